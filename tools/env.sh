@@ -1,0 +1,9 @@
+# Shared build settings of tools/test.sh and tools/run.sh (sourced).
+# ccache hits from any checkout folder: paths are rewritten relative to it.
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+ORVELLA_JOBS="${ORVELLA_JOBS:-$(nproc)}"
+# Sanitizer settings for the test run.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs to build, test and run.
+# Idempotent and non-interactive; runs apt-get update at most once per call,
+# and only when something is missing.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config git
+  # tests and benchmarks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # libraries we link or compile against
+  libpoco-dev librapidxml-dev zlib1g-dev libssl-dev
+  libboost-dev libboost-serialization-dev libboost-filesystem-dev libboost-system-dev
+  nlohmann-json3-dev libmsgpack-dev libutfcpp-dev libmsgsl-dev
+  libfftw3-dev libresample1-dev libabsl-dev libhunspell-dev
+  # GUI toolkit and what its Linux back end needs
+  juce-modules-source juce-tools
+  libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
+  libfreetype-dev libfontconfig1-dev libgl-dev libasound2-dev
+  # libraries loaded at run time by name
+  libsndfile1 libsqlite3-0
+  # real tools the tests check our output against
+  openssl sox zip unzip libxml2-utils sqlite3 xvfb xauth
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+echo "setup: installing ${missing[*]}"
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
