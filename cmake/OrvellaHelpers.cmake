@@ -6,11 +6,11 @@ function(orvella_warnings target)
 endfunction()
 
 # orvella_add_library(NAME SOURCES_DIR DIR [DEFINITIONS defs...] [LIBS libs...])
-# A static, position-independent library of every .cpp in DIR, whose
-# headers are included as "<file>.h" from DIR.
+# A static, position-independent library of every .cpp below DIR, whose
+# headers are included relative to DIR ("File.h", "framework/File.h").
 function(orvella_add_library name)
   cmake_parse_arguments(ARG "" "DIR" "DEFINITIONS;LIBS" ${ARGN})
-  file(GLOB _sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
+  file(GLOB_RECURSE _sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
   if(NOT _sources)
     # Headers only (so far).
     add_library(${name} INTERFACE)

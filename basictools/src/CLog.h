@@ -5,6 +5,8 @@
 
 #include "CSingleton.h"
 
+#include <atomic>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -59,11 +61,12 @@ public:
     static void LogParts(std::string_view category, int level, const Parts&... parts)
     {
         CLog* log = GetInstance();
-        if (!log->IsEnabled(category, level))
+        // The common case (no output on) costs one relaxed load, no call: this
+        // part is small enough to be inlined at every call site.
+        if (__builtin_expect(!log->mOutputOn.load(std::memory_order_relaxed), 1))
             return;
-        std::ostringstream stream;
-        (stream << ... << parts);
-        log->Write(category, level, stream);
+        if (log->IsEnabled(category, level))
+            log->WriteParts(category, level, parts...);
     }
 
     static void LogString(std::string_view category, int level, const std::string& message)
@@ -73,7 +76,8 @@ public:
 
     /** Counts the logger's users; the first one loads "log.conf". */
     static void AddUser();
-    /** The last user destroys the logger; answers true then. */
+    /** The last user puts the logger back to a fresh state (defaults, log file
+        closed, standard output restored); answers true then. */
     static bool RemoveUser();
 
     /** Reads a configuration and opens the log file; caller holds Mutex(). */
@@ -82,14 +86,30 @@ public:
     /** LoadConf under the logger mutex, with the configuration's own file name. */
     void LoadConfLocked(const std::string& confPath, bool verbose, bool reportMissing);
 
-    /** Attaches (or with nullptr detaches) the receiver of finished lines. */
+    /** Attaches (or with nullptr detaches) the receiver of finished lines. When it
+        returns, no thread is still inside the previous receiver's Write. */
     void SetOutput(Output* output);
 
     /** Guards configuration changes. */
     std::mutex& Mutex();
 
+    /** The minimum level stored for a category; false when the category is not
+        in the table (it then gets "warning" at its first check). */
+    bool FindCategoryLevel(std::string_view category, int& level) const;
+
 private:
+    /** Formats the parts and writes the line (kept out of line, away from the check). */
+    template <class... Parts>
+    [[gnu::noinline, gnu::cold]] void WriteParts(std::string_view category, int level, const Parts&... parts)
+    {
+        std::ostringstream stream;
+        (stream << ... << parts);
+        Write(category, level, stream);
+    }
+
     struct Impl;
+    /** True while the console or the file output is on. */
+    std::atomic<bool> mOutputOn{false};
     Impl* mImpl;
 };
 

@@ -1,0 +1,47 @@
+#include "ContentConstants.h"
+
+namespace Quilvane
+{
+namespace
+{
+bool IsNameDelimiter(char c)
+{
+    switch (c)
+    {
+    case ' ': case '!': case '$': case '%': case '&': case '(': case ')': case '*': case '+':
+    case '-': case '/': case '<': case '=': case '>': case '\\': case '{': case '|':
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+ScannedConstantName ScanConstantName(std::string_view text)
+{
+    if (text.size() >= 2 && text[0] == '$' && text[1] == '{')
+    {
+        const std::size_t close = text.find('}', 2);
+        if (close == std::string_view::npos)
+            return {text.substr(2), 2}; // unterminated: only "${" counts as read
+        return {text.substr(2, close - 2), close + 1};
+    }
+
+    std::size_t end = 0;
+    while (end < text.size())
+    {
+        const char c = text[end];
+        if ((c == '$' || c == '{') && end > 0)
+        {
+            // A substitution inside a name ("a${b}c") belongs to the name.
+            const std::size_t close = text.find('}', end + 1);
+            end = close == std::string_view::npos ? end + 1 : close + 1;
+            continue;
+        }
+        if (IsNameDelimiter(c))
+            break;
+        ++end;
+    }
+    return {text.substr(0, end), end};
+}
+} // namespace Quilvane

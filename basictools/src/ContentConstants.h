@@ -1,0 +1,28 @@
+#pragma once
+// Named constants of the content descriptions: the table the content loader
+// fills, and the scanner that cuts a constant name out of an expression.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace Quilvane
+{
+/** Constant name to value, as collected by the content loader and read (never
+    written) by the expression evaluator and the boolean attribute reader. */
+using ConstantsTable = std::unordered_map<std::string, double>;
+
+/** A constant name found at the start of a text. */
+struct ScannedConstantName
+{
+    std::string_view name; ///< the name itself (a view into the scanned text)
+    std::size_t read = 0;  ///< characters consumed, braces of "${...}" included
+};
+
+/** Cuts the constant name at the start of the text. A name runs up to the first
+    delimiter (space ! $ % & ( ) * + - / < = > \ { |); "${name}" yields the text
+    between the braces; a "$" or "{" inside a name carries it on to the next "}".
+    A delimiter at the start yields an empty name and nothing read. */
+ScannedConstantName ScanConstantName(std::string_view text);
+} // namespace Quilvane

@@ -1,0 +1,28 @@
+#pragma once
+// Helpers that check a preset file was signed by the maker: Base64 decoding
+// in either alphabet and RSA-SHA1 signature verification.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace Quilvane
+{
+namespace CryptoHelpers
+{
+/** Decodes Base64 text in the standard or the URL-safe alphabet ("-" and "_"
+    stand for "+" and "/"). Malformed text throws the decoder's exception. */
+std::string DecodeBase64(std::istream& input);
+/** DecodeBase64 of a string. */
+std::string DecodeBase64(const std::string& text);
+
+/** The string's bytes, in order. */
+std::vector<unsigned char> ToByteVector(const std::string& text);
+
+/** True only when the signature is a valid RSA PKCS #1 v1.5 signature, by the
+    PEM public key, of the SHA-1 digest of the parts concatenated in order.
+    A bad key, an empty or malformed signature and a mismatch all give false. */
+bool VerifyRsaSha1Signature(const std::string& publicKey, const std::vector<std::string>& parts,
+                            const std::vector<unsigned char>& signature);
+} // namespace CryptoHelpers
+} // namespace Quilvane

@@ -1,0 +1,67 @@
+#include "MultiThreadLoader.h"
+
+#include "CLog.h"
+
+#include <exception>
+#include <map>
+#include <mutex>
+
+namespace Quilvane
+{
+namespace
+{
+struct Entry
+{
+    std::mutex mutex;
+    std::int32_t outcome = MultiThreadLoader::kNotLoaded;
+};
+
+struct Registry
+{
+    std::mutex mutex;
+    std::map<std::string, Entry> entries; // nodes never move, so entries stay put
+};
+
+Registry& GetRegistry()
+{
+    // Deliberately never destroyed: loads may still run on other threads while
+    // the process exits.
+    static Registry* registry = new Registry;
+    return *registry;
+}
+} // namespace
+
+MultiThreadLoader::~MultiThreadLoader() = default;
+
+std::int32_t MultiThreadLoader::Load(const std::string& fileName, const std::string& argument)
+{
+    Registry& registry = GetRegistry();
+    std::unique_lock<std::mutex> registryLock(registry.mutex);
+    Entry& entry = registry.entries[fileName];
+    // Registry, then entry; the registry is released before the parse so that
+    // other files load in parallel.
+    std::lock_guard<std::mutex> entryLock(entry.mutex);
+    registryLock.unlock();
+
+    if (entry.outcome != kNotLoaded)
+        return entry.outcome;
+
+    mFileName = fileName;
+    try
+    {
+        entry.outcome = Run(argument);
+    }
+    catch (const std::exception& error)
+    {
+        CLog::LogParts("description", CLog::kError, "[XML] Error on parse file ", fileName, " : ",
+                       error.what());
+        entry.outcome = kFailed;
+    }
+    catch (...)
+    {
+        CLog::LogParts("description", CLog::kError, "[XML] Error on parse file ", fileName);
+        entry.outcome = kFailed;
+    }
+    return entry.outcome;
+}
+} // namespace Quilvane

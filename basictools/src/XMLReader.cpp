@@ -1,0 +1,36 @@
+#include "XMLReader.h"
+
+#include "CLog.h"
+#include "xml_tools.h"
+
+#include <cstdio>
+
+namespace Quilvane
+{
+namespace
+{
+void LogOpenFailure(int line, const char* what, const std::string& path)
+{
+    CLog::LogParts("gui", CLog::kError, __FILE__, ":", line, " [", "XMLReader", "] ", what, path);
+}
+} // namespace
+
+XMLReader::XMLReader(const std::string& path)
+{
+    if (std::FILE* probe = std::fopen(path.c_str(), "rb"))
+        std::fclose(probe);
+    else
+    {
+        LogOpenFailure(__LINE__, " File not found : ", path);
+        return;
+    }
+
+    mDocument = std::make_unique<rapidxml::xml_document<>>();
+    mRoot = xml_tools::ReadXmlRoot(path, *mDocument, mBuffer, false);
+    mOpen = mRoot != nullptr;
+    if (!mOpen)
+        LogOpenFailure(__LINE__, " Error on opening XML file : ", path);
+}
+
+XMLReader::~XMLReader() = default;
+} // namespace Quilvane

@@ -1,0 +1,24 @@
+#pragma once
+// Small helpers over rapidxml nodes shared by the description readers: finding
+// attributes and reporting the ones a description must carry.
+
+#include <rapidxml/rapidxml.hpp>
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace XMLUtils
+{
+/** Throws Quilvane::CException "Attribute (<name>) required not defined" (prefixed
+    by "<context>: " when a context is given) at the caller's file and line when the
+    attribute is missing; does nothing otherwise. */
+void RequireAttribute(const rapidxml::xml_attribute<>* attribute, const char* file, int line,
+                      std::string_view name, std::string_view context = {});
+
+/** The first attribute of the node whose name equals the given one byte for byte
+    (the first attribute at all when the name is empty; null when there is none),
+    with a copy of the name that was looked for. */
+std::pair<rapidxml::xml_attribute<>*, std::string> FindAttribute(const rapidxml::xml_node<>* node,
+                                                                 std::string_view name);
+} // namespace XMLUtils

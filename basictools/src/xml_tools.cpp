@@ -1,0 +1,539 @@
+#include "xml_tools.h"
+
+#include "CException.h"
+#include "ParsedXmlDocument.h"
+#include "XMLUtils.h"
+#include "stlutils.h"
+
+#include <utf8cpp/utf8.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+namespace xml_tools
+{
+namespace
+{
+using Node = rapidxml::xml_node<>;
+using Attribute = rapidxml::xml_attribute<>;
+
+constexpr std::size_t kMaxExcerpt = 100;
+constexpr std::string_view kRootName = "rootnode";
+
+std::string_view NameOf(const Node& node) { return {node.name(), node.name_size()}; }
+std::string_view NameOf(const Attribute& attribute) { return {attribute.name(), attribute.name_size()}; }
+std::string_view ValueOf(const Node& node) { return {node.value(), node.value_size()}; }
+std::string_view ValueOf(const Attribute& attribute) { return {attribute.value(), attribute.value_size()}; }
+
+/** The text where the parser stopped: at most 100 characters, up to a NUL or a
+    line break, or through the first ">". */
+std::string ErrorExcerpt(const char* where)
+{
+    std::string excerpt;
+    if (!where)
+        return excerpt;
+    for (std::size_t i = 0; i < kMaxExcerpt && where[i] != '\0' && where[i] != '\n'; ++i)
+    {
+        excerpt.push_back(where[i]);
+        if (where[i] == '>')
+            break;
+    }
+    return excerpt;
+}
+
+// ------------------------------------------------------------ escaping
+
+/** Which quote characters a value is written with as they are. */
+enum class Quotes
+{
+    kNone,   ///< text content: both quote kinds escaped
+    kSingle, ///< attribute in double quotes: single quotes stay
+    kDouble  ///< attribute in single quotes: double quotes stay
+};
+
+/** Appends the value escaped for XML. Non-ASCII characters become hexadecimal
+    character references, so the output is plain ASCII whatever the file's reader
+    assumes; a text that is not valid UTF-8 throws CException. */
+void AppendEscaped(std::string& out, std::string_view value, Quotes keep)
+{
+    const char* const end = value.data() + value.size();
+    for (const char* p = value.data(); p != end;)
+    {
+        const char c = *p;
+        if (static_cast<unsigned char>(c) >= 0x80)
+        {
+            const char* const start = p;
+            std::uint32_t codePoint = 0;
+            try
+            {
+                codePoint = utf8::next(p, end);
+            }
+            catch (const utf8::exception&)
+            {
+                QUILVANE_THROW("Invalid UTF-8 sequence in XML text at byte " +
+                               std::to_string(start - value.data()));
+            }
+            char reference[16];
+            std::snprintf(reference, sizeof(reference), "&#x%x;", static_cast<unsigned>(codePoint));
+            out += reference;
+            continue;
+        }
+        switch (c)
+        {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '\n': out += "&#10;"; break;
+        case '"':
+            if (keep == Quotes::kDouble)
+                out += c;
+            else
+                out += "&quot;";
+            break;
+        case '\'':
+            if (keep == Quotes::kSingle)
+                out += c;
+            else
+                out += "&apos;";
+            break;
+        default: out += c; break;
+        }
+        ++p;
+    }
+}
+
+void AppendAttributes(std::string& out, const Node& node)
+{
+    for (const Attribute* attribute = node.first_attribute(); attribute;
+         attribute = attribute->next_attribute())
+    {
+        const std::string_view value = ValueOf(*attribute);
+        // A value holding a double quote is written in single quotes so that the
+        // double quote can stay as it is.
+        const bool single = value.find('"') != std::string_view::npos;
+        out += ' ';
+        out += NameOf(*attribute);
+        out += single ? "='" : "=\"";
+        AppendEscaped(out, value, single ? Quotes::kDouble : Quotes::kSingle);
+        out += single ? '\'' : '"';
+    }
+}
+
+void AppendIndent(std::string& out, int flags, int indent)
+{
+    if (!(flags & kPrintNoIndenting) && indent > 0)
+        out.append(static_cast<std::size_t>(indent), '\t');
+}
+
+void AppendElement(std::string& out, const Node& node, int flags, int indent)
+{
+    AppendIndent(out, flags, indent);
+    out += '<';
+    out += NameOf(node);
+    AppendAttributes(out, node);
+    const Node* const child = node.first_node();
+    if (node.value_size() == 0 && !child)
+    {
+        out += "/>";
+        return;
+    }
+    out += '>';
+    if (!child)
+        AppendEscaped(out, ValueOf(node), Quotes::kNone);
+    else if (!child->next_sibling() && child->type() == rapidxml::node_data)
+        AppendEscaped(out, ValueOf(*child), Quotes::kNone);
+    else
+    {
+        if (!(flags & kPrintNoIndenting))
+            out += '\n';
+        for (const Node* each = child; each; each = each->next_sibling())
+            PrintNode(out, each, flags, indent + 1);
+        AppendIndent(out, flags, indent);
+    }
+    out += "</";
+    out += NameOf(node);
+    out += '>';
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& text)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const bool flushed = std::fflush(file) == 0;
+    return std::fclose(file) == 0 && written && flushed;
+}
+
+std::string ContextPrefix(std::string_view context)
+{
+    return context.empty() ? std::string() : std::string(context) + ": ";
+}
+
+/** A NUL-terminated copy of the text in the document's memory. */
+char* CopyText(rapidxml::xml_document<>& document, std::string_view text)
+{
+    char* copy = document.allocate_string(nullptr, text.size() + 1);
+    text.copy(copy, text.size());
+    copy[text.size()] = '\0';
+    return copy;
+}
+} // namespace
+
+// ---------------------------------------------------------------- reading
+
+void ParseInPlace(rapidxml::xml_document<>& document, std::string& text, bool full,
+                  std::string_view sourceName)
+{
+    try
+    {
+        // rapidxml skips a UTF-8 byte-order mark itself.
+        if (full)
+            document.parse<rapidxml::parse_full>(text.data());
+        else
+            document.parse<rapidxml::parse_default>(text.data());
+    }
+    catch (const rapidxml::parse_error& error)
+    {
+        std::string message = "Failed to parse file: ";
+        message.append(sourceName);
+        message += "\nwith message: \"";
+        message += error.what();
+        message += "\"\nat location: ";
+        message += ErrorExcerpt(error.where<char>());
+        QUILVANE_THROW(message);
+    }
+}
+
+bool ReadXmlFile(const std::string& path, rapidxml::xml_document<>& document, std::string& buffer,
+                 bool full)
+{
+    buffer = Quilvane::stlutils::ReadFile(path);
+    if (buffer.empty())
+        return false;
+    ParseInPlace(document, buffer, full, path);
+    return true;
+}
+
+rapidxml::xml_node<>* ReadXmlRoot(const std::string& path, rapidxml::xml_document<>& document,
+                                  std::string& buffer, bool full)
+{
+    if (!ReadXmlFile(path, document, buffer, full))
+        return nullptr;
+    for (Node* node = document.first_node(); node; node = node->next_sibling())
+        if (node->type() == rapidxml::node_element && NameOf(*node) == kRootName)
+            return node;
+    return nullptr;
+}
+
+std::unique_ptr<Quilvane::ParsedXmlDocument> ParseDocument(std::string&& text, bool full)
+{
+    return std::make_unique<Quilvane::ParsedXmlDocument>(std::move(text), full, "<string>");
+}
+
+void RequireNode(const rapidxml::xml_node<>* node, const char* file, int line, std::string_view name,
+                 std::string_view context)
+{
+    if (node)
+        return;
+    throw Quilvane::CException(ContextPrefix(context) + "Node (" + std::string(name) +
+                                   ") required not defined ",
+                               file, line);
+}
+
+bool ParseBool(std::string_view value, std::string_view nodeName, std::string_view attributeName)
+{
+    if (value == "1" || value == "true")
+        return true;
+    if (value == "0" || value == "false")
+        return false;
+    QUILVANE_THROW("Invalid argument for attribute " + std::string(attributeName) + " in node " +
+                   std::string(nodeName) + ": required one of 0, false, 1, true instead of : " +
+                   std::string(value));
+}
+
+bool GetRequiredBool(const rapidxml::xml_attribute<>* attribute, std::string_view nodeName)
+{
+    if (!attribute)
+        QUILVANE_THROW("Attribute empty for node " + std::string(nodeName));
+    return ParseBool(ValueOf(*attribute), nodeName, NameOf(*attribute));
+}
+
+std::string GetRequiredAttributeText(const rapidxml::xml_node<>* node, std::string_view name)
+{
+    const Attribute* attribute = node ? XMLUtils::FindAttribute(node, name).first : nullptr;
+    XMLUtils::RequireAttribute(attribute, __FILE__, __LINE__, name);
+    return std::string(ValueOf(*attribute));
+}
+
+bool ReadVersionAttribute(const rapidxml::xml_node<>* node, int& major, int& minor, int& patch)
+{
+    const std::string text = GetRequiredAttributeText(node, "version");
+    const std::size_t first = text.find('.');
+    if (first == std::string::npos)
+        QUILVANE_THROW("Version without . : " + text);
+    const std::size_t second = text.find('.', first + 1);
+    if (second == std::string::npos)
+        QUILVANE_THROW("Version without 2 . : " + text);
+    major = std::stoi(text.substr(0, first));
+    minor = std::stoi(text.substr(first + 1, second - first - 1));
+    patch = std::stoi(text.substr(second + 1));
+    return true;
+}
+
+std::string GetStyleTitle(const rapidxml::xml_node<>* node)
+{
+    if (!node)
+        return {};
+    const std::string_view key = NameOf(*node) == "predefined-style" ? "title" : "predefined-style";
+    const Attribute* attribute = XMLUtils::FindAttribute(node, key).first;
+    return attribute ? std::string(ValueOf(*attribute)) : std::string();
+}
+
+std::optional<std::string_view> ConstantReference(std::string_view value)
+{
+    if (value.size() < 3 || value.compare(0, 2, "${") != 0 || value.back() != '}')
+        return std::nullopt;
+    return value.substr(2, value.size() - 3);
+}
+
+bool ParseBoolWithConstantValue(std::string_view value, std::string_view nodeName,
+                                std::string_view attributeName, const double* constant)
+{
+    if (!constant)
+        return ParseBool(value, nodeName, attributeName);
+    // Halves round away from zero; anything but 0 and 1 then fails in ParseBool
+    // with the number in its message.
+    const double rounded = std::round(*constant);
+    std::string text;
+    if (std::isfinite(rounded) && std::fabs(rounded) < 9.0e18)
+        text = std::to_string(static_cast<long long>(rounded));
+    else
+    {
+        std::ostringstream stream;
+        stream << rounded;
+        text = stream.str();
+    }
+    return ParseBool(text, nodeName, attributeName);
+}
+
+// ---------------------------------------------------------------- building
+
+rapidxml::xml_node<>* CreateXmlDocument(rapidxml::xml_document<>* document)
+{
+    if (!document)
+        return nullptr;
+    Node* declaration = document->allocate_node(rapidxml::node_declaration);
+    document->append_node(declaration);
+    AddAttribute(*document, declaration, "version", "1.0");
+    AddAttribute(*document, declaration, "encoding", "utf-8");
+    return AddElement(*document, kRootName, document);
+}
+
+rapidxml::xml_node<>* AddElement(rapidxml::xml_document<>& document, std::string_view name,
+                                 rapidxml::xml_node<>* parent)
+{
+    Node* node =
+        document.allocate_node(rapidxml::node_element, CopyText(document, name), nullptr, name.size());
+    if (parent)
+        parent->append_node(node);
+    return node;
+}
+
+rapidxml::xml_attribute<>* AddAttribute(rapidxml::xml_document<>& document, rapidxml::xml_node<>* node,
+                                        std::string_view name, std::string_view value)
+{
+    Attribute* attribute = document.allocate_attribute(CopyText(document, name), CopyText(document, value),
+                                                       name.size(), value.size());
+    if (node)
+        node->append_attribute(attribute);
+    return attribute;
+}
+
+rapidxml::xml_node<>* CopyNodeTree(rapidxml::xml_document<>& document, std::string_view name,
+                                   rapidxml::xml_node<>* parent, const rapidxml::xml_node<>* source)
+{
+    Node* copy = AddElement(document, name, parent);
+    if (!source)
+        return copy;
+    for (const Attribute* attribute = source->first_attribute(); attribute;
+         attribute = attribute->next_attribute())
+        AddAttribute(document, copy, NameOf(*attribute), ValueOf(*attribute));
+    // Only element children carry structure; text, comments and the like carry
+    // nothing but their value, which is not copied (an unnamed element would make
+    // the written file unreadable).
+    for (const Node* child = source->first_node(); child; child = child->next_sibling())
+        if (child->type() == rapidxml::node_element)
+            CopyNodeTree(document, NameOf(*child), copy, child);
+    return copy;
+}
+
+// ---------------------------------------------------------------- writing
+
+bool WriteXmlFile(const std::string& path, const rapidxml::xml_document<>* document)
+{
+    if (!document)
+        return false;
+    // Printed first, so that a text that cannot be written leaves the file untouched.
+    return WriteWholeFile(path, PrintDocument(*document));
+}
+
+std::string PrintDocument(const rapidxml::xml_document<>& document)
+{
+    std::string out;
+    PrintNode(out, &document, 0, 0);
+    return out;
+}
+
+void PrintNode(std::string& out, const rapidxml::xml_node<>* node, int flags, int indent)
+{
+    if (!node)
+        return;
+    const rapidxml::node_type type = node->type();
+    if (type == rapidxml::node_document)
+    {
+        for (const Node* child = node->first_node(); child; child = child->next_sibling())
+            PrintNode(out, child, flags, indent);
+    }
+    else if (type == rapidxml::node_element)
+        AppendElement(out, *node, flags, indent);
+    else
+    {
+        AppendIndent(out, flags, indent);
+        const std::string_view value = ValueOf(*node);
+        switch (type)
+        {
+        case rapidxml::node_data: AppendEscaped(out, value, Quotes::kNone); break;
+        case rapidxml::node_cdata: out.append("<![CDATA[").append(value).append("]]>"); break;
+        case rapidxml::node_comment: out.append("<!--").append(value).append("-->"); break;
+        case rapidxml::node_doctype: out.append("<!DOCTYPE ").append(value).append(">"); break;
+        case rapidxml::node_pi: out.append("<?").append(NameOf(*node)).append(" ").append(value).append("?>"); break;
+        case rapidxml::node_declaration:
+            out += "<?xml";
+            AppendAttributes(out, *node);
+            out += "?>";
+            break;
+        default: break;
+        }
+    }
+    if (!(flags & kPrintNoIndenting))
+        out += '\n';
+}
+
+// ---------------------------------------------------------------- editing XML text
+
+void SplitAtColon(std::string_view text, std::string& before, std::string& after)
+{
+    before.clear();
+    after.clear();
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos)
+        return;
+    before = text.substr(0, colon);
+    after = text.substr(colon + 1);
+}
+
+std::size_t FindAttributeInText(std::string_view text, std::string_view name)
+{
+    static constexpr std::string_view kSeparators[] = {"=\"", "= \"", " =\"", " = \""};
+    for (const std::string_view separator : kSeparators)
+    {
+        const std::size_t found = text.find(std::string(name).append(separator));
+        if (found != std::string_view::npos)
+            return found;
+    }
+    return std::string_view::npos;
+}
+
+std::string GetAttributeValueInText(std::string_view text, std::string_view name, bool stopAtColon)
+{
+    if (text.empty() || name.empty())
+        return {};
+    const std::size_t found = FindAttributeInText(text, name);
+    if (found == std::string_view::npos)
+        return {};
+    const std::size_t open = text.find('"', found + name.size());
+    std::string_view value = text.substr(open + 1);
+    value = value.substr(0, value.find('"'));
+    if (stopAtColon)
+        value = value.substr(0, value.find(':'));
+    return std::string(value);
+}
+
+void RemoveAttributeInText(std::string& text, std::string_view name)
+{
+    const std::size_t found = FindAttributeInText(text, name);
+    if (found == std::string::npos)
+        return;
+    const std::size_t open = text.find('"', found + name.size());
+    const std::size_t close = open == std::string::npos ? open : text.find('"', open + 1);
+    if (close == std::string::npos)
+        text.erase(found);
+    else
+        text.erase(found, close - found + 1);
+}
+
+void FindNodeTextRange(std::string_view text, const rapidxml::xml_node<>* node, std::size_t start,
+                       std::size_t& begin, std::size_t& end)
+{
+    if (!node)
+        return;
+    const Attribute* title = XMLUtils::FindAttribute(node, "title").first;
+    if (!title)
+        return;
+    const std::string key = "title=\"" + std::string(ValueOf(*title)) + "\"";
+    const std::size_t keyAt = text.find(key, start);
+    // A node that is not in the text has no range: guessing one would overwrite
+    // whatever element happens to stand there.
+    if (keyAt == std::string_view::npos)
+        return;
+    const std::size_t open = text.rfind('<', keyAt);
+    if (open == std::string_view::npos)
+        return;
+
+    std::size_t close = std::string_view::npos;
+    // rapidxml's last_node() may only be asked when the node has children.
+    if (node->first_node())
+    {
+        const Node* lastChild = node->last_node();
+        // The element ends after its last child; a last child that cannot be
+        // located (no title) leaves the whole range unknown.
+        std::size_t childBegin = std::string_view::npos;
+        std::size_t childEnd = std::string_view::npos;
+        FindNodeTextRange(text, lastChild, open + 1, childBegin, childEnd);
+        if (childEnd == std::string_view::npos)
+            return;
+        close = text.find('>', childEnd);
+    }
+    else
+    {
+        const std::size_t selfClose = text.find("/>", open);
+        close = selfClose == std::string_view::npos ? selfClose : selfClose + 1;
+    }
+    if (close == std::string_view::npos)
+        return;
+    begin = open;
+    end = close + 1;
+}
+
+bool ReplaceNodeInFile(const std::string& path, const rapidxml::xml_node<>* node)
+{
+    if (!node)
+        return false;
+    std::string text = Quilvane::stlutils::ReadFile(path);
+    if (text.empty())
+        return false;
+    std::size_t begin = std::string::npos;
+    std::size_t end = std::string::npos;
+    FindNodeTextRange(text, node, 0, begin, end);
+    if (begin == std::string::npos || end == std::string::npos)
+        return false;
+    std::string printed;
+    PrintNode(printed, node, 0, 0);
+    // The range's end (normally the line break after the element) is replaced too;
+    // the printed node brings its own line break.
+    text.replace(begin, end - begin + 1, printed);
+    return WriteWholeFile(path, text);
+}
+} // namespace xml_tools

@@ -1,0 +1,225 @@
+#include "DynamicLibrary.h"
+#include "stlutils.h"
+
+#include "ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+using Quilvane::DynamicLibrary;
+namespace su = Quilvane::stlutils;
+
+namespace
+{
+using ZlibVersionFunction = const char* (*)();
+
+/** Builds a tiny shared library from C source with the system compiler; "" when
+    no compiler is available. */
+std::string BuildSharedLibrary(const std::string& folder, const std::string& name, const std::string& source)
+{
+    if (std::system("cc --version >/dev/null 2>&1") != 0)
+        return {};
+    std::filesystem::create_directories(folder);
+    const std::string sourcePath = folder + "/" + name + ".c";
+    std::ofstream(sourcePath) << source;
+    const std::string output = folder + "/" + name + ".so";
+    const std::string command = "cc -shared -fPIC -o '" + output + "' '" + sourcePath + "'";
+    return std::system(command.c_str()) == 0 ? output : std::string();
+}
+
+/** A bundle folder "<name>.vst3" whose binary is a tiny library with an entry
+    function answering `entryResult` (or none when `withEntry` is false). */
+std::string BuildBundle(const std::string& root, const std::string& name, bool withEntry, bool entryResult)
+{
+    std::string source = "int answer(void) { return 42; }\n";
+    if (withEntry)
+        source += std::string("int ModuleEntry(void* handle) { return ") + (entryResult ? "1" : "0") + "; }\n";
+    const std::string bundle = root + "/" + name + ".vst3";
+    const std::string binaryFolder = bundle + "/Contents/x86_64-linux";
+    return BuildSharedLibrary(binaryFolder, name, source).empty() ? std::string() : bundle;
+}
+} // namespace
+
+TEST(DynamicLibrary, LoadsSystemLibraryByNameAndFindsSymbol)
+{
+    DynamicLibrary library;
+    ASSERT_TRUE(library.Load("libz.so.1", false)) << library.GetLastError();
+    EXPECT_TRUE(library.IsLoaded());
+    auto zlibVersion = reinterpret_cast<ZlibVersionFunction>(library.GetSymbol("zlibVersion", true));
+    ASSERT_NE(nullptr, zlibVersion);
+    EXPECT_EQ(0, std::string(zlibVersion()).rfind("1.", 0)) << zlibVersion();
+    EXPECT_EQ("", library.GetLastError());
+}
+
+TEST(DynamicLibrary, MissingSymbolSetsErrorAndLaterLookupStillWorks)
+{
+    DynamicLibrary library;
+    ASSERT_TRUE(library.Load("libz.so.1", false));
+    EXPECT_EQ(nullptr, library.GetSymbol("sf_no_such_function", true));
+    const std::string error = library.GetLastError();
+    EXPECT_NE(std::string::npos, error.find("sf_no_such_function")) << error;
+
+    EXPECT_NE(nullptr, library.GetSymbol("crc32", true));
+    EXPECT_EQ(error, library.GetLastError()); // a success keeps the old text
+}
+
+TEST(DynamicLibrary, MissingPathFailsWithLoaderMessage)
+{
+    const std::string path = testsupport::FreshScratchFolder("MissingPath") + "/libnothing.so";
+    DynamicLibrary library;
+    EXPECT_FALSE(library.Load(path.c_str(), false));
+    EXPECT_FALSE(library.IsLoaded());
+    EXPECT_NE(std::string::npos, library.GetLastError().find(path)) << library.GetLastError();
+    // A failed load gives no symbols, not even those of the running process.
+    EXPECT_EQ(nullptr, library.GetSymbol("malloc", true));
+    EXPECT_EQ(nullptr, library.GetSymbol("zlibVersion", true));
+}
+
+TEST(DynamicLibrary, FileThatIsNotALibraryFailsToLoad)
+{
+    const std::string path = testsupport::FreshScratchFolder("NotALibrary") + "/libfake.so";
+    std::ofstream(path) << "not an ELF file";
+    DynamicLibrary library;
+    EXPECT_FALSE(library.Load(path.c_str(), false));
+    EXPECT_FALSE(library.GetLastError().empty());
+}
+
+TEST(DynamicLibrary, SecondLoadReplacesTheFirst)
+{
+    const std::string folder = testsupport::FreshScratchFolder("Reload");
+    const std::string first = BuildSharedLibrary(folder, "libfirst", "int first_only(void) { return 1; }\n");
+    const std::string second = BuildSharedLibrary(folder, "libsecond", "int second_only(void) { return 2; }\n");
+    if (first.empty() || second.empty())
+        GTEST_SKIP() << "no C compiler";
+
+    DynamicLibrary library;
+    ASSERT_TRUE(library.Load(first.c_str(), false));
+    ASSERT_NE(nullptr, library.GetSymbol("first_only", true));
+    ASSERT_TRUE(library.Load(second.c_str(), false));
+    EXPECT_EQ(nullptr, library.GetSymbol("first_only", true));
+    auto secondOnly = reinterpret_cast<int (*)()>(library.GetSymbol("second_only", true));
+    ASSERT_NE(nullptr, secondOnly);
+    EXPECT_EQ(2, secondOnly());
+}
+
+TEST(DynamicLibrary, BundleModeOpensTheBundleBinary)
+{
+    const std::string bundle = BuildBundle(testsupport::FreshScratchFolder("BundleOk"), "Widget", true, true);
+    if (bundle.empty())
+        GTEST_SKIP() << "no C compiler";
+
+    DynamicLibrary library;
+    ASSERT_TRUE(library.Load((bundle + "/").c_str(), true));
+    testing::internal::CaptureStdout();
+    auto answer = reinterpret_cast<int (*)()>(library.GetSymbol("answer", true));
+    void* missing = library.GetSymbol("absent", false);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_NE(nullptr, answer);
+    EXPECT_EQ(42, answer());
+    EXPECT_EQ(nullptr, missing);
+    EXPECT_EQ("Function not found absent\n", printed);
+    EXPECT_EQ("", library.GetLastError()); // bundle mode keeps no loader text
+}
+
+TEST(DynamicLibrary, BundleWithoutEntryIsStillUsable)
+{
+    const std::string bundle = BuildBundle(testsupport::FreshScratchFolder("BundleNoEntry"), "Plain", false, false);
+    if (bundle.empty())
+        GTEST_SKIP() << "no C compiler";
+
+    DynamicLibrary library;
+    ASSERT_TRUE(library.Load(bundle.c_str(), true));
+    testing::internal::CaptureStdout();
+    void* answer = library.GetSymbol("answer", true);
+    EXPECT_EQ("Bundle Entry not found\n", testing::internal::GetCapturedStdout());
+    EXPECT_NE(nullptr, answer);
+}
+
+TEST(DynamicLibrary, BundleEntryRefusalUnloadsTheBundle)
+{
+    const std::string bundle = BuildBundle(testsupport::FreshScratchFolder("BundleRefuses"), "Grumpy", true, false);
+    if (bundle.empty())
+        GTEST_SKIP() << "no C compiler";
+
+    DynamicLibrary library;
+    ASSERT_TRUE(library.Load(bundle.c_str(), true));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(nullptr, library.GetSymbol("answer", true));
+    EXPECT_EQ("FAILED what happened here ??? \n", testing::internal::GetCapturedStdout());
+    EXPECT_FALSE(library.IsLoaded());
+    EXPECT_EQ(nullptr, library.GetSymbol("answer", false)); // every later lookup fails
+}
+
+TEST(DynamicLibrary, MissingBundleFailsAndKeepsLastError)
+{
+    const std::string folder = testsupport::FreshScratchFolder("BundleMissing");
+    DynamicLibrary library;
+    EXPECT_FALSE(library.Load((folder + "/libnothing.so").c_str(), false));
+    const std::string error = library.GetLastError();
+    ASSERT_FALSE(error.empty());
+    EXPECT_FALSE(library.Load((folder + "/Nothing.vst3").c_str(), true));
+    EXPECT_EQ(error, library.GetLastError());
+}
+
+TEST(ModulePath, IsTheAbsolutePathOfThisProgram)
+{
+    const std::string module = su::GetModulePath();
+    ASSERT_FALSE(module.empty());
+    EXPECT_EQ('/', module[0]);
+    EXPECT_EQ(std::string::npos, module.find("/./"));
+    // This code is linked into the test program itself.
+    EXPECT_EQ(std::filesystem::canonical("/proc/self/exe").string(), std::filesystem::canonical(module).string());
+}
+
+TEST(ModulePath, RelativeLaunchStillGivesAnAbsolutePath)
+{
+    // Run this program again known only by a relative name: as "././<name>"
+    // from its own folder, and as a bare name found through PATH from "/".
+    if (std::getenv("RESB_PRINT_MODULE_PATH") != nullptr)
+        GTEST_SKIP();
+    const std::string self = su::GetHostFullPath();
+    ASSERT_FALSE(self.empty());
+    const std::string folder = su::GetParentPath(self);
+    const std::string name = su::GetFileName(self);
+    const std::string out = testsupport::FreshScratchFolder("RelativeLaunch") + "/out.txt";
+    const std::string launches[] = {
+        "cd '" + folder + "' && ././" + name,
+        "cd / && PATH='" + folder + "' " + name,
+    };
+    for (const std::string& launch : launches)
+    {
+        std::filesystem::remove(out);
+        const std::string command = "RESB_PRINT_MODULE_PATH='" + out + "' sh -c \"" + launch +
+                                    " --gtest_filter=ModulePath.PrintForParent\" >/dev/null 2>&1";
+        ASSERT_EQ(0, std::system(command.c_str())) << launch;
+        std::ifstream in(out);
+        std::string printed;
+        std::getline(in, printed);
+        EXPECT_EQ(self, printed) << launch;
+    }
+}
+
+TEST(ModulePath, PrintForParent)
+{
+    // Helper of RelativeLaunchStillGivesAnAbsolutePath; does nothing on its own.
+    const char* out = std::getenv("RESB_PRINT_MODULE_PATH");
+    if (out == nullptr)
+        return;
+    std::ofstream(out) << su::GetModulePath() << "\n";
+}
+
+TEST(ModulePath, HostPathAndName)
+{
+    char buffer[PATH_MAX] = {};
+    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    ASSERT_GT(length, 0);
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(length)), su::GetHostFullPath());
+    const std::string path(buffer, static_cast<std::size_t>(length));
+    EXPECT_EQ(path.substr(path.rfind('/') + 1), su::GetHostApplicationName());
+    EXPECT_NE(std::string::npos, su::GetHostApplicationName().find("DynamicLibraryTest"));
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Running the real command-line tools (zip, unzip, openssl) that tests check
+// our output against, and moving bytes to and from scratch files.
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace testsupport
+{
+/** The text quoted for the shell. */
+inline std::string ShellQuote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+/** Runs a shell command, its output hidden; answers its exit status (-1 when
+    it could not run or was killed). */
+inline int RunCommand(const std::string& command)
+{
+    const int status = std::system(("( " + command + " ) >/dev/null 2>&1").c_str());
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+/** True when the tool is on the PATH. */
+inline bool HaveTool(const std::string& tool)
+{
+    return RunCommand("command -v " + ShellQuote(tool)) == 0;
+}
+
+inline std::string ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFileBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+}
+} // namespace testsupport
+
+/** Skips the test when a tool it checks against is missing. */
+#define SKIP_WITHOUT_TOOL(tool)                                                                   \
+    do                                                                                            \
+    {                                                                                             \
+        if (!::testsupport::HaveTool(tool))                                                       \
+            GTEST_SKIP() << (tool) << " is not installed";                                        \
+    } while (0)
