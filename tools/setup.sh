@@ -22,6 +22,8 @@ PACKAGES=(
   libsndfile1 libsqlite3-0
   # real tools the tests check our output against
   openssl sox zip unzip libxml2-utils sqlite3 xvfb xauth
+  # fuzzing of the SFZ parser (clang with its libFuzzer runtime)
+  clang libclang-rt-14-dev
   # filter-design generators under tools/ (tools/gen_*.py)
   python3-numpy python3-scipy
 )

@@ -1,0 +1,84 @@
+#pragma once
+// The base of every DSP module of the sound engine: its header (name,
+// channel counts, reset-pending flag), its passes and the step by which a
+// parent runs a child for one block.
+
+#include "framework/ProcessContext.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Quilvane::dsp
+{
+/** A unit of the engine's module tree. Parameters are addressed by a flat
+    index; a module reads its input channels and writes its output channels
+    once per block, after a control pass that answers whether it may run.
+    Everything but `Terminate` and destruction runs on the audio thread (or on
+    the render worker of a voice), one block at a time, without locks. */
+class Module
+{
+public:
+    /** Sets `resetPending`. */
+    Module(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount);
+    virtual ~Module();
+
+    Module(const Module&) = default;
+    Module(Module&&) = default;
+    Module& operator=(const Module&) = default;
+    Module& operator=(Module&&) = default;
+
+    /** Prepares for blocks of at most maxFrames frames at sampleRate hertz;
+        ends in a hard reset. May be repeated. */
+    virtual void Prepare(std::uint32_t maxFrames, float sampleRate);
+    /** Stops background work, once, before destruction; no pass runs after it. */
+    virtual void Terminate();
+    /** Restarts the DSP state; a hard reset also marks every parameter changed. */
+    virtual void Reset(bool hard);
+    /** Stores a normalised position. */
+    virtual bool SetParameter(std::uint32_t index, float position) = 0;
+    /** The normalised position of a parameter. */
+    virtual float GetParameter(std::uint32_t index) = 0;
+    /** Appends the parameter's full name ("module_parameter") to `out`. */
+    virtual void GetParameterName(std::uint32_t index, std::string& out) = 0;
+    /** The module's own preparation: buffers, sample-rate coefficients. */
+    virtual void PrepareImpl(std::uint32_t maxFrames, float sampleRate) = 0;
+    /** The module's own return to its initial signal state. */
+    virtual void ResetImpl(bool hard) = 0;
+    /** The per-block control update; false skips the audio pass. */
+    virtual bool ControlPass(const ProcessContext& context) = 0;
+    /** Writes `fill` into the module's changed flags. */
+    virtual void ClearChanged(bool fill);
+    /** Renders one block into the context's outputs. */
+    virtual bool AudioPass(const ProcessContext& context) = 0;
+
+    /** Appends "name_" to `out`, or nothing when the name is empty. */
+    void AppendNamePrefix(std::string& out) const;
+
+    /** May be empty (the top-level processor's is). */
+    std::string name;
+    std::uint32_t numInputs;
+    std::uint32_t numOutputs;
+    /** Set by construction, Prepare and Reset; cleared by the parent right
+        after the module's audio pass. Passes read it to jump their state
+        instead of gliding. */
+    bool resetPending = true;
+};
+
+/** Runs a child for one block as every parent does: its control pass, then,
+    when that agreed and the context carries no more channels than the child
+    declares, its audio pass, after which its reset-pending flag and changed
+    flags are cleared. Answers the audio pass's result, or false when the
+    child did not run (its flags then stay for the block in which it does). */
+template <class M>
+bool RunModule(M& child, const ProcessContext& context)
+{
+    if (!child.ControlPass(context))
+        return false;
+    if (child.numInputs < context.inputCount || child.numOutputs < context.outputCount)
+        return false;
+    const bool result = child.AudioPass(context);
+    child.resetPending = false;
+    child.ClearChanged(false);
+    return result;
+}
+} // namespace Quilvane::dsp

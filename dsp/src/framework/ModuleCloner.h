@@ -1,0 +1,288 @@
+#pragma once
+// A polyphonic module made of per-voice copies (clones) of a module written
+// for one voice: one parameter table applied to every clone at once, the
+// clones' channels laid side by side in voice order.
+
+#include "framework/Module.h"
+#include "framework/ModuleParam.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Quilvane::engine
+{
+/** How a cloner runs its clones. */
+enum class ClonerMode : std::uint32_t
+{
+    /** Always one clone per voice. */
+    kPerVoice = 0,
+    /** Per voice while `polyphonic` is set, else clone 0 alone on a shared
+        channel group after the voices' groups (modulation sources that can
+        run once for all voices). */
+    kPerVoiceOrShared = 1
+};
+
+/** What every cloner has whatever its clone type: the parameter records that
+    mirror the clones' parameters, their changed bytes and the slots that do
+    not touch the clones. */
+class ModuleClonerBase : public dsp::Module
+{
+public:
+    /** The position held by the cloner's record; 0 beyond the records. */
+    float GetParameter(std::uint32_t index) override;
+    /** Nothing: the clones prepare themselves. */
+    void PrepareImpl(std::uint32_t maxFrames, float sampleRate) override;
+    /** Nothing: the clones reset themselves. */
+    void ResetImpl(bool hard) override;
+    /** True: each clone runs its own control pass. */
+    bool ControlPass(const dsp::ProcessContext& context) override;
+    /** Every changed byte = fill. */
+    void ClearChanged(bool fill) override;
+
+    std::uint32_t GetNumParameters() const { return static_cast<std::uint32_t>(params.size()); }
+    /** The cloner's record at an index, or null. */
+    dsp::ModuleParam* FindParam(std::uint32_t index) { return index < params.size() ? &params[index] : nullptr; }
+    /** The plain value held by the cloner's record (no check of the index). */
+    float GetParameterValue(std::uint32_t index) { return params[index].GetValue(); }
+
+    /** One record per clone parameter, copied from clone 0 when built. */
+    std::vector<dsp::ModuleParam> params;
+    /** One changed byte per record. */
+    std::vector<std::uint8_t> changed;
+    /** Per voice (set) or shared (clear); read only by ClonerMode 1 cloners.
+        Set when built; the owner switches it. */
+    std::uint8_t polyphonic = 1;
+
+protected:
+    explicit ModuleClonerBase(std::string moduleName);
+
+    /** Copies a clone's records as the cloner's own, with cleared changed bytes. */
+    template <class T>
+    void MirrorParameters(T& clone)
+    {
+        const std::uint32_t count = clone.GetNumParameters();
+        params.reserve(count);
+        for (std::uint32_t i = 0; i < count; ++i)
+            params.push_back(*clone.FindParam(i));
+        changed.assign(count, 0);
+    }
+
+    /** Every changed byte set. */
+    void MarkAllChanged();
+    /** Answers the input list of channel group g (null when there is none). */
+    static float** GroupStart(float** table, std::uint32_t channelsPerGroup, std::uint32_t group);
+
+    std::uint32_t mCloneInputs = 0;
+    std::uint32_t mCloneOutputs = 0;
+};
+
+/** N clones of module type T, clone v serving voice v. The cloner's inputs
+    and outputs are the clones' laid side by side in voice order (and, in
+    ClonerMode 1, one more group for the shared instance). Parameters are the
+    clone's, at the same indices; a value set through the cloner reaches
+    every clone at once, never during the audio pass. The last template
+    argument is not used. */
+template <class T, std::uint32_t N, ClonerMode Mode, std::uint32_t Unused = 0>
+class ModuleCloner : public ModuleClonerBase
+{
+    static_assert(N > 0, "a cloner holds at least one clone");
+
+public:
+    /** Channel groups the cloner carries: one per voice, plus the shared one. */
+    static constexpr std::uint32_t kGroups = Mode == ClonerMode::kPerVoice ? N : N + 1;
+    static constexpr std::uint32_t kCloneCount = N;
+
+    /** Every clone built with the same arguments. */
+    template <class... CloneArgs>
+    explicit ModuleCloner(std::string moduleName, const CloneArgs&... cloneArgs)
+        : ModuleClonerBase(std::move(moduleName)),
+          clones(MakeClones(std::make_index_sequence<N>{}, cloneArgs...))
+    {
+        mCloneInputs = clones[0].numInputs;
+        mCloneOutputs = clones[0].numOutputs;
+        numInputs = kGroups * mCloneInputs;
+        numOutputs = kGroups * mCloneOutputs;
+        MirrorParameters(clones[0]);
+    }
+
+    /** The clone of voice v. */
+    T& Clone(std::uint32_t voice) { return clones[voice]; }
+
+    /** Every clone, then the cloner's own (empty) preparation; every record
+        marked changed. */
+    void Prepare(std::uint32_t maxFrames, float sampleRate) override
+    {
+        for (T& clone : clones)
+            clone.Prepare(maxFrames, sampleRate);
+        PrepareImpl(maxFrames, sampleRate);
+        ResetImpl(true);
+        resetPending = true;
+        MarkAllChanged();
+    }
+
+    void Terminate() override
+    {
+        for (T& clone : clones)
+            clone.Terminate();
+    }
+
+    /** Every clone, then the cloner; a hard reset marks every record changed. */
+    void Reset(bool hard) override
+    {
+        for (T& clone : clones)
+            clone.Reset(hard);
+        ResetImpl(hard);
+        resetPending = true;
+        if (hard)
+            MarkAllChanged();
+    }
+
+    /** Every clone gets the position, then the cloner's record; false for an
+        index beyond the records. */
+    bool SetParameter(std::uint32_t index, float position) override
+    {
+        return Store(
+            index, position, [](T& clone, std::uint32_t i, float x) { clone.SetParameter(i, x); },
+            &dsp::StorePositionTracked);
+    }
+
+    /** The plain-value form of SetParameter. */
+    bool SetParameterValue(std::uint32_t index, float value)
+    {
+        return Store(
+            index, value, [](T& clone, std::uint32_t i, float x) { clone.SetParameterValue(i, x); },
+            &dsp::StoreValueTracked);
+    }
+
+    /** "cloner_" (when named) and what clone 0 appends for the index. */
+    void GetParameterName(std::uint32_t index, std::string& out) override
+    {
+        if (index >= params.size())
+            return;
+        AppendNamePrefix(out);
+        clones[0].GetParameterName(index, out);
+    }
+
+    /** Re-forms a parameter as a mapped one in every clone and in the
+        cloner's record, and marks it changed. */
+    void SetParamMapping(std::uint32_t index, std::uint32_t typeId, bool inverted, float minimum, float maximum,
+                         float order, float centre)
+    {
+        Reform(
+            index, [&](T& clone) { clone.SetParamMapping(index, typeId, inverted, minimum, maximum, order, centre); },
+            [&](dsp::ModuleParam& record) { record.Remap(typeId, inverted, minimum, maximum, order, centre); });
+    }
+
+    /** Re-forms a parameter as a stepped one in every clone and in the
+        cloner's record, and marks it changed. */
+    void SetParamStepped(std::uint32_t index, std::uint32_t count, float first, float step)
+    {
+        Reform(
+            index, [&](T& clone) { clone.SetParamStepped(index, count, first, step); },
+            [&](dsp::ModuleParam& record) { record.Restep(count, first, step); });
+    }
+
+    /** Runs the clones for one block. Per voice, the context must carry
+        exactly one channel group per clone (plus the shared group in
+        ClonerMode 1), else nothing runs and the answer is false; the answer
+        is true only when every clone ran and succeeded. Shared (ClonerMode 1
+        with `polyphonic` clear): clone 0 alone on the shared group. */
+    bool AudioPass(const dsp::ProcessContext& context) override
+    {
+        if (RunsShared())
+            return HasSharedGroup(context) && RunGroup(0, context, N);
+        if (context.inputCount != kGroups * mCloneInputs || context.outputCount != kGroups * mCloneOutputs)
+            return false;
+        bool all = true;
+        for (std::uint32_t voice = 0; voice < N; ++voice)
+            all = RunGroup(voice, context, voice) && all;
+        return all;
+    }
+
+    /** Runs only the clones of the listed voices (in list order), as the
+        cloner's block: its own control pass first, and at the end its own
+        flags cleared. Unlisted clones are not touched and keep their pending
+        changes. Nothing at all happens when the context carries more
+        channels than the cloner; no clone runs when the counts are not the
+        cloner's full layout. Voices from N on are skipped. */
+    void ProcessVoices(const dsp::ProcessContext& context, std::uint32_t voiceCount, const std::uint32_t* voices)
+    {
+        if (!ControlPass(context))
+            return;
+        if (context.inputCount > numInputs || context.outputCount > numOutputs)
+            return;
+        if (RunsShared())
+        {
+            if (HasSharedGroup(context))
+                RunGroup(0, context, N);
+        }
+        else if (context.inputCount == numInputs && context.outputCount == numOutputs)
+        {
+            for (std::uint32_t i = 0; i < voiceCount; ++i)
+                if (voices[i] < N)
+                    RunGroup(voices[i], context, voices[i]);
+        }
+        resetPending = false;
+        ClearChanged(false);
+    }
+
+    /** Clone v serves voice v. */
+    std::array<T, N> clones;
+
+private:
+    template <class... CloneArgs, std::size_t... I>
+    static std::array<T, N> MakeClones(std::index_sequence<I...>, const CloneArgs&... cloneArgs)
+    {
+        return {{((void)I, T(cloneArgs...))...}};
+    }
+
+    /** Hands a position or plain value to every clone, then stores it in
+        the cloner's record with its changed byte. */
+    template <class CloneStore>
+    bool Store(std::uint32_t index, float x, CloneStore cloneStore,
+               bool (*track)(dsp::ModuleParam&, std::uint8_t&, float))
+    {
+        if (index >= params.size())
+            return false;
+        for (T& clone : clones)
+            cloneStore(clone, index, x);
+        track(params[index], changed[index], x);
+        return true;
+    }
+
+    /** Re-forms a parameter in every clone and in the cloner's record, and
+        marks the record changed. */
+    template <class CloneReform, class RecordReform>
+    void Reform(std::uint32_t index, CloneReform&& cloneReform, RecordReform&& recordReform)
+    {
+        if (index >= params.size())
+            return;
+        for (T& clone : clones)
+            cloneReform(clone);
+        recordReform(params[index]);
+        changed[index] = 1;
+    }
+
+    bool RunsShared() const { return Mode == ClonerMode::kPerVoiceOrShared && !polyphonic; }
+
+    /** The shared group lies after the voices' groups; a context too short
+        to reach it runs nothing. */
+    bool HasSharedGroup(const dsp::ProcessContext& context) const
+    {
+        return context.inputCount >= kGroups * mCloneInputs && context.outputCount >= kGroups * mCloneOutputs;
+    }
+
+    /** Runs one clone on one channel group of the context. */
+    bool RunGroup(std::uint32_t voice, const dsp::ProcessContext& context, std::uint32_t group)
+    {
+        const dsp::ProcessContext slice =
+            context.WithChannels(GroupStart(context.inputs, mCloneInputs, group), mCloneInputs,
+                                 GroupStart(context.outputs, mCloneOutputs, group), mCloneOutputs);
+        return dsp::RunModule(clones[voice], slice);
+    }
+};
+} // namespace Quilvane::engine

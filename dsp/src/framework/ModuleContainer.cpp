@@ -1,0 +1,121 @@
+#include "framework/ModuleContainer.h"
+
+#include "CLog.h"
+
+#include <algorithm>
+
+namespace Quilvane::dsp
+{
+void ConnectionList::push_back(std::uint32_t index)
+{
+    if (mSize < kInline)
+    {
+        mInline[mSize++] = index;
+        return;
+    }
+    if (mSize == kInline)
+        mHeap.assign(mInline, mInline + kInline);
+    mHeap.push_back(index);
+    ++mSize;
+}
+
+ModuleContainerBase::ModuleContainerBase(std::string moduleName, std::uint32_t inputCount,
+                                         std::uint32_t outputCount)
+    : Module(std::move(moduleName), inputCount, outputCount)
+{
+}
+
+void ModuleContainerBase::OnTerminate()
+{
+}
+
+std::pair<std::uint32_t, float> ModuleContainerBase::ChildPrepareArgs(std::uint32_t maxFrames, float sampleRate)
+{
+    return {maxFrames, sampleRate};
+}
+
+void ModuleContainerBase::ClearChanged(bool fill)
+{
+    if (mOwnAnyChanged || fill)
+        std::fill(mOwnChanged.begin(), mOwnChanged.end(), static_cast<std::uint8_t>(fill));
+    mOwnAnyChanged = fill;
+}
+
+std::uint32_t ModuleContainerBase::AddOwnParameter(ModuleParam&& parameter)
+{
+    mOwnParams.push_back(std::move(parameter));
+    mConnections.emplace_back();
+    mOwnChanged.push_back(0);
+    return static_cast<std::uint32_t>(mOwnParams.size() - 1);
+}
+
+void ModuleContainerBase::AddOwnParameters(const std::vector<std::string>& names)
+{
+    for (const std::string& parameterName : names)
+        AddOwnParameter(ModuleParam::InitContinuous(parameterName));
+}
+
+bool ModuleContainerBase::Reaches(std::uint32_t from, std::uint32_t to) const
+{
+    if (from == to)
+        return true;
+    for (const std::uint32_t target : mConnections[from])
+    {
+        if (target < mChildTotal)
+            continue;
+        const std::uint32_t own = target - mChildTotal;
+        if (own < mOwnParams.size() && Reaches(own, to))
+            return true;
+    }
+    return false;
+}
+
+bool ModuleContainerBase::AddConnection(std::uint32_t own, std::uint32_t target)
+{
+    if (own >= mOwnParams.size())
+        return false;
+    // A circle of own parameters would forward a position forever.
+    if (target >= mChildTotal && target - mChildTotal < mOwnParams.size() && Reaches(target - mChildTotal, own))
+    {
+        CLog::LogParts("internal", CLog::kError, "ModuleContainer::AddConnection: parameter ", mChildTotal + own,
+                       " linked to ", target, " would forward in a circle; link ignored");
+        return false;
+    }
+    mConnections[own].push_back(target);
+    return true;
+}
+
+void ModuleContainerBase::MarkOwnChanged()
+{
+    ClearChanged(true);
+}
+
+void ModuleContainerBase::MarkOwnChanged(std::uint32_t own)
+{
+    mOwnChanged[own] = 1;
+    mOwnAnyChanged = 1;
+}
+
+void ModuleContainerBase::StoreOwnPosition(std::uint32_t own, float position)
+{
+    mOwnAnyChanged |= StorePositionTracked(mOwnParams[own], mOwnChanged[own], position) ? 1 : 0;
+}
+
+void ModuleContainerBase::StoreOwnValue(std::uint32_t own, float value)
+{
+    mOwnAnyChanged |= StoreValueTracked(mOwnParams[own], mOwnChanged[own], value) ? 1 : 0;
+}
+
+void ModuleContainerBase::LogNameOutOfBounds(std::uint32_t index) const
+{
+    CLog::LogParts("audio_engine", CLog::kError, "ModuleContainer::GetParameterName: paramId ", index,
+                   " out of bounds. ", "Accessing ", index - mChildTotal + 1, " additional parameters but only ",
+                   mOwnParams.size(), " ModuleParam are initialized");
+}
+
+void ModuleContainerBase::LogLayoutChanged() const
+{
+    CLog::LogParts("internal", CLog::kError, "ModuleContainer::Prepare: children of \"", name,
+                   "\" gained parameters after it was built; their indices now start at the new places");
+}
+} // namespace Quilvane::dsp

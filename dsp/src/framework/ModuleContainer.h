@@ -1,0 +1,408 @@
+#pragma once
+// A module that holds one child of each listed type, by value and in list
+// order, and adds parameters of its own that may drive child parameters.
+
+#include "framework/Module.h"
+#include "framework/ModuleParam.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace Quilvane::dsp
+{
+/** The container indices an own parameter forwards its positions to, in the
+    order they were added. Four entries live inline; more move to the heap. */
+class ConnectionList
+{
+public:
+    void push_back(std::uint32_t index);
+    std::uint32_t size() const { return mSize; }
+    bool empty() const { return mSize == 0; }
+    const std::uint32_t* begin() const { return mSize <= kInline ? mInline : mHeap.data(); }
+    const std::uint32_t* end() const { return begin() + mSize; }
+    std::uint32_t operator[](std::uint32_t i) const { return begin()[i]; }
+
+private:
+    static constexpr std::uint32_t kInline = 4;
+    std::uint32_t mInline[kInline] = {};
+    std::uint32_t mSize = 0;
+    /** Every entry, once there are more than kInline. */
+    std::vector<std::uint32_t> mHeap;
+};
+
+/** What every container has whatever its children: its own parameters with
+    their changed bytes and connection lists, and the container slots that
+    follow the module's. The child-dependent half is ModuleContainer. */
+class ModuleContainerBase : public Module
+{
+public:
+    /** Stores a plain value (the container slot after the module's). */
+    virtual bool SetParameterValue(std::uint32_t index, float value) = 0;
+    /** Called by Terminate after every child's Terminate; does nothing here. */
+    virtual void OnTerminate();
+    /** The arguments the children are prepared with; unchanged here. */
+    virtual std::pair<std::uint32_t, float> ChildPrepareArgs(std::uint32_t maxFrames, float sampleRate);
+    /** As UnitModule::ClearChanged, on the own changed bytes only: children
+        are cleared by the passes that run them. */
+    void ClearChanged(bool fill) override;
+
+    /** Appends an own parameter with an empty connection list and a cleared
+        changed byte; answers its own index. Not for the audio thread. */
+    std::uint32_t AddOwnParameter(ModuleParam&& parameter);
+    /** Appends one continuous own parameter per name. */
+    void AddOwnParameters(const std::vector<std::string>& names);
+    /** Makes own parameter `own` forward its positions to container index
+        `target` (a child's parameter or another own one). Refused (false)
+        for an own index out of range or a link that would make own
+        parameters forward to each other in a circle. */
+    bool AddConnection(std::uint32_t own, std::uint32_t target);
+
+    /** The number of parameters all children hold together. */
+    std::uint32_t GetChildParameterCount() const { return mChildTotal; }
+    std::uint32_t GetNumOwnParameters() const { return static_cast<std::uint32_t>(mOwnParams.size()); }
+    /** Own parameter j (no check of j). */
+    ModuleParam& GetOwnParam(std::uint32_t own) { return mOwnParams[own]; }
+    const ConnectionList& GetConnections(std::uint32_t own) const { return mConnections[own]; }
+    bool IsOwnChanged(std::uint32_t own) const { return mOwnChanged[own] != 0; }
+    bool IsAnyOwnChanged() const { return mOwnAnyChanged != 0; }
+
+protected:
+    ModuleContainerBase(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount);
+
+    /** Every own changed byte and the any-changed byte set. */
+    void MarkOwnChanged();
+    /** Stores a position into own parameter j, keeping the change bytes. */
+    void StoreOwnPosition(std::uint32_t own, float position);
+    /** Stores a plain value into own parameter j, keeping the change bytes. */
+    void StoreOwnValue(std::uint32_t own, float value);
+    /** Marks own parameter j changed after it was re-formed. */
+    void MarkOwnChanged(std::uint32_t own);
+    /** The own index of a container index; false when the index is a
+        child's or lies beyond the own parameters. */
+    bool FindOwn(std::uint32_t index, std::uint32_t& own) const
+    {
+        own = index - mChildTotal;
+        return index >= mChildTotal && own < mOwnParams.size();
+    }
+    /** Logs a name request beyond the own parameters. */
+    void LogNameOutOfBounds(std::uint32_t index) const;
+    /** Logs that a child's parameter count changed after the container was built. */
+    void LogLayoutChanged() const;
+
+    /** Set by the child-dependent half once the children are built. */
+    std::uint32_t mChildTotal = 0;
+    std::vector<ModuleParam> mOwnParams;
+    std::vector<ConnectionList> mConnections;
+    std::vector<std::uint8_t> mOwnChanged;
+    std::uint8_t mOwnAnyChanged = 0;
+
+private:
+    /** True when own parameter `from` forwards, directly or through other own
+        parameters, to own parameter `to`. */
+    bool Reaches(std::uint32_t from, std::uint32_t to) const;
+};
+
+namespace detail
+{
+/** The children of a container, by value and in list order (std::tuple
+    would lay them out in reverse). Each child is built in place from a tuple
+    of its constructor arguments, so children need not be movable. */
+template <class... Children>
+struct ChildList
+{
+    ChildList() = default;
+};
+
+template <class Head, class... Rest>
+struct ChildList<Head, Rest...>
+{
+    ChildList() = default;
+    template <class HeadArgs, class... RestArgs>
+    explicit ChildList(HeadArgs&& headArgs, RestArgs&&... restArgs)
+        : head(std::make_from_tuple<Head>(std::forward<HeadArgs>(headArgs))),
+          tail(std::forward<RestArgs>(restArgs)...)
+    {
+    }
+
+    Head head;
+    ChildList<Rest...> tail;
+};
+
+template <std::size_t I, class List>
+auto& GetChild(List& list)
+{
+    if constexpr (I == 0)
+        return list.head;
+    else
+        return GetChild<I - 1>(list.tail);
+}
+} // namespace detail
+
+/** A container over the listed child types. Its parameter index space holds
+    the children's whole index spaces first, child by child, then its own
+    parameters. Every child type answers GetNumParameters() and
+    FindParam(index) besides the module operations (UnitModule,
+    ModuleContainer and ModuleCloner do). Concrete containers implement
+    PrepareImpl, ResetImpl, ControlPass and AudioPass and decide how their
+    children run (usually with RunModule). */
+template <class... Children>
+class ModuleContainer : public ModuleContainerBase
+{
+public:
+    static constexpr std::size_t kChildCount = sizeof...(Children);
+    template <std::size_t I>
+    using ChildType = std::tuple_element_t<I, std::tuple<Children...>>;
+
+    /** Children built by their default constructors. (A template, so that
+        an explicit instantiation over children without one still builds.) */
+    template <bool Defaultable = (std::is_default_constructible_v<Children> && ...),
+              std::enable_if_t<Defaultable, int> = 0>
+    ModuleContainer(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount)
+        : ModuleContainerBase(std::move(moduleName), inputCount, outputCount)
+    {
+        CountChildParameters();
+    }
+
+    /** Each child built from one tuple of constructor arguments, in child
+        order (for example std::forward_as_tuple("Env", 3)). */
+    template <class... ChildArgs, std::enable_if_t<sizeof...(ChildArgs) == kChildCount && kChildCount != 0, int> = 0>
+    ModuleContainer(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,
+                    ChildArgs&&... childArgs)
+        : ModuleContainerBase(std::move(moduleName), inputCount, outputCount),
+          mChildren(std::forward<ChildArgs>(childArgs)...)
+    {
+        CountChildParameters();
+    }
+
+    template <std::size_t I>
+    ChildType<I>& Child()
+    {
+        return detail::GetChild<I>(mChildren);
+    }
+    template <std::size_t I>
+    const ChildType<I>& Child() const
+    {
+        return detail::GetChild<I>(mChildren);
+    }
+
+    /** Calls f(child) for every child in child order. */
+    template <class F>
+    void ForEachChild(F&& f)
+    {
+        ForEachChildImpl(f, std::index_sequence_for<Children...>{});
+    }
+
+    /** The children (their parameter preparation arguments taken from
+        ChildPrepareArgs), then the container's own PrepareImpl and hard
+        ResetImpl; every own parameter marked changed. */
+    void Prepare(std::uint32_t maxFrames, float sampleRate) override
+    {
+        // Children's parameter lists are complete when the container is
+        // built; one that grew later is noticed here, off the audio thread.
+        if (CountChildParameters())
+            LogLayoutChanged();
+        const std::pair<std::uint32_t, float> childArgs = ChildPrepareArgs(maxFrames, sampleRate);
+        ForEachChild([&](auto& child) { child.Prepare(childArgs.first, childArgs.second); });
+        PrepareImpl(maxFrames, sampleRate);
+        ResetImpl(true);
+        resetPending = true;
+        MarkOwnChanged();
+    }
+
+    /** Every child's Terminate, then OnTerminate. */
+    void Terminate() override
+    {
+        ForEachChild([](auto& child) { child.Terminate(); });
+        OnTerminate();
+    }
+
+    /** Every child's Reset, then the container's own; a hard reset marks the
+        own parameters changed. */
+    void Reset(bool hard) override
+    {
+        ForEachChild([&](auto& child) { child.Reset(hard); });
+        ResetImpl(hard);
+        resetPending = true;
+        if (hard)
+            MarkOwnChanged();
+    }
+
+    /** A child's index goes to that child; an own parameter stores the
+        position and forwards it to its connections in order. Indices beyond
+        the own parameters do nothing. Always true. */
+    bool SetParameter(std::uint32_t index, float position) override
+    {
+        if (VisitOwner(index, [&](auto& child, std::uint32_t local) { child.SetParameter(local, position); }))
+            return true;
+        std::uint32_t own = 0;
+        if (!FindOwn(index, own))
+            return true;
+        StoreOwnPosition(own, position);
+        ForwardToConnections(own, position);
+        return true;
+    }
+
+    /** The child's position, or an own one; 0 beyond the own parameters. */
+    float GetParameter(std::uint32_t index) override
+    {
+        float position = 0.0f;
+        if (VisitOwner(index, [&](auto& child, std::uint32_t local) { position = child.GetParameter(local); }))
+            return position;
+        std::uint32_t own = 0;
+        return FindOwn(index, own) ? mOwnParams[own].GetNormalized() : 0.0f;
+    }
+
+    /** "container_" (when named) and the child's name of its parameter, or
+        the own parameter's name. Beyond the own parameters: an error is
+        logged and nothing appended. */
+    void GetParameterName(std::uint32_t index, std::string& out) override
+    {
+        std::uint32_t own = 0;
+        if (index >= mChildTotal && !FindOwn(index, own))
+        {
+            LogNameOutOfBounds(index);
+            return;
+        }
+        AppendNamePrefix(out);
+        if (VisitOwner(index, [&](auto& child, std::uint32_t local) { child.GetParameterName(local, out); }))
+            return;
+        out += mOwnParams[own].name;
+    }
+
+    /** A child's index goes to that child; an own parameter stores the
+        value, then forwards its position (converted from the value) to its
+        connections. Always true. */
+    bool SetParameterValue(std::uint32_t index, float value) override
+    {
+        if (VisitOwner(index, [&](auto& child, std::uint32_t local) { child.SetParameterValue(local, value); }))
+            return true;
+        std::uint32_t own = 0;
+        if (!FindOwn(index, own))
+            return true;
+        StoreOwnValue(own, value);
+        if (!mConnections[own].empty())
+            ForwardToConnections(own, mOwnParams[own].GetNormalized());
+        return true;
+    }
+
+    /** Children's parameters plus own ones. */
+    std::uint32_t GetNumParameters() const
+    {
+        return mChildTotal + static_cast<std::uint32_t>(mOwnParams.size());
+    }
+
+    /** The record at a flat index (a child's found in that child), or null. */
+    ModuleParam* FindParam(std::uint32_t index)
+    {
+        ModuleParam* found = nullptr;
+        if (VisitOwner(index, [&](auto& child, std::uint32_t local) { found = child.FindParam(local); }))
+            return found;
+        std::uint32_t own = 0;
+        return FindOwn(index, own) ? &mOwnParams[own] : nullptr;
+    }
+
+    /** The plain value at a flat index; 0 when no record has that index. */
+    float GetParameterValue(std::uint32_t index)
+    {
+        ModuleParam* param = FindParam(index);
+        return param != nullptr ? param->GetValue() : 0.0f;
+    }
+
+    /** Re-forms the parameter at a flat index as a mapped one and marks it
+        changed; an own parameter repeats this on its connections. */
+    void SetParamMapping(std::uint32_t index, std::uint32_t typeId, bool inverted, float minimum, float maximum,
+                         float order, float centre)
+    {
+        ReformParameter(
+            index,
+            [&](auto& child, std::uint32_t local) {
+                child.SetParamMapping(local, typeId, inverted, minimum, maximum, order, centre);
+            },
+            [&](ModuleParam& param) { param.Remap(typeId, inverted, minimum, maximum, order, centre); });
+    }
+
+    /** Re-forms the parameter at a flat index as a stepped one and marks it
+        changed; an own parameter repeats this on its connections. */
+    void SetParamStepped(std::uint32_t index, std::uint32_t count, float first, float step)
+    {
+        ReformParameter(
+            index, [&](auto& child, std::uint32_t local) { child.SetParamStepped(local, count, first, step); },
+            [&](ModuleParam& param) { param.Restep(count, first, step); });
+    }
+
+protected:
+    /** Calls f(child, local index) on the child that owns a flat index;
+        false when the index is not a child's. */
+    template <class F>
+    bool VisitOwner(std::uint32_t index, F&& f)
+    {
+        if (index >= mChildTotal)
+            return false;
+        return VisitOwnerImpl(index, f, std::index_sequence_for<Children...>{});
+    }
+
+private:
+    /** Records where each child's indices end; answers whether that moved. */
+    bool CountChildParameters()
+    {
+        const std::array<std::uint32_t, kChildCount> before = mChildEnds;
+        std::uint32_t total = 0;
+        std::size_t i = 0;
+        ForEachChild([&](auto& child) {
+            total += child.GetNumParameters();
+            mChildEnds[i++] = total;
+        });
+        mChildTotal = total;
+        return before != mChildEnds;
+    }
+
+    /** A child's parameter is re-formed by the child; an own one here, then
+        every parameter it is connected to, the same way. */
+    template <class ChildReform, class OwnReform>
+    void ReformParameter(std::uint32_t index, const ChildReform& childReform, const OwnReform& ownReform)
+    {
+        if (VisitOwner(index, childReform))
+            return;
+        std::uint32_t own = 0;
+        if (!FindOwn(index, own))
+            return;
+        ownReform(mOwnParams[own]);
+        MarkOwnChanged(own);
+        for (const std::uint32_t target : mConnections[own])
+            ReformParameter(target, childReform, ownReform);
+    }
+
+    void ForwardToConnections(std::uint32_t own, float position)
+    {
+        for (const std::uint32_t target : mConnections[own])
+            ModuleContainer::SetParameter(target, position);
+    }
+
+    template <class F, std::size_t... I>
+    void ForEachChildImpl(F& f, std::index_sequence<I...>)
+    {
+        (f(Child<I>()), ...);
+    }
+
+    template <class F, std::size_t... I>
+    bool VisitOwnerImpl(std::uint32_t index, F& f, std::index_sequence<I...>)
+    {
+        bool found = false;
+        std::uint32_t begin = 0;
+        (void)((index < mChildEnds[I] ? (f(Child<I>(), index - begin), found = true)
+                                      : (begin = mChildEnds[I], false)) ||
+               ...);
+        return found;
+    }
+
+    detail::ChildList<Children...> mChildren;
+    /** One past the last flat index of each child. */
+    std::array<std::uint32_t, kChildCount> mChildEnds{};
+};
+} // namespace Quilvane::dsp

@@ -1,0 +1,264 @@
+#include "framework/ModuleParam.h"
+
+#include "PotardMappingUtils.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace Quilvane::dsp
+{
+namespace
+{
+inline float Clamp01(float x)
+{
+    return std::min(std::max(x, 0.0f), 1.0f);
+}
+
+inline __m128 Clamp01(__m128 x)
+{
+    return _mm_min_ps(_mm_max_ps(x, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+}
+
+/** floor for four lanes with SSE2 only. Lanes of 2^23 and beyond (in
+    magnitude) already hold whole numbers and pass unchanged, so the integer
+    conversion never overflows. */
+inline __m128 Floor(__m128 x)
+{
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 big = _mm_set1_ps(8388608.0f);
+    const __m128 truncated = _mm_cvtepi32_ps(_mm_cvttps_epi32(x));
+    // Truncation rounds negative fractions up: take one off where it did.
+    const __m128 floored = _mm_sub_ps(truncated, _mm_and_ps(_mm_cmpgt_ps(truncated, x), _mm_set1_ps(1.0f)));
+    const __m128 small = _mm_cmplt_ps(_mm_and_ps(x, absMask), big);
+    return _mm_or_ps(_mm_and_ps(small, floored), _mm_andnot_ps(small, x));
+}
+} // namespace
+
+ModuleParam ModuleParam::InitContinuous(std::string name)
+{
+    ModuleParam param;
+    param.name = std::move(name);
+    return param;
+}
+
+ModuleParam ModuleParam::InitStepped(std::string name, std::uint32_t count, float first, float step)
+{
+    ModuleParam param;
+    param.name = std::move(name);
+    param.SetSteps(count, first, step);
+    param.value = first;
+    return param;
+}
+
+ModuleParam ModuleParam::InitMapped(std::string name, std::uint32_t typeId, bool inverted, float minimum,
+                                    float maximum, float order, float centre)
+{
+    ModuleParam param;
+    param.name = std::move(name);
+    param.Remap(typeId, inverted, minimum, maximum, order, centre);
+    return param;
+}
+
+void ModuleParam::SetSteps(std::uint32_t count, float first, float step)
+{
+    kind = kStepped;
+    stepCount = static_cast<float>(count);
+    stepSize = step;
+    // Computed in float so that a count of 0 cannot wrap around.
+    const float last = first + (count > 0 ? static_cast<float>(count - 1) : 0.0f) * step;
+    low = step >= 0.0f ? first : last;
+    high = step >= 0.0f ? last : first;
+    position = 0.0f;
+    state = kClean;
+}
+
+void ModuleParam::Restep(std::uint32_t count, float first, float step)
+{
+    SetSteps(count, first, step);
+    value = low;
+}
+
+void ModuleParam::Remap(std::uint32_t typeId, bool inverted, float minimum, float maximum, float order,
+                        float centre)
+{
+    // Built first, so that an unknown type leaves the record as it was.
+    MappingTools::PotardMapping created =
+        MappingTools::CreatePotardMapping(typeId, -1, minimum, maximum, order, centre);
+    created.SetInverted(inverted);
+    mapping = std::move(created);
+    kind = static_cast<std::int32_t>(typeId);
+    stepCount = 2.0f;
+    stepSize = 1.0f;
+    low = minimum;
+    high = maximum;
+    position = 0.0f;
+    value = minimum;
+    state = kClean;
+}
+
+float ModuleParam::ValueOf(float p) const
+{
+    if (kind == kContinuous)
+        return p;
+    if (kind == kStepped)
+    {
+        const float steps = std::floor(p * stepCount);
+        const float offset = std::min(std::fabs(stepSize) * steps, high - low);
+        return stepSize >= 0.0f ? low + offset : high - offset;
+    }
+    return mapping.GetValue(p);
+}
+
+float ModuleParam::PositionOf(float plain) const
+{
+    if (kind == kContinuous)
+        return plain;
+    if (kind == kStepped)
+    {
+        const float span = high - low;
+        // A single value has no position to speak of: the start.
+        if (span == 0.0f)
+            return 0.0f;
+        return stepSize >= 0.0f ? (plain - low) / span : (high - plain) / span;
+    }
+    return mapping.GetPosition(plain);
+}
+
+float ModuleParam::PeekValue() const
+{
+    return state == kPositionNewer ? ValueOf(position) : value;
+}
+
+float ModuleParam::GetValue()
+{
+    if (state == kPositionNewer)
+    {
+        value = ValueOf(position);
+        state = kClean;
+    }
+    return value;
+}
+
+float ModuleParam::GetNormalized()
+{
+    if (state == kValueNewer)
+    {
+        position = PositionOf(value);
+        state = kClean;
+    }
+    return position;
+}
+
+void ModuleParam::StorePosition(float newPosition)
+{
+    position = newPosition;
+    state = kPositionNewer;
+}
+
+void ModuleParam::StoreValue(float newValue)
+{
+    value = newValue;
+    state = kValueNewer;
+}
+
+float ModuleParam::GetModulatedValue(const ProcessContext& context, std::uint32_t input)
+{
+    if (!context.IsInputLive(input))
+        return GetValue();
+    return ValueOf(Clamp01(GetNormalized() + context.inputs[input][0]));
+}
+
+void ModuleParam::FillModulatedBlock(const ProcessContext& context, std::uint32_t input, float* out)
+{
+    const std::uint32_t count = context.frameCount & ~3u;
+    if (!context.IsInputLive(input))
+    {
+        const __m128 plain = _mm_set1_ps(GetValue());
+        for (std::uint32_t k = 0; k < count; k += 4)
+            _mm_storeu_ps(out + k, plain);
+        return;
+    }
+    const float* modulation = context.inputs[input];
+    const __m128 base = _mm_set1_ps(GetNormalized());
+    for (std::uint32_t k = 0; k < count; k += 4)
+        _mm_storeu_ps(out + k, Clamp01(_mm_add_ps(_mm_loadu_ps(modulation + k), base)));
+    MapBlock(out, out, count);
+}
+
+void ModuleParam::MapBlock(float* out, const float* in, std::uint32_t count) const
+{
+    const std::uint32_t groups = count & ~3u;
+    if (kind == kContinuous)
+    {
+        if (out != in)
+            std::memmove(out, in, count * sizeof(float));
+        return;
+    }
+    if (kind == kStepped)
+    {
+        const __m128 steps = _mm_set1_ps(stepCount);
+        const __m128 stride = _mm_set1_ps(std::fabs(stepSize));
+        const __m128 span = _mm_set1_ps(high - low);
+        const bool rising = stepSize >= 0.0f;
+        const __m128 base = _mm_set1_ps(rising ? low : high);
+        std::uint32_t k = 0;
+        for (; k < groups; k += 4)
+        {
+            const __m128 index = Floor(_mm_mul_ps(_mm_loadu_ps(in + k), steps));
+            const __m128 offset = _mm_min_ps(_mm_mul_ps(stride, index), span);
+            _mm_storeu_ps(out + k, rising ? _mm_add_ps(base, offset) : _mm_sub_ps(base, offset));
+        }
+        for (; k < count; ++k)
+            out[k] = ValueOf(in[k]);
+        return;
+    }
+
+    std::uint32_t k = 0;
+    if (mapping.IsInverted())
+    {
+        const __m128 one = _mm_set1_ps(1.0f);
+        for (; k < groups; k += 4)
+            _mm_storeu_ps(out + k, Clamp01(_mm_sub_ps(one, _mm_loadu_ps(in + k))));
+        for (; k < count; ++k)
+            out[k] = Clamp01(1.0f - in[k]);
+    }
+    else
+    {
+        for (; k < groups; k += 4)
+            _mm_storeu_ps(out + k, Clamp01(_mm_loadu_ps(in + k)));
+        for (; k < count; ++k)
+            out[k] = Clamp01(in[k]);
+    }
+    mapping.GetMapping().MapBlock(out, count);
+    if (mapping.IsRaw())
+        return;
+    const float minimum = mapping.GetMinimum();
+    const float range = mapping.GetMaximum() - minimum;
+    const __m128 vMinimum = _mm_set1_ps(minimum);
+    const __m128 vRange = _mm_set1_ps(range);
+    for (k = 0; k < groups; k += 4)
+        _mm_storeu_ps(out + k, _mm_add_ps(vMinimum, _mm_mul_ps(vRange, _mm_loadu_ps(out + k))));
+    for (; k < count; ++k)
+        out[k] = minimum + range * out[k];
+}
+
+bool StorePositionTracked(ModuleParam& param, std::uint8_t& changed, float position)
+{
+    if (!changed && position != param.GetNormalized())
+        changed = 1;
+    param.StorePosition(position);
+    return changed != 0;
+}
+
+bool StoreValueTracked(ModuleParam& param, std::uint8_t& changed, float value)
+{
+    if (!changed && value != param.PeekValue())
+        changed = 1;
+    param.StoreValue(value);
+    return changed != 0;
+}
+} // namespace Quilvane::dsp

@@ -1,0 +1,105 @@
+#pragma once
+// One parameter of a DSP module: its potard mapping, its normalised position
+// and its cached plain value, converted lazily in either direction.
+
+#include "framework/ProcessContext.h"
+
+#include "PotardMapping.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Quilvane::dsp
+{
+/** A module parameter. The host speaks in positions from 0 to 1, the DSP
+    code in plain values (hertz, seconds, steps...); the record keeps both and
+    converts only when the other side was written since the last read.
+    The owning module serialises every access (audio thread or the render
+    worker of its voice); nothing here locks or allocates after building. */
+class ModuleParam
+{
+public:
+    /** `kind` of a parameter whose value is its position. */
+    static constexpr std::int32_t kContinuous = 0;
+    /** `kind` of a parameter that moves in steps. Mapped parameters carry
+        their mapping type id (0 to 16) instead. */
+    static constexpr std::int32_t kStepped = 18;
+
+    /** `state`: which side is up to date. */
+    static constexpr std::int32_t kClean = 0;
+    static constexpr std::int32_t kPositionNewer = 1;
+    static constexpr std::int32_t kValueNewer = 2;
+
+    /** A continuous parameter with an empty name. */
+    ModuleParam() = default;
+
+    /** The value is the position, without range or clamping. */
+    static ModuleParam InitContinuous(std::string name);
+    /** `count` values from `first`, `step` apart (the step may be negative). */
+    static ModuleParam InitStepped(std::string name, std::uint32_t count, float first, float step);
+    /** A potard mapping of the given type id over minimum..maximum. Throws
+        the mapping factory's CException for an unknown type id. */
+    static ModuleParam InitMapped(std::string name, std::uint32_t typeId, bool inverted, float minimum,
+                                  float maximum, float order, float centre);
+
+    /** The position; converts a newer plain value first. */
+    float GetNormalized();
+    /** The plain value; converts a newer position first. */
+    float GetValue();
+    /** The plain value under the modulation of input channel `input` of the
+        context (position plus the channel's first sample, clamped to 0..1),
+        or GetValue when that channel carries no modulation. The cache is not
+        written, except by the GetNormalized it makes. */
+    float GetModulatedValue(const ProcessContext& context, std::uint32_t input);
+    /** One plain value per frame of the context's block (rounded down to a
+        multiple of 4) into `out`, modulated sample by sample by input
+        channel `input` when it is live. */
+    void FillModulatedBlock(const ProcessContext& context, std::uint32_t input, float* out);
+    /** Converts `count` positions into plain values (`out` may be `in`). */
+    void MapBlock(float* out, const float* in, std::uint32_t count) const;
+
+    /** The plain value of a position, by this parameter's kind; no cache. */
+    float ValueOf(float position) const;
+    /** The current plain value without writing the cache. */
+    float PeekValue() const;
+
+    /** Stores a position (state: position newer), unclamped. */
+    void StorePosition(float newPosition);
+    /** Stores a plain value (state: value newer), unclamped. */
+    void StoreValue(float newValue);
+
+    /** Makes the parameter mapped, in place, keeping its name: type, range,
+        inverted flag; position 0, value = minimum, state clean. Throws like
+        InitMapped and then leaves the record unchanged. */
+    void Remap(std::uint32_t typeId, bool inverted, float minimum, float maximum, float order, float centre);
+    /** Makes the parameter stepped, in place, keeping its name: position 0,
+        value = the smaller bound, state clean. */
+    void Restep(std::uint32_t count, float first, float step);
+
+    MappingTools::PotardMapping mapping;
+    std::string name;
+    std::int32_t kind = kContinuous;
+    float stepCount = 2.0f;
+    float stepSize = 1.0f;
+    float low = 0.0f;
+    float high = 1.0f;
+    float position = 0.0f;
+    float value = 0.0f;
+    std::int32_t state = kClean;
+
+private:
+    /** The position of a plain value, by kind; no cache. */
+    float PositionOf(float plain) const;
+    /** Sets the step data: kind stepped, bounds in order whatever the step's sign. */
+    void SetSteps(std::uint32_t count, float first, float step);
+};
+
+/** Stores a position into a parameter and keeps its changed byte: a set
+    byte stays set, a clear one becomes set when the position differs from
+    the current one. Answers whether the byte is set afterwards. */
+bool StorePositionTracked(ModuleParam& param, std::uint8_t& changed, float position);
+
+/** The plain-value form of StorePositionTracked; the comparison is made
+    against the current plain value (that of a pending position included). */
+bool StoreValueTracked(ModuleParam& param, std::uint8_t& changed, float value);
+} // namespace Quilvane::dsp

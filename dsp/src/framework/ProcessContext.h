@@ -1,0 +1,94 @@
+#pragma once
+// The record that every pass of a DSP module receives: the block's channel
+// buffers, event lists, counts and transport values.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Quilvane::Processor
+{
+struct EventList;
+} // namespace Quilvane::Processor
+
+namespace Quilvane::dsp
+{
+/** The float stored just before the first sample of a modulation channel
+    that carries modulation. A channel whose leading float is 0.0 carries
+    none. */
+constexpr float kLiveMarker = 1.23456f;
+
+/** One block as a module sees it. Parents build their children's contexts
+    by copying their own and replacing the channel lists and counts. */
+struct ProcessContext
+{
+    /** Input channel buffers (entries may be null). */
+    float** inputs = nullptr;
+    /** The host's extra event list, passed through untouched. */
+    const void* extraEvents = nullptr;
+    /** Output channel buffers (an adapter may hand a module null entries,
+        which the module leaves unwritten). */
+    float** outputs = nullptr;
+    float** auxiliaryOutputs = nullptr;
+    Processor::EventList* midiIn = nullptr;
+    Processor::EventList* midiOut = nullptr;
+    std::uint32_t inputCount = 0;
+    std::uint32_t extraEventCount = 0;
+    std::uint32_t outputCount = 0;
+    std::uint32_t auxiliaryCount = 0;
+    /** Frames in every buffer of the block; a multiple of 4. */
+    std::uint32_t frameCount = 0;
+    /** Beats per minute. */
+    float tempo = 120.0f;
+    /** In quarter notes. */
+    float songPosition = 0.0f;
+    /** 1 while the host transport plays. */
+    std::uint8_t playing = 0;
+    /** 1 when the host renders offline. */
+    std::uint8_t offline = 0;
+    std::int32_t hostWord = 0;
+    float hostValue = 0.0f;
+
+    /** A copy of this context with other channel lists; every other field
+        (frame count, transport, event lists) is kept. */
+    ProcessContext WithChannels(float** in, std::uint32_t inCount, float** out, std::uint32_t outCount) const
+    {
+        ProcessContext child = *this;
+        child.inputs = in;
+        child.inputCount = inCount;
+        child.outputs = out;
+        child.outputCount = outCount;
+        return child;
+    }
+
+    /** The buffer of input channel i, or null when there is none. */
+    float* Input(std::uint32_t i) const
+    {
+        return (inputs != nullptr && i < inputCount) ? inputs[i] : nullptr;
+    }
+
+    /** The buffer of output channel i, or null when there is none. */
+    float* Output(std::uint32_t i) const { return (outputs != nullptr && i < outputCount) ? outputs[i] : nullptr; }
+
+    /** True when input channel i exists, has a buffer and its leading float
+        marks it as carrying modulation. */
+    bool IsInputLive(std::uint32_t i) const
+    {
+        const float* buffer = Input(i);
+        return buffer != nullptr && buffer[-1] != 0.0f;
+    }
+};
+
+/** A live one-sample modulation input built by a module for itself: three
+    zero floats, the live marker, then the sample, which starts on a 16-byte
+    boundary. */
+struct alignas(16) SingleSampleInput
+{
+    float padding[3] = {0.0f, 0.0f, 0.0f};
+    float marker = kLiveMarker;
+    float sample = 0.0f;
+
+    /** The channel buffer (the sample) to put into an input list. */
+    float* Buffer() { return &sample; }
+};
+static_assert(offsetof(SingleSampleInput, sample) == 16, "the sample starts on a 16-byte boundary");
+} // namespace Quilvane::dsp

@@ -1,0 +1,82 @@
+#pragma once
+// A leaf of the module tree: a module that owns its parameters and tracks
+// which of them changed since its last block.
+
+#include "framework/Module.h"
+#include "framework/ModuleParam.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Quilvane::dsp
+{
+/** A module with its own parameter list, indexed from 0, one changed byte
+    per parameter and an any-changed byte. Concrete leaves implement
+    PrepareImpl, ResetImpl, ControlPass and AudioPass. */
+class UnitModule : public Module
+{
+public:
+    /** One continuous parameter per name, in order. */
+    UnitModule(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,
+               const std::vector<std::string>& parameterNames);
+    /** Takes over ready parameters. */
+    UnitModule(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,
+               std::vector<ModuleParam>&& parameters);
+    /** Room for `parameterCount` parameters, added afterwards with AddParameter. */
+    UnitModule(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,
+               std::uint32_t parameterCount);
+
+    /** Module::Prepare, then every parameter marked changed. */
+    void Prepare(std::uint32_t maxFrames, float sampleRate) override;
+    /** ResetImpl(hard); a hard reset also marks every parameter changed. */
+    void Reset(bool hard) override;
+    /** Stores a position; false (and nothing happens) for an index beyond
+        the parameters. */
+    bool SetParameter(std::uint32_t index, float position) override;
+    /** The position of a parameter; 0 for an index beyond the parameters. */
+    float GetParameter(std::uint32_t index) override;
+    /** "name_parameter", or the parameter's name when the module has none;
+        nothing for an index beyond the parameters. */
+    void GetParameterName(std::uint32_t index, std::string& out) override;
+    /** When something may have changed or `fill` is set: every changed
+        byte = fill; then any-changed = fill. */
+    void ClearChanged(bool fill) override;
+    /** Stores a plain value; false (and nothing happens) for an index beyond
+        the parameters. */
+    virtual bool SetParameterValue(std::uint32_t index, float value);
+
+    /** The plain value of a parameter (no check of the index). */
+    float GetParameterValue(std::uint32_t index) { return params[index].GetValue(); }
+    /** Appends a parameter with a cleared changed byte. Not for the audio thread. */
+    void AddParameter(ModuleParam&& parameter);
+
+    /** Re-forms a parameter as a mapped one (position 0, value = minimum) and
+        marks it changed; nothing for an index beyond the parameters. */
+    void SetParamMapping(std::uint32_t index, std::uint32_t typeId, bool inverted, float minimum, float maximum,
+                         float order, float centre);
+    /** Re-forms a parameter as a stepped one (position 0, value = the lower
+        bound) and marks it changed; nothing for an index beyond the parameters. */
+    void SetParamStepped(std::uint32_t index, std::uint32_t count, float first, float step);
+
+    /** The number of parameters. */
+    std::uint32_t GetNumParameters() const { return static_cast<std::uint32_t>(params.size()); }
+    /** The record at a flat index, or null beyond the parameters. */
+    ModuleParam* FindParam(std::uint32_t index) { return index < params.size() ? &params[index] : nullptr; }
+
+    std::vector<ModuleParam> params;
+    std::vector<std::uint8_t> changed;
+    /** Some changed byte may be set (cleared only by ClearChanged). */
+    std::uint8_t anyChanged = 0;
+
+private:
+    /** StorePositionTracked or StoreValueTracked. */
+    using TrackedStore = bool (*)(ModuleParam&, std::uint8_t&, float);
+    /** Stores into a parameter with its change bytes; false beyond the list. */
+    bool Store(std::uint32_t index, float x, TrackedStore store);
+    /** Every changed byte and any-changed set. */
+    void MarkAllChanged();
+    /** Sets a changed byte after a parameter was re-formed. */
+    void MarkChanged(std::uint32_t index);
+};
+} // namespace Quilvane::dsp

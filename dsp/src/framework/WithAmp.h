@@ -1,0 +1,59 @@
+#pragma once
+// Adds a modulatable output amplitude, "Amp", to a one-output source that
+// produces one value per block.
+
+#include "framework/ModuleContainer.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <utility>
+
+namespace Quilvane::Processor
+{
+/** A container of one source M with one more input than M (the modulation
+    of "Amp", after M's inputs), one output and one own parameter "Amp"
+    (continuous, 0 to 1, starting at 0). Its audio pass runs M without the
+    extra input and scales the first value of output 0 by "Amp". */
+template <class M>
+class WithAmp : public dsp::ModuleContainer<M>
+{
+    using Container = dsp::ModuleContainer<M>;
+
+public:
+    /** The source built in place from the arguments after the name. */
+    template <class... SourceArgs>
+    explicit WithAmp(std::string moduleName, SourceArgs&&... sourceArgs)
+        : Container(std::move(moduleName), 0, 1, std::forward_as_tuple(std::forward<SourceArgs>(sourceArgs)...))
+    {
+        mAmpInput = Source().numInputs;
+        this->numInputs = mAmpInput + 1;
+        this->AddOwnParameter(dsp::ModuleParam::InitContinuous("Amp"));
+    }
+
+    M& Source() { return this->template Child<0>(); }
+
+    void PrepareImpl(std::uint32_t, float) override {}
+    void ResetImpl(bool) override {}
+    bool ControlPass(const dsp::ProcessContext&) override { return true; }
+
+    /** The source's block (it does not see the "Amp" input), then its first
+        output value times "Amp" modulated by the last input. True. */
+    bool AudioPass(const dsp::ProcessContext& context) override
+    {
+        dsp::ProcessContext sourceContext = context;
+        sourceContext.inputCount = std::min(context.inputCount, mAmpInput);
+        dsp::RunModule(Source(), sourceContext);
+        const float amp = this->GetOwnParam(0).GetModulatedValue(context, mAmpInput);
+        float* out = context.Output(0);
+        if (out != nullptr && context.frameCount > 0)
+            out[0] *= amp;
+        return true;
+    }
+
+private:
+    /** The input that modulates "Amp": the one after the source's inputs. */
+    std::uint32_t mAmpInput = 0;
+};
+} // namespace Quilvane::Processor

@@ -1,0 +1,225 @@
+#include "processor/ProcessorParameterTable.h"
+
+#include "processor/TopLevelModules.h"
+
+#include <initializer_list>
+#include <utility>
+
+namespace Quilvane
+{
+namespace Processor
+{
+namespace
+{
+/** An entry whose values run from `low` to `high`. */
+OwnParameterSpec Ranged(std::string name, OwnParameterKind kind, float low, float high)
+{
+    OwnParameterSpec spec;
+    spec.name = std::move(name);
+    spec.kind = kind;
+    spec.low = low;
+    spec.high = high;
+    return spec;
+}
+
+/** The position is the value. */
+OwnParameterSpec Continuous(std::string name)
+{
+    return Ranged(std::move(name), OwnParameterKind::kContinuous, 0.0f, 1.0f);
+}
+
+OwnParameterSpec Stepped(std::string name, float first, float last)
+{
+    return Ranged(std::move(name), OwnParameterKind::kStepped, first, last);
+}
+
+/** A two-valued switch: 0 or 1. */
+OwnParameterSpec Switch(std::string name)
+{
+    return Stepped(std::move(name), 0.0f, 1.0f);
+}
+
+OwnParameterSpec Linear(std::string name, float minimum, float maximum)
+{
+    return Ranged(std::move(name), OwnParameterKind::kLinear, minimum, maximum);
+}
+
+OwnParameterSpec Exponential(std::string name, float minimum, float maximum, float curve)
+{
+    OwnParameterSpec spec = Ranged(std::move(name), OwnParameterKind::kExponential, minimum, maximum);
+    spec.curve = curve;
+    return spec;
+}
+
+OwnParameterSpec WithInitialValue(OwnParameterSpec spec, float value)
+{
+    spec.hasInitialValue = true;
+    spec.initialValue = value;
+    return spec;
+}
+
+using SpecMaker = OwnParameterSpec (*)(std::string name);
+
+/** Appends one entry per name part, named prefix + part + ending. */
+void AppendEach(std::vector<OwnParameterSpec>& specs, SpecMaker make, const std::string& prefix,
+                std::initializer_list<const char*> parts, const std::string& ending)
+{
+    for (const char* part : parts)
+        specs.push_back(make(prefix + part + ending));
+}
+
+/** The names "<prefix>1" to "<prefix><count>". */
+void AppendNumberedContinuous(std::vector<OwnParameterSpec>& specs, const std::string& prefix, int count)
+{
+    for (int i = 1; i <= count; ++i)
+        specs.push_back(Continuous(prefix + std::to_string(i)));
+}
+} // namespace
+
+std::vector<OwnParameterSpec> OwnHostControlSpecs()
+{
+    return {
+        Linear("VST3_PitchBend", -1.0f, 1.0f),
+        Continuous("VST3_CtrlModWheel"),
+        Continuous("VST3_CtrlSustainOnOff"),
+        Continuous("VST3_CtrlAllNotesOff"),
+        Continuous("VST3_AfterTouch"),
+        Switch("Panic"),
+        Switch("PresetLoading"),
+        Continuous("GUI Visible"),
+        // 0 dB until the host sets it.
+        WithInitialValue(Exponential("Synth_Master_Volume", -60.0f, 0.0f, -3.0f), 0.0f),
+        Switch("MPE_Enabled"),
+        Linear("MPE_PitchRange", 2.0f, 96.0f),
+        Stepped("MPE_SlideMode", 0.0f, 2.0f),
+        Continuous("MPE_GlobalBrightness"),
+        Switch("MTS_HasMaster"),
+        Switch("MTS_Retuning_Mode"),
+        Continuous("VU_LevelLeft"),
+        Continuous("VU_LevelRight"),
+    };
+}
+
+std::vector<OwnParameterSpec> OwnMpeSpecs()
+{
+    std::vector<OwnParameterSpec> specs;
+    specs.reserve(kOwnMpeCount);
+    // Pitch bends start centred.
+    for (int channel = 0; channel < 16; ++channel)
+        specs.push_back(
+            WithInitialValue(Linear("MPE_PitchBend_" + std::to_string(channel), -1.0f, 1.0f), 0.0f));
+    for (int channel = 0; channel < 16; ++channel)
+        specs.push_back(Continuous("MPE_Aftertouch_" + std::to_string(channel)));
+    for (int channel = 0; channel < 16; ++channel)
+        specs.push_back(Continuous("MPE_Brightness_" + std::to_string(channel)));
+    return specs;
+}
+
+std::vector<OwnParameterSpec> OwnProductSpecs()
+{
+    std::vector<OwnParameterSpec> specs;
+    specs.reserve(kOwnProductCount);
+    // Data parameters: their content arrives as bytes.
+    const std::initializer_list<const char*> microphones = {"MultiSample1_Mic1", "MultiSample1_Mic2",
+                                                            "MultiSample2_Mic1", "MultiSample2_Mic2"};
+    AppendEach(specs, &Continuous, "", microphones, "_FilePath");
+    AppendEach(specs, &Continuous, "", {"Synth1", "Synth2"}, "_Engine_WavetableFilePath");
+    AppendNumberedContinuous(specs, "Synth1_Engine_SampleFilePath", 6);
+    AppendNumberedContinuous(specs, "Synth2_Engine_SampleFilePath", 6);
+    specs.push_back(Continuous("MasterFX_Reverb_ConvoReverb_ImpulseResponseFilePath"));
+    specs.push_back(Continuous("LayerPartsRouting"));
+
+    AppendEach(specs, &Switch, "", {"MultiSample1", "MultiSample2"}, "_ReleaseMode");
+    AppendEach(specs, &Switch, "Vibrato_On", {"A1", "A2", "B1", "B2"}, "");
+    AppendEach(specs, &Switch, "Tremolo_On", {"A1", "A2", "B1", "B2"}, "");
+    specs.push_back(Stepped("Polyphony", 0.0f, 10.0f));
+    specs.push_back(Switch("PolyMode"));
+    specs.push_back(Stepped("PitchBendRange", 1.0f, 36.0f));
+    specs.push_back(Switch("Glider_Mode"));
+    // A frequency ratio: 400/440 to 480/440.
+    specs.push_back(Linear("Master Tune", 10.0f / 11.0f, 12.0f / 11.0f));
+    specs.push_back(Continuous("VeloAmpAmount"));
+    specs.push_back(Switch("VeloAmpCurveOn"));
+    specs.push_back(Exponential("MasterVolume", -70.0f, 12.0f, -2.0f));
+    AppendEach(specs, &Continuous, "", {"Synth1", "Synth2"}, "_Engine_SampleGranularOsc_GrainsFeedback");
+    AppendEach(specs, &Continuous, "", {"Synth1", "Synth2"}, "_Engine_HarmonicOsc_HarmonicsFeedback");
+    specs.push_back(Continuous("Feedback_BigChunk"));
+    specs.push_back(Continuous("Visualizers_Feedbacks"));
+    AppendEach(specs, &Switch, "", {"MultiSample1", "MultiSample2"}, "_RandStartDefined");
+    AppendEach(specs, &Switch, "", {"MultiSample1", "MultiSample2"}, "_HasReleaseSamples");
+    AppendEach(specs, &Switch, "", microphones, "_IsStereo");
+    AppendEach(specs, &Switch, "", {"MultiSample1", "MultiSample2"}, "_IsLoading");
+    AppendEach(specs, &Continuous, "", {"MultiSample1", "MultiSample2"}, "_PlayableNotes");
+    specs.push_back(Switch("ArpSeq_On"));
+    specs.push_back(Stepped("ArpSeq_ArpModeInternal", 0.0f, 5.0f));
+    specs.push_back(Linear("PolyMaxAllowedCPU", 0.0f, 100.0f));
+    specs.push_back(Stepped("LimitedPolyphonyDisplay", 1.0f, 32.0f));
+    specs.push_back(Switch("OutRangeVoices_Mode"));
+    specs.push_back(Switch("FX_Enable"));
+    AppendEach(specs, &Continuous, "", {"LayerA", "LayerB"}, "_Filter_Env_Poly");
+    AppendEach(specs, &Switch, "", {"MultiSample1", "MultiSample2"}, "_TremoloRateDefined");
+    AppendEach(specs, &Switch, "", {"MultiSample1", "MultiSample2"}, "_TremoloDepthDefined");
+    specs.push_back(Switch("Multicore"));
+    specs.push_back(Stepped("Morph_Mode", 0.0f, 2.0f));
+    AppendEach(specs, &Continuous, "", {"MultiSample1", "MultiSample2", "Synth1", "Synth2"}, "_Bypass");
+    AppendEach(specs, &Continuous, "", {"MultiSample1", "MultiSample2", "Synth1", "Synth2"}, "_Solo");
+    specs.push_back(Continuous("AssignedSources"));
+    specs.push_back(Continuous("AssignedDestinations"));
+    return specs;
+}
+
+dsp::ModuleParam BuildOwnParameter(const OwnParameterSpec& spec)
+{
+    dsp::ModuleParam param;
+    switch (spec.kind)
+    {
+    case OwnParameterKind::kContinuous:
+        param = dsp::ModuleParam::InitContinuous(spec.name);
+        break;
+    case OwnParameterKind::kStepped:
+        param = dsp::ModuleParam::InitStepped(spec.name, static_cast<uint32_t>(spec.high - spec.low) + 1, spec.low,
+                                              1.0f);
+        break;
+    case OwnParameterKind::kLinear:
+        param = dsp::ModuleParam::InitMapped(spec.name, kLinearMappingType, false, spec.low, spec.high, 1.0f, 0.5f);
+        break;
+    case OwnParameterKind::kExponential:
+        param = dsp::ModuleParam::InitMapped(spec.name, kExponentialMappingType, false, spec.low, spec.high,
+                                             spec.curve, 0.5f);
+        break;
+    }
+    if (spec.hasInitialValue)
+        param.StoreValue(spec.initialValue);
+    return param;
+}
+
+const std::vector<OwnConnection>& OwnConnections()
+{
+    // Targets by owning module and local index.
+    static const std::vector<OwnConnection> connections = {
+        // The modulation system's mod wheel.
+        {kCtrlModWheelId, 1, {ModuleParameterId(kModulationsModule, 16722)}},
+        // The arpeggiator's sustain input.
+        {kCtrlSustainOnOffId, 1, {ModuleParameterId(kArpSeqModule, 21)}},
+        // The glider's "Continuous_Tuning".
+        {kMtsRetuningModeId, 1, {ModuleParameterId(kGliderModule, 4)}},
+        // The velocity amount of every part's amplifiers.
+        {kVeloAmpAmountId,
+         4,
+         {ModuleParameterId(kSynth1Module, 338), ModuleParameterId(kSynth2Module, 338),
+          ModuleParameterId(kMultiSample1Module, 51), ModuleParameterId(kMultiSample2Module, 51)}},
+        // Effects on: both layers' insert effects and the master effects bus.
+        {kFxEnableId,
+         3,
+         {ModuleParameterId(kLayerAModule, 953), ModuleParameterId(kLayerBModule, 953),
+          ModuleParameterId(kMasterFXModule, 170)}},
+        // Per-voice filter envelopes of the layers, in the modulation system.
+        {kLayerAFilterEnvPolyId, 1, {ModuleParameterId(kModulationsModule, 16769)}},
+        {kLayerBFilterEnvPolyId, 1, {ModuleParameterId(kModulationsModule, 16770)}},
+        // Both layers' part-volume law.
+        {kMorphModeId, 2, {ModuleParameterId(kLayerAModule, 955), ModuleParameterId(kLayerBModule, 955)}},
+    };
+    return connections;
+}
+} // namespace Processor
+} // namespace Quilvane

@@ -1,0 +1,61 @@
+#pragma once
+// Stand-in for `Quilvane::Processor::SinglePartEngine`, one engine part of a
+// layer: a container named by the processor ("Synth1", "MultiSample2", ...)
+// of the part's sound engine, the per-voice amplifiers ("Volume",
+// "VeloModAmount", "Velocity") and one own parameter, the part bypass
+// "BypassInternal". A synth part has 341 parameters (engine 0-336,
+// amplifiers 337-339, bypass 340), a sample part 54 (engine 0-49,
+// amplifiers 50-52, bypass 53).
+
+#include "processor/VoiceFinishedTest.h"
+#include "standins/StandInMultiSampleEngine.h"
+#include "standins/StandInSynthEngine.h"
+
+#include <utility>
+
+namespace Quilvane
+{
+namespace Processor
+{
+/** Stand-in engine part over the sound engine TEngine. */
+template <class TEngine>
+class StandInSinglePartEngine : public StandInContainer<TEngine, StandInVoiceCloner>
+{
+    using Container = StandInContainer<TEngine, StandInVoiceCloner>;
+
+public:
+    /** Bypassed and how far its fade has come: (fade at its target, the
+        fade's gain), or, when not bypassed, (false, the bypass value). */
+    using BypassState = std::pair<bool, float>;
+
+    explicit StandInSinglePartEngine(std::string moduleName);
+
+    TEngine& GetEngine() { return this->template Child<0>(); }
+    StandInVoiceCloner& GetAmplifiers() { return this->template Child<1>(); }
+
+    /** Installed by the processor after construction. */
+    void SetVoiceFinishedTest(const VoiceFinishedTest& test) { mVoiceFinished = test; }
+    /** True when the voice no longer sounds in this part. */
+    bool IsVoiceFinished(std::uint32_t voice) const { return mVoiceFinished(voice); }
+
+    /** A matrix destination's current position, by destination type 0 to 7. */
+    float GetDestinationValue(std::uint32_t type) { return GetEngine().GetDestinationValue(type, GetAmplifiers()); }
+
+    /** The bypass switch read as a plain value (bypassed above 0.5). The
+        stand-in has no bypass fade: it is always at its target, silent. */
+    BypassState GetBypassState();
+
+private:
+    VoiceFinishedTest mVoiceFinished;
+};
+
+using StandInSynthEngines = StandInSinglePartEngine<StandInSynthEngine>;
+using StandInMultiSampleEngines = StandInSinglePartEngine<StandInMultiSampleEngine>;
+} // namespace Processor
+} // namespace Quilvane
+
+QUILVANE_EXTERN_STANDIN_CONTAINER(::Quilvane::Processor::StandInSynthEngine, ::Quilvane::Processor::StandInVoiceCloner);
+QUILVANE_EXTERN_STANDIN_CONTAINER(::Quilvane::Processor::StandInMultiSampleEngine,
+                                  ::Quilvane::Processor::StandInVoiceCloner);
+extern template class ::Quilvane::Processor::StandInSinglePartEngine<::Quilvane::Processor::StandInSynthEngine>;
+extern template class ::Quilvane::Processor::StandInSinglePartEngine<::Quilvane::Processor::StandInMultiSampleEngine>;

@@ -1,0 +1,650 @@
+// The processor interface's behaviour over a scripted top-level processor:
+// parameter ids and values, the tooltip exchange, names, data parameters, the
+// event lists, the render call, and exceptions kept inside the library.
+
+#include "processor/DsplibProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace Quilvane::Processor;
+
+namespace
+{
+/** A top-level processor whose answers the test sets and whose calls it reads. */
+class ScriptedTopLevel
+{
+public:
+    std::vector<std::string> calls; // hooks and resets, in order
+    std::vector<float> positions = std::vector<float>(kEngineParameterCount, 0.0f);
+    std::string name = "Module_Param"; // every parameter's name
+    std::vector<unsigned char> data;   // every parameter's data
+    bool throwing = false;
+    bool prepareThrows = false;
+    bool controlAnswer = true;
+    bool busy = false;
+    int controlPasses = 0;
+    int audioPasses = 0;
+    int endedPasses = 0;
+    int32_t midiInSeen = -1;
+    std::vector<EventEntry> emit; // written to the MIDI output list by the audio pass
+    std::vector<ParameterChange> changes;
+    std::vector<DataPacket> packets;
+
+    void Prepare(uint32_t maxFrames, float rate)
+    {
+        Check();
+        if (prepareThrows)
+            throw std::runtime_error("no memory for the tables");
+        calls.push_back("Prepare(" + std::to_string(maxFrames) + ")");
+    }
+    void Terminate()
+    {
+        Check();
+        calls.push_back("Terminate");
+    }
+    void Reset(bool markAllChanged)
+    {
+        Check();
+        calls.push_back(markAllChanged ? "Reset(true)" : "Reset(false)");
+    }
+    bool SetParameter(uint32_t id, float position)
+    {
+        Check();
+        positions.at(id) = position;
+        return true;
+    }
+    float GetParameter(uint32_t id)
+    {
+        Check();
+        return positions.at(id);
+    }
+    void GetParameterName(uint32_t, BoundedTextWriter& out)
+    {
+        Check();
+        out.Append(name);
+    }
+    uint32_t GetParameterDataSize(uint32_t)
+    {
+        Check();
+        return static_cast<uint32_t>(data.size());
+    }
+    const void* GetParameterData(uint32_t) { return data.data(); }
+    bool SetDataParameter(uint32_t id, const void*, uint32_t* size)
+    {
+        Check();
+        calls.push_back("SetData(" + std::to_string(id) + "," + std::to_string(*size) + ")");
+        return true;
+    }
+    void OnPanic() { calls.push_back("OnPanic"); }
+    void SetPresetLoading(bool loading) { calls.push_back(loading ? "Loading(true)" : "Loading(false)"); }
+    void MarkPresetLoaded() { calls.push_back("PresetLoaded"); }
+    void OnPresetLoading(bool loading) { calls.push_back(loading ? "Hook(true)" : "Hook(false)"); }
+    bool IsBusy()
+    {
+        Check();
+        return busy;
+    }
+    void RunPendingCommands()
+    {
+        Check();
+        calls.push_back("RunPendingCommands");
+    }
+    bool ControlPass(const BlockContext& block)
+    {
+        Check();
+        ++controlPasses;
+        midiInSeen = block.midiIn.count;
+        return controlAnswer;
+    }
+    bool AudioPass(const BlockContext& block)
+    {
+        ++audioPasses;
+        for (const EventEntry& entry : emit)
+            block.midiOut.entries[block.midiOut.count++] = entry;
+        return true;
+    }
+    void EndAudioPass() { ++endedPasses; }
+    uint32_t TakeParameterChanges(const ParameterChange** list)
+    {
+        Check();
+        return Take(changes, list);
+    }
+    uint32_t TakeDataPackets(const DataPacket** list)
+    {
+        Check();
+        return Take(packets, list);
+    }
+
+private:
+    void Check() const
+    {
+        if (throwing)
+            throw std::runtime_error("engine failure");
+    }
+    /** Moves the list into the handed-out copy, which stays valid until the
+        next call, and empties it. */
+    template <class T>
+    static uint32_t Take(std::vector<T>& list, const T** out)
+    {
+        static std::vector<T> handedOut;
+        handedOut = std::move(list);
+        list.clear();
+        *out = handedOut.data();
+        return static_cast<uint32_t>(handedOut.size());
+    }
+};
+
+struct RecordingHandler final : IProcessorHandler
+{
+    std::vector<std::pair<std::string, int32_t>> lines;
+    void Log(const char* text, int32_t type) override { lines.emplace_back(text, type); }
+    void DumpData(const void*, uint64_t) override {}
+};
+
+using Processor = DsplibProcessor<ScriptedTopLevel>;
+
+struct ProcessorDeleter
+{
+    void operator()(IProcessor* processor) const { delete processor; }
+};
+
+class DsplibProcessorTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<Processor, ProcessorDeleter> mProcessor{Processor::Create()};
+    RecordingHandler mHandler;
+
+    void SetUp() override
+    {
+        ASSERT_NE(mProcessor, nullptr);
+        mProcessor->Initialize(&mHandler);
+    }
+
+    ScriptedTopLevel& TopLevel() { return mProcessor->GetProcessor(); }
+    IProcessor_V9& Face() { return *mProcessor; }
+
+    void Prepare(float rate = 44100.0f) { ASSERT_TRUE(Face().SetupProcessing(&rate)); }
+};
+
+/** Output and auxiliary buffers filled with a marker value. */
+struct Buffers
+{
+    std::vector<std::vector<float>> channels;
+    std::vector<float*> pointers;
+
+    Buffers(size_t count, size_t frames) : channels(count, std::vector<float>(frames, 0.25f))
+    {
+        for (auto& channel : channels)
+            pointers.push_back(channel.data());
+    }
+    bool AllZero() const
+    {
+        for (const auto& channel : channels)
+            for (float sample : channel)
+                if (sample != 0.0f)
+                    return false;
+        return true;
+    }
+};
+
+EventEntry MidiEntry(uint8_t status, uint8_t a, uint8_t b)
+{
+    EventEntry entry{};
+    entry.kind = EventEntry::kMidi;
+    entry.bytes[0] = status;
+    entry.bytes[1] = a;
+    entry.bytes[2] = b;
+    return entry;
+}
+} // namespace
+
+TEST_F(DsplibProcessorTest, ParameterValuesAnswerWhetherThereIsAValue)
+{
+    TopLevel().positions[12] = 0.75f;
+    TopLevel().positions[13] = -1.0f;
+    TopLevel().positions[14] = std::nanf("");
+    struct Case
+    {
+        uint32_t id;
+        float callerValue;
+        bool answer;
+        float after;
+    };
+    const Case cases[] = {
+        {12, 0.0f, true, 0.75f},   // read from the top-level processor
+        {13, 0.0f, false, -1.0f},  // -1: no value
+        {20176, 0.3f, true, 0.3f}, // tooltip request: value left alone
+        {20178, 0.0f, true, 0.0f}, // unknown ids judge the caller's value
+        {20178, -1.0f, false, -1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        float value = c.callerValue;
+        EXPECT_EQ(Face().GetParameterValue(c.id, &value), c.answer) << c.id;
+        EXPECT_EQ(value, c.after) << c.id;
+    }
+    float value = 0.0f;
+    EXPECT_FALSE(Face().GetParameterValue(14, &value)) << "not a number";
+    EXPECT_FALSE(Face().GetParameterValue(12, nullptr));
+}
+
+TEST_F(DsplibProcessorTest, SetParameterValueRoutesIds)
+{
+    EXPECT_TRUE(Face().SetParameterValue(20175, 0.4f));
+    EXPECT_EQ(TopLevel().positions[20175], 0.4f);
+    EXPECT_FALSE(Face().SetParameterValue(20177, 0.4f));
+    EXPECT_FALSE(Face().SetParameterValue(20178, 0.4f));
+    EXPECT_TRUE(TopLevel().calls.empty());
+}
+
+TEST_F(DsplibProcessorTest, PanicResetsAndMarksEverythingChanged)
+{
+    EXPECT_TRUE(Face().SetParameterValue(kPanicId, 0.4f));
+    EXPECT_TRUE(TopLevel().calls.empty());
+    EXPECT_TRUE(Face().SetParameterValue(kPanicId, 0.5f));
+    EXPECT_EQ(TopLevel().calls, (std::vector<std::string>{"Reset(true)", "OnPanic"}));
+}
+
+TEST_F(DsplibProcessorTest, PresetLoadingEndResetsSoftlyAndMarksAPresetLoaded)
+{
+    EXPECT_TRUE(Face().SetParameterValue(kPresetLoadingId, 1.0f));
+    EXPECT_EQ(TopLevel().calls, (std::vector<std::string>{"Loading(true)", "Hook(true)"}));
+    TopLevel().calls.clear();
+    EXPECT_TRUE(Face().SetParameterValue(kPresetLoadingId, 0.0f));
+    EXPECT_EQ(TopLevel().calls, (std::vector<std::string>{"Loading(false)", "Reset(false)",
+                                                          "PresetLoaded", "Hook(false)"}));
+}
+
+TEST_F(DsplibProcessorTest, TooltipRequestIsAnsweredOnceThenOwnPacketsFollow)
+{
+    char bytes[4] = "abc";
+    TopLevel().packets = {DataPacket{7, 0, 3, bytes}};
+
+    // A value that is not a parameter id arms nothing.
+    EXPECT_TRUE(Face().SetParameterValue(kToolTipUpdateId, 20178.0f));
+    const DataPacket* list = nullptr;
+    int32_t count = 0;
+    EXPECT_TRUE(Face().TakeDataPackets(&list, &count));
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(list[0].id, 7);
+
+    TopLevel().packets = {DataPacket{7, 0, 3, bytes}};
+    EXPECT_TRUE(Face().SetParameterValue(kToolTipUpdateId, 12.0f));
+    EXPECT_TRUE(Face().TakeDataPackets(&list, &count));
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(list[0].id, 20177);
+    EXPECT_EQ(list[0].size, 256);
+    EXPECT_STREQ(static_cast<const char*>(list[0].data), "");
+
+    EXPECT_TRUE(Face().TakeDataPackets(&list, &count));
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(list[0].id, 7);
+    EXPECT_FALSE(Face().TakeDataPackets(&list, &count));
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(list, nullptr);
+}
+
+TEST_F(DsplibProcessorTest, ParameterChangesAreHandedOutOnce)
+{
+    TopLevel().changes = {ParameterChange{20033, 0, 0.0f}, ParameterChange{20032, 0, 0.5f}};
+    const ParameterChange* list = nullptr;
+    int32_t count = 0;
+    EXPECT_TRUE(Face().TakeParameterChanges(&list, &count));
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(list[1].id, 20032);
+    EXPECT_FALSE(Face().TakeParameterChanges(&list, &count));
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(list, nullptr);
+}
+
+TEST_F(DsplibProcessorTest, TooltipParametersDescribeThemselves)
+{
+    ParameterInfoRecord record{};
+    record.kind = ParameterInfoRecord::kValueParameter;
+    ASSERT_TRUE(Face().GetParameterInfo(kToolTipTextId, &record));
+    EXPECT_STREQ(record.name, "ToolTipText");
+    EXPECT_EQ(record.kind, ParameterInfoRecord::kDataParameter);
+    EXPECT_EQ(record.dataSize, 256);
+
+    ParameterInfoRecord update{};
+    update.kind = ParameterInfoRecord::kValueParameter;
+    ASSERT_TRUE(Face().GetParameterInfo(kToolTipUpdateId, &update));
+    EXPECT_STREQ(update.name, "ToolTipUpdate");
+    EXPECT_EQ(update.kind, ParameterInfoRecord::kValueParameter);
+
+    EXPECT_FALSE(Face().GetParameterInfo(20178, &record));
+}
+
+TEST_F(DsplibProcessorTest, ParameterNamesUpTo255CharactersAreAccepted)
+{
+    struct Case
+    {
+        size_t length;
+        bool accepted;
+    };
+    for (const Case& c : {Case{1, true}, Case{255, true}, Case{256, false}, Case{300, false}})
+    {
+        mHandler.lines.clear();
+        TopLevel().name = std::string(c.length, 'n');
+        ParameterInfoRecord record{};
+        EXPECT_EQ(Face().GetParameterInfo(5, &record), c.accepted) << c.length;
+        EXPECT_EQ(std::strlen(record.name), std::min<size_t>(c.length, 255)) << c.length;
+        if (c.accepted)
+        {
+            EXPECT_TRUE(mHandler.lines.empty());
+            continue;
+        }
+        ASSERT_EQ(mHandler.lines.size(), 1u) << c.length;
+        EXPECT_EQ(mHandler.lines[0].first, "Param name too long: (" + std::to_string(c.length + 1) +
+                                               " chars instead of 256) : " + std::string(255, 'n'));
+        EXPECT_EQ(mHandler.lines[0].second, 2);
+    }
+}
+
+TEST_F(DsplibProcessorTest, EmptyNameIsRefused)
+{
+    TopLevel().name.clear();
+    ParameterInfoRecord record{};
+    uint32_t id = 99;
+    EXPECT_FALSE(Face().GetParameterInfo(5, &record));
+    EXPECT_FALSE(Face().GetParameterInfoWithId(5, &id, &record));
+    EXPECT_EQ(id, 5u) << "the id is written before the name is asked for";
+    EXPECT_FALSE(Face().GetParameterInfo(5, nullptr));
+}
+
+TEST_F(DsplibProcessorTest, DataParameterReportsItsKindAndSize)
+{
+    TopLevel().data = {1, 2, 3, 4, 5};
+    ParameterInfoRecord record{};
+    record.kind = ParameterInfoRecord::kValueParameter;
+    ASSERT_TRUE(Face().GetParameterInfo(5, &record));
+    EXPECT_EQ(record.kind, ParameterInfoRecord::kDataParameter);
+    EXPECT_EQ(record.dataSize, 5);
+}
+
+TEST_F(DsplibProcessorTest, DataIsCopiedOnlyWhenItFits)
+{
+    unsigned char buffer[8] = {};
+    uint32_t size = sizeof(buffer);
+    EXPECT_FALSE(Face().GetDataParameter(5, buffer, &size)) << "no data";
+    EXPECT_EQ(size, 0u);
+
+    TopLevel().data = {1, 2, 3, 4, 5};
+    size = 4;
+    EXPECT_FALSE(Face().GetDataParameter(5, buffer, &size));
+    EXPECT_EQ(size, 5u);
+    EXPECT_EQ(buffer[0], 0);
+    size = sizeof(buffer);
+    EXPECT_TRUE(Face().GetDataParameter(5, buffer, &size));
+    EXPECT_EQ(size, 5u);
+    EXPECT_EQ(buffer[4], 5);
+
+    size = 3;
+    EXPECT_TRUE(Face().GetDataParameter(kToolTipTextId, buffer, &size));
+    EXPECT_FALSE(Face().GetDataParameter(kToolTipUpdateId, buffer, &size));
+    EXPECT_EQ(size, 3u) << "nothing written for the processor's own ids";
+    EXPECT_FALSE(Face().GetDataParameter(5, buffer, nullptr));
+}
+
+TEST_F(DsplibProcessorTest, SetDataParameterRoutesIds)
+{
+    const char bytes[] = "/path";
+    uint32_t size = sizeof(bytes);
+    EXPECT_TRUE(Face().SetDataParameter(20175, bytes, &size));
+    EXPECT_EQ(TopLevel().calls, (std::vector<std::string>{"SetData(20175,6)"}));
+    EXPECT_FALSE(Face().SetDataParameter(kToolTipUpdateId, bytes, &size));
+    EXPECT_TRUE(Face().SetDataParameter(kToolTipTextId, bytes, &size));
+    EXPECT_FALSE(Face().SetDataParameter(20178, bytes, &size));
+    EXPECT_EQ(TopLevel().calls.size(), 1u);
+}
+
+TEST_F(DsplibProcessorTest, FixedAnswers)
+{
+    QuilvaneProcessData data{};
+    EXPECT_EQ(Face().ProcessLevel1(&data), 0);
+    EXPECT_EQ(Face().ProcessLevel2(&data), 0);
+    EXPECT_EQ(Face().ProcessLevel3(&data), 0);
+    EXPECT_EQ(Face().ProcessLevel4(&data), 0);
+    EXPECT_EQ(Face().ProcessLevel6(&data), 0);
+    EXPECT_TRUE(Face().Unused5());
+    EXPECT_TRUE(Face().Unused6());
+    EXPECT_TRUE(Face().Unused19());
+    EXPECT_TRUE(Face().Unused20());
+    EXPECT_FALSE(Face().Unused21());
+    EXPECT_TRUE(Face().ParametersDelivered());
+    EXPECT_EQ(Face().GetExtraLatency(), 0u);
+    const MidiRecord* midi = nullptr;
+    int32_t count = 0;
+    EXPECT_FALSE(Face().TakeMidiOutput(&midi, &count));
+}
+
+TEST_F(DsplibProcessorTest, BusyAndPendingCommandsReachTheTopLevel)
+{
+    EXPECT_FALSE(Face().IsBusy());
+    TopLevel().busy = true;
+    EXPECT_TRUE(Face().IsBusy());
+    Face().RunPendingCommands();
+    EXPECT_TRUE(Face().Terminate());
+    EXPECT_EQ(TopLevel().calls, (std::vector<std::string>{"RunPendingCommands", "Terminate"}));
+}
+
+TEST_F(DsplibProcessorTest, BeforeSetupABlockOnlyClearsBuffers)
+{
+    Buffers outputs(2, 44), auxiliary(4, 44);
+    QuilvaneProcessData data{};
+    data.outputs = outputs.pointers.data();
+    data.outputCount = 2;
+    data.auxiliaryBuffers = auxiliary.pointers.data();
+    data.auxiliaryCount = 4;
+    data.frameCount = 44;
+    data.midiOut.count = 77;
+    EXPECT_TRUE(Face().Process(&data));
+    EXPECT_TRUE(outputs.AllZero());
+    EXPECT_TRUE(auxiliary.AllZero());
+    EXPECT_EQ(TopLevel().controlPasses, 0);
+    EXPECT_EQ(data.midiOut.count, 77u) << "no lists written";
+}
+
+TEST_F(DsplibProcessorTest, BlockRunsThePassesAndReturnsMidiOutput)
+{
+    Prepare();
+    TopLevel().emit = {MidiEntry(0x90, 60, 100), EventEntry{}, MidiEntry(0x80, 60, 0)};
+    Face().ClearEvents();
+    const MidiRecord noteOn{{0x90, 64, 90}, 0, 0, 3};
+    Face().QueueMidiMessage(&noteOn);
+    Buffers outputs(2, 44);
+    QuilvaneProcessData data{};
+    data.outputs = outputs.pointers.data();
+    data.outputCount = 2;
+    data.frameCount = 44;
+    EXPECT_TRUE(Face().Process(&data));
+    EXPECT_TRUE(outputs.AllZero());
+    EXPECT_EQ(TopLevel().midiInSeen, 1);
+    EXPECT_EQ(TopLevel().audioPasses, 1);
+    EXPECT_EQ(TopLevel().endedPasses, 1);
+    ASSERT_EQ(data.midiOut.count, 2u) << "only MIDI entries are handed out";
+    const MidiRecord& first = data.midiOut.records[0];
+    EXPECT_EQ(first.bytes[0], 0x90);
+    EXPECT_EQ(first.bytes[1], 60);
+    EXPECT_EQ(first.bytes[2], 100);
+    EXPECT_EQ(first.zero, 0);
+    EXPECT_EQ(first.sampleOffset, 0);
+    EXPECT_EQ(first.length, 3);
+    EXPECT_EQ(data.midiOut.records[1].bytes[0], 0x80);
+
+    // The next slice starts with empty lists.
+    Face().ClearEvents();
+    TopLevel().emit.clear();
+    EXPECT_TRUE(Face().Process(&data));
+    EXPECT_EQ(TopLevel().midiInSeen, 0);
+    EXPECT_EQ(data.midiOut.count, 0u);
+}
+
+TEST_F(DsplibProcessorTest, The257thMidiMessageOfABlockIsDropped)
+{
+    Prepare();
+    Face().ClearEvents();
+    const MidiRecord message{{0xB0, 1, 64}, 0, 0, 3};
+    for (int i = 0; i < 257; ++i)
+        EXPECT_TRUE(Face().QueueMidiMessage(&message)) << i;
+    EXPECT_FALSE(Face().QueueMidiMessage(nullptr));
+    QuilvaneProcessData data{};
+    EXPECT_TRUE(Face().Process(&data));
+    EXPECT_EQ(TopLevel().midiInSeen, 256);
+}
+
+TEST_F(DsplibProcessorTest, BlocksTheProcessorCannotTakeAreClearedButNotRendered)
+{
+    Prepare(); // 44 frames
+    struct Case
+    {
+        const char* what;
+        uint32_t outputs;
+        uint32_t inputs;
+        uint32_t frames;
+        bool controlAnswer;
+    };
+    const Case cases[] = {
+        {"three outputs", 3, 0, 44, true},
+        {"an input", 2, 1, 44, true},
+        {"control pass refuses", 2, 0, 44, false},
+        {"longer than the prepared slice", 2, 0, 48, true},
+    };
+    for (const Case& c : cases)
+    {
+        TopLevel().audioPasses = 0;
+        TopLevel().controlAnswer = c.controlAnswer;
+        TopLevel().emit = {MidiEntry(0x90, 1, 1)};
+        Face().ClearEvents();
+        Buffers outputs(c.outputs, c.frames), inputs(c.inputs, c.frames);
+        QuilvaneProcessData data{};
+        data.outputs = outputs.pointers.data();
+        data.outputCount = c.outputs;
+        data.inputs = inputs.pointers.data();
+        data.inputCount = c.inputs;
+        data.frameCount = c.frames;
+        EXPECT_TRUE(Face().Process(&data)) << c.what;
+        EXPECT_TRUE(outputs.AllZero()) << c.what;
+        EXPECT_EQ(TopLevel().audioPasses, 0) << c.what;
+        EXPECT_NE(data.midiOut.records, nullptr) << c.what << ": MIDI output still returned";
+    }
+}
+
+TEST_F(DsplibProcessorTest, FailedPreparationKeepsBlocksSilent)
+{
+    Prepare();
+    TopLevel().prepareThrows = true;
+    const float rate = 96000.0f;
+    EXPECT_FALSE(Face().SetupProcessing(&rate));
+    ASSERT_EQ(mHandler.lines.size(), 1u);
+    EXPECT_EQ(mHandler.lines[0].first,
+              "SetupProcessing: exception caught: no memory for the tables");
+    EXPECT_EQ(mHandler.lines[0].second, 2);
+
+    QuilvaneProcessData data{};
+    EXPECT_TRUE(Face().Process(&data));
+    EXPECT_EQ(TopLevel().controlPasses, 0);
+
+    TopLevel().prepareThrows = false;
+    EXPECT_TRUE(Face().SetupProcessing(&rate));
+    EXPECT_TRUE(Face().Process(&data));
+    EXPECT_EQ(TopLevel().controlPasses, 1);
+    EXPECT_FALSE(Face().SetupProcessing(nullptr));
+}
+
+TEST_F(DsplibProcessorTest, ExceptionsNeverLeaveTheProcessor)
+{
+    Prepare();
+    TopLevel().throwing = true;
+    float value = 0.5f;
+    unsigned char buffer[4];
+    uint32_t size = sizeof(buffer);
+    ParameterInfoRecord record{};
+    uint32_t id = 0;
+    const ParameterChange* changes = nullptr;
+    const DataPacket* packets = nullptr;
+    int32_t count = 0;
+    QuilvaneProcessData data{};
+    const float rate = 48000.0f;
+
+    struct Case
+    {
+        const char* operation;
+        std::function<bool()> call; // answers the slot's result
+    };
+    const Case cases[] = {
+        // A block first: a failed preparation keeps later blocks silent.
+        {"Process", [&] { return Face().Process(&data); }},
+        {"SetupProcessing", [&] { return Face().SetupProcessing(&rate); }},
+        {"Terminate", [&] { return Face().Terminate(); }},
+        {"GetParameterValue", [&] { return Face().GetParameterValue(3, &value); }},
+        {"SetParameterValue", [&] { return Face().SetParameterValue(3, 0.5f); }},
+        {"GetDataParameter", [&] { return Face().GetDataParameter(3, buffer, &size); }},
+        {"SetDataParameter", [&] { return Face().SetDataParameter(3, buffer, &size); }},
+        {"GetParameterInfo", [&] { return Face().GetParameterInfo(3, &record); }},
+        {"GetParameterInfoWithId", [&] { return Face().GetParameterInfoWithId(3, &id, &record); }},
+        {"TakeParameterChanges", [&] { return Face().TakeParameterChanges(&changes, &count); }},
+        {"TakeDataPackets", [&] { return Face().TakeDataPackets(&packets, &count); }},
+        {"IsBusy", [&] { return Face().IsBusy(); }},
+        {"RunPendingCommands", [&] { Face().RunPendingCommands(); return false; }},
+    };
+    for (const Case& c : cases)
+    {
+        mHandler.lines.clear();
+        EXPECT_FALSE(c.call()) << c.operation;
+        ASSERT_EQ(mHandler.lines.size(), 1u) << c.operation;
+        EXPECT_EQ(mHandler.lines[0].first,
+                  std::string(c.operation) + ": exception caught: engine failure");
+        EXPECT_EQ(mHandler.lines[0].second, IProcessorHandler::kLogError);
+    }
+}
+
+TEST_F(DsplibProcessorTest, ExceptionsWithoutAHandlerAreStillCaught)
+{
+    Face().Initialize(nullptr);
+    TopLevel().throwing = true;
+    EXPECT_FALSE(Face().SetParameterValue(3, 0.5f));
+    EXPECT_FALSE(Face().Terminate());
+}
+
+namespace
+{
+int gConstructed = 0;
+
+/** A top-level processor whose construction fails. */
+struct FailingTopLevel : ScriptedTopLevel
+{
+    FailingTopLevel() { throw std::runtime_error("cannot start workers"); }
+};
+
+/** Counts constructions to show what Create() built. */
+struct CountingTopLevel : ScriptedTopLevel
+{
+    CountingTopLevel() { ++gConstructed; }
+    ~CountingTopLevel() { --gConstructed; }
+};
+} // namespace
+
+TEST(DsplibProcessorLifetime, FailedConstructionFreesTheBlockAndPropagates)
+{
+    // The leak checker reports the block and the information record if either
+    // survives.
+    EXPECT_THROW(DsplibProcessor<FailingTopLevel>::Create(), std::runtime_error);
+}
+
+TEST(DsplibProcessorLifetime, DeletingDestructorDestroysTheTopLevelAndFreesTheBlock)
+{
+    IProcessor* processor = DsplibProcessor<CountingTopLevel>::Create();
+    ASSERT_NE(processor, nullptr);
+    EXPECT_EQ(gConstructed, 1);
+    delete processor; // an aligned block returned through the class's own free
+    EXPECT_EQ(gConstructed, 0);
+}

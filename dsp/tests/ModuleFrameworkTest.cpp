@@ -1,0 +1,547 @@
+// The module framework: call orders of the passes, flat parameter numbering
+// and names through nested containers, connections, change tracking and
+// the step by which a parent runs a child.
+
+#include "FakeModules.h"
+
+#include "framework/ModuleContainer.h"
+#include "framework/UnitModule.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+using fake::Box;
+using fake::Channels;
+using fake::Journal;
+using fake::Recorder;
+using Quilvane::dsp::ModuleParam;
+using Quilvane::dsp::ProcessContext;
+using Quilvane::dsp::RunModule;
+using Quilvane::dsp::UnitModule;
+
+namespace
+{
+using Strings = std::vector<std::string>;
+
+/** "Filter": an unnamed leaf (x, y), a leaf "Lfo" (p) and an own "Mix".
+    Own parameters are added while the container is built, before its
+    parent counts its parameters. */
+class Filter : public Box<Recorder, Recorder>
+{
+public:
+    template <class... Args>
+    explicit Filter(Args&&... args) : Box<Recorder, Recorder>(std::forward<Args>(args)...)
+    {
+        AddOwnParameter(ModuleParam::InitContinuous("Mix"));
+    }
+};
+/** The tree under test: a leaf "Env" (a, b, c), the "Filter" box, and own
+    "Volume" and "Pan". Flat ids: Env 0-2, Filter 3-6, Volume 7, Pan 8. */
+using Tree = Box<Recorder, Filter>;
+
+struct TreeFixture : ::testing::Test
+{
+    explicit TreeFixture(const std::string& topName = "")
+        : tree(topName, 4, 4, std::forward_as_tuple("Env", 1, 1, Strings{"a", "b", "c"}, &journal, "env"),
+               std::forward_as_tuple("Filter", 3, 3,
+                                     std::forward_as_tuple("", 2, 2, Strings{"x", "y"}, &journal, "unnamed"),
+                                     std::forward_as_tuple("Lfo", 1, 1, Strings{"p"}, &journal, "lfo")))
+    {
+        tree.journal = &journal;
+        tree.tag = "top";
+        Filter& filter = tree.Child<1>();
+        filter.journal = &journal;
+        filter.tag = "filter";
+        tree.AddOwnParameters({"Volume", "Pan"});
+    }
+
+    Recorder& Env() { return tree.Child<0>(); }
+    Filter& FilterBox() { return tree.Child<1>(); }
+    Recorder& Unnamed() { return FilterBox().Child<0>(); }
+    Recorder& Lfo() { return FilterBox().Child<1>(); }
+
+    Journal journal;
+    Tree tree;
+};
+
+TEST_F(TreeFixture, ParametersAreNumberedChildByChildThenOwn)
+{
+    EXPECT_EQ(tree.GetNumParameters(), 9u);
+    EXPECT_EQ(tree.GetChildParameterCount(), 7u);
+    EXPECT_EQ(FilterBox().GetNumParameters(), 4u);
+
+    // Each index reaches exactly one record.
+    std::vector<ModuleParam*> records = {&Env().params[0],     &Env().params[1],     &Env().params[2],
+                                         &Unnamed().params[0], &Unnamed().params[1], &Lfo().params[0],
+                                         &FilterBox().GetOwnParam(0), &tree.GetOwnParam(0), &tree.GetOwnParam(1)};
+    for (std::uint32_t i = 0; i < records.size(); ++i)
+    {
+        const float position = 0.05f * static_cast<float>(i + 1);
+        EXPECT_TRUE(tree.SetParameter(i, position));
+        EXPECT_FLOAT_EQ(records[i]->GetNormalized(), position) << i;
+        EXPECT_FLOAT_EQ(tree.GetParameter(i), position) << i;
+        EXPECT_EQ(tree.FindParam(i), records[i]) << i;
+    }
+}
+
+TEST_F(TreeFixture, NamesJoinModuleNamesWithUnderscoresSkippingEmptyOnes)
+{
+    const Strings expected = {"Env_a",        "Env_b", "Env_c", "Filter_x", "Filter_y", "Filter_Lfo_p",
+                              "Filter_Mix", "Volume", "Pan"};
+    for (std::uint32_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ(fake::NameOf(tree, i), expected[i]);
+    }
+    // The name is appended to what the text holds.
+    std::string text = "id:";
+    tree.GetParameterName(5, text);
+    EXPECT_EQ(text, "id:Filter_Lfo_p");
+}
+
+struct NamedTreeFixture : TreeFixture
+{
+    NamedTreeFixture() : TreeFixture("Top") {}
+};
+
+TEST_F(NamedTreeFixture, NamedTopPrefixesEveryName)
+{
+    EXPECT_EQ(fake::NameOf(tree, 3), "Top_Filter_x");
+    EXPECT_EQ(fake::NameOf(tree, 8), "Top_Pan");
+}
+
+TEST_F(TreeFixture, IndicesBeyondTheOwnParametersAreAnsweredHarmlessly)
+{
+    for (std::uint32_t i = 0; i < 9; ++i)
+        tree.SetParameter(i, 0.5f);
+    tree.ClearChanged(false);
+
+    EXPECT_TRUE(tree.SetParameter(9, 0.9f));
+    EXPECT_TRUE(tree.SetParameterValue(12, 0.9f));
+    EXPECT_FLOAT_EQ(tree.GetParameter(9), 0.0f);
+    EXPECT_FLOAT_EQ(tree.GetParameterValue(9), 0.0f);
+    EXPECT_EQ(tree.FindParam(9), nullptr);
+    for (std::uint32_t i = 0; i < 9; ++i)
+        EXPECT_FLOAT_EQ(tree.GetParameter(i), 0.5f);
+    EXPECT_FALSE(tree.IsAnyOwnChanged());
+}
+
+TEST_F(TreeFixture, NameBeyondTheOwnParametersLogsAndAppendsNothing)
+{
+    fake::LogCatcher log({"audio_engine"});
+    std::string name = "kept";
+    tree.GetParameterName(9, name);
+    EXPECT_EQ(name, "kept");
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("audio_engine"), std::string::npos);
+    EXPECT_NE(log.lines[0].find("error"), std::string::npos);
+    EXPECT_NE(log.lines[0].find("ModuleContainer::GetParameterName: paramId 9 out of bounds. Accessing 3 additional "
+                                "parameters but only 2 ModuleParam are initialized"),
+              std::string::npos)
+        << log.lines[0];
+}
+
+/** A leaf of 25 parameters in a container with n own ones, as the envelope
+    container is built. */
+TEST(ModuleContainer, EnvelopeShapedContainerRoutesItsEdges)
+{
+    Strings names;
+    for (int i = 0; i < 25; ++i)
+        names.push_back("P" + std::to_string(i));
+    Box<Recorder> box("", 0, 1, std::forward_as_tuple("DADSR", 0, 1, names));
+    box.AddOwnParameters({"Own0", "Own1", "Own2"});
+    ASSERT_TRUE(box.AddConnection(0, 3));
+    ASSERT_TRUE(box.AddConnection(0, 24));
+    Recorder& env = box.Child<0>();
+
+    box.SetParameter(24, 0.4f);
+    EXPECT_FLOAT_EQ(env.params[24].GetNormalized(), 0.4f);
+
+    box.SetParameter(25, 0.7f);
+    EXPECT_FLOAT_EQ(box.GetOwnParam(0).GetNormalized(), 0.7f);
+    EXPECT_FLOAT_EQ(env.params[3].GetNormalized(), 0.7f);
+    EXPECT_FLOAT_EQ(env.params[24].GetNormalized(), 0.7f);
+    EXPECT_FLOAT_EQ(box.GetParameter(28), 0.0f);
+
+    fake::LogCatcher log({"audio_engine"});
+    EXPECT_TRUE(fake::NameOf(box, 25 + 3).empty());
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("paramId 28 out of bounds. Accessing 4 additional parameters but only 3 ModuleParam"),
+              std::string::npos)
+        << log.lines[0];
+}
+
+TEST(ModuleContainer, ConnectionsForwardInOrderAndPlainValuesAsPositions)
+{
+    Box<Recorder> box("Box", 0, 1, std::forward_as_tuple("Leaf", 0, 1, Strings{"a", "b"}));
+    box.AddOwnParameter(ModuleParam::InitStepped("Mode", 3, 0.0f, 1.0f));
+    box.AddOwnParameters({"Follower"});
+    // Mode drives b and the own Follower, which drives a.
+    ASSERT_TRUE(box.AddConnection(0, 1));
+    ASSERT_TRUE(box.AddConnection(0, 3));
+    ASSERT_TRUE(box.AddConnection(1, 0));
+    EXPECT_EQ(box.GetConnections(0).size(), 2u);
+    Recorder& leaf = box.Child<0>();
+
+    box.SetParameterValue(2, 1.0f);
+    EXPECT_FLOAT_EQ(box.GetOwnParam(0).GetValue(), 1.0f);
+    EXPECT_FLOAT_EQ(leaf.params[1].GetNormalized(), 0.5f);
+    EXPECT_FLOAT_EQ(box.GetOwnParam(1).GetNormalized(), 0.5f);
+    EXPECT_FLOAT_EQ(leaf.params[0].GetNormalized(), 0.5f);
+    EXPECT_TRUE(box.IsOwnChanged(0));
+    EXPECT_TRUE(box.IsOwnChanged(1));
+
+    // Circles of own parameters are refused; the list stays as it was.
+    EXPECT_FALSE(box.AddConnection(1, 2));
+    EXPECT_FALSE(box.AddConnection(0, 2));
+    EXPECT_FALSE(box.AddConnection(5, 0));
+    EXPECT_EQ(box.GetConnections(1).size(), 1u);
+}
+
+TEST(ModuleContainer, ConnectionListsGrowPastTheirInlineRoom)
+{
+    Strings names;
+    for (int i = 0; i < 7; ++i)
+        names.push_back("P" + std::to_string(i));
+    Box<Recorder> box("", 0, 1, std::forward_as_tuple("", 0, 1, names));
+    box.AddOwnParameters({"All"});
+    for (std::uint32_t i = 0; i < 7; ++i)
+        ASSERT_TRUE(box.AddConnection(0, i));
+    const Quilvane::dsp::ConnectionList copy = box.GetConnections(0);
+    ASSERT_EQ(copy.size(), 7u);
+    for (std::uint32_t i = 0; i < 7; ++i)
+        EXPECT_EQ(copy[i], i);
+    box.SetParameter(7, 0.25f);
+    for (std::uint32_t i = 0; i < 7; ++i)
+        EXPECT_FLOAT_EQ(box.GetParameter(i), 0.25f);
+}
+
+TEST_F(TreeFixture, PrepareRunsChildrenFirstThenEndsInAHardReset)
+{
+    tree.Prepare(128, 48000.0f);
+    const Strings expected = {"env.PrepareImpl",       "env.ResetImpl(hard)",    "unnamed.PrepareImpl",
+                              "unnamed.ResetImpl(hard)", "lfo.PrepareImpl",      "lfo.ResetImpl(hard)",
+                              "filter.PrepareImpl",    "filter.ResetImpl(hard)", "top.PrepareImpl",
+                              "top.ResetImpl(hard)"};
+    EXPECT_EQ(journal.lines, expected);
+    EXPECT_EQ(Env().preparedFrames, 128u);
+    EXPECT_FLOAT_EQ(Env().preparedRate, 48000.0f);
+    // Every parameter of every module is marked changed.
+    EXPECT_EQ(Env().changed, (std::vector<std::uint8_t>{1, 1, 1}));
+    EXPECT_TRUE(Env().anyChanged);
+    EXPECT_TRUE(Lfo().anyChanged);
+    EXPECT_TRUE(FilterBox().IsOwnChanged(0));
+    EXPECT_TRUE(tree.IsOwnChanged(0) && tree.IsOwnChanged(1));
+    EXPECT_TRUE(tree.resetPending && FilterBox().resetPending && Lfo().resetPending);
+}
+
+TEST_F(TreeFixture, AChildThatGrewAfterTheParentWasBuiltIsRecountedByPrepare)
+{
+    FilterBox().AddOwnParameter(ModuleParam::InitContinuous("Late"));
+    fake::LogCatcher log({"internal"});
+    tree.Prepare(32, 48000.0f);
+    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(tree.GetChildParameterCount(), 8u);
+    EXPECT_EQ(fake::NameOf(tree, 7), "Filter_Late");
+    EXPECT_EQ(fake::NameOf(tree, 8), "Volume");
+}
+
+TEST_F(TreeFixture, ChildPrepareArgumentsAreWhatTheContainerHandsDown)
+{
+    FilterBox().childFrames = 16;
+    tree.Prepare(64, 44100.0f);
+    EXPECT_EQ(Lfo().preparedFrames, 16u);
+    EXPECT_FLOAT_EQ(Lfo().preparedRate, 44100.0f);
+    EXPECT_EQ(FilterBox().preparedFrames, 64u);
+    EXPECT_EQ(Env().preparedFrames, 64u);
+}
+
+TEST_F(TreeFixture, ResetAndTerminateReachEveryModuleChildrenFirst)
+{
+    tree.Reset(false);
+    const Strings soft = {"env.ResetImpl(soft)",    "unnamed.ResetImpl(soft)", "lfo.ResetImpl(soft)",
+                          "filter.ResetImpl(soft)", "top.ResetImpl(soft)"};
+    EXPECT_EQ(journal.lines, soft);
+    journal.lines.clear();
+
+    tree.Terminate();
+    const Strings terminate = {"env.Terminate", "unnamed.Terminate", "lfo.Terminate", "filter.OnTerminate",
+                               "top.OnTerminate"};
+    EXPECT_EQ(journal.lines, terminate);
+}
+
+TEST_F(TreeFixture, HardResetMarksEveryParameterChangedSoftResetLeavesThem)
+{
+    tree.Prepare(32, 48000.0f);
+    const auto clearAll = [&] {
+        Env().ClearChanged(false);
+        Unnamed().ClearChanged(false);
+        Lfo().ClearChanged(false);
+        FilterBox().ClearChanged(false);
+        tree.ClearChanged(false);
+    };
+    clearAll();
+    tree.Reset(false);
+    EXPECT_FALSE(Env().anyChanged || Lfo().anyChanged || FilterBox().IsAnyOwnChanged() || tree.IsAnyOwnChanged());
+    EXPECT_EQ(Env().changed, (std::vector<std::uint8_t>{0, 0, 0}));
+    EXPECT_TRUE(Env().resetPending);
+
+    clearAll();
+    tree.Reset(true);
+    EXPECT_EQ(Unnamed().changed, (std::vector<std::uint8_t>{1, 1}));
+    EXPECT_EQ(Env().changed, (std::vector<std::uint8_t>{1, 1, 1}));
+    EXPECT_TRUE(FilterBox().IsOwnChanged(0) && tree.IsOwnChanged(1));
+}
+
+struct ChangeStep
+{
+    bool plainValue;
+    float stored;
+};
+
+struct ChangeCase
+{
+    const char* description;
+    std::vector<ChangeStep> steps;
+    bool expectChanged;
+};
+
+TEST(UnitModule, ChangedByteTracksRealChangesSinceTheLastClear)
+{
+    // The parameter starts at position 0 (value 0).
+    const std::vector<ChangeCase> cases = {
+        {"same position", {{false, 0.0f}}, false},
+        {"new position", {{false, 0.4f}}, true},
+        {"new then back within a block", {{false, 0.4f}, {false, 0.0f}}, true},
+        {"same plain value", {{true, 0.0f}}, false},
+        {"new plain value", {{true, 0.25f}}, true},
+        {"position 1 then its own value", {{false, 1.0f}}, true},
+    };
+    for (const ChangeCase& c : cases)
+    {
+        Recorder leaf("Leaf", 0, 0, {"p", "q"});
+        for (const ChangeStep& step : c.steps)
+            EXPECT_TRUE(step.plainValue ? leaf.SetParameterValue(0, step.stored) : leaf.SetParameter(0, step.stored));
+        EXPECT_EQ(leaf.changed[0] != 0, c.expectChanged) << c.description;
+        EXPECT_EQ(leaf.anyChanged != 0, c.expectChanged) << c.description;
+        EXPECT_EQ(leaf.changed[1], 0) << c.description;
+        leaf.ClearChanged(false);
+        EXPECT_EQ(leaf.changed[0], 0) << c.description;
+    }
+}
+
+TEST(UnitModule, PlainValueIsComparedWithAPendingPosition)
+{
+    Recorder leaf("Leaf", 0, 0, {"p"});
+    leaf.SetParameter(0, 0.5f);
+    leaf.ClearChanged(false);
+    EXPECT_EQ(leaf.params[0].state, ModuleParam::kPositionNewer);
+    leaf.SetParameterValue(0, 0.5f);
+    EXPECT_EQ(leaf.changed[0], 0);
+    EXPECT_FLOAT_EQ(leaf.GetParameterValue(0), 0.5f);
+}
+
+TEST(UnitModule, ClearChangedWithoutAnyChangedLeavesTheBytes)
+{
+    Recorder leaf("Leaf", 0, 0, {"p"});
+    leaf.changed[0] = 1; // set behind the module's back: any-changed still clear
+    leaf.ClearChanged(false);
+    EXPECT_EQ(leaf.changed[0], 1);
+    leaf.ClearChanged(true);
+    EXPECT_EQ(leaf.changed[0], 1);
+    EXPECT_EQ(leaf.anyChanged, 1);
+    leaf.ClearChanged(false);
+    EXPECT_EQ(leaf.changed[0], 0);
+    EXPECT_EQ(leaf.anyChanged, 0);
+}
+
+/** A leaf built from a parameter count and AddParameter. */
+class Counted : public UnitModule
+{
+public:
+    Counted() : UnitModule("Counted", 0, 0, 2u)
+    {
+        AddParameter(ModuleParam::InitStepped("Mode", 4, 0.0f, 1.0f));
+        AddParameter(ModuleParam::InitContinuous("Depth"));
+    }
+    void PrepareImpl(std::uint32_t, float) override {}
+    void ResetImpl(bool) override {}
+    bool ControlPass(const ProcessContext&) override { return true; }
+    bool AudioPass(const ProcessContext&) override { return true; }
+};
+
+TEST(UnitModule, ThreeWaysToBuildTheParameterList)
+{
+    Counted counted;
+    EXPECT_EQ(counted.GetNumParameters(), 2u);
+    EXPECT_EQ(counted.changed, (std::vector<std::uint8_t>{0, 0}));
+    counted.SetParameter(0, 0.8f);
+    EXPECT_FLOAT_EQ(counted.GetParameterValue(0), 3.0f);
+
+    std::vector<ModuleParam> ready;
+    ready.push_back(ModuleParam::InitStepped("On", 2, 0.0f, 1.0f));
+    Recorder moved("Moved", 0, 0);
+    UnitModule& base = moved;
+    EXPECT_EQ(base.GetNumParameters(), 0u);
+
+    const Recorder named("Named", 0, 0, {"a", "b", "c"});
+    EXPECT_EQ(named.params.size(), 3u);
+    EXPECT_EQ(named.params[2].name, "c");
+    EXPECT_EQ(named.params[2].kind, ModuleParam::kContinuous);
+    EXPECT_TRUE(named.resetPending);
+    EXPECT_EQ(named.anyChanged, 0);
+}
+
+TEST(UnitModule, IndicesBeyondTheParametersDoNothing)
+{
+    Recorder leaf("Leaf", 0, 0, {"p"});
+    EXPECT_FALSE(leaf.SetParameter(1, 0.5f));
+    EXPECT_FALSE(leaf.SetParameterValue(7, 0.5f));
+    EXPECT_FLOAT_EQ(leaf.GetParameter(3), 0.0f);
+    EXPECT_TRUE(fake::NameOf(leaf, 1).empty());
+    EXPECT_EQ(leaf.anyChanged, 0);
+}
+
+TEST(ModuleContainer, ParameterReformsReachConnectionsAndMarkThemChanged)
+{
+    Box<Recorder> box("", 0, 1, std::forward_as_tuple("Leaf", 0, 1, Strings{"a", "b"}));
+    box.AddOwnParameters({"Rate"});
+    ASSERT_TRUE(box.AddConnection(0, 1));
+    Recorder& leaf = box.Child<0>();
+
+    box.SetParamMapping(2, 1, false, 0.5f, 8.0f, 1.0f, 0.5f);
+    EXPECT_TRUE(box.IsOwnChanged(0));
+    EXPECT_EQ(leaf.changed[1], 1);
+    EXPECT_EQ(leaf.changed[0], 0);
+    EXPECT_FLOAT_EQ(leaf.params[1].GetValue(), 0.5f);
+    box.SetParameter(2, 1.0f);
+    EXPECT_FLOAT_EQ(box.GetParameterValue(2), 8.0f);
+    EXPECT_FLOAT_EQ(box.GetParameterValue(1), 8.0f);
+
+    box.SetParamStepped(0, 5, 1.0f, 2.0f);
+    EXPECT_EQ(leaf.params[0].kind, ModuleParam::kStepped);
+    EXPECT_FLOAT_EQ(leaf.params[0].high, 9.0f);
+    EXPECT_EQ(leaf.changed[0], 1);
+}
+
+struct RunFixture : ::testing::Test
+{
+    RunFixture() : leaf("Leaf", 2, 2, {"p"}), inputs(2, 8, 0.5f), outputs(2, 8, 0.0f)
+    {
+        leaf.Prepare(8, 48000.0f);
+        leaf.SetParameter(0, 0.3f);
+        context = fake::MakeContext(inputs, outputs, 8);
+    }
+    Recorder leaf;
+    Channels inputs;
+    Channels outputs;
+    ProcessContext context;
+};
+
+TEST_F(RunFixture, AChildThatRunsHasItsFlagsClearedAfterItsAudioPass)
+{
+    EXPECT_TRUE(RunModule(leaf, context));
+    EXPECT_EQ(leaf.audioCalls, 1);
+    // The control pass saw the reset and the changes...
+    EXPECT_TRUE(leaf.resetPendingAtControl);
+    EXPECT_EQ(leaf.changedAtControl, (std::vector<std::uint8_t>{1}));
+    // ...which are cleared after the audio pass.
+    EXPECT_FALSE(leaf.resetPending);
+    EXPECT_EQ(leaf.changed[0], 0);
+    EXPECT_EQ(leaf.anyChanged, 0);
+    EXPECT_FLOAT_EQ(outputs[1][7], 1.0f);
+
+    leaf.audioAnswer = false;
+    EXPECT_FALSE(RunModule(leaf, context)); // the audio pass's own answer
+    EXPECT_FALSE(leaf.resetPending);
+}
+
+TEST_F(RunFixture, AChildThatDeclinesKeepsItsFlagsUntilItRuns)
+{
+    leaf.controlAnswer = false;
+    EXPECT_FALSE(RunModule(leaf, context));
+    EXPECT_EQ(leaf.controlCalls, 1);
+    EXPECT_EQ(leaf.audioCalls, 0);
+    EXPECT_TRUE(leaf.resetPending);
+    EXPECT_EQ(leaf.changed[0], 1);
+    EXPECT_FLOAT_EQ(outputs[0][0], 0.0f);
+
+    leaf.controlAnswer = true;
+    EXPECT_TRUE(RunModule(leaf, context));
+    EXPECT_TRUE(leaf.resetPendingAtControl);
+    EXPECT_EQ(leaf.changedAtControl, (std::vector<std::uint8_t>{1}));
+}
+
+TEST_F(RunFixture, AContextWiderThanTheChildSkipsIt)
+{
+    Channels wide(3, 8);
+    ProcessContext tooManyInputs = fake::MakeContext(wide, outputs, 8);
+    EXPECT_FALSE(RunModule(leaf, tooManyInputs));
+    EXPECT_EQ(leaf.audioCalls, 0);
+    EXPECT_TRUE(leaf.resetPending);
+
+    ProcessContext tooManyOutputs = fake::MakeContext(inputs, wide, 8);
+    EXPECT_FALSE(RunModule(leaf, tooManyOutputs));
+    EXPECT_EQ(leaf.audioCalls, 0);
+
+    // Fewer channels than declared are fine.
+    Channels one(1, 8);
+    EXPECT_TRUE(RunModule(leaf, fake::MakeContext(one, one, 8)));
+}
+
+TEST_F(TreeFixture, ABlockRunsEveryModuleControlThenAudioChildrenInOrder)
+{
+    tree.Prepare(8, 48000.0f);
+    journal.lines.clear();
+    Channels inputs(4, 8, 0.0f);
+    Channels outputs(4, 8, 0.0f);
+    Env().level = 0.1f;
+    Unnamed().level = 0.2f;
+    Lfo().level = 0.3f;
+    EXPECT_TRUE(RunModule(tree, fake::MakeContext(inputs, outputs, 8)));
+    const Strings expected = {"top.ControlPass",     "top.AudioPass",       "env.ControlPass",
+                              "env.AudioPass",       "filter.ControlPass",  "filter.AudioPass",
+                              "unnamed.ControlPass", "unnamed.AudioPass",   "lfo.ControlPass",
+                              "lfo.AudioPass"};
+    EXPECT_EQ(journal.lines, expected);
+    // The children's channels are consecutive slices of the parent's.
+    EXPECT_FLOAT_EQ(outputs[0][3], 0.1f);
+    EXPECT_FLOAT_EQ(outputs[1][3], 0.2f);
+    EXPECT_FLOAT_EQ(outputs[2][3], 0.2f);
+    EXPECT_FLOAT_EQ(outputs[3][3], 0.3f);
+    EXPECT_EQ(Lfo().seenInputs, (std::vector<float*>{inputs[3]}));
+    EXPECT_FALSE(tree.resetPending || FilterBox().resetPending || Lfo().resetPending);
+    EXPECT_FALSE(tree.IsAnyOwnChanged() || FilterBox().IsAnyOwnChanged());
+}
+
+TEST(ProcessContext, ChildContextsKeepEverythingButTheChannels)
+{
+    float a = 0.0f;
+    float* in[2] = {&a, &a};
+    float* out[1] = {&a};
+    ProcessContext parent;
+    parent.frameCount = 64;
+    parent.tempo = 93.0f;
+    parent.songPosition = 12.5f;
+    parent.playing = 1;
+    parent.offline = 1;
+    parent.hostWord = -7;
+    parent.hostValue = 0.25f;
+    parent.extraEventCount = 3;
+    const ProcessContext child = parent.WithChannels(in, 2, out, 1);
+    EXPECT_EQ(child.inputs, in);
+    EXPECT_EQ(child.inputCount, 2u);
+    EXPECT_EQ(child.outputs, out);
+    EXPECT_EQ(child.outputCount, 1u);
+    EXPECT_EQ(child.frameCount, 64u);
+    EXPECT_FLOAT_EQ(child.tempo, 93.0f);
+    EXPECT_FLOAT_EQ(child.songPosition, 12.5f);
+    EXPECT_EQ(child.playing, 1);
+    EXPECT_EQ(child.offline, 1);
+    EXPECT_EQ(child.hostWord, -7);
+    EXPECT_FLOAT_EQ(child.hostValue, 0.25f);
+    EXPECT_EQ(child.extraEventCount, 3u);
+}
+} // namespace

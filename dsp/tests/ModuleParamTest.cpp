@@ -1,0 +1,336 @@
+// Module parameters: values of positions by kind, the lazy conversions in
+// both directions, change tracking, and modulated values through the live
+// marker of an input channel.
+
+#include "FakeModules.h"
+
+#include "framework/ModuleParam.h"
+
+#include "CException.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using Quilvane::dsp::kLiveMarker;
+using Quilvane::dsp::ModuleParam;
+using Quilvane::dsp::ProcessContext;
+using Quilvane::dsp::SingleSampleInput;
+
+namespace
+{
+constexpr std::uint32_t kLinear = 1;
+constexpr std::uint32_t kExp = 4;
+
+struct StepCase
+{
+    std::uint32_t count;
+    float first;
+    float step;
+    float position;
+    float expected;
+};
+
+class SteppedValues : public ::testing::TestWithParam<StepCase>
+{
+};
+
+TEST_P(SteppedValues, PositionGivesStepValueByScalarAndBlockPath)
+{
+    const StepCase c = GetParam();
+    ModuleParam param = ModuleParam::InitStepped("Mode", c.count, c.first, c.step);
+    param.StorePosition(c.position);
+    EXPECT_FLOAT_EQ(param.GetValue(), c.expected);
+
+    // The block path must agree with the scalar one, also off the first lane.
+    std::vector<float> in(7, c.position);
+    std::vector<float> out(7, -99.0f);
+    param.MapBlock(out.data(), in.data(), 7);
+    for (const float v : out)
+        EXPECT_FLOAT_EQ(v, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, SteppedValues,
+    ::testing::Values(StepCase{3, 0, 1, 0.0f, 0}, StepCase{3, 0, 1, 0.2f, 0}, StepCase{3, 0, 1, 1.0f / 3.0f, 1},
+                      StepCase{3, 0, 1, 0.5f, 1}, StepCase{3, 0, 1, 2.0f / 3.0f, 2}, StepCase{3, 0, 1, 1.0f, 2},
+                      StepCase{3, 0, 1, 1.5f, 2}, StepCase{3, 2, -1, 0.0f, 2}, StepCase{3, 2, -1, 0.5f, 1},
+                      StepCase{3, 2, -1, 1.0f, 0}, StepCase{5, 10, 2.5f, 0.61f, 17.5f},
+                      // A true floor below 0: one step under the first value.
+                      StepCase{3, 0, 1, -0.1f, -1}, StepCase{3, 2, -1, -0.1f, 3}));
+
+TEST(ModuleParam, SteppedBoundsAreOrderedWhateverTheStepSign)
+{
+    const ModuleParam down = ModuleParam::InitStepped("Down", 3, 2.0f, -1.0f);
+    EXPECT_FLOAT_EQ(down.low, 0.0f);
+    EXPECT_FLOAT_EQ(down.high, 2.0f);
+    EXPECT_FLOAT_EQ(down.value, 2.0f); // the first value
+    EXPECT_EQ(down.kind, ModuleParam::kStepped);
+    EXPECT_FLOAT_EQ(down.stepCount, 3.0f);
+
+    // No step count wraps around below 0.
+    const ModuleParam none = ModuleParam::InitStepped("None", 0, 4.0f, 1.0f);
+    EXPECT_FLOAT_EQ(none.low, 4.0f);
+    EXPECT_FLOAT_EQ(none.high, 4.0f);
+}
+
+TEST(ModuleParam, SteppedPlainValueConvertsBackToPositionOnceAndKeepsTheValue)
+{
+    ModuleParam param = ModuleParam::InitStepped("Mode", 3, 0.0f, 1.0f);
+    param.StoreValue(1.0f);
+    EXPECT_EQ(param.state, ModuleParam::kValueNewer);
+    EXPECT_FLOAT_EQ(param.GetNormalized(), 0.5f);
+    EXPECT_EQ(param.state, ModuleParam::kClean);
+    EXPECT_FLOAT_EQ(param.GetValue(), 1.0f);
+
+    ModuleParam down = ModuleParam::InitStepped("Down", 3, 2.0f, -1.0f);
+    down.StoreValue(0.5f);
+    EXPECT_FLOAT_EQ(down.GetNormalized(), 0.75f);
+    EXPECT_FLOAT_EQ(down.GetValue(), 0.5f); // the stored value itself, not a step
+
+    // A single value has no span to divide by: the start, not NaN.
+    ModuleParam single = ModuleParam::InitStepped("Single", 1, 3.0f, 1.0f);
+    single.StoreValue(3.0f);
+    EXPECT_FLOAT_EQ(single.GetNormalized(), 0.0f);
+}
+
+TEST(ModuleParam, ContinuousValueIsThePositionUnclamped)
+{
+    ModuleParam param = ModuleParam::InitContinuous("Gain");
+    param.StorePosition(1.5f);
+    EXPECT_FLOAT_EQ(param.GetValue(), 1.5f);
+    param.StoreValue(-0.25f);
+    EXPECT_FLOAT_EQ(param.GetNormalized(), -0.25f);
+}
+
+TEST(ModuleParam, FreshInvertedMappedParameterStartsAtItsMinimumUntilAPositionArrives)
+{
+    ModuleParam param = ModuleParam::InitMapped("Cutoff", kExp, true, 20.0f, 20000.0f, 3.0f, 0.5f);
+    EXPECT_EQ(param.kind, static_cast<std::int32_t>(kExp));
+    EXPECT_FLOAT_EQ(param.GetValue(), 20.0f);
+    param.StorePosition(0.0f);
+    EXPECT_NEAR(param.GetValue(), 20000.0f, 0.01f);
+    param.StorePosition(1.0f);
+    EXPECT_NEAR(param.GetValue(), 20.0f, 1e-3f);
+}
+
+TEST(ModuleParam, MappedValueRoundTripsThroughTheMapping)
+{
+    ModuleParam param = ModuleParam::InitMapped("Time", kExp, false, 0.01f, 10.0f, 4.0f, 0.5f);
+    param.StoreValue(2.0f);
+    const float position = param.GetNormalized();
+    EXPECT_FLOAT_EQ(position, param.mapping.GetPosition(2.0f));
+    EXPECT_FLOAT_EQ(param.GetValue(), 2.0f); // the stored value, not a recomputation
+    EXPECT_NEAR(param.ValueOf(position), 2.0f, 1e-4f);
+}
+
+TEST(ModuleParam, UnknownMappingTypeThrowsAndRemapLeavesTheRecordAlone)
+{
+    EXPECT_THROW(ModuleParam::InitMapped("Bad", 17, false, 0.0f, 1.0f, 1.0f, 0.5f), Quilvane::CException);
+
+    ModuleParam param = ModuleParam::InitStepped("Mode", 4, 0.0f, 1.0f);
+    param.StorePosition(0.6f);
+    EXPECT_THROW(param.Remap(99, false, 0.0f, 1.0f, 1.0f, 0.5f), Quilvane::CException);
+    EXPECT_EQ(param.kind, ModuleParam::kStepped);
+    EXPECT_FLOAT_EQ(param.GetValue(), 2.0f);
+}
+
+TEST(ModuleParam, RestepAndRemapReformInPlaceKeepingTheName)
+{
+    ModuleParam param = ModuleParam::InitContinuous("Rate");
+    param.StorePosition(0.7f);
+    param.Restep(4, 3.0f, -1.0f);
+    EXPECT_EQ(param.name, "Rate");
+    EXPECT_FLOAT_EQ(param.position, 0.0f);
+    EXPECT_FLOAT_EQ(param.value, 0.0f); // the lower bound
+    EXPECT_EQ(param.state, ModuleParam::kClean);
+
+    param.Remap(kLinear, false, -24.0f, 24.0f, 1.0f, 0.5f);
+    EXPECT_EQ(param.name, "Rate");
+    EXPECT_FLOAT_EQ(param.GetValue(), -24.0f);
+    param.StorePosition(0.75f);
+    EXPECT_FLOAT_EQ(param.GetValue(), 12.0f);
+}
+
+struct BlockCase
+{
+    std::uint32_t typeId;
+    bool inverted;
+    float minimum;
+    float maximum;
+    float order;
+};
+
+class MappedBlocks : public ::testing::TestWithParam<BlockCase>
+{
+};
+
+TEST_P(MappedBlocks, BlockConversionMatchesTheHoldersScalarValue)
+{
+    const BlockCase c = GetParam();
+    const ModuleParam param = ModuleParam::InitMapped("P", c.typeId, c.inverted, c.minimum, c.maximum, c.order, 0.5f);
+    // 11 values: two groups of four and a tail; some outside 0..1.
+    std::vector<float> positions = {-0.2f, 0.0f, 0.05f, 0.1f, 0.25f, 0.4f, 0.5f, 0.66f, 0.9f, 1.0f, 1.3f};
+    std::vector<float> out(positions.size());
+    param.MapBlock(out.data(), positions.data(), static_cast<std::uint32_t>(positions.size()));
+    for (std::size_t i = 0; i < positions.size(); ++i)
+    {
+        const float expected = param.mapping.GetValue(positions[i]);
+        EXPECT_NEAR(out[i], expected, 1e-5f * std::max(1.0f, std::fabs(expected))) << "position " << positions[i];
+        EXPECT_FLOAT_EQ(param.ValueOf(positions[i]), expected);
+    }
+
+    // In place.
+    param.MapBlock(positions.data(), positions.data(), static_cast<std::uint32_t>(positions.size()));
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        EXPECT_FLOAT_EQ(positions[i], out[i]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mappings, MappedBlocks,
+                         ::testing::Values(BlockCase{kLinear, false, -5.0f, 5.0f, 1.0f},
+                                           BlockCase{kLinear, true, -5.0f, 5.0f, 1.0f},
+                                           BlockCase{2, false, 0.0f, 100.0f, 3.0f},
+                                           BlockCase{kExp, false, 20.0f, 20000.0f, 6.0f},
+                                           BlockCase{kExp, true, 20.0f, 20000.0f, 6.0f},
+                                           BlockCase{5, false, -1.0f, 1.0f, 2.0f},
+                                           BlockCase{13, false, 0.0f, 2.0f, 1.0f}));
+
+TEST(ModuleParam, ContinuousBlockIsACopy)
+{
+    const ModuleParam param = ModuleParam::InitContinuous("C");
+    const std::vector<float> in = {-1.0f, 0.25f, 2.0f, 0.5f, 7.0f};
+    std::vector<float> out(5);
+    param.MapBlock(out.data(), in.data(), 5);
+    EXPECT_EQ(out, in);
+}
+
+/** One modulation channel of 8 frames, preceded by its marker. */
+struct ModulationInput
+{
+    explicit ModulationInput(float first, float marker = kLiveMarker) : channels(1, 8, first)
+    {
+        channels.SetMarker(0, marker);
+        context.inputs = channels.Table();
+        context.inputCount = 1;
+        context.frameCount = 8;
+    }
+    fake::Channels channels;
+    ProcessContext context;
+};
+
+TEST(ModuleParam, LiveModulationIsAddedToThePositionAndClamped)
+{
+    ModuleParam param = ModuleParam::InitMapped("Level", kLinear, false, 0.0f, 10.0f, 1.0f, 0.5f);
+    param.StorePosition(0.5f);
+    ModulationInput live(0.8f);
+    EXPECT_FLOAT_EQ(param.GetModulatedValue(live.context, 0), 10.0f); // position 1.0
+    // The cache is not written: the position is still pending.
+    EXPECT_EQ(param.state, ModuleParam::kPositionNewer);
+    EXPECT_FLOAT_EQ(param.GetValue(), 5.0f);
+
+    live.channels.Fill(-0.7f);
+    EXPECT_FLOAT_EQ(param.GetModulatedValue(live.context, 0), 0.0f);
+}
+
+TEST(ModuleParam, NoModulationWithoutALiveChannel)
+{
+    ModuleParam param = ModuleParam::InitMapped("Level", kLinear, false, 0.0f, 10.0f, 1.0f, 0.5f);
+    param.StorePosition(0.5f);
+
+    ModulationInput dead(0.8f, 0.0f);
+    EXPECT_FLOAT_EQ(param.GetModulatedValue(dead.context, 0), 5.0f);
+
+    ModulationInput live(0.8f);
+    EXPECT_FLOAT_EQ(param.GetModulatedValue(live.context, 1), 5.0f); // beyond the input count
+    live.context.inputCount = 0;
+    EXPECT_FLOAT_EQ(param.GetModulatedValue(live.context, 0), 5.0f);
+
+    float* none[1] = {nullptr};
+    ProcessContext nullBuffer;
+    nullBuffer.inputs = none;
+    nullBuffer.inputCount = 1;
+    EXPECT_FLOAT_EQ(param.GetModulatedValue(nullBuffer, 0), 5.0f);
+
+    ProcessContext noTable;
+    noTable.inputCount = 3;
+    EXPECT_FLOAT_EQ(param.GetModulatedValue(noTable, 0), 5.0f);
+}
+
+TEST(ModuleParam, SingleSampleInputIsAlignedAndLive)
+{
+    SingleSampleInput single;
+    single.sample = 0.25f;
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(single.Buffer()) % 16, 0u);
+    EXPECT_FLOAT_EQ(single.Buffer()[-1], kLiveMarker);
+
+    float* table[1] = {single.Buffer()};
+    ProcessContext context;
+    context.inputs = table;
+    context.inputCount = 1;
+    ModuleParam param = ModuleParam::InitContinuous("X");
+    param.StorePosition(0.5f);
+    EXPECT_FLOAT_EQ(param.GetModulatedValue(context, 0), 0.75f);
+}
+
+TEST(ModuleParam, FillModulatedBlockFollowsTheChannelSampleBySample)
+{
+    ModuleParam param = ModuleParam::InitStepped("Steps", 4, 0.0f, 10.0f);
+    param.StorePosition(0.3f);
+    ModulationInput live(0.0f);
+    const float modulation[8] = {-0.5f, 0.0f, 0.1f, 0.2f, 0.3f, 0.45f, 0.7f, 0.9f};
+    std::copy(modulation, modulation + 8, live.channels[0]);
+
+    alignas(16) float out[12];
+    std::fill(out, out + 12, -1.0f);
+    live.context.frameCount = 10; // rounded down to 8
+    param.FillModulatedBlock(live.context, 0, out);
+    for (int k = 0; k < 8; ++k)
+        EXPECT_FLOAT_EQ(out[k], param.ValueOf(std::min(std::max(modulation[k] + 0.3f, 0.0f), 1.0f))) << k;
+    EXPECT_FLOAT_EQ(out[8], -1.0f);
+    EXPECT_FLOAT_EQ(out[9], -1.0f);
+
+    live.channels.SetMarker(0, 0.0f);
+    param.FillModulatedBlock(live.context, 0, out);
+    for (int k = 0; k < 8; ++k)
+        EXPECT_FLOAT_EQ(out[k], 10.0f);
+}
+
+TEST(ModuleParam, StateFollowsWritesAndReads)
+{
+    ModuleParam param = ModuleParam::InitContinuous("S");
+    EXPECT_EQ(param.state, ModuleParam::kClean);
+    param.StorePosition(0.2f);
+    EXPECT_EQ(param.state, ModuleParam::kPositionNewer);
+    param.GetNormalized();
+    EXPECT_EQ(param.state, ModuleParam::kPositionNewer);
+    param.GetValue();
+    EXPECT_EQ(param.state, ModuleParam::kClean);
+    param.StoreValue(0.4f);
+    EXPECT_EQ(param.state, ModuleParam::kValueNewer);
+    param.GetValue();
+    EXPECT_EQ(param.state, ModuleParam::kValueNewer);
+    param.GetNormalized();
+    EXPECT_EQ(param.state, ModuleParam::kClean);
+    param.GetValue();
+    param.GetNormalized();
+    EXPECT_EQ(param.state, ModuleParam::kClean);
+}
+
+TEST(ModuleParam, TrackedStoresSetTheChangedByteOnlyForRealChanges)
+{
+    ModuleParam param = ModuleParam::InitContinuous("T");
+    std::uint8_t changed = 0;
+    EXPECT_FALSE(Quilvane::dsp::StorePositionTracked(param, changed, 0.0f));
+    EXPECT_TRUE(Quilvane::dsp::StorePositionTracked(param, changed, 0.3f));
+    // Back to the old position within the same block: still changed.
+    EXPECT_TRUE(Quilvane::dsp::StorePositionTracked(param, changed, 0.0f));
+
+    // A plain value is compared with the value of a pending position.
+    ModuleParam stepped = ModuleParam::InitStepped("Mode", 3, 0.0f, 1.0f);
+    changed = 0;
+    stepped.StorePosition(0.9f); // value 2, not yet converted
+    EXPECT_FALSE(Quilvane::dsp::StoreValueTracked(stepped, changed, 2.0f));
+    EXPECT_TRUE(Quilvane::dsp::StoreValueTracked(stepped, changed, 1.0f));
+}
+} // namespace

@@ -1,0 +1,105 @@
+#pragma once
+// The block record: what the host hands the processor for one render call and
+// what the processor hands back. Owned by the host; the output lists it points
+// to belong to the processor and stay valid until the next block.
+
+#include "ProcessorRecords.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Quilvane
+{
+namespace Processor
+{
+/** The host's own transport words at the start of the record (the processor
+    does not read them). */
+struct HostTransportHeader
+{
+    int32_t offline;
+    float sampleRate;
+    float tempo;
+    uint8_t playing;
+};
+
+/** A list the record points to: a count and the records. */
+template <class T>
+struct RecordList
+{
+    uint32_t count;
+    T* records;
+};
+
+/** One block of processing. Counts are unsigned 32-bit unless marked. */
+struct QuilvaneProcessData
+{
+    HostTransportHeader header;
+
+    float** outputs; // output channel buffers; the processor clears and fills them
+    float** inputs;  // input channel buffers
+    uint32_t inputCount;
+    uint32_t outputCount;
+    uint32_t frameCount; // frames in every buffer of this call
+
+    RecordList<const MidiRecord> midiIn;               // delivered through QueueMidiMessage
+    RecordList<const ParameterChange> parametersIn;    // delivered through SetParameterValue
+    RecordList<const DataPacket> dataIn;               // delivered through SetDataParameter
+    RecordList<ParameterChange> parametersOut;         // the host's array of 4096
+    RecordList<const DataPacket> dataOut;              // the processor's packet list
+    RecordList<const MidiRecord> midiOut;              // written by the processor's render call
+
+    float** auxiliaryBuffers; // cleared by the processor's render call
+    uint32_t auxiliaryCount;  // at most 255
+
+    int32_t offline; // 1 when the host renders offline
+    float sampleRate;
+    float tempo; // beats per minute; 120 when the host gives none
+    uint8_t playing;
+    float songPosition; // in quarter notes
+
+    const void* extraEvents; // at most listCapacity entries (interface level 4 and above)
+    uint32_t extraEventCount;
+
+    PartNotes** parts; // per-part note lists, written by the processor's render call
+    uint32_t partCount;
+
+    int32_t hostWord;
+    float hostValue;
+};
+
+static_assert(sizeof(HostTransportHeader) == 16, "host header: 13 bytes used");
+static_assert(offsetof(QuilvaneProcessData, outputs) == 16 &&
+                  offsetof(QuilvaneProcessData, inputs) == 24 &&
+                  offsetof(QuilvaneProcessData, inputCount) == 32 &&
+                  offsetof(QuilvaneProcessData, outputCount) == 36 &&
+                  offsetof(QuilvaneProcessData, frameCount) == 40,
+              "audio fields");
+static_assert(sizeof(RecordList<const MidiRecord>) == 16 &&
+                  offsetof(RecordList<const MidiRecord>, records) == 8,
+              "a list is a count and a pointer");
+static_assert(offsetof(QuilvaneProcessData, midiIn) == 48 &&
+                  offsetof(QuilvaneProcessData, parametersIn) == 64 &&
+                  offsetof(QuilvaneProcessData, dataIn) == 80,
+              "input lists");
+static_assert(offsetof(QuilvaneProcessData, parametersOut) == 96 &&
+                  offsetof(QuilvaneProcessData, dataOut) == 112 &&
+                  offsetof(QuilvaneProcessData, midiOut) == 128,
+              "output lists");
+static_assert(offsetof(QuilvaneProcessData, auxiliaryBuffers) == 144 &&
+                  offsetof(QuilvaneProcessData, auxiliaryCount) == 152 &&
+                  offsetof(QuilvaneProcessData, offline) == 156 &&
+                  offsetof(QuilvaneProcessData, sampleRate) == 160 &&
+                  offsetof(QuilvaneProcessData, tempo) == 164 &&
+                  offsetof(QuilvaneProcessData, playing) == 168 &&
+                  offsetof(QuilvaneProcessData, songPosition) == 172,
+              "auxiliary buffers and transport");
+static_assert(offsetof(QuilvaneProcessData, extraEvents) == 176 &&
+                  offsetof(QuilvaneProcessData, extraEventCount) == 184 &&
+                  offsetof(QuilvaneProcessData, parts) == 192 &&
+                  offsetof(QuilvaneProcessData, partCount) == 200 &&
+                  offsetof(QuilvaneProcessData, hostWord) == 204 &&
+                  offsetof(QuilvaneProcessData, hostValue) == 208,
+              "extra events, parts and host words");
+static_assert(sizeof(QuilvaneProcessData) == 216, "block record");
+} // namespace Processor
+} // namespace Quilvane

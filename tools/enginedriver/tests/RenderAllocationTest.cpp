@@ -1,0 +1,305 @@
+// Proves that the render path allocates and frees nothing once the processor
+// is prepared: every allocation function of the process is replaced by a
+// counting one, armed only on the rendering thread while slices run.
+//
+// operator new and delete (every form) are replaced in every build. The C
+// allocation functions are replaced too, except under a sanitizer, whose
+// runtime owns malloc and free itself; there the C++ forms still count.
+
+#include "EngineHost.h"
+#include "OfflineRender.h"
+
+#include "DriverTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <thread>
+#include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define ORVELLA_SANITIZER_RUNTIME 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ORVELLA_SANITIZER_RUNTIME 1
+#endif
+
+#if !defined(ORVELLA_SANITIZER_RUNTIME)
+#define ORVELLA_COUNTS_MALLOC 1
+// glibc's own implementations, which it exports for exactly this purpose: the
+// replacements below forward to them without a symbol lookup that could
+// itself allocate.
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* block, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+void __libc_free(void* block);
+}
+#endif
+
+namespace
+{
+/** Set on the rendering thread around the slices; nothing else counts.
+    Constant-initialised, so reading it never allocates. */
+thread_local bool tArmed = false;
+std::atomic<uint64_t> gAllocations{0};
+std::atomic<uint64_t> gFrees{0};
+
+inline void NoteAllocation()
+{
+    if (tArmed)
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+inline void NoteFree(const void* block)
+{
+    if (tArmed && block != nullptr)
+        gFrees.fetch_add(1, std::memory_order_relaxed);
+}
+
+// The C++ forms take their memory without passing through the counting C
+// functions, so each allocation counts once.
+#if defined(ORVELLA_COUNTS_MALLOC)
+void* RawAllocate(std::size_t size, std::size_t alignment)
+{
+    return __libc_memalign(alignment, size);
+}
+
+void RawFree(void* block)
+{
+    __libc_free(block);
+}
+#else
+void* RawAllocate(std::size_t size, std::size_t alignment)
+{
+    void* block = nullptr;
+    return ::posix_memalign(&block, alignment, size) == 0 ? block : nullptr;
+}
+
+void RawFree(void* block)
+{
+    std::free(block);
+}
+#endif
+
+void* NewBlock(std::size_t size, std::align_val_t alignment = std::align_val_t{alignof(std::max_align_t)})
+{
+    NoteAllocation();
+    const std::size_t align = std::max(static_cast<std::size_t>(alignment), sizeof(void*));
+    if (void* block = RawAllocate(size != 0 ? size : 1, align))
+        return block;
+    throw std::bad_alloc();
+}
+
+void DeleteBlock(void* block) noexcept
+{
+    NoteFree(block);
+    RawFree(block);
+}
+
+/** Counts what happens on this thread while `body` runs. */
+struct Counts
+{
+    uint64_t allocations = 0;
+    uint64_t frees = 0;
+};
+
+template <class TBody>
+Counts CountOnThisThread(TBody&& body)
+{
+    const uint64_t allocationsBefore = gAllocations.load();
+    const uint64_t freesBefore = gFrees.load();
+    tArmed = true;
+    body();
+    tArmed = false;
+    return Counts{gAllocations.load() - allocationsBefore, gFrees.load() - freesBefore};
+}
+} // namespace
+
+// The replaced C++ allocation functions.
+void* operator new(std::size_t size) { return NewBlock(size); }
+void* operator new[](std::size_t size) { return NewBlock(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try
+    {
+        return NewBlock(size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void* operator new(std::size_t size, std::align_val_t alignment) { return NewBlock(size, alignment); }
+void* operator new[](std::size_t size, std::align_val_t alignment) { return NewBlock(size, alignment); }
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    try
+    {
+        return NewBlock(size, alignment);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t& tag) noexcept
+{
+    return operator new(size, alignment, tag);
+}
+void operator delete(void* block) noexcept { DeleteBlock(block); }
+void operator delete[](void* block) noexcept { DeleteBlock(block); }
+void operator delete(void* block, std::size_t) noexcept { DeleteBlock(block); }
+void operator delete[](void* block, std::size_t) noexcept { DeleteBlock(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { DeleteBlock(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { DeleteBlock(block); }
+void operator delete(void* block, std::align_val_t) noexcept { DeleteBlock(block); }
+void operator delete[](void* block, std::align_val_t) noexcept { DeleteBlock(block); }
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept { DeleteBlock(block); }
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { DeleteBlock(block); }
+void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept { DeleteBlock(block); }
+void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept { DeleteBlock(block); }
+
+#if defined(ORVELLA_COUNTS_MALLOC)
+// The replaced C allocation functions.
+extern "C" {
+void* malloc(std::size_t size)
+{
+    NoteAllocation();
+    return __libc_malloc(size);
+}
+
+void* calloc(std::size_t count, std::size_t size)
+{
+    NoteAllocation();
+    return __libc_calloc(count, size);
+}
+
+void* realloc(void* block, std::size_t size)
+{
+    NoteAllocation();
+    return __libc_realloc(block, size);
+}
+
+void free(void* block)
+{
+    NoteFree(block);
+    __libc_free(block);
+}
+
+void* memalign(std::size_t alignment, std::size_t size)
+{
+    NoteAllocation();
+    return __libc_memalign(alignment, size);
+}
+
+void* aligned_alloc(std::size_t alignment, std::size_t size)
+{
+    NoteAllocation();
+    return __libc_memalign(alignment, size);
+}
+
+int posix_memalign(void** block, std::size_t alignment, std::size_t size)
+{
+    if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0)
+        return EINVAL;
+    NoteAllocation();
+    void* aligned = __libc_memalign(alignment, size);
+    if (aligned == nullptr)
+        return ENOMEM;
+    *block = aligned;
+    return 0;
+}
+} // extern "C"
+#endif
+
+using namespace Quilvane::EngineDriver;
+using namespace Quilvane::Processor;
+
+namespace
+{
+/** Runs `body` on a thread of its own, as an audio thread that never
+    rendered before, and counts its allocations there. */
+template <class TBody>
+Counts CountOnRenderingThread(TBody&& body)
+{
+    Counts counts;
+    std::thread rendering([&] { counts = CountOnThisThread(body); });
+    rendering.join();
+    return counts;
+}
+} // namespace
+
+TEST(RenderAllocation, TheCountersSeeAllocationsMadeInsideTheLibrary)
+{
+    // Without this the test below could pass with counters that see nothing.
+    const Counts local = CountOnThisThread([] { delete new int(3); });
+    EXPECT_EQ(local.allocations, 1u);
+    EXPECT_EQ(local.frees, 1u);
+
+    EngineHost host;
+    ASSERT_TRUE(host.Load(drivertest::kProcessorLibrary)) << host.GetError();
+    // Creating a processor allocates its information record (and, where the C
+    // functions are counted, its block) inside the library.
+    const Counts creation = CountOnThisThread([&] { ASSERT_TRUE(host.CreateProcessor()); });
+    EXPECT_GT(creation.allocations, 0u);
+#if defined(ORVELLA_COUNTS_MALLOC)
+    const Counts cLevel = CountOnThisThread([] { std::free(std::malloc(16)); });
+    EXPECT_EQ(cLevel.allocations, 1u);
+    EXPECT_EQ(cLevel.frees, 1u);
+#endif
+}
+
+TEST(RenderAllocation, SlicesAfterPreparationAllocateAndFreeNothing)
+{
+    for (const float rate : {44100.0f, 48000.0f, 96000.0f, 384000.0f})
+    {
+        EngineHost host;
+        ASSERT_TRUE(host.Load(drivertest::kProcessorLibrary)) << host.GetError();
+        ASSERT_TRUE(host.CreateProcessor()) << host.GetError();
+        ASSERT_TRUE(host.Prepare(rate)) << host.GetError();
+
+        RenderRequest request;
+        request.seconds = 0.25;
+        request.parameters = {{5, 0.25f}, {20036, 1.0f}, {20176, 7.0f}};
+        for (int i = 0; i < 24; ++i)
+            request.notes.push_back({0.01 * i, static_cast<uint8_t>(36 + i), 100, 0.05});
+        OfflineRender render(host, request);
+
+        // Slices with what the interface reacts to: a panic, the start and end
+        // of a preset load, a tooltip request, more MIDI than a slice takes,
+        // an id the processor refuses.
+        const std::vector<std::vector<ParameterChange>> sliceParameters = {
+            {{20036, 0, 1.0f}}, {{20037, 0, 1.0f}}, {{20037, 0, 0.0f}, {20176, 0, 2.0f}}, {{20178, 0, 0.5f}}};
+        std::vector<MidiRecord> flood;
+        for (int i = 0; i < 300; ++i)
+            flood.push_back(MakeMidiMessage(i % 2 == 0 ? 0x90 : 0x80, static_cast<uint8_t>(i % 128), 64));
+
+        bool rendered = true;
+        const Counts counts = CountOnRenderingThread([&] {
+            rendered &= render.Run();
+            for (const auto& parameters : sliceParameters)
+            {
+                rendered &= host.ProcessSlice(parameters.data(), static_cast<uint32_t>(parameters.size()),
+                                              flood.data(), static_cast<uint32_t>(flood.size()));
+                host.EndBlock();
+            }
+        });
+        EXPECT_TRUE(rendered) << rate;
+        EXPECT_GT(render.GetSliceCount(), 0u);
+        EXPECT_EQ(counts.allocations, 0u) << "at " << rate << " Hz";
+        EXPECT_EQ(counts.frees, 0u) << "at " << rate << " Hz";
+        // The tooltip requests were answered, so the block ends ran.
+        EXPECT_EQ(host.GetDataPacketsOut(), 2u);
+    }
+}
