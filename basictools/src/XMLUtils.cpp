@@ -1,6 +1,7 @@
 #include "XMLUtils.h"
 
 #include "CException.h"
+#include "stlutils.h"
 
 namespace XMLUtils
 {
@@ -26,5 +27,25 @@ std::pair<rapidxml::xml_attribute<>*, std::string> FindAttribute(const rapidxml:
     found.first = name.empty() ? node->first_attribute()
                                : node->first_attribute(name.data(), name.size(), true);
     return found;
+}
+
+std::string ReplaceStringConstants(std::string_view text, const std::map<std::string, std::string>& constants)
+{
+    std::string result(text);
+    if (const auto whole = constants.find(result); whole != constants.end())
+        return whole->second;
+    bool replacedAny = false;
+    for (const auto& [name, value] : constants)
+    {
+        // An empty name occurs everywhere and names nothing.
+        if (!name.empty())
+            replacedAny |= Quilvane::stlutils::ReplaceAll(result, name, value);
+    }
+    if (replacedAny)
+    {
+        if (const auto whole = constants.find(result); whole != constants.end())
+            return whole->second;
+    }
+    return result;
 }
 } // namespace XMLUtils

@@ -4,6 +4,7 @@
 
 #include <rapidxml/rapidxml.hpp>
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,4 +22,10 @@ void RequireAttribute(const rapidxml::xml_attribute<>* attribute, const char* fi
     with a copy of the name that was looked for. */
 std::pair<rapidxml::xml_attribute<>*, std::string> FindAttribute(const rapidxml::xml_node<>* node,
                                                                  std::string_view name);
+
+/** The text with the string constants applied: the constant's value when the
+    whole text is a constant's name; otherwise every occurrence of every name
+    (in name order) replaced by its value, and when that changed something and
+    the result is itself a constant's name, that constant's value. */
+std::string ReplaceStringConstants(std::string_view text, const std::map<std::string, std::string>& constants);
 } // namespace XMLUtils

@@ -1,0 +1,207 @@
+// The parse as a whole: the root and its include stack, the delivery of
+// blocks and the counting of messages. The single statements are read in
+// ParserStatements.cpp.
+
+#include "Parser.h"
+
+#include "ParserListener.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace sfz
+{
+namespace
+{
+constexpr std::string_view kBetweenStatements = " \t\r\n";
+} // namespace
+
+Parser::Parser()
+    : mOriginalDirectory(std::filesystem::current_path())
+{
+}
+
+Parser::~Parser()
+{
+    closeAllSources();
+}
+
+void Parser::closeAllSources()
+{
+    // The innermost file first, as when reading ends normally.
+    while (!mIncludeStack.empty())
+        mIncludeStack.pop_back();
+}
+
+void Parser::reset()
+{
+    mIncludedFiles.clear();
+    mCurrentDefinitions = mExternalDefinitions;
+    mCurrentHeader.reset();
+    mPendingOpcodes.clear();
+    mErrorCount = 0;
+    mWarningCount = 0;
+    mIncludeDepthReached = false;
+}
+
+void Parser::parsePath(const std::filesystem::path& path)
+{
+    runParse(path, nullptr);
+}
+
+void Parser::parseText(const std::filesystem::path& path, std::string_view text)
+{
+    runParse(path, &text);
+}
+
+void Parser::addExternalDefinition(std::string_view name, std::string_view value)
+{
+    mExternalDefinitions.insert_or_assign(std::string(name), std::string(value));
+}
+
+void Parser::clearExternalDefinitions()
+{
+    mExternalDefinitions.clear();
+}
+
+void Parser::defineVariable(std::string_view name, std::string_view value)
+{
+    mCurrentDefinitions.insert_or_assign(std::string(name), std::string(value));
+}
+
+void Parser::reportError(const SourceSpan& span, const std::string& message)
+{
+    ++mErrorCount;
+    if (mListener != nullptr)
+        mListener->onError(span, message);
+}
+
+void Parser::reportWarning(const SourceSpan& span, const std::string& message)
+{
+    ++mWarningCount;
+    if (mListener != nullptr)
+        mListener->onWarning(span, message);
+}
+
+void Parser::runParse(const std::filesystem::path& path, const std::string_view* text)
+{
+    // Sources left open by a listener that threw out of the previous parse go first.
+    closeAllSources();
+    reset();
+    struct CloseOnExit
+    {
+        Parser& parser;
+        ~CloseOnExit() { parser.closeAllSources(); }
+    } closeOnExit { *this };
+
+    if (mListener != nullptr)
+        mListener->onBegin();
+    pushInclude(path, text, nullptr);
+    scanTopLevel();
+    finishBlock();
+    if (mListener != nullptr)
+        mListener->onEnd();
+}
+
+bool Parser::isOpen(const std::filesystem::path& normalPath) const
+{
+    return std::any_of(mIncludeStack.begin(), mIncludeStack.end(),
+        [&normalPath](const OpenSource& source) { return source.normalPath == normalPath; });
+}
+
+void Parser::pushInclude(const std::filesystem::path& path, const std::string_view* text, const SourceSpan* directive)
+{
+    const std::filesystem::path resolved = (path.empty() || path.is_absolute()) ? path : mOriginalDirectory / path;
+    // Every include of a parse is resolved against the root file's folder,
+    // whichever file the #include is written in.
+    if (mIncludedFiles.empty())
+        mOriginalDirectory = resolved.parent_path();
+
+    SourceSpan span;
+    if (directive != nullptr)
+    {
+        span = *directive;
+    }
+    else
+    {
+        span.start.file = std::make_shared<const std::filesystem::path>(resolved);
+        span.end = span.start;
+    }
+
+    if (mIncludeStack.size() >= kMaxIncludeDepth)
+    {
+        mIncludeDepthReached = true;
+        reportError(span, "Exceeded maximum include depth (" + std::to_string(kMaxIncludeDepth) + ")");
+        return;
+    }
+    // A file that includes itself is read down to the depth limit once. After
+    // that, re-reading it from every level would repeat the same error an
+    // exponential number of times when it includes itself more than once.
+    std::filesystem::path normalPath = resolved.lexically_normal();
+    if (mIncludeDepthReached && isOpen(normalPath))
+    {
+        reportError(span, "Include cycle: `" + resolved.string() + "` is already being read; it is not read again.");
+        return;
+    }
+
+    std::unique_ptr<Reader> reader;
+    if (text != nullptr)
+    {
+        reader = std::make_unique<StringViewReader>(resolved, *text);
+    }
+    else
+    {
+        auto file = std::make_unique<FileReader>(resolved);
+        if (file->openFailed())
+        {
+            reportError(span, "Cannot open file for reading: " + resolved.string());
+            return;
+        }
+        reader = std::move(file);
+    }
+    mIncludedFiles.insert(resolved.string());
+    mIncludeStack.push_back({ std::move(reader), std::move(normalPath) });
+}
+
+void Parser::scanTopLevel()
+{
+    while (!mIncludeStack.empty())
+    {
+        Reader& reader = *mIncludeStack.back().reader;
+        bool consumed;
+        do
+        {
+            consumed = reader.skipAnyOf(kBetweenStatements) > 0;
+            consumed = consumeComment(reader) || consumed;
+        } while (consumed);
+
+        switch (reader.peekNext())
+        {
+        case -1:
+            // Reading goes on in the including file, after its #include.
+            mIncludeStack.pop_back();
+            break;
+        case '<':
+            handleHeader(reader);
+            break;
+        case '#':
+            handleDirective(reader);
+            break;
+        default:
+            handleOpcode(reader);
+            break;
+        }
+    }
+}
+
+void Parser::finishBlock()
+{
+    if (mCurrentHeader)
+    {
+        if (mListener != nullptr)
+            mListener->onFullBlock(*mCurrentHeader, mPendingOpcodes);
+        mCurrentHeader.reset();
+    }
+    mPendingOpcodes.clear();
+}
+} // namespace sfz

@@ -1,0 +1,366 @@
+// The statements of SFZ text as the parser's main loop meets them: comments,
+// headers, #define and #include, opcodes with their values, and the `$`
+// variables inside them. Every rule works on bytes.
+
+#include "Parser.h"
+
+#include "ParserListener.h"
+#include "TextUtils.h"
+
+#include <algorithm>
+
+namespace sfz
+{
+namespace
+{
+constexpr std::string_view kBlanks = " \t";
+
+/** Takes characters while `keep` holds for the next one. */
+template <class Predicate>
+std::string takeWhile(Reader& reader, Predicate keep)
+{
+    std::string text;
+    for (int c = reader.peekNext(); c != -1 && keep(c); c = reader.peekNext())
+        text.push_back(static_cast<char>(reader.takeChar()));
+    return text;
+}
+
+bool isIdentifierOrDollar(int c)
+{
+    return isIdentifierChar(c) || c == '$';
+}
+
+/** Whether the next characters open a line or block comment; takes nothing. */
+bool nextStartsComment(Reader& reader)
+{
+    if (reader.peekNext() != '/')
+        return false;
+    reader.takeChar();
+    const int next = reader.peekNext();
+    reader.unreadChar('/');
+    return next == '/' || next == '*';
+}
+
+/** True when the next character ends a value: the end, a line end, or a comment. */
+bool atValueTerminator(Reader& reader)
+{
+    const int c = reader.peekNext();
+    return c == -1 || isLineEnd(c) || nextStartsComment(reader);
+}
+
+/**
+ * A #define value: one word, up to a blank, a line end, a comment or the end.
+ * What follows it on the line is left to be read as ordinary text.
+ */
+std::string takeDefineValue(Reader& reader)
+{
+    std::string value;
+    while (!atValueTerminator(reader) && !isBlank(reader.peekNext()))
+        value.push_back(static_cast<char>(reader.takeChar()));
+    return value;
+}
+
+/**
+ * Whether a run of blanks, already taken, ends the value: it does when what
+ * follows is the end of the value, a "<", "#include"/"#define", or another
+ * opcode's name and its "=". Only looks: everything after the run stays.
+ */
+bool blanksEndValue(Reader& reader)
+{
+    if (atValueTerminator(reader))
+        return true;
+    const int next = reader.peekNext();
+    if (next == '<')
+        return true;
+    if (next == '#')
+    {
+        reader.takeChar();
+        const std::string word = takeWhile(reader, isIdentifierChar);
+        reader.unreadText(word);
+        reader.unreadChar('#');
+        return word == "include" || word == "define";
+    }
+    if (isIdentifierChar(next))
+    {
+        const std::string name = takeWhile(reader, isIdentifierOrDollar);
+        const bool opcodeFollows = reader.peekNext() == '=';
+        reader.unreadText(name);
+        return opcodeFollows;
+    }
+    return false;
+}
+
+/**
+ * An opcode value, ended so that opcodes, a header or a directive can share a
+ * line: at a line end, a comment or the end of the source; at the first "<";
+ * or at a run of blanks that ends the value (blanksEndValue). Trailing blanks
+ * are never part of it. What ends the value stays in the source, so every
+ * byte of a line is read once however many opcodes it holds.
+ */
+std::string takeOpcodeValue(Reader& reader)
+{
+    std::string value;
+    while (!atValueTerminator(reader) && reader.peekNext() != '<')
+    {
+        if (!isBlank(reader.peekNext()))
+        {
+            value.push_back(static_cast<char>(reader.takeChar()));
+            continue;
+        }
+        const std::string blanks = takeWhile(reader, isBlank);
+        if (blanksEndValue(reader))
+        {
+            reader.unreadText(blanks);
+            break;
+        }
+        value += blanks;
+    }
+    return value;
+}
+} // namespace
+
+void Parser::skipToLineEnd(Reader& reader)
+{
+    // Only a line feed ends the skip; it stays in the source.
+    for (int c = reader.peekNext(); c != -1 && c != '\n'; c = reader.peekNext())
+        reader.takeChar();
+}
+
+bool Parser::consumeComment(Reader& reader)
+{
+    if (reader.peekNext() != '/')
+        return false;
+    const SourcePosition start = reader.position();
+    reader.takeChar();
+    const int next = reader.peekNext();
+    if (next == '/')
+    {
+        reader.takeChar();
+        for (int c = reader.takeChar(); c != -1 && !isLineEnd(c); c = reader.takeChar())
+        {
+        }
+        return true;
+    }
+    if (next == '*')
+    {
+        reader.takeChar();
+        // The "*" of the opening does not count: "/*/" does not close.
+        int previous = -1;
+        for (int c = reader.takeChar();; c = reader.takeChar())
+        {
+            if (c == -1)
+            {
+                reportError({ start, reader.position() }, "Unterminated block comment.");
+                return true;
+            }
+            if (previous == '*' && c == '/')
+                return true;
+            previous = c;
+        }
+    }
+    reader.unreadChar('/');
+    return false;
+}
+
+void Parser::handleHeader(Reader& reader)
+{
+    const SourcePosition start = reader.position();
+    reader.takeChar(); // "<"
+    std::string name = takeWhile(reader, [](int c) { return c != '>' && !isLineEnd(c); });
+    if (!reader.acceptChar('>'))
+    {
+        reportError({ start, reader.position() }, "Expected `>` at end of header.");
+        skipToLineEnd(reader);
+        return;
+    }
+    const SourceSpan span { start, reader.position() };
+    if (!isIdentifier(name))
+    {
+        // The current header stays: the opcodes that follow belong to the one before.
+        reportError(span, "The header name `" + name + "` is not a valid identifier.");
+        skipToLineEnd(reader);
+        return;
+    }
+    finishBlock();
+    mCurrentHeader = std::move(name);
+    if (mListener != nullptr)
+        mListener->onHeader(span, *mCurrentHeader);
+}
+
+void Parser::handleDirective(Reader& reader)
+{
+    const SourcePosition start = reader.position();
+    reader.takeChar(); // "#"
+    const std::string word = takeWhile(reader, isIdentifierChar);
+    if (word == "define")
+        handleDefine(reader, start);
+    else if (word == "include")
+        handleInclude(reader, start);
+    else
+    {
+        reportError({ start, reader.position() }, "Unrecognized directive `" + word + "`");
+        skipToLineEnd(reader);
+    }
+}
+
+void Parser::handleDefine(Reader& reader, const SourcePosition& start)
+{
+    reader.skipAnyOf(kBlanks);
+    std::string name;
+    if (reader.acceptChar('$'))
+        name = takeWhile(reader, isIdentifierChar);
+    if (name.empty())
+    {
+        reportError({ start, reader.position() }, "Expected $identifier after #define.");
+        skipToLineEnd(reader);
+        return;
+    }
+    reader.skipAnyOf(kBlanks);
+    defineVariable(name, takeDefineValue(reader));
+}
+
+void Parser::handleInclude(Reader& reader, const SourcePosition& start)
+{
+    reader.skipAnyOf(kBlanks);
+    std::optional<std::string> path;
+    SourceSpan pathSpan;
+    if (reader.acceptChar('"'))
+    {
+        pathSpan.start = reader.position();
+        std::string text = takeWhile(reader, [](int c) { return c != '"' && !isLineEnd(c); });
+        pathSpan.end = reader.position();
+        if (reader.acceptChar('"'))
+            path = std::move(text);
+    }
+    if (!path)
+    {
+        reportError({ start, reader.position() }, "Expected \"file.sfz\" after #include.");
+        skipToLineEnd(reader);
+        return;
+    }
+    const SourceSpan span { start, reader.position() };
+    std::optional<std::string> substituted = substituteVariables(*path, pathSpan);
+    if (!substituted)
+    {
+        skipToLineEnd(reader);
+        return;
+    }
+    std::replace(substituted->begin(), substituted->end(), '\\', '/');
+    // What follows the closing quote is read once the included file has ended.
+    pushInclude(std::filesystem::path(*substituted), nullptr, &span);
+}
+
+void Parser::handleOpcode(Reader& reader)
+{
+    const SourcePosition start = reader.position();
+    const std::string rawName = takeWhile(reader, isIdentifierOrDollar);
+    const SourceSpan nameSpan { start, reader.position() };
+    if (rawName.empty())
+    {
+        reportError({ start, reader.position() }, "Expected opcode name.");
+        skipToLineEnd(reader);
+        return;
+    }
+    if (reader.peekNext() != '=')
+    {
+        reportError({ start, reader.position() }, "Expected `=` after opcode name.");
+        skipToLineEnd(reader);
+        return;
+    }
+    const std::optional<std::string> name = substituteVariables(rawName, nameSpan);
+    if (!name)
+    {
+        skipToLineEnd(reader);
+        return;
+    }
+    if (!isIdentifier(*name))
+    {
+        reportError({ start, reader.position() }, "The opcode name `" + *name + "` is not a valid identifier.");
+        skipToLineEnd(reader);
+        return;
+    }
+    reader.takeChar(); // "="
+
+    const SourcePosition valueStart = reader.position();
+    std::string value;
+    if (*name == "base64data")
+    {
+        // Binary-safe payload: everything up to the next header or directive, as is.
+        value = takeWhile(reader, [](int c) { return c != '<' && c != '#'; });
+    }
+    else
+    {
+        const std::string raw = takeOpcodeValue(reader);
+        const SourceSpan rawSpan { valueStart, reader.position() };
+        if (!mCurrentHeader)
+            reportWarning({ start, reader.position() }, "The opcode is not under any header.");
+        std::optional<std::string> substituted = substituteVariables(raw, rawSpan);
+        if (!substituted)
+        {
+            skipToLineEnd(reader);
+            return;
+        }
+        value = std::move(*substituted);
+    }
+    const SourceSpan valueSpan { valueStart, reader.position() };
+    mPendingOpcodes.emplace_back(*name, value);
+    if (mListener != nullptr)
+        mListener->onOpcode(nameSpan, valueSpan, *name, value);
+}
+
+std::optional<std::string> Parser::substituteVariables(std::string_view text, const SourceSpan& span)
+{
+    if (text.find('$') == std::string_view::npos)
+        return std::string(text);
+
+    std::string current(text);
+    for (int pass = 0; pass < kMaxSubstitutionPasses; ++pass)
+    {
+        std::string output;
+        bool metDollar = false;
+        const std::size_t n = current.size();
+        for (std::size_t i = 0; i < n;)
+        {
+            if (current[i] != '$')
+            {
+                output.push_back(current[i++]);
+                continue;
+            }
+            metDollar = true;
+            const std::size_t nameStart = ++i;
+            // The shortest defined name wins: $abc with "a" defined is $a then "bc".
+            bool defined = false;
+            while (i < n && isIdentifierChar(static_cast<unsigned char>(current[i])))
+            {
+                ++i;
+                const auto found = mCurrentDefinitions.find(
+                    absl::string_view(current.data() + nameStart, i - nameStart));
+                if (found != mCurrentDefinitions.end())
+                {
+                    output.append(found->second);
+                    defined = true;
+                    break;
+                }
+            }
+            if (i == nameStart)
+                reportWarning(span, "Expected variable name after $.");
+            else if (!defined)
+                reportWarning(span, "The variable `" + current.substr(nameStart, i - nameStart) + "` is not defined.");
+
+            if (output.size() > kMaxSubstitutedLength)
+            {
+                reportError(span, "The variables in `" + std::string(text) + "` expand to more than "
+                        + std::to_string(kMaxSubstitutedLength) + " bytes.");
+                return std::nullopt;
+            }
+        }
+        // Definitions may hold `$` references of their own: expand again.
+        if (!metDollar || output.empty())
+            return output;
+        current = std::move(output);
+    }
+    reportError(span, "The variables in `" + std::string(text) + "` do not resolve after "
+            + std::to_string(kMaxSubstitutionPasses) + " passes: a definition refers back to itself.");
+    return std::nullopt;
+}
+} // namespace sfz

@@ -1,0 +1,42 @@
+#include "Params/BaseParameter.h"
+
+#include "Params/ParamListenerRegistry.h"
+
+#include <utility>
+
+namespace Quilvane::WrapperLib
+{
+namespace
+{
+const std::vector<std::string> kNoItems;
+} // namespace
+
+BaseParameter::BaseParameter(std::uint32_t id, std::string name, bool isList, const std::vector<std::string>* items,
+                             std::string unit, float defaultValue, ParamListenerRegistry* registry)
+    : mName(std::move(name)), mUnit(std::move(unit)), mItems(items ? items : &kNoItems), mRegistry(registry),
+      mId(id), mDefault(defaultValue), mIsList(isList)
+{
+}
+
+BaseParameter::~BaseParameter() = default;
+
+void BaseParameter::AddListener(IParamListener* listener)
+{
+    if (mRegistry != nullptr)
+        mRegistry->AddListener(mId, listener);
+}
+
+void BaseParameter::UpdateValue(ParamValue&& newValue, std::int32_t changeSource, std::int32_t notifyMode)
+{
+    if (mValue.IsData() || newValue.IsData() || mValue.GetFloat() != newValue.GetFloat())
+        mChanged = true;
+    mValue = std::move(newValue);
+    SetValue(mValue, changeSource);
+    if (notifyMode == kNotifyAlways || (notifyMode == kNotifyIfChanged && mChanged))
+    {
+        mChanged = false;
+        if (mRegistry != nullptr)
+            mRegistry->Notify(mId, mValue, changeSource);
+    }
+}
+} // namespace Quilvane::WrapperLib

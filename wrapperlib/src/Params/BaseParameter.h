@@ -1,0 +1,72 @@
+#pragma once
+// The wrapper's parameter object: the current value of one parameter of a slot,
+// its name, unit and items, and the registry through which its listeners hear
+// of changes. VstParam (host-visible) and InternalParam derive from it.
+
+#include "Params/ParamValue.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Quilvane::WrapperLib
+{
+class IParamListener;
+class ParamListenerRegistry;
+
+class BaseParameter
+{
+public:
+    /** Notify modes of UpdateValue. */
+    enum NotifyMode : std::int32_t
+    {
+        kNotifyNever = 0,
+        kNotifyAlways = 1,
+        kNotifyIfChanged = 2
+    };
+
+    /** The value starts as the float 0.0; subclasses set the starting value. A
+        null item list stands for no items. */
+    BaseParameter(std::uint32_t id, std::string name, bool isList, const std::vector<std::string>* items,
+                  std::string unit, float defaultValue, ParamListenerRegistry* registry);
+    virtual ~BaseParameter();
+    BaseParameter(const BaseParameter&) = delete;
+    BaseParameter& operator=(const BaseParameter&) = delete;
+
+    virtual ParamValue& GetValue() { return mValue; }
+    virtual const std::string& GetName() const { return mName; }
+    virtual std::uint32_t GetId() const { return mId; }
+    virtual float GetDefault() const { return mDefault; }
+    virtual bool IsList() const { return mIsList; }
+    /** The number of item texts. */
+    virtual std::size_t GetItemCount() const { return mItems->size(); }
+    virtual void SetName(const std::string& name) { mName = name; }
+    virtual void SetDefault(float value) { mDefault = value; }
+    /** Registers a listener of this parameter with the registry. */
+    virtual void AddListener(IParamListener* listener);
+    /** Passes the value just set on to the host side. */
+    virtual void SetValue(const ParamValue& value, std::int32_t changeSource) = 0;
+
+    /** Takes the new value (which becomes the float 0.0), applies it to the host
+        side and notifies the listeners: always in mode 1, in mode 2 only when it
+        changed (any data value counts as a change). */
+    void UpdateValue(ParamValue&& newValue, std::int32_t changeSource, std::int32_t notifyMode);
+
+    const std::string& GetUnit() const { return mUnit; }
+    const std::vector<std::string>& GetItems() const { return *mItems; }
+
+protected:
+    ParamValue mValue;
+    std::string mName;
+    std::string mUnit;
+    const std::vector<std::string>* mItems;
+    ParamListenerRegistry* mRegistry;
+    std::uint32_t mId;
+    float mDefault;
+    /** Kept for the controller's bookkeeping; -1 when unused. */
+    std::int32_t mTag = -1;
+    bool mIsList;
+    bool mChanged = false;
+};
+} // namespace Quilvane::WrapperLib

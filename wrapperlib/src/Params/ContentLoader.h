@@ -1,0 +1,142 @@
+#pragma once
+// The contents-XML loader of an instrument: parses the contents file once per
+// process and fills the instrument's descriptor set. This header gives the
+// loader's shape: its record of what the file predefines, the object shared by
+// the parameter readers, the item-list readers and the extension points a
+// derived loader overrides, with their defaults and the teardown.
+
+#include "Params/NamedItemLists.h"
+#include "Params/ParameterDescriptors.h"
+
+#include "ContentConstants.h"
+#include "MultiThreadLoader.h"
+#include "ParsedXmlDocument.h"
+#include "PotardMapping.h"
+
+#include <rapidxml/rapidxml.hpp>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace Quilvane::WrapperLib
+{
+class ContentLoader : public Quilvane::MultiThreadLoader
+{
+public:
+    using ItemList = ParameterDescriptors::ItemList;
+
+    /** What the contents file predefines, alive for the loader's lifetime.
+        Members are released in the reverse of their order here: the contents
+        path, the remaining parsed documents, the string constants, the
+        arithmetic constants and the item-list registry (the lists themselves
+        belong to the descriptor set). */
+    struct SPredefinedInfo
+    {
+        /** Item-list name to list (owned by `mDescriptors`). */
+        NamedItemLists mNamedItemLists;
+        /** Arithmetic constants, read before any expression of the file. */
+        ConstantsTable mArithmeticConstants;
+        /** String constants, applied to attribute texts before evaluation. */
+        std::map<std::string, std::string> mStringConstants;
+        /** Included parameter files by path, each with the text it was parsed from. */
+        std::map<std::string, std::unique_ptr<ParsedXmlDocument>> mParsedDocuments;
+        /** The path of the contents file. */
+        std::string mContentsPath;
+        /** The instrument's set, which owns every item list. */
+        ParameterDescriptors* mDescriptors = nullptr;
+        /** The owning loader. */
+        ContentLoader* mLoader = nullptr;
+
+        SPredefinedInfo();
+    };
+
+    /** The object the parameter readers of one "vst" section share. */
+    class ParametersParsingHelper
+    {
+    public:
+        /** Entries the parameter-block readers keep while a section is read. */
+        using Entries = std::unordered_map<std::uint32_t, std::uint32_t>;
+
+        ParametersParsingHelper(ParameterDescriptors& descriptors, bool vstParameters, bool midiCCHelpersEnabled,
+                                bool allowAssignableInternalParam, bool midiAssignableByDefault);
+        virtual ~ParametersParsingHelper();
+        ParametersParsingHelper(const ParametersParsingHelper&) = delete;
+        ParametersParsingHelper& operator=(const ParametersParsingHelper&) = delete;
+
+        /** Called for every parameter element once it is read into its
+            descriptor, just before the descriptor is added; whatever the hook
+            leaves in the descriptor is what is added. Does nothing by default. */
+        virtual void OnParameterParsed(ParameterDescriptor& descriptor, const rapidxml::xml_node<char>& element);
+
+        /** Completes the descriptor (display name from the name when empty),
+            checks that no automatable VST parameter follows a non-automatable
+            one (CException) and adds it to the VST list, or to the internal list
+            with the index marked by the top bit. */
+        void AddParameter(ParameterDescriptor&& descriptor);
+
+        ParameterDescriptors* mDescriptors;
+        Entries mEntries;
+        bool mVstParameters;
+        bool mMidiCCHelpersEnabled;
+        bool mPreviousAutomatable = true;
+        bool mAllowAssignableInternalParam;
+        bool mMidiAssignableByDefault;
+        std::string mMainProcessorName;
+    };
+
+    /** A loader for an instrument; `mode` and the hardware-controller names are
+        kept for the section readers. */
+    ContentLoader(std::uint32_t instrumentIndex, std::int32_t mode, std::vector<std::string> controllerNames);
+    ~ContentLoader() override;
+    ContentLoader(const ContentLoader&) = delete;
+    ContentLoader& operator=(const ContentLoader&) = delete;
+
+    /** A potard mapping from its text form ("Exp(4)"), over 0 to 1. */
+    virtual MappingTools::PotardMapping CreatePotardMapping(const std::string& text);
+    /** Called once after the top-level item lists and the mapping tables are
+        read, just before the "vst" section. Does nothing by default. */
+    virtual void AfterTablesRead(SPredefinedInfo& info);
+    /** Called once right after the arithmetic constants are read; what the map
+        holds on return is what every later expression sees. Does nothing by default. */
+    virtual void AfterConstantsRead(ConstantsTable& constants);
+    /** The object the parameter readers of a "vst" section share. */
+    virtual std::unique_ptr<ParametersParsingHelper> CreateParametersParsingHelper(
+        ParameterDescriptors& descriptors, bool vstParameters, bool midiCCHelpersEnabled,
+        bool allowAssignableInternalParam, bool midiAssignableByDefault);
+
+    /** Reads an unversioned item list: a single nested "item_list" reference is
+        the named list itself, a single generated run is the run's list, anything
+        else a new list of the set filled by ReadItemListChildren. */
+    static ItemList* ReadUnversionnedItemList(const rapidxml::xml_node<char>& element, SPredefinedInfo& info,
+                                              std::string_view listName, bool mandatoryValues);
+    /** Registers every top-level "item_list" of the contents root by its name. */
+    static void ReadItemLists(const rapidxml::xml_node<char>& root, SPredefinedInfo& info, bool clearFirst);
+    /** Appends the source's items to the target, shifting the source's values by
+        the target's value count. Both lists must have automatic values. */
+    static void AppendItemList(ItemList& target, const ItemList& source);
+
+    SPredefinedInfo& GetPredefinedInfo() { return mInfo; }
+    std::uint32_t GetInstrumentIndex() const { return mInstrumentIndex; }
+
+protected:
+    /** The parse of the contents file (through MultiThreadLoader::Load with the host name). */
+    std::int32_t Run(const std::string& hostName) override;
+
+    std::uint32_t mInstrumentIndex;
+    std::int32_t mMode;
+    bool mMidiCCHelpersEnabled = false;
+    bool mAllowAssignableInternalParam = false;
+    bool mMidiAssignableByDefault = false;
+    // Released in the reverse order: the main processor's name, the host name,
+    // the predefined record, then the constructor's list.
+    std::vector<std::string> mControllerNames;
+    SPredefinedInfo mInfo;
+    std::string mHostName;
+    std::string mMainProcessorName;
+};
+} // namespace Quilvane::WrapperLib

@@ -1,0 +1,96 @@
+#include "Params/HostParameter.h"
+
+#include "Params/NumberText.h"
+
+#include <utf8cpp/utf8.h>
+
+#include <algorithm>
+#include <iterator>
+
+namespace Quilvane::WrapperLib
+{
+namespace
+{
+constexpr std::size_t kString128Units = 128;
+} // namespace
+
+HostParameter::HostParameter() = default;
+HostParameter::~HostParameter() = default;
+
+bool HostParameter::setNormalized(double value)
+{
+    if (value > 1.0)
+        value = 1.0;
+    else if (value < 0.0)
+        value = 0.0;
+    if (value == valueNormalized)
+        return false;
+    valueNormalized = value;
+    changed();
+    return true;
+}
+
+void HostParameter::toString(double normalized, String128 text) const
+{
+    if (text == nullptr)
+        return;
+    CopyToString128(FormatFixed(toPlain(normalized), precision), text);
+}
+
+bool HostParameter::fromString(const TChar* /*text*/, double& /*normalized*/) const
+{
+    return false;
+}
+
+double HostParameter::toPlain(double normalized) const
+{
+    return normalized;
+}
+
+double HostParameter::toNormalized(double plain) const
+{
+    return plain;
+}
+
+void HostParameter::changed(std::int32_t /*message*/)
+{
+}
+
+void CopyToString128(std::string_view utf8, String128 out)
+{
+    std::string valid;
+    utf8::replace_invalid(utf8.begin(), utf8.end(), std::back_inserter(valid));
+    std::u16string wide;
+    utf8::utf8to16(valid.begin(), valid.end(), std::back_inserter(wide));
+    std::size_t count = std::min(wide.size(), kString128Units - 1);
+    // Never cut a surrogate pair in half.
+    if (count > 0 && count < wide.size() && wide[count - 1] >= 0xD800 && wide[count - 1] <= 0xDBFF)
+        --count;
+    wide.copy(out, count);
+    out[count] = 0;
+}
+
+std::string ToUtf8(const TChar* text, std::size_t maxUnits)
+{
+    std::string result;
+    if (text == nullptr)
+        return result;
+    std::size_t length = 0;
+    while (length < maxUnits && text[length] != 0)
+        ++length;
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        std::uint32_t codePoint = text[i];
+        if (codePoint >= 0xD800 && codePoint <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF)
+        {
+            codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
+            ++i;
+        }
+        else if (codePoint >= 0xD800 && codePoint <= 0xDFFF)
+            codePoint = 0xFFFD;
+        utf8::append(codePoint, std::back_inserter(result));
+    }
+    return result;
+}
+} // namespace Quilvane::WrapperLib

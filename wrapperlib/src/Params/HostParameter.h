@@ -1,0 +1,93 @@
+#pragma once
+// A host-visible parameter as the VST3 host sees it: the parameter information
+// record, the current normalised value and the display precision, with the
+// conversions between normalised, plain and text forms. This plain class has
+// the members and operations of the SDK's parameter class
+// (Steinberg::Vst::Parameter) so that VstParam can be bound to the SDK later
+// without changing its behaviour.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace Quilvane::WrapperLib
+{
+/** A UTF-16 character and the SDK's fixed 128-character text. */
+using TChar = char16_t;
+using String128 = TChar[128];
+
+/** The host's description of a parameter (the SDK's ParameterInfo). */
+struct HostParameterInfo
+{
+    /** `flags` bits. */
+    enum : std::int32_t
+    {
+        kNoFlags = 0,
+        kCanAutomate = 1 << 0,
+        kIsReadOnly = 1 << 1,
+        kIsWrapAround = 1 << 2,
+        kIsList = 1 << 3,
+        kIsHidden = 1 << 4,
+        kIsProgramChange = 1 << 15,
+        kIsBypass = 1 << 16
+    };
+
+    std::uint32_t id = 0;
+    String128 title = {};
+    String128 shortTitle = {};
+    String128 units = {};
+    std::int32_t stepCount = 0;
+    double defaultNormalizedValue = 0.0;
+    std::int32_t unitId = 0;
+    std::int32_t flags = 0;
+};
+
+class HostParameter
+{
+public:
+    /** The SDK's change message. */
+    static constexpr std::int32_t kChanged = 0;
+
+    HostParameter();
+    virtual ~HostParameter();
+    HostParameter(const HostParameter&) = delete;
+    HostParameter& operator=(const HostParameter&) = delete;
+
+    const HostParameterInfo& getInfo() const { return info; }
+    HostParameterInfo& getInfo() { return info; }
+    void setUnitID(std::int32_t id) { info.unitId = id; }
+    std::int32_t getUnitID() const { return info.unitId; }
+    std::int32_t getPrecision() const { return precision; }
+    void setPrecision(std::int32_t value) { precision = value; }
+
+    double getNormalized() const { return valueNormalized; }
+    /** Stores the value limited to 0 to 1 (as the SDK does); true (after a
+        change notification) when it changed. */
+    virtual bool setNormalized(double value);
+    virtual void toString(double normalized, String128 text) const;
+    virtual bool fromString(const TChar* text, double& normalized) const;
+    virtual double toPlain(double normalized) const;
+    virtual double toNormalized(double plain) const;
+
+    /** Tells the parameter's observers that it changed; nothing here until the
+        SDK binding connects observers. */
+    virtual void changed(std::int32_t message = kChanged);
+
+protected:
+    HostParameterInfo info;
+    double valueNormalized = 0.0;
+    std::int32_t precision = 4;
+};
+
+/** Copies UTF-8 text into a 128-character UTF-16 text: at most 127 characters
+    (never half of a surrogate pair) and a terminator; invalid bytes become U+FFFD. */
+void CopyToString128(std::string_view utf8, String128 out);
+
+/** The UTF-8 form of a terminated UTF-16 text, reading at most `maxUnits`
+    characters; unpaired surrogates become U+FFFD. */
+std::string ToUtf8(const TChar* text, std::size_t maxUnits = 128);
+
+/** The UTF-8 form of a 128-character text (up to its terminator). */
+inline std::string String128ToUtf8(const String128 text) { return ToUtf8(text, 128); }
+} // namespace Quilvane::WrapperLib

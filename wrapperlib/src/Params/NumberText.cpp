@@ -1,0 +1,94 @@
+#include "Params/NumberText.h"
+
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <locale.h>
+
+namespace Quilvane::WrapperLib
+{
+namespace
+{
+/** The "C" locale, created once, for conversions that must not follow the host's locale. */
+locale_t CLocale()
+{
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return locale;
+}
+} // namespace
+
+double ReadLeadingNumber(std::string_view text, bool* found)
+{
+    const std::string copy(text); // strtod needs a terminated text
+    char* end = nullptr;
+    const double value = strtod_l(copy.c_str(), &end, CLocale());
+    const bool read = end != copy.c_str();
+    if (found != nullptr)
+        *found = read;
+    return read ? value : 0.0;
+}
+
+long long ReadLeadingInteger(std::string_view text, bool* found)
+{
+    std::size_t position = 0;
+    while (position < text.size() && (text[position] == ' ' || (text[position] >= '\t' && text[position] <= '\r')))
+        ++position;
+    bool negative = false;
+    if (position < text.size() && (text[position] == '+' || text[position] == '-'))
+        negative = text[position++] == '-';
+    const std::size_t digitsStart = position;
+    unsigned long long magnitude = 0;
+    constexpr unsigned long long kLimit = 1ull << 63; // |LLONG_MIN|
+    while (position < text.size() && text[position] >= '0' && text[position] <= '9')
+    {
+        const unsigned digit = static_cast<unsigned>(text[position++] - '0');
+        magnitude = magnitude > (kLimit - digit) / 10 ? kLimit : magnitude * 10 + digit;
+    }
+    const bool read = position != digitsStart;
+    if (found != nullptr)
+        *found = read;
+    if (!read)
+        return 0;
+    if (negative)
+        return magnitude >= kLimit ? std::numeric_limits<long long>::min() : -static_cast<long long>(magnitude);
+    return magnitude >= kLimit ? std::numeric_limits<long long>::max() : static_cast<long long>(magnitude);
+}
+
+std::string FormatFixed(double value, int decimals)
+{
+    char buffer[512];
+    const std::to_chars_result result =
+        std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, decimals < 0 ? 0 : decimals);
+    if (result.ec != std::errc())
+        return std::string();
+    return std::string(buffer, result.ptr);
+}
+
+std::string FormatShortest(double value)
+{
+    char buffer[64];
+    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+    return std::string(buffer, result.ptr);
+}
+
+std::string FormatValue(float value, int precision)
+{
+    if (precision < 0)
+    {
+        const float magnitude = std::fabs(value);
+        if (magnitude < 0.0005f)
+            precision = 2;
+        else if (magnitude < 1.0f)
+            precision = 3;
+        else if (magnitude < 10.0f)
+            precision = 2;
+        else if (magnitude < 100.0f)
+            precision = 1;
+        else
+            precision = 0;
+    }
+    return FormatFixed(value, precision);
+}
+} // namespace Quilvane::WrapperLib

@@ -1,0 +1,43 @@
+#include "Params/ParameterDescriptor.h"
+
+namespace Quilvane::WrapperLib
+{
+ParameterDescriptor::ParameterDescriptor() : mDefaultValue(0.5f)
+{
+}
+
+void ParameterDescriptor::SetSavedInPrefFile()
+{
+    mFlags = (mFlags | kSavedInPrefFile | kNotSetModified) & ~std::uint64_t(kSavedInState | kSavedInPreset);
+}
+
+void ParameterDescriptor::SetNotSetModified()
+{
+    mFlags = (mFlags | kNotSetModified) & ~std::uint64_t(kSavedInState | kSavedInPreset);
+}
+
+void ParameterDescriptor::SetMeterValue()
+{
+    mFlags = (mFlags & ~std::uint64_t(kSavedInState | kSavedInPreset | kNotSetModified)) | kNotSetModified;
+    mVstFlags = kVstMeterValue;
+}
+
+void ParameterDescriptor::SetMappingParam()
+{
+    mMappingFlags |= kIsMappingParam;
+    mFlags |= kSavedInState | kSavedInPreset;
+    const std::int32_t none = -1;
+    mDefaultValue.SetData(&none, sizeof(none));
+}
+
+void ParameterDescriptor::SetAudioSamplePath()
+{
+    mFlags |= kAudioSamplePath;
+    mDefaultValue.SetData(nullptr, kAudioSamplePathSize);
+}
+
+void ParameterDescriptor::SetAudioSampleObject()
+{
+    mFlags |= kAudioSampleObject | kVariableSize;
+}
+} // namespace Quilvane::WrapperLib

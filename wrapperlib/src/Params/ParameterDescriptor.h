@@ -1,0 +1,168 @@
+#pragma once
+// The description of one parameter of an instrument, read once from the
+// contents XML: names and texts, default, potard mapping, persistence flags,
+// processor binding and its place in the macro and MIDI machinery.
+
+#include "Params/ItemList.h"
+#include "Params/ParamValue.h"
+
+#include "PotardMapping.h"
+#include "stlutils.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Quilvane::WrapperLib
+{
+/** A mapping that a content version introduced. */
+struct ParamVersionedMapping
+{
+    stlutils::Version mVersion;
+    MappingTools::PotardMapping mMapping;
+};
+
+class ParameterDescriptor
+{
+public:
+    /** `mFlags` bits: persistence and behaviour. */
+    enum Flag : std::uint64_t
+    {
+        kSavedInState = 1u << 0,
+        kSavedInPreset = 1u << 1,
+        kSavedInPrefFile = 1u << 2,
+        kNotSetModified = 1u << 3,
+        kIgnoreOnLoad = 1u << 4,
+        kAudioSampleObject = 1u << 6,
+        kAudioSamplePath = 1u << 7,
+        kResetOnLoad = 1u << 8,
+        kVariableSize = 1u << 9,
+        kOptimizeSave = 1u << 10,
+        kOptimizeLoad = 1u << 11,
+        kHideOnMono = 1u << 12,
+        kHistoryIgnoreFromUI = 1u << 13,
+        kHistoryIgnoreFromProcessor = 1u << 14,
+        kSavedInPresetIfUserChangeMacro = 1u << 15,
+        kMidiAssignable = 1u << 16,
+        kRealtimeMidi = 1u << 17,
+        kParamTransferTarget = 1u << 18
+    };
+    static constexpr std::uint64_t kDefaultFlags = kSavedInState | kSavedInPreset | kMidiAssignable;
+
+    /** `mMappingFlags` bits: roles in the macro mappings. */
+    enum MappingFlag : std::uint64_t
+    {
+        kMappable = 1u << 0,
+        kMapAssignable = 1u << 1,
+        kIsMappingParam = 1u << 2,
+        kIsMappingAmountParam = 1u << 3,
+        kIsMappingAmountEnvParam = 1u << 4,
+        kIsMappingBaseValueParam = 1u << 5,
+        kIsMappingTotalValueParam = 1u << 6,
+        kIsMappingMinValueParam = 1u << 7,
+        kIsMappingMaxValueParam = 1u << 8,
+        kIsMacroNameParam = 1u << 9
+    };
+    /** Any of these bits makes a parameter mapping-related. */
+    static constexpr std::uint64_t kMappingRelatedMask = 0x3FF;
+
+    /** `mVstFlags` values (the host's parameter flags). */
+    enum VstFlag : std::int32_t
+    {
+        kVstNoFlags = 0,
+        kVstCanAutomate = 1,
+        kVstIsReadOnly = 2,
+        kVstMeterValue = 0x802,
+        kVstIsProgramChange = 0x8000,
+        kVstIsBypass = 0x10001,
+        /** Exactly this value marks a generic MIDI CC helper (and "midicc"). */
+        kVstMidiCCHelper = 1024
+    };
+
+    /** `mTarget`: where values go. */
+    enum Target : std::int32_t
+    {
+        kTargetProcessor = 0,
+        kTargetPreProcessor = 1,
+        kTargetSharedByPreAndProcessor = 2,
+        kTargetNotTransmitted = 3
+    };
+
+    /** Bytes of a sample path's default value. */
+    static constexpr std::size_t kAudioSamplePathSize = 260;
+
+    ParameterDescriptor();
+
+    // ---- derived properties
+    /** True when the parameter takes its values from an item list. */
+    bool IsList() const { return mIsList && mItemList != nullptr; }
+    /** Number of items; 0 without an item list. */
+    std::size_t GetItemCount() const { return mItemList ? mItemList->Size() : 0; }
+    /** True for a data parameter (its default holds bytes). */
+    bool IsData() const { return mDefaultValue.IsData(); }
+    /** The default value's size in bytes. */
+    std::size_t GetDataSize() const { return mDefaultValue.GetSize(); }
+    bool IsVariableSize() const { return (mFlags & kVariableSize) != 0; }
+    /** True unless the parameter is never sent to a processor. */
+    bool IsTransmitted() const { return mTarget != kTargetNotTransmitted; }
+    bool HasFlag(Flag flag) const { return (mFlags & flag) != 0; }
+    bool IsMappingRelated() const { return (mMappingFlags & kMappingRelatedMask) != 0; }
+
+    // ---- attribute rules with side effects (applied by the contents reader)
+    /** "savedinpreffile": sets bits 2 and 3, clears bits 0 and 1. */
+    void SetSavedInPrefFile();
+    /** "notsetmodified": sets bit 3, clears bits 0 and 1. */
+    void SetNotSetModified();
+    /** "ismetervalue": clears bits 0 and 1, sets bit 3; read-only meter host flags. */
+    void SetMeterValue();
+    /** "is_mapping_param": saved in state and presets; default four bytes holding -1. */
+    void SetMappingParam();
+    /** "is_audio_sample_path": a sample path whose default is 260 zero bytes. */
+    void SetAudioSamplePath();
+    /** "is_audio_sample_object": a serialised sample reference of variable size. */
+    void SetAudioSampleObject();
+
+    std::string mMidiPrefixName;
+    std::uint64_t mMappingFlags = 0;
+    std::string mMappingParam;
+    std::int64_t mMappingCount = 1;
+    std::int32_t mMappedSlot = -1;
+    std::int32_t mMappingIndex = -1;
+    std::string mMappableParam;
+    bool mIsList = false;
+    bool mIsMidiCCHelper = false;
+    float mRpnScaleFactor = 1.0f;
+    /** Not owned: the list belongs to the descriptor set. */
+    ParamItemList* mItemList = nullptr;
+    /** Ordered by version. */
+    std::vector<ParamVersionedMapping> mVersionedMappings;
+    ParamValue mDefaultValue;
+    bool mResetable = false;
+    float mResetValue = 0.5f;
+    std::int32_t mVstFlags = kVstCanAutomate;
+    std::string mName;
+    std::string mDisplayName;
+    std::string mShortDisplayName;
+    std::string mUnit;
+    std::string mTextDesc;
+    std::string mParentGroupName;
+    std::string mGroupName;
+    MappingTools::PotardMapping mMapping;
+    std::int32_t mSingleId = -1;
+    std::uint64_t mFlags = kDefaultFlags;
+    bool mEngineListener = false;
+    bool mCanLoseMessageFromProcessor = false;
+    bool mHasStream = false;
+    std::int32_t mStreamId = -1;
+    std::uint32_t mProcessorIndex = 0xFFFFFFFFu;
+    std::string mProcessorParamName;
+    std::uint32_t mEngineParamId = 0xFFFFFFFFu;
+    std::optional<std::uint32_t> mSecondEngineParamId;
+    std::int32_t mTarget = kTargetProcessor;
+    bool mSendToPreprocessorDuringTransition = false;
+    bool mTriggerTransition = false;
+    bool mUpdatePresetChangeFromEngine = false;
+};
+} // namespace Quilvane::WrapperLib

@@ -1,0 +1,279 @@
+#include "Params/ParameterDescriptors.h"
+
+#include "Params/InstrumentParamDescArray.h"
+#include "Params/ParamIds.h"
+#include "Params/ParamLog.h"
+
+#include "CException.h"
+
+#include <string>
+
+namespace Quilvane::WrapperLib
+{
+namespace
+{
+constexpr std::int32_t kMidiChannelCount = 16;
+} // namespace
+
+ParameterDescriptors::ParameterDescriptors() = default;
+ParameterDescriptors::~ParameterDescriptors() = default;
+
+void ParameterDescriptors::Reserve(std::size_t vstCount, std::size_t internalCount)
+{
+    // The descriptor lists are deques: appending never moves a descriptor, so
+    // the prepared tables' pointers stay valid whatever the final counts.
+    mParamNames.reserve(vstCount + internalCount);
+}
+
+void ParameterDescriptors::RegisterParamName(const std::string& name, std::uint32_t id)
+{
+    if (!mParamNames.emplace(name, id).second)
+        QUILVANE_THROW(name + ": duplicate parameter name.");
+}
+
+void ParameterDescriptors::AddDescriptor(TargetList target, const ParameterDescriptor& descriptor, std::uint32_t id)
+{
+    AddDescriptor(target, ParameterDescriptor(descriptor), id);
+}
+
+void ParameterDescriptors::AddDescriptor(TargetList target, ParameterDescriptor&& descriptor, std::uint32_t id)
+{
+    RegisterParamName(descriptor.mName, id);
+    const bool internal = target == TargetList::kInternal;
+    std::deque<ParameterDescriptor>& list = internal ? mInternalParamDescriptors : mVstParamDescriptors;
+    try
+    {
+        list.push_back(std::move(descriptor));
+    }
+    catch (...)
+    {
+        // Nothing is added: the name goes again (push_back left the descriptor as it was).
+        mParamNames.erase(descriptor.mName);
+        throw;
+    }
+    Classify(list.back(), id, internal);
+}
+
+void ParameterDescriptors::Classify(const ParameterDescriptor& added, std::uint32_t id, bool internal)
+{
+    const ParameterDescriptor* const descriptor = &added;
+    const std::uint64_t flags = added.mFlags;
+    const auto has = [flags](std::uint64_t bit) { return (flags & bit) != 0; };
+
+    if (added.IsMappingRelated())
+        mMappingParams.emplace_back(id, descriptor);
+    if (has(ParameterDescriptor::kSavedInPrefFile))
+        mPrefFileParams.emplace_back(id, descriptor);
+    if (!has(ParameterDescriptor::kSavedInPreset))
+    {
+        if (has(ParameterDescriptor::kSavedInState))
+            mStateOnlyParams.push_back(id);
+        else if (!has(ParameterDescriptor::kResetOnLoad))
+            mUnsavedParams.push_back(id);
+    }
+    if (has(ParameterDescriptor::kOptimizeLoad))
+        mOptimizeLoadParams.push_back(id);
+    if (!added.mVersionedMappings.empty())
+        mVersionedMappingParams.push_back(descriptor);
+
+    if (added.IsTransmitted())
+    {
+        if (added.mEngineListener)
+            mEngineListenerParams.emplace_back(id, descriptor);
+
+        DescriptorEntries* stateList = &mVstStateParams;
+        DescriptorEntries* presetList = &mVstPresetParams;
+        if (internal && added.IsData())
+        {
+            stateList = &mInternalDataStateParams;
+            presetList = &mInternalDataPresetParams;
+        }
+        else if (internal)
+        {
+            stateList = &mInternalFloatStateParams;
+            presetList = &mInternalFloatPresetParams;
+        }
+        const DescriptorEntry entry(id & ~kInternalParamFlag, descriptor);
+        const bool samplePath = has(ParameterDescriptor::kAudioSamplePath);
+        if (samplePath || !has(ParameterDescriptor::kIgnoreOnLoad))
+        {
+            if (samplePath || has(ParameterDescriptor::kSavedInState))
+                stateList->push_back(entry);
+            if (samplePath || has(ParameterDescriptor::kSavedInPreset))
+                presetList->push_back(entry);
+        }
+    }
+
+    if (added.mHasStream)
+        mStreamParams.insert(id);
+}
+
+ParameterDescriptors::ItemList* ParameterDescriptors::NewItemList()
+{
+    mItemLists.push_back(std::make_unique<ItemList>());
+    return mItemLists.back().get();
+}
+
+void ParameterDescriptors::AddCustomMapping(const std::string& name,
+                                            std::unique_ptr<MappingTools::IPotardMappingCustom> mapping)
+{
+    if (mCustomMappings.count(name) != 0)
+        QUILVANE_THROW("Custom mapping '" + name + "' already defined");
+    mCustomMappings.emplace(name, std::move(mapping));
+}
+
+const MappingTools::IPotardMappingCustom* ParameterDescriptors::FindCustomMapping(const std::string& name) const
+{
+    const auto found = mCustomMappings.find(name);
+    return found == mCustomMappings.end() ? nullptr : found->second.get();
+}
+
+ParameterDescriptor* ParameterDescriptors::Find(std::uint32_t id)
+{
+    const std::uint32_t index = id & ~kInternalParamFlag;
+    std::deque<ParameterDescriptor>& list = IsInternalParamId(id) ? mInternalParamDescriptors : mVstParamDescriptors;
+    return index < list.size() ? &list[index] : nullptr;
+}
+
+const ParameterDescriptor* ParameterDescriptors::Find(std::uint32_t id) const
+{
+    return const_cast<ParameterDescriptors*>(this)->Find(id);
+}
+
+const ParameterDescriptor& ParameterDescriptors::GetDescriptor(std::uint32_t id) const
+{
+    if (const ParameterDescriptor* found = Find(id))
+        return *found;
+    const std::uint32_t index = id & ~kInternalParamFlag;
+    if (IsInternalParamId(id))
+        QUILVANE_LOG_LOCATED("internal", CLog::kError, "GetDescriptor", "out of range internal param idx ",
+                             LogValue("param_idx", index),
+                             LogValue("mInternalParamDescriptors.size()", mInternalParamDescriptors.size()));
+    else
+        QUILVANE_LOG_LOCATED("internal", CLog::kError, "GetDescriptor", "out of range vst param id ",
+                             LogValue("inId", id), LogValue("mVstParamDescriptors.size()", mVstParamDescriptors.size()));
+    return mDefaultDescriptor;
+}
+
+const ParameterDescriptor& ParameterDescriptors::GetDescriptorForQuilvaneMandatoryParameter(std::uint32_t id) const
+{
+    if (const ParameterDescriptor* found = Find(id))
+        return *found;
+    QUILVANE_THROW("GetDescriptorForQuilvaneMandatoryParameter");
+}
+
+bool ParameterDescriptors::IsReservedParam(std::uint32_t id) const
+{
+    const std::uint32_t index = id & ~kInternalParamFlag;
+    if (IsInternalParamId(id))
+        return index >= static_cast<std::uint32_t>(mInternalParamDescriptors.size()) - kReservedInternalParamCount;
+    const std::uint32_t end =
+        mFirstMIDIHelper == kNoMidiHelper ? static_cast<std::uint32_t>(mVstParamDescriptors.size()) : mFirstMIDIHelper;
+    return index >= end - kReservedVstParamCount;
+}
+
+void ParameterDescriptors::LogBindingRangeError(const char* function, std::uint32_t id) const
+{
+    if (IsInternalParamId(id))
+        QUILVANE_LOG_LOCATED("parameters", CLog::kError, function, "out of range internal param index ",
+                             LogValue("param_index", id & ~kInternalParamFlag));
+    else
+        QUILVANE_LOG_LOCATED("parameters", CLog::kError, function, "out of range vst param index ",
+                             LogValue("inParamId", id));
+}
+
+bool ParameterDescriptors::SetDescriptorPlugInsBinding(std::uint32_t id, std::optional<std::uint32_t> secondEngineId,
+                                                       std::uint32_t engineId)
+{
+    ParameterDescriptor* descriptor = Find(id);
+    if (descriptor == nullptr)
+    {
+        LogBindingRangeError("SetDescriptorPlugInsBinding", id);
+        return false;
+    }
+    descriptor->mEngineParamId = engineId;
+    mEngineIdToParamId[engineId] = static_cast<std::int32_t>(id);
+    if (secondEngineId)
+    {
+        descriptor->mSecondEngineParamId = secondEngineId;
+        mEngineIdToParamId[*secondEngineId] = static_cast<std::int32_t>(id);
+    }
+    return true;
+}
+
+bool ParameterDescriptors::SetShouldBeSentToEngine(std::uint32_t id, bool send)
+{
+    ParameterDescriptor* descriptor = Find(id);
+    if (descriptor == nullptr)
+    {
+        LogBindingRangeError("SetShouldBeSentToEngine", id);
+        return false;
+    }
+    descriptor->mTarget = send ? ParameterDescriptor::kTargetProcessor : ParameterDescriptor::kTargetNotTransmitted;
+    return true;
+}
+
+std::optional<std::uint32_t> ParameterDescriptors::FindParamId(const std::string& name) const
+{
+    const auto found = mParamNames.find(name);
+    if (found == mParamNames.end())
+        return std::nullopt;
+    return found->second;
+}
+
+void ParameterDescriptors::MarkMidiCCHelper(std::uint32_t id)
+{
+    if (IsInternalParamId(id) || id >= mVstParamDescriptors.size())
+        return;
+    ParameterDescriptor& descriptor = mVstParamDescriptors[id];
+    descriptor.mVstFlags = ParameterDescriptor::kVstNoFlags;
+    descriptor.mFlags &= ~std::uint64_t(ParameterDescriptor::kMidiAssignable);
+    descriptor.mIsMidiCCHelper = true;
+}
+
+void ParameterDescriptors::AddMidiCCHelper(const std::string& name, std::int32_t controllerNumber)
+{
+    const std::optional<std::uint32_t> id = FindParamId(name);
+    if (!id)
+        return;
+    std::vector<MidiCCHelper>& entries = mMidiCCHelpers[controllerNumber];
+    entries.reserve(kMidiChannelCount + 1);
+    entries.push_back({*id, true});
+    for (std::int32_t channel = 1; channel <= kMidiChannelCount; ++channel)
+    {
+        const std::string channelName = "Channel" + std::to_string(channel) + "_" + name;
+        const std::optional<std::uint32_t> channelId = FindParamId(channelName);
+        if (!channelId)
+        {
+            if (channel >= 2)
+                CLog::LogParts("parameters", CLog::kError, "A MIDI channel VST3 param is missing: ", channelName);
+            break;
+        }
+        entries.push_back({*channelId, true});
+        MarkMidiCCHelper(*channelId);
+    }
+    MarkMidiCCHelper(*id);
+}
+
+void ParameterDescriptors::AddMidiControllerParam(const std::string& name, std::int32_t channel,
+                                                  std::int32_t controllerNumber)
+{
+    if (const std::optional<std::uint32_t> id = FindParamId(name))
+        mMidiControllerParams[{channel, controllerNumber}] = static_cast<std::int32_t>(*id);
+}
+
+std::uint32_t ParameterDescriptors::CheckedFirstMIDIHelper() const
+{
+    QUILVANE_CHECK(mFirstMIDIHelper != static_cast<uint32_t>(~0), "internal", "First midi helper index is not initialized ",
+                   SourceFileName(__FILE__), ":", __LINE__, " [", "GetFirstMIDICCHelperVstIndex", "] ");
+    return mFirstMIDIHelper;
+}
+
+std::uint32_t ParameterDescriptors::GetFirstMIDICCHelperVstIndex(std::uint32_t instrumentIndex)
+{
+    const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(instrumentIndex);
+    if (set == nullptr)
+        return kNoMidiHelper;
+    return set->CheckedFirstMIDIHelper();
+}
+} // namespace Quilvane::WrapperLib

@@ -1,0 +1,159 @@
+#pragma once
+// The descriptor set of one instrument: every VST and internal parameter
+// descriptor in index order, plus the tables computed once per descriptor when
+// it is added (what goes into the state, presets and preferences, what is
+// mapping-related, sent to the processor or streamed, which host parameters
+// stand for MIDI controllers, and processor ids back to parameter ids).
+//
+// Ids in the set are slot-free: a VST parameter is named by its index, an
+// internal one by its index with the top bit set. The set is filled once by the
+// contents reader and then only read, except for the processor binding.
+
+#include "Params/ItemList.h"
+#include "Params/ParameterDescriptor.h"
+
+#include "IPotardMapping.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace Quilvane::WrapperLib
+{
+class ParameterDescriptors
+{
+public:
+    using ItemList = ParamItemList;
+    using VersionedMapping = ParamVersionedMapping;
+
+    /** Which of the two descriptor lists a descriptor is added to. */
+    enum class TargetList
+    {
+        kVst,
+        kInternal
+    };
+
+    /** One host parameter standing for a MIDI controller. */
+    struct MidiCCHelper
+    {
+        std::uint32_t mVstIndex = 0;
+        bool mPresent = false;
+    };
+
+    /** A prepared entry: an id (or index) and the descriptor it names. */
+    using DescriptorEntry = std::pair<std::uint32_t, const ParameterDescriptor*>;
+    using DescriptorEntries = std::vector<DescriptorEntry>;
+
+    /** Reserved parameters the contents reader appends to each list. */
+    static constexpr std::uint32_t kReservedVstParamCount = 94;
+    static constexpr std::uint32_t kReservedInternalParamCount = 63;
+    /** `mFirstMIDIHelper` before the reader sets it. */
+    static constexpr std::uint32_t kNoMidiHelper = 0xFFFFFFFFu;
+
+    ParameterDescriptors();
+    ~ParameterDescriptors();
+    ParameterDescriptors(const ParameterDescriptors&) = delete;
+    ParameterDescriptors& operator=(const ParameterDescriptors&) = delete;
+
+    /** Prepares the name map for the final parameter counts. */
+    void Reserve(std::size_t vstCount, std::size_t internalCount);
+
+    /** Adds a descriptor under its slot-free id and files it in the prepared
+        tables. A name already present throws CException "<name>: duplicate
+        parameter name." and adds nothing. Descriptors never move once added. */
+    void AddDescriptor(TargetList target, const ParameterDescriptor& descriptor, std::uint32_t id);
+    void AddDescriptor(TargetList target, ParameterDescriptor&& descriptor, std::uint32_t id);
+
+    /** Enters a name in the name map; a name already present throws. */
+    void RegisterParamName(const std::string& name, std::uint32_t id);
+
+    /** A new empty item list owned by the set. */
+    ItemList* NewItemList();
+
+    /** Stores a named custom mapping; a name already present throws CException. */
+    void AddCustomMapping(const std::string& name, std::unique_ptr<MappingTools::IPotardMappingCustom> mapping);
+    /** The custom mapping of that name, or null. */
+    const MappingTools::IPotardMappingCustom* FindCustomMapping(const std::string& name) const;
+
+    /** The descriptor of a slot-free id; out of range logs (category "internal")
+        and answers the empty default descriptor. */
+    const ParameterDescriptor& GetDescriptor(std::uint32_t id) const;
+    /** The same lookup without logging; out of range throws CException. */
+    const ParameterDescriptor& GetDescriptorForQuilvaneMandatoryParameter(std::uint32_t id) const;
+
+    /** True for the reserved parameters at the end of each list (generic MIDI CC
+        helpers included). */
+    bool IsReservedParam(std::uint32_t id) const;
+
+    /** Binds a parameter to its processor-side id (and optionally a second one).
+        False, after a log line, for an id out of range. */
+    bool SetDescriptorPlugInsBinding(std::uint32_t id, std::optional<std::uint32_t> secondEngineId,
+                                     std::uint32_t engineId);
+    /** Makes a parameter sent to the processor (target 0) or not (target 3). */
+    bool SetShouldBeSentToEngine(std::uint32_t id, bool send);
+
+    /** Registers a host parameter that stands for a MIDI controller, with its
+        per-channel variants "Channel<n>_<name>". */
+    void AddMidiCCHelper(const std::string& name, std::int32_t controllerNumber);
+    /** Registers the parameter receiving a controller of a channel (-1: any). */
+    void AddMidiControllerParam(const std::string& name, std::int32_t channel, std::int32_t controllerNumber);
+
+    /** `mFirstMIDIHelper` of an instrument's set; 0xFFFFFFFF for an unknown
+        instrument. Logs a failed condition while the value is not set. */
+    static std::uint32_t GetFirstMIDICCHelperVstIndex(std::uint32_t instrumentIndex);
+
+    /** The slot-free id of a name. */
+    std::optional<std::uint32_t> FindParamId(const std::string& name) const;
+
+    std::size_t GetVstParamCount() const { return mVstParamDescriptors.size(); }
+    std::size_t GetInternalParamCount() const { return mInternalParamDescriptors.size(); }
+
+    // The set's content, read directly by the rest of the system. Only the
+    // operations above change it.
+    std::deque<ParameterDescriptor> mVstParamDescriptors;
+    std::map<std::int32_t, std::vector<MidiCCHelper>> mMidiCCHelpers;
+    std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> mMidiControllerParams;
+    std::deque<ParameterDescriptor> mInternalParamDescriptors;
+    DescriptorEntries mMappingParams;
+    DescriptorEntries mPrefFileParams;
+    std::vector<const ParameterDescriptor*> mVersionedMappingParams;
+    std::vector<std::uint32_t> mStateOnlyParams;
+    std::vector<std::uint32_t> mUnsavedParams;
+    std::vector<std::uint32_t> mOptimizeLoadParams;
+    DescriptorEntries mEngineListenerParams;
+    DescriptorEntries mInternalFloatStateParams;
+    DescriptorEntries mInternalFloatPresetParams;
+    DescriptorEntries mInternalDataStateParams;
+    DescriptorEntries mInternalDataPresetParams;
+    DescriptorEntries mVstStateParams;
+    DescriptorEntries mVstPresetParams;
+    std::set<std::uint32_t> mStreamParams;
+    std::vector<std::unique_ptr<ItemList>> mItemLists;
+    std::unordered_map<std::string, std::unique_ptr<MappingTools::IPotardMappingCustom>> mCustomMappings;
+    ParameterDescriptor mDefaultDescriptor;
+    std::uint32_t mFirstMIDIHelper = kNoMidiHelper;
+    std::unordered_map<std::string, std::uint32_t> mParamNames;
+    std::map<std::uint32_t, std::int32_t> mEngineIdToParamId;
+
+private:
+    /** Files a descriptor just appended to its list in the prepared tables. */
+    void Classify(const ParameterDescriptor& added, std::uint32_t id, bool internal);
+    /** The descriptor of a slot-free id, or null when out of range. */
+    ParameterDescriptor* Find(std::uint32_t id);
+    const ParameterDescriptor* Find(std::uint32_t id) const;
+    /** Logs an out-of-range id of a binding call. */
+    void LogBindingRangeError(const char* function, std::uint32_t id) const;
+    /** Marks a VST parameter as a MIDI controller helper. */
+    void MarkMidiCCHelper(std::uint32_t id);
+    /** Logs the failed condition when `mFirstMIDIHelper` is unset; returns it. */
+    std::uint32_t CheckedFirstMIDIHelper() const;
+};
+} // namespace Quilvane::WrapperLib

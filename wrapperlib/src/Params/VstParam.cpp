@@ -1,0 +1,182 @@
+#include "Params/VstParam.h"
+
+#include "Params/NumberText.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace Quilvane::WrapperLib
+{
+namespace
+{
+/** The value limited to 0 to 1; NaN gives 0. */
+double Clamp01(double value)
+{
+    return value > 0.0 ? (value < 1.0 ? value : 1.0) : 0.0;
+}
+
+/** The units shown to the host: the two-way time units show their first unit. */
+std::string_view HostUnits(std::string_view unit)
+{
+    if (unit.substr(0, 4) == "s-ms")
+        return "s";
+    if (unit.substr(0, 4) == "ms-s")
+        return "ms";
+    return unit;
+}
+
+/** Decimals of a displayed plain value, by its magnitude. */
+int DecimalsFor(double plain)
+{
+    const double magnitude = std::fabs(plain);
+    if (magnitude >= 100.0)
+        return 0;
+    if (magnitude >= 10.0)
+        return 1;
+    if (magnitude >= 1.0)
+        return 2;
+    return 3;
+}
+
+/** The first number that can be read from some position of the text, the first
+    comma counting as the decimal point (the host SDK's scan-to-end reading). */
+bool ScanFloatToEnd(std::string text, double& value)
+{
+    const std::size_t comma = text.find(',');
+    if (comma != std::string::npos)
+        text[comma] = '.';
+    const char* const end = text.data() + text.size();
+    for (const char* position = text.data(); position != end; ++position)
+    {
+        if (std::from_chars(position, end, value, std::chars_format::general).ec == std::errc())
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+VstParam::VstParam(std::uint32_t id, bool isList, const std::string& name, const std::string& unit,
+                   std::int32_t vstFlags, float defaultNormalized, const std::vector<std::string>* items,
+                   std::int32_t unitId, const MappingTools::PotardMapping& mapping, ParamListenerRegistry* registry)
+    : BaseParameter(id, name, isList, items, unit, defaultNormalized, registry), mMapping(mapping)
+{
+    info.id = id;
+    CopyToString128(name, info.title);
+    CopyToString128(name, info.shortTitle);
+    CopyToString128(HostUnits(unit), info.units);
+    const std::size_t itemCount = ItemCount();
+    info.stepCount = itemCount >= 2 ? static_cast<std::int32_t>(itemCount - 1) : 0;
+    info.defaultNormalizedValue = Clamp01(defaultNormalized);
+    info.unitId = unitId;
+    info.flags = vstFlags;
+    precision = 4;
+    valueNormalized = info.defaultNormalizedValue;
+    setNormalized(defaultNormalized);
+    mValue.SetFloat(static_cast<float>(valueNormalized));
+}
+
+VstParam::~VstParam() = default;
+
+bool VstParam::setNormalized(double value)
+{
+    return HostParameter::setNormalized(Clamp01(value));
+}
+
+double VstParam::toPlain(double normalized) const
+{
+    if (!mIsList)
+        return mMapping.GetValue(static_cast<float>(normalized));
+    const std::size_t count = ItemCount();
+    if (count < 1)
+        return 0.0;
+    const float scaled = static_cast<float>(count) * static_cast<float>(normalized);
+    if (!(scaled > 0.0f))
+        return 0.0;
+    if (scaled >= static_cast<float>(count))
+        return static_cast<double>(count - 1);
+    return static_cast<double>(static_cast<std::size_t>(scaled));
+}
+
+double VstParam::toNormalized(double plain) const
+{
+    if (!mIsList)
+        return Clamp01(mMapping.GetPosition(static_cast<float>(plain)));
+    const std::size_t count = ItemCount();
+    if (count < 2)
+        return 0.0;
+    // The index is limited to the list, so the result stays within 0 to 1.
+    const double last = static_cast<double>(count - 1);
+    const double index = plain > 0.0 ? std::trunc(plain < last ? plain : last) : 0.0;
+    return static_cast<float>(index) / static_cast<float>(count - 1);
+}
+
+void VstParam::toString(double normalized, String128 text) const
+{
+    if (text == nullptr)
+        return;
+    text[0] = 0;
+    const double plain = toPlain(normalized);
+    if (mIsList)
+    {
+        const std::size_t index = static_cast<std::size_t>(plain);
+        if (index < ItemCount())
+            CopyToString128((*mItems)[index], text);
+        return;
+    }
+    CopyToString128(FormatFixed(plain, DecimalsFor(plain)), text);
+}
+
+bool VstParam::fromString(const TChar* text, double& normalized) const
+{
+    if (text == nullptr)
+        return false;
+    const std::string typed = ToUtf8(text, 128);
+    if (!mIsList)
+    {
+        double number = 0.0;
+        if (!ScanFloatToEnd(typed, number) || !std::isfinite(number))
+            return false;
+        normalized = toNormalized(number);
+        return true;
+    }
+
+    if (typed.empty())
+        return false;
+    for (std::size_t i = 0; i < ItemCount(); ++i)
+    {
+        if ((*mItems)[i] == typed)
+        {
+            normalized = toNormalized(static_cast<double>(i));
+            return true;
+        }
+    }
+    bool found = false;
+    const long long index = ReadLeadingInteger(typed, &found);
+    if (!found || index < 0 || index > info.stepCount)
+        return false;
+    normalized = toNormalized(static_cast<double>(index));
+    return true;
+}
+
+void VstParam::SetName(const std::string& name)
+{
+    mName = name.empty() ? std::string("Undefined") : name;
+    CopyToString128(mName, info.title);
+    CopyToString128(mName, info.shortTitle);
+}
+
+void VstParam::SetValue(const ParamValue& value, std::int32_t changeSource)
+{
+    const float number = value.GetFloat();
+    if (changeSource > 1)
+        setNormalized(number);
+    else
+        valueNormalized = Clamp01(number); // the wrapper's own changes reach the host silently
+}
+
+void VstParam::SetNormalizedAndMirror(double normalized)
+{
+    setNormalized(normalized);
+    mValue.SetFloat(static_cast<float>(valueNormalized));
+}
+} // namespace Quilvane::WrapperLib

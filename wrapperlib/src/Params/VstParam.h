@@ -1,0 +1,62 @@
+#pragma once
+// A parameter published to the host: at the same time the host's parameter
+// (titles, unit, step count, flags, normalised value and its plain and text
+// forms) and the wrapper's parameter object (value, listeners). The normalised
+// value lives in both parts: a double for the host, a ParamValue for the
+// wrapper, its listeners and the processor queues.
+
+#include "Params/BaseParameter.h"
+#include "Params/HostParameter.h"
+
+#include "PotardMapping.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Quilvane::WrapperLib
+{
+class VstParam : public HostParameter, public BaseParameter
+{
+public:
+    /** Builds the parameter from its descriptor's values: the full id, the
+        list flag, name, unit, host flags, default normalised value, item texts
+        (null for none), unit id, mapping and the controller's listener registry. */
+    VstParam(std::uint32_t id, bool isList, const std::string& name, const std::string& unit, std::int32_t vstFlags,
+             float defaultNormalized, const std::vector<std::string>* items, std::int32_t unitId,
+             const MappingTools::PotardMapping& mapping, ParamListenerRegistry* registry);
+    ~VstParam() override;
+
+    /** Stores the value limited to 0 to 1, NaN as 0; true (after a change
+        notification) when it changed. */
+    bool setNormalized(double value) override;
+    /** A list parameter's item index, or a continuous parameter's mapped value. */
+    double toPlain(double normalized) const override;
+    /** The inverse of toPlain, limited to 0 to 1. */
+    double toNormalized(double plain) const override;
+    /** The item text, or the plain value with 0 to 3 decimals by magnitude. */
+    void toString(double normalized, String128 text) const override;
+    /** Reads typed text: an item text or index for a list parameter, a number
+        for a continuous one. Text without a number, a number outside the list
+        and a value that is not finite are refused. */
+    bool fromString(const TChar* text, double& normalized) const override;
+
+    /** Renames the parameter ("Undefined" for an empty name), host titles
+        included; the host is not notified. */
+    void SetName(const std::string& name) override;
+    /** Passes the wrapper's new value to the host side: change sources above 1
+        store it with a change notification, sources 0 and 1 silently. */
+    void SetValue(const ParamValue& value, std::int32_t changeSource) override;
+    /** A change from the host: sets the normalised value and mirrors it into
+        the wrapper's value. */
+    void SetNormalizedAndMirror(double normalized);
+
+    const MappingTools::PotardMapping& GetMapping() const { return mMapping; }
+
+private:
+    /** The item count as the host sees it. */
+    std::size_t ItemCount() const { return mItems->size(); }
+
+    MappingTools::PotardMapping mMapping;
+};
+} // namespace Quilvane::WrapperLib

@@ -1,0 +1,274 @@
+// Parameter listeners: registration, notification order, listeners leaving
+// while being notified or destroyed, the GUI-side listener of one parameter and
+// the value texts of the hardware-controller listeners.
+
+#include "ParamTestSupport.h"
+
+#include "Params/GuiParamController.h"
+#include "Params/IMidiControllerParamListener.h"
+#include "Params/IParamManager.h"
+#include "Params/NumberText.h"
+#include "Params/ParamIds.h"
+#include "Params/ParamListenerRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Quilvane::WrapperLib;
+
+namespace
+{
+/** Records its calls in a shared journal, as "<name>:<id>:<source>". */
+class JournalListener : public IParamListener
+{
+public:
+    JournalListener(std::string name, std::vector<std::string>& journal) : mName(std::move(name)), mJournal(journal) {}
+    void ParamChanged(std::uint32_t id, const ParamValue&, std::int32_t source) override
+    {
+        mJournal.push_back(mName + ":" + std::to_string(id) + ":" + std::to_string(source));
+        if (mOnChange)
+            mOnChange();
+    }
+    std::string mName;
+    std::vector<std::string>& mJournal;
+    std::function<void()> mOnChange;
+};
+
+/** The controller face the GUI listener unregisters through. */
+class Manager : public IParamManager
+{
+public:
+    explicit Manager(ParamListenerRegistry& registry) : mRegistry(registry) {}
+    void RemoveParamListener(std::uint32_t id, IParamListener* listener) override
+    {
+        mRemoved.push_back(id);
+        mRegistry.RemoveListener(id, listener);
+    }
+    ParamListenerRegistry& mRegistry;
+    std::vector<std::uint32_t> mRemoved;
+};
+
+class Widget : public GuiParamController
+{
+public:
+    using GuiParamController::GuiParamController;
+    void OnParamChanged(const ParamValue& value) override { mChanged.push_back(value.GetFloat()); }
+    void OnParamChangedFromSource6(const ParamValue& value) override { mFromSource6.push_back(value.GetFloat()); }
+    std::vector<float> mChanged;
+    std::vector<float> mFromSource6;
+};
+
+/** A hardware-controller listener over one descriptor. */
+class Screen : public IMidiControllerParamListener
+{
+public:
+    explicit Screen(const ParameterDescriptor& descriptor) : mDescriptor(descriptor) {}
+    void ParamChanged(std::uint32_t, const ParamValue&, std::int32_t) override {}
+
+protected:
+    const ParameterDescriptor& GetParamDescriptor(std::uint32_t) const override { return mDescriptor; }
+
+private:
+    const ParameterDescriptor& mDescriptor;
+};
+} // namespace
+
+TEST(ParamListenerRegistry, NotifiesInRegistrationOrder)
+{
+    std::vector<std::string> journal;
+    ParamListenerRegistry registry;
+    JournalListener a("a", journal);
+    JournalListener b("b", journal);
+    const std::uint32_t internal = MakeInternalParamId(1, 4);
+    registry.AddListener(7, &a);
+    registry.AddListener(7, &b);
+    registry.AddListener(7, &a); // once only
+    registry.AddListener(internal, &b);
+    EXPECT_EQ(2u, registry.GetListenerCount(7));
+    EXPECT_EQ(&registry, a.mRegistrations.at(7));
+
+    registry.Notify(7, ParamValue(0.5f), 2);
+    registry.Notify(internal, ParamValue(0.1f), 3);
+    registry.Notify(8, ParamValue(0.1f), 3); // no listener
+    EXPECT_EQ((std::vector<std::string>{"a:7:2", "b:7:2", "b:" + std::to_string(internal) + ":3"}), journal);
+
+    registry.RemoveListener(7, &a);
+    EXPECT_EQ(0u, a.mRegistrations.count(7));
+    EXPECT_FALSE(registry.IsRegistered(7, &a));
+    EXPECT_TRUE(registry.IsRegistered(7, &b));
+}
+
+TEST(ParamListenerRegistry, RemovingAnUnknownListenerWarns)
+{
+    testsupport::LogLinesCapture capture({"internal"});
+    std::vector<std::string> journal;
+    ParamListenerRegistry registry;
+    JournalListener a("a", journal);
+    registry.RemoveListener(2000001, &a);
+    if (capture.Active())
+    {
+        const auto lines = capture.LinesWith("Param 2000001:could not find listener to remove ");
+        ASSERT_EQ(1u, lines.size());
+        EXPECT_NE(std::string::npos, lines[0].find("warning"));
+        EXPECT_NE(std::string::npos, lines[0].find("[RemoveListener]"));
+    }
+}
+
+TEST(ParamListenerRegistry, DestroyedListenerLeavesEveryRegistry)
+{
+    std::vector<std::string> journal;
+    ParamListenerRegistry first;
+    ParamListenerRegistry second;
+    auto listener = std::make_unique<JournalListener>("l", journal);
+    JournalListener other("o", journal);
+    first.AddListener(3, listener.get());
+    first.AddListener(MakeVstParamId(1, 3), listener.get());
+    second.AddListener(MakeInternalParamId(2, 9), listener.get());
+    first.AddListener(3, &other);
+    ASSERT_EQ(3u, listener->mRegistrations.size());
+
+    listener.reset();
+    EXPECT_EQ(1u, first.GetListenerCount(3));
+    EXPECT_EQ(0u, first.GetListenerCount(MakeVstParamId(1, 3)));
+    EXPECT_EQ(0u, second.GetListenerCount(MakeInternalParamId(2, 9)));
+    first.Notify(3, ParamValue(1.0f), 2);
+    EXPECT_EQ((std::vector<std::string>{"o:3:2"}), journal);
+}
+
+TEST(ParamListenerRegistry, ListenersLeavingDuringANotification)
+{
+    std::vector<std::string> journal;
+    ParamListenerRegistry registry;
+    auto first = std::make_unique<JournalListener>("first", journal);
+    auto second = std::make_unique<JournalListener>("second", journal);
+    auto third = std::make_unique<JournalListener>("third", journal);
+    for (auto* listener : {first.get(), second.get(), third.get()})
+        registry.AddListener(1, listener);
+
+    // The first listener unregisters itself and destroys the second: the second
+    // is not called, the third still is.
+    first->mOnChange = [&] {
+        registry.RemoveListener(1, first.get());
+        second.reset();
+    };
+    registry.Notify(1, ParamValue(0.5f), 2);
+    EXPECT_EQ((std::vector<std::string>{"first:1:2", "third:1:2"}), journal);
+    EXPECT_EQ(1u, registry.GetListenerCount(1));
+    EXPECT_FALSE(registry.IsBusy());
+
+    // A listener that registers another during the call: the newcomer hears the next change.
+    journal.clear();
+    JournalListener late("late", journal);
+    third->mOnChange = [&] { registry.AddListener(1, &late); };
+    registry.Notify(1, ParamValue(0.5f), 2);
+    third->mOnChange = nullptr;
+    registry.Notify(1, ParamValue(0.5f), 2);
+    EXPECT_EQ((std::vector<std::string>{"third:1:2", "third:1:2", "late:1:2"}), journal);
+}
+
+TEST(ParamListenerRegistry, RegistryGoneBeforeItsListeners)
+{
+    std::vector<std::string> journal;
+    JournalListener listener("l", journal);
+    {
+        ParamListenerRegistry registry;
+        registry.AddListener(5, &listener);
+        ParamListenerRegistry kept;
+        kept.AddListener(6, &listener);
+        kept.RemoveListener(6, &listener);
+    }
+    EXPECT_TRUE(listener.mRegistrations.empty()); // nothing left pointing at the destroyed registry
+}
+
+TEST(GuiParamController, FiltersBySourceAndParameter)
+{
+    ParamListenerRegistry registry;
+    Manager manager(registry);
+    const struct
+    {
+        std::uint32_t id;
+        std::int32_t source;
+        int changed;
+        int fromSource6;
+    } cases[] = {
+        {42, 2, 0, 0}, // its own change does not come back
+        {42, 3, 1, 0},
+        {42, 0, 1, 0},
+        {42, 6, 0, 1},
+        {43, 3, 0, 0}, // another parameter
+        {43, 6, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        Widget widget(&manager, 42, 2);
+        widget.ParamChanged(c.id, ParamValue(0.25f), c.source);
+        EXPECT_EQ(c.changed, static_cast<int>(widget.mChanged.size())) << c.id << "/" << c.source;
+        EXPECT_EQ(c.fromSource6, static_cast<int>(widget.mFromSource6.size())) << c.id << "/" << c.source;
+    }
+}
+
+TEST(GuiParamController, LeavesItsParameterWhenDestroyed)
+{
+    ParamListenerRegistry registry;
+    Manager manager(registry);
+    auto widget = std::make_unique<Widget>(&manager, 42, 2);
+    registry.AddListener(42, widget.get());
+    registry.AddListener(77, widget.get()); // an extra registration
+    registry.Notify(42, ParamValue(0.5f), 3);
+    EXPECT_EQ(1u, widget->mChanged.size());
+
+    widget.reset();
+    EXPECT_EQ((std::vector<std::uint32_t>{42}), manager.mRemoved);
+    EXPECT_EQ(0u, registry.GetListenerCount(42));
+    EXPECT_EQ(0u, registry.GetListenerCount(77));
+}
+
+TEST(IMidiControllerParamListener, ValueTexts)
+{
+    ParamItemList items;
+    items.mTexts = {"Low", "Mid", "High", "Max"};
+    items.mProcessorValues = {0, 1, 2, 3};
+    ParameterDescriptor list;
+    list.mIsList = true;
+    list.mItemList = &items;
+    list.mMapping.SetInverted(true); // items are not flipped
+    const Screen listScreen(list);
+    EXPECT_EQ("Max", listScreen.GetValueText(1, ParamValue(1.0f), false));
+    EXPECT_EQ("Low", listScreen.GetValueText(1, ParamValue(0.1f), false));
+    EXPECT_EQ("Mid", listScreen.GetValueText(1, ParamValue(0.26f), false));
+
+    ParameterDescriptor level;
+    level.mUnit = "dB";
+    level.mMapping.SetRange(0.0f, 100.0f);
+    level.mMapping.SetInverted(true);
+    const Screen levelScreen(level);
+    EXPECT_EQ("75.0", levelScreen.GetValueText(2, ParamValue(0.25f), false));
+    EXPECT_EQ("75.0 dB", levelScreen.GetValueText(2, ParamValue(0.25f), true));
+    EXPECT_EQ("100", levelScreen.GetValueText(2, ParamValue(-1.0f), false));
+
+    level.mMapping.SetUserValues(1, 1); // a fixed precision
+    EXPECT_EQ("25.0", Screen(level).GetValueText(2, ParamValue(0.75f), false));
+
+    list.mUnit = "st";
+    EXPECT_EQ("Max st", Screen(list).GetValueText(1, ParamValue(0.9f), true));
+}
+
+TEST(FormatValue, DecimalsByMagnitude)
+{
+    const struct
+    {
+        float value;
+        int precision;
+        const char* text;
+    } cases[] = {
+        {0.0f, -1, "0.00"},     {0.0004f, -1, "0.00"}, {0.5f, -1, "0.500"}, {-0.5f, -1, "-0.500"},
+        {5.25f, -1, "5.25"},    {42.25f, -1, "42.2"},  {142.5f, -1, "142"}, {-142.7f, -1, "-143"},
+        {3.14159f, 4, "3.1416"}, {2.5f, 0, "2"},        {12.0f, 2, "12.00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.text, FormatValue(c.value, c.precision)) << c.value << "/" << c.precision;
+}

@@ -1,0 +1,453 @@
+// Parameter ids, descriptors and the descriptor set of one instrument: the
+// prepared tables, reserved parameters, processor binding and MIDI controller
+// helpers.
+
+#include "ParamTestSupport.h"
+
+#include "Params/ParamIds.h"
+
+#include "CException.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+using namespace Quilvane::WrapperLib;
+using paramtest::AddInternal;
+using paramtest::AddVst;
+using paramtest::Descriptor;
+
+namespace
+{
+using Flag = ParameterDescriptor::Flag;
+
+template <class List, class Value>
+bool Contains(const List& list, const Value& value)
+{
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+bool HasEntry(const ParameterDescriptors::DescriptorEntries& entries, std::uint32_t id)
+{
+    return std::any_of(entries.begin(), entries.end(), [id](const auto& entry) { return entry.first == id; });
+}
+} // namespace
+
+TEST(ParamIds, SlotsAndIndexes)
+{
+    const struct
+    {
+        std::uint32_t id;
+        std::uint32_t slot;
+        std::uint32_t index;
+        bool internal;
+    } cases[] = {
+        {0, 0, 0, false},
+        {2000005, 2, 5, false},
+        {0x80000000u | 1000003u, 1, 3, true},
+        {999999, 0, 999999, false},
+        {0x80000000u, 0, 0, true},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(c.slot, SlotOfParamId(c.id)) << c.id;
+        EXPECT_EQ(c.index, IndexOfParamId(c.id)) << c.id;
+        EXPECT_EQ(c.internal, IsInternalParamId(c.id)) << c.id;
+        const std::uint32_t rebuilt =
+            c.internal ? MakeInternalParamId(c.slot, c.index) : MakeVstParamId(c.slot, c.index);
+        EXPECT_EQ(c.id, rebuilt);
+        EXPECT_EQ(c.id, ParamIdInSlot(SlotFreeParamId(c.id), c.slot));
+    }
+}
+
+TEST(ParameterDescriptor, Defaults)
+{
+    const ParameterDescriptor d;
+    EXPECT_EQ(0x10003u, d.mFlags);
+    EXPECT_EQ(1, d.mVstFlags);
+    EXPECT_TRUE(d.mDefaultValue.IsFloat());
+    EXPECT_EQ(0.5f, d.mDefaultValue.GetFloat());
+    EXPECT_EQ(0.5f, d.mResetValue);
+    EXPECT_EQ(1.0f, d.mRpnScaleFactor);
+    EXPECT_EQ(0, d.mTarget);
+    EXPECT_EQ(0xFFFFFFFFu, d.mEngineParamId);
+    EXPECT_FALSE(d.mSecondEngineParamId.has_value());
+    EXPECT_EQ(0xFFFFFFFFu, d.mProcessorIndex);
+    EXPECT_EQ(1, d.mMappingCount);
+    EXPECT_EQ(-1, d.mMappedSlot);
+    EXPECT_EQ(-1, d.mSingleId);
+    EXPECT_EQ(-1, d.mStreamId);
+    EXPECT_EQ(nullptr, d.mItemList);
+    EXPECT_FALSE(d.IsList());
+    EXPECT_EQ(0u, d.GetItemCount());
+    EXPECT_TRUE(d.IsTransmitted());
+    EXPECT_FALSE(d.IsData());
+    EXPECT_EQ(0.0f, d.mMapping.GetMinimum());
+    EXPECT_EQ(1.0f, d.mMapping.GetMaximum());
+    EXPECT_EQ(-1, d.mMapping.GetFirstUserValue());
+    EXPECT_FALSE(d.mMapping.IsInverted());
+}
+
+TEST(ParameterDescriptor, PersistenceAttributesInReaderOrder)
+{
+    // The reader applies "savedinpreffile", "notsetmodified", "savedinstate", "savedinpreset" in that order.
+    ParameterDescriptor prefOnly;
+    prefOnly.SetSavedInPrefFile();
+    EXPECT_EQ(Flag::kSavedInPrefFile | Flag::kNotSetModified | Flag::kMidiAssignable, prefOnly.mFlags);
+
+    ParameterDescriptor prefAndState;
+    prefAndState.SetSavedInPrefFile();
+    prefAndState.mFlags |= Flag::kSavedInState;
+    EXPECT_TRUE(prefAndState.HasFlag(Flag::kSavedInState));
+    EXPECT_FALSE(prefAndState.HasFlag(Flag::kSavedInPreset));
+    EXPECT_TRUE(prefAndState.HasFlag(Flag::kNotSetModified));
+
+    ParameterDescriptor notModified;
+    notModified.SetNotSetModified();
+    EXPECT_EQ(Flag::kNotSetModified | Flag::kMidiAssignable, notModified.mFlags);
+
+    ParameterDescriptor meter;
+    meter.SetMeterValue();
+    EXPECT_EQ(Flag::kNotSetModified | Flag::kMidiAssignable, meter.mFlags);
+    EXPECT_EQ(0x802, meter.mVstFlags);
+}
+
+TEST(ParameterDescriptor, DataDefaults)
+{
+    ParameterDescriptor mapping;
+    mapping.mFlags = 0;
+    mapping.SetMappingParam();
+    EXPECT_TRUE(mapping.HasFlag(Flag::kSavedInState));
+    EXPECT_TRUE(mapping.HasFlag(Flag::kSavedInPreset));
+    EXPECT_TRUE(mapping.IsMappingRelated());
+    ASSERT_TRUE(mapping.IsData());
+    std::int32_t stored = 0;
+    std::memcpy(&stored, mapping.mDefaultValue.GetData(), sizeof(stored));
+    EXPECT_EQ(-1, stored);
+    EXPECT_EQ(4u, mapping.GetDataSize());
+
+    ParameterDescriptor path;
+    path.SetAudioSamplePath();
+    EXPECT_EQ(260u, path.GetDataSize());
+    EXPECT_EQ(ParamValue::kHeapData, path.mDefaultValue.GetTag());
+
+    ParameterDescriptor sample;
+    sample.SetAudioSampleObject();
+    EXPECT_TRUE(sample.HasFlag(Flag::kAudioSampleObject));
+    EXPECT_TRUE(sample.IsVariableSize());
+}
+
+TEST(ParameterDescriptors, PreparedTablesFollowTheFlags)
+{
+    struct Case
+    {
+        const char* name;
+        bool internal;
+        bool data;
+        std::uint64_t flags;
+        std::int32_t target;
+        bool inState;
+        bool inPreset;
+        bool stateOnly;
+        bool unsaved;
+        bool prefFile;
+    };
+    const std::uint64_t kDefault = ParameterDescriptor::kDefaultFlags;
+    const Case cases[] = {
+        {"default", false, false, kDefault, 0, true, true, false, false, false},
+        {"defaultInternal", true, false, kDefault, 0, true, true, false, false, false},
+        {"defaultInternalData", true, true, kDefault, 0, true, true, false, false, false},
+        {"stateOnly", false, false, Flag::kSavedInState, 0, true, false, true, false, false},
+        {"presetOnly", false, false, Flag::kSavedInPreset, 0, false, true, false, false, false},
+        {"prefFile", false, false, Flag::kSavedInPrefFile | Flag::kNotSetModified, 0, false, false, false, true, true},
+        {"prefFileReset", false, false, Flag::kSavedInPrefFile | Flag::kNotSetModified | Flag::kResetOnLoad, 0, false,
+         false, false, false, true},
+        {"ignoredOnLoad", false, false, kDefault | Flag::kIgnoreOnLoad, 0, false, false, false, false, false},
+        {"samplePathIgnored", false, true, Flag::kAudioSamplePath | Flag::kIgnoreOnLoad, 0, true, true, false, true,
+         false},
+        {"notTransmitted", false, false, kDefault, 3, false, false, false, false, false},
+        {"notTransmittedUnsaved", true, false, 0, 3, false, false, false, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        ParameterDescriptors set;
+        ParameterDescriptor d = Descriptor(c.name, c.flags);
+        d.mTarget = c.target;
+        if (c.data)
+            d.mDefaultValue.SetData("abcd", 4);
+        const std::uint32_t id = c.internal ? AddInternal(set, d) : AddVst(set, d);
+        const std::uint32_t index = id & ~kInternalParamFlag;
+        const auto& stateList = !c.internal ? set.mVstStateParams
+                                : c.data    ? set.mInternalDataStateParams
+                                            : set.mInternalFloatStateParams;
+        const auto& presetList = !c.internal ? set.mVstPresetParams
+                                 : c.data    ? set.mInternalDataPresetParams
+                                             : set.mInternalFloatPresetParams;
+        EXPECT_EQ(c.inState, HasEntry(stateList, index)) << c.name;
+        EXPECT_EQ(c.inPreset, HasEntry(presetList, index)) << c.name;
+        EXPECT_EQ(c.stateOnly, Contains(set.mStateOnlyParams, id)) << c.name;
+        EXPECT_EQ(c.unsaved, Contains(set.mUnsavedParams, id)) << c.name;
+        EXPECT_EQ(c.prefFile, HasEntry(set.mPrefFileParams, id)) << c.name;
+        // Entries of the transmitted lists point at the stored descriptor.
+        for (const auto* list : {&stateList, &presetList})
+            for (const auto& entry : *list)
+                EXPECT_EQ(&set.GetDescriptor(id), entry.second) << c.name;
+        // Nothing lands in the lists of the other kind.
+        const std::size_t total = set.mVstStateParams.size() + set.mVstPresetParams.size() +
+                                  set.mInternalFloatStateParams.size() + set.mInternalFloatPresetParams.size() +
+                                  set.mInternalDataStateParams.size() + set.mInternalDataPresetParams.size();
+        EXPECT_EQ(std::size_t(c.inState) + std::size_t(c.inPreset), total) << c.name;
+    }
+}
+
+TEST(ParameterDescriptors, OtherTables)
+{
+    ParameterDescriptors set;
+    ParameterDescriptor listener = Descriptor("listener");
+    listener.mEngineListener = true;
+    listener.mHasStream = true;
+    listener.mFlags |= Flag::kOptimizeLoad;
+    const std::uint32_t listenerId = AddVst(set, listener);
+
+    ParameterDescriptor silentListener = Descriptor("silentListener");
+    silentListener.mEngineListener = true;
+    silentListener.mTarget = ParameterDescriptor::kTargetNotTransmitted;
+    AddVst(set, silentListener);
+
+    ParameterDescriptor mapped = Descriptor("mapped");
+    mapped.mMappingFlags = ParameterDescriptor::kIsMacroNameParam;
+    mapped.mVersionedMappings.push_back({Quilvane::stlutils::Version("1.2.0"), {}});
+    const std::uint32_t mappedId = AddInternal(set, mapped);
+
+    ASSERT_EQ(1u, set.mEngineListenerParams.size());
+    EXPECT_EQ(listenerId, set.mEngineListenerParams[0].first);
+    EXPECT_EQ(std::set<std::uint32_t>{listenerId}, set.mStreamParams);
+    EXPECT_EQ(std::vector<std::uint32_t>{listenerId}, set.mOptimizeLoadParams);
+    ASSERT_EQ(1u, set.mMappingParams.size());
+    EXPECT_EQ(mappedId, set.mMappingParams[0].first);
+    ASSERT_EQ(1u, set.mVersionedMappingParams.size());
+    EXPECT_EQ(&set.GetDescriptor(mappedId), set.mVersionedMappingParams[0]);
+    EXPECT_EQ(std::optional<std::uint32_t>(mappedId), set.FindParamId("mapped"));
+}
+
+TEST(ParameterDescriptors, DescriptorsNeverMove)
+{
+    ParameterDescriptors set;
+    const std::uint32_t first = AddVst(set, Descriptor("first"));
+    const ParameterDescriptor* stored = &set.GetDescriptor(first);
+    for (int i = 0; i < 5000; ++i)
+        AddVst(set, Descriptor("p" + std::to_string(i)));
+    EXPECT_EQ(stored, &set.GetDescriptor(first));
+    EXPECT_EQ(stored, set.mVstStateParams.front().second);
+}
+
+TEST(ParameterDescriptors, DuplicateNameThrowsAndKeepsTheFirst)
+{
+    ParameterDescriptors set;
+    ParameterDescriptor first = Descriptor("Cutoff");
+    first.mUnit = "Hz";
+    AddVst(set, first);
+    try
+    {
+        AddInternal(set, Descriptor("Cutoff"));
+        FAIL() << "no exception";
+    }
+    catch (const Quilvane::CException& error)
+    {
+        EXPECT_EQ(0, std::string(error.what()).rfind("Cutoff: duplicate parameter name.", 0)) << error.what();
+    }
+    EXPECT_EQ(1u, set.GetVstParamCount());
+    EXPECT_EQ(0u, set.GetInternalParamCount());
+    EXPECT_EQ("Hz", set.GetDescriptor(0).mUnit);
+    EXPECT_EQ(1u, set.mVstStateParams.size());
+}
+
+TEST(ParameterDescriptors, OutOfRangeLookups)
+{
+    testsupport::LogLinesCapture capture({"internal"});
+    ParameterDescriptors set;
+    AddVst(set, Descriptor("a"));
+    AddInternal(set, Descriptor("b"));
+
+    EXPECT_EQ("a", set.GetDescriptor(0).mName);
+    EXPECT_EQ("b", set.GetDescriptor(kInternalParamFlag).mName);
+    EXPECT_TRUE(set.GetDescriptor(1).mName.empty());
+    EXPECT_TRUE(set.GetDescriptor(kInternalParamFlag | 1).mName.empty());
+    if (capture.Active())
+    {
+        const auto vst = capture.LinesWith("[GetDescriptor] out of range vst param id ");
+        ASSERT_EQ(1u, vst.size());
+        EXPECT_NE(std::string::npos, vst[0].find("[LOG] ## inId = 1"));
+        EXPECT_NE(std::string::npos, vst[0].find("[LOG] ## mVstParamDescriptors.size() = 1"));
+        const auto internal = capture.LinesWith("out of range internal param idx ");
+        ASSERT_EQ(1u, internal.size());
+        EXPECT_NE(std::string::npos, internal[0].find("[LOG] ## param_idx = 1"));
+        EXPECT_NE(std::string::npos, internal[0].find("[LOG] ## mInternalParamDescriptors.size() = 1"));
+    }
+    EXPECT_EQ("a", set.GetDescriptorForQuilvaneMandatoryParameter(0).mName);
+    EXPECT_THROW(set.GetDescriptorForQuilvaneMandatoryParameter(7), Quilvane::CException);
+    EXPECT_THROW(set.GetDescriptorForQuilvaneMandatoryParameter(kInternalParamFlag | 7), Quilvane::CException);
+}
+
+TEST(ParameterDescriptors, ReservedParameters)
+{
+    ParameterDescriptors set;
+    for (int i = 0; i < 100; ++i)
+        AddVst(set, Descriptor("v" + std::to_string(i)));
+    for (int i = 0; i < 70; ++i)
+        AddInternal(set, Descriptor("i" + std::to_string(i)));
+
+    const struct
+    {
+        std::uint32_t id;
+        bool reserved;
+    } withoutHelpers[] = {{0, false}, {5, false}, {6, true}, {99, true},
+                          {kInternalParamFlag | 6, false}, {kInternalParamFlag | 7, true}, {kInternalParamFlag | 69, true}};
+    for (const auto& c : withoutHelpers)
+        EXPECT_EQ(c.reserved, set.IsReservedParam(c.id)) << c.id;
+
+    set.mFirstMIDIHelper = 194;
+    const struct
+    {
+        std::uint32_t id;
+        bool reserved;
+    } withHelpers[] = {{6, false}, {99, false}, {100, true}, {194, true}, {2000, true}};
+    for (const auto& c : withHelpers)
+        EXPECT_EQ(c.reserved, set.IsReservedParam(c.id)) << c.id;
+
+    // Fewer internal parameters than reserved ones: the unsigned bound reserves none.
+    ParameterDescriptors small;
+    AddInternal(small, Descriptor("only"));
+    EXPECT_FALSE(small.IsReservedParam(kInternalParamFlag));
+}
+
+TEST(ParameterDescriptors, ProcessorBinding)
+{
+    testsupport::LogLinesCapture capture({"parameters"});
+    ParameterDescriptors set;
+    const std::uint32_t a = AddVst(set, Descriptor("a"));
+    const std::uint32_t b = AddVst(set, Descriptor("b"));
+    const std::uint32_t c = AddInternal(set, Descriptor("c"));
+
+    EXPECT_TRUE(set.SetDescriptorPlugInsBinding(a, std::nullopt, 40));
+    EXPECT_TRUE(set.SetDescriptorPlugInsBinding(b, std::nullopt, 40)); // the later binding wins
+    EXPECT_TRUE(set.SetDescriptorPlugInsBinding(c, 77u, 41));
+    EXPECT_EQ(static_cast<std::int32_t>(b), set.mEngineIdToParamId.at(40));
+    EXPECT_EQ(static_cast<std::int32_t>(c), set.mEngineIdToParamId.at(41));
+    EXPECT_EQ(static_cast<std::int32_t>(c), set.mEngineIdToParamId.at(77));
+    EXPECT_EQ(40u, set.GetDescriptor(a).mEngineParamId);
+    EXPECT_EQ(std::optional<std::uint32_t>(77), set.GetDescriptor(c).mSecondEngineParamId);
+    // An absent second id leaves the field as it was.
+    EXPECT_TRUE(set.SetDescriptorPlugInsBinding(c, std::nullopt, 42));
+    EXPECT_EQ(std::optional<std::uint32_t>(77), set.GetDescriptor(c).mSecondEngineParamId);
+
+    EXPECT_FALSE(set.SetDescriptorPlugInsBinding(9, std::nullopt, 50));
+    EXPECT_FALSE(set.SetDescriptorPlugInsBinding(kInternalParamFlag | 9, std::nullopt, 51));
+    EXPECT_EQ(0u, set.mEngineIdToParamId.count(50));
+    EXPECT_TRUE(set.SetShouldBeSentToEngine(a, false));
+    EXPECT_EQ(3, set.GetDescriptor(a).mTarget);
+    EXPECT_TRUE(set.SetShouldBeSentToEngine(a, true));
+    EXPECT_EQ(0, set.GetDescriptor(a).mTarget);
+    EXPECT_FALSE(set.SetShouldBeSentToEngine(5, true));
+    if (capture.Active())
+    {
+        const auto vst = capture.LinesWith("[SetDescriptorPlugInsBinding] out of range vst param index ");
+        ASSERT_EQ(1u, vst.size());
+        EXPECT_NE(std::string::npos, vst[0].find("[LOG] ## inParamId = 9"));
+        EXPECT_EQ(1u, capture.LinesWith("[SetDescriptorPlugInsBinding] out of range internal param index ").size());
+        EXPECT_EQ(1u, capture.LinesWith("[LOG] ## param_index = 9").size());
+        EXPECT_EQ(1u, capture.LinesWith("[SetShouldBeSentToEngine] out of range vst param index ").size());
+    }
+}
+
+TEST(ParameterDescriptors, MidiCCHelpers)
+{
+    testsupport::LogLinesCapture capture({"parameters"});
+    ParameterDescriptors set;
+    const std::uint32_t bend = AddVst(set, Descriptor("VST3_PitchBend"));
+    const std::uint32_t touch = AddVst(set, Descriptor("VST3_AfterTouch"));
+    std::uint32_t channels[3];
+    for (int n = 1; n <= 3; ++n)
+        channels[n - 1] = AddVst(set, Descriptor("Channel" + std::to_string(n) + "_VST3_AfterTouch"));
+
+    set.AddMidiCCHelper("VST3_PitchBend", 129); // no channel variants: entry 0 only, nothing logged
+    set.AddMidiCCHelper("VST3_AfterTouch", 128);
+    set.AddMidiCCHelper("Unknown", 7);
+
+    ASSERT_EQ(1u, set.mMidiCCHelpers.at(129).size());
+    EXPECT_EQ(bend, set.mMidiCCHelpers.at(129)[0].mVstIndex);
+    const auto& entries = set.mMidiCCHelpers.at(128);
+    ASSERT_EQ(4u, entries.size());
+    EXPECT_EQ(touch, entries[0].mVstIndex);
+    for (int n = 0; n < 3; ++n)
+    {
+        EXPECT_EQ(channels[n], entries[n + 1].mVstIndex);
+        EXPECT_TRUE(entries[n + 1].mPresent);
+    }
+    EXPECT_EQ(0u, set.mMidiCCHelpers.count(7));
+    for (const std::uint32_t id : {bend, touch, channels[0], channels[2]})
+    {
+        const ParameterDescriptor& d = set.GetDescriptor(id);
+        EXPECT_EQ(0, d.mVstFlags) << d.mName;
+        EXPECT_FALSE(d.HasFlag(Flag::kMidiAssignable)) << d.mName;
+        EXPECT_TRUE(d.mIsMidiCCHelper) << d.mName;
+    }
+    if (capture.Active())
+    {
+        EXPECT_EQ(1u, capture.LinesWith("A MIDI channel VST3 param is missing: ").size());
+        EXPECT_EQ(1u, capture.LinesWith("A MIDI channel VST3 param is missing: Channel4_VST3_AfterTouch").size());
+    }
+
+    set.AddMidiControllerParam("VST3_PitchBend", -1, 129);
+    set.AddMidiControllerParam("Channel2_VST3_AfterTouch", 2, 128);
+    set.AddMidiControllerParam("Channel3_VST3_AfterTouch", 2, 128); // overwrites
+    set.AddMidiControllerParam("Unknown", 1, 74);
+    EXPECT_EQ(static_cast<std::int32_t>(bend), (set.mMidiControllerParams.at({-1, 129})));
+    EXPECT_EQ(static_cast<std::int32_t>(channels[2]), (set.mMidiControllerParams.at({2, 128})));
+    EXPECT_EQ(2u, set.mMidiControllerParams.size());
+}
+
+TEST(ParameterDescriptors, ItemListsAndCustomMappings)
+{
+    ParameterDescriptors set;
+    ParamItemList* first = set.NewItemList();
+    ParamItemList* second = set.NewItemList();
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(first->mTexts.empty());
+    EXPECT_TRUE(first->mAutomaticValues);
+    EXPECT_EQ(2u, set.mItemLists.size());
+
+    set.AddCustomMapping("curve", nullptr);
+    try
+    {
+        set.AddCustomMapping("curve", nullptr);
+        FAIL() << "no exception";
+    }
+    catch (const Quilvane::CException& error)
+    {
+        EXPECT_EQ(0, std::string(error.what()).rfind("Custom mapping 'curve' already defined", 0));
+    }
+}
+
+TEST(ParameterDescriptors, FirstMidiHelperOfAnInstrument)
+{
+    testsupport::LogLinesCapture capture({"internal"});
+    const std::uint32_t instrument = paramtest::FreshInstrument();
+    EXPECT_EQ(0xFFFFFFFFu, ParameterDescriptors::GetFirstMIDICCHelperVstIndex(instrument));
+    if (capture.Active())
+    {
+        const auto lines = capture.LinesWith("Condition failed  => mFirstMIDIHelper != static_cast<uint32_t>(~0)");
+        ASSERT_EQ(1u, lines.size());
+        EXPECT_NE(std::string::npos,
+                  lines[0].find("First midi helper index is not initialized ParameterDescriptors.cpp:"));
+        EXPECT_NE(std::string::npos, lines[0].find(" [GetFirstMIDICCHelperVstIndex] "));
+    }
+    paramtest::SetOf(instrument).mFirstMIDIHelper = 194;
+    EXPECT_EQ(194u, ParameterDescriptors::GetFirstMIDICCHelperVstIndex(instrument));
+    EXPECT_EQ(0xFFFFFFFFu, ParameterDescriptors::GetFirstMIDICCHelperVstIndex(999));
+    if (capture.Active())
+    {
+        EXPECT_EQ(1u, capture.LinesWith("First midi helper index is not initialized").size());
+    }
+}
