@@ -21,21 +21,6 @@ MappingTools::PotardMapping LinearMapping(float minimum, float maximum)
 }
 } // namespace
 
-float FastPow2(float y)
-{
-    const float offset = y < 0.0f ? 1.0f : 0.0f;
-    // Below -126 the result is clipped to 2^-126; above 128 it is infinite
-    // anyway, and the clip keeps the integer conversion in range.
-    const float clipped = std::min(std::max(y, -126.0f), 128.0f);
-    const float z = clipped - std::trunc(clipped) + offset;
-    const float scaled =
-        8388608.0f * (clipped + 121.274055f + 27.728024f / (4.8425255f - z) - 1.4901291f * z);
-    const auto bits = static_cast<std::uint32_t>(scaled);
-    float result;
-    std::memcpy(&result, &bits, sizeof(result));
-    return result;
-}
-
 template <std::uint32_t Sources, std::uint32_t Destinations>
 ModulationsBase<Sources, Destinations>::ModulationsBase(std::string moduleName, std::uint32_t inputCount,
                                                         std::uint32_t outputCount)

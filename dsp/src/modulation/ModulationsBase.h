@@ -6,6 +6,7 @@
 
 #include "framework/Module.h"
 #include "framework/ModuleParam.h"
+#include "modulators/FastMath.h"
 
 #include "PotardMapping.h"
 
@@ -28,9 +29,6 @@ protected:
     ~ModulationsListener() = default;
 };
 
-/** 2^y by the fastpow2 approximation of the fastapprox collection, as the
-    matrix's curves use it (y below -126 counts as -126). */
-float FastPow2(float y);
 
 /** The matrix parameters of Sources x Destinations routes. Parameter
     position p = set x (Sources x Destinations) + destination x Sources +

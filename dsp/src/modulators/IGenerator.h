@@ -1,0 +1,195 @@
+#pragma once
+// The clock behind the engine's periodic modulation sources and phase
+// helpers: a free or tempo-synced rate turned into per-point phases, cycle
+// starts and cycle indices, with keyboard tracking, swing, a start phase and
+// three trigger modes.
+
+#include "framework/AlignedAllocator.h"
+#include "framework/ProcessContext.h"
+#include "framework/UnitModule.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Quilvane::dsp
+{
+/** A unit module that produces, per point (per sample, or once per block at
+    control rate), a phase in 0..1, a cycle-start flag and a cycle index, and
+    hands them to its subclass's `Generate`. The rate is free (the plain value
+    of "RateUnSynced", in hertz as its owner maps it) or synced to the host
+    tempo (a note duration in whole notes from the synced-rate table, times a
+    straight, triplet or dotted multiplier). Trigger modes ("Mode"): 0 one
+    cycle per "GateIn" restart, 1 free running and restarted by "GateIn",
+    2 following the host transport. Audio thread only; the passes allocate
+    nothing. */
+class IGenerator : public UnitModule
+{
+public:
+    /** The base's parameter positions; a subclass's own start at kBaseParamCount. */
+    enum BaseParam : std::uint32_t
+    {
+        kMode = 0,
+        kMidiSync,
+        kRateUnSynced,
+        kRateSynced,
+        kAllRateSynced,
+        kRateSyncedType,
+        kPhaseInit,
+        kKbTracking,
+        kKbTrackingAmount,
+        kKbTrackingFreq,
+        kGateIn,
+        kControlRate,
+        kSppHardFollow,
+        kSwing,
+        kBaseParamCount
+    };
+
+    /** How a rate or amount input modulates its parameter. */
+    enum ModulationMode : std::int32_t
+    {
+        kNoModulation = 0,
+        /** One modulated value per point. */
+        kPerPoint = 1,
+        /** One modulated value per block. */
+        kPerBlock = 2
+    };
+
+    ~IGenerator() override;
+
+    void PrepareImpl(std::uint32_t maxFrames, float sampleRate) override;
+    /** Forgets the transport state and restarts. */
+    void ResetImpl(bool hard) override;
+    /** Tempo, then the changed parameters: mode, rate, start phase, gate,
+        control rate, hard follow, swing. True. */
+    bool ControlPass(const ProcessContext& context) override;
+    /** Produces the block's points and calls `Generate` with a copy of the
+        context whose frame count is the number of points. True. */
+    bool AudioPass(const ProcessContext& context) override;
+
+    /** Clears the phase and cycle-index buffers, the cycle counter and beat
+        clock, and asks the next audio pass to restart the phases. */
+    virtual void Restart();
+    /** Turns the block's points into the subclass's outputs. `context`'s
+        frame count is the number of points. */
+    virtual bool Generate(const ProcessContext& context) = 0;
+    /** Recomputes the rate used when no input modulates it. */
+    virtual void UpdateRate();
+    /** Fills the rate buffer with the frame count's rates, modulated by the
+        rate input when it is live. */
+    virtual void FillRateBlock(const ProcessContext& context);
+
+    /** Replaces the synced-rate table (durations in whole notes, longest
+        first) and the source of the all-rates table (the synced-rate table
+        when empty), and re-forms "RateSynced" and "AllRateSynced" to match.
+        Not for the audio thread. */
+    void SetTableParams(const std::vector<float>& table, const std::vector<float>& allRatesSource);
+    /** The normalised position of the rate parameter in use. */
+    float ProcessControl();
+
+    /** Each duration d of `source` as 1.5 d, d and 2/3 d, longest first. */
+    static void BuildAllRateTable(const std::vector<float>& source, std::vector<float>& out);
+    /** 8, 4, 2, 1, 1/2, 1/4, 1/8, 1/16, 1/32 whole notes. */
+    static const std::vector<float>& DefaultSyncedRates();
+
+    const std::vector<float>& GetSyncedRateTable() const { return mSyncedRates; }
+    const std::vector<float>& GetAllRateTable() const { return mAllRates; }
+
+    /** Per-point buffers, valid for the points of the last audio pass. */
+    const float* RateBuffer() const { return mRate; }
+    const float* PhaseBuffer() const { return mPhase; }
+    const float* CycleStartBuffer() const { return mCycleStart; }
+    const float* CycleIndexBuffer() const { return mCycleIndex; }
+
+    float GetTempo() const { return mTempo; }
+    bool IsSynced() const { return mSynced; }
+    bool IsControlRate() const { return mControlRate; }
+    std::int32_t GetMode() const { return mMode; }
+    float GetSampleRate() const { return mSampleRate; }
+    std::uint32_t GetMaxFrames() const { return mMaxFrames; }
+
+    /** Rate modulation: mode (ModulationMode) and input channel. Set by
+        subclass constructors and owners. */
+    std::int32_t rateModulationMode = kNoModulation;
+    std::uint32_t rateModulationInput = 0;
+    /** "KbTrackingAmount" modulation (kNoModulation or kPerBlock). */
+    std::int32_t amountModulationMode = kNoModulation;
+    std::uint32_t amountModulationInput = 0;
+
+protected:
+    /** The 14 base parameters, then one continuous parameter per extra name. */
+    IGenerator(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,
+               const std::vector<std::string>& extraParameterNames);
+    /** The 14 base parameters, with room for `parameterCount` in all; the
+        subclass appends its own. */
+    IGenerator(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,
+               std::uint32_t parameterCount);
+
+    /** Clears "last transport playing" (for subclasses' resets). */
+    void ForgetTransport() { mLastPlaying = false; }
+
+private:
+    /** Builds the base parameters, the tables and the initial state. */
+    void BuildBase();
+    /** The multiplier of the synced duration: triplet or dotted when synced
+        above the switch's middle, else 1. */
+    float RateTypeMultiplier();
+    /** multiplier x table entry at a plain "RateSynced" value, the index kept
+        within the table (0 for an empty table). */
+    float SyncedDuration(float index) const;
+    /** The rate parameter in use: "RateSynced" when synced, else "RateUnSynced". */
+    std::uint32_t RateParam() const { return mSynced ? kRateSynced : kRateUnSynced; }
+    /** 2^octaves of keyboard tracking, 1 when off. */
+    double KeyboardFactor(const ProcessContext& context);
+    /** The swing divisor of an increment in the cycle numbered `index`:
+        2 f for the first of a pair, 2 - 2 f for the second. */
+    double SwingDivisor(double index) const;
+    /** Resets the phases one increment before the start phase. */
+    void Resynchronise(double beatNow, double step, double k, bool playing, bool transportChanged);
+    /** One point of each kind of clock. */
+    void SyncedOneCycleStep(std::uint32_t i, double step, double k, float& cycleStart);
+    void SyncedBeatStep(std::uint32_t i, double beat, double prev, double step, double k, float& cycleStart);
+    void FreeStep(std::uint32_t i, float& cycleStart);
+
+    double mBeatClock = 0.0;
+    double mSyncedPhase = 0.0;
+    double mFreePhase = 0.0;
+    double mReferenceBeat = 0.0;
+    std::uint32_t mMaxFrames = 0;
+    float mSampleRate = 0.0f;
+    double mMinutesPerSample = 0.0;
+    double mBeatsPerSample = 0.0;
+    float mTempo = 1.0f;
+    float mLastSongPosition = 0.0f;
+    std::int32_t mMode = 0;
+    bool mSynced = false;
+    bool mResyncPending = false;
+    bool mOneCycleDone = false;
+    bool mLastPlaying = false;
+    bool mControlRate = false;
+    bool mHardFollow = false;
+    bool mSwingOn = false;
+    bool mPrepared = false;
+    float mRateTypeMultiplier = 1.0f;
+    float mControlRateValue = 0.0f;
+    float mPreviousRate = 1.0f;
+    float mStartPhase = 0.0f;
+    double mStartPhaseD = 0.0;
+    double mOneMinusStart = 1.0;
+    float mCycleCounter = -1.0f;
+    float mSwingFraction = 0.5f;
+    /** The point being written: the phase it ends at. */
+    double mPointPhase = 0.0;
+    /** Free-rate cycles per point per hertz in the current block. */
+    double mFreeScale = 0.0;
+
+    std::vector<float> mAllRates;
+    AlignedFloatVector mPoints;
+    std::vector<float> mSyncedRates;
+    float* mRate = nullptr;
+    float* mPhase = nullptr;
+    float* mCycleStart = nullptr;
+    float* mCycleIndex = nullptr;
+};
+} // namespace Quilvane::dsp

@@ -1,0 +1,102 @@
+#pragma once
+// The small auxiliary oscillator that the synth engines use as a modulation
+// source: five band-limited shapes or five noise types, plus the hard-sync
+// information of its phase.
+
+#include "framework/AlignedAllocator.h"
+#include "framework/UnitModule.h"
+#include "primitives/NoiseGenerator.h"
+#include "primitives/PolyBlepPhaseGenBase.h"
+#include "primitives/PolyBlepSawBase.h"
+#include "primitives/PolyBlepSineBase.h"
+#include "primitives/PolyBlepSquareBase.h"
+#include "primitives/PolyBlepTriangleBase.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace Quilvane::dsp
+{
+/** A modulation oscillator. Parameters "Freq" (hertz), "Semitone" and
+    "Finetune" (semitones, ranges set by the owner), "Phase" (start phase),
+    "Waveform" (0..9, see Waveform) and "HardSyncMaster". Inputs 0 and 1
+    modulate "Semitone" and "Finetune" once per block. Outputs: 0 the
+    signal, 1 the phase's discontinuity flag, 2 the samples since the last
+    discontinuity (the hard-sync information, real only while
+    "HardSyncMaster" is on). Audio thread only. */
+class ModOsc : public UnitModule
+{
+public:
+    enum Param : std::uint32_t
+    {
+        kFreq = 0,
+        kSemitone,
+        kFinetune,
+        kPhase,
+        kWaveform,
+        kHardSyncMaster,
+        kNumParams
+    };
+
+    enum Waveform : std::int32_t
+    {
+        kSine = 0,
+        kTriangle,
+        kFallingSaw,
+        kRisingSaw,
+        kSquare,
+        /** 5 to 9: noise of type 0 to 4. */
+        kFirstNoise,
+        kLastWaveform = 9
+    };
+
+    /** The shared frequency ratios that every owner's "ModOscRatio" indexes:
+        0.25, 0.5, then 1 to 48 (built at compile time: no first-use guard on
+        the audio thread). */
+    static constexpr std::size_t kRatioCount = 50;
+    static constexpr std::array<float, kRatioCount> kRatioTable = [] {
+        std::array<float, kRatioCount> ratios{};
+        ratios[0] = 0.25f;
+        ratios[1] = 0.5f;
+        for (std::size_t i = 2; i < kRatioCount; ++i)
+            ratios[i] = float(i - 1);
+        return ratios;
+    }();
+    /** The ratio at an index, the index held within the table. */
+    static float Ratio(std::int64_t index);
+
+    explicit ModOsc(std::string moduleName);
+
+    /** Prepares the children (phase generator, sine, square, saw, triangle,
+        noise) and sizes the four scratch buffers. */
+    void PrepareImpl(std::uint32_t maxFrames, float sampleRate) override;
+    /** Resets every child with the same flag and clears the waveform buffer. */
+    void ResetImpl(bool hard) override;
+    bool ControlPass(const ProcessContext& context) override;
+    bool AudioPass(const ProcessContext& context) override;
+
+    /** The frequency of the last control pass, before clamping. */
+    float Frequency() const { return mFrequency; }
+    /** The waveform selected by the last control pass. */
+    std::int32_t WaveformIndex() const { return mWaveform; }
+
+private:
+    /** Renders frames [start, start + count) of the block. */
+    void RenderChunk(const ProcessContext& context, std::uint32_t start, std::uint32_t count);
+
+    PolyBlepPhaseGenBase<true> mPhaseGen{"PolyBlepPhaseGen"};
+    PolyBlepSineBase<true> mSine{"PolyBlepSine"};
+    PolyBlepSquareBase<true> mSquare{"PolyBlepSquare"};
+    PolyBlepSawBase<true> mSaw{"PolyBlepSaw"};
+    PolyBlepTriangleBase<true> mTriangle{"PolyBlepTriangle"};
+    NoiseGenerator mNoise{0};
+
+    float mFrequency = 0.0f;
+    std::int32_t mWaveform = kSine;
+    std::uint32_t mMaxFrames = 0;
+    /** Phase, increment, waveform and spare buffers, mCapacity floats each. */
+    AlignedFloatVector mScratch;
+    std::uint32_t mCapacity = 0;
+};
+} // namespace Quilvane::dsp

@@ -1,0 +1,185 @@
+#pragma once
+// The arithmetic shared by the band-limited oscillator modules: phase
+// wrapping, the two correction polynomials that smooth a value step (S) and
+// a slope break (R) over two samples on each side, the single-precision
+// sine, and their four-lane (SSE2) forms.
+
+#include <emmintrin.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+
+namespace Quilvane::dsp::polyblep
+{
+/** Written where no discontinuity is known. */
+constexpr float kNoDiscontinuity = FLT_MAX;
+/** 2 pi in single precision. */
+constexpr float kTwoPi = 6.2831855f;
+
+/** x - floor(x), kept in [0, 1): a result that rounds up to 1 (a tiny
+    negative x) becomes the largest float below 1, and a non-finite x gives 0,
+    so a phase never leaves its range. */
+inline float Frac(float x)
+{
+    const float r = x - std::floor(x);
+    if (r >= 1.0f)
+        return 0.99999994f;
+    return r >= 0.0f ? r : 0.0f;
+}
+
+/** A sync pulse is any sample below or above 0; 0 and NaN are none. */
+inline bool IsPulse(float x) { return x < 0.0f || x > 0.0f; }
+
+/** x clamped to [lo, hi]; NaN gives lo. */
+inline float ClampNaNLow(float x, float lo, float hi)
+{
+    return x > lo ? (x < hi ? x : hi) : lo;
+}
+
+/** A plain parameter value truncated to an integer index when it lies in
+    [lo, hi], else `outside` (NaN, infinities and huge values included,
+    whose conversion to int would be undefined). */
+inline std::int32_t TruncateIndex(float value, std::int32_t lo, std::int32_t hi, std::int32_t outside)
+{
+    if (!(value > float(lo) - 1.0f && value < float(hi) + 1.0f))
+        return outside;
+    const auto index = static_cast<std::int32_t>(value);
+    return index >= lo && index <= hi ? index : outside;
+}
+
+/** The residual of a unit step (times 2), for 0 <= t < 2 samples from it. */
+inline float StepResidual(float t)
+{
+    return -1.0f +
+           t * (1.2420912f +
+                t * (0.082739435f +
+                     t * (-0.7522737f + t * (0.37992996f + t * (-0.0577479f + t * -0.00043589083f)))));
+}
+
+/** The residual of a unit slope change (times 2): the integral of StepResidual. */
+inline float RampResidual(float t)
+{
+    return 0.49667034f +
+           t * (-1.0f +
+                t * (0.6210456f +
+                     t * (0.02757981f +
+                          t * (-0.18806842f + t * (0.07598599f + t * (-0.00962465f + t * -0.00006227012f))))));
+}
+
+/** 1/d for a phase increment's magnitude, finite for every d > 0. */
+inline float SafeReciprocal(float d)
+{
+    const float r = 1.0f / d;
+    return r < FLT_MAX ? r : FLT_MAX;
+}
+
+// ------------------------------------------------------------ four lanes
+
+inline __m128 Splat(float x) { return _mm_set1_ps(x); }
+
+inline __m128 StepResidual4(__m128 t)
+{
+    __m128 y = Splat(-0.00043589083f);
+    y = _mm_add_ps(_mm_mul_ps(y, t), Splat(-0.0577479f));
+    y = _mm_add_ps(_mm_mul_ps(y, t), Splat(0.37992996f));
+    y = _mm_add_ps(_mm_mul_ps(y, t), Splat(-0.7522737f));
+    y = _mm_add_ps(_mm_mul_ps(y, t), Splat(0.082739435f));
+    y = _mm_add_ps(_mm_mul_ps(y, t), Splat(1.2420912f));
+    return _mm_add_ps(_mm_mul_ps(y, t), Splat(-1.0f));
+}
+
+inline __m128 RampResidual4(__m128 t)
+{
+    __m128 y = Splat(-0.00006227012f);
+    y = _mm_add_ps(_mm_mul_ps(y, t), Splat(-0.00962465f));
+    y = _mm_add_ps(_mm_mul_ps(y, t), Splat(0.07598599f));
+    y = _mm_add_ps(_mm_mul_ps(y, t), Splat(-0.18806842f));
+    y = _mm_add_ps(_mm_mul_ps(y, t), Splat(0.02757981f));
+    y = _mm_add_ps(_mm_mul_ps(y, t), Splat(0.6210456f));
+    y = _mm_add_ps(_mm_mul_ps(y, t), Splat(-1.0f));
+    return _mm_add_ps(_mm_mul_ps(y, t), Splat(0.49667034f));
+}
+
+/** floor for |x| < 2^31 (SSE2 has no rounding instruction). */
+inline __m128 Floor4(__m128 x)
+{
+    const __m128 truncated = _mm_cvtepi32_ps(_mm_cvttps_epi32(x));
+    return _mm_sub_ps(truncated, _mm_and_ps(_mm_cmpgt_ps(truncated, x), Splat(1.0f)));
+}
+
+/** Frac on four lanes (same range guarantee for |x| < 2^31). */
+inline __m128 Frac4(__m128 x)
+{
+    const __m128 r = _mm_sub_ps(x, Floor4(x));
+    return _mm_min_ps(_mm_max_ps(r, _mm_setzero_ps()), Splat(0.99999994f));
+}
+
+inline __m128 Abs4(__m128 x) { return _mm_andnot_ps(Splat(-0.0f), x); }
+
+/** 1/x for x >= 0 from the processor's estimate and one Newton-Raphson
+    step; 0 where x is 0, and at most 1e30 (a vanishing x would otherwise
+    give an infinity, which times a zero distance is undefined). */
+inline __m128 Reciprocal4(__m128 x)
+{
+    const __m128 safe = _mm_max_ps(x, Splat(1e-30f));
+    const __m128 r = _mm_rcp_ps(safe);
+    const __m128 refined = _mm_mul_ps(r, _mm_sub_ps(Splat(2.0f), _mm_mul_ps(safe, r)));
+    return _mm_and_ps(_mm_cmpneq_ps(x, _mm_setzero_ps()), refined);
+}
+
+/** Where mask is set, a; elsewhere b. */
+inline __m128 Select4(__m128 mask, __m128 a, __m128 b)
+{
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+/** Clamps to [lo, hi]; NaN lanes give lo. */
+inline __m128 Clamp4(__m128 x, __m128 lo, __m128 hi) { return _mm_min_ps(_mm_max_ps(x, lo), hi); }
+
+/** sin(2 pi phase) on four lanes: the single-precision Cephes polynomials
+    after one reduction to the nearest multiple of pi/4. */
+inline __m128 SinTwoPi4(__m128 phase)
+{
+    const __m128 x = _mm_mul_ps(phase, Splat(kTwoPi));
+    const __m128 signBit = _mm_and_ps(x, Splat(-0.0f));
+    __m128 y = Abs4(x);
+    __m128i j = _mm_cvttps_epi32(_mm_mul_ps(y, Splat(1.2732395f)));
+    j = _mm_and_si128(_mm_add_epi32(j, _mm_set1_epi32(1)), _mm_set1_epi32(~1));
+    y = _mm_sub_ps(y, _mm_mul_ps(_mm_cvtepi32_ps(j), Splat(0.7853982f)));
+    const __m128 z = _mm_mul_ps(y, y);
+
+    __m128 sinPoly = _mm_add_ps(_mm_mul_ps(Splat(-0.00019515296f), z), Splat(0.008332161f));
+    sinPoly = _mm_add_ps(_mm_mul_ps(sinPoly, z), Splat(-0.16666655f));
+    sinPoly = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(sinPoly, z), y), y);
+
+    __m128 cosPoly = _mm_add_ps(_mm_mul_ps(Splat(0.000024433157f), z), Splat(-0.0013887316f));
+    cosPoly = _mm_add_ps(_mm_mul_ps(cosPoly, z), Splat(0.041666646f));
+    cosPoly = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(cosPoly, z), z), _mm_sub_ps(Splat(1.0f), _mm_mul_ps(Splat(0.5f), z)));
+
+    const __m128 useCos = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(j, _mm_set1_epi32(2)), _mm_set1_epi32(2)));
+    const __m128 flip = _mm_castsi128_ps(_mm_slli_epi32(_mm_and_si128(j, _mm_set1_epi32(4)), 29));
+    const __m128 result = Select4(useCos, cosPoly, sinPoly);
+    return _mm_xor_ps(result, _mm_xor_ps(signBit, flip));
+}
+
+/** The scalar form of SinTwoPi4 (same polynomials). */
+inline float SinTwoPi(float phase)
+{
+    float lanes[4];
+    _mm_storeu_ps(lanes, SinTwoPi4(Splat(phase)));
+    return lanes[0];
+}
+/** Runs `four(n)` for every whole group of four samples from n = 0, then
+    `one(n)` for the one to three samples left (a block outside the
+    multiple-of-four contract still gets every sample written). */
+template <class Four, class One>
+inline void ForEachGroup(std::uint32_t frames, Four&& four, One&& one)
+{
+    const std::uint32_t whole = frames & ~3u;
+    for (std::uint32_t n = 0; n < whole; n += 4)
+        four(n);
+    for (std::uint32_t n = whole; n < frames; ++n)
+        one(n);
+}
+} // namespace Quilvane::dsp::polyblep

@@ -1,0 +1,88 @@
+#include "primitives/PolyBlepSquareBase.h"
+
+namespace Quilvane::dsp
+{
+using namespace polyblep;
+
+namespace
+{
+/** Four free-running pulse samples with widths w: the edge at the wrap
+    (phase 0) and the edge at w, each with its residual ahead and behind.
+    Lanes with d = 0 stay naive. */
+__m128 Square4(__m128 phi, __m128 w, __m128 d, __m128 invD)
+{
+    const __m128 one = Splat(1.0f);
+    const __m128 twoD = _mm_add_ps(d, d);
+    const __m128 high = _mm_cmplt_ps(phi, w);
+    const __m128 naive = Select4(high, one, Splat(-1.0f));
+    const __m128 fromWidth = Select4(high, _mm_add_ps(phi, _mm_sub_ps(one, w)), _mm_sub_ps(phi, w));
+    const __m128 restFromWidth = _mm_sub_ps(one, fromWidth);
+    const __m128 rest = _mm_sub_ps(one, phi);
+    const __m128 live = _mm_cmpgt_ps(d, _mm_setzero_ps());
+    auto near = [&](__m128 distance) { return _mm_and_ps(live, _mm_cmplt_ps(distance, twoD)); };
+    const __m128 nearRise = _mm_or_ps(near(phi), near(rest));
+    const __m128 nearFall = _mm_or_ps(near(fromWidth), near(restFromWidth));
+    // Most groups lie far from both edges: no residual to evaluate.
+    if (_mm_movemask_ps(_mm_or_ps(nearRise, nearFall)) == 0)
+        return naive;
+    auto term = [&](__m128 distance) { return _mm_and_ps(near(distance), StepResidual4(_mm_mul_ps(distance, invD))); };
+    const __m128 rises = _mm_sub_ps(term(phi), term(rest));
+    const __m128 falls = _mm_sub_ps(term(restFromWidth), term(fromWidth));
+    return _mm_add_ps(naive, _mm_add_ps(rises, falls));
+}
+} // namespace
+
+template <bool FourLanes>
+PolyBlepSquareBase<FourLanes>::PolyBlepSquareBase(std::string moduleName)
+    : UnitModule(std::move(moduleName), 6, 1, WaveSwitches::ParameterNames(true))
+{
+}
+
+template <bool FourLanes>
+void PolyBlepSquareBase<FourLanes>::PrepareImpl(std::uint32_t maxFrames, float)
+{
+    mSync.Prepare(maxFrames);
+}
+
+template <bool FourLanes>
+void PolyBlepSquareBase<FourLanes>::ResetImpl(bool)
+{
+    mSync.Restart();
+}
+
+template <bool FourLanes>
+bool PolyBlepSquareBase<FourLanes>::ControlPass(const ProcessContext&)
+{
+    if (!anyChanged)
+        return true;
+    mSwitches.Read(*this, kFMOn, mSync, kPWMOn);
+    if (changed[kPulseWidth])
+        mWidth = WidthOf(params[kPulseWidth].GetValue());
+    return true;
+}
+
+template <bool FourLanes>
+bool PolyBlepSquareBase<FourLanes>::AudioPass(const ProcessContext& context)
+{
+    float* out = context.Output(0);
+    if (out == nullptr)
+        return true;
+    const std::uint32_t frames = context.frameCount;
+    const WaveInputs in = WaveInputs::Of(context);
+    // Without its input, width modulation falls back to the fixed width.
+    const bool modulated = mSwitches.widthModulation && in.width != nullptr;
+    auto widthOf = [&](std::uint32_t n) { return modulated ? WidthOf(in.width[n]) : mWidth; };
+    auto shapeAt = [&](std::uint32_t n) { return SquareShape(widthOf(n)); };
+    auto lanes = [](__m128 phi, __m128 w, __m128 d, __m128 invD) { return Square4(phi, w, d, invD); };
+    auto render = [&](auto&& widthAt) {
+        RenderWave(ChooseCase(mSwitches, in, out, frames), mSync, mSwitches, in, out, frames, shapeAt, widthAt, lanes);
+    };
+    if (modulated)
+        render([&](std::uint32_t n) { return Clamp4(_mm_loadu_ps(in.width + n), _mm_setzero_ps(), Splat(1.0f)); });
+    else
+        render([&](std::uint32_t) { return Splat(mWidth); });
+    return true;
+}
+
+template class PolyBlepSquareBase<true>;
+} // namespace Quilvane::dsp

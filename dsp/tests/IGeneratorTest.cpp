@@ -1,0 +1,489 @@
+// The generator base: rate tables, free and synced clocks, the three trigger
+// modes, swing, start phase, keyboard tracking, control rate, the guards on
+// its rate arithmetic, and the observable form that reports parameter sets.
+
+#include "GeneratorDriver.h"
+
+#include "modulators/IGenerator.h"
+#include "modulators/Observable.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace
+{
+using namespace Quilvane;
+using dsp::IGenerator;
+using generatortest::Driver;
+using generatortest::Intervals;
+
+/** The base with a Generate that only counts its points. */
+class Probe : public IGenerator
+{
+public:
+    Probe() : IGenerator("Probe", 1, 0, std::vector<std::string>{})
+    {
+        rateModulationMode = kPerBlock;
+        rateModulationInput = 0;
+    }
+    bool Generate(const dsp::ProcessContext& context) override
+    {
+        lastPoints = context.frameCount;
+        ++calls;
+        return true;
+    }
+    std::uint32_t lastPoints = 0;
+    int calls = 0;
+};
+
+/** A probe on a driver, prepared for blocks of `block` frames. */
+struct Clock
+{
+    Clock(std::uint32_t block, float sampleRate) : driver(probe, block, sampleRate) { driver.Prepare(); }
+
+    Probe probe;
+    Driver driver;
+};
+
+/** A probe prepared at a rate in Hz (free) in the given mode. */
+void SetFree(Probe& probe, float hertz, float mode)
+{
+    probe.SetParameterValue(IGenerator::kMode, mode);
+    probe.SetParameterValue(IGenerator::kRateUnSynced, hertz);
+}
+
+/** Synced to table entry `index` with a rate type. */
+void SetSynced(Probe& probe, float index, float type, float mode)
+{
+    probe.SetParameterValue(IGenerator::kMode, mode);
+    probe.SetParameter(IGenerator::kMidiSync, 1.0f);
+    probe.SetParameterValue(IGenerator::kRateSynced, index);
+    probe.SetParameterValue(IGenerator::kRateSyncedType, type);
+}
+
+void ExpectAllNear(const std::vector<std::size_t>& gaps, double expected, double tolerance)
+{
+    ASSERT_FALSE(gaps.empty());
+    for (std::size_t gap : gaps)
+        EXPECT_NEAR(double(gap), expected, tolerance);
+}
+
+TEST(IGenerator, BaseParametersAndTables)
+{
+    Probe probe;
+    ASSERT_EQ(probe.GetNumParameters(), 14u);
+    const char* names[] = {"Mode",     "MidiSync",      "RateUnSynced",     "RateSynced",     "AllRateSynced",
+                           "RateSyncedType", "PhaseInit", "KbTracking", "KbTrackingAmount", "KbTrackingFreq",
+                           "GateIn",   "ControlRate",   "SppHardFollow",    "Swing"};
+    for (std::uint32_t i = 0; i < 14; ++i)
+    {
+        std::string name;
+        probe.GetParameterName(i, name);
+        EXPECT_EQ(name, std::string("Probe_") + names[i]);
+    }
+    EXPECT_EQ(probe.GetParameterValue(IGenerator::kKbTrackingFreq), 1.0f);
+    EXPECT_EQ(probe.GetParameterValue(IGenerator::kSwing), 50.0f);
+
+    const std::vector<float> expected = {12,        8,         6,         5.333333f,  4,          3,        2.666667f,
+                                         2,         1.5f,      1.333333f, 1,          0.75f,      0.6666667f, 0.5f,
+                                         0.375f,    0.3333333f, 0.25f,    0.1875f,    0.1666667f, 0.125f,   0.09375f,
+                                         0.08333334f, 0.0625f, 0.046875f, 0.04166667f, 0.03125f,  0.02083333f};
+    ASSERT_EQ(probe.GetSyncedRateTable().size(), 9u);
+    ASSERT_EQ(probe.GetAllRateTable().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(probe.GetAllRateTable()[i], expected[i], expected[i] * 1e-6) << i;
+    EXPECT_EQ(probe.FindParam(IGenerator::kRateSynced)->stepCount, 9.0f);
+    EXPECT_EQ(probe.FindParam(IGenerator::kAllRateSynced)->stepCount, 27.0f);
+}
+
+TEST(IGenerator, SetTableParamsReformsTheRateParameters)
+{
+    Probe probe;
+    probe.ClearChanged(false);
+    probe.SetTableParams({4.0f, 1.0f}, {});
+    EXPECT_EQ(probe.GetSyncedRateTable(), (std::vector<float>{4.0f, 1.0f}));
+    // An empty source builds the all-rates table from the synced table.
+    EXPECT_EQ(probe.GetAllRateTable(), (std::vector<float>{6.0f, 4.0f, 4.0f * 0.6666667f, 1.5f, 1.0f, 0.6666667f}));
+    EXPECT_EQ(probe.FindParam(IGenerator::kRateSynced)->stepCount, 2.0f);
+    EXPECT_EQ(probe.FindParam(IGenerator::kRateSynced)->high, 1.0f);
+    EXPECT_EQ(probe.FindParam(IGenerator::kAllRateSynced)->stepCount, 6.0f);
+    EXPECT_TRUE(probe.changed[IGenerator::kRateSynced]);
+    EXPECT_TRUE(probe.changed[IGenerator::kAllRateSynced]);
+    EXPECT_TRUE(probe.anyChanged);
+
+    probe.SetTableParams({1.0f}, {2.0f, 0.5f});
+    EXPECT_EQ(probe.GetAllRateTable().size(), 6u);
+    EXPECT_EQ(probe.GetAllRateTable().front(), 3.0f);
+}
+
+TEST(IGenerator, FreeRateStartsACycleEveryPeriod)
+{
+    Clock clock(64, 48000.0f);
+    auto& [probe, driver] = clock;
+    SetFree(probe, 1.0f, 1.0f);
+    driver.RunPoints(48000 * 2 + 1000);
+    const auto starts = driver.trace.Starts();
+    ASSERT_GE(starts.size(), 3u);
+    EXPECT_EQ(starts[0], 0u);
+    EXPECT_EQ(driver.trace.phase[0], 0.0f);
+    ExpectAllNear(Intervals(starts), 48000.0, 1.0);
+    EXPECT_NEAR(driver.trace.phase[24000], 0.5f, 1e-4f);
+    EXPECT_EQ(driver.trace.cycleIndex[100], 0.0f);
+    EXPECT_EQ(driver.trace.cycleIndex[48000 + 100], 1.0f);
+    for (float phase : driver.trace.phase)
+        ASSERT_TRUE(phase >= 0.0f && phase < 1.0f);
+}
+
+TEST(IGenerator, ModeZeroRunsOneCycleUntilTheNextGate)
+{
+    for (const bool synced : {false, true})
+    {
+        Clock clock(64, 48000.0f);
+        auto& [probe, driver] = clock;
+        if (synced)
+            SetSynced(probe, 8.0f, 0.0f, 0.0f); // 1/32 note: 0.0625 s at 120 bpm
+        else
+            SetFree(probe, 16.0f, 0.0f);
+        driver.RunPoints(48000 / 2);
+        EXPECT_EQ(driver.trace.Starts(), std::vector<std::size_t>{0}) << synced;
+        const float held = driver.trace.phase.back();
+        EXPECT_NEAR(held, 0.999999f, 1e-6f);
+        EXPECT_EQ(driver.trace.phase[driver.trace.phase.size() - 200], held);
+
+        probe.SetParameter(IGenerator::kGateIn, 1.0f);
+        const std::size_t gateAt = driver.trace.phase.size();
+        driver.RunPoints(48000 / 2);
+        EXPECT_EQ(driver.trace.Starts(), (std::vector<std::size_t>{0, gateAt})) << synced;
+        EXPECT_LT(driver.trace.phase[gateAt + 1000], 0.5f);
+    }
+}
+
+TEST(IGenerator, GateRestartsModeOneButNotModeTwo)
+{
+    for (const float mode : {1.0f, 2.0f})
+    {
+        Clock clock(64, 48000.0f);
+        auto& [probe, driver] = clock;
+        SetFree(probe, 1.0f, mode);
+        driver.RunPoints(6400);
+        probe.SetParameter(IGenerator::kGateIn, 1.0f);
+        driver.Run();
+        const auto starts = driver.trace.Starts();
+        if (mode == 1.0f)
+            EXPECT_EQ(starts, (std::vector<std::size_t>{0, 6400}));
+        else
+            EXPECT_EQ(starts, std::vector<std::size_t>{0});
+    }
+}
+
+struct SyncedCase
+{
+    float type;
+    float multiplier;
+    double interval;
+};
+
+TEST(IGenerator, SyncedQuarterNoteAtTempo)
+{
+    // 120 bpm at 44100 Hz: one beat is 22050 samples; triplets take 2/3 of
+    // it, dotted notes 1.5 times.
+    for (const SyncedCase& c :
+         {SyncedCase{0.0f, 1.0f, 22050.0}, SyncedCase{1.0f, 2.0f / 3.0f, 14700.0}, SyncedCase{2.0f, 1.5f, 33075.0}})
+    {
+        Clock clock(44, 44100.0f);
+        auto& [probe, driver] = clock;
+        SetSynced(probe, 5.0f, c.type, 1.0f);
+        driver.RunPoints(44100 * 3);
+        const auto starts = driver.trace.Starts();
+        EXPECT_EQ(starts.front(), 0u);
+        ExpectAllNear(Intervals(starts), c.interval, 1.0);
+        EXPECT_EQ(driver.trace.rate[0], c.multiplier * 0.25f);
+    }
+}
+
+TEST(IGenerator, MidiSyncAtExactlyHalfIsSyncedWithoutTheTripletFactor)
+{
+    Clock clock(44, 44100.0f);
+    auto& [probe, driver] = clock;
+    SetSynced(probe, 5.0f, 1.0f, 1.0f);
+    probe.SetParameter(IGenerator::kMidiSync, 0.5f);
+    driver.RunPoints(44100 * 2);
+    EXPECT_TRUE(probe.IsSynced());
+    ExpectAllNear(Intervals(driver.trace.Starts()), 22050.0, 1.0);
+}
+
+TEST(IGenerator, RateSyncedBetweenStepsIsTruncated)
+{
+    Clock clock(64, 48000.0f);
+    auto& [probe, driver] = clock;
+    SetSynced(probe, 0.125f, 0.0f, 1.0f);
+    driver.Run();
+    EXPECT_EQ(driver.trace.rate[0], 8.0f);
+}
+
+TEST(IGenerator, SwingSplitsEachPairOfCycles)
+{
+    // Swing 75 %: the first cycle of each pair lasts 1.5 plain cycles, the
+    // second 0.5, synced (22050-sample beats) and free (1 Hz at 48 kHz).
+    {
+        Clock clock(44, 44100.0f);
+        auto& [probe, driver] = clock;
+        SetSynced(probe, 5.0f, 0.0f, 1.0f);
+        probe.SetParameterValue(IGenerator::kSwing, 75.0f);
+        driver.RunPoints(22050 * 8 + 100);
+        const auto gaps = Intervals(driver.trace.Starts());
+        ASSERT_GE(gaps.size(), 6u);
+        for (std::size_t i = 0; i < gaps.size(); ++i)
+            EXPECT_NEAR(double(gaps[i]), i % 2 == 0 ? 33075.0 : 11025.0, 1.0) << i;
+    }
+    {
+        Clock clock(64, 48000.0f);
+        auto& [probe, driver] = clock;
+        SetFree(probe, 1.0f, 1.0f);
+        probe.SetParameterValue(IGenerator::kSwing, 75.0f);
+        driver.RunPoints(48000 * 6 + 100);
+        const auto gaps = Intervals(driver.trace.Starts());
+        ASSERT_GE(gaps.size(), 4u);
+        for (std::size_t i = 0; i < gaps.size(); ++i)
+            EXPECT_NEAR(double(gaps[i]), i % 2 == 0 ? 72000.0 : 24000.0, 2.0) << i;
+    }
+}
+
+TEST(IGenerator, PhaseInitShiftsARunningPhase)
+{
+    for (const bool synced : {false, true})
+    {
+        Clock clock(64, 48000.0f);
+        auto& [probe, driver] = clock;
+        if (synced)
+            SetSynced(probe, 3.0f, 0.0f, 1.0f); // a whole note: 2 s
+        else
+            SetFree(probe, 0.5f, 1.0f);
+        driver.RunPoints(6400);
+        const float before = driver.trace.phase.back();
+        probe.SetParameterValue(IGenerator::kPhaseInit, 90.0f);
+        driver.Run();
+        const float after = driver.trace.phase[6400];
+        const float step = driver.trace.phase[6401] - driver.trace.phase[6400];
+        EXPECT_NEAR(after - before, 0.25f + step, 1e-5f) << synced;
+    }
+}
+
+TEST(IGenerator, StartPhaseSetsWhereCyclesBegin)
+{
+    Clock clock(64, 48000.0f);
+    auto& [probe, driver] = clock;
+    SetFree(probe, 1.0f, 1.0f);
+    probe.SetParameterValue(IGenerator::kPhaseInit, 180.0f);
+    driver.RunPoints(48000 + 1000);
+    EXPECT_NEAR(driver.trace.phase[0], 0.5f, 1e-4f);
+    EXPECT_EQ(driver.trace.Starts(), (std::vector<std::size_t>{0, 48000}));
+}
+
+TEST(IGenerator, KeyboardTrackingScalesTheRate)
+{
+    {
+        // 100 % tracking at C5 doubles a free rate.
+        Clock clock(64, 48000.0f);
+        auto& [probe, driver] = clock;
+        SetFree(probe, 1.0f, 1.0f);
+        probe.SetParameter(IGenerator::kKbTracking, 1.0f);
+        probe.SetParameterValue(IGenerator::kKbTrackingAmount, 100.0f);
+        probe.SetParameterValue(IGenerator::kKbTrackingFreq, 523.2511f);
+        driver.RunPoints(48000 * 2);
+        ExpectAllNear(Intervals(driver.trace.Starts()), 24000.0, 1.0);
+    }
+    {
+        // Synced, the octave count is rounded: 400 Hz (0.61 octaves) doubles.
+        Clock clock(44, 44100.0f);
+        auto& [probe, driver] = clock;
+        SetSynced(probe, 5.0f, 0.0f, 1.0f);
+        probe.SetParameter(IGenerator::kKbTracking, 1.0f);
+        probe.SetParameterValue(IGenerator::kKbTrackingAmount, 100.0f);
+        probe.SetParameterValue(IGenerator::kKbTrackingFreq, 400.0f);
+        driver.RunPoints(44100 * 2);
+        ExpectAllNear(Intervals(driver.trace.Starts()), 11025.0, 1.0);
+    }
+}
+
+TEST(IGenerator, ControlRateMakesOnePointPerBlock)
+{
+    Clock clock(64, 48000.0f);
+    auto& [probe, driver] = clock;
+    SetFree(probe, 75.0f, 1.0f); // 640 samples: 10 blocks per cycle
+    probe.SetParameter(IGenerator::kControlRate, 1.0f);
+    driver.Run(35);
+    EXPECT_EQ(probe.lastPoints, 1u);
+    ASSERT_EQ(driver.trace.phase.size(), 35u);
+    EXPECT_NEAR(driver.trace.phase[1] - driver.trace.phase[0], 0.1f, 1e-5f);
+    EXPECT_EQ(driver.trace.Starts(), (std::vector<std::size_t>{0, 10, 20, 30}));
+}
+
+TEST(IGenerator, RateInputModulatesTheRatePerBlock)
+{
+    Clock clock(64, 48000.0f);
+    auto& [probe, driver] = clock;
+    SetFree(probe, 0.25f, 1.0f);
+    driver.SetInput(0, 0.5f);
+    driver.Run();
+    EXPECT_EQ(driver.trace.rate[0], 0.75f);
+    EXPECT_EQ(driver.trace.rate[63], 0.75f);
+    driver.SetInput(0, 0.5f, false);
+    driver.Run();
+    EXPECT_EQ(driver.trace.rate[64], 0.25f);
+}
+
+TEST(IGenerator, TransportModeFollowsTheSongPosition)
+{
+    Clock clock(44, 44100.0f);
+    auto& [probe, driver] = clock;
+    SetSynced(probe, 5.0f, 0.0f, 2.0f);
+    driver.songBeats = 10.25;
+    driver.context.playing = 1;
+    driver.Run();
+    // One cycle per beat, counted from beat 0.
+    EXPECT_NEAR(driver.trace.phase[0], 0.25f, 1e-4f);
+    driver.RunPoints(22050);
+    const auto starts = driver.trace.Starts();
+    ASSERT_FALSE(starts.empty());
+    EXPECT_NEAR(double(starts[0]), 0.75 * 22050.0, 1.0);
+    EXPECT_EQ(driver.trace.cycleIndex[starts[0]], 11.0f);
+}
+
+TEST(IGenerator, HardFollowTakesThePhaseFromTheSongPositionAfterAJump)
+{
+    Clock clock(44, 44100.0f);
+    auto& [probe, driver] = clock;
+    SetSynced(probe, 5.0f, 0.0f, 2.0f);
+    probe.SetParameter(IGenerator::kSppHardFollow, 1.0f);
+    driver.songBeats = 8.0;
+    driver.context.playing = 1;
+    driver.Run(100);
+    driver.songBeats = 0.5; // a loop back
+    const std::size_t jumpAt = driver.trace.phase.size();
+    driver.Run();
+    EXPECT_NEAR(driver.trace.phase[jumpAt], 0.5f, 1e-4f);
+    EXPECT_NEAR(driver.trace.phase[jumpAt + 43], 0.5f + 43.0f / 22050.0f, 1e-4f);
+}
+
+TEST(IGenerator, TransportStartRestartsModeTwo)
+{
+    Clock clock(64, 48000.0f);
+    auto& [probe, driver] = clock;
+    SetFree(probe, 1.0f, 2.0f);
+    driver.RunPoints(6400);
+    driver.context.playing = 1;
+    driver.Run();
+    EXPECT_EQ(driver.trace.Starts(), (std::vector<std::size_t>{0, 6400}));
+    EXPECT_EQ(driver.trace.phase[6400], 0.0f);
+}
+
+TEST(IGenerator, RateArithmeticStaysFiniteOnDegenerateSettings)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(Probe&)> set;
+        float sampleRate;
+    };
+    const std::vector<Case> cases = {
+        {"swing beyond its range", [](Probe& p) { SetSynced(p, 5.0f, 0.0f, 1.0f); p.SetParameterValue(IGenerator::kSwing, 100.0f); }, 48000.0f},
+        {"free swing beyond its range", [](Probe& p) { SetFree(p, 3.0f, 1.0f); p.SetParameterValue(IGenerator::kSwing, 100.0f); }, 48000.0f},
+        {"a zero duration in the table", [](Probe& p) { p.SetTableParams({0.0f}, {}); SetSynced(p, 0.0f, 0.0f, 1.0f); }, 48000.0f},
+        {"an empty table", [](Probe& p) { p.SetTableParams({}, {}); SetSynced(p, 0.0f, 0.0f, 0.0f); }, 48000.0f},
+        {"a negative index", [](Probe& p) { SetSynced(p, -3.0f, 7.0f, 1.0f); }, 48000.0f},
+        {"no sample rate", [](Probe& p) { SetFree(p, 1.0f, 1.0f); }, 0.0f},
+        {"a zero tracking frequency", [](Probe& p) { SetFree(p, 1.0f, 1.0f); p.SetParameter(IGenerator::kKbTracking, 1.0f); p.SetParameterValue(IGenerator::kKbTrackingFreq, 0.0f); }, 48000.0f},
+    };
+    for (const Case& c : cases)
+    {
+        Clock clock(64, c.sampleRate);
+        auto& [probe, driver] = clock;
+        c.set(probe);
+        driver.context.tempo = 0.0f;
+        driver.Run(10);
+        driver.context.tempo = 120.0f;
+        driver.Run(200);
+        for (float phase : driver.trace.phase)
+            ASSERT_TRUE(phase >= 0.0f && phase < 1.0f) << c.what;
+        for (float index : driver.trace.cycleIndex)
+            ASSERT_TRUE(std::isfinite(index)) << c.what;
+    }
+}
+
+TEST(IGenerator, BlocksLongerThanPreparedAreCut)
+{
+    Probe probe;
+    Driver driver(probe, 256, 48000.0f);
+    probe.Prepare(64, 48000.0f);
+    SetFree(probe, 1.0f, 1.0f);
+    dsp::RunModule(probe, driver.context); // 256 frames into buffers of 64
+    EXPECT_EQ(probe.lastPoints, 64u);
+    EXPECT_EQ(probe.PhaseBuffer()[63], 63.0f / 48000.0f);
+}
+
+/** Records the notifications it gets. */
+class Listener : public dsp::Observable<IGenerator>::IObserver
+{
+public:
+    Listener(std::vector<std::pair<int, std::pair<std::uint32_t, float>>>& log, int tag) : mLog(log), mTag(tag) {}
+    void OnParameterChanged(std::uint32_t index, float normalised) override
+    {
+        mLog.push_back({mTag, {index, normalised}});
+    }
+
+private:
+    std::vector<std::pair<int, std::pair<std::uint32_t, float>>>& mLog;
+    int mTag;
+};
+
+class ObservableProbe : public dsp::Observable<IGenerator>
+{
+public:
+    ObservableProbe() : dsp::Observable<IGenerator>("Observed", 1, 0, 16u) {}
+    bool Generate(const dsp::ProcessContext&) override { return true; }
+};
+
+TEST(IGenerator, ObservableReportsEveryParameterSetInOrder)
+{
+    std::vector<std::pair<int, std::pair<std::uint32_t, float>>> log;
+    ObservableProbe observed;
+    EXPECT_EQ(observed.GetNumParameters(), 14u);
+    Listener first(log, 1);
+    {
+        Listener second(log, 2);
+        observed.AddObserver(first);
+        observed.AddObserver(second);
+        EXPECT_EQ(second.GetObservable(), &observed);
+        observed.SetParameter(IGenerator::kGateIn, 1.0f);
+        observed.SetParameterValue(IGenerator::kPhaseInit, 90.0f);
+        EXPECT_TRUE(observed.changed[IGenerator::kGateIn]);
+    }
+    // The second listener detached itself when it went.
+    observed.SetParameter(IGenerator::kSwing, 0.5f);
+    const std::vector<std::pair<int, std::pair<std::uint32_t, float>>> expected = {
+        {1, {IGenerator::kGateIn, 1.0f}}, {2, {IGenerator::kGateIn, 1.0f}},
+        {1, {IGenerator::kPhaseInit, 0.25f}}, {2, {IGenerator::kPhaseInit, 0.25f}},
+        {1, {IGenerator::kSwing, 0.5f}}};
+    ASSERT_EQ(log.size(), expected.size());
+    for (std::size_t i = 0; i < log.size(); ++i)
+    {
+        EXPECT_EQ(log[i].first, expected[i].first) << i;
+        EXPECT_EQ(log[i].second.first, expected[i].second.first) << i;
+        EXPECT_NEAR(log[i].second.second, expected[i].second.second, 1e-6f) << i;
+    }
+    // Beyond the parameters nothing is stored and nobody is told.
+    EXPECT_FALSE(observed.SetParameter(99, 1.0f));
+    EXPECT_EQ(log.size(), expected.size());
+
+    auto gone = std::make_unique<ObservableProbe>();
+    gone->AddObserver(first);
+    gone.reset();
+    EXPECT_EQ(first.GetObservable(), nullptr);
+}
+} // namespace

@@ -1,0 +1,280 @@
+// The LFO: waveform values, tempo-synced timing measured on its output,
+// stereo spread, sample-and-hold in both stereo modes, fade-in, smoothing,
+// amplitude and phase modulation, unipolar output and the display feedback.
+
+#include "GeneratorDriver.h"
+#include "ModuleHarness.h"
+
+#include "modulators/LFO.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace Quilvane;
+using dsp::LFO;
+using harness::Position;
+using harness::Value;
+
+/** A free-running LFO at `hertz` (mode 1), with more settings after. */
+std::vector<harness::Param> Free(float hertz, float waveform, std::vector<harness::Param> more = {})
+{
+    std::vector<harness::Param> params = {Value(LFO::kMode, 1.0f), Value(LFO::kRateUnSynced, hertz),
+                                          Value(LFO::kWaveform, waveform)};
+    params.insert(params.end(), more.begin(), more.end());
+    return params;
+}
+
+/** The indices where a rising saw falls back (its cycle starts). */
+std::vector<std::size_t> Wraps(const std::vector<float>& saw)
+{
+    std::vector<std::size_t> at;
+    for (std::size_t i = 1; i < saw.size(); ++i)
+        if (saw[i] < saw[i - 1] - 1.0f)
+            at.push_back(i);
+    return at;
+}
+
+struct ShapeCase
+{
+    float waveform;
+    float degrees;
+    float expected;
+    bool unipolar;
+};
+
+TEST(LFO, WaveformValuesAtPhases)
+{
+    const ShapeCase cases[] = {
+        {LFO::kTriangle, 0.0f, 0.0f, false},    {LFO::kTriangle, 90.0f, 1.0f, false},
+        {LFO::kTriangle, 180.0f, 0.0f, false},  {LFO::kTriangle, 270.0f, -1.0f, false},
+        {LFO::kSquare, 180.0f, -1.0f, false},   {LFO::kSquare, 176.4f, 1.0f, false},
+        {LFO::kSine, 90.0f, 1.0f, false},       {LFO::kSine, 270.0f, -1.0f, false},
+        {LFO::kSine, 30.0f, 0.5f, false},       {LFO::kFallingSaw, 90.0f, 0.5f, false},
+        {LFO::kRisingSaw, 90.0f, -0.5f, false}, {LFO::kSine, 270.0f, 0.0f, true},
+        {LFO::kSine, 90.0f, 1.0f, true},        {LFO::kSine, 0.0f, 0.5f, true},
+    };
+    for (const ShapeCase& c : cases)
+    {
+        // At rate 0 the phase rests at the start phase.
+        LFO lfo("LFO", 1);
+        const auto out = harness::Render(
+            lfo, Free(0.0f, c.waveform, {Value(LFO::kPhaseInit, c.degrees), Position(LFO::kUnipolar, c.unipolar)}), 256);
+        EXPECT_NEAR(out[0][0], c.expected, 1e-5f) << c.waveform << " at " << c.degrees;
+        EXPECT_EQ(out[0][255], out[0][0]);
+    }
+}
+
+TEST(LFO, BuiltForTheTransportWithItsParameters)
+{
+    LFO lfo("LFO", 1);
+    EXPECT_EQ(lfo.GetNumParameters(), 25u);
+    EXPECT_EQ(lfo.numInputs, 3u);
+    EXPECT_EQ(lfo.numOutputs, 2u);
+    EXPECT_EQ(lfo.GetParameterValue(LFO::kMode), 2.0f);
+    EXPECT_EQ(lfo.GetParameterValue(LFO::kAmp), 1.0f);
+    EXPECT_EQ(lfo.GetParameterValue(LFO::kCurrentValueLFeedback), -1.0f);
+    EXPECT_EQ(lfo.FindParam(LFO::kWaveform)->stepCount, 6.0f);
+    std::string name;
+    lfo.GetParameterName(LFO::kCurrentValueLFeedback, name);
+    EXPECT_EQ(name, "LFO_CurrentValueLFeedback");
+}
+
+TEST(LFO, QuarterNoteAt120BpmCyclesEvery22050Samples)
+{
+    LFO lfo("LFO", 1);
+    const auto out = harness::Render(
+        lfo, {Position(LFO::kMidiSync, 1.0f), Value(LFO::kRateSynced, 5.0f), Value(LFO::kWaveform, LFO::kRisingSaw)},
+        44100 * 3, 44100.0f, 44);
+    const auto wraps = Wraps(out[0]);
+    ASSERT_GE(wraps.size(), 4u);
+    for (std::size_t gap : generatortest::Intervals(wraps))
+        EXPECT_NEAR(double(gap), 22050.0, 1.0);
+
+    LFO sine("LFO", 1);
+    const auto tone = harness::Render(
+        sine, {Position(LFO::kMidiSync, 1.0f), Value(LFO::kRateSynced, 5.0f)}, 44100 * 4, 44100.0f, 44);
+    EXPECT_NEAR(harness::ZeroCrossingFrequency(tone[0], 44100.0), 2.0, 1e-3);
+    EXPECT_NEAR(harness::Rms(tone[0]), std::sqrt(0.5), 1e-3);
+}
+
+TEST(LFO, StereoSpreadShiftsTheRightChannel)
+{
+    LFO lfo("LFO", 1);
+    const auto out = harness::Render(
+        lfo, Free(1.0f, LFO::kSine, {Position(LFO::kStereo, 1.0f), Value(LFO::kStereoSpread, 90.0f)}), 48000);
+    // A quarter cycle ahead: the right channel now is the left 12000 later.
+    for (std::size_t i = 0; i < 36000; i += 997)
+        EXPECT_NEAR(out[1][i], out[0][i + 12000], 1e-4f) << i;
+
+    LFO mono("LFO", 1);
+    const auto single = harness::Render(mono, Free(1.0f, LFO::kSine), 4800);
+    EXPECT_EQ(harness::Peak(single[1]), 0.0) << "mono writes output 0 only";
+}
+
+TEST(LFO, SampleAndHoldInvertedStereo)
+{
+    LFO lfo("LFO", 7);
+    const auto out = harness::Render(
+        lfo, Free(10.0f, LFO::kSampleAndHold, {Position(LFO::kStereo, 1.0f), Value(LFO::kSnHStereoMode, 1.0f)}),
+        48000);
+    std::size_t changes = 0;
+    for (std::size_t i = 0; i < out[0].size(); ++i)
+    {
+        ASSERT_EQ(out[1][i], -out[0][i]) << i;
+        ASSERT_LE(std::fabs(out[0][i]), 1.0f);
+        if (i > 0 && out[0][i] != out[0][i - 1])
+            ++changes;
+    }
+    // A new value at each of the ten cycle starts after the first.
+    EXPECT_EQ(changes, 9u);
+}
+
+TEST(LFO, SampleAndHoldDelayedStereoTakesThePreviousValue)
+{
+    // Control rate, four blocks per cycle; a spread of 180 degrees lags the
+    // right channel one whole value behind.
+    LFO lfo("LFO", 11);
+    generatortest::Driver driver(lfo, 64, 48000.0f);
+    driver.Prepare();
+    for (const auto& p : Free(187.5f, LFO::kSampleAndHold,
+                              {Position(LFO::kControlRate, 1.0f), Position(LFO::kStereo, 1.0f),
+                               Value(LFO::kStereoSpread, 180.0f)}))
+        harness::Apply(lfo, p);
+    driver.Run(40);
+    const auto& left = driver.trace.outputs[0];
+    const auto& right = driver.trace.outputs[1];
+    ASSERT_EQ(left.size(), 40u);
+    EXPECT_EQ(driver.trace.Starts(), (std::vector<std::size_t>{0, 4, 8, 12, 16, 20, 24, 28, 32, 36}));
+    for (std::size_t k = 1; k < 10; ++k)
+    {
+        EXPECT_NE(left[4 * k], left[4 * k - 4]);
+        for (std::size_t b = 0; b < 4; ++b)
+            EXPECT_EQ(right[4 * k + b], left[4 * k - 4]) << k;
+    }
+}
+
+TEST(LFO, FadeRisesFromSilenceToFullLevel)
+{
+    // Fade 0.5 s at 48 kHz: (e^(10 g) - 1) / (e^10 - 1) over 24000 samples.
+    LFO lfo("LFO", 1);
+    const auto out = harness::Render(lfo, Free(0.0f, LFO::kSquare, {Value(LFO::kFade, 0.5f)}), 30000);
+    const std::vector<float>& env = out[0];
+    EXPECT_EQ(env[0], 0.0f);
+    EXPECT_NEAR(env[12000], (std::exp(5.0) - 1.0) / (std::exp(10.0) - 1.0), 1e-4);
+    EXPECT_GT(env[23999], 0.999f);
+    EXPECT_NEAR(env[24000], 1.0f, 1e-4f);
+    EXPECT_NEAR(env[29999], 1.0f, 1e-4f);
+    for (std::size_t i = 1; i < 24000; ++i)
+        ASSERT_GE(env[i], env[i - 1]) << i;
+    EXPECT_LE(harness::Peak(env), 1.0 + 1e-4);
+
+    // Blocks of 44 do not divide the fade: its last block ends past 1 and
+    // must still not overshoot the full level.
+    LFO odd("LFO", 1);
+    const auto cut = harness::Render(odd, Free(0.0f, LFO::kSquare, {Value(LFO::kFade, 0.5f)}), 30000, 48000.0f, 44);
+    EXPECT_LE(harness::Peak(cut[0]), 1.0 + 1e-4);
+    EXPECT_NEAR(cut[0][24100], 1.0f, 1e-4f);
+}
+
+TEST(LFO, FadeKeepsItsTimeAtControlRate)
+{
+    // Switched to control rate after preparation, a block still counts its
+    // 64 samples towards the fade.
+    LFO lfo("LFO", 1);
+    const auto out = harness::Render(
+        lfo, Free(0.0f, LFO::kSquare, {Value(LFO::kFade, 0.5f), Position(LFO::kControlRate, 1.0f)}), 64 * 400);
+    EXPECT_NEAR(out[0][187 * 64], (std::exp(10.0 * 187.0 / 375.0) - 1.0) / (std::exp(10.0) - 1.0), 1e-4);
+    EXPECT_NEAR(out[0][380 * 64], 1.0f, 1e-4f);
+}
+
+TEST(LFO, SmoothingFollowsSecondsOrTheCycle)
+{
+    {
+        LFO lfo("LFO", 1);
+        const auto out = harness::Render(lfo, Free(1.0f, LFO::kSquare, {Value(LFO::kSmooth, 0.01f)}), 48000);
+        EXPECT_TRUE(lfo.IsSmoothing());
+        EXPECT_NEAR(lfo.GetSmoothingTime(), 0.01, 1e-9);
+        // 0.01 s after the fall the one-pole has covered 1 - e^-5 of it.
+        EXPECT_GT(out[0][24000], 0.9f);
+        EXPECT_NEAR(out[0][24000 + 480], -1.0 + 2.0 * std::exp(-5.0), 2e-3);
+    }
+    {
+        LFO lfo("LFO", 1);
+        harness::Render(lfo, Free(2.0f, LFO::kSine, {Value(LFO::kSmooth, 0.5f), Value(LFO::kSmoothRateLinked, 1.0f)}),
+                        256);
+        EXPECT_NEAR(lfo.GetSmoothingTime(), 0.25, 1e-6);
+    }
+    {
+        // A quarter note at 120 bpm is 2 Hz as well.
+        LFO lfo("LFO", 1);
+        harness::Render(lfo,
+                        {Position(LFO::kMidiSync, 1.0f), Value(LFO::kRateSynced, 5.0f), Value(LFO::kSmooth, 0.5f),
+                         Value(LFO::kSmoothRateLinked, 1.0f)},
+                        256);
+        EXPECT_NEAR(lfo.GetSmoothingTime(), 0.25, 1e-6);
+    }
+    {
+        // Linked at rate 0 there is no cycle to share: no smoothing.
+        LFO lfo("LFO", 1);
+        const auto out = harness::Render(
+            lfo, Free(0.0f, LFO::kSine, {Value(LFO::kSmooth, 0.5f), Value(LFO::kSmoothRateLinked, 1.0f)}), 256);
+        EXPECT_FALSE(lfo.IsSmoothing());
+        EXPECT_TRUE(harness::AllFinite(out[0]));
+    }
+}
+
+TEST(LFO, AmplitudeAndPhaseInputs)
+{
+    harness::RenderSpec spec;
+    spec.frames = 48000;
+    spec.inputs = {harness::InputSignal{{0.0f}, false}, harness::InputSignal{{-0.5f}, true}};
+    LFO lfo("LFO", 1);
+    const auto out = harness::Render(lfo, Free(2.0f, LFO::kSine), spec);
+    EXPECT_NEAR(harness::Peak(out[0]), 0.5, 1e-4);
+
+    // A quarter of the start phase's range is 90 degrees more.
+    harness::RenderSpec shifted;
+    shifted.frames = 256;
+    shifted.inputs = {harness::InputSignal{{0.0f}, false}, harness::InputSignal{{0.0f}, false},
+                      harness::InputSignal{{0.25f}, true}};
+    LFO moved("LFO", 1);
+    const auto at = harness::Render(moved, Free(0.0f, LFO::kSine), shifted);
+    EXPECT_NEAR(at[0][0], 1.0f, 1e-5f);
+    EXPECT_NEAR(moved.GetParameterValue(LFO::kCurrentPhaseFeedback), 0.25f, 1e-6f);
+}
+
+TEST(LFO, FeedbackPublishesPhaseAndLeftValue)
+{
+    LFO lfo("LFO", 1);
+    harness::Render(lfo, Free(0.0f, LFO::kSine, {Value(LFO::kPhaseInit, 30.0f)}), 256);
+    EXPECT_NEAR(lfo.GetParameterValue(LFO::kCurrentValueLFeedback), 0.5f, 1e-5f);
+    EXPECT_NEAR(lfo.GetParameter(LFO::kCurrentValueLFeedback), 0.75f, 1e-5f);
+    EXPECT_NEAR(lfo.GetParameterValue(LFO::kCurrentPhaseFeedback), 30.0f / 360.0f, 1e-6f);
+}
+
+TEST(LFO, RenderedStereoReadsBackWithSox)
+{
+    if (!harness::HaveTool("sox") || !harness::HaveTool("soxi"))
+        GTEST_SKIP() << "sox is not installed";
+    LFO lfo("LFO", 1);
+    const auto out = harness::Render(
+        lfo, Free(2.0f, LFO::kTriangle, {Position(LFO::kStereo, 1.0f), Value(LFO::kStereoSpread, 90.0f)}), 48000);
+    const std::string path = harness::ScratchFolder() + "/lfo.wav";
+    ASSERT_TRUE(harness::WriteWav(path, out));
+    EXPECT_EQ(std::stoi(harness::CommandOutput("soxi -c '" + path + "'")), 2);
+    EXPECT_NEAR(std::stod(harness::CommandOutput("soxi -D '" + path + "'")), 1.0, 1e-9);
+    const std::string stat = harness::CommandOutput("sox '" + path + "' -n remix 1 stat");
+    const auto field = [&](const std::string& name) {
+        const std::size_t at = stat.find(name);
+        return at == std::string::npos ? -9.0 : std::stod(stat.substr(stat.find(':', at) + 1));
+    };
+    EXPECT_NEAR(field("Maximum amplitude"), 1.0, 1e-3);
+    EXPECT_NEAR(field("Minimum amplitude"), -1.0, 1e-3);
+    EXPECT_NEAR(field("Mean    amplitude"), 0.0, 1e-3);
+}
+} // namespace

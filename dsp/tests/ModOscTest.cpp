@@ -1,0 +1,272 @@
+// The modulation oscillator: pitch and level of each shape, the pitch
+// offsets and their per-block modulation, the frequency limits, hard-sync
+// outputs, re-phasing, and blocks past the prepared length.
+
+#include "ModuleHarness.h"
+
+#include "primitives/ModOsc.h"
+#include "primitives/PolyBlepMath.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+
+namespace
+{
+using namespace Quilvane::dsp;
+using harness::Value;
+
+constexpr float kRate = 48000.0f;
+
+harness::Rendered RenderOsc(ModOsc& osc, std::vector<harness::Param> params, std::uint32_t frames,
+                            std::vector<harness::InputSignal> inputs = {}, float rate = kRate)
+{
+    harness::RenderSpec spec;
+    spec.frames = frames;
+    spec.sampleRate = rate;
+    spec.inputs = std::move(inputs);
+    return harness::Render(osc, params, spec);
+}
+
+/** Gives "Semitone" the wavetable oscillator's range: 73 steps from -36. */
+void SemitoneSteps(ModOsc& osc) { osc.SetParamStepped(ModOsc::kSemitone, 73, -36.0f, 1.0f); }
+
+TEST(ModOsc, EachShapeHasItsPitchAndLevel)
+{
+    struct Case
+    {
+        const char* name;
+        float waveform;
+        double rms;
+    };
+    const Case cases[] = {{"sine", ModOsc::kSine, 1.0 / std::sqrt(2.0)},
+                          {"triangle", ModOsc::kTriangle, 1.0 / std::sqrt(3.0)},
+                          {"falling saw", ModOsc::kFallingSaw, 1.0 / std::sqrt(3.0)},
+                          {"rising saw", ModOsc::kRisingSaw, 1.0 / std::sqrt(3.0)},
+                          {"square", ModOsc::kSquare, 1.0}};
+    for (const Case& c : cases)
+    {
+        ModOsc osc("ModOsc");
+        const auto out = RenderOsc(osc, {Value(ModOsc::kFreq, 440.0f), Value(ModOsc::kWaveform, c.waveform)}, 48000);
+        EXPECT_NEAR(harness::ZeroCrossingFrequency(out[0], kRate), 440.0, 0.5) << c.name;
+        EXPECT_NEAR(harness::Rms(out[0]), c.rms, 0.02 * c.rms) << c.name;
+        EXPECT_EQ(osc.WaveformIndex(), std::int32_t(c.waveform));
+        const std::string path = harness::ScratchFolder() + "/modosc_" + std::to_string(int(c.waveform)) + ".wav";
+        ASSERT_TRUE(harness::WriteWav(path, out));
+    }
+}
+
+TEST(ModOsc, FallingSawIsTheRisingSawNegated)
+{
+    ModOsc falling("ModOsc");
+    ModOsc rising("ModOsc");
+    const auto a = RenderOsc(falling, {Value(ModOsc::kFreq, 523.0f), Value(ModOsc::kWaveform, 2.0f)}, 4096);
+    const auto b = RenderOsc(rising, {Value(ModOsc::kFreq, 523.0f), Value(ModOsc::kWaveform, 3.0f)}, 4096);
+    for (std::size_t n = 0; n < a[0].size(); ++n)
+        ASSERT_EQ(a[0][n], -b[0][n]) << n;
+}
+
+TEST(ModOsc, SemitoneAndFinetuneShiftThePitch)
+{
+    ModOsc osc("ModOsc");
+    SemitoneSteps(osc);
+    osc.SetParamMapping(ModOsc::kFinetune, 1, false, -1.0f, 1.0f, 1.0f, 0.5f);
+    const auto out = RenderOsc(osc,
+                               {Value(ModOsc::kFreq, 220.0f), Value(ModOsc::kSemitone, 12.0f),
+                                Value(ModOsc::kFinetune, 0.5f)},
+                               48000);
+    const double expected = 220.0 * std::exp2(12.5 / 12.0);
+    EXPECT_NEAR(osc.Frequency(), expected, 1e-2);
+    EXPECT_NEAR(harness::ZeroCrossingFrequency(out[0], kRate), expected, 0.5);
+}
+
+TEST(ModOsc, FrequencyIsHeldBetweenALowAndAHighLimit)
+{
+    {
+        // 0.01 Hz down three octaves is raised to 0.01 Hz: after one second
+        // the sine has reached sin(2 pi 0.01).
+        ModOsc osc("ModOsc");
+        SemitoneSteps(osc);
+        const auto out = RenderOsc(osc, {Value(ModOsc::kFreq, 0.01f), Value(ModOsc::kSemitone, -36.0f)}, 48000);
+        EXPECT_NEAR(osc.Frequency(), 0.00125f, 1e-6);
+        EXPECT_NEAR(out[0][47999], std::sin(2.0 * M_PI * 0.01), 1e-4);
+    }
+    {
+        // 30 kHz up an octave is limited to 40 kHz: count cycle starts.
+        ModOsc osc("ModOsc");
+        SemitoneSteps(osc);
+        const auto out = RenderOsc(osc,
+                                   {Value(ModOsc::kFreq, 30000.0f), Value(ModOsc::kSemitone, 12.0f),
+                                    Value(ModOsc::kHardSyncMaster, 1.0f)},
+                                   96000, {}, 96000.0f);
+        double flags = 0.0;
+        for (float f : out[1])
+            flags += f;
+        EXPECT_NEAR(flags, 40000.0, 2.0);
+    }
+}
+
+TEST(ModOsc, ModulationInputsAreReadOncePerBlockAndOnlyWhenLive)
+{
+    // "Semitone" at position 0.5 is 0 semitones; a first sample of 12/73
+    // moves it to +12. The other samples of each block would say otherwise.
+    const float up = 12.2f / 73.0f;
+    std::vector<float> modulation(4800, 0.9f);
+    for (std::size_t n = 0; n < modulation.size(); n += 64)
+        modulation[n] = up;
+    for (bool live : {true, false})
+    {
+        ModOsc osc("ModOsc");
+        SemitoneSteps(osc);
+        const auto out = RenderOsc(osc, {Value(ModOsc::kFreq, 440.0f), Value(ModOsc::kSemitone, 0.0f)}, 4800,
+                                   {{modulation, live}});
+        EXPECT_NEAR(harness::ZeroCrossingFrequency(out[0], kRate), live ? 880.0 : 440.0, 1.0) << live;
+        EXPECT_NEAR(osc.Frequency(), 440.0f, 1e-3) << "the control pass's frequency stays cached";
+    }
+}
+
+TEST(ModOsc, HardSyncOutputsFollowTheCycleOnlyWhenMaster)
+{
+    {
+        ModOsc osc("ModOsc");
+        const auto out = RenderOsc(osc, {Value(ModOsc::kFreq, 1000.0f)}, 960);
+        for (std::size_t n = 0; n < 960; ++n)
+        {
+            ASSERT_EQ(out[1][n], 0.0f);
+            ASSERT_EQ(out[2][n], FLT_MAX);
+        }
+    }
+    ModOsc osc("ModOsc");
+    const auto out = RenderOsc(osc, {Value(ModOsc::kFreq, 1000.3f), Value(ModOsc::kHardSyncMaster, 1.0f)}, 4800);
+    int starts = 0;
+    for (std::size_t n = 1; n < out[1].size(); ++n)
+    {
+        if (out[1][n] == 1.0f)
+        {
+            ++starts;
+            EXPECT_LT(out[2][n], 1.0f); // the cycle began within this sample
+        }
+        else
+        {
+            EXPECT_NEAR(out[2][n] - out[2][n - 1], 1.0f, 1e-3);
+        }
+    }
+    EXPECT_EQ(starts, 100);
+    // Noise shapes still report the phase's cycle.
+    ModOsc noisy("ModOsc");
+    const auto noise = RenderOsc(
+        noisy, {Value(ModOsc::kFreq, 1000.3f), Value(ModOsc::kHardSyncMaster, 1.0f), Value(ModOsc::kWaveform, 6.0f)}, 4800);
+    EXPECT_EQ(noise[1], out[1]);
+}
+
+TEST(ModOsc, SwitchingShapeKeepsThePhaseAndChangingPhaseRephasesAtOnce)
+{
+    const float inc = 480.0f / kRate;
+    ModOsc osc("ModOsc");
+    harness::RenderSpec spec;
+    spec.frames = 512;
+    spec.beforeBlock = [](Module& module, std::uint32_t frame) {
+        auto& unit = static_cast<UnitModule&>(module);
+        if (frame == 256)
+            unit.SetParameterValue(ModOsc::kWaveform, ModOsc::kSine);
+        if (frame == 384)
+            unit.SetParameterValue(ModOsc::kPhase, 0.25f);
+    };
+    const auto out =
+        harness::Render(osc, {Value(ModOsc::kFreq, 480.0f), Value(ModOsc::kWaveform, ModOsc::kRisingSaw)}, spec);
+    for (std::size_t n = 256; n < 384; ++n)
+        ASSERT_NEAR(out[0][n], std::sin(2.0 * M_PI * polyblep::Frac(float(n + 1) * inc)), 1e-3) << n;
+    for (std::size_t n = 384; n < 512; ++n)
+        ASSERT_NEAR(out[0][n], std::sin(2.0 * M_PI * (0.25 + double(n - 383) * inc)), 1e-3) << n;
+}
+
+TEST(ModOsc, NoiseShapesGiveTheirColours)
+{
+    // Shape 6 is white noise, shape 8 brown: far more of the brown's power
+    // lies low.
+    auto lowShare = [](float waveform) {
+        ModOsc osc("ModOsc");
+        const auto out = RenderOsc(osc, {Value(ModOsc::kFreq, 100.0f), Value(ModOsc::kWaveform, waveform)}, 48000);
+        EXPECT_LE(harness::Peak(out[0]), 1.0);
+        const harness::Spectrum spectrum = harness::AveragedSpectrum(out[0], kRate, 4096);
+        return spectrum.Band(20.0, 500.0) / spectrum.Band(20.0, 24000.0);
+    };
+    const double white = lowShare(6.0f);
+    const double brown = lowShare(8.0f);
+    EXPECT_NEAR(white, 480.0 / 23980.0, 0.01);
+    EXPECT_GT(brown, 0.5);
+}
+
+TEST(ModOsc, StoredWaveformsOutsideTheTenSelectTheNearest)
+{
+    struct Case
+    {
+        float value;
+        std::int32_t index;
+    };
+    for (const Case& c : {Case{42.0f, 9}, Case{-5.0f, 0}, Case{NAN, 0}, Case{4.7f, 4}})
+    {
+        ModOsc osc("ModOsc");
+        const auto out = RenderOsc(osc, {Value(ModOsc::kFreq, 440.0f), Value(ModOsc::kWaveform, c.value)}, 256);
+        EXPECT_EQ(osc.WaveformIndex(), c.index) << c.value;
+        EXPECT_TRUE(harness::AllFinite(out[0]));
+    }
+}
+
+TEST(ModOsc, ZeroFrameBlocksAndOverlongBlocksKeepTheSignal)
+{
+    ModOsc reference("ModOsc");
+    const std::vector<harness::Param> params = {Value(ModOsc::kFreq, 700.0f), Value(ModOsc::kWaveform, 4.0f)};
+    const auto expected = RenderOsc(reference, params, 1024);
+
+    // Prepared for 64 frames, run with 256: rendered in chunks, and a
+    // zero-frame block in between moves nothing.
+    ModOsc osc("ModOsc");
+    osc.Prepare(64, kRate);
+    harness::RenderSpec spec;
+    spec.frames = 1024;
+    spec.blockSize = 256;
+    spec.prepare = false;
+    spec.beforeBlock = [](Module& module, std::uint32_t) {
+        float* outs[3] = {nullptr, nullptr, nullptr};
+        ProcessContext empty;
+        empty.outputs = outs;
+        empty.outputCount = 3;
+        RunModule(module, empty);
+    };
+    const auto out = harness::Render(osc, params, spec);
+    for (std::size_t n = 0; n < 1024; ++n)
+        ASSERT_NEAR(out[0][n], expected[0][n], 2e-3) << n;
+}
+
+TEST(ModOsc, RatioTableHoldsQuarterHalfAndOneToFortyEight)
+{
+    const auto& table = ModOsc::kRatioTable;
+    ASSERT_EQ(table.size(), 50u);
+    EXPECT_EQ(table[0], 0.25f);
+    EXPECT_EQ(table[1], 0.5f);
+    for (std::size_t i = 2; i < 50; ++i)
+        EXPECT_EQ(table[i], float(i - 1));
+    EXPECT_EQ(ModOsc::Ratio(-3), 0.25f);
+    EXPECT_EQ(ModOsc::Ratio(99), 48.0f);
+}
+
+TEST(ModOsc, ParameterAndChildNames)
+{
+    ModOsc osc("ModOsc");
+    const char* names[] = {"Freq", "Semitone", "Finetune", "Phase", "Waveform", "HardSyncMaster"};
+    for (std::uint32_t i = 0; i < 6; ++i)
+    {
+        std::string name;
+        osc.GetParameterName(i, name);
+        EXPECT_EQ(name, std::string("ModOsc_") + names[i]);
+    }
+    EXPECT_EQ(osc.numInputs, 2u);
+    EXPECT_EQ(osc.numOutputs, 3u);
+    // "Freq" and "Waveform" are marked changed by construction.
+    EXPECT_TRUE(osc.changed[ModOsc::kFreq]);
+    EXPECT_TRUE(osc.changed[ModOsc::kWaveform]);
+    EXPECT_FALSE(osc.changed[ModOsc::kPhase]);
+}
+} // namespace

@@ -1,0 +1,324 @@
+// The phase generator: free-running phase and its timing stream, backward
+// running, frequency modulation, hard sync as master and slave, and the
+// cases where the increment vanishes.
+
+#include "ModuleHarness.h"
+
+#include "primitives/PolyBlepMath.h"
+#include "primitives/PolyBlepPhaseGenBase.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+
+namespace
+{
+using namespace Quilvane::dsp;
+using PhaseGen = PolyBlepPhaseGenBase<true>;
+using harness::Value;
+
+constexpr float kRate = 48000.0f;
+constexpr float kNone = FLT_MAX;
+
+/** Runs a generator for `frames` frames with optional input channels. */
+harness::Rendered RunGen(PhaseGen& gen, std::vector<harness::Param> params, std::uint32_t frames,
+                         std::vector<std::vector<float>> inputs = {})
+{
+    harness::RenderSpec spec;
+    spec.frames = frames;
+    spec.sampleRate = kRate;
+    for (auto& input : inputs)
+        spec.inputs.push_back({std::move(input), true});
+    params.insert(params.begin(), Value(PhaseGen::kOn, 1.0f));
+    return harness::Render(gen, params, spec);
+}
+
+/** The distance between two phases around the circle. */
+double CircularDistance(double a, double b)
+{
+    const double d = std::fabs(a - b);
+    return std::min(d, 1.0 - d);
+}
+
+TEST(PolyBlepPhaseGen, FreeRunningPhaseHasItsFrequencyAndNoDiscontinuitiesWithoutMaster)
+{
+    PhaseGen gen("PolyBlepPhaseGen");
+    const harness::Rendered out = RunGen(gen, {Value(PhaseGen::kFrequency, 440.0f)}, 48000);
+    int wraps = 0;
+    for (std::size_t n = 0; n < out[0].size(); ++n)
+    {
+        ASSERT_GE(out[0][n], 0.0f);
+        ASSERT_LT(out[0][n], 1.0f);
+        if (n > 0 && out[0][n] < out[0][n - 1])
+            ++wraps;
+        ASSERT_FLOAT_EQ(out[1][n], 440.0f / kRate);
+        ASSERT_EQ(out[2][n], 0.0f);
+        ASSERT_EQ(out[3][n], kNone);
+        ASSERT_EQ(out[4][n], kNone);
+    }
+    EXPECT_NEAR(wraps, 440, 1);
+    EXPECT_NEAR(harness::ZeroCrossingFrequency(out[0], kRate), 440.0, 0.05);
+    // The first sample is one increment past the start phase.
+    EXPECT_NEAR(out[0][0], 440.0f / kRate, 1e-7);
+}
+
+TEST(PolyBlepPhaseGen, FourLanePathFollowsTheSampleBySampleStep)
+{
+    // As master the generator steps one sample at a time; otherwise four
+    // lanes at once. Both give the same phases up to float rounding.
+    PhaseGen lanes("PolyBlepPhaseGen");
+    PhaseGen scalar("PolyBlepPhaseGen");
+    const auto a = RunGen(lanes, {Value(PhaseGen::kFrequency, 1234.5f)}, 4800);
+    const auto b = RunGen(scalar, {Value(PhaseGen::kFrequency, 1234.5f), Value(PhaseGen::kHSMaster, 1.0f)}, 4800);
+    for (std::size_t n = 0; n < a[0].size(); ++n)
+        ASSERT_LT(CircularDistance(a[0][n], b[0][n]), 1e-4) << n;
+}
+
+TEST(PolyBlepPhaseGen, MasterReportsWrapsAndDistances)
+{
+    PhaseGen gen("PolyBlepPhaseGen");
+    const float inc = 1000.3f / kRate;
+    const auto out = RunGen(gen, {Value(PhaseGen::kFrequency, 1000.3f), Value(PhaseGen::kHSMaster, 1.0f)}, 4800);
+    int flags = 0;
+    for (std::size_t n = 1; n < out[0].size(); ++n)
+    {
+        const float p = out[0][n];
+        const bool wrapped = p < out[0][n - 1];
+        ASSERT_EQ(out[2][n], wrapped ? 1.0f : 0.0f) << n;
+        flags += wrapped;
+        ASSERT_NEAR(out[3][n], (1.0f - p) / inc, 1e-3);
+        ASSERT_NEAR(out[4][n], p / inc, 1e-3);
+    }
+    EXPECT_EQ(flags, 100);
+}
+
+TEST(PolyBlepPhaseGen, NegativeFrequencyRunsBackwardsAndFlagsTheWrapFromZero)
+{
+    PhaseGen gen("PolyBlepPhaseGen");
+    const float inc = 470.0f / kRate;
+    const auto out = RunGen(gen, {Value(PhaseGen::kFrequency, -470.0f), Value(PhaseGen::kHSMaster, 1.0f)}, 400);
+    int wraps = 0;
+    for (std::size_t n = 1; n < out[0].size(); ++n)
+    {
+        const float p = out[0][n];
+        if (p > out[0][n - 1])
+        {
+            ++wraps;
+            EXPECT_GT(p, 0.98f);
+            EXPECT_EQ(out[2][n], 1.0f);
+        }
+        else
+        {
+            EXPECT_NEAR(out[0][n - 1] - p, inc, 1e-6);
+        }
+        EXPECT_NEAR(out[3][n], p / inc, 1e-3);
+        EXPECT_NEAR(out[4][n], (1.0f - p) / inc, 1e-3);
+    }
+    EXPECT_EQ(wraps, 3);
+}
+
+TEST(PolyBlepPhaseGen, ZeroFrequencyHoldsThePhase)
+{
+    PhaseGen gen("PolyBlepPhaseGen");
+    const auto out = RunGen(
+        gen, {Value(PhaseGen::kPhase0, 0.3f), Value(PhaseGen::kFrequency, 0.0f), Value(PhaseGen::kHSMaster, 1.0f)}, 64);
+    for (std::size_t n = 0; n < 64; ++n)
+    {
+        ASSERT_FLOAT_EQ(out[0][n], 0.3f);
+        ASSERT_EQ(out[1][n], 0.0f);
+        ASSERT_EQ(out[2][n], 0.0f);
+        ASSERT_EQ(out[3][n], kNone);
+        ASSERT_EQ(out[4][n], kNone);
+    }
+}
+
+TEST(PolyBlepPhaseGen, FrequencyModulationAddsHertzPerSampleAndMayRunThroughZero)
+{
+    {
+        PhaseGen gen("PolyBlepPhaseGen");
+        const auto out = RunGen(gen, {Value(PhaseGen::kFrequency, 440.0f), Value(PhaseGen::kFMOn, 1.0f)}, 48000,
+                                {{0.0f}, {0.0f}, {0.0f}, {220.0f}});
+        EXPECT_NEAR(harness::ZeroCrossingFrequency(out[0], kRate), 660.0, 0.1);
+        EXPECT_NEAR(out[1][100], 660.0f / kRate, 1e-8);
+    }
+    {
+        // 100 Hz pushed by -300 Hz: backwards at 200 Hz, with the backward
+        // wrap flagged and its distances measured backwards.
+        PhaseGen gen("PolyBlepPhaseGen");
+        const auto out = RunGen(gen,
+                                {Value(PhaseGen::kFrequency, 100.0f), Value(PhaseGen::kFMOn, 1.0f),
+                                 Value(PhaseGen::kHSMaster, 1.0f)},
+                                4790, {{0.0f}, {0.0f}, {0.0f}, {-300.0f}});
+        const float inc = -200.0f / kRate;
+        int wraps = 0;
+        for (std::size_t n = 1; n < out[0].size(); ++n)
+        {
+            ASSERT_NEAR(out[1][n], inc, 1e-8);
+            const float p = out[0][n];
+            wraps += out[2][n] == 1.0f;
+            ASSERT_NEAR(out[3][n], p / -inc, 1e-2);
+            ASSERT_NEAR(out[4][n], (1.0f - p) / -inc, 1e-2);
+        }
+        EXPECT_EQ(wraps, 19);
+    }
+}
+
+TEST(PolyBlepPhaseGen, SyncEventRestartsAtTheSubSamplePosition)
+{
+    // Increment 0.01, "HSPhase0" 0: a sync 0.25 samples ago gives 0.0025.
+    PhaseGen gen("PolyBlepPhaseGen");
+    std::vector<float> sync(16, 0.0f);
+    std::vector<float> toNext(16, 50.0f);
+    std::vector<float> since(16, 50.0f);
+    sync[9] = 1.0f;
+    since[9] = 0.25f;
+    const auto out = RunGen(gen,
+                            {Value(PhaseGen::kFrequency, 480.0f), Value(PhaseGen::kHSSlave, 1.0f),
+                             Value(PhaseGen::kHSMaster, 1.0f)},
+                            16, {sync, toNext, since});
+    EXPECT_FLOAT_EQ(out[0][9], 0.0025f);
+    EXPECT_EQ(out[2][9], 1.0f);
+    EXPECT_FLOAT_EQ(out[0][10], 0.0125f);
+    EXPECT_EQ(out[2][10], 0.0f);
+    // The nearer of the own wrap and the master's reset.
+    EXPECT_FLOAT_EQ(out[4][9], 0.25f);
+    EXPECT_FLOAT_EQ(out[3][9], 50.0f);
+}
+
+TEST(PolyBlepPhaseGen, SyncAtZeroIncrementJumpsExactlyToTheRestartPhase)
+{
+    PhaseGen gen("PolyBlepPhaseGen");
+    std::vector<float> sync(8, 0.0f);
+    sync[4] = 1.0f;
+    const auto out = RunGen(gen,
+                            {Value(PhaseGen::kFrequency, 0.0f), Value(PhaseGen::kHSSlave, 1.0f),
+                             Value(PhaseGen::kHSPhase0, 1.5f), Value(PhaseGen::kHSMaster, 1.0f)},
+                            8, {sync, {3.0f}, {7.0f}});
+    EXPECT_EQ(out[0][3], 0.0f);
+    EXPECT_EQ(out[0][4], 1.5f);
+    EXPECT_EQ(out[0][7], 1.5f);
+    // A standing master that is also a slave forwards its sync inputs.
+    EXPECT_EQ(out[2][4], 1.0f);
+    EXPECT_EQ(out[3][4], 3.0f);
+    EXPECT_EQ(out[4][4], 7.0f);
+    EXPECT_EQ(out[2][5], 0.0f);
+}
+
+TEST(PolyBlepPhaseGen, SlaveThatIsNotMasterForwardsTheMastersStream)
+{
+    PhaseGen gen("PolyBlepPhaseGen");
+    std::vector<float> sync = {0, 0, 1, 0, 0, 0, 1, 0};
+    std::vector<float> toNext = {2, 1, 4, 3, 2, 1, 4, 3};
+    std::vector<float> since = {2, 3, 0.5f, 1.5f, 2.5f, 3.5f, 0.5f, 1.5f};
+    const auto out = RunGen(gen, {Value(PhaseGen::kFrequency, 4800.0f), Value(PhaseGen::kHSSlave, 1.0f)}, 8,
+                            {sync, toNext, since});
+    EXPECT_EQ(out[2], sync);
+    EXPECT_EQ(out[3], toNext);
+    EXPECT_EQ(out[4], since);
+    EXPECT_FLOAT_EQ(out[0][2], 0.05f); // 0.5 samples after the reset at 0.1 per sample
+}
+
+TEST(PolyBlepPhaseGen, EveryChangeOfOnRestartsThePhaseButARepeatedValueDoesNot)
+{
+    PhaseGen gen("PolyBlepPhaseGen");
+    harness::RenderSpec spec;
+    spec.frames = 64;
+    spec.blockSize = 16;
+    spec.beforeBlock = [](Module& module, std::uint32_t frame) {
+        if (frame == 16)
+            module.SetParameter(PhaseGen::kOn, 0.9f); // still running
+        if (frame == 32)
+            module.SetParameter(PhaseGen::kOn, 0.9f); // unchanged
+    };
+    const auto out = harness::Render(
+        gen, {harness::Position(PhaseGen::kOn, 0.7f), Value(PhaseGen::kPhase0, 0.5f), Value(PhaseGen::kFrequency, 480.0f)},
+        spec);
+    EXPECT_NEAR(out[0][15], 0.66f, 1e-6);
+    EXPECT_NEAR(out[0][16], 0.51f, 1e-6);
+    EXPECT_NEAR(out[0][32], 0.67f, 1e-6);
+}
+
+TEST(PolyBlepPhaseGen, StoppedGeneratorWritesSilenceAndKeepsItsPhase)
+{
+    PhaseGen gen("PolyBlepPhaseGen");
+    harness::RenderSpec spec;
+    spec.frames = 48;
+    spec.blockSize = 16;
+    spec.beforeBlock = [](Module& module, std::uint32_t frame) {
+        if (frame == 16)
+            module.SetParameter(PhaseGen::kOn, 0.0f);
+    };
+    const auto out = harness::Render(gen, {Value(PhaseGen::kOn, 1.0f), Value(PhaseGen::kFrequency, 480.0f)}, spec);
+    for (std::uint32_t n = 16; n < 48; ++n)
+    {
+        EXPECT_EQ(out[0][n], 0.0f);
+        EXPECT_EQ(out[1][n], 0.0f);
+        EXPECT_EQ(out[2][n], 0.0f);
+        EXPECT_EQ(out[3][n], kNone);
+        EXPECT_EQ(out[4][n], kNone);
+    }
+    // Switching off also went back to "Phase0" (0) and stays there.
+    EXPECT_EQ(gen.CurrentPhase(), 0.0f);
+}
+
+TEST(PolyBlepPhaseGen, ZeroFrameBlockWritesNothingAndKeepsThePhase)
+{
+    PhaseGen gen("PolyBlepPhaseGen");
+    harness::Render(gen, {Value(PhaseGen::kOn, 1.0f), Value(PhaseGen::kFrequency, 480.0f)}, 8);
+    const float before = gen.CurrentPhase();
+    float sentinel[4] = {7, 7, 7, 7};
+    float* outs[5] = {sentinel, sentinel, sentinel, sentinel, sentinel};
+    ProcessContext context;
+    context.outputs = outs;
+    context.outputCount = 5;
+    context.frameCount = 0;
+    for (float master : {0.0f, 1.0f})
+    {
+        gen.SetParameterValue(PhaseGen::kHSMaster, master);
+        RunModule(gen, context);
+        EXPECT_EQ(gen.CurrentPhase(), before);
+        EXPECT_EQ(sentinel[0], 7.0f);
+    }
+}
+
+TEST(PolyBlepPhaseGen, VanishingOrUndefinedFrequenciesGiveFiniteStreams)
+{
+    // A denormal increment would make the period infinite and phase x period
+    // undefined; a NaN frequency or FM sample would poison the phase.
+    struct Case
+    {
+        const char* what;
+        float frequency;
+        float fm;
+    };
+    for (const Case& c : {Case{"tiny", 1e-38f, 0.0f}, Case{"nan frequency", NAN, 0.0f}, Case{"nan fm", 440.0f, NAN},
+                          Case{"infinite", INFINITY, 0.0f}})
+    {
+        PhaseGen gen("PolyBlepPhaseGen");
+        const auto out = RunGen(gen,
+                                {Value(PhaseGen::kFrequency, c.frequency), Value(PhaseGen::kHSMaster, 1.0f),
+                                 Value(PhaseGen::kFMOn, c.fm != 0.0f ? 1.0f : 0.0f)},
+                                64, {{0.0f}, {0.0f}, {0.0f}, {c.fm}});
+        for (std::uint32_t ch : {0u, 2u, 3u, 4u})
+            EXPECT_TRUE(harness::AllFinite(out[ch])) << c.what << " channel " << ch;
+        for (float p : out[0])
+        {
+            EXPECT_GE(p, 0.0f) << c.what;
+            EXPECT_LT(p, 1.0f) << c.what;
+        }
+    }
+}
+
+TEST(PolyBlepPhaseGen, MissingSyncOrModulationInputsTurnThoseFeaturesOff)
+{
+    PhaseGen gen("PolyBlepPhaseGen");
+    // Slave and FM on, but the context carries no input channels at all.
+    const auto out = RunGen(gen,
+                            {Value(PhaseGen::kFrequency, 480.0f), Value(PhaseGen::kHSSlave, 1.0f),
+                             Value(PhaseGen::kFMOn, 1.0f)},
+                            32);
+    EXPECT_FLOAT_EQ(out[0][31], 0.32f);
+    EXPECT_FLOAT_EQ(out[1][31], 0.01f);
+}
+} // namespace
