@@ -64,4 +64,19 @@ std::int32_t MultiThreadLoader::Load(const std::string& fileName, const std::str
     }
     return entry.outcome;
 }
+
+void MultiThreadLoader::Forget(const std::string& fileName)
+{
+    Registry& registry = GetRegistry();
+    std::unique_lock<std::mutex> registryLock(registry.mutex);
+    const auto found = registry.entries.find(fileName);
+    if (found == registry.entries.end())
+        return;
+    // Entries are never erased, so the registry need not be held while waiting.
+    Entry& entry = found->second;
+    registryLock.unlock();
+    std::lock_guard<std::mutex> entryLock(entry.mutex);
+    if (entry.outcome == kFailed)
+        entry.outcome = kNotLoaded;
+}
 } // namespace Quilvane

@@ -27,6 +27,10 @@ public:
         propagates to the caller. */
     std::int32_t Load(const std::string& fileName, const std::string& argument);
 
+    /** Drops a failed outcome of the file (waiting for a parse in progress), so
+        that the next Load parses it again. Loaded outcomes stay. */
+    static void Forget(const std::string& fileName);
+
 protected:
     /** Reads the file named by mFileName, stores what it parses where other
         instances find it, and returns the outcome. Must not Load the same file

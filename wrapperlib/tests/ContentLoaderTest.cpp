@@ -191,6 +191,7 @@ TEST(ContentLoaderTeardown, RunWithoutAContentsFile)
     EXPECT_EQ(Quilvane::MultiThreadLoader::kFailed, loader.Load(missing, "Host"));
     if (capture.Active())
     {
-        EXPECT_EQ(1u, capture.LinesWith("[XML] File not initialized, unlock and exit.").size());
+        // A missing file yields no document, so the required root element is missing.
+        EXPECT_EQ(1u, capture.LinesWith("Node (rootnode) required not defined").size());
     }
 }

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -120,6 +121,74 @@ public:
         the target's value count. Both lists must have automatic values. */
     static void AppendItemList(ItemList& target, const ItemList& source);
 
+    /** What a block passes down to the parameters it contains. */
+    struct SBlockContext
+    {
+        std::string mNamePrefix;
+        std::string mDisplayNamePrefix;
+        std::string mProcessorNamePrefix;
+        bool mUseUnderscore = true;
+        bool mKeepProcessorNameUnprefixed = false;
+        std::string mDefaultParentGroup;
+        std::string mDefaultGroup;
+    };
+
+    /** The seven mapping attributes of an element (each may be absent). */
+    struct SMappingAttributes
+    {
+        const rapidxml::xml_attribute<char>* mMapping = nullptr;
+        const rapidxml::xml_attribute<char>* mMin = nullptr;
+        const rapidxml::xml_attribute<char>* mMax = nullptr;
+        const rapidxml::xml_attribute<char>* mPrecision = nullptr;
+        const rapidxml::xml_attribute<char>* mPrecisionFinetune = nullptr;
+        const rapidxml::xml_attribute<char>* mFlipped = nullptr;
+        const rapidxml::xml_attribute<char>* mTable = nullptr;
+    };
+
+    /** Loads the contents file once per process (MultiThreadLoader::Load). A
+        failed read is forgotten after it is reported, so that a later instance
+        can try again; the stores it had begun to fill are emptied. */
+    std::int32_t Load(const std::string& fileName, const std::string& hostName);
+
+    /** The descriptor set of the loader's instrument; throws std::out_of_range when absent. */
+    ParameterDescriptors& GetParamDescriptors() const;
+
+    /** Reads the node's "constants" element; false at an element it does not
+        support (logged), true otherwise. Errors throw CException. */
+    static bool ParseConstants(const rapidxml::xml_node<char>& node, SPredefinedInfo& info);
+    /** Inserts a numeric constant when the name is new; reports whether it did. */
+    static bool InsertNumericConstant(SPredefinedInfo& info, const std::string& name, double value);
+    /** The document named by the element's `filename`, resolved against the
+        current file and parsed once per read; `canonicalPath` receives its path. */
+    static ParsedXmlDocument& LoadReferencedXmlFile(const rapidxml::xml_node<char>& element, SPredefinedInfo& info,
+                                                    std::string& canonicalPath);
+    /** Reads the node's "mapping-table" children into the descriptor set. */
+    static void ReadMappingTables(const rapidxml::xml_node<char>& node, SPredefinedInfo& info);
+    /** Replaces every "IDX_<block>" of the text by that block's repetition
+        number in `context` plus `offset`. */
+    static std::string ReplaceBlockIndices(const std::string& text, const std::string& context, int offset);
+    /** Reads a parameter list (param, block, if, xmlfile_parameters) into the helper's list. */
+    static void ReadAndInsertParamsTags(const rapidxml::xml_node<char>& list, SPredefinedInfo& info,
+                                        ParametersParsingHelper& helper, const SBlockContext& context);
+    /** The number of parameters ReadAndInsertParamsTags will produce from the list. */
+    static std::uint64_t CountParamsTags(const rapidxml::xml_node<char>& list, SPredefinedInfo& info);
+    /** One `param` element as a descriptor. */
+    static ParameterDescriptor ReadParamTag(const rapidxml::xml_node<char>& element, SPredefinedInfo& info,
+                                            bool inHostList, const SBlockContext& context,
+                                            const std::string& defaultProcessor, bool internalMayBeMidiAssignable,
+                                            bool midiAssignableByDefault);
+    /** The mapping the attributes declare, or none. */
+    static std::optional<MappingTools::PotardMapping> ReadMappingAttributes(std::string_view tagName,
+                                                                            const SMappingAttributes& attributes,
+                                                                            const std::string& contextName,
+                                                                            SPredefinedInfo& info);
+    /** ReadMappingAttributes over the element's own attributes. */
+    static std::optional<MappingTools::PotardMapping> ReadMappingNode(const rapidxml::xml_node<char>& element,
+                                                                      const std::string& contextName,
+                                                                      SPredefinedInfo& info);
+    /** Fills the n-th program-change host parameter. */
+    static void CreateProgramChangeParam(ParameterDescriptor& descriptor, ParametersParsingHelper& helper, int n);
+
     SPredefinedInfo& GetPredefinedInfo() { return mInfo; }
     std::uint32_t GetInstrumentIndex() const { return mInstrumentIndex; }
 
@@ -127,16 +196,30 @@ protected:
     /** The parse of the contents file (through MultiThreadLoader::Load with the host name). */
     std::int32_t Run(const std::string& hostName) override;
 
+    /** The reading sequence of Run; errors throw. Returns the outcome. */
+    std::int32_t ReadContent();
+    /** One `processor` element into the process-wide processor descriptors. */
+    void ReadProcessorNode(const rapidxml::xml_node<char>& element, bool onlyProcessor);
+    /** The `vst` and `internal` lists with the reserved and automatic parameters. */
+    void ReadHostParameterNode(const rapidxml::xml_node<char>& root);
+    /** The parameters every instrument carries at the end of its internal list. */
+    void AddAutomaticInternalParams(ParametersParsingHelper& helper);
+    /** The mandatory-parameter checks after reading; false when one fails. */
+    bool CheckMandatoryParameters();
+
     std::uint32_t mInstrumentIndex;
     std::int32_t mMode;
     bool mMidiCCHelpersEnabled = false;
     bool mAllowAssignableInternalParam = false;
-    bool mMidiAssignableByDefault = false;
+    bool mMidiAssignableByDefault = true;
     // Released in the reverse order: the main processor's name, the host name,
     // the predefined record, then the constructor's list.
     std::vector<std::string> mControllerNames;
     SPredefinedInfo mInfo;
     std::string mHostName;
     std::string mMainProcessorName;
+    bool mPatchwellParams = true;
+    /** The contents root, valid during ReadContent only. */
+    const rapidxml::xml_node<char>* mRoot = nullptr;
 };
 } // namespace Quilvane::WrapperLib

@@ -48,6 +48,9 @@ std::int32_t ValueAfterLast(const ParamItemList& list)
     return list.mProcessorValues.empty() ? 0 : list.mProcessorValues.back() + 1;
 }
 
+/** The most items one generated run may produce. */
+constexpr std::uint64_t kMaxGeneratedItems = 100000;
+
 /** Appends `count` numbered items (number = first + i x step) valued from `firstValue`. */
 void GenerateRun(ParamItemList& list, std::uint64_t count, double first, double step, std::string_view prefix,
                  std::int32_t firstValue)
@@ -185,7 +188,9 @@ ParamItemList* GetPrecomputedFromToList(ParamItemList* target, const Node& node,
         if (!std::isfinite(first) || !std::isfinite(last))
             QUILVANE_THROW(name + ": 'from' and 'to' must be finite numbers.");
         increment = last < first ? -1.0 : 1.0;
-        count = static_cast<std::uint64_t>(std::floor(std::fabs(last - first))) + 1;
+        const double span = std::floor(std::fabs(last - first));
+        count = span < static_cast<double>(kMaxGeneratedItems) ? static_cast<std::uint64_t>(span) + 1
+                                                                : kMaxGeneratedItems + 1;
     }
     else
     {
@@ -195,8 +200,15 @@ ParamItemList* GetPrecomputedFromToList(ParamItemList* target, const Node& node,
         key += "_Step" + FormatShortest(increment) + "_Nb" + FormatShortest(items);
         if (!std::isfinite(first) || !std::isfinite(increment) || !std::isfinite(items))
             QUILVANE_THROW(name + ": 'from', 'step' and 'nb' must be finite numbers.");
-        count = items > 0.0 ? static_cast<std::uint64_t>(items) : 0;
+        count = items > 0.0 && items <= 1.0e15 ? static_cast<std::uint64_t>(items) : 0;
+        if (items > 1.0e15)
+            count = kMaxGeneratedItems + 1;
     }
+    // A run longer than any item list a parameter shows is a broken file: it
+    // is refused before anything is allocated for it.
+    if (count > kMaxGeneratedItems)
+        QUILVANE_THROW(name + ": the range gives " + std::to_string(count) + " items, more than " +
+                       std::to_string(kMaxGeneratedItems) + ".");
 
     const Attribute* text = FindAttribute(node, "text");
     const std::string_view prefix = text ? ValueOf(*text) : std::string_view();

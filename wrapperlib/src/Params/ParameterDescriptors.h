@@ -142,6 +142,12 @@ public:
     std::uint32_t mFirstMIDIHelper = kNoMidiHelper;
     std::unordered_map<std::string, std::uint32_t> mParamNames;
     std::map<std::uint32_t, std::int32_t> mEngineIdToParamId;
+    /** The contents file's version (each part below 128) and its
+        "instrument_version_generated" text. */
+    std::uint8_t mVersionMajor = 0;
+    std::uint8_t mVersionMinor = 0;
+    std::uint8_t mVersionBugfix = 0;
+    std::string mInstrumentVersionGenerated;
 
 private:
     /** Files a descriptor just appended to its list in the prepared tables. */

@@ -1,0 +1,60 @@
+# The project's JUCE module library.
+#
+# Debian's juce::juce_<module> targets are INTERFACE libraries that carry the
+# module sources, so every target linking them would compile JUCE again. This
+# file builds the modules the project uses ONCE, into the static,
+# position-independent library `orvella_juce`, and gives its consumers only
+# what they need to use it: the module include folder, the module/settings
+# compile definitions and the system libraries the modules call.
+#
+# To add a module, append it to ORVELLA_JUCE_MODULES (JUCE's own dependency
+# order does not matter; each module's dependencies must be listed too) and,
+# when it needs system libraries, add them to ORVELLA_JUCE_SYSTEM_LIBS.
+# Modules planned next: juce_graphics juce_gui_basics juce_gui_extra
+# juce_opengl juce_audio_basics juce_audio_processors.
+
+set(ORVELLA_JUCE_MODULES
+  juce_core
+  juce_events
+  juce_data_structures)
+
+# The libraries the modules above link on Linux (juce_core: zlib, threads,
+# dlopen, clock/shm functions).
+set(ORVELLA_JUCE_SYSTEM_LIBS
+  Threads::Threads
+  ZLIB::ZLIB
+  ${CMAKE_DL_LIBS}
+  rt)
+
+# Settings every translation unit that includes a JUCE module header must see,
+# identical in the library and in its consumers.
+set(_orvella_juce_defs
+  JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+  JUCE_STANDALONE_APPLICATION=0
+  $<IF:$<CONFIG:Debug>,DEBUG=1 _DEBUG=1,NDEBUG=1 _NDEBUG=1>)
+foreach(_module IN LISTS ORVELLA_JUCE_MODULES)
+  list(APPEND _orvella_juce_defs JUCE_MODULE_AVAILABLE_${_module}=1)
+endforeach()
+
+add_library(orvella_juce STATIC)
+set_target_properties(orvella_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# PRIVATE: the module sources, include folders and definitions apply to this
+# library's own compilation only.
+foreach(_module IN LISTS ORVELLA_JUCE_MODULES)
+  target_link_libraries(orvella_juce PRIVATE juce::${_module})
+endforeach()
+# JUCE's own sources: no warnings of ours, and none of theirs in our logs.
+target_compile_options(orvella_juce PRIVATE -w)
+target_compile_definitions(orvella_juce PRIVATE ${_orvella_juce_defs})
+
+# What consumers get. The project settings target is public (definitions only).
+target_link_libraries(orvella_juce PUBLIC orvella_juce_settings ${ORVELLA_JUCE_SYSTEM_LIBS})
+target_compile_definitions(orvella_juce INTERFACE ${_orvella_juce_defs})
+target_compile_features(orvella_juce INTERFACE cxx_std_17)
+get_target_property(_orvella_juce_includes juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)
+target_include_directories(orvella_juce SYSTEM INTERFACE ${_orvella_juce_includes})
+
+unset(_module)
+unset(_orvella_juce_defs)
+unset(_orvella_juce_includes)

@@ -1,0 +1,699 @@
+// One `param` element of the contents XML into a parameter descriptor, and the
+// mapping attributes shared with the other readers of mappings.
+
+#include "Params/ContentLoader.h"
+
+#include "Content/ContentXml.h"
+#include "Content/ProcessorDescriptors.h"
+
+#include "CException.h"
+#include "CLog.h"
+#include "PotardMappingUtils.h"
+#include "XMLUtils.h"
+#include "stlutils.h"
+#include "xml_tools.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+#include <utility>
+
+namespace Quilvane::WrapperLib
+{
+using namespace ContentXml;
+
+namespace
+{
+/** The attribute names a `param` element is read through, in slot order. */
+constexpr std::array<const char*, 81> kParamAttributes = {
+    "name", "display_name", "short_display_name", "group_name", "parent_group_name", "text_desc",
+    "processor_instance", "processor_paramname", "unit", "resetable", "resetvalnorm", "defaultvalnorm",
+    "defaultvalnormeval", "defaultvalmapped", "default_item", "midiassignable", "midiprefixname", "mappable",
+    "mapping_param", "nb_mapping", "mapped_slot", "map_assignable", "is_mapping_param", "is_mapping_amount_param",
+    "is_mapping_amount_env_param", "is_mapping_basevalue_param", "is_mapping_totalvalue_param",
+    "is_mapping_minvalue_param", "is_mapping_maxvalue_param", "mappable_param", "mapping_index",
+    "is_macro_name_param", "ignoreonload", "resetonload", "notsetmodified", "sendatendloading", "singleid",
+    "enginelistener", "can-lose-message-from-processor", "stream", "optimizesave", "optimizeload",
+    "optimizesaveload", "hide-on-mono", "datasize", "variablesize", "datainitval", "datainittype", "vstnoflag",
+    "bypass", "automatable", "midicc", "ismetervalue", "isprogramchange", "savedinstate", "savedinpreset",
+    "savedinpreffile", "savedinpresetifuserchangemacro", "transmittedtoprocessor", "updatepresetchangefromengine",
+    "historyignorefromUI", "historyignorefromprocessor", "is_file_indexer", "indexer_max_paths_count",
+    "is_audio_sample_object", "default_sample_path", "is_audio_sample_path", "rpnscalefactor", "realtimemidi",
+    "mapping", "mapping-min", "mapping-max", "mapping-precision", "mapping-precision-finetune", "mapping-flipped",
+    "mapping-table", "param-transfer-target", "preprocessor", "shared_by_pre_and_processor",
+    "send_to_prepro_during_transition", "trigger_transition"};
+
+/** The largest data block a parameter may declare (16 MiB). */
+constexpr long long kMaxDataSize = 16LL * 1024 * 1024;
+
+const std::unordered_map<std::string_view, std::size_t>& AttributeSlots()
+{
+    static const std::unordered_map<std::string_view, std::size_t> slots = [] {
+        std::unordered_map<std::string_view, std::size_t> map;
+        for (std::size_t i = 0; i < kParamAttributes.size(); ++i)
+            map.emplace(kParamAttributes[i], i);
+        return map;
+    }();
+    return slots;
+}
+
+/** The element's attributes sorted into the slots (a repeated name: the later one). */
+class ParamAttributes
+{
+public:
+    explicit ParamAttributes(const Node& element)
+    {
+        mSlots.fill(nullptr);
+        const auto& slots = AttributeSlots();
+        for (const Attribute* attribute = element.first_attribute(); attribute != nullptr;
+             attribute = attribute->next_attribute())
+        {
+            const auto found = slots.find(std::string_view(attribute->name(), attribute->name_size()));
+            if (found != slots.end())
+                mSlots[found->second] = attribute;
+        }
+    }
+    const Attribute* Get(std::string_view name) const { return mSlots[AttributeSlots().at(name)]; }
+    bool Has(std::string_view name) const { return Get(name) != nullptr; }
+    std::string TextOf(std::string_view name) const { return Text(Get(name)); }
+
+private:
+    std::array<const Attribute*, kParamAttributes.size()> mSlots{};
+};
+
+/** The seven mapping attributes, each looked up by name through `find`. */
+template <class FindAttribute>
+ContentLoader::SMappingAttributes CollectMappingAttributes(FindAttribute find)
+{
+    ContentLoader::SMappingAttributes a;
+    a.mMapping = find("mapping");
+    a.mMin = find("mapping-min");
+    a.mMax = find("mapping-max");
+    a.mPrecision = find("mapping-precision");
+    a.mPrecisionFinetune = find("mapping-precision-finetune");
+    a.mFlipped = find("mapping-flipped");
+    a.mTable = find("mapping-table");
+    return a;
+}
+
+void SetBit(std::uint64_t& bits, std::uint64_t bit, bool on) { bits = on ? (bits | bit) : (bits & ~bit); }
+
+/** A required attribute out of the slots ("Attribute (<name>) required not defined"). */
+std::string RequiredSlot(const ParamAttributes& attributes, std::string_view name, std::string_view context = {})
+{
+    XMLUtils::RequireAttribute(attributes.Get(name), "ContentLoader", __LINE__, name, context);
+    return attributes.TextOf(name);
+}
+
+bool ParseBool(const ParamAttributes& attributes, std::string_view name, const std::string& paramName)
+{
+    return xml_tools::ParseBool(attributes.TextOf(name), paramName, name);
+}
+
+bool ParseBoolConstants(const ParamAttributes& attributes, std::string_view name, const std::string& paramName,
+                        const ContentLoader::SPredefinedInfo& info)
+{
+    return xml_tools::ParseBoolWithConstants(attributes.TextOf(name), paramName, name, info.mArithmeticConstants);
+}
+
+/** A boolean-with-constants flag: present sets or clears the bit. */
+void ReadFlag(const ParamAttributes& attributes, std::string_view name, std::uint64_t bit, ParameterDescriptor& d,
+              const ContentLoader::SPredefinedInfo& info)
+{
+    if (attributes.Has(name))
+        SetBit(d.mFlags, bit, ParseBoolConstants(attributes, name, d.mName, info));
+}
+
+std::string JoinPrefix(const std::string& prefix, const std::string& separator, const std::string& text)
+{
+    return text.empty() ? prefix : prefix + separator + text;
+}
+
+void ReadDataDefault(const ParamAttributes& attributes, ParameterDescriptor& d, const std::string& type,
+                     const ContentLoader::SPredefinedInfo& info)
+{
+    const long long size = EvaluateInteger(attributes.TextOf("datasize"), info, d.mName + ": datasize");
+    if (size < 0 || size > kMaxDataSize)
+        QUILVANE_THROW(d.mName + ": datasize " + std::to_string(size) + " out of range (0 to " +
+                       std::to_string(kMaxDataSize) + " bytes)");
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size), 0);
+    if (attributes.Has("datainitval"))
+    {
+        const std::string value = attributes.TextOf("datainitval");
+        if (type == "byte")
+        {
+            const int v = std::atoi(value.c_str());
+            if (v < 0 || v > 255)
+                QUILVANE_THROW(d.mName + ": byte datainitval must be between 0 and 255.");
+            std::fill(bytes.begin(), bytes.end(), static_cast<std::uint8_t>(v));
+        }
+        else if (type == "float")
+        {
+            if (size % 4 != 0)
+                QUILVANE_THROW(d.mName + ": When using datainitval, the datasize should be a multiple of " + "4");
+            const float v = static_cast<float>(std::atof(value.c_str()));
+            for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4)
+                std::memcpy(&bytes[i], &v, 4);
+        }
+        else if (type == "bytes")
+        {
+            std::vector<std::string> parts;
+            stlutils::Split(value, parts, ",", true);
+            if (static_cast<long long>(parts.size()) != size)
+                QUILVANE_THROW(d.mName + ": you need to provide as many values as there are bytes in the data. "
+                                         "Expected `" +
+                               std::to_string(size) + "` but found `" + std::to_string(parts.size()) + "`");
+            for (std::size_t i = 0; i < parts.size(); ++i)
+            {
+                const int v = std::atoi(parts[i].c_str());
+                if (v < 0 || v > 255)
+                    QUILVANE_THROW(d.mName + ": bytes datainitval must be between 0 and 255.");
+                bytes[i] = static_cast<std::uint8_t>(v);
+            }
+        }
+        else
+            QUILVANE_THROW(d.mName + ": unknown value `" + type + "` for attribute `datainittype`");
+    }
+    d.mDefaultValue.SetData(bytes.data(), bytes.size());
+}
+
+void ReadDiscrete(const Node& element, const ParamAttributes& attributes, ParameterDescriptor& d,
+                  ContentLoader::SPredefinedInfo& info)
+{
+    d.mIsList = true;
+    d.mItemList = nullptr;
+    d.mVersionedMappings.clear();
+    bool versioned = false;
+    bool mixed = false;
+    for (const Node* child = element.first_node(); child != nullptr; child = child->next_sibling())
+    {
+        const bool isList = child->type() == rapidxml::node_element && NameOf(*child) == "item_list";
+        if (isList && Find(*child, "version") != nullptr)
+            versioned = true;
+        else
+            mixed = true;
+    }
+    if (versioned && mixed)
+        QUILVANE_THROW(d.mName + ": can't have versionned item_list and normal items in the same param.");
+    if (versioned)
+    {
+        // Only the newest list is kept as the parameter's list; the order is still checked.
+        stlutils::Version last;
+        bool any = false;
+        for (const Node* child = element.first_node("item_list"); child != nullptr;
+             child = child->next_sibling("item_list"))
+        {
+            const std::string listName = Required(*child, "name");
+            ParamItemList* list = info.mNamedItemLists.Find(listName);
+            if (list == nullptr)
+                QUILVANE_THROW("Item List " + listName + " not existing");
+            const stlutils::Version version(
+                XMLUtils::ReplaceStringConstants(Required(*child, "version"), info.mStringConstants));
+            if (any && version < last)
+                QUILVANE_THROW("Versionned item lists must be ordered by version number");
+            last = version;
+            any = true;
+            d.mItemList = list;
+        }
+    }
+    else
+        d.mItemList = ContentLoader::ReadUnversionnedItemList(element, info, d.mName, d.IsTransmitted());
+
+    const Attribute* defaultItem = Find(element, "default_item");
+    const std::size_t count = d.mItemList != nullptr ? d.mItemList->Size() : 0;
+    if (defaultItem == nullptr || count == 0)
+    {
+        d.mDefaultValue.SetFloat(0.0f);
+        return;
+    }
+    const long long index = EvaluateInteger(Text(defaultItem), info, d.mName + ": default_item");
+    if (index < 0 || index >= static_cast<long long>(count))
+        QUILVANE_THROW(d.mName + ": default_item " + std::to_string(index) + " invalid. Parameter has " +
+                       std::to_string(count) + " discrete values.");
+    const float position = count == 1 ? 0.0f : static_cast<float>(index) / static_cast<float>(count - 1);
+    d.mDefaultValue.SetFloat(position);
+    d.mResetValue = position;
+}
+
+void ReadTransmission(const ParamAttributes& attributes, ParameterDescriptor& d, const ContentLoader::SBlockContext& c)
+{
+    const std::string separator = c.mUseUnderscore ? "_" : "";
+    if (attributes.Has("transmittedtoprocessor") && !ParseBool(attributes, "transmittedtoprocessor", d.mName))
+        d.mTarget = ParameterDescriptor::kTargetNotTransmitted;
+    else
+    {
+        if (attributes.Has("processor_paramname"))
+        {
+            const std::string text = attributes.TextOf("processor_paramname");
+            if (!c.mProcessorNamePrefix.empty())
+                d.mProcessorParamName = JoinPrefix(c.mProcessorNamePrefix, separator, text);
+            else if (!c.mKeepProcessorNameUnprefixed && !c.mNamePrefix.empty())
+                d.mProcessorParamName = JoinPrefix(c.mNamePrefix, separator, text);
+            else
+                d.mProcessorParamName = text;
+        }
+        else
+            d.mProcessorParamName = d.mName;
+        if (attributes.Has("updatepresetchangefromengine"))
+            d.mUpdatePresetChangeFromEngine = ParseBool(attributes, "updatepresetchangefromengine", d.mName);
+    }
+    const bool notSent = d.mTarget == ParameterDescriptor::kTargetNotTransmitted;
+    if (attributes.Has("preprocessor"))
+    {
+        if (notSent)
+            QUILVANE_THROW(d.mName + ": `preprocessor` param MUST have transmittedtoprocessor=\"1\"");
+        if (ParseBool(attributes, "preprocessor", d.mName))
+            d.mTarget = ParameterDescriptor::kTargetPreProcessor;
+    }
+    if (attributes.Has("shared_by_pre_and_processor"))
+    {
+        if (notSent)
+            QUILVANE_THROW(d.mName + ": `shared_by_pre_and_processor` param MUST have transmittedtoprocessor=\"1\"");
+        if (ParseBool(attributes, "shared_by_pre_and_processor", d.mName))
+        {
+            if (d.mTarget == ParameterDescriptor::kTargetPreProcessor)
+                QUILVANE_THROW(d.mName + ": `shared_by_pre_and_processor=\"1\"` and `processor=\"1\"` are exclusive");
+            d.mTarget = ParameterDescriptor::kTargetSharedByPreAndProcessor;
+        }
+    }
+    if (attributes.Has("send_to_prepro_during_transition"))
+    {
+        if (d.mTarget != ParameterDescriptor::kTargetPreProcessor &&
+            d.mTarget != ParameterDescriptor::kTargetSharedByPreAndProcessor)
+            QUILVANE_THROW(d.mName + ": `send_to_prepro_during_transition=\"1\"` requires to have "
+                                     "`preprocessor=\"1\"` or `shared_by_pre_and_processor=\"1\"`");
+        d.mSendToPreprocessorDuringTransition = true;
+    }
+    if (attributes.Has("trigger_transition"))
+    {
+        if (d.mTarget == ParameterDescriptor::kTargetNotTransmitted)
+            QUILVANE_THROW(d.mName + ": `trigger_transition=\"1\"` requires to be sent to processor or preprocessor");
+        d.mTriggerTransition = true;
+    }
+}
+
+void ReadHostFlags(const ParamAttributes& attributes, ParameterDescriptor& d, bool inHostList,
+                   const ContentLoader::SPredefinedInfo& info)
+{
+    int exclusive = 0;
+    for (const char* name : {"vstnoflag", "bypass", "midicc", "ismetervalue", "isprogramchange"})
+        exclusive += attributes.Has(name) ? 1 : 0;
+    if (attributes.Has("automatable") && std::atoi(attributes.TextOf("automatable").c_str()) == 1)
+        ++exclusive;
+    if (exclusive > 1)
+        QUILVANE_THROW("Attributes vstnoflag, bypass, automatable, midicc, and isprogramchange are exclusive.");
+    if (!inHostList)
+    {
+        if (exclusive != 0)
+            QUILVANE_THROW("Internal parameter " + d.mName + " can't have vst flags.");
+        d.mVstFlags = ParameterDescriptor::kVstNoFlags;
+    }
+    if (attributes.Has("vstnoflag"))
+    {
+        if (attributes.TextOf("vstnoflag") != "1")
+            QUILVANE_THROW("Useless parameters vstnoflag");
+        d.mVstFlags = ParameterDescriptor::kVstNoFlags;
+    }
+    if (attributes.Has("bypass"))
+    {
+        if (attributes.TextOf("bypass") != "1")
+            QUILVANE_THROW("Useless parameters bypass");
+        d.mVstFlags = ParameterDescriptor::kVstIsBypass;
+    }
+    if (attributes.Has("automatable"))
+    {
+        if (Evaluate(attributes.TextOf("automatable"), info) != 0.0)
+            CLog::LogParts("description", CLog::kNotice, "Useless parameters CanAutomate for param ", d.mName);
+        else
+            d.mVstFlags = ParameterDescriptor::kVstIsReadOnly; // no host detection here: not Studio One
+    }
+    if (attributes.Has("midicc"))
+    {
+        if (attributes.TextOf("midicc") == "0")
+            QUILVANE_THROW("Useless parameters IsMidiCCHelper");
+        d.mVstFlags = ParameterDescriptor::kVstMidiCCHelper;
+    }
+    if (attributes.Has("ismetervalue"))
+    {
+        if (attributes.TextOf("ismetervalue") == "0")
+            QUILVANE_THROW("Useless parameters metervalue");
+        d.SetMeterValue();
+    }
+    if (attributes.Has("isprogramchange") && ParseBool(attributes, "isprogramchange", d.mName))
+        d.mVstFlags = ParameterDescriptor::kVstIsProgramChange;
+}
+
+void ReadMappingRole(const ParamAttributes& attributes, const char* role, std::uint64_t bit, ParameterDescriptor& d,
+                     const ContentLoader::SPredefinedInfo& info)
+{
+    if (!attributes.Has(role))
+        return;
+    const bool on = ParseBool(attributes, role, d.mName);
+    SetBit(d.mMappingFlags, bit, on);
+    if (on && (d.mMappingFlags & ParameterDescriptor::kIsMappingParam) != 0)
+        QUILVANE_THROW("Param " + d.mName + " can't have is_mapping_param and " + role + " at the same time.");
+    d.mMappableParam = ContentLoader::ReplaceBlockIndices(RequiredSlot(attributes, "mappable_param"), d.mName, 0);
+    d.mMappingIndex = static_cast<std::int32_t>(EvaluateInteger(
+        ContentLoader::ReplaceBlockIndices(RequiredSlot(attributes, "mapping_index"), d.mName, 0), info,
+        d.mName + ": mapping_index"));
+}
+
+void ReadMappings(const Node& element, const ParamAttributes& attributes, ParameterDescriptor& d,
+                  ContentLoader::SPredefinedInfo& info)
+{
+    const ContentLoader::SMappingAttributes mapping =
+        CollectMappingAttributes([&](std::string_view name) { return attributes.Get(name); });
+    if (auto own = ContentLoader::ReadMappingAttributes(NameOf(element), mapping, d.mName, info))
+    {
+        d.mMapping = *own;
+        if (element.first_node("mapping") != nullptr)
+            QUILVANE_THROW(d.mName + ": can't have <mapping> child node if the param already has mapping attributes");
+        return;
+    }
+    for (const Node* child = element.first_node("mapping"); child != nullptr; child = child->next_sibling("mapping"))
+    {
+        const stlutils::Version version(
+            XMLUtils::ReplaceStringConstants(Required(*child, "version", d.mName), info.mStringConstants));
+        auto versioned = ContentLoader::ReadMappingNode(*child, d.mName, info);
+        if (!versioned)
+            QUILVANE_THROW(d.mName + ": missing mapping info in <mapping> child node.");
+        if (!d.mVersionedMappings.empty() && version < d.mVersionedMappings.back().mVersion)
+            QUILVANE_THROW("Versionned mappings must be ordered by version number");
+        d.mVersionedMappings.push_back({version, *versioned});
+        d.mMapping = *versioned;
+    }
+}
+
+void ReadDefault(const ParamAttributes& attributes, ParameterDescriptor& d, const ContentLoader::SPredefinedInfo& info)
+{
+    const bool norm = attributes.Has("defaultvalnorm");
+    const bool eval = attributes.Has("defaultvalnormeval");
+    const bool mapped = attributes.Has("defaultvalmapped");
+    if (norm && eval)
+        QUILVANE_THROW("Param " + d.mName + ": can't have both defaultvalnorm and defaultvalnormeval.");
+    if ((norm || eval) && mapped)
+        QUILVANE_THROW("Param " + d.mName + ": can't have both defaultvalnorm and defaultvalmapped.");
+    float value = 0.0f;
+    if (norm)
+        value = static_cast<float>(std::atof(attributes.TextOf("defaultvalnorm").c_str()));
+    else if (eval)
+        value = static_cast<float>(Evaluate(attributes.TextOf("defaultvalnormeval"), info));
+    else if (mapped)
+    {
+        // The holder clamps into the range, normalises, inverts and clamps to [0, 1].
+        value = d.mMapping.GetPosition(static_cast<float>(std::atof(attributes.TextOf("defaultvalmapped").c_str())));
+    }
+    else
+        return;
+    d.mDefaultValue.SetFloat(value);
+    d.mResetValue = value;
+}
+
+void ReadOptionFlags(const ParamAttributes& attributes, ParameterDescriptor& d,
+                     const ContentLoader::SPredefinedInfo& info)
+{
+    if (attributes.Has("savedinpreffile"))
+    {
+        if (ParseBoolConstants(attributes, "savedinpreffile", d.mName, info))
+            d.SetSavedInPrefFile();
+        else
+            SetBit(d.mFlags, ParameterDescriptor::kSavedInPrefFile, false);
+    }
+    if (attributes.Has("notsetmodified"))
+    {
+        if (ParseBoolConstants(attributes, "notsetmodified", d.mName, info))
+            d.SetNotSetModified();
+        else
+            SetBit(d.mFlags, ParameterDescriptor::kNotSetModified, false);
+    }
+    static constexpr std::pair<const char*, std::uint64_t> kFlags[] = {
+        {"savedinstate", ParameterDescriptor::kSavedInState},
+        {"savedinpreset", ParameterDescriptor::kSavedInPreset},
+        {"savedinpresetifuserchangemacro", ParameterDescriptor::kSavedInPresetIfUserChangeMacro},
+        {"historyignorefromUI", ParameterDescriptor::kHistoryIgnoreFromUI},
+        {"historyignorefromprocessor", ParameterDescriptor::kHistoryIgnoreFromProcessor}};
+    for (const auto& [name, bit] : kFlags)
+        ReadFlag(attributes, name, bit, d, info);
+    if (attributes.Has("ignoreonload"))
+        SetBit(d.mFlags, ParameterDescriptor::kIgnoreOnLoad, ParseBool(attributes, "ignoreonload", d.mName));
+    if (attributes.Has("resetonload"))
+        SetBit(d.mFlags, ParameterDescriptor::kResetOnLoad, ParseBool(attributes, "resetonload", d.mName));
+    if (attributes.Has("enginelistener"))
+        d.mEngineListener = ParseBool(attributes, "enginelistener", d.mName);
+    if (attributes.Has("can-lose-message-from-processor"))
+        d.mCanLoseMessageFromProcessor = ParseBool(attributes, "can-lose-message-from-processor", d.mName);
+
+    const bool ignoreOnLoad = (d.mFlags & ParameterDescriptor::kIgnoreOnLoad) != 0;
+    if (attributes.Has("optimizesaveload"))
+    {
+        if (attributes.Has("optimizesave") || attributes.Has("optimizeload"))
+            QUILVANE_THROW(d.mName + ": Can't have " +
+                           (attributes.Has("optimizesave") ? "optimizesave" : "optimizeload") + " if " +
+                           "optimizesaveload" + " is present.");
+        if (ignoreOnLoad)
+            QUILVANE_THROW(d.mName + ": Can't have optimizeload and ignoreonload on a parameter.");
+        const bool on = ParseBool(attributes, "optimizesaveload", d.mName);
+        SetBit(d.mFlags, ParameterDescriptor::kOptimizeSave | ParameterDescriptor::kOptimizeLoad, on);
+    }
+    else
+    {
+        if (attributes.Has("optimizesave"))
+            SetBit(d.mFlags, ParameterDescriptor::kOptimizeSave, ParseBool(attributes, "optimizesave", d.mName));
+        if (attributes.Has("optimizeload"))
+        {
+            if (ignoreOnLoad)
+                QUILVANE_THROW(d.mName + ": Can't have optimizeload and ignoreonload on a parameter.");
+            SetBit(d.mFlags, ParameterDescriptor::kOptimizeLoad, ParseBool(attributes, "optimizeload", d.mName));
+        }
+    }
+}
+} // namespace
+
+std::optional<MappingTools::PotardMapping> ContentLoader::ReadMappingAttributes(std::string_view tagName,
+                                                                                const SMappingAttributes& a,
+                                                                                const std::string& contextName,
+                                                                                SPredefinedInfo& info)
+{
+    std::optional<MappingTools::PotardMapping> result;
+    if (a.mMapping != nullptr || a.mMin != nullptr || a.mMax != nullptr)
+    {
+        if (a.mTable != nullptr)
+            QUILVANE_THROW("mapping-table is not compatible with mapping, mapping-min, and mapping-max.");
+        const std::string kind = a.mMapping != nullptr ? Text(a.mMapping) : "linear";
+        result = info.mLoader != nullptr ? info.mLoader->CreatePotardMapping(kind)
+                                         : MappingTools::CreatePotardMappingFromText(kind, -1, 0.0f, 1.0f);
+        if (!result->IsRaw())
+        {
+            XMLUtils::RequireAttribute(a.mMin, "ContentLoader", __LINE__, "mapping-min", contextName);
+            XMLUtils::RequireAttribute(a.mMax, "ContentLoader", __LINE__, "mapping-max", contextName);
+            result->SetRange(static_cast<float>(Evaluate(Text(a.mMin), info)),
+                             static_cast<float>(Evaluate(Text(a.mMax), info)));
+        }
+    }
+    else if (a.mTable != nullptr)
+    {
+        const std::string name = Text(a.mTable);
+        const MappingTools::IPotardMappingCustom* table =
+            info.mDescriptors != nullptr ? info.mDescriptors->FindCustomMapping(name) : nullptr;
+        if (table == nullptr)
+            QUILVANE_THROW("mapping-table '" + name + "' not found.");
+        result.emplace();
+        result->SetCustomMapping(*table);
+        result->SetRange(table->Map(0.0f), table->Map(1.0f));
+    }
+    else
+        return result;
+
+    if (a.mPrecision != nullptr)
+    {
+        const int precision = std::atoi(a.mPrecision->value());
+        int fine = precision;
+        if (a.mPrecisionFinetune != nullptr && std::atoi(a.mPrecisionFinetune->value()) != -1)
+            fine = std::atoi(a.mPrecisionFinetune->value());
+        result->SetUserValues(precision, fine);
+    }
+    if (a.mFlipped != nullptr)
+        result->SetInverted(xml_tools::ParseBool(Text(a.mFlipped), tagName, "mapping-flipped"));
+    return result;
+}
+
+std::optional<MappingTools::PotardMapping> ContentLoader::ReadMappingNode(const rapidxml::xml_node<char>& element,
+                                                                          const std::string& contextName,
+                                                                          SPredefinedInfo& info)
+{
+    const SMappingAttributes a = CollectMappingAttributes([&](std::string_view name) { return Find(element, name); });
+    return ReadMappingAttributes(NameOf(element), a, contextName, info);
+}
+
+ParameterDescriptor ContentLoader::ReadParamTag(const rapidxml::xml_node<char>& element, SPredefinedInfo& info,
+                                                bool inHostList, const SBlockContext& c,
+                                                const std::string& defaultProcessor, bool internalMayBeMidiAssignable,
+                                                bool midiAssignableByDefault)
+{
+    ParameterDescriptor d;
+    const ParamAttributes attributes(element);
+    const std::string separator = c.mUseUnderscore ? "_" : "";
+
+    const std::string name = RequiredSlot(attributes, "name");
+    d.mName = c.mNamePrefix.empty() ? name : JoinPrefix(c.mNamePrefix, separator, name);
+    d.mDisplayName = attributes.Has("display_name") ? ReplaceBlockIndices(attributes.TextOf("display_name"), d.mName, 0)
+                                                    : name;
+    if (!c.mDisplayNamePrefix.empty())
+        d.mDisplayName = JoinPrefix(c.mDisplayNamePrefix, " ", d.mDisplayName);
+    if (attributes.Has("short_display_name"))
+        d.mShortDisplayName = ReplaceBlockIndices(attributes.TextOf("short_display_name"), d.mName, 0);
+
+    d.mParentGroupName = attributes.TextOf("parent_group_name");
+    d.mGroupName = attributes.TextOf("group_name");
+    if (d.mParentGroupName.empty())
+        d.mParentGroupName = c.mDefaultParentGroup;
+    if (d.mGroupName.empty())
+        d.mGroupName = c.mDefaultGroup;
+    d.mTextDesc = attributes.TextOf("text_desc");
+
+    const std::string instance = attributes.Has("processor_instance") || defaultProcessor.empty()
+                                     ? RequiredSlot(attributes, "processor_instance")
+                                     : defaultProcessor;
+    const ProcessorDescriptor processor = ProcessorDescriptors::GetInstance()->GetProcessorByInstance(instance);
+    if (processor.mInstanceName.empty())
+        QUILVANE_THROW("Processor name not defined " + instance);
+    d.mProcessorIndex = static_cast<std::uint32_t>(processor.mIndex);
+
+    ReadTransmission(attributes, d, c);
+
+    const std::string type = attributes.Has("datainittype") ? attributes.TextOf("datainittype") : "float";
+    bool dataKind = false;
+    if (type == "string")
+    {
+        if (inHostList)
+            QUILVANE_THROW("Param Data not allowed in vst params " + d.mName);
+        const std::string value = attributes.TextOf("datainitval");
+        d.mDefaultValue.SetData(value.data(), value.size());
+        dataKind = true;
+    }
+    else if (!attributes.Has("datasize"))
+    {
+        if (element.first_node("item") != nullptr || element.first_node("item_list") != nullptr)
+            ReadDiscrete(element, attributes, d, info);
+    }
+    else
+    {
+        if (inHostList)
+            QUILVANE_THROW("Param Data not allowed in vst params " + d.mName);
+        ReadDataDefault(attributes, d, type, info);
+        dataKind = true;
+    }
+    if (dataKind && attributes.Has("variablesize") && ParseBool(attributes, "variablesize", d.mName))
+    {
+        if (d.mTarget != ParameterDescriptor::kTargetNotTransmitted)
+            QUILVANE_THROW(d.mName + ": variablesize param MUST have transmittedtoprocessor=\"0\"");
+        d.mFlags |= ParameterDescriptor::kVariableSize;
+    }
+
+    if (attributes.Has("singleid"))
+        d.mSingleId = ToInt(ReplaceBlockIndices(attributes.TextOf("singleid"), d.mName, -1));
+
+    if (inHostList || internalMayBeMidiAssignable)
+    {
+        if (attributes.Has("midiassignable"))
+            SetBit(d.mFlags, ParameterDescriptor::kMidiAssignable, ParseBool(attributes, "midiassignable", d.mName));
+        else if (!midiAssignableByDefault)
+            SetBit(d.mFlags, ParameterDescriptor::kMidiAssignable, false);
+    }
+    else
+    {
+        if (attributes.Has("midiassignable"))
+            QUILVANE_THROW("An internal parameter cannot be midiassignable : " + d.mName);
+        SetBit(d.mFlags, ParameterDescriptor::kMidiAssignable, false);
+    }
+    d.mMidiPrefixName = attributes.TextOf("midiprefixname");
+
+    if (attributes.Has("mappable"))
+    {
+        SetBit(d.mMappingFlags, ParameterDescriptor::kMappable, ParseBool(attributes, "mappable", d.mName));
+        d.mMappingParam = ReplaceBlockIndices(RequiredSlot(attributes, "mapping_param"), d.mName, 0);
+        if (attributes.Has("nb_mapping"))
+            d.mMappingCount = EvaluateInteger(attributes.TextOf("nb_mapping"), info, d.mName + ": nb_mapping");
+        if (attributes.Has("mapped_slot"))
+            d.mMappedSlot = ToInt(ReplaceBlockIndices(attributes.TextOf("mapped_slot"), d.mName, 0));
+        SetBit(d.mMappingFlags, ParameterDescriptor::kMapAssignable,
+               !attributes.Has("map_assignable") || ParseBool(attributes, "map_assignable", d.mName));
+    }
+    if (attributes.Has("is_mapping_param"))
+    {
+        if (ParseBool(attributes, "is_mapping_param", d.mName))
+            d.SetMappingParam();
+        else
+            SetBit(d.mMappingFlags, ParameterDescriptor::kIsMappingParam, false);
+        d.mMappableParam = ReplaceBlockIndices(RequiredSlot(attributes, "mappable_param"), d.mName, 0);
+    }
+    // The six roles, bit 3 first.
+    static constexpr std::pair<const char*, std::uint64_t> kRoles[] = {
+        {"is_mapping_amount_param", ParameterDescriptor::kIsMappingAmountParam},
+        {"is_mapping_amount_env_param", ParameterDescriptor::kIsMappingAmountEnvParam},
+        {"is_mapping_basevalue_param", ParameterDescriptor::kIsMappingBaseValueParam},
+        {"is_mapping_totalvalue_param", ParameterDescriptor::kIsMappingTotalValueParam},
+        {"is_mapping_minvalue_param", ParameterDescriptor::kIsMappingMinValueParam},
+        {"is_mapping_maxvalue_param", ParameterDescriptor::kIsMappingMaxValueParam}};
+    for (const auto& [role, bit] : kRoles)
+        ReadMappingRole(attributes, role, bit, d, info);
+    if (attributes.Has("is_macro_name_param"))
+    {
+        const bool on = ParseBool(attributes, "is_macro_name_param", d.mName);
+        SetBit(d.mMappingFlags, ParameterDescriptor::kIsMacroNameParam, on);
+        if (on && (d.mMappingFlags & (ParameterDescriptor::kIsMappingParam |
+                                      ParameterDescriptor::kIsMappingAmountParam)) != 0)
+            QUILVANE_THROW("Param " + d.mName +
+                           " can't have is_macro_name_param and is_mapping_param or is_mapping_amount_param at the "
+                           "same time.");
+        if (!d.IsData())
+            QUILVANE_THROW("Parameter with is_macro_name_param must be a data parameter. (requires attribute "
+                           "datasize)");
+    }
+
+    ReadMappings(element, attributes, d, info);
+    ReadDefault(attributes, d, info);
+    if (attributes.Has("resetable"))
+        d.mResetable = ParseBool(attributes, "resetable", d.mName);
+    if (attributes.Has("resetvalnorm"))
+        d.mResetValue = static_cast<float>(std::atof(attributes.TextOf("resetvalnorm").c_str()));
+    ReadHostFlags(attributes, d, inHostList, info);
+    d.mUnit = attributes.TextOf("unit") == "noUnit" ? std::string() : attributes.TextOf("unit");
+    ReadOptionFlags(attributes, d, info);
+
+    if (attributes.Has("stream"))
+    {
+        d.mHasStream = true;
+        d.mStreamId = ToInt(attributes.TextOf("stream"));
+    }
+    if (attributes.Has("hide-on-mono"))
+        SetBit(d.mFlags, ParameterDescriptor::kHideOnMono, ParseBool(attributes, "hide-on-mono", d.mName));
+
+    if (attributes.Has("is_audio_sample_object") && ParseBool(attributes, "is_audio_sample_object", d.mName))
+    {
+        d.SetAudioSampleObject();
+        if (d.mTarget != ParameterDescriptor::kTargetNotTransmitted)
+            QUILVANE_THROW(d.mName +
+                           ": audio sample object param MUST have processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\"");
+    }
+    else if (attributes.Has("is_audio_sample_path") && ParseBool(attributes, "is_audio_sample_path", d.mName))
+    {
+        if (attributes.Has("default_sample_path"))
+            QUILVANE_THROW(d.mName +
+                           ": default_sample_path must be on the audio_sample_object, not on the audio_sample_path.");
+        d.SetAudioSamplePath();
+    }
+
+    if (attributes.Has("rpnscalefactor"))
+    {
+        const float scale = static_cast<float>(std::atof(attributes.TextOf("rpnscalefactor").c_str()));
+        if (scale != 0.0f)
+            d.mRpnScaleFactor = scale;
+    }
+    ReadFlag(attributes, "realtimemidi", ParameterDescriptor::kRealtimeMidi, d, info);
+    ReadFlag(attributes, "param-transfer-target", ParameterDescriptor::kParamTransferTarget, d, info);
+    return d;
+}
+} // namespace Quilvane::WrapperLib

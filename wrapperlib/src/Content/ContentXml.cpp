@@ -1,0 +1,58 @@
+#include "Content/ContentXml.h"
+
+#include "ArithmeticExpression.h"
+#include "CException.h"
+#include "XMLUtils.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace Quilvane::WrapperLib::ContentXml
+{
+const Attribute* Find(const Node& node, std::string_view name)
+{
+    for (const Attribute* attribute = node.first_attribute(); attribute != nullptr;
+         attribute = attribute->next_attribute())
+        if (std::string_view(attribute->name(), attribute->name_size()) == name)
+            return attribute;
+    return nullptr;
+}
+
+std::string Text(const Attribute* attribute)
+{
+    return attribute == nullptr ? std::string() : std::string(attribute->value(), attribute->value_size());
+}
+
+std::string_view NameOf(const Node& node) { return {node.name(), node.name_size()}; }
+
+std::string Required(const Node& node, std::string_view name, std::string_view context)
+{
+    const Attribute* attribute = Find(node, name);
+    XMLUtils::RequireAttribute(attribute, "ContentLoader", __LINE__, name, context);
+    return Text(attribute);
+}
+
+double Evaluate(const std::string& text, const ContentLoader::SPredefinedInfo& info)
+{
+    ArithmeticExpression::View view{text, 0};
+    return ArithmeticExpression::Evaluate(view, info.mArithmeticConstants);
+}
+
+long long EvaluateInteger(const std::string& text, const ContentLoader::SPredefinedInfo& info, const std::string& what)
+{
+    const double value = Evaluate(text, info);
+    // A count far outside any real content must not reach an allocation.
+    if (!std::isfinite(value) || std::fabs(value) > 9.0e15)
+        QUILVANE_THROW(what + ": value out of range: " + text);
+    return static_cast<long long>(value);
+}
+
+int ToInt(const std::string& text)
+{
+    std::size_t used = 0;
+    const int value = std::stoi(text, &used, 10);
+    if (used != text.size())
+        throw std::invalid_argument("stoi: not a whole number: " + text);
+    return value;
+}
+} // namespace Quilvane::WrapperLib::ContentXml

@@ -1,0 +1,131 @@
+#include "Content/ProcessorDescriptors.h"
+
+#include "CException.h"
+#include "CLog.h"
+#include "Resources.h"
+
+#include <filesystem>
+
+namespace Quilvane::WrapperLib
+{
+std::int32_t ProcessorDescriptors::Add(const std::string& libraryPath, const std::string& instanceName, bool isMain)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    ProcessorDescriptor descriptor;
+    descriptor.mLibraryPath = libraryPath;
+    descriptor.mInstanceName = instanceName;
+    descriptor.mIndex = static_cast<std::int32_t>(mDescriptors.size());
+    descriptor.mIsMain = isMain;
+    mDescriptors.push_back(std::move(descriptor));
+    return mDescriptors.back().mIndex;
+}
+
+bool ProcessorDescriptors::Contains(const std::string& instanceName) const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    for (const ProcessorDescriptor& descriptor : mDescriptors)
+        if (descriptor.mInstanceName == instanceName)
+            return true;
+    return false;
+}
+
+ProcessorDescriptor ProcessorDescriptors::GetMainProcessor() const
+{
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        for (const ProcessorDescriptor& descriptor : mDescriptors)
+            if (descriptor.mIsMain)
+                return descriptor;
+    }
+    CLog::LogParts("description", CLog::kError, "ProcessorDescriptors: main processor not found.");
+    return {};
+}
+
+ProcessorDescriptor ProcessorDescriptors::GetProcessorByInstance(const std::string& instanceName) const
+{
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        for (const ProcessorDescriptor& descriptor : mDescriptors)
+            if (descriptor.mInstanceName == instanceName)
+                return descriptor;
+    }
+    CLog::LogParts("description", CLog::kError, "ProcessorDescriptors: processor not found: ", instanceName);
+    return {};
+}
+
+std::vector<ProcessorDescriptor> ProcessorDescriptors::GetAll() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mDescriptors;
+}
+
+std::size_t ProcessorDescriptors::Size() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mDescriptors.size();
+}
+
+void ProcessorDescriptors::TruncateTo(std::size_t size)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (size < mDescriptors.size())
+        mDescriptors.resize(size);
+}
+
+namespace
+{
+[[noreturn]] void RefuseLibraryPath(const std::string& path, const std::string& why)
+{
+    const std::string message = "Processor library '" + path + "' refused: " + why;
+    CLog::LogParts("description", CLog::kError, message);
+    QUILVANE_THROW(message);
+}
+
+/** True when `path` is `folder` itself or lies below it (both canonical). */
+bool IsInside(const std::filesystem::path& path, const std::filesystem::path& folder)
+{
+    auto p = path.begin();
+    for (auto f = folder.begin(); f != folder.end(); ++f, ++p)
+    {
+        if (f->empty())
+            continue; // a trailing separator of the folder
+        if (p == path.end() || *p != *f)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+std::string ResolveProcessorLibraryPath(const std::string& libPath, const std::string& libName,
+                                        const std::string& resourcesFolder)
+{
+    namespace fs = std::filesystem;
+    const std::string written = libPath + "/lib" + libName + ".so";
+    // The contents file may only name engines shipped in the bundle: a library
+    // loaded from anywhere else would run foreign code inside the host.
+    if (libName.empty() || libName.find('/') != std::string::npos || libName.find('\\') != std::string::npos ||
+        libName == "." || libName == "..")
+        RefuseLibraryPath(written, "the library name must be a plain name");
+    const fs::path folderPart(libPath);
+    if (folderPart.is_absolute())
+        RefuseLibraryPath(written, "absolute library folders are not allowed");
+    for (const fs::path& part : folderPart)
+        if (part == "..")
+            RefuseLibraryPath(written, "library folders may not climb with '..'");
+
+    const std::string root = resourcesFolder.empty() ? Resources::GetInstance()->GetResourcesFolder() : resourcesFolder;
+    if (root.empty())
+        RefuseLibraryPath(written, "the bundle's resources folder is unknown");
+    std::error_code error;
+    const fs::path canonicalRoot = fs::weakly_canonical(fs::path(root), error);
+    if (error)
+        RefuseLibraryPath(written, "the bundle's resources folder cannot be resolved");
+    const fs::path candidate = canonicalRoot / folderPart / ("lib" + libName + ".so");
+    // weakly_canonical follows the symbolic links of the part that exists, so a
+    // link that leads out of the bundle shows up here.
+    const fs::path resolved = fs::weakly_canonical(candidate, error);
+    if (error || !IsInside(resolved, canonicalRoot))
+        RefuseLibraryPath(written, "it lies outside the bundle's resources folder");
+    return resolved.string();
+}
+} // namespace Quilvane::WrapperLib

@@ -1,0 +1,59 @@
+#pragma once
+// The sound-engine processors named by the contents XML: which library to load
+// and under which instance name the parameters address it. Process-wide,
+// filled once by the contents loader and afterwards only read.
+
+#include "CSingleton.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Quilvane::WrapperLib
+{
+/** One processor: its library file, its instance name, its position in the
+    list and whether it is the main processor. */
+struct ProcessorDescriptor
+{
+    std::string mLibraryPath;
+    std::string mInstanceName;
+    std::int32_t mIndex = -1;
+    bool mIsMain = false;
+};
+
+class ProcessorDescriptors : public CSingleton<ProcessorDescriptors>
+{
+public:
+    ProcessorDescriptors() = default;
+    ~ProcessorDescriptors() override = default;
+
+    /** Appends a descriptor; its index becomes its position. Returns that index. */
+    std::int32_t Add(const std::string& libraryPath, const std::string& instanceName, bool isMain);
+    /** True when a descriptor has that instance name. */
+    bool Contains(const std::string& instanceName) const;
+    /** The first main descriptor; logs and answers the empty default when none is main. */
+    ProcessorDescriptor GetMainProcessor() const;
+    /** The first descriptor of that instance name (exact); logs and answers the
+        empty default when none matches. */
+    ProcessorDescriptor GetProcessorByInstance(const std::string& instanceName) const;
+    /** A copy of every descriptor, in reading order. */
+    std::vector<ProcessorDescriptor> GetAll() const;
+    std::size_t Size() const;
+    /** Drops the descriptors from `size` on: a failed read takes back what it added. */
+    void TruncateTo(std::size_t size);
+
+private:
+    mutable std::mutex mMutex;
+    std::vector<ProcessorDescriptor> mDescriptors;
+};
+
+/** The library file of a `processor` element: "<libpath>/lib<libname>.so",
+    resolved inside the bundle's resources folder. A library path that is
+    absolute, climbs with "..", or leads out of that folder through a symbolic
+    link is refused: it logs an error (category "description") and throws
+    CException. `resourcesFolder` empty means the process's resources folder. */
+std::string ResolveProcessorLibraryPath(const std::string& libPath, const std::string& libName,
+                                        const std::string& resourcesFolder = {});
+} // namespace Quilvane::WrapperLib

@@ -1,0 +1,410 @@
+#include "Processing/PlugInHandler.h"
+
+#include "Processing/IPerformanceManager.h"
+#include "Processing/PrePlugInHandler.h"
+#include "Params/ParameterDescriptor.h"
+
+#include "CException.h"
+#include "CLog.h"
+
+#include <cstring>
+#include <ctime>
+#include <fstream>
+
+namespace Quilvane::WrapperLib
+{
+namespace
+{
+constexpr const char* kCategory = "process";
+
+Processor::ParameterInfoRecord PreparedParameterInfo()
+{
+    Processor::ParameterInfoRecord record{};
+    record.minimum = 0.0f;
+    record.maximum = 1.0f;
+    record.kind = Processor::ParameterInfoRecord::kValueParameter;
+    return record;
+}
+
+/** The handler's record before anything is read: all 0, 44.1 to 384 kHz. */
+Processor::Info_V6 DefaultInfo()
+{
+    Processor::Info_V6 info{};
+    info.minSampleRate = 44100.0f;
+    info.maxSampleRate = 384000.0f;
+    return info;
+}
+
+/** The local time as ctime writes it, without blanks and line breaks. */
+std::string DumpFileName()
+{
+    const std::time_t now = std::time(nullptr);
+    char buffer[64] = {};
+    std::string name;
+    if (ctime_r(&now, buffer) != nullptr)
+    {
+        for (const char* c = buffer; *c != '\0'; ++c)
+        {
+            if (*c != ' ' && *c != '\n' && *c != '\r')
+                name += *c;
+        }
+    }
+    return name + ".dumplog";
+}
+} // namespace
+
+PlugInHandler::PlugInHandler(const std::string& name, std::int32_t instrumentIndex,
+                             Processor::IProcessorFactory* factory, IPerformanceManager* performanceManager)
+    : mName(name), mInstrumentIndex(instrumentIndex), mInfo(DefaultInfo()), mPerformanceManager(performanceManager)
+{
+    mParameterInfos.max_load_factor(1.0f);
+    mNameIndex.max_load_factor(1.0f);
+    mSharedParameterLinks.max_load_factor(1.0f);
+    mTransitionTriggers.max_load_factor(1.0f);
+    mRebufferizer.SetDiagnostics(&mDiagnostics);
+    if (factory != nullptr)
+        mProcessor.reset(factory->CreateProcessor());
+}
+
+PlugInHandler::~PlugInHandler()
+{
+    if (mInitialized)
+    {
+        Terminate();
+        CLog::LogParts(kCategory, CLog::kInfo, "Dtor (call terminate) for plugins ", mName, "...");
+    }
+    ReportProcessingDiagnostics();
+}
+
+// ---------------------------------------------------------------------------
+// Processor callbacks
+
+void PlugInHandler::Log(const char* text, std::int32_t type)
+{
+    if (mProcessingDepth.load(std::memory_order_acquire) > 0)
+    {
+        mDiagnostics.NoteEngineLine(text, type);
+        return;
+    }
+    const int level = type == Processor::IProcessorHandler::kLogWarning ? CLog::kWarning
+                      : type == Processor::IProcessorHandler::kLogError ? CLog::kError
+                                                                         : CLog::kNotice;
+    CLog::LogParts("external", level, text != nullptr ? text : "");
+}
+
+void PlugInHandler::DumpData(const void* data, std::uint64_t size)
+{
+    if (mProcessingDepth.load(std::memory_order_acquire) > 0)
+    {
+        mDiagnostics.Note(ProcessingDiagnostics::kDumpWhileProcessing);
+        return;
+    }
+    const std::string fileName = DumpFileName();
+    CLog::LogParts("external", CLog::kNotice, "Dump data in file ", fileName);
+    std::ofstream file(fileName, std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!file)
+    {
+        CLog::LogParts("external", CLog::kError, "File failed to open", fileName);
+        return;
+    }
+    if (data == nullptr)
+        return;
+    const char* bytes = static_cast<const char*>(data);
+    const void* nul = std::memchr(bytes, '\0', static_cast<std::size_t>(size));
+    const std::size_t length = nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes)
+                                              : static_cast<std::size_t>(size);
+    file.write(bytes, static_cast<std::streamsize>(length));
+}
+
+// ---------------------------------------------------------------------------
+// Lifecycle
+
+bool PlugInHandler::Initialize(bool basicInformation)
+{
+    if (!mProcessor)
+    {
+        CLog::LogParts(kCategory, CLog::kError, "Processor has not been initialized");
+        return false;
+    }
+    return InitializeWithOffset(0, basicInformation, mParameterInfos, mNameIndex);
+}
+
+bool PlugInHandler::InitializeWithOffset(std::uint32_t engineIdOffset, bool basicInformation, ParameterInfos& infos,
+                                         NameIndex& names)
+{
+    Processor::IProcessor& processor = *mProcessor;
+    if (!processor.Initialize(this))
+    {
+        CLog::LogParts(kCategory, CLog::kError, "Processor init failed");
+        return false;
+    }
+
+    names.clear();
+    infos.clear();
+    const Processor::Info* basic = processor.GetInfo();
+    const std::int32_t parameterNumber = basic != nullptr ? basic->parameterCount : 0;
+    const std::uint32_t count = parameterNumber > 0 ? static_cast<std::uint32_t>(parameterNumber) : 0;
+    names.reserve(count);
+    infos.reserve(count);
+
+    mAllContinuous = true;
+    bool duplicateName = false;
+    for (std::uint32_t index = 0; index < count; ++index)
+    {
+        Processor::ParameterInfoRecord record = PreparedParameterInfo();
+        std::uint32_t reportedId = 0xFFFFFFFFu;
+        if (!processor.GetParameterInfoWithId(index, &reportedId, &record))
+        {
+            CLog::LogParts(kCategory, CLog::kError,
+                           "ERROR : Processor Parameters info can not be accessed for idx ", index);
+            return false;
+        }
+        if (record.valueCount != 0)
+            mAllContinuous = false;
+        const std::int32_t engineId = static_cast<std::int32_t>(reportedId + engineIdOffset);
+        const std::string name(record.name, strnlen(record.name, Processor::ParameterInfoRecord::kNameSize));
+
+        if (auto [entry, inserted] = names.try_emplace(name, engineId); !inserted)
+        {
+            entry->second = engineId;
+            CLog::LogParts(kCategory, CLog::kError, "Duplicate param name: ", name, ", idx: ", index,
+                           ", paramId:", engineId);
+            duplicateName = true;
+        }
+        if (auto [entry, inserted] = infos.try_emplace(engineId, record); !inserted)
+        {
+            entry->second = record;
+            CLog::LogParts(kCategory, CLog::kError, "Duplicate param id: ", engineId, " for param: ", name,
+                           ", idx: ", index);
+        }
+    }
+    if (duplicateName)
+        throw CException("[PluginHandler] Duplicate param name found in processor during initialisation", "Init",
+                         __LINE__);
+
+    if (parameterNumber == 0)
+        CLog::LogParts(kCategory, CLog::kError, "Condition failed  => ", "inProcessor.GetInfo().mParameterNumber != 0",
+                       "\n", "in file : ", __FILE__, ":", __LINE__, "\n",
+                       "ERROR : inProcessor.GetInfo().mParameterNumber empty !");
+
+    // The information record, as far as the processor's generation has it.
+    mInfo = DefaultInfo();
+    if (basic != nullptr)
+    {
+        mInfo.parameterCount = basic->parameterCount;
+        mInfo.outputCount = basic->outputCount;
+        mInfo.inputCount = basic->inputCount;
+    }
+    const std::int32_t level =
+        !basicInformation && basic != nullptr ? static_cast<const Processor::Info_V2*>(basic)->interfaceLevel : 0;
+    if (level >= 2 && level <= 5)
+    {
+        const auto* v2 = static_cast<const Processor::Info_V2*>(basic);
+        mInfo.auxiliaryCount = v2->auxiliaryCount;
+        mInfo.sliceSize = v2->sliceSize;
+        mInfo.interfaceLevel = v2->interfaceLevel;
+        if (level >= 4)
+            mInfo.listCapacity = static_cast<const Processor::Info_V4*>(basic)->listCapacity;
+        if (level == 5)
+            mInfo.infoFlag = static_cast<const Processor::InfoRecord_V5*>(basic)->infoFlag;
+    }
+    else if (level >= 6 && level <= 9)
+    {
+        if (const Processor::Info_V6* full = static_cast<Processor::IProcessor_V6&>(processor).GetInfoV6())
+        {
+            mInfo.parameterCount = full->parameterCount;
+            mInfo.outputCount = full->outputCount;
+            mInfo.inputCount = full->inputCount;
+            mInfo.auxiliaryCount = full->auxiliaryCount;
+            mInfo.sliceSize = full->sliceSize;
+            mInfo.interfaceLevel = full->interfaceLevel;
+            mInfo.listCapacity = full->listCapacity;
+            mInfo.infoFlag = full->infoFlag;
+            mInfo.partCount = full->partCount;
+            if (level == 9)
+            {
+                mInfo.minSampleRate = full->minSampleRate;
+                mInfo.maxSampleRate = full->maxSampleRate;
+            }
+        }
+    }
+
+    // Feedback buffers: one zeroed block per stream.
+    const std::uint32_t feedback = mInfo.auxiliaryCount > 0 ? static_cast<std::uint32_t>(mInfo.auxiliaryCount) : 0;
+    while (mFeedbackBlocks.size() < feedback)
+        mFeedbackBlocks.emplace_back(new float[kFeedbackFrames]());
+    mFeedbackBlocks.resize(feedback);
+    mFeedbackPointers.clear();
+    for (const std::unique_ptr<float[]>& block : mFeedbackBlocks)
+        mFeedbackPointers.push_back(block.get());
+
+    if (mInfo.interfaceLevel >= 2 && !mRebufferizer.SetUp(mInfo, engineIdOffset))
+    {
+        CLog::LogParts(kCategory, CLog::kError, "Rebufferizer init failed");
+        return false;
+    }
+    mInitialized = true;
+    return true;
+}
+
+bool PlugInHandler::Terminate()
+{
+    if (!mInitialized)
+    {
+        CLog::LogParts(kCategory, CLog::kError, "ERROR : Handler is not initialized, always call initialize first");
+        return false;
+    }
+    if (mProcessor && !mProcessor->Terminate())
+        return false;
+    mNameIndex.clear();
+    mParameterInfos.clear();
+    mInitialized = false;
+    ReportProcessingDiagnostics();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Values and data
+
+PlugInHandler::ParameterInfos& PlugInHandler::GetParameterInfos(int processorSelector)
+{
+    (void)processorSelector;
+    return mParameterInfos;
+}
+
+bool PlugInHandler::SetParameterValue(const ParameterDescriptor& descriptor, float value)
+{
+    if (!mInitialized || !mProcessor)
+        return false;
+    return mProcessor->SetParameterValue(descriptor.mEngineParamId, value);
+}
+
+bool PlugInHandler::GetValue(std::int32_t engineId, float* value)
+{
+    if (!mInitialized || !mProcessor)
+        return false;
+    return mProcessor->GetParameterValue(static_cast<std::uint32_t>(engineId), value);
+}
+
+bool PlugInHandler::SetData(std::int32_t engineId, const void* data, std::uint32_t* size)
+{
+    if (!mInitialized || !mProcessor)
+        return false;
+    return mProcessor->SetDataParameter(static_cast<std::uint32_t>(engineId), data, size);
+}
+
+bool PlugInHandler::GetData(std::int32_t engineId, void* destination, std::uint32_t* length)
+{
+    if (!mInitialized || !mProcessor)
+        return false;
+    return mProcessor->GetDataParameter(static_cast<std::uint32_t>(engineId), destination, length);
+}
+
+Processor::Info_V6& PlugInHandler::GetInfo()
+{
+    return mInfo;
+}
+
+bool PlugInHandler::SendParameterPacket(const ParameterChange& packet)
+{
+    if (!mInitialized || !mProcessor)
+        return false;
+    mProcessor->SetParameterValue(static_cast<std::uint32_t>(packet.id), packet.value);
+    return mTransitionTriggers.count(packet.id) != 0;
+}
+
+std::int32_t PlugInHandler::GetProcessorValueCount(std::int32_t engineId) const
+{
+    if (mAllContinuous)
+        return 0;
+    const auto found = mParameterInfos.find(engineId);
+    return found != mParameterInfos.end() ? found->second.valueCount : 0;
+}
+
+void PlugInHandler::LinkSharedParameter(std::int32_t a, std::int32_t b)
+{
+    mSharedParameterLinks[a] = b;
+}
+
+PlugInHandler::SharedParameterLinks& PlugInHandler::GetSharedParameterLinks()
+{
+    return mSharedParameterLinks;
+}
+
+void PlugInHandler::AddTransitionTrigger(std::int32_t engineId)
+{
+    mTransitionTriggers.insert(engineId);
+}
+
+// A plain handler drives no pre-processor.
+bool PlugInHandler::IsPreProcessorId(std::int32_t) const
+{
+    return false;
+}
+
+std::optional<std::int32_t> PlugInHandler::FindIdByName(const std::string&) const
+{
+    return std::nullopt;
+}
+
+bool PlugInHandler::IsPreProcessorActive() const
+{
+    return false;
+}
+
+std::int32_t PlugInHandler::GetPreProcessorValueCount(std::int32_t) const
+{
+    return 0;
+}
+
+void PlugInHandler::SetPreProcessorHandler(PrePlugInHandler*) {}
+
+void PlugInHandler::SetPreProcessorActive(bool) {}
+
+void PlugInHandler::AddTransitionForwardedId(std::int32_t) {}
+
+// ---------------------------------------------------------------------------
+// Busy polling and reports
+
+bool PlugInHandler::PollBusy()
+{
+    if (mInfo.interfaceLevel < 7 || !mProcessor)
+        return false;
+    const bool busy = static_cast<Processor::IProcessor_V7&>(*mProcessor).IsBusy();
+    if (busy == mLastBusy)
+        return busy;
+    const auto now = std::chrono::steady_clock::now();
+    if (busy)
+        mBusyStart = now;
+    else
+        mPendingBusyMilliseconds.store(
+            std::chrono::duration_cast<std::chrono::milliseconds>(now - mBusyStart).count(),
+            std::memory_order_release);
+    mLastBusy = busy;
+    return busy;
+}
+
+void PlugInHandler::ReportProcessingDiagnostics()
+{
+    mDiagnostics.Report();
+    const std::int64_t milliseconds = mPendingBusyMilliseconds.exchange(-1, std::memory_order_acq_rel);
+    if (milliseconds < 0)
+        return;
+    CLog::LogParts("timing", CLog::kNotice, mName, ": async load duration: ", milliseconds, " ms.");
+    if (mPerformanceManager != nullptr)
+        mPerformanceManager->RecordValue(mName + ": async load duration", "ms", static_cast<float>(milliseconds));
+}
+
+// ---------------------------------------------------------------------------
+// Creation
+
+void CreatePlugInHandler(std::unique_ptr<PlugInHandler>& handler, const std::string& name,
+                         std::int32_t instrumentIndex, const ProcessorFactories& factories,
+                         std::unique_ptr<PrePlugInHandler>& sharedPreHandler, IPerformanceManager* performanceManager)
+{
+    if (factories.first != nullptr)
+        handler = CreateMultiPlugInHandler(name, instrumentIndex, factories, sharedPreHandler, performanceManager);
+    else
+        handler = std::make_unique<PlugInHandler>(name, instrumentIndex, factories.second, performanceManager);
+}
+} // namespace Quilvane::WrapperLib

@@ -1,0 +1,168 @@
+#pragma once
+// The plug-in's side of one processor instance. The handler creates the
+// processor through a factory of the processor library, owns it, initialises
+// it, learns its parameters and information record, and from then on is the
+// only path through which the plug-in talks to it: set-up, processing,
+// parameter values and data, termination. It is also the IProcessorHandler the
+// processor calls back to log and to dump data.
+
+#include "Processing/ProcessingDiagnostics.h"
+#include "Processing/ProcessorLibrary.h"
+#include "Processing/Rebufferizer.h"
+
+#include "ProcessorInterface.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace Quilvane::WrapperLib
+{
+class IPerformanceManager;
+class ParameterDescriptor;
+class PrePlugInHandler;
+
+/** The host's block size and whether the host promises it for every block. */
+struct HostBlockSize
+{
+    std::uint32_t mSize = 0;
+    bool mFixed = false;
+};
+
+class PlugInHandler : public Processor::IProcessorHandler
+{
+public:
+    using ParameterInfos = std::unordered_map<std::int32_t, Processor::ParameterInfoRecord>;
+    using NameIndex = std::unordered_map<std::string, std::int32_t>;
+    using SharedParameterLinks = std::unordered_map<std::int32_t, std::int32_t>;
+
+    /** Frames of each feedback buffer. */
+    static constexpr std::uint32_t kFeedbackFrames = 4096;
+    /** Slices longer than this are refused. */
+    static constexpr std::uint32_t kMaxSliceSize = 4095;
+
+    /** Creates the processor through the factory (none without factory). */
+    PlugInHandler(const std::string& name, std::int32_t instrumentIndex, Processor::IProcessorFactory* factory,
+                  IPerformanceManager* performanceManager);
+    ~PlugInHandler() override;
+
+    PlugInHandler(const PlugInHandler&) = delete;
+    PlugInHandler& operator=(const PlugInHandler&) = delete;
+
+    // ---- Called by the processor
+    /** Writes a processor's line to the log (category "external"). */
+    void Log(const char* text, std::int32_t type) override;
+    /** Writes the bytes up to the first NUL into a new ".dumplog" file in the
+        current folder. */
+    void DumpData(const void* data, std::uint64_t size) override;
+
+    // ---- Processing (set-up thread, then the thread that processes the slot)
+    /** Silence in the rebufferizer's buffers; no slice in progress. */
+    virtual void Reset();
+    /** The parameter information of the processor (the selector names the
+        pre-processor in handlers that have one). */
+    virtual ParameterInfos& GetParameterInfos(int processorSelector);
+    /** Runs one host block; 0 when refused. Never allocates, locks or logs. */
+    virtual std::int32_t Process(QuilvaneProcessData& record);
+    virtual std::int32_t ProcessPreProcessor(QuilvaneProcessData& record);
+    /** Asks the processor for its slice size at the rate and prepares it. */
+    virtual bool SetUpProcessing(const float* sampleRate);
+    /** Sizes below 4096 are accepted; a fixed promise of a larger size is
+        refused and switches the fixed mode off. */
+    virtual bool SetHostBlockSize(const HostBlockSize& blockSize);
+
+    // ---- Lifecycle
+    virtual bool Initialize(bool basicInformation);
+    virtual bool Terminate();
+
+    // ---- Values and data
+    virtual bool SetParameterValue(const ParameterDescriptor& descriptor, float value);
+    virtual bool GetValue(std::int32_t engineId, float* value);
+    virtual bool SetData(std::int32_t engineId, const void* data, std::uint32_t* size);
+    virtual bool GetData(std::int32_t engineId, void* destination, std::uint32_t* length);
+    virtual Processor::Info_V6& GetInfo();
+    virtual bool IsPreProcessorId(std::int32_t engineId) const;
+    /** Sends the packet's value; true when its id triggers a transition. */
+    virtual bool SendParameterPacket(const ParameterChange& packet);
+    virtual std::optional<std::int32_t> FindIdByName(const std::string& name) const;
+    virtual void LinkSharedParameter(std::int32_t a, std::int32_t b);
+    virtual bool IsPreProcessorActive() const;
+    virtual std::int32_t GetPreProcessorValueCount(std::int32_t engineId) const;
+    virtual void SetPreProcessorHandler(PrePlugInHandler* handler);
+    virtual void SetPreProcessorActive(bool active);
+    virtual void AddTransitionForwardedId(std::int32_t engineId);
+    virtual void AddTransitionTrigger(std::int32_t engineId);
+    virtual SharedParameterLinks& GetSharedParameterLinks();
+
+    /** Asks a processor of level 7 or more whether it is loading in the
+        background; the end of a busy stretch is timed (reported later). */
+    bool PollBusy();
+
+    /** Writes what the processing path noted since the last call (faults,
+        busy durations, the processor's log lines). Call it from any thread but
+        a processing one: the set-up, the message thread's timer, teardown. */
+    void ReportProcessingDiagnostics();
+    ProcessingDiagnostics& GetDiagnostics() { return mDiagnostics; }
+
+    // ---- What the owner and the process-data manager read
+    Processor::IProcessor* GetProcessor() const { return mProcessor.get(); }
+    bool IsInitialized() const { return mInitialized; }
+    const std::string& GetName() const { return mName; }
+    std::int32_t GetInstrumentIndex() const { return mInstrumentIndex; }
+    std::int32_t GetInterfaceLevel() const { return mInfo.interfaceLevel; }
+    const NameIndex& GetNameIndex() const { return mNameIndex; }
+    bool IsAllContinuous() const { return mAllContinuous; }
+    /** The processor's own value count of an engine id (0 for a continuous
+        parameter, an unknown id, or when every parameter is continuous). */
+    std::int32_t GetProcessorValueCount(std::int32_t engineId) const;
+    std::uint32_t GetFeedbackCount() const { return static_cast<std::uint32_t>(mFeedbackPointers.size()); }
+    float** GetFeedbackBuffers() { return mFeedbackPointers.empty() ? nullptr : mFeedbackPointers.data(); }
+    Rebufferizer& GetRebufferizer() { return mRebufferizer; }
+
+protected:
+    /** The initialisation with an engine id offset (0 for a processor). */
+    bool InitializeWithOffset(std::uint32_t engineIdOffset, bool basicInformation, ParameterInfos& infos,
+                              NameIndex& names);
+    /** Writes the handler's record back into the processor's own record. */
+    void WriteInfoBack();
+    Processor::IProcessor_V2* ProcessorV2() const;
+
+    std::unique_ptr<Processor::IProcessor> mProcessor;
+    std::string mName;
+    std::int32_t mInstrumentIndex = 0;
+    ParameterInfos mParameterInfos;
+    NameIndex mNameIndex;
+    bool mAllContinuous = true;
+    bool mInitialized = false;
+    Processor::Info_V6 mInfo{};
+    Rebufferizer mRebufferizer;
+    std::vector<std::unique_ptr<float[]>> mFeedbackBlocks;
+    std::vector<float*> mFeedbackPointers;
+    SharedParameterLinks mSharedParameterLinks;
+    std::unordered_set<std::int32_t> mTransitionTriggers;
+    std::chrono::steady_clock::time_point mBusyStart{};
+    bool mLastBusy = false;
+    IPerformanceManager* mPerformanceManager = nullptr;
+
+    ProcessingDiagnostics mDiagnostics;
+    /** Above 0 while a block is being processed: the processor's callbacks
+        must then not log or write files themselves. */
+    std::atomic<int> mProcessingDepth{0};
+    /** Milliseconds of background loading ended on the processing thread and
+        not yet reported (-1: none). */
+    std::atomic<std::int64_t> mPendingBusyMilliseconds{-1};
+};
+
+/** Builds the handler of one slot over the factories of a processor library
+    (not initialised). A pair with a pre-processor factory gets a handler that
+    also drives the shared pre-processor handler kept in `sharedPreHandler`. */
+void CreatePlugInHandler(std::unique_ptr<PlugInHandler>& handler, const std::string& name,
+                         std::int32_t instrumentIndex, const ProcessorFactories& factories,
+                         std::unique_ptr<PrePlugInHandler>& sharedPreHandler, IPerformanceManager* performanceManager);
+} // namespace Quilvane::WrapperLib

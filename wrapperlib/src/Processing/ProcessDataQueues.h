@@ -1,0 +1,188 @@
+#pragma once
+// The lock-free queues between the message thread and the processing threads,
+// one set per processor slot index. Every queue is a ring of N + 1 entries
+// holding at most N, with a write index advanced only by its producer and a
+// read index advanced only by its consumer; pushing and popping never block
+// and never allocate.
+
+#include "Processing/ProcessDataWithBuffers.h"
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Quilvane::WrapperLib
+{
+/** A single-producer single-consumer ring holding at most N entries. */
+template <class T, std::size_t N>
+class SpscRing
+{
+public:
+    static constexpr std::size_t kCapacity = N;
+
+    /** Producer: false when full. */
+    bool Push(const T& entry)
+    {
+        const std::size_t write = mWrite.load(std::memory_order_relaxed);
+        const std::size_t next = write + 1 == N + 1 ? 0 : write + 1;
+        if (next == mRead.load(std::memory_order_acquire))
+            return false;
+        mEntries[write] = entry;
+        mWrite.store(next, std::memory_order_release);
+        return true;
+    }
+
+    /** Consumer: false when empty. */
+    bool Pop(T& entry)
+    {
+        const std::size_t read = mRead.load(std::memory_order_relaxed);
+        if (read == mWrite.load(std::memory_order_acquire))
+            return false;
+        entry = mEntries[read];
+        mRead.store(read + 1 == N + 1 ? 0 : read + 1, std::memory_order_release);
+        return true;
+    }
+
+    /** Consumer: the next entry without taking it; false when empty. */
+    bool Peek(T& entry) const
+    {
+        const std::size_t read = mRead.load(std::memory_order_relaxed);
+        if (read == mWrite.load(std::memory_order_acquire))
+            return false;
+        entry = mEntries[read];
+        return true;
+    }
+
+    bool IsEmpty() const { return mRead.load(std::memory_order_acquire) == mWrite.load(std::memory_order_acquire); }
+    bool IsFull() const
+    {
+        const std::size_t write = mWrite.load(std::memory_order_acquire);
+        return (write + 1 == N + 1 ? 0 : write + 1) == mRead.load(std::memory_order_acquire);
+    }
+    std::size_t Size() const
+    {
+        const std::size_t write = mWrite.load(std::memory_order_acquire);
+        const std::size_t read = mRead.load(std::memory_order_acquire);
+        return write >= read ? write - read : write + N + 1 - read;
+    }
+
+private:
+    std::array<T, N + 1> mEntries{};
+    std::atomic<std::size_t> mWrite{0};
+    std::atomic<std::size_t> mRead{0};
+};
+
+/** A data message from the engine: parameter id, where its bytes live, size. */
+struct EngineDataMessage
+{
+    std::int32_t mParamId;
+    std::uint8_t mFromPool; // 1: the bytes are a block of the slot's message pool
+    std::uint64_t mSize;
+    void* mBytes;
+};
+
+/** A parameter value on its way between the engine and the controller. */
+struct ParameterOutputEntry
+{
+    std::int32_t mParamId;
+    std::int32_t mSampleOffset;
+    float mValue;
+};
+
+/** A value queued by the message thread for the engine. */
+struct ParameterInputEntry
+{
+    std::int32_t mInstrumentId;
+    std::int32_t mParamId;
+    float mValue;
+};
+
+/** A value forwarded from the processing of another slot. */
+struct ForwardedParameterEntry
+{
+    std::int32_t mParamId;
+    float mValue;
+    std::int32_t mSampleOffset;
+};
+
+/** Blocks for data messages from the engine, taken on the processing thread
+    and released in order on the message thread. A block may run up to 8192
+    bytes past position 32768. */
+class MessagePool
+{
+public:
+    static constexpr std::size_t kWrapPosition = 32768;
+    static constexpr std::size_t kMaxBlockSize = 8192;
+    static constexpr std::size_t kBufferSize = 40961;
+
+    MessagePool() : mBuffer(new std::uint8_t[kBufferSize]()) {}
+
+    /** Processing thread: a block of `size` bytes (at most kMaxBlockSize), or
+        null when the pool is full. */
+    std::uint8_t* Allocate(std::size_t size)
+    {
+        if (size > kMaxBlockSize)
+            return nullptr;
+        const std::size_t release = mRelease.load(std::memory_order_acquire);
+        std::size_t start;
+        if (mAllocate >= release)
+        {
+            if (mAllocate <= kWrapPosition)
+                start = mAllocate;
+            else if (size < release)
+                start = 0;
+            else
+                return nullptr;
+        }
+        else if (mAllocate <= kWrapPosition && mAllocate + size < release)
+            start = mAllocate;
+        else
+            return nullptr;
+        mAllocate = start + size;
+        return mBuffer.get() + start;
+    }
+
+    /** The message thread's release position (in bytes from the start). */
+    std::atomic<std::size_t>& ReleasePosition() { return mRelease; }
+    std::size_t AllocatePosition() const { return mAllocate; }
+    std::uint8_t* Buffer() { return mBuffer.get(); }
+
+private:
+    std::unique_ptr<std::uint8_t[]> mBuffer;
+    std::size_t mAllocate = 0;
+    std::atomic<std::size_t> mRelease{0};
+};
+
+/** A ring of display samples of one feedback stream, read by the editor. */
+struct FeedbackRing
+{
+    std::atomic<std::uint32_t> mWrite{0};
+    std::atomic<std::uint32_t> mRead{0};
+    std::uint32_t mCapacity = 0;
+    float* mBuffer = nullptr;
+};
+
+/** One feedback stream's queue entry; the ring is attached by the controller. */
+struct FeedbackQueueEntry
+{
+    FeedbackRing* mRing = nullptr;
+};
+
+/** The queues of one slot index. */
+struct SlotQueues
+{
+    SpscRing<DataPacket, 4096> mMessageInputQueue;
+    SpscRing<ParameterInputEntry, 16384> mParamInputQueue;
+    SpscRing<ForwardedParameterEntry, 1792> mForwardQueue;
+    SpscRing<MidiRecord, 1024> mUiMidiQueue;
+    SpscRing<MidiRecord, 1024> mDeferredMidiQueue;
+    SpscRing<EngineDataMessage, 512> mMessageOutputQueue;
+    SpscRing<ParameterOutputEntry, 4096> mParameterOutputQueue;
+    SpscRing<DataPacket, 4096> mReleaseQueue;
+    MessagePool mMessagePool;
+    std::vector<FeedbackQueueEntry> mFeedbackQueues;
+};
+} // namespace Quilvane::WrapperLib

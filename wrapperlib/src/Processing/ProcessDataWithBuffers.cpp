@@ -1,0 +1,143 @@
+#include "Processing/ProcessDataWithBuffers.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace Quilvane::WrapperLib
+{
+using Capacity = ProcessDataCapacity;
+
+/** Every list of one record in one allocation. */
+struct ProcessDataWithBuffers::Block
+{
+    DataPacket mDataInput[Capacity::kDataInput];
+    MidiRecord mMidiInput[Capacity::kMidiInput];
+    MidiRecord mMidiOutput[Capacity::kMidiOutput];
+    MidiRecord mSlotMidiOutput[Capacity::kSlotMidiOutputLists][Capacity::kSlotMidiOutput];
+    PartNotes mSlotLists[Capacity::kSlotMidiOutputLists];
+    PartNotes* mSlotListPointers[Capacity::kSlotMidiOutputLists];
+    ParameterChange mParameterInput[Capacity::kParameterInput];
+    ParameterChange mParameterOutput[Capacity::kParameterOutput];
+};
+
+void InitialiseProcessData(QuilvaneProcessData& record)
+{
+    record = QuilvaneProcessData{};
+    record.header.sampleRate = 44100.0f;
+    record.header.tempo = 120.0f;
+    record.sampleRate = 44100.0f;
+    record.tempo = 120.0f;
+}
+
+ProcessDataWithBuffers::ProcessDataWithBuffers() : mBlock(new Block())
+{
+    InitialiseProcessData(*this);
+    const ParameterChange unused{-1, 0, 0.0f};
+    std::fill(std::begin(mBlock->mParameterInput), std::end(mBlock->mParameterInput), unused);
+    std::fill(std::begin(mBlock->mParameterOutput), std::end(mBlock->mParameterOutput), unused);
+    for (DataPacket& packet : mBlock->mDataInput)
+        packet.id = -1;
+    RestoreOwnLists();
+}
+
+ProcessDataWithBuffers::~ProcessDataWithBuffers() = default;
+
+MidiRecord* ProcessDataWithBuffers::MidiInputStorage()
+{
+    return mBlock->mMidiInput;
+}
+
+MidiRecord* ProcessDataWithBuffers::MidiOutputStorage()
+{
+    return mBlock->mMidiOutput;
+}
+
+ParameterChange* ProcessDataWithBuffers::ParameterInputStorage()
+{
+    return mBlock->mParameterInput;
+}
+
+ParameterChange* ProcessDataWithBuffers::ParameterOutputStorage()
+{
+    return mBlock->mParameterOutput;
+}
+
+DataPacket* ProcessDataWithBuffers::DataInputStorage()
+{
+    return mBlock->mDataInput;
+}
+
+MidiRecord* ProcessDataWithBuffers::SlotMidiOutputStorage(std::uint32_t list)
+{
+    return mBlock->mSlotMidiOutput[list];
+}
+
+PartNotes* ProcessDataWithBuffers::SlotMidiOutputList(std::uint32_t list)
+{
+    return &mBlock->mSlotLists[list];
+}
+
+void ProcessDataWithBuffers::RestoreOwnLists()
+{
+    midiIn.records = mBlock->mMidiInput;
+    parametersIn.records = mBlock->mParameterInput;
+    dataIn.records = mBlock->mDataInput;
+    parametersOut.records = mBlock->mParameterOutput;
+    dataOut.records = nullptr;
+    midiOut.records = mBlock->mMidiOutput;
+    for (std::uint32_t list = 0; list < Capacity::kSlotMidiOutputLists; ++list)
+    {
+        mBlock->mSlotLists[list].records = mBlock->mSlotMidiOutput[list];
+        mBlock->mSlotListPointers[list] = &mBlock->mSlotLists[list];
+    }
+    parts = mBlock->mSlotListPointers;
+}
+
+namespace
+{
+template <class List, class Entry>
+bool AppendEntry(List& list, std::uint32_t capacity, const Entry& entry)
+{
+    if (list.count >= capacity || list.records == nullptr)
+        return false;
+    const_cast<Entry*>(list.records)[list.count++] = entry;
+    return true;
+}
+} // namespace
+
+bool AppendMidi(Processor::RecordList<const MidiRecord>& list, std::uint32_t capacity, const MidiRecord& entry)
+{
+    return AppendEntry(list, capacity, entry);
+}
+
+bool AppendParameter(Processor::RecordList<const ParameterChange>& list, std::uint32_t capacity,
+                     const ParameterChange& entry)
+{
+    return AppendEntry(list, capacity, entry);
+}
+
+bool AppendParameter(Processor::RecordList<ParameterChange>& list, std::uint32_t capacity,
+                     const ParameterChange& entry)
+{
+    return AppendEntry(list, capacity, entry);
+}
+
+bool AppendSlotMidi(PartNotes& list, std::uint32_t capacity, const MidiRecord& entry)
+{
+    if (list.count < 0 || static_cast<std::uint32_t>(list.count) >= capacity || list.records == nullptr)
+        return false;
+    const_cast<MidiRecord*>(list.records)[list.count++] = entry;
+    return true;
+}
+
+MidiRecord MakeMidiRecord(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, std::int32_t sampleOffset)
+{
+    MidiRecord record{};
+    record.bytes[0] = status;
+    record.bytes[1] = data1;
+    record.bytes[2] = data2;
+    record.sampleOffset = sampleOffset;
+    record.length = 3;
+    return record;
+}
+} // namespace Quilvane::WrapperLib

@@ -1,0 +1,81 @@
+#pragma once
+// The block record of one processor slot together with the one buffer block
+// that holds its lists. The host side fills such a record before a block, the
+// processor reads and writes it, and the host side empties it afterwards; the
+// record is built once and reused for every block, so nothing is allocated
+// while processing.
+
+#include "QuilvaneProcessData.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace Quilvane::WrapperLib
+{
+using Processor::DataPacket;
+using Processor::MidiRecord;
+using Processor::ParameterChange;
+using Processor::PartNotes;
+using Processor::QuilvaneProcessData;
+
+/** How many entries each list of a block record can hold. */
+struct ProcessDataCapacity
+{
+    static constexpr std::uint32_t kMidiInput = 1024;
+    static constexpr std::uint32_t kMidiOutput = 1024;
+    static constexpr std::uint32_t kSlotMidiOutputLists = 4;
+    static constexpr std::uint32_t kSlotMidiOutput = 1024;
+    static constexpr std::uint32_t kParameterInput = 16384;
+    static constexpr std::uint32_t kParameterOutput = 4096;
+    static constexpr std::uint32_t kDataInput = 4096;
+};
+
+/** Puts a record into its fresh state: every count 0, 44100 Hz and 120 BPM in
+    both the header and the transport block, no channel arrays, no lists. */
+void InitialiseProcessData(QuilvaneProcessData& record);
+
+/** A block record that owns the storage of its lists. The record's list
+    pointers start at that storage; the processor may point an output list at
+    its own memory during a block (the record then reads it until the next
+    block), and RestoreOwnLists puts them back. */
+class ProcessDataWithBuffers : public QuilvaneProcessData
+{
+public:
+    ProcessDataWithBuffers();
+    ~ProcessDataWithBuffers();
+
+    ProcessDataWithBuffers(const ProcessDataWithBuffers&) = delete;
+    ProcessDataWithBuffers& operator=(const ProcessDataWithBuffers&) = delete;
+
+    /** Writable views of the record's own list storage. */
+    MidiRecord* MidiInputStorage();
+    MidiRecord* MidiOutputStorage();
+    ParameterChange* ParameterInputStorage();
+    ParameterChange* ParameterOutputStorage();
+    DataPacket* DataInputStorage();
+    MidiRecord* SlotMidiOutputStorage(std::uint32_t list);
+    PartNotes* SlotMidiOutputList(std::uint32_t list);
+
+    /** Points every list at the record's own storage again (counts unchanged). */
+    void RestoreOwnLists();
+
+private:
+    struct Block;
+    std::unique_ptr<Block> mBlock;
+};
+
+// ---- Appending to the lists of any record. The host side's records point
+// their lists at writable storage of their own (a ProcessDataWithBuffers), so
+// the entries may be written through the record's pointers.
+
+/** Appends when the list holds fewer than `capacity` entries; false when full. */
+bool AppendMidi(Processor::RecordList<const MidiRecord>& list, std::uint32_t capacity, const MidiRecord& entry);
+bool AppendParameter(Processor::RecordList<const ParameterChange>& list, std::uint32_t capacity,
+                     const ParameterChange& entry);
+bool AppendParameter(Processor::RecordList<ParameterChange>& list, std::uint32_t capacity,
+                     const ParameterChange& entry);
+bool AppendSlotMidi(PartNotes& list, std::uint32_t capacity, const MidiRecord& entry);
+
+/** A three-byte channel message with its sample offset. */
+MidiRecord MakeMidiRecord(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, std::int32_t sampleOffset);
+} // namespace Quilvane::WrapperLib

@@ -1,0 +1,687 @@
+#include "Processing/Rebufferizer.h"
+
+#include "CLog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace Quilvane::WrapperLib
+{
+namespace
+{
+using Capacity = ProcessDataCapacity;
+
+/** Channels of one kind beyond this are not served (a record that claims more
+    is broken). */
+constexpr std::uint32_t kMaxChannels = 256;
+
+/** Position differences below this many beats are rounding, not a jump. */
+constexpr double kPositionTolerance = 1e-5;
+
+constexpr std::int64_t kNoFrame = std::numeric_limits<std::int64_t>::min();
+
+std::uint32_t ChannelCount(std::int32_t count)
+{
+    return count <= 0 ? 0u : std::min(static_cast<std::uint32_t>(count), kMaxChannels);
+}
+
+/** Bit-exact equality, so that a NaN value counts as delivered once sent. */
+bool SameValue(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof(float)) == 0;
+}
+
+float** AuxiliaryInputs(const QuilvaneProcessData& record)
+{
+    return static_cast<float**>(const_cast<void*>(record.extraEvents));
+}
+} // namespace
+
+Rebufferizer::Rebufferizer() : mRemembered(kRememberedValueCapacity)
+{
+    mInfo.minSampleRate = 44100.0f;
+    mInfo.maxSampleRate = 384000.0f;
+}
+
+Rebufferizer::~Rebufferizer() = default;
+
+void Rebufferizer::SetDiagnostics(ProcessingDiagnostics* diagnostics)
+{
+    mDiagnostics = diagnostics != nullptr ? diagnostics : &mOwnDiagnostics;
+}
+
+bool Rebufferizer::SetUp(const Processor::Info_V6& info, std::uint32_t engineIdOffset)
+{
+    mInfo = info;
+    mEngineIdOffset = engineIdOffset;
+    mInputCount = ChannelCount(info.inputCount);
+    mOutputCount = ChannelCount(info.outputCount);
+    mFeedbackCount = ChannelCount(info.auxiliaryCount);
+    mAuxiliaryCount = info.interfaceLevel >= 4 ? ChannelCount(info.listCapacity) : 0;
+    mSlotMidiCount = info.interfaceLevel >= 6 ? ChannelCount(info.partCount) : 0;
+    if (mSlotMidiCount > Capacity::kSlotMidiOutputLists)
+    {
+        CLog::LogParts("midi", CLog::kError, "The engine requires ", mSlotMidiCount,
+                       " slot midi outputs, but ProcessDataWithBuffers supports a maximum of ",
+                       Capacity::kSlotMidiOutputLists);
+        mSlotMidiCount = Capacity::kSlotMidiOutputLists;
+    }
+
+    const std::uint32_t channels = mInputCount + mOutputCount + mAuxiliaryCount + mFeedbackCount;
+    mChannelStorage.assign(static_cast<std::size_t>(channels) * kChannelFrames, 0.0f);
+    float* next = mChannelStorage.data();
+    auto carve = [&next](std::vector<float*>& pointers, std::uint32_t count) {
+        pointers.resize(count);
+        for (float*& pointer : pointers)
+        {
+            pointer = next;
+            next += kChannelFrames;
+        }
+    };
+    carve(mInputs, mInputCount);
+    carve(mOutputs, mOutputCount);
+    carve(mAuxiliary, mAuxiliaryCount);
+    carve(mFeedback, mFeedbackCount);
+
+    auto pointersOrNull = [](std::vector<float*>& pointers) { return pointers.empty() ? nullptr : pointers.data(); };
+    for (ProcessDataWithBuffers* record : {&mSlice, &mCarryRecord})
+    {
+        record->outputs = pointersOrNull(mOutputs);
+        record->auxiliaryBuffers = pointersOrNull(mFeedback);
+        record->auxiliaryCount = mFeedbackCount;
+        record->partCount = mSlotMidiCount;
+        for (std::uint32_t list = 0; list < Capacity::kSlotMidiOutputLists; ++list)
+            record->SlotMidiOutputList(list)->count = 0;
+    }
+    mSlice.inputs = pointersOrNull(mInputs);
+    mSlice.extraEvents = pointersOrNull(mAuxiliary);
+    mCarryRecord.inputs = nullptr;
+    mCarryRecord.inputCount = 0;
+    mCarryRecord.extraEvents = nullptr;
+    mCarryRecord.extraEventCount = 0;
+
+    if (info.sliceSize > 0 && static_cast<std::uint32_t>(info.sliceSize) <= kChannelFrames)
+        mSliceSize = static_cast<std::uint32_t>(info.sliceSize);
+    mPending = 0;
+    mSliceTempo = 0.0f;
+    mSliceStart = 0.0f;
+    mSlicePlaying = false;
+    mCarry = Carry::kSilent;
+    ClearSliceInput();
+    ClearCarry();
+    mRemembered.Clear();
+    return true;
+}
+
+void Rebufferizer::SetSliceSize(std::uint32_t frames)
+{
+    mSliceSize = std::min(frames, kChannelFrames);
+    mPending = 0;
+    mSliceTempo = 0.0f;
+    mSliceStart = 0.0f;
+    mSlicePlaying = false;
+    ClearSliceInput();
+}
+
+void Rebufferizer::SetFixedHostBlockSize(std::uint32_t size, bool fixed)
+{
+    mFixedSize = size;
+    mFixed = fixed;
+    if (fixed)
+    {
+        mPending = 0;
+        ClearSliceInput();
+        ClearCarry();
+    }
+}
+
+void Rebufferizer::Reset()
+{
+    ClearCarry();
+    ClearSliceInput();
+    mPending = 0;
+    mSliceTempo = 0.0f;
+    mSliceStart = 0.0f;
+    mSlicePlaying = false;
+}
+
+void Rebufferizer::ClearCarry()
+{
+    for (float* channel : mOutputs)
+        std::fill(channel, channel + kChannelFrames, 0.0f);
+    for (float* channel : mFeedback)
+        std::fill(channel, channel + kChannelFrames, 0.0f);
+    mCarryRecord.midiOut.count = 0;
+    mCarryRecord.parametersOut.count = 0;
+    for (std::uint32_t list = 0; list < Capacity::kSlotMidiOutputLists; ++list)
+        mCarryRecord.SlotMidiOutputList(list)->count = 0;
+    mCarry = Carry::kSilent;
+}
+
+void Rebufferizer::ClearSliceInput()
+{
+    mSlice.parametersIn.count = 0;
+    mSlice.midiIn.count = 0;
+    for (float* channel : mInputs)
+        std::fill(channel, channel + kChannelFrames, 0.0f);
+    for (float* channel : mAuxiliary)
+        std::fill(channel, channel + kChannelFrames, 0.0f);
+}
+
+// ---------------------------------------------------------------------------
+// One host block
+
+bool Rebufferizer::Process(QuilvaneProcessData& host, void* valueContext, ValueCallback valueCallback,
+                           void* renderContext, RenderCallback renderCallback)
+{
+    if (host.inputCount > mInputCount)
+    {
+        mDiagnostics->Note(ProcessingDiagnostics::kInputCountMismatch, 1, host.inputCount, mInputCount);
+        return false;
+    }
+    if (host.outputCount > mOutputCount)
+    {
+        mDiagnostics->Note(ProcessingDiagnostics::kOutputCountMismatch, 1, host.outputCount, mOutputCount);
+        return false;
+    }
+    if (host.auxiliaryCount != mFeedbackCount)
+    {
+        mDiagnostics->Note(ProcessingDiagnostics::kFeedbackCountMismatch, 1, host.auxiliaryCount, mFeedbackCount);
+        return false;
+    }
+    if (mSliceSize == 0 || renderCallback == nullptr)
+    {
+        mDiagnostics->Note(ProcessingDiagnostics::kNoSliceSize);
+        return false;
+    }
+
+    const std::uint32_t frames = host.frameCount;
+    const std::uint32_t slice = mSliceSize;
+    CopyBlockSettings(host);
+    if (frames == 0)
+        return true;
+
+    // Slices line up with the block only while nothing rendered earlier still
+    // waits to be handed out: output never jumps back in time. Once a block
+    // breaks the promise, the output takes the one-slice delay for good (until
+    // the next reset); the slice already handed out is not handed out again.
+    const bool aligned = mFixed && frames == mFixedSize && frames % slice == 0 && mPending == 0 &&
+                         mCarry != Carry::kHolding;
+    if (!aligned && mCarry == Carry::kHandedOut)
+        ClearCarry();
+    mCarry = aligned ? Carry::kHandedOut : Carry::kHolding;
+
+    ++mBlockNumber;
+    StampAutomatedIds(host);
+    const BlockContext block{&host, valueContext, valueCallback, frames < slice};
+
+    std::uint32_t offset = 0;
+    std::uint32_t remaining = frames;
+    while (remaining > 0)
+    {
+        const std::uint32_t pendingAtStart = mPending;
+        const bool sliceListWasEmpty = mSlice.parametersIn.count == 0;
+        if (mPending == 0)
+        {
+            mSliceTempo = mBlockTempo;
+            mSlicePlaying = mBlockPlaying;
+            mSliceStart = mBlockPlaying ? static_cast<float>(mBlockPosition + offset * mBeatsPerFrame) : 0.0f;
+            DeliverRememberedValues(block);
+        }
+        const std::uint32_t need = slice - mPending;
+
+        if (remaining < need)
+        {
+            CopyInput(host, offset, remaining);
+            if (sliceListWasEmpty || block.mShortBlock)
+                SampleParameters(block, offset, need);
+            CopyMidiInput(host, offset, remaining, true);
+            HandOut(mCarryRecord, true, mPending, remaining, host, offset);
+            mPending += remaining;
+            break;
+        }
+
+        CopyInput(host, offset, need);
+        if (pendingAtStart == 0 || block.mShortBlock)
+            SampleParameters(block, offset, need);
+        CopyMidiInput(host, offset, need, need == remaining);
+        if (!aligned)
+            HandOut(mCarryRecord, true, mPending, need, host, offset);
+        SetSliceTransport(pendingAtStart, offset == 0);
+
+        // The processor may point the output lists at its own memory.
+        mSlice.RestoreOwnLists();
+        mSlice.midiOut.count = 0;
+        mSlice.parametersOut.count = 0;
+        for (std::uint32_t list = 0; list < mSlotMidiCount; ++list)
+            mSlice.SlotMidiOutputList(list)->count = 0;
+        renderCallback(renderContext, &mSlice);
+        mSlice.parametersIn.count = 0;
+        mSlice.midiIn.count = 0;
+
+        if (aligned)
+            HandOut(mSlice, false, 0, slice, host, offset);
+        else
+            KeepRenderedLists();
+        mPending = 0;
+        offset += need;
+        remaining -= need;
+    }
+
+    RememberBlockEnd(block);
+    mBlockStartFrame += frames;
+    return true;
+}
+
+void Rebufferizer::CopyBlockSettings(const QuilvaneProcessData& host)
+{
+    const std::int32_t level = mInfo.interfaceLevel;
+    const std::uint32_t auxiliary =
+        level >= 4 && host.extraEvents != nullptr ? std::min(host.extraEventCount, mAuxiliaryCount) : 0;
+    const std::uint32_t slotLists = level >= 6 ? std::min(host.partCount, mSlotMidiCount) : 0;
+    for (ProcessDataWithBuffers* record : {&mSlice, &mCarryRecord})
+    {
+        record->header = host.header;
+        if (level >= 3)
+        {
+            record->offline = host.offline;
+            record->sampleRate = host.sampleRate;
+            record->tempo = host.tempo;
+            record->playing = host.playing;
+            record->songPosition = host.songPosition;
+        }
+        record->outputCount = host.outputCount;
+        record->frameCount = mSliceSize;
+        record->partCount = slotLists;
+    }
+    mSlice.inputCount = host.inputCount;
+    mSlice.extraEventCount = auxiliary;
+
+    if (level >= 3)
+    {
+        mBlockTempo = host.tempo;
+        mBlockPlaying = host.playing != 0;
+        mBlockPosition = host.songPosition;
+        mBeatsPerFrame = host.sampleRate > 0.0f ? host.tempo / (60.0 * host.sampleRate) : 0.0;
+    }
+    else
+    {
+        mBlockTempo = host.header.tempo;
+        mBlockPlaying = host.header.playing != 0;
+        mBlockPosition = 0.0f;
+        mBeatsPerFrame = 0.0;
+    }
+}
+
+void Rebufferizer::CopyInput(const QuilvaneProcessData& host, std::uint32_t hostOffset, std::uint32_t frames)
+{
+    auto copy = [&](float* const* from, std::uint32_t count, std::vector<float*>& to) {
+        if (from == nullptr)
+            return;
+        for (std::uint32_t channel = 0; channel < count; ++channel)
+        {
+            if (from[channel] != nullptr)
+                std::memcpy(to[channel] + mPending, from[channel] + hostOffset, frames * sizeof(float));
+        }
+    };
+    copy(host.inputs, host.inputCount, mInputs);
+    copy(AuxiliaryInputs(host), mSlice.extraEventCount, mAuxiliary);
+}
+
+void Rebufferizer::CopyMidiInput(const QuilvaneProcessData& host, std::uint32_t hostOffset, std::uint32_t frames,
+                                 bool reachesEnd)
+{
+    if (host.midiIn.records == nullptr)
+        return;
+    const std::int64_t begin = hostOffset;
+    const std::int64_t end = begin + frames;
+    const std::int64_t blockEnd = host.frameCount;
+    for (std::uint32_t index = 0; index < host.midiIn.count; ++index)
+    {
+        MidiRecord packet = host.midiIn.records[index];
+        // An offset before the block counts as its first frame.
+        const std::int64_t at = std::max<std::int64_t>(packet.sampleOffset, 0);
+        if (at >= begin && at < end)
+            packet.sampleOffset = static_cast<std::int32_t>(mPending + (at - begin));
+        else if (reachesEnd && at >= blockEnd)
+            packet.sampleOffset = static_cast<std::int32_t>(mPending + (blockEnd - begin - 1));
+        else
+            continue;
+        if (!AppendMidi(mSlice.midiIn, Capacity::kMidiInput, packet))
+            return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Parameters
+
+template <class Visit>
+void Rebufferizer::ForEachRun(const QuilvaneProcessData& host, Visit visit)
+{
+    const ParameterChange* points = host.parametersIn.records;
+    const std::uint32_t count = host.parametersIn.count;
+    if (points == nullptr)
+        return;
+    for (std::uint32_t first = 0; first < count;)
+    {
+        std::uint32_t last = first + 1;
+        while (last < count && points[last].id == points[first].id)
+            ++last;
+        visit(Run{points + first, last - first});
+        first = last;
+    }
+}
+
+void Rebufferizer::StampAutomatedIds(const QuilvaneProcessData& host)
+{
+    ForEachRun(host, [this](const Run& run) {
+        if (RememberedValues::Entry* entry = mRemembered.Find(run.mPoints[0].id))
+            entry->mStamp = mBlockNumber;
+    });
+}
+
+void Rebufferizer::SampleParameters(const BlockContext& block, std::uint32_t hostOffset, std::uint32_t need)
+{
+    ForEachRun(*block.mHost, [&](const Run& run) { SampleRun(block, run, hostOffset, need); });
+}
+
+void Rebufferizer::SampleRun(const BlockContext& block, const Run& run, std::uint32_t hostOffset,
+                             std::uint32_t need)
+{
+    const ParameterChange& first = run.mPoints[0];
+    const ParameterChange& last = run.mPoints[run.mCount - 1];
+    const std::int32_t id = first.id;
+
+    // Several values at the block's start (a pulse such as 1 then 0): the
+    // processor gets each of them, once, in the block's first slice.
+    if (run.mCount > 1 && first.sampleOffset == 0 && last.sampleOffset == 0)
+    {
+        if (hostOffset == 0)
+        {
+            for (std::uint32_t index = 0; index < run.mCount; ++index)
+                SendSampledValue(id, run.mPoints[index].value, hostOffset);
+        }
+        return;
+    }
+    // Every point lies before this portion: already sent when the previous
+    // sampling position saw the last one.
+    if (last.sampleOffset < static_cast<std::int64_t>(hostOffset))
+    {
+        if (last.sampleOffset > static_cast<std::int64_t>(hostOffset) - static_cast<std::int64_t>(need))
+            SendSampledValue(id, last.value, hostOffset);
+        return;
+    }
+    SendSampledValue(id, ValueAt(block, run, hostOffset), hostOffset);
+}
+
+float Rebufferizer::ValueAt(const BlockContext& block, const Run& run, std::int64_t frame)
+{
+    const ParameterChange* points = run.mPoints;
+    const std::int32_t id = points[0].id;
+    if (points[0].sampleOffset > frame)
+    {
+        // Before the first point: on the line from the value before the block.
+        std::int64_t beforeFrame = -1;
+        float before = 0.0f;
+        if (RememberedValues::Entry* entry = mRemembered.Find(id); entry != nullptr && entry->mFrame != kNoFrame)
+        {
+            beforeFrame = entry->mFrame - mBlockStartFrame;
+            before = entry->mValue;
+        }
+        else
+        {
+            bool found = false;
+            if (block.mShortBlock)
+            {
+                for (std::uint32_t index = mSlice.parametersIn.count; index-- > 0;)
+                {
+                    if (mSlice.parametersIn.records[index].id == id)
+                    {
+                        before = mSlice.parametersIn.records[index].value;
+                        found = true;
+                        break;
+                    }
+                }
+            }
+            if (!found)
+            {
+                before = id >= 0 && block.mValueCallback != nullptr ? block.mValueCallback(block.mValueContext, id)
+                                                                    : 0.0f;
+                // The processor holds this value already.
+                if (RememberedValues::Entry* entry = mRemembered.FindOrAdd(id))
+                {
+                    entry->mValue = before;
+                    entry->mFrame = mBlockStartFrame - 1;
+                    entry->mSentValue = before;
+                    entry->mStamp = mBlockNumber;
+                }
+            }
+        }
+        const double from = static_cast<double>(std::min<std::int64_t>(beforeFrame, frame - 1));
+        const double to = points[0].sampleOffset;
+        return static_cast<float>(before + (frame - from) * (points[0].value - before) / (to - from));
+    }
+
+    std::uint32_t at = 0; // the last point at or before the frame
+    while (at + 1 < run.mCount && points[at + 1].sampleOffset <= frame)
+        ++at;
+    if (points[at].sampleOffset == frame || at + 1 == run.mCount)
+        return points[at].value;
+    const ParameterChange& a = points[at];
+    const ParameterChange& z = points[at + 1];
+    return static_cast<float>(a.value + static_cast<double>(frame - a.sampleOffset) * (z.value - a.value) /
+                                            static_cast<double>(z.sampleOffset - a.sampleOffset));
+}
+
+void Rebufferizer::SendSampledValue(std::int32_t id, float value, std::uint32_t hostOffset)
+{
+    const ParameterChange entry{id, static_cast<std::int32_t>(mPending), value};
+    if (!AppendParameter(mSlice.parametersIn, Capacity::kParameterInput, entry))
+        return;
+    RememberedValues::Entry* remembered = mRemembered.FindOrAdd(id);
+    if (remembered == nullptr)
+        return;
+    if (remembered->mFrame == kNoFrame)
+    {
+        remembered->mValue = value;
+        remembered->mFrame = mBlockStartFrame + hostOffset;
+        remembered->mStamp = mBlockNumber;
+    }
+    remembered->mSentValue = value;
+}
+
+void Rebufferizer::DeliverRememberedValues(const BlockContext& block)
+{
+    // Values that arrived after the last sampling position of an earlier block
+    // and that no point of this block supersedes.
+    for (RememberedValues::Entry& entry : mRemembered)
+    {
+        if (entry.mStamp == mBlockNumber || entry.mFrame == kNoFrame || SameValue(entry.mValue, entry.mSentValue))
+            continue;
+        const ParameterChange change{entry.mId, static_cast<std::int32_t>(mPending), entry.mValue};
+        if (!AppendParameter(mSlice.parametersIn, Capacity::kParameterInput, change))
+            return;
+        entry.mSentValue = entry.mValue;
+    }
+}
+
+void Rebufferizer::RememberBlockEnd(const BlockContext& block)
+{
+    const std::int64_t lastFrame = static_cast<std::int64_t>(block.mHost->frameCount) - 1;
+    ForEachRun(*block.mHost, [&](const Run& run) {
+        const float value = ValueAt(block, run, lastFrame);
+        RememberedValues::Entry* entry = mRemembered.FindOrAdd(run.mPoints[0].id);
+        if (entry == nullptr)
+            return;
+        if (entry->mFrame == kNoFrame)
+            entry->mSentValue = std::numeric_limits<float>::quiet_NaN();
+        entry->mValue = value;
+        entry->mFrame = mBlockStartFrame + lastFrame;
+        entry->mStamp = mBlockNumber;
+    });
+    // What the processor already has needs no memory: the processor itself
+    // answers it when asked.
+    mRemembered.RemoveIf([](const RememberedValues::Entry& entry) {
+        return entry.mFrame == kNoFrame || SameValue(entry.mValue, entry.mSentValue);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Transport and outputs
+
+void Rebufferizer::SetSliceTransport(std::uint32_t pendingAtStart, bool firstPortion)
+{
+    mSlice.header.tempo = mSliceTempo;
+    mSlice.header.playing = mSlicePlaying ? 1 : 0;
+    if (mInfo.interfaceLevel >= 3)
+    {
+        mSlice.tempo = mSliceTempo;
+        mSlice.playing = mSlicePlaying ? 1 : 0;
+        mSlice.songPosition = mSliceStart;
+    }
+    const double expected = mSliceStart + pendingAtStart * mBeatsPerFrame;
+    if (mSlicePlaying && pendingAtStart > 0 && firstPortion &&
+        std::fabs(static_cast<double>(mBlockPosition) - expected) >= kPositionTolerance)
+    {
+        mSlice.hostWord = static_cast<std::int32_t>(pendingAtStart);
+        mSlice.hostValue = mBlockPosition;
+    }
+    else
+    {
+        mSlice.hostWord = 0;
+        mSlice.hostValue = mSliceStart;
+    }
+}
+
+void Rebufferizer::HandOut(const QuilvaneProcessData& source, bool consuming, std::uint32_t fromPosition,
+                           std::uint32_t frames, QuilvaneProcessData& host, std::uint32_t hostOffset)
+{
+    if (host.outputs != nullptr)
+    {
+        const std::uint32_t outputs = std::min(host.outputCount, mOutputCount);
+        for (std::uint32_t channel = 0; channel < outputs; ++channel)
+        {
+            if (host.outputs[channel] != nullptr)
+                std::memcpy(host.outputs[channel] + hostOffset, mOutputs[channel] + fromPosition,
+                            frames * sizeof(float));
+        }
+    }
+    // The host's feedback buffers hold kChannelFrames frames; frames of longer
+    // blocks beyond them are not displayed.
+    if (host.auxiliaryBuffers != nullptr && hostOffset < kChannelFrames)
+    {
+        const std::uint32_t fit = std::min(frames, kChannelFrames - hostOffset);
+        for (std::uint32_t channel = 0; channel < mFeedbackCount; ++channel)
+        {
+            if (host.auxiliaryBuffers[channel] != nullptr)
+                std::memcpy(host.auxiliaryBuffers[channel] + hostOffset, mFeedback[channel] + fromPosition,
+                            fit * sizeof(float));
+        }
+    }
+    HandOutLists(const_cast<QuilvaneProcessData&>(source), consuming, frames, host, hostOffset);
+}
+
+namespace
+{
+/** Hands the entries of a list that fall into the next `frames` frames to the
+    host list (offsets moved by `hostOffset`); when consuming, the others stay
+    with their offsets moved back by `frames`. */
+template <class Entry, class Append>
+std::uint32_t HandOutEntries(Entry* entries, std::uint32_t count, bool consuming, std::uint32_t frames,
+                             std::uint32_t hostOffset, Append append)
+{
+    std::uint32_t kept = 0;
+    for (std::uint32_t index = 0; index < count; ++index)
+    {
+        Entry entry = entries[index];
+        entry.sampleOffset = std::max<std::int32_t>(entry.sampleOffset, 0);
+        if (entry.sampleOffset < static_cast<std::int64_t>(frames))
+        {
+            entry.sampleOffset += static_cast<std::int32_t>(hostOffset);
+            append(entry);
+        }
+        else if (consuming)
+        {
+            entry.sampleOffset -= static_cast<std::int32_t>(frames);
+            entries[kept++] = entry;
+        }
+    }
+    return consuming ? kept : count;
+}
+} // namespace
+
+void Rebufferizer::HandOutLists(QuilvaneProcessData& source, bool consuming, std::uint32_t frames,
+                                QuilvaneProcessData& host, std::uint32_t hostOffset)
+{
+    if (source.midiOut.records != nullptr)
+    {
+        source.midiOut.count = HandOutEntries(const_cast<MidiRecord*>(source.midiOut.records), source.midiOut.count,
+                                              consuming, frames, hostOffset, [&host](const MidiRecord& entry) {
+                                                  AppendMidi(host.midiOut, Capacity::kMidiOutput, entry);
+                                              });
+    }
+    if (source.parametersOut.records != nullptr)
+    {
+        source.parametersOut.count =
+            HandOutEntries(source.parametersOut.records, source.parametersOut.count, consuming, frames, hostOffset,
+                           [&host](const ParameterChange& entry) {
+                               AppendParameter(host.parametersOut, Capacity::kParameterOutput, entry);
+                           });
+    }
+    if (source.parts == nullptr)
+        return;
+    for (std::uint32_t list = 0; list < source.partCount; ++list)
+    {
+        PartNotes* from = source.parts[list];
+        if (from == nullptr || from->records == nullptr || from->count <= 0)
+            continue;
+        if (list >= host.partCount || host.parts == nullptr || host.parts[list] == nullptr)
+        {
+            mDiagnostics->Note(ProcessingDiagnostics::kUnknownMidiSlot);
+            continue;
+        }
+        PartNotes& to = *host.parts[list];
+        from->count = static_cast<std::int32_t>(
+            HandOutEntries(const_cast<MidiRecord*>(from->records), static_cast<std::uint32_t>(from->count), consuming,
+                           frames, hostOffset,
+                           [&to](const MidiRecord& entry) { AppendSlotMidi(to, Capacity::kSlotMidiOutput, entry); }));
+    }
+}
+
+void Rebufferizer::KeepRenderedLists()
+{
+    if (mSlice.midiOut.records != nullptr)
+    {
+        for (std::uint32_t index = 0; index < mSlice.midiOut.count; ++index)
+        {
+            if (!AppendMidi(mCarryRecord.midiOut, Capacity::kMidiOutput, mSlice.midiOut.records[index]))
+                break;
+        }
+    }
+    for (std::uint32_t list = 0; list < mSlice.partCount; ++list)
+    {
+        const PartNotes* from = mSlice.parts != nullptr ? mSlice.parts[list] : nullptr;
+        if (from == nullptr || from->records == nullptr)
+            continue;
+        if (list >= mCarryRecord.partCount)
+        {
+            mDiagnostics->Note(ProcessingDiagnostics::kUnknownMidiSlot);
+            continue;
+        }
+        PartNotes& to = *mCarryRecord.SlotMidiOutputList(list);
+        for (std::int32_t index = 0; index < from->count; ++index)
+        {
+            if (!AppendSlotMidi(to, Capacity::kSlotMidiOutput, from->records[index]))
+                break;
+        }
+    }
+    const std::uint32_t parameters = std::min(mSlice.parametersOut.count, Capacity::kParameterOutput);
+    if (mSlice.parametersOut.records != nullptr && parameters > 0)
+        std::memcpy(mCarryRecord.ParameterOutputStorage(), mSlice.parametersOut.records,
+                    parameters * sizeof(ParameterChange));
+    mCarryRecord.parametersOut.records = mCarryRecord.ParameterOutputStorage();
+    mCarryRecord.parametersOut.count = parameters;
+}
+} // namespace Quilvane::WrapperLib

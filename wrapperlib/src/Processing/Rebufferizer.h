@@ -1,0 +1,155 @@
+#pragma once
+// Cuts host blocks of any size into the processor's fixed slices. The
+// rebufferizer gathers input audio, parameter values and MIDI per slice, calls
+// the render callback once per complete slice, and hands output audio, MIDI
+// and parameter outputs back at the matching host positions. Output trails the
+// input by exactly one slice, unless the host promised a fixed block size that
+// is a multiple of the slice size: then slices line up with the blocks and
+// nothing is delayed. Everything is allocated at construction and set-up.
+
+#include "Processing/ProcessDataWithBuffers.h"
+#include "Processing/ProcessingDiagnostics.h"
+#include "Processing/RememberedValues.h"
+
+#include "ProcessorInfo.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Quilvane::WrapperLib
+{
+class Rebufferizer
+{
+public:
+    /** The processor's current value of an engine parameter id. */
+    using ValueCallback = float (*)(void* context, std::int32_t engineId);
+    /** Renders one slice; the result is the processor's. */
+    using RenderCallback = std::int32_t (*)(void* context, QuilvaneProcessData* slice);
+
+    /** Frames of every internal channel buffer; slices must not be longer. */
+    static constexpr std::uint32_t kChannelFrames = 4096;
+    static constexpr std::uint32_t kRememberedValueCapacity = 16384;
+
+    Rebufferizer();
+    virtual ~Rebufferizer();
+
+    Rebufferizer(const Rebufferizer&) = delete;
+    Rebufferizer& operator=(const Rebufferizer&) = delete;
+
+    /** Copies the processor's information record, sizes the channel buffers to
+        its counts (zero-filled) and remembers the engine id offset. */
+    bool SetUp(const Processor::Info_V6& info, std::uint32_t engineIdOffset);
+
+    /** Runs one host block. False, with nothing processed, when the block's
+        channel counts exceed the set-up or no slice size is set. */
+    bool Process(QuilvaneProcessData& host, void* valueContext, ValueCallback valueCallback, void* renderContext,
+                 RenderCallback renderCallback);
+
+    /** A new slice size (at most kChannelFrames); a slice in progress is dropped. */
+    void SetSliceSize(std::uint32_t frames);
+    std::uint32_t GetSliceSize() const { return mSliceSize; }
+
+    /** The host's block size and whether the host promises it for every block.
+        Switching the promise on drops a slice in progress and any output not
+        yet handed out. */
+    void SetFixedHostBlockSize(std::uint32_t size, bool fixed);
+    bool IsFixedHostBlockSize() const { return mFixed; }
+    std::uint32_t GetFixedHostBlockSize() const { return mFixedSize; }
+
+    /** Silence in every output and feedback buffer; no slice in progress. */
+    void Reset();
+
+    std::uint32_t GetEngineIdOffset() const { return mEngineIdOffset; }
+    std::uint32_t GetPendingFrames() const { return mPending; }
+    const Processor::Info_V6& GetInfo() const { return mInfo; }
+
+    /** Where faults of the processing path are counted (its own by default). */
+    ProcessingDiagnostics& GetDiagnostics() { return *mDiagnostics; }
+    void SetDiagnostics(ProcessingDiagnostics* diagnostics);
+
+private:
+    /** What the shared output buffers hold. */
+    enum class Carry
+    {
+        kSilent,    // nothing rendered since set-up or reset
+        kHandedOut, // the last slice, already given to the host (aligned blocks)
+        kHolding    // the last slice, still to be given to the host
+    };
+
+    /** One host block's parameter automation of one id: consecutive entries. */
+    struct Run
+    {
+        const ParameterChange* mPoints;
+        std::uint32_t mCount;
+    };
+
+    struct BlockContext
+    {
+        QuilvaneProcessData* mHost;
+        void* mValueContext;
+        ValueCallback mValueCallback;
+        bool mShortBlock;
+    };
+
+    void CopyBlockSettings(const QuilvaneProcessData& host);
+    void CopyInput(const QuilvaneProcessData& host, std::uint32_t hostOffset, std::uint32_t frames);
+    void CopyMidiInput(const QuilvaneProcessData& host, std::uint32_t hostOffset, std::uint32_t frames,
+                       bool reachesEnd);
+    void SampleParameters(const BlockContext& block, std::uint32_t hostOffset, std::uint32_t need);
+    void SampleRun(const BlockContext& block, const Run& run, std::uint32_t hostOffset, std::uint32_t need);
+    float ValueAt(const BlockContext& block, const Run& run, std::int64_t frame);
+    void SendSampledValue(std::int32_t id, float value, std::uint32_t hostOffset);
+    void DeliverRememberedValues(const BlockContext& block);
+    void StampAutomatedIds(const QuilvaneProcessData& host);
+    void RememberBlockEnd(const BlockContext& block);
+    void SetSliceTransport(std::uint32_t pendingAtStart, bool firstPortion);
+    void HandOut(const QuilvaneProcessData& source, bool consuming, std::uint32_t fromPosition, std::uint32_t frames,
+                 QuilvaneProcessData& host, std::uint32_t hostOffset);
+    void HandOutLists(QuilvaneProcessData& source, bool consuming, std::uint32_t frames, QuilvaneProcessData& host,
+                      std::uint32_t hostOffset);
+    void KeepRenderedLists();
+    void ClearCarry();
+    void ClearSliceInput();
+
+    template <class Visit>
+    static void ForEachRun(const QuilvaneProcessData& host, Visit visit);
+
+    Processor::Info_V6 mInfo{};
+    std::uint32_t mEngineIdOffset = 0;
+    std::uint32_t mInputCount = 0;
+    std::uint32_t mOutputCount = 0;
+    std::uint32_t mAuxiliaryCount = 0;
+    std::uint32_t mFeedbackCount = 0;
+    std::uint32_t mSlotMidiCount = 0;
+
+    std::uint32_t mSliceSize = 0;
+    std::uint32_t mPending = 0;
+    float mSliceTempo = 0.0f;
+    float mSliceStart = 0.0f;
+    bool mSlicePlaying = false;
+    float mBlockTempo = 0.0f;
+    float mBlockPosition = 0.0f;
+    double mBeatsPerFrame = 0.0;
+    bool mBlockPlaying = false;
+
+    std::uint32_t mFixedSize = 0;
+    bool mFixed = false;
+    Carry mCarry = Carry::kSilent;
+
+    std::vector<float> mChannelStorage;
+    std::vector<float*> mInputs;
+    std::vector<float*> mOutputs;
+    std::vector<float*> mAuxiliary;
+    std::vector<float*> mFeedback;
+
+    ProcessDataWithBuffers mSlice;
+    ProcessDataWithBuffers mCarryRecord;
+
+    RememberedValues mRemembered;
+    std::uint64_t mBlockNumber = 0;
+    std::int64_t mBlockStartFrame = 0;
+
+    ProcessingDiagnostics mOwnDiagnostics;
+    ProcessingDiagnostics* mDiagnostics = &mOwnDiagnostics;
+};
+} // namespace Quilvane::WrapperLib

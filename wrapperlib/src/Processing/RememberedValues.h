@@ -1,0 +1,64 @@
+#pragma once
+// The rebufferizer's memory of automated parameters: per engine id the last
+// known value with the host frame it belongs to, and the value last handed to
+// the processor. It serves as the point before a block's first automation
+// point, and holds values that arrived after a block's last slice boundary
+// until a slice can carry them. Fixed capacity, allocated at construction:
+// finding, adding and removing never allocate.
+
+#include <cstdint>
+#include <vector>
+
+namespace Quilvane::WrapperLib
+{
+class RememberedValues
+{
+public:
+    struct Entry
+    {
+        std::int32_t mId;
+        float mValue;        // the value at mFrame
+        float mSentValue;    // the last value handed to the processor (NaN: none)
+        std::int64_t mFrame; // host frame counted from the start of processing
+        std::uint64_t mStamp; // the block in which the id was last automated
+    };
+
+    explicit RememberedValues(std::uint32_t capacity);
+
+    /** The entry of an id, or null. */
+    Entry* Find(std::int32_t id);
+    /** The entry of an id, added (with value, sent value and frame unset) when
+        missing; null when the memory is full. */
+    Entry* FindOrAdd(std::int32_t id);
+
+    /** Removes every entry for which `remove(entry)` is true; entry order is not kept. */
+    template <class Predicate>
+    void RemoveIf(Predicate remove)
+    {
+        for (std::uint32_t index = 0; index < mCount;)
+        {
+            if (remove(mEntries[index]))
+                RemoveAt(index);
+            else
+                ++index;
+        }
+    }
+
+    Entry* begin() { return mEntries.data(); }
+    Entry* end() { return mEntries.data() + mCount; }
+    std::uint32_t Size() const { return mCount; }
+    std::uint32_t Capacity() const { return static_cast<std::uint32_t>(mEntries.size()); }
+    void Clear();
+
+private:
+    std::uint32_t Home(std::int32_t id) const;
+    /** The index slot of an id, or the empty slot where it would go. */
+    std::uint32_t SlotOf(std::int32_t id) const;
+    void RemoveAt(std::uint32_t index);
+
+    std::vector<Entry> mEntries;      // dense, mCount in use
+    std::vector<std::uint32_t> mSlots; // open addressing: entry index + 1, 0 = empty
+    std::uint32_t mMask = 0;
+    std::uint32_t mCount = 0;
+};
+} // namespace Quilvane::WrapperLib

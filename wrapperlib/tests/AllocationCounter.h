@@ -1,0 +1,110 @@
+#pragma once
+// Counts calls of the global operator new while armed, so that a test can show
+// that a stretch of code allocates nothing. The replacement operators are
+// defined here: include this header in exactly one source file of a test
+// program.
+
+// The replacements pair malloc with free by design.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+namespace testsupport
+{
+inline std::atomic<bool> gCountAllocations{false};
+inline std::atomic<long> gAllocationCount{0};
+
+/** Arms the counter for its lifetime. */
+class AllocationWatch
+{
+public:
+    AllocationWatch()
+    {
+        gAllocationCount.store(0);
+        gCountAllocations.store(true);
+    }
+    ~AllocationWatch() { gCountAllocations.store(false); }
+    AllocationWatch(const AllocationWatch&) = delete;
+    AllocationWatch& operator=(const AllocationWatch&) = delete;
+
+    long Count() const { return gAllocationCount.load(); }
+};
+
+inline void* CountedAllocate(std::size_t size, std::size_t alignment)
+{
+    if (gCountAllocations.load(std::memory_order_relaxed))
+        gAllocationCount.fetch_add(1, std::memory_order_relaxed);
+    if (size == 0)
+        size = 1;
+    void* memory = nullptr;
+    if (alignment <= alignof(std::max_align_t))
+        memory = std::malloc(size);
+    else if (::posix_memalign(&memory, alignment, size) != 0)
+        memory = nullptr;
+    return memory;
+}
+} // namespace testsupport
+
+void* operator new(std::size_t size)
+{
+    if (void* memory = testsupport::CountedAllocate(size, 0))
+        return memory;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size)
+{
+    return ::operator new(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return testsupport::CountedAllocate(size, 0);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return testsupport::CountedAllocate(size, 0);
+}
+void* operator new(std::size_t size, std::align_val_t alignment)
+{
+    if (void* memory = testsupport::CountedAllocate(size, static_cast<std::size_t>(alignment)))
+        return memory;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size, std::align_val_t alignment)
+{
+    return ::operator new(size, alignment);
+}
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void* memory) noexcept
+{
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+void operator delete(void* memory, std::align_val_t) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void* memory, std::align_val_t) noexcept
+{
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t, std::align_val_t) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept
+{
+    std::free(memory);
+}

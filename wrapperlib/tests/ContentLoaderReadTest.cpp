@@ -1,0 +1,303 @@
+// Reading whole contents files: the parameter lists they produce, the errors
+// they report, the once-per-process parse and what a failed read leaves.
+
+#include "ParamTestSupport.h"
+
+#include "Content/ProcessorDescriptors.h"
+#include "Params/ContentLoader.h"
+#include "Params/InstrumentParamDescArray.h"
+#include "Params/ParamIds.h"
+
+#include "CException.h"
+#include "Resources.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+using namespace Quilvane::WrapperLib;
+namespace fs = std::filesystem;
+
+namespace
+{
+const std::string kFixtures = std::string(ORVELLA_TEST_DATA_DIR) + "/contents";
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/** A copy of a fixture in a fresh folder (with its referenced files), its
+    processor instance made unique so that every load in this process adds
+    its own processor. The folder is also made the resources folder. */
+struct PreparedContents
+{
+    std::string mFolder;
+    std::string mPath;
+    std::string mEngine;
+};
+
+PreparedContents Prepare(const std::string& fixture)
+{
+    static std::atomic<int> next{0};
+    PreparedContents prepared;
+    const int n = next++;
+    prepared.mEngine = "Engine" + std::to_string(::getpid()) + "_" + std::to_string(n);
+    prepared.mFolder = testsupport::FreshScratchFolder("contents-" + std::to_string(n));
+    fs::copy(kFixtures + "/sub", prepared.mFolder + "/sub", fs::copy_options::recursive);
+    std::string text = ReadText(kFixtures + "/" + fixture);
+    for (std::size_t at = text.find("@ENGINE@"); at != std::string::npos; at = text.find("@ENGINE@"))
+        text.replace(at, 8, prepared.mEngine);
+    prepared.mPath = prepared.mFolder + "/" + fixture;
+    std::ofstream(prepared.mPath, std::ios::binary) << text;
+    Quilvane::Resources::GetInstance()->SetResourcesFolder(prepared.mFolder);
+    return prepared;
+}
+
+const ParameterDescriptor& Vst(ParameterDescriptors& set, std::size_t index) { return set.mVstParamDescriptors.at(index); }
+
+TEST(ContentLoaderRead, MainContentsFillTheListsInOrder)
+{
+    testsupport::LogLinesCapture capture({"description"});
+    const PreparedContents contents = Prepare("main.xml");
+    const std::uint32_t instrument = paramtest::FreshInstrument();
+    ContentLoader loader(instrument, 1, {"Keys A", "Keys B", "Keys C"});
+    ASSERT_EQ(Quilvane::MultiThreadLoader::kLoaded, loader.Load(contents.mPath, "Host"));
+    ParameterDescriptors& set = loader.GetParamDescriptors();
+
+    EXPECT_EQ(1, set.mVersionMajor);
+    EXPECT_EQ(2, set.mVersionMinor);
+    EXPECT_EQ(3, set.mVersionBugfix);
+    EXPECT_EQ("1.2.3-gen", set.mInstrumentVersionGenerated);
+
+    // 10 declared, then 94 reserved, then 16 x 130 MIDI CC helpers.
+    const std::vector<std::string> declared = {"VST3_CtrlAllSoundsOff", "VST3_CtrlAllNotesOff", "VST3_CtrlModWheel",
+                                               "Osc1_Wave", "Osc2_Wave", "Osc3_Wave", "Cutoff", "Resonance",
+                                               "FileParam", "Meter"};
+    ASSERT_EQ(declared.size() + 94 + 2080, set.GetVstParamCount());
+    for (std::size_t i = 0; i < declared.size(); ++i)
+        EXPECT_EQ(declared[i], Vst(set, i).mName) << i;
+    EXPECT_EQ("VST_ProgramChange_0", Vst(set, 10).mName);
+    EXPECT_EQ(128u, Vst(set, 10).GetItemCount());
+    EXPECT_EQ(ParameterDescriptor::kVstIsProgramChange, Vst(set, 10).mVstFlags);
+    EXPECT_EQ("Select Preset Timeout", Vst(set, 26).mName);
+    EXPECT_EQ("Navigate through presets", Vst(set, 27).mDisplayName);
+    EXPECT_EQ("HardwareDisplayControl1", Vst(set, 46).mName);
+    EXPECT_EQ("HardwareBackControl", Vst(set, 54).mName);
+    EXPECT_EQ("MPE_PitchBend_0", Vst(set, 55).mName);
+    EXPECT_FLOAT_EQ(-1.0f, Vst(set, 55).mMapping.GetMinimum());
+    EXPECT_EQ("MPE_GlobalBrightness", Vst(set, 103).mName);
+    EXPECT_EQ("MIDI CC helper 0 [1]", Vst(set, 104).mName);
+    EXPECT_EQ("MIDI CC helper 129 [16]", Vst(set, 2183).mName);
+    EXPECT_EQ(104u, set.mFirstMIDIHelper);
+    EXPECT_TRUE(set.IsReservedParam(10));
+    EXPECT_FALSE(set.IsReservedParam(9));
+
+    // Blocks, item lists, IDX_ references, mappings, referenced files.
+    const ParameterDescriptor& wave2 = Vst(set, 4);
+    EXPECT_EQ("Osc2 Wave 2", wave2.mDisplayName);
+    ASSERT_TRUE(wave2.IsList());
+    EXPECT_EQ((std::vector<std::string>{"Sine", "Saw", "Square"}), wave2.mItemList->mTexts);
+    EXPECT_EQ(wave2.mItemList, Vst(set, 3).mItemList); // the named list is shared
+    EXPECT_FLOAT_EQ(0.5f, wave2.mDefaultValue.GetFloat());
+    EXPECT_EQ("Osc2_Wave", wave2.mProcessorParamName);
+    EXPECT_FLOAT_EQ(20.0f, Vst(set, 6).mMapping.GetMinimum());
+    EXPECT_FLOAT_EQ(20000.0f, Vst(set, 6).mMapping.GetMaximum());
+    EXPECT_EQ(2, Vst(set, 6).mMapping.GetFirstUserValue());
+    EXPECT_TRUE(Vst(set, 7).mMapping.IsRaw());
+    EXPECT_FLOAT_EQ(2.0f, Vst(set, 7).mMapping.GetMaximum());
+    EXPECT_EQ("From a file", Vst(set, 8).mDisplayName);
+    EXPECT_EQ(ParameterDescriptor::kVstMeterValue, Vst(set, 9).mVstFlags);
+
+    // Routes of the controller table and the MPE parameters.
+    ASSERT_EQ(1u, set.mMidiCCHelpers.count(1));
+    EXPECT_EQ(2u, set.mMidiCCHelpers.at(1).front().mVstIndex);
+    EXPECT_EQ(55, set.mMidiControllerParams.at({0, 129}));
+    EXPECT_EQ(103, set.mMidiControllerParams.at({-1, 74}));
+
+    // Declared internal parameters, then the automatic ones ("CPU" was declared).
+    ASSERT_EQ(3u + 62u, set.GetInternalParamCount());
+    EXPECT_EQ("Volume", set.mInternalParamDescriptors[0].mName);
+    const ParameterDescriptor& blob = set.mInternalParamDescriptors[1];
+    ASSERT_EQ(8u, blob.GetDataSize());
+    float floats[2] = {};
+    std::memcpy(floats, blob.mDefaultValue.GetData(), 8);
+    EXPECT_FLOAT_EQ(0.25f, floats[0]);
+    EXPECT_FLOAT_EQ(0.25f, floats[1]);
+    EXPECT_EQ("MIDI Channel", set.mInternalParamDescriptors[3].mName);
+    EXPECT_EQ(17u, set.mInternalParamDescriptors[3].GetItemCount());
+    EXPECT_EQ("__Mapped__7", set.mInternalParamDescriptors[14].mName);
+    EXPECT_EQ("__Mapped__7", set.mInternalParamDescriptors[14].mDisplayName);
+    EXPECT_EQ(std::vector<std::uint8_t>(4, 0xFF),
+              std::vector<std::uint8_t>(set.mInternalParamDescriptors[14].mDefaultValue.GetData(),
+                                        set.mInternalParamDescriptors[14].mDefaultValue.GetData() + 4));
+    const ParameterDescriptor& controller = set.mInternalParamDescriptors[47];
+    EXPECT_EQ("MIDI Controller", controller.mName);
+    EXPECT_EQ((std::vector<std::string>{"Keys A", "Keys B", "Keys C"}), controller.mItemList->mTexts);
+    const ParameterDescriptor& limiter = set.mInternalParamDescriptors[56];
+    EXPECT_EQ("PolyLimiter", limiter.mName);
+    ASSERT_EQ(513u, limiter.GetItemCount());
+    EXPECT_EQ("512", limiter.mItemList->mTexts.back());
+    EXPECT_EQ(512, limiter.mItemList->mProcessorValues.back());
+    EXPECT_EQ("GlobalInputMidiChannel", set.mInternalParamDescriptors.back().mName);
+    EXPECT_EQ(kInternalParamFlag | 1u, *set.FindParamId("Blob"));
+
+    // Mandatory parameters are forced out of state and presets.
+    EXPECT_EQ(0u, Vst(set, 0).mFlags & (ParameterDescriptor::kSavedInState | ParameterDescriptor::kSavedInPreset));
+
+    const ProcessorDescriptor processor = ProcessorDescriptors::GetInstance()->GetProcessorByInstance(contents.mEngine);
+    EXPECT_TRUE(processor.mIsMain);
+    EXPECT_EQ(fs::weakly_canonical(contents.mFolder).string() + "/engines/libengine.so", processor.mLibraryPath);
+    if (capture.Active())
+        EXPECT_EQ(1u, capture.LinesWith("Internal parameter CPU is automatically added on the ContentLoader").size());
+}
+
+struct ErrorCase
+{
+    const char* mFixture;
+    const char* mLogText;
+};
+
+class ContentLoaderErrors : public testing::TestWithParam<ErrorCase>
+{
+};
+
+TEST_P(ContentLoaderErrors, FailsWithItsLogLineAndLeavesNothing)
+{
+    testsupport::LogLinesCapture capture({"description"});
+    const PreparedContents contents = Prepare(GetParam().mFixture);
+    const std::uint32_t instrument = paramtest::FreshInstrument();
+    const std::size_t processors = ProcessorDescriptors::GetInstance()->Size();
+    ContentLoader loader(instrument, 1, {});
+    EXPECT_EQ(Quilvane::MultiThreadLoader::kFailed, loader.Load(contents.mPath, "Host"));
+    // No half-filled store for other instances.
+    EXPECT_EQ(0u, paramtest::SetOf(instrument).GetVstParamCount());
+    EXPECT_EQ(0u, paramtest::SetOf(instrument).GetInternalParamCount());
+    EXPECT_TRUE(paramtest::SetOf(instrument).mParamNames.empty());
+    EXPECT_EQ(processors, ProcessorDescriptors::GetInstance()->Size());
+    if (!capture.Active())
+        GTEST_SKIP() << "logger output unavailable";
+    EXPECT_FALSE(capture.LinesWith(GetParam().mLogText).empty()) << GetParam().mLogText;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, ContentLoaderErrors,
+    testing::Values(
+        ErrorCase{"err_empty.xml", "Node (rootnode) required not defined"},
+        ErrorCase{"err_broken.xml", "err_broken.xml:5"},
+        ErrorCase{"err_version_major.xml", "Version major should be inferior to 127"},
+        ErrorCase{"err_version_one_dot.xml", "Version without 2 . : 1.0"},
+        ErrorCase{"err_bad_bool.xml", "Invalid argument for attribute patchwell_params"},
+        ErrorCase{"err_two_vst.xml", " : Only one vst node is allowed"},
+        ErrorCase{"err_no_internal.xml", "Node (internal) required not defined"},
+        ErrorCase{"err_nbblock_negative.xml", "Bad nbblock in block Osc: -1"},
+        ErrorCase{"err_nbblock_huge.xml", "Bad nbblock in block Osc: 1000000000"},
+        ErrorCase{"err_datasize_negative.xml", "Blob: datasize -4 out of range"},
+        ErrorCase{"err_datasize_huge.xml", "Blob: datasize 1000000000000 out of range"},
+        ErrorCase{"err_missing_mandatory.xml", "[XML] Cannot find mandatory parameter VST3_CtrlAllSoundsOff"},
+        ErrorCase{"err_libpath_absolute.xml", "Processor library '/usr/lib/libengine.so' refused"},
+        ErrorCase{"err_libpath_dotdot.xml", "library folders may not climb with '..'"},
+        ErrorCase{"err_duplicate_item_list.xml", "Duplicated Item List name Waves"},
+        ErrorCase{"err_automatic_duplicate.xml", "GUI Visible: duplicate parameter name."},
+        ErrorCase{"err_constants_unsupported.xml", "[Param XML] Couldn't parse constants node."},
+        ErrorCase{"err_node_not_enabled.xml", "Node not enabled foo under parent vst"},
+        ErrorCase{"err_automatable_order.xml",
+                  "Parameter VST3_CtrlAllNotesOff can't be automatable because the previous parameter  is non "
+                  "automatable."},
+        ErrorCase{"err_default_item.xml", "Pick: default_item 5 invalid. Parameter has 5 discrete values."},
+        ErrorCase{"err_unknown_processor.xml", "Processor name not defined Nobody"}));
+
+TEST(ContentLoaderRead, MissingMandatoryParameterLogsTheFinalLineWithThePath)
+{
+    testsupport::LogLinesCapture capture({"description"});
+    const PreparedContents contents = Prepare("err_missing_mandatory.xml");
+    ContentLoader loader(paramtest::FreshInstrument(), 1, {});
+    EXPECT_EQ(Quilvane::MultiThreadLoader::kFailed, loader.Load(contents.mPath, "Host"));
+    if (capture.Active())
+        EXPECT_EQ(1u, capture.LinesWith("[XML] CheckQuilvaneMandatoryParameterDescriptors failed, exit." + contents.mPath)
+                          .size());
+}
+
+TEST(ContentLoaderRead, AFailedReadCanBeRetriedByALaterInstance)
+{
+    const PreparedContents contents = Prepare("err_automatic_duplicate.xml");
+    const std::uint32_t instrument = paramtest::FreshInstrument();
+    {
+        ContentLoader first(instrument, 1, {});
+        ASSERT_EQ(Quilvane::MultiThreadLoader::kFailed, first.Load(contents.mPath, "Host"));
+    }
+    // The file is mended in place; the next instance reads it again.
+    std::string text = ReadText(contents.mPath);
+    text.replace(text.find("GUI Visible"), 11, "Declared");
+    std::ofstream(contents.mPath, std::ios::binary) << text;
+    ContentLoader second(instrument, 1, {});
+    ASSERT_EQ(Quilvane::MultiThreadLoader::kLoaded, second.Load(contents.mPath, "Host"));
+    EXPECT_EQ(1u + 63u, second.GetParamDescriptors().GetInternalParamCount());
+}
+
+TEST(ContentLoaderRead, ParsedOncePerProcessHoweverManyInstancesLoadIt)
+{
+    testsupport::LogLinesCapture capture({"description"});
+    const PreparedContents contents = Prepare("main.xml");
+    const std::uint32_t instrument = paramtest::FreshInstrument();
+    std::atomic<int> loaded{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&] {
+            ContentLoader loader(instrument, 1, {});
+            if (loader.Load(contents.mPath, "Host") == Quilvane::MultiThreadLoader::kLoaded)
+                ++loaded;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(4, loaded.load());
+    ContentLoader later(instrument, 1, {});
+    EXPECT_EQ(Quilvane::MultiThreadLoader::kLoaded, later.Load(contents.mPath, "Host"));
+    EXPECT_EQ(10u + 94u + 2080u, paramtest::SetOf(instrument).GetVstParamCount());
+    if (capture.Active())
+        EXPECT_EQ(1u, capture.LinesWith("Parsing processor contents file " + contents.mPath).size());
+}
+
+TEST(ProcessorLibraryPath, OnlyInsideTheResourcesFolder)
+{
+    const std::string resources = testsupport::FreshScratchFolder("resources-link");
+    const std::string outside = testsupport::FreshScratchFolder("outside-link");
+    fs::create_directories(resources + "/engines");
+    fs::create_symlink(outside, resources + "/escape");
+    const std::string root = fs::weakly_canonical(resources).string();
+    EXPECT_EQ(root + "/engines/libx.so", ResolveProcessorLibraryPath("engines", "x", resources));
+    EXPECT_EQ(root + "/libx.so", ResolveProcessorLibraryPath(".", "x", resources));
+    for (const auto& bad : std::vector<std::pair<std::string, std::string>>{
+             {"escape", "x"}, {"/usr/lib", "x"}, {"engines/..", "x"}, {"engines", "../x"}, {"engines", ""}})
+        EXPECT_THROW(ResolveProcessorLibraryPath(bad.first, bad.second, resources), Quilvane::CException)
+            << bad.first << " " << bad.second;
+}
+
+TEST(BlockIndices, ReplacedFromTheLeftmostBlockWithDigits)
+{
+    EXPECT_EQ("Voice 2 gain", ContentLoader::ReplaceBlockIndices("Voice IDX_Osc gain", "Osc2_Gain", 0));
+    EXPECT_EQ("Voice 1 gain", ContentLoader::ReplaceBlockIndices("Voice IDX_Osc gain", "Osc2_Gain", -1));
+    EXPECT_EQ("3", ContentLoader::ReplaceBlockIndices("IDX_Env", "XEnv3_Env1_Wave", 0));
+    EXPECT_EQ("1 2", ContentLoader::ReplaceBlockIndices("IDX_Env IDX_Osc", "Osc2_Env1_Wave", 0));
+    try
+    {
+        ContentLoader::ReplaceBlockIndices("Voice IDX_Osc gain", "Gain", 0);
+        ADD_FAILURE();
+    }
+    catch (const Quilvane::CException& error)
+    {
+        EXPECT_NE(std::string::npos, std::string(error.what()).find("Couldn't find idx in block Osc for parameter Gain"));
+    }
+    EXPECT_THROW(ContentLoader::ReplaceBlockIndices("x IDX_", "Osc1", 0), Quilvane::CException);
+}
+} // namespace

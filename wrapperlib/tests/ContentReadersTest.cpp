@@ -1,0 +1,318 @@
+// The readers of the contents XML one by one: constants, mapping tables,
+// referenced files, parameter blocks and the `param` element's rules.
+
+#include "ParamTestSupport.h"
+
+#include "Content/ProcessorDescriptors.h"
+#include "Params/ContentLoader.h"
+
+#include "CException.h"
+#include "TablePotardMapping.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace Quilvane::WrapperLib;
+namespace fs = std::filesystem;
+
+namespace
+{
+/** The processor every parameter of these tests is sent to. */
+const std::string& Engine()
+{
+    static const std::string name = [] {
+        const std::string instance = "ReadersEngine" + std::to_string(::getpid());
+        ProcessorDescriptors::GetInstance()->Add("/bundle/libengine.so", instance, true);
+        return instance;
+    }();
+    return name;
+}
+
+/** A loader with a fresh descriptor set and the documents it reads. */
+struct Reader
+{
+    Reader() : instrument(paramtest::FreshInstrument()), loader(instrument, 1, {}), info(loader.GetPredefinedInfo()) {}
+
+    const rapidxml::xml_node<char>& Parse(const std::string& text)
+    {
+        documents.push_back(paramtest::ParseXml(text));
+        return *documents.back()->FirstNode();
+    }
+
+    ParameterDescriptor Param(const std::string& text, bool inHost = false, ContentLoader::SBlockContext context = {})
+    {
+        return ContentLoader::ReadParamTag(Parse(text), info, inHost, context, Engine(), false, true);
+    }
+
+    /** The names a parameter list produces (internal list). */
+    std::vector<std::string> List(const std::string& text)
+    {
+        ContentLoader::ParametersParsingHelper helper(paramtest::SetOf(instrument), false, false, false, true);
+        helper.mMainProcessorName = Engine();
+        const auto& node = Parse(text);
+        const std::size_t before = paramtest::SetOf(instrument).GetInternalParamCount();
+        counted = ContentLoader::CountParamsTags(node, info);
+        ContentLoader::ReadAndInsertParamsTags(node, info, helper, {});
+        std::vector<std::string> names;
+        const auto& list = paramtest::SetOf(instrument).mInternalParamDescriptors;
+        for (std::size_t i = before; i < list.size(); ++i)
+            names.push_back(list[i].mName);
+        return names;
+    }
+
+    std::uint32_t instrument;
+    ContentLoader loader;
+    ContentLoader::SPredefinedInfo& info;
+    std::vector<std::unique_ptr<Quilvane::ParsedXmlDocument>> documents;
+    std::uint64_t counted = 0;
+};
+
+/** The message of the CException the call throws ("" when none). */
+template <class Call>
+std::string ErrorOf(Call call)
+{
+    try
+    {
+        call();
+    }
+    catch (const std::exception& error)
+    {
+        return error.what();
+    }
+    return {};
+}
+
+#define EXPECT_ERROR(call, text) EXPECT_NE(std::string::npos, ErrorOf([&] { call; }).find(text)) << ErrorOf([&] { call; })
+
+TEST(ContentConstants, ReadInDocumentOrderWithTheirRules)
+{
+    Reader r;
+    EXPECT_TRUE(ContentLoader::ParseConstants(r.Parse("<rootnode/>"), r.info));
+    EXPECT_TRUE(ContentLoader::ParseConstants(
+        r.Parse("<r><constants><double name='a' value='2'/><double name='b' value='a*3'/>"
+                "<double name='a' value='9' ignore-if-exists='1'/><string name='RED' value='r'/>"
+                "<string name='BLUE' value='RED-b'/></constants></r>"),
+        r.info));
+    EXPECT_DOUBLE_EQ(6.0, r.info.mArithmeticConstants.at("b"));
+    EXPECT_DOUBLE_EQ(2.0, r.info.mArithmeticConstants.at("a"));
+    EXPECT_EQ("r-b", r.info.mStringConstants.at("BLUE"));
+
+    const auto parse = [&](const std::string& body) {
+        Reader fresh;
+        return ErrorOf([&] { ContentLoader::ParseConstants(fresh.Parse("<r><constants>" + body + "</constants></r>"), fresh.info); });
+    };
+    EXPECT_NE(std::string::npos, parse("<double name='b' value='a*3'/><double name='a' value='2'/>").find("a"));
+    EXPECT_NE(std::string::npos, parse("<double name='x-y' value='1'/>")
+                                     .find("Invalid arithmetic constant name \"x-y\": contains reserved characters ( ()*/\\%+-<>=!&|)"));
+    EXPECT_NE(std::string::npos, parse("<double name='1x' value='1'/>").find("Constants can't begin with a '-' or a number: 1x"));
+    EXPECT_NE(std::string::npos, parse("<double name='a' value='1'/><double name='a' value='2' ignore-if-exists='true'/>")
+                                     .find("Arithmetic constant \"a\" already exists !"));
+    EXPECT_NE(std::string::npos, parse("<string name='COLOR' value='1'/><string name='COLOR2' value='2'/>")
+                                     .find("Conflict in constant names (one is a substring of the other): COLOR2 vs COLOR "));
+    Reader unsupported;
+    EXPECT_FALSE(ContentLoader::ParseConstants(unsupported.Parse("<r><constants><int name='X' value='1'/></constants></r>"),
+                                               unsupported.info));
+}
+
+TEST(ContentMappingTables, ValuesAndErrors)
+{
+    Reader r;
+    ContentLoader::ReadMappingTables(r.Parse("<r><mapping-table name='T' values='0, 0.25f, 1'/></r>"), r.info);
+    const auto* table = paramtest::SetOf(r.instrument).FindCustomMapping("T");
+    ASSERT_NE(nullptr, table);
+    EXPECT_FLOAT_EQ(1.0f, table->Map(1.0f));
+    EXPECT_ERROR(ContentLoader::ReadMappingTables(r.Parse("<r><mapping-table name='U' values='0 0.5 0.5'/></r>"), r.info),
+                 "TablePotardMapping: table is not striclty increasing.");
+    EXPECT_ERROR(ContentLoader::ReadMappingTables(r.Parse("<r><mapping-table name='V' values='0, x'/></r>"), r.info),
+                 "mapping-table 'V': Can't convert value to float: x");
+    EXPECT_ERROR(ContentLoader::ReadMappingTables(r.Parse("<r><mapping-table name='T' values='0 1'/></r>"), r.info),
+                 "Custom mapping 'T' already defined");
+}
+
+TEST(ContentReferencedFiles, ResolvedAgainstTheCurrentFileAndParsedOnce)
+{
+    Reader r;
+    const std::string folder = testsupport::FreshScratchFolder("referenced");
+    fs::create_directories(folder + "/sub");
+    std::ofstream(folder + "/sub/c.xml") << "<rootnode><constants><double name='C' value='1'/></constants></rootnode>";
+    std::ofstream(folder + "/sub/empty.xml");
+    r.info.mContentsPath = folder + "/main.xml";
+    std::string first;
+    std::string second;
+    auto& a = ContentLoader::LoadReferencedXmlFile(r.Parse("<x filename='sub/c.xml'/>"), r.info, first);
+    auto& b = ContentLoader::LoadReferencedXmlFile(r.Parse("<x filename='sub/../sub/c.xml'/>"), r.info, second);
+    EXPECT_EQ(&a, &b);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(1u, r.info.mParsedDocuments.size());
+    EXPECT_ERROR(ContentLoader::LoadReferencedXmlFile(r.Parse("<x filename='sub/none.xml'/>"), r.info, first),
+                 "xml file '" + folder + "/sub/none.xml' not found.");
+    EXPECT_ERROR(ContentLoader::LoadReferencedXmlFile(r.Parse("<x filename='sub/empty.xml'/>"), r.info, first),
+                 "Failed to parse xml file '" + fs::canonical(folder + "/sub/empty.xml").string() + "'");
+}
+
+TEST(ContentBlocks, NamesCountsAndConditions)
+{
+    Reader r;
+    r.info.mArithmeticConstants["ONE"] = 1;
+    r.info.mArithmeticConstants["TWO"] = 2;
+    EXPECT_EQ((std::vector<std::string>{"Osc1_Wave", "Osc2_Wave", "Osc3_Wave"}),
+              r.List("<internal><block name='Osc' nbblock='3'><param name='Wave' transmittedtoprocessor='0'/></block></internal>"));
+    EXPECT_EQ(3u, r.counted);
+    EXPECT_EQ((std::vector<std::string>{"V0_W", "V1_W"}),
+              r.List("<internal><block name='V' nbblock='2' firstblock='0'><param name='W'/></block></internal>"));
+    EXPECT_EQ((std::vector<std::string>{"S_W"}), r.List("<internal><block name='S'><param name='W'/></block></internal>"));
+    EXPECT_EQ((std::vector<std::string>{"Osc1Wave", "Osc2Wave"}),
+              r.List("<internal><block name='Osc' nbblock='2' underscore='0'><param name='Wave'/></block></internal>"));
+    const std::vector<std::string> nested =
+        r.List("<internal><block name='A' nbblock='2'><block name='B' nbblock='3'><param name='P'/></block></block></internal>");
+    EXPECT_EQ(6u, r.counted);
+    ASSERT_EQ(6u, nested.size());
+    EXPECT_EQ("A1_B1_P", nested.front());
+    EXPECT_EQ("A1_B2_P", nested[1]);
+    EXPECT_EQ("A2_B3_P", nested.back());
+    EXPECT_EQ((std::vector<std::string>{"Band1_G", "Mid_G", "Band3_G"}),
+              r.List("<internal><block name='Band' nbblock='3' block2_name='Mid'><param name='G'/></block></internal>"));
+    EXPECT_EQ((std::vector<std::string>{"In"}),
+              r.List("<internal><if constant='ONE'><param name='In'/></if><if constant='0.4'><param name='Out'/></if></internal>"));
+    EXPECT_ERROR(r.List("<internal><if constant='TWO'><param name='X'/></if></internal>"),
+                 "<if>: constant must evaluate to 0 or 1.");
+    EXPECT_ERROR(r.List("<internal><block name='N' nbblock='-1'><param name='X'/></block></internal>"),
+                 "Bad nbblock in block N: -1");
+    EXPECT_TRUE(r.List("<internal><block name='Z' nbblock='0'><param name='X'/></block></internal>").empty());
+    EXPECT_ERROR(r.List("<vst><bar/></vst>"), "Node not enabled bar under parent vst");
+}
+
+TEST(ContentParamElement, DefaultsOfAPlainParameter)
+{
+    Reader r;
+    const ParameterDescriptor d = r.Param("<param name='Plain'/>", true);
+    EXPECT_FLOAT_EQ(0.5f, d.mDefaultValue.GetFloat());
+    EXPECT_FLOAT_EQ(0.5f, d.mResetValue);
+    EXPECT_EQ(ParameterDescriptor::kVstCanAutomate, d.mVstFlags);
+    EXPECT_EQ(0x10003u, d.mFlags);
+    EXPECT_EQ(ParameterDescriptor::kTargetProcessor, d.mTarget);
+    EXPECT_EQ("Plain", d.mProcessorParamName);
+
+    ContentLoader::SBlockContext osc;
+    osc.mNamePrefix = "Osc1";
+    EXPECT_EQ("Osc1_Cutoff", r.Param("<param name='Cutoff'/>", true, osc).mName);
+    EXPECT_EQ("Cutoff", r.Param("<param name='Cutoff'/>", true, osc).mDisplayName);
+    EXPECT_EQ("Osc1", r.Param("<param name=''/>", true, osc).mName);
+    osc.mUseUnderscore = false;
+    EXPECT_EQ("Osc1Cutoff", r.Param("<param name='Cutoff'/>", true, osc).mName);
+
+    EXPECT_TRUE(r.Param("<param name='T' preprocessor='1' send_to_prepro_during_transition='0'/>")
+                    .mSendToPreprocessorDuringTransition);
+    EXPECT_EQ(ParameterDescriptor::kTargetSharedByPreAndProcessor,
+              r.Param("<param name='S' preprocessor='0' shared_by_pre_and_processor='1'/>").mTarget);
+    EXPECT_EQ(ParameterDescriptor::kVstIsReadOnly, r.Param("<param name='A' automatable='0' bypass='1'/>", true).mVstFlags);
+    EXPECT_EQ("", r.Param("<param name='U' unit='noUnit'/>").mUnit);
+    EXPECT_FLOAT_EQ(1.0f, r.Param("<param name='R' rpnscalefactor='0'/>").mRpnScaleFactor);
+    const ParameterDescriptor pick =
+        r.Param("<param name='Pick' default_item='2'><item text='a'/><item text='b'/><item text='c'/><item text='d'/>"
+                "<item text='e'/></param>");
+    EXPECT_FLOAT_EQ(0.5f, pick.mDefaultValue.GetFloat());
+    EXPECT_FLOAT_EQ(0.5f, pick.mResetValue);
+    const ParameterDescriptor mapped =
+        r.Param("<param name='M' mapping-min='0' mapping-max='10' defaultvalmapped='20' mapping-precision='3' "
+                "mapping-precision-finetune='-1'/>");
+    EXPECT_FLOAT_EQ(1.0f, mapped.mDefaultValue.GetFloat());
+    EXPECT_EQ(3, mapped.mMapping.GetSecondUserValue());
+    const ParameterDescriptor bytes =
+        r.Param("<param name='B' datasize='3' datainittype='bytes' datainitval='1,2,3' transmittedtoprocessor='0'/>");
+    ASSERT_EQ(3u, bytes.GetDataSize());
+    EXPECT_EQ(3, bytes.mDefaultValue.GetData()[2]);
+    EXPECT_EQ(3u, r.Param("<param name='Str' datainittype='string' datainitval='abc' datasize='99'/>").GetDataSize());
+}
+
+struct ParamError
+{
+    const char* mXml;
+    bool mInHost;
+    const char* mMessage;
+};
+
+class ContentParamErrors : public testing::TestWithParam<ParamError>
+{
+};
+
+TEST_P(ContentParamErrors, ThrowsItsMessage)
+{
+    Reader r;
+    paramtest::SetOf(r.instrument).AddCustomMapping("T", std::make_unique<Quilvane::MappingTools::TablePotardMapping>(
+                                                             std::vector<float>{0.0f, 1.0f}));
+    EXPECT_ERROR(r.Param(GetParam().mXml, GetParam().mInHost), GetParam().mMessage);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, ContentParamErrors,
+    testing::Values(
+        ParamError{"<param/>", true, "Attribute (name) required not defined"},
+        ParamError{"<param name='P' transmittedtoprocessor='0' preprocessor='0'/>", false,
+                   "P: `preprocessor` param MUST have transmittedtoprocessor=\"1\""},
+        ParamError{"<param name='P' preprocessor='1' shared_by_pre_and_processor='1'/>", false, "are exclusive"},
+        ParamError{"<param name='P' datasize='6' datainittype='float' datainitval='1'/>", false,
+                   "P: When using datainitval, the datasize should be a multiple of 4"},
+        ParamError{"<param name='P' datasize='3' datainittype='bytes' datainitval='1,2'/>", false,
+                   "Expected `3` but found `2`"},
+        ParamError{"<param name='P' datasize='1' datainittype='byte' datainitval='-1'/>", false,
+                   "P: byte datainitval must be between 0 and 255."},
+        ParamError{"<param name='P' datasize='1' datainittype='word' datainitval='1'/>", false,
+                   "P: unknown value `word` for attribute `datainittype`"},
+        ParamError{"<param name='P' datasize='4'/>", true, "Param Data not allowed in vst params P"},
+        ParamError{"<param name='P' vstnoflag='true'/>", true, "Useless parameters vstnoflag"},
+        ParamError{"<param name='P' automatable='1' bypass='1'/>", true,
+                   "Attributes vstnoflag, bypass, automatable, midicc, and isprogramchange are exclusive."},
+        ParamError{"<param name='P' bypass='1'/>", false, "Internal parameter P can't have vst flags."},
+        ParamError{"<param name='P' optimizesaveload='1' ignoreonload='1'/>", false,
+                   "P: Can't have optimizeload and ignoreonload on a parameter."},
+        ParamError{"<param name='P' mapping='Exp' mapping-min='1'/>", false,
+                   "P: Attribute (mapping-max) required not defined"},
+        ParamError{"<param name='P' mapping-min='0' mapping-table='T'/>", false,
+                   "mapping-table is not compatible with mapping, mapping-min, and mapping-max."},
+        ParamError{"<param name='P' mapping-table='Nope'/>", false, "mapping-table 'Nope' not found."},
+        ParamError{"<param name='P' mapping='Bogus' mapping-min='0' mapping-max='1'/>", false,
+                   "Potard Mapping not found Bogus"},
+        ParamError{"<param name='P' mapping-flipped='yes' mapping='linear' mapping-min='0' mapping-max='1'/>", false,
+                   "Invalid argument for attribute mapping-flipped in node param"},
+        ParamError{"<param name='P' is_mapping_param='1' mappable_param='Q' is_mapping_minvalue_param='1' "
+                   "mapping_index='0'/>",
+                   false, "Param P can't have is_mapping_param and is_mapping_minvalue_param at the same time."},
+        ParamError{"<param name='P' is_mapping_amount_param='0'/>", false,
+                   "Attribute (mappable_param) required not defined"},
+        ParamError{"<param name='P' midiassignable='1'/>", false, "An internal parameter cannot be midiassignable : P"},
+        ParamError{"<param name='P' is_audio_sample_object='1' processor_paramname='X'/>", false,
+                   "P: audio sample object param MUST have processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\""},
+        ParamError{"<param name='P' defaultvalnorm='1' defaultvalmapped='1'/>", false,
+                   "Param P: can't have both defaultvalnorm and defaultvalmapped."},
+        ParamError{"<param name='P'><item_list name='A' version='1.0.0'/><item text='x'/></param>", false,
+                   "P: can't have versionned item_list and normal items in the same param."},
+        ParamError{"<param name='P' mapping='linear' mapping-min='0' mapping-max='1'><mapping version='1.0.0'/></param>",
+                   false, "P: can't have <mapping> child node if the param already has mapping attributes"},
+        ParamError{"<param name='P'><mapping version='1.0.0'/></param>", false,
+                   "P: missing mapping info in <mapping> child node."},
+        ParamError{"<param name='P' processor_instance='Ghost'/>", false, "Processor name not defined Ghost"},
+        ParamError{"<param name='P' datasize='0 - 1' transmittedtoprocessor='0'/>", false,
+                   "P: datasize -1 out of range"}));
+} // namespace
+
+namespace
+{
+TEST(ContentValueRanges, HugeRangesAreRefusedBeforeAllocation)
+{
+    Reader r;
+    EXPECT_ERROR(ContentLoader::ReadItemLists(r.Parse("<r><item_list name='Big'><item from='0' nb='1000000000'/></item_list></r>"),
+                                              r.info, true),
+                 "more than 100000.");
+    EXPECT_ERROR(ContentLoader::ReadItemLists(r.Parse("<r><item_list name='Far'><item from='0' to='1000000 * 1000000 * 1000000'/></item_list></r>"),
+                                              r.info, false),
+                 "more than 100000.");
+    ContentLoader::ReadItemLists(r.Parse("<r><item_list name='Ok'><item from='1' to='16'/></item_list></r>"), r.info, false);
+    ASSERT_NE(nullptr, r.info.mNamedItemLists.Find("Ok"));
+    EXPECT_EQ(16u, r.info.mNamedItemLists.Find("Ok")->Size());
+}
+} // namespace

@@ -1,0 +1,205 @@
+// The handler driving the real processor library: loading, set-up,
+// parameter enumeration, blocks of many sizes through the rebufferizer,
+// silence out without notes, data packets back, and no allocation while
+// processing.
+
+#include "Processing/PlugInHandler.h"
+#include "Processing/PrePlugInHandler.h"
+#include "Processing/ProcessorLibrary.h"
+
+#include "AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using namespace Quilvane::WrapperLib;
+
+namespace
+{
+#ifdef ORVELLA_PROCESSOR_LIBRARY
+constexpr const char* kLibrary = ORVELLA_PROCESSOR_LIBRARY;
+#else
+constexpr const char* kLibrary = nullptr;
+#endif
+
+constexpr std::uint32_t kParameterCount = 20178;
+
+class EngineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (kLibrary == nullptr)
+            GTEST_SKIP() << "the processor library is not part of this build";
+        mFactories = LoadProcessorLibrary(mLibrary, kLibrary);
+        ASSERT_NE(nullptr, mFactories.second);
+        CreatePlugInHandler(mHandler, GetFactoryName(*mFactories.second), 101, mFactories, mSharedPre, nullptr);
+        ASSERT_NE(nullptr, mHandler);
+        ASSERT_NE(nullptr, mHandler->GetProcessor());
+    }
+
+    void TearDown() override
+    {
+        mHandler.reset();
+        delete mFactories.first;
+        delete mFactories.second;
+    }
+
+    Quilvane::DynamicLibrary mLibrary; // closed after everything made from it
+    ProcessorFactories mFactories{};
+    std::unique_ptr<PrePlugInHandler> mSharedPre;
+    std::unique_ptr<PlugInHandler> mHandler;
+};
+
+/** A stereo host block over the handler's feedback buffers. */
+struct StereoBlock
+{
+    explicit StereoBlock(PlugInHandler& handler)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            mOutput[channel].assign(4096, 1.0f);
+            mPointers[channel] = mOutput[channel].data();
+        }
+        mRecord.outputs = mPointers;
+        mRecord.outputCount = 2;
+        mRecord.inputCount = 0;
+        mRecord.auxiliaryBuffers = handler.GetFeedbackBuffers();
+        mRecord.auxiliaryCount = handler.GetFeedbackCount();
+        mRecord.sampleRate = 48000.0f;
+        mRecord.header.sampleRate = 48000.0f;
+    }
+
+    void Prepare(std::uint32_t frames)
+    {
+        mRecord.frameCount = frames;
+        mRecord.midiOut.count = 0;
+        mRecord.parametersOut.count = 0;
+        mRecord.dataOut.count = 0;
+    }
+
+    std::vector<float> mOutput[2];
+    float* mPointers[2];
+    ProcessDataWithBuffers mRecord;
+};
+
+TEST_F(EngineTest, InitialisationEnumeratesEveryParameter)
+{
+    ASSERT_TRUE(mHandler->Initialize(false));
+    EXPECT_EQ("Orvella", mHandler->GetName());
+    const Quilvane::Processor::Info_V6& info = mHandler->GetInfo();
+    EXPECT_EQ(static_cast<std::int32_t>(kParameterCount), info.parameterCount);
+    EXPECT_EQ(9, info.interfaceLevel);
+    EXPECT_EQ(2, info.outputCount);
+    EXPECT_EQ(0, info.inputCount);
+    EXPECT_EQ(44, info.sliceSize);
+    EXPECT_EQ(44100.0f, info.minSampleRate);
+    EXPECT_EQ(384000.0f, info.maxSampleRate);
+    EXPECT_EQ(static_cast<std::uint32_t>(info.auxiliaryCount), mHandler->GetFeedbackCount());
+
+    EXPECT_EQ(kParameterCount, mHandler->GetParameterInfos(0).size());
+    EXPECT_EQ(kParameterCount, mHandler->GetNameIndex().size());
+    EXPECT_EQ(20176, mHandler->GetNameIndex().at("ToolTipUpdate"));
+    EXPECT_EQ(20177, mHandler->GetNameIndex().at("ToolTipText"));
+    const Quilvane::Processor::ParameterInfoRecord& text = mHandler->GetParameterInfos(0).at(20177);
+    EXPECT_EQ(Quilvane::Processor::ParameterInfoRecord::kDataParameter, text.kind);
+    EXPECT_EQ(256, text.dataSize);
+    for (const auto& [id, record] : mHandler->GetParameterInfos(0))
+        ASSERT_NE('\0', record.name[0]) << id;
+
+    EXPECT_TRUE(mHandler->Terminate());
+    EXPECT_FALSE(mHandler->IsInitialized());
+}
+
+TEST_F(EngineTest, SliceSizesFollowTheSampleRate)
+{
+    ASSERT_TRUE(mHandler->Initialize(false));
+    auto* processor = static_cast<Quilvane::Processor::IProcessor_V9*>(mHandler->GetProcessor());
+    const std::pair<float, std::uint32_t> cases[] = {
+        {44100.0f, 44}, {48000.0f, 48}, {88200.0f, 88}, {96000.0f, 96}, {192000.0f, 192}, {384000.0f, 384}};
+    for (const auto& [rate, slice] : cases)
+    {
+        ASSERT_TRUE(mHandler->SetUpProcessing(&rate)) << rate;
+        EXPECT_EQ(slice, mHandler->GetRebufferizer().GetSliceSize()) << rate;
+        EXPECT_EQ(static_cast<std::int32_t>(slice), mHandler->GetInfo().sliceSize) << rate;
+        EXPECT_EQ(static_cast<std::int32_t>(slice), processor->GetInfoV6()->sliceSize) << rate;
+    }
+}
+
+TEST_F(EngineTest, BlocksOfEverySizeRenderSilenceWithoutAllocating)
+{
+    ASSERT_TRUE(mHandler->Initialize(false));
+    const float rate = 48000.0f;
+    ASSERT_TRUE(mHandler->SetUpProcessing(&rate));
+    ASSERT_TRUE(mHandler->SetHostBlockSize({4096, false}));
+    mHandler->Reset();
+    StereoBlock block(*mHandler);
+
+    const std::uint32_t sizes[] = {1, 7, 48, 64, 100, 128, 256, 441, 512, 1024, 2048, 4096, 3, 47, 49};
+    std::uint64_t frames = 0;
+    long allocations = 0;
+    {
+        testsupport::AllocationWatch watch;
+        for (int round = 0; round < 3; ++round)
+        {
+            for (const std::uint32_t size : sizes)
+            {
+                block.Prepare(size);
+                ASSERT_EQ(1, mHandler->Process(block.mRecord)) << size;
+                mHandler->PollBusy();
+                frames += size;
+                for (int channel = 0; channel < 2; ++channel)
+                    for (std::uint32_t frame = 0; frame < size; ++frame)
+                        ASSERT_EQ(0.0f, block.mOutput[channel][frame]) << size << " " << frame;
+            }
+        }
+        allocations = watch.Count();
+    }
+    EXPECT_EQ(0, allocations);
+    EXPECT_EQ(frames % 48, mHandler->GetRebufferizer().GetPendingFrames());
+    mHandler->ReportProcessingDiagnostics();
+    EXPECT_EQ(0u, mHandler->GetDiagnostics().Pending(ProcessingDiagnostics::kParamIdMinusOne));
+}
+
+TEST_F(EngineTest, ANoteRendersFiniteAudio)
+{
+    ASSERT_TRUE(mHandler->Initialize(false));
+    const float rate = 44100.0f;
+    ASSERT_TRUE(mHandler->SetUpProcessing(&rate));
+    StereoBlock block(*mHandler);
+    block.mRecord.MidiInputStorage()[0] = MakeMidiRecord(0x90, 60, 110, 5);
+    block.mRecord.midiIn.count = 1;
+    for (int round = 0; round < 50; ++round)
+    {
+        block.Prepare(256);
+        ASSERT_EQ(1, mHandler->Process(block.mRecord));
+        block.mRecord.midiIn.count = 0;
+        for (int channel = 0; channel < 2; ++channel)
+            for (std::uint32_t frame = 0; frame < 256; ++frame)
+                ASSERT_TRUE(std::isfinite(block.mOutput[channel][frame]));
+    }
+}
+
+TEST_F(EngineTest, ATooltipRequestComesBackAsADataPacket)
+{
+    ASSERT_TRUE(mHandler->Initialize(false));
+    const float rate = 44100.0f;
+    ASSERT_TRUE(mHandler->SetUpProcessing(&rate));
+    StereoBlock block(*mHandler);
+    block.mRecord.ParameterInputStorage()[0] = {20176, 0, 12.0f};
+    block.mRecord.parametersIn.count = 1;
+    block.Prepare(44);
+    ASSERT_EQ(1, mHandler->Process(block.mRecord));
+    ASSERT_EQ(1u, block.mRecord.dataOut.count);
+    EXPECT_EQ(20177, block.mRecord.dataOut.records[0].id);
+    EXPECT_EQ(256, block.mRecord.dataOut.records[0].size);
+
+    block.mRecord.parametersIn.count = 0;
+    block.Prepare(44);
+    ASSERT_EQ(1, mHandler->Process(block.mRecord));
+    EXPECT_EQ(0u, block.mRecord.dataOut.count);
+}
+} // namespace

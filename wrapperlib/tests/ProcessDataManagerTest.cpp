@@ -1,0 +1,650 @@
+// Filling a slot's block record from the host's block and emptying it into the
+// queues and the host afterwards.
+
+#include "Processing/PlugInHandler.h"
+#include "Processing/PlugInsManager.h"
+#include "Processing/ProcessDataManager.h"
+
+#include "Params/InstrumentParamDescArray.h"
+#include "Params/ParamIds.h"
+#include "Params/ParameterDescriptor.h"
+
+#include "../../basictools/tests/LogLinesCapture.h"
+#include "AllocationCounter.h"
+#include "FakeProcessor.h"
+
+#include "pluginterfaces/vst/ivstprocesscontext.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using namespace Quilvane::WrapperLib;
+using Steinberg::Vst::Event;
+
+namespace
+{
+constexpr std::uint32_t kInstrument = 101;
+constexpr std::uint32_t kParameters = 8;
+
+/** The instrument's descriptors: "P<i>" bound to engine id i; P7 is a list
+    parameter of three items whose processor knows six values. */
+void EnsureDescriptors()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    InstrumentParamDescArray& registry = *InstrumentParamDescArray::GetInstance();
+    registry.EnsureDescriptorSet(kInstrument);
+    ParameterDescriptors& set = registry.GetSlotDescriptors(kInstrument);
+    ParamItemList* items = set.NewItemList();
+    items->mTexts = {"a", "b", "c"};
+    items->mProcessorValues = {0, 2, 5};
+    items->mAutomaticValues = false;
+    for (std::uint32_t index = 0; index < kParameters; ++index)
+    {
+        ParameterDescriptor descriptor;
+        descriptor.mName = "P" + std::to_string(index);
+        if (index == 6)
+            descriptor.mFlags |= ParameterDescriptor::kRealtimeMidi;
+        if (index == 7)
+        {
+            descriptor.mIsList = true;
+            descriptor.mItemList = items;
+        }
+        set.AddDescriptor(ParameterDescriptors::TargetList::kVst, descriptor, index);
+        set.SetDescriptorPlugInsBinding(index, std::nullopt, index);
+    }
+}
+
+class EventList : public Steinberg::Vst::IEventList
+{
+public:
+    EventList() { mEvents.reserve(4096); }
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** object) override
+    {
+        *object = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+    Steinberg::int32 PLUGIN_API getEventCount() override { return static_cast<Steinberg::int32>(mEvents.size()); }
+    Steinberg::tresult PLUGIN_API getEvent(Steinberg::int32 index, Event& event) override
+    {
+        if (index == mFailing)
+            return Steinberg::kResultFalse;
+        event = mEvents[static_cast<std::size_t>(index)];
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API addEvent(Event& event) override
+    {
+        mEvents.push_back(event);
+        return Steinberg::kResultOk;
+    }
+
+    void AddNoteOn(std::int16_t channel, std::int16_t pitch, float velocity, std::int32_t offset)
+    {
+        Event event{};
+        event.type = Event::kNoteOnEvent;
+        event.sampleOffset = offset;
+        event.noteOn.channel = channel;
+        event.noteOn.pitch = pitch;
+        event.noteOn.velocity = velocity;
+        mEvents.push_back(event);
+    }
+
+    std::vector<Event> mEvents;
+    Steinberg::int32 mFailing = -1;
+};
+
+class Controller : public IProcessDataController
+{
+public:
+    std::int32_t GetSlotInstrumentId(std::uint32_t slot) const override { return mInstruments[slot]; }
+    float GetParamNormalized(std::uint32_t paramId) const override
+    {
+        return paramId == mMidiChannelId ? mMidiChannel : 0.0f;
+    }
+
+    std::int32_t mInstruments[4] = {static_cast<std::int32_t>(kInstrument), 0, 0, 0};
+    std::uint32_t mMidiChannelId = 0x80000000u | 42u;
+    float mMidiChannel = 0.0f;
+};
+
+class ManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureDescriptors();
+        mFactory.mParameterCount = kParameters;
+        mHandler = std::make_unique<PlugInHandler>("Fake", static_cast<std::int32_t>(kInstrument), &mFactory, nullptr);
+        mFactory.mLast->mParameters[7].mValueCount = 6;
+        ASSERT_TRUE(mHandler->Initialize(false));
+        const float rate = 44100.0f;
+        ASSERT_TRUE(mHandler->SetUpProcessing(&rate));
+        mManager.SetUp(&mController, &mPlugIns, &mMidi);
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            mInput[channel].assign(4096, 0.0f);
+            mOutput[channel].assign(4096, 0.0f);
+            mInputPointers[channel] = mInput[channel].data();
+            mOutputPointers[channel] = mOutput[channel].data();
+        }
+        mInputBus.numChannels = 2;
+        mInputBus.channelBuffers32 = mInputPointers;
+        mOutputBus.numChannels = 2;
+        mOutputBus.channelBuffers32 = mOutputPointers;
+        mHost.numSamples = 64;
+        mHost.numInputs = 1;
+        mHost.inputs = &mInputBus;
+        mHost.numOutputs = 1;
+        mHost.outputs = &mOutputBus;
+        mHost.inputEvents = &mInputEvents;
+        mHost.outputEvents = &mOutputEvents;
+    }
+
+    bool SetUpBlock(std::uint32_t slot = 0)
+    {
+        const bool result = mManager.SetUpQuilvaneProcessData(mHost, mRecord, slot, *mHandler, false);
+        mManager.SetUpMidi(mHost, mRecord, slot, *mHandler, mSwapState);
+        return result;
+    }
+
+    /** The record's MIDI input as (status, pitch, velocity) triples. */
+    std::vector<std::array<int, 3>> MidiIn() const
+    {
+        std::vector<std::array<int, 3>> packets;
+        for (std::uint32_t index = 0; index < mRecord.midiIn.count; ++index)
+        {
+            const MidiRecord& packet = mRecord.midiIn.records[index];
+            packets.push_back({packet.bytes[0], packet.bytes[1], packet.bytes[2]});
+        }
+        return packets;
+    }
+
+    testsupport::FakeFactory mFactory{9};
+    std::unique_ptr<PlugInHandler> mHandler;
+    Controller mController;
+    PlugInsManager mPlugIns;
+    OutputMidiManager mMidi;
+    ProcessDataManager mManager;
+    ProcessDataWithBuffers mRecord;
+    std::atomic<std::int32_t> mSwapState{0};
+
+    std::vector<float> mInput[2];
+    std::vector<float> mOutput[2];
+    float* mInputPointers[2];
+    float* mOutputPointers[2];
+    Steinberg::Vst::AudioBusBuffers mInputBus;
+    Steinberg::Vst::AudioBusBuffers mOutputBus;
+    EventList mInputEvents;
+    EventList mOutputEvents;
+    Steinberg::Vst::ProcessData mHost;
+};
+
+// ---------------------------------------------------------------------------
+// Audio
+
+TEST_F(ManagerTest, StereoBusesAndFeedbackReachTheRecord)
+{
+    ASSERT_TRUE(SetUpBlock());
+    EXPECT_EQ(64u, mRecord.frameCount);
+    EXPECT_EQ(2u, mRecord.inputCount);
+    EXPECT_EQ(mInputPointers, mRecord.inputs);
+    EXPECT_EQ(2u, mRecord.outputCount);
+    EXPECT_EQ(mOutputPointers, mRecord.outputs);
+    EXPECT_EQ(0u, mRecord.extraEventCount);
+    EXPECT_EQ(mHandler->GetFeedbackCount(), mRecord.auxiliaryCount);
+    EXPECT_EQ(mHandler->GetFeedbackBuffers(), mRecord.auxiliaryBuffers);
+
+    // A second bus is the auxiliary input.
+    Steinberg::Vst::AudioBusBuffers buses[2] = {mInputBus, mInputBus};
+    mHost.numInputs = 2;
+    mHost.inputs = buses;
+    ASSERT_TRUE(SetUpBlock());
+    EXPECT_EQ(2u, mRecord.extraEventCount);
+    EXPECT_EQ(static_cast<const void*>(mInputPointers), mRecord.extraEvents);
+}
+
+TEST_F(ManagerTest, UnsupportedLayoutsAreCountedAndNeverLeaveStalePointers)
+{
+    testsupport::LogLinesCapture log({"process"});
+    ASSERT_TRUE(SetUpBlock());
+    ASSERT_EQ(mOutputPointers, mRecord.outputs);
+
+    float* six[6] = {};
+    Steinberg::Vst::AudioBusBuffers wide;
+    wide.numChannels = 6;
+    wide.channelBuffers32 = six;
+    mHost.outputs = &wide;
+    ASSERT_TRUE(SetUpBlock());
+    EXPECT_EQ(0u, mRecord.outputCount);
+    EXPECT_EQ(nullptr, mRecord.outputs);
+
+    mHost.numOutputs = 0;
+    mHost.outputs = nullptr;
+    ASSERT_TRUE(SetUpBlock());
+    EXPECT_EQ(mHandler->GetFeedbackBuffers(), mRecord.auxiliaryBuffers);
+    if (log.Active())
+    {
+        EXPECT_TRUE(log.LinesWith("nb of channels not supported").empty());
+        mManager.ReportDiagnostics();
+        EXPECT_EQ(1u, log.LinesWith("nb of channels not supported: 6").size());
+        EXPECT_EQ(1u, log.LinesWith("no output bus ...").size());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// MIDI
+
+TEST_F(ManagerTest, HostEventsBecomeMidiPackets)
+{
+    mInputEvents.AddNoteOn(2, 60, 0.5f, 10);
+    Event off{};
+    off.type = Event::kNoteOffEvent;
+    off.sampleOffset = 20;
+    off.noteOff.channel = 2;
+    off.noteOff.pitch = 60;
+    off.noteOff.velocity = 1.0f;
+    mInputEvents.mEvents.push_back(off);
+    Event pressure{};
+    pressure.type = Event::kPolyPressureEvent;
+    pressure.polyPressure.channel = 1;
+    pressure.polyPressure.pitch = 61;
+    pressure.polyPressure.pressure = 0.25f;
+    mInputEvents.mEvents.push_back(pressure);
+    const Steinberg::uint8 controlChange[3] = {0xB0, 7, 100};
+    Event data{};
+    data.type = Event::kDataEvent;
+    data.data.size = 3;
+    data.data.bytes = controlChange;
+    mInputEvents.mEvents.push_back(data);
+    Event chord{};
+    chord.type = Event::kChordEvent;
+    mInputEvents.mEvents.push_back(chord);
+
+    ASSERT_TRUE(SetUpBlock());
+    const auto packets = MidiIn();
+    ASSERT_EQ(3u, packets.size());
+    EXPECT_EQ((std::array<int, 3>{0x92, 60, 63}), packets[0]);
+    EXPECT_EQ(10, mRecord.midiIn.records[0].sampleOffset);
+    EXPECT_EQ(3, mRecord.midiIn.records[0].length);
+    EXPECT_EQ((std::array<int, 3>{0x82, 60, 127}), packets[1]);
+    EXPECT_EQ((std::array<int, 3>{0xA1, 61, 31}), packets[2]);
+    EXPECT_EQ(1u, mManager.GetDiagnostics().Pending(ProcessingDiagnostics::kControlChangeIgnored));
+    EXPECT_EQ(1u, mManager.GetDiagnostics().Pending(ProcessingDiagnostics::kUnhandledEventType));
+}
+
+TEST_F(ManagerTest, TooManyEventsAreCutAtTheListsCapacity)
+{
+    for (int index = 0; index < 1100; ++index)
+        mInputEvents.AddNoteOn(0, static_cast<std::int16_t>(index % 128), 0.5f, 0);
+    mInputEvents.mFailing = 3;
+    ASSERT_TRUE(SetUpBlock());
+    EXPECT_EQ(1023u, mRecord.midiIn.count);
+    EXPECT_EQ(1u, mManager.GetDiagnostics().Pending(ProcessingDiagnostics::kMidiInputOverflow));
+    EXPECT_EQ(1u, mManager.GetDiagnostics().Pending(ProcessingDiagnostics::kEventReadError));
+}
+
+TEST_F(ManagerTest, ANoteOnWithoutVelocityIsForwardedAndReleasesTheNote)
+{
+    mInputEvents.AddNoteOn(0, 64, 0.8f, 0);
+    ASSERT_TRUE(SetUpBlock());
+    EXPECT_TRUE(mManager.GetHeldNotes(0).test(64));
+    EXPECT_EQ(1, mManager.GetHeldNoteCount(0));
+    mInputEvents.mEvents.clear();
+    mInputEvents.AddNoteOn(0, 64, 0.0f, 0);
+    ASSERT_TRUE(SetUpBlock());
+    ASSERT_EQ(1u, mRecord.midiIn.count);
+    EXPECT_EQ((std::array<int, 3>{0x90, 64, 0}), MidiIn()[0]);
+    EXPECT_FALSE(mManager.GetHeldNotes(0).test(64));
+    EXPECT_EQ(0, mManager.GetHeldNoteCount(0));
+}
+
+TEST_F(ManagerTest, TheMidiChannelParameterSelectsOneChannel)
+{
+    mManager.SetMidiChannelParam(mController.mMidiChannelId, true);
+    mController.mMidiChannel = 0.25f; // selection 4: channel index 3
+    for (std::int16_t channel = 0; channel < 16; ++channel)
+        mInputEvents.AddNoteOn(channel, 60, 0.5f, 0);
+    ASSERT_TRUE(SetUpBlock());
+    ASSERT_EQ(1u, mRecord.midiIn.count);
+    EXPECT_EQ(0x93, MidiIn()[0][0]);
+
+    mController.mMidiChannel = 0.0f;
+    ASSERT_TRUE(SetUpBlock());
+    EXPECT_EQ(16u, mRecord.midiIn.count);
+}
+
+TEST_F(ManagerTest, ANoteOnDuringASwapIsDeferredWithEverythingAfterIt)
+{
+    mInputEvents.AddNoteOn(0, 60, 0.5f, 5);
+    Event off{};
+    off.type = Event::kNoteOffEvent;
+    off.noteOff.pitch = 50;
+    mInputEvents.mEvents.push_back(off);
+    mInputEvents.AddNoteOn(0, 62, 0.5f, 9);
+    mSwapState = ProcessDataManager::kSwapStarting;
+    ASSERT_TRUE(SetUpBlock());
+    EXPECT_EQ(ProcessDataManager::kSwapDeferring, mSwapState.load());
+    EXPECT_EQ(0u, mRecord.midiIn.count);
+
+    // While deferring nothing is replayed.
+    mInputEvents.mEvents.clear();
+    ASSERT_TRUE(SetUpBlock());
+    EXPECT_EQ(0u, mRecord.midiIn.count);
+
+    // After the swap the deferred packets come first, in order, at offset 0.
+    mSwapState = ProcessDataManager::kSwapNone;
+    mInputEvents.AddNoteOn(0, 70, 0.5f, 3);
+    ASSERT_TRUE(SetUpBlock());
+    const auto packets = MidiIn();
+    ASSERT_EQ(4u, packets.size());
+    EXPECT_EQ(60, packets[0][1]);
+    EXPECT_EQ(50, packets[1][1]);
+    EXPECT_EQ(62, packets[2][1]);
+    EXPECT_EQ(70, packets[3][1]);
+    EXPECT_EQ(0, mRecord.midiIn.records[0].sampleOffset);
+    EXPECT_EQ(3, mRecord.midiIn.records[3].sampleOffset);
+}
+
+TEST_F(ManagerTest, OnlyNoteOffsPassWhileASwapEnds)
+{
+    mSwapState = ProcessDataManager::kSwapNoteOffsOnly;
+    mInputEvents.AddNoteOn(0, 60, 0.5f, 0);
+    mInputEvents.AddNoteOn(0, 61, 0.0f, 0);
+    ASSERT_TRUE(SetUpBlock());
+    ASSERT_EQ(1u, mRecord.midiIn.count);
+    EXPECT_EQ(61, MidiIn()[0][1]);
+}
+
+TEST_F(ManagerTest, AnEmptySlotGetsMidiOnlyWithAnEngineCache)
+{
+    mInputEvents.AddNoteOn(0, 60, 0.5f, 0);
+    ASSERT_TRUE(SetUpBlock(1));
+    EXPECT_EQ(0u, mRecord.midiIn.count);
+    mPlugIns.SetEngineCacheMode(1);
+    ASSERT_TRUE(SetUpBlock(1));
+    EXPECT_EQ(1u, mRecord.midiIn.count);
+    mPlugIns.SetEngineCacheMode(0);
+    mController.mInstruments[1] = static_cast<std::int32_t>(kInstrument);
+    ASSERT_TRUE(SetUpBlock(1));
+    EXPECT_EQ(1u, mRecord.midiIn.count);
+}
+
+TEST_F(ManagerTest, UserInterfaceMidiGoesBeforeTheHostsEvents)
+{
+    mManager.GetSlotQueues(0).mUiMidiQueue.Push(MakeMidiRecord(0x90, 72, 90, 0));
+    mInputEvents.AddNoteOn(0, 60, 0.5f, 0);
+    ASSERT_TRUE(SetUpBlock());
+    const auto packets = MidiIn();
+    ASSERT_EQ(2u, packets.size());
+    EXPECT_EQ(72, packets[0][1]);
+    EXPECT_EQ(60, packets[1][1]);
+}
+
+TEST_F(ManagerTest, ASlotWithoutQueuesIsRefused)
+{
+    EXPECT_FALSE(mManager.SetUpQuilvaneProcessData(mHost, mRecord, 4, *mHandler, false));
+    EXPECT_FALSE(mManager.TearDownQuilvaneProcessData(mRecord, mHost, 4, *mHandler, true));
+    PlugInHandler unknown("Unknown", 7, &mFactory, nullptr);
+    EXPECT_FALSE(mManager.TearDownQuilvaneProcessData(mRecord, mHost, 0, unknown, true));
+    EXPECT_EQ(1u, mManager.GetDiagnostics().Pending(ProcessingDiagnostics::kTearDownWrongInstrument));
+}
+
+// ---------------------------------------------------------------------------
+// After the block
+
+TEST_F(ManagerTest, DataOutputGoesToTheMessageQueueThroughThePool)
+{
+    ASSERT_TRUE(SetUpBlock());
+    std::vector<DataPacket> packets(600);
+    char bytes[16] = "engine data";
+    for (DataPacket& packet : packets)
+        packet = {3, 0, 12, bytes};
+    packets[1].id = 99; // bound to no parameter
+    mRecord.dataOut.records = packets.data();
+    mRecord.dataOut.count = 600;
+    ASSERT_TRUE(mManager.TearDownQuilvaneProcessData(mRecord, mHost, 0, *mHandler, true));
+    EXPECT_EQ(0u, mRecord.dataOut.count);
+    SlotQueues& queues = mManager.GetSlotQueues(0);
+    EXPECT_EQ(511u, queues.mMessageOutputQueue.Size());
+    EngineDataMessage message{};
+    ASSERT_TRUE(queues.mMessageOutputQueue.Pop(message));
+    EXPECT_EQ(3, message.mParamId);
+    EXPECT_EQ(1, message.mFromPool);
+    EXPECT_EQ(12u, message.mSize);
+    EXPECT_STREQ("engine data", static_cast<const char*>(message.mBytes));
+    EXPECT_EQ(queues.mMessagePool.Buffer(), message.mBytes);
+    EXPECT_EQ(1u, mManager.GetDiagnostics().Pending(ProcessingDiagnostics::kDataOutputOverflow));
+    EXPECT_EQ(1u, mManager.GetDiagnostics().Pending(ProcessingDiagnostics::kEngineParamNotFound));
+}
+
+TEST_F(ManagerTest, ParameterOutputIsScaledAndAFullQueueStopsItUntilDrained)
+{
+    testsupport::LogLinesCapture log({"parameters"});
+    ASSERT_TRUE(SetUpBlock());
+    ParameterChange* changes = mRecord.ParameterOutputStorage();
+    changes[0] = {2, 5, 0.3f};
+    changes[1] = {7, 0, 0.4f}; // processor value 2 of 6: the list's item 1
+    changes[2] = {6, 0, 0.9f}; // also for the MIDI output manager
+    mRecord.parametersOut.count = 3;
+    ASSERT_TRUE(mManager.TearDownQuilvaneProcessData(mRecord, mHost, 0, *mHandler, true));
+    SlotQueues& queues = mManager.GetSlotQueues(0);
+    ParameterOutputEntry entry{};
+    ASSERT_TRUE(queues.mParameterOutputQueue.Pop(entry));
+    EXPECT_EQ(2, entry.mParamId);
+    EXPECT_EQ(5, entry.mSampleOffset);
+    EXPECT_FLOAT_EQ(0.3f, entry.mValue);
+    ASSERT_TRUE(queues.mParameterOutputQueue.Pop(entry));
+    EXPECT_EQ(7, entry.mParamId);
+    EXPECT_FLOAT_EQ(0.5f, entry.mValue);
+    ASSERT_TRUE(queues.mParameterOutputQueue.Pop(entry));
+    EXPECT_EQ(1u, mMidi.mParameterQueue.Size());
+
+    // Fill the queue to one below full, then overflow it.
+    for (std::size_t index = 0; index + 1 < 4096; ++index)
+        queues.mParameterOutputQueue.Push({0, 0, 0.0f});
+    mRecord.parametersOut.count = 3;
+    ASSERT_TRUE(mManager.TearDownQuilvaneProcessData(mRecord, mHost, 0, *mHandler, true));
+    EXPECT_EQ(1, mManager.OutputOverflowFlag(0).load());
+    ParameterOutputEntry drained{};
+    while (queues.mParameterOutputQueue.Pop(drained))
+    {
+    }
+    mRecord.parametersOut.count = 3;
+    ASSERT_TRUE(mManager.TearDownQuilvaneProcessData(mRecord, mHost, 0, *mHandler, true));
+    EXPECT_TRUE(queues.mParameterOutputQueue.IsEmpty()) << "nothing until the message thread clears the flag";
+    mManager.OutputOverflowFlag(0).store(0);
+    mRecord.parametersOut.count = 3;
+    ASSERT_TRUE(mManager.TearDownQuilvaneProcessData(mRecord, mHost, 0, *mHandler, true));
+    EXPECT_EQ(3u, queues.mParameterOutputQueue.Size());
+    if (log.Active())
+    {
+        mManager.ReportDiagnostics();
+        EXPECT_EQ(1u, log.LinesWith("No more space available in the parameter output queue").size());
+    }
+}
+
+TEST_F(ManagerTest, MidiGoesToTheHostByModeAndRouting)
+{
+    ASSERT_TRUE(SetUpBlock());
+    MidiRecord* out = mRecord.MidiOutputStorage();
+    out[0] = MakeMidiRecord(0x91, 60, 127, 4);
+    out[1] = MakeMidiRecord(0x81, 60, 0, 8);
+    out[2] = MakeMidiRecord(0xB1, 74, 20, 9);
+    out[3] = MakeMidiRecord(0xE1, 1, 64, 10);
+    out[4] = MakeMidiRecord(0xC1, 5, 0, 11);
+    out[5] = MakeMidiRecord(0xA1, 60, 30, 12);
+    out[6] = MakeMidiRecord(0xD1, 50, 0, 13);
+    mRecord.midiOut.count = 7;
+    ASSERT_TRUE(mManager.TearDownQuilvaneProcessData(mRecord, mHost, 0, *mHandler, true));
+    const auto& events = mOutputEvents.mEvents;
+    ASSERT_EQ(6u, events.size());
+    EXPECT_EQ(Event::kNoteOnEvent, events[0].type);
+    EXPECT_EQ(1, events[0].noteOn.channel);
+    EXPECT_FLOAT_EQ(1.0f, events[0].noteOn.velocity);
+    EXPECT_EQ(4, events[0].sampleOffset);
+    EXPECT_EQ(Event::kNoteOffEvent, events[1].type);
+    EXPECT_EQ(Event::kLegacyMIDICCOutEvent, events[2].type);
+    EXPECT_EQ(74, events[2].midiCCOut.controlNumber);
+    EXPECT_EQ(20, events[2].midiCCOut.value);
+    EXPECT_EQ(129, events[3].midiCCOut.controlNumber);
+    EXPECT_EQ(64, events[3].midiCCOut.value2);
+    EXPECT_EQ(131, events[4].midiCCOut.controlNumber);
+    EXPECT_EQ(60, events[4].midiCCOut.value);
+    EXPECT_EQ(128, events[5].midiCCOut.controlNumber);
+
+    // Routing 0 echoes the input; mode 1 sends slot 0 only; a channel override.
+    mOutputEvents.mEvents.clear();
+    ProcessDataManager::MidiOutputSettings& settings = mManager.GetMidiOutputSettings();
+    settings.mRouting[0] = 0;
+    settings.mCommonChannelOn = true;
+    settings.mCommonChannel = 9;
+    mRecord.MidiInputStorage()[0] = MakeMidiRecord(0x90, 40, 64, 0);
+    mRecord.midiIn.count = 1;
+    mRecord.midiOut.count = 7;
+    ASSERT_TRUE(mManager.TearDownQuilvaneProcessData(mRecord, mHost, 0, *mHandler, true));
+    ASSERT_EQ(1u, mOutputEvents.mEvents.size());
+    EXPECT_EQ(40, mOutputEvents.mEvents[0].noteOn.pitch);
+    EXPECT_EQ(9, mOutputEvents.mEvents[0].noteOn.channel);
+
+    mOutputEvents.mEvents.clear();
+    settings.mMode = 1;
+    mController.mInstruments[1] = static_cast<std::int32_t>(kInstrument);
+    ASSERT_TRUE(mManager.TearDownQuilvaneProcessData(mRecord, mHost, 1, *mHandler, true));
+    EXPECT_TRUE(mOutputEvents.mEvents.empty());
+}
+
+TEST_F(ManagerTest, NotesAreShownThroughTheNoteParameters)
+{
+    const std::uint32_t base = 1000;
+    mManager.SetSlotNoteParamBase(0, base, true);
+    ASSERT_TRUE(SetUpBlock());
+    mRecord.MidiOutputStorage()[0] = MakeMidiRecord(0x90, 60, 127, 0);
+    mRecord.midiOut.count = 1;
+    mRecord.MidiInputStorage()[0] = MakeMidiRecord(0x80, 62, 0, 0);
+    mRecord.midiIn.count = 1;
+    ASSERT_TRUE(mManager.TearDownQuilvaneProcessData(mRecord, mHost, 0, *mHandler, false));
+    SlotQueues& queues = mManager.GetSlotQueues(0);
+    ParameterOutputEntry entry{};
+    ASSERT_TRUE(queues.mParameterOutputQueue.Pop(entry));
+    EXPECT_EQ(static_cast<std::int32_t>(base + 60), entry.mParamId);
+    EXPECT_FLOAT_EQ(1.0f, entry.mValue);
+    ASSERT_TRUE(queues.mParameterOutputQueue.Pop(entry));
+    EXPECT_EQ(static_cast<std::int32_t>(base + 62), entry.mParamId);
+    EXPECT_FLOAT_EQ(0.0f, entry.mValue);
+    EXPECT_TRUE(queues.mParameterOutputQueue.IsEmpty());
+}
+
+TEST_F(ManagerTest, FeedbackAndDataInputLeaveThroughTheirQueues)
+{
+    ASSERT_TRUE(SetUpBlock());
+    SlotQueues& queues = mManager.GetSlotQueues(0);
+    std::vector<float> ringBuffer(100, 0.0f);
+    FeedbackRing ring;
+    ring.mCapacity = 100;
+    ring.mBuffer = ringBuffer.data();
+    queues.mFeedbackQueues.assign(mHandler->GetFeedbackCount(), FeedbackQueueEntry{});
+    queues.mFeedbackQueues[0].mRing = &ring;
+    for (std::uint32_t frame = 0; frame < 64; ++frame)
+        mRecord.auxiliaryBuffers[0][frame] = static_cast<float>(frame);
+    char bytes[] = "x";
+    mRecord.DataInputStorage()[0] = {1, 0, 1, bytes};
+    mRecord.dataIn.count = 1;
+    ASSERT_TRUE(mManager.TearDownQuilvaneProcessData(mRecord, mHost, 0, *mHandler, true));
+    EXPECT_EQ(64u, ring.mWrite.load());
+    EXPECT_EQ(63.0f, ringBuffer[63]);
+    EXPECT_EQ(0u, mRecord.dataIn.count);
+    DataPacket released{};
+    ASSERT_TRUE(queues.mReleaseQueue.Pop(released));
+    EXPECT_EQ(bytes, released.data);
+
+    // The ring takes what fits (one place stays free) and wraps.
+    ASSERT_TRUE(mManager.TearDownQuilvaneProcessData(mRecord, mHost, 0, *mHandler, true));
+    EXPECT_EQ(99u, ring.mWrite.load());
+    ring.mRead = 50;
+    ASSERT_TRUE(mManager.TearDownQuilvaneProcessData(mRecord, mHost, 0, *mHandler, true));
+    EXPECT_EQ(49u, ring.mWrite.load());
+    EXPECT_EQ(0.0f, ringBuffer[99]);
+    EXPECT_EQ(49.0f, ringBuffer[48]);
+
+    queues.mFeedbackQueues.clear();
+    ASSERT_TRUE(mManager.TearDownQuilvaneProcessData(mRecord, mHost, 0, *mHandler, true));
+    EXPECT_EQ(1u, mManager.GetDiagnostics().Pending(ProcessingDiagnostics::kTooManyFeedbackStreams));
+}
+
+TEST_F(ManagerTest, SetUpAndTearDownAllocateNothing)
+{
+    mManager.SetSlotNoteParamBase(0, 1000, true);
+    for (int index = 0; index < 40; ++index)
+        mInputEvents.AddNoteOn(static_cast<std::int16_t>(index % 16), static_cast<std::int16_t>(index), 0.5f, index);
+    DataPacket packet{3, 0, 12, const_cast<char*>("engine data")};
+    long allocations = 0;
+    {
+        testsupport::AllocationWatch watch;
+        for (int block = 0; block < 50; ++block)
+        {
+            ASSERT_TRUE(SetUpBlock());
+            mRecord.dataOut.records = &packet;
+            mRecord.dataOut.count = 1;
+            mRecord.ParameterOutputStorage()[0] = {7, 0, 0.4f};
+            mRecord.parametersOut.count = 1;
+            ASSERT_TRUE(mManager.TearDownQuilvaneProcessData(mRecord, mHost, 0, *mHandler, true));
+            mOutputEvents.mEvents.clear();
+            SlotQueues& queues = mManager.GetSlotQueues(0);
+            ParameterOutputEntry entry{};
+            while (queues.mParameterOutputQueue.Pop(entry))
+            {
+            }
+            EngineDataMessage message{};
+            while (queues.mMessageOutputQueue.Pop(message))
+                queues.mMessagePool.ReleasePosition().store(
+                    static_cast<std::size_t>(static_cast<std::uint8_t*>(message.mBytes) - queues.mMessagePool.Buffer()) +
+                    message.mSize);
+        }
+        allocations = watch.Count();
+    }
+    EXPECT_EQ(0, allocations);
+}
+
+TEST(FillTransportFromHost, TakesTempoPositionAndModeFromTheHost)
+{
+    using Context = Steinberg::Vst::ProcessContext;
+    Context context{};
+    context.sampleRate = 48000.0;
+    context.tempo = 90.0;
+    context.projectTimeMusic = 12.5;
+    context.projectTimeSamples = 96000;
+    context.state = Context::kPlaying | Context::kTempoValid | Context::kProjectTimeMusicValid;
+    Steinberg::Vst::ProcessData host;
+    host.processContext = &context;
+    host.processMode = Steinberg::Vst::kOffline;
+    ProcessDataWithBuffers record;
+    FillTransportFromHost(record, host, 9);
+    EXPECT_EQ(48000.0f, record.sampleRate);
+    EXPECT_EQ(90.0f, record.tempo);
+    EXPECT_EQ(1, record.playing);
+    EXPECT_EQ(1, record.offline);
+    EXPECT_EQ(12.5f, record.songPosition);
+    EXPECT_EQ(90.0f, record.header.tempo);
+
+    // Playing without musical time: the position comes from the samples.
+    context.state = Context::kPlaying | Context::kTempoValid;
+    FillTransportFromHost(record, host, 9);
+    EXPECT_FLOAT_EQ(3.0f, record.songPosition);
+
+    // No tempo from the host: 120.
+    context.state = 0;
+    host.processMode = Steinberg::Vst::kRealtime;
+    FillTransportFromHost(record, host, 9);
+    EXPECT_EQ(120.0f, record.tempo);
+    EXPECT_EQ(0, record.playing);
+    EXPECT_EQ(0, record.offline);
+}
+} // namespace

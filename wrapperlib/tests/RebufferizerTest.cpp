@@ -1,0 +1,505 @@
+// The rebufferizer against a fake processor that renders output = input and
+// records where each slice began: for fixed, shorter, varying, one-frame and
+// longer host blocks, the output is the input delayed by exactly one slice
+// (none when the host's fixed block size is a multiple of the slice), with no
+// sample lost or duplicated; parameters, MIDI and outputs land where they
+// belong.
+
+#include "Processing/Rebufferizer.h"
+
+#include "../../basictools/tests/LogTestSupport.h"
+#include "FakeProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+using namespace Quilvane::WrapperLib;
+using Quilvane::Processor::Info_V6;
+
+namespace
+{
+/** The fake processor's side: records every slice and renders output = input. */
+struct FakeEngine
+{
+    struct Slice
+    {
+        float mFirstInput = 0.0f; // input frame number + 1 of the slice's first frame
+        std::vector<ParameterChange> mParameters;
+        std::vector<MidiRecord> mMidi;
+        float mSongPosition = 0.0f;
+        float mTempo = 0.0f;
+        std::int32_t mPositionOffset = 0;
+        float mPositionAtOffset = 0.0f;
+        std::uint32_t mFrames = 0;
+    };
+
+    std::vector<Slice> mSlices;
+    float mCurrentValue = 0.0f; // what the value callback answers
+    int mValueQueries = 0;
+    bool mEmitOutputs = false;   // one MIDI packet and one parameter change per slice
+
+    static float Value(void* context, std::int32_t)
+    {
+        auto& engine = *static_cast<FakeEngine*>(context);
+        ++engine.mValueQueries;
+        return engine.mCurrentValue;
+    }
+
+    static std::int32_t Render(void* context, QuilvaneProcessData* slice)
+    {
+        auto& engine = *static_cast<FakeEngine*>(context);
+        Slice recorded;
+        recorded.mFrames = slice->frameCount;
+        recorded.mFirstInput = slice->inputCount > 0 ? slice->inputs[0][0] : 0.0f;
+        recorded.mParameters.assign(slice->parametersIn.records,
+                                    slice->parametersIn.records + slice->parametersIn.count);
+        recorded.mMidi.assign(slice->midiIn.records, slice->midiIn.records + slice->midiIn.count);
+        recorded.mSongPosition = slice->songPosition;
+        recorded.mTempo = slice->tempo;
+        recorded.mPositionOffset = slice->hostWord;
+        recorded.mPositionAtOffset = slice->hostValue;
+        for (std::uint32_t channel = 0; channel < slice->outputCount; ++channel)
+            for (std::uint32_t frame = 0; frame < slice->frameCount; ++frame)
+                slice->outputs[channel][frame] = slice->inputs[channel][frame];
+        for (std::uint32_t stream = 0; stream < slice->auxiliaryCount; ++stream)
+            for (std::uint32_t frame = 0; frame < slice->frameCount; ++frame)
+                slice->auxiliaryBuffers[stream][frame] = -slice->inputs[0][frame];
+        if (engine.mEmitOutputs)
+        {
+            const auto index = static_cast<std::uint8_t>(engine.mSlices.size());
+            const MidiRecord note = MakeMidiRecord(0x90, index, 100, 0);
+            slice->midiOut.records = &engine.mMidiOut[index % 64];
+            engine.mMidiOut[index % 64] = note;
+            slice->midiOut.count = 1;
+            AppendParameter(slice->parametersOut, 4096, ParameterChange{7, 0, static_cast<float>(index)});
+        }
+        engine.mSlices.push_back(std::move(recorded));
+        return 1;
+    }
+
+    MidiRecord mMidiOut[64] = {};
+};
+
+Info_V6 MakeInfo(std::int32_t sliceSize)
+{
+    return testsupport::MakeTestInfo(sliceSize, 9);
+}
+
+/** A host side: a record with two input and two output channels and one
+    feedback stream over whole-run buffers, fed block by block. */
+class Host
+{
+public:
+    Host(std::uint32_t totalFrames) : mTotal(totalFrames)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            mInput[channel].resize(totalFrames);
+            mOutput[channel].assign(totalFrames, 0.0f);
+        }
+        for (std::uint32_t frame = 0; frame < totalFrames; ++frame)
+        {
+            mInput[0][frame] = static_cast<float>(frame + 1);
+            mInput[1][frame] = -static_cast<float>(frame + 1);
+        }
+        mFeedback.assign(4096, 0.0f);
+        mFeedbackPointer = mFeedback.data();
+        mRecord.inputCount = 2;
+        mRecord.outputCount = 2;
+        mRecord.auxiliaryBuffers = &mFeedbackPointer;
+        mRecord.auxiliaryCount = 1;
+        mRecord.sampleRate = 48000.0f;
+        mRecord.header.sampleRate = 48000.0f;
+    }
+
+    /** Prepares the record for the next block of `frames` frames. */
+    ProcessDataWithBuffers& Block(std::uint32_t frames)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            mInputPointers[channel] = mInput[channel].data() + mPosition;
+            mOutputPointers[channel] = mOutput[channel].data() + mPosition;
+        }
+        mRecord.inputs = mInputPointers;
+        mRecord.outputs = mOutputPointers;
+        mRecord.frameCount = frames;
+        mRecord.midiIn.count = 0;
+        mRecord.parametersIn.count = 0;
+        mRecord.midiOut.count = 0;
+        mRecord.parametersOut.count = 0;
+        return mRecord;
+    }
+
+    /** Runs one block, with its automation points and MIDI, through the
+        rebufferizer and advances. */
+    bool Run(Rebufferizer& rebufferizer, FakeEngine& engine, std::uint32_t frames,
+             const std::vector<ParameterChange>& points = {}, const std::vector<MidiRecord>& midi = {})
+    {
+        Block(frames);
+        std::copy(points.begin(), points.end(), mRecord.ParameterInputStorage());
+        mRecord.parametersIn.count = static_cast<std::uint32_t>(points.size());
+        std::copy(midi.begin(), midi.end(), mRecord.MidiInputStorage());
+        mRecord.midiIn.count = static_cast<std::uint32_t>(midi.size());
+        const bool result = rebufferizer.Process(mRecord, &engine, &FakeEngine::Value, &engine, &FakeEngine::Render);
+        for (std::uint32_t index = 0; index < mRecord.midiOut.count; ++index)
+            mMidiOut.push_back({mRecord.midiOut.records[index].bytes[1],
+                                static_cast<std::int64_t>(mPosition) + mRecord.midiOut.records[index].sampleOffset});
+        for (std::uint32_t index = 0; index < mRecord.parametersOut.count; ++index)
+            mParametersOut.push_back({static_cast<int>(mRecord.parametersOut.records[index].value),
+                                      static_cast<std::int64_t>(mPosition) +
+                                          mRecord.parametersOut.records[index].sampleOffset});
+        mPosition += frames;
+        return result;
+    }
+
+    std::uint32_t mTotal;
+    std::uint32_t mPosition = 0;
+    std::vector<float> mInput[2];
+    std::vector<float> mOutput[2];
+    std::vector<float> mFeedback;
+    float* mFeedbackPointer;
+    float* mInputPointers[2] = {};
+    float* mOutputPointers[2] = {};
+    ProcessDataWithBuffers mRecord;
+    /** (slice number, host frame) of each MIDI and parameter output received. */
+    std::vector<std::pair<int, std::int64_t>> mMidiOut;
+    std::vector<std::pair<int, std::int64_t>> mParametersOut;
+};
+
+/** Expands a block-size pattern until it covers `total` frames (the last block is cut). */
+std::vector<std::uint32_t> Blocks(const std::vector<std::uint32_t>& pattern, std::uint32_t total)
+{
+    std::vector<std::uint32_t> blocks;
+    std::uint32_t covered = 0;
+    for (std::size_t index = 0; covered < total; ++index)
+    {
+        std::uint32_t block = pattern[index % pattern.size()];
+        block = std::min(block, total - covered);
+        blocks.push_back(block);
+        covered += block;
+    }
+    return blocks;
+}
+
+/** A rebufferizer set up for a slice size, its fake processor and a host. */
+struct Rig
+{
+    Rig(std::uint32_t slice, std::uint32_t totalFrames) : mHost(totalFrames)
+    {
+        mRebufferizer.SetUp(MakeInfo(static_cast<std::int32_t>(slice)), 0);
+        mRebufferizer.SetSliceSize(slice);
+    }
+
+    bool Run(std::uint32_t frames, const std::vector<ParameterChange>& points = {},
+             const std::vector<MidiRecord>& midi = {})
+    {
+        return mHost.Run(mRebufferizer, mEngine, frames, points, midi);
+    }
+
+    /** Runs the host's record as prepared by the test (Host::Block). */
+    bool RunPrepared()
+    {
+        const bool result = mRebufferizer.Process(mHost.mRecord, &mEngine, &FakeEngine::Value, &mEngine,
+                                                  &FakeEngine::Render);
+        mHost.mPosition += mHost.mRecord.frameCount;
+        return result;
+    }
+
+    Rebufferizer mRebufferizer;
+    FakeEngine mEngine;
+    Host mHost;
+};
+
+struct DelayCase
+{
+    const char* mName;
+    std::uint32_t mSlice;
+    std::vector<std::uint32_t> mPattern;
+    bool mFixed;
+    std::uint32_t mFixedSize;
+    std::uint32_t mLatency;
+};
+
+class RebufferizerDelay : public ::testing::TestWithParam<DelayCase>
+{
+};
+
+TEST_P(RebufferizerDelay, OutputIsInputDelayedByTheLatencyWithNothingLostOrDuplicated)
+{
+    const DelayCase& test = GetParam();
+    constexpr std::uint32_t kTotal = 6144;
+    Rig rig(test.mSlice, kTotal);
+    rig.mRebufferizer.SetFixedHostBlockSize(test.mFixedSize, test.mFixed);
+    for (std::uint32_t block : Blocks(test.mPattern, kTotal))
+        ASSERT_TRUE(rig.Run(block));
+    const Host& host = rig.mHost;
+    const FakeEngine& engine = rig.mEngine;
+
+    for (std::uint32_t frame = 0; frame < kTotal; ++frame)
+    {
+        const float expected = frame >= test.mLatency ? static_cast<float>(frame - test.mLatency + 1) : 0.0f;
+        ASSERT_EQ(expected, host.mOutput[0][frame]) << "frame " << frame;
+        ASSERT_EQ(-expected, host.mOutput[1][frame]) << "frame " << frame;
+    }
+    // Slices cover the input back to back, from its first frame.
+    const std::size_t slices = (kTotal / test.mSlice);
+    ASSERT_EQ(slices, engine.mSlices.size());
+    for (std::size_t index = 0; index < slices; ++index)
+    {
+        ASSERT_EQ(static_cast<float>(index * test.mSlice + 1), engine.mSlices[index].mFirstInput) << index;
+        ASSERT_EQ(test.mSlice, engine.mSlices[index].mFrames);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostBlocks, RebufferizerDelay,
+    ::testing::Values(DelayCase{"FixedMultipleOfSlice", 32, {128}, true, 128, 0},
+                      DelayCase{"FixedSizeNotPromised", 32, {128}, false, 128, 32},
+                      DelayCase{"FixedButNotAMultiple", 44, {128}, true, 128, 44},
+                      DelayCase{"ShorterThanSlice", 44, {32}, false, 0, 44},
+                      DelayCase{"SameAsSlice", 44, {44}, false, 0, 44},
+                      DelayCase{"Varying", 44, {1, 17, 44, 100, 3, 256, 43, 45, 7, 88, 512}, false, 0, 44},
+                      DelayCase{"OneFrame", 48, {1}, false, 0, 48},
+                      DelayCase{"LargerThanSlice", 44, {1000}, false, 0, 44},
+                      DelayCase{"LargestBlock", 384, {4096}, false, 0, 384}),
+    [](const ::testing::TestParamInfo<DelayCase>& info) { return std::string(info.param.mName); });
+
+TEST(Rebufferizer, AShorterBlockInFixedModeTakesTheSliceDelayWithoutReplayingOutput)
+{
+    // A host promised 128-frame blocks, then sends a 64-frame block: from there
+    // on the output trails by one slice; the slice already given is not given
+    // again, so the output has a one-slice gap and no duplicate.
+    constexpr std::uint32_t kSlice = 32;
+    Rig rig(kSlice, 1024);
+    rig.mRebufferizer.SetFixedHostBlockSize(128, true);
+    for (const std::uint32_t block : {128u, 128u, 64u, 128u, 128u, 128u, 128u, 64u, 128u})
+        ASSERT_TRUE(rig.Run(block));
+
+    const std::uint32_t switchFrame = 256;
+    for (std::uint32_t frame = 0; frame < rig.mHost.mPosition; ++frame)
+    {
+        float expected = 0.0f;
+        if (frame < switchFrame)
+            expected = static_cast<float>(frame + 1);
+        else if (frame >= switchFrame + kSlice)
+            expected = static_cast<float>(frame - kSlice + 1);
+        ASSERT_EQ(expected, rig.mHost.mOutput[0][frame]) << "frame " << frame;
+    }
+}
+
+TEST(Rebufferizer, ZeroFrameBlockRendersNothing)
+{
+    Rig rig(44, 64);
+    EXPECT_TRUE(rig.Run(0));
+    EXPECT_TRUE(rig.mEngine.mSlices.empty());
+    EXPECT_EQ(0u, rig.mRebufferizer.GetPendingFrames());
+}
+
+TEST(Rebufferizer, ChannelCountsBeyondTheSetUpSkipTheBlockAndArePrintedLater)
+{
+    Rig rig(44, 64);
+    ProcessDataWithBuffers& record = rig.mHost.Block(64);
+    record.inputCount = 3;
+    EXPECT_FALSE(rig.RunPrepared());
+    record.inputCount = 2;
+    record.auxiliaryCount = 0;
+    EXPECT_FALSE(rig.RunPrepared());
+    EXPECT_TRUE(rig.mEngine.mSlices.empty());
+
+    // The processing thread printed nothing; the report prints the lines.
+    const std::string folder = testsupport::FreshScratchFolder("rebufferizer-counts");
+    logtest::StdoutCapture capture(folder + "/stdout.txt");
+    rig.mRebufferizer.GetDiagnostics().Report();
+    const std::string printed = capture.Finish();
+    EXPECT_NE(std::string::npos, printed.find("Data input (3) bigger than rebufferizer init (2)\n")) << printed;
+    EXPECT_NE(std::string::npos, printed.find("Data feedback (0) not equal to rebufferizer init (1)\n")) << printed;
+}
+
+TEST(Rebufferizer, FeedbackIsHandedOutWithTheAudio)
+{
+    Rig rig(44, 200);
+    ASSERT_TRUE(rig.Run(100));
+    // Block 0..99 with a slice delay of 44: frame 50 carries input frame 6.
+    EXPECT_EQ(-7.0f, rig.mHost.mFeedback[50]);
+    EXPECT_EQ(0.0f, rig.mHost.mFeedback[43]);
+}
+
+// ---------------------------------------------------------------------------
+// Parameters
+
+/** Slices' values of one id, in order. */
+std::vector<std::vector<float>> ValuesPerSlice(const FakeEngine& engine, std::int32_t id)
+{
+    std::vector<std::vector<float>> values;
+    for (const FakeEngine::Slice& slice : engine.mSlices)
+    {
+        values.emplace_back();
+        for (const ParameterChange& change : slice.mParameters)
+            if (change.id == id)
+                values.back().push_back(change.value);
+    }
+    return values;
+}
+
+TEST(Rebufferizer, AutomationBetweenTwoPointsIsInterpolatedAtTheSlicePosition)
+{
+    Rig rig(20, 320);
+    ASSERT_TRUE(rig.Run(64, {{5, 10, 0.2f}, {5, 30, 0.6f}}));
+
+    const auto values = ValuesPerSlice(rig.mEngine, 5);
+    ASSERT_EQ(3u, values.size());
+    // Slice at 0: on the line from the processor's value just before the block.
+    ASSERT_EQ(1u, values[0].size());
+    EXPECT_NEAR(0.2f / 11.0f, values[0][0], 1e-6f);
+    ASSERT_EQ(1u, values[1].size());
+    EXPECT_FLOAT_EQ(0.4f, values[1][0]);
+    ASSERT_EQ(1u, values[2].size());
+    EXPECT_FLOAT_EQ(0.6f, values[2][0]);
+    EXPECT_EQ(1, rig.mEngine.mValueQueries);
+
+    // The next blocks do not automate the id: nothing is sent again.
+    for (int block = 0; block < 4; ++block)
+        ASSERT_TRUE(rig.Run(64));
+    for (std::size_t slice = 3; slice < rig.mEngine.mSlices.size(); ++slice)
+        EXPECT_TRUE(rig.mEngine.mSlices[slice].mParameters.empty()) << slice;
+}
+
+TEST(Rebufferizer, AValueArrivingInsideASliceReachesTheFollowingSlice)
+{
+    // Slice 44, blocks of 32: the point at frame 20 of the first block lies in
+    // the first slice, which is sampled before it; the second block does not
+    // automate the id, so the value goes with the next slice.
+    Rig rig(44, 256);
+    ASSERT_TRUE(rig.Run(32, {{9, 20, 0.8f}}));
+    for (int block = 0; block < 4; ++block)
+        ASSERT_TRUE(rig.Run(32));
+
+    const auto values = ValuesPerSlice(rig.mEngine, 9);
+    ASSERT_GE(values.size(), 3u);
+    ASSERT_EQ(1u, values[0].size());
+    EXPECT_NEAR(0.8f / 21.0f, values[0][0], 1e-6f);
+    ASSERT_EQ(1u, values[1].size());
+    EXPECT_FLOAT_EQ(0.8f, values[1][0]);
+    EXPECT_TRUE(values[2].empty());
+}
+
+TEST(Rebufferizer, ARememberedValueIsThePointBeforeTheNextBlocksFirstPoint)
+{
+    Rig rig(16, 256);
+    // Block 1 (64 frames) ends at 0.5; block 2 reaches 1.0 at its frame 63.
+    ASSERT_TRUE(rig.Run(64, {{3, 0, 0.5f}}));
+    ASSERT_TRUE(rig.Run(64, {{3, 63, 1.0f}}));
+
+    const auto values = ValuesPerSlice(rig.mEngine, 3);
+    ASSERT_EQ(8u, values.size());
+    // Slices of block 2 at frames 0, 16, 32, 48: the ramp from (-1, 0.5) to (63, 1.0).
+    for (int slice = 0; slice < 4; ++slice)
+    {
+        ASSERT_EQ(1u, values[4 + slice].size()) << slice;
+        const float frame = static_cast<float>(slice * 16);
+        EXPECT_NEAR(0.5f + (frame + 1.0f) * 0.5f / 64.0f, values[4 + slice][0], 1e-6f) << slice;
+    }
+    EXPECT_EQ(0, rig.mEngine.mValueQueries);
+}
+
+TEST(Rebufferizer, SeveralValuesAtTheBlockStartAllReachTheFirstSliceOnce)
+{
+    Rig rig(32, 128);
+    ASSERT_TRUE(rig.Run(128, {{4, 0, 1.0f}, {4, 0, 0.0f}}));
+    const auto values = ValuesPerSlice(rig.mEngine, 4);
+    ASSERT_EQ(4u, values.size());
+    EXPECT_EQ((std::vector<float>{1.0f, 0.0f}), values[0]);
+    for (int slice = 1; slice < 4; ++slice)
+        EXPECT_TRUE(values[slice].empty()) << slice;
+}
+
+TEST(Rebufferizer, MidiIsPlacedInTheSliceThatHoldsItsFrame)
+{
+    Rig rig(44, 128);
+    ASSERT_TRUE(rig.Run(64, {},
+                        {MakeMidiRecord(0x90, 60, 100, 40), MakeMidiRecord(0x90, 62, 100, 50),
+                         MakeMidiRecord(0x80, 64, 0, 70)})); // the last one lies beyond the block
+    ASSERT_TRUE(rig.Run(64));
+
+    const auto& slices = rig.mEngine.mSlices;
+    ASSERT_GE(slices.size(), 2u);
+    ASSERT_EQ(1u, slices[0].mMidi.size());
+    EXPECT_EQ(60, slices[0].mMidi[0].bytes[1]);
+    EXPECT_EQ(40, slices[0].mMidi[0].sampleOffset);
+    ASSERT_EQ(2u, slices[1].mMidi.size());
+    EXPECT_EQ(62, slices[1].mMidi[0].bytes[1]);
+    EXPECT_EQ(6, slices[1].mMidi[0].sampleOffset);
+    // A packet past the block's end goes to the block's last frame.
+    EXPECT_EQ(64, slices[1].mMidi[1].bytes[1]);
+    EXPECT_EQ(19, slices[1].mMidi[1].sampleOffset);
+}
+
+TEST(Rebufferizer, OutputsOfASliceReachTheHostWithTheAudioDelay)
+{
+    constexpr std::uint32_t kSlice = 44;
+    Rig rig(kSlice, 2000);
+    rig.mEngine.mEmitOutputs = true;
+    for (std::uint32_t block : Blocks({1, 33, 100, 7, 64}, 2000))
+        ASSERT_TRUE(rig.Run(block));
+    // Slice n covers input frames n*44..; its outputs sound one slice later.
+    const Host& host = rig.mHost;
+    ASSERT_FALSE(host.mMidiOut.empty());
+    for (std::size_t index = 0; index < host.mMidiOut.size(); ++index)
+    {
+        EXPECT_EQ(static_cast<int>(index), host.mMidiOut[index].first);
+        EXPECT_EQ(static_cast<std::int64_t>((index + 1) * kSlice), host.mMidiOut[index].second) << index;
+    }
+    ASSERT_EQ(host.mMidiOut.size(), host.mParametersOut.size());
+    for (std::size_t index = 0; index < host.mParametersOut.size(); ++index)
+        EXPECT_EQ(static_cast<std::int64_t>((index + 1) * kSlice), host.mParametersOut[index].second) << index;
+}
+
+TEST(Rebufferizer, SliceTransportFollowsTheHostPosition)
+{
+    constexpr std::uint32_t kSlice = 48;
+    Rig rig(kSlice, 512);
+    const double beatsPerFrame = 120.0 / (60.0 * 48000.0);
+    auto prepare = [&rig](float position) {
+        ProcessDataWithBuffers& record = rig.mHost.Block(100);
+        record.tempo = 120.0f;
+        record.playing = 1;
+        record.songPosition = position;
+    };
+    for (int block = 0; block < 4; ++block)
+    {
+        prepare(static_cast<float>(rig.mHost.mPosition * beatsPerFrame));
+        ASSERT_TRUE(rig.RunPrepared());
+    }
+    const auto& slices = rig.mEngine.mSlices;
+    ASSERT_EQ(8u, slices.size());
+    for (std::size_t slice = 0; slice < slices.size(); ++slice)
+    {
+        EXPECT_NEAR(slice * kSlice * beatsPerFrame, slices[slice].mSongPosition, 1e-5) << slice;
+        EXPECT_EQ(120.0f, slices[slice].mTempo);
+        EXPECT_EQ(0, slices[slice].mPositionOffset);
+    }
+
+    // A jump of the host position while a slice is open is reported to it.
+    const std::uint32_t pending = rig.mRebufferizer.GetPendingFrames();
+    ASSERT_GT(pending, 0u);
+    prepare(64.0f);
+    ASSERT_TRUE(rig.RunPrepared());
+    EXPECT_EQ(static_cast<std::int32_t>(pending), slices[8].mPositionOffset);
+    EXPECT_EQ(64.0f, slices[8].mPositionAtOffset);
+}
+
+TEST(Rebufferizer, ResetSilencesWhatWasNotYetHandedOut)
+{
+    Rig rig(44, 200);
+    ASSERT_TRUE(rig.Run(100));
+    rig.mRebufferizer.Reset();
+    EXPECT_EQ(0u, rig.mRebufferizer.GetPendingFrames());
+    ASSERT_TRUE(rig.Run(44));
+    for (std::uint32_t frame = 100; frame < 144; ++frame)
+        EXPECT_EQ(0.0f, rig.mHost.mOutput[0][frame]) << frame;
+}
+} // namespace
