@@ -1,0 +1,709 @@
+#include "oscillators/VA3Osc.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <utility>
+#include <xmmintrin.h>
+
+namespace Quilvane::dsp
+{
+namespace
+{
+const std::vector<std::string>& OwnParameterNames()
+{
+    static const std::vector<std::string> names = {
+        "Freq",           "CoarseTune",         "Quantize",           "Scale",          "FineTune",
+        "ModMix",         "FMGain",             "HardSync",           "Osc1Range",      "Osc2Range",
+        "Osc3Range",      "Osc1Wave",           "Osc2Wave",           "Osc3Wave",       "Osc1PulseWidth",
+        "Osc2PulseWidth", "Osc3PulseWidth",     "Osc1Volume",         "Osc2Volume",     "Osc3Volume",
+        "Osc1Detune",     "Osc2Detune",         "Osc3Detune",         "Osc2FreqOffset", "Osc3FreqOffset",
+        "Osc2FreqOffsetMode", "Osc3FreqOffsetMode", "Osc1Key",        "Osc2Key",        "Osc3Key",
+        "Osc1FM",         "Osc2FM",             "Osc3FM",             "NoiseGain",      "NoiseType",
+        "ModOscOn",       "PitchDriftST",       "MasterTuneFactor",   "KeyTrack",       "IsStereo",
+        "CrossModConnected"};
+    return names;
+}
+
+constexpr std::uint32_t kLinearMapping = 1;
+constexpr float kOneTwelfth = 0.083333336f;
+constexpr float kMinFrequency = 0.01f;
+constexpr float kMaxFrequency = 40000.0f;
+
+/** Pulse width: 0.5 .. 0.975 crossed in 25 ms. */
+constexpr float kPulseWidthTime = 0.025f;
+constexpr float kPulseWidthSpan = 0.475f;
+constexpr float kLevelTime = 0.005f;
+
+/** The gain of a level in decibels. */
+float Gain(float db)
+{
+    return std::exp2(db * 0.1660964f);
+}
+
+/** A fixed array of modules that all carry the same name. */
+template <class T, std::size_t... I>
+std::array<T, sizeof...(I)> NamedModules(const char* moduleName, std::index_sequence<I...>)
+{
+    return {{((void)I, T(moduleName))...}};
+}
+
+/** out += a x b x c, four samples at a time. */
+void AddProduct(float* out, const float* a, const float* b, const float* c, std::uint32_t groups)
+{
+    for (std::uint32_t g = 0; g < groups; ++g)
+    {
+        const std::uint32_t n = 4 * g;
+        const __m128 p = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(a + n), _mm_loadu_ps(b + n)), _mm_loadu_ps(c + n));
+        _mm_storeu_ps(out + n, _mm_add_ps(_mm_loadu_ps(out + n), p));
+    }
+}
+
+/** out += a x s x c, four samples at a time. */
+void AddScaledProduct(float* out, const float* a, float s, const float* c, std::uint32_t groups)
+{
+    const __m128 scale = _mm_set1_ps(s);
+    for (std::uint32_t g = 0; g < groups; ++g)
+    {
+        const std::uint32_t n = 4 * g;
+        const __m128 p = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(a + n), scale), _mm_loadu_ps(c + n));
+        _mm_storeu_ps(out + n, _mm_add_ps(_mm_loadu_ps(out + n), p));
+    }
+}
+
+/** out = a x s, four samples at a time. */
+void Scale(float* out, const float* a, float s, std::uint32_t groups)
+{
+    const __m128 scale = _mm_set1_ps(s);
+    for (std::uint32_t g = 0; g < groups; ++g)
+        _mm_storeu_ps(out + 4 * g, _mm_mul_ps(_mm_loadu_ps(a + 4 * g), scale));
+}
+
+/** The number of input channels of a context from channel `first` on, at most `most`. */
+std::uint32_t ChannelsFrom(const ProcessContext& context, std::uint32_t first, std::uint32_t most)
+{
+    return context.inputs != nullptr && context.inputCount > first ? std::min(most, context.inputCount - first) : 0;
+}
+
+std::uint32_t ClockSeed()
+{
+    const auto count = std::chrono::system_clock::now().time_since_epoch().count();
+    return static_cast<std::uint32_t>(count);
+}
+} // namespace
+
+VA3Osc::VA3Osc(std::string moduleName, std::uint32_t seed)
+    : OscUnisonContainer(std::move(moduleName), kNumInputs, 3, OwnParameterNames(), kMaxVoices),
+      mPhaseGens(NamedModules<PhaseGen>("PolyBlepPhaseGen", std::make_index_sequence<kSlots>{})),
+      mSines(NamedModules<Sine>("PolyBlepSine", std::make_index_sequence<kSlots>{})),
+      mSquares(NamedModules<Square>("PolyBlepSquare", std::make_index_sequence<kSlots>{})),
+      mSaws(NamedModules<Saw>("PolyBlepSaw", std::make_index_sequence<kSlots>{})),
+      mTriangles(NamedModules<Triangle>("PolyBlepTriangle", std::make_index_sequence<kSlots>{})),
+      mPostFilters(NamedModules<PolyBlepPostFilter>("PolyBlepPostFilter", std::make_index_sequence<kSlots>{})),
+      mNoise(seed),
+      mPulseWidthControl{SmootherSRL(kPulseWidthTime), SmootherSRL(kPulseWidthTime), SmootherSRL(kPulseWidthTime)},
+      mPulseWidthSample{SmootherSRL(kPulseWidthTime), SmootherSRL(kPulseWidthTime), SmootherSRL(kPulseWidthTime)}
+{
+    // xorshift never leaves 0, so a clock reading of 0 must not become the state.
+    mRandom = seed != 0 ? seed : ClockSeed();
+    if (mRandom == 0)
+        mRandom = 0x9E3779B9u;
+
+    for (std::uint32_t i = 0; i < kOscCount; ++i)
+    {
+        for (SmootherSRL* s : {&mPulseWidthControl[i], &mPulseWidthSample[i]})
+        {
+            s->mDistance = kPulseWidthSpan;
+            s->mStepCount = 1;
+        }
+    }
+    for (SmootherInterpLPF* s : {&mLevel[0], &mLevel[1], &mLevel[2], &mNoiseLevel})
+    {
+        s->mTime = kLevelTime;
+        s->mStepCount = 1;
+        s->SetInterpolationLength(1);
+    }
+
+    SetParamMapping(OwnPosition(kFreq), kLinearMapping, false, kMinFrequency, kMaxFrequency, 1.0f, 0.5f);
+    SetParamMapping(OwnPosition(kMasterTuneFactor), kLinearMapping, false, 0.0f, 2.0f, 1.0f, 0.5f);
+    SetParameterValue(OwnPosition(kMasterTuneFactor), 1.0f);
+    SetParamStepped(OwnPosition(kScale), 4096, 0.0f, 1.0f);
+    SetParameterValue(OwnPosition(kScale), 4095.0f);
+    mNoise.SetParamStepped(NoiseGenerator::kNoiseType, 6, 0.0f, 1.0f);
+    mNoise.SetParameterValue(NoiseGenerator::kNoiseType, float(NoiseGenerator::Morph));
+    for (std::uint32_t i = 0; i < kOscCount; ++i)
+    {
+        SetParamStepped(OwnPosition(kOsc1Wave + i), 5, 0.0f, 1.0f);
+        SetParamStepped(OwnPosition(kOsc1Range + i), 7, -3.0f, 1.0f);
+    }
+    for (std::uint32_t p : {kOsc2FreqOffset, kOsc3FreqOffset})
+        SetParamMapping(OwnPosition(p), kLinearMapping, false, -15.0f, 15.0f, 1.0f, 0.5f);
+
+    // Anti-aliasing is always on.
+    for (std::uint32_t s = 0; s < kSlots; ++s)
+    {
+        mSines[s].SetParameter(Sine::kAAOn, 1.0f);
+        mSquares[s].SetParameter(Square::kAAOn, 1.0f);
+        mSaws[s].SetParameter(Saw::kAAOn, 1.0f);
+        mTriangles[s].SetParameter(Triangle::kAAOn, 1.0f);
+    }
+}
+
+template <class F>
+void VA3Osc::ForEachSubModule(F&& f)
+{
+    for (std::uint32_t s = 0; s < kSlots; ++s)
+    {
+        f(mPhaseGens[s]);
+        f(mSines[s]);
+        f(mSquares[s]);
+        f(mSaws[s]);
+        f(mTriangles[s]);
+        f(mPostFilters[s]);
+    }
+}
+
+std::uint32_t VA3Osc::NextRandom()
+{
+    mRandom ^= mRandom << 13;
+    mRandom ^= mRandom >> 17;
+    mRandom ^= mRandom << 5;
+    return mRandom;
+}
+
+void VA3Osc::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
+{
+    mSampleRate = sampleRate;
+    mMaxFrames = maxFrames;
+    ForEachSubModule([&](UnitModule& m) { m.Prepare(maxFrames, sampleRate); });
+    mNoise.Prepare(maxFrames, sampleRate);
+
+    const std::uint32_t block = std::max<std::uint32_t>(maxFrames, 1);
+    for (SmootherInterpLPF* s : {&mLevel[0], &mLevel[1], &mLevel[2], &mNoiseLevel})
+    {
+        s->mSampleRate = sampleRate;
+        s->mStepCount = 1;
+        s->UpdateCoefficients();
+        s->SetInterpolationLength(block);
+    }
+    for (std::uint32_t i = 0; i < kOscCount; ++i)
+    {
+        mPulseWidthSample[i].mSampleRate = sampleRate;
+        mPulseWidthSample[i].mStepCount = 1;
+        mPulseWidthSample[i].UpdateCoefficients();
+        // The control-rate smoother steps once per control pass.
+        mPulseWidthControl[i].mSampleRate = sampleRate;
+        mPulseWidthControl[i].mStepCount = block;
+        mPulseWidthControl[i].UpdateCoefficients();
+    }
+
+    mBufferLength = static_cast<std::uint32_t>(RoundUpToFour(maxFrames));
+    ResizeZeroed(mScratch, std::size_t(kBufferCount) * mBufferLength);
+    mGenIn = {Buf(2), Buf(3), Buf(4), Buf(7)};
+    mGenOut = {Buf(0), Buf(1), Buf(2), Buf(3), Buf(4)};
+    mWaveIn = {Buf(0), Buf(1), Buf(2), Buf(3), Buf(4), nullptr};
+    mWaveOut = {Buf(5)};
+    mNoiseOut = {Buf(6)};
+
+    const ModuleParam& volume = GetOwnParam(kOsc1Volume);
+    mVolumeFloor = Gain(std::min(volume.low, volume.high));
+}
+
+void VA3Osc::ResetImpl(bool hard)
+{
+    const float drift = OwnValue(kPitchDriftST);
+    for (std::uint32_t i = 0; i < kOscCount; ++i)
+    {
+        if (drift == 0.0f)
+        {
+            for (std::uint32_t k = 0; k < kMaxVoices; ++k)
+                PhaseGenerator(k, i).SetParameter(PhaseGen::kPhase0, UnisonStartPhase(k));
+            mOsc[i].drift = 0.0f;
+            continue;
+        }
+        for (std::uint32_t k = 0; k < kMaxVoices; ++k)
+            PhaseGenerator(k, i).SetParameter(PhaseGen::kPhase0, float(NextRandom()) * 0x1p-32f);
+        mOsc[i].drift = (float(NextRandom()) * 0x1p-31f - 1.0f) * drift;
+    }
+    // Master and slave start together. The parameter is read here, not the
+    // control pass's copy, so that this holds from the very first reset.
+    if (OwnValue(kHardSync) != 0.0f)
+        for (std::uint32_t k = 0; k < kMaxVoices; ++k)
+            PhaseGenerator(k, 1).SetParameter(PhaseGen::kPhase0, PhaseGenerator(k, 0).GetParameter(PhaseGen::kPhase0));
+    mFrequenciesDirty = true;
+
+    ForEachSubModule([&](UnitModule& m) { m.Reset(hard); });
+    for (std::uint32_t i = 0; i < kOscCount; ++i)
+        mLevel[i].Reset(Gain(OwnValue(kOsc1Volume + i)));
+    mNoiseLevel.Reset(Gain(OwnValue(kNoiseGain)));
+    mNoise.Reset(hard);
+    if (!mScratch.empty())
+    {
+        std::fill(Buf(5), Buf(5) + mBufferLength, 0.0f);
+        std::fill(Buf(6), Buf(6) + mBufferLength, 0.0f);
+    }
+}
+
+void VA3Osc::BuildScaleTable(std::int32_t mask)
+{
+    // Anything but a 12-bit mask with a note in it means the root alone.
+    if (mask <= 0 || mask > 4095)
+        mask = 1;
+    for (std::int32_t c = 0; c < 12; ++c)
+    {
+        // The nearest pitch class of the scale within the octave; the lower on a tie.
+        std::int32_t best = -1;
+        for (std::int32_t d = 0; d < 12 && best < 0; ++d)
+        {
+            if (c - d >= 0 && (mask >> (c - d)) & 1)
+                best = c - d;
+            else if (c + d < 12 && (mask >> (c + d)) & 1)
+                best = c + d;
+        }
+        mScaleTable[c] = best < 0 ? 0 : best;
+    }
+}
+
+void VA3Osc::ComputeFrequency(std::uint32_t i)
+{
+    OscState& o = mOsc[i];
+    const bool follows = mKeyTrack && (i == 0 || o.key);
+    const float note = follows ? OwnValue(kFreq) : kUntrackedFrequency;
+    o.base = mMasterTune * note;
+    const bool offsetMode = i != 0 && o.offsetMode;
+    const float semitones = mCoarse + mFine + (offsetMode ? 0.0f : o.detune) + o.range + o.drift;
+    o.frequency = std::exp2(semitones * kOneTwelfth) * o.base + (offsetMode ? o.offset : 0.0f);
+}
+
+bool VA3Osc::ControlPass(const ProcessContext& context)
+{
+    if (resetPending)
+    {
+        for (std::uint32_t i = 0; i < kOscCount; ++i)
+        {
+            const float v = Own(kOsc1PulseWidth + i).GetModulatedValue(context, kInOsc1PulseWidth + i);
+            mPulseWidthControl[i].Reset(v);
+            mPulseWidthSample[i].Reset(v);
+        }
+    }
+
+    const bool any = IsAnyOwnChanged();
+    if (any)
+    {
+        if (Changed(kModMix))
+        {
+            mMix = OwnValue(kModMix);
+            mMixComplement = 1.0f - mMix;
+        }
+        if (Changed(kFMGain))
+            mFMGain = OwnValue(kFMGain) * 20000.0f;
+        if (Changed(kHardSync))
+        {
+            mHardSync = OwnValue(kHardSync) != 0.0f;
+            const float x = mHardSync ? 1.0f : 0.0f;
+            for (std::uint32_t k = 0; k < kMaxVoices; ++k)
+            {
+                PhaseGenerator(k, 0).SetParameterValue(PhaseGen::kHSMaster, x);
+                PhaseGenerator(k, 1).SetParameterValue(PhaseGen::kHSSlave, x);
+                SineModule(k, 1).SetParameterValue(Sine::kHSSlave, x);
+                SquareModule(k, 1).SetParameterValue(Square::kHSSlave, x);
+                SawModule(k, 1).SetParameterValue(Saw::kHSSlave, x);
+                TriangleModule(k, 1).SetParameterValue(Triangle::kHSSlave, x);
+            }
+        }
+        if (Changed(kFineTune))
+            mFine = OwnValue(kFineTune);
+        if (Changed(kCoarseTune))
+            mCoarse = OwnValue(kCoarseTune);
+    }
+
+    for (std::uint32_t i = 0; i < kOscCount; ++i)
+    {
+        OscState& o = mOsc[i];
+        SmootherSRL& width = mPulseWidthControl[i];
+        const bool widthChanged = any && Changed(kOsc1PulseWidth + i);
+        if (widthChanged)
+            width.SetTarget(OwnValue(kOsc1PulseWidth + i));
+        if (widthChanged || width.mTarget != width.mCurrent)
+        {
+            o.pulseWidth = width.Next();
+            for (std::uint32_t k = 0; k < kMaxVoices; ++k)
+            {
+                SquareModule(k, i).SetParameter(Square::kPulseWidth, o.pulseWidth);
+                TriangleModule(k, i).SetParameter(Triangle::kPulseWidth, o.pulseWidth);
+            }
+        }
+        if (!any)
+            continue;
+        if (Changed(kOsc1Range + i))
+            o.range = OwnValue(kOsc1Range + i);
+        if (Changed(kOsc1Wave + i))
+        {
+            o.wave = std::clamp(static_cast<std::int32_t>(OwnValue(kOsc1Wave + i)), std::int32_t(kSine),
+                                std::int32_t(kPulse));
+            const auto on = [](bool b) { return b ? 1.0f : 0.0f; };
+            for (std::uint32_t k = 0; k < kMaxVoices; ++k)
+            {
+                SineModule(k, i).SetParameter(Sine::kOn, on(o.wave == kSine));
+                SawModule(k, i).SetParameter(Saw::kOn, on(o.wave == kSawFalling || o.wave == kSawRising));
+                SquareModule(k, i).SetParameter(Square::kOn, on(o.wave == kPulse));
+                TriangleModule(k, i).SetParameter(Triangle::kOn, on(o.wave == kTriangle));
+                PostFilter(k, i).SetParameter(PolyBlepPostFilter::kOn, on(o.wave != kSine));
+            }
+        }
+        if (Changed(kOsc1FM + i))
+            o.fm = OwnSwitch(kOsc1FM + i);
+    }
+
+    if (!any)
+    {
+        if (mFrequenciesDirty)
+        {
+            for (std::uint32_t i = 0; i < kOscCount; ++i)
+                ComputeFrequency(i);
+            mFrequenciesDirty = false;
+        }
+        return true;
+    }
+
+    for (std::uint32_t i = 1; i < kOscCount; ++i)
+        if (Changed(kOsc1Key + i))
+            mOsc[i].key = OwnSwitch(kOsc1Key + i);
+    if (Changed(kKeyTrack))
+        mKeyTrack = OwnSwitch(kKeyTrack);
+    for (std::uint32_t i = 1; i < kOscCount; ++i)
+    {
+        if (Changed(kOsc1Detune + i))
+            mOsc[i].detune = OwnValue(kOsc1Detune + i);
+        if (Changed(kOsc2FreqOffset + i - 1))
+            mOsc[i].offset = OwnValue(kOsc2FreqOffset + i - 1);
+    }
+    for (std::uint32_t i = 1; i < kOscCount; ++i)
+        if (Changed(kOsc2FreqOffsetMode + i - 1))
+            mOsc[i].offsetMode = OwnSwitch(kOsc2FreqOffsetMode + i - 1);
+    if (Changed(kMasterTuneFactor))
+        mMasterTune = OwnValue(kMasterTuneFactor);
+
+    const bool common = Changed(kMasterTuneFactor) || Changed(kFreq) || Changed(kFineTune) ||
+                        Changed(kCoarseTune) || Changed(kKeyTrack);
+    for (std::uint32_t i = 0; i < kOscCount; ++i)
+    {
+        bool recompute = mFrequenciesDirty || common || Changed(kOsc1Range + i);
+        if (i != 0)
+        {
+            const OscState& o = mOsc[i];
+            recompute = recompute || Changed(kOsc2FreqOffsetMode + i - 1) || Changed(kOsc1Key + i) ||
+                        (!o.offsetMode && Changed(kOsc1Detune + i)) ||
+                        (o.offsetMode && Changed(kOsc2FreqOffset + i - 1));
+        }
+        if (recompute)
+            ComputeFrequency(i);
+    }
+    mFrequenciesDirty = false;
+
+    if (Changed(kNoiseType))
+        mNoise.SetParameter(NoiseGenerator::kNoiseColor, Own(kNoiseType).GetNormalized());
+    if (Changed(kModOscOn))
+        mModOsc = OwnSwitch(kModOscOn);
+    if (Changed(kQuantize))
+        mQuantize = OwnSwitch(kQuantize);
+    if (Changed(kScale))
+        BuildScaleTable(static_cast<std::int32_t>(OwnValue(kScale)));
+    if (Changed(kCrossModConnected))
+        mCrossMod = OwnSwitch(kCrossModConnected);
+    return true;
+}
+
+float VA3Osc::QuantizedCoarse(float modulated)
+{
+    const float base = OwnValue(kCoarseTune);
+    const std::int32_t d = static_cast<std::int32_t>(std::round(modulated - base));
+    const std::int32_t n = std::abs(d);
+    const std::int32_t r = n % 12;
+    std::int32_t q;
+    if (d >= 0 || n == 0)
+        q = (n - r) + mScaleTable[r];
+    else
+        q = -12 * ((n - 1) / 12) - 12 + mScaleTable[r == 0 ? 0 : 12 - r];
+    return base + float(q);
+}
+
+void VA3Osc::RenderOscillator(const ProcessContext& context, std::uint32_t k, std::uint32_t i, bool modulator)
+{
+    OscState& o = mOsc[i];
+    const std::uint32_t frames = context.frameCount;
+    const std::uint32_t groups = frames / 4;
+
+    const bool shaped = o.wave == kPulse || o.wave == kTriangle;
+    const bool pwm = shaped && context.IsInputLive(kInOsc1PulseWidth + i);
+    SquareModule(k, i).SetParameter(Square::kPWMOn, pwm ? 1.0f : 0.0f);
+    TriangleModule(k, i).SetParameter(Triangle::kPWMOn, pwm ? 1.0f : 0.0f);
+    mWaveIn[5] = pwm ? Buf(14 + i) : nullptr;
+
+    float f = (o.pitchModulated ? o.blockFrequency : o.frequency) * UnisonRatio(k);
+    f = f <= kMinFrequency ? kMinFrequency : (f >= kMaxFrequency ? kMaxFrequency : f);
+    PhaseGen& gen = PhaseGenerator(k, i);
+    gen.SetParameterValue(PhaseGen::kFrequency, f);
+    RunModule(gen, context.WithChannels(mGenIn.data(), 4, mGenOut.data(), 5));
+
+    const ProcessContext wave = context.WithChannels(mWaveIn.data(), pwm ? 6 : 5, mWaveOut.data(), 1);
+    float* out = Buf(5);
+    switch (o.wave)
+    {
+    case kSine:
+        RunModule(SineModule(k, i), wave);
+        break;
+    case kTriangle:
+        RunModule(TriangleModule(k, i), wave);
+        break;
+    case kSawFalling:
+        RunModule(SawModule(k, i), wave);
+        Scale(out, out, -1.0f, groups);
+        break;
+    case kSawRising:
+        RunModule(SawModule(k, i), wave);
+        break;
+    default:
+        RunModule(SquareModule(k, i), wave);
+        break;
+    }
+    if (o.wave != kSine)
+        RunModule(PostFilter(k, i), context.WithChannels(mWaveOut.data(), 1, mWaveOut.data(), 1));
+
+    if (modulator)
+    {
+        // The modulator: this voice's oscillator 3 mixed with the shared noise.
+        float* mod = Buf(8);
+        const __m128 dry = _mm_set1_ps(mMixBlockComplement);
+        const __m128 wet = _mm_set1_ps(mMixBlock);
+        const __m128 depth = _mm_set1_ps(mFMBlock);
+        const float* noise = Buf(6);
+        float* fm = Buf(7);
+        for (std::uint32_t g = 0; g < groups; ++g)
+        {
+            const std::uint32_t n = 4 * g;
+            const __m128 m = _mm_add_ps(_mm_mul_ps(_mm_load_ps(out + n), dry), _mm_mul_ps(_mm_load_ps(noise + n), wet));
+            _mm_store_ps(mod + n, m);
+            _mm_store_ps(fm + n, _mm_mul_ps(m, depth));
+        }
+        if (float* out2 = context.Output(2); k == 0 && out2 != nullptr)
+            std::copy(mod, mod + frames, out2);
+    }
+
+    if (!o.active)
+        return;
+    const float* left = UnisonLeftGains(k);
+    const float* right = UnisonRightGains(k);
+    float* out0 = context.Output(0);
+    float* out1 = context.Output(1);
+    if (o.steady)
+    {
+        const float c = static_cast<float>(mLevel[i].mCurrent);
+        if (out0 != nullptr)
+            AddScaledProduct(out0, out, c, left, groups);
+        if (out1 != nullptr)
+            AddScaledProduct(out1, out, c, right, groups);
+        return;
+    }
+    const float* ramp = Buf(10 + i);
+    if (out0 != nullptr)
+        AddProduct(out0, out, ramp, left, groups);
+    if (out1 != nullptr)
+        AddProduct(out1, out, ramp, right, groups);
+}
+
+bool VA3Osc::AudioPass(const ProcessContext& context)
+{
+    const std::uint32_t frames = context.frameCount;
+    float* out0 = context.Output(0);
+    float* out1 = context.Output(1);
+    // A block longer than prepared would overrun the scratch buffers: silence.
+    if (frames == 0 || frames > mBufferLength)
+    {
+        if (out0 != nullptr)
+            std::fill(out0, out0 + frames, 0.0f);
+        if (out1 != nullptr)
+            std::fill(out1, out1 + frames, 0.0f);
+        return true;
+    }
+    const std::uint32_t groups = frames / 4;
+
+    if (resetPending)
+    {
+        for (std::uint32_t i = 0; i < kOscCount; ++i)
+            mLevel[i].Reset(Gain(Own(kOsc1Volume + i).GetModulatedValue(context, kInOsc1Volume + i)));
+        mNoiseLevel.Reset(Gain(Own(kNoiseGain).GetModulatedValue(context, kInNoiseGain)));
+    }
+
+    const std::uint32_t unisonInputs = ChannelsFrom(context, kInUnison, 5);
+    RunModule(GetUnison(), context.WithChannels(unisonInputs != 0 ? context.inputs + kInUnison : nullptr,
+                                                unisonInputs, nullptr, 0));
+    const std::uint32_t voices = UnisonVoiceCount();
+
+    mNoiseLevel.SetTarget(Gain(Own(kNoiseGain).GetModulatedValue(context, kInNoiseGain)));
+    mNoiseActive = mNoiseLevel.mTarget != mNoiseLevel.mCurrent || float(mNoiseLevel.mCurrent) != mVolumeFloor;
+
+    for (std::uint32_t i = 0; i < kOscCount; ++i)
+    {
+        OscState& o = mOsc[i];
+        SmootherInterpLPF& level = mLevel[i];
+        level.SetTarget(Gain(Own(kOsc1Volume + i).GetModulatedValue(context, kInOsc1Volume + i)));
+        o.steady = level.mTarget == level.mCurrent;
+        if (o.steady)
+        {
+            o.active = float(level.mCurrent) != mVolumeFloor;
+            continue;
+        }
+        o.active = true;
+        level.Process(Buf(10 + i), frames);
+    }
+
+    // FM activity is settled before the rendered flags, so that oscillator 3
+    // already runs in the first block in which it modulates.
+    const bool mixModulated = context.IsInputLive(kInModMix);
+    const bool depthModulated = context.IsInputLive(kInFMGain);
+    mFMActive = mFMGain > 0.0f || depthModulated;
+    const bool needModulator = mFMActive || mModOsc;
+
+    mOsc[0].rendered = mOsc[0].active || mHardSync;
+    mOsc[1].rendered = mOsc[1].active;
+    mOsc[2].rendered = mOsc[2].active || (!mCrossMod && needModulator);
+
+    if (out0 != nullptr)
+        std::fill(out0, out0 + frames, 0.0f);
+    if (out1 != nullptr)
+        std::fill(out1, out1 + frames, 0.0f);
+    if (!mOsc[0].active && !mOsc[1].active && !mOsc[2].active && !mNoiseActive && !mModOsc)
+        return true;
+
+    for (std::uint32_t k = 0; k < voices; ++k)
+        for (std::uint32_t i = 0; i < kOscCount; ++i)
+            PhaseGenerator(k, i).SetParameter(PhaseGen::kOn, mOsc[i].rendered ? 1.0f : 0.0f);
+
+    const bool noiseForMix = !mCrossMod && needModulator && (mMix > 0.0f || mixModulated);
+    for (std::uint32_t k = 0; k < voices; ++k)
+    {
+        for (std::uint32_t i = 0; i < 2; ++i)
+        {
+            const float x = mFMActive && mOsc[i].fm ? 1.0f : 0.0f;
+            if (PhaseGenerator(k, i).GetParameterValue(PhaseGen::kFMOn) == x)
+                continue;
+            PhaseGenerator(k, i).SetParameterValue(PhaseGen::kFMOn, x);
+            SineModule(k, i).SetParameterValue(Sine::kFMOn, x);
+            SquareModule(k, i).SetParameterValue(Square::kFMOn, x);
+            SawModule(k, i).SetParameterValue(Saw::kFMOn, x);
+            TriangleModule(k, i).SetParameterValue(Triangle::kFMOn, x);
+        }
+    }
+
+    if (mNoiseActive || noiseForMix)
+    {
+        const float colour = context.IsInputLive(kInNoiseType)
+                                 ? Own(kNoiseType).GetModulatedValue(context, kInNoiseType)
+                                 : OwnValue(kNoiseType);
+        mNoise.SetParameterValue(NoiseGenerator::kNoiseColor, colour);
+        RunModule(mNoise, context.WithChannels(nullptr, 0, mNoiseOut.data(), 1));
+    }
+
+    if (needModulator)
+    {
+        mMixBlock = mixModulated ? Own(kModMix).GetModulatedValue(context, kInModMix) : mMix;
+        mMixBlockComplement = 1.0f - mMixBlock;
+        if (mFMActive)
+            mFMBlock = depthModulated ? Own(kFMGain).GetModulatedValue(context, kInFMGain) * 20000.0f : mFMGain;
+    }
+
+    // Block pitch.
+    const bool fineModulated = context.IsInputLive(kInFineTune);
+    mFineBlock = fineModulated ? Own(kFineTune).GetModulatedValue(context, kInFineTune) : mFine;
+    const bool coarseModulated = context.IsInputLive(kInCoarseTune);
+    mCoarseBlock = mCoarse;
+    if (coarseModulated)
+    {
+        const float modulated = Own(kCoarseTune).GetModulatedValue(context, kInCoarseTune);
+        mCoarseBlock = mQuantize ? QuantizedCoarse(modulated) : modulated;
+    }
+    for (std::uint32_t i = 0; i < kOscCount; ++i)
+    {
+        OscState& o = mOsc[i];
+        if (!o.rendered)
+            continue;
+        const bool shaped = o.wave == kPulse || o.wave == kTriangle;
+        if (shaped && context.IsInputLive(kInOsc1PulseWidth + i))
+        {
+            SmootherSRL& width = mPulseWidthSample[i];
+            width.SetTarget(Own(kOsc1PulseWidth + i).GetModulatedValue(context, kInOsc1PulseWidth + i));
+            width.Process(Buf(14 + i), frames);
+        }
+        const float range = Own(kOsc1Range + i).GetModulatedValue(context, kInOsc1Range + i);
+        const bool rangeModulated = context.IsInputLive(kInOsc1Range + i);
+        if (i == 0)
+        {
+            o.pitchModulated = rangeModulated || fineModulated || coarseModulated;
+            if (o.pitchModulated)
+                o.blockFrequency = std::exp2((mCoarseBlock + mFineBlock + range + o.drift) * kOneTwelfth) * o.base;
+            continue;
+        }
+        const std::uint32_t detuneInput = kInOsc2Detune + i - 1;
+        const std::uint32_t offsetInput = kInOsc2FreqOffset + i - 1;
+        o.pitchModulated = rangeModulated || coarseModulated || context.IsInputLive(detuneInput) ||
+                           fineModulated || context.IsInputLive(offsetInput);
+        if (!o.pitchModulated)
+            continue;
+        const float detune = Own(kOsc1Detune + i).GetModulatedValue(context, detuneInput);
+        const float offset = Own(kOsc2FreqOffset + i - 1).GetModulatedValue(context, offsetInput);
+        o.blockFrequency =
+            o.offsetMode ? std::exp2((mCoarseBlock + mFineBlock + range + o.drift) * kOneTwelfth) * o.base + offset
+                         : std::exp2((mCoarseBlock + mFineBlock + detune + range + o.drift) * kOneTwelfth) * o.base;
+    }
+
+    // An external modulator is the same for every voice: filled once, before
+    // any oscillator reads it. A missing input 24 modulates with silence.
+    if (mCrossMod)
+    {
+        const float* external = context.Input(kInCrossMod);
+        float* fm = Buf(7);
+        float* out2 = context.Output(2);
+        if (external != nullptr)
+        {
+            Scale(fm, external, mFMBlock, groups);
+            if (out2 != nullptr)
+                std::copy(external, external + frames, out2);
+        }
+        else
+        {
+            std::fill(fm, fm + frames, 0.0f);
+            if (out2 != nullptr)
+                std::fill(out2, out2 + frames, 0.0f);
+        }
+    }
+
+    static constexpr std::uint32_t kOrder[kOscCount] = {2, 0, 1};
+    for (std::uint32_t k = 0; k < voices; ++k)
+        for (const std::uint32_t i : kOrder)
+            if (mOsc[i].rendered)
+                RenderOscillator(context, k, i, i == 2 && !mCrossMod && needModulator);
+
+    if (mNoiseActive)
+    {
+        float* gain = Buf(13);
+        mNoiseLevel.Process(gain, frames);
+        const float* noise = Buf(6);
+        for (float* out : {out0, out1})
+        {
+            if (out == nullptr)
+                continue;
+            for (std::uint32_t g = 0; g < groups; ++g)
+            {
+                const std::uint32_t n = 4 * g;
+                _mm_storeu_ps(out + n, _mm_add_ps(_mm_loadu_ps(out + n),
+                                                  _mm_mul_ps(_mm_load_ps(gain + n), _mm_load_ps(noise + n))));
+            }
+        }
+    }
+
+    const bool stereo = UnisonStereo() || context.IsInputLive(kInUnison);
+    SetParameter(OwnPosition(kIsStereo), stereo ? 1.0f : 0.0f);
+    return true;
+}
+} // namespace Quilvane::dsp

@@ -1,0 +1,434 @@
+// The virtual-analog oscillator: its parameter table, the pitch arithmetic
+// (key tracking, offsets, drift, quantised coarse modulation, clamping), the
+// wave switching, the level and pulse-width smoothing, FM by oscillator 3,
+// unison stacking, and what a saw at 440 Hz sounds like.
+
+#include "oscillators/VA3Osc.h"
+
+#include "ModuleHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+using Quilvane::dsp::OscUnisonContainer;
+using Quilvane::dsp::Unison;
+using Quilvane::dsp::VA3Osc;
+
+namespace
+{
+constexpr float kRate = 48000.0f;
+constexpr std::uint32_t kBlock = 64;
+constexpr std::uint32_t kLinear = 1;
+constexpr std::uint32_t kExponential = 4;
+
+std::uint32_t Pos(std::uint32_t own)
+{
+    return OscUnisonContainer::OwnPosition(own);
+}
+
+/** The ranges the synth engine gives the oscillator right after building it. */
+void ConfigureLikeOwner(VA3Osc& osc)
+{
+    osc.SetParamMapping(Pos(VA3Osc::kCoarseTune), kLinear, false, -24.0f, 24.0f, 1.0f, 0.5f);
+    osc.SetParamMapping(Pos(VA3Osc::kModMix), kExponential, false, 0.0f, 1.0f, 4.0f, 0.5f);
+    osc.SetParamMapping(Pos(VA3Osc::kFMGain), kExponential, false, 0.0f, 1.0f, 4.0f, 0.5f);
+    for (std::uint32_t i = 0; i < 3; ++i)
+    {
+        osc.SetParamMapping(Pos(VA3Osc::kOsc1Range + i), kLinear, false, -36.0f, 36.0f, 1.0f, 0.5f);
+        osc.SetParamMapping(Pos(VA3Osc::kOsc1PulseWidth + i), kLinear, false, 0.5f, 0.975f, 1.0f, 0.5f);
+        osc.SetParamMapping(Pos(VA3Osc::kOsc1Volume + i), kExponential, false, -70.0f, 0.0f, -1.5f, 0.5f);
+    }
+    osc.SetParameterValue(Pos(VA3Osc::kOsc1Volume), 0.0f);
+    for (std::uint32_t p : {VA3Osc::kOsc2Detune, VA3Osc::kOsc3Detune})
+        osc.SetParamMapping(Pos(p), kLinear, false, -1.0f, 1.0f, 1.0f, 0.5f);
+    for (std::uint32_t p : {VA3Osc::kOsc2FreqOffset, VA3Osc::kOsc3FreqOffset})
+        osc.SetParamMapping(Pos(p), kLinear, false, -3.5f, 3.5f, 1.0f, 0.5f);
+    osc.SetParamMapping(Pos(VA3Osc::kNoiseGain), kExponential, false, -70.0f, 0.0f, -1.5f, 0.5f);
+    osc.SetParamMapping(Pos(VA3Osc::kPitchDriftST), kExponential, false, 0.0f, 1.0f, 3.0f, 0.5f);
+    osc.SetParamMapping(Unison::kDetune, kExponential, false, 0.0f, 100.0f, 4.39f, 0.5f);
+}
+
+/** Renders with constant live inputs on the given channels (others absent
+    or not live). */
+harness::Rendered RenderOsc(VA3Osc& osc, std::uint32_t frames, const std::map<std::uint32_t, float>& live = {},
+                            bool prepare = true)
+{
+    harness::RenderSpec spec;
+    spec.frames = frames;
+    spec.sampleRate = kRate;
+    spec.blockSize = kBlock;
+    spec.prepare = prepare;
+    if (!live.empty())
+    {
+        spec.inputs.resize(live.rbegin()->first + 1, harness::InputSignal{{0.0f}, false});
+        for (const auto& [channel, value] : live)
+            spec.inputs[channel] = harness::InputSignal{{value}, true};
+    }
+    return harness::Render(osc, {}, spec);
+}
+
+/** One block after Prepare, so that the control pass has applied everything. */
+void OneBlock(VA3Osc& osc, bool prepare = true)
+{
+    RenderOsc(osc, kBlock, {}, prepare);
+}
+
+/** An oscillator as the synth engine holds it, key tracking on. */
+struct Fixture
+{
+    explicit Fixture(std::uint32_t seed = 12345) : osc("VA3Osc", seed)
+    {
+        ConfigureLikeOwner(osc);
+        osc.SetParameter(Pos(VA3Osc::kKeyTrack), 1.0f);
+        osc.SetParameterValue(Pos(VA3Osc::kFreq), 440.0f);
+        // A fresh range sits at its bottom; the owner stores the neutral tunings.
+        for (std::uint32_t p : {VA3Osc::kCoarseTune, VA3Osc::kOsc1Range, VA3Osc::kOsc2Range, VA3Osc::kOsc3Range,
+                                VA3Osc::kOsc2Detune, VA3Osc::kOsc3Detune, VA3Osc::kOsc2FreqOffset,
+                                VA3Osc::kOsc3FreqOffset})
+            osc.SetParameterValue(Pos(p), 0.0f);
+    }
+    VA3Osc osc;
+};
+
+struct HarmonicSplit
+{
+    double harmonic = 0.0;
+    double other = 0.0;
+};
+
+/** Power within +-4 bins of the harmonics of f0 against everything else above 20 Hz. */
+HarmonicSplit SplitByHarmonics(const std::vector<float>& x, double f0, std::size_t from, double topHz = 1e9)
+{
+    const harness::Spectrum spectrum = harness::PowerSpectrum(x, kRate, 32768, from);
+    HarmonicSplit split;
+    for (std::size_t k = 0; k < spectrum.power.size(); ++k)
+    {
+        const double hz = double(k) * spectrum.binHz;
+        if (hz < 20.0 || hz >= topHz)
+            continue;
+        const double nearest = std::round(hz / f0) * f0;
+        (std::fabs(hz - nearest) <= 4.0 * spectrum.binHz ? split.harmonic : split.other) += spectrum.power[k];
+    }
+    return split;
+}
+} // namespace
+
+TEST(VA3Osc, ParameterTableHasTheUnisonsEightThenFortyOneOwn)
+{
+    VA3Osc osc;
+    ASSERT_EQ(osc.GetNumParameters(), 49u);
+    EXPECT_EQ(osc.numInputs, 25u);
+    EXPECT_EQ(osc.numOutputs, 3u);
+    const std::vector<std::string> own = {
+        "Freq",           "CoarseTune",         "Quantize",           "Scale",          "FineTune",
+        "ModMix",         "FMGain",             "HardSync",           "Osc1Range",      "Osc2Range",
+        "Osc3Range",      "Osc1Wave",           "Osc2Wave",           "Osc3Wave",       "Osc1PulseWidth",
+        "Osc2PulseWidth", "Osc3PulseWidth",     "Osc1Volume",         "Osc2Volume",     "Osc3Volume",
+        "Osc1Detune",     "Osc2Detune",         "Osc3Detune",         "Osc2FreqOffset", "Osc3FreqOffset",
+        "Osc2FreqOffsetMode", "Osc3FreqOffsetMode", "Osc1Key",        "Osc2Key",        "Osc3Key",
+        "Osc1FM",         "Osc2FM",             "Osc3FM",             "NoiseGain",      "NoiseType",
+        "ModOscOn",       "PitchDriftST",       "MasterTuneFactor",   "KeyTrack",       "IsStereo",
+        "CrossModConnected"};
+    ASSERT_EQ(own.size(), 41u);
+    for (std::uint32_t i = 0; i < own.size(); ++i)
+    {
+        std::string name;
+        osc.GetParameterName(Pos(i), name);
+        EXPECT_EQ(name, "VA3Osc_" + own[i]) << "position " << Pos(i);
+    }
+    std::string first;
+    osc.GetParameterName(0, first);
+    EXPECT_EQ(first, "VA3Osc_Unison_Mode");
+
+    // The constructor's own configuration.
+    EXPECT_FLOAT_EQ(osc.GetParameterValue(Pos(VA3Osc::kMasterTuneFactor)), 1.0f);
+    EXPECT_FLOAT_EQ(osc.GetParameterValue(Pos(VA3Osc::kScale)), 4095.0f);
+    EXPECT_FLOAT_EQ(osc.GetOwnParam(VA3Osc::kFreq).high, 40000.0f);
+    EXPECT_FLOAT_EQ(osc.GetOwnParam(VA3Osc::kOsc2Range).low, -3.0f);
+    EXPECT_FLOAT_EQ(osc.GetOwnParam(VA3Osc::kOsc2Range).high, 3.0f);
+    EXPECT_FLOAT_EQ(osc.GetOwnParam(VA3Osc::kOsc3Wave).high, 4.0f);
+    EXPECT_FLOAT_EQ(osc.GetOwnParam(VA3Osc::kOsc3FreqOffset).low, -15.0f);
+    EXPECT_FLOAT_EQ(osc.Noise().GetParameterValue(Quilvane::dsp::NoiseGenerator::kNoiseType), 5.0f);
+    EXPECT_FLOAT_EQ(osc.SawModule(7, 2).GetParameter(VA3Osc::Saw::kAAOn), 1.0f);
+}
+
+TEST(VA3Osc, SawAt440HzHasItsHarmonicsAndLittleAliasing)
+{
+    Fixture f;
+    f.osc.SetParameterValue(Pos(VA3Osc::kOsc1Wave), 3.0f);
+    const harness::Rendered out = RenderOsc(f.osc, 36864);
+    ASSERT_TRUE(harness::AllFinite(out[0]));
+
+    const harness::Spectrum spectrum = harness::PowerSpectrum(out[0], kRate, 32768, 2048);
+    EXPECT_NEAR(double(spectrum.PeakBin()) * spectrum.binHz, 440.0, spectrum.binHz);
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_NEAR(harness::DftMagnitude(out[0], 440.0 * n, kRate, 2048, 32768), 2.0 / (M_PI * n),
+                    0.1 * 2.0 / (M_PI * n))
+            << "harmonic " << n;
+    // In the audible band: the post filter lifts what is left above 20 kHz
+    // along with the top harmonics, which the band limit leaves out.
+    const HarmonicSplit split = SplitByHarmonics(out[0], 440.0, 2048, 20000.0);
+    EXPECT_LT(harness::PowerDb(split.other / split.harmonic), -40.0);
+    // One centred voice: both sides alike.
+    EXPECT_EQ(out[0], out[1]);
+    EXPECT_FLOAT_EQ(f.osc.GetParameter(Pos(VA3Osc::kIsStereo)), 0.0f);
+}
+
+TEST(VA3Osc, FallingSawIsTheRisingSawNegated)
+{
+    Fixture rising;
+    Fixture falling;
+    rising.osc.SetParameterValue(Pos(VA3Osc::kOsc1Wave), 3.0f);
+    falling.osc.SetParameterValue(Pos(VA3Osc::kOsc1Wave), 2.0f);
+    const harness::Rendered a = RenderOsc(rising.osc, 4096);
+    const harness::Rendered b = RenderOsc(falling.osc, 4096);
+    ASSERT_GT(harness::Rms(a[0]), 0.3);
+    for (std::size_t n = 0; n < a[0].size(); ++n)
+        ASSERT_EQ(a[0][n], -b[0][n]) << n;
+}
+
+TEST(VA3Osc, WaveSelectionSwitchesExactlyOneModuleAndThePostFilter)
+{
+    struct Case
+    {
+        float wave;
+        bool sine, triangle, saw, square;
+    };
+    const Case cases[] = {{0, true, false, false, false},
+                          {1, false, true, false, false},
+                          {2, false, false, true, false},
+                          {3, false, false, true, false},
+                          {4, false, false, false, true}};
+    for (const Case& c : cases)
+    {
+        Fixture f;
+        f.osc.SetParameterValue(Pos(VA3Osc::kOsc2Wave), c.wave);
+        OneBlock(f.osc);
+        for (std::uint32_t k : {0u, 7u})
+        {
+            EXPECT_EQ(f.osc.SineModule(k, 1).GetParameter(0) > 0.5f, c.sine) << c.wave;
+            EXPECT_EQ(f.osc.TriangleModule(k, 1).GetParameter(0) > 0.5f, c.triangle) << c.wave;
+            EXPECT_EQ(f.osc.SawModule(k, 1).GetParameter(0) > 0.5f, c.saw) << c.wave;
+            EXPECT_EQ(f.osc.SquareModule(k, 1).GetParameter(0) > 0.5f, c.square) << c.wave;
+            EXPECT_EQ(f.osc.PostFilter(k, 1).GetParameter(0) > 0.5f, c.wave != 0.0f) << c.wave;
+        }
+    }
+}
+
+TEST(VA3Osc, WithoutKeyTrackingThePitchIsMiddleC)
+{
+    Fixture f;
+    f.osc.SetParameter(Pos(VA3Osc::kKeyTrack), 0.0f);
+    f.osc.SetParameterValue(Pos(VA3Osc::kFreq), 1000.0f);
+    const harness::Rendered out = RenderOsc(f.osc, 24000);
+    EXPECT_NEAR(harness::ZeroCrossingFrequency(out[0], kRate, 1024), 261.62558, 0.05);
+    EXPECT_FLOAT_EQ(f.osc.OscFrequency(0), 261.62558f);
+
+    // Key tracking on: oscillator 1 follows "Freq", oscillator 2 only with its key switch.
+    f.osc.SetParameter(Pos(VA3Osc::kKeyTrack), 1.0f);
+    f.osc.SetParameterValue(Pos(VA3Osc::kMasterTuneFactor), 0.5f);
+    OneBlock(f.osc, false);
+    EXPECT_FLOAT_EQ(f.osc.OscFrequency(0), 500.0f);
+    EXPECT_FLOAT_EQ(f.osc.OscFrequency(1), 261.62558f * 0.5f);
+    f.osc.SetParameter(Pos(VA3Osc::kOsc2Key), 1.0f);
+    OneBlock(f.osc, false);
+    EXPECT_FLOAT_EQ(f.osc.OscFrequency(1), 500.0f);
+}
+
+TEST(VA3Osc, TuningOffsetsAndSwitchesWithoutEffect)
+{
+    Fixture f;
+    f.osc.SetParameter(Pos(VA3Osc::kOsc2Key), 1.0f);
+    f.osc.SetParameterValue(Pos(VA3Osc::kCoarseTune), 12.0f);
+    f.osc.SetParameterValue(Pos(VA3Osc::kOsc2Detune), 0.5f);
+    OneBlock(f.osc);
+    EXPECT_NEAR(f.osc.OscFrequency(0), 880.0f, 1e-2f);
+    EXPECT_NEAR(f.osc.OscFrequency(1), 880.0f * std::exp2(0.5f / 12.0f), 1e-2f);
+
+    // Offset mode: 2 Hz above oscillator 1, the detune ignored.
+    f.osc.SetParameter(Pos(VA3Osc::kOsc2FreqOffsetMode), 1.0f);
+    f.osc.SetParameterValue(Pos(VA3Osc::kOsc2FreqOffset), 2.0f);
+    OneBlock(f.osc, false);
+    EXPECT_NEAR(f.osc.OscFrequency(1) - f.osc.OscFrequency(0), 2.0f, 1e-3f);
+
+    // "Osc1Detune", "Osc1Key" and "Osc3FM" change nothing that is heard.
+    Fixture plain;
+    const harness::Rendered reference = RenderOsc(plain.osc, 2048);
+    for (std::uint32_t p : {VA3Osc::kOsc1Detune, VA3Osc::kOsc1Key, VA3Osc::kOsc3FM})
+    {
+        Fixture g;
+        g.osc.SetParameter(Pos(p), 1.0f);
+        EXPECT_EQ(RenderOsc(g.osc, 2048)[0], reference[0]) << "own parameter " << p;
+    }
+}
+
+TEST(VA3Osc, FrequenciesAreClampedForThePhaseGenerators)
+{
+    Fixture f;
+    f.osc.SetParameterValue(Pos(VA3Osc::kFreq), 40000.0f);
+    f.osc.SetParameterValue(Pos(VA3Osc::kMasterTuneFactor), 2.0f);
+    const harness::Rendered high = RenderOsc(f.osc, kBlock);
+    EXPECT_FLOAT_EQ(f.osc.PhaseGenerator(0, 0).GetParameterValue(VA3Osc::PhaseGen::kFrequency), 40000.0f);
+    EXPECT_TRUE(harness::AllFinite(high[0]));
+
+    f.osc.SetParameterValue(Pos(VA3Osc::kMasterTuneFactor), 0.0f);
+    OneBlock(f.osc, false);
+    EXPECT_FLOAT_EQ(f.osc.PhaseGenerator(0, 0).GetParameterValue(VA3Osc::PhaseGen::kFrequency), 0.01f);
+}
+
+TEST(VA3Osc, EverythingAtTheFloorIsSilentEvenWithHardSync)
+{
+    Fixture f;
+    f.osc.SetParameterValue(Pos(VA3Osc::kOsc1Volume), -70.0f);
+    f.osc.SetParameterValue(Pos(VA3Osc::kHardSync), 0.3f);
+    const harness::Rendered out = RenderOsc(f.osc, 1024);
+    EXPECT_EQ(harness::Peak(out[0]), 0.0);
+    EXPECT_EQ(harness::Peak(out[1]), 0.0);
+    EXPECT_EQ(harness::Peak(out[2]), 0.0);
+    // 0.3 counts as on for hard sync, unlike every other switch.
+    EXPECT_FLOAT_EQ(f.osc.PhaseGenerator(3, 0).GetParameterValue(VA3Osc::PhaseGen::kHSMaster), 1.0f);
+    EXPECT_FLOAT_EQ(f.osc.PhaseGenerator(3, 1).GetParameterValue(VA3Osc::PhaseGen::kHSSlave), 1.0f);
+    EXPECT_FLOAT_EQ(f.osc.SawModule(3, 1).GetParameterValue(VA3Osc::Saw::kHSSlave), 1.0f);
+}
+
+TEST(VA3Osc, StartPhasesAndDriftFollowPitchDrift)
+{
+    // No drift: every oscillator of voice k starts at the unison's phase k.
+    Fixture still;
+    OneBlock(still.osc);
+    for (std::uint32_t k = 0; k < 8; ++k)
+        for (std::uint32_t i = 0; i < 3; ++i)
+            EXPECT_FLOAT_EQ(still.osc.PhaseGenerator(k, i).GetParameter(VA3Osc::PhaseGen::kPhase0),
+                            still.osc.UnisonStartPhase(k));
+    for (std::uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(still.osc.OscDrift(i), 0.0f);
+
+    // Drift 0.5: 8 phases and one drift per oscillator from the xorshift stream.
+    Fixture drifting(777);
+    drifting.osc.SetParameterValue(Pos(VA3Osc::kPitchDriftST), 0.5f);
+    drifting.osc.SetParameterValue(Pos(VA3Osc::kHardSync), 1.0f);
+    OneBlock(drifting.osc);
+    std::uint32_t x = 777;
+    auto next = [&] {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+    for (std::uint32_t i = 0; i < 3; ++i)
+    {
+        for (std::uint32_t k = 0; k < 8; ++k)
+        {
+            const float phase = float(next()) * 0x1p-32f;
+            // Oscillator 2 takes oscillator 1's phase under hard sync.
+            const float expected =
+                i == 1 ? drifting.osc.PhaseGenerator(k, 0).GetParameter(VA3Osc::PhaseGen::kPhase0) : phase;
+            EXPECT_FLOAT_EQ(drifting.osc.PhaseGenerator(k, i).GetParameter(VA3Osc::PhaseGen::kPhase0), expected)
+                << "voice " << k << " oscillator " << i;
+        }
+        const float drift = (float(next()) * 0x1p-31f - 1.0f) * 0.5f;
+        EXPECT_FLOAT_EQ(drifting.osc.OscDrift(i), drift);
+        EXPECT_LE(std::fabs(drift), 0.5f);
+    }
+    EXPECT_NE(drifting.osc.OscDrift(0), 0.0f);
+    EXPECT_NEAR(drifting.osc.OscFrequency(0), 440.0f * std::exp2(drifting.osc.OscDrift(0) / 12.0f), 1e-2f);
+}
+
+TEST(VA3Osc, CoarseTuneModulationIsQuantisedToTheScale)
+{
+    struct Case
+    {
+        float scale;
+        bool quantize;
+        float offset;
+        float expected;
+    };
+    constexpr float kMajor = 2741.0f; // C D E F G A B
+    const Case cases[] = {{kMajor, true, -1.4f, -1.0f}, {kMajor, true, -12.0f, -12.0f}, {kMajor, true, 11.0f, 11.0f},
+                          {1.0f, true, 11.0f, 0.0f},    {1.0f, true, -5.0f, -12.0f},    {4095.0f, true, 2.6f, 3.0f},
+                          {kMajor, false, -1.4f, -1.4f}};
+    for (const Case& c : cases)
+    {
+        Fixture f;
+        f.osc.SetParameterValue(Pos(VA3Osc::kScale), c.scale);
+        f.osc.SetParameter(Pos(VA3Osc::kQuantize), c.quantize ? 1.0f : 0.0f);
+        f.osc.SetParameterValue(Pos(VA3Osc::kCoarseTune), 0.0f);
+        RenderOsc(f.osc, kBlock, {{VA3Osc::kInCoarseTune, c.offset / 48.0f}});
+        EXPECT_NEAR(f.osc.BlockCoarseTune(), c.expected, 1e-4f)
+            << "scale " << c.scale << " offset " << c.offset << " quantise " << c.quantize;
+    }
+    // The heard pitch follows: a fifth up on a root-and-fifth scale.
+    Fixture f;
+    f.osc.SetParameterValue(Pos(VA3Osc::kScale), 129.0f);
+    f.osc.SetParameter(Pos(VA3Osc::kQuantize), 1.0f);
+    f.osc.SetParameterValue(Pos(VA3Osc::kCoarseTune), 0.0f);
+    const harness::Rendered out = RenderOsc(f.osc, 24000, {{VA3Osc::kInCoarseTune, 6.0f / 48.0f}});
+    EXPECT_NEAR(harness::ZeroCrossingFrequency(out[0], kRate, 1024), 440.0 * std::exp2(7.0 / 12.0), 0.2);
+}
+
+TEST(VA3Osc, PulseWidthJumpTakesAbout25Milliseconds)
+{
+    Fixture f;
+    f.osc.SetParameterValue(Pos(VA3Osc::kOsc1Wave), 4.0f);
+    f.osc.SetParameterValue(Pos(VA3Osc::kOsc1PulseWidth), 0.5f);
+    OneBlock(f.osc);
+    EXPECT_FLOAT_EQ(f.osc.OscPulseWidth(0), 0.5f);
+    f.osc.SetParameterValue(Pos(VA3Osc::kOsc1PulseWidth), 0.975f);
+    std::uint32_t passes = 0;
+    while (f.osc.OscPulseWidth(0) != 0.975f && passes < 100)
+    {
+        OneBlock(f.osc, false);
+        ++passes;
+    }
+    // Step per pass: 0.475 x 64 / (48000 x 0.025); 18.75 steps cover the span.
+    EXPECT_EQ(passes, 19u);
+    EXPECT_FLOAT_EQ(f.osc.SquareModule(5, 0).GetParameter(VA3Osc::Square::kPulseWidth), 0.975f);
+}
+
+TEST(VA3Osc, Oscillator3ModulatesOscillator1WithoutBeingHeard)
+{
+    Fixture plain;
+    const harness::Rendered dry = RenderOsc(plain.osc, 24000);
+
+    Fixture f;
+    f.osc.SetParameter(Pos(VA3Osc::kOsc1FM), 1.0f);
+    // 400 Hz per unit: index 1.53, so the first sidebands carry about half the level.
+    f.osc.SetParameterValue(Pos(VA3Osc::kFMGain), 0.02f);
+    const harness::Rendered wet = RenderOsc(f.osc, 24000);
+    EXPECT_TRUE(f.osc.OscRendered(2));
+    // Output 2 is oscillator 3 (a sine at middle C without its key switch).
+    EXPECT_NEAR(harness::ZeroCrossingFrequency(wet[2], kRate, 1024), 261.62558, 0.1);
+    EXPECT_NEAR(harness::Peak(wet[2], 1024), 1.0, 0.02);
+    // Sidebands at 440 +- 261.6 Hz appear only with FM.
+    const double sideband = 440.0 + 261.62558;
+    EXPECT_GT(harness::DftMagnitude(wet[0], sideband, kRate, 4096, 16384), 0.3);
+    EXPECT_LT(harness::DftMagnitude(dry[0], sideband, kRate, 4096, 16384), 0.01);
+}
+
+TEST(VA3Osc, EightUnisonVoicesMakeTheChannelsDiffer)
+{
+    Fixture f;
+    f.osc.SetParameterValue(Pos(VA3Osc::kOsc1Wave), 3.0f);
+    f.osc.SetParameterValue(Unison::kVoices, 8.0f);
+    f.osc.SetParameterValue(Unison::kDetune, 50.0f);
+    f.osc.SetParameter(Unison::kStereo, 1.0f);
+    const harness::Rendered out = RenderOsc(f.osc, 24000);
+    EXPECT_EQ(f.osc.UnisonVoiceCount(), 8u);
+    EXPECT_FLOAT_EQ(f.osc.GetParameter(Pos(VA3Osc::kIsStereo)), 1.0f);
+    std::vector<float> side(out[0].size());
+    for (std::size_t n = 0; n < side.size(); ++n)
+        side[n] = out[0][n] - out[1][n];
+    EXPECT_GT(harness::Rms(side, 2048), 0.1 * harness::Rms(out[0], 2048));
+    EXPECT_TRUE(harness::AllFinite(out[0]) && harness::AllFinite(out[1]));
+
+    const std::string path = harness::ScratchFolder() + "/va3-unison8.wav";
+    ASSERT_TRUE(harness::WriteWav(path, {out[0], out[1]}, kRate));
+    if (!harness::HaveTool("soxi"))
+        GTEST_SKIP() << "soxi is not installed";
+    EXPECT_EQ(harness::CommandOutput("soxi -c '" + path + "'"), "2\n");
+    EXPECT_EQ(harness::CommandOutput("soxi -s '" + path + "'"), "24000\n");
+}
