@@ -1,0 +1,333 @@
+// The CPU usage limiter's verdicts, estimates and shedding on scripted loads,
+// and the voice manager's use of them.
+
+#include "VoiceOwnerFake.h"
+
+#include "voices/CpuUsageLimiter.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+using Quilvane::engine::CpuUsageLimiter;
+
+namespace
+{
+/** Voice counts the test sets directly. */
+struct CountsTarget : CpuUsageLimiter::Target
+{
+    std::uint32_t active = 0;
+    std::uint32_t started = 0;
+    std::uint32_t fading = 0;
+    std::uint32_t waiting = 0;
+    std::uint32_t ActiveCount() const override { return active; }
+    std::uint32_t ActiveAndStartedCount() const override { return active + started; }
+    std::uint32_t CountFadingVoices() const override { return fading; }
+    std::uint32_t WaitingNoteCount() const override { return waiting; }
+};
+
+// 48 kHz in blocks of 480 frames (10 ms): scale x 100 = 1e-5 % per ns, so
+// 1 ms (1e6 ns) is 10 % of a block.
+constexpr float kRate = 48000.0f;
+constexpr std::uint32_t kFrames = 480;
+constexpr std::int64_t kMs = 1000000;
+
+/** Scripts one measured block: a voice-start duration, the voices stage
+    (divided by the target's active count) and the whole block, whose
+    overhead is what is left after the voices and the counted starts. */
+void ScriptBlock(CpuUsageLimiter& limiter, std::int64_t start, std::int64_t voices, std::int64_t full)
+{
+    limiter.RecordMeasure(CpuUsageLimiter::kStartVoice, start);
+    limiter.RecordMeasure(CpuUsageLimiter::kVoicesProcess, voices);
+    limiter.RecordMeasure(CpuUsageLimiter::kFullProcess, full);
+}
+
+void CountStarts(CpuUsageLimiter& limiter, int starts)
+{
+    limiter.BeginBlock();
+    for (int i = 0; i < starts; ++i)
+        limiter.BeginVoiceStart();
+}
+
+/** A limiter at 48 kHz / 480 frames with a budget, over counts set directly. */
+struct Limited
+{
+    explicit Limited(float budget, std::uint32_t active = 1)
+    {
+        target.active = active;
+        limiter.SetScale(kRate, kFrames);
+        limiter.SetBudget(budget);
+    }
+    CountsTarget target;
+    CpuUsageLimiter limiter{&target};
+};
+} // namespace
+
+TEST(CpuUsageLimiter, VerdictsOnScriptedLoads)
+{
+    struct Case
+    {
+        const char* name;
+        float budget;
+        std::int64_t start, perVoice, overhead; // ns
+        std::uint32_t active, waiting, fading;
+        int startsThisBlock;
+        bool continuing;
+        int verdict;
+    };
+    // perVoice is what the voices stage measured with one active voice.
+    const Case cases[] = {
+        {"off", 0.0f, 1 * kMs, 1 * kMs, 1 * kMs, 4, 0, 0, 0, false, 0},
+        {"nothing sounds", 50.0f, 1 * kMs, 1 * kMs, 1 * kMs, 0, 0, 0, 0, false, 0},
+        {"continuing without starts", 50.0f, 9 * kMs, 9 * kMs, 9 * kMs, 4, 0, 0, 0, true, 0},
+        {"no per-voice value yet", 50.0f, 1 * kMs, 0, 1 * kMs, 1, 0, 0, 0, false, 2},
+        {"fits", 50.0f, kMs / 2, 1 * kMs, 1 * kMs, 1, 0, 0, 0, false, 0},
+        {"fits without this block's starts", 50.0f, kMs / 2, 1 * kMs, 1 * kMs, 1, 0, 0, 4, false, 2},
+        {"start counted", 50.0f, 5 * kMs / 2, 1 * kMs, 1 * kMs, 1, 0, 0, 0, false, 1},
+        {"no room: steal", 50.0f, 0, 1 * kMs, 1 * kMs, 4, 0, 0, 0, false, 3},
+        {"no room for the start: steal", 50.0f, 4 * kMs, 1 * kMs, 1 * kMs, 1, 0, 0, 0, false, 3},
+        {"waiting notes count for a new note", 35.0f, 0, 1 * kMs, 0, 2, 2, 1, 1, false, 3},
+        {"but not for a continuing one", 35.0f, 0, 1 * kMs, 0, 2, 2, 1, 1, true, 0},
+    };
+    for (const Case& c : cases)
+    {
+        Limited l(c.budget);
+        ScriptBlock(l.limiter, c.start, c.perVoice, c.perVoice + c.overhead);
+        l.target.active = c.active;
+        l.target.waiting = c.waiting;
+        l.target.fading = c.fading;
+        CountStarts(l.limiter, c.startsThisBlock);
+        EXPECT_EQ(l.limiter.Evaluate(c.continuing), c.verdict) << c.name;
+    }
+}
+
+TEST(CpuUsageLimiter, OverheadLeavesOutTheVoicesAndTheCountedStarts)
+{
+    Limited l(50.0f, 4);
+    CpuUsageLimiter& limiter = l.limiter;
+    limiter.RecordMeasure(CpuUsageLimiter::kStartVoice, 1 * kMs);
+    CountStarts(limiter, 2);
+    EXPECT_TRUE(limiter.IsBlockMeasured());
+    limiter.RecordMeasure(CpuUsageLimiter::kVoicesProcess, 4 * kMs);
+    limiter.RecordMeasure(CpuUsageLimiter::kFullProcess, 10 * kMs);
+    EXPECT_FALSE(limiter.IsBlockMeasured());
+    EXPECT_EQ(limiter.GetHistory(CpuUsageLimiter::kPerVoiceHistory).Last(), 1 * kMs);
+    EXPECT_EQ(limiter.GetHistory(CpuUsageLimiter::kOverheadHistory).Last(), 4 * kMs);
+
+    // With no active voice the voices stage yields no per-voice value.
+    l.target.active = 0;
+    limiter.RecordMeasure(CpuUsageLimiter::kVoicesProcess, 3 * kMs);
+    EXPECT_EQ(limiter.GetHistory(CpuUsageLimiter::kPerVoiceHistory).count, 1);
+}
+
+TEST(CpuUsageLimiter, ASlowBlockStopsCountingThreeBlocksLater)
+{
+    Limited l(50.0f);
+    CpuUsageLimiter& limiter = l.limiter;
+    ScriptBlock(limiter, 0, 6 * kMs, 6 * kMs); // 60 % for one voice
+    EXPECT_EQ(limiter.Evaluate(false), 3);
+    ScriptBlock(limiter, 0, 1 * kMs, 1 * kMs);
+    ScriptBlock(limiter, 0, 1 * kMs, 1 * kMs);
+    EXPECT_EQ(limiter.Evaluate(false), 3) << "still among the last three";
+    ScriptBlock(limiter, 0, 1 * kMs, 1 * kMs);
+    EXPECT_EQ(limiter.Evaluate(false), 0);
+    EXPECT_EQ(limiter.GetHistory(CpuUsageLimiter::kPerVoiceHistory).count, 3);
+}
+
+TEST(CpuUsageLimiter, EstimateOfVoicesThatFit)
+{
+    struct Case
+    {
+        float budget;
+        std::int64_t start, perVoice, overhead;
+        std::optional<std::uint32_t> voices;
+    };
+    const Case cases[] = {
+        {0.0f, 0, 1 * kMs, 0, std::nullopt},          // off
+        {50.0f, 0, 0, 1 * kMs, std::nullopt},         // nothing measured per voice
+        {50.0f, kMs / 2, 1 * kMs, 3 * kMs / 2, 3u},   // room 25 % / 10 % per voice, + 1
+        {50.0f, 2 * kMs, 1 * kMs, 3 * kMs / 2, 2u},   // the start is the larger cost: room 15 %
+        {50.0f, 0, 3 * kMs, 3 * kMs, 0u},             // no room at all
+        {100.0f, 0, 3 * kMs / 10, 0, 33u},            // room 97 % / 3 %, + 1
+    };
+    for (const Case& c : cases)
+    {
+        Limited l(c.budget);
+        ScriptBlock(l.limiter, c.start, c.perVoice, c.perVoice + c.overhead);
+        EXPECT_EQ(l.limiter.EstimateVoices(), c.voices) << c.budget << " " << c.perVoice;
+    }
+}
+
+TEST(CpuUsageLimiter, VoicesToShed)
+{
+    struct Case
+    {
+        float budget;
+        std::int64_t perVoice, overhead;
+        std::uint32_t active, killing, shed;
+    };
+    const Case cases[] = {
+        {50.0f, 1 * kMs, kMs / 2, 6, 0, 2},    // predicted 65 %
+        {50.0f, 1 * kMs, kMs / 2, 5, 0, 1},    // 55 %
+        {53.0f, 1 * kMs, kMs / 2, 5, 0, 0},    // 55 % is over the budget but under 105 % of it
+        {50.0f, 1 * kMs, kMs / 2, 6, 2, 0},    // the fading voices no longer count
+        {50.0f, 1 * kMs, 10 * kMs, 1, 0, 1},   // never more than are active
+        {99.0f, 1 * kMs, kMs / 2, 10, 0, 1},   // 105 % is over the 100 % cap of 105 % x 99
+        {0.0f, 1 * kMs, 9 * kMs, 8, 0, 0},     // off
+    };
+    for (const Case& c : cases)
+    {
+        Limited l(c.budget);
+        ScriptBlock(l.limiter, 0, c.perVoice, c.perVoice + c.overhead);
+        EXPECT_EQ(l.limiter.VoicesToShed(c.active, c.killing), c.shed)
+            << c.budget << " " << c.active << " " << c.killing;
+    }
+}
+
+TEST(CpuUsageLimiter, MeasuresRealDurationsOnlyWhenOn)
+{
+    Limited l(0.0f);
+    CpuUsageLimiter& limiter = l.limiter;
+
+    limiter.StartMeasure(CpuUsageLimiter::kVoicesProcess);
+    limiter.EndMeasure(CpuUsageLimiter::kVoicesProcess);
+    EXPECT_EQ(limiter.GetHistory(CpuUsageLimiter::kVoicesHistory).count, 0) << "nothing is measured when off";
+
+    limiter.SetBudget(80.0f);
+    const auto begin = std::chrono::steady_clock::now();
+    limiter.StartMeasure(CpuUsageLimiter::kVoicesProcess);
+    while (std::chrono::steady_clock::now() - begin < std::chrono::milliseconds(2))
+    {
+    }
+    limiter.EndMeasure(CpuUsageLimiter::kVoicesProcess);
+    const auto waited = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - begin);
+    const std::int64_t measured = limiter.GetHistory(CpuUsageLimiter::kVoicesHistory).Last();
+    // The time-stamp counter converted to nanoseconds agrees with the clock.
+    EXPECT_GT(measured, 2 * kMs * 8 / 10);
+    EXPECT_LT(measured, waited.count() * 12 / 10);
+
+    limiter.ClearStatistics();
+    for (int i = 0; i < CpuUsageLimiter::kHistoryCount; ++i)
+        EXPECT_EQ(limiter.GetHistory(i).count, 0);
+}
+
+// ---------------------------------------------------------------------------
+// The voice manager with the limiter
+
+TEST(VoiceManagerWithLimiter, DeferredNotesStartInALaterBlockWhileHeld)
+{
+    fake::VoiceOwner owner;
+    owner.GetCpuLimiter().SetScale(kRate, kFrames);
+    owner.GetCpuLimiter().SetBudget(50.0f);
+    owner.Block();
+    owner.On(60); // nothing sounds yet: starts
+    owner.On(61); // a voice sounds but no block was measured: deferred
+    owner.On(62);
+    EXPECT_EQ(owner.Take(), std::vector<std::string>{"start 0 n60"});
+    EXPECT_EQ(owner.GetDeferredCount(), 2u);
+    EXPECT_EQ(owner.WaitingNoteCount(), 2u);
+    owner.Off(62);
+    owner.PostEventPass();
+    // 61 was tried again but a voice started in this block: deferred again;
+    // 62 is no longer held and is dropped.
+    ASSERT_EQ(owner.GetDeferredCount(), 1u);
+    EXPECT_EQ(owner.GetDeferred(0).note, 61);
+    EXPECT_EQ(owner.GetDeferred(0).retry, 1);
+    EXPECT_TRUE(owner.Take().empty());
+
+    owner.Block();
+    owner.PostEventPass();
+    EXPECT_EQ(owner.Take(), std::vector<std::string>{"start 1 n61"});
+    EXPECT_EQ(owner.GetDeferredCount(), 0u);
+}
+
+TEST(VoiceManagerWithLimiter, TheDeferredListHoldsSixteenNotes)
+{
+    fake::VoiceOwner owner;
+    owner.GetCpuLimiter().SetScale(kRate, kFrames);
+    owner.GetCpuLimiter().SetBudget(50.0f);
+    owner.Block();
+    for (int key = 40; key < 70; ++key)
+        owner.On(key);
+    EXPECT_EQ(owner.ActiveCount(), 1u);
+    EXPECT_EQ(owner.GetDeferredCount(), 16u);
+    EXPECT_EQ(owner.GetDeferred(15).note, 56);
+}
+
+TEST(VoiceManagerWithLimiter, AVoiceStartedUnderTheLimiterIsFreedEvenWhenItsKeyWentUp)
+{
+    fake::VoiceOwner owner;
+    CpuUsageLimiter& limiter = owner.GetCpuLimiter();
+    limiter.SetScale(kRate, kFrames);
+    limiter.SetBudget(50.0f);
+    owner.Block();
+    owner.On(60);
+    // One voice costs 10 %, the overhead 10 %, a start 25 %: one more voice
+    // fits, but not with its start in this block. (The block's full time
+    // includes the one start made in it.)
+    ScriptBlock(limiter, 5 * kMs / 2, 1 * kMs, 9 * kMs / 2);
+    owner.Block();
+    owner.On(61);
+    EXPECT_EQ(owner.Take(), (std::vector<std::string>{"start 0 n60", "start 1 n61"}));
+    EXPECT_TRUE(owner.GetStartedList().Contains(1));
+    EXPECT_FALSE(owner.GetActiveList().Contains(1));
+    EXPECT_EQ(owner.ActiveAndStartedCount(), 2u);
+    owner.Off(61);
+    owner.PostEventPass();
+
+    owner.Block();
+    EXPECT_TRUE(owner.GetActiveList().Contains(1));
+    EXPECT_TRUE(owner.GetStartedList().Empty());
+    owner.Finish(1);
+    owner.PostEventPass();
+    EXPECT_EQ(owner.Take(), (std::vector<std::string>{"release 1", "freed 1"}));
+    EXPECT_EQ(owner.GetVoice(1).state, 0);
+}
+
+TEST(VoiceManagerWithLimiter, SheddingAndThePolyphonyDisplay)
+{
+    fake::VoiceOwner owner;
+    CpuUsageLimiter& limiter = owner.GetCpuLimiter();
+    limiter.SetScale(kRate, kFrames);
+    owner.Block();
+    for (int key = 60; key < 66; ++key)
+        owner.On(key);
+    owner.Take();
+
+    // Off: nothing is shed.
+    EXPECT_EQ(owner.ShedVoicesForLoad(), 0u);
+    EXPECT_FALSE(owner.IsShedding());
+
+    limiter.SetBudget(50.0f);
+    limiter.BeginBlock();
+    ScriptBlock(limiter, 0, 6 * kMs, 13 * kMs / 2); // 10 % per voice, 5 % overhead, six voices
+    EXPECT_EQ(owner.ShedVoicesForLoad(), 2u);
+    EXPECT_TRUE(owner.IsShedding());
+    EXPECT_EQ(owner.Take(), (std::vector<std::string>{"kill 0", "kill 1"}));
+    EXPECT_EQ(owner.CountFadingVoices(), 2u);
+    EXPECT_FALSE(owner.TickPolyphonyDisplay().has_value());
+    EXPECT_EQ(owner.GetDisplayCountdown(), 10);
+
+    // Quiet blocks: the display is refreshed only after ten of them.
+    limiter.BeginBlock();
+    EXPECT_EQ(owner.ShedVoicesForLoad(), 0u) << "the fading voices are already counted off";
+    for (int block = 1; block < 10; ++block)
+        EXPECT_FALSE(owner.TickPolyphonyDisplay().has_value()) << block;
+    const std::optional<std::uint32_t> shown = owner.TickPolyphonyDisplay();
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(*shown, std::min<std::uint32_t>(16, *limiter.EstimateVoices()));
+    EXPECT_FALSE(owner.TickPolyphonyDisplay().has_value()) << "asked once per countdown";
+
+    // A block with a voice start under the limiter restarts the countdown.
+    limiter.BeginBlock();
+    owner.Finish(0);
+    owner.PostEventPass();
+    limiter.SetBudget(100.0f);
+    owner.On(70);
+    ASSERT_GT(limiter.GetVoiceStarts(), 0u);
+    EXPECT_FALSE(owner.TickPolyphonyDisplay().has_value());
+    EXPECT_EQ(owner.GetDisplayCountdown(), 10);
+}
