@@ -1,8 +1,13 @@
 // The processor's block path after preparation: parameter changes from the
-// host and whole slices through the processor interface allocate nothing.
+// host, whole slices through the processor interface, notes, data parameters
+// with sample loads, the editor feedback and parallel rendering allocate
+// nothing on the rendering thread (workers may allocate on their own threads).
 
 #include "processor/DsplibProcessor.h"
 #include "processor/Vornak.h"
+
+#include "SampleFilesSupport.h"
+#include "VornakHost.h"
 
 #include <gtest/gtest.h>
 
@@ -17,33 +22,95 @@
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 using namespace Quilvane::Processor;
+using namespace vornaktest;
 
 namespace
 {
-/** Counts operator new calls while armed. */
-std::atomic<bool> gCountAllocations{false};
+/** Counts operator new calls of this thread while armed. */
+thread_local bool tCountAllocations = false;
 std::atomic<int> gAllocations{0};
 
 constexpr uint32_t kMatrixFirstId = 1242;
-} // namespace
 
-void* operator new(std::size_t size)
+void* CountedBlock(std::size_t size, std::size_t alignment)
 {
-    if (gCountAllocations.load(std::memory_order_relaxed))
+    if (tCountAllocations)
         gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size == 0 ? 1 : size))
+    void* block = nullptr;
+    if (::posix_memalign(&block, std::max(alignment, sizeof(void*)), size == 0 ? 1 : size) == 0)
         return block;
     throw std::bad_alloc();
 }
 
+/** Runs `body` with this thread's allocations counted; answers how many. */
+template <class TBody>
+int CountAllocations(TBody&& body)
+{
+    gAllocations = 0;
+    tCountAllocations = true;
+    body();
+    tCountAllocations = false;
+    return gAllocations.load();
+}
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    return CountedBlock(size, alignof(std::max_align_t));
+}
+void* operator new[](std::size_t size)
+{
+    return CountedBlock(size, alignof(std::max_align_t));
+}
+void* operator new(std::size_t size, std::align_val_t alignment)
+{
+    return CountedBlock(size, static_cast<std::size_t>(alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment)
+{
+    return CountedBlock(size, static_cast<std::size_t>(alignment));
+}
 void operator delete(void* block) noexcept
 {
     std::free(block);
 }
-
+void operator delete[](void* block) noexcept
+{
+    std::free(block);
+}
 void operator delete(void* block, std::size_t) noexcept
 {
     std::free(block);
+}
+void operator delete[](void* block, std::size_t) noexcept
+{
+    std::free(block);
+}
+void operator delete(void* block, std::align_val_t) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void* block, std::align_val_t) noexcept
+{
+    std::free(block);
+}
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept
+{
+    std::free(block);
+}
+
+TEST(ProcessorAllocation, TheCounterSeesAllocations)
+{
+    const int counted = CountAllocations([] {
+        std::vector<int> probe(16, 1);
+        auto aligned = std::make_unique<Quilvane::dsp::AlignedFloatVector>(8, 0.0f);
+        EXPECT_EQ(probe[15], 1);
+    });
+    EXPECT_EQ(counted, 3);
 }
 
 TEST(ProcessorAllocation, ParameterChangesAndSlicesAllocateNothingAfterPreparation)
@@ -60,30 +127,78 @@ TEST(ProcessorAllocation, ParameterChangesAndSlicesAllocateNothingAfterPreparati
     data.outputCount = 2;
     data.frameCount = 48;
 
-    // The counter sees allocations at all.
-    gCountAllocations = true;
-    std::vector<int> probe(16, 1);
-    gCountAllocations = false;
-    ASSERT_GT(gAllocations.load(), 0);
-    ASSERT_EQ(probe[15], 1);
-
-    gAllocations = 0;
-    gCountAllocations = true;
-    for (int slice = 0; slice < 100; ++slice)
-    {
-        hosted->ClearEvents();
-        hosted->SetParameterValue(static_cast<uint32_t>(slice * 199) % 20031, 0.5f);
-        hosted->SetParameterValue(kFxEnableId, slice % 2 ? 1.0f : 0.0f);
-        hosted->SetParameterValue(kMatrixFirstId + 77, 0.9f);
-        hosted->Process(&data);
-        const ParameterChange* changes = nullptr;
-        int32_t count = 0;
-        hosted->TakeParameterChanges(&changes, &count);
-    }
-    gCountAllocations = false;
-    EXPECT_EQ(gAllocations.load(), 0);
+    const int counted = CountAllocations([&] {
+        for (int slice = 0; slice < 100; ++slice)
+        {
+            hosted->ClearEvents();
+            hosted->SetParameterValue(static_cast<uint32_t>(slice * 199) % 20031, 0.5f);
+            hosted->SetParameterValue(kFxEnableId, slice % 2 ? 1.0f : 0.0f);
+            hosted->SetParameterValue(kMatrixFirstId + 77, 0.9f);
+            hosted->Process(&data);
+            const ParameterChange* changes = nullptr;
+            int32_t count = 0;
+            hosted->TakeParameterChanges(&changes, &count);
+        }
+    });
+    EXPECT_EQ(counted, 0);
     EXPECT_EQ(left, std::vector<float>(48, 0.0f));
     EXPECT_EQ(right, std::vector<float>(48, 0.0f));
     EXPECT_TRUE(hosted->Terminate());
 }
 
+TEST(ProcessorAllocation, NotesLoadsFeedbackAndParallelBlocksAllocateNothing)
+{
+    SKIP_WITHOUT_TOOL("sox");
+    const std::string mono = samplefiles::MakeSine("alloc-mono.wav", 44100, 1, "0.2");
+    const std::string stereo = samplefiles::MakeSine("alloc-stereo.wav", 48000, 2, "0.2");
+    ASSERT_FALSE(mono.empty() || stereo.empty());
+    const std::string missing = samplefiles::ScratchPath("alloc-missing.vexx");
+
+    VornakHost host;
+    host.Set(kGuiVisibleId, 1.0f);
+    host.LoadPreset();
+    host.Slice();
+    Vornak& engine = host.Engine();
+    const int counted = CountAllocations([&] {
+        host.Set(kMulticoreId, 1.0f);
+        host.Set(kPolyMaxAllowedCpuId, 0.9f);
+        for (std::uint8_t note = 48; note < 60; ++note)
+            host.Midi(0x90, note, 100);
+        host.SetData(kSynth1SampleFilePathFirstId, mono);
+        host.SetData(kSynth1SampleFilePathFirstId + 3, mono);
+        host.SetData(kSynth2SampleFilePathFirstId, stereo);
+        host.SetData(kSynth2SampleFilePathFirstId + 1, missing);
+        host.SetData(kSynth2WavetableFilePathId, "/tables/two.wav");
+        host.SetData(kLayerPartsRoutingId, std::string("\x01\x00\x03\x02", 4));
+        for (int block = 0; block < 70; ++block)
+        {
+            if (block == 10)
+            {
+                host.Set(kPitchBendId, 0.9f);
+                host.Midi(0xA0, 50, 90);
+            }
+            if (block == 20)
+                host.Set(kMpeEnabledId, 1.0f);
+            if (block == 25)
+                host.Set(kMpeAftertouchFirstId, 0.7f);
+            if (block == 30)
+                host.Set(kPolyphonyId, 0.5f);
+            if (block == 40)
+                host.Set(kSoloFirstId + 1, 1.0f);
+            host.Slice();
+        }
+        host.SliceUntil([&] { return !host.Interface().IsBusy(); });
+        host.SetData(kSynth1SampleFilePathFirstId, "");
+        host.Slice();
+        host.Slice();
+    });
+    EXPECT_EQ(counted, 0);
+    ASSERT_NE(engine.GetSampleManager().GetSample(0), nullptr);
+    EXPECT_TRUE(engine.GetSampleManager().GetSample(0)->IsEmpty());
+    ASSERT_NE(engine.GetSampleManager().GetSample(3), nullptr);
+    EXPECT_EQ(engine.GetSampleManager().GetSample(3)->channels, 1);
+    ASSERT_NE(engine.GetSampleManager().GetSample(6), nullptr);
+    EXPECT_EQ(engine.GetSampleManager().GetSample(6)->channels, 2);
+    ASSERT_NE(engine.GetSampleManager().GetSample(7), nullptr);
+    EXPECT_TRUE(engine.GetSampleManager().GetSample(7)->IsEmpty());
+}

@@ -341,6 +341,19 @@ bool EngineHost::ProcessSlice(const ParameterChange* parameters, uint32_t parame
     return rendered;
 }
 
+bool EngineHost::SendDataParameter(uint32_t id, const void* bytes, uint32_t size)
+{
+    if (!mProcessor)
+        return false;
+    uint32_t answeredSize = size;
+    return mProcessor->SetDataParameter(id, bytes, &answeredSize);
+}
+
+bool EngineHost::IsProcessorBusy()
+{
+    return mProcessor && mProcessor->IsBusy();
+}
+
 void EngineHost::EndBlock()
 {
     if (mSliceSize == 0)

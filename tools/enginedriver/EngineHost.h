@@ -114,6 +114,13 @@ public:
         run while it is busy). Nothing without a prepared processor. */
     void EndBlock();
 
+    /** A data parameter of the host's block (a file path, the layer-part
+        routing), handed over before the block's slices as the plug-in's
+        handler does; answers the processor's answer. Allocates nothing. */
+    bool SendDataParameter(uint32_t id, const void* bytes, uint32_t size);
+    /** Asks the processor now whether a load is still running. */
+    bool IsProcessorBusy();
+
     const float* GetOutput(uint32_t channel) const { return mOutputs[channel].data(); }
 
     // What the processor handed back so far.

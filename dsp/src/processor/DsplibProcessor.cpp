@@ -1,6 +1,7 @@
 #include "processor/DsplibProcessor.h"
 
 #include "CLog.h"
+#include "Resources.h"
 
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,15 @@ constexpr float kSliceGroupsPerHertz = 11.0f / 44100.0f;
 /** Keeps the rounding below within the range of a long even for a host that
     has written an absurd maximum rate into the record. */
 constexpr float kMaxSliceGroups = 1.0e9f;
+
+/** The library's process-wide objects (the resource lookup and the logger,
+    made on first use) go with the library: a host that loads and unloads it
+    keeps nothing of it allocated. */
+__attribute__((destructor)) void ReleaseLibrarySingletons()
+{
+    CSingleton<Quilvane::Resources>::DestroyInstance();
+    CSingleton<CLog>::DestroyInstance();
+}
 } // namespace
 
 float ClampSampleRate(float sampleRate, float minRate, float maxRate)

@@ -1,9 +1,15 @@
 #include "processor/Vornak.h"
 
+#include "processor/GainRamp.h"
 #include "processor/PlainValues.h"
 
 #include "CException.h"
+#include "CLog.h"
+#include "MTSClient.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <tuple>
 #include <utility>
 
@@ -19,20 +25,32 @@ namespace Processor
 {
 namespace
 {
-/** Locals of the glider's parameters. */
-enum GliderParameter : std::uint32_t
-{
-    kGliderOn,
-    kGliderTime,
-    kGliderSpeed,
-    kGliderQuantize,
-    kGliderContinuousTuning,
-    kGliderStartFromLastTarget
-};
+/** Locals of the arpeggiator that the processor sets. */
+constexpr std::uint32_t kArpOn = 14;
+constexpr std::uint32_t kArpMode = 15;
+constexpr std::uint32_t kArpVoiceMode = 16;
+constexpr std::uint32_t kArpPolyAllocation = 18;
 
-/** Locals of the amplitude envelope read by the voice-finished test. */
-constexpr std::uint32_t kEnvelopeGateIn = 33;
-constexpr std::uint32_t kEnvelopeOutState = 34;
+/** Locals of the parts' bypass and of their release-mode targets. */
+constexpr std::uint32_t kMultiSampleBypass = 53;
+constexpr std::uint32_t kSynthBypass = 340;
+constexpr std::uint32_t kPlayerReleaseMode = 34;
+constexpr std::uint32_t kEnvelopeReleaseMode = 30;
+
+/** Route positions of the modulation matrix: the on/off set follows the
+    amounts. */
+constexpr std::uint32_t kMatrixSources = 30;
+constexpr std::uint32_t kMatrixRoutes = kMatrixSources * 172;
+
+/** Matrix sources the layer-part routing reaches. */
+constexpr std::uint32_t kVibratoSource = 25;
+constexpr std::uint32_t kTremoloSource = 26;
+constexpr std::uint32_t kLayerASource = 28;
+/** Per part: the first destination of its envelope (T1) and of its voice
+    modulations (T2), and the tremolo's destination. */
+constexpr std::array<std::uint32_t, 4> kEnvelopeDestinations = {99, 105, 87, 93};
+constexpr std::array<std::uint32_t, 4> kVoiceDestinations = {13, 21, 29, 37};
+constexpr std::array<std::uint32_t, 4> kTremoloDestinations = {16, 24, 36, 44};
 
 std::vector<dsp::ModuleParam> GliderParameters()
 {
@@ -54,17 +72,6 @@ auto Named(TopLevelModule module)
 auto Layer(TopLevelModule module, std::uint32_t layerIndex)
 {
     return std::make_tuple(std::string(kTopLevelModuleRanges[module].name), layerIndex);
-}
-
-/** Clone `voice` of a part's amplitude envelopes has finished: its gate is
-    closed and its output state is 0. A voice beyond the clones has no sound. */
-bool AmpEnvelopeFinished(void* envelopes, std::uint32_t voice)
-{
-    auto& cloner = *static_cast<PartAmpEnvelopeModule*>(envelopes);
-    if (voice >= PartAmpEnvelopeModule::kCloneCount)
-        return true;
-    auto& envelope = cloner.Clone(voice);
-    return envelope.GetParameter(kEnvelopeGateIn) < 0.5f && envelope.GetParameter(kEnvelopeOutState) == 0.0f;
 }
 
 /** The context the modules see for a block of the host. */
@@ -89,6 +96,36 @@ void FillProcessContext(dsp::ProcessContext& context, const BlockContext& block)
     context.hostWord = data.hostWord;
     context.hostValue = data.hostValue;
 }
+
+/** A float vector of `size` zeros, and the addresses of its halves. */
+void ResizeStereo(dsp::AlignedFloatVector& buffer, std::uint32_t framesPerChannel, float* halves[2])
+{
+    dsp::ResizeZeroed(buffer, 2 * static_cast<std::size_t>(framesPerChannel));
+    halves[0] = framesPerChannel > 0 ? buffer.data() : nullptr;
+    halves[1] = framesPerChannel > 0 ? buffer.data() + framesPerChannel : nullptr;
+}
+
+/** "MasterVolume" as a gain: 0 at the parameter's minimum (silence, not the
+    decibel value of the minimum). */
+float ProductGainOf(dsp::ModuleParam& masterVolume)
+{
+    const float value = masterVolume.GetValue();
+    return value == masterVolume.ValueOf(0.0f) ? 0.0f : DecibelsToGain(value);
+}
+
+/** Sets a gain smoother's target when it differs (the snap threshold follows). */
+void RetargetGain(dsp::SmootherLPF& gain, float value)
+{
+    if (static_cast<double>(value) != gain.mTarget)
+        gain.SetTarget(value);
+}
+
+/** Prepares a gain smoother for a sample rate (one step per frame). */
+void PrepareGain(dsp::SmootherLPF& gain, float sampleRate)
+{
+    gain.mSampleRate = sampleRate;
+    gain.UpdateCoefficients();
+}
 } // namespace
 
 Vornak::Vornak()
@@ -104,13 +141,32 @@ Vornak::Vornak()
 
     CheckModuleRanges();
     BuildOwnTable();
+    mMtsClient = mtsesp::MTS_RegisterClient();
+
+    mChordOutput.Initialise();
+    mArpOutput.Initialise();
+    mLastVoiceFrequency.fill(-1.0f);
+    mGlideStart.fill(-1.0f);
+    for (std::uint32_t part = 0; part < kPartCount; ++part)
+        mPartInputs[part].assign(PartModulationInputCount(part), nullptr);
+    for (WavetableSlot& wavetable : mWavetables)
+        wavetable.requestedPath.reserve(kMaxPathSize);
+
     InstallVoiceFinishedTests();
     // Slot A1 plays MultiSample1, A2 MultiSample2, B1 Synth1, B2 Synth2.
-    SetLayerPartRouting({kMultiSample1Part, kMultiSample2Part, kSynth1Part, kSynth2Part});
+    ApplyLayerPartsRouting({kMultiSample1Part, kMultiSample2Part, kSynth1Part, kSynth2Part});
     AdjustModuleParameters();
 }
 
-Vornak::~Vornak() = default;
+Vornak::~Vornak()
+{
+    // The render workers and the sample manager's worker end before anything
+    // they could reach.
+    StopWorkers();
+    mSampleManager.StopWorker();
+    mtsesp::MTS_DeregisterClient(mMtsClient);
+    mMtsClient = nullptr;
+}
 
 void Vornak::CheckModuleRanges()
 {
@@ -200,24 +256,345 @@ bool Vornak::SetParameterValue(std::uint32_t id, float value)
     return VornakBase::SetParameterValue(id, value);
 }
 
+void Vornak::OnTerminate()
+{
+    mSampleManager.StopWorker();
+}
+
+// ---------------------------------------------------------------------------
+// Preparation and reset
+
 void Vornak::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
 {
     mMaxFrames = maxFrames;
     mSampleRate = sampleRate;
+    PrepareGain(mFrameworkGain, sampleRate);
+    dsp::ResizeZeroed(mFrameworkGainBuffer, dsp::RoundUpToFour(maxFrames));
+    mOutputMeter.Prepare(maxFrames, sampleRate);
+    PrepareEngine(maxFrames, sampleRate);
 }
 
-void Vornak::ResetImpl(bool)
+void Vornak::PrepareEngine(std::uint32_t maxFrames, float sampleRate)
 {
+    PrepareGain(mProductGain, sampleRate);
+    dsp::ResizeZeroed(mProductGainBuffer, maxFrames);
+    GetCpuLimiter().SetScale(sampleRate, maxFrames);
+
+    const auto framesPerChannel = static_cast<std::uint32_t>(dsp::RoundUpToFour(maxFrames));
+    ResizeStereo(mLayerBuffers[0], framesPerChannel, mLayerOutputs[0]);
+    ResizeStereo(mLayerBuffers[1], framesPerChannel, mLayerOutputs[1]);
+    ResizeStereo(mMasterBuffer, framesPerChannel, mMasterOutputs);
+
+    const ModulationBuffers buffers(*this);
+    for (std::uint32_t layer = 0; layer < 2; ++layer)
+    {
+        BindLayerModulationInputs(layer, mLayerInputs[layer], buffers);
+        BindFilterEnvelopeInputs(layer, OwnValue(kLayerAFilterEnvPolyId + layer) != 0.0f, mLayerInputs[layer],
+                                 buffers);
+    }
+    mGliderInputs[0] = buffers.Shared(8);
+    mArpInputs = {buffers.Shared(171), nullptr};
+    BindMasterEffectsInputs(mMasterEffectsInputs, mLayerOutputs[0], mLayerOutputs[1], buffers);
+    for (std::uint32_t part = 0; part < kPartCount; ++part)
+        BindPartModulationInputs(part, mPartInputs[part], buffers);
+    PrepareExpression(maxFrames, sampleRate);
 }
 
-bool Vornak::ControlPass(const dsp::ProcessContext&)
+void Vornak::ResetImpl(bool hard)
 {
+    mFrameworkGain.Reset(DecibelsToGain(OwnValue(kSynthMasterVolumeId)));
+    mOutputMeter.Reset(hard);
+    mOutputMeter.ClearChanged(true);
+    ResetEngine(hard);
+}
+
+void Vornak::ResetEngine(bool)
+{
+    ClearHeldNotes();
+    engine::VoiceManager16::Reset();
+    mLastVoiceFrequency.fill(-1.0f);
+    ResetExpression();
+    mProductGain.Reset(ProductGainOf(GetOwnParam(Own(kMasterVolumeId))));
+}
+
+void Vornak::OnPresetLoading(bool loading)
+{
+    if (loading)
+        return;
+    engine::CpuUsageLimiter& limiter = GetCpuLimiter();
+    if (limiter.IsEnabled())
+        limiter.ClearStatistics();
+    // Sustain and mod wheel start released after a preset.
+    for (const std::uint32_t id : {kCtrlSustainOnOffId, kCtrlModWheelId})
+    {
+        SetParameter(id, 0.0f);
+        ReportParameter(id, 0.0f);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Control pass
+
+bool Vornak::ControlPass(const dsp::ProcessContext& context)
+{
+    if (OwnChanged(kGuiVisibleId))
+        mMetersEnabled = OwnValue(kGuiVisibleId) >= 0.5f;
+    if (OwnChanged(kSynthMasterVolumeId))
+        RetargetGain(mFrameworkGain, DecibelsToGain(OwnValue(kSynthMasterVolumeId)));
+    if (mMtsClient != nullptr)
+        GetOwnParam(Own(kMtsHasMasterId)).StorePosition(mtsesp::MTS_HasMaster(mMtsClient) ? 1.0f : 0.0f);
+    return ProductControlPass(context);
+}
+
+bool Vornak::ProductControlPass(const dsp::ProcessContext&)
+{
+    // The modulation system's response curves are rebuilt by its own
+    // control pass; nothing else runs while no own parameter changed.
+    if (!IsAnyOwnChanged())
+        return true;
+    if (AnyOwnChanged(kVibratoOnFirstId, 4))
+        ApplyVibratoRouting();
+    if (AnyOwnChanged(kTremoloOnFirstId, 4))
+        ApplyTremoloRouting();
+    ApplyExpressionChanges();
+    if (OwnChanged(kPolyphonyId))
+        ApplyPolyphony();
+    if (OwnChanged(kPolyModeId))
+    {
+        ApplyPolyModeToArpeggiator();
+        SetAllocationMode(OwnValue(kPolyModeId) > 0.0f ? 0 : 1);
+    }
+    if (OwnChanged(kMasterVolumeId))
+        RetargetGain(mProductGain, ProductGainOf(GetOwnParam(Own(kMasterVolumeId))));
+    if (OwnChanged(kArpSeqOnId))
+    {
+        ArpSeqModule& arp = GetArpSeq();
+        arp.Reset(true);
+        mArpOn = OwnPosition(kArpSeqOnId) > 0.5f;
+        SetParameterValue(ModuleParameterId(kArpSeqModule, kArpOn), mArpOn ? 1.0f : 0.0f);
+    }
+    if (OwnChanged(kMulticoreId))
+        SetMulticore(OwnValue(kMulticoreId) > 0.5f);
+    if (OwnChanged(kMpeEnabledId))
+    {
+        SetMpeEnabled(OwnValue(kMpeEnabledId) > 0.5f);
+        ApplyPolyModeToArpeggiator();
+    }
+    if (OwnChanged(kArpSeqArpModeInternalId))
+    {
+        static constexpr std::array<float, 6> kArpModes = {2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 0.0f};
+        const float mode = OwnValue(kArpSeqArpModeInternalId);
+        const auto index = static_cast<std::int32_t>(mode);
+        if (mode >= 0.0f && index < 6 && static_cast<float>(index) == mode)
+            SetParameterValue(ModuleParameterId(kArpSeqModule, kArpMode), kArpModes[index]);
+    }
+    if (OwnChanged(kPolyMaxAllowedCpuId))
+        GetCpuLimiter().SetBudget(std::max(OwnValue(kPolyMaxAllowedCpuId), 0.0f));
+    for (std::uint32_t part = 0; part < 2; ++part)
+    {
+        if (!OwnChanged(kMultiSample1ReleaseModeId + part))
+            continue;
+        const float position = OwnPosition(kMultiSample1ReleaseModeId + part);
+        MultiSampleEnginesModule& engine = part == 0 ? GetMultiSample1() : GetMultiSample2();
+        engine.GetEngine().GetPlayers().SetParameter(kPlayerReleaseMode, position);
+        GetModulations().GetPartAmpEnvelope(part).SetParameter(kEnvelopeReleaseMode, position);
+    }
+    const ModulationBuffers buffers(*this);
+    for (std::uint32_t layer = 0; layer < 2; ++layer)
+    {
+        if (OwnChanged(kLayerAFilterEnvPolyId + layer))
+            BindFilterEnvelopeInputs(layer, OwnValue(kLayerAFilterEnvPolyId + layer) != 0.0f, mLayerInputs[layer],
+                                     buffers);
+    }
+    if (OwnChanged(kGuiVisibleId) && mMetersEnabled)
+    {
+        for (std::uint32_t part = 0; part < 2; ++part)
+        {
+            if (!mMultiSampleWasLoading[part])
+                SendPlayableNotes(part);
+        }
+    }
+    if (AnyOwnChanged(kBypassFirstId, 4) || AnyOwnChanged(kSoloFirstId, 4))
+        ApplyBypassAndSolo();
     return true;
 }
 
-bool Vornak::AudioPass(const dsp::ProcessContext&)
+void Vornak::ApplyExpressionChanges()
 {
+    if (OwnChanged(kAfterTouchId))
+        OnChannelPressure(OwnValue(kAfterTouchId));
+    if (OwnChanged(kPitchBendId) || OwnChanged(kPitchBendRangeId))
+        OnPitchBend(OwnValue(kPitchBendRangeId) * OwnValue(kPitchBendId));
+    if (OwnChanged(kMpeGlobalBrightnessId) && IsMpeEnabled())
+        OnGlobalBrightness(OwnValue(kMpeGlobalBrightnessId));
+    if (!(OwnValue(kMpeEnabledId) > 0.5f))
+        return;
+    const bool rangeChanged = OwnChanged(kMpePitchRangeId);
+    for (std::uint32_t channel = 0; channel < kChannelCount; ++channel)
+    {
+        if (rangeChanged || OwnChanged(kMpePitchBendFirstId + channel))
+            OnChannelPitchBend(channel, OwnValue(kMpePitchRangeId) * OwnValue(kMpePitchBendFirstId + channel));
+        if (OwnChanged(kMpeAftertouchFirstId + channel))
+            OnChannelAftertouch(channel, OwnValue(kMpeAftertouchFirstId + channel));
+        if (OwnChanged(kMpeBrightnessFirstId + channel))
+            OnChannelBrightness(channel, OwnValue(kMpeBrightnessFirstId + channel));
+    }
+}
+
+bool Vornak::AnyOwnChanged(std::uint32_t firstId, std::uint32_t count) const
+{
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        if (OwnChanged(firstId + i))
+            return true;
+    }
+    return false;
+}
+
+void Vornak::ApplyPolyphony()
+{
+    const auto value = static_cast<std::int32_t>(OwnValue(kPolyphonyId));
+    const std::uint32_t arpMode = engine::VoiceManager16::ApplyPolyphony(value);
+    SetParameterValue(ModuleParameterId(kArpSeqModule, kArpVoiceMode), static_cast<float>(arpMode));
+}
+
+void Vornak::ApplyPolyModeToArpeggiator()
+{
+    const bool poly = OwnValue(kPolyModeId) > 0.0f || OwnValue(kMpeEnabledId) > 0.5f;
+    SetParameterValue(ModuleParameterId(kArpSeqModule, kArpPolyAllocation), poly ? 1.0f : 0.0f);
+}
+
+void Vornak::ApplyBypassAndSolo()
+{
+    bool anySolo = false;
+    for (std::uint32_t part = 0; part < kPartCount; ++part)
+        anySolo = anySolo || OwnValue(kSoloFirstId + part) > 0.5f;
+    static constexpr std::array<std::uint32_t, kPartCount> kBypassIds = {
+        ModuleParameterId(kMultiSample1Module, kMultiSampleBypass),
+        ModuleParameterId(kMultiSample2Module, kMultiSampleBypass), ModuleParameterId(kSynth1Module, kSynthBypass),
+        ModuleParameterId(kSynth2Module, kSynthBypass)};
+    for (std::uint32_t part = 0; part < kPartCount; ++part)
+    {
+        const bool bypassed =
+            anySolo ? !(OwnValue(kSoloFirstId + part) > 0.5f) : OwnValue(kBypassFirstId + part) > 0.5f;
+        SetParameterValue(kBypassIds[part], bypassed ? 1.0f : 0.0f);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Layer-part routing
+
+bool Vornak::ApplyLayerPartsRouting(const LayerPartRouting& routing)
+{
+    for (std::size_t i = 0; i < routing.size(); ++i)
+    {
+        if (routing[i] >= kPartCount)
+            return false;
+        for (std::size_t j = i + 1; j < routing.size(); ++j)
+        {
+            if (routing[i] == routing[j])
+                return false;
+        }
+    }
+    for (std::size_t slot = 0; slot < routing.size(); ++slot)
+    {
+        if (routing[slot] == mLayerPartRouting[slot])
+            continue;
+        mLayerSlots[slot] = LayerSlot{};
+        mLayerSlots[slot] = PartSlot(routing[slot]);
+        mLayerPartRouting[slot] = routing[slot];
+    }
+    ApplyVibratoRouting();
+    ApplyTremoloRouting();
+    ApplyLayerSourceRouting(0);
+    ApplyLayerSourceRouting(1);
     return true;
+}
+
+Vornak::LayerSlot Vornak::PartSlot(std::uint32_t part)
+{
+    std::vector<float*>& table = mPartInputs[part];
+    return LayerSlot{static_cast<std::uint8_t>(part), table.data(), static_cast<std::uint32_t>(table.size())};
+}
+
+void Vornak::SetRouteEnabled(std::uint32_t source, std::uint32_t destination, float enabled)
+{
+    GetModulations().GetMatrix().SetParameterValue(kMatrixRoutes + destination * kMatrixSources + source, enabled);
+}
+
+void Vornak::ApplyVibratoRouting()
+{
+    for (std::uint32_t slot = 0; slot < 4; ++slot)
+    {
+        const std::uint8_t part = mLayerPartRouting[slot];
+        const std::uint32_t destination = part < kPartCount ? kVoiceDestinations[part] + 1 : 0;
+        SetRouteEnabled(kVibratoSource, destination, OwnValue(kVibratoOnFirstId + slot));
+    }
+}
+
+void Vornak::ApplyTremoloRouting()
+{
+    for (std::uint32_t slot = 0; slot < 4; ++slot)
+    {
+        const std::uint8_t part = mLayerPartRouting[slot];
+        const std::uint32_t destination = part < kPartCount ? kTremoloDestinations[part] : 0;
+        SetRouteEnabled(kTremoloSource, destination, OwnValue(kTremoloOnFirstId + slot));
+    }
+}
+
+void Vornak::ApplyLayerSourceRouting(std::uint32_t layer)
+{
+    const std::uint32_t source = kLayerASource + layer;
+    const std::uint32_t otherSource = kLayerASource + (1 - layer);
+    for (std::uint32_t slot = 2 * layer; slot < 2 * layer + 2; ++slot)
+    {
+        const std::uint8_t part = mLayerPartRouting[slot];
+        const std::uint32_t t1 = kEnvelopeDestinations[part];
+        for (const std::uint32_t destination : {t1, t1 + 1, t1 + 2, t1 + 4, kVoiceDestinations[part] + 1})
+        {
+            SetRouteEnabled(source, destination, 1.0f);
+            SetRouteEnabled(otherSource, destination, 0.0f);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The block
+
+bool Vornak::AudioPass(const dsp::ProcessContext& context)
+{
+    const bool result = ProcessAudioImpl(context);
+    RunMasterStage(context);
+    return result;
+}
+
+void Vornak::RunMasterStage(const dsp::ProcessContext& context)
+{
+    float* left = context.Output(0);
+    float* right = context.Output(1);
+    const std::uint32_t frames = std::min<std::uint32_t>(context.frameCount, mFrameworkGainBuffer.size());
+    // A settled gain of exactly 1 leaves the output as it is, 0 silences it.
+    const bool settled = IsSettled(mFrameworkGain);
+    if (left != nullptr && right != nullptr && !(settled && mFrameworkGain.mTarget == 1.0))
+    {
+        if (settled && mFrameworkGain.mTarget == 0.0)
+        {
+            std::memset(left, 0, sizeof(float) * frames);
+            std::memset(right, 0, sizeof(float) * frames);
+        }
+        else
+        {
+            FillGainRamp(mFrameworkGain, mFrameworkGainBuffer.data(), frames);
+            MultiplyByGains(left, mFrameworkGainBuffer.data(), frames);
+            MultiplyByGains(right, mFrameworkGainBuffer.data(), frames);
+        }
+    }
+    if (context.offline == 1 || mPresetLoading || !mPresetLoaded || !mMetersEnabled)
+        return;
+    float* meterInputs[2] = {left, right};
+    dsp::RunModule(mOutputMeter, context.WithChannels(meterInputs, 2, nullptr, 0));
+    GetOwnParam(Own(kVuLevelLeftId)).StorePosition(mOutputMeter.GetParameter(0));
+    GetOwnParam(Own(kVuLevelRightId)).StorePosition(mOutputMeter.GetParameter(1));
 }
 
 void Vornak::GetParameterName(std::uint32_t id, BoundedTextWriter& out)
@@ -249,9 +626,67 @@ void Vornak::ReadPlainValue(std::uint32_t id, float* out)
     dsp::ReadChildPlainValue(*this, id, out);
 }
 
+bool Vornak::AmpEnvelopeFinished(void* envelopes, std::uint32_t voice)
+{
+    auto& cloner = *static_cast<PartAmpEnvelopeModule*>(envelopes);
+    if (voice >= PartAmpEnvelopeModule::kCloneCount)
+        return true;
+    auto& envelope = cloner.Clone(voice);
+    return envelope.GetParameter(kEnvelopeGateIn) < 0.5f && envelope.GetParameter(kEnvelopeOutState) == 0.0f;
+}
+
 bool Vornak::IsPartVoiceFinished(Part part, std::uint32_t voice)
 {
     return part < kPartCount && AmpEnvelopeFinished(&GetModulations().GetPartAmpEnvelope(part), voice);
+}
+
+// ---------------------------------------------------------------------------
+// Output lists
+
+void Vornak::ReportParameter(std::uint32_t id, float position)
+{
+    if (mPresetLoading)
+        return;
+    if (!mOutputPackets.AddParameterChange(static_cast<std::int32_t>(id), position))
+        CLog::LogParts("audio_engine", CLog::kError, "OutputPacketManager buffer full : ",
+                       "processorsdk/tools/OutputPacketManager", 45);
+}
+
+void Vornak::ReportPacket(std::int32_t id, void* data, std::int64_t size)
+{
+    if (mPresetLoading)
+        return;
+    if (!mOutputPackets.AddDataPacket(id, data, size))
+        CLog::LogParts("audio_engine", CLog::kError, "OutputPacketManager buffer full : ",
+                       "processorsdk/tools/OutputPacketManager", 45);
+}
+
+std::uint32_t Vornak::CountHeldKeys() const
+{
+    std::uint32_t held = 0;
+    for (std::uint32_t key = 0; key < 128; ++key)
+        held += GetHeldKeyCount(key);
+    return held;
+}
+
+// ---------------------------------------------------------------------------
+// The modulation system's buffers. The stand-in modulation system keeps no
+// output buffers yet: every lookup answers "no buffer", so the modules see no
+// modulation input until the real one provides them.
+
+float* Vornak::ModulationBuffers::Shared(std::uint32_t) const
+{
+    return nullptr;
+}
+
+float* Vornak::ModulationBuffers::PerVoice(std::uint32_t, std::uint32_t) const
+{
+    return nullptr;
+}
+
+float* Vornak::ModulationBuffers::Envelope(std::uint32_t, std::uint32_t) const
+{
+    return nullptr;
 }
 } // namespace Processor
 } // namespace Quilvane

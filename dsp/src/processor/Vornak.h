@@ -2,24 +2,50 @@
 // The top-level synthesizer processor: one module container holding the whole
 // engine as a fixed tree of thirteen top-level modules (parameter ids 0 to
 // 20030), the processor's own parameter table (ids 20031 to 20175) and the
-// processor-level state around them. It is hosted by DsplibProcessor, whose
-// engine contract it implements.
+// processor-level services around them: the voice manager whose voice hooks
+// it implements, the sample manager, the microtuning client, the master
+// gains and meters, and the editor feedback. It is hosted by
+// DsplibProcessor, whose engine contract it implements.
+//
+// Per block (audio thread): ControlPass (the framework's steps, then the
+// product's), AudioPass (ProcessAudioImpl, then the framework's master gain
+// and meter), EndAudioPass.
 
+#include "framework/AlignedAllocator.h"
+#include "framework/Smoothers.h"
+#include "meters/DigitalPPMN.h"
 #include "processor/DsplibProcessor.h"
+#include "processor/EditorFeedbackRecords.h"
+#include "processor/EventList.h"
 #include "processor/ProcessorParameterTable.h"
 #include "processor/TopLevelModules.h"
 #include "processor/VoiceFinishedTest.h"
+#include "processor/VornakInputBindings.h"
 #include "processor/VornakModules.h"
+#include "processor/VornakSampleManager.h"
+#include "render/MultiThreadedEngineRenderer.h"
+#include "voices/IAftertouchAndMPEManager.h"
+#include "voices/IVoiceManager.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Quilvane
 {
+namespace mtsesp
+{
+struct MTSClient;
+} // namespace mtsesp
+
 namespace Processor
 {
-class Vornak final : public VornakBase
+class Vornak final : public VornakBase,
+                     public engine::VoiceManager16,
+                     public engine::IAftertouchAndMPEManager<16>,
+                     public engine::EngineRenderer
 {
 public:
     /** The engine parts, in part order. */
@@ -35,10 +61,20 @@ public:
     static constexpr std::uint8_t kNoPart = 255;
     /** Which part plays in each layer slot A1, A2, B1, B2. */
     using LayerPartRouting = std::array<std::uint8_t, 4>;
+    static constexpr std::uint32_t kVoiceCount = 16;
+    /** The three render workers a block may wake. */
+    static constexpr std::uint32_t kRenderWorkerCount = 3;
+    /** The playable notes of a multi-sample part: one count per MIDI note. */
+    using PlayableNotes = std::array<std::uint8_t, 128>;
+    /** Data packet capacity in bytes of a path (no terminator). */
+    static constexpr std::uint32_t kMaxPathSize = 256;
 
-    /** Builds the module tree and the own table. Throws when the tree does
-        not have the fixed id ranges of the top-level modules. */
+    /** Builds the module tree and the own table, registers the microtuning
+        client and starts the sample manager's worker. Throws when the tree
+        does not have the fixed id ranges of the top-level modules. */
     Vornak();
+    /** Stops the workers, deregisters the microtuning client, then frees
+        everything in reverse order of construction. */
     ~Vornak() override;
 
     Vornak(const Vornak&) = delete;
@@ -55,33 +91,57 @@ public:
     bool SetParameterValue(std::uint32_t id, float value) override;
 
     // Module passes of the top-level processor.
+    /** The framework's preparation (master gain, output meter), then the
+        product's (PrepareEngine). */
     void PrepareImpl(std::uint32_t maxFrames, float sampleRate) override;
+    /** Both gains jump to their targets, the meter falls to 0, then the
+        product's reset (ResetEngine). */
     void ResetImpl(bool hard) override;
+    /** The framework's control pass: editor visibility, the synth master
+        volume, the microtuning master; then ProductControlPass. */
     bool ControlPass(const dsp::ProcessContext& context) override;
+    /** ProcessAudioImpl, then the framework's master stage. */
     bool AudioPass(const dsp::ProcessContext& context) override;
+    /** Stops the sample manager's worker (after every child's Terminate). */
+    void OnTerminate() override;
 
     // The engine contract of DsplibProcessor.
     /** The parameter's full name: the tree's "_"-joined name, or the own
         entry's name. */
     void GetParameterName(std::uint32_t id, BoundedTextWriter& out);
-    /** No parameter carries data yet. */
+    /** No parameter answers data: size 0. */
     std::uint32_t GetParameterDataSize(std::uint32_t) const { return 0; }
     const void* GetParameterData(std::uint32_t) const { return nullptr; }
-    /** Refused: no data parameter takes content yet. */
-    bool SetDataParameter(std::uint32_t, const void*, std::uint32_t*) { return false; }
+    /** Content of a data parameter: a file path or the layer-part routing.
+        False for ids that take none, for more than 256 bytes (then *size
+        says 256 where the id takes paths) and for a routing that is not 4
+        valid bytes. Audio thread. */
+    bool SetDataParameter(std::uint32_t id, const void* bytes, std::uint32_t* size);
+    /** After a panic reset: nothing more to do. */
     void OnPanic() {}
     void SetPresetLoading(bool loading) { mPresetLoading = loading; }
     void MarkPresetLoaded() { mPresetLoaded = true; }
-    void OnPresetLoading(bool) {}
-    bool IsBusy() const { return false; }
-    void RunPendingCommands() {}
-    /** The block's control pass over the tree. */
+    /** Loading started: nothing is reported meanwhile. Loading ended: the
+        limiter's statistics are cleared and sustain and mod wheel go back to
+        0 (reported to the host). */
+    void OnPresetLoading(bool loading);
+    /** True while a requested load has not been installed yet. */
+    bool IsBusy() const;
+    /** Installs finished loads, releases replaced samples, sends new load
+        requests and updates the loading status. Audio thread. */
+    void RunPendingCommands();
+    /** The block's control pass. */
     bool ControlPass(const BlockContext& block);
-    /** The block's audio: silence (the host's outputs are already cleared). */
+    /** The block's audio. */
     bool AudioPass(const BlockContext& block);
     /** After the audio pass: the processor's reset-pending flag and own
         changed flags are cleared. */
     void EndAudioPass();
+
+    /** The audio body of one block (chords, arpeggio, voices, expression,
+        pitch, modulation, layers, master effects, master volume, meters and
+        feedback). Always true. */
+    bool ProcessAudioImpl(const dsp::ProcessContext& context);
 
     /** The plain value of the module-tree parameter at an id 0 to 20030;
         nothing is written for other ids. Audio thread. */
@@ -107,8 +167,15 @@ public:
     bool IsPartVoiceFinished(Part part, std::uint32_t voice);
 
     const LayerPartRouting& GetLayerPartRouting() const { return mLayerPartRouting; }
-    /** Assigns the parts to the layer slots A1, A2, B1, B2. */
-    void SetLayerPartRouting(const LayerPartRouting& routing) { mLayerPartRouting = routing; }
+    /** Assigns the parts to the layer slots A1, A2, B1, B2 and routes the
+        vibrato, tremolo and layer modulation sources to them. False (and
+        nothing changes) unless every byte names a part (0-3) and no part
+        appears twice. */
+    bool ApplyLayerPartsRouting(const LayerPartRouting& routing);
+    /** Vibrato on/off of each layer slot into the modulation matrix. */
+    void ApplyVibratoRouting();
+    /** Tremolo on/off of each layer slot into the modulation matrix. */
+    void ApplyTremoloRouting();
 
     /** What the processor was last prepared for (0 before). */
     std::uint32_t GetMaxFrames() const { return mMaxFrames; }
@@ -116,8 +183,157 @@ public:
 
     bool IsPresetLoading() const { return mPresetLoading; }
     bool IsPresetLoaded() const { return mPresetLoaded; }
+    bool AreMetersEnabled() const { return mMetersEnabled; }
+    /** True when the block being rendered spreads its layers over the
+        render workers. */
+    bool IsParallelBlock() const { return mParallelBlock; }
+
+    // Voice hooks of the voice manager.
+    void StartVoice(std::uint32_t voice, const engine::NoteInfo* note, bool legato) override;
+    bool IsVoiceFinished(std::uint32_t voice) override;
+    void ReleaseVoice(std::uint32_t voice) override;
+    mtsesp::MTSClient* GetTuningClient() override { return mMtsClient; }
+    void KillVoice(std::uint32_t voice) override;
+    void OnVoiceFreed(std::uint32_t voice) override;
+    /** Active voices whose voice killer in layer A is fading them out. */
+    std::uint32_t CountFadingVoices() const override;
+    // Expression hooks of the aftertouch and MPE manager.
+    void SetPressureShared(bool shared) override;
+    void CollectVoicesForNote(std::uint8_t note, std::uint8_t channel, engine::VoiceIndexList& voices) override;
+    void SetVoicePressure(std::uint32_t voice, float value) override;
+    void SetGlobalPressure(float value) override;
+    void SetVoiceBrightness(std::uint32_t voice, float value) override;
+
+    /** The arpeggiator's question: how many sounding voices play this note
+        (in the mono modes 1 while the note is still held). */
+    std::uint8_t CountVoicesForNote(std::uint8_t note) const;
+
+    /** The microtuning client (registered with the processor). */
+    mtsesp::MTSClient* GetMtsClient() const { return mMtsClient; }
+
+    /** Pushes a voice's frequency to the sound parts: always, or (in a
+        block) only when it changed since the last push. */
+    void UpdateVoicePitch(std::uint32_t voice, bool onlyIfChanged);
+    /** The frequency last pushed for a voice; −1 after a reset. */
+    float GetVoiceFrequency(std::uint32_t voice) const { return mLastVoiceFrequency[voice]; }
+
+    /** The sample slots of the synth parts' sample oscillators. */
+    VornakSampleManager& GetSampleManager() { return mSampleManager; }
+    const VornakSampleManager& GetSampleManager() const { return mSampleManager; }
+    /** A synth part's requested wavetable path (bytes, no terminator). */
+    const std::vector<char>& GetWavetablePath(std::uint32_t synthPart) const
+    {
+        return mWavetables[synthPart].requestedPath;
+    }
+
+    /** The framework gain of "Synth_Master_Volume" and the product gain of
+        "MasterVolume". */
+    const dsp::SmootherLPF& GetFrameworkGain() const { return mFrameworkGain; }
+    const dsp::SmootherLPF& GetProductGain() const { return mProductGain; }
+    /** The stereo meter of the processor's output. */
+    dsp::DigitalPPMN<2>& GetOutputMeter() { return mOutputMeter; }
+
+    /** The inputs the modules are bound to (set by preparation). */
+    const std::array<float*, kLayerInputCount>& GetLayerInputs(std::uint32_t layer) const
+    {
+        return mLayerInputs[layer];
+    }
+    const std::vector<float*>& GetMasterEffectsInputs() const { return mMasterEffectsInputs; }
+    const std::vector<float*>& GetPartModulationInputs(std::uint32_t part) const { return mPartInputs[part]; }
+    /** Layer 0's or 1's output channels. */
+    float* GetLayerOutput(std::uint32_t layer, std::uint32_t channel) const { return mLayerOutputs[layer][channel]; }
+    /** The master effects' output channels. */
+    float* GetMasterBuffer(std::uint32_t channel) const { return mMasterOutputs[channel]; }
+
+    /** The editor feedback records (valid until the host takes them). */
+    const ModulationSnapshot& GetModulationSnapshot(std::uint32_t index) const { return mSnapshots[index]; }
+    const PlayheadRecord& GetPlayheads(std::uint32_t synthPart) const { return mPlayheads[synthPart]; }
+    std::int32_t GetFeedbackBlockCounter() const { return mFeedbackCounter; }
+    std::int32_t GetFeedbackBufferIndex() const { return mFeedbackBuffer; }
+
+    /** The multiplier of the master stage, one step below 10. */
+    static float OutputScale();
+    /** The equal-tempered frequency of a MIDI note (69 = 440 Hz). */
+    static float NoteFrequency(std::uint32_t note);
 
 private:
+    /** Locals of the glider's parameters. */
+    enum GliderParameter : std::uint32_t
+    {
+        kGliderOn,
+        kGliderTime,
+        kGliderSpeed,
+        kGliderQuantize,
+        kGliderContinuousTuning,
+        kGliderStartFromLastTarget
+    };
+    /** Locals of an envelope clone: its gate and its output state (0 once
+        it has let go of its voice), then its output value. */
+    static constexpr std::uint32_t kEnvelopeGateIn = 33;
+    static constexpr std::uint32_t kEnvelopeOutState = 34;
+    static constexpr std::uint32_t kEnvelopeOutValue = 35;
+
+    /** A wavetable path of a synth part and its hand-over to the wavetable
+        loader. */
+    struct WavetableSlot
+    {
+        std::vector<char> requestedPath;
+        bool pathChanged = false;
+        std::atomic<bool> loadInFlight{false};
+        /** The request record shared with the loader: busy while it works. */
+        std::atomic<bool> requestBusy{false};
+        std::array<char, kMaxPathSize> requestPath{};
+        std::uint32_t requestPathSize = 0;
+        std::vector<std::uint8_t> result;
+        bool resultHasData = false;
+        /** The waves the part's oscillators play. */
+        std::vector<std::uint8_t> waves;
+        bool hasWaves = false;
+    };
+
+    /** A multi-sample part's cached key window (lowest and highest key any
+        loaded instrument plays). */
+    struct KeyWindow
+    {
+        std::uint8_t low = 0;
+        std::uint8_t high = 255;
+        bool valid = false;
+    };
+
+    /** A layer slot: the part it plays (kNoPart when none) and the part's
+        modulation table. */
+    struct LayerSlot
+    {
+        std::uint8_t part = kNoPart;
+        float** inputs = nullptr;
+        std::uint32_t inputCount = 0;
+    };
+
+    /** A voice's glide: the note it comes from and the note it goes to
+        (−1 before the voice's first note). */
+    struct GlideVoice
+    {
+        float current = -1.0f;
+        float target = -1.0f;
+    };
+
+    /** The modulation system's buffers as the bindings read them. */
+    class ModulationBuffers final : public ModulationBufferLookup
+    {
+    public:
+        explicit ModulationBuffers(Vornak& owner) : mOwner(owner) {}
+        float* Shared(std::uint32_t destination) const override;
+        float* PerVoice(std::uint32_t voice, std::uint32_t destination) const override;
+        float* Envelope(std::uint32_t table, std::uint32_t voice) const override;
+
+    private:
+        Vornak& mOwner;
+    };
+
+    /** Clone `voice` of a part's amplitude envelopes (a PartAmpEnvelopeModule)
+        has finished: its gate is closed and its output state is 0. A voice
+        beyond the clones has no sound. */
+    static bool AmpEnvelopeFinished(void* envelopes, std::uint32_t voice);
     /** Throws unless every top-level module has its fixed name and count. */
     void CheckModuleRanges();
     /** Appends the own table and its connections. */
@@ -127,13 +343,182 @@ private:
     /** The module parameters the processor adjusts after building the tree. */
     void AdjustModuleParameters();
 
+    // Preparation and reset of the product level.
+    void PrepareEngine(std::uint32_t maxFrames, float sampleRate);
+    void ResetEngine(bool hard);
+
+    // Control pass of the product level; true.
+    bool ProductControlPass(const dsp::ProcessContext& context);
+    /** Recounts a multi-sample part's playable notes and queues them. */
+    void SendPlayableNotes(std::uint32_t part);
+    /** The bypass of each part from the bypass and solo switches. */
+    void ApplyBypassAndSolo();
+    /** "Polyphony" into the voice manager and the arpeggiator. */
+    void ApplyPolyphony();
+    /** The arpeggiator's voice-allocation switch from "PolyMode" and MPE. */
+    void ApplyPolyModeToArpeggiator();
+    /** Enables (1) or disables (0) one route of the modulation matrix. */
+    void SetRouteEnabled(std::uint32_t source, std::uint32_t destination, float enabled);
+    /** Routes a layer's modulation source to the parts of its two slots. */
+    void ApplyLayerSourceRouting(std::uint32_t layer);
+
+    // The framework's master stage after the audio body.
+    void RunMasterStage(const dsp::ProcessContext& context);
+
+    // Stages of the audio body.
+    /** Wakes the render workers when the block renders in parallel. */
+    void WakeRenderWorkers();
+    /** Runs a module that takes notes (chord generator, arpeggiator). */
+    template <class TModule>
+    void RunNoteModule(TModule& module, const dsp::ProcessContext& context);
+    /** Drops note-ons outside the keys the loaded instruments cover. */
+    void FilterPlayableKeys();
+    /** Updates a part's key window when it is not valid. */
+    void UpdateKeyWindow(std::uint32_t part);
+    /** Adds 1 to the count of every key a loaded instrument of the part
+        plays; false when the part has no loaded instrument. */
+    bool CountLoadedInstrumentKeys(std::uint32_t part, std::array<std::uint32_t, 128>& counts);
+    /** The part's key shift in semitones. */
+    float MultiSampleKeyShift(std::uint32_t part);
+    /** A layer's per-voice filter and voice killer. */
+    StandInModule& LayerVoiceFilter(std::uint32_t layer, std::uint32_t voice);
+    StandInModule& LayerVoiceKiller(std::uint32_t layer, std::uint32_t voice);
+    /** Passes the arpeggiator's notes to the voice manager. */
+    void HandleNoteEvents();
+    /** Expression smoothing of the block (pressure, brightness, pitch bend). */
+    void ProcessExpression(const dsp::ProcessContext& context);
+    /** The expression parameters that changed, into the expression state. */
+    void ApplyExpressionChanges();
+    /** Retunes the sounding voices' glide targets by the tuning master. */
+    void RetuneVoices();
+    /** The layers render their voices (in parallel when the block is). */
+    void RenderLayers(const dsp::ProcessContext& context);
+    /** The jobs of a parallel block: a layer's start, one of its voices,
+        its finish (mix, meters when `feedback`, end-of-block clearing). */
+    void RunLayerStartJob(std::uint32_t layer);
+    void RunLayerVoiceJob(std::uint32_t layer, std::uint32_t voice);
+    void RunLayerFinishJob(std::uint32_t layer, bool feedback);
+    /** The product master volume and output scale into the outputs. */
+    void ApplyProductGain(const dsp::ProcessContext& context);
+    /** Sheds voices over the limiter's budget and refreshes its display. */
+    void FinishLimiterBlock();
+    /** Reports the arpeggiator's changed parameters. */
+    void ReportArpeggiatorChanges();
+
+    // Editor feedback of a block (feedback gate open).
+    void ProduceEditorFeedback(const dsp::ProcessContext& context);
+    void SampleModulationSnapshot(std::uint32_t sample);
+    void ReportAssignedSourcesAndDestinations();
+    void ReportSynthPartDisplays(std::uint32_t synthPart);
+    void ReportDisplayedVoice();
+    void WriteAuxiliaryDisplays(const dsp::ProcessContext& context);
+    /** The current normalised value of what matrix destination d drives. */
+    float GetDestinationDisplayValue(std::uint32_t destination);
+
+    // Data parameters and pending commands.
+    bool SetMicrophonePath(std::uint32_t id, const void* bytes, std::uint32_t size);
+    bool SetWavetablePath(std::uint32_t synthPart, const void* bytes, std::uint32_t* size);
+    /** Installs a synth part's finished wavetable and sends its new request. */
+    void UpdateWavetable(std::uint32_t synthPart);
+    /** The loading status parameters of a multi-sample part. */
+    void UpdateMultiSampleStatus(std::uint32_t part);
+    /** A sample slot's new sample reaches the voices' sample oscillators. */
+    void InstallSlotSample(std::uint32_t slot);
+
+    // Output lists.
+    /** Adds a parameter change unless a preset is loading; a full list
+        drops it with a log line. */
+    void ReportParameter(std::uint32_t id, float position);
+    /** The same for a data packet. */
+    void ReportPacket(std::int32_t id, void* data, std::int64_t size);
+
+    // Own parameters.
+    static constexpr std::uint32_t Own(std::uint32_t id) { return id - kOwnParameterFirstId; }
+    float OwnValue(std::uint32_t id) { return GetOwnParam(Own(id)).GetValue(); }
+    float OwnPosition(std::uint32_t id) { return GetOwnParam(Own(id)).GetNormalized(); }
+    bool OwnChanged(std::uint32_t id) const { return IsOwnChanged(Own(id)); }
+    /** Any of `count` consecutive own parameters changed. */
+    bool AnyOwnChanged(std::uint32_t firstId, std::uint32_t count) const;
+
+    /** The sum of the voice manager's held-key counts. */
+    std::uint32_t CountHeldKeys() const;
+    /** The layer-part slot table entries of a part. */
+    LayerSlot PartSlot(std::uint32_t part);
+
     /** The block as the modules see it. */
     dsp::ProcessContext mContext;
-    LayerPartRouting mLayerPartRouting;
     std::uint32_t mMaxFrames = 0;
     float mSampleRate = 0.0f;
+
+    // Framework level.
+    mtsesp::MTSClient* mMtsClient = nullptr;
+    /** "Synth_Master_Volume". */
+    dsp::SmootherLPF mFrameworkGain{static_cast<double>(0.005f)};
+    dsp::AlignedFloatVector mFrameworkGainBuffer;
+    dsp::DigitalPPMN<2> mOutputMeter{"DigitalPPM"};
+    bool mMetersEnabled = false;
     bool mPresetLoading = false;
     bool mPresetLoaded = false;
+
+    // Product level.
+    /** "MasterVolume". */
+    dsp::SmootherLPF mProductGain{static_cast<double>(0.01f)};
+    dsp::AlignedFloatVector mProductGainBuffer;
+    /** Layer A's and B's outputs, then the master effects' (left half, then
+        right half, R4 frames each). */
+    std::array<dsp::AlignedFloatVector, 2> mLayerBuffers;
+    dsp::AlignedFloatVector mMasterBuffer;
+    float* mLayerOutputs[2][2] = {};
+    float* mMasterOutputs[2] = {};
+    std::array<std::array<float*, kLayerInputCount>, 2> mLayerInputs{};
+    std::array<float*, 1> mGliderInputs{};
+    std::array<float*, 2> mArpInputs{};
+    std::vector<float*> mMasterEffectsInputs;
+    std::array<std::vector<float*>, kPartCount> mPartInputs;
+
+    LayerPartRouting mLayerPartRouting;
+    std::array<LayerSlot, 4> mLayerSlots{};
+
+    EventList mChordOutput;
+    EventList mArpOutput;
+    std::array<KeyWindow, 2> mKeyWindows{};
+    std::array<std::array<std::uint32_t, 128>, 2> mKeyCounts{};
+    std::array<PlayableNotes, 2> mPlayableNotes{};
+    std::array<bool, 2> mMultiSampleWasLoading{};
+
+    /** Per voice: the last frequency pushed. */
+    std::array<float, kVoiceCount> mLastVoiceFrequency{};
+    /** Per voice: the note and channel that tuning reads, and the glide
+        start pitch (−1 before any note). */
+    std::array<std::uint8_t, kVoiceCount> mVoiceNote{};
+    std::array<std::uint8_t, kVoiceCount> mVoiceChannel{};
+    std::array<float, kVoiceCount> mGlideStart{};
+    std::array<GlideVoice, kVoiceCount> mGlide{};
+    std::uint8_t mLastNote = 0;
+    bool mLastNoteValid = false;
+    std::uint32_t mHeldKeys = 0;
+    /** Each layer's context of the block. */
+    std::array<dsp::ProcessContext, 2> mLayerContexts{};
+    /** The voices each layer renders in the block. */
+    std::array<std::array<std::int32_t, kVoiceCount>, 2> mLayerVoices{};
+    std::array<std::uint32_t, 2> mLayerVoiceCount{};
+
+    bool mParallelBlock = false;
+    bool mArpOn = false;
+    bool mFeedbackGate = false;
+
+    VornakSampleManager mSampleManager;
+    std::array<WavetableSlot, 2> mWavetables;
+
+    // Editor feedback.
+    std::int32_t mFeedbackCounter = 0;
+    std::int32_t mFeedbackBuffer = 0;
+    std::array<ModulationSnapshot, 3> mSnapshots{};
+    std::array<DestinationValues, 3> mDestinationValues{};
+    AssignedSources mAssignedSources{};
+    AssignedDestinations mAssignedDestinations{};
+    std::array<PlayheadRecord, 2> mPlayheads{};
+    std::array<SpectrumRecord, 2> mSpectra{};
 };
 } // namespace Processor
 } // namespace Quilvane

@@ -15,11 +15,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -302,4 +304,64 @@ TEST(RenderAllocation, SlicesAfterPreparationAllocateAndFreeNothing)
         // The tooltip requests were answered, so the block ends ran.
         EXPECT_EQ(host.GetDataPacketsOut(), 2u);
     }
+}
+
+TEST(RenderAllocation, SampleLoadsNotesAndParallelBlocksAllocateNothingOnTheRenderingThread)
+{
+    SKIP_WITHOUT_TOOL("sox");
+    const std::string folder = drivertest::TestScratchFolder();
+    const std::string mono = folder + "/mono.wav";
+    const std::string stereo = folder + "/stereo.aiff";
+    ASSERT_EQ(testsupport::RunCommand("sox -q -n -r 44100 -c 1 " + testsupport::ShellQuote(mono) +
+                                      " synth 0.3 sine 330"),
+              0);
+    ASSERT_EQ(testsupport::RunCommand("sox -q -n -r 48000 -c 2 " + testsupport::ShellQuote(stereo) +
+                                      " synth 0.3 sine 440"),
+              0);
+    const std::string paths[] = {mono, stereo, folder, folder + "/missing.vexx", std::string()};
+    const std::string routing("\x03\x02\x01\x00", 4);
+
+    EngineHost host;
+    ASSERT_TRUE(host.Load(drivertest::kProcessorLibrary)) << host.GetError();
+    ASSERT_TRUE(host.CreateProcessor()) << host.GetError();
+    ASSERT_TRUE(host.Prepare(48000.0f)) << host.GetError();
+    // The editor is open, a preset has been loaded, multicore rendering is on
+    // with 16 voices. (This host renders offline, so no editor feedback runs.)
+    const ParameterChange opening[] = {
+        {20038, 0, 1.0f}, {20037, 0, 1.0f}, {20037, 0, 0.0f}, {20164, 0, 1.0f}, {20126, 0, 1.0f}};
+    ASSERT_TRUE(host.ProcessSlice(opening, 5, nullptr, 0));
+    host.EndBlock();
+    std::vector<MidiRecord> chord;
+    for (uint8_t key = 48; key < 56; ++key)
+        chord.push_back(MakeMidiMessage(0x90, key, 100));
+
+    bool rendered = true;
+    bool idle = false;
+    const Counts counts = CountOnRenderingThread([&] {
+        for (uint32_t slot = 0; slot < 10; ++slot)
+        {
+            const std::string& path = paths[slot % 5];
+            host.SendDataParameter(20102 + slot, path.data(), static_cast<uint32_t>(path.size()));
+        }
+        host.SendDataParameter(20115, routing.data(), 4);
+        rendered &= host.ProcessSlice(nullptr, 0, chord.data(), static_cast<uint32_t>(chord.size()));
+        host.EndBlock();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (int block = 0; std::chrono::steady_clock::now() < deadline; ++block)
+        {
+            const ParameterChange bend{20031, 0, static_cast<float>(block % 100) / 100.0f};
+            rendered &= host.ProcessSlice(&bend, 1, nullptr, 0);
+            host.EndBlock();
+            if (block > 64 && !host.IsProcessorBusy())
+            {
+                idle = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+    EXPECT_TRUE(rendered);
+    EXPECT_TRUE(idle);
+    EXPECT_EQ(counts.allocations, 0u);
+    EXPECT_EQ(counts.frees, 0u);
 }

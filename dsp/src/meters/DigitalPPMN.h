@@ -1,0 +1,47 @@
+#pragma once
+// A peak programme meter module: instant rise, exponential fall of 20 dB in
+// 1.7 s. It has no audio output; its readings are its parameters, one per
+// channel ("Level1", "Level2", ...; "Level" for one channel), which readers
+// poll as normalised positions.
+
+#include "framework/UnitModule.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace Quilvane::dsp
+{
+template <std::uint32_t Channels>
+class DigitalPPMN : public UnitModule
+{
+    static_assert(Channels >= 1 && Channels <= 4, "the meter keeps its channels in one group of four");
+
+public:
+    /** ln(10) / 1.7: the fall per second that takes 20 dB in 1.7 s. */
+    static constexpr float kFallPerSecond = 1.3544618f;
+
+    /** `Channels` inputs, no output, one linear 0..1 parameter per channel. */
+    explicit DigitalPPMN(std::string moduleName);
+
+    /** a = kFallPerSecond / sample rate and e^-a. */
+    void PrepareImpl(std::uint32_t maxFrames, float sampleRate) override;
+    /** The readings fall to 0. */
+    void ResetImpl(bool hard) override;
+    bool ControlPass(const ProcessContext& context) override;
+    /** Follows each input's peak and publishes the readings, clamped to
+        0..1, as the parameters' positions. An absent input counts as
+        silence. */
+    bool AudioPass(const ProcessContext& context) override;
+
+    /** The internal (unclamped) level of a channel. */
+    float GetLevel(std::uint32_t channel) const { return mLevels[channel]; }
+
+private:
+    alignas(16) std::array<float, 4> mLevels{};
+    float mRise = 0.0f;
+    float mFall = 1.0f;
+};
+
+extern template class DigitalPPMN<2u>;
+} // namespace Quilvane::dsp

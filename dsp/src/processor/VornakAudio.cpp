@@ -1,0 +1,590 @@
+// The audio body of a block and the voice hooks of the top-level processor.
+// Everything here runs on the audio thread: no allocation, lock or log.
+
+#include "processor/GainRamp.h"
+#include "processor/Vornak.h"
+
+#include "MTSClient.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+namespace Quilvane
+{
+namespace Processor
+{
+namespace
+{
+/** The multi-sample voice player's frequency parameter. */
+constexpr std::uint32_t kPlayerFrequency = 7;
+/** The voice killer's state parameter: 1 while it fades its voice out. */
+constexpr std::uint32_t kVoiceKillerState = 0;
+
+/** The stand-in chord generator and arpeggiator play no notes. Until the
+    real modules replace them, their input list passes through unchanged so
+    that notes reach the voices. */
+template <class TModule>
+constexpr bool kPassesNotesThrough =
+    std::is_same_v<TModule, StandInChordGenerator> || std::is_same_v<TModule, StandInArpSeq>;
+
+/** An event that carries a MIDI message (kinds 1 and 2). */
+bool IsMidiEntry(const EventEntry& entry)
+{
+    return entry.kind == 1 || entry.kind == 2;
+}
+
+std::array<float, 128> MakeNoteFrequencies()
+{
+    std::array<float, 128> table{};
+    for (std::uint32_t note = 0; note < table.size(); ++note)
+        table[note] = static_cast<float>(440.0 * std::exp2((static_cast<double>(note) - 69.0) / 12.0));
+    return table;
+}
+
+const std::array<float, 128> kNoteFrequencies = MakeNoteFrequencies();
+
+float MakeOutputScale()
+{
+    // One step below 10.0.
+    const std::uint32_t bits = 0x411FFFFFu;
+    float scale = 0.0f;
+    std::memcpy(&scale, &bits, sizeof(scale));
+    return scale;
+}
+
+const float kOutputScale = MakeOutputScale();
+} // namespace
+
+float Vornak::OutputScale()
+{
+    return kOutputScale;
+}
+
+float Vornak::NoteFrequency(std::uint32_t note)
+{
+    return kNoteFrequencies[std::min<std::uint32_t>(note, 127)];
+}
+
+bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
+{
+    const std::uint32_t frames = context.frameCount;
+    if (OwnValue(kPanicId) > 0.0f)
+    {
+        for (std::uint32_t channel = 0; channel < 2; ++channel)
+        {
+            if (float* output = context.Output(channel))
+                std::memset(output, 0, sizeof(float) * frames);
+        }
+        return true;
+    }
+    WakeRenderWorkers();
+    mFeedbackGate = context.offline != 1 && !mPresetLoading && mPresetLoaded && mMetersEnabled;
+
+    engine::CpuUsageLimiter& limiter = GetCpuLimiter();
+    if (limiter.IsEnabled())
+        limiter.BeginBlock();
+    RunPendingCommands();
+
+    mChordOutput.count = 0;
+    dsp::ProcessContext notes = context.WithChannels(nullptr, 0, nullptr, 0);
+    notes.midiOut = &mChordOutput;
+    RunNoteModule(GetChordGenerator(), notes);
+    mArpOutput.count = 0;
+    dsp::ProcessContext arpeggio = context.WithChannels(mArpInputs.data(), 2, nullptr, 0);
+    arpeggio.midiIn = &mChordOutput;
+    arpeggio.midiOut = &mArpOutput;
+    RunNoteModule(GetArpSeq(), arpeggio);
+
+    FilterPlayableKeys();
+    BeginBlock();
+    HandleNoteEvents();
+
+    dsp::ProcessContext layerBase = context;
+    layerBase.midiIn = &mArpOutput;
+    ProcessExpression(context);
+    limiter.StartMeasure(engine::CpuUsageLimiter::kVoicesProcess);
+    RetuneVoices();
+    dsp::RunModule(GetGlider(), layerBase.WithChannels(mGliderInputs.data(), 1, nullptr, 0));
+    for (const std::uint8_t voice : GetActiveList())
+        UpdateVoicePitch(voice, true);
+    dsp::RunModule(GetModulations(), layerBase.WithChannels(nullptr, 0, nullptr, 0));
+    RenderLayers(layerBase);
+    limiter.EndMeasure(engine::CpuUsageLimiter::kVoicesProcess);
+
+    dsp::RunModule(GetMasterFX(), layerBase.WithChannels(mMasterEffectsInputs.data(),
+                                                         static_cast<std::uint32_t>(mMasterEffectsInputs.size()),
+                                                         mMasterOutputs, 2));
+    ApplyProductGain(context);
+    if (mFeedbackGate)
+    {
+        float* left[1] = {context.Output(0)};
+        float* right[1] = {context.Output(1)};
+        dsp::RunModule(GetMasterVuL(), layerBase.WithChannels(left, 1, nullptr, 0));
+        dsp::RunModule(GetMasterVuR(), layerBase.WithChannels(right, 1, nullptr, 0));
+        ProduceEditorFeedback(context);
+    }
+    FinishLimiterBlock();
+    ReportArpeggiatorChanges();
+    return true;
+}
+
+template <class TModule>
+void Vornak::RunNoteModule(TModule& module, const dsp::ProcessContext& context)
+{
+    dsp::RunModule(module, context);
+    if constexpr (kPassesNotesThrough<TModule>)
+    {
+        const EventList* in = context.midiIn;
+        EventList* out = context.midiOut;
+        if (in == nullptr || out == nullptr)
+            return;
+        const std::int32_t count = std::clamp(in->count, 0, EventList::kCapacity);
+        std::copy_n(in->entries, count, out->entries);
+        out->count = count;
+    }
+}
+
+void Vornak::WakeRenderWorkers()
+{
+    const std::size_t active = GetActiveList().Size();
+    mParallelBlock = IsMulticore() && active >= 2;
+    if (mParallelBlock)
+        WakeWorkers(std::min<std::size_t>({active - 1, GetWorkerCount(), kRenderWorkerCount}));
+}
+
+// ---------------------------------------------------------------------------
+// Notes
+
+void Vornak::FilterPlayableKeys()
+{
+    if (!(OwnValue(kOutRangeVoicesModeId) > 0.0f))
+        return;
+    UpdateKeyWindow(0);
+    UpdateKeyWindow(1);
+    if (mArpOutput.count <= 0)
+        return;
+    const std::array<bool, 2> excluded = {GetMultiSample1().GetBypassState().first,
+                                          GetMultiSample2().GetBypassState().first};
+    if (excluded[0] && excluded[1])
+        return;
+    std::array<KeyWindow, 2> windows = mKeyWindows;
+    for (std::uint32_t part = 0; part < 2; ++part)
+    {
+        const float shift = MultiSampleKeyShift(part);
+        if (shift == 0.0f)
+            continue;
+        for (std::uint8_t* key : {&windows[part].low, &windows[part].high})
+            *key = static_cast<std::uint8_t>(std::clamp(static_cast<float>(*key) - shift, 0.0f, 127.0f));
+    }
+    KeyWindow window;
+    if (!excluded[0] && !excluded[1])
+        window = {std::min(windows[0].low, windows[1].low), std::max(windows[0].high, windows[1].high),
+                  windows[0].valid && windows[1].valid};
+    else
+        window = excluded[0] ? windows[1] : windows[0];
+    if (!window.valid)
+        return;
+    const std::int32_t count = std::min(mArpOutput.count, EventList::kCapacity);
+    for (std::int32_t i = 0; i < count; ++i)
+    {
+        EventEntry& entry = mArpOutput.entries[i];
+        const bool noteOn = (entry.bytes[0] & 0xF0) == 0x90 && entry.bytes[2] != 0;
+        if (IsMidiEntry(entry) && noteOn && (entry.bytes[1] < window.low || entry.bytes[1] > window.high))
+            entry.kind = EventEntry::kEmpty;
+    }
+}
+
+void Vornak::UpdateKeyWindow(std::uint32_t part)
+{
+    KeyWindow& window = mKeyWindows[part];
+    if (window.valid)
+        return;
+    std::array<std::uint32_t, 128>& counts = mKeyCounts[part];
+    counts.fill(0);
+    if (!CountLoadedInstrumentKeys(part, counts))
+        return;
+    window.low = 128;
+    window.high = 255;
+    for (std::uint32_t key = 0; key < counts.size(); ++key)
+    {
+        if (counts[key] == 0)
+            continue;
+        if (window.low == 128)
+            window.low = static_cast<std::uint8_t>(key);
+        window.high = static_cast<std::uint8_t>(key);
+    }
+    window.valid = true;
+}
+
+bool Vornak::CountLoadedInstrumentKeys(std::uint32_t, std::array<std::uint32_t, 128>&)
+{
+    // The stand-in multi-sample engines load no instrument.
+    return false;
+}
+
+float Vornak::MultiSampleKeyShift(std::uint32_t)
+{
+    // The stand-in multi-sample engines keep no key-shift table.
+    return 0.0f;
+}
+
+void Vornak::HandleNoteEvents()
+{
+    const std::int32_t count = std::min(mArpOutput.count, EventList::kCapacity);
+    for (std::int32_t i = 0; i < count; ++i)
+    {
+        const EventEntry& entry = mArpOutput.entries[i];
+        const std::uint8_t status = entry.bytes[0];
+        if (!IsMidiEntry(entry) || (status & 0xE0) != 0x80)
+            continue;
+        const engine::NoteInfo note{entry.bytes[1], entry.bytes[2], static_cast<std::uint8_t>(status & 0x0F), 0};
+        if ((status & 0xF0) == 0x90 && note.velocity != 0)
+        {
+            mtsesp::MTSClient* client = GetTuningClient();
+            if (client != nullptr && client == mMtsClient &&
+                mtsesp::MTS_ShouldFilterNote(client, static_cast<char>(note.note & 0x7F),
+                                             static_cast<char>(note.channel)))
+                continue;
+            ProcessNoteOn(note);
+        }
+        else
+        {
+            ProcessNoteOff(note);
+        }
+    }
+    PostEventPass();
+}
+
+// ---------------------------------------------------------------------------
+// Expression, tuning and pitch
+
+void Vornak::ProcessExpression(const dsp::ProcessContext& context)
+{
+    const EventList* input = context.midiIn;
+    if (!IsMpeEnabled() && input != nullptr)
+    {
+        // Polyphonic key pressure of the host's own input, whatever its kind.
+        const std::int32_t count = std::clamp(input->count, 0, EventList::kCapacity);
+        for (std::int32_t i = 0; i < count; ++i)
+        {
+            const EventEntry& entry = input->entries[i];
+            if ((entry.bytes[0] & 0xF0) == 0xA0)
+                OnPolyPressure(entry.bytes[1], static_cast<std::uint8_t>(entry.bytes[0] & 0x0F), entry.bytes[2]);
+        }
+    }
+    const VoiceList& active = GetActiveList();
+    AdvanceBlock(active.begin(), active.Size());
+}
+
+void Vornak::SetPressureShared(bool)
+{
+    // The stand-in modulation matrix keeps no source values to share.
+}
+
+void Vornak::CollectVoicesForNote(std::uint8_t note, std::uint8_t channel, engine::VoiceIndexList& voices)
+{
+    for (std::uint32_t voice = 0; voice < kVoiceCount; ++voice)
+    {
+        const engine::VoiceInfoT<engine::NoteInfo>& record = GetVoice(voice);
+        if (record.state == 1 && record.note.note == note && record.note.channel == channel)
+            voices.Append(voice);
+    }
+}
+
+void Vornak::SetVoicePressure(std::uint32_t, float)
+{
+    // The stand-in modulation system has no pressure source or curve.
+}
+
+void Vornak::SetGlobalPressure(float)
+{
+    // The stand-in modulation system has no pressure source or curve.
+}
+
+void Vornak::SetVoiceBrightness(std::uint32_t, float)
+{
+    // The stand-in modulation system has no brightness source or curve.
+}
+
+void Vornak::RetuneVoices()
+{
+    if (mMtsClient == nullptr || !(GetGlider().GetParameterValue(kGliderContinuousTuning) > 0.5f))
+        return;
+    for (const std::uint8_t voice : GetActiveList())
+    {
+        const double retuning = mtsesp::MTS_RetuningInSemitones(mMtsClient, static_cast<char>(mVoiceNote[voice]),
+                                                                static_cast<char>(mVoiceChannel[voice]));
+        const float target = std::clamp(static_cast<float>(mVoiceNote[voice] + retuning), 0.0f, 127.0f);
+        // The stand-in glider keeps no smoother: the voice is at its target.
+        mGlide[voice] = {target, target};
+    }
+}
+
+void Vornak::UpdateVoicePitch(std::uint32_t voice, bool onlyIfChanged)
+{
+    if (voice >= kVoiceCount)
+        return;
+    GliderModule& glider = GetGlider();
+    const GlideVoice& glide = mGlide[voice];
+    float note = glide.target;
+    if (glider.GetParameterValue(kGliderOn) > 0.5f)
+    {
+        note = glide.current;
+        if (glider.GetParameterValue(kGliderQuantize) > 0.5f)
+            note = glide.current >= glide.target ? std::ceil(glide.current) : std::floor(glide.current);
+    }
+    if (note == -1.0f)
+        note = GetVoice(voice).note.note;
+    note = std::clamp(note, 0.0f, 127.0f);
+    const auto whole = static_cast<std::uint32_t>(note);
+    const float frequency = OwnValue(kMasterTuneId) *
+                            std::exp2((GetPitchOffset(voice) + note - static_cast<float>(whole)) / 12.0f) *
+                            NoteFrequency(whole);
+    if (onlyIfChanged && frequency == mLastVoiceFrequency[voice])
+        return;
+    mLastVoiceFrequency[voice] = frequency;
+    const float playerFrequency = std::clamp(frequency, 0.01f, 40000.0f);
+    GetMultiSample1().GetEngine().GetPlayers().Clone(voice).SetParameterValue(kPlayerFrequency, playerFrequency);
+    GetMultiSample2().GetEngine().GetPlayers().Clone(voice).SetParameterValue(kPlayerFrequency, playerFrequency);
+    // The stand-in synth engines and modulation system take no voice
+    // frequency or pitch source.
+}
+
+// ---------------------------------------------------------------------------
+// Layers, master gain and the limiter
+
+void Vornak::RenderLayers(const dsp::ProcessContext& layerBase)
+{
+    for (std::uint32_t layer = 0; layer < 2; ++layer)
+    {
+        mLayerVoiceCount[layer] = 0;
+        for (const std::uint8_t voice : GetActiveList())
+            mLayerVoices[layer][mLayerVoiceCount[layer]++] = voice;
+        mLayerContexts[layer] =
+            layerBase.WithChannels(mLayerInputs[layer].data(), kLayerInputCount, mLayerOutputs[layer], 2);
+    }
+    if (!mParallelBlock)
+    {
+        dsp::RunModule(GetLayerA(), mLayerContexts[0]);
+        dsp::RunModule(GetLayerB(), mLayerContexts[1]);
+        return;
+    }
+    const bool feedback = mFeedbackGate;
+    RenderBlock(layerBase, [this, feedback](engine::EngineRenderer& renderer) {
+        std::array<engine::EngineRenderer::Job*, 2> starts{};
+        for (std::uint32_t layer = 0; layer < 2; ++layer)
+            starts[layer] = renderer.PostJob([this, layer] { RunLayerStartJob(layer); });
+        std::array<std::array<engine::EngineRenderer::Job*, kVoiceCount>, 2> voiceJobs{};
+        for (std::uint32_t layer = 0; layer < 2; ++layer)
+        {
+            for (std::uint32_t i = 0; i < mLayerVoiceCount[layer]; ++i)
+            {
+                const auto voice = static_cast<std::uint32_t>(mLayerVoices[layer][i]);
+                voiceJobs[layer][i] = renderer.PostJob([this, layer, voice] { RunLayerVoiceJob(layer, voice); });
+                renderer.AddDependency(voiceJobs[layer][i], starts[layer]);
+            }
+        }
+        for (std::uint32_t layer = 0; layer < 2; ++layer)
+        {
+            engine::EngineRenderer::Job* finish =
+                renderer.PostJob([this, layer, feedback] { RunLayerFinishJob(layer, feedback); });
+            // The voice jobs wait for the start job; a layer without voices
+            // still finishes after it started.
+            if (mLayerVoiceCount[layer] == 0)
+                renderer.AddDependency(finish, starts[layer]);
+            for (std::uint32_t i = 0; i < mLayerVoiceCount[layer]; ++i)
+                renderer.AddDependency(finish, voiceJobs[layer][i]);
+        }
+    });
+}
+
+void Vornak::RunLayerStartJob(std::uint32_t layer)
+{
+    // The stand-in layers render as one module, without per-voice jobs: the
+    // start job renders the whole layer.
+    dsp::RunModule(layer == 0 ? GetLayerA() : GetLayerB(), mLayerContexts[layer]);
+}
+
+void Vornak::RunLayerVoiceJob(std::uint32_t, std::uint32_t)
+{
+    // The stand-in layers have no per-voice rendering.
+}
+
+void Vornak::RunLayerFinishJob(std::uint32_t, bool)
+{
+    // The stand-in layers have nothing to mix or meter after their voices.
+}
+
+void Vornak::ApplyProductGain(const dsp::ProcessContext& context)
+{
+    const std::uint32_t frames = std::min<std::uint32_t>(context.frameCount, mProductGainBuffer.size());
+    float* gains = mProductGainBuffer.data();
+    FillGainRamp(mProductGain, gains, frames);
+    for (std::uint32_t channel = 0; channel < 2; ++channel)
+    {
+        float* output = context.Output(channel);
+        const float* master = mMasterOutputs[channel];
+        if (output == nullptr || master == nullptr)
+            continue;
+        for (std::uint32_t i = 0; i < frames; ++i)
+            output[i] = gains[i] * master[i] * kOutputScale;
+    }
+}
+
+void Vornak::FinishLimiterBlock()
+{
+    GetCpuLimiter().EndMeasure(engine::CpuUsageLimiter::kFullProcess);
+    ShedVoicesForLoad();
+    const std::optional<std::uint32_t> display = TickPolyphonyDisplay();
+    if (!display || static_cast<float>(*display) == OwnValue(kLimitedPolyphonyDisplayId))
+        return;
+    SetParameterValue(kLimitedPolyphonyDisplayId, static_cast<float>(*display));
+    ReportParameter(kLimitedPolyphonyDisplayId, GetParameter(kLimitedPolyphonyDisplayId));
+}
+
+void Vornak::ReportArpeggiatorChanges()
+{
+    // The stand-in arpeggiator raises no change flags.
+}
+
+// ---------------------------------------------------------------------------
+// Voice hooks
+
+StandInModule& Vornak::LayerVoiceFilter(std::uint32_t layer, std::uint32_t voice)
+{
+    return (layer == 0 ? GetLayerA() : GetLayerB()).Child<1>().Clone(voice);
+}
+
+StandInModule& Vornak::LayerVoiceKiller(std::uint32_t layer, std::uint32_t voice)
+{
+    return (layer == 0 ? GetLayerA() : GetLayerB()).Child<3>().Clone(voice);
+}
+
+void Vornak::StartVoice(std::uint32_t voice, const engine::NoteInfo* note, bool legato)
+{
+    engine::CpuUsageLimiter& limiter = GetCpuLimiter();
+    if (limiter.IsEnabled())
+        limiter.BeginVoiceStart();
+    if (voice >= kVoiceCount || note == nullptr)
+    {
+        limiter.EndMeasure(engine::CpuUsageLimiter::kStartVoice);
+        return;
+    }
+    // The stand-in modulation system has no voice start, velocity source or
+    // curve, and the stand-in layer parts take no note-on: the velocity
+    // reaches no module yet.
+    mHeldKeys = CountHeldKeys();
+
+    // Glide memory: a note played with no other key held starts a new
+    // phrase; otherwise the voice glides from the last note.
+    const auto glideMode = static_cast<std::int32_t>(OwnValue(kGliderModeId));
+    if (glideMode == 0 && mHeldKeys <= 1)
+    {
+        GetGlider().ResetImpl(false);
+        GetGlider().ClearChanged(true);
+    }
+    else if (mLastNoteValid)
+    {
+        mGlideStart[voice] = mLastNote;
+    }
+    mLastNote = note->note;
+    mLastNoteValid = true;
+    mHeldKeys = CountHeldKeys();
+
+    mVoiceNote[voice] = note->note;
+    mVoiceChannel[voice] = note->channel;
+    const double retuning =
+        mMtsClient != nullptr ? mtsesp::MTS_RetuningInSemitones(mMtsClient, static_cast<char>(note->note),
+                                                                static_cast<char>(note->channel))
+                              : 0.0;
+    const float target = std::clamp(static_cast<float>(note->note + retuning), 0.0f, 127.0f);
+    if (mGlideStart[voice] == -1.0f)
+        mGlideStart.fill(target);
+    // The stand-in glider keeps no smoother: the voice starts at its target.
+    mGlide[voice] = {target, target};
+
+    NoteExpression expression;
+    expression.pitchBend = OwnValue(kPitchBendId);
+    expression.pitchBendRange = OwnValue(kPitchBendRangeId);
+    const std::uint32_t channel = note->channel & 0x0F;
+    expression.channelPitchBend = OwnValue(kMpePitchBendFirstId + channel);
+    expression.channelPitchRange = OwnValue(kMpePitchRangeId);
+    expression.channelAftertouch = OwnValue(kMpeAftertouchFirstId + channel);
+    expression.globalBrightness = OwnValue(kMpeGlobalBrightnessId);
+    expression.channelBrightness = OwnValue(kMpeBrightnessFirstId + channel);
+    OnVoiceStart(voice, note->channel, legato, expression);
+
+    for (std::uint32_t layer = 0; layer < 2 && !legato; ++layer)
+    {
+        LayerVoiceFilter(layer, voice).Reset(false);
+        StandInModule& killer = LayerVoiceKiller(layer, voice);
+        killer.ResetImpl(false);
+        killer.ClearChanged(true);
+    }
+    UpdateVoicePitch(voice, false);
+    limiter.EndMeasure(engine::CpuUsageLimiter::kStartVoice);
+}
+
+bool Vornak::IsVoiceFinished(std::uint32_t voice)
+{
+    // The stand-in layers keep no voice state: a voice has finished once it
+    // was released or faded out.
+    if (voice >= kVoiceCount)
+        return true;
+    const engine::VoiceInfoT<engine::NoteInfo>& record = GetVoice(voice);
+    return record.released != 0 || record.killing != 0;
+}
+
+void Vornak::ReleaseVoice(std::uint32_t)
+{
+    mHeldKeys = CountHeldKeys();
+}
+
+void Vornak::KillVoice(std::uint32_t voice)
+{
+    if (voice >= kVoiceCount)
+        return;
+    for (std::uint32_t layer = 0; layer < 2; ++layer)
+        LayerVoiceKiller(layer, voice).SetParameterValue(kVoiceKillerState, 1.0f);
+}
+
+void Vornak::OnVoiceFreed(std::uint32_t voice)
+{
+    engine::IAftertouchAndMPEManager<16>::OnVoiceFreed(voice);
+}
+
+std::uint32_t Vornak::CountFadingVoices() const
+{
+    auto& self = const_cast<Vornak&>(*this);
+    std::uint32_t fading = 0;
+    for (const std::uint8_t voice : GetActiveList())
+    {
+        if (self.LayerVoiceKiller(0, voice).GetParameterValue(kVoiceKillerState) == 1.0f)
+            ++fading;
+    }
+    return fading;
+}
+
+std::uint8_t Vornak::CountVoicesForNote(std::uint8_t note) const
+{
+    std::uint8_t count = 0;
+    for (std::uint32_t voice = 0; voice < kVoiceCount; ++voice)
+    {
+        const engine::VoiceInfoT<engine::NoteInfo>& record = GetVoice(voice);
+        if (record.state == 1 && record.note.note == note)
+            ++count;
+    }
+    auto& self = const_cast<Vornak&>(*this);
+    if (count != 0 || static_cast<std::int32_t>(self.OwnValue(kPolyphonyId)) >= 2)
+        return count;
+    for (std::uint64_t i = 0; i < GetHeldNoteCount(); ++i)
+    {
+        if (GetHeldNote(i).note == note)
+            return 1;
+    }
+    return 0;
+}
+} // namespace Processor
+} // namespace Quilvane

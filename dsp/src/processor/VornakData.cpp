@@ -1,0 +1,188 @@
+// Data parameters (file paths and the layer-part routing) and the pending
+// commands that move loads between the audio thread and the workers.
+// Everything here runs on the audio thread: no allocation, lock or file I/O.
+
+#include "processor/Vornak.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Quilvane
+{
+namespace Processor
+{
+namespace
+{
+/** Ids whose content leaves the processor only: accepted and ignored. */
+bool IsOutgoingOnly(std::uint32_t id)
+{
+    switch (id)
+    {
+    case kSynth1GrainsFeedbackId:
+    case kSynth2GrainsFeedbackId:
+    case kFeedbackBigChunkId:
+    case kVisualizersFeedbacksId:
+    case kAssignedSourcesId:
+    case kAssignedDestinationsId:
+        return true;
+    default:
+        return false;
+    }
+}
+
+/** A path longer than the processor takes: the size comes back as 256. */
+bool RefuseLongPath(std::uint32_t* size)
+{
+    *size = Vornak::kMaxPathSize;
+    return false;
+}
+} // namespace
+
+bool Vornak::SetDataParameter(std::uint32_t id, const void* bytes, std::uint32_t* size)
+{
+    if (size == nullptr || (bytes == nullptr && *size != 0))
+        return false;
+    const std::uint32_t length = *size;
+    if (id >= kMultiSample1Mic1FilePathId && id <= kMultiSample2Mic2FilePathId)
+        return length <= kMaxPathSize && SetMicrophonePath(id, bytes, length);
+    if (id == kSynth1WavetableFilePathId || id == kSynth2WavetableFilePathId)
+        return SetWavetablePath(id - kSynth1WavetableFilePathId, bytes, size);
+    if (id >= kSynth1SampleFilePathFirstId && id < kSynth2SampleFilePathFirstId + 6)
+    {
+        if (length > kMaxPathSize)
+            return RefuseLongPath(size);
+        return mSampleManager.SetRequestedPath(id - kSynth1SampleFilePathFirstId, static_cast<const char*>(bytes),
+                                               length);
+    }
+    if (id == kImpulseResponseFilePathId)
+    {
+        // The stand-in master effects have no convolution reverb to hand the
+        // path to.
+        return length <= kMaxPathSize || RefuseLongPath(size);
+    }
+    if (id == kLayerPartsRoutingId)
+    {
+        if (length != 4)
+            return false;
+        LayerPartRouting routing{};
+        std::memcpy(routing.data(), bytes, routing.size());
+        return ApplyLayerPartsRouting(routing);
+    }
+    return IsOutgoingOnly(id);
+}
+
+bool Vornak::SetMicrophonePath(std::uint32_t id, const void*, std::uint32_t)
+{
+    const std::uint32_t microphone = id - kMultiSample1Mic1FilePathId;
+    const std::uint32_t part = microphone / 2;
+    if (microphone % 2 == 0)
+        mKeyWindows[part].valid = false;
+    // The stand-in multi-sample engines have no instrument loader: the path
+    // is accepted and nothing loads.
+    return true;
+}
+
+bool Vornak::SetWavetablePath(std::uint32_t synthPart, const void* bytes, std::uint32_t* size)
+{
+    if (*size > kMaxPathSize)
+        return RefuseLongPath(size);
+    WavetableSlot& wavetable = mWavetables[synthPart];
+    const auto* text = static_cast<const char*>(bytes);
+    const std::vector<char>& current = wavetable.requestedPath;
+    if (current.size() == *size && std::equal(current.begin(), current.end(), text))
+        return true;
+    // The capacity was reserved for the longest path: no allocation.
+    wavetable.requestedPath.assign(text, text + *size);
+    wavetable.pathChanged = true;
+    return true;
+}
+
+void Vornak::RunPendingCommands()
+{
+    mSampleManager.RunHandOvers();
+    std::array<std::uint32_t, VornakSampleManager::kSlotCount> changed{};
+    const std::uint32_t changedCount = mSampleManager.TakeChangedSlots(changed);
+    for (std::uint32_t i = 0; i < changedCount; ++i)
+        InstallSlotSample(changed[i]);
+    mSampleManager.ReleaseReplaced();
+    mSampleManager.SendRequests();
+    UpdateWavetable(0);
+    UpdateWavetable(1);
+    UpdateMultiSampleStatus(0);
+    UpdateMultiSampleStatus(1);
+}
+
+void Vornak::InstallSlotSample(std::uint32_t)
+{
+    // The stand-in synth engines have no sample oscillator to hand the
+    // slot's sample to; the slot keeps it.
+}
+
+void Vornak::UpdateWavetable(std::uint32_t synthPart)
+{
+    WavetableSlot& wavetable = mWavetables[synthPart];
+    if (wavetable.loadInFlight.load() && !wavetable.requestBusy.load())
+    {
+        // The waves swap in; the old ones go back to the request record,
+        // whose owner frees them off the audio thread.
+        std::swap(wavetable.waves, wavetable.result);
+        wavetable.hasWaves = wavetable.resultHasData;
+        wavetable.loadInFlight.store(false);
+    }
+    if (!wavetable.pathChanged || wavetable.loadInFlight.load() || wavetable.requestBusy.load())
+        return;
+    wavetable.pathChanged = false;
+    const std::vector<char>& path = wavetable.requestedPath;
+    std::copy(path.begin(), path.end(), wavetable.requestPath.begin());
+    wavetable.requestPathSize = static_cast<std::uint32_t>(path.size());
+    wavetable.loadInFlight.store(true);
+    // The stand-in synth engines have no wavetable loader: the request is
+    // answered at once, without waves, so that the processor is not busy
+    // forever.
+    wavetable.resultHasData = false;
+    wavetable.requestBusy.store(false);
+}
+
+void Vornak::UpdateMultiSampleStatus(std::uint32_t part)
+{
+    // The stand-in multi-sample engines load nothing: no microphone is ever
+    // loading or loaded, so every status is 0 and no loading ever ends.
+    const bool loading = false;
+    const std::array<bool, 2> stereo = {false, false};
+    const bool randomStart = false;
+    const bool releaseSamples = false;
+    const bool tremoloRate = false;
+    const bool tremoloDepth = false;
+
+    const auto store = [this](std::uint32_t id, bool on) { GetOwnParam(Own(id)).StoreValue(on ? 1.0f : 0.0f); };
+    store(kIsLoadingFirstId + part, loading);
+    if (mMultiSampleWasLoading[part] && !loading)
+        SendPlayableNotes(part);
+    mMultiSampleWasLoading[part] = loading;
+    store(kRandStartDefinedFirstId + part, randomStart);
+    store(kHasReleaseSamplesFirstId + part, releaseSamples);
+    store(kMicIsStereoFirstId + 2 * part, stereo[0]);
+    store(kMicIsStereoFirstId + 2 * part + 1, stereo[1]);
+    store(kTremoloRateDefinedFirstId + part, tremoloRate);
+    store(kTremoloDepthDefinedFirstId + part, tremoloDepth);
+}
+
+void Vornak::SendPlayableNotes(std::uint32_t part)
+{
+    PlayableNotes& notes = mPlayableNotes[part];
+    notes.fill(0);
+    ReportPacket(static_cast<std::int32_t>(kPlayableNotesFirstId + part), notes.data(),
+                 static_cast<std::int64_t>(notes.size()));
+}
+
+bool Vornak::IsBusy() const
+{
+    for (const WavetableSlot& wavetable : mWavetables)
+    {
+        if (wavetable.pathChanged || wavetable.loadInFlight.load())
+            return true;
+    }
+    return mSampleManager.HasWork();
+}
+} // namespace Processor
+} // namespace Quilvane

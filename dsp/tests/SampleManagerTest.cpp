@@ -1,0 +1,278 @@
+// The sample slots of the synth parts: files decoded on the resource worker
+// and installed on the audio side, shared between slots with the same path,
+// and every kind of unusable file refused without harm.
+
+#include "processor/VornakSampleManager.h"
+#include "samples/SmartSampleData.h"
+
+#include "../../basictools/tests/LogLinesCapture.h"
+#include "SampleFilesSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using Quilvane::Processor::VornakSampleManager;
+using Quilvane::dsp::SmartSampleData;
+using namespace samplefiles;
+
+namespace
+{
+bool Request(VornakSampleManager& manager, std::uint32_t slot, const std::string& path)
+{
+    return manager.SetRequestedPath(slot, path.data(), static_cast<std::uint32_t>(path.size()));
+}
+
+/** Requests a path for a slot and waits until every load has ended. */
+void Load(VornakSampleManager& manager, std::uint32_t slot, const std::string& path)
+{
+    ASSERT_TRUE(Request(manager, slot, path));
+    ASSERT_TRUE(SettleLoads(manager)) << path;
+}
+
+class SampleManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { SKIP_WITHOUT_TOOL("sox"); }
+
+    VornakSampleManager mManager;
+};
+} // namespace
+
+TEST(SmartSampleData, NormalisesToFullScaleByTheLouderChannel)
+{
+    const Quilvane::SF_INSTRUMENT instrument{};
+    struct Case
+    {
+        std::vector<float> left;
+        std::vector<float> right; // empty: mono
+        float gain;
+    };
+    const Case cases[] = {
+        {{0.25f, -0.5f, 0.1f, 0.0f}, {}, 2.0f},                         // a peak of 0.5 doubles
+        {{-0.8f, 0.3f, 0.0f, 0.1f}, {}, 1.25f},                         // the magnitude counts
+        {{0.001f, -0.0005f, 0.0f, 0.0f}, {}, 1.0f},                     // -60 dBFS or less stays
+        {{0.0f, 0.0f, 0.0f, 0.0f}, {}, 1.0f},                           // silence stays
+        {{0.1f, 0.2f, 0.1f, 0.0f}, {0.4f, -0.1f, 0.0f, 0.0f}, 2.5f},    // one gain for both channels
+    };
+    for (const Case& c : cases)
+    {
+        SmartSampleData sample = c.right.empty()
+                                     ? SmartSampleData(c.left, instrument, 48000.0f)
+                                     : SmartSampleData(c.left.size(), c.left.data(), c.right.size(), c.right.data(),
+                                                       instrument, 48000.0f);
+        if (!c.right.empty())
+            sample.Analyse();
+        EXPECT_FLOAT_EQ(sample.normGain, c.gain);
+        EXPECT_NEAR(sample.normGainDb, 20.0f * std::log10(c.gain), 1e-4f);
+        EXPECT_EQ(sample.channels, c.right.empty() ? 1 : 2);
+        EXPECT_EQ(sample.frames, c.left.size());
+        for (std::size_t i = 0; i < c.left.size(); ++i)
+            EXPECT_FLOAT_EQ(sample.left[i], c.left[i] * c.gain);
+        for (std::size_t i = 0; i < c.right.size(); ++i)
+            EXPECT_FLOAT_EQ(sample.right[i], c.right[i] * c.gain);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(sample.left.data()) % 16, 0u);
+    }
+    const SmartSampleData empty;
+    EXPECT_TRUE(empty.IsEmpty());
+    EXPECT_EQ(empty.sampleRate, 44100.0f);
+    EXPECT_EQ(empty.normGain, 1.0f);
+}
+
+TEST_F(SampleManagerTest, LoadsFilesWithTheFramesChannelsAndRateSoxiReports)
+{
+    const std::string mono = MakeSine("mono.wav", 44100, 1, "0.25");
+    const std::string stereo = MakeSine("stereo.wav", 48000, 2, "0.3");
+    const std::string highRate = MakeSine("high.aiff", 96000, 2, "1000s");
+    ASSERT_FALSE(mono.empty() || stereo.empty() || highRate.empty());
+    const std::string files[] = {mono, stereo, highRate};
+    for (std::uint32_t slot = 0; slot < 3; ++slot)
+        Load(mManager, slot, files[slot]);
+    for (std::uint32_t slot = 0; slot < 3; ++slot)
+    {
+        const auto& sample = mManager.GetSample(slot);
+        ASSERT_NE(sample, nullptr) << files[slot];
+        EXPECT_EQ(std::to_string(sample->frames), Soxi("s", files[slot]));
+        EXPECT_EQ(std::to_string(sample->channels), Soxi("c", files[slot]));
+        EXPECT_EQ(std::to_string(static_cast<int>(sample->sampleRate)), Soxi("r", files[slot]));
+        EXPECT_EQ(sample->left.size(), sample->frames);
+        EXPECT_EQ(sample->right.size(), sample->channels == 2 ? sample->frames : 0u);
+        // sox wrote a sine of about half scale; it is normalised to full scale.
+        EXPECT_NEAR(sample->normGain, 2.0f, 0.05f);
+        float peak = 0.0f;
+        for (const float s : sample->left)
+            peak = std::max(peak, std::fabs(s));
+        EXPECT_NEAR(peak, 1.0f, 1e-5f);
+        EXPECT_FALSE(mManager.IsLoading(slot));
+    }
+}
+
+TEST_F(SampleManagerTest, TheSamePathInTwoSlotsIsDecodedOnceAndShared)
+{
+    const std::string path = MakeSine("shared.wav", 48000, 1, "0.1");
+    ASSERT_FALSE(path.empty());
+    ASSERT_TRUE(Request(mManager, 3, path));
+    ASSERT_TRUE(Request(mManager, 7, path));
+    ASSERT_TRUE(SettleLoads(mManager));
+    ASSERT_NE(mManager.GetSample(3), nullptr);
+    EXPECT_EQ(mManager.GetSample(3), mManager.GetSample(7));
+
+    // A third slot asking later takes the installed sample at once.
+    ASSERT_TRUE(Request(mManager, 9, path));
+    EXPECT_FALSE(mManager.HasWork());
+    EXPECT_EQ(mManager.GetSample(9), mManager.GetSample(3));
+}
+
+TEST_F(SampleManagerTest, ChangingTheOwnersPathMakesTheLowestWaitingSlotLoadTheOldPath)
+{
+    const std::string first = MakeSine("first.wav", 48000, 1, "0.1");
+    const std::string second = MakeSine("second.wav", 48000, 2, "0.1");
+    ASSERT_FALSE(first.empty() || second.empty());
+    ASSERT_TRUE(Request(mManager, 2, first));
+    ASSERT_TRUE(Request(mManager, 5, first));
+    ASSERT_TRUE(Request(mManager, 8, first));
+    // Before anything was sent, slot 2 moves on to another file.
+    ASSERT_TRUE(Request(mManager, 2, second));
+    ASSERT_TRUE(SettleLoads(mManager));
+    ASSERT_NE(mManager.GetSample(2), nullptr);
+    ASSERT_NE(mManager.GetSample(5), nullptr);
+    EXPECT_EQ(mManager.GetSample(2)->channels, 2);
+    EXPECT_EQ(mManager.GetSample(5)->channels, 1);
+    EXPECT_EQ(mManager.GetSample(8), mManager.GetSample(5));
+}
+
+TEST_F(SampleManagerTest, AnEmptyPathEmptiesTheSlot)
+{
+    const std::string path = MakeSine("gone.wav", 48000, 1, "0.1");
+    ASSERT_FALSE(path.empty());
+    Load(mManager, 4, path);
+    ASSERT_FALSE(mManager.GetSample(4)->IsEmpty());
+    Load(mManager, 4, "");
+    ASSERT_NE(mManager.GetSample(4), nullptr);
+    EXPECT_TRUE(mManager.GetSample(4)->IsEmpty());
+}
+
+TEST_F(SampleManagerTest, UnusableFilesLeaveTheSlotAsItWasAndEndTheirLoad)
+{
+    const std::string good = MakeSine("good.wav", 48000, 1, "0.1");
+    const std::string tooShort = MakeSine("short.wav", 48000, 1, "24s"); // 0.5 ms
+    const std::string quad = MakeSine("quad.wav", 8000, 4, "0.1");
+    ASSERT_FALSE(good.empty() || tooShort.empty() || quad.empty());
+    const std::string fifo = ScratchPath("pipe.wav");
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = ScratchPath("folder.wav");
+    std::filesystem::create_directories(folder);
+    const std::string header = ScratchPath("header.wav");
+    testsupport::WriteFileBytes(header, testsupport::ReadFileBytes(good).substr(0, 30));
+    const std::string text = ScratchPath("text.wav");
+    testsupport::WriteFileBytes(text, "this is not a sound file at all, only some text.\n");
+
+    Load(mManager, 0, good);
+    const auto before = mManager.GetSample(0);
+    ASSERT_NE(before, nullptr);
+    for (const std::string& path :
+         {tooShort, quad, fifo, folder, std::string("/dev/zero"), header, text, ScratchPath("missing.wav")})
+    {
+        Load(mManager, 0, path);
+        EXPECT_EQ(mManager.GetSample(0), before) << path;
+        EXPECT_FALSE(mManager.IsLoading(0)) << path;
+    }
+    // The worker survived all of them.
+    Load(mManager, 1, good);
+    EXPECT_NE(mManager.GetSample(1), nullptr);
+}
+
+TEST_F(SampleManagerTest, FilesThatAreNotRegularAreRefusedWithALoggedError)
+{
+    testsupport::LogLinesCapture capture({"audio_engine"});
+    if (!capture.Active())
+        GTEST_SKIP() << "the logger cannot be switched on";
+    const std::string fifo = ScratchPath("refused.fifo.wav");
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = ScratchPath("refused-folder.vexx");
+    std::filesystem::create_directories(folder);
+    Load(mManager, 0, fifo);
+    Load(mManager, 1, folder);
+    EXPECT_EQ(capture.LinesWith(fifo + "\": not a regular file").size(), 1u);
+    EXPECT_EQ(capture.LinesWith(folder + "\": not a regular file").size(), 1u);
+    // The memory path empties its slot, the plain path keeps it empty.
+    EXPECT_EQ(mManager.GetSample(0), nullptr);
+    ASSERT_NE(mManager.GetSample(1), nullptr);
+    EXPECT_TRUE(mManager.GetSample(1)->IsEmpty());
+}
+
+TEST_F(SampleManagerTest, StereoSamplesAreCutAtSixtySeconds)
+{
+    const std::string path = MakeSine("long.wav", 1000, 2, "61");
+    ASSERT_FALSE(path.empty());
+    const std::string memory = ScratchPath("long.vexx");
+    std::filesystem::copy_file(path, memory, std::filesystem::copy_options::overwrite_existing);
+    Load(mManager, 0, path);
+    Load(mManager, 1, memory);
+    for (std::uint32_t slot = 0; slot < 2; ++slot)
+    {
+        ASSERT_NE(mManager.GetSample(slot), nullptr);
+        EXPECT_EQ(mManager.GetSample(slot)->frames, 60000u);
+        EXPECT_EQ(mManager.GetSample(slot)->channels, 2);
+    }
+}
+
+TEST_F(SampleManagerTest, MemoryFilesDecodeOrEmptyTheirSlot)
+{
+    const std::string wav = MakeSine("memory.wav", 22050, 1, "0.2");
+    ASSERT_FALSE(wav.empty());
+    const std::string vexx = ScratchPath("memory.vexx");
+    std::filesystem::copy_file(wav, vexx, std::filesystem::copy_options::overwrite_existing);
+    Load(mManager, 6, vexx);
+    ASSERT_NE(mManager.GetSample(6), nullptr);
+    EXPECT_EQ(std::to_string(mManager.GetSample(6)->frames), Soxi("s", wav));
+    EXPECT_EQ(mManager.GetSample(6)->sampleRate, 22050.0f);
+
+    // A missing or undecodable memory file empties the slot.
+    const std::string broken = ScratchPath("broken.vexx");
+    testsupport::WriteFileBytes(broken, testsupport::ReadFileBytes(wav).substr(0, 30));
+    for (const std::string& path : {ScratchPath("missing.vexx"), broken})
+    {
+        Load(mManager, 6, wav);
+        ASSERT_FALSE(mManager.GetSample(6)->IsEmpty());
+        Load(mManager, 6, path);
+        ASSERT_NE(mManager.GetSample(6), nullptr) << path;
+        EXPECT_TRUE(mManager.GetSample(6)->IsEmpty()) << path;
+        EXPECT_FALSE(mManager.IsLoading(6));
+    }
+}
+
+TEST_F(SampleManagerTest, PathsOutOfRangeAreRefused)
+{
+    const std::string longPath(257, 'a');
+    EXPECT_FALSE(Request(mManager, 0, longPath));
+    EXPECT_FALSE(Request(mManager, 12, "x.wav"));
+    EXPECT_FALSE(mManager.HasWork());
+}
+
+TEST(SampleManagerLifetime, DestroyingWithLoadsQueuedEndsTheWorker)
+{
+    SKIP_WITHOUT_TOOL("sox");
+    const std::string path = MakeSine("queued.wav", 48000, 2, "2");
+    ASSERT_FALSE(path.empty());
+    for (int round = 0; round < 3; ++round)
+    {
+        VornakSampleManager manager;
+        for (std::uint32_t slot = 0; slot < VornakSampleManager::kSlotCount; ++slot)
+        {
+            ASSERT_TRUE(Request(manager, slot, slot % 2 ? path : ScratchPath("missing.wav")));
+        }
+        AudioSidePass(manager);
+        // Destroyed with loads queued, running and handed over but not
+        // installed: the destructor must neither hang nor leak.
+    }
+}

@@ -1,0 +1,176 @@
+#pragma once
+// A top-level processor hosted through the processor interface as the plug-in
+// drives it: created in one block, initialised, prepared for a rate, then
+// slices with parameter values, data parameters and MIDI. The test reaches
+// the top-level processor itself for what the interface does not show.
+
+#include "processor/DsplibProcessor.h"
+#include "processor/Vornak.h"
+
+#include "SampleFilesSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vornaktest
+{
+using namespace Quilvane::Processor;
+
+/** What one slice handed back. */
+struct SliceResult
+{
+    std::vector<DataPacket> packets;
+    std::vector<ParameterChange> changes;
+};
+
+class VornakHost
+{
+public:
+    using Hosted = DsplibProcessor<Vornak>;
+
+    explicit VornakHost(float rate = 48000.0f) : mProcessor(Hosted::Create())
+    {
+        // Room for everything a slice hands back, so that slicing allocates
+        // nothing.
+        mPendingMidi.reserve(256);
+        mLast.changes.reserve(kParameterChangeCapacity);
+        mLast.packets.reserve(kDataPacketCapacity + 1);
+        EXPECT_TRUE(mProcessor->Initialize(nullptr));
+        Prepare(rate);
+        // Centred pitch bend, in-tune master tuning and 16 voices, as a
+        // host's preset sets them.
+        Set(kPitchBendId, 0.5f);
+        Set(kMasterTuneId, 0.5f);
+        Set(kPolyphonyId, 1.0f);
+    }
+
+    ~VornakHost()
+    {
+        if (mProcessor != nullptr)
+            mProcessor->Terminate();
+    }
+
+    void Prepare(float rate)
+    {
+        ASSERT_TRUE(mProcessor->SetupProcessing(&rate));
+        mFrames = mProcessor->GetSliceSize(rate);
+        for (auto& channel : mOutputs)
+            channel.assign(mFrames, 0.0f);
+        for (auto& channel : mAuxiliary)
+            channel.assign(mFrames, 0.0f);
+        for (std::size_t i = 0; i < mOutputs.size(); ++i)
+            mOutputPointers[i] = mOutputs[i].data();
+        for (std::size_t i = 0; i < mAuxiliary.size(); ++i)
+            mAuxiliaryPointers[i] = mAuxiliary[i].data();
+        mData = QuilvaneProcessData{};
+        mData.outputs = mOutputPointers.data();
+        mData.outputCount = 2;
+        mData.auxiliaryBuffers = mAuxiliaryPointers.data();
+        mData.auxiliaryCount = 4;
+        mData.frameCount = mFrames;
+        mData.sampleRate = rate;
+        mData.tempo = 120.0f;
+    }
+
+    /** A parameter value (normalised) for the next slice. */
+    void Set(std::uint32_t id, float position) { EXPECT_TRUE(mProcessor->SetParameterValue(id, position)); }
+    /** A data parameter; answers the processor's answer and the size it left. */
+    std::pair<bool, std::uint32_t> SetData(std::uint32_t id, const std::string& bytes)
+    {
+        std::uint32_t size = static_cast<std::uint32_t>(bytes.size());
+        const bool accepted = mProcessor->SetDataParameter(id, bytes.data(), &size);
+        return {accepted, size};
+    }
+    /** A MIDI message for the next slice. */
+    void Midi(std::uint8_t status, std::uint8_t data1, std::uint8_t data2)
+    {
+        mPendingMidi.push_back(MidiRecord{{status, data1, data2}, 0, 0, 3});
+    }
+
+    /** One slice; answers what it handed back (valid until the next slice). */
+    const SliceResult& Slice()
+    {
+        mProcessor->ClearEvents();
+        for (const MidiRecord& record : mPendingMidi)
+            mProcessor->QueueMidiMessage(&record);
+        mPendingMidi.clear();
+        EXPECT_TRUE(mProcessor->Process(&mData));
+        mLast.changes.clear();
+        mLast.packets.clear();
+        const ParameterChange* changes = nullptr;
+        std::int32_t count = 0;
+        if (mProcessor->TakeParameterChanges(&changes, &count))
+            mLast.changes.assign(changes, changes + count);
+        const DataPacket* packets = nullptr;
+        if (mProcessor->TakeDataPackets(&packets, &count))
+            mLast.packets.assign(packets, packets + count);
+        return mLast;
+    }
+
+    /** Slices, one every 2 ms, until `done` answers true or 20 s have
+        passed; answers whether it did. */
+    template <class TDone>
+    bool SliceUntil(TDone&& done)
+    {
+        return samplefiles::RunUntil([this] { Slice(); }, done);
+    }
+
+    /** Ends a preset load, so that the meters and the editor feedback run. */
+    void LoadPreset()
+    {
+        Set(kPresetLoadingId, 1.0f);
+        Set(kPresetLoadingId, 0.0f);
+    }
+
+    Hosted& Interface() { return *mProcessor; }
+    Vornak& Engine() { return mProcessor->GetProcessor(); }
+    std::uint32_t Frames() const { return mFrames; }
+    const std::vector<float>& Output(std::size_t channel) const { return mOutputs[channel]; }
+    const std::vector<float>& Auxiliary(std::size_t channel) const { return mAuxiliary[channel]; }
+    QuilvaneProcessData& Data() { return mData; }
+    /** Destroys the processor now. */
+    void Destroy()
+    {
+        mProcessor->Terminate();
+        mProcessor.reset();
+    }
+
+private:
+    std::unique_ptr<Hosted> mProcessor;
+    std::uint32_t mFrames = 0;
+    std::array<std::vector<float>, 2> mOutputs;
+    std::array<std::vector<float>, 4> mAuxiliary;
+    std::array<float*, 2> mOutputPointers{};
+    std::array<float*, 4> mAuxiliaryPointers{};
+    QuilvaneProcessData mData{};
+    std::vector<MidiRecord> mPendingMidi;
+    SliceResult mLast;
+};
+
+/** The records of a list (packets or parameter changes) with an id. */
+template <class TRecord>
+std::vector<TRecord> WithId(const std::vector<TRecord>& records, std::int32_t id)
+{
+    std::vector<TRecord> found;
+    for (const TRecord& record : records)
+        if (record.id == id)
+            found.push_back(record);
+    return found;
+}
+
+inline std::vector<DataPacket> PacketsWithId(const SliceResult& result, std::int32_t id)
+{
+    return WithId(result.packets, id);
+}
+
+inline std::vector<ParameterChange> ChangesWithId(const SliceResult& result, std::int32_t id)
+{
+    return WithId(result.changes, id);
+}
+} // namespace vornaktest

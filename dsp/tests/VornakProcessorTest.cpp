@@ -1,0 +1,605 @@
+// The top-level processor through the processor interface: preparation at
+// several rates, reset, the control pass (gains, polyphony, bypass and solo,
+// routing), notes reaching the voices, data parameters and sample loads with
+// the busy state, the end of a preset load, panic and the editor feedback.
+
+#include "processor/GainRamp.h"
+
+#include "SampleFilesSupport.h"
+#include "ThreadCounting.h"
+#include "VornakHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+using namespace vornaktest;
+using namespace Quilvane::Processor;
+
+namespace
+{
+constexpr float kRate = 48000.0f;
+
+/** The id of a route's amount. */
+std::uint32_t RouteAmountId(std::uint32_t source, std::uint32_t destination)
+{
+    return 1242 + destination * 30 + source;
+}
+
+/** The voice that plays a note, or -1. */
+int VoiceOf(Vornak& engine, std::uint8_t note)
+{
+    for (const std::uint8_t voice : engine.GetActiveList())
+    {
+        if (engine.GetVoice(voice).note.note == note)
+            return voice;
+    }
+    return -1;
+}
+
+/** The frequency the first multi-sample part's player of a voice plays. */
+float PlayerFrequency(Vornak& engine, int voice)
+{
+    return engine.GetMultiSample1().GetEngine().GetPlayers().Clone(static_cast<std::uint32_t>(voice)).GetParameterValue(7);
+}
+} // namespace
+
+TEST(VornakPreparation, WorkBuffersHoldTheBlockRoundedUpToFourFrames)
+{
+    auto engine = std::make_unique<Vornak>();
+    struct Case
+    {
+        std::uint32_t frames;
+        std::ptrdiff_t perChannel;
+    };
+    for (const Case& c : {Case{1, 4}, Case{5, 8}, Case{44, 44}, Case{383, 384}, Case{0, 0}})
+    {
+        engine->Prepare(c.frames, kRate);
+        for (std::uint32_t layer = 0; layer < 2; ++layer)
+        {
+            if (c.perChannel == 0)
+            {
+                EXPECT_EQ(engine->GetLayerOutput(layer, 0), nullptr);
+                continue;
+            }
+            EXPECT_EQ(engine->GetLayerOutput(layer, 1) - engine->GetLayerOutput(layer, 0), c.perChannel);
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(engine->GetLayerOutput(layer, 0)) % 16, 0u);
+        }
+        if (c.perChannel != 0)
+        {
+            EXPECT_EQ(engine->GetMasterBuffer(1) - engine->GetMasterBuffer(0), c.perChannel);
+        }
+        const std::vector<float*>& masterInputs = engine->GetMasterEffectsInputs();
+        ASSERT_EQ(masterInputs.size(), 46u);
+        EXPECT_EQ(masterInputs[0], engine->GetLayerOutput(0, 0));
+        EXPECT_EQ(masterInputs[1], engine->GetLayerOutput(0, 1));
+        EXPECT_EQ(masterInputs[2], engine->GetLayerOutput(1, 0));
+        EXPECT_EQ(masterInputs[3], engine->GetLayerOutput(1, 1));
+        EXPECT_EQ(engine->GetPartModulationInputs(0).size(), 208u);
+        EXPECT_EQ(engine->GetPartModulationInputs(3).size(), 1856u);
+    }
+    engine->Terminate();
+}
+
+TEST(VornakPreparation, EachRateSetsTheGainsTheLimiterAndTheSliceSize)
+{
+    VornakHost host;
+    for (const float rate : {44100.0f, 48000.0f, 96000.0f, 192000.0f, 384000.0f})
+    {
+        host.Prepare(rate);
+        Vornak& engine = host.Engine();
+        EXPECT_EQ(engine.GetSampleRate(), rate);
+        EXPECT_EQ(engine.GetMaxFrames(), host.Frames());
+        EXPECT_EQ(host.Frames() % 4, 0u);
+        EXPECT_EQ(engine.GetFrameworkGain().mSampleRate, rate);
+        EXPECT_EQ(engine.GetProductGain().mSampleRate, rate);
+        // A one-pole that leaves e^-5 of a jump after its time.
+        const double d = 1.0 - engine.GetProductGain().mCoefficient;
+        EXPECT_NEAR(std::pow(d, 0.01 * rate), std::exp(-5.0), 1e-6);
+        EXPECT_FLOAT_EQ(engine.GetCpuLimiter().GetScale(), rate / (host.Frames() * 1e9f));
+        // Both gains start settled at 0 dB.
+        EXPECT_EQ(engine.GetFrameworkGain().mCurrent, 1.0);
+        EXPECT_EQ(engine.GetFrameworkGain().mTarget, 1.0);
+        host.Slice();
+        for (const float sample : host.Output(0))
+            ASSERT_EQ(sample, 0.0f);
+    }
+}
+
+TEST(VornakReset, AVolumeChangeRampsAndAResetJumps)
+{
+    VornakHost host;
+    Vornak& engine = host.Engine();
+    engine.SetParameterValue(kSynthMasterVolumeId, -6.0f);
+    host.Slice();
+    const auto& gain = engine.GetFrameworkGain();
+    const double target = DecibelsToGain(-6.0f);
+    EXPECT_NEAR(gain.mTarget, target, 1e-7);
+    // After one block the ramp has covered all but d^frames of the way.
+    const double d = 1.0 - gain.mCoefficient;
+    EXPECT_NEAR(gain.mCurrent, target + (1.0 - target) * std::pow(d, host.Frames()), 1e-9);
+    EXPECT_GT(gain.mCurrent, target + 0.01);
+
+    engine.Reset(false);
+    EXPECT_EQ(gain.mCurrent, gain.mTarget);
+    host.Slice();
+    EXPECT_EQ(gain.mCurrent, gain.mTarget);
+}
+
+TEST(VornakReset, MasterVolumeAtItsMinimumIsSilence)
+{
+    VornakHost host;
+    Vornak& engine = host.Engine();
+    host.Set(kMasterVolumeId, 0.0f);
+    host.Slice();
+    EXPECT_EQ(engine.GetProductGain().mTarget, 0.0);
+    engine.Reset(false);
+    EXPECT_EQ(engine.GetProductGain().mCurrent, 0.0);
+    host.Set(kMasterVolumeId, 1.0f);
+    host.Slice();
+    EXPECT_NEAR(engine.GetProductGain().mTarget, DecibelsToGain(12.0f), 1e-5);
+    EXPECT_LT(engine.GetProductGain().mCurrent, engine.GetProductGain().mTarget);
+}
+
+TEST(VornakControlPass, PolyphonySetsTheVoiceCountAndTheArpeggiatorsMode)
+{
+    VornakHost host;
+    Vornak& engine = host.Engine();
+    const std::uint32_t arpVoiceMode = ModuleParameterId(kArpSeqModule, 16);
+    struct Case
+    {
+        float polyphony;
+        std::uint32_t voices;
+        float arpMode;
+    };
+    for (const Case& c : {Case{9, 12, 2}, Case{10, 16, 2}, Case{4, 4, 2}, Case{0, 4, 0}, Case{1, 4, 1}})
+    {
+        engine.SetParameterValue(kPolyphonyId, c.polyphony);
+        host.Slice();
+        EXPECT_EQ(engine.GetPolyphony(), c.voices) << c.polyphony;
+        EXPECT_EQ(engine.GetParameterValue(arpVoiceMode), c.arpMode) << c.polyphony;
+    }
+}
+
+TEST(VornakControlPass, SolosOverrideTheBypassSwitches)
+{
+    VornakHost host;
+    Vornak& engine = host.Engine();
+    const std::array<std::uint32_t, 4> bypassIds = {ModuleParameterId(kMultiSample1Module, 53),
+                                                    ModuleParameterId(kMultiSample2Module, 53),
+                                                    ModuleParameterId(kSynth1Module, 340),
+                                                    ModuleParameterId(kSynth2Module, 340)};
+    struct Case
+    {
+        std::array<float, 4> bypass;
+        std::array<float, 4> solo;
+        std::array<float, 4> expected;
+    };
+    const Case cases[] = {
+        {{1, 0, 1, 0}, {0, 0, 0, 0}, {1, 0, 1, 0}}, // each part its own bypass
+        {{1, 0, 1, 0}, {1, 0, 0, 1}, {0, 1, 1, 0}}, // two solos: exactly those sound
+        {{0, 0, 0, 1}, {0, 0, 0, 0}, {0, 0, 0, 1}}, // solos cleared: bypasses again
+    };
+    for (const Case& c : cases)
+    {
+        for (std::uint32_t part = 0; part < 4; ++part)
+        {
+            host.Set(kBypassFirstId + part, c.bypass[part]);
+            host.Set(kSoloFirstId + part, c.solo[part]);
+        }
+        host.Slice();
+        for (std::uint32_t part = 0; part < 4; ++part)
+            EXPECT_EQ(engine.GetParameterValue(bypassIds[part]), c.expected[part]) << part;
+    }
+}
+
+TEST(VornakRouting, LayerPartRoutingIsCheckedAndMovesTheLayerSources)
+{
+    VornakHost host;
+    Vornak& engine = host.Engine();
+    EXPECT_EQ(engine.GetLayerPartRouting(), (Vornak::LayerPartRouting{0, 1, 2, 3}));
+    for (const std::string& refused : {std::string("\x00\x01\x02", 3), std::string("\x00\x01\x02\x03\x00", 5),
+                                       std::string("\x00\x01\x02\x00", 4), std::string("\x00\x01\x02\x04", 4)})
+    {
+        EXPECT_FALSE(host.SetData(kLayerPartsRoutingId, refused).first) << refused.size();
+        EXPECT_EQ(engine.GetLayerPartRouting(), (Vornak::LayerPartRouting{0, 1, 2, 3}));
+    }
+    // Layer A's source (28) reaches slots A1/A2, layer B's (29) B1/B2.
+    auto& matrix = engine.GetModulations().GetMatrix();
+    EXPECT_TRUE(matrix.IsRouteEnabled(28, 99));
+    EXPECT_FALSE(matrix.IsRouteEnabled(29, 99));
+    EXPECT_TRUE(matrix.IsRouteEnabled(29, 87));
+
+    ASSERT_TRUE(host.SetData(kLayerPartsRoutingId, std::string("\x02\x03\x00\x01", 4)).first);
+    EXPECT_EQ(engine.GetLayerPartRouting(), (Vornak::LayerPartRouting{2, 3, 0, 1}));
+    for (const std::uint32_t destination : {87u, 88u, 89u, 91u, 30u, 93u, 94u, 95u, 97u, 38u})
+    {
+        EXPECT_TRUE(matrix.IsRouteEnabled(28, destination)) << destination;
+        EXPECT_FALSE(matrix.IsRouteEnabled(29, destination)) << destination;
+    }
+    for (const std::uint32_t destination : {99u, 100u, 101u, 103u, 14u, 105u, 106u, 107u, 109u, 22u})
+    {
+        EXPECT_TRUE(matrix.IsRouteEnabled(29, destination)) << destination;
+        EXPECT_FALSE(matrix.IsRouteEnabled(28, destination)) << destination;
+    }
+}
+
+TEST(VornakRouting, VibratoAndTremoloSwitchesFollowTheSlotsParts)
+{
+    VornakHost host;
+    Vornak& engine = host.Engine();
+    auto& matrix = engine.GetModulations().GetMatrix();
+    // Slot B1 plays Synth1: vibrato reaches destination 30, tremolo 36.
+    host.Set(kVibratoOnFirstId + 2, 0.0f);
+    host.Set(kTremoloOnFirstId + 2, 0.0f);
+    host.Slice();
+    EXPECT_FALSE(matrix.IsRouteEnabled(25, 30));
+    EXPECT_FALSE(matrix.IsRouteEnabled(26, 36));
+    host.Set(kVibratoOnFirstId + 2, 1.0f);
+    host.Set(kTremoloOnFirstId + 2, 1.0f);
+    host.Slice();
+    EXPECT_TRUE(matrix.IsRouteEnabled(25, 30));
+    EXPECT_TRUE(matrix.IsRouteEnabled(26, 36));
+    EXPECT_FALSE(matrix.IsRouteEnabled(25, 14));
+}
+
+TEST(VornakNotes, NotesStartVoicesAtTheirFrequency)
+{
+    VornakHost host;
+    Vornak& engine = host.Engine();
+    host.Midi(0x90, 69, 100);
+    host.Midi(0x91, 60, 90);
+    host.Slice();
+    const int a4 = VoiceOf(engine, 69);
+    const int c4 = VoiceOf(engine, 60);
+    ASSERT_GE(a4, 0);
+    ASSERT_GE(c4, 0);
+    EXPECT_NE(a4, c4);
+    EXPECT_FLOAT_EQ(engine.GetVoiceFrequency(static_cast<std::uint32_t>(a4)), 440.0f);
+    EXPECT_FLOAT_EQ(PlayerFrequency(engine, a4), 440.0f);
+    EXPECT_NEAR(PlayerFrequency(engine, c4), 261.6256f, 1e-3f);
+    EXPECT_EQ(engine.GetVoice(static_cast<std::uint32_t>(c4)).note.channel, 1);
+
+    // A note-on of velocity 0 ends the note like a note-off.
+    host.Midi(0x90, 69, 0);
+    host.Slice();
+    host.Slice();
+    EXPECT_EQ(VoiceOf(engine, 69), -1);
+    EXPECT_GE(VoiceOf(engine, 60), 0);
+    EXPECT_EQ(engine.GetHeldKeyCount(69), 0);
+    EXPECT_EQ(engine.GetHeldKeyCount(60), 1);
+}
+
+TEST(VornakNotes, PitchBendGlidesTheVoicesIntoTheBentPitch)
+{
+    VornakHost host;
+    Vornak& engine = host.Engine();
+    engine.SetParameterValue(kPitchBendRangeId, 2.0f);
+    host.Midi(0x90, 69, 100);
+    host.Slice();
+    const int voice = VoiceOf(engine, 69);
+    ASSERT_GE(voice, 0);
+    host.Set(kPitchBendId, 1.0f);
+    host.Slice();
+    // Halfway through the 40 ms ramp the pitch is between.
+    const float early = engine.GetVoiceFrequency(static_cast<std::uint32_t>(voice));
+    EXPECT_GT(early, 440.0f);
+    EXPECT_LT(early, 493.8833f);
+    const int blocks = static_cast<int>(0.05f * kRate / host.Frames()) + 1;
+    for (int i = 0; i < blocks; ++i)
+        host.Slice();
+    EXPECT_NEAR(engine.GetVoiceFrequency(static_cast<std::uint32_t>(voice)), 440.0f * std::exp2(2.0f / 12.0f),
+                1e-2f);
+    EXPECT_NEAR(PlayerFrequency(engine, voice), 493.8833f, 1e-2f);
+}
+
+TEST(VornakPanic, APanicBlockIsSilentAndStartsNothing)
+{
+    VornakHost host;
+    Vornak& engine = host.Engine();
+    host.Set(kGuiVisibleId, 1.0f);
+    host.LoadPreset();
+    host.Slice();
+    const std::int32_t counter = engine.GetFeedbackBlockCounter();
+    host.Set(kPanicId, 1.0f);
+    host.Midi(0x90, 64, 100);
+    for (int i = 0; i < 40; ++i)
+    {
+        // The reset of the panic re-applies every parameter, so the control
+        // pass sends the playable notes again; the block itself feeds back
+        // nothing.
+        const SliceResult result = host.Slice();
+        for (const DataPacket& packet : result.packets)
+            EXPECT_TRUE(packet.id == 20150 || packet.id == 20151) << packet.id;
+        for (const float sample : host.Output(0))
+            ASSERT_EQ(sample, 0.0f);
+    }
+    EXPECT_EQ(engine.ActiveCount(), 0u);
+    EXPECT_EQ(engine.GetFeedbackBlockCounter(), counter);
+}
+
+TEST(VornakPresetLoading, TheEndOfALoadReleasesSustainAndModWheel)
+{
+    VornakHost host;
+    host.Set(kCtrlSustainOnOffId, 1.0f);
+    host.Set(kCtrlModWheelId, 0.7f);
+    host.Slice();
+    host.Set(kPresetLoadingId, 1.0f);
+    const SliceResult loading = host.Slice();
+    EXPECT_TRUE(loading.changes.empty());
+    host.Set(kPresetLoadingId, 0.0f);
+    const SliceResult loaded = host.Slice();
+    ASSERT_EQ(ChangesWithId(loaded, kCtrlSustainOnOffId).size(), 1u);
+    ASSERT_EQ(ChangesWithId(loaded, kCtrlModWheelId).size(), 1u);
+    EXPECT_EQ(ChangesWithId(loaded, kCtrlSustainOnOffId)[0].value, 0.0f);
+    EXPECT_EQ(ChangesWithId(loaded, kCtrlModWheelId)[0].value, 0.0f);
+    float sustain = -1.0f;
+    EXPECT_FALSE(host.Interface().GetParameterValue(kCtrlSustainOnOffId, &sustain) && sustain != 0.0f);
+}
+
+TEST(VornakDataParameters, PathsAreCheckedBySizeAndId)
+{
+    VornakHost host;
+    const std::string tooLong(257, 'p');
+    const std::string path = "/nowhere/file.wav";
+    struct Case
+    {
+        std::uint32_t id;
+        std::string bytes;
+        bool accepted;
+        std::uint32_t sizeAfter;
+    };
+    const Case cases[] = {
+        {kSynth1SampleFilePathFirstId, tooLong, false, 256},
+        {kSynth2SampleFilePathFirstId + 5, tooLong, false, 256},
+        {kSynth1WavetableFilePathId, tooLong, false, 256},
+        {kImpulseResponseFilePathId, tooLong, false, 256},
+        {kMultiSample1Mic1FilePathId, tooLong, false, 257},
+        {kMultiSample2Mic2FilePathId, path, true, 17},
+        {kImpulseResponseFilePathId, path, true, 17},
+        {kFeedbackBigChunkId, path, true, 17},
+        {kAssignedDestinationsId, path, true, 17},
+        {kMpeEnabledId, path, false, 17},
+        {5, path, false, 17},
+    };
+    for (const Case& c : cases)
+    {
+        const auto [accepted, size] = host.SetData(c.id, c.bytes);
+        EXPECT_EQ(accepted, c.accepted) << c.id;
+        EXPECT_EQ(size, c.sizeAfter) << c.id;
+    }
+    std::uint32_t size = 4;
+    EXPECT_FALSE(host.Interface().SetDataParameter(kSynth1SampleFilePathFirstId, nullptr, &size));
+}
+
+TEST(VornakDataParameters, ASampleLoadKeepsTheProcessorBusyUntilItIsInstalled)
+{
+    SKIP_WITHOUT_TOOL("sox");
+    const std::string path = samplefiles::MakeSine("slot.wav", 44100, 2, "0.5");
+    ASSERT_FALSE(path.empty());
+    VornakHost host;
+    Vornak& engine = host.Engine();
+    EXPECT_FALSE(host.Interface().IsBusy());
+    ASSERT_TRUE(host.SetData(kSynth2SampleFilePathFirstId + 1, path).first);
+    EXPECT_TRUE(host.Interface().IsBusy());
+    const auto& sample = engine.GetSampleManager().GetSample(7);
+    bool busyUntilInstalled = true;
+    ASSERT_TRUE(host.SliceUntil([&] {
+        if (sample == nullptr)
+            busyUntilInstalled = busyUntilInstalled && host.Interface().IsBusy();
+        return sample != nullptr;
+    }));
+    EXPECT_TRUE(busyUntilInstalled);
+    EXPECT_FALSE(host.Interface().IsBusy());
+    EXPECT_EQ(std::to_string(sample->frames), samplefiles::Soxi("s", path));
+    EXPECT_EQ(std::to_string(sample->channels), samplefiles::Soxi("c", path));
+    EXPECT_EQ(std::to_string(static_cast<int>(sample->sampleRate)), samplefiles::Soxi("r", path));
+
+    // The same path again changes nothing and loads nothing.
+    ASSERT_TRUE(host.SetData(kSynth2SampleFilePathFirstId + 1, path).first);
+    EXPECT_FALSE(host.Interface().IsBusy());
+}
+
+TEST(VornakDataParameters, UnloadableSampleFilesEndTheBusyStateWithoutASample)
+{
+    VornakHost host;
+    Vornak& engine = host.Engine();
+    const std::string fifo = samplefiles::ScratchPath("busy.fifo");
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = samplefiles::ScratchPath("busy-folder");
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(host.SetData(kSynth1SampleFilePathFirstId, fifo).first);
+    ASSERT_TRUE(host.SetData(kSynth1SampleFilePathFirstId + 1, folder).first);
+    ASSERT_TRUE(host.SetData(kSynth1SampleFilePathFirstId + 2, "/dev/null").first);
+    EXPECT_TRUE(host.SliceUntil([&] { return !host.Interface().IsBusy(); }));
+    for (std::uint32_t slot = 0; slot < 3; ++slot)
+        EXPECT_EQ(engine.GetSampleManager().GetSample(slot), nullptr) << slot;
+}
+
+TEST(VornakDataParameters, AWavetablePathIsBusyUntilItsAnswerIsInstalled)
+{
+    VornakHost host;
+    ASSERT_TRUE(host.SetData(kSynth1WavetableFilePathId, "/tables/one.wav").first);
+    EXPECT_TRUE(host.Interface().IsBusy());
+    // One block sends the request, the next installs the answer.
+    host.Slice();
+    EXPECT_TRUE(host.Interface().IsBusy());
+    host.Slice();
+    EXPECT_FALSE(host.Interface().IsBusy());
+    EXPECT_EQ(std::string(host.Engine().GetWavetablePath(0).data(), host.Engine().GetWavetablePath(0).size()),
+              "/tables/one.wav");
+    // The same path again is no new request.
+    ASSERT_TRUE(host.SetData(kSynth1WavetableFilePathId, "/tables/one.wav").first);
+    EXPECT_FALSE(host.Interface().IsBusy());
+}
+
+TEST(VornakFeedback, NothingIsFedBackWhileTheEditorIsClosed)
+{
+    VornakHost host;
+    host.LoadPreset();
+    for (int i = 0; i < 64; ++i)
+    {
+        const SliceResult result = host.Slice();
+        EXPECT_TRUE(result.packets.empty()) << i;
+        for (const float sample : host.Auxiliary(0))
+            ASSERT_EQ(sample, 0.0f);
+    }
+    EXPECT_EQ(host.Engine().GetFeedbackBlockCounter(), 0);
+}
+
+TEST(VornakFeedback, ASnapshotAndAReportPassEveryThirtyTwoGatedBlocks)
+{
+    VornakHost host;
+    host.LoadPreset();
+    host.Slice();
+    // A route from source 3 to destination 171 makes source 3 assigned.
+    host.Set(RouteAmountId(3, 171), 0.9f);
+    host.Set(kGuiVisibleId, 1.0f);
+    const SliceResult opened = host.Slice();
+    // Opening the editor sends both parts' playable notes.
+    for (const std::int32_t id : {20150, 20151})
+    {
+        ASSERT_EQ(PacketsWithId(opened, id).size(), 1u) << id;
+        EXPECT_EQ(PacketsWithId(opened, id)[0].size, 128);
+    }
+    const std::vector<std::pair<std::int32_t, std::int64_t>> reportPass = {
+        {20138, 1576}, {20139, 136}, {20174, 25}, {20134, 164}, {20135, 164}, {20136, 6144}, {20137, 6144}};
+    for (int round = 0; round < 3; ++round)
+    {
+        // The opening block was gated block 1 of the first round.
+        for (int block = round == 0 ? 1 : 0; block < 31; ++block)
+        {
+            const SliceResult quiet = host.Slice();
+            EXPECT_TRUE(quiet.packets.empty()) << round << " " << block;
+            EXPECT_TRUE(quiet.changes.empty()) << round << " " << block;
+        }
+        const SliceResult report = host.Slice();
+        std::size_t expected = 0;
+        for (const auto& [id, size] : reportPass)
+        {
+            if (id == 20174 && round > 0)
+            {
+                // Sent only when the assignment changed.
+                EXPECT_TRUE(PacketsWithId(report, id).empty());
+                continue;
+            }
+            const auto packets = PacketsWithId(report, id);
+            ASSERT_EQ(packets.size(), 1u) << id;
+            EXPECT_EQ(packets[0].size, size) << id;
+            ++expected;
+        }
+        EXPECT_EQ(report.packets.size(), expected);
+        // Two values for each of the ten displayed-voice rows.
+        EXPECT_EQ(report.changes.size(), 20u);
+        for (const std::int32_t id : {924, 925, 961, 962, 998, 999, 1035, 1036, 1072, 1073, 1109, 1110, 206, 207,
+                                      557, 558, 73, 74, 98, 99})
+            EXPECT_EQ(ChangesWithId(report, id).size(), 1u) << id;
+        if (round == 0)
+        {
+            const auto* assigned = static_cast<const std::uint8_t*>(PacketsWithId(report, 20174)[0].data);
+            for (std::uint32_t source = 0; source < 25; ++source)
+                EXPECT_EQ(assigned[source], source == 3 ? 0xFF : 0) << source;
+        }
+        // The three snapshot records take turns.
+        EXPECT_EQ(host.Engine().GetFeedbackBufferIndex(), (round + 1) % 3);
+        const auto* snapshot = static_cast<const std::uint8_t*>(PacketsWithId(report, 20138)[0].data);
+        EXPECT_EQ(snapshot, reinterpret_cast<const std::uint8_t*>(&host.Engine().GetModulationSnapshot(round % 3)));
+        // Sources at rest read 127, destinations at 0 read 0.
+        EXPECT_EQ(snapshot[0], 127);
+        EXPECT_EQ(snapshot[199], 127);
+        EXPECT_EQ(snapshot[200], 0);
+    }
+}
+
+TEST(VornakLifetime, DestroyingTheProcessorEndsEveryThreadItStarted)
+{
+    const std::size_t before = threads::Count();
+    for (int round = 0; round < 3; ++round)
+    {
+        VornakHost host;
+        // Three render workers and the sample manager's resource worker,
+        // which name themselves once they run.
+        EXPECT_EQ(threads::Count(), before + 4);
+        EXPECT_TRUE(samplefiles::RunUntil([] {}, [] {
+            return threads::CountNamed("Processing Thre") == 3 && threads::CountNamed("Resource worker") == 1;
+        }));
+        host.Midi(0x90, 60, 100);
+        host.Midi(0x90, 64, 100);
+        host.Slice();
+        host.Destroy();
+        EXPECT_EQ(threads::Count(), before);
+    }
+    // Destroyed right after construction, before any block.
+    auto raw = std::unique_ptr<DsplibProcessor<Vornak>>(DsplibProcessor<Vornak>::Create());
+    raw.reset();
+    EXPECT_EQ(threads::Count(), before);
+}
+
+TEST(VornakMulticore, TheSameNotesRenderTheSameWithAndWithoutTheRenderWorkers)
+{
+    struct Render
+    {
+        std::vector<float> left;
+        std::vector<float> right;
+        std::size_t parallelBlocks = 0;
+        std::size_t mostWorkers = 0;
+    };
+    const auto render = [](bool multicore) {
+        VornakHost host;
+        host.Set(kMulticoreId, multicore ? 1.0f : 0.0f);
+        host.Set(kGuiVisibleId, 1.0f);
+        host.LoadPreset();
+        Render result;
+        std::size_t activeBefore = 0;
+        for (int block = 0; block < 400; ++block)
+        {
+            if (block % 20 == 0 && block < 340)
+                host.Midi(0x90, static_cast<std::uint8_t>(40 + block / 20), 100);
+            if (block % 20 == 10 && block >= 200)
+                host.Midi(0x80, static_cast<std::uint8_t>(40 + (block - 200) / 20), 0);
+            host.Slice();
+            Vornak& engine = host.Engine();
+            // The workers are woken for the voices that sound when the block
+            // starts.
+            EXPECT_EQ(engine.IsParallelBlock(), multicore && activeBefore >= 2);
+            if (engine.IsParallelBlock())
+            {
+                ++result.parallelBlocks;
+                EXPECT_EQ(engine.GetEngagedWorkerCount(), std::min<std::size_t>(activeBefore - 1, 3));
+                result.mostWorkers = std::max(result.mostWorkers, engine.GetEngagedWorkerCount());
+            }
+            activeBefore = engine.ActiveCount();
+            result.left.insert(result.left.end(), host.Output(0).begin(), host.Output(0).end());
+            result.right.insert(result.right.end(), host.Output(1).begin(), host.Output(1).end());
+        }
+        return result;
+    };
+    const Render serial = render(false);
+    const Render parallel = render(true);
+    EXPECT_EQ(serial.parallelBlocks, 0u);
+    EXPECT_GT(parallel.parallelBlocks, 100u);
+    EXPECT_EQ(parallel.mostWorkers, 3u);
+    ASSERT_EQ(serial.left.size(), parallel.left.size());
+    EXPECT_EQ(std::memcmp(serial.left.data(), parallel.left.data(), serial.left.size() * sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(serial.right.data(), parallel.right.data(), serial.right.size() * sizeof(float)), 0);
+}
+
+TEST(VornakMulticore, OneVoiceNeverWakesAWorker)
+{
+    VornakHost host;
+    host.Set(kMulticoreId, 1.0f);
+    host.Midi(0x90, 60, 100);
+    for (int block = 0; block < 10; ++block)
+    {
+        host.Slice();
+        EXPECT_FALSE(host.Engine().IsParallelBlock());
+    }
+    host.Midi(0x90, 62, 100);
+    host.Slice();
+    host.Slice();
+    EXPECT_TRUE(host.Engine().IsParallelBlock());
+    EXPECT_EQ(host.Engine().GetEngagedWorkerCount(), 1u);
+}
