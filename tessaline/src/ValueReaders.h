@@ -61,14 +61,14 @@ std::optional<uint8_t> readNoteNumber(std::string_view value);
 
 /** "on"/"off" in any case, or an integer (non-zero is on). */
 std::optional<bool> readOnOff(std::string_view value);
-/** As readOnOff; the spec is accepted for a uniform reader shape and not used. */
+/** As readOnOff; the value spec is accepted for a uniform reader shape and not used. */
 std::optional<bool> readOnOff(std::string_view value, const ValueSpec<bool>& spec);
 /** "auto" gives -1, "off"/"on" 0/1, an integer 1 when not zero and 0 when zero. */
 std::optional<int32_t> readOnOffAuto(std::string_view value, const ValueSpec<int32_t>& spec);
 
 // Enumeration readers. The whole text must be one of the words, letter case
 // included. An unknown word gives no value and, when a listener is given, a
-// warning "Unknown ...: <text>" with `span`. The spec is not used.
+// warning "Unknown ...: <text>" with `span`. The value spec is not used.
 std::optional<int32_t> readTrigger(std::string_view value, const ValueSpec<int32_t>& spec,
     ParserListener* listener = nullptr, const SourceSpan& span = {});
 std::optional<int32_t> readCrossfadeCurve(std::string_view value, const ValueSpec<int32_t>& spec,
