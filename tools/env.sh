@@ -2,7 +2,7 @@
 # ccache hits from any checkout folder: paths are rewritten relative to it.
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
-export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-12G}"
 ORVELLA_JOBS="${ORVELLA_JOBS:-$(nproc)}"
 # Sanitizer settings for the test run.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"

@@ -18,6 +18,8 @@ PACKAGES=(
   juce-modules-source juce-tools
   libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
   libfreetype-dev libfontconfig1-dev libgl-dev libasound2-dev
+  # image codecs of the graphics module (Debian builds them against these)
+  libpng-dev libjpeg-dev
   # libraries loaded at run time by name
   libsndfile1 libsqlite3-0
   # real tools the tests check our output against

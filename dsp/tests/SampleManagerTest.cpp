@@ -106,9 +106,12 @@ TEST_F(SampleManagerTest, LoadsFilesWithTheFramesChannelsAndRateSoxiReports)
         EXPECT_EQ(sample->right.size(), sample->channels == 2 ? sample->frames : 0u);
         // sox wrote a sine of about half scale; it is normalised to full scale.
         EXPECT_NEAR(sample->normGain, 2.0f, 0.05f);
+        // The louder channel reaches full scale (sox dithers each channel on
+        // its own, so the other one may stay a hair below).
         float peak = 0.0f;
-        for (const float s : sample->left)
-            peak = std::max(peak, std::fabs(s));
+        for (const auto* channel : {&sample->left, &sample->right})
+            for (const float s : *channel)
+                peak = std::max(peak, std::fabs(s));
         EXPECT_NEAR(peak, 1.0f, 1e-5f);
         EXPECT_FALSE(mManager.IsLoading(slot));
     }

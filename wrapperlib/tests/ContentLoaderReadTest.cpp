@@ -228,6 +228,25 @@ TEST(ContentLoaderRead, MissingMandatoryParameterLogsTheFinalLineWithThePath)
                           .size());
 }
 
+TEST(ContentLoaderRead, TheWrapperCheckingProgramNeedsNoMandatoryParameters)
+{
+    const PreparedContents contents = Prepare("err_missing_mandatory.xml");
+    if (Quilvane::Resources::GetInstance()->IsWrapperLibTestModule())
+    {
+        ContentLoader loader(paramtest::FreshInstrument(), 1, {});
+        EXPECT_EQ(Quilvane::MultiThreadLoader::kLoaded, loader.Load(contents.mPath, "Host"));
+        return;
+    }
+    // Run this very test again from a copy of the program under the checking
+    // program's name.
+    const std::string folder = testsupport::FreshScratchFolder("checkprog");
+    const std::string copy = folder + "/wrapperlibtests";
+    fs::copy_file("/proc/self/exe", copy, fs::copy_options::overwrite_existing);
+    fs::permissions(copy, fs::perms::owner_exec, fs::perm_options::add);
+    EXPECT_EQ(0, testsupport::RunCommand(testsupport::ShellQuote(copy) +
+                                         " --gtest_filter=ContentLoaderRead.TheWrapperCheckingProgramNeedsNoMandatoryParameters"));
+}
+
 TEST(ContentLoaderRead, AFailedReadCanBeRetriedByALaterInstance)
 {
     const PreparedContents contents = Prepare("err_automatic_duplicate.xml");

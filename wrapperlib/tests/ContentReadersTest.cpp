@@ -316,3 +316,40 @@ TEST(ContentValueRanges, HugeRangesAreRefusedBeforeAllocation)
     EXPECT_EQ(16u, r.info.mNamedItemLists.Find("Ok")->Size());
 }
 } // namespace
+
+namespace
+{
+TEST(ContentVersionedItemLists, EveryVersionIsKeptAndTheNewestIsCurrent)
+{
+    Reader r;
+    ContentLoader::ReadItemLists(r.Parse("<r><item_list name='Old'><item text='a'/><item text='b'/></item_list>"
+                                         "<item_list name='New'><item text='a'/><item text='b'/><item text='c'/>"
+                                         "</item_list></r>"),
+                                 r.info, false);
+    const ParamItemList* oldList = r.info.mNamedItemLists.Find("Old");
+    const ParamItemList* newList = r.info.mNamedItemLists.Find("New");
+    ASSERT_NE(nullptr, oldList);
+    ASSERT_NE(nullptr, newList);
+
+    // 1.10.0 is newer than 1.2.0: versions compare as numbers, not as text.
+    const ParameterDescriptor d = r.Param("<param name='Mode'><item_list name='Old' version='1.2.0'/>"
+                                          "<item_list name='New' version='1.10.0'/></param>");
+    ASSERT_EQ(2u, d.mVersionedMappings.size());
+    EXPECT_EQ(oldList, d.mVersionedMappings[0].mItemList);
+    EXPECT_EQ(newList, d.mVersionedMappings[1].mItemList);
+    EXPECT_EQ(Quilvane::stlutils::Version("1.2.0"), d.mVersionedMappings[0].mVersion);
+    EXPECT_EQ(newList, d.mItemList);
+    EXPECT_TRUE(d.mIsList);
+
+    EXPECT_EQ(2u, r.Param("<param name='Same'><item_list name='Old' version='2.0'/>"
+                          "<item_list name='New' version='2.0'/></param>")
+                      .mVersionedMappings.size());
+    EXPECT_ERROR(r.Param("<param name='Back'><item_list name='Old' version='2.0'/>"
+                         "<item_list name='New' version='1.9.9'/></param>"),
+                 "Versionned item lists must be ordered by version number");
+    EXPECT_ERROR(r.Param("<param name='Ghost'><item_list name='Nope' version='1.0'/></param>"),
+                 "Item List Nope not existing");
+    // A plain parameter keeps no versioned entries.
+    EXPECT_TRUE(r.Param("<param name='Plain'><item text='x'/></param>").mVersionedMappings.empty());
+}
+} // namespace

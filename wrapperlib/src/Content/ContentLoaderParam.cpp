@@ -199,9 +199,7 @@ void ReadDiscrete(const Node& element, const ParamAttributes& attributes, Parame
         QUILVANE_THROW(d.mName + ": can't have versionned item_list and normal items in the same param.");
     if (versioned)
     {
-        // Only the newest list is kept as the parameter's list; the order is still checked.
-        stlutils::Version last;
-        bool any = false;
+        // Every version's list is kept; the newest one is the parameter's current list.
         for (const Node* child = element.first_node("item_list"); child != nullptr;
              child = child->next_sibling("item_list"))
         {
@@ -211,10 +209,9 @@ void ReadDiscrete(const Node& element, const ParamAttributes& attributes, Parame
                 QUILVANE_THROW("Item List " + listName + " not existing");
             const stlutils::Version version(
                 XMLUtils::ReplaceStringConstants(Required(*child, "version"), info.mStringConstants));
-            if (any && version < last)
+            if (!d.mVersionedMappings.empty() && version < d.mVersionedMappings.back().mVersion)
                 QUILVANE_THROW("Versionned item lists must be ordered by version number");
-            last = version;
-            any = true;
+            d.mVersionedMappings.push_back({version, MappingTools::PotardMapping{}, list});
             d.mItemList = list;
         }
     }

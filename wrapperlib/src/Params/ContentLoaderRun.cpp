@@ -10,6 +10,7 @@
 
 #include "CException.h"
 #include "CLog.h"
+#include "Resources.h"
 #include "stlutils.h"
 #include "xml_tools.h"
 
@@ -319,7 +320,9 @@ bool ContentLoader::CheckMandatoryParameters()
         }
     }
 
-    if (mMode != 0)
+    // The wrapper library's own checking program reads contents without the
+    // controller's mandatory parameters.
+    if (mMode != 0 && !Resources::GetInstance()->IsWrapperLibTestModule())
         for (const char* name : {"VST3_CtrlAllSoundsOff", "VST3_CtrlAllNotesOff"})
         {
             ParameterDescriptor* found = find(name);

@@ -17,11 +17,14 @@
 
 namespace Quilvane::WrapperLib
 {
-/** A mapping that a content version introduced. */
+/** What a content version introduced: a mapping, or an item list (then the
+    mapping stays linear). */
 struct ParamVersionedMapping
 {
     stlutils::Version mVersion;
     MappingTools::PotardMapping mMapping;
+    /** Not owned; none for a versioned mapping. */
+    const ParamItemList* mItemList = nullptr;
 };
 
 class ParameterDescriptor

@@ -1,0 +1,71 @@
+# VST3 bundles in the Linux layout.
+#
+# orvella_add_vst3_bundle(<target> BUNDLE_NAME <Name> SOURCES <src...> LIBS <libs...>
+#                         [RESOURCES_DIR <dir>] [EXTRA_LIBRARIES <targets...>])
+#
+# Builds the module <Name>.so into
+#   ${CMAKE_BINARY_DIR}/bundles/<Name>.vst3/Contents/x86_64-linux/
+# and, after every build of <target>:
+#   - copies the file of each EXTRA_LIBRARIES target (for example the processor
+#     library) next to the module, so that it is found beside it at run time;
+#   - mirrors RESOURCES_DIR into <Name>.vst3/Contents/Resources/.
+# A version script exports only the entry points a host looks up
+# (ModuleEntry, ModuleExit, GetPluginFactory, VSTPluginMain); every other
+# symbol, the statically linked libraries' included, stays local, so the
+# module's copies of shared code never collide with the host's.
+#
+# The bundle folder is available afterwards as the target property
+# ORVELLA_BUNDLE_DIR, and the module file as $<TARGET_FILE:<target>>.
+
+function(orvella_add_vst3_bundle target)
+  cmake_parse_arguments(ARG "" "BUNDLE_NAME;RESOURCES_DIR" "SOURCES;LIBS;EXTRA_LIBRARIES" ${ARGN})
+  if(NOT ARG_BUNDLE_NAME)
+    message(FATAL_ERROR "orvella_add_vst3_bundle(${target}): BUNDLE_NAME is required")
+  endif()
+  if(NOT ARG_SOURCES)
+    message(FATAL_ERROR "orvella_add_vst3_bundle(${target}): SOURCES is required")
+  endif()
+
+  set(_exports_map "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/OrvellaVst3Exports.map")
+  set(_bundle_dir "${CMAKE_BINARY_DIR}/bundles/${ARG_BUNDLE_NAME}.vst3")
+  set(_binary_dir "${_bundle_dir}/Contents/x86_64-linux")
+
+  add_library(${target} MODULE ${ARG_SOURCES})
+  set_target_properties(${target} PROPERTIES
+    PREFIX ""
+    SUFFIX ".so"
+    OUTPUT_NAME "${ARG_BUNDLE_NAME}"
+    LIBRARY_OUTPUT_DIRECTORY "${_binary_dir}"
+    POSITION_INDEPENDENT_CODE ON
+    LINK_DEPENDS "${_exports_map}"
+    ORVELLA_BUNDLE_DIR "${_bundle_dir}")
+  if(ARG_LIBS)
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  endif()
+  # The entry points usually live in static libraries (the platform layer,
+  # the wrapper): asking for them pulls their objects into the module.
+  target_link_options(${target} PRIVATE
+    "LINKER:--version-script=${_exports_map}"
+    "LINKER:--undefined=ModuleEntry"
+    "LINKER:--undefined=ModuleExit"
+    "LINKER:--undefined=GetPluginFactory"
+    "LINKER:--no-undefined")
+  orvella_warnings(${target})
+
+  # The libraries installed beside the module.
+  foreach(_extra IN LISTS ARG_EXTRA_LIBRARIES)
+    add_dependencies(${target} ${_extra})
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different "$<TARGET_FILE:${_extra}>" "${_binary_dir}/"
+      VERBATIM)
+  endforeach()
+
+  # The installed content (description files, images, ...).
+  if(ARG_RESOURCES_DIR)
+    get_filename_component(_resources "${ARG_RESOURCES_DIR}" ABSOLUTE)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E remove_directory "${_bundle_dir}/Contents/Resources"
+      COMMAND ${CMAKE_COMMAND} -E copy_directory "${_resources}" "${_bundle_dir}/Contents/Resources"
+      VERBATIM)
+  endif()
+endfunction()

@@ -1,0 +1,46 @@
+#pragma once
+
+// The GUI toolkit's message loop inside a VST3 plug-in on Linux.
+//
+// While no host run loop is attached, a message thread of our own runs the
+// toolkit's dispatch loop, so timers and posted messages run in every host,
+// including one that never opens an editor. When an editor receives the
+// host's run loop, dispatching moves to the host's UI thread: the toolkit's
+// file descriptors and a timer are registered with the host, and our thread
+// stops until the run loop is detached again.
+//
+// An exception escaping a posted action or a timer callback is caught and
+// logged (category "gui"); it never reaches the host.
+
+#include "pluginterfaces/gui/iplugview.h"
+
+namespace Quilvane {
+namespace Vst3Platform {
+
+// Takes one reference on the loop (one per plug-in instance). The first
+// creates the toolkit's message manager and starts the message thread.
+void AcquireMessageLoop ();
+
+// Drops one reference. The last stops the message thread, detaches from any
+// host run loop and shuts the toolkit's message side down, so that no thread
+// of ours is left running. Extra releases are ignored.
+void ReleaseMessageLoop ();
+
+// Moves dispatching onto the host's run loop; call it on the host's UI
+// thread (which becomes the toolkit's message thread). Nested attachments of
+// the same run loop are counted; a different run loop while one is attached
+// is refused, and so is any run loop while no reference is held. Returns
+// true when the run loop is (now) in use.
+bool AttachHostRunLoop (Steinberg::Linux::IRunLoop* runLoop);
+
+// Balances AttachHostRunLoop; the last detach unregisters our handlers and
+// restarts our own message thread while references remain.
+void DetachHostRunLoop ();
+
+// The loop's state, for diagnostics and tests.
+int GetMessageLoopReferenceCount ();
+bool IsOwnMessageThreadRunning ();
+bool IsHostRunLoopAttached ();
+
+} // namespace Vst3Platform
+} // namespace Quilvane

@@ -1,0 +1,369 @@
+#include "vst3platform/MessageLoop.h"
+
+#include "CLog.h"
+
+#include <juce_events/juce_events.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace juce {
+// Dispatches what is pending on the toolkit's Linux event loop (defined by
+// the toolkit next to its message queue); answers true when something ran.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace Quilvane {
+namespace Vst3Platform {
+namespace {
+
+using namespace Steinberg;
+
+constexpr const char* kLogCategory = "gui";
+// How often the host's timer lets us catch up on work that did not come
+// through a file descriptor.
+constexpr Linux::TimerInterval kHostTimerMs = 10;
+// Upper bound on one wait of our own thread, so that file descriptors the
+// toolkit adds later are picked up without a wake-up.
+constexpr int kMaxWaitMs = 50;
+
+// Runs one dispatch step and keeps any exception from travelling further.
+template <class Fn>
+bool Guarded (const char* where, Fn&& fn)
+{
+    try
+    {
+        return fn ();
+    }
+    catch (const std::exception& e)
+    {
+        CLog::LogParts (kLogCategory, CLog::kError, "[MessageLoop] exception in ", where, ": ", e.what ());
+    }
+    catch (...)
+    {
+        CLog::LogParts (kLogCategory, CLog::kError, "[MessageLoop] unknown exception in ", where);
+    }
+    return true; // something ran (and failed): look again
+}
+
+// Runs everything that is ready now.
+void DispatchPending ()
+{
+    // Bounded, so a callback that keeps re-posting itself cannot starve the
+    // caller (the host's UI thread in particular).
+    for (int i = 0; i < 256; ++i)
+        if (! Guarded ("message dispatch", [] { return juce::dispatchNextMessageOnSystemQueue (true); }))
+            break;
+}
+
+// The handler object registered with the host's run loop. It lives as long
+// as the module (hosts may hold it a little after unregistering), so its
+// reference count only answers.
+class HostRunLoopHandler final : public Linux::IEventHandler, public Linux::ITimerHandler
+{
+public:
+    void PLUGIN_API onFDIsSet (Linux::FileDescriptor fd) override
+    {
+        Guarded ("file descriptor callback", [fd] {
+            juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
+            return true;
+        });
+    }
+
+    void PLUGIN_API onTimer () override { DispatchPending (); }
+
+    tresult PLUGIN_API queryInterface (const TUID _iid, void** obj) override
+    {
+        if (obj == nullptr)
+            return kInvalidArgument;
+        if (FUnknownPrivate::iidEqual (_iid, Linux::IEventHandler::iid) || FUnknownPrivate::iidEqual (_iid, FUnknown::iid))
+        {
+            *obj = static_cast<Linux::IEventHandler*> (this);
+            addRef ();
+            return kResultOk;
+        }
+        if (FUnknownPrivate::iidEqual (_iid, Linux::ITimerHandler::iid))
+        {
+            *obj = static_cast<Linux::ITimerHandler*> (this);
+            addRef ();
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef () override { return ++mRefs; }
+    uint32 PLUGIN_API release () override { return --mRefs; }
+
+private:
+    std::atomic<uint32> mRefs {1};
+};
+
+// Follows the toolkit's file descriptors while the host's run loop is in use.
+class FdListener final : public juce::LinuxEventLoopInternal::Listener
+{
+public:
+    void fdCallbacksChanged () override;
+};
+
+struct LoopState
+{
+    std::recursive_mutex mutex;
+    int refCount = 0;
+
+    // Our own message thread.
+    std::thread thread;
+    std::atomic<bool> stopThread {false};
+    int wakeFd = -1;
+
+    // The host's run loop.
+    Linux::IRunLoop* hostRunLoop = nullptr;
+    int hostAttachCount = 0;
+    std::vector<int> registeredFds;
+
+    // Interrupts the message thread's wait.
+    void Wake ()
+    {
+        if (wakeFd >= 0)
+        {
+            const uint64_t one = 1;
+            [[maybe_unused]] auto n = ::write (wakeFd, &one, sizeof (one));
+        }
+    }
+
+    // Unloading the module while references remain: our thread must not run
+    // on into unmapped code.
+    ~LoopState ()
+    {
+        if (thread.joinable ())
+        {
+            stopThread = true;
+            Wake ();
+            thread.join ();
+        }
+        if (wakeFd >= 0)
+            ::close (wakeFd);
+    }
+};
+
+LoopState& State ()
+{
+    static LoopState state;
+    return state;
+}
+
+HostRunLoopHandler& Handler ()
+{
+    static HostRunLoopHandler handler;
+    return handler;
+}
+
+FdListener& Listener ()
+{
+    static FdListener listener;
+    return listener;
+}
+
+void ThreadBody (LoopState* s)
+{
+    pthread_setname_np (pthread_self (), "QlvnMessageLoop");
+    juce::MessageManager::getInstance ()->setCurrentThreadAsMessageThread ();
+
+    while (! s->stopThread.load ())
+    {
+        DispatchPending ();
+
+        std::vector<pollfd> fds;
+        fds.push_back ({s->wakeFd, POLLIN, 0});
+        for (int fd : juce::LinuxEventLoopInternal::getRegisteredFds ())
+            fds.push_back ({fd, POLLIN, 0});
+        if (::poll (fds.data (), fds.size (), kMaxWaitMs) > 0 && (fds[0].revents & POLLIN) != 0)
+        {
+            uint64_t value = 0;
+            [[maybe_unused]] auto n = ::read (s->wakeFd, &value, sizeof (value));
+        }
+    }
+}
+
+// Both helpers below expect the state's mutex to be held.
+void StartThreadLocked (LoopState& s)
+{
+    if (s.thread.joinable ())
+        return;
+    s.stopThread = false;
+    s.thread = std::thread (ThreadBody, &s);
+}
+
+void StopThreadLocked (LoopState& s)
+{
+    if (! s.thread.joinable ())
+        return;
+    s.stopThread = true;
+    s.Wake ();
+    if (s.thread.get_id () == std::this_thread::get_id ())
+    {
+        // Stopped from one of its own callbacks: it leaves its loop as soon
+        // as that callback returns.
+        s.thread.detach ();
+        return;
+    }
+    s.thread.join ();
+}
+
+void UnregisterHostFdsLocked (LoopState& s)
+{
+    if (s.hostRunLoop != nullptr && ! s.registeredFds.empty ())
+        s.hostRunLoop->unregisterEventHandler (&Handler ());
+    s.registeredFds.clear ();
+}
+
+void RegisterHostFdsLocked (LoopState& s)
+{
+    UnregisterHostFdsLocked (s);
+    if (s.hostRunLoop == nullptr)
+        return;
+    for (int fd : juce::LinuxEventLoopInternal::getRegisteredFds ())
+        if (s.hostRunLoop->registerEventHandler (&Handler (), fd) == kResultOk)
+            s.registeredFds.push_back (fd);
+}
+
+void FdListener::fdCallbacksChanged ()
+{
+    LoopState& s = State ();
+    std::lock_guard<std::recursive_mutex> lock (s.mutex);
+    if (s.hostRunLoop != nullptr)
+        RegisterHostFdsLocked (s);
+}
+
+void DetachHostLocked (LoopState& s)
+{
+    if (s.hostRunLoop == nullptr)
+        return;
+    juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener (Listener ());
+    UnregisterHostFdsLocked (s);
+    s.hostRunLoop->unregisterTimer (&Handler ());
+    s.hostRunLoop->release ();
+    s.hostRunLoop = nullptr;
+    s.hostAttachCount = 0;
+}
+
+} // namespace
+
+void AcquireMessageLoop ()
+{
+    LoopState& s = State ();
+    std::lock_guard<std::recursive_mutex> lock (s.mutex);
+    if (s.refCount++ > 0)
+        return;
+    if (s.wakeFd < 0)
+        s.wakeFd = ::eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
+    juce::MessageManager::getInstance ();
+    if (s.hostRunLoop == nullptr)
+        StartThreadLocked (s);
+}
+
+void ReleaseMessageLoop ()
+{
+    LoopState& s = State ();
+    std::lock_guard<std::recursive_mutex> lock (s.mutex);
+    if (s.refCount == 0)
+        return;
+    if (--s.refCount > 0)
+        return;
+
+    DetachHostLocked (s);
+    const bool fromOwnThread = s.thread.joinable () && s.thread.get_id () == std::this_thread::get_id ();
+    StopThreadLocked (s);
+    if (fromOwnThread)
+    {
+        // The toolkit's objects are in use by this very call stack; they stay
+        // until the next acquisition or the process ends.
+        CLog::LogParts (kLogCategory, CLog::kWarning, "[MessageLoop] released from its own thread");
+        return;
+    }
+
+    // Objects the toolkit deletes at shut-down include its timer thread.
+    juce::MessageManager::getInstance ()->setCurrentThreadAsMessageThread ();
+    Guarded ("shut-down", [] {
+        juce::DeletedAtShutdown::deleteAll ();
+        juce::MessageManager::deleteInstance ();
+        return true;
+    });
+    if (s.wakeFd >= 0)
+    {
+        ::close (s.wakeFd);
+        s.wakeFd = -1;
+    }
+}
+
+bool AttachHostRunLoop (Linux::IRunLoop* runLoop)
+{
+    if (runLoop == nullptr)
+        return false;
+    LoopState& s = State ();
+    std::lock_guard<std::recursive_mutex> lock (s.mutex);
+    // Only a plug-in instance (one holding a reference) hands us a run loop.
+    if (s.refCount == 0)
+        return false;
+    if (s.hostRunLoop != nullptr)
+    {
+        if (s.hostRunLoop != runLoop)
+            return false;
+        ++s.hostAttachCount;
+        return true;
+    }
+
+    StopThreadLocked (s);
+    juce::MessageManager::getInstance ()->setCurrentThreadAsMessageThread ();
+    runLoop->addRef ();
+    s.hostRunLoop = runLoop;
+    s.hostAttachCount = 1;
+    RegisterHostFdsLocked (s);
+    runLoop->registerTimer (&Handler (), kHostTimerMs);
+    juce::LinuxEventLoopInternal::registerLinuxEventLoopListener (Listener ());
+    return true;
+}
+
+void DetachHostRunLoop ()
+{
+    LoopState& s = State ();
+    std::lock_guard<std::recursive_mutex> lock (s.mutex);
+    if (s.hostRunLoop == nullptr)
+        return;
+    if (--s.hostAttachCount > 0)
+        return;
+    DetachHostLocked (s);
+    if (s.refCount > 0)
+        StartThreadLocked (s);
+}
+
+int GetMessageLoopReferenceCount ()
+{
+    LoopState& s = State ();
+    std::lock_guard<std::recursive_mutex> lock (s.mutex);
+    return s.refCount;
+}
+
+bool IsOwnMessageThreadRunning ()
+{
+    LoopState& s = State ();
+    std::lock_guard<std::recursive_mutex> lock (s.mutex);
+    return s.thread.joinable ();
+}
+
+bool IsHostRunLoopAttached ()
+{
+    LoopState& s = State ();
+    std::lock_guard<std::recursive_mutex> lock (s.mutex);
+    return s.hostRunLoop != nullptr;
+}
+
+} // namespace Vst3Platform
+} // namespace Quilvane

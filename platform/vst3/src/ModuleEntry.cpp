@@ -1,0 +1,52 @@
+#include "vst3platform/ModuleEntry.h"
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+std::mutex gEntryMutex;
+int gEntryCount = 0;
+std::atomic<void*> gModuleHandle {nullptr};
+
+} // namespace
+
+extern "C" __attribute__ ((visibility ("default"))) bool ModuleEntry (void* sharedLibraryHandle)
+{
+    std::lock_guard<std::mutex> lock (gEntryMutex);
+    if (gEntryCount++ == 0)
+        gModuleHandle = sharedLibraryHandle;
+    return true;
+}
+
+extern "C" __attribute__ ((visibility ("default"))) bool ModuleExit ()
+{
+    std::lock_guard<std::mutex> lock (gEntryMutex);
+    // An unbalanced exit is refused rather than driving the count negative.
+    if (gEntryCount == 0)
+        return false;
+    if (--gEntryCount == 0)
+        gModuleHandle = nullptr;
+    return true;
+}
+
+namespace Quilvane {
+namespace Vst3Platform {
+
+void* GetModuleHandle ()
+{
+    return gModuleHandle.load ();
+}
+
+std::string GetModulePath ()
+{
+    Dl_info info {};
+    if (dladdr (reinterpret_cast<void*> (&GetModulePath), &info) == 0 || info.dli_fname == nullptr)
+        return {};
+    return info.dli_fname;
+}
+
+} // namespace Vst3Platform
+} // namespace Quilvane

@@ -1,0 +1,318 @@
+// The plug-in's message loop: our own message thread while no host run loop
+// is attached, the host's run loop when one is, exceptions kept inside, and
+// nothing of ours left running after the last release.
+
+#include "vst3platform/MessageLoop.h"
+
+#include "LogLinesCapture.h"
+
+#include <juce_events/juce_events.h>
+
+#include <dirent.h>
+#include <poll.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+using namespace Quilvane::Vst3Platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The threads the kernel lists for this process (a thread that was just
+// joined may stay listed for a moment; callers wait for the count to drop).
+int ThreadCount ()
+{
+    int count = 0;
+    if (DIR* dir = opendir ("/proc/self/task"))
+    {
+        while (dirent* entry = readdir (dir))
+            if (entry->d_name[0] != '.')
+                ++count;
+        closedir (dir);
+    }
+    return count;
+}
+
+// The thread count once it holds still for 20 ms.
+int SettledThreadCount ()
+{
+    int last = ThreadCount ();
+    for (int i = 0; i < 50; ++i)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        const int now = ThreadCount ();
+        if (now == last)
+            return now;
+        last = now;
+    }
+    return last;
+}
+
+bool WaitFor (const std::function<bool ()>& condition, std::chrono::milliseconds limit = 5000ms)
+{
+    const auto end = std::chrono::steady_clock::now () + limit;
+    while (std::chrono::steady_clock::now () < end)
+    {
+        if (condition ())
+            return true;
+        std::this_thread::sleep_for (2ms);
+    }
+    return condition ();
+}
+
+// Counts its callbacks; throws from the chosen ones.
+class CountingTimer : public juce::Timer
+{
+public:
+    std::atomic<int> calls {0};
+    int throwOnCall = -1;
+    void timerCallback () override
+    {
+        if (++calls == throwOnCall)
+            throw std::runtime_error ("timer failure");
+    }
+};
+
+// Stops a timer on the message thread, where timers belong.
+bool StopOnMessageThread (juce::Timer& timer)
+{
+    std::atomic<bool> stopped {false};
+    juce::MessageManager::callAsync ([&] {
+        timer.stopTimer ();
+        stopped = true;
+    });
+    return WaitFor ([&] { return stopped.load (); });
+}
+
+// A host run loop as a host implements it: handlers registered per file
+// descriptor and timers, run by the host's UI thread (here: the test).
+class FakeRunLoop : public Steinberg::Linux::IRunLoop
+{
+public:
+    std::mutex mutex;
+    std::vector<std::pair<Steinberg::Linux::IEventHandler*, int>> fds;
+    std::vector<Steinberg::Linux::ITimerHandler*> timers;
+    std::atomic<int> refs {1};
+
+    Steinberg::tresult PLUGIN_API registerEventHandler (Steinberg::Linux::IEventHandler* handler,
+                                                        Steinberg::Linux::FileDescriptor fd) override
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        fds.emplace_back (handler, fd);
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API unregisterEventHandler (Steinberg::Linux::IEventHandler* handler) override
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        std::vector<std::pair<Steinberg::Linux::IEventHandler*, int>> kept;
+        for (const auto& entry : fds)
+            if (entry.first != handler)
+                kept.push_back (entry);
+        fds = kept;
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API registerTimer (Steinberg::Linux::ITimerHandler* handler,
+                                                 Steinberg::Linux::TimerInterval) override
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        timers.push_back (handler);
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API unregisterTimer (Steinberg::Linux::ITimerHandler* handler) override
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        std::vector<Steinberg::Linux::ITimerHandler*> kept;
+        for (auto* timer : timers)
+            if (timer != handler)
+                kept.push_back (timer);
+        timers = kept;
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef () override { return ++refs; }
+    Steinberg::uint32 PLUGIN_API release () override { return --refs; }
+
+    // One turn of the host's loop: handlers of ready descriptors, then timers.
+    void RunOnce ()
+    {
+        std::vector<std::pair<Steinberg::Linux::IEventHandler*, int>> ready;
+        std::vector<Steinberg::Linux::ITimerHandler*> due;
+        {
+            std::lock_guard<std::mutex> lock (mutex);
+            for (const auto& entry : fds)
+            {
+                pollfd p {entry.second, POLLIN, 0};
+                if (::poll (&p, 1, 0) > 0)
+                    ready.push_back (entry);
+            }
+            due = timers;
+        }
+        for (const auto& entry : ready)
+            entry.first->onFDIsSet (entry.second);
+        for (auto* timer : due)
+            timer->onTimer ();
+    }
+};
+
+} // namespace
+
+TEST (MessageLoop, OwnThreadRunsPostedMessagesAndTimersAndLeavesNothingBehind)
+{
+    const int baseline = SettledThreadCount ();
+    AcquireMessageLoop ();
+    EXPECT_EQ (GetMessageLoopReferenceCount (), 1);
+    EXPECT_TRUE (IsOwnMessageThreadRunning ());
+
+    std::atomic<bool> ran {false};
+    std::atomic<bool> onOtherThread {false};
+    const auto testThread = std::this_thread::get_id ();
+    juce::MessageManager::callAsync ([&] {
+        onOtherThread = std::this_thread::get_id () != testThread
+                        && juce::MessageManager::getInstance ()->isThisTheMessageThread ();
+        ran = true;
+    });
+    ASSERT_TRUE (WaitFor ([&] { return ran.load (); }));
+    EXPECT_TRUE (onOtherThread);
+
+    {
+        CountingTimer timer;
+        timer.startTimer (5);
+        EXPECT_TRUE (WaitFor ([&] { return timer.calls >= 3; }));
+        ASSERT_TRUE (StopOnMessageThread (timer));
+    }
+
+    ReleaseMessageLoop ();
+    EXPECT_EQ (GetMessageLoopReferenceCount (), 0);
+    EXPECT_FALSE (IsOwnMessageThreadRunning ());
+    EXPECT_EQ (juce::MessageManager::getInstanceWithoutCreating (), nullptr);
+    // The message thread and the toolkit's timer thread are gone.
+    EXPECT_TRUE (WaitFor ([&] { return ThreadCount () <= baseline; }, 2000ms)) << ThreadCount () << " vs " << baseline;
+}
+
+TEST (MessageLoop, ReferencesAreCountedAndTheLoopComesBackAfterAFullRelease)
+{
+    for (int round = 0; round < 3; ++round)
+    {
+        AcquireMessageLoop ();
+        AcquireMessageLoop ();
+        ReleaseMessageLoop ();
+        EXPECT_TRUE (IsOwnMessageThreadRunning ());
+        std::atomic<int> ran {0};
+        juce::MessageManager::callAsync ([&] { ++ran; });
+        EXPECT_TRUE (WaitFor ([&] { return ran == 1; })) << "round " << round;
+        ReleaseMessageLoop ();
+        EXPECT_FALSE (IsOwnMessageThreadRunning ());
+        ReleaseMessageLoop (); // one too many: ignored
+        EXPECT_EQ (GetMessageLoopReferenceCount (), 0);
+    }
+}
+
+TEST (MessageLoop, ExceptionsFromPostedActionsAndTimersAreLoggedNotPropagated)
+{
+    testsupport::LogLinesCapture capture ({"gui"});
+    if (! capture.Active ())
+        GTEST_SKIP () << "logger could not be switched on";
+    AcquireMessageLoop ();
+
+    std::atomic<bool> after {false};
+    juce::MessageManager::callAsync ([] { throw std::runtime_error ("posted failure"); });
+    juce::MessageManager::callAsync ([] { throw 42; });
+    juce::MessageManager::callAsync ([&] { after = true; });
+    ASSERT_TRUE (WaitFor ([&] { return after.load (); }));
+    EXPECT_EQ (capture.LinesWith ("posted failure").size (), 1u);
+    EXPECT_EQ (capture.LinesWith ("unknown exception").size (), 1u);
+
+    {
+        CountingTimer timer;
+        timer.throwOnCall = 2;
+        timer.startTimer (5);
+        // The timer keeps running after its failing call.
+        EXPECT_TRUE (WaitFor ([&] { return timer.calls >= 5; }));
+        ASSERT_TRUE (StopOnMessageThread (timer));
+    }
+    EXPECT_EQ (capture.LinesWith ("timer failure").size (), 1u);
+    EXPECT_TRUE (IsOwnMessageThreadRunning ());
+    ReleaseMessageLoop ();
+}
+
+TEST (MessageLoop, HostRunLoopTakesOverDispatchingAndHandsItBack)
+{
+    const int baseline = SettledThreadCount ();
+    FakeRunLoop host;
+    EXPECT_FALSE (AttachHostRunLoop (&host)); // no instance holds the loop yet
+    EXPECT_FALSE (IsHostRunLoopAttached ());
+    AcquireMessageLoop ();
+    ASSERT_TRUE (AttachHostRunLoop (&host));
+    EXPECT_TRUE (IsHostRunLoopAttached ());
+    EXPECT_FALSE (IsOwnMessageThreadRunning ());
+    {
+        std::lock_guard<std::mutex> lock (host.mutex);
+        EXPECT_FALSE (host.fds.empty ());
+        EXPECT_EQ (host.timers.size (), 1u);
+    }
+    EXPECT_TRUE (juce::MessageManager::getInstance ()->isThisTheMessageThread ());
+
+    // A second run loop is refused while one is attached; the same one nests.
+    FakeRunLoop other;
+    EXPECT_FALSE (AttachHostRunLoop (&other));
+    EXPECT_TRUE (AttachHostRunLoop (&host));
+    DetachHostRunLoop ();
+    EXPECT_TRUE (IsHostRunLoopAttached ());
+
+    // Posted work runs on the host's thread when the host runs its loop.
+    std::atomic<bool> ran {false};
+    std::thread::id ranOn;
+    juce::MessageManager::callAsync ([&] {
+        ranOn = std::this_thread::get_id ();
+        ran = true;
+    });
+    juce::MessageManager::callAsync ([] { throw std::runtime_error ("host-side failure"); });
+    for (int i = 0; i < 200 && ! ran; ++i)
+    {
+        host.RunOnce ();
+        std::this_thread::sleep_for (1ms);
+    }
+    ASSERT_TRUE (ran);
+    EXPECT_EQ (ranOn, std::this_thread::get_id ());
+    EXPECT_NO_THROW (for (int i = 0; i < 5; ++i) host.RunOnce ());
+
+    // Detached: handlers leave the host, our thread dispatches again.
+    DetachHostRunLoop ();
+    EXPECT_FALSE (IsHostRunLoopAttached ());
+    {
+        std::lock_guard<std::mutex> lock (host.mutex);
+        EXPECT_TRUE (host.fds.empty ());
+        EXPECT_TRUE (host.timers.empty ());
+    }
+    EXPECT_EQ (host.refs.load (), 1);
+    EXPECT_TRUE (IsOwnMessageThreadRunning ());
+    std::atomic<bool> ranAgain {false};
+    juce::MessageManager::callAsync ([&] { ranAgain = std::this_thread::get_id () != ranOn; });
+    EXPECT_TRUE (WaitFor ([&] { return ranAgain.load (); }));
+
+    // The last release while attached also lets go of the host's loop.
+    ASSERT_TRUE (AttachHostRunLoop (&host));
+    ReleaseMessageLoop ();
+    EXPECT_FALSE (IsHostRunLoopAttached ());
+    EXPECT_EQ (host.refs.load (), 1);
+    {
+        std::lock_guard<std::mutex> lock (host.mutex);
+        EXPECT_TRUE (host.fds.empty ());
+        EXPECT_TRUE (host.timers.empty ());
+    }
+    EXPECT_FALSE (IsOwnMessageThreadRunning ());
+    EXPECT_TRUE (WaitFor ([&] { return ThreadCount () <= baseline; }, 2000ms)) << ThreadCount () << " vs " << baseline;
+}

@@ -1,0 +1,567 @@
+#include "HostCommands.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "pluginterfaces/base/ipluginbase.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Quilvane {
+namespace Vst3Host {
+namespace {
+
+// Field values never break the line format.
+std::string Clean (std::string text)
+{
+    for (char& c : text)
+        if (c == '\t' || c == '\n' || c == '\r')
+            c = ' ';
+    return text;
+}
+
+std::string Clean (const juce::String& text)
+{
+    return Clean (text.toStdString ());
+}
+
+// A fixed 8-bit field, read up to its width even when it lacks its zero.
+template <size_t N>
+std::string Clean (const char (&text)[N])
+{
+    return Clean (std::string (text, strnlen (text, N)));
+}
+
+std::string Number (double value)
+{
+    char buffer[64];
+    std::snprintf (buffer, sizeof (buffer), "%.9g", value);
+    return buffer;
+}
+
+// The absolute bundle folder, without a trailing slash.
+juce::File BundleFolder (const std::string& bundle)
+{
+    std::string path = bundle;
+    while (path.size () > 1 && path.back () == '/')
+        path.pop_back ();
+    return juce::File::getCurrentWorkingDirectory ().getChildFile (path);
+}
+
+// <bundle>/Contents/x86_64-linux/<Name>.so
+std::string ModuleFile (const std::string& bundle)
+{
+    const juce::File folder = BundleFolder (bundle);
+    return folder.getChildFile ("Contents/x86_64-linux")
+        .getChildFile (folder.getFileNameWithoutExtension () + ".so")
+        .getFullPathName ()
+        .toStdString ();
+}
+
+std::string TextOf (const Steinberg::char16* text)
+{
+    return Clean (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (text))));
+}
+
+std::string CidHex (const Steinberg::TUID cid)
+{
+    static const char* digits = "0123456789ABCDEF";
+    std::string hex;
+    for (int i = 0; i < 16; ++i)
+    {
+        const auto byte = static_cast<unsigned char> (cid[i]);
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+    }
+    return hex;
+}
+
+template <class Interface>
+Interface* Query (Steinberg::FUnknown* object)
+{
+    void* result = nullptr;
+    if (object->queryInterface (Interface::iid, &result) != Steinberg::kResultOk)
+        return nullptr;
+    return static_cast<Interface*> (result);
+}
+
+// A plug-in instance made through the toolkit's VST3 hosting.
+struct HostedPlugin
+{
+    juce::VST3PluginFormat format;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+
+    HostedPlugin (const std::string& bundle, double sampleRate, int blockSize)
+    {
+        juce::OwnedArray<juce::PluginDescription> types;
+        format.findAllTypesForFile (types, BundleFolder (bundle).getFullPathName ());
+        if (types.isEmpty ())
+            throw std::runtime_error ("no plug-in class found in " + bundle);
+        juce::String error;
+        instance = format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
+        if (instance == nullptr)
+            throw std::runtime_error ("could not create the plug-in: " + error.toStdString ());
+        instance->enableAllBuses ();
+    }
+
+    ~HostedPlugin ()
+    {
+        instance.reset ();
+    }
+
+    juce::AudioProcessorParameter* FindParameter (const std::string& id) const
+    {
+        for (auto* param : instance->getParameters ())
+            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (param))
+                if (hosted->getParameterID ().toStdString () == id)
+                    return param;
+        throw std::runtime_error ("no parameter with id " + id);
+    }
+
+    // Lets the toolkit deliver queued parameter changes to the plug-in's
+    // controller, and the processor see them in one short block.
+    void Settle (double sampleRate, int blockSize)
+    {
+        instance->prepareToPlay (sampleRate, blockSize);
+        const int channels = std::max (1, std::max (instance->getTotalNumInputChannels (), instance->getTotalNumOutputChannels ()));
+        juce::AudioBuffer<float> buffer (channels, std::min (blockSize, 32));
+        buffer.clear ();
+        juce::MidiBuffer midi;
+        instance->processBlock (buffer, midi);
+        instance->releaseResources ();
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (30);
+    }
+};
+
+void PrintParameters (const juce::AudioPluginInstance& instance)
+{
+    const auto& params = instance.getParameters ();
+    std::printf ("params\tcount=%d\n", params.size ());
+    for (int i = 0; i < params.size (); ++i)
+    {
+        auto* param = params[i];
+        std::string id;
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (param))
+            id = Clean (hosted->getParameterID ());
+        std::printf ("param\tindex=%d\tid=%s\tname=%s\tdefault=%s\tvalue=%s\ttext=%s\n", i, id.c_str (),
+                     Clean (param->getName (128)).c_str (), Number (param->getDefaultValue ()).c_str (),
+                     Number (param->getValue ()).c_str (), Clean (param->getCurrentValueAsText ()).c_str ());
+    }
+}
+
+std::vector<char> ReadFile (const std::string& file)
+{
+    std::ifstream in (file, std::ios::binary);
+    if (! in)
+        throw std::runtime_error ("cannot read " + file);
+    return std::vector<char> ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char> ());
+}
+
+void WriteFile (const std::string& file, const void* data, size_t size)
+{
+    std::ofstream out (file, std::ios::binary | std::ios::trunc);
+    out.write (static_cast<const char*> (data), static_cast<std::streamsize> (size));
+    if (! out)
+        throw std::runtime_error ("cannot write " + file);
+}
+
+void SaveStateTo (juce::AudioPluginInstance& instance, const std::string& file)
+{
+    juce::MemoryBlock state;
+    instance.getStateInformation (state);
+    WriteFile (file, state.getData (), state.getSize ());
+    std::printf ("state\tsaved=%zu\tfile=%s\n", state.getSize (), Clean (file).c_str ());
+}
+
+void LoadStateFrom (juce::AudioPluginInstance& instance, const std::string& file)
+{
+    const std::vector<char> data = ReadFile (file);
+    instance.setStateInformation (data.data (), static_cast<int> (data.size ()));
+    std::printf ("state\tloaded=%zu\tfile=%s\n", data.size (), Clean (file).c_str ());
+}
+
+// Little-endian stereo WAV, 32-bit float or 24-bit PCM.
+void WriteWav (const std::string& file, const std::vector<float>& left, const std::vector<float>& right,
+               double sampleRate, bool float32)
+{
+    const uint32_t frames = static_cast<uint32_t> (left.size ());
+    const uint16_t channels = 2;
+    const uint16_t bytesPerSample = float32 ? 4 : 3;
+    const uint32_t dataBytes = frames * channels * bytesPerSample;
+    std::vector<unsigned char> bytes;
+    auto put = [&bytes] (uint32_t value, int count) {
+        for (int i = 0; i < count; ++i)
+            bytes.push_back (static_cast<unsigned char> ((value >> (8 * i)) & 0xFF));
+    };
+    auto tag = [&bytes] (const char* text) { bytes.insert (bytes.end (), text, text + 4); };
+
+    const uint32_t fmtSize = float32 ? 18 : 16;
+    const uint32_t factBytes = float32 ? 12 : 0;
+    tag ("RIFF");
+    put (4 + (8 + fmtSize) + factBytes + (8 + dataBytes), 4);
+    tag ("WAVE");
+    tag ("fmt ");
+    put (fmtSize, 4);
+    put (float32 ? 3 : 1, 2);
+    put (channels, 2);
+    put (static_cast<uint32_t> (std::lround (sampleRate)), 4);
+    put (static_cast<uint32_t> (std::lround (sampleRate)) * channels * bytesPerSample, 4);
+    put (channels * bytesPerSample, 2);
+    put (bytesPerSample * 8, 2);
+    if (float32)
+    {
+        put (0, 2); // no extension
+        tag ("fact");
+        put (4, 4);
+        put (frames, 4);
+    }
+    tag ("data");
+    put (dataBytes, 4);
+    bytes.reserve (bytes.size () + dataBytes);
+    for (uint32_t i = 0; i < frames; ++i)
+    {
+        for (float sample : {left[i], right[i]})
+        {
+            if (float32)
+            {
+                uint32_t raw = 0;
+                std::memcpy (&raw, &sample, 4);
+                put (raw, 4);
+            }
+            else
+            {
+                const double clamped = std::clamp (static_cast<double> (sample), -1.0, 1.0);
+                const auto value = static_cast<int32_t> (std::lround (clamped * 8388607.0));
+                put (static_cast<uint32_t> (value), 3);
+            }
+        }
+    }
+    WriteFile (file, bytes.data (), bytes.size ());
+}
+
+struct ProcessCounts
+{
+    int threads = 0;
+    int fds = 0;
+    int pluginThreads = 0; // threads named by the platform layer ("Qlvn...")
+};
+
+int CountEntries (const char* folder)
+{
+    int count = 0;
+    if (DIR* dir = opendir (folder))
+    {
+        while (dirent* entry = readdir (dir))
+            if (entry->d_name[0] != '.')
+                ++count;
+        closedir (dir);
+        if (std::string (folder) == "/proc/self/fd")
+            --count; // the listing's own descriptor
+    }
+    return count;
+}
+
+ProcessCounts Counts ()
+{
+    ProcessCounts counts;
+    counts.threads = CountEntries ("/proc/self/task");
+    counts.fds = CountEntries ("/proc/self/fd");
+    if (DIR* dir = opendir ("/proc/self/task"))
+    {
+        while (dirent* entry = readdir (dir))
+        {
+            if (entry->d_name[0] == '.')
+                continue;
+            std::ifstream comm (std::string ("/proc/self/task/") + entry->d_name + "/comm");
+            std::string name;
+            std::getline (comm, name);
+            if (name.rfind ("Qlvn", 0) == 0)
+                ++counts.pluginThreads;
+        }
+        closedir (dir);
+    }
+    return counts;
+}
+
+// The counts once threads that just ended have left the kernel's listing:
+// the same reading twice, 20 ms apart (one second at most).
+ProcessCounts SettledCounts ()
+{
+    ProcessCounts last = Counts ();
+    for (int i = 0; i < 50; ++i)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        const ProcessCounts now = Counts ();
+        if (now.threads == last.threads && now.fds == last.fds)
+            return now;
+        last = now;
+    }
+    return last;
+}
+
+void PrintCounts (const char* stage, const ProcessCounts& counts)
+{
+    std::printf ("cycle\tstage=%s\tthreads=%d\tfds=%d\tpluginThreads=%d\n", stage, counts.threads, counts.fds,
+                 counts.pluginThreads);
+}
+
+} // namespace
+
+int ListClasses (const std::string& bundle)
+{
+    using namespace Steinberg;
+    const std::string module = ModuleFile (bundle);
+    void* handle = dlopen (module.c_str (), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr)
+    {
+        const char* error = dlerror ();
+        throw std::runtime_error ("cannot load " + module + ": " + (error != nullptr ? error : "?"));
+    }
+    using EntryFunc = bool (*) (void*);
+    using ExitFunc = bool (*) ();
+    using FactoryFunc = IPluginFactory* (*) ();
+    auto entry = reinterpret_cast<EntryFunc> (dlsym (handle, "ModuleEntry"));
+    auto exit = reinterpret_cast<ExitFunc> (dlsym (handle, "ModuleExit"));
+    auto getFactory = reinterpret_cast<FactoryFunc> (dlsym (handle, "GetPluginFactory"));
+    if (entry == nullptr || exit == nullptr || getFactory == nullptr)
+    {
+        dlclose (handle);
+        throw std::runtime_error ("missing entry points in " + module);
+    }
+    if (! entry (handle))
+    {
+        dlclose (handle);
+        throw std::runtime_error ("ModuleEntry failed in " + module);
+    }
+
+    int rc = 0;
+    if (IPluginFactory* factory = getFactory ())
+    {
+        PFactoryInfo info;
+        factory->getFactoryInfo (&info);
+        std::printf ("factory\tvendor=%s\turl=%s\temail=%s\tflags=%d\n", Clean (info.vendor).c_str (),
+                     Clean (info.url).c_str (), Clean (info.email).c_str (), info.flags);
+        IPluginFactory2* factory2 = Query<IPluginFactory2> (factory);
+        IPluginFactory3* factory3 = Query<IPluginFactory3> (factory);
+        const int32 count = factory->countClasses ();
+        std::printf ("classes\tcount=%d\n", count);
+        for (int32 i = 0; i < count; ++i)
+        {
+            PClassInfo base;
+            if (factory->getClassInfo (i, &base) != kResultOk)
+            {
+                rc = 1;
+                continue;
+            }
+            std::string name = Clean (base.name), category = Clean (base.category), sub, version, sdk, vendor;
+            uint32 flags = 0;
+            PClassInfoW wide;
+            PClassInfo2 info2;
+            if (factory3 != nullptr && factory3->getClassInfoUnicode (i, &wide) == kResultOk)
+            {
+                name = TextOf (wide.name);
+                sub = Clean (wide.subCategories);
+                version = TextOf (wide.version);
+                sdk = TextOf (wide.sdkVersion);
+                vendor = TextOf (wide.vendor);
+                flags = wide.classFlags;
+            }
+            else if (factory2 != nullptr && factory2->getClassInfo2 (i, &info2) == kResultOk)
+            {
+                sub = Clean (info2.subCategories);
+                version = Clean (info2.version);
+                sdk = Clean (info2.sdkVersion);
+                vendor = Clean (info2.vendor);
+                flags = info2.classFlags;
+            }
+            std::printf ("class\tindex=%d\tcid=%s\tname=%s\tcategory=%s\tsubCategories=%s\tversion=%s\t"
+                         "sdkVersion=%s\tvendor=%s\tcardinality=%d\tclassFlags=%u\n",
+                         i, CidHex (base.cid).c_str (), name.c_str (), category.c_str (), sub.c_str (),
+                         version.c_str (), sdk.c_str (), vendor.c_str (), base.cardinality, flags);
+        }
+        if (factory3 != nullptr)
+            factory3->release ();
+        if (factory2 != nullptr)
+            factory2->release ();
+        factory->release ();
+    }
+    else
+    {
+        std::fprintf (stderr, "error: GetPluginFactory returned null\n");
+        rc = 1;
+    }
+    exit ();
+    dlclose (handle);
+    return rc;
+}
+
+int ListParameters (const std::string& bundle)
+{
+    HostedPlugin host (bundle, 44100.0, 512);
+    PrintParameters (*host.instance);
+    return 0;
+}
+
+int Render (const std::string& bundle, const RenderOptions& options)
+{
+    HostedPlugin host (bundle, options.sampleRate, options.blockSize);
+    juce::AudioPluginInstance& plugin = *host.instance;
+    if (! options.stateIn.empty ())
+        LoadStateFrom (plugin, options.stateIn);
+    if (plugin.getTotalNumOutputChannels () < 1)
+        throw std::runtime_error ("the plug-in has no audio output");
+
+    // Timed MIDI and parameter changes, in samples.
+    struct TimedMidi
+    {
+        int64_t at;
+        juce::MidiMessage message;
+    };
+    std::vector<TimedMidi> midiEvents;
+    for (const NoteSpec& note : options.notes)
+    {
+        const auto on = static_cast<int64_t> (std::llround (note.start * options.sampleRate));
+        const auto off = static_cast<int64_t> (std::llround ((note.start + note.duration) * options.sampleRate));
+        midiEvents.push_back ({on, juce::MidiMessage::noteOn (1, note.key, static_cast<juce::uint8> (note.velocity))});
+        midiEvents.push_back ({std::max (off, on + 1), juce::MidiMessage::noteOff (1, note.key)});
+    }
+    std::stable_sort (midiEvents.begin (), midiEvents.end (), [] (const auto& a, const auto& b) { return a.at < b.at; });
+
+    struct TimedParam
+    {
+        int64_t at;
+        juce::AudioProcessorParameter* param;
+        float value;
+    };
+    std::vector<TimedParam> paramEvents;
+    for (const ParamSpec& spec : options.params)
+        paramEvents.push_back ({static_cast<int64_t> (std::llround (spec.time * options.sampleRate)),
+                                host.FindParameter (spec.id), static_cast<float> (spec.value)});
+    std::stable_sort (paramEvents.begin (), paramEvents.end (), [] (const auto& a, const auto& b) { return a.at < b.at; });
+
+    plugin.prepareToPlay (options.sampleRate, options.blockSize);
+    const int channels = std::max (plugin.getTotalNumInputChannels (), plugin.getTotalNumOutputChannels ());
+    const auto total = static_cast<int64_t> (std::llround (options.seconds * options.sampleRate));
+    std::vector<float> left (static_cast<size_t> (total)), right (static_cast<size_t> (total));
+    juce::AudioBuffer<float> buffer (channels, options.blockSize);
+    juce::MidiBuffer midi;
+    std::minstd_rand random (20240611u);
+    std::uniform_int_distribution<int> blockSizes (1, options.blockSize);
+
+    size_t nextMidi = 0, nextParam = 0;
+    int64_t blocks = 0;
+    for (int64_t pos = 0; pos < total;)
+    {
+        // Parameter changes due now reach the plug-in with this block.
+        while (nextParam < paramEvents.size () && paramEvents[nextParam].at <= pos)
+        {
+            paramEvents[nextParam].param->setValue (paramEvents[nextParam].value);
+            ++nextParam;
+        }
+        int64_t length = options.varyingBlocks ? blockSizes (random) : options.blockSize;
+        length = std::min (length, total - pos);
+        // A block ends where the next parameter change is due.
+        if (nextParam < paramEvents.size ())
+            length = std::min (length, paramEvents[nextParam].at - pos);
+        const int n = static_cast<int> (length);
+
+        midi.clear ();
+        while (nextMidi < midiEvents.size () && midiEvents[nextMidi].at < pos + length)
+        {
+            midi.addEvent (midiEvents[nextMidi].message, static_cast<int> (std::max<int64_t> (0, midiEvents[nextMidi].at - pos)));
+            ++nextMidi;
+        }
+        buffer.setSize (channels, n, false, false, true);
+        buffer.clear ();
+        plugin.processBlock (buffer, midi);
+        const float* l = buffer.getReadPointer (0);
+        const float* r = buffer.getReadPointer (buffer.getNumChannels () > 1 ? 1 : 0);
+        std::copy (l, l + n, left.begin () + pos);
+        std::copy (r, r + n, right.begin () + pos);
+        pos += length;
+        ++blocks;
+    }
+    plugin.releaseResources ();
+
+    double peak = 0.0, sumSquares = 0.0;
+    for (int64_t i = 0; i < total; ++i)
+    {
+        for (float sample : {left[static_cast<size_t> (i)], right[static_cast<size_t> (i)]})
+        {
+            peak = std::max (peak, static_cast<double> (std::fabs (sample)));
+            sumSquares += static_cast<double> (sample) * sample;
+        }
+    }
+    const double rms = total > 0 ? std::sqrt (sumSquares / (2.0 * static_cast<double> (total))) : 0.0;
+    WriteWav (options.outFile, left, right, options.sampleRate, options.float32);
+    std::printf ("render\tframes=%lld\tchannels=2\trate=%s\tblocks=%lld\tpeak=%s\trms=%s\tfile=%s\n",
+                 static_cast<long long> (total), Number (options.sampleRate).c_str (), static_cast<long long> (blocks),
+                 Number (peak).c_str (), Number (rms).c_str (), Clean (options.outFile).c_str ());
+    if (! options.stateOut.empty ())
+        SaveStateTo (plugin, options.stateOut);
+    return 0;
+}
+
+int SaveState (const std::string& bundle, const std::string& file, const std::vector<ParamSpec>& params)
+{
+    HostedPlugin host (bundle, 44100.0, 512);
+    for (const ParamSpec& spec : params)
+        host.FindParameter (spec.id)->setValue (static_cast<float> (spec.value));
+    host.Settle (44100.0, 512);
+    SaveStateTo (*host.instance, file);
+    return 0;
+}
+
+int LoadState (const std::string& bundle, const std::string& file)
+{
+    HostedPlugin host (bundle, 44100.0, 512);
+    LoadStateFrom (*host.instance, file);
+    host.Settle (44100.0, 512);
+    PrintParameters (*host.instance);
+    return 0;
+}
+
+int Cycle (const std::string& bundle, int count)
+{
+    auto once = [&bundle] (ProcessCounts* during) {
+        HostedPlugin host (bundle, 44100.0, 256);
+        host.Settle (44100.0, 256);
+        if (during != nullptr)
+        {
+            const ProcessCounts now = Counts ();
+            during->threads = std::max (during->threads, now.threads);
+            during->fds = std::max (during->fds, now.fds);
+            during->pluginThreads = std::max (during->pluginThreads, now.pluginThreads);
+        }
+    };
+    PrintCounts ("initial", Counts ());
+    once (nullptr); // the host's own one-time set-up (module cache, timers)
+    const ProcessCounts before = SettledCounts ();
+    PrintCounts ("before", before);
+    ProcessCounts during;
+    for (int i = 0; i < count; ++i)
+        once (&during);
+    const ProcessCounts after = SettledCounts ();
+    PrintCounts ("during", during);
+    PrintCounts ("after", after);
+    std::printf ("cycles\tcount=%d\n", count);
+    return 0;
+}
+
+} // namespace Vst3Host
+} // namespace Quilvane

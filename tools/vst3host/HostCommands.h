@@ -1,0 +1,66 @@
+#pragma once
+
+// The sub-commands of the command-line VST3 host. Each prints
+// machine-readable lines (a record kind, then tab-separated key=value
+// fields) on standard output and returns the process exit code.
+
+#include <string>
+#include <vector>
+
+namespace Quilvane {
+namespace Vst3Host {
+
+// Loads the bundle's module with dlopen and lists its factory and classes.
+int ListClasses (const std::string& bundle);
+
+// Instantiates the bundle's first class and lists its parameters.
+int ListParameters (const std::string& bundle);
+
+// One note of a render: start and length in seconds, MIDI key, velocity 1-127.
+struct NoteSpec
+{
+    double start = 0.0;
+    int key = 60;
+    int velocity = 100;
+    double duration = 1.0;
+};
+
+// One parameter change of a render: host parameter id, normalised value, time.
+struct ParamSpec
+{
+    std::string id;
+    double value = 0.0;
+    double time = 0.0;
+};
+
+struct RenderOptions
+{
+    double sampleRate = 44100.0;
+    int blockSize = 512;
+    bool varyingBlocks = false; // block sizes drawn from 1..blockSize (fixed seed)
+    double seconds = 1.0;
+    std::vector<NoteSpec> notes;
+    std::vector<ParamSpec> params;
+    std::string stateIn;
+    std::string stateOut;
+    std::string outFile;
+    bool float32 = true; // else 24-bit PCM
+};
+
+// Renders notes and parameter changes into a stereo WAV file and prints
+// the peak and RMS levels.
+int Render (const std::string& bundle, const RenderOptions& options);
+
+// Saves the state of a fresh instance (after the given parameter changes,
+// applied at once) into `file`.
+int SaveState (const std::string& bundle, const std::string& file, const std::vector<ParamSpec>& params);
+
+// Loads `file` into a fresh instance and lists its parameters afterwards.
+int LoadState (const std::string& bundle, const std::string& file);
+
+// Loads, initialises and terminates an instance `count` times, printing the
+// process's thread and file-descriptor counts around the cycles.
+int Cycle (const std::string& bundle, int count);
+
+} // namespace Vst3Host
+} // namespace Quilvane

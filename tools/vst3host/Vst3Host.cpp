@@ -1,0 +1,213 @@
+// orvella-vst3host: loads VST3 bundles as a host does and drives them from
+// the command line (class listing, parameters, offline rendering, state and
+// load/unload cycles).
+
+#include "HostCommands.h"
+
+#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Quilvane::Vst3Host;
+
+void PrintUsage ()
+{
+    std::fprintf (stderr,
+                  "usage: orvella-vst3host <command> <bundle> [options]\n"
+                  "  classes <bundle>\n"
+                  "  params <bundle>\n"
+                  "  render <bundle> --rate R --block N [--varying] --seconds S\n"
+                  "         [--note t:key:vel:dur ...] [--param id=value@t ...]\n"
+                  "         [--state-in f] [--state-out f] [--format float|24] --out file.wav\n"
+                  "  state-save <bundle> <file> [--param id=value ...]\n"
+                  "  state-load <bundle> <file>\n"
+                  "  cycle <bundle> N\n");
+}
+
+std::vector<std::string> Split (const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    size_t begin = 0;
+    for (;;)
+    {
+        const size_t end = text.find (separator, begin);
+        parts.push_back (text.substr (begin, end - begin));
+        if (end == std::string::npos)
+            return parts;
+        begin = end + 1;
+    }
+}
+
+double ParseNumber (const std::string& text, const char* what)
+{
+    size_t used = 0;
+    double value = 0.0;
+    try
+    {
+        value = std::stod (text, &used);
+    }
+    catch (const std::exception&)
+    {
+        used = 0;
+    }
+    if (used == 0 || used != text.size ())
+        throw std::invalid_argument (std::string ("bad ") + what + ": '" + text + "'");
+    return value;
+}
+
+NoteSpec ParseNote (const std::string& text)
+{
+    const auto parts = Split (text, ':');
+    if (parts.size () != 4)
+        throw std::invalid_argument ("bad --note (expected t:key:vel:dur): '" + text + "'");
+    NoteSpec note;
+    note.start = ParseNumber (parts[0], "note time");
+    note.key = static_cast<int> (ParseNumber (parts[1], "note key"));
+    note.velocity = static_cast<int> (ParseNumber (parts[2], "note velocity"));
+    note.duration = ParseNumber (parts[3], "note duration");
+    if (note.key < 0 || note.key > 127 || note.velocity < 1 || note.velocity > 127 || note.start < 0.0
+        || note.duration < 0.0)
+        throw std::invalid_argument ("note out of range: '" + text + "'");
+    return note;
+}
+
+// "id=value" or "id=value@t".
+ParamSpec ParseParam (const std::string& text)
+{
+    const size_t eq = text.find ('=');
+    if (eq == std::string::npos || eq == 0)
+        throw std::invalid_argument ("bad --param (expected id=value@t): '" + text + "'");
+    ParamSpec spec;
+    spec.id = text.substr (0, eq);
+    std::string rest = text.substr (eq + 1);
+    const size_t at = rest.find ('@');
+    if (at != std::string::npos)
+    {
+        spec.time = ParseNumber (rest.substr (at + 1), "parameter time");
+        rest = rest.substr (0, at);
+    }
+    spec.value = ParseNumber (rest, "parameter value");
+    if (spec.value < 0.0 || spec.value > 1.0 || spec.time < 0.0)
+        throw std::invalid_argument ("parameter change out of range: '" + text + "'");
+    return spec;
+}
+
+int Run (const std::vector<std::string>& args)
+{
+    if (args.size () < 2)
+    {
+        PrintUsage ();
+        return 2;
+    }
+    const std::string& command = args[0];
+    const std::string& bundle = args[1];
+
+    if (command == "classes" && args.size () == 2)
+        return ListClasses (bundle);
+    if (command == "params" && args.size () == 2)
+        return ListParameters (bundle);
+    if (command == "state-load" && args.size () == 3)
+        return LoadState (bundle, args[2]);
+    if (command == "cycle" && args.size () == 3)
+    {
+        const double count = ParseNumber (args[2], "cycle count");
+        if (count < 1 || count > 100000)
+            throw std::invalid_argument ("cycle count out of range");
+        return Cycle (bundle, static_cast<int> (count));
+    }
+    if (command == "state-save" && args.size () >= 3)
+    {
+        std::vector<ParamSpec> params;
+        for (size_t i = 3; i < args.size (); ++i)
+        {
+            if (args[i] != "--param" || i + 1 >= args.size ())
+                throw std::invalid_argument ("unexpected argument: " + args[i]);
+            params.push_back (ParseParam (args[++i]));
+        }
+        return SaveState (bundle, args[2], params);
+    }
+    if (command == "render")
+    {
+        RenderOptions options;
+        for (size_t i = 2; i < args.size (); ++i)
+        {
+            const std::string& opt = args[i];
+            if (opt == "--varying")
+            {
+                options.varyingBlocks = true;
+                continue;
+            }
+            if (i + 1 >= args.size ())
+                throw std::invalid_argument ("missing value after " + opt);
+            const std::string& value = args[++i];
+            if (opt == "--rate")
+                options.sampleRate = ParseNumber (value, "rate");
+            else if (opt == "--block")
+                options.blockSize = static_cast<int> (ParseNumber (value, "block"));
+            else if (opt == "--seconds")
+                options.seconds = ParseNumber (value, "seconds");
+            else if (opt == "--note")
+                options.notes.push_back (ParseNote (value));
+            else if (opt == "--param")
+                options.params.push_back (ParseParam (value));
+            else if (opt == "--state-in")
+                options.stateIn = value;
+            else if (opt == "--state-out")
+                options.stateOut = value;
+            else if (opt == "--out")
+                options.outFile = value;
+            else if (opt == "--format")
+            {
+                if (value != "float" && value != "24")
+                    throw std::invalid_argument ("--format is float or 24");
+                options.float32 = value == "float";
+            }
+            else
+                throw std::invalid_argument ("unknown option: " + opt);
+        }
+        if (options.outFile.empty ())
+            throw std::invalid_argument ("render needs --out");
+        if (options.sampleRate < 8000.0 || options.sampleRate > 768000.0 || options.blockSize < 1
+            || options.blockSize > 65536 || options.seconds <= 0.0 || options.seconds > 3600.0)
+            throw std::invalid_argument ("render settings out of range");
+        return Render (bundle, options);
+    }
+    PrintUsage ();
+    return 2;
+}
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    std::vector<std::string> args (argv + 1, argv + argc);
+    int rc = 1;
+    {
+        // The toolkit's hosting runs on this thread, its message thread.
+        juce::ScopedJuceInitialiser_GUI toolkit;
+        try
+        {
+            rc = Run (args);
+        }
+        catch (const std::invalid_argument& e)
+        {
+            std::fprintf (stderr, "error: %s\n", e.what ());
+            PrintUsage ();
+            rc = 2;
+        }
+        catch (const std::exception& e)
+        {
+            std::fprintf (stderr, "error: %s\n", e.what ());
+            rc = 1;
+        }
+    }
+    std::fflush (stdout);
+    return rc;
+}

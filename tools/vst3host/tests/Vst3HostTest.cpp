@@ -1,0 +1,420 @@
+// The command-line host against the test instrument's bundle, as a real
+// host loads it: exported entry points, class listing, parameters, rendered
+// pitch and level at several rates and block patterns, state round trips,
+// load/unload cycles without leaks, and a read-only installation.
+
+#include "ExternalTool.h"
+#include "ScratchFolder.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::ShellQuote;
+
+const std::string kHost = ORVELLA_VST3HOST;
+const std::string kBundle = ORVELLA_TESTSINE_BUNDLE;
+
+struct Result
+{
+    int status = -1; // exit code, or -1 when killed
+    std::string out;
+};
+
+Result RunHost (const std::string& arguments)
+{
+    Result result;
+    const std::string command = ShellQuote (kHost) + " " + arguments + " 2>/dev/null";
+    FILE* pipe = ::popen (command.c_str (), "r");
+    if (pipe == nullptr)
+        return result;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread (buffer, 1, sizeof (buffer), pipe)) > 0)
+        result.out.append (buffer, n);
+    const int status = ::pclose (pipe);
+    result.status = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    return result;
+}
+
+using Fields = std::map<std::string, std::string>;
+
+// The lines of one record kind, each as its key=value fields.
+std::vector<Fields> Records (const std::string& out, const std::string& kind)
+{
+    std::vector<Fields> records;
+    std::istringstream lines (out);
+    std::string line;
+    while (std::getline (lines, line))
+    {
+        std::istringstream parts (line);
+        std::string part;
+        std::getline (parts, part, '\t');
+        if (part != kind)
+            continue;
+        Fields fields;
+        while (std::getline (parts, part, '\t'))
+        {
+            const size_t eq = part.find ('=');
+            if (eq != std::string::npos)
+                fields[part.substr (0, eq)] = part.substr (eq + 1);
+        }
+        records.push_back (fields);
+    }
+    return records;
+}
+
+double Num (const Fields& fields, const std::string& key)
+{
+    const auto it = fields.find (key);
+    return it == fields.end () ? std::nan ("") : std::stod (it->second);
+}
+
+// A float or 24-bit stereo WAV as written by the host: left channel samples.
+struct Wav
+{
+    int rate = 0;
+    int bits = 0;
+    std::vector<float> left, right;
+};
+
+Wav ReadWav (const std::string& path)
+{
+    const std::string bytes = testsupport::ReadFileBytes (path);
+    Wav wav;
+    auto u32 = [&] (size_t at) {
+        uint32_t v = 0;
+        std::memcpy (&v, bytes.data () + at, 4);
+        return v;
+    };
+    auto u16 = [&] (size_t at) {
+        uint16_t v = 0;
+        std::memcpy (&v, bytes.data () + at, 2);
+        return v;
+    };
+    if (bytes.size () < 12 || bytes.compare (0, 4, "RIFF") != 0 || bytes.compare (8, 4, "WAVE") != 0)
+        return wav;
+    size_t pos = 12;
+    int format = 0;
+    while (pos + 8 <= bytes.size ())
+    {
+        const std::string id = bytes.substr (pos, 4);
+        const uint32_t size = u32 (pos + 4);
+        const size_t body = pos + 8;
+        if (id == "fmt ")
+        {
+            format = u16 (body);
+            wav.rate = static_cast<int> (u32 (body + 4));
+            wav.bits = u16 (body + 14);
+        }
+        else if (id == "data")
+        {
+            const int width = wav.bits / 8;
+            for (size_t at = body; at + 2 * width <= body + size && at + 2 * width <= bytes.size (); at += 2 * width)
+            {
+                for (int c = 0; c < 2; ++c)
+                {
+                    float value = 0.0f;
+                    if (format == 3)
+                        std::memcpy (&value, bytes.data () + at + c * width, 4);
+                    else
+                    {
+                        const auto* b = reinterpret_cast<const unsigned char*> (bytes.data () + at + c * width);
+                        int32_t v = b[0] | (b[1] << 8) | (b[2] << 16);
+                        if (v & 0x800000)
+                            v -= 0x1000000;
+                        value = static_cast<float> (v / 8388607.0);
+                    }
+                    (c == 0 ? wav.left : wav.right).push_back (value);
+                }
+            }
+        }
+        pos = body + size + (size & 1);
+    }
+    return wav;
+}
+
+// Frequency from interpolated upward zero crossings in [from, to).
+double EstimateFrequency (const std::vector<float>& x, size_t from, size_t to, int rate)
+{
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (size_t i = from + 1; i < to && i < x.size (); ++i)
+    {
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            const double t = (i - 1) + x[i - 1] / (x[i - 1] - x[i]);
+            if (first < 0.0)
+                first = t;
+            last = t;
+            ++crossings;
+        }
+    }
+    if (crossings < 2)
+        return 0.0;
+    return (crossings - 1) * rate / (last - first);
+}
+
+size_t FirstNonZero (const std::vector<float>& x)
+{
+    for (size_t i = 0; i < x.size (); ++i)
+        if (x[i] != 0.0f)
+            return i;
+    return x.size ();
+}
+
+std::string Scratch (const std::string& name)
+{
+    return testsupport::FreshScratchFolder (name);
+}
+
+} // namespace
+
+TEST (Vst3Host, BundleExportsOnlyTheEntryPoints)
+{
+    SKIP_WITHOUT_TOOL ("nm");
+    const std::string module = kBundle + "/Contents/x86_64-linux/OrvellaTestSine.so";
+    FILE* pipe = ::popen (("nm -D --defined-only " + ShellQuote (module)).c_str (), "r");
+    ASSERT_NE (pipe, nullptr);
+    std::vector<std::string> names;
+    char line[1024];
+    while (std::fgets (line, sizeof (line), pipe) != nullptr)
+    {
+        std::istringstream parts (line);
+        std::string address, type, name;
+        parts >> address >> type >> name;
+        if (type == "T" || type == "D" || type == "B" || type == "W" || type == "V" || type == "R")
+            names.push_back (name);
+    }
+    ASSERT_EQ (::pclose (pipe), 0);
+    std::sort (names.begin (), names.end ());
+    EXPECT_EQ (names, (std::vector<std::string> {"GetPluginFactory", "ModuleEntry", "ModuleExit"}));
+    // The resources folder is installed in the bundle.
+    EXPECT_EQ (testsupport::ReadFileBytes (kBundle + "/Contents/Resources/about.txt"), "OrvellaTestSine resources\n");
+}
+
+TEST (Vst3Host, ClassesAreListedWithTheirTexts)
+{
+    const Result r = RunHost ("classes " + ShellQuote (kBundle));
+    ASSERT_EQ (r.status, 0) << r.out;
+    const auto factory = Records (r.out, "factory");
+    ASSERT_EQ (factory.size (), 1u) << r.out;
+    EXPECT_EQ (factory[0].at ("vendor"), "Quilvane Test");
+    EXPECT_EQ (factory[0].at ("flags"), "16"); // UTF-16 class records
+    const auto classes = Records (r.out, "class");
+    ASSERT_EQ (classes.size (), 1u) << r.out;
+    const Fields& c = classes[0];
+    EXPECT_EQ (c.at ("index"), "0");
+    EXPECT_EQ (c.at ("cid"), "516C766E5465737453696E65496E7374"); // "QlvnTestSineInst"
+    EXPECT_EQ (c.at ("name"), "OrvellaTestSine");
+    EXPECT_EQ (c.at ("category"), "Audio Module Class");
+    EXPECT_EQ (c.at ("subCategories"), "Instrument|Synth");
+    EXPECT_EQ (c.at ("version"), "1.0.0");
+    EXPECT_EQ (c.at ("sdkVersion").rfind ("VST 3.", 0), 0u);
+    EXPECT_EQ (c.at ("vendor"), "");
+    EXPECT_EQ (c.at ("cardinality"), "2147483647");
+}
+
+TEST (Vst3Host, ParametersAreListed)
+{
+    const Result r = RunHost ("params " + ShellQuote (kBundle));
+    ASSERT_EQ (r.status, 0) << r.out;
+    EXPECT_EQ (Records (r.out, "params").at (0).at ("count"), "1") << r.out;
+    const auto params = Records (r.out, "param");
+    ASSERT_EQ (params.size (), 1u);
+    EXPECT_EQ (params[0].at ("id"), "0");
+    EXPECT_EQ (params[0].at ("name"), "Gain");
+    EXPECT_DOUBLE_EQ (Num (params[0], "default"), 0.5);
+    EXPECT_DOUBLE_EQ (Num (params[0], "value"), 0.5);
+    EXPECT_FALSE (params[0].at ("text").empty ());
+}
+
+TEST (Vst3Host, ANoteRendersAtItsPitchAndLevelForEveryRateAndBlockPattern)
+{
+    struct Case
+    {
+        int rate;
+        int block;
+        bool varying;
+        const char* format;
+    };
+    const Case cases[] = {{44100, 512, false, "float"}, {44100, 333, true, "float"}, {48000, 480, false, "24"},
+                          {48000, 1024, true, "float"}, {96000, 64, false, "float"}, {96000, 4096, true, "24"}};
+    const std::string folder = Scratch ("render");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.rate) + "/" + std::to_string (c.block) + (c.varying ? " varying" : " fixed"));
+        const std::string wavFile = folder + "/note-" + std::to_string (c.rate) + "-" + std::to_string (c.block) + ".wav";
+        // Key 69, velocity 127 (1.0), from 0.1 s for 0.5 s, in 1 s.
+        const Result r = RunHost ("render " + ShellQuote (kBundle) + " --rate " + std::to_string (c.rate) + " --block "
+                                  + std::to_string (c.block) + (c.varying ? " --varying" : "")
+                                  + " --seconds 1 --note 0.1:69:127:0.5 --format " + c.format + " --out "
+                                  + ShellQuote (wavFile));
+        ASSERT_EQ (r.status, 0) << r.out;
+        const auto render = Records (r.out, "render");
+        ASSERT_EQ (render.size (), 1u) << r.out;
+        EXPECT_NEAR (Num (render[0], "peak"), 0.5, 1e-3);
+        // Half a second of a 0.5 sine in one second: RMS 0.5/sqrt(2)*sqrt(0.5).
+        EXPECT_NEAR (Num (render[0], "rms"), 0.25, 2e-3);
+        EXPECT_EQ (Num (render[0], "frames"), c.rate);
+
+        const Wav wav = ReadWav (wavFile);
+        ASSERT_EQ (wav.rate, c.rate);
+        ASSERT_EQ (wav.left.size (), static_cast<size_t> (c.rate));
+        EXPECT_EQ (wav.left, wav.right);
+        // The note starts on its sample, whatever the block boundaries.
+        const size_t onset = static_cast<size_t> (std::lround (0.1 * c.rate));
+        EXPECT_EQ (FirstNonZero (wav.left), onset + 1);
+        const double pitch = EstimateFrequency (wav.left, onset, onset + static_cast<size_t> (0.45 * c.rate), c.rate);
+        EXPECT_NEAR (pitch, 440.0, 0.2);
+        // Silent after the note-off.
+        const size_t off = static_cast<size_t> (std::lround (0.6 * c.rate));
+        EXPECT_EQ (FirstNonZero (std::vector<float> (wav.left.begin () + off, wav.left.end ())), c.rate - off);
+
+        if (testsupport::HaveTool ("soxi"))
+        {
+            EXPECT_EQ (testsupport::RunCommand ("test \"$(soxi -r " + ShellQuote (wavFile) + ")\" = " + std::to_string (c.rate)), 0);
+            EXPECT_EQ (testsupport::RunCommand ("test \"$(soxi -c " + ShellQuote (wavFile) + ")\" = 2"), 0);
+            EXPECT_EQ (testsupport::RunCommand ("test \"$(soxi -s " + ShellQuote (wavFile) + ")\" = " + std::to_string (c.rate)), 0);
+            const std::string bits = std::string (c.format) == "24" ? "24" : "32";
+            EXPECT_EQ (testsupport::RunCommand ("test \"$(soxi -b " + ShellQuote (wavFile) + ")\" = " + bits), 0);
+        }
+    }
+}
+
+TEST (Vst3Host, OtherKeysPlayAtTheirPitch)
+{
+    const std::string folder = Scratch ("keys");
+    for (int key : {57, 81})
+    {
+        const std::string wavFile = folder + "/key" + std::to_string (key) + ".wav";
+        const Result r = RunHost ("render " + ShellQuote (kBundle) + " --rate 48000 --block 256 --seconds 0.5 --note 0:"
+                                  + std::to_string (key) + ":64:0.5 --out " + ShellQuote (wavFile));
+        ASSERT_EQ (r.status, 0) << r.out;
+        const Wav wav = ReadWav (wavFile);
+        const double expected = 440.0 * std::pow (2.0, (key - 69) / 12.0);
+        EXPECT_NEAR (EstimateFrequency (wav.left, 0, wav.left.size (), 48000), expected, 0.2) << key;
+        // Level follows the velocity: 0.5 x 64/127.
+        EXPECT_NEAR (Num (Records (r.out, "render").at (0), "peak"), 0.5 * 64.0 / 127.0, 1e-3) << key;
+    }
+}
+
+TEST (Vst3Host, ParameterChangesApplyFromTheirTime)
+{
+    const std::string wavFile = Scratch ("param") + "/gain.wav";
+    const Result r = RunHost ("render " + ShellQuote (kBundle)
+                              + " --rate 44100 --block 512 --varying --seconds 1 --note 0:69:127:1 --param 0=0.25@0.5 --out "
+                              + ShellQuote (wavFile));
+    ASSERT_EQ (r.status, 0) << r.out;
+    const Wav wav = ReadWav (wavFile);
+    ASSERT_EQ (wav.left.size (), 44100u);
+    const size_t change = 22050;
+    float before = 0.0f, after = 0.0f;
+    for (size_t i = 0; i < wav.left.size (); ++i)
+        (i < change ? before : after) = std::max (i < change ? before : after, std::fabs (wav.left[i]));
+    EXPECT_NEAR (before, 0.5f, 1e-3f);
+    EXPECT_NEAR (after, 0.25f, 1e-3f);
+}
+
+TEST (Vst3Host, StateRoundTripsThroughFiles)
+{
+    const std::string folder = Scratch ("state");
+    const std::string saved = folder + "/saved.state";
+    Result r = RunHost ("state-save " + ShellQuote (kBundle) + " " + ShellQuote (saved) + " --param 0=0.8");
+    ASSERT_EQ (r.status, 0) << r.out;
+    ASSERT_EQ (Records (r.out, "state").size (), 1u);
+    r = RunHost ("state-load " + ShellQuote (kBundle) + " " + ShellQuote (saved));
+    ASSERT_EQ (r.status, 0) << r.out;
+    auto params = Records (r.out, "param");
+    ASSERT_EQ (params.size (), 1u) << r.out;
+    EXPECT_NEAR (Num (params[0], "value"), 0.8, 1e-6);
+
+    // A render that changes the gain writes it to its state, and a later
+    // render from that state plays at that gain.
+    const std::string renderedState = folder + "/render.state";
+    r = RunHost ("render " + ShellQuote (kBundle) + " --rate 44100 --block 256 --seconds 0.2 --param 0=0.2@0 --note 0:69:127:0.2 --out "
+                 + ShellQuote (folder + "/a.wav") + " --state-out " + ShellQuote (renderedState));
+    ASSERT_EQ (r.status, 0) << r.out;
+    EXPECT_NEAR (Num (Records (r.out, "render").at (0), "peak"), 0.2, 1e-3);
+    r = RunHost ("render " + ShellQuote (kBundle) + " --rate 44100 --block 256 --seconds 0.2 --note 0:69:127:0.2 --out "
+                 + ShellQuote (folder + "/b.wav") + " --state-in " + ShellQuote (renderedState));
+    ASSERT_EQ (r.status, 0) << r.out;
+    EXPECT_NEAR (Num (Records (r.out, "render").at (0), "peak"), 0.2, 1e-3);
+
+    // A damaged state file is refused without harm.
+    const std::string damaged = folder + "/damaged.state";
+    std::string bytes = testsupport::ReadFileBytes (saved);
+    testsupport::WriteFileBytes (damaged, bytes.substr (0, bytes.size () / 2));
+    r = RunHost ("state-load " + ShellQuote (kBundle) + " " + ShellQuote (damaged));
+    EXPECT_NE (r.status, -1);
+    params = Records (r.out, "param");
+    if (! params.empty ())
+    {
+        EXPECT_NEAR (Num (params[0], "value"), 0.5, 1e-6); // still the default
+    }
+}
+
+TEST (Vst3Host, TwentyCyclesLeakNoThreadAndNoDescriptor)
+{
+    const Result r = RunHost ("cycle " + ShellQuote (kBundle) + " 20");
+    ASSERT_EQ (r.status, 0) << r.out;
+    const auto stages = Records (r.out, "cycle");
+    ASSERT_EQ (stages.size (), 4u) << r.out;
+    std::map<std::string, Fields> byStage;
+    for (const Fields& f : stages)
+        byStage[f.at ("stage")] = f;
+    // While an instance lives, the plug-in's own message thread runs.
+    EXPECT_GE (Num (byStage["during"], "pluginThreads"), 1.0);
+    EXPECT_EQ (Num (byStage["after"], "pluginThreads"), 0.0);
+    EXPECT_EQ (Num (byStage["after"], "threads"), Num (byStage["before"], "threads")) << r.out;
+    EXPECT_EQ (Num (byStage["after"], "fds"), Num (byStage["before"], "fds")) << r.out;
+}
+
+TEST (Vst3Host, LoadsFromAReadOnlyInstallation)
+{
+    if (::geteuid () == 0)
+        GTEST_SKIP () << "running as root: permissions cannot make the copy read-only";
+    const std::string folder = Scratch ("readonly");
+    const std::string copy = folder + "/OrvellaTestSine.vst3";
+    std::filesystem::copy (kBundle, copy, std::filesystem::copy_options::recursive);
+    ASSERT_EQ (testsupport::RunCommand ("chmod -R a-w " + ShellQuote (folder)), 0);
+
+    const Result classes = RunHost ("classes " + ShellQuote (copy));
+    const Result params = RunHost ("params " + ShellQuote (copy));
+    const std::string wavFile = Scratch ("readonly-out") + "/ro.wav";
+    const Result render = RunHost ("render " + ShellQuote (copy) + " --rate 44100 --block 128 --seconds 0.2 --note 0:69:127:0.1 --out "
+                                   + ShellQuote (wavFile));
+    testsupport::RunCommand ("chmod -R u+w " + ShellQuote (folder));
+
+    ASSERT_EQ (classes.status, 0) << classes.out;
+    EXPECT_EQ (Records (classes.out, "class").size (), 1u);
+    ASSERT_EQ (params.status, 0) << params.out;
+    EXPECT_EQ (Records (params.out, "param").size (), 1u);
+    ASSERT_EQ (render.status, 0) << render.out;
+    EXPECT_NEAR (Num (Records (render.out, "render").at (0), "peak"), 0.5, 1e-3);
+}
+
+TEST (Vst3Host, BadCommandLinesAreRefused)
+{
+    for (const std::string& args : {std::string ("frobnicate x"), std::string ("render ") + ShellQuote (kBundle),
+                                    std::string ("render ") + ShellQuote (kBundle) + " --note 1:2 --out /dev/null",
+                                    std::string ("cycle ") + ShellQuote (kBundle) + " zero",
+                                    std::string ("classes /nonexistent/None.vst3")})
+    {
+        const Result r = RunHost (args);
+        EXPECT_GT (r.status, 0) << args;
+    }
+}
