@@ -46,6 +46,12 @@ foreach(_module IN LISTS ORVELLA_JUCE_MODULES)
 endforeach()
 # JUCE's own sources: no warnings of ours, and none of theirs in our logs.
 target_compile_options(orvella_juce PRIVATE -w)
+# The toolkit is not ours to check: in the address-sanitizer tree it is built
+# plain and without debug info (our code around it stays instrumented), which
+# halves its share of the test build.
+if(ORVELLA_SANITIZE)
+  target_compile_options(orvella_juce PRIVATE -fno-sanitize=all -g0)
+endif()
 target_compile_definitions(orvella_juce PRIVATE ${_orvella_juce_defs})
 
 # What consumers get. The project settings target is public (definitions only).

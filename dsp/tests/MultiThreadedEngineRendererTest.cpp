@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <xmmintrin.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -372,4 +373,33 @@ TEST(MultiThreadedEngineRenderer, HooksFrameEachParallelBlock)
     renderer.PostJob([] {});
     renderer.RunPostedJobs(context);
     EXPECT_EQ(renderer.calls, (std::vector<int>{64, -64}));
+}
+
+TEST(MultiThreadedEngineRenderer, WorkersFlushDenormalsToZero)
+{
+    EngineRenderer renderer;
+    const std::thread::id audioThread = std::this_thread::get_id();
+    std::atomic<int> workerJobs{0};
+    std::atomic<int> workerJobsWithoutFlush{0};
+    const Quilvane::dsp::ProcessContext context;
+    // Jobs that take a while, so that woken workers pick some of them up.
+    for (int block = 0; block < 200 && workerJobs.load() == 0; ++block)
+    {
+        renderer.WakeWorkers(3);
+        renderer.RenderBlock(context, [&](EngineRenderer& r) {
+            for (int j = 0; j < 16; ++j)
+                r.PostJob([&] {
+                    volatile float sink = 0.0f;
+                    for (int i = 0; i < 20000; ++i)
+                        sink = sink + 1e-3f;
+                    if (std::this_thread::get_id() == audioThread)
+                        return;
+                    workerJobs.fetch_add(1);
+                    if ((_mm_getcsr() & 0x8040u) != 0x8040u)
+                        workerJobsWithoutFlush.fetch_add(1);
+                });
+        });
+    }
+    ASSERT_GT(workerJobs.load(), 0) << "no worker ever took a job";
+    EXPECT_EQ(0, workerJobsWithoutFlush.load());
 }

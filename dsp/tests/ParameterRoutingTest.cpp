@@ -18,7 +18,7 @@ using Quilvane::dsp::FastPow2;
 
 namespace
 {
-using Matrix = StandInModulationMatrix;
+using Matrix = Quilvane::dsp::PolyModulations;
 constexpr uint32_t kMatrixFirstId = 1242;
 constexpr uint32_t kRoutes = 30 * 172;
 

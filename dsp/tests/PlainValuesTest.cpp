@@ -47,7 +47,7 @@ TEST_F(PlainValues, TopLevelPositionsReadTheirModulesParameters)
         {16787, -1.0f, 1.0f},   // "Continuous_Tuning" at position 1
         {16784, 1.0f, 10.0f},   // the glider's "Time", 0 to 10
         {16782, 0.37f, 0.37f},  // the modulation system's last own parameter
-        {0, 0.2f, 0.2f},        // the first LFO cloner
+        {0, 0.7f, 2.0f},        // the first LFO cloner's "Mode", stepped 0 to 2
         {1242, 0.9f, 0.0f},     // a matrix route: kept in arrays, read as 0
         {16721, 0.9f, 0.0f},    // the matrix's last position
         {19149, 0.7f, 1.0f},    // Synth1's bypass, two values
@@ -90,7 +90,7 @@ TEST_F(PlainValues, ReadingANewerPositionCachesItsValue)
 
 TEST_F(PlainValues, ModulationSystemReadsChildrenThenItsOwnTable)
 {
-    StandInModulations& modulations = processor->GetModulations();
+    ModulationsModule& modulations = processor->GetModulations();
     struct Case
     {
         uint32_t position;
@@ -98,12 +98,12 @@ TEST_F(PlainValues, ModulationSystemReadsChildrenThenItsOwnTable)
     };
     // The child ranges of the modulation system, each at its edges.
     const Case cases[] = {
-        {99, "LFO2_CurrentValueLFeedback"},   {100, "Random1_Turing_Mode"},
+        {99, "LFO2_LFO_CurrentValueLFeedback"},   {100, "Random1_Turing_Mode"},
         {135, "Random2_Turing_Amp"},          {136, "Random1_RandSnH_Mode"},
         {187, "Random2_RandSnH_RiseTime"},    {188, "Function1_Mode"},
-        {889, "Function2_Param350"},          {890, "Synth1_VCAEnv_Param0"},
-        {1111, "LayerB_Filter_Env_MinAttackWithDelay"}, {1112, "Velo_Curve_Param0"},
-        {1241, "MPE_Curve_Param25"},          {16722, "Modwheel"},
+        {889, "Function2_Param350"},          {890, "Synth1_VCAEnv_ADSR_Attack"},
+        {1111, "LayerB_Filter_Env_MinAttackWithDelay"}, {1112, "Velo_Curve_LastActivePointIndex"},
+        {1241, "MPE_Curve_RandomY4"},          {16722, "Modwheel"},
     };
     float value = 0.0f;
     for (const Case& c : cases)
@@ -115,7 +115,10 @@ TEST_F(PlainValues, ModulationSystemReadsChildrenThenItsOwnTable)
         modulations.SetParameter(c.position, value);
         float read = kUntouched;
         ReadPlainValue(modulations, c.position, &read);
-        EXPECT_FLOAT_EQ(read, value) << c.position;
+        // The plain value is the position through the parameter's mapping.
+        Quilvane::dsp::ModuleParam* record = modulations.FindParam(c.position);
+        ASSERT_NE(record, nullptr) << c.position;
+        EXPECT_FLOAT_EQ(read, record->ValueOf(value)) << c.position;
     }
     float beyond = kUntouched;
     ReadPlainValue(modulations, 16783, &beyond);

@@ -81,7 +81,7 @@ TEST_F(VornakComposition, NamesAtTheRangeBoundaries)
         const char* name;
     };
     const Case cases[] = {
-        {0, "Vibrato_Mode"},
+        {0, "Vibrato_LFO_Mode"},
         {1242, "Modulations_Dst1_Src1_Amount"},
         {16721, "Modulations_Dst172_Src30_RemapCurve"},
         {16722, "Modwheel"},
@@ -104,7 +104,10 @@ TEST_F(VornakComposition, NamesAtTheRangeBoundaries)
         {19573, "MasterFX_Delay_OutputGain"},
         {19660, "MasterFX_Reverb_Wet"},
         {19661, "MasterFX_FX_Enable"},
-        {19662, "ChordGenerator_Param0"},
+        {19662, "ChordGenerator_ChordOn"},
+        {19663, "ChordGenerator_RecordMode"},
+        {19664, "ChordGenerator_ChordKey1"},
+        {19688, "ChordGenerator_ChordKey25"},
         {19689, "ArpSeq_Mode"},
         {20028, "ArpSeq_Param325"},
         {20029, "MasterVuL_Level"},
@@ -148,7 +151,7 @@ TEST_F(VornakComposition, LayerPartsArePlayedInPartOrderAfterConstruction)
 
 TEST_F(VornakComposition, GliderAndArpeggiatorAreAdjustedByTheConstructor)
 {
-    StandInGlider& glider = processor->GetGlider();
+    GliderModule& glider = processor->GetGlider();
     EXPECT_EQ(glider.GetParameter(4), 1.0f) << "Continuous_Tuning";
     EXPECT_EQ(glider.GetParameterValue(4), 1.0f);
     EXPECT_EQ(glider.GetParameter(5), 0.0f) << "StartFromLastTarget";

@@ -424,11 +424,11 @@ TEST(VornakDataParameters, AWavetablePathIsBusyUntilItsAnswerIsInstalled)
     VornakHost host;
     ASSERT_TRUE(host.SetData(kSynth1WavetableFilePathId, "/tables/one.wav").first);
     EXPECT_TRUE(host.Interface().IsBusy());
-    // One block sends the request, the next installs the answer.
+    // One block sends the request to the loader's worker; a later block
+    // takes its answer (here a failed load: there is no such file).
     host.Slice();
     EXPECT_TRUE(host.Interface().IsBusy());
-    host.Slice();
-    EXPECT_FALSE(host.Interface().IsBusy());
+    EXPECT_TRUE(host.SliceUntil([&] { return !host.Interface().IsBusy(); }));
     EXPECT_EQ(std::string(host.Engine().GetWavetablePath(0).data(), host.Engine().GetWavetablePath(0).size()),
               "/tables/one.wav");
     // The same path again is no new request.
@@ -520,11 +520,12 @@ TEST(VornakLifetime, DestroyingTheProcessorEndsEveryThreadItStarted)
     for (int round = 0; round < 3; ++round)
     {
         VornakHost host;
-        // Three render workers and the sample manager's resource worker,
-        // which name themselves once they run.
-        EXPECT_EQ(threads::Count(), before + 4);
+        // Three render workers, the sample manager's resource worker and the
+        // two layers' wavetable loaders, which name themselves once they run.
+        EXPECT_EQ(threads::Count(), before + 6);
         EXPECT_TRUE(samplefiles::RunUntil([] {}, [] {
-            return threads::CountNamed("Processing Thre") == 3 && threads::CountNamed("Resource worker") == 1;
+            return threads::CountNamed("Processing Thre") == 3 && threads::CountNamed("Resource worker") == 1 &&
+                   threads::CountNamed("WavetableLoader") == 2;
         }));
         host.Midi(0x90, 60, 100);
         host.Midi(0x90, 64, 100);

@@ -13,6 +13,8 @@
 
 #include <fftw3.h>
 
+#include <dlfcn.h>
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -78,7 +80,22 @@ public:
     }
 
 private:
-    PlanRegistry() = default;
+    PlanRegistry() { KeepFftwLoaded(); }
+
+    /** FFTW's planner and its solver tables hang from FFTW's own static data,
+        and fftwf_cleanup would also invalidate plans of any other user of the
+        shared FFTW in the process. When this code sits in a library that is
+        unloaded, FFTW would be unloaded with it and its planner lost (and
+        made anew at every reload). Keeping FFTW loaded for the rest of the
+        process keeps that one planner reachable and reused. */
+    static void KeepFftwLoaded()
+    {
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<void*>(&fftwf_execute), &info) == 0 || info.dli_fname == nullptr)
+            return;
+        // Takes a reference that is never given back: FFTW stays mapped.
+        (void)dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    }
 
     static void Destroy(PlanSet& set)
     {

@@ -775,7 +775,7 @@ TEST_F(HandlerTest, TheEndOfABackgroundLoadIsTimedAndReported)
     EXPECT_FALSE(mHandler->PollBusy());
 }
 
-TEST(CreatePlugInHandler, BuildsAPlainHandlerForEachKindOfLibrary)
+TEST(CreatePlugInHandler, BuildsAPlainHandlerOrAMultiHandlerSharingOnePreProcessor)
 {
     FakeFactory processorFactory(9);
     FakeFactory preFactory(9);
@@ -783,13 +783,26 @@ TEST(CreatePlugInHandler, BuildsAPlainHandlerForEachKindOfLibrary)
     std::unique_ptr<PrePlugInHandler> shared;
     CreatePlugInHandler(handler, "Plain", 101, {nullptr, &processorFactory}, shared, nullptr);
     ASSERT_NE(nullptr, handler);
+    EXPECT_EQ(nullptr, dynamic_cast<MultiPlugInHandler*>(handler.get()));
     EXPECT_EQ(processorFactory.mLast, handler->GetProcessor());
     EXPECT_FALSE(handler->IsInitialized());
     EXPECT_EQ(101, handler->GetInstrumentIndex());
+    EXPECT_EQ(nullptr, shared);
 
+    // The first handler of a library with a pre-processor creates the shared
+    // pre-processor handler and drives it; the next one only points to it.
     CreatePlugInHandler(handler, "WithPre", 101, {&preFactory, &processorFactory}, shared, nullptr);
     ASSERT_NE(nullptr, handler);
     EXPECT_EQ(processorFactory.mLast, handler->GetProcessor());
-    EXPECT_EQ(nullptr, preFactory.mLast);
+    ASSERT_NE(nullptr, shared);
+    EXPECT_EQ(preFactory.mLast, shared->GetProcessor());
+    EXPECT_TRUE(handler->IsPreProcessorActive());
+    std::unique_ptr<PlugInHandler> second;
+    FakeProcessor* firstPre = preFactory.mLast;
+    CreatePlugInHandler(second, "WithPre", 101, {&preFactory, &processorFactory}, shared, nullptr);
+    EXPECT_EQ(firstPre, preFactory.mLast);
+    EXPECT_FALSE(second->IsPreProcessorActive());
+    second.reset();
+    handler.reset();
 }
 } // namespace

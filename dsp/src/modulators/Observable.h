@@ -101,13 +101,15 @@ public:
         return true;
     }
 
-    /** Stores the plain value as the base does, then tells every observer
-        the parameter's new position. */
+    /** Stores the plain value as the base does; when the value differs from
+        the one held, tells every observer the parameter's new position. */
     bool SetParameterValue(std::uint32_t index, float value) override
     {
+        const bool differs = index < this->params.size() && this->params[index].GetValue() != value;
         if (!Base::SetParameterValue(index, value))
             return false;
-        Notify(index, this->params[index].GetNormalized());
+        if (differs)
+            Notify(index, this->params[index].GetNormalized());
         return true;
     }
 

@@ -1,5 +1,7 @@
 #include "oscillators/VA3Osc.h"
 
+#include "tables/OscillatorUnitTables.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -12,16 +14,8 @@ namespace
 {
 const std::vector<std::string>& OwnParameterNames()
 {
-    static const std::vector<std::string> names = {
-        "Freq",           "CoarseTune",         "Quantize",           "Scale",          "FineTune",
-        "ModMix",         "FMGain",             "HardSync",           "Osc1Range",      "Osc2Range",
-        "Osc3Range",      "Osc1Wave",           "Osc2Wave",           "Osc3Wave",       "Osc1PulseWidth",
-        "Osc2PulseWidth", "Osc3PulseWidth",     "Osc1Volume",         "Osc2Volume",     "Osc3Volume",
-        "Osc1Detune",     "Osc2Detune",         "Osc3Detune",         "Osc2FreqOffset", "Osc3FreqOffset",
-        "Osc2FreqOffsetMode", "Osc3FreqOffsetMode", "Osc1Key",        "Osc2Key",        "Osc3Key",
-        "Osc1FM",         "Osc2FM",             "Osc3FM",             "NoiseGain",      "NoiseType",
-        "ModOscOn",       "PitchDriftST",       "MasterTuneFactor",   "KeyTrack",       "IsStereo",
-        "CrossModConnected"};
+    static const std::vector<std::string> names(OscillatorUnitTables::kVA3OscParameterNames.begin(),
+                                                OscillatorUnitTables::kVA3OscParameterNames.end());
     return names;
 }
 
@@ -247,21 +241,7 @@ void VA3Osc::ResetImpl(bool hard)
 void VA3Osc::BuildScaleTable(std::int32_t mask)
 {
     // Anything but a 12-bit mask with a note in it means the root alone.
-    if (mask <= 0 || mask > 4095)
-        mask = 1;
-    for (std::int32_t c = 0; c < 12; ++c)
-    {
-        // The nearest pitch class of the scale within the octave; the lower on a tie.
-        std::int32_t best = -1;
-        for (std::int32_t d = 0; d < 12 && best < 0; ++d)
-        {
-            if (c - d >= 0 && (mask >> (c - d)) & 1)
-                best = c - d;
-            else if (c + d < 12 && (mask >> (c + d)) & 1)
-                best = c + d;
-        }
-        mScaleTable[c] = best < 0 ? 0 : best;
-    }
+    mScale.SetScale(mask > 0 ? static_cast<std::uint32_t>(mask) : 0u);
 }
 
 void VA3Osc::ComputeFrequency(std::uint32_t i)
@@ -417,15 +397,8 @@ bool VA3Osc::ControlPass(const ProcessContext& context)
 float VA3Osc::QuantizedCoarse(float modulated)
 {
     const float base = OwnValue(kCoarseTune);
-    const std::int32_t d = static_cast<std::int32_t>(std::round(modulated - base));
-    const std::int32_t n = std::abs(d);
-    const std::int32_t r = n % 12;
-    std::int32_t q;
-    if (d >= 0 || n == 0)
-        q = (n - r) + mScaleTable[r];
-    else
-        q = -12 * ((n - 1) / 12) - 12 + mScaleTable[r == 0 ? 0 : 12 - r];
-    return base + float(q);
+    const auto offset = static_cast<std::int32_t>(std::round(modulated - base));
+    return base + float(mScale.Quantize(offset));
 }
 
 void VA3Osc::RenderOscillator(const ProcessContext& context, std::uint32_t k, std::uint32_t i, bool modulator)

@@ -15,6 +15,7 @@
 #include "primitives/PolyBlepSineBase.h"
 #include "primitives/PolyBlepSquareBase.h"
 #include "primitives/PolyBlepTriangleBase.h"
+#include "primitives/ScaleQuantizer.h"
 
 #include <array>
 #include <cstdint>
@@ -128,8 +129,9 @@ public:
     std::int32_t OscWave(std::uint32_t i) const { return mOsc[i].wave; }
     /** Oscillator i (0..2) was computed in the last rendered block. */
     bool OscRendered(std::uint32_t i) const { return mOsc[i].rendered; }
-    /** The pitch class that pitch class c (0..11) moves to under "Scale". */
-    std::int32_t ScaleEntry(std::uint32_t c) const { return mScaleTable[c % 12]; }
+    /** The scale note (0..12, 12 being the next root) that pitch class c
+        (0..11) moves to under "Scale". */
+    std::int32_t ScaleEntry(std::uint32_t c) const { return static_cast<std::int32_t>(mScale.map[c % 12]); }
     /** The block coarse tune after modulation and quantisation. */
     float BlockCoarseTune() const { return mCoarseBlock; }
 
@@ -204,7 +206,7 @@ private:
     std::uint32_t mMaxFrames = 0;
     std::uint32_t mRandom = 0;
     bool mQuantize = false;
-    std::array<std::int32_t, 12> mScaleTable{};
+    ScaleQuantizer mScale;
     float mCoarse = 0.0f;
     float mFine = 0.0f;
     float mMasterTune = 1.0f;

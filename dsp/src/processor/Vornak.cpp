@@ -52,16 +52,6 @@ constexpr std::array<std::uint32_t, 4> kEnvelopeDestinations = {99, 105, 87, 93}
 constexpr std::array<std::uint32_t, 4> kVoiceDestinations = {13, 21, 29, 37};
 constexpr std::array<std::uint32_t, 4> kTremoloDestinations = {16, 24, 36, 44};
 
-std::vector<dsp::ModuleParam> GliderParameters()
-{
-    std::vector<dsp::ModuleParam> parameters;
-    for (const char* name : {"On", "Time", "Speed", "Quantize"})
-        parameters.push_back(dsp::ModuleParam::InitContinuous(name));
-    for (const char* name : {"Continuous_Tuning", "StartFromLastTarget"})
-        parameters.push_back(dsp::ModuleParam::InitStepped(name, 2, 0.0f, 1.0f));
-    return parameters;
-}
-
 /** Constructor arguments of a module that takes its name from the id table. */
 auto Named(TopLevelModule module)
 {
@@ -129,7 +119,7 @@ void PrepareGain(dsp::SmootherLPF& gain, float sampleRate)
 } // namespace
 
 Vornak::Vornak()
-    : VornakBase(std::make_tuple(), std::make_tuple(GliderParameters()), Layer(kLayerAModule, 0),
+    : VornakBase(std::make_tuple(), std::make_tuple(), Layer(kLayerAModule, 0),
                  Layer(kLayerBModule, 1), Named(kMultiSample1Module), Named(kMultiSample2Module),
                  Named(kSynth1Module), Named(kSynth2Module), std::make_tuple(), std::make_tuple(), std::make_tuple(),
                  Named(kMasterVuLModule), Named(kMasterVuRModule))
@@ -150,7 +140,15 @@ Vornak::Vornak()
     for (std::uint32_t part = 0; part < kPartCount; ++part)
         mPartInputs[part].assign(PartModulationInputCount(part), nullptr);
     for (WavetableSlot& wavetable : mWavetables)
+    {
         wavetable.requestedPath.reserve(kMaxPathSize);
+        // Every part starts with the built-in table, computed here.
+        wavetable.loader = std::make_unique<ChromalyShared::WavetableLoader>();
+        wavetable.loader->mPath.clear();
+        if (wavetable.loader->Load())
+            std::swap(wavetable.waves, wavetable.loader->mMipMaps);
+        wavetable.hasWaves = !wavetable.waves.empty();
+    }
 
     InstallVoiceFinishedTests();
     // Slot A1 plays MultiSample1, A2 MultiSample2, B1 Synth1, B2 Synth2.
@@ -670,23 +668,26 @@ std::uint32_t Vornak::CountHeldKeys() const
 }
 
 // ---------------------------------------------------------------------------
-// The modulation system's buffers. The stand-in modulation system keeps no
-// output buffers yet: every lookup answers "no buffer", so the modules see no
-// modulation input until the real one provides them.
+// The modulation system's buffers: the matrix's destination blocks and the
+// envelopes' output blocks, valid from the modulation system's preparation.
 
-float* Vornak::ModulationBuffers::Shared(std::uint32_t) const
+float* Vornak::ModulationBuffers::Shared(std::uint32_t destination) const
 {
-    return nullptr;
+    if (destination >= dsp::PolyModulations::kDestinations)
+        return nullptr;
+    return mOwner.GetModulations().GetMatrix().GetDestinationBuffer(destination);
 }
 
-float* Vornak::ModulationBuffers::PerVoice(std::uint32_t, std::uint32_t) const
+float* Vornak::ModulationBuffers::PerVoice(std::uint32_t voice, std::uint32_t destination) const
 {
-    return nullptr;
+    if (voice >= dsp::PolyModulations::kVoices || destination >= dsp::PolyModulations::kDestinations)
+        return nullptr;
+    return mOwner.GetModulations().GetMatrix().GetVoiceDestinationBuffer(voice, destination);
 }
 
-float* Vornak::ModulationBuffers::Envelope(std::uint32_t, std::uint32_t) const
+float* Vornak::ModulationBuffers::Envelope(std::uint32_t table, std::uint32_t voice) const
 {
-    return nullptr;
+    return mOwner.GetModulations().GetEnvelopeOutput(table, voice);
 }
 } // namespace Processor
 } // namespace Quilvane

@@ -24,12 +24,14 @@
 #include "processor/VornakModules.h"
 #include "processor/VornakSampleManager.h"
 #include "render/MultiThreadedEngineRenderer.h"
+#include "synth/WavetableLoader.h"
 #include "voices/IAftertouchAndMPEManager.h"
 #include "voices/IVoiceManager.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -225,6 +227,11 @@ public:
     {
         return mWavetables[synthPart].requestedPath;
     }
+    /** The wavetable a synth part plays (its frame records). */
+    const std::vector<dsp::MipMapFrame>& GetWavetable(std::uint32_t synthPart) const
+    {
+        return mWavetables[synthPart].waves;
+    }
 
     /** The framework gain of "Synth_Master_Volume" and the product gain of
         "MasterVolume". */
@@ -279,15 +286,12 @@ private:
     {
         std::vector<char> requestedPath;
         bool pathChanged = false;
+        /** A request was sent to the loader and its answer not yet taken. */
         std::atomic<bool> loadInFlight{false};
-        /** The request record shared with the loader: busy while it works. */
-        std::atomic<bool> requestBusy{false};
-        std::array<char, kMaxPathSize> requestPath{};
-        std::uint32_t requestPathSize = 0;
-        std::vector<std::uint8_t> result;
-        bool resultHasData = false;
-        /** The waves the part's oscillators play. */
-        std::vector<std::uint8_t> waves;
+        /** The loader of the part, with its worker thread. */
+        std::unique_ptr<ChromalyShared::WavetableLoader> loader;
+        /** The table the part's oscillators play. */
+        std::vector<dsp::MipMapFrame> waves;
         bool hasWaves = false;
     };
 

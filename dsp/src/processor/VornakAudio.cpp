@@ -1,6 +1,7 @@
 // The audio body of a block and the voice hooks of the top-level processor.
 // Everything here runs on the audio thread: no allocation, lock or log.
 
+#include "framework/FlushDenormals.h"
 #include "processor/GainRamp.h"
 #include "processor/Vornak.h"
 
@@ -22,12 +23,11 @@ constexpr std::uint32_t kPlayerFrequency = 7;
 /** The voice killer's state parameter: 1 while it fades its voice out. */
 constexpr std::uint32_t kVoiceKillerState = 0;
 
-/** The stand-in chord generator and arpeggiator play no notes. Until the
-    real modules replace them, their input list passes through unchanged so
-    that notes reach the voices. */
+/** The stand-in arpeggiator plays no notes. Until the real module replaces
+    it, its input list passes through unchanged so that notes reach the
+    voices. (The chord generator writes its own outgoing list.) */
 template <class TModule>
-constexpr bool kPassesNotesThrough =
-    std::is_same_v<TModule, StandInChordGenerator> || std::is_same_v<TModule, StandInArpSeq>;
+constexpr bool kPassesNotesThrough = std::is_same_v<TModule, StandInArpSeq>;
 
 /** An event that carries a MIDI message (kinds 1 and 2). */
 bool IsMidiEntry(const EventEntry& entry)
@@ -69,6 +69,8 @@ float Vornak::NoteFrequency(std::uint32_t note)
 
 bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
 {
+    // The host's audio thread renders the slices the workers don't take.
+    const dsp::ScopedFlushDenormals flushDenormals;
     const std::uint32_t frames = context.frameCount;
     if (OwnValue(kPanicId) > 0.0f)
     {
@@ -317,8 +319,8 @@ void Vornak::RetuneVoices()
         const double retuning = mtsesp::MTS_RetuningInSemitones(mMtsClient, static_cast<char>(mVoiceNote[voice]),
                                                                 static_cast<char>(mVoiceChannel[voice]));
         const float target = std::clamp(static_cast<float>(mVoiceNote[voice] + retuning), 0.0f, 127.0f);
-        // The stand-in glider keeps no smoother: the voice is at its target.
-        mGlide[voice] = {target, target};
+        mGlide[voice].target = target;
+        GetGlider().SetVoiceTarget(voice, target);
     }
 }
 
@@ -326,15 +328,9 @@ void Vornak::UpdateVoicePitch(std::uint32_t voice, bool onlyIfChanged)
 {
     if (voice >= kVoiceCount)
         return;
-    GliderModule& glider = GetGlider();
-    const GlideVoice& glide = mGlide[voice];
-    float note = glide.target;
-    if (glider.GetParameterValue(kGliderOn) > 0.5f)
-    {
-        note = glide.current;
-        if (glider.GetParameterValue(kGliderQuantize) > 0.5f)
-            note = glide.current >= glide.target ? std::ceil(glide.current) : std::floor(glide.current);
-    }
+    // The glider sounds the voice's glide (or its target with glide off);
+    // a voice that never started has no pitch there.
+    float note = mGlide[voice].target == -1.0f ? -1.0f : GetGlider().GetVoicePitch(voice);
     if (note == -1.0f)
         note = GetVoice(voice).note.note;
     note = std::clamp(note, 0.0f, 127.0f);
@@ -502,8 +498,9 @@ void Vornak::StartVoice(std::uint32_t voice, const engine::NoteInfo* note, bool 
     const float target = std::clamp(static_cast<float>(note->note + retuning), 0.0f, 127.0f);
     if (mGlideStart[voice] == -1.0f)
         mGlideStart.fill(target);
-    // The stand-in glider keeps no smoother: the voice starts at its target.
     mGlide[voice] = {target, target};
+    GetGlider().StartVoice(voice, target, static_cast<std::int8_t>(note->note),
+                           static_cast<std::int8_t>(note->channel));
 
     NoteExpression expression;
     expression.pitchBend = OwnValue(kPitchBendId);

@@ -121,26 +121,29 @@ void Vornak::InstallSlotSample(std::uint32_t)
 void Vornak::UpdateWavetable(std::uint32_t synthPart)
 {
     WavetableSlot& wavetable = mWavetables[synthPart];
-    if (wavetable.loadInFlight.load() && !wavetable.requestBusy.load())
+    ChromalyShared::WavetableLoader& loader = *wavetable.loader;
+    if (wavetable.loadInFlight.load() && loader.mLoadRequest.load() == 0)
     {
-        // The waves swap in; the old ones go back to the request record,
-        // whose owner frees them off the audio thread.
-        std::swap(wavetable.waves, wavetable.result);
-        wavetable.hasWaves = wavetable.resultHasData;
+        // A finished table swaps in by exchanging vectors; the previous one
+        // goes back to the loader, whose worker frees it off the audio
+        // thread. A failed load (a bad file) leaves the current table playing.
+        if (loader.mLoadSucceeded.load() != 0)
+        {
+            std::swap(wavetable.waves, loader.mMipMaps);
+            wavetable.hasWaves = !wavetable.waves.empty();
+            loader.mDiscardRequested.exchange(loader.mMipMaps.empty() ? 0 : 1);
+            // The stand-in synth engines have no wavetable oscillators to
+            // hand the new records to; the slot keeps them.
+        }
         wavetable.loadInFlight.store(false);
     }
-    if (!wavetable.pathChanged || wavetable.loadInFlight.load() || wavetable.requestBusy.load())
+    if (!wavetable.pathChanged || wavetable.loadInFlight.load() || loader.mLoadRequest.load() != 0)
         return;
     wavetable.pathChanged = false;
-    const std::vector<char>& path = wavetable.requestedPath;
-    std::copy(path.begin(), path.end(), wavetable.requestPath.begin());
-    wavetable.requestPathSize = static_cast<std::uint32_t>(path.size());
+    // The loader reserved room for the longest path: no allocation.
+    loader.mPath.assign(wavetable.requestedPath.begin(), wavetable.requestedPath.end());
     wavetable.loadInFlight.store(true);
-    // The stand-in synth engines have no wavetable loader: the request is
-    // answered at once, without waves, so that the processor is not busy
-    // forever.
-    wavetable.resultHasData = false;
-    wavetable.requestBusy.store(false);
+    loader.mLoadRequest.exchange(1);
 }
 
 void Vornak::UpdateMultiSampleStatus(std::uint32_t part)

@@ -4,32 +4,33 @@
 // parameter layout; replacing one means changing its alias here, and no
 // parameter id moves.
 
+#include "arp/ChordGenerator.h"
+#include "modulation/Glider.h"
+#include "modulation/Modulations.h"
 #include "processor/SynthProcessor.h"
 #include "standins/StandInArpSeq.h"
 #include "standins/StandInChordGenerator.h"
 #include "standins/StandInDigitalPPMN.h"
-#include "standins/StandInGlider.h"
 #include "standins/StandInLayer.h"
 #include "standins/StandInMasterFXBus.h"
-#include "standins/StandInModulations.h"
 #include "standins/StandInSinglePartEngine.h"
 
 namespace Quilvane
 {
 namespace Processor
 {
-using ModulationsModule = StandInModulations;
-using GliderModule = StandInGlider;
+using ModulationsModule = Modulations;
+using GliderModule = engine::Glider<16, dsp::SmootherSRL>;
 using LayerModule = StandInLayer;
 using MultiSampleEnginesModule = StandInMultiSampleEngines;
 using SynthEnginesModule = StandInSynthEngines;
 using MasterFXBusModule = StandInMasterFXBus;
-using ChordGeneratorModule = StandInChordGenerator;
+using ChordGeneratorModule = engine::ChordGenerator;
 using ArpSeqModule = StandInArpSeq;
 using MasterMeterModule = StandInDigitalPPMN;
 /** The per-voice amplitude envelopes of an engine part, in the modulation
     system. */
-using PartAmpEnvelopeModule = StandInVoiceCloner;
+using PartAmpEnvelopeModule = AmpEnvelopeCloner;
 } // namespace Processor
 } // namespace Quilvane
 

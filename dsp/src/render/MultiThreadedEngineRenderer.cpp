@@ -1,5 +1,7 @@
 #include "render/MultiThreadedEngineRenderer.h"
 
+#include "framework/FlushDenormals.h"
+
 #include "CLog.h"
 #include "ThreadName.h"
 
@@ -313,6 +315,7 @@ void MultiThreadedEngineRenderer<C, D, S, B>::WorkerMain(Worker& worker)
     worker.threadId.store(static_cast<pid_t>(::gettid()));
     SetRealtimePriority();
     SetCurrentThreadName(kWorkerName);
+    const dsp::ScopedFlushDenormals flushDenormals;
 
     std::uint32_t handled = 0;
     for (;;)

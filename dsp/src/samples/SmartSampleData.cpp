@@ -1,30 +1,12 @@
 #include "samples/SmartSampleData.h"
 
+#include "samples/SampleAnalysis.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace Quilvane::dsp
 {
-namespace
-{
-/** Below this peak (-60 dBFS) a sample is left as it is. */
-constexpr float kNormaliseFloor = 0.001f;
-
-float PeakOf(const AlignedFloatVector& samples)
-{
-    float peak = 0.0f;
-    for (const float sample : samples)
-        peak = std::max(peak, std::fabs(sample));
-    return peak;
-}
-
-void Scale(AlignedFloatVector& samples, float gain)
-{
-    for (float& sample : samples)
-        sample *= gain;
-}
-} // namespace
-
 SmartSampleData::SmartSampleData() = default;
 
 SmartSampleData::SmartSampleData(std::uint64_t frameCount, const float* samples,
@@ -56,12 +38,8 @@ void SmartSampleData::Analyse()
 
 void SmartSampleData::Normalise()
 {
-    const float peak = std::max(PeakOf(left), PeakOf(right));
-    normGain = peak > kNormaliseFloor ? 1.0f / peak : 1.0f;
+    normGain = SampleAnalysis::Normalise(left.data(), left.size(), right.empty() ? nullptr : right.data(),
+                                         right.size());
     normGainDb = 20.0f * std::log10(normGain);
-    if (normGain == 1.0f)
-        return;
-    Scale(left, normGain);
-    Scale(right, normGain);
 }
 } // namespace Quilvane::dsp

@@ -1,27 +1,115 @@
+// The message thread's side of the process-data manager: binding, slot
+// preparation, values from the user interface, and the 20 ms drain of what
+// the engines produced.
+
 #include "Processing/ProcessDataManager.h"
 
+#include "Processing/ParameterScaling.h"
+#include "Processing/PlugInHandler.h"
+#include "Processing/PlugInsManager.h"
+
 #include "Params/InstrumentParamDescArray.h"
+#include "Params/ParamIds.h"
+#include "Params/ParameterDescriptor.h"
+
+#include "CLog.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstring>
+#include <stdexcept>
 
 namespace Quilvane::WrapperLib
 {
+namespace
+{
+/** The instrument whose descriptors name the reserved all-notes/sounds-off parameters. */
+constexpr std::uint32_t kProductInstrument = 101;
+constexpr std::uint32_t kTimerSlots = 3;
+constexpr int kTimerPeriodMs = 20;
+constexpr std::uint32_t kMaxReleasedPerTick = 4098;
+constexpr std::uint32_t kMaxMessagesPerTick = 514;
+constexpr std::uint32_t kMaxValuesPerTick = 514;
+} // namespace
+
+/** The 20 ms timer on the message thread that drives timerCallback. */
+struct ProcessDataManager::DrainTimer : public juce::Timer
+{
+    explicit DrainTimer(ProcessDataManager& owner) : mOwner(owner) {}
+    ~DrainTimer() override { stopTimer(); }
+    void timerCallback() override { mOwner.timerCallback(); }
+    ProcessDataManager& mOwner;
+};
+
 ProcessDataManager::ProcessDataManager()
     : mQueues(std::make_unique<std::array<SlotQueues, kSlotIndexCount>>()),
-      mDescriptors(InstrumentParamDescArray::GetInstance())
+      mDescriptors(InstrumentParamDescArray::GetInstance()),
+      mJuceInitialiser(std::make_unique<juce::ScopedJuceInitialiser_GUI>())
 {
+    mMappedPairs.reserve(100);
+    mMappedPairsSecond.reserve(100);
+    mMappingLookup.reserve(128);
+    mMappingLookupSecond.reserve(100);
+    mTimer = std::make_unique<DrainTimer>(*this);
+    mTimer->startTimer(kTimerPeriodMs);
 }
 
 ProcessDataManager::~ProcessDataManager()
 {
+    CLog::LogParts("exit", CLog::kDebug, "In : ", "~ProcessDataManager");
+    mTimer.reset();
+    for (std::uint32_t slot = 0; slot < kSlotIndexCount; ++slot)
+    {
+        try
+        {
+            FlushSlot(slot, true);
+        }
+        catch (const std::exception& error)
+        {
+            CLog::LogParts("exit", CLog::kError, "~ProcessDataManager: ", error.what());
+        }
+    }
+    CLog::LogParts("exit", CLog::kDebug, "Out : ", "~ProcessDataManager");
     mDiagnostics.Report();
+    mQueues.reset();
+    mJuceInitialiser.reset();
+}
+
+bool ProcessDataManager::IsTimerRunning() const
+{
+    return mTimer != nullptr && mTimer->isTimerRunning();
+}
+
+void ProcessDataManager::StopTimer()
+{
+    if (mTimer)
+        mTimer->stopTimer();
 }
 
 void ProcessDataManager::SetUp(IProcessDataController* controller, PlugInsManager* plugInsManager,
                                OutputMidiManager* outputMidiManager)
 {
+    if (IsSetUp())
+        CLog::LogParts("internal", CLog::kError, "[SetUp] ",
+                       "second call to this function processDataManager::SetUp should not happen");
     mController = controller;
-    mPlugInsManager = plugInsManager;
     mOutputMidiManager = outputMidiManager;
     mIsSetUp.store(true, std::memory_order_release);
+    if (mController != nullptr)
+    {
+        const std::optional<std::uint32_t> channel = mController->GetReservedParamId("MIDI Channel");
+        if (!channel)
+            CLog::LogParts("internal", CLog::kError, "Couldn't find \"MIDI Channel\" reserved param.");
+        SetMidiChannelParam(channel.value_or(0), channel.has_value());
+        const std::optional<std::uint32_t> noteBase = mController->GetCommonNoteParamBase();
+        SetCommonNoteParamBase(noteBase.value_or(0), noteBase.has_value());
+    }
+    mPlugInsManager = plugInsManager;
+}
+
+void ProcessDataManager::SetUp(IProcessDataController* controller, PlugInsManager* plugInsManager)
+{
+    SetUp(controller, plugInsManager, controller != nullptr ? controller->GetOutputMidiManager() : nullptr);
 }
 
 void ProcessDataManager::SetMidiChannelParam(std::uint32_t paramId, bool found)
@@ -44,13 +132,310 @@ void ProcessDataManager::SetSlotNoteParamBase(std::uint32_t slot, std::uint32_t 
     mSlotNoteParamBaseFound[slot] = found;
 }
 
-bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges*, ProcessDataWithBuffers&, std::uint32_t,
-                                     PlugInHandler&)
+void ProcessDataManager::InitSlot(std::uint32_t slot)
 {
-    // Host automation and queued values are not turned into engine entries
-    // yet: the block goes without them.
+    if (slot == 0 && mOutputMidiManager != nullptr && mOutputMidiManager->IsActive() &&
+        mOutputMidiManager->GetMode() == 2)
+    {
+        for (const std::uint8_t status : {std::uint8_t{0xB0}, std::uint8_t{0xB1}})
+        {
+            if (!mOutputMidiManager->mNoteQueue.Push(OutputMidiManager::NoteWord{{status, 123, 0}}))
+                CLog::LogParts("parameters", CLog::kError, "[SendAllNotesOffOnAudioMidiOutputQueue] ",
+                               "No more space available in the midi notes outputqueue");
+        }
+        mOutputMidiManager->Wake();
+    }
+    if (mController == nullptr || slot >= kSlotIndexCount)
+        return;
+    const std::uint32_t instrument = static_cast<std::uint32_t>(mController->GetSlotInstrumentId(slot));
+    if (instrument != 0 && slot < mHostValues.size())
+    {
+        const std::size_t hostCount = mDescriptors->GetVstParamCount(instrument);
+        const std::size_t internalCount = mDescriptors->GetInternalParamCount(instrument);
+        mHostValues[slot].assign(hostCount, 0.0f);
+        mInternalValues[slot].assign(internalCount, 0.0f);
+        for (std::uint32_t index = 0; index < hostCount; ++index)
+            mHostValues[slot][index] = mController->GetParamNormalized(MakeVstParamId(slot, index));
+        for (std::uint32_t index = 0; index < internalCount; ++index)
+            mInternalValues[slot][index] =
+                mController->GetInternalParamFloat(MakeInternalParamId(slot, index)).value_or(0.0f);
+    }
+    const auto soundsOff = mDescriptors->FindParamIdByName(kProductInstrument, "VST3_CtrlAllSoundsOff");
+    mAllSoundsOffId = soundsOff.first;
+    mAllSoundsOffFound = soundsOff.second;
+    const auto notesOff = mDescriptors->FindParamIdByName(kProductInstrument, "VST3_CtrlAllNotesOff");
+    mAllNotesOffId = notesOff.first;
+    mAllNotesOffFound = notesOff.second;
+    const std::optional<std::uint32_t> noteBase = mController->GetSlotNoteParamBase(slot);
+    SetSlotNoteParamBase(slot, noteBase.value_or(0), noteBase.has_value());
+}
+
+bool ProcessDataManager::PushParamDataToProcessorFromUIThread(std::uint32_t paramId, const void* value,
+                                                              std::uint32_t size)
+{
+    if (!IsSetUp())
+        CLog::LogParts("message", CLog::kError, "you need to call setup first to use the base processor ptr");
+    const std::uint32_t slot = SlotOfParamId(paramId);
+    const std::uint32_t slotCount = mController != nullptr ? mController->GetSlotCount() : 0;
+    if (slot >= slotCount)
+    {
+        CLog::LogParts("internal", CLog::kError, "[GetSlotIdFromParamId] out of range slot id \n[LOG] ## outSlotId = ",
+                       slot, "\n[LOG] ## mSlotNb = ", slotCount);
+        CLog::LogParts("internal", CLog::kError, "out of range param id ", paramId, "\n[LOG] ## slot_id = ", slot);
+        return false;
+    }
+    const std::uint32_t instrument = static_cast<std::uint32_t>(mController->GetSlotInstrumentId(slot));
+    const ParameterDescriptor* descriptor = DescriptorOf(instrument, paramId);
+    if (descriptor == nullptr || descriptor->mName.empty())
+    {
+        CLog::LogParts("internal", CLog::kError,
+                       "message could not be delivered because descriptor does not exist for param ", paramId);
+        return false;
+    }
+    if (value == nullptr)
+        return false;
+
+    if (!descriptor->IsTransmitted())
+    {
+        const std::uint32_t base = slot < kSlotIndexCount ? mSlotNoteParamBase[slot] : 0;
+        if (slot < kSlotIndexCount && mSlotNoteParamBaseFound[slot] && paramId >= base && paramId <= base + 127)
+        {
+            float normalised = 0.0f;
+            std::memcpy(&normalised, value, sizeof(float));
+            const auto velocity = static_cast<std::uint32_t>(normalised * 127.0f);
+            const std::uint8_t status = velocity != 0 ? 0x90 : 0x80;
+            const MidiRecord note = MakeMidiRecord(status, static_cast<std::uint8_t>(paramId - base),
+                                                   static_cast<std::uint8_t>(velocity & 0x7F), 0);
+            if (slot == 0)
+            {
+                for (SlotQueues& queues : *mQueues)
+                    queues.mUiMidiQueue.Push(note);
+            }
+            else
+            {
+                (*mQueues)[slot].mUiMidiQueue.Push(note);
+            }
+            return true;
+        }
+        CLog::LogParts("internal", CLog::kInfo, "this message is not handled yet for param ", descriptor->mName);
+        return false;
+    }
+    if (size > descriptor->GetDataSize() && !descriptor->IsVariableSize())
+    {
+        CLog::LogParts("internal", CLog::kError, "message and data size are not coherent for param ",
+                       descriptor->mName);
+        return false;
+    }
+    if (slot >= kSlotIndexCount)
+    {
+        CLog::LogParts("process", CLog::kError, "Slot id not defined ", slot);
+        return false;
+    }
+
+    const bool processing = mController->IsProcessing();
+    SlotQueues& queues = (*mQueues)[slot];
+    PlugInHandler* handler =
+        mPlugInsManager != nullptr && slot < mPlugInsManager->GetSlotCount()
+            ? mPlugInsManager->GetMainSlots()[slot].mHandler.get()
+            : nullptr;
+    if (!descriptor->IsData())
+    {
+        float normalised = 0.0f;
+        std::memcpy(&normalised, value, sizeof(float));
+        if (processing)
+        {
+            if (!queues.mParamInputQueue.Push(
+                    ParameterInputEntry{static_cast<std::int32_t>(instrument), static_cast<std::int32_t>(paramId),
+                                        normalised}))
+            {
+                CLog::LogParts("message", CLog::kError, " Push failed in mParamInputQueue for param ",
+                               descriptor->mName);
+                return false;
+            }
+            return true;
+        }
+        ParameterChange packet{};
+        if (handler == nullptr ||
+            !mPlugInsManager->CreateSlotParameterPacket(mPlugInsManager->GetMainSlots(), slot, *descriptor, &packet,
+                                                        normalised))
+        {
+            CLog::LogParts("message", CLog::kError, " CreateParamPacket failed for param ", descriptor->mName);
+            return false;
+        }
+        return handler->SetParameterValue(*descriptor, packet.value);
+    }
+
+    CLog::LogParts("parameters", CLog::kInfo, "Controller::pushToProcessQueue Data (", descriptor->mName, ")");
+    const auto engineId = static_cast<std::int32_t>(descriptor->mEngineParamId);
+    if (!processing)
+    {
+        std::uint32_t dataSize = size;
+        return handler != nullptr && handler->SetData(engineId, value, &dataSize);
+    }
+    auto* copy = new std::uint8_t[size > 0 ? size : 1];
+    std::memcpy(copy, value, size);
+    CLog::LogParts("parameters", CLog::kDebug, " Push on message queue ", engineId, " : data ", descriptor->mName);
+    if (!queues.mMessageInputQueue.Push(DataPacket{engineId, 0, static_cast<std::int64_t>(size), copy}))
+    {
+        CLog::LogParts("message", CLog::kError, " Push failed in mMessageInputQueue for param ", descriptor->mName);
+        delete[] copy;
+        return false;
+    }
     return true;
 }
+
+// ---------------------------------------------------------------------------
+// The 20 ms drain
+
+void ProcessDataManager::ReleaseEngineMessage(SlotQueues& queues, const EngineDataMessage& message)
+{
+    if (!message.mFromPool)
+    {
+        delete[] static_cast<std::uint8_t*>(message.mBytes);
+        return;
+    }
+    if (message.mSize == 0)
+        return;
+    if (message.mBytes == nullptr)
+        throw std::logic_error("invalid free");
+    MessagePool& pool = queues.mMessagePool;
+    const std::size_t release = pool.ReleasePosition().load(std::memory_order_acquire);
+    const std::size_t start = release <= MessagePool::kWrapPosition ? release : 0;
+    const auto offset = static_cast<std::size_t>(static_cast<std::uint8_t*>(message.mBytes) - pool.Buffer());
+    if (offset != start)
+        throw std::logic_error("double free");
+    pool.ReleasePosition().store(start + message.mSize, std::memory_order_release);
+}
+
+void ProcessDataManager::DrainSlot(std::uint32_t slot)
+{
+    SlotQueues& queues = (*mQueues)[slot];
+    DataPacket released{};
+    for (std::uint32_t count = 0; count < kMaxReleasedPerTick && queues.mReleaseQueue.Pop(released); ++count)
+        delete[] static_cast<std::uint8_t*>(released.data);
+
+    std::uint32_t taken = 0;
+    EngineDataMessage message{};
+    while (taken < kMaxMessagesPerTick && queues.mMessageOutputQueue.Pop(message))
+    {
+        ++taken;
+        if (message.mFromPool && message.mSize > 0)
+        {
+            const std::size_t release = queues.mMessagePool.ReleasePosition().load(std::memory_order_acquire);
+            const std::size_t start = release <= MessagePool::kWrapPosition ? release : 0;
+            if (message.mBytes == nullptr)
+                throw std::logic_error("invalid free");
+            if (static_cast<std::uint8_t*>(message.mBytes) != queues.mMessagePool.Buffer() + start)
+                throw std::logic_error("forgot to free");
+        }
+        const bool setUp = IsSetUp();
+        if (setUp)
+            mController->SetParamData(3, static_cast<std::uint32_t>(message.mParamId),
+                                      ParamValue(message.mBytes, static_cast<std::size_t>(message.mSize)));
+        ReleaseEngineMessage(queues, message);
+        if (!setUp)
+            break;
+    }
+    if (taken >= kMaxMessagesPerTick - 1)
+        CLog::LogParts("message", CLog::kError, "Condition failed  => ", "nb_messages_max >= 0", "\n",
+                       "too many messages pushed on mMessageOutputQueue by audioengine");
+
+    ParameterOutputEntry output{};
+    for (std::uint32_t count = 0; IsSetUp() && count < kMaxValuesPerTick && queues.mParameterOutputQueue.Pop(output);
+         ++count)
+        mController->SetParamData(3, static_cast<std::uint32_t>(output.mParamId), ParamValue(output.mValue));
+    mOutputOverflow[slot].store(0, std::memory_order_release);
+}
+
+void ProcessDataManager::ReportHandlerDiagnostics()
+{
+    mDiagnostics.Report();
+    if (mPlugInsManager == nullptr)
+        return;
+    for (std::vector<SlotEntry>* entries : {&mPlugInsManager->GetMainSlots(), &mPlugInsManager->GetOutgoingSlots()})
+        for (SlotEntry& entry : *entries)
+            if (entry.mHandler)
+                entry.mHandler->ReportProcessingDiagnostics();
+}
+
+void ProcessDataManager::timerCallback()
+{
+    if (!IsSetUp())
+        CLog::LogParts("message", CLog::kError, "you need to call setup first");
+    CLog::LogParts("message", CLog::kDebug, "run ProcessDataManager::timerCallback");
+    if (mController == nullptr)
+        return;
+    for (std::uint32_t slot = 0; slot < kTimerSlots; ++slot)
+    {
+        try
+        {
+            DrainSlot(slot);
+        }
+        catch (const std::exception&)
+        {
+            CLog::LogParts("message", CLog::kError, "ProcessDataManager::timerCallback working quit unexpectedly");
+        }
+    }
+    if (IsSetUp())
+        mController->ApplyPendingEngineValues();
+    ReportHandlerDiagnostics();
+}
+
+void ProcessDataManager::FlushSlot(std::uint32_t slot, bool all)
+{
+    if (slot >= kSlotIndexCount)
+        return;
+    SlotQueues& queues = (*mQueues)[slot];
+    DataPacket packet{};
+    while (queues.mMessageInputQueue.Pop(packet))
+        delete[] static_cast<std::uint8_t*>(packet.data);
+    while (queues.mReleaseQueue.Pop(packet))
+        delete[] static_cast<std::uint8_t*>(packet.data);
+    ParameterInputEntry input{};
+    while (queues.mParamInputQueue.Pop(input))
+    {
+    }
+    ForwardedParameterEntry forwarded{};
+    while (queues.mForwardQueue.Pop(forwarded))
+    {
+    }
+    ParameterOutputEntry output{};
+    while (queues.mParameterOutputQueue.Pop(output))
+    {
+    }
+    if (all)
+    {
+        MidiRecord midi{};
+        while (queues.mUiMidiQueue.Pop(midi))
+        {
+        }
+        while (queues.mDeferredMidiQueue.Pop(midi))
+        {
+        }
+    }
+    EngineDataMessage message{};
+    while (queues.mMessageOutputQueue.Pop(message))
+        ReleaseEngineMessage(queues, message);
+}
+
+void ProcessDataManager::ResizeOutputQueues(std::vector<FeedbackQueueEntry>& queues, std::size_t count)
+{
+    while (queues.size() > count)
+    {
+        FeedbackRing* ring = queues.back().mRing;
+        if (ring != nullptr)
+        {
+            ring->mRead.store(ring->mWrite.load());
+            delete[] ring->mBuffer;
+            delete ring;
+        }
+        queues.pop_back();
+    }
+    queues.resize(count);
+}
+
+// ---------------------------------------------------------------------------
+// Hooks of products
 
 void ProcessDataManager::OnMidiInput(std::uint32_t, PlugInHandler&, Steinberg::Vst::ProcessData&,
                                      ProcessDataWithBuffers&, std::atomic<std::int32_t>&)

@@ -6,6 +6,7 @@
 // allocate or log: what they would log is counted in the manager's
 // diagnostics and reported from the message thread.
 
+#include "Params/ParamValue.h"
 #include "Processing/OutputMidiManager.h"
 #include "Processing/ProcessDataQueues.h"
 #include "Processing/ProcessDataWithBuffers.h"
@@ -20,6 +21,16 @@
 #include <bitset>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <unordered_map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace juce
+{
+class ScopedJuceInitialiser_GUI;
+}
 
 namespace Quilvane::WrapperLib
 {
@@ -28,7 +39,22 @@ class ParameterDescriptor;
 class PlugInHandler;
 class PlugInsManager;
 
-/** What the block operations read of the controller they serve. */
+/** A MIDI controller assignment of the current MIDI configuration. */
+struct MidiAssignment
+{
+    /** Target parameter id; -1 for none. */
+    std::int32_t mParamId = -1;
+    bool mEnabled = false;
+    float mMinimum = 0.0f;
+    float mMaximum = 1.0f;
+    bool mRelative = false;
+    std::int32_t mTakeoverMode = 0;
+};
+
+/** What the manager reads of the controller it serves. The block operations
+    call these on the processing threads: implementations must not block,
+    allocate or log there. Defaults describe a controller without MIDI
+    configuration and macro mappings. */
 class IProcessDataController
 {
 public:
@@ -37,6 +63,91 @@ public:
     virtual std::int32_t GetSlotInstrumentId(std::uint32_t slot) const = 0;
     /** The current normalised value of a parameter. */
     virtual float GetParamNormalized(std::uint32_t paramId) const = 0;
+
+    // ---- Message thread
+    /** How many slots the controller runs. */
+    virtual std::uint32_t GetSlotCount() const { return 3; }
+    /** True while the host is processing (values then go through the queues). */
+    virtual bool IsProcessing() const { return false; }
+    /** The parameter-data setter: applies a value that came from `origin` (3: the engine). */
+    virtual bool SetParamData(std::int32_t origin, std::uint32_t paramId, ParamValue&& value)
+    {
+        (void)origin, (void)paramId, (void)value;
+        return false;
+    }
+    /** Applies the engine values collected since the last tick to the parameters. */
+    virtual void ApplyPendingEngineValues() {}
+    /** The id of a reserved parameter by name (e.g. "MIDI Channel"). */
+    virtual std::optional<std::uint32_t> GetReservedParamId(const std::string& name) const
+    {
+        (void)name;
+        return std::nullopt;
+    }
+    /** The first note-display parameter common to the slots, and that of a slot. */
+    virtual std::optional<std::uint32_t> GetCommonNoteParamBase() const { return std::nullopt; }
+    virtual std::optional<std::uint32_t> GetSlotNoteParamBase(std::uint32_t slot) const
+    {
+        (void)slot;
+        return std::nullopt;
+    }
+    /** The stored value of an internal parameter when it is 4 bytes long. */
+    virtual std::optional<float> GetInternalParamFloat(std::uint32_t paramId) const
+    {
+        (void)paramId;
+        return std::nullopt;
+    }
+    virtual OutputMidiManager* GetOutputMidiManager() const { return nullptr; }
+
+    // ---- Processing threads: MIDI configuration
+    /** The current configuration's assignment of a controller on a channel. */
+    virtual bool LookupMidiAssignment(std::int32_t controller, std::int32_t channel, MidiAssignment& out) const
+    {
+        (void)controller, (void)channel, (void)out;
+        return false;
+    }
+    /** Whether the point moves the parameter, and to which value. */
+    virtual bool ApplyMidiTakeover(const MidiAssignment& assignment, std::int32_t mode, float incoming, float current,
+                                   float& out)
+    {
+        (void)assignment, (void)mode, (void)current;
+        out = incoming;
+        return true;
+    }
+    /** True while the controller learns MIDI assignments ("MIDI Assign" at 0.5 or more). */
+    virtual bool IsMidiAssignMode() const { return false; }
+    /** Forgets the takeover memory (the transport started). */
+    virtual void ResetMidiTakeoverMemory() {}
+    virtual void SetTransportRunning(bool running) { (void)running; }
+
+    // ---- Processing threads: macro mappings
+    /** Clears and answers the mapping manager's reset flag. */
+    virtual bool TakeMappingResetFlag() { return false; }
+    virtual bool AreMappingsActive() const { return false; }
+    /** Appends the (id, value) pairs that the mappings derive in a slot from a change. */
+    virtual void CollectMappedValues(std::uint32_t slot, std::uint32_t paramId, float value,
+                                     std::vector<std::pair<std::uint32_t, float>>& out)
+    {
+        (void)slot, (void)paramId, (void)value, (void)out;
+    }
+    /** The destination of a single mapping, and the sum of its contributions. */
+    virtual bool GetMappingDestination(std::uint32_t paramId, float value, std::uint32_t& destination,
+                                       float& contributions)
+    {
+        (void)paramId, (void)value, (void)destination, (void)contributions;
+        return false;
+    }
+    /** The parameter-claim hook (accepts nothing by default). */
+    virtual bool ClaimsParameter(std::uint32_t paramId) const
+    {
+        (void)paramId;
+        return false;
+    }
+    /** The derived-change hook of a claimed parameter. */
+    virtual bool GetDerivedChange(std::uint32_t paramId, float value, std::uint32_t& outId, float& outValue)
+    {
+        (void)paramId, (void)value, (void)outId, (void)outValue;
+        return false;
+    }
 };
 
 class ProcessDataManager
@@ -83,10 +194,41 @@ public:
     ProcessDataManager& operator=(const ProcessDataManager&) = delete;
 
     /** Binds the manager to its controller, plug-ins manager and MIDI output
-        manager (any may be null); a second call rebinds. */
+        manager (any may be null); a second call logs and rebinds. */
     void SetUp(IProcessDataController* controller, PlugInsManager* plugInsManager,
                OutputMidiManager* outputMidiManager);
+    /** The same with the controller's own MIDI output manager. */
+    void SetUp(IProcessDataController* controller, PlugInsManager* plugInsManager);
     bool IsSetUp() const { return mIsSetUp.load(std::memory_order_acquire); }
+    IProcessDataController* GetController() const { return mController; }
+
+    // ---- Message thread
+    /** Prepares a slot whose instrument was just set: value tables, reserved
+        ids, note base, and all-notes-off to the MIDI output for slot 0. */
+    void InitSlot(std::uint32_t slot);
+    /** Sends a value (float) or data bytes of a parameter to its processor:
+        queued while the host processes, else set at once. */
+    bool PushParamDataToProcessorFromUIThread(std::uint32_t paramId, const void* value, std::uint32_t size);
+    /** One 20 ms tick: frees released data, delivers the engine's messages and
+        values to the controller, reports the processing diagnostics. */
+    void timerCallback();
+    /** Drops everything pending for a slot index (with `all` also its MIDI). */
+    void FlushSlot(std::uint32_t slot, bool all);
+    /** Grows (empty entries) or shrinks (rings drained and freed) a feedback-queue vector. */
+    static void ResizeOutputQueues(std::vector<FeedbackQueueEntry>& queues, std::size_t count);
+    bool IsTimerRunning() const;
+    void StopTimer();
+
+    // ---- Processing threads
+    /** Turns one parameter change into engine entries of the record, or
+        forwards it to the slot it belongs to. */
+    void AddParameterPacketOnOutputQueue(ProcessDataWithBuffers& record, std::uint32_t paramId,
+                                         std::int32_t sampleOffset, std::uint32_t slot, PlugInHandler& handler,
+                                         float value);
+    /** Stores a value in the slot value table and follows its macro mappings. */
+    void UpdateSlotValues(std::uint32_t paramId, float value);
+    /** The value table's entry of a parameter; 0 when it has none. */
+    float GetSlotValue(std::uint32_t paramId) const;
 
     // ---- Per block, on the thread that processes the slot
     /** Resets the record's lists and fills its audio (and parameters). */
@@ -128,6 +270,19 @@ public:
     void ReportDiagnostics() { mDiagnostics.Report(); }
 
 private:
+    struct DrainTimer;
+    void DrainSlot(std::uint32_t slot);
+    void ReleaseEngineMessage(SlotQueues& queues, const EngineDataMessage& message);
+    void ReportHandlerDiagnostics();
+    /** Appends (engine id, offset, value) to the record's parameter input. */
+    bool AppendEngineEntry(ProcessDataWithBuffers& record, std::int32_t engineId, std::int32_t offset, float value);
+    /** Resolves a queued value and appends its engine entries. */
+    void AppendQueuedValue(ProcessDataWithBuffers& record, std::uint32_t slot, PlugInHandler& handler,
+                           std::uint32_t paramId, float value, std::int32_t offset);
+    void ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue, ProcessDataWithBuffers& record, std::uint32_t slot,
+                        PlugInHandler& handler, bool& result);
+    float* SlotValueEntry(std::uint32_t paramId);
+
     void ForwardMidi(const MidiRecord& packet, ProcessDataWithBuffers& record, std::uint32_t slot,
                      std::atomic<std::int32_t>& swapState);
     void ReadHostEvents(Steinberg::Vst::IEventList& events, ProcessDataWithBuffers& record, std::uint32_t slot,
@@ -175,6 +330,21 @@ private:
 
     ProcessingDiagnostics mDiagnostics;
     InstrumentParamDescArray* mDescriptors = nullptr;
+
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> mJuceInitialiser;
+    std::unique_ptr<DrainTimer> mTimer;
+    /** Per slot 0 to 2: current values of the host-visible and internal parameters. */
+    std::array<std::vector<float>, 3> mHostValues;
+    std::array<std::vector<float>, 3> mInternalValues;
+    std::uint32_t mAllSoundsOffId = 0;
+    bool mAllSoundsOffFound = false;
+    std::uint32_t mAllNotesOffId = 0;
+    bool mAllNotesOffFound = false;
+    /** Room for the pairs of the parameter input step, prepared once. */
+    std::vector<std::pair<std::uint32_t, float>> mMappedPairs;
+    std::vector<std::pair<std::uint32_t, float>> mMappedPairsSecond;
+    std::unordered_map<std::uint32_t, float> mMappingLookup;
+    std::unordered_map<std::uint32_t, float> mMappingLookupSecond;
 };
 
 /** Fills the record's header and transport block from the host's process

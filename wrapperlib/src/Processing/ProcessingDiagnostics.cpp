@@ -81,6 +81,22 @@ const KindText& TextOf(std::uint32_t kind)
         {"parameters", CLog::kError, "wrong value to map (engine id ", ")", "", 1, false, false},
         {"process", CLog::kError, "Data message from processor dropped: no room for ", " bytes", "", 1, false, false},
         {"process", CLog::kError, "Release queue full, data input not released", "", "", 0, false, false},
+        {"message", CLog::kError, " GUI pushed an internal parameter for the wrong instrument", "", "", 0, false,
+         false},
+        {"internal", CLog::kError, "out of range param id ", ". Deduced slot id :", "", 2, false, false},
+        {"process", CLog::kError, "error paramid unknown ", "", "", 1, false, false},
+        {"process", CLog::kError, "invalid processor slot id ", "", "", 1, false, false},
+        {"process", CLog::kError, "can't forward parameter ", " as it was not connected to a processor param", "",
+         1, false, false},
+        {"process", CLog::kError, "too many param messages in input, overflow, param ", " ignored", "", 1, false,
+         false},
+        {"process", CLog::kError, "too many param messages in input, overflow, mappable param ", " ignored", "", 1,
+         false, false},
+        {"parameters", CLog::kError, "Failed to CreateParameterPacket for param : ", "", "", 1, false, false},
+        {"parameters", CLog::kError, "Forwarding queue full, value for slot ", " dropped", "", 1, false, false},
+        {"process", CLog::kError, "PlugInsMixer : the requested buffer period is too high : ", "", "", 1, false,
+         false},
+        {"process", CLog::kWarning, "PlugInsMixer: Statistics queue is full.", "", "", 0, false, false},
     };
     static_assert(std::size(kTexts) == ProcessingDiagnostics::kKindCount, "one text per kind");
     return kTexts[kind];

@@ -58,6 +58,19 @@ public:
         kWrongValueToMap,        // a = engine id
         kDataMessageDropped,     // a = size in bytes
         kReleaseQueueFull,
+        // ---- Parameter input set-up
+        kWrongInstrumentValue,   // a = instrument id of the queued value
+        kParamIdOutOfRange,      // a = parameter id, b = deduced slot
+        kUnknownParamId,         // a = parameter id
+        kInvalidProcessorSlot,   // a = slot
+        kParamNotConnected,      // a = parameter id
+        kParameterInputOverflow, // a = parameter id
+        kMappableOverflow,       // a = parameter id
+        kParameterPacketFailed,  // a = parameter id
+        kForwardQueueFull,       // a = destination slot
+        // ---- Mixer
+        kBlockTooLarge,          // a = frame count
+        kStatisticsQueueFull,
         kKindCount
     };
 

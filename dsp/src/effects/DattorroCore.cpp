@@ -1,0 +1,367 @@
+#include "effects/DattorroCore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace Quilvane::dsp
+{
+namespace
+{
+/** Base lengths at the reference rate (the predelay has none). */
+constexpr float kBase[DattorroCore::kLineCount] = {0.0f,    142.0f,  407.0f,  379.0f, 277.0f,
+                                                   908.0f,  4217.0f, 2656.0f, 3163.0f, 672.0f,
+                                                   4453.0f, 1800.0f, 3720.0f};
+
+bool IsAllPass(std::uint32_t line)
+{
+    using C = DattorroCore;
+    return line == C::kA1 || line == C::kA2 || line == C::kA3 || line == C::kA4 || line == C::kA5 ||
+           line == C::kA6 || line == C::kA7 || line == C::kA8;
+}
+
+struct Tap
+{
+    DattorroCore::Line line;
+    float base;
+    float sign;
+};
+
+constexpr Tap kTaps[DattorroCore::kTapCount] = {
+    // Left.
+    {DattorroCore::kD1, 266.0f, 1.0f},
+    {DattorroCore::kD1, 2974.0f, 1.0f},
+    {DattorroCore::kA6, 1913.0f, -1.0f},
+    {DattorroCore::kD2, 1996.0f, 1.0f},
+    {DattorroCore::kD3, 1990.0f, -1.0f},
+    {DattorroCore::kA8, 187.0f, -1.0f},
+    {DattorroCore::kD4, 1066.0f, -1.0f},
+    // Right.
+    {DattorroCore::kD3, 353.0f, 1.0f},
+    {DattorroCore::kD3, 3627.0f, 1.0f},
+    {DattorroCore::kA8, 1228.0f, -1.0f},
+    {DattorroCore::kD4, 2673.0f, 1.0f},
+    {DattorroCore::kD1, 2111.0f, -1.0f},
+    {DattorroCore::kA6, 335.0f, -1.0f},
+    {DattorroCore::kD2, 121.0f, -1.0f},
+};
+
+constexpr float kTwoPi = 6.2831855f;
+
+std::vector<ModuleParam> CoreParams()
+{
+    using namespace fx;
+    std::vector<ModuleParam> p;
+    p.push_back(Mapped("Predelay", kExponentialMapping, 0.0f, 0.2f, 3.0f));
+    p.push_back(ModuleParam::InitContinuous("E_Id1"));
+    p.push_back(ModuleParam::InitContinuous("E_Id2"));
+    p.push_back(Linear("Decay", 0.0f, 0.925f));
+    p.push_back(ModuleParam::InitContinuous("E_Dd1"));
+    p.push_back(ModuleParam::InitContinuous("E_Dd2"));
+    p.push_back(Linear("Damping", 0.0f, 1.0f));
+    p.push_back(ModuleParam::InitContinuous("E_Excursion"));
+    p.push_back(ModuleParam::InitContinuous("E_MKFosc"));
+    p.push_back(ModuleParam::InitContinuous("E_MDFosc"));
+    p.push_back(Linear("E_Size", 0.1f, 1.9f));
+    p.push_back(ModuleParam::InitContinuous("SmoothTimeDelay"));
+    p.push_back(Stepped("Freeze", 2));
+    p.push_back(Stepped("InterpType", 5));
+    return p;
+}
+} // namespace
+
+DattorroCore::DattorroCore(std::string moduleName) : UnitModule(std::move(moduleName), 6, 2, CoreParams())
+{
+    SetParameter(kPredelay, 0.0001f);
+    SetParameter(kDecay, 0.5f);
+    SetParameter(kDamping, 0.0005f);
+    SetParameterValue(kId1, 0.75f);
+    SetParameterValue(kId2, 0.625f);
+    SetParameterValue(kDd1, 0.7f);
+    SetParameterValue(kDd2, 0.5f);
+    SetParameterValue(kExcursion, 0.8f);
+    SetParameterValue(kMKFosc, 1.0f);
+    SetParameterValue(kMDFosc, 0.02f);
+    SetParameterValue(kSize, 1.0f);
+    SetParameterValue(kSmoothTimeDelay, 0.5f);
+}
+
+void DattorroCore::UpdateLengths()
+{
+    const float g = mScale * mSize;
+    for (std::uint32_t line = kA1; line < kLineCount; ++line)
+    {
+        float exact = kBase[line] * g;
+        if (IsAllPass(line))
+            exact = std::max(1.0f, exact);
+        mLength[line] = static_cast<std::int32_t>(exact);
+        mRemainder[line] = exact - float(mLength[line]);
+    }
+    for (std::uint32_t i = 0; i < kTapCount; ++i)
+    {
+        const float exact = kTaps[i].base * g;
+        mTapLength[i] = static_cast<std::int32_t>(exact);
+        mTapRemainder[i] = exact - float(mTapLength[i]);
+    }
+}
+
+void DattorroCore::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
+{
+    mRate = sampleRate <= 10000.0f ? kReferenceRate : sampleRate;
+    mScale = mRate * 3.360102e-5f;
+    mBlock = maxFrames;
+    mSizeMin = params[kSize].mapping.GetMinimum();
+    mSizeMax = params[kSize].mapping.GetMaximum();
+
+    const float predelayMax = params[kPredelay].mapping.GetMaximum();
+    mLines[kP].Resize(static_cast<std::int32_t>(predelayMax * mRate) + 5);
+    const std::int32_t swing = 2 * static_cast<std::int32_t>(0.001f * mRate * 1.0f);
+    for (std::uint32_t line = kA1; line < kLineCount; ++line)
+    {
+        std::int32_t capacity;
+        if (IsAllPass(line))
+            capacity = static_cast<std::int32_t>(std::trunc(kBase[line] * mScale * mSizeMax) * mSizeMax) + 5;
+        else
+            capacity = static_cast<std::int32_t>(std::trunc(kBase[line] * mScale) * mSizeMax) + 5;
+        if (line == kA5 || line == kA7)
+            capacity += swing;
+        mLines[line].Resize(capacity);
+    }
+
+    fx::SetUpSmoother(mPredelaySmoother, mPredelaySmoother.mTime, mRate);
+    fx::SetUpSmoother(mDecaySmoother, 0.05, mRate);
+    fx::SetUpSmoother(mSizeSmoother, mSizeSmoother.mTime > 0.0 ? mSizeSmoother.mTime : 0.5, mRate, maxFrames);
+    fx::SetUpSmoother(mExcursionSmoother, 0.05, mRate, maxFrames);
+
+    mRowSize = static_cast<std::uint32_t>(RoundUpToFour(maxFrames));
+    ResizeZeroed(mWork, std::size_t(9) * mRowSize);
+}
+
+void DattorroCore::ResetImpl(bool)
+{
+    for (DelayLine& line : mLines)
+        line.Clear();
+    mDampState[0] = mDampState[1] = 0.0f;
+    mPredelaySmoother.Reset(GetParameterValue(kPredelay) * mRate);
+    mDecaySmoother.Reset(GetParameterValue(kDecay));
+    mSizeSmoother.Reset(GetParameterValue(kSize));
+    mExcursionSmoother.Reset(GetParameterValue(kExcursion) * 0.001f * mRate);
+    mExcursionSettled = false;
+    mPhase[0] = 0.0f;
+    mPhase[1] = 1.0f;
+    mSize = mSizeSmoother.Next();
+    UpdateLengths();
+    if (!mWork.empty())
+        std::fill(mWork.begin() + 2 * std::ptrdiff_t(mRowSize), mWork.begin() + 4 * std::ptrdiff_t(mRowSize), 0.0f);
+}
+
+bool DattorroCore::ControlPass(const ProcessContext&)
+{
+    if (changed[kFreeze])
+        mFrozen = params[kFreeze].GetNormalized() > 0.5f;
+    if (changed[kExcursion])
+    {
+        fx::Retarget(mExcursionSmoother, GetParameterValue(kExcursion) * 0.001f * mRate);
+        mExcursionSettled = false;
+    }
+    if (!mExcursionSettled && !mWork.empty())
+    {
+        if (mExcursionSmoother.mCurrent != mExcursionSmoother.mTarget)
+        {
+            mExcursionSmoother.Process(mWork.data() + 8 * std::size_t(mRowSize), mBlock);
+        }
+        else
+        {
+            mExcursionSettled = true;
+            mSettledExcursion = mExcursionSmoother.Next();
+        }
+    }
+    if (changed[kMKFosc] || changed[kMDFosc])
+    {
+        mIncrement[0] = GetParameterValue(kMKFosc) * kTwoPi / mRate;
+        mIncrement[1] = (1.0f - GetParameterValue(kMDFosc)) * mIncrement[0];
+    }
+    if (changed[kId1])
+        mCoefficient[kA1] = mCoefficient[kA2] = GetParameterValue(kId1);
+    if (changed[kId2])
+        mCoefficient[kA3] = mCoefficient[kA4] = GetParameterValue(kId2);
+    if (changed[kDd1])
+        mCoefficient[kA5] = mCoefficient[kA7] = -GetParameterValue(kDd1);
+    if (changed[kDd2])
+        mCoefficient[kA6] = mCoefficient[kA8] = GetParameterValue(kDd2);
+    if (changed[kSmoothTimeDelay])
+    {
+        const double time = std::max<double>(GetParameterValue(kSmoothTimeDelay), 1e-12);
+        mPredelaySmoother.mTime = time;
+        mPredelaySmoother.UpdateCoefficients();
+        mSizeSmoother.mTime = time;
+        mSizeSmoother.UpdateCoefficients();
+    }
+    return true;
+}
+
+float DattorroCore::ReadLine(Line line, std::int32_t whole, float fraction, bool interpolate) const
+{
+    const DelayLine& ring = mLines[line];
+    const float a = ring.Read(whole);
+    if (!interpolate)
+        return a;
+    return a + (ring.Read(whole + 1) - a) * fraction;
+}
+
+float DattorroCore::AllPass(Line line, float x, bool interpolate)
+{
+    const float c = mCoefficient[line];
+    const float d = ReadLine(line, mLength[line], mRemainder[line], interpolate);
+    const float w = x - c * d;
+    mLines[line].Write(w);
+    return c * w + d;
+}
+
+void DattorroCore::TankHalf(std::uint32_t half, Line modulated, Line first, Line allPass, Line second, float x,
+                            float offset, float damping, bool gliding)
+{
+    // The modulated all-pass always interpolates, at its length plus the
+    // oscillator's offset.
+    const float position =
+        (gliding ? float(mLength[modulated]) + mRemainder[modulated] : float(mLength[modulated])) + offset;
+    const std::int32_t k = static_cast<std::int32_t>(std::floor(position));
+    const float c = mCoefficient[modulated];
+    const float d = ReadLine(modulated, k, position - float(k), true);
+    const float w = x - c * d;
+    mLines[modulated].Write(w);
+    const float e = ReadLine(first, mLength[first], mRemainder[first], gliding);
+    mLines[first].Write(c * w + d);
+    mDampState[half] = damping * mDampState[half] + (1.0f - damping) * e;
+    mLines[second].Write(AllPass(allPass, mDampState[half], gliding));
+}
+
+bool DattorroCore::AudioPass(const ProcessContext& context)
+{
+    // Long tails decay into the denormal range; keep them out of it.
+    const fx::ScopedFlushDenormals flushDenormals;
+    const std::uint32_t n = context.frameCount;
+    if (n == 0 || n > mRowSize)
+        return true;
+    float* row[9];
+    for (std::uint32_t r = 0; r < 9; ++r)
+        row[r] = mWork.data() + std::size_t(r) * mRowSize;
+    float* decayRow = row[0];
+    float* predelayRow = row[1];
+    float* offsets[2] = {row[2], row[3]};
+    float* phases[2] = {row[4], row[5]};
+    const float* zeros = row[6];
+    float* predelayed = row[7];
+    const float* excursionRow = row[8];
+
+    // 1: the modulation oscillators.
+    if (mFrozen)
+    {
+        for (float* offset : offsets)
+        {
+            const float held = std::nearbyint(offset[n - 1]);
+            std::fill(offset, offset + n, held);
+        }
+    }
+    else
+    {
+        for (std::uint32_t i = 0; i < n; ++i)
+        {
+            const float excursion = mExcursionSettled ? mSettledExcursion : excursionRow[i];
+            for (std::uint32_t k = 0; k < 2; ++k)
+            {
+                mPhase[k] += mIncrement[k];
+                phases[k][i] = mPhase[k];
+                offsets[k][i] = std::sin(mPhase[k]) * excursion;
+            }
+        }
+        mPhase[0] = std::fmod(mPhase[0], kTwoPi);
+        mPhase[1] = std::fmod(mPhase[1], kTwoPi);
+    }
+
+    // 2: input, decay and damping.
+    const float* input = context.Input(0);
+    float damping = 0.0f;
+    if (mFrozen || input == nullptr)
+        input = zeros;
+    if (mFrozen)
+    {
+        fx::Retarget(mDecaySmoother, 1.0f);
+    }
+    else
+    {
+        fx::Retarget(mDecaySmoother, params[kDecay].GetModulatedValue(context, 1));
+        const float d = params[kDamping].GetModulatedValue(context, 4);
+        damping = 1.0f - (1.0f - d) / ((1.0f - d) + d * mScale);
+    }
+    fx::FillSmoothed(mDecaySmoother, decayRow, n);
+
+    // 3-4: predelay and size targets.
+    fx::Retarget(mPredelaySmoother, params[kPredelay].GetModulatedValue(context, 3) * mRate);
+    fx::FillSmoothed(mPredelaySmoother, predelayRow, n);
+    float size = params[kSize].GetModulatedValue(context, 2);
+    if (context.inputCount >= 6 && context.IsInputLive(5))
+        size = std::clamp(size + 0.1f * context.inputs[5][0], mSizeMin, mSizeMax);
+    fx::Retarget(mSizeSmoother, size);
+
+    // 5: the predelay.
+    DelayLine& pre = mLines[kP];
+    const bool steady = mPredelaySmoother.mCurrent == mPredelaySmoother.mTarget && predelayRow[0] == predelayRow[n - 1];
+    for (std::uint32_t i = 0; i < n; ++i)
+    {
+        const float d = steady ? predelayRow[n - 1] : predelayRow[i];
+        const std::int32_t k = static_cast<std::int32_t>(d);
+        if (k < 1)
+            predelayed[i] = input[i];
+        else
+            predelayed[i] = ReadLine(kP, k, d - float(k), !steady);
+        pre.Write(input[i]);
+    }
+
+    // 6-10: the tank, sample by sample.
+    float* outL = context.Output(0);
+    float* outR = context.Output(1);
+    for (std::uint32_t i = 0; i < n; ++i)
+    {
+        bool gliding = false;
+        if (mSizeSmoother.mTarget != mSizeSmoother.mCurrent)
+        {
+            const float next = mSizeSmoother.Next();
+            if (next != mSize)
+            {
+                mSize = next;
+                UpdateLengths();
+            }
+            gliding = true;
+        }
+        else if (mSize != static_cast<float>(mSizeSmoother.mCurrent))
+        {
+            mSize = static_cast<float>(mSizeSmoother.mCurrent);
+            UpdateLengths();
+        }
+
+        float x = predelayed[i];
+        x = AllPass(kA1, x, gliding);
+        x = AllPass(kA2, x, gliding);
+        x = AllPass(kA3, x, gliding);
+        x = AllPass(kA4, x, gliding);
+        const float diffused = x;
+
+        // Half 1 reads D4 before its write; half 2 reads D2 after half 1 wrote it.
+        const float e4 = ReadLine(kD4, mLength[kD4] - 1, mRemainder[kD4], gliding);
+        TankHalf(0, kA5, kD1, kA6, kD2, diffused + decayRow[i] * e4, offsets[0][i], damping, gliding);
+        const float e2 = ReadLine(kD2, mLength[kD2] - 1, mRemainder[kD2], gliding);
+        TankHalf(1, kA7, kD3, kA8, kD4, diffused + decayRow[i] * e2, offsets[1][i], damping, gliding);
+
+        float sums[2] = {0.0f, 0.0f};
+        for (std::uint32_t t = 0; t < kTapCount; ++t)
+            sums[t / 7] += kTaps[t].sign * ReadLine(kTaps[t].line, mTapLength[t], mTapRemainder[t], gliding);
+        if (outL != nullptr)
+            outL[i] = sums[0];
+        if (outR != nullptr)
+            outR[i] = sums[1];
+    }
+    return true;
+}
+} // namespace Quilvane::dsp

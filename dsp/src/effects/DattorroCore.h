@@ -1,0 +1,122 @@
+#pragma once
+// The plate reverberator behind the algorithmic reverb: a predelay, four
+// input diffusers and a figure-eight tank of two modulated halves, with 14
+// signed output taps, every length scaled by a size that can glide, and a
+// freeze mode that makes the tank lossless.
+
+#include "effects/EffectTools.h"
+#include "framework/AlignedAllocator.h"
+#include "framework/UnitModule.h"
+#include "primitives/DelayLine.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Quilvane::dsp
+{
+/** Inputs: 0 mono audio, 1..4 modulation of Decay, E_Size, Predelay and
+    Damping, 5 a size offset (0.1 x its first sample). Outputs: left, right.
+    Lengths are given in samples at the reference rate of 29761 Hz and
+    scaled to the running rate. Audio thread only after Prepare. */
+class DattorroCore : public UnitModule
+{
+public:
+    enum Param : std::uint32_t
+    {
+        kPredelay = 0,
+        kId1,
+        kId2,
+        kDecay,
+        kDd1,
+        kDd2,
+        kDamping,
+        kExcursion,
+        kMKFosc,
+        kMDFosc,
+        kSize,
+        kSmoothTimeDelay,
+        kFreeze,
+        kInterpType,
+        kParamCount
+    };
+
+    /** The rings, in the order of the signal path. */
+    enum Line : std::uint32_t
+    {
+        kP = 0,
+        kA1,
+        kA2,
+        kA3,
+        kA4,
+        kA5,
+        kD1,
+        kA6,
+        kD2,
+        kA7,
+        kD3,
+        kA8,
+        kD4,
+        kLineCount
+    };
+
+    static constexpr std::uint32_t kTapCount = 14;
+    static constexpr float kReferenceRate = 29761.0f;
+
+    explicit DattorroCore(std::string moduleName = "");
+
+    void PrepareImpl(std::uint32_t maxFrames, float sampleRate) override;
+    void ResetImpl(bool hard) override;
+    bool ControlPass(const ProcessContext& context) override;
+    bool AudioPass(const ProcessContext& context) override;
+
+    /** The settled (integer) length of a ring's delay or all-pass. */
+    std::int32_t GetLength(Line line) const { return mLength[line]; }
+    /** The settled (integer) position of output tap i (left taps 0..6, right 7..13). */
+    std::int32_t GetTap(std::uint32_t i) const { return mTapLength[i]; }
+    std::int32_t GetCapacity(Line line) const { return mLines[line].GetSize(); }
+    float GetSize() const { return mSize; }
+    bool IsFrozen() const { return mFrozen; }
+    float GetEffectiveRate() const { return mRate; }
+
+private:
+    /** All lengths and taps for the current size. */
+    void UpdateLengths();
+    /** A ring read at an integer length plus a fraction (linear when interpolating). */
+    float ReadLine(Line line, std::int32_t whole, float fraction, bool interpolate) const;
+    /** One tank half: the modulated all-pass fed with x, the first delay,
+        the damping filter, the second all-pass into the second delay. */
+    void TankHalf(std::uint32_t half, Line modulated, Line first, Line allPass, Line second, float x, float offset,
+                  float damping, bool gliding);
+    /** One all-pass step on ring `line` at its current length. */
+    float AllPass(Line line, float x, bool interpolate);
+
+    float mRate = kReferenceRate;
+    float mScale = 0.99999994f;
+    std::uint32_t mBlock = 0;
+    float mSize = 1.0f;
+    float mSizeMin = 0.1f;
+    float mSizeMax = 1.9f;
+
+    DelayLine mLines[kLineCount];
+    float mCoefficient[kLineCount] = {};
+    std::int32_t mLength[kLineCount] = {};
+    float mRemainder[kLineCount] = {};
+    std::int32_t mTapLength[kTapCount] = {};
+    float mTapRemainder[kTapCount] = {};
+
+    float mDampState[2] = {0.0f, 0.0f};
+    float mPhase[2] = {0.0f, 1.0f};
+    float mIncrement[2] = {0.0f, 0.0f};
+    float mSettledExcursion = 0.0f;
+    bool mExcursionSettled = false;
+    bool mFrozen = false;
+
+    SmootherLPF mPredelaySmoother{0.5};
+    SmootherLPF mDecaySmoother{0.05};
+    SmootherInterpLPF mSizeSmoother;
+    SmootherInterpLPF mExcursionSmoother;
+
+    AlignedFloatVector mWork;
+    std::uint32_t mRowSize = 0;
+};
+} // namespace Quilvane::dsp

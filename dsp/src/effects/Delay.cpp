@@ -1,0 +1,284 @@
+#include "effects/Delay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace Quilvane::dsp
+{
+namespace
+{
+constexpr double kFilterAlpha = 0.70710355;
+constexpr float kMaxSyncedSeconds = 4.0f;
+
+std::vector<ModuleParam> DelayParams()
+{
+    using namespace fx;
+    std::vector<ModuleParam> p;
+    p.push_back(Mapped("DelayTimeMs", kExponentialMapping, 2.0f, 2000.0f, 3.0f));
+    p.push_back(Linear("Feedback", 0.0f, 1.0f));
+    p.push_back(Linear("Wet", 0.0f, 1.0f));
+    p.push_back(Mapped("HPFreq", kExponentialMapping, 20.0f, 10000.0f, 6.0f));
+    p.push_back(Mapped("LPFreq", kExponentialMapping, 250.0f, 20000.0f, 6.0f));
+    p.push_back(Linear("StereoWidth", 0.0f, 0.2f));
+    p.push_back(Linear("StereoWidthPP", 0.0f, 1.0f));
+    p.push_back(Stepped("StereoMode", 2));
+    p.push_back(Stepped("MidiSync", 2));
+    p.push_back(Stepped("RateSyncedType", 3));
+    p.push_back(Stepped("DelayTimeSynced", 9));
+    p.push_back(Mapped("DelayFineMs", kBipolarPolynomialMapping, -50.0f, 50.0f, 3.0f));
+    p.push_back(Linear("VibratoMaxAmount", 0.0f, 100.0f));
+    return p;
+}
+
+/** Reads a line at a delay, whole-sample or interpolated. */
+inline float ReadAt(const DelayLine& line, float delay, bool interpolate)
+{
+    const std::int32_t whole = static_cast<std::int32_t>(delay);
+    return interpolate ? line.ReadInterpolated(whole, delay - static_cast<float>(whole)) : line.Read(whole);
+}
+} // namespace
+
+Delay::Delay(std::string moduleName) : UnitModule(std::move(moduleName), 10, 2, DelayParams())
+{
+    SetParameterValue(kDelayFineMs, 0.0f);
+    SetParameterValue(kVibratoMaxAmount, 100.0f);
+}
+
+float Delay::SyncedSeconds(std::int32_t index, std::int32_t type, float tempo)
+{
+    const float multiplier = type == 2 ? 1.5f : (type == 1 ? 2.0f / 3.0f : 1.0f);
+    const float wholeNote = 240.0f / tempo;
+    index = std::clamp(index, 0, 8);
+    float seconds = fx::kEchoSyncNotes[index] * wholeNote * multiplier;
+    if (seconds > kMaxSyncedSeconds)
+    {
+        // The longest note of the table that still fits strictly under 4 s.
+        seconds = 0.0f;
+        for (float note : fx::kEchoSyncNotes)
+        {
+            const float candidate = note * wholeNote * multiplier;
+            if (candidate > 0.0f && candidate < kMaxSyncedSeconds)
+                seconds = std::max(seconds, candidate);
+        }
+    }
+    return seconds;
+}
+
+void Delay::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
+{
+    mSampleRate = sampleRate;
+    mInvSampleRate = 1.0f / sampleRate;
+    mSamplesPerMs = sampleRate * 0.001f;
+    mMaxBlock = maxFrames;
+
+    const float longestMs = params[kDelayTimeMs].mapping.GetMaximum();
+    const float maxSeconds = longestMs >= 4000.0f ? longestMs / 1000.0f : 4.0f;
+    mMaxDelay = std::trunc(maxSeconds * sampleRate);
+    mMaxRightDelay = std::trunc(mMaxDelay * (1.0f + params[kStereoWidth].mapping.GetMaximum()));
+    mLeft.Resize(static_cast<std::int32_t>(mMaxDelay) + 5);
+    mRight.Resize(static_cast<std::int32_t>(mMaxRightDelay) + 5);
+
+    mMinDelay = std::trunc(params[kDelayTimeMs].mapping.GetMinimum() * sampleRate * 0.001f);
+    if (mMinDelay < 3.0f)
+        mMinDelay = 2.0f;
+
+    fx::SetUpSmoother(mDelaySmoother, 0.2, sampleRate);
+    fx::SetUpSmoother(mWidthSmoother, 0.2, sampleRate);
+    fx::SetUpSmoother(mWetSmoother, 0.002, sampleRate, maxFrames);
+    fx::SetUpSmoother(mPingPongSmoother, 0.002, sampleRate, maxFrames);
+    const auto span = [&](std::uint32_t i) { return params[i].mapping.GetMaximum() - params[i].mapping.GetMinimum(); };
+    fx::SetUpSlew(mHighSlew, 0.004f, span(kHPFreq), sampleRate, maxFrames);
+    fx::SetUpSlew(mLowSlew, 0.004f, span(kLPFreq), sampleRate, maxFrames);
+
+    mRowSize = static_cast<std::uint32_t>(RoundUpToFour(maxFrames));
+    ResizeZeroed(mWork, std::size_t(5) * mRowSize);
+    UpdateHighPass();
+    UpdateLowPass();
+}
+
+void Delay::UpdateHighPass()
+{
+    mHighPass.SetHighPass(mHighCutoff, mSampleRate, kFilterAlpha);
+}
+
+void Delay::UpdateLowPass()
+{
+    mLowPass.SetLowPass(mLowCutoff, mSampleRate, kFilterAlpha);
+}
+
+void Delay::ResetImpl(bool)
+{
+    mLeft.Clear();
+    mRight.Clear();
+    mWidthSmoother.Reset(GetParameterValue(kStereoWidth));
+    mWetSmoother.Reset(2.0f * GetParameterValue(kWet));
+    mPingPongSmoother.Reset(GetParameterValue(kStereoWidthPP));
+    mHighCutoff = GetParameterValue(kHPFreq);
+    mLowCutoff = GetParameterValue(kLPFreq);
+    mHighSlew.Reset(mHighCutoff);
+    mLowSlew.Reset(mLowCutoff);
+    UpdateHighPass();
+    UpdateLowPass();
+    for (int c = 0; c < 2; ++c)
+    {
+        mHighState[c].Clear();
+        mLowState[c].Clear();
+    }
+}
+
+bool Delay::ControlPass(const ProcessContext& context)
+{
+    mTempo = context.tempo;
+    if (anyChanged)
+    {
+        if (changed[kStereoMode])
+            mStereo = GetParameterValue(kStereoMode) < 0.5f;
+        if (changed[kHPFreq])
+        {
+            mHighCutoff = GetParameterValue(kHPFreq);
+            UpdateHighPass();
+        }
+        if (changed[kLPFreq])
+        {
+            mLowCutoff = GetParameterValue(kLPFreq);
+            UpdateLowPass();
+        }
+        if (changed[kMidiSync])
+            mSynced = GetParameterValue(kMidiSync) >= 0.5f;
+        if (changed[kRateSyncedType])
+            mSyncedType = static_cast<std::int32_t>(GetParameterValue(kRateSyncedType));
+        if (changed[kVibratoMaxAmount])
+            mVibratoDepthMs = GetParameterValue(kVibratoMaxAmount);
+    }
+    if (resetPending)
+    {
+        // Start at the requested time rather than gliding from zero.
+        ProcessContext unmodulated = context;
+        unmodulated.inputCount = 0;
+        mDelaySmoother.Reset(BaseDelaySamples(unmodulated));
+    }
+    return true;
+}
+
+float Delay::BaseDelaySamples(const ProcessContext& context)
+{
+    if (mSynced)
+    {
+        const float index = params[kDelayTimeSynced].GetModulatedValue(context, 3);
+        const float seconds = SyncedSeconds(static_cast<std::int32_t>(index), mSyncedType, mTempo);
+        return std::max(seconds, 0.0001f) * mSampleRate;
+    }
+    return params[kDelayTimeMs].GetModulatedValue(context, 3) * mSampleRate * 0.001f;
+}
+
+bool Delay::AudioPass(const ProcessContext& context)
+{
+    const fx::ScopedFlushDenormals flushDenormals;
+    const std::uint32_t m = context.frameCount;
+    float* wetRow = mWork.data();
+    float* dryRow = wetRow + mRowSize;
+    float* delayRow = dryRow + mRowSize;
+    float* widthRow = delayRow + mRowSize;
+    float* pingPongRow = widthRow + mRowSize;
+
+    // 1-3: the delay time.
+    float delay = BaseDelaySamples(context);
+    delay += params[kDelayFineMs].GetModulatedValue(context, 8) * mSamplesPerMs;
+    const bool vibrato = context.inputCount >= 10 && context.IsInputLive(9);
+    if (vibrato)
+        delay += mVibratoDepthMs * mSamplesPerMs * context.inputs[9][0];
+    delay = std::clamp(delay, mMinDelay, mMaxDelay);
+    fx::Retarget(mDelaySmoother, delay);
+    fx::FillSmoothed(mDelaySmoother, delayRow, m);
+
+    // 4: the stereo spread.
+    const float widthTarget =
+        mStereo ? params[kStereoWidth].GetModulatedValue(context, 7) : params[kStereoWidthPP].GetModulatedValue(context, 7);
+    if (mStereo)
+    {
+        fx::Retarget(mWidthSmoother, widthTarget);
+        fx::FillSmoothed(mWidthSmoother, widthRow, m);
+    }
+    else
+    {
+        std::fill(widthRow, widthRow + m, 0.0f);
+        fx::Retarget(mPingPongSmoother, widthTarget);
+        mPingPongSmoother.Process(pingPongRow, m);
+    }
+
+    // 5: whole-sample reads unless something moves.
+    const bool interpolate = mDelaySmoother.mCurrent != mDelaySmoother.mTarget ||
+                             mWidthSmoother.mCurrent != mWidthSmoother.mTarget || vibrato ||
+                             context.IsInputLive(3) || (mStereo && context.inputCount > 7 && context.IsInputLive(7));
+
+    // 6: dry and wet gains; the smoother holds twice Wet so that 0.5 keeps both at unity.
+    fx::Retarget(mWetSmoother, 2.0f * params[kWet].GetModulatedValue(context, 2));
+    mWetSmoother.Process(wetRow, m);
+    for (std::uint32_t k = 0; k < m; ++k)
+    {
+        const float w = wetRow[k];
+        dryRow[k] = std::min(std::max(2.0f - w, 0.0f), 1.0f);
+        wetRow[k] = std::min(std::max(w, 0.0f), 1.0f);
+    }
+
+    // 7-8: feedback and the cutoff glides.
+    mFeedbackGain = params[kFeedback].GetModulatedValue(context, 4);
+    mHighSlew.SetTarget(params[kHPFreq].GetModulatedValue(context, 5));
+    mLowSlew.SetTarget(params[kLPFreq].GetModulatedValue(context, 6));
+    if (mHighSlew.Next() != mHighCutoff)
+    {
+        mHighCutoff = mHighSlew.mCurrent;
+        UpdateHighPass();
+    }
+    if (mLowSlew.Next() != mLowCutoff)
+    {
+        mLowCutoff = mLowSlew.mCurrent;
+        UpdateLowPass();
+    }
+
+    // 9: the echo loop.
+    const float* inL = context.Input(0);
+    const float* inR = context.Input(1);
+    float* outL = context.Output(0);
+    float* outR = context.Output(1);
+    const float fb = mFeedbackGain;
+    // The right line carries the left echo in ping-pong mode, so it is read
+    // there even when the source is mono.
+    const bool readRight = inR != nullptr || !mStereo;
+    for (std::uint32_t k = 0; k < m; ++k)
+    {
+        const float d = delayRow[k];
+        const float l = inL != nullptr ? inL[k] : 0.0f;
+        const float r = inR != nullptr ? inR[k] : 0.0f;
+        const float dL = ReadAt(mLeft, d, interpolate);
+        const float dR = readRight ? ReadAt(mRight, (1.0f + widthRow[k]) * d, interpolate) : 0.0f;
+        const float yL = mLowState[0].Process(mLowPass, mHighState[0].Process(mHighPass, dL));
+        const float yR = mLowState[1].Process(mLowPass, mHighState[1].Process(mHighPass, dR));
+        float wetL;
+        float wetR;
+        if (mStereo)
+        {
+            mLeft.Write(fb * yL + l);
+            mRight.Write(fb * yR + r);
+            wetL = yL;
+            wetR = yR;
+        }
+        else
+        {
+            mRight.Write(yL);
+            mLeft.Write((l + r) * 0.5f + fb * dR);
+            const float p = pingPongRow[k];
+            const float mid = (yL + dR) * 0.5f;
+            wetL = p * yL + (1.0f - p) * mid;
+            wetR = p * dR + (1.0f - p) * mid;
+        }
+        if (outL != nullptr)
+            outL[k] = dryRow[k] * l + wetRow[k] * wetL;
+        if (outR != nullptr)
+            outR[k] = dryRow[k] * r + wetRow[k] * wetR;
+    }
+    return true;
+}
+} // namespace Quilvane::dsp

@@ -1,0 +1,98 @@
+#pragma once
+// The stereo echo: a tempo-syncable delay with a filtered feedback loop,
+// stereo and ping-pong modes, a fine offset, a vibrato input and dry/wet.
+
+#include "effects/EffectTools.h"
+#include "framework/AlignedAllocator.h"
+#include "framework/UnitModule.h"
+#include "primitives/DelayLine.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Quilvane::dsp
+{
+/** Inputs: 0 left, 1 right, 2..8 modulation of Wet, the delay time,
+    Feedback, HPFreq, LPFreq, the stereo width and DelayFineMs, 9 a vibrato
+    control signal. Outputs: left, right. Audio thread only after Prepare. */
+class Delay : public UnitModule
+{
+public:
+    enum Param : std::uint32_t
+    {
+        kDelayTimeMs = 0,
+        kFeedback,
+        kWet,
+        kHPFreq,
+        kLPFreq,
+        kStereoWidth,
+        kStereoWidthPP,
+        kStereoMode,
+        kMidiSync,
+        kRateSyncedType,
+        kDelayTimeSynced,
+        kDelayFineMs,
+        kVibratoMaxAmount,
+        kParamCount
+    };
+
+    explicit Delay(std::string moduleName);
+
+    void PrepareImpl(std::uint32_t maxFrames, float sampleRate) override;
+    void ResetImpl(bool hard) override;
+    bool ControlPass(const ProcessContext& context) override;
+    bool AudioPass(const ProcessContext& context) override;
+
+    /** The delay in samples that the time parameters ask for before the
+        fine offset, vibrato and clamp (synced or free). */
+    float BaseDelaySamples(const ProcessContext& context);
+    /** The synced echo time in seconds for a table index, type and tempo,
+        brought under 4 s by falling back to the longest table value below. */
+    static float SyncedSeconds(std::int32_t index, std::int32_t type, float tempo);
+
+    float GetMinDelay() const { return mMinDelay; }
+    float GetMaxDelay() const { return mMaxDelay; }
+    /** The delay-time smoother's current value in samples. */
+    double GetSmoothedDelay() const { return mDelaySmoother.mCurrent; }
+    /** The echo path's current high-pass and low-pass cutoffs in hertz. */
+    float GetHighCutoff() const { return mHighCutoff; }
+    float GetLowCutoff() const { return mLowCutoff; }
+
+private:
+    void UpdateHighPass();
+    void UpdateLowPass();
+
+    float mSampleRate = 48000.0f;
+    float mInvSampleRate = 1.0f / 48000.0f;
+    float mSamplesPerMs = 48.0f;
+    std::uint32_t mMaxBlock = 0;
+    float mTempo = 100.0f;
+    bool mStereo = true;
+    bool mSynced = true;
+    std::int32_t mSyncedType = 0;
+    float mVibratoDepthMs = 100.0f;
+    float mFeedbackGain = 0.0f;
+    float mMaxDelay = 0.0f;
+    float mMaxRightDelay = 0.0f;
+    float mMinDelay = 2.0f;
+
+    DelayLine mLeft;
+    DelayLine mRight;
+    fx::BiquadCoefficients mHighPass;
+    fx::BiquadCoefficients mLowPass;
+    fx::BiquadState mHighState[2];
+    fx::BiquadState mLowState[2];
+    float mHighCutoff = 20.0f;
+    float mLowCutoff = 20000.0f;
+
+    SmootherLPF mDelaySmoother{0.2};
+    SmootherLPF mWidthSmoother{0.2};
+    SmootherInterpLPF mWetSmoother;
+    SmootherInterpLPF mPingPongSmoother;
+    SmootherSRL mHighSlew{0.004f};
+    SmootherSRL mLowSlew{0.004f};
+
+    AlignedFloatVector mWork;
+    std::uint32_t mRowSize = 0;
+};
+} // namespace Quilvane::dsp

@@ -1,0 +1,119 @@
+#pragma once
+// Small pieces shared by the time and modulation effects: parameter record
+// builders, smoother set-up and block fills, the cookbook biquad in direct
+// form I, and the guard that keeps denormal numbers out of feedback loops.
+
+#include "framework/FlushDenormals.h"
+#include "framework/ModuleParam.h"
+#include "framework/Smoothers.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+namespace Quilvane::dsp::fx
+{
+/** Potard mapping type ids used by the effects. */
+enum MappingType : std::uint32_t
+{
+    kLinearMapping = 1,
+    kPolynomialMapping = 2,
+    kExponentialMapping = 4,
+    kBipolarExpMapping = 5,
+    kBipolarPolynomialMapping = 6,
+    kHarmonicMapping = 12,
+};
+
+/** A continuous parameter over minimum..maximum through a mapping. */
+ModuleParam Mapped(const std::string& name, std::uint32_t type, float minimum, float maximum, float order = 1.0f);
+/** A Linear parameter over minimum..maximum. */
+inline ModuleParam Linear(const std::string& name, float minimum, float maximum)
+{
+    return Mapped(name, kLinearMapping, minimum, maximum);
+}
+/** A switch or selector of `count` values from `first`, `step` apart. */
+inline ModuleParam Stepped(const std::string& name, std::uint32_t count, float first = 0.0f, float step = 1.0f)
+{
+    return ModuleParam::InitStepped(name, count, first, step);
+}
+
+/** Gives a smoother its time, sample rate and samples per step, and
+    recomputes its coefficient. */
+void SetUpSmoother(Smoother<double>& smoother, double time, float sampleRate, std::uint32_t stepCount = 1);
+/** Gives an interpolating smoother its time and sample rate and makes it
+    ramp over `length` samples. */
+void SetUpSmoother(SmootherInterpLPF& smoother, double time, float sampleRate, std::uint32_t length);
+/** Gives a slew limiter a travel of `span` per `time` seconds, moving once
+    per `stepCount` samples. */
+void SetUpSlew(SmootherSRL& limiter, float time, float span, float sampleRate, std::uint32_t stepCount);
+
+/** n per-sample values of a one-pole smoother (a constant fill once settled). */
+void FillSmoothed(SmootherLPF& smoother, float* out, std::uint32_t n);
+/** Sets the target only when it differs from the current one. */
+inline void Retarget(SmootherLPF& smoother, float target)
+{
+    if (static_cast<double>(target) != smoother.mTarget)
+        smoother.SetTarget(target);
+}
+/** Sets the target only when it differs from where the running ramp ends. */
+inline void Retarget(SmootherInterpLPF& smoother, float target)
+{
+    if (static_cast<double>(target) != smoother.mTarget)
+        smoother.SetTarget(target);
+}
+
+/** 10^(dB / 20). */
+inline float DecibelsToGain(float dB)
+{
+    return std::exp2(0.1660964f * dB);
+}
+
+/** Biquad coefficients (normalised by a0), shared by the channels that
+    run them. */
+struct BiquadCoefficients
+{
+    float b0 = 1.0f;
+    float b1 = 0.0f;
+    float b2 = 0.0f;
+    float a1 = 0.0f;
+    float a2 = 0.0f;
+
+    /** Cookbook low-pass at f hertz; `alphaScale` is sin ω × alphaScale
+        (1 / (2 Q)). */
+    void SetLowPass(double f, double sampleRate, double alphaScale);
+    /** Cookbook high-pass at f hertz. */
+    void SetHighPass(double f, double sampleRate, double alphaScale);
+    /** Cookbook high shelf at f hertz with amplitude A (the square root of
+        the shelf's linear gain). */
+    void SetHighShelf(double f, double sampleRate, double alphaScale, double amplitude);
+};
+
+/** One channel's direct-form-I state. */
+struct BiquadState
+{
+    float x1 = 0.0f;
+    float x2 = 0.0f;
+    float y1 = 0.0f;
+    float y2 = 0.0f;
+
+    float Process(const BiquadCoefficients& c, float x)
+    {
+        const float y = c.b0 * x + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+    void Clear() { *this = BiquadState(); }
+};
+
+using dsp::ScopedFlushDenormals;
+
+/** Note durations in whole notes, shortest first, that tempo-synced echo
+    times choose from: 1/32 .. 8. */
+extern const float kEchoSyncNotes[9];
+
+constexpr float kPi = 3.1415927f;
+constexpr float kTwoPi = 6.2831855f;
+} // namespace Quilvane::dsp::fx

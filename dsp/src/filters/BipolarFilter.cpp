@@ -1,0 +1,165 @@
+#include "filters/BipolarFilter.h"
+
+#include "filters/FilterMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Quilvane::dsp
+{
+using namespace filtermath;
+
+namespace
+{
+constexpr std::uint32_t kLinearMapping = 1;
+/** 1 / (e^6 − 1): scales the exponential sweep to 0..1. */
+constexpr float kSweepScale = 0.0024849116f;
+
+std::vector<ModuleParam> BuildParameters()
+{
+    std::vector<ModuleParam> params;
+    params.push_back(ModuleParam::InitMapped("Position", kLinearMapping, false, -1.0f, 1.0f, 1.0f, 0.5f));
+    params.push_back(ModuleParam::InitMapped("Q", kLinearMapping, false, 0.1f, 2.0f, 1.0f, 0.5f));
+    params.push_back(ModuleParam::InitStepped("Stereo", 2, 0.0f, 1.0f));
+    return params;
+}
+} // namespace
+
+BipolarFilter::BipolarFilter(std::string moduleName) : UnitModule(std::move(moduleName), 3, 2, BuildParameters())
+{
+    SetParameterValue(kPosition, 0.0f);
+    SetParameterValue(kQ, 0.5f);
+    SetParameter(kStereo, 0.0f);
+}
+
+float BipolarFilter::LowPassCutoff(float p)
+{
+    return p < 0.0f ? 20.0f + 21980.0f * kSweepScale * (std::exp(6.0f + 6.0f * p) - 1.0f) : 22000.0f;
+}
+
+float BipolarFilter::HighPassCutoff(float p)
+{
+    return p > 0.0f ? 20.0f + 21980.0f * kSweepScale * (std::exp(6.0f * p) - 1.0f) : 20.0f;
+}
+
+float BipolarFilter::TanPade(float x)
+{
+    const float x2 = x * x;
+    return x * (((x2 - 378.0f) * x2 + 17325.0f) * x2 - 135135.0f) /
+           (((28.0f * x2 - 3150.0f) * x2 + 62370.0f) * x2 - 135135.0f);
+}
+
+void BipolarFilter::ClearStates()
+{
+    mLowS1 = mLowS2 = mHighS1 = mHighS2 = 0.0f;
+    mLowS1x4 = mLowS2x4 = mHighS1x4 = mHighS2x4 = _mm_setzero_ps();
+}
+
+void BipolarFilter::PrepareImpl(std::uint32_t /*maxFrames*/, float sampleRate)
+{
+    mPiOverRate = kPi / sampleRate;
+    ClearStates();
+}
+
+void BipolarFilter::ResetImpl(bool /*hard*/)
+{
+    ClearStates();
+    mWasModulated = false;
+}
+
+void BipolarFilter::ComputeSection(Section& section, float cutoff, float k) const
+{
+    // Just below the approximation's pole at pi/2 (Nyquist): sample rates
+    // under 44 kHz would otherwise put 22 kHz past it and flip the sign.
+    const float x = std::min(cutoff * mPiOverRate, 1.568f);
+    section.g = TanPade(x);
+    section.kg = k + section.g;
+    section.h = 1.0f / (1.0f + section.g * section.kg);
+}
+
+bool BipolarFilter::ControlPass(const ProcessContext& context)
+{
+    const bool modulated = context.inputCount >= 3 && context.IsInputLive(2);
+    bool recompute = changed[kQ] != 0;
+    if (modulated || mWasModulated || changed[kPosition])
+    {
+        const float p = params[kPosition].GetModulatedValue(context, 2);
+        mLowCutoff = LowPassCutoff(p);
+        mHighCutoff = HighPassCutoff(p);
+        recompute = true;
+    }
+    if (changed[kStereo])
+    {
+        mStereo = params[kStereo].GetValue() > 0.5f;
+        recompute = true;
+    }
+    if (recompute)
+    {
+        const float k = 1.0f / params[kQ].GetValue();
+        ComputeSection(mLow, mLowCutoff, k);
+        ComputeSection(mHigh, mHighCutoff, k);
+    }
+    mWasModulated = modulated;
+    return true;
+}
+
+bool BipolarFilter::AudioPass(const ProcessContext& context)
+{
+    const std::uint32_t n = context.frameCount;
+    const float* in0 = context.Input(0);
+    float* out0 = context.Output(0);
+    if (in0 == nullptr || out0 == nullptr)
+        return false;
+    const float* in1 = context.Input(1);
+    float* out1 = context.Output(1);
+
+    if (!mStereo || in1 == nullptr || out1 == nullptr)
+    {
+        // Both sections in one pass (the same result as running the
+        // low-pass over the block and then the high-pass over its output),
+        // so that the two recursions overlap.
+        const Section low = mLow;
+        const Section high = mHigh;
+        float ls1 = mLowS1, ls2 = mLowS2, hs1 = mHighS1, hs2 = mHighS2;
+        for (std::uint32_t i = 0; i < n; ++i)
+        {
+            const float lhp = low.h * (in0[i] - low.kg * ls1 - ls2);
+            const float d1 = low.g * lhp;
+            const float bp = ls1 + d1;
+            const float d2 = low.g * bp;
+            const float u = ls2 + d2;
+            ls1 += 2.0f * d1;
+            ls2 += 2.0f * d2;
+            const float hhp = high.h * (u - high.kg * hs1 - hs2);
+            hs2 += 2.0f * high.g * (hs1 + high.g * hhp);
+            hs1 += 2.0f * high.g * hhp;
+            out0[i] = hhp;
+        }
+        mLowS1 = ls1, mLowS2 = ls2, mHighS1 = hs1, mHighS2 = hs2;
+        return true;
+    }
+
+    const __m128 two = Splat(2.0f);
+    const __m128 lg = Splat(mLow.g), lkg = Splat(mLow.kg), lh = Splat(mLow.h);
+    const __m128 hg = Splat(mHigh.g), hkg = Splat(mHigh.kg), hh = Splat(mHigh.h);
+    __m128 ls1 = mLowS1x4, ls2 = mLowS2x4, hs1 = mHighS1x4, hs2 = mHighS2x4;
+    for (std::uint32_t i = 0; i < n; ++i)
+    {
+        const __m128 x = _mm_setr_ps(in0[i], in1[i], 0.0f, 0.0f);
+        const __m128 lhp = _mm_mul_ps(lh, _mm_sub_ps(_mm_sub_ps(x, _mm_mul_ps(lkg, ls1)), ls2));
+        const __m128 d1 = _mm_mul_ps(lg, lhp);
+        const __m128 bp = _mm_add_ps(ls1, d1);
+        const __m128 d2 = _mm_mul_ps(lg, bp);
+        const __m128 u = _mm_add_ps(ls2, d2);
+        ls1 = _mm_add_ps(ls1, _mm_mul_ps(two, d1));
+        ls2 = _mm_add_ps(ls2, _mm_mul_ps(two, d2));
+        const __m128 hhp = _mm_mul_ps(hh, _mm_sub_ps(_mm_sub_ps(u, _mm_mul_ps(hkg, hs1)), hs2));
+        hs2 = _mm_add_ps(hs2, _mm_mul_ps(_mm_mul_ps(two, hg), _mm_add_ps(hs1, _mm_mul_ps(hg, hhp))));
+        hs1 = _mm_add_ps(hs1, _mm_mul_ps(_mm_mul_ps(two, hg), hhp));
+        out0[i] = Lane(hhp, 0);
+        out1[i] = Lane(hhp, 1);
+    }
+    mLowS1x4 = ls1, mLowS2x4 = ls2, mHighS1x4 = hs1, mHighS2x4 = hs2;
+    return true;
+}
+} // namespace Quilvane::dsp

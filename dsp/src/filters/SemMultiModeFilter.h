@@ -1,0 +1,95 @@
+#pragma once
+// A model of a two-pole state-variable synthesizer filter with a continuous
+// low-pass to high-pass morph, a band-pass switch, saturating integrators,
+// a small random wobble and a faint 50 Hz ripple on the treble.
+
+#include "framework/AlignedAllocator.h"
+#include "framework/Smoothers.h"
+#include "framework/UnitModule.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace Quilvane::dsp
+{
+/** The per-voice SEM-style filter. It runs two sub-steps per sample (twice
+    the sample rate, the input interpolated at the half step) on one or two
+    channels. The owner gives `Cutoff` (Hz), `Resonance`, `MultiMode` and
+    `FMAmount` (0..1) their ranges before Prepare. */
+class SemMultiModeFilter : public UnitModule
+{
+public:
+    enum Param : std::uint32_t
+    {
+        kCutoff = 0,
+        kResonance,
+        kMultiMode,
+        kBandPassSwitch,
+        kStereo,
+        kFMAmount
+    };
+
+    /** Seed of the random wobble, restored by every reset. */
+    static constexpr std::uint32_t kRandomSeed = 396806149u;
+
+    explicit SemMultiModeFilter(std::string moduleName);
+
+    void PrepareImpl(std::uint32_t maxFrames, float sampleRate) override;
+    void ResetImpl(bool hard) override;
+    bool ControlPass(const ProcessContext& context) override;
+    bool AudioPass(const ProcessContext& context) override;
+
+    /** The damping of a resonance setting: clamp(2 − 1.9636412 r, 0.036358833, 2). */
+    static float Damping(float resonance);
+    /** The treble correction added to g above 5 kHz. */
+    static float CutoffOffset(float cutoff) { return cutoff > 5000.0f ? 4e-5f * cutoff - 0.2f : 0.0f; }
+    std::uint32_t ChannelCount() const { return mChannels; }
+
+private:
+    struct Channel
+    {
+        float band = 0.0f;
+        float low = 0.0f;
+        float previousInput = 0.0f;
+        float previousOutput = 0.0f;
+    };
+
+    /** g = tan(pi × cutoff / (2 × sample rate)): pre-warped for the doubled rate. */
+    float Tangent(float cutoff) const;
+    void FillCoefficients(std::uint32_t n);
+    void FillRipple(std::uint32_t n);
+    void RunChannel(Channel& state, const float* in, float* out, std::uint32_t n);
+
+    std::array<Channel, 2> mChannelState{};
+    float mSampleRate = 48000.0f;
+    float mInvSampleRate = 1.0f / 48000.0f;
+    std::uint32_t mBlock = 0;
+    float mRippleStep = 0.0f;
+    float mRippleCos2 = 2.0f;
+    double mRipplePhase = 0.0;
+    std::uint32_t mRandom = kRandomSeed;
+    float mFMAmount = 0.0f;
+    float mCutoffMin = 20.0f;
+    float mCutoffMax = 20000.0f;
+    std::uint32_t mChannels = 2;
+
+    SmootherInterpLPF mMultiModeSmoother;
+    SmootherInterpLPF mResonanceSmoother;
+    SmootherInterpLPF mBandPassSmoother;
+    SmootherInterpLPF mTangentSmoother;
+
+    AlignedFloatVector mWork;
+    float* mMultiModeRow = nullptr;
+    float* mResonanceRow = nullptr;
+    float* mTangentRow = nullptr;
+    float* mBandPassRow = nullptr;
+    float* mDampingRow = nullptr;
+    float* mQ1Row = nullptr;
+    float* mC1Row = nullptr;
+    float* mP2Row = nullptr;
+    float* mC2Row = nullptr;
+    float* mRippleRow = nullptr;
+    float* mOffsetRow = nullptr;
+};
+} // namespace Quilvane::dsp

@@ -1,0 +1,78 @@
+#pragma once
+// The grains of one unison voice of the sample/granular oscillator: a fixed
+// array of grain records, a free-index stack and the list of live grains in
+// creation order. Nothing here allocates after construction.
+
+#include "oscillators/SampleGranularFx.h"
+
+#include <array>
+#include <cstdint>
+
+namespace Quilvane::dsp
+{
+/** One sounding grain: a windowed stretch of a slot's sample. */
+struct GrainRecord
+{
+    /** Nominal and read positions (they differ only under frequency
+        modulation) and the signed increment, in sample frames. */
+    double nominal = 0.0;
+    double read = 0.0;
+    double increment = 0.0;
+    double endPosition = 0.0;
+    /** The window's origin: t = (p - origin) / length, sign flipped for a reversed slot. */
+    double origin = 0.0;
+    float length = 1.0f;
+    /** The first output sample of the current block at which it sounds. */
+    std::uint32_t firstSample = 0;
+    float rootFrequency = 261.62558f;
+    const float* left = nullptr;
+    const float* right = nullptr;
+    std::uint32_t frames = 0;
+    float gainLeft = 0.0f;
+    float gainRight = 0.0f;
+    std::int32_t envelope = 0;
+    float shapeA = 0.0f;
+    float shapeB = 0.0f;
+    std::uint32_t bank = 0;
+    bool killed = false;
+    float lastWindow = 0.0f;
+    BitCrushChannel crush[2];
+    float period = 1.0f;
+    float inversePeriod = 1.0f;
+    bool reverseSlot = false;
+    bool movesDown = false;
+    bool finished = false;
+    std::uint16_t prev = 0xFFFF;
+    std::uint16_t next = 0xFFFF;
+};
+
+/** The grains of one voice. Indices are 16 bits; 0xFFFF is none. */
+class GrainPool
+{
+public:
+    static constexpr std::uint16_t kNone = 0xFFFF;
+    static constexpr std::uint32_t kCapacity = 258;
+
+    GrainPool() { Reset(); }
+
+    /** Every grain dropped, every index free. */
+    void Reset();
+    /** Takes a free record, appends it to the live list (newest) and answers
+        its index, or kNone when the pool is full. */
+    std::uint16_t Take();
+    /** Unlinks a live record and frees its index. */
+    void Release(std::uint16_t index);
+
+    std::uint32_t Count() const { return mCount; }
+    std::uint16_t Oldest() const { return mHead; }
+    GrainRecord& operator[](std::uint16_t index) { return mRecords[index]; }
+
+private:
+    std::array<GrainRecord, kCapacity> mRecords{};
+    std::array<std::uint16_t, kCapacity> mFree{};
+    std::uint32_t mFreeCount = 0;
+    std::uint32_t mCount = 0;
+    std::uint16_t mHead = kNone;
+    std::uint16_t mTail = kNone;
+};
+} // namespace Quilvane::dsp

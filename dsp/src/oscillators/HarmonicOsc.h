@@ -1,0 +1,382 @@
+#pragma once
+// The additive sound engine of a voice's synthesizer part: up to 512 sine
+// partials with their own gains (left and right), frequency positions and
+// 32-bit phases, shaped by a weighting, a spectral tilt, an odd/even balance
+// and a two-shape formant filter; one of three layout effects (partial
+// selection, cluster, Shepard glissando); a stereo spread; frequency or phase
+// modulation by an internal modulation oscillator or an external input.
+
+#include "framework/AlignedAllocator.h"
+#include "framework/Smoothers.h"
+#include "framework/UnitModule.h"
+#include "modulators/XorShift32.h"
+#include "primitives/ModOsc.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace Quilvane::dsp
+{
+/** The harmonic oscillator, module "HarmonicOsc": 32 inputs (see Input),
+    3 outputs (0 left, 1 right, 2 the modulation source), 54 parameters (see
+    Param). Every parameter starts at position 0 except "MasterTuneFactor"
+    (1.0); presets and the owner supply the rest. Audio thread only; all
+    per-partial storage is made by the constructor, the block buffers by
+    PrepareImpl, nothing during processing. */
+class HarmonicOsc : public UnitModule
+{
+public:
+    enum Param : std::uint32_t
+    {
+        kHarmNb = 0,
+        kLimit,
+        kAmpSmoother,
+        kTilt,
+        kTiltOffset,
+        kOddEven,
+        kFormSection,
+        kFormDepth,
+        kFormAB,
+        kFormA,
+        kFormB,
+        kHiPassOn,
+        kLoPassOn,
+        kRatio,
+        kFM,
+        kSelEffect,
+        kClusterSelect,
+        kClusterWindow,
+        kClusterSize,
+        kClusterDW,
+        kPartialSelect,
+        kPartialWindow,
+        kParSeFM,
+        kParSeGain,
+        kShepSelect,
+        kShepWindow,
+        kShepPhi,
+        kShepGain,
+        kSelStereo,
+        kStereoOdd,
+        kStereoEven,
+        kStereoRndDepth,
+        kStereoRndRate,
+        kStereoPerDepth,
+        kStereoPeriods,
+        kVolume,
+        kModOscVolume,
+        kModOscWf,
+        kModOscTuningMode,
+        kModOscCoarse,
+        kModOscFreq,
+        kModOscFine,
+        kModOscRatio,
+        kFreq,
+        kCoarse,
+        kFine,
+        kQuantize,
+        kScale,
+        kKeyTrack,
+        kMasterTuneFactor,
+        kCrossModConnected,
+        kModType,
+        kRandPhaseOn,
+        kEnableEffect,
+        kParamCount
+    };
+
+    /** The input that modulates each parameter (see the parameter table). */
+    enum Input : std::uint32_t
+    {
+        kHarmNbIn = 0,
+        kTiltIn,
+        kTiltOffsetIn,
+        kOddEvenIn,
+        kFormSectionIn,
+        kFormDepthIn,
+        kFormABIn,
+        kRatioIn,
+        kFMIn,
+        kClusterSizeIn,
+        kClusterDWIn,
+        kPartialSelectIn,
+        kPartialWindowIn,
+        kParSeFMIn,
+        kParSeGainIn,
+        kShepSelectIn,
+        kShepWindowIn,
+        kShepPhiIn,
+        kShepGainIn,
+        kStereoOddIn,
+        kStereoEvenIn,
+        kStereoRndDepthIn,
+        kStereoRndRateIn,
+        kStereoPerDepthIn,
+        kStereoPeriodsIn,
+        kVolumeIn,
+        kModOscVolumeIn,
+        kModOscIn0,
+        kModOscIn1,
+        kCoarseIn,
+        kFineIn,
+        kCrossModIn,
+        kInputCount
+    };
+
+    static constexpr std::uint32_t kPartials = 512;
+    /** One cycle of the sine table, in table units. */
+    static constexpr float kTableCycle = 65536.0f;
+
+    HarmonicOsc();
+    ~HarmonicOsc() override;
+
+    void PrepareImpl(std::uint32_t maxFrames, float sampleRate) override;
+    void ResetImpl(bool hard) override;
+    /** Per-block control update; true. */
+    bool ControlPass(const ProcessContext& context) override;
+    /** Gains, layout and the partial sum of one block; true. */
+    bool AudioPass(const ProcessContext& context) override;
+
+    /** The 65536-entry sine table plus its guard entry 0. */
+    static const float* SineTable();
+    /** The approximations of log2 and 2^x that the engine uses. */
+    static float FastLog2(float x);
+    static float FastPow2(float x);
+
+    // Observers of the state of the last pass.
+    std::uint32_t Limit() const { return mLimit; }
+    std::uint32_t PartialCount() const { return mCount; }
+    float LastPartialFactor() const { return mLastFactor; }
+    float BaseFrequency() const { return mF0; }
+    float OutputGain() const { return mOutputGain; }
+    std::uint32_t RenderCount() const { return mRenderCount; }
+    float CurrentGain(std::uint32_t k, std::uint32_t channel) const { return Row(channel == 0 ? kCurL : kCurR)[k]; }
+    float FrequencyPosition(std::uint32_t k) const { return Row(kPosition)[k]; }
+    float TiltGain(std::uint32_t k) const { return Row(kTiltRow)[k]; }
+    float FormantGain(std::uint32_t k) const { return Row(kFormant)[k]; }
+    float OddEvenGain(std::uint32_t k) const { return Row(kOddEvenRow)[k]; }
+    float EffectGain(std::uint32_t k) const { return Row(kEffect)[k]; }
+    std::uint32_t Phase(std::uint32_t k) const { return mPhases[k]; }
+    bool StereoActive() const { return mStereoActive; }
+
+private:
+    /** Rows of the per-partial block, 512 floats each. */
+    enum Row : std::uint32_t
+    {
+        kWeight = 0,
+        kTiltRow,
+        kTargetA,
+        kTargetB,
+        kCurrentA,
+        kCurrentB,
+        kFormant,
+        kBase,
+        kEffect,
+        kOddEvenRow,
+        kProduct,
+        kStereoL,
+        kStereoR,
+        kWindow,
+        kProductL,
+        kProductR,
+        kClusterL,
+        kClusterR,
+        kLayoutL,
+        kLayoutR,
+        kCurL,
+        kCurR,
+        kPosition,
+        kPlainPosition,
+        kRndDirection,
+        kRndBound,
+        kRndDrift,
+        kRndPrevious,
+        kRndNew,
+        kRndDepth,
+        kPerPhase,
+        kPerOffset,
+        kPerDepth,
+        kClusterOffset,
+        kClusterPrevious,
+        kIncrement,
+        kMagnitude,
+        kTerm,
+        kRandomOffset,
+        kSpare,
+        kRowCount
+    };
+    static_assert(kRowCount == 40, "one block of 40 x 512 floats");
+
+    float* Row(std::uint32_t r) { return mPartials.data() + std::size_t(r) * kPartials; }
+    const float* Row(std::uint32_t r) const { return mPartials.data() + std::size_t(r) * kPartials; }
+    float Value(std::uint32_t p) { return params[p].GetValue(); }
+    float Modulated(const ProcessContext& c, std::uint32_t p, std::uint32_t input)
+    {
+        return params[p].GetModulatedValue(c, input);
+    }
+    /** A parameter read as a position, with its input added when live. */
+    float ModulatedPosition(const ProcessContext& c, std::uint32_t p, std::uint32_t input);
+    bool Changed(std::uint32_t p) const { return changed[p] != 0; }
+
+    void ComputeStereoGains();
+    void ComputeTilt();
+    void ComputeFormantTargets();
+    void GlideFormants();
+    void ComputeEffectGains();
+    void ComputeOddEven();
+    void ApplyCluster();
+    void ApplyShepard();
+    void SmoothGains();
+    void ApplyClusterPhaseSpread();
+    void ApplyRandomPhases(bool apply);
+    void DrawRandomOffsets();
+    void RenderModulationSource(const ProcessContext& c, std::uint32_t frames);
+    std::uint32_t ComputeRenderCount();
+    float QuantizedOffset(float d) const;
+    static void AdvancePhase(std::uint32_t& phase, float v);
+    /** True when a watched control differs from its value of the last pass
+        (or a reset forgot it); stores the new value. */
+    bool Moved(std::uint32_t watched, float value);
+
+    ModOsc mModOsc;
+    AlignedFloatVector mPartials;
+    std::vector<std::uint32_t, AlignedAllocator<std::uint32_t>> mPhases;
+    /** Per-partial phase steps of the block without modulation (wrapping). */
+    std::array<std::uint32_t, kPartials> mSteps{};
+    /** Modulation source (the child's output 0), its outputs 1 and 2, its gain per sample. */
+    AlignedFloatVector mBlocks;
+    float* mSource = nullptr;
+    float* mModOut1 = nullptr;
+    float* mModOut2 = nullptr;
+    float* mModGain = nullptr;
+    std::uint32_t mMaxFrames = 0;
+    std::array<std::int32_t, 12> mScaleTable{};
+
+    SmootherLPF mRatioSmoother{0.01};
+    SmootherLPF mCountSmoother{0.05};
+    SmootherLPF mDepthSmoother{0.05};
+    SmootherLPF mClusterDWSmoother{0.05};
+    SmootherLPF mOddSmoother{0.01};
+    SmootherLPF mEvenSmoother{0.01};
+    SmootherInterpLPF mLevelSmoother;
+
+    XorShift32 mPhaseRandom;
+    XorShift32 mStereoRandom;
+
+    float mSampleRate = 48000.0f;
+    float mIncrementScale = 65536.0f / 48000.0f;
+    float mI16 = 0.0f;
+    float mPeriodicStep = 0.0f;
+    float mFMScale = 0.0f;
+    float mFloorGain = 0.0f;
+    std::array<float, 12> mGlide{};
+    std::uint32_t mGlideLength = 1;
+    std::uint32_t mGlideCounter = 0;
+
+    std::uint32_t mLimit = 64;
+    std::uint32_t mCount = 0;
+    std::uint32_t mOddCount = 0;
+    bool mEvenCount = false;
+    float mSmoothedCount = 0.0f;
+    float mPreviousCount = 0.0f;
+    float mLastFactor = 1.0f;
+    float mNoteFrequency = 261.62558f;
+    float mTune = 1.0f;
+    float mF0 = 261.62558f;
+    float mFrequency = 261.62558f;
+    float mBaseIncrement = 0.0f;
+    bool mPitchModulated = false;
+    float mRatio = 0.0f;
+    float mDepth = 0.0f;
+    float mModScale = 1.0f;
+    bool mPhaseModulation = false;
+    bool mKeyTrack = false;
+    bool mQuantize = false;
+    bool mCrossMod = false;
+    bool mRandomPhase = false;
+    bool mRandomPhaseToggled = false;
+    bool mRandomPending = false;
+    std::int32_t mModOscMode = 0;
+    float mGainCoefficient = 1.0f;
+    float mOutputGain = 0.0f;
+
+    bool mEnabled = false;
+    bool mEffectToggled = false;
+    bool mSelection = false;
+    bool mCluster = false;
+    bool mShepard = false;
+    std::int32_t mSelectionIndex = 0;
+    bool mLimitChanged = false;
+    bool mCountChanged = false;
+
+    bool mTiltDirty = false;
+    bool mOddEvenDirty = false;
+    bool mFormantTargetsDirty = false;
+    bool mFormantMixDirty = false;
+    bool mGliding = false;
+    bool mGainsChanged = false;
+    bool mSelWindowDirty = false;
+    bool mSelGainDirty = false;
+    bool mShepWindowDirty = false;
+    bool mShepGainDirty = false;
+    bool mClusterDirty = false;
+
+    float mPreviousTilt = 2.0f;
+    float mTiltExponent = 0.0f;
+    std::uint32_t mTiltIndex = 0;
+    float mTiltOffset = 1.0f;
+    float mOddEvenPosition = 0.0f;
+    float mFormSection = 0.0f;
+    float mFormDepth = 0.0f;
+    float mFormExcess = 0.0f;
+    float mFormAB = 0.0f;
+    std::uint32_t mShapeA = 0;
+    std::uint32_t mShapeB = 0;
+    bool mLowCut = false;
+    bool mHighCut = false;
+
+    float mSelLow = 0.0f;
+    float mSelHigh = 1.0f;
+    std::uint32_t mSelFirst = 0;
+    std::uint32_t mSelEnd = 0;
+    float mSelWindowMod = 0.0f;
+    float mSelGain = 0.0f;
+    float mShepLow = 0.0f;
+    float mShepHigh = 1.0f;
+    std::uint32_t mShepFirst = 0;
+    std::uint32_t mShepEnd = 0;
+    float mShepPhi = 0.0f;
+    float mPreviousPhi = 0.0f;
+    float mShepGain = 0.0f;
+    bool mShepWrap = false;
+
+    std::uint32_t mClusterStart = 0;
+    std::uint32_t mClusterEnd = 0;
+    float mClusterSize = 1.0f;
+    float mClusterDW = 0.0f;
+    float mPhaseSpread = 0.0f;
+    float mClusterSelectPrev = -1.0f;
+    float mClusterWindowPrev = -1.0f;
+    float mClusterSizePrev = -1.0f;
+    float mClusterDWPrev = -1.0f;
+    float mClusterDry = 1.0f;
+    float mClusterLow = 0.0f;
+    float mClusterHigh = 0.0f;
+
+    std::int32_t mStereoMode = 0;
+    bool mStereoActive = false;
+    float mStereoOdd = 0.5f;
+    float mStereoEven = 0.5f;
+    float mRndDepthPrev = -1.0f;
+    float mRndRate = 0.0f;
+    float mRndT = 0.0f;
+    float mPerDepthPrev = -1.0f;
+    float mPeriodsPrev = -1.0f;
+    /** Last values of the controls compared block by block (see Watched). */
+    std::array<float, 16> mPrevious{};
+
+    float mPreviousModulation = 0.0f;
+    std::uint32_t mRenderCount = 0;
+};
+} // namespace Quilvane::dsp

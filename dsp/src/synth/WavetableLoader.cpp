@@ -1,0 +1,232 @@
+#include "synth/WavetableLoader.h"
+
+#include "CLog.h"
+#include "LibSndFile.h"
+#include "ThreadName.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <future>
+#include <sys/stat.h>
+
+namespace Quilvane::ChromalyShared
+{
+namespace
+{
+constexpr std::uint32_t kFrameSize = dsp::kWavetableFrameSize;
+/** Sample frames read per call from a multi-channel file. */
+constexpr std::uint32_t kReadBlock = 128;
+
+/** True when the path names a regular file (or a link to one). Anything else
+    (a folder, a FIFO that would block the reader, a device) is refused. */
+bool IsRegularFile(const std::string& path)
+{
+    struct stat info
+    {
+    };
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::vector<float> MakeBuiltInTable()
+{
+    std::vector<float> table(WavetableLoader::kBuiltInFrameCount * kFrameSize);
+    constexpr double kTwoPi = 6.283185307179586;
+    for (std::uint32_t i = 0; i < kFrameSize; ++i)
+    {
+        const double u = i / double(kFrameSize);
+        table[i] = float(std::sin(kTwoPi * u));
+        // Triangle: 0, +1 at sample 512, 0 at 1024, -1 at 1536, back towards 0.
+        table[kFrameSize + i] = float(u < 0.25 ? 4.0 * u : (u < 0.75 ? 2.0 - 4.0 * u : 4.0 * u - 4.0));
+        // Falling ramp from +0.999 to -0.999 in steps of 1/512 every two samples.
+        table[2 * kFrameSize + i] = float(1.0 - (2.0 * double(i / 2) + 1.0) / 1024.0);
+        table[3 * kFrameSize + i] = i < 1024 ? 1.0f : (i == 1024 ? 0.0f : -1.0f);
+    }
+    return table;
+}
+
+/** Band-limits frames [begin, end) into their records with a workspace of
+    the calling thread's own. */
+void ComputeRange(std::vector<dsp::MipMapFrame>& records, const float* frames, std::uint32_t begin,
+                  std::uint32_t end)
+{
+    dsp::MipMapWorkspace workspace;
+    dsp::PrepareBandLimitFFTs(workspace);
+    for (std::uint32_t i = begin; i < end; ++i)
+        dsp::BandLimitFrame(records[i], frames + std::size_t(i) * kFrameSize, workspace);
+}
+} // namespace
+
+const std::vector<float>& WavetableLoader::BuiltInTable()
+{
+    static const std::vector<float> table = MakeBuiltInTable();
+    return table;
+}
+
+WavetableLoader::WavetableLoader()
+{
+    mPath.reserve(kMaxPathSize);
+    mThread = std::thread([this] { Run(); });
+}
+
+WavetableLoader::~WavetableLoader()
+{
+    mStopRequested.exchange(1);
+    if (mThread.joinable())
+        mThread.join();
+}
+
+void WavetableLoader::Run()
+{
+    SetCurrentThreadName("WavetableLoader");
+    while (mStopRequested.load() == 0)
+    {
+        if (mLoadRequest.load() == 1)
+        {
+            mDiscardRequested.exchange(0);
+            bool loaded = false;
+            // A failed load must neither end the worker nor leave the owner
+            // waiting: it is reported as failed and the owner keeps its table.
+            try
+            {
+                loaded = Load();
+            }
+            catch (const std::exception& e)
+            {
+                CLog::LogParts("audio_engine", CLog::kError, "WavetableLoader: load failed: ", e.what());
+            }
+            catch (...)
+            {
+                CLog::LogParts("audio_engine", CLog::kError, "WavetableLoader: load failed");
+            }
+            mLoadSucceeded.exchange(loaded ? 1 : 0);
+            mLoadRequest.exchange(0);
+        }
+        if (mDiscardRequested.load() == 1)
+        {
+            DiscardRecords();
+            mDiscardRequested.exchange(0);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void WavetableLoader::DiscardRecords()
+{
+    while (!mMipMaps.empty())
+        mMipMaps.pop_back();
+    mMipMaps.shrink_to_fit();
+}
+
+bool WavetableLoader::Load()
+{
+    if (mPath.empty())
+    {
+        ComputeMipMaps(BuiltInTable().data(), kBuiltInFrameCount);
+        return true;
+    }
+    std::vector<float> samples;
+    std::uint32_t frameCount = 0;
+    if (!ReadWavetableFile(samples, frameCount))
+    {
+        CLog::LogParts("audio_engine", CLog::kWarning, "WavetableLoader: cannot read wavetable file ",
+                       std::string(mPath.begin(), mPath.end()));
+        return false;
+    }
+    ComputeMipMaps(samples.data(), frameCount);
+    return true;
+}
+
+bool WavetableLoader::ReadWavetableFile(std::vector<float>& samples, std::uint32_t& frameCount)
+{
+    const std::string path(mPath.begin(), mPath.end());
+    if (!IsRegularFile(path))
+        return false;
+    LibSndFile file;
+    if (!file.Open(path.c_str(), SFM_READ) || !file.IsOpen())
+    {
+        file.Close();
+        return false;
+    }
+    const SF_INFO& info = file.GetInfo();
+    if (info.frames < 0 || info.channels < 1)
+    {
+        file.Close();
+        return false;
+    }
+    const std::uint32_t frames =
+        static_cast<std::uint32_t>(std::min<sf_count_t>(info.frames / kFrameSize, dsp::kMaxWavetableFrames));
+    if (frames == 0)
+    {
+        file.Close();
+        return false;
+    }
+    frameCount = frames;
+    const std::size_t total = std::size_t(frames) * kFrameSize;
+    samples.assign(total, 0.0f);
+
+    if (info.channels == 1)
+    {
+        file.ReadFloatFrames(samples.data(), static_cast<sf_count_t>(total));
+    }
+    else
+    {
+        // Interleaved blocks; the first channel of each is kept. Files of
+        // more than two channels give their first channel too.
+        const std::size_t channels = static_cast<std::size_t>(info.channels);
+        std::vector<float> block(kReadBlock * channels);
+        std::size_t filled = 0;
+        while (filled < total)
+        {
+            const sf_count_t read = file.ReadFloatFrames(block.data(), kReadBlock);
+            if (read <= 0)
+                break;
+            const std::size_t take = std::min<std::size_t>(std::size_t(read), total - filled);
+            for (std::size_t i = 0; i < take; ++i)
+                samples[filled + i] = block[i * channels];
+            filled += take;
+        }
+    }
+    file.Close();
+    return true;
+}
+
+void WavetableLoader::ComputeMipMaps(const float* frames, std::uint32_t count)
+{
+    const bool shrinking = count < mMipMaps.size();
+    mMipMaps.resize(count);
+    if (shrinking)
+        mMipMaps.shrink_to_fit();
+
+    const auto chunk = static_cast<std::uint32_t>(std::ceil(float(count) * 0.25f));
+    const auto task = [this, frames](std::uint32_t begin, std::uint32_t end) {
+        return std::async(std::launch::async, [this, frames, begin, end] { ComputeRange(mMipMaps, frames, begin, end); });
+    };
+    std::future<void> a = task(0, std::min(chunk, count));
+    std::future<void> b;
+    std::future<void> c;
+    std::uint32_t rest = count;
+    if (count > chunk)
+    {
+        const std::uint32_t endB = std::min(2 * chunk, count);
+        b = task(chunk, endB);
+        rest = endB;
+        if (endB != count)
+        {
+            const std::uint32_t endC = std::min(3 * chunk, count);
+            c = task(2 * chunk, endC);
+            rest = endC;
+        }
+    }
+    // The calling thread takes what is left; every task has ended (a
+    // future from std::async waits when destroyed) before this returns,
+    // also when one of them throws.
+    ComputeRange(mMipMaps, frames, rest, count);
+    a.get();
+    if (b.valid())
+        b.get();
+    if (c.valid())
+        c.get();
+}
+} // namespace Quilvane::ChromalyShared

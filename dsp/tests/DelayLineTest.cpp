@@ -1,0 +1,217 @@
+// The ring-buffer delay line: integer reads by delay, the lazy clear, the
+// wrap of any delay into the ring, and the fractional read's polynomial
+// (exact at the taps, smooth between them, safe at and beyond its ends).
+
+#include "primitives/DelayLine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using Quilvane::dsp::DelayLine;
+
+namespace
+{
+/** A line of size n that has seen the writes 1, 2, ..., count. */
+DelayLine LineWithRamp(int n, int count)
+{
+    DelayLine line;
+    line.Resize(n);
+    for (int i = 1; i <= count; ++i)
+        line.Write(float(i));
+    return line;
+}
+
+/** The reference polynomial, in double precision, from the four taps. */
+double Reference(double ym1, double y0, double y1, double y2, double f)
+{
+    const double d = y1 - y0;
+    const double s = y2 - ym1;
+    const double c[6] = {y0, 0.5 * (y1 - ym1), 0.5 * (y1 + ym1) - y0, 4.5 * d - 1.5 * s, 2.5 * s - 7.5 * d,
+                         3 * d + ym1 - y2};
+    double r = 0.0;
+    for (int k = 5; k >= 0; --k)
+        r = r * f + c[k];
+    return r;
+}
+} // namespace
+
+TEST(DelayLine, ANewOrEmptyLineIsSilentAndIgnoresWrites)
+{
+    DelayLine fresh;
+    EXPECT_EQ(fresh.GetSize(), 0);
+    fresh.Write(1.0f);
+    EXPECT_EQ(fresh.Read(0), 0.0f);
+    EXPECT_EQ(fresh.Read(1), 0.0f);
+    EXPECT_EQ(fresh.ReadInterpolated(3, 0.5f), 0.0f);
+
+    // Resizing to 0 or a negative length gives the same safe empty line.
+    for (int n : {0, -5})
+    {
+        DelayLine line = LineWithRamp(8, 8);
+        line.Resize(n);
+        EXPECT_EQ(line.GetSize(), 0);
+        line.Write(2.0f);
+        EXPECT_EQ(line.Read(1), 0.0f);
+        EXPECT_EQ(line.ReadInterpolated(1, 0.25f), 0.0f);
+    }
+}
+
+TEST(DelayLine, ReadsGiveWhatWasWrittenDWritesAgoAndSilenceBeyond)
+{
+    const int n = 16;
+    for (int k : {0, 1, 5, 15, 16, 17, 40})
+    {
+        SCOPED_TRACE(k);
+        DelayLine line = LineWithRamp(n, k);
+        for (int d = 1; d <= n; ++d)
+        {
+            const float expected = (d <= k) ? float(k - d + 1) : 0.0f;
+            EXPECT_EQ(line.Read(d), expected) << "d=" << d;
+        }
+        // After a full ring the unwritten region is gone for good.
+        if (k >= n)
+        {
+            EXPECT_EQ(line.unwrittenBegin, line.unwrittenEnd);
+        }
+    }
+}
+
+TEST(DelayLine, AnyIntegerDelayWrapsIntoTheRing)
+{
+    const int n = 10;
+    DelayLine line = LineWithRamp(n, 23);
+    EXPECT_EQ(line.Read(0), line.Read(n)); // the oldest, about to be overwritten
+    EXPECT_EQ(line.Read(n), 14.0f);
+    const int delays[] = {1, 3, 7, 9};
+    for (int d : delays)
+    {
+        EXPECT_EQ(line.Read(d + n), line.Read(d));
+        EXPECT_EQ(line.Read(d + 5 * n), line.Read(d));
+        EXPECT_EQ(line.Read(d - n), line.Read(d));
+        EXPECT_EQ(line.Read(d - 7 * n), line.Read(d));
+    }
+}
+
+TEST(DelayLine, ClearSilencesAtOnceAndOldAudioNeverReappears)
+{
+    const int n = 12;
+    DelayLine line = LineWithRamp(n, 100);
+    line.Clear();
+    // The storage still holds the old ramp, but every read is silent.
+    EXPECT_NE(line.storage[5], 0.0f);
+    for (int d = -n; d <= 2 * n; ++d)
+        EXPECT_EQ(line.Read(d), 0.0f) << d;
+    for (int d = 2; d <= n - 2; ++d)
+        EXPECT_EQ(line.ReadInterpolated(d, 0.5f), 0.0f) << d;
+
+    // Refill slowly: no slot ever shows a pre-clear value.
+    for (int w = 1; w <= 2 * n; ++w)
+    {
+        line.Write(-float(w));
+        for (int d = 1; d <= n; ++d)
+        {
+            const float v = line.Read(d);
+            EXPECT_TRUE(v == 0.0f || v == -float(w - d + 1)) << "w=" << w << " d=" << d << " v=" << v;
+        }
+    }
+}
+
+TEST(DelayLine, ResizeReallocatesZeroedAndStartsOver)
+{
+    DelayLine line = LineWithRamp(8, 30);
+    line.Resize(20);
+    EXPECT_EQ(line.GetSize(), 20);
+    EXPECT_EQ(line.writePos, 0);
+    for (float v : line.storage)
+        EXPECT_EQ(v, 0.0f);
+    line.Write(3.0f);
+    EXPECT_EQ(line.Read(1), 3.0f);
+    EXPECT_EQ(line.Read(2), 0.0f);
+
+    // A copy owns its own samples.
+    DelayLine copy = line;
+    copy.Write(9.0f);
+    EXPECT_EQ(line.Read(1), 3.0f);
+    EXPECT_EQ(copy.Read(1), 9.0f);
+    EXPECT_EQ(copy.Read(2), 3.0f);
+}
+
+TEST(DelayLine, InterpolatedReadHitsTheTapsAndMatchesThePolynomial)
+{
+    const int n = 64;
+    DelayLine line;
+    line.Resize(n);
+    std::vector<float> written;
+    for (int i = 0; i < 200; ++i)
+    {
+        const float v = std::sin(0.37f * float(i)) + 0.1f * float(i % 7);
+        line.Write(v);
+        written.push_back(v);
+    }
+    auto at = [&](int d) { return double(written[written.size() - std::size_t(d)]); };
+    for (int d = 2; d <= n - 2; d += 5)
+    {
+        EXPECT_EQ(line.ReadInterpolated(d, 0.0f), line.Read(d));
+        EXPECT_NEAR(line.ReadInterpolated(d, 0.999999f), line.Read(d + 1), 1e-4);
+        for (float f : {0.1f, 0.25f, 0.5f, 0.8f})
+            EXPECT_NEAR(line.ReadInterpolated(d, f), Reference(at(d - 1), at(d), at(d + 1), at(d + 2), f), 2e-5)
+                << d << " " << f;
+    }
+}
+
+TEST(DelayLine, InterpolatedReadIsExactOnPolynomialsAndSmoothAcrossTaps)
+{
+    // A quadratic ramp has exact central differences: the polynomial
+    // reproduces it between the taps.
+    DelayLine line;
+    line.Resize(40);
+    const int count = 60;
+    for (int i = 0; i < count; ++i)
+        line.Write(0.01f * float(i * i));
+    auto exact = [&](double delay) {
+        const double i = double(count) - delay;
+        return 0.01 * i * i;
+    };
+    for (int d = 2; d <= 30; ++d)
+        for (float f : {0.0f, 0.3f, 0.7f})
+            EXPECT_NEAR(line.ReadInterpolated(d, f), exact(d + double(f)), 2e-4) << d << " " << f;
+
+    // Across a tap the read has no jump: just below and at the tap agree.
+    for (int d = 3; d <= 30; ++d)
+        EXPECT_NEAR(line.ReadInterpolated(d - 1, 0.9999f), line.ReadInterpolated(d, 0.0f), 1e-3);
+}
+
+TEST(DelayLine, InterpolatedReadOutsideItsRangeIsClampedNotWrapped)
+{
+    // Delays that the four taps cannot cover would read the newest samples
+    // as if they were the oldest; such reads land on the nearest valid end.
+    const int n = 16;
+    DelayLine line = LineWithRamp(n, 50); // newest 50 at delay 1, oldest 35 at delay 16
+    struct Case
+    {
+        int d;
+        float f;
+        float expected;
+    };
+    const Case cases[] = {
+        {0, 0.0f, 50.0f},   {0, 0.5f, 50.0f},   {-3, 0.2f, 50.0f}, {1, 0.0f, 50.0f},
+        {14, 0.0f, 37.0f},  {15, 0.0f, 36.0f},  {16, 0.0f, 36.0f}, {17, 0.0f, 36.0f},
+        {1000, 0.9f, 36.0f}, {14, 1.0f, 36.0f}, {5, 2.0f, 45.0f},  {5, -1.0f, 46.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(line.ReadInterpolated(c.d, c.f), c.expected, 1e-3) << c.d << " " << c.f;
+    EXPECT_EQ(line.ReadInterpolated(5, std::nanf("")), line.Read(5));
+
+    // Delay 1 is usable: it moves from the newest sample toward the next
+    // one without touching the slot about to be overwritten.
+    const float half = line.ReadInterpolated(1, 0.5f);
+    EXPECT_GT(half, 49.0f);
+    EXPECT_LT(half, 50.0f);
+
+    // Lines too short for four taps still read the nearest stored sample.
+    DelayLine tiny = LineWithRamp(2, 5);
+    EXPECT_EQ(tiny.ReadInterpolated(1, 0.5f), 5.0f);
+    EXPECT_EQ(tiny.ReadInterpolated(9, 0.5f), 4.0f);
+}

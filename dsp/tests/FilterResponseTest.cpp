@@ -1,0 +1,1228 @@
+// Measures what the voice and effect filters do to sound: responses taken
+// from white noise (level at the corner, slope per octave), steepness, comb
+// pitch, formant peaks, faded mode changes, and the channel rules.
+
+#include "filters/BipolarFilter.h"
+#include "filters/CombFilter.h"
+#include "filters/FormantFilter.h"
+#include "filters/MultiModeFilter.h"
+#include "filters/MultiModeFilterPresets.h"
+#include "filters/SemMultiModeFilter.h"
+#include "filters/SurgeonFilter.h"
+#include "primitives/EnvelopeFollower.h"
+#include "primitives/MultibandSplitter.h"
+#include "primitives/StereoEnhancer.h"
+
+#include "AllocationCounting.h"
+#include "FilterTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <cstdint>
+#include <vector>
+
+using namespace Quilvane::dsp;
+using harness::Position;
+using harness::Value;
+
+namespace
+{
+using filtertest::kRate;
+using filtertest::Sine;
+using filtertest::Settings;
+using filtertest::WhiteNoise;
+
+std::vector<float> Impulse(std::size_t n)
+{
+    std::vector<float> x(n, 0.0f);
+    x[0] = 1.0f;
+    return x;
+}
+
+/** A filter's magnitude response measured from white noise: output power
+    over input power in a few bins around each frequency. */
+class NoiseResponse
+{
+public:
+    static constexpr std::size_t kFrames = 1 << 18;
+    static constexpr std::size_t kSize = 8192;
+
+    NoiseResponse(Module& module, const std::vector<harness::Param>& params, std::uint32_t extraInputs = 0)
+    {
+        const std::vector<float> noise = WhiteNoise(kFrames);
+        std::vector<std::vector<float>> inputs = {noise, noise};
+        for (std::uint32_t i = 0; i < extraInputs; ++i)
+            inputs.emplace_back();
+        const harness::Rendered out = harness::Render(module, params, Settings(inputs, kFrames, 256));
+        mIn = harness::AveragedSpectrum(noise, kRate, kSize, kSize);
+        mOut = harness::AveragedSpectrum(out[0], kRate, kSize, kSize);
+        EXPECT_TRUE(harness::AllFinite(out[0]));
+    }
+
+    /** Gain in dB at a frequency. */
+    double Db(double hz) const
+    {
+        const std::size_t bin = mIn.Bin(hz);
+        double in = 0.0, out = 0.0;
+        for (std::size_t k = bin - 2; k <= bin + 2; ++k)
+        {
+            in += mIn.power[k];
+            out += mOut.power[k];
+        }
+        return harness::PowerDb(out / in);
+    }
+
+private:
+    harness::Spectrum mIn;
+    harness::Spectrum mOut;
+};
+
+/** Gain of a sine through a module, after its transient, in dB. */
+double SineGainDb(Module& module, const std::vector<harness::Param>& params, double hz, std::uint32_t frames = 48000)
+{
+    const std::vector<float> x = Sine(hz, frames);
+    const harness::Rendered out = harness::Render(module, params, Settings({x, x}, frames));
+    const std::size_t from = frames / 2;
+    return 20.0 * std::log10(std::max(harness::Rms(out[0], from), 1e-30) / harness::Rms(x, from));
+}
+
+std::vector<std::uint32_t> AllModes()
+{
+    std::vector<std::uint32_t> ids;
+    for (std::uint32_t i = 0; i < MultiModeFilter::kModeCount; ++i)
+        ids.push_back(i);
+    return ids;
+}
+
+/** One control and audio pass on silence, to let a module apply its settings. */
+void RunSilentBlocks(Module& module, const std::vector<harness::Param>& params, std::uint32_t blocks,
+                     std::uint32_t inputs = 2)
+{
+    std::vector<std::vector<float>> silent(inputs, std::vector<float>(1, 0.0f));
+    harness::Render(module, params, Settings(silent, 64 * blocks));
+}
+} // namespace
+
+// ------------------------------------------------------------ multi-mode filter
+
+TEST(MultiModeFilter, NoiseResponsesAtOneKilohertzMatchEachMode)
+{
+    struct Case
+    {
+        std::uint32_t mode;
+        double atCutoffDb;  // gain at 1 kHz
+        double lowHz, highHz, expectedOctaveDb; // slope between two frequencies an octave apart
+        double tolerance;
+    };
+    const Case cases[] = {
+        {0, -3.0, 4000, 8000, -6.0, 1.0},   // one-pole low-pass
+        {1, -3.0, 3000, 6000, -12.0, 1.2},  // low-pass 12 dB
+        {2, -6.0, 3000, 6000, -24.0, 1.5},  // low-pass 24 dB
+        {3, -9.0, 3000, 6000, -36.0, 2.5},  // low-pass 36 dB (the bilinear warp steepens it)
+        {4, -3.0, 125, 250, 6.0, 1.0},      // one-pole high-pass
+        {5, -3.0, 150, 300, 12.0, 1.2},     // high-pass 12 dB
+        {6, -6.0, 150, 300, 24.0, 1.5},     // high-pass 24 dB
+        {7, -9.0, 150, 300, 36.0, 2.0},     // high-pass 36 dB
+        {9, -3.0, 3000, 6000, -6.0, 1.2},   // band-pass 12 dB: peak gain Q, 6 dB/oct skirts
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("mode " + std::to_string(c.mode));
+        MultiModeFilter filter("MultiModeFilter");
+        filter.SetModeList(AllModes());
+        const NoiseResponse response(filter, {Value(MultiModeFilter::kMode, float(c.mode)),
+                                              Value(MultiModeFilter::kFreq, 1000.0f),
+                                              Value(MultiModeFilter::kConfGainCompensationOn, 0.0f)});
+        EXPECT_NEAR(response.Db(1000.0), c.atCutoffDb, 0.6);
+        EXPECT_NEAR(response.Db(c.highHz) - response.Db(c.lowHz), c.expectedOctaveDb, c.tolerance);
+    }
+}
+
+TEST(MultiModeFilter, NotchAllPassAndBellShapes)
+{
+    const auto measure = [](std::uint32_t mode, float gainDb) {
+        MultiModeFilter filter("MultiModeFilter");
+        filter.SetModeList(AllModes());
+        return NoiseResponse(filter, {Value(MultiModeFilter::kMode, float(mode)),
+                                      Value(MultiModeFilter::kFreq, 1000.0f), Value(MultiModeFilter::kGain, gainDb),
+                                      Value(MultiModeFilter::kQ, 2.0f)});
+    };
+    const NoiseResponse notch = measure(15, 0.0f);
+    EXPECT_LT(notch.Db(1000.0), -20.0);
+    EXPECT_NEAR(notch.Db(100.0), 0.0, 0.5);
+    EXPECT_NEAR(notch.Db(10000.0), 0.0, 0.5);
+
+    const NoiseResponse allPass = measure(13, 0.0f);
+    for (double hz : {100.0, 700.0, 1000.0, 1500.0, 8000.0})
+        EXPECT_NEAR(allPass.Db(hz), 0.0, 0.3) << hz;
+
+    const NoiseResponse bell = measure(18, 12.0f);
+    EXPECT_NEAR(bell.Db(1000.0), 12.0, 0.7);
+    EXPECT_NEAR(bell.Db(100.0), 0.0, 0.7);
+    EXPECT_NEAR(bell.Db(10000.0), 0.0, 0.7);
+}
+
+TEST(MultiModeFilter, ModeListRemapsTheModeParameter)
+{
+    MultiModeFilter filter("F");
+    filter.SetModeList({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15, 16, 17, 18});
+    EXPECT_FLOAT_EQ(filter.params[MultiModeFilter::kMode].stepCount, 16.0f);
+    EXPECT_FLOAT_EQ(filter.ReversePosition(15), 12.0f);
+    EXPECT_FLOAT_EQ(filter.ReversePosition(12), -1.0f);
+    EXPECT_FLOAT_EQ(filter.ReversePosition(20), -1.0f);
+    RunSilentBlocks(filter, {Value(MultiModeFilter::kMode, 12.0f)}, 1);
+    EXPECT_EQ(filter.CurrentModeId(), 15u);
+
+    // Frozen once prepared.
+    filter.SetModeList({19});
+    EXPECT_FLOAT_EQ(filter.ReversePosition(15), 12.0f);
+}
+
+TEST(MultiModeFilter, BypassOnOpenPassesInputBitForBit)
+{
+    const std::vector<float> tone = Sine(1000.0, 4096);
+    for (const bool bypass : {true, false})
+    {
+        MultiModeFilter filter("F");
+        filter.SetModeList({1, 5});
+        const harness::Rendered out = harness::Render(
+            filter, {Value(MultiModeFilter::kConfBypassOnOpen, bypass ? 1.0f : 0.0f)}, Settings({tone, tone}, 4096));
+        EXPECT_EQ(filter.IsBypassed(), bypass);
+        if (bypass)
+        {
+            EXPECT_EQ(out[0], tone);
+        }
+        else
+        {
+            EXPECT_NE(out[0], tone);
+        }
+        // Open at 20 kHz either way: close to the input (the compensation
+        // at Q 0.7071 is about -0.28 dB).
+        EXPECT_NEAR(harness::Rms(out[0], 1024), harness::Rms(tone, 1024), 0.05 * harness::Rms(tone, 1024));
+    }
+}
+
+TEST(MultiModeFilter, HighPassClosedAtTwentyHertzBypassesUntilMoved)
+{
+    MultiModeFilter filter("F");
+    filter.SetModeList(AllModes());
+    const std::vector<float> x = Sine(1000.0, 48000);
+    harness::RenderSpec settings = Settings({x, x}, 48000);
+    settings.beforeBlock = [](Module& m, std::uint32_t start) {
+        if (start == 24000)
+            static_cast<UnitModule&>(m).SetParameterValue(MultiModeFilter::kFreq, 2000.0f);
+    };
+    bool bypassedEarly = false;
+    const harness::Rendered out = harness::Render(
+        filter,
+        {Value(MultiModeFilter::kMode, 6.0f), Value(MultiModeFilter::kFreq, 20.0f),
+         Value(MultiModeFilter::kConfBypassOnOpen, 1.0f)},
+        settings);
+    bypassedEarly = std::equal(out[0].begin(), out[0].begin() + 24000, x.begin());
+    EXPECT_TRUE(bypassedEarly);
+    EXPECT_FALSE(filter.IsBypassed());
+    // The 24 dB high-pass at 2 kHz removes most of a 1 kHz tone.
+    EXPECT_LT(harness::Rms(out[0], 40000), 0.1 * harness::Rms(x, 40000));
+}
+
+TEST(MultiModeFilter, GainAndBassCompensationTables)
+{
+    struct Case
+    {
+        std::uint32_t mode;
+        float q;
+        float bass;
+        double gainDb;
+        double bassDb;
+    };
+    const Case cases[] = {
+        {3, 15.0f, 0.0f, -48.0, 0.0},  {3, 7.5f, 0.0f, -29.0, 0.0},   {1, 0.5f, 0.0f, 0.0, 0.0},
+        {9, 0.5f, 0.0f, 6.0, 0.0},     {11, 2.5f, 0.0f, -3.0, 0.0},   {15, 5.0f, 0.0f, 0.0, 0.0},
+        {9, 0.5f, 1.0f, 0.0, -31.0},   {2, 1.0f, 1.0f, 0.0, -23.72727},  {5, 1.25f, 1.0f, 0.0, -20.09091},
+        {1, 15.0f, 1.0f, 0.0, -6.0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + " Q " + std::to_string(c.q));
+        MultiModeFilter filter("F");
+        filter.SetModeList(AllModes());
+        RunSilentBlocks(filter,
+                        {Value(MultiModeFilter::kMode, float(c.mode)), Value(MultiModeFilter::kQ, c.q),
+                         Value(MultiModeFilter::kBassComp, c.bass)},
+                        1);
+        EXPECT_NEAR(20.0 * std::log10(filter.GainCompensation()), c.gainDb, 0.01);
+        if (c.bass > 0.5f)
+        {
+            EXPECT_NEAR(20.0 * std::log10(filter.BassCompensation()), c.bassDb, 0.01);
+        }
+    }
+}
+
+TEST(MultiModeFilter, FeedbackCombRingsAtItsDelayWithCompensatedLevel)
+{
+    MultiModeFilter filter("F");
+    filter.SetModeList(AllModes());
+    const harness::Rendered out =
+        harness::Render(filter,
+                        {Value(MultiModeFilter::kMode, 19.0f), Value(MultiModeFilter::kCombFreq, 2000.0f),
+                         Position(MultiModeFilter::kQ, 1.0f)},
+                        Settings({Impulse(4096), std::vector<float>(1, 0.0f)}, 4096));
+    const double g = 0.99;
+    const double factor = -1.5604679584503174 * g * g * g + 1.2962210178375244 * g * g - 0.5438554286956787 * g +
+                          1.0008599758148193;
+    EXPECT_NEAR(factor, 0.219, 0.001);
+    EXPECT_NEAR(filter.CombGain(), 0.99f, 1e-6f);
+    // 48 kHz / 2000 Hz: echoes every 24 samples, each 0.99 times the last.
+    EXPECT_NEAR(out[0][0], factor, 1e-4);
+    EXPECT_NEAR(out[0][24], factor * g, 1e-4);
+    EXPECT_NEAR(out[0][48], factor * g * g, 1e-4);
+    EXPECT_NEAR(out[0][12], 0.0, 1e-6);
+
+    // Feed-forward: one echo, no compensation.
+    MultiModeFilter ff("F");
+    ff.SetModeList(AllModes());
+    const harness::Rendered once =
+        harness::Render(ff,
+                        {Value(MultiModeFilter::kMode, 20.0f), Value(MultiModeFilter::kCombFreq, 2000.0f),
+                         Position(MultiModeFilter::kQ, 0.5f)},
+                        Settings({Impulse(256), std::vector<float>(1, 0.0f)}, 256));
+    EXPECT_FLOAT_EQ(once[0][0], 1.0f);
+    EXPECT_NEAR(once[0][24], 0.99 * 0.5, 1e-5);
+    EXPECT_NEAR(once[0][48], 0.0, 1e-7);
+}
+
+TEST(MultiModeFilter, CombDelaySlewsAtItsLimitedRate)
+{
+    // Feed-forward comb on a slow ramp: y = x(t) + G x(t - d), so the delay
+    // in force at every sample can be read back from the output.
+    MultiModeFilter filter("F");
+    filter.SetModeList({20});
+    std::vector<float> x(9600);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = 1e-4f * float(i);
+    const std::uint32_t change = 64 * 60;
+    harness::RenderSpec settings = Settings({x, std::vector<float>(1, 0.0f)}, 9600);
+    settings.beforeBlock = [&](Module& m, std::uint32_t start) {
+        if (start == change)
+            static_cast<UnitModule&>(m).SetParameterValue(MultiModeFilter::kCombFreq, 20.0f);
+    };
+    const harness::Rendered out =
+        harness::Render(filter, {Value(MultiModeFilter::kCombFreq, 2000.0f), Position(MultiModeFilter::kQ, 1.0f)}, settings);
+    const auto delayAt = [&](std::size_t t) { return (x[t] - (out[0][t] - x[t]) / 0.99f) * 1e4f; };
+    EXPECT_NEAR(delayAt(change - 10), 24.0, 0.5);
+    // 1.65 samples per sample: 2376 samples of travel take 1440 samples.
+    EXPECT_NEAR(delayAt(change + 400) - delayAt(change + 200), 1.65 * 200, 4.0);
+    EXPECT_LT(delayAt(change + 1300), 2390.0);
+    EXPECT_NEAR(delayAt(change + 1600), 2400.0, 1.0);
+}
+
+TEST(MultiModeFilter, FadedModeChangeReachesSilenceThenFadesIn)
+{
+    MultiModeFilter filter("F");
+    filter.SetModeList(AllModes());
+    const std::vector<float> x(64 * 80, 0.5f);
+    std::vector<std::uint32_t> states;
+    harness::RenderSpec settings = Settings({x, x}, 64 * 80);
+    settings.beforeBlock = [&](Module& m, std::uint32_t start) {
+        if (start == 64 * 10)
+            static_cast<UnitModule&>(m).SetParameterValue(MultiModeFilter::kMode, 0.0f);
+        states.push_back(filter.FadeState());
+    };
+    const harness::Rendered out =
+        harness::Render(filter,
+                        {Value(MultiModeFilter::kMode, 1.0f), Value(MultiModeFilter::kFreq, 5000.0f),
+                         Value(MultiModeFilter::kConfFadeOnModeChange, 1.0f)},
+                        settings);
+    // The change is seen in block 10; the fade-out runs over blocks 10..34
+    // and its last sample is exactly 0.
+    EXPECT_EQ(filter.CurrentModeId(), 0u);
+    EXPECT_EQ(out[0][64 * 35 - 1], 0.0f);
+    EXPECT_GT(std::fabs(out[0][64 * 10 + 10]), 0.4f);
+    EXPECT_LT(std::fabs(out[0][64 * 34]), 0.05f);
+    // Fade-in over blocks 35..59, then the new low-pass passes DC again.
+    EXPECT_NEAR(out[0][64 * 47], 0.25f, 0.05f);
+    EXPECT_NEAR(out[0][64 * 70], 0.5f, 0.01f);
+    EXPECT_EQ(states[11], 1u);
+    EXPECT_EQ(states[36], 2u);
+    EXPECT_EQ(states[61], 0u);
+}
+
+TEST(MultiModeFilter, ModeChangeDuringFadeInIsNotLost)
+{
+    MultiModeFilter filter("F");
+    filter.SetModeList(AllModes());
+    harness::RenderSpec settings = Settings({std::vector<float>(1, 0.5f), std::vector<float>(1, 0.5f)}, 64 * 120);
+    settings.beforeBlock = [](Module& m, std::uint32_t start) {
+        auto& unit = static_cast<UnitModule&>(m);
+        if (start == 64 * 2)
+            unit.SetParameterValue(MultiModeFilter::kMode, 2.0f);
+        if (start == 64 * 40) // inside the fade-in
+            unit.SetParameterValue(MultiModeFilter::kMode, 5.0f);
+    };
+    harness::Render(filter, {Value(MultiModeFilter::kMode, 1.0f), Value(MultiModeFilter::kConfFadeOnModeChange, 1.0f)},
+                    settings);
+    EXPECT_EQ(filter.CurrentModeId(), 5u);
+}
+
+TEST(MultiModeFilter, BassCompSwitchFadesEvenWithoutFadeOption)
+{
+    MultiModeFilter filter("F");
+    filter.SetModeList(AllModes());
+    std::vector<std::uint32_t> states;
+    harness::RenderSpec settings = Settings({std::vector<float>(1, 0.1f), std::vector<float>(1, 0.1f)}, 64 * 60);
+    settings.beforeBlock = [&](Module& m, std::uint32_t start) {
+        if (start == 64 * 3)
+            static_cast<UnitModule&>(m).SetParameterValue(MultiModeFilter::kBassComp, 1.0f);
+        states.push_back(filter.FadeState());
+    };
+    harness::Render(filter, {Value(MultiModeFilter::kMode, 9.0f)}, settings);
+    EXPECT_EQ(states[4], 1u);
+    EXPECT_EQ(states[29], 2u);
+    EXPECT_EQ(filter.FadeState(), 0u);
+    EXPECT_GT(filter.BassCompensation(), 0.0f);
+}
+
+TEST(MultiModeFilter, MonoLeavesRightOutputUnwrittenAndStereoMatchesLeft)
+{
+    const std::vector<float> noise = WhiteNoise(2048);
+    for (const float stereo : {0.0f, 1.0f})
+    {
+        MultiModeFilter filter("F");
+        filter.SetModeList(AllModes());
+        const harness::Rendered out = harness::Render(
+            filter,
+            {Value(MultiModeFilter::kStereo, stereo), Value(MultiModeFilter::kMode, 2.0f),
+             Value(MultiModeFilter::kFreq, 800.0f)},
+            Settings({noise, noise}, 2048));
+        if (stereo > 0.5f)
+        {
+            EXPECT_EQ(out[1], out[0]);
+        }
+        else
+        {
+            EXPECT_EQ(harness::Peak(out[1]), 0.0);
+        }
+        EXPECT_GT(harness::Rms(out[0]), 0.01);
+    }
+}
+
+TEST(MultiModeFilter, AudioRateFMOpensTheFilterToItsUpperBound)
+{
+    const std::vector<float> tone = Sine(5000.0, 24000);
+    const std::vector<float> plusOne(1, 1.0f);
+    for (const float amount : {0.0f, 1.0f})
+    {
+        MultiModeFilter filter("F");
+        filter.SetModeList(AllModes());
+        harness::RenderSpec settings = Settings({tone, tone, plusOne}, 24000);
+        const harness::Rendered out = harness::Render(
+            filter,
+            {Value(MultiModeFilter::kMode, 2.0f), Value(MultiModeFilter::kFreq, 200.0f),
+             Value(MultiModeFilter::kFMAmount, amount), Value(MultiModeFilter::kConfFMAudioRate, 1.0f),
+             Value(MultiModeFilter::kConfGainCompensationOn, 0.0f)},
+            settings);
+        const double db = 20.0 * std::log10(harness::Rms(out[0], 12000) / harness::Rms(tone, 12000));
+        if (amount > 0.0f)
+        {
+            EXPECT_NEAR(db, 0.0, 0.5);
+        }
+        else
+        {
+            EXPECT_LT(db, -60.0);
+        }
+    }
+}
+
+// ------------------------------------------------------------ presets
+
+TEST(MultiModeFilterPresets, InsertEffectChoicesSelectInnerModes)
+{
+    struct Case
+    {
+        float mode, slope;
+        std::uint32_t id;
+        float innerValue;
+    };
+    const Case cases[] = {{2, 36, 11, 8}, {0, 12, 1, 0}, {1, 24, 6, 4}, {3, 24, 19, 9}, {4, 12, 20, 10}};
+    for (const Case& c : cases)
+    {
+        MultiModeFilterPresetChromalyFX fx("FX");
+        const std::uint32_t own = fx.GetChildParameterCount();
+        EXPECT_EQ(own, 12u);
+        fx.Prepare(64, kRate);
+        fx.SetParameterValue(own + MultiModeFilterPresetChromalyFX::kMode, c.mode);
+        fx.SetParameterValue(own + MultiModeFilterPresetChromalyFX::kSlope, c.slope);
+        RunSilentBlocks(fx, {}, 1);
+        EXPECT_EQ(fx.Filter().CurrentModeId(), c.id);
+        EXPECT_FLOAT_EQ(fx.Filter().GetParameterValue(MultiModeFilter::kMode), c.innerValue);
+    }
+}
+
+TEST(MultiModeFilterPresets, InsertEffectWetZeroGivesTheDrySignal)
+{
+    MultiModeFilterPresetChromalyFX fx("FX");
+    const std::uint32_t own = fx.GetChildParameterCount();
+    const std::vector<float> noise = WhiteNoise(4096);
+    fx.Prepare(64, kRate);
+    fx.SetParameterValue(own + MultiModeFilterPresetChromalyFX::kFreq, 300.0f);
+    harness::RenderSpec settings = Settings({noise, noise}, 4096);
+    settings.prepare = false;
+    const harness::Rendered dry = harness::Render(fx, {}, settings);
+    EXPECT_EQ(dry[0], noise);
+    EXPECT_EQ(dry[1], noise);
+
+    fx.SetParameter(own + MultiModeFilterPresetChromalyFX::kWet, 1.0f);
+    const harness::Rendered wet = harness::Render(fx, {}, settings);
+    EXPECT_LT(harness::Rms(wet[0], 2048), 0.5 * harness::Rms(noise, 2048));
+}
+
+TEST(MultiModeFilterPresets, VoiceFilterChoicesAndInputRouting)
+{
+    const std::pair<float, std::uint32_t> cases[] = {{15, 8}, {8, 9}, {14, 18}, {11, 15}, {0, 0}};
+    for (const auto& [mode, id] : cases)
+    {
+        MultiModeFilterPresetChromalyFilter filter("VCF");
+        filter.Prepare(64, kRate);
+        filter.SetParameterValue(filter.OwnPosition(MultiModeFilterPresetChromalyFilter::kMode), mode);
+        RunSilentBlocks(filter, {}, 1, 5);
+        EXPECT_EQ(filter.Filter().CurrentModeId(), id);
+        EXPECT_FLOAT_EQ(filter.Filter().GetParameterValue(MultiModeFilter::kMode), filter.Filter().ReversePosition(id));
+    }
+
+    // Own input 2 modulates the cutoff (inner input 3) with only 5 inputs.
+    MultiModeFilterPresetChromalyFilter filter("VCF");
+    filter.Prepare(64, kRate);
+    filter.SetParameterValue(filter.OwnPosition(MultiModeFilterPresetChromalyFilter::kFreq), 100.0f);
+    harness::RenderSpec settings = Settings({std::vector<float>(1, 0.0f), std::vector<float>(1, 0.0f), {1.0f}}, 64);
+    settings.inputs[2].live = true;
+    settings.prepare = false;
+    harness::Render(filter, {}, settings);
+    EXPECT_GT(filter.Filter().CurrentCutoff(), 19000.0f);
+}
+
+// ------------------------------------------------------------ SEM filter
+
+namespace
+{
+void ConfigureSem(SemMultiModeFilter& sem)
+{
+    sem.SetParamMapping(SemMultiModeFilter::kCutoff, 4, false, 20.0f, 20000.0f, 6.0f, 0.5f);
+}
+} // namespace
+
+TEST(SemMultiModeFilter, DampingAndOffsetFormulas)
+{
+    EXPECT_NEAR(SemMultiModeFilter::Damping(1.0f), 0.036358833f, 1e-6f);
+    EXPECT_FLOAT_EQ(SemMultiModeFilter::Damping(0.0f), 2.0f);
+    EXPECT_FLOAT_EQ(SemMultiModeFilter::CutoffOffset(4000.0f), 0.0f);
+    EXPECT_NEAR(SemMultiModeFilter::CutoffOffset(10000.0f), 0.2f, 1e-6f);
+}
+
+TEST(SemMultiModeFilter, MorphsFromLowPassToHighPassAndBandPass)
+{
+    struct Case
+    {
+        float multiMode, bandPass;
+        double lowDb, highDb; // expected gain at 100 Hz and 8 kHz (bounds)
+        bool lowPasses;
+        bool highPasses;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, 0, 0, true, false},
+        {1.0f, 0.0f, 0, 0, false, true},
+        {0.0f, 1.0f, 0, 0, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("morph " + std::to_string(c.multiMode) + " band " + std::to_string(c.bandPass));
+        SemMultiModeFilter sem("SemMultiModeFilter");
+        ConfigureSem(sem);
+        const std::vector<harness::Param> params = {Value(SemMultiModeFilter::kCutoff, 1000.0f),
+                                                    Value(SemMultiModeFilter::kMultiMode, c.multiMode),
+                                                    Value(SemMultiModeFilter::kBandPassSwitch, c.bandPass),
+                                                    Value(SemMultiModeFilter::kResonance, 0.3f)};
+        const double low = SineGainDb(sem, params, 100.0);
+        const double high = SineGainDb(sem, params, 8000.0);
+        const double mid = SineGainDb(sem, params, 1000.0);
+        EXPECT_EQ(low > -6.0, c.lowPasses) << low;
+        EXPECT_EQ(high > -6.0, c.highPasses) << high;
+        if (!c.lowPasses && !c.highPasses)
+        {
+            EXPECT_GT(mid, std::max(low, high) + 12.0);
+        }
+        if (c.lowPasses)
+        {
+            EXPECT_LT(high, -30.0);
+        }
+        if (c.highPasses)
+        {
+            EXPECT_LT(low, -30.0);
+        }
+    }
+}
+
+TEST(SemMultiModeFilter, ResetRestartsTheRandomWobbleIdentically)
+{
+    SemMultiModeFilter sem("S");
+    ConfigureSem(sem);
+    const std::vector<float> noise = WhiteNoise(8192);
+    const std::vector<harness::Param> params = {Value(SemMultiModeFilter::kCutoff, 2000.0f),
+                                                Value(SemMultiModeFilter::kResonance, 0.9f)};
+    harness::Render(sem, params, Settings({noise, noise}, 8192));
+    harness::RenderSpec again = Settings({noise, noise}, 8192);
+    again.prepare = false;
+    sem.Reset(true);
+    const harness::Rendered first = harness::Render(sem, {}, again);
+    sem.Reset(true);
+    const harness::Rendered second = harness::Render(sem, {}, again);
+    EXPECT_EQ(first[0], second[0]);
+    EXPECT_EQ(first[0], first[1]);
+    EXPECT_GT(harness::Rms(first[0]), 0.01);
+
+    sem.SetParameterValue(SemMultiModeFilter::kStereo, 0.0f);
+    harness::RenderSpec settings = Settings({noise, noise}, 8192);
+    settings.prepare = false;
+    sem.Reset(true);
+    const harness::Rendered mono = harness::Render(sem, {}, settings);
+    EXPECT_EQ(harness::Peak(mono[1]), 0.0);
+    EXPECT_EQ(sem.ChannelCount(), 1u);
+}
+
+TEST(SemMultiModeFilter, FMRaisesTheCutoff)
+{
+    const std::vector<float> tone = Sine(6000.0, 24000, 0.2f);
+    double gains[2];
+    for (int fm = 0; fm < 2; ++fm)
+    {
+        SemMultiModeFilter sem("S");
+        ConfigureSem(sem);
+        harness::RenderSpec settings = Settings({tone, tone, {}, {}, {}, {}, std::vector<float>(1, 1.0f)}, 24000);
+        const harness::Rendered out =
+            harness::Render(sem,
+                            {Value(SemMultiModeFilter::kCutoff, 200.0f),
+                             Value(SemMultiModeFilter::kFMAmount, fm == 1 ? 0.5f : 0.0f)},
+                            settings);
+        EXPECT_TRUE(harness::AllFinite(out[0]));
+        gains[fm] = harness::Rms(out[0], 12000) / harness::Rms(tone, 12000);
+    }
+    // +60 semitones from 200 Hz: the 6 kHz tone now lies in the pass band.
+    EXPECT_LT(gains[0], 0.01);
+    EXPECT_GT(gains[1], 0.5);
+}
+
+// ------------------------------------------------------------ surgeon filter
+
+TEST(SurgeonFilter, TenSectionSlopesAreSteep)
+{
+    struct Case
+    {
+        float mode, width;
+        double passHz, stopHz;
+    };
+    const Case cases[] = {
+        {SurgeonFilter::kLowPass, 5, 500, 2000},
+        {SurgeonFilter::kHighPass, 5, 2000, 500},
+        {SurgeonFilter::kBandReject, 50, 100, 1000},
+        {SurgeonFilter::kBandReject, 50, 10000, 1000},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + " stop " + std::to_string(c.stopHz));
+        const std::vector<harness::Param> params = {Value(SurgeonFilter::kFreq, 1000.0f),
+                                                    Value(SurgeonFilter::kMode, c.mode),
+                                                    Value(SurgeonFilter::kWidth, c.width)};
+        SurgeonFilter pass("SurgeonFilter");
+        EXPECT_GT(SineGainDb(pass, params, c.passHz), -4.0);
+        SurgeonFilter stop("SurgeonFilter");
+        EXPECT_LT(SineGainDb(stop, params, c.stopHz), -100.0);
+    }
+    // At the corner each of the ten sections gives 3 dB.
+    SurgeonFilter corner("SurgeonFilter");
+    EXPECT_NEAR(SineGainDb(corner, {Value(SurgeonFilter::kFreq, 1000.0f)}, 1000.0), -30.1, 0.5);
+}
+
+TEST(SurgeonFilter, BandCornersFollowWidthAndClamp)
+{
+    struct Case
+    {
+        float mode, freq, width, widthBP;
+        float low, high;
+    };
+    const Case cases[] = {
+        {SurgeonFilter::kBandPass, 1000, 5, 200, 16000, 62.5f},
+        {SurgeonFilter::kBandPass, 10000, 5, 200, 20000, 625},
+        {SurgeonFilter::kBandPass, 40, 5, 200, 640, 20},
+        {SurgeonFilter::kBandReject, 1000, 50, 70, 500, 2000},
+    };
+    for (const Case& c : cases)
+    {
+        SurgeonFilter filter("SurgeonFilter");
+        RunSilentBlocks(filter,
+                        {Value(SurgeonFilter::kFreq, c.freq), Value(SurgeonFilter::kMode, c.mode),
+                         Value(SurgeonFilter::kWidth, c.width), Value(SurgeonFilter::kWidthBP, c.widthBP)},
+                        1);
+        EXPECT_NEAR(filter.LowPassCorner(), c.low, c.low * 1e-4f);
+        EXPECT_NEAR(filter.HighPassCorner(), c.high, c.high * 1e-4f);
+    }
+}
+
+TEST(SurgeonFilter, ModeChangeFadesOutSwitchesAndFadesIn)
+{
+    SurgeonFilter filter("SurgeonFilter");
+    const std::vector<float> tone = Sine(300.0, 48000);
+    std::uint32_t modeAtSwitchBlock = 99;
+    harness::RenderSpec settings = Settings({tone, tone}, 48000);
+    settings.beforeBlock = [&](Module& m, std::uint32_t start) {
+        if (start == 6400)
+            static_cast<UnitModule&>(m).SetParameterValue(SurgeonFilter::kMode, float(SurgeonFilter::kHighPass));
+        if (start == 6400 + 64 * 10)
+            modeAtSwitchBlock = filter.CurrentMode();
+    };
+    const harness::Rendered out = harness::Render(filter, {Value(SurgeonFilter::kFreq, 1000.0f)}, settings);
+    // The low-pass keeps the 300 Hz tone until the fade; 0.1 s later the
+    // output is silent; the new high-pass then removes the tone.
+    EXPECT_GT(harness::Rms(out[0], 3000, 2000), 0.3);
+    EXPECT_EQ(modeAtSwitchBlock, SurgeonFilter::kLowPass);
+    EXPECT_LT(harness::Peak(out[0], 6400 + 4800 - 64, 128), 0.02);
+    EXPECT_EQ(filter.CurrentMode(), SurgeonFilter::kHighPass);
+    EXPECT_LT(harness::Rms(out[0], 30000), 1e-4);
+    EXPECT_EQ(filter.FadeState(), 0u);
+
+    // On the first block after Prepare the mode is taken at once.
+    SurgeonFilter direct("SurgeonFilter");
+    RunSilentBlocks(direct, {Value(SurgeonFilter::kMode, float(SurgeonFilter::kBandPass))}, 1);
+    EXPECT_EQ(direct.CurrentMode(), SurgeonFilter::kBandPass);
+    EXPECT_EQ(direct.FadeState(), 0u);
+}
+
+TEST(SurgeonFilter, MonoLeavesRightOutputUnwritten)
+{
+    SurgeonFilter filter("SurgeonFilter");
+    const std::vector<float> noise = WhiteNoise(2048);
+    const harness::Rendered mono =
+        harness::Render(filter, {Value(SurgeonFilter::kFreq, 5000.0f)}, Settings({noise, noise}, 2048));
+    EXPECT_EQ(harness::Peak(mono[1]), 0.0);
+    SurgeonFilter stereo("SurgeonFilter");
+    const harness::Rendered both = harness::Render(
+        stereo, {Value(SurgeonFilter::kFreq, 5000.0f), Value(SurgeonFilter::kStereo, 1.0f)}, Settings({noise, noise}, 2048));
+    EXPECT_EQ(both[0], both[1]);
+    EXPECT_EQ(both[0], mono[0]);
+}
+
+TEST(SurgeonFilter, StereoSwitchedOnContinuesFromTheLeftState)
+{
+    // Mono for a while (the right input differs and is ignored), then stereo
+    // with equal inputs: the right channel picks up the left's filter state,
+    // so both outputs are equal from the first stereo sample.
+    const std::vector<float> left = WhiteNoise(4096, 0.25f, 1);
+    std::vector<float> right = WhiteNoise(4096, 0.25f, 2);
+    std::copy(left.begin() + 2048, left.end(), right.begin() + 2048);
+    SurgeonFilter filter("SurgeonFilter");
+    harness::RenderSpec settings = Settings({left, right}, 4096);
+    settings.beforeBlock = [](Module& m, std::uint32_t start) {
+        if (start == 2048)
+            static_cast<UnitModule&>(m).SetParameterValue(SurgeonFilter::kStereo, 1.0f);
+    };
+    const harness::Rendered out = harness::Render(filter, {Value(SurgeonFilter::kFreq, 3000.0f)}, settings);
+    EXPECT_EQ(harness::Peak(out[1], 0, 2048), 0.0);
+    for (std::size_t i = 2048; i < 4096; ++i)
+        ASSERT_EQ(out[1][i], out[0][i]) << i;
+    EXPECT_GT(harness::Rms(out[1], 2048), 0.02);
+}
+
+// ------------------------------------------------------------ comb filter
+
+TEST(CombFilter, HelperCurves)
+{
+    EXPECT_NEAR(CombFilter::LevelForGain(0.0f), 1.00086f, 1e-6f);
+    EXPECT_NEAR(CombFilter::SoftClip(0.0f), 0.0f, 1e-7f);
+    EXPECT_FLOAT_EQ(CombFilter::SoftClip(3.0f), 1.0f);
+    EXPECT_FLOAT_EQ(CombFilter::SoftClip(-5.0f), -1.0f);
+    EXPECT_NEAR(CombFilter::SoftClip(0.5f), std::tanh(0.5f), 0.01f);
+    // A coarse arc tangent: within 0.01 rad everywhere, exact at 0 and ±1.
+    for (float x : {-20.0f, -3.0f, -1.0f, -0.5f, -0.1f, 0.0f, 0.3f, 0.99f, 1.0f, 2.0f, 50.0f})
+        EXPECT_NEAR(CombFilter::Atan(x), std::atan(x), 0.01f) << x;
+    EXPECT_NEAR(CombFilter::Atan(1.0f), 0.7853982f, 1e-5f);
+    EXPECT_FLOAT_EQ(CombFilter::Atan(0.0f), 0.0f);
+}
+
+TEST(CombFilter, ZeroGainPassesInputTimesLevel)
+{
+    const std::vector<float> noise = WhiteNoise(2048);
+    const std::pair<float, float> cases[] = {{CombFilter::kFeedback, 1.00086f}, {CombFilter::kFeedForward, 1.0f}};
+    for (const auto& [type, level] : cases)
+    {
+        CombFilter comb("CombFilter");
+        const harness::Rendered out =
+            harness::Render(comb, {Value(CombFilter::kFilterType, type)}, Settings({noise, noise}, 2048));
+        // After the level's 1 ms glide from its reset value.
+        for (std::size_t i = 256; i < 2048; ++i)
+            ASSERT_NEAR(out[0][i], noise[i] * level, 1e-6f) << i;
+        EXPECT_EQ(harness::Peak(out[1]), 0.0);
+    }
+}
+
+TEST(CombFilter, FeedbackEchoesAtTheCombPeriod)
+{
+    CombFilter comb("CombFilter");
+    const harness::Rendered out = harness::Render(
+        comb, {Value(CombFilter::kFreq, 480.0f), Value(CombFilter::kGain, 0.5f)}, Settings({Impulse(1024), {0.0f}}, 1024));
+    const float level = CombFilter::LevelForGain(0.5f);
+    EXPECT_NEAR(out[0][0], level, 1e-5f);
+    EXPECT_NEAR(out[0][100], 0.5f * level, 1e-4f);
+    EXPECT_NEAR(out[0][200], 0.25f * level, 1e-4f);
+    EXPECT_NEAR(out[0][150], 0.0f, 1e-4f);
+}
+
+TEST(CombFilter, DampedTypesRingAtTheCombFrequency)
+{
+    struct Case
+    {
+        float type, freq, damping, allPass;
+        double tolerance; // relative
+    };
+    // The low-pass loop is tuned for its filter and all-pass; the band-pass
+    // and high-pass loops only for their all-pass, so their own filter's
+    // phase leaves them a few percent sharp.
+    const Case cases[] = {
+        {CombFilter::kLowPassDamped, 220, 3000, 0.0f, 0.01},  {CombFilter::kLowPassDamped, 440, 1500, 0.7f, 0.01},
+        {CombFilter::kLowPassDamped, 1200, 6000, 1.0f, 0.01}, {CombFilter::kLowPassDamped, 150, 400, 0.4f, 0.01},
+        {CombFilter::kBandPassDamped, 300, 2000, 0.5f, 0.04}, {CombFilter::kHighPassDamped, 500, 100, 0.3f, 0.06},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("type " + std::to_string(c.type) + " at " + std::to_string(c.freq));
+        CombFilter comb("CombFilter");
+        std::vector<float> burst = WhiteNoise(480, 0.5f);
+        burst.resize(65536, 0.0f);
+        const harness::Rendered out = harness::Render(
+            comb,
+            {Value(CombFilter::kFilterType, c.type), Value(CombFilter::kFreq, c.freq), Value(CombFilter::kGain, 0.97f),
+             Value(CombFilter::kDampingFreq, c.damping), Value(CombFilter::kAllPassFreq, c.allPass)},
+            Settings({burst, {0.0f}}, 65536));
+        ASSERT_TRUE(harness::AllFinite(out[0]));
+        // The strongest partial of the ringing tail is a harmonic of the comb
+        // frequency; the spacing of its harmonics is the pitch.
+        const harness::Spectrum spectrum = harness::PowerSpectrum(out[0], kRate, 32768, 2048);
+        const double peakHz = double(spectrum.PeakBin(c.freq * 0.7)) * spectrum.binHz;
+        const double harmonic = std::round(peakHz / c.freq);
+        ASSERT_GE(harmonic, 1.0);
+        EXPECT_NEAR(peakHz / harmonic, c.freq, c.freq * c.tolerance);
+    }
+}
+
+TEST(CombFilter, KeyboardTrackingRaisesTenOctavesAndClamps)
+{
+    CombFilter comb("CombFilter");
+    harness::RenderSpec settings =
+        Settings({std::vector<float>(1, 0.0f), std::vector<float>(1, 0.0f), {}, {}, {}, std::vector<float>(1, 1.0f)}, 64);
+    harness::Render(comb, {Value(CombFilter::kFreq, 100.0f), Value(CombFilter::kKbdAmount, 1.0f)}, settings);
+    EXPECT_FLOAT_EQ(comb.CurrentFrequency(), 2000.0f);
+
+    CombFilter half("CombFilter");
+    settings.inputs[5].samples = {-0.05f};
+    harness::Render(half, {Value(CombFilter::kFreq, 400.0f), Value(CombFilter::kKbdAmount, 1.0f)}, settings);
+    EXPECT_NEAR(half.CurrentFrequency(), 400.0f * std::exp2(-0.5f), 0.01f);
+}
+
+TEST(CombFilter, TypeChangeFadesThroughSilence)
+{
+    CombFilter comb("CombFilter");
+    const std::vector<float> noise = WhiteNoise(24000);
+    harness::RenderSpec settings = Settings({noise, noise}, 24000);
+    settings.beforeBlock = [](Module& m, std::uint32_t start) {
+        if (start == 6400)
+            static_cast<UnitModule&>(m).SetParameterValue(CombFilter::kFilterType, float(CombFilter::kFeedForward));
+    };
+    const harness::Rendered out = harness::Render(comb, {Value(CombFilter::kGain, 0.5f)}, settings);
+    // 0.05 s = 2400 samples after the change the output is silent.
+    EXPECT_LT(harness::Peak(out[0], 6400 + 2400 - 32, 64), 0.02);
+    EXPECT_GT(harness::Rms(out[0], 6400 - 1000, 900), 0.05);
+    EXPECT_GT(harness::Rms(out[0], 20000), 0.05);
+    EXPECT_EQ(comb.CurrentType(), CombFilter::kFeedForward);
+    EXPECT_FALSE(comb.FadeActive());
+}
+
+// ------------------------------------------------------------ formant filter
+
+namespace
+{
+void ConfigureFormant(FormantFilter& filter)
+{
+    filter.SetParamMapping(FormantFilter::kFreqShift, 12, false, 0.25f, 4.0f, 4.0f, 0.5f);
+    filter.SetParamMapping(FormantFilter::kQ, 12, false, 0.25f, 4.0f, 4.0f, 0.5f);
+    filter.SetParamMapping(FormantFilter::kBlend, 4, false, -120.0f, 0.0f, -6.0f, 0.5f);
+}
+} // namespace
+
+TEST(FormantFilter, MorphAndWetLevelCurves)
+{
+    EXPECT_NEAR(FormantFilter::MorphWeight(0.5f), 0.5f, 1e-6f);
+    EXPECT_NEAR(FormantFilter::MorphWeight(0.25f), 0.146447f, 1e-5f);
+    EXPECT_NEAR(FormantFilter::WetLevel(0.25f), 2.94f, 0.01f);
+    EXPECT_NEAR(FormantFilter::WetLevel(1.0f), 5.93f, 0.01f);
+    EXPECT_NEAR(FormantFilter::WetLevel(4.0f), 10.6f, 0.05f);
+}
+
+TEST(FormantFilter, NoiseSpectrumPeaksAtTheTableFormants)
+{
+    struct Case
+    {
+        float singer, vowel;
+    };
+    const Case cases[] = {{5, 0}, {0, 1}, {6, 3}, {2, 4}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("singer " + std::to_string(c.singer) + " vowel " + std::to_string(c.vowel));
+        FormantFilter filter("FormantFilter");
+        ConfigureFormant(filter);
+        const NoiseResponse response(filter, {Value(FormantFilter::kFreqShift, 1.0f), Value(FormantFilter::kQ, 1.0f),
+                                              Value(FormantFilter::kVowel, c.vowel),
+                                              Value(FormantFilter::kSinger, c.singer),
+                                              Value(FormantFilter::kBlend, -120.0f)});
+        const FormantRow& row = kFormantTable[int(c.singer)][int(c.vowel)];
+        for (int n = 0; n < 2; ++n)
+            EXPECT_NEAR(filter.FormantFrequency(n), row.frequency[n], 1e-3f);
+        // The response peaks at the first two formants: the highest point
+        // within 15 % either side lies within 4 % of the table's frequency.
+        for (int n = 0; n < 2; ++n)
+        {
+            const double f = row.frequency[n];
+            double best = 0.0, bestDb = -1e9;
+            for (double hz = 0.85 * f; hz <= 1.15 * f; hz += 5.0)
+                if (response.Db(hz) > bestDb)
+                    bestDb = response.Db(hz), best = hz;
+            EXPECT_NEAR(best, f, 0.04 * f) << "formant " << n + 1;
+            EXPECT_GT(bestDb, response.Db(1.25 * f) + 3.0) << "formant " << n + 1;
+        }
+    }
+}
+
+TEST(FormantFilter, VowelPositionMorphsTheFormants)
+{
+    const std::pair<float, float> cases[] = {{0.5f, 0.5f}, {0.25f, 0.146447f}, {4.0f, 0.0f}};
+    for (const auto& [vowel, t] : cases)
+    {
+        FormantFilter filter("FormantFilter");
+        ConfigureFormant(filter);
+        RunSilentBlocks(filter,
+                        {Value(FormantFilter::kFreqShift, 2.0f), Value(FormantFilter::kQ, 1.0f),
+                         Value(FormantFilter::kVowel, vowel)},
+                        1);
+        const int low = std::min(int(vowel), 4);
+        const int high = std::min(low + 1, 4);
+        for (int n = 0; n < 4; ++n)
+        {
+            const float a = kFormantTable[5][low].frequency[n];
+            const float b = kFormantTable[5][high].frequency[n];
+            EXPECT_NEAR(filter.FormantFrequency(n), 2.0f * (a + (b - a) * t), 0.05f) << vowel << " " << n;
+        }
+    }
+}
+
+TEST(FormantFilter, ShiftGlidesButSingerRetunesAtOnce)
+{
+    FormantFilter filter("FormantFilter");
+    ConfigureFormant(filter);
+    std::vector<float> firstFormant;
+    harness::RenderSpec settings = Settings({std::vector<float>(1, 0.0f)}, 64 * 200);
+    settings.beforeBlock = [&](Module& m, std::uint32_t start) {
+        auto& unit = static_cast<UnitModule&>(m);
+        if (start == 64 * 50)
+            unit.SetParameterValue(FormantFilter::kFreqShift, 2.0f);
+        if (start == 64 * 150)
+            unit.SetParameterValue(FormantFilter::kSinger, 0.0f);
+        firstFormant.push_back(filter.FormantFrequency(0));
+    };
+    harness::Render(filter, {Value(FormantFilter::kFreqShift, 1.0f), Value(FormantFilter::kQ, 1.0f)}, settings);
+    // Singer 5, vowel 0: F1 650 Hz; the doubling glides over ~4 ms (3 blocks).
+    EXPECT_FLOAT_EQ(firstFormant[50], 650.0f);
+    EXPECT_GT(firstFormant[51], 660.0f);
+    EXPECT_LT(firstFormant[51], 1290.0f);
+    EXPECT_NEAR(firstFormant[140], 1300.0f, 0.5f);
+    // Singer 0, vowel 0: F1 800 Hz, doubled, in the very next block.
+    EXPECT_NEAR(firstFormant[151], 1600.0f, 0.5f);
+}
+
+TEST(FormantFilter, BlendAddsTheDrySignalAndMonoLeavesRightAlone)
+{
+    const std::vector<float> noise = WhiteNoise(48000 * 2);
+    std::vector<float> outputs[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        FormantFilter filter("FormantFilter");
+        ConfigureFormant(filter);
+        const harness::Rendered out =
+            harness::Render(filter,
+                            {Value(FormantFilter::kFreqShift, 1.0f), Value(FormantFilter::kQ, 1.0f),
+                             Value(FormantFilter::kBlend, i == 0 ? -120.0f : 0.0f)},
+                            Settings({noise, noise}, 48000 * 2));
+        outputs[i] = out[0];
+        EXPECT_EQ(harness::Peak(out[1]), 0.0);
+    }
+    for (std::size_t i = 48000; i < noise.size(); i += 97)
+        ASSERT_NEAR(outputs[1][i] - outputs[0][i], noise[i], 1e-4f) << i;
+}
+
+// ------------------------------------------------------------ bipolar filter
+
+TEST(BipolarFilter, PositionSweepsTheCutoffs)
+{
+    struct Case
+    {
+        float p, low, high;
+    };
+    const Case cases[] = {{0.0f, 22000, 20},   {-0.5f, 1062.4f, 20}, {1.0f, 22000, 22000},
+                          {-1.0f, 20, 20},     {0.5f, 22000, 1062.4f}};
+    for (const Case& c : cases)
+    {
+        EXPECT_NEAR(BipolarFilter::LowPassCutoff(c.p), c.low, 0.5f) << c.p;
+        EXPECT_NEAR(BipolarFilter::HighPassCutoff(c.p), c.high, 0.5f) << c.p;
+    }
+    for (float x : {0.01f, 0.3f, 0.8f, 1.2f, 1.45f})
+        EXPECT_NEAR(BipolarFilter::TanPade(x), std::tan(x), 1e-3f * std::tan(x)) << x;
+}
+
+TEST(BipolarFilter, ResponsesAtCentreAndSidesAndMonoMatchesStereo)
+{
+    const auto gain = [](float position, float stereo, double hz) {
+        BipolarFilter filter("BipolarFilter");
+        return SineGainDb(filter,
+                          {Value(BipolarFilter::kPosition, position), Value(BipolarFilter::kStereo, stereo)}, hz,
+                          24000);
+    };
+    EXPECT_NEAR(gain(0.0f, 0.0f, 1000.0), 0.0, 0.1);
+    EXPECT_NEAR(gain(-0.5f, 0.0f, 1062.4), -6.0, 0.3); // Q 0.5: 6 dB down at the corner
+    EXPECT_LT(gain(-0.5f, 0.0f, 8000.0), -30.0);
+    // At 100 Hz: -0.08 dB from the low-pass and -0.34 dB from the 20 Hz high-pass.
+    EXPECT_NEAR(gain(-0.5f, 0.0f, 100.0), -0.42, 0.1);
+    EXPECT_LT(gain(0.5f, 1.0f, 100.0), -30.0);
+    EXPECT_NEAR(gain(0.5f, 1.0f, 8000.0), 0.0, 0.3);
+
+    const std::vector<float> noise = WhiteNoise(4096);
+    BipolarFilter mono("B"), stereo("B");
+    const harness::Rendered a = harness::Render(mono, {Value(BipolarFilter::kPosition, -0.3f)}, Settings({noise, noise}, 4096));
+    const harness::Rendered b = harness::Render(
+        stereo, {Value(BipolarFilter::kPosition, -0.3f), Value(BipolarFilter::kStereo, 1.0f)}, Settings({noise, noise}, 4096));
+    EXPECT_EQ(harness::Peak(a[1]), 0.0);
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        ASSERT_NEAR(a[0][i], b[0][i], 1e-5f) << i;
+    EXPECT_EQ(b[0], b[1]);
+}
+
+TEST(BipolarFilter, CutoffReturnsWhenModulationStops)
+{
+    BipolarFilter filter("BipolarFilter");
+    harness::RenderSpec settings = Settings({std::vector<float>(1, 0.0f), std::vector<float>(1, 0.0f), {-0.25f}}, 640);
+    settings.inputs[2].live = true;
+    harness::Render(filter, {}, settings);
+    EXPECT_NEAR(filter.LowCutoff(), BipolarFilter::LowPassCutoff(-0.5f), 0.5f);
+    settings.inputs[2].live = false;
+    settings.prepare = false;
+    harness::Render(filter, {}, settings);
+    EXPECT_FLOAT_EQ(filter.LowCutoff(), 22000.0f);
+    EXPECT_FLOAT_EQ(filter.HighCutoff(), 20.0f);
+}
+
+// ------------------------------------------------------------ checked with sox
+
+TEST(FilterFiles, SoxHearsTheLowPassAndTheSurgeonCut)
+{
+    if (!harness::HaveTool("sox"))
+        GTEST_SKIP() << "sox is not installed";
+    const std::vector<float> noise = WhiteNoise(48000, 0.5f);
+    MultiModeFilter lowPass("F");
+    lowPass.SetModeList(AllModes());
+    const harness::Rendered filtered = harness::Render(
+        lowPass, {Value(MultiModeFilter::kMode, 2.0f), Value(MultiModeFilter::kFreq, 1000.0f)}, Settings({noise, noise}, 48000));
+    SurgeonFilter surgeon("SurgeonFilter");
+    const harness::Rendered cut = harness::Render(
+        surgeon, {Value(SurgeonFilter::kFreq, 1000.0f), Value(SurgeonFilter::kMode, float(SurgeonFilter::kHighPass))},
+        Settings({Sine(250.0, 48000), {0.0f}}, 48000));
+
+    const std::string folder = harness::ScratchFolder();
+    const std::string rawPath = folder + "/filter_noise.wav";
+    const std::string lowPath = folder + "/filter_lowpass24.wav";
+    const std::string cutPath = folder + "/filter_surgeon_hp_on_250Hz.wav";
+    ASSERT_TRUE(harness::WriteWav(rawPath, {noise}, kRate));
+    ASSERT_TRUE(harness::WriteWav(lowPath, {filtered[0]}, kRate));
+    ASSERT_TRUE(harness::WriteWav(cutPath, {cut[0]}, kRate));
+
+    const auto stat = [](const std::string& path, const std::string& field, const std::string& trim = "") {
+        const std::string text = harness::CommandOutput("sox '" + path + "' -n " + trim + " stat 2>&1");
+        const std::size_t at = text.find(field);
+        EXPECT_NE(at, std::string::npos) << text;
+        return at == std::string::npos ? -1.0 : std::atof(text.c_str() + text.find(':', at) + 1);
+    };
+    EXPECT_EQ(harness::CommandOutput("sox --i -r '" + lowPath + "'"), "48000\n");
+    // sox's rough frequency: the noise's is high, the 24 dB low-pass at 1 kHz
+    // brings it below about 1 kHz.
+    EXPECT_GT(stat(rawPath, "Rough   frequency"), 8000.0);
+    EXPECT_LT(stat(lowPath, "Rough   frequency"), 1100.0);
+    // Once the onset has rung out, the steep high-pass at 1 kHz leaves
+    // nothing audible of 250 Hz.
+    EXPECT_LT(stat(cutPath, "Maximum amplitude", "trim 0.5"), 1e-4);
+}
+
+// ------------------------------------------------------------ no allocation while running
+
+TEST(FilterAllocation, BlocksAllocateNothingAfterPrepare)
+{
+    struct Subject
+    {
+        std::unique_ptr<UnitModule> unit;
+        std::unique_ptr<Module> module;
+        std::uint32_t inputs, outputs;
+        /** Parameter changes made between blocks: (index, plain values by block). */
+        std::function<void(std::uint32_t block)> change;
+    };
+    std::vector<Subject> subjects;
+    const auto addUnit = [&](UnitModule* unit, std::uint32_t inputs, std::uint32_t outputs,
+                             std::function<void(UnitModule&, std::uint32_t)> change) {
+        Subject subject;
+        subject.unit.reset(unit);
+        subject.inputs = inputs;
+        subject.outputs = outputs;
+        subject.change = [unit, change](std::uint32_t block) { change(*unit, block); };
+        subjects.push_back(std::move(subject));
+    };
+    auto* mmf = new MultiModeFilter("F");
+    mmf->SetModeList(AllModes());
+    addUnit(mmf, 7, 2, [](UnitModule& m, std::uint32_t b) {
+        m.SetParameterValue(MultiModeFilter::kConfFadeOnModeChange, float(b > 20));
+        m.SetParameterValue(MultiModeFilter::kMode, float(b % 21));
+        m.SetParameterValue(MultiModeFilter::kBassComp, float((b / 7) % 2));
+        m.SetParameterValue(MultiModeFilter::kFMAmount, 0.3f);
+        m.SetParameterValue(MultiModeFilter::kConfFMAudioRate, float(b % 2));
+        m.SetParameterValue(MultiModeFilter::kStereo, 1.0f);
+    });
+    addUnit(new SemMultiModeFilter("S"), 7, 2, [](UnitModule& m, std::uint32_t b) {
+        m.SetParameterValue(SemMultiModeFilter::kBandPassSwitch, float(b % 2));
+        m.SetParameterValue(SemMultiModeFilter::kFMAmount, 0.2f);
+    });
+    addUnit(new SurgeonFilter("U"), 4, 2, [](UnitModule& m, std::uint32_t b) {
+        m.SetParameterValue(SurgeonFilter::kMode, float((b / 10) % 4));
+        m.SetParameterValue(SurgeonFilter::kStereo, float(b % 3 == 0));
+    });
+    addUnit(new CombFilter("C"), 8, 2, [](UnitModule& m, std::uint32_t b) {
+        m.SetParameterValue(CombFilter::kFilterType, float((b / 10) % 5));
+        m.SetParameterValue(CombFilter::kGain, 0.9f);
+        m.SetParameterValue(CombFilter::kStereo, 1.0f);
+    });
+    auto* formant = new FormantFilter("O");
+    ConfigureFormant(*formant);
+    addUnit(formant, 6, 2, [](UnitModule& m, std::uint32_t b) {
+        m.SetParameterValue(FormantFilter::kVowel, float(b % 5) * 0.9f);
+        m.SetParameterValue(FormantFilter::kSinger, float(b % 7));
+        m.SetParameterValue(FormantFilter::kStereo, float(b % 2));
+    });
+    addUnit(new BipolarFilter("B"), 3, 2, [](UnitModule& m, std::uint32_t b) {
+        m.SetParameterValue(BipolarFilter::kPosition, float(b % 3) - 1.0f);
+        m.SetParameterValue(BipolarFilter::kStereo, float(b % 2));
+    });
+    addUnit(new EnvFollower("E", 0), 3, 1, [](UnitModule& m, std::uint32_t b) {
+        m.SetParameterValue(EnvFollower::kRMSWindowDurationMs, float(b % 4) * 30.0f);
+        m.SetParameterValue(EnvFollower::kConfCntrlRateOutput, float(b % 2));
+    });
+    addUnit(new StereoEnhancer("W"), 3, 2,
+            [](UnitModule& m, std::uint32_t b) { m.SetParameterValue(StereoEnhancer::kMidSideMix, float(b % 3) * 0.5f); });
+    addUnit(new MultibandSplitter("M"), 2, 6, [](UnitModule& m, std::uint32_t b) {
+        m.SetParameterValue(MultibandSplitter::kLowOnOff, float(b % 2));
+        m.SetParameterValue(MultibandSplitter::kHighOnOff, float((b / 2) % 2));
+        m.SetParameterValue(MultibandSplitter::kLowMidCrossover, 100.0f + float(b));
+    });
+    for (const std::uint32_t own : {0u, 1u})
+    {
+        Subject subject;
+        if (own == 0)
+            subject.module = std::make_unique<MultiModeFilterPresetChromalyFX>("FX");
+        else
+            subject.module = std::make_unique<MultiModeFilterPresetChromalyFilter>("VCF");
+        subject.inputs = own == 0 ? 5 : 7;
+        subject.outputs = 2;
+        Module* module = subject.module.get();
+        subject.change = [module](std::uint32_t b) { module->SetParameter(12, float(b % 5) * 0.2f); };
+        subjects.push_back(std::move(subject));
+    }
+
+    // The counter itself sees allocations.
+    ASSERT_GT(CountAllocations([] {
+                  auto probe = std::make_unique<std::vector<int>>(16, 1);
+                  EXPECT_EQ(probe->size(), 16u);
+              }),
+              0);
+
+    const std::uint32_t block = 64;
+    std::vector<harness::Buffer> buffers(16, harness::Buffer(block));
+    const std::vector<float> noise = WhiteNoise(block);
+    std::vector<float*> table;
+    for (std::size_t c = 0; c < buffers.size(); ++c)
+    {
+        std::copy(noise.begin(), noise.end(), buffers[c].Data());
+        table.push_back(buffers[c].Data());
+    }
+    buffers[2].SetLive(true); // a live modulation channel on input 2
+    for (Subject& subject : subjects)
+    {
+        Module& module = subject.unit ? *subject.unit : *subject.module;
+        module.Prepare(block, kRate);
+        ProcessContext context;
+        context.inputs = table.data();
+        context.inputCount = subject.inputs;
+        context.outputs = table.data() + 8;
+        context.outputCount = subject.outputs;
+        context.frameCount = block;
+        const int allocations = CountAllocations([&] {
+            for (std::uint32_t b = 0; b < 120; ++b)
+            {
+                subject.change(b);
+                RunModule(module, context);
+                if (b == 60)
+                    module.Reset(true);
+            }
+        });
+        EXPECT_EQ(allocations, 0) << module.name;
+        for (std::uint32_t c = 8; c < 8 + subject.outputs; ++c)
+            EXPECT_TRUE(std::all_of(table[c], table[c] + block, [](float v) { return std::isfinite(v); })) << module.name;
+        for (std::uint32_t c = 8; c < 16; ++c)
+            std::copy(noise.begin(), noise.end(), buffers[c].Data());
+    }
+}
+
+TEST(FilterCorners, StayStableWhenTheRangeReachesPastNyquist)
+{
+    // At 32 kHz the parameter ranges (up to 20 or 22 kHz) reach past Nyquist;
+    // the corners are held just below it instead of turning unstable.
+    const float rate = 32000.0f;
+    const std::vector<float> noise = WhiteNoise(16000);
+    std::vector<std::pair<std::unique_ptr<UnitModule>, std::vector<harness::Param>>> cases;
+    auto mmf = std::make_unique<MultiModeFilter>("F");
+    mmf->SetModeList(AllModes());
+    cases.emplace_back(std::move(mmf), std::vector<harness::Param>{Value(MultiModeFilter::kMode, 3.0f),
+                                                                   Value(MultiModeFilter::kFreq, 20000.0f)});
+    cases.emplace_back(std::make_unique<SurgeonFilter>("U"),
+                       std::vector<harness::Param>{Value(SurgeonFilter::kFreq, 20000.0f)});
+    cases.emplace_back(std::make_unique<BipolarFilter>("B"), std::vector<harness::Param>{Value(BipolarFilter::kPosition, 0.0f)});
+    cases.emplace_back(std::make_unique<BipolarFilter>("B"), std::vector<harness::Param>{Value(BipolarFilter::kPosition, 1.0f)});
+    auto sem = std::make_unique<SemMultiModeFilter>("S");
+    ConfigureSem(*sem);
+    cases.emplace_back(std::move(sem), std::vector<harness::Param>{Value(SemMultiModeFilter::kCutoff, 20000.0f)});
+    auto formant = std::make_unique<FormantFilter>("O");
+    ConfigureFormant(*formant);
+    cases.emplace_back(std::move(formant), std::vector<harness::Param>{Value(FormantFilter::kFreqShift, 4.0f),
+                                                                       Value(FormantFilter::kQ, 1.0f)});
+    cases.emplace_back(std::make_unique<CombFilter>("C"),
+                       std::vector<harness::Param>{Value(CombFilter::kFilterType, 4.0f), Value(CombFilter::kGain, 0.9f),
+                                                   Value(CombFilter::kDampingFreq, 22000.0f)});
+    for (auto& [module, params] : cases)
+    {
+        harness::RenderSpec settings = Settings({noise, noise}, 16000);
+        settings.sampleRate = rate;
+        const harness::Rendered out = harness::Render(*module, params, settings);
+        EXPECT_TRUE(harness::AllFinite(out[0])) << module->name;
+        EXPECT_LT(harness::Peak(out[0]), 20.0) << module->name;
+    }
+}

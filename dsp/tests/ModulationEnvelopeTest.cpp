@@ -1,0 +1,341 @@
+// The modulation system's per-voice envelope: its parameter table and names,
+// the time scaling and floors of its control pass, the modulation inputs it
+// reads, and the rendered timing of its stages.
+
+#include "../../basictools/tests/LogLinesCapture.h"
+#include "ModuleHarness.h"
+
+#include "modulation/ADSREnvelope.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace Quilvane;
+using Processor::ADSREnvelope;
+using dsp::ADSR;
+
+constexpr float kRate = 48000.0f;
+constexpr std::uint32_t kBlock = 64;
+
+std::string NameOf(ADSREnvelope& envelope, std::uint32_t position)
+{
+    std::string name;
+    envelope.GetParameterName(position, name);
+    return name;
+}
+
+/** A context of 13 inputs (all null unless given) and two outputs. */
+struct Channels
+{
+    std::vector<harness::Buffer> inputs = std::vector<harness::Buffer>(13, harness::Buffer(kBlock));
+    std::vector<float*> inputTable = std::vector<float*>(13, nullptr);
+    harness::Buffer out0{kBlock};
+    harness::Buffer out1{kBlock};
+    float* outputTable[2] = {out0.Data(), out1.Data()};
+
+    /** Input i carries the modulation m (normalised) in its first value. */
+    void Modulate(std::uint32_t input, float m)
+    {
+        inputs[input].SetLive(true);
+        inputs[input].Data()[0] = m;
+        inputTable[input] = inputs[input].Data();
+    }
+
+    dsp::ProcessContext Context(bool withSecondOutput = true)
+    {
+        dsp::ProcessContext context;
+        context.inputs = inputTable.data();
+        context.inputCount = 13;
+        context.outputs = outputTable;
+        outputTable[1] = withSecondOutput ? out1.Data() : nullptr;
+        context.outputCount = 2;
+        context.frameCount = kBlock;
+        return context;
+    }
+};
+
+float ChildValue(ADSREnvelope& envelope, std::uint32_t position)
+{
+    return envelope.Envelope().GetParameterValue(position);
+}
+
+TEST(ModulationEnvelope, ReportsTheChildNamesUnderADSRAndItsOwnBare)
+{
+    ADSREnvelope envelope("");
+    const char* childNames[] = {"Attack",        "AttackCurve",   "Decay",          "DecayCurve",
+                                "Sustain",       "Release",       "ReleaseCurve",   "ReleaseLink",
+                                "ADRMode",       "HardRetrig",    "GateIn",         "ControlRate",
+                                "OutState",      "OutStatePhase", "DADSRGate",      "DelayTime",
+                                "Scale",         "KeyboardOn",    "KeyboardNote",   "KeyboardTimeAmount",
+                                "VelocityOn",    "VelocityValue", "VelocityTimeAmount", "VelocityScaleAmount",
+                                "ConfRetrigBehavior"};
+    const char* ownNames[] = {"DelayTime", "Attack",   "Decay",  "Release",  "NaturalRelease", "ReleaseMode",
+                              "TimeMultiplier", "CtrlRate", "GateIn", "OutState", "OutStatePhase",
+                              "MinAttackWithDelay"};
+    ASSERT_EQ(envelope.GetNumParameters(), 37u);
+    for (std::uint32_t i = 0; i < 25; ++i)
+        EXPECT_EQ(NameOf(envelope, i), std::string("ADSR_") + childNames[i]) << i;
+    for (std::uint32_t i = 0; i < 12; ++i)
+        EXPECT_EQ(NameOf(envelope, 25 + i), ownNames[i]) << i;
+    EXPECT_EQ(NameOf(envelope, 37), "");
+    EXPECT_EQ(envelope.numInputs, 13u);
+    EXPECT_EQ(envelope.numOutputs, 2u);
+    // Positions past the table change nothing and read 0.
+    EXPECT_TRUE(envelope.SetParameter(37, 1.0f));
+    EXPECT_EQ(envelope.GetParameter(37), 0.0f);
+}
+
+TEST(ModulationEnvelope, NameBeyondTheTableIsLogged)
+{
+    testsupport::LogLinesCapture capture({"audio_engine"});
+    if (!capture.Active())
+        GTEST_SKIP() << "the logger cannot be switched on";
+    ADSREnvelope envelope("");
+    std::string name;
+    envelope.GetParameterName(40, name);
+    EXPECT_EQ(name, "");
+    const auto lines = capture.LinesWith("ModuleContainer::GetParameterName: paramId 40 out of bounds. ");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("Accessing 16 additional parameters but only 12 ModuleParam are initialized"),
+              std::string::npos)
+        << lines[0];
+}
+
+TEST(ModulationEnvelope, TimeMultiplierRunsFromATenthToTenTimes)
+{
+    ADSREnvelope envelope("");
+    EXPECT_FLOAT_EQ(envelope.GetParameterValue(ADSREnvelope::kTimeMultiplier), 1.0f);
+    EXPECT_NEAR(envelope.GetParameter(ADSREnvelope::kTimeMultiplier), 0.5f, 1e-6f);
+    const struct
+    {
+        float position;
+        float value;
+    } cases[] = {{0.0f, 0.1f}, {0.25f, 1.0f / 5.5f}, {0.5f, 1.0f}, {0.75f, 5.5f}, {1.0f, 10.0f}};
+    for (const auto& c : cases)
+    {
+        envelope.SetParameter(ADSREnvelope::kTimeMultiplier, c.position);
+        EXPECT_NEAR(envelope.GetParameterValue(ADSREnvelope::kTimeMultiplier), c.value, 1e-5f) << c.position;
+    }
+    // The child's own ranges were widened to hold the scaled times.
+    const struct
+    {
+        std::uint32_t position;
+        float atOne;
+        float atZero;
+    } child[] = {{ADSR::kAttack, 200.0f, 0.0f},        {ADSR::kDecay, 200.0f, 0.001f},
+                 {ADSR::kRelease, 200.0f, 0.001f},     {ADSR::kSustain, 1.0f, 0.0f},
+                 {ADSR::kAttackCurve, 20.0f, -20.0f},  {dsp::DADSR::kDelayTime, 4.0f, 0.0f}};
+    for (const auto& c : child)
+    {
+        dsp::ModuleParam* param = envelope.Envelope().FindParam(c.position);
+        ASSERT_NE(param, nullptr);
+        EXPECT_NEAR(param->ValueOf(1.0f), c.atOne, 1e-3f) << c.position;
+        EXPECT_NEAR(param->ValueOf(0.0f), c.atZero, 1e-6f) << c.position;
+    }
+    EXPECT_EQ(ChildValue(envelope, ADSR::kAttackCurve), 0.0f);
+    EXPECT_EQ(ChildValue(envelope, ADSR::kDecayCurve), 0.0f);
+}
+
+TEST(ModulationEnvelope, ControlPassScalesAndFloorsTheTimes)
+{
+    struct Case
+    {
+        const char* what;
+        float attack, decay, release, naturalRelease, releaseMode, multiplier, delayPosition, minAttack;
+        float childAttack, childDecay, childRelease;
+    };
+    const Case cases[] = {
+        {"plain times", 0.5f, 1.0f, 2.0f, 3.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.5f, 1.0f, 2.0f},
+        {"times doubled", 0.5f, 1.0f, 2.0f, 3.0f, 0.0f, 2.0f, 0.0f, 0.0f, 1.0f, 2.0f, 4.0f},
+        {"natural release chosen", 0.5f, 1.0f, 2.0f, 3.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.5f, 1.0f, 3.0f},
+        {"release to 200 s", 0.0f, 0.001f, 20.0f, 3.0f, 0.0f, 10.0f, 0.0f, 0.0f, 0.0f, 0.01f, 200.0f},
+        {"natural release capped", 0.0f, 0.001f, 2.0f, 20.0f, 1.0f, 10.0f, 0.0f, 0.0f, 0.0f, 0.01f, 20.0f},
+        {"decay raised to 1 ms", 0.0f, 0.001f, 0.001f, 0.001f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.001f, 0.001f},
+        {"no delay, no floor", 0.0f, 0.1f, 0.1f, 0.1f, 0.0f, 1.0f, 0.0f, 0.005f, 0.0f, 0.1f, 0.1f},
+        {"delay floors the attack", 0.0f, 0.1f, 0.1f, 0.1f, 0.0f, 1.0f, 0.3f, 0.005f, 0.005f, 0.1f, 0.1f},
+        {"longer attack kept", 0.2f, 0.1f, 0.1f, 0.1f, 0.0f, 1.0f, 0.3f, 0.005f, 0.2f, 0.1f, 0.1f},
+    };
+    for (const Case& c : cases)
+    {
+        ADSREnvelope envelope("");
+        envelope.Prepare(kBlock, kRate);
+        envelope.SetParameterValue(ADSREnvelope::kAttack, c.attack);
+        envelope.SetParameterValue(ADSREnvelope::kDecay, c.decay);
+        envelope.SetParameterValue(ADSREnvelope::kRelease, c.release);
+        envelope.SetParameterValue(ADSREnvelope::kNaturalRelease, c.naturalRelease);
+        envelope.SetParameterValue(ADSREnvelope::kReleaseMode, c.releaseMode);
+        envelope.SetParameterValue(ADSREnvelope::kTimeMultiplier, c.multiplier);
+        envelope.SetParameter(ADSREnvelope::kDelayTime, c.delayPosition);
+        envelope.SetParameterValue(ADSREnvelope::kMinAttackWithDelay, c.minAttack);
+        Channels channels;
+        ASSERT_TRUE(envelope.ControlPass(channels.Context())) << c.what;
+        EXPECT_NEAR(ChildValue(envelope, ADSR::kAttack), c.childAttack, c.childAttack * 1e-4f + 1e-7f) << c.what;
+        EXPECT_NEAR(ChildValue(envelope, ADSR::kDecay), c.childDecay, c.childDecay * 1e-4f) << c.what;
+        EXPECT_NEAR(ChildValue(envelope, ADSR::kRelease), c.childRelease, c.childRelease * 1e-4f) << c.what;
+        // The delay reaches the child through the connection.
+        EXPECT_FLOAT_EQ(envelope.Envelope().GetParameter(dsp::DADSR::kDelayTime), c.delayPosition) << c.what;
+    }
+}
+
+TEST(ModulationEnvelope, InputsModulateTheSelectedTimesOnly)
+{
+    ADSREnvelope envelope("");
+    envelope.Prepare(kBlock, kRate);
+    envelope.SetParameter(ADSREnvelope::kRelease, 0.5f);
+    envelope.SetParameter(ADSREnvelope::kNaturalRelease, 0.25f);
+    envelope.SetParameter(ADSREnvelope::kAttack, 0.5f);
+    envelope.SetParameter(ADSREnvelope::kDelayTime, 0.5f);
+    envelope.SetParameterValue(ADSREnvelope::kMinAttackWithDelay, 0.01f);
+    const auto poly4 = [](float lo, float hi, float p) { return lo + (hi - lo) * std::pow(p, 4.0f); };
+
+    Channels channels;
+    channels.Modulate(ADSREnvelope::kReleaseInput, 0.25f);
+    envelope.ControlPass(channels.Context());
+    EXPECT_NEAR(ChildValue(envelope, ADSR::kRelease), poly4(0.001f, 20.0f, 0.75f), 1e-3f);
+    envelope.SetParameterValue(ADSREnvelope::kReleaseMode, 1.0f);
+    envelope.ControlPass(channels.Context());
+    EXPECT_NEAR(ChildValue(envelope, ADSR::kRelease), poly4(0.001f, 20.0f, 0.5f), 1e-3f);
+
+    // The attack input adds to the attack's position; the multiplier input
+    // to the multiplier's.
+    channels.Modulate(ADSREnvelope::kAttackInput, 0.25f);
+    channels.Modulate(ADSREnvelope::kTimeMultiplierInput, 0.5f);
+    envelope.ControlPass(channels.Context());
+    EXPECT_NEAR(ChildValue(envelope, ADSR::kAttack), poly4(0.0f, 20.0f, 0.75f) * 10.0f, 1e-2f);
+
+    // A short attack under the delay floor: the floor holds while the delay
+    // input keeps the delay, and drops when it takes it back to 0.
+    envelope.SetParameter(ADSREnvelope::kAttack, 0.0f);
+    Channels plain;
+    envelope.ControlPass(plain.Context());
+    EXPECT_FLOAT_EQ(ChildValue(envelope, ADSR::kAttack), 0.01f);
+    plain.Modulate(ADSREnvelope::kDelayInput, -0.5f);
+    envelope.ControlPass(plain.Context());
+    EXPECT_FLOAT_EQ(ChildValue(envelope, ADSR::kAttack), 0.0f);
+}
+
+TEST(ModulationEnvelope, SoftResetDropsTheAttackFloorUntilItIsSetAgain)
+{
+    ADSREnvelope envelope("");
+    envelope.Prepare(kBlock, kRate);
+    envelope.SetParameter(ADSREnvelope::kDelayTime, 0.5f);
+    envelope.SetParameterValue(ADSREnvelope::kMinAttackWithDelay, 0.005f);
+    Channels channels;
+    EXPECT_TRUE(dsp::RunModule(envelope, channels.Context()));
+    EXPECT_FLOAT_EQ(ChildValue(envelope, ADSR::kAttack), 0.005f);
+
+    envelope.Reset(false);
+    envelope.ControlPass(channels.Context());
+    EXPECT_FLOAT_EQ(ChildValue(envelope, ADSR::kAttack), 0.0f);
+    envelope.ClearChanged(false);
+    envelope.SetParameterValue(ADSREnvelope::kMinAttackWithDelay, 0.005f); // same value: no change
+    envelope.ControlPass(channels.Context());
+    EXPECT_FLOAT_EQ(ChildValue(envelope, ADSR::kAttack), 0.0f);
+    envelope.SetParameterValue(ADSREnvelope::kMinAttackWithDelay, 0.006f);
+    envelope.ControlPass(channels.Context());
+    EXPECT_FLOAT_EQ(ChildValue(envelope, ADSR::kAttack), 0.006f);
+
+    // A hard reset marks every own parameter changed: the floor is read again.
+    envelope.Reset(true);
+    envelope.ControlPass(channels.Context());
+    EXPECT_FLOAT_EQ(ChildValue(envelope, ADSR::kAttack), 0.006f);
+}
+
+/** Renders a gated envelope at audio rate: gate on at frame 0, off at `off`. */
+std::vector<float> RenderGated(ADSREnvelope& envelope, std::uint32_t frames, std::uint32_t off,
+                               std::vector<float>* states = nullptr, std::vector<float>* firsts = nullptr)
+{
+    Channels channels;
+    std::vector<float> out;
+    for (std::uint32_t start = 0; start < frames; start += kBlock)
+    {
+        if (start == 0)
+            envelope.SetParameter(ADSREnvelope::kGateIn, 1.0f);
+        if (start == off)
+            envelope.SetParameter(ADSREnvelope::kGateIn, 0.0f);
+        const bool second = firsts != nullptr;
+        EXPECT_TRUE(dsp::RunModule(envelope, channels.Context(second)));
+        out.insert(out.end(), channels.out0.Data(), channels.out0.Data() + kBlock);
+        if (states != nullptr)
+            states->push_back(envelope.GetParameter(ADSREnvelope::kOutState));
+        if (firsts != nullptr)
+            firsts->push_back(channels.out1.Data()[0]);
+    }
+    return out;
+}
+
+std::size_t FirstAtOrAbove(const std::vector<float>& x, float level)
+{
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (x[i] >= level)
+            return i;
+    return x.size();
+}
+
+std::size_t FirstAtOrBelowAfter(const std::vector<float>& x, float level, std::size_t from)
+{
+    for (std::size_t i = from; i < x.size(); ++i)
+        if (x[i] <= level)
+            return i;
+    return x.size();
+}
+
+TEST(ModulationEnvelope, RenderedStagesFollowTheScaledTimes)
+{
+    // Attack 50 ms, decay to 0.5 in 100 ms, release 100 ms; the multiplier
+    // doubles them all.
+    for (const float multiplier : {1.0f, 2.0f})
+    {
+        ADSREnvelope envelope("");
+        envelope.Prepare(kBlock, kRate);
+        // Audio rate, as the amplitude envelopes run (the child's own
+        // default is control rate).
+        envelope.SetParameter(ADSREnvelope::kCtrlRate, 0.0f);
+        envelope.SetParameterValue(ADSREnvelope::kAttack, 0.05f);
+        envelope.SetParameterValue(ADSREnvelope::kDecay, 0.1f);
+        envelope.SetParameterValue(ADSREnvelope::kRelease, 0.1f);
+        envelope.SetParameterValue(ADSREnvelope::kTimeMultiplier, multiplier);
+        envelope.Envelope().SetParameterValue(ADSR::kSustain, 0.5f);
+        envelope.Envelope().SetParameterValue(ADSR::kReleaseCurve, 0.0f);
+        const std::uint32_t off = 19200; // 0.4 s
+        std::vector<float> states;
+        std::vector<float> firsts;
+        const std::vector<float> out = RenderGated(envelope, 38400, off, &states, &firsts);
+
+        const double peakAt = FirstAtOrAbove(out, 0.99f) / kRate;
+        EXPECT_NEAR(peakAt, 0.05 * multiplier, 0.004) << multiplier;
+        EXPECT_NEAR(out[off - 1], 0.5, 0.02) << multiplier;
+        const double releasedAt = (FirstAtOrBelowAfter(out, 0.01f, off) - off) / kRate;
+        EXPECT_GT(releasedAt, 0.03 * multiplier) << multiplier;
+        EXPECT_LT(releasedAt, 0.11 * multiplier) << multiplier;
+
+        // The stage is published while the envelope runs and is 0 at the end.
+        EXPECT_GT(states[10], 0.0f);
+        EXPECT_EQ(states.back(), 0.0f);
+        EXPECT_LT(envelope.GetParameter(ADSREnvelope::kGateIn), 0.5f);
+        // Output 1 receives the first value of each block.
+        for (std::size_t b = 0; b < firsts.size(); ++b)
+            ASSERT_EQ(firsts[b], out[b * kBlock]) << b;
+    }
+}
+
+TEST(ModulationEnvelope, ControlRateAndMissingSecondOutput)
+{
+    ADSREnvelope envelope("");
+    envelope.Prepare(kBlock, kRate);
+    envelope.SetParameter(ADSREnvelope::kCtrlRate, 1.0f);
+    EXPECT_EQ(envelope.Envelope().GetParameter(ADSR::kControlRate), 1.0f);
+    envelope.SetParameterValue(ADSREnvelope::kAttack, 0.01f);
+    envelope.Envelope().SetParameterValue(ADSR::kSustain, 1.0f);
+    const std::vector<float> out = RenderGated(envelope, 4800, UINT32_MAX);
+    // One value per block, at the block's start; the envelope still rises.
+    EXPECT_GT(out[40 * kBlock], 0.5f);
+    EXPECT_EQ(out[40 * kBlock + 1], 0.0f);
+    EXPECT_TRUE(harness::AllFinite(out));
+}
+} // namespace

@@ -1,0 +1,414 @@
+// The plate reverberator: its lengths and taps at the reference rate, the
+// decay time's rise with Decay, a lossless freeze, size glides and limits,
+// and the denormal guard that keeps long tails cheap.
+
+#include "effects/DattorroCore.h"
+#include "effects/Chorus.h"
+#include "effects/Delay.h"
+#include "effects/Flanger.h"
+#include "effects/FlangerBelLite.h"
+#include "effects/Juno6Chorus.h"
+#include "effects/OctaverDelay.h"
+#include "effects/Phaser.h"
+#include "effects/PhaserFilter.h"
+#include "effects/Reverb.h"
+#include "effects/SpaceEchoLite.h"
+#include "effects/StereoPan.h"
+#include "effects/SuperUnison.h"
+
+#include "AllocationCounting.h"
+
+#include "EffectTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace Quilvane::dsp;
+using namespace effecttest;
+using harness::Position;
+using harness::Value;
+
+namespace
+{
+/** Renders the core at a rate with an impulse (or silence) at sample 0. */
+harness::Rendered RenderCore(DattorroCore& core, const std::vector<harness::Param>& params, std::size_t frames,
+                             float rate, bool impulse,
+                             std::function<void(Module&, std::uint32_t)> beforeBlock = nullptr)
+{
+    for (const harness::Param& p : params)
+        ApplyPlain(core, p);
+    harness::RenderSpec spec;
+    spec.frames = std::uint32_t(frames);
+    spec.sampleRate = rate;
+    spec.blockSize = 64;
+    std::vector<float> input(frames, 0.0f);
+    if (impulse)
+        input[0] = 1.0f;
+    spec.inputs = {{input, false}};
+    spec.beforeBlock = std::move(beforeBlock);
+    return harness::Render(core, {}, spec);
+}
+
+/** Seconds for the energy envelope (50 ms windows, both channels) to fall
+    30 dB below its largest value, doubled: an RT60 estimate. */
+double Rt60(const harness::Rendered& out, float rate)
+{
+    const std::size_t window = std::size_t(0.05 * rate);
+    std::vector<double> levels;
+    for (std::size_t from = 0; from + window <= out[0].size(); from += window)
+        levels.push_back(harness::Rms(out[0], from, window) + harness::Rms(out[1], from, window));
+    std::size_t loudest = 0;
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        if (levels[i] > levels[loudest])
+            loudest = i;
+    for (std::size_t i = loudest; i < levels.size(); ++i)
+        if (20.0 * std::log10(levels[i] / levels[loudest]) < -30.0)
+            return 2.0 * double(i - loudest) * 0.05;
+    return 2.0 * double(levels.size() - loudest) * 0.05; // longer than the render
+}
+} // namespace
+
+TEST(DattorroCore, LengthsAndTapsAtTheReferenceRateAreOneBelowTheirBases)
+{
+    // The scale 29761 x 3.360102e-5 is 0.99999994 in single precision, so
+    // truncation lands every length one sample below its base.
+    const std::pair<DattorroCore::Line, std::int32_t> lengths[] = {
+        {DattorroCore::kA1, 141},  {DattorroCore::kA2, 406},  {DattorroCore::kA3, 378},  {DattorroCore::kA4, 276},
+        {DattorroCore::kA5, 907},  {DattorroCore::kA6, 2655}, {DattorroCore::kA7, 671},  {DattorroCore::kA8, 1799},
+        {DattorroCore::kD1, 4216}, {DattorroCore::kD2, 3162}, {DattorroCore::kD3, 4452}, {DattorroCore::kD4, 3719},
+    };
+    const std::int32_t taps[] = {265, 2973, 1912, 1995, 1989, 186, 1065, 352, 3626, 1227, 2672, 2110, 334, 120};
+    for (float rate : {29761.0f, 8000.0f, 0.0f})
+    {
+        SCOPED_TRACE(rate);
+        DattorroCore core;
+        core.Prepare(64, rate);
+        EXPECT_FLOAT_EQ(core.GetEffectiveRate(), 29761.0f);
+        for (const auto& [line, length] : lengths)
+            EXPECT_EQ(core.GetLength(line), length) << line;
+        for (std::uint32_t i = 0; i < DattorroCore::kTapCount; ++i)
+            EXPECT_EQ(core.GetTap(i), taps[i]) << i;
+        // The rings hold the largest size (1.9), the modulated ones more.
+        EXPECT_EQ(core.GetCapacity(DattorroCore::kD1), std::int32_t(4216 * 1.9f) + 5);
+        EXPECT_GE(core.GetCapacity(DattorroCore::kA5), std::int32_t(907 * 1.9f * 1.9f) + 5 + 2 * 29);
+        EXPECT_EQ(core.GetCapacity(DattorroCore::kP), std::int32_t(0.2f * 29761.0f) + 5);
+    }
+    // At 48 kHz the lengths scale with the rate.
+    DattorroCore core;
+    core.Prepare(64, 48000.0f);
+    EXPECT_EQ(core.GetLength(DattorroCore::kD1), std::int32_t(4217.0f * 48000.0f * 3.360102e-5f));
+}
+
+TEST(DattorroCore, DecayTimeRisesWithDecay)
+{
+    const float rate = 48000.0f;
+    std::vector<double> times;
+    for (float decay : {0.3f, 0.6f, 0.85f})
+    {
+        DattorroCore core;
+        const auto out = RenderCore(core, {Value(DattorroCore::kDecay, decay)}, std::size_t(6 * rate), rate, true);
+        ASSERT_TRUE(harness::AllFinite(out[0]));
+        times.push_back(Rt60(out, rate));
+    }
+    EXPECT_LT(times[0], times[1]);
+    EXPECT_LT(times[1], times[2]);
+    EXPECT_GT(times[2], 2.0 * times[0]);
+    // A short decay is still a reverb tail, not a single echo.
+    EXPECT_GT(times[0], 0.2);
+}
+
+TEST(DattorroCore, FreezeHoldsTheEnergyOfTheTank)
+{
+    const float rate = 48000.0f;
+    const std::size_t frames = std::size_t(3.5 * rate);
+    const std::uint32_t freezeAt = std::uint32_t(0.5 * rate) / 64 * 64;
+    std::vector<double> held;
+    for (bool freeze : {true, false})
+    {
+        DattorroCore core;
+        const auto out = RenderCore(core, {Value(DattorroCore::kDecay, 0.8f)}, frames, rate, true,
+                                    [&](Module& m, std::uint32_t start) {
+                                        if (freeze && start == freezeAt)
+                                            m.SetParameter(DattorroCore::kFreeze, 1.0f);
+                                    });
+        EXPECT_EQ(core.IsFrozen(), freeze);
+        const double early = harness::Rms(out[0], std::size_t(1.0 * rate), std::size_t(0.5 * rate));
+        const double late = harness::Rms(out[0], std::size_t(3.0 * rate), std::size_t(0.5 * rate));
+        held.push_back(20.0 * std::log10(late / early));
+        if (freeze)
+        {
+            const std::string path = harness::ScratchFolder() + "/plate_freeze.wav";
+            ASSERT_TRUE(harness::WriteWav(path, out));
+            if (harness::HaveTool("sox"))
+            {
+                const std::string stat = harness::CommandOutput("sox '" + path + "' -n trim 3 0.5 stat");
+                EXPECT_NE(stat.find("RMS     amplitude"), std::string::npos) << stat;
+                EXPECT_EQ(stat.find("RMS     amplitude:     0.000000"), std::string::npos) << stat;
+            }
+        }
+    }
+    EXPECT_NEAR(held[0], 0.0, 1.0); // frozen: no decay over 2 s
+    EXPECT_LT(held[1], -8.0);       // not frozen: the tail dies away
+}
+
+TEST(DattorroCore, SilenceInSilenceOutAndInterpTypeChangesNothing)
+{
+    DattorroCore quiet;
+    const auto silent = RenderCore(quiet, {}, 9600, 48000.0f, false);
+    EXPECT_EQ(harness::Peak(silent[0]), 0.0);
+    EXPECT_EQ(harness::Peak(silent[1]), 0.0);
+
+    std::vector<std::vector<float>> outs;
+    for (float step : {0.0f, 4.0f})
+    {
+        DattorroCore core;
+        outs.push_back(RenderCore(core, {Value(DattorroCore::kInterpType, step)}, 9600, 48000.0f, true)[0]);
+    }
+    EXPECT_GT(harness::Peak(outs[0]), 0.01);
+    EXPECT_EQ(outs[0], outs[1]);
+}
+
+TEST(DattorroCore, SizeOffsetInputIsClampedToTheSizeRange)
+{
+    for (float offset : {10.0f, -10.0f, 2.0f})
+    {
+        DattorroCore core;
+        ApplyPlain(core, Value(DattorroCore::kSmoothTimeDelay, 0.001f));
+        harness::RenderSpec spec;
+        spec.frames = 4800;
+        spec.sampleRate = 48000.0f;
+        spec.inputs = {{std::vector<float>(4800, 0.0f), false}, {}, {}, {}, {}, {{offset}, true}};
+        harness::Render(core, {}, spec);
+        const float expected = std::clamp(1.0f + 0.1f * offset, 0.1f, 1.9f);
+        EXPECT_NEAR(core.GetSize(), expected, 1e-5) << offset;
+        EXPECT_EQ(core.GetLength(DattorroCore::kD1),
+                  std::int32_t(4217.0f * (48000.0f * 3.360102e-5f) * core.GetSize()))
+            << offset;
+    }
+}
+
+TEST(DattorroCore, SizeGlidesWithoutJumps)
+{
+    DattorroCore core;
+    const float rate = 48000.0f;
+    const auto noise = Noise(std::size_t(rate), 4);
+    harness::RenderSpec spec;
+    spec.frames = std::uint32_t(rate);
+    spec.sampleRate = rate;
+    spec.inputs = {{noise, false}};
+    std::vector<float> sizes;
+    spec.beforeBlock = [&](Module& m, std::uint32_t start) {
+        if (start == 9600)
+            static_cast<DattorroCore&>(m).SetParameterValue(DattorroCore::kSize, 1.5f);
+        sizes.push_back(static_cast<DattorroCore&>(m).GetSize());
+    };
+    ApplyPlain(core, Value(DattorroCore::kSmoothTimeDelay, 0.1f));
+    const auto out = harness::Render(core, {}, spec);
+    ASSERT_TRUE(harness::AllFinite(out[0]));
+    // The size moves over many blocks and lands on its target.
+    std::size_t moving = 0;
+    for (std::size_t b = 1; b < sizes.size(); ++b)
+    {
+        EXPECT_GE(sizes[b], sizes[b - 1]);
+        EXPECT_LT(sizes[b] - sizes[b - 1], 0.1f);
+        moving += sizes[b] != sizes[b - 1] ? 1 : 0;
+    }
+    EXPECT_GT(moving, 20u);
+    EXPECT_FLOAT_EQ(core.GetSize(), 1.5f);
+    // No sample-to-sample jump larger than the steady output's own.
+    double steadyStep = 0.0;
+    for (std::size_t i = 4800; i < 9600; ++i)
+        steadyStep = std::max(steadyStep, double(std::fabs(out[0][i] - out[0][i - 1])));
+    double glideStep = 0.0;
+    for (std::size_t i = 9600; i < 24000; ++i)
+        glideStep = std::max(glideStep, double(std::fabs(out[0][i] - out[0][i - 1])));
+    EXPECT_LT(glideStep, 2.0 * steadyStep);
+}
+
+TEST(FlushDenormals, SetsFlushToZeroForItsScopeOnly)
+{
+    volatile float tiny = 1e-30f;
+    volatile float scale = 1e-10f;
+    {
+        const fx::ScopedFlushDenormals guard;
+        const float product = tiny * scale;
+        EXPECT_EQ(product, 0.0f);
+    }
+    const float product = tiny * scale;
+    EXPECT_GT(product, 0.0f);
+}
+
+// ------------------------------------------------------------------ reverb
+
+TEST(Reverb, ExposesTheCoreWithoutInterpTypeThenItsOwnControls)
+{
+    Reverb reverb;
+    EXPECT_EQ(reverb.GetNumParameters(), 18u);
+    const std::pair<std::uint32_t, const char*> names[] = {{DattorroCore::kPredelay, "Reverb_Predelay"},
+                                                           {DattorroCore::kFreeze, "Reverb_Freeze"},
+                                                           {Reverb::kLPBandWith, "Reverb_LPBandWith"},
+                                                           {Reverb::kMSMix, "Reverb_MSMix"}};
+    for (const auto& [index, expected] : names)
+    {
+        std::string name;
+        reverb.GetParameterName(index, name);
+        EXPECT_EQ(name, expected);
+    }
+    EXPECT_NEAR(reverb.GetParameterValue(Reverb::kLPBandWith), 19940.0, 15.0);
+    EXPECT_NEAR(reverb.GetParameterValue(Reverb::kHPBandWith), 30.07, 0.05);
+    EXPECT_FLOAT_EQ(reverb.GetParameterValue(Reverb::kWet), 0.5f);
+    EXPECT_FLOAT_EQ(reverb.GetParameterValue(Reverb::kMSMix), 0.5f);
+}
+
+TEST(Reverb, EqualPowerMixOfDryAndScaledReverb)
+{
+    // Tones well inside the input band-limiter's pass band.
+    const std::size_t frames = 24000;
+    const auto left = Sine(frames, 1000.0);
+    const auto right = Sine(frames, 1500.0);
+    struct Case
+    {
+        float wet;
+        double dryGain;
+    };
+    const Case cases[] = {{0.0f, 1.0}, {0.5f, std::sqrt(0.5)}, {1.0f, 0.0}};
+    std::vector<std::vector<float>> wetOnly;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.wet);
+        Reverb reverb;
+        const auto out = RenderStereo(reverb, {Value(Reverb::kWet, c.wet)}, left, right);
+        // The earliest tank tap is over 100 samples away: the first samples
+        // are the dry part alone, unfiltered.
+        for (std::size_t i = 0; i < 100; ++i)
+        {
+            ASSERT_NEAR(out[0][i], c.dryGain * left[i], 1e-5) << i;
+            ASSERT_NEAR(out[1][i], c.dryGain * right[i], 1e-5) << i;
+        }
+        if (c.wet == 0.0f)
+        {
+            EXPECT_LT(MaxDifference(out[0], left), 1e-6);
+        }
+        else
+        {
+            EXPECT_GT(harness::Rms(out[0], 12000), 0.01);
+        }
+        if (c.wet == 1.0f)
+            wetOnly = out.channels;
+    }
+    // The reverb part is the core's output scaled by 0.26801017.
+    DattorroCore core;
+    std::vector<float> mono(frames);
+    for (std::size_t i = 0; i < frames; ++i)
+        mono[i] = (left[i] + right[i]) * 0.5f;
+    const auto coreOut = RenderStereo(core, {}, mono, {});
+    const double ratio = harness::Rms(wetOnly[0], 12000) / harness::Rms(coreOut[0], 12000);
+    EXPECT_NEAR(ratio, 0.26801017, 0.02);
+}
+
+TEST(Reverb, WidthAndOutputGain)
+{
+    const std::size_t frames = 12000;
+    const auto left = Noise(frames, 31);
+    const auto right = Noise(frames, 32);
+    {
+        Reverb mono;
+        const auto out =
+            RenderStereo(mono, {Value(Reverb::kWet, 1.0f), Value(Reverb::kMSMix, 0.0f)}, left, right);
+        EXPECT_GT(harness::Rms(out[0], 6000), 0.005);
+        EXPECT_LT(MaxDifference(out[0], out[1]), 1e-6);
+    }
+    {
+        Reverb loud;
+        const auto out =
+            RenderStereo(loud, {Value(Reverb::kWet, 0.0f), Value(Reverb::kOutputGain, 20.0f)}, left, right);
+        EXPECT_FLOAT_EQ(loud.GetLinearGain(), 10.0f);
+        for (std::size_t i = 0; i < frames; i += 97)
+            ASSERT_NEAR(out[0][i], 10.0f * left[i], 1e-4) << i;
+    }
+}
+
+// ------------------------------------------------- audio-thread discipline
+
+namespace
+{
+/** Input channels (audio on 0 and 1, live modulation on the others) and
+    output channels of 64 frames, each with its leading marker float. */
+class LiveRig
+{
+public:
+    LiveRig(std::uint32_t inputs, std::uint32_t outputs)
+        : mStorage(std::size_t(inputs + outputs) * 68, 0.0f), mTable(inputs + outputs, nullptr)
+    {
+        for (std::uint32_t c = 0; c < inputs + outputs; ++c)
+            mTable[c] = mStorage.data() + std::size_t(c) * 68 + 4;
+        const auto noise = Noise(64, 9);
+        for (std::uint32_t c = 0; c < inputs; ++c)
+        {
+            mTable[c][-1] = c < 2 ? 0.0f : kLiveMarker;
+            for (std::uint32_t i = 0; i < 64; ++i)
+                mTable[c][i] = c < 2 ? noise[i] : 0.05f;
+        }
+        context.inputs = mTable.data();
+        context.inputCount = inputs;
+        context.outputs = mTable.data() + inputs;
+        context.outputCount = outputs;
+        context.frameCount = 64;
+    }
+
+    ProcessContext context;
+
+private:
+    AlignedFloatVector mStorage;
+    std::vector<float*> mTable;
+};
+
+/** Allocations made by 40 blocks of a prepared module (after a warm-up). */
+int AllocationsWhileRunning(Module& module)
+{
+    module.Prepare(64, 48000.0f);
+    LiveRig rig(module.numInputs, module.numOutputs);
+    RunModule(module, rig.context);
+    return CountAllocations([&] {
+        for (int b = 0; b < 40; ++b)
+            RunModule(module, rig.context);
+    });
+}
+} // namespace
+
+TEST(EffectsAudioThread, NoEffectAllocatesWhileRunningWithLiveModulation)
+{
+    Delay delay("Delay");
+    Chorus chorus("Chorus");
+    chorus.SetParameterValue(Chorus::kVoices, 3.0f);
+    chorus.SetParameterValue(Chorus::kStereoMode, 1.0f);
+    Flanger flanger;
+    FlangerBelLite bel;
+    Phaser phaser;
+    phaser.SetParameterValue(Phaser::kLFOAmount, 0.5f);
+    PhaserFilter phaserFilter;
+    StereoPan pan;
+    pan.SetParameter(StereoPan::kLoMono, 1.0f);
+    SpaceEchoLite tape("SpaceEchoLite");
+    OctaverDelay octaver("OctaverDelay");
+    octaver.SetParameterValue(OctaverDelay::kMode, 1.0f);
+    Juno6Chorus juno(true, 512);
+    SuperUnison unison("SuperUnison");
+    DattorroCore core;
+    Reverb reverb;
+    // The counter itself sees an allocation.
+    ASSERT_EQ(CountAllocations([] {
+                  int* volatile block = new int(1);
+                  delete block;
+              }),
+              1);
+    Module* modules[] = {&delay, &chorus, &flanger, &bel,   &phaser, &phaserFilter, &pan,
+                         &tape,  &octaver, &juno,  &unison, &core,  &reverb};
+    for (Module* module : modules)
+    {
+        EXPECT_EQ(AllocationsWhileRunning(*module), 0) << module->name;
+    }
+}

@@ -1,0 +1,449 @@
+// The wavetable loader: the built-in table, reading frames from sound files,
+// the hand-over protocol with its owner (load off the owner's thread, swap
+// without blocking, free on the worker), and what happens with bad paths.
+
+#include "ModuleHarness.h"
+#include "ThreadCounting.h"
+#include "VornakHost.h"
+
+#include "synth/WavetableLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+// Allocation failures on demand: while armed, every allocation of at least
+// the armed size throws std::bad_alloc, as an exhausted memory would. The
+// replacement functions pair posix_memalign with free.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace
+{
+std::atomic<std::size_t> gFailAllocationsFrom{0};
+
+void* Block(std::size_t size, std::size_t alignment)
+{
+    const std::size_t limit = gFailAllocationsFrom.load(std::memory_order_relaxed);
+    if (limit != 0 && size >= limit)
+        throw std::bad_alloc();
+    void* block = nullptr;
+    if (::posix_memalign(&block, std::max(alignment, sizeof(void*)), size == 0 ? 1 : size) == 0)
+        return block;
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    return Block(size, alignof(std::max_align_t));
+}
+void* operator new[](std::size_t size)
+{
+    return Block(size, alignof(std::max_align_t));
+}
+void* operator new(std::size_t size, std::align_val_t alignment)
+{
+    return Block(size, static_cast<std::size_t>(alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment)
+{
+    return Block(size, static_cast<std::size_t>(alignment));
+}
+void operator delete(void* block) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void* block) noexcept
+{
+    std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void* block, std::size_t) noexcept
+{
+    std::free(block);
+}
+void operator delete(void* block, std::align_val_t) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void* block, std::align_val_t) noexcept
+{
+    std::free(block);
+}
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept
+{
+    std::free(block);
+}
+
+namespace
+{
+using Quilvane::ChromalyShared::WavetableLoader;
+using Quilvane::dsp::MipMapFrame;
+
+constexpr std::uint32_t kN = Quilvane::dsp::kWavetableFrameSize;
+constexpr double kPi = 3.14159265358979323846;
+
+std::string Scratch(const std::string& name)
+{
+    return harness::ScratchFolder() + "/" + name;
+}
+
+/** A signal whose sample i is (i mod 2048) / 2048 + frame index, so that
+    each frame's content shows where it came from. */
+std::vector<float> NumberedFrames(std::size_t samples, float scale = 1.0f)
+{
+    std::vector<float> x(samples);
+    for (std::size_t i = 0; i < samples; ++i)
+        x[i] = scale * (float(i % kN) / float(kN) + float(i / kN));
+    return x;
+}
+
+/** Writes a float WAV file of the given channels. */
+std::string WriteTable(const std::string& name, const std::vector<std::vector<float>>& channels)
+{
+    const std::string path = Scratch(name);
+    EXPECT_TRUE(harness::WriteWav(path, channels, 48000.0f));
+    return path;
+}
+
+/** The processor's side of the hand-over, as its command step does it. */
+struct Owner
+{
+    explicit Owner(WavetableLoader& l) : loader(l) {}
+
+    /** Asks for a path; only while the loader is idle. */
+    bool Request(const std::string& path)
+    {
+        if (loader.mLoadRequest.load() != 0)
+            return false;
+        loader.mPath.assign(path.begin(), path.end());
+        loader.mLoadRequest.exchange(1);
+        pending = true;
+        return true;
+    }
+
+    /** One command step: takes a finished table by exchanging vectors. */
+    void Step()
+    {
+        if (!pending || loader.mLoadRequest.load() != 0)
+            return;
+        pending = false;
+        if (loader.mLoadSucceeded.load() == 0)
+        {
+            ++failures;
+            return;
+        }
+        std::swap(loader.mMipMaps, active);
+        loader.mDiscardRequested.exchange(loader.mMipMaps.empty() ? 0 : 1);
+        ++installs;
+    }
+
+    /** Steps until the pending load has been answered (or 10 s passed). */
+    bool Finish()
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (pending && std::chrono::steady_clock::now() < end)
+        {
+            Step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return !pending;
+    }
+
+    WavetableLoader& loader;
+    std::vector<MipMapFrame> active;
+    bool pending = false;
+    int installs = 0;
+    int failures = 0;
+};
+
+bool WaitFor(const std::function<bool()>& condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+TEST(WavetableLoader, EmptyPathGivesTheFourBuiltInFrames)
+{
+    WavetableLoader loader;
+    ASSERT_TRUE(loader.Load());
+    ASSERT_EQ(4u, loader.mMipMaps.size());
+    const float* sine = loader.mMipMaps[0].Level(0);
+    const float* triangle = loader.mMipMaps[1].Level(0);
+    const float* ramp = loader.mMipMaps[2].Level(0);
+    const float* square = loader.mMipMaps[3].Level(0);
+    for (std::uint32_t i = 0; i < kN; i += 17)
+    {
+        ASSERT_NEAR(std::sin(2.0 * kPi * i / kN), sine[i], 1e-6) << i;
+        ASSERT_NEAR(1.0 - (2.0 * (i / 2) + 1.0) / 1024.0, ramp[i], 1e-6) << i;
+    }
+    const std::pair<std::uint32_t, float> triangleValues[] = {{0, 0.0f}, {512, 1.0f}, {1024, 0.0f}, {1536, -1.0f}};
+    for (const auto& [i, v] : triangleValues)
+        EXPECT_NEAR(v, triangle[i], 0.004f) << i;
+    // From +0.999 down to -0.999 (exactly ±(1 - 1/1024)).
+    EXPECT_FLOAT_EQ(1.0f - 1.0f / 1024.0f, ramp[0]);
+    EXPECT_FLOAT_EQ(-1.0f + 1.0f / 1024.0f, ramp[2047]);
+    EXPECT_EQ(1.0f, square[0]);
+    EXPECT_EQ(1.0f, square[1023]);
+    EXPECT_EQ(0.0f, square[1024]);
+    EXPECT_EQ(-1.0f, square[1025]);
+    // The band-limited levels are filled too: level 8 of the square is a
+    // smooth wave of about the square's fundamental amplitude (4 / pi).
+    float peak = 0.0f;
+    for (std::uint32_t i = 0; i < kN; ++i)
+        peak = std::max(peak, std::fabs(loader.mMipMaps[3].Level(8)[i]));
+    EXPECT_GT(peak, 1.0f);
+    EXPECT_LT(peak, 1.35f);
+}
+
+TEST(WavetableLoader, FilesGiveTheirWholeFramesOfTheFirstChannel)
+{
+    struct Case
+    {
+        const char* name;
+        std::size_t samples;
+        std::uint32_t channels;
+        std::uint32_t expectedFrames;
+    };
+    const Case cases[] = {
+        {"mono-3-frames-and-a-bit.wav", 3 * kN + 100, 1, 3},
+        {"mono-300-frames.wav", 300 * std::size_t(kN), 1, 256},
+        {"mono-5-frames.wav", 5 * kN, 1, 5},
+        {"stereo-2-frames.wav", 2 * kN, 2, 2},
+        {"three-channels-7-frames.wav", 7 * kN, 3, 7},
+        {"mono-1-frame.wav", kN, 1, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<float>> channels = {NumberedFrames(c.samples, 0.001f)};
+        for (std::uint32_t k = 1; k < c.channels; ++k)
+            channels.push_back(std::vector<float>(c.samples, -0.5f));
+        const std::string path = WriteTable(c.name, channels);
+
+        WavetableLoader loader;
+        loader.mPath.assign(path.begin(), path.end());
+        std::vector<float> samples;
+        std::uint32_t frames = 0;
+        ASSERT_TRUE(loader.ReadWavetableFile(samples, frames));
+        EXPECT_EQ(c.expectedFrames, frames);
+        ASSERT_EQ(std::size_t(frames) * kN, samples.size());
+
+        ASSERT_TRUE(loader.Load());
+        ASSERT_EQ(c.expectedFrames, loader.mMipMaps.size());
+        // Every frame went through its own chunk (with 4 frames one each, with
+        // 5 frames two, two and one): each record holds its own frame.
+        for (std::uint32_t f = 0; f < frames; ++f)
+        {
+            const float* level0 = loader.mMipMaps[f].Level(0);
+            ASSERT_NEAR(0.001f * (f + 0.5f), level0[kN / 2], 1e-6f) << "frame " << f;
+            ASSERT_NEAR(0.001f * (f + 0.5f), loader.mMipMaps[f].Level(8)[kN / 2], 0.001f) << "frame " << f;
+        }
+    }
+}
+
+TEST(WavetableLoader, PathsThatAreNotRegularSoundFilesAreRefused)
+{
+    const std::string folder = Scratch("a-folder.wav");
+    ::mkdir(folder.c_str(), 0700);
+    const std::string fifo = Scratch("a-fifo.wav");
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    const std::string text = Scratch("not-sound.wav");
+    {
+        std::FILE* f = std::fopen(text.c_str(), "w");
+        ASSERT_NE(nullptr, f);
+        std::fputs("this is not a sound file\n", f);
+        std::fclose(f);
+    }
+    const std::string shortFile = WriteTable("only-1000-samples.wav", {std::vector<float>(1000, 0.25f)});
+
+    for (const std::string& path : {folder, fifo, text, shortFile, Scratch("missing.wav")})
+    {
+        SCOPED_TRACE(path);
+        WavetableLoader loader;
+        loader.mPath.assign(path.begin(), path.end());
+        std::vector<float> samples;
+        std::uint32_t frames = 0;
+        // A FIFO would block a reader forever: it must be refused, not opened.
+        EXPECT_FALSE(loader.ReadWavetableFile(samples, frames));
+        EXPECT_FALSE(loader.Load());
+    }
+    ::unlink(fifo.c_str());
+}
+
+TEST(WavetableLoader, LoadsOnItsWorkerAndTheOwnerSwapsWithoutBlocking)
+{
+    const std::string path = WriteTable("sixty-four-frames.wav", {NumberedFrames(64 * std::size_t(kN), 0.01f)});
+    WavetableLoader loader;
+    ASSERT_TRUE(WaitFor([] { return threads::CountNamed("WavetableLoader") >= 1; }));
+
+    Owner owner(loader);
+    ASSERT_TRUE(owner.Request(path));
+    // The request returns at once; the owner's steps never wait for the load.
+    const auto before = std::chrono::steady_clock::now();
+    owner.Step();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(50));
+    EXPECT_TRUE(owner.pending) << "the step returned before the sixty-four frames were computed";
+    EXPECT_FALSE(owner.Request(path)) << "a second request must wait for the first";
+
+    ASSERT_TRUE(owner.Finish());
+    EXPECT_EQ(1, owner.installs);
+    ASSERT_EQ(64u, owner.active.size());
+    EXPECT_NEAR(0.01f * 10.5f, owner.active[10].Level(0)[kN / 2], 1e-5f);
+
+    // The next load: the owner gives the old table back and the worker frees it.
+    ASSERT_TRUE(owner.Request(""));
+    ASSERT_TRUE(owner.Finish());
+    ASSERT_EQ(4u, owner.active.size());
+    ASSERT_TRUE(WaitFor([&] { return loader.mDiscardRequested.load() == 0; }));
+    EXPECT_TRUE(loader.mMipMaps.empty());
+    EXPECT_EQ(0u, loader.mMipMaps.capacity());
+}
+
+TEST(WavetableLoader, BadFilesKeepThePreviousTableAndLaterLoadsStillRun)
+{
+    const std::string good = WriteTable("good-two-frames.wav", {NumberedFrames(2 * std::size_t(kN), 0.1f)});
+    const std::string bad = Scratch("bad-table.wav");
+    {
+        std::FILE* f = std::fopen(bad.c_str(), "w");
+        ASSERT_NE(nullptr, f);
+        std::fputs("RIFF but nothing after it", f);
+        std::fclose(f);
+    }
+    const std::string fifo = Scratch("loader-fifo.wav");
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+
+    WavetableLoader loader;
+    Owner owner(loader);
+    ASSERT_TRUE(owner.Request(good));
+    ASSERT_TRUE(owner.Finish());
+    ASSERT_EQ(2u, owner.active.size());
+    const MipMapFrame* installed = owner.active.data();
+
+    for (const std::string& path : {bad, fifo, Scratch("a-folder-for-the-loader"), good + ".missing"})
+    {
+        SCOPED_TRACE(path);
+        ::mkdir(Scratch("a-folder-for-the-loader").c_str(), 0700);
+        ASSERT_TRUE(owner.Request(path));
+        ASSERT_TRUE(owner.Finish()) << "the worker must answer, not hang";
+        EXPECT_EQ(installed, owner.active.data()) << "the previous table stays in place";
+        EXPECT_NEAR(0.1f * 1.5f, owner.active[1].Level(0)[kN / 2], 1e-5f);
+    }
+    EXPECT_EQ(4, owner.failures);
+
+    ASSERT_TRUE(owner.Request(""));
+    ASSERT_TRUE(owner.Finish());
+    EXPECT_EQ(4u, owner.active.size());
+    ASSERT_TRUE(owner.Request(good));
+    ASSERT_TRUE(owner.Finish());
+    EXPECT_EQ(2u, owner.active.size());
+    EXPECT_EQ(3, owner.installs);
+    ::unlink(fifo.c_str());
+}
+
+TEST(WavetableLoader, ALoadWhileADiscardIsPendingReusesTheRecords)
+{
+    WavetableLoader loader;
+    ASSERT_TRUE(loader.Load());
+    ASSERT_EQ(4u, loader.mMipMaps.size());
+    const MipMapFrame* records = loader.mMipMaps.data();
+    // Both flags at once, as after an exchange that gave back a table and
+    // asked for the next: the load clears the discard and reuses the records.
+    loader.mPath.clear();
+    loader.mDiscardRequested.exchange(1);
+    loader.mLoadRequest.exchange(1);
+    ASSERT_TRUE(WaitFor([&] { return loader.mLoadRequest.load() == 0; }));
+    EXPECT_EQ(0u, loader.mDiscardRequested.load());
+    EXPECT_EQ(1u, loader.mLoadSucceeded.load());
+    ASSERT_EQ(4u, loader.mMipMaps.size());
+    EXPECT_EQ(records, loader.mMipMaps.data());
+}
+
+TEST(WavetableLoader, DestroyingDuringALoadWaitsForIt)
+{
+    const std::string path = WriteTable("big-table.wav", {NumberedFrames(256 * std::size_t(kN), 0.001f)});
+    for (int round = 0; round < 2; ++round)
+    {
+        auto loader = std::make_unique<WavetableLoader>();
+        Owner owner(*loader);
+        ASSERT_TRUE(owner.Request(path));
+        std::this_thread::sleep_for(std::chrono::milliseconds(15 + 25 * round));
+        loader.reset();
+    }
+    EXPECT_TRUE(WaitFor([] { return threads::CountNamed("WavetableLoader") == 0; }));
+}
+TEST(WavetableLoader, TheProcessorStartsWithTheBuiltInTableAndSwapsInLoadedOnes)
+{
+    using namespace Quilvane::Processor;
+    const std::string good = WriteTable("processor-three-frames.wav", {NumberedFrames(3 * std::size_t(kN), 0.1f)});
+    vornaktest::VornakHost host;
+    Vornak& engine = host.Engine();
+    ASSERT_EQ(4u, engine.GetWavetable(0).size());
+    ASSERT_EQ(4u, engine.GetWavetable(1).size());
+
+    ASSERT_TRUE(host.SetData(kSynth1WavetableFilePathId, good).first);
+    EXPECT_TRUE(host.SliceUntil([&] { return !host.Interface().IsBusy(); }));
+    ASSERT_EQ(3u, engine.GetWavetable(0).size());
+    EXPECT_NEAR(0.1f * 2.5f, engine.GetWavetable(0)[2].Level(0)[kN / 2], 1e-5f);
+    EXPECT_EQ(4u, engine.GetWavetable(1).size());
+
+    // A bad path is answered, and the part keeps playing its table.
+    ASSERT_TRUE(host.SetData(kSynth1WavetableFilePathId, harness::ScratchFolder()).first);
+    EXPECT_TRUE(host.SliceUntil([&] { return !host.Interface().IsBusy(); }));
+    EXPECT_EQ(3u, engine.GetWavetable(0).size());
+
+    // An empty path asks for the built-in table again.
+    ASSERT_TRUE(host.SetData(kSynth1WavetableFilePathId, "").first);
+    EXPECT_TRUE(host.SliceUntil([&] { return !host.Interface().IsBusy(); }));
+    EXPECT_EQ(4u, engine.GetWavetable(0).size());
+}
+TEST(WavetableLoader, AnExceptionDuringALoadIsCaughtOnTheWorkerAndLaterLoadsRun)
+{
+    const std::string path = WriteTable("sixteen-frames.wav", {NumberedFrames(16 * std::size_t(kN), 0.01f)});
+    WavetableLoader loader;
+    Owner owner(loader);
+    ASSERT_TRUE(owner.Request(""));
+    ASSERT_TRUE(owner.Finish());
+    ASSERT_EQ(4u, owner.active.size());
+
+    // Sixteen frame records take more than a megabyte: that allocation fails.
+    gFailAllocationsFrom.store(std::size_t(1) << 20);
+    ASSERT_TRUE(owner.Request(path));
+    const bool answered = owner.Finish();
+    gFailAllocationsFrom.store(0);
+    ASSERT_TRUE(answered) << "the worker must answer a failed load";
+    EXPECT_EQ(1, owner.failures);
+    EXPECT_EQ(4u, owner.active.size()) << "the previous table stays in place";
+
+    ASSERT_TRUE(owner.Request(path));
+    ASSERT_TRUE(owner.Finish());
+    ASSERT_EQ(16u, owner.active.size());
+    EXPECT_NEAR(0.01f * 7.5f, owner.active[7].Level(0)[kN / 2], 1e-5f);
+    EXPECT_TRUE(threads::CountNamed("WavetableLoader") >= 1);
+}
+} // namespace

@@ -1,0 +1,650 @@
+// The wavetable oscillator: its parameter table, pitch and purity of the
+// table read (tables written as WAV files and loaded like the engine does),
+// frame selection and morphing, levels and modulators, phase distortion,
+// the shape tables and the scale quantiser.
+
+#include "ModuleHarness.h"
+
+#include "oscillators/WavetableOsc.h"
+#include "synth/WavetableLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Quilvane::ChromalyShared::WavetableLoader;
+using namespace Quilvane::dsp;
+
+constexpr float kRate = 48000.0f;
+constexpr double kPi = 3.14159265358979323846;
+constexpr std::uint32_t kN = kWavetableFrameSize;
+
+std::uint32_t Own(std::uint32_t p)
+{
+    return WTOsc::OwnPosition(p);
+}
+
+std::vector<float> SineFrame(double amplitude = 1.0)
+{
+    std::vector<float> frame(kN);
+    for (std::uint32_t n = 0; n < kN; ++n)
+        frame[n] = float(amplitude * std::sin(2.0 * kPi * n / kN));
+    return frame;
+}
+
+std::vector<float> SawFrame()
+{
+    std::vector<float> frame(kN);
+    for (std::uint32_t n = 0; n < kN; ++n)
+        frame[n] = 1.0f - 2.0f * float(n) / float(kN);
+    return frame;
+}
+
+std::vector<float> SquareFrame()
+{
+    std::vector<float> frame(kN);
+    for (std::uint32_t n = 0; n < kN; ++n)
+        frame[n] = n < kN / 2 ? 0.8f : -0.8f;
+    return frame;
+}
+
+/** Band-limited records of the frames, as the loader would make them. */
+std::vector<MipMapFrame> MakeTable(const std::vector<std::vector<float>>& frames)
+{
+    std::vector<MipMapFrame> table(frames.size());
+    BandLimitFFTs ffts;
+    PrepareBandLimitFFTs(ffts);
+    for (std::size_t f = 0; f < frames.size(); ++f)
+        BandLimitFrame(table[f], frames[f].data(), ffts);
+    return table;
+}
+
+/** The ranges the owning synth engine gives the oscillator, then a note. */
+void ConfigureLikeEngine(WTOsc& osc, float frequency)
+{
+    osc.SetParamMapping(Own(WTOsc::kCoarse), 1, false, -24.0f, 24.0f, 1.0f, 0.5f);
+    osc.SetParameterValue(Own(WTOsc::kCoarse), 0.0f);
+    osc.SetParameterValue(Own(WTOsc::kFine), 0.0f);
+    osc.SetParameterValue(Own(WTOsc::kModOscFine), 0.0f);
+    osc.SetParamMapping(Own(WTOsc::kFreqCoeff), 12, false, 1.0f / 64.0f, 64.0f, 64.0f, 0.5f);
+    osc.SetParameterValue(Own(WTOsc::kFreqCoeff), 1.0f);
+    osc.SetParamMapping(Own(WTOsc::kFMAmount), 4, false, 0.0f, 1.0f, 4.0f, 0.5f);
+    osc.SetParameterValue(Own(WTOsc::kPhase), 0.0f);
+    osc.SetParamMapping(Own(WTOsc::kFold), 1, false, 0.0f, 6.0f, 1.0f, 0.5f);
+    osc.SetParamMapping(Own(WTOsc::kMainVolume), 4, false, -70.0f, 0.0f, -1.5f, 0.5f);
+    osc.SetParameterValue(Own(WTOsc::kMainVolume), 0.0f);
+    osc.SetParamMapping(Own(WTOsc::kModOscVolume), 4, false, -70.0f, 0.0f, -1.5f, 0.5f);
+    osc.SetParameterValue(Own(WTOsc::kModOscVolume), -70.0f);
+    osc.SetParameter(Own(WTOsc::kKeyTrack), 1.0f);
+    osc.SetParameterValue(Own(WTOsc::kFreq), frequency);
+}
+
+harness::Rendered RenderOsc(WTOsc& osc, std::uint32_t frames, std::vector<harness::InputSignal> inputs = {})
+{
+    harness::RenderSpec spec;
+    spec.frames = frames;
+    spec.sampleRate = kRate;
+    spec.blockSize = 64;
+    spec.inputs = std::move(inputs);
+    return harness::Render(osc, {}, spec);
+}
+
+/** Total harmonic distortion of a tone at f (harmonics 2 .. below Nyquist). */
+double Thd(const std::vector<float>& x, double f, std::size_t from)
+{
+    const double fundamental = harness::DftMagnitude(x, f, kRate, from);
+    double sum = 0.0;
+    for (int h = 2; h * f < kRate / 2; ++h)
+    {
+        const double a = harness::DftMagnitude(x, h * f, kRate, from);
+        sum += a * a;
+    }
+    return std::sqrt(sum) / fundamental;
+}
+
+TEST(WTOsc, ParameterTableHasTheUnisonsEightThenThirtyThreeOwn)
+{
+    WTOsc osc(1);
+    EXPECT_EQ(41u, osc.GetNumParameters());
+    EXPECT_EQ(21u, osc.numInputs);
+    EXPECT_EQ(3u, osc.numOutputs);
+    const std::pair<std::uint32_t, const char*> names[] = {
+        {0, "WTOsc_Unison_Mode"},     {7, "WTOsc_Unison_PhaseControl"},    {8, "WTOsc_Freq"},
+        {13, "WTOsc_FrameIndex"},     {20, "WTOsc_ModOscRatio"},           {25, "WTOsc_Phase"},
+        {33, "WTOsc_Sync"},           {36, "WTOsc_MasterTuneFactor"},      {38, "WTOsc_IsStereo"},
+        {40, "WTOsc_DoubleCrossModConnected"}};
+    for (const auto& [position, name] : names)
+    {
+        std::string text;
+        osc.GetParameterName(position, text);
+        EXPECT_EQ(name, text);
+    }
+    // Ranges set by the constructor.
+    const std::tuple<std::uint32_t, float, float> ranges[] = {
+        {WTOsc::kFine, -1.0f, 1.0f},        {WTOsc::kFreq, 0.01f, 40000.0f}, {WTOsc::kPhase, 0.0f, 2048.0f},
+        {WTOsc::kScale, 0.0f, 4095.0f},     {WTOsc::kModOscRatio, 0.0f, 49.0f}, {WTOsc::kModOscWf, 0.0f, 9.0f},
+        {WTOsc::kModOscFreq, 20.0f, 20000.0f}, {WTOsc::kSync, 0.0f, 3.0f},   {WTOsc::kPhaseTransform, 0.0f, 6.0f},
+        {WTOsc::kMasterTuneFactor, 0.0f, 2.0f}};
+    for (const auto& [p, low, high] : ranges)
+    {
+        ModuleParam* param = osc.FindParam(Own(p));
+        ASSERT_NE(nullptr, param);
+        EXPECT_FLOAT_EQ(low, param->low) << param->name;
+        EXPECT_FLOAT_EQ(high, param->high) << param->name;
+    }
+    EXPECT_FLOAT_EQ(1.0f, osc.GetParameterValue(Own(WTOsc::kMasterTuneFactor)));
+    ModuleParam* semitone = osc.ModOscPart(3).FindParam(ModOsc::kSemitone);
+    EXPECT_FLOAT_EQ(-36.0f, semitone->low);
+    EXPECT_FLOAT_EQ(36.0f, semitone->high);
+}
+
+TEST(WTOsc, TableWrittenAsWavFilePlaysEachFrameAtThePitch)
+{
+    // Four frames: sine, saw, square, and the sine at half level.
+    const std::vector<std::vector<float>> frames = {SineFrame(), SawFrame(), SquareFrame(), SineFrame(0.5)};
+    std::vector<float> file;
+    for (const auto& frame : frames)
+        file.insert(file.end(), frame.begin(), frame.end());
+    const std::string path = harness::ScratchFolder() + "/wtosc-four-frames.wav";
+    ASSERT_TRUE(harness::WriteWav(path, {file}, kRate));
+    if (harness::HaveTool("soxi"))
+    {
+        EXPECT_EQ("8192\n", harness::CommandOutput("soxi -s '" + path + "'"));
+    }
+
+    WavetableLoader loader;
+    loader.mPath.assign(path.begin(), path.end());
+    ASSERT_TRUE(loader.Load());
+    ASSERT_EQ(4u, loader.mMipMaps.size());
+
+    for (const float frequency : {110.0f, 440.0f, 1760.0f, 3520.0f})
+    {
+        for (std::uint32_t f = 0; f < 4; ++f)
+        {
+            SCOPED_TRACE("frame " + std::to_string(f) + " at " + std::to_string(frequency) + " Hz");
+            WTOsc osc(1);
+            ConfigureLikeEngine(osc, frequency);
+            osc.SetParameter(Own(WTOsc::kFrameIndex), (f + 0.5f) / 4.0f);
+            osc.SetWavetable(loader.mMipMaps.data(), loader.mMipMaps.data() + loader.mMipMaps.size());
+            const harness::Rendered out = RenderOsc(osc, 24000);
+            EXPECT_NEAR(frequency, harness::ZeroCrossingFrequency(out[0], kRate, 4800), frequency * 0.003);
+            const double expectedRms = f == 3 ? 0.3536 : (f == 1 ? 0.577 : (f == 2 ? 0.8 : 0.7071));
+            // The decimation filter's pass band ripples by about 1 dB.
+            EXPECT_NEAR(expectedRms, harness::Rms(out[0], 4800), expectedRms * 0.13);
+            ASSERT_TRUE(harness::AllFinite(out[0]));
+        }
+    }
+}
+
+TEST(WTOsc, SineFrameHasLessThanMinus60dBDistortion)
+{
+    const std::vector<MipMapFrame> table = MakeTable({SineFrame()});
+    for (const float frequency : {100.0f, 1000.0f, 5000.0f})
+    {
+        WTOsc osc(1);
+        ConfigureLikeEngine(osc, frequency);
+        osc.SetWavetable(table.data(), table.data() + table.size());
+        const harness::Rendered out = RenderOsc(osc, 32768);
+        const double thd = Thd(out[0], frequency, 8192);
+        EXPECT_LT(20.0 * std::log10(thd), -60.0) << frequency << " Hz";
+        if (frequency == 1000.0f)
+        {
+            const std::string path = harness::ScratchFolder() + "/wtosc-sine-1k.wav";
+            ASSERT_TRUE(harness::WriteWav(path, {out[0]}, kRate));
+            if (harness::HaveTool("sox"))
+            {
+                // sox reports the RMS of the whole file: a full-scale sine.
+                const std::string stat = harness::CommandOutput("sox '" + path + "' -n stat 2>&1");
+                const std::size_t at = stat.find("RMS     amplitude:");
+                ASSERT_NE(std::string::npos, at) << stat;
+                EXPECT_NEAR(0.707, std::stod(stat.substr(at + 18)), 0.09);
+            }
+        }
+    }
+}
+
+TEST(WTOsc, HighSawNotesReadABandLimitedLevelAndDoNotAlias)
+{
+    const std::vector<MipMapFrame> table = MakeTable({SawFrame()});
+    for (const float frequency : {1397.0f, 2637.0f, 5274.0f})
+    {
+        WTOsc osc(1);
+        ConfigureLikeEngine(osc, frequency);
+        osc.SetWavetable(table.data(), table.data() + table.size());
+        const harness::Rendered out = RenderOsc(osc, 40000);
+        const harness::Spectrum spectrum = harness::PowerSpectrum(out[0], kRate, 32768, 4096);
+        double harmonic = 0.0;
+        double other = 0.0;
+        for (std::size_t k = 1; k < spectrum.power.size(); ++k)
+        {
+            const double hz = double(k) * spectrum.binHz;
+            const double nearest = std::round(hz / frequency) * frequency;
+            (std::fabs(hz - nearest) < 8.0 * spectrum.binHz ? harmonic : other) += spectrum.power[k];
+        }
+        EXPECT_LT(harness::PowerDb(other / harmonic), -50.0) << frequency << " Hz";
+    }
+}
+
+TEST(WTOsc, PitchFollowsKeyTrackingTuningAndMasterTune)
+{
+    const std::vector<MipMapFrame> table = MakeTable({SineFrame()});
+    struct Case
+    {
+        float keyTrack;
+        float freq;
+        float coarse;
+        float masterTune;
+        float expected;
+    };
+    const Case cases[] = {
+        {1.0f, 440.0f, 0.0f, 1.0f, 440.0f},
+        {0.0f, 440.0f, 0.0f, 1.0f, 261.62558f},
+        {0.0f, 1000.0f, 12.0f, 1.0f, 523.25116f},
+        {1.0f, 300.0f, -12.0f, 1.5f, 225.0f},
+        {1.0f, 440.0f, 0.0f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        WTOsc osc(1);
+        ConfigureLikeEngine(osc, c.freq);
+        osc.SetParameter(Own(WTOsc::kKeyTrack), c.keyTrack);
+        osc.SetParameterValue(Own(WTOsc::kCoarse), c.coarse);
+        osc.SetParameterValue(Own(WTOsc::kMasterTuneFactor), c.masterTune);
+        osc.SetWavetable(table.data(), table.data() + table.size());
+        const harness::Rendered out = RenderOsc(osc, 24000);
+        EXPECT_NEAR(c.expected, osc.BaseFrequency(), c.expected * 1e-5 + 1e-6);
+        EXPECT_NEAR(2.0f * c.expected * 1024.0f / kRate, osc.SyncMasterIncrement(), 1e-4f);
+        if (c.expected > 0.0f)
+            EXPECT_NEAR(c.expected, harness::ZeroCrossingFrequency(out[0], kRate, 4800), c.expected * 0.003);
+        else
+            EXPECT_LT(harness::Peak(out[0], 4800), 1e-3);
+    }
+}
+
+TEST(WTOsc, FrameSelectionAndMorphing)
+{
+    // Frame 0 a sine, frame 1 silence.
+    const std::vector<MipMapFrame> table = MakeTable({SineFrame(), std::vector<float>(kN, 0.0f)});
+    const std::vector<MipMapFrame> single = MakeTable({SineFrame()});
+    struct Case
+    {
+        bool morph;
+        float index;
+        bool oneFrame;
+        double rms;
+    };
+    const Case cases[] = {
+        {false, 0.0f, false, 0.7071}, {false, 0.49f, false, 0.7071}, {false, 0.75f, false, 0.0},
+        {true, 0.0f, false, 0.7071},  {true, 0.5f, false, 0.3536},   {true, 1.0f, false, 0.0},
+        {true, 1.0f, true, 0.7071},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("morph " + std::to_string(c.morph) + " index " + std::to_string(c.index));
+        WTOsc osc(1);
+        ConfigureLikeEngine(osc, 440.0f);
+        osc.SetParameterValue(Own(WTOsc::kMorph), c.morph ? 1.0f : 0.0f);
+        osc.SetParameter(Own(WTOsc::kFrameIndex), c.index);
+        const std::vector<MipMapFrame>& t = c.oneFrame ? single : table;
+        osc.SetWavetable(t.data(), t.data() + t.size());
+        const harness::Rendered out = RenderOsc(osc, 12000);
+        EXPECT_NEAR(c.rms, harness::Rms(out[0], 4800), 0.09 * c.rms + 1e-4);
+    }
+}
+
+TEST(WTOsc, MonoRightEqualsLeftAndReportsNotStereo)
+{
+    const std::vector<MipMapFrame> table = MakeTable({SawFrame()});
+    WTOsc osc(1);
+    ConfigureLikeEngine(osc, 330.0f);
+    osc.SetWavetable(table.data(), table.data() + table.size());
+    const harness::Rendered out = RenderOsc(osc, 9600);
+    ASSERT_GT(harness::Rms(out[0], 960), 0.1);
+    for (std::size_t i = 0; i < out[0].size(); ++i)
+        ASSERT_EQ(out[0][i], out[1][i]) << "sample " << i;
+    EXPECT_EQ(0.0f, osc.GetParameter(Own(WTOsc::kIsStereo)));
+}
+
+TEST(WTOsc, VolumesAtTheFloorSilenceTheWaveOrTheDirectModulator)
+{
+    const std::vector<MipMapFrame> table = MakeTable({SineFrame()});
+    struct Case
+    {
+        float mainDb;
+        float modDb;
+        bool crossMod;
+        bool waveHeard;
+        bool modulatorHeard;
+    };
+    const Case cases[] = {
+        {0.0f, -70.0f, false, true, false},
+        {-70.0f, -70.0f, false, false, false},
+        {-70.0f, 0.0f, false, false, true},
+        {-70.0f, 0.0f, true, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("main " + std::to_string(c.mainDb) + " mod " + std::to_string(c.modDb) + " cross " +
+                     std::to_string(c.crossMod));
+        WTOsc osc(1);
+        ConfigureLikeEngine(osc, 440.0f);
+        osc.SetParameterValue(Own(WTOsc::kMainVolume), c.mainDb);
+        osc.SetParameterValue(Own(WTOsc::kModOscVolume), c.modDb);
+        osc.SetParameter(Own(WTOsc::kCrossModConnected), c.crossMod ? 1.0f : 0.0f);
+        osc.SetWavetable(table.data(), table.data() + table.size());
+        std::vector<harness::InputSignal> inputs(21);
+        for (auto& input : inputs)
+            input.live = false;
+        // A cross-modulation signal of 3 kHz.
+        for (std::uint32_t i = 0; i < 9600; ++i)
+            inputs[WTOsc::kInCrossMod].samples.push_back(float(std::sin(2.0 * kPi * 3000.0 * i / kRate)));
+        const harness::Rendered out = RenderOsc(osc, 9600, inputs);
+        const double wave = harness::DftMagnitude(out[0], 440.0, kRate, 4800);
+        EXPECT_EQ(c.waveHeard, wave > 0.5) << wave;
+        if (!c.waveHeard && !c.modulatorHeard)
+        {
+            EXPECT_EQ(0.0, harness::Peak(out[0], 0));
+        }
+        // The modulator (a sine at the note's pitch) is output 2.
+        EXPECT_GT(harness::Rms(out[2], 4800), 0.3);
+        if (c.modulatorHeard)
+        {
+            // Output 0 is then the modulator itself, scaled by the voice's gain.
+            const double ratio = out[0][5000] / out[2][5000];
+            EXPECT_GT(ratio, 0.3);
+            for (std::size_t i = 4800; i < 9600; i += 37)
+                ASSERT_NEAR(ratio * out[2][i], out[0][i], 1e-4);
+        }
+    }
+}
+
+TEST(WTOsc, FMDepthBelowThresholdLeavesTheIncrementConstantForEveryModType)
+{
+    const std::vector<MipMapFrame> table = MakeTable({SawFrame()});
+    std::vector<std::vector<float>> outputs;
+    for (const float modType : {0.0f, 1.0f, 2.0f})
+    {
+        WTOsc osc(1);
+        ConfigureLikeEngine(osc, 440.0f);
+        osc.SetParameterValue(Own(WTOsc::kModType), modType);
+        osc.SetParameterValue(Own(WTOsc::kFMAmount), 0.0f);
+        osc.SetParameterValue(Own(WTOsc::kRMAmount), 0.0f);
+        osc.SetWavetable(table.data(), table.data() + table.size());
+        outputs.push_back(RenderOsc(osc, 4800)[0]);
+    }
+    for (std::size_t i = 0; i < outputs[0].size(); ++i)
+    {
+        ASSERT_EQ(outputs[0][i], outputs[1][i]) << i;
+        ASSERT_NEAR(outputs[0][i], outputs[2][i], 1e-6) << i;
+    }
+
+    // With depth, linear FM moves energy away from the carrier.
+    WTOsc fm(1);
+    ConfigureLikeEngine(fm, 440.0f);
+    fm.SetParameterValue(Own(WTOsc::kModType), 0.0f);
+    fm.SetParameterValue(Own(WTOsc::kFMAmount), 0.6f);
+    const std::vector<MipMapFrame> sine = MakeTable({SineFrame()});
+    fm.SetWavetable(sine.data(), sine.data() + sine.size());
+    const harness::Rendered out = RenderOsc(fm, 9600);
+    EXPECT_LT(harness::DftMagnitude(out[0], 440.0, kRate, 4800), 0.6);
+    EXPECT_TRUE(harness::AllFinite(out[0]));
+}
+
+TEST(WTOsc, FullPhaseDistortionIsSilentAndNoDistortionReadsTheWaveUnchanged)
+{
+    const std::vector<MipMapFrame> table = MakeTable({SineFrame()});
+    const auto render = [&](float transform, float distortion) {
+        WTOsc osc(1);
+        ConfigureLikeEngine(osc, 440.0f);
+        osc.SetParameterValue(Own(WTOsc::kPhaseTransform), transform);
+        osc.SetParameter(Own(WTOsc::kPhaseDist), distortion);
+        osc.SetWavetable(table.data(), table.data() + table.size());
+        return RenderOsc(osc, 9600)[0];
+    };
+    const std::vector<float> plain = render(0.0f, 0.0f);
+    EXPECT_LT(20.0 * std::log10(Thd(plain, 440.0, 4800)), -60.0);
+    EXPECT_EQ(0.0, harness::Peak(render(0.0f, 0.99999f), 0));
+    EXPECT_EQ(0.0, harness::Peak(render(0.0f, 1.0f), 0));
+    // A phase transform at amount 0 is the plain read.
+    const std::vector<float> transformed = render(3.0f, 0.0f);
+    for (std::size_t i = 0; i < plain.size(); i += 13)
+        ASSERT_NEAR(plain[i], transformed[i], 1e-5);
+    // Half distortion adds harmonics but keeps the pitch.
+    const std::vector<float> distorted = render(0.0f, 0.5f);
+    EXPECT_GT(Thd(distorted, 440.0, 4800), 0.05);
+    EXPECT_GT(harness::DftMagnitude(distorted, 440.0, kRate, 4800), 0.2);
+    for (const double below : {110.0, 220.0, 330.0})
+        EXPECT_LT(harness::DftMagnitude(distorted, below, kRate, 4800), 1e-3) << below;
+}
+
+TEST(WTOsc, ShapeTablesAreContinuousAndFollowTheirFormulas)
+{
+    for (std::uint32_t t = 1; t <= WTOsc::kPhaseTransformCount; ++t)
+    {
+        const float* table = WTOsc::PhaseTransformTable(t);
+        EXPECT_EQ(0.0f, table[0]) << "transform " << t;
+        for (std::uint32_t k = 1; k < WTOsc::kShapeTableSize; ++k)
+            ASSERT_LE(std::fabs(table[k] - table[k - 1]), 0.5f + 1e-6f) << "transform " << t << " entry " << k;
+    }
+    // Spot values: u = k / 2048.
+    EXPECT_NEAR(0.5 * (1.0 - std::exp(-36.0 * 0.25)), WTOsc::PhaseTransformTable(1)[512], 1e-6);
+    EXPECT_NEAR(8.0 * 64.0 / 2048.0, WTOsc::PhaseTransformTable(3)[64], 1e-6);
+    EXPECT_NEAR(1.0 - std::exp(-30.0 * 0.5), WTOsc::PhaseTransformTable(5)[1024], 1e-6);
+    // Shape 6 counts up in cycles once unwrapped: 4 cycles by entry 512.
+    EXPECT_NEAR(4.0, WTOsc::PhaseTransformTable(6)[512], 1e-6);
+
+    const std::tuple<std::uint32_t, std::uint32_t, double> folds[] = {
+        {0, 512, 1.0}, {0, 1024, 0.0}, {1, 256, 0.5}, {1, 1024, 0.0}, {1, 1536, -1.0},
+        {2, 512, 0.81 * 1.0 + 0.405 * -1.0 + 0.2025 * 0.0}};
+    for (const auto& [g, k, expected] : folds)
+        EXPECT_NEAR(expected, WTOsc::FoldTable(g)[k], 1e-6) << "fold " << g << " entry " << k;
+    for (std::uint32_t g = 0; g < WTOsc::kFoldShapeCount; ++g)
+        EXPECT_EQ(0.0f, WTOsc::FoldTable(g)[2048]);
+}
+
+TEST(WTOsc, ScaleQuantiserMovesToTheNearestMemberTiesDownwards)
+{
+    WTOsc osc(1);
+    struct Case
+    {
+        std::uint32_t mask;
+        std::int32_t semitones;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        // C major.
+        {0xAB5, 0, 0}, {0xAB5, 1, 0}, {0xAB5, 3, 2}, {0xAB5, 6, 5}, {0xAB5, 10, 9}, {0xAB5, 13, 12},
+        {0xAB5, 23, 23}, {0xAB5, -1, -1}, {0xAB5, -2, -3}, {0xAB5, -12, -12}, {0xAB5, -13, -13}, {0xAB5, -14, -15},
+        // Root and major seventh: the search wraps around the octave.
+        {0x801, 5, 0}, {0x801, 6, 11}, {0x801, 10, 11},
+        // No note: the root alone.
+        {0, 7, 0}, {0, 19, 12},
+    };
+    for (const Case& c : cases)
+    {
+        osc.SetParameterValue(Own(WTOsc::kScale), float(c.mask));
+        osc.ControlPass(ProcessContext{});
+        osc.ClearChanged(false);
+        EXPECT_EQ(c.expected, osc.QuantizeSemitones(c.semitones)) << "mask " << c.mask << " q " << c.semitones;
+    }
+}
+
+TEST(WTOsc, RandomStartSyncRandomisesOnlyVoiceZero)
+{
+    const std::vector<MipMapFrame> table = MakeTable({SineFrame()});
+    std::vector<float> starts;
+    for (const std::uint32_t seed : {3u, 99u})
+    {
+        WTOsc osc(seed);
+        ConfigureLikeEngine(osc, 440.0f);
+        osc.SetParameterValue(Own(WTOsc::kSync), 3.0f);
+        osc.SetWavetable(table.data(), table.data() + table.size());
+        osc.Prepare(64, kRate);
+        starts.push_back(osc.RunningPhase(0));
+        EXPECT_GE(osc.RunningPhase(0), 0.0f);
+        EXPECT_LT(osc.RunningPhase(0), 2047.0f);
+        EXPECT_EQ(2048.0f * osc.UnisonStartPhase(1), osc.RunningPhase(1));
+    }
+    EXPECT_NE(starts[0], starts[1]);
+
+    WTOsc free(3);
+    ConfigureLikeEngine(free, 440.0f);
+    free.Prepare(64, kRate);
+    EXPECT_EQ(0.0f, free.RunningPhase(0));
+}
+
+TEST(WTOsc, WithoutATableOrForAnOverlongBlockTheOutputIsSilent)
+{
+    WTOsc osc(1);
+    ConfigureLikeEngine(osc, 440.0f);
+    const harness::Rendered silent = RenderOsc(osc, 4800);
+    EXPECT_EQ(0.0, harness::Peak(silent[0], 0));
+    EXPECT_EQ(0.0, harness::Peak(silent[2], 0));
+
+    const std::vector<MipMapFrame> table = MakeTable({SineFrame()});
+    osc.SetWavetable(table.data(), table.data() + table.size());
+    osc.Prepare(32, kRate);
+    std::vector<float> left(64, 1.0f), right(64, 1.0f), mod(64, 1.0f);
+    float* outputs[3] = {left.data(), right.data(), mod.data()};
+    ProcessContext context;
+    context.outputs = outputs;
+    context.outputCount = 3;
+    context.frameCount = 64;
+    EXPECT_TRUE(RunModule(osc, context));
+    for (float x : left)
+        ASSERT_EQ(0.0f, x);
+
+    // An empty hand-over leaves no table behind.
+    osc.SetWavetable(nullptr, nullptr);
+    EXPECT_EQ(0u, osc.FrameCount());
+}
+TEST(WTOsc, ControlPassDrivesTheModulationOscillators)
+{
+    WTOsc osc(1);
+    ConfigureLikeEngine(osc, 440.0f);
+    osc.Prepare(64, kRate);
+    const auto control = [&] {
+        osc.ControlPass(ProcessContext{});
+        osc.ClearChanged(false);
+    };
+    const auto semitoneOfAllParts = [&](float expected) {
+        for (std::uint32_t v = 0; v < WTOsc::kMaxVoices; ++v)
+            ASSERT_FLOAT_EQ(expected, osc.ModOscPart(v).GetParameter(ModOsc::kSemitone)) << "part " << v;
+    };
+    osc.SetParameter(Own(WTOsc::kModOscCoarse), 0.75f);
+    control();
+    semitoneOfAllParts(0.75f);
+
+    // Fixed-frequency and ratio tuning centre the parts' semitone offset, and
+    // the coarse control waits until the mode returns.
+    for (const float mode : {2.0f, 3.0f})
+    {
+        osc.SetParameterValue(Own(WTOsc::kModOscTuningMode), mode);
+        control();
+        semitoneOfAllParts(0.5f);
+        osc.SetParameter(Own(WTOsc::kModOscCoarse), 0.25f);
+        control();
+        semitoneOfAllParts(0.5f);
+    }
+    osc.SetParameterValue(Own(WTOsc::kModOscTuningMode), 0.0f);
+    control();
+    semitoneOfAllParts(0.25f);
+
+    // Hard sync to the modulators makes them sync masters.
+    osc.SetParameterValue(Own(WTOsc::kSync), 1.0f);
+    control();
+    EXPECT_EQ(1.0f, osc.ModOscPart(5).GetParameter(ModOsc::kHardSyncMaster));
+    osc.SetParameterValue(Own(WTOsc::kSync), 2.0f);
+    control();
+    EXPECT_EQ(0.0f, osc.ModOscPart(5).GetParameter(ModOsc::kHardSyncMaster));
+    osc.SetParameterValue(Own(WTOsc::kModOscWf), 4.0f);
+    control();
+    EXPECT_EQ(osc.GetParameter(Own(WTOsc::kModOscWf)), osc.ModOscPart(7).GetParameter(ModOsc::kWaveform));
+
+    // A soft reset (after a table hand-over) marks nothing changed in the
+    // parts; a hard one marks everything.
+    for (std::uint32_t v = 0; v < WTOsc::kMaxVoices; ++v)
+        osc.ModOscPart(v).ClearChanged(false);
+    osc.Reset(false);
+    EXPECT_EQ(0, osc.ModOscPart(0).anyChanged);
+    osc.Reset(true);
+    for (std::uint32_t v = 0; v < WTOsc::kMaxVoices; ++v)
+        for (std::uint8_t flag : osc.ModOscPart(v).changed)
+            ASSERT_NE(0, flag) << "part " << v;
+}
+
+TEST(WTOsc, UnisonVoicesStartAtTheirOwnPhasesAndDetune)
+{
+    const std::vector<MipMapFrame> table = MakeTable({SawFrame()});
+    WTOsc osc(1);
+    ConfigureLikeEngine(osc, 220.0f);
+    osc.SetParameterValue(Unison::kVoices, 4.0f);
+    osc.SetParameter(Unison::kDetune, 0.5f);
+    osc.SetParameter(Unison::kStereo, 1.0f);
+    osc.SetWavetable(table.data(), table.data() + table.size());
+    osc.Prepare(64, kRate);
+    for (std::uint32_t v = 1; v < WTOsc::kMaxVoices; ++v)
+        EXPECT_FLOAT_EQ(2048.0f * osc.UnisonStartPhase(v), osc.RunningPhase(v)) << "voice " << v;
+    harness::RenderSpec spec;
+    spec.frames = 9600;
+    spec.sampleRate = kRate;
+    spec.prepare = false;
+    const harness::Rendered out = harness::Render(osc, {}, spec);
+    EXPECT_EQ(4u, osc.UnisonVoiceCount());
+    EXPECT_EQ(1.0f, osc.GetParameter(Own(WTOsc::kIsStereo)));
+    // Spread voices make the channels differ; both carry the note.
+    double difference = 0.0;
+    for (std::size_t i = 4800; i < out[0].size(); ++i)
+        difference += std::fabs(out[0][i] - out[1][i]);
+    EXPECT_GT(difference / 4800.0, 0.01);
+    EXPECT_GT(harness::Rms(out[0], 4800), 0.2);
+    EXPECT_GT(harness::Rms(out[1], 4800), 0.2);
+    EXPECT_TRUE(harness::AllFinite(out[0]) && harness::AllFinite(out[1]));
+}
+TEST(WTOsc, HardSyncToTheBasePitchRestartsTheWaveEveryBaseCycle)
+{
+    // The wave runs at 1.5 times the note; synced to the note, the output
+    // repeats at the note's period and so gains a fundamental at the note.
+    const std::vector<MipMapFrame> table = MakeTable({SineFrame()});
+    struct Case
+    {
+        float sync;
+        double at440;
+        double at660;
+    };
+    const Case cases[] = {{0.0f, 0.0, 1.0}, {2.0f, 0.1, 0.0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("sync " + std::to_string(c.sync));
+        WTOsc osc(1);
+        ConfigureLikeEngine(osc, 440.0f);
+        osc.SetParameterValue(Own(WTOsc::kFreqCoeff), 1.5f);
+        osc.SetParameterValue(Own(WTOsc::kSync), c.sync);
+        osc.SetWavetable(table.data(), table.data() + table.size());
+        const harness::Rendered out = RenderOsc(osc, 19200);
+        const double a440 = harness::DftMagnitude(out[0], 440.0, kRate, 4800);
+        const double a660 = harness::DftMagnitude(out[0], 660.0, kRate, 4800);
+        if (c.sync == 0.0f)
+        {
+            EXPECT_LT(a440, 0.01);
+            EXPECT_NEAR(c.at660, a660, 0.1);
+        }
+        else
+        {
+            EXPECT_GT(a440, c.at440);
+            // Every cycle of the output is the same: the signal one period on
+            // matches itself.
+            const std::size_t period = 48000 / 440;
+            double mismatch = 0.0;
+            for (std::size_t i = 9600; i < 9600 + 4 * period; ++i)
+                mismatch = std::max(mismatch, double(std::fabs(out[0][i] - out[0][i + 12 * period])));
+            EXPECT_LT(mismatch, 0.25);
+        }
+        EXPECT_TRUE(harness::AllFinite(out[0]));
+    }
+}
+} // namespace

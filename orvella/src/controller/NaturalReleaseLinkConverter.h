@@ -1,0 +1,33 @@
+#pragma once
+// The parameter action that keeps the audio-side release-link parameter in step
+// with the user-facing switch and the release mode.
+
+#include "VST3/BaseController.h"
+
+#include <cstdint>
+
+namespace Quilvane::Vornak
+{
+class NaturalReleaseLinkConverter : public WrapperLib::IParamAction
+{
+public:
+    NaturalReleaseLinkConverter(std::uint32_t uiLinkId, std::uint32_t audioLinkId, std::uint32_t modeId,
+                                std::uint32_t loadingId, WrapperLib::BaseController* controller);
+
+    void ParamChanged(std::uint32_t id, const WrapperLib::ParamValue& value, std::int32_t changeSource) override;
+
+    std::uint32_t GetUiLinkId() const { return mUiLinkId; }
+    std::uint32_t GetAudioLinkId() const { return mAudioLinkId; }
+    std::uint32_t GetModeId() const { return mModeId; }
+    std::uint32_t GetLoadingId() const { return mLoadingId; }
+
+private:
+    std::uint32_t mUiLinkId;
+    std::uint32_t mAudioLinkId;
+    std::uint32_t mModeId;
+    std::uint32_t mLoadingId;
+    WrapperLib::BaseController* mController;
+    bool mUiLinkOn = false;
+    bool mModeOn = false;
+};
+} // namespace Quilvane::Vornak

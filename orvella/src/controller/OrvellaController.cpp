@@ -1,0 +1,84 @@
+#include "controller/OrvellaController.h"
+
+#include "controller/NaturalReleaseLinkConverter.h"
+#include "controller/OrvellaUIBuilder.h"
+#include "controller/OrvlPresetBrowserController.h"
+#include "controller/VornakPresetConverter.h"
+
+#include "Resources.h"
+#include "XMLUtils.h"
+
+#include <rapidxml/rapidxml.hpp>
+
+#include <cstring>
+#include <functional>
+#include <typeinfo>
+
+namespace Quilvane::Vornak
+{
+OrvellaController::OrvellaController() = default;
+OrvellaController::~OrvellaController() = default;
+
+void OrvellaController::CreateUIBuilder(std::int32_t slot)
+{
+    auto* presets = dynamic_cast<WrapperLib::PresetManager*>(static_cast<JuceQuilvaneLib::IPresetManager*>(GetPresetManager()));
+    if (presets == nullptr)
+        throw std::bad_cast();
+    auto builder = std::make_unique<JuceQuilvaneLib::Vornak::OrvellaUIBuilder>(presets, this, nullptr, slot);
+    builder->SetWrapperMembers(this, &GetParamMappingMgr(), slot);
+    // Whatever slot it was made for, the product keeps its builder as the first slot's.
+    std::unique_ptr<WrapperLib::ISlotUIBuilder> previous = std::move(GetSlotRecord(0).mInstrumentUI);
+    GetSlotRecord(0).mInstrumentUI = std::move(builder);
+}
+
+void OrvellaController::CreatePresetBrowserController(const std::string& databasePath,
+                                                      const std::vector<std::string>& instruments)
+{
+    WrapperLib::PresetManager* presets = GetPresetManager();
+    if (presets == nullptr)
+        return;
+    auto browser =
+        std::make_unique<JuceQuilvaneLib::OrvlPresetBrowserController>(databasePath, presets, instruments);
+    JuceQuilvaneLib::PresetBrowserController& created = *browser;
+    presets->SetBrowserController(std::move(browser));
+    Resources& resources = *Resources::GetInstance();
+    const bool harness = resources.IsWrapperLibTestModule() || resources.IsJuceLibTestModule();
+    created.Initialize(true, !harness, false);
+}
+
+std::unique_ptr<WrapperLib::IParamAction> OrvellaController::CreateProductAction(
+    WrapperLib::BaseController* controller, const WrapperLib::SlotData& slotData, const rapidxml::xml_node<char>& node,
+    const JuceQuilvaneLib::DeclarativeUI::SShared& shared, const WrapperLib::ParamNameToId& nameToId)
+{
+    (void)slotData;
+    static constexpr char kName[] = "natural_release_link_converter";
+    if (node.name_size() != sizeof kName - 1 || std::memcmp(node.name(), kName, sizeof kName - 1) != 0)
+        return nullptr;
+    std::uint32_t ids[4] = {};
+    const char* attributes[4] = {"release-link-ui", "release-link-audio", "release-mode", "preset-loading"};
+    for (int i = 0; i < 4; ++i)
+    {
+        const rapidxml::xml_attribute<char>* attribute = node.first_attribute(attributes[i]);
+        XMLUtils::RequireAttribute(attribute, "OrvellaController", __LINE__, attributes[i]);
+        const std::string text(attribute->value(), attribute->value_size());
+        const std::string substituted = shared.Substitute(shared.Substitute(text));
+        if (!nameToId)
+            throw std::bad_function_call();
+        ids[i] = nameToId(substituted);
+    }
+    auto converter = std::make_unique<NaturalReleaseLinkConverter>(ids[0], ids[1], ids[2], ids[3], controller);
+    if (controller != nullptr)
+    {
+        // The audio link is only written by the action, never listened to.
+        controller->GetParamInterfaceForSlot(ids[0], converter.get());
+        controller->GetParamInterfaceForSlot(ids[2], converter.get());
+        controller->GetParamInterfaceForSlot(ids[3], converter.get());
+    }
+    return converter;
+}
+
+WrapperLib::VersionnedPresetConverter& OrvellaController::GetPresetConverter()
+{
+    return VornakPresetConverter::Instance();
+}
+} // namespace Quilvane::Vornak

@@ -1,0 +1,29 @@
+#pragma once
+// The product's controller: the wrapper's base controller with the product's
+// decisions plugged into its creation hooks (editor builder, preset browser
+// controller, the release-link action of the actions XML, preset converter).
+
+#include "VST3/BaseController.h"
+
+namespace Quilvane::Vornak
+{
+class OrvellaController : public WrapperLib::BaseController
+{
+public:
+    OrvellaController();
+    ~OrvellaController() override;
+
+    /** Builds the product's editor builder for a slot and keeps it as the first slot's builder. */
+    void CreateUIBuilder(std::int32_t slot) override;
+    /** Creates the product's browser controller and hands it to the preset manager. */
+    void CreatePresetBrowserController(const std::string& databasePath,
+                                       const std::vector<std::string>& instruments) override;
+    /** Makes the release-link action ("natural_release_link_converter"); null for other names. */
+    std::unique_ptr<WrapperLib::IParamAction> CreateProductAction(
+        WrapperLib::BaseController* controller, const WrapperLib::SlotData& slotData,
+        const rapidxml::xml_node<char>& node, const JuceQuilvaneLib::DeclarativeUI::SShared& shared,
+        const WrapperLib::ParamNameToId& nameToId) override;
+    /** The product's process-wide converter. */
+    WrapperLib::VersionnedPresetConverter& GetPresetConverter() override;
+};
+} // namespace Quilvane::Vornak

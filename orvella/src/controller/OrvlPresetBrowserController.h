@@ -1,0 +1,14 @@
+#pragma once
+// The product's preset browser controller: behaves exactly as the framework's;
+// the product's preset toolbar accepts only a browser controller of this class.
+
+#include "VST3/standins/PresetServices.h"
+
+namespace Quilvane::JuceQuilvaneLib
+{
+class OrvlPresetBrowserController : public PresetBrowserController
+{
+public:
+    using PresetBrowserController::PresetBrowserController;
+};
+} // namespace Quilvane::JuceQuilvaneLib

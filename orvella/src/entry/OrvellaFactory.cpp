@@ -1,0 +1,96 @@
+// The bundle's VST3 entry: the plug-in factory with the product's two classes,
+// the controller class and the compatibility class.
+
+#include "controller/OrvellaController.h"
+
+#include "VST3/PluginCompatibility.h"
+
+#include "vst3platform/IPluginCompatibility.h"
+#include "vst3platform/PluginFactory.h"
+
+#include "CLog.h"
+
+#include "pluginterfaces/base/funknown.h"
+#include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+
+#include <new>
+
+#ifndef ORVELLA_VENDOR_URL
+#define ORVELLA_VENDOR_URL ""
+#endif
+#ifndef ORVELLA_VENDOR_EMAIL
+#define ORVELLA_VENDOR_EMAIL ""
+#endif
+
+namespace
+{
+using namespace Steinberg;
+
+/** A four-character code as the SDK's 32-bit ids spell it. */
+constexpr uint32 FourCC(char a, char b, char c, char d)
+{
+    return (static_cast<uint32>(static_cast<unsigned char>(a)) << 24) |
+           (static_cast<uint32>(static_cast<unsigned char>(b)) << 16) |
+           (static_cast<uint32>(static_cast<unsigned char>(c)) << 8) | static_cast<uint32>(static_cast<unsigned char>(d));
+}
+
+constexpr char kProductName[] = "Orvella";
+constexpr char kVersion[] = "2.0.2.6369";
+constexpr char kSdkVersion[] = "VST 3.7.5";
+constexpr char kSubCategories[] = "Instrument|Synth";
+/** The product code that the VST2 entry uses as the plug-in's unique id. */
+constexpr uint32 kVst2UniqueId = FourCC('Z', 'Q', 'R', 'T');
+
+/** The controller class id: maker "Qlvn", "DUZI", product "ZQRT", "Proc". Set at load. */
+const FUID gControllerClassId(FourCC('Q', 'l', 'v', 'n'), FourCC('D', 'U', 'Z', 'I'), FourCC('Z', 'Q', 'R', 'T'),
+                              FourCC('P', 'r', 'o', 'c'));
+
+/** One routine builds both records; only the class id and the category differ. */
+PClassInfo2 MakeClassInfo(const TUID classId, const char* category)
+{
+    return PClassInfo2(classId, PClassInfo::kManyInstances, category, kProductName, 0, kSubCategories, "", kVersion,
+                       kSdkVersion);
+}
+
+FUnknown* CreateControllerInstance(void* /*context*/)
+{
+    try
+    {
+        auto* controller = new Quilvane::Vornak::OrvellaController();
+        return static_cast<Vst::IEditController*>(controller);
+    }
+    catch (...)
+    {
+        CLog::LogParts("internal", CLog::kError, "could not create instance of controller", "\n");
+        return nullptr;
+    }
+}
+
+FUnknown* CreatePluginCompatibilityInstance(void* /*context*/)
+{
+    auto* compatibility = new Quilvane::WrapperLib::PluginCompatibility(gControllerClassId.toTUID(), kVst2UniqueId,
+                                                                        kProductName);
+    return static_cast<IPluginCompatibility*>(compatibility);
+}
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) Steinberg::IPluginFactory* GetPluginFactory()
+{
+    using namespace Steinberg;
+    if (gPluginFactory != nullptr)
+    {
+        gPluginFactory->addRef();
+        return gPluginFactory;
+    }
+    static const PFactoryInfo factoryInfo("Quilvane", ORVELLA_VENDOR_URL, ORVELLA_VENDOR_EMAIL, PFactoryInfo::kUnicode);
+    auto* factory = new CPluginFactory(factoryInfo);
+    gPluginFactory = factory;
+
+    static const PClassInfo2 controllerClass = MakeClassInfo(gControllerClassId.toTUID(), kVstAudioEffectClass);
+    factory->registerClass(&controllerClass, &CreateControllerInstance);
+    static const PClassInfo2 compatibilityClass = MakeClassInfo(IPluginCompatibility::iid.toTUID(), "Plugin Compatibility Class");
+    factory->registerClass(&compatibilityClass, &CreatePluginCompatibilityInstance);
+    return factory;
+}

@@ -1,0 +1,449 @@
+// The parameter input of a slot's block: values and data queued by the user
+// interface, values forwarded from other slots, the host's automation with
+// its MIDI-CC helpers and their assignments, and the values the macro
+// mappings derive. Runs on the thread that processes the slot: no lock, no
+// allocation, no log line (faults are counted in the diagnostics).
+
+#include "Processing/PlugInHandler.h"
+#include "Processing/PlugInsManager.h"
+#include "Processing/ProcessDataManager.h"
+
+#include "Params/InstrumentParamDescArray.h"
+#include "Params/ParamIds.h"
+#include "Params/ParameterDescriptor.h"
+#include "Params/ParameterDescriptors.h"
+#include "Processing/ParameterScaling.h"
+
+#include <algorithm>
+
+namespace Quilvane::WrapperLib
+{
+namespace
+{
+using Capacity = ProcessDataCapacity;
+/** Host parameters that stand for MIDI controllers: 16 channels x 130 controllers. */
+constexpr std::uint32_t kMidiHelperControllers = 130;
+constexpr std::uint32_t kMidiHelperCount = 16 * kMidiHelperControllers;
+/** The relative encoder's centre, 64 / 127. */
+constexpr float kRelativeCentre = 0.503937f;
+/** Longest link chain followed; longer ones are taken as a loop. */
+constexpr int kMaxLinkHops = 64;
+constexpr int kMaxMappingDepth = 16;
+
+/** True when the handler knows the descriptor's engine id, so that a packet
+    can be made without the packet maker logging on this thread. */
+bool CanMakePacket(PlugInHandler& handler, const ParameterDescriptor& descriptor)
+{
+    if (!handler.IsInitialized() || descriptor.mEngineParamId == kInvalidParamId)
+        return false;
+    const PlugInHandler::ParameterInfos& infos = handler.GetParameterInfos(descriptor.mTarget);
+    const auto found = infos.find(static_cast<std::int32_t>(descriptor.mEngineParamId));
+    return found != infos.end() && found->second.name[0] != '\0';
+}
+} // namespace
+
+float* ProcessDataManager::SlotValueEntry(std::uint32_t paramId)
+{
+    const std::uint32_t slot = SlotOfParamId(paramId);
+    if (slot >= mHostValues.size())
+        return nullptr;
+    std::vector<float>& table = IsInternalParamId(paramId) ? mInternalValues[slot] : mHostValues[slot];
+    const std::uint32_t index = IndexOfParamId(paramId);
+    return index < table.size() ? &table[index] : nullptr;
+}
+
+float ProcessDataManager::GetSlotValue(std::uint32_t paramId) const
+{
+    return const_cast<ProcessDataManager*>(this)->SlotValueEntry(paramId) != nullptr
+               ? *const_cast<ProcessDataManager*>(this)->SlotValueEntry(paramId)
+               : 0.0f;
+}
+
+bool ProcessDataManager::AppendEngineEntry(ProcessDataWithBuffers& record, std::int32_t engineId,
+                                           std::int32_t offset, float value)
+{
+    if (record.parametersIn.count >= Capacity::kParameterInput)
+        return false;
+    record.parametersIn.records = record.ParameterInputStorage();
+    record.ParameterInputStorage()[record.parametersIn.count++] = ParameterChange{engineId, offset, value};
+    return true;
+}
+
+void ProcessDataManager::AppendQueuedValue(ProcessDataWithBuffers& record, std::uint32_t slot, PlugInHandler& handler,
+                                           std::uint32_t paramId, float value, std::int32_t offset)
+{
+    const std::uint32_t instrument =
+        mController != nullptr ? static_cast<std::uint32_t>(mController->GetSlotInstrumentId(slot)) : 0;
+    const ParameterDescriptor* descriptor = DescriptorOf(instrument, paramId);
+    if (descriptor == nullptr || !CanMakePacket(handler, *descriptor))
+    {
+        mDiagnostics.NoteDetails(ProcessingDiagnostics::kParameterPacketFailed, paramId);
+        return;
+    }
+    ParameterChange packet{};
+    CreateParameterPacket(handler, *descriptor, &packet, value);
+    AppendEngineEntry(record, packet.id, offset, packet.value);
+    if (descriptor->mSecondEngineParamId)
+        AppendEngineEntry(record, static_cast<std::int32_t>(*descriptor->mSecondEngineParamId), offset, packet.value);
+}
+
+bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes, ProcessDataWithBuffers& record,
+                                     std::uint32_t slot, PlugInHandler& handler)
+{
+    if (slot >= kSlotIndexCount)
+    {
+        mDiagnostics.Note(ProcessingDiagnostics::kWrongSlot);
+        return false;
+    }
+    SlotQueues& queues = (*mQueues)[slot];
+
+    // 1. Data messages of the user interface.
+    DataPacket packet{};
+    while (record.dataIn.count < Capacity::kDataInput && queues.mMessageInputQueue.Pop(packet))
+    {
+        record.dataIn.records = record.DataInputStorage();
+        record.DataInputStorage()[record.dataIn.count++] = packet;
+    }
+
+    // 2. Queued values, then values forwarded by other slots.
+    const std::int32_t currentInstrument = mController != nullptr ? mController->GetSlotInstrumentId(slot) : 0;
+    const std::uint32_t slotCount = mController != nullptr ? mController->GetSlotCount() : 0;
+    while (Capacity::kParameterInput - record.parametersIn.count > 1)
+    {
+        ParameterInputEntry queued{};
+        if (queues.mParamInputQueue.Pop(queued))
+        {
+            if (queued.mInstrumentId == currentInstrument)
+                AppendQueuedValue(record, slot, handler, static_cast<std::uint32_t>(queued.mParamId), queued.mValue, 0);
+            else
+                mDiagnostics.NoteDetails(ProcessingDiagnostics::kWrongInstrumentValue, queued.mInstrumentId);
+            continue;
+        }
+        ForwardedParameterEntry forwarded{};
+        if (!queues.mForwardQueue.Pop(forwarded))
+            break;
+        const auto paramId = static_cast<std::uint32_t>(forwarded.mParamId);
+        if (SlotOfParamId(paramId) >= slotCount)
+        {
+            mDiagnostics.NoteDetails(ProcessingDiagnostics::kParamIdOutOfRange, paramId, SlotOfParamId(paramId));
+            continue;
+        }
+        AppendQueuedValue(record, slot, handler, paramId, forwarded.mValue, forwarded.mSampleOffset);
+    }
+
+    // 3. The host's automation.
+    bool result = true;
+    if (changes == nullptr)
+        return result;
+    if (mController != nullptr && mController->TakeMappingResetFlag())
+    {
+        mMappingLookup.clear();
+        mMappingLookupSecond.clear();
+    }
+    const Steinberg::int32 count = changes->getParameterCount();
+    for (Steinberg::int32 index = 0; index < count; ++index)
+    {
+        Steinberg::Vst::IParamValueQueue* queue = changes->getParameterData(index);
+        if (queue != nullptr && queue->getPointCount() > 0)
+            ApplyHostQueue(*queue, record, slot, handler, result);
+    }
+    return result;
+}
+
+void ProcessDataManager::ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue, ProcessDataWithBuffers& record,
+                                        std::uint32_t slot, PlugInHandler& handler, bool& result)
+{
+    const auto hostId = static_cast<std::uint32_t>(queue.getParameterId());
+    std::uint32_t target = hostId;
+    const std::uint32_t hostSlot = SlotOfParamId(hostId);
+    const std::uint32_t slotCount = mController != nullptr ? mController->GetSlotCount() : 0;
+    const std::uint32_t hostInstrument =
+        mController != nullptr && hostSlot < slotCount ? static_cast<std::uint32_t>(mController->GetSlotInstrumentId(hostSlot))
+                                                       : 0;
+    const ParameterDescriptors* hostSet = mDescriptors->FindDescriptorSet(hostInstrument);
+
+    // A MIDI-CC helper stands for the parameter its assignment names.
+    MidiAssignment assignment;
+    bool fromMidi = false;
+    bool isHelper = false;
+    std::int32_t takeoverMode = 0;
+    if (hostSet != nullptr && !IsInternalParamId(hostId) && hostSet->mFirstMIDIHelper != ParameterDescriptors::kNoMidiHelper)
+    {
+        const std::uint32_t index = IndexOfParamId(hostId);
+        const std::uint32_t first = hostSet->mFirstMIDIHelper;
+        if (index >= first && index < first + kMidiHelperCount)
+        {
+            isHelper = true;
+            if (!IsSetUp() || mController == nullptr)
+                return;
+            const std::uint32_t helper = index - first;
+            if (!mController->LookupMidiAssignment(static_cast<std::int32_t>(helper % kMidiHelperControllers),
+                                                   static_cast<std::int32_t>(helper / kMidiHelperControllers),
+                                                   assignment) ||
+                !assignment.mEnabled || assignment.mParamId < 0 || mController->IsMidiAssignMode())
+                return;
+            target = static_cast<std::uint32_t>(assignment.mParamId);
+            takeoverMode = assignment.mTakeoverMode;
+            if (record.offline != 0 && (takeoverMode == 1 || takeoverMode == 2))
+                takeoverMode = 0;
+            fromMidi = true;
+        }
+    }
+
+    const std::uint32_t targetSlot = SlotOfParamId(target);
+    const std::uint32_t targetInstrument =
+        mController != nullptr && targetSlot < slotCount
+            ? static_cast<std::uint32_t>(mController->GetSlotInstrumentId(targetSlot))
+            : 0;
+    const ParameterDescriptor* descriptor = DescriptorOf(targetInstrument, target);
+    if (descriptor == nullptr || descriptor->mName.empty())
+    {
+        mDiagnostics.NoteDetails(ProcessingDiagnostics::kUnknownParamId, target);
+        result = false;
+        return;
+    }
+    const bool claimed = mController != nullptr && mController->ClaimsParameter(target);
+    if (!descriptor->IsTransmitted() || claimed)
+    {
+        if (descriptor->mProcessorIndex == kInvalidParamId && slot != 0)
+            return;
+    }
+    else
+    {
+        if (mPlugInsManager == nullptr || slot >= mPlugInsManager->GetSlotCount())
+        {
+            mDiagnostics.NoteDetails(ProcessingDiagnostics::kInvalidProcessorSlot, slot);
+            return;
+        }
+        if (static_cast<std::int32_t>(descriptor->mProcessorIndex) != mPlugInsManager->GetMainSlots()[slot].mProcessorId)
+            return;
+        if (descriptor->mEngineParamId == kInvalidParamId)
+        {
+            mDiagnostics.NoteDetails(ProcessingDiagnostics::kParamNotConnected, target);
+            result = false;
+            return;
+        }
+    }
+
+    const bool mappable = (descriptor->mMappingFlags & ParameterDescriptor::kMappable) != 0 &&
+                          ((descriptor->mMappingFlags & ParameterDescriptor::kMapAssignable) != 0 || fromMidi);
+    bool mappingRoom = true;
+    const Steinberg::int32 points = queue.getPointCount();
+    for (Steinberg::int32 point = 0; point < points; ++point)
+    {
+        Steinberg::int32 offset = 0;
+        Steinberg::Vst::ParamValue hostValue = 0.0;
+        if (queue.getPoint(point, offset, hostValue) != Steinberg::kResultOk)
+        {
+            mDiagnostics.Note(ProcessingDiagnostics::kEventReadError);
+            continue;
+        }
+        float value = static_cast<float>(hostValue);
+        if (fromMidi)
+        {
+            const float range = assignment.mMaximum - assignment.mMinimum;
+            const float current = GetSlotValue(target);
+            if (assignment.mRelative)
+            {
+                if (takeoverMode == 3)
+                {
+                    float ignored = 0.0f;
+                    mController->ApplyMidiTakeover(assignment, 3, value, current, ignored);
+                }
+                value = std::clamp((value - kRelativeCentre) * range + current, assignment.mMinimum,
+                                   assignment.mMaximum);
+            }
+            else
+            {
+                value = value * range + assignment.mMinimum;
+                float moved = value;
+                if (!mController->ApplyMidiTakeover(assignment, takeoverMode, value, current, moved))
+                    continue;
+                value = moved;
+            }
+        }
+
+        const std::uint32_t slotFree = SlotFreeParamId(target);
+        if (slot == 0 && targetSlot == 0 &&
+            ((mAllNotesOffFound && slotFree == mAllNotesOffId) || (mAllSoundsOffFound && slotFree == mAllSoundsOffId)))
+        {
+            AddParameterPacketOnOutputQueue(record, target, offset, slot, handler, 1.0f);
+            value = 0.0f;
+        }
+        if (!(isHelper && slot != 0) || !descriptor->IsTransmitted())
+        {
+            AddParameterPacketOnOutputQueue(record, target, offset, slot, handler, value);
+            UpdateSlotValues(target, value);
+        }
+        if (claimed && mController->AreMappingsActive())
+        {
+            std::uint32_t derivedId = 0;
+            float derivedValue = 0.0f;
+            if (mController->GetDerivedChange(target, value, derivedId, derivedValue))
+            {
+                AddParameterPacketOnOutputQueue(record, derivedId, offset, slot, handler, derivedValue);
+                UpdateSlotValues(derivedId, derivedValue);
+            }
+        }
+
+        // Values the macro mappings derive from this one.
+        if (!mappable || mController == nullptr || !mappingRoom)
+            continue;
+        mMappedPairs.clear();
+        mController->CollectMappedValues(slot, target, value, mMappedPairs);
+        if (point == 0 && mMappedPairs.size() * static_cast<std::size_t>(points) >
+                              Capacity::kParameterInput - record.parametersIn.count)
+        {
+            mDiagnostics.NoteDetails(ProcessingDiagnostics::kMappableOverflow, target);
+            mappingRoom = false;
+            continue;
+        }
+        for (const auto& [pairId, pairValue] : mMappedPairs)
+        {
+            const std::uint32_t pairSlot = SlotOfParamId(pairId);
+            const std::uint32_t pairInstrument =
+                pairSlot < slotCount ? static_cast<std::uint32_t>(mController->GetSlotInstrumentId(pairSlot)) : 0;
+            const ParameterDescriptor* pairDescriptor = DescriptorOf(pairInstrument, pairId);
+            if (pairDescriptor == nullptr)
+                continue;
+            if (!pairDescriptor->IsTransmitted())
+            {
+                if (pairDescriptor->mSingleId < 0)
+                    continue;
+                if (float* linked = SlotValueEntry(ParamIdInSlot(static_cast<std::uint32_t>(pairDescriptor->mSingleId),
+                                                                 pairSlot)))
+                    *linked = 1.0f - pairValue;
+                continue;
+            }
+            if (float* entry = SlotValueEntry(pairId))
+                *entry = pairValue;
+            if (pairSlot == slot && CanMakePacket(handler, *pairDescriptor))
+            {
+                ParameterChange packet{};
+                CreateParameterPacket(handler, *pairDescriptor, &packet, pairValue);
+                AppendEngineEntry(record, packet.id, offset, packet.value);
+            }
+        }
+    }
+}
+
+void ProcessDataManager::AddParameterPacketOnOutputQueue(ProcessDataWithBuffers& record, std::uint32_t paramId,
+                                                         std::int32_t sampleOffset, std::uint32_t slot,
+                                                         PlugInHandler& handler, float value)
+{
+    if (mController == nullptr)
+        return;
+    const std::uint32_t idSlot = SlotOfParamId(paramId);
+    if (idSlot >= mController->GetSlotCount() || idSlot >= kSlotIndexCount)
+    {
+        mDiagnostics.NoteDetails(ProcessingDiagnostics::kParamIdOutOfRange, paramId, idSlot);
+        return;
+    }
+    const auto instrument = static_cast<std::uint32_t>(mController->GetSlotInstrumentId(idSlot));
+    std::uint32_t id = paramId;
+    const ParameterDescriptor* descriptor = DescriptorOf(instrument, id);
+    if (descriptor == nullptr)
+    {
+        mDiagnostics.NoteDetails(ProcessingDiagnostics::kUnknownParamId, paramId);
+        return;
+    }
+
+    // A parameter that the processor does not receive passes its value on
+    // along its link chain, inverted at each hop.
+    for (int hops = 0; !descriptor->IsTransmitted(); ++hops)
+    {
+        if (descriptor->mSingleId < 0 || hops >= kMaxLinkHops)
+        {
+            if ((descriptor->mVstFlags & ParameterDescriptor::kVstIsProgramChange) !=
+                ParameterDescriptor::kVstIsProgramChange)
+                return;
+            if (!(*mQueues)[idSlot].mParameterOutputQueue.Push(
+                    ParameterOutputEntry{static_cast<std::int32_t>(id), 0, value}))
+                mDiagnostics.Note(ProcessingDiagnostics::kParameterOutputQueueFull);
+            break;
+        }
+        const std::uint32_t next = ParamIdInSlot(static_cast<std::uint32_t>(descriptor->mSingleId), idSlot);
+        const ParameterDescriptor* linked = DescriptorOf(instrument, next);
+        if (linked == nullptr)
+            return;
+        id = next;
+        descriptor = linked;
+        value = 1.0f - value;
+    }
+
+    if (idSlot != slot)
+    {
+        if (!(*mQueues)[idSlot].mForwardQueue.Push(
+                ForwardedParameterEntry{static_cast<std::int32_t>(id), value, sampleOffset}))
+            mDiagnostics.NoteDetails(ProcessingDiagnostics::kForwardQueueFull, idSlot);
+        return;
+    }
+    if (!CanMakePacket(handler, *descriptor))
+    {
+        mDiagnostics.NoteDetails(ProcessingDiagnostics::kParameterPacketFailed, id);
+        return;
+    }
+    ParameterChange packet{};
+    CreateParameterPacket(handler, *descriptor, &packet, value);
+    bool appended = AppendEngineEntry(record, packet.id, sampleOffset, packet.value);
+    if (descriptor->mSecondEngineParamId)
+        appended = AppendEngineEntry(record, static_cast<std::int32_t>(*descriptor->mSecondEngineParamId),
+                                     sampleOffset, packet.value) &&
+                   appended;
+    if (!appended)
+        mDiagnostics.NoteDetails(ProcessingDiagnostics::kParameterInputOverflow, id);
+}
+
+void ProcessDataManager::UpdateSlotValues(std::uint32_t paramId, float value)
+{
+    // Follows single mappings iteratively; a chain longer than the bound is a loop.
+    for (int depth = 0; depth < kMaxMappingDepth; ++depth)
+    {
+        if (float* entry = SlotValueEntry(paramId))
+            *entry = value;
+        if (mController == nullptr)
+            return;
+        const std::uint32_t slot = SlotOfParamId(paramId);
+        if (slot >= mController->GetSlotCount())
+            return;
+        const auto instrument = static_cast<std::uint32_t>(mController->GetSlotInstrumentId(slot));
+        const ParameterDescriptor* descriptor = DescriptorOf(instrument, paramId);
+        if (descriptor == nullptr || (descriptor->mMappingFlags & ParameterDescriptor::kMappable) == 0)
+            return;
+        if (descriptor->mMappingCount == 1)
+        {
+            std::uint32_t destination = 0;
+            float contributions = 0.0f;
+            if (!mController->GetMappingDestination(paramId, value, destination, contributions))
+                return;
+            if (descriptor->mMappedSlot < 0)
+            {
+                paramId = destination;
+                continue;
+            }
+            if (SlotOfParamId(destination) < 3)
+                if (float* entry = SlotValueEntry(destination))
+                    *entry = std::clamp(contributions + value, 0.0f, 1.0f);
+            return;
+        }
+        if (slot == 0 && descriptor->mMappingCount > 4 && mController->GetSlotInstrumentId(0) == 60)
+        {
+            mMappedPairsSecond.clear();
+            mController->CollectMappedValues(0, paramId, value, mMappedPairsSecond);
+            for (const auto& [pairId, pairValue] : mMappedPairsSecond)
+            {
+                const std::uint32_t pairSlot = SlotOfParamId(pairId);
+                if (pairSlot < 1 || pairSlot >= mController->GetSlotCount())
+                    continue;
+                const ParameterDescriptor* pair =
+                    DescriptorOf(static_cast<std::uint32_t>(mController->GetSlotInstrumentId(pairSlot)), pairId);
+                if (pair != nullptr && (pair->mMappingFlags & ParameterDescriptor::kMappable) != 0 &&
+                    pair->mMappingCount > 1)
+                    if (float* entry = SlotValueEntry(pairId))
+                        *entry = pairValue;
+            }
+        }
+        return;
+    }
+}
+} // namespace Quilvane::WrapperLib

@@ -1,0 +1,772 @@
+#include "VST3/BaseController.h"
+
+#include "Params/ContentLoader.h"
+#include "Params/InstrumentParamDescArray.h"
+#include "Params/ParamIds.h"
+#include "Processing/OutputMidiManager.h"
+#include "Processing/PlugInsManager.h"
+#include "Undo/UndoSystem.h"
+#include "VST3/BaseControllerMessageListener.h"
+#include "VST3/HostDetection.h"
+#include "VST3/ResourceFiles.h"
+#include "VST3/standins/PerformanceManagerImpl.h"
+
+#include "CException.h"
+#include "CLog.h"
+#include "DynamicLibrary.h"
+#include "Resources.h"
+#include "XMLUtils.h"
+#include "stlutils.h"
+
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <cmath>
+#include <stdexcept>
+
+using namespace Steinberg;
+
+namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
+{
+std::string SShared::Substitute(const std::string& text) const
+{
+    if (mSyntaxVersion <= 1)
+        return XMLUtils::ReplaceStringConstants(text, mConstants);
+    // "${NAME}" macros; unbalanced brackets are an error of the GUI file.
+    std::string result;
+    std::size_t position = 0;
+    while (position < text.size())
+    {
+        const std::size_t open = text.find("${", position);
+        const std::size_t stray = text.find('}', position);
+        if (open == std::string::npos)
+        {
+            if (stray != std::string::npos)
+                QUILVANE_THROW("Brackets mismatch in string: " + text);
+            result.append(text, position, std::string::npos);
+            break;
+        }
+        if (stray != std::string::npos && stray < open)
+            QUILVANE_THROW("Brackets mismatch in string: " + text);
+        const std::size_t close = text.find('}', open + 2);
+        if (close == std::string::npos || text.find("${", open + 2) < close)
+            QUILVANE_THROW("Brackets mismatch in string: " + text);
+        result.append(text, position, open - position);
+        const std::string name = text.substr(open + 2, close - open - 2);
+        const auto found = mMacros.find(name);
+        result += found != mMacros.end() ? found->second : std::string();
+        position = close + 1;
+    }
+    return result;
+}
+} // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
+
+namespace Quilvane::WrapperLib
+{
+namespace
+{
+/** A stand-in editor builder that only remembers its slot (the builder chain comes with the editor). */
+class SlotUIBuilder : public ISlotUIBuilder
+{
+public:
+    explicit SlotUIBuilder(std::int32_t slot) : mSlot(slot) {}
+    std::int32_t GetSlot() const override { return mSlot; }
+
+private:
+    std::int32_t mSlot;
+};
+
+constexpr std::int32_t kChangeFromHost = 2;
+} // namespace
+
+BaseController::BaseController()
+    : mPerformanceManager(std::make_unique<JuceQuilvaneLib::Performance::PerformanceManagerImpl>()),
+      mParamLookup(std::make_unique<ParamLookupRecord>()), mDescriptorProxy(kSlotCount, kProductIndex),
+      mParamMappingMgr(std::make_unique<ParamMappingMgr>(this, this, &mDescriptorProxy)),
+      mUndoSystem(std::make_unique<UndoSystem>())
+{
+    mFirstCtorId = FirstCtorLastDtor::OnConstruct();
+    try
+    {
+        CLog::LogParts("init", CLog::kDebug, "In : ", __FILE__, ":", __LINE__, " [", "BaseController", "] ",
+                       static_cast<const void*>(this));
+        mAlive->mController = this;
+        if (mFirstCtorId == 1)
+        {
+            // The first controller of the process records how long the host
+            // took from loading the bundle to running the message thread.
+            std::shared_ptr<AliveToken> alive = mAlive;
+            juce::MessageManager::callAsync([alive] {
+                std::lock_guard<std::mutex> lock(alive->mMutex);
+                if (alive->mController == nullptr)
+                    return;
+                const std::chrono::duration<float> elapsed = std::chrono::steady_clock::now() - GetBundleLoadTime();
+                alive->mController->GetPerformanceManager().RecordValue("Boot first message", "s", elapsed.count());
+            });
+        }
+        SetResourceFiles(CurrentModuleName());
+        std::string programData;
+        stlutils::GetKnownFolder(0, programData);
+        if (!programData.empty() && programData.back() == '/')
+            programData.pop_back();
+        mAccessibilityStatePath = programData + "/" + "Quilvane" + "/" + "AccessibilityState.txt";
+    }
+    catch (...)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mAlive->mMutex);
+            mAlive->mController = nullptr;
+        }
+        FirstCtorLastDtor::OnDestruct("Last Destructor BaseController");
+        throw;
+    }
+}
+
+BaseController::~BaseController()
+{
+    CLog::LogParts("exit", CLog::kDebug, "In : ", __FILE__, ":", __LINE__, " [", "~BaseController", "] ",
+                   static_cast<const void*>(this), " FirstCtorLastDtor::Id ", FirstCtorLastDtor::GetCount());
+    {
+        std::lock_guard<std::mutex> lock(mAlive->mMutex);
+        mAlive->mController = nullptr;
+    }
+    // No queued message or timer may reach a controller being destroyed.
+    BaseControllerMessageListener::DestroyOnMessageThread(std::move(mMessageListener));
+    // A controller initialised twice without terminate has two entries; none may outlive it.
+    while (RunningControllers::Contains(this))
+        RunningControllers::Unregister(this);
+    FirstCtorLastDtor::OnDestruct("Last Destructor BaseController");
+
+    // Processing first (its threads and the processors), then what listens to
+    // parameters, then the parameters themselves.
+    mProcessDataManager.reset();
+    mPlugInsManager.reset();
+    mBundleLibraries.clear();
+    mSlotActions.clear();
+    mContentLoader.reset();
+    mOutputHWManager.reset();
+    mOutputMidiManager.reset();
+    mPresetManager.reset();
+    for (auto* slots : {&mAltSlot, &mSlot})
+        for (SlotRecord& slot : *slots)
+        {
+            slot.mInstrumentUI.reset();
+            slot.mParameters.clear();
+            slot.mInternalParameters.clear();
+        }
+    mVstParameters.removeAll();
+}
+
+// ---------------------------------------------------------------------------
+// Resource files
+
+void BaseController::SetResourceFiles(const std::string& moduleName)
+{
+    const ResourceFiles files = LocateResourceFiles(moduleName);
+    mParamXML = files.mParamXML;
+    mParamActionsXML = files.mParamActionsXML;
+    mControllersXML = files.mControllersXML;
+    mGUIXML = files.mGUIXML;
+    mSlot[0].mPreferences.SetFolder(files.mResourcesFolder);
+    mAltSlot[0].mPreferences.SetFolder(files.mResourcesFolder);
+}
+
+// ---------------------------------------------------------------------------
+// Threads and messages
+
+bool BaseController::IsMessageThread() const
+{
+    juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();
+    return manager == nullptr || manager->isThisTheMessageThread();
+}
+
+void BaseController::PostControllerMessage(std::int32_t kind, std::int32_t value, float floatValue)
+{
+    using Message = BaseControllerMessageListener::PostMessageToMessageQueue;
+    std::unique_ptr<Message> message;
+    if (kind == eResetSlots)
+    {
+        for (SlotRecord& slot : mSlot)
+            slot.mResetPending = true;
+        message = std::make_unique<Message>(eResetSlots, value, 0);
+    }
+    else
+    {
+        message = std::make_unique<Message>(kind, value, -1);
+        message->mValue.SetFloat(floatValue);
+    }
+    if (mMessageListener == nullptr)
+        return;
+    if (!IsMessageThread())
+    {
+        mMessageListener->postMessage(message.release());
+        return;
+    }
+    mMessageListener->Handle(*message);
+}
+
+bool BaseController::SetParamData(std::int32_t changeKind, std::uint32_t id, ParamValue value)
+{
+    if (!IsMessageThread() && mMessageListener != nullptr)
+    {
+        auto* message = new BaseControllerMessageListener::PostMessageToMessageQueue(
+            eSetParamData, changeKind, static_cast<std::int32_t>(id));
+        message->mValue = std::move(value);
+        mMessageListener->postMessage(message);
+        return true;
+    }
+    return SetParamDataNow(changeKind, id, std::move(value));
+}
+
+bool BaseController::SetParamValueIfChanged(std::int32_t changeKind, std::uint32_t id, ParamValue value)
+{
+    if (!IsMessageThread() && mMessageListener != nullptr)
+    {
+        auto* message = new BaseControllerMessageListener::PostMessageToMessageQueue(
+            eSetParamDataIfChanged, changeKind, static_cast<std::int32_t>(id));
+        message->mValue = std::move(value);
+        mMessageListener->postMessage(message);
+        return true;
+    }
+    const std::uint32_t slot = SlotOfParamId(id);
+    if (slot >= static_cast<std::uint32_t>(kSlotCount))
+    {
+        CLog::LogParts("internal", CLog::kError, "GetSlotIdFromParamId", " out of range slot id ", "\n", "[LOG] ## ",
+                       "outSlotId", " = ", slot, "\n", "[LOG] ## ", "mSlotNb", " = ", kSlotCount);
+        return false;
+    }
+    BaseParameter* parameter = FindParamInterface(id, GetSlotContext(static_cast<std::int32_t>(slot)));
+    if (parameter == nullptr || parameter->GetValue().IsData() != value.IsData())
+        return false;
+    if (parameter->GetValue() == value)
+        return true;
+    return SetParamDataNow(changeKind, id, std::move(value));
+}
+
+bool BaseController::SetParamDataNow(std::int32_t changeKind, std::uint32_t id, ParamValue&& value)
+{
+    const std::uint32_t slot = SlotOfParamId(id);
+    if (slot >= static_cast<std::uint32_t>(kSlotCount))
+    {
+        CLog::LogParts("internal", CLog::kError, "GetSlotIdFromParamId", " out of range slot id ", "\n", "[LOG] ## ",
+                       "outSlotId", " = ", slot, "\n", "[LOG] ## ", "mSlotNb", " = ", kSlotCount);
+        return false;
+    }
+    BaseParameter* parameter = FindParamInterface(id, GetSlotContext(static_cast<std::int32_t>(slot)));
+    if (parameter == nullptr)
+        return false;
+    const bool isFloat = value.IsFloat();
+    const float number = isFloat ? value.GetFloat() : 0.0f;
+    parameter->UpdateValue(std::move(value), changeKind, BaseParameter::kNotifyAlways);
+    // The engine hears of float changes through the slot's parameter queue.
+    if (isFloat && mProcessDataManager != nullptr && mProcessDataManager->IsSetUp())
+    {
+        const ParameterInputEntry entry{SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex,
+                                        static_cast<std::int32_t>(id), number};
+        if (!mProcessDataManager->GetSlotQueues(slot).mParamInputQueue.Push(entry))
+            CLog::LogParts("parameters", CLog::kWarning, "Parameter input queue full, value dropped for ", id);
+    }
+    return true;
+}
+
+BaseParameter* BaseController::GetParamInterfaceForSlot(std::uint32_t id, IParamListener* listener)
+{
+    BaseParameter* parameter = nullptr;
+    if (SlotOfParamId(id) < static_cast<std::uint32_t>(kSlotCount))
+        parameter = FindParamInterface(id, GetSlotContextForParamId(id));
+    if (parameter == nullptr)
+    {
+        CLog::LogParts("internal", CLog::kError, "Param not found (wrong id) ", id);
+        CLog::LogParts("internal", CLog::kError, "paraminterface is null");
+        throw std::out_of_range("ParamInterface " + std::to_string(id) + " not found");
+    }
+    if (listener != nullptr)
+        mListenerRegistry.AddListener(id, listener);
+    return parameter;
+}
+
+// ---------------------------------------------------------------------------
+// Slot contexts and parameter lookups
+
+SlotRecord& BaseController::SlotOf(std::int32_t slot)
+{
+    return mAlternateActive ? mAltSlot[static_cast<std::size_t>(slot)] : mSlot[static_cast<std::size_t>(slot)];
+}
+
+SlotData BaseController::GetSlotContext(std::int32_t slot)
+{
+    SlotData context;
+    if (slot < 0 || slot >= kSlotCount)
+        return context;
+    context.mSlot = &SlotOf(slot);
+    context.mVstParameters = &mVstParameters;
+    context.mLookup = mParamLookup.get();
+    context.mSlotId = slot;
+    context.mAlternate = mAlternateActive;
+    return context;
+}
+
+SlotData BaseController::GetSlotContextForParamId(std::uint32_t id)
+{
+    if (id == 0xFFFFFFFFu)
+        return {};
+    return GetSlotContext(static_cast<std::int32_t>(SlotOfParamId(id)));
+}
+
+BaseParameter* BaseController::FindParamInterface(std::uint32_t id, const SlotData& context) const
+{
+    return WrapperLib::FindParamInterface(id, context);
+}
+
+std::optional<float> BaseController::GetParamFloatInContext(std::uint32_t id, const SlotData& context) const
+{
+    return WrapperLib::GetParamFloatInContext(id, context);
+}
+
+bool BaseController::GetInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
+{
+    return LookupReserved(mReserved[mAlternateActive ? 1 : 0].mTableA, kind, slot, id);
+}
+
+bool BaseController::GetReservedVstParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
+{
+    return LookupReserved(mReserved[mAlternateActive ? 1 : 0].mTableB, kind, slot, id);
+}
+
+bool BaseController::GetReservedInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
+{
+    return LookupReserved(mReserved[mAlternateActive ? 1 : 0].mTableC, kind, slot, id);
+}
+
+void BaseController::SetReservedInternalFloat(std::int32_t kind, float value)
+{
+    std::uint32_t id = 0;
+    if (GetReservedInternalParamId(kind, 0, id))
+        SetParamDataNow(kChangeFromHost, id, ParamValue(value));
+}
+
+ParamNameToId BaseController::GetFunParamNameToId(std::int32_t slot)
+{
+    const std::int32_t instrument = slot >= 0 && slot < kSlotCount ? SlotOf(slot).mInstrumentIndex : 0;
+    return [instrument, slot](const std::string& name) -> std::uint32_t {
+        const InstrumentParamDescArray::Lookup found =
+            InstrumentParamDescArray::GetInstance()->FindParamIdByName(static_cast<std::uint32_t>(instrument), name);
+        if (!found.second)
+            return kInvalidParamId;
+        return ParamIdInSlot(found.first, static_cast<std::uint32_t>(slot));
+    };
+}
+
+// ---------------------------------------------------------------------------
+// Host parameter faces (slot 0)
+
+int32 PLUGIN_API BaseController::getParameterCount() { return mVstParameters.getParameterCount(); }
+
+tresult PLUGIN_API BaseController::getParameterInfo(int32 paramIndex, Vst::ParameterInfo& info)
+{
+    const VstParam* parameter = mVstParameters.getParameterByIndex(paramIndex);
+    if (parameter == nullptr)
+        return kResultFalse;
+    const HostParameterInfo& source = parameter->getInfo();
+    info.id = source.id;
+    std::copy(std::begin(source.title), std::end(source.title), info.title);
+    std::copy(std::begin(source.shortTitle), std::end(source.shortTitle), info.shortTitle);
+    std::copy(std::begin(source.units), std::end(source.units), info.units);
+    info.stepCount = source.stepCount;
+    info.defaultNormalizedValue = source.defaultNormalizedValue;
+    info.unitId = source.unitId;
+    info.flags = source.flags;
+    return kResultTrue;
+}
+
+tresult PLUGIN_API BaseController::getParamStringByValue(Vst::ParamID tag, Vst::ParamValue valueNormalized,
+                                                         Vst::String128 string)
+{
+    const VstParam* parameter = mVstParameters.getParameter(tag);
+    if (parameter == nullptr)
+        return kResultFalse;
+    String128 text{};
+    parameter->toString(valueNormalized, text);
+    std::copy(std::begin(text), std::end(text), string);
+    return kResultTrue;
+}
+
+tresult PLUGIN_API BaseController::getParamValueByString(Vst::ParamID tag, Vst::TChar* string,
+                                                         Vst::ParamValue& valueNormalized)
+{
+    const VstParam* parameter = mVstParameters.getParameter(tag);
+    if (parameter == nullptr || string == nullptr)
+        return kResultFalse;
+    return parameter->fromString(reinterpret_cast<const TChar*>(string), valueNormalized) ? kResultTrue
+                                                                                            : kResultFalse;
+}
+
+Vst::ParamValue PLUGIN_API BaseController::normalizedParamToPlain(Vst::ParamID tag, Vst::ParamValue valueNormalized)
+{
+    const VstParam* parameter = mVstParameters.getParameter(tag);
+    return parameter != nullptr ? parameter->toPlain(valueNormalized) : valueNormalized;
+}
+
+Vst::ParamValue PLUGIN_API BaseController::plainParamToNormalized(Vst::ParamID tag, Vst::ParamValue plainValue)
+{
+    const VstParam* parameter = mVstParameters.getParameter(tag);
+    return parameter != nullptr ? parameter->toNormalized(plainValue) : plainValue;
+}
+
+Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(Vst::ParamID tag)
+{
+    const VstParam* parameter = mVstParameters.getParameter(tag);
+    return parameter != nullptr ? parameter->getNormalized() : 0.0;
+}
+
+tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID tag, Vst::ParamValue value)
+{
+    VstParam* parameter = mVstParameters.getParameter(tag);
+    if (parameter == nullptr)
+        return kResultFalse;
+    parameter->SetNormalizedAndMirror(value);
+    return kResultTrue;
+}
+
+tresult PLUGIN_API BaseController::getMidiControllerAssignment(int32 busIndex, int16 channel,
+                                                               Vst::CtrlNumber midiControllerNumber, Vst::ParamID& id)
+{
+    if (busIndex != 0 || SlotOf(0).mInstrumentIndex == 0)
+        return kResultFalse;
+    const InstrumentParamDescArray::Lookup found = InstrumentParamDescArray::GetInstance()->GetMidiCCHelperParamId(
+        static_cast<std::uint32_t>(SlotOf(0).mInstrumentIndex), midiControllerNumber, channel);
+    if (!found.second)
+        return kResultFalse;
+    id = found.first;
+    return kResultTrue;
+}
+
+tresult PLUGIN_API BaseController::queryInterface(const TUID iid, void** obj)
+{
+    if (FUnknownPrivate::iidEqual(iid, Vst::IMidiMapping::iid))
+    {
+        addRef();
+        *obj = static_cast<Vst::IMidiMapping*>(this);
+        return kResultOk;
+    }
+    return SingleComponentEffect::queryInterface(iid, obj);
+}
+
+// ---------------------------------------------------------------------------
+// Creation hooks (generic versions)
+
+void BaseController::CreateUIBuilder(std::int32_t slot)
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return;
+    mSlot[static_cast<std::size_t>(slot)].mInstrumentUI = std::make_unique<SlotUIBuilder>(slot);
+}
+
+void BaseController::CreatePresetBrowserController(const std::string& databasePath,
+                                                   const std::vector<std::string>& instruments)
+{
+    if (mPresetManager == nullptr)
+        return;
+    auto browser = std::make_unique<JuceQuilvaneLib::PresetBrowserController>(databasePath, mPresetManager.get(),
+                                                                               instruments);
+    JuceQuilvaneLib::PresetBrowserController& created = *browser;
+    mPresetManager->SetBrowserController(std::move(browser));
+    Resources& resources = *Resources::GetInstance();
+    const bool harness = resources.IsWrapperLibTestModule() || resources.IsJuceLibTestModule();
+    created.Initialize(true, !harness, false);
+}
+
+void BaseController::CreateOutputMidiManager() { mOutputMidiManager = std::make_unique<OutputMidiManager>(); }
+
+void BaseController::CreateOutputHWManager()
+{
+    auto manager = std::make_unique<OutputHWManager>(this);
+    mOutputHWManager = std::move(manager);
+    mOutputHWManager->Init();
+}
+
+std::unique_ptr<ContentLoader> BaseController::CreateContentLoader(std::uint32_t instrumentIndex, std::int32_t mode,
+                                                                   const std::vector<std::string>& controllerNames)
+{
+    return std::make_unique<ContentLoader>(instrumentIndex, mode, controllerNames);
+}
+
+std::unique_ptr<IParamAction> BaseController::CreateProductAction(BaseController*, const SlotData&,
+                                                                  const rapidxml::xml_node<char>&,
+                                                                  const JuceQuilvaneLib::DeclarativeUI::SShared&,
+                                                                  const ParamNameToId&)
+{
+    return nullptr;
+}
+
+std::unique_ptr<ProcessDataManager> BaseController::CreateProcessDataManager()
+{
+    return std::make_unique<ProcessDataManager>();
+}
+
+VersionnedPresetConverter& BaseController::GetPresetConverter() { return GetDefaultPresetConverter(); }
+
+// ---------------------------------------------------------------------------
+// Message-thread operations
+
+void BaseController::ResetAllSlots(std::int32_t slot, std::int32_t reason, std::function<void()> callback)
+{
+    if (slot >= 0 && slot < kSlotCount)
+    {
+        mSlot[static_cast<std::size_t>(slot)].mResetPending = true;
+        if (slot == 0)
+            mAltSlot[0].mResetPending = true;
+    }
+    ResetSlots(slot, reason, callback);
+}
+
+void BaseController::ResetSlots(std::int32_t slot, std::int32_t reason, const std::function<void()>& callback)
+{
+    const auto resetOne = [&](std::int32_t index) {
+        SlotRecord& record = SlotOf(index);
+        if (!record.mResetPending || record.mInstrumentIndex == 0)
+            return false;
+        const SlotData context = GetSlotContext(index);
+        ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
+            static_cast<std::uint32_t>(record.mInstrumentIndex));
+        if (set != nullptr)
+            for (std::size_t i = 0; i < set->mVstParamDescriptors.size(); ++i)
+            {
+                const ParameterDescriptor& descriptor = set->mVstParamDescriptors[i];
+                const std::uint32_t id = MakeVstParamId(static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(i));
+                if (BaseParameter* parameter = WrapperLib::FindParamInterface(id, context))
+                    parameter->UpdateValue(ParamValue(descriptor.mDefaultValue), reason, BaseParameter::kNotifyIfChanged);
+            }
+        record.mResetPending = false;
+        return true;
+    };
+    if (slot == 0 || slot == -1)
+    {
+        for (std::int32_t index = 0; index < kSlotCount; ++index)
+            if (resetOne(index) && callback)
+                callback();
+    }
+    else if (slot > 0 && slot < kSlotCount)
+    {
+        resetOne(slot);
+        if (callback)
+            callback();
+    }
+    if (reason == 4 && (slot == 0 || slot == -1))
+    {
+        ClearLearnAssignments();
+        OnMidiAssignmentsReset();
+    }
+    else if (reason == 4 && slot > 0 && SlotOf(slot).mInstrumentIndex == 0)
+        OnMissingInstrument(slot);
+    if (mPresetManager == nullptr)
+        return;
+    mPresetManager->RequireBrowserController();
+}
+
+void BaseController::NotifySamplerateUnsupported()
+{
+    if (mSampleRateSupported)
+        return;
+    // No editor in this build: only the host is asked to restart with the new latency.
+    ++mRestartRequests;
+    if (componentHandler != nullptr)
+        componentHandler->restartComponent(Vst::kLatencyChanged);
+}
+
+void BaseController::ValidateBrowsedPreset(bool stop)
+{
+    if (mPresetManager == nullptr)
+        return;
+    mPresetManager->RequireBrowserController();
+    if (stop)
+    {
+        if (mMessageListener != nullptr)
+            mMessageListener->stopTimer(BaseControllerMessageListener::kBrowseValidationTimer);
+        mValidatedByTimeout = true;
+    }
+}
+
+bool BaseController::CompleteSlotSwaps()
+{
+    if (mPlugInsManager == nullptr)
+        return false;
+    bool pending = false;
+    const std::uint32_t slots = std::min<std::uint32_t>(mPlugInsManager->GetSlotCount(), kSlotCount);
+    for (std::uint32_t slot = 0; slot < slots; ++slot)
+    {
+        std::atomic<std::int32_t>& state = mSlot[slot].mSwapState;
+        const std::int32_t value = state.load();
+        if (value == 3)
+        {
+            mPlugInsManager->LockSlotForSwap(slot);
+            state.store(0);
+        }
+        else if (value != 0)
+            pending = true;
+    }
+    return pending;
+}
+
+void BaseController::HandleRestoreMidiConfig()
+{
+    mParamMappingMgr->mRestoring = true;
+    setStateFromPresetData(mPresetRecords[1], 1);
+    const auto found = mPresetRecords[1].mTexts.find("__STATE__RESERVED__MIDICONFIG");
+    if (found != mPresetRecords[1].mTexts.end())
+        LoadConfigFromText(found->second);
+    else if (mHostName != "Standalone Quilvane" && !GetCurrentMidiConfigName().empty())
+        SetCurrentMidiConfigName(GetCurrentMidiConfigName());
+    mParamMappingMgr->mRestoring = false;
+    mParamMappingMgr->ApplyPresetMappings(0, "");
+}
+
+void BaseController::HandleLoadMonoStereoDefaultPreset(const ParamValue& value)
+{
+    const float v = value.IsFloat() ? value.GetFloat() : -1.0f;
+    const bool valid = value.IsFloat() && (v == 1.0f || v == 0.5f || (v == 0.0f && mHostKind == HostDetection::kKindReaper));
+    if (!valid)
+    {
+        CLog::LogParts("preset", CLog::kWarning,
+                       "Unknown value sent to message eLoadMonoStereoDefaultPreset in BaseController, will not load a "
+                       "default preset.");
+        return;
+    }
+    if (mStateRestored)
+        return;
+    bool loaded = false;
+    if (v == 1.0f)
+        loaded = LoadDefaultPreset("Mono");
+    else if (v == 0.5f)
+        loaded = LoadDefaultPreset("MonoToStereo") || LoadDefaultPreset("Stereo");
+    else
+        loaded = LoadDefaultPreset("Stereo");
+    if (!loaded)
+        LoadDefaultPreset("Factory");
+    CLog::LogParts("state", CLog::kInfo, "[loadMonoStereoDefault] Bank:", mPresetRecords[0].mId.mBank,
+                   " Preset:", mPresetRecords[0].mId.mName);
+    setStateFromPresetData(mPresetRecords[0], 0);
+}
+
+void BaseController::SetSlotActive(std::int32_t slotNumber, std::int32_t instrumentIndex)
+{
+    std::uint32_t first = 0;
+    if (slotNumber < 1 || slotNumber > kSlotCount || !GetInternalParamId(2, 0, first))
+        return;
+    const float value = instrumentIndex != 0 ? 1.0f : 0.0f;
+    CLog::LogParts("audio_engine", CLog::kNotice, "[Controller] set param SlotActive to ", value, " on slot ",
+                   slotNumber);
+    // The table holds two consecutive "SlotActive" parameters: slot numbers beyond them have none.
+    if (slotNumber - 1 < kReservedTableA[2].mCount)
+        SetParamDataNow(kChangeFromHost, first + static_cast<std::uint32_t>(slotNumber - 1), ParamValue(value));
+}
+
+// ---------------------------------------------------------------------------
+// Presets
+
+bool BaseController::setStateFromPresetData(const JuceQuilvaneLib::PresetData& preset, std::uint32_t flag)
+{
+    (void)flag;
+    mApplyingPresetData = true;
+    const std::int32_t instrument = SlotOf(0).mInstrumentIndex;
+    for (const auto& [name, value] : preset.mValues)
+    {
+        const InstrumentParamDescArray::Lookup found =
+            InstrumentParamDescArray::GetInstance()->GetParamIdFromString(static_cast<std::uint32_t>(instrument), name);
+        if (found.second && SlotOfParamId(found.first) < static_cast<std::uint32_t>(kSlotCount))
+            SetParamDataNow(kChangeFromHost, found.first, ParamValue(value));
+    }
+    mApplyingPresetData = false;
+    return true;
+}
+
+bool BaseController::LoadDefaultPreset(const std::string& name)
+{
+    // The featured presets come with the preset subsystem: none is installed yet.
+    (void)name;
+    return false;
+}
+
+void BaseController::InitDefaultPreset(const std::string& variant)
+{
+    (void)variant;
+    CLog::LogParts("preset", CLog::kWarning, "Load default preset failed - init preset path empty");
+}
+
+// ---------------------------------------------------------------------------
+// Listener and parameters-modifier faces
+
+void BaseController::ParamChanged(std::uint32_t id, const ParamValue& value, std::int32_t changeSource)
+{
+    (void)id;
+    (void)value;
+    (void)changeSource;
+}
+
+void BaseController::RemoveParamListener(std::uint32_t id, IParamListener* listener)
+{
+    mListenerRegistry.RemoveListener(id, listener);
+}
+
+std::optional<float> BaseController::GetCurrentFloatValue(std::uint32_t paramId, const SlotParameterRecord& record)
+{
+    const ParamValueHolder* holder = record.FindHolder(paramId);
+    if (holder != nullptr)
+    {
+        if (!holder->mValue.IsFloat())
+            return std::nullopt;
+        return holder->mValue.GetFloat();
+    }
+    if (SlotOfParamId(paramId) >= static_cast<std::uint32_t>(kSlotCount))
+        return std::nullopt;
+    BaseParameter* parameter = WrapperLib::FindParamInterface(paramId, GetSlotContextForParamId(paramId));
+    if (parameter == nullptr || !parameter->GetValue().IsFloat())
+        return std::nullopt;
+    return parameter->GetValue().GetFloat();
+}
+
+bool BaseController::GetCurrentData(std::uint32_t paramId, std::uint32_t& size, const std::uint8_t*& bytes)
+{
+    if (SlotOfParamId(paramId) >= static_cast<std::uint32_t>(kSlotCount))
+        return false;
+    BaseParameter* parameter = WrapperLib::FindParamInterface(paramId, GetSlotContextForParamId(paramId));
+    if (parameter == nullptr || !parameter->GetValue().IsData())
+        return false;
+    size = static_cast<std::uint32_t>(parameter->GetValue().GetSize());
+    bytes = parameter->GetValue().GetData();
+    return true;
+}
+
+bool BaseController::IsSlotEditorOpen(std::uint32_t slot)
+{
+    (void)slot;
+    return false;
+}
+
+std::int32_t BaseController::GetPresetLoadingParamId(std::uint32_t slot)
+{
+    std::uint32_t id = 0;
+    if (!GetInternalParamId(4, static_cast<std::int32_t>(slot), id))
+        return -1;
+    return static_cast<std::int32_t>(id);
+}
+
+const std::vector<std::uint32_t>* BaseController::GetParamsToSendOnSetUp(std::uint32_t slot)
+{
+    static const std::vector<std::uint32_t> none;
+    return slot > 2 ? nullptr : &none;
+}
+
+std::int32_t BaseController::GetSlotInstrumentId(std::uint32_t slot) const
+{
+    if (slot >= static_cast<std::uint32_t>(kSlotCount))
+        return 0;
+    return (mAlternateActive ? mAltSlot : mSlot)[slot].mInstrumentIndex;
+}
+
+float BaseController::GetParamNormalized(std::uint32_t paramId) const
+{
+    const VstParam* parameter = mVstParameters.getParameter(paramId);
+    return parameter != nullptr ? static_cast<float>(parameter->getNormalized()) : 0.0f;
+}
+} // namespace Quilvane::WrapperLib

@@ -1,0 +1,784 @@
+// The controller's initialisation sequence, its processing start and its
+// termination.
+
+#include "VST3/BaseController.h"
+
+#include "Content/ProcessorDescriptors.h"
+#include "Params/ContentLoader.h"
+#include "Params/InstrumentParamDescArray.h"
+#include "Params/ParamIds.h"
+#include "Processing/OutputMidiManager.h"
+#include "Processing/PlugInsManager.h"
+#include "Processing/ProcessorLibrary.h"
+#include "Processing/ScopedTiming.h"
+#include "VST3/BaseControllerMessageListener.h"
+#include "VST3/HostDetection.h"
+#include "VST3/PresetDatabaseConfig.h"
+#include "VST3/UnitList.h"
+#include "VST3/standins/ALookAndFeel.h"
+#include "VST3/standins/InstrumentCatalog.h"
+#include "VST3/standins/PerformanceManagerImpl.h"
+
+#include "CException.h"
+#include "CLog.h"
+#include "DynamicLibrary.h"
+#include "Resources.h"
+#include "stlutils.h"
+#include "xml_tools.h"
+
+#include "pluginterfaces/base/ustring.h"
+#include "pluginterfaces/vst/ivsthostapplication.h"
+
+#include <rapidxml/rapidxml.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+using namespace Steinberg;
+
+namespace Quilvane::WrapperLib
+{
+namespace
+{
+namespace fs = std::filesystem;
+namespace Catalog = JuceQuilvaneLib::InstrumentCatalog;
+
+constexpr std::int32_t kOrigin = 2;
+
+/** The NKS host interface's identifier. */
+const TUID kNKSHostIid = INLINE_UID(0x66CE0222, 0xEF124867, 0xA29B88E1, 0xF6565E61);
+
+bool IsMakersWrapper(const std::string& hostName)
+{
+    return hostName == "VST2 Wrapper" || hostName == "VST3-AU Wrapper" || hostName == "Standalone Quilvane";
+}
+
+/** UTF-16 text of an ASCII name for the SDK's unit records. */
+void ToString128(const std::string& text, Vst::String128 out)
+{
+    UString(out, 128).fromAscii(text.c_str());
+}
+
+/** Escapes a text for a JSON string. */
+std::string JsonText(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char c : text)
+    {
+        switch (c)
+        {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20)
+            {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                out += escaped;
+            }
+            else
+                out += c;
+        }
+    }
+    return out + "\"";
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// initialize / terminate
+
+tresult PLUGIN_API BaseController::initialize(FUnknown* context)
+{
+    try
+    {
+        return RunInitialize(context);
+    }
+    catch (const std::exception& error)
+    {
+        CLog::LogParts("internal", CLog::kError, "assert fail  => ", error.what(), "\n", "at file : ",
+                       "BaseController", ":", 1036);
+    }
+    catch (...)
+    {
+        CLog::LogParts("internal", CLog::kError, "assert fail  => ", "false", "\n", "at file : ", "BaseController",
+                       ":", 1041);
+    }
+    return kResultFalse;
+}
+
+tresult BaseController::RunInitialize(FUnknown* context)
+{
+    // 1. A plain VST3 host calls once; the maker's wrappers run the whole sequence again.
+    if (mInitialized && !IsMakersWrapper(mHostName) && !IsAAXHost())
+        return kResultOk;
+    // 2.
+    CLog::LogParts("init", CLog::kDebug, "In : ", "BaseController", ":", 610, " [", "initialize", "] ");
+    CLog::LogParts("description", CLog::kNotice, "VST3 32 bits");
+    // 3. and 4.
+    if (RunningControllers::Count() == 0)
+    {
+        CLog::LogParts("gui", CLog::kNotice, "JUCE INITIALIZE GUI");
+        JuceQuilvaneLib::ALookAndFeel::InstallAsDefault();
+    }
+    else
+        CLog::LogParts("gui", CLog::kError, "JUCE already initialized, ", RunningControllers::Count(), " running.");
+    RunningControllers::Register(this);
+    // 5. A new mailbox on the message thread.
+    BaseControllerMessageListener::DestroyOnMessageThread(std::move(mMessageListener));
+    mMessageListener = std::make_unique<BaseControllerMessageListener>(this);
+    mMessageListener->postMessage(new juce::Message());
+    // 6.
+    if (mParamLookup)
+        mParamLookup->mFlags[1] = false;
+    // 7. and 8.
+    CreateOutputMidiManager();
+    mProductIndex = kProductIndex;
+    // 9. The host context, as the component base prescribes.
+    if (SingleComponentEffect::initialize(context) != kResultOk)
+        return kResultFalse;
+    // 10.
+    if (!IsMakersWrapper(mHostName) && !IsAAXHost())
+    {
+        FUnknown* nks = nullptr;
+        if (context == nullptr || context->queryInterface(kNKSHostIid, reinterpret_cast<void**>(&nks)) != kResultOk)
+            nks = nullptr;
+        if (mNKSHost != nullptr)
+            mNKSHost->release();
+        mNKSHost = nks;
+    }
+    // 11. and 12.
+    InitPresetServices();
+    InitHardwareAndContentLoader();
+    // 13. The host's name.
+    mHostName.clear();
+    if (context != nullptr)
+    {
+        Vst::IHostApplication* application = nullptr;
+        if (context->queryInterface(Vst::IHostApplication::iid, reinterpret_cast<void**>(&application)) == kResultOk &&
+            application != nullptr)
+        {
+            Vst::String128 name{};
+            if (application->getName(name) == kResultOk)
+                mHostName = ToUtf8(reinterpret_cast<const TChar*>(name), 128);
+            application->release();
+        }
+    }
+    // 14.
+    if (!InitContentAndParameters())
+        return kResultFalse;
+    // 15.
+    if (!InitProcessingAndState())
+        return kResultFalse;
+    // 16.
+    RegisterReservedListeners();
+    // 17.
+    mHostCode = HostDetection::GetHostType(mHostName);
+    mHostKind = HostDetection::HostKindFromCode(mHostCode);
+    // 18.
+    InitMidiConfiguration();
+    // 19.
+    CompleteInitialisation();
+    // 20.
+    CLog::LogParts("init", CLog::kDebug, "Out : ", "BaseController", ":", 1031, " [", "initialize", "] ");
+    return kResultOk;
+}
+
+tresult PLUGIN_API BaseController::terminate()
+{
+    mInitialized = false;
+    mCompanionFlag = false;
+    if (mNKSHost != nullptr)
+    {
+        mNKSHost->release();
+        mNKSHost = nullptr;
+    }
+    // The host processes no more after terminate: processing is taken down now,
+    // so that no processing thread outlives the session.
+    mProcessDataManager.reset();
+    mPlugInsManager.reset();
+    mBundleLibraries.clear();
+    if (RunningControllers::Contains(this))
+        RunningControllers::Unregister(this);
+    // The actions listen to parameters that the host containers are about to drop.
+    mSlotActions.clear();
+    removeAllBusses();
+    // Clears the host context, the units and the program lists.
+    const tresult result = SingleComponentEffect::terminate();
+    mVstParameters.removeAll();
+    for (SlotRecord& slot : mSlot)
+        slot.mInternalParameters.clear();
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Preset services (step 11)
+
+void BaseController::InitPresetServices()
+{
+    // The temporary folder sits beside the preferences of slot 0, which are
+    // kept in the user's data when the installed bundle is not there.
+    mTemporaryFolder = stlutils::GetParentPath(mSlot[0].mPreferences.GetFilePath());
+    if (mTemporaryFolder.empty())
+        mTemporaryFolder = stlutils::GetParentPath(Resources::GetInstance()->GetResourcesFolder()) + "/tmp";
+    std::error_code error;
+    const fs::file_status status = fs::status(mTemporaryFolder, error);
+    if (error && error != std::errc::no_such_file_or_directory)
+        throw fs::filesystem_error("temporary folder", mTemporaryFolder, error);
+    if (!fs::exists(status))
+        fs::create_directories(mTemporaryFolder);
+
+    mPresetManager = std::make_unique<PresetManager>(this);
+    mPresetManager->mListeners.insert(static_cast<JuceQuilvaneLib::IPresetManager::IListener*>(this));
+    mPresetManager->mPresetsFolder = GetPresetsFolder();
+
+    GetSlotContext(0).mSlot->mPreferences.Load();
+
+    const PresetDatabaseConfig config = ReadPresetDatabaseConfig(mGUIXML);
+    if (!config.mFound)
+        return;
+    const std::string databasePath = config.mNoDatabase ? std::string() : GetPresetsFolder() + "db.db3";
+    bool existed = false;
+    if (!databasePath.empty())
+    {
+        const fs::file_status databaseStatus = fs::status(databasePath, error);
+        if (error && error != std::errc::no_such_file_or_directory)
+            throw fs::filesystem_error("preset database", databasePath, error);
+        existed = fs::exists(databaseStatus);
+    }
+    CreatePresetBrowserController(databasePath, config.mInstruments);
+    mPresetManager->RequireBrowserController().mDatabaseExisted = existed;
+}
+
+// ---------------------------------------------------------------------------
+// Content, parameters and units (steps 12 and 14)
+
+void BaseController::InitHardwareAndContentLoader()
+{
+    CreateOutputHWManager();
+    mControllerNames = mControllersXML.empty() ? std::vector<std::string>() : ParseControllerNames(mControllersXML, true);
+    if (mSlot[0].mInstrumentIndex == 0)
+        mSlot[0].mInstrumentIndex = kProductIndex;
+    mAltSlot[0].mInstrumentIndex = mSlot[0].mInstrumentIndex;
+    mContentLoader = CreateContentLoader(static_cast<std::uint32_t>(mSlot[0].mInstrumentIndex), 1, mControllerNames);
+}
+
+bool BaseController::InitContentAndParameters()
+{
+    const std::uint32_t instrument = static_cast<std::uint32_t>(mSlot[0].mInstrumentIndex);
+    std::int32_t state = MultiThreadLoader::kFailed;
+    {
+        ScopedTiming timing("Read Parameter XML " + stlutils::GetFileName(mParamXML) + " ", CLog::kNotice);
+        state = mContentLoader->Load(mParamXML, mHostName);
+        const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(instrument);
+        mContentVersion.clear();
+        if (set != nullptr)
+            mContentVersion = std::to_string(set->mVersionMajor) + "." + std::to_string(set->mVersionMinor) + "." +
+                              std::to_string(set->mVersionBugfix);
+    }
+    if (state == MultiThreadLoader::kFailed)
+        return false;
+
+    const bool stereoVariant = Catalog::GetCategoryCode(static_cast<std::int32_t>(instrument)) == 9;
+    InitDefaultPreset(stereoVariant ? "Stereo" : "");
+
+    const SlotData context = GetSlotContext(0);
+    CreateParameters(context, static_cast<std::int32_t>(instrument));
+
+    if (mPresetManager != nullptr)
+    {
+        if (!mParamMappingMgr->Attach(mPresetManager.get(), static_cast<std::int32_t>(instrument)))
+            return false;
+        mParamMappingMgr->InitializeSlot(0, static_cast<std::int32_t>(instrument), context);
+        mParamMappingMgr->SwapSlotTables(0);
+    }
+    PublishUnits();
+    CreateAndAddAllParamActions(context, false);
+    return true;
+}
+
+void BaseController::CreateParameters(const SlotData& context, std::int32_t instrumentIndex)
+{
+    const ParameterDescriptors& set =
+        InstrumentParamDescArray::GetInstance()->GetSlotDescriptors(static_cast<std::uint32_t>(instrumentIndex));
+    const std::uint32_t slot = static_cast<std::uint32_t>(context.mSlotId);
+    for (std::size_t index = 0; index < set.mVstParamDescriptors.size(); ++index)
+    {
+        const ParameterDescriptor& d = set.mVstParamDescriptors[index];
+        const std::uint32_t id = MakeVstParamId(slot, static_cast<std::uint32_t>(index));
+        const float defaultValue = d.mDefaultValue.IsFloat() ? d.mDefaultValue.GetFloat() : 0.0f;
+        const std::vector<std::string>* items = d.mItemList != nullptr ? &d.mItemList->mTexts : nullptr;
+        auto parameter = std::make_unique<VstParam>(id, d.IsList(), d.mDisplayName.empty() ? d.mName : d.mDisplayName,
+                                                    d.mUnit, d.mVstFlags, defaultValue, items, 0, d.mMapping,
+                                                    &mListenerRegistry);
+        if (slot == 0)
+            context.mVstParameters->addParameter(std::move(parameter));
+        else
+            context.mSlot->mParameters.push_back(std::move(parameter));
+    }
+    context.mSlot->mInternalParameters.clear();
+    for (std::size_t index = 0; index < set.mInternalParamDescriptors.size(); ++index)
+    {
+        const ParameterDescriptor& d = set.mInternalParamDescriptors[index];
+        const std::vector<std::string>* items = d.mItemList != nullptr ? &d.mItemList->mTexts : nullptr;
+        context.mSlot->mInternalParameters.push_back(std::make_unique<InternalParam>(
+            MakeInternalParamId(slot, static_cast<std::uint32_t>(index)), d.mName, d.IsList(), items, d.mUnit,
+            d.mDefaultValue, &mListenerRegistry));
+    }
+    mReserved[context.mAlternate ? 1 : 0].Fill(slot, set);
+}
+
+void BaseController::PublishUnits()
+{
+    const auto addUnit = [this](std::int32_t id, std::int32_t parent, std::int32_t programList,
+                                const std::string& name) {
+        Vst::String128 text{};
+        ToString128(name, text);
+        EditControllerEx1::addUnit(new Vst::Unit(text, id, parent, programList));
+    };
+    addUnit(Vst::kRootUnitId, Vst::kNoParentUnitId, Vst::kNoProgramListId, "Root");
+
+    std::uint32_t programChange = 0;
+    if (GetReservedVstParamId(3, 0, programChange))
+    {
+        for (std::int32_t channel = 1; channel <= 16; ++channel)
+        {
+            addUnit(channel, Vst::kRootUnitId, channel - 1, "Program Ch" + std::to_string(channel));
+            const std::uint32_t index = programChange + static_cast<std::uint32_t>(channel) - 1;
+            if (index < static_cast<std::uint32_t>(mVstParameters.getParameterCount()))
+                mVstParameters.getParameterByIndex(static_cast<std::int32_t>(index))->setUnitID(channel);
+            Vst::String128 listName{};
+            ToString128("ProgramList Ch" + std::to_string(channel), listName);
+            auto* list = new Vst::ProgramList(listName, channel - 1, channel);
+            addProgramList(list);
+            for (int program = 1; program <= 128; ++program)
+            {
+                Vst::String128 programName{};
+                ToString128("ProgramChange " + std::to_string(program), programName);
+                list->addProgram(programName);
+            }
+        }
+    }
+
+    const ParameterDescriptors& set =
+        InstrumentParamDescArray::GetInstance()->GetSlotDescriptors(static_cast<std::uint32_t>(mSlot[0].mInstrumentIndex));
+    UnitSink sink;
+    sink.mAddUnit = addUnit;
+    sink.mSetParameterUnit = [this](std::uint32_t index, std::int32_t unit) {
+        VstParam* parameter = mVstParameters.getParameterByIndex(static_cast<std::int32_t>(index));
+        if (parameter == nullptr)
+            throw std::out_of_range("Unit list parameter index " + std::to_string(index) + " out of range");
+        parameter->setUnitID(unit);
+    };
+    PublishUnitList(BuildUnitList(set), 17, sink);
+}
+
+void BaseController::CreateAndAddAllParamActions(const SlotData& context, bool flag)
+{
+    (void)flag;
+    if (mParamActionsXML.empty())
+        return;
+    rapidxml::xml_document<> document;
+    std::string buffer;
+    if (!xml_tools::ReadXmlFile(mParamActionsXML, document, buffer, false))
+        return;
+    const rapidxml::xml_node<>* root = document.first_node();
+    if (root == nullptr)
+        return;
+    JuceQuilvaneLib::DeclarativeUI::SShared shared;
+    const ParamNameToId nameToId = GetFunParamNameToId(context.mSlotId);
+    for (const rapidxml::xml_node<>* node = root->first_node(); node != nullptr; node = node->next_sibling())
+    {
+        if (node->type() != rapidxml::node_element)
+            continue;
+        std::unique_ptr<IParamAction> action = CreateProductAction(this, context, *node, shared, nameToId);
+        if (action == nullptr)
+            throw CException("Unknown action: " + std::string(node->name(), node->name_size()),
+                             "wrapperlib/src/VST3/BaseController", 3053);
+        mSlotActions.push_back(std::move(action));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Processing and initial state (step 15)
+
+bool BaseController::InitProcessing()
+{
+    removeAllBusses();
+    addAudioOutput(STR16("Stereo Out"), Vst::SpeakerArr::kStereo);
+    addEventInput(STR16("Midi In"), 16);
+
+    mProcessDataManager.reset();
+    mPlugInsManager = std::make_unique<PlugInsManager>();
+    if (!mPlugInsManager->Init(this, mPerformanceManager.get()))
+        CLog::LogParts("process", CLog::kError, "mPlugInsManager->Init(this) failed: ");
+
+    // A processor library that the bundle installs beside its module (rather
+    // than in its resources) is opened from there.
+    const std::string moduleFolder = stlutils::GetParentPath(stlutils::GetModulePath());
+    const std::vector<ProcessorDescriptor> descriptors = ProcessorDescriptors::GetInstance()->GetAll();
+    mBundleLibraries.clear();
+    for (const ProcessorDescriptor& descriptor : descriptors)
+    {
+        std::error_code error;
+        if (descriptor.mLibraryPath.empty() || fs::exists(descriptor.mLibraryPath, error))
+            continue;
+        const std::string beside = moduleFolder + "/" + stlutils::GetFileName(descriptor.mLibraryPath);
+        if (moduleFolder.empty() || !fs::exists(beside, error))
+            continue;
+        auto library = std::make_unique<DynamicLibrary>();
+        const ProcessorFactories factories = LoadProcessorLibrary(*library, beside);
+        if (factories.second == nullptr && factories.first == nullptr)
+            continue;
+        mBundleLibraries.push_back(std::move(library));
+        mPlugInsManager->AdoptPlugInFactories(descriptor.mIndex, factories);
+    }
+    mPlugInsManager->LoadPlugInsFactories();
+    // The main processor of an adopted library is put in place here.
+    for (const ProcessorDescriptor& descriptor : descriptors)
+    {
+        std::vector<SlotEntry>& slots = mPlugInsManager->GetMainSlots();
+        if (descriptor.mIsMain && !slots.empty() && !slots[0].HasHandler() &&
+            mPlugInsManager->GetPlugInFactories().count(descriptor.mIndex) != 0)
+            mPlugInsManager->PutProcessorInstanceInSlot(slots[0], descriptor.mIndex, kProductIndex);
+    }
+
+    mProcessDataManager = CreateProcessDataManager();
+    mProcessDataManager->SetUp(this, mPlugInsManager.get(), mOutputMidiManager.get());
+    // The engine's sample-rate range, for a standalone host.
+    const auto minimum = static_cast<std::int32_t>(mMinSampleRate);
+    const auto maximum = static_cast<std::int32_t>(mMaxSampleRate);
+    Post(kMinSampleRate, &minimum, sizeof minimum);
+    Post(kMaxSampleRate, &maximum, sizeof maximum);
+    return true;
+}
+
+void BaseController::WithSwapLock(const std::function<void()>& step)
+{
+    if (mPlugInsManager == nullptr || mPlugInsManager->GetSlotCount() == 0)
+    {
+        step();
+        return;
+    }
+    // The audio thread takes the lock only from 0 and never waits: retry until it is free.
+    std::atomic<std::int32_t>& lock = mPlugInsManager->SwapLock(0);
+    std::int32_t expected = PlugInsManager::kLockFree;
+    while (!lock.compare_exchange_strong(expected, PlugInsManager::kLockMessage))
+    {
+        expected = PlugInsManager::kLockFree;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    try
+    {
+        step();
+    }
+    catch (...)
+    {
+        lock.store(PlugInsManager::kLockFree);
+        throw;
+    }
+    lock.store(PlugInsManager::kLockFree);
+}
+
+bool BaseController::LoadSlotProcessors(const SlotData& context)
+{
+    if (mPlugInsManager == nullptr)
+        return false;
+    bool result = true;
+    const std::uint32_t slots = std::min<std::uint32_t>(mPlugInsManager->GetSlotCount(), kSlotCount);
+    for (std::uint32_t slot = context.mSlotId == 0 ? 0 : static_cast<std::uint32_t>(context.mSlotId); slot < slots; ++slot)
+    {
+        const std::int32_t instrument = SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex;
+        if (instrument == 0)
+            continue;
+        SlotEntry& entry = mPlugInsManager->GetMainSlots()[slot];
+        if (!entry.HasHandler())
+        {
+            const ProcessorDescriptor main = ProcessorDescriptors::GetInstance()->GetMainProcessor();
+            if (main.mIndex >= 0 && mPlugInsManager->GetPlugInFactories().count(main.mIndex) != 0)
+                result = mPlugInsManager->PutProcessorInstanceInSlot(entry, main.mIndex,
+                                                                     static_cast<std::uint32_t>(instrument)) && result;
+        }
+        if (context.mSlotId != 0)
+            break;
+    }
+    return result;
+}
+
+void BaseController::ApplySlotInitialValues(std::int32_t slot)
+{
+    SlotRecord& record = SlotOf(slot);
+    const std::uint32_t instrument = static_cast<std::uint32_t>(record.mInstrumentIndex);
+    for (const auto& [name, value] : record.mInitialValues)
+    {
+        const InstrumentParamDescArray::Lookup found =
+            InstrumentParamDescArray::GetInstance()->FindParamIdByName(instrument, name);
+        if (!found.second)
+            continue;
+        const std::uint32_t id = ParamIdInSlot(found.first, static_cast<std::uint32_t>(slot));
+        if (SlotOfParamId(id) != static_cast<std::uint32_t>(slot))
+        {
+            CLog::LogParts("internal", CLog::kError, "out of range param id ", id, ". Deduced slot id :", slot);
+            continue;
+        }
+        SetParamDataNow(kOrigin, id, ParamValue(value));
+    }
+    record.mInitialValues.clear();
+}
+
+bool BaseController::InitProcessingAndState()
+{
+    if (!InitProcessing())
+        return false;
+    const JuceQuilvaneLib::PresetDataId& current = mSlot[0].mPresetData.mId;
+    if (!current.mName.empty() && !current.mBank.empty())
+        mInitialStateResult = setStateFromPresetData(mSlot[0].mPresetData, 1);
+    else
+    {
+        mInitialising = true;
+        try
+        {
+            WithSwapLock([this] { LoadSlotProcessors(GetSlotContext(0)); });
+        }
+        catch (...)
+        {
+            mInitialising = false;
+            throw;
+        }
+        mInitialising = false;
+    }
+    WithSwapLock([this] { ApplySlotInitialValues(0); });
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Listeners (step 16)
+
+void BaseController::RegisterReservedListeners()
+{
+    const SlotData context = GetSlotContext(0);
+    const auto registerRun = [&](std::uint32_t first, std::int32_t count) {
+        for (std::int32_t n = 0; n < count; ++n)
+        {
+            const std::uint32_t id = first + static_cast<std::uint32_t>(n);
+            if (mRegistrations.count(id) != 0)
+                continue;
+            if (WrapperLib::FindParamInterface(id, context) == nullptr)
+                continue;
+            mListenerRegistry.AddListener(id, this);
+        }
+    };
+    std::uint32_t first = 0;
+    for (std::size_t kind = 0; kind < kReservedTableA.size(); ++kind)
+        if (GetInternalParamId(static_cast<std::int32_t>(kind), 0, first))
+            registerRun(first, kReservedTableA[kind].mCount);
+    for (std::size_t kind = 0; kind < kReservedTableB.size(); ++kind)
+        if (GetReservedVstParamId(static_cast<std::int32_t>(kind), 0, first))
+            registerRun(first, kReservedTableB[kind].mCount);
+    for (std::size_t kind = 1; kind < kReservedTableC.size(); ++kind)
+        if (GetReservedInternalParamId(static_cast<std::int32_t>(kind), 0, first))
+            registerRun(first, kReservedTableC[kind].mCount);
+    const InstrumentParamDescArray::Lookup panic = InstrumentParamDescArray::GetInstance()->FindParamIdByName(
+        static_cast<std::uint32_t>(mSlot[0].mInstrumentIndex), "Panic");
+    if (panic.second)
+        mPanicParamId = panic.first;
+}
+
+// ---------------------------------------------------------------------------
+// MIDI configuration and hardware (step 18)
+
+std::string BaseController::ChooseControllerName(const std::vector<std::string>& devices,
+                                                 const std::string& preference)
+{
+    if (devices.empty())
+        return IsGenericControllerName(preference) ? preference : std::string("Generic MIDI Controller");
+    if (devices.size() == 1)
+        return devices.front();
+    if (!preference.empty() && !mChosenControllerName.empty())
+        return mChosenControllerName;
+    return devices.front();
+}
+
+void BaseController::InitMidiConfiguration()
+{
+    LoadConfigs(true);
+    mLookupEnabled = true;
+    mChosenControllerName.clear();
+    if (!mControllersXML.empty())
+    {
+        const ParamNameToId resolver = GetFunParamNameToId(0);
+        LoadFallbackMIDIConfigs(mControllersXML, resolver, false);
+        const std::string copy = mTemporaryFolder + "/controllers.prefmidi.xml";
+        std::error_code error;
+        if (fs::exists(copy, error))
+            LoadFallbackMIDIConfigs(copy, resolver, true);
+        const std::vector<std::string> devices = ListConnectedDevices(mControllerNames);
+        for (const std::string& device : devices)
+            CLog::LogParts("midi", CLog::kNotice, "Device found : ", device);
+        std::uint32_t controllerParam = 0;
+        if (GetReservedInternalParamId(kTableCMidiController, 0, controllerParam))
+        {
+            std::string preference;
+            mSlot[0].mPreferences.GetValue("MidiController", preference);
+            const std::string name = ChooseControllerName(devices, preference);
+            mChosenControllerName = name;
+            BaseParameter* parameter = WrapperLib::FindParamInterface(controllerParam, GetSlotContext(0));
+            if (parameter != nullptr)
+            {
+                const std::vector<std::string>& names = parameter->GetItems();
+                const auto found = std::find(names.begin(), names.end(), name);
+                if (found != names.end())
+                {
+                    const std::size_t n = names.size();
+                    const float value =
+                        n == 1 ? 0.0f : static_cast<float>(found - names.begin()) / static_cast<float>(n - 1);
+                    SetParamDataNow(kOrigin, controllerParam, ParamValue(value));
+                    SelectConfigForController(name);
+                }
+            }
+        }
+        mOutputHWManager->RefreshDisplay(true);
+    }
+    mOutputHWManager->SendSoftConnect(true);
+    if (mPresetManager != nullptr)
+    {
+        mPresetManager->ResetHardwareFilterDisplay(0.0f);
+        SetReservedInternalFloat(kTableCHardwareFilterDisplay, 0.0f);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Completion (step 19)
+
+void BaseController::CompleteInitialisation()
+{
+    mInitialized = true;
+    mCompanionFlag = false;
+    if (mPresetManager != nullptr)
+        for (JuceQuilvaneLib::IPresetManager::IListener* listener : mPresetManager->mListeners)
+            listener->OnPresetNotification();
+    mMacroApplying = true;
+    if (!mMacroSkip)
+        mParamMappingMgr->ApplyPresetMappings(0, "");
+    mMacroApplying = false;
+    if (mPresetManager != nullptr)
+        for (std::int32_t n = 1; n <= kSlotCount; ++n)
+            SetSlotActive(n, mSlot[static_cast<std::size_t>(n - 1)].mInstrumentIndex);
+    WriteSessionData();
+    if (mHostCode == HostDetection::kDigitalPerformer && mProcessDataManager != nullptr)
+        mProcessDataManager->GetMidiOutputSettings().mOn = false;
+    ApplyAccessibilityState();
+    ReportInstallStatistics();
+}
+
+void BaseController::WriteSessionData()
+{
+    if (mPresetManager == nullptr)
+        return;
+    const std::string host =
+        mHostCode != 0 ? HostDetection::GetHostDisplayName(mHostCode) : stlutils::GetFileName(stlutils::GetHostFullPath());
+    const std::string json = std::string("{\"session_data\":{") + "\"AppName\":" +
+                             JsonText(Catalog::GetDisplayName(Catalog::kProductIndex, false)) + ",\"Version_Id\":" +
+                             JsonText(Catalog::GetProductVersion()) + ",\"wrapper\":" + JsonText(mHostName) +
+                             ",\"host\":" + JsonText(host) + ",\"controller\":" + JsonText(mChosenControllerName) +
+                             ",\"rev\":2}}";
+    mPresetManager->SetSessionData(json);
+}
+
+void BaseController::ApplyAccessibilityState()
+{
+    std::uint32_t id = 0;
+    if (!GetReservedInternalParamId(kTableCEnableAccessibility, 0, id))
+        return;
+    std::ifstream in(mAccessibilityStatePath);
+    if (in.is_open())
+    {
+        std::string line;
+        std::getline(in, line);
+        const bool on = line == "1";
+        JuceQuilvaneLib::ALookAndFeel::SetAccessibilityEnabled(on);
+        SetParamDataNow(kOrigin, id, ParamValue(on ? 1.0f : 0.0f));
+        return;
+    }
+    const std::optional<float> value = WrapperLib::GetParamFloatInContext(id, GetSlotContext(0));
+    std::error_code error;
+    fs::create_directories(fs::path(mAccessibilityStatePath).parent_path(), error);
+    std::ofstream out(mAccessibilityStatePath);
+    out << (value.value_or(0.0f) > 0.5f ? "1" : "0");
+}
+
+void BaseController::ReportInstallStatistics()
+{
+    if (mPresetManager == nullptr)
+        return;
+    const std::string folder = stlutils::GetParentPath(Resources::GetInstance()->GetResourcesFolder()) + "/Install/";
+    for (const char* name : {"predbc_ko.info", "postdbc_ko.info"})
+    {
+        const std::string path = folder + name;
+        std::error_code error;
+        if (!fs::exists(path, error))
+            continue;
+        CLog::LogParts("internal", CLog::kInfo, "Sending statistic for ", name);
+        mPresetManager->AddStatisticEvent("Install", name, 1);
+        if (!fs::remove(path, error) || error)
+            CLog::LogParts("internal", CLog::kError, "Failed to remove install check file: ", path);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Processing calls
+
+tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
+{
+    const tresult result = SingleComponentEffect::setupProcessing(setup);
+    const auto rate = static_cast<float>(setup.sampleRate);
+    if (rate >= mMinSampleRate && rate <= mMaxSampleRate)
+        mSampleRateSupported = true;
+    else if (mSampleRateSupported)
+    {
+        mSampleRateSupported = false;
+        PostControllerMessage(eNotifySamplerateUnsupported, 3, 0.0f);
+    }
+    if (mPlugInsManager != nullptr && mSampleRateSupported)
+        mPlugInsManager->SetUpAllSlots(rate, setup.maxSamplesPerBlock);
+    return result;
+}
+
+tresult PLUGIN_API BaseController::setActive(TBool state) { return SingleComponentEffect::setActive(state); }
+
+tresult PLUGIN_API BaseController::setProcessing(TBool state) { return SingleComponentEffect::setProcessing(state); }
+
+tresult PLUGIN_API BaseController::setBusArrangements(Vst::SpeakerArrangement* inputs, int32 numIns,
+                                                      Vst::SpeakerArrangement* outputs, int32 numOuts)
+{
+    // One stereo output and no audio input.
+    if (numIns != 0 || numOuts != 1 || outputs == nullptr || outputs[0] != Vst::SpeakerArr::kStereo)
+        return kResultFalse;
+    return SingleComponentEffect::setBusArrangements(inputs, numIns, outputs, numOuts);
+}
+
+tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
+{
+    // The slots' mixer renders here once it is in place; until then the
+    // outputs carry silence, so a host never plays stale buffers.
+    for (int32 bus = 0; bus < data.numOutputs; ++bus)
+    {
+        Vst::AudioBusBuffers& buffers = data.outputs[bus];
+        for (int32 channel = 0; channel < buffers.numChannels; ++channel)
+        {
+            if (data.symbolicSampleSize == Vst::kSample32 && buffers.channelBuffers32 != nullptr &&
+                buffers.channelBuffers32[channel] != nullptr)
+                std::fill_n(buffers.channelBuffers32[channel], data.numSamples, 0.0f);
+            else if (data.symbolicSampleSize == Vst::kSample64 && buffers.channelBuffers64 != nullptr &&
+                     buffers.channelBuffers64[channel] != nullptr)
+                std::fill_n(buffers.channelBuffers64[channel], data.numSamples, 0.0);
+        }
+        buffers.silenceFlags = buffers.numChannels >= 64 ? ~0ull : ((1ull << buffers.numChannels) - 1);
+    }
+    return kResultOk;
+}
+} // namespace Quilvane::WrapperLib

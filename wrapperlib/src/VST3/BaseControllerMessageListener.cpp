@@ -1,0 +1,119 @@
+#include "VST3/BaseControllerMessageListener.h"
+
+#include "VST3/BaseController.h"
+
+#include "CLog.h"
+
+#include <exception>
+
+namespace Quilvane::WrapperLib
+{
+namespace
+{
+/** Runs an action of the message thread; what it throws is logged, never passed on. */
+template <class Action>
+void RunGuarded(const char* what, Action&& action)
+{
+    try
+    {
+        action();
+    }
+    catch (const std::exception& error)
+    {
+        CLog::LogParts("message", CLog::kError, what, " failed: ", error.what());
+    }
+    catch (...)
+    {
+        CLog::LogParts("message", CLog::kError, what, " failed");
+    }
+}
+} // namespace
+
+BaseControllerMessageListener::PostMessageToMessageQueue::PostMessageToMessageQueue(std::int32_t kind,
+                                                                                    std::int32_t first,
+                                                                                    std::int32_t second)
+    : mKind(kind), mFirst(first), mSecond(second)
+{
+}
+
+BaseControllerMessageListener::BaseControllerMessageListener(BaseController* controller) : mController(controller) {}
+
+BaseControllerMessageListener::~BaseControllerMessageListener()
+{
+    for (const int timer : {kSwapTimer, kBrowseValidationTimer, kEditorFocusTimer, kLongPressTimer})
+        stopTimer(timer);
+}
+
+void BaseControllerMessageListener::handleMessage(const juce::Message& message)
+{
+    const auto* posted = dynamic_cast<const PostMessageToMessageQueue*>(&message);
+    if (posted != nullptr)
+        RunGuarded("Controller message", [&] { Handle(*posted); });
+}
+
+void BaseControllerMessageListener::Handle(const PostMessageToMessageQueue& message)
+{
+    if (mController == nullptr || message.mKind < BaseController::eSetParamData ||
+        message.mKind > BaseController::eLoadMonoStereoDefaultPreset)
+        return;
+    ++mHandled;
+    switch (message.mKind)
+    {
+    case BaseController::eSetParamData:
+        mController->SetParamData(message.mFirst, static_cast<std::uint32_t>(message.mSecond), message.mValue);
+        break;
+    case BaseController::eSetParamDataIfChanged:
+        mController->SetParamValueIfChanged(message.mFirst, static_cast<std::uint32_t>(message.mSecond),
+                                            message.mValue);
+        break;
+    case BaseController::eRestoreMidiConfig: mController->HandleRestoreMidiConfig(); break;
+    case BaseController::eResetSlots: mController->ResetSlots(message.mSecond, message.mFirst, {}); break;
+    case BaseController::eNotifySamplerateUnsupported: mController->NotifySamplerateUnsupported(); break;
+    case BaseController::eLoadMonoStereoDefaultPreset:
+        mController->HandleLoadMonoStereoDefaultPreset(message.mValue);
+        break;
+    default: break;
+    }
+}
+
+void BaseControllerMessageListener::timerCallback(int timerId)
+{
+    if (mController == nullptr)
+        return;
+    RunGuarded("Controller timer", [&] {
+        switch (timerId)
+        {
+        case kSwapTimer:
+            if (!mController->CompleteSlotSwaps())
+                stopTimer(kSwapTimer);
+            break;
+        case kBrowseValidationTimer: mController->ValidateBrowsedPreset(true); break;
+        case kEditorFocusTimer:
+            // No editor in this build: nothing to focus.
+            stopTimer(kEditorFocusTimer);
+            break;
+        case kLongPressTimer: stopTimer(kLongPressTimer); break;
+        default: break;
+        }
+    });
+}
+
+void BaseControllerMessageListener::DestroyOnMessageThread(std::unique_ptr<BaseControllerMessageListener> listener)
+{
+    if (!listener)
+        return;
+    juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (manager == nullptr || manager->isThisTheMessageThread())
+    {
+        listener.reset();
+        return;
+    }
+    BaseControllerMessageListener* raw = listener.release();
+    manager->callFunctionOnMessageThread(
+        [](void* object) -> void* {
+            delete static_cast<BaseControllerMessageListener*>(object);
+            return nullptr;
+        },
+        raw);
+}
+} // namespace Quilvane::WrapperLib

@@ -1,0 +1,61 @@
+#pragma once
+// The controller's mailbox on the GUI toolkit's message thread: operations
+// called from any thread post a message here (or hand it over directly when
+// already on the message thread), and the controller's small timers run here.
+
+#include "Params/ParamValue.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdint>
+
+namespace Quilvane::WrapperLib
+{
+class BaseController;
+
+class BaseControllerMessageListener : public juce::MessageListener, public juce::MultiTimer
+{
+public:
+    /** Timer ids. */
+    enum TimerId : int
+    {
+        kSwapTimer = 0,
+        kBrowseValidationTimer = 1,
+        kEditorFocusTimer = 2,
+        kLongPressTimer = 3
+    };
+
+    /** One operation for the message thread. */
+    class PostMessageToMessageQueue : public juce::Message
+    {
+    public:
+        PostMessageToMessageQueue(std::int32_t kind, std::int32_t first, std::int32_t second);
+
+        std::int32_t mKind;
+        std::int32_t mFirst;
+        std::int32_t mSecond;
+        ParamValue mValue;
+    };
+
+    explicit BaseControllerMessageListener(BaseController* controller);
+    ~BaseControllerMessageListener() override;
+
+    void handleMessage(const juce::Message& message) override;
+    void timerCallback(int timerId) override;
+
+    /** Runs the message's action now (message thread). */
+    void Handle(const PostMessageToMessageQueue& message);
+
+    BaseController* GetController() const { return mController; }
+    /** Messages handled so far (kinds 0 to 5). */
+    std::int64_t GetHandledCount() const { return mHandled; }
+
+    /** Destroys a listener on the message thread, so that no message or timer
+        callback can run on it while it goes (waits when called elsewhere). */
+    static void DestroyOnMessageThread(std::unique_ptr<BaseControllerMessageListener> listener);
+
+private:
+    BaseController* mController;
+    std::int64_t mHandled = 0;
+};
+} // namespace Quilvane::WrapperLib

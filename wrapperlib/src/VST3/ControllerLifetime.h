@@ -1,0 +1,57 @@
+#pragma once
+// The process-wide bookkeeping that accompanies the controllers of a process:
+// the controller count that owns the GUI toolkit's message manager, the count
+// that owns the logging configuration, the list of initialised (running)
+// controllers, and the time stamp of the bundle's load.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Quilvane::WrapperLib
+{
+class BaseController;
+
+/** The first base of the controller: counts the controllers of the process,
+    each holding one reference on the plug-in's message loop; the first one
+    starts the toolkit's message manager and message thread, the last one
+    destroyed deletes the toolkit's shut-down objects and the message manager. */
+class BaseControllerInitFirst
+{
+public:
+    BaseControllerInitFirst();
+    ~BaseControllerInitFirst();
+    BaseControllerInitFirst(const BaseControllerInitFirst&) = delete;
+    BaseControllerInitFirst& operator=(const BaseControllerInitFirst&) = delete;
+
+    /** Living controllers of the process. */
+    static std::int32_t GetControllerCount();
+};
+
+/** The count of constructed controllers that owns the logging configuration:
+    the first loads "log.conf", the last puts the logger back to its fresh state. */
+namespace FirstCtorLastDtor
+{
+/** Constructor side; returns this controller's id (the count after it). */
+std::int32_t OnConstruct();
+/** Destructor side; `text` names the caller in the log line of the last one. */
+void OnDestruct(const char* text);
+/** The current count. */
+std::int32_t GetCount();
+} // namespace FirstCtorLastDtor
+
+/** The controllers initialised in this process, in order (message thread only). */
+namespace RunningControllers
+{
+/** Appends the controller; returns the count before. */
+std::size_t Register(BaseController* controller);
+/** Removes the controller's entry (logs the remaining count, category "gui"). */
+void Unregister(BaseController* controller);
+std::size_t Count();
+bool Contains(const BaseController* controller);
+} // namespace RunningControllers
+
+/** The moment the bundle was loaded (taken by a static initialiser). */
+std::chrono::steady_clock::time_point GetBundleLoadTime();
+} // namespace Quilvane::WrapperLib

@@ -1,0 +1,63 @@
+#pragma once
+// The reserved parameters a controller looks up by name in each slot: three
+// tables of kinds (internal controller parameters, reserved host parameters,
+// reserved internal parameters), each kind holding the first id of a run of
+// consecutive parameters.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace Quilvane::WrapperLib
+{
+class ParameterDescriptors;
+
+struct ReservedKind
+{
+    const char* mName;
+    /** Consecutive parameters of the kind. */
+    std::int32_t mCount;
+};
+
+inline constexpr std::size_t kReservedTableASize = 69;
+inline constexpr std::size_t kReservedTableBSize = 34;
+inline constexpr std::size_t kReservedTableCSize = 25;
+inline constexpr std::size_t kReservedSlotCount = 3;
+
+/** Table A: internal controller parameters. */
+extern const std::array<ReservedKind, kReservedTableASize> kReservedTableA;
+/** Table B: reserved host (VST) parameters. */
+extern const std::array<ReservedKind, kReservedTableBSize> kReservedTableB;
+/** Table C: reserved internal parameters. */
+extern const std::array<ReservedKind, kReservedTableCSize> kReservedTableC;
+
+/** The first ids of every kind, per slot; -1 marks a kind not found. */
+struct ReservedParamTables
+{
+    using Ids = std::int32_t;
+    std::array<std::array<Ids, kReservedTableASize>, kReservedSlotCount> mTableA;
+    std::array<std::array<Ids, kReservedTableBSize>, kReservedSlotCount> mTableB;
+    std::array<std::array<Ids, kReservedTableCSize>, kReservedSlotCount> mTableC;
+    std::array<std::array<std::array<float, 34>, 14>, kReservedSlotCount> mValues;
+
+    ReservedParamTables();
+    /** Every id -1, every value 0. */
+    void Reset();
+    /** Looks every kind's name up in the instrument's set and stores the slot's full first ids. */
+    void Fill(std::uint32_t slot, const ParameterDescriptors& descriptors);
+};
+
+/** (found, first id) of a kind in a table; not found outside the table or for a missing kind. */
+template <std::size_t N>
+bool LookupReserved(const std::array<std::array<std::int32_t, N>, kReservedSlotCount>& table, std::int32_t kind,
+                    std::int32_t slot, std::uint32_t& firstId)
+{
+    if (kind < 0 || static_cast<std::size_t>(kind) >= N || slot < 0 || static_cast<std::size_t>(slot) >= kReservedSlotCount)
+        return false;
+    const std::int32_t id = table[static_cast<std::size_t>(slot)][static_cast<std::size_t>(kind)];
+    if (id == -1)
+        return false;
+    firstId = static_cast<std::uint32_t>(id);
+    return true;
+}
+} // namespace Quilvane::WrapperLib

@@ -1,0 +1,149 @@
+#include "VST3/standins/HardwareServices.h"
+
+#include "VST3/BaseController.h"
+
+#include "CLog.h"
+#include "stlutils.h"
+#include "xml_tools.h"
+
+#include <rapidxml/rapidxml.hpp>
+
+#include <memory>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+MidiConfigManager::MidiConfigManager() = default;
+MidiConfigManager::~MidiConfigManager() = default;
+
+void MidiConfigManager::LoadConfigs(bool withUserFile)
+{
+    (void)withUserFile;
+    mConfigsLoaded = true;
+}
+
+void MidiConfigManager::LoadConfigFromText(const std::string& text) { mCurrentConfigName = text; }
+
+void MidiConfigManager::SetCurrentMidiConfigName(const std::string& name)
+{
+    if (name != mCurrentConfigName)
+        ClearLearnAssignments();
+    mCurrentConfigName = name;
+    CLog::LogParts("midi", CLog::kNotice, "SetCurrentMidiConfigName ", name);
+}
+
+void MidiConfigManager::SelectConfigForController(const std::string& controllerName)
+{
+    mSelectedController = controllerName;
+}
+
+void MidiConfigManager::ClearLearnAssignments() { mLearnAssignmentCount = 0; }
+
+bool MidiConfigManager::IsGenericControllerName(const std::string& name)
+{
+    return name == "Generic MIDI Controller" || name == "Generic 9 Knobs" || name == "Generic 9 Knobs + 9 Faders";
+}
+} // namespace Quilvane::JuceQuilvaneLib
+
+namespace Quilvane::WrapperLib
+{
+ParamMappingMgr::ParamMappingMgr(BaseController* controller, JuceQuilvaneLib::MidiConfigManager* midiConfig,
+                                 InstrumentParamDescProxy* descriptors)
+    : mController(controller), mMidiConfig(midiConfig), mDescriptors(descriptors)
+{
+}
+
+bool ParamMappingMgr::Attach(PresetManager* presetManager, std::int32_t instrumentIndex)
+{
+    (void)instrumentIndex;
+    if (mPresetManager != nullptr)
+        return true;
+    mPresetManager = presetManager;
+    return mPresetManager != nullptr;
+}
+
+void ParamMappingMgr::InitializeSlot(std::uint32_t slot, std::int32_t instrumentIndex, const SlotData& context)
+{
+    (void)context;
+    if (slot < 3)
+        mTables[0][slot] = instrumentIndex;
+}
+
+void ParamMappingMgr::SwapSlotTables(std::uint32_t slot)
+{
+    if (slot < 3)
+        std::swap(mTables[0][slot], mTables[1][slot]);
+}
+
+void ParamMappingMgr::ApplyPresetMappings(std::uint32_t slot, const std::string& text)
+{
+    (void)slot;
+    (void)text;
+    ++mApplyCount;
+}
+
+OutputHWManager::OutputHWManager(BaseController* controller) : mController(controller) {}
+
+void OutputHWManager::Init() {}
+
+void OutputHWManager::RefreshDisplay(bool full)
+{
+    (void)full;
+    PresetManager* presets = mController != nullptr ? mController->GetPresetManager() : nullptr;
+    if (presets == nullptr)
+        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    presets->RequireBrowserController();
+}
+
+void OutputHWManager::SendSoftConnect(bool active)
+{
+    CLog::LogParts("midi", CLog::kNotice, "[HW] Soft connect ", active ? "activated" : "deactivated");
+    mSoftConnected = active;
+    if (mController != nullptr)
+        mController->SetReservedInternalFloat(BaseController::kTableCSendSoftConnect, active ? 1.0f : 0.0f);
+}
+
+std::vector<std::string> ParseControllerNames(const std::string& descriptionPath, bool flag)
+{
+    (void)flag;
+    std::vector<std::string> names;
+    const std::string text = stlutils::ReadFile(descriptionPath);
+    if (text.empty())
+    {
+        CLog::LogParts("midi", CLog::kError, "Error on opening XML file : ", descriptionPath);
+        return names;
+    }
+    std::string buffer = text;
+    rapidxml::xml_document<> document;
+    try
+    {
+        document.parse<0>(buffer.data());
+    }
+    catch (const rapidxml::parse_error&)
+    {
+        CLog::LogParts("midi", CLog::kError, "Error on opening XML file : ", descriptionPath);
+        return names;
+    }
+    if (const rapidxml::xml_node<>* root = document.first_node())
+        for (const rapidxml::xml_node<>* node = root->first_node("controller"); node != nullptr;
+             node = node->next_sibling("controller"))
+            if (const rapidxml::xml_attribute<>* name = node->first_attribute("name"))
+                names.emplace_back(name->value(), name->value_size());
+    if (names.empty())
+        CLog::LogParts("midi", CLog::kError, descriptionPath, ": no MIDI controller.");
+    return names;
+}
+
+void LoadFallbackMIDIConfigs(const std::string& descriptionPath, const ParamNameToId& resolver, bool fromTemporary)
+{
+    (void)resolver;
+    (void)fromTemporary;
+    if (stlutils::ReadFile(descriptionPath).empty())
+        CLog::LogParts("midi", CLog::kError, "Failed to load controller MIDI Config on file ", descriptionPath);
+}
+
+std::vector<std::string> ListConnectedDevices(const std::vector<std::string>& describedControllers)
+{
+    (void)describedControllers;
+    return {};
+}
+} // namespace Quilvane::WrapperLib

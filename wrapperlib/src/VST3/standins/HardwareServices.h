@@ -1,0 +1,116 @@
+#pragma once
+// Stand-ins of the MIDI-learn configuration, the macro mapper, the hardware
+// output manager and the hardware-controller descriptions, with the interface
+// the controller's set-up calls. Their behaviour comes with the MIDI and
+// hardware subsystems; these keep the state the controller reads back.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Quilvane::WrapperLib
+{
+class BaseController;
+class InstrumentParamDescProxy;
+class PresetManager;
+struct SlotData;
+
+/** A parameter name to its id in a slot (0xFFFFFFFF for an unknown name). */
+using ParamNameToId = std::function<std::uint32_t(const std::string&)>;
+} // namespace Quilvane::WrapperLib
+
+namespace Quilvane::JuceQuilvaneLib
+{
+/** The MIDI-learn and MIDI-configuration state of a controller. */
+class MidiConfigManager
+{
+public:
+    MidiConfigManager();
+    virtual ~MidiConfigManager();
+
+    /** Loads the MIDI configurations (with the user's file when asked). */
+    void LoadConfigs(bool withUserFile);
+    /** Loads a configuration saved as text. */
+    void LoadConfigFromText(const std::string& text);
+    /** Changes the current configuration (clears learned assignments when the name differs). */
+    void SetCurrentMidiConfigName(const std::string& name);
+    const std::string& GetCurrentMidiConfigName() const { return mCurrentConfigName; }
+    /** Selects the configuration of a controller. */
+    void SelectConfigForController(const std::string& controllerName);
+    /** Clears every learned assignment. */
+    void ClearLearnAssignments();
+
+    /** True for the generic controller names. */
+    static bool IsGenericControllerName(const std::string& name);
+
+    bool mLookupEnabled = false;
+    bool mConfigsLoaded = false;
+    std::string mSelectedController;
+    std::size_t mLearnAssignmentCount = 0;
+
+private:
+    std::string mCurrentConfigName;
+};
+
+/** The controller's face as MIDI-assignment manager. */
+class IMidiAssignmentManager : public MidiConfigManager
+{
+};
+} // namespace Quilvane::JuceQuilvaneLib
+
+namespace Quilvane::WrapperLib
+{
+/** The macro and hardware parameter mappings of a controller. */
+class ParamMappingMgr
+{
+public:
+    ParamMappingMgr(BaseController* controller, JuceQuilvaneLib::MidiConfigManager* midiConfig,
+                    InstrumentParamDescProxy* descriptors);
+
+    /** Binds the mapper to the preset manager; true when already attached. */
+    bool Attach(PresetManager* presetManager, std::int32_t instrumentIndex);
+    void InitializeSlot(std::uint32_t slot, std::int32_t instrumentIndex, const SlotData& context);
+    /** Exchanges a slot's entries between the two per-slot mapping tables. */
+    void SwapSlotTables(std::uint32_t slot);
+    void ApplyPresetMappings(std::uint32_t slot, const std::string& text);
+
+    bool IsAttached() const { return mPresetManager != nullptr; }
+    std::int32_t GetApplyCount() const { return mApplyCount; }
+
+    bool mRestoring = false;
+
+private:
+    BaseController* mController;
+    JuceQuilvaneLib::MidiConfigManager* mMidiConfig;
+    InstrumentParamDescProxy* mDescriptors;
+    PresetManager* mPresetManager = nullptr;
+    std::vector<std::int32_t> mTables[2] = {std::vector<std::int32_t>(3, -1), std::vector<std::int32_t>(3, -1)};
+    std::int32_t mApplyCount = 0;
+};
+
+/** The hardware controllers' display and soft-connect side. */
+class OutputHWManager
+{
+public:
+    explicit OutputHWManager(BaseController* controller);
+    void Init();
+    /** Redraws the hardware display; needs the preset browser controller. */
+    void RefreshDisplay(bool full);
+    /** Announces (or withdraws) the plug-in to the hardware. */
+    void SendSoftConnect(bool active);
+
+    bool IsSoftConnected() const { return mSoftConnected; }
+
+private:
+    BaseController* mController;
+    bool mSoftConnected = false;
+};
+
+/** The names of the hardware controllers a description file describes. */
+std::vector<std::string> ParseControllerNames(const std::string& descriptionPath, bool flag);
+/** Loads the fallback MIDI configurations of the described controllers. */
+void LoadFallbackMIDIConfigs(const std::string& descriptionPath, const ParamNameToId& resolver, bool fromTemporary);
+/** The connected MIDI devices that match described controllers (none known to this stand-in). */
+std::vector<std::string> ListConnectedDevices(const std::vector<std::string>& describedControllers);
+} // namespace Quilvane::WrapperLib

@@ -1,0 +1,28 @@
+#pragma once
+// The controller's performance manager: a table of named timings under a
+// mutex. Audio statistics are not recorded by this implementation.
+
+#include "Processing/IPerformanceManager.h"
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace Quilvane::JuceQuilvaneLib::Performance
+{
+class PerformanceManagerImpl : public WrapperLib::IPerformanceManager
+{
+public:
+    void RecordValue(const std::string& name, const std::string& unit, float value) override;
+    bool IsRecordingStatistics() override { return false; }
+
+    /** The value recorded under a name, with its unit. */
+    std::optional<std::pair<std::string, float>> FindValue(const std::string& name) const;
+
+private:
+    mutable std::mutex mMutex;
+    std::map<std::string, std::pair<std::string, float>> mTimings;
+};
+} // namespace Quilvane::JuceQuilvaneLib::Performance

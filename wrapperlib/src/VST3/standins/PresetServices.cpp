@@ -1,0 +1,84 @@
+#include "VST3/standins/PresetServices.h"
+
+#include "CLog.h"
+#include "stlutils.h"
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+PresetDataId::PresetDataId(std::string name, std::string bank, std::string type, std::string other,
+                           std::int32_t number)
+    : mName(std::move(name)), mBank(std::move(bank)), mType(std::move(type)), mOther(std::move(other)),
+      mNumber(number)
+{
+}
+
+PresetBrowserController::PresetBrowserController(const std::string& databasePath,
+                                                 WrapperLib::PresetManager* presetManager,
+                                                 std::vector<std::string> instruments)
+    : mDatabasePath(databasePath), mPresetManager(presetManager), mInstruments(std::move(instruments))
+{
+    if (mDatabasePath.empty())
+        return;
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::create_directories(fs::path(mDatabasePath).parent_path(), error);
+    if (!fs::exists(mDatabasePath, error))
+        std::ofstream(mDatabasePath, std::ios::binary);
+}
+
+PresetBrowserController::~PresetBrowserController() = default;
+
+void PresetBrowserController::Initialize(bool withInstruments, bool populate, bool third)
+{
+    (void)withInstruments;
+    (void)third;
+    mPopulate = populate;
+    mInitialized = true;
+}
+} // namespace Quilvane::JuceQuilvaneLib
+
+namespace Quilvane::WrapperLib
+{
+std::string GetPresetsFolder()
+{
+    std::string programData;
+    stlutils::GetKnownFolder(0, programData);
+    if (!programData.empty() && programData.back() != '/')
+        programData += '/';
+    const std::string folder = programData + "Quilvane/preset/";
+    CLog::LogParts("preset", CLog::kInfo, "[CONF] Presets located on ", folder);
+    return folder;
+}
+
+PresetManager::PresetManager(BaseController* controller) : mController(controller) {}
+
+PresetManager::~PresetManager() = default;
+
+void PresetManager::SetCurrentPreset(const JuceQuilvaneLib::PresetDataId& id, std::int32_t key)
+{
+    mCurrentPreset = id;
+    mCurrentPresetKey = key;
+}
+
+void PresetManager::SetBrowserController(std::unique_ptr<JuceQuilvaneLib::PresetBrowserController> controller)
+{
+    std::unique_ptr<JuceQuilvaneLib::PresetBrowserController> previous = std::move(mBrowserController);
+    mBrowserController = std::move(controller);
+}
+
+JuceQuilvaneLib::PresetBrowserController& PresetManager::RequireBrowserController() const
+{
+    if (!mBrowserController)
+        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    return *mBrowserController;
+}
+
+void PresetManager::AddStatisticEvent(const std::string& group, const std::string& name, std::int32_t count)
+{
+    mStatisticEvents.emplace_back(group, name, count);
+}
+} // namespace Quilvane::WrapperLib

@@ -1,0 +1,359 @@
+// The base controller as a host drives it: construction, initialisation with
+// a contents description, the host-visible parameters, units and program
+// lists, repeated initialisation, termination, work posted from other threads,
+// and no thread or file handle left behind over many cycles.
+
+#include "ParamTestSupport.h"
+
+#include "Params/ParamIds.h"
+#include "Processing/PlugInsManager.h"
+#include "VST3/BaseController.h"
+#include "VST3/BaseControllerMessageListener.h"
+#include "VST3/ResourceFiles.h"
+#include "VST3/standins/PerformanceManagerImpl.h"
+
+#include "Resources.h"
+#include "stlutils.h"
+
+#include "pluginterfaces/vst/ivsthostapplication.h"
+
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+using namespace Quilvane::WrapperLib;
+using namespace Steinberg;
+
+namespace
+{
+/** Host parameters of the fixture's "vst" section. */
+constexpr int kFixtureHostParams = 7;
+/** What the contents reader appends: 94 reserved parameters and 2080 MIDI CC helpers. */
+constexpr int kAppendedHostParams = 2174;
+
+/** A host context that offers IHostApplication with a name. */
+class FakeHost : public Vst::IHostApplication
+{
+public:
+    explicit FakeHost(std::string name) : mName(std::move(name)) {}
+    tresult PLUGIN_API getName(Vst::String128 name) override
+    {
+        std::fill_n(name, 128, 0);
+        for (std::size_t i = 0; i < mName.size() && i < 127; ++i)
+            name[i] = static_cast<Vst::TChar>(mName[i]);
+        return kResultOk;
+    }
+    tresult PLUGIN_API createInstance(TUID, TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNotImplemented;
+    }
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, Vst::IHostApplication::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid))
+        {
+            addRef();
+            *obj = static_cast<Vst::IHostApplication*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return ++mRefs; }
+    uint32 PLUGIN_API release() override { return --mRefs; }
+    std::atomic<uint32> mRefs{1};
+
+private:
+    std::string mName;
+};
+
+std::string Title(BaseController& controller, int32 index)
+{
+    Vst::ParameterInfo info{};
+    if (controller.getParameterInfo(index, info) != kResultTrue)
+        return "<none>";
+    return ToUtf8(reinterpret_cast<const TChar*>(info.title), 128);
+}
+
+int CountEntries(const char* folder)
+{
+    int count = 0;
+    if (DIR* dir = ::opendir(folder))
+    {
+        while (const dirent* entry = ::readdir(dir))
+            if (entry->d_name[0] != '.')
+                ++count;
+        ::closedir(dir);
+    }
+    return count;
+}
+
+/** Waits (the message thread runs on its own) until the condition holds; false after 5 s. */
+template <class Condition>
+bool WaitFor(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+/** The user's data and the product's installed files in the scratch folder. */
+class ControllerLifecycle : public ::testing::Test
+{
+public:
+    static void SetUpTestSuite()
+    {
+        const std::string root = testsupport::FreshScratchFolder("controller-lifecycle");
+        ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+        ::setenv("HOME", (root + "/home").c_str(), 1);
+        sResources = root + "/bundle/Contents/Resources";
+        std::filesystem::create_directories(sResources);
+        const std::string base = Quilvane::stlutils::RemoveExtension(CurrentModuleName());
+        std::ofstream contents(sResources + "/" + base + ".xml");
+        contents << "<?xml version=\"1.0\"?>\n<rootnode version=\"1.4.9\">\n"
+                    "<processor instance=\"Engine\" libname=\"absentengine\" libpath=\".\"/>\n<vst>\n"
+                    "<param name=\"VST3_CtrlAllSoundsOff\"/>\n<param name=\"VST3_CtrlAllNotesOff\"/>\n"
+                    "<param name=\"First Param\"/>\n<param name=\"Panic\"/>\n"
+                    "<param name=\"Release Link\"/>\n<param name=\"Release Mode\"/>\n"
+                    "<param name=\"Last Param\" defaultvalnorm=\"0.25\"/>\n</vst>\n"
+                    "<internal>\n<param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/>\n"
+                    "<param name=\"Data Blob\" datasize=\"8\" transmittedtoprocessor=\"0\"/>\n</internal>\n</rootnode>\n";
+        std::ofstream(sResources + "/" + base + "_gui.xml") << "<rootnode><database instruments=\"Orvella\"/></rootnode>";
+        Quilvane::Resources::GetInstance()->SetResourcesFolder(sResources);
+    }
+
+    static std::string sResources;
+};
+std::string ControllerLifecycle::sResources;
+
+struct ControllerDeleter
+{
+    void operator()(BaseController* controller) const { controller->release(); }
+};
+using ControllerPtr = std::unique_ptr<BaseController, ControllerDeleter>;
+
+ControllerPtr MakeController() { return ControllerPtr(new BaseController()); }
+} // namespace
+
+TEST_F(ControllerLifecycle, ConstructionFindsTheFilesAndStartsSupported)
+{
+    ControllerPtr controller = MakeController();
+    EXPECT_NE(controller->GetParamXML().find(sResources), std::string::npos);
+    EXPECT_NE(controller->GetGUIXML().find("_gui.xml"), std::string::npos);
+    EXPECT_EQ(controller->GetParamActionsXML(), "");
+    EXPECT_TRUE(controller->IsSampleRateSupported());
+    EXPECT_EQ(controller->GetMinSampleRate(), 44100.0f);
+    EXPECT_EQ(controller->GetMaxSampleRate(), 384000.0f);
+    EXPECT_FALSE(controller->IsInitialized());
+    // Files the product writes live in the user's data, not beside the installed files.
+    EXPECT_EQ(controller->GetAccessibilityStatePath(),
+              std::string(std::getenv("XDG_DATA_HOME")) + "/Quilvane/AccessibilityState.txt");
+    const int firstId = controller->GetFirstCtorId();
+    {
+        ControllerPtr second = MakeController();
+        EXPECT_EQ(second->GetFirstCtorId(), firstId + 1);
+    }
+}
+
+TEST_F(ControllerLifecycle, InitialiseReportsTheHostParametersInOrder)
+{
+    FakeHost host("Cubase 5 Test Host"); // outlives the controller that holds it
+    ControllerPtr controller = MakeController();
+    ASSERT_EQ(controller->initialize(&host), kResultOk);
+    EXPECT_TRUE(controller->IsInitialized());
+    EXPECT_EQ(controller->GetHostName(), "Cubase 5 Test Host");
+    EXPECT_EQ(controller->GetHostCode(), 23);
+    EXPECT_EQ(controller->GetHostKind(), 4);
+    EXPECT_EQ(controller->GetProductIndex(), 101);
+    EXPECT_EQ(controller->GetContentVersion(), "1.4.9");
+
+    const int32 count = controller->getParameterCount();
+    ASSERT_EQ(count, kFixtureHostParams + kAppendedHostParams);
+    EXPECT_EQ(Title(*controller, 0), "VST3_CtrlAllSoundsOff");
+    EXPECT_EQ(Title(*controller, 1), "VST3_CtrlAllNotesOff");
+    EXPECT_EQ(Title(*controller, kFixtureHostParams - 1), "Last Param");
+    EXPECT_EQ(Title(*controller, count - 1).rfind("MIDI CC helper ", 0), 0u) << Title(*controller, count - 1);
+    EXPECT_EQ(Title(*controller, count), "<none>");
+    for (const int32 index : {0, kFixtureHostParams - 1, kFixtureHostParams, count - 1})
+    {
+        Vst::ParameterInfo info{};
+        ASSERT_EQ(controller->getParameterInfo(index, info), kResultTrue);
+        EXPECT_EQ(info.id, static_cast<Vst::ParamID>(index));
+    }
+    EXPECT_DOUBLE_EQ(controller->getParamNormalized(kFixtureHostParams - 1), 0.25);
+    EXPECT_EQ(controller->setParamNormalized(kFixtureHostParams - 1, 0.5), kResultTrue);
+    EXPECT_FLOAT_EQ(controller->GetHostParameters().getParameter(kFixtureHostParams - 1)->GetValue().GetFloat(), 0.5f);
+    EXPECT_EQ(controller->setParamNormalized(count, 0.5), kResultFalse);
+
+    // Units: the root, sixteen program-change units with their program lists, then the groups.
+    EXPECT_EQ(controller->getProgramListCount(), 16);
+    Vst::ProgramListInfo list{};
+    ASSERT_EQ(controller->getProgramListInfo(15, list), kResultTrue);
+    EXPECT_EQ(list.id, 15);
+    EXPECT_EQ(list.programCount, 128);
+    Vst::String128 programName{};
+    ASSERT_EQ(controller->getProgramName(0, 127, programName), kResultTrue);
+    EXPECT_EQ(ToUtf8(reinterpret_cast<const TChar*>(programName)), "ProgramChange 128");
+    ASSERT_GE(controller->getUnitCount(), 18);
+    Vst::UnitInfo unit{};
+    ASSERT_EQ(controller->getUnitInfo(0, unit), kResultTrue);
+    EXPECT_EQ(unit.id, 0);
+    EXPECT_EQ(unit.parentUnitId, -1);
+    EXPECT_EQ(ToUtf8(reinterpret_cast<const TChar*>(unit.name)), "Root");
+    ASSERT_EQ(controller->getUnitInfo(16, unit), kResultTrue);
+    EXPECT_EQ(unit.id, 16);
+    EXPECT_EQ(unit.programListId, 15);
+    EXPECT_EQ(ToUtf8(reinterpret_cast<const TChar*>(unit.name)), "Program Ch16");
+    ASSERT_EQ(controller->getUnitInfo(17, unit), kResultTrue);
+    EXPECT_EQ(unit.id, 17);
+    EXPECT_EQ(ToUtf8(reinterpret_cast<const TChar*>(unit.name)), "Master");
+    Vst::ParameterInfo first{};
+    controller->getParameterInfo(2, first);
+    EXPECT_EQ(first.unitId, 17);
+
+    // The reserved parameters were found and the controller listens to them.
+    std::uint32_t id = 0;
+    ASSERT_TRUE(controller->GetReservedVstParamId(3, 0, id)); // VST_ProgramChange_0
+    ASSERT_TRUE(controller->GetInternalParamId(4, 0, id));    // PresetLoading
+    EXPECT_TRUE(IsInternalParamId(id));
+    EXPECT_TRUE(controller->GetListenerRegistry().IsRegistered(id, controller.get()));
+    EXPECT_EQ(controller->GetPanicParamId(), 3u);
+    EXPECT_FALSE(controller->GetInternalParamId(69, 0, id));
+    EXPECT_FALSE(controller->GetInternalParamId(4, 3, id));
+
+    // Preset services: the browser's database lives in the user's data.
+    ASSERT_NE(controller->GetPresetManager(), nullptr);
+    const auto& browser = controller->GetPresetManager()->RequireBrowserController();
+    EXPECT_EQ(browser.GetDatabasePath(), std::string(std::getenv("XDG_DATA_HOME")) + "/Quilvane/preset/db.db3");
+    EXPECT_EQ(browser.GetInstruments(), std::vector<std::string>{"Orvella"});
+    EXPECT_NE(controller->GetPresetManager()->mSessionData.find("\"host\":\"Steinberg Cubase 5\""), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_directory(controller->GetTemporaryFolder()));
+
+    EXPECT_EQ(controller->terminate(), kResultOk);
+    EXPECT_FALSE(controller->IsInitialized());
+    EXPECT_EQ(controller->getParameterCount(), 0);
+    EXPECT_EQ(controller->getUnitCount(), 0);
+    EXPECT_EQ(host.mRefs.load(), 1u);
+}
+
+TEST_F(ControllerLifecycle, RepeatedInitialisationFollowsTheHostKind)
+{
+    FakeHost plain("Some Host");
+    FakeHost wrapper("VST2 Wrapper");
+    ControllerPtr controller = MakeController();
+    ASSERT_EQ(controller->initialize(&plain), kResultOk);
+    const uint32 refs = plain.mRefs;
+    // A plain VST3 host: the second call changes nothing.
+    EXPECT_EQ(controller->initialize(&plain), kResultOk);
+    EXPECT_EQ(plain.mRefs.load(), refs);
+    EXPECT_EQ(controller->getParameterCount(), kFixtureHostParams + kAppendedHostParams);
+    ASSERT_EQ(controller->terminate(), kResultOk);
+
+    // The maker's wrapper re-runs the sequence after terminate.
+    ASSERT_EQ(controller->initialize(&wrapper), kResultOk);
+    EXPECT_EQ(controller->GetHostName(), "VST2 Wrapper");
+    EXPECT_EQ(controller->getParameterCount(), kFixtureHostParams + kAppendedHostParams);
+    // Without terminate the host context is already set: refused.
+    EXPECT_EQ(controller->initialize(&wrapper), kResultFalse);
+    EXPECT_EQ(controller->terminate(), kResultOk);
+
+    // A null context: no host name.
+    ASSERT_EQ(controller->initialize(nullptr), kResultOk);
+    EXPECT_EQ(controller->GetHostName(), "");
+    EXPECT_EQ(controller->GetHostKind(), 0);
+    EXPECT_EQ(controller->terminate(), kResultOk);
+}
+
+TEST_F(ControllerLifecycle, WorkPostedFromAnotherThreadRunsOnTheMessageThread)
+{
+    ControllerPtr controller = MakeController();
+    ASSERT_EQ(controller->initialize(nullptr), kResultOk);
+    const std::uint32_t id = kFixtureHostParams - 1;
+    BaseParameter* parameter = controller->GetHostParameters().getParameter(id);
+    ASSERT_NE(parameter, nullptr);
+
+    std::thread worker([&] { EXPECT_TRUE(controller->SetParamData(2, id, ParamValue(0.75f))); });
+    worker.join();
+    EXPECT_TRUE(WaitFor([&] { return parameter->GetValue().EqualsFloat(0.75f); }));
+    EXPECT_DOUBLE_EQ(controller->getParamNormalized(id), 0.75);
+
+    // On the message thread: a data value for a float parameter sets nothing;
+    // an equal float answers true without notifying.
+    struct Counter : IParamListener
+    {
+        void ParamChanged(std::uint32_t, const ParamValue&, std::int32_t) override { ++mCalls; }
+        int mCalls = 0;
+    } counter;
+    controller->GetListenerRegistry().AddListener(id, &counter);
+    bool dataResult = true;
+    bool equalResult = false;
+    bool changedResult = false;
+    std::tuple<BaseController*, bool*, bool*, bool*> state(controller.get(), &dataResult, &equalResult, &changedResult);
+    juce::MessageManager::getInstance()->callFunctionOnMessageThread(
+        [](void* context) -> void* {
+            auto* state = static_cast<std::tuple<BaseController*, bool*, bool*, bool*>*>(context);
+            BaseController* c = std::get<0>(*state);
+            *std::get<1>(*state) = c->SetParamValueIfChanged(2, kFixtureHostParams - 1, ParamValue("abcd", 4));
+            *std::get<2>(*state) = c->SetParamValueIfChanged(2, kFixtureHostParams - 1, ParamValue(0.75f));
+            *std::get<3>(*state) = c->SetParamValueIfChanged(2, kFixtureHostParams - 1, ParamValue(0.5f));
+            return nullptr;
+        },
+        &state);
+    EXPECT_FALSE(dataResult);
+    EXPECT_TRUE(equalResult);
+    EXPECT_TRUE(changedResult);
+    EXPECT_EQ(counter.mCalls, 1);
+    EXPECT_TRUE(parameter->GetValue().EqualsFloat(0.5f));
+    controller->GetListenerRegistry().RemoveListener(id, &counter);
+    // An id beyond the slots is refused where it is resolved.
+    EXPECT_THROW(controller->GetParamInterfaceForSlot(3000000, nullptr), std::out_of_range);
+    EXPECT_THROW(controller->GetParamInterfaceForSlot(0xFFFFFFFFu, nullptr), std::out_of_range);
+    EXPECT_EQ(controller->terminate(), kResultOk);
+}
+
+TEST_F(ControllerLifecycle, UnsupportedSampleRateAsksTheHostToRestart)
+{
+    ControllerPtr controller = MakeController();
+    ASSERT_EQ(controller->initialize(nullptr), kResultOk);
+    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 512, 22050.0};
+    controller->setupProcessing(setup);
+    EXPECT_FALSE(controller->IsSampleRateSupported());
+    EXPECT_TRUE(WaitFor([&] { return controller->GetRestartRequestCount() == 1; }));
+    // Still unsupported: no second request; a supported rate clears the state.
+    controller->setupProcessing(setup);
+    setup.sampleRate = 48000.0;
+    controller->setupProcessing(setup);
+    EXPECT_TRUE(controller->IsSampleRateSupported());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(controller->GetRestartRequestCount(), 1);
+    EXPECT_EQ(controller->terminate(), kResultOk);
+}
+
+TEST_F(ControllerLifecycle, ManyCyclesLeaveNoThreadOrFileHandle)
+{
+    const auto cycle = [] {
+        FakeHost host("Cycle Host");
+        ControllerPtr controller = MakeController();
+        ASSERT_EQ(controller->initialize(&host), kResultOk);
+        ASSERT_EQ(controller->terminate(), kResultOk);
+    };
+    cycle(); // the process-wide objects a first controller creates stay
+    const int threads = CountEntries("/proc/self/task");
+    const int files = CountEntries("/proc/self/fd");
+    for (int i = 0; i < 20; ++i)
+        cycle();
+    EXPECT_EQ(CountEntries("/proc/self/task"), threads);
+    EXPECT_EQ(CountEntries("/proc/self/fd"), files);
+}

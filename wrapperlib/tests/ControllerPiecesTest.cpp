@@ -1,0 +1,423 @@
+// The controller's building blocks that stand without a host: the standalone
+// host mailbox, host detection, resource-file lookup, slot-context parameter
+// lookup, the unit tree, the preset database configuration, the compatibility
+// answer and text substitution.
+
+#include "ParamTestSupport.h"
+
+#include "Params/ParamIds.h"
+#include "VST3/BaseController.h"
+#include "VST3/HostDetection.h"
+#include "VST3/HostParameterContainer.h"
+#include "VST3/PluginCompatibility.h"
+#include "VST3/PresetDatabaseConfig.h"
+#include "VST3/ResourceFiles.h"
+#include "VST3/SlotData.h"
+#include "VST3/StandaloneHostNotifier.h"
+#include "VST3/UnitList.h"
+
+#include "CException.h"
+#include "Resources.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+
+using namespace Quilvane::WrapperLib;
+using Quilvane::JuceQuilvaneLib::IStandaloneHostReceiver;
+using Quilvane::JuceQuilvaneLib::StandaloneHostNotifier;
+using Quilvane::JuceQuilvaneLib::StandaloneList;
+using Quilvane::JuceQuilvaneLib::StandaloneRecord;
+
+namespace
+{
+struct Received
+{
+    std::int32_t mType;
+    std::vector<std::uint8_t> mBytes;
+    bool mNull;
+    std::size_t mSize;
+};
+
+class RecordingReceiver : public IStandaloneHostReceiver
+{
+public:
+    void Receive(std::int32_t type, const void* data, std::size_t size) override
+    {
+        Received entry{type, {}, data == nullptr, size};
+        if (data != nullptr && size != kNoSize)
+        {
+            const auto* bytes = static_cast<const std::uint8_t*>(data);
+            entry.mBytes.assign(bytes, bytes + size);
+        }
+        if (data != nullptr && (type == StandaloneHostNotifier::kRecords))
+            mRecordCounts.push_back(static_cast<const StandaloneList<StandaloneRecord>*>(data)->mCount);
+        if (data != nullptr && size == kNoSize && type != StandaloneHostNotifier::kRecords)
+        {
+            // Pending payloads arrive without a size: keep the first byte for the checks.
+            entry.mBytes.push_back(*static_cast<const std::uint8_t*>(data));
+        }
+        mMessages.push_back(entry);
+    }
+    std::vector<Received> OfType(std::int32_t type) const
+    {
+        std::vector<Received> found;
+        for (const Received& message : mMessages)
+            if (message.mType == type)
+                found.push_back(message);
+        return found;
+    }
+    std::vector<Received> mMessages;
+    std::vector<std::int64_t> mRecordCounts;
+};
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << text;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Standalone host notifier
+
+TEST(StandaloneHostNotifier, KeepsOnlyTheLatestPayloadPerTypeUntilAttached)
+{
+    StandaloneHostNotifier notifier;
+    notifier.SetOutputEnabled(1);
+    notifier.SetOutputEnabled(0x102); // low byte 2 is what counts
+    notifier.SetHardwareFlags(0x105, 7);
+    RecordingReceiver receiver;
+    notifier.Attach(&receiver);
+    const auto enabled = receiver.OfType(StandaloneHostNotifier::kOutputEnabled);
+    ASSERT_EQ(enabled.size(), 1u);
+    EXPECT_EQ(enabled[0].mBytes.at(0), 2);
+    EXPECT_EQ(enabled[0].mSize, IStandaloneHostReceiver::kNoSize); // pending messages come without a count
+    ASSERT_EQ(receiver.OfType(StandaloneHostNotifier::kHardwareFlags).size(), 1u);
+    EXPECT_EQ(notifier.FindPending(StandaloneHostNotifier::kOutputEnabled), nullptr);
+
+    // Attached: straight through, with the byte count.
+    notifier.SetIntValue(-5);
+    const auto ints = receiver.OfType(StandaloneHostNotifier::kIntValue);
+    ASSERT_EQ(ints.size(), 1u);
+    ASSERT_EQ(ints[0].mBytes.size(), 4u);
+    std::int32_t value = 0;
+    std::memcpy(&value, ints[0].mBytes.data(), 4);
+    EXPECT_EQ(value, -5);
+}
+
+TEST(StandaloneHostNotifier, TextRulesDependOnTheType)
+{
+    StandaloneHostNotifier notifier;
+    notifier.SetOutputPortName("Port A");     // type 1, non-empty: dropped while detached
+    notifier.SetInputPortName("");            // type 2, empty: held as empty
+    notifier.SetHardwareOutputName("Out HW"); // type 5: held with its NUL
+    ASSERT_EQ(notifier.FindPending(StandaloneHostNotifier::kOutputPortName), nullptr);
+    ASSERT_NE(notifier.FindPending(StandaloneHostNotifier::kInputPortName), nullptr);
+    EXPECT_TRUE(notifier.FindPending(StandaloneHostNotifier::kInputPortName)->empty());
+    const auto* hardware = notifier.FindPending(StandaloneHostNotifier::kHardwareOutputName);
+    ASSERT_NE(hardware, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(hardware->data())), "Out HW");
+    EXPECT_EQ(hardware->size(), 7u);
+
+    RecordingReceiver receiver;
+    notifier.Attach(&receiver);
+    EXPECT_TRUE(receiver.OfType(StandaloneHostNotifier::kOutputPortName).empty());
+    const auto input = receiver.OfType(StandaloneHostNotifier::kInputPortName);
+    ASSERT_EQ(input.size(), 1u);
+    EXPECT_TRUE(input[0].mNull);
+}
+
+TEST(StandaloneHostNotifier, RecordListIsDeliveredOnceAndDetachHoldsAgain)
+{
+    StandaloneHostNotifier notifier;
+    std::vector<StandaloneRecord> records(3);
+    records[1][0] = 42;
+    notifier.SetRecords(records);
+    RecordingReceiver receiver;
+    notifier.Attach(&receiver);
+    ASSERT_EQ(receiver.mRecordCounts.size(), 1u);
+    EXPECT_EQ(receiver.mRecordCounts[0], 3);
+    notifier.Detach();
+    receiver.mRecordCounts.clear();
+    notifier.Attach(&receiver);
+    EXPECT_TRUE(receiver.mRecordCounts.empty());
+
+    notifier.Detach();
+    const std::int32_t rate = 44100;
+    notifier.Post(StandaloneHostNotifier::kMinSampleRate, &rate, sizeof rate);
+    ASSERT_NE(notifier.FindPending(StandaloneHostNotifier::kMinSampleRate), nullptr);
+    // A null receiver only clears: nothing pending is lost.
+    notifier.Attach(nullptr);
+    ASSERT_NE(notifier.FindPending(StandaloneHostNotifier::kMinSampleRate), nullptr);
+    RecordingReceiver second;
+    notifier.Attach(&second);
+    EXPECT_EQ(second.OfType(StandaloneHostNotifier::kMinSampleRate).size(), 1u);
+    // Types 3 and 11 are never held.
+    notifier.Detach();
+    notifier.PostPointer(&second);
+    notifier.PostPointerAndValue(&second, 9);
+    EXPECT_EQ(notifier.FindPending(StandaloneHostNotifier::kPointer), nullptr);
+    EXPECT_EQ(notifier.FindPending(StandaloneHostNotifier::kPointerAndValue), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Host detection
+
+TEST(HostDetection, NamesGiveCodesAndKinds)
+{
+    struct Case
+    {
+        const char* mName;
+        std::int32_t mCode;
+        std::int32_t mKind;
+    };
+    const Case cases[] = {
+        {"", 0, 0},
+        {"Cubase 5", 23, 4},
+        {"Steinberg CUBASE 12", 27, 4},
+        {"Cubase 5 Bridged", 24, 4},
+        {"Ableton Live 8", 3, 1},
+        {"REAPER", 21, 10},
+        {"DigitalPerformer", 14, 11},
+        {"Logic Pro X", 7, 2},
+        {"Mixbus 32C", 43, 0},
+        {"Ardour", 8, 0},
+        {"Waveform 12", 47, 0},
+        {"Standalone Quilvane", 9, 0},
+        {"Bitwig Studio", 10, 0},
+        {"Studio One", 38, 6},
+        {"Nuendo 4", 29, 0},
+        {"Some Unknown Host", 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        const std::int32_t code = HostDetection::GetHostType(c.mName);
+        EXPECT_EQ(code, c.mCode) << c.mName;
+        EXPECT_EQ(HostDetection::HostKindFromCode(code), c.mKind) << c.mName;
+    }
+    EXPECT_STREQ(HostDetection::GetHostDisplayName(0), "Unknown Host");
+    EXPECT_STREQ(HostDetection::GetHostDisplayName(47), "Waveform");
+    EXPECT_STREQ(HostDetection::GetHostDisplayName(48), "");
+    EXPECT_STREQ(HostDetection::GetHostDisplayName(-1), "");
+}
+
+// ---------------------------------------------------------------------------
+// Resource files
+
+TEST(ResourceFiles, ModuleNamesLoseOnlyALeadingLib)
+{
+    EXPECT_EQ(ModuleNameFromPath("/a/b/Orvella.so"), "Orvella.so");
+    EXPECT_EQ(ModuleNameFromPath("/a/b/libOrvella.so"), "Orvella.so");
+    EXPECT_EQ(ModuleNameFromPath("/a/lib/Orvella"), "Orvella");
+    EXPECT_EQ(ModuleNameFromPath("/a/b/lib"), "");
+    EXPECT_EQ(ModuleNameFromPath("/x/mylib.so"), "mylib.so");
+}
+
+TEST(ResourceFiles, FindsTheProductFilesAndTheControllerDescription)
+{
+    const std::string root = testsupport::FreshScratchFolder("resource-files");
+    const std::string resources = root + "/Res.dir";
+    WriteFile(resources + "/Product.xml", "<rootnode/>");
+    WriteFile(resources + "/Product_gui.xml", "<rootnode/>");
+    Quilvane::Resources::GetInstance()->SetResourcesFolder(resources);
+
+    // No controller description, no actions file.
+    ResourceFiles files = LocateResourceFiles(ModuleNameFromPath("/opt/x/libProduct.so"));
+    EXPECT_EQ(files.mParamXML, resources + "/Product.xml");
+    EXPECT_EQ(files.mGUIXML, resources + "/Product_gui.xml");
+    EXPECT_EQ(files.mParamActionsXML, "");
+    EXPECT_EQ(files.mControllersXML, "");
+
+    // Only the common description: it is chosen.
+    WriteFile(resources + "/controllers/controllers-common.prefmidi.xml", "<rootnode/>");
+    WriteFile(resources + "/Product_actions.xml", "<rootnode/>");
+    files = LocateResourceFiles("Product");
+    EXPECT_EQ(files.mControllersXML, resources + "/controllers/controllers-common.prefmidi.xml");
+    EXPECT_EQ(files.mParamActionsXML, resources + "/Product_actions.xml");
+    // The product's own description wins.
+    WriteFile(resources + "/controllers/controllers.prefmidi.xml", "<rootnode/>");
+    files = LocateResourceFiles("Product");
+    EXPECT_EQ(files.mControllersXML, resources + "/controllers/controllers.prefmidi.xml");
+    // A folder with a dot does not shorten a name without extension.
+    EXPECT_EQ(LocateResourceFiles("Product").mResourcesFolder, resources + "/");
+}
+
+TEST(ResourceFiles, MissingFilesAreLoggedAndLeftEmpty)
+{
+    testsupport::LogLinesCapture capture({"description"});
+    if (!capture.Active())
+        GTEST_SKIP() << "logger cannot be switched on";
+    const std::string resources = testsupport::FreshScratchFolder("resource-missing");
+    Quilvane::Resources::GetInstance()->SetResourcesFolder(resources);
+    const ResourceFiles files = LocateResourceFiles("Nothing.so");
+    EXPECT_EQ(files.mParamXML, "");
+    EXPECT_EQ(files.mGUIXML, "");
+    EXPECT_FALSE(capture.LinesWith("[XML] File not found, unlock and exit.").empty());
+    EXPECT_FALSE(capture.LinesWith("There's no parameter actions XML.").empty());
+    EXPECT_FALSE(capture.LinesWith("filename_gui = Nothing_gui.xml").empty());
+}
+
+// ---------------------------------------------------------------------------
+// Slot-context lookup
+
+TEST(SlotData, IdsResolveInTheirSlotAndMissesAreLogged)
+{
+    testsupport::LogLinesCapture capture({"internal"});
+    HostParameterContainer host;
+    ParamListenerRegistry registry;
+    const Quilvane::MappingTools::PotardMapping mapping;
+    for (std::uint32_t i = 0; i < 4; ++i)
+        host.addParameter(std::make_unique<VstParam>(i, false, "P" + std::to_string(i), "", 1, 0.0f, nullptr, 0,
+                                                     mapping, &registry));
+    SlotRecord slot0;
+    SlotRecord slot2;
+    for (std::uint32_t i = 0; i < 6; ++i)
+        slot2.mParameters.push_back(std::make_unique<VstParam>(MakeVstParamId(2, i), false, "S2_" + std::to_string(i),
+                                                               "", 1, 0.0f, nullptr, 0, mapping, &registry));
+    for (std::uint32_t i = 0; i < 5; ++i)
+        slot0.mInternalParameters.push_back(std::make_unique<InternalParam>(
+            MakeInternalParamId(0, i), "I" + std::to_string(i), false, nullptr, "", ParamValue(0.25f), &registry));
+    slot0.mInternalParameters[4]->GetValue().SetData("abcd", 4);
+
+    const SlotData context0{&slot0, &host, nullptr, 0, false};
+    const SlotData context1{&slot2, &host, nullptr, 1, false};
+    const SlotData context2{&slot2, &host, nullptr, 2, false};
+
+    EXPECT_EQ(FindParamInterface(2000005, context2), slot2.mParameters[5].get());
+    EXPECT_EQ(FindParamInterface(2000005, context1), nullptr); // a million too far in slot 1
+    EXPECT_EQ(FindParamInterface(kInternalParamFlag | 3u, context0), slot0.mInternalParameters[3].get());
+    EXPECT_EQ(FindParamInterface(2, context0), host.getParameterByIndex(2));
+    EXPECT_EQ(FindParamInterface(4, context0), nullptr); // equal to the count
+    if (capture.Active())
+    {
+        EXPECT_EQ(capture.LinesWith("Param not found (wrong id)").size(), 2u);
+        EXPECT_FALSE(capture.LinesWith("inSlotData.mVstParameters->getParameterCount() = 4").empty());
+        EXPECT_FALSE(capture.LinesWith("inSlotData.mSlot->mInternalParameters.size() = 5").empty());
+    }
+    EXPECT_EQ(GetParamFloatInContext(kInternalParamFlag | 1u, context0), 0.25f);
+    EXPECT_EQ(GetParamFloatInContext(kInternalParamFlag | 4u, context0), std::nullopt); // holds data
+    EXPECT_EQ(GetParamFloatInContext(99, context0), std::nullopt);
+}
+
+// ---------------------------------------------------------------------------
+// Units
+
+TEST(UnitList, GroupsByUnitAndGroupAndPublishesConsecutiveIds)
+{
+    const std::uint32_t instrument = paramtest::FreshInstrument();
+    ParameterDescriptors& set = paramtest::SetOf(instrument);
+    const auto add = [&](const std::string& name, const std::string& unit, const std::string& group, std::int32_t flags) {
+        ParameterDescriptor d = paramtest::Descriptor(name);
+        d.mParentGroupName = unit;
+        d.mGroupName = group;
+        d.mVstFlags = flags;
+        paramtest::AddVst(set, d);
+    };
+    add("a", "Osc", "One", 1);
+    add("b", "", "", 1);                                      // Master / Main
+    add("c", "Osc", "Two", 2);                                // read-only is placed
+    add("d", "Osc", "Three", 0);                              // neither flag: not placed
+    add("e", "Osc", "Three", 1);
+    add("f", "Fx", "Only", ParameterDescriptor::kVstMidiCCHelper); // helpers are not placed
+    add("g", "Fx", "Only", 1);
+
+    const std::vector<UnitListUnit> units = BuildUnitList(set);
+    ASSERT_EQ(units.size(), 3u);
+    EXPECT_EQ(units[0].mName, "Osc");
+    ASSERT_EQ(units[0].mGroups.size(), 3u);
+    EXPECT_EQ(units[1].mName, "Master");
+    EXPECT_EQ(units[1].mGroups[0].mName, "Main");
+    ASSERT_EQ(units[2].mGroups.size(), 1u);
+    ASSERT_EQ(units[2].mGroups[0].mEntries.size(), 1u);
+    EXPECT_EQ(units[2].mGroups[0].mEntries[0].mParamName, "g");
+
+    std::vector<std::tuple<std::int32_t, std::int32_t, std::string>> added;
+    std::map<std::uint32_t, std::int32_t> placed;
+    UnitSink sink;
+    sink.mAddUnit = [&](std::int32_t id, std::int32_t parent, std::int32_t list, const std::string& name) {
+        EXPECT_EQ(list, -1);
+        added.emplace_back(id, parent, name);
+    };
+    sink.mSetParameterUnit = [&](std::uint32_t index, std::int32_t unit) { placed[index] = unit; };
+    // Osc (17) with three sub-units (18 to 20); Master and Fx have one group each.
+    EXPECT_EQ(PublishUnitList(units, 17, sink), 23);
+    const std::vector<std::tuple<std::int32_t, std::int32_t, std::string>> expected = {
+        {17, 0, "Osc"}, {18, 17, "One"}, {19, 17, "Two"}, {20, 17, "Three"}, {21, 0, "Master"}, {22, 0, "Fx"}};
+    EXPECT_EQ(added, expected);
+    EXPECT_EQ(placed.at(0), 18);
+    EXPECT_EQ(placed.at(1), 21);
+    EXPECT_EQ(placed.at(2), 19);
+    EXPECT_EQ(placed.count(3), 0u);
+    EXPECT_EQ(placed.at(4), 20);
+    EXPECT_EQ(placed.count(5), 0u);
+    EXPECT_EQ(placed.at(6), 22);
+}
+
+// ---------------------------------------------------------------------------
+// Preset database configuration
+
+TEST(PresetDatabaseConfig, InstrumentListsFromTheGuiXml)
+{
+    EXPECT_EQ(SplitInstrumentNames("Orvella, Orvella"), (std::vector<std::string>{"Orvella", "Orvella"}));
+    EXPECT_EQ(SplitInstrumentNames(",Orvella,,Orvella,"), (std::vector<std::string>{"Orvella", "Orvella"}));
+    EXPECT_EQ(SplitInstrumentNames("Orvella ,x"), (std::vector<std::string>{"Orvella ", "x"}));
+    EXPECT_TRUE(SplitInstrumentNames("").empty());
+
+    const std::string folder = testsupport::FreshScratchFolder("dbconfig");
+    const auto read = [&](const std::string& text) {
+        WriteFile(folder + "/gui.xml", text);
+        return ReadPresetDatabaseConfig(folder + "/gui.xml");
+    };
+    EXPECT_EQ(read("<rootnode><database instruments=\"Orvella, Orvella\"/></rootnode>").mInstruments.size(), 2u);
+    EXPECT_TRUE(read("<rootnode><database instruments=\"\"/></rootnode>").mInstruments.empty());
+    EXPECT_EQ(read("<rootnode><database/></rootnode>").mInstruments, std::vector<std::string>{"Orvella"});
+    const PresetDatabaseConfig none = read("<rootnode/>");
+    EXPECT_TRUE(none.mFound);
+    EXPECT_EQ(none.mInstruments, std::vector<std::string>{"Orvella"});
+    try
+    {
+        read("<rootnode><database instruments=\"Orvella ,Orvella\"/></rootnode>");
+        FAIL() << "a trailing blank makes the name unknown";
+    }
+    catch (const Quilvane::CException& error)
+    {
+        EXPECT_NE(std::string(error.what()).find("Error: Unknown instrument name 'Orvella ' in gui xml. "),
+                  std::string::npos);
+    }
+    EXPECT_FALSE(ReadPresetDatabaseConfig(folder + "/absent.xml").mFound);
+    EXPECT_FALSE(read("<other/>").mFound);
+    EXPECT_THROW(read("<rootnode><database"), Quilvane::CException);
+}
+
+// ---------------------------------------------------------------------------
+// Compatibility answer and text substitution
+
+TEST(PluginCompatibility, AnswersTheVst2IdentityAsJson)
+{
+    // The SDK's conversion: "VST", the id, then the lower-case name.
+    EXPECT_EQ(Vst2ClassIdText(0x5A515254, "Orvella"), "5653545A515254" "6F7276656C6C6100" "00");
+    Steinberg::TUID id;
+    std::memcpy(id, "QlvnDUZIZQRTProc", 16);
+    PluginCompatibility compatibility(id, 0x5A515254, "Orvella");
+    EXPECT_EQ(compatibility.GetCompatibilityJSON(),
+              "[{\"New\":\"516C766E44555A495A51525450726F63\",\"Old\":[\"5653545A515254" "6F7276656C6C610000\"]}]");
+    void* face = nullptr;
+    EXPECT_EQ(compatibility.queryInterface(Steinberg::IPluginCompatibility::iid, &face), Steinberg::kResultOk);
+    EXPECT_EQ(face, static_cast<Steinberg::IPluginCompatibility*>(&compatibility));
+    EXPECT_EQ(compatibility.release(), 1u);
+}
+
+TEST(SShared, SubstitutesConstantsOrMacrosByVersion)
+{
+    Quilvane::JuceQuilvaneLib::DeclarativeUI::SShared shared;
+    shared.mConstants["LINK"] = "Release Link";
+    shared.mMacros["M"] = "Mode";
+    EXPECT_EQ(shared.Substitute("LINK"), "Release Link");
+    shared.mSyntaxVersion = 2;
+    EXPECT_EQ(shared.Substitute("Release ${M}"), "Release Mode");
+    EXPECT_THROW(shared.Substitute("Release ${M"), Quilvane::CException);
+    EXPECT_THROW(shared.Substitute("Release M}"), Quilvane::CException);
+}

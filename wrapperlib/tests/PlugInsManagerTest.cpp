@@ -1,0 +1,504 @@
+// The plug-ins manager: slots sized from the processor descriptors, processors
+// put into entries, set-up, the lock words shared with the audio thread, the
+// engine cache with its rules and the disposal worker, the parameter binding
+// and a slot engine's initial transfer, and the real processor library loaded
+// through the resource lookup.
+
+#include "Processing/PlugInsManager.h"
+#include "Processing/ProcessorLibrary.h"
+
+#include "Content/ProcessorDescriptors.h"
+#include "Params/InstrumentParamDescArray.h"
+#include "Params/ParamIds.h"
+#include "Params/ParameterDescriptors.h"
+
+#include "../../basictools/tests/LogLinesCapture.h"
+#include "FakeProcessor.h"
+#include "Resources.h"
+
+#include "BuiltProcessorLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+using namespace Quilvane::WrapperLib;
+using testsupport::FakeFactory;
+using testsupport::FakeProcessor;
+
+namespace
+{
+constexpr std::uint32_t kInstrument = 101;
+
+/** Where processors and factories were destroyed, in order. */
+struct Events
+{
+    std::mutex mMutex;
+    std::vector<std::string> mOrder;
+    std::vector<std::thread::id> mProcessorThreads;
+    void Add(const std::string& event)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mOrder.push_back(event);
+        if (event == "processor")
+            mProcessorThreads.push_back(std::this_thread::get_id());
+    }
+};
+
+class TrackedProcessor : public FakeProcessor
+{
+public:
+    explicit TrackedProcessor(Events* events) : mEvents(events) {}
+    ~TrackedProcessor() override { mEvents->Add("processor"); }
+    void EnterCache() override { ++mEnterCache; }
+    void LeaveCache() override { ++mLeaveCache; }
+    Events* mEvents;
+    int mEnterCache = 0;
+    int mLeaveCache = 0;
+};
+
+class TrackedFactory : public FakeFactory
+{
+public:
+    explicit TrackedFactory(Events* events) : mEvents(events) {}
+    ~TrackedFactory() override { mEvents->Add("factory"); }
+    Quilvane::Processor::IProcessor* CreateProcessor() override
+    {
+        auto* processor = new TrackedProcessor(mEvents);
+        processor->AddParameters(mParameterCount);
+        mLastTracked = processor;
+        ++mCreated;
+        return processor;
+    }
+    Events* mEvents;
+    TrackedProcessor* mLastTracked = nullptr;
+    std::atomic<int> mCreated{0};
+};
+
+class Modifier : public IParametersModifier
+{
+public:
+    std::optional<float> GetCurrentFloatValue(std::uint32_t paramId, const SlotParameterRecord& record) override
+    {
+        const ParamValueHolder* holder = record.FindHolder(paramId);
+        if (holder == nullptr || holder->mValue.IsData())
+            return std::nullopt;
+        return holder->mValue.GetFloat();
+    }
+    bool GetCurrentData(std::uint32_t, std::uint32_t&, const std::uint8_t*&) override { return false; }
+    bool IsSlotEditorOpen(std::uint32_t) override { return false; }
+    std::int32_t GetPresetLoadingParamId(std::uint32_t) override { return mLoadingId; }
+    const std::vector<std::uint32_t>* GetParamsToSendOnSetUp(std::uint32_t) override { return nullptr; }
+    std::int32_t mLoadingId = -1;
+};
+
+void SetDescriptors(const std::vector<std::pair<std::string, bool>>& processors)
+{
+    ProcessorDescriptors& descriptors = *ProcessorDescriptors::GetInstance();
+    descriptors.TruncateTo(0);
+    for (const auto& [name, isMain] : processors)
+        descriptors.Add("lib" + name + ".so", name, isMain);
+}
+
+class ManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetDescriptors({{"Main", true}, {"Second", false}, {"Third", false}});
+        mManager = std::make_unique<PlugInsManager>();
+        ASSERT_TRUE(mManager->Init(&mModifier, nullptr));
+        for (std::int32_t id = 0; id < 3; ++id)
+        {
+            mFactories[id] = new TrackedFactory(&mEvents);
+            mManager->AdoptPlugInFactories(id, {nullptr, mFactories[id]});
+        }
+    }
+
+    void TearDown() override { mManager.reset(); }
+
+    SlotEntry& Slot(std::uint32_t slot) { return mManager->GetMainSlots()[slot]; }
+
+    Events mEvents;
+    Modifier mModifier;
+    TrackedFactory* mFactories[3] = {};
+    std::unique_ptr<PlugInsManager> mManager;
+};
+
+TEST(PlugInsManagerInit, SlotCountFollowsTheProcessorDescriptors)
+{
+    struct Case
+    {
+        std::vector<std::pair<std::string, bool>> mProcessors;
+        std::uint32_t mSlots;
+    };
+    const Case cases[] = {{{{"A", true}}, 1}, {{{"A", true}, {"B", false}}, 3}, {{}, 3}};
+    for (const Case& test : cases)
+    {
+        SetDescriptors(test.mProcessors);
+        Modifier modifier;
+        PlugInsManager manager;
+        EXPECT_TRUE(manager.Init(&modifier, nullptr));
+        EXPECT_EQ(test.mSlots, manager.GetSlotCount());
+        EXPECT_EQ(test.mSlots, manager.GetOutgoingSlots().size());
+        EXPECT_EQ(test.mSlots, manager.GetIncomingSlots().size());
+        EXPECT_EQ(test.mSlots, manager.TakeOutputValues().size());
+    }
+}
+
+TEST(PlugInsManagerInit, BadOrAlreadyLoadedDescriptorsFail)
+{
+    testsupport::LogLinesCapture log({"description"});
+    SetDescriptors({{"A", true}, {"", false}});
+    Modifier modifier;
+    PlugInsManager manager;
+    EXPECT_FALSE(manager.Init(&modifier, nullptr));
+
+    SetDescriptors({{"A", true}, {"B", false}});
+    EXPECT_TRUE(manager.Init(&modifier, nullptr));
+    manager.AdoptPlugInFactories(0, {nullptr, new FakeFactory});
+    EXPECT_FALSE(manager.Init(&modifier, nullptr));
+    if (log.Active())
+    {
+        EXPECT_FALSE(log.LinesWith("one of the processor is bad").empty());
+        EXPECT_FALSE(log.LinesWith("twice the same").empty());
+        EXPECT_FALSE(log.LinesWith("ProcessorDescriptor idx1 Type:libB.so Name:B Id:1").empty());
+    }
+}
+
+TEST_F(ManagerTest, PutProcessorCreatesInitialisesAndSetsUpOnce)
+{
+    SlotEntry& entry = Slot(1);
+    ASSERT_TRUE(mManager->PutProcessorInstanceInSlot(entry, 1, 7));
+    ASSERT_TRUE(entry.HasHandler());
+    EXPECT_TRUE(entry.mHandler->IsInitialized());
+    EXPECT_EQ(1, entry.mProcessorId);
+    EXPECT_TRUE(entry.mBindingPending);
+    EXPECT_EQ(44100.0f, entry.mAppliedSampleRate);
+    EXPECT_EQ(7, entry.mHandler->GetInstrumentIndex());
+    TrackedProcessor* processor = mFactories[1]->mLastTracked;
+    EXPECT_EQ(1, processor->mSetupCalls);
+
+    // The same processor again only re-applies the set-up, which is current.
+    EXPECT_TRUE(mManager->PutProcessorInstanceInSlot(entry, 1, 7));
+    EXPECT_EQ(1, mFactories[1]->mCreated.load());
+    EXPECT_EQ(1, processor->mSetupCalls);
+
+    // A new rate and a block size reach every entry.
+    EXPECT_TRUE(mManager->SetUpAllSlots(48000.0f, 512));
+    EXPECT_EQ(2, processor->mSetupCalls);
+    EXPECT_EQ(48000.0f, processor->mSetupRate);
+    EXPECT_EQ(48000.0f, entry.mAppliedSampleRate);
+    EXPECT_EQ(std::optional<std::int32_t>(512), entry.mAppliedBlockSize);
+    EXPECT_TRUE(mManager->SetUpPluginSlot(entry));
+    EXPECT_EQ(2, processor->mSetupCalls);
+}
+
+TEST_F(ManagerTest, UnknownOrFactorylessProcessorsFail)
+{
+    testsupport::LogLinesCapture log({"process"});
+    SlotEntry entry;
+    EXPECT_FALSE(mManager->CreateProcessorInstance(entry, 9, 0, false));
+    EXPECT_EQ(9, entry.mProcessorId);
+    EXPECT_FALSE(entry.HasHandler());
+    mManager->AdoptPlugInFactories(2, {nullptr, nullptr});
+    EXPECT_FALSE(mManager->CreateProcessorInstance(entry, 2, 0, false));
+    if (log.Active())
+    {
+        EXPECT_EQ(1u, log.LinesWith("invalid processorid 9 for mPlugInFactories").size());
+        EXPECT_EQ(1u, log.LinesWith("invalid handler 2 for mPlugInFactories").size());
+    }
+    PlugInsManager fresh;
+    EXPECT_FALSE(fresh.PutProcessorInstanceInSlot(entry, 0, 0)) << "no parameters modifier before Init";
+}
+
+TEST_F(ManagerTest, EmptyingASlotDisposesOfItsProcessorOffTheCallingThread)
+{
+    SlotEntry& entry = Slot(1);
+    ASSERT_TRUE(mManager->PutProcessorInstanceInSlot(entry, 1, 0));
+    EXPECT_TRUE(mManager->PutProcessorInstanceInSlot(entry, -1, 0));
+    EXPECT_FALSE(entry.HasHandler());
+    EXPECT_EQ(-1, entry.mProcessorId);
+    EXPECT_EQ(0u, mManager->GetCache().Size()) << "capacity 0 caches nothing but the main processor";
+    mManager->GetCache().mGC.WaitUntilIdle();
+    std::lock_guard<std::mutex> lock(mEvents.mMutex);
+    ASSERT_EQ(1u, mEvents.mProcessorThreads.size());
+    EXPECT_NE(std::this_thread::get_id(), mEvents.mProcessorThreads[0]);
+}
+
+TEST_F(ManagerTest, TheMainProcessorIsCachedEvenWithoutCapacity)
+{
+    SlotEntry entry;
+    ASSERT_TRUE(mManager->PutProcessorInstanceInSlot(entry, 0, 101));
+    TrackedProcessor* processor = mFactories[0]->mLastTracked;
+    EXPECT_TRUE(mManager->AddToCacheOrDestroy(std::move(entry)));
+    EXPECT_EQ(1u, mManager->GetCache().Size());
+    EXPECT_EQ(1, processor->mEnterCache);
+
+    // Taking it back uses the cached instance and calls the leave hook.
+    SlotEntry& slot = Slot(0);
+    EXPECT_TRUE(mManager->PutProcessorInstanceInSlot(slot, 0, 101));
+    EXPECT_EQ(processor, slot.mHandler->GetProcessor());
+    EXPECT_EQ(1, mFactories[0]->mCreated.load());
+    EXPECT_EQ(1, processor->mLeaveCache);
+    EXPECT_EQ(0u, mManager->GetCache().Size());
+    EXPECT_TRUE(mManager->GetCache().mOrder.empty());
+}
+
+TEST_F(ManagerTest, CacheRulesLimitPreparedAndKeptInstances)
+{
+    mManager->SetCacheCapacity(4);
+    mManager->GetCacheRule(1) = {2, 1};
+    mManager->InitEngineCache();
+    EXPECT_EQ(1, mManager->GetCacheRule(1).mPrepareCount) << "prepare count lowered to the keep maximum";
+    EXPECT_EQ(1u, mManager->GetCache().Count(1));
+    EXPECT_EQ(1, mFactories[1]->mCreated.load());
+
+    // A second instance of the same id is above the keep maximum: disposed of.
+    SlotEntry entry;
+    ASSERT_TRUE(mManager->CreateProcessorInstance(entry, 1, 0, false));
+    EXPECT_FALSE(mManager->AddToCacheOrDestroy(std::move(entry)));
+    EXPECT_EQ(1u, mManager->GetCache().Count(1));
+
+    // An id without a rule is never cached.
+    SlotEntry other;
+    ASSERT_TRUE(mManager->CreateProcessorInstance(other, 2, 0, false));
+    EXPECT_FALSE(mManager->AddToCacheOrDestroy(std::move(other)));
+    EXPECT_EQ(0, mManager->GetCacheRule(2).mKeepMaximum);
+
+    // Capacity 0 destroys every cached instance at once.
+    mManager->SetCacheCapacity(0);
+    mManager->InitEngineCache();
+    EXPECT_EQ(0u, mManager->GetCache().Size());
+}
+
+TEST_F(ManagerTest, FullMainSlotsLeaveNoRoomForPreparedInstances)
+{
+    for (std::uint32_t slot = 0; slot < 3; ++slot)
+        ASSERT_TRUE(mManager->PutProcessorInstanceInSlot(Slot(slot), static_cast<std::int32_t>(slot), 0));
+    mManager->SetCacheCapacity(2);
+    mManager->GetCacheRule(1) = {1, 2};
+    mManager->InitEngineCache();
+    EXPECT_EQ(0u, mManager->GetCache().Size());
+    EXPECT_EQ(1, mFactories[1]->mCreated.load());
+}
+
+TEST_F(ManagerTest, EvictionTakesTheOldestInstanceAboveItsPreparedCount)
+{
+    mManager->SetCacheCapacity(3);
+    mManager->GetCacheRule(1) = {0, 3};
+    mManager->GetCacheRule(2) = {1, 3};
+    SlotEntry first, second, third;
+    ASSERT_TRUE(mManager->CreateProcessorInstance(first, 2, 0, false));
+    ASSERT_TRUE(mManager->CreateProcessorInstance(second, 1, 0, false));
+    ASSERT_TRUE(mManager->CreateProcessorInstance(third, 1, 0, false));
+    const PlugInHandler* kept = first.mHandler.get();
+    EXPECT_TRUE(mManager->AddToCacheOrDestroy(std::move(first)));
+    EXPECT_TRUE(mManager->AddToCacheOrDestroy(std::move(second)));
+    EXPECT_TRUE(mManager->AddToCacheOrDestroy(std::move(third)));
+    EXPECT_EQ(3u, mManager->GetCache().Size());
+
+    // Id 2 has just the instance it must keep prepared: id 1's oldest goes.
+    ASSERT_TRUE(mManager->EvictOneCachedEngine());
+    EXPECT_EQ(1u, mManager->GetCache().Count(1));
+    EXPECT_EQ(1u, mManager->GetCache().Count(2));
+    EXPECT_EQ(kept, mManager->GetCache().mOrder.front()->second.mHandler.get());
+    ASSERT_TRUE(mManager->EvictOneCachedEngine());
+    EXPECT_FALSE(mManager->EvictOneCachedEngine());
+    EXPECT_EQ(1u, mManager->GetCache().Size());
+}
+
+TEST_F(ManagerTest, DestructionDisposesOfEveryProcessorBeforeItsFactory)
+{
+    mManager->SetCacheCapacity(3);
+    mManager->GetCacheRule(1) = {2, 2};
+    mManager->InitEngineCache();
+    ASSERT_TRUE(mManager->PutProcessorInstanceInSlot(Slot(0), 0, 101));
+    ASSERT_TRUE(mManager->PutProcessorInstanceInSlot(Slot(2), 2, 0));
+    ASSERT_TRUE(mManager->PutProcessorInstanceInSlot(Slot(2), -1, 0));
+    mManager.reset();
+    std::lock_guard<std::mutex> lock(mEvents.mMutex);
+    ASSERT_EQ(7u, mEvents.mOrder.size());
+    for (std::size_t index = 0; index < 4; ++index)
+        EXPECT_EQ("processor", mEvents.mOrder[index]);
+    for (std::size_t index = 4; index < 7; ++index)
+        EXPECT_EQ("factory", mEvents.mOrder[index]);
+}
+
+TEST_F(ManagerTest, LockWordsKeepTheAudioThreadAndMessageOperationsApart)
+{
+    // Audio side: 0 -> 1, released only while it reads 1.
+    ASSERT_TRUE(mManager->TryAcquireProcessing(1));
+    EXPECT_FALSE(mManager->TryAcquireProcessing(1));
+    mManager->ReleaseProcessing(1);
+    EXPECT_EQ(0, mManager->ProcessingLock(1).load());
+
+    // A message-thread hold (2) is never released by the audio side.
+    mManager->LockSlotProcessing(1);
+    EXPECT_FALSE(mManager->TryAcquireProcessing(1));
+    mManager->ReleaseProcessing(1);
+    EXPECT_EQ(2, mManager->ProcessingLock(1).load());
+    mManager->UnlockSlotProcessing(1);
+
+    // A swap waits for the block in progress and blocks new ones meanwhile.
+    ASSERT_TRUE(mManager->PutProcessorInstanceInSlot(mManager->GetOutgoingSlots()[1], 1, 0));
+    ASSERT_TRUE(mManager->TryAcquireSwap(1));
+    std::atomic<bool> done{false};
+    std::thread message([&] {
+        mManager->LockSlotForSwap(1);
+        done = true;
+    });
+    while (!mManager->IsSwapRequested(1))
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(done.load());
+    mManager->ReleaseSwap(1);
+    message.join();
+    EXPECT_TRUE(done.load());
+    EXPECT_FALSE(mManager->GetOutgoingSlots()[1].HasHandler());
+    EXPECT_EQ(0, mManager->SwapLock(1).load());
+    EXPECT_TRUE(mManager->TryAcquireSwap(1));
+    mManager->ReleaseSwap(1);
+
+    // An empty outgoing entry: the lock is only taken and given back.
+    mManager->LockSlotForSwap(2);
+    EXPECT_EQ(0, mManager->SwapLock(2).load());
+    EXPECT_EQ(nullptr, mManager->GetSlotHandler(mManager->GetMainSlots(), 7));
+}
+
+// ---------------------------------------------------------------------------
+// Binding and slot engine set-up
+
+/** Descriptors of instrument 101 bound to the fake processor's "Param<i>". */
+void EnsureBindingDescriptors()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    InstrumentParamDescArray& registry = *InstrumentParamDescArray::GetInstance();
+    registry.EnsureDescriptorSet(kInstrument);
+    ParameterDescriptors& set = registry.GetSlotDescriptors(kInstrument);
+    auto add = [&set](const std::string& name, const std::string& processorName, float defaultValue,
+                      bool listener) {
+        ParameterDescriptor descriptor;
+        descriptor.mName = name;
+        descriptor.mProcessorParamName = processorName;
+        descriptor.mProcessorIndex = 0;
+        descriptor.mDefaultValue = ParamValue(defaultValue);
+        descriptor.mEngineListener = listener;
+        const auto index = static_cast<std::uint32_t>(set.GetVstParamCount());
+        set.AddDescriptor(ParameterDescriptors::TargetList::kVst, descriptor, index);
+    };
+    add("Cutoff", "Param1", 0.25f, true);
+    add("Loading", "PresetLoading", 0.0f, false);
+    add("Unknown", "NoSuchParam", 0.0f, false);
+    add("Resonance", "Param3", 0.5f, false);
+    add("Unnamed", "", 0.0f, false);
+}
+
+TEST_F(ManagerTest, BindingConnectsNamedParametersAndReportsTheRest)
+{
+    EnsureBindingDescriptors();
+    testsupport::LogLinesCapture log({"parameters"});
+    SlotEntry& entry = Slot(0);
+    ASSERT_TRUE(mManager->PutProcessorInstanceInSlot(entry, 0, kInstrument));
+    SlotParameterRecord record;
+    record.mInstrumentId = kInstrument;
+    record.mHostValues.resize(5);
+    record.mHostValues[0].mValue = ParamValue(0.75f);
+    record.mHostValues[3].mValue = ParamValue(0.125f);
+
+    EXPECT_FALSE(mManager->InitBindingParamIds(entry, record)) << "an unknown name fails the binding";
+    EXPECT_FALSE(entry.mBindingPending);
+    const ParameterDescriptors& set = InstrumentParamDescArray::GetInstance()->GetSlotDescriptors(kInstrument);
+    EXPECT_EQ(1u, set.GetDescriptor(0).mEngineParamId);
+    EXPECT_EQ(3u, set.GetDescriptor(3).mEngineParamId);
+    EXPECT_EQ(ParameterDescriptor::kTargetNotTransmitted, set.GetDescriptor(1).mTarget)
+        << "the loading flag is never sent as a normal parameter";
+    TrackedProcessor* processor = mFactories[0]->mLastTracked;
+    EXPECT_FLOAT_EQ(0.75f, processor->mValues[1]);
+    EXPECT_FLOAT_EQ(0.125f, processor->mValues[3]);
+    EXPECT_TRUE(mManager->InitBindingParamIds(entry, record)) << "nothing pending any more";
+    if (log.Active())
+    {
+        EXPECT_EQ(1u, log.LinesWith("param `Unknown` not found in the engine `FakeProcessor`. Meaning VST not "
+                                    "recognized").size());
+        EXPECT_EQ(1u, log.LinesWith("the parameter Unnamed did not provide processor_paramname informations").size());
+    }
+}
+
+TEST_F(ManagerTest, SlotEngineGetsValuesOutputSetsAndAWarmUpBlock)
+{
+    EnsureBindingDescriptors();
+    SlotEntry empty;
+    SlotParameterRecord record;
+    record.mInstrumentId = kInstrument;
+    EXPECT_TRUE(mManager->InitSlotEngine(empty, false, record));
+
+    SlotEntry& entry = Slot(0);
+    ASSERT_TRUE(mManager->PutProcessorInstanceInSlot(entry, 0, kInstrument));
+    record.mHostValues.resize(5);
+    record.mHostValues[0].mValue = ParamValue(0.5f);
+    int notifications = 0;
+    mManager->InitSlotEngine(
+        entry, false, record, [](void* count) { ++*static_cast<int*>(count); }, &notifications);
+    EXPECT_EQ(3, notifications);
+    TrackedProcessor* processor = mFactories[0]->mLastTracked;
+    EXPECT_EQ(1, processor->mBlockCalls) << "one silent warm-up block";
+
+    std::vector<SlotOutputValues>& front = mManager->TakeOutputValues();
+    ASSERT_EQ(3u, front.size());
+    EXPECT_EQ(0, front[0].mProcessorId);
+    ASSERT_EQ(1u, front[0].mAlwaysPolled.size()) << "Cutoff listens to the engine and is saved";
+    EXPECT_EQ(1, front[0].mAlwaysPolled[0].mEngineId);
+    EXPECT_FLOAT_EQ(0.5f, front[0].mAlwaysPolled[0].mValue.GetFloat());
+    EXPECT_EQ(&front, &mManager->TakeOutputValues()) << "without a poll the same front buffer";
+
+    // A poll on the audio side marks the back buffer ready: the next take exchanges.
+    mManager->GetBackOutputValues()[0].mAlwaysPolled[0].mValue.SetFloat(0.9f);
+    mManager->OutputValuesReady().store(true);
+    EXPECT_FLOAT_EQ(0.9f, mManager->TakeOutputValues()[0].mAlwaysPolled[0].mValue.GetFloat());
+    EXPECT_FALSE(mManager->OutputValuesReady().load());
+}
+
+// ---------------------------------------------------------------------------
+// The real processor library
+
+TEST(PlugInsManagerEngine, LoadsTheProcessorLibraryAndFillsSlotZero)
+{
+    const std::string library = testsupport::BuiltProcessorLibrary();
+    if (library.empty())
+        GTEST_SKIP() << "the processor library is not built";
+    const std::string folder = library.substr(0, library.rfind('/'));
+    Quilvane::Resources::GetInstance()->AddNewResourcesPath(folder);
+    ProcessorDescriptors& descriptors = *ProcessorDescriptors::GetInstance();
+    descriptors.TruncateTo(0);
+    descriptors.Add("liborvellaProcessor.so", "Orvella", true);
+    descriptors.Add("libmissing.so", "Missing", false);
+
+    testsupport::LogLinesCapture log({"process", "internal"});
+    Modifier modifier;
+    PlugInsManager manager;
+    ASSERT_TRUE(manager.Init(&modifier, nullptr));
+    EXPECT_FALSE(manager.LoadPlugInsFactories()) << "the second descriptor's library is missing";
+    ASSERT_TRUE(manager.GetMainSlots()[0].HasHandler());
+    PlugInHandler& handler = *manager.GetMainSlots()[0].mHandler;
+    EXPECT_TRUE(handler.IsInitialized());
+    EXPECT_EQ(101, handler.GetInstrumentIndex());
+    EXPECT_EQ(44100.0f, manager.GetMainSlots()[0].mAppliedSampleRate);
+    EXPECT_TRUE(manager.LoadPlugInsFactories());
+    if (log.Active())
+    {
+        EXPECT_EQ(1u, log.LinesWith("Plugins already loaded, no need to reload").size());
+        EXPECT_EQ(1u, log.LinesWith("unable to find lib: libmissing.so").size());
+        EXPECT_EQ(1u, log.LinesWith("could not load the engine").size());
+    }
+    SlotEntry entry;
+    EXPECT_FALSE(manager.CreateProcessorInstance(entry, 1, 0, false));
+}
+} // namespace

@@ -1,0 +1,319 @@
+// The plug-ins mixer over real handlers of in-process processors: the other
+// slots summed into slot 0's inputs on the audio thread and on the worker,
+// one-slot products, refused and blocked blocks, the outgoing processor of a
+// swapping slot, the published load, output-value polling and the transport's
+// takeover reset.
+
+#include "Processing/IPerformanceManager.h"
+#include "Processing/PlugInsManager.h"
+#include "Processing/PlugInsMixer.h"
+#include "Processing/ProcessDataManager.h"
+
+#include "Content/ProcessorDescriptors.h"
+#include "Params/InstrumentParamDescArray.h"
+
+#include "FakeProcessor.h"
+
+#include "pluginterfaces/vst/ivstprocesscontext.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace Quilvane::WrapperLib;
+
+namespace
+{
+constexpr std::uint32_t kInstrument = 101;
+
+/** Writes its constant plus the sum of its inputs (channel c gets inputs c,
+    c + 2, ...) into both outputs. */
+class ConstantProcessor : public testsupport::FakeProcessor
+{
+public:
+    ConstantProcessor(float constant, std::int32_t inputs) : mConstant(constant) { mInfo.inputCount = inputs; }
+    bool Process(Quilvane::Processor::QuilvaneProcessData* data) override
+    {
+        for (std::uint32_t channel = 0; channel < data->outputCount; ++channel)
+        {
+            for (std::uint32_t frame = 0; frame < data->frameCount; ++frame)
+            {
+                float sum = mConstant;
+                for (std::uint32_t input = channel; input < data->inputCount; input += 2)
+                    sum += data->inputs[input][frame];
+                data->outputs[channel][frame] = sum;
+            }
+        }
+        return true;
+    }
+    float mConstant;
+};
+
+class ConstantFactory : public testsupport::FakeFactory
+{
+public:
+    ConstantFactory(float constant, std::int32_t inputs) : mConstant(constant), mInputs(inputs) {}
+    Quilvane::Processor::IProcessor* CreateProcessor() override
+    {
+        auto* processor = new ConstantProcessor(mConstant, mInputs);
+        processor->AddParameters(8);
+        mLastConstant = processor;
+        return processor;
+    }
+    float mConstant;
+    std::int32_t mInputs;
+    ConstantProcessor* mLastConstant = nullptr;
+};
+
+class Controller : public IProcessDataController
+{
+public:
+    std::int32_t GetSlotInstrumentId(std::uint32_t) const override { return kInstrument; }
+    float GetParamNormalized(std::uint32_t) const override { return 0.0f; }
+    void ResetMidiTakeoverMemory() override { ++mTakeoverResets; }
+    int mTakeoverResets = 0;
+};
+
+class Modifier : public IParametersModifier
+{
+public:
+    std::optional<float> GetCurrentFloatValue(std::uint32_t, const SlotParameterRecord&) override { return 0.0f; }
+    bool GetCurrentData(std::uint32_t, std::uint32_t&, const std::uint8_t*&) override { return false; }
+    bool IsSlotEditorOpen(std::uint32_t) override { return false; }
+    std::int32_t GetPresetLoadingParamId(std::uint32_t) override { return -1; }
+    const std::vector<std::uint32_t>* GetParamsToSendOnSetUp(std::uint32_t) override { return nullptr; }
+};
+
+class Statistics : public IPerformanceManager
+{
+public:
+    void RecordValue(const std::string&, const std::string&, float) override {}
+    bool IsRecordingStatistics() override { return true; }
+    bool PushAudioStatistics(const AudioStatistics& statistics) override
+    {
+        mLast = statistics;
+        ++mPushed;
+        return true;
+    }
+    AudioStatistics mLast;
+    int mPushed = 0;
+};
+
+class MixerTest : public ::testing::Test
+{
+protected:
+    void Build(std::uint32_t slots)
+    {
+        InstrumentParamDescArray::GetInstance()->EnsureDescriptorSet(kInstrument);
+        ProcessorDescriptors& descriptors = *ProcessorDescriptors::GetInstance();
+        descriptors.TruncateTo(0);
+        for (std::uint32_t slot = 0; slot < slots; ++slot)
+            descriptors.Add("lib" + std::to_string(slot) + ".so", "P" + std::to_string(slot), slot == 0);
+        ASSERT_TRUE(mPlugIns.Init(&mModifier, nullptr));
+        const float constants[] = {0.0f, 0.25f, 0.5f};
+        for (std::uint32_t slot = 0; slot < slots; ++slot)
+        {
+            mFactories[slot] = new ConstantFactory(constants[slot], slot == 0 ? 4 : 0);
+            mPlugIns.AdoptPlugInFactories(static_cast<std::int32_t>(slot), {nullptr, mFactories[slot]});
+            ASSERT_TRUE(mPlugIns.PutProcessorInstanceInSlot(mPlugIns.GetMainSlots()[slot],
+                                                            static_cast<std::int32_t>(slot), kInstrument));
+        }
+        mProcessData.SetUp(&mController, &mPlugIns, nullptr);
+        mMixer = std::make_unique<PlugInsMixer>(mPlugIns, mProcessData);
+        mMixer->SetSampleRate(std::nullopt, 44100.0f);
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            mOutput[channel].assign(8192, -1.0f);
+            mPointers[channel] = mOutput[channel].data();
+        }
+        mBus.numChannels = 2;
+        mBus.channelBuffers32 = mPointers;
+        mHost.numOutputs = 1;
+        mHost.outputs = &mBus;
+        mHost.numSamples = 256;
+    }
+
+    void TearDown() override
+    {
+        if (mMixer)
+            mMixer->SetActive(false);
+        mMixer.reset();
+    }
+
+    /** Runs blocks; true when every frame of the last one holds `value` on both channels. */
+    bool Renders(float value, int blocks = 3)
+    {
+        for (int block = 0; block < blocks; ++block)
+            mMixer->Process(mHost, mSwap);
+        for (int channel = 0; channel < 2; ++channel)
+            for (Steinberg::int32 frame = 0; frame < mHost.numSamples; ++frame)
+                if (std::fabs(mOutput[channel][static_cast<std::size_t>(frame)] - value) > 1e-6f)
+                    return false;
+        return true;
+    }
+
+    Modifier mModifier;
+    Controller mController;
+    PlugInsManager mPlugIns;
+    ProcessDataManager mProcessData;
+    std::unique_ptr<PlugInsMixer> mMixer;
+    ConstantFactory* mFactories[3] = {};
+    SlotSwapState mSwap;
+    std::vector<float> mOutput[2];
+    float* mPointers[2] = {};
+    Steinberg::Vst::AudioBusBuffers mBus{};
+    Steinberg::Vst::ProcessData mHost{};
+};
+
+TEST_F(MixerTest, TheOtherSlotsFeedSlotZeroOnEitherThread)
+{
+    Build(3);
+    mMixer->SetActive(true);
+    EXPECT_TRUE(mMixer->IsWorkerRunning());
+    EXPECT_TRUE(Renders(0.75f)) << "slot 1 (0.25) and slot 2 (0.5) through slot 0";
+
+    mSwap.mParallelRendering = true;
+    EXPECT_TRUE(Renders(0.75f));
+    mHost.numSamples = 4096;
+    EXPECT_TRUE(Renders(0.75f, 2));
+    EXPECT_TRUE(mSwap.mReady[0] && mSwap.mReady[1] && mSwap.mReady[2]);
+
+    mMixer->SetActive(false);
+    EXPECT_FALSE(mMixer->IsWorkerRunning());
+    for (std::uint32_t slot = 0; slot < 3; ++slot)
+    {
+        EXPECT_EQ(0, mPlugIns.ProcessingLock(slot).load());
+        EXPECT_EQ(0, mPlugIns.SwapLock(slot).load());
+    }
+}
+
+TEST_F(MixerTest, OneSlotRunsWithoutWorkerOrMixing)
+{
+    Build(1);
+    mMixer->SetActive(true);
+    EXPECT_FALSE(mMixer->IsWorkerRunning());
+    EXPECT_TRUE(Renders(0.0f));
+}
+
+TEST_F(MixerTest, OversizedBlocksAreRefusedAndBlockedSlotsSkipped)
+{
+    Build(3);
+    mMixer->SetActive(true);
+    mHost.numSamples = 4097;
+    EXPECT_FALSE(mMixer->Process(mHost, mSwap));
+    EXPECT_EQ(-1.0f, mOutput[0][0]);
+    EXPECT_EQ(1u, mProcessData.GetDiagnostics().Pending(ProcessingDiagnostics::kBlockTooLarge));
+    mHost.numSamples = 4096;
+    EXPECT_TRUE(mMixer->Process(mHost, mSwap));
+
+    // A message-thread operation holds slot 0: the block does nothing.
+    mHost.numSamples = 256;
+    mOutput[0].assign(8192, -1.0f);
+    mPlugIns.LockSlotProcessing(0);
+    EXPECT_FALSE(mMixer->Process(mHost, mSwap));
+    EXPECT_EQ(-1.0f, mOutput[0][0]);
+    EXPECT_FALSE(mSwap.mReady[0]);
+    mPlugIns.UnlockSlotProcessing(0);
+    EXPECT_TRUE(Renders(0.75f));
+}
+
+TEST_F(MixerTest, APreparingSlotZeroPlaysItsOutgoingProcessorOnly)
+{
+    Build(1);
+    mMixer->SetActive(true);
+    mSwap.mSlotState[0] = SlotSwapState::kPreparing;
+
+    // Without an outgoing processor nothing plays and the fade starts.
+    mSwap.mFadeStartRequest = 1;
+    EXPECT_FALSE(mMixer->Process(mHost, mSwap));
+    EXPECT_EQ(0, mSwap.mFadeStartRequest);
+    EXPECT_EQ(1, mSwap.mFadeState[0]);
+    EXPECT_EQ(1.0f, mSwap.mFadeGain[0]);
+
+    mSwap.mFadeState[0] = 0;
+    auto* outgoing = new ConstantFactory(0.9f, 0);
+    mPlugIns.AdoptPlugInFactories(5, {nullptr, outgoing});
+    ASSERT_TRUE(mPlugIns.CreateProcessorInstance(mPlugIns.GetOutgoingSlots()[0], 5, kInstrument, false));
+    EXPECT_TRUE(Renders(0.9f));
+    EXPECT_EQ(0, mSwap.mFadeState[0]);
+}
+
+TEST_F(MixerTest, LoadIsPublishedEveryHalfSecondOfAudio)
+{
+    Build(1);
+    mMixer->SetSampleRate(std::nullopt, 48000.0f);
+    mMixer->SetCpuLoadParamId(77);
+    Statistics statistics;
+    mMixer->SetPerformanceManager(&statistics);
+    mMixer->SetActive(true);
+    mHost.numSamples = 512;
+    SlotQueues& queues = mProcessData.GetSlotQueues(0);
+    auto published = [&queues] {
+        ParameterOutputEntry entry{};
+        bool found = false;
+        while (queues.mParameterOutputQueue.Pop(entry))
+            found = found || entry.mParamId == 77;
+        return found;
+    };
+    for (int block = 1; block <= 46; ++block)
+        mMixer->Process(mHost, mSwap);
+    EXPECT_FALSE(published());
+    mMixer->Process(mHost, mSwap);
+    EXPECT_TRUE(published()) << "the 47th block of 512 frames at 48 kHz";
+    EXPECT_GE(mMixer->GetPublishedLoad(), 0.0f);
+    EXPECT_EQ(47, statistics.mPushed);
+    EXPECT_EQ(512, statistics.mLast.mFrameCount);
+    EXPECT_EQ(48000.0f, statistics.mLast.mSampleRate);
+}
+
+TEST_F(MixerTest, OutputValuesArePolledAboutEveryThirtyMilliseconds)
+{
+    Build(1);
+    EXPECT_EQ(1323, mMixer->GetPollingPeriod());
+    mMixer->SetActive(true);
+    OutputValueItem item;
+    item.mEngineId = 1;
+    mPlugIns.GetBackOutputValues()[0].mAlwaysPolled.push_back(item);
+    mFactories[0]->mLastConstant->mValues[1] = 0.42f;
+    mHost.numSamples = 512;
+
+    struct Case
+    {
+        Steinberg::int32 mMode;
+        std::int32_t mHostKind;
+        bool mPolled;
+    };
+    const Case cases[] = {{Steinberg::Vst::kRealtime, 0, true},
+                          {Steinberg::Vst::kOffline, 0, false},
+                          {Steinberg::Vst::kOffline, 4, true}};
+    for (const Case& test : cases)
+    {
+        mHost.processMode = test.mMode;
+        mSwap.mHostKind = test.mHostKind;
+        mPlugIns.OutputValuesReady().store(false);
+        mMixer->SetSampleRate(std::nullopt, 44100.0f);
+        mMixer->Process(mHost, mSwap);
+        mMixer->Process(mHost, mSwap);
+        EXPECT_FALSE(mPlugIns.OutputValuesReady().load()) << "1024 frames are not yet 30 ms";
+        mMixer->Process(mHost, mSwap);
+        EXPECT_EQ(test.mPolled, mPlugIns.OutputValuesReady().load()) << test.mMode << " " << test.mHostKind;
+    }
+    EXPECT_FLOAT_EQ(0.42f, mPlugIns.TakeOutputValues()[0].mAlwaysPolled[0].mValue.GetFloat());
+}
+
+TEST_F(MixerTest, TheTakeoverMemoryIsResetWhenTheTransportStarts)
+{
+    Build(1);
+    mMixer->SetActive(true);
+    Steinberg::Vst::ProcessContext context{};
+    mHost.processContext = &context;
+    const bool playing[] = {false, true, true, false, true};
+    for (const bool play : playing)
+    {
+        context.state = play ? Steinberg::Vst::ProcessContext::kPlaying : 0;
+        mMixer->Process(mHost, mSwap);
+    }
+    EXPECT_EQ(2, mController.mTakeoverResets);
+}
+} // namespace

@@ -1,0 +1,458 @@
+// The queues between the message thread and the processing threads: the ring
+// under a concurrent producer and consumer, the message pool's positions, the
+// 20 ms drain into the controller, values and data from the user interface,
+// and the parameter input of a block (queued values, forwarded values, host
+// automation through MIDI-CC helpers and their assignments).
+
+#include "Processing/PlugInHandler.h"
+#include "Processing/PlugInsManager.h"
+#include "Processing/ProcessDataManager.h"
+
+#include "Content/ProcessorDescriptors.h"
+#include "Params/InstrumentParamDescArray.h"
+#include "Params/ParamIds.h"
+#include "Params/ParameterDescriptors.h"
+
+#include "../../basictools/tests/LogLinesCapture.h"
+#include "FakeProcessor.h"
+
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <cstring>
+#include <thread>
+
+using namespace Quilvane::WrapperLib;
+
+namespace
+{
+constexpr std::uint32_t kInstrument = 101;
+constexpr std::uint32_t kCutoff = 0;
+constexpr std::uint32_t kData = 1;
+constexpr std::uint32_t kNoteBase = 2; // 128 note-display parameters, not transmitted
+constexpr std::uint32_t kFirstHelper = 200;
+
+void EnsureDescriptors()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    InstrumentParamDescArray& registry = *InstrumentParamDescArray::GetInstance();
+    registry.EnsureDescriptorSet(kInstrument);
+    ParameterDescriptors& set = registry.GetSlotDescriptors(kInstrument);
+    ParameterDescriptor cutoff;
+    cutoff.mName = "Cutoff";
+    cutoff.mProcessorIndex = 0;
+    cutoff.mProcessorParamName = "Param0";
+    set.AddDescriptor(ParameterDescriptors::TargetList::kVst, cutoff, kCutoff);
+    ParameterDescriptor data;
+    data.mName = "Table";
+    data.mProcessorIndex = 0;
+    data.mProcessorParamName = "Param1";
+    const std::uint8_t bytes[24] = {};
+    data.mDefaultValue = ParamValue(bytes, sizeof(bytes));
+    set.AddDescriptor(ParameterDescriptors::TargetList::kVst, data, kData);
+    for (std::uint32_t note = 0; note < 128; ++note)
+    {
+        ParameterDescriptor display;
+        display.mName = "Note" + std::to_string(note);
+        display.mTarget = ParameterDescriptor::kTargetNotTransmitted;
+        set.AddDescriptor(ParameterDescriptors::TargetList::kVst, display, kNoteBase + note);
+    }
+    set.SetDescriptorPlugInsBinding(kCutoff, std::nullopt, 0);
+    set.SetDescriptorPlugInsBinding(kData, std::nullopt, 1);
+    set.mFirstMIDIHelper = kFirstHelper;
+}
+
+class Controller : public IProcessDataController
+{
+public:
+    std::int32_t GetSlotInstrumentId(std::uint32_t slot) const override { return mInstruments[slot]; }
+    float GetParamNormalized(std::uint32_t) const override { return 0.0f; }
+    bool IsProcessing() const override { return mProcessing; }
+    bool SetParamData(std::int32_t origin, std::uint32_t paramId, ParamValue&& value) override
+    {
+        mReceived.push_back({origin, paramId, std::move(value)});
+        return true;
+    }
+    void ApplyPendingEngineValues() override { ++mEngineSteps; }
+    std::optional<std::uint32_t> GetSlotNoteParamBase(std::uint32_t slot) const override
+    {
+        return MakeVstParamId(slot, kNoteBase);
+    }
+    bool LookupMidiAssignment(std::int32_t controller, std::int32_t channel, MidiAssignment& out) const override
+    {
+        if (controller != 74 || channel != 2)
+            return false;
+        out = mAssignment;
+        return true;
+    }
+    bool IsMidiAssignMode() const override { return mAssignMode; }
+
+    struct Received
+    {
+        std::int32_t mOrigin;
+        std::uint32_t mParamId;
+        ParamValue mValue;
+    };
+    std::int32_t mInstruments[4] = {static_cast<std::int32_t>(kInstrument), 0, static_cast<std::int32_t>(kInstrument),
+                                    0};
+    bool mProcessing = false;
+    bool mAssignMode = false;
+    MidiAssignment mAssignment;
+    std::vector<Received> mReceived;
+    int mEngineSteps = 0;
+};
+
+/** One host parameter's automation points. */
+class PointQueue : public Steinberg::Vst::IParamValueQueue
+{
+public:
+    PointQueue(Steinberg::Vst::ParamID id, std::vector<std::pair<Steinberg::int32, double>> points)
+        : mId(id), mPoints(std::move(points))
+    {
+    }
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** object) override
+    {
+        *object = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+    Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return mId; }
+    Steinberg::int32 PLUGIN_API getPointCount() override { return static_cast<Steinberg::int32>(mPoints.size()); }
+    Steinberg::tresult PLUGIN_API getPoint(Steinberg::int32 index, Steinberg::int32& offset,
+                                           Steinberg::Vst::ParamValue& value) override
+    {
+        offset = mPoints[static_cast<std::size_t>(index)].first;
+        value = mPoints[static_cast<std::size_t>(index)].second;
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API addPoint(Steinberg::int32, Steinberg::Vst::ParamValue, Steinberg::int32&) override
+    {
+        return Steinberg::kResultFalse;
+    }
+    Steinberg::Vst::ParamID mId;
+    std::vector<std::pair<Steinberg::int32, double>> mPoints;
+};
+
+class Changes : public Steinberg::Vst::IParameterChanges
+{
+public:
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** object) override
+    {
+        *object = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+    Steinberg::int32 PLUGIN_API getParameterCount() override { return static_cast<Steinberg::int32>(mQueues.size()); }
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData(Steinberg::int32 index) override
+    {
+        return &mQueues[static_cast<std::size_t>(index)];
+    }
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData(const Steinberg::Vst::ParamID&,
+                                                                   Steinberg::int32&) override
+    {
+        return nullptr;
+    }
+    std::vector<PointQueue> mQueues;
+};
+
+class QueuesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureDescriptors();
+        ProcessorDescriptors& descriptors = *ProcessorDescriptors::GetInstance();
+        descriptors.TruncateTo(0);
+        descriptors.Add("libA.so", "A", true);
+        descriptors.Add("libB.so", "B", false);
+        ASSERT_TRUE(mPlugIns.Init(&mModifier, nullptr));
+        mPlugIns.AdoptPlugInFactories(0, {nullptr, new testsupport::FakeFactory(9)});
+        ASSERT_TRUE(mPlugIns.PutProcessorInstanceInSlot(mPlugIns.GetMainSlots()[0], 0, kInstrument));
+        ASSERT_TRUE(mPlugIns.PutProcessorInstanceInSlot(mPlugIns.GetMainSlots()[2], 0, kInstrument));
+        mManager.SetUp(&mController, &mPlugIns, nullptr);
+        mManager.InitSlot(0);
+        mManager.InitSlot(2);
+    }
+
+    PlugInHandler& Handler(std::uint32_t slot) { return *mPlugIns.GetMainSlots()[slot].mHandler; }
+    testsupport::FakeProcessor& Processor(std::uint32_t slot)
+    {
+        return static_cast<testsupport::FakeProcessor&>(*Handler(slot).GetProcessor());
+    }
+
+    class Modifier : public IParametersModifier
+    {
+    public:
+        std::optional<float> GetCurrentFloatValue(std::uint32_t, const SlotParameterRecord&) override { return 0.0f; }
+        bool GetCurrentData(std::uint32_t, std::uint32_t&, const std::uint8_t*&) override { return false; }
+        bool IsSlotEditorOpen(std::uint32_t) override { return false; }
+        std::int32_t GetPresetLoadingParamId(std::uint32_t) override { return -1; }
+        const std::vector<std::uint32_t>* GetParamsToSendOnSetUp(std::uint32_t) override { return nullptr; }
+    };
+
+    Modifier mModifier;
+    Controller mController;
+    PlugInsManager mPlugIns;
+    ProcessDataManager mManager;
+    ProcessDataWithBuffers mRecord;
+};
+
+TEST(SpscRing, HoldsItsCapacityAndKeepsOrderUnderAConcurrentProducer)
+{
+    auto ring = std::make_unique<SpscRing<std::uint32_t, 1024>>();
+    for (std::uint32_t value = 0; value < 1024; ++value)
+        ASSERT_TRUE(ring->Push(value));
+    EXPECT_FALSE(ring->Push(1024));
+    EXPECT_EQ(1024u, ring->Size());
+    std::uint32_t value = 0;
+    while (ring->Pop(value))
+    {
+    }
+    EXPECT_TRUE(ring->IsEmpty());
+
+    constexpr std::uint32_t kCount = 200000;
+    std::thread producer([&ring] {
+        for (std::uint32_t next = 0; next < kCount;)
+        {
+            if (ring->Push(next))
+                ++next;
+        }
+    });
+    std::uint32_t expected = 0;
+    bool ordered = true;
+    while (expected < kCount)
+    {
+        if (ring->Pop(value))
+        {
+            ordered = ordered && value == expected;
+            ++expected;
+        }
+    }
+    producer.join();
+    EXPECT_TRUE(ordered);
+    EXPECT_TRUE(ring->IsEmpty());
+}
+
+TEST(MessagePool, BlocksRunPastTheWrapPositionThenWrapToTheStart)
+{
+    auto pool = std::make_unique<MessagePool>();
+    for (int block = 0; block < 4; ++block)
+        ASSERT_NE(nullptr, pool->Allocate(8190));
+    EXPECT_EQ(32760u, pool->AllocatePosition());
+    pool->ReleasePosition().store(8190);
+    EXPECT_EQ(pool->Buffer() + 32760, pool->Allocate(100));
+    EXPECT_EQ(pool->Buffer(), pool->Allocate(100)) << "smaller than the release position: wraps";
+    EXPECT_EQ(nullptr, pool->Allocate(9000)) << "never more than 8192 bytes";
+    EXPECT_EQ(nullptr, pool->Allocate(8100)) << "would reach the release position";
+}
+
+TEST_F(QueuesTest, OneTickDeliversAFullMessageQueueAndFreesEverything)
+{
+    testsupport::LogLinesCapture log({"message"});
+    SlotQueues& queues = mManager.GetSlotQueues(1);
+    for (std::int32_t index = 0; index < 512; ++index)
+    {
+        auto* bytes = new std::uint8_t[20];
+        std::memset(bytes, index & 0xFF, 20);
+        ASSERT_TRUE(queues.mMessageOutputQueue.Push(EngineDataMessage{index, 0, 20, bytes}));
+    }
+    EXPECT_FALSE(queues.mMessageOutputQueue.Push(EngineDataMessage{0, 0, 0, nullptr}));
+    mManager.timerCallback();
+    ASSERT_EQ(512u, mController.mReceived.size());
+    EXPECT_EQ(3, mController.mReceived[5].mOrigin);
+    EXPECT_EQ(5u, mController.mReceived[5].mParamId);
+    EXPECT_EQ(20u, mController.mReceived[5].mValue.GetSize());
+    EXPECT_EQ(5, mController.mReceived[5].mValue.GetData()[19]);
+    EXPECT_EQ(1, mController.mEngineSteps);
+    if (log.Active())
+    {
+        EXPECT_TRUE(log.LinesWith("too many messages").empty());
+    }
+}
+
+TEST_F(QueuesTest, PoolMessagesAreReleasedInOrderAndDisorderIsCaught)
+{
+    testsupport::LogLinesCapture log({"message"});
+    SlotQueues& queues = mManager.GetSlotQueues(0);
+    std::uint8_t* first = queues.mMessagePool.Allocate(10);
+    std::uint8_t* second = queues.mMessagePool.Allocate(30);
+    ASSERT_TRUE(queues.mMessageOutputQueue.Push(EngineDataMessage{1, 1, 10, first}));
+    ASSERT_TRUE(queues.mMessageOutputQueue.Push(EngineDataMessage{2, 1, 30, second}));
+    mManager.timerCallback();
+    EXPECT_EQ(2u, mController.mReceived.size());
+    EXPECT_EQ(40u, queues.mMessagePool.ReleasePosition().load());
+
+    // A block that is not at the release position stops this slot's tick only.
+    std::uint8_t* third = queues.mMessagePool.Allocate(10);
+    std::uint8_t* fourth = queues.mMessagePool.Allocate(10);
+    (void)third;
+    ASSERT_TRUE(queues.mMessageOutputQueue.Push(EngineDataMessage{4, 1, 10, fourth}));
+    ASSERT_TRUE(mManager.GetSlotQueues(2).mParameterOutputQueue.Push(ParameterOutputEntry{7, 0, 0.5f}));
+    mManager.timerCallback();
+    ASSERT_EQ(3u, mController.mReceived.size());
+    EXPECT_EQ(7u, mController.mReceived[2].mParamId);
+    EXPECT_FLOAT_EQ(0.5f, mController.mReceived[2].mValue.GetFloat());
+    if (log.Active())
+    {
+        EXPECT_EQ(1u, log.LinesWith("ProcessDataManager::timerCallback working quit unexpectedly").size());
+    }
+}
+
+TEST_F(QueuesTest, ParameterOutputResumesAfterTheTickThatDrainedIt)
+{
+    mManager.OutputOverflowFlag(0).store(1);
+    SlotQueues& queues = mManager.GetSlotQueues(0);
+    for (std::int32_t index = 0; index < 600; ++index)
+        ASSERT_TRUE(queues.mParameterOutputQueue.Push(ParameterOutputEntry{index, 0, 0.25f}));
+    mManager.timerCallback();
+    EXPECT_EQ(514u, mController.mReceived.size()) << "at most 514 values per tick";
+    EXPECT_EQ(0, mManager.OutputOverflowFlag(0).load());
+    mManager.timerCallback();
+    EXPECT_EQ(600u, mController.mReceived.size());
+}
+
+TEST_F(QueuesTest, UserInterfaceValuesGoStraightInOrThroughTheQueue)
+{
+    // Not processing: the processor gets the value at once, nothing is queued.
+    const float value = 0.375f;
+    EXPECT_TRUE(mManager.PushParamDataToProcessorFromUIThread(MakeVstParamId(0, kCutoff), &value, 4));
+    EXPECT_FLOAT_EQ(0.375f, Processor(0).mValues[0]);
+    EXPECT_TRUE(mManager.GetSlotQueues(0).mParamInputQueue.IsEmpty());
+
+    // Processing: queued, then in the block's parameter input.
+    mController.mProcessing = true;
+    const float later = 0.625f;
+    EXPECT_TRUE(mManager.PushParamDataToProcessorFromUIThread(MakeVstParamId(0, kCutoff), &later, 4));
+    EXPECT_EQ(1u, mManager.GetSlotQueues(0).mParamInputQueue.Size());
+    EXPECT_TRUE(mManager.SetUpParams(nullptr, mRecord, 0, Handler(0)));
+    ASSERT_EQ(1u, mRecord.parametersIn.count);
+    EXPECT_EQ(0, mRecord.parametersIn.records[0].id);
+    EXPECT_FLOAT_EQ(0.625f, mRecord.parametersIn.records[0].value);
+
+    // Data: a copy goes through the queue, the block record, the release
+    // queue, and is freed by the next tick.
+    const std::uint8_t bytes[24] = {1, 2, 3};
+    EXPECT_TRUE(mManager.PushParamDataToProcessorFromUIThread(MakeVstParamId(0, kData), bytes, sizeof(bytes)));
+    mRecord.parametersIn.count = 0;
+    mManager.SetUpParams(nullptr, mRecord, 0, Handler(0));
+    ASSERT_EQ(1u, mRecord.dataIn.count);
+    EXPECT_EQ(24, mRecord.dataIn.records[0].size);
+    EXPECT_EQ(3, static_cast<const std::uint8_t*>(mRecord.dataIn.records[0].data)[2]);
+    Steinberg::Vst::ProcessData host{};
+    mManager.TearDownQuilvaneProcessData(mRecord, host, 0, Handler(0), true);
+    EXPECT_EQ(1u, mManager.GetSlotQueues(0).mReleaseQueue.Size());
+    mManager.timerCallback();
+    EXPECT_TRUE(mManager.GetSlotQueues(0).mReleaseQueue.IsEmpty());
+
+    // Too much data for the parameter, and a parameter that does not exist.
+    const std::uint8_t tooMany[40] = {};
+    EXPECT_FALSE(mManager.PushParamDataToProcessorFromUIThread(MakeVstParamId(0, kData), tooMany, sizeof(tooMany)));
+    EXPECT_FALSE(mManager.PushParamDataToProcessorFromUIThread(MakeVstParamId(0, 5000), &value, 4));
+    EXPECT_FALSE(mManager.PushParamDataToProcessorFromUIThread(MakeVstParamId(7, kCutoff), &value, 4));
+}
+
+TEST_F(QueuesTest, AUserInterfaceNoteOnSlotZeroReachesEverySlotIndex)
+{
+    const float velocity = 100.0f / 127.0f;
+    EXPECT_TRUE(mManager.PushParamDataToProcessorFromUIThread(MakeVstParamId(0, kNoteBase + 60), &velocity, 4));
+    for (std::uint32_t slot = 0; slot < ProcessDataManager::kSlotIndexCount; ++slot)
+    {
+        MidiRecord note{};
+        ASSERT_TRUE(mManager.GetSlotQueues(slot).mUiMidiQueue.Pop(note)) << slot;
+        EXPECT_EQ(0x90, note.bytes[0]);
+        EXPECT_EQ(60, note.bytes[1]);
+        EXPECT_EQ(100, note.bytes[2]);
+    }
+    const float zero = 0.0f;
+    EXPECT_TRUE(mManager.PushParamDataToProcessorFromUIThread(MakeVstParamId(2, kNoteBase + 61), &zero, 4));
+    MidiRecord off{};
+    ASSERT_TRUE(mManager.GetSlotQueues(2).mUiMidiQueue.Pop(off));
+    EXPECT_EQ(0x80, off.bytes[0]);
+    EXPECT_TRUE(mManager.GetSlotQueues(0).mUiMidiQueue.IsEmpty());
+}
+
+TEST_F(QueuesTest, QueuedValuesOfAnotherInstrumentAreDropped)
+{
+    mController.mProcessing = true;
+    const float value = 0.5f;
+    ASSERT_TRUE(mManager.PushParamDataToProcessorFromUIThread(MakeVstParamId(0, kCutoff), &value, 4));
+    mController.mInstruments[0] = 60;
+    mManager.SetUpParams(nullptr, mRecord, 0, Handler(0));
+    EXPECT_EQ(0u, mRecord.parametersIn.count);
+    EXPECT_EQ(1u, mManager.GetDiagnostics().Pending(ProcessingDiagnostics::kWrongInstrumentValue));
+}
+
+TEST_F(QueuesTest, AValueForAnotherSlotIsForwardedWithItsOffset)
+{
+    mManager.AddParameterPacketOnOutputQueue(mRecord, MakeVstParamId(2, kCutoff), 17, 0, Handler(0), 0.8f);
+    EXPECT_EQ(0u, mRecord.parametersIn.count);
+    ProcessDataWithBuffers other;
+    mManager.SetUpParams(nullptr, other, 2, Handler(2));
+    ASSERT_EQ(1u, other.parametersIn.count);
+    EXPECT_EQ(0, other.parametersIn.records[0].id);
+    EXPECT_EQ(17, other.parametersIn.records[0].sampleOffset);
+    EXPECT_FLOAT_EQ(0.8f, other.parametersIn.records[0].value);
+}
+
+TEST_F(QueuesTest, MidiControllerHelpersFollowTheirAssignment)
+{
+    const Steinberg::Vst::ParamID helper = kFirstHelper + 2 * 130 + 74; // channel 2, controller 74
+    mController.mAssignment = MidiAssignment{static_cast<std::int32_t>(MakeVstParamId(0, kCutoff)), true, 0.2f,
+                                             0.8f, false, 0};
+    struct Case
+    {
+        bool mRelative;
+        bool mAssignMode;
+        float mCurrent;
+        double mHostValue;
+        std::uint32_t mEntries;
+        float mExpected;
+    };
+    const Case cases[] = {
+        {false, false, 0.0f, 0.5, 1, 0.5f},            // 0.5 x 0.6 + 0.2
+        {false, false, 0.0f, 1.0, 1, 0.8f},            // the maximum
+        {true, false, 0.4f, 64.0 / 127.0, 1, 0.4f},    // relative, centred: unchanged
+        {true, false, 0.4f, 1.0, 1, 0.6976f},          // relative, clamped within range
+        {false, true, 0.0f, 0.5, 0, 0.0f},             // learning assignments: ignored
+    };
+    for (const Case& test : cases)
+    {
+        mController.mAssignment.mRelative = test.mRelative;
+        mController.mAssignMode = test.mAssignMode;
+        mManager.UpdateSlotValues(MakeVstParamId(0, kCutoff), test.mCurrent);
+        Changes changes;
+        changes.mQueues.emplace_back(helper, std::vector<std::pair<Steinberg::int32, double>>{{5, test.mHostValue}});
+        mRecord.parametersIn.count = 0;
+        EXPECT_TRUE(mManager.SetUpParams(&changes, mRecord, 0, Handler(0)));
+        ASSERT_EQ(test.mEntries, mRecord.parametersIn.count) << test.mHostValue;
+        if (test.mEntries == 0)
+            continue;
+        EXPECT_EQ(0, mRecord.parametersIn.records[0].id);
+        EXPECT_EQ(5, mRecord.parametersIn.records[0].sampleOffset);
+        EXPECT_NEAR(test.mExpected, mRecord.parametersIn.records[0].value, 1e-4f);
+        EXPECT_NEAR(test.mExpected, mManager.GetSlotValue(MakeVstParamId(0, kCutoff)), 1e-4f);
+    }
+
+    // A host parameter without a descriptor makes the set-up fail.
+    Changes unknown;
+    unknown.mQueues.emplace_back(150, std::vector<std::pair<Steinberg::int32, double>>{{0, 0.5}});
+    EXPECT_FALSE(mManager.SetUpParams(&unknown, mRecord, 0, Handler(0)));
+}
+
+TEST_F(QueuesTest, TheTimerDrainsOnTheMessageThread)
+{
+    EXPECT_TRUE(mManager.IsTimerRunning());
+    ASSERT_TRUE(mManager.GetSlotQueues(0).mParameterOutputQueue.Push(ParameterOutputEntry{3, 0, 0.75f}));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(150);
+    EXPECT_GE(mController.mEngineSteps, 2);
+    ASSERT_FALSE(mController.mReceived.empty());
+    EXPECT_EQ(3u, mController.mReceived[0].mParamId);
+    mManager.StopTimer();
+    EXPECT_FALSE(mManager.IsTimerRunning());
+}
+} // namespace
