@@ -16,3 +16,12 @@ for b in "$build"/bench/bench_*; do
   echo "== $(basename "$b")"
   "$b" --benchmark_min_time=0.2
 done
+
+# Install the plug-in for the current user (the VST3 convention on Linux).
+bundle="$build/bundles/Orvella.vst3"
+if [ -d "$bundle" ]; then
+  mkdir -p "$HOME/.vst3"
+  rm -rf "$HOME/.vst3/Orvella.vst3"
+  cp -R "$bundle" "$HOME/.vst3/"
+  echo "installed $HOME/.vst3/Orvella.vst3"
+fi

@@ -6,6 +6,7 @@
 #include "processor/DsplibProcessor.h"
 #include "processor/Vornak.h"
 
+#include "AllocationCounting.h"
 #include "SampleFilesSupport.h"
 #include "VornakHost.h"
 
@@ -17,91 +18,13 @@
 #include <new>
 #include <vector>
 
-// The replacement allocation functions below pair malloc with free; the
-// compiler cannot see that every new here ends in them.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 using namespace Quilvane::Processor;
 using namespace vornaktest;
 
 namespace
 {
-/** Counts operator new calls of this thread while armed. */
-thread_local bool tCountAllocations = false;
-std::atomic<int> gAllocations{0};
-
 constexpr uint32_t kMatrixFirstId = 1242;
-
-void* CountedBlock(std::size_t size, std::size_t alignment)
-{
-    if (tCountAllocations)
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-    void* block = nullptr;
-    if (::posix_memalign(&block, std::max(alignment, sizeof(void*)), size == 0 ? 1 : size) == 0)
-        return block;
-    throw std::bad_alloc();
-}
-
-/** Runs `body` with this thread's allocations counted; answers how many. */
-template <class TBody>
-int CountAllocations(TBody&& body)
-{
-    gAllocations = 0;
-    tCountAllocations = true;
-    body();
-    tCountAllocations = false;
-    return gAllocations.load();
-}
 } // namespace
-
-void* operator new(std::size_t size)
-{
-    return CountedBlock(size, alignof(std::max_align_t));
-}
-void* operator new[](std::size_t size)
-{
-    return CountedBlock(size, alignof(std::max_align_t));
-}
-void* operator new(std::size_t size, std::align_val_t alignment)
-{
-    return CountedBlock(size, static_cast<std::size_t>(alignment));
-}
-void* operator new[](std::size_t size, std::align_val_t alignment)
-{
-    return CountedBlock(size, static_cast<std::size_t>(alignment));
-}
-void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
-void operator delete[](void* block) noexcept
-{
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
-void operator delete(void* block, std::align_val_t) noexcept
-{
-    std::free(block);
-}
-void operator delete[](void* block, std::align_val_t) noexcept
-{
-    std::free(block);
-}
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept
-{
-    std::free(block);
-}
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept
-{
-    std::free(block);
-}
 
 TEST(ProcessorAllocation, TheCounterSeesAllocations)
 {
