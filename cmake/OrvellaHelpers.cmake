@@ -50,6 +50,12 @@ function(orvella_add_tests prefix)
       ORVELLA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       ORVELLA_TEST_DATA_DIR="${ARG_DIR}/data")
     orvella_warnings(${_name})
+    if(ORVELLA_SANITIZE)
+      # The test programs' own code (assertion macros, fixtures) needs no -O2;
+      # the libraries they drive keep it. This makes the sanitizer tree's
+      # test compiles much lighter.
+      target_compile_options(${_name} PRIVATE -O1)
+    endif()
     gtest_discover_tests(${_name} DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "ORVELLA_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp/${_name}")
   endforeach()
