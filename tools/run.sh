@@ -25,3 +25,21 @@ if [ -d "$bundle" ]; then
   cp -R "$bundle" "$HOME/.vst3/"
   echo "installed $HOME/.vst3/Orvella.vst3"
 fi
+
+# A short demo phrase through the command-line VST3 host, as a host plays the
+# installed instrument; the WAV's level tells whether it sounded.
+host="$build/tools/vst3host/orvella-vst3host"
+installed="$HOME/.vst3/Orvella.vst3"
+if [ -x "$host" ] && [ -d "$installed" ]; then
+  demo="$root/build/orvella-demo.wav"
+  notes=()
+  t=0
+  for key in 60 64 67 72 67 64; do
+    notes+=(--note "$t:$key:100:0.45")
+    t=$(awk "BEGIN{print $t + 0.5}")
+  done
+  notes+=(--note "3:48:90:2.5" --note "3:60:90:2.5" --note "3:64:90:2.5" --note "3:67:90:2.5")
+  "$host" render "$installed" --rate 48000 --block 512 --seconds 6.5 "${notes[@]}" --out "$demo"
+  level=$(sox "$demo" -n stats 2>&1 | awk '/^Pk lev dB/ {pk=$4} /^RMS lev dB/ {rms=$4} END {print "peak " pk " dBFS, RMS " rms " dBFS"}')
+  echo "demo: $demo ($level)"
+fi

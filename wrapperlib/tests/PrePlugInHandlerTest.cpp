@@ -7,6 +7,7 @@
 
 #include "Params/ParameterDescriptor.h"
 
+#include "AllocationCounter.h"
 #include "FakeProcessor.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +151,32 @@ TEST_F(PreProcessorTest, PendingDataOwnsItsBytesUntilActivation)
     EXPECT_EQ(1u, static_cast<MultiPlugInHandler&>(*mInactive).PendingValueCount());
     mInactive->SendParameterPacket(ParameterChange{7, 0, 0.25f});
     EXPECT_FLOAT_EQ(0.25f, mInactiveProcessor->mValues[7]);
+}
+
+TEST_F(PreProcessorTest, PendingPacketsFromTheProcessingThreadNeverAllocate)
+{
+    auto& inactive = static_cast<MultiPlugInHandler&>(*mInactive);
+    {
+        testsupport::AllocationWatch watch;
+        for (std::int32_t id = 0; id < static_cast<std::int32_t>(kPreCount); ++id)
+            inactive.SendParameterPacket(ParameterChange{static_cast<std::int32_t>(kMainCount) + id, 0, 0.5f});
+        // Later values of the same ids replace the pending ones in place.
+        inactive.SendParameterPacket(ParameterChange{static_cast<std::int32_t>(kMainCount) + 3, 0, 0.125f});
+        // The room is the pre-processor's parameter count: a new id beyond it is dropped.
+        inactive.SendParameterPacket(ParameterChange{static_cast<std::int32_t>(kMainCount + kPreCount) + 5, 0, 1.0f});
+        EXPECT_EQ(0, watch.Count());
+    }
+    EXPECT_EQ(kPreCount, inactive.PendingValueCount());
+
+    const std::size_t flushStart = Pre().mSetValueCount;
+    inactive.SetPreProcessorActive(true);
+    const auto flushed = PreValuesFrom(flushStart);
+    ASSERT_EQ(kPreCount + 2, flushed.size()) << "the loading pulse around every pending value";
+    for (std::int32_t id = 0; id < static_cast<std::int32_t>(kPreCount); ++id)
+    {
+        EXPECT_EQ(id, flushed[id + 1].first) << "flushed in arrival order";
+        EXPECT_FLOAT_EQ(id == 3 ? 0.125f : 0.5f, flushed[id + 1].second);
+    }
 }
 
 TEST_F(PreProcessorTest, AnInactiveHandlerNeverReportsASuccessfulTermination)

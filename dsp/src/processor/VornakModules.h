@@ -5,6 +5,7 @@
 // parameter id moves.
 
 #include "arp/ChordGenerator.h"
+#include "master/MasterFXBus.h"
 #include "modulation/Glider.h"
 #include "modulation/Modulations.h"
 #include "processor/SynthProcessor.h"
@@ -12,7 +13,6 @@
 #include "standins/StandInChordGenerator.h"
 #include "standins/StandInDigitalPPMN.h"
 #include "standins/StandInLayer.h"
-#include "standins/StandInMasterFXBus.h"
 #include "standins/StandInSinglePartEngine.h"
 
 namespace Quilvane
@@ -24,7 +24,7 @@ using GliderModule = engine::Glider<16, dsp::SmootherSRL>;
 using LayerModule = StandInLayer;
 using MultiSampleEnginesModule = StandInMultiSampleEngines;
 using SynthEnginesModule = StandInSynthEngines;
-using MasterFXBusModule = StandInMasterFXBus;
+using MasterFXBusModule = MasterFXBus;
 using ChordGeneratorModule = engine::ChordGenerator;
 using ArpSeqModule = StandInArpSeq;
 using MasterMeterModule = StandInDigitalPPMN;

@@ -103,6 +103,33 @@ std::int32_t PrePlugInHandler::GetPreProcessorValueCount(std::int32_t engineId) 
 }
 
 // ---------------------------------------------------------------------------
+// Values waiting for the pre-processor
+
+bool PendingValueList::Set(std::int32_t id, float value)
+{
+    for (Entry& entry : mEntries)
+        if (entry.first == id)
+        {
+            entry.second = value;
+            return true;
+        }
+    if (mEntries.size() >= mEntries.capacity())
+        return false;
+    mEntries.emplace_back(id, value);
+    return true;
+}
+
+bool PendingValueList::Erase(std::int32_t id)
+{
+    const auto found =
+        std::find_if(mEntries.begin(), mEntries.end(), [id](const Entry& entry) { return entry.first == id; });
+    if (found == mEntries.end())
+        return false;
+    mEntries.erase(found);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
 // A slot's handler with the shared pre-processor
 
 void MultiPlugInHandler::Reset()
@@ -155,9 +182,8 @@ bool MultiPlugInHandler::Initialize(bool basicInformation)
     if (mPreHandler != nullptr)
     {
         const std::size_t count = mPreHandler->GetParameterInfos(ParameterDescriptor::kTargetPreProcessor).size();
-        mPendingValues.reserve(count);
+        mPendingValues.Reserve(count);
         mPendingData.reserve(count);
-        mPendingValueOrder.reserve(count);
         mPendingDataOrder.reserve(count);
     }
     return result;
@@ -201,13 +227,10 @@ bool MultiPlugInHandler::SetParameterValue(const ParameterDescriptor& descriptor
                                                                                 : descriptor.mEngineParamId);
     if (mPreHandler != nullptr && descriptor.mSendToPreprocessorDuringTransition)
     {
-        if (mPendingValues.erase(key) != 0)
-            mPendingValueOrder.erase(std::remove(mPendingValueOrder.begin(), mPendingValueOrder.end(), key),
-                                     mPendingValueOrder.end());
+        mPendingValues.Erase(key);
         return SendToPreProcessor(descriptor, value) && partial;
     }
-    if (mPendingValues.insert_or_assign(key, value).second)
-        mPendingValueOrder.push_back(key);
+    mPendingValues.Set(key, value);
     return partial;
 }
 
@@ -282,13 +305,10 @@ bool MultiPlugInHandler::SendParameterPacket(const ParameterChange& packet)
         return mPreHandler != nullptr && mPreHandler->SendParameterPacket(packet);
     if (mPreHandler != nullptr && mTransitionForwardedIds.count(packet.id) != 0)
     {
-        if (mPendingValues.erase(packet.id) != 0)
-            mPendingValueOrder.erase(std::remove(mPendingValueOrder.begin(), mPendingValueOrder.end(), packet.id),
-                                     mPendingValueOrder.end());
+        mPendingValues.Erase(packet.id);
         return mPreHandler->SendParameterPacket(packet);
     }
-    if (mPendingValues.insert_or_assign(packet.id, packet.value).second)
-        mPendingValueOrder.push_back(packet.id);
+    mPendingValues.Set(packet.id, packet.value);
     return false;
 }
 
@@ -338,14 +358,10 @@ void MultiPlugInHandler::SetPreProcessorActive(bool active)
     const std::optional<std::int32_t> loading = mPreHandler->GetPresetLoadingId();
     if (pre != nullptr && loading)
         pre->SetParameterValue(static_cast<std::uint32_t>(*loading) - offset, 1.0f);
-    for (const std::int32_t key : mPendingValueOrder)
-    {
-        const auto found = mPendingValues.find(key);
-        if (pre != nullptr && found != mPendingValues.end())
-            pre->SetParameterValue(static_cast<std::uint32_t>(key) - offset, found->second);
-    }
-    mPendingValues.clear();
-    mPendingValueOrder.clear();
+    if (pre != nullptr)
+        for (const PendingValueList::Entry& entry : mPendingValues.Entries())
+            pre->SetParameterValue(static_cast<std::uint32_t>(entry.first) - offset, entry.second);
+    mPendingValues.Clear();
     for (const std::int32_t key : mPendingDataOrder)
     {
         auto found = mPendingData.find(key);

@@ -14,6 +14,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace Quilvane::WrapperLib
@@ -54,6 +55,28 @@ private:
     bool mPresetLoadingFound = false;
 };
 
+/** Values waiting for an inactive pre-processor, by engine id, in the order
+    they first arrived. Its room is reserved when the handler is initialised,
+    so a value arriving from the processing thread never allocates; a new id
+    arriving when the room is used up is dropped. */
+class PendingValueList
+{
+public:
+    using Entry = std::pair<std::int32_t, float>;
+
+    void Reserve(std::size_t count) { mEntries.reserve(count); }
+    /** Stores or replaces the value of an id; false when a new id finds no room. */
+    bool Set(std::int32_t id, float value);
+    /** Forgets an id; false when it was not pending. */
+    bool Erase(std::int32_t id);
+    void Clear() { mEntries.clear(); }
+    std::size_t Size() const { return mEntries.size(); }
+    const std::vector<Entry>& Entries() const { return mEntries; }
+
+private:
+    std::vector<Entry> mEntries;
+};
+
 /** The handler of a slot whose library has a pre-processor factory. */
 class MultiPlugInHandler : public PlugInHandler
 {
@@ -85,7 +108,7 @@ public:
 
     PrePlugInHandler* GetPreProcessorHandler() const { return mPreHandler; }
     /** Values and data waiting for the pre-processor to become active. */
-    std::size_t PendingValueCount() const { return mPendingValues.size(); }
+    std::size_t PendingValueCount() const { return mPendingValues.Size(); }
     std::size_t PendingDataCount() const { return mPendingData.size(); }
 
 private:
@@ -97,10 +120,9 @@ private:
     Processor::IProcessor* PreProcessorFor(std::int32_t engineId, std::uint32_t& processorId) const;
 
     PrePlugInHandler* mPreHandler = nullptr;
-    std::unordered_map<std::int32_t, float> mPendingValues;
+    PendingValueList mPendingValues;
     std::unordered_map<std::int32_t, std::vector<std::uint8_t>> mPendingData;
-    /** Engine ids in the order they first became pending. */
-    std::vector<std::int32_t> mPendingValueOrder;
+    /** Data ids in the order they first became pending. */
     std::vector<std::int32_t> mPendingDataOrder;
     bool mPreProcessorActive = false;
     ParameterInfos mEmptyInfos;

@@ -1,0 +1,203 @@
+#include "master/MasterFXBus.h"
+
+#include "effects/EffectTools.h"
+
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
+template class ::Quilvane::dsp::ModuleContainer<::Quilvane::Processor::MasterDelaySlot,
+                                                ::Quilvane::Processor::MasterReverbSlot>;
+
+namespace Quilvane::Processor
+{
+namespace
+{
+constexpr std::uint32_t kNone = ~0u;
+/** The bus input feeding each delay-slot input from 2 on (inputs 0 and 1
+    are the layer sum). */
+constexpr std::array<std::uint32_t, MasterDelaySlot::kInputCount> kDelaySlotSources = {
+    kNone, kNone, 4,  6,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
+    19,    20,    21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
+/** The same for the reverb slot (inputs 0 and 1 are the delay's output). */
+constexpr std::array<std::uint32_t, MasterReverbSlot::kInputCount> kReverbSlotSources = {
+    kNone, kNone, 5, 7, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45};
+
+void Sum(float* out, const float* a, const float* b, std::uint32_t frames)
+{
+    for (std::uint32_t i = 0; i < frames; ++i)
+        out[i] = (a != nullptr ? a[i] : 0.0f) + (b != nullptr ? b[i] : 0.0f);
+}
+} // namespace
+
+MasterFXBus::MasterFXBus(std::string moduleName)
+    : Container(std::move(moduleName), kInputCount, 2, std::forward_as_tuple("Delay"),
+                std::forward_as_tuple("Reverb"))
+{
+    AddOwnParameter(dsp::fx::Stepped("FX_Enable", 2));
+}
+
+void MasterFXBus::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
+{
+    mRowSize = static_cast<std::uint32_t>(dsp::RoundUpToFour(maxFrames));
+    dsp::ResizeZeroed(mDrySum, std::size_t(2) * mRowSize);
+    dsp::ResizeZeroed(mDelayOut, std::size_t(2) * mRowSize);
+    dsp::ResizeZeroed(mEnableRamp, mRowSize);
+    dsp::fx::SetUpSmoother(mEnableFade, 0.01, sampleRate);
+    for (std::uint32_t c = 0; c < 2; ++c)
+    {
+        mDelayInputs[c] = mRowSize > 0 ? Plane(mDrySum, c) : nullptr;
+        mDelayOutputs[c] = mRowSize > 0 ? Plane(mDelayOut, c) : nullptr;
+        mReverbInputs[c] = mDelayOutputs[c];
+    }
+}
+
+void MasterFXBus::ResetImpl(bool)
+{
+    // Fade from the opposite of what "FX_Enable" asks for: in from the dry
+    // sum when on, out of the processed signal when off.
+    mEnableFade.Reset(GetOwnParam(0).GetValue() > 0.5f ? 0.0f : 1.0f);
+}
+
+bool MasterFXBus::ControlPass(const dsp::ProcessContext&)
+{
+    if (IsOwnChanged(0))
+    {
+        mEnabled = GetOwnParam(0).GetValue() > 0.5f;
+        mResetSlotsPending = !mEnabled;
+    }
+    dsp::fx::Retarget(mEnableFade, mEnabled ? 1.0f : 0.0f);
+    return true;
+}
+
+bool MasterFXBus::AudioPass(const dsp::ProcessContext& context)
+{
+    const std::uint32_t frames = context.frameCount;
+    float* outLeft = context.Output(0);
+    float* outRight = context.Output(1);
+    if (frames > mRowSize || outLeft == nullptr || outRight == nullptr)
+        return true;
+    float* ramp = mEnableRamp.data();
+    dsp::fx::FillSmoothed(mEnableFade, ramp, frames);
+
+    if (!mEnabled && mEnableFade.mCurrent == mEnableFade.mTarget)
+    {
+        Sum(outLeft, context.Input(0), context.Input(2), frames);
+        Sum(outRight, context.Input(1), context.Input(3), frames);
+        if (mResetSlotsPending)
+        {
+            GetDelaySlot().Reset(false);
+            GetReverbSlot().Reset(false);
+            mResetSlotsPending = false;
+        }
+        return true;
+    }
+
+    float* dryLeft = Plane(mDrySum, 0);
+    float* dryRight = Plane(mDrySum, 1);
+    Sum(dryLeft, context.Input(0), context.Input(2), frames);
+    Sum(dryRight, context.Input(1), context.Input(3), frames);
+
+    for (std::uint32_t j = 2; j < MasterDelaySlot::kInputCount; ++j)
+        mDelayInputs[j] = context.Input(kDelaySlotSources[j]);
+    dsp::RunModule(GetDelaySlot(),
+                   context.WithChannels(mDelayInputs.data(), MasterDelaySlot::kInputCount, mDelayOutputs.data(), 2));
+    for (std::uint32_t j = 2; j < MasterReverbSlot::kInputCount; ++j)
+        mReverbInputs[j] = context.Input(kReverbSlotSources[j]);
+    float* outputs[2] = {outLeft, outRight};
+    dsp::RunModule(GetReverbSlot(), context.WithChannels(mReverbInputs.data(), MasterReverbSlot::kInputCount, outputs, 2));
+
+    for (std::uint32_t i = 0; i < frames; ++i)
+    {
+        outLeft[i] = dryLeft[i] + (outLeft[i] - dryLeft[i]) * ramp[i];
+        outRight[i] = dryRight[i] + (outRight[i] - dryRight[i]) * ramp[i];
+    }
+    return true;
+}
+
+template <class Slot>
+float MasterFXBus::MixPosition(Slot& slot)
+{
+    if (static_cast<std::int32_t>(slot.GetParameterValue(slot.OwnIndex(Slot::kRoutingMode))) != 0)
+        return slot.GetParameter(slot.OwnIndex(Slot::kSendLevel));
+    return slot.GetVariant().GetParameter(std::remove_reference_t<decltype(slot.GetVariant())>::kWetInternal);
+}
+
+float MasterFXBus::GetDelayModDestPosition(std::uint32_t k)
+{
+    MasterDelaySlot& slot = GetDelaySlot();
+    MasterDelay& delay = slot.GetVariant();
+    if (k == 0)
+        return MixPosition(slot);
+    if (k == 8)
+        return slot.GetParameter(slot.OwnIndex(MasterDelaySlot::kOutputGain));
+    if (k > 8)
+        return 0.0f;
+    constexpr std::uint32_t o = MasterDelay::kOctaverFirst;
+    constexpr std::uint32_t t = MasterDelay::kTapeEchoFirst;
+    std::uint32_t index = kNone;
+    switch (AlternativeInEffect(delay))
+    {
+    case 0:
+    {
+        constexpr std::array<std::uint32_t, 5> kDelay = {kNone, kNone, dsp::Delay::kFeedback, dsp::Delay::kHPFreq,
+                                                         dsp::Delay::kLPFreq};
+        if (k == 1)
+            index = delay.GetParameter(dsp::Delay::kMidiSync) != 0.0f ? dsp::Delay::kDelayTimeSynced
+                                                                       : dsp::Delay::kDelayTimeMs;
+        else if (k < kDelay.size())
+            index = kDelay[k];
+        break;
+    }
+    case 1:
+    {
+        using O = dsp::OctaverDelay;
+        constexpr std::array<std::uint32_t, 8> kOctaver = {
+            kNone, kNone, o + O::kFeedback, o + O::kHPFreq, o + O::kLPFreq, o + O::kPitchShift, o + O::kSpray,
+            o + O::kDetune};
+        if (k == 1)
+            index = delay.GetParameter(o + O::kMidiSync) != 0.0f ? o + O::kDelayTimeSynced : o + O::kDelayTimeMs;
+        else
+            index = kOctaver[k];
+        break;
+    }
+    case 2:
+    {
+        using T = dsp::SpaceEchoLite;
+        constexpr std::array<std::uint32_t, 5> kTape = {kNone, kNone, t + T::kIntensity, t + T::kInputVolume,
+                                                        t + T::kDelayTimeFine};
+        // The tape echo runs tempo-synced whenever its time type is not free.
+        if (k == 1)
+            index = static_cast<std::int32_t>(delay.GetParameterValue(t + T::kDelayTimeType)) != 0
+                        ? t + T::kDelayTimeSynced
+                        : t + T::kDelayTime;
+        else if (k < kTape.size())
+            index = kTape[k];
+        break;
+    }
+    default:
+        break;
+    }
+    return index == kNone ? 0.0f : delay.GetParameter(index);
+}
+
+float MasterFXBus::GetReverbModDestPosition(std::uint32_t k)
+{
+    MasterReverbSlot& slot = GetReverbSlot();
+    MasterReverb& reverb = slot.GetVariant();
+    if (k == 0)
+        return MixPosition(slot);
+    if (k == 4)
+        return slot.GetParameter(slot.OwnIndex(MasterReverbSlot::kOutputGain));
+    if (k > 4)
+        return 0.0f;
+    using Convo = engine::ConvoReverbWrapper<false>;
+    constexpr std::uint32_t c = MasterReverb::kConvoFirst + Convo::kFirstOwn;
+    constexpr std::array<std::uint32_t, 4> kPlate = {kNone, dsp::Reverb::kLPBandWith, dsp::Reverb::kHPBandWith,
+                                                     dsp::DattorroCore::kDecay};
+    constexpr std::array<std::uint32_t, 4> kConvo = {kNone, c + Convo::kLPFFreq, c + Convo::kHPFFreq, kNone};
+    const std::uint64_t inEffect = AlternativeInEffect(reverb);
+    const std::uint32_t index = inEffect == 0 ? kPlate[k] : inEffect == 1 ? kConvo[k] : kNone;
+    return index == kNone ? 0.0f : reverb.GetParameter(index);
+}
+} // namespace Quilvane::Processor

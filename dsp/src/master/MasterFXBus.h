@@ -1,0 +1,70 @@
+#pragma once
+// The master effects bus: the two layers' outputs summed, passed through the
+// delay slot and then the reverb slot, and faded against the plain sum by
+// "FX_Enable". Switched off and settled, it outputs the plain sum and leaves
+// both slots idle.
+
+#include "framework/AlignedAllocator.h"
+#include "framework/ModuleContainer.h"
+#include "framework/Smoothers.h"
+#include "master/MasterFXWrapper.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace Quilvane::Processor
+{
+/** 46 inputs (layer outputs 0-3, then the master destinations' modulation,
+    as the processor binds them), 2 outputs. Parameters: the delay slot's
+    (0-85), the reverb slot's (86-169), "FX_Enable" (170). */
+class MasterFXBus : public dsp::ModuleContainer<MasterDelaySlot, MasterReverbSlot>
+{
+    using Container = dsp::ModuleContainer<MasterDelaySlot, MasterReverbSlot>;
+
+public:
+    static constexpr std::uint32_t kInputCount = 46;
+    static constexpr std::uint32_t kDelayDestinations = 9;
+    static constexpr std::uint32_t kReverbDestinations = 5;
+
+    explicit MasterFXBus(std::string moduleName = "MasterFX");
+
+    void PrepareImpl(std::uint32_t maxFrames, float sampleRate) override;
+    void ResetImpl(bool hard) override;
+    bool ControlPass(const dsp::ProcessContext& context) override;
+    bool AudioPass(const dsp::ProcessContext& context) override;
+
+    /** The normalised position of the parameter behind master-delay
+        modulation destination k (0 for k above 8). */
+    float GetDelayModDestPosition(std::uint32_t k);
+    /** The same for master-reverb destination k (0 for k above 4). */
+    float GetReverbModDestPosition(std::uint32_t k);
+
+    MasterDelaySlot& GetDelaySlot() { return Child<0>(); }
+    MasterReverbSlot& GetReverbSlot() { return Child<1>(); }
+    const dsp::SmootherLPF& GetEnableFade() const { return mEnableFade; }
+
+private:
+    float* Plane(dsp::AlignedFloatVector& buffer, std::uint32_t channel)
+    {
+        return buffer.data() + std::size_t(channel) * mRowSize;
+    }
+    /** The slot's send level while it sends, else its variant's dry/wet. */
+    template <class Slot>
+    float MixPosition(Slot& slot);
+
+    std::uint32_t mRowSize = 0;
+    dsp::AlignedFloatVector mDrySum;
+    dsp::AlignedFloatVector mDelayOut;
+    dsp::AlignedFloatVector mEnableRamp;
+    dsp::SmootherLPF mEnableFade{0.01};
+    bool mEnabled = true;
+    bool mResetSlotsPending = false;
+    std::array<float*, MasterDelaySlot::kInputCount> mDelayInputs{};
+    std::array<float*, 2> mDelayOutputs{};
+    std::array<float*, MasterReverbSlot::kInputCount> mReverbInputs{};
+};
+} // namespace Quilvane::Processor
+
+extern template class ::Quilvane::dsp::ModuleContainer<::Quilvane::Processor::MasterDelaySlot,
+                                                       ::Quilvane::Processor::MasterReverbSlot>;

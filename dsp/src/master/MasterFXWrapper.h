@@ -1,0 +1,73 @@
+#pragma once
+// A slot of the master effects bus around one effect variant: output gain,
+// insert or send routing, send level and the slot's dry/wet amount, which it
+// hands to the variant's "WetInternal" every block.
+
+#include "framework/AlignedAllocator.h"
+#include "framework/ModuleContainer.h"
+#include "framework/Smoothers.h"
+#include "master/MasterVariants.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Quilvane::Processor
+{
+/** Inputs: 0 left, 1 right, 2 output-gain modulation, 3 send-level
+    modulation, 4 and 5 unread, 6 on the variant's inputs 2 on. Outputs: left,
+    right. Parameters: the variant's, then "OutputGain", "RoutingMode",
+    "SendLevel", "Wet". */
+template <class Variant>
+class MasterFXWrapper : public dsp::ModuleContainer<Variant>
+{
+    using Container = dsp::ModuleContainer<Variant>;
+
+public:
+    enum Own : std::uint32_t
+    {
+        kOutputGain = 0,
+        kRoutingMode,
+        kSendLevel,
+        kWet,
+    };
+    static constexpr std::uint32_t kInputCount = Variant::kInputCount + 4;
+
+    explicit MasterFXWrapper(std::string moduleName);
+
+    void PrepareImpl(std::uint32_t maxFrames, float sampleRate) override;
+    void ResetImpl(bool hard) override;
+    bool ControlPass(const dsp::ProcessContext& context) override;
+    bool AudioPass(const dsp::ProcessContext& context) override;
+
+    Variant& GetVariant() { return this->template Child<0>(); }
+    /** The flat index of an own parameter. */
+    std::uint32_t OwnIndex(Own own) const { return this->GetChildParameterCount() + own; }
+    bool IsSendMode() const { return mSendMode; }
+    /** Bypassed and its bypass crossfade finished: the variant's bypass
+        output is the slot's output. */
+    bool IsSettledBypass();
+
+private:
+    float* Plane(std::uint32_t k) { return mSlotBuffers.data() + std::size_t(k) * mRowSize; }
+    /** The linear gain of "SendLevel" (modulated when a context is given). */
+    float SendGain(const dsp::ProcessContext* context);
+
+    dsp::AlignedFloatVector mSlotBuffers;
+    std::uint32_t mRowSize = 0;
+    dsp::SmootherLPF mOutputGainFade{0.01};
+    dsp::SmootherInterpLPF mSendGainFade;
+    std::uint32_t mMaxBlock = 1;
+    bool mSendMode = false;
+    std::vector<float*> mSlotInputs;
+};
+
+using MasterDelaySlot = MasterFXWrapper<MasterDelay>;
+using MasterReverbSlot = MasterFXWrapper<MasterReverb>;
+} // namespace Quilvane::Processor
+
+extern template class ::Quilvane::dsp::ModuleContainer<::Quilvane::Processor::MasterDelay>;
+extern template class ::Quilvane::dsp::ModuleContainer<::Quilvane::Processor::MasterReverb>;
+extern template class ::Quilvane::Processor::MasterFXWrapper<::Quilvane::Processor::MasterDelay>;
+extern template class ::Quilvane::Processor::MasterFXWrapper<::Quilvane::Processor::MasterReverb>;

@@ -1,0 +1,434 @@
+// The master effects bus: its parameter layout, the switch-off path that
+// hands back the exact layer sum, a delay echo through both slots, the slot
+// gains and routing, the display positions, and the convolution alternative's
+// gains and bypass.
+
+#include "master/MasterFXBus.h"
+
+#include "EffectTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace Quilvane;
+using namespace effecttest;
+using Processor::MasterFXBus;
+
+namespace
+{
+// Flat indices on the bus.
+constexpr std::uint32_t kDelayTimeMs = 0;
+constexpr std::uint32_t kDelayFeedback = 1;
+constexpr std::uint32_t kDelayLPFreq = 4;
+constexpr std::uint32_t kOctaverPitchShift = 13 + dsp::OctaverDelay::kPitchShift;
+constexpr std::uint32_t kDelayModuleType = 74;
+constexpr std::uint32_t kDelayFadeOnChange = 78;
+constexpr std::uint32_t kDelayWetInternal = 79;
+constexpr std::uint32_t kDelayOutputGain = 82;
+constexpr std::uint32_t kDelayRouting = 83;
+constexpr std::uint32_t kDelaySendLevel = 84;
+constexpr std::uint32_t kDelayWet = 85;
+constexpr std::uint32_t kReverbFirst = 86;
+constexpr std::uint32_t kReverbModuleType = kReverbFirst + 74;
+constexpr std::uint32_t kReverbBypass = kReverbFirst + 75;
+constexpr std::uint32_t kFxEnable = 170;
+
+std::string NameAt(MasterFXBus& bus, std::uint32_t index)
+{
+    std::string name;
+    bus.GetParameterName(index, name);
+    return name;
+}
+
+/** Renders the bus with layer A's outputs on inputs 0/1 and layer B's on 2/3. */
+harness::Rendered RenderBus(MasterFXBus& bus, const std::vector<harness::Param>& params,
+                            const std::vector<std::vector<float>>& layers, std::uint32_t block = 64)
+{
+    harness::RenderSpec spec;
+    spec.frames = static_cast<std::uint32_t>(layers[0].size());
+    spec.blockSize = block;
+    for (const auto& channel : layers)
+        spec.inputs.push_back({channel, false});
+    return RenderWith(bus, params, spec);
+}
+
+std::size_t PeakIndex(const std::vector<float>& x, std::size_t from, std::size_t count)
+{
+    std::size_t best = from;
+    for (std::size_t i = from; i < from + count && i < x.size(); ++i)
+        if (std::fabs(x[i]) > std::fabs(x[best]))
+            best = i;
+    return best;
+}
+} // namespace
+
+TEST(MasterFXBus, NamesItsParametersAsTheBusSlotsAndAlternativesCompose)
+{
+    MasterFXBus bus;
+    EXPECT_EQ(171u, bus.GetNumParameters());
+    EXPECT_EQ(46u, bus.numInputs);
+    const std::vector<std::pair<std::uint32_t, std::string>> names = {
+        {0, "MasterFX_Delay_Delay_DelayTimeMs"},
+        {13 + dsp::OctaverDelay::kDryWet, "MasterFX_Delay_OctaverDelay_DryWet"},
+        {60 + dsp::SpaceEchoLite::kDryWet, "MasterFX_Delay_TapeEcho_DryWet"},
+        {74, "MasterFX_Delay_ModuleType"},
+        {79, "MasterFX_Delay_WetInternal"},
+        {80, "MasterFX_Delay_Delay_RateType"},
+        {81, "MasterFX_Delay_OctaverDelay_RateType"},
+        {82, "MasterFX_Delay_OutputGain"},
+        {85, "MasterFX_Delay_Wet"},
+        {86, "MasterFX_Reverb_Reverb_Predelay"},
+        {86 + 13, "MasterFX_Reverb_Reverb_LPBandWith"},
+        {86 + 18 + 2, "MasterFX_Reverb_ConvoReverb_PreDelayMs"},
+        {86 + 18 + 10 + 12, "MasterFX_Reverb_ConvoReverb_InputLPF_Mode"},
+        {86 + 18 + 28 + 13, "MasterFX_Reverb_ConvoReverb_InputHPF_Freq"},
+        {86 + 18 + 47, "MasterFX_Reverb_ConvoReverb_DryWet_Internal"},
+        {86 + 18 + 55, "MasterFX_Reverb_ConvoReverb_Impulse"},
+        {165, "MasterFX_Reverb_WetInternal"},
+        {169, "MasterFX_Reverb_Wet"},
+        {170, "MasterFX_FX_Enable"},
+    };
+    for (const auto& [index, name] : names)
+        EXPECT_EQ(name, NameAt(bus, index)) << index;
+    EXPECT_EQ("", NameAt(bus, 171));
+}
+
+TEST(MasterFXBus, SwitchedOffItHandsBackTheExactLayerSumAfterItsFade)
+{
+    const std::size_t frames = 24000;
+    const std::vector<std::vector<float>> layers = {Noise(frames, 1), Noise(frames, 2), Noise(frames, 3),
+                                                    Noise(frames, 4)};
+    MasterFXBus bus;
+    const auto out = RenderBus(bus, {harness::Value(kFxEnable, 0.0f)}, layers);
+    // Prepared switched off, the bus fades from the effects to the dry sum
+    // over 10 ms: not yet the plain sum at first...
+    double early = 0.0;
+    for (std::size_t i = 0; i < 64; ++i)
+        early = std::max(early, double(std::fabs(out[0][i] - (layers[0][i] + layers[2][i]))));
+    EXPECT_GT(early, 1e-3);
+    // ...and exactly the plain sum once settled (well within 200 ms).
+    for (std::size_t i = 9600; i < frames; ++i)
+    {
+        ASSERT_EQ(layers[0][i] + layers[2][i], out[0][i]) << i;
+        ASSERT_EQ(layers[1][i] + layers[3][i], out[1][i]) << i;
+    }
+}
+
+TEST(MasterFXBus, ADelayInTheDelaySlotEchoesAtMultiplesOfItsTime)
+{
+    const std::size_t frames = 40000;
+    std::vector<float> click(frames, 0.0f);
+    click[100] = 1.0f;
+    const std::vector<float> silence(frames, 0.0f);
+    MasterFXBus bus;
+    const auto out = RenderBus(bus,
+                               {harness::Value(kFxEnable, 1.0f), harness::Value(kDelayTimeMs, 250.0f),
+                                harness::Value(kDelayFeedback, 0.5f), harness::Value(kDelayLPFreq, 20000.0f),
+                                harness::Value(kDelayWet, 1.0f), harness::Value(kReverbBypass, 1.0f)},
+                               {click, click, silence, silence});
+    std::vector<float> both(frames);
+    for (std::size_t i = 0; i < frames; ++i)
+        both[i] = std::fabs(out[0][i]) + std::fabs(out[1][i]);
+    const std::size_t first = PeakIndex(both, 100 + 12000 - 200, 400);
+    const std::size_t second = PeakIndex(both, 100 + 24000 - 200, 400);
+    EXPECT_NEAR(double(first), 12100.0, 2.0);
+    EXPECT_NEAR(double(second - first), 12000.0, 1.0);
+    EXPECT_GT(both[first], 0.02f);
+    // Fully wet: nothing before the first echo or between the echoes.
+    EXPECT_LT(harness::Peak(both, 400, 11400), both[first] * 1e-2f);
+    EXPECT_LT(harness::Peak(both, first + 400, 11200), both[first] * 1e-2f);
+    EXPECT_LT(both[second], both[first]) << "the feedback loses level";
+}
+
+TEST(MasterFXBus, TheSlotsOutputGainScalesItsOutputByItsDecibels)
+{
+    const std::size_t frames = 9600;
+    const auto tone = Sine(frames, 440.0);
+    const std::vector<float> silence(frames, 0.0f);
+    auto render = [&](float outputGainPosition) {
+        MasterFXBus bus;
+        return RenderBus(bus,
+                         {harness::Value(kFxEnable, 1.0f), harness::Value(kReverbBypass, 1.0f),
+                          harness::Position(kDelayOutputGain, outputGainPosition)},
+                         {tone, tone, silence, silence});
+    };
+    const auto unity = render(0.5f);
+    const auto quiet = render(0.0f);
+    // After the 10 ms smoothing, -24 dB everywhere.
+    for (std::size_t i = 4800; i < frames; i += 37)
+        if (std::fabs(unity[0][i]) > 0.05f)
+            EXPECT_NEAR(quiet[0][i] / unity[0][i], std::pow(10.0, -24.0 / 20.0), 1e-3) << i;
+}
+
+TEST(MasterFXBus, TheSlotWetReachesEveryDelayAndSendRoutingMakesThemFullyWet)
+{
+    MasterFXBus bus;
+    auto& delay = bus.GetDelaySlot().GetVariant();
+    RenderWith(bus, {harness::Value(kFxEnable, 1.0f), harness::Value(kDelayWet, 0.4f)}, [] {
+        harness::RenderSpec spec;
+        spec.frames = 64;
+        return spec;
+    }());
+    EXPECT_FLOAT_EQ(0.4f, delay.GetParameter(kDelayWetInternal));
+    EXPECT_FLOAT_EQ(0.4f, delay.GetParameter(dsp::Delay::kWet));
+    EXPECT_FLOAT_EQ(0.4f, delay.GetParameter(13 + dsp::OctaverDelay::kDryWet));
+    EXPECT_FLOAT_EQ(0.4f, delay.GetParameter(60 + dsp::SpaceEchoLite::kDryWet));
+
+    bus.SetParameterValue(kDelayRouting, 1.0f);
+    harness::RenderSpec again;
+    again.frames = 64;
+    again.prepare = false;
+    harness::Render(bus, {}, again);
+    EXPECT_TRUE(bus.GetDelaySlot().IsSendMode());
+    EXPECT_FLOAT_EQ(1.0f, delay.GetParameter(kDelayWetInternal));
+    // The mix destination now shows the send level.
+    bus.SetParameter(kDelaySendLevel, 0.25f);
+    EXPECT_FLOAT_EQ(0.25f, bus.GetDelayModDestPosition(0));
+}
+
+TEST(MasterFXBus, DisplayPositionsFollowTheAlternativeInEffect)
+{
+    MasterFXBus bus;
+    bus.SetParameter(kOctaverPitchShift, 0.75f);
+    harness::RenderSpec spec;
+    spec.frames = 64;
+    RenderWith(bus, {harness::Value(kFxEnable, 1.0f)}, spec);
+    EXPECT_EQ(0.0f, bus.GetDelayModDestPosition(5)) << "no pitch shift on the plain delay";
+    EXPECT_EQ(bus.GetParameter(kDelayFeedback), bus.GetDelayModDestPosition(2));
+    EXPECT_EQ(0.0f, bus.GetDelayModDestPosition(9));
+
+    bus.SetParameterValue(kDelayFadeOnChange, 0.0f);
+    bus.SetParameterValue(kDelayModuleType, 1.0f);
+    spec.prepare = false;
+    harness::Render(bus, {}, spec);
+    EXPECT_FLOAT_EQ(0.75f, bus.GetDelayModDestPosition(5));
+
+    // Reverb destination 3 is the plate's decay, and nothing for the
+    // convolution alternative.
+    bus.SetParameter(kReverbFirst + dsp::DattorroCore::kDecay, 0.6f);
+    EXPECT_FLOAT_EQ(0.6f, bus.GetReverbModDestPosition(3));
+    bus.SetParameterValue(kReverbModuleType, 1.0f);
+    harness::Render(bus, {}, spec);
+    EXPECT_EQ(0.0f, bus.GetReverbModDestPosition(3));
+    EXPECT_EQ(0.0f, bus.GetReverbModDestPosition(5));
+}
+
+// ----------------------------------------------------------------------------
+// The convolution alternative's wrapper
+
+using Wrapper = engine::ConvoReverbWrapper<false>;
+
+TEST(ConvoReverbWrapper, TheMixIsEqualPowerAndBypassEndsInAnExactCopy)
+{
+    const std::size_t frames = 4800;
+    const auto left = Noise(frames, 7);
+    const auto right = Noise(frames, 8);
+    {
+        Wrapper wrapper;
+        RenderWith(wrapper, {harness::Value(Wrapper::kFirstOwn + Wrapper::kDryWetInternal, 0.5f)},
+                   [&] {
+                       harness::RenderSpec spec;
+                       spec.frames = static_cast<std::uint32_t>(frames);
+                       spec.inputs = {{left, false}, {right, false}};
+                       return spec;
+                   }());
+        EXPECT_NEAR(0.70710678, wrapper.GetDryGain().mCurrent, 1e-6);
+        EXPECT_NEAR(0.70710678, wrapper.GetWetGain().mCurrent, 1e-6);
+    }
+    {
+        Wrapper wrapper;
+        harness::RenderSpec spec;
+        spec.frames = static_cast<std::uint32_t>(frames);
+        spec.inputs = {{left, false}, {right, false}};
+        const auto out = RenderWith(wrapper,
+                                    {harness::Value(Wrapper::kFirstOwn + Wrapper::kDryWetInternal, 1.0f),
+                                     harness::Value(Wrapper::kFirstOwn + Wrapper::kBypass, 1.0f)},
+                                    spec);
+        for (std::size_t i = 0; i < frames; ++i)
+        {
+            ASSERT_EQ(left[i], out[0][i]) << i;
+            ASSERT_EQ(right[i], out[1][i]) << i;
+        }
+    }
+}
+
+TEST(ConvoReverbWrapper, DecimationIsAllowedUpToFortyEightKilohertzOrAtEvenRates)
+{
+    const std::vector<std::pair<float, bool>> cases = {
+        {44100.0f, true}, {48000.0f, true}, {96000.0f, true}, {88200.0f, true}, {88201.0f, false}};
+    for (const auto& [rate, allowed] : cases)
+    {
+        Wrapper wrapper;
+        wrapper.Prepare(64, rate);
+        EXPECT_EQ(allowed, wrapper.GetConvolution().mDecimationAllowed.load()) << rate;
+        EXPECT_EQ(48000.0f, wrapper.GetConvolution().mMaxEngineRate.load());
+    }
+}
+
+TEST(ConvoReverbWrapper, BuiltForTheMasterReverbBothFiltersRunWideOpen)
+{
+    Processor::MasterReverb reverb;
+    auto& wrapper = reverb.Child<1>();
+    EXPECT_EQ(1.0f, wrapper.GetParameterValue(Wrapper::kFirstOwn + Wrapper::kLPFOn));
+    EXPECT_EQ(1.0f, wrapper.GetParameterValue(Wrapper::kFirstOwn + Wrapper::kHPFOn));
+    EXPECT_NEAR(20000.0f, wrapper.GetParameterValue(Wrapper::kFirstOwn + Wrapper::kLPFFreq), 1.0f);
+    EXPECT_NEAR(30.0f, wrapper.GetParameterValue(Wrapper::kFirstOwn + Wrapper::kHPFFreq), 0.01f);
+    // The filters' cutoffs follow their wrapper parameters.
+    EXPECT_NEAR(20000.0f, wrapper.GetParameterValue(10 + 13), 1.0f);
+    EXPECT_NEAR(30.0f, wrapper.GetParameterValue(28 + 13), 0.01f);
+    EXPECT_EQ(1.0f, wrapper.GetConvolution().GetParameter(dsp::ConvolutionReverb::kWet));
+    EXPECT_FLOAT_EQ(0.5f, wrapper.GetConvolution().GetParameterValue(dsp::ConvolutionReverb::kStretch));
+}
+
+// ----------------------------------------------------------------------------
+// The convolution reverb module: its plan, impulse pipeline and the path it
+// plays before an impulse is loaded
+
+using dsp::ConvolutionReverb;
+using Group = ConvolutionReverb::PartitionGroup;
+
+TEST(ConvolutionReverb, ThePlanCoversTheImpulseWithTheBaseGroupsInOrder)
+{
+    const auto plan = ConvolutionReverb::MakeConvoEngineConfig(ConvolutionReverb::kBaseConfig);
+    struct Case
+    {
+        std::uint64_t length;
+        std::uint64_t block;
+        std::uint64_t head;
+        std::vector<Group> groups;
+    };
+    const std::vector<Case> cases = {
+        {1500, 512, 1500, {}},
+        {2048, 512, 2048, {}},
+        {3000, 2048, 4096, {}},
+        {96000, 512, 2048, {{1024, 4, 0}, {4096, 8, 0}, {32768, 2, 1}}},
+        {441000, 512, 2048, {{1024, 4, 0}, {4096, 8, 0}, {32768, 8, 1}, {65536, 3, 1}}},
+        {480000, 512, 2048, {{1024, 4, 0}, {4096, 8, 0}, {32768, 8, 1}, {65536, 3, 1}}},
+        // Past the base groups the last one grows: 825344 + 65536 × 18 ≥ 2000000.
+        {2000000, 512, 2048, {{1024, 4, 0}, {4096, 8, 0}, {32768, 8, 1}, {65536, 26, 1}}},
+    };
+    for (const Case& c : cases)
+    {
+        const auto config = plan(c.length, c.block, 48000.0f);
+        EXPECT_EQ(c.head, config.head) << c.length;
+        EXPECT_EQ(c.groups, config.groups) << c.length;
+    }
+}
+
+TEST(ConvolutionReverb, DecimatesAboveFortyEightKilohertzByTheFirstFittingFactor)
+{
+    struct Case
+    {
+        float rate;
+        bool allowed;
+        std::uint64_t block;
+        std::uint32_t factor;
+    };
+    const std::vector<Case> cases = {{44100.0f, true, 512, 0}, {48000.0f, true, 512, 0},
+                                     {96000.0f, true, 512, 2}, {96000.0f, true, 510, 0},
+                                     {88200.0f, true, 512, 2}, {192000.0f, true, 512, 4},
+                                     {96000.0f, false, 512, 0}, {88201.0f, true, 512, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.factor, ConvolutionReverb::ChooseDecimation(c.rate, 48000.0f, c.allowed, c.block))
+            << c.rate << " " << c.block;
+}
+
+TEST(ConvolutionReverb, ReadsMonoAndStereoImpulseFilesAndRefusesOthers)
+{
+    const std::string folder = harness::ScratchFolder();
+    const std::string mono = folder + "/ir-mono.wav";
+    const std::string stereo = folder + "/ir-stereo.wav";
+    const std::string three = folder + "/ir-three.wav";
+    for (const std::string& command :
+         {"sox -n -r 48000 -c 1 -b 24 '" + mono + "' synth 0.1 sine 1000 2>/dev/null",
+          "sox -n -r 44100 -c 2 -b 24 '" + stereo + "' synth 0.05 sine 1000 sine 250 2>/dev/null",
+          "sox -n -r 48000 -c 3 -b 16 '" + three + "' synth 0.01 sine 1000 2>/dev/null"})
+        if (std::system(command.c_str()) != 0)
+            GTEST_SKIP() << "sox is not available";
+
+    ConvolutionReverb::Channel left;
+    ConvolutionReverb::Channel right;
+    float rate = 0.0f;
+    ASSERT_TRUE(ConvolutionReverb::ReadImpulseFile(mono, left, right, rate));
+    EXPECT_EQ(48000.0f, rate);
+    EXPECT_EQ(4800u, left.size());
+    EXPECT_TRUE(right.empty());
+    EXPECT_GT(harness::Peak(std::vector<float>(left.begin(), left.end())), 0.5) << "a full-scale sine";
+
+    ASSERT_TRUE(ConvolutionReverb::ReadImpulseFile(stereo, left, right, rate));
+    EXPECT_EQ(44100.0f, rate);
+    EXPECT_EQ(2205u, left.size());
+    ASSERT_EQ(left.size(), right.size());
+    EXPECT_GT(MaxDifference(std::vector<float>(left.begin(), left.end()), std::vector<float>(right.begin(), right.end())), 0.1)
+        << "two different channels";
+
+    EXPECT_FALSE(ConvolutionReverb::ReadImpulseFile(three, left, right, rate));
+    EXPECT_FALSE(ConvolutionReverb::ReadImpulseFile(folder + "/missing.wav", left, right, rate));
+}
+
+TEST(ConvolutionReverb, ShapingResamplesToTheEngineRateAndKeepsTheLevel)
+{
+    // A 48 kHz impulse at a 44.1 kHz host: ⌊0.91875 × n⌋ samples, the gain
+    // raised by 1 / 0.91875 (a resampled impulse has fewer samples, so its
+    // sum would fall by the ratio).
+    ConvolutionReverb::Channel left(4800, 0.0f);
+    left[2400] = 1.0f;
+    ConvolutionReverb::Channel right;
+    ConvolutionReverb::ShapeImpulse(left, right, 48000.0f, {0.0f, 1.0f, 1.0f, 1.0f}, 44100.0f, 0, nullptr);
+    EXPECT_EQ(4410u, left.size());
+    EXPECT_EQ(left, right) << "a mono impulse serves both channels";
+    double sum = 0.0;
+    for (float x : left)
+        sum += x;
+    EXPECT_NEAR(1.0, sum, 0.02) << "the impulse keeps its DC gain";
+    EXPECT_NEAR(2400.0 * 0.91875, double(PeakIndex(std::vector<float>(left.begin(), left.end()), 0, 4410)), 3.0);
+
+    // Decimated at 96 kHz by 2: the engine runs at 48 kHz, no resampling.
+    ConvolutionReverb::Channel same(1000, 0.25f);
+    ConvolutionReverb::Channel none;
+    ConvolutionReverb::ShapeImpulse(same, none, 48000.0f, {6.0f, 1.0f, 1.0f, 1.0f}, 96000.0f, 2, nullptr);
+    ASSERT_EQ(1000u, same.size());
+    EXPECT_NEAR(0.25 * std::pow(10.0, 6.0 / 20.0), same[500], 1e-4);
+}
+
+TEST(ConvolutionReverb, LengthAndPlainDecayShapeTheImpulse)
+{
+    ConvolutionReverb::Channel left(48000, 1.0f);
+    ConvolutionReverb::Channel right(48000, 0.5f);
+    ConvolutionReverb::ShapeImpulse(left, right, 48000.0f, {0.0f, 1.0f, 1.0f, 0.0f}, 48000.0f, 0, nullptr);
+    EXPECT_EQ(1u, left.size()) << "length factor 0 keeps one sample";
+    EXPECT_EQ(1u, right.size());
+
+    ConvolutionReverb::Channel decaying(48000, 1.0f);
+    ConvolutionReverb::Channel mono;
+    ConvolutionReverb::ShapeImpulse(decaying, mono, 48000.0f, {0.0f, 0.0f, 1.0f, 1.0f}, 48000.0f, 0, nullptr);
+    // Decay 0: e^(-5 i / R), about 43 dB per second.
+    for (std::size_t i : {0u, 4800u, 24000u, 47999u})
+        EXPECT_NEAR(std::exp(-5.0 * double(i) / 48000.0), decaying[i], 1e-4) << i;
+}
+
+TEST(ConvolutionReverb, WithoutAnImpulseTheWetPathIsThePreDelayedInputAtTheIrGain)
+{
+    const std::size_t frames = 4800;
+    std::vector<float> click(frames, 0.0f);
+    click[100] = 1.0f;
+    ConvolutionReverb reverb("");
+    harness::RenderSpec spec;
+    spec.frames = static_cast<std::uint32_t>(frames);
+    spec.inputs = {{click, false}, {click, false}};
+    const auto out = RenderWith(reverb,
+                                {harness::Position(ConvolutionReverb::kWet, 1.0f),
+                                 harness::Value(ConvolutionReverb::kPreDelayMs, 10.0f),
+                                 harness::Value(ConvolutionReverb::kIRGain, -6.0f)},
+                                spec);
+    for (std::size_t c = 0; c < 2; ++c)
+    {
+        EXPECT_EQ(580u, PeakIndex(out[c], 0, frames)) << "10 ms later";
+        EXPECT_NEAR(std::pow(10.0, -6.0 / 20.0), out[c][580], 1e-3);
+        EXPECT_LT(std::fabs(out[c][100]), 1e-6) << "fully wet: no dry click";
+    }
+}
