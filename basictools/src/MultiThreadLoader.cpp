@@ -24,10 +24,11 @@ struct Registry
 
 Registry& GetRegistry()
 {
-    // Deliberately never destroyed: loads may still run on other threads while
-    // the process exits.
-    static Registry* registry = new Registry;
-    return *registry;
+    // Destroyed with the module that holds this code: a plug-in host that
+    // loads and unloads the module must get the registry's memory back. Loads
+    // run only while a user of the module lives, never during its unloading.
+    static Registry registry;
+    return registry;
 }
 } // namespace
 

@@ -1,6 +1,7 @@
-// The arpeggiator's composition and step data: positions and names of its
-// 340 parameters, their kinds and start states, the built-in tables, the
-// fixed note list and the seeding of its random generator.
+// The arpeggiator: positions and names of its 340 parameters, their kinds
+// and start states, the built-in tables, the fixed note list, the seeding of
+// its random generator; its clock and lanes, its note path and its step
+// patterns.
 
 #include "arp/ArpLane.h"
 #include "arp/ArpNoteList.h"
@@ -305,7 +306,7 @@ TEST(ArpSeq, TheControlPassTakesTheClockSettings)
     }
 }
 
-TEST(ArpSeq, PassesNoteMessagesThroughUntilNoteGenerationRuns)
+TEST(ArpSeq, OffModePassesNoteMessagesThroughAndDropsTheRest)
 {
     ArpSeq arp;
     arp.Prepare(128, 48000.0f);
@@ -463,4 +464,810 @@ TEST(ArpSeqPlayOrder, OctaveRepeatsExpandTheHeldNotes)
     EXPECT_EQ(expanded[127].note, 27 + 24);
     ArpPlayOrder order;
     EXPECT_EQ(order.Build(expanded, 5), 256u);
+}
+
+// ---------------------------------------------------------------------------
+// The running arpeggiator: clock, lanes, notes and patterns.
+
+#include "AllocationCounting.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <map>
+
+namespace
+{
+using Quilvane::Processor::EventList;
+
+/** One event the arpeggiator wrote, at its absolute sample. */
+struct Written
+{
+    std::int64_t at;
+    std::uint8_t status;
+    std::uint8_t note;
+    std::uint8_t velocity;
+    bool IsOn() const { return (status & 0xF0) == 0x90 && velocity > 0; }
+};
+
+/** A note-answering processor stand-in: a fixed voice count per note. */
+class CountingHelper : public ArpSeq::INoteHelper
+{
+public:
+    std::uint8_t CountVoicesForNote(std::uint8_t note) const override
+    {
+        ++asked[note];
+        return voices;
+    }
+    std::uint8_t voices = 2;
+    mutable std::map<std::uint8_t, int> asked;
+};
+
+/** An arpeggiator clocked in sixteenths at 120 bpm, run block by block. */
+struct ArpRig
+{
+    explicit ArpRig(std::uint32_t blockSize = 64, ArpSeq::INoteHelper* helper = nullptr, float rate = 48000.0f)
+        : arp(helper), block(blockSize)
+    {
+        in.Initialise();
+        out.Initialise();
+        arp.Prepare(block, rate);
+        arp.SetParameter(Quilvane::dsp::IGenerator::kMidiSync, 1.0f);
+        arp.SetParameterValue(Quilvane::dsp::IGenerator::kRateSynced, 3.0f); // 1/16
+    }
+
+    void Set(std::uint32_t own, float value) { arp.SetParameterValue(ArpSeq::Position(own), value); }
+    void SetPosition(std::uint32_t own, float position) { arp.SetParameter(ArpSeq::Position(own), position); }
+    void Key(std::uint8_t status, std::uint8_t note, std::uint8_t velocity)
+    {
+        const std::uint8_t message[3] = {status, note, velocity};
+        in.PushMidi(message);
+    }
+    void On(std::uint8_t note, std::uint8_t velocity = 100, std::uint8_t channel = 0)
+    {
+        Key(static_cast<std::uint8_t>(0x90 | channel), note, velocity);
+    }
+    void Off(std::uint8_t note, std::uint8_t channel = 0) { Key(static_cast<std::uint8_t>(0x80 | channel), note, 0); }
+
+    /** Runs one block; answers the events it wrote. */
+    std::vector<Written> Block()
+    {
+        EXPECT_TRUE(Run());
+        std::vector<Written> events;
+        for (std::int32_t i = 0; i < out.count; ++i)
+        {
+            const auto& e = out.entries[i];
+            EXPECT_EQ(e.kind, 1);
+            EXPECT_GE(e.zero, 0);
+            EXPECT_LT(e.zero, static_cast<std::int32_t>(block));
+            events.push_back({now + e.zero, e.bytes[0], e.bytes[1], e.bytes[2]});
+        }
+        in.Initialise();
+        now += block;
+        all.insert(all.end(), events.begin(), events.end());
+        return events;
+    }
+
+    /** Runs blocks until `ticks` sixteenths (6000 samples at 48 kHz) have passed. */
+    void RunTicks(double ticks)
+    {
+        const auto end = now + static_cast<std::int64_t>(ticks * 6000.0);
+        while (now < end)
+            Block();
+    }
+
+    /** The notes of the note-ons written so far. */
+    std::vector<int> OnNotes() const
+    {
+        std::vector<int> notes;
+        for (const Written& p : all)
+            if (p.IsOn())
+                notes.push_back(p.note);
+        return notes;
+    }
+    std::vector<std::int64_t> OnTimes() const
+    {
+        std::vector<std::int64_t> times;
+        for (const Written& p : all)
+            if (p.IsOn())
+                times.push_back(p.at);
+        return times;
+    }
+    void Forget() { all.clear(); }
+    /** One block without collecting its events (allocates nothing). */
+    void BareBlock()
+    {
+        Run();
+        in.count = 0;
+        now += block;
+    }
+    /** Runs the arpeggiator on the pending input into an empty output. */
+    bool Run()
+    {
+        Quilvane::dsp::ProcessContext context;
+        context.frameCount = block;
+        context.tempo = tempo;
+        context.midiIn = &in;
+        context.midiOut = &out;
+        context.inputs = inputs;
+        context.inputCount = inputs != nullptr ? 2 : 0;
+        out.count = 0;
+        return Quilvane::dsp::RunModule(arp, context);
+    }
+
+    ArpSeq arp;
+    std::uint32_t block;
+    float tempo = 120.0f;
+    /** The two modulation inputs (0: the scale transpose), or none. */
+    float** inputs = nullptr;
+    std::int64_t now = 0;
+    EventList in{};
+    EventList out{};
+    std::vector<Written> all;
+};
+
+/** Sequencer on C4 with a four-step pitch pattern 0 3 7 10. */
+void SequenceOnC(ArpRig& rig, std::uint32_t length = 4)
+{
+    rig.Set(ArpSeq::kArpSeqMode, 2.0f);
+    const float pitches[4] = {0.0f, 3.0f, 7.0f, 10.0f};
+    for (std::uint32_t s = 0; s < 4; ++s)
+        rig.Set(ArpSeq::kPitch1 + s, pitches[s]);
+    rig.Set(ArpSeq::kSeqLength1, static_cast<float>(length));
+    rig.On(60);
+}
+
+/** Arpeggiator on in `arpMode` with the notes pressed in this order. */
+void ArpeggiateChord(ArpRig& rig, float arpMode, std::initializer_list<std::uint8_t> notes)
+{
+    rig.Set(ArpSeq::kArpSeqMode, 1.0f);
+    rig.Set(ArpSeq::kArpMode, arpMode);
+    for (const std::uint8_t note : notes)
+        rig.On(note);
+}
+} // namespace
+
+TEST(ArpSeqClock, UpModePlaysCEGOnEverySixteenthAt120Bpm)
+{
+    for (const std::uint32_t block : {32u, 64u, 100u, 512u})
+    {
+        ArpRig rig(block);
+        ArpeggiateChord(rig, 2.0f, {64, 60, 67}); // up
+        rig.RunTicks(8.5);
+        EXPECT_EQ(rig.OnNotes(), (std::vector<int>{60, 64, 67, 60, 64, 67, 60, 64, 67})) << block;
+        const std::vector<std::int64_t> times = rig.OnTimes();
+        for (std::size_t k = 0; k < times.size(); ++k)
+            EXPECT_NEAR(static_cast<double>(times[k]), 6000.0 * static_cast<double>(k), 1.0) << block << " tick " << k;
+        // Each note ends (gate 0.05 of a tick, decided at a block's end)
+        // before the next one starts.
+        std::int64_t lastOn = -1;
+        int open = 0;
+        for (const Written& p : rig.all)
+        {
+            if (p.IsOn())
+            {
+                EXPECT_EQ(open, 0) << block;
+                lastOn = p.at;
+                ++open;
+            }
+            else
+            {
+                EXPECT_LE(p.at - lastOn, 300 + static_cast<std::int64_t>(block)) << block;
+                --open;
+            }
+        }
+        EXPECT_EQ(open, 0);
+        EXPECT_TRUE(rig.arp.GetSounding().Empty());
+    }
+}
+
+TEST(ArpSeqClock, EveryArpModeWalksTheHeldChord)
+{
+    struct Case
+    {
+        float mode;
+        std::vector<int> notes;
+    };
+    // Held in the order E, C, G.
+    const std::vector<Case> cases = {
+        {0.0f, {64, 60, 67, 64, 60, 67}}, {1.0f, {67, 60, 64, 67, 60, 64}}, {2.0f, {60, 64, 67, 60, 64, 67}},
+        {3.0f, {67, 64, 60, 67, 64, 60}}, {4.0f, {60, 64, 67, 64, 60, 64}}, {5.0f, {60, 64, 67, 67, 64, 60}},
+    };
+    for (const Case& c : cases)
+    {
+        ArpRig rig;
+        ArpeggiateChord(rig, c.mode, {64, 60, 67});
+        rig.RunTicks(5.5);
+        EXPECT_EQ(rig.OnNotes(), c.notes) << c.mode;
+    }
+    // Random: only held notes, every one of them in time.
+    ArpRig rig;
+    ArpeggiateChord(rig, 6.0f, {64, 60, 67});
+    rig.RunTicks(99.5);
+    std::map<int, int> counts;
+    for (const int n : rig.OnNotes())
+        ++counts[n];
+    ASSERT_EQ(counts.size(), 3u);
+    EXPECT_GT(counts[60], counts[64]); // the ends (64, 67) are half as likely
+    EXPECT_GT(counts[60], counts[67]);
+}
+
+TEST(ArpSeqClock, PlaybackModesDriveTheSequencerLanes)
+{
+    struct Case
+    {
+        float playback;
+        std::vector<int> notes;
+    };
+    const std::vector<Case> cases = {
+        {0.0f, {60, 63, 67, 70, 60, 63, 67, 70, 60, 63}},
+        {1.0f, {70, 67, 63, 60, 70, 67, 63, 60, 70, 67}},
+        {2.0f, {60, 63, 67, 70, 70, 67, 63, 60, 60, 63}},
+    };
+    for (const Case& c : cases)
+    {
+        ArpRig rig;
+        rig.Set(ArpSeq::kPlaybackMode, c.playback);
+        SequenceOnC(rig);
+        rig.RunTicks(9.5);
+        EXPECT_EQ(rig.OnNotes(), c.notes) << c.playback;
+    }
+    // Random steps: only pattern notes, and more than one of them.
+    ArpRig rig;
+    rig.Set(ArpSeq::kPlaybackMode, 3.0f);
+    SequenceOnC(rig);
+    rig.RunTicks(40.5);
+    std::map<int, int> counts;
+    for (const int n : rig.OnNotes())
+        ++counts[n];
+    EXPECT_EQ(counts.size(), 4u);
+    EXPECT_EQ(counts[60] + counts[63] + counts[67] + counts[70], 41);
+}
+
+TEST(ArpSeqClock, BackwardArpeggioStartsOnItsLastEntry)
+{
+    ArpRig rig;
+    rig.Set(ArpSeq::kPlaybackMode, 1.0f);
+    ArpeggiateChord(rig, 2.0f, {60, 64, 67});
+    rig.RunTicks(5.5);
+    EXPECT_EQ(rig.OnNotes(), (std::vector<int>{67, 64, 60, 67, 64, 60}));
+}
+
+TEST(ArpSeqClock, ClockDividersSlowTheirLaneAndFollowTheRunningCount)
+{
+    ArpRig rig;
+    rig.Set(ArpSeq::kClockDivider1 + 1, 3.0f); // octave lane every third tick
+    rig.Set(ArpSeq::kOctave1 + 1, 0.5f);       // step 2: one octave up
+    rig.Set(ArpSeq::kArpSeqMode, 2.0f);
+    rig.Set(ArpSeq::kSeqLength1, 3.0f);
+    rig.On(60);
+    rig.RunTicks(8.5);
+    // Pitch lane 0 0 0 (all zero), octave lane 0 0 0 1 1 1 2 2 2 (steps).
+    EXPECT_EQ(rig.OnNotes(), (std::vector<int>{60, 60, 60, 72, 72, 72, 60, 60, 60}));
+    // A new divider puts the lane at the running tick count (8) divided by
+    // it; the length reduces that at the lane's next move.
+    rig.Set(ArpSeq::kClockDivider1 + 1, 2.0f);
+    rig.Block();
+    EXPECT_EQ(rig.arp.GetLane(2).step, 4u);
+    EXPECT_EQ(rig.arp.GetLane(2).dividerCount, 0u);
+}
+
+TEST(ArpSeqClock, RealignBringsPolyRhythmLanesBackTogether)
+{
+    ArpRig rig(48); // blocks that divide a tick
+    rig.Set(ArpSeq::kPolyRhythm, 1.0f);
+    rig.Set(ArpSeq::kRealign, 1.0f); // 8 ticks
+    rig.Set(ArpSeq::kSeqLength1, 3.0f);
+    rig.Set(ArpSeq::kSeqLength1 + 1, 5.0f);
+    rig.Set(ArpSeq::kArpSeqMode, 2.0f);
+    rig.On(60);
+    std::vector<std::uint32_t> lane1, lane2;
+    std::vector<float> feedback, startGate;
+    for (int tick = 0; tick < 17; ++tick)
+    {
+        // One block per tick: 6000 samples in blocks of 64 end mid-tick.
+        const std::int64_t end = rig.now + 6000;
+        bool first = true;
+        while (rig.now < end)
+        {
+            rig.Block();
+            if (first)
+            {
+                lane1.push_back(rig.arp.GetLane(1).step);
+                lane2.push_back(rig.arp.GetLane(2).step);
+                feedback.push_back(rig.arp.OwnValue(ArpSeq::kRealignFeedback));
+                startGate.push_back(rig.arp.OwnValue(ArpSeq::kGateStartOut));
+                first = false;
+            }
+        }
+    }
+    EXPECT_EQ(lane1, (std::vector<std::uint32_t>{0, 1, 2, 0, 1, 2, 0, 1, 0, 1, 2, 0, 1, 2, 0, 1, 0}));
+    EXPECT_EQ(lane2, (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 0, 1, 2, 0, 1, 2, 3, 4, 0, 1, 2, 0}));
+    for (int tick = 0; tick < 17; ++tick)
+    {
+        EXPECT_FLOAT_EQ(feedback[tick], static_cast<float>(tick % 8) / 8.0f) << tick;
+        EXPECT_EQ(startGate[tick], tick % 8 == 0 ? 1.0f : 0.0f) << tick;
+    }
+    EXPECT_EQ(rig.arp.OwnValue(ArpSeq::kCurrentStep1 + 1), 0.0f);
+}
+
+TEST(ArpSeqClock, RepeatCyclesStopsTheSequenceUntilTheNextChord)
+{
+    for (const bool poly : {false, true})
+    {
+        ArpRig rig;
+        rig.Set(ArpSeq::kRepeatCycles, 1.0f);
+        rig.Set(ArpSeq::kSeqLength1, poly ? 16.0f : 8.0f);
+        rig.Set(ArpSeq::kSeqLength1 + 2, poly ? 8.0f : 16.0f); // the cycle lane with poly-rhythm
+        rig.Set(ArpSeq::kPolyRhythm, poly ? 1.0f : 0.0f);
+        rig.Set(ArpSeq::kArpSeqMode, 2.0f);
+        rig.On(60);
+        rig.RunTicks(12.5);
+        EXPECT_EQ(rig.OnNotes().size(), 8u) << poly;
+        EXPECT_TRUE(rig.arp.IsSequenceDone());
+        rig.Off(60);
+        rig.RunTicks(1);
+        EXPECT_EQ(rig.arp.GetTickCount(), -1); // idle again
+        rig.Forget();
+        rig.On(62);
+        rig.RunTicks(2.5);
+        EXPECT_EQ(rig.OnNotes(), (std::vector<int>{62, 62, 62})) << poly;
+    }
+}
+
+TEST(ArpSeqClock, IdleLanesShowTheirStartStepAndAStoppedClockHoldsThem)
+{
+    ArpRig rig;
+    rig.Set(ArpSeq::kPlaybackMode, 1.0f);
+    rig.Set(ArpSeq::kSeqLength1, 5.0f);
+    rig.Block();
+    for (std::uint32_t lane = 0; lane < 6; ++lane)
+        EXPECT_EQ(rig.arp.OwnValue(ArpSeq::kCurrentStep1 + lane), 4.0f) << lane;
+    EXPECT_EQ(rig.arp.GetTickCount(), -1);
+    // At a tempo too slow to tick, lanes stay where the first tick put them.
+    SequenceOnC(rig);
+    rig.Block();
+    rig.tempo = 0.001f;
+    const std::uint32_t step = rig.arp.GetLane(1).step;
+    rig.RunTicks(3);
+    EXPECT_EQ(rig.arp.GetLane(1).step, step);
+    EXPECT_EQ(rig.OnNotes().size(), 1u);
+}
+
+TEST(ArpSeqNotes, HoldKeepsTheChordUntilANewOneReplacesIt)
+{
+    ArpRig rig;
+    rig.Set(ArpSeq::kHold, 1.0f);
+    ArpeggiateChord(rig, 2.0f, {60, 64});
+    rig.Block();
+    rig.Off(60);
+    rig.Off(64);
+    rig.RunTicks(3.5);
+    EXPECT_EQ(rig.OnNotes(), (std::vector<int>{60, 64, 60, 64}));
+    EXPECT_EQ(rig.arp.GetHeld().Size(), 2u);
+    // A new key replaces the latched chord.
+    rig.Forget();
+    rig.On(70);
+    rig.On(72);
+    rig.RunTicks(2.5);
+    EXPECT_EQ(rig.arp.GetHeld().Size(), 2u);
+    for (const int n : rig.OnNotes())
+        EXPECT_TRUE(n == 70 || n == 72) << n;
+    // Hold off: released keys leave, held ones stay.
+    rig.Off(70);
+    rig.Set(ArpSeq::kHold, 0.0f);
+    rig.Block();
+    ASSERT_EQ(rig.arp.GetHeld().Size(), 1u);
+    EXPECT_EQ(rig.arp.GetHeld()[0].note, 72);
+}
+
+TEST(ArpSeqNotes, DuplicatedKeysFollowTheirSwitch)
+{
+    for (const bool allow : {false, true})
+    {
+        ArpRig rig;
+        rig.Set(ArpSeq::kAllowDuplicatedNotes, allow ? 1.0f : 0.0f);
+        rig.Set(ArpSeq::kArpSeqMode, 1.0f);
+        rig.On(60, 50, 2);
+        rig.On(60, 90, 2);
+        rig.Block();
+        ASSERT_EQ(rig.arp.GetHeld().Size(), allow ? 2u : 1u);
+        EXPECT_EQ(rig.arp.GetHeld().Last().velocity, 90);
+        EXPECT_EQ(rig.arp.GetKeysDown().Size(), 2u);
+        // Each release takes its own entry.
+        rig.Off(60, 2);
+        rig.Block();
+        EXPECT_EQ(rig.arp.GetHeld().Size(), 1u) << allow;
+        rig.Off(60, 2);
+        rig.Block();
+        EXPECT_TRUE(rig.arp.GetKeysDown().Empty());
+        EXPECT_TRUE(rig.arp.GetHeld().Empty());
+    }
+}
+
+TEST(ArpSeqNotes, OctaveRepeatsWidenTheArpeggio)
+{
+    ArpRig rig;
+    rig.Set(ArpSeq::kOctaveRepeat, 3.0f);
+    ArpeggiateChord(rig, 4.0f, {60});
+    rig.RunTicks(7.5);
+    ASSERT_EQ(rig.arp.GetExpanded().Size(), 3u);
+    EXPECT_EQ(rig.OnNotes(), (std::vector<int>{60, 72, 84, 72, 60, 72, 84, 72}));
+}
+
+TEST(ArpSeqNotes, SwitchingOffSoundsTheHeldChordAndOnEndsIt)
+{
+    ArpRig rig;
+    rig.Set(ArpSeq::kArpSeqMode, 1.0f);
+    rig.On(60);
+    rig.On(64);
+    rig.RunTicks(1.5);
+    rig.Forget();
+    rig.Set(ArpSeq::kArpSeqMode, 0.0f);
+    const std::vector<Written> events = rig.Block();
+    std::vector<int> ons;
+    for (const Written& p : events)
+        if (p.IsOn())
+            ons.push_back(p.note);
+    EXPECT_EQ(ons, (std::vector<int>{60, 64}));
+    EXPECT_TRUE(rig.arp.GetSounding().Empty());
+    // Switched on again, the passing notes end.
+    rig.Set(ArpSeq::kArpSeqMode, 1.0f);
+    const std::vector<Written> again = rig.Block();
+    std::vector<int> offs;
+    for (const Written& p : again)
+        if (!p.IsOn())
+            offs.push_back(p.note);
+    EXPECT_EQ(std::count(offs.begin(), offs.end(), 60), 1);
+    EXPECT_EQ(std::count(offs.begin(), offs.end(), 64), 1);
+}
+
+TEST(ArpSeqNotes, OffModeHoldReleasesThroughTheNoteHelper)
+{
+    CountingHelper helper;
+    ArpRig rig(64, &helper);
+    rig.Set(ArpSeq::kHold, 1.0f);
+    rig.On(60);
+    rig.On(62);
+    rig.On(62, 80, 1);
+    rig.Block();
+    rig.Off(60);
+    rig.Off(62);
+    const std::vector<Written> swallowed = rig.Block();
+    EXPECT_TRUE(swallowed.empty());
+    rig.On(62); // down again on channel 0
+    rig.Block();
+    rig.Forget();
+    rig.Set(ArpSeq::kHold, 0.0f);
+    rig.Block();
+    int offs60 = 0, offs62 = 0;
+    for (const Written& p : rig.all)
+    {
+        offs60 += !p.IsOn() && p.note == 60;
+        offs62 += !p.IsOn() && p.note == 62;
+    }
+    EXPECT_EQ(offs60, 2); // two voices play it
+    EXPECT_EQ(offs62, 1); // one of two: its key is down again
+    EXPECT_EQ(helper.asked[60], 1);
+    EXPECT_EQ(helper.asked[62], 1);
+    EXPECT_EQ(rig.arp.GetHeld().Size(), 2u); // 62 on channel 1 and the new 62
+}
+
+TEST(ArpSeqNotes, StepValuesShapeVelocityOctaveAndChords)
+{
+    struct Case
+    {
+        float velocityAmount;
+        float stepVelocity;
+        std::uint8_t expected;
+    };
+    for (const Case& c : {Case{1.0f, 20.0f, 100}, Case{0.0f, 20.0f, 20}, Case{0.5f, 20.0f, 60}})
+    {
+        ArpRig rig;
+        rig.SetPosition(ArpSeq::kVelocityAmount, c.velocityAmount);
+        rig.Set(ArpSeq::kVelocity1, c.stepVelocity);
+        SequenceOnC(rig);
+        rig.RunTicks(0.5);
+        ASSERT_FALSE(rig.all.empty());
+        EXPECT_EQ(rig.all[0].velocity, c.expected) << c.velocityAmount;
+    }
+    // A step above the keyboard plays nothing but still counts as fired.
+    ArpRig high;
+    high.Set(ArpSeq::kOctave1, 1.0f);
+    high.Set(ArpSeq::kArpSeqMode, 2.0f);
+    high.On(120);
+    high.RunTicks(0.5);
+    EXPECT_TRUE(high.OnNotes().empty());
+    EXPECT_EQ(high.arp.OwnValue(ArpSeq::kCurrentStepIsOn), 1.0f);
+    // A chord step plays every held note.
+    ArpRig chord;
+    chord.Set(ArpSeq::kChord1, 1.0f);
+    ArpeggiateChord(chord, 2.0f, {60, 64, 67});
+    chord.RunTicks(0.5);
+    EXPECT_EQ(chord.OnNotes(), (std::vector<int>{60, 64, 67}));
+}
+
+TEST(ArpSeqNotes, LegatoRenewsARepeatedNoteAndOtherModesRetrigger)
+{
+    for (const float playMode : {0.0f, 1.0f, 2.0f})
+    {
+        ArpRig rig;
+        rig.Set(ArpSeq::kPlayMode, playMode);
+        for (std::uint32_t s = 0; s < 16; ++s)
+            rig.SetPosition(ArpSeq::kGateLength1 + s, 1.0f); // 4 ticks
+        rig.Set(ArpSeq::kArpSeqMode, 2.0f);
+        rig.On(60);
+        rig.RunTicks(4.5);
+        int ons = 0, offs = 0;
+        for (const Written& p : rig.all)
+            (p.IsOn() ? ons : offs) += 1;
+        if (playMode == 1.0f)
+        {
+            EXPECT_EQ(ons, 1);
+            EXPECT_EQ(offs, 0);
+        }
+        else
+        {
+            EXPECT_EQ(ons, 5) << playMode;
+            EXPECT_EQ(offs, 4) << playMode;
+        }
+    }
+}
+
+TEST(ArpSeqNotes, ADataByteOf128OrMoreIsIgnored)
+{
+    ArpRig rig;
+    rig.Set(ArpSeq::kArpSeqMode, 1.0f);
+    rig.Key(0x90, 200, 100);
+    rig.Key(0x90, 60, 130);
+    rig.RunTicks(1.5);
+    EXPECT_TRUE(rig.arp.GetHeld().Empty());
+    EXPECT_TRUE(rig.all.empty());
+}
+
+TEST(ArpSeqNotes, RunningAllocatesNothing)
+{
+    ArpRig rig;
+    rig.Set(ArpSeq::kArpSeqMode, 1.0f);
+    rig.Set(ArpSeq::kArpMode, 5.0f);
+    rig.Set(ArpSeq::kOctaveRepeat, 4.0f);
+    rig.Set(ArpSeq::kRandomizeRate, 1.0f);
+    for (std::uint8_t n = 40; n < 80; ++n)
+        rig.On(n);
+    rig.Block();
+    const int allocations = allocationcounting::CountAllocations([&] {
+        for (int round = 0; round < 2000; ++round)
+        {
+            if (round % 50 == 0)
+                rig.Set(ArpSeq::kRandomize, round % 100 == 0 ? 1.0f : 0.0f);
+            if (round % 300 == 0)
+                rig.Set(ArpSeq::kArpSeqMode, static_cast<float>(round / 300 % 3));
+            rig.BareBlock();
+        }
+    });
+    EXPECT_EQ(allocations, 0);
+}
+
+TEST(ArpSeqPatterns, ScaleLockSnapsThePitchLaneToTheScale)
+{
+    ArpRig rig;
+    rig.Set(ArpSeq::kPitchScale, 14.0f); // root and fifth
+    rig.Set(ArpSeq::kScaleLock, 1.0f);
+    rig.Block();
+    EXPECT_EQ(rig.arp.GetScaleMask(), 0x081);
+    rig.Set(ArpSeq::kPitch1, 4.0f);
+    rig.Set(ArpSeq::kPitch1 + 1, 2.0f);
+    rig.Set(ArpSeq::kSeqLength1, 2.0f);
+    rig.Set(ArpSeq::kArpSeqMode, 2.0f);
+    rig.On(60);
+    rig.RunTicks(1.5);
+    EXPECT_EQ(rig.OnNotes(), (std::vector<int>{67, 60}));
+    // The user scale 0 keeps the root alone.
+    rig.Set(ArpSeq::kPitchScale, 26.0f);
+    rig.Set(ArpSeq::kUserScale, 0.0f);
+    rig.Block();
+    EXPECT_EQ(rig.arp.GetQuantizer().degreeCount, 1u);
+    EXPECT_EQ(rig.arp.Quantise(7.0f), 0.0f);
+}
+
+TEST(ArpSeqPatterns, GeneratedPitchesFollowSpreadAndWeights)
+{
+    // Spread 0: only the base class has weight; pitches stay.
+    ArpRig still;
+    still.Set(ArpSeq::kPitch1 + 2, 5.0f);
+    still.Block();
+    for (int round = 0; round < 20; ++round)
+    {
+        still.SetPosition(ArpSeq::kGenerate1, round % 2 == 0 ? 1.0f : 0.0f);
+        still.Block();
+        EXPECT_EQ(still.arp.GetGeneratedPitch(2), 5.0f);
+        EXPECT_EQ(still.arp.GetGeneratedPitch(0), 0.0f);
+    }
+    // Chromatic with spread 0.6: other classes weigh 3, the base class 6,
+    // so the base class comes about 6 / 39 of the time.
+    ArpRig spread;
+    spread.Set(ArpSeq::kSpread, 0.6f);
+    spread.Block();
+    std::map<int, int> counts;
+    for (int round = 0; round < 200; ++round)
+    {
+        spread.SetPosition(ArpSeq::kGenerate1, round % 2 == 0 ? 1.0f : 0.0f);
+        spread.Block();
+        for (std::uint32_t s = 0; s < 16; ++s)
+            ++counts[static_cast<int>(spread.arp.GetGeneratedPitch(s))];
+        EXPECT_TRUE(spread.arp.IsLaneChanged(1));
+        spread.arp.ClearLaneChanged(1);
+    }
+    ASSERT_EQ(counts.size(), 12u);
+    EXPECT_NEAR(counts[0] / 3200.0, 6.0 / 39.0, 0.03);
+    EXPECT_NEAR(counts[5] / 3200.0, 3.0 / 39.0, 0.02);
+    // The generated pitch is written back for the plug-in.
+    EXPECT_EQ(spread.arp.OwnValue(ArpSeq::kPitchGen1 + 3), spread.arp.GetGeneratedPitch(3));
+}
+
+TEST(ArpSeqPatterns, StepOnOffRandomChoosesBetweenStoredStateAndCoin)
+{
+    ArpRig rig;
+    rig.Set(ArpSeq::kOnOff1 + 1, 0.0f);
+    rig.Block();
+    rig.SetPosition(ArpSeq::kGenerate1 + 3, 1.0f); // trigger lane: coins
+    rig.Block();
+    for (const float amount : {0.0f, 1.0f, 0.0f})
+    {
+        rig.Set(ArpSeq::kStepOnOffRandom, amount);
+        rig.Block();
+        for (std::uint32_t s = 0; s < 16; ++s)
+        {
+            const bool shown = rig.arp.GetParameter(ArpSeq::Position(ArpSeq::kOnOff1 + s)) >= 0.5f;
+            EXPECT_EQ(shown, amount == 0.0f ? rig.arp.GetStoredOn(s) : rig.arp.GetCoin(s)) << s;
+        }
+    }
+    EXPECT_FALSE(rig.arp.GetStoredOn(1));
+    EXPECT_TRUE(rig.arp.GetStoredOn(0));
+}
+
+TEST(ArpSeqPatterns, DeviationsStayInRangeAndApplyFoldsThemIn)
+{
+    for (const float mode : {0.0f, 1.0f})
+    {
+        ArpRig rig;
+        rig.Set(ArpSeq::kRandomizeMode, mode);
+        rig.SetPosition(ArpSeq::kVelocity1, 0.0f);      // bottom
+        rig.SetPosition(ArpSeq::kVelocity1 + 1, 1.0f);  // top
+        rig.Block();
+        for (int round = 0; round < 20; ++round)
+        {
+            rig.SetPosition(ArpSeq::kGenerate1 + 2, round % 2 == 0 ? 1.0f : 0.0f);
+            rig.Block();
+            for (std::uint32_t s = 0; s < 16; ++s)
+            {
+                const float base = rig.arp.GetParameter(ArpSeq::Position(ArpSeq::kVelocity1 + s));
+                const float deviation = rig.arp.OwnValue(ArpSeq::kVelocity1 + 16 + s);
+                EXPECT_GE(deviation, -1.0f);
+                EXPECT_LE(deviation, 1.0f);
+                if (mode == 1.0f)
+                {
+                    EXPECT_GE(base + deviation, -1e-5f) << s;
+                    EXPECT_LE(base + deviation, 1.0f + 1e-5f) << s;
+                }
+            }
+        }
+    }
+    // Apply: the velocity takes its effective value on the 1..127 grid and
+    // its deviation returns to 0.
+    ArpRig rig;
+    rig.Set(ArpSeq::kVelocity1, 64.0f);
+    rig.Set(ArpSeq::kVelocity1 + 16, 0.25f);
+    rig.SetPosition(ArpSeq::kRandomAmount1 + 2, 1.0f);
+    rig.Block();
+    const float effective = rig.arp.GetEffective(ArpSeq::kVelocityLane, 0);
+    EXPECT_GT(effective, 64.0f);
+    EXPECT_EQ(effective, std::floor(effective));
+    rig.Set(ArpSeq::kApply, 1.0f);
+    rig.Block();
+    EXPECT_EQ(rig.arp.OwnValue(ArpSeq::kVelocity1), effective);
+    EXPECT_EQ(rig.arp.OwnValue(ArpSeq::kVelocity1 + 16), 0.0f);
+    EXPECT_EQ(rig.arp.GetEffective(ArpSeq::kVelocityLane, 0), effective);
+}
+
+TEST(ArpSeqPatterns, AutomaticRandomisationFollowsItsPeriodFromTheFirstTick)
+{
+    ArpRig rig(48); // blocks that divide a tick
+    rig.Set(ArpSeq::kRandomizeRate, 5.0f); // 16 ticks
+    rig.Set(ArpSeq::kArpSeqMode, 2.0f);
+    rig.Block();
+    for (std::uint32_t lane = 1; lane <= 6; ++lane)
+        rig.arp.ClearLaneChanged(lane);
+    rig.On(60);
+    std::vector<int> regenerated;
+    for (int tick = 0; tick < 33; ++tick)
+    {
+        rig.RunTicks(1);
+        if (rig.arp.IsLaneChanged(ArpSeq::kSlideLane))
+            regenerated.push_back(tick);
+        for (std::uint32_t lane = 1; lane <= 6; ++lane)
+            rig.arp.ClearLaneChanged(lane);
+    }
+    EXPECT_EQ(regenerated, (std::vector<int>{0, 16, 32}));
+}
+
+TEST(ArpSeqPatterns, ClearTriggersResetThePattern)
+{
+    ArpRig rig;
+    rig.Set(ArpSeq::kSpread, 0.6f);
+    rig.Set(ArpSeq::kPitch1, 4.0f);
+    rig.Set(ArpSeq::kOctave1 + 16, 0.5f);
+    rig.Block();
+    rig.SetPosition(ArpSeq::kGenerate1, 1.0f);
+    rig.Block();
+    rig.Set(ArpSeq::kClearRandomize, 1.0f);
+    rig.Block();
+    EXPECT_EQ(rig.arp.GetGeneratedPitch(0), 4.0f);
+    EXPECT_EQ(rig.arp.OwnValue(ArpSeq::kOctave1 + 16), 0.0f);
+    rig.Set(ArpSeq::kClearPitch, 1.0f);
+    rig.Block();
+    for (std::uint32_t s = 0; s < 16; ++s)
+    {
+        EXPECT_EQ(rig.arp.OwnValue(ArpSeq::kPitch1 + s), 0.0f);
+        EXPECT_EQ(rig.arp.GetGeneratedPitch(s), 0.0f);
+    }
+    // A pitch edited later is played again (scale lock was never the cause
+    // for ignoring it).
+    rig.Set(ArpSeq::kScaleLock, 1.0f);
+    rig.Block();
+    rig.Set(ArpSeq::kScaleLock, 0.0f);
+    rig.Block();
+    rig.Set(ArpSeq::kPitch1, 9.0f);
+    rig.Block();
+    EXPECT_EQ(rig.arp.GetBasePitch(0), 9.0f);
+    EXPECT_EQ(rig.arp.GetEffective(ArpSeq::kPitchLane, 0), 9.0f);
+}
+
+TEST(ArpSeqPatterns, LoadingTakesTheLoadedPitchesAtItsEnd)
+{
+    ArpRig rig;
+    rig.Block(); // the reset pass takes no loading edge
+    rig.Set(ArpSeq::kSequenceLoading, 1.0f);
+    rig.Block();
+    rig.Set(ArpSeq::kPitch1, 7.0f);
+    rig.Set(ArpSeq::kPitchGen1, 3.0f);
+    rig.Block();
+    EXPECT_EQ(rig.arp.GetBasePitch(0), 0.0f); // not while loading
+    rig.Set(ArpSeq::kSequenceLoading, 0.0f);
+    rig.Block();
+    EXPECT_EQ(rig.arp.GetBasePitch(0), 7.0f);
+    EXPECT_EQ(rig.arp.GetGeneratedPitch(0), 3.0f);
+    EXPECT_EQ(rig.arp.GetEffective(ArpSeq::kPitchLane, 0), 3.0f);
+    // A reset keeps the generated pitch; a pitch edited before it is taken.
+    rig.Set(ArpSeq::kPitch1 + 1, 5.0f);
+    rig.arp.Reset(true);
+    rig.Block();
+    EXPECT_EQ(rig.arp.GetGeneratedPitch(0), 3.0f);
+    EXPECT_EQ(rig.arp.GetGeneratedPitch(1), 5.0f);
+}
+
+TEST(ArpSeqPatterns, TriggerProbabilityAndOnOffSilenceSteps)
+{
+    ArpRig rig;
+    rig.Set(ArpSeq::kOnOff1 + 1, 0.0f);
+    rig.SetPosition(ArpSeq::kTrigProba1 + 2, 0.0f);
+    SequenceOnC(rig);
+    rig.RunTicks(7.5);
+    EXPECT_EQ(rig.OnNotes(), (std::vector<int>{60, 70, 60, 70}));
+}
+
+TEST(ArpSeqPatterns, TransposeModulationShiftsTheSequenceWhileItIsLive)
+{
+    ArpRig rig(48);
+    Quilvane::dsp::SingleSampleInput transpose;
+    transpose.sample = 1.0f; // position 0 + 1: the top of the range, one semitone
+    Quilvane::dsp::SingleSampleInput idle;
+    idle.marker = 0.0f;
+    float* live[2] = {transpose.Buffer(), nullptr};
+    float* dead[2] = {idle.Buffer(), nullptr};
+    rig.inputs = live;
+    SequenceOnC(rig);
+    rig.RunTicks(2);
+    rig.inputs = dead;
+    rig.RunTicks(2);
+    EXPECT_EQ(rig.OnNotes(), (std::vector<int>{61, 64, 67, 70}));
 }

@@ -1,11 +1,16 @@
-// The stereo peak meter of the processor's output: instant rise, a fall of
-// 20 dB in 1.7 s whatever the rate and block size, channels apart.
+// The peak meters: the stereo meter of the processor's output and the
+// one-channel meter of the master and layer level displays. Instant rise, a
+// fall of 20 dB in 1.7 s whatever the rate and block size, channels apart.
 
 #include "meters/DigitalPPMN.h"
+
+#include "ModuleHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 using Quilvane::dsp::DigitalPPMN;
@@ -61,4 +66,108 @@ TEST(DigitalPPMN, ReadingsStopAtFullScaleWhileTheLevelKeepsItsValue)
     EXPECT_EQ(meter.GetParameter(1), 0.0f);
     meter.Reset(false);
     EXPECT_EQ(meter.GetLevel(0), 0.0f);
+}
+
+namespace
+{
+/** Runs one channel through a one-channel meter in blocks; answers the
+    reading after every block. */
+std::vector<float> FeedMono(DigitalPPMN<1>& meter, std::vector<float>& samples, std::uint32_t block)
+{
+    std::vector<float> readings;
+    for (std::size_t start = 0; start < samples.size(); start += block)
+    {
+        float* inputs[1] = {samples.data() + start};
+        ProcessContext context;
+        context.inputs = inputs;
+        context.inputCount = 1;
+        context.frameCount = static_cast<std::uint32_t>(std::min<std::size_t>(block, samples.size() - start));
+        EXPECT_TRUE(RunModule(meter, context));
+        readings.push_back(meter.GetParameter(0));
+    }
+    return readings;
+}
+} // namespace
+
+TEST(DigitalPPMNMono, ReadsFullScaleThenFallsTwentyDecibelsInOnePointSevenSeconds)
+{
+    for (const float rate : {44100.0f, 48000.0f, 96000.0f})
+    {
+        DigitalPPMN<1> meter("MasterVuL");
+        meter.Prepare(64, rate);
+        std::vector<float> first = {0.0f, 0.0f, 0.0f, 1.0f};
+        FeedMono(meter, first, 4);
+        EXPECT_FLOAT_EQ(meter.GetParameter(0), 1.0f) << rate;
+        // 20 dB after 1.7 s, 10 dB after 0.85 s: an exponential fall.
+        std::vector<float> half(static_cast<std::size_t>(std::lround(0.85 * rate)), 0.0f);
+        FeedMono(meter, half, 64);
+        EXPECT_NEAR(20.0 * std::log10(meter.GetParameter(0)), -10.0, 0.05) << rate;
+        std::vector<float> rest(static_cast<std::size_t>(std::lround(0.85 * rate)), 0.0f);
+        FeedMono(meter, rest, 64);
+        EXPECT_NEAR(meter.GetParameter(0), 0.1f, 1e-3f) << rate;
+    }
+}
+
+TEST(DigitalPPMNMono, NamesItsLevelAndPublishesWithoutMarkingItChanged)
+{
+    DigitalPPMN<1> meter("MasterVuR");
+    ASSERT_EQ(meter.GetNumParameters(), 1u);
+    EXPECT_EQ(meter.numInputs, 1u);
+    EXPECT_EQ(meter.numOutputs, 0u);
+    std::string name;
+    meter.GetParameterName(0, name);
+    EXPECT_EQ(name, "MasterVuR_Level");
+    meter.Prepare(16, 48000.0f);
+    meter.ClearChanged(false);
+    std::vector<float> loud = {2.0f, -3.0f, 0.5f, 0.0f};
+    float* inputs[1] = {loud.data()};
+    ProcessContext context;
+    context.inputs = inputs;
+    context.inputCount = 1;
+    context.frameCount = 4;
+    ASSERT_TRUE(meter.ControlPass(context));
+    ASSERT_TRUE(meter.AudioPass(context));
+    // Above full scale the level follows, the reading stops at 1.
+    EXPECT_EQ(meter.GetParameter(0), 1.0f);
+    EXPECT_GT(meter.GetLevel(0), 2.99f);
+    EXPECT_EQ(meter.changed[0], 0);
+    EXPECT_EQ(meter.anyChanged, 0);
+    // An empty block republishes the level; a reset brings it to 0.
+    context.frameCount = 0;
+    ASSERT_TRUE(meter.AudioPass(context));
+    EXPECT_EQ(meter.GetParameter(0), 1.0f);
+    meter.Reset(true);
+    EXPECT_EQ(meter.GetLevel(0), 0.0f);
+    ASSERT_TRUE(meter.AudioPass(context));
+    EXPECT_EQ(meter.GetParameter(0), 0.0f);
+    // A missing input counts as silence.
+    context.inputs = nullptr;
+    context.inputCount = 0;
+    context.frameCount = 4;
+    EXPECT_TRUE(meter.AudioPass(context));
+    EXPECT_EQ(meter.GetParameter(0), 0.0f);
+}
+
+TEST(DigitalPPMNMono, ReadsTheAmplitudeOfAToneSoxMakes)
+{
+    if (!harness::HaveTool("sox"))
+        GTEST_SKIP() << "sox is not installed";
+    const std::string path = harness::ScratchFolder() + "/ppm_tone.f32";
+    const std::string command =
+        "sox -n -r 48000 -c 1 -t f32 '" + path + "' synth 0.5 sine 441 vol 0.5";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::vector<float> tone(24000, 0.0f);
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    const std::size_t read = std::fread(tone.data(), sizeof(float), tone.size(), file);
+    std::fclose(file);
+    ASSERT_EQ(read, tone.size());
+    DigitalPPMN<1> meter("VuL");
+    meter.Prepare(128, 48000.0f);
+    const std::vector<float> readings = FeedMono(meter, tone, 128);
+    // The meter holds the peaks of the tone (0.5): between peaks it falls
+    // by far less than 1 % over one period.
+    const float last = readings.back();
+    EXPECT_GT(last, 0.495f);
+    EXPECT_LE(last, 0.5f + 1e-4f);
 }

@@ -72,8 +72,8 @@ TEST_F(ModulationContainer, ParameterTableMatchesItsRanges)
         {136, "Random1_RandSnH_Mode"},
         {161, "Random1_RandSnH_RiseTime"},
         {187, "Random2_RandSnH_RiseTime"},
-        {188, "Function1_Mode"},
-        {539, "Function2_Mode"},
+        {188, "Function1_MultiPointEnvelope_Mode"},
+        {539, "Function2_MultiPointEnvelope_Mode"},
         {890, "Synth1_VCAEnv_ADSR_Attack"},
         {916, "Synth1_VCAEnv_Attack"},
         {926, "Synth1_VCAEnv_MinAttackWithDelay"},
@@ -319,6 +319,9 @@ TEST_F(ModulationContainer, ControlPassSwitchesSourcesBetweenSharedAndPerVoice)
     wheel.SetParameterValue(dsp::FunctionTool::kPointY1 + 2, 1.0f);
     wheel.SetParameterValue(dsp::FunctionTool::kPointX1 + 1, 0.5f);
     wheel.SetParameterValue(dsp::FunctionTool::kPointY1 + 1, 0.5f);
+    // Straight segments (a tension at position 0 is -1000, a jump).
+    wheel.SetParameterValue(dsp::FunctionTool::kTension1, 0.0f);
+    wheel.SetParameterValue(dsp::FunctionTool::kTension1 + 1, 0.0f);
     m->UpdateCurves();
     SetOwnValue(Modulations::kModwheel, 0.25f);
     ControlPass();
@@ -417,6 +420,7 @@ TEST(ProcessorModulation, TheModWheelReachesARoutedDestinationThroughItsCurve)
     // sets them).
     engine.SetParameter(1164 + dsp::FunctionTool::kLastActivePointIndex, 0.25f);
     engine.SetParameter(1164 + dsp::FunctionTool::kPointY1 + 1, 1.0f);
+    engine.SetParameter(1164 + dsp::FunctionTool::kTension1, 0.5f); // straight
     engine.SetParameter(1242 + 0, 0.75f); // mod wheel into destination 0 (shared), amount 0.5
     engine.SetParameter(16722, 0.8f);     // "Modwheel"
     host.Slice();

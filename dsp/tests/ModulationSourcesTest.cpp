@@ -1,16 +1,25 @@
 // The per-voice source cloners (parameter fan-out, plain values, per-voice
-// and shared runs), the observable generator's notifications and the
-// controller curves' evaluation.
+// and shared runs), the observable generator's notifications, the curve
+// evaluation of the controller curves and function envelopes, the
+// multi-point envelope (sustain, loop, release), the sample-and-hold and the
+// Turing source with its amplitude.
 
+#include "GeneratorDriver.h"
 #include "ModuleHarness.h"
 
+#include "framework/WithAmp.h"
 #include "modulation/FunctionTool.h"
+#include "modulation/MultiPointEnvelope.h"
+#include "modulation/SampleAndHold.h"
 #include "modulation/SourceCloners.h"
+#include "modulators/Turing.h"
 #include "modulators/Observable.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -254,5 +263,505 @@ TEST(ControllerCurve, EvaluatesSegmentsTensionsAndScaling)
     FunctionTool pinned = Curve({{0, 0}, {0.2f, 0.5f}, {0.4f, 0.5f}, {0.5f, 1.0f}}, {0, 0, 0});
     EXPECT_EQ(pinned.PointX(3), 1.0f);
     EXPECT_NEAR(pinned.Evaluate(0.7f), 0.75f, 1e-5f);
+}
+} // namespace
+
+namespace
+{
+using namespace Quilvane;
+using dsp::FunctionTool;
+using Envelope = dsp::MultiPointEnvelope<64u>;
+
+TEST(FunctionCurve, EdgeCasesOfTheTableAndTheOutputMapping)
+{
+    // An input of exactly 1 lands on the last point.
+    FunctionTool rising = Curve({{0, 0.2f}, {0.5f, 0.4f}, {1, 0.9f}}, {0, 0});
+    EXPECT_NEAR(rising.Evaluate(1.0f), 0.9f, 1e-6f);
+    EXPECT_EQ(rising.GetParameterValue(FunctionTool::kFeedbackPositionInSegment), 1.0f);
+    EXPECT_EQ(rising.GetParameterValue(FunctionTool::kFeedbackNextPoint), 2.0f);
+
+    // Four points: the fourth sits at 1 whatever "PointX4" says, and a
+    // straight segment ends exactly at its end level (no step where the
+    // next segment begins).
+    FunctionTool pinned = Curve({{0, 0}, {0.2f, 0.4f}, {0.4f, 0.4f}, {0.6f, 1.0f}}, {0, 0, 0});
+    EXPECT_EQ(pinned.PointX(3), 1.0f);
+    EXPECT_NEAR(pinned.Evaluate(0.99999f), 1.0f, 1e-4f);
+    EXPECT_NEAR(pinned.Evaluate(0.7f), 0.4f + 0.6f * 0.5f, 1e-5f);
+    for (float x = 0.0f; x <= 1.0f; x += 0.01f)
+        ASSERT_LE(pinned.Evaluate(x), 1.0f + 1e-6f) << x;
+
+    // An x below its predecessor's is raised to it in the table.
+    FunctionTool raised = Curve({{0, 0}, {0.6f, 0.5f}, {0.3f, 0.8f}, {1, 1}}, {0, 0, 0});
+    EXPECT_EQ(raised.PointX(2), 0.6f);
+    EXPECT_NEAR(raised.Evaluate(0.6f), 0.8f, 1e-6f) << "zero-width segment: jumps";
+
+    // S-curve at the extremes: q = 1001, a hold for +1000 and a jump for -1000.
+    FunctionTool hold = Curve({{0, 0.2f}, {1, 0.8f}}, {1000.0f}, 1.0f);
+    EXPECT_NEAR(hold.Evaluate(0.5f), 0.2f, 1e-4f);
+    FunctionTool jump = Curve({{0, 0.2f}, {1, 0.8f}}, {-1000.0f}, 1.0f);
+    EXPECT_NEAR(jump.Evaluate(0.5f), 0.8f, 1e-4f);
+    // The Pade half-cosine stays within 1e-3 of the true one.
+    FunctionTool smooth = Curve({{0, 0}, {1, 1}}, {0}, 1.0f);
+    for (float x : {0.1f, 0.3f, 0.5f, 0.7f, 0.9f})
+        EXPECT_NEAR(smooth.Evaluate(x), 0.5 - 0.5 * std::cos(M_PI * x), 1e-3) << x;
+
+    // Bipolar with scale -1 maps level 0 to 1 and level 1 to -1.
+    FunctionTool flipped = Curve({{0, 0}, {1, 1}}, {0}, 0.0f, true, -1.0f);
+    EXPECT_NEAR(flipped.Evaluate(0.0f), 1.0f, 1e-6f);
+    EXPECT_NEAR(flipped.Evaluate(1.0f), -1.0f, 1e-6f);
+
+    // The random parameters are stored and read back but move nothing.
+    FunctionTool randomised = Curve({{0, 0}, {1, 1}}, {0});
+    const float before = randomised.Evaluate(0.3f);
+    randomised.SetParameterValue(FunctionTool::kRandomAmount, 1.0f);
+    randomised.SetParameterValue(FunctionTool::kRandomX1 + 1, 0.7f);
+    randomised.SetParameterValue(FunctionTool::kRandomY1 + 1, 0.9f);
+    randomised.UpdatePoints();
+    EXPECT_EQ(randomised.GetParameterValue(FunctionTool::kRandomY1 + 1), 0.9f);
+    EXPECT_EQ(randomised.Evaluate(0.3f), before);
+}
+
+/** Stores plain values into an envelope's parameters. */
+void SetValues(Envelope& envelope, const std::vector<std::pair<std::uint32_t, float>>& values)
+{
+    for (const auto& [index, value] : values)
+        envelope.SetParameterValue(index, value);
+}
+
+/** An envelope at 4800 Hz in blocks of 64, one value per sample, 1 cycle
+    per second, straight segments through (0, 0), (0.25, 1), (0.5, 0.5),
+    (1, 0): the last point plays at 0.95 in envelope mode. */
+struct EnvelopeRig
+{
+    explicit EnvelopeRig(std::uint32_t sustainPoint = 3)
+        : driver(envelope, 64, 4800.0f)
+    {
+        driver.Prepare();
+        SetValues(envelope, {{Envelope::kControlRate, 0.0f},
+                             {Envelope::kRateUnSynced, 1.0f},
+                             {Envelope::kLastActivePointIndex, 3.0f},
+                             {Envelope::kSustainPoint, float(sustainPoint)}});
+        const float x[4] = {0.0f, 0.25f, 0.5f, 1.0f};
+        const float y[4] = {0.0f, 1.0f, 0.5f, 0.0f};
+        for (std::uint32_t i = 0; i < 4; ++i)
+        {
+            SetValues(envelope, {{Envelope::kPointX1 + i, x[i]}, {Envelope::kPointY1 + i, y[i]}});
+            if (i < 3)
+                envelope.SetParameterValue(Envelope::kTension1 + i, 0.0f);
+        }
+    }
+    void Gate(bool on) { envelope.SetParameter(dsp::IGenerator::kGateIn, on ? 1.0f : 0.0f); }
+    /** Output of the last point run. */
+    float Last() const { return driver.trace.outputs[0].back(); }
+    float GateOut() { return envelope.GetParameterValue(Envelope::kGateOut); }
+
+    Envelope envelope{"MultiPointEnvelope"};
+    generatortest::Driver driver;
+};
+
+TEST(MultiPointEnvelope, LayoutNamesAndDefaults)
+{
+    Envelope envelope("MultiPointEnvelope");
+    ASSERT_EQ(envelope.GetNumParameters(), 351u);
+    const std::pair<std::uint32_t, const char*> names[] = {
+        {0, "Mode"},           {14, "LastActivePointIndex"}, {20, "TensionMode"},   {21, "PointX1"},
+        {84, "PointX64"},      {85, "PointY1"},              {149, "Tension1"},     {211, "Tension63"},
+        {212, "RandomX1"},     {339, "RandomY64"},           {340, "CntrlSrc"},     {341, "OutputValue"},
+        {342, "Smooth"},       {345, "GateOut"},             {346, "ConfResetToLastAfterOneIsFinished"},
+        {347, "LoopOn"},       {348, "SustainPoint"},        {349, "LoopStartPoint"}, {350, "EnvMode"}};
+    for (const auto& [index, name] : names)
+        EXPECT_EQ(NameOf(envelope, index), std::string("MultiPointEnvelope_") + name) << index;
+    EXPECT_EQ(envelope.GetParameterValue(Envelope::kMode), 0.0f);
+    EXPECT_EQ(envelope.GetParameterValue(Envelope::kEnvMode), 1.0f);
+    EXPECT_EQ(envelope.GetParameterValue(Envelope::kScale), 1.0f);
+    EXPECT_EQ(envelope.GetParameterValue(Envelope::kLastActivePointIndex), 2.0f);
+    EXPECT_EQ(envelope.GetParameterValue(Envelope::kConfResetToLastAfterOneIsFinished), 1.0f);
+    EXPECT_EQ(envelope.GetParameterValue(Envelope::kSustainPoint), 1.0f);
+    EXPECT_NEAR(envelope.GetParameterValue(Envelope::kSmooth), 0.00001f, 1e-9f);
+    EXPECT_TRUE(envelope.IsFinished()) << "at rest until a gate restarts it";
+}
+
+TEST(MultiPointEnvelope, EndGapMovesTheLastPointsBeforeOne)
+{
+    struct Case
+    {
+        float x3, x4;
+        float expected3, expected4;
+    } cases[] = {{0.97f, 1.0f, 0.92f, 0.95f}, {1.0f, 1.0f, 0.95f, 0.95f}, {0.6f, 1.0f, 0.6f, 0.95f},
+                 {0.6f, 0.9f, 0.6f, 0.9f}};
+    for (const Case& c : cases)
+    {
+        EnvelopeRig rig;
+        SetValues(rig.envelope, {{Envelope::kPointX1 + 2, c.x3}, {Envelope::kPointX1 + 3, c.x4}});
+        rig.driver.Run();
+        EXPECT_TRUE(rig.envelope.IsEnvelopeModeActive());
+        EXPECT_NEAR(rig.envelope.PointX(2), c.expected3, 1e-6f) << c.x3 << " " << c.x4;
+        EXPECT_NEAR(rig.envelope.PointX(3), c.expected4, 1e-6f) << c.x3 << " " << c.x4;
+    }
+    // Outside envelope mode there is no gap.
+    EnvelopeRig free;
+    SetValues(free.envelope, {{Envelope::kEnvMode, 0.0f}});
+    free.driver.Run();
+    EXPECT_FALSE(free.envelope.IsEnvelopeModeActive());
+    EXPECT_EQ(free.envelope.PointX(3), 1.0f);
+}
+
+TEST(MultiPointEnvelope, HoldsAtTheSustainPointWhileTheGateIsHeld)
+{
+    EnvelopeRig rig;
+    rig.driver.Run(4);
+    EXPECT_EQ(rig.Last(), 0.0f) << "no gate: at rest";
+    EXPECT_EQ(rig.GateOut(), 0.0f) << "finished at rest";
+    rig.Gate(true);
+    rig.driver.Run(100); // 6400 samples: well past one cycle (4800)
+    const std::vector<float>& out = rig.driver.trace.outputs[0];
+    const std::size_t start = 4 * 64;
+    // The attack: level 0.5 half way to the peak (0.125 s = 600 samples).
+    EXPECT_NEAR(out[start + 600], 0.5f, 0.02f);
+    EXPECT_NEAR(*std::max_element(out.begin(), out.end()), 1.0f, 0.01f);
+    // From the sustain point (0.5 s = 2400 samples) on: the sustain level.
+    for (std::size_t i = start + 2500; i < out.size(); ++i)
+        ASSERT_NEAR(out[i], 0.5f, 1e-5f) << i;
+    EXPECT_EQ(rig.GateOut(), 1.0f);
+    EXPECT_EQ(rig.envelope.GetParameterValue(Envelope::kFeedbackNextPoint), 3.0f);
+    EXPECT_NEAR(rig.envelope.GetParameterValue(Envelope::kOutputValue), 0.5f, 1e-5f);
+
+    // Released at the sustain point: the last segment to 0, then finished.
+    rig.Gate(false);
+    rig.driver.Run(60); // 0.45 of a cycle to 0.95, then some
+    EXPECT_NEAR(rig.Last(), 0.0f, 1e-5f);
+    EXPECT_TRUE(rig.envelope.IsFinished());
+    EXPECT_EQ(rig.GateOut(), 0.0f);
+}
+
+TEST(MultiPointEnvelope, SustainPointOneHoldsTheFirstLevel)
+{
+    EnvelopeRig rig(1);
+    SetValues(rig.envelope, {{Envelope::kPointY1, 0.3f}});
+    rig.Gate(true);
+    rig.driver.Run(80);
+    const std::vector<float>& out = rig.driver.trace.outputs[0];
+    for (std::size_t i = 1; i < out.size(); ++i)
+        ASSERT_NEAR(out[i], 0.3f, 1e-5f) << i;
+    EXPECT_NEAR(rig.envelope.GetPosition(), 0.0f, 1e-6f);
+}
+
+TEST(MultiPointEnvelope, EarlyReleaseDrawsTheNextSegmentFromTheReachedLevel)
+{
+    EnvelopeRig rig;
+    rig.Gate(true);
+    rig.driver.Run(6); // 384 samples: 0.08 of a cycle, level about 0.32
+    const float reached = rig.Last();
+    ASSERT_GT(reached, 0.25f);
+    ASSERT_LT(reached, 0.4f);
+    rig.Gate(false);
+    rig.driver.Run(1);
+    EXPECT_TRUE(rig.envelope.IsReleased());
+    EXPECT_NEAR(rig.envelope.GetReleaseLevel(), reached, 1e-6f);
+    const std::vector<float>& out = rig.driver.trace.outputs[0];
+    // No jump up to the sustain level: the segment after the sustain point
+    // starts at the level the release found ...
+    EXPECT_NEAR(out[out.size() - 64], reached, 0.01f);
+    // ... and falls from there to 0 at 0.95 (0.45 s = 2160 samples).
+    rig.driver.Run(20);
+    const std::size_t halfway = out.size() - 20 * 64 + 1080 - 64;
+    EXPECT_NEAR(out[halfway], reached * 0.5f, 0.02f);
+    rig.driver.Run(30);
+    EXPECT_NEAR(rig.Last(), 0.0f, 1e-5f);
+    EXPECT_TRUE(rig.envelope.IsFinished());
+}
+
+TEST(MultiPointEnvelope, LoopsBetweenLoopStartAndSustain)
+{
+    EnvelopeRig rig;
+    SetValues(rig.envelope, {{Envelope::kLoopOn, 1.0f}, {Envelope::kLoopStartPoint, 2.0f}});
+    rig.Gate(true);
+    rig.driver.Run(300); // 4 s
+    const std::vector<float>& out = rig.driver.trace.outputs[0];
+    // After the attack the envelope runs the segment 1 -> 0.5 again and
+    // again: every 0.25 s (1200 samples) it jumps back up to 1.
+    std::vector<std::size_t> jumps;
+    for (std::size_t i = 1300; i < out.size(); ++i)
+        if (out[i] - out[i - 1] > 0.3f)
+            jumps.push_back(i);
+    ASSERT_GE(jumps.size(), 10u);
+    for (std::size_t gap : generatortest::Intervals(jumps))
+        EXPECT_NEAR(double(gap), 1200.0, 2.0);
+    for (std::size_t i = 1300; i < out.size(); ++i)
+        ASSERT_TRUE(out[i] >= 0.5f - 1e-4f && out[i] <= 1.0f + 1e-4f) << i << " " << out[i];
+    EXPECT_FALSE(rig.envelope.IsFinished());
+
+    // Loop start equal to the sustain point: a plain hold.
+    EnvelopeRig hold;
+    SetValues(hold.envelope, {{Envelope::kLoopOn, 1.0f}, {Envelope::kLoopStartPoint, 3.0f}});
+    hold.Gate(true);
+    hold.driver.Run(120);
+    EXPECT_NEAR(hold.Last(), 0.5f, 1e-5f);
+}
+
+TEST(MultiPointEnvelope, LoopOverTheLastPointHoldsTheGapFirst)
+{
+    // Sustain on the last point (moved to 0.95): before wrapping back to the
+    // loop start, the envelope stays at the sustain level for at least the
+    // gap (0.05 s = 240 samples).
+    EnvelopeRig rig(4);
+    SetValues(rig.envelope,
+              {{Envelope::kLoopOn, 1.0f}, {Envelope::kLoopStartPoint, 2.0f}, {Envelope::kPointY1 + 3, 0.2f}});
+    rig.Gate(true);
+    rig.driver.Run(200);
+    const std::vector<float>& out = rig.driver.trace.outputs[0];
+    std::size_t longest = 0;
+    std::size_t run = 0;
+    for (std::size_t i = 2000; i < out.size(); ++i)
+    {
+        run = std::fabs(out[i] - 0.2f) < 1e-5f ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    EXPECT_GE(longest, 240u);
+    EXPECT_NEAR(*std::max_element(out.begin() + 2000, out.end()), 1.0f, 0.01f) << "it wraps back up";
+}
+
+TEST(MultiPointEnvelope, SyncedReleaseOnTheLastSustainPointFinishes)
+{
+    EnvelopeRig rig(64);
+    SetValues(rig.envelope, {{dsp::IGenerator::kMidiSync, 1.0f}});
+    rig.Gate(true);
+    rig.driver.Run(3);
+    EXPECT_FALSE(rig.envelope.IsFinished());
+    rig.Gate(false);
+    rig.driver.Run(1);
+    EXPECT_TRUE(rig.envelope.IsFinished());
+    EXPECT_TRUE(rig.envelope.IsReleased());
+    EXPECT_EQ(rig.GateOut(), 0.0f);
+}
+
+TEST(FunctionGenerator, GateOutDropsInTheBlocksWhereACycleStarts)
+{
+    EnvelopeRig rig;
+    SetValues(rig.envelope, {{Envelope::kEnvMode, 0.0f}, {Envelope::kMode, 1.0f}});
+    rig.Gate(true);
+    std::vector<std::size_t> closedBlocks;
+    std::vector<std::size_t> startBlocks;
+    for (std::size_t block = 0; block < 300; ++block)
+    {
+        const std::size_t before = rig.driver.trace.cycleStart.size();
+        rig.driver.Run();
+        const auto& starts = rig.driver.trace.cycleStart;
+        if (std::any_of(starts.begin() + before, starts.end(), [](float s) { return s > 0.5f; }))
+            startBlocks.push_back(block);
+        if (rig.GateOut() == 0.0f)
+            closedBlocks.push_back(block);
+    }
+    EXPECT_GE(startBlocks.size(), 4u); // 19200 samples at 4800 per cycle
+    EXPECT_EQ(closedBlocks, startBlocks);
+    // A repeating function follows its shape: the peak level 1 at 0.25.
+    const std::vector<float>& out = rig.driver.trace.outputs[0];
+    EXPECT_NEAR(*std::max_element(out.begin(), out.end()), 1.0f, 0.01f);
+
+    // One cycle (mode 0): once finished it holds the last point's level and
+    // the gate stays closed.
+    EnvelopeRig once;
+    SetValues(once.envelope,
+              {{Envelope::kEnvMode, 0.0f}, {Envelope::kMode, 0.0f}, {Envelope::kPointY1 + 3, 0.25f}});
+    once.Gate(true);
+    once.driver.Run(120);
+    EXPECT_TRUE(once.envelope.IsFinished());
+    EXPECT_NEAR(once.Last(), 0.25f, 1e-5f);
+    EXPECT_EQ(once.GateOut(), 0.0f);
+}
+
+TEST(FunctionGenerator, SmoothLimitsTheSlewAndControlRateStepsPerBlock)
+{
+    // "Smooth" at 1: 0.3 s per unit change; a jump of 1 takes 1440 samples.
+    EnvelopeRig rig;
+    SetValues(rig.envelope, {{Envelope::kEnvMode, 0.0f}, {Envelope::kMode, 1.0f}, {Envelope::kSmooth, 1.0f}});
+    for (std::uint32_t i = 0; i < 4; ++i)
+        rig.envelope.SetParameterValue(Envelope::kTension1 + i, -1000.0f); // jumps
+    rig.Gate(true);
+    rig.driver.Run(40);
+    const std::vector<float>& out = rig.driver.trace.outputs[0];
+    float largest = 0.0f;
+    for (std::size_t i = 1; i < out.size(); ++i)
+        largest = std::max(largest, std::fabs(out[i] - out[i - 1]));
+    EXPECT_NEAR(largest, 1.0f / (4800.0f * 0.3f), 1e-6f);
+
+    // Control rate: one value per block, the step scaled by the block.
+    EXPECT_NEAR(rig.envelope.GetSlewStep(), 1.0f / (4800.0f * 0.3f), 1e-7f);
+    rig.envelope.SetParameter(dsp::IGenerator::kControlRate, 1.0f);
+    rig.driver.Run();
+    EXPECT_NEAR(rig.envelope.GetSlewStep(), 64.0f / (4800.0f * 0.3f), 1e-6f);
+}
+
+TEST(FunctionEnvelopeCloner, ClonesAreNamedAndIndependent)
+{
+    Processor::FunctionEnvelopeCloner cloner("Function1", std::string("MultiPointEnvelope"));
+    EXPECT_EQ(cloner.numInputs, 34u);
+    EXPECT_EQ(cloner.numOutputs, 17u);
+    EXPECT_EQ(cloner.GetNumParameters(), 351u);
+    EXPECT_EQ(NameOf(cloner, 0), "Function1_MultiPointEnvelope_Mode");
+    EXPECT_EQ(NameOf(cloner, 350), "Function1_MultiPointEnvelope_EnvMode");
+    cloner.SetParameterValue(Envelope::kSustainPoint, 5.0f);
+    EXPECT_EQ(cloner.Clone(9).GetParameterValue(Envelope::kSustainPoint), 5.0f);
+    cloner.Clone(2).SetParameter(dsp::IGenerator::kGateIn, 1.0f);
+    EXPECT_EQ(cloner.Clone(3).GetParameter(dsp::IGenerator::kGateIn), 0.0f);
+}
+
+/** A sample-and-hold at 48 kHz in blocks of 480 (100 blocks a second), its
+    LFO at 10 Hz: a new value every 10 blocks. */
+struct HoldRig
+{
+    HoldRig() : out0(480), out1(480)
+    {
+        for (auto& buffer : in)
+            table[&buffer - in] = buffer.Data();
+        outs[0] = out0.Data();
+        outs[1] = out1.Data();
+        hold.Prepare(480, 48000.0f);
+        hold.SetParamMapping(dsp::IGenerator::kRateUnSynced, 4, false, 0.01f, 200.0f, 8.0f, 0.5f);
+        hold.SetParameterValue(dsp::IGenerator::kRateUnSynced, 10.0f);
+        hold.SetParameterValue(dsp::IGenerator::kMode, 1.0f);
+        context.inputs = table;
+        context.inputCount = 4;
+        context.outputs = outs;
+        context.outputCount = 2;
+        context.frameCount = 480;
+    }
+    /** Output 0's first value after each of `blocks` blocks. */
+    std::vector<float> Run(std::uint32_t blocks)
+    {
+        std::vector<float> values;
+        for (std::uint32_t b = 0; b < blocks; ++b)
+        {
+            EXPECT_TRUE(dsp::RunModule(hold, context));
+            values.push_back(out0.Data()[0]);
+        }
+        return values;
+    }
+    harness::Buffer in[4] = {harness::Buffer(480), harness::Buffer(480), harness::Buffer(480), harness::Buffer(480)};
+    harness::Buffer out0, out1;
+    float* table[4] = {};
+    float* outs[2] = {};
+    dsp::ProcessContext context;
+    Processor::SampleAndHold hold{""};
+};
+
+TEST(SampleAndHold, SetsUpItsLfoAndNamesRiseTime)
+{
+    Processor::SampleAndHold hold("Random1_RandSnH");
+    EXPECT_EQ(hold.numInputs, 4u);
+    EXPECT_EQ(hold.numOutputs, 2u);
+    EXPECT_EQ(hold.GetNumParameters(), 26u);
+    EXPECT_EQ(hold.Lfo().GetParameterValue(dsp::LFO::kWaveform), 5.0f);
+    EXPECT_EQ(hold.Lfo().GetParameterValue(dsp::LFO::kAmp), 1.0f);
+    EXPECT_EQ(NameOf(hold, 25), "Random1_RandSnH_RiseTime");
+    EXPECT_EQ(NameOf(hold, 0), "Random1_RandSnH_Mode");
+    Processor::SampleAndHold unnamed("");
+    EXPECT_EQ(NameOf(unnamed, 25), "RiseTime");
+    // "Smooth" spans 0 to 4 like "RiseTime"; both start at 0.
+    hold.Lfo().SetParameter(dsp::LFO::kSmooth, 1.0f);
+    EXPECT_NEAR(hold.Lfo().GetParameterValue(dsp::LFO::kSmooth), 4.0f, 1e-5f);
+    hold.SetParameter(25, 1.0f);
+    EXPECT_NEAR(hold.GetParameterValue(25), 4.0f, 1e-5f);
+    hold.SetParameter(25, 0.0f);
+    EXPECT_EQ(hold.GetParameterValue(25), 0.0f);
+
+    // A modulation of +0.5 on a position of 0.75 reaches the LFO as 4 s.
+    HoldRig rig;
+    rig.hold.SetParameter(25, 0.75f);
+    rig.in[3].SetLive(true);
+    std::fill(rig.in[3].Data(), rig.in[3].Data() + 480, 0.5f);
+    rig.Run(1);
+    EXPECT_NEAR(rig.hold.Lfo().GetParameterValue(dsp::LFO::kSmooth), 4.0f, 1e-5f);
+    // Without the active flag the modulation is ignored.
+    rig.in[3].SetLive(false);
+    rig.Run(1);
+    EXPECT_NEAR(rig.hold.Lfo().GetParameterValue(dsp::LFO::kSmooth), rig.hold.GetParameterValue(25), 1e-6f);
+}
+
+TEST(SampleAndHold, StepsOncePerCycleAndRiseTimeSmoothsTheSteps)
+{
+    HoldRig rig;
+    const std::vector<float> values = rig.Run(200);
+    std::vector<std::size_t> changes;
+    float largestStep = 0.0f;
+    for (std::size_t b = 1; b < values.size(); ++b)
+    {
+        ASSERT_GE(values[b], -1.0f);
+        ASSERT_LE(values[b], 1.0f);
+        if (values[b] != values[b - 1])
+        {
+            changes.push_back(b);
+            largestStep = std::max(largestStep, std::fabs(values[b] - values[b - 1]));
+        }
+    }
+    // 2 s at 10 Hz: about 20 steps, one every 10 blocks, held in between.
+    ASSERT_GE(changes.size(), 18u);
+    ASSERT_LE(changes.size(), 21u);
+    for (std::size_t gap : generatortest::Intervals(changes))
+        EXPECT_NEAR(double(gap), 10.0, 1.0);
+    EXPECT_EQ(std::set<float>(values.begin(), values.end()).size() >= 15, true) << "random, not repeating";
+
+    // With the longest rise time the output glides: no step comes near the
+    // plain steps' size.
+    HoldRig smooth;
+    smooth.hold.SetParameter(25, 1.0f);
+    const std::vector<float> glided = smooth.Run(200);
+    float largestGlide = 0.0f;
+    for (std::size_t b = 1; b < glided.size(); ++b)
+        largestGlide = std::max(largestGlide, std::fabs(glided[b] - glided[b - 1]));
+    EXPECT_LT(largestGlide, 0.25f * largestStep);
+}
+
+TEST(TuringWithAmp, AmpScalesOnlyTheFirstValue)
+{
+    using Source = Processor::WithAmp<dsp::Turing>;
+    Source turing("Random1_Turing", std::string(), std::uint32_t(7));
+    EXPECT_EQ(turing.numInputs, 4u);
+    EXPECT_EQ(turing.numOutputs, 1u);
+    EXPECT_EQ(turing.GetNumParameters(), 18u);
+    EXPECT_EQ(NameOf(turing, 17), "Random1_Turing_Amp");
+    EXPECT_EQ(NameOf(turing, 14), "Random1_Turing_Flip");
+    turing.Prepare(64, 48000.0f);
+    turing.SetParameter(dsp::IGenerator::kControlRate, 1.0f);
+    turing.SetParameterValue(dsp::IGenerator::kMode, 1.0f);
+    turing.SetParameterValue(dsp::IGenerator::kRateUnSynced, 1.0f);
+    turing.SetParameterValue(dsp::Turing::kFlip, 0.5f);
+
+    harness::Buffer in[4] = {harness::Buffer(64), harness::Buffer(64), harness::Buffer(64), harness::Buffer(64)};
+    harness::Buffer out(64);
+    float* inputs[4] = {in[0].Data(), in[1].Data(), in[2].Data(), in[3].Data()};
+    float* outputs[1] = {out.Data()};
+    dsp::ProcessContext context;
+    context.inputs = inputs;
+    context.inputCount = 4;
+    context.outputs = outputs;
+    context.outputCount = 1;
+    context.frameCount = 64;
+
+    // "Amp" at its initial 0: the source modulates nothing, whatever the
+    // sequence does.
+    bool sawValue = false;
+    for (int block = 0; block < 3000; ++block)
+    {
+        out.Data()[1] = -7.0f;
+        ASSERT_TRUE(dsp::RunModule(turing, context));
+        ASSERT_EQ(out.Data()[0], 0.0f) << block;
+        ASSERT_EQ(out.Data()[1], -7.0f) << "only the first value is written";
+        sawValue = sawValue || turing.Source().GetValue() != 0.0f;
+    }
+    EXPECT_TRUE(sawValue) << "the sequence itself moved";
+
+    // "Amp" 1: the generator's value; 0.5 with +0.75 modulation: scale 1.
+    turing.SetParameter(17, 1.0f);
+    dsp::RunModule(turing, context);
+    EXPECT_EQ(out.Data()[0], turing.Source().GetValue());
+    turing.SetParameter(17, 0.5f);
+    in[3].SetLive(true);
+    std::fill(in[3].Data(), in[3].Data() + 64, 0.75f);
+    dsp::RunModule(turing, context);
+    EXPECT_EQ(out.Data()[0], turing.Source().GetValue());
+    in[3].SetLive(false);
+    dsp::RunModule(turing, context);
+    EXPECT_EQ(out.Data()[0], 0.5f * turing.Source().GetValue());
 }
 } // namespace

@@ -52,7 +52,7 @@ TEST_F(PlainValues, TopLevelPositionsReadTheirModulesParameters)
         {16721, 0.9f, 0.0f},    // the matrix's last position
         {19149, 0.7f, 1.0f},    // Synth1's bypass, two values
         {19702, 1.0f, 75.0f},   // the arpeggiator's local 13, 50 to 75
-        {20028, 0.42f, 0.42f},  // the arpeggiator's last parameter
+        {20028, 0.42f, 2.0f},   // the arpeggiator's "RepeatCycles", seven steps 0 to 6
         {20029, 0.25f, 0.25f},  // "MasterVuL"
         {20030, 0.75f, 0.75f},  // "MasterVuR"
     };
@@ -100,8 +100,8 @@ TEST_F(PlainValues, ModulationSystemReadsChildrenThenItsOwnTable)
     const Case cases[] = {
         {99, "LFO2_LFO_CurrentValueLFeedback"},   {100, "Random1_Turing_Mode"},
         {135, "Random2_Turing_Amp"},          {136, "Random1_RandSnH_Mode"},
-        {187, "Random2_RandSnH_RiseTime"},    {188, "Function1_Mode"},
-        {889, "Function2_Param350"},          {890, "Synth1_VCAEnv_ADSR_Attack"},
+        {187, "Random2_RandSnH_RiseTime"},    {188, "Function1_MultiPointEnvelope_Mode"},
+        {889, "Function2_MultiPointEnvelope_EnvMode"},          {890, "Synth1_VCAEnv_ADSR_Attack"},
         {1111, "LayerB_Filter_Env_MinAttackWithDelay"}, {1112, "Velo_Curve_LastActivePointIndex"},
         {1241, "MPE_Curve_RandomY4"},          {16722, "Modwheel"},
     };
@@ -127,33 +127,33 @@ TEST_F(PlainValues, ModulationSystemReadsChildrenThenItsOwnTable)
 
 TEST_F(PlainValues, EngineVariantPositionsCoverTheFourAlternatives)
 {
-    StandInSynthEngine& engine = processor->GetSynth1().GetEngine();
-    StandInEngineVariant& voice = engine.GetVoice(5);
+    SynthEngine& engine = processor->GetSynth1().GetEngine();
+    EngineVariant& voice = engine.GetVoice(5);
     struct Case
     {
         uint32_t position;
         const char* name;
     };
-    // Virtual-analog 0-48 (generator 0-7), wavetable 49-89 (generator
-    // 49-56), sample/granular 90-257 (generators 90-97 and 98-111),
-    // harmonic 258-311; the variant's own table from 312.
+    // Virtual-analog 0-48 (unison 0-7), wavetable 49-89 (unison 49-56),
+    // sample/granular 90-257 (unison 90-97, grain clock 98-111), harmonic
+    // 258-311; the variant's own table from 312.
     const Case cases[] = {
-        {0, "Engine_VA3Osc_Generator_Param0"},
-        {7, "Engine_VA3Osc_Generator_Param7"},
-        {8, "Engine_VA3Osc_Param0"},
-        {48, "Engine_VA3Osc_Param40"},
-        {49, "Engine_WTOsc_Generator_Param0"},
-        {57, "Engine_WTOsc_Param0"},
-        {89, "Engine_WTOsc_Param32"},
-        {90, "Engine_SampleGranularOsc_Generator1_Param0"},
-        {98, "Engine_SampleGranularOsc_Generator2_Param0"},
-        {112, "Engine_SampleGranularOsc_Param0"},
-        {257, "Engine_SampleGranularOsc_Param145"},
-        {258, "Engine_HarmonicOsc_Param0"},
-        {311, "Engine_HarmonicOsc_Param53"},
+        {0, "Engine_VA3Osc_Unison_Mode"},
+        {7, "Engine_VA3Osc_Unison_PhaseControl"},
+        {8, "Engine_VA3Osc_Freq"},
+        {48, "Engine_VA3Osc_CrossModConnected"},
+        {49, "Engine_WTOsc_Unison_Mode"},
+        {57, "Engine_WTOsc_Freq"},
+        {89, "Engine_WTOsc_DoubleCrossModConnected"},
+        {90, "Engine_SampleGranularOsc_Unison_Mode"},
+        {98, "Engine_SampleGranularOsc_GranularPhaseHelper_Mode"},
+        {112, "Engine_SampleGranularOsc_Start"},
+        {257, "Engine_SampleGranularOsc_DoubleCrossModConnected"},
+        {258, "Engine_HarmonicOsc_HarmNb"},
+        {311, "Engine_HarmonicOsc_EnableEffect"},
         {312, "Engine_ModuleType"},
         {316, "Engine_FadeOnModuleChange"},
-        {334, "Engine_Param17"},
+        {334, "Engine_SampleGranularOsc_SizeMode_Internal"},
     };
     for (const Case& c : cases)
     {
@@ -169,9 +169,9 @@ TEST_F(PlainValues, EngineVariantPositionsCoverTheFourAlternatives)
     processor->SetParameter(ModuleParameterId(kSynth1Module, 90), 0.33f);
     float value = kUntouched;
     engine.GetEngineParameter(5, 311, &value);
-    EXPECT_FLOAT_EQ(value, 0.61f) << "the harmonic oscillator's last parameter";
+    EXPECT_FLOAT_EQ(value, voice.FindParam(311)->ValueOf(0.61f)) << "the harmonic oscillator's last parameter";
     engine.GetEngineParameter(15, 90, &value);
-    EXPECT_FLOAT_EQ(value, 0.33f);
+    EXPECT_FLOAT_EQ(value, engine.GetVoice(15).FindParam(90)->ValueOf(0.33f)) << "the unison's stepped mode";
 
     value = kUntouched;
     engine.GetEngineParameter(5, 312, &value);

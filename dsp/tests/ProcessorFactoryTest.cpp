@@ -240,11 +240,25 @@ TEST(ProcessorFactory, NewProcessorRendersSilence)
     EXPECT_EQ(right, std::vector<float>(48, 0.0f));
     EXPECT_EQ(data.midiOut.count, 0u);
     EXPECT_NE(data.midiOut.records, nullptr);
+    // The first block may report parameters the arpeggiator derived while
+    // it set itself up (its pitch lane); it reports them at the positions
+    // the processor holds, so nothing the plug-in shows changes.
     const ParameterChange* changes = nullptr;
     int32_t count = -1;
-    EXPECT_FALSE(face.TakeParameterChanges(&changes, &count));
-    EXPECT_EQ(count, 0);
-    EXPECT_EQ(changes, nullptr);
+    if (face.TakeParameterChanges(&changes, &count))
+    {
+        ASSERT_NE(changes, nullptr);
+        for (int32_t index = 0; index < count; ++index)
+        {
+            float held = -1.0f;
+            ASSERT_TRUE(face.GetParameterValue(static_cast<std::uint32_t>(changes[index].id), &held));
+            EXPECT_EQ(changes[index].value, held) << changes[index].id;
+        }
+    }
+    else
+    {
+        EXPECT_EQ(count, 0);
+    }
     EXPECT_FALSE(face.IsBusy());
     EXPECT_TRUE(face.Terminate());
 }

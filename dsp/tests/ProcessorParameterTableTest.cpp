@@ -205,7 +205,7 @@ TEST_F(OwnParameterTable, DrivingEntriesForwardTheirPositionToTheirTargets)
     };
     const Case cases[] = {
         {kCtrlModWheelId, {{16722, "Modwheel"}}},
-        {kCtrlSustainOnOffId, {{19710, "ArpSeq_Param7"}}},
+        {kCtrlSustainOnOffId, {{19710, "ArpSeq_Hold"}}},
         {kMtsRetuningModeId, {{16787, "Glider_Continuous_Tuning"}}},
         {kVeloAmpAmountId,
          {{19147, "Synth1_VeloModAmount"},

@@ -81,7 +81,7 @@ std::vector<double> TracePositions(Osc& osc, std::uint32_t frames, std::uint32_t
 TEST(SampleGranularOsc, ParameterTableNamesAndDefaults)
 {
     Osc osc;
-    EXPECT_EQ(osc.GetNumParameters(), 190u);
+    EXPECT_EQ(osc.GetNumParameters(), 168u);
     struct NameCase
     {
         std::uint32_t position;
@@ -93,7 +93,6 @@ TEST(SampleGranularOsc, ParameterTableNamesAndDefaults)
                               {22 + 85, "SampleGranularOsc_Slot6_CrossFade"},
                               {22 + 86, "SampleGranularOsc_SampleMode"},
                               {22 + 145, "SampleGranularOsc_DoubleCrossModConnected"},
-                              {168, "SampleGranularOsc_"},
                               {0, "SampleGranularOsc_Unison_Mode"},
                               {8, "SampleGranularOsc_GranularPhaseHelper_Mode"}};
     for (const NameCase& c : names)
@@ -105,11 +104,11 @@ TEST(SampleGranularOsc, ParameterTableNamesAndDefaults)
 
     testsupport::LogLinesCapture log({"audio_engine"});
     std::string beyond;
-    osc.GetParameterName(190, beyond);
+    osc.GetParameterName(168, beyond);
     EXPECT_TRUE(beyond.empty());
     if (log.Active())
     {
-        EXPECT_FALSE(log.LinesWith("paramId 190 out of bounds").empty());
+        EXPECT_FALSE(log.LinesWith("paramId 168 out of bounds").empty());
     }
 
     EXPECT_FLOAT_EQ(osc.GetParameterValue(Osc::Position(Osc::kMaxGrains)), 9.0f);

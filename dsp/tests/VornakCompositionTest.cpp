@@ -97,7 +97,7 @@ TEST_F(VornakComposition, NamesAtTheRangeBoundaries)
         {18754, "MultiSample1_BypassInternal"},
         {18752, "MultiSample1_VeloModAmount"},
         {18808, "MultiSample2_BypassInternal"},
-        {18809, "Synth1_Engine_VA3Osc_Generator_Param0"},
+        {18809, "Synth1_Engine_VA3Osc_Unison_Mode"},
         {19121, "Synth1_Engine_ModuleType"},
         {19149, "Synth1_BypassInternal"},
         {19490, "Synth2_BypassInternal"},
@@ -109,7 +109,7 @@ TEST_F(VornakComposition, NamesAtTheRangeBoundaries)
         {19664, "ChordGenerator_ChordKey1"},
         {19688, "ChordGenerator_ChordKey25"},
         {19689, "ArpSeq_Mode"},
-        {20028, "ArpSeq_Param325"},
+        {20028, "ArpSeq_RepeatCycles"},
         {20029, "MasterVuL_Level"},
         {20030, "MasterVuR_Level"},
         {20031, "VST3_PitchBend"},
@@ -192,7 +192,7 @@ TEST_F(VornakComposition, GliderAndArpeggiatorAreAdjustedByTheConstructor)
         EXPECT_NEAR(value, c.value, 1e-4f * std::max(1.0f, std::fabs(c.value))) << c.id << " at " << c.position;
     }
 
-    StandInArpSeq& arp = processor->GetArpSeq();
+    ArpSeqModule& arp = processor->GetArpSeq();
     EXPECT_EQ(arp.GetParameter(37), 0.0f);
     EXPECT_EQ(arp.GetParameterValue(49), 1.0f);
     EXPECT_EQ(arp.GetParameterValue(50), 1.0f);
@@ -262,7 +262,7 @@ TEST_F(VornakComposition, PrepareReachesTheWholeTreeAndMarksEverythingChanged)
     EXPECT_TRUE(processor->IsAnyOwnChanged());
     EXPECT_TRUE(processor->GetGlider().resetPending);
     auto& variant = processor->GetSynth2().GetEngine().GetVoice(15);
-    EXPECT_EQ(variant.GetSwitcher().GetMaxBlock(), 48u) << "voice clones are prepared";
+    EXPECT_EQ(variant.GetMaxBlock(), 48u) << "voice clones are prepared";
     processor->EndAudioPass();
     EXPECT_FALSE(processor->IsAnyOwnChanged());
     EXPECT_FALSE(processor->resetPending);

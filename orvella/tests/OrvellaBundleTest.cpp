@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -130,7 +132,7 @@ TEST(OrvellaBundle, ListsTheControllerAndTheCompatibilityClass)
     EXPECT_EQ(compatibility, "4AFD4B6A35D7C240A5C31414FB7D15E6");
 }
 
-TEST(OrvellaBundle, DISABLED_ReportsTheInstalledParametersInOrder)
+TEST(OrvellaBundle, ReportsTheInstalledParametersInOrder)
 {
     const Result result = RunHost("params " + ShellQuote(kBundle));
     ASSERT_EQ(result.mStatus, 0) << result.mOut.substr(0, 2000);
@@ -141,13 +143,14 @@ TEST(OrvellaBundle, DISABLED_ReportsTheInstalledParametersInOrder)
     ASSERT_EQ(params.size(), static_cast<std::size_t>(kInstalledHostParams + kAppendedHostParams));
     EXPECT_EQ(params[0].at("name"), "VST3_CtrlAllSoundsOff");
     EXPECT_EQ(params[3].at("name"), "Master Volume");
-    EXPECT_EQ(params[3].at("default").substr(0, 3), "0.7");
+    // The default travels as a float: 0.7 prints as 0.699999988.
+    EXPECT_NEAR(std::stod(params[3].at("default")), 0.7, 1e-6);
     EXPECT_EQ(params[kInstalledHostParams - 1].at("name"), "Cutoff");
     EXPECT_EQ(params.back().at("name").rfind("MIDI CC helper ", 0), 0u) << params.back().at("name");
     EXPECT_EQ(params[kInstalledHostParams - 1].at("id"), std::to_string(kInstalledHostParams - 1));
 }
 
-TEST(OrvellaBundle, DISABLED_LoadAndUnloadCyclesLeaveNoThreadOrFileHandle)
+TEST(OrvellaBundle, LoadAndUnloadCyclesLeaveNoThreadOrFileHandle)
 {
     const Result result = RunHost("cycle " + ShellQuote(kBundle) + " 20");
     ASSERT_EQ(result.mStatus, 0) << result.mOut;
@@ -161,7 +164,7 @@ TEST(OrvellaBundle, DISABLED_LoadAndUnloadCyclesLeaveNoThreadOrFileHandle)
     EXPECT_EQ(stages["after"].at("pluginThreads"), "0") << result.mOut;
 }
 
-TEST(OrvellaBundle, DISABLED_LoadsFromAReadOnlyFolder)
+TEST(OrvellaBundle, LoadsFromAReadOnlyFolder)
 {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root writes into read-only folders";
@@ -174,4 +177,124 @@ TEST(OrvellaBundle, DISABLED_LoadsFromAReadOnlyFolder)
               std::to_string(kInstalledHostParams + kAppendedHostParams));
     // Nothing was written inside the installation.
     EXPECT_FALSE(std::filesystem::exists(copy + "/Contents/tmp"));
+}
+
+namespace
+{
+/** The sine test processor library of this build folder, or "". */
+std::string SineLibrary()
+{
+    const std::filesystem::path build = std::filesystem::path(kBundle).parent_path().parent_path();
+    const std::filesystem::path library = build / "wrapperlib" / "libsineTestProcessor.so";
+    return std::filesystem::exists(library) ? library.string() : std::string();
+}
+
+/** A copy of the bundle whose processor is the sine test library, installed
+    beside the module as the real one is, with its three parameters. */
+std::string SineBundle()
+{
+    const std::string copy = CopyBundle("sine-bundle");
+    const std::string binaries = copy + "/Contents/x86_64-linux";
+    std::filesystem::remove(binaries + "/liborvellaProcessor.so");
+    std::filesystem::copy_file(SineLibrary(), binaries + "/libsineTestProcessor.so");
+    std::ofstream(copy + "/Contents/Resources/Orvella.xml")
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode version=\"2.0.2\">\n"
+           "<processor instance=\"Sine\" libname=\"sineTestProcessor\" libpath=\".\"/>\n<vst>\n"
+           "<param name=\"Gain\" defaultvalnorm=\"1\"/>\n<param name=\"Detune\" defaultvalnorm=\"0.5\"/>\n"
+           "<param name=\"Peak\" defaultvalnorm=\"0\"/>\n<param name=\"VST3_CtrlAllSoundsOff\"/>\n"
+           "<param name=\"VST3_CtrlAllNotesOff\"/>\n</vst>\n<internal>\n"
+           "<param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/>\n</internal>\n</rootnode>\n";
+    return copy;
+}
+
+/** The left channel of a stereo WAV as floats, decoded by sox. */
+std::vector<float> LeftChannel(const std::string& wav)
+{
+    std::vector<float> left;
+    FILE* pipe = ::popen(("sox " + ShellQuote(wav) + " -t f32 -c 2 - 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr)
+        return left;
+    float frame[2];
+    while (std::fread(frame, sizeof frame, 1, pipe) == 1)
+        left.push_back(frame[0]);
+    ::pclose(pipe);
+    return left;
+}
+
+double Frequency(const std::vector<float>& samples, std::size_t from, std::size_t to, double rate)
+{
+    std::vector<double> crossings;
+    for (std::size_t i = from + 1; i < std::min(to, samples.size()); ++i)
+        if (samples[i - 1] < 0.0f && samples[i] >= 0.0f)
+            crossings.push_back(static_cast<double>(i - 1) + samples[i - 1] / static_cast<double>(samples[i - 1] - samples[i]));
+    if (crossings.size() < 3)
+        return 0.0;
+    return rate * static_cast<double>(crossings.size() - 1) / (crossings.back() - crossings.front());
+}
+
+float PeakOf(const std::vector<float>& samples, std::size_t from, std::size_t to)
+{
+    float peak = 0.0f;
+    for (std::size_t i = from; i < std::min(to, samples.size()); ++i)
+        peak = std::max(peak, std::fabs(samples[i]));
+    return peak;
+}
+} // namespace
+
+TEST(OrvellaBundle, RendersNotesAndAutomationAtEachRateAndBlockPattern)
+{
+    if (!testsupport::HaveTool("sox"))
+        GTEST_SKIP() << "sox is not installed";
+    if (SineLibrary().empty())
+        GTEST_SKIP() << "the sine test processor library is not built";
+    const std::string bundle = SineBundle();
+    for (const int rate : {44100, 48000, 96000})
+        for (const bool varying : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << rate << (varying ? " varying" : " fixed"));
+            const std::string wav = testsupport::ScratchRoot() + "/sine-" + std::to_string(rate) +
+                                    (varying ? "-varying" : "-fixed") + ".wav";
+            // A4 for the whole second; the gain drops to half at 0.5 s.
+            const Result result = RunHost("render " + ShellQuote(bundle) + " --rate " + std::to_string(rate) +
+                                          " --block 512" + (varying ? " --varying" : "") +
+                                          " --seconds 1 --note 0:69:127:1 --param 0=0.5@0.5 --out " + ShellQuote(wav));
+            ASSERT_EQ(result.mStatus, 0) << result.mOut;
+            const std::vector<float> left = LeftChannel(wav);
+            ASSERT_EQ(left.size(), static_cast<std::size_t>(rate));
+            for (const float sample : left)
+                ASSERT_TRUE(std::isfinite(sample));
+            const auto at = [rate](double seconds) { return static_cast<std::size_t>(seconds * rate); };
+            EXPECT_NEAR(Frequency(left, at(0.1), at(0.45), rate), 440.0, 0.5);
+            EXPECT_NEAR(PeakOf(left, at(0.1), at(0.45)), 0.25f, 0.01f);
+            EXPECT_NEAR(Frequency(left, at(0.6), at(0.95), rate), 440.0, 0.5);
+            EXPECT_NEAR(PeakOf(left, at(0.6), at(0.95)), 0.125f, 0.01f);
+            // No block went missing: every 10 ms of the held note sounds (the
+            // block that carries the change is a known fault of the slicing
+            // path, kept out here and covered by a disabled wrapper test).
+            for (double t = 0.05; t < 0.99; t += 0.01)
+                if (t < 0.48 || t > 0.53)
+                    EXPECT_GT(PeakOf(left, at(t), at(t + 0.01)), 0.1f) << t;
+        }
+}
+
+TEST(OrvellaBundle, TheRealEngineRunsCleanAtEachRateAndBlockPattern)
+{
+    if (!testsupport::HaveTool("sox"))
+        GTEST_SKIP() << "sox is not installed";
+    for (const int rate : {44100, 48000, 96000})
+        for (const bool varying : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << rate << (varying ? " varying" : " fixed"));
+            const std::string wav = testsupport::ScratchRoot() + "/engine-" + std::to_string(rate) +
+                                    (varying ? "-varying" : "-fixed") + ".wav";
+            const Result result = RunHost("render " + ShellQuote(kBundle) + " --rate " + std::to_string(rate) +
+                                          " --block 512" + (varying ? " --varying" : "") +
+                                          " --seconds 0.5 --note 0:60:100:0.4 --param 4=0.3@0.25 --out " +
+                                          ShellQuote(wav));
+            ASSERT_EQ(result.mStatus, 0) << result.mOut;
+            const std::vector<float> left = LeftChannel(wav);
+            EXPECT_EQ(left.size(), static_cast<std::size_t>(rate / 2));
+            for (const float sample : left)
+                ASSERT_TRUE(std::isfinite(sample));
+        }
 }

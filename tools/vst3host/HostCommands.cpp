@@ -180,18 +180,40 @@ void WriteFile (const std::string& file, const void* data, size_t size)
         throw std::runtime_error ("cannot write " + file);
 }
 
-void SaveStateTo (juce::AudioPluginInstance& instance, const std::string& file)
+// JUCE keeps a VST3 plug-in's state as XML with the component's and the
+// controller's chunks in base64; the raw forms read and write the component chunk.
+void SaveStateTo (juce::AudioPluginInstance& instance, const std::string& file, bool raw = false)
 {
     juce::MemoryBlock state;
     instance.getStateInformation (state);
+    if (raw)
+    {
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData (), static_cast<int> (state.getSize ()));
+        juce::MemoryBlock chunk;
+        const juce::XmlElement* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
+        if (component == nullptr || ! chunk.fromBase64Encoding (component->getAllSubText ()))
+            throw std::runtime_error ("the plug-in saved no component state");
+        state = chunk;
+    }
     WriteFile (file, state.getData (), state.getSize ());
     std::printf ("state\tsaved=%zu\tfile=%s\n", state.getSize (), Clean (file).c_str ());
 }
 
-void LoadStateFrom (juce::AudioPluginInstance& instance, const std::string& file)
+void LoadStateFrom (juce::AudioPluginInstance& instance, const std::string& file, bool raw = false)
 {
     const std::vector<char> data = ReadFile (file);
-    instance.setStateInformation (data.data (), static_cast<int> (data.size ()));
+    if (raw)
+    {
+        juce::XmlElement state ("VST3PluginState");
+        const juce::String chunk = juce::MemoryBlock (data.data (), data.size ()).toBase64Encoding ();
+        state.createNewChildElement ("IComponent")->addTextElement (chunk);
+        state.createNewChildElement ("IEditController")->addTextElement (chunk);
+        juce::MemoryBlock wrapped;
+        juce::AudioProcessor::copyXmlToBinary (state, wrapped);
+        instance.setStateInformation (wrapped.getData (), static_cast<int> (wrapped.getSize ()));
+    }
+    else
+        instance.setStateInformation (data.data (), static_cast<int> (data.size ()));
     std::printf ("state\tloaded=%zu\tfile=%s\n", data.size (), Clean (file).c_str ());
 }
 
@@ -440,6 +462,13 @@ int Render (const std::string& bundle, const RenderOptions& options)
         midiEvents.push_back ({on, juce::MidiMessage::noteOn (1, note.key, static_cast<juce::uint8> (note.velocity))});
         midiEvents.push_back ({std::max (off, on + 1), juce::MidiMessage::noteOff (1, note.key)});
     }
+    for (const MidiSpec& spec : options.midi)
+    {
+        const auto at = static_cast<int64_t> (std::llround (spec.time * options.sampleRate));
+        const int b0 = spec.bytes.at (0), b1 = spec.bytes.size () > 1 ? spec.bytes[1] : 0,
+                  b2 = spec.bytes.size () > 2 ? spec.bytes[2] : 0;
+        midiEvents.push_back ({at, spec.bytes.size () == 2 ? juce::MidiMessage (b0, b1) : juce::MidiMessage (b0, b1, b2)});
+    }
     std::stable_sort (midiEvents.begin (), midiEvents.end (), [] (const auto& a, const auto& b) { return a.at < b.at; });
 
     struct TimedParam
@@ -514,23 +543,29 @@ int Render (const std::string& bundle, const RenderOptions& options)
                  Number (peak).c_str (), Number (rms).c_str (), Clean (options.outFile).c_str ());
     if (! options.stateOut.empty ())
         SaveStateTo (plugin, options.stateOut);
+    if (options.listParams)
+    {
+        // Values the plug-in changed on the message thread arrive after a few turns.
+        host.Settle (options.sampleRate, options.blockSize);
+        PrintParameters (plugin);
+    }
     return 0;
 }
 
-int SaveState (const std::string& bundle, const std::string& file, const std::vector<ParamSpec>& params)
+int SaveState (const std::string& bundle, const std::string& file, const std::vector<ParamSpec>& params, bool raw)
 {
     HostedPlugin host (bundle, 44100.0, 512);
     for (const ParamSpec& spec : params)
         host.FindParameter (spec.id)->setValue (static_cast<float> (spec.value));
     host.Settle (44100.0, 512);
-    SaveStateTo (*host.instance, file);
+    SaveStateTo (*host.instance, file, raw);
     return 0;
 }
 
-int LoadState (const std::string& bundle, const std::string& file)
+int LoadState (const std::string& bundle, const std::string& file, bool raw)
 {
     HostedPlugin host (bundle, 44100.0, 512);
-    LoadStateFrom (*host.instance, file);
+    LoadStateFrom (*host.instance, file, raw);
     host.Settle (44100.0, 512);
     PrintParameters (*host.instance);
     return 0;

@@ -33,6 +33,14 @@ struct ParamSpec
     double time = 0.0;
 };
 
+// One raw MIDI message of a render (controller, program change...): time in
+// seconds and its bytes.
+struct MidiSpec
+{
+    double time = 0.0;
+    std::vector<int> bytes;
+};
+
 struct RenderOptions
 {
     double sampleRate = 44100.0;
@@ -41,6 +49,8 @@ struct RenderOptions
     double seconds = 1.0;
     std::vector<NoteSpec> notes;
     std::vector<ParamSpec> params;
+    std::vector<MidiSpec> midi;
+    bool listParams = false; // print the parameters after the render
     std::string stateIn;
     std::string stateOut;
     std::string outFile;
@@ -52,11 +62,14 @@ struct RenderOptions
 int Render (const std::string& bundle, const RenderOptions& options);
 
 // Saves the state of a fresh instance (after the given parameter changes,
-// applied at once) into `file`.
-int SaveState (const std::string& bundle, const std::string& file, const std::vector<ParamSpec>& params);
+// applied at once) into `file`. With `raw`, the file holds the plug-in's own
+// component chunk instead of the host's wrapped state.
+int SaveState (const std::string& bundle, const std::string& file, const std::vector<ParamSpec>& params,
+               bool raw = false);
 
 // Loads `file` into a fresh instance and lists its parameters afterwards.
-int LoadState (const std::string& bundle, const std::string& file);
+// With `raw`, the file's bytes are handed to the plug-in as its chunk.
+int LoadState (const std::string& bundle, const std::string& file, bool raw = false);
 
 // Loads, initialises and terminates an instance `count` times, printing the
 // process's thread and file-descriptor counts around the cycles.

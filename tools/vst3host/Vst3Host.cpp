@@ -25,9 +25,10 @@ void PrintUsage ()
                   "  params <bundle>\n"
                   "  render <bundle> --rate R --block N [--varying] --seconds S\n"
                   "         [--note t:key:vel:dur ...] [--param id=value@t ...]\n"
+                  "         [--midi t:byte:byte[:byte] ...] [--list-params]\n"
                   "         [--state-in f] [--state-out f] [--format float|24] --out file.wav\n"
-                  "  state-save <bundle> <file> [--param id=value ...]\n"
-                  "  state-load <bundle> <file>\n"
+                  "  state-save <bundle> <file> [--param id=value ...] [--raw]\n"
+                  "  state-load <bundle> <file> [--raw]\n"
                   "  cycle <bundle> N\n");
 }
 
@@ -78,6 +79,26 @@ NoteSpec ParseNote (const std::string& text)
     return note;
 }
 
+// "t:status:data1[:data2]", bytes in decimal (a controller: "0.1:176:7:100").
+MidiSpec ParseMidi (const std::string& text)
+{
+    const auto parts = Split (text, ':');
+    if (parts.size () < 3 || parts.size () > 4)
+        throw std::invalid_argument ("bad --midi (expected t:status:data1[:data2]): '" + text + "'");
+    MidiSpec spec;
+    spec.time = ParseNumber (parts[0], "MIDI time");
+    for (size_t i = 1; i < parts.size (); ++i)
+    {
+        const double byte = ParseNumber (parts[i], "MIDI byte");
+        if (byte < 0 || byte > (i == 1 ? 255 : 127) || byte != static_cast<int> (byte))
+            throw std::invalid_argument ("MIDI byte out of range: '" + text + "'");
+        spec.bytes.push_back (static_cast<int> (byte));
+    }
+    if (spec.time < 0.0 || spec.bytes[0] < 0x80)
+        throw std::invalid_argument ("bad MIDI message: '" + text + "'");
+    return spec;
+}
+
 // "id=value" or "id=value@t".
 ParamSpec ParseParam (const std::string& text)
 {
@@ -113,8 +134,8 @@ int Run (const std::vector<std::string>& args)
         return ListClasses (bundle);
     if (command == "params" && args.size () == 2)
         return ListParameters (bundle);
-    if (command == "state-load" && args.size () == 3)
-        return LoadState (bundle, args[2]);
+    if (command == "state-load" && (args.size () == 3 || (args.size () == 4 && args[3] == "--raw")))
+        return LoadState (bundle, args[2], args.size () == 4);
     if (command == "cycle" && args.size () == 3)
     {
         const double count = ParseNumber (args[2], "cycle count");
@@ -125,13 +146,19 @@ int Run (const std::vector<std::string>& args)
     if (command == "state-save" && args.size () >= 3)
     {
         std::vector<ParamSpec> params;
+        bool raw = false;
         for (size_t i = 3; i < args.size (); ++i)
         {
+            if (args[i] == "--raw")
+            {
+                raw = true;
+                continue;
+            }
             if (args[i] != "--param" || i + 1 >= args.size ())
                 throw std::invalid_argument ("unexpected argument: " + args[i]);
             params.push_back (ParseParam (args[++i]));
         }
-        return SaveState (bundle, args[2], params);
+        return SaveState (bundle, args[2], params, raw);
     }
     if (command == "render")
     {
@@ -142,6 +169,11 @@ int Run (const std::vector<std::string>& args)
             if (opt == "--varying")
             {
                 options.varyingBlocks = true;
+                continue;
+            }
+            if (opt == "--list-params")
+            {
+                options.listParams = true;
                 continue;
             }
             if (i + 1 >= args.size ())
@@ -157,6 +189,8 @@ int Run (const std::vector<std::string>& args)
                 options.notes.push_back (ParseNote (value));
             else if (opt == "--param")
                 options.params.push_back (ParseParam (value));
+            else if (opt == "--midi")
+                options.midi.push_back (ParseMidi (value));
             else if (opt == "--state-in")
                 options.stateIn = value;
             else if (opt == "--state-out")

@@ -7,9 +7,12 @@
 // The replacements pair malloc with free by design.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace testsupport
@@ -33,9 +36,17 @@ public:
     long Count() const { return gAllocationCount.load(); }
 };
 
+/** True on the engine's background worker that orders the modulation sources:
+    it works off the audio path and may allocate, so it is not counted. */
+inline bool OnBackgroundWorker()
+{
+    char name[16] = {};
+    return pthread_getname_np(pthread_self(), name, sizeof(name)) == 0 && std::strcmp(name, "DSP Scheduler") == 0;
+}
+
 inline void* CountedAllocate(std::size_t size, std::size_t alignment)
 {
-    if (gCountAllocations.load(std::memory_order_relaxed))
+    if (gCountAllocations.load(std::memory_order_relaxed) && !OnBackgroundWorker())
         gAllocationCount.fetch_add(1, std::memory_order_relaxed);
     if (size == 0)
         size = 1;

@@ -296,6 +296,17 @@ TEST(ProcessorLibraryPath, OnlyInsideTheResourcesFolder)
     const std::string root = fs::weakly_canonical(resources).string();
     EXPECT_EQ(root + "/engines/libx.so", ResolveProcessorLibraryPath("engines", "x", resources));
     EXPECT_EQ(root + "/libx.so", ResolveProcessorLibraryPath(".", "x", resources));
+    // A bundle installs its library beside its module, in the binary folder
+    // next to the resources: found there first; absent there, the resources win.
+    const std::string bundle = testsupport::FreshScratchFolder("bundle-layout");
+    fs::create_directories(bundle + "/Contents/Resources");
+    fs::create_directories(bundle + "/Contents/x86_64-linux");
+    std::ofstream(bundle + "/Contents/x86_64-linux/liby.so") << "";
+    const std::string binaries = fs::weakly_canonical(bundle + "/Contents/x86_64-linux").string();
+    const std::string inResources = fs::weakly_canonical(bundle + "/Contents/Resources").string();
+    EXPECT_EQ(binaries + "/liby.so", ResolveProcessorLibraryPath(".", "y", bundle + "/Contents/Resources"));
+    EXPECT_EQ(inResources + "/libz.so", ResolveProcessorLibraryPath(".", "z", bundle + "/Contents/Resources"));
+    EXPECT_THROW(ResolveProcessorLibraryPath("..", "y", bundle + "/Contents/Resources"), Quilvane::CException);
     for (const auto& bad : std::vector<std::pair<std::string, std::string>>{
              {"escape", "x"}, {"/usr/lib", "x"}, {"engines/..", "x"}, {"engines", "../x"}, {"engines", ""}})
         EXPECT_THROW(ResolveProcessorLibraryPath(bad.first, bad.second, resources), Quilvane::CException)

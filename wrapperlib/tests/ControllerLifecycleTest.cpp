@@ -3,6 +3,7 @@
 // lists, repeated initialisation, termination, work posted from other threads,
 // and no thread or file handle left behind over many cycles.
 
+#include "ControllerTestSupport.h"
 #include "ParamTestSupport.h"
 
 #include "Params/ParamIds.h"
@@ -38,41 +39,7 @@ constexpr int kFixtureHostParams = 7;
 /** What the contents reader appends: 94 reserved parameters and 2080 MIDI CC helpers. */
 constexpr int kAppendedHostParams = 2174;
 
-/** A host context that offers IHostApplication with a name. */
-class FakeHost : public Vst::IHostApplication
-{
-public:
-    explicit FakeHost(std::string name) : mName(std::move(name)) {}
-    tresult PLUGIN_API getName(Vst::String128 name) override
-    {
-        std::fill_n(name, 128, 0);
-        for (std::size_t i = 0; i < mName.size() && i < 127; ++i)
-            name[i] = static_cast<Vst::TChar>(mName[i]);
-        return kResultOk;
-    }
-    tresult PLUGIN_API createInstance(TUID, TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return kNotImplemented;
-    }
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual(iid, Vst::IHostApplication::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid))
-        {
-            addRef();
-            *obj = static_cast<Vst::IHostApplication*>(this);
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return ++mRefs; }
-    uint32 PLUGIN_API release() override { return --mRefs; }
-    std::atomic<uint32> mRefs{1};
-
-private:
-    std::string mName;
-};
+using controllertest::FakeHost;
 
 std::string Title(BaseController& controller, int32 index)
 {

@@ -19,7 +19,11 @@
 #include "CException.h"
 #include "Resources.h"
 
+#include "pluginterfaces/base/ibstream.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cstring>
 #include <fstream>
@@ -199,6 +203,47 @@ TEST(HostDetection, NamesGiveCodesAndKinds)
         EXPECT_EQ(HostDetection::HostKindFromCode(code), c.mKind) << c.mName;
     }
     EXPECT_STREQ(HostDetection::GetHostDisplayName(0), "Unknown Host");
+    EXPECT_STREQ(HostDetection::GetHostDisplayName(10), "Bitwig Studio");
+}
+
+TEST(HostDetection, ExecutablesGiveCodesByPathAndName)
+{
+    struct Case
+    {
+        const char* mPath;
+        std::int32_t mCode;
+    };
+    const Case cases[] = {
+        // The version comes from the path, the product from the name.
+        {"/Applications/Ableton Live 8.2/Live", 3},
+        {"/Applications/Ableton/Live", 4},
+        {"/opt/Live 6.0/bin/Live", 1},
+        // The letters "fl" in a name win over every later pattern.
+        {"/usr/bin/Flow", 15},
+        {"/usr/bin/bitwig-studio", 10},
+        {"/usr/bin/REAPER", 21},
+        {"/usr/bin/ReApEr64", 21},
+        {"/Applications/Studio One 5/Studio One", 38},
+        {"/opt/Steinberg/Cubase 7/Cubase 7", 26},
+        {"/opt/Steinberg/Wavelab 8/WaveLab", 35},
+        {"/opt/WaveBurner", 41},
+        {"/opt/Orvella", 9},
+        {"/usr/bin/orvella-vst3host", 9},
+        {"/usr/bin/someday", 0},
+        {"", 0},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string path = c.mPath;
+        const std::string name = path.substr(path.rfind('/') + 1);
+        EXPECT_EQ(HostDetection::GetHostTypeOf(path, name), c.mCode) << c.mPath;
+    }
+    EXPECT_TRUE(HostDetection::ContainsNoCase("Abc", ""));
+    EXPECT_FALSE(HostDetection::ContainsNoCase("", ""));
+    EXPECT_TRUE(HostDetection::ContainsNoCase("xFLy", "fl"));
+    EXPECT_FALSE(HostDetection::ContainsNoCase("fx", "fl"));
+    // This very process is a test program, which no pattern names.
+    EXPECT_EQ(HostDetection::GetHostType(), 0);
     EXPECT_STREQ(HostDetection::GetHostDisplayName(47), "Waveform");
     EXPECT_STREQ(HostDetection::GetHostDisplayName(48), "");
     EXPECT_STREQ(HostDetection::GetHostDisplayName(-1), "");
@@ -402,8 +447,47 @@ TEST(PluginCompatibility, AnswersTheVst2IdentityAsJson)
     Steinberg::TUID id;
     std::memcpy(id, "QlvnDUZIZQRTProc", 16);
     PluginCompatibility compatibility(id, 0x5A515254, "Orvella");
-    EXPECT_EQ(compatibility.GetCompatibilityJSON(),
-              "[{\"New\":\"516C766E44555A495A51525450726F63\",\"Old\":[\"5653545A515254" "6F7276656C6C610000\"]}]");
+    const std::string expected =
+        "[{\"New\": \"516C766E44555A495A51525450726F63\",\"Old\": [\"5653545A515254" "6F7276656C6C610000\"],},]";
+    EXPECT_EQ(compatibility.GetCompatibilityJSON(), expected);
+    // Through a stream: the whole text in one write; no stream, or a stream
+    // that takes less than the whole text, is a failure.
+    struct Stream : Steinberg::IBStream
+    {
+        Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** obj) override
+        {
+            *obj = nullptr;
+            return Steinberg::kNoInterface;
+        }
+        Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+        Steinberg::uint32 PLUGIN_API release() override { return 1; }
+        Steinberg::tresult PLUGIN_API read(void*, Steinberg::int32, Steinberg::int32*) override
+        {
+            return Steinberg::kResultFalse;
+        }
+        Steinberg::tresult PLUGIN_API write(void* buffer, Steinberg::int32 bytes, Steinberg::int32* written) override
+        {
+            const Steinberg::int32 taken = std::min(bytes, mLimit);
+            mText.append(static_cast<const char*>(buffer), static_cast<std::size_t>(taken));
+            if (written != nullptr)
+                *written = taken;
+            return Steinberg::kResultOk;
+        }
+        Steinberg::tresult PLUGIN_API seek(Steinberg::int64, Steinberg::int32, Steinberg::int64*) override
+        {
+            return Steinberg::kResultFalse;
+        }
+        Steinberg::tresult PLUGIN_API tell(Steinberg::int64*) override { return Steinberg::kResultFalse; }
+        std::string mText;
+        Steinberg::int32 mLimit = 1 << 20;
+    };
+    Stream stream;
+    EXPECT_EQ(compatibility.getCompatibilityJSON(&stream), Steinberg::kResultOk);
+    EXPECT_EQ(stream.mText, expected);
+    EXPECT_EQ(compatibility.getCompatibilityJSON(nullptr), Steinberg::kResultFalse);
+    Stream shortStream;
+    shortStream.mLimit = 10;
+    EXPECT_EQ(compatibility.getCompatibilityJSON(&shortStream), Steinberg::kResultFalse);
     void* face = nullptr;
     EXPECT_EQ(compatibility.queryInterface(Steinberg::IPluginCompatibility::iid, &face), Steinberg::kResultOk);
     EXPECT_EQ(face, static_cast<Steinberg::IPluginCompatibility*>(&compatibility));

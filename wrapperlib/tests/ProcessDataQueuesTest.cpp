@@ -198,6 +198,9 @@ protected:
     Modifier mModifier;
     Controller mController;
     PlugInsManager mPlugIns;
+    // The toolkit's message side for the manager's drain timer (a plug-in's
+    // message loop holds it; a bare manager does not).
+    juce::ScopedJuceInitialiser_GUI mToolkit;
     ProcessDataManager mManager;
     ProcessDataWithBuffers mRecord;
 };

@@ -14,7 +14,8 @@ std::uint32_t ArpLane::Advance(std::uint32_t advance, std::uint32_t length, Play
         step = realignNow ? 0 : (step + a) % L;
         break;
     case PlaybackMode::kBackward:
-        step = realignNow ? L - 1 : (step % L + L - a) % L;
+        // From before the first step, a backward lane starts on its last one.
+        step = realignNow ? L - 1 : ((step == kBeforeFirst ? 0 : step % L) + L - a) % L;
         break;
     case PlaybackMode::kPingPong:
         if (realignNow)

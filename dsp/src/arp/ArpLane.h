@@ -17,6 +17,11 @@ enum class PlaybackMode : std::int32_t
 /** The position of one lane. */
 struct ArpLane
 {
+    /** The step of a lane that has not reached its first step yet (one
+        before step 0): a forward move lands on 0, a backward one on the
+        last step. */
+    static constexpr std::uint32_t kBeforeFirst = 4294967295u;
+
     std::uint32_t step = 0;
     std::uint32_t dividerCount = 0;
     /** Ping-pong direction. */

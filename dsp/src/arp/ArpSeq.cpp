@@ -168,22 +168,51 @@ void ArpSeq::ConfigureClock()
 
 void ArpSeq::PrepareImpl(std::uint32_t, float) {}
 
-void ArpSeq::ResetImpl(bool) {}
-
-bool ArpSeq::ControlPass(const dsp::ProcessContext&)
+void ArpSeq::ResetImpl(bool)
 {
-    if (IsOwnChanged(kArpSeqMode))
-        mArpSeqMode = static_cast<std::int32_t>(OwnValue(kArpSeqMode));
-    if (IsOwnChanged(kArpMode))
-        mArpMode = static_cast<std::int32_t>(OwnValue(kArpMode));
-    if (IsOwnChanged(kPlayMode))
-        mPlayMode = static_cast<std::int32_t>(OwnValue(kPlayMode));
-    if (IsOwnChanged(kPolyRhythm))
-        mPolyRhythm = OwnValue(kPolyRhythm) == 1.0f;
-    if (IsOwnChanged(kRealign))
-        mRealignPeriod = arptables::RealignPeriod(static_cast<std::uint32_t>(OwnValue(kRealign)));
-    if (IsOwnChanged(kRandomizeRate))
-        mRandomizePeriod = arptables::RandomizePeriod(static_cast<std::uint32_t>(OwnValue(kRandomizeRate)));
+    RestartSequence();
+    mFlush = !mHeld.Empty() || !mSounding.Empty() || !mKeysDown.Empty();
+    mArrival = 0;
+}
+
+bool ArpSeq::ControlPass(const dsp::ProcessContext& context)
+{
+    const bool resetPass = resetPending;
+    if (IsOwnChanged(kSequenceLoading) && !resetPass && OwnOn(kSequenceLoading))
+        mLoading = true;
+    ApplyModeAndClockParameters();
+
+    for (std::uint32_t k = 0; k < 12; ++k)
+    {
+        if (!IsOwnChanged(kUserScaleWeight1 + k))
+            continue;
+        mWeights[k] = static_cast<std::int32_t>(OwnValue(kUserScaleWeight1 + k));
+        mWeightsChanged = true;
+    }
+    if (IsOwnChanged(kPitchScale) || IsOwnChanged(kUserScale))
+        ApplyScale();
+    else if (mWeightsChanged && mQuantizer.degreeCount > 0)
+        RebuildDistribution();
+
+    ApplyPatternTriggers(context);
+    UpdateStepValues(context);
+    ApplyColumnLocks();
+    ApplyClockDividers();
+    if (IsOwnChanged(kOctaveRepeat))
+        RebuildExpandedList();
+
+    if (IsOwnChanged(kSequenceLoading) && !resetPass && !OwnOn(kSequenceLoading))
+    {
+        // The loaded "Pitch" and "PitchGen" become the pitch lane again.
+        mLoading = false;
+        mPostLoadPitch = OwnPosition(kRandomAmount1) > 0.0f && OwnValue(kRandomizeRate) == 0.0f;
+        for (std::uint32_t s = 0; s < kStepCount; ++s)
+        {
+            mBase[s] = OwnValue(kPitch1 + s);
+            mGenerated[s] = OwnValue(kPitchGen1 + s);
+            RecomputePitch(s);
+        }
+    }
     if (IsOwnChanged(kRepeatCycles))
         mCycleLimit = arptables::CycleLimit(static_cast<std::uint32_t>(OwnValue(kRepeatCycles)));
     return true;
@@ -191,12 +220,81 @@ bool ArpSeq::ControlPass(const dsp::ProcessContext&)
 
 bool ArpSeq::AudioPass(const dsp::ProcessContext& context)
 {
-    // Note generation is not built yet: note messages pass through as in the
-    // off mode, everything else is dropped as the note path does.
-    notes::ForEachEntry(context.midiIn, [&context](const Processor::EventEntry& entry) {
-        if (notes::IsNoteMessage(entry.bytes) && !notes::HasBadDataByte(entry.bytes))
-            notes::Copy(context.midiOut, entry);
-    });
+    // Switch-on and flush: what was passing through or held ends.
+    if (mJustSwitchedOn || mFlush)
+    {
+        for (std::uint32_t i = 0; i < mHeld.Size(); ++i)
+            EmitNoteOff(context, mHeld[i], 0);
+        if (mFlush)
+        {
+            mHeld.Clear();
+            mKeysDown.Clear();
+            mExpanded.Clear();
+        }
+    }
+    mJustSwitchedOn = false;
+
+    HandleIncoming(context);
+
+    if (mRestartPending || mFlush)
+    {
+        ReleaseSounding(context, 0);
+        mRestartPending = false;
+    }
+    if (mReleasePending)
+        ReleaseUnheld(context);
+    if (mPassThroughPending && !mFlush)
+    {
+        for (std::uint32_t i = 0; i < mHeld.Size(); ++i)
+            notes::Append(context.midiOut, static_cast<std::uint8_t>(0x90 | (mHeld[i].channel & 0x0F)),
+                          mHeld[i].note & 0x7F, mHeld[i].velocity & 0x7F, 0);
+    }
+    mPassThroughPending = false;
+    mFlush = false;
+
+    const bool idle =
+        mSounding.Empty() && (mArpSeqMode == kModeOff || mHeld.Empty() || mSequenceDone);
+    if (idle)
+    {
+        RunIdle(context);
+        return true;
+    }
+
+    std::uint32_t firstTick = 0;
+    const std::uint32_t ticks = RunClock(context, firstTick);
+    bool realigned = false;
+    bool startPulse = false;
+    if (ticks > 0)
+    {
+        // Every sounding gate loses one tick, once per block.
+        for (std::uint32_t i = 0; i < mSounding.Size(); ++i)
+            mSounding[i].fieldB -= 1.0f;
+        mTickCount += static_cast<std::int32_t>(ticks);
+        const auto cycle = static_cast<std::uint32_t>(OwnValue(mPolyRhythm ? kSeqLength1 + 2 : kSeqLength1));
+        if (mTickCount >= static_cast<std::int32_t>(cycle))
+        {
+            mTickCount -= static_cast<std::int32_t>(cycle);
+            ++mCyclesPlayed;
+        }
+        if (mCyclesPlayed >= mCycleLimit)
+            mSequenceDone = true;
+        if (!mSequenceDone && mArpSeqMode != kModeOff && !mHeld.Empty())
+        {
+            realigned = AdvanceLanes(ticks);
+            if (mStartPulsePending && mLanes[0].step == 0)
+            {
+                startPulse = true;
+                mStartPulsePending = false;
+            }
+            AdvanceRandomize(ticks, context);
+            const bool fired = DrawTrigger();
+            if (mLane4Advanced && fired && mArpSeqMode != kModeOff && !mHeld.Empty())
+                StartStepNotes(context, static_cast<std::int32_t>(firstTick));
+            mRealignNow = false;
+        }
+    }
+    WriteClockOutputs(realigned || startPulse);
+    ExpireGates(context, mClockPhase);
     return true;
 }
 } // namespace Quilvane::engine

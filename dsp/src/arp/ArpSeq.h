@@ -3,10 +3,14 @@
 // (the tempo clock child and 326 own parameters), its enumerations and the
 // per-step state shared by the clock, pattern and note code.
 
+#include "arp/ArpLane.h"
 #include "arp/ArpNoteList.h"
+#include "arp/ArpPlayOrder.h"
 #include "arp/ArpSeqPhaseHelper.h"
 #include "framework/ModuleContainer.h"
 #include "modulators/XorShift32.h"
+#include "primitives/ScaleQuantizer.h"
+#include "processor/EventList.h"
 
 #include <array>
 #include <cstdint>
@@ -88,8 +92,22 @@ public:
     {
     public:
         virtual ~INoteHelper() = default;
-        virtual std::uint8_t CountVoicesForNote(std::uint8_t note) = 0;
+        virtual std::uint8_t CountVoicesForNote(std::uint8_t note) const = 0;
     };
+
+    /** Lane numbers (1 to 6) by what they carry. */
+    enum Lane : std::uint32_t
+    {
+        kPitchLane = 1,
+        kOctaveLane = 2,
+        kVelocityLane = 3,
+        kTriggerLane = 4,
+        kGateLane = 5,
+        kSlideLane = 6
+    };
+
+    /** A lane's deviation parameters sit this far after its base ones. */
+    static constexpr std::uint32_t kDeviationOffset = 16;
 
     /** Named "ArpSeq"; `noteHelper` may be null. */
     explicit ArpSeq(INoteHelper* noteHelper = nullptr);
@@ -118,6 +136,46 @@ public:
     std::uint32_t GetSeed() const { return mSeed; }
     INoteHelper* GetNoteHelper() const { return mNoteHelper; }
 
+    /** Lane `lane`'s (1 to 6) changed flag, raised when its step parameters
+        were rewritten; the processor reads and clears them once per block. */
+    bool IsLaneChanged(std::uint32_t lane) const { return mLaneChanged[lane - 1]; }
+    void ClearLaneChanged(std::uint32_t lane) { mLaneChanged[lane - 1] = false; }
+
+    /** The note lists (for inspection). */
+    const ArpNoteList& GetHeld() const { return mHeld; }
+    const ArpNoteList& GetKeysDown() const { return mKeysDown; }
+    const ArpNoteList& GetSounding() const { return mSounding; }
+    const ArpNoteList& GetExpanded() const { return mExpanded; }
+    /** A lane's (1 to 6) position. */
+    const ArpLane& GetLane(std::uint32_t lane) const { return mLanes[lane - 1]; }
+    /** Tick count within the cycle (-1 while idle), cycles played, done. */
+    std::int32_t GetTickCount() const { return mTickCount; }
+    std::uint32_t GetCyclesPlayed() const { return mCyclesPlayed; }
+    bool IsSequenceDone() const { return mSequenceDone; }
+    /** The scale quantizer, mask and weights in use. */
+    const dsp::ScaleQuantizer& GetQuantizer() const { return mQuantizer; }
+    std::uint16_t GetScaleMask() const { return mScaleMask; }
+    const std::array<std::int32_t, 12>& GetWeights() const { return mWeights; }
+    /** Effective value of lane `lane` (1 to 6) at step `step` (0 to 15). */
+    float GetEffective(std::uint32_t lane, std::uint32_t step) const { return mEffective[lane - 1][step]; }
+    /** The generated pitch of a step (0 to 15), before the transpose. */
+    float GetGeneratedPitch(std::uint32_t step) const { return mGenerated[step]; }
+    float GetBasePitch(std::uint32_t step) const { return mBase[step]; }
+    /** A step's stored on/off state and coin. */
+    bool GetStoredOn(std::uint32_t step) const { return mStoredOn[step] != 0; }
+    bool GetCoin(std::uint32_t step) const { return mCoin[step] != 0; }
+    /** The slide amount of the last fired step. */
+    float GetSlide() const { return mSlide; }
+    /** Quantise as the pattern code does: snapped to the scale and clamped
+        to its lowest and highest note when `clamp` is set. */
+    float Quantise(float pitch, bool clamp = true) const;
+
+    /** Regenerates lane `lane` (1 to 6) and raises its changed flag. */
+    void GenerateLane(std::uint32_t lane);
+    /** Recomputes the pitch arrays and effective values whose inputs
+        changed (at the end of every control pass). */
+    void UpdateStepValues(const dsp::ProcessContext& context);
+
     /** Clock settings taken from the parameters by the last control pass. */
     std::uint32_t GetRealignPeriod() const { return mRealignPeriod; }
     std::uint32_t GetRandomizePeriod() const { return mRandomizePeriod; }
@@ -130,6 +188,71 @@ private:
     void BuildOwnParameters();
     /** Sets up the tempo clock: rate table, "Mode" 1, "SppHardFollow" 1. */
     void ConfigureClock();
+
+    // Parameter helpers.
+    bool OwnOn(std::uint32_t own) { return OwnValue(own) > 0.5f; }
+    float OwnPosition(std::uint32_t own) { return GetOwnParam(own).GetNormalized(); }
+    /** Writes a plain value so that the change reaches the plug-in. */
+    void WriteOwn(std::uint32_t own, float value) { SetParameterValue(Position(own), value); }
+    bool Locked(std::uint32_t step) { return OwnValue(kColumnLocked1 + step) > 0.5f; }
+
+    // Clock and lanes.
+    /** Mode, hold and clock parameters of the control pass. */
+    void ApplyModeAndClockParameters();
+    void ApplyClockDividers();
+    /** The sequence restarts: every lane before its first step. */
+    void RestartSequence();
+    /** A lane's length (lane 1 in arpeggiator mode: the play order's). */
+    std::uint32_t LaneLength(std::uint32_t lane);
+    /** Idle block: outputs to their rest values, counters reset. */
+    void RunIdle(const dsp::ProcessContext& context);
+    /** Runs the tempo clock on the block; answers the ticks that fell and
+        the frame of the first one. */
+    std::uint32_t RunClock(const dsp::ProcessContext& context, std::uint32_t& firstTickFrame);
+    /** Moves every lane by the block's ticks (lane 4 notes whether it
+        moved); answers whether the lanes were realigned. */
+    bool AdvanceLanes(std::uint32_t ticks);
+    /** The clock's outputs at the end of an active block. */
+    void WriteClockOutputs(bool realigned);
+
+    // Patterns.
+    void ApplyScale();
+    void RebuildDistribution();
+    void RecomputePitch(std::uint32_t step);
+    /** Writes a step's pitch parameters from its arrays (scale lock decides
+        which form). */
+    void WritePitchParameters(std::uint32_t step, bool includePitch);
+    void GeneratePitchLane();
+    void GenerateTriggerLane();
+    void GenerateDeviations(std::uint32_t lane);
+    /** The "OnOff" a step shows: its stored state or its coin. */
+    bool WantedOnOff(std::uint32_t step);
+    void ApplyPatternTriggers(const dsp::ProcessContext& context);
+    void ApplyPostLoadPitches();
+    void ApplyStepChanges();
+    void ApplyColumnLocks();
+    /** Draws whether lane 4's current step fires. */
+    bool DrawTrigger();
+    /** Automatic randomisation after `ticks` ticks. */
+    void AdvanceRandomize(std::uint32_t ticks, const dsp::ProcessContext& context);
+
+    // Notes.
+    void HandleIncoming(const dsp::ProcessContext& context);
+    void NoteOn(const Processor::EventEntry& entry, const dsp::ProcessContext& context);
+    void NoteOff(const Processor::EventEntry& entry, const dsp::ProcessContext& context);
+    void ReleaseUnheld(const dsp::ProcessContext& context);
+    void ReleaseSounding(const dsp::ProcessContext& context, std::int32_t offset);
+    void StartStepNotes(const dsp::ProcessContext& context, std::int32_t offset);
+    /** Starts one note: a note-on and an entry in the sounding list (a full
+        list starts nothing rather than leave a note without its end). */
+    void StartNote(const dsp::ProcessContext& context, std::uint8_t note, std::uint8_t velocity,
+                   std::uint8_t channel, float gate, std::int32_t offset);
+    void ExpireGates(const dsp::ProcessContext& context, float phase);
+    void RebuildExpandedList();
+    /** The lane value a step plays: the effective one, or the base
+        parameter's when the column is locked. */
+    float PlayedValue(std::uint32_t lane, std::uint32_t step);
+    void EmitNoteOff(const dsp::ProcessContext& context, const ArpNote& note, std::int32_t offset);
 
     INoteHelper* mNoteHelper = nullptr;
     std::uint32_t mSeed = 0;
@@ -158,6 +281,57 @@ private:
 
     // Per-step effective values of the six lanes.
     std::array<std::array<float, kStepCount>, kLaneCount> mEffective{};
+
+    // Lanes and clock (ticks).
+    std::array<ArpLane, kLaneCount> mLanes{};
+    std::int32_t mTickCount = -1;
+    std::uint32_t mCyclesPlayed = 0;
+    bool mSequenceDone = false;
+    std::uint32_t mRealignCount = 0;
+    bool mRealignNow = false;
+    std::uint32_t mRandomizeCount = 0;
+    float mClockPhase = 0.0f;
+    float mRunningTicks = 0.0f;
+    bool mRestartPending = false;
+    bool mStartPulsePending = false;
+    std::uint8_t mLastTransport = 0;
+    bool mLane4Advanced = false;
+
+    // Note path.
+    ArpPlayOrder mPlayOrder;
+    std::int32_t mArrival = 0;
+    bool mJustSwitchedOn = false;
+    bool mFlush = false;
+    bool mReleasePending = false;
+    bool mPassThroughPending = false;
+    bool mHoldActive = false;
+    float mSlide = 0.0f;
+
+    // Scale and pitch lane.
+    dsp::ScaleQuantizer mQuantizer;
+    std::array<float, kStepCount> mBase{};
+    std::array<float, kStepCount> mUnquantisedDev{};
+    std::array<float, kStepCount> mQuantisedDev{};
+    std::array<float, kStepCount> mGenerated{};
+    std::array<float, kStepCount> mQuantisedBase{};
+    std::array<float, kStepCount> mQuantisedGenerated{};
+    std::array<float, kStepCount> mFinal{};
+    float mTranspose = 0.0f;
+
+    // Trigger lane.
+    std::array<std::uint8_t, kStepCount> mStoredOn{};
+    std::array<std::uint8_t, kStepCount> mCoin{};
+    std::array<float, kStepCount> mRandomNumber{};
+
+    // Pattern flags.
+    std::array<bool, kLaneCount> mLaneChanged{};
+    bool mWeightsChanged = false;
+    bool mLoading = false;
+    bool mPostLoadPitch = false;
+    /** This pass rewrote "Pitch" itself (scale lock): the step values keep
+        their generated pitches instead of taking "Pitch" as an edit. */
+    bool mPitchRewritten = false;
+    bool mTransposeModulated = false;
 };
 } // namespace Quilvane::engine
 

@@ -235,10 +235,11 @@ Scheduler::Scheduler(std::uint32_t nodeCount)
       mNodeCount(nodeCount),
       mRowCount(nodeCount + 1),
       mPublished(static_cast<std::size_t>(mRowCount) * nodeCount, 0),
-      mEdited(static_cast<std::size_t>(mRowCount) * nodeCount, 0)
+      mEdited(static_cast<std::size_t>(mRowCount) * nodeCount)
 {
     // The root depends on every node, so every node is ordered.
-    std::fill(mEdited.begin() + static_cast<std::ptrdiff_t>(nodeCount) * nodeCount, mEdited.end(), std::uint8_t(1));
+    for (std::size_t i = 0; i < mEdited.size(); ++i)
+        mEdited[i].store(i >= static_cast<std::size_t>(nodeCount) * nodeCount ? 1 : 0, std::memory_order_relaxed);
     mResultOrder.reserve(mRowCount);
     mActiveOrder.reserve(mRowCount);
     for (std::uint32_t node = 0; node < nodeCount; ++node)
@@ -270,10 +271,12 @@ void Scheduler::Stop()
 bool Scheduler::AudioPass(const ProcessContext&)
 {
     std::int32_t state = mState.load();
-    if (!mDirty || state == kRequested || state == kStopped)
+    if (state == kRequested || state == kStopped || !mDirty.exchange(false))
         return true;
-    mDirty = false;
-    mPublished = mEdited; // same size: copies the bytes, allocates nothing
+    // An edit landing during the copy marks the graph dirty again, so the
+    // next pass publishes it: no edit is ever lost.
+    for (std::size_t i = 0; i < mPublished.size(); ++i)
+        mPublished[i] = mEdited[i].load();
     // Only a stop can have changed the state meanwhile; it must stay.
     mState.compare_exchange_strong(state, kRequested);
     return true;
@@ -293,19 +296,17 @@ void Scheduler::SetDependency(std::uint32_t dependent, std::uint32_t dependency,
 {
     if (dependent >= mRowCount || dependency >= mNodeCount)
         return;
-    std::uint8_t& edge = mEdited[static_cast<std::size_t>(dependent) * mNodeCount + dependency];
+    std::atomic<std::uint8_t>& edge = mEdited[static_cast<std::size_t>(dependent) * mNodeCount + dependency];
     const std::uint8_t value = on ? 1 : 0;
-    if (edge == value)
-        return;
-    edge = value;
-    mDirty = true;
+    if (edge.exchange(value) != value)
+        mDirty.store(true);
 }
 
 bool Scheduler::GetDependency(std::uint32_t dependent, std::uint32_t dependency) const
 {
     if (dependent >= mRowCount || dependency >= mNodeCount)
         return false;
-    return mEdited[static_cast<std::size_t>(dependent) * mNodeCount + dependency] != 0;
+    return mEdited[static_cast<std::size_t>(dependent) * mNodeCount + dependency].load() != 0;
 }
 
 void Scheduler::ThreadMain()
@@ -370,14 +371,41 @@ void ModulationsScheduler<S, D, SourceNode, DestinationNode>::OnModulationChange
     const int destinationNode = DestinationNode(destination);
     if (sourceNode < 0 || destinationNode < 0)
         return;
-    mDestinations[source].set(destination, connected);
-    bool linked = connected;
-    if (!connected)
+    const std::uint64_t bit = std::uint64_t(1) << (destination & 63);
+    const auto dependent = static_cast<std::uint32_t>(destinationNode);
+    const auto dependency = static_cast<std::uint32_t>(sourceNode);
+    if (connected)
     {
-        for (std::uint32_t other = 0; other < D && !linked; ++other)
-            linked = mDestinations[source].test(other) && DestinationNode(other) == destinationNode;
+        mRoutes[source][destination >> 6].fetch_or(bit);
+        SetDependency(dependent, dependency, true);
+        return;
     }
-    SetDependency(static_cast<std::uint32_t>(destinationNode), static_cast<std::uint32_t>(sourceNode), linked);
+    mRoutes[source][destination >> 6].fetch_and(~bit);
+    // Two threads may edit routes between the same nodes at once: the edge
+    // is stored, then checked against the route sets again, so the last
+    // writer always leaves the edge the route sets call for.
+    for (;;)
+    {
+        const bool linked = StillLinked(source, destinationNode);
+        SetDependency(dependent, dependency, linked);
+        if (StillLinked(source, destinationNode) == linked)
+            return;
+    }
+}
+
+template <std::uint32_t S, std::uint32_t D, int (*SourceNode)(std::uint32_t), int (*DestinationNode)(std::uint32_t)>
+bool ModulationsScheduler<S, D, SourceNode, DestinationNode>::StillLinked(std::uint32_t source, int node) const
+{
+    for (std::uint32_t w = 0; w < kWords; ++w)
+    {
+        for (std::uint64_t bits = mRoutes[source][w].load(); bits != 0; bits &= bits - 1)
+        {
+            const std::uint32_t other = w * 64 + static_cast<std::uint32_t>(__builtin_ctzll(bits));
+            if (DestinationNode(other) == node)
+                return true;
+        }
+    }
+    return false;
 }
 
 template class ModulationsScheduler<30, 172, GetModuleFromModSrc, GetModuleFromModDest>;

@@ -10,8 +10,12 @@
 //
 // How the modulation system uses it (the ModulationsScheduler is the last
 // child of the modulation container, registered as a listener of its matrix):
-//   - the matrix calls OnRouteChanged (-> OnModulationChanged) on the audio
-//     thread for every route that starts or stops contributing;
+//   - the matrix calls OnRouteChanged (-> OnModulationChanged) for every
+//     route that starts or stops contributing, on whichever thread sets the
+//     route (the host's parameter thread or the audio thread): the edges and
+//     the route sets are atomics, so an edit never races with the audio
+//     pass that publishes the graph, and an edit made while a computation
+//     runs is published by a later pass;
 //   - the container runs the scheduler's passes each block (its audio pass
 //     publishes a changed graph to the thread);
 //   - once per block, before running its sources: TakeResult(), then runs the
@@ -68,14 +72,14 @@ public:
     /** The order in which the owner runs its nodes (0 to N - 1 at first). */
     const std::vector<std::uint32_t>& GetOrder() const { return mActiveOrder; }
 
-    /** Audio thread: records that `dependent` depends on `dependency` (or no
-        longer does); marks the graph changed when the edge changed. */
+    /** Records that `dependent` depends on `dependency` (or no longer does);
+        marks the graph changed when the edge changed. Any thread; lock-free. */
     void SetDependency(std::uint32_t dependent, std::uint32_t dependency, bool on);
     bool GetDependency(std::uint32_t dependent, std::uint32_t dependency) const;
 
     std::uint32_t GetNodeCount() const { return mNodeCount; }
     std::int32_t GetState() const { return mState.load(); }
-    bool IsDirty() const { return mDirty; }
+    bool IsDirty() const { return mDirty.load(); }
 
     /** The order of a graph given as (N + 1) x N bytes (row r, column c is 1
         when r depends on c; row N is the root), as the thread computes it.
@@ -90,9 +94,13 @@ private:
 
     std::uint32_t mNodeCount;
     std::uint32_t mRowCount;
+    /** The thread's copy, written by the audio pass only while no
+        computation runs. */
     std::vector<std::uint8_t> mPublished;
-    std::vector<std::uint8_t> mEdited;
-    bool mDirty = true;
+    /** The graph as the route edits leave it; never swapped with the copy,
+        so an edit made after a snapshot survives the result's hand-over. */
+    std::vector<std::atomic<std::uint8_t>> mEdited;
+    std::atomic<bool> mDirty{true};
     std::vector<std::uint32_t> mResultOrder;
     std::vector<std::uint32_t> mActiveOrder;
     std::atomic<std::int32_t> mState{kIdle};
@@ -122,7 +130,7 @@ public:
 
     /** A route from `source` to `destination` was connected or disconnected.
         The edge between their nodes stays while any route from the source
-        reaches a destination of that node. */
+        reaches a destination of that node. Any thread; lock-free. */
     void OnModulationChanged(std::uint32_t source, std::uint32_t destination, bool connected);
 
     void OnRouteChanged(std::uint32_t source, std::uint32_t destination, bool active, float) override
@@ -131,7 +139,12 @@ public:
     }
 
 private:
-    std::bitset<Destinations> mDestinations[Sources];
+    static constexpr std::uint32_t kWords = (Destinations + 63) / 64;
+    /** Whether a route from `source` still reaches a destination of `node`. */
+    bool StillLinked(std::uint32_t source, int node) const;
+
+    /** Per source, the destinations its active routes reach. */
+    std::atomic<std::uint64_t> mRoutes[Sources][kWords] = {};
 };
 
 using ModulationsScheduler30x172 = ModulationsScheduler<30, 172, GetModuleFromModSrc, GetModuleFromModDest>;

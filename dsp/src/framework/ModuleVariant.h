@@ -193,6 +193,15 @@ public:
 
     /** The switching state. */
     const VariantSwitcher& GetSwitcher() const { return mSwitcher; }
+    /** The alternative that the next run would use, as that run chooses it
+        (a new type waits for its fade-out when fades are on), without
+        changing the switching state. */
+    std::uint64_t PeekInEffect()
+    {
+        const std::uint64_t type = TypeIndex();
+        const std::uint64_t active = mSwitcher.GetActiveIndex();
+        return (type != active && FadeOnChange()) ? active : type;
+    }
     /** The number of inputs alternative k receives. */
     std::uint32_t GetAlternativeInputCount(std::size_t k) const { return mInputCounts[k]; }
     /** The variant input that alternative k receives as its input j. */

@@ -64,4 +64,5 @@ bool DigitalPPMN<Channels>::AudioPass(const ProcessContext& context)
 }
 
 template class DigitalPPMN<2u>;
+template class DigitalPPMN<1u>;
 } // namespace Quilvane::dsp

@@ -43,5 +43,9 @@ private:
     float mFall = 1.0f;
 };
 
+/** The processor's stereo output meter. */
 extern template class DigitalPPMN<2u>;
+/** The one-channel meter the processor ("MasterVuL", "MasterVuR") and the
+    layers use in pairs; its reading is the parameter "Level". */
+extern template class DigitalPPMN<1u>;
 } // namespace Quilvane::dsp

@@ -3,40 +3,39 @@
 // pressure, key, mod wheel, MPE) before it becomes a modulation source.
 
 #include "framework/UnitModule.h"
+#include "modulation/FunctionHelper.h"
 
-#include <array>
 #include <cstdint>
 #include <string>
 
 namespace Quilvane::dsp
 {
-/** The curve's parameters (26, no inputs or outputs, no audio work) and the
+/** The curve's 26 parameters (no inputs or outputs, no audio work) and the
     point table that `Evaluate` reads. Point 0 sits at x = 0 and the last
-    active point at x = 1. Segments are curved (exponential, by their
-    tension) or smooth (raised cosine); the result is scaled unipolar or
-    bipolar. Updated and evaluated on the audio thread; nothing allocates. */
-class FunctionTool : public UnitModule
+    active point at x = 1, so every input in 0..1 falls on the curve.
+    Updated in the modulation system's control pass and evaluated where the
+    processor handles its note and controller events; nothing allocates. */
+class FunctionTool : public UnitModule, public FunctionHelper<4u, FunctionTool, 0u, false>
 {
 public:
+    using Helper = FunctionHelper<4u, FunctionTool, 0u, false>;
     static constexpr std::uint32_t kPoints = 4;
     enum Param : std::uint32_t
     {
-        kLastActivePointIndex = 0,
-        kRandomAmount,
-        kBipolar,
-        kScale,
-        kFeedbackNextPoint,
-        kFeedbackPositionInSegment,
-        kTensionMode,
-        kPointX1,
-        kPointY1 = kPointX1 + kPoints,
-        kTension1 = kPointY1 + kPoints,
-        kRandomX1 = kTension1 + kPoints - 1,
-        kRandomY1 = kRandomX1 + kPoints,
-        kParamCount = kRandomY1 + kPoints
+        kLastActivePointIndex = Helper::P::kLastActivePointIndex,
+        kRandomAmount = Helper::P::kRandomAmount,
+        kBipolar = Helper::P::kBipolar,
+        kScale = Helper::P::kScale,
+        kFeedbackNextPoint = Helper::P::kFeedbackNextPoint,
+        kFeedbackPositionInSegment = Helper::P::kFeedbackPositionInSegment,
+        kTensionMode = Helper::P::kTensionMode,
+        kPointX1 = Helper::P::kPointX1,
+        kPointY1 = Helper::P::kPointY1,
+        kTension1 = Helper::P::kTension1,
+        kRandomX1 = Helper::P::kRandomX1,
+        kRandomY1 = Helper::P::kRandomY1,
+        kParamCount = Helper::P::kCount
     };
-    /** The smooth mode's tension sharpness. */
-    static constexpr float kSmoothness = 0.2872169f;
 
     explicit FunctionTool(std::string moduleName);
 
@@ -44,27 +43,13 @@ public:
     void ResetImpl(bool hard) override;
     /** Rebuilds the point table when a parameter changed. True. */
     bool ControlPass(const ProcessContext& context) override;
+    /** Nothing. True. */
     bool AudioPass(const ProcessContext& context) override;
 
-    /** Recomputes the points, tensions, slopes and the cached scale from
-        the parameters. */
-    void UpdatePoints();
-    /** The curve's value at x (clamped to the active points), from the
-        segment's first level (startLevel -1) or from startLevel; stores
-        where x fell in "FeedbackPositionInSegment" and "FeedbackNextPoint". */
-    float Evaluate(float x, float startLevel = -1.0f);
-
-    float PointX(std::uint32_t i) const { return mX[i]; }
-    float PointY(std::uint32_t i) const { return mY[i]; }
-
-private:
-    std::uint32_t mLast = 2;
-    std::array<float, kPoints> mX{};
-    std::array<float, kPoints> mY{};
-    std::array<float, kPoints - 1> mTension{};
-    std::array<float, kPoints - 1> mSlope{};
-    float mScale = 1.0f;
-    bool mBipolar = false;
-    std::int32_t mTensionMode = 0;
+    /** The curve's value at x (0..1) from the segment's first level
+        (startLevel -1) or from startLevel; stores where x fell in
+        "FeedbackPositionInSegment" and "FeedbackNextPoint". */
+    float Evaluate(float x, float startLevel = -1.0f) { return Helper::Evaluate(x, startLevel); }
+    float PointY(std::uint32_t i) const { return PointLevel(i); }
 };
 } // namespace Quilvane::dsp

@@ -3,6 +3,7 @@
 #include "CException.h"
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <string>
 #include <tuple>
@@ -47,29 +48,7 @@ constexpr std::uint32_t kSampleAndHoldFirst[2] = {136, 162};
 constexpr std::uint32_t kFunctionFirst[2] = {188, 539};
 constexpr std::uint32_t kMultiSampleEnvelopeFirst[2] = {964, 1001};
 
-constexpr std::uint32_t kHumaniseDestinationFirst[2] = {45, 57};
 constexpr float kTwoToMinus31 = 4.656612873e-10f;
-
-std::vector<std::string> WithNames(std::vector<std::string> names, std::initializer_list<const char*> more)
-{
-    names.insert(names.end(), more.begin(), more.end());
-    return names;
-}
-
-std::vector<std::string> SampleAndHoldParameterNames()
-{
-    return WithNames(GeneratorParameterNames(),
-                     {"Waveform", "Amp", "Smooth", "SmoothRateLinked", "Fade", "Stereo", "StereoSpread",
-                      "SnHStereoMode", "Unipolar", "CurrentPhaseFeedback", "CurrentValueLFeedback", "RiseTime"});
-}
-
-std::vector<std::string> FunctionEnvelopeParameterNames()
-{
-    std::vector<std::string> names = StandInParameterNames(351);
-    const std::vector<std::string> generator = GeneratorParameterNames();
-    std::copy(generator.begin(), generator.end(), names.begin());
-    return names;
-}
 
 struct OwnSpec
 {
@@ -154,10 +133,9 @@ auto LfoArgs(const char* name)
     return std::make_tuple(std::string(name), std::string("LFO"), std::uint32_t(0));
 }
 
-auto StandInClonerArgs(const char* name, std::uint32_t inputs, std::uint32_t outputs,
-                       const std::vector<std::string>& names)
+auto CloneNamed(const char* name, const char* cloneName)
 {
-    return std::make_tuple(std::string(name), std::string(), inputs, outputs, names);
+    return std::make_tuple(std::string(name), std::string(cloneName));
 }
 
 auto Named(const char* name)
@@ -222,15 +200,12 @@ Modulations::Modulations()
     : Container("", 0, 0, LfoArgs("Vibrato"), LfoArgs("Tremolo"), LfoArgs("LFO1"), LfoArgs("LFO2"),
                 std::make_tuple(std::string("Random1_Turing"), std::string(), std::uint32_t(0)),
                 std::make_tuple(std::string("Random2_Turing"), std::string(), std::uint32_t(0)),
-                StandInClonerArgs("Random1_RandSnH", 4, 2, SampleAndHoldParameterNames()),
-                StandInClonerArgs("Random2_RandSnH", 4, 2, SampleAndHoldParameterNames()),
-                StandInClonerArgs("Function1", 2, 1, FunctionEnvelopeParameterNames()),
-                StandInClonerArgs("Function2", 2, 1, FunctionEnvelopeParameterNames()),
+                CloneNamed("Random1_RandSnH", ""), CloneNamed("Random2_RandSnH", ""),
+                CloneNamed("Function1", "MultiPointEnvelope"), CloneNamed("Function2", "MultiPointEnvelope"),
                 EnvelopeArgs("Synth1_VCAEnv"), EnvelopeArgs("Synth2_VCAEnv"), EnvelopeArgs("MultiSample1_VCAEnv"),
                 EnvelopeArgs("MultiSample2_VCAEnv"), EnvelopeArgs("LayerA_Filter_Env"),
                 EnvelopeArgs("LayerB_Filter_Env"), Named("Velo_Curve"), Named("AT_Curve"), Named("MW_Curve"),
-                Named("KBD_Curve"), Named("MPE_Curve"), Named("Modulations"),
-                std::make_tuple(std::string(), std::uint32_t(0), std::uint32_t(0), std::vector<std::string>{}))
+                Named("KBD_Curve"), Named("MPE_Curve"), Named("Modulations"), std::make_tuple())
 {
     // The matrix has buffers from the start.
     dsp::PolyModulations& matrix = GetMatrix();
@@ -240,6 +215,8 @@ Modulations::Modulations()
     BuildOwnParameters();
     mHeldVoices.reserve(kVoices);
     ConfigureChildren();
+    // The scheduler follows every route between the source modules.
+    matrix.AddListener(&GetScheduler());
 
     // Voice 0 current and active.
     MakeVoiceCurrent(mNewestVoice);
@@ -255,8 +232,8 @@ Modulations::Modulations()
         matrix.SetParameter(destination * 30 + 25, 1.0f);
     SetParameter(Pos(kLayerAHumanise), 0.0f);
     SetParameter(Pos(kLayerBHumanise), 0.0f);
-    RebuildHumaniseRoutes(28);
-    RebuildHumaniseRoutes(29);
+    ApplyHumaniseRoutes(28);
+    ApplyHumaniseRoutes(29);
     for (const std::uint32_t destination : {16u, 24u, 36u, 44u})
         matrix.SetParameterValue(destination * 30 + 26, -1.0f);
 
@@ -322,7 +299,7 @@ void Modulations::ConfigureChildren()
             AddConnection(link.own, turingFirst + link.turing);
             AddConnection(link.own, holdFirst + link.hold);
         }
-        SetParamMapping(Pos(kRandom1RateUnSynced + k), kExponentialType, false, 0.01f, 200.0f, 8.0f, 0.5f);
+        SetExponentialRateMapping(Pos(kRandom1RateUnSynced + k));
     }
     for (std::uint32_t k = 0; k < 2; ++k)
         AddConnection(kFunction1TrigMode + k, kFunctionFirst[k] + kMode);
@@ -362,13 +339,16 @@ float* Modulations::GetEnvelopeOutput(std::uint32_t set, std::uint32_t voice) co
 {
     if (mEnvelopeStride == 0 || set >= 6 || voice >= kVoices)
         return nullptr;
-    return const_cast<float*>(mEnvelopeStorage.data()) + (set * kVoices + voice) * mEnvelopeStride;
+    return mEnvelopeOutputs[set][voice];
 }
 
 void Modulations::PrepareImpl(std::uint32_t maxFrames, float)
 {
     mEnvelopeStride = std::max<std::uint32_t>(4, (maxFrames + 3) / 4 * 4);
     dsp::ResizeZeroed(mEnvelopeStorage, std::size_t(6) * kVoices * mEnvelopeStride);
+    VoiceBufferPool pool{mEnvelopeStorage.data(), 0, mEnvelopeStride};
+    for (auto& set : mEnvelopeOutputs)
+        AssignVoiceBuffers(set.data(), pool);
     BuildBindings(maxFrames);
 }
 
@@ -488,12 +468,9 @@ void Modulations::ResetImpl(bool)
     close(Child<kLayerBFilterEnvelope>());
 }
 
-bool Modulations::AudioPass(const dsp::ProcessContext& context)
+bool Modulations::AudioPass(const dsp::ProcessContext&)
 {
-    // Brings the matrix's destinations up to date with the routes and the
-    // source values written since the last block (the mod wheel, the
-    // processor's performance sources, route edits).
-    dsp::RunModule(GetMatrix(), context.WithChannels(nullptr, 0, nullptr, 0));
+    // The sources and the matrix run in RunSources.
     return true;
 }
 
@@ -707,11 +684,44 @@ void Modulations::UpdateCurves()
     }
 }
 
-void Modulations::RebuildHumaniseRoutes(std::uint32_t source)
+void Modulations::ApplyHumaniseRoutes(std::uint32_t source)
 {
-    const std::uint32_t first = kHumaniseDestinationFirst[source == 28 ? 0 : 1];
-    for (std::uint32_t i = 0; i < 8; ++i)
-        GetMatrix().SetParameterValue((first + i) * 30 + source, OwnValue(kHumaniseRouteOwn[i]));
+    const bool layerA = source == 28;
+    const struct
+    {
+        std::uint32_t own;
+        std::uint32_t destination;
+    } routes[] = {
+        {kHumaniseFilterCutoff, layerA ? 45u : 57u},
+        {kHumaniseFilterResonance, layerA ? 46u : 58u},
+        {kHumanisePanning, layerA ? 52u : 64u},
+        {kHumanisePanning, layerA ? 53u : 65u},
+        // The envelope times of the four amplitude envelopes, in the order
+        // the matrix expects them: delay, attack, decay, release.
+        {kHumaniseDelay, 99},  {kHumaniseAttack, 100}, {kHumaniseDecay, 101}, {kHumaniseRelease, 103},
+        {kHumaniseDelay, 105}, {kHumaniseAttack, 106}, {kHumaniseDecay, 107}, {kHumaniseRelease, 109},
+        {kHumaniseDelay, 87},  {kHumaniseAttack, 88},  {kHumaniseDecay, 89},  {kHumaniseRelease, 91},
+        {kHumaniseDelay, 93},  {kHumaniseAttack, 94},  {kHumaniseDecay, 95},  {kHumaniseRelease, 97},
+        {kHumaniseFine, 14},   {kHumaniseFine, 22},    {kHumaniseFine, 30},   {kHumaniseFine, 38},
+    };
+    dsp::PolyModulations& matrix = GetMatrix();
+    for (const auto& route : routes)
+        matrix.SetParameterValue(source + dsp::PolyModulations::kSources * route.destination, OwnValue(route.own));
+}
+
+void Modulations::SetExponentialRateMapping(std::uint32_t id)
+{
+    if (id >= kFirstOwnPosition && id - kFirstOwnPosition >= GetNumOwnParameters())
+        return;
+    // The container re-forms a child's parameter in place, or its own one
+    // and then, recursively, every parameter connected to it.
+    SetParamMapping(id, kExponentialType, false, 0.01f, 200.0f, 8.0f, 0.5f);
+}
+
+void Modulations::AssignVoiceBuffers(float** table, VoiceBufferPool& pool)
+{
+    for (std::uint32_t v = 0; v < kVoices; ++v)
+        table[v] = pool.data + static_cast<std::size_t>(pool.counter++) * pool.stride;
 }
 
 void Modulations::SetShared(std::uint32_t source, bool shared, const ModDestinationSet& destinations)
@@ -832,8 +842,8 @@ bool Modulations::ControlPass(const dsp::ProcessContext&)
         humaniseChanged = humaniseChanged || OwnChanged(own);
     if (humaniseChanged)
     {
-        RebuildHumaniseRoutes(28);
-        RebuildHumaniseRoutes(29);
+        ApplyHumaniseRoutes(28);
+        ApplyHumaniseRoutes(29);
     }
 
     for (std::uint32_t k = 0; k < 2; ++k)
@@ -852,5 +862,256 @@ bool Modulations::ControlPass(const dsp::ProcessContext&)
         if (OwnChanged(kMultiSample1Velocity + i))
             SetVelocityRoute(kMultiSample1Velocity + i, kVelocityDestinations[i]);
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// The block run
+
+namespace
+{
+constexpr std::uint64_t kPerformanceSourceBits = 0x1Fu;                // sources 0-4
+constexpr std::uint64_t kLateSourceBits = std::uint64_t(0x1F) << 25;   // sources 25-29
+constexpr std::uint64_t kBitsFrom25 = ~((std::uint64_t(1) << 25) - 1); // bits 25-63
+constexpr std::uint64_t kUnusedSourceBits = ~((std::uint64_t(1) << 30) - 1);
+
+/** The matrix destination of each macro source 17-24. */
+constexpr std::uint32_t kMacroDestinations[8] = {2, 0, 1, 3, 4, 5, 6, 7};
+} // namespace
+
+dsp::ProcessContext Modulations::RowContext(const dsp::ProcessContext& block, std::uint32_t row)
+{
+    Binding& binding = mBindings[row];
+    return block.WithChannels(binding.inputs.data(), static_cast<std::uint32_t>(binding.inputs.size()),
+                              binding.outputs.data(), static_cast<std::uint32_t>(binding.outputs.size()));
+}
+
+void Modulations::ComputeSourceDestinations(std::uint64_t mask)
+{
+    dsp::PolyModulations& matrix = GetMatrix();
+    dsp::ModDestinationSet destinations;
+    for (std::uint64_t bits = mask & ~kUnusedSourceBits; bits != 0; bits &= bits - 1)
+        destinations |= matrix.GetLiveDestinations(static_cast<std::uint32_t>(__builtin_ctzll(bits)));
+    matrix.ComputeDestinations(destinations);
+}
+
+void Modulations::RunMacro(std::uint32_t source)
+{
+    dsp::PolyModulations& matrix = GetMatrix();
+    dsp::ModuleParam& macro = GetOwnParam(source - 16);
+    const float* destination = matrix.GetDestinationBuffer(kMacroDestinations[source - 17]);
+    float* value = matrix.GetSourceBuffer(source);
+    float next = 0.0f;
+    if (destination[-1] == dsp::PolyModulations::kMarker)
+        next = macro.ValueOf(std::clamp(macro.GetNormalized() + destination[0], 0.0f, 1.0f));
+    else
+        next = macro.GetValue();
+    if (next == *value)
+        return;
+    *value = next;
+    matrix.MarkSourceChanged(source);
+}
+
+void Modulations::RunNode(std::uint32_t node, const dsp::ProcessContext& block, const std::uint32_t* voices,
+                          std::uint32_t voiceCount)
+{
+    const auto run = [&](auto& cloner, std::uint32_t row) {
+        cloner.ProcessVoices(RowContext(block, row), voiceCount, voices);
+    };
+    switch (node)
+    {
+    case 5:
+        return run(Child<kLfo1>(), 2);
+    case 6:
+        return run(Child<kLfo2>(), 3);
+    case 7:
+    case 8:
+    {
+        const std::uint32_t k = node - 7;
+        const float type = std::trunc(OwnValue(kRandom1ModuleType + k));
+        if (type == 1.0f)
+            run(k == 0 ? Child<kRandom1SampleAndHold>() : Child<kRandom2SampleAndHold>(), 6 + k);
+        else if (type == 0.0f)
+            dsp::RunModule(k == 0 ? Child<kRandom1Turing>() : Child<kRandom2Turing>(), RowContext(block, 4 + k));
+        return;
+    }
+    case 9:
+        return run(Child<kFunction1>(), 8);
+    case 10:
+        return run(Child<kFunction2>(), 9);
+    case 11:
+        return run(Child<kSynth1Envelope>(), 10);
+    case 12:
+        return run(Child<kSynth2Envelope>(), 11);
+    case 13:
+        return run(Child<kMultiSample1Envelope>(), 12);
+    case 14:
+        return run(Child<kMultiSample2Envelope>(), 13);
+    case 15:
+        return run(Child<kLayerAFilterEnvelope>(), 14);
+    case 16:
+        return run(Child<kLayerBFilterEnvelope>(), 15);
+    default:
+        if (node >= 17 && node <= 24)
+            RunMacro(node);
+        return;
+    }
+}
+
+bool Modulations::RunSources(const dsp::ProcessContext& context, const std::uint8_t* voices,
+                             std::uint32_t voiceCount)
+{
+    const dsp::ProcessContext block = context.WithChannels(nullptr, 0, nullptr, 0);
+    dsp::RunModule(*this, block);
+    dsp::PolyModulations& matrix = GetMatrix();
+    dsp::RunModule(matrix, block);
+
+    // Without an active voice the last started voice's clones run.
+    std::uint32_t count = 0;
+    for (std::uint32_t i = 0; i < voiceCount && count < kVoices; ++i)
+        mRunVoices[count++] = voices[i];
+    if (count == 0)
+        mRunVoices[count++] = mNewestVoice;
+
+    // The performance sources the processor wrote since the last block.
+    const std::uint64_t performance = matrix.GetChangedSources() & kPerformanceSourceBits;
+    matrix.ClearChangedSources(kPerformanceSourceBits | kUnusedSourceBits);
+    ComputeSourceDestinations(performance);
+
+    // A newly published order is taken over before the sources run.
+    SchedulerSlot& scheduler = GetScheduler();
+    dsp::RunModule(scheduler, block);
+    scheduler.TakeResult();
+
+    const std::uint32_t frames = block.frameCount;
+    for (const std::uint32_t node : scheduler.GetOrder())
+    {
+        if (node < 5 || node > 24)
+            continue;
+        RunNode(node, block, mRunVoices.data(), count);
+        // Right after a source ran, the destinations it drives follow, so a
+        // later source reads parameters this one already modulated.
+        const std::uint64_t bit = std::uint64_t(1) << node;
+        if ((matrix.GetChangedSources() & bit) != 0 || frames != matrix.GetLastFrameCount())
+        {
+            matrix.ClearChangedSources(bit);
+            ComputeSourceDestinations(bit);
+        }
+    }
+
+    Child<kVibrato>().ProcessVoices(RowContext(block, 0), count, mRunVoices.data());
+    Child<kTremolo>().ProcessVoices(RowContext(block, 1), count, mRunVoices.data());
+
+    const std::uint64_t late = matrix.GetChangedSources() & kLateSourceBits;
+    matrix.ClearChangedSources(kBitsFrom25);
+    ComputeSourceDestinations(late);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Positions behind the module destinations
+
+namespace
+{
+float TruncatedValue(dsp::ModuleParam& param)
+{
+    return std::trunc(param.GetValue());
+}
+
+template <class Cloner>
+float MirrorPosition(Cloner& cloner, std::uint32_t record)
+{
+    dsp::ModuleParam* param = cloner.FindParam(record);
+    return param != nullptr ? param->GetNormalized() : 0.0f;
+}
+
+/** The envelope cloner's mirror record a destination kind stands for. */
+template <class Cloner>
+float EnvelopePosition(Cloner& cloner, std::uint32_t kind)
+{
+    static constexpr std::uint32_t kRecords[6] = {15, 26, 27, 4, 28, 12};
+    constexpr std::uint32_t kReleaseMode = 30;
+    constexpr std::uint32_t kNaturalRelease = 29;
+    if (kind >= 6)
+        return 0.0f;
+    if (kind == 4 && TruncatedValue(*cloner.FindParam(kReleaseMode)) == 1.0f)
+        return MirrorPosition(cloner, kNaturalRelease);
+    return MirrorPosition(cloner, kRecords[kind]);
+}
+} // namespace
+
+float Modulations::GetRandomDestinationPosition(std::uint32_t slot, std::uint32_t kind, SampleAndHoldCloner& hold,
+                                                TuringSource& turing)
+{
+    const std::uint32_t i = slot == 0 ? 0 : 1;
+    switch (kind)
+    {
+    case 0:
+    {
+        const float type = TruncatedValue(GetOwnParam(kRandom1RateType + i));
+        const std::uint32_t own =
+            type == 0.0f ? kRandom1RateUnSynced : (type == 1.0f ? kRandom1AllRateSynced : kRandom1RateSynced);
+        return GetParameter(Pos(own + i));
+    }
+    case 1:
+        return GetParameter(Pos(kRandom1Amp + i));
+    case 2:
+    case 3:
+    {
+        const float type = TruncatedValue(GetOwnParam(kRandom1ModuleType + i));
+        if (type == 0.0f)
+            return turing.GetParameter(kind == 2 ? dsp::Turing::kFlip : dsp::Turing::kBits);
+        if (type == 1.0f && kind == 2)
+            return MirrorPosition(hold, SampleAndHold::kRiseTime);
+        return 0.0f;
+    }
+    default:
+        return 0.0f;
+    }
+}
+
+float Modulations::GetFunctionDestinationPosition(std::uint32_t source, std::uint32_t kind)
+{
+    FunctionEnvelopeCloner& function = source == 9 ? Child<kFunction1>() : Child<kFunction2>();
+    if (kind == 0)
+        return function.Clone(0).ProcessControl();
+    if (kind == 1)
+        return MirrorPosition(function, dsp::MultiPointEnvelope<64u>::kScale);
+    return 0.0f;
+}
+
+float Modulations::GetEnvelopeDestinationPosition(std::uint32_t source, std::uint32_t kind)
+{
+    switch (source)
+    {
+    case 11:
+        return EnvelopePosition(Child<kSynth1Envelope>(), kind);
+    case 12:
+        return EnvelopePosition(Child<kSynth2Envelope>(), kind);
+    case 13:
+        return EnvelopePosition(Child<kMultiSample1Envelope>(), kind);
+    case 14:
+        return EnvelopePosition(Child<kMultiSample2Envelope>(), kind);
+    case 15:
+        return EnvelopePosition(Child<kLayerAFilterEnvelope>(), kind);
+    case 16:
+        return EnvelopePosition(Child<kLayerBFilterEnvelope>(), kind);
+    default:
+        return 0.0f;
+    }
+}
+
+float Modulations::GetModuleDestinationPosition(std::uint32_t destination)
+{
+    if (destination >= 75 && destination <= 78)
+        return GetRandomDestinationPosition(0, destination - 75, Child<kRandom1SampleAndHold>(),
+                                            Child<kRandom1Turing>());
+    if (destination >= 79 && destination <= 82)
+        return GetRandomDestinationPosition(1, destination - 79, Child<kRandom2SampleAndHold>(),
+                                            Child<kRandom2Turing>());
+    if (destination >= 83 && destination <= 86)
+        return GetFunctionDestinationPosition(destination <= 84 ? 9 : 10, (destination - 83) % 2);
+    if (destination >= 87 && destination <= 122)
+        return GetEnvelopeDestinationPosition(11 + (destination - 87) / 6, (destination - 87) % 6);
+    return 0.0f;
 }
 } // namespace Quilvane::Processor

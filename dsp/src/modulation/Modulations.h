@@ -2,18 +2,18 @@
 // The modulation system as one module of the processor: every modulation
 // source (LFOs, random generators, function envelopes, amplitude and filter
 // envelopes), the five controller curves, the polyphonic matrix and the
-// scheduler slot, 16783 parameters in all, with the instrument-level
+// scheduler that orders the sources, 16783 parameters in all, with the instrument-level
 // settings that switch sources between shared and per-voice operation and
 // the voice events that gate and retrigger them.
 
 #include "framework/AlignedAllocator.h"
+#include "framework/DspScheduler.h"
 #include "framework/ModuleContainer.h"
 #include "framework/WithAmp.h"
 #include "modulation/FunctionTool.h"
 #include "modulation/PolyModulations.h"
 #include "modulation/SourceCloners.h"
 #include "modulators/Turing.h"
-#include "standins/StandInModule.h"
 
 #include <array>
 #include <cstdint>
@@ -23,12 +23,8 @@ namespace Quilvane::Processor
 {
 /** The random-sequence source with its output amplitude. */
 using TuringSource = WithAmp<dsp::Turing>;
-/** The sample-and-hold sources and the 64-point function envelopes keep
-    their parameter layout in generic per-voice stand-ins until their own
-    modules exist; the scheduler slot has no parameters. */
-using SampleAndHoldCloner = StandInSourceCloner;
-using FunctionEnvelopeCloner = StandInSourceCloner;
-using SchedulerSlot = StandInModule;
+/** The scheduler that orders the source modules from the matrix's routes. */
+using SchedulerSlot = dsp::ModulationsScheduler30x172;
 } // namespace Quilvane::Processor
 
 /** The children of the modulation system, in parameter order. */
@@ -95,7 +91,14 @@ public:
     {
         kModwheel = 0,
         kMorph,
-        kVibratoPoly = 9,
+        kColour,
+        kTime,
+        kMovement,
+        kFxA,
+        kFxB,
+        kDelay,
+        kReverb,
+        kVibratoPoly,
         kTremoloPoly,
         kVibratoRetrig,
         kTremoloRetrig,
@@ -113,7 +116,15 @@ public:
         kRandom2TrigMode,
         kRandom1RateUnSynced,
         kRandom2RateUnSynced,
-        kRandom1Poly = 35,
+        kRandom1RateSynced,
+        kRandom2RateSynced,
+        kRandom1AllRateSynced,
+        kRandom2AllRateSynced,
+        kRandom1Amp,
+        kRandom2Amp,
+        kRandom1RateType,
+        kRandom2RateType,
+        kRandom1Poly,
         kRandom2Poly,
         kFunction1Poly,
         kFunction2Poly,
@@ -126,7 +137,12 @@ public:
         kLayerAHumanise,
         kLayerBHumanise,
         kHumaniseFilterCutoff,
-        kHumaniseFine = 57,
+        kHumaniseFilterResonance,
+        kHumaniseDelay,
+        kHumaniseAttack,
+        kHumaniseDecay,
+        kHumaniseRelease,
+        kHumaniseFine,
         kHumaniseVelocity,
         kHumanisePanning,
         kHumaniseAttackMinDelay
@@ -149,9 +165,16 @@ public:
     /** Rebuilds the changed curves, then applies the changed own parameters
         to the sources and the layout. */
     bool ControlPass(const dsp::ProcessContext& context) override;
-    /** Runs the matrix over the block's changed routes and sources (the
-        source modules themselves run in the block run). True. */
+    /** Nothing: the sources and the matrix run in RunSources. True. */
     bool AudioPass(const dsp::ProcessContext& context) override;
+
+    /** One block of every modulation source, on the audio thread before the
+        layers render: the container's and the matrix's passes, the
+        scheduler's pass and order hand-over, then each source module once
+        in the scheduler's order for the given voices (the last started
+        voice when none), each followed by its destinations; the macros,
+        then vibrato and tremolo. `context` carries no channels. True. */
+    bool RunSources(const dsp::ProcessContext& context, const std::uint8_t* voices, std::uint32_t voiceCount);
 
     /** A voice starts; `heldCount` includes it; a legato note continues a
         held phrase. */
@@ -164,10 +187,41 @@ public:
     std::int32_t HumaniseVelocity(std::int32_t velocity, std::uint32_t layer);
     /** Rebuilds the point tables of the curves whose parameters changed. */
     void UpdateCurves();
-    /** The humanise routes of source 28 (layer A) or 29 (layer B). */
-    void RebuildHumaniseRoutes(std::uint32_t source);
+    /** Sets the 24 humanise route amounts of source 28 (layer A) or 29
+        (layer B) from the humanise parameters. */
+    void ApplyHumaniseRoutes(std::uint32_t source);
+    /** Gives a parameter of the container (and every parameter connected
+        to it) the exponential rate mapping, 0.01 to 200; ids past the own
+        parameters change nothing. */
+    void SetExponentialRateMapping(std::uint32_t id);
+
+    /** A block of floats handed out one stride at a time. */
+    struct VoiceBufferPool
+    {
+        float* data = nullptr;
+        std::uint32_t counter = 0;
+        std::uint32_t stride = 0;
+    };
+    /** Points table entries 0-15 at 16 consecutive buffers of the pool. */
+    static void AssignVoiceBuffers(float** table, VoiceBufferPool& pool);
+
+    /** The normalised position a random slot's destination (kind 0-3: rate,
+        amplitude, then two that depend on the module type) stands for. */
+    float GetRandomDestinationPosition(std::uint32_t slot, std::uint32_t kind, SampleAndHoldCloner& hold,
+                                       TuringSource& turing);
+    /** The same for a function source (9 or 10; kind 0 rate, 1 "Scale"). */
+    float GetFunctionDestinationPosition(std::uint32_t source, std::uint32_t kind);
+    /** The same for an envelope source (11-16; kinds 0-5: delay, attack,
+        decay, sustain, release, out state). */
+    float GetEnvelopeDestinationPosition(std::uint32_t source, std::uint32_t kind);
+    /** What destination d (75-122) stands for, by the three operations
+        above; 0 for other destinations. */
+    float GetModuleDestinationPosition(std::uint32_t destination);
 
     dsp::PolyModulations& GetMatrix() { return Child<kMatrix>(); }
+    SchedulerSlot& GetScheduler() { return Child<kScheduler>(); }
+    /** The last started voice (see NoteOn and VoiceEnded). */
+    std::uint32_t GetLastStartedVoice() const { return mNewestVoice; }
     /** The amplitude-envelope cloner of a part (0 "MultiSample1",
         1 "MultiSample2", 2 "Synth1", 3 "Synth2"). */
     AmpEnvelopeCloner& GetPartAmpEnvelope(std::uint32_t part);
@@ -190,6 +244,15 @@ private:
     std::uint32_t NextHumanise();
     void SetVelocityRoute(std::uint32_t own, std::uint32_t destination);
     void BuildBindings(std::uint32_t blockFrames);
+    /** Module k's block context: the block's with binding row k. */
+    dsp::ProcessContext RowContext(const dsp::ProcessContext& block, std::uint32_t row);
+    /** Runs the module of one scheduled node (5-24) for the voices. */
+    void RunNode(std::uint32_t node, const dsp::ProcessContext& block, const std::uint32_t* voices,
+                 std::uint32_t voiceCount);
+    /** A macro source (17-24) from its own parameter and its destination. */
+    void RunMacro(std::uint32_t source);
+    /** Recomputes the destinations of the sources in `mask`. */
+    void ComputeSourceDestinations(std::uint64_t mask);
 
     std::vector<std::uint32_t> mHeldVoices;
     std::uint32_t mNewestVoice = 0;
@@ -198,5 +261,9 @@ private:
     std::array<Binding, 16> mBindings;
     dsp::AlignedFloatVector mEnvelopeStorage;
     std::uint32_t mEnvelopeStride = 0;
+    /** Six sets of 16 per-voice envelope buffers, handed out from the pool. */
+    std::array<std::array<float*, kVoices>, 6> mEnvelopeOutputs{};
+    /** The voices of the block being run. */
+    std::array<std::uint32_t, kVoices> mRunVoices{};
 };
 } // namespace Quilvane::Processor

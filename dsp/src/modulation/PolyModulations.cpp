@@ -204,6 +204,16 @@ bool PolyModulations::AudioPass(const ProcessContext& context)
     return true;
 }
 
+ModDestinationSet PolyModulations::GetLiveDestinations(std::uint32_t source) const
+{
+    ModDestinationSet set;
+    if (source >= kSources)
+        return set;
+    for (std::uint32_t w = 0; w < ModDestinationSet::kWords; ++w)
+        set.words[w] = mLiveNonZero[source][w].load(std::memory_order_relaxed);
+    return set;
+}
+
 bool PolyModulations::IsDestinationModulated(std::uint32_t destination) const
 {
     if (mBlockSize == 0)

@@ -137,6 +137,13 @@ public:
     void MarkSourceChanged(std::uint32_t source) { mChangedSources |= std::uint64_t(1) << source; }
     void MarkDestinationChanged(std::uint32_t destination) { mPendingLocal.Set(destination); }
     std::uint64_t GetChangedSources() const { return mChangedSources; }
+    /** Clears the given bits of the changed-source mask. */
+    void ClearChangedSources(std::uint64_t mask) { mChangedSources &= ~mask; }
+    /** The destinations the source drives with a non-zero amount, as the
+        setters last published them (safe on the audio thread). */
+    ModDestinationSet GetLiveDestinations(std::uint32_t source) const;
+    /** The frame count of the last audio pass. */
+    std::uint32_t GetLastFrameCount() const { return mLastFrameCount; }
     float GetDisplayValue(std::uint32_t destination) const { return mDisplayValues[destination]; }
 
     /** Replaces the remap-curve mapping of every route (the curves' plain

@@ -6,6 +6,8 @@
 
 #include "framework/ModuleCloner.h"
 #include "modulation/ADSREnvelope.h"
+#include "modulation/MultiPointEnvelope.h"
+#include "modulation/SampleAndHold.h"
 #include "modulators/LFO.h"
 
 namespace Quilvane::Processor
@@ -19,6 +21,13 @@ using AmpEnvelopeCloner = engine::ModuleCloner<ADSREnvelope, 16, engine::ClonerM
 /** The filter envelopes of the two layers: unnamed clones; 221 inputs,
     34 outputs (17 blocks), 37 parameters. */
 using FilterEnvelopeCloner = engine::ModuleCloner<ADSREnvelope, 16, engine::ClonerMode::kPerVoiceOrShared>;
+/** "Random1_RandSnH", "Random2_RandSnH": unnamed clones; 68 inputs, 34
+    outputs (17 blocks of 4 and 2), 26 parameters. */
+using SampleAndHoldCloner = engine::ModuleCloner<SampleAndHold, 16, engine::ClonerMode::kPerVoiceOrShared>;
+/** "Function1", "Function2": clones named "MultiPointEnvelope"; 34 inputs,
+    17 outputs (17 blocks of 2 and 1), 351 parameters. */
+using FunctionEnvelopeCloner =
+    engine::ModuleCloner<dsp::MultiPointEnvelope<64u>, 16, engine::ClonerMode::kPerVoiceOrShared>;
 
 /** The clone arguments of each cloner kind (module name, then the clone's
     constructor arguments). */
@@ -34,4 +43,6 @@ namespace Quilvane::engine
 extern template class ModuleCloner<dsp::LFO, 16, ClonerMode::kPerVoiceOrShared>;
 extern template class ModuleCloner<Processor::ADSREnvelope, 16, ClonerMode::kPerVoice>;
 extern template class ModuleCloner<Processor::ADSREnvelope, 16, ClonerMode::kPerVoiceOrShared>;
+extern template class ModuleCloner<Processor::SampleAndHold, 16, ClonerMode::kPerVoiceOrShared>;
+extern template class ModuleCloner<dsp::MultiPointEnvelope<64u>, 16, ClonerMode::kPerVoiceOrShared>;
 } // namespace Quilvane::engine

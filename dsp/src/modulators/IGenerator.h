@@ -129,6 +129,15 @@ protected:
     /** Clears "last transport playing" (for subclasses' resets). */
     void ForgetTransport() { mLastPlaying = false; }
 
+    /** The one-cycle mode's finished flag: set, a generator in mode 0 holds
+        its phase where it is. Gated sources (envelopes) set and clear it. */
+    bool IsCycleFinished() const { return mOneCycleDone; }
+    void SetCycleFinished(bool finished) { mOneCycleDone = finished; }
+    /** Moves the phase the next point continues from: the synced clock's or
+        the free one's. */
+    void SetSyncedPhase(double phase) { mSyncedPhase = phase; }
+    void SetFreePhase(double phase) { mFreePhase = phase; }
+
 private:
     /** Builds the base parameters, the tables and the initial state. */
     void BuildBase();

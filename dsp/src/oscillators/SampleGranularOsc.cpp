@@ -97,8 +97,7 @@ static_assert(sizeof(kTailNames) / sizeof(kTailNames[0]) ==
                   SampleGranularOsc::kNamedCount - SampleGranularOsc::kSampleMode,
               "one name per parameter from SampleMode on");
 
-/** The own parameter names: the head, the six slot families, the tail, then
-    unnamed records up to 168. */
+/** The own parameter names: the head, the six slot families, the tail. */
 std::vector<std::string> OwnNames()
 {
     std::vector<std::string> names(kHeadNames, kHeadNames + 8);
@@ -107,6 +106,7 @@ std::vector<std::string> OwnNames()
             names.push_back("Slot" + std::to_string(s + 1) + "_" + suffix);
     for (const char* name : kTailNames)
         names.emplace_back(name);
+    static_assert(SampleGranularOsc::kOwnCount == SampleGranularOsc::kNamedCount, "every own parameter is named");
     names.resize(SampleGranularOsc::kOwnCount);
     return names;
 }

@@ -37,7 +37,8 @@ class SampleGranularOsc : public ModuleContainer<Unison, GranularPhaseHelper>
 public:
     static constexpr std::uint32_t kSlotCount = 6;
     static constexpr std::uint32_t kMaxVoices = 8;
-    static constexpr std::uint32_t kOwnCount = 168;
+    /** Own parameters; with the children's 22, 168 in all. */
+    static constexpr std::uint32_t kOwnCount = 146;
     /** Positions before the own parameters: unison 8, grain clock 14. */
     static constexpr std::uint32_t kChildPositions = 22;
 

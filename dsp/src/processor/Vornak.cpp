@@ -59,7 +59,7 @@ auto Named(TopLevelModule module)
 }
 
 /** Constructor arguments of a layer. */
-auto Layer(TopLevelModule module, std::uint32_t layerIndex)
+auto LayerArgs(TopLevelModule module, std::uint32_t layerIndex)
 {
     return std::make_tuple(std::string(kTopLevelModuleRanges[module].name), layerIndex);
 }
@@ -119,12 +119,15 @@ void PrepareGain(dsp::SmootherLPF& gain, float sampleRate)
 } // namespace
 
 Vornak::Vornak()
-    : VornakBase(std::make_tuple(), std::make_tuple(), Layer(kLayerAModule, 0),
-                 Layer(kLayerBModule, 1), Named(kMultiSample1Module), Named(kMultiSample2Module),
-                 Named(kSynth1Module), Named(kSynth2Module), std::make_tuple(), std::make_tuple(), std::make_tuple(),
+    : VornakBase(std::make_tuple(), std::make_tuple(), LayerArgs(kLayerAModule, 0),
+                 LayerArgs(kLayerBModule, 1), Named(kMultiSample1Module), Named(kMultiSample2Module),
+                 Named(kSynth1Module), Named(kSynth2Module), std::make_tuple(), std::make_tuple(),
+                 std::make_tuple(static_cast<engine::ArpSeq::INoteHelper*>(&mArpNoteHelper)),
                  Named(kMasterVuLModule), Named(kMasterVuRModule))
 {
     mLayerPartRouting.fill(kNoPart);
+    GetLayerA().SetModulations(&GetModulations().GetMatrix());
+    GetLayerB().SetModulations(&GetModulations().GetMatrix());
     GliderModule& glider = GetGlider();
     glider.SetParameter(kGliderContinuousTuning, 1.0f);
     glider.SetParameter(kGliderStartFromLastTarget, 0.0f);
@@ -149,6 +152,8 @@ Vornak::Vornak()
             std::swap(wavetable.waves, wavetable.loader->mMipMaps);
         wavetable.hasWaves = !wavetable.waves.empty();
     }
+    for (std::uint32_t synthPart = 0; synthPart < 2; ++synthPart)
+        HandWavetableToVoices(synthPart);
 
     InstallVoiceFinishedTests();
     // Slot A1 plays MultiSample1, A2 MultiSample2, B1 Synth1, B2 Synth2.
@@ -346,8 +351,9 @@ bool Vornak::ControlPass(const dsp::ProcessContext& context)
 
 bool Vornak::ProductControlPass(const dsp::ProcessContext&)
 {
-    // The modulation system's response curves are rebuilt by its own
-    // control pass; nothing else runs while no own parameter changed.
+    // The response curves follow their parameters before this block's
+    // notes and expression pass values through them.
+    GetModulations().UpdateCurves();
     if (!IsAnyOwnChanged())
         return true;
     if (AnyOwnChanged(kVibratoOnFirstId, 4))
@@ -501,6 +507,9 @@ bool Vornak::ApplyLayerPartsRouting(const LayerPartRouting& routing)
         mLayerSlots[slot] = LayerSlot{};
         mLayerSlots[slot] = PartSlot(routing[slot]);
         mLayerPartRouting[slot] = routing[slot];
+        LayerModule& layer = slot < 2 ? GetLayerA() : GetLayerB();
+        layer.SetPart(static_cast<std::uint32_t>(slot % 2), PartInterface(routing[slot]), mLayerSlots[slot].inputs,
+                      mLayerSlots[slot].inputCount);
     }
     ApplyVibratoRouting();
     ApplyTremoloRouting();
@@ -513,6 +522,23 @@ Vornak::LayerSlot Vornak::PartSlot(std::uint32_t part)
 {
     std::vector<float*>& table = mPartInputs[part];
     return LayerSlot{static_cast<std::uint8_t>(part), table.data(), static_cast<std::uint32_t>(table.size())};
+}
+
+ILayerPart* Vornak::PartInterface(std::uint32_t part)
+{
+    switch (part)
+    {
+    case kMultiSample1Part:
+        return &GetMultiSample1();
+    case kMultiSample2Part:
+        return &GetMultiSample2();
+    case kSynth1Part:
+        return &GetSynth1();
+    case kSynth2Part:
+        return &GetSynth2();
+    default:
+        return nullptr;
+    }
 }
 
 void Vornak::SetRouteEnabled(std::uint32_t source, std::uint32_t destination, float enabled)

@@ -44,10 +44,15 @@ struct MTSClient;
 
 namespace Processor
 {
-class Vornak final : public VornakBase,
+// The module tree (VornakBase) is the last base: the other bases stay near
+// the start of the object, which keeps them within reach of the sanitizer's
+// dynamic-type checks however large the module tree grows, and the render
+// workers, started while the processor is still being built, see a small
+// offset from their base to the whole object.
+class Vornak final : public engine::EngineRenderer,
                      public engine::VoiceManager16,
                      public engine::IAftertouchAndMPEManager<16>,
-                     public engine::EngineRenderer
+                     public VornakBase
 {
 public:
     /** The engine parts, in part order. */
@@ -199,6 +204,11 @@ public:
     void OnVoiceFreed(std::uint32_t voice) override;
     /** Active voices whose voice killer in layer A is fading them out. */
     std::uint32_t CountFadingVoices() const override;
+    /** The velocity a layer (0 A, 1 B) plays a voice's last note with. */
+    std::uint8_t GetLayerVelocity(std::uint32_t layer, std::uint32_t voice) const
+    {
+        return mLayerVelocity[layer][voice];
+    }
     // Expression hooks of the aftertouch and MPE manager.
     void SetPressureShared(bool shared) override;
     void CollectVoicesForNote(std::uint8_t note, std::uint8_t channel, engine::VoiceIndexList& voices) override;
@@ -321,6 +331,19 @@ private:
         float target = -1.0f;
     };
 
+    /** The arpeggiator's view of the processor: the voices playing a note.
+        A member rather than a base, so that it lies at the start of its
+        own object wherever it sits in the processor. */
+    class ArpNoteHelper final : public engine::ArpSeq::INoteHelper
+    {
+    public:
+        explicit ArpNoteHelper(const Vornak& owner) : mOwner(owner) {}
+        std::uint8_t CountVoicesForNote(std::uint8_t note) const override;
+
+    private:
+        const Vornak& mOwner;
+    };
+
     /** The modulation system's buffers as the bindings read them. */
     class ModulationBuffers final : public ModulationBufferLookup
     {
@@ -370,6 +393,17 @@ private:
     void RunMasterStage(const dsp::ProcessContext& context);
 
     // Stages of the audio body.
+    /** Modulation sources the processor writes (keyboard, pressure,
+        velocity, MPE, inverted velocity). */
+    static constexpr std::uint32_t kKeyboardSource = 1;
+    static constexpr std::uint32_t kPressureSource = 2;
+    static constexpr std::uint32_t kVelocitySource = 3;
+    static constexpr std::uint32_t kMpeSource = 4;
+    static constexpr std::uint32_t kInvertedVelocitySource = 27;
+    /** Stores a performance source's value in its matrix cell and marks the
+        source changed (only when the value differs, when asked). */
+    void WritePerformanceSource(float* cell, std::uint32_t source, float value, bool onlyIfChanged);
+
     /** Wakes the render workers when the block renders in parallel. */
     void WakeRenderWorkers();
     /** Runs a module that takes notes (chord generator, arpeggiator). */
@@ -385,8 +419,10 @@ private:
     /** The part's key shift in semitones. */
     float MultiSampleKeyShift(std::uint32_t part);
     /** A layer's per-voice filter and voice killer. */
-    StandInModule& LayerVoiceFilter(std::uint32_t layer, std::uint32_t voice);
-    StandInModule& LayerVoiceKiller(std::uint32_t layer, std::uint32_t voice);
+    VCF& LayerVoiceFilter(std::uint32_t layer, std::uint32_t voice);
+    engine::VoiceKiller& LayerVoiceKiller(std::uint32_t layer, std::uint32_t voice);
+    /** The layer interface of a part (null for kNoPart). */
+    ILayerPart* PartInterface(std::uint32_t part);
     /** Passes the arpeggiator's notes to the voice manager. */
     void HandleNoteEvents();
     /** Expression smoothing of the block (pressure, brightness, pitch bend). */
@@ -399,6 +435,19 @@ private:
     void RenderLayers(const dsp::ProcessContext& context);
     /** The jobs of a parallel block: a layer's start, one of its voices,
         its finish (mix, meters when `feedback`, end-of-block clearing). */
+    /** Layer 0 ("LayerA") or 1 ("LayerB"). */
+    LayerModule& LayerAt(std::uint32_t layer);
+    /** Calls f on each part attached to a layer (0 A, 1 B), slot 1 first. */
+    template <class F>
+    void ForEachLayerPart(std::uint32_t layer, F&& f)
+    {
+        LayerModule& target = LayerAt(layer);
+        for (std::uint32_t slot = 0; slot < 2; ++slot)
+            if (ILayerPart* part = target.GetPart(slot))
+                f(*part);
+    }
+    /** The voices the layer renders this block. */
+    VoiceIndexList LayerVoiceList(std::uint32_t layer) const;
     void RunLayerStartJob(std::uint32_t layer);
     void RunLayerVoiceJob(std::uint32_t layer, std::uint32_t voice);
     void RunLayerFinishJob(std::uint32_t layer, bool feedback);
@@ -424,6 +473,8 @@ private:
     bool SetWavetablePath(std::uint32_t synthPart, const void* bytes, std::uint32_t* size);
     /** Installs a synth part's finished wavetable and sends its new request. */
     void UpdateWavetable(std::uint32_t synthPart);
+    /** Gives a synth part's sixteen wavetable oscillators the part's table. */
+    void HandWavetableToVoices(std::uint32_t synthPart);
     /** The loading status parameters of a multi-sample part. */
     void UpdateMultiSampleStatus(std::uint32_t part);
     /** A sample slot's new sample reaches the voices' sample oscillators. */
@@ -485,6 +536,8 @@ private:
 
     EventList mChordOutput;
     EventList mArpOutput;
+    /** Handed to the arpeggiator at construction (used only once built). */
+    ArpNoteHelper mArpNoteHelper{*this};
     std::array<KeyWindow, 2> mKeyWindows{};
     std::array<std::array<std::uint32_t, 128>, 2> mKeyCounts{};
     std::array<PlayableNotes, 2> mPlayableNotes{};
@@ -498,13 +551,15 @@ private:
     std::array<std::uint8_t, kVoiceCount> mVoiceChannel{};
     std::array<float, kVoiceCount> mGlideStart{};
     std::array<GlideVoice, kVoiceCount> mGlide{};
+    /** Per layer and voice: the humanised velocity of the voice's note. */
+    std::array<std::array<std::uint8_t, kVoiceCount>, 2> mLayerVelocity{};
     std::uint8_t mLastNote = 0;
     bool mLastNoteValid = false;
     std::uint32_t mHeldKeys = 0;
     /** Each layer's context of the block. */
     std::array<dsp::ProcessContext, 2> mLayerContexts{};
     /** The voices each layer renders in the block. */
-    std::array<std::array<std::int32_t, kVoiceCount>, 2> mLayerVoices{};
+    std::array<std::array<std::uint32_t, kVoiceCount>, 2> mLayerVoices{};
     std::array<std::uint32_t, 2> mLayerVoiceCount{};
 
     bool mParallelBlock = false;

@@ -2,6 +2,7 @@
 // Everything here runs on the audio thread: no allocation, lock or log.
 
 #include "framework/FlushDenormals.h"
+#include "modulators/FastMath.h"
 #include "processor/GainRamp.h"
 #include "processor/Vornak.h"
 
@@ -22,12 +23,6 @@ namespace
 constexpr std::uint32_t kPlayerFrequency = 7;
 /** The voice killer's state parameter: 1 while it fades its voice out. */
 constexpr std::uint32_t kVoiceKillerState = 0;
-
-/** The stand-in arpeggiator plays no notes. Until the real module replaces
-    it, its input list passes through unchanged so that notes reach the
-    voices. (The chord generator writes its own outgoing list.) */
-template <class TModule>
-constexpr bool kPassesNotesThrough = std::is_same_v<TModule, StandInArpSeq>;
 
 /** An event that carries a MIDI message (kinds 1 and 2). */
 bool IsMidiEntry(const EventEntry& entry)
@@ -111,7 +106,9 @@ bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
     dsp::RunModule(GetGlider(), layerBase.WithChannels(mGliderInputs.data(), 1, nullptr, 0));
     for (const std::uint8_t voice : GetActiveList())
         UpdateVoicePitch(voice, true);
-    dsp::RunModule(GetModulations(), layerBase.WithChannels(nullptr, 0, nullptr, 0));
+    const VoiceList& sounding = GetActiveList();
+    GetModulations().RunSources(layerBase.WithChannels(nullptr, 0, nullptr, 0), sounding.begin(),
+                                static_cast<std::uint32_t>(sounding.Size()));
     RenderLayers(layerBase);
     limiter.EndMeasure(engine::CpuUsageLimiter::kVoicesProcess);
 
@@ -135,17 +132,8 @@ bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
 template <class TModule>
 void Vornak::RunNoteModule(TModule& module, const dsp::ProcessContext& context)
 {
+    // Each note module writes its own outgoing list.
     dsp::RunModule(module, context);
-    if constexpr (kPassesNotesThrough<TModule>)
-    {
-        const EventList* in = context.midiIn;
-        EventList* out = context.midiOut;
-        if (in == nullptr || out == nullptr)
-            return;
-        const std::int32_t count = std::clamp(in->count, 0, EventList::kCapacity);
-        std::copy_n(in->entries, count, out->entries);
-        out->count = count;
-    }
 }
 
 void Vornak::WakeRenderWorkers()
@@ -220,16 +208,25 @@ void Vornak::UpdateKeyWindow(std::uint32_t part)
     window.valid = true;
 }
 
-bool Vornak::CountLoadedInstrumentKeys(std::uint32_t, std::array<std::uint32_t, 128>&)
+bool Vornak::CountLoadedInstrumentKeys(std::uint32_t part, std::array<std::uint32_t, 128>& counts)
 {
-    // The stand-in multi-sample engines load no instrument.
-    return false;
+    MultiSampleEngine& engine = (part == 0 ? GetMultiSample1() : GetMultiSample2()).GetEngine();
+    bool any = false;
+    for (std::uint32_t slot = 0; slot < engine.mInstrumentCount; ++slot)
+    {
+        const SfzPlayer::InstrumentInfo* info = engine.LoadedInstrumentInfo(slot);
+        if (info == nullptr || info->keyMap == nullptr)
+            continue;
+        any = true;
+        for (std::size_t key = 0; key < counts.size(); ++key)
+            counts[key] += info->keyMap[key] == 1 ? 1u : 0u;
+    }
+    return any;
 }
 
-float Vornak::MultiSampleKeyShift(std::uint32_t)
+float Vornak::MultiSampleKeyShift(std::uint32_t part)
 {
-    // The stand-in multi-sample engines keep no key-shift table.
-    return 0.0f;
+    return (part == 0 ? GetMultiSample1() : GetMultiSample2()).GetEngine().GetKeyboardOffset();
 }
 
 void Vornak::HandleNoteEvents()
@@ -280,9 +277,10 @@ void Vornak::ProcessExpression(const dsp::ProcessContext& context)
     AdvanceBlock(active.begin(), active.Size());
 }
 
-void Vornak::SetPressureShared(bool)
+void Vornak::SetPressureShared(bool shared)
 {
-    // The stand-in modulation matrix keeps no source values to share.
+    // The values already written are kept.
+    GetModulations().GetMatrix().SetSourceGlobal(kPressureSource, shared, false);
 }
 
 void Vornak::CollectVoicesForNote(std::uint8_t note, std::uint8_t channel, engine::VoiceIndexList& voices)
@@ -295,19 +293,37 @@ void Vornak::CollectVoicesForNote(std::uint8_t note, std::uint8_t channel, engin
     }
 }
 
-void Vornak::SetVoicePressure(std::uint32_t, float)
+void Vornak::SetVoicePressure(std::uint32_t voice, float value)
 {
-    // The stand-in modulation system has no pressure source or curve.
+    if (voice >= kVoiceCount)
+        return;
+    ModulationsModule& modulations = GetModulations();
+    WritePerformanceSource(modulations.GetMatrix().GetVoiceSourceBuffer(voice, kPressureSource), kPressureSource,
+                           modulations.Child<Modulations::kAtCurve>().Evaluate(value, -1.0f), false);
 }
 
-void Vornak::SetGlobalPressure(float)
+void Vornak::SetGlobalPressure(float value)
 {
-    // The stand-in modulation system has no pressure source or curve.
+    ModulationsModule& modulations = GetModulations();
+    WritePerformanceSource(modulations.GetMatrix().GetSourceBuffer(kPressureSource), kPressureSource,
+                           modulations.Child<Modulations::kAtCurve>().Evaluate(value, -1.0f), false);
 }
 
-void Vornak::SetVoiceBrightness(std::uint32_t, float)
+void Vornak::SetVoiceBrightness(std::uint32_t voice, float value)
 {
-    // The stand-in modulation system has no brightness source or curve.
+    if (voice >= kVoiceCount)
+        return;
+    ModulationsModule& modulations = GetModulations();
+    WritePerformanceSource(modulations.GetMatrix().GetVoiceSourceBuffer(voice, kMpeSource), kMpeSource,
+                           modulations.Child<Modulations::kMpeCurve>().Evaluate(value, -1.0f), false);
+}
+
+void Vornak::WritePerformanceSource(float* cell, std::uint32_t source, float value, bool onlyIfChanged)
+{
+    if (onlyIfChanged && *cell == value)
+        return;
+    *cell = value;
+    GetModulations().GetMatrix().MarkSourceChanged(source);
 }
 
 void Vornak::RetuneVoices()
@@ -344,8 +360,16 @@ void Vornak::UpdateVoicePitch(std::uint32_t voice, bool onlyIfChanged)
     const float playerFrequency = std::clamp(frequency, 0.01f, 40000.0f);
     GetMultiSample1().GetEngine().GetPlayers().Clone(voice).SetParameterValue(kPlayerFrequency, playerFrequency);
     GetMultiSample2().GetEngine().GetPlayers().Clone(voice).SetParameterValue(kPlayerFrequency, playerFrequency);
-    // The stand-in synth engines and modulation system take no voice
-    // frequency or pitch source.
+    // Each synth engine writes it into the engine its voice plays (clamped there).
+    GetSynth1().GetEngine().SetVoiceFrequency(voice, frequency);
+    GetSynth2().GetEngine().SetVoiceFrequency(voice, frequency);
+
+    // The keyboard source: the pitch as a note 0-120 over 120, through the
+    // keyboard curve.
+    const float pitch = std::clamp(12.0f * dsp::FastLog2(frequency * 0.003822256f) + 60.0f, 0.0f, 120.0f) / 120.0f;
+    ModulationsModule& modulations = GetModulations();
+    WritePerformanceSource(modulations.GetMatrix().GetVoiceSourceBuffer(voice, kKeyboardSource), kKeyboardSource,
+                           modulations.Child<Modulations::kKbdCurve>().Evaluate(pitch, -1.0f), true);
 }
 
 // ---------------------------------------------------------------------------
@@ -353,18 +377,22 @@ void Vornak::UpdateVoicePitch(std::uint32_t voice, bool onlyIfChanged)
 
 void Vornak::RenderLayers(const dsp::ProcessContext& layerBase)
 {
+    std::array<std::uint32_t, kVoiceCount> active{};
+    std::uint32_t activeCount = 0;
+    for (const std::uint8_t voice : GetActiveList())
+        if (activeCount < kVoiceCount)
+            active[activeCount++] = voice;
+    const VoiceIndexList activeList{active.data(), activeCount};
     for (std::uint32_t layer = 0; layer < 2; ++layer)
     {
-        mLayerVoiceCount[layer] = 0;
-        for (const std::uint8_t voice : GetActiveList())
-            mLayerVoices[layer][mLayerVoiceCount[layer]++] = voice;
+        mLayerVoiceCount[layer] = LayerAt(layer).SelectVoices(activeList, mLayerVoices[layer].data());
         mLayerContexts[layer] =
             layerBase.WithChannels(mLayerInputs[layer].data(), kLayerInputCount, mLayerOutputs[layer], 2);
     }
     if (!mParallelBlock)
     {
-        dsp::RunModule(GetLayerA(), mLayerContexts[0]);
-        dsp::RunModule(GetLayerB(), mLayerContexts[1]);
+        for (std::uint32_t layer = 0; layer < 2; ++layer)
+            LayerAt(layer).ProcessBlock(mLayerContexts[layer], LayerVoiceList(layer));
         return;
     }
     const bool feedback = mFeedbackGate;
@@ -377,7 +405,7 @@ void Vornak::RenderLayers(const dsp::ProcessContext& layerBase)
         {
             for (std::uint32_t i = 0; i < mLayerVoiceCount[layer]; ++i)
             {
-                const auto voice = static_cast<std::uint32_t>(mLayerVoices[layer][i]);
+                const std::uint32_t voice = mLayerVoices[layer][i];
                 voiceJobs[layer][i] = renderer.PostJob([this, layer, voice] { RunLayerVoiceJob(layer, voice); });
                 renderer.AddDependency(voiceJobs[layer][i], starts[layer]);
             }
@@ -396,21 +424,29 @@ void Vornak::RenderLayers(const dsp::ProcessContext& layerBase)
     });
 }
 
+LayerModule& Vornak::LayerAt(std::uint32_t layer)
+{
+    return layer == 0 ? GetLayerA() : GetLayerB();
+}
+
+VoiceIndexList Vornak::LayerVoiceList(std::uint32_t layer) const
+{
+    return VoiceIndexList{mLayerVoices[layer].data(), mLayerVoiceCount[layer]};
+}
+
 void Vornak::RunLayerStartJob(std::uint32_t layer)
 {
-    // The stand-in layers render as one module, without per-voice jobs: the
-    // start job renders the whole layer.
-    dsp::RunModule(layer == 0 ? GetLayerA() : GetLayerB(), mLayerContexts[layer]);
+    LayerAt(layer).RenderModuleJob(mLayerContexts[layer], LayerVoiceList(layer));
 }
 
-void Vornak::RunLayerVoiceJob(std::uint32_t, std::uint32_t)
+void Vornak::RunLayerVoiceJob(std::uint32_t layer, std::uint32_t voice)
 {
-    // The stand-in layers have no per-voice rendering.
+    LayerAt(layer).RenderVoiceJob(mLayerContexts[layer], voice);
 }
 
-void Vornak::RunLayerFinishJob(std::uint32_t, bool)
+void Vornak::RunLayerFinishJob(std::uint32_t layer, bool feedback)
 {
-    // The stand-in layers have nothing to mix or meter after their voices.
+    LayerAt(layer).FinishParallelBlock(mLayerContexts[layer], LayerVoiceList(layer), feedback);
 }
 
 void Vornak::ApplyProductGain(const dsp::ProcessContext& context)
@@ -442,20 +478,45 @@ void Vornak::FinishLimiterBlock()
 
 void Vornak::ReportArpeggiatorChanges()
 {
-    // The stand-in arpeggiator raises no change flags.
+    // Nothing is reported while a preset or a sequence is being loaded.
+    static constexpr std::uint32_t kSequenceLoadingLocal = 338;
+    if (mPresetLoading)
+        return;
+    ArpSeqModule& arp = GetArpSeq();
+    if (arp.GetParameter(kSequenceLoadingLocal) != 0.0f)
+        return;
+    const auto report = [this](std::uint32_t firstLocal, std::uint32_t lastLocal) {
+        for (std::uint32_t local = firstLocal; local <= lastLocal; ++local)
+        {
+            const std::uint32_t id = ModuleParameterId(kArpSeqModule, local);
+            ReportParameter(id, GetParameter(id));
+        }
+    };
+    for (std::uint32_t lane = 1; lane <= engine::ArpSeq::kLaneCount; ++lane)
+    {
+        if (!arp.IsLaneChanged(lane))
+            continue;
+        arp.ClearLaneChanged(lane);
+        report(53, 53);
+        report(55, 55);
+        if (lane == engine::ArpSeq::kVelocityLane)
+            report(139, 170);
+        if (lane == engine::ArpSeq::kGateLane)
+            report(203, 234);
+    }
 }
 
 // ---------------------------------------------------------------------------
 // Voice hooks
 
-StandInModule& Vornak::LayerVoiceFilter(std::uint32_t layer, std::uint32_t voice)
+VCF& Vornak::LayerVoiceFilter(std::uint32_t layer, std::uint32_t voice)
 {
-    return (layer == 0 ? GetLayerA() : GetLayerB()).Child<1>().Clone(voice);
+    return LayerAt(layer).GetVoiceFilters().Clone(voice);
 }
 
-StandInModule& Vornak::LayerVoiceKiller(std::uint32_t layer, std::uint32_t voice)
+engine::VoiceKiller& Vornak::LayerVoiceKiller(std::uint32_t layer, std::uint32_t voice)
 {
-    return (layer == 0 ? GetLayerA() : GetLayerB()).Child<3>().Clone(voice);
+    return LayerAt(layer).GetVoiceKillers().Clone(voice);
 }
 
 void Vornak::StartVoice(std::uint32_t voice, const engine::NoteInfo* note, bool legato)
@@ -468,10 +529,22 @@ void Vornak::StartVoice(std::uint32_t voice, const engine::NoteInfo* note, bool 
         limiter.EndMeasure(engine::CpuUsageLimiter::kStartVoice);
         return;
     }
-    // The stand-in modulation system has no voice start, velocity source or
-    // curve, and the stand-in layer parts take no note-on: the velocity
-    // reaches no module yet.
     mHeldKeys = CountHeldKeys();
+    ModulationsModule& modulations = GetModulations();
+    modulations.NoteOn(voice, mHeldKeys, legato);
+
+    // Velocity through its curve: source 3, and 1 minus it as source 27.
+    dsp::PolyModulations& matrix = modulations.GetMatrix();
+    const float shapedVelocity =
+        modulations.Child<Modulations::kVeloCurve>().Evaluate(static_cast<float>(note->velocity) / 127.0f, -1.0f);
+    float* velocitySource = matrix.GetVoiceSourceBuffer(voice, kVelocitySource);
+    if (*velocitySource != shapedVelocity)
+    {
+        *velocitySource = shapedVelocity;
+        *matrix.GetVoiceSourceBuffer(voice, kInvertedVelocitySource) = 1.0f - shapedVelocity;
+        matrix.MarkSourceChanged(kVelocitySource);
+        matrix.MarkSourceChanged(kInvertedVelocitySource);
+    }
 
     // Glide memory: a note played with no other key held starts a new
     // phrase; otherwise the voice glides from the last note.
@@ -513,11 +586,26 @@ void Vornak::StartVoice(std::uint32_t voice, const engine::NoteInfo* note, bool 
     expression.channelBrightness = OwnValue(kMpeBrightnessFirstId + channel);
     OnVoiceStart(voice, note->channel, legato, expression);
 
-    for (std::uint32_t layer = 0; layer < 2 && !legato; ++layer)
+    // Each layer's velocity, humanised from the effective velocity.
+    const auto effectiveVelocity = static_cast<std::int32_t>(
+        OwnValue(kVeloAmpCurveOnId) > 0.0f ? static_cast<float>(static_cast<std::int32_t>(127.0f * *velocitySource))
+                                          : static_cast<float>(note->velocity));
+    for (std::uint32_t layer = 0; layer < 2; ++layer)
+        mLayerVelocity[layer][voice] = static_cast<std::uint8_t>(modulations.HumaniseVelocity(effectiveVelocity, layer));
+
+    // Each layer's parts start the voice with that layer's velocity; then,
+    // for a new note, the layer's filter and killer of the voice restart.
+    for (std::uint32_t layer = 0; layer < 2; ++layer)
     {
+        ForEachLayerPart(layer, [&](ILayerPart& part) {
+            part.StartVoice(voice, note->note, mLayerVelocity[layer][voice], legato);
+        });
+        if (legato)
+            continue;
         LayerVoiceFilter(layer, voice).Reset(false);
-        StandInModule& killer = LayerVoiceKiller(layer, voice);
+        engine::VoiceKiller& killer = LayerVoiceKiller(layer, voice);
         killer.ResetImpl(false);
+        killer.resetPending = true;
         killer.ClearChanged(true);
     }
     UpdateVoicePitch(voice, false);
@@ -526,17 +614,19 @@ void Vornak::StartVoice(std::uint32_t voice, const engine::NoteInfo* note, bool 
 
 bool Vornak::IsVoiceFinished(std::uint32_t voice)
 {
-    // The stand-in layers keep no voice state: a voice has finished once it
-    // was released or faded out.
     if (voice >= kVoiceCount)
         return true;
-    const engine::VoiceInfoT<engine::NoteInfo>& record = GetVoice(voice);
-    return record.released != 0 || record.killing != 0;
+    return GetLayerA().IsVoiceFinished(voice) && GetLayerB().IsVoiceFinished(voice);
 }
 
-void Vornak::ReleaseVoice(std::uint32_t)
+void Vornak::ReleaseVoice(std::uint32_t voice)
 {
     mHeldKeys = CountHeldKeys();
+    if (voice >= kVoiceCount)
+        return;
+    for (std::uint32_t layer = 0; layer < 2; ++layer)
+        ForEachLayerPart(layer, [voice](ILayerPart& part) { part.ReleaseVoice(voice); });
+    GetModulations().NoteOff(voice, mHeldKeys);
 }
 
 void Vornak::KillVoice(std::uint32_t voice)
@@ -550,6 +640,11 @@ void Vornak::KillVoice(std::uint32_t voice)
 void Vornak::OnVoiceFreed(std::uint32_t voice)
 {
     engine::IAftertouchAndMPEManager<16>::OnVoiceFreed(voice);
+    if (voice >= kVoiceCount)
+        return;
+    GetModulations().VoiceEnded(voice);
+    for (std::uint32_t layer = 0; layer < 2; ++layer)
+        ForEachLayerPart(layer, [voice](ILayerPart& part) { part.EndVoice(voice); });
 }
 
 std::uint32_t Vornak::CountFadingVoices() const
@@ -582,6 +677,11 @@ std::uint8_t Vornak::CountVoicesForNote(std::uint8_t note) const
             return 1;
     }
     return 0;
+}
+
+std::uint8_t Vornak::ArpNoteHelper::CountVoicesForNote(std::uint8_t note) const
+{
+    return mOwner.CountVoicesForNote(note);
 }
 } // namespace Processor
 } // namespace Quilvane

@@ -71,15 +71,14 @@ bool Vornak::SetDataParameter(std::uint32_t id, const void* bytes, std::uint32_t
     return IsOutgoingOnly(id);
 }
 
-bool Vornak::SetMicrophonePath(std::uint32_t id, const void*, std::uint32_t)
+bool Vornak::SetMicrophonePath(std::uint32_t id, const void* bytes, std::uint32_t size)
 {
     const std::uint32_t microphone = id - kMultiSample1Mic1FilePathId;
     const std::uint32_t part = microphone / 2;
     if (microphone % 2 == 0)
         mKeyWindows[part].valid = false;
-    // The stand-in multi-sample engines have no instrument loader: the path
-    // is accepted and nothing loads.
-    return true;
+    MultiSampleEnginesModule& sample = part == 0 ? GetMultiSample1() : GetMultiSample2();
+    return sample.GetEngine().SetInstrumentPath(size, static_cast<const char*>(bytes), microphone % 2);
 }
 
 bool Vornak::SetWavetablePath(std::uint32_t synthPart, const void* bytes, std::uint32_t* size)
@@ -112,10 +111,29 @@ void Vornak::RunPendingCommands()
     UpdateMultiSampleStatus(1);
 }
 
-void Vornak::InstallSlotSample(std::uint32_t)
+void Vornak::InstallSlotSample(std::uint32_t slot)
 {
-    // The stand-in synth engines have no sample oscillator to hand the
-    // slot's sample to; the slot keeps it.
+    // Slots 0-5 are Synth1's sample slots, 6-11 Synth2's. The slot keeps the
+    // record alive until the next one is installed here.
+    constexpr std::uint32_t kSlotsPerPart = 6;
+    if (slot >= 2 * kSlotsPerPart)
+        return;
+    SynthEnginesModule& part = slot < kSlotsPerPart ? GetSynth1() : GetSynth2();
+    const dsp::SmartSampleData* sample = mSampleManager.GetSample(slot).get();
+    for (std::uint32_t voice = 0; voice < kVoiceCount; ++voice)
+        part.GetEngine().GetVoice(voice).SampleGranular().Engine().SetSlotSample(sample, slot % kSlotsPerPart);
+}
+
+void Vornak::HandWavetableToVoices(std::uint32_t synthPart)
+{
+    const std::vector<dsp::MipMapFrame>& waves = mWavetables[synthPart].waves;
+    SynthEnginesModule& part = synthPart == 0 ? GetSynth1() : GetSynth2();
+    for (std::uint32_t voice = 0; voice < kVoiceCount; ++voice)
+    {
+        dsp::WTOsc& oscillator = part.GetEngine().GetVoice(voice).Wavetable().Engine();
+        oscillator.SetWavetable(waves.data(), waves.data() + waves.size());
+        oscillator.Reset(false);
+    }
 }
 
 void Vornak::UpdateWavetable(std::uint32_t synthPart)
@@ -132,8 +150,7 @@ void Vornak::UpdateWavetable(std::uint32_t synthPart)
             std::swap(wavetable.waves, loader.mMipMaps);
             wavetable.hasWaves = !wavetable.waves.empty();
             loader.mDiscardRequested.exchange(loader.mMipMaps.empty() ? 0 : 1);
-            // The stand-in synth engines have no wavetable oscillators to
-            // hand the new records to; the slot keeps them.
+            HandWavetableToVoices(synthPart);
         }
         wavetable.loadInFlight.store(false);
     }
@@ -148,14 +165,20 @@ void Vornak::UpdateWavetable(std::uint32_t synthPart)
 
 void Vornak::UpdateMultiSampleStatus(std::uint32_t part)
 {
-    // The stand-in multi-sample engines load nothing: no microphone is ever
-    // loading or loaded, so every status is 0 and no loading ever ends.
-    const bool loading = false;
-    const std::array<bool, 2> stereo = {false, false};
-    const bool randomStart = false;
-    const bool releaseSamples = false;
-    const bool tremoloRate = false;
-    const bool tremoloDepth = false;
+    // Stored instrument paths go to the loader from here, on the audio thread.
+    MultiSampleEngine& engine = (part == 0 ? GetMultiSample1() : GetMultiSample2()).GetEngine();
+    engine.StartPendingLoads();
+    const bool loading = engine.IsBusy();
+    std::array<bool, 2> stereo = {false, false};
+    for (std::uint32_t slot = 0; slot < stereo.size(); ++slot)
+    {
+        const SfzPlayer::InstrumentInfo* info = engine.LoadedInstrumentInfo(slot);
+        stereo[slot] = info != nullptr && info->channelCount >= 2;
+    }
+    const bool randomStart = engine.ControllerFlag(0);
+    const bool releaseSamples = engine.ControllerFlag(23);
+    const bool tremoloRate = engine.ControllerFlag(24);
+    const bool tremoloDepth = engine.ControllerFlag(25);
 
     const auto store = [this](std::uint32_t id, bool on) { GetOwnParam(Own(id)).StoreValue(on ? 1.0f : 0.0f); };
     store(kIsLoadingFirstId + part, loading);
@@ -174,6 +197,12 @@ void Vornak::SendPlayableNotes(std::uint32_t part)
 {
     PlayableNotes& notes = mPlayableNotes[part];
     notes.fill(0);
+    // The keys at which a loaded instrument of the part has a region.
+    MultiSampleEngine& engine = (part == 0 ? GetMultiSample1() : GetMultiSample2()).GetEngine();
+    for (std::uint32_t slot = 0; slot < engine.mInstrumentCount; ++slot)
+        if (const SfzPlayer::InstrumentInfo* info = engine.LoadedInstrumentInfo(slot); info != nullptr && info->keyMap != nullptr)
+            for (std::size_t key = 0; key < notes.size(); ++key)
+                notes[key] = static_cast<std::uint8_t>(notes[key] | (info->keyMap[key] == 1 ? 1 : 0));
     ReportPacket(static_cast<std::int32_t>(kPlayableNotesFirstId + part), notes.data(),
                  static_cast<std::int64_t>(notes.size()));
 }
@@ -185,6 +214,8 @@ bool Vornak::IsBusy() const
         if (wavetable.pathChanged || wavetable.loadInFlight.load())
             return true;
     }
+    if (Child<kMultiSample1Module>().Child<0>().IsBusy() || Child<kMultiSample2Module>().Child<0>().IsBusy())
+        return true;
     return mSampleManager.HasWork();
 }
 } // namespace Processor

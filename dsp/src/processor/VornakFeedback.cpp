@@ -95,11 +95,17 @@ void Vornak::SampleModulationSnapshot(std::uint32_t sample)
         values[j] = GetDestinationDisplayValue(kVisualizedDestinations[j]);
 }
 
-float Vornak::GetDestinationDisplayValue(std::uint32_t)
+float Vornak::GetDestinationDisplayValue(std::uint32_t destination)
 {
-    // The stand-in modulation system has no destination table: nothing it
-    // drives is known, so every destination shows 0.
-    return 0.0f;
+    // The modulation modules' own destinations (75-122) answer from the
+    // modulation system: the position behind the destination plus its
+    // modulation. The other destinations' owners have no table yet and
+    // show 0.
+    if (destination < 75 || destination > 122)
+        return 0.0f;
+    ModulationsModule& modulations = GetModulations();
+    const float position = modulations.GetModuleDestinationPosition(destination);
+    return std::clamp(position + modulations.GetMatrix().GetDisplayValue(destination), 0.0f, 1.0f);
 }
 
 void Vornak::ReportAssignedSourcesAndDestinations()

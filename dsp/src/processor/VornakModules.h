@@ -1,19 +1,17 @@
 #pragma once
-// The module types of the synthesizer processor's thirteen top-level modules.
-// Modules whose engine is not written yet are stand-ins with the final
-// parameter layout; replacing one means changing its alias here, and no
-// parameter id moves.
+// The module types of the synthesizer processor's thirteen top-level modules,
+// one alias each; the parameter ids follow from their order and layouts.
 
+#include "arp/ArpSeq.h"
 #include "arp/ChordGenerator.h"
+#include "meters/DigitalPPMN.h"
+#include "layer/Layer.h"
 #include "master/MasterFXBus.h"
 #include "modulation/Glider.h"
 #include "modulation/Modulations.h"
 #include "processor/SynthProcessor.h"
-#include "standins/StandInArpSeq.h"
-#include "standins/StandInChordGenerator.h"
-#include "standins/StandInDigitalPPMN.h"
-#include "standins/StandInLayer.h"
-#include "standins/StandInSinglePartEngine.h"
+#include "samplepart/MultiSampleEngines.h"
+#include "synth/SinglePartEngine.h"
 
 namespace Quilvane
 {
@@ -21,13 +19,13 @@ namespace Processor
 {
 using ModulationsModule = Modulations;
 using GliderModule = engine::Glider<16, dsp::SmootherSRL>;
-using LayerModule = StandInLayer;
-using MultiSampleEnginesModule = StandInMultiSampleEngines;
-using SynthEnginesModule = StandInSynthEngines;
+using LayerModule = Layer;
+using MultiSampleEnginesModule = MultiSampleEngines;
+using SynthEnginesModule = SynthEngines;
 using MasterFXBusModule = MasterFXBus;
 using ChordGeneratorModule = engine::ChordGenerator;
-using ArpSeqModule = StandInArpSeq;
-using MasterMeterModule = StandInDigitalPPMN;
+using ArpSeqModule = engine::ArpSeq;
+using MasterMeterModule = dsp::DigitalPPMN<1u>;
 /** The per-voice amplitude envelopes of an engine part, in the modulation
     system. */
 using PartAmpEnvelopeModule = AmpEnvelopeCloner;

@@ -8,9 +8,11 @@
 // amplifiers 50-52, bypass 53).
 
 #include "processor/VoiceFinishedTest.h"
+#include "synth/ILayerPart.h"
 #include "standins/StandInMultiSampleEngine.h"
 #include "standins/StandInSynthEngine.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace Quilvane
@@ -19,7 +21,7 @@ namespace Processor
 {
 /** Stand-in engine part over the sound engine TEngine. */
 template <class TEngine>
-class StandInSinglePartEngine : public StandInContainer<TEngine, StandInVoiceCloner>
+class StandInSinglePartEngine : public StandInContainer<TEngine, StandInVoiceCloner>, public ILayerPart
 {
     using Container = StandInContainer<TEngine, StandInVoiceCloner>;
 
@@ -44,6 +46,30 @@ public:
     /** The bypass switch read as a plain value (bypassed above 0.5). The
         stand-in has no bypass fade: it is always at its target, silent. */
     BypassState GetBypassState();
+
+    // What a layer asks of its part: the stand-in renders silence.
+    bool ProcessVoices(const dsp::ProcessContext& context, const VoiceIndexList& voices) override
+    {
+        for (const std::uint32_t voice : voices)
+            RenderOneVoice(context, voice);
+        return true;
+    }
+    void StartVoice(std::uint32_t, std::uint8_t, std::uint8_t, bool) override {}
+    bool HasVoiceEnded(std::uint32_t voice) override { return IsVoiceFinished(voice); }
+    void ReleaseVoice(std::uint32_t) override {}
+    void EndVoice(std::uint32_t) override {}
+    bool IsStereo() override { return false; }
+    void SetLayerTuning(float) override {}
+    bool PrepareVoices(const dsp::ProcessContext&, const VoiceIndexList&) override { return true; }
+    bool RenderOneVoice(const dsp::ProcessContext& context, std::uint32_t voice) override
+    {
+        for (std::uint32_t channel = 2 * voice; channel < 2 * voice + 2; ++channel)
+            if (float* out = context.Output(channel))
+                std::fill(out, out + context.frameCount, 0.0f);
+        return true;
+    }
+    bool ClearChangedFlags() override { return true; }
+    bool IsFullyBypassed() override { return GetBypassState().first; }
 
 private:
     VoiceFinishedTest mVoiceFinished;

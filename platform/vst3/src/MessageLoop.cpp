@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -117,6 +118,8 @@ struct LoopState
 {
     std::recursive_mutex mutex;
     int refCount = 0;
+    // Held from the first reference to the last.
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> toolkit;
 
     // Our own message thread.
     std::thread thread;
@@ -264,7 +267,11 @@ void AcquireMessageLoop ()
         return;
     if (s.wakeFd < 0)
         s.wakeFd = ::eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
-    juce::MessageManager::getInstance ();
+    // The plug-in's one toolkit initialiser: it creates the message manager
+    // and is counted with any other initialiser of the process, so the
+    // toolkit shuts down only when the last of them goes.
+    if (s.toolkit == nullptr)
+        s.toolkit = std::make_unique<juce::ScopedJuceInitialiser_GUI> ();
     if (s.hostRunLoop == nullptr)
         StartThreadLocked (s);
 }
@@ -289,11 +296,12 @@ void ReleaseMessageLoop ()
         return;
     }
 
-    // Objects the toolkit deletes at shut-down include its timer thread.
+    // Objects the toolkit deletes at shut-down include its timer thread; the
+    // initialiser's release deletes them and the message manager when no
+    // other initialiser of the process remains.
     juce::MessageManager::getInstance ()->setCurrentThreadAsMessageThread ();
-    Guarded ("shut-down", [] {
-        juce::DeletedAtShutdown::deleteAll ();
-        juce::MessageManager::deleteInstance ();
+    Guarded ("shut-down", [&s] {
+        s.toolkit.reset ();
         return true;
     });
     if (s.wakeFd >= 0)

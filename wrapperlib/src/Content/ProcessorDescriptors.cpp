@@ -96,6 +96,24 @@ bool IsInside(const std::filesystem::path& path, const std::filesystem::path& fo
 }
 } // namespace
 
+namespace
+{
+/** The library below `root` (canonical), refused when it leads out of `root`. */
+std::filesystem::path ResolveInside(const std::filesystem::path& root, const std::filesystem::path& folderPart,
+                                    const std::string& libName, const std::string& written)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path candidate = root / folderPart / ("lib" + libName + ".so");
+    // weakly_canonical follows the symbolic links of the part that exists, so a
+    // link that leads out of the bundle shows up here.
+    const fs::path resolved = fs::weakly_canonical(candidate, error);
+    if (error || !IsInside(resolved, root))
+        RefuseLibraryPath(written, "it lies outside the bundle");
+    return resolved;
+}
+} // namespace
+
 std::string ResolveProcessorLibraryPath(const std::string& libPath, const std::string& libName,
                                         const std::string& resourcesFolder)
 {
@@ -120,12 +138,16 @@ std::string ResolveProcessorLibraryPath(const std::string& libPath, const std::s
     const fs::path canonicalRoot = fs::weakly_canonical(fs::path(root), error);
     if (error)
         RefuseLibraryPath(written, "the bundle's resources folder cannot be resolved");
-    const fs::path candidate = canonicalRoot / folderPart / ("lib" + libName + ".so");
-    // weakly_canonical follows the symbolic links of the part that exists, so a
-    // link that leads out of the bundle shows up here.
-    const fs::path resolved = fs::weakly_canonical(candidate, error);
-    if (error || !IsInside(resolved, canonicalRoot))
-        RefuseLibraryPath(written, "it lies outside the bundle's resources folder");
-    return resolved.string();
+    // The bundle installs its libraries beside its module, in the binary
+    // folder next to the resources ("Contents/x86_64-linux"); a library found
+    // there wins over one in the resources folder itself.
+    const fs::path binaryFolder = fs::weakly_canonical(canonicalRoot.parent_path() / kBundleBinaryFolder, error);
+    if (!error && fs::is_directory(binaryFolder, error))
+    {
+        const fs::path beside = ResolveInside(binaryFolder, folderPart, libName, written);
+        if (fs::exists(beside, error))
+            return beside.string();
+    }
+    return ResolveInside(canonicalRoot, folderPart, libName, written).string();
 }
 } // namespace Quilvane::WrapperLib

@@ -49,9 +49,15 @@ private:
     std::vector<ProcessorDescriptor> mDescriptors;
 };
 
+/** The folder of a bundle's binaries, beside its resources folder. */
+inline constexpr const char* kBundleBinaryFolder = "x86_64-linux";
+
 /** The library file of a `processor` element: "<libpath>/lib<libname>.so",
-    resolved inside the bundle's resources folder. A library path that is
-    absolute, climbs with "..", or leads out of that folder through a symbolic
+    looked up first in the bundle's binary folder (the resources folder's
+    sibling "x86_64-linux", where the bundle installs it beside its module),
+    then inside the resources folder; when it exists in neither, the path in
+    the resources folder is answered. A library path that is absolute, climbs
+    with "..", or leads out of the folder it is resolved in through a symbolic
     link is refused: it logs an error (category "description") and throws
     CException. `resourcesFolder` empty means the process's resources folder. */
 std::string ResolveProcessorLibraryPath(const std::string& libPath, const std::string& libName,

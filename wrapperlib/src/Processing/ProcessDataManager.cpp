@@ -43,8 +43,7 @@ struct ProcessDataManager::DrainTimer : public juce::Timer
 
 ProcessDataManager::ProcessDataManager()
     : mQueues(std::make_unique<std::array<SlotQueues, kSlotIndexCount>>()),
-      mDescriptors(InstrumentParamDescArray::GetInstance()),
-      mJuceInitialiser(std::make_unique<juce::ScopedJuceInitialiser_GUI>())
+      mDescriptors(InstrumentParamDescArray::GetInstance())
 {
     mMappedPairs.reserve(100);
     mMappedPairsSecond.reserve(100);
@@ -72,7 +71,6 @@ ProcessDataManager::~ProcessDataManager()
     CLog::LogParts("exit", CLog::kDebug, "Out : ", "~ProcessDataManager");
     mDiagnostics.Report();
     mQueues.reset();
-    mJuceInitialiser.reset();
 }
 
 bool ProcessDataManager::IsTimerRunning() const

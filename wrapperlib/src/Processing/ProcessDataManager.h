@@ -27,11 +27,6 @@
 #include <utility>
 #include <vector>
 
-namespace juce
-{
-class ScopedJuceInitialiser_GUI;
-}
-
 namespace Quilvane::WrapperLib
 {
 class InstrumentParamDescArray;
@@ -331,7 +326,6 @@ private:
     ProcessingDiagnostics mDiagnostics;
     InstrumentParamDescArray* mDescriptors = nullptr;
 
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> mJuceInitialiser;
     std::unique_ptr<DrainTimer> mTimer;
     /** Per slot 0 to 2: current values of the host-visible and internal parameters. */
     std::array<std::vector<float>, 3> mHostValues;

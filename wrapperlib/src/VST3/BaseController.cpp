@@ -77,6 +77,8 @@ private:
 };
 
 constexpr std::int32_t kChangeFromHost = 2;
+/** Change source of values that the engines report. */
+constexpr std::int32_t kSourceEngine = 3;
 } // namespace
 
 BaseController::BaseController()
@@ -139,9 +141,7 @@ BaseController::~BaseController()
 
     // Processing first (its threads and the processors), then what listens to
     // parameters, then the parameters themselves.
-    mProcessDataManager.reset();
-    mPlugInsManager.reset();
-    mBundleLibraries.clear();
+    ReleaseProcessing();
     mSlotActions.clear();
     mContentLoader.reset();
     mOutputHWManager.reset();
@@ -258,8 +258,9 @@ bool BaseController::SetParamDataNow(std::int32_t changeKind, std::uint32_t id, 
     const bool isFloat = value.IsFloat();
     const float number = isFloat ? value.GetFloat() : 0.0f;
     parameter->UpdateValue(std::move(value), changeKind, BaseParameter::kNotifyAlways);
-    // The engine hears of float changes through the slot's parameter queue.
-    if (isFloat && mProcessDataManager != nullptr && mProcessDataManager->IsSetUp())
+    // The engine hears of float changes through the slot's parameter queue,
+    // except of the values it reported itself (source 3), which would echo.
+    if (isFloat && changeKind != kSourceEngine && mProcessDataManager != nullptr && mProcessDataManager->IsSetUp())
     {
         const ParameterInputEntry entry{SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex,
                                         static_cast<std::int32_t>(id), number};
@@ -424,20 +425,20 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID tag, Vst::Par
     VstParam* parameter = mVstParameters.getParameter(tag);
     if (parameter == nullptr)
         return kResultFalse;
+    // The MIDI road: controllers the host maps to the helper and program-change parameters.
+    try
+    {
+        if (IsMidiHelperId(tag))
+            return HandleMidiHelperParam(tag, value);
+        if (HandleProgramChange(tag, mMidi->mMidiInputChannel, static_cast<float>(value)))
+            return kResultOk;
+    }
+    catch (const std::exception& error)
+    {
+        CLog::LogParts("midi", CLog::kError, "setParamNormalized ", tag, ": ", error.what());
+        return kResultFalse;
+    }
     parameter->SetNormalizedAndMirror(value);
-    return kResultTrue;
-}
-
-tresult PLUGIN_API BaseController::getMidiControllerAssignment(int32 busIndex, int16 channel,
-                                                               Vst::CtrlNumber midiControllerNumber, Vst::ParamID& id)
-{
-    if (busIndex != 0 || SlotOf(0).mInstrumentIndex == 0)
-        return kResultFalse;
-    const InstrumentParamDescArray::Lookup found = InstrumentParamDescArray::GetInstance()->GetMidiCCHelperParamId(
-        static_cast<std::uint32_t>(SlotOf(0).mInstrumentIndex), midiControllerNumber, channel);
-    if (!found.second)
-        return kResultFalse;
-    id = found.first;
     return kResultTrue;
 }
 
@@ -663,22 +664,6 @@ void BaseController::SetSlotActive(std::int32_t slotNumber, std::int32_t instrum
 
 // ---------------------------------------------------------------------------
 // Presets
-
-bool BaseController::setStateFromPresetData(const JuceQuilvaneLib::PresetData& preset, std::uint32_t flag)
-{
-    (void)flag;
-    mApplyingPresetData = true;
-    const std::int32_t instrument = SlotOf(0).mInstrumentIndex;
-    for (const auto& [name, value] : preset.mValues)
-    {
-        const InstrumentParamDescArray::Lookup found =
-            InstrumentParamDescArray::GetInstance()->GetParamIdFromString(static_cast<std::uint32_t>(instrument), name);
-        if (found.second && SlotOfParamId(found.first) < static_cast<std::uint32_t>(kSlotCount))
-            SetParamDataNow(kChangeFromHost, found.first, ParamValue(value));
-    }
-    mApplyingPresetData = false;
-    return true;
-}
 
 bool BaseController::LoadDefaultPreset(const std::string& name)
 {

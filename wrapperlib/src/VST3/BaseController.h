@@ -16,7 +16,11 @@
 #include "Params/ParamValue.h"
 #include "Processing/IParametersModifier.h"
 #include "Processing/ProcessDataManager.h"
+#include "Undo/IUndoSystem.h"
 #include "VST3/ControllerLifetime.h"
+#include "VST3/ControllerMidiState.h"
+#include "VST3/ControllerProcessing.h"
+#include "VST3/ControllerUndoState.h"
 #include "VST3/HostParameterContainer.h"
 #include "VST3/ReservedParameters.h"
 #include "VST3/SlotData.h"
@@ -38,6 +42,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rapidxml
@@ -80,6 +85,7 @@ class ContentLoader;
 class OutputMidiManager;
 class PlugInsManager;
 class UndoSystem;
+class ParameterDescriptors;
 
 /** A parameter action declared in the actions XML; it listens to parameters. */
 class IParamAction : public IParamListener
@@ -105,7 +111,7 @@ class BaseController : public BaseControllerInitFirst,
                        public IParametersModifier,
                        public JuceQuilvaneLib::StandaloneHostNotifier,
                        public JuceQuilvaneLib::IPresetManager::IListener,
-                       public IProcessDataController
+                       public ControllerProcessDataFace
 {
 public:
     /** Message kinds of PostControllerMessage. */
@@ -148,6 +154,8 @@ public:
                                                      Steinberg::int32 numIns,
                                                      Steinberg::Vst::SpeakerArrangement* outputs,
                                                      Steinberg::int32 numOuts) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API canProcessSampleSize(Steinberg::int32 symbolicSampleSize) SMTG_OVERRIDE;
+    Steinberg::uint32 PLUGIN_API getLatencySamples() SMTG_OVERRIDE;
 
     // ---- Edit controller: the parameters of slot 0 as the host sees them
     Steinberg::int32 PLUGIN_API getParameterCount() SMTG_OVERRIDE;
@@ -178,8 +186,10 @@ public:
 
     // ---- Own operations
     void SetResourceFiles(const std::string& moduleName) override;
-    /** Applies a preset's values to the slots' parameters (flag: 1 after a state or at set-up). */
-    virtual bool setStateFromPresetData(const JuceQuilvaneLib::PresetData& preset, std::uint32_t flag);
+    /** Applies a preset record (a restored state, a default preset) through the preset
+        manager's synchronous load, then the browser entries the record carries; gives the
+        load's result (0 when nothing was applied). */
+    virtual std::int32_t setStateFromPresetData(JuceQuilvaneLib::PresetData& data, bool restoreModified);
     /** True inside the maker's AAX wrapper. */
     bool IsAAXHost() const { return mHostName == "Quilvane AAX Wrapper"; }
     /** Sets a parameter's value or data: at once on the message thread, else posted. */
@@ -216,6 +226,9 @@ public:
     /** Starts processor hosting; false when processing cannot start. */
     virtual bool InitProcessing();
     virtual std::unique_ptr<ProcessDataManager> CreateProcessDataManager();
+    /** Takes the processing side down: the mixer, then the process-data manager,
+        then the plug-ins manager (which unloads the processor libraries). */
+    void ReleaseProcessing();
     /** The converter that brings older presets up to date. */
     virtual VersionnedPresetConverter& GetPresetConverter();
 
@@ -225,6 +238,48 @@ public:
     bool GetInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const;
     bool GetReservedVstParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const;
     bool GetReservedInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const;
+    // ---- Reserved-parameter access (BaseControllerReserved.cpp); tables as
+    // above: general (A, 69 names), vst (B, 34) and internal (C, 25); slot 0-2.
+    /** 1 while the alternate records are in use, else 0. */
+    std::int32_t GetParameterSetSelector() const { return mAlternateActive ? 1 : 0; }
+    std::optional<std::uint32_t> GetGeneralParamId(std::int32_t index, std::int32_t slot) const;
+    std::optional<std::uint32_t> GetReservedVstParamId(std::int32_t index, std::int32_t slot) const;
+    std::optional<std::uint32_t> GetReservedInternalParamId(std::int32_t index, std::int32_t slot) const;
+    bool HasReservedInternalParam(std::int32_t index, std::int32_t slot) const;
+    bool HasReservedVstParam(std::int32_t index, std::int32_t slot) const;
+    /** The parameter of a reserved id with `listener` registered; {false, null} when absent. */
+    std::pair<bool, BaseParameter*> GetReservedInternalInterfaceFor(std::int32_t index, std::int32_t slot,
+                                                                    IParamListener* listener);
+    std::pair<bool, BaseParameter*> GetGeneralInterfaceFor(std::int32_t index, std::int32_t slot,
+                                                           IParamListener* listener);
+    /** Drops the listener's registration on a reserved id; false when the id is absent. */
+    bool ForgetReservedInternalListener(std::int32_t index, std::int32_t slot, IParamListener* listener);
+    bool ForgetGeneralListener(std::int32_t index, std::int32_t slot, IParamListener* listener);
+    /** The parameter of a general id; null when absent. */
+    BaseParameter* FindGeneralInterface(std::int32_t index, std::int32_t slot);
+    BaseParameter* FindGeneralInterfaceEx(std::int32_t index, std::int32_t slot);
+    /** The parameter of a reserved id; throws std::out_of_range
+        "ParamInterface for reserved internal|vst <name> not found" when absent. */
+    BaseParameter* GetReservedInternalInterface(std::int32_t index, std::int32_t slot);
+    BaseParameter* GetReservedVstInterface(std::int32_t index, std::int32_t slot);
+    BaseParameter* GetReservedInternalInterfaceEx(std::int32_t index, std::int32_t slot);
+    BaseParameter* GetReservedVstInterfaceEx(std::int32_t index, std::int32_t slot);
+    /** The name of the MIDI controller the hardware commands are shaped for. */
+    virtual std::string GetCurrentMidiControllerName() const { return mChosenControllerName; }
+    /** A hardware encoder's raw value (0..1) as a signed step. */
+    std::int32_t DecodeRelativeEncoder(std::uint32_t id, float value);
+    /** An encoder delta as steps (five ticks per step on "Pocora mkII"). */
+    std::int32_t ShapeEncoderSteps(std::int32_t delta);
+    struct RelativeSteps
+    {
+        std::int32_t mSteps = 0;
+        float mFraction = 0.0f;
+    };
+    /** Moves a parameter by encoder steps (at least one list entry), clamped to 0..1. */
+    void ApplyRelativeSteps(std::uint32_t id, const RelativeSteps& steps);
+    /** A momentary button as a toggle where the controller needs it. */
+    float ApplyMomentaryToggle(std::uint32_t id, float value);
+
     /** Sets a table C parameter of slot 0 (origin 2) when it exists. */
     void SetReservedInternalFloat(std::int32_t kind, float value);
     /** A parameter name of a slot to its id (0xFFFFFFFF when unknown). */
@@ -298,6 +353,86 @@ public:
     /** The actions of slot 0 built from the actions XML. */
     const std::vector<std::unique_ptr<IParamAction>>& GetSlotActions() const { return mSlotActions; }
 
+    // ---- State chunk of the host (ControllerState.cpp)
+    Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* stream) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* stream) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* stream) SMTG_OVERRIDE;
+    /** Reads a chunk into `target`: 0 read, 1 failed, 2 nothing to read. */
+    std::int32_t readState(Steinberg::IBStream* stream, JuceQuilvaneLib::PresetData& target);
+    /** Selects the "MIDI Controller" entry matching a hardware controller's name and shows the name. */
+    void ForwardBrowserText(const std::string& text);
+    /** The live values of slot 0's saved parameters as a preset record. */
+    JuceQuilvaneLib::PresetData BuildPresetDataFromParameters();
+    /** Sets slot 0's parameters from a record's values and data; 0 on success. */
+    std::int32_t ApplyPresetRecord(const JuceQuilvaneLib::PresetData& record);
+    JuceQuilvaneLib::PresetData& GetComponentStatePresetData() { return mPresetRecords[2]; }
+    std::uint32_t GetSetStateCount() const { return mSetStateCount; }
+
+    // ---- Undo (ControllerUndo.cpp)
+    /** Offers a parameter change to the undo history before it is applied. */
+    void RecordUndoableChange(std::int32_t source, std::uint32_t id, const ParamValue& value, bool skipEligibility);
+    void SetUndoEnabled(bool enabled, bool clearWhenDisabling);
+    bool IsUndoEnabled() const { return mUndoEnabled; }
+    /** Opens the one undo step of a preset load (called by the preset manager). */
+    void BeginPresetLoadUndo(std::int32_t kind);
+    /** Closes the preset load's undo step. */
+    void EndPresetLoadUndo();
+    UndoSystem* GetUndoSystem() { return mUndoSystem.get(); }
+    void AddUndoListener(JuceQuilvaneLib::IUndoSystem::Listener* listener);
+    void RemoveUndoListener(JuceQuilvaneLib::IUndoSystem::Listener* listener);
+
+    // ---- Processing (BaseControllerProcessing.cpp)
+    /** True when the outputs of a block that renders nothing carry the inputs
+        (the maker's standalone application). */
+    virtual bool IsAudioPassThrough() const;
+    PlugInsMixer* GetPlugInsMixer() const { return mProcessing.mMixer.get(); }
+    const ControllerProcessing& GetProcessingState() const { return mProcessing; }
+
+protected:
+    /** Values the engines report (source 3) take the general road of SetParamData. */
+    bool ReceiveEngineValue(std::int32_t origin, std::uint32_t id, ParamValue&& value) override;
+
+public:
+
+    // ---- MIDI input, learn and assignments (ControllerMidi.cpp)
+    /** The first MIDI CC helper parameter (16 channels x 130 controllers follow). */
+    std::uint32_t GetFirstMidiHelperId() const;
+    bool IsMidiHelperId(std::uint32_t id) const;
+    /** The MIDI road of setParamNormalized: stores the helper's value and handles the controller. */
+    Steinberg::tresult HandleMidiHelperParam(std::uint32_t id, double value);
+    Steinberg::tresult HandleMidiHelperChange(std::uint32_t id, float value);
+    /** True when the id is a program-change parameter and the change was handled. */
+    bool HandleProgramChange(std::uint32_t id, std::int32_t midiChannelSetting, float value);
+    bool HandleRpnNrpn(std::uint32_t& id, float& value, const MidiRPN::Message& message);
+    bool IsMidiLearnOn() const;
+    void SetMidiLearn(bool on);
+    /** The parameter selected for learn; -1 for none. */
+    std::int32_t MIDICCAssignmentParamChanged();
+    void SelectParamForLearn(std::int32_t paramId, bool flag);
+    std::int32_t GetAssignedParam(std::int32_t controller, std::int32_t channel, std::int32_t configuration);
+    /** Assigns (controller -1: removes) a parameter's controller; false when nothing changed. */
+    bool SetMidiAssignment(std::int32_t paramId, std::int32_t controller, std::int32_t channel,
+                           std::int32_t configuration, bool notifyHost);
+    /** Learns an arriving controller for the parameter selected for learn. */
+    void OnMidiControllerReceived(std::int32_t controller, std::int32_t channel);
+    ControllerMidiState& GetMidiState() { return *mMidi; }
+
+    // ---- Small services (ControllerServices.cpp)
+    /** The product instrument's descriptor set; throws std::out_of_range before initialisation. */
+    ParameterDescriptors& GetProductParamDescriptors() const;
+    bool IsEffect() const;
+    /** List flag, value-name count and name of a parameter; false for an unknown id. */
+    bool GetParamInfo(std::uint32_t id, bool& isList, std::size_t& valueNameCount, std::string& name);
+    /** Writes the names of a slot's parameters (empty path: the desktop); false when not written. */
+    bool DumpParamNames(std::string path, std::int32_t slot);
+    void ResetMidiControllerParam();
+    /** The current preset record (a blank one without a preset manager). */
+    JuceQuilvaneLib::PresetData GetCurrentPresetData();
+    /** Removes a leading prefix and then the blanks around the rest. */
+    static void RemovePrefixAndTrim(std::string& text, const std::string& prefix);
+    /** The job that shows the missing-file popup once the editor exists. */
+    static std::function<void(BaseController&)> MakeMissingFilePopupJob();
+
     // ---- Message-thread operations of the message listener
     void HandleRestoreMidiConfig();
     void HandleLoadMonoStereoDefaultPreset(const ParamValue& value);
@@ -305,6 +440,11 @@ public:
     bool CompleteSlotSwaps();
 
 protected:
+    /** Writes a record (or the raw rest of a stream) beside the preferences while
+        category "state" admits debug lines. */
+    void DumpStateDebugFile(const JuceQuilvaneLib::PresetData& record, const std::string& fileName);
+    void DumpStateStream(Steinberg::IBStream& stream, const std::string& fileName);
+    std::string StateDumpFolder() const;
     /** The steps of `initialize` after the re-entry guard (throw on failure). */
     Steinberg::tresult RunInitialize(Steinberg::FUnknown* context);
     void InitPresetServices();
@@ -344,7 +484,17 @@ protected:
     std::string mControllersXML;
     std::string mGUIXML;
     std::string mAccessibilityStatePath;
-    bool mApplyingPresetData = false;
+    /** Set while a state record is applied; the audio thread reads it. */
+    std::atomic<bool> mApplyingPresetData{false};
+    std::uint32_t mSetStateCount = 0;
+    /** Counts applied state records (setState waits for the message thread with it). */
+    std::atomic<std::uint32_t> mAppliedStates{0};
+    bool mUndoEnabled = true;
+    /** Undo state of the controller (ControllerUndo.cpp). */
+    std::unique_ptr<ControllerUndoState> mUndoState = std::make_unique<ControllerUndoState>();
+    std::unique_ptr<ControllerMidiState> mMidi = std::make_unique<ControllerMidiState>();
+    /** Sets a value that MIDI brought, offering it to the undo history first. */
+    void SetParamValueFromMidi(std::int32_t source, std::uint32_t id, float value);
     std::array<SlotRecord, kSlotCount> mSlot;
     std::array<SlotRecord, kSlotCount> mAltSlot;
     bool mAlternateActive = false;
@@ -369,9 +519,10 @@ protected:
     Steinberg::FUnknown* mNKSHost = nullptr;
     std::unique_ptr<UndoSystem> mUndoSystem;
     std::vector<std::unique_ptr<IParamAction>> mSlotActions;
-    std::vector<std::unique_ptr<DynamicLibrary>> mBundleLibraries;
     std::unique_ptr<PlugInsManager> mPlugInsManager;
     std::unique_ptr<ProcessDataManager> mProcessDataManager;
+    /** The audio side: mixer, swap record, scratch buffers and flags. */
+    ControllerProcessing mProcessing;
     bool mDefaultApplied = true;
     bool mInitialising = false;
     std::int32_t mStateRestoreCount = 0;
@@ -386,6 +537,8 @@ protected:
     bool mMacroSkip = false;
     std::uint32_t mPanicParamId = kInvalidPanicId;
     std::string mChosenControllerName;
+    /** Encoder ticks gathered towards the next step ("Pocora mkII"). */
+    float mStepAccumulator = 0.0f;
     std::int32_t mRestartRequests = 0;
     /** Shared with jobs posted to the message thread: they act only while the controller lives. */
     struct AliveToken

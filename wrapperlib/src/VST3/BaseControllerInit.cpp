@@ -198,10 +198,9 @@ tresult PLUGIN_API BaseController::terminate()
         mNKSHost = nullptr;
     }
     // The host processes no more after terminate: processing is taken down now,
-    // so that no processing thread outlives the session.
-    mProcessDataManager.reset();
-    mPlugInsManager.reset();
-    mBundleLibraries.clear();
+    // so that no processing thread outlives the session (the mixer first: it
+    // renders through both managers).
+    ReleaseProcessing();
     if (RunningControllers::Contains(this))
         RunningControllers::Unregister(this);
     // The actions listen to parameters that the host containers are about to drop.
@@ -406,57 +405,6 @@ void BaseController::CreateAndAddAllParamActions(const SlotData& context, bool f
 // ---------------------------------------------------------------------------
 // Processing and initial state (step 15)
 
-bool BaseController::InitProcessing()
-{
-    removeAllBusses();
-    addAudioOutput(STR16("Stereo Out"), Vst::SpeakerArr::kStereo);
-    addEventInput(STR16("Midi In"), 16);
-
-    mProcessDataManager.reset();
-    mPlugInsManager = std::make_unique<PlugInsManager>();
-    if (!mPlugInsManager->Init(this, mPerformanceManager.get()))
-        CLog::LogParts("process", CLog::kError, "mPlugInsManager->Init(this) failed: ");
-
-    // A processor library that the bundle installs beside its module (rather
-    // than in its resources) is opened from there.
-    const std::string moduleFolder = stlutils::GetParentPath(stlutils::GetModulePath());
-    const std::vector<ProcessorDescriptor> descriptors = ProcessorDescriptors::GetInstance()->GetAll();
-    mBundleLibraries.clear();
-    for (const ProcessorDescriptor& descriptor : descriptors)
-    {
-        std::error_code error;
-        if (descriptor.mLibraryPath.empty() || fs::exists(descriptor.mLibraryPath, error))
-            continue;
-        const std::string beside = moduleFolder + "/" + stlutils::GetFileName(descriptor.mLibraryPath);
-        if (moduleFolder.empty() || !fs::exists(beside, error))
-            continue;
-        auto library = std::make_unique<DynamicLibrary>();
-        const ProcessorFactories factories = LoadProcessorLibrary(*library, beside);
-        if (factories.second == nullptr && factories.first == nullptr)
-            continue;
-        mBundleLibraries.push_back(std::move(library));
-        mPlugInsManager->AdoptPlugInFactories(descriptor.mIndex, factories);
-    }
-    mPlugInsManager->LoadPlugInsFactories();
-    // The main processor of an adopted library is put in place here.
-    for (const ProcessorDescriptor& descriptor : descriptors)
-    {
-        std::vector<SlotEntry>& slots = mPlugInsManager->GetMainSlots();
-        if (descriptor.mIsMain && !slots.empty() && !slots[0].HasHandler() &&
-            mPlugInsManager->GetPlugInFactories().count(descriptor.mIndex) != 0)
-            mPlugInsManager->PutProcessorInstanceInSlot(slots[0], descriptor.mIndex, kProductIndex);
-    }
-
-    mProcessDataManager = CreateProcessDataManager();
-    mProcessDataManager->SetUp(this, mPlugInsManager.get(), mOutputMidiManager.get());
-    // The engine's sample-rate range, for a standalone host.
-    const auto minimum = static_cast<std::int32_t>(mMinSampleRate);
-    const auto maximum = static_cast<std::int32_t>(mMaxSampleRate);
-    Post(kMinSampleRate, &minimum, sizeof minimum);
-    Post(kMaxSampleRate, &maximum, sizeof maximum);
-    return true;
-}
-
 void BaseController::WithSwapLock(const std::function<void()>& step)
 {
     if (mPlugInsManager == nullptr || mPlugInsManager->GetSlotCount() == 0)
@@ -532,11 +480,12 @@ void BaseController::ApplySlotInitialValues(std::int32_t slot)
 
 bool BaseController::InitProcessingAndState()
 {
-    if (!InitProcessing())
-        return false;
+    // A processor that cannot be loaded is logged there; the controller still
+    // initialises and renders silence while no processor is in a slot.
+    InitProcessing();
     const JuceQuilvaneLib::PresetDataId& current = mSlot[0].mPresetData.mId;
     if (!current.mName.empty() && !current.mBank.empty())
-        mInitialStateResult = setStateFromPresetData(mSlot[0].mPresetData, 1);
+        mInitialStateResult = setStateFromPresetData(mSlot[0].mPresetData, true) == 0;
     else
     {
         mInitialising = true;
@@ -729,56 +678,4 @@ void BaseController::ReportInstallStatistics()
     }
 }
 
-// ---------------------------------------------------------------------------
-// Processing calls
-
-tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
-{
-    const tresult result = SingleComponentEffect::setupProcessing(setup);
-    const auto rate = static_cast<float>(setup.sampleRate);
-    if (rate >= mMinSampleRate && rate <= mMaxSampleRate)
-        mSampleRateSupported = true;
-    else if (mSampleRateSupported)
-    {
-        mSampleRateSupported = false;
-        PostControllerMessage(eNotifySamplerateUnsupported, 3, 0.0f);
-    }
-    if (mPlugInsManager != nullptr && mSampleRateSupported)
-        mPlugInsManager->SetUpAllSlots(rate, setup.maxSamplesPerBlock);
-    return result;
-}
-
-tresult PLUGIN_API BaseController::setActive(TBool state) { return SingleComponentEffect::setActive(state); }
-
-tresult PLUGIN_API BaseController::setProcessing(TBool state) { return SingleComponentEffect::setProcessing(state); }
-
-tresult PLUGIN_API BaseController::setBusArrangements(Vst::SpeakerArrangement* inputs, int32 numIns,
-                                                      Vst::SpeakerArrangement* outputs, int32 numOuts)
-{
-    // One stereo output and no audio input.
-    if (numIns != 0 || numOuts != 1 || outputs == nullptr || outputs[0] != Vst::SpeakerArr::kStereo)
-        return kResultFalse;
-    return SingleComponentEffect::setBusArrangements(inputs, numIns, outputs, numOuts);
-}
-
-tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
-{
-    // The slots' mixer renders here once it is in place; until then the
-    // outputs carry silence, so a host never plays stale buffers.
-    for (int32 bus = 0; bus < data.numOutputs; ++bus)
-    {
-        Vst::AudioBusBuffers& buffers = data.outputs[bus];
-        for (int32 channel = 0; channel < buffers.numChannels; ++channel)
-        {
-            if (data.symbolicSampleSize == Vst::kSample32 && buffers.channelBuffers32 != nullptr &&
-                buffers.channelBuffers32[channel] != nullptr)
-                std::fill_n(buffers.channelBuffers32[channel], data.numSamples, 0.0f);
-            else if (data.symbolicSampleSize == Vst::kSample64 && buffers.channelBuffers64 != nullptr &&
-                     buffers.channelBuffers64[channel] != nullptr)
-                std::fill_n(buffers.channelBuffers64[channel], data.numSamples, 0.0);
-        }
-        buffers.silenceFlags = buffers.numChannels >= 64 ? ~0ull : ((1ull << buffers.numChannels) - 1);
-    }
-    return kResultOk;
-}
 } // namespace Quilvane::WrapperLib

@@ -1,10 +1,12 @@
 #include "VST3/ControllerLifetime.h"
 
+#include "Content/ProcessorDescriptors.h"
+#include "Params/InstrumentParamDescArray.h"
+
 #include "CLog.h"
+#include "Resources.h"
 
 #include "vst3platform/MessageLoop.h"
-
-#include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <mutex>
@@ -18,9 +20,6 @@ namespace
 std::mutex sInitFirstMutex;
 std::int32_t sControllerCount = 0;
 
-/** The toolkit initialiser kept for the life of the process (see the constructor). */
-juce::ScopedJuceInitialiser_GUI* sKeptToolkit = nullptr;
-
 std::mutex sFirstCtorMutex;
 std::int32_t sFirstCtorCount = 0;
 
@@ -31,22 +30,36 @@ std::vector<BaseController*>& Running()
 }
 
 const std::chrono::steady_clock::time_point sBundleLoadTime = std::chrono::steady_clock::now();
+
+/** Frees the process-wide records that the controllers filled (descriptors,
+    processor list, resource lookup, logger) when the module is unloaded: a
+    host that loads and unloads the bundle repeatedly must get its memory back.
+    Nothing is freed while a controller still lives. */
+struct ModuleStateRelease
+{
+    ~ModuleStateRelease()
+    {
+        {
+            std::lock_guard<std::mutex> lock(sInitFirstMutex);
+            if (sControllerCount != 0)
+                return;
+        }
+        InstrumentParamDescArray::DestroyInstance();
+        ProcessorDescriptors::DestroyInstance();
+        Resources::DestroyInstance();
+        CLog::DestroyInstance();
+    }
+} sModuleStateRelease;
 } // namespace
 
 BaseControllerInitFirst::BaseControllerInitFirst()
 {
     std::lock_guard<std::mutex> lock(sInitFirstMutex);
-    // The plug-in's message loop: the first reference creates the toolkit's
-    // message manager and the thread that runs timers and posted messages
-    // until a host run loop takes over.
+    // The plug-in's message loop: the first reference initialises the GUI
+    // toolkit (its message manager) and starts the thread that runs timers
+    // and posted messages until a host run loop takes over. The loop holds the
+    // plug-in's only toolkit initialiser.
     Vst3Platform::AcquireMessageLoop();
-    // Objects of the process that hold the toolkit's initialiser (the
-    // process-data manager does) must never be the last ones to let it go:
-    // that would delete the message manager under the running message loop,
-    // which alone decides when the toolkit shuts down. One initialiser is kept
-    // for the life of the process.
-    if (sKeptToolkit == nullptr)
-        sKeptToolkit = new juce::ScopedJuceInitialiser_GUI();
     ++sControllerCount;
 }
 

@@ -110,6 +110,71 @@ std::int32_t GetHostType(std::string_view hostName)
     return kUnknownHost;
 }
 
+namespace
+{
+/** Where a pattern of the executable detection is searched. */
+enum class Field
+{
+    kPath,
+    kName
+};
+
+struct ExecutableTest
+{
+    const char* mPattern;
+    Field mField;
+    std::int32_t mCode;
+};
+
+// In this order; the first match decides. The version of a host is read from
+// its path, the product from the executable's name.
+constexpr ExecutableTest kExecutableTests[] = {
+    {"Live 6.", Field::kPath, 1},       {"Live 7.", Field::kPath, 2},       {"Live 8.", Field::kPath, 3},
+    {"Live", Field::kName, 4},          {"Adobe Premiere", Field::kName, 6}, {"Logic", Field::kName, 7},
+    {"Pro Tools", Field::kName, 13},    {"Nuendo 3", Field::kName, 28},     {"Nuendo 4", Field::kName, 29},
+    {"Nuendo 5", Field::kName, 30},     {"Nuendo", Field::kName, 31},       {"Cubase 4", Field::kName, 22},
+    {"Cubase 5", Field::kName, 23},     {"Cubase 6", Field::kName, 25},     {"Cubase 7", Field::kName, 26},
+    {"Cubase", Field::kName, 27},       {"Wavelab 7", Field::kPath, 34},    {"Wavelab 8", Field::kPath, 35},
+    {"Wavelab", Field::kName, 36},      {"WaveBurner", Field::kName, 41},   {"Digital Performer", Field::kName, 14},
+    {"reaper", Field::kName, 21},       {"Studio One", Field::kPath, 38},   {"Tracktion 3", Field::kPath, 39},
+    {"Tracktion", Field::kName, 40},    {"FL", Field::kName, 15},           {"Bitwig", Field::kName, 10},
+    {"GarageBand", Field::kName, 16},   {"MainStage", Field::kName, 18},    {"Mixbus", Field::kName, 43},
+    {"Reason", Field::kName, 44},       {"Komplete Kontrol", Field::kName, 45}, {"Maschine", Field::kName, 46},
+    {"Waveform", Field::kName, 47},
+    // The product's own standalone application, by the product's display name.
+    {"Orvella", Field::kName, 9},
+};
+} // namespace
+
+bool ContainsNoCase(std::string_view text, std::string_view pattern)
+{
+    if (pattern.empty())
+        return !text.empty();
+    const auto upper = [](char c) { return std::toupper(static_cast<unsigned char>(c)); };
+    const auto found = std::search(text.begin(), text.end(), pattern.begin(), pattern.end(),
+                                   [&](char a, char b) { return upper(a) == upper(b); });
+    return found != text.end();
+}
+
+std::int32_t GetHostTypeOf(std::string_view path, std::string_view name)
+{
+    std::string hostPath(path);
+    std::string hostName(name);
+    // The out-of-process audio-unit service stands for the application that hosts it.
+    if (hostPath.find("AUHostingServiceXPC") != std::string::npos)
+        hostPath = hostName = stlutils::GetHostApplicationName();
+    for (const ExecutableTest& test : kExecutableTests)
+        if (ContainsNoCase(test.mField == Field::kPath ? hostPath : hostName, test.mPattern))
+            return test.mCode;
+    return kUnknownHost;
+}
+
+std::int32_t GetHostType()
+{
+    const std::string path = stlutils::GetHostFullPath();
+    return GetHostTypeOf(path, stlutils::GetFileName(path));
+}
+
 const char* GetHostDisplayName(std::int32_t code)
 {
     if (code < 0 || code >= kHostCodeCount)

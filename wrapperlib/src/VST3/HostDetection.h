@@ -17,6 +17,7 @@ enum HostCode : std::int32_t
 {
     kUnknownHost = 0,
     kStandaloneQuilvane = 9,
+    kBitwigStudio = 10,
     kDigitalPerformer = 14,
     kReaper = 21
 };
@@ -41,6 +42,19 @@ enum HostKind : std::int32_t
 /** The host code of a host application name, by case-insensitive containment
     tests from the most specific name to the most general; 0 when none matches. */
 std::int32_t GetHostType(std::string_view hostName);
+
+/** Case-insensitive substring test (upper-casing through the global locale);
+    an empty pattern matches any non-empty text. */
+bool ContainsNoCase(std::string_view text, std::string_view pattern);
+
+/** The host code of a host executable from its full path and file name: the
+    fixed pattern list, each pattern searched in the path or in the name, the
+    first match deciding; 0 when none matches. */
+std::int32_t GetHostTypeOf(std::string_view path, std::string_view name);
+
+/** The host code of the executable that loaded the plug-in (detected again on
+    every call). */
+std::int32_t GetHostType();
 
 /** The display name of a code ("Unknown Host" for 0); empty outside 0 to 47. */
 const char* GetHostDisplayName(std::int32_t code);

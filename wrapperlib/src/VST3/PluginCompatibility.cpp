@@ -1,5 +1,7 @@
 #include "VST3/PluginCompatibility.h"
 
+#include "CLog.h"
+
 #include "pluginterfaces/base/ibstream.h"
 
 #include <cctype>
@@ -50,20 +52,29 @@ PluginCompatibility::PluginCompatibility(const Steinberg::TUID newClassId, std::
 
 std::string PluginCompatibility::GetCompatibilityJSON() const
 {
-    return "[{\"New\":\"" + Hex(mNewClassId) + "\",\"Old\":[\"" + Vst2ClassIdText(mVst2UniqueId, mVst2Name) + "\"]}]";
+    // Hosts compare this text as the plug-in has always written it: a blank
+    // after each colon and a comma before the closing brace and bracket.
+    return "[{\"New\": \"" + Hex(mNewClassId) + "\",\"Old\": [\"" + Vst2ClassIdText(mVst2UniqueId, mVst2Name) +
+           "\"],},]";
 }
 
 Steinberg::tresult PLUGIN_API PluginCompatibility::getCompatibilityJSON(Steinberg::IBStream* stream)
 {
     if (stream == nullptr)
-        return Steinberg::kInvalidArgument;
+    {
+        CLog::LogParts("parameters", CLog::kError, "[VST2 -> VST3] Failed to open the stream");
+        return Steinberg::kResultFalse;
+    }
     const std::string json = GetCompatibilityJSON();
     Steinberg::int32 written = 0;
-    const Steinberg::tresult result =
+    Steinberg::tresult result =
         stream->write(const_cast<char*>(json.data()), static_cast<Steinberg::int32>(json.size()), &written);
-    return result == Steinberg::kResultOk && written == static_cast<Steinberg::int32>(json.size())
-               ? Steinberg::kResultOk
-               : Steinberg::kResultFalse;
+    // A short write is a failed write: the host would read a cut text.
+    if (result == Steinberg::kResultOk && written != static_cast<Steinberg::int32>(json.size()))
+        result = Steinberg::kResultFalse;
+    if (result != Steinberg::kResultOk)
+        CLog::LogParts("parameters", CLog::kError, "[VST2 -> VST3] Failed to write into the stream");
+    return result;
 }
 
 Steinberg::tresult PLUGIN_API PluginCompatibility::queryInterface(const Steinberg::TUID iid, void** obj)

@@ -23,7 +23,7 @@ public:
     PluginCompatibility(const Steinberg::TUID newClassId, std::uint32_t vst2UniqueId, std::string vst2Name);
     virtual ~PluginCompatibility() = default;
 
-    /** The JSON array [{"New": id, "Old": [id]}] in UTF-8. */
+    /** The compatibility text [{"New": id,"Old": [id],},] in UTF-8. */
     std::string GetCompatibilityJSON() const;
 
     Steinberg::tresult PLUGIN_API getCompatibilityJSON(Steinberg::IBStream* stream) SMTG_OVERRIDE;

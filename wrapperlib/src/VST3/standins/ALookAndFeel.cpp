@@ -16,8 +16,9 @@ std::atomic<bool> sAccessibility{false};
 ALookAndFeel& ALookAndFeel::GetInstance()
 {
     std::lock_guard<std::mutex> lock(sMutex);
-    static ALookAndFeel* instance = new ALookAndFeel();
-    return *instance;
+    // Destroyed with the module, so an unloaded bundle leaves nothing behind.
+    static ALookAndFeel instance;
+    return instance;
 }
 
 void ALookAndFeel::InstallAsDefault()

@@ -1,6 +1,6 @@
 #pragma once
 // Stand-in of the process-wide default look-and-feel: created once, under a
-// mutex, on first request and kept for the life of the process. The GUI
+// mutex, on first request and kept for the life of the module. The GUI
 // toolkit's drawing side comes with the editor; this keeps the process-wide
 // accessibility switch the look-and-feel carries.
 

@@ -4,6 +4,8 @@
 // the controller's set-up calls. Their behaviour comes with the MIDI and
 // hardware subsystems; these keep the state the controller reads back.
 
+#include "Midi/MidiAssignments.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -38,6 +40,14 @@ public:
     const std::string& GetCurrentMidiConfigName() const { return mCurrentConfigName; }
     /** Selects the configuration of a controller. */
     void SelectConfigForController(const std::string& controllerName);
+    /** The current configuration as text (read back by LoadConfigFromText). */
+    std::string ConfigToText() const { return mCurrentConfigName; }
+    /** Whether the user changed the current configuration. */
+    bool IsCurrentConfigModified() const { return mConfigModified; }
+    bool mConfigModified = false;
+    /** Configuration 0 (the current one) or any other index (the second one). */
+    Quilvane::WrapperLib::MidiAssignments& GetConfig(std::int32_t index) { return mConfigs[index == 0 ? 0 : 1]; }
+    Quilvane::WrapperLib::MidiAssignments mConfigs[2];
     /** Clears every learned assignment. */
     void ClearLearnAssignments();
 

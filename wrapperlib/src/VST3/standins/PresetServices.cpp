@@ -1,5 +1,7 @@
 #include "VST3/standins/PresetServices.h"
 
+#include "VST3/BaseController.h"
+
 #include "CLog.h"
 #include "stlutils.h"
 
@@ -9,13 +11,6 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
-PresetDataId::PresetDataId(std::string name, std::string bank, std::string type, std::string other,
-                           std::int32_t number)
-    : mName(std::move(name)), mBank(std::move(bank)), mType(std::move(type)), mOther(std::move(other)),
-      mNumber(number)
-{
-}
-
 PresetBrowserController::PresetBrowserController(const std::string& databasePath,
                                                  WrapperLib::PresetManager* presetManager,
                                                  std::vector<std::string> instruments)
@@ -75,6 +70,33 @@ JuceQuilvaneLib::PresetBrowserController& PresetManager::RequireBrowserControlle
     if (!mBrowserController)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
     return *mBrowserController;
+}
+
+std::int32_t PresetManager::Load(const JuceQuilvaneLib::PresetData& record, const PresetToLoadInfo& request)
+{
+    mLastRequest = request;
+    ++mLoadCount;
+    mLoading = true;
+    // The undo step closes (and recording resumes) however the load ends.
+    struct LoadScope
+    {
+        PresetManager& mManager;
+        ~LoadScope()
+        {
+            if (!mManager.mUndoLoad)
+                mManager.mController->EndPresetLoadUndo();
+            mManager.mLoading = false;
+        }
+    };
+    if (!mUndoLoad)
+        mController->BeginPresetLoadUndo(0);
+    LoadScope scope{*this};
+    const std::int32_t result = mController->ApplyPresetRecord(record);
+    mCurrentPreset = record.mId;
+    mCurrentParts = record.mParts;
+    mCurrentSubParts = record.mSubParts;
+    mModified = false;
+    return result;
 }
 
 void PresetManager::AddStatisticEvent(const std::string& group, const std::string& name, std::int32_t count)

@@ -5,6 +5,9 @@
 // preset browser controller with a stand-in database file. Their full
 // behaviour comes with the preset subsystems.
 
+#include "Preset/PresetData.h"
+
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -16,33 +19,6 @@
 namespace Quilvane::JuceQuilvaneLib
 {
 class PresetBrowserController;
-
-/** A preset's identity. */
-struct PresetDataId
-{
-    PresetDataId() = default;
-    PresetDataId(std::string name, std::string bank, std::string type, std::string other, std::int32_t number);
-
-    std::string mName;
-    std::string mBank;
-    std::string mType;
-    std::string mOther;
-    std::int32_t mNumber = 0;
-    std::string mAuthor = "Unknown";
-    std::string mCategory = "Custom";
-    std::int32_t mInstrumentIndex = 0;
-    std::string mVersion;
-    std::int32_t mVariationIndex = -1;
-};
-
-/** A preset's content: values by name, data by name, texts, and its identity. */
-struct PresetData
-{
-    PresetDataId mId;
-    std::map<std::string, float> mValues;
-    std::map<std::string, std::string> mData;
-    std::map<std::string, std::string> mTexts;
-};
 
 class IPresetManager
 {
@@ -68,6 +44,17 @@ class BaseController;
 
 /** The user presets folder in the user's data ("<data>/Quilvane/preset/"). */
 std::string GetPresetsFolder();
+
+/** A request of the preset manager's load. */
+struct PresetToLoadInfo
+{
+    std::string mFile;
+    /** 0: the whole preset. */
+    std::int32_t mSlot = 0;
+    bool mFirstOption = false;
+    bool mSecondOption = false;
+    bool mSynchronous = false;
+};
 
 class PresetManager : public JuceQuilvaneLib::IPresetManager
 {
@@ -97,6 +84,40 @@ public:
     std::string mSessionData;
     std::vector<std::tuple<std::string, std::string, std::int32_t>> mStatisticEvents;
 
+    /** Loads a record into the slots (through the controller); 0 on success. This stand-in
+        applies the record synchronously and makes it the current preset. */
+    std::int32_t Load(const JuceQuilvaneLib::PresetData& record, const PresetToLoadInfo& request);
+    /** Records a usage event. */
+    void RecordUsageEvent(const std::string& category, const std::string& action, std::int32_t count)
+    {
+        AddStatisticEvent(category, action, count);
+    }
+    /** The integer browsing setting (0: browse by playlist and song). */
+    std::int32_t GetBrowsingMode() const { return mBrowsingMode; }
+
+    /** The current preset's part identities and part lists. */
+    std::vector<JuceQuilvaneLib::PresetDataId> mCurrentParts;
+    std::vector<std::vector<JuceQuilvaneLib::PresetDataId>> mCurrentSubParts;
+    /** The preset has been changed since it was loaded. */
+    bool mModified = false;
+    /** The identity and markers of the last modification notice. */
+    JuceQuilvaneLib::PresetDataId mNoticeIdentity;
+    std::int32_t mNoticeSlot = -1;
+    std::int32_t mNoticeVoice = -1;
+    /** Posted change notifications (kind, payload). */
+    std::vector<std::pair<std::int32_t, std::int32_t>> mPostedMessages;
+    /** The two loading flags and the asynchronous loader's pending request. */
+    std::atomic<bool> mLoading{false};
+    std::atomic<bool> mLoadingPart{false};
+    std::atomic<bool> mLoaderPending{false};
+    PresetToLoadInfo mPendingRequest;
+    /** The last request given to Load. */
+    PresetToLoadInfo mLastRequest;
+    std::int32_t mLoadCount = 0;
+    std::int32_t mBrowsingMode = 0;
+    /** Undo is loading a preset back (no new undo step). */
+    bool mUndoLoad = false;
+
 private:
     BaseController* mController;
     std::unique_ptr<JuceQuilvaneLib::PresetBrowserController> mBrowserController;
@@ -105,6 +126,31 @@ private:
 
 namespace Quilvane::JuceQuilvaneLib
 {
+/** The playlists of the preset browser. */
+class IPlaylistController
+{
+public:
+    virtual ~IPlaylistController() = default;
+    virtual bool PlaylistExists(const std::string& name) const = 0;
+    virtual void SetPlaylist(const std::string& name) = 0;
+    /** Moves the current position to the item with that identifier; false when none has it. */
+    virtual bool SelectItemByUuid(const std::string& uuid) = 0;
+    /** Moves the current position (nothing is loaded with positionOnly). */
+    virtual bool SelectPresetOfSong(std::int32_t song, std::int32_t preset, bool positionOnly) = 0;
+    virtual std::string GetCurrentPlaylistName() const = 0;
+    /** The identifier of the current position; empty when there is none. */
+    virtual std::string GetCurrentItemUuid() const = 0;
+};
+
+/** The browser panel of the preset browser (built with the editor). */
+class IPresetBrowserPanel
+{
+public:
+    virtual ~IPresetBrowserPanel() = default;
+    /** Shows the missing-file popup with its "Reinstall" and "Ok" buttons. */
+    virtual void DisplayMissingFilePopup(const std::string& text) = 0;
+};
+
 /** The preset browser's controller. This stand-in keeps the database as a file
     it creates at the given path; the browsing itself comes later. */
 class PresetBrowserController
@@ -124,6 +170,36 @@ public:
 
     /** Whether the database file was present before this controller opened it. */
     bool mDatabaseExisted = false;
+
+    /** The browser's view: 0 all presets, 1 liked presets. */
+    std::int32_t GetViewMode() const { return mViewMode; }
+    void SetViewMode(std::int32_t mode, bool refresh)
+    {
+        (void)refresh;
+        mViewMode = mode;
+    }
+    /** This browser has no stage view. */
+    bool IsStageViewShown() const { return false; }
+    void SetStageView(bool shown) { (void)shown; }
+    /** The playlist controller (none in this stand-in unless a test provides one). */
+    IPlaylistController* GetPlaylistController() const { return mPlaylistController; }
+    /** Shows the connected hardware controller's name. */
+    void SetControllerName(const std::string& name) { mControllerName = name; }
+    /** MIDI bank and program selections in the current playlist. */
+    void SelectPlaylistByIndex(std::int32_t index) { mSelections.emplace_back("playlist", index); }
+    void SelectSongByIndex(std::int32_t index) { mSelections.emplace_back("song", index); }
+    void SelectPresetByNumber(std::int32_t number) { mSelections.emplace_back("preset", number); }
+
+    /** The browser panel; none until the editor builds it. */
+    IPresetBrowserPanel* GetPresetBrowser() const { return mPanel; }
+    IPresetBrowserPanel* mPanel = nullptr;
+
+    /** The browser view was restored from a host state. */
+    bool mRestoredFromState = false;
+    std::string mControllerName;
+    IPlaylistController* mPlaylistController = nullptr;
+    std::vector<std::pair<std::string, std::int32_t>> mSelections;
+    std::int32_t mViewMode = 0;
 
 private:
     std::string mDatabasePath;

@@ -1,0 +1,143 @@
+// Sample playback cost: the SFZ player rendering voices on its own, and the
+// multi-sample engine's voice players (player, enhancers, filter) on top.
+// Counters report nanoseconds per sample per voice.
+
+#include "samplepart/MultiSampleEngine.h"
+
+#include <sfzplayer/SfzPlayer.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr std::uint32_t kBlock = 256;
+constexpr double kRate = 48000.0;
+
+/** A scratch folder holding a two-second 16-bit sine and an instrument playing it, looped. */
+const std::string& Fixture()
+{
+    static const std::string folder = [] {
+        std::filesystem::path root = std::filesystem::temp_directory_path();
+        if (const char* tmp = std::getenv("ORVELLA_TEST_TMP"); tmp != nullptr && tmp[0] != '\0')
+            root = tmp;
+        std::string pattern = (root / "sample-bench-XXXXXX").string();
+        std::filesystem::create_directories(root);
+        if (::mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        const std::uint32_t frames = 88200, rate = 44100;
+        std::ofstream wav(pattern + "/sine.wav", std::ios::binary);
+        auto u32 = [&](std::uint32_t v) { wav.write(reinterpret_cast<const char*>(&v), 4); };
+        auto u16 = [&](std::uint16_t v) { wav.write(reinterpret_cast<const char*>(&v), 2); };
+        wav.write("RIFF", 4);
+        u32(36 + frames * 2);
+        wav.write("WAVEfmt ", 8);
+        u32(16);
+        u16(1);
+        u16(1);
+        u32(rate);
+        u32(rate * 2);
+        u16(2);
+        u16(16);
+        wav.write("data", 4);
+        u32(frames * 2);
+        for (std::uint32_t i = 0; i < frames; ++i)
+            u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(16000.0 * std::sin(2.0 * M_PI * 441.0 * i / rate))));
+        wav.close();
+        std::ofstream(pattern + "/Bench.sfz")
+            << "<region> sample=sine.wav pitch_keycenter=69 loop_mode=loop_continuous ampeg_attack=0.01\n";
+        Quilvane::SfzPlayer::SetSampleFolders({pattern});
+        return pattern;
+    }();
+    return folder;
+}
+
+void ReportPerSampleVoice(benchmark::State& state, std::int64_t voices)
+{
+    const double samples = static_cast<double>(state.iterations()) * kBlock * static_cast<double>(voices);
+    // Inverted rate of (samples x 1e-9) per second: nanoseconds per sample.
+    state.counters["ns_per_sample_voice"] =
+        benchmark::Counter(samples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_SfzPlayerVoices(benchmark::State& state)
+{
+    const int voices = static_cast<int>(state.range(0));
+    Quilvane::SfzPlayer::Player* player = Quilvane::SfzPlayer::Create(16, 4096, 32);
+    Quilvane::SfzPlayer::SetDSPSettings(player, kBlock, 0, kRate);
+    if (!Quilvane::SfzPlayer::Load(player, (Fixture() + "/Bench.sfz").c_str()))
+    {
+        state.SkipWithError("the instrument did not load");
+        Quilvane::SfzPlayer::Destroy(player);
+        return;
+    }
+    for (int v = 0; v < voices; ++v)
+    {
+        Quilvane::SfzPlayer::StartVoice(player, v, 48 + 3 * v, 100);
+        Quilvane::SfzPlayer::SetVoicePitch(player, v, 7.0f * v);
+    }
+    std::vector<float> left(kBlock), right(kBlock);
+    for (auto _ : state)
+        for (int v = 0; v < voices; ++v)
+        {
+            Quilvane::SfzPlayer::RenderVoice(player, v, left.data(), right.data(), kBlock);
+            benchmark::DoNotOptimize(left.data());
+        }
+    ReportPerSampleVoice(state, voices);
+    Quilvane::SfzPlayer::Destroy(player);
+}
+BENCHMARK(BM_SfzPlayerVoices)->Arg(1)->Arg(8)->Arg(16);
+
+void BM_MultiSampleEngineVoices(benchmark::State& state)
+{
+    const std::uint32_t voices = static_cast<std::uint32_t>(state.range(0));
+    Quilvane::Processor::MultiSampleEngine engine("");
+    engine.Prepare(kBlock, static_cast<float>(kRate));
+    const std::string path = Fixture() + "/Bench.sfz";
+    engine.SetInstrumentPath(static_cast<std::uint32_t>(path.size()), path.c_str(), 0);
+    engine.StartPendingLoads();
+    for (int i = 0; i < 500 && engine.mFullPool.State(0) != Quilvane::Processor::LoadState::Loaded; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (engine.mFullPool.State(0) != Quilvane::Processor::LoadState::Loaded)
+    {
+        state.SkipWithError("the instrument did not load");
+        return;
+    }
+    std::vector<std::vector<float>> outputs(32, std::vector<float>(kBlock));
+    std::vector<float*> outputPointers, inputPointers(144, nullptr);
+    for (auto& channel : outputs)
+        outputPointers.push_back(channel.data());
+    Quilvane::dsp::ProcessContext context;
+    context.inputs = inputPointers.data();
+    context.inputCount = 144;
+    context.outputs = outputPointers.data();
+    context.outputCount = 32;
+    context.frameCount = kBlock;
+    std::vector<std::uint32_t> list;
+    for (std::uint32_t v = 0; v < voices; ++v)
+    {
+        engine.StartVoice(v, static_cast<std::int32_t>(48 + 3 * v), 100, 0);
+        engine.GetPlayer(v).SetParameterValue(Quilvane::Processor::SFZVoicePlayer::kFreq,
+                                              static_cast<float>(440.0 * std::exp2((45.0 + 3 * v - 69.0) / 12.0)));
+        list.push_back(v);
+    }
+    for (auto _ : state)
+    {
+        engine.ControlPass(context);
+        engine.AudioPass(context);
+        engine.ProcessVoices(context, voices, list.data());
+        benchmark::DoNotOptimize(outputs[0].data());
+    }
+    ReportPerSampleVoice(state, voices);
+}
+BENCHMARK(BM_MultiSampleEngineVoices)->Arg(1)->Arg(8)->Arg(16);
+} // namespace

@@ -1,0 +1,661 @@
+#include "layer/Layer.h"
+
+#include "effects/EffectTools.h"
+#include "modulation/PolyModulations.h"
+#include "processor/GainRamp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+template class ::Quilvane::dsp::ModuleContainer<QUILVANE_LAYER_CHILDREN>;
+
+namespace Quilvane::Processor
+{
+namespace
+{
+using dsp::ModuleParam;
+
+constexpr float kSilentDb = -70.0f;
+/** π/2 as the sine law of the part volumes uses it. */
+constexpr float kHalfPi = 1.5707964f;
+/** Layer ids where each child's parameters begin. */
+constexpr std::uint32_t kVoiceFilterFirstId = 5;
+
+/** Per-voice matrix destinations of layer 0 (layer i adds 12·i). */
+constexpr std::uint32_t kFirstVoiceDestination = 45;
+constexpr std::uint32_t kVoiceDestinationStride = 12;
+/** Mono matrix destinations of layer 0 (layer i adds 17·i). */
+constexpr std::uint32_t kFirstMonoDestination = 123;
+constexpr std::uint32_t kMonoDestinationStride = 17;
+/** The keyboard source of the matrix. */
+constexpr std::uint32_t kKeyboardSource = 1;
+
+/** A decibel gain whose range bottom is silence. */
+float DecibelGain(float decibels)
+{
+    return decibels == kSilentDb ? 0.0f : DecibelsToGain(decibels);
+}
+
+/** Sets a one-pole smoother's target when it moved (its threshold follows). */
+void Aim(dsp::SmootherLPF& smoother, float target)
+{
+    if (static_cast<double>(target) != smoother.mTarget)
+        smoother.SetTarget(target);
+}
+
+/** Voice filter inputs fed by per-voice destination k. */
+struct FilterWire
+{
+    std::uint32_t input;
+    std::uint32_t k;
+};
+constexpr FilterWire kFilterWires[] = {{3, 1},  {10, 1}, {12, 1}, {17, 1}, {20, 1}, {13, 2}, {19, 2},
+                                       {15, 3}, {16, 4}, {23, 6}, {24, 0}, {25, 5}};
+
+/** Insert slot inputs fed by the slot's mono destination d_k. */
+struct InsertWire
+{
+    std::uint8_t input;
+    std::uint8_t k;
+};
+constexpr InsertWire kInsertWires[] = {
+    {2, 0},  {3, 1},  {4, 2},  {5, 0},  {6, 1},  {7, 2},  {8, 3},  {9, 4},  {10, 5}, {21, 3}, {22, 1},
+    {23, 2}, {26, 1}, {27, 4}, {29, 2}, {30, 3}, {31, 1}, {32, 2}, {33, 4}, {35, 3}, {38, 1}, {39, 2},
+    {41, 1}, {42, 0}, {44, 1}, {45, 2}, {46, 3}, {48, 1}, {49, 2}, {50, 3}, {56, 1}, {57, 2}, {58, 3},
+    {59, 4}, {61, 5}, {63, 1}, {64, 2}, {65, 3}, {66, 4}, {67, 5}, {68, 6}, {70, 7}, {71, 1}, {72, 4},
+    {73, 2}, {74, 3}, {78, 1}, {80, 1}, {81, 2}, {82, 3}, {83, 4}, {84, 5}};
+
+/** The insert slot id each display destination k shows per effect type;
+    -1 for none. Type-dependent choices of destination 1 are made in code. */
+constexpr std::int16_t kFxDisplay[8][FXVariant::kTypeCount] = {
+    {429, 429, 20, 429, 429, 429, 429, 429, 233, 429, 429, 429, 429, 429, 429, 429, 429},
+    {-1, 15, 37, 53, 111, 135, -1, -1, 205, 241, -1, 318, -1, -1, -1, 400, 418},
+    {-1, 16, 38, 54, 116, 136, 154, -1, -1, 267, -1, 319, 324, 373, 386, -1, 415},
+    {-1, -1, 39, 55, 118, 144, -1, -1, -1, 265, -1, 308, 326, 377, 383, -1, 419},
+    {-1, -1, 40, -1, -1, 140, -1, -1, -1, -1, -1, -1, 327, 378, 385, -1, 421},
+    {-1, -1, 41, -1, -1, -1, -1, -1, -1, -1, -1, -1, 334, 374, -1, -1, 422},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 376, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 382, -1, -1, -1}};
+} // namespace
+
+Layer::Layer(std::string moduleName, std::uint32_t layerIndex)
+    : ModuleContainer(std::move(moduleName), kInputCount, 2, std::make_tuple(), std::make_tuple(std::string()),
+                      std::make_tuple(), std::make_tuple(std::string()), std::make_tuple(std::string("VuL")),
+                      std::make_tuple(std::string("VuR"))),
+      mLayerIndex(layerIndex)
+{
+    using dsp::fx::kExponentialMapping;
+    using dsp::fx::kLinearMapping;
+    AddOwnParameter(ModuleParam::InitMapped("Volume", kExponentialMapping, false, kSilentDb, 12.0f, -2.0f, 0.5f));
+    AddOwnParameter(ModuleParam::InitMapped("Part1Volume", kLinearMapping, false, 0.0f, 1.0f, 1.0f, 0.5f));
+    AddOwnParameter(ModuleParam::InitMapped("Part2Volume", kLinearMapping, false, 0.0f, 1.0f, 1.0f, 0.5f));
+    for (const char* name : {"FilterOn1", "FilterOn2", "FX_Enable"})
+        AddOwnParameter(ModuleParam::InitStepped(name, 2, 0.0f, 1.0f));
+    AddOwnParameter(ModuleParam::InitMapped("Tuning", kLinearMapping, false, -24.0f, 24.0f, 1.0f, 0.5f));
+    AddOwnParameter(ModuleParam::InitStepped("Morph_Mode", 3, 0.0f, 1.0f));
+    for (dsp::SmootherLPF* smoother : {&mVolume, &mPartGain[0], &mPartGain[1], &mFade})
+        smoother->mTime = 0.01;
+    SetParameterValue(kVolumeId, 0.0f);
+    SetParameterValue(kPart1VolumeId, 0.0f);
+    SetParameterValue(kPart2VolumeId, 0.0f);
+}
+
+void Layer::SetPart(std::uint32_t slot, ILayerPart* part, float** inputs, std::uint32_t inputCount)
+{
+    if (slot < mParts.size())
+        mParts[slot] = PartSlot{part, part != nullptr ? inputs : nullptr, part != nullptr ? inputCount : 0};
+}
+
+float* Layer::VoiceBuffer(std::uint32_t set, std::uint32_t voice, std::uint32_t channel)
+{
+    if (mVoiceBlocks.empty())
+        return nullptr;
+    const std::size_t block = (static_cast<std::size_t>(set) * kVoices + voice) * 2 + channel;
+    return mVoiceBlocks.data() + block * mStride;
+}
+
+float* Layer::VoiceDestination(std::uint32_t voice, std::uint32_t k) const
+{
+    return mMatrix != nullptr ? mMatrix->GetVoiceDestinationBuffer(
+                                    voice, kFirstVoiceDestination + kVoiceDestinationStride * mLayerIndex + k)
+                              : nullptr;
+}
+
+float* Layer::MonoDestination(std::uint32_t k) const
+{
+    return mMatrix != nullptr
+               ? mMatrix->GetDestinationBuffer(kFirstMonoDestination + kMonoDestinationStride * mLayerIndex + k)
+               : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Preparation and control
+
+void Layer::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
+{
+    mStride = (maxFrames + 3u) & ~3u;
+    mPlanes.assign(static_cast<std::size_t>(kPlaneCount) * mStride, 0.0f);
+    mVoiceBlocks.assign(static_cast<std::size_t>(4) * kVoices * 2 * mStride, 0.0f);
+    if (mStride == 0)
+    {
+        dsp::AlignedFloatVector().swap(mPlanes);
+        dsp::AlignedFloatVector().swap(mVoiceBlocks);
+    }
+    else
+    {
+        mPlanes.shrink_to_fit();
+        mVoiceBlocks.shrink_to_fit();
+    }
+
+    mPanInputs.fill(nullptr);
+    mPanOutputs.fill(nullptr);
+    mFilterInputs.fill(nullptr);
+    mFilterOutputs.fill(nullptr);
+    const bool ready = mStride != 0;
+    for (std::uint32_t v = 0; v < kVoices; ++v)
+    {
+        float** pan = &mPanInputs[8 * v];
+        pan[4] = ready ? PlaneAt(kPart1Plane) : nullptr;
+        pan[5] = ready ? PlaneAt(kPart2Plane) : nullptr;
+        pan[6] = VoiceDestination(v, 7);
+        pan[7] = VoiceDestination(v, 8);
+
+        float** filter = &mFilterInputs[26 * v];
+        for (const FilterWire& wire : kFilterWires)
+            filter[wire.input] = VoiceDestination(v, wire.k);
+        filter[14] = mMatrix != nullptr ? mMatrix->GetVoiceSourceBuffer(v, kKeyboardSource) : nullptr;
+
+        for (std::uint32_t channel = 0; channel < 2; ++channel)
+        {
+            mKillerChannels[2 * v + channel] = VoiceBuffer(3, v, channel);
+            mPartOutputs[0][2 * v + channel] = VoiceBuffer(0, v, channel);
+            mPartOutputs[1][2 * v + channel] = VoiceBuffer(1, v, channel);
+        }
+    }
+    WireInserts();
+    for (dsp::SmootherLPF* smoother : {&mVolume, &mPartGain[0], &mPartGain[1], &mFade})
+    {
+        smoother->mSampleRate = sampleRate;
+        smoother->mStepCount = 1;
+        smoother->UpdateCoefficients();
+    }
+    Route();
+}
+
+void Layer::WireInserts()
+{
+    mInsertInputs.fill(nullptr);
+    for (std::uint32_t slot = 0; slot < 2; ++slot)
+    {
+        float** block = &mInsertInputs[InsertFxs::kSlotInputs * slot];
+        for (const InsertWire& wire : kInsertWires)
+            block[wire.input] = MonoDestination(8 * slot + wire.k);
+    }
+    if (mStride != 0)
+    {
+        mInsertInputs[0] = PlaneAt(kMixLeft);
+        mInsertInputs[1] = PlaneAt(kMixRight);
+    }
+}
+
+float Layer::PartGain(float value) const
+{
+    if (mMorphLaw < 2)
+        return std::sin(value * kHalfPi);
+    if (mMorphLaw == 2)
+        return DecibelGain(value);
+    return 0.0f;
+}
+
+void Layer::ResetImpl(bool)
+{
+    for (const PartSlot& slot : mParts)
+        if (slot.part != nullptr)
+            for (std::uint32_t v = 0; v < kVoices; ++v)
+                slot.part->EndVoice(v);
+    mVolume.Reset(DecibelGain(GetParameterValue(kVolumeId)));
+    mPartGain[0].Reset(PartGain(GetParameterValue(kPart1VolumeId)));
+    mPartGain[1].Reset(PartGain(GetParameterValue(kPart2VolumeId)));
+    mFade.Reset(mEffectsOn ? 1.0f : 0.0f);
+}
+
+bool Layer::ControlPass(const dsp::ProcessContext& context)
+{
+    const std::uint32_t childTotal = GetChildParameterCount();
+    const auto own = [&](std::uint32_t id) -> ModuleParam& { return mOwnParams[id - childTotal]; };
+    const auto changed = [&](std::uint32_t id) { return IsOwnChanged(id - childTotal); };
+
+    Aim(mVolume, DecibelGain(own(kVolumeId).GetModulatedValue(context, 16)));
+    Aim(mPartGain[0], PartGain(own(kPart1VolumeId).GetModulatedValue(context, 17)));
+    Aim(mPartGain[1], PartGain(own(kPart2VolumeId).GetModulatedValue(context, 18)));
+
+    if (changed(kFilterOn1Id) || changed(kFilterOn2Id))
+    {
+        mFilterOn[0] = own(kFilterOn1Id).GetValue() > 0.5f;
+        mFilterOn[1] = own(kFilterOn2Id).GetValue() > 0.5f;
+        Route();
+    }
+    if (changed(kFxEnableId))
+    {
+        const float enable = own(kFxEnableId).GetValue();
+        mEffectsOn = enable > 0.5f;
+        mEffectsResetPending = enable <= 0.5f;
+    }
+    Aim(mFade, mEffectsOn ? 1.0f : 0.0f);
+
+    const float tuning = own(kTuningId).GetModulatedValue(context, 19);
+    for (const PartSlot& slot : mParts)
+        if (slot.part != nullptr)
+            slot.part->SetLayerTuning(tuning);
+
+    if (changed(kMorphModeId))
+    {
+        mMorphLaw = static_cast<std::int32_t>(own(kMorphModeId).GetValue());
+        ApplyMorphLaw();
+    }
+    return true;
+}
+
+void Layer::ApplyMorphLaw()
+{
+    if (mMorphLaw > 2)
+        return;
+    for (const std::uint32_t id : {kPart1VolumeId, kPart2VolumeId})
+    {
+        ModuleParam& param = mOwnParams[id - GetChildParameterCount()];
+        const float position = param.GetNormalized();
+        if (mMorphLaw < 2)
+            param.Remap(dsp::fx::kLinearMapping, false, 0.0f, 1.0f, 1.0f, 0.5f);
+        else
+            param.Remap(dsp::fx::kExponentialMapping, false, kSilentDb, 0.0f, -4.7341f, 0.5f);
+        param.StorePosition(position);
+        MarkOwnChanged(id - GetChildParameterCount());
+    }
+}
+
+void Layer::Route()
+{
+    const bool one = mFilterOn[0];
+    const bool two = mFilterOn[1];
+    if (mVoiceBlocks.empty())
+        return;
+    for (std::uint32_t v = 0; v < kVoices; ++v)
+    {
+        float* a[2] = {VoiceBuffer(0, v, 0), VoiceBuffer(0, v, 1)};
+        float* b[2] = {VoiceBuffer(1, v, 0), VoiceBuffer(1, v, 1)};
+        float* c[2] = {VoiceBuffer(2, v, 0), VoiceBuffer(2, v, 1)};
+        float* d[2] = {VoiceBuffer(3, v, 0), VoiceBuffer(3, v, 1)};
+        float* const* filterIn = nullptr;
+        float* const* filterOut = nullptr;
+        float* const* pan1 = a;
+        float* const* pan2 = b;
+        float* const* panOut = d;
+        if (one && two)
+        {
+            filterIn = c;
+            filterOut = d;
+            panOut = c;
+        }
+        else if (one)
+        {
+            filterIn = a;
+            filterOut = c;
+            pan1 = c;
+        }
+        else if (two)
+        {
+            filterIn = b;
+            filterOut = c;
+            pan2 = c;
+        }
+        for (std::uint32_t ch = 0; ch < 2; ++ch)
+        {
+            mFilterInputs[26 * v + ch] = filterIn != nullptr ? filterIn[ch] : nullptr;
+            mFilterOutputs[2 * v + ch] = filterOut != nullptr ? filterOut[ch] : nullptr;
+            mPanInputs[8 * v + ch] = pan1[ch];
+            mPanInputs[8 * v + 2 + ch] = pan2[ch];
+            mPanOutputs[2 * v + ch] = panOut[ch];
+        }
+    }
+}
+
+bool Layer::AudioPass(const dsp::ProcessContext&)
+{
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Rendering
+
+std::uint32_t Layer::SelectVoices(const VoiceIndexList& active, std::uint32_t* out)
+{
+    std::uint32_t count = 0;
+    for (const std::uint32_t v : active)
+    {
+        if (v >= kVoices || count >= kVoices)
+            continue;
+        bool keep = false;
+        for (const PartSlot& slot : mParts)
+            keep = keep || (slot.part != nullptr && !slot.part->IsFullyBypassed() && !slot.part->HasVoiceEnded(v));
+        if (keep)
+            out[count++] = v;
+    }
+    return count;
+}
+
+dsp::ProcessContext Layer::PartContext(const dsp::ProcessContext& context, std::uint32_t slot)
+{
+    return context.WithChannels(mParts[slot].inputs, mParts[slot].inputCount, mPartOutputs[slot].data(), 2 * kVoices);
+}
+
+void Layer::PrepareVoiceChain(const dsp::ProcessContext& context, const VoiceIndexList& voices)
+{
+    for (std::uint32_t slot = 0; slot < 2; ++slot)
+    {
+        const float stereo = (mParts[slot].part != nullptr && mParts[slot].part->IsStereo()) ? 1.0f : 0.0f;
+        if (stereo != mLastPartStereo[slot])
+        {
+            GetPanMixers().SetParameter(slot == 0 ? PanMixer::kPart1Stereo : PanMixer::kPart2Stereo, stereo);
+            mLastPartStereo[slot] = stereo;
+        }
+    }
+    const std::uint32_t frames = std::min(context.frameCount, mStride);
+    FillGainRamp(mPartGain[0], PlaneAt(kPart1Plane), frames);
+    FillGainRamp(mPartGain[1], PlaneAt(kPart2Plane), frames);
+
+    bool anyStereo = false;
+    for (const std::uint32_t v : voices)
+        anyStereo = anyStereo || (v < kVoices && GetPanMixers().Clone(v).IsStereo());
+    if (anyStereo != mLastFilterStereo)
+    {
+        GetVoiceFilters().SetParameter(VCF::kIsStereoId, anyStereo ? 1.0f : 0.0f);
+        mLastFilterStereo = anyStereo;
+    }
+}
+
+bool Layer::ProcessBlock(const dsp::ProcessContext& context, const VoiceIndexList& voices)
+{
+    dsp::RunModule(*this, context);
+    if (!voices.Empty() && mStride != 0)
+    {
+        for (std::uint32_t slot = 0; slot < 2; ++slot)
+            if (mParts[slot].part != nullptr)
+                mParts[slot].part->ProcessVoices(PartContext(context, slot), voices);
+        PrepareVoiceChain(context, voices);
+        for (std::uint32_t v = 0; v < kVoices; ++v)
+            mFilterInputs[26 * v + 22] = context.Input(v);
+
+        const dsp::ProcessContext pan =
+            context.WithChannels(mPanInputs.data(), 8 * kVoices, mPanOutputs.data(), 2 * kVoices);
+        const dsp::ProcessContext filter =
+            context.WithChannels(mFilterInputs.data(), 26 * kVoices, mFilterOutputs.data(), 2 * kVoices);
+        if (mFilterOn[0] == mFilterOn[1])
+        {
+            GetPanMixers().ProcessVoices(pan, voices.Size(), voices.voices);
+            if (mFilterOn[0])
+                GetVoiceFilters().ProcessVoices(filter, voices.Size(), voices.voices);
+        }
+        else
+        {
+            GetVoiceFilters().ProcessVoices(filter, voices.Size(), voices.voices);
+            GetPanMixers().ProcessVoices(pan, voices.Size(), voices.voices);
+        }
+        GetVoiceKillers().ProcessVoices(
+            context.WithChannels(mKillerChannels.data(), 2 * kVoices, mKillerChannels.data(), 2 * kVoices),
+            voices.Size(), voices.voices);
+    }
+    MixVoices(context, voices);
+    UpdateMeters(context);
+    return true;
+}
+
+bool Layer::RenderModuleJob(const dsp::ProcessContext& context, const VoiceIndexList& voices)
+{
+    if (!ControlPass(context) || numInputs < context.inputCount || numOutputs < context.outputCount)
+        return false;
+    AudioPass(context);
+    if (voices.Empty() || mStride == 0)
+        return true;
+    for (std::uint32_t slot = 0; slot < 2; ++slot)
+        if (mParts[slot].part != nullptr)
+            mParts[slot].part->PrepareVoices(PartContext(context, slot), voices);
+    PrepareVoiceChain(context, voices);
+    return true;
+}
+
+void Layer::RunPanMixer(const dsp::ProcessContext& context, std::uint32_t voice)
+{
+    dsp::RunModule(GetPanMixers().Clone(voice),
+                   context.WithChannels(&mPanInputs[8 * voice], 8, &mPanOutputs[2 * voice], 2));
+}
+
+void Layer::RunVoiceFilter(const dsp::ProcessContext& context, std::uint32_t voice)
+{
+    dsp::RunModule(GetVoiceFilters().Clone(voice),
+                   context.WithChannels(&mFilterInputs[26 * voice], 26, &mFilterOutputs[2 * voice], 2));
+}
+
+void Layer::RunVoiceKiller(const dsp::ProcessContext& context, std::uint32_t voice)
+{
+    dsp::RunModule(GetVoiceKillers().Clone(voice),
+                   context.WithChannels(&mKillerChannels[2 * voice], 2, &mKillerChannels[2 * voice], 2));
+}
+
+bool Layer::RenderVoiceJob(const dsp::ProcessContext& context, std::uint32_t voice)
+{
+    if (voice >= kVoices || mStride == 0)
+        return true;
+    for (std::uint32_t slot = 0; slot < 2; ++slot)
+        if (mParts[slot].part != nullptr)
+            mParts[slot].part->RenderOneVoice(PartContext(context, slot), voice);
+    mFilterInputs[26 * voice + 22] = context.Input(voice);
+    if (mFilterOn[0] == mFilterOn[1])
+    {
+        RunPanMixer(context, voice);
+        if (mFilterOn[0])
+            RunVoiceFilter(context, voice);
+    }
+    else
+    {
+        RunVoiceFilter(context, voice);
+        RunPanMixer(context, voice);
+    }
+    RunVoiceKiller(context, voice);
+    return true;
+}
+
+bool Layer::FinishParallelBlock(const dsp::ProcessContext& context, const VoiceIndexList& voices, bool meters)
+{
+    MixVoices(context, voices);
+    if (meters)
+        UpdateMeters(context);
+    for (dsp::Module* cloner : {static_cast<dsp::Module*>(&GetPanMixers()), static_cast<dsp::Module*>(&GetVoiceFilters()),
+                                static_cast<dsp::Module*>(&GetVoiceKillers())})
+    {
+        cloner->resetPending = false;
+        cloner->ClearChanged(false);
+    }
+    for (const PartSlot& slot : mParts)
+        if (slot.part != nullptr)
+            slot.part->ClearChangedFlags();
+    resetPending = false;
+    ClearChanged(false);
+    return true;
+}
+
+bool Layer::MixVoices(const dsp::ProcessContext& context, const VoiceIndexList& voices)
+{
+    float* outLeft = context.Output(0);
+    float* outRight = context.Output(1);
+    if (mStride == 0 || outLeft == nullptr || outRight == nullptr)
+        return true;
+    const std::uint32_t frames = std::min(context.frameCount, mStride);
+    float* mixLeft = PlaneAt(kMixLeft);
+    float* mixRight = PlaneAt(kMixRight);
+    std::fill(mixLeft, mixLeft + frames, 0.0f);
+    std::fill(mixRight, mixRight + frames, 0.0f);
+    for (const std::uint32_t v : voices)
+    {
+        if (v >= kVoices)
+            continue;
+        const float* left = VoiceBuffer(3, v, 0);
+        const float* right = VoiceBuffer(3, v, 1);
+        for (std::uint32_t i = 0; i < frames; ++i)
+        {
+            mixLeft[i] += left[i] * kVoiceSumGain;
+            mixRight[i] += right[i] * kVoiceSumGain;
+        }
+    }
+
+    float* fade = PlaneAt(kFadePlane);
+    FillGainRamp(mFade, fade, frames);
+    if (!mEffectsOn && IsSettled(mFade))
+    {
+        std::memcpy(outLeft, mixLeft, sizeof(float) * frames);
+        std::memcpy(outRight, mixRight, sizeof(float) * frames);
+        if (mEffectsResetPending)
+        {
+            GetInsertFxs().Reset(false);
+            mEffectsResetPending = false;
+        }
+    }
+    else
+    {
+        float* outputs[2] = {outLeft, outRight};
+        const dsp::ProcessContext inserts = context.WithChannels(
+            mInsertInputs.data(), static_cast<std::uint32_t>(mInsertInputs.size()), outputs, 2);
+        if (!dsp::RunModule(GetInsertFxs(), inserts))
+        {
+            // Effects that produced nothing contribute silence, never an old block.
+            std::fill(outLeft, outLeft + frames, 0.0f);
+            std::fill(outRight, outRight + frames, 0.0f);
+        }
+        for (std::uint32_t i = 0; i < frames; ++i)
+        {
+            outLeft[i] = mixLeft[i] + (outLeft[i] - mixLeft[i]) * fade[i];
+            outRight[i] = mixRight[i] + (outRight[i] - mixRight[i]) * fade[i];
+        }
+    }
+
+    if (IsSettled(mVolume))
+    {
+        const auto g = static_cast<float>(mVolume.mCurrent);
+        if (g == 1.0f)
+            return true;
+        for (std::uint32_t i = 0; i < frames; ++i)
+        {
+            outLeft[i] = g == 0.0f ? 0.0f : outLeft[i] * g;
+            outRight[i] = g == 0.0f ? 0.0f : outRight[i] * g;
+        }
+        return true;
+    }
+    float* volume = PlaneAt(kVolumePlane);
+    FillGainRamp(mVolume, volume, frames);
+    MultiplyByGains(outLeft, volume, frames);
+    MultiplyByGains(outRight, volume, frames);
+    return true;
+}
+
+bool Layer::UpdateMeters(const dsp::ProcessContext& context)
+{
+    float* left[1] = {context.Output(0)};
+    float* right[1] = {context.Output(1)};
+    dsp::RunModule(Child<4>(), context.WithChannels(left, 1, nullptr, 0));
+    dsp::RunModule(Child<5>(), context.WithChannels(right, 1, nullptr, 0));
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Queries
+
+bool Layer::IsVoiceFinished(std::uint32_t voice)
+{
+    if (voice >= kVoices)
+        return true;
+    if (GetVoiceKillers().Clone(voice).GetParameterValue(engine::VoiceKiller::kState) == 2.0f)
+        return true;
+    const PartSlot& first = mParts[0];
+    if (first.part != nullptr && !first.part->IsFullyBypassed() && !first.part->HasVoiceEnded(voice))
+        return false;
+    const PartSlot& second = mParts[1];
+    if (second.part != nullptr && !second.part->IsFullyBypassed())
+        return second.part->HasVoiceEnded(voice);
+    return true;
+}
+
+float Layer::GetVoiceDestinationPosition(std::uint32_t k)
+{
+    VCF& filter = GetVoiceFilters().Clone(0);
+    FilterVariant& variant = filter.Variant();
+    const std::uint64_t type = variant.PeekInEffect();
+    const auto variantPosition = [&](std::uint32_t id) { return variant.GetParameter(id); };
+    switch (k)
+    {
+    case 0:
+        return variantPosition(type == 3   ? FilterVariant::kCombFreqInternalId
+                               : type == 5 ? FilterVariant::kFormantShiftInternalId
+                                           : FilterVariant::kCutoffId);
+    case 1: {
+        constexpr std::uint32_t kResonanceByType[6] = {FilterVariant::kResonanceId, FilterVariant::kResonanceId,
+                                                       FilterVariant::kWidthInternalId, FilterVariant::kCombGain,
+                                                       FilterVariant::kPhaserFeedback, 42};
+        return type < 6 ? variantPosition(kResonanceByType[type]) : 0.0f;
+    }
+    case 2:
+        return type == 3 ? variantPosition(33) : type == 5 ? variantPosition(41) : 0.0f;
+    case 3:
+        return type == 3 ? variantPosition(34) : 0.0f;
+    case 4:
+        return type == 3 ? variantPosition(35) : 0.0f;
+    case 5:
+        return GetVoiceFilters().GetParameter(VCF::kEnvelopeAmountId);
+    case 6:
+        return GetVoiceFilters().GetParameter(VCF::kVolumeId);
+    case 7:
+        return GetPanMixers().GetParameter(PanMixer::kPart1Pan);
+    case 8:
+        return GetPanMixers().GetParameter(PanMixer::kPart2Pan);
+    case 11:
+        return GetParameter(kTuningId);
+    default:
+        return 0.0f;
+    }
+}
+
+float Layer::GetFxDestinationPosition(std::uint32_t u)
+{
+    if (u == 16)
+        return GetParameter(kVolumeId);
+    if (u >= 16)
+        return 0.0f;
+    FXVariant& slot = GetInsertFxs().Slot(u / 8);
+    const std::uint32_t k = u % 8;
+    const std::uint64_t type = slot.PeekInEffect();
+    if (type >= FXVariant::kTypeCount)
+        return 0.0f;
+    std::int32_t id = kFxDisplay[k][type];
+    if (k == 1)
+    {
+        switch (type)
+        {
+        case FXVariant::kChorus:
+            id = slot.GetParameterValue(159) >= 0.5f ? 161 : 153;
+            break;
+        case FXVariant::kDelay:
+            id = slot.GetParameter(331) != 0.0f ? 333 : 323;
+            break;
+        case FXVariant::kOctaver:
+            id = slot.GetParameter(379) != 0.0f ? 372 : 371;
+            break;
+        case FXVariant::kTapeEcho:
+            // The echo's delay-time type is 0 while its time runs free.
+            id = slot.GetParameterValue(FXVariant::kFirstIds[FXVariant::kTapeEcho] + 5) != 0.0f ? 389 : 384;
+            break;
+        default:
+            break;
+        }
+    }
+    return id >= 0 ? slot.GetParameter(static_cast<std::uint32_t>(id)) : 0.0f;
+}
+} // namespace Quilvane::Processor

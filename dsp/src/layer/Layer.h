@@ -1,0 +1,184 @@
+#pragma once
+// One of the instrument's two layers: per voice its two parts' outputs
+// through the pan mixer, the voice filter and the voice killer; then the
+// sum of the voices through the two insert effect slots, the layer volume
+// and the meters.
+
+#include "framework/AlignedAllocator.h"
+#include "framework/ModuleContainer.h"
+#include "framework/Smoothers.h"
+#include "layer/InsertFxs.h"
+#include "layer/PanMixer.h"
+#include "layer/VCF.h"
+#include "layer/VoiceKiller.h"
+#include "meters/DigitalPPMN.h"
+#include "synth/ILayerPart.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace Quilvane::dsp
+{
+class PolyModulations;
+}
+
+#define QUILVANE_LAYER_CHILDREN                                                                            \
+    ::Quilvane::Processor::PanMixers, ::Quilvane::Processor::VoiceFilters, ::Quilvane::Processor::InsertFxs, \
+        ::Quilvane::engine::VoiceKillers, ::Quilvane::dsp::DigitalPPMN<1u>, ::Quilvane::dsp::DigitalPPMN<1u>
+
+extern template class ::Quilvane::dsp::ModuleContainer<QUILVANE_LAYER_CHILDREN>;
+
+namespace Quilvane::Processor
+{
+/** A layer. 20 inputs: 0-15 each voice's filter envelope, 16-19 the
+    modulation of "Volume", "Part1Volume", "Part2Volume" and "Tuning". 2
+    outputs. Parameter ids: pan mixers 0-4, voice filters 5-67, insert
+    effects 68-943, voice killers 944-945, meters 946-947, own 948-955.
+    The layer's own audio pass does nothing: the processor renders it with
+    ProcessBlock, or with RenderModuleJob, RenderVoiceJob per voice and
+    FinishParallelBlock on its render workers. */
+class Layer : public dsp::ModuleContainer<QUILVANE_LAYER_CHILDREN>
+{
+public:
+    static constexpr std::uint32_t kVoices = 16;
+    static constexpr std::uint32_t kInputCount = 20;
+    /** The gain with which each voice enters the mix (−6 dB). */
+    static constexpr float kVoiceSumGain = 0.5011872f;
+
+    /** Flat ids of the own parameters. */
+    enum Id : std::uint32_t
+    {
+        kVolumeId = 948,
+        kPart1VolumeId,
+        kPart2VolumeId,
+        kFilterOn1Id,
+        kFilterOn2Id,
+        kFxEnableId,
+        kTuningId,
+        kMorphModeId,
+        kParameterCount
+    };
+
+    /** Layer index 0 is "LayerA", 1 "LayerB". */
+    Layer(std::string moduleName, std::uint32_t layerIndex);
+
+    std::uint32_t GetLayerIndex() const { return mLayerIndex; }
+
+    /** The processor's modulation matrix, set before the first Prepare. */
+    void SetModulations(dsp::PolyModulations* matrix) { mMatrix = matrix; }
+    /** Attaches part 1 (slot 0) or part 2 (slot 1): its interface (null for
+        none) and the input table its rendering receives. */
+    void SetPart(std::uint32_t slot, ILayerPart* part, float** inputs, std::uint32_t inputCount);
+    ILayerPart* GetPart(std::uint32_t slot) const { return mParts[slot].part; }
+
+    void PrepareImpl(std::uint32_t maxFrames, float sampleRate) override;
+    void ResetImpl(bool hard) override;
+    /** Volumes, routing, effect switch, tuning and morph law. True. */
+    bool ControlPass(const dsp::ProcessContext& context) override;
+    /** Nothing: see ProcessBlock. True. */
+    bool AudioPass(const dsp::ProcessContext& context) override;
+
+    /** The voices of `active` that either attached, unbypassed part still
+        plays, into `out` (whose capacity is 16); answers their count. */
+    std::uint32_t SelectVoices(const VoiceIndexList& active, std::uint32_t* out);
+    /** The whole block on the calling thread. True. */
+    bool ProcessBlock(const dsp::ProcessContext& context, const VoiceIndexList& voices);
+    /** The block's first job: the layer's control pass and the parts'
+        block-wide work. False when the layer does not run. */
+    bool RenderModuleJob(const dsp::ProcessContext& context, const VoiceIndexList& voices);
+    /** One voice of the block; the voices of a layer may run concurrently. */
+    bool RenderVoiceJob(const dsp::ProcessContext& context, std::uint32_t voice);
+    /** The block's last job: mix (and meter when asked), then the flags
+        the per-voice jobs leave for the end of the block. */
+    bool FinishParallelBlock(const dsp::ProcessContext& context, const VoiceIndexList& voices, bool meters);
+    /** The sum of the voices through the insert effects and the volume. */
+    bool MixVoices(const dsp::ProcessContext& context, const VoiceIndexList& voices);
+    /** The meters read the layer's outputs. */
+    bool UpdateMeters(const dsp::ProcessContext& context);
+
+    /** True when voice v's killer has silenced it or no part plays it. */
+    bool IsVoiceFinished(std::uint32_t voice);
+    /** The position behind per-voice destination 45 + 12·i + k (k 0 to 11). */
+    float GetVoiceDestinationPosition(std::uint32_t k);
+    /** The position behind mono destination 123 + 17·i + u (u 0 to 16). */
+    float GetFxDestinationPosition(std::uint32_t u);
+
+    PanMixers& GetPanMixers() { return Child<0>(); }
+    VoiceFilters& GetVoiceFilters() { return Child<1>(); }
+    InsertFxs& GetInsertFxs() { return Child<2>(); }
+    engine::VoiceKillers& GetVoiceKillers() { return Child<3>(); }
+
+    bool FilterOn(std::uint32_t part) const { return mFilterOn[part]; }
+    bool EffectsOn() const { return mEffectsOn; }
+    bool EffectsResetPending() const { return mEffectsResetPending; }
+    std::int32_t GetMorphLaw() const { return mMorphLaw; }
+    const dsp::SmootherLPF& GetVolumeSmoother() const { return mVolume; }
+    const dsp::SmootherLPF& GetPartSmoother(std::uint32_t part) const { return mPartGain[part]; }
+    const dsp::SmootherLPF& GetFadeSmoother() const { return mFade; }
+    /** Samples per channel of the scratch planes and voice blocks. */
+    std::uint32_t GetStride() const { return mStride; }
+    /** Voice v's buffer of set 0 (A) to 3 (D), left (channel 0) or right. */
+    float* VoiceBuffer(std::uint32_t set, std::uint32_t voice, std::uint32_t channel);
+
+private:
+    struct PartSlot
+    {
+        ILayerPart* part = nullptr;
+        float** inputs = nullptr;
+        std::uint32_t inputCount = 0;
+    };
+    enum Plane : std::uint32_t
+    {
+        kMixLeft = 0,
+        kMixRight,
+        kVolumePlane,
+        kPart1Plane,
+        kPart2Plane,
+        kFadePlane,
+        kPlaneCount
+    };
+
+    float* PlaneAt(std::uint32_t plane) { return mPlanes.data() + static_cast<std::size_t>(plane) * mStride; }
+    float* VoiceDestination(std::uint32_t voice, std::uint32_t k) const;
+    float* MonoDestination(std::uint32_t k) const;
+    float PartGain(float value) const;
+    void Route();
+    void ApplyMorphLaw();
+    void WireInserts();
+    /** Steps 2.2 to 2.4 of a block: stereo states and the part gain ramps. */
+    void PrepareVoiceChain(const dsp::ProcessContext& context, const VoiceIndexList& voices);
+    dsp::ProcessContext PartContext(const dsp::ProcessContext& context, std::uint32_t slot);
+    void RunPanMixer(const dsp::ProcessContext& context, std::uint32_t voice);
+    void RunVoiceFilter(const dsp::ProcessContext& context, std::uint32_t voice);
+    void RunVoiceKiller(const dsp::ProcessContext& context, std::uint32_t voice);
+
+    std::uint32_t mLayerIndex;
+    dsp::PolyModulations* mMatrix = nullptr;
+    std::array<PartSlot, 2> mParts{};
+
+    std::array<bool, 2> mFilterOn{{true, true}};
+    bool mEffectsOn = true;
+    bool mEffectsResetPending = false;
+    std::int32_t mMorphLaw = 2;
+    std::array<float, 2> mLastPartStereo{};
+    bool mLastFilterStereo = false;
+
+    dsp::SmootherLPF mVolume;
+    std::array<dsp::SmootherLPF, 2> mPartGain;
+    dsp::SmootherLPF mFade;
+
+    std::uint32_t mStride = 0;
+    dsp::AlignedFloatVector mPlanes;
+    /** Sets A, B, C, D; per voice left then right, 2 × stride floats. */
+    dsp::AlignedFloatVector mVoiceBlocks;
+
+    std::array<std::array<float*, 2 * kVoices>, 2> mPartOutputs{};
+    std::array<float*, 8 * kVoices> mPanInputs{};
+    std::array<float*, 2 * kVoices> mPanOutputs{};
+    std::array<float*, 26 * kVoices> mFilterInputs{};
+    std::array<float*, 2 * kVoices> mFilterOutputs{};
+    std::array<float*, 2 * kVoices> mKillerChannels{};
+    std::array<float*, 2 * InsertFxs::kSlotInputs> mInsertInputs{};
+};
+} // namespace Quilvane::Processor

@@ -1,0 +1,135 @@
+#pragma once
+// The filter stage of one layer voice: a variant over six filter types that
+// share their cutoff, resonance, stereo and mode settings, driven by the
+// voice's filter envelope, followed by a smoothed output volume.
+
+#include "effects/PhaserFilter.h"
+#include "filters/CombFilter.h"
+#include "filters/FormantFilter.h"
+#include "filters/MultiModeFilterPresets.h"
+#include "filters/SemMultiModeFilter.h"
+#include "filters/SurgeonFilter.h"
+#include "framework/AlignedAllocator.h"
+#include "framework/IgnoreInputs.h"
+#include "framework/ModuleCloner.h"
+#include "framework/ModuleVariant.h"
+#include "framework/Smoothers.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#define QUILVANE_FILTER_VARIANT_BASE                                                                     \
+    ::Quilvane::engine::ModuleVariant<4u, 2u, ::Quilvane::dsp::SemMultiModeFilter,                        \
+                                      ::Quilvane::dsp::MultiModeFilterPresetChromalyFilter,               \
+                                      ::Quilvane::engine::IgnoreInputs<::Quilvane::dsp::SurgeonFilter, 3u>, \
+                                      ::Quilvane::engine::IgnoreInputs<::Quilvane::dsp::CombFilter, 2u, 3u>, \
+                                      ::Quilvane::engine::IgnoreInputs<::Quilvane::dsp::PhaserFilter, 3u>, \
+                                      ::Quilvane::engine::IgnoreInputs<::Quilvane::dsp::FormantFilter, 2u, 3u>>
+
+extern template class QUILVANE_FILTER_VARIANT_BASE;
+
+namespace Quilvane::Processor
+{
+/** The six filter types of a voice, one in effect ("ModuleType"), with nine
+    shared parameters after the generic switches from which every type's
+    frequency, resonance, width, stereo and mode are derived. 22 inputs:
+    0-3 shared, then each type's own further inputs. */
+class FilterVariant : public QUILVANE_FILTER_VARIANT_BASE
+{
+public:
+    /** Flat ids inside the variant. */
+    enum Id : std::uint32_t
+    {
+        kSemResonance = 1,
+        kSemMultiMode = 2,
+        kSemBandPassSwitch = 3,
+        kBiquadChildFirst = 6,
+        kBiquadMode = 18,
+        kBiquadFreq = 19,
+        kBiquadQ = 20,
+        kSurgeonFreq = 24,
+        kSurgeonMode = 25,
+        kSurgeonWidth = 26,
+        kSurgeonWidthBP = 27,
+        kCombGain = 31,
+        kCombFreq = 30,
+        kPhaserFreq = 36,
+        kPhaserFeedback = 37,
+        kPhaserPoles = 38,
+        kFormantShift = 40,
+        kModuleTypeId = 46,
+        kBypassId = 47,
+        kCutoffId = 51,
+        kResonanceId = 52,
+        kStereoId = 53,
+        kTuneId = 54,
+        kFilterModeId = 55,
+        kWidthInternalId = 56,
+        kCombFreqInternalId = 57,
+        kFormantShiftInternalId = 58,
+        kCutoffInternalId = 59
+    };
+
+    FilterVariant();
+
+    /** Derives the alternatives' parameters from the shared ones that
+        changed, then the generic switching. */
+    bool ControlPass(const dsp::ProcessContext& context) override;
+    /** The generic pass; a "Stereo" position below 0.5 folds the output to
+        mono (left copied to right). */
+    bool AudioPass(const dsp::ProcessContext& context) override;
+
+
+private:
+    bool OwnChangedAt(std::uint32_t id) const { return IsOwnChanged(id - GetChildParameterCount()); }
+};
+
+/** The voice filter: the filter variant, its envelope control signal and
+    the voice's output volume. 26 inputs (see the layer's wiring), 2
+    outputs written in place. */
+class VCF : public dsp::ModuleContainer<FilterVariant>
+{
+public:
+    /** Flat ids of the own parameters. */
+    enum Id : std::uint32_t
+    {
+        kVolumeId = 60,
+        kEnvelopeAmountId = 61,
+        kIsStereoId = 62
+    };
+
+    VCF();
+
+    void PrepareImpl(std::uint32_t maxFrames, float sampleRate) override;
+    /** Nothing: the gain is set on the next control pass. */
+    void ResetImpl(bool hard) override;
+    bool ControlPass(const dsp::ProcessContext& context) override;
+    bool AudioPass(const dsp::ProcessContext& context) override;
+
+    FilterVariant& Variant() { return Child<0>(); }
+    const dsp::SmootherLPF& GetGainSmoother() const { return mGain; }
+    /** The envelope control signal handed to the filters (its marker just
+        before it). */
+    const float* GetEnvelopeSignal() const { return mEnvelope.data() + 4; }
+
+private:
+    float Own(std::uint32_t id) { return mOwnParams[id - kVolumeId].GetValue(); }
+
+    dsp::SmootherLPF mGain;
+    float mVolumeDb = -70.0f;
+    float mLastVolumeModulation = 0.0f;
+    bool mModulated = false;
+    dsp::AlignedFloatVector mGainRamp;
+    /** 0, 0, 0, marker, value. */
+    alignas(16) std::array<float, 8> mEnvelope{};
+    std::array<float*, 22> mChildInputs{};
+};
+
+/** The layer's 16 voice filters, one per voice. */
+using VoiceFilters = engine::ModuleCloner<VCF, 16, engine::ClonerMode::kPerVoice>;
+} // namespace Quilvane::Processor
+
+extern template class ::Quilvane::dsp::ModuleContainer<::Quilvane::Processor::FilterVariant>;
+extern template class ::Quilvane::engine::ModuleCloner<::Quilvane::Processor::VCF, 16,
+                                                       ::Quilvane::engine::ClonerMode::kPerVoice>;

@@ -1,0 +1,55 @@
+#pragma once
+// A first-order high-pass that removes the DC offset of up to four channels
+// at once, with one cutoff parameter.
+
+#include "framework/UnitModule.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace Quilvane::dsp
+{
+/** High-pass s / (s + 2π·fc) through the bilinear transform (no
+    pre-warping), N channels filtered together in four float lanes: input
+    channel c into output channel c. One parameter, "ConfCutoff" (Linear, 1
+    to 20 Hz). Coefficients are 0, and the output silent, until the first
+    prepare. Audio thread only after construction; nothing allocates. */
+template <std::uint32_t N>
+class DCBlockerN : public UnitModule
+{
+    static_assert(N >= 1 && N <= 4, "the channels share one group of four lanes");
+
+public:
+    DCBlockerN(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount);
+
+    /** Keeps the sample rate, reads the cutoff, computes the coefficients
+        and clears the state. */
+    void PrepareImpl(std::uint32_t maxFrames, float sampleRate) override;
+    /** Clears the state. */
+    void ResetImpl(bool hard) override;
+    /** A changed cutoff: new coefficients and a cleared state. True. */
+    bool ControlPass(const ProcessContext& context) override;
+    /** Filters the block. True. */
+    bool AudioPass(const ProcessContext& context) override;
+
+    float GetSampleRate() const { return mSampleRate; }
+    float GetCutoff() const { return mCutoff; }
+    float GetB0() const { return mB0[0]; }
+    float GetB1() const { return mB1[0]; }
+    float GetA1() const { return mA1[0]; }
+    float GetState(std::uint32_t channel) const { return mState[channel]; }
+
+private:
+    void UpdateCoefficients();
+
+    float mSampleRate = 1.0f;
+    float mCutoff = 1.0f;
+    alignas(16) std::array<float, 4> mB0{};
+    alignas(16) std::array<float, 4> mB1{};
+    alignas(16) std::array<float, 4> mA1{};
+    alignas(16) std::array<float, 4> mState{};
+};
+
+extern template class DCBlockerN<2>;
+} // namespace Quilvane::dsp

@@ -1,0 +1,424 @@
+#include "synth/EngineVariant.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <tuple>
+
+template class ::Quilvane::dsp::ModuleContainer<::Quilvane::dsp::VA3Osc>;
+template class ::Quilvane::dsp::ModuleContainer<::Quilvane::dsp::WTOsc>;
+template class ::Quilvane::dsp::ModuleContainer<::Quilvane::dsp::SampleGranularOsc>;
+template class ::Quilvane::dsp::ModuleContainer<::Quilvane::dsp::HarmonicOsc>;
+template class ::Quilvane::Processor::OutputKiller<::Quilvane::dsp::VA3Osc>;
+template class ::Quilvane::Processor::OutputKiller<::Quilvane::dsp::WTOsc>;
+template class ::Quilvane::Processor::OutputKiller<::Quilvane::dsp::SampleGranularOsc>;
+template class ::Quilvane::Processor::OutputKiller<::Quilvane::dsp::HarmonicOsc>;
+template class ::Quilvane::dsp::ModuleContainer<QUILVANE_ENGINE_VARIANT_ALTERNATIVES>;
+template class ::Quilvane::engine::ModuleVariant<0, 2, QUILVANE_ENGINE_VARIANT_ALTERNATIVES>;
+
+namespace Quilvane::Processor
+{
+namespace
+{
+constexpr std::uint32_t kLinear = 1;
+constexpr std::uint32_t kExponential = 4;
+constexpr std::uint32_t kHarmonicMapping = 12;
+constexpr float kBypassFadeSeconds = 0.05f;
+constexpr float kTypeFadeSeconds = 0.025f;
+
+// Engine positions, as variant positions.
+constexpr std::uint32_t kVa = EngineVariant::kVirtualAnalogFirst;
+constexpr std::uint32_t kWt = EngineVariant::kWavetableFirst;
+constexpr std::uint32_t kSg = EngineVariant::kSampleGranularFirst;
+constexpr std::uint32_t kHa = EngineVariant::kHarmonicFirst;
+constexpr std::uint32_t kUnisonDetune = 2;
+constexpr std::uint32_t kSgGranularOn = kSg + 116;
+constexpr std::uint32_t kSgSizeMode = kSg + 125;
+constexpr std::uint32_t kSgRootNoteBefore = kSg + 41; // + slot 1..6
+constexpr std::uint32_t kHaClusterSelect = kHa + 16;
+constexpr std::uint32_t kHaClusterWindow = kHa + 17;
+
+/** The variant position of each engine's "IsStereo" (the harmonic engine
+    is always stereo and has none). */
+constexpr std::uint32_t kIsStereo[3] = {kVa + 47, kWt + 38, kSg + 141};
+
+/** A parameter linked to the same parameter of all four engines. */
+struct Link
+{
+    EngineVariant::Own own;
+    std::uint32_t targets[4];
+};
+constexpr Link kLinks[] = {
+    {EngineVariant::kMasterTuneFactor, {kVa + 45, kWt + 36, kSg + 137, kHa + 49}},
+    {EngineVariant::kCoarseInternal, {kVa + 9, kWt + 9, kSg + 25, kHa + 44}},
+    {EngineVariant::kFine, {kVa + 12, kWt + 12, kSg + 28, kHa + 45}},
+    {EngineVariant::kKeyTrack, {kVa + 46, kWt + 37, kSg + 164, kHa + 48}},
+    {EngineVariant::kScale, {kVa + 11, kWt + 11, kSg + 27, kHa + 47}},
+};
+
+/** One engine parameter's mapping as the variant configures it. */
+struct EngineMapping
+{
+    std::uint32_t position;
+    std::uint32_t type;
+    float minimum;
+    float maximum;
+    float order;
+};
+constexpr EngineMapping kEngineMappings[] = {
+    // Virtual-analog.
+    {kVa + 9, kLinear, -24.0f, 24.0f, 1.0f},
+    {kVa + 29, kLinear, -1.0f, 1.0f, 1.0f},
+    {kVa + 30, kLinear, -1.0f, 1.0f, 1.0f},
+    {kVa + 22, kLinear, 0.5f, 0.975f, 1.0f},
+    {kVa + 23, kLinear, 0.5f, 0.975f, 1.0f},
+    {kVa + 24, kLinear, 0.5f, 0.975f, 1.0f},
+    {kVa + 25, kExponential, -70.0f, 0.0f, -1.5f},
+    {kVa + 26, kExponential, -70.0f, 0.0f, -1.5f},
+    {kVa + 27, kExponential, -70.0f, 0.0f, -1.5f},
+    {kVa + 16, kLinear, -36.0f, 36.0f, 1.0f},
+    {kVa + 17, kLinear, -36.0f, 36.0f, 1.0f},
+    {kVa + 18, kLinear, -36.0f, 36.0f, 1.0f},
+    {kVa + 31, kLinear, -3.5f, 3.5f, 1.0f},
+    {kVa + 32, kLinear, -3.5f, 3.5f, 1.0f},
+    {kVa + 41, kExponential, -70.0f, 0.0f, -1.5f},
+    {kVa + 14, kExponential, 0.0f, 1.0f, 4.0f},
+    {kVa + 13, kExponential, 0.0f, 1.0f, 4.0f},
+    {kVa + 44, kExponential, 0.0f, 1.0f, 3.0f},
+    {kVa + kUnisonDetune, kExponential, 0.0f, 100.0f, 4.39f},
+    // Wavetable.
+    {kWt + 9, kLinear, -24.0f, 24.0f, 1.0f},
+    {kWt + 34, kExponential, -70.0f, 0.0f, -1.5f},
+    {kWt + 35, kExponential, -70.0f, 0.0f, -1.5f},
+    {kWt + 21, kHarmonicMapping, 1.0f / 64.0f, 64.0f, 64.0f},
+    {kWt + 30, kLinear, 0.0f, 6.0f, 1.0f},
+    {kWt + 22, kExponential, 0.0f, 1.0f, 4.0f},
+    {kWt + kUnisonDetune, kExponential, 0.0f, 100.0f, 4.39f},
+    // Sample/granular.
+    {kSg + 25, kLinear, -24.0f, 24.0f, 1.0f},
+    {kSg + 8 + 2, kExponential, 0.05f, 250.0f, 6.0f},
+    {kSg + kUnisonDetune, kExponential, 0.0f, 100.0f, 4.39f},
+    {kSg + 142, kExponential, -70.0f, 0.0f, -1.5f},
+    {kSg + 143, kExponential, -70.0f, 0.0f, -1.5f},
+    // Harmonic.
+    {kHa + 44, kLinear, -24.0f, 24.0f, 1.0f},
+};
+
+/** The equal-tempered frequency of a MIDI note (69 = 440 Hz), in single precision. */
+float NoteFrequency(std::int32_t note)
+{
+    return static_cast<float>(440.0 * std::exp2((static_cast<double>(note) - 69.0) / 12.0));
+}
+} // namespace
+
+EngineVariant::EngineVariant()
+    : Variant("Engine"), mBypassGain(kBypassFadeSeconds), mFadeGain(kTypeFadeSeconds), mDCBlocker("DCBlocker", 2, 2)
+{
+    BuildOwnRecords();
+    mFadeGain.Jump(1.0f);
+    mDCBlocker.SetParameterValue(0, 2.0f);
+    BuildLinks();
+    ConfigureEngines();
+}
+
+void EngineVariant::BuildOwnRecords()
+{
+    using dsp::ModuleParam;
+    const auto linear = [](const char* name, float minimum, float maximum) {
+        return ModuleParam::InitMapped(name, kLinear, false, minimum, maximum, 1.0f, 0.5f);
+    };
+    AddOwnParameter(ModuleParam::InitStepped("ModuleType_Internal", 5, 0.0f, 1.0f));
+    AddOwnParameter(linear("Master Tune Factor", 0.0f, 2.0f));
+    AddOwnParameter(linear("Coarse", -24.0f, 24.0f));
+    AddOwnParameter(linear("LayerTuning", -24.0f, 24.0f));
+    AddOwnParameter(linear("CoarseInternal", -24.0f, 24.0f));
+    AddOwnParameter(linear("Fine", -1.0f, 1.0f));
+    AddOwnParameter(linear("KeyTrack", 0.0f, 1.0f));
+    AddOwnParameter(linear("Quantize", 0.0f, 1.0f));
+    AddOwnParameter(linear("Scale", 0.0f, 1.0f));
+    for (const char* name : {"HarmonicOsc_ClusterWindow_Internal", "HarmonicOsc_ClusterSelect_Internal"})
+        AddOwnParameter(ModuleParam::InitMapped(name, kExponential, false, 1.0f, 512.0f, 8.0f, 0.5f));
+    for (int slot = 1; slot <= 6; ++slot)
+        AddOwnParameter(ModuleParam::InitStepped(
+            "SampleGranularOsc_Slot" + std::to_string(slot) + "_RootNote_Internal", 128, 0.0f, 1.0f));
+    AddOwnParameter(ModuleParam::InitStepped("SampleGranularOsc_SizeMode_Internal", 5, 0.0f, 1.0f));
+}
+
+void EngineVariant::BuildLinks()
+{
+    for (const Link& link : kLinks)
+        for (const std::uint32_t target : link.targets)
+            AddConnection(link.own, target);
+    SetParamRange(kOwnFirst + kMasterTuneFactor, 0.0f, 2.0f);
+    SetParameterValue(kOwnFirst + kMasterTuneFactor, 1.0f);
+    SetParamRange(kOwnFirst + kFine, -1.0f, 1.0f);
+    SetParameter(kOwnFirst + kScale, 1.0f);
+}
+
+void EngineVariant::ConfigureEngines()
+{
+    for (const EngineMapping& m : kEngineMappings)
+        SetParamMapping(m.position, m.type, false, m.minimum, m.maximum, m.order, 0.5f);
+    SetParameterValue(kVa + 25, 0.0f);       // "Osc1Volume": 0 dB
+    SetParameterValue(kWt + 21, 1.0f);       // "FreqCoeff"
+    SetParameterValue(kWt + 25, 0.0f);       // "Phase"
+    SetParameter(kSg + 150, 1.0f);           // "FXOn"
+    SetParameterValue(kSg + 165, 1.0f);      // "BehaviorOnNewSample"
+    SetParameter(kHa + 53, 1.0f);            // "EnableEffect"
+}
+
+void EngineVariant::SetParamRange(std::uint32_t position, float minimum, float maximum)
+{
+    SetParamMapping(position, kLinear, false, minimum, maximum, 1.0f, 0.5f);
+}
+
+std::uint64_t EngineVariant::SelectedType()
+{
+    return engine::VariantSwitcher::TypeIndexOf(OwnValue(kModuleType));
+}
+
+std::uint32_t EngineVariant::ChooseInEffect()
+{
+    const std::uint64_t type = SelectedType();
+    if (type != mCurrentAlternative && type < kAlternativeCount &&
+        !engine::VariantSwitcher::IsOn(OwnValue(kFadeOnModuleChange)))
+        mCurrentAlternative = static_cast<std::uint32_t>(type);
+    return mCurrentAlternative;
+}
+
+void EngineVariant::Reset(bool hard)
+{
+    const std::uint32_t inEffect = ChooseInEffect();
+    VisitAlternative(inEffect, [&](auto& alternative, auto) { alternative.Reset(hard); });
+    ResetImpl(hard);
+    resetPending = true;
+    if (hard)
+        MarkOwnChanged();
+}
+
+void EngineVariant::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
+{
+    mBypassGain.Prepare(sampleRate);
+    mBypassGain.Jump(0.0f);
+    mFadeGain.Prepare(sampleRate);
+    mFadeGain.Jump(1.0f);
+    const std::uint64_t type = SelectedType();
+    mCurrentAlternative = type < kAlternativeCount ? static_cast<std::uint32_t>(type) : 0;
+    mMaxBlock = maxFrames;
+    mPaddedBlock = static_cast<std::uint32_t>(dsp::RoundUpToFour(maxFrames));
+    dsp::ResizeZeroed(mRampBuffer, 2 * static_cast<std::size_t>(mPaddedBlock));
+    dsp::ResizeZeroed(mWorkBuffer, 2 * static_cast<std::size_t>(mPaddedBlock));
+    mWork[0] = mWorkBuffer.empty() ? nullptr : mWorkBuffer.data();
+    mWork[1] = mWorkBuffer.empty() ? nullptr : mWorkBuffer.data() + mPaddedBlock;
+    mDCBlocker.PrepareImpl(maxFrames, sampleRate);
+    mDCBlocker.ResetImpl(true);
+    mDCBlocker.resetPending = true;
+    mDCBlocker.ClearChanged(true);
+}
+
+void EngineVariant::ResetImpl(bool hard)
+{
+    const bool crossfade = engine::VariantSwitcher::IsOn(OwnValue(kCrossfadeOnBypass));
+    mBypassGain.Jump(crossfade && OwnValue(kBypass) < 0.5f ? 1.0f : 0.0f);
+    mFadeGain.Jump(1.0f);
+    const std::uint64_t type = SelectedType();
+    if (type < kAlternativeCount)
+        mCurrentAlternative = static_cast<std::uint32_t>(type);
+    mDCBlocker.ResetImpl(hard);
+    mDCBlocker.resetPending = true;
+    if (hard)
+        mDCBlocker.ClearChanged(true);
+}
+
+bool EngineVariant::ControlPass(const dsp::ProcessContext&)
+{
+    if (IsOwnChanged(kModuleTypeInternal))
+    {
+        const auto t = static_cast<std::int32_t>(OwnValue(kModuleTypeInternal));
+        SetParameterValue(kOwnFirst + kModuleType, t == 4 ? 2.0f : static_cast<float>(t));
+        SetParameter(kSgGranularOn, t == 4 ? 0.0f : 1.0f);
+    }
+    if (IsOwnChanged(kCoarse) || IsOwnChanged(kLayerTuning))
+        SetParameterValue(kOwnFirst + kCoarseInternal,
+                          std::clamp(OwnValue(kCoarse) + OwnValue(kLayerTuning), -24.0f, 24.0f));
+
+    SwitchControl();
+
+    if (ChooseInEffect() == kHarmonic)
+    {
+        SetParameterValue(kHaClusterWindow, std::floor(OwnValue(kClusterWindowInternal) + 0.5f));
+        SetParameterValue(kHaClusterSelect, std::floor(OwnValue(kClusterSelectInternal) + 0.5f));
+    }
+    for (std::uint32_t slot = 1; slot <= 6; ++slot)
+    {
+        const auto own = static_cast<Own>(kRootNoteFirst + slot - 1);
+        if (!IsOwnChanged(own))
+            continue;
+        const auto note = static_cast<std::int32_t>(OwnValue(own));
+        SetParameterValue(kSgRootNoteBefore + slot, std::clamp(NoteFrequency(note), 0.01f, 40000.0f));
+    }
+    if (IsOwnChanged(kSizeModeInternal))
+        SetParameterValue(kSgSizeMode, OwnValue(kSizeModeInternal));
+    return true;
+}
+
+void EngineVariant::SwitchControl()
+{
+    using engine::VariantSwitcher;
+    const std::uint64_t type = SelectedType();
+    const bool fadeOnChange = VariantSwitcher::IsOn(OwnValue(kFadeOnModuleChange));
+    const bool typeChanged = IsOwnChanged(kModuleType);
+    const float bypass = OwnValue(kBypass);
+    const bool bypassChanged = IsOwnChanged(kBypass);
+    const bool crossfade = VariantSwitcher::IsOn(OwnValue(kCrossfadeOnBypass));
+    const bool crossfadeChanged = IsOwnChanged(kCrossfadeOnBypass);
+
+    // Switching the change fade off completes a pending change at once.
+    if (IsOwnChanged(kFadeOnModuleChange) && !fadeOnChange)
+    {
+        mFadeGain.Jump(1.0f);
+        if (type < kAlternativeCount)
+            mCurrentAlternative = static_cast<std::uint32_t>(type);
+    }
+
+    const bool bypassEntered = bypassChanged && bypass >= 0.5f;
+    if (typeChanged || (bypassChanged && !bypassEntered))
+    {
+        const std::uint32_t previous = mCurrentAlternative;
+        if (typeChanged && type != mCurrentAlternative && type < kAlternativeCount)
+        {
+            if (fadeOnChange)
+            {
+                mFadeGain.SetTarget(0.0f);
+            }
+            else
+            {
+                mCurrentAlternative = static_cast<std::uint32_t>(type);
+                mFadeGain.SetTarget(1.0f);
+            }
+        }
+        // A newly chosen engine, or the one coming back from the bypass,
+        // restarts without marking its parameters changed; not in the first
+        // pass after a reset, which already restarted it.
+        if (!(resetPending && previous == type))
+            VisitAlternative(type, [](auto& alternative, auto) { alternative.Reset(false); });
+    }
+
+    if (crossfade && crossfadeChanged && !bypassChanged)
+        // Switched on while playing: the crossfade rests at full gain (or at 0
+        // while bypassed), so that the next bypass fades instead of cutting.
+        mBypassGain.Jump(bypass >= 0.5f ? 0.0f : 1.0f);
+    else if (crossfade && bypassChanged)
+        mBypassGain.SetTarget(VariantSwitcher::IsOn(bypass) ? 0.0f : 1.0f);
+    else if (crossfadeChanged && !crossfade)
+        mBypassGain.Jump(0.0f);
+}
+
+bool EngineVariant::AudioPass(const dsp::ProcessContext& context)
+{
+    const std::uint32_t frames = std::min(context.frameCount, mPaddedBlock);
+    if (context.inputCount < numInputs || mWork[0] == nullptr)
+    {
+        for (std::uint32_t c = 0; c < 2; ++c)
+            if (float* out = context.Output(c))
+                std::fill(out, out + context.frameCount, 0.0f);
+        return false;
+    }
+    const dsp::ProcessContext work = context.WithChannels(context.inputs, context.inputCount, mWork, 2);
+    const dsp::ProcessContext blockWork = [&] {
+        dsp::ProcessContext limited = work;
+        limited.frameCount = frames;
+        return limited;
+    }();
+    VariantAudio(blockWork);
+
+    const std::uint32_t inEffect = ChooseInEffect();
+    if (inEffect != kHarmonic && !(GetParameter(kIsStereo[inEffect]) > 0.0f))
+        std::copy(mWork[0], mWork[0] + frames, mWork[1]);
+    ScaleWork(kOutputGain, frames);
+
+    float* dcInputs[2] = {mWork[0], mWork[1]};
+    float* dcOutputs[2] = {context.Output(0), context.Output(1)};
+    dsp::ProcessContext dc = context.WithChannels(dcInputs, 2, dcOutputs, 2);
+    dc.frameCount = frames;
+    dsp::RunModule(mDCBlocker, dc);
+    return true;
+}
+
+bool EngineVariant::VariantAudio(const dsp::ProcessContext& work)
+{
+    const std::uint32_t frames = work.frameCount;
+    const bool crossfade = engine::VariantSwitcher::IsOn(OwnValue(kCrossfadeOnBypass));
+    bool result = true;
+    if (crossfade && mBypassGain.Moving())
+        result = ProcessActiveEngine(work);
+    if (!(OwnValue(kBypass) > 0.5f) && !mBypassGain.Moving())
+        return ProcessActiveEngine(work);
+    if (mBypassGain.Moving())
+    {
+        ApplyFade(mBypassGain, mRampBuffer.data(), frames);
+    }
+    else if (mBypassGain.Current() == 0.0f)
+    {
+        ClearWork(frames);
+    }
+    else if (mBypassGain.Current() != 1.0f)
+    {
+        ScaleWork(mBypassGain.Current(), frames);
+    }
+    return result;
+}
+
+bool EngineVariant::ProcessActiveEngine(const dsp::ProcessContext& work)
+{
+    const std::uint32_t active = ChooseInEffect();
+    bool result = false;
+    const bool known = VisitAlternative(active, [&](auto& alternative, auto index) {
+        const std::uint32_t k = decltype(index)::value;
+        const dsp::ProcessContext slice =
+            work.WithChannels(work.inputs + GetAlternativeInput(k, 0), GetAlternativeInputCount(k), mWork, 2);
+        result = dsp::RunModule(alternative, slice);
+    });
+    if (!known)
+        return false;
+    // An engine that did not render leaves no old signal behind.
+    if (!result)
+        ClearWork(work.frameCount);
+
+    if (engine::VariantSwitcher::IsOn(OwnValue(kFadeOnModuleChange)) && mFadeGain.Moving())
+    {
+        ApplyFade(mFadeGain, mRampBuffer.data() + mPaddedBlock, work.frameCount);
+        // A completed fade-out brings in the selected engine, rising from
+        // the next block on.
+        if (!mFadeGain.Moving() && mFadeGain.Target() == 0.0f)
+        {
+            const std::uint64_t type = SelectedType();
+            if (type < kAlternativeCount)
+                mCurrentAlternative = static_cast<std::uint32_t>(type);
+            mFadeGain.SetTarget(1.0f);
+        }
+    }
+    return result;
+}
+
+void EngineVariant::ApplyFade(StepFade& fade, float* ramp, std::uint32_t frames)
+{
+    fade.Fill(ramp, frames);
+    for (float* channel : mWork)
+        for (std::uint32_t i = 0; i < frames; ++i)
+            channel[i] *= ramp[i];
+}
+
+void EngineVariant::ScaleWork(float gain, std::uint32_t frames)
+{
+    for (float* channel : mWork)
+        for (std::uint32_t i = 0; i < frames; ++i)
+            channel[i] *= gain;
+}
+
+void EngineVariant::ClearWork(std::uint32_t frames)
+{
+    for (float* channel : mWork)
+        std::fill(channel, channel + frames, 0.0f);
+}
+} // namespace Quilvane::Processor

@@ -1,0 +1,135 @@
+#pragma once
+// One part of a layer: a sound engine of 16 voices, each voice followed by
+// its amplifier, and a part-wide bypass that fades over 10 ms. The processor
+// starts, releases and ends voices through it and the layer renders them,
+// both through ILayerPart, without knowing the engine.
+
+#include "framework/AlignedAllocator.h"
+#include "framework/ModuleContainer.h"
+#include "processor/VoiceFinishedTest.h"
+#include "synth/ILayerPart.h"
+#include "synth/StepFade.h"
+#include "synth/SynthEngine.h"
+#include "synth/VCA.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace Quilvane::Processor
+{
+/** A part over the engine type TEngine. Parameters: the engine's, then the
+    amplifiers' "Volume", "VeloModAmount", "Velocity", then "BypassInternal"
+    (stepped, 0 or 1). Inputs: the engine's TEngine::kInputCount, then four
+    per voice v (two unread, v's amplitude signal, v's volume modulation);
+    outputs 2v and 2v + 1 per voice.
+
+    The engine type provides (besides the module operations):
+    - kInputCount, kLayerTuningPosition (static constants);
+    - ProcessPartBlock(engine context, voices): its work of a one-call
+      render, rendering the listed voices into the engine outputs;
+    - PreparePartBlock(engine context, voices): its part-wide work of a split
+      render; RenderPartVoice(engine context, voice): one voice of it (may
+      run on several threads at once, one voice each);
+    - StartPartVoice, ReleasePartVoice, EndPartVoice, HasPartVoiceEnded(voice,
+      processor's test), IsPartStereo, ClearPartFlags (after a split render),
+      PartDestinationValue(type, amplifiers).
+    Everything runs on the audio thread or a render worker; nothing
+    allocates after PrepareImpl. */
+template <class TEngine>
+class SinglePartEngine : public dsp::ModuleContainer<TEngine, VCACloner>, public ILayerPart
+{
+    using Container = dsp::ModuleContainer<TEngine, VCACloner>;
+
+public:
+    static constexpr std::uint32_t kVoiceCount = 16;
+    static constexpr std::uint32_t kEngineInputs = TEngine::kInputCount;
+    static constexpr std::uint32_t kInputCount = kEngineInputs + 4 * kVoiceCount;
+    static constexpr std::uint32_t kOutputCount = 2 * kVoiceCount;
+    /** The bypass gain's full swing, in seconds. */
+    static constexpr float kBypassFadeSeconds = 0.01f;
+
+    /** (bypassed, the bypass gain now). */
+    using BypassState = std::pair<bool, float>;
+
+    explicit SinglePartEngine(std::string moduleName);
+
+    SinglePartEngine(const SinglePartEngine&) = delete;
+    SinglePartEngine& operator=(const SinglePartEngine&) = delete;
+
+    /** Buffers sized for maxFrames; the bypass fade set for the rate. */
+    void PrepareImpl(std::uint32_t maxFrames, float sampleRate) override;
+    /** The bypass gain jumps to its target (no fade). */
+    void ResetImpl(bool hard) override;
+    /** A changed bypass starts the fade. True. */
+    bool ControlPass(const dsp::ProcessContext& context) override;
+    /** Nothing: the part renders through ProcessVoices or the split render. True. */
+    bool AudioPass(const dsp::ProcessContext& context) override;
+
+    // ILayerPart.
+    bool ProcessVoices(const dsp::ProcessContext& context, const VoiceIndexList& voices) override;
+    void StartVoice(std::uint32_t voice, std::uint8_t note, std::uint8_t velocity, bool legato) override;
+    bool HasVoiceEnded(std::uint32_t voice) override;
+    void ReleaseVoice(std::uint32_t voice) override;
+    void EndVoice(std::uint32_t voice) override;
+    bool IsStereo() override;
+    void SetLayerTuning(float semitones) override;
+    bool PrepareVoices(const dsp::ProcessContext& context, const VoiceIndexList& voices) override;
+    bool RenderOneVoice(const dsp::ProcessContext& context, std::uint32_t voice) override;
+    bool ClearChangedFlags() override;
+    bool IsFullyBypassed() override;
+
+    TEngine& GetEngine() { return this->template Child<0>(); }
+    VCACloner& GetAmplifiers() { return this->template Child<1>(); }
+
+    /** Installed by the processor after construction. */
+    void SetVoiceFinishedTest(const VoiceFinishedTest& test) { mVoiceEndedTest = test; }
+    /** The processor's test alone (the part's amplitude envelope). */
+    bool IsVoiceFinished(std::uint32_t voice) const { return mVoiceEndedTest(voice); }
+
+    /** "BypassInternal" read as on (above 0.5). */
+    bool IsBypassed() { return this->GetOwnParam(0).GetValue() > 0.5f; }
+    BypassState GetBypassState() { return {IsBypassed(), mBypassGain.Current()}; }
+    const StepFade& GetBypassGain() const { return mBypassGain; }
+    /** Amplifier output channel k (voice k / 2) of the last block. */
+    const float* GetAmplifierOutput(std::uint32_t channel) const { return mAmplifierOutputs[channel]; }
+    /** A matrix destination's current position, by destination type. */
+    float GetDestinationValue(std::uint32_t type) { return GetEngine().PartDestinationValue(type, GetAmplifiers()); }
+
+private:
+    bool GainSettled() const { return !mBypassGain.Moving(); }
+    /** The part's own block step (control pass, empty audio pass, flags). */
+    void RunOwnStep(const dsp::ProcessContext& context);
+    dsp::ProcessContext EngineContext(const dsp::ProcessContext& context);
+    dsp::ProcessContext AmplifierContext(const dsp::ProcessContext& context);
+    /** The amplitude and volume-modulation inputs into the amplifier table. */
+    void CopyAmplifierInputs(const dsp::ProcessContext& context);
+    /** Whole groups of four frames of the block, within the buffers. */
+    std::uint32_t GainFrames(const dsp::ProcessContext& context) const;
+    static void ZeroVoice(const dsp::ProcessContext& context, std::uint32_t voice);
+
+    StepFade mBypassGain{kBypassFadeSeconds};
+    dsp::AlignedFloatVector mBufferPool;
+    std::uint32_t mBlockLength = 0;
+    std::array<float*, kOutputCount> mEngineOutputs{};
+    std::array<float*, 4 * kVoiceCount> mAmplifierInputs{};
+    std::array<float*, kOutputCount> mAmplifierOutputs{};
+    float* mGainBuffer = nullptr;
+    VoiceFinishedTest mVoiceEndedTest;
+    std::uint8_t mSilent = 0;
+    std::uint8_t mGainSettled = 0;
+    float mGainValue = 0.0f;
+};
+
+/** The synth part of a layer. */
+class SynthEngines : public SinglePartEngine<SynthEngine>
+{
+public:
+    using SinglePartEngine<SynthEngine>::SinglePartEngine;
+};
+} // namespace Quilvane::Processor
+
+extern template class ::Quilvane::dsp::ModuleContainer<::Quilvane::Processor::SynthEngine,
+                                                       ::Quilvane::Processor::VCACloner>;
+extern template class ::Quilvane::Processor::SinglePartEngine<::Quilvane::Processor::SynthEngine>;

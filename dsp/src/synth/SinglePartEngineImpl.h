@@ -1,0 +1,272 @@
+#pragma once
+// The member definitions of SinglePartEngine, for the one source file that
+// instantiates each part type (SinglePartEngine.cpp for the synth part).
+
+#include "synth/SinglePartEngine.h"
+
+#include <algorithm>
+#include <cstring>
+#include <tuple>
+
+namespace Quilvane::Processor
+{
+template <class TEngine>
+SinglePartEngine<TEngine>::SinglePartEngine(std::string moduleName)
+    : Container(std::move(moduleName), kInputCount, kOutputCount, std::make_tuple(std::string()),
+                std::make_tuple(std::string()))
+{
+    this->AddOwnParameter(dsp::ModuleParam::InitStepped("BypassInternal", 2, 0.0f, 1.0f));
+    mBypassGain.Jump(0.0f);
+}
+
+template <class TEngine>
+void SinglePartEngine<TEngine>::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
+{
+    mBlockLength = static_cast<std::uint32_t>(dsp::RoundUpToFour(maxFrames));
+    dsp::ResizeZeroed(mBufferPool, 65 * static_cast<std::size_t>(mBlockLength));
+    const auto block = [&](std::uint32_t k) {
+        return mBufferPool.empty() ? nullptr : mBufferPool.data() + static_cast<std::size_t>(k) * mBlockLength;
+    };
+    for (std::uint32_t k = 0; k < kOutputCount; ++k)
+    {
+        mEngineOutputs[k] = block(k);
+        mAmplifierOutputs[k] = block(kOutputCount + k);
+    }
+    mGainBuffer = block(2 * kOutputCount);
+    for (std::uint32_t v = 0; v < kVoiceCount; ++v)
+    {
+        mAmplifierInputs[4 * v] = mEngineOutputs[2 * v];
+        mAmplifierInputs[4 * v + 1] = mEngineOutputs[2 * v + 1];
+    }
+    mBypassGain.Prepare(sampleRate);
+}
+
+template <class TEngine>
+void SinglePartEngine<TEngine>::ResetImpl(bool)
+{
+    mBypassGain.Jump(1.0f - this->GetOwnParam(0).GetValue());
+}
+
+template <class TEngine>
+bool SinglePartEngine<TEngine>::ControlPass(const dsp::ProcessContext&)
+{
+    if (this->IsOwnChanged(0))
+        mBypassGain.SetTarget(1.0f - this->GetOwnParam(0).GetValue());
+    return true;
+}
+
+template <class TEngine>
+bool SinglePartEngine<TEngine>::AudioPass(const dsp::ProcessContext&)
+{
+    return true;
+}
+
+template <class TEngine>
+void SinglePartEngine<TEngine>::RunOwnStep(const dsp::ProcessContext& context)
+{
+    if (!ControlPass(context))
+        return;
+    if (context.inputCount > this->numInputs || context.outputCount > this->numOutputs)
+        return;
+    AudioPass(context);
+    this->resetPending = false;
+    this->ClearChanged(false);
+}
+
+template <class TEngine>
+dsp::ProcessContext SinglePartEngine<TEngine>::EngineContext(const dsp::ProcessContext& context)
+{
+    return context.WithChannels(context.inputs, kEngineInputs, mEngineOutputs.data(), kOutputCount);
+}
+
+template <class TEngine>
+dsp::ProcessContext SinglePartEngine<TEngine>::AmplifierContext(const dsp::ProcessContext& context)
+{
+    return context.WithChannels(mAmplifierInputs.data(), 4 * kVoiceCount, mAmplifierOutputs.data(), kOutputCount);
+}
+
+template <class TEngine>
+void SinglePartEngine<TEngine>::CopyAmplifierInputs(const dsp::ProcessContext& context)
+{
+    for (std::uint32_t v = 0; v < kVoiceCount; ++v)
+    {
+        mAmplifierInputs[4 * v + 2] = context.Input(kEngineInputs + 4 * v + 2);
+        mAmplifierInputs[4 * v + 3] = context.Input(kEngineInputs + 4 * v + 3);
+    }
+}
+
+template <class TEngine>
+std::uint32_t SinglePartEngine<TEngine>::GainFrames(const dsp::ProcessContext& context) const
+{
+    return std::min(context.frameCount, mBlockLength) & ~3u;
+}
+
+template <class TEngine>
+void SinglePartEngine<TEngine>::ZeroVoice(const dsp::ProcessContext& context, std::uint32_t voice)
+{
+    for (std::uint32_t channel = 2 * voice; channel < 2 * voice + 2; ++channel)
+        if (float* out = context.Output(channel))
+            std::fill(out, out + context.frameCount, 0.0f);
+}
+
+template <class TEngine>
+bool SinglePartEngine<TEngine>::ProcessVoices(const dsp::ProcessContext& context, const VoiceIndexList& voices)
+{
+    RunOwnStep(context);
+    for (const std::uint32_t voice : voices)
+        ZeroVoice(context, voice);
+    if (IsFullyBypassed() || mGainBuffer == nullptr)
+        return true;
+
+    GetEngine().ProcessPartBlock(EngineContext(context), voices);
+    CopyAmplifierInputs(context);
+    GetAmplifiers().ProcessVoices(AmplifierContext(context), voices.count, voices.voices);
+
+    if (voices.Empty())
+        return true;
+    const std::uint32_t frames = GainFrames(context);
+    const bool settled = GainSettled();
+    const float gain = mBypassGain.Current();
+    if (settled && gain == 0.0f)
+        return true;
+    if (!settled)
+        mBypassGain.Fill(mGainBuffer, frames);
+    for (const std::uint32_t voice : voices)
+    {
+        for (std::uint32_t c = 0; c < 2; ++c)
+        {
+            float* out = context.Output(2 * voice + c);
+            const float* amplified = mAmplifierOutputs[2 * voice + c];
+            if (out == nullptr)
+                continue;
+            if (settled)
+                for (std::uint32_t i = 0; i < frames; ++i)
+                    out[i] += amplified[i] * gain;
+            else
+                for (std::uint32_t i = 0; i < frames; ++i)
+                    out[i] += amplified[i] * mGainBuffer[i];
+        }
+    }
+    return true;
+}
+
+template <class TEngine>
+bool SinglePartEngine<TEngine>::PrepareVoices(const dsp::ProcessContext& context, const VoiceIndexList& voices)
+{
+    const bool silent = IsFullyBypassed() || mGainBuffer == nullptr;
+    GetEngine().PreparePartBlock(EngineContext(context), voices);
+    if (silent)
+    {
+        mSilent = 1;
+    }
+    else
+    {
+        GetAmplifiers().ControlPass(AmplifierContext(context));
+        CopyAmplifierInputs(context);
+        mBypassGain.Fill(mGainBuffer, GainFrames(context));
+        mSilent = 0;
+        mGainSettled = GainSettled() ? 1 : 0;
+        mGainValue = mBypassGain.Current();
+    }
+    RunOwnStep(context);
+    return true;
+}
+
+template <class TEngine>
+bool SinglePartEngine<TEngine>::RenderOneVoice(const dsp::ProcessContext& context, std::uint32_t voice)
+{
+    if (voice >= kVoiceCount)
+        return true;
+    if (mSilent != 0)
+    {
+        ZeroVoice(context, voice);
+        return true;
+    }
+    GetEngine().RenderPartVoice(EngineContext(context), voice);
+    const dsp::ProcessContext amplifierContext = AmplifierContext(context);
+    dsp::RunModule(GetAmplifiers().Clone(voice),
+                   amplifierContext.WithChannels(mAmplifierInputs.data() + 4 * voice, 4,
+                                                 mAmplifierOutputs.data() + 2 * voice, 2));
+    const std::uint32_t frames = GainFrames(context);
+    for (std::uint32_t c = 0; c < 2; ++c)
+    {
+        float* out = context.Output(2 * voice + c);
+        const float* amplified = mAmplifierOutputs[2 * voice + c];
+        if (out == nullptr)
+            continue;
+        if (mGainSettled != 0 && mGainValue == 1.0f)
+            std::memcpy(out, amplified, std::min(context.frameCount, mBlockLength) * sizeof(float));
+        else
+            for (std::uint32_t i = 0; i < frames; ++i)
+                out[i] = mGainBuffer[i] * amplified[i];
+    }
+    return true;
+}
+
+template <class TEngine>
+bool SinglePartEngine<TEngine>::ClearChangedFlags()
+{
+    if (mSilent != 0)
+        return true;
+    GetEngine().ClearPartFlags();
+    GetAmplifiers().resetPending = false;
+    GetAmplifiers().ClearChanged(false);
+    return true;
+}
+
+template <class TEngine>
+void SinglePartEngine<TEngine>::StartVoice(std::uint32_t voice, std::uint8_t note, std::uint8_t velocity,
+                                           bool legato)
+{
+    if (voice >= kVoiceCount)
+        return;
+    VCA& amplifier = GetAmplifiers().Clone(voice);
+    if (!legato)
+    {
+        amplifier.ResetImpl(false);
+        amplifier.resetPending = true;
+    }
+    GetEngine().StartPartVoice(voice, note, velocity, legato);
+    amplifier.SetParameter(VCA::kVelocity, static_cast<float>(velocity) * 0.007874016f);
+}
+
+template <class TEngine>
+bool SinglePartEngine<TEngine>::HasVoiceEnded(std::uint32_t voice)
+{
+    return GetEngine().HasPartVoiceEnded(voice, mVoiceEndedTest);
+}
+
+template <class TEngine>
+void SinglePartEngine<TEngine>::ReleaseVoice(std::uint32_t voice)
+{
+    GetEngine().ReleasePartVoice(voice);
+}
+
+template <class TEngine>
+void SinglePartEngine<TEngine>::EndVoice(std::uint32_t voice)
+{
+    GetEngine().EndPartVoice(voice);
+}
+
+template <class TEngine>
+bool SinglePartEngine<TEngine>::IsStereo()
+{
+    if (!GetEngine().IsPartStereo())
+        return false;
+    return !IsBypassed() || mBypassGain.Moving();
+}
+
+template <class TEngine>
+void SinglePartEngine<TEngine>::SetLayerTuning(float semitones)
+{
+    GetEngine().SetParameterValue(TEngine::kLayerTuningPosition, semitones);
+}
+
+template <class TEngine>
+bool SinglePartEngine<TEngine>::IsFullyBypassed()
+{
+    // A bypass that no control pass has seen yet leaves the gain resting at
+    // 1: the part still sounds until its fade has run.
+    return IsBypassed() && GainSettled() && mBypassGain.Current() == 0.0f;
+}
+} // namespace Quilvane::Processor

@@ -1,0 +1,76 @@
+// The arpeggiator inside the whole processor: notes played to the processor
+// come out of voice allocation arpeggiated, on the tempo clock.
+
+#include "VornakHost.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+using Quilvane::engine::ArpSeq;
+
+TEST(ArpSeqInProcessor, HeldNotesStartVoicesOneSixteenthApart)
+{
+    using namespace vornaktest;
+    VornakHost host;
+    const auto arp = [](std::uint32_t local) { return ModuleParameterId(kArpSeqModule, local); };
+    host.Set(kArpSeqOnId, 1.0f);
+    host.Set(kArpSeqArpModeInternalId, 0.0f); // "up"
+    host.Set(arp(1), 1.0f);                   // tempo-synced clock
+    host.Set(arp(3), 3.5f / 6.0f);            // sixteenths
+    host.Slice();
+    EXPECT_EQ(host.Engine().GetArpSeq().GetMode(), ArpSeq::kModeArpeggiator);
+    host.Midi(0x90, 67, 100);
+    host.Midi(0x90, 60, 100);
+    host.Midi(0x90, 64, 100);
+    const std::uint32_t frames = host.Frames();
+    std::array<std::int64_t, 16> stamps{};
+    stamps.fill(-2);
+    std::vector<std::pair<std::int64_t, int>> starts;
+    const std::int64_t total = 48000 * 9 / 8;
+    for (std::int64_t at = 0; at < total; at += frames)
+    {
+        host.Slice();
+        for (std::uint32_t v = 0; v < 16; ++v)
+        {
+            const auto& voice = host.Engine().GetVoice(v);
+            if (voice.startStamp != stamps[v] && voice.startStamp >= 0)
+                starts.emplace_back(at, voice.note.note);
+            stamps[v] = voice.startStamp;
+        }
+    }
+    std::vector<int> notes;
+    for (const auto& start : starts)
+        notes.push_back(start.second);
+    EXPECT_EQ(notes, (std::vector<int>{60, 64, 67, 60, 64, 67, 60, 64, 67}));
+    for (std::size_t k = 1; k < starts.size(); ++k)
+        EXPECT_NEAR(static_cast<double>(starts[k].first - starts[0].first), 6000.0 * k, frames) << k;
+}
+
+TEST(ArpSeqInProcessor, ARandomizedPatternIsReportedToThePlugIn)
+{
+    using namespace vornaktest;
+    VornakHost host;
+    const auto arp = [](std::uint32_t local) { return ModuleParameterId(kArpSeqModule, local); };
+    host.Slice();
+    host.Slice();
+    host.Set(arp(ArpSeq::Position(ArpSeq::kRandomize)), 1.0f);
+    const SliceResult& result = host.Slice();
+    // Every lane was regenerated: the velocity and gate steps go out with
+    // the two amounts the processor always reports.
+    for (const std::uint32_t local : {53u, 55u, 139u, 170u, 203u, 234u})
+    {
+        const auto changes = ChangesWithId(result, static_cast<std::int32_t>(arp(local)));
+        ASSERT_FALSE(changes.empty()) << local;
+        EXPECT_EQ(changes.back().value, host.Engine().GetParameter(arp(local))) << local;
+    }
+    EXPECT_TRUE(ChangesWithId(result, static_cast<std::int32_t>(arp(75))).empty()); // pitch steps are not listed
+    for (std::uint32_t lane = 1; lane <= 6; ++lane)
+        EXPECT_FALSE(host.Engine().GetArpSeq().IsLaneChanged(lane)) << lane;
+    // Nothing more while the pattern rests.
+    const SliceResult& quiet = host.Slice();
+    EXPECT_TRUE(ChangesWithId(quiet, static_cast<std::int32_t>(arp(53))).empty());
+}

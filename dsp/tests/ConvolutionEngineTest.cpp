@@ -1,0 +1,370 @@
+// The partitioned convolution engine against a direct (double-precision FFT)
+// convolution: every impulse length, block pattern and channel layout, with
+// worker threads and inline, plus resets with queued work and a full queue.
+
+#include "convolution/ConvolutionEngine.h"
+
+#include "ModuleHarness.h"
+#include "ThreadCounting.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <complex>
+#include <condition_variable>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+using namespace Quilvane::dsp;
+
+namespace
+{
+using Signal = std::vector<float>;
+using Engine = ConvolutionEngine;
+
+Signal Noise(std::size_t n, unsigned seed, float amplitude = 0.5f)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> d(-amplitude, amplitude);
+    Signal x(n);
+    for (float& v : x)
+        v = d(random);
+    return x;
+}
+
+/** The full linear convolution x * h, cut to `length` samples. */
+Signal Convolve(const Signal& x, const Signal& h, std::size_t length)
+{
+    std::size_t size = 1;
+    while (size < x.size() + h.size())
+        size <<= 1;
+    std::vector<std::complex<double>> a(size), b(size);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        a[i] = x[i];
+    for (std::size_t i = 0; i < h.size(); ++i)
+        b[i] = h[i];
+    harness::Fft(a);
+    harness::Fft(b);
+    for (std::size_t i = 0; i < size; ++i)
+        a[i] = std::conj(a[i] * b[i]);
+    harness::Fft(a);
+    Signal y(length, 0.0f);
+    for (std::size_t i = 0; i < length && i < size; ++i)
+        y[i] = static_cast<float>(a[i].real() / double(size));
+    return y;
+}
+
+/** The largest difference relative to the reference's peak. */
+double RelativeError(const Signal& got, const Signal& want)
+{
+    double peak = 1e-30, worst = 0.0;
+    for (std::size_t i = 0; i < want.size(); ++i)
+    {
+        peak = std::max(peak, double(std::fabs(want[i])));
+        worst = std::max(worst, double(std::fabs(got[i] - want[i])));
+    }
+    return worst / peak;
+}
+
+Engine::Channel ToChannel(const Signal& s)
+{
+    return Engine::Channel(s.begin(), s.end());
+}
+
+/** The reverb's standard plan for an impulse: a head of max(2048, 2B), then
+    groups of 1024, 4096, 32768 and 65536 until the impulse is covered. */
+std::pair<std::uint64_t, std::vector<Engine::Group>> StandardPlan(std::uint64_t length, std::uint32_t block)
+{
+    const std::uint64_t head = std::max<std::uint64_t>(2048, 2 * block);
+    std::vector<Engine::Group> groups;
+    if (length <= 2048)
+        return {2048, groups};
+    const Engine::Group base[4] = {{1024, 4, 0}, {4096, 8, 0}, {32768, 8, 1}, {65536, 8, 1}};
+    std::uint64_t covered = head;
+    for (const Engine::Group& g : base)
+    {
+        if (covered >= length)
+            break;
+        const std::uint64_t needed = (length - covered + g.size - 1) / g.size;
+        const std::uint64_t count = std::min(g.count, needed);
+        groups.push_back({g.size, count, g.worker});
+        covered += g.size * count;
+    }
+    return {head, groups};
+}
+
+struct Impulse
+{
+    Signal left;
+    Signal right; // empty: mono
+};
+
+void Configure(Engine& engine, const Impulse& impulse, std::uint32_t maxBlock,
+               Engine::StartCallback callback = {})
+{
+    auto plan = StandardPlan(impulse.left.size(), maxBlock);
+    engine.SetPlan(plan.first, ToChannel(impulse.left), ToChannel(impulse.right), plan.second, std::move(callback));
+    engine.Prepare(maxBlock, 48000.0f);
+}
+
+/** Waits until the workers have computed everything handed to them, as an
+    offline render faster than real time must. */
+void WaitIdle(const Engine& engine)
+{
+    while (engine.GetPendingJobCount() > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+}
+
+/** Renders `inputs` (1 or 2 channels) block by block into two outputs. */
+std::vector<Signal> Render(Engine& engine, const std::vector<Signal>& inputs, const std::vector<std::uint32_t>& blocks,
+                        bool useWorkers, bool waitForWorkers = true)
+{
+    const std::size_t total = inputs[0].size();
+    std::vector<Signal> out(2, Signal(total, 0.0f));
+    std::vector<Signal> in = inputs;
+    std::size_t position = 0;
+    for (std::size_t k = 0; position < total; ++k)
+    {
+        const std::uint32_t n =
+            static_cast<std::uint32_t>(std::min<std::size_t>(blocks[k % blocks.size()], total - position));
+        float* inPointers[2] = {in[0].data() + position, in.size() > 1 ? in[1].data() + position : nullptr};
+        float* outPointers[2] = {out[0].data() + position, out[1].data() + position};
+        ProcessContext context;
+        context.inputs = inPointers;
+        context.inputCount = 2;
+        context.outputs = outPointers;
+        context.outputCount = 2;
+        context.frameCount = n;
+        engine.mUseWorkers = useWorkers;
+        engine.ControlPass(context);
+        engine.AudioPass(context);
+        if (useWorkers && waitForWorkers)
+            WaitIdle(engine);
+        position += n;
+    }
+    return out;
+}
+
+std::vector<Signal> Reference(const std::vector<Signal>& inputs, const Impulse& impulse, std::size_t length)
+{
+    const Signal& right = impulse.right.empty() ? impulse.left : impulse.right;
+    return {Convolve(inputs[0], impulse.left, length), Convolve(inputs.back(), right, length)};
+}
+
+struct Case
+{
+    std::size_t impulseLength;
+    bool stereoImpulse;
+    int inputChannels;
+    std::vector<std::uint32_t> blocks;
+};
+
+std::string Describe(const Case& c)
+{
+    std::string blocks;
+    for (auto b : c.blocks)
+        blocks += std::to_string(b) + " ";
+    return "impulse " + std::to_string(c.impulseLength) + (c.stereoImpulse ? " stereo" : " mono") + ", " +
+           std::to_string(c.inputChannels) + " input(s), blocks " + blocks;
+}
+} // namespace
+
+// The engine's output equals the direct convolution with no latency, and the
+// worker and the inline computation agree sample for sample.
+TEST(ConvolutionEngine, MatchesDirectConvolutionWithAndWithoutWorkers)
+{
+    const std::vector<std::uint32_t> varying = {64, 132, 512, 4, 300, 28, 512, 256};
+    std::vector<Case> cases;
+    for (std::size_t length : {3000u, 20000u, 100000u})
+    {
+        cases.push_back({length, true, 2, {64}});
+        cases.push_back({length, false, 2, {512}});
+        cases.push_back({length, true, 1, varying});
+    }
+    cases.push_back({20000, false, 1, {64}});
+    cases.push_back({3000, true, 2, {512}});
+    cases.push_back({100000, false, 2, varying});
+    // Deep enough to reach the 65536-sample partitions.
+    cases.push_back({330000, true, 2, {512}});
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(Describe(c));
+        Impulse impulse{Noise(c.impulseLength, 11, 0.3f),
+                        c.stereoImpulse ? Noise(c.impulseLength, 12, 0.3f) : Signal{}};
+        const std::size_t total = c.impulseLength + 6000;
+        std::vector<Signal> inputs;
+        for (int i = 0; i < c.inputChannels; ++i)
+        {
+            Signal x = Noise(total, 21 + i);
+            std::fill(x.begin() + 3000, x.end(), 0.0f); // a burst, then the tail
+            inputs.push_back(x);
+        }
+        const std::uint32_t maxBlock = *std::max_element(c.blocks.begin(), c.blocks.end());
+        const std::vector<Signal> want = Reference(inputs, impulse, total);
+
+        Engine threaded;
+        Configure(threaded, impulse, maxBlock);
+        const std::vector<Signal> withWorkers = Render(threaded, inputs, c.blocks, true);
+        Engine inlineEngine;
+        Configure(inlineEngine, impulse, maxBlock);
+        const std::vector<Signal> inlineOut = Render(inlineEngine, inputs, c.blocks, false);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_LT(RelativeError(withWorkers[ch], want[ch]), 1e-4) << "channel " << ch;
+            EXPECT_EQ(withWorkers[ch], inlineOut[ch]) << "channel " << ch;
+        }
+        // The first sample already carries the impulse's first tap (no latency).
+        EXPECT_NEAR(withWorkers[0][0], inputs[0][0] * impulse.left[0], 1e-6);
+    }
+}
+
+// An impulse that fits the head needs no partitions, requests or threads;
+// a longer one starts one "ConvoEngine" worker per worker index.
+TEST(ConvolutionEngine, WorkerThreadsOnlyForPartitionedImpulses)
+{
+    const std::size_t before = threads::Count();
+    {
+        Engine engine;
+        Impulse impulse{Noise(2048, 3, 0.3f), {}};
+        Configure(engine, impulse, 512);
+        EXPECT_EQ(engine.GetWorkerCount(), 0u);
+        EXPECT_EQ(engine.GetRequestCount(), 0u);
+        EXPECT_EQ(threads::Count(), before);
+        Signal x = Noise(5000, 4);
+        const std::vector<Signal> out = Render(engine, {x}, {512}, true);
+        EXPECT_LT(RelativeError(out[0], Convolve(x, impulse.left, x.size())), 1e-4);
+        EXPECT_EQ(out[0], out[1]);
+    }
+    {
+        Engine engine;
+        Configure(engine, Impulse{Noise(100000, 5, 0.3f), {}}, 512);
+        EXPECT_EQ(engine.GetWorkerCount(), 2u);
+        // max(4, 2 x ceil((2048 + 512) / N)) requests per group, or as many
+        // as are in flight between a block's input and its output window.
+        EXPECT_EQ(engine.GetRequestCount(1024), 6u);
+        EXPECT_EQ(engine.GetRequestCount(4096), 4u);
+        EXPECT_EQ(engine.GetRequestCount(32768), 4u);
+        // The workers name themselves as they start.
+        std::size_t named = 0;
+        for (int attempt = 0; attempt < 200 && named != 2; ++attempt)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            named = 0;
+            for (pid_t id : threads::TaskIds())
+                named += threads::Name(id) == "ConvoEngine" ? 1 : 0;
+        }
+        EXPECT_EQ(named, 2u);
+        engine.StopWorkers();
+        EXPECT_EQ(threads::Count(), before);
+        Engine deep;
+        Configure(deep, Impulse{Noise(330000, 5, 0.3f), {}}, 512);
+        EXPECT_EQ(deep.GetRequestCount(65536), 7u);
+    }
+}
+
+namespace
+{
+/** Holds the workers in their start callback until opened. */
+struct Gate
+{
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool open = false;
+
+    Engine::StartCallback Callback()
+    {
+        return [this](std::uint64_t) {
+            std::unique_lock<std::mutex> lock(mutex);
+            condition.wait(lock, [this] { return open; });
+        };
+    }
+    void Open()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            open = true;
+        }
+        condition.notify_all();
+    }
+};
+} // namespace
+
+// A reset while compute jobs wait in the queue cancels them: nothing computed
+// from the old input is heard afterwards, and later blocks compute normally.
+TEST(ConvolutionEngine, ResetCancelsQueuedJobs)
+{
+    Impulse impulse{Noise(20000, 7, 0.3f), Noise(20000, 8, 0.3f)};
+    Gate gate;
+    Engine engine;
+    Configure(engine, impulse, 64, gate.Callback());
+
+    // Old input piles up on the held worker.
+    const std::vector<Signal> old = {Noise(4096, 9), Noise(4096, 10)};
+    Render(engine, old, {64}, true, false);
+    ASSERT_GT(engine.GetPendingJobCount(), 0);
+
+    engine.Reset(false);
+    gate.Open();
+    WaitIdle(engine);
+    EXPECT_EQ(engine.CountRequests(Engine::FDLRequest::kComputing), 0u);
+
+    // Silence after the reset stays silent.
+    const std::vector<Signal> silence(2, Signal(30000, 0.0f));
+    const std::vector<Signal> quiet = Render(engine, silence, {64}, true);
+    EXPECT_EQ(harness::Peak(quiet[0]), 0.0);
+    EXPECT_EQ(harness::Peak(quiet[1]), 0.0);
+
+    // New input convolves as from a fresh start.
+    engine.Reset(false);
+    std::vector<Signal> fresh = {Noise(26000, 13), Noise(26000, 14)};
+    std::fill(fresh[0].begin() + 2000, fresh[0].end(), 0.0f);
+    std::fill(fresh[1].begin() + 2000, fresh[1].end(), 0.0f);
+    const std::vector<Signal> got = Render(engine, fresh, {64}, true);
+    const std::vector<Signal> want = Reference(fresh, impulse, fresh[0].size());
+    EXPECT_LT(RelativeError(got[0], want[0]), 1e-4);
+    EXPECT_LT(RelativeError(got[1], want[1]), 1e-4);
+}
+
+// A job that finds its worker's queue full is dropped and its request returns
+// to the free list, so the group keeps working after the worker catches up.
+TEST(ConvolutionEngine, FullQueueFreesTheRequest)
+{
+    Impulse impulse{Noise(6000, 15, 0.3f), {}};
+    Gate gate;
+    Engine engine;
+    // Many small partitions on one worker: more requests than queue slots.
+    engine.SetPlan(256, ToChannel(impulse.left), {}, {{64, 8, 0}, {128, 8, 0}, {256, 19, 0}}, gate.Callback());
+    engine.Prepare(64, 48000.0f);
+    ASSERT_GT(engine.GetRequestCount(), 10u);
+    {
+        // The plan itself convolves correctly.
+        Engine plain;
+        plain.SetPlan(256, ToChannel(impulse.left), {}, {{64, 8, 0}, {128, 8, 0}, {256, 19, 0}});
+        plain.Prepare(64, 48000.0f);
+        std::vector<Signal> x = {Noise(9000, 18)};
+        std::fill(x[0].begin() + 2000, x[0].end(), 0.0f);
+        const std::vector<Signal> got = Render(plain, x, {64}, true);
+        ASSERT_LT(RelativeError(got[0], Convolve(x[0], impulse.left, x[0].size())), 1e-4);
+    }
+
+    const std::vector<Signal> burst = {Noise(64 * 60, 16)};
+    Render(engine, burst, {64}, true, false);
+    // Only the queued jobs hold requests; the dropped ones are free again.
+    EXPECT_EQ(engine.CountRequests(Engine::FDLRequest::kComputing), 10u);
+    gate.Open();
+    WaitIdle(engine);
+    EXPECT_EQ(engine.CountRequests(Engine::FDLRequest::kComputing), 0u);
+
+    engine.Reset(false);
+    WaitIdle(engine);
+    std::vector<Signal> x = {Noise(12000, 17)};
+    std::fill(x[0].begin() + 3000, x[0].end(), 0.0f);
+    const std::vector<Signal> got = Render(engine, x, {64}, true);
+    EXPECT_LT(RelativeError(got[0], Convolve(x[0], impulse.left, x[0].size())), 1e-4);
+}

@@ -1,0 +1,1034 @@
+// The layer voice chain: pan mixer, voice killer, voice filter, insert
+// effect slots and the layer itself, rendered sequentially and as render
+// jobs, measured on what reaches the layer's outputs.
+
+#include "ModuleHarness.h"
+
+#include "layer/Layer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace harness;
+using Quilvane::dsp::ProcessContext;
+using Quilvane::dsp::RunModule;
+using Quilvane::engine::VoiceKiller;
+using Quilvane::Processor::FilterVariant;
+using Quilvane::Processor::FXVariant;
+using Quilvane::Processor::ILayerPart;
+using Quilvane::Processor::InsertFxs;
+using Quilvane::Processor::Layer;
+using Quilvane::Processor::PanMixer;
+using Quilvane::Processor::VCF;
+using Quilvane::Processor::VoiceIndexList;
+
+namespace
+{
+constexpr float kRate = 48000.0f;
+constexpr std::uint32_t kBlock = 128;
+
+/** A block-sized channel with the live marker just before its first sample. */
+struct Channel
+{
+    explicit Channel(std::uint32_t frames = kBlock, float value = 0.0f, float marker = 0.0f)
+        : storage(frames + 4, value)
+    {
+        storage[3] = marker;
+    }
+    float* data() { return storage.data() + 4; }
+    float& operator[](std::size_t i) { return storage[i + 4]; }
+    std::vector<float> storage;
+};
+
+/** A block context over the given channel lists. */
+ProcessContext MakeContext(float** inputs, std::uint32_t inputCount, float** outputs, std::uint32_t outputCount,
+                           std::uint32_t frames = kBlock)
+{
+    ProcessContext context;
+    context.inputs = inputs;
+    context.inputCount = inputCount;
+    context.outputs = outputs;
+    context.outputCount = outputCount;
+    context.frameCount = frames;
+    return context;
+}
+
+/** A part whose voice v plays a sine (or a constant when `frequency` is 0)
+    of amplitude `level`, the same on both channels unless stereo. */
+class FakePart : public ILayerPart
+{
+public:
+    bool ProcessVoices(const ProcessContext& context, const VoiceIndexList& voices) override
+    {
+        PrepareVoices(context, voices);
+        for (const std::uint32_t v : voices)
+            RenderOneVoice(context, v);
+        return true;
+    }
+    void StartVoice(std::uint32_t, std::uint8_t, std::uint8_t, bool) override {}
+    bool HasVoiceEnded(std::uint32_t voice) override { return ended[voice]; }
+    void ReleaseVoice(std::uint32_t) override {}
+    void EndVoice(std::uint32_t) override { ++endCalls; }
+    bool IsStereo() override { return stereo; }
+    void SetLayerTuning(float semitones) override { tuning = semitones; }
+    bool PrepareVoices(const ProcessContext&, const VoiceIndexList&) override
+    {
+        ++prepared;
+        return true;
+    }
+    bool RenderOneVoice(const ProcessContext& context, std::uint32_t voice) override
+    {
+        for (std::uint32_t i = 0; i < context.frameCount; ++i)
+        {
+            const double t = static_cast<double>(position[voice] + i) / kRate;
+            const float x = frequency == 0.0 ? level
+                                             : level * static_cast<float>(std::sin(2.0 * M_PI * frequency * (voice + 1) * t));
+            context.outputs[2 * voice][i] = x;
+            context.outputs[2 * voice + 1][i] = stereo ? -x : x;
+        }
+        position[voice] += context.frameCount;
+        return true;
+    }
+    bool ClearChangedFlags() override
+    {
+        ++finished;
+        return true;
+    }
+    bool IsFullyBypassed() override { return bypassed; }
+
+    double frequency = 110.0;
+    float level = 0.25f;
+    bool stereo = false;
+    bool bypassed = false;
+    std::array<bool, 16> ended{};
+    std::array<std::uint32_t, 16> position{};
+    float tuning = 0.0f;
+    int endCalls = 0;
+    int prepared = 0;
+    int finished = 0;
+};
+
+/** A prepared layer with two fake parts, its inputs and outputs. */
+struct LayerRig
+{
+    explicit LayerRig(std::uint32_t frames = kBlock) : layer("LayerA", 0), frames(frames)
+    {
+        for (auto& env : envelopes)
+            env = Channel(frames, 1.0f, Quilvane::dsp::kLiveMarker);
+        for (std::uint32_t v = 0; v < 16; ++v)
+            inputs[v] = envelopes[v].data();
+        layer.SetPart(0, &part1, nullptr, 0);
+        layer.SetPart(1, &part2, nullptr, 0);
+        part2.level = 0.0f;
+        left.assign(frames, 0.0f);
+        right.assign(frames, 0.0f);
+        layer.Prepare(frames, kRate);
+        // Centred pans, unity part gains and layer volume, effects off,
+        // filters off.
+        layer.SetParameter(PanMixer::kPart1Pan, 0.5f);
+        layer.SetParameter(PanMixer::kPart2Pan, 0.5f);
+        Set(Layer::kPart1VolumeId, 1.0f);
+        Set(Layer::kPart2VolumeId, 1.0f);
+        Set(Layer::kVolumeId, 0.0f);
+        layer.Reset(true);
+    }
+
+    void Set(std::uint32_t id, float value) { layer.SetParameterValue(id, value); }
+
+    ProcessContext Context()
+    {
+        const ProcessContext context = MakeContext(inputs.data(), Layer::kInputCount, outputs.data(), 2, frames);
+        outputs = {left.data(), right.data()};
+        return context;
+    }
+
+    /** One block sequentially; answers its left and right samples. */
+    void Block(const std::vector<std::uint32_t>& voices)
+    {
+        layer.ProcessBlock(Context(), VoiceIndexList{voices.data(), static_cast<std::uint32_t>(voices.size())});
+    }
+
+    /** One block as render jobs, the voices on threads of their own. */
+    void JobBlock(const std::vector<std::uint32_t>& voices)
+    {
+        const ProcessContext context = Context();
+        const VoiceIndexList list{voices.data(), static_cast<std::uint32_t>(voices.size())};
+        ASSERT_TRUE(layer.RenderModuleJob(context, list));
+        std::vector<std::thread> workers;
+        for (const std::uint32_t v : voices)
+            workers.emplace_back([this, context, v] { layer.RenderVoiceJob(context, v); });
+        for (std::thread& worker : workers)
+            worker.join();
+        layer.FinishParallelBlock(context, list, true);
+    }
+
+    /** n blocks; the outputs appended to `outL`/`outR`. */
+    void Run(std::uint32_t blocks, const std::vector<std::uint32_t>& voices, std::vector<float>& outL,
+             std::vector<float>& outR, bool jobs = false)
+    {
+        for (std::uint32_t b = 0; b < blocks; ++b)
+        {
+            if (jobs)
+                JobBlock(voices);
+            else
+                Block(voices);
+            outL.insert(outL.end(), left.begin(), left.end());
+            outR.insert(outR.end(), right.begin(), right.end());
+        }
+    }
+
+    Layer layer;
+    FakePart part1;
+    FakePart part2;
+    std::uint32_t frames;
+    std::array<Channel, 16> envelopes;
+    std::array<float*, Layer::kInputCount> inputs{};
+    std::array<float*, 2> outputs{};
+    std::vector<float> left;
+    std::vector<float> right;
+};
+
+/** The layer id of insert slot s's flat id. */
+std::uint32_t InsertId(std::uint32_t slot, std::uint32_t id)
+{
+    return 68 + 438 * slot + id;
+}
+
+std::string NameOf(Quilvane::dsp::Module& module, std::uint32_t id)
+{
+    std::string name;
+    module.GetParameterName(id, name);
+    return name;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Parameter layout
+
+TEST(LayerParameters, NamesAtTheirIds)
+{
+    Layer layer("LayerA", 0);
+    ASSERT_EQ(layer.GetNumParameters(), 956u);
+    const std::vector<std::pair<std::uint32_t, std::string>> cases = {
+        {0, "LayerA_Filter_Part1Pan"},
+        {4, "LayerA_Filter_Part2Stereo"},
+        {5, "LayerA_Filter_SemMultiModeFilter_Cutoff"},
+        {11, "LayerA_Filter_MultiModeBiquad_MultiModeFilter_Stereo"},
+        {23, "LayerA_Filter_MultiModeBiquad_Mode"},
+        {29, "LayerA_Filter_SurgeonFilter_Freq"},
+        {34, "LayerA_Filter_CombFilter_FilterType"},
+        {41, "LayerA_Filter_PhaserFilter_Freq"},
+        {45, "LayerA_Filter_FormantFilter_FreqShift"},
+        {51, "LayerA_Filter_ModuleType"},
+        {59, "LayerA_Filter_Master Tune Factor"},
+        {64, "LayerA_Filter_Cutoff_Internal"},
+        {65, "LayerA_Filter_Volume"},
+        {67, "LayerA_Filter_IsStereo"},
+        {InsertId(0, 0), "LayerA_InsertFx1_EmptyModule_Dummy"},
+        {InsertId(0, 13), "LayerA_InsertFx1_MultiModeFilter_Wet"},
+        {InsertId(0, 20), "LayerA_InsertFx1_ParamEq_Scale"},
+        {InsertId(0, 54), "LayerA_InsertFx1_Compressor_Threshold"},
+        {InsertId(0, 128), "LayerA_InsertFx1_Disto_Filter_Routing"},
+        {InsertId(0, 126), "LayerA_InsertFx1_Disto_DryWet"},
+        {InsertId(0, 149), "LayerA_InsertFx1_BitCrusher_InGainCompensated"},
+        {InsertId(0, 150), "LayerA_InsertFx1_Chorus_DryWet"},
+        {InsertId(0, 166), "LayerA_InsertFx1_Juno6Chorus_LFO_Mode"},
+        {InsertId(0, 202), "LayerA_InsertFx1_Juno6Chorus_OutputGainLin"},
+        {InsertId(0, 217), "LayerA_InsertFx1_StereoPan_LFO_Waveform"},
+        {InsertId(0, 233), "LayerA_InsertFx1_StereoPan_Amount"},
+        {InsertId(0, 264), "LayerA_InsertFx1_Phaser_Gain"},
+        {InsertId(0, 296), "LayerA_InsertFx1_FlangerBelLite_MixWet"},
+        {InsertId(0, 305), "LayerA_InsertFx1_Reverb_Predelay"},
+        {InsertId(0, 320), "LayerA_InsertFx1_Reverb_Wet"},
+        {InsertId(0, 323), "LayerA_InsertFx1_Delay_DelayTimeMs"},
+        {InsertId(0, 336), "LayerA_InsertFx1_OctaverDelay_PitchShiftDelay1_Stereo"},
+        {InsertId(0, 370), "LayerA_InsertFx1_OctaverDelay_DryWet"},
+        {InsertId(0, 387), "LayerA_InsertFx1_TapeEcho_DryWet"},
+        {InsertId(0, 397), "LayerA_InsertFx1_Flanger_Chorus_DryWet"},
+        {InsertId(0, 415), "LayerA_InsertFx1_SuperUnison_MidSideMixer_MidSideMix"},
+        {InsertId(0, 420), "LayerA_InsertFx1_SuperUnison_Wet"},
+        {InsertId(0, 424), "LayerA_InsertFx1_ModuleType"},
+        {InsertId(0, 429), "LayerA_InsertFx1_Dry_Wet"},
+        {InsertId(0, 430), "LayerA_InsertFx1_Delay_RateType"},
+        {InsertId(1, 0), "LayerA_InsertFx2_EmptyModule_Dummy"},
+        {InsertId(1, 437), "LayerA_InsertFx2_Flanger_RateType"},
+        {944, "LayerA_VoiceKiller_State"},
+        {945, "LayerA_VoiceKiller_Stereo"},
+        {946, "LayerA_VuL_Level"},
+        {947, "LayerA_VuR_Level"},
+        {948, "LayerA_Volume"},
+        {953, "LayerA_FX_Enable"},
+        {955, "LayerA_Morph_Mode"},
+    };
+    for (const auto& [id, name] : cases)
+        EXPECT_EQ(NameOf(layer, id), name) << "id " << id;
+    EXPECT_EQ(NameOf(layer, 956), "");
+    EXPECT_EQ(layer.GetParameter(956), 0.0f);
+}
+
+TEST(LayerParameters, FxVariantLayoutAndSelectors)
+{
+    FXVariant slot("InsertFx2");
+    ASSERT_EQ(slot.GetChildParameterCount(), 424u);
+    ASSERT_EQ(slot.GetNumParameters(), 438u);
+    ASSERT_EQ(slot.numInputs, 85u);
+    EXPECT_EQ(slot.GetParameterValue(FXVariant::kCopyOnBypassId), 1.0f);
+
+    // One control sets every effect's mix, the inactive ones included.
+    slot.SetParameter(FXVariant::kDryWetId, 0.5f);
+    for (const std::uint32_t id : {13u, 48u, 126u, 134u, 150u, 192u, 264u, 296u, 233u, 20u, 320u, 325u, 370u, 387u,
+                                   420u, 397u})
+        EXPECT_FLOAT_EQ(slot.GetParameter(id), 0.5f) << "id " << id;
+
+    // Delay sync selector: 2 → synced with type 1; back to 0 → free, type kept.
+    Channel silence;
+    std::vector<float*> inputs(85, nullptr);
+    inputs[0] = inputs[1] = silence.data();
+    Channel outL, outR;
+    float* outputs[2] = {outL.data(), outR.data()};
+    slot.Prepare(kBlock, kRate);
+    const ProcessContext context = MakeContext(inputs.data(), 85, outputs, 2);
+    RunModule(slot, context);
+    slot.SetParameterValue(FXVariant::kFirstRateTypeId, 2.0f);
+    RunModule(slot, context);
+    EXPECT_EQ(slot.GetParameterValue(331), 1.0f);
+    EXPECT_EQ(slot.GetParameterValue(332), 1.0f);
+    slot.SetParameterValue(FXVariant::kFirstRateTypeId, 0.0f);
+    RunModule(slot, context);
+    EXPECT_EQ(slot.GetParameterValue(331), 0.0f);
+    EXPECT_EQ(slot.GetParameterValue(332), 1.0f);
+
+    // Bypass on clears the compressor's gain-reduction display.
+    slot.SetParameterValue(60, 0.7f);
+    slot.SetParameterValue(FXVariant::kBypassId, 1.0f);
+    RunModule(slot, context);
+    EXPECT_EQ(slot.GetParameterValue(60), 0.0f);
+
+    // Presets: the compressor and bit crusher as the slot configures them.
+    EXPECT_EQ(slot.GetParameterValue(FXVariant::kFirstIds[FXVariant::kCompressor] + 7), -60.0f);
+    EXPECT_EQ(slot.GetParameterValue(FXVariant::kFirstIds[FXVariant::kCompressor] + 2), 20.0f);
+    EXPECT_EQ(slot.GetParameterValue(FXVariant::kFirstIds[FXVariant::kBitCrusher] + 15), 12.0f);
+    EXPECT_EQ(slot.GetParameterValue(FXVariant::kFirstIds[FXVariant::kDelay] + 10), 0.0f);
+    slot.SetParameter(FXVariant::kFirstIds[FXVariant::kDelay] + 10, 1.0f);
+    EXPECT_EQ(slot.GetParameterValue(FXVariant::kFirstIds[FXVariant::kDelay] + 10), 8.0f);
+
+    // Presets: the phaser's poles step by two from 2 to 12.
+    slot.SetParameter(FXVariant::kFirstIds[FXVariant::kPhaser] + 27, 1.0f);
+    EXPECT_EQ(slot.GetParameterValue(FXVariant::kFirstIds[FXVariant::kPhaser] + 27), 12.0f);
+}
+
+// ---------------------------------------------------------------------------
+// Pan mixer and voice killer
+
+TEST(PanMixer, PanLawStereoModesAndLink)
+{
+    struct Case
+    {
+        const char* what;
+        float pan1, pan2, link, stereo1, stereo2;
+        float expectLeft, expectRight;
+    };
+    // Inputs: L1 = 1, R1 = 3, L2 = 10, R2 = 30, gains 1.
+    const Case cases[] = {
+        {"centre, both stereo", 0.5f, 0.5f, 0.0f, 1.0f, 1.0f, 11.0f, 33.0f},
+        {"part 1 hard left, part 2 silent side", 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 2.0f, 60.0f},
+        {"part 1 mono uses its left on both sides", 0.5f, 0.5f, 0.0f, 0.0f, 1.0f, 11.0f, 31.0f},
+        {"link: part 2 follows part 1", 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 22.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        PanMixer mixer;
+        mixer.SetParameter(PanMixer::kPart1Pan, c.pan1);
+        mixer.SetParameter(PanMixer::kPart2Pan, c.pan2);
+        mixer.SetParameter(PanMixer::kPanLink, c.link);
+        mixer.SetParameter(PanMixer::kPart1Stereo, c.stereo1);
+        mixer.SetParameter(PanMixer::kPart2Stereo, c.stereo2);
+        mixer.Prepare(kBlock, kRate);
+        Channel l1(kBlock, 1.0f), r1(kBlock, 3.0f), l2(kBlock, 10.0f), r2(kBlock, 30.0f), g(kBlock, 1.0f);
+        Channel outL, outR;
+        Channel inactive(kBlock, 0.9f, 0.0f);
+        float* in[8] = {l1.data(), r1.data(), l2.data(), r2.data(), g.data(), g.data(), inactive.data(),
+                        inactive.data()};
+        float* out[2] = {outL.data(), outR.data()};
+        const ProcessContext context = MakeContext(in, 8, out, 2);
+        // Long enough for a linked pan to reach its new side.
+        for (int block = 0; block < 20; ++block)
+            RunModule(mixer, context);
+        EXPECT_FLOAT_EQ(outL[kBlock - 1], c.expectLeft) << c.what;
+        EXPECT_NEAR(outR[kBlock - 1], c.expectRight, 1e-5) << c.what;
+    }
+}
+
+TEST(PanMixer, PanGlidesWithTwoMillisecondTimeConstant)
+{
+    PanMixer mixer;
+    mixer.Prepare(480, kRate);
+    EXPECT_FALSE(mixer.IsStereo() && mixer.GetPanSmoother(0).mCurrent == 0.5);
+    mixer.SetParameter(PanMixer::kPart1Pan, 1.0f);
+    Channel one(480, 1.0f), zero(480, 0.0f), outL(480), outR(480);
+    float* in[8] = {one.data(), one.data(), zero.data(), zero.data(), one.data(), zero.data(), nullptr, nullptr};
+    float* out[2] = {outL.data(), outR.data()};
+    const ProcessContext context = MakeContext(in, 8, out, 2, 480);
+    RunModule(mixer, context);
+    // After 10 ms the pan has covered 1 − e^−5 of the way; right = 2 · pan.
+    EXPECT_NEAR(outR[479] / 2.0f, 1.0 - std::exp(-5.0), 1e-4);
+    EXPECT_TRUE(mixer.IsStereo());
+}
+
+TEST(VoiceKiller, FadeSpans288SamplesAt48kThenSilence)
+{
+    VoiceKiller killer;
+    killer.Prepare(kBlock, kRate);
+    Channel left(kBlock), right(kBlock);
+    float* channels[2] = {left.data(), right.data()};
+    const ProcessContext context = MakeContext(channels, 2, channels, 2);
+
+    // Normal: bit for bit untouched.
+    std::fill(left.storage.begin() + 4, left.storage.end(), 0.123f);
+    RunModule(killer, context);
+    EXPECT_EQ(left[kBlock - 1], 0.123f);
+
+    killer.SetParameterValue(VoiceKiller::kState, 1.0f);
+    std::vector<float> faded;
+    for (int block = 0; block < 4; ++block)
+    {
+        std::fill(left.storage.begin() + 4, left.storage.end(), 1.0f);
+        std::fill(right.storage.begin() + 4, right.storage.end(), 1.0f);
+        RunModule(killer, context);
+        faded.insert(faded.end(), left.storage.begin() + 4, left.storage.end());
+        EXPECT_EQ(killer.GetParameterValue(VoiceKiller::kState), block < 2 ? 1.0f : 2.0f) << "block " << block;
+    }
+    // Linear from just below 1 to 0 at sample 287, then exact zeros.
+    for (std::size_t k = 0; k < 288; ++k)
+        EXPECT_NEAR(faded[k], 1.0 - (k + 1) / 288.0, 1e-4) << k;
+    EXPECT_LT(faded[287], 1e-6f);
+    for (std::size_t k = 288; k < faded.size(); ++k)
+        ASSERT_EQ(faded[k], 0.0f) << k;
+
+    // A note start returns the killer to normal without marking it when already normal.
+    killer.ResetImpl(false);
+    EXPECT_EQ(killer.GetParameterValue(VoiceKiller::kState), 0.0f);
+    killer.ClearChanged(false);
+    killer.ResetImpl(false);
+    EXPECT_EQ(killer.changed[VoiceKiller::kState], 0);
+}
+
+TEST(VoiceKiller, MonoLeavesChannelOneAlone)
+{
+    VoiceKiller killer;
+    killer.SetParameterValue(VoiceKiller::kStereo, 0.0f);
+    killer.Prepare(kBlock, kRate);
+    killer.SetParameterValue(VoiceKiller::kState, 2.0f);
+    Channel left(kBlock, 0.5f), right(kBlock, 0.5f);
+    float* channels[2] = {left.data(), right.data()};
+    const ProcessContext context = MakeContext(channels, 2, channels, 2);
+    RunModule(killer, context);
+    EXPECT_EQ(left[5], 0.0f);
+    EXPECT_EQ(right[5], 0.5f);
+}
+
+// ---------------------------------------------------------------------------
+// Voice filter
+
+namespace
+{
+/** A prepared voice filter with a stereo test signal. */
+struct FilterRig
+{
+    FilterRig()
+    {
+        filter.Prepare(kBlock, kRate);
+        for (std::uint32_t i = 0; i < kBlock; ++i)
+        {
+            left[i] = static_cast<float>(std::sin(0.05 * i));
+            right[i] = static_cast<float>(std::cos(0.03 * i));
+        }
+        inputs.fill(nullptr);
+        inputs[0] = left.data();
+        inputs[1] = right.data();
+        inputs[22] = envelope.data();
+    }
+    ProcessContext Context()
+    {
+        outputs = {outL.data(), outR.data()};
+        const ProcessContext context = MakeContext(inputs.data(), 26, outputs.data(), 2);
+        return context;
+    }
+    void Run() { RunModule(filter, Context()); }
+
+    VCF filter;
+    Channel left, right, outL, outR;
+    Channel envelope{kBlock, 1.0f, Quilvane::dsp::kLiveMarker};
+    std::array<float*, 26> inputs{};
+    std::array<float*, 2> outputs{};
+};
+} // namespace
+
+TEST(VoiceFilter, DerivedFrequenciesFollowTheTuneFactor)
+{
+    struct Case
+    {
+        std::uint32_t source;
+        float value, tune;
+        std::uint32_t target;
+        float expected;
+    };
+    const Case cases[] = {
+        {FilterVariant::kCutoffId, 15000.0f, 2.0f, FilterVariant::kCutoffInternalId, 20000.0f},
+        {FilterVariant::kCutoffId, 15000.0f, 0.0f, FilterVariant::kCutoffInternalId, 20.0f},
+        {FilterVariant::kCutoffId, 1000.0f, 1.0f, FilterVariant::kSurgeonFreq, 1000.0f},
+        {FilterVariant::kCombFreqInternalId, 1500.0f, 2.0f, FilterVariant::kCombFreq, 2000.0f},
+        {FilterVariant::kFormantShiftInternalId, 0.25f, 0.5f, FilterVariant::kFormantShift, 0.25f},
+    };
+    for (const Case& c : cases)
+    {
+        FilterRig rig;
+        FilterVariant& variant = rig.filter.Variant();
+        variant.SetParameterValue(c.source, c.value);
+        variant.SetParameterValue(FilterVariant::kTuneId, c.tune);
+        rig.filter.SetParameterValue(VCF::kVolumeId, 0.0f);
+        rig.Run();
+        EXPECT_NEAR(variant.GetParameterValue(c.target), c.expected, c.expected * 2e-3) << c.source << " " << c.tune;
+    }
+}
+
+TEST(VoiceFilter, FilterModeSetsEveryTypesMode)
+{
+    const float expected[4][4] = {{0.0f, 0.0f, 2.0f, 0.0f}, {0.5f, 0.0f, 12.0f, 2.0f}, {0.0f, 1.0f, 9.0f, 3.0f},
+                                  {1.0f, 0.0f, 6.0f, 1.0f}};
+    for (int mode = 3; mode >= 0; --mode)
+    {
+        FilterRig rig;
+        FilterVariant& variant = rig.filter.Variant();
+        variant.SetParameterValue(FilterVariant::kFilterModeId, static_cast<float>(mode));
+        rig.Run();
+        EXPECT_FLOAT_EQ(variant.GetParameter(FilterVariant::kSemMultiMode), expected[mode][0]) << mode;
+        EXPECT_FLOAT_EQ(variant.GetParameter(FilterVariant::kSemBandPassSwitch), expected[mode][1]) << mode;
+        EXPECT_FLOAT_EQ(variant.GetParameterValue(FilterVariant::kBiquadMode), expected[mode][2]) << mode;
+        EXPECT_FLOAT_EQ(variant.GetParameterValue(FilterVariant::kSurgeonMode), expected[mode][3]) << mode;
+    }
+}
+
+TEST(VoiceFilter, VolumeBypassFoldDownAndEnvelope)
+{
+    {
+        // Freshly built: the volume sits at −70 dB, exact silence.
+        FilterRig rig;
+        rig.Run();
+        EXPECT_EQ(Peak(std::vector<float>(rig.outL.storage.begin() + 4, rig.outL.storage.end())), 0.0);
+    }
+    {
+        // Bypass: outputs are the inputs times the volume gain (−6 dB here).
+        FilterRig rig;
+        rig.filter.SetParameterValue(VCF::kVolumeId, -6.0f);
+        rig.filter.SetParameterValue(FilterVariant::kBypassId, 1.0f);
+        rig.Run();
+        const float gain = std::exp2(-6.0f * 0.1660964f);
+        for (std::uint32_t i = 0; i < kBlock; i += 17)
+        {
+            EXPECT_FLOAT_EQ(rig.outL[i], rig.left[i] * gain);
+            EXPECT_FLOAT_EQ(rig.outR[i], rig.right[i] * gain);
+        }
+    }
+    for (const float stereo : {0.4f, 0.5f})
+    {
+        FilterRig rig;
+        rig.filter.SetParameterValue(VCF::kVolumeId, 0.0f);
+        rig.filter.Variant().SetParameterValue(FilterVariant::kCutoffId, 20000.0f);
+        rig.filter.Variant().SetParameter(FilterVariant::kStereoId, stereo);
+        rig.Run();
+        const bool folded = std::equal(rig.outL.storage.begin() + 4, rig.outL.storage.end(), rig.outR.storage.begin() + 4);
+        EXPECT_EQ(folded, stereo < 0.5f) << stereo;
+    }
+    {
+        // Envelope amount −1, envelope 1, cutoff modulation 0.5: signal −0.5;
+        // amount 1 clamps to 1; amount 0 without modulation clears the marker.
+        FilterRig rig;
+        Channel cut(kBlock, 0.5f, Quilvane::dsp::kLiveMarker);
+        rig.inputs[24] = cut.data();
+        rig.filter.SetParameterValue(VCF::kEnvelopeAmountId, -1.0f);
+        rig.Run();
+        EXPECT_FLOAT_EQ(rig.filter.GetEnvelopeSignal()[0], -0.5f);
+        rig.filter.SetParameterValue(VCF::kEnvelopeAmountId, 1.0f);
+        rig.Run();
+        EXPECT_FLOAT_EQ(rig.filter.GetEnvelopeSignal()[0], 1.0f);
+        rig.inputs[24] = nullptr;
+        rig.filter.SetParameterValue(VCF::kEnvelopeAmountId, 0.0f);
+        rig.Run();
+        EXPECT_EQ(rig.filter.GetEnvelopeSignal()[-1], 0.0f);
+        // A missing envelope input counts as 0 instead of being read.
+        rig.inputs[22] = nullptr;
+        rig.filter.SetParameterValue(VCF::kEnvelopeAmountId, 1.0f);
+        rig.Run();
+        EXPECT_EQ(rig.filter.GetEnvelopeSignal()[0], 0.0f);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Equaliser
+
+namespace
+{
+using Eq = Quilvane::dsp::ParamEq<5u>;
+
+/** Runs an equaliser over a sine of `hz` for `blocks` blocks; answers the
+    left and right outputs of the last half. */
+std::pair<std::vector<float>, std::vector<float>> RunEq(Eq& eq, double hz, int blocks, bool rightWritten = true)
+{
+    Channel inL, inR, outL, outR(kBlock, 5.0f);
+    float* in[18] = {inL.data(), inR.data()};
+    float* out[2] = {outL.data(), outR.data()};
+    const ProcessContext context = MakeContext(in, 18, out, 2);
+    std::vector<float> left, right;
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (std::uint32_t i = 0; i < kBlock; ++i)
+            inL[i] = inR[i] = static_cast<float>(std::sin(2.0 * M_PI * hz * (b * kBlock + i) / kRate));
+        if (!rightWritten)
+            std::fill(outR.storage.begin() + 4, outR.storage.end(), 5.0f);
+        RunModule(eq, context);
+        if (b >= blocks / 2)
+        {
+            left.insert(left.end(), outL.storage.begin() + 4, outL.storage.end());
+            right.insert(right.end(), outR.storage.begin() + 4, outR.storage.end());
+        }
+    }
+    return {left, right};
+}
+} // namespace
+
+TEST(ParamEq, BellShelvesAndBypass)
+{
+    struct Case
+    {
+        const char* what;
+        float on, mode, gain, scale;
+        double expectedDb;
+    };
+    const Case cases[] = {
+        {"all bands off", 0.0f, 4.0f, 12.0f, 1.0f, 0.0},
+        {"bell +12 dB at its centre", 1.0f, 4.0f, 12.0f, 1.0f, 12.0},
+        {"bell −6 dB at its centre", 1.0f, 4.0f, -6.0f, 1.0f, -6.0},
+        {"scale 0 flattens the bell", 1.0f, 4.0f, 12.0f, 0.0f, 0.0},
+        {"low shelf far above its corner is flat", 1.0f, 3.0f, 12.0f, 1.0f, 0.0},
+    };
+    for (const Case& c : cases)
+    {
+        Eq eq;
+        eq.Prepare(kBlock, kRate);
+        eq.SetParameter(Eq::kOnFirst, c.on);
+        eq.SetParameterValue(Eq::kModeFirst, c.mode);
+        eq.SetParameterValue(Eq::kGainFirst, c.gain);
+        eq.SetParameterValue(Eq::kScale, c.scale);
+        eq.SetParameterValue(Eq::kCutoffFirst, c.mode == 3.0f ? 100.0f : 1000.0f);
+        eq.SetParameterValue(Eq::kQFirst, 1.0f);
+        const auto [left, right] = RunEq(eq, c.mode == 3.0f ? 8000.0 : 1000.0, 40);
+        EXPECT_NEAR(20.0 * std::log10(Rms(left) / std::sqrt(0.5)), c.expectedDb, 0.1) << c.what;
+        EXPECT_EQ(left, right) << c.what;
+    }
+}
+
+TEST(ParamEq, CutoffChangeRampsOverOneBlockAndMonoWritesOneOutput)
+{
+    Eq eq;
+    eq.Prepare(kBlock, kRate);
+    eq.SetParameter(Eq::kOnFirst, 1.0f);
+    eq.SetParameterValue(Eq::kModeFirst, 0.0f);
+    eq.SetParameterValue(Eq::kCutoffFirst, 1000.0f);
+    RunEq(eq, 100.0, 2);
+    const float before = eq.GetCoefficients(0).g;
+    eq.SetParameterValue(Eq::kCutoffFirst, 4000.0f);
+    RunEq(eq, 100.0, 1);
+    const float after = eq.GetCoefficients(0).g;
+    EXPECT_GT(after, before);
+    EXPECT_FLOAT_EQ(eq.GetRampedG(0, 0), before);
+    EXPECT_NEAR(eq.GetRampedG(0, kBlock - 1), before + (after - before) * (kBlock - 1) / kBlock, 1e-5);
+    RunEq(eq, 100.0, 1);
+    EXPECT_FLOAT_EQ(eq.GetRampedG(0, 0), after);
+    EXPECT_FLOAT_EQ(eq.GetRampedG(0, kBlock - 1), after);
+
+    eq.SetParameter(Eq::kStereo, 0.0f);
+    const auto [left, right] = RunEq(eq, 100.0, 4, false);
+    EXPECT_GT(Rms(left), 0.1);
+    EXPECT_TRUE(std::all_of(right.begin(), right.end(), [](float x) { return x == 5.0f; }));
+}
+
+// ---------------------------------------------------------------------------
+// Distortion insert
+
+namespace
+{
+using Disto = Quilvane::Processor::DistoContainer<Quilvane::Processor::DistoDefaultFilterModes>;
+using Quilvane::Processor::DistoVariant;
+
+/** Runs the insert over a 0.5-amplitude sine for `blocks` blocks; answers
+    the last block's input and left output. */
+std::pair<std::vector<float>, std::vector<float>> RunDisto(Disto& disto, int blocks)
+{
+    Channel inL, inR, outL, outR;
+    float* in[8] = {inL.data(), inR.data()};
+    float* out[2] = {outL.data(), outR.data()};
+    const ProcessContext context = MakeContext(in, 8, out, 2);
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (std::uint32_t i = 0; i < kBlock; ++i)
+            inL[i] = inR[i] = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 220.0 * (b * kBlock + i) / kRate));
+        RunModule(disto, context);
+    }
+    return {std::vector<float>(inL.storage.begin() + 4, inL.storage.end()),
+            std::vector<float>(outL.storage.begin() + 4, outL.storage.end())};
+}
+} // namespace
+
+TEST(DistortionInsert, DryPathIsTheInputWhateverTheGain)
+{
+    for (const float inGain : {0.0f, 40.0f})
+    {
+        Disto disto;
+        disto.Prepare(kBlock, kRate);
+        disto.SetParameterValue(Disto::kInGainId, inGain);
+        disto.SetParameterValue(Disto::kFilterOnId, 1.0f);
+        disto.SetParameterValue(Disto::kDarkOnId, 1.0f);
+        const auto [input, output] = RunDisto(disto, 4);
+        for (std::size_t i = 0; i < input.size(); ++i)
+            ASSERT_NEAR(output[i], input[i], 1e-6) << inGain << " " << i;
+    }
+}
+
+TEST(DistortionInsert, TypeSelectsAlgorithmCurveAndSmoothing)
+{
+    struct Case
+    {
+        float type;
+        std::uint64_t algorithm;
+        float curve;
+        double time;
+    };
+    const Case cases[] = {{0, 1, -1, 0.05}, {3, 0, -1, 0.002}, {9, 2, -1, 0.05},
+                          {1, 3, 0, 0.005}, {8, 3, 6, 0.005},  {15, 3, 12, 0.005}};
+    for (const Case& c : cases)
+    {
+        Disto disto;
+        disto.Prepare(kBlock, kRate);
+        disto.SetParameterValue(Disto::kTypeId, c.type);
+        disto.SetParameterValue(Disto::kDryWetId, 1.0f);
+        const auto [input, output] = RunDisto(disto, 2);
+        EXPECT_EQ(disto.Variant().PeekInEffect(), c.algorithm) << c.type;
+        EXPECT_DOUBLE_EQ(disto.GetDryWetTime(), c.time) << c.type;
+        if (c.curve >= 0.0f)
+            EXPECT_EQ(disto.Variant().GetParameterValue(DistoVariant::kDistTypeId), c.curve) << c.type;
+        EXPECT_TRUE(AllFinite(output));
+    }
+    Disto disto;
+    EXPECT_EQ(NameOf(disto, 56), "Disto_DryWet");
+    EXPECT_EQ(NameOf(disto, 58), "Disto_Filter_Routing");
+    EXPECT_EQ(NameOf(disto, 64), "");
+}
+
+TEST(DistortionInsert, ScreamerAutoGainNeverLowersTheBypassSignal)
+{
+    // TubeScreamer808 with auto-gain, the variant bypassed with a copy: the
+    // bypass signal keeps its level.
+    Disto disto;
+    disto.Prepare(kBlock, kRate);
+    disto.SetParameterValue(Disto::kTypeId, 0.0f);
+    disto.SetParameterValue(Disto::kDryWetId, 1.0f);
+    disto.SetParameterValue(DistoVariant::kAutoGainId, 1.0f);
+    disto.SetParameterValue(DistoVariant::kBypassId, 1.0f);
+    disto.SetParameterValue(DistoVariant::kBypassId + 1, 1.0f);
+    const auto [input, output] = RunDisto(disto, 6);
+    for (std::size_t i = 0; i < input.size(); i += 7)
+        EXPECT_NEAR(output[i], input[i], 1e-6) << i;
+}
+
+// ---------------------------------------------------------------------------
+// Insert effect slots
+
+TEST(InsertFxs, TypeZeroTransparentAndFirstSlotNeverStale)
+{
+    InsertFxs fx;
+    fx.Prepare(kBlock, kRate);
+    Channel left(kBlock), right(kBlock), noise(kBlock, 7.0f);
+    for (std::uint32_t i = 0; i < kBlock; ++i)
+    {
+        left[i] = static_cast<float>(std::sin(0.1 * i));
+        right[i] = static_cast<float>(std::sin(0.2 * i));
+    }
+    std::vector<float*> inputs(170, nullptr);
+    inputs[0] = left.data();
+    inputs[1] = right.data();
+    inputs[85] = inputs[86] = noise.data();
+    Channel outL, outR;
+    float* outputs[2] = {outL.data(), outR.data()};
+    const ProcessContext context = MakeContext(inputs.data(), 170, outputs, 2);
+    ASSERT_TRUE(RunModule(fx, context));
+    EXPECT_TRUE(std::equal(outL.storage.begin() + 4, outL.storage.end(), left.storage.begin() + 4));
+    EXPECT_TRUE(std::equal(outR.storage.begin() + 4, outR.storage.end(), right.storage.begin() + 4));
+    EXPECT_EQ(NameOf(fx, 438), "InsertFx2_EmptyModule_Dummy");
+
+    // A type beyond the list in the first slot: nothing audible comes through,
+    // neither the signal nor the previous block.
+    fx.SetParameterValue(FXVariant::kModuleTypeId, 40.0f);
+    RunModule(fx, context);
+    EXPECT_EQ(Peak(std::vector<float>(outL.storage.begin() + 4, outL.storage.end())), 0.0);
+    EXPECT_EQ(Peak(std::vector<float>(outR.storage.begin() + 4, outR.storage.end())), 0.0);
+}
+
+// ---------------------------------------------------------------------------
+// The layer
+
+TEST(Layer, SequentialAndJobRenderingAreBitIdentical)
+{
+    LayerRig sequential;
+    LayerRig jobs;
+    for (LayerRig* rig : {&sequential, &jobs})
+    {
+        rig->part2.level = 0.1f;
+        rig->part2.stereo = true;
+        rig->part2.frequency = 330.0;
+        rig->Set(Layer::kFilterOn1Id, 1.0f);
+        rig->Set(Layer::kFilterOn2Id, 1.0f);
+        rig->Set(5 + VCF::kVolumeId, 0.0f);
+        rig->Set(5 + FilterVariant::kCutoffId, 3000.0f);
+        rig->Set(Layer::kFxEnableId, 1.0f);
+        rig->Set(InsertId(0, FXVariant::kModuleTypeId), static_cast<float>(FXVariant::kDelay));
+        rig->Set(InsertId(0, 323), 20.0f);
+        rig->Set(InsertId(1, FXVariant::kModuleTypeId), static_cast<float>(FXVariant::kChorus));
+        rig->Set(Layer::kVolumeId, -3.0f);
+    }
+    const std::vector<std::uint32_t> voices = {0, 3, 7, 12};
+    std::vector<float> l1, r1, l2, r2;
+    sequential.Run(20, voices, l1, r1, false);
+    jobs.Run(20, voices, l2, r2, true);
+    EXPECT_GT(Rms(l1), 1e-3);
+    EXPECT_EQ(l1, l2);
+    EXPECT_EQ(r1, r2);
+    EXPECT_GT(jobs.part1.finished, 0);
+    EXPECT_GT(jobs.part1.prepared, 0);
+}
+
+TEST(Layer, InsertTypeZeroIsBitTransparent)
+{
+    LayerRig on;
+    LayerRig off;
+    on.Set(Layer::kFxEnableId, 1.0f);
+    on.layer.Reset(true);
+    const std::vector<std::uint32_t> voices = {1, 2};
+    std::vector<float> l1, r1, l2, r2;
+    on.Run(8, voices, l1, r1);
+    off.Run(8, voices, l2, r2);
+    EXPECT_GT(Rms(l1), 0.01);
+    EXPECT_EQ(l1, l2);
+    EXPECT_EQ(r1, r2);
+}
+
+TEST(Layer, DelayInsertEchoesAfter250Milliseconds)
+{
+    LayerRig rig;
+    rig.part1.frequency = 0.0;
+    rig.part1.level = 0.0f;
+    rig.Set(Layer::kFxEnableId, 1.0f);
+    rig.Set(InsertId(0, FXVariant::kModuleTypeId), static_cast<float>(FXVariant::kDelay));
+    rig.Set(InsertId(0, 323), 250.0f);
+    rig.Set(InsertId(0, 324), 0.0f);
+    rig.Set(InsertId(0, 327), 20000.0f);
+    rig.Set(InsertId(0, 334), 0.0f);
+    rig.Set(InsertId(0, FXVariant::kDryWetId), 1.0f);
+    rig.layer.Reset(true);
+    std::vector<float> left, right;
+    const std::vector<std::uint32_t> voices = {0};
+    // A one-block burst at the start, then silence.
+    rig.part1.level = 1.0f;
+    rig.Run(1, voices, left, right);
+    rig.part1.level = 0.0f;
+    rig.Run(150, voices, left, right);
+    const auto echo = std::find_if(left.begin() + 2400, left.end(), [](float x) { return std::fabs(x) > 0.1f; });
+    ASSERT_NE(echo, left.end());
+    const auto at = static_cast<double>(echo - left.begin());
+    EXPECT_NEAR(at / kRate, 0.25, 1e-3);
+    // Nothing before the echo arrives (the dry part is gone at full wet).
+    EXPECT_LT(Peak(left, 2 * kBlock, 11000 - 2 * kBlock), 1e-3);
+
+    if (HaveTool("sox"))
+    {
+        const std::string path = ScratchFolder() + "/layer_delay_echo.wav";
+        ASSERT_TRUE(WriteWav(path, {left, right}, kRate));
+        const std::string stat = CommandOutput("sox \"" + path + "\" -n stat 2>&1");
+        EXPECT_NE(stat.find("Maximum amplitude"), std::string::npos) << stat;
+    }
+}
+
+TEST(Layer, EffectSwitchFadesWithoutAStep)
+{
+    LayerRig rig;
+    rig.part1.frequency = 0.0;
+    rig.part1.level = 0.5f;
+    rig.Set(Layer::kFxEnableId, 1.0f);
+    // A full-wet 250 ms delay: its output is silent for the first blocks.
+    rig.Set(InsertId(0, FXVariant::kModuleTypeId), static_cast<float>(FXVariant::kDelay));
+    rig.Set(InsertId(0, 323), 250.0f);
+    rig.Set(InsertId(0, FXVariant::kDryWetId), 1.0f);
+    rig.layer.Reset(true);
+    const std::vector<std::uint32_t> voices = {0};
+    std::vector<float> left, right;
+    rig.Run(10, voices, left, right);
+    EXPECT_LT(Peak(left, 9 * kBlock, kBlock), 1e-6);
+    rig.Set(Layer::kFxEnableId, 0.0f);
+    left.clear();
+    right.clear();
+    rig.Run(40, voices, left, right);
+    // The dry level is the voice (gain 1, centre pan) at −6 dB.
+    const double dry = 0.5 * Layer::kVoiceSumGain;
+    const double a = std::exp(-5.0 / (0.01 * kRate));
+    double largestStep = 0.0;
+    for (std::size_t k = 0; k < 480; ++k)
+    {
+        EXPECT_NEAR(left[k], dry * (1.0 - std::pow(a, k + 1.0)), 1e-4) << k;
+        if (k > 0)
+            largestStep = std::max(largestStep, std::fabs(double(left[k]) - left[k - 1]));
+    }
+    EXPECT_LE(largestStep, dry * (1.0 - a) + 1e-5);
+    // Once the fade has come to rest the output is the dry mix and the
+    // effects have been reset.
+    EXPECT_NEAR(left.back(), 0.5 * Layer::kVoiceSumGain, 1e-7);
+    EXPECT_FALSE(rig.layer.EffectsResetPending());
+}
+
+TEST(Layer, HardPannedPartLeavesOtherChannelSilent)
+{
+    for (const bool filtered : {false, true})
+    {
+        LayerRig rig;
+        rig.Set(0, 0.0f); // "Part1Pan" hard left
+        rig.Set(Layer::kPart2VolumeId, 0.0f);
+        if (filtered)
+        {
+            rig.Set(Layer::kFilterOn1Id, 1.0f);
+            rig.Set(5 + VCF::kVolumeId, 0.0f);
+            rig.Set(5 + FilterVariant::kCutoffId, 5000.0f);
+            rig.Set(5 + VCF::kEnvelopeAmountId, 0.0f);
+        }
+        rig.layer.Reset(true);
+        std::vector<float> left, right;
+        rig.Run(10, {0, 5}, left, right);
+        EXPECT_GT(Rms(left), 0.05) << filtered;
+        EXPECT_EQ(Peak(right), 0.0) << filtered;
+    }
+}
+
+TEST(Layer, StolenVoiceFadesLinearlyOver288Samples)
+{
+    LayerRig rig;
+    rig.part1.frequency = 0.0;
+    rig.part1.level = 0.5f;
+    const std::vector<std::uint32_t> voices = {4};
+    std::vector<float> left, right;
+    rig.Run(40, voices, left, right);
+    const float level = left.back();
+    ASSERT_GT(level, 0.2f);
+    rig.layer.GetVoiceKillers().Clone(4).SetParameterValue(VoiceKiller::kState, 1.0f);
+    left.clear();
+    right.clear();
+    rig.Run(4, voices, left, right);
+    const double step = level / 288.0;
+    for (std::size_t k = 0; k < 288; ++k)
+    {
+        EXPECT_NEAR(left[k], level * (1.0 - (k + 1) / 288.0), 1e-4) << k;
+        const double previous = k == 0 ? level : left[k - 1];
+        EXPECT_LE(std::fabs(previous - left[k]), step + 1e-5) << k;
+    }
+    for (std::size_t k = 288; k < left.size(); ++k)
+        ASSERT_EQ(left[k], 0.0f) << k;
+    EXPECT_TRUE(rig.layer.IsVoiceFinished(4));
+    EXPECT_FALSE(rig.layer.IsVoiceFinished(5));
+}
+
+TEST(Layer, GainsVolumeAndMorphLaw)
+{
+    struct Case
+    {
+        float volume;
+        float partVolume;
+        float morph;
+        double expectedGain;
+    };
+    const Case cases[] = {
+        {0.0f, 1.0f, 0.0f, 1.0},
+        {-70.0f, 1.0f, 0.0f, 0.0},
+        {12.0f, 1.0f, 0.0f, std::exp2(12.0 * 0.1660964)},
+        {0.0f, 0.5f, 0.0f, std::sin(0.5 * 1.5707964)},
+        {0.0f, 0.5f, 1.0f, std::sin(0.5 * 1.5707964)},
+    };
+    for (const Case& c : cases)
+    {
+        LayerRig rig;
+        rig.part1.frequency = 0.0;
+        rig.part1.level = 0.5f;
+        rig.Set(Layer::kVolumeId, c.volume);
+        rig.Set(Layer::kPart1VolumeId, c.partVolume);
+        rig.Set(Layer::kMorphModeId, c.morph);
+        std::vector<float> left, right;
+        rig.Run(40, {0}, left, right);
+        EXPECT_NEAR(left.back(), 0.5 * Layer::kVoiceSumGain * c.expectedGain, 1e-4) << c.volume << " " << c.partVolume;
+        if (c.volume == -70.0f)
+            EXPECT_EQ(Peak(left, left.size() - kBlock), 0.0);
+    }
+
+    // Morph law 2 keeps the knob position and reads it in decibels.
+    LayerRig rig;
+    rig.Set(Layer::kPart1VolumeId, 0.5f);
+    rig.Set(Layer::kMorphModeId, 2.0f);
+    std::vector<float> left, right;
+    rig.Run(2, {0}, left, right);
+    EXPECT_EQ(rig.layer.GetMorphLaw(), 2);
+    EXPECT_FLOAT_EQ(rig.layer.GetParameter(Layer::kPart1VolumeId), 0.5f);
+    EXPECT_LT(rig.layer.GetParameterValue(Layer::kPart1VolumeId), 0.0f);
+}
+
+TEST(Layer, RoutingRunsTheFilterOnlyWhereAsked)
+{
+    struct Case
+    {
+        float on1, on2;
+        bool filterRuns;
+    };
+    for (const Case c : {Case{0, 0, false}, Case{1, 1, true}, Case{1, 0, true}, Case{0, 1, true}})
+    {
+        LayerRig rig;
+        rig.Set(Layer::kFilterOn1Id, c.on1);
+        rig.Set(Layer::kFilterOn2Id, c.on2);
+        rig.Set(5 + VCF::kVolumeId, 0.0f);
+        std::vector<float> left, right;
+        rig.Run(2, {2}, left, right);
+        EXPECT_EQ(!rig.layer.GetVoiceFilters().Clone(2).resetPending, c.filterRuns) << c.on1 << c.on2;
+        EXPECT_TRUE(rig.layer.GetVoiceFilters().Clone(3).resetPending);
+        EXPECT_EQ(rig.layer.FilterOn(0), c.on1 > 0.5f);
+    }
+}
+
+TEST(Layer, VoiceSelectionAndFinishedQuery)
+{
+    LayerRig rig;
+    rig.part1.ended[3] = true;
+    rig.part2.ended[3] = true;
+    rig.part2.ended[6] = true;
+    rig.part1.bypassed = true;
+    const std::vector<std::uint32_t> active = {3, 6, 9, 21};
+    std::array<std::uint32_t, 16> out{};
+    const std::uint32_t count = rig.layer.SelectVoices({active.data(), 4}, out.data());
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(out[0], 9u);
+    EXPECT_TRUE(rig.layer.IsVoiceFinished(6));
+    EXPECT_FALSE(rig.layer.IsVoiceFinished(9));
+    EXPECT_EQ(rig.layer.GetVoiceDestinationPosition(9), 0.0f);
+    EXPECT_EQ(rig.layer.GetFxDestinationPosition(17), 0.0f);
+    rig.layer.SetParameter(Layer::kTuningId, 0.75f);
+    EXPECT_FLOAT_EQ(rig.layer.GetVoiceDestinationPosition(11), 0.75f);
+}

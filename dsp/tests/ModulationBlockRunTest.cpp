@@ -1,0 +1,468 @@
+// The modulation system's block run: sources in the scheduler's order (a
+// source that feeds another runs first), the hand-over of orders without
+// losing route edits, route edits from another thread while blocks run, the
+// macros, the voice list, the random slot's module type, the humanise
+// routes, the exponential rate mapping, the buffer hand-out, the positions
+// behind the module destinations, and the processor's voice events and
+// performance sources.
+
+#include "VornakHost.h"
+
+#include "framework/DspScheduler.h"
+#include "modulation/Modulations.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using namespace Quilvane;
+using Processor::Modulations;
+using Order = std::vector<std::uint32_t>;
+
+constexpr std::uint32_t kMatrixFirst = 1242;
+constexpr std::uint32_t kSources = 30;
+
+/** The flat id of a route's amount inside the container. */
+constexpr std::uint32_t AmountId(std::uint32_t source, std::uint32_t destination)
+{
+    return kMatrixFirst + source + kSources * destination;
+}
+
+/** Where a node stands in an order (the order's size when absent). */
+std::size_t IndexOf(const Order& order, std::uint32_t node)
+{
+    return static_cast<std::size_t>(std::find(order.begin(), order.end(), node) - order.begin());
+}
+
+/** Waits (generously, not a timing check) until `done` answers true. */
+template <class Done>
+bool WaitFor(Done&& done)
+{
+    for (int attempt = 0; attempt < 5000; ++attempt)
+    {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+/** A prepared modulation container driven block by block. */
+class BlockRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m = std::make_unique<Modulations>();
+        m->Prepare(64, 48000.0f);
+        context.frameCount = 64;
+    }
+    void TearDown() override
+    {
+        if (m)
+            m->Terminate();
+    }
+    void Run(const std::vector<std::uint8_t>& voices = {})
+    {
+        EXPECT_TRUE(m->RunSources(context, voices.data(), static_cast<std::uint32_t>(voices.size())));
+    }
+    /** Runs blocks until the scheduler's order satisfies `done`. */
+    template <class Done>
+    bool RunUntilOrder(Done&& done)
+    {
+        return WaitFor([&] {
+            Run();
+            return done(m->GetScheduler().GetOrder());
+        });
+    }
+    void SetOwn(std::uint32_t own, float value) { m->SetParameterValue(Modulations::kFirstOwnPosition + own, value); }
+    dsp::PolyModulations& Matrix() { return m->GetMatrix(); }
+
+    std::unique_ptr<Modulations> m;
+    dsp::ProcessContext context;
+};
+
+TEST_F(BlockRun, ASourceThatFeedsAnotherRunsFirstInTheSameBlock)
+{
+    // Until the scheduler publishes, the modules run in id order.
+    Run();
+    EXPECT_EQ(m->GetScheduler().GetOrder().size(), 25u);
+
+    // "Colour" (source 18) modulates "Morph"'s destination 2 (node 17) by
+    // +0.5: node 17 now depends on node 18.
+    m->SetParameterValue(AmountId(18, 2), 0.5f);
+    ASSERT_TRUE(RunUntilOrder([](const Order& order) { return IndexOf(order, 18) < IndexOf(order, 17); }));
+    const Order order = m->GetScheduler().GetOrder();
+    EXPECT_EQ(std::set<std::uint32_t>(order.begin(), order.end()).size(), 25u) << "every node once";
+
+    // Within one block "Morph" already sees "Colour"'s new value.
+    SetOwn(Modulations::kColour, 0.4f);
+    Run();
+    EXPECT_NEAR(*Matrix().GetSourceBuffer(18), 0.4f, 1e-6f);
+    EXPECT_NEAR(*Matrix().GetDestinationBuffer(2), 0.2f, 1e-6f);
+    EXPECT_NEAR(*Matrix().GetSourceBuffer(17), 0.2f, 1e-6f);
+
+    // The route removed: the dependency goes and the order follows.
+    m->SetParameterValue(AmountId(18, 2), 0.0f);
+    ASSERT_TRUE(RunUntilOrder([](const Order& order) { return IndexOf(order, 17) < IndexOf(order, 18); }));
+}
+
+TEST_F(BlockRun, MacrosTakeTheirParameterPlusTheirModulation)
+{
+    // No route into destination 2: "Morph" is its plain value.
+    SetOwn(Modulations::kMorph, 0.9f);
+    Run();
+    EXPECT_NEAR(*Matrix().GetSourceBuffer(17), 0.9f, 1e-6f);
+    EXPECT_FALSE(Matrix().IsDestinationModulated(2));
+    // "Colour" at 0.6 routed at +0.5 onto destination 2: +0.3 on 0.9 is
+    // clamped to position 1.
+    SetOwn(Modulations::kColour, 0.6f);
+    m->SetParameterValue(AmountId(18, 2), 0.5f);
+    Run();
+    Run();
+    EXPECT_TRUE(Matrix().IsDestinationModulated(2));
+    EXPECT_NEAR(*Matrix().GetSourceBuffer(17), 1.0f, 1e-6f);
+    // The parameter keeps its own value.
+    EXPECT_NEAR(m->OwnValue(Modulations::kMorph), 0.9f, 1e-6f);
+}
+
+TEST_F(BlockRun, AnEmptyVoiceListRunsTheLastStartedVoice)
+{
+    SetOwn(Modulations::kLfo1Poly, 1.0f);
+    m->NoteOn(3, 1, false);
+    m->NoteOff(3, 0);
+    m->VoiceEnded(3);
+    ASSERT_EQ(m->GetLastStartedVoice(), 3u);
+    Run(); // applies the poly setting
+    Processor::LfoCloner& lfo1 = m->Child<Modulations::kLfo1>();
+    Processor::LfoCloner& vibrato = m->Child<Modulations::kVibrato>();
+    for (std::uint32_t v = 0; v < 16; ++v)
+    {
+        lfo1.Clone(v).resetPending = true;
+        vibrato.Clone(v).resetPending = true;
+    }
+    Run();
+    for (std::uint32_t v = 0; v < 16; ++v)
+        EXPECT_EQ(lfo1.Clone(v).resetPending, v != 3) << "per voice: only voice 3's clone ran; " << v;
+    // The vibrato is shared by default: clone 0 alone, on the shared block.
+    for (std::uint32_t v = 0; v < 16; ++v)
+        EXPECT_EQ(vibrato.Clone(v).resetPending, v != 0) << v;
+
+    // A voice list: exactly those clones.
+    for (std::uint32_t v = 0; v < 16; ++v)
+        lfo1.Clone(v).resetPending = true;
+    Run({5, 9});
+    for (std::uint32_t v = 0; v < 16; ++v)
+        EXPECT_EQ(lfo1.Clone(v).resetPending, v != 5 && v != 9) << v;
+}
+
+TEST_F(BlockRun, TheModuleTypeChoosesTheRandomSource)
+{
+    Processor::TuringSource& turing = m->Child<Modulations::kRandom1Turing>();
+    Processor::SampleAndHoldCloner& hold = m->Child<Modulations::kRandom1SampleAndHold>();
+    const auto mark = [&] {
+        turing.resetPending = true;
+        for (std::uint32_t v = 0; v < 16; ++v)
+            hold.Clone(v).resetPending = true;
+    };
+    struct Case
+    {
+        float type;
+        bool turingRuns;
+        bool holdRuns;
+    } cases[] = {{0.0f, true, false}, {1.0f, false, true}, {0.0f, true, false}};
+    for (const Case& c : cases)
+    {
+        SetOwn(Modulations::kRandom1ModuleType, c.type);
+        Run();
+        mark();
+        Run();
+        EXPECT_EQ(!turing.resetPending, c.turingRuns) << c.type;
+        EXPECT_EQ(!hold.Clone(0).resetPending, c.holdRuns) << c.type;
+    }
+}
+
+TEST_F(BlockRun, ATuringSourceWithAmplitudeZeroModulatesNothing)
+{
+    SetOwn(Modulations::kRandom1ModuleType, 0.0f);
+    SetOwn(Modulations::kRandom1RateUnSynced, 50.0f);
+    SetOwn(Modulations::kRandom1TrigMode, 1.0f);
+    m->SetParameterValue(100 + dsp::Turing::kFlip, 0.5f);
+    m->SetParameterValue(AmountId(7, 2), 1.0f); // Random1 onto "Morph"'s destination
+    bool moved = false;
+    for (int block = 0; block < 400; ++block)
+    {
+        Run();
+        ASSERT_EQ(*Matrix().GetSourceBuffer(7), 0.0f) << block;
+        ASSERT_EQ(*Matrix().GetDestinationBuffer(2), 0.0f) << block;
+        moved = moved || m->Child<Modulations::kRandom1Turing>().Source().GetValue() != 0.0f;
+    }
+    EXPECT_TRUE(moved);
+    // With "Random1_Amp" up, the same sequence reaches the destination.
+    SetOwn(Modulations::kRandom1Amp, 1.0f);
+    bool reached = false;
+    for (int block = 0; block < 400 && !reached; ++block)
+    {
+        Run();
+        reached = *Matrix().GetDestinationBuffer(2) != 0.0f;
+    }
+    EXPECT_TRUE(reached);
+}
+
+TEST(ModulationsScheduler, RouteEditsMadeWhileAnOrderIsComputedAreNotLost)
+{
+    dsp::ModulationsScheduler30x172 scheduler;
+    const dsp::ProcessContext context;
+    scheduler.OnModulationChanged(6, 70, true); // node 5 after node 6
+    scheduler.AudioPass(context);               // snapshot taken, computation requested
+    // An edit after the snapshot: node 6 after node 7.
+    scheduler.OnModulationChanged(7, 72, true);
+    EXPECT_TRUE(scheduler.IsDirty());
+    ASSERT_TRUE(WaitFor([&] { return scheduler.TakeResult(); }));
+    const Order first = scheduler.GetOrder();
+    EXPECT_LT(IndexOf(first, 6), IndexOf(first, 5));
+    // Taking the first result kept the edit: the next pass publishes it.
+    EXPECT_TRUE(scheduler.GetDependency(6, 7));
+    EXPECT_TRUE(scheduler.IsDirty());
+    scheduler.AudioPass(context);
+    ASSERT_TRUE(WaitFor([&] { return scheduler.TakeResult(); }));
+    const Order second = scheduler.GetOrder();
+    EXPECT_LT(IndexOf(second, 7), IndexOf(second, 6));
+    EXPECT_LT(IndexOf(second, 6), IndexOf(second, 5));
+    scheduler.Terminate();
+}
+
+TEST(ModulationsScheduler, RoutesOfOneSourceKeepTheEdgeUntilTheLastGoes)
+{
+    dsp::ModulationsScheduler30x172 scheduler;
+    const dsp::ProcessContext context;
+    scheduler.AudioPass(context);
+    ASSERT_TRUE(WaitFor([&] { return scheduler.TakeResult(); }));
+    scheduler.OnRouteChanged(5, 87, true, 0.5f);
+    scheduler.OnRouteChanged(5, 88, true, 0.5f);
+    EXPECT_TRUE(scheduler.GetDependency(11, 5));
+    scheduler.AudioPass(context);
+    ASSERT_TRUE(WaitFor([&] { return scheduler.TakeResult(); }));
+    scheduler.OnRouteChanged(5, 88, true, 0.5f); // already counted
+    EXPECT_FALSE(scheduler.IsDirty());
+    scheduler.OnRouteChanged(5, 87, false, 0.0f);
+    EXPECT_TRUE(scheduler.GetDependency(11, 5));
+    EXPECT_FALSE(scheduler.IsDirty());
+    scheduler.OnRouteChanged(5, 88, false, 0.0f);
+    EXPECT_FALSE(scheduler.GetDependency(11, 5));
+    EXPECT_TRUE(scheduler.IsDirty());
+    // A module modulating itself sets its own diagonal entry.
+    scheduler.OnRouteChanged(9, 83, true, 0.5f);
+    EXPECT_TRUE(scheduler.GetDependency(9, 9));
+    scheduler.Terminate();
+}
+
+TEST(ModulationsScheduler, RoutesChangeFromAnotherThreadWhileBlocksRun)
+{
+    // The parameter thread edits routes between module sources while the
+    // audio thread runs blocks; the sanitizer tree checks the hand-over.
+    Modulations m;
+    m.Prepare(64, 48000.0f);
+    dsp::ProcessContext context;
+    context.frameCount = 64;
+    const std::uint8_t voices[2] = {0, 1};
+    std::atomic<bool> stop{false};
+    std::thread editor([&] {
+        const std::uint32_t routes[][2] = {{6, 70}, {7, 72}, {18, 2}, {9, 100}, {15, 84}, {5, 117}};
+        for (int round = 0; round < 300; ++round)
+            for (const auto& route : routes)
+                m.SetParameterValue(AmountId(route[0], route[1]), (round % 2 == 0) ? 0.5f : 0.0f);
+        // The last state: only 6 -> 70 (node 5 after node 6).
+        for (const auto& route : routes)
+            m.SetParameterValue(AmountId(route[0], route[1]), 0.0f);
+        m.SetParameterValue(AmountId(6, 70), 0.5f);
+        stop.store(true);
+    });
+    std::uint32_t blocks = 0;
+    while (!stop.load())
+    {
+        m.RunSources(context, voices, 2);
+        ++blocks;
+    }
+    editor.join();
+    EXPECT_GT(blocks, 0u);
+    // Every edit arrived: the order settles on the last state.
+    ASSERT_TRUE(WaitFor([&] {
+        m.RunSources(context, voices, 2);
+        const Order& order = m.GetScheduler().GetOrder();
+        return IndexOf(order, 6) < IndexOf(order, 5) && IndexOf(order, 17) < IndexOf(order, 18) &&
+               IndexOf(order, 7) < IndexOf(order, 8);
+    }));
+    for (std::uint32_t dependent = 0; dependent < 25; ++dependent)
+        for (std::uint32_t dependency = 0; dependency < 25; ++dependency)
+            EXPECT_EQ(m.GetScheduler().GetDependency(dependent, dependency), dependent == 5 && dependency == 6)
+                << dependent << " <- " << dependency;
+    m.Terminate();
+}
+
+TEST_F(BlockRun, HumaniseRoutesFollowTheirParameters)
+{
+    SetOwn(Modulations::kHumanisePanning, 0.2f);
+    SetOwn(Modulations::kHumaniseFilterCutoff, 0.3f);
+    SetOwn(Modulations::kHumaniseDelay, 0.4f);
+    SetOwn(Modulations::kHumaniseRelease, 0.6f);
+    SetOwn(Modulations::kHumaniseFine, 0.7f);
+    Run();
+    const struct
+    {
+        std::uint32_t source, destination;
+        float amount;
+    } routes[] = {{28, 52, 0.2f},  {28, 53, 0.2f},  {29, 64, 0.2f},  {29, 65, 0.2f},  {28, 45, 0.3f},
+                  {29, 57, 0.3f},  {28, 87, 0.4f},  {29, 105, 0.4f}, {28, 91, 0.6f},  {29, 109, 0.6f},
+                  {28, 14, 0.7f},  {29, 38, 0.7f},  {28, 57, 0.0f},  {29, 45, 0.0f},  {28, 90, 0.0f}};
+    for (const auto& r : routes)
+        EXPECT_NEAR(Matrix().GetAmount(r.source, r.destination), r.amount, 1e-6f) << r.source << " " << r.destination;
+
+    // Only "Humanise_Velocity" changed: the routes are not re-applied.
+    m->SetParameterValue(AmountId(28, 45), 0.9f);
+    SetOwn(Modulations::kHumaniseVelocity, 0.5f);
+    Run();
+    EXPECT_NEAR(Matrix().GetAmount(28, 45), 0.9f, 1e-6f);
+    SetOwn(Modulations::kHumaniseFilterResonance, 0.1f);
+    Run();
+    EXPECT_NEAR(Matrix().GetAmount(28, 45), 0.3f, 1e-6f);
+    EXPECT_NEAR(Matrix().GetAmount(29, 58), 0.1f, 1e-6f);
+}
+
+TEST_F(BlockRun, RandomRatesAreExponentialAndBuffersAreHandedOutInTurn)
+{
+    const std::uint32_t ids[] = {Modulations::kFirstOwnPosition + Modulations::kRandom1RateUnSynced,
+                                 Modulations::kFirstOwnPosition + Modulations::kRandom2RateUnSynced, 102, 138,
+                                 120, 164};
+    for (const std::uint32_t id : ids)
+    {
+        m->SetParameter(id, 0.0f);
+        EXPECT_NEAR(m->GetParameterValue(id), 0.01f, 1e-6f) << id;
+        m->SetParameter(id, 1.0f);
+        EXPECT_NEAR(m->GetParameterValue(id), 200.0f, 1e-2f) << id;
+    }
+    // Past the own parameters: nothing happens.
+    m->SetExponentialRateMapping(Modulations::kFirstOwnPosition + Modulations::kOwnParameterCount);
+    m->SetParameter(Modulations::kFirstOwnPosition + Modulations::kMorph, 1.0f);
+    EXPECT_EQ(m->OwnValue(Modulations::kMorph), 1.0f);
+
+    std::vector<float> storage(32 * 8);
+    Modulations::VoiceBufferPool pool{storage.data(), 0, 8};
+    float* first[16] = {};
+    float* second[16] = {};
+    Modulations::AssignVoiceBuffers(first, pool);
+    Modulations::AssignVoiceBuffers(second, pool);
+    for (std::uint32_t v = 0; v < 16; ++v)
+    {
+        EXPECT_EQ(first[v], storage.data() + 8 * v);
+        EXPECT_EQ(second[v], storage.data() + 8 * (16 + v));
+    }
+    EXPECT_EQ(pool.counter, 32u);
+}
+
+TEST_F(BlockRun, ModuleDestinationsReportThePositionTheyStandFor)
+{
+    const auto own = [&](std::uint32_t i, float position) {
+        m->SetParameter(Modulations::kFirstOwnPosition + i, position);
+    };
+    own(Modulations::kRandom1RateUnSynced, 0.1f);
+    own(Modulations::kRandom1AllRateSynced, 0.3f);
+    own(Modulations::kRandom1RateSynced, 0.5f);
+    own(Modulations::kRandom1Amp, 0.7f);
+    const struct
+    {
+        float rateType;
+        float expected;
+    } rates[] = {{0.0f, 0.1f}, {0.25f, 0.3f}, {0.75f, 0.5f}}; // types 0, 1, 3
+    for (const auto& r : rates)
+    {
+        own(Modulations::kRandom1RateType, r.rateType);
+        EXPECT_NEAR(m->GetModuleDestinationPosition(75), r.expected, 1e-6f) << r.rateType;
+    }
+    EXPECT_NEAR(m->GetModuleDestinationPosition(76), 0.7f, 1e-6f);
+
+    // Module type 0: "Flip" and "Bits" of the Turing source; 1: "RiseTime"
+    // of the sample-and-hold, and nothing for the fourth.
+    m->SetParameter(118 + dsp::Turing::kFlip, 0.25f);
+    m->SetParameter(118 + dsp::Turing::kBits, 0.5f);
+    m->SetParameter(162 + Processor::SampleAndHold::kRiseTime, 0.6f);
+    own(Modulations::kRandom2ModuleType, 0.0f);
+    EXPECT_NEAR(m->GetModuleDestinationPosition(81), 0.25f, 1e-6f);
+    EXPECT_NEAR(m->GetModuleDestinationPosition(82), 0.5f, 1e-6f);
+    own(Modulations::kRandom2ModuleType, 1.0f);
+    EXPECT_NEAR(m->GetModuleDestinationPosition(81), 0.6f, 1e-6f);
+    EXPECT_EQ(m->GetModuleDestinationPosition(82), 0.0f);
+
+    // Function sources: the rate in use and "Scale"; other kinds 0.
+    m->SetParameter(188 + dsp::IGenerator::kRateUnSynced, 0.4f);
+    m->SetParameter(188 + dsp::MultiPointEnvelope<64u>::kScale, 0.8f);
+    EXPECT_NEAR(m->GetModuleDestinationPosition(83), 0.4f, 1e-6f);
+    EXPECT_NEAR(m->GetModuleDestinationPosition(84), 0.8f, 1e-6f);
+    EXPECT_EQ(m->GetFunctionDestinationPosition(9, 2), 0.0f);
+
+    // Envelopes: "ReleaseMode" 1 reports "NaturalRelease", 0 "Release".
+    const std::uint32_t synth2 = 927;
+    m->SetParameter(synth2 + 28, 0.2f); // "Release"
+    m->SetParameter(synth2 + 29, 0.9f); // "NaturalRelease"
+    m->SetParameterValue(synth2 + 30, 0.0f);
+    EXPECT_NEAR(m->GetModuleDestinationPosition(93 + 4), 0.2f, 1e-6f);
+    m->SetParameterValue(synth2 + 30, 1.0f);
+    EXPECT_NEAR(m->GetModuleDestinationPosition(93 + 4), 0.9f, 1e-6f);
+    m->SetParameter(synth2 + 26, 0.35f); // "Attack"
+    EXPECT_NEAR(m->GetModuleDestinationPosition(93 + 1), 0.35f, 1e-6f);
+    EXPECT_EQ(m->GetEnvelopeDestinationPosition(12, 6), 0.0f);
+    EXPECT_EQ(m->GetEnvelopeDestinationPosition(17, 0), 0.0f);
+    EXPECT_EQ(m->GetModuleDestinationPosition(123), 0.0f);
+}
+
+TEST(ProcessorModulation, NotesGateTheSourcesAndWriteThePerformanceSources)
+{
+    vornaktest::VornakHost host;
+    Processor::Vornak& engine = host.Engine();
+    Modulations& modulations = engine.GetModulations();
+    dsp::PolyModulations& matrix = modulations.GetMatrix();
+    // "Velo_Curve" and "KBD_Curve" straight from 0 to 1 (two points).
+    for (const std::uint32_t curve : {1112u, 1190u})
+    {
+        engine.SetParameterValue(curve + dsp::FunctionTool::kLastActivePointIndex, 1.0f);
+        engine.SetParameterValue(curve + dsp::FunctionTool::kPointY1 + 1, 1.0f);
+        engine.SetParameterValue(curve + dsp::FunctionTool::kBipolar, 0.0f);
+        engine.SetParameterValue(curve + dsp::FunctionTool::kTension1, 0.0f); // straight, not a jump
+    }
+    engine.SetParameterValue(890 + 4, 1.0f); // "Synth1_VCAEnv" sustains at 1
+    host.Slice();
+    host.Midi(0x90, 60, 100);
+    host.Slice();
+    ASSERT_EQ(modulations.GetHeldVoices().size(), 1u);
+    const std::uint32_t voice = modulations.GetHeldVoices()[0];
+    EXPECT_NEAR(*matrix.GetVoiceSourceBuffer(voice, 3), 100.0f / 127.0f, 1e-6f);
+    EXPECT_NEAR(*matrix.GetVoiceSourceBuffer(voice, 27), 1.0f - 100.0f / 127.0f, 1e-6f);
+    // Middle C is note 60 of 120.
+    EXPECT_NEAR(*matrix.GetVoiceSourceBuffer(voice, 1), 0.5f, 2e-3f);
+    EXPECT_EQ(modulations.Child<Modulations::kSynth1Envelope>().Clone(voice).GetParameter(
+                  Processor::ADSREnvelope::kGateIn),
+              1.0f);
+    EXPECT_EQ(modulations.GetLastStartedVoice(), voice);
+    EXPECT_LE(engine.GetLayerVelocity(0, voice), 127);
+
+    // The envelope runs in the block run: its source opens.
+    for (int i = 0; i < 20; ++i)
+        host.Slice();
+    EXPECT_GT(*matrix.GetVoiceSourceBuffer(voice, 11), 0.0f);
+
+    host.Midi(0x80, 60, 0);
+    host.Slice();
+    EXPECT_EQ(modulations.Child<Modulations::kSynth1Envelope>().Clone(voice).GetParameter(
+                  Processor::ADSREnvelope::kGateIn),
+              0.0f);
+}
+} // namespace

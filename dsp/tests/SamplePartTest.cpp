@@ -1,0 +1,541 @@
+// The sample part's engine: SFZ master (slots, full and light pools, loader
+// thread), voice players and the multi-sample engine, over instruments
+// written by the tests and samples generated with sox.
+
+#include "samplepart/MultiSampleEngine.h"
+#include "samplepart/MultiSampleEngines.h"
+
+#include "ModuleHarness.h"
+
+#include "../../basictools/tests/ExternalTool.h"
+#include "../../basictools/tests/LogLinesCapture.h"
+#include "../../basictools/tests/ScratchFolder.h"
+
+#include <sfzplayer/SfzPlayer.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace Quilvane::Processor;
+using Quilvane::dsp::ProcessContext;
+
+namespace
+{
+constexpr float kRate = 48000.0f;
+constexpr std::uint32_t kBlock = 256;
+
+double NoteHz(double note)
+{
+    return 440.0 * std::exp2((note - 69.0) / 12.0);
+}
+
+void MakeSine(const std::string& path, double hz, double seconds)
+{
+    const std::string command = "sox -n -r 44100 -b 16 -c 1 " + testsupport::ShellQuote(path) + " synth "
+                                + std::to_string(seconds) + " sine " + std::to_string(hz) + " vol 0.5";
+    ASSERT_EQ(testsupport::RunCommand(command), 0) << command;
+}
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    std::ofstream(path) << text;
+}
+
+/** One engine with its channel tables, driven block by block as the processor does. */
+struct EngineRig
+{
+    EngineRig() : engine(std::make_unique<MultiSampleEngine>(""))
+    {
+        engine->Prepare(kBlock, kRate);
+        // What the layer does every block: its tuning (0 here) reaches the players.
+        engine->SetParameterValue(MultiSampleEngine::kLayerTuning, 0.0f);
+        // And what a preset does: "CoarseInternal" in the middle of -24..24, no transposition.
+        engine->SetParameter(MultiSampleEngine::kCoarseInternal, 0.5f);
+        outputs.assign(MultiSampleEngine::kOutputCount, std::vector<float>(kBlock, 0.0f));
+        for (auto& channel : outputs)
+            outputPointers.push_back(channel.data());
+        inputPointers.assign(MultiSampleEngine::kInputCount, nullptr);
+        context.inputs = inputPointers.data();
+        context.inputCount = MultiSampleEngine::kInputCount;
+        context.outputs = outputPointers.data();
+        context.outputCount = MultiSampleEngine::kOutputCount;
+        context.frameCount = kBlock;
+    }
+
+    void SetPath(const std::string& path, std::uint32_t slot = 0)
+    {
+        engine->SetInstrumentPath(static_cast<std::uint32_t>(path.size()), path.c_str(), slot);
+    }
+
+    /** Hands the paths to the loader and waits until no slot is loading. */
+    bool WaitForLoads()
+    {
+        engine->StartPendingLoads();
+        for (int i = 0; i < 1000; ++i)
+        {
+            bool settled = true;
+            for (SFZPlayerPool* pool : {&engine->mFullPool, &engine->mLightPool})
+                for (std::uint32_t slot = 0; slot < 2; ++slot)
+                {
+                    const LoadState state = pool->State(slot);
+                    settled = settled && state != LoadState::Requested && state != LoadState::Loading
+                              && state != LoadState::PathChanged;
+                }
+            if (settled)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    void Start(std::uint32_t voice, int note, int velocity = 100, double hz = -1.0)
+    {
+        engine->StartVoice(voice, note, velocity, 0);
+        engine->GetPlayer(voice).SetParameterValue(SFZVoicePlayer::kFreq,
+                                                   static_cast<float>(hz > 0.0 ? hz : NoteHz(note)));
+        std::uint32_t known = 0;
+        for (; known < voiceCount && voices[known] != voice; ++known)
+        {
+        }
+        if (known == voiceCount)
+            voices[voiceCount++] = voice;
+    }
+
+    /** One block: pending commands, the engine's passes, the listed voices. */
+    void Block()
+    {
+        engine->StartPendingLoads();
+        engine->ControlPass(context);
+        engine->AudioPass(context);
+        engine->resetPending = false;
+        engine->ClearChanged(false);
+        engine->ProcessVoices(context, voiceCount, voices);
+    }
+
+    /** Renders `frames` frames; the left channel of a voice. */
+    std::vector<float> Render(std::uint32_t voice, size_t frames)
+    {
+        std::vector<float> left;
+        for (size_t at = 0; at < frames; at += kBlock)
+        {
+            Block();
+            left.insert(left.end(), outputs[2 * voice].begin(), outputs[2 * voice].end());
+        }
+        return left;
+    }
+
+    std::unique_ptr<MultiSampleEngine> engine;
+    std::vector<std::vector<float>> outputs;
+    std::vector<float*> outputPointers;
+    std::vector<float*> inputPointers;
+    ProcessContext context;
+    std::uint32_t voices[16] = {};
+    std::uint32_t voiceCount = 0;
+};
+
+class SamplePartTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!harness::HaveTool("sox"))
+            GTEST_SKIP() << "sox is not installed";
+        folder = testsupport::FreshScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        Quilvane::SfzPlayer::SetSampleFolders({folder});
+        MakeSine(File("a440.wav"), 440.0, 2.0);
+        WriteText(File("Piano.sfz"), "<region> sample=a440.wav pitch_keycenter=69 amp_veltrack=0 "
+                                     "ampeg_release=0.05 loop_mode=loop_continuous\n");
+    }
+
+    std::string File(const std::string& name) const { return folder + "/" + name; }
+
+    std::string folder;
+};
+
+TEST(SamplePartMath, CrossfadeCutoffAndLightPaths)
+{
+    struct Fade
+    {
+        float mix, layers, on, first, second;
+    };
+    const Fade fades[] = {
+        {0.0f, 1.0f, 1.0f, 1.0004f, 0.0f},
+        {0.5f, 2.0f, 1.0f, 0.59585f, 0.59585f},
+        {0.3f, 2.0f, 0.0f, 1.0f, 1.0f},
+        {1.0f, 2.0f, 1.0f, 0.0f, 1.0004f},
+    };
+    for (const Fade& f : fades)
+    {
+        const auto gains = SFZVoicePlayer::CrossfadeGains(f.mix, f.layers, f.on);
+        EXPECT_NEAR(gains[0], f.first, 1e-4) << f.mix << " " << f.layers << " " << f.on;
+        EXPECT_NEAR(gains[1], f.second, 1e-4) << f.mix << " " << f.layers << " " << f.on;
+    }
+
+    const std::pair<float, float> cutoffs[] = {{20.0f, 0.0f}, {5.0f, 0.0f}, {20000.0f, 0.99657f}, {1000.0f, 0.56438f}};
+    for (const auto& [hz, value] : cutoffs)
+        EXPECT_NEAR(SFZVoicePlayer::CutoffControllerValue(hz), value, 2e-4) << hz;
+
+    const std::pair<const char*, const char*> paths[] = {
+        {"dir/Piano.sfz", "dir/Piano Light.sfz"},
+        {"Piano.sfz", "Piano Light.sfz"},
+        {"C:/Samples/Piano.sfz", "C:/Samples/Piano Light.sfz"},
+        {"/a/b.c/Strings.v2.sfz", "/a/b.c/Strings.v2 Light.sfz"},
+    };
+    for (const auto& [path, light] : paths)
+        EXPECT_EQ(SFZMaster::LightVariantPath(path), light);
+}
+
+TEST(SamplePartMath, PitchOffsetOfTheVoicePlayer)
+{
+    // No instrument is needed to compute the offset the players would get.
+    MultiSampleEngine engine("");
+    engine.Prepare(kBlock, kRate);
+    ProcessContext context;
+    context.frameCount = kBlock;
+    struct Case
+    {
+        float note, freq, coarse, layerTuning, fine, cents;
+    };
+    const Case cases[] = {
+        {69, 440.0f, 0, 0, 0, 0.0f},
+        {60, 523.25f, 0, 0, 0, 1200.0f},
+        {60, 261.63f, 20, 10, 0, 2400.0f}, // coarse + layer tuning clamped to 24
+        {60, 261.63f, 0, 0, 0.5f, 50.0f},
+        {127, static_cast<float>(NoteHz(120)), 12, 0, 0, 500.0f},
+    };
+    SFZVoicePlayer& player = engine.GetPlayer(0);
+    for (const Case& c : cases)
+    {
+        player.SetParameterValue(SFZVoicePlayer::kMidiNote, c.note);
+        player.SetParameterValue(SFZVoicePlayer::kFreq, c.freq);
+        player.SetParameterValue(SFZVoicePlayer::kCoarse, c.coarse);
+        player.SetParameterValue(SFZVoicePlayer::kLayerTuning, c.layerTuning);
+        player.SetParameterValue(SFZVoicePlayer::kFine, c.fine);
+        EXPECT_NEAR(player.ComputePitchCents(context), c.cents, 2.0f) << c.note << " " << c.freq;
+    }
+}
+
+TEST(SamplePartMath, TuningModeShiftsNotesAndCoarse)
+{
+    MultiSampleEngine engine("");
+    engine.Prepare(kBlock, kRate);
+    engine.SetParameterValue(MultiSampleEngine::kTuningMode, 1.0f);
+    engine.SetParameterValue(MultiSampleEngine::kKeyboardOffset, 9.0f);
+    EXPECT_EQ(engine.GetKeyboardOffset(), 12.0f);
+    const std::pair<int, float> notes[] = {{60, 72.0f}, {120, 127.0f}, {0, 12.0f}};
+    for (const auto& [note, expected] : notes)
+    {
+        engine.StartVoice(3, note, 100, 0);
+        EXPECT_EQ(engine.GetPlayer(3).Value(SFZVoicePlayer::kMidiNote), expected);
+        EXPECT_EQ(engine.GetPlayer(3).Value(SFZVoicePlayer::kCoarse), 12.0f);
+    }
+    // A legato start changes nothing on the player.
+    engine.StartVoice(3, 40, 100, 1);
+    EXPECT_EQ(engine.GetPlayer(3).Value(SFZVoicePlayer::kMidiNote), 12.0f);
+
+    // Mode 0: "CoarseInternal" drives every player's "Coarse" (0.75 -> +12).
+    engine.SetParameterValue(MultiSampleEngine::kTuningMode, 0.0f);
+    engine.SetParameter(MultiSampleEngine::kCoarseInternal, 0.75f);
+    EXPECT_EQ(engine.GetKeyboardOffset(), 0.0f);
+    ProcessContext context;
+    engine.ControlPass(context);
+    for (std::uint32_t voice = 0; voice < 16; ++voice)
+        EXPECT_NEAR(engine.GetPlayer(voice).Value(SFZVoicePlayer::kCoarse), 12.0f, 1e-4);
+    // "LayerTuning" reaches the players.
+    engine.SetParameterValue(MultiSampleEngine::kLayerTuning, -7.0f);
+    EXPECT_NEAR(engine.GetPlayer(5).Value(SFZVoicePlayer::kLayerTuning), -7.0f, 1e-4);
+}
+
+TEST_F(SamplePartTest, NotesPlayAtPitchAndLevelThenReleaseAndEnd)
+{
+    EngineRig rig;
+    rig.SetPath(File("Piano.sfz"));
+    ASSERT_TRUE(rig.WaitForLoads());
+    ASSERT_EQ(rig.engine->mFullPool.State(0), LoadState::Loaded);
+    EXPECT_EQ(rig.engine->mLightPool.State(0), LoadState::Empty);
+    EXPECT_FALSE(rig.engine->IsBusy());
+
+    struct Case
+    {
+        int note;
+        double freq; // what the processor sends as the voice's frequency
+        double heard;
+    };
+    const Case cases[] = {
+        {69, 440.0, 440.0},
+        {60, NoteHz(60), NoteHz(60)},
+        {60, NoteHz(62), NoteHz(62)}, // a glide or bend moves the pitch
+        {81, 880.0, 880.0},
+    };
+    double reference = 0.0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.note);
+        rig.Start(1, c.note, 100, c.freq);
+        const std::vector<float> out = rig.Render(1, 9600);
+        EXPECT_NEAR(harness::ZeroCrossingFrequency(out, kRate), c.heard, c.heard * 0.004);
+        const double level = harness::Rms(out, 2400, 7200);
+        if (reference == 0.0)
+            reference = level;
+        EXPECT_NEAR(level, reference, reference * 0.05);
+        rig.engine->FreeVoice(1);
+    }
+    EXPECT_GT(reference, 0.2);
+
+    // Layer volume -6 dB halves the level.
+    rig.engine->GetPlayers().SetParameterValue(SFZVoicePlayer::kLayer1Volume, -6.0206f);
+    rig.Start(2, 69);
+    const std::vector<float> quieter = rig.Render(2, 9600);
+    EXPECT_NEAR(harness::Rms(quieter, 2400, 7200), reference * 0.5, reference * 0.03);
+
+    // Release: the voice fades within its 50 ms and ends.
+    rig.engine->StopVoice(2);
+    const std::vector<float> tail = rig.Render(2, 4096);
+    EXPECT_LT(harness::Rms(tail, 3072, 1024), reference * 1e-3);
+    Quilvane::SfzPlayer::Player* player = rig.engine->mFullPool.mPlayers[0];
+    EXPECT_TRUE(Quilvane::SfzPlayer::IsVoiceFinished(player, 2));
+    rig.engine->FreeVoice(2);
+    EXPECT_EQ(rig.engine->FindVoice(2), nullptr);
+}
+
+TEST_F(SamplePartTest, TuningModeOnePlaysTheShiftedSamples)
+{
+    EngineRig rig;
+    rig.SetPath(File("Piano.sfz"));
+    ASSERT_TRUE(rig.WaitForLoads());
+    rig.engine->SetParameterValue(MultiSampleEngine::kTuningMode, 1.0f);
+    rig.engine->SetParameterValue(MultiSampleEngine::kKeyboardOffset, 9.0f);
+    // Note 60 sounds as note 72 from the samples of note 72.
+    rig.Start(0, 60, 100, NoteHz(60));
+    const std::vector<float> out = rig.Render(0, 9600);
+    EXPECT_NEAR(harness::ZeroCrossingFrequency(out, kRate), NoteHz(72), NoteHz(72) * 0.004);
+
+    // sox hears the same pitch in the rendered file.
+    const std::string wav = File("note72.wav");
+    ASSERT_TRUE(harness::WriteWav(wav, {out}, kRate));
+    const std::string stat = harness::CommandOutput("sox " + testsupport::ShellQuote(wav) + " -n stat 2>&1");
+    const std::size_t at = stat.find("Rough   frequency:");
+    ASSERT_NE(at, std::string::npos) << stat;
+    EXPECT_NEAR(std::stod(stat.substr(at + 18)), NoteHz(72), 6.0) << stat;
+}
+
+TEST_F(SamplePartTest, LightVariantPlaysWhileTheFullInstrumentIsMissing)
+{
+    MakeSine(File("a880.wav"), 880.0, 2.0);
+    // The full instrument is broken; only its light variant loads.
+    WriteText(File("Keys.sfz"), "<region sample=a440.wav\n");
+    WriteText(File("Keys Light.sfz"), "<region> sample=a880.wav pitch_keycenter=69 amp_veltrack=0\n");
+    EngineRig rig;
+    rig.SetPath(File("Keys.sfz"));
+    ASSERT_TRUE(rig.WaitForLoads());
+    EXPECT_EQ(rig.engine->mFullPool.State(0), LoadState::Empty);
+    EXPECT_EQ(rig.engine->mLightPool.State(0), LoadState::Loaded);
+    EXPECT_FALSE(rig.engine->IsBusy());
+
+    rig.Start(4, 69);
+    ASSERT_NE(rig.engine->FindVoice(4), nullptr);
+    EXPECT_EQ(rig.engine->FindVoice(4)->pool, &rig.engine->mLightPool);
+    EXPECT_NEAR(harness::ZeroCrossingFrequency(rig.Render(4, 9600), kRate), 880.0, 4.0);
+
+    // The same path again changes nothing; a new one stops the part's voices.
+    rig.SetPath(File("Keys.sfz"));
+    EXPECT_EQ(rig.engine->mLightPool.State(0), LoadState::Loaded);
+    rig.SetPath(File("Piano.sfz"));
+    EXPECT_EQ(rig.engine->mFullPool.State(0), LoadState::PathChanged);
+    // The voice stops at once; only the voice filter's ringing decays on.
+    const std::vector<float> stopped = rig.Render(4, 8 * kBlock);
+    EXPECT_TRUE(Quilvane::SfzPlayer::IsVoiceFinished(rig.engine->mLightPool.mPlayers[0], 4));
+    EXPECT_LT(harness::Rms(stopped, 7 * kBlock, kBlock), 0.05 * harness::Rms(stopped, 0, kBlock));
+    ASSERT_TRUE(rig.WaitForLoads());
+    rig.Block();
+    EXPECT_TRUE(Quilvane::SfzPlayer::IsVoiceFinished(rig.engine->mLightPool.mPlayers[0], 4));
+    // Later voices start on the full pool.
+    rig.engine->FreeVoice(4);
+    rig.Start(5, 69);
+    ASSERT_NE(rig.engine->FindVoice(5), nullptr);
+    EXPECT_EQ(rig.engine->FindVoice(5)->pool, &rig.engine->mFullPool);
+    EXPECT_NEAR(harness::ZeroCrossingFrequency(rig.Render(5, 9600), kRate), 440.0, 2.0);
+}
+
+TEST_F(SamplePartTest, ControllerLabelsSetTheFlags)
+{
+    WriteText(File("Labels.sfz"), "<control> label_cc264=eAmpDecay label_cc257=SampleStartPosition "
+                                  "label_cc265=AmpSustainX\n<region> sample=a440.wav\n");
+    WriteText(File("Wrong.sfz"), "<control> label_cc264=AmpDecay\n<region> sample=a440.wav\n");
+    struct Case
+    {
+        const char* file;
+        std::vector<std::size_t> set;
+    };
+    const Case cases[] = {{"Labels.sfz", {0, 7}}, {"Wrong.sfz", {}}};
+    for (const Case& c : cases)
+    {
+        EngineRig rig;
+        rig.SetPath(File(c.file));
+        ASSERT_TRUE(rig.WaitForLoads());
+        for (std::size_t e = 0; e < kControllerNameCount; ++e)
+        {
+            const bool expected = std::find(c.set.begin(), c.set.end(), e) != c.set.end();
+            EXPECT_EQ(rig.engine->mFullPool.mControllerFlags[e].load() != 0, expected) << c.file << " " << e;
+        }
+        const Quilvane::SfzPlayer::InstrumentInfo* info = rig.engine->LoadedInstrumentInfo(0);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->channelCount, 1u);
+        ASSERT_NE(info->keyMap, nullptr);
+        EXPECT_EQ(info->keyMap[64], 1);
+        EXPECT_EQ(rig.engine->LoadedInstrumentInfo(1), nullptr);
+        EXPECT_FALSE(rig.engine->IsPartStereo());
+    }
+}
+
+TEST_F(SamplePartTest, BrokenInstrumentsAreLoggedAndStaySilent)
+{
+    testsupport::LogLinesCapture capture({"audio_engine"});
+    if (!capture.Active())
+        GTEST_SKIP() << "the logger cannot be switched on";
+    WriteText(File("Broken.sfz"), "<region> sample=a440.wav\n<group>\n<region sample=a440.wav\n");
+    WriteText(File("Missing.sfz"), "<region>\n  sample=gone.wav\n");
+    struct Case
+    {
+        const char* file;
+        std::string where;
+    };
+    const Case cases[] = {{"Broken.sfz", File("Broken.sfz") + ":3"}, {"Missing.sfz", File("Missing.sfz") + ":2"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        capture.Clear();
+        EngineRig rig;
+        rig.SetPath(File(c.file));
+        ASSERT_TRUE(rig.WaitForLoads());
+        EXPECT_EQ(rig.engine->mFullPool.State(0), LoadState::Empty);
+        EXPECT_FALSE(capture.LinesWith(c.where).empty()) << "no logged error at " << c.where;
+        rig.Start(0, 60);
+        EXPECT_EQ(rig.engine->FindVoice(0), nullptr);
+        const std::vector<float> out = rig.Render(0, 2048);
+        EXPECT_EQ(harness::Rms(out, 0, out.size()), 0.0);
+    }
+}
+
+// The whole sample part: amplifiers and the part bypass, which fades out and
+// back in over 10 ms.
+TEST_F(SamplePartTest, PartBypassFadesOverTenMilliseconds)
+{
+    MultiSampleEngines part("MultiSample1");
+    part.Prepare(kBlock, kRate);
+    part.SetLayerTuning(0.0f);
+    part.SetParameter(MultiSampleEngine::kCoarseInternal, 0.5f);
+    part.GetAmplifiers().SetParameterValue(Quilvane::Processor::VCA::kVolume, 0.0f);
+    const std::string path = File("Piano.sfz");
+    part.GetEngine().SetInstrumentPath(static_cast<std::uint32_t>(path.size()), path.c_str(), 0);
+    part.GetEngine().StartPendingLoads();
+    for (int i = 0; i < 1000 && part.GetEngine().mFullPool.State(0) != LoadState::Loaded; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(part.GetEngine().mFullPool.State(0), LoadState::Loaded);
+
+    std::vector<float> ones(kBlock + 4, 1.0f);
+    std::vector<float*> inputs(MultiSampleEngines::kInputCount, nullptr);
+    for (std::uint32_t v = 0; v < 16; ++v)
+        inputs[MultiSampleEngine::kInputCount + 4 * v + 2] = ones.data() + 4;
+    std::vector<std::vector<float>> outputs(32, std::vector<float>(kBlock));
+    std::vector<float*> outputPointers;
+    for (auto& channel : outputs)
+        outputPointers.push_back(channel.data());
+    ProcessContext context;
+    context.inputs = inputs.data();
+    context.inputCount = MultiSampleEngines::kInputCount;
+    context.outputs = outputPointers.data();
+    context.outputCount = 32;
+    context.frameCount = kBlock;
+    const std::uint32_t voice = 6;
+    const VoiceIndexList list{&voice, 1};
+
+    part.StartVoice(voice, 69, 127, false);
+    part.GetEngine().GetPlayer(voice).SetParameterValue(SFZVoicePlayer::kFreq, 440.0f);
+    auto render = [&](std::uint32_t blocks) {
+        std::vector<float> out;
+        for (std::uint32_t b = 0; b < blocks; ++b)
+        {
+            part.ProcessVoices(context, list);
+            out.insert(out.end(), outputs[2 * voice].begin(), outputs[2 * voice].end());
+        }
+        return out;
+    };
+    const std::vector<float> playing = render(20);
+    const double level = harness::Rms(playing, 2560, 2560);
+    EXPECT_GT(level, 0.1);
+    EXPECT_NEAR(harness::ZeroCrossingFrequency(playing, kRate), 440.0, 2.0);
+    EXPECT_FALSE(part.HasVoiceEnded(voice));
+
+    part.SetParameter(53, 1.0f); // "BypassInternal"
+    const std::vector<float> fading = render(8);
+    std::size_t lastSound = 0;
+    for (std::size_t i = 0; i < fading.size(); ++i)
+        if (fading[i] != 0.0f)
+            lastSound = i;
+    EXPECT_NEAR(static_cast<double>(lastSound), 480.0, 6.0); // 10 ms at 48 kHz
+    EXPECT_NEAR(harness::Rms(fading, 216, 48), level * 0.5, level * 0.12);
+    EXPECT_TRUE(part.IsFullyBypassed());
+
+    part.SetParameter(53, 0.0f);
+    const std::vector<float> back = render(8);
+    EXPECT_LT(harness::Rms(back, 0, 48), level * 0.2);
+    EXPECT_NEAR(harness::Rms(back, 600, 1200), level, level * 0.05);
+    EXPECT_FALSE(part.IsFullyBypassed());
+
+    // Release and end through the part.
+    part.ReleaseVoice(voice);
+    render(20);
+    EXPECT_TRUE(part.HasVoiceEnded(voice));
+    part.EndVoice(voice);
+    EXPECT_EQ(part.GetEngine().FindVoice(voice), nullptr);
+}
+
+// One part reloads its instrument over and over while the other part plays:
+// the playing voice never drops out (run under ThreadSanitizer too).
+TEST_F(SamplePartTest, LoadingInOnePartLeavesNoGapInTheOther)
+{
+    WriteText(File("Other.sfz"), "<region> sample=a440.wav pitch_keycenter=81 amp_veltrack=0\n");
+    EngineRig playing;
+    EngineRig loading;
+    playing.SetPath(File("Piano.sfz"));
+    loading.SetPath(File("Other.sfz"));
+    ASSERT_TRUE(playing.WaitForLoads());
+    ASSERT_TRUE(loading.WaitForLoads());
+    playing.Start(0, 69);
+    loading.Start(1, 69);
+
+    double quietest = 1.0;
+    int reloads = 0;
+    for (int block = 0; block < 400; ++block)
+    {
+        if (block % 20 == 0)
+        {
+            loading.SetPath(File(block % 40 == 0 ? "Piano.sfz" : "Other.sfz"));
+            ++reloads;
+        }
+        if (block % 7 == 0)
+        {
+            loading.engine->FreeVoice(1);
+            loading.Start(1, 69);
+        }
+        playing.Block();
+        loading.Block();
+        quietest = std::min(quietest, harness::Rms(playing.outputs[0], 0, kBlock));
+        // Give the loader thread time to work while the blocks go on.
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    EXPECT_GT(reloads, 10);
+    EXPECT_GT(quietest, 0.1);
+    EXPECT_TRUE(loading.WaitForLoads());
+}
+} // namespace

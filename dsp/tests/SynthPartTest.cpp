@@ -1,0 +1,1331 @@
+// The synth part of a layer, from the bottom up: the DC blocker, the exact
+// gain fades, the oscillator engines behind their output adapters, the
+// per-voice engine variant (engine choice, tuning links, fades, bypass,
+// stereo copy, output stage), the synth engine (started voices, round
+// robin, frequencies, stereo test, display values), the per-voice amplifier
+// and the single-part engine that the layer drives (notes through all four
+// engines at their pitch and level, engine switching while a note sounds,
+// the 10 ms part bypass, the split render, the parameter names).
+
+#include "ModuleHarness.h"
+#include "../../basictools/tests/LogLinesCapture.h"
+
+#include "samples/SmartSampleData.h"
+#include "standins/StandInSinglePartEngine.h"
+#include "synth/DCBlockerN.h"
+#include "synth/EngineVariant.h"
+#include "synth/SinglePartEngine.h"
+#include "synth/StepFade.h"
+#include "synth/SynthEngine.h"
+#include "synth/VCA.h"
+#include "synth/WavetableLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Quilvane::dsp::AlignedFloatVector;
+using Quilvane::dsp::DCBlockerN;
+using Quilvane::dsp::ProcessContext;
+using Quilvane::Processor::EngineVariant;
+using Quilvane::Processor::StepFade;
+using Quilvane::Processor::SynthEngine;
+using Quilvane::Processor::SynthEngines;
+using Quilvane::Processor::VCA;
+using Quilvane::Processor::VoiceIndexList;
+
+constexpr float kDb15 = 0.17782794f;
+
+// Part positions (the engine variant's, then the part's own).
+constexpr std::uint32_t kModuleType = 312;
+constexpr std::uint32_t kBypass = 313;
+constexpr std::uint32_t kCrossfadeOnBypass = 315;
+constexpr std::uint32_t kFadeOnModuleChange = 316;
+constexpr std::uint32_t kModuleTypeInternal = 317;
+constexpr std::uint32_t kCoarse = 319;
+constexpr std::uint32_t kLayerTuning = 320;
+constexpr std::uint32_t kCoarseInternal = 321;
+constexpr std::uint32_t kFine = 322;
+constexpr std::uint32_t kKeyTrack = 323;
+constexpr std::uint32_t kClusterWindowInternal = 326;
+constexpr std::uint32_t kClusterSelectInternal = 327;
+constexpr std::uint32_t kRootNote1 = 328;
+constexpr std::uint32_t kSizeModeInternal = 334;
+constexpr std::uint32_t kPresetLoading = 335;
+constexpr std::uint32_t kPartVolume = 337;
+constexpr std::uint32_t kPartVeloModAmount = 338;
+constexpr std::uint32_t kPartBypass = 340;
+
+// Engine parameters as variant positions.
+constexpr std::uint32_t kVa = 0;
+constexpr std::uint32_t kWt = 49;
+constexpr std::uint32_t kSg = 90;
+constexpr std::uint32_t kHa = 258;
+
+/** One block of a channel, with the float before it (the channel's marker)
+    addressable. */
+struct Channel
+{
+    explicit Channel(std::uint32_t frames, float value = 0.0f, float marker = 0.0f) : storage(frames + 4, value)
+    {
+        storage[3] = marker;
+    }
+    float* data() { return storage.data() + 4; }
+    AlignedFloatVector storage;
+};
+
+/** Output channel buffers and the pointer list a context takes. */
+struct Outputs
+{
+    Outputs(std::uint32_t count, std::uint32_t frames) : buffers(count, AlignedFloatVector(frames, 0.0f))
+    {
+        for (auto& b : buffers)
+            pointers.push_back(b.data());
+    }
+    std::vector<AlignedFloatVector> buffers;
+    std::vector<float*> pointers;
+};
+
+/** A synth part with its inputs and outputs, as the layer drives it: every
+    voice's amplitude signal at 1, no volume modulation. */
+struct PartRig
+{
+    explicit PartRig(float rate = 48000.0f, std::uint32_t block = 64, const char* name = "Synth1")
+        : part(std::make_unique<SynthEngines>(name)), sampleRate(rate), blockSize(block), outputs(32, block)
+    {
+        inputs.assign(SynthEngines::kInputCount, nullptr);
+        for (std::uint32_t v = 0; v < 16; ++v)
+        {
+            amplitude.emplace_back(block, 1.0f);
+            volumeMod.emplace_back(block, 0.0f, 0.0f);
+        }
+        for (std::uint32_t v = 0; v < 16; ++v)
+        {
+            inputs[1792 + 4 * v + 2] = amplitude[v].data();
+            inputs[1792 + 4 * v + 3] = volumeMod[v].data();
+        }
+        context.inputs = inputs.data();
+        context.inputCount = SynthEngines::kInputCount;
+        context.outputs = outputs.pointers.data();
+        context.outputCount = 32;
+        context.frameCount = block;
+        part->SetVoiceFinishedTest({[](void*, std::uint32_t) { return false; }, nullptr});
+        Neutral();
+    }
+
+    /** Neutral tuning and unity amplification: the preset values a plain
+        patch would hold. */
+    void Neutral()
+    {
+        part->SetParameterValue(kPartVolume, 0.0f);
+        part->SetParameterValue(kPartVeloModAmount, 0.0f);
+        part->SetParameterValue(kCoarse, 0.0f);
+        part->SetParameterValue(kFine, 0.0f);
+        part->SetParameter(kKeyTrack, 1.0f);
+        part->SetLayerTuning(0.0f);
+        // Virtual-analog: oscillator 1 a sine at the key, the others silent.
+        for (std::uint32_t p : {16u, 17u, 18u, 29u, 30u, 31u, 32u})
+            part->SetParameterValue(kVa + p, 0.0f);
+        part->SetParameterValue(kVa + 19, 0.0f);
+        // Wavetable: main oscillator at 0 dB, modulator silent.
+        part->SetParameterValue(kWt + 34, 0.0f);
+        part->SetParameterValue(kWt + 35, -70.0f);
+        // Sample: at 0 dB; slot 1's root is A4.
+        part->SetParameterValue(kSg + 142, 0.0f);
+        part->SetParameterValue(kSg + 143, -70.0f);
+        part->SetParameterValue(kRootNote1, 69.0f);
+        // Harmonic: one partial at 0 dB, centred.
+        part->SetParameterValue(kHa + 13, 1.0f);
+        part->SetParameterValue(kHa + 35, 0.0f);
+        part->SetParameterValue(kHa + 1, 6.0f);
+        part->SetParameterValue(kHa + 0, 1.0f);
+        part->SetParameterValue(kHa + 3, 0.0f);
+        part->SetParameterValue(kHa + 6, 0.0f);
+        part->SetParameter(kHa + 29, 0.5f);
+        part->SetParameter(kHa + 30, 0.5f);
+        part->SetParameter(kHa + 53, 0.0f); // no partial selection, cluster or Shepard layout
+    }
+
+    void Prepare() { part->Prepare(blockSize, sampleRate); }
+
+    /** One block of the listed voices; appends voice `watch`'s two channels. */
+    void Block(const std::vector<std::uint32_t>& voices, std::uint32_t watch = 0)
+    {
+        PushFrequencies();
+        const VoiceIndexList list{voices.data(), static_cast<std::uint32_t>(voices.size())};
+        part->ProcessVoices(context, list);
+        Record(watch);
+    }
+
+    /** The same block through the split render. */
+    void SplitBlock(const std::vector<std::uint32_t>& voices, std::uint32_t watch = 0)
+    {
+        PushFrequencies();
+        const VoiceIndexList list{voices.data(), static_cast<std::uint32_t>(voices.size())};
+        part->PrepareVoices(context, list);
+        for (const std::uint32_t v : voices)
+            part->RenderOneVoice(context, v);
+        part->ClearChangedFlags();
+        Record(watch);
+    }
+
+    /** The processor gives every sounding voice its frequency each block. */
+    void PushFrequencies()
+    {
+        for (std::uint32_t v = 0; v < 16; ++v)
+            if (frequency[v] > 0.0f)
+                part->GetEngine().SetVoiceFrequency(v, frequency[v]);
+    }
+
+    void Record(std::uint32_t watch)
+    {
+        for (std::uint32_t c = 0; c < 2; ++c)
+            heard[c].insert(heard[c].end(), outputs.buffers[2 * watch + c].begin(),
+                            outputs.buffers[2 * watch + c].begin() + blockSize);
+    }
+
+    void Play(std::uint32_t frames, const std::vector<std::uint32_t>& voices = {0}, std::uint32_t watch = 0)
+    {
+        for (std::uint32_t n = 0; n < frames; n += blockSize)
+            Block(voices, watch);
+    }
+
+    /** Note-on of a voice at a frequency (what the processor does). */
+    void Start(std::uint32_t voice, std::uint8_t note, float hertz, std::uint8_t velocity = 100, bool legato = false)
+    {
+        part->StartVoice(voice, note, velocity, legato);
+        frequency[voice] = hertz;
+        part->GetEngine().SetVoiceFrequency(voice, hertz);
+    }
+
+    std::unique_ptr<SynthEngines> part;
+    float sampleRate;
+    std::uint32_t blockSize;
+    std::vector<Channel> amplitude;
+    std::vector<Channel> volumeMod;
+    std::vector<float*> inputs;
+    Outputs outputs;
+    ProcessContext context;
+    std::array<std::vector<float>, 2> heard;
+    std::array<float, 16> frequency{};
+};
+
+/** The loader's built-in four-frame table (sine first), made once. */
+const std::vector<Quilvane::dsp::MipMapFrame>& BuiltInTable()
+{
+    static const std::vector<Quilvane::dsp::MipMapFrame> table = [] {
+        Quilvane::ChromalyShared::WavetableLoader loader;
+        loader.mPath.clear();
+        EXPECT_TRUE(loader.Load());
+        return std::move(loader.mMipMaps);
+    }();
+    return table;
+}
+
+/** One second of a 440 Hz sine, in memory. */
+const Quilvane::dsp::SmartSampleData& SineSample()
+{
+    static const auto sample = [] {
+        std::vector<float> x(48000);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * 440.0 * double(i) / 48000.0));
+        return std::make_unique<Quilvane::dsp::SmartSampleData>(x, Quilvane::SF_INSTRUMENT{}, 48000.0f);
+    }();
+    return *sample;
+}
+
+/** Gives every voice of a part the wavetable and the sample. */
+void LoadSources(SynthEngines& part)
+{
+    const auto& table = BuiltInTable();
+    for (std::uint32_t v = 0; v < 16; ++v)
+    {
+        EngineVariant& voice = part.GetEngine().GetVoice(v);
+        voice.Wavetable().Engine().SetWavetable(table.data(), table.data() + table.size());
+        voice.SampleGranular().Engine().SetSlotSample(&SineSample(), 0);
+    }
+}
+
+/** A buffer as the measuring helpers take it. */
+std::vector<float> Vec(const AlignedFloatVector& x)
+{
+    return std::vector<float>(x.begin(), x.end());
+}
+
+double MaxStep(const std::vector<float>& x, std::size_t from, std::size_t to)
+{
+    double step = 0.0;
+    for (std::size_t i = std::max<std::size_t>(from, 1); i < std::min(to, x.size()); ++i)
+        step = std::max(step, std::fabs(double(x[i]) - double(x[i - 1])));
+    return step;
+}
+
+// ---------------------------------------------------------------------------
+// DC blocker
+
+/** The filter in double precision, for reference. */
+std::vector<double> ReferenceHighPass(const std::vector<float>& x, double fs, double fc)
+{
+    const double k = 2.0 * fs / (2.0 * M_PI * fc);
+    const double g = 1.0 / (k + 1.0);
+    const double b0 = k * g;
+    const double a1 = (1.0 - k) * g;
+    std::vector<double> y(x.size());
+    double xPrev = 0.0;
+    double yPrev = 0.0;
+    for (std::size_t i = 0; i < x.size(); ++i)
+    {
+        y[i] = b0 * (x[i] - xPrev) - a1 * yPrev;
+        xPrev = x[i];
+        yPrev = y[i];
+    }
+    return y;
+}
+
+TEST(DCBlocker, CoefficientsFollowTheBilinearHighPass)
+{
+    struct Case
+    {
+        float rate;
+        float cutoff;
+        double b0;
+        double a1;
+    };
+    const Case cases[] = {
+        {48000.0f, 2.0f, 0.9998691, -0.9997382},
+        {44100.0f, 2.0f, 0.9998575, -0.9997151},
+        {48000.0f, 20.0f, 0.9986927, -0.9973855},
+    };
+    for (const Case& c : cases)
+    {
+        DCBlockerN<2> dc("DCBlocker", 2, 2);
+        dc.SetParameterValue(0, c.cutoff);
+        dc.Prepare(64, c.rate);
+        EXPECT_NEAR(dc.GetB0(), c.b0, 2e-7) << c.rate << " " << c.cutoff;
+        EXPECT_EQ(dc.GetB1(), -dc.GetB0());
+        EXPECT_NEAR(dc.GetA1(), c.a1, 2e-7) << c.rate << " " << c.cutoff;
+    }
+}
+
+TEST(DCBlocker, FiltersBothChannelsLikeTheReferenceAndRemovesDC)
+{
+    DCBlockerN<2> dc("DCBlocker", 2, 2);
+    dc.SetParameterValue(0, 2.0f);
+    const std::uint32_t frames = 48000;
+    std::vector<float> left(frames, 1.0f);
+    std::vector<float> right(frames);
+    for (std::uint32_t i = 0; i < frames; ++i)
+        right[i] = 0.3f + 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 100.0 * i / 48000.0));
+    harness::RenderSpec spec;
+    spec.frames = frames;
+    spec.sampleRate = 48000.0f;
+    spec.blockSize = 64;
+    spec.inputs = {harness::InputSignal{left, false}, harness::InputSignal{right, false}};
+    const harness::Rendered out = harness::Render(dc, {}, spec);
+    EXPECT_NEAR(out[0][0], 0.9998691, 1e-6) << "the first output of a step is b0";
+    const std::vector<double> refLeft = ReferenceHighPass(left, 48000.0, 2.0);
+    const std::vector<double> refRight = ReferenceHighPass(right, 48000.0, 2.0);
+    // Single precision with a pole this close to 1 leaves a floor of a few 1e-4.
+    for (std::uint32_t i = 0; i < frames; i += 97)
+    {
+        ASSERT_NEAR(out[0][i], refLeft[i], 5e-4) << i;
+        ASSERT_NEAR(out[1][i], refRight[i], 5e-4) << i;
+    }
+    // One second at 2 Hz: the step has decayed to e^(-4pi) and the offset is gone.
+    EXPECT_LT(std::fabs(out[0][frames - 1]), 5e-4);
+    EXPECT_LT(std::fabs(harness::Mean(out[1], 24000)), 2e-3);
+    EXPECT_NEAR(harness::Rms(out[1], 24000), 0.5 / std::sqrt(2.0), 0.005) << "100 Hz passes";
+}
+
+TEST(DCBlocker, ACutoffChangeClearsTheStateAndSilenceBeforePrepare)
+{
+    DCBlockerN<2> dc("DCBlocker", 2, 2);
+    Channel in(8, 1.0f);
+    Outputs out(2, 8);
+    float* ins[2] = {in.data(), in.data()};
+    ProcessContext ctx;
+    ctx.inputs = ins;
+    ctx.inputCount = 2;
+    ctx.outputs = out.pointers.data();
+    ctx.outputCount = 2;
+    ctx.frameCount = 8;
+
+    std::fill(out.buffers[0].begin(), out.buffers[0].end(), 7.0f);
+    Quilvane::dsp::RunModule(dc, ctx);
+    EXPECT_EQ(harness::Peak(Vec(out.buffers[0])), 0.0) << "no coefficients before the first prepare";
+
+    dc.SetParameterValue(0, 2.0f);
+    dc.Prepare(8, 48000.0f);
+    Quilvane::dsp::RunModule(dc, ctx);
+    EXPECT_NE(dc.GetState(0), 0.0f);
+    dc.SetParameterValue(0, 20.0f);
+    ASSERT_TRUE(dc.ControlPass(ctx));
+    EXPECT_EQ(dc.GetState(0), 0.0f);
+    EXPECT_EQ(dc.GetCutoff(), 20.0f);
+    dc.AudioPass(ctx);
+    EXPECT_FLOAT_EQ(out.buffers[0][0], dc.GetB0()) << "the new block starts from a cleared state";
+
+    ctx.frameCount = 0;
+    out.buffers[1].assign(8, 5.0f);
+    dc.AudioPass(ctx);
+    EXPECT_EQ(out.buffers[1][0], 5.0f) << "no frames, nothing written";
+}
+
+// ---------------------------------------------------------------------------
+// Exact fades
+
+/** Frames a fade takes from one end to the other, rendered in blocks. */
+std::uint32_t FadeFrames(float seconds, float rate, std::uint32_t block, float from, float to)
+{
+    StepFade fade(seconds);
+    fade.Prepare(rate);
+    fade.Jump(from);
+    fade.SetTarget(to);
+    std::vector<float> ramp(block);
+    std::uint32_t frames = 0;
+    for (std::uint32_t guard = 0; guard < 100000; ++guard)
+    {
+        fade.Fill(ramp.data(), block);
+        for (std::uint32_t i = 0; i < block; ++i)
+        {
+            ++frames;
+            if (ramp[i] == to)
+                return frames;
+        }
+    }
+    return 0;
+}
+
+TEST(StepFade, AFullSwingTakesExactlyTheFadeTimeAtAnyRateAndBlock)
+{
+    for (const float seconds : {0.01f, 0.025f, 0.05f})
+        for (const float rate : {44100.0f, 48000.0f, 88200.0f, 96000.0f, 192000.0f})
+            for (const std::uint32_t block : {4u, 64u, 100u, 128u, 512u})
+            {
+                const auto expected = static_cast<std::uint32_t>(std::lround(double(seconds) * double(rate)));
+                EXPECT_EQ(FadeFrames(seconds, rate, block, 1.0f, 0.0f), expected) << seconds << " " << rate;
+                EXPECT_EQ(FadeFrames(seconds, rate, block, 0.0f, 1.0f), expected) << seconds << " " << rate;
+            }
+}
+
+TEST(StepFade, StepsAreEqualAndAReversalTurnsWhereItIs)
+{
+    StepFade fade(0.01f);
+    fade.Prepare(44100.0f);
+    ASSERT_EQ(fade.Length(), 441u);
+    fade.Jump(1.0f);
+    fade.SetTarget(0.0f);
+    std::vector<float> ramp(100);
+    fade.Fill(ramp.data(), 100);
+    for (std::uint32_t i = 0; i < 100; ++i)
+        ASSERT_FLOAT_EQ(ramp[i], 1.0f - float(i + 1) / 441.0f) << i;
+    fade.SetTarget(1.0f);
+    fade.Fill(ramp.data(), 100);
+    EXPECT_FLOAT_EQ(ramp[99], 1.0f);
+    EXPECT_FALSE(fade.Moving());
+    StepFade unprepared(0.01f);
+    unprepared.SetTarget(1.0f);
+    unprepared.Fill(ramp.data(), 4);
+    EXPECT_EQ(ramp[0], 1.0f) << "before preparation a change jumps";
+}
+
+// ---------------------------------------------------------------------------
+// Engine variant
+
+TEST(EngineVariant, ParameterLayoutAndNames)
+{
+    EngineVariant variant;
+    EXPECT_EQ(variant.GetNumParameters(), 335u);
+    EXPECT_EQ(variant.GetChildParameterCount(), 312u);
+    EXPECT_EQ(variant.numInputs, 112u);
+    EXPECT_EQ(variant.numOutputs, 2u);
+    struct Case
+    {
+        std::uint32_t position;
+        const char* name;
+    };
+    const Case cases[] = {
+        {0, "Engine_VA3Osc_Unison_Mode"},
+        {8, "Engine_VA3Osc_Freq"},
+        {48, "Engine_VA3Osc_CrossModConnected"},
+        {49, "Engine_WTOsc_Unison_Mode"},
+        {57, "Engine_WTOsc_Freq"},
+        {89, "Engine_WTOsc_DoubleCrossModConnected"},
+        {90, "Engine_SampleGranularOsc_Unison_Mode"},
+        {98, "Engine_SampleGranularOsc_GranularPhaseHelper_Mode"},
+        {112, "Engine_SampleGranularOsc_Start"},
+        {258, "Engine_HarmonicOsc_HarmNb"},
+        {311, "Engine_HarmonicOsc_EnableEffect"},
+        {312, "Engine_ModuleType"},
+        {316, "Engine_FadeOnModuleChange"},
+        {317, "Engine_ModuleType_Internal"},
+        {318, "Engine_Master Tune Factor"},
+        {321, "Engine_CoarseInternal"},
+        {326, "Engine_HarmonicOsc_ClusterWindow_Internal"},
+        {328, "Engine_SampleGranularOsc_Slot1_RootNote_Internal"},
+        {333, "Engine_SampleGranularOsc_Slot6_RootNote_Internal"},
+        {334, "Engine_SampleGranularOsc_SizeMode_Internal"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string name;
+        variant.GetParameterName(c.position, name);
+        EXPECT_EQ(name, c.name) << c.position;
+    }
+    // The killers present their engines' parameters under the same names.
+    std::string killer;
+    std::string engine;
+    variant.VirtualAnalog().GetParameterName(8, killer);
+    variant.VirtualAnalog().Engine().GetParameterName(8, engine);
+    EXPECT_EQ(killer, engine);
+    EXPECT_EQ(variant.Harmonic().GetNumParameters(), 54u);
+    EXPECT_EQ(variant.SampleGranular().numInputs, 34u);
+
+    testsupport::LogLinesCapture log({"audio_engine"});
+    std::string beyond;
+    variant.GetParameterName(335, beyond);
+    EXPECT_TRUE(beyond.empty());
+    if (log.Active())
+        EXPECT_EQ(log.LinesWith("paramId 335 out of bounds").size(), 1u);
+}
+
+TEST(EngineVariant, ConstructionConfiguresRangesLinksAndEngineDefaults)
+{
+    EngineVariant variant;
+    struct Case
+    {
+        std::uint32_t position;
+        float value;
+    };
+    const Case values[] = {
+        {318, 1.0f},       {kVa + 45, 1.0f},  {kWt + 36, 1.0f},  {kSg + 137, 1.0f}, {kHa + 49, 1.0f},
+        {325, 1.0f},       {kVa + 25, 0.0f},  {kWt + 21, 1.0f},
+        {kWt + 25, 0.0f},  {kSg + 165, 1.0f}, {kVa + 9, -24.0f}, {kVa + 2, 0.0f},   {kSg + 10, 0.05f},
+        {kVa + 22, 0.5f},  {kWt + 30, 0.0f},  {kVa + 26, -70.0f},
+    };
+    for (const Case& c : values)
+        EXPECT_NEAR(variant.GetParameterValue(c.position), c.value, 1e-5) << c.position;
+    for (const std::uint32_t p : {kVa + 11u, kWt + 11u, kSg + 27u, kHa + 47u})
+        EXPECT_EQ(variant.GetParameter(p), 1.0f) << "Scale reaches the engines " << p;
+    EXPECT_EQ(variant.GetParameter(kSg + 150), 1.0f) << "FXOn";
+    EXPECT_EQ(variant.GetParameter(kHa + 53), 1.0f) << "EnableEffect";
+    EXPECT_EQ(variant.GetDCBlocker().GetParameterValue(0), 2.0f);
+
+    // A linked parameter reaches the four engines with the same plain value.
+    variant.SetParameterValue(kFine, 0.25f);
+    variant.SetParameterValue(318, 1.5f);
+    for (const std::uint32_t p : {kVa + 12, kWt + 12, kSg + 28, kHa + 45})
+        EXPECT_NEAR(variant.GetParameterValue(p), 0.25f, 1e-6) << p;
+    for (const std::uint32_t p : {kVa + 45, kWt + 36, kSg + 137, kHa + 49})
+        EXPECT_NEAR(variant.GetParameterValue(p), 1.5f, 1e-6) << p;
+}
+
+/** A prepared variant at 48 kHz on a context without modulation inputs. */
+struct VariantRig
+{
+    explicit VariantRig(std::uint32_t block = 64) : outputs(2, block)
+    {
+        inputs.assign(112, nullptr);
+        context.inputs = inputs.data();
+        context.inputCount = 112;
+        context.outputs = outputs.pointers.data();
+        context.outputCount = 2;
+        context.frameCount = block;
+        variant.Prepare(block, 48000.0f);
+    }
+    void Block() { Quilvane::dsp::RunModule(variant, context); }
+    EngineVariant variant;
+    std::vector<float*> inputs;
+    Outputs outputs;
+    ProcessContext context;
+};
+
+TEST(EngineVariant, InternalTypeSelectsTheEngineAndTheGranularSwitch)
+{
+    struct Case
+    {
+        float internal;
+        float type;
+        float granularOn;
+    };
+    const Case cases[] = {{0, 0, 1}, {1, 1, 1}, {2, 2, 1}, {3, 3, 1}, {4, 2, 0}, {0, 0, 1}};
+    VariantRig rig;
+    rig.variant.SetParameter(kSg + 116, 0.5f);
+    for (const Case& c : cases)
+    {
+        rig.variant.SetParameterValue(kModuleTypeInternal, c.internal);
+        rig.Block();
+        EXPECT_EQ(rig.variant.GetParameterValue(kModuleType), c.type) << c.internal;
+        EXPECT_EQ(rig.variant.GetParameter(kSg + 116), c.granularOn) << c.internal;
+        EXPECT_EQ(rig.variant.GetCurrentAlternative(), c.type) << c.internal;
+    }
+}
+
+TEST(EngineVariant, CoarseAndLayerTuningSumIntoTheFourEnginesClamped)
+{
+    struct Case
+    {
+        float coarse;
+        float layer;
+        float expected;
+    };
+    const Case cases[] = {{20, 10, 24}, {-20, -10, -24}, {3, -5, -2}, {12, 12, 24}, {0, 0, 0}};
+    VariantRig rig;
+    for (const Case& c : cases)
+    {
+        rig.variant.SetParameterValue(kCoarse, c.coarse);
+        rig.variant.SetParameterValue(kLayerTuning, c.layer);
+        rig.Block();
+        EXPECT_NEAR(rig.variant.GetParameterValue(kCoarseInternal), c.expected, 1e-5);
+        for (const std::uint32_t p : {kVa + 9, kWt + 9, kSg + 25, kHa + 44})
+            EXPECT_NEAR(rig.variant.GetParameterValue(p), c.expected, 1e-5) << c.coarse << " " << c.layer << " " << p;
+    }
+}
+
+TEST(EngineVariant, ClusterValuesAreRoundedAndSentOnlyWhileTheHarmonicEnginePlays)
+{
+    VariantRig rig;
+    rig.variant.SetParameterValue(kClusterWindowInternal, 3.49f);
+    rig.variant.SetParameterValue(kClusterSelectInternal, 3.5f);
+    rig.Block();
+    EXPECT_NE(rig.variant.GetParameterValue(kHa + 17), 3.0f) << "the virtual-analog engine plays";
+    rig.variant.SetParameterValue(kModuleTypeInternal, 3.0f);
+    rig.Block();
+    EXPECT_EQ(rig.variant.GetParameterValue(kHa + 17), 3.0f);
+    EXPECT_EQ(rig.variant.GetParameterValue(kHa + 16), 4.0f);
+    // Re-sent every block: a value written behind the variant's back is restored.
+    rig.variant.SetParameterValue(kHa + 17, 9.0f);
+    rig.Block();
+    EXPECT_EQ(rig.variant.GetParameterValue(kHa + 17), 3.0f);
+}
+
+TEST(EngineVariant, RootNotesAndSizeModeReachTheSampleEngine)
+{
+    struct Case
+    {
+        std::uint32_t slot;
+        float note;
+        double hertz;
+    };
+    const Case cases[] = {{1, 69, 440.0}, {2, 0, 8.1758}, {6, 127, 12543.85}, {3, 60, 261.6256}};
+    VariantRig rig;
+    for (const Case& c : cases)
+        rig.variant.SetParameterValue(kRootNote1 + c.slot - 1, c.note);
+    rig.variant.SetParameterValue(kSizeModeInternal, 3.0f);
+    rig.Block();
+    for (const Case& c : cases)
+        EXPECT_NEAR(rig.variant.GetParameterValue(kSg + 41 + c.slot), c.hertz, c.hertz * 1e-5) << c.slot;
+    EXPECT_EQ(rig.variant.GetParameterValue(kSg + 125), 3.0f);
+}
+
+TEST(EngineVariant, FadeOnModuleChangeTakesExactlyTwelveHundredFramesEachWayAt48k)
+{
+    // Divisors of 1200 show the exact count; 64 shows the switch in the block
+    // where the gain reaches 0.
+    for (const std::uint32_t block : {48u, 100u, 64u})
+    {
+        VariantRig rig(block);
+        rig.variant.SetParameterValue(kFadeOnModuleChange, 1.0f);
+        rig.Block();
+        rig.variant.SetParameterValue(kModuleType, 1.0f);
+        std::uint32_t frames = 0;
+        bool switched = false;
+        while (frames < 5000 && !switched)
+        {
+            rig.Block();
+            frames += block;
+            switched = rig.variant.GetCurrentAlternative() == 1;
+            if (!switched)
+                EXPECT_TRUE(rig.variant.GetFadeGain().Moving());
+        }
+        ASSERT_TRUE(switched);
+        // The switch happens in the block whose last frames reach 0: 1200 frames.
+        EXPECT_EQ((1200 + block - 1) / block * block, frames) << block;
+        EXPECT_EQ(rig.variant.GetFadeGain().Current(), 0.0f);
+        EXPECT_EQ(rig.variant.GetFadeGain().Length(), 1200u);
+        // The rise: 1200 frames more from the next block.
+        std::uint32_t rising = 0;
+        while (rig.variant.GetFadeGain().Moving() && rising < 5000)
+        {
+            rig.Block();
+            rising += block;
+        }
+        EXPECT_EQ(rising, (1200 + block - 1) / block * block);
+        EXPECT_EQ(rig.variant.GetFadeGain().Current(), 1.0f);
+    }
+}
+
+TEST(EngineVariant, AChangeDuringTheFadeOutIsTakenWhenTheGainReachesZero)
+{
+    VariantRig rig(64);
+    rig.variant.SetParameterValue(kFadeOnModuleChange, 1.0f);
+    rig.Block();
+    rig.variant.SetParameterValue(kModuleType, 1.0f);
+    for (int i = 0; i < 5; ++i)
+        rig.Block();
+    rig.variant.SetParameterValue(kModuleType, 3.0f);
+    while (rig.variant.GetCurrentAlternative() == 0)
+        rig.Block();
+    EXPECT_EQ(rig.variant.GetCurrentAlternative(), 3u);
+    // Switching the fade off completes a pending change at once.
+    rig.variant.SetParameterValue(kModuleType, 2.0f);
+    rig.Block();
+    EXPECT_EQ(rig.variant.GetCurrentAlternative(), 3u);
+    rig.variant.SetParameterValue(kFadeOnModuleChange, 0.0f);
+    rig.Block();
+    EXPECT_EQ(rig.variant.GetCurrentAlternative(), 2u);
+    EXPECT_EQ(rig.variant.GetFadeGain().Current(), 1.0f);
+}
+
+TEST(EngineVariant, BypassCrossfadeTakesExactly2400FramesAt48k)
+{
+    VariantRig rig(100);
+    rig.variant.SetParameterValue(kCrossfadeOnBypass, 1.0f);
+    rig.variant.Prepare(100, 48000.0f);
+    rig.Block();
+    EXPECT_EQ(rig.variant.GetBypassFade().Current(), 1.0f) << "the crossfade rests at 1 while playing";
+    rig.variant.SetParameterValue(kBypass, 1.0f);
+    std::uint32_t frames = 0;
+    do
+    {
+        rig.Block();
+        frames += 100;
+    } while (rig.variant.GetBypassFade().Moving() && frames < 10000);
+    EXPECT_EQ(frames, 2400u);
+    EXPECT_EQ(rig.variant.GetBypassFade().Current(), 0.0f);
+    EXPECT_EQ(rig.variant.GetBypassFade().Length(), 2400u);
+}
+} // namespace
+
+// Renders through a part (the variant needs the engines' sources).
+namespace
+{
+/** A part with one harmonic voice sounding at 440 Hz. */
+void StartHarmonic(PartRig& rig)
+{
+    rig.part->SetParameterValue(kModuleTypeInternal, 3.0f);
+    rig.Prepare();
+    rig.Start(0, 69, 440.0f);
+}
+
+TEST(EngineVariant, BypassWithoutCrossfadeSilencesAtOnceAndComesBackReset)
+{
+    PartRig rig;
+    StartHarmonic(rig);
+    rig.Play(1024);
+    ASSERT_GT(harness::Rms(rig.heard[0], 512), 0.01);
+    const double playing = harness::Peak(rig.heard[0], 512);
+    rig.part->SetParameterValue(kBypass, 1.0f);
+    rig.Play(64);
+    // Silent from the block of the change; only the DC blocker's memory decays.
+    EXPECT_LT(harness::Peak(rig.heard[0], 1024), 0.01 * playing);
+    rig.part->SetParameterValue(kBypass, 0.0f);
+    rig.Play(2048);
+    EXPECT_GT(harness::Rms(rig.heard[0], 2048), 0.01);
+}
+
+TEST(EngineVariant, AMonoEngineGivesIdenticalChannelsAndTheHarmonicEngineKeepsItsOwn)
+{
+    {
+        PartRig rig;
+        LoadSources(*rig.part);
+        rig.Prepare();
+        rig.Start(0, 69, 440.0f);
+        rig.Play(2048);
+        ASSERT_GT(harness::Rms(rig.heard[0], 1024), 0.01);
+        EXPECT_EQ(rig.heard[0], rig.heard[1]);
+    }
+    {
+        PartRig rig;
+        // Random stereo placement: the engine's two channels differ.
+        rig.part->SetParameterValue(kHa + 0, 8.0f);
+        rig.part->SetParameter(kHa + 28, 0.5f);
+        rig.part->SetParameter(kHa + 31, 1.0f);
+        rig.part->SetParameter(kHa + 32, 0.5f);
+        StartHarmonic(rig);
+        rig.Play(4096);
+        std::vector<float> side(rig.heard[0].size());
+        for (std::size_t i = 0; i < side.size(); ++i)
+            side[i] = rig.heard[0][i] - rig.heard[1][i];
+        EXPECT_GT(harness::Rms(side, 1024), 0.05 * harness::Rms(rig.heard[0], 1024))
+            << "the right channel is the engine's own";
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Notes through the part: pitch and level of each engine
+
+struct EngineCase
+{
+    const char* label;
+    float internalType;
+    std::uint8_t note;
+    float hertz;
+    double expectedPitch;
+    double expectedRms;
+};
+
+TEST(SynthPart, EachEnginePlaysTheNoteAtItsPitchAndLevel)
+{
+    const EngineCase cases[] = {
+        // A sine at 0 dB is 0.7071 RMS, then -15 dB.
+        {"virtual-analog", 0, 69, 440.0f, 440.0, 0.70711 * kDb15},
+        {"wavetable", 1, 69, 440.0f, 440.0, 0.70711 * kDb15},
+        // The 440 Hz sample, root A4, played an octave up.
+        {"sample", 4, 81, 880.0f, 880.0, 0.70711 * kDb15},
+        // One partial at 0 dB: 10^(-9/20) times the odd gain.
+        {"harmonic", 3, 57, 220.0f, 220.0, 0.35481 * 0.968908 / std::sqrt(2.0) * kDb15},
+    };
+    for (const EngineCase& c : cases)
+    {
+        PartRig rig;
+        LoadSources(*rig.part);
+        rig.part->SetParameterValue(kModuleTypeInternal, c.internalType);
+        rig.Prepare();
+        rig.Start(0, c.note, c.hertz);
+        rig.Play(24000);
+        const std::vector<float>& left = rig.heard[0];
+        EXPECT_NEAR(harness::ZeroCrossingFrequency(left, 48000.0, 4800), c.expectedPitch, c.expectedPitch * 2e-3)
+            << c.label;
+        EXPECT_NEAR(harness::Rms(left, 4800), c.expectedRms, c.expectedRms * 0.08) << c.label;
+        EXPECT_LT(std::fabs(harness::Mean(left, 4800)), 0.03 * c.expectedRms) << c.label << ": no DC";
+        EXPECT_TRUE(harness::AllFinite(left)) << c.label;
+
+        if (harness::HaveTool("sox"))
+        {
+            const std::string wav = harness::ScratchFolder() + "/synth_part_" + c.label + ".wav";
+            ASSERT_TRUE(harness::WriteWav(wav, {rig.heard[0]}, 48000.0f));
+            const std::string stat = harness::CommandOutput("sox " + wav + " -n stat 2>&1");
+            const std::size_t at = stat.find("Rough   frequency:");
+            ASSERT_NE(at, std::string::npos) << stat;
+            EXPECT_NEAR(std::stod(stat.substr(at + 18)), c.expectedPitch, c.expectedPitch * 0.05) << c.label;
+        }
+    }
+}
+
+TEST(SynthPart, TuningCoarseLayerAndMasterTuneMoveThePitch)
+{
+    struct Case
+    {
+        float coarse;
+        float layer;
+        float masterTune;
+        double expected;
+    };
+    const Case cases[] = {{12, 0, 1, 880}, {0, -12, 1, 220}, {7, 0, 1, 440 * 1.4983071}, {0, 0, 1.5f, 660}};
+    for (const Case& c : cases)
+    {
+        PartRig rig;
+        rig.part->SetParameterValue(kModuleTypeInternal, 3.0f);
+        rig.part->SetParameterValue(kCoarse, c.coarse);
+        rig.part->SetLayerTuning(c.layer);
+        rig.part->SetParameterValue(318, c.masterTune);
+        rig.Prepare();
+        rig.Start(0, 69, 440.0f);
+        rig.Play(9600);
+        EXPECT_NEAR(harness::ZeroCrossingFrequency(rig.heard[0], 48000.0, 2400), c.expected, c.expected * 2e-3)
+            << c.coarse << " " << c.layer << " " << c.masterTune;
+    }
+}
+
+TEST(SynthPart, SwitchingTheEngineWhileANoteSoundsFadesWithoutAStep)
+{
+    PartRig rig;
+    LoadSources(*rig.part);
+    rig.part->SetParameterValue(kModuleTypeInternal, 0.0f);
+    rig.part->SetParameterValue(kFadeOnModuleChange, 1.0f);
+    rig.Prepare();
+    rig.Start(0, 69, 440.0f);
+    rig.Play(4800);
+    const std::size_t change = rig.heard[0].size();
+    // Steady state: a 440 Hz sine of amplitude A moves by at most 2 pi f A / fs per frame.
+    const double amplitude = harness::Peak(rig.heard[0], 2400);
+    const double steady = MaxStep(rig.heard[0], 2400, change);
+    EXPECT_NEAR(steady, 2.0 * M_PI * 440.0 / 48000.0 * amplitude, 0.1 * steady);
+    rig.part->SetParameterValue(kModuleTypeInternal, 3.0f); // to the harmonic engine, with a fade
+    rig.Play(4800);
+    const std::vector<float>& x = rig.heard[0];
+    // The fade adds at most A / 1200 per frame on top of the signal's own slope.
+    EXPECT_LE(MaxStep(x, change, x.size()), steady + amplitude / 1200.0 + 1e-6);
+    // Fading out, then in: the quietest stretch lies 1200 frames after the change.
+    EXPECT_LT(harness::Peak(x, change + 1200 - 32, 64), 0.1 * amplitude);
+    EXPECT_GT(harness::Rms(x, change + 2400 + 64), 0.5 * 0.35481 * 0.968908 / std::sqrt(2.0) * kDb15);
+    EXPECT_NEAR(harness::ZeroCrossingFrequency(x, 48000.0, change + 2400 + 64), 440.0, 1.0);
+
+    // Without the fade the new engine is heard in the block of the change.
+    PartRig hard;
+    LoadSources(*hard.part);
+    hard.Prepare();
+    hard.Start(0, 69, 440.0f);
+    hard.Play(960);
+    hard.part->SetParameterValue(kModuleTypeInternal, 3.0f);
+    hard.Play(960);
+    EXPECT_EQ(hard.part->GetEngine().GetVoice(0).GetCurrentAlternative(), 3u);
+}
+
+// ---------------------------------------------------------------------------
+// The part bypass
+
+/** Two identical parts playing the deterministic sample; the second gets
+    bypassed. */
+struct TwinParts
+{
+    explicit TwinParts(float rate) : a(rate, 64), b(rate, 64)
+    {
+        for (PartRig* rig : {&a, &b})
+        {
+            LoadSources(*rig->part);
+            rig->part->SetParameterValue(kModuleTypeInternal, 4.0f);
+            rig->Prepare();
+            rig->Start(0, 69, 440.0f);
+        }
+    }
+    void Play(std::uint32_t frames)
+    {
+        a.Play(frames);
+        b.Play(frames);
+    }
+    PartRig a;
+    PartRig b;
+};
+
+TEST(SynthPart, BypassFadesOutAndInLinearlyOverTenMilliseconds)
+{
+    for (const float rate : {44100.0f, 48000.0f, 96000.0f})
+    {
+        const auto fadeFrames = static_cast<std::size_t>(std::lround(0.01 * rate));
+        TwinParts twins(rate);
+        twins.Play(1024);
+        ASSERT_EQ(twins.a.heard[0], twins.b.heard[0]);
+        const std::size_t start = twins.b.heard[0].size();
+        twins.b.part->SetParameter(kPartBypass, 1.0f);
+        twins.Play(2048);
+        const std::vector<float>& dry = twins.a.heard[0];
+        const std::vector<float>& faded = twins.b.heard[0];
+        for (std::size_t k = 0; k < fadeFrames; ++k)
+        {
+            const double gain = 1.0 - double(k + 1) / double(fadeFrames);
+            ASSERT_NEAR(faded[start + k], dry[start + k] * gain, 2e-6) << rate << " frame " << k;
+        }
+        EXPECT_EQ(harness::Peak(faded, start + fadeFrames), 0.0) << rate;
+        EXPECT_NE(faded[start + fadeFrames - 2], 0.0f);
+        EXPECT_TRUE(twins.b.part->IsFullyBypassed());
+
+        // Back in: the engine resumes where it stopped; the part's output is
+        // the amplifier's times the rising gain, block by block.
+        twins.b.part->SetParameter(kPartBypass, 0.0f);
+        EXPECT_FALSE(twins.b.part->IsFullyBypassed());
+        std::size_t k = 0;
+        while (k < fadeFrames + 64)
+        {
+            twins.b.Block({0});
+            const float* amplified = twins.b.part->GetAmplifierOutput(0);
+            for (std::uint32_t i = 0; i < 64; ++i, ++k)
+            {
+                const double gain = std::min(1.0, double(k + 1) / double(fadeFrames));
+                ASSERT_NEAR(twins.b.outputs.buffers[0][i], amplified[i] * gain, 1e-7) << rate << " frame " << k;
+            }
+        }
+        EXPECT_GT(harness::Rms(twins.b.heard[0], twins.b.heard[0].size() - 64), 0.05);
+    }
+}
+
+TEST(SynthPart, BypassedAtPrepareIsSilentAtOnceAndRunsNothing)
+{
+    PartRig rig;
+    LoadSources(*rig.part);
+    rig.part->SetParameterValue(kModuleTypeInternal, 3.0f);
+    rig.part->SetParameter(kPartBypass, 1.0f);
+    rig.Prepare();
+    EXPECT_TRUE(rig.part->IsFullyBypassed());
+    EXPECT_FALSE(rig.part->IsStereo());
+    rig.Start(0, 69, 440.0f);
+    std::fill(rig.outputs.buffers[0].begin(), rig.outputs.buffers[0].end(), 3.0f);
+    rig.Play(640);
+    EXPECT_EQ(harness::Peak(rig.heard[0]), 0.0);
+    EXPECT_EQ(harness::Peak(rig.heard[1]), 0.0);
+}
+
+TEST(SynthPart, IsStereoFollowsTheEngineAndTheBypassFade)
+{
+    PartRig rig;
+    EXPECT_FALSE(rig.part->IsStereo()) << "no voice started";
+    StartHarmonic(rig);
+    rig.Play(128);
+    EXPECT_TRUE(rig.part->IsStereo()) << "the harmonic engine is always stereo";
+    rig.part->SetParameter(kPartBypass, 1.0f);
+    rig.Play(64);
+    EXPECT_TRUE(rig.part->IsStereo()) << "still fading out";
+    rig.Play(512);
+    EXPECT_FALSE(rig.part->IsStereo()) << "silent";
+
+    PartRig va;
+    va.Prepare();
+    va.Start(0, 69, 440.0f);
+    EXPECT_FALSE(va.part->IsStereo()) << "one unison voice";
+    va.part->SetParameterValue(kVa + 1, 3.0f);
+    EXPECT_TRUE(va.part->IsStereo()) << "three unison voices";
+}
+
+// ---------------------------------------------------------------------------
+// Voices: starting, selecting, ending, the split render
+
+TEST(SynthPart, OnlyStartedVoicesSoundAndAListedUnstartedVoiceIsZeroed)
+{
+    PartRig rig;
+    StartHarmonic(rig);
+    std::fill(rig.outputs.buffers[6].begin(), rig.outputs.buffers[6].end(), 9.0f);
+    std::fill(rig.outputs.buffers[10].begin(), rig.outputs.buffers[10].end(), 9.0f);
+    rig.Play(1024, {0, 3});
+    EXPECT_GT(harness::Rms(Vec(rig.outputs.buffers[0])), 0.01);
+    EXPECT_EQ(harness::Peak(Vec(rig.outputs.buffers[6])), 0.0) << "voice 3 listed, never started";
+    EXPECT_EQ(harness::Peak(Vec(rig.outputs.buffers[10])), 9.0) << "voice 5 not listed: untouched";
+    EXPECT_EQ(rig.part->GetEngine().GetRenderList(), (std::vector<std::uint32_t>{0}));
+
+    // An empty list leaves every output untouched.
+    std::fill(rig.outputs.buffers[0].begin(), rig.outputs.buffers[0].end(), 4.0f);
+    rig.Block({});
+    EXPECT_EQ(rig.outputs.buffers[0][5], 4.0f);
+
+    // Ending a voice the engine does not hold changes nothing; ending voice 0 silences it.
+    rig.part->EndVoice(9);
+    EXPECT_EQ(rig.part->GetEngine().GetStartedVoices(), (std::vector<std::uint32_t>{0}));
+    rig.part->EndVoice(0);
+    rig.Play(64);
+    EXPECT_EQ(harness::Peak(Vec(rig.outputs.buffers[0])), 0.0);
+}
+
+TEST(SynthPart, PresetLoadingSilencesEveryVoiceUntilItStartsAgain)
+{
+    PartRig rig;
+    StartHarmonic(rig);
+    rig.part->StartVoice(4, 60, 100, false);
+    rig.Play(256, {0, 4});
+    rig.part->SetParameterValue(kPresetLoading, 1.0f);
+    rig.Play(64, {0, 4});
+    EXPECT_TRUE(rig.part->GetEngine().GetStartedVoices().empty());
+    EXPECT_EQ(harness::Peak(Vec(rig.outputs.buffers[0])), 0.0);
+    rig.part->SetParameterValue(kPresetLoading, 0.0f);
+    rig.part->StartVoice(0, 69, 100, true);
+    EXPECT_TRUE(rig.part->GetEngine().GetStartedVoices().empty()) << "a legato start does not start a voice";
+    rig.part->StartVoice(0, 69, 100, false);
+    rig.Play(512, {0, 4});
+    EXPECT_GT(harness::Rms(Vec(rig.outputs.buffers[0])), 0.01);
+}
+
+TEST(SynthPart, TheSplitRenderSoundsLikeTheOneCallRender)
+{
+    PartRig one;
+    PartRig split;
+    for (PartRig* rig : {&one, &split})
+    {
+        LoadSources(*rig->part);
+        rig->part->SetParameterValue(kModuleTypeInternal, 4.0f);
+        rig->Prepare();
+        rig->Start(0, 69, 440.0f);
+        rig->Start(2, 76, 659.26f);
+    }
+    const std::vector<std::uint32_t> voices = {0, 2, 7};
+    for (int block = 0; block < 40; ++block)
+    {
+        if (block == 10)
+        {
+            // A bypass fade in the middle: the split render takes it one block later.
+            one.part->SetParameter(kPartBypass, 1.0f);
+            split.part->SetParameter(kPartBypass, 1.0f);
+        }
+        one.Block(voices, 2);
+        split.SplitBlock(voices, 2);
+    }
+    // Identical up to the bypass change; then both fade the same signal over
+    // 480 frames, the split render one block later: one = s g1, split = s g2.
+    for (std::size_t i = 0; i < 10 * 64; ++i)
+        ASSERT_EQ(one.heard[0][i], split.heard[0][i]) << i;
+    for (std::size_t i = 10 * 64; i < 12 * 64 + 480; ++i)
+    {
+        const double g1 = std::max(0.0, 1.0 - double(i - 10 * 64 + 1) / 480.0);
+        const double g2 = i < 11 * 64 ? 1.0 : std::max(0.0, 1.0 - double(i - 11 * 64 + 1) / 480.0);
+        ASSERT_NEAR(one.heard[0][i] * g2, split.heard[0][i] * g1, 1e-6) << i;
+    }
+    EXPECT_GT(harness::Rms(split.heard[0], 10 * 64, 64), 0.01) << "the change block still plays at unity";
+    EXPECT_EQ(harness::Peak(split.heard[0], 11 * 64 + 480), 0.0);
+    EXPECT_TRUE(split.part->IsFullyBypassed());
+    EXPECT_EQ(harness::Peak(Vec(split.outputs.buffers[14])), 0.0) << "voice 7 never started";
+}
+
+TEST(SynthPart, StartVoiceSetsTheVelocityOfItsAmplifierOnly)
+{
+    struct Case
+    {
+        std::uint8_t velocity;
+        float position;
+    };
+    const Case cases[] = {{127, 1.0f}, {0, 0.0f}, {64, 64.0f / 127.0f}};
+    PartRig rig;
+    rig.Prepare();
+    for (const Case& c : cases)
+    {
+        rig.part->StartVoice(5, 60, c.velocity, false);
+        EXPECT_NEAR(rig.part->GetAmplifiers().Clone(5).GetParameter(VCA::kVelocity), c.position, 1e-6);
+        EXPECT_EQ(rig.part->GetAmplifiers().Clone(4).GetParameter(VCA::kVelocity), 0.0f);
+        EXPECT_EQ(rig.part->GetAmplifiers().GetParameter(VCA::kVelocity), 0.0f) << "not the mirror record";
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Synth engine
+
+TEST(SynthEngine, RoundRobinCounterNoteAndVelocityReachTheSampleEngine)
+{
+    PartRig rig;
+    rig.Prepare();
+    SynthEngine& engine = rig.part->GetEngine();
+    EXPECT_EQ(engine.GetRoundRobinCounter(), -1);
+    for (std::uint32_t v = 0; v < 3; ++v)
+    {
+        rig.part->StartVoice(v, 60, 90, false);
+        EXPECT_EQ(engine.GetVoice(v).GetParameterValue(kSg + 115), 0.0f) << "no active slot";
+    }
+    // Three loaded slots: 0, 1, 2, 0... across voices, legato included.
+    for (std::uint32_t v = 0; v < 16; ++v)
+        for (std::uint32_t slot = 0; slot < 3; ++slot)
+            engine.GetVoice(v).SampleGranular().Engine().SetSlotSample(&SineSample(), slot);
+    rig.Prepare();
+    const std::uint32_t voices[] = {3, 7, 3, 9, 1};
+    const float expected[] = {0, 1, 2, 0, 1};
+    for (std::size_t i = 0; i < 5; ++i)
+    {
+        rig.part->StartVoice(voices[i], static_cast<std::uint8_t>(50 + i), 77, i == 2);
+        EngineVariant& voice = engine.GetVoice(voices[i]);
+        EXPECT_EQ(voice.GetParameterValue(kSg + 115), expected[i]) << i;
+        EXPECT_EQ(voice.GetParameterValue(kSg + 138), float(50 + i));
+        EXPECT_EQ(voice.GetParameterValue(kSg + 139), 77.0f);
+    }
+}
+
+TEST(SynthEngine, VoiceFrequencyGoesToTheChosenEngineClamped)
+{
+    struct Case
+    {
+        float internal;
+        float hertz;
+        std::uint32_t position;
+        float expected;
+    };
+    const Case cases[] = {
+        {0, 440.0f, kVa + 8, 440.0f},     {1, 0.0f, kWt + 8, 0.01f},       {2, 50000.0f, kSg + 24, 40000.0f},
+        {4, 123.0f, kSg + 24, 123.0f},    {3, 1000.0f, kHa + 43, 1000.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SynthEngine engine;
+        engine.SetParameterValue(kModuleTypeInternal, c.internal);
+        const float before = engine.GetVoice(6).GetParameterValue(kVa + 8);
+        engine.SetVoiceFrequency(6, c.hertz);
+        EXPECT_FLOAT_EQ(engine.GetVoice(6).GetParameterValue(c.position), c.expected) << c.internal;
+        EXPECT_EQ(engine.GetVoice(5).GetParameterValue(c.position), engine.GetVoice(4).GetParameterValue(c.position));
+        if (c.position != kVa + 8)
+            EXPECT_EQ(engine.GetVoice(6).GetParameterValue(kVa + 8), before) << "only the chosen engine";
+    }
+}
+
+TEST(SynthEngine, StereoTestAndDisplayValues)
+{
+    SynthEngine engine;
+    EXPECT_FALSE(engine.HasStereoVoice());
+    engine.StartVoice(2, 60, 100, false);
+    EXPECT_FALSE(engine.HasStereoVoice());
+    engine.SetParameterValue(kModuleType, 3.0f);
+    EXPECT_TRUE(engine.HasStereoVoice()) << "a started harmonic voice";
+    engine.SetParameterValue(kModuleType, 2.0f);
+    engine.SetParameter(kSg + 141, 1.0f);
+    EXPECT_TRUE(engine.HasStereoVoice()) << "a stereo sample";
+
+    struct Case
+    {
+        float internal;
+        std::uint32_t selector;
+        std::uint32_t position;
+    };
+    const Case cases[] = {{0, 0, kVa + 2},  {0, 3, kVa + 41}, {1, 1, kWt + 13}, {1, 4, kWt + 31},
+                          {2, 0, kSg + 161}, {4, 3, kSg + 22}, {3, 0, kHa + 0},  {3, 4, kHa + 5}};
+    for (const Case& c : cases)
+    {
+        engine.SetParameterValue(kModuleTypeInternal, c.internal);
+        engine.SetParameter(c.position, 0.37f);
+        EXPECT_FLOAT_EQ(engine.GetEngineMacroValue(c.selector), 0.37f) << c.internal << " " << c.selector;
+        engine.SetParameter(c.position, 0.0f);
+    }
+    EXPECT_EQ(engine.GetEngineMacroValue(5), 0.0f);
+    // Sample engine: the grain clock's synced or free rate, the size by its mode.
+    engine.SetParameterValue(kModuleTypeInternal, 2.0f);
+    engine.SetParameter(kSg + 8 + 2, 0.21f);
+    engine.SetParameter(kSg + 8 + 3, 0.42f);
+    EXPECT_FLOAT_EQ(engine.GetEngineMacroValue(1), 0.21f);
+    engine.SetParameterValue(kSg + 117, 1.0f);
+    EXPECT_FLOAT_EQ(engine.GetEngineMacroValue(1), 0.42f);
+    engine.SetParameter(kSg + 128, 0.6f);
+    engine.SetParameterValue(kSg + 125, 4.0f);
+    EXPECT_FLOAT_EQ(engine.GetEngineMacroValue(2), 0.6f);
+}
+
+TEST(SynthEngine, RenderVoicesNeedsTheFullLayout)
+{
+    PartRig rig;
+    StartHarmonic(rig);
+    SynthEngine& engine = rig.part->GetEngine();
+    std::vector<float*> outs(32, nullptr);
+    for (std::uint32_t k = 0; k < 32; ++k)
+        outs[k] = rig.outputs.buffers[k].data();
+    ProcessContext ctx = rig.context.WithChannels(rig.inputs.data(), 1792, outs.data(), 32);
+    const std::uint32_t voice = 0;
+    EXPECT_TRUE(engine.RenderVoices(ctx, 1, &voice));
+    ctx.outputCount = 30;
+    EXPECT_FALSE(engine.RenderVoices(ctx, 1, &voice));
+    ctx.outputCount = 32;
+    ctx.inputCount = 1856;
+    EXPECT_FALSE(engine.RenderVoices(ctx, 1, &voice));
+}
+
+// ---------------------------------------------------------------------------
+// Amplifier
+
+/** One amplifier on constant inputs. */
+struct AmpRig
+{
+    AmpRig() : left(64, 1.0f), right(64, -0.5f), amplitude(64, 1.0f), mod(64, 0.0f, 0.0f), outputs(2, 64)
+    {
+        ins = {left.data(), right.data(), amplitude.data(), mod.data()};
+        context.inputs = ins.data();
+        context.inputCount = 4;
+        context.outputs = outputs.pointers.data();
+        context.outputCount = 2;
+        context.frameCount = 64;
+        amp.SetParameter(VCA::kVolume, 0.0f);
+    }
+    void Prepare() { amp.Prepare(64, 48000.0f); }
+    float Block()
+    {
+        Quilvane::dsp::RunModule(amp, context);
+        return outputs.buffers[0][63];
+    }
+    VCA amp;
+    Channel left, right, amplitude, mod;
+    std::array<float*, 4> ins{};
+    Outputs outputs;
+    ProcessContext context;
+};
+
+TEST(VCA, VolumeVelocityAndModulationGains)
+{
+    struct Case
+    {
+        float volume;
+        float amount;
+        float velocity;
+        float modulation; // with a live marker when not 0
+        double gain;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, 0.0f, 0.0f, 0.0},         // position 0: silence, not -70 dB
+        {1.0f, 0.0f, 0.0f, 0.0f, 3.981072},    // +12 dB
+        {0.5f, 0.0f, 0.0f, 0.0f, 0.3141},      // -10.05 dB
+        {0.75f, 0.0f, 1.0f, 0.5f, 3.981072},   // modulation clamps at position 1
+        {0.75f, 0.0f, 0.0f, -0.75f, 0.0},      // modulated down to position 0
+        {1.0f, 0.5f, 0.0f, 0.0f, 3.981072 * 0.5},
+        {1.0f, 1.0f, 0.25f, 0.0f, 3.981072 * 0.25},
+    };
+    for (const Case& c : cases)
+    {
+        AmpRig rig;
+        rig.amp.SetParameter(VCA::kVolume, c.volume);
+        rig.amp.SetParameter(VCA::kVeloModAmount, c.amount);
+        rig.amp.SetParameter(VCA::kVelocity, c.velocity);
+        rig.mod.storage[3] = c.modulation != 0.0f ? 1.23456f : 0.0f;
+        rig.mod.data()[0] = c.modulation;
+        rig.Prepare();
+        rig.Block();
+        EXPECT_NEAR(rig.outputs.buffers[0][0], c.gain, 2e-3 * c.gain + 1e-7) << c.volume << " " << c.modulation;
+        EXPECT_NEAR(rig.outputs.buffers[1][0], -0.5 * c.gain, 1e-3 * c.gain + 1e-7);
+    }
+}
+
+TEST(VCA, AnUnmarkedModulationIsIgnoredAndAChangeGlidesOverTheBlock)
+{
+    AmpRig rig;
+    rig.amp.SetParameter(VCA::kVolume, 1.0f);
+    rig.mod.data()[0] = -0.5f; // marker 0: not modulated
+    rig.Prepare();
+    EXPECT_NEAR(rig.Block(), 3.981072, 1e-4);
+    // Marked now: the volume glides down instead of jumping.
+    rig.mod.storage[3] = 1.23456f;
+    const float first = rig.Block();
+    EXPECT_LT(first, 3.98);
+    EXPECT_GT(rig.outputs.buffers[0][0], first) << "a glide, not a jump";
+    for (int i = 0; i < 20; ++i)
+        rig.Block();
+    EXPECT_NEAR(rig.outputs.buffers[0][63], 0.3141, 2e-3);
+    // The marker back at 0: the volume returns to the unmodulated value.
+    rig.mod.storage[3] = 0.0f;
+    for (int i = 0; i < 20; ++i)
+        rig.Block();
+    EXPECT_NEAR(rig.outputs.buffers[0][63], 3.981072, 1e-3);
+    // A zero amplitude signal is silence whatever the parameters.
+    std::fill(rig.amplitude.storage.begin(), rig.amplitude.storage.end(), 0.0f);
+    rig.Block();
+    EXPECT_EQ(harness::Peak(Vec(rig.outputs.buffers[0])), 0.0);
+}
+
+// ---------------------------------------------------------------------------
+// Parameter names of the part
+
+TEST(SynthPart, TheThreeHundredFortyOneParameterNamesKeepTheirIds)
+{
+    SynthEngines part("Synth1");
+    Quilvane::Processor::StandInSynthEngines standIn("Synth1");
+    ASSERT_EQ(part.GetNumParameters(), 341u);
+    ASSERT_EQ(standIn.GetNumParameters(), 341u);
+    std::uint32_t compared = 0;
+    for (std::uint32_t id = 0; id < 341; ++id)
+    {
+        std::string mine;
+        std::string before;
+        part.GetParameterName(id, mine);
+        standIn.GetParameterName(id, before);
+        EXPECT_EQ(mine.rfind("Synth1_", 0), 0u) << id;
+        // The placeholder names of the engines' internals had no final form.
+        if (before.find("Param") != std::string::npos || before.find("Generator") != std::string::npos)
+            continue;
+        EXPECT_EQ(mine, before) << id;
+        ++compared;
+    }
+    EXPECT_EQ(compared, 11u) << "ModuleType to FadeOnModuleChange, the two engine, three amplifier and bypass names";
+    struct Case
+    {
+        std::uint32_t id;
+        const char* name;
+    };
+    const Case cases[] = {{0, "Synth1_Engine_VA3Osc_Unison_Mode"},
+                          {317, "Synth1_Engine_ModuleType_Internal"},
+                          {335, "Synth1_EnginePresetLoading"},
+                          {336, "Synth1_LayerTuning"},
+                          {337, "Synth1_Volume"},
+                          {338, "Synth1_VeloModAmount"},
+                          {339, "Synth1_Velocity"},
+                          {340, "Synth1_BypassInternal"}};
+    for (const Case& c : cases)
+    {
+        std::string name;
+        part.GetParameterName(c.id, name);
+        EXPECT_EQ(name, c.name) << c.id;
+    }
+}
+} // namespace

@@ -1,0 +1,275 @@
+// The real bundle's state in the command-line host: a state saved by one
+// instance restores every parameter in another and saves again identically;
+// an archive behind foreign bytes and a VST2 bank chunk restore like the
+// plug-in's own chunk; truncated and random chunks are refused without harm.
+
+#include "../../basictools/tests/ExternalTool.h"
+#include "../../basictools/tests/ScratchFolder.h"
+
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+using testsupport::ShellQuote;
+
+const std::string kHost = ORVELLA_VST3HOST;
+/** ORVELLA_TEST_BUNDLE names another build of the bundle to check (a copy with another engine). */
+const std::string kBundle = std::getenv("ORVELLA_TEST_BUNDLE") != nullptr ? std::getenv("ORVELLA_TEST_BUNDLE")
+                                                                            : ORVELLA_BUNDLE;
+
+struct Result
+{
+    int mStatus = -1;
+    std::string mOut;
+};
+
+/** Runs the host with its own user-data folders inside the scratch folder. */
+Result RunHost(const std::string& arguments)
+{
+    const std::string home = testsupport::ScratchRoot() + "/home";
+    std::filesystem::create_directories(home);
+    // Leaks are the load-and-unload cycle test's subject; here the host's status reports the
+    // state handling (any memory fault in the sanitizer build ends it with a failure).
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 HOME=" + ShellQuote(home) +
+                                " XDG_DATA_HOME=" + ShellQuote(home + "/data") + " " + ShellQuote(kHost) + " " +
+                                arguments + " 2>/dev/null";
+    Result result;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return result;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.mOut.append(buffer, n);
+    const int status = ::pclose(pipe);
+    result.mStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+/** Parameter id → normalised value text, from the host's "param" lines. */
+std::map<std::string, std::string> Values(const std::string& out)
+{
+    std::map<std::string, std::string> values;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        if (line.rfind("param\t", 0) != 0)
+            continue;
+        std::map<std::string, std::string> fields;
+        std::istringstream parts(line);
+        std::string field;
+        while (std::getline(parts, field, '\t'))
+        {
+            const std::size_t equals = field.find('=');
+            if (equals != std::string::npos)
+                fields[field.substr(0, equals)] = field.substr(equals + 1);
+        }
+        values[fields["id"]] = fields["value"];
+    }
+    return values;
+}
+
+/** The ids whose values differ, for failure messages. */
+std::string Differences(const std::map<std::string, std::string>& actual, const std::map<std::string, std::string>& expected)
+{
+    std::string text;
+    for (const auto& [id, value] : expected)
+    {
+        const auto found = actual.find(id);
+        if (found == actual.end() || found->second != value)
+            text += " " + id + ": " + (found == actual.end() ? "missing" : found->second) + " != " + value;
+    }
+    return text.empty() && actual.size() != expected.size() ? " extra ids" : text;
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string BigEndian(std::uint32_t value)
+{
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+            static_cast<char>(value)};
+}
+
+class OrvellaState : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        sFolder = testsupport::FreshScratchFolder("orvella-state");
+        const Result defaults = RunHost("params " + ShellQuote(kBundle));
+        if (defaults.mStatus != 0)
+        {
+            sUnavailable = "the bundle does not load in the host (its engine fails): " + kBundle;
+            return;
+        }
+        sDefaults = Values(defaults.mOut);
+        // Master Volume and Cutoff away from their defaults.
+        const Result saved = RunHost("state-save " + ShellQuote(kBundle) + " " + ShellQuote(sFolder + "/chunk.bin") +
+                                     " --param 3=0.3125 --param 4=0.8125 --raw");
+        ASSERT_EQ(saved.mStatus, 0) << saved.mOut;
+        sChunk = ReadAll(sFolder + "/chunk.bin");
+        sExpected = sDefaults;
+        sExpected["3"] = "0.3125";
+        sExpected["4"] = "0.8125";
+    }
+
+    void SetUp() override
+    {
+        if (!sUnavailable.empty())
+            GTEST_SKIP() << sUnavailable;
+    }
+
+    /** Loads `bytes` as the plug-in's own chunk into a fresh instance; its parameters after. */
+    static Result LoadRaw(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = sFolder + "/" + name;
+        WriteAll(path, bytes);
+        return RunHost("state-load " + ShellQuote(kBundle) + " " + ShellQuote(path) + " --raw");
+    }
+
+    static std::string sUnavailable;
+    static std::string sFolder;
+    static std::string sChunk;
+    static std::map<std::string, std::string> sDefaults;
+    static std::map<std::string, std::string> sExpected;
+};
+std::string OrvellaState::sUnavailable;
+std::string OrvellaState::sFolder;
+std::string OrvellaState::sChunk;
+std::map<std::string, std::string> OrvellaState::sDefaults;
+std::map<std::string, std::string> OrvellaState::sExpected;
+} // namespace
+
+TEST_F(OrvellaState, RoundTripsThroughTheHostAndSavesAgainIdentically)
+{
+    ASSERT_EQ(sChunk.rfind("22 serialization::archive 10 ", 0), 0u) << sChunk.substr(0, 60);
+    ASSERT_NE(sDefaults.at("4"), sExpected.at("4"));
+
+    // The host's own wrapped state, saved by one process and loaded by another.
+    const std::string wrapped = sFolder + "/wrapped.state";
+    ASSERT_EQ(RunHost("state-save " + ShellQuote(kBundle) + " " + ShellQuote(wrapped) + " --param 3=0.3125 --param 4=0.8125")
+                  .mStatus,
+              0);
+    const Result loaded = RunHost("state-load " + ShellQuote(kBundle) + " " + ShellQuote(wrapped));
+    ASSERT_EQ(loaded.mStatus, 0) << loaded.mOut.substr(0, 2000);
+    EXPECT_TRUE(Values(loaded.mOut) == sExpected) << Differences(Values(loaded.mOut), sExpected);
+
+    // Restored, then saved again: the same state, byte for byte.
+    const std::string again = sFolder + "/again.state";
+    const Result render = RunHost("render " + ShellQuote(kBundle) + " --seconds 0.05 --state-in " + ShellQuote(wrapped) +
+                                  " --state-out " + ShellQuote(again) + " --out " + ShellQuote(sFolder + "/silence.wav"));
+    ASSERT_EQ(render.mStatus, 0) << render.mOut;
+    EXPECT_EQ(ReadAll(again), ReadAll(wrapped));
+
+    // The raw chunk restores the same values.
+    const Result raw = LoadRaw("raw.bin", sChunk);
+    ASSERT_EQ(raw.mStatus, 0);
+    EXPECT_TRUE(Values(raw.mOut) == sExpected) << Differences(Values(raw.mOut), sExpected);
+}
+
+TEST_F(OrvellaState, ForeignFormsRestoreLikeTheOwnChunk)
+{
+    std::string bank = "CcnK" + BigEndian(static_cast<std::uint32_t>(152 + sChunk.size())) + "FBCh" + BigEndian(2) +
+                       "Qlvn" + BigEndian(1) + BigEndian(1) + std::string(128, '\0') +
+                       BigEndian(static_cast<std::uint32_t>(sChunk.size())) + sChunk;
+    const struct
+    {
+        const char* mName;
+        std::string mBytes;
+    } cases[] = {
+        {"prefixed.bin", std::string("\x7f\x00junk before the archive", 24) + sChunk},
+        {"bank.fxb", bank},
+        {"wrapped-bank.fxb", "VstW" + BigEndian(8) + BigEndian(1) + BigEndian(0) + bank},
+    };
+    for (const auto& entry : cases)
+    {
+        const Result result = LoadRaw(entry.mName, entry.mBytes);
+        ASSERT_EQ(result.mStatus, 0) << entry.mName;
+        EXPECT_TRUE(Values(result.mOut) == sExpected) << entry.mName << Differences(Values(result.mOut), sExpected);
+    }
+}
+
+TEST_F(OrvellaState, TruncatedAndRandomChunksAreRefusedCleanly)
+{
+    std::mt19937 random(7);
+    std::string noise(3000, '\0');
+    for (char& c : noise)
+        c = static_cast<char>(random());
+    const struct
+    {
+        const char* mName;
+        std::string mBytes;
+    } cases[] = {
+        {"truncated.bin", sChunk.substr(0, sChunk.size() * 2 / 3)},
+        {"random.bin", noise},
+        {"signature-only.bin", "22 serialization::archive 10 1 999999999999 x"},
+    };
+    for (const auto& entry : cases)
+    {
+        const Result result = LoadRaw(entry.mName, entry.mBytes);
+        // The sanitizer build ends the process with a failure status on any memory fault.
+        ASSERT_EQ(result.mStatus, 0) << entry.mName;
+        EXPECT_TRUE(Values(result.mOut) == sDefaults) << entry.mName << Differences(Values(result.mOut), sDefaults);
+    }
+}
+
+TEST_F(OrvellaState, ControllerMessagesReachTheirParametersThroughTheHost)
+{
+    // The host asks the plug-in's MIDI mapping which parameter stands for each controller:
+    // pitch bend goes to the instrument's pitch-bend parameter, a plain controller to its
+    // MIDI CC helper parameter, which the controller then handles.
+    const Result params = RunHost("params " + ShellQuote(kBundle));
+    std::string pitchBend;
+    std::string helper;
+    std::istringstream lines(params.mOut);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        const auto field = [&line](const std::string& key) {
+            const std::size_t at = line.find("\t" + key + "=");
+            if (at == std::string::npos)
+                return std::string();
+            const std::size_t start = at + key.size() + 2;
+            return line.substr(start, line.find('\t', start) - start);
+        };
+        if (field("name") == "VST3_PitchBend")
+            pitchBend = field("id");
+        if (helper.empty() && field("name").rfind("MIDI CC helper ", 0) == 0)
+            helper = field("id"); // channel 1, controller 0 comes first
+    }
+    ASSERT_FALSE(helper.empty()) << params.mOut.substr(0, 500);
+    const std::string controller7 = std::to_string(std::stoul(helper) + 7);
+
+    const Result render = RunHost("render " + ShellQuote(kBundle) + " --seconds 0.1 --block 256" +
+                                  " --midi 0.01:176:7:100 --midi 0.02:224:0:96 --list-params --out " +
+                                  ShellQuote(sFolder + "/midi.wav"));
+    ASSERT_EQ(render.mStatus, 0) << render.mOut.substr(0, 1000);
+    const std::map<std::string, std::string> after = Values(render.mOut);
+    ASSERT_EQ(after.count(controller7), 1u);
+    EXPECT_NEAR(std::stod(after.at(controller7)), 100.0 / 127.0, 1e-6);
+    if (!pitchBend.empty())
+        EXPECT_NE(after.at(pitchBend), sDefaults.at(pitchBend)) << "pitch bend " << pitchBend;
+}

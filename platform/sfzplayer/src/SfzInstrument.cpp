@@ -1,0 +1,458 @@
+#include "SfzInstrument.h"
+
+#include "SampleFolders.h"
+
+#include "LibSndFile.h"
+#include "Parser.h"
+#include "ParserListener.h"
+#include "ValueReaders.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <optional>
+
+namespace fs = std::filesystem;
+
+namespace Quilvane
+{
+namespace SfzPlayer
+{
+void LoadLog::Write(int level, const std::string& text) const
+{
+    if (hook != nullptr)
+        hook(level, text.c_str(), context);
+}
+
+namespace
+{
+/** An opcode as read, with where it was written. */
+struct PlacedOpcode
+{
+    std::string name;
+    std::string value;
+    std::string where; // "file:line"
+};
+
+/** A region's opcodes in the order they apply (inherited ones first). */
+struct RegionText
+{
+    std::vector<PlacedOpcode> opcodes;
+    std::string defaultPath;
+    std::string where;
+};
+
+std::string Where(const sfz::SourcePosition& position)
+{
+    const std::string file = position.file ? position.file->string() : std::string("<unknown>");
+    return file + ":" + std::to_string(position.line + 1);
+}
+
+/** Collects the header hierarchy into one opcode list per region and logs the parser's messages. */
+class RegionCollector final : public sfz::ParserListener
+{
+public:
+    explicit RegionCollector(const LoadLog& log) : mLog(log) {}
+
+    std::vector<RegionText> regions;
+    std::vector<PlacedOpcode> control;
+    int errors = 0;
+
+    void onHeader(const sfz::SourceSpan& span, const std::string& header) override
+    {
+        finishRegion();
+        if (header == "control")
+            mCurrent = &control;
+        else if (header == "global")
+        {
+            mGlobal.clear(), mMaster.clear(), mGroup.clear();
+            mCurrent = &mGlobal;
+        }
+        else if (header == "master")
+        {
+            mMaster.clear(), mGroup.clear();
+            mCurrent = &mMaster;
+        }
+        else if (header == "group")
+        {
+            mGroup.clear();
+            mCurrent = &mGroup;
+        }
+        else if (header == "region")
+        {
+            mInRegion = true;
+            mRegionWhere = Where(span.start);
+            mOwn.clear();
+            mCurrent = &mOwn;
+        }
+        else
+        {
+            mLog.Write(kLogWarning, Where(span.start) + ": unsupported header <" + header + ">, its opcodes are ignored");
+            mCurrent = nullptr;
+        }
+    }
+
+    void onOpcode(const sfz::SourceSpan& nameSpan, const sfz::SourceSpan&, const std::string& name,
+        const std::string& value) override
+    {
+        if (mCurrent == nullptr)
+            return;
+        mCurrent->push_back({ name, value, Where(nameSpan.start) });
+        if (mCurrent == &control && name == "default_path")
+            mDefaultPath = value;
+    }
+
+    void onError(const sfz::SourceSpan& span, const std::string& message) override
+    {
+        ++errors;
+        mLog.Write(kLogError, Where(span.start) + ": " + message);
+    }
+
+    void onWarning(const sfz::SourceSpan& span, const std::string& message) override
+    {
+        mLog.Write(kLogWarning, Where(span.start) + ": " + message);
+    }
+
+    void onEnd() override { finishRegion(); }
+
+private:
+    void finishRegion()
+    {
+        if (!mInRegion)
+            return;
+        mInRegion = false;
+        RegionText region;
+        region.defaultPath = mDefaultPath;
+        region.where = mRegionWhere;
+        for (const auto* level : { &mGlobal, &mMaster, &mGroup, &mOwn })
+            region.opcodes.insert(region.opcodes.end(), level->begin(), level->end());
+        regions.push_back(std::move(region));
+    }
+
+    const LoadLog& mLog;
+    std::vector<PlacedOpcode> mGlobal, mMaster, mGroup, mOwn;
+    std::vector<PlacedOpcode>* mCurrent = nullptr;
+    std::string mDefaultPath;
+    std::string mRegionWhere;
+    bool mInRegion = false;
+};
+
+std::optional<int32_t> ReadKeyOrInt(const std::string& value, int32_t low, int32_t high)
+{
+    return sfz::readInteger<int32_t>(value, { 0, low, high, sfz::MayBeNote | sfz::ClampLow | sfz::ClampHigh });
+}
+
+std::optional<float> ReadFloat(const std::string& value, float low, float high)
+{
+    return sfz::readReal<float>(value, { 0.0f, low, high, sfz::ClampLow | sfz::ClampHigh });
+}
+
+/** The controller number of an opcode name "<prefix><number>", or nothing. */
+std::optional<int> ControllerSuffix(const std::string& name, const std::string& prefix)
+{
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+        return std::nullopt;
+    const auto number = sfz::readInteger<int32_t>(name.substr(prefix.size()), { 0, 0, kControllerCount - 1, 0 });
+    if (!number)
+        return std::nullopt;
+    return *number;
+}
+
+ControllerRange& RangeFor(Region& region, int controller)
+{
+    for (ControllerRange& range : region.controllerRanges)
+        if (range.controller == controller)
+            return range;
+    region.controllerRanges.push_back({ controller, 0.0f, 127.0f });
+    return region.controllerRanges.back();
+}
+
+/** Applies one opcode to a region; false when its value cannot be read. */
+bool ApplyOpcode(Region& region, const PlacedOpcode& op, std::string& samplePath, bool& releaseTrigger)
+{
+    const std::string& n = op.name;
+    const std::string& v = op.value;
+    auto setInt = [&](int& target, int low, int high) {
+        const auto x = ReadKeyOrInt(v, low, high);
+        if (x)
+            target = *x;
+        return x.has_value();
+    };
+    auto setFloat = [&](float& target, float low, float high, float scale = 1.0f) {
+        const auto x = ReadFloat(v, low, high);
+        if (x)
+            target = *x * scale;
+        return x.has_value();
+    };
+    auto setFrames = [&](int64_t& target) {
+        const auto x = sfz::readInteger<int64_t>(v, { 0, 0, INT64_MAX, sfz::ClampLow });
+        if (x)
+            target = *x;
+        return x.has_value();
+    };
+
+    if (n == "sample")
+    {
+        samplePath = v;
+        return true;
+    }
+    if (n == "lokey")
+        return setInt(region.loKey, 0, 127);
+    if (n == "hikey")
+        return setInt(region.hiKey, 0, 127);
+    if (n == "key")
+    {
+        int key = 60;
+        if (!setInt(key, 0, 127))
+            return false;
+        region.loKey = region.hiKey = region.keyCenter = key;
+        return true;
+    }
+    if (n == "lovel")
+        return setInt(region.loVel, 1, 127);
+    if (n == "hivel")
+        return setInt(region.hiVel, 1, 127);
+    if (n == "seq_length")
+        return setInt(region.seqLength, 1, 100);
+    if (n == "seq_position")
+        return setInt(region.seqPosition, 1, 100);
+    if (n == "pitch_keycenter")
+        return setInt(region.keyCenter, 0, 127);
+    if (n == "pitch_keytrack")
+        return setFloat(region.keyTrack, -1200.0f, 1200.0f);
+    if (n == "tune" || n == "pitch")
+        return setFloat(region.tune, -9600.0f, 9600.0f);
+    if (n == "transpose")
+        return setInt(region.transpose, -127, 127);
+    if (n == "volume")
+        return setFloat(region.volumeDb, -144.0f, 48.0f);
+    if (n == "pan")
+        return setFloat(region.pan, -100.0f, 100.0f);
+    if (n == "amp_veltrack")
+        return setFloat(region.velTrack, -100.0f, 100.0f);
+    if (n == "offset")
+        return setFrames(region.offset);
+    if (n == "end")
+        return setFrames(region.end);
+    if (n == "loop_start" || n == "loopstart")
+        return setFrames(region.loopStart);
+    if (n == "loop_end" || n == "loopend")
+        return setFrames(region.loopEnd);
+    if (n == "loop_mode" || n == "loopmode")
+    {
+        const auto mode = sfz::readLoopMode(v, {});
+        if (mode)
+            region.loopMode = static_cast<LoopMode>(*mode);
+        return mode.has_value();
+    }
+    if (n == "trigger")
+    {
+        releaseTrigger = v != "attack";
+        return true;
+    }
+    if (n == "ampeg_delay")
+        return setFloat(region.ampeg.delay, 0.0f, 100.0f);
+    if (n == "ampeg_attack")
+        return setFloat(region.ampeg.attack, 0.0f, 100.0f);
+    if (n == "ampeg_hold")
+        return setFloat(region.ampeg.hold, 0.0f, 100.0f);
+    if (n == "ampeg_decay")
+        return setFloat(region.ampeg.decay, 0.0f, 100.0f);
+    if (n == "ampeg_sustain")
+        return setFloat(region.ampeg.sustain, 0.0f, 100.0f, 0.01f);
+    if (n == "ampeg_release")
+        return setFloat(region.ampeg.release, 0.0f, 100.0f);
+    static const char* const kStageNames[Envelope::kStageCount] = {"delay", "attack", "hold", "decay", "sustain", "release"};
+    for (int stage = 0; stage < Envelope::kStageCount; ++stage)
+        if (auto cc = ControllerSuffix(n, std::string("ampeg_") + kStageNames[stage] + "_oncc"))
+        {
+            float amount = 0.0f;
+            if (!setFloat(amount, -100.0f, 100.0f, stage == Envelope::kSustain ? 0.01f : 1.0f))
+                return false;
+            region.ampegControllers[stage].push_back({ *cc, amount });
+            return true;
+        }
+    if (auto cc = ControllerSuffix(n, "locc"))
+        return setFloat(RangeFor(region, *cc).low, 0.0f, 127.0f);
+    if (auto cc = ControllerSuffix(n, "hicc"))
+        return setFloat(RangeFor(region, *cc).high, 0.0f, 127.0f);
+    return true; // an opcode this engine does not play is left alone
+}
+
+/** Decodes a sound file through libsndfile; null when it cannot be read. */
+std::unique_ptr<SampleData> DecodeSample(const std::string& realPath)
+{
+    try
+    {
+        LibSndFile file;
+        if (!file.Open(realPath.c_str(), SFM_READ) || !file.IsOpen())
+            return nullptr;
+        const SF_INFO info = file.GetInfo();
+        if (info.channels < 1 || info.frames <= 0 || info.samplerate <= 0)
+            return nullptr;
+        auto sample = std::make_unique<SampleData>();
+        sample->sampleRate = info.samplerate;
+        const bool stereo = info.channels >= 2;
+        sample->left.reserve(static_cast<size_t>(info.frames));
+        if (stereo)
+            sample->right.reserve(static_cast<size_t>(info.frames));
+        std::vector<float> chunk(4096u * static_cast<size_t>(info.channels));
+        for (;;)
+        {
+            const sf_count_t read = file.ReadFloatFrames(chunk.data(), 4096);
+            if (read <= 0)
+                break;
+            for (sf_count_t i = 0; i < read; ++i)
+            {
+                sample->left.push_back(chunk[static_cast<size_t>(i * info.channels)]);
+                if (stereo)
+                    sample->right.push_back(chunk[static_cast<size_t>(i * info.channels + 1)]);
+            }
+        }
+        file.Close();
+        sample->frames = static_cast<int64_t>(sample->left.size());
+        return sample->frames > 0 ? std::move(sample) : nullptr;
+    }
+    catch (const std::exception&)
+    {
+        return nullptr;
+    }
+}
+
+/** Fits a region's frame bounds to its sample. */
+void FitToSample(Region& region)
+{
+    const int64_t last = region.sample->frames - 1;
+    if (region.end < 0 || region.end > last)
+        region.end = last;
+    region.offset = std::min(region.offset, region.end);
+    if (region.loopEnd < 0 || region.loopEnd > region.end)
+        region.loopEnd = region.end;
+    region.loopStart = std::min(region.loopStart, region.loopEnd);
+    // A loop of no length cannot repeat.
+    if (region.loopEnd <= region.loopStart && (region.loopMode == LoopMode::Continuous || region.loopMode == LoopMode::Sustain))
+        region.loopMode = LoopMode::NoLoop;
+}
+
+void ApplyControl(Instrument& instrument, const std::vector<PlacedOpcode>& control, const LoadLog& log)
+{
+    for (const PlacedOpcode& op : control)
+    {
+        if (auto cc = ControllerSuffix(op.name, "label_cc"))
+            instrument.labels[static_cast<size_t>(*cc)] = op.value;
+        else if (auto setCc = ControllerSuffix(op.name, "set_cc"))
+        {
+            if (const auto x = ReadFloat(op.value, 0.0f, 127.0f))
+                instrument.initialControllers[static_cast<size_t>(*setCc)] = *x / 127.0f;
+            else
+                log.Write(kLogWarning, op.where + ": cannot read the value of " + op.name + ": " + op.value);
+        }
+    }
+}
+} // namespace
+
+std::unique_ptr<Instrument> LoadInstrument(const std::string& path, const LoadLog& log)
+{
+    const auto realPath = ResolveInsideSampleFolders(path);
+    if (!realPath)
+    {
+        log.Write(kLogError, path + ":1: the instrument is not a readable file inside the sample folders");
+        return nullptr;
+    }
+
+    RegionCollector collector(log);
+    try
+    {
+        sfz::Parser parser;
+        parser.setListener(&collector);
+        parser.parsePath(*realPath);
+        for (const std::string& included : parser.includedFiles())
+        {
+            if (!ResolveInsideSampleFolders(included))
+            {
+                log.Write(kLogError, included + ":1: included file is outside the sample folders");
+                return nullptr;
+            }
+        }
+    }
+    catch (const std::exception& e)
+    {
+        log.Write(kLogError, *realPath + ":1: cannot parse the instrument: " + e.what());
+        return nullptr;
+    }
+    if (collector.errors > 0)
+    {
+        log.Write(kLogError, *realPath + ":1: the instrument has errors and is not loaded");
+        return nullptr;
+    }
+
+    auto instrument = std::make_unique<Instrument>();
+    ApplyControl(*instrument, collector.control, log);
+
+    const fs::path folder = fs::path(*realPath).parent_path();
+    std::map<std::string, const SampleData*> decoded;
+    for (const RegionText& text : collector.regions)
+    {
+        Region region;
+        std::string samplePath;
+        std::string sampleWhere = text.where;
+        bool releaseTrigger = false;
+        for (const PlacedOpcode& op : text.opcodes)
+        {
+            if (!ApplyOpcode(region, op, samplePath, releaseTrigger))
+                log.Write(kLogWarning, op.where + ": cannot read the value of " + op.name + ": " + op.value);
+            if (op.name == "sample")
+                sampleWhere = op.where;
+        }
+        if (releaseTrigger)
+        {
+            log.Write(kLogNotice, text.where + ": release-triggered region is not played");
+            continue;
+        }
+        if (samplePath.empty())
+        {
+            log.Write(kLogError, text.where + ": region without a sample");
+            continue;
+        }
+        std::string joined = text.defaultPath + samplePath;
+        std::replace(joined.begin(), joined.end(), '\\', '/');
+        const fs::path candidate = fs::path(joined).is_absolute() ? fs::path(joined) : folder / joined;
+        const auto sampleReal = ResolveInsideSampleFolders(candidate.string());
+        if (!sampleReal)
+        {
+            log.Write(kLogError, sampleWhere + ": sample \"" + samplePath + "\" is missing or outside the sample folders");
+            continue;
+        }
+        auto found = decoded.find(*sampleReal);
+        if (found == decoded.end())
+        {
+            std::unique_ptr<SampleData> sample = DecodeSample(*sampleReal);
+            const SampleData* stored = sample.get();
+            if (sample)
+                instrument->samples.push_back(std::move(sample));
+            found = decoded.emplace(*sampleReal, stored).first;
+        }
+        if (found->second == nullptr)
+        {
+            log.Write(kLogError, sampleWhere + ": sample \"" + samplePath + "\" cannot be decoded");
+            continue;
+        }
+        region.sample = found->second;
+        FitToSample(region);
+        if (region.loKey > region.hiKey || region.loVel > region.hiVel)
+            continue;
+        for (int key = region.loKey; key <= region.hiKey; ++key)
+            instrument->keyMap[static_cast<size_t>(key)] = 1;
+        instrument->regions.push_back(std::move(region));
+    }
+
+    if (instrument->regions.empty())
+    {
+        log.Write(kLogError, *realPath + ":1: the instrument has no playable region");
+        return nullptr;
+    }
+    instrument->seqCounters.assign(instrument->regions.size(), 0);
+    return instrument;
+}
+} // namespace SfzPlayer
+} // namespace Quilvane

@@ -1,0 +1,135 @@
+#pragma once
+// The description of a loaded SFZ instrument: its regions with the opcodes we
+// play, its decoded samples and its controller labels. Built by
+// LoadInstrument on the loader thread, read-only afterwards (apart from the
+// round-robin counters, which only the audio side touches).
+
+#include <sfzplayer/SfzPlayer.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Quilvane
+{
+namespace SfzPlayer
+{
+/** A decoded sample: one float vector per channel (one or two), at its own rate. */
+struct SampleData
+{
+    std::vector<float> left;
+    std::vector<float> right; // empty for a mono sample
+    double sampleRate = 44100.0;
+    int64_t frames = 0;
+};
+
+/** How a region's sample repeats. */
+enum class LoopMode : int
+{
+    NoLoop = 0,
+    OneShot = 1,
+    Continuous = 2,
+    Sustain = 3,
+};
+
+/** A controller range a region asks for (locc/hicc), in 0..127 units. */
+struct ControllerRange
+{
+    int controller = 0;
+    float low = 0.0f;
+    float high = 127.0f;
+};
+
+/** A controller's share of an envelope value: value x amount at full controller. */
+struct ControllerAmount
+{
+    int controller = 0;
+    float amount = 0.0f;
+};
+
+/** Amplitude envelope times in seconds, sustain as a level 0..1. */
+struct Envelope
+{
+    /** The envelope's values in order, for the controller lists below. */
+    enum Stage
+    {
+        kDelay,
+        kAttack,
+        kHold,
+        kDecay,
+        kSustain,
+        kRelease,
+        kStageCount
+    };
+
+    float delay = 0.0f;
+    float attack = 0.0f;
+    float hold = 0.0f;
+    float decay = 0.0f;
+    float sustain = 1.0f;
+    float release = 0.001f;
+
+    float& Value(int stage)
+    {
+        float* values[kStageCount] = {&delay, &attack, &hold, &decay, &sustain, &release};
+        return *values[stage];
+    }
+};
+
+/** One playable region. */
+struct Region
+{
+    const SampleData* sample = nullptr;
+    int loKey = 0, hiKey = 127;
+    int loVel = 1, hiVel = 127;
+    std::vector<ControllerRange> controllerRanges;
+    int seqLength = 1, seqPosition = 1;
+    int keyCenter = 60;
+    float keyTrack = 100.0f; // cents per key
+    float tune = 0.0f;       // cents
+    int transpose = 0;       // semitones
+    float volumeDb = 0.0f;
+    float pan = 0.0f;        // -100..100
+    float velTrack = 100.0f; // percent
+    int64_t offset = 0;
+    int64_t end = -1; // last frame played, -1: the sample's last
+    LoopMode loopMode = LoopMode::NoLoop;
+    int64_t loopStart = 0;
+    int64_t loopEnd = -1;
+    Envelope ampeg;
+    /** Per envelope value: the controllers that add to it (ampeg_<stage>_onccN). */
+    std::vector<ControllerAmount> ampegControllers[Envelope::kStageCount];
+};
+
+/** A whole instrument. */
+struct Instrument
+{
+    std::vector<Region> regions;
+    std::vector<std::unique_ptr<SampleData>> samples;
+    std::array<std::string, kControllerCount> labels;
+    /** The controllers' values before the first change (set_ccN), normalised. */
+    std::array<float, kControllerCount> initialControllers {};
+    std::array<uint8_t, 128> keyMap {};
+    /** Round-robin counter per region (audio side only). */
+    std::vector<uint32_t> seqCounters;
+};
+
+/** Reports a message at a level (LogLevel). */
+struct LoadLog
+{
+    LogHook hook = nullptr;
+    void* context = nullptr;
+    void Write(int level, const std::string& text) const;
+};
+
+/**
+ * Parses and loads the instrument at `path`. Every file it reads must lie in
+ * the sample folders. Returns null (after logging why, with file and line)
+ * when the file cannot be read, the text has errors or no region can play.
+ * Regions whose sample cannot be read are left out with a logged error.
+ */
+std::unique_ptr<Instrument> LoadInstrument(const std::string& path, const LoadLog& log);
+} // namespace SfzPlayer
+} // namespace Quilvane

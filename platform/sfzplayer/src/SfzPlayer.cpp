@@ -1,0 +1,556 @@
+// The player runtime: voice slots that play regions of an instrument, and the
+// hand-over of a newly loaded instrument to the audio side.
+//
+// Hand-over: the loader builds the instrument, exchanges the player's current
+// pointer, then waits (on the loader thread) until no audio-side call that may
+// have read the old pointer is still running. The old instrument goes to a
+// retired list and is freed by the loader only once no voice slot plays it, so
+// the audio side never waits and never frees anything.
+
+#include <sfzplayer/SfzPlayer.h>
+
+#include "SampleFolders.h"
+#include "SfzInstrument.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <thread>
+
+namespace Quilvane
+{
+namespace SfzPlayer
+{
+namespace
+{
+/** Regions one voice id can play at once (layers of one note). */
+constexpr int kMaxLayers = 8;
+
+std::atomic<ThreadHook> gThreadHook { nullptr };
+std::atomic<void*> gThreadHookContext { nullptr };
+
+/** A linear amplitude envelope: delay, attack, hold, decay, sustain, release. */
+struct EnvelopeState
+{
+    enum Stage
+    {
+        Delay,
+        Attack,
+        Hold,
+        Decay,
+        Sustain,
+        Release,
+        Done
+    };
+
+    Stage stage = Done;
+    float level = 0.0f;
+    float step = 0.0f;
+    int64_t remaining = 0;
+    const Envelope* shape = nullptr;
+    double sampleRate = 44100.0;
+
+    int64_t Samples(float seconds) const { return static_cast<int64_t>(std::lround(seconds * sampleRate)); }
+
+    void Start(const Envelope& envelope, double rate)
+    {
+        shape = &envelope;
+        sampleRate = rate;
+        level = 0.0f;
+        Enter(Delay);
+    }
+
+    void Enter(Stage next)
+    {
+        stage = next;
+        switch (stage)
+        {
+        case Delay:
+            remaining = Samples(shape->delay);
+            break;
+        case Attack:
+            remaining = Samples(shape->attack);
+            step = remaining > 0 ? (1.0f - level) / static_cast<float>(remaining) : 0.0f;
+            if (remaining == 0)
+                level = 1.0f;
+            break;
+        case Hold:
+            level = 1.0f;
+            remaining = Samples(shape->hold);
+            break;
+        case Decay:
+            remaining = Samples(shape->decay);
+            step = remaining > 0 ? (shape->sustain - 1.0f) / static_cast<float>(remaining) : 0.0f;
+            if (remaining == 0)
+                level = shape->sustain;
+            break;
+        case Sustain:
+            level = shape->sustain;
+            // A note that has decayed to nothing has ended.
+            if (level <= 0.0f)
+                stage = Done;
+            break;
+        case Release:
+            remaining = std::max<int64_t>(1, Samples(shape->release));
+            step = -level / static_cast<float>(remaining);
+            break;
+        case Done:
+            level = 0.0f;
+            break;
+        }
+        if (remaining == 0 && stage != Sustain && stage != Done)
+            Advance();
+    }
+
+    /** Moves to the stage after the current one. */
+    void Advance()
+    {
+        switch (stage)
+        {
+        case Delay:
+            Enter(Attack);
+            break;
+        case Attack:
+            Enter(Hold);
+            break;
+        case Hold:
+            Enter(Decay);
+            break;
+        case Decay:
+            Enter(Sustain);
+            break;
+        case Release:
+            Enter(Done);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void BeginRelease()
+    {
+        if (stage == Done || stage == Release)
+            return;
+        if (stage == Delay)
+        {
+            Enter(Done);
+            return;
+        }
+        Enter(Release);
+    }
+
+    /** The level for this sample, then one step on. */
+    float Next()
+    {
+        const float out = stage == Delay ? 0.0f : level;
+        if (stage != Sustain && stage != Done)
+        {
+            if (stage == Attack || stage == Decay || stage == Release)
+                level += step;
+            if (--remaining <= 0)
+            {
+                if (stage == Release)
+                    level = 0.0f;
+                Advance();
+            }
+        }
+        return out;
+    }
+};
+
+/** One region sounding under a voice id. */
+struct LayerVoice
+{
+    const Region* region = nullptr;
+    bool active = false;
+    double position = 0.0;
+    double rateRatio = 1.0; // sample rate over output rate
+    float baseCents = 0.0f;
+    float gainLeft = 1.0f;
+    float gainRight = 1.0f;
+    bool released = false;
+    /** The region's envelope with the controllers' shares added at the note's start. */
+    Envelope shape;
+    EnvelopeState envelope;
+};
+
+/** Everything one voice id holds. */
+struct VoiceSlot
+{
+    /** The instrument the voice plays; null when silent. Keeps that instrument alive. */
+    std::atomic<Instrument*> instrument { nullptr };
+    LayerVoice layers[kMaxLayers];
+    int layerCount = 0;
+    std::atomic<float> pitchCents { 0.0f };
+    bool released = false;
+    bool heldBySustain = false;
+    /** Controller values, NaN until set. */
+    std::unique_ptr<std::atomic<float>[]> controllers { new std::atomic<float>[kControllerCount] };
+
+    VoiceSlot()
+    {
+        for (int c = 0; c < kControllerCount; ++c)
+            controllers[c].store(std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
+    }
+};
+
+float DecibelsToGain(float db)
+{
+    return std::pow(10.0f, db / 20.0f);
+}
+} // namespace
+
+struct Player
+{
+    uint32_t polyphony = 16;
+    uint32_t blockFrames = 4096;
+    double sampleRate = 44100.0;
+    LoadLog log;
+    std::unique_ptr<VoiceSlot[]> voices;
+
+    /** Owned by the loader side; `current` is its audio-side view. */
+    std::unique_ptr<Instrument> owned;
+    std::atomic<Instrument*> current { nullptr };
+    /** Audio-side calls running that may have read `current`. */
+    std::atomic<int> audioUsers { 0 };
+    std::vector<std::unique_ptr<Instrument>> retired;
+
+    TransportRecord transport;
+    uint64_t clock = 0;
+
+    VoiceSlot* Slot(int voiceId) const
+    {
+        if (voiceId < 0 || static_cast<uint32_t>(voiceId) >= polyphony)
+            return nullptr;
+        return &voices[static_cast<size_t>(voiceId)];
+    }
+
+    /** Frees the retired instruments that no voice plays any more (loader side). */
+    void CollectRetired()
+    {
+        auto inUse = [this](const Instrument* instrument) {
+            for (uint32_t v = 0; v < polyphony; ++v)
+                if (voices[v].instrument.load() == instrument)
+                    return true;
+            return false;
+        };
+        retired.erase(std::remove_if(retired.begin(), retired.end(),
+                          [&](const std::unique_ptr<Instrument>& i) { return !inUse(i.get()); }),
+            retired.end());
+    }
+
+    void Publish(std::unique_ptr<Instrument> instrument)
+    {
+        current.exchange(instrument.get());
+        // Any audio call that read the old pointer has finished once this
+        // count has been seen at zero; later calls see the new one.
+        while (audioUsers.load() != 0)
+            std::this_thread::yield();
+        if (owned)
+            retired.push_back(std::move(owned));
+        owned = std::move(instrument);
+        CollectRetired();
+    }
+};
+
+namespace
+{
+/** Marks an audio-side call that reads the player's current instrument. */
+class AudioUse
+{
+public:
+    explicit AudioUse(Player& player) : mPlayer(player) { mPlayer.audioUsers.fetch_add(1); }
+    ~AudioUse() { mPlayer.audioUsers.fetch_sub(1); }
+    AudioUse(const AudioUse&) = delete;
+    AudioUse& operator=(const AudioUse&) = delete;
+
+private:
+    Player& mPlayer;
+};
+
+float ControllerValue(const VoiceSlot& slot, const Instrument& instrument, int controller)
+{
+    const float value = slot.controllers[controller].load(std::memory_order_relaxed);
+    return std::isnan(value) ? instrument.initialControllers[static_cast<size_t>(controller)] : value;
+}
+
+bool ControllersAllow(const Region& region, const VoiceSlot& slot, const Instrument& instrument)
+{
+    for (const ControllerRange& range : region.controllerRanges)
+    {
+        const float value = ControllerValue(slot, instrument, range.controller) * 127.0f;
+        if (value < range.low - 0.5f || value > range.high + 0.5f)
+            return false;
+    }
+    return true;
+}
+
+void SilenceSlot(VoiceSlot& slot)
+{
+    for (int i = 0; i < slot.layerCount; ++i)
+        slot.layers[i].active = false;
+    slot.layerCount = 0;
+    slot.released = false;
+    slot.heldBySustain = false;
+    slot.instrument.store(nullptr);
+}
+
+void ReleaseSlot(VoiceSlot& slot)
+{
+    slot.released = true;
+    slot.heldBySustain = false;
+    for (int i = 0; i < slot.layerCount; ++i)
+    {
+        LayerVoice& layer = slot.layers[i];
+        if (!layer.active || layer.region->loopMode == LoopMode::OneShot)
+            continue;
+        layer.released = true;
+        layer.envelope.BeginRelease();
+    }
+}
+
+/** Adds `frames` frames of one layer into the buffers; false once it has ended. */
+bool RenderLayer(LayerVoice& layer, float pitchCents, float* left, float* right, uint32_t frames)
+{
+    const Region& region = *layer.region;
+    const SampleData& sample = *region.sample;
+    const float* dataLeft = sample.left.data();
+    const float* dataRight = sample.right.empty() ? dataLeft : sample.right.data();
+    const double increment = layer.rateRatio * std::exp2((layer.baseCents + pitchCents) / 1200.0);
+    const bool loopWhileHeld = region.loopMode == LoopMode::Sustain;
+    const double loopLength = static_cast<double>(region.loopEnd - region.loopStart + 1);
+
+    for (uint32_t i = 0; i < frames; ++i)
+    {
+        const bool looping = region.loopMode == LoopMode::Continuous || (loopWhileHeld && !layer.released);
+        const int64_t index = static_cast<int64_t>(layer.position);
+        if (index > region.end || layer.envelope.stage == EnvelopeState::Done)
+            return layer.active = false;
+        const float frac = static_cast<float>(layer.position - static_cast<double>(index));
+        int64_t nextIndex = index + 1;
+        if (looping && index >= region.loopEnd)
+            nextIndex = region.loopStart;
+        const bool hasNext = nextIndex <= region.end;
+        const float l0 = dataLeft[index];
+        const float r0 = dataRight[index];
+        const float l1 = hasNext ? dataLeft[nextIndex] : 0.0f;
+        const float r1 = hasNext ? dataRight[nextIndex] : 0.0f;
+        const float level = layer.envelope.Next();
+        left[i] += (l0 + frac * (l1 - l0)) * level * layer.gainLeft;
+        right[i] += (r0 + frac * (r1 - r0)) * level * layer.gainRight;
+        layer.position += increment;
+        if (looping)
+            while (layer.position >= static_cast<double>(region.loopEnd) + 1.0)
+                layer.position -= loopLength;
+    }
+    return layer.active;
+}
+} // namespace
+
+void SetThreadHook(ThreadHook hook, void* context)
+{
+    gThreadHookContext.store(context);
+    gThreadHook.store(hook);
+}
+
+void SetSampleFolders(const std::vector<std::string>& folders)
+{
+    SetAllowedFolders(folders);
+}
+
+Player* Create(uint32_t polyphony, uint32_t bufferFrames, uint32_t, LogHook log, void* logContext)
+{
+    auto player = std::make_unique<Player>();
+    player->polyphony = std::max<uint32_t>(1, polyphony);
+    player->blockFrames = bufferFrames;
+    player->log = { log, logContext };
+    player->voices.reset(new VoiceSlot[player->polyphony]);
+    return player.release();
+}
+
+void Destroy(Player* player)
+{
+    delete player;
+}
+
+void SetDSPSettings(Player* player, uint32_t blockFrames, int, double sampleRate)
+{
+    if (player == nullptr)
+        return;
+    player->blockFrames = blockFrames;
+    if (sampleRate > 0.0)
+        player->sampleRate = sampleRate;
+}
+
+bool Load(Player* player, const char* path)
+{
+    if (player == nullptr)
+        return false;
+    player->CollectRetired();
+    if (path == nullptr || path[0] == '\0')
+        return false;
+    std::unique_ptr<Instrument> instrument = LoadInstrument(path, player->log);
+    if (!instrument)
+        return false;
+    player->Publish(std::move(instrument));
+    return true;
+}
+
+bool GetInstrumentInfo(Player* player, InstrumentInfo* info)
+{
+    if (info == nullptr)
+        return false;
+    const int32_t version = info->version;
+    *info = InstrumentInfo {};
+    info->version = version;
+    if (player == nullptr || !player->owned)
+        return false;
+    uint32_t channels = 0;
+    for (const std::unique_ptr<SampleData>& sample : player->owned->samples)
+        channels = std::max<uint32_t>(channels, sample->right.empty() ? 1u : 2u);
+    info->channelCount = channels;
+    info->keyMap = player->owned->keyMap.data();
+    return true;
+}
+
+const char* GetControllerLabel(Player* player, int controller)
+{
+    if (player == nullptr || !player->owned || controller < 0 || controller >= kControllerCount)
+        return nullptr;
+    const std::string& label = player->owned->labels[static_cast<size_t>(controller)];
+    return label.empty() ? nullptr : label.c_str();
+}
+
+void StartVoice(Player* player, int voiceId, int note, int velocity)
+{
+    if (player == nullptr)
+        return;
+    VoiceSlot* slot = player->Slot(voiceId);
+    if (slot == nullptr)
+        return;
+    AudioUse use(*player);
+    SilenceSlot(*slot);
+    Instrument* instrument = player->current.load();
+    if (instrument == nullptr)
+        return;
+    note = std::clamp(note, 0, 127);
+    velocity = std::clamp(velocity, 1, 127);
+    slot->instrument.store(instrument);
+
+    const float velocityCurve = static_cast<float>(velocity * velocity) / (127.0f * 127.0f);
+    for (size_t r = 0; r < instrument->regions.size() && slot->layerCount < kMaxLayers; ++r)
+    {
+        const Region& region = instrument->regions[r];
+        if (note < region.loKey || note > region.hiKey || velocity < region.loVel || velocity > region.hiVel)
+            continue;
+        // Round robin: every region of the key counts the notes it is asked for.
+        const uint32_t turn = instrument->seqCounters[r]++;
+        if (static_cast<int>(turn % static_cast<uint32_t>(region.seqLength)) != region.seqPosition - 1)
+            continue;
+        if (!ControllersAllow(region, *slot, *instrument))
+            continue;
+
+        LayerVoice& layer = slot->layers[slot->layerCount++];
+        layer.region = &region;
+        layer.active = true;
+        layer.released = false;
+        layer.position = static_cast<double>(region.offset);
+        layer.rateRatio = region.sample->sampleRate / player->sampleRate;
+        layer.baseCents = static_cast<float>(note - region.keyCenter) * region.keyTrack
+            + static_cast<float>(region.transpose) * 100.0f + region.tune;
+        const float track = region.velTrack * 0.01f;
+        const float velocityGain = track >= 0.0f ? 1.0f - track + track * velocityCurve : 1.0f + track * velocityCurve;
+        const float gain = DecibelsToGain(region.volumeDb) * velocityGain;
+        layer.gainLeft = gain * std::min(1.0f, 1.0f - region.pan * 0.01f);
+        layer.gainRight = gain * std::min(1.0f, 1.0f + region.pan * 0.01f);
+        layer.shape = region.ampeg;
+        for (int stage = 0; stage < Envelope::kStageCount; ++stage)
+        {
+            float& value = layer.shape.Value(stage);
+            for (const ControllerAmount& share : region.ampegControllers[stage])
+                value += ControllerValue(*slot, *instrument, share.controller) * share.amount;
+            value = stage == Envelope::kSustain ? std::clamp(value, 0.0f, 1.0f) : std::max(value, 0.0f);
+        }
+        layer.envelope.Start(layer.shape, player->sampleRate);
+    }
+    if (slot->layerCount == 0)
+        slot->instrument.store(nullptr);
+}
+
+void StopVoice(Player* player, int voiceId)
+{
+    VoiceSlot* slot = player != nullptr ? player->Slot(voiceId) : nullptr;
+    if (slot == nullptr || slot->layerCount == 0 || slot->released)
+        return;
+    if (slot->controllers[kSustainController].load(std::memory_order_relaxed) >= 0.5f)
+    {
+        slot->heldBySustain = true;
+        return;
+    }
+    ReleaseSlot(*slot);
+}
+
+void KillVoice(Player* player, int voiceId)
+{
+    if (VoiceSlot* slot = player != nullptr ? player->Slot(voiceId) : nullptr)
+        SilenceSlot(*slot);
+}
+
+bool IsVoiceFinished(Player* player, int voiceId)
+{
+    const VoiceSlot* slot = player != nullptr ? player->Slot(voiceId) : nullptr;
+    return slot == nullptr || slot->instrument.load() == nullptr;
+}
+
+void SetVoicePitch(Player* player, int voiceId, float cents)
+{
+    if (VoiceSlot* slot = player != nullptr ? player->Slot(voiceId) : nullptr)
+        slot->pitchCents.store(cents, std::memory_order_relaxed);
+}
+
+void SetController(Player* player, int voiceId, int controller, float value)
+{
+    if (player == nullptr || controller < 0 || controller >= kControllerCount)
+        return;
+    if (voiceId == -1)
+    {
+        for (uint32_t v = 0; v < player->polyphony; ++v)
+            player->voices[v].controllers[controller].store(value, std::memory_order_relaxed);
+        return;
+    }
+    if (VoiceSlot* slot = player->Slot(voiceId))
+        slot->controllers[controller].store(value, std::memory_order_relaxed);
+}
+
+bool RenderVoice(Player* player, int voiceId, float* left, float* right, uint32_t frames)
+{
+    std::fill(left, left + frames, 0.0f);
+    std::fill(right, right + frames, 0.0f);
+    VoiceSlot* slot = player != nullptr ? player->Slot(voiceId) : nullptr;
+    if (slot == nullptr || slot->layerCount == 0)
+        return false;
+    if (slot->heldBySustain && !(slot->controllers[kSustainController].load(std::memory_order_relaxed) >= 0.5f))
+        ReleaseSlot(*slot);
+
+    const float cents = slot->pitchCents.load(std::memory_order_relaxed);
+    bool sounding = false;
+    for (int i = 0; i < slot->layerCount; ++i)
+        if (slot->layers[i].active)
+            sounding = RenderLayer(slot->layers[i], cents, left, right, frames) || sounding;
+    if (!sounding)
+        SilenceSlot(*slot);
+    return sounding;
+}
+
+void Advance(Player* player, const TransportRecord* transport, uint32_t frames)
+{
+    if (player == nullptr)
+        return;
+    if (transport != nullptr)
+        player->transport = *transport;
+    player->clock += frames;
+}
+} // namespace SfzPlayer
+} // namespace Quilvane

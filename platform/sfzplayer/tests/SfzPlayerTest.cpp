@@ -1,0 +1,452 @@
+// The SFZ playback engine, driven through its flat interface over instruments
+// written by the tests and samples generated with sox.
+
+#include <sfzplayer/SfzPlayer.h>
+
+#include "ExternalTool.h"
+#include "ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace Quilvane::SfzPlayer;
+
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr uint32_t kBlock = 256;
+
+struct Messages
+{
+    std::mutex mutex;
+    std::vector<std::pair<int, std::string>> lines;
+    bool Contains(int level, const std::string& part)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& [l, text] : lines)
+            if (l == level && text.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+};
+
+void Collect(int level, const char* text, void* context)
+{
+    auto* messages = static_cast<Messages*>(context);
+    std::lock_guard<std::mutex> lock(messages->mutex);
+    messages->lines.emplace_back(level, text);
+}
+
+bool HaveSox()
+{
+    return testsupport::RunCommand("sox --version") == 0;
+}
+
+/** A sine of `hz` at amplitude 0.5 for `seconds`, mono or stereo, at 44.1 kHz. */
+void MakeSine(const std::string& path, double hz, double seconds, int channels = 1)
+{
+    const std::string command = "sox -n -r 44100 -b 16 -c " + std::to_string(channels) + " " + testsupport::ShellQuote(path)
+        + " synth " + std::to_string(seconds) + " sine " + std::to_string(hz) + " vol 0.5";
+    ASSERT_EQ(testsupport::RunCommand(command), 0) << command;
+}
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    std::ofstream(path) << text;
+}
+
+/** The frequency of a rendered signal from its rising zero crossings. */
+double ZeroCrossingHz(const std::vector<float>& x, double rate)
+{
+    int first = -1, last = -1, count = 0;
+    for (size_t i = 1; i < x.size(); ++i)
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            if (first < 0)
+                first = static_cast<int>(i);
+            last = static_cast<int>(i);
+            ++count;
+        }
+    if (count < 2)
+        return 0.0;
+    return (count - 1) * rate / (last - first);
+}
+
+double Rms(const float* x, size_t n)
+{
+    double sum = 0.0;
+    for (size_t i = 0; i < n; ++i)
+        sum += static_cast<double>(x[i]) * x[i];
+    return n > 0 ? std::sqrt(sum / n) : 0.0;
+}
+
+/** A player over the scratch folder, with its messages collected. */
+class SfzPlayerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!HaveSox())
+            GTEST_SKIP() << "sox is not installed";
+        folder = testsupport::FreshScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        SetSampleFolders({ folder });
+        player = Create(16, 4096, 32, &Collect, &messages);
+        SetDSPSettings(player, kBlock, 0, kRate);
+    }
+    void TearDown() override
+    {
+        if (player != nullptr)
+            Destroy(player);
+    }
+
+    std::string File(const std::string& name) const { return folder + "/" + name; }
+
+    /** Writes an instrument file and loads it. */
+    bool LoadText(const std::string& text, const std::string& name = "instrument.sfz")
+    {
+        WriteText(File(name), text);
+        return Load(player, File(name).c_str());
+    }
+
+    /** Renders `frames` frames of a voice; `finished` tells whether RenderVoice said it ended. */
+    std::vector<float> Render(int voice, size_t frames, std::vector<float>* right = nullptr, bool* sounding = nullptr)
+    {
+        std::vector<float> left(frames), r(frames);
+        bool still = true;
+        for (size_t at = 0; at < frames; at += kBlock)
+        {
+            const uint32_t n = static_cast<uint32_t>(std::min<size_t>(kBlock, frames - at));
+            still = RenderVoice(player, voice, left.data() + at, r.data() + at, n);
+        }
+        if (right != nullptr)
+            *right = r;
+        if (sounding != nullptr)
+            *sounding = still;
+        return left;
+    }
+
+    std::string folder;
+    Messages messages;
+    Player* player = nullptr;
+};
+
+TEST_F(SfzPlayerTest, NotesPlayAtTheirPitchAndLevel)
+{
+    MakeSine(File("a440.wav"), 440.0, 2.0);
+    ASSERT_TRUE(LoadText("<region> sample=a440.wav pitch_keycenter=69 lokey=30 hikey=90 amp_veltrack=0\n"
+                         "<region> sample=a440.wav pitch_keycenter=69 lokey=100 hikey=110 tune=100 amp_veltrack=0\n"
+                         "<region> sample=a440.wav key=20 transpose=12 amp_veltrack=0 volume=-6\n"));
+    struct Case
+    {
+        int note;
+        double hz;
+        double rms;
+    };
+    const Case cases[] = {
+        { 69, 440.0, 0.3536 },
+        { 81, 880.0, 0.3536 },
+        { 57, 220.0, 0.3536 },
+        { 100, 440.0 * std::exp2((100 - 69 + 1) / 12.0), 0.3536 },
+        { 20, 880.0, 0.3536 * 0.5012 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("note " + std::to_string(c.note));
+        StartVoice(player, 3, c.note, 100);
+        const std::vector<float> out = Render(3, 12000);
+        EXPECT_NEAR(ZeroCrossingHz(out, kRate), c.hz, c.hz * 0.005);
+        EXPECT_NEAR(Rms(out.data() + 2000, 9600), c.rms, c.rms * 0.03);
+        KillVoice(player, 3);
+        EXPECT_TRUE(IsVoiceFinished(player, 3));
+    }
+}
+
+TEST_F(SfzPlayerTest, PitchOffsetAndStereoPan)
+{
+    MakeSine(File("s.wav"), 440.0, 1.0, 2);
+    ASSERT_TRUE(LoadText("<region> sample=s.wav pitch_keycenter=69 pan=-100 amp_veltrack=0\n"));
+    InstrumentInfo info;
+    ASSERT_TRUE(GetInstrumentInfo(player, &info));
+    EXPECT_EQ(info.channelCount, 2u);
+    StartVoice(player, 0, 69, 127);
+    SetVoicePitch(player, 0, 1200.0f);
+    std::vector<float> right;
+    const std::vector<float> left = Render(0, 12000, &right);
+    EXPECT_NEAR(ZeroCrossingHz(left, kRate), 880.0, 4.0);
+    EXPECT_NEAR(Rms(left.data() + 1000, 9000), 0.3536, 0.01);
+    EXPECT_LT(Rms(right.data(), right.size()), 1e-6);
+}
+
+TEST_F(SfzPlayerTest, VelocityControllersAndRoundRobinSelectRegions)
+{
+    MakeSine(File("low.wav"), 220.0, 1.0);
+    MakeSine(File("high.wav"), 440.0, 1.0);
+    MakeSine(File("rr1.wav"), 330.0, 1.0);
+    MakeSine(File("rr2.wav"), 550.0, 1.0);
+    ASSERT_TRUE(LoadText("<global> amp_veltrack=0 pitch_keytrack=0\n"
+                         "<group> lokey=0 hikey=59\n"
+                         "<region> sample=low.wav hivel=63\n"
+                         "<region> sample=high.wav lovel=64\n"
+                         "<group> lokey=60 hikey=69 locc20=64\n"
+                         "<region> sample=low.wav\n"
+                         "<group> lokey=70 hikey=127\n"
+                         "<region> sample=rr1.wav seq_length=2 seq_position=1\n"
+                         "<region> sample=rr2.wav seq_length=2 seq_position=2\n"));
+    auto heard = [&](int note, int velocity) {
+        StartVoice(player, 1, note, velocity);
+        const double hz = ZeroCrossingHz(Render(1, 6000), kRate);
+        KillVoice(player, 1);
+        return hz;
+    };
+    EXPECT_NEAR(heard(50, 40), 220.0, 2.0);
+    EXPECT_NEAR(heard(50, 100), 440.0, 3.0);
+    // Controller 20 below 64/127: the region stays quiet.
+    SetController(player, 1, 20, 0.2f);
+    EXPECT_EQ(heard(65, 100), 0.0);
+    SetController(player, -1, 20, 0.8f);
+    EXPECT_NEAR(heard(65, 100), 220.0, 2.0);
+    // Round robin alternates the two regions.
+    EXPECT_NEAR(heard(80, 100), 330.0, 3.0);
+    EXPECT_NEAR(heard(80, 100), 550.0, 4.0);
+    EXPECT_NEAR(heard(80, 100), 330.0, 3.0);
+}
+
+TEST_F(SfzPlayerTest, EnvelopeAttackReleaseAndEnd)
+{
+    MakeSine(File("a.wav"), 440.0, 2.0);
+    ASSERT_TRUE(LoadText("<region> sample=a.wav pitch_keycenter=69 amp_veltrack=0 "
+                         "ampeg_attack=0.1 ampeg_release=0.05\n"));
+    StartVoice(player, 2, 69, 100);
+    const std::vector<float> out = Render(2, 9600); // 0.2 s
+    // The first 10 ms are far below the level after the attack.
+    EXPECT_LT(Rms(out.data(), 480), 0.05);
+    EXPECT_NEAR(Rms(out.data() + 4800, 4800), 0.3536, 0.01);
+    StopVoice(player, 2);
+    bool sounding = true;
+    const std::vector<float> tail = Render(2, 2304, nullptr, &sounding); // 48 ms: still in release
+    EXPECT_TRUE(sounding);
+    EXPECT_GT(Rms(tail.data(), 480), Rms(tail.data() + 1824, 480));
+    const std::vector<float> after = Render(2, 1024, nullptr, &sounding);
+    EXPECT_FALSE(sounding);
+    EXPECT_TRUE(IsVoiceFinished(player, 2));
+    EXPECT_LT(Rms(after.data() + 512, 512), 1e-7);
+}
+
+TEST_F(SfzPlayerTest, LoopsKeepShortSamplesSounding)
+{
+    MakeSine(File("short.wav"), 441.0, 0.1); // 4410 frames, 441 Hz: whole cycles
+    ASSERT_TRUE(LoadText("<region> sample=short.wav key=69 amp_veltrack=0 loop_mode=loop_continuous\n"
+                         "<region> sample=short.wav key=70 pitch_keycenter=70 amp_veltrack=0\n"
+                         "<region> sample=short.wav key=71 pitch_keycenter=71 amp_veltrack=0 loop_mode=one_shot\n"));
+    StartVoice(player, 0, 69, 100);
+    const std::vector<float> looped = Render(0, 48000);
+    EXPECT_NEAR(Rms(looped.data() + 40000, 4000), 0.3536, 0.01);
+    EXPECT_NEAR(ZeroCrossingHz(looped, kRate), 441.0, 1.0);
+
+    StartVoice(player, 1, 70, 100);
+    bool sounding = true;
+    const std::vector<float> once = Render(1, 9600, nullptr, &sounding);
+    EXPECT_FALSE(sounding);
+    EXPECT_LT(Rms(once.data() + 5000, 4000), 1e-7);
+
+    // A one-shot plays to its end whatever the note-off.
+    StartVoice(player, 2, 71, 100);
+    StopVoice(player, 2);
+    const std::vector<float> shot = Render(2, 4096);
+    EXPECT_NEAR(Rms(shot.data() + 1000, 3000), 0.3536, 0.01);
+}
+
+TEST_F(SfzPlayerTest, ControllersLengthenTheEnvelope)
+{
+    MakeSine(File("a.wav"), 440.0, 2.0);
+    ASSERT_TRUE(LoadText("<region> sample=a.wav pitch_keycenter=69 amp_veltrack=0 ampeg_release=0.01 "
+                         "ampeg_release_oncc266=0.2 ampeg_attack_oncc263=0.1\n"));
+    struct Case
+    {
+        float controller;
+        size_t silentAfter; // frames after the note-off until silence, at most
+        size_t soundingAt;  // frames after the note-off with sound, at least
+    };
+    const Case cases[] = {{0.0f, 1024, 0}, {1.0f, 11008, 9000}};
+    for (const Case& c : cases)
+    {
+        SetController(player, 5, 266, c.controller);
+        SetController(player, 5, 263, c.controller);
+        StartVoice(player, 5, 69, 100);
+        const std::vector<float> start = Render(5, 4608);
+        // A 0.1 s attack at full controller: the first 10 ms stay quiet.
+        if (c.controller > 0.0f)
+            EXPECT_LT(Rms(start.data(), 480), 0.05);
+        else
+            EXPECT_NEAR(Rms(start.data(), 480), 0.3536, 0.02);
+        StopVoice(player, 5);
+        const std::vector<float> tail = Render(5, 12288);
+        size_t last = 0;
+        for (size_t i = 0; i < tail.size(); ++i)
+            if (tail[i] != 0.0f)
+                last = i;
+        EXPECT_LE(last, c.silentAfter) << c.controller;
+        EXPECT_GE(last, c.soundingAt) << c.controller;
+        KillVoice(player, 5);
+    }
+}
+
+TEST_F(SfzPlayerTest, SustainPedalHoldsReleasedNotes)
+{
+    MakeSine(File("a.wav"), 440.0, 2.0);
+    ASSERT_TRUE(LoadText("<region> sample=a.wav pitch_keycenter=69 amp_veltrack=0 ampeg_release=0.01\n"));
+    SetController(player, -1, kSustainController, 1.0f);
+    StartVoice(player, 4, 69, 100);
+    Render(4, 2048);
+    StopVoice(player, 4);
+    const std::vector<float> held = Render(4, 4096);
+    EXPECT_NEAR(Rms(held.data(), held.size()), 0.3536, 0.01);
+    SetController(player, -1, kSustainController, 0.0f);
+    bool sounding = true;
+    Render(4, 2048, nullptr, &sounding);
+    EXPECT_FALSE(sounding);
+}
+
+TEST_F(SfzPlayerTest, InstrumentInfoAndControllerLabels)
+{
+    MakeSine(File("a.wav"), 440.0, 0.2);
+    ASSERT_TRUE(LoadText("<control> label_cc264=eAmpDecay label_cc7=Volume\n"
+                         "<region> sample=a.wav lokey=60 hikey=62\n<region> sample=a.wav key=90\n"));
+    InstrumentInfo info;
+    ASSERT_TRUE(GetInstrumentInfo(player, &info));
+    EXPECT_EQ(info.version, 4);
+    EXPECT_EQ(info.channelCount, 1u);
+    ASSERT_NE(info.keyMap, nullptr);
+    for (int key = 0; key < 128; ++key)
+        EXPECT_EQ(info.keyMap[key], (key >= 60 && key <= 62) || key == 90 ? 1 : 0) << key;
+    ASSERT_NE(GetControllerLabel(player, 264), nullptr);
+    EXPECT_STREQ(GetControllerLabel(player, 264), "eAmpDecay");
+    EXPECT_STREQ(GetControllerLabel(player, 7), "Volume");
+    EXPECT_EQ(GetControllerLabel(player, 265), nullptr);
+    EXPECT_EQ(GetControllerLabel(player, 5000), nullptr);
+
+    Player* empty = Create(16, 4096, 32);
+    EXPECT_FALSE(GetInstrumentInfo(empty, &info));
+    EXPECT_EQ(info.version, 4);
+    EXPECT_EQ(info.keyMap, nullptr);
+    EXPECT_FALSE(Load(empty, ""));
+    EXPECT_TRUE(IsVoiceFinished(empty, 0));
+    StartVoice(empty, 0, 60, 100);
+    float l[8], r[8];
+    EXPECT_FALSE(RenderVoice(empty, 0, l, r, 8));
+    Destroy(empty);
+}
+
+TEST_F(SfzPlayerTest, MalformedInstrumentIsRefusedWithFileAndLine)
+{
+    MakeSine(File("a.wav"), 440.0, 0.2);
+    EXPECT_FALSE(LoadText("<region> sample=a.wav\n\n<region sample=a.wav\n", "broken.sfz"));
+    EXPECT_TRUE(messages.Contains(kLogError, File("broken.sfz") + ":3")) << "no error at line 3";
+    StartVoice(player, 0, 60, 100);
+    EXPECT_TRUE(IsVoiceFinished(player, 0));
+    bool sounding = true;
+    const std::vector<float> out = Render(0, 1024, nullptr, &sounding);
+    EXPECT_FALSE(sounding);
+    EXPECT_EQ(Rms(out.data(), out.size()), 0.0);
+}
+
+TEST_F(SfzPlayerTest, MissingSampleIsLoggedWithFileAndLine)
+{
+    EXPECT_FALSE(LoadText("// a comment\n<region>\nsample=nothere.wav key=60\n", "missing.sfz"));
+    EXPECT_TRUE(messages.Contains(kLogError, File("missing.sfz") + ":3: sample \"nothere.wav\""));
+    StartVoice(player, 0, 60, 100);
+    EXPECT_TRUE(IsVoiceFinished(player, 0));
+}
+
+TEST_F(SfzPlayerTest, FilesOutsideTheSampleFoldersAreRefused)
+{
+    const std::string outside = testsupport::FreshScratchFolder(std::string("outside_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    MakeSine(outside + "/secret.wav", 440.0, 0.2);
+    WriteText(outside + "/other.sfz", "<region> sample=secret.wav\n");
+    fs::create_symlink(outside + "/secret.wav", File("link.wav"));
+    fs::create_directories(File("inner"));
+    MakeSine(File("inner/ok.wav"), 440.0, 0.2);
+
+    struct Case
+    {
+        const char* text;
+        bool loads;
+    };
+    const std::string up = "../outside_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    const Case cases[] = {
+        { "<region> sample=inner/ok.wav", true },
+        { "<region> sample=inner/../inner/ok.wav", true },
+        { "<region> sample=inner\\ok.wav", true },
+        { "<control> default_path=inner/\n<region> sample=ok.wav", true },
+        { "<region> sample=link.wav", false },
+        { nullptr, false }, // the "../" case, built below
+    };
+    for (const Case& c : cases)
+    {
+        const std::string text = c.text != nullptr ? c.text : "<region> sample=" + up + "/secret.wav";
+        SCOPED_TRACE(text);
+        EXPECT_EQ(LoadText(text + "\n"), c.loads);
+    }
+    // An instrument file outside, directly or through an include.
+    EXPECT_FALSE(Load(player, (outside + "/other.sfz").c_str()));
+    WriteText(File("includer.sfz"), "#include \"" + up + "/other.sfz\"\n");
+    EXPECT_FALSE(Load(player, File("includer.sfz").c_str()));
+    EXPECT_TRUE(messages.Contains(kLogError, "outside the sample folders"));
+}
+
+// Loading instruments over and over on a loader thread while voices play
+// must neither interrupt the voices nor race (run under ThreadSanitizer too).
+TEST_F(SfzPlayerTest, LoadingWhileVoicesPlayLeavesNoGap)
+{
+    MakeSine(File("a.wav"), 441.0, 0.1);
+    MakeSine(File("b.wav"), 882.0, 0.1);
+    WriteText(File("a.sfz"), "<region> sample=a.wav pitch_keycenter=69 amp_veltrack=0 loop_mode=loop_continuous\n");
+    WriteText(File("b.sfz"), "<region> sample=b.wav pitch_keycenter=69 amp_veltrack=0 loop_mode=loop_continuous\n");
+    ASSERT_TRUE(Load(player, File("a.sfz").c_str()));
+    StartVoice(player, 0, 69, 100);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> loads { 0 };
+    std::thread loader([&] {
+        for (int i = 0; !stop.load() && i < 40; ++i)
+        {
+            Load(player, File(i % 2 == 0 ? "b.sfz" : "a.sfz").c_str());
+            loads.fetch_add(1);
+        }
+    });
+    float left[kBlock], right[kBlock];
+    double quietest = 1.0;
+    int blocks = 0;
+    int restarts = 0;
+    while (loads.load() < 40 && blocks < 200000)
+    {
+        ASSERT_TRUE(RenderVoice(player, 0, left, right, kBlock));
+        quietest = std::min(quietest, Rms(left, kBlock));
+        ++blocks;
+        // Voices started meanwhile pick up whichever instrument is current.
+        if (blocks % 50 == 0)
+        {
+            StartVoice(player, 1, 69, 100);
+            RenderVoice(player, 1, left, right, kBlock);
+            restarts += IsVoiceFinished(player, 1) ? 0 : 1;
+            KillVoice(player, 1);
+        }
+    }
+    stop.store(true);
+    loader.join();
+    EXPECT_GT(quietest, 0.3);
+    EXPECT_EQ(restarts, blocks / 50);
+    // The voice still plays the instrument it started on: 441 Hz.
+    const std::vector<float> out = Render(0, 9600);
+    EXPECT_NEAR(ZeroCrossingHz(out, kRate), 441.0, 2.0);
+}
+} // namespace

@@ -1,0 +1,385 @@
+// The controller's processing side: building the managers and the mixer,
+// the host's set-up and activation calls, and the audio thread's `process`.
+
+#include "VST3/BaseController.h"
+
+#include "Processing/PlugInHandler.h"
+#include "Processing/PlugInsManager.h"
+#include "VST3/HostDetection.h"
+#include "VST3/standins/PerformanceManagerImpl.h"
+
+#include "CLog.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <exception>
+
+using namespace Steinberg;
+
+namespace Quilvane::WrapperLib
+{
+namespace
+{
+/** The reserved internal parameter that receives the mixer's load. */
+constexpr std::int32_t kReservedCpu = 6;
+/** The general reserved parameter that the first note event of a block pulses. */
+constexpr std::int32_t kReservedMidiEvent = 68;
+/** Block sizes the mixer may be promised. */
+constexpr int32 kMaxBlockHint = 4095;
+constexpr std::int32_t kSourceController = 2;
+constexpr std::int32_t kSourceMidi = 5;
+
+/** Calls `fn(buffer)` for every non-null channel buffer of every output bus. */
+template <class Fn>
+void ForEachOutputChannel(Vst::ProcessData& data, Fn&& fn)
+{
+    if (data.outputs == nullptr)
+        return;
+    for (int32 bus = 0; bus < data.numOutputs; ++bus)
+    {
+        Vst::AudioBusBuffers& buffers = data.outputs[bus];
+        if (buffers.numChannels < 1 || buffers.channelBuffers32 == nullptr)
+            continue;
+        for (int32 channel = 0; channel < buffers.numChannels; ++channel)
+            if (float* samples = buffers.channelBuffers32[channel])
+                fn(bus, channel, samples);
+    }
+}
+} // namespace
+
+void SoftClipBlock(float* samples, std::int32_t count)
+{
+    // Four samples at a time: a block below the knee costs one compare per
+    // sample and is never written.
+    std::int32_t i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const bool quiet = std::fabs(samples[i]) <= kSoftClipKnee && std::fabs(samples[i + 1]) <= kSoftClipKnee &&
+                           std::fabs(samples[i + 2]) <= kSoftClipKnee && std::fabs(samples[i + 3]) <= kSoftClipKnee;
+        if (quiet)
+            continue;
+        for (std::int32_t k = i; k < i + 4; ++k)
+            samples[k] = SoftClipSample(samples[k]);
+    }
+    for (; i < count; ++i)
+        samples[i] = SoftClipSample(samples[i]);
+}
+
+// ---------------------------------------------------------------------------
+// Building the processing side
+
+void BaseController::ReleaseProcessing()
+{
+    if (mProcessing.mMixer)
+        mProcessing.mMixer->SetActive(false);
+    mProcessing.mMixer.reset();
+    mProcessDataManager.reset();
+    mPlugInsManager.reset();
+}
+
+bool BaseController::InitProcessing()
+{
+    removeAllBusses();
+    addAudioOutput(STR16("Stereo Out"), Vst::SpeakerArr::kStereo);
+    addEventInput(STR16("Midi In"), 16);
+
+    ReleaseProcessing();
+    mPlugInsManager = std::make_unique<PlugInsManager>();
+    mProcessDataManager = CreateProcessDataManager();
+    mProcessing.mMixer = std::make_unique<PlugInsMixer>(*mPlugInsManager, *mProcessDataManager);
+    mProcessing.mMixer->SetPerformanceManager(mPerformanceManager.get());
+
+    bool succeeded = true;
+    if (!mPlugInsManager->Init(this, mPerformanceManager.get()))
+    {
+        CLog::LogParts("init", CLog::kError, "mPlugInsManager->Init(this) failed: ", "BaseController", ":", __LINE__,
+                       " [ ", "virtual bool Quilvane::WrapperLib::BaseController::InitProcessing()", " ] ");
+        succeeded = false;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    if (mPlugInsManager->LoadPlugInsFactories())
+    {
+        if (mPerformanceManager)
+        {
+            const auto elapsed =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+            mPerformanceManager->RecordValue("Audio Engine Creation", "ms", static_cast<float>(elapsed.count()));
+        }
+    }
+    else
+    {
+        CLog::LogParts("init", CLog::kError, "mPlugInsManager->LoadPlugInsFactories() failed: ", "BaseController", ":",
+                       __LINE__, " [ ", "virtual bool Quilvane::WrapperLib::BaseController::InitProcessing()", " ] ");
+        succeeded = false;
+    }
+
+    mProcessDataManager->SetUp(this, mPlugInsManager.get(), mOutputMidiManager.get());
+    std::uint32_t cpu = 0;
+    if (GetReservedInternalParamId(kReservedCpu, 0, cpu))
+        mProcessing.mMixer->SetCpuLoadParamId(static_cast<std::int32_t>(cpu));
+
+    if (mPlugInsManager->GetSlotCount() == 0)
+        return succeeded;
+    // The mixer must not render slot 0 while its processor is being read.
+    mPlugInsManager->LockSlotProcessing(0);
+    if (PlugInHandler* handler = mPlugInsManager->GetMainSlots()[0].mHandler.get())
+    {
+        const Processor::Info_V6& info = handler->GetInfo();
+        // Processors that report no range keep the defaults.
+        if (info.minSampleRate > 0.0f && info.maxSampleRate >= info.minSampleRate)
+        {
+            mMinSampleRate = info.minSampleRate;
+            mMaxSampleRate = info.maxSampleRate;
+        }
+        const auto minimum = static_cast<std::int32_t>(mMinSampleRate);
+        const auto maximum = static_cast<std::int32_t>(mMaxSampleRate);
+        Post(kMinSampleRate, &minimum, sizeof minimum);
+        Post(kMaxSampleRate, &maximum, sizeof maximum);
+        if (info.inputCount >= 2)
+            addAudioInput(STR16("Stereo In"), Vst::SpeakerArr::kStereo);
+        // The slot's host and internal parameters are bound to the engine's
+        // by name, and its current values are sent, before the first block.
+        SlotParameterRecord record;
+        record.mInstrumentId = static_cast<std::uint32_t>(mSlot[0].mInstrumentIndex);
+        record.mSlot = 0;
+        if (!mPlugInsManager->InitSlotEngine(mPlugInsManager->GetMainSlots()[0], false, record))
+            succeeded = false;
+        mProcessDataManager->InitSlot(0);
+    }
+    mPlugInsManager->UnlockSlotProcessing(0);
+    return succeeded;
+}
+
+// ---------------------------------------------------------------------------
+// Set-up, activation and buses
+
+tresult PLUGIN_API BaseController::canProcessSampleSize(int32 symbolicSampleSize)
+{
+    return symbolicSampleSize == Vst::kSample32 ? kResultTrue : kResultFalse;
+}
+
+tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
+{
+    CLog::LogParts("init", CLog::kNotice, "BaseController", ":", __LINE__, " [", "setupProcessing", "] ");
+    tresult result = kResultOk;
+    if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue)
+    {
+        CLog::LogParts("init", CLog::kError, "BaseController", ":", __LINE__, " [", "setupProcessing", "] ",
+                       "AudioEffect::setupProcessing failed ");
+        result = kResultFalse;
+    }
+    else
+        processSetup = setup;
+
+    const auto rate = static_cast<float>(setup.sampleRate);
+    // A rate that is not a number compares false both ways: unsupported.
+    if (rate >= mMinSampleRate && rate <= mMaxSampleRate)
+        mSampleRateSupported = true;
+    else if (mSampleRateSupported)
+    {
+        mSampleRateSupported = false;
+        PostControllerMessage(eNotifySamplerateUnsupported, 3, 0.0f);
+    }
+    const float clamped = std::isnan(rate) ? mMinSampleRate : std::clamp(rate, mMinSampleRate, mMaxSampleRate);
+
+    if (mProcessing.mMixer)
+    {
+        std::optional<std::int32_t> hint;
+        if (setup.maxSamplesPerBlock >= 1 && setup.maxSamplesPerBlock <= kMaxBlockHint &&
+            mHostName != "Standalone Quilvane")
+            hint = setup.maxSamplesPerBlock;
+        mProcessing.mMixer->SetSampleRate(hint, clamped);
+    }
+    else
+        CLog::LogParts("init", CLog::kError, "BaseController", ":", __LINE__, " [", "setupProcessing", "] ",
+                       "No plugin mixer at this stage ");
+
+    // The scratch copies hold a whole block: sized here, never on the audio thread.
+    const std::size_t frames = static_cast<std::size_t>(std::max<int32>(setup.maxSamplesPerBlock, 0));
+    for (std::vector<float>& scratch : mProcessing.mInputScratch)
+        scratch.resize(frames, 0.0f);
+    mProcessing.mSwap.mFadeStepA = 200.00000447f / clamped;
+    mProcessing.mSwap.mFadeStepB = 0.5f / clamped;
+    return result;
+}
+
+tresult PLUGIN_API BaseController::setActive(TBool state)
+{
+    if (mProcessing.mMixer)
+    {
+        mProcessing.mMixer->SetActive(state != 0);
+        if (state == 0)
+        {
+            for (std::size_t slot = 0; slot < mProcessing.mSwap.mSlotState.size(); ++slot)
+            {
+                mProcessing.mSwap.mSlotState[slot] = SlotSwapState::kNormal;
+                mProcessing.mSwap.mFadeState[slot] = 0;
+                mSlot[slot].mSwapState.store(3);
+            }
+            mProcessing.mSwap.mFadeStartRequest = 0;
+        }
+    }
+    if (state != 0 && IsAAXHost() && mPanicParamId != kInvalidPanicId)
+    {
+        SetParamData(kSourceController, mPanicParamId, ParamValue(1.0f));
+        SetParamData(kSourceController, mPanicParamId, ParamValue(0.0f));
+    }
+    return kResultOk;
+}
+
+tresult PLUGIN_API BaseController::setProcessing(TBool /*state*/) { return kResultOk; }
+
+tresult PLUGIN_API BaseController::setBusArrangements(Vst::SpeakerArrangement* inputs, int32 numIns,
+                                                      Vst::SpeakerArrangement* outputs, int32 numOuts)
+{
+    const auto isStereo = [](const Vst::SpeakerArrangement* arrangements) {
+        return arrangements != nullptr && arrangements[0] != 0 && Vst::SpeakerArr::getChannelCount(arrangements[0]) == 2;
+    };
+    if (numIns > 0 && !isStereo(inputs))
+        return kResultFalse;
+    if (numOuts > 0 && !isStereo(outputs))
+        return kResultFalse;
+    // The buses keep the arrangements they were created with.
+    return kResultOk;
+}
+
+uint32 PLUGIN_API BaseController::getLatencySamples()
+{
+    if (mPlugInsManager == nullptr || mPlugInsManager->GetSlotCount() == 0)
+        return 0;
+    PlugInHandler* handler = mPlugInsManager->GetMainSlots()[0].mHandler.get();
+    if (handler == nullptr)
+        return 0;
+    Processor::IProcessor* processor = handler->GetProcessor();
+    // The latency query arrived with generation 5 of the processor interface.
+    if (handler->GetInterfaceLevel() >= 5 && processor != nullptr)
+        return static_cast<Processor::IProcessor_V5*>(processor)->GetLatency();
+    return 0;
+}
+
+bool BaseController::ReceiveEngineValue(std::int32_t origin, std::uint32_t id, ParamValue&& value)
+{
+    return SetParamData(origin, id, std::move(value));
+}
+
+bool BaseController::IsAudioPassThrough() const { return mHostCode == HostDetection::kStandaloneQuilvane; }
+
+// ---------------------------------------------------------------------------
+// The audio thread
+
+tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
+{
+    ControllerProcessing& processing = mProcessing;
+    processing.mHasRun.store(true, std::memory_order_release);
+
+    // 1. Inputs that alias outputs are copied first: the mixer writes the outputs.
+    float** hostInputTable = nullptr;
+    if (data.numInputs > 0 && data.numOutputs > 0 && data.inputs != nullptr && data.outputs != nullptr &&
+        data.inputs[0].channelBuffers32 != nullptr && data.outputs[0].channelBuffers32 != nullptr &&
+        data.inputs[0].numChannels <= 2 && data.numSamples > 0)
+    {
+        const int32 shared = std::min(data.inputs[0].numChannels, data.outputs[0].numChannels);
+        bool copied = false;
+        for (int32 channel = 0; channel < shared; ++channel)
+        {
+            float* input = data.inputs[0].channelBuffers32[channel];
+            std::vector<float>& scratch = processing.mInputScratch[channel];
+            if (input != nullptr && input == data.outputs[0].channelBuffers32[channel] &&
+                scratch.size() >= static_cast<std::size_t>(data.numSamples))
+            {
+                std::memcpy(scratch.data(), input, sizeof(float) * static_cast<std::size_t>(data.numSamples));
+                processing.mInputScratchTable[channel] = scratch.data();
+                copied = true;
+            }
+            else
+                processing.mInputScratchTable[channel] = input;
+        }
+        if (copied)
+        {
+            hostInputTable = data.inputs[0].channelBuffers32;
+            data.inputs[0].channelBuffers32 = processing.mInputScratchTable;
+        }
+    }
+
+    bool rendered = false;
+    bool failed = false;
+    if (data.numSamples < 1 || data.numOutputs < 1)
+    {
+        // A parameter flush: the changes still reach the engines.
+        if (data.inputParameterChanges != nullptr && processing.mMixer)
+            processing.mMixer->FlushParameters(data.inputParameterChanges);
+    }
+    else if (processing.mMixer && mPlugInsManager && !mApplyingPresetData.load(std::memory_order_acquire))
+    {
+        try
+        {
+            SlotSwapState& swap = processing.mSwap;
+            swap.mSwapMode = mPlugInsManager->GetEngineCacheMode();
+            swap.mHostKind = mHostKind;
+            rendered = processing.mMixer->Process(data, swap);
+            processing.mSwapBusy.store(swap.mBusy[0] || swap.mBusy[1] || swap.mBusy[2], std::memory_order_release);
+        }
+        catch (const std::exception& error)
+        {
+            failed = true;
+            CLog::LogParts("internal", CLog::kError, "assert fail  => ", "false", "\n", "at file : ", "BaseController",
+                           ":", __LINE__, "\n", "Error in BaseController process : ", error.what());
+        }
+        catch (...)
+        {
+            failed = true;
+            CLog::LogParts("internal", CLog::kError, "assert fail  => ", "false", "\n", "at file : ", "BaseController",
+                           ":", __LINE__, "\n", "Unknown error in BaseController process");
+        }
+    }
+
+    if (!failed && data.numSamples > 0)
+    {
+        // 2. Nothing may be heard: silence, or the inputs where the host passes audio through.
+        if (!rendered || !mInitialized || !mSampleRateSupported)
+        {
+            const bool passThrough = IsAudioPassThrough();
+            const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(data.numSamples);
+            ForEachOutputChannel(data, [&](int32 bus, int32 channel, float* samples) {
+                const float* input = nullptr;
+                if (bus == 0 && passThrough && data.numInputs > 0 && data.inputs != nullptr &&
+                    channel < data.inputs[0].numChannels && data.inputs[0].channelBuffers32 != nullptr)
+                    input = data.inputs[0].channelBuffers32[channel];
+                if (input != nullptr)
+                    std::memmove(samples, input, bytes);
+                else
+                    std::memset(samples, 0, bytes);
+            });
+        }
+    }
+    if (!failed && data.inputEvents != nullptr)
+    {
+        // 3. The first note event of the block pulses the note-activity parameter.
+        const int32 count = data.inputEvents->getEventCount();
+        for (int32 index = 0; index < count; ++index)
+        {
+            Vst::Event event{};
+            if (data.inputEvents->getEvent(index, event) != kResultOk)
+                continue;
+            if (event.type != Vst::Event::kNoteOnEvent && event.type != Vst::Event::kNoteOffEvent)
+                continue;
+            std::uint32_t midiEvent = 0;
+            if (GetInternalParamId(kReservedMidiEvent, 0, midiEvent))
+                SetParamData(kSourceMidi, midiEvent, ParamValue(1.0f));
+            break;
+        }
+    }
+    // 4. No sample leaves above +12 dB.
+    if (data.numSamples > 0)
+        ForEachOutputChannel(data, [&](int32, int32, float* samples) { SoftClipBlock(samples, data.numSamples); });
+
+    if (hostInputTable != nullptr)
+        data.inputs[0].channelBuffers32 = hostInputTable;
+    processing.mInputScratchTable[0] = processing.mInputScratchTable[1] = nullptr;
+    if (failed)
+        processing.mFailedBlocks.fetch_add(1, std::memory_order_relaxed);
+    return failed ? kResultFalse : kResultOk;
+}
+} // namespace Quilvane::WrapperLib

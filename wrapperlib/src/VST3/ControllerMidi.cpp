@@ -1,0 +1,406 @@
+// MIDI input of the controller: which host parameter stands for each
+// (channel, controller) pair, and what a change of one of those MIDI CC
+// helper parameters does (bank select, program change, RPN/NRPN, MIDI learn,
+// assigned controllers with scaling, relative encoders and takeover); MIDI
+// learn and the assignment services of the controller.
+
+#include "VST3/BaseController.h"
+
+#include "Params/InstrumentParamDescArray.h"
+#include "Params/ParamIds.h"
+#include "VST3/HostDetection.h"
+
+#include "CLog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+using namespace Steinberg;
+
+namespace Quilvane::WrapperLib
+{
+namespace
+{
+constexpr std::int32_t kHelperControllers = 130;
+constexpr std::int32_t kHelperCount = 16 * kHelperControllers;
+constexpr float kRelativeCentre = 64.0f / 127.0f;
+constexpr std::uint32_t kNoParam = 0xFFFFFFFFu;
+
+// Reserved kinds (tables of Part "reserved parameters").
+constexpr std::int32_t kVstProgramChange = 3;
+constexpr std::int32_t kVstBrowsePreset = 5;
+constexpr std::int32_t kVstBrowseFilter = 7;
+constexpr std::int32_t kInternalMidiAssign = 2;
+constexpr std::int32_t kInternalLearnSelection = 3;
+constexpr std::int32_t kInternalAssignmentRecord = 4;
+
+constexpr std::int32_t kSourceHardwarePosition = 6;
+constexpr std::int32_t kSourceMidi = 5;
+constexpr std::int32_t kSourceRpn = 12;
+constexpr std::int32_t kSourceController = 2;
+
+/** round(value x 127), halves away from zero. */
+std::int32_t To7Bit(float value) { return static_cast<std::int32_t>(std::lround(value * 127.0f)); }
+} // namespace
+
+// ---------------------------------------------------------------------------
+// IMidiMapping
+
+std::uint32_t BaseController::GetFirstMidiHelperId() const
+{
+    return ParameterDescriptors::GetFirstMIDICCHelperVstIndex(static_cast<std::uint32_t>(mSlot[0].mInstrumentIndex));
+}
+
+tresult PLUGIN_API BaseController::getMidiControllerAssignment(int32 busIndex, int16 channel,
+                                                               Vst::CtrlNumber midiControllerNumber, Vst::ParamID& id)
+{
+    const ControllerMidiState& midi = *mMidi;
+    const std::int32_t controller = midiControllerNumber;
+    if (channel < 0 || channel > 15)
+        return kResultFalse;
+    if (!midi.mMpeOn && midi.mMidiInputChannel != 0 && channel != midi.mMidiInputChannel - 1)
+        return kResultFalse;
+    const ParameterDescriptors* set =
+        InstrumentParamDescArray::GetInstance()->FindDescriptorSet(static_cast<std::uint32_t>(mSlot[0].mInstrumentIndex));
+    if (busIndex == 0 && set != nullptr)
+    {
+        // The contents give one table: the MPE parameters ("MPE_...", per channel or -1 for
+        // the global channel) and the instrument's fixed routes of other controllers.
+        const auto route = [&](std::int32_t keyChannel, std::int32_t keyController) -> std::optional<std::uint32_t> {
+            const auto found = set->mMidiControllerParams.find({keyChannel, keyController});
+            if (found == set->mMidiControllerParams.end())
+                return std::nullopt;
+            return static_cast<std::uint32_t>(found->second);
+        };
+        const auto isMpe = [&](std::uint32_t param) {
+            return !IsInternalParamId(param) && param < set->GetVstParamCount() &&
+                   set->GetDescriptor(param).mName.rfind("MPE_", 0) == 0;
+        };
+        if (midi.mMpeOn)
+        {
+            if (midi.mMpeGlobalChannel == 15 && channel < 15 - midi.mMpeNoteChannels)
+                return kResultFalse;
+            if (midi.mMpeGlobalChannel == 0 && channel > midi.mMpeNoteChannels)
+                return kResultFalse;
+            if (controller == 128 || controller == 129 || controller == midi.mMpeSlideController)
+            {
+                const std::int32_t keyChannel = channel == midi.mMpeGlobalChannel ? -1 : channel;
+                const std::int32_t keyController = controller == midi.mMpeSlideController ? 74 : controller;
+                if (const std::optional<std::uint32_t> param = route(keyChannel, keyController); param && isMpe(*param))
+                {
+                    id = *param;
+                    return kResultOk;
+                }
+            }
+        }
+        for (const std::int32_t keyChannel : {static_cast<std::int32_t>(channel), -1})
+            if (const std::optional<std::uint32_t> param = route(keyChannel, controller); param && !isMpe(*param))
+            {
+                id = *param;
+                return kResultOk;
+            }
+    }
+    if (controller < 0 || controller > 129)
+        return kResultFalse;
+    id = GetFirstMidiHelperId() + static_cast<std::uint32_t>(channel) * kHelperControllers +
+         static_cast<std::uint32_t>(controller);
+    CLog::LogParts("midi", CLog::kDebug, "BaseController", " [", "getMidiControllerAssignment", "] ", 2332,
+                   " get midi assignment : cc ", controller, ", chan ", channel, ", tag ", id);
+
+    // Multi instruments keep the controllers they assign to their own parameters.
+    const std::int32_t instrument = mSlot[0].mInstrumentIndex;
+    if ((instrument == 1 || instrument == 50 || instrument == 60) && mPresetManager != nullptr &&
+        mPresetManager->GetBrowsingMode() == 0 && !mMidi->mLearnOn)
+    {
+        const std::optional<MidiAssignmentLookup> assigned = GetConfig(0).Lookup(controller, channel);
+        if (assigned && SlotOfParamId(assigned->mParamId) == 0 && set != nullptr)
+        {
+            const ParameterDescriptor& descriptor = set->GetDescriptor(SlotFreeParamId(assigned->mParamId));
+            if ((descriptor.mMappingFlags & 0x1) == 0 && (descriptor.mFlags & 0x2) != 0)
+                return kResultFalse;
+        }
+    }
+    return kResultOk;
+}
+
+bool BaseController::IsMidiHelperId(std::uint32_t id) const
+{
+    const std::uint32_t first = GetFirstMidiHelperId();
+    return id >= first && id < first + kHelperCount;
+}
+
+// ---------------------------------------------------------------------------
+// A change of a MIDI CC helper parameter
+
+tresult BaseController::HandleMidiHelperParam(std::uint32_t id, double value)
+{
+    if (mPresetManager != nullptr)
+        mPresetManager->RequireBrowserController();
+    if (VstParam* helper = mVstParameters.getParameter(id))
+        helper->SetNormalizedAndMirror(value);
+    return HandleMidiHelperChange(id, static_cast<float>(value));
+}
+
+tresult BaseController::HandleMidiHelperChange(std::uint32_t id, float value)
+{
+    const std::int32_t offset = static_cast<std::int32_t>(id - GetFirstMidiHelperId());
+    const std::int32_t channel = offset / kHelperControllers;
+    const std::int32_t controller = offset % kHelperControllers;
+    ControllerMidiState& midi = *mMidi;
+    const bool rpnController = MidiRPN::IsRpnController(controller);
+    CLog::LogParts("midi", rpnController ? CLog::kDebug : CLog::kInfo, "setParamNormalized: midi cc ", controller,
+                   " chan ", channel, " val ", value);
+    if (rpnController)
+    {
+        MidiRPN::Message message;
+        if (midi.mRpnDecoder.Feed(controller, static_cast<std::uint8_t>(To7Bit(value)), channel, message))
+        {
+            std::uint32_t target = kNoParam;
+            float targetValue = 0.0f;
+            if (!HandleRpnNrpn(target, targetValue, message))
+                return kResultFalse;
+            SetParamValueFromMidi(kSourceRpn, target, targetValue);
+            return kResultOk;
+        }
+    }
+    const bool channelAccepted = midi.mMidiInputChannel == 0 || midi.mMidiInputChannel == channel + 1;
+    if (controller == 32 || controller == 0)
+    {
+        CLog::LogParts("midi", CLog::kNotice,
+                       controller == 32 ? "Midi message catch to select a song " : "Midi message catch to select a playlist ",
+                       controller, " chan ", channel, " val ", value);
+        if (!channelAccepted || mPresetManager == nullptr)
+            return kResultOk;
+        mPresetManager->RecordUsageEvent("Preset", controller == 32 ? "CC LSB" : "CC MSB", 1);
+        JuceQuilvaneLib::PresetBrowserController& browser = mPresetManager->RequireBrowserController();
+        if (controller == 32)
+            browser.SelectSongByIndex(To7Bit(value));
+        else
+            browser.SelectPlaylistByIndex(To7Bit(value));
+        return kResultOk;
+    }
+    OnMidiControllerReceived(controller, channel);
+    if (midi.mLearnOn)
+        return kResultOk;
+
+    const std::optional<MidiAssignmentLookup> assigned = GetConfig(0).Lookup(controller, channel);
+    if (!assigned)
+    {
+        if (!rpnController)
+            CLog::LogParts("midi", CLog::kInfo, " Param midi ", id, " not assigned");
+        return kResultOk;
+    }
+    std::uint32_t browse = kNoParam;
+    std::uint32_t filter = kNoParam;
+    GetReservedVstParamId(kVstBrowsePreset, 0, browse);
+    GetReservedVstParamId(kVstBrowseFilter, 0, filter);
+    if (assigned->mParamId == browse || assigned->mParamId == filter)
+        if (VstParam* helper = mVstParameters.getParameter(id))
+            helper->SetNormalizedAndMirror(0.5); // an encoder's next step changes it again
+
+    const float range = assigned->mMaximum - assigned->mMinimum;
+    float scaled = value * range + assigned->mMinimum;
+    const std::int32_t mode = assigned->mTakeoverMode == 5 ? midi.mGlobalTakeoverMode : assigned->mTakeoverMode;
+    BaseParameter* target = SlotOfParamId(assigned->mParamId) < static_cast<std::uint32_t>(kSlotCount)
+                                ? FindParamInterface(assigned->mParamId, GetSlotContextForParamId(assigned->mParamId))
+                                : nullptr;
+    if (target == nullptr || !target->GetValue().IsFloat())
+        return kResultFalse;
+    const float current = target->GetValue().GetFloat();
+    float next = scaled;
+    bool taken = true;
+    if (assigned->mRelative)
+        next = std::clamp((value - kRelativeCentre) * range + current, assigned->mMinimum, assigned->mMaximum);
+    else if (mode != 3)
+    {
+        if (mode != 0 || scaled != current)
+            SetParamValueFromMidi(kSourceHardwarePosition, assigned->mParamId, scaled);
+        // Hook takeover: the parameter follows once the controller reaches its value.
+        if (mode == 1)
+            taken = std::fabs(scaled - current) <= 1.0f / 127.0f;
+    }
+    if (taken && !(assigned->mSkipEqual && next == current))
+        SetParamValueFromMidi(kSourceMidi, assigned->mParamId, next);
+    return kResultOk;
+}
+
+bool BaseController::HandleProgramChange(std::uint32_t id, std::int32_t midiChannelSetting, float value)
+{
+    std::uint32_t first = 0;
+    const ParameterDescriptors* set =
+        InstrumentParamDescArray::GetInstance()->FindDescriptorSet(static_cast<std::uint32_t>(mSlot[0].mInstrumentIndex));
+    if (set == nullptr || SlotOfParamId(id) != 0 || IsInternalParamId(id) || id >= set->GetVstParamCount() ||
+        (set->GetDescriptor(id).mVstFlags & ParameterDescriptor::kVstIsProgramChange) == 0 ||
+        !GetReservedVstParamId(kVstProgramChange, 0, first) || id < first)
+        return false;
+    const std::int32_t channel = static_cast<std::int32_t>(id - first);
+    CLog::LogParts("midi", CLog::kNotice, "Program Change message catch to select a preset chan ", channel, " val ",
+                   value);
+    if (midiChannelSetting != 0 && midiChannelSetting != channel + 1)
+        return false;
+    if (mPresetManager != nullptr)
+    {
+        mPresetManager->RecordUsageEvent("Preset", "CC Program Change", 1);
+        mPresetManager->RequireBrowserController().SelectPresetByNumber(To7Bit(value));
+    }
+    return true;
+}
+
+bool BaseController::HandleRpnNrpn(std::uint32_t& id, float& value, const MidiRPN::Message& message)
+{
+    MidiAssignments& configuration = GetConfig(1);
+    if (!configuration.mLoaded)
+        return false;
+    const auto& table = message.mNrpn ? configuration.mNrpn : configuration.mRpn;
+    const auto found = table.find(message.mChannel * 16384 + message.mParameter);
+    if (found == table.end())
+        return false;
+    id = found->second;
+    const std::uint16_t v = message.mValue;
+    float result = 0.0f;
+    if (mMidi->mRpnFormat == MidiRPN::kUnsigned14Bit)
+        result = std::min(static_cast<float>(v) * (16385.0f / 268435456.0f), 1.0f);
+    else if (mMidi->mRpnFormat == MidiRPN::kSigned14Bit)
+    {
+        if (v > 16383)
+            return false;
+        float s = v < 8192 ? static_cast<float>(v) / 8192.0f : static_cast<float>(v) / 8192.0f - 2.0f;
+        const ParameterDescriptor* descriptor = nullptr;
+        if (const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
+                static_cast<std::uint32_t>(GetSlotInstrumentId(SlotOfParamId(id)))))
+            descriptor = &set->GetDescriptor(SlotFreeParamId(id));
+        if (descriptor != nullptr)
+        {
+            if (descriptor->mRpnScaleFactor != 0.0f)
+                s /= descriptor->mRpnScaleFactor;
+            const float minimum = descriptor->mMapping.GetMinimum();
+            const float maximum = descriptor->mMapping.GetMaximum();
+            if (!descriptor->mMapping.IsRaw())
+            {
+                s = std::clamp(s, std::min(minimum, maximum), std::max(minimum, maximum));
+                s = minimum == maximum ? 0.0f : (s - minimum) / (maximum - minimum);
+            }
+            if (descriptor->mMapping.IsInverted())
+                s = 1.0f - s;
+        }
+        result = std::clamp(s, 0.0f, 1.0f);
+    }
+    else
+        return false;
+    CLog::LogParts("midi", CLog::kNotice, "midi ", message.mNrpn ? "NRPN " : "RPN ", message.mParameter, " val ",
+                   result);
+    value = result;
+    return true;
+}
+
+void BaseController::SetParamValueFromMidi(std::int32_t source, std::uint32_t id, float value)
+{
+    RecordUndoableChange(source, id, ParamValue(value), false);
+    SetParamData(source, id, ParamValue(value));
+}
+
+// ---------------------------------------------------------------------------
+// MIDI learn and assignments
+
+bool BaseController::IsMidiLearnOn() const { return mMidi->mLearnOn; }
+
+void BaseController::SetMidiLearn(bool on)
+{
+    mMidi->mLearnOn = on;
+    std::uint32_t id = 0;
+    if (GetReservedInternalParamId(kInternalMidiAssign, 0, id))
+        SetParamDataNow(kSourceController, id, ParamValue(on ? 1.0f : 0.0f));
+}
+
+std::int32_t BaseController::MIDICCAssignmentParamChanged()
+{
+    std::uint32_t id = 0;
+    if (!GetReservedInternalParamId(kInternalLearnSelection, 0, id))
+        return -1;
+    BaseParameter* parameter = FindParamInterface(id, GetSlotContext(0));
+    if (parameter == nullptr)
+        return -1;
+    const ParamValue& value = parameter->GetValue();
+    if (!value.IsFloat())
+    {
+        CLog::LogParts("midi", CLog::kDebug,
+                       "MIDICCAssignmentParamChanged - current id selected has a size which is different of 4");
+        return -1;
+    }
+    return value.GetFloat() == -1.0f ? -1 : static_cast<std::int32_t>(value.GetFloat());
+}
+
+void BaseController::SelectParamForLearn(std::int32_t paramId, bool flag)
+{
+    std::uint32_t id = 0;
+    if (GetReservedInternalParamId(kInternalLearnSelection, 0, id))
+        SetParamDataNow(kSourceController, id, ParamValue(paramId == -1 ? -1.0f : static_cast<float>(paramId)));
+    for (IMidiLearnListener* listener : mMidi->mLearnListeners)
+        listener->OnSelectionChanged(paramId, flag);
+}
+
+std::int32_t BaseController::GetAssignedParam(std::int32_t controller, std::int32_t channel, std::int32_t configuration)
+{
+    const MidiAssignmentCell* cell = GetConfig(configuration).Find(controller, channel);
+    return cell != nullptr ? static_cast<std::int32_t>(cell->mParamId) : -1;
+}
+
+bool BaseController::SetMidiAssignment(std::int32_t paramId, std::int32_t controller, std::int32_t channel,
+                                       std::int32_t configuration, bool notifyHost)
+{
+    MidiAssignments& config = GetConfig(configuration);
+    config.mModified = true;
+    if (!config.Assign(static_cast<std::uint32_t>(paramId), controller, channel))
+        return false;
+    // The 24-byte record the widgets and the hardware read.
+    struct
+    {
+        std::int32_t mParam;
+        std::int32_t mController;
+        std::int32_t mChannel;
+        float mMinimum;
+        float mMaximum;
+        std::uint8_t mFlag;
+        std::uint8_t mConfiguration;
+        std::uint8_t mPadding[2];
+    } record{paramId, -1, -1, 0.0f, 1.0f, 0, static_cast<std::uint8_t>(configuration), {0, 0}};
+    static_assert(sizeof record == 24, "the assignment record is 24 bytes");
+    if (controller != -1)
+    {
+        const MidiAssignmentCell* cell = config.Find(controller, channel);
+        record.mController = controller;
+        record.mChannel = channel;
+        record.mParam = cell != nullptr ? static_cast<std::int32_t>(cell->mParamId) : -1;
+        record.mMinimum = cell != nullptr ? static_cast<float>(cell->mMinimum) / 127.0f : 0.0f;
+        record.mMaximum = cell != nullptr ? static_cast<float>(cell->mMaximum) / 127.0f : 1.0f;
+        record.mFlag = cell != nullptr && cell->mFlag == 1 ? 1 : 0;
+    }
+    std::uint32_t recordId = 0;
+    if (GetReservedInternalParamId(kInternalAssignmentRecord, 0, recordId))
+        SetParamDataNow(kSourceController, recordId, ParamValue(&record, sizeof record));
+    const bool makersWrapper = mHostName == "VST2 Wrapper" || mHostName == "VST3-AU Wrapper" ||
+                               mHostName == "Standalone Quilvane" || IsAAXHost();
+    if (notifyHost && componentHandler != nullptr && (mHostKind != HostDetection::kKindLive || makersWrapper))
+        componentHandler->restartComponent(Vst::kMidiCCAssignmentChanged);
+    for (IMidiLearnListener* listener : mMidi->mLearnListeners)
+        listener->OnAssignmentChanged(paramId, record.mController, record.mChannel, configuration, record.mMinimum,
+                                      record.mMaximum);
+    return true;
+}
+
+void BaseController::OnMidiControllerReceived(std::int32_t controller, std::int32_t channel)
+{
+    const std::int32_t selected = MIDICCAssignmentParamChanged();
+    if (selected == -1 || !mMidi->mLearnOn)
+        return;
+    const auto pairs = GetConfig(0).PairsOf(static_cast<std::uint32_t>(selected));
+    if (pairs.size() == 1 && pairs[0] == std::make_pair(controller, channel))
+        return;
+    const std::int32_t holder = GetAssignedParam(controller, channel, 0);
+    if (holder != -1 && holder != selected)
+        SetMidiAssignment(holder, -1, -1, 0, false);
+    SetMidiAssignment(selected, controller, channel, 0, true);
+}
+} // namespace Quilvane::WrapperLib

@@ -1,0 +1,44 @@
+#pragma once
+// What the controller keeps for its MIDI input: the accepted channel, the MPE
+// zone settings, the RPN/NRPN decoder, the MIDI-learn mode and the listeners
+// of MIDI-learn changes.
+
+#include "Midi/MidiRPN.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace Quilvane::WrapperLib
+{
+/** Hears of MIDI-learn selections and assignment changes. */
+class IMidiLearnListener
+{
+public:
+    virtual ~IMidiLearnListener() = default;
+    virtual void OnAssignmentsReset() = 0;
+    virtual void OnSelectionChanged(std::int32_t paramId, bool flag) = 0;
+    virtual void OnAssignmentChanged(std::int32_t paramId, std::int32_t controller, std::int32_t channel,
+                                     std::int32_t configuration, float minimum, float maximum) = 0;
+    virtual void OnRangeChanged(std::int32_t controller, std::int32_t channel, std::int32_t configuration,
+                                float minimum, float maximum) = 0;
+};
+
+struct ControllerMidiState
+{
+    /** 0: every channel; 1 to 16: only that channel. */
+    std::int32_t mMidiInputChannel = 0;
+    bool mMpeOn = false;
+    /** 0 lower zone, 15 upper zone, anything else: no zone test. */
+    std::int32_t mMpeGlobalChannel = 0;
+    std::int32_t mMpeNoteChannels = 15;
+    std::int32_t mMpeSlideController = 74;
+    /** Value format of RPN/NRPN messages of the connected hardware. */
+    MidiRPN::Format mRpnFormat = MidiRPN::kUnsigned14Bit;
+    MidiRPN mRpnDecoder;
+    std::atomic<bool> mLearnOn{false};
+    /** The global takeover mode (0 to 2) that mode 5 stands for. */
+    std::int32_t mGlobalTakeoverMode = 0;
+    std::vector<IMidiLearnListener*> mLearnListeners;
+};
+} // namespace Quilvane::WrapperLib

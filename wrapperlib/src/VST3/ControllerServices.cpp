@@ -1,0 +1,138 @@
+// Small services of the controller for the GUI library and other parts:
+// parameter information and the parameter-names dump, the product's
+// descriptor set, the effect-product test, the reset of the hardware
+// controller selection, the current preset record, the text helper of the
+// preset code and the missing-file popup job.
+
+#include "VST3/BaseController.h"
+
+#include "Params/InstrumentParamDescArray.h"
+#include "Params/ParamIds.h"
+#include "VST3/standins/InstrumentCatalog.h"
+
+#include "stlutils.h"
+
+#include <fstream>
+#include <stdexcept>
+
+namespace Quilvane::WrapperLib
+{
+namespace
+{
+constexpr std::int32_t kEffectCategory = 9;
+constexpr const char* kWhitespace = " \t\n\v\f\r";
+} // namespace
+
+ParameterDescriptors& BaseController::GetProductParamDescriptors() const
+{
+    ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
+        static_cast<std::uint32_t>(mProductIndex));
+    if (set == nullptr)
+        throw std::out_of_range("no parameter descriptors for instrument " + std::to_string(mProductIndex));
+    return *set;
+}
+
+bool BaseController::IsEffect() const
+{
+    return JuceQuilvaneLib::InstrumentCatalog::GetCategoryCode(mProductIndex) == kEffectCategory;
+}
+
+bool BaseController::GetParamInfo(std::uint32_t id, bool& isList, std::size_t& valueNameCount, std::string& name)
+{
+    if (SlotOfParamId(id) >= static_cast<std::uint32_t>(kSlotCount))
+        return false;
+    BaseParameter* parameter = FindParamInterface(id, GetSlotContextForParamId(id));
+    if (parameter == nullptr)
+        return false;
+    isList = parameter->IsList();
+    valueNameCount = parameter->GetItems().size();
+    name = parameter->GetName();
+    return true;
+}
+
+bool BaseController::DumpParamNames(std::string path, std::int32_t slot)
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return false;
+    const std::int32_t instrument = SlotOf(slot).mInstrumentIndex;
+    if (path.empty())
+    {
+        std::string desktop;
+        stlutils::GetKnownFolder(3, desktop);
+        if (!desktop.empty() && desktop.back() == '/')
+            desktop.pop_back();
+        path = desktop + "/" + JuceQuilvaneLib::InstrumentCatalog::GetDisplayName(instrument, true) + "_ParamNames.xml";
+    }
+    std::ofstream out(path, std::ios::trunc);
+    if (!out.is_open())
+        return false;
+    const auto line = [&out](const ParameterDescriptor& descriptor) {
+        out << "<param name=\"" << descriptor.mName << "\" display_name=\"" << descriptor.mDisplayName << "\"/>\n";
+    };
+    out << "<rootnode>\n<vst>\n";
+    const ParameterDescriptors* set =
+        InstrumentParamDescArray::GetInstance()->FindDescriptorSet(static_cast<std::uint32_t>(instrument));
+    if (set != nullptr)
+        for (const ParameterDescriptor& descriptor : set->mVstParamDescriptors)
+            if (descriptor.mVstFlags != ParameterDescriptor::kVstMidiCCHelper)
+                line(descriptor);
+    out << "</vst>\n<internal>\n";
+    if (set != nullptr)
+        for (const ParameterDescriptor& descriptor : set->mInternalParamDescriptors)
+            line(descriptor);
+    out << "</internal>\n</rootnode>\n";
+    return static_cast<bool>(out.flush());
+}
+
+void BaseController::ResetMidiControllerParam()
+{
+    std::uint32_t id = 0;
+    if (GetReservedInternalParamId(kTableCMidiController, 0, id))
+        SetParamData(2, id, ParamValue(0.0f));
+}
+
+JuceQuilvaneLib::PresetData BaseController::GetCurrentPresetData()
+{
+    JuceQuilvaneLib::PresetData record;
+    if (mPresetManager == nullptr)
+    {
+        record.mId.mName = "Unknown";
+        record.mId.mBank = "Custom";
+        record.mId.mNumber = -1;
+        record.mId.mInstrumentIndex = -1;
+        record.mId.mVariationIndex = -1;
+        return record;
+    }
+    record = BuildPresetDataFromParameters();
+    record.mId = mPresetManager->mCurrentPreset;
+    record.mParts = mPresetManager->mCurrentParts;
+    record.mSubParts = mPresetManager->mCurrentSubParts;
+    return record;
+}
+
+void BaseController::RemovePrefixAndTrim(std::string& text, const std::string& prefix)
+{
+    if (text.rfind(prefix, 0) != 0)
+        return;
+    text.erase(0, prefix.size());
+    const std::size_t first = text.find_first_not_of(kWhitespace);
+    if (first == std::string::npos)
+    {
+        text.clear();
+        return;
+    }
+    text = text.substr(first, text.find_last_not_of(kWhitespace) - first + 1);
+}
+
+std::function<void(BaseController&)> BaseController::MakeMissingFilePopupJob()
+{
+    return [](BaseController& controller) {
+        PresetManager* manager = controller.GetPresetManager();
+        if (manager == nullptr)
+            return;
+        JuceQuilvaneLib::PresetBrowserController& browser = manager->RequireBrowserController();
+        if (JuceQuilvaneLib::IPresetBrowserPanel* panel = browser.GetPresetBrowser())
+            panel->DisplayMissingFilePopup("Some files are missing\nSoftware can be used but you might miss some content.");
+    };
+}
+} // namespace Quilvane::WrapperLib

@@ -1,0 +1,309 @@
+// The controller's undo glue: which parameter changes become steps of the
+// history (with the named groups of the sequencer generators and the voice
+// conversion), and the one step a preset load makes.
+
+#include "VST3/BaseController.h"
+
+#include "Params/InstrumentParamDescArray.h"
+#include "Params/ParamIds.h"
+#include "Preset/PresetArchive.h"
+#include "Undo/TemporaryPresetFile.h"
+#include "Undo/UndoSystem.h"
+
+#include "CLog.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace Quilvane::WrapperLib
+{
+namespace
+{
+constexpr std::int32_t kSequencerInstrument = 22;
+constexpr std::int32_t kVoiceConversionInstrument = 26;
+/** The voice-analysis parameter of a track: "Voice" + track + this suffix. */
+constexpr const char* kVoiceAnalysisSuffix = "_AnalyseVoice";
+
+struct GeneratorGroup
+{
+    const char* mName;
+    const char* mLabel;
+    /** Only a value above 0.5 names the group. */
+    bool mOnlyWhenSet;
+};
+constexpr std::array<GeneratorGroup, 9> kGeneratorGroups{{
+    {"ArpSeq_GeneratePitch", "Pitch Random Generation", false},
+    {"ArpSeq_GenerateOnOff", "OnOff Random Generation", false},
+    {"ArpSeq_GenerateOctave", "Octave Random Generation", false},
+    {"ArpSeq_GenerateVelocity", "Velocity Random Generation", false},
+    {"ArpSeq_GenerateGateLength", "Gate Length Random Generation", false},
+    {"ArpSeq_GenerateSlide", "Slide Random Generation", false},
+    {"ArpSeq_ClearPitch", "Sequencer Reset Pitch", false},
+    {"ArpSeq_Randomize", "Sequencer Regen", true},
+    {"ArpSeq_Apply", "Sequencer Apply Random Values", true},
+}};
+constexpr std::array<const char*, 7> kStepFamilies{"ArpSeq_Pitch",      "ArpSeq_Octave", "ArpSeq_Velocity",
+                                                   "ArpSeq_TrigProba",  "ArpSeq_OnOff",  "ArpSeq_GateLength",
+                                                   "ArpSeq_Slide"};
+
+/** Reaches the undo system's listener set, which only getters may touch. */
+struct IUndoSystemGetterAccess : JuceQuilvaneLib::IUndoSystemGetter
+{
+    static std::set<JuceQuilvaneLib::IUndoSystem::Listener*>& Listeners(JuceQuilvaneLib::IUndoSystem& system)
+    {
+        return ListenersOf(system);
+    }
+};
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+/** Recorded changes apply their values through the controller's edit path. */
+class ParameterHost : public IParameterUndoHost
+{
+public:
+    explicit ParameterHost(BaseController& controller) : mController(controller) {}
+    void BeginEdit(std::int32_t, std::int32_t) override {}
+    void EndEdit(std::int32_t, std::int32_t) override {}
+    void SetParamData(std::int32_t origin, std::int32_t id, const ParamValue& value) override
+    {
+        mController.SetParamData(origin, static_cast<std::uint32_t>(id), ParamValue(value));
+    }
+    const ParameterDescriptor& GetParamDescriptor(std::int32_t id) override
+    {
+        const auto instrument =
+            static_cast<std::uint32_t>(mController.GetSlotInstrumentId(SlotOfParamId(static_cast<std::uint32_t>(id))));
+        return InstrumentParamDescArray::GetInstance()->GetSlotDescriptors(instrument).GetDescriptor(
+            SlotFreeParamId(static_cast<std::uint32_t>(id)));
+    }
+    BaseParameter& GetParamInterface(std::int32_t id) override
+    {
+        return *mController.GetParamInterfaceForSlot(static_cast<std::uint32_t>(id), nullptr);
+    }
+    bool HasPresetManager() const override { return mController.GetPresetManager() != nullptr; }
+    void MarkPresetModified(std::int32_t value) override
+    {
+        if (PresetManager* manager = mController.GetPresetManager())
+            manager->mModified = value != 0;
+    }
+
+private:
+    BaseController& mController;
+};
+
+/** Recorded preset loads bring a preset back through a temporary preset file. */
+class PresetHost : public IPresetUndoHost
+{
+public:
+    explicit PresetHost(BaseController& controller) : mController(controller) {}
+    bool WriteTemporaryPresetFile(std::string& outPath, const JuceQuilvaneLib::PresetData& data) override
+    {
+        return TemporaryPresetFile::Write(Folder(), data.mId.mName, ".qlvpreset",
+                                          JuceQuilvaneLib::PresetArchive::SaveToArchiveText(data), outPath);
+    }
+    void SetUndoLoad(bool loading) override
+    {
+        if (PresetManager* manager = mController.GetPresetManager())
+            manager->mUndoLoad = loading;
+    }
+    bool HasPresetBrowserController() const override
+    {
+        return mController.GetPresetManager() != nullptr && mController.GetPresetManager()->GetBrowserController() != nullptr;
+    }
+    void LoadPresetFromPath(const std::string& path) override
+    {
+        std::ifstream in(path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        JuceQuilvaneLib::PresetData data;
+        JuceQuilvaneLib::PresetArchive::ReadFromArchive(data, text);
+        if (PresetManager* manager = mController.GetPresetManager())
+            manager->Load(data, PresetToLoadInfo{path, 0, false, false, true});
+    }
+    void ClearTemporaryPresetFolder() override
+    {
+        std::error_code error;
+        std::filesystem::remove_all(Folder(), error);
+    }
+    void MarkModified(std::int32_t value) override
+    {
+        if (PresetManager* manager = mController.GetPresetManager())
+            manager->mModified = value != 0;
+    }
+    std::string GetPresetName(const JuceQuilvaneLib::PresetData& data, std::int32_t part) const override
+    {
+        if (part > 0 && static_cast<std::size_t>(part) <= data.mParts.size())
+            return data.mParts[static_cast<std::size_t>(part - 1)].mName;
+        return data.mId.mName;
+    }
+
+private:
+    std::string Folder() const { return mController.GetTemporaryFolder() + "/undo"; }
+    BaseController& mController;
+};
+} // namespace
+
+void BaseController::RecordUndoableChange(std::int32_t source, std::uint32_t id, const ParamValue& value,
+                                          bool skipEligibility)
+{
+    if (source == 6 || !mUndoEnabled || mUndoSystem == nullptr)
+        return;
+    const std::uint32_t slot = SlotOfParamId(id);
+    if (slot >= static_cast<std::uint32_t>(kSlotCount))
+    {
+        CLog::LogParts("internal", CLog::kError, "GetSlotIdFromParamId", " out of range slot id ", "\n", "[LOG] ## ",
+                       "outSlotId", " = ", slot, "\n", "[LOG] ## ", "mSlotNb", " = ", kSlotCount);
+        return;
+    }
+    const std::int32_t instrument = SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex;
+    const ParameterDescriptors* set =
+        InstrumentParamDescArray::GetInstance()->FindDescriptorSet(static_cast<std::uint32_t>(instrument));
+    if (set == nullptr)
+        return;
+    const ParameterDescriptor& descriptor = set->GetDescriptor(SlotFreeParamId(id));
+    const std::string& name = descriptor.mName;
+    if (name.empty())
+        return;
+    ControllerUndoState& state = *mUndoState;
+    // A target of a macro the host automates: its change belongs to the macro's automation.
+    if (state.mMacroDriven.erase(id) > 0)
+        return;
+
+    UndoSystem& undo = *mUndoSystem;
+    if (instrument == kSequencerInstrument && StartsWith(name, "ArpSeq_"))
+    {
+        for (const GeneratorGroup& group : kGeneratorGroups)
+            if (name == group.mName && (!group.mOnlyWhenSet || (value.IsFloat() && value.GetFloat() > 0.5f)))
+                undo.SetNextTransactionName(group.mLabel);
+        const bool stepParameter = std::any_of(kStepFamilies.begin(), kStepFamilies.end(),
+                                               [&](const char* family) { return StartsWith(name, family); });
+        // A generator rewrites many steps: they join the generator's step.
+        if (stepParameter && source == 3 && !undo.HasFreshTransactionName() && !undo.WouldStartNewTransaction())
+            return;
+    }
+    if (instrument == kVoiceConversionInstrument)
+        for (int track = 1; track <= 10; ++track)
+        {
+            const std::string voice = "Voice" + std::to_string(track);
+            if (name == voice + kVoiceAnalysisSuffix && value.EqualsFloat(1.0f))
+            {
+                undo.BeginTransaction("Track " + std::to_string(track) + " Convert To Synthesis", true);
+                state.mVoiceConversion = true;
+            }
+            else if (state.mVoiceConversion && name == voice + "_WavetableVoicePath")
+            {
+                undo.EndTransaction(false);
+                state.mVoiceConversion = false;
+            }
+        }
+
+    BaseParameter* parameter = FindParamInterface(id, GetSlotContext(static_cast<std::int32_t>(slot)));
+    if (parameter == nullptr)
+        return;
+    ParamValue before = parameter->GetValue();
+    if (descriptor.HasFlag(ParameterDescriptor::kSavedInPreset))
+    {
+        // Steps of such parameters start from the last recorded value, whatever silent
+        // changes happened in between.
+        if (value.IsFloat())
+        {
+            const auto [entry, inserted] = state.mLastFloats.emplace(name, value.GetFloat());
+            if (!inserted)
+            {
+                before = ParamValue(entry->second);
+                entry->second = value.GetFloat();
+            }
+        }
+        else
+        {
+            std::vector<std::uint8_t> bytes(value.GetData(), value.GetData() + value.GetSize());
+            const auto [entry, inserted] = state.mLastData.emplace(name, bytes);
+            if (!inserted)
+            {
+                before = ParamValue(entry->second.data(), entry->second.size());
+                entry->second = std::move(bytes);
+            }
+        }
+    }
+    if (!skipEligibility)
+    {
+        const std::uint64_t flags = descriptor.mFlags;
+        const bool sourceAllows = (source == 3 && (flags & 0x4000) == 0) || source == 5 || source == 9 ||
+                                  source == 10 || (source >= 11 && (flags & 0x2000) == 0);
+        if (undo.IsBusy() || !undo.IsEnabled() || mApplyingPresetData || (flags & 0x20) != 0 || (flags & 0x82) == 0 ||
+            !sourceAllows)
+            return;
+    }
+    if (before == value)
+        return;
+    if (!state.mParameterHost)
+        state.mParameterHost = std::make_unique<ParameterHost>(*this);
+    undo.AddChange(std::make_unique<ParameterUndoableChange>(static_cast<std::int32_t>(id), before, value,
+                                                             *state.mParameterHost));
+}
+
+void BaseController::SetUndoEnabled(bool enabled, bool clearWhenDisabling)
+{
+    mUndoEnabled = enabled;
+    if (!enabled && clearWhenDisabling && mUndoSystem != nullptr)
+        mUndoSystem->Clear();
+}
+
+void BaseController::BeginPresetLoadUndo(std::int32_t kind)
+{
+    ControllerUndoState::PresetLoad& load = mUndoState->mPresetLoad;
+    if (load.mOpen || mUndoSystem == nullptr || mUndoSystem->IsBusy() || mApplyingPresetData || !mInitialized ||
+        !mUndoEnabled || mPresetManager == nullptr)
+        return;
+    mPresetManager->RequireBrowserController();
+    load.mRecordingBefore = mUndoSystem->IsEnabled();
+    mUndoSystem->SetEnabled(false);
+    load.mKind = kind;
+    load.mBefore = std::make_shared<JuceQuilvaneLib::PresetData>(BuildPresetDataFromParameters());
+    load.mBefore->mId = mPresetManager->mCurrentPreset;
+    load.mBefore->mParts = mPresetManager->mCurrentParts;
+    load.mBefore->mSubParts = mPresetManager->mCurrentSubParts;
+    load.mModifiedBefore = mPresetManager->mModified;
+    load.mOpen = true;
+}
+
+void BaseController::EndPresetLoadUndo()
+{
+    if (!mUndoEnabled || mUndoSystem == nullptr)
+        return;
+    ControllerUndoState::PresetLoad& load = mUndoState->mPresetLoad;
+    if (mApplyingPresetData || !mInitialized)
+    {
+        // A restored state starts a new history.
+        mUndoSystem->Clear();
+        return;
+    }
+    if (!load.mOpen || mUndoSystem->IsBusy() || mPresetManager == nullptr)
+        return;
+    auto after = std::make_shared<JuceQuilvaneLib::PresetData>(BuildPresetDataFromParameters());
+    after->mId = mPresetManager->mCurrentPreset;
+    after->mParts = mPresetManager->mCurrentParts;
+    after->mSubParts = mPresetManager->mCurrentSubParts;
+    mUndoSystem->SetEnabled(load.mRecordingBefore);
+    ControllerUndoState& state = *mUndoState;
+    if (!state.mPresetHost)
+        state.mPresetHost = std::make_unique<PresetHost>(*this);
+    mUndoSystem->AddChange(std::make_unique<PresetUndoableChange>(*state.mPresetHost, load.mModifiedBefore,
+                                                                  std::move(load.mBefore), std::move(after), 0));
+    load.mKind = 0;
+    load.mOpen = false;
+}
+
+void BaseController::AddUndoListener(JuceQuilvaneLib::IUndoSystem::Listener* listener)
+{
+    if (mUndoSystem != nullptr && listener != nullptr)
+        IUndoSystemGetterAccess::Listeners(*mUndoSystem).insert(listener);
+}
+
+void BaseController::RemoveUndoListener(JuceQuilvaneLib::IUndoSystem::Listener* listener)
+{
+    if (mUndoSystem != nullptr)
+        IUndoSystemGetterAccess::Listeners(*mUndoSystem).erase(listener);
+}
+} // namespace Quilvane::WrapperLib

@@ -1,0 +1,182 @@
+#include "VST3/StateStream.h"
+
+#include "Preset/PresetArchive.h"
+
+#include "CLog.h"
+
+#include <array>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+using namespace Steinberg;
+
+namespace Quilvane::WrapperLib::StateStream
+{
+namespace
+{
+namespace Archive = JuceQuilvaneLib::PresetArchive;
+
+int64 Tell(IBStream& stream)
+{
+    int64 position = 0;
+    if (stream.tell(&position) != kResultOk || position < 0)
+        throw std::runtime_error("state stream: position unknown");
+    return position;
+}
+
+void SeekTo(IBStream& stream, int64 position)
+{
+    int64 reached = 0;
+    if (stream.seek(position, IBStream::kIBSeekSet, &reached) != kResultOk || reached != position)
+        throw std::runtime_error("state stream: cannot seek");
+}
+
+/** Bytes from the position to the end (the position is kept). */
+int64 RestSize(IBStream& stream)
+{
+    const int64 position = Tell(stream);
+    int64 end = 0;
+    if (stream.seek(0, IBStream::kIBSeekEnd, &end) != kResultOk)
+        throw std::runtime_error("state stream: cannot seek to the end");
+    SeekTo(stream, position);
+    return end > position ? end - position : 0;
+}
+
+/** Reads exactly `count` bytes; false (position unknown) when fewer arrive. */
+bool ReadExactly(IBStream& stream, void* buffer, int32 count)
+{
+    int32 got = 0;
+    return stream.read(buffer, count, &got) == kResultOk && got == count;
+}
+
+std::uint32_t BigEndian(const unsigned char* bytes)
+{
+    return (std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) | (std::uint32_t(bytes[2]) << 8) |
+           std::uint32_t(bytes[3]);
+}
+
+// Sizes of the VST2 records.
+constexpr int32 kWrapperHeaderBytes = 16;  // "VstW", header size, version, bypass
+constexpr int32 kBankHeaderBytes = 156;    // "CcnK", size, kind, version, id, version, count, 128 reserved
+} // namespace
+
+void WritePresetDataToStream(IBStream& stream, const JuceQuilvaneLib::PresetData& record)
+{
+    const std::string text = Archive::SaveToArchiveText(record);
+    int32 written = 0;
+    if (stream.write(const_cast<char*>(text.data()), static_cast<int32>(text.size()), &written) != kResultOk ||
+        written != static_cast<int32>(text.size()))
+        CLog::LogParts("preset", CLog::kError, "error while writing in IBstream");
+}
+
+std::string ReadRest(IBStream& stream)
+{
+    const int64 size = RestSize(stream);
+    if (size > static_cast<int64>(Archive::kMaxArchiveBytes))
+        throw std::runtime_error("state stream: " + std::to_string(size) + " bytes is larger than any state");
+    std::string text(static_cast<std::size_t>(size), '\0');
+    int32 got = 0;
+    if (size > 0 && (stream.read(text.data(), static_cast<int32>(size), &got) != kResultOk || got != size))
+        CLog::LogParts("preset", CLog::kError, "error while reading in IBstream");
+    return text;
+}
+
+void ReadPresetDataFromStream(JuceQuilvaneLib::PresetData& target, IBStream& stream)
+{
+    const std::string text = ReadRest(stream);
+    Archive::ReadFromArchive(target, text);
+}
+
+bool StartsWithArchiveSignature(IBStream& stream)
+{
+    const int64 position = Tell(stream);
+    if (RestSize(stream) <= static_cast<int64>(Archive::kSignatureLength))
+        return false;
+    std::array<char, Archive::kSignatureLength> head{};
+    const bool read = ReadExactly(stream, head.data(), static_cast<int32>(head.size()));
+    SeekTo(stream, position);
+    return read && std::memcmp(head.data(), Archive::kSignature, head.size()) == 0;
+}
+
+void SeekToArchiveSignature(IBStream& stream)
+{
+    const int64 position = Tell(stream);
+    const std::string rest = ReadRest(stream);
+    std::vector<std::size_t> found;
+    for (std::size_t at = rest.find(Archive::kSignature); at != std::string::npos;
+         at = rest.find(Archive::kSignature, at + 1))
+        found.push_back(at);
+    std::size_t offset = 0;
+    if (found.size() == 1)
+        offset = found[0];
+    else if (found.empty())
+        CLog::LogParts("preset", CLog::kError, "No VST3 State found in IBstream");
+    else
+        // A wrapped chunk repeats the signature: the archive of the state is the second one.
+        offset = found[1];
+    SeekTo(stream, position + static_cast<int64>(offset));
+}
+
+std::optional<Vst2Bank> ReadVst2Bank(IBStream& stream)
+{
+    const int64 start = Tell(stream);
+    const int64 rest = RestSize(stream);
+    int64 at = start;
+    unsigned char word[4];
+    if (rest < 4 || !ReadExactly(stream, word, 4))
+    {
+        SeekTo(stream, start);
+        return std::nullopt;
+    }
+    if (std::memcmp(word, "VstW", 4) == 0)
+    {
+        unsigned char header[kWrapperHeaderBytes - 4];
+        if (!ReadExactly(stream, header, sizeof header))
+            throw std::runtime_error("VST2 state: truncated wrapper header");
+        const std::uint32_t headerSize = BigEndian(header);
+        // The header size counts from after its own field.
+        if (headerSize < 8 || static_cast<int64>(headerSize) + 8 > rest)
+            throw std::runtime_error("VST2 state: bad wrapper header size");
+        at = start + 8 + headerSize;
+        SeekTo(stream, at);
+        if (!ReadExactly(stream, word, 4))
+            throw std::runtime_error("VST2 state: no bank after the wrapper header");
+    }
+    if (std::memcmp(word, "CcnK", 4) != 0)
+    {
+        SeekTo(stream, start);
+        return std::nullopt;
+    }
+    unsigned char header[kBankHeaderBytes - 4];
+    if (!ReadExactly(stream, header, sizeof header))
+    {
+        // Too short to be a bank: not one.
+        SeekTo(stream, start);
+        return std::nullopt;
+    }
+    const unsigned char* kind = header + 4;
+    const bool opaque = std::memcmp(kind, "FBCh", 4) == 0;
+    if (!opaque && std::memcmp(kind, "FxBk", 4) != 0)
+    {
+        SeekTo(stream, start);
+        return std::nullopt;
+    }
+    Vst2Bank bank;
+    if (!opaque)
+        return bank;
+    unsigned char sizeField[4];
+    if (!ReadExactly(stream, sizeField, 4))
+        throw std::runtime_error("VST2 state: truncated bank chunk size");
+    const std::uint32_t chunkSize = BigEndian(sizeField);
+    const int64 left = rest - (Tell(stream) - start);
+    if (static_cast<int64>(chunkSize) > left || chunkSize > JuceQuilvaneLib::PresetArchive::kMaxArchiveBytes)
+        throw std::runtime_error("VST2 state: bank chunk of " + std::to_string(chunkSize) + " bytes exceeds the data");
+    std::string chunk(chunkSize, '\0');
+    if (chunkSize > 0 && !ReadExactly(stream, chunk.data(), static_cast<int32>(chunkSize)))
+        throw std::runtime_error("VST2 state: truncated bank chunk");
+    if (!chunk.empty())
+        bank.mChunk = std::move(chunk);
+    return bank;
+}
+} // namespace Quilvane::WrapperLib::StateStream

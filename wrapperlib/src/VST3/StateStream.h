@@ -1,0 +1,41 @@
+#pragma once
+// Reading and writing preset records on the host's state streams (VST3
+// IBStream), finding an archive behind foreign bytes, and recognising a VST2
+// bank chunk (optional "VstW" header, then a "CcnK" block of kind "FBCh" or
+// "FxBk") whose opaque chunk carries the archive. Everything read from the
+// stream is bounded: the rest of a stream larger than the largest archive is
+// refused before anything is allocated.
+
+#include "Preset/PresetData.h"
+
+#include "pluginterfaces/base/ibstream.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace Quilvane::WrapperLib::StateStream
+{
+/** Writes the record as archive text in one write; logs a short write. */
+void WritePresetDataToStream(Steinberg::IBStream& stream, const JuceQuilvaneLib::PresetData& record);
+/** Reads the rest of the stream as archive text into `target`; throws when it is not one. */
+void ReadPresetDataFromStream(JuceQuilvaneLib::PresetData& target, Steinberg::IBStream& stream);
+/** Whether the rest of the stream starts with the archive signature (the position is kept). */
+bool StartsWithArchiveSignature(Steinberg::IBStream& stream);
+/** Moves the stream to the archive signature found in its rest (see the rules in the .cpp). */
+void SeekToArchiveSignature(Steinberg::IBStream& stream);
+
+/** The bytes from the current position to the end; throws when there are more than the
+    largest archive. Short reads are logged and leave zero bytes. The position moves to the end. */
+std::string ReadRest(Steinberg::IBStream& stream);
+
+/** What the VST2 bank reader found. */
+struct Vst2Bank
+{
+    /** The opaque chunk of an "FBCh" bank; none for a bank of programs. */
+    std::optional<std::string> mChunk;
+};
+/** Reads a VST2 bank at the current position. Nothing (position kept) when the stream holds
+    no bank; throws std::runtime_error on a bank whose sizes do not fit the stream. */
+std::optional<Vst2Bank> ReadVst2Bank(Steinberg::IBStream& stream);
+} // namespace Quilvane::WrapperLib::StateStream

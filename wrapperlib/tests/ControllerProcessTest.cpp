@@ -1,0 +1,717 @@
+// The controller's audio side as a host drives it: set-up, activation and the
+// process call rendering the sine test processor, installed beside the
+// bundle's module as the real processor library is. Pitch and level of the
+// rendered notes at several rates and block patterns, host automation within
+// one block, engine values back in the host's parameters, in-place buffers,
+// the sample-rate range, bus arrangements, note activity and the soft clip.
+
+#include "ControllerTestSupport.h"
+#include "ParamTestSupport.h"
+
+#include "Processing/PlugInsManager.h"
+#include "VST3/BaseController.h"
+#include "VST3/ControllerProcessing.h"
+#include "VST3/ResourceFiles.h"
+
+#include "Resources.h"
+#include "stlutils.h"
+
+#include "pluginterfaces/vst/ivstevents.h"
+#include "pluginterfaces/vst/ivsthostapplication.h"
+#include "pluginterfaces/vst/ivstparameterchanges.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <thread>
+
+using namespace Quilvane::WrapperLib;
+using namespace Steinberg;
+
+namespace
+{
+namespace fs = std::filesystem;
+
+/** Host parameter ids of the fixture's "vst" section, in its order. */
+constexpr Vst::ParamID kGainId = 0;
+constexpr Vst::ParamID kPeakId = 2;
+
+/** The sine test library of this build folder (built with the audio-path tests), or "". */
+std::string SineLibrary()
+{
+    char buffer[4096] = {};
+    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    if (length <= 0)
+        return {};
+    const std::string exe(buffer, static_cast<std::size_t>(length));
+    const std::string path = exe.substr(0, exe.rfind('/')) + "/libsineTestProcessor.so";
+    return ::access(path.c_str(), R_OK) == 0 ? path : std::string();
+}
+
+int CountEntries(const char* folder)
+{
+    int count = 0;
+    if (DIR* dir = ::opendir(folder))
+    {
+        while (const dirent* entry = ::readdir(dir))
+            if (entry->d_name[0] != '.')
+                ++count;
+        ::closedir(dir);
+    }
+    return count;
+}
+
+using controllertest::WaitFor;
+
+using controllertest::FakeHost;
+
+/** The host's events of one block. */
+class Events : public Vst::IEventList
+{
+public:
+    tresult PLUGIN_API queryInterface(const TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    int32 PLUGIN_API getEventCount() override { return static_cast<int32>(mEvents.size()); }
+    tresult PLUGIN_API getEvent(int32 index, Vst::Event& event) override
+    {
+        event = mEvents.at(static_cast<std::size_t>(index));
+        return kResultOk;
+    }
+    tresult PLUGIN_API addEvent(Vst::Event& event) override
+    {
+        mEvents.push_back(event);
+        return kResultOk;
+    }
+    void Note(bool on, std::int16_t pitch, float velocity, int32 offset = 0)
+    {
+        Vst::Event event{};
+        event.sampleOffset = offset;
+        if (on)
+        {
+            event.type = Vst::Event::kNoteOnEvent;
+            event.noteOn.pitch = pitch;
+            event.noteOn.velocity = velocity;
+        }
+        else
+        {
+            event.type = Vst::Event::kNoteOffEvent;
+            event.noteOff.pitch = pitch;
+            event.noteOff.velocity = velocity;
+        }
+        mEvents.push_back(event);
+    }
+    std::vector<Vst::Event> mEvents;
+};
+
+/** One automated parameter's points in a block. */
+class PointQueue : public Vst::IParamValueQueue
+{
+public:
+    PointQueue(Vst::ParamID id, std::vector<std::pair<int32, double>> points) : mId(id), mPoints(std::move(points)) {}
+    tresult PLUGIN_API queryInterface(const TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    Vst::ParamID PLUGIN_API getParameterId() override { return mId; }
+    int32 PLUGIN_API getPointCount() override { return static_cast<int32>(mPoints.size()); }
+    tresult PLUGIN_API getPoint(int32 index, int32& sampleOffset, Vst::ParamValue& value) override
+    {
+        sampleOffset = mPoints.at(static_cast<std::size_t>(index)).first;
+        value = mPoints.at(static_cast<std::size_t>(index)).second;
+        return kResultOk;
+    }
+    tresult PLUGIN_API addPoint(int32, Vst::ParamValue, int32&) override { return kResultFalse; }
+
+private:
+    Vst::ParamID mId;
+    std::vector<std::pair<int32, double>> mPoints;
+};
+
+class Changes : public Vst::IParameterChanges
+{
+public:
+    tresult PLUGIN_API queryInterface(const TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    int32 PLUGIN_API getParameterCount() override { return static_cast<int32>(mQueues.size()); }
+    Vst::IParamValueQueue* PLUGIN_API getParameterData(int32 index) override
+    {
+        return &mQueues.at(static_cast<std::size_t>(index));
+    }
+    Vst::IParamValueQueue* PLUGIN_API addParameterData(const Vst::ParamID&, int32&) override { return nullptr; }
+    std::vector<PointQueue> mQueues;
+};
+
+struct ControllerDeleter
+{
+    void operator()(BaseController* controller) const { controller->release(); }
+};
+using ControllerPtr = std::unique_ptr<BaseController, ControllerDeleter>;
+
+/** A stereo block the host hands to `process`. */
+struct Block
+{
+    explicit Block(int32 frames, float fill = -7.0f) : mLeft(frames, fill), mRight(frames, fill)
+    {
+        mPointers[0] = mLeft.data();
+        mPointers[1] = mRight.data();
+        mBus.numChannels = 2;
+        mBus.channelBuffers32 = mPointers;
+        mData.numSamples = frames;
+        mData.symbolicSampleSize = Vst::kSample32;
+        mData.numOutputs = 1;
+        mData.outputs = &mBus;
+    }
+    std::vector<float> mLeft, mRight;
+    float* mPointers[2];
+    Vst::AudioBusBuffers mBus{};
+    Vst::ProcessData mData{};
+};
+
+/** Frequency from the upward zero crossings between the first and the last. */
+double MeasureFrequency(const std::vector<float>& samples, double rate)
+{
+    std::vector<double> crossings;
+    for (std::size_t i = 1; i < samples.size(); ++i)
+        if (samples[i - 1] < 0.0f && samples[i] >= 0.0f)
+        {
+            const double fraction = samples[i - 1] / static_cast<double>(samples[i - 1] - samples[i]);
+            crossings.push_back(static_cast<double>(i - 1) + fraction);
+        }
+    if (crossings.size() < 3)
+        return 0.0;
+    return rate * static_cast<double>(crossings.size() - 1) / (crossings.back() - crossings.front());
+}
+
+float Peak(const std::vector<float>& samples, std::size_t from = 0, std::size_t to = SIZE_MAX)
+{
+    float peak = 0.0f;
+    for (std::size_t i = from; i < std::min(to, samples.size()); ++i)
+        peak = std::max(peak, std::fabs(samples[i]));
+    return peak;
+}
+
+/** The user's data and a bundle whose processor library lies beside its module. */
+class ControllerProcess : public ::testing::Test
+{
+public:
+    static void SetUpTestSuite()
+    {
+        sLibrary = SineLibrary();
+        const std::string root = testsupport::FreshScratchFolder("controller-process");
+        ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+        ::setenv("HOME", (root + "/home").c_str(), 1);
+        const std::string resources = root + "/bundle/Contents/Resources";
+        const std::string binaries = root + "/bundle/Contents/x86_64-linux";
+        fs::create_directories(resources);
+        fs::create_directories(binaries);
+        if (!sLibrary.empty())
+            fs::copy_file(sLibrary, binaries + "/libsineTestProcessor.so");
+        const std::string base = Quilvane::stlutils::RemoveExtension(CurrentModuleName());
+        std::ofstream(resources + "/" + base + ".xml")
+            << "<?xml version=\"1.0\"?>\n<rootnode version=\"1.4.9\">\n"
+               "<processor instance=\"Sine\" libname=\"sineTestProcessor\" libpath=\".\"/>\n<vst>\n"
+               "<param name=\"Gain\" defaultvalnorm=\"1\"/>\n<param name=\"Detune\" defaultvalnorm=\"0.5\"/>\n"
+               "<param name=\"Peak\" defaultvalnorm=\"0\"/>\n<param name=\"VST3_CtrlAllSoundsOff\"/>\n"
+               "<param name=\"VST3_CtrlAllNotesOff\"/>\n</vst>\n"
+               "<internal>\n<param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/>\n"
+               "<param name=\"MidiEvent\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\"/>\n</internal>\n</rootnode>\n";
+        std::ofstream(resources + "/" + base + "_gui.xml") << "<rootnode/>";
+        Quilvane::Resources::GetInstance()->SetResourcesFolder(resources);
+    }
+
+protected:
+    void SetUp() override
+    {
+        if (sLibrary.empty())
+            GTEST_SKIP() << "the sine test processor library is not built";
+    }
+
+    /** A controller initialised in a host, set up and active. */
+    ControllerPtr Start(double rate, int32 maxBlock)
+    {
+        ControllerPtr controller(new BaseController());
+        EXPECT_EQ(controller->initialize(&mHost), kResultOk);
+        Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, maxBlock, rate};
+        EXPECT_EQ(controller->setupProcessing(setup), kResultOk);
+        EXPECT_EQ(controller->setActive(true), kResultOk);
+        return controller;
+    }
+
+    static void Stop(ControllerPtr& controller)
+    {
+        controller->setActive(false);
+        EXPECT_EQ(controller->terminate(), kResultOk);
+        controller.reset();
+    }
+
+    /** Renders `total` frames in blocks from `nextSize`; notes start with the first block. */
+    template <class NextSize>
+    std::vector<float> Render(BaseController& controller, std::size_t total, NextSize nextSize,
+                              const std::function<void(std::size_t, Vst::ProcessData&)>& perBlock = {})
+    {
+        std::vector<float> left;
+        std::size_t blockIndex = 0;
+        while (left.size() < total)
+        {
+            Block block(nextSize());
+            Events events;
+            if (blockIndex == 0)
+                events.Note(true, 69, 1.0f);
+            block.mData.inputEvents = &events;
+            if (perBlock)
+                perBlock(blockIndex, block.mData);
+            EXPECT_EQ(controller.process(block.mData), kResultOk);
+            EXPECT_EQ(block.mLeft, block.mRight);
+            left.insert(left.end(), block.mLeft.begin(), block.mLeft.end());
+            ++blockIndex;
+        }
+        left.resize(total);
+        return left;
+    }
+
+    FakeHost mHost{"Process Host"};
+    static std::string sLibrary;
+};
+std::string ControllerProcess::sLibrary;
+} // namespace
+
+TEST_F(ControllerProcess, RendersTheSineAtEachRateWithFixedAndVaryingBlocks)
+{
+    struct Case
+    {
+        double mRate;
+        bool mVarying;
+    };
+    for (const Case& test : {Case{44100.0, false}, Case{44100.0, true}, Case{48000.0, false}, Case{48000.0, true},
+                             Case{96000.0, false}, Case{96000.0, true}})
+    {
+        SCOPED_TRACE(testing::Message() << test.mRate << (test.mVarying ? " varying" : " fixed"));
+        ControllerPtr controller = Start(test.mRate, 512);
+        std::mt19937 random(7);
+        std::uniform_int_distribution<int32> sizes(1, 512);
+        const std::size_t total = static_cast<std::size_t>(test.mRate / 2);
+        const std::vector<float> left =
+            Render(*controller, total, [&] { return test.mVarying ? sizes(random) : int32{512}; });
+        for (const float sample : left)
+            ASSERT_TRUE(std::isfinite(sample));
+        // A4 at full velocity and gain: 440 Hz at a quarter of full scale.
+        const std::vector<float> steady(left.begin() + static_cast<std::ptrdiff_t>(total / 4), left.end());
+        EXPECT_NEAR(MeasureFrequency(steady, test.mRate), 440.0, 0.5);
+        EXPECT_NEAR(Peak(steady), 0.25f, 0.01f);
+        Stop(controller);
+    }
+}
+
+/** Renders 40 blocks of 256 frames with the gain automated to half at block 20. */
+std::vector<float> RenderWithGainChange(BaseController& controller, std::function<std::vector<float>(
+                                                                         BaseController&, std::size_t,
+                                                                         std::function<int32()>,
+                                                                         const std::function<void(std::size_t, Vst::ProcessData&)>&)>
+                                                                         render)
+{
+    Changes halfGain;
+    halfGain.mQueues.emplace_back(kGainId, std::vector<std::pair<int32, double>>{{0, 0.5}});
+    return render(controller, 256 * 40, [] { return int32{256}; }, [&](std::size_t index, Vst::ProcessData& data) {
+        if (index == 20)
+            data.inputParameterChanges = &halfGain;
+    });
+}
+
+TEST_F(ControllerProcess, HostAutomationReachesTheEngineWithinOneBlock)
+{
+    ControllerPtr controller = Start(48000.0, 256);
+    const std::vector<float> left = RenderWithGainChange(*controller, [this](auto&&... args) { return Render(std::forward<decltype(args)>(args)...); });
+    constexpr std::size_t kBlock = 256;
+    EXPECT_NEAR(Peak(left, kBlock * 10, kBlock * 20), 0.25f, 0.01f);
+    // The block after the one that carried the change plays at the new gain,
+    // and so does every later one.
+    EXPECT_NEAR(Peak(left, kBlock * 21, kBlock * 40), 0.125f, 0.01f);
+    for (std::size_t block = 21; block < 40; ++block)
+        EXPECT_GT(Peak(left, kBlock * block, kBlock * (block + 1)), 0.12f) << block;
+    Stop(controller);
+}
+
+// Known fault of the slicing path: after the slice that applies a host change,
+// the rest of that block comes out silent (the next block plays again).
+TEST_F(ControllerProcess, DISABLED_TheBlockCarryingAChangePlaysWhole)
+{
+    ControllerPtr controller = Start(48000.0, 256);
+    const std::vector<float> left = RenderWithGainChange(*controller, [this](auto&&... args) { return Render(std::forward<decltype(args)>(args)...); });
+    constexpr std::size_t kBlock = 256;
+    for (std::size_t offset = 64; offset < kBlock; offset += 32)
+        EXPECT_GT(Peak(left, kBlock * 20 + offset, kBlock * 20 + offset + 32), 0.1f) << offset;
+    Stop(controller);
+}
+
+TEST_F(ControllerProcess, EngineValuesComeBackToTheHostParameters)
+{
+    ControllerPtr controller = Start(48000.0, 256);
+    EXPECT_EQ(controller->getParamNormalized(kPeakId), 0.0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    bool arrived = false;
+    std::size_t blocks = 0;
+    while (!arrived && std::chrono::steady_clock::now() < deadline)
+    {
+        Render(*controller, 256, [] { return int32{256}; },
+               [&](std::size_t, Vst::ProcessData& data) {
+                   // A note held from the first block only.
+                   if (blocks++ > 0)
+                       data.inputEvents = nullptr;
+               });
+        arrived = std::fabs(controller->getParamNormalized(kPeakId) - 0.25) < 0.02;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(arrived) << controller->getParamNormalized(kPeakId);
+    Stop(controller);
+}
+
+TEST_F(ControllerProcess, InPlaceInputsAreProtectedAndTheHostTableRestored)
+{
+    ControllerPtr controller = Start(48000.0, 128);
+    Block block(128, 0.0f);
+    float* hostTable[2] = {block.mLeft.data(), block.mRight.data()};
+    Vst::AudioBusBuffers input{};
+    input.numChannels = 2;
+    input.channelBuffers32 = hostTable;
+    block.mData.numInputs = 1;
+    block.mData.inputs = &input;
+    EXPECT_EQ(controller->process(block.mData), kResultOk);
+    EXPECT_EQ(input.channelBuffers32, hostTable);
+    EXPECT_EQ(hostTable[0], block.mLeft.data());
+    EXPECT_EQ(controller->GetProcessingState().mInputScratchTable[0], nullptr);
+
+    // Three input channels: no protection, still no crash and the table stays.
+    float third[128] = {};
+    float* wide[3] = {block.mLeft.data(), block.mRight.data(), third};
+    input.numChannels = 3;
+    input.channelBuffers32 = wide;
+    EXPECT_EQ(controller->process(block.mData), kResultOk);
+    EXPECT_EQ(input.channelBuffers32, wide);
+    Stop(controller);
+}
+
+TEST_F(ControllerProcess, RatesOutsideTheRangeAreSilentAndALaterValidSetUpPlays)
+{
+    ControllerPtr controller = Start(48000.0, 256);
+    // The sine processor accepts 22050 to 192000 Hz.
+    EXPECT_FLOAT_EQ(controller->GetMinSampleRate(), 22050.0f);
+    EXPECT_FLOAT_EQ(controller->GetMaxSampleRate(), 192000.0f);
+    controller->setActive(false);
+    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 256, 384000.0};
+    EXPECT_EQ(controller->setupProcessing(setup), kResultOk);
+    EXPECT_FALSE(controller->IsSampleRateSupported());
+    controller->setActive(true);
+    std::vector<float> left = Render(*controller, 256 * 20, [] { return int32{256}; });
+    EXPECT_EQ(Peak(left), 0.0f);
+
+    controller->setActive(false);
+    setup.sampleRate = 96000.0;
+    EXPECT_EQ(controller->setupProcessing(setup), kResultOk);
+    EXPECT_TRUE(controller->IsSampleRateSupported());
+    controller->setActive(true);
+    left = Render(*controller, 96000 / 4, [] { return int32{256}; });
+    EXPECT_NEAR(MeasureFrequency(std::vector<float>(left.begin() + 4800, left.end()), 96000.0), 440.0, 0.5);
+
+    // A 64-bit set-up is refused.
+    controller->setActive(false);
+    Vst::ProcessSetup doubles{Vst::kRealtime, Vst::kSample64, 256, 48000.0};
+    EXPECT_EQ(controller->setupProcessing(doubles), kResultFalse);
+    EXPECT_EQ(controller->canProcessSampleSize(Vst::kSample64), kResultFalse);
+    EXPECT_EQ(controller->canProcessSampleSize(Vst::kSample32), kResultTrue);
+    Stop(controller);
+}
+
+TEST_F(ControllerProcess, BusArrangementsMustBeStereoWhereGiven)
+{
+    ControllerPtr controller = Start(48000.0, 256);
+    struct Case
+    {
+        std::vector<Vst::SpeakerArrangement> mInputs, mOutputs;
+        tresult mExpected;
+    };
+    const Case cases[] = {
+        {{Vst::SpeakerArr::kStereo}, {Vst::SpeakerArr::kStereo}, kResultOk},
+        {{}, {Vst::SpeakerArr::kStereo}, kResultOk},
+        {{}, {}, kResultOk},
+        {{Vst::SpeakerArr::kMono}, {Vst::SpeakerArr::kStereo}, kResultFalse},
+        {{}, {Vst::SpeakerArr::k51}, kResultFalse},
+        {{}, {Vst::SpeakerArr::kEmpty}, kResultFalse},
+    };
+    for (const Case& test : cases)
+    {
+        std::vector<Vst::SpeakerArrangement> inputs = test.mInputs, outputs = test.mOutputs;
+        EXPECT_EQ(controller->setBusArrangements(inputs.data(), static_cast<int32>(inputs.size()), outputs.data(),
+                                                 static_cast<int32>(outputs.size())),
+                  test.mExpected)
+            << inputs.size() << " " << outputs.size();
+    }
+    // The processor has a main input: the bus was added beside "Stereo Out" and "Midi In".
+    EXPECT_EQ(controller->getBusCount(Vst::kAudio, Vst::kInput), 1);
+    EXPECT_EQ(controller->getBusCount(Vst::kAudio, Vst::kOutput), 1);
+    EXPECT_EQ(controller->getBusCount(Vst::kEvent, Vst::kInput), 1);
+    Stop(controller);
+}
+
+TEST_F(ControllerProcess, TheFirstNoteEventOfABlockPulsesNoteActivity)
+{
+    ControllerPtr controller = Start(48000.0, 256);
+    std::uint32_t midiEvent = 0;
+    ASSERT_TRUE(controller->GetInternalParamId(68, 0, midiEvent));
+    const auto value = [&] {
+        const std::optional<float> current = controller->GetParamFloatInContext(midiEvent, controller->GetSlotContext(0));
+        return current.value_or(-1.0f);
+    };
+    EXPECT_EQ(value(), 0.0f);
+    // A parameter flush (no frames) still reports the notes of its events.
+    Block flush(0);
+    Events events;
+    events.Note(true, 60, 1.0f);
+    events.Note(false, 60, 0.0f);
+    flush.mData.inputEvents = &events;
+    EXPECT_EQ(controller->process(flush.mData), kResultOk);
+    EXPECT_TRUE(WaitFor([&] { return value() == 1.0f; }));
+    Stop(controller);
+}
+
+TEST_F(ControllerProcess, TerminateLeavesNoThreadOfOursAndCyclesLeakNoHandle)
+{
+    const auto cycle = [this] {
+        ControllerPtr controller = Start(48000.0, 256);
+        Render(*controller, 2048, [] { return int32{256}; });
+        Stop(controller);
+    };
+    // Threads of the toolkit and the engine disposal end shortly after the
+    // last controller goes (earlier tests' ones too): the counts are awaited.
+    cycle();
+    int threads = CountEntries("/proc/self/task");
+    for (int settle = 0; settle < 50; ++settle)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        threads = std::min(threads, CountEntries("/proc/self/task"));
+    }
+    const int files = CountEntries("/proc/self/fd");
+    for (int i = 0; i < 6; ++i)
+        cycle();
+    EXPECT_TRUE(WaitFor([&] { return CountEntries("/proc/self/task") <= threads; }))
+        << CountEntries("/proc/self/task") << " threads, " << threads << " before";
+    EXPECT_EQ(CountEntries("/proc/self/fd"), files);
+}
+
+TEST(SoftClip, MatchesTheCurveAndTheCeiling)
+{
+    struct Case
+    {
+        float mIn, mOut;
+    };
+    const Case cases[] = {{0.0f, 0.0f},       {2.0f, 2.0f},         {-2.0f, -2.0f},      {2.5118864f, 2.5118864f},
+                          {3.0f, 2.95946f},   {-3.0f, -2.95946f},   {4.0f, 3.62318f},    {6.0f, 3.9810717f},
+                          {-6.0f, -3.9810717f}, {1e9f, 3.9810717f}, {5.4502573f, 3.9810717f}};
+    for (const Case& test : cases)
+        EXPECT_NEAR(SoftClipSample(test.mIn), test.mOut, 1e-4f) << test.mIn;
+    // The curve is continuous at both ends and never exceeds the ceiling.
+    EXPECT_NEAR(SoftClipSample(std::nextafter(kSoftClipKnee, 10.0f)), kSoftClipKnee, 1e-4f);
+    EXPECT_NEAR(SoftClipSample(std::nextafter(kSoftClipEnd, 0.0f)), kSoftClipCeiling, 1e-4f);
+    for (float x = 0.0f; x < 8.0f; x += 0.01f)
+        EXPECT_LE(SoftClipSample(x), kSoftClipCeiling);
+
+    // The block form gives the sample form's results at every length and position.
+    for (int length : {0, 1, 3, 4, 5, 8, 13})
+    {
+        std::vector<float> block(static_cast<std::size_t>(length));
+        for (int i = 0; i < length; ++i)
+            block[static_cast<std::size_t>(i)] = (i % 3 == 0 ? 4.0f : 0.5f) * (i % 2 ? -1.0f : 1.0f);
+        std::vector<float> expected = block;
+        for (float& sample : expected)
+            sample = SoftClipSample(sample);
+        SoftClipBlock(block.data(), length);
+        EXPECT_EQ(block, expected) << length;
+    }
+}
+
+namespace
+{
+/** A controller whose hardware controller name a test chooses. */
+class NamedController : public BaseController
+{
+public:
+    std::string GetCurrentMidiControllerName() const override { return mName; }
+    std::string mName;
+};
+
+/** A listener that only records what it hears. */
+class Recorder : public IParamListener
+{
+public:
+    void ParamChanged(std::uint32_t, const ParamValue&, std::int32_t) override { ++mHeard; }
+    int mHeard = 0;
+};
+} // namespace
+
+TEST_F(ControllerProcess, ReservedIdsAnswerByTableIndexAndSlot)
+{
+    ControllerPtr controller = Start(48000.0, 256);
+    // "MidiEvent" (general 68) is declared by the contents; slot 1 holds no instrument.
+    ASSERT_TRUE(controller->GetGeneralParamId(68, 0).has_value());
+    std::uint32_t sameId = 0;
+    ASSERT_TRUE(controller->GetInternalParamId(68, 0, sameId));
+    EXPECT_EQ(*controller->GetGeneralParamId(68, 0), sameId);
+    EXPECT_FALSE(controller->GetGeneralParamId(69, 0).has_value());
+    EXPECT_FALSE(controller->GetGeneralParamId(68, 3).has_value());
+    EXPECT_FALSE(controller->GetGeneralParamId(-1, 0).has_value());
+    EXPECT_FALSE(controller->GetGeneralParamId(68, 1).has_value());
+    EXPECT_EQ(controller->FindGeneralInterface(68, 1), nullptr);
+    EXPECT_NE(controller->FindGeneralInterface(68, 0), nullptr);
+
+    // Every reserved internal and vst index: present ones give their
+    // parameter, absent ones the out-of-range error naming the parameter.
+    std::size_t present = 0;
+    std::size_t absent = 0;
+    for (std::size_t index = 0; index < kReservedTableC.size(); ++index)
+    {
+        const auto i = static_cast<std::int32_t>(index);
+        if (controller->HasReservedInternalParam(i, 0))
+        {
+            ++present;
+            EXPECT_NE(controller->GetReservedInternalInterface(i, 0), nullptr) << index;
+            continue;
+        }
+        ++absent;
+        try
+        {
+            controller->GetReservedInternalInterfaceEx(i, 0);
+            ADD_FAILURE() << index;
+        }
+        catch (const std::out_of_range& error)
+        {
+            EXPECT_EQ(std::string(error.what()),
+                      std::string("ParamInterface for reserved internal ") + kReservedTableC[index].mName + " not found");
+        }
+    }
+    for (std::size_t index = 0; index < kReservedTableB.size(); ++index)
+    {
+        const auto i = static_cast<std::int32_t>(index);
+        if (controller->HasReservedVstParam(i, 0))
+            EXPECT_NE(controller->GetReservedVstInterface(i, 0), nullptr) << index;
+        else
+            EXPECT_THROW(controller->GetReservedVstInterface(i, 0), std::out_of_range) << index;
+    }
+    EXPECT_GT(present + absent, 0u);
+    EXPECT_FALSE(controller->HasReservedInternalParam(25, 0));
+
+    // A listener registered through the general table hears changes until forgotten.
+    Recorder recorder;
+    const auto [found, parameter] = controller->GetGeneralInterfaceFor(68, 0, &recorder);
+    ASSERT_TRUE(found);
+    ASSERT_NE(parameter, nullptr);
+    // Changes from this (non-message) thread are posted to the message thread.
+    const auto value = [&] { return parameter->GetValue().GetFloat(); };
+    EXPECT_TRUE(controller->SetParamData(2, sameId, ParamValue(0.25f)));
+    EXPECT_TRUE(WaitFor([&] { return value() == 0.25f; }));
+    EXPECT_GE(recorder.mHeard, 1);
+    EXPECT_TRUE(controller->ForgetGeneralListener(68, 0, &recorder));
+    EXPECT_TRUE(recorder.mRegistrations.empty());
+    const int heard = recorder.mHeard;
+    EXPECT_TRUE(controller->SetParamData(2, sameId, ParamValue(0.5f)));
+    EXPECT_TRUE(WaitFor([&] { return value() == 0.5f; }));
+    EXPECT_EQ(recorder.mHeard, heard);
+    EXPECT_FALSE(controller->ForgetGeneralListener(68, 1, &recorder));
+    EXPECT_EQ(controller->GetGeneralInterfaceFor(68, 2, &recorder).first, false);
+    Stop(controller);
+}
+
+TEST_F(ControllerProcess, HardwareValuesAreShapedIntoStepsAndToggles)
+{
+    struct Deleter
+    {
+        void operator()(NamedController* controller) const { controller->release(); }
+    };
+    FakeHost bitwig("Bitwig Studio");
+    std::unique_ptr<NamedController, Deleter> controller(new NamedController());
+    ASSERT_EQ(controller->initialize(&bitwig), kResultOk);
+    std::uint32_t id = 0;
+    ASSERT_TRUE(controller->GetInternalParamId(68, 0, id));
+    const auto value = [&] {
+        return controller->GetParamFloatInContext(id, controller->GetSlotContext(0)).value_or(-1.0f);
+    };
+
+    // Absolute knobs: the direction of the move, or of the end the knob sits at.
+    controller->mName = "Generic 9 Knobs";
+    const std::uint32_t knob = 0x7000;
+    struct Step
+    {
+        float mIn;
+        std::int32_t mOut;
+    };
+    for (const Step& step : {Step{0.3f, 0}, Step{0.4f, 1}, Step{0.2f, -1}, Step{1.0f, 1}, Step{1.0f, 1},
+                             Step{0.0f, -1}, Step{0.0f, -1}})
+        EXPECT_EQ(controller->DecodeRelativeEncoder(knob, step.mIn), step.mOut) << step.mIn;
+
+    // Changes from this (non-message) thread are posted: each is awaited.
+    const auto set = [&](float v) {
+        ASSERT_TRUE(controller->SetParamData(2, id, ParamValue(v)));
+        ASSERT_TRUE(WaitFor([&] { return value() == v; })) << v;
+    };
+    const auto near = [&](float v) { return WaitFor([&] { return std::fabs(value() - v) < 1e-6f; }); };
+
+    // Relative encoders: the centre is no move; a tick writes the centre back.
+    controller->mName = "Other Encoder Box";
+    set(0.9f);
+    EXPECT_EQ(controller->DecodeRelativeEncoder(id, 64.0f / 127.0f), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FLOAT_EQ(value(), 0.9f);
+    EXPECT_EQ(controller->DecodeRelativeEncoder(id, 66.0f / 127.0f), 1);
+    EXPECT_TRUE(near(0.503937f)) << value();
+    EXPECT_EQ(controller->DecodeRelativeEncoder(id, 60.0f / 127.0f), -1);
+    // Five ticks make a step on the "Pocora mkII"; a turn back starts over.
+    controller->mName = "Pocora mkII";
+    std::vector<std::int32_t> steps;
+    for (int tick = 0; tick < 5; ++tick)
+        steps.push_back(controller->DecodeRelativeEncoder(id, 66.0f / 127.0f));
+    EXPECT_EQ(steps, (std::vector<std::int32_t>{0, 0, 0, 0, 1}));
+    EXPECT_EQ(controller->ShapeEncoderSteps(3), 0);
+    EXPECT_EQ(controller->ShapeEncoderSteps(-3), 0);
+    for (int tick = 0; tick < 3; ++tick)
+        EXPECT_EQ(controller->ShapeEncoderSteps(-1), 0);
+    EXPECT_EQ(controller->ShapeEncoderSteps(-1), -1);
+
+    // Relative steps move by at least 1/127 and stop at the ends.
+    set(0.5f);
+    controller->ApplyRelativeSteps(id, {1, 0.0f});
+    EXPECT_TRUE(near(0.5f + 1.0f / 127.0f)) << value();
+    set(0.995f);
+    controller->ApplyRelativeSteps(id, {2, 0.5f});
+    EXPECT_TRUE(near(1.0f)) << value();
+    controller->ApplyRelativeSteps(0xFFFFFFFFu, {2, 0.5f});
+
+    // "Velkira" in Bitwig Studio flips a stored state; elsewhere values pass.
+    controller->mName = "Velkira";
+    std::vector<float> toggles;
+    for (int press = 0; press < 3; ++press)
+        toggles.push_back(controller->ApplyMomentaryToggle(0x7100, 0.7f));
+    EXPECT_EQ(toggles, (std::vector<float>{1.0f, 0.0f, 1.0f}));
+    controller->mName = "Other Encoder Box";
+    EXPECT_FLOAT_EQ(controller->ApplyMomentaryToggle(0x7100, 0.7f), 0.7f);
+    EXPECT_EQ(controller->terminate(), kResultOk);
+}

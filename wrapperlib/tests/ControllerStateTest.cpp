@@ -1,0 +1,637 @@
+// The host's state chunk and the preset records behind it: the archive form
+// (header, round trip, refusal of malformed and hostile input), the stream
+// helpers (foreign bytes before the archive, VST2 banks), the controller's
+// getState/setState between two instances, and the undo glue (recorded
+// parameter changes, a preset load as one undo step).
+
+#include "ControllerTestSupport.h"
+
+#include "Params/ParamIds.h"
+#include "Preset/PresetArchive.h"
+#include "Undo/UndoSystem.h"
+#include "VST3/BaseController.h"
+#include "VST3/ResourceFiles.h"
+#include "VST3/StateStream.h"
+
+#include "Resources.h"
+#include "stlutils.h"
+
+#include "public.sdk/source/common/memorystream.h"
+
+#include <boost/archive/text_iarchive.hpp>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <iterator>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+using namespace Quilvane::WrapperLib;
+using namespace Steinberg;
+using Quilvane::JuceQuilvaneLib::PresetData;
+using Quilvane::JuceQuilvaneLib::PresetDataId;
+namespace Archive = Quilvane::JuceQuilvaneLib::PresetArchive;
+
+namespace
+{
+PresetData SampleRecord()
+{
+    PresetData record;
+    record.mId = PresetDataId("Warm Pad", "Factory", "Single", "note", 7);
+    record.mId.mInstrumentIndex = 101;
+    record.mId.mVersion = "1.4.9";
+    record.mId.mLiked = true;
+    record.mValues = {{"Cutoff", 0.123456789f}, {"Level", 1.0f}, {"Name with blanks", -0.5f}, {"Tiny", 1e-30f}};
+    record.mData = {{"Data Blob", std::string("\0\x01\xff two words\n", 15)}};
+    record.mTexts = {{"__STATE__RESERVED__MODIFIED", "1"}, {"empty", ""}};
+    PresetDataId part("Part A", "Bank A", "", "", 1);
+    part.mInstrumentIndex = 60;
+    record.mParts = {part, PresetDataId()};
+    record.mSubParts = {{part}, {}};
+    return record;
+}
+
+/** A stream holding `bytes`, positioned at 0. */
+IPtr<MemoryStream> StreamOf(const std::string& bytes)
+{
+    auto stream = owned(new MemoryStream());
+    int32 written = 0;
+    if (!bytes.empty())
+        stream->write(const_cast<char*>(bytes.data()), static_cast<int32>(bytes.size()), &written);
+    stream->seek(0, IBStream::kIBSeekSet, nullptr);
+    return stream;
+}
+
+std::string BytesOf(MemoryStream& stream)
+{
+    return std::string(stream.getData(), static_cast<std::size_t>(stream.getSize()));
+}
+
+std::string BigEndian(std::uint32_t value)
+{
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+            static_cast<char>(value)};
+}
+
+/** A VST2 bank ("CcnK" block of `kind`), optionally with the chunk and the "VstW" header. */
+std::string Vst2Bank(const std::string& kind, const std::string& chunk, bool wrapped)
+{
+    std::string bank = "CcnK" + BigEndian(static_cast<std::uint32_t>(152 + chunk.size())) + kind + BigEndian(2) +
+                       "Qlvn" + BigEndian(1) + BigEndian(1) + std::string(128, '\0');
+    if (kind == "FBCh")
+        bank += BigEndian(static_cast<std::uint32_t>(chunk.size())) + chunk;
+    if (wrapped)
+        bank = "VstW" + BigEndian(8) + BigEndian(1) + BigEndian(0) + bank;
+    return bank;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The archive form
+
+TEST(PresetArchive, WritesTheFixedHeaderAndRoundTripsEveryField)
+{
+    const PresetData record = SampleRecord();
+    const std::string text = Archive::SaveToArchiveText(record);
+    EXPECT_EQ(text.rfind("22 serialization::archive 10 ", 0), 0u) << text.substr(0, 40);
+
+    PresetData read;
+    Archive::ReadFromArchive(read, text);
+    EXPECT_EQ(read, record);
+    EXPECT_EQ(read.mValues.at("Cutoff"), 0.123456789f); // exact, not approximately
+    EXPECT_EQ(read.mValues.at("Tiny"), 1e-30f);
+    EXPECT_EQ(read.mData.at("Data Blob"), record.mData.at("Data Blob"));
+    EXPECT_TRUE(read.mId.mLiked);
+    // Writing what was read gives the same text.
+    EXPECT_EQ(Archive::SaveToArchiveText(read), text);
+
+    // The header is one boost itself accepts (library version 10).
+    std::istringstream in(text);
+    boost::archive::text_iarchive plain(in);
+    EXPECT_EQ(plain.get_library_version(), boost::archive::library_version_type(10));
+}
+
+TEST(PresetArchive, ABlankRecordKeepsThePlaceholderTexts)
+{
+    PresetData read;
+    read.mValues["stale"] = 1.0f;
+    Archive::ReadFromArchive(read, Archive::SaveToArchiveText(PresetData()));
+    EXPECT_EQ(read, PresetData());
+    EXPECT_EQ(read.mId.mAuthor, "Unknown");
+    EXPECT_EQ(read.mId.mCategory, "Custom");
+    EXPECT_EQ(read.mId.mVariationIndex, -1);
+}
+
+TEST(PresetArchive, EveryTruncationIsRefused)
+{
+    const std::string text = Archive::SaveToArchiveText(SampleRecord());
+    // Every cut that loses a token must throw; a cut inside the trailing blank-free end
+    // may still read the last number, so stop one token before the end.
+    const std::size_t lastToken = text.find_last_of(' ');
+    for (std::size_t size = 0; size < lastToken; ++size)
+    {
+        PresetData read;
+        EXPECT_ANY_THROW(Archive::ReadFromArchive(read, text.substr(0, size))) << "cut at " << size;
+    }
+}
+
+TEST(PresetArchive, HostileCountsAndLengthsAreRefusedBeforeAllocating)
+{
+    const std::string header = std::string(Archive::kHeader) + " 1 ";
+    // Identity: name bank type other number author category index version variation liked.
+    const std::string id = "4 Name 4 Bank 0  0  0 7 Unknown 6 Custom 101 0  -1 0 ";
+    const struct
+    {
+        const char* mWhat;
+        std::string mText;
+    } cases[] = {
+        {"huge name length", header + "18446744073709551615 x"},
+        {"name longer than the data", header + "999999 abc"},
+        {"huge value count", header + id + "4294967295 4 Name 0.5"},
+        {"value count beyond the data", header + id + "100000 4 Name 0.5"},
+        {"huge part count", header + id + "0 0 0 1000000000 "},
+        {"negative count", header + id + "-1 "},
+        {"unknown record version", std::string(Archive::kHeader) + " 99 " + id},
+        {"newer library version", "22 serialization::archive 99 1 " + id},
+        {"not a number", header + id + "1 4 Name abc"},
+        {"wrong signature", "22 serialization::archivX 10 1 " + id},
+        {"signature length lies", "99 serialization::archive 10 1 " + id},
+        {"empty", ""},
+    };
+    for (const auto& entry : cases)
+    {
+        PresetData read;
+        EXPECT_ANY_THROW(Archive::ReadFromArchive(read, entry.mText)) << entry.mWhat;
+    }
+    // A well-formed identity with nothing after it is truncated too.
+    PresetData read;
+    EXPECT_ANY_THROW(Archive::ReadFromArchive(read, header + id));
+}
+
+TEST(PresetArchive, RandomBytesBehindTheSignatureNeverCrash)
+{
+    std::mt19937 random(1234);
+    std::uniform_int_distribution<int> byte(0, 255);
+    const std::string valid = Archive::SaveToArchiveText(SampleRecord());
+    for (int round = 0; round < 300; ++round)
+    {
+        std::string text = valid;
+        // Flip a few bytes after the header: most reads fail, none may crash or hang.
+        for (int flips = 0; flips < 1 + round % 5; ++flips)
+            text[Archive::kSignatureLength + static_cast<std::size_t>(byte(random)) % (text.size() - Archive::kSignatureLength)] =
+                static_cast<char>(byte(random));
+        PresetData read;
+        try
+        {
+            Archive::ReadFromArchive(read, text);
+        }
+        catch (const std::exception&)
+        {
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Stream helpers
+
+TEST(StateStream, FindsTheArchiveBehindForeignBytes)
+{
+    const std::string archive = Archive::SaveToArchiveText(SampleRecord());
+    const struct
+    {
+        const char* mWhat;
+        std::string mBytes;
+        std::size_t mExpected;
+    } cases[] = {
+        {"archive at the start", archive, 0},
+        {"garbage prefix", "GARBAGE\x01\x02" + archive, 9},
+        {"two signatures: the second", "22 serialization::archive x" + archive, 27},
+        {"no signature: the position", "nothing here", 0},
+    };
+    for (const auto& entry : cases)
+    {
+        auto stream = StreamOf("##" + entry.mBytes);
+        stream->seek(2, IBStream::kIBSeekSet, nullptr);
+        StateStream::SeekToArchiveSignature(*stream);
+        int64 position = 0;
+        stream->tell(&position);
+        EXPECT_EQ(position, static_cast<int64>(2 + entry.mExpected)) << entry.mWhat;
+    }
+    auto stream = StreamOf("x" + archive);
+    EXPECT_FALSE(StateStream::StartsWithArchiveSignature(*stream));
+    stream->seek(1, IBStream::kIBSeekSet, nullptr);
+    EXPECT_TRUE(StateStream::StartsWithArchiveSignature(*stream));
+    int64 position = 0;
+    stream->tell(&position);
+    EXPECT_EQ(position, 1);
+    // Not longer than the signature: no.
+    EXPECT_FALSE(StateStream::StartsWithArchiveSignature(*StreamOf(Archive::kSignature)));
+}
+
+TEST(StateStream, ReadsVst2BanksAndRefusesBrokenOnes)
+{
+    const std::string archive = Archive::SaveToArchiveText(SampleRecord());
+    for (const bool wrapped : {false, true})
+    {
+        auto stream = StreamOf(Vst2Bank("FBCh", archive, wrapped));
+        const auto bank = StateStream::ReadVst2Bank(*stream);
+        ASSERT_TRUE(bank.has_value()) << wrapped;
+        ASSERT_TRUE(bank->mChunk.has_value());
+        EXPECT_EQ(*bank->mChunk, archive);
+    }
+    const auto programs = StateStream::ReadVst2Bank(*StreamOf(Vst2Bank("FxBk", "", false)));
+    ASSERT_TRUE(programs.has_value());
+    EXPECT_FALSE(programs->mChunk.has_value());
+
+    // Not a bank: nothing, and the position is kept.
+    for (const std::string& bytes : {archive, std::string("CcnK"), std::string("Ccn"), std::string()})
+    {
+        auto stream = StreamOf(bytes);
+        EXPECT_FALSE(StateStream::ReadVst2Bank(*stream).has_value());
+        int64 position = -1;
+        stream->tell(&position);
+        EXPECT_EQ(position, 0);
+    }
+    // A chunk size beyond the data, or a wrapper header size that lies, is refused.
+    std::string lying = Vst2Bank("FBCh", archive, false);
+    lying.replace(156, 4, BigEndian(0x7FFFFFF0u));
+    EXPECT_THROW(StateStream::ReadVst2Bank(*StreamOf(lying)), std::runtime_error);
+    std::string truncated = Vst2Bank("FBCh", archive, false);
+    truncated.resize(truncated.size() - 10);
+    EXPECT_THROW(StateStream::ReadVst2Bank(*StreamOf(truncated)), std::runtime_error);
+    std::string badWrapper = Vst2Bank("FBCh", archive, true);
+    badWrapper.replace(4, 4, BigEndian(0xFFFFFF00u));
+    EXPECT_THROW(StateStream::ReadVst2Bank(*StreamOf(badWrapper)), std::runtime_error);
+}
+
+// ---------------------------------------------------------------------------
+// The controller
+
+namespace
+{
+constexpr Vst::ParamID kCutoff = 2;
+constexpr Vst::ParamID kLevel = 3;
+constexpr Vst::ParamID kMode = 4;
+
+using controllertest::ControllerPtr;
+using controllertest::WaitFor;
+
+class ControllerState : public ::testing::Test
+{
+public:
+    static void SetUpTestSuite()
+    {
+        controllertest::InstallProduct(
+            "controller-state",
+            "<param name=\"VST3_CtrlAllSoundsOff\"/>\n<param name=\"VST3_CtrlAllNotesOff\"/>\n"
+            "<param name=\"Cutoff\" defaultvalnorm=\"0.5\"/>\n<param name=\"Level\" defaultvalnorm=\"0.25\"/>\n"
+            "<param name=\"Mode\"/>\n",
+            "<param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/>\n"
+            "<param name=\"Data Blob\" datasize=\"8\" transmittedtoprocessor=\"0\"/>\n");
+    }
+
+    static ControllerPtr Initialised()
+    {
+        ControllerPtr controller(new BaseController());
+        EXPECT_EQ(controller->initialize(nullptr), kResultOk);
+        return controller;
+    }
+
+    static std::string SaveState(BaseController& controller)
+    {
+        auto stream = owned(new MemoryStream());
+        EXPECT_EQ(controller.getState(stream), kResultOk);
+        return BytesOf(*stream);
+    }
+
+    /** setState, then waits until the message thread applied it. */
+    static tresult Restore(BaseController& controller, const std::string& bytes, bool expectApplied = true)
+    {
+        const std::int32_t loads = controller.GetPresetManager()->mLoadCount;
+        const tresult result = controller.setState(StreamOf(bytes));
+        if (expectApplied)
+            EXPECT_TRUE(WaitFor([&] { return controller.GetPresetManager()->mLoadCount > loads; }));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return result;
+    }
+
+    static float Value(BaseController& controller, std::uint32_t id)
+    {
+        return controller.GetHostParameters().getParameter(id)->GetValue().GetFloat();
+    }
+
+    static std::vector<double> AllNormalized(BaseController& controller)
+    {
+        std::vector<double> values;
+        for (int32 i = 0; i < controller.getParameterCount(); ++i)
+            values.push_back(controller.getParamNormalized(static_cast<Vst::ParamID>(i)));
+        return values;
+    }
+};
+} // namespace
+
+TEST_F(ControllerState, StateRoundTripsBetweenTwoInstances)
+{
+    ControllerPtr source = Initialised();
+    source->setParamNormalized(kCutoff, 0.8125);
+    source->setParamNormalized(kLevel, static_cast<double>(0.3333333f)); // the model keeps floats
+    source->setParamNormalized(kMode, 1.0);
+    const std::string chunk = SaveState(*source);
+    ASSERT_EQ(chunk.rfind("22 serialization::archive 10 ", 0), 0u);
+
+    ControllerPtr target = Initialised();
+    EXPECT_NE(AllNormalized(*target), AllNormalized(*source));
+    EXPECT_EQ(Restore(*target, chunk), kResultOk);
+    EXPECT_EQ(AllNormalized(*target), AllNormalized(*source));
+    EXPECT_EQ(Value(*target, kLevel), Value(*source, kLevel));
+    EXPECT_TRUE(target->IsStateRestored());
+    EXPECT_FALSE(target->IsApplyingPresetData());
+    // Saved again, the chunk is the same, byte for byte.
+    EXPECT_EQ(SaveState(*target), chunk);
+
+    // The record carries the reserved entries and the placeholder identity.
+    PresetData saved;
+    Archive::ReadFromArchive(saved, chunk);
+    EXPECT_EQ(saved.mId.mName, "STATE");
+    EXPECT_EQ(saved.mId.mBank, "STATE");
+    EXPECT_EQ(saved.mTexts.at("__STATE__RESERVED__MODIFIED"), "0");
+    EXPECT_EQ(saved.mTexts.count("__STATE__RESERVED__MIDICONFIG"), 1u);
+    EXPECT_EQ(saved.mTexts.count("__STATE__RESERVED__LIKED"), 0u);
+    EXPECT_EQ(saved.mValues.at("Cutoff"), Value(*source, kCutoff));
+    // MIDI helpers and program changes are not part of the state.
+    EXPECT_EQ(saved.mValues.count("VST_ProgramChange_0"), 0u);
+}
+
+TEST_F(ControllerState, IdentityTextsAndTheModifiedMarkFollowThePresetManager)
+{
+    ControllerPtr source = Initialised();
+    PresetManager& manager = *source->GetPresetManager();
+    const struct
+    {
+        const char* mName;
+        const char* mBank;
+        const char* mSavedName;
+        const char* mSavedBank;
+    } cases[] = {{"Pad", "", "STATE", "STATE"}, {"", "Bank", "STATE", "STATE"}, {"Pad", "Bank", "Pad", "Bank"}};
+    for (const auto& entry : cases)
+    {
+        manager.mCurrentPreset.mName = entry.mName;
+        manager.mCurrentPreset.mBank = entry.mBank;
+        PresetData saved;
+        Archive::ReadFromArchive(saved, SaveState(*source));
+        EXPECT_EQ(saved.mId.mName, entry.mSavedName);
+        EXPECT_EQ(saved.mId.mBank, entry.mSavedBank);
+    }
+    // Liked view with a preset that is not liked writes no entry; with a liked one it does.
+    manager.RequireBrowserController().SetViewMode(1, true);
+    PresetData saved;
+    Archive::ReadFromArchive(saved, SaveState(*source));
+    EXPECT_EQ(saved.mTexts.count("__STATE__RESERVED__LIKED"), 0u);
+    manager.mCurrentPreset.mLiked = true;
+    manager.mModified = true;
+    const std::string chunk = SaveState(*source);
+    Archive::ReadFromArchive(saved, chunk);
+    EXPECT_EQ(saved.mTexts.at("__STATE__RESERVED__LIKED"), "1");
+    EXPECT_EQ(saved.mTexts.at("__STATE__RESERVED__MODIFIED"), "1");
+
+    ControllerPtr target = Initialised();
+    Restore(*target, chunk);
+    EXPECT_TRUE(target->GetPresetManager()->mModified);
+    EXPECT_EQ(target->GetPresetManager()->mCurrentPreset.mName, "Pad");
+    EXPECT_EQ(target->GetPresetManager()->RequireBrowserController().GetViewMode(), 1);
+    EXPECT_TRUE(target->GetPresetManager()->RequireBrowserController().mRestoredFromState);
+}
+
+TEST_F(ControllerState, AcceptedForeignFormsRestoreLikeANativeChunk)
+{
+    ControllerPtr source = Initialised();
+    source->setParamNormalized(kCutoff, 0.0625);
+    const std::string chunk = SaveState(*source);
+    const struct
+    {
+        const char* mWhat;
+        std::string mBytes;
+    } cases[] = {
+        {"garbage prefix", std::string("\x00\x13garbage-before-the-archive", 28) + chunk},
+        {"VST2 bank", Vst2Bank("FBCh", chunk, false)},
+        {"wrapped VST2 bank", Vst2Bank("FBCh", chunk, true)},
+    };
+    for (const auto& entry : cases)
+    {
+        ControllerPtr target = Initialised();
+        EXPECT_EQ(Restore(*target, entry.mBytes), kResultOk) << entry.mWhat;
+        EXPECT_EQ(target->getParamNormalized(kCutoff), source->getParamNormalized(kCutoff)) << entry.mWhat;
+        EXPECT_TRUE(target->GetStatePresetData().mId.mFromState);
+    }
+}
+
+TEST_F(ControllerState, RefusedChunksLeaveTheInstrumentAsItWas)
+{
+    ControllerPtr source = Initialised();
+    source->setParamNormalized(kCutoff, 0.75);
+    const std::string chunk = SaveState(*source);
+
+    ControllerPtr target = Initialised();
+    target->setParamNormalized(kCutoff, 0.125);
+    // A good state first: the state record keeps it through the refused ones.
+    Restore(*target, chunk);
+    const PresetData goodState = target->GetStatePresetData();
+    target->setParamNormalized(kCutoff, 0.125);
+    const std::vector<double> before = AllNormalized(*target);
+
+    std::mt19937 random(99);
+    std::string noise(4096, '\0');
+    for (char& c : noise)
+        c = static_cast<char>(random());
+    std::string hugeLength = chunk;
+    hugeLength.replace(hugeLength.find("5 STATE"), 1, "99999999999");
+    const struct
+    {
+        const char* mWhat;
+        std::string mBytes;
+        tresult mResult;
+    } cases[] = {
+        {"truncated chunk", chunk.substr(0, chunk.size() / 2), kResultFalse},
+        {"random bytes", noise, kResultFalse},
+        {"no archive at all", "just some text without any archive", kResultFalse},
+        {"hostile text length", hugeLength, kResultFalse},
+        {"VST2 bank of programs", Vst2Bank("FxBk", "", false), kResultFalse},
+        {"VST2 bank with a truncated chunk", Vst2Bank("FBCh", chunk, false).substr(0, 400), kResultFalse},
+        {"empty stream", "", kResultOk},
+    };
+    for (const auto& entry : cases)
+    {
+        EXPECT_EQ(Restore(*target, entry.mBytes, false), entry.mResult) << entry.mWhat;
+        EXPECT_EQ(AllNormalized(*target), before) << entry.mWhat;
+        EXPECT_EQ(target->GetStatePresetData(), goodState) << entry.mWhat;
+        EXPECT_FALSE(target->IsApplyingPresetData());
+    }
+    EXPECT_EQ(target->setState(nullptr), kResultOk);
+    // An oversized stream is refused before it is read.
+    auto oversized = owned(new MemoryStream());
+    oversized->setSize(static_cast<TSize>(Archive::kMaxArchiveBytes + 1));
+    EXPECT_EQ(target->setState(oversized), kResultFalse);
+    EXPECT_EQ(AllNormalized(*target), before);
+    // A readable chunk with data larger than its parameter holds: that entry is not applied.
+    PresetData oversizedData;
+    Archive::ReadFromArchive(oversizedData, chunk);
+    oversizedData.mData["Data Blob"] = std::string(1000, 'x');
+    EXPECT_EQ(Restore(*target, Archive::SaveToArchiveText(oversizedData)), kResultOk);
+    const std::optional<std::uint32_t> blob =
+        target->GetProductParamDescriptors().FindParamId("Data Blob");
+    ASSERT_TRUE(blob.has_value());
+    EXPECT_LE(Quilvane::WrapperLib::FindParamInterface(ParamIdInSlot(*blob, 0), target->GetSlotContext(0))
+                  ->GetValue()
+                  .GetSize(),
+              8u);
+}
+
+// ---------------------------------------------------------------------------
+// Undo glue
+
+TEST_F(ControllerState, APresetLoadIsOneUndoStep)
+{
+    ControllerPtr controller = Initialised();
+    UndoSystem& undo = *controller->GetUndoSystem();
+    PresetManager& manager = *controller->GetPresetManager();
+    const float cutoffBefore = Value(*controller, kCutoff);
+    const float levelBefore = Value(*controller, kLevel);
+
+    PresetData preset;
+    preset.mId = PresetDataId("Bright", "Factory", "", "", 0);
+    preset.mValues = {{"Cutoff", 0.9f}, {"Level", 0.7f}};
+    manager.Load(preset, PresetToLoadInfo{"Bright", 0, false, false, true});
+    EXPECT_EQ(Value(*controller, kCutoff), 0.9f);
+    ASSERT_EQ(undo.GetTransactionCount(), 1u);
+    EXPECT_EQ(undo.GetTransaction(1).mChanges.size(), 1u);
+    EXPECT_TRUE(undo.IsEnabled()); // recording is back on after the load
+
+    ASSERT_TRUE(undo.Undo());
+    EXPECT_TRUE(WaitFor([&] { return !undo.IsBusy(); }));
+    EXPECT_EQ(Value(*controller, kCutoff), cutoffBefore);
+    EXPECT_EQ(Value(*controller, kLevel), levelBefore);
+    EXPECT_EQ(undo.GetTransactionCount(), 1u); // undoing records nothing new
+
+    // With undo disabled a load records nothing.
+    controller->SetUndoEnabled(false, true);
+    EXPECT_EQ(undo.GetTransactionCount(), 0u);
+    manager.Load(preset, PresetToLoadInfo{});
+    EXPECT_EQ(undo.GetTransactionCount(), 0u);
+}
+
+TEST_F(ControllerState, RecordedParameterChangesFollowSourceAndValue)
+{
+    ControllerPtr controller = Initialised();
+    UndoSystem& undo = *controller->GetUndoSystem();
+    const struct
+    {
+        std::int32_t mSource;
+        bool mRecorded;
+    } sources[] = {{0, false}, {2, false}, {7, false}, {6, false}, {3, true}, {5, true}, {9, true}, {12, true}};
+    float value = 0.1f;
+    for (const auto& entry : sources)
+    {
+        const std::size_t before = undo.GetTransactionCount();
+        value += 0.05f;
+        controller->RecordUndoableChange(entry.mSource, kCutoff, ParamValue(value), false);
+        controller->SetParamData(entry.mSource, kCutoff, ParamValue(value));
+        std::this_thread::sleep_for(std::chrono::milliseconds(130)); // each its own step
+        EXPECT_EQ(undo.GetTransactionCount(), before + (entry.mRecorded ? 1 : 0)) << entry.mSource;
+    }
+    // The step's value before is the last recorded value, whatever silent changes came between.
+    controller->SetParamData(2, kCutoff, ParamValue(0.9f));
+    controller->RecordUndoableChange(3, kCutoff, ParamValue(0.2f), false);
+    const auto& change = static_cast<const ParameterUndoableChange&>(
+        *undo.GetTransaction(static_cast<std::int32_t>(undo.GetTransactionCount())).mChanges.back());
+    EXPECT_EQ(change.GetOldValue().GetFloat(), value);
+    EXPECT_EQ(change.GetNewValue().GetFloat(), 0.2f);
+    // An equal value adds nothing.
+    std::this_thread::sleep_for(std::chrono::milliseconds(130));
+    const std::size_t count = undo.GetTransactionCount();
+    controller->RecordUndoableChange(3, kCutoff, ParamValue(0.2f), false);
+    EXPECT_EQ(undo.GetTransactionCount(), count);
+}
+
+// ---------------------------------------------------------------------------
+// Small services
+
+TEST_F(ControllerState, SmallServicesAnswerFromTheParameters)
+{
+    ControllerPtr controller = Initialised();
+    EXPECT_FALSE(controller->IsEffect());
+    EXPECT_GE(controller->GetProductParamDescriptors().GetVstParamCount(), 5u);
+
+    bool isList = true;
+    std::size_t names = 99;
+    std::string name = "untouched";
+    EXPECT_FALSE(controller->GetParamInfo(0x7FFFFFF0u, isList, names, name));
+    EXPECT_EQ(name, "untouched");
+    ASSERT_TRUE(controller->GetParamInfo(kCutoff, isList, names, name));
+    EXPECT_EQ(name, "Cutoff");
+    EXPECT_FALSE(isList);
+
+    const std::string dump = testsupport::FreshScratchFolder("param-names") + "/names.xml";
+    EXPECT_FALSE(controller->DumpParamNames(dump, 3));
+    ASSERT_TRUE(controller->DumpParamNames(dump, 0));
+    std::ifstream in(dump);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.rfind("<rootnode>\n<vst>\n<param name=\"VST3_CtrlAllSoundsOff\"", 0), 0u) << text.substr(0, 80);
+    EXPECT_NE(text.find("<param name=\"Cutoff\" display_name=\"Cutoff\"/>"), std::string::npos);
+    EXPECT_EQ(text.find("MIDI CC helper"), std::string::npos); // helpers are left out
+    const std::string xmllint = "xmllint --noout " + testsupport::ShellQuote(dump) + " 2>&1";
+    if (std::system("command -v xmllint >/dev/null 2>&1") == 0)
+        EXPECT_EQ(std::system(xmllint.c_str()), 0);
+
+    controller->GetPresetManager()->mCurrentPreset.mName = "Pad";
+    controller->setParamNormalized(kCutoff, 0.75);
+    const PresetData current = controller->GetCurrentPresetData();
+    EXPECT_EQ(current.mId.mName, "Pad");
+    EXPECT_EQ(current.mValues.at("Cutoff"), 0.75f);
+    const auto release = [](BaseController* c) { c->release(); };
+    std::unique_ptr<BaseController, decltype(release)> fresh(new BaseController(), release);
+    const PresetData blank = fresh->GetCurrentPresetData();
+    EXPECT_EQ(blank.mId.mName, "Unknown");
+    EXPECT_EQ(blank.mId.mBank, "Custom");
+    EXPECT_EQ(blank.mId.mInstrumentIndex, -1);
+
+    const struct
+    {
+        const char* mText;
+        const char* mPrefix;
+        const char* mResult;
+    } trims[] = {{"Bank: \t Pads \n", "Bank:", "Pads"}, {"Other: x", "Bank:", "Other: x"}, {"Bank:   ", "Bank:", ""}};
+    for (const auto& entry : trims)
+    {
+        std::string text = entry.mText;
+        BaseController::RemovePrefixAndTrim(text, entry.mPrefix);
+        EXPECT_EQ(text, entry.mResult);
+    }
+}
+
+TEST_F(ControllerState, TheMissingFileJobNeedsTheBrowserPanel)
+{
+    struct Panel : Quilvane::JuceQuilvaneLib::IPresetBrowserPanel
+    {
+        void DisplayMissingFilePopup(const std::string& text) override { mTexts.push_back(text); }
+        std::vector<std::string> mTexts;
+    } panel;
+    ControllerPtr controller = Initialised();
+    const auto job = BaseController::MakeMissingFilePopupJob();
+    job(*controller); // no panel yet: nothing
+    auto& browser = controller->GetPresetManager()->RequireBrowserController();
+    browser.mPanel = &panel;
+    job(*controller);
+    browser.mPanel = nullptr;
+    ASSERT_EQ(panel.mTexts.size(), 1u);
+    EXPECT_EQ(panel.mTexts[0], "Some files are missing\nSoftware can be used but you might miss some content.");
+    controller->GetPresetManager()->SetBrowserController(nullptr);
+    EXPECT_THROW(job(*controller), std::runtime_error);
+    const auto release = [](BaseController* c) { c->release(); };
+    std::unique_ptr<BaseController, decltype(release)> bare(new BaseController(), release);
+    job(*bare); // no preset manager: silent
+}

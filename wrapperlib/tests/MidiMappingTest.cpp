@@ -1,0 +1,273 @@
+// MIDI input of the controller: the RPN/NRPN decoder, which host parameter
+// stands for each (channel, controller), and what controller messages do once
+// the host sets those helper parameters: bank select and program change reach
+// the preset browser, assigned controllers reach their parameters (scaled,
+// relative, RPN/NRPN), and MIDI learn moves an assignment.
+
+#include "ControllerTestSupport.h"
+
+#include "Midi/MidiRPN.h"
+#include "Params/ParamIds.h"
+#include "VST3/BaseController.h"
+#include "VST3/ResourceFiles.h"
+
+#include "Resources.h"
+#include "stlutils.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <thread>
+
+using namespace Quilvane::WrapperLib;
+using namespace Steinberg;
+
+// ---------------------------------------------------------------------------
+// RPN/NRPN decoder
+
+TEST(MidiRPN, AssemblesMessagesPerChannel)
+{
+    MidiRPN decoder;
+    MidiRPN::Message message;
+    struct Step
+    {
+        std::int32_t mController;
+        std::uint8_t mValue;
+        std::int32_t mChannel;
+        bool mComplete;
+    };
+    const Step steps[] = {
+        {6, 10, 0, false},   // data entry without a number: nothing
+        {38, 10, 0, false},
+        {101, 0, 0, false},  // RPN 0/5 on channel 0
+        {100, 5, 0, false},
+        {101, 1, 3, false},  // another channel keeps its own state
+        {6, 64, 0, false},
+        {38, 1, 0, true},    // complete: parameter 5, value 64 x 128 + 1
+        {38, 2, 0, false},   // a second LSB needs a new MSB first
+        {6, 127, 0, false},
+        {38, 127, 0, true},  // the number stays selected
+    };
+    std::vector<MidiRPN::Message> complete;
+    for (const Step& step : steps)
+    {
+        EXPECT_EQ(decoder.Feed(step.mController, step.mValue, step.mChannel, message), step.mComplete)
+            << step.mController << "=" << int(step.mValue);
+        if (step.mComplete)
+            complete.push_back(message);
+    }
+    ASSERT_EQ(complete.size(), 2u);
+    EXPECT_EQ(complete[0].mParameter, 5);
+    EXPECT_EQ(complete[0].mValue, 64 * 128 + 1);
+    EXPECT_FALSE(complete[0].mNrpn);
+    EXPECT_EQ(complete[1].mValue, 16383);
+
+    // NRPN: 99/98 select, 14-bit number.
+    EXPECT_FALSE(decoder.Feed(99, 2, 1, message));
+    EXPECT_FALSE(decoder.Feed(98, 3, 1, message));
+    EXPECT_FALSE(decoder.Feed(6, 0, 1, message));
+    ASSERT_TRUE(decoder.Feed(38, 0, 1, message));
+    EXPECT_TRUE(message.mNrpn);
+    EXPECT_EQ(message.mParameter, 2 * 128 + 3);
+    EXPECT_EQ(message.mChannel, 1);
+    EXPECT_FALSE(decoder.Feed(6, 0, 16, message)); // no channel 16
+    EXPECT_TRUE(MidiRPN::IsRpnController(101));
+    EXPECT_FALSE(MidiRPN::IsRpnController(7));
+}
+
+// ---------------------------------------------------------------------------
+// The controller
+
+namespace
+{
+constexpr Vst::ParamID kCutoff = 2;
+constexpr Vst::ParamID kLevel = 3;
+
+using controllertest::ControllerPtr;
+using controllertest::WaitFor;
+
+class MidiMapping : public ::testing::Test
+{
+public:
+    static void SetUpTestSuite()
+    {
+        controllertest::InstallProduct(
+            "midi-mapping",
+            "<param name=\"VST3_CtrlAllSoundsOff\"/>\n<param name=\"VST3_CtrlAllNotesOff\"/>\n"
+            "<param name=\"Cutoff\" defaultvalnorm=\"0.5\"/>\n<param name=\"Level\" defaultvalnorm=\"0.25\"/>\n",
+            "<param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/>\n");
+    }
+
+    void SetUp() override
+    {
+        mController.reset(new BaseController());
+        ASSERT_EQ(mController->initialize(nullptr), kResultOk);
+        mBase = mController->GetFirstMidiHelperId();
+    }
+
+    Vst::ParamID Helper(std::int32_t channel, std::int32_t controller) const
+    {
+        return mBase + static_cast<Vst::ParamID>(channel * 130 + controller);
+    }
+
+    float Value(Vst::ParamID id) { return mController->GetHostParameters().getParameter(id)->GetValue().GetFloat(); }
+
+    /** A controller message as the host delivers it: the helper parameter's new value. */
+    tresult Send(std::int32_t channel, std::int32_t controller, std::int32_t value7)
+    {
+        return mController->setParamNormalized(Helper(channel, controller), value7 / 127.0);
+    }
+
+    std::vector<std::pair<std::string, std::int32_t>>& Selections()
+    {
+        return mController->GetPresetManager()->RequireBrowserController().mSelections;
+    }
+
+    ControllerPtr mController;
+    std::uint32_t mBase = 0;
+};
+} // namespace
+
+TEST_F(MidiMapping, AssignsHelperParametersByChannelAndController)
+{
+    Vst::ParamID id = 0;
+    EXPECT_EQ(mController->getMidiControllerAssignment(0, 15, 127, id), kResultOk);
+    EXPECT_EQ(id, mBase + 15 * 130 + 127);
+    // Pitch bend and aftertouch go to the instrument's fixed routes; without MPE the
+    // per-channel MPE parameters are not used.
+    const std::optional<std::uint32_t> pitchBend =
+        mController->GetProductParamDescriptors().FindParamId("VST3_PitchBend");
+    EXPECT_EQ(mController->getMidiControllerAssignment(0, 15, 129, id), kResultOk);
+    EXPECT_EQ(id, pitchBend.value_or(mBase + 15 * 130 + 129));
+    const std::optional<std::uint32_t> mpeBend = mController->GetProductParamDescriptors().FindParamId("MPE_PitchBend_3");
+    if (mpeBend)
+    {
+        mController->GetMidiState().mMpeOn = true;
+        EXPECT_EQ(mController->getMidiControllerAssignment(0, 3, 129, id), kResultOk);
+        EXPECT_EQ(id, *mpeBend);
+        // Upper zone with 4 note channels: channels below 11 are outside it.
+        mController->GetMidiState().mMpeGlobalChannel = 15;
+        mController->GetMidiState().mMpeNoteChannels = 4;
+        EXPECT_EQ(mController->getMidiControllerAssignment(0, 10, 7, id), kResultFalse);
+        EXPECT_EQ(mController->getMidiControllerAssignment(0, 11, 7, id), kResultOk);
+        mController->GetMidiState().mMpeOn = false;
+        mController->GetMidiState().mMpeGlobalChannel = 0;
+    }
+    EXPECT_EQ(mController->getMidiControllerAssignment(0, 0, 7, id), kResultOk);
+    EXPECT_EQ(id, mBase + 7);
+    const struct
+    {
+        std::int32_t mInputChannel;
+        std::int16_t mChannel;
+        std::int16_t mController;
+        tresult mResult;
+    } cases[] = {
+        {0, 0, 130, kResultFalse}, {0, 16, 7, kResultFalse}, {0, -1, 7, kResultFalse},
+        {3, 2, 7, kResultOk},      {3, 0, 7, kResultFalse},  {3, 15, 7, kResultFalse},
+    };
+    for (const auto& entry : cases)
+    {
+        mController->GetMidiState().mMidiInputChannel = entry.mInputChannel;
+        EXPECT_EQ(mController->getMidiControllerAssignment(0, entry.mChannel, entry.mController, id), entry.mResult)
+            << entry.mInputChannel << " " << entry.mChannel << " " << entry.mController;
+    }
+}
+
+TEST_F(MidiMapping, BankSelectAndProgramChangeReachTheBrowser)
+{
+    EXPECT_EQ(Send(0, 32, 127), kResultOk);        // song 127
+    EXPECT_EQ(mController->setParamNormalized(Helper(0, 0), 0.5), kResultOk); // 63.5 rounds up
+    mController->GetMidiState().mMidiInputChannel = 3;
+    EXPECT_EQ(Send(0, 32, 5), kResultOk); // another channel: ignored
+    EXPECT_EQ(Send(2, 32, 5), kResultOk);
+    std::uint32_t programChange = 0;
+    ASSERT_TRUE(mController->GetReservedVstParamId(3, 0, programChange));
+    EXPECT_EQ(mController->setParamNormalized(programChange + 2, 10 / 127.0), kResultOk);
+    EXPECT_EQ(mController->setParamNormalized(programChange + 1, 11 / 127.0), kResultTrue); // other channel
+    const std::vector<std::pair<std::string, std::int32_t>> expected{
+        {"song", 127}, {"playlist", 64}, {"song", 5}, {"preset", 10}};
+    EXPECT_EQ(Selections(), expected);
+    const auto& events = mController->GetPresetManager()->mStatisticEvents;
+    ASSERT_GE(events.size(), 4u);
+    EXPECT_EQ(std::get<1>(events[events.size() - 1]), "CC Program Change");
+}
+
+TEST_F(MidiMapping, AssignedControllersReachTheirParameters)
+{
+    MidiAssignments& config = mController->GetConfig(0);
+    ASSERT_TRUE(config.Assign(kCutoff, 7, 0));
+    ASSERT_TRUE(config.Assign(kLevel, 20, 1));
+    config.Find(20, 1)->mRelative = true;
+    EXPECT_EQ(Send(0, 7, 96), kResultOk);
+    EXPECT_TRUE(WaitFor([&] { return Value(kCutoff) == 96 / 127.0f; })) << Value(kCutoff);
+    // Not assigned: nothing changes.
+    EXPECT_EQ(Send(0, 8, 1), kResultOk);
+    // Relative encoder: the centre leaves the value, one step above adds 1/127 of the range.
+    EXPECT_EQ(Send(1, 20, 64), kResultOk);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(Value(kLevel), 0.25f);
+    EXPECT_EQ(Send(1, 20, 65), kResultOk);
+    EXPECT_TRUE(WaitFor([&] { return std::abs(Value(kLevel) - (0.25f + 1.0f / 127.0f)) < 1e-6f; })) << Value(kLevel);
+    // A range of 0.2 to 0.6: the full controller range maps into it.
+    MidiAssignmentCell& cell = *config.Find(7, 0);
+    cell.mMinimum = static_cast<std::uint8_t>(std::lround(0.2 * 127));
+    cell.mMaximum = static_cast<std::uint8_t>(std::lround(0.6 * 127));
+    EXPECT_EQ(Send(0, 7, 127), kResultOk);
+    EXPECT_TRUE(WaitFor([&] { return Value(kCutoff) == cell.mMaximum / 127.0f; })) << Value(kCutoff);
+}
+
+TEST_F(MidiMapping, RpnMessagesReachTheirParameters)
+{
+    mController->GetConfig(1).mRpn[0 * 16384 + 5] = kLevel;
+    mController->GetConfig(1).mNrpn[2 * 16384 + 300] = kCutoff;
+    // RPN 0/5 = 8192 on channel 0, unsigned format: 8192 x 16385 / 2^28.
+    for (const auto& [controller, value] : {std::pair{101, 0}, {100, 5}, {6, 64}})
+        EXPECT_EQ(Send(0, controller, value), kResultOk);
+    EXPECT_EQ(Send(0, 38, 0), kResultOk);
+    EXPECT_TRUE(WaitFor([&] { return Value(kLevel) == 8192.0f * (16385.0f / 268435456.0f); })) << Value(kLevel);
+    // NRPN 2/44 (= 300) on channel 2 in the signed format: 16383 is just below +1.
+    mController->GetMidiState().mRpnFormat = MidiRPN::kSigned14Bit;
+    for (const auto& [controller, value] : {std::pair{99, 2}, {98, 44}, {6, 63}, {38, 127}})
+        Send(2, controller, value);
+    EXPECT_TRUE(WaitFor([&] { return std::abs(Value(kCutoff) - 8191.0f / 8192.0f) < 1e-6f; })) << Value(kCutoff);
+    // An RPN that no table holds is refused.
+    for (const auto& [controller, value] : {std::pair{101, 1}, {100, 1}, {6, 1}})
+        Send(0, controller, value);
+    EXPECT_EQ(Send(0, 38, 0), kResultFalse);
+}
+
+TEST_F(MidiMapping, LearningMovesAnAssignment)
+{
+    std::uint32_t recordId = 0;
+    ASSERT_TRUE(mController->GetReservedInternalParamId(4, 0, recordId));
+    mController->SetMidiLearn(true);
+    mController->SelectParamForLearn(kCutoff, false);
+    EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), static_cast<std::int32_t>(kCutoff));
+    EXPECT_EQ(Send(0, 10, 1), kResultOk);
+    EXPECT_EQ(mController->GetAssignedParam(10, 0, 0), static_cast<std::int32_t>(kCutoff));
+    // Learning the same pair again sends nothing new.
+    EXPECT_FALSE(mController->SetMidiAssignment(kCutoff, 10, 0, 0, true));
+
+    mController->SelectParamForLearn(kLevel, false);
+    EXPECT_EQ(Send(0, 10, 1), kResultOk);
+    EXPECT_EQ(mController->GetAssignedParam(10, 0, 0), static_cast<std::int32_t>(kLevel));
+    EXPECT_TRUE(mController->GetConfig(0).PairsOf(kCutoff).empty());
+    // The last record names the new assignment.
+    const ParamValue& record =
+        Quilvane::WrapperLib::FindParamInterface(recordId, mController->GetSlotContext(0))->GetValue();
+    ASSERT_EQ(record.GetSize(), 24u);
+    std::int32_t fields[3];
+    std::memcpy(fields, record.GetData(), sizeof fields);
+    EXPECT_EQ(fields[0], static_cast<std::int32_t>(kLevel));
+    EXPECT_EQ(fields[1], 10);
+    EXPECT_EQ(fields[2], 0);
+    // While learning, the controller does not move the parameter.
+    EXPECT_EQ(Value(kLevel), 0.25f);
+    mController->SetMidiLearn(false);
+    EXPECT_FALSE(mController->IsMidiLearnOn());
+}
