@@ -16,10 +16,10 @@ void ConvolutionHead::Release()
 {
     for (int c = 0; c < 2; ++c)
     {
-        ippsFree(spec[c]);
+        ippsFree(filterSetup[c]);
         ippsFree(delayLine[c]);
         ippsFree(work[c]);
-        spec[c] = nullptr;
+        filterSetup[c] = nullptr;
         delayLine[c] = nullptr;
         work[c] = nullptr;
     }
@@ -33,16 +33,16 @@ void SetupHead(ConvolutionHead& head, std::uint64_t tapCount, bool monoImpulse)
     head.reserved = 0;
     if (tapCount == 0)
         return;
-    int specSize = 0;
+    int setupSize = 0;
     int bufferSize = 0;
-    if (ippsFIRSRGetSize(static_cast<int>(tapCount), ipp32f, &specSize, &bufferSize) != ippStsNoErr)
+    if (ippsFIRSRGetSize(static_cast<int>(tapCount), ipp32f, &setupSize, &bufferSize) != ippStsNoErr)
         throw std::bad_alloc();
     for (int c = 0; c < 2; ++c)
     {
-        head.spec[c] = ippsMalloc_8u(std::max(specSize, 1));
+        head.filterSetup[c] = ippsMalloc_8u(std::max(setupSize, 1));
         head.work[c] = ippsMalloc_8u(std::max(bufferSize, 1));
         head.delayLine[c] = tapCount > 1 ? ippsMalloc_32f(static_cast<int>(tapCount - 1)) : nullptr;
-        if (head.spec[c] == nullptr || head.work[c] == nullptr || (tapCount > 1 && head.delayLine[c] == nullptr))
+        if (head.filterSetup[c] == nullptr || head.work[c] == nullptr || (tapCount > 1 && head.delayLine[c] == nullptr))
         {
             head.Release();
             throw std::bad_alloc();
@@ -50,19 +50,19 @@ void SetupHead(ConvolutionHead& head, std::uint64_t tapCount, bool monoImpulse)
         // A filter with all-zero taps until the engine loads the impulse.
         std::vector<float> zeros(tapCount, 0.0f);
         ippsFIRSRInit_32f(zeros.data(), static_cast<int>(tapCount), ippAlgAuto,
-                          reinterpret_cast<IppsFIRSpec_32f*>(head.spec[c]));
+                          reinterpret_cast<IppsFIRSpec_32f*>(head.filterSetup[c]));
     }
     ClearHead(head);
 }
 
 void LoadHeadTaps(ConvolutionHead& head, std::uint32_t channel, const float* taps, std::uint64_t count)
 {
-    if (channel > 1 || head.spec[channel] == nullptr)
+    if (channel > 1 || head.filterSetup[channel] == nullptr)
         return;
     std::vector<float> padded(head.tapCount, 0.0f);
     std::copy(taps, taps + std::min(count, head.tapCount), padded.begin());
     ippsFIRSRInit_32f(padded.data(), static_cast<int>(head.tapCount), ippAlgAuto,
-                      reinterpret_cast<IppsFIRSpec_32f*>(head.spec[channel]));
+                      reinterpret_cast<IppsFIRSpec_32f*>(head.filterSetup[channel]));
 }
 
 void ClearHead(ConvolutionHead& head)
@@ -76,14 +76,14 @@ namespace
 {
 void Filter(ConvolutionHead& head, int channel, const float* in, float* out, std::uint32_t n)
 {
-    ippsFIRSR_32f(in, out, static_cast<int>(n), reinterpret_cast<IppsFIRSpec_32f*>(head.spec[channel]),
+    ippsFIRSR_32f(in, out, static_cast<int>(n), reinterpret_cast<IppsFIRSpec_32f*>(head.filterSetup[channel]),
                   head.delayLine[channel], head.delayLine[channel], head.work[channel]);
 }
 } // namespace
 
 bool ProcessHead(ConvolutionHead& head, const ProcessContext& block)
 {
-    if (head.tapCount == 0 || head.spec[0] == nullptr)
+    if (head.tapCount == 0 || head.filterSetup[0] == nullptr)
         return true;
     const std::uint32_t n = block.frameCount;
     const std::uint32_t channels = block.Input(1) != nullptr ? 2 : 1;

@@ -22,7 +22,7 @@ struct ConvolutionHead
     /** The impulse has no right channel: channel 1 uses the left taps. */
     std::uint8_t monoImpulse = 0;
     std::uint64_t reserved = 0;
-    Ipp8u* spec[2] = {nullptr, nullptr};
+    Ipp8u* filterSetup[2] = {nullptr, nullptr};
     /** T - 1 floats each: the inputs before the block, oldest first. */
     float* delayLine[2] = {nullptr, nullptr};
     Ipp8u* work[2] = {nullptr, nullptr};
