@@ -19,9 +19,15 @@ namespace allocationcounting
 /** Counts operator new calls of this thread while armed. */
 inline thread_local bool tCountAllocations = false;
 inline std::atomic<int> gAllocations{0};
+/** While non-zero, every allocation of at least this many bytes throws
+    std::bad_alloc, as an exhausted memory would (on every thread). */
+inline std::atomic<std::size_t> gFailAllocationsFrom{0};
 
 inline void* CountedBlock(std::size_t size, std::size_t alignment)
 {
+    const std::size_t limit = gFailAllocationsFrom.load(std::memory_order_relaxed);
+    if (limit != 0 && size >= limit)
+        throw std::bad_alloc();
     if (tCountAllocations)
         gAllocations.fetch_add(1, std::memory_order_relaxed);
     void* block = nullptr;

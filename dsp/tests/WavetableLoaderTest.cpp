@@ -2,6 +2,7 @@
 // the hand-over protocol with its owner (load off the owner's thread, swap
 // without blocking, free on the worker), and what happens with bad paths.
 
+#include "AllocationCounting.h"
 #include "ModuleHarness.h"
 #include "ThreadCounting.h"
 #include "VornakHost.h"
@@ -22,75 +23,8 @@
 #include <unistd.h>
 #include <vector>
 
-// Allocation failures on demand: while armed, every allocation of at least
-// the armed size throws std::bad_alloc, as an exhausted memory would. The
-// replacement functions pair posix_memalign with free.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace
-{
-std::atomic<std::size_t> gFailAllocationsFrom{0};
-
-void* Block(std::size_t size, std::size_t alignment)
-{
-    const std::size_t limit = gFailAllocationsFrom.load(std::memory_order_relaxed);
-    if (limit != 0 && size >= limit)
-        throw std::bad_alloc();
-    void* block = nullptr;
-    if (::posix_memalign(&block, std::max(alignment, sizeof(void*)), size == 0 ? 1 : size) == 0)
-        return block;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return Block(size, alignof(std::max_align_t));
-}
-void* operator new[](std::size_t size)
-{
-    return Block(size, alignof(std::max_align_t));
-}
-void* operator new(std::size_t size, std::align_val_t alignment)
-{
-    return Block(size, static_cast<std::size_t>(alignment));
-}
-void* operator new[](std::size_t size, std::align_val_t alignment)
-{
-    return Block(size, static_cast<std::size_t>(alignment));
-}
-void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
-void operator delete[](void* block) noexcept
-{
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
-void operator delete(void* block, std::align_val_t) noexcept
-{
-    std::free(block);
-}
-void operator delete[](void* block, std::align_val_t) noexcept
-{
-    std::free(block);
-}
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept
-{
-    std::free(block);
-}
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept
-{
-    std::free(block);
-}
+// Allocation failures on demand come from the shared allocation functions.
+using allocationcounting::gFailAllocationsFrom;
 
 namespace
 {

@@ -50,13 +50,13 @@ constexpr std::uint32_t kMultiSampleEnvelopeFirst[2] = {964, 1001};
 
 constexpr float kTwoToMinus31 = 4.656612873e-10f;
 
-struct OwnSpec
+struct OwnParameterInfo
 {
     const char* name;
     std::uint32_t steps; // 0: continuous
 };
 
-constexpr OwnSpec kOwnSpecs[Modulations::kOwnParameterCount] = {
+constexpr OwnParameterInfo kOwnParameterInfos[Modulations::kOwnParameterCount] = {
     {"Modwheel", 0},
     {"Morph", 0},
     {"Colour", 0},
@@ -256,9 +256,9 @@ Modulations::Modulations()
 
 void Modulations::BuildOwnParameters()
 {
-    for (const OwnSpec& spec : kOwnSpecs)
-        AddOwnParameter(spec.steps == 0 ? dsp::ModuleParam::InitContinuous(spec.name)
-                                        : dsp::ModuleParam::InitStepped(spec.name, spec.steps, 0.0f, 1.0f));
+    for (const OwnParameterInfo& info : kOwnParameterInfos)
+        AddOwnParameter(info.steps == 0 ? dsp::ModuleParam::InitContinuous(info.name)
+                                        : dsp::ModuleParam::InitStepped(info.name, info.steps, 0.0f, 1.0f));
     ClearChanged(false);
 }
 
