@@ -1,8 +1,16 @@
 // Cost per sample of the partitioned convolution engine at 48 kHz, block 512:
 // the whole computation (inline, every FFT on the calling thread) for a 3 s
-// and a 10 s stereo impulse, and the direct FIR head on its own.
+// and a 10 s stereo impulse, and the direct FIR head on its own; then the
+// whole convolution reverb module (pre-delay, engine, mix) on a 3 s impulse
+// read from a file.
 
 #include "convolution/ConvolutionEngine.h"
+#include "master/ConvolutionReverb.h"
+
+#include "../dsp/tests/ModuleHarness.h"
+
+#include <cstdlib>
+#include <filesystem>
 
 #include <benchmark/benchmark.h>
 
@@ -45,35 +53,52 @@ std::vector<ConvolutionEngine::Group> Plan(std::uint64_t length)
     return groups;
 }
 
+/** One block of stereo noise in and two outputs, as a context. */
+struct StereoBlock
+{
+    StereoBlock()
+    {
+        std::mt19937 random(3);
+        std::uniform_real_distribution<float> d(-0.5f, 0.5f);
+        for (auto& channel : in)
+            for (float& v : channel)
+                v = d(random);
+        context.inputs = inputs;
+        context.inputCount = 2;
+        context.outputs = outputs;
+        context.outputCount = 2;
+        context.frameCount = kBlock;
+    }
+
+    std::vector<float> in[2] = {std::vector<float>(kBlock), std::vector<float>(kBlock)};
+    std::vector<float> out[2] = {std::vector<float>(kBlock), std::vector<float>(kBlock)};
+    float* inputs[2] = {in[0].data(), in[1].data()};
+    float* outputs[2] = {out[0].data(), out[1].data()};
+    ProcessContext context;
+};
+
+/** Runs `pass` once per iteration and reports the time per sample. */
+template <class Pass>
+void RunBlocks(benchmark::State& state, StereoBlock& block, Pass&& pass)
+{
+    for (auto _ : state)
+    {
+        pass(block.context);
+        benchmark::DoNotOptimize(block.out[0].data());
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+    state.counters["time_per_sample"] =
+        benchmark::Counter(double(state.iterations()) * kBlock, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void RunEngine(benchmark::State& state, std::uint64_t impulseLength)
 {
     ConvolutionEngine engine;
     engine.SetPlan(2048, Noise(impulseLength, 1), Noise(impulseLength, 2), Plan(impulseLength));
     engine.Prepare(kBlock, 48000.0f);
     engine.mUseWorkers = false;
-    std::vector<float> in[2] = {std::vector<float>(kBlock), std::vector<float>(kBlock)};
-    std::vector<float> out[2] = {std::vector<float>(kBlock), std::vector<float>(kBlock)};
-    std::mt19937 random(3);
-    std::uniform_real_distribution<float> d(-0.5f, 0.5f);
-    for (auto& channel : in)
-        for (float& v : channel)
-            v = d(random);
-    float* inputs[2] = {in[0].data(), in[1].data()};
-    float* outputs[2] = {out[0].data(), out[1].data()};
-    ProcessContext context;
-    context.inputs = inputs;
-    context.inputCount = 2;
-    context.outputs = outputs;
-    context.outputCount = 2;
-    context.frameCount = kBlock;
-    for (auto _ : state)
-    {
-        engine.AudioPass(context);
-        benchmark::DoNotOptimize(out[0].data());
-    }
-    state.SetItemsProcessed(state.iterations() * kBlock);
-    state.counters["time_per_sample"] =
-        benchmark::Counter(double(state.iterations()) * kBlock, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    StereoBlock block;
+    RunBlocks(state, block, [&](const ProcessContext& context) { engine.AudioPass(context); });
 }
 
 void BM_ConvolutionInline3s(benchmark::State& state)
@@ -90,8 +115,41 @@ void BM_ConvolutionHeadOnly(benchmark::State& state)
 {
     RunEngine(state, 2048);
 }
+/** The module on a 3 s stereo noise impulse, inline (as an offline render),
+    half wet. The impulse file lives in a scratch content folder. */
+void BM_ConvolutionReverbModule3s(benchmark::State& state)
+{
+    const std::string root = harness::ScratchFolder() + "/convolution-bench";
+    const std::string folder = root + "/Quilvane/Impulses";
+    std::filesystem::create_directories(folder);
+    ::setenv("XDG_DATA_HOME", root.c_str(), 1);
+    const std::string path = folder + "/noise3s.wav";
+    const auto left = Noise(3 * 48000, 1);
+    const auto right = Noise(3 * 48000, 2);
+    if (!harness::WriteWav(path, {std::vector<float>(left.begin(), left.end()), std::vector<float>(right.begin(), right.end())},
+                           48000.0f))
+    {
+        state.SkipWithError("cannot write the impulse file");
+        return;
+    }
+
+    Quilvane::dsp::ConvolutionReverb reverb("");
+    reverb.SetParameter(Quilvane::dsp::ConvolutionReverb::kWet, 0.5f);
+    reverb.SetImpulsePath(path.data(), path.size(), false, true, 0.0f);
+    reverb.Prepare(kBlock, 48000.0f);
+    if (reverb.GetCurrentEngine() == nullptr)
+    {
+        state.SkipWithError("the impulse was not built");
+        return;
+    }
+    StereoBlock block;
+    block.context.offline = 1;
+    RunBlocks(state, block, [&](const ProcessContext& context) { Quilvane::dsp::RunModule(reverb, context); });
+    reverb.Terminate();
+}
 } // namespace
 
 BENCHMARK(BM_ConvolutionInline3s)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConvolutionInline10s)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConvolutionHeadOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConvolutionReverbModule3s)->Unit(benchmark::kMicrosecond);

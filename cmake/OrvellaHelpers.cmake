@@ -40,7 +40,6 @@ function(orvella_add_tests prefix)
   endif()
   cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
-  include(GoogleTest)
   foreach(_src ${_sources})
     get_filename_component(_stem ${_src} NAME_WE)
     set(_name ${prefix}_${_stem})
@@ -54,9 +53,17 @@ function(orvella_add_tests prefix)
       # The test programs' own code (assertion macros, fixtures) needs no -O2;
       # the libraries they drive keep it. This makes the sanitizer tree's
       # test compiles much lighter.
-      target_compile_options(${_name} PRIVATE -O1)
+      # The undefined-behaviour checks stay on the libraries under test; on
+      # the test programs' own code they doubled the compile time and checked
+      # nothing of the product.
+      target_compile_options(${_name} PRIVATE -O1 -fno-sanitize=undefined)
     endif()
-    gtest_discover_tests(${_name} DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "ORVELLA_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp/${_name}")
+    # One test per program: its cases run in one process, as a developer runs
+    # them. Starting an instrumented program costs up to a second, which per
+    # case added up to minutes of the suite.
+    add_test(NAME ${_name} COMMAND ${_name})
+    set_tests_properties(${_name} PROPERTIES
+      ENVIRONMENT "ORVELLA_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp/${_name}"
+      TIMEOUT 1500)
   endforeach()
 endfunction()

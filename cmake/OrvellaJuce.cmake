@@ -47,10 +47,10 @@ endforeach()
 # JUCE's own sources: no warnings of ours, and none of theirs in our logs.
 target_compile_options(orvella_juce PRIVATE -w)
 # The toolkit is not ours to check: in the address-sanitizer tree it is built
-# plain and without debug info (our code around it stays instrumented), which
-# halves its share of the test build.
+# plain, lightly optimised and without debug info (our code around it stays
+# instrumented), which cuts its share of the test build by more than half.
 if(ORVELLA_SANITIZE)
-  target_compile_options(orvella_juce PRIVATE -fno-sanitize=all -g0)
+  target_compile_options(orvella_juce PRIVATE -fno-sanitize=all -g0 -O1)
 endif()
 target_compile_definitions(orvella_juce PRIVATE ${_orvella_juce_defs})
 

@@ -5,7 +5,8 @@
 #
 # Builds the module <Name>.so into
 #   ${CMAKE_BINARY_DIR}/bundles/<Name>.vst3/Contents/x86_64-linux/
-# and, after every build of <target>:
+# and, whenever the module, one of them or a resource file changes (target
+# <target>_contents, part of the default build):
 #   - copies the file of each EXTRA_LIBRARIES target (for example the processor
 #     library) next to the module, so that it is found beside it at run time;
 #   - mirrors RESOURCES_DIR into <Name>.vst3/Contents/Resources/.
@@ -52,20 +53,28 @@ function(orvella_add_vst3_bundle target)
     "LINKER:--no-undefined")
   orvella_warnings(${target})
 
-  # The libraries installed beside the module.
+  # The bundle's contents: the libraries installed beside the module and the
+  # mirrored resources. A step of its own, so a changed resource file or
+  # processor library reaches the bundle even when the module does not relink.
+  set(_stamp "${CMAKE_CURRENT_BINARY_DIR}/${target}_contents.stamp")
+  set(_commands "")
+  set(_depends "")
   foreach(_extra IN LISTS ARG_EXTRA_LIBRARIES)
-    add_dependencies(${target} ${_extra})
-    add_custom_command(TARGET ${target} POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different "$<TARGET_FILE:${_extra}>" "${_binary_dir}/"
-      VERBATIM)
+    list(APPEND _commands COMMAND ${CMAKE_COMMAND} -E copy_if_different "$<TARGET_FILE:${_extra}>" "${_binary_dir}/")
+    list(APPEND _depends ${_extra})
   endforeach()
-
-  # The installed content (description files, images, ...).
   if(ARG_RESOURCES_DIR)
     get_filename_component(_resources "${ARG_RESOURCES_DIR}" ABSOLUTE)
-    add_custom_command(TARGET ${target} POST_BUILD
+    file(GLOB_RECURSE _resource_files CONFIGURE_DEPENDS "${_resources}/*")
+    list(APPEND _depends ${_resource_files})
+    list(APPEND _commands
       COMMAND ${CMAKE_COMMAND} -E remove_directory "${_bundle_dir}/Contents/Resources"
-      COMMAND ${CMAKE_COMMAND} -E copy_directory "${_resources}" "${_bundle_dir}/Contents/Resources"
-      VERBATIM)
+      COMMAND ${CMAKE_COMMAND} -E copy_directory "${_resources}" "${_bundle_dir}/Contents/Resources")
   endif()
+  add_custom_command(OUTPUT "${_stamp}"
+    ${_commands}
+    COMMAND ${CMAKE_COMMAND} -E touch "${_stamp}"
+    DEPENDS ${target} ${_depends}
+    VERBATIM)
+  add_custom_target(${target}_contents ALL DEPENDS "${_stamp}")
 endfunction()

@@ -3,8 +3,13 @@
 the oversampler.
 
 - FIR kernels for factors 2, 4, 6, 8, 16, 32: linear-phase low-pass kernels
-  of 48 x factor + 1 taps (Kaiser-windowed sinc, beta 7.5, -6 dB near 0.947
-  of the base-rate Nyquist frequency), scaled to a DC gain of 0.99967.
+  of 48 x factor + 1 taps, designed equiripple (Parks-McClellan: Remez
+  exchange on a dense frequency grid) with the pass band up to 0.862 and the
+  stop band from 1.044 of the base-rate Nyquist frequency, the pass band
+  weighted 0.2 against the stop band, then scaled to a DC gain of 0.99967.
+  Every kernel is about -0.7 dB at 0.9, -6.7 dB at 0.95 and -25.3 dB at 1.0
+  of the base-rate Nyquist frequency and more than 81 dB down (about 83 dB)
+  from 1.05 of it up to the high-rate Nyquist frequency.
 - The first IIR table: 16th-order Chebyshev type II low-pass filters, 100 dB
   equiripple stop band from 10/9 of the base-rate Nyquist frequency,
   bilinear transform with the stop-band edge pre-warped, as eight sections
@@ -22,8 +27,14 @@ import os
 FACTORS = (2, 4, 6, 8, 16, 32)
 IIR_LATENCY = {2: 4, 4: 5, 6: 5, 8: 5, 16: 5, 32: 5}
 FIR_DC_GAIN = 0.99967
-FIR_CUTOFF = 0.947     # of the base-rate Nyquist frequency
-FIR_BETA = 7.5
+# Band edges (fractions of the base-rate Nyquist frequency) and the pass
+# band's weight against the stop band's. The stop band begins a little below
+# 1.05 so that the attenuation from 1.05 up has some margin.
+FIR_PASS_EDGE = 0.862
+FIR_STOP_EDGE = 1.044
+FIR_PASS_WEIGHT = 0.2
+# Grid points per cosine coefficient of the Remez exchange.
+REMEZ_DENSITY = 16
 
 SECOND_TABLE = {
     2: (0.043332368, [(-0.2672205, 0.75615555), (-0.88430554, 0.34995234)], 2),
@@ -60,28 +71,139 @@ def cheby2_sections(factor, order=16, attenuation=100.0):
     return 1.0 / dc, sections
 
 
-def bessel_i0(x):
-    total, term, k = 1.0, 1.0, 1
-    while True:
-        term *= (x / (2.0 * k)) ** 2
-        total += term
-        k += 1
-        if term < 1e-17 * total:
-            return total
+def remez_lowpass(taps, pass_edge, stop_edge, pass_weight, density=REMEZ_DENSITY, max_iterations=100,
+                  tolerance=1e-7):
+    """Equiripple odd-length linear-phase low-pass (band edges in cycles per
+    sample): the Remez exchange on the amplitude A(w) = sum c_k cos(k w),
+    k = 0..M, with the barycentric form of the Lagrange interpolation in
+    x = cos(w). Returns the taps, whose amplitude ripples equally about 1 in
+    the pass band and about 0 in the stop band (in the weighted sense)."""
+    if taps % 2 != 1:
+        raise ValueError("odd tap count expected")
+    m = (taps - 1) // 2
+    r = m + 2                               # extremal frequencies
+    spacing = 0.5 / (density * (m + 1))
+    n_pass = max(int(round(pass_edge / spacing)), 8)
+    n_stop = max(int(round((0.5 - stop_edge) / spacing)), 8)
+    freqs = [pass_edge * i / n_pass for i in range(n_pass + 1)]
+    freqs += [stop_edge + (0.5 - stop_edge) * i / n_stop for i in range(n_stop + 1)]
+    desired = [1.0] * (n_pass + 1) + [0.0] * (n_stop + 1)
+    weight = [pass_weight] * (n_pass + 1) + [1.0] * (n_stop + 1)
+    bands = ((0, n_pass), (n_pass + 1, len(freqs) - 1))
+    grid = [math.cos(2.0 * math.pi * f) for f in freqs]
+
+    def extremals(error):
+        """Local extrema of the error, band by band (band edges included),
+        thinned to an alternating set of at most r, largest kept."""
+        candidates = []
+        for lo, hi in bands:
+            for i in range(lo, hi + 1):
+                e = error[i]
+                if e == 0.0:
+                    continue
+                if i in (lo, hi) or (e > 0.0 and error[i - 1] <= e >= error[i + 1]) or \
+                        (e < 0.0 and error[i - 1] >= e <= error[i + 1]):
+                    candidates.append(i)
+        alternating = []
+        for i in candidates:
+            if alternating and (error[i] > 0.0) == (error[alternating[-1]] > 0.0):
+                if abs(error[i]) > abs(error[alternating[-1]]):
+                    alternating[-1] = i
+            else:
+                alternating.append(i)
+        while len(alternating) > r:
+            if abs(error[alternating[0]]) < abs(error[alternating[-1]]):
+                alternating.pop(0)
+            else:
+                alternating.pop()
+        return alternating
+
+    def filled(points):
+        """The points with the widest gaps filled up to r points: early
+        iterations of long kernels may show an extremum or two fewer than
+        needed, and any r distinct points let the exchange go on."""
+        points = list(points)
+        while len(points) < r:
+            bounds = [-1] + points + [len(grid)]
+            gap = max(range(len(bounds) - 1), key=lambda j: bounds[j + 1] - bounds[j])
+            points.insert(gap, (bounds[gap] + bounds[gap + 1] + 1) // 2)
+        return points
+
+    ext = [int(round(i * (len(grid) - 1) / (r - 1))) for i in range(r)]
+
+    for _ in range(max_iterations):
+        xs = [grid[i] for i in ext]
+        # Barycentric weights 1 / prod(x_k - x_j), in logarithms so that long
+        # kernels neither overflow nor underflow; the common scale cancels.
+        logs = [-sum(math.log(abs(xs[k] - xs[j])) for j in range(r) if j != k) for k in range(r)]
+        top = max(logs)
+        bary = [(-1.0 if k % 2 else 1.0) * math.exp(v - top) for k, v in enumerate(logs)]
+        num = sum(bary[k] * desired[ext[k]] for k in range(r))
+        den = sum(bary[k] * (-1.0 if k % 2 else 1.0) / weight[ext[k]] for k in range(r))
+        delta = num / den
+        # Interpolate A through the first r - 1 extremals (the last one only
+        # sets delta).
+        values = [desired[ext[k]] - (-1.0 if k % 2 else 1.0) * delta / weight[ext[k]] for k in range(r - 1)]
+        nodes = list(zip([bary[k] * (xs[k] - xs[r - 1]) for k in range(r - 1)], xs[:r - 1], values))
+
+        def amplitude(x):
+            top_sum = bottom_sum = 0.0
+            for b, xk, v in nodes:
+                d = x - xk
+                if d == 0.0:
+                    return v
+                t = b / d
+                top_sum += t * v
+                bottom_sum += t
+            return top_sum / bottom_sum
+
+        error = [weight[i] * (desired[i] - amplitude(grid[i])) for i in range(len(grid))]
+        alternating = extremals(error)
+        peak = max(abs(error[i]) for i in alternating)
+        if len(alternating) == r and (peak - abs(delta)) <= tolerance * peak:
+            break
+        ext = filled(alternating)
+    else:
+        raise RuntimeError("Remez exchange did not converge for %d taps" % taps)
+
+    # The taps from A sampled at the N = taps DFT frequencies (inverse DFT of
+    # a real, even spectrum).
+    samples = [amplitude(math.cos(2.0 * math.pi * k / taps)) for k in range(m + 1)]
+    h = [0.0] * taps
+    for n in range(m + 1):
+        s = samples[0]
+        for k in range(1, m + 1):
+            s += 2.0 * samples[k] * math.cos(2.0 * math.pi * k * n / taps)
+        h[m + n] = h[m - n] = s / taps
+    return h
 
 
 def fir_kernel(factor):
-    n = 48 * factor + 1
-    mid = (n - 1) / 2.0
-    fc = FIR_CUTOFF * 0.5 / factor
-    taps = []
-    for i in range(n):
-        x = i - mid
-        s = 2.0 * fc if x == 0 else math.sin(2.0 * math.pi * fc * x) / (math.pi * x)
-        w = bessel_i0(FIR_BETA * math.sqrt(max(0.0, 1.0 - (x / mid) ** 2))) / bessel_i0(FIR_BETA)
-        taps.append(s * w)
+    base_nyquist = 0.5 / factor
+    taps = remez_lowpass(48 * factor + 1, FIR_PASS_EDGE * base_nyquist, FIR_STOP_EDGE * base_nyquist,
+                         FIR_PASS_WEIGHT)
     scale = FIR_DC_GAIN / sum(taps)
     return [t * scale for t in taps]
+
+
+def check_fir_kernel(factor, kernel):
+    """Fails the run unless the float-rounded kernel meets its stated
+    figures: -25 dB or lower at the base-rate Nyquist frequency and at least
+    81 dB down from 1.05 of it up to the high-rate Nyquist frequency."""
+    taps = [float(fmt(v)[:-1]) for v in kernel]
+    mid = (len(taps) - 1) // 2
+
+    def gain_db(fraction):
+        w = 2.0 * math.pi * fraction * 0.5 / factor
+        a = taps[mid] + 2.0 * sum(taps[mid + k] * math.cos(w * k) for k in range(1, mid + 1))
+        return 20.0 * math.log10(max(abs(a), 1e-300))
+
+    points = 8 * len(taps)
+    worst = max(gain_db(1.05 + (factor - 1.05) * i / points) for i in range(points + 1))
+    nyquist = gain_db(1.0)
+    if worst > -81.0 or nyquist > -25.0:
+        raise RuntimeError("FIR kernel for factor %d: %.2f dB at the base-rate Nyquist frequency, "
+                           "stop band %.2f dB" % (factor, nyquist, worst))
 
 
 def fmt(v):
@@ -98,6 +220,7 @@ def main():
     out.append('#include "tables/OversamplerTables.h"\n\nnamespace Quilvane::dsp::tables\n{\nnamespace\n{\n')
     for f in FACTORS:
         k = fir_kernel(f)
+        check_fir_kernel(f, k)
         out.append("const float kFirKernel%d[%d] = {\n" % (f, len(k)))
         for i in range(0, len(k), 6):
             out.append("    " + ", ".join(fmt(v) for v in k[i:i + 6]) + ",\n")

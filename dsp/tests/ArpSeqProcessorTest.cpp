@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -73,4 +74,59 @@ TEST(ArpSeqInProcessor, ARandomizedPatternIsReportedToThePlugIn)
     // Nothing more while the pattern rests.
     const SliceResult& quiet = host.Slice();
     EXPECT_TRUE(ChangesWithId(quiet, static_cast<std::int32_t>(arp(53))).empty());
+}
+
+TEST(ArpSeqInProcessor, ThePendingFlagTakesTheNotesInPlayWhereverTheProcessorLooks)
+{
+    using namespace vornaktest;
+    VornakHost host;
+    ArpSeq& arp = host.Engine().GetArpSeq();
+    host.Set(kArpSeqOnId, 1.0f);
+    host.Slice();
+    ASSERT_EQ(arp.GetMode(), ArpSeq::kModeArpeggiator);
+    EXPECT_EQ(arp.ArpSeqPendingFlag, 0);
+
+    // A key goes down: the counters move, the flag waits for a look.
+    host.Midi(0x90, 60, 100);
+    host.Slice();
+    ASSERT_TRUE(arp.HasNotesInPlay());
+    EXPECT_EQ(arp.GetKeysDown().Size(), 1u);
+    EXPECT_EQ(arp.ArpSeqPendingFlag, 0) << "only the processor's looks write it";
+
+    // Each step changes one parameter for one block, after the flag was
+    // spoiled, and expects what the flag then holds: whether notes were in
+    // play when the processor looked, or the spoiled value when it did not.
+    constexpr std::uint8_t kUntouched = 7;
+    struct Step
+    {
+        const char* what;
+        std::uint32_t id;
+        float value;
+        std::uint8_t expected;
+    };
+    const auto run = [&](std::initializer_list<Step> steps) {
+        for (const Step& step : steps)
+        {
+            arp.ArpSeqPendingFlag = kUntouched;
+            host.Set(step.id, step.value);
+            host.Slice();
+            EXPECT_EQ(arp.ArpSeqPendingFlag, step.expected) << step.what;
+        }
+    };
+    run({{"MPE switched on", kMpeEnabledId, 1.0f, 1}, {"MPE switched off", kMpeEnabledId, 0.0f, 1}});
+
+    // The key comes up; the arpeggio's last note runs out by its gate, and
+    // every counter is back at 0 some blocks later.
+    host.Midi(0x80, 60, 0);
+    ASSERT_TRUE(host.SliceUntil([&] { return !arp.HasNotesInPlay(); }));
+    EXPECT_EQ(arp.ArpSeqPendingFlag, 1) << "no look since the notes ended";
+    run({{"all notes off", kCtrlAllNotesOffId, 1.0f, 0},
+         {"all notes off released", kCtrlAllNotesOffId, 0.0f, kUntouched},
+         {"MPE switched on", kMpeEnabledId, 1.0f, 0}});
+
+    // A preset load looks as it begins, not as it ends.
+    host.Midi(0x90, 64, 100);
+    host.Slice();
+    ASSERT_TRUE(arp.HasNotesInPlay());
+    run({{"preset load begins", kPresetLoadingId, 1.0f, 1}, {"preset load ends", kPresetLoadingId, 0.0f, kUntouched}});
 }

@@ -4,6 +4,7 @@
 
 #include "convolution/ConvolutionEngine.h"
 
+#include "ConvolutionReference.h"
 #include "ModuleHarness.h"
 #include "ThreadCounting.h"
 
@@ -36,39 +37,8 @@ Signal Noise(std::size_t n, unsigned seed, float amplitude = 0.5f)
     return x;
 }
 
-/** The full linear convolution x * h, cut to `length` samples. */
-Signal Convolve(const Signal& x, const Signal& h, std::size_t length)
-{
-    std::size_t size = 1;
-    while (size < x.size() + h.size())
-        size <<= 1;
-    std::vector<std::complex<double>> a(size), b(size);
-    for (std::size_t i = 0; i < x.size(); ++i)
-        a[i] = x[i];
-    for (std::size_t i = 0; i < h.size(); ++i)
-        b[i] = h[i];
-    harness::Fft(a);
-    harness::Fft(b);
-    for (std::size_t i = 0; i < size; ++i)
-        a[i] = std::conj(a[i] * b[i]);
-    harness::Fft(a);
-    Signal y(length, 0.0f);
-    for (std::size_t i = 0; i < length && i < size; ++i)
-        y[i] = static_cast<float>(a[i].real() / double(size));
-    return y;
-}
-
-/** The largest difference relative to the reference's peak. */
-double RelativeError(const Signal& got, const Signal& want)
-{
-    double peak = 1e-30, worst = 0.0;
-    for (std::size_t i = 0; i < want.size(); ++i)
-    {
-        peak = std::max(peak, double(std::fabs(want[i])));
-        worst = std::max(worst, double(std::fabs(got[i] - want[i])));
-    }
-    return worst / peak;
-}
+using convtest::Convolve;
+using convtest::RelativeError;
 
 Engine::Channel ToChannel(const Signal& s)
 {

@@ -534,24 +534,53 @@ TEST(Oversampler, FirKernelsMeetTheirDesign)
             EXPECT_EQ(e.kernel[k], e.kernel[e.taps - 1 - k]);
         }
         EXPECT_NEAR(dc, 0.99967, 1e-5) << e.factor;
+        // The amplitude of the symmetric kernel at a fraction of the
+        // base-rate Nyquist frequency, with cos(k w) by its recurrence.
+        const std::uint32_t mid = (e.taps - 1) / 2;
         auto db = [&](double fraction) {
-            const double f = fraction * 0.5 / e.factor;
-            const double mid = (e.taps - 1) / 2.0;
-            double h = 0.0;
-            for (std::uint32_t k = 0; k < e.taps; ++k)
-                h += e.kernel[k] * std::cos(2.0 * M_PI * f * (k - mid));
+            const double w = M_PI * fraction / e.factor;
+            const double twoCos = 2.0 * std::cos(w);
+            double previous = 1.0;
+            double current = std::cos(w);
+            double h = e.kernel[mid];
+            for (std::uint32_t k = 1; k <= mid; ++k)
+            {
+                h += 2.0 * e.kernel[mid + k] * current;
+                const double next = twoCos * current - previous;
+                previous = current;
+                current = next;
+            }
             return 20.0 * std::log10(std::fabs(h));
         };
-        EXPECT_NEAR(db(0.9), -0.8, 0.3) << e.factor;
-        EXPECT_NEAR(db(0.95), -6.6, 0.6) << e.factor;
-        EXPECT_NEAR(db(1.0), -24.0, 3.0) << e.factor;
+        // Flat pass band: from its DC gain up to 0.04 % above, to 0.85 of
+        // the base-rate Nyquist frequency.
+        for (int k = 0; k <= 50; ++k)
+        {
+            const double gain = std::pow(10.0, db(0.85 * k / 50.0) / 20.0);
+            EXPECT_GT(gain, 0.99966) << e.factor << " at " << k;
+            EXPECT_LT(gain, 1.00045) << e.factor << " at " << k;
+        }
+        EXPECT_NEAR(db(0.9), -0.7, 0.1) << e.factor;
+        EXPECT_NEAR(db(0.95), -6.6, 0.2) << e.factor;
+        EXPECT_LE(db(1.0), -25.0) << e.factor;
+        EXPECT_GT(db(1.0), -26.5) << e.factor;
+        // At least 81 dB down from 1.05 of the base-rate Nyquist frequency up
+        // to the high-rate one, on a grid fine enough (about sixteen points
+        // between neighbouring ripple peaks) to find the equiripple peaks.
+        const std::uint32_t points = 4 * e.taps;
         double worst = -1e9;
-        for (int k = 0; k <= 300; ++k)
-            worst = std::max(worst, db(1.05 + (e.factor - 1.05) * k / 300.0));
-        EXPECT_LT(worst, -75.0) << e.factor;
+        for (std::uint32_t k = 0; k <= points; ++k)
+            worst = std::max(worst, db(1.05 + (e.factor - 1.05) * k / points));
+        EXPECT_LT(worst, -81.0) << e.factor;
     }
-    EXPECT_NEAR(tables::kOversamplerFirKernels[0].kernel[48], 0.4736638f, 5e-4f);
-    EXPECT_NEAR(tables::kOversamplerFirKernels[1].kernel[96], 0.23683305f, 3e-4f);
+    // The equiripple kernel's outer taps: the factor-2 kernel begins about
+    // 1.1e-4, 4e-5, -1.9e-4, -2.1e-4, 1.6e-4.
+    const float outer[] = {0.00010720708f, 4.013885e-05f, -0.00018940006f, -0.00020526854f, 0.00016036385f};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR(tables::kOversamplerFirKernels[0].kernel[i], outer[i], 3e-5f) << i;
+    EXPECT_NEAR(tables::kOversamplerFirKernels[0].kernel[48], 0.4736638f, 1e-4f);
+    EXPECT_NEAR(tables::kOversamplerFirKernels[0].kernel[49], 0.3168146f, 1e-4f);
+    EXPECT_NEAR(tables::kOversamplerFirKernels[1].kernel[96], 0.23683305f, 1e-4f);
 }
 
 TEST(Oversampler, FirRoundTripDelaysByItsLatencyAtUnityGain)
@@ -564,8 +593,17 @@ TEST(Oversampler, FirRoundTripDelaysByItsLatencyAtUnityGain)
         const std::vector<float> x = Sine(9600, 1100.0, 0.5f);
         const std::vector<float> y = RoundTrip(os, x);
         EXPECT_EQ(BestDelay(x, y, 60, 4800), 48u);
+        // Up and back down filters twice: the kernel's gain at 1100 Hz
+        // squared (the gain lies in the pass band's ripple above 0.99967).
+        const tables::OversamplerFirEntry& e = tables::kOversamplerFirKernels[factor == 2 ? 0 : 1];
+        const std::uint32_t mid = (e.taps - 1) / 2;
+        double gain = e.kernel[mid];
+        for (std::uint32_t k = 1; k <= mid; ++k)
+            gain += 2.0 * e.kernel[mid + k] * std::cos(2.0 * M_PI * 1100.0 / (kRate * factor) * k);
+        EXPECT_GT(gain, 0.99966);
+        EXPECT_LT(gain, 1.00045);
         for (std::size_t i = 4800; i < 4810; ++i)
-            EXPECT_NEAR(y[i], 0.99967f * 0.99967f * x[i - 48], 2e-4f);
+            EXPECT_NEAR(y[i], gain * gain * x[i - 48], 2e-5f);
     }
 }
 

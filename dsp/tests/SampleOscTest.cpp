@@ -1,12 +1,16 @@
 // The sample/granular oscillator: its parameter table, the slot choice, the
 // hand-over of samples, sample playback (pitch, trim, loops, ping-pong, end
-// fade, reverse), the grain clock and grain limits, and its small signal
-// processors (tilt filter, bit crusher, resonator).
+// fade, reverse), the grain clock and grain limits, the grain windows and
+// reads (four samples at a time, against plain one-sample references), the
+// grain resonator banks, and its small signal processors (tilt filter, bit
+// crusher, resonator).
 
 #include "LibSndFile.h"
 #include "ModuleHarness.h"
 #include "SampleFilesSupport.h"
 #include "SndFileReader.h"
+#include "modulators/FastMath.h"
+#include "oscillators/GrainWindows.h"
 #include "oscillators/SampleGranularOsc.h"
 
 #include "../../basictools/tests/LogLinesCapture.h"
@@ -881,5 +885,208 @@ TEST(SampleGranularFx, ResonatorRingsAtItsModes)
             EXPECT_GT(at, 10.0 * off) << mode;
         }
     }
+}
+// --- Grain windows and reads, four samples at a time --------------------------
+
+/** The cheap sine of the windows, one value: x reduced to (-pi, pi]. */
+float ReferenceSin(float x)
+{
+    x = x - 6.2831853f * std::floor((x + 3.14159265f) / 6.2831853f);
+    const float s = 1.2732395f * x - 0.40528473f * x * std::fabs(x);
+    return s + 0.225f * (s * std::fabs(s) - s);
+}
+
+/** The shape values of window type `type` for `EnvelopeParam` e. */
+Quilvane::dsp::GrainWindowShape ReferenceShape(std::int32_t type, float e, float length, float attack)
+{
+    const float m = 0.999f * e + 0.001f;
+    Quilvane::dsp::GrainWindowShape shape{type, m, 0.0f, length, attack};
+    if (type == 0)
+        shape.a = 0.998f * e + 0.001f;
+    else if (type == 1)
+        shape.a = m * 0.5f;
+    else if (type == 2)
+    {
+        shape.a = m * 0.5f;
+        shape.b = m;
+    }
+    else if (type == 3)
+        shape.a = 16.0f / (m * m);
+    else if (type == 4)
+        shape.a = 0.9f * e + 0.1f;
+    else if (type == 5 || type == 6)
+        shape.b = 1.0f / (std::exp(10.0f * m) - 1.0f);
+    else
+        shape.b = 1.0f / (std::exp(-10.0f * m) - 1.0f);
+    return shape;
+}
+
+/** w(t) one value at a time, straight from the window table. */
+float ReferenceWindow(const Quilvane::dsp::GrainWindowShape& s, float t)
+{
+    using Quilvane::dsp::FastPow2;
+    const float a = s.a;
+    const float b = s.b;
+    const float log2e = 1.4426950f;
+    switch (s.envelope)
+    {
+    case 0:
+        return t <= a ? t / a : (t - 1.0f) / (a - 1.0f);
+    case 1:
+        return t < a ? t / a : ((1.0f - t) < a ? (1.0f - t) / a : 1.0f);
+    case 2:
+    {
+        const float x = t < a ? t : 1.0f - t;
+        return x < a ? 0.5f - 0.5f * ReferenceSin(6.2831853f * x / b + 1.5707963f) : 1.0f;
+    }
+    case 3:
+        return FastPow2(-0.7213475f * a * (t - 0.5f) * (t - 0.5f));
+    case 4:
+    {
+        const float x = std::min(t, 1.0f - t);
+        const float taper = x < 0.1f ? 0.5f - 0.5f * ReferenceSin(10.0f * 3.14159265f * x + 1.5707963f) : 1.0f;
+        const float arg = 10.0f * 3.14159265f * a * (t - 0.5f);
+        return std::fabs(arg) < 1e-6f ? taper : taper * ReferenceSin(arg) / arg;
+    }
+    case 5:
+        return (FastPow2(10.0f * a * t * log2e) - 1.0f) * b;
+    case 6:
+        return (FastPow2(10.0f * a * (1.0f - t) * log2e) - 1.0f) * b;
+    default:
+    {
+        if (t >= 1.0f)
+            return 0.0f;
+        if (t < s.attackFrames / s.length)
+            return t * s.length / s.attackFrames;
+        const float x = (t - s.attackFrames / s.length) * s.length / std::max(s.length - s.attackFrames, 1e-6f);
+        return 1.0f + (1.0f - FastPow2(-10.0f * a * x * log2e)) * b;
+    }
+    }
+}
+
+TEST(GrainVectors, WindowsMatchTheirOneSampleFormulas)
+{
+    // Phases: both ends, the middle, the attack and taper corners, and a
+    // sweep, with a few more lanes than a multiple of four.
+    std::vector<float> phases = {0.0f, 1.0f, 0.5f, 0.1f, 0.9f, 0.005f, 1e-7f, 0.9999999f};
+    for (int k = 0; k <= 200; ++k)
+        phases.push_back(float(k) / 200.0f);
+    for (const std::int32_t type : {0, 1, 2, 3, 4, 5, 6, 7})
+        for (const float e : {0.0f, 0.3f, 0.75f, 1.0f})
+            for (const float length : {4800.0f, 30.0f})
+            {
+                const auto shape = ReferenceShape(type, e, length, 24.0f);
+                std::vector<float> t = phases;
+                t.push_back(shape.a); // the corners of types 0 to 2
+                t.push_back(1.0f - shape.a);
+                t.push_back(24.0f / length); // the end of type 7's attack
+                const std::size_t n = t.size();
+                t.resize((n + 3) & ~std::size_t(3), 0.5f);
+                std::vector<float> w = t;
+                Quilvane::dsp::GrainWindows(shape, w.data(), 0, static_cast<std::uint32_t>(w.size()));
+                for (std::size_t i = 0; i < n; ++i)
+                {
+                    const float expected = ReferenceWindow(shape, t[i]);
+                    ASSERT_NEAR(w[i], expected, 2e-6f * std::max(1.0f, std::fabs(expected)))
+                        << "type " << type << " e " << e << " length " << length << " t " << t[i];
+                }
+            }
+}
+
+TEST(GrainVectors, ReadsInterpolateLikeTheOneSampleRead)
+{
+    // The one-sample read: frame floor(q) and the next, weighted by the
+    // fraction; positions outside the frames read the nearest end frame.
+    const auto reference = [](const std::vector<float>& data, double q) {
+        if (data.empty())
+            return 0.0f;
+        if (!(q > 0.0))
+            return data[0];
+        if (q >= double(data.size() - 1))
+            return data.back();
+        const auto i = static_cast<std::size_t>(q);
+        return data[i] + (data[i + 1] - data[i]) * static_cast<float>(q - double(i));
+    };
+    std::uint32_t state = 99;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return double(state) / 4294967296.0;
+    };
+    for (const std::uint32_t frames : {0u, 1u, 2u, 5u, 1000u})
+    {
+        std::vector<float> data(frames);
+        for (float& v : data)
+            v = static_cast<float>(2.0 * next() - 1.0);
+        const double last = frames > 0 ? double(frames - 1) : 0.0;
+        std::vector<double> q = {-3.5, -1e-9, 0.0, 0.25, last, last - 0.5, last + 1e-9, last + 7.0, 1.0, 1.999999};
+        for (int k = 0; k < 62; ++k)
+            q.push_back((last + 2.0) * next() - 1.0);
+        std::vector<float> out(q.size(), -9.0f);
+        Quilvane::dsp::GrainReads(frames > 0 ? data.data() : nullptr, frames, q.data(), out.data(), 0,
+                                  static_cast<std::uint32_t>(q.size()));
+        for (std::size_t i = 0; i < q.size(); ++i)
+            ASSERT_NEAR(out[i], reference(data, q[i]), 1e-6f) << frames << " frames at " << q[i];
+    }
+}
+
+TEST(GrainVectors, KilledGrainFadesByTheKillStep)
+{
+    // Lanes from `first` on continue the fade from the last window value;
+    // the group may start before `first`.
+    const float step = 249.99998f / kRate;
+    for (const std::uint32_t first : {0u, 3u, 6u})
+    {
+        std::vector<float> row(40, -9.0f);
+        Quilvane::dsp::GrainFade(0.7f, step, first, row.data(), first & ~3u, 40);
+        float w = 0.7f;
+        for (std::uint32_t i = first; i < 40; ++i)
+        {
+            w -= step;
+            EXPECT_NEAR(row[i], w, 1e-6f) << first << " " << i;
+        }
+    }
+}
+
+// --- Grain resonator banks ----------------------------------------------------
+
+/** Each unison voice has five resonator banks of its own: the grains of one
+    voice ring only that voice's banks, and a reset clears them all. (The
+    oscillator runs one effect at a time, so with the resonator on only
+    voice 0 plays grains.) */
+TEST(SampleGranularOsc, GrainResonatorRingsOnlyItsOwnVoicesBanks)
+{
+    const auto sample = MonoSample(Sine(440, 48000));
+    Osc osc;
+    osc.SetSlotSample(sample.get(), 0);
+    PlainGrains(osc);
+    PlayAtRoot(osc, 0, 440.0f);
+    SetOwnPosition(osc, Osc::kFXOn, 1.0f);
+    SetOwn(osc, Osc::kFXType, 2.0f);
+    SetOwn(osc, Osc::kResonatorDryWet, 1.0f);
+    SetOwn(osc, Osc::kGrainSizeAbsolute, 50.0f);
+    osc.SetParameterValue(8 + Quilvane::dsp::IGenerator::kRateUnSynced, 100.0f);
+    const harness::Rendered out = harness::Render(osc, {}, 4800);
+    EXPECT_GT(harness::Rms(out[0], 2400), 1e-3);
+
+    const auto energy = [&osc](std::uint32_t voice, std::uint32_t bank) {
+        double sum = 0.0;
+        for (const auto& channel : osc.GrainBank(voice, bank).states)
+            for (const auto& lane : channel)
+                sum += std::fabs(lane.ic1) + std::fabs(lane.ic2);
+        return sum;
+    };
+    // 48 grains in turn over five banks: all five of voice 0 ring.
+    for (std::uint32_t b = 0; b < 5; ++b)
+        EXPECT_GT(energy(0, b), 1e-6) << "bank " << b;
+    for (std::uint32_t v = 1; v < Osc::kMaxVoices; ++v)
+        for (std::uint32_t b = 0; b < 5; ++b)
+            EXPECT_EQ(energy(v, b), 0.0) << "voice " << v << " bank " << b;
+
+    osc.Reset(true);
+    for (std::uint32_t v = 0; v < Osc::kMaxVoices; ++v)
+        for (std::uint32_t b = 0; b < 5; ++b)
+            EXPECT_EQ(energy(v, b), 0.0) << "after reset: voice " << v << " bank " << b;
 }
 } // namespace

@@ -11,7 +11,6 @@
 #include "../../basictools/tests/LogLinesCapture.h"
 
 #include "samples/SmartSampleData.h"
-#include "standins/StandInSinglePartEngine.h"
 #include "synth/DCBlockerN.h"
 #include "synth/EngineVariant.h"
 #include "synth/SinglePartEngine.h"
@@ -26,8 +25,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -494,7 +495,9 @@ TEST(EngineVariant, ParameterLayoutAndNames)
     variant.GetParameterName(335, beyond);
     EXPECT_TRUE(beyond.empty());
     if (log.Active())
+    {
         EXPECT_EQ(log.LinesWith("paramId 335 out of bounds").size(), 1u);
+    }
 }
 
 TEST(EngineVariant, ConstructionConfiguresRangesLinksAndEngineDefaults)
@@ -644,7 +647,9 @@ TEST(EngineVariant, FadeOnModuleChangeTakesExactlyTwelveHundredFramesEachWayAt48
             frames += block;
             switched = rig.variant.GetCurrentAlternative() == 1;
             if (!switched)
+            {
                 EXPECT_TRUE(rig.variant.GetFadeGain().Moving());
+            }
         }
         ASSERT_TRUE(switched);
         // The switch happens in the block whose last frames reach 0: 1200 frames.
@@ -1111,29 +1116,35 @@ TEST(SynthEngine, RoundRobinCounterNoteAndVelocityReachTheSampleEngine)
     }
 }
 
-TEST(SynthEngine, VoiceFrequencyGoesToTheChosenEngineClamped)
+TEST(SynthEngine, VoiceFrequencyGoesToEveryEngineOfTheVoiceClamped)
 {
     struct Case
     {
         float internal;
         float hertz;
-        std::uint32_t position;
         float expected;
     };
     const Case cases[] = {
-        {0, 440.0f, kVa + 8, 440.0f},     {1, 0.0f, kWt + 8, 0.01f},       {2, 50000.0f, kSg + 24, 40000.0f},
-        {4, 123.0f, kSg + 24, 123.0f},    {3, 1000.0f, kHa + 43, 1000.0f},
+        {0, 440.0f, 440.0f}, {1, 0.0f, 0.01f}, {2, 50000.0f, 40000.0f}, {4, 123.0f, 123.0f}, {3, 1000.0f, 1000.0f},
     };
+    // The "Freq" of the virtual-analog, wavetable, sample and harmonic engines.
+    const std::uint32_t positions[] = {kVa + 8, kWt + 8, kSg + 24, kHa + 43};
     for (const Case& c : cases)
     {
         SynthEngine engine;
         engine.SetParameterValue(kModuleTypeInternal, c.internal);
-        const float before = engine.GetVoice(6).GetParameterValue(kVa + 8);
+        std::vector<float> neighbour;
+        for (const std::uint32_t position : positions)
+            neighbour.push_back(engine.GetVoice(5).GetParameterValue(position));
         engine.SetVoiceFrequency(6, c.hertz);
-        EXPECT_FLOAT_EQ(engine.GetVoice(6).GetParameterValue(c.position), c.expected) << c.internal;
-        EXPECT_EQ(engine.GetVoice(5).GetParameterValue(c.position), engine.GetVoice(4).GetParameterValue(c.position));
-        if (c.position != kVa + 8)
-            EXPECT_EQ(engine.GetVoice(6).GetParameterValue(kVa + 8), before) << "only the chosen engine";
+        for (std::size_t k = 0; k < 4; ++k)
+        {
+            // Whichever engine the voice plays, a later switch finds the
+            // note's frequency waiting.
+            EXPECT_FLOAT_EQ(engine.GetVoice(6).GetParameterValue(positions[k]), c.expected)
+                << c.internal << " " << positions[k];
+            EXPECT_EQ(engine.GetVoice(5).GetParameterValue(positions[k]), neighbour[k]) << "other voices keep theirs";
+        }
     }
 }
 
@@ -1287,24 +1298,41 @@ TEST(VCA, AnUnmarkedModulationIsIgnoredAndAChangeGlidesOverTheBlock)
 // ---------------------------------------------------------------------------
 // Parameter names of the part
 
+/** The committed "id name" table of the part's parameters as the processor's
+    id space was laid out; names may hold spaces. Empty when unreadable. */
+std::vector<std::pair<std::uint32_t, std::string>> ReadNameTable(const std::string& path)
+{
+    std::vector<std::pair<std::uint32_t, std::string>> table;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        const std::size_t space = line.find(' ');
+        if (space == std::string::npos)
+            return {};
+        table.emplace_back(static_cast<std::uint32_t>(std::stoul(line.substr(0, space))), line.substr(space + 1));
+    }
+    return table;
+}
+
 TEST(SynthPart, TheThreeHundredFortyOneParameterNamesKeepTheirIds)
 {
     SynthEngines part("Synth1");
-    Quilvane::Processor::StandInSynthEngines standIn("Synth1");
+    const auto before = ReadNameTable(std::string(ORVELLA_TEST_DATA_DIR) + "/synth_part_parameter_names.txt");
     ASSERT_EQ(part.GetNumParameters(), 341u);
-    ASSERT_EQ(standIn.GetNumParameters(), 341u);
+    ASSERT_EQ(before.size(), 341u);
     std::uint32_t compared = 0;
     for (std::uint32_t id = 0; id < 341; ++id)
     {
+        ASSERT_EQ(before[id].first, id) << "the table lists every id once, in order";
         std::string mine;
-        std::string before;
         part.GetParameterName(id, mine);
-        standIn.GetParameterName(id, before);
         EXPECT_EQ(mine.rfind("Synth1_", 0), 0u) << id;
         // The placeholder names of the engines' internals had no final form.
-        if (before.find("Param") != std::string::npos || before.find("Generator") != std::string::npos)
+        const std::string& old = before[id].second;
+        if (old.find("Param") != std::string::npos || old.find("Generator") != std::string::npos)
             continue;
-        EXPECT_EQ(mine, before) << id;
+        EXPECT_EQ(mine, old) << id;
         ++compared;
     }
     EXPECT_EQ(compared, 11u) << "ModuleType to FadeOnModuleChange, the two engine, three amplifier and bypass names";

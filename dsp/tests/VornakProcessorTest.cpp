@@ -521,13 +521,13 @@ TEST(VornakLifetime, DestroyingTheProcessorEndsEveryThreadItStarted)
     for (int round = 0; round < 3; ++round)
     {
         VornakHost host;
-        // Three render workers, the sample manager's resource worker, the
-        // two layers' wavetable loaders, the two sample parts' instrument
-        // loaders and the modulation scheduler, which name themselves once
-        // they run.
-        EXPECT_EQ(threads::Count(), before + 9);
+        // Three render workers, the resource workers of the sample manager
+        // and of the convolution reverb, the two layers' wavetable loaders,
+        // the two sample parts' instrument loaders and the modulation
+        // scheduler, which name themselves once they run.
+        EXPECT_EQ(threads::Count(), before + 10);
         EXPECT_TRUE(samplefiles::RunUntil([] {}, [] {
-            return threads::CountNamed("Processing Thre") == 3 && threads::CountNamed("Resource worker") == 1 &&
+            return threads::CountNamed("Processing Thre") == 3 && threads::CountNamed("Resource worker") == 2 &&
                    threads::CountNamed("WavetableLoader") == 2 && threads::CountNamed("DSP Scheduler") == 1 &&
                    threads::CountNamed("SFZ WT") == 2;
         }));

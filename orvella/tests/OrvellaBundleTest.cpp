@@ -27,8 +27,20 @@ using testsupport::ShellQuote;
 const std::string kHost = ORVELLA_VST3HOST;
 const std::string kBundle = ORVELLA_BUNDLE;
 
-/** Host parameters of the installed contents' "vst" section. */
-constexpr int kInstalledHostParams = 5;
+/** Host parameters of the installed contents' "vst" section (the list items
+    of a discrete parameter are "item" elements, not counted). */
+int InstalledHostParamCount()
+{
+    const std::string text = testsupport::ReadFileBytes(kBundle + "/Contents/Resources/Orvella.xml");
+    const std::size_t begin = text.find("<vst>");
+    const std::size_t end = text.find("</vst>");
+    int count = 0;
+    for (std::size_t at = text.find("<param ", begin); begin != std::string::npos && at < end;
+         at = text.find("<param ", at + 1))
+        ++count;
+    return count;
+}
+const int kInstalledHostParams = InstalledHostParamCount();
 /** Appended by the contents reader: 94 reserved parameters and 2080 MIDI CC helpers. */
 constexpr int kAppendedHostParams = 2174;
 
@@ -142,10 +154,11 @@ TEST(OrvellaBundle, ReportsTheInstalledParametersInOrder)
     const std::vector<Fields> params = Records(result.mOut, "param");
     ASSERT_EQ(params.size(), static_cast<std::size_t>(kInstalledHostParams + kAppendedHostParams));
     EXPECT_EQ(params[0].at("name"), "VST3_CtrlAllSoundsOff");
-    EXPECT_EQ(params[3].at("name"), "Master Volume");
-    // The default travels as a float: 0.7 prints as 0.699999988.
-    EXPECT_NEAR(std::stod(params[3].at("default")), 0.7, 1e-6);
-    EXPECT_EQ(params[kInstalledHostParams - 1].at("name"), "Cutoff");
+    // The host shows display names.
+    EXPECT_EQ(params[3].at("name"), "Pitch Bend");
+    // The default travels as a float: the centred bend.
+    EXPECT_NEAR(std::stod(params[3].at("default")), 0.5, 1e-6);
+    EXPECT_EQ(params[kInstalledHostParams - 1].at("name"), "Synth2 Solo");
     EXPECT_EQ(params.back().at("name").rfind("MIDI CC helper ", 0), 0u) << params.back().at("name");
     EXPECT_EQ(params[kInstalledHostParams - 1].at("id"), std::to_string(kInstalledHostParams - 1));
 }
@@ -268,12 +281,10 @@ TEST(OrvellaBundle, RendersNotesAndAutomationAtEachRateAndBlockPattern)
             EXPECT_NEAR(PeakOf(left, at(0.1), at(0.45)), 0.25f, 0.01f);
             EXPECT_NEAR(Frequency(left, at(0.6), at(0.95), rate), 440.0, 0.5);
             EXPECT_NEAR(PeakOf(left, at(0.6), at(0.95)), 0.125f, 0.01f);
-            // No block went missing: every 10 ms of the held note sounds (the
-            // block that carries the change is a known fault of the slicing
-            // path, kept out here and covered by a disabled wrapper test).
+            // No block went missing: every 10 ms of the held note sounds,
+            // the block that carries the change included.
             for (double t = 0.05; t < 0.99; t += 0.01)
-                if (t < 0.48 || t > 0.53)
-                    EXPECT_GT(PeakOf(left, at(t), at(t + 0.01)), 0.1f) << t;
+                EXPECT_GT(PeakOf(left, at(t), at(t + 0.01)), 0.1f) << t;
         }
 }
 

@@ -8,8 +8,11 @@
 #include "controller/OrvlPresetBrowserController.h"
 #include "controller/VornakPresetConverter.h"
 
+#include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/ScratchFolder.h"
 
+#include "Content/ProcessorDescriptors.h"
+#include "Params/ContentLoader.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "VST3/ResourceFiles.h"
@@ -20,11 +23,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 using namespace Quilvane;
 using namespace Quilvane::WrapperLib;
@@ -98,6 +109,14 @@ struct Preset
     }
 };
 
+/** A sample reference as presets store it, and the path of a stored one. */
+std::string Stored(const std::string& path) { return WrapperLib::AudioSample(path.c_str(), 0, -1).SaveToString(); }
+std::string PathOf(const std::string& stored)
+{
+    WrapperLib::AudioSample sample;
+    return sample.LoadFromString(stored) ? sample.GetPath() : "<unreadable>";
+}
+
 // ---------------------------------------------------------------------------
 // Controller fixtures
 
@@ -169,15 +188,21 @@ void WithNode(const std::string& text, Check check)
 TEST(VornakPresetConverter, OldMultiSamplePresetsMoveTheReleaseKind)
 {
     Preset preset;
-    preset.mData["MultiSample1_PresetFileObject"] = "Grand (Natural Release) Soft";
-    preset.mData["MultiSample2_PresetFileObject"] = "Pad (Synthetic Release)";
-    preset.mData["MultiSample2_Mic1_FileObject"] = "Pad no rel samples close";
+    preset.mData["MultiSample1_PresetFileObject"] = Stored("Grand (Natural Release) Soft");
+    preset.mData["MultiSample2_PresetFileObject"] = Stored("Pad (Synthetic Release)");
+    preset.mData["MultiSample2_Mic1_FileObject"] = Stored("Pad no rel samples close");
     EXPECT_TRUE(preset.Convert(82, "1.4.9"));
-    EXPECT_EQ(preset.mData["MultiSample1_PresetFileObject"], "Grand Soft");
+    EXPECT_EQ(PathOf(preset.mData["MultiSample1_PresetFileObject"]), "Grand Soft");
     EXPECT_EQ(preset.mValues.at("MultiSample1_ReleaseMode"), 1.0f);
-    EXPECT_EQ(preset.mData["MultiSample2_PresetFileObject"], "Pad");
+    EXPECT_EQ(PathOf(preset.mData["MultiSample2_PresetFileObject"]), "Pad");
     EXPECT_EQ(preset.mValues.at("MultiSample2_ReleaseMode"), 0.0f);
-    EXPECT_EQ(preset.mData["MultiSample2_Mic1_FileObject"], "Pad close");
+    EXPECT_EQ(PathOf(preset.mData["MultiSample2_Mic1_FileObject"]), "Pad close");
+    // A reference that is not a stored sample reference is left as it was.
+    Preset unreadable;
+    unreadable.mData["MultiSample1_PresetFileObject"] = "Grand (Natural Release)";
+    unreadable.Convert(82, "1.4.9");
+    EXPECT_EQ(unreadable.mData["MultiSample1_PresetFileObject"], "Grand (Natural Release)");
+    EXPECT_EQ(unreadable.mValues.count("MultiSample1_ReleaseMode"), 0u);
     // Step 1 ran too: the split vibrato parameters copy the old one.
     EXPECT_EQ(preset.mValues.count("Vibrato_OnA1"), 1u);
     EXPECT_EQ(preset.mValues.at("LayerA_Filter_PanLink"), 1.0f);
@@ -205,7 +230,7 @@ TEST(VornakPresetConverter, VersionsSelectTheSteps)
     for (const Case& c : cases)
     {
         Preset preset;
-        preset.mData["MultiSample1_PresetFileObject"] = "Grand (Natural Release)";
+        preset.mData["MultiSample1_PresetFileObject"] = Stored("Grand (Natural Release)");
         preset.mValues["Modulations_Layer B Filter Env Amount 3"] = 0.2f;
         preset.mValues["Modulations_Layer A Filter Env Amount 1_Amount"] = 1.0f;
         preset.mValues["Modulations_Layer A Filter Env Amount 1_Other"] = 1.0f;
@@ -239,10 +264,13 @@ TEST(VornakPresetConverter, EnginesKeepOnlyTheFilesTheyUse)
             preset.mData[std::string(part) + "Engine_SampleFilePath" + std::to_string(k)] = "sample.wav";
     }
     EXPECT_TRUE(preset.Convert(101, "2.0.2"));
+    // A dropped file leaves the stored empty sample reference.
+    const std::string empty = WrapperLib::AudioSample().SaveToString();
+    EXPECT_EQ(PathOf(empty), "");
     EXPECT_EQ(preset.mData["Synth1_Engine_WavetableObject"], "table.wav");
-    EXPECT_EQ(preset.mData["Synth1_Engine_SampleFilePath1"], "");
-    EXPECT_EQ(preset.mData["Synth1_Engine_SampleFilePath6"], "");
-    EXPECT_EQ(preset.mData["Synth2_Engine_WavetableObject"], "");
+    EXPECT_EQ(preset.mData["Synth1_Engine_SampleFilePath1"], empty);
+    EXPECT_EQ(preset.mData["Synth1_Engine_SampleFilePath6"], empty);
+    EXPECT_EQ(preset.mData["Synth2_Engine_WavetableObject"], empty);
     EXPECT_EQ(preset.mData["Synth2_Engine_SampleFilePath3"], "sample.wav");
     // Already clean: nothing changes the second time.
     EXPECT_FALSE(preset.Convert(101, "2.0.2"));
@@ -399,4 +427,303 @@ TEST_F(OrvellaProduct, EditorBuilderAndToolbar)
         }
     });
     EXPECT_EQ(controller->terminate(), Steinberg::kResultOk);
+}
+
+// ---------------------------------------------------------------------------
+// The installed contents: every engine parameter a user plays with, generated
+// from the engine's own parameter list, with a playable initial sound
+
+namespace
+{
+using testsupport::ShellQuote;
+
+/** The source tree: the fixture folder is <root>/orvella/tests/data (it need not exist). */
+const std::string kSourceRoot =
+    std::filesystem::path(ORVELLA_TEST_DATA_DIR).parent_path().parent_path().parent_path().string();
+const std::string kContentsResources = kSourceRoot + "/orvella/resources";
+const std::string kCommittedContents = kContentsResources + "/Orvella.xml";
+
+/** The engine's parameter names, in id order, from the committed list. */
+std::set<std::string> EngineParameterNames()
+{
+    std::set<std::string> names;
+    std::istringstream lines(testsupport::ReadFileBytes(kSourceRoot + "/orvella/contents/engine_parameters.txt"));
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        const std::size_t first = line.find('\t');
+        const std::size_t second = line.find('\t', first + 1);
+        if (first != std::string::npos && second != std::string::npos)
+            names.insert(line.substr(first + 1, second - first - 1));
+    }
+    return names;
+}
+
+struct ContentsParam
+{
+    std::string mName;
+    bool mTransmitted = true;
+    bool mHost = true;
+};
+
+/** The param elements of both lists of a contents file, in order. */
+std::vector<ContentsParam> ContentsParams(const std::string& path)
+{
+    std::string text = testsupport::ReadFileBytes(path);
+    rapidxml::xml_document<> document;
+    document.parse<0>(text.data());
+    std::vector<ContentsParam> params;
+    const rapidxml::xml_node<>* root = document.first_node("rootnode");
+    if (root == nullptr)
+        return params;
+    for (const char* list : {"vst", "internal"})
+        for (const rapidxml::xml_node<>* node = root->first_node(list) ? root->first_node(list)->first_node("param")
+                                                                       : nullptr;
+             node != nullptr; node = node->next_sibling("param"))
+        {
+            ContentsParam param;
+            param.mName = node->first_attribute("name") ? node->first_attribute("name")->value() : "";
+            const rapidxml::xml_attribute<>* sent = node->first_attribute("transmittedtoprocessor");
+            param.mTransmitted = sent == nullptr || std::string(sent->value()) != "0";
+            param.mHost = std::string(list) == "vst";
+            params.push_back(param);
+        }
+    return params;
+}
+} // namespace
+
+TEST(OrvellaContents, TheGeneratorReproducesTheCommittedFile)
+{
+    if (!testsupport::HaveTool("python3"))
+        GTEST_SKIP() << "python3 is not installed";
+    const std::string out = testsupport::FreshScratchFolder("contents-generator") + "/Orvella.xml";
+    ASSERT_EQ(testsupport::RunCommand("python3 " + ShellQuote(kSourceRoot + "/tools/gen_contents_xml.py") +
+                                      " --out " + ShellQuote(out)),
+              0);
+    const std::string generated = testsupport::ReadFileBytes(out);
+    ASSERT_FALSE(generated.empty());
+    // Compared as a whole, without printing megabytes on a mismatch.
+    EXPECT_TRUE(generated == testsupport::ReadFileBytes(kCommittedContents))
+        << "orvella/resources/Orvella.xml is stale: run tools/gen_contents_xml.py";
+}
+
+TEST(OrvellaContents, EveryParameterSentToTheEngineHasAnEngineName)
+{
+    const std::set<std::string> engine = EngineParameterNames();
+    ASSERT_FALSE(engine.empty());
+    const std::vector<ContentsParam> params = ContentsParams(kCommittedContents);
+    ASSERT_FALSE(params.empty());
+    std::set<std::string> seen;
+    for (const ContentsParam& param : params)
+    {
+        EXPECT_TRUE(seen.insert(param.mName).second) << "described twice: " << param.mName;
+        if (param.mTransmitted)
+        {
+            EXPECT_EQ(engine.count(param.mName), 1u) << "not an engine parameter: " << param.mName;
+        }
+    }
+    // What a user plays with first is on the host's list under its engine name.
+    std::set<std::string> host;
+    for (const ContentsParam& param : params)
+        if (param.mHost)
+            host.insert(param.mName);
+    for (const char* name :
+         {"VST3_CtrlAllSoundsOff", "VST3_CtrlAllNotesOff", "VST3_CtrlModWheel", "VST3_PitchBend", "MasterVolume",
+          "Master Tune", "Polyphony", "LayerA_Volume", "LayerB_Part2Volume", "LayerA_Filter_Part1Pan",
+          "LayerB_Filter_Cutoff", "Synth1_Volume", "MultiSample2_Volume", "Synth2_Engine_Coarse",
+          "Synth1_VCAEnv_ADSR_Sustain", "FX_Enable", "ArpSeq_On"})
+        EXPECT_EQ(host.count(name), 1u) << name;
+    // Values the engine reports back or derives are not the user's.
+    for (const char* name : {"LayerA_VuL_Level", "Synth1_Engine_CoarseInternal", "ToolTipText",
+                             "MultiSample1_Mic1_FilePath", "Synth1_VCAEnv_OutState", "MPE_PitchBend_0"})
+        EXPECT_EQ(seen.count(name), 0u) << name;
+}
+
+TEST(OrvellaContents, TheContentsReaderLoadsTheCommittedFileWithPlayableDefaults)
+{
+    // The library path resolves inside the installed bundle; the process-wide
+    // stores this load touches are put back for the other tests.
+    const std::string previousResources = Resources::GetInstance()->GetResourcesFolder();
+    const std::size_t processors = ProcessorDescriptors::GetInstance()->Size();
+    Resources::GetInstance()->SetResourcesFolder(std::string(ORVELLA_BUNDLE) + "/Contents/Resources");
+    const std::uint32_t instrument = 950;
+    InstrumentParamDescArray::GetInstance()->EnsureDescriptorSet(instrument);
+    ContentLoader loader(instrument, 1, {});
+    const std::int32_t result = loader.Load(kCommittedContents, "Host");
+    ProcessorDescriptors::GetInstance()->TruncateTo(processors);
+    Resources::GetInstance()->SetResourcesFolder(previousResources);
+    ASSERT_EQ(result, Quilvane::MultiThreadLoader::kLoaded);
+    ParameterDescriptors& set = loader.GetParamDescriptors();
+
+    struct Case
+    {
+        const char* mName;
+        float mPosition; // the normalised default sent to the engine
+        float mValue;    // the default in the displayed unit
+        bool mInternal;
+    };
+    const Case cases[] = {
+        // 0 dB on the layer's -70..12 dB law: where the engine itself starts.
+        {"LayerA_Volume", 0.669951f, 0.0f, false},
+        {"LayerB_Part2Volume", 0.8f, 80.0f, false},
+        {"LayerA_Filter_Part1Pan", 0.5f, 0.0f, false},
+        {"LayerB_Filter_Part2Pan", 0.5f, 0.0f, false},
+        {"LayerB_Tuning", 0.5f, 0.0f, false},
+        {"LayerA_Filter_Cutoff", 1.0f, 20000.0f, false},
+        {"LayerA_Filter_EnvelopeAmount", 0.5f, 0.0f, false},
+        {"Synth1_Engine_Coarse", 0.5f, 0.0f, false},
+        {"Synth2_Engine_Fine", 0.5f, 0.0f, false},
+        {"Synth1_Engine_KeyTrack", 1.0f, 100.0f, false},
+        {"Synth2_VCAEnv_ADSR_Sustain", 1.0f, 100.0f, false},
+        {"Synth1_Volume", -1.0f, -12.0f, false},
+        {"MasterVolume", -1.0f, -8.0f, false},
+        {"Synth_Master_Volume", 1.0f, 0.0f, false},
+        {"Master Tune", 0.5f, 440.0f, false},
+        {"VST3_PitchBend", 0.5f, 0.0f, false},
+        {"VST3_CtrlModWheel", 0.0f, 0.0f, false},
+        {"FX_Enable", 0.0f, 0.0f, false},
+        {"Modulations_Dst1_Src1_Amount", 0.5f, 0.5f, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        const std::optional<std::uint32_t> id = set.FindParamId(c.mName);
+        ASSERT_TRUE(id.has_value());
+        EXPECT_EQ(IsInternalParamId(*id), c.mInternal);
+        const ParameterDescriptor& d = set.GetDescriptor(*id);
+        EXPECT_EQ(d.mProcessorParamName, c.mName);
+        EXPECT_TRUE(d.mTarget != ParameterDescriptor::kTargetNotTransmitted);
+        ASSERT_TRUE(d.mDefaultValue.IsFloat());
+        if (c.mPosition >= 0.0f)
+        {
+            EXPECT_NEAR(d.mDefaultValue.GetFloat(), c.mPosition, 1e-4f);
+        }
+        EXPECT_NEAR(d.mMapping.GetValue(d.mDefaultValue.GetFloat()), c.mValue, 1e-2f);
+    }
+
+    // Discrete choices: 16 voices, a whole-tone bend.
+    const ParameterDescriptor& polyphony = set.GetDescriptor(*set.FindParamId("Polyphony"));
+    ASSERT_TRUE(polyphony.IsList());
+    EXPECT_EQ(polyphony.GetItemCount(), 11u);
+    EXPECT_EQ(polyphony.mItemList->mTexts.back(), "16");
+    EXPECT_FLOAT_EQ(polyphony.mDefaultValue.GetFloat(), 1.0f);
+    const ParameterDescriptor& bend = set.GetDescriptor(*set.FindParamId("PitchBendRange"));
+    ASSERT_TRUE(bend.IsList());
+    EXPECT_EQ(bend.GetItemCount(), 36u);
+    EXPECT_NEAR(bend.mDefaultValue.GetFloat(), 1.0f / 35.0f, 1e-6f);
+
+    // The engine has no all-sounds-off parameter: the host's one stays in the plug-in.
+    const ParameterDescriptor& allSoundsOff = set.GetDescriptor(*set.FindParamId("VST3_CtrlAllSoundsOff"));
+    EXPECT_EQ(allSoundsOff.mTarget, ParameterDescriptor::kTargetNotTransmitted);
+}
+
+namespace
+{
+/** One render of the installed bundle with no parameter change, shared by the
+    checks of the initial sound: A4 held for the whole second. */
+class OrvellaInitialSound : public ::testing::Test
+{
+protected:
+    static constexpr double kRate = 48000.0;
+
+    static void SetUpTestSuite()
+    {
+        if (!testsupport::HaveTool("sox"))
+            return;
+        const std::string folder = testsupport::FreshScratchFolder("initial-sound");
+        const std::string home = folder + "/home";
+        std::filesystem::create_directories(home);
+        sWav = folder + "/a4.wav";
+        sRendered = testsupport::RunCommand("HOME=" + ShellQuote(home) + " XDG_DATA_HOME=" +
+                                            ShellQuote(home + "/data") + " " + ShellQuote(ORVELLA_VST3HOST) +
+                                            " render " + ShellQuote(ORVELLA_BUNDLE) +
+                                            " --rate 48000 --block 512 --seconds 1 --note 0:69:100:1 --out " +
+                                            ShellQuote(sWav)) == 0;
+        FILE* pipe = ::popen(("sox " + ShellQuote(sWav) + " -t f32 -c 2 - 2>/dev/null").c_str(), "r");
+        if (pipe == nullptr)
+            return;
+        float frame[2];
+        while (std::fread(frame, sizeof frame, 1, pipe) == 1)
+        {
+            sLeft.push_back(frame[0]);
+            sRight.push_back(frame[1]);
+        }
+        ::pclose(pipe);
+    }
+
+    void SetUp() override
+    {
+        if (!testsupport::HaveTool("sox"))
+            GTEST_SKIP() << "sox is not installed";
+        ASSERT_TRUE(sRendered) << "the host could not render " << ORVELLA_BUNDLE;
+        ASSERT_EQ(sLeft.size(), static_cast<std::size_t>(kRate));
+    }
+
+    /** The held part of the note: after the attack, before the end. */
+    static std::pair<std::size_t, std::size_t> Held() { return {std::size_t(0.25 * kRate), std::size_t(0.95 * kRate)}; }
+
+    static double RmsDb(const std::vector<float>& samples)
+    {
+        const auto [from, to] = Held();
+        double sum = 0.0;
+        for (std::size_t i = from; i < to; ++i)
+            sum += double(samples[i]) * samples[i];
+        return 10.0 * std::log10(sum / double(to - from) + 1e-30);
+    }
+
+    static inline std::string sWav;
+    static inline bool sRendered = false;
+    static inline std::vector<float> sLeft;
+    static inline std::vector<float> sRight;
+};
+} // namespace
+
+TEST_F(OrvellaInitialSound, IsAudibleAndBalancedWithoutClipping)
+{
+    const double left = RmsDb(sLeft);
+    const double right = RmsDb(sRight);
+    EXPECT_GT(left, -30.0);
+    EXPECT_LT(left, -3.0);
+    EXPECT_GT(right, -30.0);
+    EXPECT_LT(right, -3.0);
+    EXPECT_NEAR(left, right, 3.0) << "the initial pan is not centred";
+    float peak = 0.0f;
+    for (std::size_t i = 0; i < sLeft.size(); ++i)
+    {
+        ASSERT_TRUE(std::isfinite(sLeft[i]) && std::isfinite(sRight[i])) << i;
+        peak = std::max({peak, std::fabs(sLeft[i]), std::fabs(sRight[i])});
+    }
+    EXPECT_LT(peak, 1.0f);
+    // The real tool reads the same file.
+    EXPECT_EQ(testsupport::RunCommand("test \"$(sox --i -r " + ShellQuote(sWav) + ")\" = 48000"), 0);
+}
+
+TEST_F(OrvellaInitialSound, PlaysTheHeldNoteInTune)
+{
+    // The strongest partial between 100 Hz and 1 kHz, by a 1 Hz Goertzel scan
+    // of half a second of the left channel (the partial's bin is 2 Hz wide).
+    const std::size_t from = std::size_t(0.3 * kRate);
+    const std::size_t count = std::size_t(0.5 * kRate);
+    double best = 0.0;
+    double bestFrequency = 0.0;
+    for (double f = 100.0; f <= 1000.0; f += 1.0)
+    {
+        const double w = 2.0 * std::acos(-1.0) * f / kRate;
+        const double coefficient = 2.0 * std::cos(w);
+        double s1 = 0.0;
+        double s2 = 0.0;
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const double s = sLeft[from + i] + coefficient * s1 - s2;
+            s2 = s1;
+            s1 = s;
+        }
+        const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+        if (power > best)
+        {
+            best = power;
+            bestFrequency = f;
+        }
+    }
+    EXPECT_NEAR(bestFrequency, 440.0, 4.4);
 }

@@ -126,14 +126,37 @@ protected:
             return;
         }
         sDefaults = Values(defaults.mOut);
-        // Master Volume and Cutoff away from their defaults.
+        // The host shows display names.
+        sVolumeId = IdOf(defaults.mOut, "Master Volume");
+        sCutoffId = IdOf(defaults.mOut, "Layer A Filter Cutoff");
+        ASSERT_FALSE(sVolumeId.empty() || sCutoffId.empty()) << defaults.mOut.substr(0, 2000);
+        // The master volume and a filter cutoff away from their defaults.
         const Result saved = RunHost("state-save " + ShellQuote(kBundle) + " " + ShellQuote(sFolder + "/chunk.bin") +
-                                     " --param 3=0.3125 --param 4=0.8125 --raw");
+                                     ChangedParams() + " --raw");
         ASSERT_EQ(saved.mStatus, 0) << saved.mOut;
         sChunk = ReadAll(sFolder + "/chunk.bin");
         sExpected = sDefaults;
-        sExpected["3"] = "0.3125";
-        sExpected["4"] = "0.8125";
+        sExpected[sVolumeId] = "0.3125";
+        sExpected[sCutoffId] = "0.8125";
+    }
+
+    /** The host's id of a parameter, by name, from its "param" lines. */
+    static std::string IdOf(const std::string& out, const std::string& name)
+    {
+        std::istringstream lines(out);
+        std::string line;
+        while (std::getline(lines, line))
+            if (line.rfind("param\t", 0) == 0 && line.find("\tname=" + name + "\t") != std::string::npos)
+            {
+                const std::size_t at = line.find("\tid=") + 4;
+                return line.substr(at, line.find('\t', at) - at);
+            }
+        return {};
+    }
+
+    static std::string ChangedParams()
+    {
+        return " --param " + sVolumeId + "=0.3125 --param " + sCutoffId + "=0.8125";
     }
 
     void SetUp() override
@@ -150,6 +173,8 @@ protected:
         return RunHost("state-load " + ShellQuote(kBundle) + " " + ShellQuote(path) + " --raw");
     }
 
+    static inline std::string sVolumeId;
+    static inline std::string sCutoffId;
     static std::string sUnavailable;
     static std::string sFolder;
     static std::string sChunk;
@@ -166,13 +191,11 @@ std::map<std::string, std::string> OrvellaState::sExpected;
 TEST_F(OrvellaState, RoundTripsThroughTheHostAndSavesAgainIdentically)
 {
     ASSERT_EQ(sChunk.rfind("22 serialization::archive 10 ", 0), 0u) << sChunk.substr(0, 60);
-    ASSERT_NE(sDefaults.at("4"), sExpected.at("4"));
+    ASSERT_NE(sDefaults.at(sCutoffId), sExpected.at(sCutoffId));
 
     // The host's own wrapped state, saved by one process and loaded by another.
     const std::string wrapped = sFolder + "/wrapped.state";
-    ASSERT_EQ(RunHost("state-save " + ShellQuote(kBundle) + " " + ShellQuote(wrapped) + " --param 3=0.3125 --param 4=0.8125")
-                  .mStatus,
-              0);
+    ASSERT_EQ(RunHost("state-save " + ShellQuote(kBundle) + " " + ShellQuote(wrapped) + ChangedParams()).mStatus, 0);
     const Result loaded = RunHost("state-load " + ShellQuote(kBundle) + " " + ShellQuote(wrapped));
     ASSERT_EQ(loaded.mStatus, 0) << loaded.mOut.substr(0, 2000);
     EXPECT_TRUE(Values(loaded.mOut) == sExpected) << Differences(Values(loaded.mOut), sExpected);
@@ -255,7 +278,7 @@ TEST_F(OrvellaState, ControllerMessagesReachTheirParametersThroughTheHost)
             const std::size_t start = at + key.size() + 2;
             return line.substr(start, line.find('\t', start) - start);
         };
-        if (field("name") == "VST3_PitchBend")
+        if (field("name") == "Pitch Bend") // the display name of "VST3_PitchBend"
             pitchBend = field("id");
         if (helper.empty() && field("name").rfind("MIDI CC helper ", 0) == 0)
             helper = field("id"); // channel 1, controller 0 comes first

@@ -5,6 +5,7 @@
 
 #include "Content/ProcessorDescriptors.h"
 #include "Params/ContentLoader.h"
+#include "Preset/AudioSample.h"
 
 #include "CException.h"
 #include "TablePotardMapping.h"
@@ -227,6 +228,68 @@ TEST(ContentParamElement, DefaultsOfAPlainParameter)
     ASSERT_EQ(3u, bytes.GetDataSize());
     EXPECT_EQ(3, bytes.mDefaultValue.GetData()[2]);
     EXPECT_EQ(3u, r.Param("<param name='Str' datainittype='string' datainitval='abc' datasize='99'/>").GetDataSize());
+}
+
+/** The stored sample reference of a data default. */
+ISamplesManager::AudioSample StoredSample(const ParameterDescriptor& d)
+{
+    ISamplesManager::AudioSample sample("garbage", 7, 7);
+    const auto* bytes = reinterpret_cast<const char*>(d.mDefaultValue.GetData());
+    EXPECT_TRUE(sample.LoadFromString(std::string(bytes, d.GetDataSize())));
+    return sample;
+}
+
+TEST(ContentParamElement, AnAudioSampleObjectDefaultsToASampleReference)
+{
+    Reader r;
+    const ParameterDescriptor withPath =
+        r.Param("<param name='S' is_audio_sample_object='1' transmittedtoprocessor='0' "
+                "default_sample_path='Pads/Warm Pad.wav'/>");
+    EXPECT_TRUE(withPath.HasFlag(ParameterDescriptor::kAudioSampleObject));
+    EXPECT_TRUE(withPath.HasFlag(ParameterDescriptor::kVariableSize));
+    ASSERT_TRUE(withPath.IsData());
+    const std::string stored(reinterpret_cast<const char*>(withPath.mDefaultValue.GetData()), withPath.GetDataSize());
+    EXPECT_EQ(0u, stored.rfind("22 serialization::archive 10 ", 0)) << stored;
+    const auto sample = StoredSample(withPath);
+    EXPECT_EQ("Pads/Warm Pad.wav", sample.GetPath());
+    EXPECT_EQ(0, sample.mFirst);
+    EXPECT_EQ(-1, sample.mSecond);
+
+    const auto none = StoredSample(
+        r.Param("<param name='N' is_audio_sample_object='1' transmittedtoprocessor='0'/>"));
+    EXPECT_EQ("", none.GetPath());
+    EXPECT_EQ(-1, none.mFirst);
+    EXPECT_EQ(-1, none.mSecond);
+}
+
+TEST(AudioSampleReference, KeepsAtMost255CharactersAndRefusesWhatIsNotAReference)
+{
+    const std::string longPath(300, 'p');
+    ISamplesManager::AudioSample cut(longPath.c_str(), 3, 4);
+    EXPECT_EQ(255u, cut.mPathLength);
+    EXPECT_EQ('\0', cut.mPath[255]);
+    ISamplesManager::AudioSample back;
+    ASSERT_TRUE(back.LoadFromString(cut.SaveToString()));
+    EXPECT_EQ(longPath.substr(0, 255), back.GetPath());
+    EXPECT_EQ(3, back.mFirst);
+    EXPECT_EQ(4, back.mSecond);
+
+    const ISamplesManager::AudioSample spaces("a b  c", -1, -1);
+    ASSERT_TRUE(back.LoadFromString(spaces.SaveToString()));
+    EXPECT_EQ("a b  c", back.GetPath());
+
+    const std::string good = ISamplesManager::AudioSample("x.wav", 0, -1).SaveToString();
+    for (const std::string& bad :
+         {std::string(), std::string("x.wav"), good.substr(0, good.size() - 3), std::string("22 serialization::archive 10 999 x"),
+          std::string("22 serialization::archive 10 300 ") + std::string(300, 'a') + " 0 0",
+          std::string("22 serialization::archive 10 -5 abc 0 0"), good + std::string(600, ' ')})
+    {
+        ISamplesManager::AudioSample kept("kept", 1, 2);
+        EXPECT_FALSE(kept.LoadFromString(bad)) << bad;
+        EXPECT_EQ("kept", kept.GetPath());
+        EXPECT_EQ(1, kept.mFirst);
+        EXPECT_EQ(2, kept.mSecond);
+    }
 }
 
 struct ParamError

@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <thread>
 
@@ -353,15 +354,245 @@ TEST_F(ControllerProcess, HostAutomationReachesTheEngineWithinOneBlock)
     Stop(controller);
 }
 
-// Known fault of the slicing path: after the slice that applies a host change,
-// the rest of that block comes out silent (the next block plays again).
-TEST_F(ControllerProcess, DISABLED_TheBlockCarryingAChangePlaysWhole)
+// After the slice that applied a host change, the rest of that block once came
+// out silent: a parameter's first remembered value passed for a known 0.
+TEST_F(ControllerProcess, TheBlockCarryingAChangePlaysWhole)
 {
     ControllerPtr controller = Start(48000.0, 256);
     const std::vector<float> left = RenderWithGainChange(*controller, [this](auto&&... args) { return Render(std::forward<decltype(args)>(args)...); });
     constexpr std::size_t kBlock = 256;
     for (std::size_t offset = 64; offset < kBlock; offset += 32)
         EXPECT_GT(Peak(left, kBlock * 20 + offset, kBlock * 20 + offset + 32), 0.1f) << offset;
+    Stop(controller);
+}
+
+namespace
+{
+constexpr Vst::ParamID kDetuneId = 1;
+
+/** One automation point of a block; an offset of -1 is the block's last frame. */
+struct Point
+{
+    Vst::ParamID mId;
+    int32 mOffset;
+    double mValue;
+};
+
+/** A host block carrying changes, within a stream of blocks. */
+struct ChangeCase
+{
+    const char* mName;
+    int32 mSize;
+    std::vector<Point> mPoints;
+};
+
+/** The sine's amplitude at a gain: a quarter of full scale at full gain. */
+float AmplitudeOf(double gain)
+{
+    return static_cast<float>(0.25 * gain);
+}
+} // namespace
+
+// Each case plays a block carrying host changes inside a running note. Output
+// is measured per slice of the sine processor (32 frames, slices lie on
+// multiples of 32 of the stream, with or without the one-slice delay): in and
+// around the block every slice plays between the lowest and the highest gain
+// involved, and from the slice after the block on at the last gain. A slice
+// that drops out, or a change that is lost or comes back, fails the bounds.
+TEST_F(ControllerProcess, EverySliceAroundAHostChangePlaysAtTheGainsInvolved)
+{
+    constexpr std::size_t kSlice = 32;
+    // Peak of a 32-frame window of a sine of 440 to 470 Hz at 48 kHz: at
+    // least 0.77 of its amplitude.
+    constexpr float kWindowFloor = 0.75f;
+    struct Run
+    {
+        const char* mName;
+        int32 mMaxBlock;
+        std::vector<int32> mFiller; // sizes of the blocks between cases, cycled
+        std::vector<ChangeCase> mCases;
+    };
+    const std::vector<Run> runs = {
+        {"fixed 256-frame blocks, no delay",
+         256,
+         {256},
+         {{"change at frame 0", 256, {{kGainId, 0, 0.4}}},
+          {"change mid-block", 256, {{kGainId, 100, 1.0}}},
+          {"change at the last frame", 256, {{kGainId, -1, 0.4}}},
+          {"two points of one parameter", 256, {{kGainId, 32, 0.7}, {kGainId, 200, 1.0}}},
+          {"two parameters changing", 256, {{kGainId, 0, 0.4}, {kDetuneId, 128, 0.75}}},
+          {"change at frame 0 back up", 256, {{kGainId, 0, 1.0}}}}},
+        {"varying blocks, one slice late",
+         512,
+         {77, 200, 13, 300},
+         {{"change at frame 0 of a long block", 300, {{kGainId, 0, 0.4}}},
+          {"change mid-block", 100, {{kGainId, 50, 1.0}}},
+          {"change at the last frame of a short block", 37, {{kGainId, -1, 0.4}}},
+          {"change in a block shorter than a slice", 5, {{kGainId, 2, 1.0}}},
+          {"two points of one parameter in a full block", 512, {{kGainId, 10, 0.7}, {kGainId, 400, 0.4}}},
+          {"two parameters in an odd block", 129, {{kGainId, 64, 1.0}, {kDetuneId, 0, 0.25}}}}},
+    };
+
+    for (const Run& run : runs)
+    {
+        SCOPED_TRACE(run.mName);
+        // The stream: filler to settle, then each case followed by filler.
+        std::vector<int32> sizes;
+        std::map<std::size_t, Changes> changes;
+        struct Span
+        {
+            std::size_t mStart, mEnd, mAfterEnd;
+            float mLow, mHigh, mAfter;
+        };
+        std::vector<Span> spans;
+        std::size_t filler = 0;
+        std::size_t frames = 0;
+        auto addFiller = [&](std::size_t atLeast) {
+            for (const std::size_t until = frames + atLeast; frames < until; ++filler)
+            {
+                sizes.push_back(run.mFiller[filler % run.mFiller.size()]);
+                frames += static_cast<std::size_t>(sizes.back());
+            }
+        };
+        addFiller(2048);
+        double gain = 1.0;
+        for (const ChangeCase& test : run.mCases)
+        {
+            Changes& block = changes[sizes.size()];
+            float low = AmplitudeOf(gain);
+            float high = low;
+            for (const Point& point : test.mPoints)
+            {
+                const int32 offset = point.mOffset < 0 ? test.mSize - 1 : point.mOffset;
+                auto queue = std::find_if(block.mQueues.begin(), block.mQueues.end(),
+                                          [&](PointQueue& q) { return q.getParameterId() == point.mId; });
+                std::vector<std::pair<int32, double>> points{{offset, point.mValue}};
+                if (queue != block.mQueues.end())
+                {
+                    for (int32 index = 0; index < queue->getPointCount(); ++index)
+                    {
+                        int32 at = 0;
+                        Vst::ParamValue value = 0.0;
+                        queue->getPoint(index, at, value);
+                        points.insert(points.end() - 1, {at, value});
+                    }
+                    *queue = PointQueue(point.mId, points);
+                }
+                else
+                    block.mQueues.emplace_back(point.mId, points);
+                if (point.mId == kGainId)
+                {
+                    gain = point.mValue;
+                    low = std::min(low, AmplitudeOf(gain));
+                    high = std::max(high, AmplitudeOf(gain));
+                }
+            }
+            const std::size_t start = frames;
+            sizes.push_back(test.mSize);
+            frames += static_cast<std::size_t>(test.mSize);
+            const std::size_t end = frames;
+            addFiller(1024);
+            spans.push_back(Span{start, end, frames, low, high, AmplitudeOf(gain)});
+        }
+
+        ControllerPtr controller = Start(48000.0, run.mMaxBlock);
+        std::size_t next = 0;
+        const std::vector<float> left = Render(
+            *controller, frames, [&] { return sizes.at(next++); },
+            [&](std::size_t index, Vst::ProcessData& data) {
+                const auto found = changes.find(index);
+                if (found != changes.end())
+                    data.inputParameterChanges = &found->second;
+            });
+        Stop(controller);
+
+        for (std::size_t index = 0; index < spans.size(); ++index)
+        {
+            const Span& span = spans[index];
+            SCOPED_TRACE(run.mCases[index].mName);
+            // From the slice before the block to two slices past it: the gains involved.
+            const std::size_t first = (span.mStart / kSlice) * kSlice - kSlice;
+            const std::size_t settled = (span.mEnd / kSlice + 2) * kSlice;
+            for (std::size_t at = first; at < settled; at += kSlice)
+            {
+                const float peak = Peak(left, at, at + kSlice);
+                EXPECT_GE(peak, kWindowFloor * span.mLow - 0.005f) << "slice at " << at - span.mStart;
+                EXPECT_LE(peak, span.mHigh + 0.005f) << "slice at " << at - span.mStart;
+            }
+            // Afterwards, up to the next case: the last gain, steadily.
+            for (std::size_t at = settled; at + kSlice <= span.mAfterEnd; at += kSlice)
+            {
+                const float peak = Peak(left, at, at + kSlice);
+                EXPECT_GE(peak, kWindowFloor * span.mAfter - 0.005f) << "slice at " << at - span.mStart;
+                EXPECT_LE(peak, span.mAfter + 0.005f) << "slice at " << at - span.mStart;
+            }
+        }
+    }
+}
+
+// A MIDI controller assigned to the gain reaches the engine through its host
+// helper parameter, scaled into the assignment's range; learning assignments
+// ignores it; with the hook takeover it waits until the knob passes the
+// gain's value. Blocks of 256 frames line up with the slices: levels are
+// measured per block.
+TEST_F(ControllerProcess, AnAssignedControllerDrivesTheEngineThroughItsTakeover)
+{
+    ControllerPtr controller = Start(48000.0, 256);
+    constexpr std::int32_t kController = 7;
+    constexpr std::int32_t kChannel = 3;
+    ASSERT_TRUE(controller->GetConfig(0).Assign(kGainId, kController, kChannel));
+    MidiAssignmentCell* cell = controller->GetConfig(0).Find(kController, kChannel);
+    ASSERT_NE(nullptr, cell);
+    cell->mMinimum = 13;
+    cell->mMaximum = 77;
+    const float minimum = 13.0f / 127.0f;
+    const float range = 64.0f / 127.0f;
+    const Vst::ParamID helper =
+        controller->GetFirstMidiHelperId() + static_cast<Vst::ParamID>(kChannel * 130 + kController);
+
+    std::map<std::size_t, Changes> changes;
+    auto at = [&](std::size_t block, Vst::ParamID id, double value) {
+        changes[block].mQueues.emplace_back(id, std::vector<std::pair<int32, double>>{{0, value}});
+    };
+    at(4, helper, 0.5);  // no takeover: the gain jumps into the range
+    at(8, helper, 1.0);  // while learning: ignored
+    at(12, kGainId, 1.0); // the host moves the gain itself ...
+    at(14, helper, 0.2); // ... so the hooked knob (from 0.5 to 0.2) stays off
+    at(16, kGainId, 0.5);
+    at(18, helper, 0.7); // below 0.5 still
+    at(20, helper, 0.9); // passes 0.5: the knob takes the gain over
+    std::size_t block = 0;
+    const std::vector<float> left = Render(
+        *controller, 256 * 24, [] { return int32{256}; },
+        [&](std::size_t index, Vst::ProcessData& data) {
+            block = index;
+            if (index == 8)
+                controller->SetMidiLearn(true);
+            if (index == 10)
+                controller->SetMidiLearn(false);
+            if (index == 12)
+                cell->mTakeoverMode = 1;
+            const auto found = changes.find(index);
+            if (found != changes.end())
+                data.inputParameterChanges = &found->second;
+        });
+    ASSERT_EQ(23u, block);
+
+    struct Expected
+    {
+        std::size_t mFirst, mEnd;
+        float mAmplitude;
+    };
+    const Expected expected[] = {
+        {1, 4, 0.25f},
+        {4, 12, 0.25f * (minimum + 0.5f * range)},
+        {12, 16, 0.25f},
+        {16, 20, 0.125f},
+        {20, 24, 0.25f * (minimum + 0.9f * range)},
+    };
+    for (const Expected& span : expected)
+        for (std::size_t index = span.mFirst; index < span.mEnd; ++index)
+            EXPECT_NEAR(span.mAmplitude, Peak(left, index * 256, (index + 1) * 256), 0.004f) << "block " << index;
     Stop(controller);
 }
 
@@ -425,11 +656,20 @@ TEST_F(ControllerProcess, RatesOutsideTheRangeAreSilentAndALaterValidSetUpPlays)
     controller->setActive(true);
     std::vector<float> left = Render(*controller, 256 * 20, [] { return int32{256}; });
     EXPECT_EQ(Peak(left), 0.0f);
+    // The notice names the range; its one button closes it.
+    const UnsupportedRateNotice& notice = controller->GetUnsupportedRateNotice();
+    EXPECT_TRUE(WaitFor([&] { return notice.mVisible; }));
+    EXPECT_EQ(notice.mTitle, "Unsupported Sample Rate");
+    EXPECT_EQ(notice.mText,
+              "This sample rate is not supported. Please select a sample rate between 22050 Hz and 192000 Hz.");
+    ASSERT_TRUE(notice.mOk);
+    EXPECT_TRUE(notice.mOk());
 
     controller->setActive(false);
     setup.sampleRate = 96000.0;
     EXPECT_EQ(controller->setupProcessing(setup), kResultOk);
     EXPECT_TRUE(controller->IsSampleRateSupported());
+    EXPECT_FALSE(notice.mVisible);
     controller->setActive(true);
     left = Render(*controller, 96000 / 4, [] { return int32{256}; });
     EXPECT_NEAR(MeasureFrequency(std::vector<float>(left.begin() + 4800, left.end()), 96000.0), 440.0, 0.5);
@@ -714,4 +954,141 @@ TEST_F(ControllerProcess, HardwareValuesAreShapedIntoStepsAndToggles)
     controller->mName = "Other Encoder Box";
     EXPECT_FLOAT_EQ(controller->ApplyMomentaryToggle(0x7100, 0.7f), 0.7f);
     EXPECT_EQ(controller->terminate(), kResultOk);
+}
+
+namespace
+{
+/** Puts a fresh instance of slot 0's processor into slot 0's incoming handle; its handler. */
+PlugInHandler* PrepareIncomingEngine(BaseController& controller)
+{
+    PlugInsManager& manager = *controller.GetPlugInsManager();
+    SlotEntry& incoming = manager.GetIncomingSlots().at(0);
+    EXPECT_TRUE(manager.PutProcessorInstanceInSlot(incoming, manager.GetMainSlots().at(0).mProcessorId,
+                                                   BaseController::kProductIndex));
+    EXPECT_TRUE(manager.SetUpPluginSlot(incoming));
+    controller.GetSlotRecord(0).mSwapNeeded = true;
+    return incoming.mHandler.get();
+}
+} // namespace
+
+TEST_F(ControllerProcess, FadesLastFiveMillisecondsFastAndTwoSecondsSlow)
+{
+    ControllerPtr controller = Start(44100.0, 441);
+    SlotSwapState& swap = controller->GetProcessingStateForUpdate().mSwap;
+    EXPECT_NEAR(swap.mFadeStepA * 441.0f, 2.0f, 1e-5f);
+    EXPECT_NEAR(swap.mFadeStepB * 441.0f, 0.005f, 1e-7f);
+
+    // A requested fade starts fast and is over within the first 441-sample block.
+    SlotRecord& slot = controller->GetSlotRecord(0);
+    slot.mFadeRequest = 1;
+    Block block(441);
+    ASSERT_EQ(controller->process(block.mData), kResultOk);
+    EXPECT_EQ(slot.mFadeRequest.load(), 3);
+    EXPECT_EQ(swap.mFadeGain[0], 0.0f);
+
+    // A slow fade loses 0.005 per block of 441 and lasts 200 blocks (2 s); the fast one 5 ms.
+    struct Fade
+    {
+        std::int32_t mState;
+        std::int32_t mFrames;
+        int mBlocks;
+    };
+    for (const Fade& fade : {Fade{2, 441, 200}, Fade{1, 441, 1}, Fade{1, 32, 7}, Fade{2, 4410, 20}})
+    {
+        swap.mFadeState[0] = fade.mState;
+        swap.mFadeGain[0] = 1.0f;
+        slot.mFadeRequest = 2;
+        int blocks = 0;
+        while (slot.mFadeRequest.load() != 3 && blocks < 1000)
+        {
+            controller->RunFadeStep(fade.mFrames);
+            if (blocks == 0 && fade.mState == 2)
+                EXPECT_NEAR(swap.mFadeGain[0], 1.0f - 0.5f * static_cast<float>(fade.mFrames) / 44100.0f, 1e-6f);
+            ++blocks;
+        }
+        EXPECT_NEAR(blocks, fade.mBlocks, 1) << fade.mState << " " << fade.mFrames;
+    }
+    Stop(controller);
+}
+
+TEST_F(ControllerProcess, EngineSwapsAreImmediateBeforeProcessingAndWaitForTheAudioThreadAfter)
+{
+    ControllerPtr controller = Start(48000.0, 256);
+    PlugInsManager& manager = *controller->GetPlugInsManager();
+    SlotRecord& slot = controller->GetSlotRecord(0);
+
+    // Before the first process call the message thread exchanges the handles itself.
+    PlugInHandler* old = manager.GetMainSlots().at(0).mHandler.get();
+    PlugInHandler* prepared = PrepareIncomingEngine(*controller);
+    ASSERT_NE(prepared, nullptr);
+    controller->RequestEngineSwap(0, 7, false);
+    EXPECT_EQ(manager.GetMainSlots().at(0).mHandler.get(), prepared);
+    EXPECT_EQ(manager.GetOutgoingSlots().at(0).mHandler.get(), old);
+    EXPECT_EQ(manager.GetIncomingSlots().at(0).mHandler.get(), nullptr);
+    EXPECT_TRUE(manager.IsSuspendRequested(0)); // silent until the message thread releases it
+    EXPECT_EQ(slot.mCurrentId, 7);
+    controller->LockSlotProcessing(true, 0);
+    controller->LockSlotProcessing(false, 0);
+    EXPECT_FALSE(manager.IsSuspendRequested(0));
+    controller->DiscardIncomingEngines();
+
+    // After it, a request waits about 500 ms for the audio thread, then stays pending.
+    Block first(256);
+    ASSERT_EQ(controller->process(first.mData), kResultOk);
+    prepared = PrepareIncomingEngine(*controller);
+    manager.SetEngineCacheMode(1);
+    {
+        testsupport::LogLinesCapture capture({"internal"});
+        const auto start = std::chrono::steady_clock::now();
+        controller->RequestEngineSwap(0, 9, false);
+        const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_GE(waited, 0.5);
+        EXPECT_LT(waited, 2.0);
+        if (capture.Active())
+        {
+            EXPECT_EQ(capture.LinesWith("Timeout before end of engine swap").size(), 1u);
+        }
+    }
+    EXPECT_EQ(slot.mSwapState.load(), 1);
+
+    // The next block performs it: the new engine is active, the old one fades out.
+    Block next(256);
+    ASSERT_EQ(controller->process(next.mData), kResultOk);
+    EXPECT_EQ(manager.GetMainSlots().at(0).mHandler.get(), prepared);
+    EXPECT_TRUE(controller->GetProcessingState().mSwappedThisBlock[0]);
+    EXPECT_EQ(slot.mCurrentId, 9);
+    EXPECT_EQ(slot.mPreviousId, 7);
+    EXPECT_NE(slot.mSwapState.load(), 1);
+    Stop(controller);
+}
+
+TEST_F(ControllerProcess, AFadeRequestRampsTheSlotDownInFiveMilliseconds)
+{
+    ControllerPtr controller = Start(48000.0, 480);
+    controller->GetPlugInsManager()->SetEngineCacheMode(0); // no swap handling: the slot itself fades
+    SlotRecord& slot = controller->GetSlotRecord(0);
+    constexpr std::size_t kBlock = 480;
+    constexpr std::size_t kFadeBlock = 20;
+    const std::vector<float> left =
+        Render(*controller, kBlock * (kFadeBlock + 3), [] { return int32{kBlock}; }, [&](std::size_t index, Vst::ProcessData&) {
+            if (index == kFadeBlock)
+                slot.mFadeRequest = 1;
+        });
+    const float level = Peak(left, kBlock * 10, kBlock * kFadeBlock);
+    ASSERT_GT(level, 0.1f);
+    // A linear ramp from full level to silence over 240 samples (5 ms at 48 kHz), then silence.
+    constexpr std::size_t kFade = 240;
+    const std::size_t start = kBlock * kFadeBlock;
+    for (std::size_t window = 0; window < kFade; window += 40)
+    {
+        const float ceiling = level * (1.0f - static_cast<float>(window) / kFade) + 0.01f;
+        EXPECT_LE(Peak(left, start + window, start + window + 40), ceiling) << window;
+    }
+    // The ramp is not a cut: its first quarter still carries most of the level.
+    EXPECT_GT(Peak(left, start, start + kFade / 4), 0.6f * level);
+    EXPECT_GT(Peak(left, start + kFade / 4, start + kFade / 2), 0.3f * level);
+    EXPECT_LT(Peak(left, start + kFade - 20, start + kFade), 0.12f * level);
+    EXPECT_EQ(Peak(left, start + kFade + 1, left.size()), 0.0f);
+    EXPECT_EQ(slot.mFadeRequest.load(), 3);
+    Stop(controller);
 }

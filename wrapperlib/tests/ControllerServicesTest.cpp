@@ -34,6 +34,7 @@ using Quilvane::JuceQuilvaneLib::IStandaloneHostReceiver;
 using Quilvane::JuceQuilvaneLib::StandaloneHostNotifier;
 using Quilvane::JuceQuilvaneLib::StandaloneList;
 using Quilvane::JuceQuilvaneLib::StandaloneRecord;
+using Quilvane::JuceQuilvaneLib::PresetData;
 
 namespace
 {
@@ -504,4 +505,158 @@ TEST(SShared, SubstitutesConstantsOrMacrosByVersion)
     EXPECT_EQ(shared.Substitute("Release ${M}"), "Release Mode");
     EXPECT_THROW(shared.Substitute("Release ${M"), Quilvane::CException);
     EXPECT_THROW(shared.Substitute("Release M}"), Quilvane::CException);
+}
+
+// ---------------------------------------------------------------------------
+// Parameter groups (units and NKS pages)
+
+TEST(ParameterGroups, GroupsPagesAndShortensNames)
+{
+    const std::uint32_t instrument = paramtest::FreshInstrument();
+    ParameterDescriptors& set = paramtest::SetOf(instrument);
+    const auto add = [&](const std::string& name, const std::string& group, const std::string& page,
+                         std::int32_t vstFlags = 1, std::uint64_t flags = ParameterDescriptor::kDefaultFlags) {
+        ParameterDescriptor d = paramtest::Descriptor(name);
+        d.mParentGroupName = group;
+        d.mGroupName = page;
+        d.mVstFlags = vstFlags;
+        d.mFlags = flags;
+        paramtest::AddVst(set, d);
+    };
+    add("Osc 2 Pitch Fine", "Osc 2", "Pitch");                             // 0
+    add("Osc Level", "Osc 2", "");                                         // 1: base "Osc" removed
+    add("Cutoff", "Filter", "Filter Env");                                 // 2: page stored as "Env"
+    add("Helper", "", "", ParameterDescriptor::kVstMidiCCHelper);          // 3: never grouped
+    add("Not Saved", "", "", 1, ParameterDescriptor::kMidiAssignable);     // 4: neither 0x1 nor 0x2
+    add("Volume", "", "");                                                 // 5: Master / Main, first
+    add("Preset Only", "Osc 2", "Main", 0, ParameterDescriptor::kSavedInPreset); // 6
+    add("Tail", "Osc 2", "Pitch", 1, ParameterDescriptor::kSavedInState);  // 7
+    add("Late", "Master", "Other");                                        // 8
+    add("Ignored Past Count", "", "");                                     // 9: beyond the count
+
+    const std::vector<ParameterGroup> groups = GetParameterGroups(set, 9);
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[0].mName, "Master");
+    ASSERT_EQ(groups[0].mPages.size(), 2u);
+    EXPECT_EQ(groups[0].mPages[0].mName, "Main");
+    EXPECT_EQ(groups[0].mPages[0].mEntries, (std::vector<std::pair<std::uint32_t, std::string>>{{5, "Volume"}}));
+    EXPECT_EQ(groups[0].mPages[1].mName, "Other");
+    EXPECT_EQ(groups[1].mName, "Osc 2");
+    ASSERT_EQ(groups[1].mPages.size(), 2u);
+    EXPECT_EQ(groups[1].mPages[0].mName, "Main"); // inserted before "Pitch" though found later
+    EXPECT_EQ(groups[1].mPages[0].mEntries,
+              (std::vector<std::pair<std::uint32_t, std::string>>{{1, "Level"}, {6, "Preset Only"}}));
+    EXPECT_EQ(groups[1].mPages[1].mEntries,
+              (std::vector<std::pair<std::uint32_t, std::string>>{{0, "Fine"}, {7, "Tail"}}));
+    EXPECT_EQ(groups[2].mName, "Filter");
+    EXPECT_EQ(groups[2].mPages.at(0).mName, "Env");
+
+    struct Prefix
+    {
+        const char* mName;
+        const char* mPrefix;
+        const char* mResult;
+    };
+    for (const Prefix& p : {Prefix{"Osc 2 Pitch Fine", "Osc 2 Pitch", "Fine"}, Prefix{"Env\t Attack \r", "Env", "Attack"},
+                            Prefix{"Envelope", "Env", "elope"}, Prefix{"Attack", "Env", "Attack"},
+                            Prefix{"Env", "Env", ""}, Prefix{" Env x", "Env", " Env x"}})
+        EXPECT_EQ(RemoveNamePrefix(p.mName, p.mPrefix), p.mResult) << p.mName;
+}
+
+// ---------------------------------------------------------------------------
+// Sample-export descriptions
+
+TEST(SampleExport, ActionFilesDeclareADescriptionInTheirRootnode)
+{
+    testsupport::LogLinesCapture log({"description"});
+    const std::string folder = testsupport::FreshScratchFolder("sample-export-files");
+    const struct
+    {
+        const char* mFile;
+        const char* mText;
+        bool mFound;
+        bool mLogged;
+    } cases[] = {
+        {"good_actions.xml", "<rootnode><SampleExportHelper name=\"Pads\" factory=\"Factory/Pads\" user=\"User\"/></rootnode>",
+         true, false},
+        {"later_actions.xml", "<?xml version=\"1.0\"?><other/><rootnode><SampleExportHelper name=\"B\"/></rootnode>", true,
+         false},
+        {"none_actions.xml", "<rootnode><action/></rootnode>", false, false},
+        {"noroot_actions.xml", "<rootnodes><SampleExportHelper name=\"x\"/></rootnodes>", false, false},
+        {"broken_actions.xml", "<rootnode><SampleExportHelper name=\"x\"></rootnode>", false, true},
+        {"missing_actions.xml", nullptr, false, false},
+    };
+    for (const auto& entry : cases)
+    {
+        const std::string path = folder + "/" + entry.mFile;
+        if (entry.mText != nullptr)
+            WriteFile(path, entry.mText);
+        log.Clear();
+        SampleExportHelper helper;
+        EXPECT_EQ(BaseController::ReadSampleExportHelperFile(path, 42, helper), entry.mFound) << entry.mFile;
+        EXPECT_EQ(helper.IsValid(), entry.mFound) << entry.mFile;
+        if (log.Active())
+            EXPECT_EQ(log.LinesWith("[XML] Error on parse file " + path + " : ").size(), entry.mLogged ? 1u : 0u)
+                << entry.mFile;
+    }
+    SampleExportHelper good;
+    ASSERT_TRUE(BaseController::ReadSampleExportHelperFile(folder + "/good_actions.xml", 42, good));
+    EXPECT_EQ(good.mName, "Pads");
+    EXPECT_EQ(good.mLists[0], std::vector<std::string>{"Factory/Pads"});
+    EXPECT_EQ(good.mLists[1], std::vector<std::string>{"User"});
+    EXPECT_EQ(good.mCatalogIndex, 42);
+}
+
+TEST(SampleExport, TheProductAndTheSlotsAnswerFromMemoryAndPresetsUseTheirDescription)
+{
+    testsupport::LogLinesCapture log({"pc_comm"});
+    const std::string folder = testsupport::FreshScratchFolder("sample-export-controller");
+    // A file that would answer for the product if it were read.
+    WriteFile(folder + "/Orvella_actions.xml", "<rootnode><SampleExportHelper name=\"FromFile\"/></rootnode>");
+    Quilvane::Resources& resources = *Quilvane::Resources::GetInstance();
+    const std::string previousFolder = resources.GetResourcesFolder();
+    resources.SetResourcesFolder(folder);
+
+    const auto release = [](BaseController* c) { c->release(); };
+    std::unique_ptr<BaseController, decltype(release)> controller(new BaseController(), release);
+    const auto named = [](const char* name) {
+        SampleExportHelper helper;
+        helper.mName = name;
+        helper.mValid = true;
+        return helper;
+    };
+    SampleExportHelper out;
+    EXPECT_FALSE(controller->GetSampleExportHelper(101, out)); // the product declared none: no file is read
+    controller->SetSlotSampleExportHelper(0, 101, named("Own"));
+    controller->SetSlotSampleExportHelper(1, 60, std::nullopt);
+    controller->SetSlotSampleExportHelper(2, 58, named("Keys"));
+    const struct
+    {
+        std::int32_t mIndex;
+        const char* mName; // null: none
+    } lookups[] = {{101, "Own"}, {60, nullptr}, {58, "Keys"}, {5, nullptr}};
+    for (const auto& entry : lookups)
+    {
+        SampleExportHelper found;
+        EXPECT_EQ(controller->GetSampleExportHelper(entry.mIndex, found), entry.mName != nullptr) << entry.mIndex;
+        if (entry.mName != nullptr)
+            EXPECT_EQ(found.mName, entry.mName);
+    }
+
+    PresetData product;
+    product.mId.mInstrumentIndex = 101;
+    product.mId.mName = "Warm Pad";
+    controller->ExportPresetSamples(product, "/export/here", true);
+    controller->ImportPresetSamples(product, "/import/here", false);
+    controller->PrepareToSendToHardware(product, "device", true);
+    PresetData part;
+    part.mId.mInstrumentIndex = 60; // a slot's instrument without a description: nothing happens
+    controller->ExportPresetSamples(part, "/export/part", true);
+    controller->PrepareToSendToHardware(part, "device", false);
+    EXPECT_EQ(controller->GetSlotSampleExportHelper(0)->mWork,
+              (std::vector<std::string>{"export /export/here", "import /import/here", "hardware device"}));
+    if (log.Active())
+        EXPECT_EQ(log.LinesWith("[PrepareToSendToHardware] Need to convert preset before sending -> Warm Pad").size(),
+                  1u);
+    resources.SetResourcesFolder(previousFolder);
 }

@@ -320,6 +320,15 @@ public:
         return result;
     }
 
+    /** A host change, which reaches the parameter through the message thread: waits for it. */
+    static void SetFromHost(BaseController& controller, Vst::ParamID id, double value)
+    {
+        controller.setParamNormalized(id, value);
+        EXPECT_TRUE(WaitFor([&] {
+            return static_cast<float>(controller.getParamNormalized(id)) == static_cast<float>(value);
+        })) << id;
+    }
+
     static float Value(BaseController& controller, std::uint32_t id)
     {
         return controller.GetHostParameters().getParameter(id)->GetValue().GetFloat();
@@ -338,9 +347,9 @@ public:
 TEST_F(ControllerState, StateRoundTripsBetweenTwoInstances)
 {
     ControllerPtr source = Initialised();
-    source->setParamNormalized(kCutoff, 0.8125);
-    source->setParamNormalized(kLevel, static_cast<double>(0.3333333f)); // the model keeps floats
-    source->setParamNormalized(kMode, 1.0);
+    SetFromHost(*source, kCutoff, 0.8125);
+    SetFromHost(*source, kLevel, static_cast<double>(0.3333333f)); // the model keeps floats
+    SetFromHost(*source, kMode, 1.0);
     const std::string chunk = SaveState(*source);
     ASSERT_EQ(chunk.rfind("22 serialization::archive 10 ", 0), 0u);
 
@@ -410,7 +419,7 @@ TEST_F(ControllerState, IdentityTextsAndTheModifiedMarkFollowThePresetManager)
 TEST_F(ControllerState, AcceptedForeignFormsRestoreLikeANativeChunk)
 {
     ControllerPtr source = Initialised();
-    source->setParamNormalized(kCutoff, 0.0625);
+    SetFromHost(*source, kCutoff, 0.0625);
     const std::string chunk = SaveState(*source);
     const struct
     {
@@ -433,15 +442,15 @@ TEST_F(ControllerState, AcceptedForeignFormsRestoreLikeANativeChunk)
 TEST_F(ControllerState, RefusedChunksLeaveTheInstrumentAsItWas)
 {
     ControllerPtr source = Initialised();
-    source->setParamNormalized(kCutoff, 0.75);
+    SetFromHost(*source, kCutoff, 0.75);
     const std::string chunk = SaveState(*source);
 
     ControllerPtr target = Initialised();
-    target->setParamNormalized(kCutoff, 0.125);
+    SetFromHost(*target, kCutoff, 0.125);
     // A good state first: the state record keeps it through the refused ones.
     Restore(*target, chunk);
     const PresetData goodState = target->GetStatePresetData();
-    target->setParamNormalized(kCutoff, 0.125);
+    SetFromHost(*target, kCutoff, 0.125);
     const std::vector<double> before = AllNormalized(*target);
 
     std::mt19937 random(99);
@@ -589,6 +598,8 @@ TEST_F(ControllerState, SmallServicesAnswerFromTheParameters)
 
     controller->GetPresetManager()->mCurrentPreset.mName = "Pad";
     controller->setParamNormalized(kCutoff, 0.75);
+    // A host change from another thread reaches the parameter through the message thread.
+    EXPECT_TRUE(WaitFor([&] { return controller->GetCurrentPresetData().mValues.at("Cutoff") == 0.75f; }));
     const PresetData current = controller->GetCurrentPresetData();
     EXPECT_EQ(current.mId.mName, "Pad");
     EXPECT_EQ(current.mValues.at("Cutoff"), 0.75f);
@@ -634,4 +645,237 @@ TEST_F(ControllerState, TheMissingFileJobNeedsTheBrowserPanel)
     const auto release = [](BaseController* c) { c->release(); };
     std::unique_ptr<BaseController, decltype(release)> bare(new BaseController(), release);
     job(*bare); // no preset manager: silent
+}
+
+// ---------------------------------------------------------------------------
+// Alternate records and slot reloads
+
+namespace
+{
+/** The alternate context of a slot, as the preset loader's thread sees it. */
+/** The undo system's listener set, which only getters may reach. */
+struct UndoListenersAccess : Quilvane::JuceQuilvaneLib::IUndoSystemGetter
+{
+    static std::size_t Count(Quilvane::JuceQuilvaneLib::IUndoSystem& system) { return ListenersOf(system).size(); }
+};
+
+SlotData AlternateContext(BaseController& controller, std::int32_t slot)
+{
+    SlotData context;
+    context.mSlot = &controller.GetAlternateSlotRecord(slot);
+    context.mVstParameters = &controller.GetAlternateHostParameters();
+    context.mSlotId = slot;
+    context.mAlternate = true;
+    return context;
+}
+
+/** Fills a slot's alternate record with the product instrument's parameters, as a preset load would. */
+bool LoadProductIntoAlternate(BaseController& controller, std::int32_t slot)
+{
+    return controller.CreateParameters(AlternateContext(controller, slot), controller.GetReservedTablesForUpdate(true),
+                                       101);
+}
+
+/** Counts its own destruction (and runs, for jobs). */
+struct Tracked : IParamListener, ISlotJob
+{
+    Tracked(std::vector<std::string>& log, std::string name) : mLog(log), mName(std::move(name)) {}
+    ~Tracked() override { mLog.push_back("destroyed " + mName); }
+    void ParamChanged(std::uint32_t, const ParamValue&, std::int32_t) override {}
+    void Run() override { mLog.push_back("ran " + mName); }
+    std::vector<std::string>& mLog;
+    std::string mName;
+};
+
+struct SlotView : ISlotUIBuilder
+{
+    std::int32_t GetSlot() const override { return 1; }
+};
+} // namespace
+
+TEST_F(ControllerState, SlotZeroSwapExchangesHostParametersTablesAndTransfer)
+{
+    ControllerPtr controller = Initialised();
+    SlotRecord& main = controller->GetSlotRecord(0);
+    SlotRecord& alternate = controller->GetAlternateSlotRecord(0);
+    ASSERT_EQ(main.mInstrumentIndex, 101);
+    ASSERT_TRUE(LoadProductIntoAlternate(*controller, 0));
+    VstParam* mainCutoff = controller->GetHostParameters().getParameter(kCutoff);
+    VstParam* alternateCutoff = controller->GetAlternateHostParameters().getParameter(kCutoff);
+    ASSERT_NE(alternateCutoff, nullptr);
+    ASSERT_NE(alternateCutoff, mainCutoff);
+    alternateCutoff->UpdateValue(ParamValue(0.875f), 2, BaseParameter::kNotifyNever);
+    const std::int32_t mainReserved = controller->GetReservedTables(false).mTableC[0][20];
+    controller->GetReservedTablesForUpdate(true).mTableC[0][20] = 4242;
+    alternate.mTransferValues = {{7u, 0.5f}};
+    alternate.mTransferSwapPending = true;
+    alternate.mProcessorSwapPending = true;
+
+    controller->SwapAlternateSlot(0, true);
+    EXPECT_EQ(controller->GetHostParameters().getParameter(kCutoff), alternateCutoff);
+    EXPECT_EQ(controller->GetAlternateHostParameters().getParameter(kCutoff), mainCutoff);
+    EXPECT_NEAR(controller->getParamNormalized(kCutoff), 0.875, 1e-6);
+    EXPECT_EQ(controller->GetReservedTables(false).mTableC[0][20], 4242);
+    EXPECT_EQ(controller->GetReservedTables(true).mTableC[0][20], mainReserved);
+    // The main record carried the alternate's requests: both were served and cleared.
+    EXPECT_EQ(main.mTransferValues, (std::map<std::uint32_t, float>{{7u, 0.5f}}));
+    EXPECT_TRUE(alternate.mTransferValues.empty());
+    EXPECT_FALSE(main.mTransferSwapPending);
+    EXPECT_FALSE(main.mProcessorSwapPending);
+    EXPECT_EQ(main.mInstrumentIndex, 101);
+
+    // Without exchanging the records only a pending request is served.
+    main.mTransferSwapPending = true;
+    controller->SwapAlternateSlot(0, false);
+    EXPECT_TRUE(main.mTransferValues.empty());
+    EXPECT_EQ(alternate.mTransferValues.size(), 1u);
+    EXPECT_EQ(controller->GetHostParameters().getParameter(kCutoff), alternateCutoff);
+
+    controller->SwapAlternateSlot(0, true);
+    EXPECT_EQ(controller->GetHostParameters().getParameter(kCutoff), mainCutoff);
+    EXPECT_EQ(controller->GetReservedTables(false).mTableC[0][20], mainReserved);
+    controller->SwapAlternateSlot(7, true); // no such slot: logged, nothing happens
+}
+
+TEST_F(ControllerState, PartSwapPreparesANewInstrumentOrRunsTheSampleWorkOfTheSameOne)
+{
+    std::vector<std::string> log; // outlives the controller, which owns the tracked objects
+    ControllerPtr controller = Initialised();
+    SlotRecord& main = controller->GetSlotRecord(1);
+    SlotRecord& alternate = controller->GetAlternateSlotRecord(1);
+    ASSERT_EQ(main.mInstrumentIndex, 0);
+    ASSERT_TRUE(LoadProductIntoAlternate(*controller, 1));
+    const std::size_t partParams = alternate.mParameters.size();
+    ASSERT_GT(partParams, 0u);
+    main.mInstrumentUI = std::make_unique<SlotView>();
+    main.mActionLists[1].push_back(std::make_unique<Tracked>(log, "main action 1"));
+    alternate.mActionLists[1].push_back(std::make_unique<Tracked>(log, "alternate action 1"));
+    alternate.mActionLists[0].push_back(std::make_unique<Tracked>(log, "alternate action 0"));
+    alternate.mOwnedActions[0] = std::make_unique<Tracked>(log, "samples manager");
+    main.mPendingJobs.push_back(std::make_unique<Tracked>(log, "pending job"));
+    main.mOwnedJobs[1] = std::make_unique<Tracked>(log, "owned job");
+    alternate.mPreferences.SetFloat("Part Volume", 0.3f);
+
+    controller->SwapAlternateSlot(1, true);
+    EXPECT_EQ(main.mInstrumentIndex, 101);
+    EXPECT_EQ(alternate.mInstrumentIndex, 0);
+    EXPECT_EQ(main.mParameters.size(), partParams);
+    EXPECT_TRUE(alternate.mParameters.empty());
+    EXPECT_EQ(main.mInstrumentUI, nullptr); // the leaving instrument's views are unloaded
+    EXPECT_EQ(log, (std::vector<std::string>{"destroyed main action 1", "destroyed pending job", "destroyed owned job"}));
+    ASSERT_EQ(main.mActionLists[1].size(), 1u);
+    EXPECT_EQ(static_cast<Tracked*>(main.mActionLists[1][0].get())->mName, "alternate action 1");
+    EXPECT_TRUE(alternate.mActionLists[1].empty());
+    ASSERT_EQ(main.mActionLists[0].size(), 1u);
+    EXPECT_NE(main.mOwnedActions[0], nullptr);
+    ASSERT_EQ(main.mPreferences.GetParamValues().size(), 1u);
+    EXPECT_EQ(main.mPreferences.GetParamValues()[0].mName, "Part Volume");
+    EXPECT_EQ(controller->GetParamMappingMgr().GetSlotInstrument(1), -1);
+
+    // Same instrument: the views stay and the samples manager's pending work runs once.
+    log.clear();
+    ASSERT_TRUE(LoadProductIntoAlternate(*controller, 1));
+    main.mInstrumentUI = std::make_unique<SlotView>();
+    main.mPendingSampleJobs.push_back(std::make_unique<Tracked>(log, "sample job"));
+    controller->SwapAlternateSlot(1, true);
+    EXPECT_NE(main.mInstrumentUI, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"ran sample job", "destroyed sample job"}));
+    EXPECT_EQ(main.mInstrumentIndex, 101);
+}
+
+TEST_F(ControllerState, PartReloadFollowsTheInstrumentAndTheLoadMode)
+{
+    std::vector<std::string> log; // outlives the controller, which owns the tracked objects
+    ControllerPtr controller = Initialised();
+    Quilvane::Resources& resources = *Quilvane::Resources::GetInstance();
+    const std::string parameterFile = resources.GetResourcesFolder() + "/Orvella.xml";
+    std::filesystem::remove(parameterFile);
+    for (const std::int32_t instrument : {0, 5, 101}) // empty, unknown and (file missing) product rows
+        EXPECT_FALSE(controller->ReadParameterFile(instrument).mParsed) << instrument;
+    std::ofstream(parameterFile) << "<rootnode/>\n";
+    // Parsed once per process: the product's descriptors are there, the file is not read again.
+    const BaseController::ParameterFileResult file = controller->ReadParameterFile(101);
+    EXPECT_TRUE(file.mParsed);
+    EXPECT_TRUE(std::filesystem::equivalent(file.mPath, parameterFile)) << file.mPath;
+
+    // Slot 0 is reloaded only with an engine cache: here only its swap mark changes.
+    const std::size_t hostParams = static_cast<std::size_t>(controller->getParameterCount());
+    controller->ReloadSlotParameters(0, 5);
+    EXPECT_EQ(controller->GetSlotRecord(0).mInstrumentIndex, 101);
+    EXPECT_TRUE(controller->GetSlotRecord(0).mSwapNeeded);
+    EXPECT_EQ(static_cast<std::size_t>(controller->getParameterCount()), hostParams);
+
+    PresetManager& presets = *controller->GetPresetManager();
+    SlotRecord& main = controller->GetSlotRecord(1);
+    const std::size_t productParams = controller->GetProductParamDescriptors().GetVstParamCount();
+    main.mActionLists[0].push_back(std::make_unique<Tracked>(log, "old action"));
+
+    controller->ReloadSlotParameters(1, 101);
+    EXPECT_EQ(main.mInstrumentIndex, 101);
+    EXPECT_EQ(main.mParameters.size(), productParams);
+    EXPECT_TRUE(main.mSwapNeeded);
+    EXPECT_TRUE(main.mTransferSwapPending);
+    EXPECT_TRUE(presets.mPartInstrumentChanged);
+    EXPECT_EQ(controller->GetParamMappingMgr().GetSlotInstrument(1), 101);
+    // No data folder of the instrument: the preferences stay with the parameter file.
+    EXPECT_NE(main.mPreferences.GetFilePath().find("tmp/plugin.pref.xml"), std::string::npos);
+
+    // The same instrument again only sets the two flags.
+    VstParam* first = main.mParameters.at(0).get();
+    controller->ReloadSlotParameters(1, 101);
+    EXPECT_EQ(main.mParameters.at(0).get(), first);
+    EXPECT_FALSE(main.mSwapNeeded);
+    EXPECT_FALSE(main.mTransferSwapPending);
+
+    // Instrument 0 empties the part and drops its actions.
+    controller->ReloadSlotParameters(1, 0);
+    EXPECT_EQ(main.mInstrumentIndex, 0);
+    EXPECT_TRUE(main.mParameters.empty());
+    EXPECT_TRUE(main.mActionLists[0].empty());
+    EXPECT_EQ(log, std::vector<std::string>{"destroyed old action"});
+
+    // With the instrument's own data folder, its "tmp" holds the preferences.
+    std::string dataRoot;
+    Quilvane::stlutils::GetKnownFolder(0, dataRoot);
+    const std::string dataFolder = dataRoot + "Quilvane/Orvella";
+    std::filesystem::create_directories(dataFolder);
+    controller->ReloadSlotParameters(1, 101);
+    EXPECT_EQ(main.mPreferences.GetFilePath(), dataFolder + "/tmp/plugin.pref.xml");
+    std::filesystem::remove_all(dataFolder);
+
+    // Alternate mode: only the alternate record changes until the swap.
+    presets.mLoadMode = 1;
+    controller->ReloadSlotParameters(2, 101);
+    presets.mLoadMode = 0;
+    SlotRecord& part2 = controller->GetSlotRecord(2);
+    EXPECT_EQ(part2.mInstrumentIndex, 0);
+    EXPECT_TRUE(part2.mParameters.empty());
+    EXPECT_EQ(controller->GetAlternateSlotRecord(2).mParameters.size(), productParams);
+    EXPECT_TRUE(controller->GetAlternateSlotRecord(2).mTransferSwapPending);
+    controller->SyncAlternateChangedFlags(2);
+    controller->SwapAlternateSlot(2, true);
+    EXPECT_EQ(part2.mInstrumentIndex, 101);
+    EXPECT_EQ(part2.mParameters.size(), productParams);
+    EXPECT_EQ(controller->GetAlternateSlotRecord(2).mInstrumentIndex, 0);
+    std::filesystem::remove(parameterFile);
+}
+
+TEST_F(ControllerState, HardwareManagerListensToTheHistoryOnceAndMacroCallsAreForwarded)
+{
+    ControllerPtr controller = Initialised();
+    UndoSystem& undo = *controller->GetUndoSystem();
+    const std::size_t listeners = UndoListenersAccess::Count(undo);
+    controller->CreateOutputHWManager();
+    controller->CreateOutputHWManager();
+    EXPECT_EQ(UndoListenersAccess::Count(undo), listeners);
+    EXPECT_GE(listeners, 1u);
+
+    ParamMappingMgr& mappings = controller->GetParamMappingMgr();
+    mappings.mHasDestinationValue = true;
+    EXPECT_TRUE(controller->HasMacroDestinationValue());
+    EXPECT_FALSE(controller->HasMacroDestinationBelow());
+    controller->GenerateMacro(kCutoff, 3, true);
+    EXPECT_EQ(mappings.mLastGenerate, (std::vector<std::int64_t>{kCutoff, 3, 1}));
+    controller->LoadCurrentSlotMappings(9, 0x100000000ull, true);
+    EXPECT_EQ(mappings.mLastLoadCurrentSlot, (std::vector<std::int64_t>{2, 0, 0, 0, 9, 0x100000000ll, 1}));
 }

@@ -271,3 +271,146 @@ TEST_F(MidiMapping, LearningMovesAnAssignment)
     mController->SetMidiLearn(false);
     EXPECT_FALSE(mController->IsMidiLearnOn());
 }
+
+namespace
+{
+/** Records what the controller tells the MIDI-learn widgets. */
+struct LearnListener : IMidiLearnListener
+{
+    void OnAssignmentsReset() override { mEvents.push_back("reset"); }
+    void OnSelectionChanged(std::int32_t paramId, bool) override { mEvents.push_back("select " + std::to_string(paramId)); }
+    void OnAssignmentChanged(std::int32_t paramId, std::int32_t controller, std::int32_t channel, std::int32_t,
+                             float, float) override
+    {
+        mEvents.push_back("assign " + std::to_string(paramId) + " " + std::to_string(controller) + " " +
+                          std::to_string(channel));
+    }
+    void OnRangeChanged(std::int32_t controller, std::int32_t, std::int32_t, float minimum, float maximum) override
+    {
+        mEvents.push_back("range " + std::to_string(controller) + " " + std::to_string(minimum) + " " +
+                          std::to_string(maximum));
+    }
+    std::vector<std::string> mEvents;
+};
+} // namespace
+
+TEST_F(MidiMapping, RangeFlagAndModeSettingsShapeTheAssignedController)
+{
+    LearnListener listener;
+    mController->AddMidiLearnListener(&listener);
+    ASSERT_TRUE(mController->SetMidiAssignment(kCutoff, 21, 0, 0, false));
+    MidiAssignments& config = mController->GetConfig(0);
+    config.mModified = false;
+
+    // 0.25 x 127 = 31.75 -> 32; a range beyond 0..1 is held at the byte's ends.
+    mController->SetAssignmentRange(21, 0, 0, 0.25f, 1.5f);
+    EXPECT_TRUE(config.mModified);
+    ASSERT_NE(config.Find(21, 0), nullptr);
+    EXPECT_EQ(config.Find(21, 0)->mMinimum, 32);
+    EXPECT_EQ(config.Find(21, 0)->mMaximum, 127);
+    mController->SetAssignmentRange(21, 0, 0, -0.5f, 0.5f);
+    EXPECT_EQ(config.Find(21, 0)->mMinimum, 0);
+    EXPECT_EQ(config.Find(21, 0)->mMaximum, 64); // 63.5 rounds away from zero
+    mController->SetAssignmentRange(21, 0, 0, 0.25f, 1.0f);
+    // The controller's values arrive through the message thread.
+    EXPECT_EQ(Send(0, 21, 0), kResultOk);
+    EXPECT_TRUE(WaitFor([&] { return Value(kCutoff) == 32.0f / 127.0f; })) << Value(kCutoff);
+    EXPECT_EQ(Send(0, 21, 127), kResultOk);
+    EXPECT_TRUE(WaitFor([&] { return Value(kCutoff) == 1.0f; })) << Value(kCutoff);
+    // A cell that does not exist: the listeners still hear of the range, nothing is stored.
+    mController->SetAssignmentRange(22, 0, 0, 0.5f, 0.5f);
+    EXPECT_EQ(config.Find(22, 0), nullptr);
+    ASSERT_GE(listener.mEvents.size(), 4u);
+    EXPECT_EQ(listener.mEvents.back().rfind("range 22 ", 0), 0u);
+
+    EXPECT_FALSE(mController->SetAssignmentFlag(0, 22, 0, 0));
+    EXPECT_TRUE(mController->SetAssignmentFlag(0, 21, 0, 0));
+    EXPECT_EQ(config.Find(21, 0)->mFlag, 0);
+    mController->SetAssignmentMode(3, 21, 0, 0);
+    EXPECT_EQ(config.Find(21, 0)->mTakeoverMode, 3);
+
+    // Removing the entry also ends the learn selection.
+    mController->SelectParamForLearn(kLevel, false);
+    mController->RemoveConfigEntry(21, 0, 0);
+    EXPECT_EQ(config.Find(21, 0), nullptr);
+    EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), -1);
+    mController->NotifyAssignmentsReset();
+    mController->NotifyAssignmentChanged(kLevel, 5, 1, 0, 0.0f, 1.0f);
+    EXPECT_EQ(listener.mEvents[listener.mEvents.size() - 2], "reset");
+    EXPECT_EQ(listener.mEvents.back(), "assign 3 5 1");
+}
+
+TEST_F(MidiMapping, SelectingAParameterDrivesLearnAndUnassignment)
+{
+    testsupport::LogLinesCapture log({"midi"});
+    const std::int32_t learnId = mController->GetMidiLearnParamId();
+    ASSERT_NE(learnId, -1);
+    ASSERT_NE(mController->GetAssignmentRecordParamId(), -1);
+    EXPECT_EQ(mController->GetParamName(static_cast<std::int32_t>(kCutoff)), "Cutoff");
+    EXPECT_EQ(mController->GetParamName(4000000), "");
+
+    // Learn off and no toggle: nothing is selected.
+    mController->SetLastSelectedParameterId(static_cast<std::int32_t>(kCutoff), false, false);
+    EXPECT_FALSE(mController->IsMidiLearnOn());
+    EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), -1);
+    // Toggle: the selection turns learn on and selects.
+    mController->SetLastSelectedParameterId(static_cast<std::int32_t>(kCutoff), false, true);
+    EXPECT_TRUE(mController->IsMidiLearnOn());
+    EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), static_cast<std::int32_t>(kCutoff));
+    // Selecting the learn switch itself clears the selection and refreshes the hardware.
+    const std::int32_t resends = mController->GetOutputHWManager()->GetResendCount();
+    mController->SetLastSelectedParameterId(learnId, false, false);
+    EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), -1);
+    EXPECT_EQ(mController->GetOutputHWManager()->GetResendCount(), resends + 1);
+
+    // A parameter that is not MIDI-learnable is ignored.
+    ParameterDescriptor& level = mController->GetProductParamDescriptors().mVstParamDescriptors[kLevel];
+    const std::uint64_t flags = level.mFlags;
+    level.mFlags &= ~static_cast<std::uint64_t>(ParameterDescriptor::kMidiAssignable);
+    mController->SetLastSelectedParameterId(static_cast<std::int32_t>(kLevel), false, false);
+    level.mFlags = flags;
+    EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), -1);
+
+    // Removal: the assignment goes (record with controller -1); with toggle, learn ends first.
+    ASSERT_TRUE(mController->SetMidiAssignment(kLevel, 30, 2, 0, false));
+    mController->SetLastSelectedParameterId(static_cast<std::int32_t>(kLevel), true, false);
+    EXPECT_EQ(mController->GetAssignedParam(30, 2, 0), -1);
+    ASSERT_TRUE(mController->SetMidiAssignment(kLevel, 30, 2, 0, false));
+    mController->SetLastSelectedParameterId(static_cast<std::int32_t>(kLevel), true, true);
+    EXPECT_FALSE(mController->IsMidiLearnOn());
+    EXPECT_EQ(mController->GetAssignedParam(30, 2, 0), static_cast<std::int32_t>(kLevel));
+
+    // An internal parameter (negative as a signed id) is only logged.
+    std::uint32_t loading = 0;
+    ASSERT_TRUE(mController->GetInternalParamId(4, 0, loading));
+    ASSERT_TRUE(IsInternalParamId(loading));
+    ParameterDescriptor& internal =
+        mController->GetProductParamDescriptors().mInternalParamDescriptors[IndexOfParamId(loading)];
+    const std::uint64_t internalFlags = internal.mFlags;
+    internal.mFlags |= ParameterDescriptor::kMidiAssignable;
+    mController->SetMidiLearn(true);
+    mController->SetLastSelectedParameterId(static_cast<std::int32_t>(loading), false, false);
+    internal.mFlags = internalFlags;
+    EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), -1);
+    if (log.Active())
+        EXPECT_EQ(log.LinesWith("SetLastSelectedParameterId::Framework does not allow to perform MIDI assignment "
+                                "on a internal parameter PresetLoading")
+                      .size(),
+                  1u);
+
+    const struct
+    {
+        std::int32_t mFirst;
+        std::int32_t mSecond;
+        bool mAftertouch;
+        bool mPitchBend;
+        bool mAllChannels;
+    } queries[] = {{128, 0, true, false, false}, {129, 0, false, true, false}, {16, 130, false, false, true},
+                   {130, 16, false, false, false}, {0, 0, false, false, false}};
+    for (const auto& entry : queries)
+    {
+        EXPECT_EQ(BaseController::IsAftertouchController(entry.mFirst), entry.mAftertouch) << entry.mFirst;
+        EXPECT_EQ(BaseController::IsPitchBendController(entry.mFirst), entry.mPitchBend) << entry.mFirst;
+        EXPECT_EQ(BaseController::IsAllChannelsProgramChange(entry.mFirst, entry.mSecond), entry.mAllChannels);
+    }
+}

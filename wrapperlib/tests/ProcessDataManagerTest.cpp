@@ -1,6 +1,7 @@
 // Filling a slot's block record from the host's block and emptying it into the
 // queues and the host afterwards.
 
+#include "Midi/MidiTakeover.h"
 #include "Processing/PlugInHandler.h"
 #include "Processing/PlugInsManager.h"
 #include "Processing/ProcessDataManager.h"
@@ -648,3 +649,102 @@ TEST(FillTransportFromHost, TakesTempoPositionAndModeFromTheHost)
     EXPECT_EQ(0, record.offline);
 }
 } // namespace
+
+// The takeover of assigned MIDI controllers: a sequence of controller values
+// against a parameter value per mode, and what reaches the parameter.
+TEST(MidiTakeover, EachModeDecidesWhetherAndWhereTheParameterMoves)
+{
+    struct Step
+    {
+        float mIncoming;
+        bool mMoves;
+        float mExpected; // when it moves
+    };
+    struct Case
+    {
+        const char* mName;
+        std::int32_t mMode;
+        float mStart; // the parameter's value before the first step
+        float mMinimum, mMaximum;
+        std::vector<Step> mSteps;
+    };
+    using M = MidiTakeoverMemory;
+    const Case cases[] = {
+        {"none jumps", M::kNone, 0.5f, 0.0f, 1.0f, {{0.1f, true, 0.1f}, {0.9f, true, 0.9f}}},
+        {"knob jumps", M::kKnob, 0.5f, 0.0f, 1.0f, {{0.2f, true, 0.2f}}},
+        {"hook waits until the knob passes the value",
+         M::kHook,
+         0.5f,
+         0.0f,
+         1.0f,
+         {{0.1f, false, 0.0f}, {0.3f, false, 0.0f}, {0.6f, true, 0.6f}, {0.2f, true, 0.2f}}},
+        {"hook takes a value one step away at once", M::kHook, 0.5f, 0.0f, 1.0f, {{0.505f, true, 0.505f}}},
+        {"hook waits from above too",
+         M::kHook,
+         0.5f,
+         0.0f,
+         1.0f,
+         {{0.9f, false, 0.0f}, {0.7f, false, 0.0f}, {0.45f, true, 0.45f}}},
+        {"scale needs a first value, then moves in proportion",
+         M::kScale,
+         0.5f,
+         0.0f,
+         1.0f,
+         // up from 0.2 to 0.6: half of the rest (0.8 of travel), 0.5 + 0.4 x 0.5 / 0.8
+         {{0.2f, false, 0.0f}, {0.6f, true, 0.75f}, {1.0f, true, 1.0f}, {0.3f, true, 0.3f}}},
+        {"scale downwards within the assignment's range",
+         M::kScale,
+         0.4f,
+         0.2f,
+         0.8f,
+         // down from 0.8 to 0.5: 0.4 - 0.3 x (0.4 - 0.2) / (0.8 - 0.2)
+         {{0.8f, false, 0.0f}, {0.5f, true, 0.3f}}},
+        {"legacy relative only records", M::kLegacyRelative, 0.5f, 0.0f, 1.0f, {{0.1f, true, 0.1f}}},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.mName);
+        MidiTakeoverMemory memory;
+        float parameter = test.mStart;
+        for (std::size_t index = 0; index < test.mSteps.size(); ++index)
+        {
+            const Step& step = test.mSteps[index];
+            float out = -9.0f;
+            const bool moves = memory.Apply(0, 74, 2, test.mMode, step.mIncoming, parameter, test.mMinimum,
+                                            test.mMaximum, out);
+            ASSERT_EQ(step.mMoves, moves) << "step " << index;
+            if (moves)
+            {
+                EXPECT_NEAR(step.mExpected, out, 1e-5f) << "step " << index;
+                parameter = out;
+            }
+        }
+    }
+}
+
+TEST(MidiTakeover, AParameterMovedElsewhereIsReleasedAndAResetForgetsTheKnob)
+{
+    MidiTakeoverMemory memory;
+    float out = 0.0f;
+    ASSERT_TRUE(memory.Apply(0, 7, 0, MidiTakeoverMemory::kHook, 0.5f, 0.5f, 0.0f, 1.0f, out));
+    // Held: the next values follow while the parameter keeps what the knob gave it.
+    EXPECT_TRUE(memory.Apply(0, 7, 0, MidiTakeoverMemory::kHook, 0.7f, 0.5f, 0.0f, 1.0f, out));
+    EXPECT_FLOAT_EQ(0.7f, out);
+    // The parameter was moved elsewhere (to 0.2): the knob at 0.8 must come back to it.
+    EXPECT_FALSE(memory.Apply(0, 7, 0, MidiTakeoverMemory::kHook, 0.8f, 0.2f, 0.0f, 1.0f, out));
+    // Other controllers, channels and configurations keep their own memory.
+    EXPECT_TRUE(memory.Apply(1, 7, 0, MidiTakeoverMemory::kHook, 0.2f, 0.2f, 0.0f, 1.0f, out));
+    EXPECT_FLOAT_EQ(0.8f, memory.Find(0, 7, 0)->mLast);
+    EXPECT_FLOAT_EQ(-1.0f, memory.Find(0, 7, 1)->mLast);
+    // Out-of-range cells are not remembered and do not refuse the value.
+    EXPECT_EQ(nullptr, memory.Find(0, 130, 0));
+    EXPECT_TRUE(memory.Apply(0, 130, 0, MidiTakeoverMemory::kHook, 0.9f, 0.1f, 0.0f, 1.0f, out));
+
+    memory.Reset();
+    const MidiTakeoverMemory::Cell* cell = memory.Find(0, 7, 0);
+    EXPECT_FLOAT_EQ(-1.0f, cell->mLast);
+    EXPECT_FLOAT_EQ(-1.0f, cell->mReference);
+    EXPECT_EQ(0, cell->mState);
+    // After the reset the knob's earlier values are forgotten: it must reach the value again.
+    EXPECT_FALSE(memory.Apply(0, 7, 0, MidiTakeoverMemory::kHook, 0.9f, 0.5f, 0.0f, 1.0f, out));
+}

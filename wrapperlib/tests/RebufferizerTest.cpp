@@ -406,6 +406,57 @@ TEST(Rebufferizer, ARememberedValueIsThePointBeforeTheNextBlocksFirstPoint)
     EXPECT_EQ(0, rig.mEngine.mValueQueries);
 }
 
+// A parameter the rebufferizer has not met before, automated with one point:
+// the processor gets the ramp towards the point (when it lies after a slice
+// start) and then the point's value, once; no slice of that block or of the
+// blocks after it gets any other value (a fresh memory entry once passed for a
+// known 0 and sent it to the rest of the block).
+TEST(Rebufferizer, AFirstChangeOfAParameterReachesTheProcessorOnceAndNothingElseFollows)
+{
+    struct Case
+    {
+        const char* mName;
+        std::uint32_t mSlice;
+        std::uint32_t mBlock;
+        bool mFixed;
+        std::int32_t mOffset;
+    };
+    const Case cases[] = {
+        {"aligned, frame 0", 32, 128, true, 0},          {"aligned, mid-block", 32, 128, true, 50},
+        {"aligned, last frame", 32, 128, true, 127},     {"delayed, frame 0", 32, 100, false, 0},
+        {"delayed, mid-block", 32, 100, false, 45},      {"delayed, last frame", 32, 100, false, 99},
+        {"block shorter than a slice", 44, 20, false, 7}, {"slice 44 in 256-frame blocks", 44, 256, false, 0},
+    };
+    constexpr std::int32_t kId = 12;
+    constexpr float kBefore = 0.25f; // the processor's value before the change
+    constexpr float kTarget = 0.75f;
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.mName);
+        Rig rig(test.mSlice, test.mBlock * 8);
+        rig.mRebufferizer.SetFixedHostBlockSize(test.mBlock, test.mFixed);
+        rig.mEngine.mCurrentValue = kBefore;
+        ASSERT_TRUE(rig.Run(test.mBlock));
+        ASSERT_TRUE(rig.Run(test.mBlock, {{kId, test.mOffset, kTarget}}));
+        for (int block = 0; block < 6; ++block)
+            ASSERT_TRUE(rig.Run(test.mBlock));
+
+        std::vector<float> sent;
+        for (const std::vector<float>& slice : ValuesPerSlice(rig.mEngine, kId))
+            sent.insert(sent.end(), slice.begin(), slice.end());
+        ASSERT_FALSE(sent.empty());
+        EXPECT_FLOAT_EQ(kTarget, sent.back());
+        for (std::size_t index = 0; index < sent.size(); ++index)
+        {
+            EXPECT_GE(sent[index], kBefore) << index;
+            EXPECT_LE(sent[index], kTarget) << index;
+            if (index > 0)
+                EXPECT_GE(sent[index], sent[index - 1]) << index;
+        }
+        EXPECT_EQ(1, std::count(sent.begin(), sent.end(), kTarget));
+    }
+}
+
 TEST(Rebufferizer, SeveralValuesAtTheBlockStartAllReachTheFirstSliceOnce)
 {
     Rig rig(32, 128);

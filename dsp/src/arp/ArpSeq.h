@@ -183,6 +183,15 @@ public:
     bool IsPolyRhythm() const { return mPolyRhythm; }
     std::int32_t GetMode() const { return mArpSeqMode; }
 
+    /** True while notes are in play: any of the keys-down, held and
+        sounding counts is nonzero. */
+    bool HasNotesInPlay() const { return !mKeysDown.Empty() || !mHeld.Empty() || !mSounding.Empty(); }
+
+    /** Whether notes were in play when the processor last looked (the MPE
+        switch, an all-notes-off, the start of a preset load); the processor
+        writes it from `HasNotesInPlay`, the arpeggiator never does. */
+    std::uint8_t ArpSeqPendingFlag = 0;
+
 private:
     /** Builds the 326 own records with their kinds and start states. */
     void BuildOwnParameters();

@@ -2,13 +2,17 @@
 
 #include "effects/EffectTools.h"
 
+#include "CLog.h"
 #include "LibSndFile.h"
+
+#include "sfzplayer/SampleFolders.h"
 
 #include <libresample.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace Quilvane::dsp
@@ -19,6 +23,8 @@ constexpr float kHalfPi = 1.5707964f;
 /** The resampler's factor bounds. */
 constexpr double kMinFactor = 1.0 / 256.0;
 constexpr double kMaxFactor = 256.0;
+/** How often the "Resource worker" looks for work, in milliseconds. */
+constexpr std::int64_t kResourcePeriodMs = 10;
 /** Planes of the work buffer. */
 enum Plane : std::uint32_t
 {
@@ -73,6 +79,13 @@ ConvolutionReverb::ConvolutionReverb(std::string moduleName)
     SetParameterValue(kLengthFactor, 1.0f);
     SetParameterValue(kEngineCrossfadeDuration, 1.0f);
     SetParameterValue(kImpulseUpdatePollingTime, 500.0f);
+
+    mConfigure = MakeConvoEngineConfig(kBaseConfig);
+    mReader = [](const std::string& path, Channel& left, Channel& right, float& fileSampleRate, IrDecayData*) {
+        return ReadImpulseFile(path, left, right, fileSampleRate);
+    };
+    // Last: from here on the worker may run commands on this module.
+    mResources = std::make_unique<Resources>(kResourcePeriodMs);
 }
 
 // ---------------------------------------------------------------------------
@@ -237,14 +250,86 @@ void ConvolutionReverb::ShapeImpulse(Channel& left, Channel& right, float fileSa
 }
 
 // ---------------------------------------------------------------------------
-// The module
+// Construction and teardown
 
-void ConvolutionReverb::SetImpulsePath(const char* path, std::size_t length, bool, bool, float)
+ConvolutionReverb::~ConvolutionReverb()
 {
-    mPathLength = path != nullptr ? std::min(length, kMaxPathLength) : 0;
-    if (mPathLength > 0)
-        std::memcpy(mPath.data(), path, mPathLength);
+    StopWorkers();
+}
+
+void ConvolutionReverb::StopWorkers()
+{
+    // Joins the "Resource worker" (waiting for a build in progress), then
+    // discards the queued commands and releases the resource records; the
+    // engine slots still hold what they use.
+    mResources.reset();
+    for (ConvolverPtr* slot : {&mCurrent, &mNext, &mPending})
+        if (*slot)
+            (*slot)->engine.StopWorkers();
+}
+
+void ConvolutionReverb::Terminate()
+{
+    StopWorkers();
+}
+
+// ---------------------------------------------------------------------------
+// Impulse path hand-over
+
+void ConvolutionReverb::PathMailbox::Post(const PathRequest& request)
+{
+    mSlots[mBack] = request;
+    // Publish the filled slot as the newest; the slot given back becomes the
+    // next one to fill.
+    mBack = mMiddle.exchange(mBack | kFresh, std::memory_order_acq_rel) & 3u;
+}
+
+bool ConvolutionReverb::PathMailbox::Take(PathRequest& request)
+{
+    if ((mMiddle.load(std::memory_order_acquire) & kFresh) == 0)
+        return false;
+    mFront = mMiddle.exchange(mFront, std::memory_order_acq_rel) & 3u;
+    request = mSlots[mFront];
+    return true;
+}
+
+void ConvolutionReverb::SetImpulsePath(const char* path, std::size_t length, bool force, bool fade,
+                                       float sampleRate)
+{
+    PathRequest request;
+    const std::size_t n = path != nullptr ? std::min(length, kMaxPathLength) : 0;
+    request.path.assign(path, path + n);
+    request.force = force;
+    request.fade = fade;
+    request.sampleRate = sampleRate;
+    mMailbox.Post(request);
+}
+
+void ConvolutionReverb::TakePathRequest()
+{
+    PathRequest request;
+    if (!mMailbox.Take(request))
+        return;
+    mPath = request.path;
     ReadImpulseParams();
+    if (request.sampleRate == 0.0f)
+        return; // kept for the next prepare, which builds it
+    // The owner's prepare hands over the path its own child prepare has just
+    // built at this rate: a second, non-fading build would only restart the
+    // reverberation a moment after playback starts.
+    if (mFreshFromPrepare && !request.fade && request.sampleRate == mSampleRate.load())
+        return;
+    mDueRequest = request;
+    mPathBuildDue = true;
+}
+
+bool ConvolutionReverb::QueueBuild(bool force, float sampleRate, bool fade)
+{
+    if (!mResources || !mResources->WorkerQueue().Enqueue(*this, &ConvolutionReverb::BuildEngine, mPath, force,
+                                                          sampleRate, mImpulseParams, fade))
+        return false;
+    mQueuedBuildCount.fetch_add(1, std::memory_order_relaxed);
+    return true;
 }
 
 void ConvolutionReverb::ReadImpulseParams()
@@ -253,6 +338,146 @@ void ConvolutionReverb::ReadImpulseParams()
                       GetParameterValue(kLengthFactor)};
 }
 
+std::string ConvolutionReverb::GetCurrentPath()
+{
+    std::lock_guard<std::mutex> lock(mBuildMutex);
+    return mCurrentPath;
+}
+
+std::int32_t ConvolutionReverb::GetPendingJobCount() const
+{
+    std::int32_t count = 0;
+    for (const ConvolverPtr* slot : {&mCurrent, &mNext, &mPending})
+        if (*slot)
+            count += (*slot)->engine.GetPendingJobCount();
+    return count;
+}
+
+// ---------------------------------------------------------------------------
+// Building and installing engines
+
+void ConvolutionReverb::BuildEngine(PathBuffer pathBytes, bool force, float sampleRate, SwapEngineParams params,
+                                    bool fade)
+{
+    std::lock_guard<std::mutex> lock(mBuildMutex);
+    struct CountBuild
+    {
+        std::atomic<std::uint64_t>& count;
+        ~CountBuild() { count.fetch_add(1); }
+    } countBuild{mBuildCount};
+
+    // A path ends at its first NUL byte (the host may pad it).
+    const std::string path(pathBytes.begin(), std::find(pathBytes.begin(), pathBytes.end(), '\0'));
+    if (path.empty())
+        return;
+    // A request from before the last prepare: that prepare has built the
+    // path for the new rate already.
+    if (sampleRate != mSampleRate.load())
+        return;
+    const bool paramsChanged = params != mBuiltParams;
+    if (path == mCurrentPath && !force && !paramsChanged && sampleRate == mBuiltRate)
+        return;
+
+    // Only a regular file inside the content or user folders is opened.
+    const std::optional<std::string> real = SfzPlayer::ResolveInsideSampleFolders(path);
+    if (!real)
+    {
+        CLog::LogParts("audio_engine", CLog::kWarning, "ConvolutionReverb: impulse response refused: ", path);
+        return;
+    }
+
+    try
+    {
+        Channel left;
+        Channel right;
+        float fileRate = 0.0f;
+        if (!mReader || !mReader(*real, left, right, fileRate, nullptr) || left.empty())
+        {
+            CLog::LogParts("audio_engine", CLog::kWarning, "ConvolutionReverb: impulse response unreadable: ",
+                           path);
+            return;
+        }
+
+        const std::uint64_t blockSize = mBlockSize.load();
+        const std::uint32_t factor =
+            ChooseDecimation(sampleRate, mMaxEngineRate.load(), mDecimationAllowed.load(), blockSize);
+        mDecimation.store(factor);
+        ShapeImpulse(left, right, fileRate, params, sampleRate, factor, nullptr);
+
+        const ConvoEngineConfig config = mConfigure(left.size(), blockSize, sampleRate);
+        std::vector<ConvolutionEngine::Group> groups;
+        for (const PartitionGroup& group : config.groups)
+            groups.push_back({group.size, group.count, group.worker});
+
+        auto unit = std::make_shared<Convolver>();
+        unit->engine.SetPlan(config.head, std::move(left), std::move(right), std::move(groups), mWorkerStart);
+        unit->decimation = factor;
+        unit->blockSize = blockSize;
+        unit->sampleRate = sampleRate;
+        if (factor != 0)
+            for (auto& oversampler : unit->oversamplers)
+                oversampler = std::make_unique<Oversampler>(factor, OversamplerIIRConfig::ReducedRate(factor));
+        // Registered before the audio thread can see it: the last reference
+        // is always dropped here, on the worker.
+        if (mResources)
+            mResources->AddResource(unit);
+        const std::uint32_t divisor = factor != 0 ? factor : 1;
+        unit->engine.Prepare(static_cast<std::uint32_t>(blockSize / divisor), sampleRate / float(divisor));
+
+        if (!mResources || !mResources->AudioQueue().Enqueue(*this, &ConvolutionReverb::SwapEngine, unit, fade))
+        {
+            // Not handed over: the path stays retryable.
+            CLog::LogParts("audio_engine", CLog::kWarning,
+                           "ConvolutionReverb: impulse response dropped, the audio queue is full: ", path);
+            return;
+        }
+        mCurrentPath = path;
+        mBuiltParams = params;
+        mBuiltRate = sampleRate;
+    }
+    catch (const std::exception& e)
+    {
+        CLog::LogParts("audio_engine", CLog::kError, "ConvolutionReverb: impulse response not built: ", path, ": ",
+                       e.what());
+    }
+}
+
+void ConvolutionReverb::SwapEngine(ConvolverPtr engine, bool fade)
+{
+    // A unit built for another preparation would run with the wrong block
+    // size or rate.
+    if (!engine || engine->blockSize != mBlockSize.load() || engine->sampleRate != mSampleRate.load())
+        return;
+    if (!fade)
+    {
+        mCurrent = std::move(engine);
+        mNext.reset();
+        mPending.reset();
+        mCrossfade.Reset(1.0f);
+        return;
+    }
+    const auto behaviour = static_cast<std::int32_t>(GetParameterValue(kImpulseFadeBehaviour));
+    if (behaviour == 1)
+    {
+        mNext = std::move(engine);
+        if (mCrossfade.mTarget == 1.0f)
+            mCrossfade.SetTarget(0.0f);
+    }
+    else if (behaviour == 0)
+    {
+        if (!mNext)
+        {
+            mNext = std::move(engine);
+            mCrossfade.SetCurrentAndTarget(0.0f, 1.0f);
+        }
+        else
+            mPending = std::move(engine);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The module
+
 void ConvolutionReverb::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
 {
     mSampleRate.store(sampleRate);
@@ -260,6 +485,24 @@ void ConvolutionReverb::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     mDecimation.store(ChooseDecimation(sampleRate, mMaxEngineRate.load(), mDecimationAllowed.load(), maxFrames));
     mRowSize = static_cast<std::uint32_t>(RoundUpToFour(maxFrames));
     ResizeZeroed(mWork, std::size_t(kPlaneCount) * mRowSize);
+
+    mCurrent.reset();
+    mNext.reset();
+    mPending.reset();
+    PathRequest request;
+    if (mMailbox.Take(request))
+    {
+        mPath = request.path;
+        ReadImpulseParams();
+    }
+    mPathBuildDue = false;
+    mRebuildDue = false;
+    BuildEngine(mPath, true, sampleRate, mImpulseParams, false);
+    if (mResources)
+        mResources->AudioQueue().Drain();
+    mFreshFromPrepare = true;
+
+    fx::SetUpSlew(mCrossfade, std::max(GetParameterValue(kEngineCrossfadeDuration), 1e-12f), 1.0f, sampleRate, 1);
     // Room for the longest pre-delay.
     const auto lineSize = static_cast<std::int32_t>(std::floor(0.001 * double(sampleRate) * 1000.0)) + 5;
     for (DelayLineBase<float>& line : mPreDelay)
@@ -289,8 +532,26 @@ void ConvolutionReverb::AimMix(bool jump)
     fx::Retarget(mWetSmoother, wet);
 }
 
-void ConvolutionReverb::ResetImpl(bool)
+void ConvolutionReverb::ResetImpl(bool hard)
 {
+    // A waiting engine is the newest: it takes over at once. The engines
+    // dropped here are still held by the resource list, so nothing is freed
+    // on this thread.
+    if (mPending)
+        std::swap(mPending, mCurrent);
+    else if (mNext)
+        std::swap(mNext, mCurrent);
+    if (mCurrent)
+    {
+        mCurrent->engine.Reset(hard);
+        for (auto& oversampler : mCurrent->oversamplers)
+            if (oversampler)
+                oversampler->Reset();
+    }
+    mNext.reset();
+    mPending.reset();
+    mCrossfade.Reset(1.0f);
+
     for (DelayLineBase<float>& line : mPreDelay)
         line.Clear();
     mPreDelaySmoother.Reset(GetParameterValue(kPreDelayMs) * 0.001f * mSampleRate.load());
@@ -299,47 +560,184 @@ void ConvolutionReverb::ResetImpl(bool)
 
 bool ConvolutionReverb::ControlPass(const ProcessContext& context)
 {
+    TakePathRequest();
+    mFreshFromPrepare = false;
+
     const bool polled = static_cast<std::int32_t>(GetParameterValue(kImpulseUpdateBehaviour)) == 1;
     mSamplesSincePoll += context.frameCount;
     if (changed[kImpulseUpdatePollingTime])
         mPollingInterval = static_cast<std::uint64_t>(
             std::floor(double(mSampleRate.load()) * GetParameterValue(kImpulseUpdatePollingTime) * 0.001));
 
-    // Impulse parameters: stored now; the engine that would be rebuilt from
-    // them is not part of the module yet, so a rebuild due now or at the next
-    // polling tick only clears the dirty state.
-    const SwapEngineParams before = mImpulseParams;
-    if (changed[kIRGain])
-        mImpulseParams.irGainDb = GetParameterValue(kIRGain);
-    if (changed[kDecay])
-        mImpulseParams.decay = GetParameterValue(kDecay);
-    if (changed[kStretch])
-        mImpulseParams.stretch = GetParameterValue(kStretch);
-    if (changed[kLengthFactor])
-        mImpulseParams.lengthFactor = GetParameterValue(kLengthFactor);
-    if (mImpulseParams != before && polled)
-        mImpulseDirty = true;
-    if (polled && mPollingInterval > 0 && mSamplesSincePoll > mPollingInterval)
+    bool rebuildNow = false;
+    const std::pair<Param, float SwapEngineParams::*> impulseParams[] = {
+        {kIRGain, &SwapEngineParams::irGainDb},
+        {kDecay, &SwapEngineParams::decay},
+        {kStretch, &SwapEngineParams::stretch},
+        {kLengthFactor, &SwapEngineParams::lengthFactor}};
+    for (const auto& [index, member] : impulseParams)
     {
-        mSamplesSincePoll %= mPollingInterval;
-        mImpulseDirty = false;
+        const float value = GetParameterValue(index);
+        if (!changed[index] || value == mImpulseParams.*member)
+            continue;
+        mImpulseParams.*member = value;
+        if (polled)
+            mImpulseDirty = true;
+        else
+            rebuildNow = true;
     }
 
     if (changed[kPreDelayMs])
         fx::Retarget(mPreDelaySmoother, GetParameterValue(kPreDelayMs) * 0.001f * mSampleRate.load());
+
+    if (polled)
+    {
+        if (mSamplesSincePoll > mPollingInterval)
+        {
+            mSamplesSincePoll = mPollingInterval > 0 ? mSamplesSincePoll % mPollingInterval : 0;
+            if (mImpulseDirty)
+            {
+                mImpulseDirty = false;
+                mRebuildDue = true;
+            }
+        }
+    }
+    else if (rebuildNow)
+        mRebuildDue = true;
+
+    // A full worker queue keeps the request due for the next block instead
+    // of losing it. A queued path build carries the newest parameters too.
+    if (mPathBuildDue && QueueBuild(mDueRequest.force, mDueRequest.sampleRate, mDueRequest.fade))
+    {
+        mPathBuildDue = false;
+        mRebuildDue = false;
+    }
+    if (mRebuildDue && QueueBuild(true, mSampleRate.load(), true))
+        mRebuildDue = false;
+
+    if (changed[kEngineCrossfadeDuration])
+    {
+        mCrossfade.mTime = std::max(GetParameterValue(kEngineCrossfadeDuration), 1e-12f);
+        mCrossfade.UpdateCoefficients();
+    }
     if (changed[kWet])
         AimMix(false);
     return true;
 }
 
+void ConvolutionReverb::ProcessEngine(Convolver& unit, float* wetLeft, float* wetRight,
+                                      const ProcessContext& context, ChannelMode mode, bool& inputDecimated)
+{
+    const std::uint32_t n = context.frameCount;
+    const std::uint32_t factor = unit.decimation;
+    const bool decimating = factor > 1 && unit.oversamplers[0] && unit.oversamplers[1];
+    // Rates that call for factors 6 and 8 can meet blocks that do not divide:
+    // the remainder of such a block stays dry of reverberation.
+    const std::uint32_t reduced = decimating ? n / factor : n;
+    const std::uint32_t covered = decimating ? reduced * factor : n;
+    float* delayedLeft = PlanePtr(kPreDelayedLeft);
+    float* delayedRight = PlanePtr(kPreDelayedRight);
+    if (decimating && !inputDecimated)
+    {
+        unit.oversamplers[0]->Downsample(delayedLeft, delayedLeft, reduced);
+        if (mode == kStereo)
+            unit.oversamplers[1]->Downsample(delayedRight, delayedRight, reduced);
+        inputDecimated = true;
+    }
+
+    float* inputs[2] = {delayedLeft, mode == kOneOutput ? nullptr : mode == kStereo ? delayedRight : delayedLeft};
+    float* outputs[2] = {decimating ? PlanePtr(kDecimatedLeft) : wetLeft,
+                         mode == kOneOutput ? nullptr : decimating ? PlanePtr(kDecimatedRight) : wetRight};
+    ProcessContext sub = context.WithChannels(inputs, 2, outputs, 2);
+    sub.frameCount = reduced;
+    RunModule(unit.engine, sub);
+
+    if (!decimating)
+        return;
+    unit.oversamplers[0]->Upsample(outputs[0], wetLeft, reduced);
+    std::fill(wetLeft + covered, wetLeft + n, 0.0f);
+    if (mode != kOneOutput)
+    {
+        unit.oversamplers[1]->Upsample(outputs[1], wetRight, reduced);
+        std::fill(wetRight + covered, wetRight + n, 0.0f);
+    }
+}
+
+void ConvolutionReverb::RunFades(const ProcessContext& context, ChannelMode mode, bool& inputDecimated)
+{
+    const std::uint32_t n = context.frameCount;
+    const bool twoOutputs = mode != kOneOutput;
+    float* wet[2] = {PlanePtr(kWetLeft), PlanePtr(kWetRight)};
+    float* ramp = PlanePtr(kCrossfadeRamp);
+    const auto behaviour = static_cast<std::int32_t>(GetParameterValue(kImpulseFadeBehaviour));
+    if (behaviour == 1)
+    {
+        if (mCrossfade.mCurrent == mCrossfade.mTarget && mCrossfade.mTarget == 1.0f)
+            return;
+        mCrossfade.Process(ramp, n);
+        for (std::uint32_t c = 0; c < (twoOutputs ? 2u : 1u); ++c)
+            for (std::uint32_t j = 0; j < n; ++j)
+                wet[c][j] *= ramp[j];
+        if (mCrossfade.mCurrent == 0.0f && mCrossfade.mTarget == 0.0f)
+        {
+            // Faded out: the waiting engine fades in.
+            std::swap(mCurrent, mNext);
+            mNext.reset();
+            mCrossfade.SetTarget(1.0f);
+        }
+        return;
+    }
+    if (behaviour != 0 || mCrossfade.mCurrent == mCrossfade.mTarget || !mNext)
+        return;
+
+    float* next[2] = {PlanePtr(kNextWetLeft), PlanePtr(kNextWetRight)};
+    for (float* plane : next)
+        std::fill(plane, plane + n, 0.0f);
+    ProcessEngine(*mNext, next[0], next[1], context, mode, inputDecimated);
+    mCrossfade.Process(ramp, n);
+    for (std::uint32_t c = 0; c < (twoOutputs ? 2u : 1u); ++c)
+        for (std::uint32_t j = 0; j < n; ++j)
+            wet[c][j] += (next[c][j] - wet[c][j]) * ramp[j];
+    if (mCrossfade.mCurrent == mCrossfade.mTarget)
+    {
+        std::swap(mCurrent, mNext);
+        mNext.reset();
+        if (mPending)
+        {
+            // The engine that arrived meanwhile crossfades in at once.
+            std::swap(mNext, mPending);
+            mCrossfade.SetCurrentAndTarget(0.0f, 1.0f);
+        }
+    }
+}
+
 bool ConvolutionReverb::AudioPass(const ProcessContext& context)
 {
+    if (mResources)
+        mResources->AudioQueue().Drain();
+
     const std::uint32_t frames = context.frameCount;
     if (frames > mRowSize)
         return false;
     const bool stereoIn = context.inputCount >= 2 && context.Input(1) != nullptr;
     const bool stereoOut = context.outputCount >= 2 && context.Output(1) != nullptr;
     const std::uint32_t inputs = stereoIn ? 2 : 1;
+    const ChannelMode mode = !stereoOut ? kOneOutput : stereoIn ? kStereo : kMonoToStereo;
+
+    // Offline renders compute every partition on this thread: the result is
+    // then always on time however fast the host renders.
+    const bool useWorkers = context.offline == 0;
+    for (ConvolverPtr* slot : {&mCurrent, &mNext, &mPending})
+        if (*slot)
+            (*slot)->engine.mUseWorkers = useWorkers;
+
+    float* wetLeft = PlanePtr(kWetLeft);
+    float* wetRight = PlanePtr(kWetRight);
+    for (std::uint32_t plane : {kWetLeft, kDecimatedLeft})
+        std::fill(PlanePtr(plane), PlanePtr(plane) + frames, 0.0f);
+    if (stereoOut)
+        for (std::uint32_t plane : {kWetRight, kDecimatedRight})
+            std::fill(PlanePtr(plane), PlanePtr(plane) + frames, 0.0f);
 
     // Pre-delay: an interpolated read at the smoothed delay, bypassed (but
     // still fed) while the delay stays under two samples.
@@ -366,17 +764,22 @@ bool ConvolutionReverb::AudioPass(const ProcessContext& context)
         }
     }
 
-    // No engine: the wet signal is the pre-delayed input at the IR gain.
-    const float gain = fx::DecibelsToGain(GetParameterValue(kIRGain));
-    float* wetLeft = PlanePtr(kWetLeft);
-    float* wetRight = PlanePtr(kWetRight);
-    const float* delayedLeft = PlanePtr(kPreDelayedLeft);
-    const float* delayedRight = PlanePtr(stereoIn ? kPreDelayedRight : kPreDelayedLeft);
-    for (std::uint32_t j = 0; j < frames; ++j)
+    bool inputDecimated = false;
+    if (mCurrent)
+        ProcessEngine(*mCurrent, wetLeft, wetRight, context, mode, inputDecimated);
+    else
     {
-        wetLeft[j] = delayedLeft[j] * gain;
-        wetRight[j] = delayedRight[j] * gain;
+        // No engine: the wet signal is the pre-delayed input at the IR gain.
+        const float gain = fx::DecibelsToGain(GetParameterValue(kIRGain));
+        const float* delayedLeft = PlanePtr(kPreDelayedLeft);
+        const float* delayedRight = PlanePtr(stereoIn ? kPreDelayedRight : kPreDelayedLeft);
+        for (std::uint32_t j = 0; j < frames; ++j)
+        {
+            wetLeft[j] = delayedLeft[j] * gain;
+            wetRight[j] = delayedRight[j] * gain;
+        }
     }
+    RunFades(context, mode, inputDecimated);
 
     float* wet = PlanePtr(kWetRamp);
     float* dry = PlanePtr(kDryRamp);

@@ -1,24 +1,37 @@
 #pragma once
 // The convolution reverb module: its ten parameters, the impulse pipeline
 // (file reading, length cut, decay shaping, resampling to the engine rate,
-// gain), the partition plan for an impulse, a smoothed pre-delay and the
-// equal-power dry/wet mix.
+// gain), the partition plan for an impulse, the hand-over of engines built
+// on the "Resource worker" to the audio thread with a crossfade or a
+// fade-out/fade-in, a smoothed pre-delay and the equal-power dry/wet mix.
 //
-// The partitioned engine that convolves the pre-delayed signal with the
-// shaped impulse is not part of the engine yet. Until it is, the module runs
-// as it does before any impulse is loaded: the wet signal is the pre-delayed
-// input scaled by "IRGain".
+// Threads:
+// - the thread that runs the module's passes (the audio thread; the set-up
+//   thread in PrepareImpl while no block is rendered) is the only writer of
+//   the worker queue. A path handed to SetImpulsePath reaches it through a
+//   lock-free mailbox and is queued by the next ControlPass;
+// - the "Resource worker" builds engines (BuildEngine) and frees the ones
+//   nobody uses any more;
+// - the audio thread installs built engines (SwapEngine) from the audio
+//   queue, and never allocates, frees, locks, logs or touches files.
 
+#include "convolution/ConvolutionEngine.h"
+#include "distortion/Oversampler.h"
 #include "framework/AlignedAllocator.h"
+#include "framework/ResourceManager.h"
 #include "framework/Smoothers.h"
 #include "framework/UnitModule.h"
 #include "primitives/DelayLine.h"
+
+#include <boost/container/static_vector.hpp>
 
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -96,24 +109,82 @@ public:
     using ConfigFunction = std::function<ConvoEngineConfig(std::uint64_t impulseLength, std::uint64_t blockSize,
                                                            float sampleRate)>;
     using Channel = AlignedFloatVector;
+    /** An impulse path as it travels between threads (no allocation). */
+    using PathBuffer = boost::container::static_vector<char, kMaxPathLength>;
+    /** Reads an impulse file: (path, left, right, file rate out, measured
+        decay out or null) -> success. */
+    using ImpulseReader = std::function<bool(const std::string& path, Channel& left, Channel& right,
+                                             float& fileSampleRate, IrDecayData* decay)>;
+
+    /** One shareable engine unit: the engine and, when it runs decimated,
+        one oversampler per channel. Always held by shared pointer; freed by
+        the "Resource worker" once no engine slot or command holds it. */
+    struct Convolver
+    {
+        ConvolutionEngine engine;
+        std::unique_ptr<Oversampler> oversamplers[2];
+        /** Decimation factor the unit runs at (0 = none). */
+        std::uint32_t decimation = 0;
+        /** Host block size and rate it was prepared for: a unit built for an
+            earlier preparation is never installed. */
+        std::uint64_t blockSize = 0;
+        float sampleRate = 0.0f;
+    };
+    using ConvolverPtr = std::shared_ptr<Convolver>;
+    /** Commands of at most 328 bytes, queues of 10. */
+    using Resources = ResourceManager<328, 10>;
 
     /** The plan the module starts from: a 2048-sample head, then partitions of
         1024 (4), 4096 (8), 32768 (8) and 65536 (8) samples, the two smaller
         sizes on worker 0 and the two larger on worker 1. */
     static const ConvoEngineConfig kBaseConfig;
 
+    /** Starts the "Resource worker"; throws std::system_error when it
+        cannot. */
     explicit ConvolutionReverb(std::string moduleName);
+    /** Stops every worker, then frees the engines. */
+    ~ConvolutionReverb() override;
 
+    /** Stops the "Resource worker" (discarding the commands still queued)
+        and the workers of the installed engines. No pass runs afterwards. */
+    void StopWorkers();
+    void Terminate() override;
     void PrepareImpl(std::uint32_t maxFrames, float sampleRate) override;
     void ResetImpl(bool hard) override;
     bool ControlPass(const ProcessContext& context) override;
     bool AudioPass(const ProcessContext& context) override;
 
-    /** Keeps the impulse path (at most kMaxPathLength bytes; longer paths are
-        cut) and the impulse parameters as they are now. */
+    /** Hands a new impulse path (at most kMaxPathLength bytes; longer paths
+        are cut) to the module. Lock- and allocation-free, so it may run on
+        the audio thread; callers must not overlap each other. The next
+        ControlPass (or PrepareImpl) takes it, reads the impulse parameters
+        and, unless sampleRate is 0, queues a build on the "Resource worker";
+        `fade` chooses a fading hand-over, `force` a rebuild of an unchanged
+        path. */
     void SetImpulsePath(const char* path, std::size_t length, bool force, bool fade, float sampleRate);
-    /** The last path received. */
-    std::string GetImpulsePath() const { return std::string(mPath.data(), mPathLength); }
+    /** The last path the module's passes took over. */
+    std::string GetImpulsePath() const { return std::string(mPath.begin(), mPath.end()); }
+    /** The path of the last engine built and handed to the audio thread
+        (empty before). Takes the build lock: not for the audio thread. */
+    std::string GetCurrentPath();
+    /** Builds finished on the worker or in PrepareImpl, successful or not. */
+    std::uint64_t GetBuildCount() const { return mBuildCount.load(); }
+    /** Builds the passes have queued to the worker so far. */
+    std::uint64_t GetQueuedBuildCount() const { return mQueuedBuildCount.load(std::memory_order_relaxed); }
+    /** Partition jobs queued to or running on the installed engines' workers
+        (read between blocks; an offline driver faster than real time may
+        wait for 0). */
+    std::int32_t GetPendingJobCount() const;
+    /** The installed engine (null when none); read between blocks. */
+    const Convolver* GetCurrentEngine() const { return mCurrent.get(); }
+
+    /** Builds an engine for an impulse file and queues its hand-over to the
+        audio thread. Runs on the "Resource worker" (or inside PrepareImpl)
+        under the build lock. A failed build keeps the running engine and
+        leaves the path retryable. */
+    void BuildEngine(PathBuffer path, bool force, float sampleRate, SwapEngineParams params, bool fade);
+    /** Installs a built engine; audio thread only (from the audio queue). */
+    void SwapEngine(ConvolverPtr engine, bool fade);
     /** The impulse parameters as last read. */
     const SwapEngineParams& GetImpulseParams() const { return mImpulseParams; }
     /** Samples between two impulse-update polls. */
@@ -149,28 +220,99 @@ public:
     /** Written by the owner before each prepare. */
     std::atomic<bool> mDecimationAllowed{true};
     std::atomic<float> mMaxEngineRate{48000.0f};
+    /** The factor chosen by the last build (0 = none). */
     std::atomic<std::uint64_t> mDecimation{0};
 
 private:
+    /** A path handed over by SetImpulsePath. */
+    struct PathRequest
+    {
+        PathBuffer path;
+        bool force = false;
+        bool fade = false;
+        float sampleRate = 0.0f;
+    };
+
+    /** Latest-value hand-over of path requests from one writer at a time to
+        the thread that runs the passes (a triple buffer: neither side ever
+        waits, and the reader always gets the newest request). */
+    class PathMailbox
+    {
+    public:
+        void Post(const PathRequest& request);
+        /** True, with the newest request, when one arrived since the last take. */
+        bool Take(PathRequest& request);
+
+    private:
+        static constexpr std::uint32_t kFresh = 4;
+        PathRequest mSlots[3];
+        std::atomic<std::uint32_t> mMiddle{1};
+        std::uint32_t mBack = 0;
+        std::uint32_t mFront = 2;
+    };
+
+    /** Channel layout of a block: 0 = one output, 1 = two inputs and two
+        outputs, 2 = one input and two outputs. */
+    enum ChannelMode : std::uint32_t
+    {
+        kOneOutput = 0,
+        kStereo = 1,
+        kMonoToStereo = 2
+    };
+
     float* PlanePtr(std::uint32_t plane) { return mWork.data() + std::size_t(plane) * mRowSize; }
     void ReadImpulseParams();
     /** Dry = cos, wet = sin of the "Wet" position × π/2. */
     void AimMix(bool jump);
+    /** Takes a path from the mailbox; a build it asks for becomes due. */
+    void TakePathRequest();
+    /** Queues BuildEngine for mPath to the worker; false when the queue is
+        full (the caller retries on the next block). */
+    bool QueueBuild(bool force, float sampleRate, bool fade);
+    /** Renders one engine over the pre-delayed planes into a wet pair,
+        decimating the input once per block when the engine runs decimated. */
+    void ProcessEngine(Convolver& unit, float* wetLeft, float* wetRight, const ProcessContext& context,
+                       ChannelMode mode, bool& inputDecimated);
+    /** Crossfade or fade-out/fade-in between the installed engines. */
+    void RunFades(const ProcessContext& context, ChannelMode mode, bool& inputDecimated);
 
     std::atomic<float> mSampleRate{0.0f};
     std::atomic<std::uint64_t> mBlockSize{0};
-    std::array<char, kMaxPathLength> mPath{};
-    std::size_t mPathLength = 0;
-    SwapEngineParams mImpulseParams{0.0f, 1.0f, 1.0f, 1.0f};
+    ConfigFunction mConfigure;
+    ImpulseReader mReader;
+    ConvolutionEngine::StartCallback mWorkerStart;
+    ConvolverPtr mCurrent;
+    ConvolverPtr mNext;
+    ConvolverPtr mPending;
     bool mImpulseDirty = false;
     std::uint64_t mSamplesSincePoll = 0;
     std::uint64_t mPollingInterval = 0;
 
     std::uint32_t mRowSize = 0;
     AlignedFloatVector mWork;
+    SmootherSRL mCrossfade{1.0f};
+    /** Built under the build lock only. */
+    std::string mCurrentPath;
+    PathBuffer mPath;
+    PathMailbox mMailbox;
     DelayLineBase<float> mPreDelay[2];
     SmootherLPF mPreDelaySmoother{0.2};
+    std::mutex mBuildMutex;
+    SwapEngineParams mImpulseParams{0.0f, 1.0f, 1.0f, 1.0f};
     SmootherLPF mDrySmoother{0.002};
     SmootherLPF mWetSmoother{0.002};
+    /** Under the build lock: what the last handed-over engine was built from. */
+    SwapEngineParams mBuiltParams{0.0f, 0.0f, 0.0f, 0.0f};
+    float mBuiltRate = 0.0f;
+    std::atomic<std::uint64_t> mBuildCount{0};
+    std::atomic<std::uint64_t> mQueuedBuildCount{0};
+    /** Builds waiting for room in the worker queue (pass thread only). */
+    bool mPathBuildDue = false;
+    PathRequest mDueRequest;
+    bool mRebuildDue = false;
+    /** Set by PrepareImpl's own build until the next control pass. */
+    bool mFreshFromPrepare = false;
+    /** Last: its worker runs commands on the members above. */
+    std::unique_ptr<Resources> mResources;
 };
 } // namespace Quilvane::dsp

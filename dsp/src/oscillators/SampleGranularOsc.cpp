@@ -454,6 +454,7 @@ void SampleGranularOsc::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     std::fill_n(mUnitGains.begin() + std::size_t(8) * mRowLength, mRowLength, 1.0f);
     for (auto& active : mBankActive)
         active.assign(mRowLength, 0);
+    mReadPositions.assign(mRowLength, 0.0);
 
     for (auto& osc : mModOscs)
         osc->Prepare(maxFrames, sampleRate);
@@ -494,8 +495,9 @@ void SampleGranularOsc::ResetImpl(bool hard)
     mDensityOffset = 0.0f;
     mRoundRobin = 0;
     mBankCounter = 0;
-    for (auto& bank : mBanks)
-        bank.Clear();
+    for (auto& voiceBanks : mBanks)
+        for (auto& bank : voiceBanks)
+            bank.Clear();
     mCrushState[0] = mCrushState[1] = BitCrushChannel{};
     mForceFirst = true;
     ResetPools();
@@ -518,11 +520,12 @@ void SampleGranularOsc::UpdateFilterCoefficients(float x)
     double lp = 0.0;
     double hp = 0.0;
     TiltFilter::Cutoffs(x, lp, hp);
-    for (auto& bank : mBanks)
-    {
-        bank.pairLow.Set(lp, mSampleRate, ResonatorBank::kPairDamping, false);
-        bank.pairHigh.Set(hp, mSampleRate, ResonatorBank::kPairDamping, true);
-    }
+    for (auto& voiceBanks : mBanks)
+        for (auto& bank : voiceBanks)
+        {
+            bank.pairLow.Set(lp, mSampleRate, ResonatorBank::kPairDamping, false);
+            bank.pairHigh.Set(hp, mSampleRate, ResonatorBank::kPairDamping, true);
+        }
 }
 
 bool SampleGranularOsc::ControlPass(const ProcessContext& c)

@@ -210,6 +210,9 @@ public:
     std::uint32_t GrainCapacity() const { return mCapacity; }
     /** Marks the oldest `count` grains of a voice for release (fade-out). */
     void KillOldest(std::uint32_t voice, std::uint32_t count);
+    /** Resonator bank `bank` (0 to 4) of a unison voice's grains, for
+        observers; sample playback rings bank 0 of voice 0. */
+    const ResonatorBank& GrainBank(std::uint32_t voice, std::uint32_t bank) const { return mBanks[voice][bank]; }
 
 private:
     using Callback = void (SampleGranularOsc::*)(const ProcessContext&);
@@ -243,8 +246,7 @@ private:
                      float coarse, float fine);
     void RenderPool(std::uint32_t voice, std::uint32_t n, const float* gainL, const float* gainR, float* outL,
                     float* outR, std::uint32_t channelCount);
-    float Window(const GrainRecord& g, float t) const;
-    void ResonatorGrainBanks(std::uint32_t n, float* outL, float* outR, bool stereo);
+    void ResonatorGrainBanks(std::uint32_t voice, std::uint32_t n, float* outL, float* outR, bool stereo);
     void ResetPools();
     void UpdateFilterCoefficients(float x);
     void NewVoicePositions(std::uint32_t voices, std::uint32_t added);
@@ -336,7 +338,9 @@ private:
 
     // Signal state.
     TiltFilter mTilt;
-    std::array<ResonatorBank, 5> mBanks;
+    /** Five resonator banks per unison voice: each voice's grains ring
+        their own modes (sample playback uses bank 0 of voice 0). */
+    std::array<std::array<ResonatorBank, 5>, kMaxVoices> mBanks;
     std::uint32_t mBankCounter = 0;
     SmootherLPF mFilterSmoother{0.004};
     SmootherInterpLPF mGainSmoother;
@@ -374,5 +378,8 @@ private:
     SingleSampleInput mRateInput;
     std::array<std::array<float*, 2>, kMaxVoices> mModOscInputs{};
     std::array<std::vector<std::uint8_t>, 5> mBankActive;
+    /** A grain's read positions (frames) over the block, filled before the
+        reads. */
+    std::vector<double> mReadPositions;
 };
 } // namespace Quilvane::dsp

@@ -2,13 +2,13 @@
 // modulation oscillators, the sample playback with its output chain and the
 // grain engine.
 
-#include "modulators/FastMath.h"
+#include "oscillators/GrainWindows.h"
 #include "oscillators/SampleGranularOsc.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 namespace Quilvane::dsp
 {
@@ -16,10 +16,7 @@ namespace
 {
 constexpr float kDbToLog2 = 0.1660964f;
 constexpr float kUntrackedFrequency = 261.62558f;
-constexpr float kPi = 3.14159265f;
 constexpr float kHalfPi = 1.5707963f;
-constexpr float kTwoPi = 6.2831853f;
-constexpr float kLog2E = 1.4426950f;
 /** Frames by which the grains of unison voices 0 to 7 start apart. */
 constexpr float kVoiceGrainOffsets[8] = {0.0f, 791.0f, 636.0f, 580.0f, 452.0f, 306.0f, 202.0f, 105.0f};
 
@@ -61,12 +58,33 @@ inline float ReadInterp(const float* data, std::uint32_t frames, double p)
     return data[i] + (data[i + 1] - data[i]) * f;
 }
 
-/** The cheap sine of the grain windows, x reduced to (-pi, pi]. */
-inline float FastSin(float x)
+/** dst += per-sample gain x grain gain x value x window on both channels over
+    [first, stop), four samples at a time between the unaligned head and tail. */
+void MixGrain(float grainLeft, float grainRight, const float* gainL, const float* gainR, const float* valuesL,
+              const float* valuesR, const float* window, float* dstL, float* dstR, std::uint32_t first,
+              std::uint32_t stop)
 {
-    x = x - kTwoPi * std::floor((x + kPi) / kTwoPi);
-    float s = 1.2732395f * x - 0.40528473f * x * std::fabs(x);
-    return s + 0.225f * (s * std::fabs(s) - s);
+    const auto mixOne = [&](std::uint32_t k) {
+        dstL[k] += gainL[k] * grainLeft * valuesL[k] * window[k];
+        dstR[k] += window[k] * grainRight * valuesR[k] * gainR[k];
+    };
+    std::uint32_t i = first;
+    for (; i < stop && (i & 3u) != 0; ++i)
+        mixOne(i);
+    const __m128 left = _mm_set1_ps(grainLeft);
+    const __m128 right = _mm_set1_ps(grainRight);
+    for (; i + 4 <= stop; i += 4)
+    {
+        const __m128 w = _mm_loadu_ps(window + i);
+        const __m128 l = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(gainL + i), left), _mm_loadu_ps(valuesL + i)),
+                                    w);
+        const __m128 r = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(w, right), _mm_loadu_ps(valuesR + i)),
+                                    _mm_loadu_ps(gainR + i));
+        _mm_storeu_ps(dstL + i, _mm_add_ps(_mm_loadu_ps(dstL + i), l));
+        _mm_storeu_ps(dstR + i, _mm_add_ps(_mm_loadu_ps(dstR + i), r));
+    }
+    for (; i < stop; ++i)
+        mixOne(i);
 }
 
 /** The crossfade curve: a cubic quarter sine. */
@@ -590,7 +608,7 @@ void SampleGranularOsc::RenderSamples(const ProcessContext& c, std::uint32_t voi
     }
     if (mFxResonator)
     {
-        ResonatorBank& bank = mBanks[0];
+        ResonatorBank& bank = mBanks[0][0];
         const float* inharmonicity = row(kRowInharmonicity);
         const float* dryWet = row(kRowDryWet);
         bank.Tune(mPlaybackFrequency * std::exp2(mResonatorCoarse / 12.0f), inharmonicity[0], mResonatorQ,
@@ -621,52 +639,6 @@ void SampleGranularOsc::RenderSamples(const ProcessContext& c, std::uint32_t voi
         const __m128 pn = _mm_loadu_ps(pan + i);
         _mm_storeu_ps(outL + i, _mm_mul_ps(_mm_loadu_ps(outL + i), _mm_mul_ps(g, _mm_sub_ps(one, pn))));
         _mm_storeu_ps(outR + i, _mm_mul_ps(_mm_loadu_ps(outR + i), _mm_mul_ps(g, pn)));
-    }
-}
-
-float SampleGranularOsc::Window(const GrainRecord& g, float t) const
-{
-    const float a = g.shapeA;
-    const float b = g.shapeB;
-    switch (g.envelope)
-    {
-    case 0:
-        return t <= a ? t / a : (t - 1.0f) / (a - 1.0f);
-    case 1:
-        if (t < a)
-            return t / a;
-        return (1.0f - t) < a ? (1.0f - t) / a : 1.0f;
-    case 2:
-    {
-        const float x = t < a ? t : 1.0f - t;
-        return x < a ? 0.5f - 0.5f * FastSin(kTwoPi * x / b + kHalfPi) : 1.0f;
-    }
-    case 3:
-    {
-        const float d = t - 0.5f;
-        return FastPow2(-0.7213475f * a * d * d);
-    }
-    case 4:
-    {
-        const float x = std::min(t, 1.0f - t);
-        const float taper = x < 0.1f ? 0.5f - 0.5f * FastSin(10.0f * kPi * x + kHalfPi) : 1.0f;
-        const float arg = 10.0f * kPi * a * (t - 0.5f);
-        return std::fabs(arg) < 1e-6f ? taper : taper * FastSin(arg) / arg;
-    }
-    case 5:
-        return (FastPow2(10.0f * a * t * kLog2E) - 1.0f) * b;
-    case 6:
-        return (FastPow2(10.0f * a * (1.0f - t) * kLog2E) - 1.0f) * b;
-    default:
-    {
-        if (t >= 1.0f)
-            return 0.0f;
-        const float attack = mAttackFrames / g.length;
-        if (t < attack)
-            return t * g.length / mAttackFrames;
-        const float x = (t - attack) * g.length / std::max(g.length - mAttackFrames, 1e-6f);
-        return 1.0f + (1.0f - FastPow2(-10.0f * a * x * kLog2E)) * b;
-    }
     }
 }
 
@@ -889,15 +861,17 @@ void SampleGranularOsc::SpawnGrains(const ProcessContext& c, std::uint32_t m, st
             grain.movesDown = grain.increment < 0.0;
             if (mFxResonator)
             {
+                // The first voice picks the bank of each grain of this
+                // trigger and moves the counter on; every voice tunes that
+                // bank among its own, whose modes ring only its grains.
                 if (k == 0)
                 {
-                    // The first voice tunes a bank per grain; the others share its banks.
                     pairBanks[side] = mBankCounter;
-                    mBanks[mBankCounter].Tune(mPlaybackFrequency * d.pitchRatio * resonatorCoarse, inharmonicity[0],
-                                              mResonatorQ, mSampleRate);
                     mBankCounter = (mBankCounter + 1) % 5;
                 }
                 grain.bank = pairBanks[side];
+                mBanks[k][grain.bank].Tune(mPlaybackFrequency * d.pitchRatio * resonatorCoarse, inharmonicity[0],
+                                           mResonatorQ, mSampleRate);
             }
             else if (mFxCrusher)
             {
@@ -924,6 +898,7 @@ void SampleGranularOsc::RenderPool(std::uint32_t voice, std::uint32_t n, const f
     float* valuesL = row(kRowGrainLeft);
     float* valuesR = row(kRowGrainRight);
     float* window = row(kRowWindow);
+    double* positions = mReadPositions.data();
     const float* fm = mFxFM ? row(kRowModOsc + 3 * voice) : nullptr;
     const float fmAmount = mFMAmount * 4000.0f;
 
@@ -931,65 +906,87 @@ void SampleGranularOsc::RenderPool(std::uint32_t voice, std::uint32_t n, const f
     {
         GrainRecord& g = pool[index];
         const std::uint32_t first = std::min(g.firstSample, n);
+        const double p0 = g.nominal;
+
+        // The samples this grain sounds, with their read positions: the
+        // nominal position of sample i is p0 + (i - first) increments; under
+        // frequency modulation the read position runs on by itself.
         std::uint32_t stop = first;
-        double p = g.nominal;
         double q = g.read;
         const double fmLimit = g.frames >= 2 ? double(g.frames - 2) : 0.0;
-        const float inverseLength = 1.0f / std::max(g.length, 1e-6f);
-        const bool monoGrain = g.left == g.right;
         for (std::uint32_t i = first; i < n; ++i)
         {
+            const double p = p0 + double(i - first) * g.increment;
             if (g.movesDown ? !(p > g.endPosition) : !(p < g.endPosition))
             {
                 g.finished = true;
                 break;
             }
-            float w;
-            if (g.killed)
+            if (g.killed && g.lastWindow - float(i - first + 1) * mKillStep <= 0.0f)
             {
-                w = g.lastWindow - mKillStep;
-                if (w <= 0.0f)
-                {
-                    g.finished = true;
-                    break;
-                }
+                g.finished = true;
+                break;
             }
-            else
-            {
-                const double offset = g.reverseSlot ? g.origin - p : p - g.origin;
-                w = Window(g, std::clamp(static_cast<float>(offset) * inverseLength, 0.0f, 1.0f));
-            }
-            g.lastWindow = w;
-            window[i] = w;
-            valuesL[i] = ReadInterp(g.left, g.frames, q);
-            valuesR[i] = monoGrain ? valuesL[i] : ReadInterp(g.right, g.frames, q);
-            p += g.increment;
-            q = fm != nullptr ? std::clamp(q + g.increment + double(fm[i] * fmAmount / g.rootFrequency), 0.0, fmLimit)
-                              : p;
+            positions[i] = fm != nullptr ? q : p;
+            if (fm != nullptr)
+                q = std::clamp(q + g.increment + double(fm[i] * fmAmount / g.rootFrequency), 0.0, fmLimit);
             stop = i + 1;
         }
-        g.nominal = p;
-        g.read = q;
+        g.nominal = p0 + double(stop - first) * g.increment;
+        g.read = fm != nullptr ? q : g.nominal;
         g.firstSample = 0;
-        if (stop > first)
+        if (stop == first)
+            continue;
+
+        // Windows and reads four samples at a time over the groups that
+        // hold [first, stop); lanes outside it are computed but not mixed.
+        const std::uint32_t begin = first & ~3u;
+        const std::uint32_t end = (stop + 3u) & ~3u;
+        for (std::uint32_t i = begin; i < first; ++i)
+            positions[i] = positions[first];
+        for (std::uint32_t i = stop; i < end; ++i)
+            positions[i] = positions[stop - 1];
+        if (g.killed)
+            GrainFade(g.lastWindow, mKillStep, first, window, begin, end);
+        else
         {
-            if (mFxCrusher)
-                ApplyBitCrusher(valuesL, valuesR, channelCount, first, stop, g.period, g.inversePeriod, mCrush,
-                                g.crush);
-            float* dstL = outL;
-            float* dstR = outR;
-            if (mFxResonator)
+            // Window phase t = (p - origin) / length, measured backwards for
+            // a reversed slot, clamped to [0, 1].
+            const __m128d startV = _mm_set1_pd(p0);
+            const __m128d incrementV = _mm_set1_pd(g.increment);
+            const __m128d originV = _mm_set1_pd(g.origin);
+            const __m128 inverseLength = _mm_set1_ps(1.0f / std::max(g.length, 1e-6f));
+            for (std::uint32_t i = begin; i < end; i += 4)
             {
-                dstL = row(kRowBanks + 2 * g.bank);
-                dstR = row(kRowBanks + 2 * g.bank + 1);
-                std::fill(mBankActive[g.bank].begin() + first, mBankActive[g.bank].begin() + stop, 1);
+                const double k = double(i) - double(first);
+                const __m128d p01 = _mm_add_pd(startV, _mm_mul_pd(_mm_setr_pd(k, k + 1.0), incrementV));
+                const __m128d p23 = _mm_add_pd(startV, _mm_mul_pd(_mm_setr_pd(k + 2.0, k + 3.0), incrementV));
+                const __m128d o01 = g.reverseSlot ? _mm_sub_pd(originV, p01) : _mm_sub_pd(p01, originV);
+                const __m128d o23 = g.reverseSlot ? _mm_sub_pd(originV, p23) : _mm_sub_pd(p23, originV);
+                const __m128 t = _mm_mul_ps(_mm_movelh_ps(_mm_cvtpd_ps(o01), _mm_cvtpd_ps(o23)), inverseLength);
+                _mm_storeu_ps(window + i, _mm_min_ps(_mm_max_ps(t, _mm_setzero_ps()), _mm_set1_ps(1.0f)));
             }
-            for (std::uint32_t i = first; i < stop; ++i)
-            {
-                dstL[i] += gainL[i] * g.gainLeft * valuesL[i] * window[i];
-                dstR[i] += window[i] * g.gainRight * valuesR[i] * gainR[i];
-            }
+            const GrainWindowShape shape{g.envelope, g.shapeA, g.shapeB, g.length, mAttackFrames};
+            GrainWindows(shape, window, begin, end);
         }
+        g.lastWindow = window[stop - 1];
+        GrainReads(g.left, g.frames, positions, valuesL, begin, end);
+        if (g.left == g.right)
+            std::copy(valuesL + begin, valuesL + end, valuesR + begin);
+        else
+            GrainReads(g.right, g.frames, positions, valuesR, begin, end);
+
+        if (mFxCrusher)
+            ApplyBitCrusher(valuesL, valuesR, channelCount, first, stop, g.period, g.inversePeriod, mCrush, g.crush);
+        float* dstL = outL;
+        float* dstR = outR;
+        if (mFxResonator)
+        {
+            dstL = row(kRowBanks + 2 * g.bank);
+            dstR = row(kRowBanks + 2 * g.bank + 1);
+            std::fill(mBankActive[g.bank].begin() + first, mBankActive[g.bank].begin() + stop, 1);
+        }
+        MixGrain(g.gainLeft, g.gainRight, gainL, gainR, valuesL, valuesR, window, dstL, dstR, first, stop);
     }
     for (std::uint16_t index = pool.Oldest(); index != GrainPool::kNone;)
     {
@@ -1000,13 +997,14 @@ void SampleGranularOsc::RenderPool(std::uint32_t voice, std::uint32_t n, const f
     }
 }
 
-void SampleGranularOsc::ResonatorGrainBanks(std::uint32_t n, float* outL, float* outR, bool stereo)
+void SampleGranularOsc::ResonatorGrainBanks(std::uint32_t voice, std::uint32_t n, float* outL, float* outR,
+                                            bool stereo)
 {
     const float* dryWet = mArena.data() + std::size_t(kRowDryWet) * mRowLength;
     const float* inharmonicity = mArena.data() + std::size_t(kRowInharmonicity) * mRowLength;
-    for (std::uint32_t b = 0; b < mBanks.size(); ++b)
+    for (std::uint32_t b = 0; b < mBanks[voice].size(); ++b)
     {
-        ResonatorBank& bank = mBanks[b];
+        ResonatorBank& bank = mBanks[voice][b];
         for (std::uint32_t ch = 0; ch < (stereo ? 2u : 1u); ++ch)
         {
             const float* in = mArena.data() + std::size_t(kRowBanks + 2 * b + ch) * mRowLength;
@@ -1100,7 +1098,7 @@ void SampleGranularOsc::RenderGrains(const ProcessContext& c, const float* ratio
                 std::fill_n(mArena.data() + std::size_t(kRowBanks + r) * mRowLength, n, 0.0f);
         RenderPool(v, n, gainsL[v], gainsR[v], outL, outR, channelCount);
         if (mFxResonator)
-            ResonatorGrainBanks(n, outL, outR, stereo);
+            ResonatorGrainBanks(v, n, outL, outR, stereo);
     }
 
     mTilt.Process(outL, n, 0);

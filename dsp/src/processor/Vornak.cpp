@@ -323,7 +323,10 @@ void Vornak::ResetEngine(bool)
 void Vornak::OnPresetLoading(bool loading)
 {
     if (loading)
+    {
+        UpdateArpSeqPendingFlag();
         return;
+    }
     engine::CpuUsageLimiter& limiter = GetCpuLimiter();
     if (limiter.IsEnabled())
         limiter.ClearStatistics();
@@ -383,7 +386,12 @@ bool Vornak::ProductControlPass(const dsp::ProcessContext&)
     {
         SetMpeEnabled(OwnValue(kMpeEnabledId) > 0.5f);
         ApplyPolyModeToArpeggiator();
+        UpdateArpSeqPendingFlag();
     }
+    // An all-notes-off message (a value above 0; its release to 0 does
+    // nothing) makes the arpeggiator record whether notes are still in play.
+    if (OwnChanged(kCtrlAllNotesOffId) && OwnValue(kCtrlAllNotesOffId) > 0.0f)
+        UpdateArpSeqPendingFlag();
     if (OwnChanged(kArpSeqArpModeInternalId))
     {
         static constexpr std::array<float, 6> kArpModes = {2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 0.0f};
@@ -466,6 +474,12 @@ void Vornak::ApplyPolyModeToArpeggiator()
 {
     const bool poly = OwnValue(kPolyModeId) > 0.0f || OwnValue(kMpeEnabledId) > 0.5f;
     SetParameterValue(ModuleParameterId(kArpSeqModule, kArpPolyAllocation), poly ? 1.0f : 0.0f);
+}
+
+void Vornak::UpdateArpSeqPendingFlag()
+{
+    ArpSeqModule& arp = GetArpSeq();
+    arp.ArpSeqPendingFlag = arp.HasNotesInPlay() ? 1 : 0;
 }
 
 void Vornak::ApplyBypassAndSolo()

@@ -128,7 +128,8 @@ public:
     void OnPanic() {}
     void SetPresetLoading(bool loading) { mPresetLoading = loading; }
     void MarkPresetLoaded() { mPresetLoaded = true; }
-    /** Loading started: nothing is reported meanwhile. Loading ended: the
+    /** Loading started: nothing is reported meanwhile, and the arpeggiator
+        records whether it still has notes in play. Loading ended: the
         limiter's statistics are cleared and sustain and mod wheel go back to
         0 (reported to the host). */
     void OnPresetLoading(bool loading);
@@ -384,6 +385,8 @@ private:
     void ApplyPolyphony();
     /** The arpeggiator's voice-allocation switch from "PolyMode" and MPE. */
     void ApplyPolyModeToArpeggiator();
+    /** Records in the arpeggiator whether it has notes in play. */
+    void UpdateArpSeqPendingFlag();
     /** Enables (1) or disables (0) one route of the modulation matrix. */
     void SetRouteEnabled(std::uint32_t source, std::uint32_t destination, float enabled);
     /** Routes a layer's modulation source to the parts of its two slots. */

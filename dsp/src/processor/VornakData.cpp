@@ -56,9 +56,13 @@ bool Vornak::SetDataParameter(std::uint32_t id, const void* bytes, std::uint32_t
     }
     if (id == kImpulseResponseFilePathId)
     {
-        // The stand-in master effects have no convolution reverb to hand the
-        // path to.
-        return length <= kMaxPathSize || RefuseLongPath(size);
+        if (length > kMaxPathSize)
+            return RefuseLongPath(size);
+        // The reverb takes the path over without locking or allocating; its
+        // own passes hand it to the worker that builds the engine.
+        GetMasterFX().GetReverbSlot().GetVariant().Child<1>().GetConvolution().SetImpulsePath(
+            static_cast<const char*>(bytes), length, false, true, mSampleRate);
+        return true;
     }
     if (id == kLayerPartsRoutingId)
     {

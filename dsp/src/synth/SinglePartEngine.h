@@ -37,8 +37,12 @@ namespace Quilvane::Processor
       PartDestinationValue(type, amplifiers).
     Everything runs on the audio thread or a render worker; nothing
     allocates after PrepareImpl. */
+// The layer-part interface comes first: a synth part holds sixteen voices of
+// four engines and is larger than a megabyte, and an interface placed after
+// all of that would sit further from the object's start than the sanitizer's
+// dynamic type check accepts (offset to top above 1 MiB).
 template <class TEngine>
-class SinglePartEngine : public dsp::ModuleContainer<TEngine, VCACloner>, public ILayerPart
+class SinglePartEngine : public ILayerPart, public dsp::ModuleContainer<TEngine, VCACloner>
 {
     using Container = dsp::ModuleContainer<TEngine, VCACloner>;
 

@@ -33,8 +33,8 @@ constexpr std::uint32_t kSgSizeMode = kSg + 125;
 /** The unison's "Voices" (its position 1) in the first two engines. */
 constexpr std::uint32_t kUnisonVoices = 1;
 
-/** The "Freq" of the engine that each "ModuleType_Internal" value plays. */
-constexpr std::uint32_t kFrequencyPosition[5] = {kVa + 8, kWt + 8, kSg + 24, kHa + 43, kSg + 24};
+/** The "Freq" of each of the four engines. */
+constexpr std::uint32_t kFrequencyPosition[4] = {kVa + 8, kWt + 8, kSg + 24, kHa + 43};
 
 /** Zeros a voice's two output channels over the block. */
 void ZeroVoice(const dsp::ProcessContext& context, std::uint32_t voice)
@@ -120,7 +120,12 @@ void SynthEngine::SetVoiceFrequency(std::uint32_t voice, float hertz)
         return;
     // Also refuses NaN, which std::clamp would pass on.
     const float clamped = hertz >= 0.01f ? std::min(hertz, 40000.0f) : 0.01f;
-    variant.SetParameterValue(kFrequencyPosition[type], clamped);
+    // Every engine gets it, not only the chosen one: the processor sends a
+    // voice's frequency only when it changes, so an engine chosen while the
+    // note sounds must already hold the note's frequency, as it holds every
+    // other parameter.
+    for (const std::uint32_t position : kFrequencyPosition)
+        variant.SetParameterValue(position, clamped);
 }
 
 bool SynthEngine::SelectVoices(const dsp::ProcessContext& context, const VoiceIndexList& voices)

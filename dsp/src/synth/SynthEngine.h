@@ -59,7 +59,8 @@ public:
         counter. */
     void StartVoice(std::uint32_t voice, std::uint8_t note, std::uint8_t velocity, bool legato);
     /** The voice's frequency (clamped to 0.01..40000 Hz) into the "Freq" of
-        the engine its "ModuleType_Internal" names. */
+        all four engines, so that an engine chosen while the note sounds plays
+        it at once. Nothing for a "ModuleType_Internal" above 4. */
     void SetVoiceFrequency(std::uint32_t voice, float hertz);
     /** The engine's own block step, then the render list: started voices are
         kept, the others' outputs are zeroed. */

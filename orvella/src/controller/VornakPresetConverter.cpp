@@ -66,30 +66,39 @@ bool MoveReleaseMarkers(PresetConversionContext& context)
         auto first = FirstDataContaining(context, m + "PresetFileObject");
         if (first == context.Data().end())
             continue;
+        // A reference that cannot be read is left as stored: rewriting it
+        // would replace the preset's sample with an empty reference.
         WrapperLib::AudioSample sample;
-        sample.LoadFromString(first->second);
+        if (!sample.LoadFromString(first->second))
+            continue;
+        std::string name = sample.GetPath();
         bool found = false;
-        if (sample.mName.find(" (Natural Release)") != std::string::npos)
+        if (name.find(" (Natural Release)") != std::string::npos)
         {
             context.SetValue(m + "ReleaseMode", 1.0f);
-            RemoveAll(sample.mName, " (Natural Release)");
+            RemoveAll(name, " (Natural Release)");
             found = true;
         }
-        else if (sample.mName.find(" (Synthetic Release)") != std::string::npos)
+        else if (name.find(" (Synthetic Release)") != std::string::npos)
         {
             context.SetValue(m + "ReleaseMode", 0.0f);
-            RemoveAll(sample.mName, " (Synthetic Release)");
+            RemoveAll(name, " (Synthetic Release)");
             found = true;
             auto mic = FirstDataContaining(context, m + "Mic1_FileObject");
-            if (mic != context.Data().end())
+            WrapperLib::AudioSample micSample;
+            if (mic != context.Data().end() && micSample.LoadFromString(mic->second))
             {
-                WrapperLib::AudioSample micSample;
-                micSample.LoadFromString(mic->second);
-                RemoveAll(micSample.mName, " no rel samples");
+                std::string micName = micSample.GetPath();
+                RemoveAll(micName, " no rel samples");
+                micSample.SetPath(micName);
                 mic->second = micSample.SaveToString();
             }
         }
-        first->second = sample.SaveToString();
+        if (found)
+        {
+            sample.SetPath(name);
+            first->second = sample.SaveToString();
+        }
         changed = changed || found;
     }
     return changed;

@@ -1,4 +1,4 @@
-#include "SampleFolders.h"
+#include "sfzplayer/SampleFolders.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "SfzInstrument.h"
 
-#include "SampleFolders.h"
+#include "sfzplayer/SampleFolders.h"
 
 #include "LibSndFile.h"
 #include "Parser.h"

@@ -9,7 +9,7 @@
 
 #include <sfzplayer/SfzPlayer.h>
 
-#include "SampleFolders.h"
+#include "sfzplayer/SampleFolders.h"
 #include "SfzInstrument.h"
 
 #include <algorithm>

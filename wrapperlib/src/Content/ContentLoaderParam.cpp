@@ -5,6 +5,7 @@
 
 #include "Content/ContentXml.h"
 #include "Content/ProcessorDescriptors.h"
+#include "Preset/AudioSample.h"
 
 #include "CException.h"
 #include "CLog.h"
@@ -670,6 +671,13 @@ ParameterDescriptor ContentLoader::ReadParamTag(const rapidxml::xml_node<char>& 
 
     if (attributes.Has("is_audio_sample_object") && ParseBool(attributes, "is_audio_sample_object", d.mName))
     {
+        // The default is a sample reference: the default path when one is
+        // given (first number 0), else an empty one (-1).
+        const bool hasDefaultPath = attributes.Has("default_sample_path");
+        const std::string defaultPath = hasDefaultPath ? attributes.TextOf("default_sample_path") : std::string();
+        const std::string stored =
+            ISamplesManager::AudioSample(defaultPath.c_str(), hasDefaultPath ? 0 : -1, -1).SaveToString();
+        d.mDefaultValue.SetData(stored.data(), stored.size());
         d.SetAudioSampleObject();
         if (d.mTarget != ParameterDescriptor::kTargetNotTransmitted)
             QUILVANE_THROW(d.mName +

@@ -57,6 +57,13 @@ bool MidiAssignments::Assign(std::uint32_t paramId, std::int32_t controller, std
     return changed;
 }
 
+bool MidiAssignments::Remove(std::int32_t controller, std::int32_t channel)
+{
+    const bool removed = mCells.erase(Key(controller, channel)) > 0;
+    mModified = mModified || removed;
+    return removed;
+}
+
 std::vector<std::pair<std::int32_t, std::int32_t>> MidiAssignments::PairsOf(std::uint32_t paramId) const
 {
     std::vector<std::pair<std::int32_t, std::int32_t>> pairs;

@@ -53,6 +53,8 @@ public:
     /** Assigns (controller, channel) to a parameter, replacing the parameter's previous pairs;
         controller -1 removes the parameter's assignments. True when anything changed. */
     bool Assign(std::uint32_t paramId, std::int32_t controller, std::int32_t channel);
+    /** Removes the cell of (controller, channel); true when there was one. */
+    bool Remove(std::int32_t controller, std::int32_t channel);
     /** The (controller, channel) pairs assigned to a parameter. */
     std::vector<std::pair<std::int32_t, std::int32_t>> PairsOf(std::uint32_t paramId) const;
 

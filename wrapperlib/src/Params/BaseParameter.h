@@ -43,6 +43,11 @@ public:
     virtual std::size_t GetItemCount() const { return mItems->size(); }
     virtual void SetName(const std::string& name) { mName = name; }
     virtual void SetDefault(float value) { mDefault = value; }
+    /** Replaces the units text. */
+    virtual void SetUnit(const std::string& unit) { mUnit = unit; }
+    /** Set when a stored preference or preset value was applied to the parameter. */
+    bool IsTouched() const { return mTouched; }
+    void SetTouched(bool touched) { mTouched = touched; }
     /** Registers a listener of this parameter with the registry. */
     virtual void AddListener(IParamListener* listener);
     /** Passes the value just set on to the host side. */
@@ -68,5 +73,6 @@ protected:
     std::int32_t mTag = -1;
     bool mIsList;
     bool mChanged = false;
+    bool mTouched = false;
 };
 } // namespace Quilvane::WrapperLib

@@ -102,27 +102,41 @@ std::size_t ParamListenerRegistry::GetListenerCount(std::uint32_t id) const
     return listeners ? listeners->size() : 0;
 }
 
+void ParamListenerRegistry::ForgetRegistrations(SlotTables& tables)
+{
+    for (Table& table : tables.mTables)
+    {
+        for (auto& [id, listeners] : table)
+        {
+            for (IParamListener* listener : listeners)
+            {
+                if (listener->mDestroying)
+                    continue;
+                const auto entry = listener->mRegistrations.find(id);
+                if (entry != listener->mRegistrations.end() && entry->second == this)
+                    listener->mRegistrations.erase(entry);
+            }
+        }
+    }
+}
+
 void ParamListenerRegistry::Clear()
 {
     mClearing = true;
     for (auto& [slot, tables] : mSlots)
-    {
-        for (Table& table : tables.mTables)
-        {
-            for (auto& [id, listeners] : table)
-            {
-                for (IParamListener* listener : listeners)
-                {
-                    if (listener->mDestroying)
-                        continue;
-                    const auto entry = listener->mRegistrations.find(id);
-                    if (entry != listener->mRegistrations.end() && entry->second == this)
-                        listener->mRegistrations.erase(entry);
-                }
-            }
-        }
-    }
+        ForgetRegistrations(tables);
     mSlots.clear();
+    mClearing = false;
+}
+
+void ParamListenerRegistry::ClearSlot(std::uint32_t slot)
+{
+    const auto found = mSlots.find(slot);
+    if (found == mSlots.end())
+        return;
+    mClearing = true;
+    ForgetRegistrations(found->second);
+    mSlots.erase(found);
     mClearing = false;
 }
 } // namespace Quilvane::WrapperLib

@@ -35,6 +35,8 @@ public:
     void Notify(std::uint32_t id, const ParamValue& value, std::int32_t changeSource);
     /** Unregisters every listener. */
     void Clear();
+    /** Unregisters every listener of one slot's parameters (host and internal). */
+    void ClearSlot(std::uint32_t slot);
 
     /** True when the listener is registered for the id. */
     bool IsRegistered(std::uint32_t id, const IParamListener* listener) const;
@@ -54,6 +56,8 @@ private:
     /** The listeners of an id, or null. */
     const Listeners* Find(std::uint32_t id) const;
     Table& TableOf(std::uint32_t id);
+    /** Makes the listeners of the slot's tables forget their entries that point here. */
+    void ForgetRegistrations(SlotTables& tables);
 
     std::unordered_map<std::uint32_t, SlotTables> mSlots;
     int mNotifyDepth = 0;

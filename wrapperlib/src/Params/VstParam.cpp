@@ -165,6 +165,12 @@ void VstParam::SetName(const std::string& name)
     CopyToString128(mName, info.shortTitle);
 }
 
+void VstParam::SetUnit(const std::string& unit)
+{
+    BaseParameter::SetUnit(unit);
+    CopyToString128(std::string(HostUnits(unit)), info.units);
+}
+
 void VstParam::SetValue(const ParamValue& value, std::int32_t changeSource)
 {
     const float number = value.GetFloat();

@@ -52,6 +52,10 @@ public:
     void SetNormalizedAndMirror(double normalized);
 
     const MappingTools::PotardMapping& GetMapping() const { return mMapping; }
+    /** Replaces the value mapping (plain and text forms follow it). */
+    void SetMapping(const MappingTools::PotardMapping& mapping) { mMapping = mapping; }
+    /** Replaces the units text, the host's units included. */
+    void SetUnit(const std::string& unit) override;
 
 private:
     /** The item count as the host sees it. */

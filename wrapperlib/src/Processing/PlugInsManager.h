@@ -255,6 +255,8 @@ public:
     void ReleaseProcessing(std::uint32_t slot);
     void ReleaseSwap(std::uint32_t slot);
     bool IsSuspendRequested(std::uint32_t slot) const { return mSuspendRequests[slot].load(std::memory_order_acquire); }
+    /** The wanted byte of a slot's processing lock: while raised, the audio thread leaves the slot alone. */
+    std::atomic<bool>& SuspendRequest(std::uint32_t slot) { return mSuspendRequests[slot]; }
     bool IsSwapRequested(std::uint32_t slot) const { return mSwapRequests[slot].load(std::memory_order_acquire); }
     std::atomic<std::int32_t>& ProcessingLock(std::uint32_t slot) { return mProcessingLocks[slot]; }
     std::atomic<std::int32_t>& SwapLock(std::uint32_t slot) { return mSwapLocks[slot]; }

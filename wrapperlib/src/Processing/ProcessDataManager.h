@@ -44,6 +44,9 @@ struct MidiAssignment
     float mMaximum = 1.0f;
     bool mRelative = false;
     std::int32_t mTakeoverMode = 0;
+    /** The controller (0 to 129) and channel (0 to 15) looked up. */
+    std::int32_t mController = -1;
+    std::int32_t mChannel = -1;
 };
 
 /** What the manager reads of the controller it serves. The block operations

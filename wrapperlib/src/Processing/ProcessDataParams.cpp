@@ -177,11 +177,14 @@ void ProcessDataManager::ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue,
             if (!IsSetUp() || mController == nullptr)
                 return;
             const std::uint32_t helper = index - first;
-            if (!mController->LookupMidiAssignment(static_cast<std::int32_t>(helper % kMidiHelperControllers),
-                                                   static_cast<std::int32_t>(helper / kMidiHelperControllers),
-                                                   assignment) ||
-                !assignment.mEnabled || assignment.mParamId < 0 || mController->IsMidiAssignMode())
+            const auto controller = static_cast<std::int32_t>(helper % kMidiHelperControllers);
+            const auto channel = static_cast<std::int32_t>(helper / kMidiHelperControllers);
+            if (!mController->LookupMidiAssignment(controller, channel, assignment) || !assignment.mEnabled ||
+                assignment.mParamId < 0 || mController->IsMidiAssignMode())
                 return;
+            // The takeover keeps its memory per controller and channel.
+            assignment.mController = controller;
+            assignment.mChannel = channel;
             target = static_cast<std::uint32_t>(assignment.mParamId);
             takeoverMode = assignment.mTakeoverMode;
             if (record.offline != 0 && (takeoverMode == 1 || takeoverMode == 2))

@@ -20,7 +20,7 @@ constexpr std::uint32_t kMaxChannels = 256;
 /** Position differences below this many beats are rounding, not a jump. */
 constexpr double kPositionTolerance = 1e-5;
 
-constexpr std::int64_t kNoFrame = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kNoFrame = RememberedValues::kNoFrame;
 
 std::uint32_t ChannelCount(std::int32_t count)
 {
@@ -521,10 +521,13 @@ void Rebufferizer::RememberBlockEnd(const BlockContext& block)
         entry->mFrame = mBlockStartFrame + lastFrame;
         entry->mStamp = mBlockNumber;
     });
-    // What the processor already has needs no memory: the processor itself
-    // answers it when asked.
-    mRemembered.RemoveIf([](const RememberedValues::Entry& entry) {
-        return entry.mFrame == kNoFrame || SameValue(entry.mValue, entry.mSentValue);
+    // A value automated in this block stays as the point before the next
+    // block's first point. Any other value the processor already has needs no
+    // memory: the processor itself answers it when asked.
+    const std::uint64_t blockNumber = mBlockNumber;
+    mRemembered.RemoveIf([blockNumber](const RememberedValues::Entry& entry) {
+        return entry.mFrame == kNoFrame ||
+               (entry.mStamp != blockNumber && SameValue(entry.mValue, entry.mSentValue));
     });
 }
 

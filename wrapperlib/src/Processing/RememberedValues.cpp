@@ -1,6 +1,7 @@
 #include "Processing/RememberedValues.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace Quilvane::WrapperLib
 {
@@ -41,7 +42,9 @@ RememberedValues::Entry* RememberedValues::FindOrAdd(std::int32_t id)
     if (mCount == mEntries.size())
         return nullptr;
     Entry& entry = mEntries[mCount];
-    entry = Entry{id, 0.0f, 0.0f, 0, 0};
+    // An added entry must not pass for a known value: a frame of 0 and a sent
+    // value of 0 would make the rebufferizer hand out a 0 it never received.
+    entry = Entry{id, 0.0f, std::numeric_limits<float>::quiet_NaN(), kNoFrame, 0};
     mSlots[slot] = ++mCount;
     return &entry;
 }

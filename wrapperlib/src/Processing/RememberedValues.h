@@ -7,6 +7,7 @@
 // finding, adding and removing never allocate.
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace Quilvane::WrapperLib
@@ -14,6 +15,9 @@ namespace Quilvane::WrapperLib
 class RememberedValues
 {
 public:
+    /** The frame of an entry whose value is not known yet. */
+    static constexpr std::int64_t kNoFrame = std::numeric_limits<std::int64_t>::min();
+
     struct Entry
     {
         std::int32_t mId;
@@ -27,8 +31,9 @@ public:
 
     /** The entry of an id, or null. */
     Entry* Find(std::int32_t id);
-    /** The entry of an id, added (with value, sent value and frame unset) when
-        missing; null when the memory is full. */
+    /** The entry of an id, added when missing with its frame kNoFrame and
+        its sent value NaN (nothing known, nothing sent); null when the memory
+        is full. */
     Entry* FindOrAdd(std::int32_t id);
 
     /** Removes every entry for which `remove(entry)` is true; entry order is not kept. */

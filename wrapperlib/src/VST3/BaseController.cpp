@@ -144,6 +144,8 @@ BaseController::~BaseController()
     ReleaseProcessing();
     mSlotActions.clear();
     mContentLoader.reset();
+    if (mOutputHWManager != nullptr)
+        RemoveUndoListener(mOutputHWManager.get());
     mOutputHWManager.reset();
     mOutputMidiManager.reset();
     mPresetManager.reset();
@@ -151,10 +153,15 @@ BaseController::~BaseController()
         for (SlotRecord& slot : *slots)
         {
             slot.mInstrumentUI.reset();
+            for (auto& actions : slot.mActionLists)
+                actions.clear();
+            for (auto& action : slot.mOwnedActions)
+                action.reset();
             slot.mParameters.clear();
             slot.mInternalParameters.clear();
         }
     mVstParameters.removeAll();
+    mAltVstParameters.removeAll();
 }
 
 // ---------------------------------------------------------------------------
@@ -300,7 +307,7 @@ SlotData BaseController::GetSlotContext(std::int32_t slot)
     if (slot < 0 || slot >= kSlotCount)
         return context;
     context.mSlot = &SlotOf(slot);
-    context.mVstParameters = &mVstParameters;
+    context.mVstParameters = mAlternateActive ? &mAltVstParameters : &mVstParameters;
     context.mLookup = mParamLookup.get();
     context.mSlotId = slot;
     context.mAlternate = mAlternateActive;
@@ -414,45 +421,6 @@ Vst::ParamValue PLUGIN_API BaseController::plainParamToNormalized(Vst::ParamID t
     return parameter != nullptr ? parameter->toNormalized(plainValue) : plainValue;
 }
 
-Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(Vst::ParamID tag)
-{
-    const VstParam* parameter = mVstParameters.getParameter(tag);
-    return parameter != nullptr ? parameter->getNormalized() : 0.0;
-}
-
-tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID tag, Vst::ParamValue value)
-{
-    VstParam* parameter = mVstParameters.getParameter(tag);
-    if (parameter == nullptr)
-        return kResultFalse;
-    // The MIDI road: controllers the host maps to the helper and program-change parameters.
-    try
-    {
-        if (IsMidiHelperId(tag))
-            return HandleMidiHelperParam(tag, value);
-        if (HandleProgramChange(tag, mMidi->mMidiInputChannel, static_cast<float>(value)))
-            return kResultOk;
-    }
-    catch (const std::exception& error)
-    {
-        CLog::LogParts("midi", CLog::kError, "setParamNormalized ", tag, ": ", error.what());
-        return kResultFalse;
-    }
-    parameter->SetNormalizedAndMirror(value);
-    return kResultTrue;
-}
-
-tresult PLUGIN_API BaseController::queryInterface(const TUID iid, void** obj)
-{
-    if (FUnknownPrivate::iidEqual(iid, Vst::IMidiMapping::iid))
-    {
-        addRef();
-        *obj = static_cast<Vst::IMidiMapping*>(this);
-        return kResultOk;
-    }
-    return SingleComponentEffect::queryInterface(iid, obj);
-}
-
 // ---------------------------------------------------------------------------
 // Creation hooks (generic versions)
 
@@ -481,9 +449,14 @@ void BaseController::CreateOutputMidiManager() { mOutputMidiManager = std::make_
 
 void BaseController::CreateOutputHWManager()
 {
+    // The hardware shows undo and redo availability: exactly one manager listens to the history.
+    if (mOutputHWManager != nullptr)
+        RemoveUndoListener(mOutputHWManager.get());
     auto manager = std::make_unique<OutputHWManager>(this);
     mOutputHWManager = std::move(manager);
     mOutputHWManager->Init();
+    mOutputHWManager->RefreshUndoIndicators();
+    AddUndoListener(mOutputHWManager.get());
 }
 
 std::unique_ptr<ContentLoader> BaseController::CreateContentLoader(std::uint32_t instrumentIndex, std::int32_t mode,
@@ -569,7 +542,9 @@ void BaseController::NotifySamplerateUnsupported()
 {
     if (mSampleRateSupported)
         return;
-    // No editor in this build: only the host is asked to restart with the new latency.
+    // No editor in this build: the notice is kept for the editor to show, and the host
+    // is asked to restart with the new latency.
+    mUnsupportedRateNotice = MakeUnsupportedRateNotice(mMinSampleRate, mMaxSampleRate);
     ++mRestartRequests;
     if (componentHandler != nullptr)
         componentHandler->restartComponent(Vst::kLatencyChanged);

@@ -22,12 +22,16 @@
 #include "VST3/ControllerProcessing.h"
 #include "VST3/ControllerUndoState.h"
 #include "VST3/HostParameterContainer.h"
+#include "VST3/NKSInterfaces.h"
+#include "VST3/ParameterGroups.h"
+#include "VST3/UnsupportedRateNotice.h"
 #include "VST3/ReservedParameters.h"
 #include "VST3/SlotData.h"
 #include "VST3/StandaloneHostNotifier.h"
 #include "VST3/VersionnedPresetConverter.h"
 #include "VST3/standins/HardwareServices.h"
 #include "VST3/standins/PresetServices.h"
+#include "VST3/standins/SampleExportHelper.h"
 
 #include "vst3platform/SingleComponentEffect.h"
 
@@ -84,6 +88,8 @@ class BaseControllerMessageListener;
 class ContentLoader;
 class OutputMidiManager;
 class PlugInsManager;
+struct SlotEntry;
+class GuiParamController;
 class UndoSystem;
 class ParameterDescriptors;
 
@@ -93,6 +99,14 @@ class IParamAction : public IParamListener
 };
 
 /** The controller's face for the GUI and wrapper parts. */
+/** A parameter's data as bytes: a float's own four bytes, or the data and its size. */
+struct ParamDataView
+{
+    const std::uint8_t* mBytes = nullptr;
+    std::uint32_t mSize = 0;
+    bool mIsData = false;
+};
+
 class IBaseController
 {
 public:
@@ -111,7 +125,9 @@ class BaseController : public BaseControllerInitFirst,
                        public IParametersModifier,
                        public JuceQuilvaneLib::StandaloneHostNotifier,
                        public JuceQuilvaneLib::IPresetManager::IListener,
-                       public ControllerProcessDataFace
+                       public ControllerProcessDataFace,
+                       public nks::INKS1Plugin,
+                       public nks::INKSMetadataPlugin
 {
 public:
     /** Message kinds of PostControllerMessage. */
@@ -183,6 +199,142 @@ public:
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) SMTG_OVERRIDE;
     Steinberg::uint32 PLUGIN_API addRef() SMTG_OVERRIDE { return SingleComponentEffect::addRef(); }
     Steinberg::uint32 PLUGIN_API release() SMTG_OVERRIDE { return SingleComponentEffect::release(); }
+
+    // ---- Host parameter changes (ControllerHostChanges.cpp)
+    /** The host parameter of an id (slot 0: the host's container; slots 1 and 2: their own list);
+        null for -1, internal ids and ids past the lists. */
+    VstParam* GetParameter(std::uint32_t id);
+    /** Opens a widget's or hardware's edit gesture: the host hears `beginEdit` for slot 0's
+        parameters, and the undo history opens a gesture where the source allows it. */
+    virtual void BeginEdit(std::int32_t source, std::int32_t id);
+    /** Closes the gesture that BeginEdit opened. */
+    virtual void EndEdit(std::int32_t source, std::int32_t id);
+    /** The host parameter that stands for a parameter in edit gestures. */
+    std::int32_t ResolveHostEditParamId(std::uint32_t id);
+    /** Pushes a value straight into the engine's parameter queue of its slot; false (logged)
+        when processing is not set up or the queue refuses it. */
+    bool SendParamToEngine(std::uint32_t id, const ParamValue& value);
+    /** Tells every listener of a slot's parameters their current values (internal parameters,
+        then the callback, then the host parameters); mode 4 is a restore's broadcast (source 4),
+        other modes travel as the change source. Slots 1 and 2 raise "PresetLoading" meanwhile. */
+    void NotifyAllParamValues(std::int32_t slot, std::int32_t mode, const std::function<void()>& callback);
+    /** Marks the slot's broadcast pending (slot 0: all three) and runs the pending broadcasts. */
+    void RequestParamBroadcast(std::int32_t slot, std::int32_t mode, const std::function<void()>& callback);
+    /** The host parameter whose edit gesture is open; -1 for none. */
+    std::int32_t GetParamIdUnderEdition() const { return mParamIdUnderEdition; }
+
+    // ---- Slot parameter services (ControllerSlotServices.cpp)
+    /** The parameter of an id in its slot's context, or null for -1 and unknown ids (logged). */
+    BaseParameter* FindParameter(std::uint32_t id);
+    /** Like FindParameter, but a missing parameter throws std::out_of_range
+        "ParamInterface <id> not found" after a check-failure log. */
+    BaseParameter& GetParamInterface(std::uint32_t id);
+    /** The float of a parameter in a context; none, silently, for a missing or data parameter. */
+    std::optional<float> FindParamFloat(std::uint32_t id, const SlotData& context);
+    /** A data parameter's bytes; `mIsData` false for floats, -1 and missing parameters. */
+    ParamDataView GetParamData(std::uint32_t id);
+    /** The float value; -1 for -1 and missing parameters, 0 (logged) for data. */
+    virtual float GetParamFloat(std::uint32_t id);
+    /** As GetParamFloat; also writes the touched flag of an existing parameter. */
+    virtual float GetParamFloatAndTouched(std::uint32_t id, bool& touched);
+    virtual void GetInternalParamDataNoFlag(std::uint32_t id, std::uint32_t& size, const std::uint8_t*& data);
+    /** An internal parameter's bytes (a float as its four bytes); size 0 and null when missing.
+        Answers the touched flag. */
+    virtual bool GetInternalParamData(std::uint32_t id, std::uint32_t& size, const std::uint8_t*& data,
+                                      bool& touched);
+    /** Renames a parameter (empty: its descriptor's name); the host hears of new titles when
+        the controller is idle. */
+    virtual void SetParamName(std::uint32_t id, const std::string& name);
+    virtual void SetParamDefault(std::uint32_t id, float value);
+    /** Replaces the value mapping of a host parameter and of its descriptor. */
+    virtual void SetParamMapping(std::uint32_t id, const MappingTools::PotardMapping& mapping);
+    /** Replaces the units text of a parameter and of its descriptor. */
+    virtual void SetParamUnits(std::uint32_t id, const std::string& units);
+    /** True while a slot, a preset or a state is loading. */
+    virtual bool IsLoading() const;
+    /** The preset manager's integer setting; 0 without a preset manager. */
+    virtual std::int32_t GetPresetManagerSetting() const;
+    /** By-name descriptor queries: the text is a name or a slot-prefixed reference. */
+    virtual bool HasNamedParam(const std::string& reference, std::uint32_t instrumentId);
+    virtual bool GetNamedParamFlag400(const std::string& reference, std::uint32_t instrumentId, float* defaultValue);
+    virtual bool GetNamedParamFlag1(const std::string& reference, std::uint32_t instrumentId, float* defaultValue);
+    /** False when the parameter is saved on a user's macro change (flag 0x8000), else flag 0x2. */
+    virtual bool GetNamedParamFlag2(const std::string& reference, std::uint32_t instrumentId, float* defaultValue);
+    virtual bool GetNamedParamFlag100(const std::string& reference, std::uint32_t instrumentId);
+    /** Logs a failed check and raises the logger's assertion for category "internal". */
+    void CheckFailed(const std::string& expression, std::int32_t line, const std::string& file);
+    /** True while the preset manager loads a preset. */
+    bool IsPresetLoading() const;
+
+    // ---- Engine swap and slot fades (ControllerEngineSwap.cpp)
+    /** Message thread: swaps in the prepared engines of the slots whose swap-needed flag (of the
+        current or alternate records) is set, and waits up to 500 ms for the audio thread. */
+    void RequestEngineSwaps(const std::array<std::int32_t, 3>& requestedIds, bool alternate);
+    /** The same for one slot. */
+    void RequestEngineSwap(std::int32_t slot, std::int32_t requestedId, bool alternate);
+    /** Message thread: returns every prepared engine still waiting in an incoming handle. */
+    void DiscardIncomingEngines();
+    /** Message thread: takes or releases a slot's processing lock (slot 0: every slot). */
+    void LockSlotProcessing(bool lock, std::int32_t slot);
+    /** Audio thread, before the mixer: performs requested swaps and starts requested fades. */
+    void RunSwapStep();
+    /** Audio thread, after the mixer: advances the fades by a block of `frames`. */
+    void RunFadeStep(std::int32_t frames);
+    /** Product hooks around a swap: before the request (message thread) and once the old engine
+        moved to the outgoing handle (audio thread). */
+    virtual void BeforeEngineSwap(std::int32_t slot) {}
+    virtual void AfterEngineSwap(std::int32_t slot) {}
+
+    // ---- Parameter interfaces and GUI registrations (ControllerParamInterfaces.cpp)
+    /** Registers a GUI controller for a parameter (once per id) and draws a fresh change-source
+        number for it (also for id -1 or no controller, which register nothing). */
+    virtual std::int32_t RegisterController(std::uint32_t id, GuiParamController* controller);
+    /** Removes the registration; an unknown id is logged as a failed check. */
+    virtual void UnregisterController(std::uint32_t id, GuiParamController* controller);
+    /** Moves a GUI controller's registration from one parameter to another (no new number). */
+    virtual void ChangeRegisteredController(GuiParamController* controller, std::uint32_t oldId,
+                                            std::uint32_t newId);
+    /** As GetParamInterface. */
+    virtual BaseParameter& LookupParamInterface(std::uint32_t id);
+    /** The parameter of an id (throws like GetParamInterface) with the listener registered;
+        the flag tells whether the registration is new. */
+    virtual std::pair<BaseParameter*, bool> GetParamInterfaceFor(std::uint32_t id, IParamListener* listener);
+    /** Removes a listener's registration for an id when it has one; no check, no log. */
+    void UnregisterFromParam(std::uint32_t id, IParamListener* listener);
+    /** True when the id is one of slot 0's MIDI helper parameters (current or alternate ids by
+        the parameter-set selector). */
+    bool IsMidiHelperParam(std::uint32_t id) const;
+
+    // ---- Parameter groups and units (ControllerUnits.cpp)
+    /** Slot 0's host parameters grouped for units and NKS pages (computed at each call). */
+    std::vector<ParameterGroup> GetParameterGroups();
+    /** Channel c (0 to 15) of the MIDI input belongs to unit c + 1; nothing else has a unit. */
+    Steinberg::tresult PLUGIN_API getUnitByBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
+                                               Steinberg::int32 busIndex, Steinberg::int32 channel,
+                                               Steinberg::Vst::UnitID& unitId) SMTG_OVERRIDE;
+    /** Releases every unit and program list, the last first. */
+    virtual void ClearUnitsAndProgramLists();
+
+    // ---- Termination and preferences (ControllerTermination.cpp)
+    /** Stores the slot's preference parameters (one, or all) and saves the slot's preference
+        file; false when not saved (slots 1 and 2 without instrument save nothing). */
+    bool SaveSlotPreferences(std::int32_t slot, std::optional<std::uint32_t> id);
+    /** Applies the slot's stored preference values to its parameters (source 4, touched), with
+        the MPE settings and the MIDI input channel they carry. */
+    void ApplySlotPreferences(std::int32_t slot);
+    /** Applies one stored value when its kind and size fit the descriptor; false otherwise. */
+    bool ApplyStoredValue(const SlotData& context, const ParameterDescriptor& descriptor, std::int32_t source,
+                          std::uint32_t id, ParamValue&& value);
+    /** Follows an MPE setting parameter of slot 0; true when the controller's setting changed. */
+    bool UpdateMpeState(std::uint32_t id);
+    /** Writes "1" or "0" into the accessibility state file and switches accessibility. */
+    void SaveAccessibilityState(bool enabled);
+    /** Shows a text on the hardware controller's display (the reserved "Hardware Display"). */
+    void SetHardwareDisplayText(const std::string& text);
+    /** The unsupported-sample-rate notice as last shown (visible until a supported rate). */
+    const UnsupportedRateNotice& GetUnsupportedRateNotice() const { return mUnsupportedRateNotice; }
+    /** Set first by terminate, cleared by initialize. */
+    bool IsTerminating() const { return mTerminating.load(); }
 
     // ---- Own operations
     void SetResourceFiles(const std::string& moduleName) override;
@@ -309,6 +461,13 @@ public:
     // ---- IProcessDataController
     std::int32_t GetSlotInstrumentId(std::uint32_t slot) const override;
     float GetParamNormalized(std::uint32_t paramId) const override;
+    // MIDI assignments on the processing thread (ControllerEngineMidi.cpp)
+    bool LookupMidiAssignment(std::int32_t controller, std::int32_t channel, MidiAssignment& out) const override;
+    bool ApplyMidiTakeover(const MidiAssignment& assignment, std::int32_t mode, float incoming, float current,
+                           float& out) override;
+    bool IsMidiAssignMode() const override;
+    void ResetMidiTakeoverMemory() override;
+    void SetTransportRunning(bool running) override;
 
     // ---- State read by the product, the message listener and tests
     const std::string& GetParamXML() const { return mParamXML; }
@@ -387,6 +546,7 @@ public:
     virtual bool IsAudioPassThrough() const;
     PlugInsMixer* GetPlugInsMixer() const { return mProcessing.mMixer.get(); }
     const ControllerProcessing& GetProcessingState() const { return mProcessing; }
+    ControllerProcessing& GetProcessingStateForUpdate() { return mProcessing; }
 
 protected:
     /** Values the engines report (source 3) take the general road of SetParamData. */
@@ -415,14 +575,50 @@ public:
                            std::int32_t configuration, bool notifyHost);
     /** Learns an arriving controller for the parameter selected for learn. */
     void OnMidiControllerReceived(std::int32_t controller, std::int32_t channel);
+    /** Clears the learn selection, then removes a configuration's cell. */
+    void RemoveConfigEntry(std::int32_t controller, std::int32_t channel, std::int32_t configuration);
+    /** The takeover mode of a cell (configuration marked changed). */
+    void SetAssignmentMode(std::int32_t mode, std::int32_t controller, std::int32_t channel,
+                           std::int32_t configuration);
+    /** The range of a cell (0..1, kept as 7-bit values); the learn listeners hear of it. */
+    void SetAssignmentRange(std::int32_t controller, std::int32_t channel, std::int32_t configuration,
+                            float minimum, float maximum);
+    /** The flag byte of a cell; false when the cell does not exist. */
+    bool SetAssignmentFlag(std::uint8_t flag, std::int32_t controller, std::int32_t channel,
+                           std::int32_t configuration);
+    void NotifyAssignmentsReset();
+    void NotifyAssignmentChanged(std::int32_t paramId, std::int32_t controller, std::int32_t channel,
+                                 std::int32_t configuration, float minimum, float maximum);
+    static bool IsAftertouchController(std::int32_t controller) { return controller == 128; }
+    static bool IsPitchBendController(std::int32_t controller) { return controller == 129; }
+    static bool IsAllChannelsProgramChange(std::int32_t first, std::int32_t second)
+    {
+        return first == 16 && second == 130;
+    }
+    /** The id of "MIDI Assign" (learn mode); -1 when missing. */
+    std::int32_t GetMidiLearnParamId() const;
+    /** The id of "ParamIdMidiAssignmentChanged" (the 24-byte assignment record); -1 when missing. */
+    std::int32_t GetAssignmentRecordParamId() const;
+    /** The descriptor name of a parameter (ids of 4000000 and above: the default descriptor). */
+    std::string GetParamName(std::int32_t paramId);
+    void ClearLearnSelection() { SelectParamForLearn(-1, false); }
+    /** A widget selected (or asked to unassign) a parameter: MIDI learn and macro assignment. */
+    void SetLastSelectedParameterId(std::int32_t paramId, bool remove, bool toggleLearn);
+    void AddMidiLearnListener(IMidiLearnListener* listener) { mMidi->mLearnListeners.push_back(listener); }
     ControllerMidiState& GetMidiState() { return *mMidi; }
 
     // ---- Small services (ControllerServices.cpp)
     /** The product instrument's descriptor set; throws std::out_of_range before initialisation. */
     ParameterDescriptors& GetProductParamDescriptors() const;
     bool IsEffect() const;
-    /** List flag, value-name count and name of a parameter; false for an unknown id. */
-    bool GetParamInfo(std::uint32_t id, bool& isList, std::size_t& valueNameCount, std::string& name);
+    /** Option flag (the boolean option the parameter object was built with), value-name
+        count and name of a parameter; false, with nothing written, for an unknown id. */
+    bool GetParamInfo(std::uint32_t id, bool& option, std::size_t& valueNameCount, std::string& name);
+    /** Forwards to the macro mapping manager's destination queries and operations. */
+    bool HasMacroDestinationValue() const;
+    bool HasMacroDestinationBelow() const;
+    bool GenerateMacro(std::uint32_t paramId, std::int32_t macroIndex, bool withValue);
+    void LoadCurrentSlotMappings(std::int32_t value, std::uint64_t data, bool flag);
     /** Writes the names of a slot's parameters (empty path: the desktop); false when not written. */
     bool DumpParamNames(std::string path, std::int32_t slot);
     void ResetMidiControllerParam();
@@ -432,6 +628,49 @@ public:
     static void RemovePrefixAndTrim(std::string& text, const std::string& prefix);
     /** The job that shows the missing-file popup once the editor exists. */
     static std::function<void(BaseController&)> MakeMissingFilePopupJob();
+
+    // ---- Sample-export descriptions and hardware preset preparation (ControllerSampleExport.cpp)
+    /** The sample-export description of an instrument: the product's and the slots' own from
+        memory, any other instrument's from its actions file; false when there is none. */
+    bool GetSampleExportHelper(std::int32_t catalogIndex, SampleExportHelper& out);
+    /** The export-side and import-side sample work of a preset's description (the preset
+        manager's sample operations); nothing without a description. */
+    void ExportPresetSamples(JuceQuilvaneLib::PresetData& preset, const std::string& target, bool flag);
+    void ImportPresetSamples(JuceQuilvaneLib::PresetData& preset, const std::string& target, bool flag);
+    /** Brings a preset up to date (when asked) and rewrites its sample references before it
+        goes to a hardware controller. */
+    void PrepareToSendToHardware(JuceQuilvaneLib::PresetData& preset, const std::string& target,
+                                 bool needsConversion);
+    /** Records the description a slot's actions declared for its instrument (none: nullopt). */
+    void SetSlotSampleExportHelper(std::int32_t slot, std::int32_t instrumentIndex,
+                                   std::optional<SampleExportHelper> helper);
+    /** The description a slot keeps; null when none. */
+    SampleExportHelper* GetSlotSampleExportHelper(std::int32_t slot);
+    /** The description in an actions file's "rootnode"; false when the file is missing, has no
+        "rootnode" or declares none, and (logged) when it cannot be parsed. */
+    static bool ReadSampleExportHelperFile(const std::string& path, std::int32_t catalogIndex, SampleExportHelper& out);
+
+    // ---- Alternate records and slot reloads (ControllerSlotSwap.cpp)
+    /** Exchanges a slot's main and alternate records (with swapRecords) and performs the
+        processor and transfer swaps the main record requests. Message thread. */
+    void SwapAlternateSlot(std::int32_t slot, bool swapRecords);
+    /** After a load into the alternate records of a slot holding the same instrument:
+        brings the alternate host-side values into line. */
+    void SyncAlternateChangedFlags(std::int32_t slot);
+    /** Replaces what depends on a slot's instrument (parameters, reserved ids, preferences
+        folder, actions, mappings, engine) for instrument `instrumentIndex`; the preset
+        loader's thread. Only slot 0 (with an engine cache) and parts 1 and 2 are reloaded. */
+    void ReloadSlotParameters(std::int32_t slot, std::int32_t instrumentIndex);
+    struct ParameterFileResult
+    {
+        bool mParsed = false;
+        std::string mPath;
+    };
+    /** Reads an instrument's parameter description once per process. */
+    ParameterFileResult ReadParameterFile(std::int32_t instrumentIndex);
+    /** Saves and unloads the main record of a slot before its alternate takes over. */
+    void PrepareSlotSwap(std::int32_t slot);
+    HostParameterContainer& GetAlternateHostParameters() { return mAltVstParameters; }
 
     // ---- Message-thread operations of the message listener
     void HandleRestoreMidiConfig();
@@ -456,6 +695,21 @@ protected:
     void CompleteInitialisation();
     /** Creates the parameter objects of a slot and fills its reserved tables. */
     void CreateParameters(const SlotData& context, std::int32_t instrumentIndex);
+
+public:
+    /** Builds the slot's parameters from an instrument's descriptors and resolves the slot's
+        reserved ids into `reserved` (instrument 0 empties the slot and marks its ids absent).
+        A repeated call for the instrument the slot holds changes nothing. Always true; an
+        instrument without descriptors throws std::out_of_range. */
+    bool CreateParameters(const SlotData& context, ReservedParamTables& reserved, std::uint32_t instrumentId);
+    /** The MIDI helper entries (slot 0) of the current or alternate reserved record. */
+    const ReservedParamTables& GetReservedTables(bool alternate) const { return mReserved[alternate ? 1 : 0]; }
+    ReservedParamTables& GetReservedTablesForUpdate(bool alternate) { return mReserved[alternate ? 1 : 0]; }
+    /** Releases the host's parameters and buses and the edit controller, and leaves the
+        process-wide list of live controllers (the last one shuts the GUI library down). */
+    void ReleaseHostParameters();
+
+protected:
     /** Publishes the unit tree and program lists of slot 0. */
     void PublishUnits();
     /** Builds the actions of a slot from the actions XML. */
@@ -499,6 +753,15 @@ protected:
     std::array<SlotRecord, kSlotCount> mAltSlot;
     bool mAlternateActive = false;
     HostParameterContainer mVstParameters;
+    /** Per slot: the instrument and the sample-export description its actions declared. */
+    struct SlotSampleExport
+    {
+        std::int32_t mInstrumentIndex = 0;
+        std::optional<SampleExportHelper> mHelper;
+    };
+    std::array<SlotSampleExport, kSlotCount> mSampleExport;
+    /** Slot 0's alternate host parameters, filled while a preset loads into the alternates. */
+    HostParameterContainer mAltVstParameters;
     ParamListenerRegistry mListenerRegistry;
     std::unique_ptr<PresetManager> mPresetManager;
     std::unique_ptr<BaseControllerMessageListener> mMessageListener;
@@ -549,5 +812,33 @@ protected:
     std::shared_ptr<AliveToken> mAlive = std::make_shared<AliveToken>();
 
     static constexpr std::uint32_t kInvalidPanicId = 0xFFFFFFFFu;
+
+    /** The parameter the host automates during one SetParamValue with source 0; -1 for none. */
+    std::int32_t mParamIdAutomation = -1;
+    /** The host parameter whose edit gesture is open; -1 for none. */
+    std::int32_t mParamIdUnderEdition = -1;
+    /** The parameter being passed to the host's performEdit; -1 for none. */
+    std::int32_t mParamIdSentToHost = -1;
+
+    std::atomic<bool> mTerminating{false};
+    UnsupportedRateNotice mUnsupportedRateNotice;
+    /** Change-source numbers drawn by GUI controllers and actions. */
+    std::int32_t mChangeSourceCounter = 0;
+
+private:
+    void RequestSwapsForSlots(const std::array<bool, 3>& flagged, const std::array<std::int32_t, 3>& ids);
+    void HandleSwapRequests(std::int32_t managerMode, std::uint32_t slotCount);
+    void StartRequestedFades(std::uint32_t slotCount);
+    static void ExchangeHandles(std::vector<SlotEntry>& a, std::vector<SlotEntry>& b, std::uint32_t slot);
+    /** The steps of terminate between the terminating flag and the host's release. */
+    void RunTerminationSteps();
+    /** The descriptor of an id in its slot's instrument; the default descriptor (logged when
+        the slot is out of range) when there is none. */
+    ParameterDescriptor& DescriptorOfSlotParam(std::uint32_t id);
+    const ParameterDescriptor* FindNamedDescriptor(const std::string& reference, std::uint32_t instrumentId);
+    bool MayRecordUndoGesture(std::int32_t source, std::uint32_t id);
+    /** Registers the listener for the id unless its registration map has it; true when added. */
+    bool AddRegistration(std::uint32_t id, IParamListener& listener);
+    void RemoveRegistration(std::uint32_t id, IParamListener& listener);
 };
 } // namespace Quilvane::WrapperLib

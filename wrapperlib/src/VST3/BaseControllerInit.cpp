@@ -13,6 +13,7 @@
 #include "Processing/ScopedTiming.h"
 #include "VST3/BaseControllerMessageListener.h"
 #include "VST3/HostDetection.h"
+#include "VST3/NKSInterfaces.h"
 #include "VST3/PresetDatabaseConfig.h"
 #include "VST3/UnitList.h"
 #include "VST3/standins/ALookAndFeel.h"
@@ -46,9 +47,6 @@ namespace fs = std::filesystem;
 namespace Catalog = JuceQuilvaneLib::InstrumentCatalog;
 
 constexpr std::int32_t kOrigin = 2;
-
-/** The NKS host interface's identifier. */
-const TUID kNKSHostIid = INLINE_UID(0x66CE0222, 0xEF124867, 0xA29B88E1, 0xF6565E61);
 
 bool IsMakersWrapper(const std::string& hostName)
 {
@@ -117,6 +115,7 @@ tresult BaseController::RunInitialize(FUnknown* context)
     if (mInitialized && !IsMakersWrapper(mHostName) && !IsAAXHost())
         return kResultOk;
     // 2.
+    mTerminating.store(false);
     CLog::LogParts("init", CLog::kDebug, "In : ", "BaseController", ":", 610, " [", "initialize", "] ");
     CLog::LogParts("description", CLog::kNotice, "VST3 32 bits");
     // 3. and 4.
@@ -145,7 +144,7 @@ tresult BaseController::RunInitialize(FUnknown* context)
     if (!IsMakersWrapper(mHostName) && !IsAAXHost())
     {
         FUnknown* nks = nullptr;
-        if (context == nullptr || context->queryInterface(kNKSHostIid, reinterpret_cast<void**>(&nks)) != kResultOk)
+        if (context == nullptr || context->queryInterface(kNKSHostNotificationIid, reinterpret_cast<void**>(&nks)) != kResultOk)
             nks = nullptr;
         if (mNKSHost != nullptr)
             mNKSHost->release();
@@ -186,32 +185,6 @@ tresult BaseController::RunInitialize(FUnknown* context)
     // 20.
     CLog::LogParts("init", CLog::kDebug, "Out : ", "BaseController", ":", 1031, " [", "initialize", "] ");
     return kResultOk;
-}
-
-tresult PLUGIN_API BaseController::terminate()
-{
-    mInitialized = false;
-    mCompanionFlag = false;
-    if (mNKSHost != nullptr)
-    {
-        mNKSHost->release();
-        mNKSHost = nullptr;
-    }
-    // The host processes no more after terminate: processing is taken down now,
-    // so that no processing thread outlives the session (the mixer first: it
-    // renders through both managers).
-    ReleaseProcessing();
-    if (RunningControllers::Contains(this))
-        RunningControllers::Unregister(this);
-    // The actions listen to parameters that the host containers are about to drop.
-    mSlotActions.clear();
-    removeAllBusses();
-    // Clears the host context, the units and the program lists.
-    const tresult result = SingleComponentEffect::terminate();
-    mVstParameters.removeAll();
-    for (SlotRecord& slot : mSlot)
-        slot.mInternalParameters.clear();
-    return result;
 }
 
 // ---------------------------------------------------------------------------
@@ -298,37 +271,6 @@ bool BaseController::InitContentAndParameters()
     PublishUnits();
     CreateAndAddAllParamActions(context, false);
     return true;
-}
-
-void BaseController::CreateParameters(const SlotData& context, std::int32_t instrumentIndex)
-{
-    const ParameterDescriptors& set =
-        InstrumentParamDescArray::GetInstance()->GetSlotDescriptors(static_cast<std::uint32_t>(instrumentIndex));
-    const std::uint32_t slot = static_cast<std::uint32_t>(context.mSlotId);
-    for (std::size_t index = 0; index < set.mVstParamDescriptors.size(); ++index)
-    {
-        const ParameterDescriptor& d = set.mVstParamDescriptors[index];
-        const std::uint32_t id = MakeVstParamId(slot, static_cast<std::uint32_t>(index));
-        const float defaultValue = d.mDefaultValue.IsFloat() ? d.mDefaultValue.GetFloat() : 0.0f;
-        const std::vector<std::string>* items = d.mItemList != nullptr ? &d.mItemList->mTexts : nullptr;
-        auto parameter = std::make_unique<VstParam>(id, d.IsList(), d.mDisplayName.empty() ? d.mName : d.mDisplayName,
-                                                    d.mUnit, d.mVstFlags, defaultValue, items, 0, d.mMapping,
-                                                    &mListenerRegistry);
-        if (slot == 0)
-            context.mVstParameters->addParameter(std::move(parameter));
-        else
-            context.mSlot->mParameters.push_back(std::move(parameter));
-    }
-    context.mSlot->mInternalParameters.clear();
-    for (std::size_t index = 0; index < set.mInternalParamDescriptors.size(); ++index)
-    {
-        const ParameterDescriptor& d = set.mInternalParamDescriptors[index];
-        const std::vector<std::string>* items = d.mItemList != nullptr ? &d.mItemList->mTexts : nullptr;
-        context.mSlot->mInternalParameters.push_back(std::make_unique<InternalParam>(
-            MakeInternalParamId(slot, static_cast<std::uint32_t>(index)), d.mName, d.IsList(), items, d.mUnit,
-            d.mDefaultValue, &mListenerRegistry));
-    }
-    mReserved[context.mAlternate ? 1 : 0].Fill(slot, set);
 }
 
 void BaseController::PublishUnits()

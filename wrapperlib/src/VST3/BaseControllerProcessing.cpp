@@ -176,7 +176,11 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
     const auto rate = static_cast<float>(setup.sampleRate);
     // A rate that is not a number compares false both ways: unsupported.
     if (rate >= mMinSampleRate && rate <= mMaxSampleRate)
+    {
         mSampleRateSupported = true;
+        if (mUnsupportedRateNotice.mTitle == kUnsupportedSampleRateTitle)
+            mUnsupportedRateNotice.mVisible = false;
+    }
     else if (mSampleRateSupported)
     {
         mSampleRateSupported = false;
@@ -216,6 +220,7 @@ tresult PLUGIN_API BaseController::setActive(TBool state)
             {
                 mProcessing.mSwap.mSlotState[slot] = SlotSwapState::kNormal;
                 mProcessing.mSwap.mFadeState[slot] = 0;
+                mSlot[slot].mFadeRequest.store(0);
                 mSlot[slot].mSwapState.store(3);
             }
             mProcessing.mSwap.mFadeStartRequest = 0;
@@ -316,9 +321,9 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
         try
         {
             SlotSwapState& swap = processing.mSwap;
-            swap.mSwapMode = mPlugInsManager->GetEngineCacheMode();
-            swap.mHostKind = mHostKind;
+            RunSwapStep();
             rendered = processing.mMixer->Process(data, swap);
+            RunFadeStep(data.numSamples);
             processing.mSwapBusy.store(swap.mBusy[0] || swap.mBusy[1] || swap.mBusy[2], std::memory_order_release);
         }
         catch (const std::exception& error)

@@ -404,3 +404,152 @@ void BaseController::OnMidiControllerReceived(std::int32_t controller, std::int3
     SetMidiAssignment(selected, controller, channel, 0, true);
 }
 } // namespace Quilvane::WrapperLib
+
+// ---------------------------------------------------------------------------
+// Assignment settings and the queries of the configuration manager
+
+namespace Quilvane::WrapperLib
+{
+namespace
+{
+constexpr std::int32_t kGeneralMapAssignMode = 12;
+constexpr std::int32_t kGeneralMapAssignTarget = 15;
+} // namespace
+
+void BaseController::RemoveConfigEntry(std::int32_t controller, std::int32_t channel, std::int32_t configuration)
+{
+    SelectParamForLearn(-1, false);
+    GetConfig(configuration).Remove(controller, channel);
+}
+
+void BaseController::SetAssignmentMode(std::int32_t mode, std::int32_t controller, std::int32_t channel,
+                                       std::int32_t configuration)
+{
+    MidiAssignments& config = GetConfig(configuration);
+    config.mModified = true;
+    if (MidiAssignmentCell* cell = config.Find(controller, channel))
+        cell->mTakeoverMode = mode;
+}
+
+void BaseController::SetAssignmentRange(std::int32_t controller, std::int32_t channel, std::int32_t configuration,
+                                        float minimum, float maximum)
+{
+    MidiAssignments& config = GetConfig(configuration);
+    config.mModified = true;
+    if (MidiAssignmentCell* cell = config.Find(controller, channel))
+    {
+        // A range outside 0..1 would wrap around in a byte: it is held at the ends.
+        const auto toByte = [](float value) {
+            return static_cast<std::uint8_t>(std::clamp(To7Bit(std::isfinite(value) ? value : 0.0f), 0, 127));
+        };
+        cell->mMinimum = toByte(minimum);
+        cell->mMaximum = toByte(maximum);
+    }
+    config.mModified = true;
+    for (IMidiLearnListener* listener : mMidi->mLearnListeners)
+        listener->OnRangeChanged(controller, channel, configuration, minimum, maximum);
+}
+
+bool BaseController::SetAssignmentFlag(std::uint8_t flag, std::int32_t controller, std::int32_t channel,
+                                       std::int32_t configuration)
+{
+    MidiAssignments& config = GetConfig(configuration);
+    config.mModified = true;
+    MidiAssignmentCell* cell = config.Find(controller, channel);
+    if (cell == nullptr)
+        return false;
+    cell->mFlag = flag;
+    return true;
+}
+
+void BaseController::NotifyAssignmentsReset()
+{
+    for (IMidiLearnListener* listener : mMidi->mLearnListeners)
+        listener->OnAssignmentsReset();
+}
+
+void BaseController::NotifyAssignmentChanged(std::int32_t paramId, std::int32_t controller, std::int32_t channel,
+                                             std::int32_t configuration, float minimum, float maximum)
+{
+    for (IMidiLearnListener* listener : mMidi->mLearnListeners)
+        listener->OnAssignmentChanged(paramId, controller, channel, configuration, minimum, maximum);
+}
+
+std::int32_t BaseController::GetMidiLearnParamId() const
+{
+    std::uint32_t id = 0;
+    return GetReservedInternalParamId(kInternalMidiAssign, 0, id) ? static_cast<std::int32_t>(id) : -1;
+}
+
+std::int32_t BaseController::GetAssignmentRecordParamId() const
+{
+    std::uint32_t id = 0;
+    return GetReservedInternalParamId(kInternalAssignmentRecord, 0, id) ? static_cast<std::int32_t>(id) : -1;
+}
+
+std::string BaseController::GetParamName(std::int32_t paramId)
+{
+    const auto id = static_cast<std::uint32_t>(paramId);
+    const std::uint32_t slot = SlotOfParamId(id);
+    const std::uint32_t instrument =
+        slot < static_cast<std::uint32_t>(kSlotCount) ? static_cast<std::uint32_t>(GetSlotInstrumentId(slot)) : 0;
+    if (slot >= static_cast<std::uint32_t>(kSlotCount))
+        return mDescriptorProxy.mDefaultDescriptor.mName;
+    return mDescriptorProxy.GetDescriptor(instrument, SlotFreeParamId(id)).mName;
+}
+
+void BaseController::SetLastSelectedParameterId(std::int32_t paramId, bool remove, bool toggleLearn)
+{
+    if (paramId == GetMidiLearnParamId() && paramId != -1 && IsMidiLearnOn())
+    {
+        ClearLearnSelection();
+        if (mOutputHWManager != nullptr)
+            mOutputHWManager->ResendBoundValues();
+        return;
+    }
+
+    const auto id = static_cast<std::uint32_t>(paramId);
+    std::uint32_t assignMode = kNoParam;
+    const bool hasAssignMode = GetInternalParamId(kGeneralMapAssignMode, 0, assignMode);
+    if (hasAssignMode && assignMode == id)
+        return;
+    const std::uint32_t slot = SlotOfParamId(id);
+    const ParameterDescriptor& descriptor =
+        slot < static_cast<std::uint32_t>(kSlotCount)
+            ? mDescriptorProxy.GetDescriptor(static_cast<std::uint32_t>(GetSlotInstrumentId(slot)), SlotFreeParamId(id))
+            : mDescriptorProxy.mDefaultDescriptor;
+    if (paramId >= 0 && hasAssignMode && mParamMappingMgr != nullptr &&
+        (descriptor.mMappingFlags & ParameterDescriptor::kMappable) != 0)
+    {
+        const std::optional<float> mode = GetParamFloatInContext(assignMode, GetSlotContext(0));
+        if (mode && *mode >= 0.5f)
+        {
+            std::int32_t target = -1;
+            std::uint32_t targetId = kNoParam;
+            if (GetInternalParamId(kGeneralMapAssignTarget, 0, targetId))
+                if (const std::optional<float> value = GetParamFloatInContext(targetId, GetSlotContext(0)))
+                    target = static_cast<std::int32_t>(*value);
+            mParamMappingMgr->SelectParamForMacro(id, target);
+        }
+    }
+
+    if ((descriptor.mFlags & ParameterDescriptor::kMidiAssignable) == 0)
+        return;
+    if (paramId < 0)
+    {
+        CLog::LogParts("midi", CLog::kError,
+                       "SetLastSelectedParameterId::Framework does not allow to perform MIDI assignment on a internal "
+                       "parameter ",
+                       descriptor.mName);
+        return;
+    }
+    if (toggleLearn && remove == IsMidiLearnOn())
+        SetMidiLearn(!remove);
+    if (!IsMidiLearnOn())
+        return;
+    if (remove)
+        SetMidiAssignment(paramId, -1, -1, 0, true);
+    else
+        SelectParamForLearn(paramId, false);
+}
+} // namespace Quilvane::WrapperLib

@@ -4,6 +4,7 @@
 // of MIDI-learn changes.
 
 #include "Midi/MidiRPN.h"
+#include "Midi/MidiTakeover.h"
 
 #include <atomic>
 #include <cstdint>
@@ -39,6 +40,8 @@ struct ControllerMidiState
     std::atomic<bool> mLearnOn{false};
     /** The global takeover mode (0 to 2) that mode 5 stands for. */
     std::int32_t mGlobalTakeoverMode = 0;
+    /** What each assigned controller last sent; used on the processing thread only. */
+    MidiTakeoverMemory mTakeover;
     std::vector<IMidiLearnListener*> mLearnListeners;
 };
 } // namespace Quilvane::WrapperLib

@@ -9,6 +9,7 @@
 #include "Processing/SlotSwapState.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -30,6 +31,12 @@ struct ControllerProcessing
     std::atomic<bool> mHasRun{false};
     /** True while the mixer reports a slot still swapping or fading. */
     std::atomic<bool> mSwapBusy{false};
+    /** Per slot: the outgoing handle received the old engine in this block. */
+    std::array<bool, 3> mSwappedThisBlock{};
+    /** Slot 0's fade completed in this block. */
+    bool mFadeFinished = false;
+    /** The reserved "MultiCore" of slot 0 was on when slot 0's processing lock was last released. */
+    std::atomic<bool> mMultiCore{false};
     /** Blocks that ended in a caught exception (read by tests and diagnostics). */
     std::atomic<std::uint32_t> mFailedBlocks{0};
 };

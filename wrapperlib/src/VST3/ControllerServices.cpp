@@ -37,14 +37,15 @@ bool BaseController::IsEffect() const
     return JuceQuilvaneLib::InstrumentCatalog::GetCategoryCode(mProductIndex) == kEffectCategory;
 }
 
-bool BaseController::GetParamInfo(std::uint32_t id, bool& isList, std::size_t& valueNameCount, std::string& name)
+bool BaseController::GetParamInfo(std::uint32_t id, bool& option, std::size_t& valueNameCount, std::string& name)
 {
     if (SlotOfParamId(id) >= static_cast<std::uint32_t>(kSlotCount))
         return false;
     BaseParameter* parameter = FindParamInterface(id, GetSlotContextForParamId(id));
     if (parameter == nullptr)
         return false;
-    isList = parameter->IsList();
+    // The parameter's face keeps the boolean option it was built with (its IsList answer).
+    option = parameter->IsList();
     valueNameCount = parameter->GetItems().size();
     name = parameter->GetName();
     return true;
@@ -89,6 +90,27 @@ void BaseController::ResetMidiControllerParam()
     std::uint32_t id = 0;
     if (GetReservedInternalParamId(kTableCMidiController, 0, id))
         SetParamData(2, id, ParamValue(0.0f));
+}
+
+bool BaseController::HasMacroDestinationValue() const
+{
+    return mParamMappingMgr != nullptr && mParamMappingMgr->HasDestinationValue();
+}
+
+bool BaseController::HasMacroDestinationBelow() const
+{
+    return mParamMappingMgr != nullptr && mParamMappingMgr->HasDestinationBelow();
+}
+
+bool BaseController::GenerateMacro(std::uint32_t paramId, std::int32_t macroIndex, bool withValue)
+{
+    return mParamMappingMgr != nullptr && mParamMappingMgr->GenerateMacro(paramId, macroIndex, withValue);
+}
+
+void BaseController::LoadCurrentSlotMappings(std::int32_t value, std::uint64_t data, bool flag)
+{
+    if (mParamMappingMgr != nullptr)
+        mParamMappingMgr->LoadCurrentSlot(2, 0, 0, 0, value, data, flag);
 }
 
 JuceQuilvaneLib::PresetData BaseController::GetCurrentPresetData()

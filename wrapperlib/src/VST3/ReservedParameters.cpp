@@ -51,6 +51,19 @@ const std::array<ReservedKind, kReservedTableCSize> kReservedTableC = {{
     {"WarnSafetyClip", 1}, {"GlobalInputMidiChannel", 1},
 }};
 
+const std::array<const char*, kMidiHelperKindCount> kMidiHelperKinds = {{
+    "VST3_PitchBend", "VST3_AfterTouch", "VST3_CtrlSustainOnOff", "VST3_CtrlSustenutoOnOff",
+    "VST3_CtrlSoftPedalOnOff", "VST3_CtrlExpression", "VST3_CtrlModWheel", "VST3_CtrlBreath",
+    "VST3_CtrlAllNotesOff", "VST3_CtrlAllSoundsOff", "VST3_CtrlOmniModeOff", "VST3_CtrlOmniModeOn",
+    "VST3_CtrlPolyModeOnOff", "VST3_CtrlPolyModeOn",
+}};
+
+std::string MidiHelperParamName(std::size_t kind, std::size_t channel)
+{
+    const std::string name = kMidiHelperKinds.at(kind);
+    return channel == 0 ? name : "Channel" + std::to_string(channel) + "_" + name;
+}
+
 namespace
 {
 template <std::size_t N>
@@ -78,6 +91,20 @@ void ReservedParamTables::Reset()
     for (auto& slot : mValues)
         for (auto& row : slot)
             row.fill(0.0f);
+    for (auto& kind : mMidiHelpers)
+        kind.fill(MidiHelperEntry{});
+}
+
+void ReservedParamTables::ClearSlot(std::uint32_t slot)
+{
+    if (slot >= kReservedSlotCount)
+        return;
+    mTableA[slot].fill(-1);
+    mTableB[slot].fill(-1);
+    mTableC[slot].fill(-1);
+    if (slot == 0)
+        for (auto& kind : mMidiHelpers)
+            kind.fill(MidiHelperEntry{});
 }
 
 void ReservedParamTables::Fill(std::uint32_t slot, const ParameterDescriptors& descriptors)
@@ -87,5 +114,14 @@ void ReservedParamTables::Fill(std::uint32_t slot, const ParameterDescriptors& d
     FillTable(mTableA[slot], kReservedTableA, slot, descriptors);
     FillTable(mTableB[slot], kReservedTableB, slot, descriptors);
     FillTable(mTableC[slot], kReservedTableC, slot, descriptors);
+    if (slot != 0)
+        return;
+    // The helpers are host parameters of slot 0: their slot-free id is their index.
+    for (std::size_t kind = 0; kind < kMidiHelperKindCount; ++kind)
+        for (std::size_t channel = 0; channel < kMidiHelperEntryCount; ++channel)
+        {
+            const std::optional<std::uint32_t> found = descriptors.FindParamId(MidiHelperParamName(kind, channel));
+            mMidiHelpers[kind][channel] = found ? MidiHelperEntry{*found, true} : MidiHelperEntry{};
+        }
 }
 } // namespace Quilvane::WrapperLib

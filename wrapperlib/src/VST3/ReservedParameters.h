@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace Quilvane::WrapperLib
 {
@@ -23,6 +24,9 @@ inline constexpr std::size_t kReservedTableASize = 69;
 inline constexpr std::size_t kReservedTableBSize = 34;
 inline constexpr std::size_t kReservedTableCSize = 25;
 inline constexpr std::size_t kReservedSlotCount = 3;
+/** MIDI helper kinds and the entries of each: its own parameter, then MIDI channels 1 to 16. */
+inline constexpr std::size_t kMidiHelperKindCount = 14;
+inline constexpr std::size_t kMidiHelperEntryCount = 17;
 
 /** Table A: internal controller parameters. */
 extern const std::array<ReservedKind, kReservedTableASize> kReservedTableA;
@@ -30,6 +34,20 @@ extern const std::array<ReservedKind, kReservedTableASize> kReservedTableA;
 extern const std::array<ReservedKind, kReservedTableBSize> kReservedTableB;
 /** Table C: reserved internal parameters. */
 extern const std::array<ReservedKind, kReservedTableCSize> kReservedTableC;
+
+/** The host parameters standing for MIDI messages in slot 0, by kind ("VST3_PitchBend" ...);
+    each kind also has one parameter per MIDI channel, "Channel<c>_<kind>" for c = 1 to 16. */
+extern const std::array<const char*, kMidiHelperKindCount> kMidiHelperKinds;
+
+/** The name of a MIDI helper kind's parameter for channel 1 to 16 (0: the kind's own name). */
+std::string MidiHelperParamName(std::size_t kind, std::size_t channel);
+
+/** One MIDI helper entry: the parameter's index in slot 0's host list, when present. */
+struct MidiHelperEntry
+{
+    std::uint32_t mIndex = 0;
+    bool mPresent = false;
+};
 
 /** The first ids of every kind, per slot; -1 marks a kind not found. */
 struct ReservedParamTables
@@ -39,12 +57,16 @@ struct ReservedParamTables
     std::array<std::array<Ids, kReservedTableBSize>, kReservedSlotCount> mTableB;
     std::array<std::array<Ids, kReservedTableCSize>, kReservedSlotCount> mTableC;
     std::array<std::array<std::array<float, 34>, 14>, kReservedSlotCount> mValues;
+    /** Slot 0 only: per helper kind, its own parameter and its 16 per-channel parameters. */
+    std::array<std::array<MidiHelperEntry, kMidiHelperEntryCount>, kMidiHelperKindCount> mMidiHelpers{};
 
     ReservedParamTables();
     /** Every id -1, every value 0. */
     void Reset();
     /** Looks every kind's name up in the instrument's set and stores the slot's full first ids. */
     void Fill(std::uint32_t slot, const ParameterDescriptors& descriptors);
+    /** Marks every id of the slot absent (slot 0: every MIDI helper entry too). */
+    void ClearSlot(std::uint32_t slot);
 };
 
 /** (found, first id) of a kind in a table; not found outside the table or for a missing kind. */

@@ -3,13 +3,16 @@
 // are resolved: an id carries its slot (slot x 1000000 + index) and internal
 // parameters carry bit 31.
 
+#include "Params/IParamListener.h"
 #include "Params/InternalParam.h"
 #include "Params/Preferences.h"
 #include "Params/VstParam.h"
 #include "VST3/standins/PresetServices.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -29,6 +32,14 @@ public:
     virtual std::int32_t GetSlot() const = 0;
 };
 
+/** A piece of work queued for a slot until its records are swapped. */
+class ISlotJob
+{
+public:
+    virtual ~ISlotJob() = default;
+    virtual void Run() = 0;
+};
+
 /** One instrument slot of the controller. */
 struct SlotRecord
 {
@@ -41,14 +52,41 @@ struct SlotRecord
     Preferences mPreferences;
     /** The editor builder made for this slot, if any. */
     std::unique_ptr<ISlotUIBuilder> mInstrumentUI;
-    /** The slot's swap state, shared with the audio thread. */
+    /** The slot's swap word, shared with the audio thread: 0 idle, 1 swap requested,
+        2 swapped and fading, 3 finished (the outgoing engine may be released). */
     std::atomic<std::int32_t> mSwapState{0};
+    /** Set by the code that put a prepared engine into the slot's incoming handle. */
+    bool mSwapNeeded = false;
+    /** 0 none, 1 fade requested, 2 fading out, 3 faded out. */
+    std::atomic<std::int32_t> mFadeRequest{0};
+    /** Instrument ids: before the last swap, now playing, asked for by the pending request. */
+    std::int32_t mPreviousId = 0;
+    std::int32_t mCurrentId = 0;
+    std::int32_t mRequestedId = 0;
     bool mResetPending = false;
     bool mGuiRebuild = false;
+    /** Set while the slot's instrument loads. */
+    bool mLoading = false;
     /** The slot's current preset. */
     JuceQuilvaneLib::PresetData mPresetData;
     /** Values applied to the slot's parameters once they exist (name, value). */
     std::vector<std::pair<std::string, float>> mInitialValues;
+
+    // ---- What a swap between the main and the alternate record exchanges or runs
+    /** The slot's three parameter-action lists (slots 1 and 2). */
+    std::array<std::vector<std::unique_ptr<IParamListener>>, 3> mActionLists;
+    /** The slot's two owned actions; the first is the samples manager. */
+    std::array<std::unique_ptr<IParamListener>, 2> mOwnedActions;
+    /** Jobs waiting for the slot, and the two jobs the slot owns. */
+    std::vector<std::unique_ptr<ISlotJob>> mPendingJobs;
+    std::array<std::unique_ptr<ISlotJob>, 2> mOwnedJobs;
+    /** Sample work the samples manager runs when a swap keeps the instrument. */
+    std::vector<std::unique_ptr<ISlotJob>> mPendingSampleJobs;
+    /** Values of the slot's parameter transfer (kept with the record, exchanged on request). */
+    std::map<std::uint32_t, float> mTransferValues;
+    bool mValuesBroadcastPending = false;
+    bool mProcessorSwapPending = false;
+    bool mTransferSwapPending = false;
 };
 
 /** Six look-up tables and two flags shared by the slot contexts of a controller. */
@@ -71,6 +109,15 @@ struct SlotData
 /** The parameter object of an id in the context, or null after a log line
     (category "internal") naming the id and the list sizes. */
 BaseParameter* FindParamInterface(std::uint32_t id, const SlotData& context);
+
+/** Destroys a list of owned objects from the last to the first (the order slots take their
+    parameters and actions down in). */
+template <class T>
+void DestroyLastFirst(std::vector<std::unique_ptr<T>>& objects)
+{
+    while (!objects.empty())
+        objects.pop_back();
+}
 
 /** The current float of the parameter; absent when it is missing or holds data. */
 std::optional<float> GetParamFloatInContext(std::uint32_t id, const SlotData& context);

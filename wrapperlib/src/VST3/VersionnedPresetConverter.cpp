@@ -9,19 +9,6 @@
 
 namespace Quilvane::WrapperLib
 {
-bool AudioSample::LoadFromString(const std::string& text)
-{
-    if (text.size() >= kNameCapacity)
-    {
-        CLog::LogParts("preset", CLog::kError, "[AudioSample]: Unable to deserialize audio sample data");
-        return false;
-    }
-    mName = text;
-    return true;
-}
-
-std::string AudioSample::SaveToString() const { return mName.substr(0, kNameCapacity - 1); }
-
 PresetConversionContext::PresetConversionContext(const ParameterDescriptors* descriptors, std::string prefix,
                                                  std::int32_t slot, std::map<std::string, float>& values,
                                                  std::map<std::string, std::string>& data,

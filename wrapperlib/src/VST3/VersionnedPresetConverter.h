@@ -4,6 +4,7 @@
 // controller's converter; the wrapper's own converter changes nothing, products
 // override the conversion.
 
+#include "Preset/AudioSample.h"
 #include "VST3/standins/PresetServices.h"
 
 #include <cstdint>
@@ -16,18 +17,9 @@ namespace Quilvane::WrapperLib
 class ParameterDescriptor;
 class ParameterDescriptors;
 
-/** A sample reference as a preset stores it. Stand-in of the sample code: the
-    serialised form is the sample's name. */
-struct AudioSample
-{
-    /** The name field's capacity (255 characters and a terminator). */
-    static constexpr std::size_t kNameCapacity = 256;
-    std::string mName;
+/** A sample reference as presets store it. */
+using AudioSample = ISamplesManager::AudioSample;
 
-    /** False (after a log line) when the text is not a sample reference. */
-    bool LoadFromString(const std::string& text);
-    std::string SaveToString() const;
-};
 
 /** What the converter works on: the instrument's descriptors, the name prefix
     of the slot being converted, the preset's values and data, and its identity. */

@@ -1,6 +1,8 @@
 #include "VST3/standins/HardwareServices.h"
 
+#include "Undo/UndoSystem.h"
 #include "VST3/BaseController.h"
+#include "VST3/ReservedParameters.h"
 
 #include "CLog.h"
 #include "stlutils.h"
@@ -8,6 +10,7 @@
 
 #include <rapidxml/rapidxml.hpp>
 
+#include <exception>
 #include <memory>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -81,9 +84,50 @@ void ParamMappingMgr::ApplyPresetMappings(std::uint32_t slot, const std::string&
     ++mApplyCount;
 }
 
+void ParamMappingMgr::ForgetSlot(std::uint32_t slot)
+{
+    if (slot < 3)
+        mTables[0][slot] = -1;
+}
+
+bool ParamMappingMgr::GenerateMacro(std::uint32_t paramId, std::int32_t macroIndex, bool withValue)
+{
+    mLastGenerate = {paramId, macroIndex, withValue ? 1 : 0};
+    return false;
+}
+
+void ParamMappingMgr::LoadCurrentSlot(std::int32_t kind, std::int32_t first, std::int32_t second, std::int32_t third,
+                                      std::int32_t value, std::uint64_t data, bool flag)
+{
+    mLastLoadCurrentSlot = {kind, first, second, third, value, static_cast<std::int64_t>(data), flag ? 1 : 0};
+}
+
 OutputHWManager::OutputHWManager(BaseController* controller) : mController(controller) {}
 
 void OutputHWManager::Init() {}
+
+void OutputHWManager::RefreshUndoIndicators()
+{
+    if (mController == nullptr || mController->GetUndoSystem() == nullptr)
+        return;
+    const JuceQuilvaneLib::IUndoSystem& undo = *mController->GetUndoSystem();
+    const auto show = [this](const char* name, bool on) {
+        for (std::size_t kind = 0; kind < kReservedTableA.size(); ++kind)
+            if (std::string(kReservedTableA[kind].mName) == name)
+                if (BaseParameter* led = mController->FindGeneralInterface(static_cast<std::int32_t>(kind), 0))
+                    led->UpdateValue(ParamValue(on ? 1.0f : 0.0f), 2, BaseParameter::kNotifyIfChanged);
+    };
+    // Told from inside the history's own changes: a missing LED parameter must not escape into it.
+    try
+    {
+        show("HardwareRedoLEDControl", undo.CanRedo());
+        show("HardwareUndoLEDControl", undo.CanUndo());
+    }
+    catch (const std::exception& error)
+    {
+        CLog::LogParts("midi", CLog::kError, "[HW] Undo indicators: ", error.what());
+    }
+}
 
 void OutputHWManager::RefreshDisplay(bool full)
 {

@@ -5,6 +5,7 @@
 // hardware subsystems; these keep the state the controller reads back.
 
 #include "Midi/MidiAssignments.h"
+#include "Undo/IUndoSystem.h"
 
 #include <cstdint>
 #include <functional>
@@ -84,6 +85,28 @@ public:
     /** Exchanges a slot's entries between the two per-slot mapping tables. */
     void SwapSlotTables(std::uint32_t slot);
     void ApplyPresetMappings(std::uint32_t slot, const std::string& text);
+    /** Forgets a slot's mappings (its instrument leaves). */
+    void ForgetSlot(std::uint32_t slot);
+    /** The two destination queries of the macro assignment. */
+    bool HasDestinationValue() const { return mHasDestinationValue; }
+    bool HasDestinationBelow() const { return mHasDestinationBelow; }
+    /** Creates a macro for a parameter; true when one was made. */
+    bool GenerateMacro(std::uint32_t paramId, std::int32_t macroIndex, bool withValue);
+    /** Loads the current slot's mappings (arguments as the controller passes them). */
+    void LoadCurrentSlot(std::int32_t kind, std::int32_t first, std::int32_t second, std::int32_t third,
+                         std::int32_t value, std::uint64_t data, bool flag);
+    /** A parameter was selected while the macro assignment mode is on (target: the macro
+        parameter of the current assignment target, -1 for none). */
+    void SelectParamForMacro(std::uint32_t paramId, std::int32_t target) { mMacroSelections.emplace_back(paramId, target); }
+    std::vector<std::pair<std::uint32_t, std::int32_t>> mMacroSelections;
+    /** The mapping-table entry of a slot (its instrument, -1 when forgotten). */
+    std::int32_t GetSlotInstrument(std::uint32_t slot) const { return slot < 3 ? mTables[0][slot] : -1; }
+
+    bool mHasDestinationValue = false;
+    bool mHasDestinationBelow = false;
+    /** The arguments of the last forwarded calls. */
+    std::vector<std::int64_t> mLastGenerate;
+    std::vector<std::int64_t> mLastLoadCurrentSlot;
 
     bool IsAttached() const { return mPresetManager != nullptr; }
     std::int32_t GetApplyCount() const { return mApplyCount; }
@@ -100,11 +123,18 @@ private:
 };
 
 /** The hardware controllers' display and soft-connect side. */
-class OutputHWManager
+class OutputHWManager : public JuceQuilvaneLib::IUndoSystem::Listener
 {
 public:
     explicit OutputHWManager(BaseController* controller);
     void Init();
+    /** Shows the undo system's undo and redo availability on the hardware LEDs
+        ("HardwareUndoLEDControl", "HardwareRedoLEDControl"). */
+    void RefreshUndoIndicators();
+    void OnUndoSystemChanged() override { RefreshUndoIndicators(); }
+    /** Sends the values of the parameters bound to the hardware again. */
+    void ResendBoundValues() { ++mResendCount; }
+    std::int32_t GetResendCount() const { return mResendCount; }
     /** Redraws the hardware display; needs the preset browser controller. */
     void RefreshDisplay(bool full);
     /** Announces (or withdraws) the plug-in to the hardware. */
@@ -115,6 +145,7 @@ public:
 private:
     BaseController* mController;
     bool mSoftConnected = false;
+    std::int32_t mResendCount = 0;
 };
 
 /** The names of the hardware controllers a description file describes. */

@@ -1,5 +1,7 @@
 #include "VST3/standins/InstrumentCatalog.h"
 
+#include <algorithm>
+
 namespace Quilvane::JuceQuilvaneLib::InstrumentCatalog
 {
 namespace
@@ -16,6 +18,13 @@ std::string GetDisplayName(std::int32_t index, bool withVersion)
     // version lives in the preset identities.
     (void)withVersion;
     return kProductName;
+}
+
+std::string GetRunTogetherId(std::int32_t index)
+{
+    std::string id = GetDisplayName(index, false);
+    id.erase(std::remove(id.begin(), id.end(), ' '), id.end());
+    return id;
 }
 
 std::int32_t IndexFromName(const std::string& text)

@@ -15,6 +15,9 @@ inline constexpr std::int32_t kProductIndex = 101;
 
 /** The display text of a row, with its version when asked; empty for 0 and unknown rows. */
 std::string GetDisplayName(std::int32_t index, bool withVersion);
+/** The run-together id of a row (its display text without blanks, used in file names);
+    empty for 0 and unknown rows. */
+std::string GetRunTogetherId(std::int32_t index);
 /** The row whose display name with version equals the text; 0 when none. */
 std::int32_t IndexFromName(const std::string& text);
 /** The category code of a row (7 for the product); 0 for unknown rows. */

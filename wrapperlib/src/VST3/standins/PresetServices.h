@@ -117,6 +117,13 @@ public:
     std::int32_t mBrowsingMode = 0;
     /** Undo is loading a preset back (no new undo step). */
     bool mUndoLoad = false;
+    /** The current load: its mode (1 = into the alternate records), its state, the preset
+        kind and its two part options; and the flag a slot reload sets (a part changes). */
+    std::int32_t mLoadMode = 0;
+    std::int32_t mLoadState = 0;
+    std::int32_t mLoadPresetKind = 0;
+    bool mLoadPartOptions[2] = {false, false};
+    bool mPartInstrumentChanged = false;
 
 private:
     BaseController* mController;

@@ -1,0 +1,592 @@
+// The instrument's figures: whole patches rendered through the processor
+// interface at 48 kHz in host blocks of 512 frames, on one core (the render
+// workers off). Each patch is a table of engine parameter names and
+// normalised positions, looked up by name at run time, plus the notes it
+// holds. Reported per patch: the real-time factor (seconds of audio rendered
+// per second of process CPU time), the peak resident memory of the process,
+// the voices sounding and the output level. A patch that renders silence
+// stops with an error instead of reporting a figure.
+
+#include "processor/DsplibProcessor.h"
+#include "processor/ProcessorParameterTable.h"
+#include "processor/Vornak.h"
+
+#include <sfzplayer/SfzPlayer.h>
+
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace Quilvane::Processor;
+
+namespace
+{
+constexpr float kSampleRate = 48000.0f;
+constexpr std::uint32_t kHostBlockFrames = 512;
+/** Rendered before timing: the notes reach their sustain and the level is
+    checked on this stretch. */
+constexpr double kWarmUpSeconds = 0.5;
+/** Below this RMS level (about -80 dBFS) a patch counts as silent. */
+constexpr double kSilentRms = 1e-4;
+/** 0 dB on the volume mappings of parts, layers and the master (-70 to +12 dB,
+    exponential). */
+constexpr float kUnityGain = 0.669951f;
+
+struct Setting
+{
+    std::string name;
+    float position = 0.0f;
+};
+
+/** One benchmarked sound: its parameter table, whether its sample parts play
+    the generated instrument, and the keys it holds. */
+struct Patch
+{
+    std::string name;
+    std::vector<Setting> settings;
+    bool usesSampleInstrument = false;
+    std::vector<std::uint8_t> keys;
+    /** Where the settings come from, shown beside the figures. */
+    std::string source = "built-in table";
+};
+
+/** The peak resident set of this process in MiB (VmHWM), 0 when unknown. */
+double PeakResidentMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+    {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0; // the line gives kB
+    }
+    return 0.0;
+}
+
+double ProcessCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+/** A folder of its own for the generated instrument: under ORVELLA_TEST_TMP
+    when set, else a fresh temporary folder. */
+std::string ScratchFolder()
+{
+    static const std::string folder = [] {
+        const char* root = std::getenv("ORVELLA_TEST_TMP");
+        const std::string base = root != nullptr && *root != '\0' ? root : "/tmp";
+        std::error_code ignored;
+        std::filesystem::create_directories(base, ignored);
+        std::string pattern = base + "/patchbench-XXXXXX";
+        std::string made = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+        return made;
+    }();
+    return folder;
+}
+
+/** The generated multi-sample instrument: one second of a 220 Hz sine made
+    by sox (a whole number of periods, so looping all of it is seamless), as
+    one looped region over the whole keyboard. Answers its SFZ path, or ""
+    when it cannot be made. */
+std::string SampleInstrument()
+{
+    static const std::string path = []() -> std::string {
+        const std::string folder = ScratchFolder();
+        if (folder.empty())
+            return {};
+        const std::string command =
+            "sox -q -n -r 48000 -c 1 -b 16 '" + folder + "/tone.wav' synth 1 sine 220 gain -6";
+        if (std::system(command.c_str()) != 0)
+            return {};
+        const std::string sfz = folder + "/Tone.sfz";
+        // Instruments play only from the allowed sample folders.
+        Quilvane::SfzPlayer::SetSampleFolders({folder});
+        std::ofstream out(sfz);
+        out << "<region> sample=tone.wav pitch_keycenter=57 lokey=0 hikey=127 amp_veltrack=0 "
+               "loop_mode=loop_continuous loop_start=0 loop_end=47999\n";
+        return out ? sfz : std::string();
+    }();
+    return path;
+}
+
+/** Engine parameter ids by name, read once from the processor's own answers. */
+class ParameterNames
+{
+public:
+    explicit ParameterNames(IProcessor_V9& processor)
+    {
+        ParameterInfoRecord info{};
+        for (std::uint32_t id = 0; id < kEngineParameterCount; ++id)
+        {
+            if (processor.GetParameterInfo(id, &info))
+                mIds.emplace(info.name, id);
+        }
+    }
+
+    /** The id of `name`, or -1. */
+    std::int64_t Find(const std::string& name) const
+    {
+        const auto found = mIds.find(name);
+        return found == mIds.end() ? -1 : static_cast<std::int64_t>(found->second);
+    }
+
+private:
+    std::map<std::string, std::uint32_t> mIds;
+};
+
+/** Settings every patch starts from: in tune, centred bend, 16 voices,
+    unity gain at the master. */
+std::vector<Setting> CommonSettings()
+{
+    return {
+        {"Master Tune", 0.5f},
+        {"VST3_PitchBend", 0.5f},
+        {"Polyphony", 1.0f},
+        {"MasterVolume", kUnityGain},
+    };
+}
+
+/** Settings that hold over any patch's own: one core (the render workers
+    off) and the CPU-usage limiter off: it measures wall time per block, so on
+    a loaded machine a preempted block would shed the voices this benchmark
+    holds. */
+std::vector<Setting> MeasuringConditions()
+{
+    return {
+        {"Multicore", 0.0f},
+        {"PolyMaxAllowedCPU", 0.0f},
+    };
+}
+
+/** A prepared processor playing one patch, rendered host block by host block
+    as the plug-in's rebufferizer hands it slices. */
+class PatchPlayer
+{
+public:
+    using Hosted = DsplibProcessor<Vornak>;
+
+    PatchPlayer() : mProcessor(Hosted::Create())
+    {
+        mProcessor->Initialize(nullptr);
+        const float rate = kSampleRate;
+        mProcessor->SetupProcessing(&rate);
+        mSlice = mProcessor->GetSliceSize(rate);
+        for (auto& channel : mOutputs)
+            channel.assign(mSlice, 0.0f);
+        for (auto& channel : mAuxiliary)
+            channel.assign(mSlice, 0.0f);
+        for (std::size_t i = 0; i < mOutputs.size(); ++i)
+            mOutputPointers[i] = mOutputs[i].data();
+        for (std::size_t i = 0; i < mAuxiliary.size(); ++i)
+            mAuxiliaryPointers[i] = mAuxiliary[i].data();
+        mData.outputs = mOutputPointers.data();
+        mData.outputCount = 2;
+        mData.auxiliaryBuffers = mAuxiliaryPointers.data();
+        mData.auxiliaryCount = 4;
+        mData.frameCount = mSlice;
+        // The transport of a host playing in real time.
+        mData.header = HostTransportHeader{0, kSampleRate, 120.0f, 1};
+        mData.playing = 1;
+        mData.sampleRate = kSampleRate;
+        mData.tempo = 120.0f;
+        mMidi.reserve(64);
+    }
+
+    ~PatchPlayer() { mProcessor->Terminate(); }
+
+    PatchPlayer(const PatchPlayer&) = delete;
+    PatchPlayer& operator=(const PatchPlayer&) = delete;
+
+    /** Applies the patch as a preset load does and starts its notes; answers
+        "" or what went wrong. */
+    std::string Load(const Patch& patch)
+    {
+        const ParameterNames names = Names();
+        mProcessor->SetParameterValue(kPresetLoadingId, 1.0f);
+        std::vector<Setting> settings = CommonSettings();
+        settings.insert(settings.end(), patch.settings.begin(), patch.settings.end());
+        const std::vector<Setting> conditions = MeasuringConditions();
+        settings.insert(settings.end(), conditions.begin(), conditions.end());
+        for (const Setting& setting : settings)
+        {
+            const std::int64_t id = names.Find(setting.name);
+            if (id < 0)
+                return "no parameter named \"" + setting.name + "\"";
+            mProcessor->SetParameterValue(static_cast<std::uint32_t>(id), setting.position);
+        }
+        if (patch.usesSampleInstrument)
+        {
+            const std::string sfz = SampleInstrument();
+            if (sfz.empty())
+                return "the sample instrument could not be made (is sox installed?)";
+            for (const std::uint32_t id : {kMultiSample1Mic1FilePathId, kMultiSample2Mic1FilePathId})
+            {
+                auto size = static_cast<std::uint32_t>(sfz.size());
+                if (!mProcessor->SetDataParameter(id, sfz.data(), &size))
+                    return "the processor refused the instrument path";
+            }
+        }
+        mProcessor->SetParameterValue(kPresetLoadingId, 0.0f);
+        // Loads start in the next block and finish on the processor's workers
+        // while blocks run.
+        Slice();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (mProcessor->IsBusy())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return "the patch's files did not load within 20 s";
+            Slice();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        for (const std::uint8_t key : patch.keys)
+            mMidi.push_back(MidiRecord{{0x90, key, 100}, 0, 0, 3});
+        return {};
+    }
+
+    /** One host block: as many slices as its frames make due. */
+    void HostBlock()
+    {
+        mDueFrames += kHostBlockFrames;
+        while (mDueFrames >= mSlice)
+        {
+            Slice();
+            mDueFrames -= mSlice;
+        }
+        const ParameterChange* changes = nullptr;
+        const DataPacket* packets = nullptr;
+        std::int32_t count = 0;
+        mProcessor->TakeParameterChanges(&changes, &count);
+        mProcessor->TakeDataPackets(&packets, &count);
+    }
+
+    /** Renders `seconds` and answers the RMS level of both channels. */
+    double RenderAndMeasure(double seconds)
+    {
+        double sum = 0.0;
+        std::uint64_t samples = 0;
+        const auto slices = static_cast<std::uint64_t>(seconds * kSampleRate / mSlice);
+        for (std::uint64_t i = 0; i < slices; ++i)
+        {
+            Slice();
+            for (const auto& channel : mOutputs)
+                for (const float sample : channel)
+                    sum += static_cast<double>(sample) * sample;
+            samples += 2 * mSlice;
+        }
+        return samples > 0 ? std::sqrt(sum / static_cast<double>(samples)) : 0.0;
+    }
+
+    std::size_t ActiveVoices() { return mProcessor->GetProcessor().ActiveCount(); }
+
+    /** The processor's parameter names. */
+    ParameterNames Names() { return ParameterNames(*mProcessor); }
+
+private:
+    void Slice()
+    {
+        mProcessor->ClearEvents();
+        for (const MidiRecord& record : mMidi)
+            mProcessor->QueueMidiMessage(&record);
+        mMidi.clear();
+        mProcessor->Process(&mData);
+        benchmark::DoNotOptimize(mOutputs[0].data());
+    }
+
+    std::unique_ptr<Hosted> mProcessor;
+    std::uint32_t mSlice = 0;
+    std::uint32_t mDueFrames = 0;
+    std::array<std::vector<float>, 2> mOutputs;
+    std::array<std::vector<float>, 4> mAuxiliary;
+    std::array<float*, 2> mOutputPointers{};
+    std::array<float*, 4> mAuxiliaryPointers{};
+    QuilvaneProcessData mData{};
+    std::vector<MidiRecord> mMidi;
+};
+
+void RunPatch(benchmark::State& state, const Patch& patch)
+{
+    PatchPlayer player;
+    const std::string problem = player.Load(patch);
+    if (!problem.empty())
+    {
+        state.SkipWithError(("patch \"" + patch.name + "\": " + problem).c_str());
+        return;
+    }
+    const double rms = player.RenderAndMeasure(kWarmUpSeconds);
+    if (!(rms > kSilentRms))
+    {
+        state.SkipWithError(("patch \"" + patch.name + "\" is silent (RMS " + std::to_string(rms) + ")").c_str());
+        return;
+    }
+    const auto voicesAtStart = static_cast<double>(player.ActiveVoices());
+    const double cpuStart = ProcessCpuSeconds();
+    for (auto _ : state)
+        player.HostBlock();
+    const double cpuSeconds = ProcessCpuSeconds() - cpuStart;
+    const double audioSeconds = static_cast<double>(state.iterations()) * kHostBlockFrames / kSampleRate;
+    state.counters["rtf"] = cpuSeconds > 0.0 ? audioSeconds / cpuSeconds : 0.0;
+    state.counters["peak_MiB"] = PeakResidentMiB();
+    state.counters["voices"] = voicesAtStart;
+    state.counters["voices_end"] = static_cast<double>(player.ActiveVoices());
+    state.counters["rms_dBFS"] = 20.0 * std::log10(rms);
+    state.SetItemsProcessed(state.iterations() * kHostBlockFrames);
+    state.SetLabel(patch.source);
+}
+} // namespace
+
+
+namespace
+{
+/** The oscillator range switch has seven steps from -3 octaves; its middle
+    step plays at the key. */
+constexpr float kRangeAtKey = 0.5f;
+/** Insert effect types are 17 steps (0 none). */
+constexpr float InsertType(int type) { return static_cast<float>(type) / 16.0f; }
+
+/** A layer at unity gain, untransposed, its filter open. */
+void AddLayer(std::vector<Setting>& settings, const std::string& layer)
+{
+    settings.insert(settings.end(), {{layer + "_Volume", kUnityGain},
+                                     {layer + "_Tuning", 0.5f},
+                                     {layer + "_Filter_Cutoff", 1.0f}});
+}
+
+/** A part in its layer slot (1 or 2): full slot volume, centred. */
+void AddSlot(std::vector<Setting>& settings, const std::string& layer, int slot)
+{
+    const std::string n = std::to_string(slot);
+    settings.insert(settings.end(), {{layer + "_Part" + n + "Volume", 1.0f}, {layer + "_Filter_Part" + n + "Pan", 0.5f}});
+}
+
+/** A part's amplifier at unity gain with its envelope held at full sustain,
+    untransposed. */
+void AddPartLevel(std::vector<Setting>& settings, const std::string& part)
+{
+    settings.insert(settings.end(), {{part + "_Volume", kUnityGain},
+                                     {part + "_VCAEnv_ADSR_Sustain", 1.0f},
+                                     {part + "_LayerTuning", 0.5f}});
+}
+
+/** A synthesizer part ("Synth1", "Synth2") on its virtual-analog oscillator,
+    tuned to the keys. */
+void AddSynthPart(std::vector<Setting>& settings, const std::string& part)
+{
+    AddPartLevel(settings, part);
+    const std::string engine = part + "_Engine_";
+    settings.insert(settings.end(), {{engine + "Coarse", 0.5f},
+                                     {engine + "LayerTuning", 0.5f},
+                                     {engine + "CoarseInternal", 0.5f},
+                                     {engine + "Fine", 0.5f},
+                                     {engine + "KeyTrack", 1.0f},
+                                     {engine + "VA3Osc_Osc1Range", kRangeAtKey}});
+}
+
+/** A multi-sample part ("MultiSample1", "MultiSample2") playing the loaded
+    instrument untransposed at full sustain. */
+void AddSamplePart(std::vector<Setting>& settings, const std::string& part)
+{
+    AddPartLevel(settings, part);
+    settings.insert(settings.end(), {{part + "_CoarseInternal", 0.5f},
+                                     {part + "_Engine_SFZVoicePlayer_AmpSustain", 1.0f},
+                                     {part + "_Engine_SFZVoicePlayer_LayerTuning", 0.5f}});
+}
+
+/** Every part of both layers: layer A holds the two sample parts, layer B the
+    two synthesizer parts. */
+std::vector<Setting> AllPartsAudible()
+{
+    std::vector<Setting> settings;
+    for (const char* layer : {"LayerA", "LayerB"})
+    {
+        AddLayer(settings, layer);
+        AddSlot(settings, layer, 1);
+        AddSlot(settings, layer, 2);
+    }
+    AddSamplePart(settings, "MultiSample1");
+    AddSamplePart(settings, "MultiSample2");
+    AddSynthPart(settings, "Synth1");
+    AddSynthPart(settings, "Synth2");
+    return settings;
+}
+
+/** The product's installed contents, beside this source in the tree. */
+std::string ContentsPath()
+{
+    std::string path = __FILE__;
+    path.erase(path.find_last_of('/') + 1);
+    return path + "../orvella/resources/Orvella.xml";
+}
+
+/** The value of attribute `name` inside one element's text, or "". */
+std::string Attribute(const std::string& element, const std::string& name)
+{
+    const std::string key = " " + name + "=\"";
+    const std::size_t at = element.find(key);
+    if (at == std::string::npos)
+        return {};
+    const std::size_t from = at + key.size();
+    const std::size_t to = element.find('"', from);
+    return to == std::string::npos ? std::string() : element.substr(from, to - from);
+}
+
+/** The position of a plain `value` on a contents mapping ("linear",
+    "Exp(c)", "X(n)") from `minimum` to `maximum`; -1 for other mappings. */
+float MappedPosition(const std::string& mapping, float minimum, float maximum, float value)
+{
+    if (!(maximum != minimum))
+        return -1.0f;
+    const double fraction = std::clamp((value - minimum) / (maximum - minimum), 0.0f, 1.0f);
+    const auto argument = [&](const char* prefix) {
+        return std::strtod(mapping.c_str() + std::strlen(prefix), nullptr);
+    };
+    if (mapping == "linear")
+        return static_cast<float>(fraction);
+    if (mapping.rfind("Exp(", 0) == 0)
+    {
+        const double curve = argument("Exp(");
+        return static_cast<float>(std::log(fraction * (std::exp(curve) - 1.0) + 1.0) / curve);
+    }
+    if (mapping.rfind("X(", 0) == 0)
+        return static_cast<float>(std::pow(fraction, 1.0 / argument("X(")));
+    return -1.0f;
+}
+
+/** The default positions the installed contents give for engine parameters
+    (the <param> elements whose name is an engine parameter's), normalised or
+    plain through a mapping this reader knows. */
+std::vector<Setting> ContentsDefaults(const ParameterNames& names)
+{
+    std::ifstream file(ContentsPath());
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string xml = text.str();
+    std::vector<Setting> settings;
+    for (std::size_t at = xml.find("<param "); at != std::string::npos; at = xml.find("<param ", at + 1))
+    {
+        const std::string element = xml.substr(at, xml.find('>', at) - at);
+        const std::string name = Attribute(element, "name");
+        if (name.empty() || names.Find(name) < 0)
+            continue;
+        const std::string normalised = Attribute(element, "defaultvalnorm");
+        const std::string plain = Attribute(element, "defaultvalmapped");
+        float position = -1.0f;
+        if (!normalised.empty())
+            position = std::strtof(normalised.c_str(), nullptr);
+        else if (!plain.empty())
+            position = MappedPosition(Attribute(element, "mapping"),
+                                      std::strtof(Attribute(element, "mapping-min").c_str(), nullptr),
+                                      std::strtof(Attribute(element, "mapping-max").c_str(), nullptr),
+                                      std::strtof(plain.c_str(), nullptr));
+        if (position >= 0.0f && position <= 1.0f)
+            settings.push_back({name, position});
+    }
+    return settings;
+}
+
+/** The product's initial sound: the contents' defaults when they give any for
+    the engine, else every part of both layers audible, in tune, centred, the
+    filters open and the envelopes held; a held C major triad. */
+Patch InitialPatch()
+{
+    Patch patch{"initial", {}, true, {60, 64, 67}};
+    PatchPlayer probe;
+    patch.settings = ContentsDefaults(probe.Names());
+    if (patch.settings.empty())
+        patch.settings = AllPartsAudible();
+    else
+        patch.source = "Orvella.xml defaults (" + std::to_string(patch.settings.size()) + " values)";
+    return patch;
+}
+
+/** Both layers with all four parts on 16 held voices, the synthesizer parts
+    in 8-voice unison, all four insert effects on, master delay and reverb on. */
+Patch HeavyPatch()
+{
+    Patch patch{"heavy", AllPartsAudible(), true, {}};
+    for (const char* part : {"Synth1", "Synth2"})
+    {
+        const std::string unison = std::string(part) + "_Engine_VA3Osc_Unison_";
+        patch.settings.insert(patch.settings.end(),
+                              {{unison + "On", 1.0f}, {unison + "Voices", 1.0f}, {unison + "Detune", 0.3f},
+                               {unison + "Mix", 1.0f}});
+    }
+    const std::pair<const char*, int> inserts[] = {{"LayerA_InsertFx1_", 4},
+                                                  {"LayerA_InsertFx2_", 6},
+                                                  {"LayerB_InsertFx1_", 9},
+                                                  {"LayerB_InsertFx2_", 12}};
+    for (const auto& [slot, type] : inserts)
+        patch.settings.insert(patch.settings.end(), {{std::string(slot) + "ModuleType", InsertType(type)},
+                                                     {std::string(slot) + "Dry_Wet", 0.5f}});
+    patch.settings.insert(patch.settings.end(), {{"FX_Enable", 1.0f},
+                                                 {"MasterFX_Delay_OutputGain", 0.5f},
+                                                 {"MasterFX_Reverb_OutputGain", 0.5f},
+                                                 {"MasterFX_Delay_Wet", 0.3f},
+                                                 {"MasterFX_Delay_Delay_DelayTimeMs", 0.3f},
+                                                 {"MasterFX_Delay_Delay_Feedback", 0.4f},
+                                                 {"MasterFX_Reverb_Wet", 0.3f},
+                                                 {"MasterFX_Reverb_Reverb_Decay", 0.5f}});
+    for (std::uint8_t key = 36; patch.keys.size() < 16; key += 3)
+        patch.keys.push_back(key);
+    return patch;
+}
+
+/** One synthesizer part, one oscillator without unison, no effects, four
+    voices. */
+Patch LightPatch()
+{
+    Patch patch{"light", {}, false, {48, 55, 60, 64}};
+    AddLayer(patch.settings, "LayerB");
+    AddSlot(patch.settings, "LayerB", 1);
+    AddSynthPart(patch.settings, "Synth1");
+    patch.settings.insert(patch.settings.end(), {{"Synth1_Engine_VA3Osc_Unison_On", 0.0f},
+                                                 {"FX_Enable", 0.0f},
+                                                 {"MultiSample1_Bypass", 1.0f},
+                                                 {"MultiSample2_Bypass", 1.0f},
+                                                 {"Synth2_Bypass", 1.0f}});
+    return patch;
+}
+
+void BM_Patch_Initial(benchmark::State& state)
+{
+    static const Patch patch = InitialPatch();
+    RunPatch(state, patch);
+}
+
+void BM_Patch_Heavy(benchmark::State& state)
+{
+    static const Patch patch = HeavyPatch();
+    RunPatch(state, patch);
+}
+
+void BM_Patch_Light(benchmark::State& state)
+{
+    static const Patch patch = LightPatch();
+    RunPatch(state, patch);
+}
+} // namespace
+
+// Each run renders about a minute of audio or more, long enough for the
+// voices' steady state to dominate.
+BENCHMARK(BM_Patch_Initial)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Patch_Heavy)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Patch_Light)->Unit(benchmark::kMillisecond)->MinTime(2.0);

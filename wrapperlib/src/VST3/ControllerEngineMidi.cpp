@@ -1,0 +1,53 @@
+// The controller's answers to the processing path about MIDI controllers: the
+// current configuration's assignment of a controller, the takeover decision
+// of each value, the learn mode, and the takeover memory's reset when the
+// transport starts. These run on the thread that processes a slot: they read
+// the controller's state and write only the takeover memory, which no other
+// thread touches; nothing here allocates, locks or logs.
+
+#include "VST3/BaseController.h"
+
+namespace Quilvane::WrapperLib
+{
+bool BaseController::LookupMidiAssignment(std::int32_t controller, std::int32_t channel, MidiAssignment& out) const
+{
+    if (!mLookupEnabled)
+        return false;
+    const MidiAssignmentCell* cell = mConfigs[0].Find(controller, channel);
+    if (cell == nullptr || cell->mParamId == 0xFFFFFFFFu)
+        return false;
+    out.mParamId = static_cast<std::int32_t>(cell->mParamId);
+    out.mEnabled = cell->mFlag != 0;
+    out.mMinimum = static_cast<float>(cell->mMinimum) / 127.0f;
+    out.mMaximum = static_cast<float>(cell->mMaximum) / 127.0f;
+    out.mRelative = cell->mRelative;
+    out.mTakeoverMode =
+        cell->mTakeoverMode == MidiTakeoverMemory::kGlobal ? mMidi->mGlobalTakeoverMode : cell->mTakeoverMode;
+    out.mController = controller;
+    out.mChannel = channel;
+    return true;
+}
+
+bool BaseController::ApplyMidiTakeover(const MidiAssignment& assignment, std::int32_t mode, float incoming,
+                                       float current, float& out)
+{
+    return mMidi->mTakeover.Apply(0, assignment.mController, assignment.mChannel, mode, incoming, current,
+                                  assignment.mMinimum, assignment.mMaximum, out);
+}
+
+bool BaseController::IsMidiAssignMode() const
+{
+    // "MIDI Assign" at 0.5 or more: its value is mirrored in the learn flag.
+    return mMidi->mLearnOn.load(std::memory_order_relaxed);
+}
+
+void BaseController::ResetMidiTakeoverMemory()
+{
+    mMidi->mTakeover.Reset();
+}
+
+void BaseController::SetTransportRunning(bool running)
+{
+    mMidi->mTakeover.SetTransportRunning(running);
+}
+} // namespace Quilvane::WrapperLib

@@ -1,0 +1,363 @@
+// Exchanging a slot's engine while audio runs. The message thread prepares
+// the new engine in the slot's incoming handle and asks for the swap; the audio
+// thread performs it at the start of a block, moving the old engine to the
+// outgoing handle where it fades out; once faded, the message thread returns
+// it to the engine cache. The swap words are the only state both threads write.
+
+#include "VST3/BaseController.h"
+
+#include "Processing/PlugInsManager.h"
+#include "VST3/BaseControllerMessageListener.h"
+
+#include "CLog.h"
+
+#include <chrono>
+#include <thread>
+#include <utility>
+
+namespace Quilvane::WrapperLib
+{
+namespace
+{
+constexpr std::int32_t kSwapIdle = 0;
+constexpr std::int32_t kSwapRequested = 1;
+constexpr std::int32_t kSwapFading = 2;
+constexpr std::int32_t kSwapFinished = 3;
+
+constexpr std::int32_t kFadeNone = 0;
+constexpr std::int32_t kFadeFast = 1;
+constexpr std::int32_t kFadeSlow = 2;
+
+constexpr std::int32_t kFadeRequested = 1;
+constexpr std::int32_t kFadingOut = 2;
+constexpr std::int32_t kFadedOut = 3;
+
+/** The general reserved "MultiCore". */
+constexpr std::int32_t kGeneralMultiCore = 18;
+/** The longest wait of a swap request. */
+constexpr auto kSwapTimeout = std::chrono::microseconds(500000);
+/** Timer 0 of the message listener releases finished swaps. */
+constexpr int kSwapTimerId = 0;
+constexpr int kSwapTimerMs = 10;
+
+/** Takes a lock word from the message thread: wanted byte up, retry every 1 ms, wanted byte down. */
+void LockFromMessageThread(std::atomic<std::int32_t>& lock, std::atomic<bool>& wanted)
+{
+    wanted.store(true);
+    std::int32_t expected = PlugInsManager::kLockFree;
+    while (!lock.compare_exchange_strong(expected, PlugInsManager::kLockMessage))
+    {
+        expected = PlugInsManager::kLockFree;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    wanted.store(false);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Message thread
+
+void BaseController::ExchangeHandles(std::vector<SlotEntry>& a, std::vector<SlotEntry>& b, std::uint32_t slot)
+{
+    if (slot < a.size() && slot < b.size())
+        std::swap(a[slot], b[slot]);
+}
+
+void BaseController::RequestEngineSwaps(const std::array<std::int32_t, 3>& requestedIds, bool alternate)
+{
+    std::array<bool, 3> flagged{};
+    for (std::size_t slot = 0; slot < flagged.size(); ++slot)
+        flagged[slot] = (alternate ? mAltSlot : mSlot)[slot].mSwapNeeded;
+    RequestSwapsForSlots(flagged, requestedIds);
+}
+
+void BaseController::RequestEngineSwap(std::int32_t slot, std::int32_t requestedId, bool alternate)
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return;
+    std::array<bool, 3> flagged{};
+    std::array<std::int32_t, 3> ids{};
+    flagged[static_cast<std::size_t>(slot)] = (alternate ? mAltSlot : mSlot)[static_cast<std::size_t>(slot)].mSwapNeeded;
+    ids[static_cast<std::size_t>(slot)] = requestedId;
+    RequestSwapsForSlots(flagged, ids);
+}
+
+void BaseController::RequestSwapsForSlots(const std::array<bool, 3>& flagged, const std::array<std::int32_t, 3>& ids)
+{
+    if (mPlugInsManager == nullptr)
+        return;
+    PlugInsManager& manager = *mPlugInsManager;
+    if (!mProcessing.mHasRun.load())
+    {
+        // No audio thread yet: the exchange is made here, at once.
+        for (std::uint32_t slot = 0; slot < flagged.size(); ++slot)
+        {
+            if (!flagged[slot])
+                continue;
+            ExchangeHandles(manager.GetMainSlots(), manager.GetOutgoingSlots(), slot);
+            manager.SuspendRequest(slot).store(true);
+            ExchangeHandles(manager.GetMainSlots(), manager.GetIncomingSlots(), slot);
+            SlotRecord& record = mSlot[slot];
+            record.mPreviousId = record.mCurrentId;
+            record.mCurrentId = ids[slot];
+        }
+        return;
+    }
+    bool any = false;
+    for (std::uint32_t slot = 0; slot < flagged.size(); ++slot)
+        if (flagged[slot])
+        {
+            BeforeEngineSwap(static_cast<std::int32_t>(slot));
+            any = true;
+        }
+    if (!any)
+        return;
+    for (std::uint32_t slot = 0; slot < flagged.size(); ++slot)
+        if (flagged[slot])
+        {
+            mSlot[slot].mRequestedId = ids[slot];
+            mSlot[slot].mSwapState.store(kSwapRequested);
+        }
+    if (mMessageListener != nullptr)
+        mMessageListener->startTimer(kSwapTimerId, kSwapTimerMs);
+
+    const auto pending = [&] {
+        for (std::uint32_t slot = 0; slot < flagged.size(); ++slot)
+            if (flagged[slot] && mSlot[slot].mSwapState.load() == kSwapRequested)
+                return true;
+        return false;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    while (pending() && std::chrono::steady_clock::now() - start < kSwapTimeout)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The request stays: the audio thread may still perform it later.
+    if (pending())
+        CLog::LogParts("internal", CLog::kError, "Timeout before end of engine swap");
+    if (!CompleteSlotSwaps() && mMessageListener != nullptr)
+        mMessageListener->stopTimer(kSwapTimerId);
+}
+
+void BaseController::DiscardIncomingEngines()
+{
+    if (mPlugInsManager == nullptr)
+        return;
+    for (SlotEntry& entry : mPlugInsManager->GetIncomingSlots())
+        if (entry.HasHandler())
+        {
+            SlotEntry discarded(std::move(entry));
+            entry = SlotEntry();
+            mPlugInsManager->AddToCacheOrDestroy(std::move(discarded));
+        }
+}
+
+void BaseController::LockSlotProcessing(bool lock, std::int32_t slot)
+{
+    if (slot == 0 && !lock)
+    {
+        bool multiCore = false;
+        if (const std::optional<std::uint32_t> id = GetGeneralParamId(kGeneralMultiCore, 0))
+            if (BaseParameter* parameter = FindParameter(*id))
+                multiCore = parameter->GetValue().GetFloat() > 0.5f;
+        mProcessing.mMultiCore.store(multiCore);
+    }
+    if (!mProcessing.mMixer || mPlugInsManager == nullptr || slot < 0)
+        return;
+    PlugInsManager& manager = *mPlugInsManager;
+    const std::uint32_t count = manager.GetSlotCount();
+    const auto slots = [&](const auto& action) {
+        if (static_cast<std::uint32_t>(slot) < count)
+            action(static_cast<std::uint32_t>(slot));
+        if (slot == 0)
+            for (std::uint32_t other = 1; other < count; ++other)
+                action(other);
+    };
+    if (lock)
+        slots([&](std::uint32_t s) { LockFromMessageThread(manager.ProcessingLock(s), manager.SuspendRequest(s)); });
+    else
+        slots([&](std::uint32_t s) { manager.ProcessingLock(s).store(PlugInsManager::kLockFree); });
+}
+
+// ---------------------------------------------------------------------------
+// Audio thread
+
+void BaseController::RunSwapStep()
+{
+    ControllerProcessing& processing = mProcessing;
+    SlotSwapState& swap = processing.mSwap;
+    PlugInsManager& manager = *mPlugInsManager;
+    swap.mHostKind = mHostKind;
+    swap.mParallelRendering = processing.mMultiCore.load();
+
+    const std::int32_t managerMode = manager.GetEngineCacheMode();
+    const std::uint32_t slotCount = std::min<std::uint32_t>(manager.GetSlotCount(), kSlotCount);
+    if (managerMode == 0)
+        swap.mSwapMode = 0;
+    else
+    {
+        if (managerMode != 3)
+            swap.mSwapMode = managerMode;
+        processing.mSwappedThisBlock.fill(false);
+        HandleSwapRequests(managerMode, slotCount);
+    }
+    StartRequestedFades(slotCount);
+}
+
+void BaseController::HandleSwapRequests(std::int32_t managerMode, std::uint32_t slotCount)
+{
+    ControllerProcessing& processing = mProcessing;
+    SlotSwapState& swap = processing.mSwap;
+    PlugInsManager& manager = *mPlugInsManager;
+    for (std::uint32_t p = 0; p < slotCount; ++p)
+    {
+        if (mSlot[p].mSwapState.load() != kSwapRequested)
+            continue;
+        swap.mFadeStartRequest = 0;
+        processing.mSwapBusy.store(true);
+
+        // A slot still fading from an earlier swap holds every request back; its fade is hurried.
+        for (std::uint32_t k = 0; k < slotCount; ++k)
+        {
+            if (swap.mSlotState[k] != SlotSwapState::kSwapping)
+                continue;
+            if (swap.mFadeState[k] != kFadeFast)
+            {
+                mSlot[k].mFadeRequest.store(kFadingOut);
+                swap.mFadeStartRequest = 0;
+                if (swap.mFadeState[k] == kFadeNone)
+                    swap.mFadeGain[k] = 1.0f;
+                swap.mFadeState[k] = kFadeFast;
+            }
+            return;
+        }
+
+        for (std::uint32_t s = 0; s < slotCount; ++s)
+        {
+            if (s != p && (p != 0 || mSlot[s].mSwapState.load() != kSwapRequested))
+                continue;
+            SlotRecord& record = mSlot[s];
+            if (swap.mSlotState[s] == SlotSwapState::kNormal)
+            {
+                // One attempt at the outgoing handle: the audio thread never waits.
+                std::atomic<std::int32_t>& lock = manager.SwapLock(s);
+                bool took = false;
+                bool held = lock.load() == PlugInsManager::kLockAudio;
+                if (!held && !manager.IsSwapRequested(s))
+                {
+                    std::int32_t expected = PlugInsManager::kLockFree;
+                    took = lock.compare_exchange_strong(expected, PlugInsManager::kLockAudio);
+                    held = took;
+                }
+                if (held)
+                {
+                    ExchangeHandles(manager.GetMainSlots(), manager.GetOutgoingSlots(), s);
+                    manager.SuspendRequest(s).store(true);
+                    record.mPreviousId = record.mCurrentId;
+                    if (took)
+                        lock.store(PlugInsManager::kLockFree);
+                    processing.mSwappedThisBlock[s] = true;
+                    AfterEngineSwap(static_cast<std::int32_t>(s));
+                }
+            }
+            ExchangeHandles(manager.GetMainSlots(), manager.GetIncomingSlots(), s);
+            record.mCurrentId = record.mRequestedId;
+        }
+
+        if (managerMode == 3)
+        {
+            std::int32_t previous = 0;
+            std::int32_t current = 0;
+            for (std::uint32_t s = 0; s < slotCount; ++s)
+            {
+                previous += mSlot[s].mPreviousId != 0 ? 1 : 0;
+                current += mSlot[s].mCurrentId != 0 ? 1 : 0;
+            }
+            swap.mSwapMode = previous < 3 && current < 3 ? 2 : 1;
+        }
+        for (std::uint32_t s = 0; s < slotCount; ++s)
+            if (p == 0 || s == p)
+            {
+                mSlot[s].mSwapState.store(kSwapFading);
+                swap.mSlotState[s] = SlotSwapState::kPreparing;
+            }
+        if (swap.mSwapMode == 2 && mProcessDataManager != nullptr)
+        {
+            swap.mOutgoingHeldNotes = mProcessDataManager->GetHeldNotes(0);
+            swap.mOutgoingHeldNoteCount = mProcessDataManager->GetHeldNoteCount(0);
+        }
+    }
+}
+
+void BaseController::StartRequestedFades(std::uint32_t slotCount)
+{
+    SlotSwapState& swap = mProcessing.mSwap;
+    PlugInsManager& manager = *mPlugInsManager;
+    for (std::uint32_t q = 0; q < slotCount; ++q)
+    {
+        std::atomic<std::int32_t>& request = mSlot[q].mFadeRequest;
+        if (request.load() == kFadeRequested)
+        {
+            if (swap.mSwapMode != 0 && swap.mSlotState[q] == SlotSwapState::kPreparing)
+            {
+                // The engine just swapped in is faded by cancelling the swap instead.
+                for (std::uint32_t s = 0; s < slotCount; ++s)
+                    if (s == q || q == 0)
+                    {
+                        mSlot[s].mFadeRequest.store(kFadeNone);
+                        ExchangeHandles(manager.GetMainSlots(), manager.GetIncomingSlots(), s);
+                    }
+            }
+            else
+                request.store(kFadingOut);
+        }
+        if (request.load() == kFadingOut && swap.mFadeState[q] == kFadeNone)
+        {
+            swap.mFadeStartRequest = 0;
+            swap.mFadeGain[q] = 1.0f;
+            swap.mFadeState[q] = kFadeFast;
+        }
+        else if (request.load() == kFadeNone)
+            swap.mFadeState[q] = kFadeNone;
+    }
+}
+
+void BaseController::RunFadeStep(std::int32_t frames)
+{
+    ControllerProcessing& processing = mProcessing;
+    SlotSwapState& swap = processing.mSwap;
+    processing.mFadeFinished = false;
+    const std::uint32_t slotCount =
+        mPlugInsManager != nullptr ? std::min<std::uint32_t>(mPlugInsManager->GetSlotCount(), kSlotCount) : 0;
+    for (std::uint32_t q = 0; q < slotCount; ++q)
+    {
+        std::atomic<std::int32_t>& request = mSlot[q].mFadeRequest;
+        if (request.load() != kFadingOut && swap.mFadeState[q] != kFadeNone)
+            request.store(kFadingOut);
+        if (request.load() != kFadingOut)
+            continue;
+        const float step = swap.mFadeState[q] == kFadeFast ? swap.mFadeStepA : swap.mFadeStepB;
+        swap.mFadeGain[q] = std::max(0.0f, swap.mFadeGain[q] - step * static_cast<float>(frames));
+        if (swap.mFadeGain[q] != 0.0f)
+            continue;
+        request.store(kFadedOut);
+        if (swap.mSwapMode == 0)
+            continue;
+        if (q != 0)
+        {
+            swap.mSlotState[q] = SlotSwapState::kNormal;
+            swap.mFadeState[q] = kFadeNone;
+            if (mSlot[q].mSwapState.load() != kSwapRequested && mSlot[0].mSwapState.load() != kSwapRequested)
+                mSlot[q].mSwapState.store(kSwapFinished);
+            continue;
+        }
+        processing.mFadeFinished = true;
+        const bool slot0Requested = mSlot[0].mSwapState.load() == kSwapRequested;
+        for (std::uint32_t s = 0; s < slotCount; ++s)
+        {
+            swap.mSlotState[s] = SlotSwapState::kNormal;
+            swap.mFadeState[s] = kFadeNone;
+            if (!slot0Requested)
+                mSlot[s].mSwapState.store(kSwapFinished);
+        }
+    }
+}
+} // namespace Quilvane::WrapperLib

@@ -1,0 +1,160 @@
+// A slot's preferences: the stored values applied to its parameters (with the
+// MPE and MIDI-channel settings the controller keeps), the values saved back,
+// and the accessibility setting kept beside them.
+
+#include "VST3/BaseController.h"
+
+#include "Params/InstrumentParamDescArray.h"
+#include "Params/ParamIds.h"
+#include "VST3/standins/ALookAndFeel.h"
+
+#include "CLog.h"
+
+#include <cmath>
+#include <fstream>
+
+namespace Quilvane::WrapperLib
+{
+namespace
+{
+/** General reserved ids of the MPE settings. */
+constexpr std::int32_t kGeneralMpeEnabled = 44;
+constexpr std::int32_t kGeneralMpeGlobalChannel = 45;
+constexpr std::int32_t kGeneralMpeNoteChannels = 46;
+constexpr std::int32_t kGeneralMpeSlideCC = 47;
+/** Reserved internal "MIDI Channel". */
+constexpr std::int32_t kInternalMidiChannel = 5;
+/** Change source of stored values: listeners hear nothing, no undo step. */
+constexpr std::int32_t kSourceStored = 4;
+} // namespace
+
+void BaseController::ApplySlotPreferences(std::int32_t slot)
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return;
+    const SlotData context = GetSlotContext(slot);
+    SlotRecord& record = *context.mSlot;
+    if (slot != 0 && record.mInstrumentIndex == 0)
+        return;
+    const auto instrument = static_cast<std::uint32_t>(record.mInstrumentIndex);
+    InstrumentParamDescArray& registry = *InstrumentParamDescArray::GetInstance();
+    const auto preferenceId = [&](const std::string& name) -> std::optional<std::uint32_t> {
+        const auto [index, found] = registry.FindParamIdByName(instrument, name);
+        if (!found)
+            return std::nullopt;
+        const std::uint32_t id = ParamIdInSlot(index, static_cast<std::uint32_t>(slot));
+        if ((DescriptorOfSlotParam(id).mFlags & ParameterDescriptor::kSavedInPrefFile) == 0)
+            return std::nullopt;
+        return id;
+    };
+    // Copies: applying a value may save the preferences again.
+    const std::vector<Preferences::FloatValue> floats = record.mPreferences.GetParamValues();
+    for (const Preferences::FloatValue& entry : floats)
+    {
+        const std::optional<std::uint32_t> id = preferenceId(entry.mName);
+        if (!id)
+            continue;
+        ApplyStoredValue(context, DescriptorOfSlotParam(*id), kSourceStored, *id, ParamValue(entry.mValue));
+        UpdateMpeState(*id);
+        std::uint32_t channelId = 0;
+        if (GetReservedInternalParamId(kInternalMidiChannel, 0, channelId) && channelId == *id)
+        {
+            const auto count = static_cast<std::int32_t>(DescriptorOfSlotParam(*id).GetItemCount());
+            const std::int32_t channel =
+                std::min(count - 1, static_cast<std::int32_t>(static_cast<float>(count) * entry.mValue));
+            mMidi->mMidiInputChannel = count == 0 || channel < 1 ? 0 : channel;
+        }
+    }
+    const std::vector<Preferences::DataValue> data = record.mPreferences.GetDataValues();
+    for (const Preferences::DataValue& entry : data)
+        if (const std::optional<std::uint32_t> id = preferenceId(entry.mName))
+            ApplyStoredValue(context, DescriptorOfSlotParam(*id), kSourceStored, *id,
+                             ParamValue(entry.mBytes.data(), entry.mBytes.size()));
+}
+
+bool BaseController::ApplyStoredValue(const SlotData& context, const ParameterDescriptor& descriptor,
+                                      std::int32_t source, std::uint32_t id, ParamValue&& value)
+{
+    if (value.IsData() != descriptor.mDefaultValue.IsData())
+        return false;
+    if (!descriptor.IsVariableSize() && value.GetSize() > descriptor.mDefaultValue.GetSize())
+        return false;
+    BaseParameter* parameter = WrapperLib::FindParamInterface(id, context);
+    if (parameter == nullptr)
+        return false;
+    parameter->SetTouched(true);
+    parameter->UpdateValue(std::move(value), source, BaseParameter::kNotifyAlways);
+    return true;
+}
+
+bool BaseController::UpdateMpeState(std::uint32_t id)
+{
+    ControllerMidiState& midi = *mMidi;
+    const auto matches = [&](std::int32_t index) {
+        const std::optional<std::uint32_t> reserved = GetGeneralParamId(index, 0);
+        return reserved && *reserved == id;
+    };
+    const auto value = [&] {
+        BaseParameter* parameter = FindParameter(id);
+        return parameter != nullptr ? parameter->GetValue().GetFloat() : 0.0f;
+    };
+    const auto update = [](auto& setting, auto newValue) {
+        const bool changed = setting != newValue;
+        setting = newValue;
+        return changed;
+    };
+    if (matches(kGeneralMpeEnabled))
+        return update(midi.mMpeOn, value() >= 0.5f);
+    if (matches(kGeneralMpeGlobalChannel))
+        return update(midi.mMpeGlobalChannel, value() > 0.5f ? 15 : 0);
+    if (matches(kGeneralMpeSlideCC))
+        return update(midi.mMpeSlideController, std::clamp(static_cast<std::int32_t>(value() * 120.0f), 0, 119));
+    if (matches(kGeneralMpeNoteChannels))
+        return update(midi.mMpeNoteChannels, std::clamp(static_cast<std::int32_t>(value() * 15.0f) + 1, 1, 15));
+    return false;
+}
+
+void BaseController::SaveAccessibilityState(bool enabled)
+{
+    {
+        std::ofstream out(mAccessibilityStatePath, std::ios::trunc);
+        out << (enabled ? "1" : "0");
+    }
+    JuceQuilvaneLib::ALookAndFeel::SetAccessibilityEnabled(enabled);
+}
+
+bool BaseController::SaveSlotPreferences(std::int32_t slot, std::optional<std::uint32_t> id)
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return false;
+    SlotRecord& record = mSlot[static_cast<std::size_t>(slot)];
+    if (slot != 0 && record.mInstrumentIndex == 0)
+        return false;
+    const ParameterDescriptors* set =
+        InstrumentParamDescArray::GetInstance()->FindDescriptorSet(static_cast<std::uint32_t>(record.mInstrumentIndex));
+    const SlotData context = GetSlotContext(slot);
+    const auto store = [&](std::uint32_t paramId, const ParameterDescriptor& descriptor, bool skipDefault) {
+        if (descriptor.mDefaultValue.IsFloat())
+        {
+            const float value = GetParamFloat(paramId);
+            if (!skipDefault || value != descriptor.mDefaultValue.GetFloat())
+                record.mPreferences.SetFloat(descriptor.mName, value);
+            return;
+        }
+        if (BaseParameter* parameter = WrapperLib::FindParamInterface(paramId, context))
+            record.mPreferences.SetData(descriptor.mName, parameter->GetValue().GetData(),
+                                        parameter->GetValue().GetSize());
+    };
+    if (set != nullptr)
+    {
+        if (id)
+            store(*id, set->GetDescriptor(SlotFreeParamId(*id)), false);
+        else
+            for (const auto& [slotFreeId, descriptor] : set->mPrefFileParams)
+                store(ParamIdInSlot(slotFreeId, static_cast<std::uint32_t>(slot)), *descriptor,
+                      (descriptor->mFlags & ParameterDescriptor::kOptimizeSave) != 0);
+    }
+    return record.mPreferences.Save();
+}
+
+} // namespace Quilvane::WrapperLib

@@ -1,0 +1,370 @@
+// The main and alternate records of the controller's slots: a preset can be
+// prepared in a slot's alternate record (instrument, parameters, engine) while
+// the main record keeps playing; the swap then exchanges the two in one step
+// on the message thread. Also the reload of everything that depends on a
+// slot's instrument, which the preset loader runs on its own thread.
+
+#include "VST3/BaseController.h"
+
+#include "Content/ProcessorDescriptors.h"
+#include "Params/ContentLoader.h"
+#include "Params/InstrumentParamDescArray.h"
+#include "Processing/PlugInsManager.h"
+#include "Processing/ScopedTiming.h"
+#include "VST3/standins/InstrumentCatalog.h"
+
+#include "CLog.h"
+#include "MultiThreadLoader.h"
+#include "Resources.h"
+#include "stlutils.h"
+
+#include <filesystem>
+#include <utility>
+
+namespace Quilvane::WrapperLib
+{
+namespace
+{
+constexpr std::int32_t kAlternateLoadMode = 1;
+/** The host's bypass bit in a descriptor's host flag word. */
+constexpr std::int32_t kVstBypassFlag = 0x10000;
+
+template <class T>
+void DestroyBackToFront(std::vector<std::unique_ptr<T>>& objects)
+{
+    while (!objects.empty())
+        objects.pop_back();
+}
+
+bool HasEngineCache(const PlugInsManager* manager) { return manager != nullptr && manager->GetCacheCapacity() > 0; }
+
+/** Exchanges one slot's row of every reserved table between the main and alternate records. */
+void SwapReservedRows(ReservedParamTables& main, ReservedParamTables& alternate, std::size_t slot)
+{
+    std::swap(main.mTableA[slot], alternate.mTableA[slot]);
+    std::swap(main.mTableB[slot], alternate.mTableB[slot]);
+    std::swap(main.mTableC[slot], alternate.mTableC[slot]);
+    std::swap(main.mValues[slot], alternate.mValues[slot]);
+    if (slot == 0)
+        std::swap(main.mMidiHelpers, alternate.mMidiHelpers);
+}
+
+/** Runs the pending sample work of a slot (kept instrument) and forgets it. */
+void RunPendingSampleJobs(SlotRecord& record)
+{
+    for (const std::unique_ptr<ISlotJob>& job : record.mPendingSampleJobs)
+        if (job != nullptr)
+            job->Run();
+    record.mPendingSampleJobs.clear();
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Swap
+
+void BaseController::SwapAlternateSlot(std::int32_t slot, bool swapRecords)
+{
+    if (slot < 0 || slot >= kSlotCount)
+    {
+        CLog::LogParts("internal", CLog::kError, "SwapAlternateSlot: no slot ", slot);
+        return;
+    }
+    const auto s = static_cast<std::size_t>(slot);
+    SlotRecord& main = mSlot[s];
+    SlotRecord& alternate = mAltSlot[s];
+    const bool cacheExchangesEngines = HasEngineCache(mPlugInsManager.get()) && mPlugInsManager->GetEngineCacheFlag();
+
+    if (slot == 0 && mProcessDataManager != nullptr)
+        mProcessDataManager->FlushSlot(0, false);
+
+    if (swapRecords)
+    {
+        if (main.mInstrumentIndex == alternate.mInstrumentIndex)
+        {
+            if (slot != 0)
+                RunPendingSampleJobs(main);
+        }
+        else
+        {
+            if (mParamMappingMgr != nullptr)
+                mParamMappingMgr->ForgetSlot(static_cast<std::uint32_t>(slot));
+            PrepareSlotSwap(slot);
+        }
+        if (slot != 0)
+        {
+            DestroyBackToFront(main.mPendingJobs);
+            for (std::unique_ptr<ISlotJob>& job : main.mOwnedJobs)
+                job.reset();
+        }
+        // Listeners are registered by id in one registry that both parameter sets share:
+        // the registrations made on the alternate set already belong to the main ids.
+        SwapReservedRows(mReserved[0], mReserved[1], s);
+        std::swap(main.mInternalParameters, alternate.mInternalParameters);
+        std::swap(main.mParameters, alternate.mParameters);
+        if (slot != 0)
+        {
+            std::swap(main.mActionLists[0], alternate.mActionLists[0]);
+            std::swap(main.mOwnedActions, alternate.mOwnedActions);
+            std::swap(main.mPreferences, alternate.mPreferences);
+        }
+        std::swap(main.mInstrumentIndex, alternate.mInstrumentIndex);
+        std::swap(main.mProcessorSwapPending, alternate.mProcessorSwapPending);
+        std::swap(main.mTransferSwapPending, alternate.mTransferSwapPending);
+        if (slot == 0)
+            std::swap(mVstParameters, mAltVstParameters);
+    }
+
+    if (main.mProcessorSwapPending)
+    {
+        main.mProcessorSwapPending = false;
+        if (mPlugInsManager != nullptr && s < mPlugInsManager->GetSlotCount())
+        {
+            std::vector<SlotEntry>& mains = mPlugInsManager->GetMainSlots();
+            std::vector<SlotEntry>& alternates = mPlugInsManager->GetIncomingSlots();
+            if (!cacheExchangesEngines && s < alternates.size())
+            {
+                // The audio thread keeps away from the slot while its entry changes hands.
+                mPlugInsManager->LockSlotProcessing(static_cast<std::uint32_t>(slot));
+                std::swap(mains[s], alternates[s]);
+                mPlugInsManager->UnlockSlotProcessing(static_cast<std::uint32_t>(slot));
+                if (alternates[s].HasHandler())
+                    mPlugInsManager->AddToCacheOrDestroy(std::move(alternates[s]));
+                alternates[s].Empty();
+            }
+            if (mains[s].HasHandler() && mProcessDataManager != nullptr)
+                mProcessDataManager->InitSlot(static_cast<std::uint32_t>(slot));
+        }
+    }
+
+    if (slot != 0)
+    {
+        if (mProcessDataManager != nullptr)
+            mProcessDataManager->FlushSlot(static_cast<std::uint32_t>(slot), false);
+        SetSlotActive(slot, main.mInstrumentIndex);
+    }
+
+    if (main.mTransferSwapPending)
+    {
+        main.mTransferSwapPending = false;
+        std::swap(main.mTransferValues, alternate.mTransferValues);
+    }
+}
+
+void BaseController::SyncAlternateChangedFlags(std::int32_t slot)
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return;
+    const auto s = static_cast<std::size_t>(slot);
+    const std::int32_t instrument = mAltSlot[s].mInstrumentIndex;
+    if (instrument == 0 || instrument != mSlot[s].mInstrumentIndex)
+        return;
+    // The store hook runs again with each parameter's own value, which refreshes what the
+    // host side shows of the alternate set: host parameters always, internal ones unless a
+    // state is being restored (the restore sets them itself).
+    const auto reapply = [](BaseParameter& parameter) { parameter.SetValue(parameter.GetValue(), 0); };
+    if (slot == 0)
+    {
+        for (std::int32_t index = 0; index < mAltVstParameters.getParameterCount(); ++index)
+            if (VstParam* parameter = mAltVstParameters.getParameterByIndex(index))
+                reapply(*parameter);
+    }
+    else
+    {
+        for (const std::unique_ptr<VstParam>& parameter : mAltSlot[s].mParameters)
+            if (parameter != nullptr)
+                reapply(*parameter);
+    }
+    if (!mApplyingPresetData)
+        for (const std::unique_ptr<InternalParam>& parameter : mAltSlot[s].mInternalParameters)
+            if (parameter != nullptr)
+                reapply(*parameter);
+}
+
+void BaseController::PrepareSlotSwap(std::int32_t slot)
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return;
+    const auto s = static_cast<std::size_t>(slot);
+    SlotRecord& main = mSlot[s];
+    if (main.mInstrumentIndex != 0)
+        main.mPreferences.Save();
+    // The slot's views belong to the instrument that leaves.
+    main.mInstrumentUI.reset();
+    for (std::size_t list = 1; list < main.mActionLists.size(); ++list)
+    {
+        DestroyBackToFront(main.mActionLists[list]);
+        std::swap(main.mActionLists[list], mAltSlot[s].mActionLists[list]);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Reload
+
+BaseController::ParameterFileResult BaseController::ReadParameterFile(std::int32_t instrumentIndex)
+{
+    ParameterFileResult result;
+    const std::string name = JuceQuilvaneLib::InstrumentCatalog::GetDisplayName(instrumentIndex, true);
+    Resources& resources = *Resources::GetInstance();
+    if (name.empty() || !resources.FindFile(name + ".xml", result.mPath, false, true))
+        return {false, {}};
+
+    // A file that some instance of the process parsed already has its descriptors: it is
+    // not read again (and its flags are not touched again).
+    InstrumentParamDescArray& registry = *InstrumentParamDescArray::GetInstance();
+    const auto parsedSet = [&]() -> ParameterDescriptors* {
+        ParameterDescriptors* set = registry.FindDescriptorSet(static_cast<std::uint32_t>(instrumentIndex));
+        return set != nullptr && (set->GetVstParamCount() > 0 || set->GetInternalParamCount() > 0) ? set : nullptr;
+    };
+    if (parsedSet() != nullptr)
+    {
+        result.mParsed = true;
+        return result;
+    }
+
+    const std::string previousFolder = resources.GetResourcesFolder();
+    resources.AddNewResourcesPath(stlutils::GetParentPath(result.mPath));
+    std::unique_ptr<ContentLoader> loader =
+        CreateContentLoader(static_cast<std::uint32_t>(instrumentIndex), 0, std::vector<std::string>());
+    const std::int32_t outcome = loader != nullptr ? loader->Load(result.mPath, mHostName) : MultiThreadLoader::kFailed;
+    ParameterDescriptors* set = outcome == MultiThreadLoader::kLoaded ? parsedSet() : nullptr;
+    loader.reset();
+    resources.AddNewResourcesPath(previousFolder);
+
+    if (outcome != MultiThreadLoader::kLoaded)
+    {
+        CLog::LogParts("param", CLog::kError, "The parameter file '", result.mPath, "' has not been parsed correctly");
+        return result;
+    }
+    // A part's parameters never act as the host's bypass.
+    if (set != nullptr)
+        for (ParameterDescriptor& descriptor : set->mVstParamDescriptors)
+            descriptor.mVstFlags &= ~kVstBypassFlag;
+    result.mParsed = true;
+    return result;
+}
+
+void BaseController::ReloadSlotParameters(std::int32_t slot, std::int32_t instrumentIndex)
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return;
+    const auto s = static_cast<std::size_t>(slot);
+    const std::int32_t mode = mPresetManager != nullptr ? mPresetManager->mLoadMode : 0;
+    const bool alternateMode = mode == kAlternateLoadMode;
+    SlotRecord& record = alternateMode ? mAltSlot[s] : mSlot[s];
+    ReservedParamTables& reserved = mReserved[alternateMode ? 1 : 0];
+    SlotData context;
+    context.mSlot = &record;
+    context.mVstParameters = alternateMode ? &mAltVstParameters : &mVstParameters;
+    context.mLookup = mParamLookup.get();
+    context.mSlotId = slot;
+    context.mAlternate = alternateMode;
+
+    const std::int32_t old = record.mInstrumentIndex;
+    const std::int32_t mainOld = mSlot[s].mInstrumentIndex;
+    const bool engineCache = HasEngineCache(mPlugInsManager.get());
+    record.mSwapNeeded = mainOld != instrumentIndex || engineCache;
+
+    // The engine entry the reload fills: the alternate one while loading into the
+    // alternates (the swap hands it over), else the slot's own.
+    SlotEntry* entry = nullptr;
+    if (mPlugInsManager != nullptr && s < mPlugInsManager->GetSlotCount())
+    {
+        std::vector<SlotEntry>& entries =
+            alternateMode ? mPlugInsManager->GetIncomingSlots() : mPlugInsManager->GetMainSlots();
+        if (s < entries.size())
+            entry = &entries[s];
+    }
+    const auto putProcessor = [&](std::int32_t processorId, std::int32_t catalogIndex) {
+        if (entry == nullptr)
+            return;
+        if (!alternateMode)
+            mPlugInsManager->LockSlotProcessing(static_cast<std::uint32_t>(slot));
+        mPlugInsManager->PutProcessorInstanceInSlot(*entry, processorId, static_cast<std::uint32_t>(catalogIndex));
+        if (entry->HasHandler())
+            mPlugInsManager->SetUpPluginSlot(*entry);
+        if (!alternateMode)
+            mPlugInsManager->UnlockSlotProcessing(static_cast<std::uint32_t>(slot));
+        if (alternateMode)
+            record.mProcessorSwapPending = true;
+    };
+
+    if (slot == 0)
+    {
+        if (mPlugInsManager == nullptr || !engineCache)
+            return;
+        CreateParameters(context, reserved, static_cast<std::uint32_t>(record.mInstrumentIndex));
+        if (alternateMode)
+            record.mPreferences.Load();
+        const ProcessorDescriptor main = ProcessorDescriptors::GetInstance()->GetMainProcessor();
+        putProcessor(main.mIndex, instrumentIndex);
+        return;
+    }
+
+    record.mTransferSwapPending = instrumentIndex != mainOld;
+    const std::string text = JuceQuilvaneLib::InstrumentCatalog::GetDisplayName(instrumentIndex, true);
+    const std::int32_t processor = instrumentIndex != 0 ? FindProcessorByFullName(text).mIndex : -1;
+    const bool preload = entry != nullptr && (mainOld != instrumentIndex || engineCache) &&
+                         !(entry->HasHandler() && entry->mProcessorId == processor && !entry->mBindingPending);
+    if (text.empty())
+    {
+        for (auto& actions : record.mActionLists)
+            DestroyBackToFront(actions);
+        for (auto& action : record.mOwnedActions)
+            action.reset();
+    }
+    if (preload)
+        putProcessor(-1, 0);
+
+    Resources& resources = *Resources::GetInstance();
+    const std::string previousFolder = resources.GetResourcesFolder();
+    const bool rebuildActions = !text.empty() && (old != instrumentIndex || alternateMode);
+    const bool reload = rebuildActions || old != instrumentIndex;
+    std::int32_t loaded = record.mInstrumentIndex;
+    if (reload)
+    {
+        ScopedTiming timing("Reload params " + text, CLog::kInfo);
+        if (!alternateMode && mParamMappingMgr != nullptr)
+            mParamMappingMgr->ForgetSlot(static_cast<std::uint32_t>(slot));
+        const ParameterFileResult file = ReadParameterFile(instrumentIndex);
+        loaded = file.mParsed ? instrumentIndex : 0;
+        if (mode == 0 && loaded != mSlot[s].mInstrumentIndex)
+        {
+            PrepareSlotSwap(slot);
+            if (mPresetManager != nullptr)
+            {
+                const bool partsKept = mPresetManager->mLoadState == 1 &&
+                                       (mPresetManager->mLoadPresetKind == 1 || mPresetManager->mLoadPresetKind == 60) &&
+                                       mPresetManager->mLoadPartOptions[0] && mPresetManager->mLoadPartOptions[1];
+                mPresetManager->mPartInstrumentChanged = loaded != 0 && !partsKept;
+            }
+        }
+        CreateParameters(context, reserved, static_cast<std::uint32_t>(loaded));
+        record.mInstrumentIndex = loaded;
+        if (!text.empty())
+        {
+            // The instrument's own data folder keeps its preferences; without one they stay
+            // beside its parameter file (mirrored into the user's data when that is read-only).
+            const std::string dataFolder = [] {
+                std::string folder;
+                stlutils::GetKnownFolder(0, folder);
+                return folder;
+            }() + "Quilvane/" + text;
+            std::error_code error;
+            if (std::filesystem::is_directory(dataFolder, error))
+                record.mPreferences.SetFolder(dataFolder + "/resources");
+            else if (!file.mPath.empty())
+                record.mPreferences.SetFolder(stlutils::GetParentPath(file.mPath));
+        }
+    }
+    if (instrumentIndex != mainOld && mParamMappingMgr != nullptr)
+        mParamMappingMgr->InitializeSlot(static_cast<std::uint32_t>(slot), record.mInstrumentIndex, context);
+    resources.AddNewResourcesPath(previousFolder);
+    if (preload)
+    {
+        ScopedTiming timing("Preload engine " + text, CLog::kInfo);
+        putProcessor(processor, loaded);
+    }
+    if (reload)
+        record.mPreferences.Load();
+}
+} // namespace Quilvane::WrapperLib

@@ -1,0 +1,695 @@
+// The controller's parameters as the host, the widgets and the preset code
+// meet them: creation per slot with the reserved ids resolved by name, the
+// slot parameter services, the interface query, host automation and edit
+// gestures, and termination. The product has no engine: nothing here renders.
+
+#include "ControllerTestSupport.h"
+
+#include "Params/GuiParamController.h"
+#include "Params/InstrumentParamDescArray.h"
+#include "Params/ParamIds.h"
+#include "VST3/ControllerLifetime.h"
+#include "VST3/NKSInterfaces.h"
+
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "pluginterfaces/vst/ivstmessage.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
+
+using namespace Quilvane::WrapperLib;
+using namespace Steinberg;
+using controllertest::ControllerPtr;
+using controllertest::FakeHost;
+using controllertest::WaitFor;
+
+namespace
+{
+constexpr std::uint32_t kProduct = BaseController::kProductIndex;
+
+/** The MIDI helper kind "VST3_PitchBend" with its own and its 16 per-channel parameters. */
+std::string PitchBendHelpers()
+{
+    std::string xml = "<param name=\"VST3_PitchBend\"/>\n";
+    for (int channel = 1; channel <= 16; ++channel)
+        xml += "<param name=\"Channel" + std::to_string(channel) + "_VST3_PitchBend\"/>\n";
+    return xml;
+}
+
+/** Records what the host's component handler hears. */
+class RecordingHandler : public Vst::IComponentHandler
+{
+public:
+    tresult PLUGIN_API beginEdit(Vst::ParamID id) override
+    {
+        mBegun.push_back(id);
+        return kResultOk;
+    }
+    tresult PLUGIN_API performEdit(Vst::ParamID id, Vst::ParamValue) override
+    {
+        mPerformed.push_back(id);
+        return kResultOk;
+    }
+    tresult PLUGIN_API endEdit(Vst::ParamID id) override
+    {
+        mEnded.push_back(id);
+        return kResultOk;
+    }
+    tresult PLUGIN_API restartComponent(int32 flags) override
+    {
+        mRestarts.push_back(flags);
+        return kResultOk;
+    }
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, Vst::IComponentHandler::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid))
+        {
+            *obj = static_cast<Vst::IComponentHandler*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    std::vector<Vst::ParamID> mBegun, mPerformed, mEnded;
+    std::vector<int32> mRestarts;
+};
+
+/** A listener that records the values it hears. */
+class Recorder : public IParamListener
+{
+public:
+    void ParamChanged(std::uint32_t, const ParamValue& value, std::int32_t source) override
+    {
+        mSources.push_back(source);
+        mLast = value;
+    }
+    std::vector<std::int32_t> mSources;
+    ParamValue mLast;
+};
+
+/** A controller whose hardware controller name a test chooses. */
+class NamedController : public BaseController
+{
+public:
+    std::string GetCurrentMidiControllerName() const override { return mName; }
+    std::string mName;
+};
+
+class ControllerParameters : public ::testing::Test
+{
+public:
+    static void SetUpTestSuite()
+    {
+        controllertest::InstallProduct(
+            "controller-parameters",
+            "<param name=\"VST3_CtrlAllSoundsOff\"/>\n<param name=\"VST3_CtrlAllNotesOff\"/>\n"
+            "<param name=\"Gain\" defaultvalnorm=\"0.25\" unit=\"dB\"/>\n"
+            "<param name=\"Mode\"><item text=\"a\"/><item text=\"b\"/><item text=\"c\"/></param>\n"
+            "<param name=\"Single\"><item text=\"only\"/></param>\n"
+            "<param name=\"SlotActive1\"/>\n<param name=\"Saved Once\" optimizesave=\"1\" defaultvalnorm=\"0.75\"/>\n"
+            "<param name=\"Remembered\" savedinpreffile=\"1\" defaultvalnorm=\"0.1\"/>\n"
+            "<param name=\"Remembered If Changed\" savedinpreffile=\"1\" optimizesave=\"1\" defaultvalnorm=\"0.2\"/>\n"
+            "<param name=\"MPE_Enabled\" savedinpreffile=\"1\"/>\n<param name=\"MPE_SlideCC\" savedinpreffile=\"1\"/>\n"
+            "<param name=\"Skipped On Load\" ignoreonload=\"1\"/>\n" +
+                PitchBendHelpers(),
+            "<param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/>\n"
+            "<param name=\"Blob\" datasize=\"8\" transmittedtoprocessor=\"0\"/>\n"
+            "<param name=\"Level\" defaultvalnorm=\"0.5\" transmittedtoprocessor=\"0\"/>\n");
+    }
+
+protected:
+    static ControllerPtr Initialised(const char* hostName = "Parameter Host")
+    {
+        static std::vector<std::unique_ptr<FakeHost>> hosts;
+        hosts.push_back(std::make_unique<FakeHost>(hostName));
+        ControllerPtr controller(new BaseController());
+        EXPECT_EQ(controller->initialize(hosts.back().get()), kResultOk);
+        return controller;
+    }
+
+    static std::uint32_t Index(const char* name)
+    {
+        const auto [index, found] = InstrumentParamDescArray::GetInstance()->FindParamIdByName(kProduct, name);
+        EXPECT_TRUE(found) << name;
+        return index;
+    }
+};
+} // namespace
+
+TEST_F(ControllerParameters, SlotsGetTheirIdsAndReservedIdsByName)
+{
+    ControllerPtr controller = Initialised();
+    const ReservedParamTables& tables = controller->GetReservedTables(false);
+    const std::int32_t hostCount = controller->getParameterCount();
+
+    // Slot 0: the general table and the MIDI helper entries (bare indexes, numbered from channel 1).
+    EXPECT_EQ(tables.mTableA[0][2], static_cast<std::int32_t>(Index("SlotActive1")));
+    EXPECT_EQ(tables.mTableA[0][9], -1); // "Mono" is not declared
+    EXPECT_EQ(tables.mTableC[0][9], static_cast<std::int32_t>(Index("Hardware Display")));
+    const auto& pitchBend = tables.mMidiHelpers[0];
+    EXPECT_TRUE(pitchBend[0].mPresent);
+    EXPECT_EQ(pitchBend[0].mIndex, Index("VST3_PitchBend"));
+    EXPECT_EQ(pitchBend[1].mIndex, Index("Channel1_VST3_PitchBend"));
+    EXPECT_EQ(pitchBend[16].mIndex, Index("Channel16_VST3_PitchBend"));
+    for (std::size_t channel = 0; channel < kMidiHelperEntryCount; ++channel)
+        EXPECT_TRUE(pitchBend[channel].mPresent) << channel;
+    EXPECT_EQ(MidiHelperParamName(13, 16), "Channel16_VST3_CtrlPolyModeOn");
+
+    // Slot 1 with the same instrument: ids carry the slot, the host sees nothing new.
+    ReservedParamTables slot1Tables;
+    const SlotData slot1 = controller->GetSlotContext(1);
+    ASSERT_TRUE(controller->CreateParameters(slot1, slot1Tables, kProduct));
+    EXPECT_EQ(controller->getParameterCount(), hostCount);
+    ASSERT_GT(slot1.mSlot->mInternalParameters.size(), 5u);
+    EXPECT_EQ(slot1.mSlot->mInternalParameters[5]->GetId(), 0x80000000u + 1000000u + 5u);
+    EXPECT_EQ(slot1.mSlot->mParameters.size(),
+              InstrumentParamDescArray::GetInstance()->GetSlotDescriptors(kProduct).GetVstParamCount());
+    EXPECT_EQ(slot1Tables.mTableA[1][2], static_cast<std::int32_t>(1000000 + Index("SlotActive1")));
+    EXPECT_FALSE(slot1Tables.mMidiHelpers[0][0].mPresent); // helpers are slot 0's only
+    struct Steps
+    {
+        const char* mName;
+        int32 mSteps;
+    };
+    for (const Steps& steps : {Steps{"Mode", 2}, Steps{"Single", 0}, Steps{"Gain", 0}})
+    {
+        const VstParam* parameter = controller->GetParameter(1000000 + Index(steps.mName));
+        ASSERT_NE(parameter, nullptr) << steps.mName;
+        EXPECT_EQ(parameter->getInfo().stepCount, steps.mSteps) << steps.mName;
+    }
+
+    // The same instrument again changes nothing, not even the reserved record.
+    const BaseParameter* before = slot1.mSlot->mInternalParameters[0].get();
+    slot1Tables.mTableA[1][2] = 12345;
+    EXPECT_TRUE(controller->CreateParameters(slot1, slot1Tables, kProduct));
+    EXPECT_EQ(slot1.mSlot->mInternalParameters[0].get(), before);
+    EXPECT_EQ(slot1Tables.mTableA[1][2], 12345);
+
+    // An instrument without descriptors is refused by the descriptor lookup.
+    ReservedParamTables scratch;
+    EXPECT_THROW(controller->CreateParameters(controller->GetSlotContext(2), scratch, 999), std::out_of_range);
+
+    // Instrument 0 empties slot 1 and forgets its listeners.
+    Recorder recorder;
+    const std::uint32_t levelInSlot1 = MakeInternalParamId(1, Index("Level") & ~kInternalParamFlag);
+    controller->GetListenerRegistry().AddListener(levelInSlot1, &recorder);
+    EXPECT_TRUE(controller->CreateParameters(slot1, slot1Tables, 0));
+    EXPECT_TRUE(recorder.mRegistrations.empty());
+    EXPECT_EQ(controller->GetListenerRegistry().GetListenerCount(levelInSlot1), 0u);
+    EXPECT_TRUE(slot1.mSlot->mInternalParameters.empty());
+    EXPECT_TRUE(slot1.mSlot->mParameters.empty());
+    EXPECT_EQ(slot1.mSlot->mInstrumentIndex, 0);
+    for (const auto* row : {slot1Tables.mTableA[1].data(), slot1Tables.mTableB[1].data(), slot1Tables.mTableC[1].data()})
+        EXPECT_EQ(row[0], -1);
+    EXPECT_EQ(std::set<std::int32_t>(slot1Tables.mTableA[1].begin(), slot1Tables.mTableA[1].end()),
+              std::set<std::int32_t>{-1});
+
+    // Instrument 0 on slot 0 empties the host's list and every helper entry.
+    ReservedParamTables& current = controller->GetReservedTablesForUpdate(false);
+    EXPECT_TRUE(controller->CreateParameters(controller->GetSlotContext(0), current, 0));
+    EXPECT_EQ(controller->getParameterCount(), 0);
+    EXPECT_TRUE(controller->GetSlotRecord(0).mInternalParameters.empty());
+    for (const auto& kind : current.mMidiHelpers)
+        for (const MidiHelperEntry& entry : kind)
+            EXPECT_FALSE(entry.mPresent);
+    EXPECT_EQ(std::set<std::int32_t>(current.mTableC[0].begin(), current.mTableC[0].end()),
+              std::set<std::int32_t>{-1});
+}
+
+TEST_F(ControllerParameters, SlotServicesReadAndChangeParameters)
+{
+    ControllerPtr controller = Initialised();
+    RecordingHandler handler;
+    controller->setComponentHandler(&handler);
+    const std::uint32_t gain = Index("Gain");
+    const std::uint32_t blob = Index("Blob");
+    const std::uint32_t level = Index("Level");
+
+    // Value reads.
+    {
+        testsupport::LogLinesCapture capture({"internal"});
+        EXPECT_EQ(controller->GetParamFloat(kInvalidParamId), -1.0f);
+        EXPECT_EQ(controller->GetParamFloat(gain), 0.25f);
+        EXPECT_EQ(controller->GetParamFloat(blob), 0.0f);
+        if (capture.Active())
+        {
+            EXPECT_EQ(capture.LinesWith("GetFloat called on a ParamValue containing data.").size(), 1u);
+        }
+    }
+    bool touched = true;
+    EXPECT_EQ(controller->GetParamFloatAndTouched(level, touched), 0.5f);
+    EXPECT_FALSE(touched);
+    std::uint32_t size = 0;
+    const std::uint8_t* bytes = nullptr;
+    controller->GetInternalParamData(level, size, bytes, touched);
+    ASSERT_EQ(size, 4u);
+    float stored = 0.0f;
+    std::memcpy(&stored, bytes, 4);
+    EXPECT_EQ(stored, 0.5f);
+    controller->GetInternalParamData(0x80000000u + 999999u, size, bytes, touched);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(bytes, nullptr);
+    EXPECT_EQ(controller->GetParamData(blob).mSize, 8u);
+    EXPECT_TRUE(controller->GetParamData(blob).mIsData);
+    EXPECT_FALSE(controller->GetParamData(gain).mIsData);
+    EXPECT_FALSE(controller->FindParamFloat(blob, controller->GetSlotContext(0)).has_value());
+    EXPECT_EQ(controller->FindParamFloat(gain, controller->GetSlotContext(0)), 0.25f);
+    try
+    {
+        controller->GetParamInterface(777777);
+        ADD_FAILURE();
+    }
+    catch (const std::out_of_range& error)
+    {
+        EXPECT_STREQ(error.what(), "ParamInterface 777777 not found");
+    }
+
+    // Names: the same name asks nothing; an empty text restores the descriptor's name
+    // and asks the host once for new titles; during a preset load the host is not asked.
+    controller->SetParamName(gain, "Gain");
+    EXPECT_TRUE(handler.mRestarts.empty());
+    controller->SetParamName(gain, "Volume");
+    EXPECT_EQ(controller->GetParamInterface(gain).GetName(), "Volume");
+    controller->SetParamName(gain, "");
+    EXPECT_EQ(controller->GetParamInterface(gain).GetName(), "Gain");
+    EXPECT_EQ(handler.mRestarts, (std::vector<int32>{Vst::kParamTitlesChanged, Vst::kParamTitlesChanged}));
+    controller->GetPresetManager()->mLoading = true;
+    EXPECT_TRUE(controller->IsLoading());
+    controller->SetParamName(gain, "Loading");
+    EXPECT_EQ(handler.mRestarts.size(), 2u);
+    controller->GetPresetManager()->mLoading = false;
+    controller->SetParamName(gain, "");
+    controller->SetParamName(level | 0u, "Internal rename"); // internal: the host's titles do not change
+    EXPECT_EQ(handler.mRestarts.size(), 3u);
+
+    // Units and default reach the parameter and (units) its descriptor.
+    controller->SetParamUnits(gain, "Hz");
+    EXPECT_EQ(controller->GetParamInterface(gain).GetUnit(), "Hz");
+    EXPECT_EQ(InstrumentParamDescArray::GetInstance()->GetSlotDescriptors(kProduct).GetDescriptor(gain).mUnit, "Hz");
+    controller->SetParamUnits(gain, "dB");
+    controller->SetParamDefault(gain, 0.125f);
+    EXPECT_EQ(controller->GetParamInterface(gain).GetDefault(), 0.125f);
+    controller->SetParamUnits(kInvalidParamId, "nothing"); // logged, never raised
+
+    // Loading flags.
+    EXPECT_FALSE(controller->IsLoading());
+    controller->GetSlotRecord(2).mLoading = true;
+    EXPECT_TRUE(controller->IsLoading());
+    controller->GetSlotRecord(2).mLoading = false;
+
+    // By-name queries.
+    float defaultValue = -1.0f;
+    EXPECT_TRUE(controller->HasNamedParam("Gain", kProduct));
+    EXPECT_FALSE(controller->HasNamedParam("No Such Param", kProduct));
+    EXPECT_TRUE(controller->GetNamedParamFlag1("Saved Once", kProduct, &defaultValue));
+    EXPECT_EQ(defaultValue, 0.75f);
+    EXPECT_TRUE(controller->GetNamedParamFlag400("Saved Once", kProduct, nullptr));
+    EXPECT_FALSE(controller->GetNamedParamFlag400("Gain", kProduct, nullptr));
+    EXPECT_TRUE(controller->GetNamedParamFlag2("Gain", kProduct, &defaultValue));
+    EXPECT_EQ(defaultValue, 0.25f);
+    defaultValue = -1.0f;
+    EXPECT_FALSE(controller->GetNamedParamFlag1("No Such Param", kProduct, &defaultValue));
+    EXPECT_EQ(defaultValue, -1.0f);
+    EXPECT_FALSE(controller->GetNamedParamFlag100("Gain", kProduct));
+    EXPECT_FALSE(controller->IsAAXHost());
+    controller->setComponentHandler(nullptr);
+}
+
+TEST_F(ControllerParameters, InterfaceQueriesAnswerTheFacesAndRefuseTheConnection)
+{
+    ControllerPtr controller = Initialised();
+    struct Query
+    {
+        const TUID* mIid;
+        tresult mResult;
+    };
+    TUID nearNks;
+    nks::INKS1Plugin::iid.toTUID(nearNks);
+    nearNks[15] = static_cast<char>(nearNks[15] ^ 1);
+    const Query queries[] = {
+        {&Vst::IConnectionPoint::iid.toTUID(), kNoInterface}, {&nks::INKS1Plugin::iid.toTUID(), kResultOk},
+        {&nks::INKSMetadataPlugin::iid.toTUID(), kResultOk},  {&Vst::IComponent::iid.toTUID(), kResultOk},
+        {&Vst::IAudioProcessor::iid.toTUID(), kResultOk},     {&Vst::IMidiMapping::iid.toTUID(), kResultOk},
+        {&Vst::IEditController::iid.toTUID(), kResultOk},     {&nearNks, kNoInterface},
+    };
+    // Through the controller and through one of its other faces alike.
+    for (FUnknown* face : {static_cast<FUnknown*>(static_cast<Vst::IMidiMapping*>(controller.get())),
+                           static_cast<FUnknown*>(static_cast<nks::INKS1Plugin*>(controller.get()))})
+        for (const Query& query : queries)
+        {
+            void* object = reinterpret_cast<void*>(1);
+            EXPECT_EQ(face->queryInterface(*query.mIid, &object), query.mResult);
+            if (query.mResult != kResultOk)
+            {
+                EXPECT_EQ(object, nullptr);
+                continue;
+            }
+            EXPECT_NE(object, nullptr);
+            static_cast<FUnknown*>(object)->release();
+        }
+    // Units: one per MIDI input channel; the parameter groups start with "Master".
+    Vst::UnitID unit = -5;
+    EXPECT_EQ(controller->getUnitByBus(Vst::kEvent, Vst::kInput, 0, 15, unit), kResultOk);
+    EXPECT_EQ(unit, 16);
+    unit = -5;
+    EXPECT_EQ(controller->getUnitByBus(Vst::kEvent, Vst::kInput, 0, 16, unit), kResultFalse);
+    EXPECT_EQ(controller->getUnitByBus(Vst::kAudio, Vst::kInput, 0, 0, unit), kResultFalse);
+    EXPECT_EQ(controller->getUnitByBus(Vst::kEvent, Vst::kOutput, 0, 0, unit), kResultFalse);
+    EXPECT_EQ(unit, -5);
+    const std::vector<ParameterGroup> groups = controller->GetParameterGroups();
+    ASSERT_FALSE(groups.empty());
+    EXPECT_EQ(groups[0].mName, "Master");
+    const auto& mainEntries = groups[0].mPages.at(0).mEntries;
+    EXPECT_NE(std::find(mainEntries.begin(), mainEntries.end(), std::make_pair(Index("Gain"), std::string("Gain"))),
+              mainEntries.end());
+    EXPECT_GT(controller->getUnitCount(), 0);
+    controller->ClearUnitsAndProgramLists();
+    EXPECT_EQ(controller->getUnitCount(), 0);
+    EXPECT_EQ(controller->getProgramListCount(), 0);
+
+    void* nks = nullptr;
+    ASSERT_EQ(controller->queryInterface(nks::INKS1Plugin::iid, &nks), kResultOk);
+    EXPECT_EQ(nks, static_cast<nks::INKS1Plugin*>(controller.get()));
+    controller->release();
+    EXPECT_EQ(Quilvane::WrapperLib::kProcessorClassId, FUID::fromTUID(reinterpret_cast<const TUID&>(*"QlvnDUZIZQRTProc")));
+}
+
+TEST_F(ControllerParameters, HostValuesFollowTheRangeEqualityAndGestureRules)
+{
+    ControllerPtr controller = Initialised();
+    RecordingHandler handler;
+    controller->setComponentHandler(&handler);
+    const std::uint32_t gain = Index("Gain");
+    const std::uint32_t mode = Index("Mode");
+    Recorder recorder;
+    controller->GetListenerRegistry().AddListener(gain, &recorder);
+
+    struct HostValue
+    {
+        double mValue;
+        tresult mResult;
+    };
+    for (const HostValue& value : {HostValue{-1.0, kResultOk}, HostValue{std::numeric_limits<double>::quiet_NaN(), kResultOk},
+                                   HostValue{1.5, kResultFalse}, HostValue{-0.5, kResultFalse},
+                                   HostValue{0.25, kResultOk}})
+        EXPECT_EQ(controller->setParamNormalized(gain, value.mValue), value.mResult) << value.mValue;
+    // None of those changed the value (0.25 is the current one), so nobody heard anything.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_TRUE(recorder.mSources.empty());
+    EXPECT_EQ(controller->getParamNormalized(gain), 0.25);
+
+    // A new value reaches the listeners on the message thread with source 0; no echo to the host.
+    EXPECT_EQ(controller->setParamNormalized(gain, 0.5), kResultOk);
+    EXPECT_TRUE(WaitFor([&] { return !recorder.mSources.empty(); }));
+    EXPECT_EQ(recorder.mSources.front(), 0);
+    EXPECT_EQ(controller->getParamNormalized(gain), 0.5);
+    EXPECT_TRUE(handler.mPerformed.empty());
+
+    // While a widget edits the parameter, the host's values for it are ignored.
+    controller->BeginEdit(10, static_cast<std::int32_t>(gain));
+    EXPECT_EQ(controller->GetParamIdUnderEdition(), static_cast<std::int32_t>(gain));
+    EXPECT_EQ(controller->setParamNormalized(gain, 0.9), kResultOk);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(controller->getParamNormalized(gain), 0.5);
+
+    // A second gesture replaces the first with an error; ending the first still closes it.
+    {
+        testsupport::LogLinesCapture capture({"parameters"});
+        controller->BeginEdit(10, static_cast<std::int32_t>(mode));
+        EXPECT_EQ(controller->GetParamIdUnderEdition(), static_cast<std::int32_t>(mode));
+        controller->EndEdit(10, static_cast<std::int32_t>(gain));
+        EXPECT_EQ(controller->GetParamIdUnderEdition(), -1);
+        if (capture.Active())
+        {
+            EXPECT_EQ(capture.LinesWith("[BeginEdit] Currently editing param ").size(), 1u);
+            EXPECT_EQ(capture.LinesWith("[EndEdit] Trying to end parameter ").size(), 1u);
+        }
+    }
+    EXPECT_EQ(handler.mBegun, (std::vector<Vst::ParamID>{gain, mode}));
+    EXPECT_EQ(handler.mEnded, (std::vector<Vst::ParamID>{gain}));
+    controller->EndEdit(10, static_cast<std::int32_t>(gain)); // nothing open: the host hears nothing
+    EXPECT_EQ(handler.mEnded.size(), 1u);
+
+    // While a preset loads every host value is refused.
+    controller->GetPresetManager()->mLoading = true;
+    EXPECT_EQ(controller->setParamNormalized(gain, 0.75), kResultFalse);
+    controller->GetPresetManager()->mLoading = false;
+    EXPECT_EQ(controller->getParamNormalized(Index("Blob")), 0.0);
+    EXPECT_EQ(controller->GetParameter(Index("Blob")), nullptr);
+    EXPECT_EQ(controller->GetParameter(kInvalidParamId), nullptr);
+    // A direct engine value goes into slot 0's input queue; data has no road there.
+    EXPECT_TRUE(controller->SendParamToEngine(gain, ParamValue(0.5f)));
+    const std::uint8_t bytes[3] = {1, 2, 3};
+    EXPECT_FALSE(controller->SendParamToEngine(Index("Blob"), ParamValue(bytes, sizeof bytes)));
+    controller->setComponentHandler(nullptr);
+}
+
+TEST_F(ControllerParameters, TerminationTellsThePocora3AndTakesEverythingDown)
+{
+    struct Case
+    {
+        const char* mController;
+        bool mToldToLeave;
+    };
+    for (const Case& test : {Case{"Pocora 3", true}, Case{"Pocora", false}, Case{"Pocora mkII", false}})
+    {
+        FakeHost host("Parameter Host");
+        std::unique_ptr<NamedController, controllertest::ControllerDeleter> controller(new NamedController());
+        ASSERT_EQ(controller->initialize(&host), kResultOk);
+        controller->mName = test.mController;
+        std::uint32_t display = 0;
+        ASSERT_TRUE(controller->GetReservedInternalParamId(9, 0, display));
+        Recorder recorder;
+        controller->GetListenerRegistry().AddListener(display, &recorder);
+        const std::size_t runningBefore = RunningControllers::Count();
+
+        ASSERT_EQ(controller->terminate(), kResultOk);
+        if (test.mToldToLeave)
+        {
+            ASSERT_TRUE(recorder.mLast.IsData()) << test.mController;
+            EXPECT_EQ(recorder.mLast.GetSize(), 1024u);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(recorder.mLast.GetData())), "_Q");
+        }
+        else
+            EXPECT_TRUE(recorder.mSources.empty()) << test.mController;
+        EXPECT_TRUE(recorder.mRegistrations.empty());
+        EXPECT_FALSE(controller->IsInitialized());
+        EXPECT_TRUE(controller->IsTerminating());
+        EXPECT_EQ(controller->GetPresetManager(), nullptr);
+        EXPECT_EQ(controller->GetPlugInsManager(), nullptr);
+        EXPECT_EQ(controller->getParameterCount(), 0);
+        for (std::int32_t slot = 0; slot < BaseController::kSlotCount; ++slot)
+        {
+            EXPECT_TRUE(controller->GetSlotRecord(slot).mInternalParameters.empty());
+            EXPECT_EQ(controller->GetSlotRecord(slot).mInstrumentIndex, 0);
+        }
+        EXPECT_EQ(RunningControllers::Count(), runningBefore - 1);
+        // Slot 0's preferences were written before its parameters went.
+        EXPECT_TRUE(std::filesystem::exists(controller->GetSlotRecord(0).mPreferences.GetFilePath()));
+        // Initialise again after terminate: the terminating flag is cleared.
+        ASSERT_EQ(controller->initialize(&host), kResultOk);
+        EXPECT_FALSE(controller->IsTerminating());
+        EXPECT_GT(controller->getParameterCount(), 0);
+    }
+}
+
+namespace
+{
+/** A widget's parameter controller that counts what it is shown. */
+class CountingWidget : public GuiParamController
+{
+public:
+    CountingWidget(IParamManager* manager, std::uint32_t id) : GuiParamController(manager, id, -100) {}
+    void OnParamChanged(const ParamValue&) override { ++mShown; }
+    int mShown = 0;
+};
+} // namespace
+
+TEST_F(ControllerParameters, GuiControllersRegisterOnceAndDrawTheirOwnSources)
+{
+    ControllerPtr controller = Initialised();
+    const std::uint32_t gain = Index("Gain");
+    const std::uint32_t mode = Index("Mode");
+    ParamListenerRegistry& registry = controller->GetListenerRegistry();
+    {
+        CountingWidget widget(controller.get(), gain);
+        // Two registrations for one id add the widget once but draw two numbers; -1 registers nothing.
+        const std::int32_t first = controller->RegisterController(gain, &widget);
+        EXPECT_EQ(controller->RegisterController(gain, &widget), first + 1);
+        EXPECT_EQ(controller->RegisterController(kInvalidParamId, &widget), first + 2);
+        EXPECT_EQ(controller->RegisterController(gain, nullptr), first + 3);
+        EXPECT_EQ(registry.GetListenerCount(gain), 1u);
+        controller->GetParamInterface(gain).UpdateValue(ParamValue(0.75f), 2, BaseParameter::kNotifyAlways);
+        EXPECT_EQ(widget.mShown, 1);
+
+        // Moving to another parameter: only the new one is followed.
+        controller->ChangeRegisteredController(&widget, gain, mode);
+        EXPECT_EQ(registry.GetListenerCount(gain), 0u);
+        EXPECT_TRUE(registry.IsRegistered(mode, &widget));
+        controller->ChangeRegisteredController(&widget, kInvalidParamId, gain);
+        EXPECT_TRUE(registry.IsRegistered(gain, &widget));
+        controller->UnregisterController(gain, &widget);
+        EXPECT_FALSE(registry.IsRegistered(gain, &widget));
+        {
+            testsupport::LogLinesCapture capture({"internal"});
+            controller->UnregisterController(3999999, &widget);
+            if (capture.Active())
+            {
+                EXPECT_EQ(capture.LinesWith("UnregisterController").size(), 1u);
+            }
+        }
+        controller->UnregisterFromParam(mode, &widget);
+        EXPECT_TRUE(widget.mRegistrations.empty());
+    }
+
+    // The listener form tells whether the registration is new; unknown ids throw.
+    Recorder recorder;
+    EXPECT_TRUE(controller->GetParamInterfaceFor(gain, &recorder).second);
+    const auto again = controller->GetParamInterfaceFor(gain, &recorder);
+    EXPECT_FALSE(again.second);
+    EXPECT_EQ(again.first, &controller->GetParamInterface(gain));
+    try
+    {
+        controller->LookupParamInterface(kInvalidParamId);
+        ADD_FAILURE();
+    }
+    catch (const std::out_of_range& error)
+    {
+        EXPECT_STREQ(error.what(), "ParamInterface 4294967295 not found");
+    }
+    EXPECT_THROW(controller->GetParamInterfaceFor(5000000, &recorder), std::out_of_range);
+
+    // MIDI helper ids: slot 0's helper parameters only.
+    EXPECT_TRUE(controller->IsMidiHelperParam(Index("Channel3_VST3_PitchBend")));
+    EXPECT_TRUE(controller->IsMidiHelperParam(Index("VST3_PitchBend")));
+    EXPECT_FALSE(controller->IsMidiHelperParam(gain));
+    EXPECT_FALSE(controller->IsMidiHelperParam(kInvalidParamId));
+}
+
+TEST_F(ControllerParameters, PreferencesSurviveFromOneControllerToTheNext)
+{
+    const std::uint32_t remembered = Index("Remembered");
+    const std::uint32_t ifChanged = Index("Remembered If Changed");
+    const std::uint32_t mpe = Index("MPE_Enabled");
+    const std::uint32_t slide = Index("MPE_SlideCC");
+    {
+        ControllerPtr first = Initialised();
+        SlotRecord& record = first->GetSlotRecord(0);
+        first->GetParamInterface(remembered).UpdateValue(ParamValue(0.6f), 1, BaseParameter::kNotifyNever);
+        first->GetParamInterface(mpe).UpdateValue(ParamValue(1.0f), 1, BaseParameter::kNotifyNever);
+        first->GetParamInterface(slide).UpdateValue(ParamValue(0.5f), 1, BaseParameter::kNotifyNever);
+        ASSERT_TRUE(first->SaveSlotPreferences(0, std::nullopt));
+        // A parameter saved only when changed writes no entry at its default.
+        float stored = 0.0f;
+        for (const Preferences::FloatValue& entry : record.mPreferences.GetParamValues())
+        {
+            EXPECT_NE(entry.mName, "Remembered If Changed");
+            if (entry.mName == "Remembered")
+                stored = entry.mValue;
+        }
+        EXPECT_EQ(stored, 0.6f);
+        // Slots 1 and 2 without an instrument save nothing.
+        EXPECT_FALSE(first->SaveSlotPreferences(1, std::nullopt));
+    }
+
+    ControllerPtr second = Initialised();
+    second->GetParamInterface(remembered).UpdateValue(ParamValue(0.0f), 1, BaseParameter::kNotifyNever);
+    ASSERT_TRUE(second->GetSlotRecord(0).mPreferences.Load());
+    second->ApplySlotPreferences(0);
+    bool touched = false;
+    EXPECT_EQ(second->GetParamFloatAndTouched(remembered, touched), 0.6f);
+    EXPECT_TRUE(touched);
+    EXPECT_EQ(second->GetParamFloat(ifChanged), 0.2f);
+    EXPECT_TRUE(second->GetMidiState().mMpeOn);
+    EXPECT_EQ(second->GetMidiState().mMpeSlideController, 60);
+    // The MPE settings follow their parameters; other ids change nothing.
+    second->GetParamInterface(mpe).UpdateValue(ParamValue(0.2f), 1, BaseParameter::kNotifyNever);
+    EXPECT_TRUE(second->UpdateMpeState(mpe));
+    EXPECT_FALSE(second->GetMidiState().mMpeOn);
+    EXPECT_FALSE(second->UpdateMpeState(mpe));
+    EXPECT_FALSE(second->UpdateMpeState(remembered));
+    // A stored value of the wrong kind or size is refused.
+    const ParameterDescriptor& descriptor =
+        InstrumentParamDescArray::GetInstance()->GetSlotDescriptors(kProduct).GetDescriptor(remembered);
+    const std::uint8_t bytes[2] = {1, 2};
+    EXPECT_FALSE(second->ApplyStoredValue(second->GetSlotContext(0), descriptor, 4, remembered, ParamValue(bytes, 2)));
+    EXPECT_TRUE(second->ApplyStoredValue(second->GetSlotContext(0), descriptor, 4, remembered, ParamValue(0.3f)));
+    EXPECT_EQ(second->GetParamFloat(remembered), 0.3f);
+}
+
+namespace
+{
+/** Writes "<name>:<source>" into a shared log for every value it hears. */
+class OrderRecorder : public IParamListener
+{
+public:
+    OrderRecorder(std::vector<std::string>& log, std::string name) : mLog(log), mName(std::move(name)) {}
+    void ParamChanged(std::uint32_t, const ParamValue& value, std::int32_t source) override
+    {
+        mLog.push_back(mName + ":" + std::to_string(source) + (value.IsFloat() ? "=" + std::to_string(value.GetFloat()) : ""));
+    }
+    std::vector<std::string>& mLog;
+    std::string mName;
+};
+} // namespace
+
+TEST_F(ControllerParameters, BroadcastsTellTheListenersTheirValuesByMode)
+{
+    ControllerPtr controller = Initialised();
+    ParamListenerRegistry& registry = controller->GetListenerRegistry();
+    std::vector<std::string> log;
+    OrderRecorder host(log, "gain"), internal(log, "level"), skipped(log, "skipped"), prefOnly(log, "pref");
+    registry.AddListener(Index("Gain"), &host);
+    registry.AddListener(Index("Level"), &internal);
+    registry.AddListener(Index("Skipped On Load"), &skipped);
+    registry.AddListener(Index("Remembered"), &prefOnly);
+    const auto heard = [&](const std::string& prefix) {
+        std::vector<std::string> found;
+        for (const std::string& line : log)
+            if (line.rfind(prefix, 0) == 0)
+                found.push_back(line.substr(0, line.find('=')));
+        return found;
+    };
+
+    // Internal parameters first, then the callback, then the host parameters; ignored-on-load never.
+    controller->NotifyAllParamValues(0, 2, [&] { log.push_back("callback"); });
+    const auto callback = std::find(log.begin(), log.end(), "callback");
+    ASSERT_NE(callback, log.end());
+    EXPECT_LT(std::find(log.begin(), log.end(), "level:2=0.500000"), callback);
+    EXPECT_GT(std::find(log.begin(), log.end(), "gain:2=0.250000"), callback);
+    EXPECT_TRUE(heard("skipped").empty());
+    EXPECT_EQ(heard("pref"), (std::vector<std::string>{"pref:2"}));
+
+    // A restore's broadcast (mode 4) keeps to what presets save.
+    log.clear();
+    controller->NotifyAllParamValues(0, 4, nullptr);
+    EXPECT_EQ(heard("gain"), (std::vector<std::string>{"gain:4"}));
+    EXPECT_EQ(heard("level"), (std::vector<std::string>{"level:4"}));
+    EXPECT_TRUE(heard("pref").empty());
+
+    // A requested broadcast of slot 0 runs for every pending slot that has an instrument.
+    log.clear();
+    controller->RequestParamBroadcast(0, 3, nullptr);
+    EXPECT_EQ(heard("gain"), (std::vector<std::string>{"gain:3"}));
+    EXPECT_FALSE(controller->GetSlotRecord(0).mValuesBroadcastPending);
+    EXPECT_TRUE(controller->GetSlotRecord(1).mValuesBroadcastPending); // no instrument there
+
+    // Slot 1 raises its "PresetLoading" around the broadcast.
+    ASSERT_TRUE(controller->CreateParameters(controller->GetSlotContext(1), controller->GetReservedTablesForUpdate(false),
+                                             kProduct));
+    const std::optional<std::uint32_t> loading = controller->GetGeneralParamId(4, 1);
+    ASSERT_TRUE(loading.has_value());
+    OrderRecorder flag(log, "loading");
+    registry.AddListener(*loading, &flag);
+    log.clear();
+    controller->NotifyAllParamValues(1, 2, nullptr);
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log.front(), "loading:8=1.000000");
+    EXPECT_EQ(log.back(), "loading:8=0.000000");
+}
