@@ -541,10 +541,10 @@ TEST_F(ControllerProcess, AnAssignedControllerDrivesTheEngineThroughItsTakeover)
     constexpr std::int32_t kController = 7;
     constexpr std::int32_t kChannel = 3;
     ASSERT_TRUE(controller->GetConfig(0).Assign(kGainId, kController, kChannel));
-    MidiAssignmentCell* cell = controller->GetConfig(0).Find(kController, kChannel);
-    ASSERT_NE(nullptr, cell);
-    cell->mMinimum = 13;
-    cell->mMaximum = 77;
+    ASSERT_TRUE(controller->GetConfig(0).Update(kController, kChannel, [](MidiAssignmentCell& cell) {
+        cell.mMinimum = 13;
+        cell.mMaximum = 77;
+    }));
     const float minimum = 13.0f / 127.0f;
     const float range = 64.0f / 127.0f;
     const Vst::ParamID helper =
@@ -571,7 +571,8 @@ TEST_F(ControllerProcess, AnAssignedControllerDrivesTheEngineThroughItsTakeover)
             if (index == 10)
                 controller->SetMidiLearn(false);
             if (index == 12)
-                cell->mTakeoverMode = 1;
+                controller->GetConfig(0).Update(kController, kChannel,
+                                                [](MidiAssignmentCell& cell) { cell.mTakeoverMode = 1; });
             const auto found = changes.find(index);
             if (found != changes.end())
                 data.inputParameterChanges = &found->second;

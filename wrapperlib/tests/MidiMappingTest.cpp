@@ -4,6 +4,7 @@
 // the preset browser, assigned controllers reach their parameters (scaled,
 // relative, RPN/NRPN), and MIDI learn moves an assignment.
 
+#include "AllocationCounter.h"
 #include "ControllerTestSupport.h"
 
 #include "Midi/MidiRPN.h"
@@ -16,11 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -202,7 +205,7 @@ TEST_F(MidiMapping, AssignedControllersReachTheirParameters)
     MidiAssignments& config = mController->GetConfig(0);
     ASSERT_TRUE(config.Assign(kCutoff, 7, 0));
     ASSERT_TRUE(config.Assign(kLevel, 20, 1));
-    config.Find(20, 1)->mRelative = true;
+    ASSERT_TRUE(config.Update(20, 1, [](MidiAssignmentCell& cell) { cell.mRelative = true; }));
     EXPECT_EQ(Send(0, 7, 96), kResultOk);
     EXPECT_TRUE(WaitFor([&] { return Value(kCutoff) == 96 / 127.0f; })) << Value(kCutoff);
     // Not assigned: nothing changes.
@@ -214,9 +217,11 @@ TEST_F(MidiMapping, AssignedControllersReachTheirParameters)
     EXPECT_EQ(Send(1, 20, 65), kResultOk);
     EXPECT_TRUE(WaitFor([&] { return std::abs(Value(kLevel) - (0.25f + 1.0f / 127.0f)) < 1e-6f; })) << Value(kLevel);
     // A range of 0.2 to 0.6: the full controller range maps into it.
-    MidiAssignmentCell& cell = *config.Find(7, 0);
-    cell.mMinimum = static_cast<std::uint8_t>(std::lround(0.2 * 127));
-    cell.mMaximum = static_cast<std::uint8_t>(std::lround(0.6 * 127));
+    ASSERT_TRUE(config.Update(7, 0, [](MidiAssignmentCell& cell) {
+        cell.mMinimum = static_cast<std::uint8_t>(std::lround(0.2 * 127));
+        cell.mMaximum = static_cast<std::uint8_t>(std::lround(0.6 * 127));
+    }));
+    const MidiAssignmentCell& cell = *config.Find(7, 0);
     EXPECT_EQ(Send(0, 7, 127), kResultOk);
     EXPECT_TRUE(WaitFor([&] { return Value(kCutoff) == cell.mMaximum / 127.0f; })) << Value(kCutoff);
 }
@@ -413,4 +418,207 @@ TEST_F(MidiMapping, SelectingAParameterDrivesLearnAndUnassignment)
         EXPECT_EQ(BaseController::IsPitchBendController(entry.mFirst), entry.mPitchBend) << entry.mFirst;
         EXPECT_EQ(BaseController::IsAllChannelsProgramChange(entry.mFirst, entry.mSecond), entry.mAllChannels);
     }
+}
+
+// ---------------------------------------------------------------------------
+// The assignment table the processing thread reads
+
+namespace
+{
+/** The whole published table agrees with the cells: same keys, every field. */
+void ExpectPublishedMatchesCells(const MidiAssignments& config, const std::string& step)
+{
+    for (std::int32_t channel = 0; channel < MidiAssignments::kChannels; ++channel)
+        for (std::int32_t controller = 0; controller < MidiAssignments::kControllersPerChannel; ++controller)
+        {
+            const MidiAssignmentCell* cell = config.Find(controller, channel);
+            MidiAssignmentEntry entry;
+            const bool published = config.ReadPublished(controller, channel, entry);
+            ASSERT_EQ(published, cell != nullptr) << step << ": cc " << controller << " ch " << channel;
+            if (cell == nullptr)
+                continue;
+            EXPECT_EQ(entry.mParamId, cell->mParamId) << step;
+            EXPECT_EQ(entry.mEnabled, cell->mFlag != 0) << step;
+            EXPECT_EQ(entry.mMinimum, cell->mMinimum) << step;
+            EXPECT_EQ(entry.mMaximum, cell->mMaximum) << step;
+            EXPECT_EQ(entry.mTakeoverMode, cell->mTakeoverMode) << step;
+            EXPECT_EQ(entry.mRelative, cell->mRelative) << step;
+            EXPECT_EQ(entry.mSkipEqual, cell->mSkipEqual) << step;
+        }
+}
+
+/** Whether the controller's processing-thread lookup answers the parameter (-1: no assignment). */
+std::int32_t LookedUp(const BaseController& controller, std::int32_t cc, std::int32_t channel)
+{
+    MidiAssignment found;
+    return controller.LookupMidiAssignment(cc, channel, found) ? found.mParamId : -1;
+}
+} // namespace
+
+// Every way the cells change is published: a table of steps, each followed by
+// a comparison of all 2080 entries with the cells.
+TEST(MidiAssignmentTable, EveryChangeOfTheCellsIsPublished)
+{
+    MidiAssignments config;
+    MidiAssignments loaded;
+    ASSERT_TRUE(loaded.Assign(40, 1, 15));
+    ASSERT_TRUE(loaded.Update(1, 15, [](MidiAssignmentCell& cell) {
+        cell.mMinimum = 3;
+        cell.mMaximum = 4;
+        cell.mTakeoverMode = 5;
+        cell.mSkipEqual = true;
+    }));
+    const struct
+    {
+        const char* mName;
+        std::function<void()> mChange;
+        std::vector<std::pair<std::int32_t, std::int32_t>> mPresent; // (controller, channel)
+    } steps[] = {
+        {"empty", [] {}, {}},
+        {"assign", [&] { config.Assign(10, 7, 0); }, {{7, 0}}},
+        {"assign other", [&] { config.Assign(11, 129, 15); }, {{7, 0}, {129, 15}}},
+        {"reassign moves the parameter", [&] { config.Assign(10, 8, 2); }, {{8, 2}, {129, 15}}},
+        {"pair taken by another parameter", [&] { config.Assign(12, 8, 2); }, {{8, 2}, {129, 15}}},
+        {"update every field",
+         [&] {
+             config.Update(8, 2, [](MidiAssignmentCell& cell) {
+                 cell.mFlag = 0;
+                 cell.mMinimum = 127;
+                 cell.mMaximum = 0;
+                 cell.mTakeoverMode = 4;
+                 cell.mRelative = true;
+             });
+         },
+         {{8, 2}, {129, 15}}},
+        {"unassign by parameter", [&] { config.Assign(11, -1, -1); }, {{8, 2}}},
+        {"remove", [&] { config.Remove(8, 2); }, {}},
+        {"load", [&] { config = loaded; }, {{1, 15}}},
+        {"reset", [&] { config = MidiAssignments(); }, {}},
+        {"swap", [&] { std::swap(config, loaded); }, {{1, 15}}},
+    };
+    for (const auto& step : steps)
+    {
+        step.mChange();
+        ExpectPublishedMatchesCells(config, step.mName);
+        std::size_t present = 0;
+        for (std::int32_t key = 0; key < MidiAssignments::kControllersPerChannel * MidiAssignments::kChannels; ++key)
+            present += config.Find(key % 130, key / 130) != nullptr ? 1 : 0;
+        EXPECT_EQ(present, step.mPresent.size()) << step.mName;
+        for (const auto& [controller, channel] : step.mPresent)
+            EXPECT_NE(config.Find(controller, channel), nullptr) << step.mName;
+    }
+    // The swap's other side was republished too.
+    ExpectPublishedMatchesCells(loaded, "swapped away");
+    EXPECT_FALSE(loaded.Lookup(1, 15).has_value());
+    // Pairs outside the MIDI range are never answered.
+    MidiAssignmentEntry entry;
+    for (const auto& [controller, channel] : {std::pair{-1, 0}, {130, 0}, {0, 16}, {0, -1}})
+        EXPECT_FALSE(config.ReadPublished(controller, channel, entry)) << controller << "/" << channel;
+}
+
+// The controller's processing-thread lookup follows its own editing paths and
+// the global takeover mode, and allocates nothing.
+TEST_F(MidiMapping, TheProcessingLookupFollowsEveryEditAndAllocatesNothing)
+{
+    ASSERT_TRUE(mController->SetMidiAssignment(kCutoff, 21, 3, 0, false));
+    EXPECT_EQ(LookedUp(*mController, 21, 3), static_cast<std::int32_t>(kCutoff));
+    mController->SetAssignmentRange(21, 3, 0, 0.25f, 0.5f);
+    EXPECT_TRUE(mController->SetAssignmentFlag(0, 21, 3, 0));
+    mController->SetAssignmentMode(MidiTakeoverMemory::kGlobal, 21, 3, 0);
+    mController->GetMidiState().mGlobalTakeoverMode = 2;
+    MidiAssignment found;
+    {
+        testsupport::AllocationWatch watch;
+        ASSERT_TRUE(mController->LookupMidiAssignment(21, 3, found));
+        EXPECT_FALSE(mController->LookupMidiAssignment(22, 3, found) || mController->LookupMidiAssignment(21, 16, found));
+        EXPECT_EQ(watch.Count(), 0);
+    }
+    ASSERT_TRUE(mController->LookupMidiAssignment(21, 3, found));
+    EXPECT_EQ(found.mParamId, static_cast<std::int32_t>(kCutoff));
+    EXPECT_FALSE(found.mEnabled);
+    EXPECT_EQ(found.mMinimum, 32.0f / 127.0f);
+    EXPECT_EQ(found.mMaximum, 64.0f / 127.0f);
+    EXPECT_EQ(found.mTakeoverMode, 2);
+    EXPECT_EQ(found.mController, 21);
+    EXPECT_EQ(found.mChannel, 3);
+
+    // Learning moves the controller to another parameter.
+    mController->SetMidiLearn(true);
+    mController->SelectParamForLearn(kLevel, false);
+    EXPECT_EQ(Send(3, 21, 1), kResultOk);
+    mController->SetMidiLearn(false);
+    EXPECT_EQ(LookedUp(*mController, 21, 3), static_cast<std::int32_t>(kLevel));
+    // Removal, then a loaded configuration replacing the current one.
+    mController->RemoveConfigEntry(21, 3, 0);
+    EXPECT_EQ(LookedUp(*mController, 21, 3), -1);
+    MidiAssignments loaded;
+    ASSERT_TRUE(loaded.Assign(kLevel, 5, 9));
+    mController->GetConfig(0) = loaded;
+    EXPECT_EQ(LookedUp(*mController, 5, 9), static_cast<std::int32_t>(kLevel));
+    // Swapping in the second (empty) configuration, then resetting.
+    std::swap(mController->GetConfig(0), mController->GetConfig(1));
+    EXPECT_EQ(LookedUp(*mController, 5, 9), -1);
+    std::swap(mController->GetConfig(0), mController->GetConfig(1));
+    EXPECT_EQ(LookedUp(*mController, 5, 9), static_cast<std::int32_t>(kLevel));
+    mController->GetConfig(0) = MidiAssignments();
+    EXPECT_EQ(LookedUp(*mController, 5, 9), -1);
+}
+
+// One thread keeps changing, removing and reloading an assignment while
+// another keeps looking it up: every answer is one whole cell. The writer
+// keeps all fields of a cell derived from one value v, so a mix of two cells
+// breaks the relation.
+TEST_F(MidiMapping, ConcurrentLookupsSeeOnlyWholeAssignments)
+{
+    constexpr std::int32_t kCc = 7;
+    constexpr std::int32_t kChannel = 4;
+    const auto shape = [](MidiAssignmentCell& cell, std::uint32_t v) {
+        cell.mParamId = 1000 + v;
+        cell.mMinimum = static_cast<std::uint8_t>(v);
+        cell.mMaximum = static_cast<std::uint8_t>(127 - v);
+        cell.mTakeoverMode = static_cast<std::int32_t>(v % 5);
+        cell.mRelative = v % 2 == 1;
+        cell.mFlag = (v / 2) % 2;
+    };
+    MidiAssignments reloaded;
+    ASSERT_TRUE(reloaded.Assign(1000, kCc, kChannel));
+    reloaded.Update(kCc, kChannel, [&](MidiAssignmentCell& cell) { shape(cell, 0); });
+    MidiAssignments& config = mController->GetConfig(0);
+    config = reloaded;
+
+    std::atomic<bool> started{false};
+    std::atomic<bool> done{false};
+    std::atomic<long> torn{0};
+    std::atomic<long> seen{0};
+    std::thread reader([&] {
+        MidiAssignment found;
+        started = true;
+        while (!done.load(std::memory_order_acquire))
+        {
+            if (!mController->LookupMidiAssignment(kCc, kChannel, found))
+                continue;
+            const std::int32_t v = std::lround(found.mMinimum * 127.0f);
+            const bool whole = found.mParamId == 1000 + v && std::lround(found.mMaximum * 127.0f) == 127 - v &&
+                               found.mTakeoverMode == v % 5 && found.mRelative == (v % 2 == 1) &&
+                               found.mEnabled == ((v / 2) % 2 == 1);
+            torn.fetch_add(whole ? 0 : 1, std::memory_order_relaxed);
+            seen.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    while (!started.load())
+        std::this_thread::yield();
+    for (std::uint32_t i = 0; i < 20000; ++i)
+    {
+        const std::uint32_t v = i % 120;
+        if (i % 50 == 0)
+            config.Remove(kCc, kChannel);
+        else if (i % 50 == 25)
+            config = reloaded;
+        else
+            config.Update(kCc, kChannel, [&](MidiAssignmentCell& cell) { shape(cell, v); });
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_GT(seen.load(), 0);
 }

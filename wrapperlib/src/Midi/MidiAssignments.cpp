@@ -1,31 +1,127 @@
 #include "Midi/MidiAssignments.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace Quilvane::WrapperLib
 {
+namespace
+{
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the published table must be lock-free");
+
+// One word per cell: bits 0-31 parameter id, 32-39 minimum, 40-47 maximum,
+// 48-55 takeover mode (signed byte), 56 enabled, 57 relative, 58 skip-equal,
+// 63 present. A word of 0 is "no cell".
+constexpr std::uint64_t kPresent = std::uint64_t{1} << 63;
+constexpr std::uint64_t kEnabled = std::uint64_t{1} << 56;
+constexpr std::uint64_t kRelative = std::uint64_t{1} << 57;
+constexpr std::uint64_t kSkipEqual = std::uint64_t{1} << 58;
+
+std::uint64_t Pack(const MidiAssignmentCell& cell)
+{
+    // The modes are 0 to 5; anything beyond a signed byte is held at its ends rather than wrapped.
+    const auto mode = static_cast<std::int8_t>(std::clamp<std::int32_t>(
+        cell.mTakeoverMode, std::numeric_limits<std::int8_t>::min(), std::numeric_limits<std::int8_t>::max()));
+    return kPresent | std::uint64_t{cell.mParamId} | (std::uint64_t{cell.mMinimum} << 32) |
+           (std::uint64_t{cell.mMaximum} << 40) | (std::uint64_t{static_cast<std::uint8_t>(mode)} << 48) |
+           (cell.mFlag != 0 ? kEnabled : 0) | (cell.mRelative ? kRelative : 0) | (cell.mSkipEqual ? kSkipEqual : 0);
+}
+
+MidiAssignmentEntry Unpack(std::uint64_t word)
+{
+    MidiAssignmentEntry entry;
+    entry.mParamId = static_cast<std::uint32_t>(word);
+    entry.mMinimum = static_cast<std::uint8_t>(word >> 32);
+    entry.mMaximum = static_cast<std::uint8_t>(word >> 40);
+    entry.mTakeoverMode = static_cast<std::int8_t>(static_cast<std::uint8_t>(word >> 48));
+    entry.mEnabled = (word & kEnabled) != 0;
+    entry.mRelative = (word & kRelative) != 0;
+    entry.mSkipEqual = (word & kSkipEqual) != 0;
+    return entry;
+}
+} // namespace
+
+MidiAssignments::MidiAssignments() : mPublished(new std::atomic<std::uint64_t>[kTableSize])
+{
+    PublishAll();
+}
+
+MidiAssignments::MidiAssignments(const MidiAssignments& other)
+    : mRpn(other.mRpn), mNrpn(other.mNrpn), mLoaded(other.mLoaded), mModified(other.mModified),
+      mCells(other.mCells), mPublished(new std::atomic<std::uint64_t>[kTableSize])
+{
+    PublishAll();
+}
+
+MidiAssignments& MidiAssignments::operator=(const MidiAssignments& other)
+{
+    if (this == &other)
+        return *this;
+    mRpn = other.mRpn;
+    mNrpn = other.mNrpn;
+    mLoaded = other.mLoaded;
+    mModified = other.mModified;
+    mCells = other.mCells;
+    PublishAll();
+    return *this;
+}
+
+MidiAssignments::~MidiAssignments() = default;
+
+void MidiAssignments::Publish(std::int32_t key) noexcept
+{
+    // Keys outside the table (a controller or channel beyond the MIDI range) are never looked up.
+    if (key < 0 || key >= kTableSize)
+        return;
+    const auto found = mCells.find(key);
+    mPublished[static_cast<std::size_t>(key)].store(found != mCells.end() ? Pack(found->second) : 0,
+                                                    std::memory_order_release);
+}
+
+void MidiAssignments::PublishAll() noexcept
+{
+    // Each key gets its final word in one store: a reader never sees a present cell vanish in between.
+    auto cell = mCells.lower_bound(0);
+    for (std::int32_t key = 0; key < kTableSize; ++key)
+    {
+        while (cell != mCells.end() && cell->first < key)
+            ++cell;
+        const bool present = cell != mCells.end() && cell->first == key;
+        mPublished[static_cast<std::size_t>(key)].store(present ? Pack(cell->second) : 0, std::memory_order_release);
+    }
+}
+
 const MidiAssignmentCell* MidiAssignments::Find(std::int32_t controller, std::int32_t channel) const
 {
     const auto found = mCells.find(Key(controller, channel));
     return found != mCells.end() ? &found->second : nullptr;
 }
 
-MidiAssignmentCell* MidiAssignments::Find(std::int32_t controller, std::int32_t channel)
+bool MidiAssignments::ReadPublished(std::int32_t controller, std::int32_t channel,
+                                    MidiAssignmentEntry& out) const noexcept
 {
-    const auto found = mCells.find(Key(controller, channel));
-    return found != mCells.end() ? &found->second : nullptr;
+    if (controller < 0 || controller >= kControllersPerChannel || channel < 0 || channel >= kChannels)
+        return false;
+    const std::uint64_t word = mPublished[static_cast<std::size_t>(Key(controller, channel))].load(
+        std::memory_order_acquire);
+    if ((word & kPresent) == 0)
+        return false;
+    out = Unpack(word);
+    return true;
 }
 
 std::optional<MidiAssignmentLookup> MidiAssignments::Lookup(std::int32_t controller, std::int32_t channel) const
 {
-    const MidiAssignmentCell* cell = Find(controller, channel);
-    if (cell == nullptr)
+    MidiAssignmentEntry entry;
+    if (!ReadPublished(controller, channel, entry))
         return std::nullopt;
     MidiAssignmentLookup found;
-    found.mParamId = cell->mParamId;
-    found.mMinimum = static_cast<float>(cell->mMinimum) / 127.0f;
-    found.mMaximum = static_cast<float>(cell->mMaximum) / 127.0f;
-    found.mTakeoverMode = cell->mTakeoverMode;
-    found.mRelative = cell->mRelative;
-    found.mSkipEqual = cell->mSkipEqual;
+    found.mParamId = entry.mParamId;
+    found.mMinimum = static_cast<float>(entry.mMinimum) / 127.0f;
+    found.mMaximum = static_cast<float>(entry.mMaximum) / 127.0f;
+    found.mTakeoverMode = entry.mTakeoverMode;
+    found.mRelative = entry.mRelative;
+    found.mSkipEqual = entry.mSkipEqual;
     return found;
 }
 
@@ -40,7 +136,9 @@ bool MidiAssignments::Assign(std::uint32_t paramId, std::int32_t controller, std
     {
         if (it->second.mParamId == paramId && it->first != Key(controller, channel))
         {
+            const std::int32_t key = it->first;
             it = mCells.erase(it);
+            Publish(key);
             changed = true;
         }
         else
@@ -51,6 +149,7 @@ bool MidiAssignments::Assign(std::uint32_t paramId, std::int32_t controller, std
         MidiAssignmentCell cell;
         cell.mParamId = paramId;
         mCells[Key(controller, channel)] = cell;
+        Publish(Key(controller, channel));
         changed = true;
     }
     mModified = mModified || changed;
@@ -60,6 +159,7 @@ bool MidiAssignments::Assign(std::uint32_t paramId, std::int32_t controller, std
 bool MidiAssignments::Remove(std::int32_t controller, std::int32_t channel)
 {
     const bool removed = mCells.erase(Key(controller, channel)) > 0;
+    Publish(Key(controller, channel));
     mModified = mModified || removed;
     return removed;
 }

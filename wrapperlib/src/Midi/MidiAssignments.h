@@ -3,9 +3,16 @@
 // controller + 130 x channel (parameter, flag, range as bytes 0-127, takeover
 // mode, relative and skip-equal flags), and the RPN and NRPN tables keyed by
 // channel x 16384 + parameter number.
+//
+// The processing thread reads the controller cells while the message thread
+// edits them, so every change to the cells is also published into a fixed
+// table with one atomic word per (controller, channel): a reader sees either
+// the old or the new cell of a key, never a mix, and never locks or allocates.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -36,10 +43,31 @@ struct MidiAssignmentLookup
     bool mSkipEqual = false;
 };
 
+/** What the processing thread reads of one published cell. */
+struct MidiAssignmentEntry
+{
+    std::uint32_t mParamId = 0xFFFFFFFFu;
+    bool mEnabled = false;
+    std::uint8_t mMinimum = 0;
+    std::uint8_t mMaximum = 127;
+    std::int32_t mTakeoverMode = 0;
+    bool mRelative = false;
+    bool mSkipEqual = false;
+};
+
 class MidiAssignments
 {
 public:
     static constexpr std::int32_t kControllersPerChannel = 130;
+    static constexpr std::int32_t kChannels = 16;
+
+    /** The published table is sized here, once; nothing allocates for it afterwards. */
+    MidiAssignments();
+    /** Copying (and so loading, resetting or swapping a configuration) copies the cells and
+        republishes them into this object's own table, which keeps its place in memory. */
+    MidiAssignments(const MidiAssignments& other);
+    MidiAssignments& operator=(const MidiAssignments& other);
+    ~MidiAssignments();
 
     static std::int32_t Key(std::int32_t controller, std::int32_t channel)
     {
@@ -47,7 +75,24 @@ public:
     }
 
     const MidiAssignmentCell* Find(std::int32_t controller, std::int32_t channel) const;
-    MidiAssignmentCell* Find(std::int32_t controller, std::int32_t channel);
+    /** Changes the cell of (controller, channel) with `change(MidiAssignmentCell&)` and publishes
+        it; false (nothing called) when there is no such cell. Cells change only through here,
+        `Assign`, `Remove` and copying, so that the published table always follows them. */
+    template <typename Change>
+    bool Update(std::int32_t controller, std::int32_t channel, Change&& change)
+    {
+        const auto found = mCells.find(Key(controller, channel));
+        if (found == mCells.end())
+            return false;
+        change(found->second);
+        Publish(found->first);
+        return true;
+    }
+
+    /** The published cell of (controller, channel); safe on any thread, lock- and allocation-free.
+        False when there is none or the pair is out of range. */
+    bool ReadPublished(std::int32_t controller, std::int32_t channel, MidiAssignmentEntry& out) const noexcept;
+    /** Reads the published table as well. */
     std::optional<MidiAssignmentLookup> Lookup(std::int32_t controller, std::int32_t channel) const;
 
     /** Assigns (controller, channel) to a parameter, replacing the parameter's previous pairs;
@@ -65,6 +110,15 @@ public:
     bool mModified = false;
 
 private:
+    static constexpr std::int32_t kTableSize = kControllersPerChannel * kChannels;
+
+    /** Writes the current state of one key into the table. */
+    void Publish(std::int32_t key) noexcept;
+    /** Writes every key (after the cells were replaced as a whole). */
+    void PublishAll() noexcept;
+
     std::map<std::int32_t, MidiAssignmentCell> mCells;
+    /** One packed entry per key; 0 means no cell. Never reallocated after construction. */
+    std::unique_ptr<std::atomic<std::uint64_t>[]> mPublished;
 };
 } // namespace Quilvane::WrapperLib

@@ -3,7 +3,9 @@
 // of each value, the learn mode, and the takeover memory's reset when the
 // transport starts. These run on the thread that processes a slot: they read
 // the controller's state and write only the takeover memory, which no other
-// thread touches; nothing here allocates, locks or logs.
+// thread touches; nothing here allocates, locks or logs. Assignments are read
+// from the configuration's published table, never from the cells the message
+// thread edits.
 
 #include "VST3/BaseController.h"
 
@@ -11,18 +13,19 @@ namespace Quilvane::WrapperLib
 {
 bool BaseController::LookupMidiAssignment(std::int32_t controller, std::int32_t channel, MidiAssignment& out) const
 {
-    if (!mLookupEnabled)
+    if (!mLookupEnabled.load(std::memory_order_acquire))
         return false;
-    const MidiAssignmentCell* cell = mConfigs[0].Find(controller, channel);
-    if (cell == nullptr || cell->mParamId == 0xFFFFFFFFu)
+    MidiAssignmentEntry entry;
+    if (!mConfigs[0].ReadPublished(controller, channel, entry) || entry.mParamId == 0xFFFFFFFFu)
         return false;
-    out.mParamId = static_cast<std::int32_t>(cell->mParamId);
-    out.mEnabled = cell->mFlag != 0;
-    out.mMinimum = static_cast<float>(cell->mMinimum) / 127.0f;
-    out.mMaximum = static_cast<float>(cell->mMaximum) / 127.0f;
-    out.mRelative = cell->mRelative;
-    out.mTakeoverMode =
-        cell->mTakeoverMode == MidiTakeoverMemory::kGlobal ? mMidi->mGlobalTakeoverMode : cell->mTakeoverMode;
+    out.mParamId = static_cast<std::int32_t>(entry.mParamId);
+    out.mEnabled = entry.mEnabled;
+    out.mMinimum = static_cast<float>(entry.mMinimum) / 127.0f;
+    out.mMaximum = static_cast<float>(entry.mMaximum) / 127.0f;
+    out.mRelative = entry.mRelative;
+    out.mTakeoverMode = entry.mTakeoverMode == MidiTakeoverMemory::kGlobal
+                            ? mMidi->mGlobalTakeoverMode.load(std::memory_order_relaxed)
+                            : entry.mTakeoverMode;
     out.mController = controller;
     out.mChannel = channel;
     return true;

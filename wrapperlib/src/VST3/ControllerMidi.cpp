@@ -202,7 +202,8 @@ tresult BaseController::HandleMidiHelperChange(std::uint32_t id, float value)
 
     const float range = assigned->mMaximum - assigned->mMinimum;
     float scaled = value * range + assigned->mMinimum;
-    const std::int32_t mode = assigned->mTakeoverMode == 5 ? midi.mGlobalTakeoverMode : assigned->mTakeoverMode;
+    const std::int32_t mode =
+        assigned->mTakeoverMode == 5 ? midi.mGlobalTakeoverMode.load() : assigned->mTakeoverMode;
     BaseParameter* target = SlotOfParamId(assigned->mParamId) < static_cast<std::uint32_t>(kSlotCount)
                                 ? FindParamInterface(assigned->mParamId, GetSlotContextForParamId(assigned->mParamId))
                                 : nullptr;
@@ -427,8 +428,7 @@ void BaseController::SetAssignmentMode(std::int32_t mode, std::int32_t controlle
 {
     MidiAssignments& config = GetConfig(configuration);
     config.mModified = true;
-    if (MidiAssignmentCell* cell = config.Find(controller, channel))
-        cell->mTakeoverMode = mode;
+    config.Update(controller, channel, [mode](MidiAssignmentCell& cell) { cell.mTakeoverMode = mode; });
 }
 
 void BaseController::SetAssignmentRange(std::int32_t controller, std::int32_t channel, std::int32_t configuration,
@@ -436,15 +436,14 @@ void BaseController::SetAssignmentRange(std::int32_t controller, std::int32_t ch
 {
     MidiAssignments& config = GetConfig(configuration);
     config.mModified = true;
-    if (MidiAssignmentCell* cell = config.Find(controller, channel))
-    {
-        // A range outside 0..1 would wrap around in a byte: it is held at the ends.
-        const auto toByte = [](float value) {
-            return static_cast<std::uint8_t>(std::clamp(To7Bit(std::isfinite(value) ? value : 0.0f), 0, 127));
-        };
-        cell->mMinimum = toByte(minimum);
-        cell->mMaximum = toByte(maximum);
-    }
+    // A range outside 0..1 would wrap around in a byte: it is held at the ends.
+    const auto toByte = [](float value) {
+        return static_cast<std::uint8_t>(std::clamp(To7Bit(std::isfinite(value) ? value : 0.0f), 0, 127));
+    };
+    config.Update(controller, channel, [&](MidiAssignmentCell& cell) {
+        cell.mMinimum = toByte(minimum);
+        cell.mMaximum = toByte(maximum);
+    });
     config.mModified = true;
     for (IMidiLearnListener* listener : mMidi->mLearnListeners)
         listener->OnRangeChanged(controller, channel, configuration, minimum, maximum);
@@ -455,11 +454,7 @@ bool BaseController::SetAssignmentFlag(std::uint8_t flag, std::int32_t controlle
 {
     MidiAssignments& config = GetConfig(configuration);
     config.mModified = true;
-    MidiAssignmentCell* cell = config.Find(controller, channel);
-    if (cell == nullptr)
-        return false;
-    cell->mFlag = flag;
-    return true;
+    return config.Update(controller, channel, [flag](MidiAssignmentCell& cell) { cell.mFlag = flag; });
 }
 
 void BaseController::NotifyAssignmentsReset()

@@ -38,8 +38,8 @@ struct ControllerMidiState
     MidiRPN::Format mRpnFormat = MidiRPN::kUnsigned14Bit;
     MidiRPN mRpnDecoder;
     std::atomic<bool> mLearnOn{false};
-    /** The global takeover mode (0 to 2) that mode 5 stands for. */
-    std::int32_t mGlobalTakeoverMode = 0;
+    /** The global takeover mode (0 to 2) that mode 5 stands for; read on the processing thread. */
+    std::atomic<std::int32_t> mGlobalTakeoverMode{0};
     /** What each assigned controller last sent; used on the processing thread only. */
     MidiTakeoverMemory mTakeover;
     std::vector<IMidiLearnListener*> mLearnListeners;

@@ -7,6 +7,7 @@
 #include "Midi/MidiAssignments.h"
 #include "Undo/IUndoSystem.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -55,7 +56,8 @@ public:
     /** True for the generic controller names. */
     static bool IsGenericControllerName(const std::string& name);
 
-    bool mLookupEnabled = false;
+    /** Read on the processing thread before the assignment table. */
+    std::atomic<bool> mLookupEnabled{false};
     bool mConfigsLoaded = false;
     std::string mSelectedController;
     std::size_t mLearnAssignmentCount = 0;
