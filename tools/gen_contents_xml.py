@@ -31,7 +31,10 @@ What the contents describe:
   parameters (names ending in "Internal", the tuning factors) and the
   parameters the contents reader adds by itself (MPE, "GUI Visible",
   "PolyMaxAllowedCPU") are left out, and so are data parameters (file paths
-  reach the engine through the sample and preset loading).
+  reach the engine through the sample and preset loading). A synth part's
+  engine type is the one host parameter sent under another engine name: the
+  host's "SynthN_Engine_ModuleType" sets the engine's
+  "SynthN_Engine_ModuleType_Internal", the value the engine switches on.
 * the internal list: the modulation matrix (amount, switch and remap curve of
   each source and destination pair), which the editor drives; the host does
   not see its thousands of values.
@@ -160,6 +163,14 @@ def build_overrides():
         put(engine + "LayerTuning", synth + " Engine Layer Tuning", **linear(-24, 24, 0, unit="st"))
         put(engine + "Fine", synth + " Fine", **linear(-100, 100, 0, unit="ct"))
         put(engine + "KeyTrack", synth + " Key Tracking", **percent(100))
+        # The engine type the user chooses drives the engine's
+        # "ModuleType_Internal", which sets the engine switch "ModuleType" and
+        # the sample engine's grain mode from it (the fifth item is the sample
+        # engine with grains off). The switch set on its own does not hold: a
+        # voice that starts for the first time takes it from
+        # "ModuleType_Internal" again.
+        put(engine + "ModuleType", synth + " Engine Type", processor=engine + "ModuleType_Internal",
+            items=["Virtual Analog", "Wavetable", "Granular", "Harmonic", "Simpler"], default_item=0)
         # The virtual-analog oscillators' octave: seven steps from -3 to +3.
         for osc in ("1", "2", "3"):
             put("%sVA3Osc_Osc%sRange" % (engine, osc), "%s Osc %s Octave" % (synth, osc),
@@ -224,7 +235,7 @@ def param_element(name, position, indent="    "):
     if override is None:
         pairs += [("display_name", display_name(name)), ("defaultvalnorm", number(position))]
         return indent + "<param%s/>" % attributes(pairs)
-    pairs += [("display_name", override["display"])]
+    pairs += [("display_name", override["display"]), ("processor_paramname", override.get("processor"))]
     if "items" in override:
         pairs.append(("default_item", override["default_item"]))
         lines = [indent + "<param%s>" % attributes(pairs)]

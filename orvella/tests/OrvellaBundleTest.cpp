@@ -4,6 +4,7 @@
 
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/ScratchFolder.h"
+#include "../../tools/vst3host/tests/HostOutput.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,43 +58,16 @@ Result RunHost(const std::string& arguments)
     std::filesystem::create_directories(home);
     const std::string command = "HOME=" + ShellQuote(home) + " XDG_DATA_HOME=" + ShellQuote(home + "/data") + " " +
                                 ShellQuote(kHost) + " " + arguments + " 2>/dev/null";
-    Result result;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return result;
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.mOut.append(buffer, n);
-    const int status = ::pclose(pipe);
-    result.mStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    const testsupport::CommandResult run = testsupport::RunCapturingOutput(command);
+    return {run.status, run.out};
 }
 
-using Fields = std::map<std::string, std::string>;
+using Fields = testsupport::HostFields;
 
 /** The lines of one record kind, each as its key=value fields. */
 std::vector<Fields> Records(const std::string& out, const std::string& kind)
 {
-    std::vector<Fields> records;
-    std::istringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line))
-    {
-        std::istringstream fields(line);
-        std::string field;
-        if (!std::getline(fields, field, '\t') || field != kind)
-            continue;
-        Fields record;
-        while (std::getline(fields, field, '\t'))
-        {
-            const std::size_t equals = field.find('=');
-            if (equals != std::string::npos)
-                record[field.substr(0, equals)] = field.substr(equals + 1);
-        }
-        records.push_back(record);
-    }
-    return records;
+    return testsupport::HostRecords(out, kind);
 }
 
 std::string CopyBundle(const std::string& name)

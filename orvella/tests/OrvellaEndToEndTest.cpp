@@ -1,16 +1,22 @@
-// The installed instrument end to end: the processor library inside the built
-// bundle, loaded by the plug-in's own loader and driven through the processor
-// interface slice by slice, renders one long performance whose time segments
-// each exercise one part of the sound (the oscillator types, the sample part
-// with a generated SFZ instrument, the layer filter, an insert effect, the
-// master delay and reverb, the arpeggiator). Parameters are found by name at
-// run time and changed at segment starts; every check measures the audio of
-// its own segment (pitch, level, spectrum, echo timing, note onsets). One more
-// check plays the installed contents' initial sound through the command-line
-// host.
+// The installed instrument end to end. One long performance goes through the
+// command-line VST3 host as a host plays it: the host lists the bundle's
+// parameters, the test finds each engine parameter's host id through the
+// contents the bundle carries, and one render plays the notes and parameter
+// changes whose time segments each exercise one part of the sound (the
+// oscillator types, the layer filter, an insert effect, the master delay and
+// reverb, the arpeggiator). The parts that play sample files (the sample part
+// with a generated SFZ instrument, the granular and sample engines of a synth
+// part) need a file path, a data parameter that neither automation nor the
+// plug-in's state brings through a host: they play in a second, short
+// performance, the bundle's processor library loaded by the plug-in's own
+// loader and driven through the processor interface. Every check measures
+// the audio of its own segment (pitch, partials, level, grain modulation,
+// spectrum, echo timing, note onsets). One more check plays the installed
+// contents' initial sound through the host.
 
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/ScratchFolder.h"
+#include "../../tools/vst3host/tests/HostOutput.h"
 
 #include "DynamicLibrary.h"
 #include "Processing/ProcessorLibrary.h"
@@ -19,15 +25,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,6 +44,7 @@ namespace
 using namespace Quilvane;
 using Processor::IProcessor_V9;
 using Processor::IProcessorFactory;
+using testsupport::ShellQuote;
 
 constexpr double kRate = 48000.0;
 
@@ -50,6 +56,11 @@ float ExponentialPosition(double minimum, double maximum, double curve, double v
     return static_cast<float>(std::log(fraction * (std::exp(curve) - 1.0) + 1.0) / curve);
 }
 
+// Values are normalised positions. A host parameter without an item list
+// hands its value to the engine as the engine's position; one with items
+// picks item floor(value x items), which the engine receives as that item's
+// step.
+
 /** 0 dB on the -70 to +12 dB volume mappings. */
 const float kUnityGain = ExponentialPosition(-70.0, 12.0, -2.0, 0.0);
 /** About -27 dB at the master, so that the engine's output scale leaves room. */
@@ -57,20 +68,48 @@ constexpr float kQuietMaster = 0.3f;
 /** The oscillator range switch has seven steps from -3 octaves; its middle
     step plays at the key. */
 constexpr float kRangeAtKey = 0.5f;
-/** The synthesizer engine types ("ModuleType_Internal", five steps). */
-constexpr float kVirtualAnalogEngine = 0.0f;
-constexpr float kWavetableEngine = 0.25f;
+/** A synth part's engine type, item or step i of five: virtual analog,
+    wavetable, granular, harmonic, and the sample engine without grains. The
+    host's "SynthN_Engine_ModuleType" lists them as items; the engine's own
+    "SynthN_Engine_ModuleType_Internal" has them as steps. */
+constexpr float EngineType(int index) { return static_cast<float>(index) / 4.0f; }
+constexpr float kVirtualAnalogEngine = EngineType(0);
+constexpr float kWavetableEngine = EngineType(1);
+constexpr float kGranularEngine = EngineType(2);
+constexpr float kHarmonicEngine = EngineType(3);
+constexpr float kSampleEngine = EngineType(4);
 /** The virtual-analog oscillator's waveforms (five steps): a sine and a saw. */
 constexpr float kSineWave = 0.0f;
 constexpr float kSawWave = 0.5f;
 /** Insert effect types are 17 steps; 5 is the bit crusher. */
 constexpr float kBitCrusherInsert = 5.0f / 16.0f;
+/** The bit crusher's depth runs reversed: position 1 is its coarsest. */
+constexpr float kCoarsestBitDepth = 1.0f;
 /** The master delay's time: exponential 2 to 2000 ms, curve 3. */
 const float kDelay250ms = ExponentialPosition(2.0, 2000.0, 3.0, 250.0);
 /** The arpeggiator's free rate: exponential 0.4666 to 40 Hz, curve 2. */
 const float kArpEightHz = ExponentialPosition(0.4666, 40.0, 2.0, 8.0);
+/** The harmonic engine's partial count: exponential 1 to 512, curve 8. */
+const float kEightPartials = ExponentialPosition(1.0, 512.0, 8.0, 8.0);
+/** Its partial spacing ratio, linear -1 to 5: 1 puts partial n at n times
+    the key's frequency. */
+constexpr float kWholeMultiples = 2.0f / 6.0f;
+/** Its tilt and its odd/even balance, linear -1 to 1: none. */
+constexpr float kNoTilt = 0.5f;
+constexpr float kOddAndEven = 0.5f;
+/** 0 dB on the engines' -70 to 0 dB volume mappings. */
+constexpr float kFullVolume = 1.0f;
+/** Grains per second: exponential 0.05 to 250 Hz, curve 6. */
+constexpr double kGrainRate = 20.0;
+const float kGrainRatePosition = ExponentialPosition(0.05, 250.0, 6.0, kGrainRate);
+/** The grain length: exponential 1 to 1000 ms, curve 4.4145. */
+const float kShortGrain = ExponentialPosition(1.0, 1000.0, 4.4145, 20.0);
+/** A sample slot's root key, one of 128 steps: key 57. */
+constexpr float kRootKey57 = 57.5f / 128.0f;
 
 double NoteFrequency(int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
+
+double Decibels(double ratio) { return 20.0 * std::log10(std::max(ratio, 1e-12)); }
 
 /** The processor library the bundle carries beside its module. */
 std::string BundledProcessorLibrary()
@@ -92,7 +131,7 @@ struct Note
     double duration;
 };
 
-/** One rendered stereo performance, kept as the mono sum of both channels. */
+/** One rendered stereo performance. */
 struct Rendering
 {
     std::vector<float> left;
@@ -125,12 +164,16 @@ struct Rendering
             peak = std::max(peak, std::fabs(v));
         return peak;
     }
+
+    /** The steady middle of a segment's note (from 0.2 s to 0.45 s in). */
+    std::vector<double> Sustain(double segmentStart) const { return Mono(segmentStart + 0.2, segmentStart + 0.45); }
 };
 
-/** Power of one frequency in a signal (Goertzel), normalised by its length. */
-double PowerAt(const std::vector<double>& x, double frequency)
+/** Power of one frequency in a signal sampled at `rate` (Goertzel),
+    normalised by its length: a sinusoid of amplitude A gives A^2 / 4. */
+double PowerAt(const std::vector<double>& x, double frequency, double rate = kRate)
 {
-    const double w = 2.0 * M_PI * frequency / kRate;
+    const double w = 2.0 * M_PI * frequency / rate;
     const double coefficient = 2.0 * std::cos(w);
     double s1 = 0.0;
     double s2 = 0.0;
@@ -142,6 +185,12 @@ double PowerAt(const std::vector<double>& x, double frequency)
     }
     const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
     return power / (static_cast<double>(x.size()) * static_cast<double>(x.size()));
+}
+
+/** Level of frequency `f` against frequency `reference`, in dB. */
+double RelativeLevel(const std::vector<double>& x, double f, double reference)
+{
+    return Decibels(std::sqrt(PowerAt(x, f) / PowerAt(x, reference)));
 }
 
 /** The strongest frequency from 50 Hz to 1 kHz (every note here lies
@@ -173,6 +222,44 @@ double DominantFrequency(const std::vector<double>& x)
     return best;
 }
 
+/** The power-weighted mean frequency of a signal from `from` to `to` Hz
+    (1 Hz grid). */
+double SpectralCentroid(const std::vector<double>& x, double from, double to)
+{
+    double weighted = 0.0;
+    double total = 0.0;
+    for (double f = from; f <= to; f += 1.0)
+    {
+        const double power = PowerAt(x, f);
+        weighted += f * power;
+        total += power;
+    }
+    return total > 0.0 ? weighted / total : 0.0;
+}
+
+/** How deeply the level of a signal swings at `rate` Hz: the amplitude of
+    that frequency in its 2 ms RMS envelope, against the envelope's mean. */
+double LevelModulation(const std::vector<double>& x, double rate)
+{
+    constexpr std::size_t kFrame = 96;
+    std::vector<double> envelope;
+    for (std::size_t at = 0; at + kFrame <= x.size(); at += kFrame)
+    {
+        double sum = 0.0;
+        for (std::size_t i = at; i < at + kFrame; ++i)
+            sum += x[i] * x[i];
+        envelope.push_back(std::sqrt(sum / kFrame));
+    }
+    double mean = 0.0;
+    for (const double v : envelope)
+        mean += v;
+    mean /= static_cast<double>(std::max<std::size_t>(envelope.size(), 1));
+    for (double& v : envelope)
+        v -= mean;
+    const double amplitude = 2.0 * std::sqrt(PowerAt(envelope, rate, kRate / kFrame));
+    return mean > 0.0 ? amplitude / mean : 0.0;
+}
+
 /** Times where the level rises through `threshold` after at least `gap`
     seconds below it, in [from, to). */
 std::vector<double> Onsets(const Rendering& rendering, double from, double to, double threshold, double gap)
@@ -196,6 +283,156 @@ std::vector<double> Onsets(const Rendering& rendering, double from, double to, d
     }
     return onsets;
 }
+
+/** A user folder for the whole program (the host inherits it): the plug-in
+    reads and writes its preferences there, and plays instruments only from
+    its program-data folder, where the sample instruments are made (a second
+    of a 220 Hz sine, and an SFZ instrument rooted at key 57 over the whole
+    keyboard that plays it). Empty text when all is ready. */
+struct UserFolder
+{
+    std::string mHome;
+    std::string mSamples;
+    std::string mProblem;
+
+    static const UserFolder& Get()
+    {
+        static const UserFolder folder;
+        return folder;
+    }
+
+private:
+    UserFolder()
+    {
+        mHome = testsupport::FreshScratchFolder("end-to-end-home");
+        ::setenv("HOME", mHome.c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (mHome + "/data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (mHome + "/config").c_str(), 1);
+        if (!testsupport::HaveTool("sox"))
+        {
+            mProblem = "sox is not installed";
+            return;
+        }
+        mSamples = mHome + "/data/Quilvane/Samples";
+        std::filesystem::create_directories(mSamples);
+        if (testsupport::RunCommand("sox -q -n -r 48000 -c 1 -b 16 " + ShellQuote(mSamples + "/sine220.wav") +
+                                    " synth 1 sine 220 gain -6") != 0)
+        {
+            mProblem = "sox did not make the sample";
+            return;
+        }
+        testsupport::WriteFileBytes(mSamples + "/Sine.sfz",
+                                    "<region> sample=sine220.wav pitch_keycenter=57 lokey=0 hikey=127 amp_veltrack=0\n");
+    }
+};
+
+/** The value of attribute `key` in the text of one XML tag; empty when absent. */
+std::string AttributeOf(const std::string& tag, const std::string& key)
+{
+    const std::string opening = " " + key + "=\"";
+    const std::size_t at = tag.find(opening);
+    if (at == std::string::npos)
+        return {};
+    const std::size_t from = at + opening.size();
+    std::string value = tag.substr(from, tag.find('"', from) - from);
+    const std::pair<const char*, const char*> entities[] = {
+        {"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"}, {"&apos;", "'"}, {"&amp;", "&"}};
+    for (const auto& [entity, text] : entities)
+        for (std::size_t found = value.find(entity); found != std::string::npos; found = value.find(entity, found + 1))
+            value.replace(found, std::strlen(entity), text);
+    return value;
+}
+
+/** The bundle in the command-line host. */
+class HostedBundle
+{
+public:
+    /** Lists the host's parameters and finds the engine name of each in the
+        contents the bundle carries (the host shows their display names). */
+    bool Open(std::string& problem)
+    {
+        const testsupport::CommandResult listing = testsupport::RunCapturingOutput(
+            ShellQuote(ORVELLA_VST3HOST) + " params " + ShellQuote(ORVELLA_BUNDLE) + " 2>&1");
+        if (listing.status != 0)
+            return Fail(problem, "the host did not list the parameters: " + Tail(listing.out));
+        std::map<std::string, std::string> idOfTitle;
+        for (const testsupport::HostFields& fields : testsupport::HostRecords(listing.out, "param"))
+            if (fields.count("name") != 0 && fields.count("id") != 0)
+                idOfTitle[fields.at("name")] = fields.at("id");
+        const std::string contents =
+            testsupport::ReadFileBytes(std::string(ORVELLA_BUNDLE) + "/Contents/Resources/Orvella.xml");
+        const std::size_t begin = contents.find("<vst>");
+        const std::size_t end = contents.find("</vst>");
+        if (begin == std::string::npos || end == std::string::npos)
+            return Fail(problem, "the bundle's contents have no host list");
+        for (std::size_t at = contents.find("<param ", begin); at < end; at = contents.find("<param ", at + 1))
+        {
+            const std::string tag = contents.substr(at, contents.find('>', at) - at);
+            const std::string name = AttributeOf(tag, "name");
+            const std::string title = AttributeOf(tag, "display_name");
+            const auto found = idOfTitle.find(title.empty() ? name : title);
+            if (found != idOfTitle.end())
+                mIds[name] = found->second;
+        }
+        return true;
+    }
+
+    bool HasAll(const std::vector<Change>& changes, std::string& missing) const
+    {
+        for (const Change& change : changes)
+            if (mIds.count(change.name) == 0)
+                missing += change.name + " ";
+        return missing.empty();
+    }
+
+    /** One render of `seconds` with the changes and notes at their times,
+        into `wav`; empty when the host failed (`problem` says why). */
+    Rendering Render(double seconds, const std::vector<Change>& changes, const std::vector<Note>& notes,
+                     const std::string& wav, std::string& problem) const
+    {
+        char number[64];
+        std::string command = ShellQuote(ORVELLA_VST3HOST) + " render " + ShellQuote(ORVELLA_BUNDLE) +
+                              " --rate 48000 --block 512 --seconds " + std::to_string(seconds);
+        for (const Note& note : notes)
+        {
+            std::snprintf(number, sizeof(number), " --note %.6f:%d:100:%.6f", note.time, note.key, note.duration);
+            command += number;
+        }
+        for (const Change& change : changes)
+        {
+            std::snprintf(number, sizeof(number), "=%.9g@%.6f", change.position, change.time);
+            command += " --param " + mIds.at(change.name) + number;
+        }
+        command += " --out " + ShellQuote(wav) + " 2>&1";
+        const testsupport::CommandResult result = testsupport::RunCapturingOutput(command);
+        Rendering rendering;
+        if (result.status != 0)
+        {
+            Fail(problem, "the host's render failed: " + Tail(result.out));
+            return rendering;
+        }
+        const testsupport::HostWav file = testsupport::ReadHostWav(wav);
+        if (file.rate != static_cast<int>(kRate) || file.bits != 32 || file.left.empty())
+        {
+            Fail(problem, "the host wrote no 48 kHz float stereo file");
+            return rendering;
+        }
+        rendering.left = file.left;
+        rendering.right = file.right;
+        return rendering;
+    }
+
+private:
+    static bool Fail(std::string& problem, const std::string& text)
+    {
+        problem = text;
+        return false;
+    }
+
+    static std::string Tail(const std::string& text) { return text.size() > 2000 ? text.substr(text.size() - 2000) : text; }
+
+    std::map<std::string, std::string> mIds;
+};
 
 /** The bundle's processor, created by the plug-in's loader and driven as the
     plug-in's handler drives it: parameter values and MIDI delivered with the
@@ -364,26 +601,13 @@ private:
     Processor::QuilvaneProcessData mData{};
 };
 
-/** Where each case sits in the performance (seconds). */
-namespace segment
-{
-constexpr double kSine = 0.0;
-constexpr double kSaw = 0.6;
-constexpr double kWavetable = 1.2;
-constexpr double kFilterOpen = 1.8;
-constexpr double kFilterClosed = 2.4;
-constexpr double kInsert = 3.0;
-constexpr double kSamplePart = 3.6;
-constexpr double kDelay = 4.2;
-constexpr double kReverb = 5.0;
-constexpr double kArpeggiator = 6.2;
-constexpr double kEnd = 7.5;
-} // namespace segment
 
-/** The settings in force from the start: 16 voices in tune, the master quiet,
-    the master effects' slots at unity gain but dry, the arpeggiator off, both
-    layers at unity gain with their filters open and their parts centred but
-    silent; every part held at full sustain, in tune with the keys. */
+/** The settings in force from the start of both performances: 16 voices in
+    tune, the master quiet, the master effects' slots at unity gain but dry,
+    the arpeggiator off, both layers at unity gain with their filters open and
+    their parts centred but silent; every part starting at once, held at full
+    sustain and ending at once, in tune with the keys. Every name is a host
+    parameter. */
 std::vector<Change> BaseSettings()
 {
     std::vector<Change> c = {
@@ -407,37 +631,62 @@ std::vector<Change> BaseSettings()
     for (const std::string part : {"MultiSample1", "Synth1"})
         c.insert(c.end(), {{0, part + "_Volume", kUnityGain},
                            {0, part + "_VCAEnv_ADSR_Sustain", 1.0f},
+                           {0, part + "_VCAEnv_Attack", 0.0f},
+                           {0, part + "_VCAEnv_Release", 0.0f},
                            {0, part + "_LayerTuning", 0.5f}});
     const std::string engine = "Synth1_Engine_";
     c.insert(c.end(), {{0, engine + "Coarse", 0.5f},
                        {0, engine + "LayerTuning", 0.5f},
-                       {0, engine + "CoarseInternal", 0.5f},
                        {0, engine + "Fine", 0.5f},
                        {0, engine + "KeyTrack", 1.0f},
                        {0, engine + "VA3Osc_Osc1Range", kRangeAtKey},
                        {0, engine + "WTOsc_MainVolume", 1.0f},
-                       {0, engine + "WTOsc_Coarse", 0.5f},
-                       {0, "MultiSample1_CoarseInternal", 0.5f},
                        {0, "MultiSample1_Engine_SFZVoicePlayer_AmpSustain", 1.0f},
                        {0, "MultiSample1_Engine_SFZVoicePlayer_LayerTuning", 0.5f}});
     return c;
 }
 
-/** The segments' own changes and notes (key 57 is 220 Hz). */
-void AddSegments(std::vector<Change>& c, std::vector<Note>& notes)
+/** Where each case of the host's performance sits (seconds). */
+namespace segment
+{
+constexpr double kHarmonic = 0.0;
+constexpr double kSine = 0.6;
+constexpr double kSaw = 1.2;
+constexpr double kWavetable = 1.8;
+constexpr double kFilterOpen = 2.4;
+constexpr double kFilterClosed = 3.0;
+constexpr double kInsert = 3.6;
+constexpr double kDelay = 4.2;
+constexpr double kReverb = 5.0;
+constexpr double kArpeggiator = 6.2;
+constexpr double kEnd = 7.5;
+} // namespace segment
+
+/** The host's performance: its segments' changes and notes (key 57 is 220 Hz). */
+void AddHostSegments(std::vector<Change>& c, std::vector<Note>& notes)
 {
     using namespace segment;
     const std::string engine = "Synth1_Engine_";
-    // Virtual-analog sine, then saw, then the wavetable engine.
-    c.insert(c.end(), {{kSine, "LayerB_Part1Volume", 1.0f},
-                       {kSine, engine + "ModuleType_Internal", kVirtualAnalogEngine},
+    // Eight harmonic partials, odd and even, with no spectral effect, on
+    // the first note of the instance (a voice's first start is where an
+    // engine choice that does not hold would fall back to the default); then
+    // the virtual-analog sine and saw, then the wavetable engine.
+    c.insert(c.end(), {{kHarmonic, "LayerB_Part1Volume", 1.0f},
+                       {kHarmonic, engine + "ModuleType", kHarmonicEngine},
+                       {kHarmonic, engine + "HarmonicOsc_Volume", kFullVolume},
+                       {kHarmonic, engine + "HarmonicOsc_HarmNb", kEightPartials},
+                       {kHarmonic, engine + "HarmonicOsc_Ratio", kWholeMultiples},
+                       {kHarmonic, engine + "HarmonicOsc_Tilt", kNoTilt},
+                       {kHarmonic, engine + "HarmonicOsc_OddEven", kOddAndEven},
+                       {kHarmonic, engine + "HarmonicOsc_EnableEffect", 0.0f},
+                       {kSine, engine + "ModuleType", kVirtualAnalogEngine},
                        {kSine, engine + "VA3Osc_Osc1Wave", kSineWave},
                        {kSaw, engine + "VA3Osc_Osc1Wave", kSawWave},
-                       {kWavetable, engine + "ModuleType_Internal", kWavetableEngine}});
-    for (const double at : {kSine, kSaw, kWavetable})
+                       {kWavetable, engine + "ModuleType", kWavetableEngine}});
+    for (const double at : {kHarmonic, kSine, kSaw, kWavetable})
         notes.push_back({at + 0.1, 57, 0.4});
     // The layer filter on the saw at 110 Hz: open, then closed down.
-    c.insert(c.end(), {{kFilterOpen, engine + "ModuleType_Internal", kVirtualAnalogEngine},
+    c.insert(c.end(), {{kFilterOpen, engine + "ModuleType", kVirtualAnalogEngine},
                        {kFilterOpen, "LayerB_FilterOn1", 1.0f},
                        {kFilterClosed, "LayerB_Filter_Cutoff", 0.3f}});
     notes.push_back({kFilterOpen + 0.1, 45, 0.4});
@@ -447,17 +696,12 @@ void AddSegments(std::vector<Change>& c, std::vector<Note>& notes)
                        {kInsert, "LayerB_Filter_Cutoff", 1.0f},
                        {kInsert, engine + "VA3Osc_Osc1Wave", kSineWave},
                        {kInsert, "LayerB_InsertFx1_ModuleType", kBitCrusherInsert},
+                       {kInsert, "LayerB_InsertFx1_BitCrusher_Bitdepth", kCoarsestBitDepth},
                        {kInsert, "LayerB_InsertFx1_Dry_Wet", 1.0f}});
     notes.push_back({kInsert + 0.1, 57, 0.4});
-    // The sample part alone: its 220 Hz sample played a fifth higher.
-    c.insert(c.end(), {{kSamplePart, "LayerB_InsertFx1_ModuleType", 0.0f},
-                       {kSamplePart, "LayerB_Part1Volume", 0.0f},
-                       {kSamplePart, "LayerA_Part1Volume", 1.0f}});
-    notes.push_back({kSamplePart + 0.1, 64, 0.4});
     // A short sine note into the master delay (250 ms, one echo), then into
     // the plate reverb.
-    c.insert(c.end(), {{kDelay, "LayerA_Part1Volume", 0.0f},
-                       {kDelay, "LayerB_Part1Volume", 1.0f},
+    c.insert(c.end(), {{kDelay, "LayerB_InsertFx1_ModuleType", 0.0f},
                        {kDelay, "MasterFX_Delay_ModuleType", 0.0f},
                        {kDelay, "MasterFX_Delay_Delay_DelayTimeMs", kDelay250ms},
                        {kDelay, "MasterFX_Delay_Delay_Feedback", 0.0f},
@@ -477,103 +721,58 @@ void AddSegments(std::vector<Change>& c, std::vector<Note>& notes)
         notes.push_back({kArpeggiator + 0.05, key, 1.0});
 }
 
-/** One float WAV of the rendering, for the real tools to read. */
-void WriteWav(const std::string& path, const Rendering& r)
+/** Where each case of the sample performance sits (seconds). */
+namespace sampled
 {
-    std::ofstream out(path, std::ios::binary);
-    const auto put32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    const auto put16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    const auto frames = static_cast<std::uint32_t>(r.left.size());
-    out.write("RIFF", 4);
-    put32(36 + frames * 8);
-    out.write("WAVEfmt ", 8);
-    put32(16);
-    put16(3);
-    put16(2);
-    put32(static_cast<std::uint32_t>(kRate));
-    put32(static_cast<std::uint32_t>(kRate) * 8);
-    put16(8);
-    put16(32);
-    out.write("data", 4);
-    put32(frames * 8);
-    for (std::uint32_t i = 0; i < frames; ++i)
-    {
-        out.write(reinterpret_cast<const char*>(&r.left[i]), 4);
-        out.write(reinterpret_cast<const char*>(&r.right[i]), 4);
-    }
+constexpr double kSamplePart = 0.0;
+constexpr double kGranular = 0.6;
+constexpr double kSamplePlayer = 1.2;
+constexpr double kEnd = 1.8;
+} // namespace sampled
+
+/** The sample performance: key 64 (a fifth above the samples' root) on the
+    sample part, then on the synth part's granular engine (short grains at a
+    steady rate, no pitch scatter) and its sample engine, both with the sine
+    in their first slot. The processor also takes the values the host's
+    contents keep to themselves: the engine type under its engine name and
+    the tunings the processor derives. */
+void AddSampleSegments(std::vector<Change>& c, std::vector<Note>& notes)
+{
+    using namespace sampled;
+    const std::string engine = "Synth1_Engine_";
+    c.insert(c.end(), {{0, engine + "CoarseInternal", 0.5f},
+                       {0, "MultiSample1_CoarseInternal", 0.5f},
+                       {0, engine + "SampleGranularOsc_Slot1_RootNote_Internal", kRootKey57},
+                       {0, engine + "SampleGranularOsc_MainVolume", kFullVolume},
+                       {0, engine + "SampleGranularOsc_RandomPitch", 0.0f},
+                       {0, engine + "SampleGranularOsc_GranularPhaseHelper_RateUnSynced", kGrainRatePosition},
+                       {0, engine + "SampleGranularOsc_GrainSizeAbsolute", kShortGrain},
+                       {kSamplePart, "LayerA_Part1Volume", 1.0f},
+                       {kGranular, "LayerA_Part1Volume", 0.0f},
+                       {kGranular, "LayerB_Part1Volume", 1.0f},
+                       {kGranular, engine + "ModuleType_Internal", kGranularEngine},
+                       {kSamplePlayer, engine + "ModuleType_Internal", kSampleEngine}});
+    for (const double at : {kSamplePart, kGranular, kSamplePlayer})
+        notes.push_back({at + 0.1, 64, 0.4});
 }
 
-/** The performance, once rendered. */
-const Rendering* gPerformance = nullptr;
-/** Where the performance's files are. */
-std::string gFolder;
-
-const Rendering& Performance() { return *gPerformance; }
-
-/** The steady middle of a segment's note (from 0.2 s to 0.45 s in). */
-std::vector<double> Sustain(double segmentStart) { return gPerformance->Mono(segmentStart + 0.2, segmentStart + 0.45); }
-
-/** Renders the performance once for the process: every check reads it. */
-class OrvellaEndToEnd : public ::testing::Test
+/** A suite whose checks all read one performance, rendered by
+    `Suite::Render` once for the process. */
+template <class Suite>
+class RenderedOnce : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
-        sProblem.clear();
-        const std::string home = testsupport::FreshScratchFolder("end-to-end-home");
-        ::setenv("HOME", home.c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-        if (!testsupport::HaveTool("sox"))
-        {
-            sProblem = "sox is not installed";
-            return;
-        }
-        // Instruments play only from the user's program-data folder.
-        sFolder = home + "/data/Quilvane/Samples";
-        std::filesystem::create_directories(sFolder);
-        // The sample part's instrument: one second of a 220 Hz sine, rooted
-        // at key 57 over the whole keyboard.
-        const std::string wav = sFolder + "/sine220.wav";
-        if (testsupport::RunCommand("sox -q -n -r 48000 -c 1 -b 16 " + testsupport::ShellQuote(wav) +
-                                    " synth 1 sine 220 gain -6") != 0)
-        {
-            sProblem = "sox did not make the sample";
-            return;
-        }
-        testsupport::WriteFileBytes(sFolder + "/Sine.sfz",
-                                    "<region> sample=sine220.wav pitch_keycenter=57 lokey=0 hikey=127 amp_veltrack=0\n");
-
-        sProcessor = new BundledProcessor();
-        if (!sProcessor->Open(sProblem))
-            return;
-        std::vector<Change> changes = BaseSettings();
-        std::vector<Note> notes;
-        AddSegments(changes, notes);
-        std::string missing;
-        if (!sProcessor->HasAll(changes, missing))
-        {
-            sProblem = "the engine has no parameters named " + missing;
-            return;
-        }
-        if (!sProcessor->SendPathAndWait("MultiSample1_Mic1_FilePath", sFolder + "/Sine.sfz"))
-        {
-            sProblem = "the sample instrument did not load";
-            return;
-        }
-        sRendering = new Rendering(sProcessor->Render(segment::kEnd, changes, notes));
-        WriteWav(sFolder + "/performance.wav", *sRendering);
-        gPerformance = sRendering;
-        gFolder = sFolder;
+        sProblem = UserFolder::Get().mProblem;
+        if (sProblem.empty())
+            sRendering = new Rendering(Suite::Render(sProblem));
     }
 
     static void TearDownTestSuite()
     {
-        gPerformance = nullptr;
         delete sRendering;
         sRendering = nullptr;
-        delete sProcessor;
-        sProcessor = nullptr;
     }
 
     void SetUp() override
@@ -582,39 +781,90 @@ protected:
         ASSERT_NE(sRendering, nullptr);
     }
 
-    static std::string sProblem;
-    static std::string sFolder;
-    static BundledProcessor* sProcessor;
-    static Rendering* sRendering;
+    static const Rendering& Performance() { return *sRendering; }
+
+    static inline std::string sProblem;
+    static inline Rendering* sRendering = nullptr;
 };
 
-std::string OrvellaEndToEnd::sProblem;
-std::string OrvellaEndToEnd::sFolder;
-BundledProcessor* OrvellaEndToEnd::sProcessor = nullptr;
-Rendering* OrvellaEndToEnd::sRendering = nullptr;
+/** The host's performance, in the file the host wrote. */
+class OrvellaHostPerformance : public RenderedOnce<OrvellaHostPerformance>
+{
+public:
+    static Rendering Render(std::string& problem)
+    {
+        HostedBundle host;
+        if (!host.Open(problem))
+            return {};
+        std::vector<Change> changes = BaseSettings();
+        std::vector<Note> notes;
+        AddHostSegments(changes, notes);
+        std::string missing;
+        if (!host.HasAll(changes, missing))
+        {
+            problem = "the host has no parameters for " + missing;
+            return {};
+        }
+        sWav = UserFolder::Get().mHome + "/performance.wav";
+        return host.Render(segment::kEnd, changes, notes, sWav, problem);
+    }
 
-double Decibels(double ratio) { return 20.0 * std::log10(std::max(ratio, 1e-12)); }
+protected:
+    static inline std::string sWav;
+};
+
+/** The sample performance, in the processor library: the file paths reach
+    the engine as data parameters. */
+class OrvellaSamplePerformance : public RenderedOnce<OrvellaSamplePerformance>
+{
+public:
+    static Rendering Render(std::string& problem)
+    {
+        BundledProcessor processor;
+        if (!processor.Open(problem))
+            return {};
+        std::vector<Change> changes = BaseSettings();
+        std::vector<Note> notes;
+        AddSampleSegments(changes, notes);
+        std::string missing;
+        if (!processor.HasAll(changes, missing))
+        {
+            problem = "the engine has no parameters named " + missing;
+            return {};
+        }
+        const std::string samples = UserFolder::Get().mSamples;
+        if (!processor.SendPathAndWait("MultiSample1_Mic1_FilePath", samples + "/Sine.sfz") ||
+            !processor.SendPathAndWait("Synth1_Engine_SampleFilePath1", samples + "/sine220.wav"))
+        {
+            problem = "the sample files did not load";
+            return {};
+        }
+        return processor.Render(sampled::kEnd, changes, notes);
+    }
+};
+
+/** Silent in the gap before the note, audible while it holds. */
+void ExpectSilentThenSounding(const Rendering& performance, double start)
+{
+    SCOPED_TRACE("segment at " + std::to_string(start) + " s");
+    EXPECT_LT(performance.Peak(start + 0.0, start + 0.09), 1e-4);
+    EXPECT_GT(Decibels(performance.Rms(start + 0.2, start + 0.45)), -50.0);
+}
 } // namespace
 
-static void EachSegmentStartsFromSilenceAndItsNoteSounds()
+TEST_F(OrvellaHostPerformance, EachSegmentStartsFromSilenceAndItsNoteSounds)
 {
-    // Every note segment is audible while its note holds and silent in the
-    // gap before it, so that each check below sees its own case only.
-    const double starts[] = {segment::kSine,        segment::kSaw,    segment::kWavetable,
-                             segment::kFilterOpen,  segment::kInsert, segment::kSamplePart};
-    for (const double start : starts)
-    {
-        SCOPED_TRACE("segment at " + std::to_string(start) + " s");
-        EXPECT_LT(Performance().Peak(start + 0.0, start + 0.09), 1e-4);
-        EXPECT_GT(Decibels(Performance().Rms(start + 0.2, start + 0.45)), -50.0);
-    }
+    // Every check below sees its own case only.
+    for (const double start : {segment::kHarmonic, segment::kSine, segment::kSaw, segment::kWavetable,
+                               segment::kFilterOpen, segment::kInsert})
+        ExpectSilentThenSounding(Performance(), start);
 }
 
-static void TheVirtualAnalogOscillatorPlaysTheKeysPitchAsASineOrASaw()
+TEST_F(OrvellaHostPerformance, TheVirtualAnalogOscillatorPlaysTheKeysPitchAsASineOrASaw)
 {
     const double expected = NoteFrequency(57);
-    const std::vector<double> sine = Sustain(segment::kSine);
-    const std::vector<double> saw = Sustain(segment::kSaw);
+    const std::vector<double> sine = Performance().Sustain(segment::kSine);
+    const std::vector<double> saw = Performance().Sustain(segment::kSaw);
     EXPECT_NEAR(DominantFrequency(sine), expected, expected * 0.01);
     EXPECT_NEAR(DominantFrequency(saw), expected, expected * 0.01);
     // A sine's peak is sqrt(2) times its RMS, and it has no second harmonic;
@@ -622,25 +872,46 @@ static void TheVirtualAnalogOscillatorPlaysTheKeysPitchAsASineOrASaw()
     const double sineCrest = Performance().Peak(segment::kSine + 0.2, segment::kSine + 0.45) /
                              Performance().Rms(segment::kSine + 0.2, segment::kSine + 0.45);
     EXPECT_NEAR(sineCrest, std::sqrt(2.0), 0.05);
-    EXPECT_LT(Decibels(std::sqrt(PowerAt(sine, 2 * expected) / PowerAt(sine, expected))), -40.0);
-    EXPECT_NEAR(Decibels(std::sqrt(PowerAt(saw, 2 * expected) / PowerAt(saw, expected))), -6.0, 2.0);
+    EXPECT_LT(RelativeLevel(sine, 2 * expected, expected), -40.0);
+    EXPECT_NEAR(RelativeLevel(saw, 2 * expected, expected), -6.0, 2.0);
 }
 
-static void TheWavetableEngineFollowsTheKeyboard()
+TEST_F(OrvellaHostPerformance, TheWavetableEngineFollowsTheKeyboard)
 {
-    // Its default table plays the key's pitch, audibly.
+    // Its default table, a sine, plays the key's pitch, audibly. The
+    // virtual-analog oscillator is still set to the saw: without the switch
+    // of engine, the saw's second harmonic would stand at -6 dB.
     const double expected = NoteFrequency(57);
-    EXPECT_NEAR(DominantFrequency(Sustain(segment::kWavetable)), expected, expected * 0.01);
+    const std::vector<double> x = Performance().Sustain(segment::kWavetable);
+    EXPECT_NEAR(DominantFrequency(x), expected, expected * 0.01);
     EXPECT_GT(Decibels(Performance().Rms(segment::kWavetable + 0.2, segment::kWavetable + 0.45)), -50.0);
+    EXPECT_LT(RelativeLevel(x, 2 * expected, expected), -40.0);
 }
 
-static void TheLayerFilterClosedDownTakesTheSawsHighHarmonics()
+TEST_F(OrvellaHostPerformance, TheHarmonicEnginePlaysEightPartialsAtWholeMultiplesOfTheKey)
+{
+    // Partials 1 to 8 of 220 Hz all sound; nothing lies between them, below
+    // the key or above the eighth.
+    const double f = NoteFrequency(57);
+    const std::vector<double> x = Performance().Sustain(segment::kHarmonic);
+    for (int n = 1; n <= 8; ++n)
+    {
+        SCOPED_TRACE("partial " + std::to_string(n));
+        EXPECT_GT(RelativeLevel(x, n * f, f), -30.0);
+        EXPECT_LT(RelativeLevel(x, (n + 0.5) * f, f), -30.0);
+    }
+    EXPECT_LT(RelativeLevel(x, 0.5 * f, f), -30.0);
+    for (const int n : {9, 10, 12})
+        EXPECT_LT(RelativeLevel(x, n * f, f), -30.0) << "partial " << n;
+}
+
+TEST_F(OrvellaHostPerformance, TheLayerFilterClosedDownTakesTheSawsHighHarmonics)
 {
     // Harmonics 20 to 30 of the 110 Hz saw (2.2 to 3.3 kHz) against its
     // fundamental, open and with the cutoff near 140 Hz.
     const double f = NoteFrequency(45);
     const auto brightness = [&](double start) {
-        const std::vector<double> x = Sustain(start);
+        const std::vector<double> x = Performance().Sustain(start);
         double high = 0.0;
         for (int n = 20; n <= 30; ++n)
             high += PowerAt(x, n * f);
@@ -650,10 +921,10 @@ static void TheLayerFilterClosedDownTakesTheSawsHighHarmonics()
     const double closed = brightness(segment::kFilterClosed);
     EXPECT_GT(open, -30.0);
     EXPECT_LT(closed, open - 30.0) << "open " << open << " dB, closed " << closed << " dB";
-    EXPECT_NEAR(DominantFrequency(Sustain(segment::kFilterClosed)), f, f * 0.02);
+    EXPECT_NEAR(DominantFrequency(Performance().Sustain(segment::kFilterClosed)), f, f * 0.02);
 }
 
-static void ABitCrusherInsertSquaresTheSine()
+TEST_F(OrvellaHostPerformance, ABitCrusherInsertSquaresTheSine)
 {
     // Crushed to one bit the sine becomes a square: peak equals RMS and the
     // third harmonic stands a third of the fundamental (-9.5 dB).
@@ -661,21 +932,12 @@ static void ABitCrusherInsertSquaresTheSine()
     const double crest = Performance().Peak(segment::kInsert + 0.2, segment::kInsert + 0.45) /
                          Performance().Rms(segment::kInsert + 0.2, segment::kInsert + 0.45);
     EXPECT_LT(crest, 1.15);
-    const std::vector<double> x = Sustain(segment::kInsert);
+    const std::vector<double> x = Performance().Sustain(segment::kInsert);
     EXPECT_NEAR(DominantFrequency(x), f, f * 0.01);
-    EXPECT_GT(Decibels(std::sqrt(PowerAt(x, 3 * f) / PowerAt(x, f))), -15.0);
+    EXPECT_GT(RelativeLevel(x, 3 * f, f), -15.0);
 }
 
-static void TheSamplePartTransposesItsSampleToTheKey()
-{
-    // The 220 Hz sample rooted at key 57, played at key 64: a fifth higher.
-    const double expected = 220.0 * std::pow(2.0, 7.0 / 12.0);
-    const std::vector<double> x = Sustain(segment::kSamplePart);
-    EXPECT_GT(Decibels(Performance().Rms(segment::kSamplePart + 0.2, segment::kSamplePart + 0.45)), -50.0);
-    EXPECT_NEAR(DominantFrequency(x), expected, expected * 0.01);
-}
-
-static void TheMasterDelayRepeatsANoteOnce250msLater()
+TEST_F(OrvellaHostPerformance, TheMasterDelayRepeatsANoteOnce250msLater)
 {
     using segment::kDelay;
     const double noteLevel = Performance().Peak(kDelay + 0.05, kDelay + 0.1);
@@ -693,7 +955,7 @@ static void TheMasterDelayRepeatsANoteOnce250msLater()
     EXPECT_NEAR(DominantFrequency(Performance().Mono(onsets[0], onsets[0] + 0.04)), NoteFrequency(57), 10.0);
 }
 
-static void TheMasterReverbLeavesATailAfterTheNote()
+TEST_F(OrvellaHostPerformance, TheMasterReverbLeavesATailAfterTheNote)
 {
     using segment::kReverb;
     // Without reverb the output is silent once the note and its echo have
@@ -709,7 +971,7 @@ static void TheMasterReverbLeavesATailAfterTheNote()
     EXPECT_LT(late, early) << "the tail decays";
 }
 
-static void TheArpeggiatorStepsThroughTheHeldChordAtItsRate()
+TEST_F(OrvellaHostPerformance, TheArpeggiatorStepsThroughTheHeldChordAtItsRate)
 {
     using segment::kArpeggiator;
     const double level = Performance().Peak(kArpeggiator, kArpeggiator + 1.1);
@@ -737,74 +999,50 @@ static void TheArpeggiatorStepsThroughTheHeldChordAtItsRate()
     EXPECT_GT(*highest / *lowest, std::pow(2.0, 1.0 / 12.0));
 }
 
-static void SoxReadsThePerformanceAsRendered()
+TEST_F(OrvellaHostPerformance, SoxReadsTheHostsFileAsMeasured)
 {
-    // The real tool agrees with the in-test measures on the file.
-    const std::string wav = gFolder + "/performance.wav";
-    FILE* pipe = ::popen(("sox " + testsupport::ShellQuote(wav) + " -n trim 0.2 0.25 stat 2>&1").c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string text;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
-        text += buffer;
-    ::pclose(pipe);
-    const std::size_t at = text.find("RMS     amplitude:");
-    ASSERT_NE(at, std::string::npos) << text;
-    const double soxRms = std::strtod(text.c_str() + at + 18, nullptr);
+    // The real tool agrees with the in-test measures on the host's file (the
+    // held sine).
+    const double from = segment::kSine + 0.2;
+    const testsupport::CommandResult stat = testsupport::RunCapturingOutput(
+        "sox " + ShellQuote(sWav) + " -n trim " + std::to_string(from) + " 0.25 stat 2>&1");
+    const std::size_t at = stat.out.find("RMS     amplitude:");
+    ASSERT_NE(at, std::string::npos) << stat.out;
+    const double soxRms = std::strtod(stat.out.c_str() + at + 18, nullptr);
     // sox averages over both channels like the mono mix of a centred note.
-    EXPECT_NEAR(soxRms, Performance().Rms(0.2, 0.45), 0.02 * soxRms + 1e-6);
+    EXPECT_NEAR(soxRms, Performance().Rms(from, from + 0.25), 0.02 * soxRms + 1e-6);
 }
 
-// The checks share one rendering; test discovery runs each TEST in its own
-// process, so they run as one test that names each check it makes.
-TEST_F(OrvellaEndToEnd, EachCaseOfThePerformanceSoundsAsItShould)
+TEST_F(OrvellaSamplePerformance, EachSegmentStartsFromSilenceAndItsNoteSounds)
 {
-    const std::pair<const char*, void (*)()> checks[] = {
-        {"EachSegmentStartsFromSilenceAndItsNoteSounds", EachSegmentStartsFromSilenceAndItsNoteSounds},
-        {"TheVirtualAnalogOscillatorPlaysTheKeysPitchAsASineOrASaw", TheVirtualAnalogOscillatorPlaysTheKeysPitchAsASineOrASaw},
-        {"TheWavetableEngineFollowsTheKeyboard", TheWavetableEngineFollowsTheKeyboard},
-        {"TheLayerFilterClosedDownTakesTheSawsHighHarmonics", TheLayerFilterClosedDownTakesTheSawsHighHarmonics},
-        {"ABitCrusherInsertSquaresTheSine", ABitCrusherInsertSquaresTheSine},
-        {"TheSamplePartTransposesItsSampleToTheKey", TheSamplePartTransposesItsSampleToTheKey},
-        {"TheMasterDelayRepeatsANoteOnce250msLater", TheMasterDelayRepeatsANoteOnce250msLater},
-        {"TheMasterReverbLeavesATailAfterTheNote", TheMasterReverbLeavesATailAfterTheNote},
-        {"TheArpeggiatorStepsThroughTheHeldChordAtItsRate", TheArpeggiatorStepsThroughTheHeldChordAtItsRate},
-        {"SoxReadsThePerformanceAsRendered", SoxReadsThePerformanceAsRendered},
-    };
-    for (const auto& [name, check] : checks)
-    {
-        SCOPED_TRACE(name);
-        check();
-    }
+    for (const double start : {sampled::kSamplePart, sampled::kGranular, sampled::kSamplePlayer})
+        ExpectSilentThenSounding(Performance(), start);
 }
 
-namespace
+TEST_F(OrvellaSamplePerformance, TheSamplePartTransposesItsSampleToTheKey)
 {
-/** A stereo float WAV as the command-line host writes it, mixed to mono;
-    empty when the file is not one. */
-std::vector<double> ReadStereoFloatWav(const std::string& path)
-{
-    const std::string bytes = testsupport::ReadFileBytes(path);
-    std::vector<double> mono;
-    const std::size_t data = bytes.find("data");
-    if (bytes.compare(0, 4, "RIFF") != 0 || data == std::string::npos || data + 8 > bytes.size())
-        return mono;
-    std::uint16_t format = 0;
-    std::uint16_t channels = 0;
-    std::memcpy(&format, bytes.data() + 20, 2);
-    std::memcpy(&channels, bytes.data() + 22, 2);
-    if (format != 3 || channels != 2)
-        return mono;
-    const std::size_t frames = (bytes.size() - data - 8) / 8;
-    for (std::size_t i = 0; i < frames; ++i)
-    {
-        float frame[2];
-        std::memcpy(frame, bytes.data() + data + 8 + i * 8, 8);
-        mono.push_back(0.5 * (static_cast<double>(frame[0]) + frame[1]));
-    }
-    return mono;
+    // The 220 Hz sample rooted at key 57, played at key 64: a fifth higher.
+    const double expected = 220.0 * std::pow(2.0, 7.0 / 12.0);
+    EXPECT_NEAR(DominantFrequency(Performance().Sustain(sampled::kSamplePart)), expected, expected * 0.01);
 }
-} // namespace
+
+TEST_F(OrvellaSamplePerformance, TheGranularEnginePlaysTheKeyInGrainsAtTheirRate)
+{
+    // The grains replay the sine a fifth higher: each starts at its own
+    // point of the sample, so their spectrum spreads in lines 20 Hz apart
+    // around the key's frequency, which is its centre. Their short windows
+    // at 20 per second make the level swing at that rate. The sample engine
+    // plays the same slot and key as one steady tone.
+    const double expected = 220.0 * std::pow(2.0, 7.0 / 12.0);
+    const std::vector<double> grains = Performance().Sustain(sampled::kGranular);
+    const std::vector<double> plain = Performance().Sustain(sampled::kSamplePlayer);
+    EXPECT_NEAR(SpectralCentroid(grains, 200.0, 460.0), expected, expected * 0.01);
+    EXPECT_NEAR(DominantFrequency(plain), expected, expected * 0.01);
+    const double grainSwing = LevelModulation(grains, kGrainRate);
+    const double plainSwing = LevelModulation(plain, kGrainRate);
+    EXPECT_GT(grainSwing, 0.3) << "the level swings by a third of its mean or more";
+    EXPECT_LT(plainSwing, 0.05);
+}
 
 TEST(OrvellaEndToEndHost, TheInstalledInitialSoundPlaysTheKeyThroughTheHost)
 {
@@ -812,24 +1050,19 @@ TEST(OrvellaEndToEndHost, TheInstalledInitialSoundPlaysTheKeyThroughTheHost)
     // defaults only: a held key sounds at that key's pitch.
     const std::string folder = testsupport::FreshScratchFolder("end-to-end-host");
     const std::string wav = folder + "/initial.wav";
-    const std::string command = "HOME=" + testsupport::ShellQuote(folder) + " XDG_DATA_HOME=" +
-                                testsupport::ShellQuote(folder + "/data") + " " +
-                                testsupport::ShellQuote(ORVELLA_VST3HOST) + " render " +
-                                testsupport::ShellQuote(ORVELLA_BUNDLE) +
+    const std::string command = "HOME=" + ShellQuote(folder) + " XDG_DATA_HOME=" + ShellQuote(folder + "/data") +
+                                " " + ShellQuote(ORVELLA_VST3HOST) + " render " + ShellQuote(ORVELLA_BUNDLE) +
                                 " --rate 48000 --block 512 --seconds 0.8 --note 0.1:57:100:0.6 --out " +
-                                testsupport::ShellQuote(wav) + " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::vector<double> mono = ReadStereoFloatWav(wav);
-    ASSERT_EQ(mono.size(), 38400u);
-    const std::vector<double> before(mono.begin(), mono.begin() + 4800);
-    const std::vector<double> held(mono.begin() + 14400, mono.begin() + 31200);
-    double heldSum = 0.0;
-    for (const double v : held)
-        heldSum += v * v;
-    double beforePeak = 0.0;
-    for (const double v : before)
-        beforePeak = std::max(beforePeak, std::fabs(v));
-    EXPECT_LT(beforePeak, 1e-4) << "silent before the note";
-    EXPECT_GT(Decibels(std::sqrt(heldSum / static_cast<double>(held.size()))), -50.0);
+                                ShellQuote(wav);
+    ASSERT_EQ(testsupport::RunCommand(command), 0);
+    const testsupport::HostWav file = testsupport::ReadHostWav(wav);
+    ASSERT_EQ(file.rate, 48000);
+    Rendering initial;
+    initial.left = file.left;
+    initial.right = file.right;
+    ASSERT_EQ(initial.left.size(), 38400u);
+    EXPECT_LT(initial.Peak(0.0, 0.1), 1e-4) << "silent before the note";
+    const std::vector<double> held = initial.Mono(0.3, 0.65);
+    EXPECT_GT(Decibels(initial.Rms(0.3, 0.65)), -50.0);
     EXPECT_NEAR(DominantFrequency(held), NoteFrequency(57), NoteFrequency(57) * 0.01);
 }

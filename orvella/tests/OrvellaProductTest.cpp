@@ -462,6 +462,7 @@ std::set<std::string> EngineParameterNames()
 struct ContentsParam
 {
     std::string mName;
+    std::string mEngineName; // the name it reaches the engine under
     bool mTransmitted = true;
     bool mHost = true;
 };
@@ -483,6 +484,8 @@ std::vector<ContentsParam> ContentsParams(const std::string& path)
         {
             ContentsParam param;
             param.mName = node->first_attribute("name") ? node->first_attribute("name")->value() : "";
+            const rapidxml::xml_attribute<>* engineName = node->first_attribute("processor_paramname");
+            param.mEngineName = engineName != nullptr ? engineName->value() : param.mName;
             const rapidxml::xml_attribute<>* sent = node->first_attribute("transmittedtoprocessor");
             param.mTransmitted = sent == nullptr || std::string(sent->value()) != "0";
             param.mHost = std::string(list) == "vst";
@@ -519,7 +522,7 @@ TEST(OrvellaContents, EveryParameterSentToTheEngineHasAnEngineName)
         EXPECT_TRUE(seen.insert(param.mName).second) << "described twice: " << param.mName;
         if (param.mTransmitted)
         {
-            EXPECT_EQ(engine.count(param.mName), 1u) << "not an engine parameter: " << param.mName;
+            EXPECT_EQ(engine.count(param.mEngineName), 1u) << "not an engine parameter: " << param.mEngineName;
         }
     }
     // What a user plays with first is on the host's list under its engine name.
@@ -611,6 +614,19 @@ TEST(OrvellaContents, TheContentsReaderLoadsTheCommittedFileWithPlayableDefaults
     ASSERT_TRUE(bend.IsList());
     EXPECT_EQ(bend.GetItemCount(), 36u);
     EXPECT_NEAR(bend.mDefaultValue.GetFloat(), 1.0f / 35.0f, 1e-6f);
+
+    // A synth part's engine type drives the engine's choice of engine, whose
+    // fifth step is the sample engine without grains.
+    for (const std::string part : {"Synth1", "Synth2"})
+    {
+        SCOPED_TRACE(part);
+        const ParameterDescriptor& type = set.GetDescriptor(*set.FindParamId(part + "_Engine_ModuleType"));
+        ASSERT_TRUE(type.IsList());
+        EXPECT_EQ(type.mProcessorParamName, part + "_Engine_ModuleType_Internal");
+        EXPECT_EQ(type.mItemList->mTexts,
+                  (std::vector<std::string>{"Virtual Analog", "Wavetable", "Granular", "Harmonic", "Simpler"}));
+        EXPECT_FLOAT_EQ(type.mDefaultValue.GetFloat(), 0.0f);
+    }
 
     // The engine has no all-sounds-off parameter: the host's one stays in the plug-in.
     const ParameterDescriptor& allSoundsOff = set.GetDescriptor(*set.FindParamId("VST3_CtrlAllSoundsOff"));

@@ -5,6 +5,7 @@
 
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/ScratchFolder.h"
+#include "../../tools/vst3host/tests/HostOutput.h"
 
 #include <sys/wait.h>
 
@@ -46,40 +47,16 @@ Result RunHost(const std::string& arguments)
     const std::string command = "ASAN_OPTIONS=detect_leaks=0 HOME=" + ShellQuote(home) +
                                 " XDG_DATA_HOME=" + ShellQuote(home + "/data") + " " + ShellQuote(kHost) + " " +
                                 arguments + " 2>/dev/null";
-    Result result;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return result;
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.mOut.append(buffer, n);
-    const int status = ::pclose(pipe);
-    result.mStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    const testsupport::CommandResult run = testsupport::RunCapturingOutput(command);
+    return {run.status, run.out};
 }
 
 /** Parameter id → normalised value text, from the host's "param" lines. */
 std::map<std::string, std::string> Values(const std::string& out)
 {
     std::map<std::string, std::string> values;
-    std::istringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line))
-    {
-        if (line.rfind("param\t", 0) != 0)
-            continue;
-        std::map<std::string, std::string> fields;
-        std::istringstream parts(line);
-        std::string field;
-        while (std::getline(parts, field, '\t'))
-        {
-            const std::size_t equals = field.find('=');
-            if (equals != std::string::npos)
-                fields[field.substr(0, equals)] = field.substr(equals + 1);
-        }
+    for (testsupport::HostFields& fields : testsupport::HostRecords(out, "param"))
         values[fields["id"]] = fields["value"];
-    }
     return values;
 }
 

@@ -4,6 +4,7 @@
 // load/unload cycles without leaks, and a read-only installation.
 
 #include "ExternalTool.h"
+#include "HostOutput.h"
 #include "ScratchFolder.h"
 
 #include <sys/wait.h>
@@ -28,53 +29,19 @@ using testsupport::ShellQuote;
 const std::string kHost = ORVELLA_VST3HOST;
 const std::string kBundle = ORVELLA_TESTSINE_BUNDLE;
 
-struct Result
-{
-    int status = -1; // exit code, or -1 when killed
-    std::string out;
-};
+using Result = testsupport::CommandResult;
 
 Result RunHost (const std::string& arguments)
 {
-    Result result;
-    const std::string command = ShellQuote (kHost) + " " + arguments + " 2>/dev/null";
-    FILE* pipe = ::popen (command.c_str (), "r");
-    if (pipe == nullptr)
-        return result;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread (buffer, 1, sizeof (buffer), pipe)) > 0)
-        result.out.append (buffer, n);
-    const int status = ::pclose (pipe);
-    result.status = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-    return result;
+    return testsupport::RunCapturingOutput (ShellQuote (kHost) + " " + arguments + " 2>/dev/null");
 }
 
-using Fields = std::map<std::string, std::string>;
+using Fields = testsupport::HostFields;
 
 // The lines of one record kind, each as its key=value fields.
 std::vector<Fields> Records (const std::string& out, const std::string& kind)
 {
-    std::vector<Fields> records;
-    std::istringstream lines (out);
-    std::string line;
-    while (std::getline (lines, line))
-    {
-        std::istringstream parts (line);
-        std::string part;
-        std::getline (parts, part, '\t');
-        if (part != kind)
-            continue;
-        Fields fields;
-        while (std::getline (parts, part, '\t'))
-        {
-            const size_t eq = part.find ('=');
-            if (eq != std::string::npos)
-                fields[part.substr (0, eq)] = part.substr (eq + 1);
-        }
-        records.push_back (fields);
-    }
-    return records;
+    return testsupport::HostRecords (out, kind);
 }
 
 double Num (const Fields& fields, const std::string& key)
@@ -83,68 +50,12 @@ double Num (const Fields& fields, const std::string& key)
     return it == fields.end () ? std::nan ("") : std::stod (it->second);
 }
 
-// A float or 24-bit stereo WAV as written by the host: left channel samples.
-struct Wav
-{
-    int rate = 0;
-    int bits = 0;
-    std::vector<float> left, right;
-};
+// A float or 24-bit stereo WAV as written by the host.
+using Wav = testsupport::HostWav;
 
 Wav ReadWav (const std::string& path)
 {
-    const std::string bytes = testsupport::ReadFileBytes (path);
-    Wav wav;
-    auto u32 = [&] (size_t at) {
-        uint32_t v = 0;
-        std::memcpy (&v, bytes.data () + at, 4);
-        return v;
-    };
-    auto u16 = [&] (size_t at) {
-        uint16_t v = 0;
-        std::memcpy (&v, bytes.data () + at, 2);
-        return v;
-    };
-    if (bytes.size () < 12 || bytes.compare (0, 4, "RIFF") != 0 || bytes.compare (8, 4, "WAVE") != 0)
-        return wav;
-    size_t pos = 12;
-    int format = 0;
-    while (pos + 8 <= bytes.size ())
-    {
-        const std::string id = bytes.substr (pos, 4);
-        const uint32_t size = u32 (pos + 4);
-        const size_t body = pos + 8;
-        if (id == "fmt ")
-        {
-            format = u16 (body);
-            wav.rate = static_cast<int> (u32 (body + 4));
-            wav.bits = u16 (body + 14);
-        }
-        else if (id == "data")
-        {
-            const int width = wav.bits / 8;
-            for (size_t at = body; at + 2 * width <= body + size && at + 2 * width <= bytes.size (); at += 2 * width)
-            {
-                for (int c = 0; c < 2; ++c)
-                {
-                    float value = 0.0f;
-                    if (format == 3)
-                        std::memcpy (&value, bytes.data () + at + c * width, 4);
-                    else
-                    {
-                        const auto* b = reinterpret_cast<const unsigned char*> (bytes.data () + at + c * width);
-                        int32_t v = b[0] | (b[1] << 8) | (b[2] << 16);
-                        if (v & 0x800000)
-                            v -= 0x1000000;
-                        value = static_cast<float> (v / 8388607.0);
-                    }
-                    (c == 0 ? wav.left : wav.right).push_back (value);
-                }
-            }
-        }
-        pos = body + size + (size & 1);
-    }
-    return wav;
+    return testsupport::ReadHostWav (path);
 }
 
 // Frequency from interpolated upward zero crossings in [from, to).

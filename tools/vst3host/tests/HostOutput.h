@@ -1,0 +1,135 @@
+#pragma once
+// What the command-line VST3 host gives back to a test: the lines it prints
+// (a record kind, then tab-separated key=value fields) and the stereo WAV
+// files it renders (32-bit float or 24-bit PCM).
+
+#include "../../../basictools/tests/ExternalTool.h"
+
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace testsupport
+{
+struct CommandResult
+{
+    int status = -1; // exit code, or -1 when it could not run or was killed
+    std::string out;
+};
+
+/** Runs a shell command and keeps its standard output. */
+inline CommandResult RunCapturingOutput(const std::string& command)
+{
+    CommandResult result;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return result;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        result.out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    result.status = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+using HostFields = std::map<std::string, std::string>;
+
+/** The printed lines of one record kind, each as its key=value fields. */
+inline std::vector<HostFields> HostRecords(const std::string& out, const std::string& kind)
+{
+    std::vector<HostFields> records;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        std::istringstream parts(line);
+        std::string part;
+        std::getline(parts, part, '\t');
+        if (part != kind)
+            continue;
+        HostFields fields;
+        while (std::getline(parts, part, '\t'))
+        {
+            const std::size_t eq = part.find('=');
+            if (eq != std::string::npos)
+                fields[part.substr(0, eq)] = part.substr(eq + 1);
+        }
+        records.push_back(fields);
+    }
+    return records;
+}
+
+/** A rendered stereo file; empty channels when the file is not one. */
+struct HostWav
+{
+    int rate = 0;
+    int bits = 0;
+    std::vector<float> left;
+    std::vector<float> right;
+};
+
+inline HostWav ReadHostWav(const std::string& path)
+{
+    const std::string bytes = ReadFileBytes(path);
+    HostWav wav;
+    const auto u32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    const auto u16 = [&](std::size_t at) {
+        std::uint16_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 2);
+        return v;
+    };
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
+        return wav;
+    std::size_t pos = 12;
+    int format = 0;
+    int channels = 0;
+    while (pos + 8 <= bytes.size())
+    {
+        const std::string id = bytes.substr(pos, 4);
+        const std::uint32_t size = u32(pos + 4);
+        const std::size_t body = pos + 8;
+        if (id == "fmt " && body + 16 <= bytes.size())
+        {
+            format = u16(body);
+            channels = u16(body + 2);
+            wav.rate = static_cast<int>(u32(body + 4));
+            wav.bits = u16(body + 14);
+        }
+        else if (id == "data" && channels == 2 && (wav.bits == 32 || wav.bits == 24))
+        {
+            const std::size_t width = static_cast<std::size_t>(wav.bits) / 8;
+            for (std::size_t at = body; at + 2 * width <= body + size && at + 2 * width <= bytes.size(); at += 2 * width)
+            {
+                for (std::size_t c = 0; c < 2; ++c)
+                {
+                    float value = 0.0f;
+                    if (format == 3)
+                        std::memcpy(&value, bytes.data() + at + c * width, 4);
+                    else
+                    {
+                        const auto* b = reinterpret_cast<const unsigned char*>(bytes.data() + at + c * width);
+                        std::int32_t v = b[0] | (b[1] << 8) | (b[2] << 16);
+                        if (v & 0x800000)
+                            v -= 0x1000000;
+                        value = static_cast<float>(v / 8388607.0);
+                    }
+                    (c == 0 ? wav.left : wav.right).push_back(value);
+                }
+            }
+        }
+        pos = body + size + (size & 1);
+    }
+    return wav;
+}
+} // namespace testsupport
