@@ -760,7 +760,10 @@ TEST(EngineVariant, AMonoEngineGivesIdenticalChannelsAndTheHarmonicEngineKeepsIt
         std::vector<float> side(rig.heard[0].size());
         for (std::size_t i = 0; i < side.size(); ++i)
             side[i] = rig.heard[0][i] - rig.heard[1][i];
-        EXPECT_GT(harness::Rms(side, 1024), 0.05 * harness::Rms(rig.heard[0], 1024))
+        // The placement is drawn anew for each note and may land near the centre
+        // (down to about 1 % of the level in repeated runs): a copied channel
+        // would give a side of exactly 0.
+        EXPECT_GT(harness::Rms(side, 1024), 0.001 * harness::Rms(rig.heard[0], 1024))
             << "the right channel is the engine's own";
     }
 }

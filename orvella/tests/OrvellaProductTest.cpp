@@ -15,6 +15,7 @@
 #include "Params/ContentLoader.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
+#include "Processing/MessageThreadCall.h"
 #include "VST3/ResourceFiles.h"
 
 #include "CException.h"
@@ -158,11 +159,18 @@ struct ControllerDeleter
 };
 using ControllerPtr = std::unique_ptr<Vornak::OrvellaController, ControllerDeleter>;
 
+/** Waits until the condition holds (false after 5 s), checking it on the message
+    thread, which owns what it reads. */
 template <class Condition>
 bool WaitFor(Condition condition)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition())
+    const auto holds = [&condition] {
+        bool result = false;
+        CallOnMessageThread([&] { result = condition(); });
+        return result;
+    };
+    while (!holds())
     {
         if (std::chrono::steady_clock::now() > deadline)
             return false;

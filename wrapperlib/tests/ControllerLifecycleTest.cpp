@@ -7,6 +7,7 @@
 #include "ParamTestSupport.h"
 
 #include "Params/ParamIds.h"
+#include "Processing/MessageThreadCall.h"
 #include "Processing/PlugInsManager.h"
 #include "VST3/BaseController.h"
 #include "VST3/BaseControllerMessageListener.h"
@@ -40,6 +41,7 @@ constexpr int kFixtureHostParams = 7;
 constexpr int kAppendedHostParams = 2174;
 
 using controllertest::FakeHost;
+using controllertest::WaitFor;
 
 std::string Title(BaseController& controller, int32 index)
 {
@@ -60,20 +62,6 @@ int CountEntries(const char* folder)
         ::closedir(dir);
     }
     return count;
-}
-
-/** Waits (the message thread runs on its own) until the condition holds; false after 5 s. */
-template <class Condition>
-bool WaitFor(Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 /** The user's data and the product's installed files in the scratch folder. */
@@ -263,7 +251,7 @@ TEST_F(ControllerLifecycle, WorkPostedFromAnotherThreadRunsOnTheMessageThread)
         void ParamChanged(std::uint32_t, const ParamValue&, std::int32_t) override { ++mCalls; }
         int mCalls = 0;
     } counter;
-    controller->GetListenerRegistry().AddListener(id, &counter);
+    CallOnMessageThread([&] { controller->GetListenerRegistry().AddListener(id, &counter); });
     bool dataResult = true;
     bool equalResult = false;
     bool changedResult = false;
@@ -283,7 +271,7 @@ TEST_F(ControllerLifecycle, WorkPostedFromAnotherThreadRunsOnTheMessageThread)
     EXPECT_TRUE(changedResult);
     EXPECT_EQ(counter.mCalls, 1);
     EXPECT_TRUE(parameter->GetValue().EqualsFloat(0.5f));
-    controller->GetListenerRegistry().RemoveListener(id, &counter);
+    CallOnMessageThread([&] { controller->GetListenerRegistry().RemoveListener(id, &counter); });
     // An id beyond the slots is refused where it is resolved.
     EXPECT_THROW(controller->GetParamInterfaceForSlot(3000000, nullptr), std::out_of_range);
     EXPECT_THROW(controller->GetParamInterfaceForSlot(0xFFFFFFFFu, nullptr), std::out_of_range);
@@ -304,7 +292,9 @@ TEST_F(ControllerLifecycle, UnsupportedSampleRateAsksTheHostToRestart)
     controller->setupProcessing(setup);
     EXPECT_TRUE(controller->IsSampleRateSupported());
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(controller->GetRestartRequestCount(), 1);
+    std::int32_t requests = 0;
+    CallOnMessageThread([&] { requests = controller->GetRestartRequestCount(); });
+    EXPECT_EQ(requests, 1);
     EXPECT_EQ(controller->terminate(), kResultOk);
 }
 

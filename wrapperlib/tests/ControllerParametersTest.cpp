@@ -24,6 +24,7 @@ using namespace Quilvane::WrapperLib;
 using namespace Steinberg;
 using controllertest::ControllerPtr;
 using controllertest::FakeHost;
+using controllertest::RecordingHandler;
 using controllertest::WaitFor;
 
 namespace
@@ -38,47 +39,6 @@ std::string PitchBendHelpers()
         xml += "<param name=\"Channel" + std::to_string(channel) + "_VST3_PitchBend\"/>\n";
     return xml;
 }
-
-/** Records what the host's component handler hears. */
-class RecordingHandler : public Vst::IComponentHandler
-{
-public:
-    tresult PLUGIN_API beginEdit(Vst::ParamID id) override
-    {
-        mBegun.push_back(id);
-        return kResultOk;
-    }
-    tresult PLUGIN_API performEdit(Vst::ParamID id, Vst::ParamValue) override
-    {
-        mPerformed.push_back(id);
-        return kResultOk;
-    }
-    tresult PLUGIN_API endEdit(Vst::ParamID id) override
-    {
-        mEnded.push_back(id);
-        return kResultOk;
-    }
-    tresult PLUGIN_API restartComponent(int32 flags) override
-    {
-        mRestarts.push_back(flags);
-        return kResultOk;
-    }
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual(iid, Vst::IComponentHandler::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid))
-        {
-            *obj = static_cast<Vst::IComponentHandler*>(this);
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
-    std::vector<Vst::ParamID> mBegun, mPerformed, mEnded;
-    std::vector<int32> mRestarts;
-};
 
 /** A listener that records the values it hears. */
 class Recorder : public IParamListener
@@ -126,11 +86,7 @@ public:
 protected:
     static ControllerPtr Initialised(const char* hostName = "Parameter Host")
     {
-        static std::vector<std::unique_ptr<FakeHost>> hosts;
-        hosts.push_back(std::make_unique<FakeHost>(hostName));
-        ControllerPtr controller(new BaseController());
-        EXPECT_EQ(controller->initialize(hosts.back().get()), kResultOk);
-        return controller;
+        return controllertest::InitialisedInHost(hostName);
     }
 
     static std::uint32_t Index(const char* name)

@@ -8,6 +8,7 @@
 #include "ControllerTestSupport.h"
 #include "ParamTestSupport.h"
 
+#include "Processing/MessageThreadCall.h"
 #include "Processing/PlugInsManager.h"
 #include "VST3/BaseController.h"
 #include "VST3/ControllerProcessing.h"
@@ -25,6 +26,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -566,10 +568,11 @@ TEST_F(ControllerProcess, AnAssignedControllerDrivesTheEngineThroughItsTakeover)
         *controller, 256 * 24, [] { return int32{256}; },
         [&](std::size_t index, Vst::ProcessData& data) {
             block = index;
+            // Learning is switched from the editor, on the message thread.
             if (index == 8)
-                controller->SetMidiLearn(true);
+                CallOnMessageThread([&] { controller->SetMidiLearn(true); });
             if (index == 10)
-                controller->SetMidiLearn(false);
+                CallOnMessageThread([&] { controller->SetMidiLearn(false); });
             if (index == 12)
                 controller->GetConfig(0).Update(kController, kChannel,
                                                 [](MidiAssignmentCell& cell) { cell.mTakeoverMode = 1; });
@@ -1022,7 +1025,8 @@ TEST_F(ControllerProcess, EngineSwapsAreImmediateBeforeProcessingAndWaitForTheAu
     PlugInHandler* old = manager.GetMainSlots().at(0).mHandler.get();
     PlugInHandler* prepared = PrepareIncomingEngine(*controller);
     ASSERT_NE(prepared, nullptr);
-    controller->RequestEngineSwap(0, 7, false);
+    // Swaps are asked for on the message thread, whose timer also reads the slots.
+    CallOnMessageThread([&] { controller->RequestEngineSwap(0, 7, false); });
     EXPECT_EQ(manager.GetMainSlots().at(0).mHandler.get(), prepared);
     EXPECT_EQ(manager.GetOutgoingSlots().at(0).mHandler.get(), old);
     EXPECT_EQ(manager.GetIncomingSlots().at(0).mHandler.get(), nullptr);
@@ -1041,7 +1045,7 @@ TEST_F(ControllerProcess, EngineSwapsAreImmediateBeforeProcessingAndWaitForTheAu
     {
         testsupport::LogLinesCapture capture({"internal"});
         const auto start = std::chrono::steady_clock::now();
-        controller->RequestEngineSwap(0, 9, false);
+        CallOnMessageThread([&] { controller->RequestEngineSwap(0, 9, false); });
         const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_GE(waited, 0.5);
         EXPECT_LT(waited, 2.0);
@@ -1091,5 +1095,37 @@ TEST_F(ControllerProcess, AFadeRequestRampsTheSlotDownInFiveMilliseconds)
     EXPECT_LT(Peak(left, start + kFade - 20, start + kFade), 0.12f * level);
     EXPECT_EQ(Peak(left, start + kFade + 1, left.size()), 0.0f);
     EXPECT_EQ(slot.mFadeRequest.load(), 3);
+    Stop(controller);
+}
+
+// A host's automation once reached the engine twice: through the process call
+// and through the queue the controller filled when the value arrived.
+TEST_F(ControllerProcess, HostAutomationReachesTheEngineOnlyThroughTheProcessCall)
+{
+    ControllerPtr controller = Start(48000.0, 256);
+    auto& queue = controller->GetProcessDataManager()->GetSlotQueues(0).mParamInputQueue;
+    struct : IParamListener
+    {
+        void ParamChanged(std::uint32_t, const ParamValue&, std::int32_t) override { mHeard = true; }
+        std::atomic<bool> mHeard{false};
+    } recorder;
+    controller->GetListenerRegistry().AddListener(kGainId, &recorder);
+    const std::size_t queued = queue.Size();
+    ASSERT_EQ(controller->setParamNormalized(kGainId, 0.5), kResultOk);
+    ASSERT_TRUE(WaitFor([&] { return recorder.mHeard.load(); }));
+    EXPECT_EQ(queue.Size(), queued);
+    controller->GetListenerRegistry().RemoveListener(kGainId, &recorder);
+
+    // Until the host hands the value to the process call the engine keeps its gain.
+    Changes halfGain;
+    halfGain.mQueues.emplace_back(kGainId, std::vector<std::pair<int32, double>>{{0, 0.5}});
+    constexpr std::size_t kBlock = 256;
+    const std::vector<float> left =
+        Render(*controller, kBlock * 24, [] { return int32{kBlock}; }, [&](std::size_t index, Vst::ProcessData& data) {
+            if (index == 12)
+                data.inputParameterChanges = &halfGain;
+        });
+    EXPECT_NEAR(Peak(left, kBlock * 4, kBlock * 12), 0.25f, 0.01f);
+    EXPECT_NEAR(Peak(left, kBlock * 13, kBlock * 24), 0.125f, 0.01f);
     Stop(controller);
 }

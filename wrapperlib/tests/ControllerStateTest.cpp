@@ -8,6 +8,7 @@
 
 #include "Params/ParamIds.h"
 #include "Preset/PresetArchive.h"
+#include "Processing/MessageThreadCall.h"
 #include "Undo/UndoSystem.h"
 #include "VST3/BaseController.h"
 #include "VST3/ResourceFiles.h"
@@ -368,7 +369,8 @@ TEST_F(ControllerState, StateRoundTripsBetweenTwoInstances)
     Archive::ReadFromArchive(saved, chunk);
     EXPECT_EQ(saved.mId.mName, "STATE");
     EXPECT_EQ(saved.mId.mBank, "STATE");
-    EXPECT_EQ(saved.mTexts.at("__STATE__RESERVED__MODIFIED"), "0");
+    // The host's automation modified the preset.
+    EXPECT_EQ(saved.mTexts.at("__STATE__RESERVED__MODIFIED"), "1");
     EXPECT_EQ(saved.mTexts.count("__STATE__RESERVED__MIDICONFIG"), 1u);
     EXPECT_EQ(saved.mTexts.count("__STATE__RESERVED__LIKED"), 0u);
     EXPECT_EQ(saved.mValues.at("Cutoff"), Value(*source, kCutoff));
@@ -533,6 +535,20 @@ TEST_F(ControllerState, APresetLoadIsOneUndoStep)
     EXPECT_EQ(undo.GetTransactionCount(), 0u);
 }
 
+TEST_F(ControllerState, APartLoadStepNamesItsPart)
+{
+    ControllerPtr controller = Initialised();
+    UndoSystem& undo = *controller->GetUndoSystem();
+    PresetData preset;
+    preset.mId = PresetDataId("Duo", "Factory", "", "", 0);
+    preset.mParts = {PresetDataId("Lead", "Factory", "", "", 0), PresetDataId("Bass", "Factory", "", "", 0)};
+    preset.mValues = {{"Cutoff", 0.8f}};
+    controller->GetPresetManager()->Load(preset, PresetToLoadInfo{"Duo", 2, false, false, true});
+    ASSERT_EQ(undo.GetTransactionCount(), 1u);
+    ASSERT_EQ(undo.GetTransaction(1).mChanges.size(), 1u);
+    EXPECT_EQ(undo.GetTransaction(1).mChanges.front()->GetDescription(), "Preset Load (Part 2) : Bass");
+}
+
 TEST_F(ControllerState, RecordedParameterChangesFollowSourceAndValue)
 {
     ControllerPtr controller = Initialised();
@@ -547,13 +563,15 @@ TEST_F(ControllerState, RecordedParameterChangesFollowSourceAndValue)
     {
         const std::size_t before = undo.GetTransactionCount();
         value += 0.05f;
-        controller->RecordUndoableChange(entry.mSource, kCutoff, ParamValue(value), false);
+        // The road offers the change to the undo history on the message thread.
         controller->SetParamData(entry.mSource, kCutoff, ParamValue(value));
+        Quilvane::WrapperLib::CallOnMessageThread([] {});
         std::this_thread::sleep_for(std::chrono::milliseconds(130)); // each its own step
         EXPECT_EQ(undo.GetTransactionCount(), before + (entry.mRecorded ? 1 : 0)) << entry.mSource;
     }
     // The step's value before is the last recorded value, whatever silent changes came between.
-    controller->SetParamData(2, kCutoff, ParamValue(0.9f));
+    controller->SetParamData(1, kCutoff, ParamValue(0.9f));
+    Quilvane::WrapperLib::CallOnMessageThread([] {});
     controller->RecordUndoableChange(3, kCutoff, ParamValue(0.2f), false);
     const auto& change = static_cast<const ParameterUndoableChange&>(
         *undo.GetTransaction(static_cast<std::int32_t>(undo.GetTransactionCount())).mChanges.back());

@@ -5,13 +5,17 @@
 
 #include "ParamTestSupport.h"
 
+#include "Processing/MessageThreadCall.h"
 #include "VST3/BaseController.h"
 #include "VST3/ResourceFiles.h"
 
 #include "Resources.h"
 #include "stlutils.h"
 
+#include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivsthostapplication.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace controllertest
 {
@@ -71,12 +76,85 @@ struct ControllerDeleter
 };
 using ControllerPtr = std::unique_ptr<Quilvane::WrapperLib::BaseController, ControllerDeleter>;
 
-/** Waits (the message thread runs on its own) until the condition holds; false after 5 s. */
+/** A controller of type T initialised in a host of that name (hosts live as long as the process). */
+template <class T = Quilvane::WrapperLib::BaseController>
+std::unique_ptr<T, ControllerDeleter> InitialisedInHost(const char* hostName)
+{
+    static std::vector<std::unique_ptr<FakeHost>> hosts;
+    hosts.push_back(std::make_unique<FakeHost>(hostName));
+    std::unique_ptr<T, ControllerDeleter> controller(new T());
+    EXPECT_EQ(controller->initialize(hosts.back().get()), Steinberg::kResultOk);
+    return controller;
+}
+
+/** Records what the host's component handler hears: every call in order, and the ids by kind. */
+class RecordingHandler : public Steinberg::Vst::IComponentHandler
+{
+public:
+    struct Call
+    {
+        char mKind; // 'b' beginEdit, 'p' performEdit, 'e' endEdit
+        Steinberg::Vst::ParamID mId;
+        double mValue;
+        bool operator==(const Call& other) const
+        {
+            return mKind == other.mKind && mId == other.mId && mValue == other.mValue;
+        }
+    };
+    Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override
+    {
+        mCalls.push_back({'b', id, 0.0});
+        mBegun.push_back(id);
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override
+    {
+        mCalls.push_back({'p', id, value});
+        mPerformed.push_back(id);
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID id) override
+    {
+        mCalls.push_back({'e', id, 0.0});
+        mEnded.push_back(id);
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override
+    {
+        mRestarts.push_back(flags);
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
+    {
+        if (Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::Vst::IComponentHandler::iid) ||
+            Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown::iid))
+        {
+            *obj = static_cast<Steinberg::Vst::IComponentHandler*>(this);
+            return Steinberg::kResultOk;
+        }
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    std::vector<Call> mCalls;
+    std::vector<Steinberg::Vst::ParamID> mBegun, mPerformed, mEnded;
+    std::vector<Steinberg::int32> mRestarts;
+};
+
+/** Waits (the message thread runs on its own) until the condition holds; false after 5 s.
+    The condition is checked on the message thread, which owns what it reads. */
 template <class Condition>
 bool WaitFor(Condition condition)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition())
+    const auto holds = [&condition] {
+        bool result = false;
+        Quilvane::WrapperLib::CallOnMessageThread([&] { result = condition(); });
+        return result;
+    };
+    while (!holds())
     {
         if (std::chrono::steady_clock::now() > deadline)
             return false;

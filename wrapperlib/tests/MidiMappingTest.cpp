@@ -9,6 +9,7 @@
 
 #include "Midi/MidiRPN.h"
 #include "Params/ParamIds.h"
+#include "Processing/MessageThreadCall.h"
 #include "VST3/BaseController.h"
 #include "VST3/ResourceFiles.h"
 
@@ -118,7 +119,13 @@ public:
         return mBase + static_cast<Vst::ParamID>(channel * 130 + controller);
     }
 
-    float Value(Vst::ParamID id) { return mController->GetHostParameters().getParameter(id)->GetValue().GetFloat(); }
+    /** A parameter's value, read on the message thread that writes it. */
+    float Value(Vst::ParamID id)
+    {
+        float value = 0.0f;
+        CallOnMessageThread([&] { value = mController->GetHostParameters().getParameter(id)->GetValue().GetFloat(); });
+        return value;
+    }
 
     /** A controller message as the host delivers it: the helper parameter's new value. */
     tresult Send(std::int32_t channel, std::int32_t controller, std::int32_t value7)
@@ -334,8 +341,9 @@ TEST_F(MidiMapping, RangeFlagAndModeSettingsShapeTheAssignedController)
     mController->SetAssignmentMode(3, 21, 0, 0);
     EXPECT_EQ(config.Find(21, 0)->mTakeoverMode, 3);
 
-    // Removing the entry also ends the learn selection.
-    mController->SelectParamForLearn(kLevel, false);
+    // Removing the entry also ends the learn selection. The selection is the
+    // editor's, made on the message thread, which still handles the values above.
+    CallOnMessageThread([&] { mController->SelectParamForLearn(kLevel, false); });
     mController->RemoveConfigEntry(21, 0, 0);
     EXPECT_EQ(config.Find(21, 0), nullptr);
     EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), -1);

@@ -450,6 +450,24 @@ TEST_F(HandlerTest, ParameterEntriesReachTheProcessorPerSlice)
     }
 }
 
+TEST_F(HandlerTest, TheTickReportsEveryLiveHandlerWhereverItIsHeld)
+{
+    // The message thread's tick finds handlers without the slot tables, which
+    // the audio thread exchanges; a destroyed handler is no longer visited.
+    Make();
+    FakeFactory otherFactory;
+    auto other = std::make_unique<PlugInHandler>("OtherEngine", 102, &otherFactory, &mPerformance);
+    for (PlugInHandler* handler : {mHandler.get(), other.get()})
+        handler->GetDiagnostics().Note(ProcessingDiagnostics::kParamIdMinusOne);
+    PlugInHandler::ReportAllProcessingDiagnostics();
+    EXPECT_EQ(0u, mHandler->GetDiagnostics().Pending(ProcessingDiagnostics::kParamIdMinusOne));
+    EXPECT_EQ(0u, other->GetDiagnostics().Pending(ProcessingDiagnostics::kParamIdMinusOne));
+    other.reset();
+    mHandler->GetDiagnostics().Note(ProcessingDiagnostics::kParamIdMinusOne);
+    PlugInHandler::ReportAllProcessingDiagnostics();
+    EXPECT_EQ(0u, mHandler->GetDiagnostics().Pending(ProcessingDiagnostics::kParamIdMinusOne));
+}
+
 TEST_F(HandlerTest, MidiReachesTheProcessorAndDataBeforeTheFirstSlice)
 {
     MakeReady(9);

@@ -22,6 +22,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -75,7 +76,8 @@ public:
         return processor;
     }
     Events* mEvents;
-    TrackedProcessor* mLastTracked = nullptr;
+    // The cache fill creates processors from several threads at once.
+    std::atomic<TrackedProcessor*> mLastTracked{nullptr};
     std::atomic<int> mCreated{0};
 };
 

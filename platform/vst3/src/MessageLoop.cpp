@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <exception>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -174,10 +175,11 @@ FdListener& Listener ()
     return listener;
 }
 
-void ThreadBody (LoopState* s)
+void ThreadBody (LoopState* s, std::promise<void>* claimed)
 {
     pthread_setname_np (pthread_self (), "QlvnMessageLoop");
     juce::MessageManager::getInstance ()->setCurrentThreadAsMessageThread ();
+    claimed->set_value ();
 
     while (! s->stopThread.load ())
     {
@@ -201,7 +203,12 @@ void StartThreadLocked (LoopState& s)
     if (s.thread.joinable ())
         return;
     s.stopThread = false;
-    s.thread = std::thread (ThreadBody, &s);
+    // The caller goes on only once the new thread is the message thread: until
+    // then the toolkit would take the caller's thread for it, and work meant
+    // for the message thread would run on the caller's, beside the loop's.
+    std::promise<void> claimed;
+    s.thread = std::thread (ThreadBody, &s, &claimed);
+    claimed.get_future ().wait ();
 }
 
 void StopThreadLocked (LoopState& s)

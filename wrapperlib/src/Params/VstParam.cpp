@@ -73,6 +73,7 @@ VstParam::VstParam(std::uint32_t id, bool isList, const std::string& name, const
     valueNormalized = info.defaultNormalizedValue;
     setNormalized(defaultNormalized);
     mValue.SetFloat(static_cast<float>(valueNormalized));
+    MirrorForHost();
 }
 
 VstParam::~VstParam() = default;
@@ -178,11 +179,13 @@ void VstParam::SetValue(const ParamValue& value, std::int32_t changeSource)
         setNormalized(number);
     else
         valueNormalized = Clamp01(number); // the wrapper's own changes reach the host silently
+    MirrorForHost();
 }
 
 void VstParam::SetNormalizedAndMirror(double normalized)
 {
     setNormalized(normalized);
     mValue.SetFloat(static_cast<float>(valueNormalized));
+    MirrorForHost();
 }
 } // namespace Quilvane::WrapperLib

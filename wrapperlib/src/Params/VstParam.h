@@ -10,6 +10,7 @@
 
 #include "PotardMapping.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -57,10 +58,17 @@ public:
     /** Replaces the units text, the host's units included. */
     void SetUnit(const std::string& unit) override;
 
+    /** The float value as the host reads it (0 for data), safe on any thread:
+        the host asks from its own threads while the message thread changes it. */
+    double GetHostValue() const { return mHostValue.load(std::memory_order_acquire); }
+
 private:
     /** The item count as the host sees it. */
     std::size_t ItemCount() const { return mItems->size(); }
+    /** Copies the wrapper's value into the host's copy after every change. */
+    void MirrorForHost() { mHostValue.store(mValue.IsFloat() ? mValue.GetFloat() : 0.0, std::memory_order_release); }
 
     MappingTools::PotardMapping mMapping;
+    std::atomic<double> mHostValue{0.0};
 };
 } // namespace Quilvane::WrapperLib

@@ -46,4 +46,10 @@ std::vector<std::int32_t> PresetData::GetInstrumentIndexes(const PresetData& rec
         indexes.push_back(part.mInstrumentIndex);
     return indexes;
 }
+
+bool PresetData::ApplyLegacyConversions(PresetData& record)
+{
+    (void)record;
+    return true;
+}
 } // namespace Quilvane::JuceQuilvaneLib

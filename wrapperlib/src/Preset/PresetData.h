@@ -63,5 +63,9 @@ struct PresetData
     static bool RemoveParameters(PresetData& record, const std::vector<std::string>& names);
     /** The catalog indexes of the record: its own, then one per part. */
     static std::vector<std::int32_t> GetInstrumentIndexes(const PresetData& record);
+    /** Brings a freshly read record up to date (category renames, the version-keyed parameter
+        migration, nested part lists); always true. The preset layer's conversion tables come
+        with that layer: until then a record is left as it was read. */
+    static bool ApplyLegacyConversions(PresetData& record);
 };
 } // namespace Quilvane::JuceQuilvaneLib

@@ -7,9 +7,11 @@
 #include "CException.h"
 #include "CLog.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <mutex>
 
 namespace Quilvane::WrapperLib
 {
@@ -33,6 +35,20 @@ Processor::Info_V6 DefaultInfo()
     info.minSampleRate = 44100.0f;
     info.maxSampleRate = 384000.0f;
     return info;
+}
+
+/** Every handler alive. Handlers are made and destroyed off the audio thread
+    only, and all of them before the library is unloaded, which ends the list. */
+struct LiveHandlers
+{
+    std::mutex mMutex;
+    std::vector<PlugInHandler*> mHandlers;
+};
+
+LiveHandlers& Live()
+{
+    static LiveHandlers live;
+    return live;
 }
 
 /** The local time as ctime writes it, without blanks and line breaks. */
@@ -64,10 +80,18 @@ PlugInHandler::PlugInHandler(const std::string& name, std::int32_t instrumentInd
     mRebufferizer.SetDiagnostics(&mDiagnostics);
     if (factory != nullptr)
         mProcessor.reset(factory->CreateProcessor());
+    LiveHandlers& live = Live();
+    std::lock_guard<std::mutex> lock(live.mMutex);
+    live.mHandlers.push_back(this);
 }
 
 PlugInHandler::~PlugInHandler()
 {
+    {
+        LiveHandlers& live = Live();
+        std::lock_guard<std::mutex> lock(live.mMutex);
+        live.mHandlers.erase(std::remove(live.mHandlers.begin(), live.mHandlers.end(), this), live.mHandlers.end());
+    }
     if (mInitialized)
     {
         Terminate();
@@ -382,6 +406,14 @@ bool PlugInHandler::PollBusy()
             std::memory_order_release);
     mLastBusy = busy;
     return busy;
+}
+
+void PlugInHandler::ReportAllProcessingDiagnostics()
+{
+    LiveHandlers& live = Live();
+    std::lock_guard<std::mutex> lock(live.mMutex);
+    for (PlugInHandler* handler : live.mHandlers)
+        handler->ReportProcessingDiagnostics();
 }
 
 void PlugInHandler::ReportProcessingDiagnostics()

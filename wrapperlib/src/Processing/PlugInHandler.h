@@ -108,6 +108,10 @@ public:
         busy durations, the processor's log lines). Call it from any thread but
         a processing one: the set-up, the message thread's timer, teardown. */
     void ReportProcessingDiagnostics();
+    /** The same for every handler alive (the message thread's tick). The slot
+        tables that hold the handlers are exchanged by the audio thread, so the
+        handlers are found through a list of their own. */
+    static void ReportAllProcessingDiagnostics();
     ProcessingDiagnostics& GetDiagnostics() { return mDiagnostics; }
 
     // ---- What the owner and the process-data manager read

@@ -4,6 +4,7 @@
 
 #include "Processing/ProcessDataManager.h"
 
+#include "Processing/MessageThreadCall.h"
 #include "Processing/ParameterScaling.h"
 #include "Processing/PlugInHandler.h"
 #include "Processing/PlugInsManager.h"
@@ -56,7 +57,8 @@ ProcessDataManager::ProcessDataManager()
 ProcessDataManager::~ProcessDataManager()
 {
     CLog::LogParts("exit", CLog::kDebug, "In : ", "~ProcessDataManager");
-    mTimer.reset();
+    // The timer fires on the message thread; it goes there, between two of its callbacks.
+    CallOnMessageThread([this] { mTimer.reset(); });
     for (std::uint32_t slot = 0; slot < kSlotIndexCount; ++slot)
     {
         try
@@ -80,8 +82,11 @@ bool ProcessDataManager::IsTimerRunning() const
 
 void ProcessDataManager::StopTimer()
 {
-    if (mTimer)
-        mTimer->stopTimer();
+    // Stopped on the message thread, no tick is still running when this returns.
+    CallOnMessageThread([this] {
+        if (mTimer)
+            mTimer->stopTimer();
+    });
 }
 
 void ProcessDataManager::SetUp(IProcessDataController* controller, PlugInsManager* plugInsManager,
@@ -90,9 +95,11 @@ void ProcessDataManager::SetUp(IProcessDataController* controller, PlugInsManage
     if (IsSetUp())
         CLog::LogParts("internal", CLog::kError, "[SetUp] ",
                        "second call to this function processDataManager::SetUp should not happen");
+    // The 20 ms tick runs on the message thread from construction on: what it
+    // reads is written first and published by the set-up flag.
     mController = controller;
     mOutputMidiManager = outputMidiManager;
-    mIsSetUp.store(true, std::memory_order_release);
+    mPlugInsManager = plugInsManager;
     if (mController != nullptr)
     {
         const std::optional<std::uint32_t> channel = mController->GetReservedParamId("MIDI Channel");
@@ -102,7 +109,7 @@ void ProcessDataManager::SetUp(IProcessDataController* controller, PlugInsManage
         const std::optional<std::uint32_t> noteBase = mController->GetCommonNoteParamBase();
         SetCommonNoteParamBase(noteBase.value_or(0), noteBase.has_value());
     }
-    mPlugInsManager = plugInsManager;
+    mIsSetUp.store(true, std::memory_order_release);
 }
 
 void ProcessDataManager::SetUp(IProcessDataController* controller, PlugInsManager* plugInsManager)
@@ -350,16 +357,17 @@ void ProcessDataManager::ReportHandlerDiagnostics()
     mDiagnostics.Report();
     if (mPlugInsManager == nullptr)
         return;
-    for (std::vector<SlotEntry>* entries : {&mPlugInsManager->GetMainSlots(), &mPlugInsManager->GetOutgoingSlots()})
-        for (SlotEntry& entry : *entries)
-            if (entry.mHandler)
-                entry.mHandler->ReportProcessingDiagnostics();
+    // Not through the slot tables: the audio thread exchanges their handlers.
+    PlugInHandler::ReportAllProcessingDiagnostics();
 }
 
 void ProcessDataManager::timerCallback()
 {
     if (!IsSetUp())
+    {
         CLog::LogParts("message", CLog::kError, "you need to call setup first");
+        return;
+    }
     CLog::LogParts("message", CLog::kDebug, "run ProcessDataManager::timerCallback");
     if (mController == nullptr)
         return;

@@ -20,6 +20,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <stdexcept>
@@ -77,8 +78,6 @@ private:
 };
 
 constexpr std::int32_t kChangeFromHost = 2;
-/** Change source of values that the engines report. */
-constexpr std::int32_t kSourceEngine = 3;
 } // namespace
 
 BaseController::BaseController()
@@ -248,33 +247,6 @@ bool BaseController::SetParamValueIfChanged(std::int32_t changeKind, std::uint32
     if (parameter->GetValue() == value)
         return true;
     return SetParamDataNow(changeKind, id, std::move(value));
-}
-
-bool BaseController::SetParamDataNow(std::int32_t changeKind, std::uint32_t id, ParamValue&& value)
-{
-    const std::uint32_t slot = SlotOfParamId(id);
-    if (slot >= static_cast<std::uint32_t>(kSlotCount))
-    {
-        CLog::LogParts("internal", CLog::kError, "GetSlotIdFromParamId", " out of range slot id ", "\n", "[LOG] ## ",
-                       "outSlotId", " = ", slot, "\n", "[LOG] ## ", "mSlotNb", " = ", kSlotCount);
-        return false;
-    }
-    BaseParameter* parameter = FindParamInterface(id, GetSlotContext(static_cast<std::int32_t>(slot)));
-    if (parameter == nullptr)
-        return false;
-    const bool isFloat = value.IsFloat();
-    const float number = isFloat ? value.GetFloat() : 0.0f;
-    parameter->UpdateValue(std::move(value), changeKind, BaseParameter::kNotifyAlways);
-    // The engine hears of float changes through the slot's parameter queue,
-    // except of the values it reported itself (source 3), which would echo.
-    if (isFloat && changeKind != kSourceEngine && mProcessDataManager != nullptr && mProcessDataManager->IsSetUp())
-    {
-        const ParameterInputEntry entry{SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex,
-                                        static_cast<std::int32_t>(id), number};
-        if (!mProcessDataManager->GetSlotQueues(slot).mParamInputQueue.Push(entry))
-            CLog::LogParts("parameters", CLog::kWarning, "Parameter input queue full, value dropped for ", id);
-    }
-    return true;
 }
 
 BaseParameter* BaseController::GetParamInterfaceForSlot(std::uint32_t id, IParamListener* listener)
@@ -588,11 +560,23 @@ void BaseController::HandleRestoreMidiConfig()
 {
     mParamMappingMgr->mRestoring = true;
     setStateFromPresetData(mPresetRecords[1], 1);
+    // The hardware controller the state was saved with ("MidiControllerName", restored
+    // with the record) is selected again and shown by the browser.
+    constexpr std::int32_t kTableCMidiControllerName = 8;
+    std::uint32_t nameId = 0;
+    if (mHostName != "Standalone Quilvane" && GetReservedInternalParamId(kTableCMidiControllerName, 0, nameId))
+    {
+        const ParamDataView data = GetParamData(nameId);
+        std::string name;
+        if (data.mIsData && data.mBytes != nullptr)
+            name.assign(reinterpret_cast<const char*>(data.mBytes),
+                        std::find(data.mBytes, data.mBytes + data.mSize, std::uint8_t{0}) - data.mBytes);
+        CLog::LogParts("state", CLog::kNotice, "Midi controller saved in state ", name);
+        ForwardBrowserText(name);
+    }
     const auto found = mPresetRecords[1].mTexts.find("__STATE__RESERVED__MIDICONFIG");
     if (found != mPresetRecords[1].mTexts.end())
-        LoadConfigFromText(found->second);
-    else if (mHostName != "Standalone Quilvane" && !GetCurrentMidiConfigName().empty())
-        SetCurrentMidiConfigName(GetCurrentMidiConfigName());
+        ConfigFromText(found->second);
     mParamMappingMgr->mRestoring = false;
     mParamMappingMgr->ApplyPresetMappings(0, "");
 }

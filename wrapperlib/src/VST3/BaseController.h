@@ -211,8 +211,9 @@ public:
     virtual void EndEdit(std::int32_t source, std::int32_t id);
     /** The host parameter that stands for a parameter in edit gestures. */
     std::int32_t ResolveHostEditParamId(std::uint32_t id);
-    /** Pushes a value straight into the engine's parameter queue of its slot; false (logged)
-        when processing is not set up or the queue refuses it. */
+    /** Pushes a value straight to the engine of its slot (a float into its parameter queue, data
+        through the process-data manager's data road); false (logged) when processing is not set
+        up or the value is refused. */
     bool SendParamToEngine(std::uint32_t id, const ParamValue& value);
     /** Tells every listener of a slot's parameters their current values (internal parameters,
         then the callback, then the host parameters); mode 4 is a restore's broadcast (source 4),
@@ -222,6 +223,16 @@ public:
     void RequestParamBroadcast(std::int32_t slot, std::int32_t mode, const std::function<void()>& callback);
     /** The host parameter whose edit gesture is open; -1 for none. */
     std::int32_t GetParamIdUnderEdition() const { return mParamIdUnderEdition; }
+    /** The parameter the host automates during the current change; -1 for none. */
+    std::int32_t GetParamIdAutomation() const { return mParamIdAutomation; }
+    /** The parameter being passed to the host's performEdit; -1 for none. */
+    std::int32_t GetParamIdSentToHost() const { return mParamIdSentToHost; }
+    /** The "SlotTransfer" rule of a linked part (1 or 2): toggles slot 0's parameter
+        "SlotTransfer<part>_<name>"; true, with its new value, when it exists. */
+    bool TransferToLinkedPart(std::int32_t part, const std::string& name, float& transferred);
+    /** Plays or releases a note of the on-screen keyboard ("KeyboardNote1" + note) as a
+        gesture of source 2; a release of a silent note sends nothing unless forced. */
+    void SetNoteParameter(std::int32_t note, bool on, bool force);
 
     // ---- Slot parameter services (ControllerSlotServices.cpp)
     /** The parameter of an id in its slot's context, or null for -1 and unknown ids (logged). */
@@ -718,7 +729,10 @@ protected:
     void ApplySlotInitialValues(std::int32_t slot);
     /** Runs `step` with the plug-ins manager's swap lock of slot 0 held. */
     void WithSwapLock(const std::function<void()>& step);
-    /** Sets a parameter from the message thread, informing host and listeners. */
+    /** The message-thread part of a parameter change (ControllerHostChanges.cpp): undo, kind
+        check, preset-modified mark, store and listeners, slot transfer, MIDI channel pulse,
+        macro roles, and the send to the host (slot 0) or the engine by the change source.
+        May move the value away; false when refused (source 6 also answers false). */
     bool SetParamDataNow(std::int32_t changeKind, std::uint32_t id, ParamValue&& value);
     std::string ChooseControllerName(const std::vector<std::string>& devices, const std::string& preference);
     void WriteSessionData();
@@ -747,7 +761,7 @@ protected:
     /** Undo state of the controller (ControllerUndo.cpp). */
     std::unique_ptr<ControllerUndoState> mUndoState = std::make_unique<ControllerUndoState>();
     std::unique_ptr<ControllerMidiState> mMidi = std::make_unique<ControllerMidiState>();
-    /** Sets a value that MIDI brought, offering it to the undo history first. */
+    /** Sets a value that MIDI brought (the road records its undo step). */
     void SetParamValueFromMidi(std::int32_t source, std::uint32_t id, float value);
     std::array<SlotRecord, kSlotCount> mSlot;
     std::array<SlotRecord, kSlotCount> mAltSlot;
@@ -789,7 +803,8 @@ protected:
     bool mDefaultApplied = true;
     bool mInitialising = false;
     std::int32_t mStateRestoreCount = 0;
-    bool mSampleRateSupported = true;
+    // Written by setupProcessing, read by the message thread and the audio thread.
+    std::atomic<bool> mSampleRateSupported{true};
     float mMinSampleRate = kDefaultMinSampleRate;
     float mMaxSampleRate = kDefaultMaxSampleRate;
     bool mInitialized = false;
@@ -832,6 +847,8 @@ private:
     static void ExchangeHandles(std::vector<SlotEntry>& a, std::vector<SlotEntry>& b, std::uint32_t slot);
     /** The steps of terminate between the terminating flag and the host's release. */
     void RunTerminationSteps();
+    /** terminate after its terminating flag, run on the message thread. */
+    Steinberg::tresult TerminateOnMessageThread();
     /** The descriptor of an id in its slot's instrument; the default descriptor (logged when
         the slot is out of range) when there is none. */
     ParameterDescriptor& DescriptorOfSlotParam(std::uint32_t id);

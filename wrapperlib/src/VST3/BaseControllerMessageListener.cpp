@@ -2,6 +2,8 @@
 
 #include "VST3/BaseController.h"
 
+#include "Processing/MessageThreadCall.h"
+
 #include "CLog.h"
 
 #include <exception>
@@ -100,20 +102,7 @@ void BaseControllerMessageListener::timerCallback(int timerId)
 
 void BaseControllerMessageListener::DestroyOnMessageThread(std::unique_ptr<BaseControllerMessageListener> listener)
 {
-    if (!listener)
-        return;
-    juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();
-    if (manager == nullptr || manager->isThisTheMessageThread())
-    {
-        listener.reset();
-        return;
-    }
-    BaseControllerMessageListener* raw = listener.release();
-    manager->callFunctionOnMessageThread(
-        [](void* object) -> void* {
-            delete static_cast<BaseControllerMessageListener*>(object);
-            return nullptr;
-        },
-        raw);
+    if (listener)
+        CallOnMessageThread([&listener] { listener.reset(); });
 }
 } // namespace Quilvane::WrapperLib

@@ -3,6 +3,7 @@
 
 #include "VST3/BaseController.h"
 
+#include "Processing/MessageThreadCall.h"
 #include "Processing/PlugInHandler.h"
 #include "Processing/PlugInsManager.h"
 #include "VST3/HostDetection.h"
@@ -178,8 +179,12 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
     if (rate >= mMinSampleRate && rate <= mMaxSampleRate)
     {
         mSampleRateSupported = true;
-        if (mUnsupportedRateNotice.mTitle == kUnsupportedSampleRateTitle)
-            mUnsupportedRateNotice.mVisible = false;
+        // The notice belongs to the message thread (a request posted before
+        // this call may still be on its way there).
+        CallOnMessageThread([this] {
+            if (mUnsupportedRateNotice.mTitle == kUnsupportedSampleRateTitle)
+                mUnsupportedRateNotice.mVisible = false;
+        });
     }
     else if (mSampleRateSupported)
     {

@@ -8,10 +8,13 @@
 #include "Params/ParamIds.h"
 #include "Processing/PlugInsManager.h"
 #include "Undo/UndoSystem.h"
+#include "VST3/HostDetection.h"
+#include "VST3/standins/ALookAndFeel.h"
 
 #include "CLog.h"
 
 #include <cmath>
+#include <string>
 
 using namespace Steinberg;
 
@@ -24,6 +27,54 @@ bool SourceAllowsUndoGesture(std::int32_t source, std::uint64_t flags)
 {
     return (source == 3 && (flags & 0x4000) == 0) || source == 5 || source == 9 || source == 10 ||
            (source >= 11 && (flags & 0x2000) == 0);
+}
+
+// Change sources with a role on the road of a value.
+constexpr std::int32_t kSourceHost = 0;
+constexpr std::int32_t kSourceSilent = 1;
+constexpr std::int32_t kSourceController = 2;
+constexpr std::int32_t kSourceEngine = 3;
+constexpr std::int32_t kSourceSilentRestore = 4;
+constexpr std::int32_t kSourceMidi = 5;
+constexpr std::int32_t kSourceHardwarePosition = 6;
+constexpr std::int32_t kSourcePresetLoading = 8;
+constexpr std::int32_t kSourceMacroDriven = 9;
+constexpr std::int32_t kSourceHostGesture = 10;
+
+/** Sources that neither notify nor record (1, 4) or only notify (8). */
+bool IsQuietSource(std::int32_t source)
+{
+    return source == kSourceSilent || source == kSourceSilentRestore || source == kSourcePresetLoading;
+}
+
+// Behaviour flags read on the road.
+constexpr std::uint64_t kFlagsCountingForModified = 0x7;
+constexpr std::uint64_t kFlagNeverModifies = 0x8;
+constexpr std::uint64_t kFlagKeptInPreferences = 0x4;
+constexpr std::uint64_t kFlagAlwaysSent = 0x80;
+// Program flags (the host's flag word).
+constexpr std::int32_t kProgramKeepsHostRole = 0x1;
+constexpr std::int32_t kProgramChangeParam = 0x8000;
+// Macro-role flags.
+constexpr std::uint64_t kMacroRoles = 0x3ff;
+constexpr std::uint64_t kMacroTarget = 0x1;
+constexpr std::uint64_t kMacroLinkRoles = 0x198;
+constexpr std::uint64_t kMappedValueRoles = 0x20 | 0x40;
+constexpr std::uint64_t kMacroNameRole = 0x200;
+
+// Reserved ids the road reads.
+constexpr std::int32_t kGeneralKeyboardNote1 = 0;
+constexpr std::int32_t kInternalMidiChannel = 5;
+constexpr std::size_t kHelperPitchBend = 0;
+constexpr std::size_t kHelperModWheel = 6;
+constexpr std::int32_t kMidiHelperControllers = 130;
+constexpr float kKeyboardVelocity = 100.0f / 127.0f;
+
+/** A macro target bound to its own macro: the host hears of it through the macro. */
+bool IsOwnMacroTarget(const ParameterDescriptor& descriptor)
+{
+    return (descriptor.mMappingFlags & kMacroTarget) != 0 && descriptor.mMappingCount == 1 &&
+           descriptor.mMappedSlot == -1;
 }
 } // namespace
 
@@ -43,10 +94,10 @@ VstParam* BaseController::GetParameter(std::uint32_t id)
 
 Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(Vst::ParamID tag)
 {
-    VstParam* parameter = GetParameter(tag);
-    if (parameter == nullptr || !parameter->GetValue().IsFloat())
-        return 0.0;
-    return parameter->GetValue().GetFloat();
+    // The host asks from its own threads: it reads the parameter's host copy,
+    // never the value the message thread is changing.
+    const VstParam* parameter = GetParameter(tag);
+    return parameter != nullptr ? parameter->GetHostValue() : 0.0;
 }
 
 tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID tag, Vst::ParamValue value)
@@ -66,6 +117,15 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID tag, Vst::Par
             return HandleMidiHelperParam(tag, value);
         if (HandleProgramChange(tag, mMidi->mMidiInputChannel, static_cast<float>(value)))
             return kResultOk;
+        // The host now drives the parameter itself: the helpers of its controllers start over.
+        for (const auto& [controller, channel] : GetConfig(0).PairsOf(tag))
+        {
+            CLog::LogParts("midi", CLog::kInfo, "setParamNormalized", "[", 2653, "] Unassigned param id ", tag, " cc ",
+                           controller, " chan ", channel);
+            const std::uint32_t helper = GetFirstMidiHelperId() +
+                                         static_cast<std::uint32_t>(channel * kMidiHelperControllers + controller);
+            SetParamData(kSourceHost, helper, ParamValue(-1.0f));
+        }
 
         if (static_cast<double>(GetParamFloat(tag)) == value)
         {
@@ -84,7 +144,7 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID tag, Vst::Par
         // The host reads its value back at once: both sides hold it before the listeners
         // hear of it (on the message thread).
         parameter->SetNormalizedAndMirror(value);
-        SetParamData(0, tag, ParamValue(static_cast<float>(value)));
+        SetParamData(kSourceHost, tag, ParamValue(static_cast<float>(value)));
         return kResultOk;
     }
     catch (const std::exception& error)
@@ -97,6 +157,258 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID tag, Vst::Par
         CLog::LogParts("internal", CLog::kError, "assert fail  => ", "\n", "at file : ", "BaseController", ":", 2680);
     }
     return kResultFalse;
+}
+
+// ---------------------------------------------------------------------------
+// The road of one value (on the message thread)
+
+bool BaseController::SetParamDataNow(std::int32_t source, std::uint32_t id, ParamValue&& value)
+{
+    const std::uint32_t slot = SlotOfParamId(id);
+    if (slot >= static_cast<std::uint32_t>(kSlotCount))
+    {
+        CLog::LogParts("internal", CLog::kError, "GetSlotIdFromParamId", " out of range slot id ", "\n", "[LOG] ## ",
+                       "outSlotId", " = ", slot, "\n", "[LOG] ## ", "mSlotNb", " = ", kSlotCount);
+        return false;
+    }
+    // Always the current records: a preset loading into the alternates does not see this change.
+    SlotRecord& record = mSlot[slot];
+    SlotData context;
+    context.mSlot = &record;
+    context.mVstParameters = &mVstParameters;
+    context.mLookup = mParamLookup.get();
+    context.mSlotId = static_cast<std::int32_t>(slot);
+    BaseParameter* parameter = FindParamInterface(id, context);
+    if (parameter == nullptr)
+        return false;
+    const ParameterDescriptor& descriptor =
+        mDescriptorProxy.GetDescriptor(static_cast<std::uint32_t>(record.mInstrumentIndex), SlotFreeParamId(id));
+    const std::uint64_t flags = descriptor.mFlags;
+    const auto signedId = static_cast<std::int32_t>(id);
+
+    // The host's gesture around a change of source 10, closed on every way out.
+    struct HostGesture
+    {
+        BaseController& mController;
+        std::uint32_t mId;
+        bool mOpen;
+        ~HostGesture()
+        {
+            if (mOpen)
+                mController.endEdit(static_cast<Steinberg::Vst::ParamID>(mId));
+        }
+    } gesture{*this, id, source == kSourceHostGesture};
+    if (gesture.mOpen)
+        beginEdit(static_cast<Steinberg::Vst::ParamID>(id));
+
+    // The value must be of the parameter's kind and fit its size. A refused value leaves no
+    // trace, not even an undo step that would apply it again.
+    const bool tooLarge = value.GetSize() > descriptor.GetDataSize() && !descriptor.IsVariableSize();
+    if (tooLarge)
+        CLog::LogParts("parameters", CLog::kError, "parameter value size set (", value.GetSize(),
+                       ") is bigger than the param data descriptor size (", descriptor.GetDataSize(), ") ",
+                       descriptor.mName);
+    if (value.IsData() != descriptor.IsData())
+        CLog::LogParts("parameters", CLog::kError, "Invalid parameter type ", descriptor.mName);
+    if (tooLarge || value.IsData() != descriptor.IsData())
+        return false;
+    if (!IsQuietSource(source))
+        RecordUndoableChange(source, id, value, false);
+
+    // Pro Tools reports program changes as engine values.
+    if (mHostKind == HostDetection::kKindProTools && source == kSourceEngine &&
+        (descriptor.mVstFlags & kProgramChangeParam) != 0)
+    {
+        HandleProgramChange(id, mMidi->mMidiInputChannel, value.GetFloat());
+        return true;
+    }
+
+    // The parameter the host automates, for the changes this one causes.
+    if (source == kSourceHost && signedId >= 0 && mParamIdAutomation == -1)
+    {
+        CLog::LogParts("parameters", CLog::kInfo, "Set mParamIdAutomation to ", signedId);
+        mParamIdAutomation = signedId;
+    }
+    struct AutomationMarker
+    {
+        BaseController& mController;
+        std::int32_t mId;
+        bool mHostSource;
+        ~AutomationMarker()
+        {
+            if (mHostSource && mController.mParamIdAutomation == mId)
+            {
+                CLog::LogParts("parameters", CLog::kInfo, "Reset mParamIdAutomation to -1");
+                mController.mParamIdAutomation = -1;
+            }
+        }
+    } automation{*this, signedId, source == kSourceHost};
+
+    // The preset-modified mark (a position report changes nothing).
+    if (mPresetManager != nullptr && !IsQuietSource(source) && source != kSourceHardwarePosition &&
+        (source != kSourceEngine || descriptor.mUpdatePresetChangeFromEngine) && (flags & kFlagNeverModifies) == 0 &&
+        (flags & kFlagsCountingForModified) != 0 && !IsPresetLoading() && !mPresetManager->mLoadingPart.load() &&
+        !mInitialising && !mApplyingPresetData && (source == kSourceHost || !(parameter->GetValue() == value)))
+    {
+        bool slotLoading = false;
+        for (const SlotRecord& each : mSlot)
+            slotLoading = slotLoading || each.mLoading;
+        if (!slotLoading)
+            mPresetManager->SetPresetModified(static_cast<std::int32_t>(slot), -1);
+    }
+
+    // Apply: a hardware position report only tells the listeners.
+    if (source == kSourceHardwarePosition)
+    {
+        mListenerRegistry.Notify(id, value, source);
+        return false;
+    }
+    const ParamValue applied = value;
+    const float number = applied.IsFloat() ? applied.GetFloat() : 0.0f;
+    parameter->UpdateValue(std::move(value), source,
+                           source == kSourceSilent || source == kSourceSilentRestore ? BaseParameter::kNotifyNever
+                                                                                      : BaseParameter::kNotifyAlways);
+
+    // Linked parts take the edit over as their transfer parameter.
+    if (!mSlot[0].mTransferMode)
+    {
+        bool transferred[2] = {false, false};
+        float transferValue = 0.0f;
+        for (std::int32_t part = 1; part <= 2; ++part)
+            if (mSlot[static_cast<std::size_t>(part)].mTransferMode)
+                transferred[part - 1] = TransferToLinkedPart(part, descriptor.mName, transferValue);
+        if (transferred[0] || transferred[1])
+        {
+            const std::string text = descriptor.mName + ":\n" +
+                                     (transferred[0] && transferred[1] ? "Part 1 & 2 : "
+                                      : transferred[0]                 ? "Part 1 "
+                                                                       : "Part 2 ") +
+                                     (transferValue == 1.0f ? "On" : "Off");
+            if (mOutputHWManager != nullptr)
+                SetHardwareDisplayText(text);
+            JuceQuilvaneLib::ALookAndFeel::Announce(text);
+        }
+    }
+
+    // A new MIDI input channel: what sounds on the old one stops.
+    std::uint32_t midiChannel = 0;
+    if (source > kSourceHostGesture && GetReservedInternalParamId(kInternalMidiChannel, 0, midiChannel) &&
+        id == midiChannel)
+    {
+        const InstrumentParamDescArray::Lookup soundsOff = InstrumentParamDescArray::GetInstance()->FindParamIdByName(
+            static_cast<std::uint32_t>(mSlot[0].mInstrumentIndex), "VST3_CtrlAllSoundsOff");
+        if (soundsOff.second)
+        {
+            SetParamDataNow(kSourceController, ParamIdInSlot(soundsOff.first, 0), ParamValue(1.0f));
+            SetParamDataNow(kSourceController, ParamIdInSlot(soundsOff.first, 0), ParamValue(0.0f));
+        }
+        for (std::int32_t note = 0; note < 128; ++note)
+            SetNoteParameter(note, false, false);
+    }
+
+    // Macro roles.
+    const std::uint64_t roles = descriptor.mMappingFlags;
+    if ((roles & kMacroRoles) != 0 && !IsQuietSource(source) && source != kSourceMacroDriven)
+    {
+        using Role = ParamMappingMgr::ChangeRole;
+        ParamMappingMgr& mapper = *mParamMappingMgr;
+        if ((roles & kMacroTarget) != 0)
+            mapper.OnParamChange(descriptor.mMappingCount == 1 ? Role::kMacro : Role::kMacroTarget, id, number, source);
+        if ((roles & kMacroLinkRoles) != 0)
+            mapper.OnParamChange(Role::kMacroLink, id, number, source);
+        if ((roles & kMappedValueRoles) != 0)
+        {
+            mapper.OnParamChange(Role::kMappedValue, id, number, source);
+            const InstrumentParamDescArray::Lookup mapped = InstrumentParamDescArray::GetInstance()->FindParamIdByName(
+                static_cast<std::uint32_t>(record.mInstrumentIndex), descriptor.mMappableParam);
+            const std::uint32_t mappedId = mapped.second ? ParamIdInSlot(mapped.first, slot) : kInvalidParamId;
+            if (mappedId != kInvalidParamId && mappedId != id)
+                SetParamDataNow(source, mappedId, ParamValue(applied));
+        }
+        if ((roles & kMacroNameRole) != 0)
+            mapper.OnParamChange(Role::kMacroName, id, number, source);
+    }
+
+    // Sending: to the host for slot 0, straight to the engine otherwise.
+    bool engineClass = source == kSourceController || source == kSourceMacroDriven || source >= kSourceHostGesture;
+    if (mHostKind == HostDetection::kKindFruityLoops)
+    {
+        const auto isHelperOf = [&](std::size_t kind) {
+            for (const MidiHelperEntry& entry : mReserved[0].mMidiHelpers[kind])
+                if (entry.mPresent && entry.mIndex == id)
+                    return true;
+            return false;
+        };
+        engineClass = engineClass || source == kSourceMidi ||
+                      (source == kSourceHost && (descriptor.mVstFlags & kProgramKeepsHostRole) == 0 &&
+                       (isHelperOf(kHelperPitchBend) || isHelperOf(kHelperModWheel)));
+    }
+    const bool sent = (flags & kFlagAlwaysSent) != 0 || (mInitialized && engineClass);
+    if ((sent || source == kSourceEngine) && mInitialized && (flags & kFlagKeptInPreferences) != 0)
+        SaveSlotPreferences(static_cast<std::int32_t>(slot), id);
+    if (!sent)
+        return true;
+    if (slot == 0 && signedId >= 0)
+    {
+        if (mHostKind == HostDetection::kKindProTools && mParamIdAutomation != -1 && mParamIdAutomation != signedId)
+        {
+            CLog::LogParts("parameters", CLog::kWarning, "dont performEdit ", id, " (", descriptor.mName,
+                           ") during parameter ", mParamIdAutomation, " automation. Send directly to the processor.");
+            SendParamToEngine(id, applied);
+        }
+        else if (!IsOwnMacroTarget(descriptor))
+        {
+            mParamIdSentToHost = signedId;
+            CLog::LogParts("parameters", CLog::kNotice, "[performEdit] ", id, " ", descriptor.mName);
+            const Steinberg::tresult result = performEdit(id, number);
+            mParamIdSentToHost = -1;
+            if (result != Steinberg::kResultOk && !mInitialising)
+                CLog::LogParts("message", CLog::kWarning, "could not send vst param perform edit : id ", id, " name ",
+                               descriptor.mName, " value ", number);
+        }
+        return true;
+    }
+    if (source > kSourceHostGesture && slot != 0 && mParamMappingMgr->HasMappedTargets(id))
+        return true;
+    if (mPlugInsManager != nullptr)
+    {
+        std::vector<SlotEntry>& entries = mPlugInsManager->GetMainSlots();
+        if (slot >= entries.size() || entries[slot].mBindingPending)
+            return true;
+    }
+    SendParamToEngine(id, applied);
+    return true;
+}
+
+bool BaseController::TransferToLinkedPart(std::int32_t part, const std::string& name, float& transferred)
+{
+    const InstrumentParamDescArray::Lookup found = InstrumentParamDescArray::GetInstance()->FindParamIdByName(
+        static_cast<std::uint32_t>(mSlot[0].mInstrumentIndex), "SlotTransfer" + std::to_string(part) + "_" + name);
+    if (!found.second)
+        return false;
+    const std::uint32_t id = ParamIdInSlot(found.first, 0);
+    BaseParameter* parameter = FindParameter(id);
+    if (parameter == nullptr)
+        return false;
+    transferred = 1.0f - parameter->GetValue().GetFloat();
+    SetParamDataNow(kSourceController, id, ParamValue(transferred));
+    return true;
+}
+
+void BaseController::SetNoteParameter(std::int32_t note, bool on, bool force)
+{
+    const std::optional<std::uint32_t> first = GetGeneralParamId(kGeneralKeyboardNote1, 0);
+    if (!first || note < 0 || note > 127)
+        return;
+    const std::uint32_t id = *first + static_cast<std::uint32_t>(note);
+    BaseParameter* parameter = FindParameter(id);
+    if (parameter == nullptr)
+        return;
+    if (parameter->GetValue().GetFloat() == 0.0f && !on && !force)
+        return;
+    BeginEdit(kSourceController, static_cast<std::int32_t>(id));
+    SetParamDataNow(kSourceController, id, ParamValue(on ? kKeyboardVelocity : 0.0f));
+    EndEdit(kSourceController, static_cast<std::int32_t>(id));
 }
 
 // ---------------------------------------------------------------------------
@@ -157,7 +469,6 @@ void BaseController::NotifyAllParamValues(std::int32_t slot, std::int32_t mode, 
     if (slot < 0 || slot >= kSlotCount)
         return;
     constexpr std::int32_t kGeneralPresetLoading = 4;
-    constexpr std::int32_t kSourcePresetLoading = 8;
     std::optional<std::uint32_t> presetLoading;
     if (slot != 0 && !mApplyingPresetData)
         presetLoading = GetGeneralParamId(kGeneralPresetLoading, slot);
@@ -252,12 +563,14 @@ bool BaseController::SendParamToEngine(std::uint32_t id, const ParamValue& value
         return false;
     }
     const std::uint32_t slot = SlotOfParamId(id);
-    // The engine's input queue carries floats; data reaches it with the process call's records.
-    const bool pushed =
-        slot < static_cast<std::uint32_t>(kSlotCount) && value.IsFloat() &&
-        mProcessDataManager->GetSlotQueues(slot).mParamInputQueue.Push(
-            ParameterInputEntry{SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex,
-                                static_cast<std::int32_t>(id), value.GetFloat()});
+    // Floats go through the slot's input queue; data through the engine's message queue.
+    bool pushed = false;
+    if (slot < static_cast<std::uint32_t>(kSlotCount) && value.IsFloat())
+        pushed = mProcessDataManager->GetSlotQueues(slot).mParamInputQueue.Push(ParameterInputEntry{
+            SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex, static_cast<std::int32_t>(id), value.GetFloat()});
+    else if (slot < static_cast<std::uint32_t>(kSlotCount))
+        pushed = mProcessDataManager->PushParamDataToProcessorFromUIThread(id, value.GetData(),
+                                                                          static_cast<std::uint32_t>(value.GetSize()));
     if (!pushed)
         CLog::LogParts("parameters", CLog::kError, "Processor: could not process internal paramdata (id:", id,
                        ", name:", name(), ")");

@@ -137,7 +137,7 @@ bool BaseController::IsMidiHelperId(std::uint32_t id) const
 tresult BaseController::HandleMidiHelperParam(std::uint32_t id, double value)
 {
     if (mPresetManager != nullptr)
-        mPresetManager->RequireBrowserController();
+        mPresetManager->RequireBrowserController().NotifyControllerActivity();
     if (VstParam* helper = mVstParameters.getParameter(id))
         helper->SetNormalizedAndMirror(value);
     return HandleMidiHelperChange(id, static_cast<float>(value));
@@ -214,13 +214,14 @@ tresult BaseController::HandleMidiHelperChange(std::uint32_t id, float value)
     bool taken = true;
     if (assigned->mRelative)
         next = std::clamp((value - kRelativeCentre) * range + current, assigned->mMinimum, assigned->mMaximum);
-    else if (mode != 3)
+    else if (mode != MidiTakeoverMemory::kLegacyRelative)
     {
         if (mode != 0 || scaled != current)
             SetParamValueFromMidi(kSourceHardwarePosition, assigned->mParamId, scaled);
-        // Hook takeover: the parameter follows once the controller reaches its value.
-        if (mode == 1)
-            taken = std::fabs(scaled - current) <= 1.0f / 127.0f;
+        // Hook: the parameter follows once the controller reaches or passes its value;
+        // scale: it moves towards the controller until they meet.
+        taken = midi.mHostTakeover.Apply(0, controller, channel, mode, scaled, current, assigned->mMinimum,
+                                         assigned->mMaximum, next);
     }
     if (taken && !(assigned->mSkipEqual && next == current))
         SetParamValueFromMidi(kSourceMidi, assigned->mParamId, next);
@@ -298,7 +299,7 @@ bool BaseController::HandleRpnNrpn(std::uint32_t& id, float& value, const MidiRP
 
 void BaseController::SetParamValueFromMidi(std::int32_t source, std::uint32_t id, float value)
 {
-    RecordUndoableChange(source, id, ParamValue(value), false);
+    // The road offers the change to the undo history itself.
     SetParamData(source, id, ParamValue(value));
 }
 

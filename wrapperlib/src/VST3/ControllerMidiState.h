@@ -42,6 +42,9 @@ struct ControllerMidiState
     std::atomic<std::int32_t> mGlobalTakeoverMode{0};
     /** What each assigned controller last sent; used on the processing thread only. */
     MidiTakeoverMemory mTakeover;
+    /** The same for controller values that reach the parameters through the host's helper
+        parameters; used on the thread that handles those changes only. */
+    MidiTakeoverMemory mHostTakeover;
     std::vector<IMidiLearnListener*> mLearnListeners;
 };
 } // namespace Quilvane::WrapperLib

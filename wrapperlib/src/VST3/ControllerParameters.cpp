@@ -96,9 +96,10 @@ bool BaseController::CreateParameters(const SlotData& context, ReservedParamTabl
 
 bool BaseController::IsMidiHelperParam(std::uint32_t id) const
 {
-    if (id == kInvalidParamId || SlotOfParamId(id) != 0)
+    if (id == kInvalidParamId || SlotOfParamId(id) >= kReservedSlotCount)
         return false;
-    for (const auto& kind : mReserved[static_cast<std::size_t>(GetParameterSetSelector())].mMidiHelpers)
+    const ReservedParamTables& tables = mReserved[static_cast<std::size_t>(GetParameterSetSelector())];
+    for (const auto& kind : tables.MidiHelpersOf(SlotOfParamId(id)))
         for (const MidiHelperEntry& entry : kind)
             if (entry.mPresent && entry.mIndex == id)
                 return true;

@@ -9,6 +9,7 @@
 #include "Content/ProcessorDescriptors.h"
 #include "Params/ContentLoader.h"
 #include "Params/InstrumentParamDescArray.h"
+#include "Params/ParamIds.h"
 #include "Processing/PlugInsManager.h"
 #include "Processing/ScopedTiming.h"
 #include "VST3/standins/InstrumentCatalog.h"
@@ -19,6 +20,10 @@
 #include "stlutils.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
 #include <utility>
 
 namespace Quilvane::WrapperLib
@@ -45,8 +50,75 @@ void SwapReservedRows(ReservedParamTables& main, ReservedParamTables& alternate,
     std::swap(main.mTableB[slot], alternate.mTableB[slot]);
     std::swap(main.mTableC[slot], alternate.mTableC[slot]);
     std::swap(main.mValues[slot], alternate.mValues[slot]);
-    if (slot == 0)
-        std::swap(main.mMidiHelpers, alternate.mMidiHelpers);
+    std::swap(main.MidiHelpersOf(slot), alternate.MidiHelpersOf(slot));
+}
+
+bool IsReadable(const std::string& path) { return std::ifstream(path).is_open(); }
+
+/** The MIDI helper table of a part: the helpers its instrument declares itself, else the
+    part parameter that the part's MIDI configuration assigns to the controller the main
+    instrument's helper stands for by default. `text` is the part instrument's display text. */
+void BuildPartMidiHelperTable(ReservedParamTables::MidiHelperTable& table, std::int32_t slot,
+                              std::uint32_t instrument, std::uint32_t mainInstrument, const std::string& programData,
+                              const std::string& text)
+{
+    // The user's copy of the part's configuration first, then the instrument's own, then the
+    // one installed with the preset player for that instrument.
+    const std::string folder = programData + "Quilvane/" + text;
+    const std::string candidates[] = {
+        folder + "/tmp/plugin.prefmidi.xml", folder + "/resources/plugin.prefmidi.xml",
+        programData + "Quilvane/" + JuceQuilvaneLib::InstrumentCatalog::GetDisplayName(60, true) + "/resources/" +
+            text + "/resources/plugin.prefmidi.xml"};
+    JuceQuilvaneLib::MidiConfigManager configuration;
+    for (std::size_t candidate = 0; candidate < std::size(candidates); ++candidate)
+        if (IsReadable(candidates[candidate]))
+        {
+            configuration.LoadConfigFile(candidates[candidate], candidate != 0);
+            break;
+        }
+    const std::map<std::int32_t, std::uint32_t> controllerParams =
+        ControllerParamMap(configuration.SelectConfigForController(configuration.mSelectedController));
+
+    const InstrumentParamDescArray& descriptors = *InstrumentParamDescArray::GetInstance();
+    const ParameterDescriptors* mainSet = descriptors.FindDescriptorSet(mainInstrument);
+    const std::size_t partParamCount = descriptors.GetVstParamCount(instrument);
+    const auto s = static_cast<std::uint32_t>(slot);
+    for (std::size_t kind = 0; kind < kMidiHelperKindCount; ++kind)
+        for (std::size_t entry = 0; entry < kMidiHelperEntryCount; ++entry)
+        {
+            MidiHelperEntry& out = table[kind][entry];
+            out = MidiHelperEntry{};
+            const std::string name = MidiHelperParamName(kind, entry);
+            const InstrumentParamDescArray::Lookup own = descriptors.FindParamIdByName(instrument, name);
+            if (own.second)
+            {
+                out = {ParamIdInSlot(own.first, s), true};
+                continue;
+            }
+            const std::optional<std::uint32_t> mainIndex = mainSet != nullptr ? mainSet->FindParamId(name) : std::nullopt;
+            if (!mainIndex)
+                continue;
+            // The controller the main instrument's helper stands for by default.
+            std::optional<std::int32_t> controller;
+            for (const auto& [number, helpers] : mainSet->mMidiCCHelpers)
+            {
+                for (const ParameterDescriptors::MidiCCHelper& helper : helpers)
+                    if (helper.mPresent && helper.mVstIndex == *mainIndex)
+                        controller = number;
+                if (controller)
+                    break;
+            }
+            const auto mapped = controller ? controllerParams.find(*controller) : controllerParams.end();
+            if (mapped == controllerParams.end())
+                continue;
+            if (mapped->second >= partParamCount)
+            {
+                CLog::LogParts("parameters", CLog::kError, "InstrumentParamDescProxy: out of range vst param index ",
+                               static_cast<std::int32_t>(mapped->second));
+                continue;
+            }
+            out = {ParamIdInSlot(mapped->second, s), true};
+        }
 }
 
 /** Runs the pending sample work of a slot (kept instrument) and forgets it. */
@@ -342,13 +414,14 @@ void BaseController::ReloadSlotParameters(std::int32_t slot, std::int32_t instru
         record.mInstrumentIndex = loaded;
         if (!text.empty())
         {
+            std::string programData;
+            stlutils::GetKnownFolder(0, programData);
+            const std::int32_t mainInstrument = (alternateMode ? mAltSlot[0] : mSlot[0]).mInstrumentIndex;
+            BuildPartMidiHelperTable(reserved.MidiHelpersOf(s), slot, static_cast<std::uint32_t>(loaded),
+                                     static_cast<std::uint32_t>(mainInstrument), programData, text);
             // The instrument's own data folder keeps its preferences; without one they stay
             // beside its parameter file (mirrored into the user's data when that is read-only).
-            const std::string dataFolder = [] {
-                std::string folder;
-                stlutils::GetKnownFolder(0, folder);
-                return folder;
-            }() + "Quilvane/" + text;
+            const std::string dataFolder = programData + "Quilvane/" + text;
             std::error_code error;
             if (std::filesystem::is_directory(dataFolder, error))
                 record.mPreferences.SetFolder(dataFolder + "/resources");
@@ -365,6 +438,12 @@ void BaseController::ReloadSlotParameters(std::int32_t slot, std::int32_t instru
         putProcessor(processor, loaded);
     }
     if (reload)
+    {
         record.mPreferences.Load();
+        // Applying reaches the slot through its current context: the alternate record's
+        // values are applied when the swap makes it current.
+        if (!alternateMode)
+            ApplySlotPreferences(slot);
+    }
 }
 } // namespace Quilvane::WrapperLib

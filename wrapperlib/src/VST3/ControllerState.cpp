@@ -10,14 +10,13 @@
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "Preset/PresetArchive.h"
+#include "Processing/MessageThreadCall.h"
 #include "VST3/HostDetection.h"
 #include "VST3/StateStream.h"
 
 #include "CLog.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +32,8 @@ namespace
 namespace Archive = JuceQuilvaneLib::PresetArchive;
 
 constexpr std::int32_t kChangeFromHost = 2;
+/** Change source of the values a preset load applies. */
+constexpr std::int32_t kSourcePresetLoad = 8;
 constexpr const char* kModifiedKey = "__STATE__RESERVED__MODIFIED";
 constexpr const char* kLikedKey = "__STATE__RESERVED__LIKED";
 constexpr const char* kPlaylistKey = "__STATE__RESERVED__PL";
@@ -117,7 +118,13 @@ std::int32_t BaseController::ApplyPresetRecord(const JuceQuilvaneLib::PresetData
         // Nor data larger than the parameter holds.
         if (value.IsData() && !descriptor.IsVariableSize() && value.GetSize() > descriptor.mDefaultValue.GetSize())
             return;
-        SetParamDataNow(kChangeFromHost, ParamIdInSlot(*found, 0), std::move(value));
+        // A loaded value is no edit (no undo step, no modified mark, no host automation):
+        // the listeners hear it as part of the load, and the engine takes it directly.
+        const std::uint32_t id = ParamIdInSlot(*found, 0);
+        const ParamValue forEngine = value;
+        if (SetParamDataNow(kSourcePresetLoad, id, std::move(value)) && descriptor.IsTransmitted() &&
+            mProcessDataManager != nullptr && mProcessDataManager->IsSetUp())
+            SendParamToEngine(id, forEngine);
     };
     for (const auto& [name, value] : record.mValues)
         apply(name, ParamValue(value));
@@ -219,16 +226,9 @@ tresult PLUGIN_API BaseController::setState(IBStream* stream)
             component = JuceQuilvaneLib::PresetData();
         }
         // Applied on the message thread; a host reads the restored values right after
-        // setState returns, so a caller on another thread waits (bounded) for it.
-        const std::uint32_t applied = mAppliedStates.load();
-        const bool queued = mMessageListener != nullptr && !IsMessageThread();
-        PostControllerMessage(eRestoreMidiConfig, 2, 0.0f);
-        if (queued)
-        {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (mAppliedStates.load() == applied && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        // setState returns, and its next setState rewrites the record the message
+        // thread reads, so a caller on another thread waits until all of it is done.
+        CallOnMessageThread([this] { PostControllerMessage(eRestoreMidiConfig, 2, 0.0f); });
         return kResultOk;
     }
     catch (const std::exception& error)
@@ -299,6 +299,7 @@ std::int32_t BaseController::readState(IBStream* stream, JuceQuilvaneLib::Preset
         read.mId.mFromState = true;
         read.mId.mSourceVersion = mPresetRecords[1].mId.mVersion;
         read.mId.mLoadMarker = 0;
+        JuceQuilvaneLib::PresetData::ApplyLegacyConversions(read);
         target = std::move(read);
         return 0;
     }
@@ -391,6 +392,8 @@ std::int32_t BaseController::setStateFromPresetData(JuceQuilvaneLib::PresetData&
     const std::int32_t result = manager.Load(data, request);
     manager.mCurrentParts = data.mParts;
     manager.mCurrentSubParts = data.mSubParts;
+    if (mOutputHWManager != nullptr)
+        mOutputHWManager->OnPresetLoaded(data, 0, 0);
 
     if (markModified)
     {

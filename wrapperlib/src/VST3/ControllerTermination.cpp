@@ -7,6 +7,7 @@
 
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
+#include "Processing/MessageThreadCall.h"
 
 #include "CLog.h"
 
@@ -18,6 +19,15 @@ tresult PLUGIN_API BaseController::terminate()
 {
     CLog::LogParts("exit", CLog::kDebug, "In : ", "BaseController", ":", __LINE__, " [", "terminate", "] ");
     mTerminating.store(true);
+    // Posted messages and timers of the message thread use what is taken
+    // apart here: the teardown runs there, between two of them.
+    tresult result = kResultOk;
+    CallOnMessageThread([this, &result] { result = TerminateOnMessageThread(); });
+    return result;
+}
+
+tresult BaseController::TerminateOnMessageThread()
+{
     try
     {
         RunTerminationSteps();

@@ -290,7 +290,7 @@ void BaseController::EndPresetLoadUndo()
     if (!state.mPresetHost)
         state.mPresetHost = std::make_unique<PresetHost>(*this);
     mUndoSystem->AddChange(std::make_unique<PresetUndoableChange>(*state.mPresetHost, load.mModifiedBefore,
-                                                                  std::move(load.mBefore), std::move(after), 0));
+                                                                  std::move(load.mBefore), std::move(after), load.mKind));
     load.mKind = 0;
     load.mOpen = false;
 }

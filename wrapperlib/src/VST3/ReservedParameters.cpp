@@ -91,8 +91,9 @@ void ReservedParamTables::Reset()
     for (auto& slot : mValues)
         for (auto& row : slot)
             row.fill(0.0f);
-    for (auto& kind : mMidiHelpers)
-        kind.fill(MidiHelperEntry{});
+    for (std::size_t slot = 0; slot < kReservedSlotCount; ++slot)
+        for (auto& kind : MidiHelpersOf(slot))
+            kind.fill(MidiHelperEntry{});
 }
 
 void ReservedParamTables::ClearSlot(std::uint32_t slot)
@@ -102,9 +103,8 @@ void ReservedParamTables::ClearSlot(std::uint32_t slot)
     mTableA[slot].fill(-1);
     mTableB[slot].fill(-1);
     mTableC[slot].fill(-1);
-    if (slot == 0)
-        for (auto& kind : mMidiHelpers)
-            kind.fill(MidiHelperEntry{});
+    for (auto& kind : MidiHelpersOf(slot))
+        kind.fill(MidiHelperEntry{});
 }
 
 void ReservedParamTables::Fill(std::uint32_t slot, const ParameterDescriptors& descriptors)

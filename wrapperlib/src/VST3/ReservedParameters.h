@@ -57,15 +57,25 @@ struct ReservedParamTables
     std::array<std::array<Ids, kReservedTableBSize>, kReservedSlotCount> mTableB;
     std::array<std::array<Ids, kReservedTableCSize>, kReservedSlotCount> mTableC;
     std::array<std::array<std::array<float, 34>, 14>, kReservedSlotCount> mValues;
-    /** Slot 0 only: per helper kind, its own parameter and its 16 per-channel parameters. */
-    std::array<std::array<MidiHelperEntry, kMidiHelperEntryCount>, kMidiHelperKindCount> mMidiHelpers{};
+    using MidiHelperTable = std::array<std::array<MidiHelperEntry, kMidiHelperEntryCount>, kMidiHelperKindCount>;
+    /** Slot 0: per helper kind, its own parameter and its 16 per-channel parameters (bare indexes). */
+    MidiHelperTable mMidiHelpers{};
+    /** Parts 1 and 2: the same table with full parameter ids, built when a part's instrument loads. */
+    std::array<MidiHelperTable, kReservedSlotCount - 1> mPartMidiHelpers{};
+
+    /** The helper table of a slot (0 to 2). */
+    MidiHelperTable& MidiHelpersOf(std::size_t slot) { return slot == 0 ? mMidiHelpers : mPartMidiHelpers.at(slot - 1); }
+    const MidiHelperTable& MidiHelpersOf(std::size_t slot) const
+    {
+        return slot == 0 ? mMidiHelpers : mPartMidiHelpers.at(slot - 1);
+    }
 
     ReservedParamTables();
     /** Every id -1, every value 0. */
     void Reset();
     /** Looks every kind's name up in the instrument's set and stores the slot's full first ids. */
     void Fill(std::uint32_t slot, const ParameterDescriptors& descriptors);
-    /** Marks every id of the slot absent (slot 0: every MIDI helper entry too). */
+    /** Marks every id of the slot absent, its MIDI helper entries too. */
     void ClearSlot(std::uint32_t slot);
 };
 

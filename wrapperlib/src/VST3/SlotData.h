@@ -85,6 +85,8 @@ struct SlotRecord
     /** Values of the slot's parameter transfer (kept with the record, exchanged on request). */
     std::map<std::uint32_t, float> mTransferValues;
     bool mValuesBroadcastPending = false;
+    /** The slot-transfer mode: edits are offered to the linked part's transfer parameter. */
+    bool mTransferMode = false;
     bool mProcessorSwapPending = false;
     bool mTransferSwapPending = false;
 };

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -11,6 +12,7 @@ namespace
 std::mutex sMutex;
 std::atomic<bool> sInstalled{false};
 std::atomic<bool> sAccessibility{false};
+std::string sLastAnnouncement;
 } // namespace
 
 ALookAndFeel& ALookAndFeel::GetInstance()
@@ -30,4 +32,18 @@ void ALookAndFeel::InstallAsDefault()
 bool ALookAndFeel::IsInstalled() { return sInstalled; }
 void ALookAndFeel::SetAccessibilityEnabled(bool enabled) { sAccessibility = enabled; }
 bool ALookAndFeel::IsAccessibilityEnabled() { return sAccessibility; }
+
+void ALookAndFeel::Announce(const std::string& text)
+{
+    if (!sAccessibility)
+        return;
+    std::lock_guard<std::mutex> lock(sMutex);
+    sLastAnnouncement = text;
+}
+
+std::string ALookAndFeel::GetLastAnnouncement()
+{
+    std::lock_guard<std::mutex> lock(sMutex);
+    return sLastAnnouncement;
+}
 } // namespace Quilvane::JuceQuilvaneLib

@@ -4,6 +4,8 @@
 // toolkit's drawing side comes with the editor; this keeps the process-wide
 // accessibility switch the look-and-feel carries.
 
+#include <string>
+
 namespace Quilvane::JuceQuilvaneLib
 {
 class ALookAndFeel
@@ -16,6 +18,10 @@ public:
     static bool IsInstalled();
     static void SetAccessibilityEnabled(bool enabled);
     static bool IsAccessibilityEnabled();
+    /** Posts a text to the screen reader (medium priority) when accessibility is on; the
+        toolkit's announcement comes with the editor, this keeps the last text posted. */
+    static void Announce(const std::string& text);
+    static std::string GetLastAnnouncement();
 
 private:
     ALookAndFeel() = default;

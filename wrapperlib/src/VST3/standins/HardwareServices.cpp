@@ -10,7 +10,9 @@
 
 #include <rapidxml/rapidxml.hpp>
 
+#include <algorithm>
 #include <exception>
+#include <optional>
 #include <memory>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -24,7 +26,71 @@ void MidiConfigManager::LoadConfigs(bool withUserFile)
     mConfigsLoaded = true;
 }
 
-void MidiConfigManager::LoadConfigFromText(const std::string& text) { mCurrentConfigName = text; }
+bool MidiConfigManager::ConfigFromText(const std::string& text)
+{
+    try
+    {
+        std::optional<WrapperLib::MidiConfigEntry> config = WrapperLib::MidiConfigFromXml(text);
+        if (!config)
+            return false;
+        // Assigning keeps the table the processing thread reads in its place.
+        mConfigs[0] = config->mAssignments;
+        mConfigs[0].mModified = true;
+        mCurrentConfigName = config->mName;
+        return true;
+    }
+    catch (const std::exception& error)
+    {
+        CLog::LogParts("description", CLog::kError, "[XML] Error on parse midi config text : ", error.what());
+    }
+    return false;
+}
+
+std::string MidiConfigManager::ConfigToText() const
+{
+    return WrapperLib::MidiConfigToXml(mCurrentConfigName, mConfigs[0]);
+}
+
+bool MidiConfigManager::LoadConfigFile(const std::string& path, bool isFactory)
+{
+    try
+    {
+        std::optional<std::vector<WrapperLib::MidiConfigEntry>> configs = WrapperLib::ReadMidiConfigFile(path, nullptr);
+        if (!configs)
+            return false;
+        for (WrapperLib::MidiConfigEntry& config : *configs)
+        {
+            if (isFactory)
+            {
+                config.mFactory = true;
+                if (config.mName == "Default")
+                    config.mName = "Generic";
+                if (config.mName != "Generic" && config.mName != "Pocora 3" && config.mName != "Talvex")
+                {
+                    CLog::LogParts("midi", CLog::kError, "The factory midi config ", config.mName,
+                                   " is not recognized as one of the expected layout");
+                    return false;
+                }
+            }
+            else if (config.mName == "Empty")
+                continue;
+            const auto same = std::find_if(mConfigList.begin(), mConfigList.end(), [&](const auto& entry) {
+                return entry.mName == config.mName && entry.mFactory == config.mFactory;
+            });
+            if (same != mConfigList.end())
+                *same = config;
+            else
+                mConfigList.push_back(config);
+        }
+        return true;
+    }
+    catch (const std::exception& error)
+    {
+        CLog::LogParts("description", CLog::kError, "[XML] Error on parse midi config file ", path, " : ",
+                       error.what());
+    }
+    return false;
+}
 
 void MidiConfigManager::SetCurrentMidiConfigName(const std::string& name)
 {
@@ -34,9 +100,21 @@ void MidiConfigManager::SetCurrentMidiConfigName(const std::string& name)
     CLog::LogParts("midi", CLog::kNotice, "SetCurrentMidiConfigName ", name);
 }
 
-void MidiConfigManager::SelectConfigForController(const std::string& controllerName)
+WrapperLib::MidiAssignments& MidiConfigManager::SelectConfigForController(const std::string& controllerName)
 {
     mSelectedController = controllerName;
+    if (mConfigList.empty())
+        return mConfigs[0];
+    const std::string layout = WrapperLib::LayoutOfControllerName(controllerName);
+    auto chosen = std::find_if(mConfigList.begin(), mConfigList.end(),
+                               [&](const auto& entry) { return entry.mName == layout && entry.mFactory; });
+    if (chosen == mConfigList.end())
+        chosen = mConfigList.begin();
+    if (layout != mCurrentConfigName)
+        ClearLearnAssignments();
+    mCurrentConfigName = layout;
+    mConfigs[0] = chosen->mAssignments;
+    return mConfigs[0];
 }
 
 void MidiConfigManager::ClearLearnAssignments() { mLearnAssignmentCount = 0; }

@@ -5,8 +5,11 @@
 // hardware subsystems; these keep the state the controller reads back.
 
 #include "Midi/MidiAssignments.h"
+#include "Midi/MidiConfigXml.h"
+#include "Preset/PresetData.h"
 #include "Undo/IUndoSystem.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -35,17 +38,26 @@ public:
 
     /** Loads the MIDI configurations (with the user's file when asked). */
     void LoadConfigs(bool withUserFile);
-    /** Loads a configuration saved as text. */
-    void LoadConfigFromText(const std::string& text);
+    /** Makes the configuration of a text written by ConfigToText the current one, marked
+        modified; false, with the current configuration kept, when the text holds none or
+        cannot be read (logged). */
+    bool ConfigFromText(const std::string& text);
+    /** Reads a configuration file into the list of configurations (a factory file's
+        "Default" is the factory "Generic"; a user file's "Empty" is left out); false, with
+        nothing added, when it cannot be read. */
+    bool LoadConfigFile(const std::string& path, bool isFactory);
+    /** The configurations read from files. */
+    std::vector<Quilvane::WrapperLib::MidiConfigEntry> mConfigList;
     /** Changes the current configuration (clears learned assignments when the name differs). */
     void SetCurrentMidiConfigName(const std::string& name);
     const std::string& GetCurrentMidiConfigName() const { return mCurrentConfigName; }
-    /** Selects the configuration of a controller. */
-    void SelectConfigForController(const std::string& controllerName);
-    /** The current configuration as text (read back by LoadConfigFromText). */
-    std::string ConfigToText() const { return mCurrentConfigName; }
-    /** Whether the user changed the current configuration. */
-    bool IsCurrentConfigModified() const { return mConfigModified; }
+    /** Selects the configuration of a controller: when configurations were read, its
+        layout's factory configuration (else the first one) becomes the current one. */
+    Quilvane::WrapperLib::MidiAssignments& SelectConfigForController(const std::string& controllerName);
+    /** The current configuration as XML text, for the host's state (read back by ConfigFromText). */
+    std::string ConfigToText() const;
+    /** Whether the current configuration carries its modified mark. */
+    bool IsCurrentConfigModified() const { return mConfigModified || mConfigs[0].mModified; }
     bool mConfigModified = false;
     /** Configuration 0 (the current one) or any other index (the second one). */
     Quilvane::WrapperLib::MidiAssignments& GetConfig(std::int32_t index) { return mConfigs[index == 0 ? 0 : 1]; }
@@ -115,6 +127,37 @@ public:
 
     bool mRestoring = false;
 
+    /** The macro roles under which a parameter change reaches the mapper. */
+    enum class ChangeRole : std::int32_t
+    {
+        kMacro,       // a macro target of macro kind 1 (0x1)
+        kMacroTarget, // a macro target of another kind (0x1)
+        kMacroLink,   // a macro link role (0x198)
+        kMappedValue, // a mapped-parameter role (0x20, 0x40)
+        kMacroName    // the further macro role (0x200)
+    };
+    struct ParamChange
+    {
+        ChangeRole mRole;
+        std::uint32_t mId;
+        float mValue;
+        std::int32_t mSource;
+    };
+    /** A change of a parameter with a macro role; the macro subsystem acts on it (this
+        stand-in keeps it). */
+    void OnParamChange(ChangeRole role, std::uint32_t id, float value, std::int32_t source)
+    {
+        mParamChanges.push_back({role, id, value, source});
+    }
+    std::vector<ParamChange> mParamChanges;
+    /** Whether macros map targets onto a parameter: its direct engine sends then wait for
+        the macro's own (ids a test or the macro subsystem enters). */
+    bool HasMappedTargets(std::uint32_t id) const
+    {
+        return std::find(mIdsWithTargets.begin(), mIdsWithTargets.end(), id) != mIdsWithTargets.end();
+    }
+    std::vector<std::uint32_t> mIdsWithTargets;
+
 private:
     BaseController* mController;
     JuceQuilvaneLib::MidiConfigManager* mMidiConfig;
@@ -141,6 +184,16 @@ public:
     void RefreshDisplay(bool full);
     /** Announces (or withdraws) the plug-in to the hardware. */
     void SendSoftConnect(bool active);
+    /** Takes a newly applied preset (a restored state): the hardware display follows it. */
+    void OnPresetLoaded(const JuceQuilvaneLib::PresetData& record, std::int32_t first, std::int32_t second)
+    {
+        (void)first;
+        (void)second;
+        mLoadedPresetName = record.mId.mName;
+        ++mPresetLoadedCount;
+    }
+    std::string mLoadedPresetName;
+    std::int32_t mPresetLoadedCount = 0;
 
     bool IsSoftConnected() const { return mSoftConnected; }
 

@@ -89,7 +89,7 @@ std::int32_t PresetManager::Load(const JuceQuilvaneLib::PresetData& record, cons
         }
     };
     if (!mUndoLoad)
-        mController->BeginPresetLoadUndo(0);
+        mController->BeginPresetLoadUndo(request.mSlot);
     LoadScope scope{*this};
     const std::int32_t result = mController->ApplyPresetRecord(record);
     mCurrentPreset = record.mId;

@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -94,6 +95,15 @@ public:
     }
     /** The integer browsing setting (0: browse by playlist and song). */
     std::int32_t GetBrowsingMode() const { return mBrowsingMode; }
+    /** Marks the current preset of a slot (and the preset part a parameter belongs to, -1 for
+        none) as modified. */
+    void SetPresetModified(std::int32_t slot, std::int32_t part)
+    {
+        mModified = true;
+        mModifiedMarks.emplace_back(slot, part);
+    }
+    /** The (slot, part) of every modification mark, in order. */
+    std::vector<std::pair<std::int32_t, std::int32_t>> mModifiedMarks;
 
     /** The current preset's part identities and part lists. */
     std::vector<JuceQuilvaneLib::PresetDataId> mCurrentParts;
@@ -196,6 +206,9 @@ public:
     void SelectPlaylistByIndex(std::int32_t index) { mSelections.emplace_back("playlist", index); }
     void SelectSongByIndex(std::int32_t index) { mSelections.emplace_back("song", index); }
     void SelectPresetByNumber(std::int32_t number) { mSelections.emplace_back("preset", number); }
+    /** MIDI controller activity arrived from the host (the browser leaves its idle state). */
+    void NotifyControllerActivity() { ++mControllerActivity; }
+    std::int32_t mControllerActivity = 0;
 
     /** The browser panel; none until the editor builds it. */
     IPresetBrowserPanel* GetPresetBrowser() const { return mPanel; }

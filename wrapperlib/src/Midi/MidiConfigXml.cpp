@@ -1,0 +1,293 @@
+#include "Midi/MidiConfigXml.h"
+
+#include "CLog.h"
+#include "stlutils.h"
+#include "xml_tools.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace Quilvane::WrapperLib
+{
+namespace
+{
+using Node = rapidxml::xml_node<>;
+using Attribute = rapidxml::xml_attribute<>;
+
+constexpr std::size_t kNameLimit = 127;
+constexpr std::int32_t kRpnKeyStride = 16384;
+
+std::string_view NameOf(const Node& node) { return {node.name(), node.name_size()}; }
+
+const Attribute* FindAttribute(const Node& node, const char* name)
+{
+    return node.first_attribute(name, std::strlen(name), true);
+}
+
+std::optional<std::string> Text(const Node& node, const char* name)
+{
+    const Attribute* attribute = FindAttribute(node, name);
+    if (attribute == nullptr)
+        return std::nullopt;
+    return std::string(attribute->value(), attribute->value_size());
+}
+
+/** The leading integer of a text (blanks, sign, digits); 0 when there is none. */
+std::int32_t Integer(const Node& node, const char* name, std::int32_t absent)
+{
+    const std::optional<std::string> text = Text(node, name);
+    if (!text)
+        return absent;
+    const long value = std::strtol(text->c_str(), nullptr, 10);
+    return static_cast<std::int32_t>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
+}
+
+double Real(const Node& node, const char* name, double absent)
+{
+    const std::optional<std::string> text = Text(node, name);
+    if (!text)
+        return absent;
+    const double value = std::strtod(text->c_str(), nullptr);
+    return std::isfinite(value) ? value : 0.0;
+}
+
+/** A normalised value as a byte of 1/127 steps, halves away from zero, held at 0 and 127. */
+std::uint8_t ToByte(double value)
+{
+    return static_cast<std::uint8_t>(std::clamp(std::round(value * 127.0), 0.0, 127.0));
+}
+
+std::optional<std::int32_t> TakeoverMode(const std::string& text)
+{
+    static const char* const kModes[] = {"none", "hook", "scale", "legacy_relative", "knob", "global"};
+    for (std::int32_t mode = 0; mode < 6; ++mode)
+        if (text == kModes[mode])
+            return mode;
+    return std::nullopt;
+}
+
+void LogError(const std::string& text) { CLog::LogParts("midi", CLog::kError, "[GetMidiConfigsFromXmlDocument] ", text); }
+
+/** Reads one "assignment" element into the configuration; false (logged) when it is skipped. */
+bool ReadAssignment(const Node& element, MidiAssignments& config, const MidiParamNameResolver& resolver)
+{
+    const std::int32_t controller = Integer(element, "controller", -1);
+    std::int32_t number = Integer(element, "rpn", -1);
+    const bool nrpn = FindAttribute(element, "nrpn") != nullptr;
+    if (nrpn)
+        number = Integer(element, "nrpn", -1);
+    const std::int32_t channel = Integer(element, "channel", -1);
+    const double minimum = std::max(Real(element, "min", 0.0), 0.0);
+    const double maximum = std::min(Real(element, "max", 1.0), 1.0);
+
+    const std::optional<std::string> paramIdText = Text(element, "paramid");
+    const std::optional<std::string> paramName = Text(element, "param");
+    std::int32_t paramId = -1;
+    if (paramIdText && paramName)
+    {
+        LogError(" Can't have both 'param' and 'paramid' attributes.");
+        return false;
+    }
+    if (paramIdText)
+    {
+        // Internal parameter ids have bit 31 set: they are written as negative numbers.
+        const long long value = std::strtoll(paramIdText->c_str(), nullptr, 10);
+        paramId = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+    }
+    else if (paramName)
+    {
+        if (!resolver)
+        {
+            LogError("Can't use a param name in that context. Please use paramid instead.");
+            return false;
+        }
+        paramId = resolver(*paramName);
+        if (paramId == -1)
+        {
+            LogError("Can't load param name " + *paramName);
+            return false;
+        }
+    }
+
+    const bool relative = Integer(element, "isrelative", 0) == 1;
+    std::int32_t takeover = 0;
+    if (const std::optional<std::string> text = Text(element, "takeover"))
+    {
+        const std::optional<std::int32_t> mode = TakeoverMode(*text);
+        if (!mode)
+        {
+            LogError(" Unknown takeover mode : " + *text);
+            return false;
+        }
+        takeover = *mode;
+    }
+    bool onlyIfChanged = false;
+    if (const std::optional<std::string> text = Text(element, "onlyifchanged"))
+        onlyIfChanged = xml_tools::ParseBool(*text, "assignment", "onlyifchanged");
+
+    if (controller >= 0 && number >= 0)
+    {
+        LogError(" Error : We cannot have CC and RPN/NRPN assigned to the same param");
+        return false;
+    }
+    if (controller < 0 && number >= 0)
+    {
+        if (channel < 0 || channel >= MidiAssignments::kChannels || number >= kRpnKeyStride)
+            return false;
+        auto& table = nrpn ? config.mNrpn : config.mRpn;
+        table[channel * kRpnKeyStride + number] = static_cast<std::uint32_t>(paramId);
+        return true;
+    }
+    if (controller == 0 || controller == 32)
+        LogError(" Error : CC " + std::to_string(controller) +
+                 " is used internally for playlist/song selection. Please use another CC");
+    else if (controller >= 120)
+        LogError(" Error : CC >= 120 are used internally for VST3 Program Changes. Please use another CC.");
+
+    // Only cells a lookup can reach, driving a parameter, are kept: a cell outside the
+    // table, or one without parameter, would only take a parameter from its controller.
+    if (controller < 0 || controller >= MidiAssignments::kControllersPerChannel || channel < 0 ||
+        channel >= MidiAssignments::kChannels || paramId == -1)
+        return false;
+    config.Assign(static_cast<std::uint32_t>(paramId), controller, channel);
+    config.Update(controller, channel, [&](MidiAssignmentCell& cell) {
+        cell.mMinimum = ToByte(minimum);
+        cell.mMaximum = ToByte(maximum);
+        cell.mRelative = relative;
+        cell.mTakeoverMode = takeover;
+        cell.mSkipEqual = onlyIfChanged;
+    });
+    return true;
+}
+
+std::string Decimal(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%f", value);
+    return text;
+}
+
+/** The "rootnode" of a configuration file, with its buffer kept alive by the caller. */
+const Node* ReadRoot(const std::string& path, rapidxml::xml_document<>& document, std::string& buffer)
+{
+    const Node* root = xml_tools::ReadXmlRoot(path, document, buffer, false);
+    if (root == nullptr)
+        CLog::LogParts("midi", CLog::kError, " Error on opening XML file : filename_plug_prefmidi = ", path);
+    return root;
+}
+} // namespace
+
+std::vector<MidiConfigEntry> ReadMidiConfigs(const Node* first, const MidiParamNameResolver& resolver)
+{
+    std::vector<MidiConfigEntry> configs;
+    for (const Node* node = first; node != nullptr; node = node->next_sibling())
+    {
+        if (node->type() != rapidxml::node_element || NameOf(*node) != "midiconfig")
+            continue;
+        const std::optional<std::string> name = Text(*node, "name");
+        if (!name)
+            continue;
+        MidiConfigEntry entry;
+        entry.mName = name->substr(0, kNameLimit);
+        entry.mFactory = Integer(*node, "factory", 0) > 0;
+        entry.mReadOnly = Integer(*node, "readonly", 0) > 0;
+        for (const Node* element = node->first_node(); element != nullptr; element = element->next_sibling())
+            if (element->type() == rapidxml::node_element && NameOf(*element) == "assignment")
+                ReadAssignment(*element, entry.mAssignments, resolver);
+        entry.mAssignments.mModified = false;
+        configs.push_back(std::move(entry));
+    }
+    return configs;
+}
+
+std::string MidiConfigToXml(const std::string& name, const MidiAssignments& config)
+{
+    rapidxml::xml_document<> document;
+    Node* root = xml_tools::CreateXmlDocument(&document);
+    Node* element = xml_tools::AddElement(document, "midiconfig", root);
+    xml_tools::AddAttribute(document, element, "name", name.substr(0, kNameLimit));
+    xml_tools::AddAttribute(document, element, "factory", "0");
+    for (std::int32_t channel = 0; channel < MidiAssignments::kChannels; ++channel)
+        for (std::int32_t controller = 0; controller < MidiAssignments::kControllersPerChannel; ++controller)
+        {
+            const MidiAssignmentCell* cell = config.Find(controller, channel);
+            if (cell == nullptr || cell->mParamId == 0xFFFFFFFFu)
+                continue;
+            Node* assignment = xml_tools::AddElement(document, "assignment", element);
+            xml_tools::AddAttribute(document, assignment, "controller", std::to_string(controller));
+            xml_tools::AddAttribute(document, assignment, "paramid",
+                                    std::to_string(static_cast<std::int32_t>(cell->mParamId)));
+            if (cell->mRelative)
+                xml_tools::AddAttribute(document, assignment, "isrelative", "1");
+            if (cell->mMinimum != 0)
+                xml_tools::AddAttribute(document, assignment, "min", Decimal(cell->mMinimum / 127.0));
+            if (cell->mMaximum != 127)
+                xml_tools::AddAttribute(document, assignment, "max", Decimal(cell->mMaximum / 127.0));
+            xml_tools::AddAttribute(document, assignment, "channel", std::to_string(channel));
+        }
+    return xml_tools::PrintDocument(document);
+}
+
+std::optional<MidiConfigEntry> MidiConfigFromXml(std::string text)
+{
+    rapidxml::xml_document<> document;
+    xml_tools::ParseInPlace(document, text, false, "midi config text");
+    const Node* top = document.first_node();
+    while (top != nullptr && top->type() != rapidxml::node_element)
+        top = top->next_sibling();
+    if (top == nullptr)
+        return std::nullopt;
+    std::vector<MidiConfigEntry> configs = ReadMidiConfigs(top->first_node(), nullptr);
+    if (configs.empty())
+        return std::nullopt;
+    return std::move(configs.front());
+}
+
+std::optional<std::vector<MidiConfigEntry>> ReadMidiConfigFile(const std::string& path,
+                                                               const MidiParamNameResolver& resolver)
+{
+    rapidxml::xml_document<> document;
+    std::string buffer;
+    const Node* root = ReadRoot(path, document, buffer);
+    if (root == nullptr)
+        return std::nullopt;
+    std::vector<MidiConfigEntry> configs = ReadMidiConfigs(root->first_node(), resolver);
+    for (const Node* include = root->first_node("include"); include != nullptr;
+         include = include->next_sibling("include"))
+    {
+        const std::string file = xml_tools::GetRequiredAttributeText(include, "controllers");
+        rapidxml::xml_document<> included;
+        std::string includedBuffer;
+        if (const Node* includedRoot = ReadRoot(stlutils::GetParentPath(path) + "/" + file, included, includedBuffer))
+            for (MidiConfigEntry& entry : ReadMidiConfigs(includedRoot->first_node(), resolver))
+                configs.push_back(std::move(entry));
+    }
+    return configs;
+}
+
+std::map<std::int32_t, std::uint32_t> ControllerParamMap(const MidiAssignments& config)
+{
+    std::map<std::int32_t, std::uint32_t> map;
+    for (std::int32_t channel = 0; channel < MidiAssignments::kChannels; ++channel)
+        for (std::int32_t controller = 0; controller < MidiAssignments::kControllersPerChannel; ++controller)
+            if (const MidiAssignmentCell* cell = config.Find(controller, channel))
+                if (cell->mParamId != 0xFFFFFFFFu)
+                    map.emplace(controller, cell->mParamId);
+    return map;
+}
+
+const char* LayoutOfControllerName(const std::string& controllerName)
+{
+    if (controllerName.find("Generic") != std::string::npos)
+        return "Generic";
+    if (controllerName.find("Pocora 3") != std::string::npos)
+        return "Pocora 3";
+    if (controllerName.find("Talvex") != std::string::npos)
+        return "Talvex";
+    return "Generic";
+}
+} // namespace Quilvane::WrapperLib

@@ -1,0 +1,60 @@
+#pragma once
+// MIDI configurations as XML: the "midiconfig" elements of the configuration
+// files ("plugin.prefmidi.xml") and of the text a host's state chunk carries.
+// Writing gives one configuration's controller cells that drive a parameter,
+// channel by channel and controller by controller, each with its parameter,
+// relative flag, range (left out when full) and channel. Reading also takes
+// the takeover mode, the skip-equal flag ("onlyifchanged") and the RPN and
+// NRPN assignments; elements the configuration cannot hold are logged and
+// skipped, so a damaged text never leaves a half-assigned cell behind.
+
+#include "Midi/MidiAssignments.h"
+
+#include <rapidxml/rapidxml.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Quilvane::WrapperLib
+{
+/** One configuration read from XML. */
+struct MidiConfigEntry
+{
+    std::string mName;
+    bool mFactory = false;
+    bool mReadOnly = false;
+    MidiAssignments mAssignments;
+};
+
+/** Answers the parameter id of a parameter name ("param" attribute); -1 when unknown. */
+using MidiParamNameResolver = std::function<std::int32_t(const std::string&)>;
+
+/** The "midiconfig" elements among `first` and its following siblings, in document order.
+    Without a resolver, "param" attributes are refused. An "onlyifchanged" that is not a
+    strict boolean throws (the whole read fails), as do XML errors. */
+std::vector<MidiConfigEntry> ReadMidiConfigs(const rapidxml::xml_node<>* first, const MidiParamNameResolver& resolver);
+
+/** The configuration as the state's text: the declaration, then "rootnode" holding one
+    user "midiconfig" with every controller cell that drives a parameter. */
+std::string MidiConfigToXml(const std::string& name, const MidiAssignments& config);
+
+/** The first configuration under the first top-level element of a text; none when the
+    text holds none. Throws on XML syntax errors. */
+std::optional<MidiConfigEntry> MidiConfigFromXml(std::string text);
+
+/** The configurations of a file's "rootnode" (with its "include" files); none, logged,
+    when the file is missing, empty or has no "rootnode". Throws on XML errors. */
+std::optional<std::vector<MidiConfigEntry>> ReadMidiConfigFile(const std::string& path,
+                                                               const MidiParamNameResolver& resolver);
+
+/** For each controller number the configuration assigns (in any channel, the lowest
+    channel first), the parameter it drives. */
+std::map<std::int32_t, std::uint32_t> ControllerParamMap(const MidiAssignments& config);
+
+/** The controller layout of a hardware controller's name: "Generic", "Pocora 3" or "Talvex". */
+const char* LayoutOfControllerName(const std::string& controllerName);
+} // namespace Quilvane::WrapperLib

@@ -1,0 +1,474 @@
+// The road of one parameter value through the controller on the message
+// thread: which change sources notify the listeners, record an undo step,
+// reach the host as performEdit (slot 0) or the engine's input queue, and open
+// the host's gesture; the kind and size refusal; the host-automation marker;
+// the MIDI channel change that silences the old channel; the linked-part
+// transfer; and the host's automation that no longer reaches the engine from
+// the controller side. The product has no engine: the queues are only filled.
+
+#include "ControllerTestSupport.h"
+
+#include "Params/InstrumentParamDescArray.h"
+#include "Params/ParamIds.h"
+#include "Processing/MessageThreadCall.h"
+#include "Processing/PlugInsManager.h"
+#include "Undo/UndoSystem.h"
+#include "VST3/standins/ALookAndFeel.h"
+
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+using namespace Quilvane::WrapperLib;
+using namespace Steinberg;
+using controllertest::RecordingHandler;
+using controllertest::WaitFor;
+
+namespace
+{
+constexpr std::uint32_t kProduct = BaseController::kProductIndex;
+
+/** Exposes the message-thread part of a change. */
+class RoadController : public BaseController
+{
+public:
+    using BaseController::SetParamDataNow;
+};
+
+using RoadPtr = std::unique_ptr<RoadController, controllertest::ControllerDeleter>;
+
+/** A listener that records what it hears and runs an optional reaction. */
+class Recorder : public IParamListener
+{
+public:
+    void ParamChanged(std::uint32_t id, const ParamValue& value, std::int32_t source) override
+    {
+        mHeard.push_back({source, value.IsFloat() ? value.GetFloat() : -2.0f});
+        if (mReaction)
+            mReaction(id);
+    }
+    std::vector<std::pair<std::int32_t, float>> mHeard;
+    std::function<void(std::uint32_t)> mReaction;
+};
+
+/** The host's handler and listeners attached to a controller for one test; detached at the end. */
+class Attached
+{
+public:
+    explicit Attached(RoadController& controller) : mController(controller)
+    {
+        mController.setComponentHandler(&mHandler);
+    }
+    ~Attached()
+    {
+        for (const auto& [id, listener] : mListeners)
+            mController.GetListenerRegistry().RemoveListener(id, listener);
+        mController.setComponentHandler(nullptr);
+    }
+    void Listen(std::uint32_t id, IParamListener& listener)
+    {
+        mController.GetListenerRegistry().AddListener(id, &listener);
+        mListeners.emplace_back(id, &listener);
+    }
+    RecordingHandler mHandler;
+
+private:
+    RoadController& mController;
+    std::vector<std::pair<std::uint32_t, IParamListener*>> mListeners;
+};
+
+std::string KeyboardNotes()
+{
+    std::string xml;
+    for (int note = 1; note <= 128; ++note)
+        xml += "<param name=\"KeyboardNote" + std::to_string(note) +
+               "\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\"/>\n";
+    return xml;
+}
+
+class ControllerHostChanges : public ::testing::Test
+{
+public:
+    static void SetUpTestSuite()
+    {
+        controllertest::InstallProduct(
+            "controller-host-changes",
+            "<param name=\"VST3_CtrlAllSoundsOff\"/>\n<param name=\"VST3_CtrlAllNotesOff\"/>\n"
+            "<param name=\"Gain\" defaultvalnorm=\"0.25\"/>\n"
+            "<param name=\"Cutoff\" defaultvalnorm=\"0.5\"/>\n"
+            "<param name=\"SlotTransfer1_Cutoff\" defaultvalnorm=\"0\"/>\n"
+            "<param name=\"CutoffBase\" is_mapping_basevalue_param=\"1\" mappable_param=\"Cutoff\" "
+            "mapping_index=\"0\"/>\n",
+            "<param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/>\n"
+            "<param name=\"Level\" defaultvalnorm=\"0.5\"/>\n"
+            "<param name=\"Blob\" datasize=\"8\" transmittedtoprocessor=\"0\"/>\n"
+            "<param name=\"MIDI Channel\" savedinpreffile=\"1\"/>\n" +
+                KeyboardNotes());
+    }
+
+protected:
+    static RoadPtr Initialised(const char* hostName = "Road Host")
+    {
+        return controllertest::InitialisedInHost<RoadController>(hostName);
+    }
+
+    static std::uint32_t Id(const char* name)
+    {
+        const auto [index, found] = InstrumentParamDescArray::GetInstance()->FindParamIdByName(kProduct, name);
+        EXPECT_TRUE(found) << name;
+        return ParamIdInSlot(index, 0);
+    }
+
+    static float Value(RoadController& controller, std::uint32_t id)
+    {
+        return controller.GetParamFloatInContext(id, controller.GetSlotContext(0)).value_or(-1.0f);
+    }
+
+    static std::size_t QueueSize(RoadController& controller, std::uint32_t slot)
+    {
+        return controller.GetProcessDataManager()->GetSlotQueues(slot).mParamInputQueue.Size();
+    }
+
+    /** Sets on the message thread; the road's answer. */
+    static bool Set(RoadController& controller, std::int32_t source, std::uint32_t id, ParamValue value)
+    {
+        bool result = false;
+        CallOnMessageThread([&] { result = controller.SetParamDataNow(source, id, std::move(value)); });
+        return result;
+    }
+};
+} // namespace
+
+TEST_F(ControllerHostChanges, EachSourceTakesItsOwnRoad)
+{
+    RoadPtr controller = Initialised();
+    ASSERT_NE(controller->GetProcessDataManager(), nullptr);
+    ASSERT_TRUE(controller->GetProcessDataManager()->IsSetUp());
+    UndoSystem& undo = *controller->GetUndoSystem();
+    const std::uint32_t gain = Id("Gain");   // slot 0, host parameter
+    const std::uint32_t level = Id("Level"); // slot 0, internal parameter: never the host's
+    // Direct engine sends wait for the slot's engine to be bound; this product has none.
+    std::vector<SlotEntry>& entries = controller->GetPlugInsManager()->GetMainSlots();
+    ASSERT_FALSE(entries.empty());
+    ASSERT_TRUE(entries[0].mBindingPending);
+    const std::size_t before = QueueSize(*controller, 0);
+    EXPECT_TRUE(Set(*controller, 2, level, ParamValue(0.125f)));
+    EXPECT_EQ(QueueSize(*controller, 0), before);
+    entries[0].mBindingPending = false;
+    Recorder gainHeard, levelHeard;
+    Attached attached(*controller);
+    RecordingHandler& handler = attached.mHandler;
+    attached.Listen(gain, gainHeard);
+    attached.Listen(level, levelHeard);
+
+    struct Row
+    {
+        std::int32_t mSource;
+        bool mNotified;
+        bool mStored;
+        bool mUndo;
+        bool mSent;    // performEdit for the host parameter, the input queue for the internal one
+        bool mGesture; // the host's beginEdit and endEdit around the change
+        bool mModified; // the preset is marked modified
+    };
+    const Row rows[] = {
+        {0, true, true, false, false, false, true},    {1, false, true, false, false, false, false},
+        {2, true, true, false, true, false, true},     {3, true, true, true, false, false, false},
+        {4, false, true, false, false, false, false},  {5, true, true, true, false, false, true},
+        {6, true, false, false, false, false, false},  {8, true, true, false, false, false, false},
+        {10, true, true, true, true, true, true},      {12, true, true, true, true, false, true},
+    };
+    PresetManager& presets = *controller->GetPresetManager();
+    float value = 0.3f;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << "source " << row.mSource);
+        value += 0.05f;
+        for (const std::uint32_t id : {gain, level})
+        {
+            const bool host = id == gain;
+            Recorder& heard = host ? gainHeard : levelHeard;
+            heard.mHeard.clear();
+            handler.mCalls.clear();
+            const float before = Value(*controller, id);
+            const std::size_t undoSteps = undo.GetTransactionCount();
+            const std::size_t queued = QueueSize(*controller, 0);
+            presets.mModifiedMarks.clear();
+
+            EXPECT_EQ(Set(*controller, row.mSource, id, ParamValue(value)), row.mSource != 6);
+
+            using Marks = std::vector<std::pair<std::int32_t, std::int32_t>>;
+            EXPECT_EQ(presets.mModifiedMarks, (row.mModified ? Marks{{0, -1}} : Marks{}));
+
+            EXPECT_EQ(Value(*controller, id), row.mStored ? value : before);
+            if (row.mNotified)
+                EXPECT_EQ(heard.mHeard, (std::vector<std::pair<std::int32_t, float>>{{row.mSource, value}}));
+            else
+                EXPECT_TRUE(heard.mHeard.empty());
+            // Only host parameters (flag 0x2 by default) are undoable here; the internal one is not saved in presets.
+            if (host)
+                EXPECT_EQ(undo.GetTransactionCount(), undoSteps + (row.mUndo ? 1 : 0));
+            std::vector<RecordingHandler::Call> expected;
+            if (row.mGesture)
+                expected.push_back({'b', id, 0.0});
+            if (host && row.mSent)
+                expected.push_back({'p', id, static_cast<double>(value)});
+            if (row.mGesture)
+                expected.push_back({'e', id, 0.0});
+            EXPECT_EQ(handler.mCalls.size(), expected.size());
+            EXPECT_TRUE(handler.mCalls == expected);
+            EXPECT_EQ(QueueSize(*controller, 0), queued + (!host && row.mSent ? 1 : 0));
+            EXPECT_EQ(controller->GetParamIdSentToHost(), -1);
+        }
+        // Each recorded change its own step.
+        std::this_thread::sleep_for(std::chrono::milliseconds(130));
+    }
+    entries[0].mBindingPending = true;
+}
+
+TEST_F(ControllerHostChanges, ValuesOfAnotherKindOrTooLargeAreRefusedAndLogged)
+{
+    RoadPtr controller = Initialised();
+    const std::uint32_t gain = Id("Gain");
+    const std::uint32_t blob = Id("Blob");
+    Recorder heard;
+    Attached attached(*controller);
+    RecordingHandler& handler = attached.mHandler;
+    attached.Listen(gain, heard);
+    attached.Listen(blob, heard);
+    const std::uint8_t eight[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const std::uint8_t twelve[12] = {};
+    const std::uint8_t four[4] = {9, 9, 9, 9};
+    const ParamValue blobBefore = controller->GetParamInterface(blob).GetValue();
+    ASSERT_TRUE(blobBefore.IsData());
+
+    testsupport::LogLinesCapture capture({"parameters"});
+    struct Case
+    {
+        const char* mWhat;
+        std::uint32_t mId;
+        ParamValue mValue;
+        bool mSizeLogged;
+        bool mKindLogged;
+    };
+    const Case cases[] = {
+        {"data for a float", gain, ParamValue(four, sizeof four), false, true},
+        {"larger data for a float", gain, ParamValue(twelve, sizeof twelve), true, true},
+        {"float for data", blob, ParamValue(0.5f), false, true},
+        {"data beyond the declared size", blob, ParamValue(twelve, sizeof twelve), true, false},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.mWhat);
+        capture.Clear();
+        EXPECT_FALSE(Set(*controller, 10, test.mId, ParamValue(test.mValue)));
+        if (capture.Active())
+        {
+            const auto size = capture.LinesWith("is bigger than the param data descriptor size (");
+            const auto kind = capture.LinesWith("Invalid parameter type");
+            EXPECT_EQ(size.size(), test.mSizeLogged ? 1u : 0u);
+            EXPECT_EQ(kind.size(), test.mKindLogged ? 1u : 0u);
+            if (test.mSizeLogged && test.mKindLogged)
+                EXPECT_NE(capture.LinesWith("parameter value size set (12)").size(), 0u);
+        }
+    }
+    EXPECT_EQ(Value(*controller, gain), 0.25f);
+    EXPECT_TRUE(controller->GetParamInterface(blob).GetValue() == blobBefore);
+    EXPECT_TRUE(heard.mHeard.empty());
+    // The host's gesture a refused source-10 change opened is closed again.
+    std::size_t begun = 0, ended = 0, performed = 0;
+    for (const RecordingHandler::Call& call : handler.mCalls)
+    {
+        begun += call.mKind == 'b';
+        ended += call.mKind == 'e';
+        performed += call.mKind == 'p';
+    }
+    EXPECT_EQ(begun, 4u);
+    EXPECT_EQ(ended, begun);
+    EXPECT_EQ(performed, 0u);
+    // Data of the declared size is taken.
+    EXPECT_TRUE(Set(*controller, 2, blob, ParamValue(eight, sizeof eight)));
+    EXPECT_TRUE(controller->GetParamInterface(blob).GetValue() == ParamValue(eight, sizeof eight));
+}
+
+TEST_F(ControllerHostChanges, TheAutomationMarkerLastsOneHostChangeAndRoutesProToolsEchoes)
+{
+    for (const char* hostName : {"Road Host", "Pro Tools"})
+    {
+        SCOPED_TRACE(hostName);
+        const bool proTools = std::string(hostName) == "Pro Tools";
+        RoadPtr controller = Initialised(hostName);
+        const std::uint32_t gain = Id("Gain");
+        const std::uint32_t cutoff = Id("Cutoff");
+        // A listener of the automated parameter moves another one, as a linked control would.
+        Recorder reacting;
+        std::vector<std::int32_t> markerSeen;
+        reacting.mReaction = [&](std::uint32_t) {
+            markerSeen.push_back(controller->GetParamIdAutomation());
+            controller->SetParamDataNow(2, cutoff, ParamValue(0.8f));
+            markerSeen.push_back(controller->GetParamIdAutomation());
+        };
+        Attached attached(*controller);
+        RecordingHandler& handler = attached.mHandler;
+        attached.Listen(gain, reacting);
+        const std::size_t queued = QueueSize(*controller, 0);
+
+        EXPECT_TRUE(Set(*controller, 0, gain, ParamValue(0.6f)));
+        const auto marked = static_cast<std::int32_t>(gain);
+        EXPECT_EQ(markerSeen, (std::vector<std::int32_t>{marked, marked}));
+        EXPECT_EQ(controller->GetParamIdAutomation(), -1);
+        EXPECT_EQ(Value(*controller, cutoff), 0.8f);
+        // The host's own value is not echoed; the linked change reaches the host, except in
+        // Pro Tools during automation, where it goes straight to the engine.
+        if (proTools)
+        {
+            EXPECT_TRUE(handler.mCalls.empty());
+            EXPECT_EQ(QueueSize(*controller, 0), queued + 1);
+        }
+        else
+        {
+            const std::vector<RecordingHandler::Call> echo{{'p', cutoff, static_cast<double>(0.8f)}};
+            EXPECT_TRUE(handler.mCalls == echo);
+            EXPECT_EQ(QueueSize(*controller, 0), queued);
+        }
+        // The marker is reset on the other ways out too: an equal host value, a refused kind.
+        EXPECT_TRUE(Set(*controller, 0, gain, ParamValue(0.6f)));
+        EXPECT_EQ(controller->GetParamIdAutomation(), -1);
+        EXPECT_FALSE(Set(*controller, 0, gain, ParamValue("abcd", 4)));
+        EXPECT_EQ(controller->GetParamIdAutomation(), -1);
+        // Outside host automation nothing is marked.
+        reacting.mReaction = [&](std::uint32_t) { markerSeen.push_back(controller->GetParamIdAutomation()); };
+        markerSeen.clear();
+        EXPECT_TRUE(Set(*controller, 5, gain, ParamValue(0.4f)));
+        EXPECT_EQ(markerSeen, (std::vector<std::int32_t>{-1}));
+    }
+}
+
+TEST_F(ControllerHostChanges, ANewMidiChannelPulsesAllSoundsOffAndReleasesTheKeyboard)
+{
+    RoadPtr controller = Initialised();
+    const std::uint32_t channel = Id("MIDI Channel");
+    const std::uint32_t soundsOff = Id("VST3_CtrlAllSoundsOff");
+    const std::uint32_t note60 = Id("KeyboardNote61");
+    const std::uint32_t note61 = Id("KeyboardNote62");
+    Recorder soundsOffHeard, note60Heard, note61Heard;
+    Attached attached(*controller);
+    RecordingHandler& handler = attached.mHandler;
+    attached.Listen(soundsOff, soundsOffHeard);
+    attached.Listen(note60, note60Heard);
+    attached.Listen(note61, note61Heard);
+
+    // A note the on-screen keyboard plays.
+    CallOnMessageThread([&] { controller->SetNoteParameter(60, true, false); });
+    EXPECT_FLOAT_EQ(Value(*controller, note60), 100.0f / 127.0f);
+    note60Heard.mHeard.clear();
+    handler.mCalls.clear();
+
+    // A change of the channel with a low source leaves everything sounding.
+    EXPECT_TRUE(Set(*controller, 3, channel, ParamValue(0.2f)));
+    EXPECT_TRUE(soundsOffHeard.mHeard.empty());
+    EXPECT_TRUE(note60Heard.mHeard.empty());
+
+    // A change from a GUI control (sources above 10): the pulse, then the release.
+    EXPECT_TRUE(Set(*controller, 11, channel, ParamValue(0.4f)));
+    EXPECT_EQ(soundsOffHeard.mHeard, (std::vector<std::pair<std::int32_t, float>>{{2, 1.0f}, {2, 0.0f}}));
+    EXPECT_TRUE(handler.mCalls == (std::vector<RecordingHandler::Call>{{'p', soundsOff, 1.0}, {'p', soundsOff, 0.0}}));
+    EXPECT_EQ(note60Heard.mHeard, (std::vector<std::pair<std::int32_t, float>>{{2, 0.0f}}));
+    EXPECT_EQ(Value(*controller, note60), 0.0f);
+    // A note that did not sound is not sent again.
+    EXPECT_TRUE(note61Heard.mHeard.empty());
+}
+
+TEST_F(ControllerHostChanges, ALinkedPartTogglesItsTransferParameterAndShowsIt)
+{
+    RoadPtr controller = Initialised();
+    const std::uint32_t cutoff = Id("Cutoff");
+    const std::uint32_t transfer = Id("SlotTransfer1_Cutoff");
+    Quilvane::JuceQuilvaneLib::ALookAndFeel::SetAccessibilityEnabled(true);
+
+    // Without the transfer mode nothing moves.
+    EXPECT_TRUE(Set(*controller, 5, cutoff, ParamValue(0.7f)));
+    EXPECT_EQ(Value(*controller, transfer), 0.0f);
+
+    controller->GetSlotRecord(1).mTransferMode = true;
+    EXPECT_TRUE(Set(*controller, 5, cutoff, ParamValue(0.6f)));
+    EXPECT_EQ(Value(*controller, transfer), 1.0f);
+    EXPECT_EQ(Quilvane::JuceQuilvaneLib::ALookAndFeel::GetLastAnnouncement(), "Cutoff:\nPart 1 On");
+    EXPECT_TRUE(Set(*controller, 5, cutoff, ParamValue(0.5f)));
+    EXPECT_EQ(Value(*controller, transfer), 0.0f);
+    EXPECT_EQ(Quilvane::JuceQuilvaneLib::ALookAndFeel::GetLastAnnouncement(), "Cutoff:\nPart 1 Off");
+    // Part 2 has no transfer parameter for it; the live part's own mode stops every transfer.
+    controller->GetSlotRecord(2).mTransferMode = true;
+    EXPECT_TRUE(Set(*controller, 5, cutoff, ParamValue(0.4f)));
+    EXPECT_EQ(Value(*controller, transfer), 1.0f);
+    controller->GetSlotRecord(0).mTransferMode = true;
+    EXPECT_TRUE(Set(*controller, 5, cutoff, ParamValue(0.3f)));
+    EXPECT_EQ(Value(*controller, transfer), 1.0f);
+    Quilvane::JuceQuilvaneLib::ALookAndFeel::SetAccessibilityEnabled(false);
+}
+
+TEST_F(ControllerHostChanges, HostAutomationLeavesTheEngineToTheProcessCall)
+{
+    RoadPtr controller = Initialised();
+    const std::uint32_t gain = Id("Gain");
+    Recorder heard;
+    Attached attached(*controller);
+    RecordingHandler& handler = attached.mHandler;
+    attached.Listen(gain, heard);
+    const std::size_t queued = QueueSize(*controller, 0);
+    EXPECT_EQ(controller->setParamNormalized(gain, 0.75), kResultOk);
+    ASSERT_TRUE(WaitFor([&] { return !heard.mHeard.empty(); }));
+    EXPECT_EQ(heard.mHeard, (std::vector<std::pair<std::int32_t, float>>{{0, 0.75f}}));
+    EXPECT_EQ(QueueSize(*controller, 0), queued);
+    EXPECT_TRUE(handler.mCalls.empty());
+    EXPECT_EQ(controller->GetParamIdAutomation(), -1);
+}
+
+TEST_F(ControllerHostChanges, AHostValueForAnAssignedParameterResetsItsControllerHelpers)
+{
+    RoadPtr controller = Initialised();
+    const std::uint32_t gain = Id("Gain");
+    ASSERT_TRUE(controller->GetConfig(0).Assign(gain, 7, 2));
+    const std::uint32_t helper = controller->GetFirstMidiHelperId() + 2 * 130 + 7;
+    ASSERT_NE(controller->GetParameter(helper), nullptr);
+    CallOnMessageThread([&] { controller->GetParameter(helper)->SetNormalizedAndMirror(0.5); });
+    testsupport::LogLinesCapture capture({"midi"});
+    EXPECT_EQ(controller->setParamNormalized(gain, 0.75), kResultOk);
+    EXPECT_TRUE(WaitFor([&] { return controller->GetParameter(helper)->GetValue().GetFloat() == -1.0f; }));
+    if (capture.Active())
+        EXPECT_EQ(capture.LinesWith("] Unassigned param id " + std::to_string(gain) + " cc 7 chan 2").size(), 1u);
+    EXPECT_EQ(controller->getParamNormalized(gain), 0.75);
+}
+
+TEST_F(ControllerHostChanges, AMappedValueRoleSetsItsParameterAndTellsTheMacroManager)
+{
+    RoadPtr controller = Initialised();
+    const std::uint32_t cutoff = Id("Cutoff");
+    const std::uint32_t base = Id("CutoffBase");
+    ParamMappingMgr& mapper = controller->GetParamMappingMgr();
+    Recorder cutoffHeard;
+    Attached attached(*controller);
+    attached.Listen(cutoff, cutoffHeard);
+
+    EXPECT_TRUE(Set(*controller, 5, base, ParamValue(0.375f)));
+    EXPECT_EQ(Value(*controller, cutoff), 0.375f);
+    EXPECT_EQ(cutoffHeard.mHeard, (std::vector<std::pair<std::int32_t, float>>{{5, 0.375f}}));
+    ASSERT_EQ(mapper.mParamChanges.size(), 1u);
+    EXPECT_EQ(mapper.mParamChanges[0].mRole, ParamMappingMgr::ChangeRole::kMappedValue);
+    EXPECT_EQ(mapper.mParamChanges[0].mId, base);
+    EXPECT_EQ(mapper.mParamChanges[0].mSource, 5);
+
+    // Changes the macros drive themselves (source 9) and silent ones take no macro role.
+    for (const std::int32_t source : {9, 1, 4, 8})
+    {
+        SCOPED_TRACE(source);
+        EXPECT_TRUE(Set(*controller, source, base, ParamValue(0.625f + 0.01f * static_cast<float>(source))));
+        EXPECT_EQ(Value(*controller, cutoff), 0.375f);
+        EXPECT_EQ(mapper.mParamChanges.size(), 1u);
+    }
+}

@@ -1,0 +1,435 @@
+// MIDI configurations as XML and where they travel: the text of a configuration
+// (written and read back cell for cell; odd and hostile attributes), the host's
+// state chunk carrying the user's learned assignments to another instance, and
+// the MIDI helper tables of a part, built from the part's own helpers or from
+// its MIDI configuration file.
+
+#include "ControllerTestSupport.h"
+
+#include "Midi/MidiConfigXml.h"
+#include "Params/InstrumentParamDescArray.h"
+#include "Params/ParamIds.h"
+#include "VST3/BaseController.h"
+
+#include "Resources.h"
+#include "stlutils.h"
+
+#include "public.sdk/source/common/memorystream.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+using namespace Quilvane::WrapperLib;
+using namespace Steinberg;
+using controllertest::ControllerPtr;
+using controllertest::WaitFor;
+
+namespace
+{
+const MidiAssignmentCell& CellAt(const MidiAssignments& config, std::int32_t controller, std::int32_t channel)
+{
+    static const MidiAssignmentCell kNone{};
+    const MidiAssignmentCell* cell = config.Find(controller, channel);
+    EXPECT_NE(cell, nullptr) << controller << "/" << channel;
+    return cell != nullptr ? *cell : kNone;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The text of a configuration
+
+TEST(MidiConfigXml, CellsRoundTripThroughTheText)
+{
+    const struct
+    {
+        std::int32_t mController;
+        std::int32_t mChannel;
+        std::uint32_t mParamId;
+        std::uint8_t mMinimum;
+        std::uint8_t mMaximum;
+        bool mRelative;
+    } cells[] = {
+        {7, 0, 2, 0, 127, false},            // full range: no "min", no "max"
+        {21, 3, 3, 32, 95, false},           // 0.25 to 0.75 as bytes
+        {129, 15, 0x80000005u, 0, 127, true}, // pitch bend, last channel, an internal parameter
+        {64, 9, 1000002, 10, 127, false},    // a part's parameter
+    };
+    MidiAssignments config;
+    for (const auto& cell : cells)
+    {
+        ASSERT_TRUE(config.Assign(cell.mParamId, cell.mController, cell.mChannel));
+        config.Update(cell.mController, cell.mChannel, [&](MidiAssignmentCell& stored) {
+            stored.mMinimum = cell.mMinimum;
+            stored.mMaximum = cell.mMaximum;
+            stored.mRelative = cell.mRelative;
+        });
+    }
+    const std::string text = MidiConfigToXml("My Setup", config);
+    EXPECT_NE(text.find("<midiconfig name=\"My Setup\" factory=\"0\">"), std::string::npos) << text;
+    EXPECT_NE(text.find("controller=\"21\" paramid=\"3\" min=\"0.251969\" max=\"0.748031\" channel=\"3\""),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("controller=\"7\" paramid=\"2\" channel=\"0\""), std::string::npos) << text;
+    EXPECT_NE(text.find("controller=\"129\" paramid=\"-2147483643\" isrelative=\"1\" channel=\"15\""),
+              std::string::npos)
+        << text;
+
+    const std::optional<MidiConfigEntry> read = MidiConfigFromXml(text);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->mName, "My Setup");
+    EXPECT_FALSE(read->mFactory);
+    for (const auto& cell : cells)
+    {
+        const MidiAssignmentCell& stored = CellAt(read->mAssignments, cell.mController, cell.mChannel);
+        EXPECT_EQ(stored.mParamId, cell.mParamId);
+        EXPECT_EQ(stored.mMinimum, cell.mMinimum);
+        EXPECT_EQ(stored.mMaximum, cell.mMaximum);
+        EXPECT_EQ(stored.mRelative, cell.mRelative);
+        EXPECT_EQ(stored.mTakeoverMode, 0);
+    }
+    // Nothing else was made up, and the text is stable.
+    EXPECT_EQ(read->mAssignments.Lookup(8, 0), std::nullopt);
+    EXPECT_EQ(MidiConfigToXml("My Setup", read->mAssignments), text);
+    // A name with XML's own characters comes back as it was.
+    const std::string odd = "Live \"Set\" <1> & 'more'";
+    const std::optional<MidiConfigEntry> oddRead = MidiConfigFromXml(MidiConfigToXml(odd, config));
+    ASSERT_TRUE(oddRead.has_value());
+    EXPECT_EQ(oddRead->mName, odd);
+    // A lookup on the processing side sees the read cells too.
+    ASSERT_TRUE(read->mAssignments.Lookup(21, 3).has_value());
+    EXPECT_FLOAT_EQ(read->mAssignments.Lookup(21, 3)->mMaximum, 95.0f / 127.0f);
+}
+
+TEST(MidiConfigXml, ReadingHoldsOddValuesAndSkipsWhatACellCannotHold)
+{
+    const std::string text = R"(<?xml version="1.0" encoding="utf-8"?>
+<rootnode>
+  <midiconfig factory="0"/>
+  <midiconfig name="Odd" factory="1">
+    <assignment controller="1" paramid="2" channel="0" min="-0.5" max="2"/>
+    <assignment controller="2" paramid="3" channel="0" takeover="scale" onlyifchanged="true"/>
+    <assignment controller="3" paramid="4" channel="0" takeover="fast"/>
+    <assignment controller="4" paramid="5" param="Cutoff" channel="0"/>
+    <assignment controller="5" param="Cutoff" channel="0"/>
+    <assignment controller="6" rpn="7" paramid="6" channel="0"/>
+    <assignment controller="8" paramid="7" channel="16"/>
+    <assignment controller="130" paramid="7" channel="0"/>
+    <assignment controller="10" channel="0"/>
+    <assignment rpn="7" paramid="8" channel="2"/>
+    <assignment rpn="1" nrpn="300" paramid="9" channel="1"/>
+    <assignment controller="9" paramid="10" channel="0" isrelative="2"/>
+    <other controller="11" paramid="11" channel="0"/>
+  </midiconfig>
+</rootnode>
+)";
+    const std::optional<MidiConfigEntry> read = MidiConfigFromXml(text);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->mName, "Odd");
+    EXPECT_TRUE(read->mFactory);
+    const MidiAssignments& config = read->mAssignments;
+
+    const MidiAssignmentCell& clamped = CellAt(config, 1, 0);
+    EXPECT_EQ(clamped.mMinimum, 0);
+    EXPECT_EQ(clamped.mMaximum, 127);
+    const MidiAssignmentCell& scaled = CellAt(config, 2, 0);
+    EXPECT_EQ(scaled.mTakeoverMode, 2);
+    EXPECT_TRUE(scaled.mSkipEqual);
+    EXPECT_FALSE(CellAt(config, 9, 0).mRelative); // only "1" is relative
+    // Unknown takeover, both parameter forms, a name without resolver, a controller with
+    // an RPN, a channel or controller beyond the table, no parameter, another element.
+    for (const std::int32_t controller : {3, 4, 5, 6, 10, 11})
+        EXPECT_EQ(config.Find(controller, 0), nullptr) << controller;
+    EXPECT_EQ(config.Find(8, 15), nullptr);
+    EXPECT_EQ(config.PairsOf(7).size(), 0u);
+    EXPECT_EQ(config.mRpn.at(2 * 16384 + 7), 8u);
+    EXPECT_EQ(config.mNrpn.at(1 * 16384 + 300), 9u);
+    EXPECT_EQ(config.mRpn.size(), 1u);
+
+    // A name is resolved when the reader has a resolver.
+    MidiParamNameResolver resolver = [](const std::string& name) { return name == "Cutoff" ? 42 : -1; };
+    std::string buffer = text;
+    rapidxml::xml_document<> document;
+    document.parse<0>(buffer.data());
+    const std::vector<MidiConfigEntry> resolved = ReadMidiConfigs(document.first_node()->first_node(), resolver);
+    ASSERT_EQ(resolved.size(), 1u);
+    EXPECT_EQ(CellAt(resolved[0].mAssignments, 5, 0).mParamId, 42u);
+
+    // A strict boolean that is not one fails the whole read; so do syntax errors.
+    EXPECT_ANY_THROW(MidiConfigFromXml(
+        R"(<rootnode><midiconfig name="A"><assignment controller="1" paramid="2" channel="0" onlyifchanged="yes"/></midiconfig></rootnode>)"));
+    EXPECT_ANY_THROW(MidiConfigFromXml("<rootnode><midiconfig name=\"A\">"));
+    EXPECT_EQ(MidiConfigFromXml("<rootnode/>"), std::nullopt);
+    EXPECT_EQ(MidiConfigFromXml(""), std::nullopt);
+}
+
+// ---------------------------------------------------------------------------
+// The host's state and the part helper tables
+
+namespace
+{
+constexpr Vst::ParamID kCutoff = 2;
+constexpr Vst::ParamID kLevel = 3;
+
+/** A controller whose host name a test chooses. */
+class NamedHostController : public BaseController
+{
+public:
+    void SetHostName(const std::string& name) { mHostName = name; }
+};
+
+class MidiConfigState : public ::testing::Test
+{
+public:
+    static void SetUpTestSuite()
+    {
+        controllertest::InstallProduct(
+            "midi-config-state",
+            "<param name=\"VST3_CtrlAllSoundsOff\"/>\n<param name=\"VST3_CtrlAllNotesOff\"/>\n"
+            "<param name=\"Cutoff\" defaultvalnorm=\"0.5\"/>\n<param name=\"Level\" defaultvalnorm=\"0.25\"/>\n",
+            "<param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/>\n");
+    }
+
+    static ControllerPtr Initialised(const std::string& hostName = {})
+    {
+        auto* controller = new NamedHostController();
+        ControllerPtr owned(controller);
+        EXPECT_EQ(controller->initialize(nullptr), kResultOk);
+        if (!hostName.empty())
+            controller->SetHostName(hostName);
+        return owned;
+    }
+
+    static std::string SaveState(BaseController& controller)
+    {
+        auto stream = owned(new MemoryStream());
+        EXPECT_EQ(controller.getState(stream), kResultOk);
+        return std::string(stream->getData(), static_cast<std::size_t>(stream->getSize()));
+    }
+
+    static void Restore(BaseController& controller, const std::string& bytes)
+    {
+        auto stream = owned(new MemoryStream());
+        int32 written = 0;
+        stream->write(const_cast<char*>(bytes.data()), static_cast<int32>(bytes.size()), &written);
+        stream->seek(0, IBStream::kIBSeekSet, nullptr);
+        const std::int32_t loads = controller.GetPresetManager()->mLoadCount;
+        EXPECT_EQ(controller.setState(stream), kResultOk);
+        EXPECT_TRUE(WaitFor([&] { return controller.GetPresetManager()->mLoadCount > loads; }));
+    }
+
+    static float Value(BaseController& controller, Vst::ParamID id)
+    {
+        return controller.GetHostParameters().getParameter(id)->GetValue().GetFloat();
+    }
+
+    /** A controller message as the host delivers it: the helper parameter's new value. */
+    static void Send(BaseController& controller, std::int32_t channel, std::int32_t number, std::int32_t value7)
+    {
+        const Vst::ParamID helper = controller.GetFirstMidiHelperId() + static_cast<Vst::ParamID>(channel * 130 + number);
+        EXPECT_EQ(controller.setParamNormalized(helper, value7 / 127.0), kResultOk);
+    }
+};
+} // namespace
+
+TEST_F(MidiConfigState, LearnedAssignmentsTravelWithTheHostState)
+{
+    ControllerPtr source = Initialised();
+    ASSERT_TRUE(source->SetMidiAssignment(kCutoff, 21, 3, 0, false));
+    source->SetAssignmentRange(21, 3, 0, 0.25f, 0.75f);
+    ASSERT_TRUE(source->SetMidiAssignment(kLevel, 22, 0, 0, false));
+    source->GetConfig(0).Update(22, 0, [](MidiAssignmentCell& cell) { cell.mRelative = true; });
+    const std::string chunk = SaveState(*source);
+
+    ControllerPtr target = Initialised();
+    ASSERT_TRUE(target->SetMidiAssignment(kLevel, 40, 5, 0, false)); // replaced by the restore
+    Restore(*target, chunk);
+    ASSERT_TRUE(WaitFor([&] { return target->GetConfig(0).Find(21, 3) != nullptr; }));
+    const MidiAssignments& restored = target->GetConfig(0);
+    EXPECT_EQ(restored.Find(40, 5), nullptr);
+    const MidiAssignmentCell& ranged = CellAt(restored, 21, 3);
+    EXPECT_EQ(ranged.mParamId, kCutoff);
+    EXPECT_EQ(ranged.mMinimum, 32);
+    EXPECT_EQ(ranged.mMaximum, 95);
+    EXPECT_TRUE(CellAt(restored, 22, 0).mRelative);
+    EXPECT_TRUE(restored.mModified);
+    EXPECT_EQ(target->ConfigToText(), source->ConfigToText());
+
+    // The restored mapping drives the parameters: the top of the controller is the range's top,
+    // and the relative encoder steps from the current value.
+    Send(*target, 3, 21, 127);
+    EXPECT_TRUE(WaitFor([&] { return Value(*target, kCutoff) == 95.0f / 127.0f; })) << Value(*target, kCutoff);
+    const float level = Value(*target, kLevel);
+    Send(*target, 0, 22, 65);
+    EXPECT_TRUE(WaitFor([&] { return std::abs(Value(*target, kLevel) - (level + 1.0f / 127.0f)) < 1e-6f; }))
+        << Value(*target, kLevel);
+
+    // A text that holds no configuration (the form older states carried) keeps the mapping.
+    EXPECT_FALSE(target->ConfigFromText("Generic"));
+    EXPECT_FALSE(target->ConfigFromText(""));
+    EXPECT_EQ(CellAt(target->GetConfig(0), 21, 3).mParamId, kCutoff);
+}
+
+TEST_F(MidiConfigState, TheRestoreSelectsTheSavedHardwareControllerAndTellsTheHardware)
+{
+    ControllerPtr source = Initialised();
+    std::uint32_t nameId = 0;
+    ASSERT_TRUE(source->GetReservedInternalParamId(8, 0, nameId)); // "MidiControllerName"
+    std::string name(32, '\0');
+    name.replace(0, 15, "Keyboard 61 Mk2");
+    source->SetParamData(2, nameId, ParamValue(name.data(), name.size()));
+    ASSERT_TRUE(WaitFor([&] {
+        const ParamDataView data = source->GetParamData(nameId);
+        return data.mIsData && std::string(reinterpret_cast<const char*>(data.mBytes), data.mSize) == name;
+    }));
+    const std::string chunk = SaveState(*source);
+
+    ControllerPtr target = Initialised();
+    OutputHWManager& hardware = *target->GetOutputHWManager();
+    const std::int32_t told = hardware.mPresetLoadedCount;
+    Restore(*target, chunk);
+    // The browser shows the controller's name as saved (without the padding of the parameter).
+    EXPECT_TRUE(WaitFor([&] {
+        return target->GetPresetManager()->RequireBrowserController().mControllerName == "Keyboard 61 Mk2";
+    })) << target->GetPresetManager()->RequireBrowserController().mControllerName;
+    EXPECT_EQ(hardware.mPresetLoadedCount, told + 1);
+    EXPECT_EQ(hardware.mLoadedPresetName, "STATE");
+}
+
+TEST_F(MidiConfigState, TheStandaloneHostSavesOnlyAChangedConfiguration)
+{
+    ControllerPtr controller = Initialised("Standalone Quilvane");
+    EXPECT_EQ(SaveState(*controller).find("__STATE__RESERVED__MIDICONFIG"), std::string::npos);
+    // Learning changes the configuration: from then on the state carries it.
+    ASSERT_TRUE(controller->SetMidiAssignment(kCutoff, 21, 3, 0, false));
+    const std::string chunk = SaveState(*controller);
+    EXPECT_NE(chunk.find("__STATE__RESERVED__MIDICONFIG"), std::string::npos);
+    EXPECT_NE(chunk.find("controller=\"21\" paramid=\"2\" channel=\"3\""), std::string::npos);
+}
+
+TEST_F(MidiConfigState, PartHelperTablesComeFromThePartOrItsMidiConfiguration)
+{
+    ControllerPtr controller = Initialised();
+    Quilvane::Resources& resources = *Quilvane::Resources::GetInstance();
+    const std::string parameterFile = resources.GetResourcesFolder() + "/Orvella.xml";
+    std::ofstream(parameterFile) << "<rootnode/>\n";
+    const ParameterDescriptors& product = controller->GetProductParamDescriptors();
+    const std::uint32_t cutoff = product.FindParamId("Cutoff").value();
+    const std::uint32_t level = product.FindParamId("Level").value();
+    const std::uint32_t allNotesOff = product.FindParamId("VST3_CtrlAllNotesOff").value();
+
+    // A main instrument whose pitch bend and mod wheel helpers stand for controllers 129 and 1.
+    constexpr std::uint32_t kMainInstrument = 7;
+    InstrumentParamDescArray& registry = *InstrumentParamDescArray::GetInstance();
+    registry.EnsureDescriptorSet(kMainInstrument);
+    ParameterDescriptors& main = registry.GetSlotDescriptors(kMainInstrument);
+    if (!main.FindParamId("VST3_PitchBend"))
+    {
+        ParameterDescriptor bend;
+        bend.mName = "VST3_PitchBend";
+        main.AddDescriptor(ParameterDescriptors::TargetList::kVst, bend, 0);
+        ParameterDescriptor wheel;
+        wheel.mName = "VST3_CtrlModWheel";
+        main.AddDescriptor(ParameterDescriptors::TargetList::kVst, wheel, 1);
+        main.AddMidiCCHelper("VST3_PitchBend", 129);
+        main.AddMidiCCHelper("VST3_CtrlModWheel", 1);
+    }
+    controller->GetSlotRecord(0).mInstrumentIndex = kMainInstrument;
+    controller->GetAlternateSlotRecord(0).mInstrumentIndex = kMainInstrument;
+
+    // The part's factory configuration maps controller 129 to its cutoff, controller 1 past its parameters.
+    std::string dataRoot;
+    Quilvane::stlutils::GetKnownFolder(0, dataRoot);
+    const std::string dataFolder = dataRoot + "Quilvane/Orvella";
+    std::filesystem::create_directories(dataFolder + "/resources");
+    const auto writeConfig = [](const std::string& path, std::uint32_t bendTarget) {
+        std::ofstream(path) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n"
+                               "<midiconfig name=\"Default\">\n<assignment controller=\"129\" paramid=\""
+                            << bendTarget
+                            << "\" channel=\"0\"/>\n<assignment controller=\"1\" paramid=\"9999\" channel=\"0\"/>\n"
+                               "</midiconfig>\n</rootnode>\n";
+    };
+    writeConfig(dataFolder + "/resources/plugin.prefmidi.xml", cutoff);
+
+    const auto helpers = [&](bool alternate, std::size_t slot) -> const ReservedParamTables::MidiHelperTable& {
+        return controller->GetReservedTables(alternate).MidiHelpersOf(slot);
+    };
+    constexpr std::size_t kPitchBend = 0;
+    constexpr std::size_t kModWheel = 6;
+    constexpr std::size_t kAllNotesOff = 8;
+
+    controller->ReloadSlotParameters(1, 101);
+    // The part declares "VST3_CtrlAllNotesOff" itself; pitch bend comes through its configuration;
+    // the mod wheel's target lies outside the part and is left out.
+    EXPECT_TRUE(helpers(false, 1)[kAllNotesOff][0].mPresent);
+    EXPECT_EQ(helpers(false, 1)[kAllNotesOff][0].mIndex, ParamIdInSlot(allNotesOff, 1));
+    EXPECT_TRUE(helpers(false, 1)[kPitchBend][0].mPresent);
+    EXPECT_EQ(helpers(false, 1)[kPitchBend][0].mIndex, ParamIdInSlot(cutoff, 1));
+    EXPECT_FALSE(helpers(false, 1)[kModWheel][0].mPresent);
+    EXPECT_FALSE(helpers(false, 1)[kPitchBend][1].mPresent); // no per-channel helper in either
+    EXPECT_TRUE(controller->IsMidiHelperParam(ParamIdInSlot(cutoff, 1)));
+    EXPECT_FALSE(controller->IsMidiHelperParam(ParamIdInSlot(level, 1)));
+    EXPECT_FALSE(controller->IsMidiHelperParam(ParamIdInSlot(cutoff, 2)));
+
+    // An empty part has no helpers; the user's copy of the configuration wins over the factory one.
+    controller->ReloadSlotParameters(1, 0);
+    EXPECT_FALSE(helpers(false, 1)[kPitchBend][0].mPresent);
+    EXPECT_FALSE(helpers(false, 1)[kAllNotesOff][0].mPresent);
+    std::filesystem::create_directories(dataFolder + "/tmp");
+    writeConfig(dataFolder + "/tmp/plugin.prefmidi.xml", level);
+    controller->ReloadSlotParameters(1, 101);
+    EXPECT_EQ(helpers(false, 1)[kPitchBend][0].mIndex, ParamIdInSlot(level, 1));
+
+    // Loaded into the alternate records, the table changes hands with the swap.
+    PresetManager& presets = *controller->GetPresetManager();
+    presets.mLoadMode = 1;
+    controller->ReloadSlotParameters(2, 101);
+    presets.mLoadMode = 0;
+    EXPECT_FALSE(helpers(false, 2)[kPitchBend][0].mPresent);
+    EXPECT_EQ(helpers(true, 2)[kPitchBend][0].mIndex, ParamIdInSlot(level, 2));
+    controller->SwapAlternateSlot(2, true);
+    EXPECT_EQ(helpers(false, 2)[kPitchBend][0].mIndex, ParamIdInSlot(level, 2));
+    EXPECT_TRUE(controller->IsMidiHelperParam(ParamIdInSlot(level, 2)));
+
+    controller->GetSlotRecord(0).mInstrumentIndex = 101;
+    controller->GetAlternateSlotRecord(0).mInstrumentIndex = 101;
+    std::filesystem::remove_all(dataFolder);
+    std::filesystem::remove(parameterFile);
+}
+
+TEST_F(MidiConfigState, HookAndScaleTakeoverHoldTheParameterUntilTheControllerMeetsIt)
+{
+    ControllerPtr controller = Initialised();
+    const auto sendAndSettle = [&](std::int32_t number, std::int32_t value7) {
+        Send(*controller, 0, number, value7);
+        std::this_thread::sleep_for(std::chrono::milliseconds(40)); // the change reaches the message thread
+    };
+    // Hook: positions on one side of the value leave it; passing it hands the parameter over.
+    ASSERT_TRUE(controller->SetMidiAssignment(kCutoff, 7, 0, 0, false));
+    controller->SetAssignmentMode(1, 7, 0, 0);
+    const float start = Value(*controller, kCutoff);
+    ASSERT_EQ(start, 0.5f);
+    sendAndSettle(7, 20);
+    sendAndSettle(7, 30);
+    EXPECT_EQ(Value(*controller, kCutoff), start);
+    sendAndSettle(7, 70); // from 30 to 70 it passed 63.5
+    EXPECT_TRUE(WaitFor([&] { return Value(*controller, kCutoff) == 70.0f / 127.0f; })) << Value(*controller, kCutoff);
+    sendAndSettle(7, 10); // taken over: it follows
+    EXPECT_TRUE(WaitFor([&] { return Value(*controller, kCutoff) == 10.0f / 127.0f; })) << Value(*controller, kCutoff);
+
+    // Scale: the parameter moves with the controller, by the share of the travel left, instead of jumping.
+    ASSERT_TRUE(controller->SetMidiAssignment(kLevel, 8, 0, 0, false));
+    controller->SetAssignmentMode(2, 8, 0, 0);
+    const float level = Value(*controller, kLevel); // 0.25
+    sendAndSettle(8, 100); // no earlier position: the direction is unknown
+    EXPECT_EQ(Value(*controller, kLevel), level);
+    sendAndSettle(8, 110);
+    const float expected = level + (10.0f / 127.0f) * (1.0f - level) / (1.0f - 100.0f / 127.0f);
+    EXPECT_TRUE(WaitFor([&] { return std::abs(Value(*controller, kLevel) - expected) < 1e-5f; }))
+        << Value(*controller, kLevel) << " " << expected;
+}
