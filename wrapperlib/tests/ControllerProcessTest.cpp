@@ -535,8 +535,8 @@ TEST_F(ControllerProcess, EverySliceAroundAHostChangePlaysAtTheGainsInvolved)
 // A MIDI controller assigned to the gain reaches the engine through its host
 // helper parameter, scaled into the assignment's range; learning assignments
 // ignores it; with the hook takeover it waits until the knob passes the
-// gain's value. Blocks of 256 frames line up with the slices: levels are
-// measured per block.
+// gain's value. Blocks are 256 frames; the output runs one slice (32 frames)
+// behind them, so levels are measured per block, one slice late.
 TEST_F(ControllerProcess, AnAssignedControllerDrivesTheEngineThroughItsTakeover)
 {
     ControllerPtr controller = Start(48000.0, 256);
@@ -594,9 +594,12 @@ TEST_F(ControllerProcess, AnAssignedControllerDrivesTheEngineThroughItsTakeover)
         {16, 20, 0.125f},
         {20, 24, 0.25f * (minimum + 0.9f * range)},
     };
+    constexpr std::size_t kDelay = 32;
     for (const Expected& span : expected)
         for (std::size_t index = span.mFirst; index < span.mEnd; ++index)
-            EXPECT_NEAR(span.mAmplitude, Peak(left, index * 256, (index + 1) * 256), 0.004f) << "block " << index;
+            EXPECT_NEAR(span.mAmplitude,
+                        Peak(left, index * 256 + kDelay, std::min(left.size(), (index + 1) * 256 + kDelay)), 0.004f)
+                << "block " << index;
     Stop(controller);
 }
 

@@ -27,8 +27,6 @@ namespace
 constexpr std::int32_t kReservedCpu = 6;
 /** The general reserved parameter that the first note event of a block pulses. */
 constexpr std::int32_t kReservedMidiEvent = 68;
-/** Block sizes the mixer may be promised. */
-constexpr int32 kMaxBlockHint = 4095;
 constexpr std::int32_t kSourceController = 2;
 constexpr std::int32_t kSourceMidi = 5;
 
@@ -195,11 +193,12 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
 
     if (mProcessing.mMixer)
     {
-        std::optional<std::int32_t> hint;
-        if (setup.maxSamplesPerBlock >= 1 && setup.maxSamplesPerBlock <= kMaxBlockHint &&
-            mHostName != "Standalone Quilvane")
-            hint = setup.maxSamplesPerBlock;
-        mProcessing.mMixer->SetSampleRate(hint, clamped);
+        // A fixed block size is passed on only when the host promises one. A VST3
+        // host's maximum block size is a limit, not a promise: hosts send shorter
+        // blocks (loop points, automation splits), and those play through the
+        // rebufferizer's constant one-slice delay rather than a delay that
+        // switches on at the first short block.
+        mProcessing.mMixer->SetSampleRate(std::nullopt, clamped);
     }
     else
         CLog::LogParts("init", CLog::kError, "BaseController", ":", __LINE__, " [", "setupProcessing", "] ",
