@@ -30,14 +30,17 @@ What the contents describe:
   phases, editor feedback), values the processor derives from other
   parameters (names ending in "Internal", the tuning factors) and the
   parameters the contents reader adds by itself (MPE, "GUI Visible",
-  "PolyMaxAllowedCPU") are left out, and so are data parameters (file paths
-  reach the engine through the sample and preset loading). A synth part's
-  engine type is the one host parameter sent under another engine name: the
-  host's "SynthN_Engine_ModuleType" sets the engine's
+  "PolyMaxAllowedCPU") are left out, and so is the layer-part routing. A
+  synth part's engine type is the one host parameter sent under another
+  engine name: the host's "SynthN_Engine_ModuleType" sets the engine's
   "SynthN_Engine_ModuleType_Internal", the value the engine switches on.
 * the internal list: the modulation matrix (amount, switch and remap curve of
   each source and destination pair), which the editor drives; the host does
-  not see its thousands of values.
+  not see its thousands of values. Then the sample parts' coarse tuning,
+  which nothing else sets, at its centre; then the files a user chooses
+  (sample instruments, sample slots, wavetables, the reverb's impulse
+  response) as data parameters of up to 256 bytes, the longest path the
+  engine takes, saved in the state and in presets under their engine names.
 * defaults: the engine's construction position, except for the overrides
   below, which make the initial sound playable: both layers' parts audible,
   centred, in tune and key-tracked, the filter open, the amplitude envelopes
@@ -86,9 +89,8 @@ NOT_PLAYED = re.compile(
     r"_IsLoading$|_PlayableNotes$|_HasReleaseSamples$|_RandStartDefined$|_IsStereo$|Defined$|"
     r"^MTS_HasMaster$|^LimitedPolyphonyDisplay$|^Assigned(Sources|Destinations)$|^ToolTip|"
     r"PresetLoading$|^Panic$|CrossModConnected$|"
-    # Data the plug-in hands over when it loads samples, wavetables and
-    # impulse responses, and the layer-part routing it sends with a preset.
-    r"FilePath\d*$|^LayerPartsRouting$|"
+    # The layer-part routing the plug-in sends with a preset.
+    r"^LayerPartsRouting$|"
     # An envelope's times and gate reach its inner generator from the
     # envelope's own parameters on every control pass.
     r"Env_ADSR_(Attack|Decay|Release|DelayTime|ControlRate|DADSRGate)$|"
@@ -97,6 +99,24 @@ NOT_PLAYED = re.compile(
     r"^Synth\d_Engine_(VA3Osc|WTOsc|SampleGranularOsc|HarmonicOsc)_(CoarseTune|Coarse|FineTune|Fine|Scale|KeyTrack)$)")
 
 MATRIX = re.compile(r"^Modulations_Dst\d+_Src\d+_")
+
+# The files a user chooses: the sample parts' instruments (one per
+# microphone), the synth parts' wavetables and sample slots, and the master
+# reverb's impulse response. They are data parameters of the internal list,
+# kept in the state and in presets, so that a restored state or a loaded
+# preset brings the same files back to the engine.
+FILE_PATHS = re.compile(r"^(MultiSample\d_Mic\d_FilePath|Synth\d_Engine_WavetableFilePath|"
+                        r"Synth\d_Engine_SampleFilePath\d|MasterFX_Reverb_ConvoReverb_ImpulseResponseFilePath)$")
+# The longest path the engine takes, in bytes: a longer one is refused.
+FILE_PATH_SIZE = 256
+
+# Processor values that nothing in the engine derives, kept in the internal
+# list at a playable position: a sample part's coarse tuning spans -24..+24
+# semitones and starts at -24 in the engine; the centre plays in tune.
+INTERNAL_SETTINGS = {
+    "MultiSample1_CoarseInternal": 0.5,
+    "MultiSample2_CoarseInternal": 0.5,
+}
 
 LAYERS = ["LayerA", "LayerB"]
 PARTS = ["MultiSample1", "MultiSample2", "Synth1", "Synth2"]
@@ -253,13 +273,22 @@ def generate(parameters, positions):
     position_of = {}
     for row_id, name, position in positions:
         position_of[name] = position
-    missing = [name for name in OVERRIDES if name not in set(names)]
+    missing = [name for name in list(OVERRIDES) + list(INTERNAL_SETTINGS) if name not in set(names)]
     if missing:
-        raise SystemExit("overrides for parameters the engine does not have: " + ", ".join(sorted(missing)))
+        raise SystemExit("settings for parameters the engine does not have: " + ", ".join(sorted(missing)))
 
-    host, internal = [], []
+    host, internal, settings, paths = [], [], [], []
     controllers = set(HOST_CONTROLLERS)
     for row_id, name, kind in parameters:
+        if name in INTERNAL_SETTINGS:
+            settings.append('    <param%s/>' % attributes([
+                ("name", name), ("defaultvalnorm", number(INTERNAL_SETTINGS[name]))]))
+            continue
+        if FILE_PATHS.match(name):
+            paths.append('    <param%s/>' % attributes([
+                ("name", name), ("display_name", display_name(name)), ("datasize", FILE_PATH_SIZE),
+                ("savedinstate", 1), ("savedinpreset", 1)]))
+            continue
         if name in controllers or READER_ADDED.match(name) or NOT_PLAYED.search(name) or kind.startswith("data"):
             continue
         if name not in position_of or position_of[name] == "data":
@@ -290,6 +319,8 @@ def generate(parameters, positions):
     out += ["  </vst>", "  <internal>",
             '    <param name="PresetLoading" transmittedtoprocessor="0"/>']
     out += internal
+    out += settings
+    out += paths
     out += ["  </internal>", "</rootnode>", ""]
     return "\n".join(out)
 

@@ -398,8 +398,17 @@ TEST(VornakDataParameters, ASampleLoadKeepsTheProcessorBusyUntilItIsInstalled)
     EXPECT_EQ(std::to_string(sample->channels), samplefiles::Soxi("c", path));
     EXPECT_EQ(std::to_string(static_cast<int>(sample->sampleRate)), samplefiles::Soxi("r", path));
 
-    // The same path again changes nothing and loads nothing.
+    // The same path again changes nothing and loads nothing, also padded with
+    // zero bytes to the parameter's size as a stored state holds it.
     ASSERT_TRUE(host.SetData(kSynth2SampleFilePathFirstId + 1, path).first);
+    EXPECT_FALSE(host.Interface().IsBusy());
+    std::string padded = path;
+    padded.resize(256, '\0');
+    ASSERT_TRUE(host.SetData(kSynth2SampleFilePathFirstId + 1, padded).first);
+    EXPECT_FALSE(host.Interface().IsBusy());
+    EXPECT_NE(sample, nullptr);
+    // A path of zero bytes only is no path: nothing is loaded for it.
+    ASSERT_TRUE(host.SetData(kSynth1SampleFilePathFirstId + 3, std::string(256, '\0')).first);
     EXPECT_FALSE(host.Interface().IsBusy());
 }
 

@@ -4,21 +4,26 @@
 // contents the bundle carries, and one render plays the notes and parameter
 // changes whose time segments each exercise one part of the sound (the
 // oscillator types, the layer filter, an insert effect, the master delay and
-// reverb, the arpeggiator). The parts that play sample files (the sample part
-// with a generated SFZ instrument, the granular and sample engines of a synth
-// part) need a file path, a data parameter that neither automation nor the
-// plug-in's state brings through a host: they play in a second, short
-// performance, the bundle's processor library loaded by the plug-in's own
-// loader and driven through the processor interface. Every check measures
-// the audio of its own segment (pitch, partials, level, grain modulation,
-// spectrum, echo timing, note onsets). One more check plays the installed
-// contents' initial sound through the host.
+// reverb, the arpeggiator). The sample part plays a generated SFZ instrument
+// in a second host performance whose file path comes with a state the host
+// restores first, as a host reopens a project: the test writes it in the
+// plug-in's own state format with the plug-in's own record writer, and the
+// host saves the state again after the render, which still names the same
+// file. The granular and sample engines of a synth part play in a third,
+// short performance, the bundle's processor library loaded by the plug-in's
+// own loader and driven through the processor interface with values the
+// host's contents keep to themselves. Every check measures the audio of its
+// own segment (pitch, partials, level, grain modulation, spectrum, echo
+// timing, note onsets). One more check plays the installed contents' initial
+// sound through the host.
 
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/ScratchFolder.h"
 #include "../../tools/vst3host/tests/HostOutput.h"
 
 #include "DynamicLibrary.h"
+#include "Preset/PresetArchive.h"
+#include "Preset/PresetData.h"
 #include "Processing/ProcessorLibrary.h"
 #include "ProcessorInterface.h"
 
@@ -343,6 +348,15 @@ std::string AttributeOf(const std::string& tag, const std::string& key)
     return value;
 }
 
+/** What a render restores before it plays and saves after it: the plug-in's
+    own state chunks. */
+struct StateFiles
+{
+    std::string in;       // restored before the render (none when empty)
+    std::string out;      // saved after the render (none when empty)
+    double preroll = 0.0; // seconds of real-time silence before the render
+};
+
 /** The bundle in the command-line host. */
 class HostedBundle
 {
@@ -388,11 +402,15 @@ public:
     /** One render of `seconds` with the changes and notes at their times,
         into `wav`; empty when the host failed (`problem` says why). */
     Rendering Render(double seconds, const std::vector<Change>& changes, const std::vector<Note>& notes,
-                     const std::string& wav, std::string& problem) const
+                     const std::string& wav, std::string& problem, const StateFiles& state = StateFiles()) const
     {
         char number[64];
         std::string command = ShellQuote(ORVELLA_VST3HOST) + " render " + ShellQuote(ORVELLA_BUNDLE) +
                               " --rate 48000 --block 512 --seconds " + std::to_string(seconds);
+        if (!state.in.empty())
+            command += " --state-in-raw " + ShellQuote(state.in) + " --preroll " + std::to_string(state.preroll);
+        if (!state.out.empty())
+            command += " --state-out-raw " + ShellQuote(state.out);
         for (const Note& note : notes)
         {
             std::snprintf(number, sizeof(number), " --note %.6f:%d:100:%.6f", note.time, note.key, note.duration);
@@ -721,39 +739,70 @@ void AddHostSegments(std::vector<Change>& c, std::vector<Note>& notes)
         notes.push_back({kArpeggiator + 0.05, key, 1.0});
 }
 
-/** Where each case of the sample performance sits (seconds). */
+/** Where the case of the sample part's performance sits (seconds). */
 namespace sampled
 {
 constexpr double kSamplePart = 0.0;
-constexpr double kGranular = 0.6;
-constexpr double kSamplePlayer = 1.2;
-constexpr double kEnd = 1.8;
+constexpr double kEnd = 0.6;
 } // namespace sampled
 
-/** The sample performance: key 64 (a fifth above the samples' root) on the
-    sample part, then on the synth part's granular engine (short grains at a
-    steady rate, no pitch scatter) and its sample engine, both with the sine
-    in their first slot. The processor also takes the values the host's
-    contents keep to themselves: the engine type under its engine name and
-    the tunings the processor derives. */
-void AddSampleSegments(std::vector<Change>& c, std::vector<Note>& notes)
+/** The sample part's performance: key 64, a fifth above the instrument's
+    root, with every setting a host parameter. */
+void AddSamplePartSegment(std::vector<Change>& c, std::vector<Note>& notes)
 {
-    using namespace sampled;
+    c.push_back({sampled::kSamplePart, "LayerA_Part1Volume", 1.0f});
+    notes.push_back({sampled::kSamplePart + 0.1, 64, 0.4});
+}
+
+/** Where each case of the synth part's sample engines sits (seconds). */
+namespace engines
+{
+constexpr double kGranular = 0.0;
+constexpr double kSamplePlayer = 0.6;
+constexpr double kEnd = 1.2;
+} // namespace engines
+
+/** The synth part's sample engines: key 64 (a fifth above the sample's root)
+    on the granular engine (short grains at a steady rate, no pitch scatter)
+    and on the sample engine, both with the sine in their first slot. The
+    processor also takes the values the host's contents keep to themselves:
+    the engine type under its engine name and the tunings the processor
+    derives. */
+void AddSampleEngineSegments(std::vector<Change>& c, std::vector<Note>& notes)
+{
+    using namespace engines;
     const std::string engine = "Synth1_Engine_";
     c.insert(c.end(), {{0, engine + "CoarseInternal", 0.5f},
-                       {0, "MultiSample1_CoarseInternal", 0.5f},
                        {0, engine + "SampleGranularOsc_Slot1_RootNote_Internal", kRootKey57},
                        {0, engine + "SampleGranularOsc_MainVolume", kFullVolume},
                        {0, engine + "SampleGranularOsc_RandomPitch", 0.0f},
                        {0, engine + "SampleGranularOsc_GranularPhaseHelper_RateUnSynced", kGrainRatePosition},
                        {0, engine + "SampleGranularOsc_GrainSizeAbsolute", kShortGrain},
-                       {kSamplePart, "LayerA_Part1Volume", 1.0f},
-                       {kGranular, "LayerA_Part1Volume", 0.0f},
                        {kGranular, "LayerB_Part1Volume", 1.0f},
                        {kGranular, engine + "ModuleType_Internal", kGranularEngine},
                        {kSamplePlayer, engine + "ModuleType_Internal", kSampleEngine}});
-    for (const double at : {kSamplePart, kGranular, kSamplePlayer})
+    for (const double at : {kGranular, kSamplePlayer})
         notes.push_back({at + 0.1, 64, 0.4});
+}
+
+/** The base settings and the cases `addSegments` adds, rendered by the host
+    into `wav`; empty when the host failed (`problem` says why). */
+Rendering RenderThroughHost(void (*addSegments)(std::vector<Change>&, std::vector<Note>&), double seconds,
+                            const std::string& wav, std::string& problem, const StateFiles& state = StateFiles())
+{
+    HostedBundle host;
+    if (!host.Open(problem))
+        return {};
+    std::vector<Change> changes = BaseSettings();
+    std::vector<Note> notes;
+    addSegments(changes, notes);
+    std::string missing;
+    if (!host.HasAll(changes, missing))
+    {
+        problem = "the host has no parameters for " + missing;
+        return {};
+    }
+    return host.Render(seconds, changes, notes, wav, problem, state);
 }
 
 /** A suite whose checks all read one performance, rendered by
@@ -793,29 +842,45 @@ class OrvellaHostPerformance : public RenderedOnce<OrvellaHostPerformance>
 public:
     static Rendering Render(std::string& problem)
     {
-        HostedBundle host;
-        if (!host.Open(problem))
-            return {};
-        std::vector<Change> changes = BaseSettings();
-        std::vector<Note> notes;
-        AddHostSegments(changes, notes);
-        std::string missing;
-        if (!host.HasAll(changes, missing))
-        {
-            problem = "the host has no parameters for " + missing;
-            return {};
-        }
         sWav = UserFolder::Get().mHome + "/performance.wav";
-        return host.Render(segment::kEnd, changes, notes, sWav, problem);
+        return RenderThroughHost(&AddHostSegments, segment::kEnd, sWav, problem);
     }
 
 protected:
     static inline std::string sWav;
 };
 
-/** The sample performance, in the processor library: the file paths reach
-    the engine as data parameters. */
-class OrvellaSamplePerformance : public RenderedOnce<OrvellaSamplePerformance>
+/** The sample part's performance through the host: the instrument is named
+    by the state the host restores before it plays (written here as the
+    plug-in writes its state: its preset record as archive text, holding the
+    instrument's path only, so every other value keeps its default), and the
+    host saves the state again after the render. A second of real-time
+    pre-roll lets the instrument load before the first note. */
+class OrvellaSamplePartPerformance : public RenderedOnce<OrvellaSamplePartPerformance>
+{
+public:
+    static Rendering Render(std::string& problem)
+    {
+        const std::string home = UserFolder::Get().mHome;
+        JuceQuilvaneLib::PresetData state;
+        state.mId.mName = "Sample part";
+        state.mId.mBank = "Tests";
+        state.mData = {{"MultiSample1_Mic1_FilePath", InstrumentPath()}};
+        const StateFiles files{home + "/sample-part.state", home + "/sample-part-saved.state", 1.0};
+        testsupport::WriteFileBytes(files.in, JuceQuilvaneLib::PresetArchive::SaveToArchiveText(state));
+        sSavedState = files.out;
+        return RenderThroughHost(&AddSamplePartSegment, sampled::kEnd, home + "/sample-part.wav", problem, files);
+    }
+
+    static std::string InstrumentPath() { return UserFolder::Get().mSamples + "/Sine.sfz"; }
+
+protected:
+    static inline std::string sSavedState;
+};
+
+/** The synth part's sample engines, in the processor library: the file path
+    reaches the engine as a data parameter. */
+class OrvellaSampleEnginePerformance : public RenderedOnce<OrvellaSampleEnginePerformance>
 {
 public:
     static Rendering Render(std::string& problem)
@@ -825,21 +890,19 @@ public:
             return {};
         std::vector<Change> changes = BaseSettings();
         std::vector<Note> notes;
-        AddSampleSegments(changes, notes);
+        AddSampleEngineSegments(changes, notes);
         std::string missing;
         if (!processor.HasAll(changes, missing))
         {
             problem = "the engine has no parameters named " + missing;
             return {};
         }
-        const std::string samples = UserFolder::Get().mSamples;
-        if (!processor.SendPathAndWait("MultiSample1_Mic1_FilePath", samples + "/Sine.sfz") ||
-            !processor.SendPathAndWait("Synth1_Engine_SampleFilePath1", samples + "/sine220.wav"))
+        if (!processor.SendPathAndWait("Synth1_Engine_SampleFilePath1", UserFolder::Get().mSamples + "/sine220.wav"))
         {
-            problem = "the sample files did not load";
+            problem = "the sample file did not load";
             return {};
         }
-        return processor.Render(sampled::kEnd, changes, notes);
+        return processor.Render(engines::kEnd, changes, notes);
     }
 };
 
@@ -1013,20 +1076,41 @@ TEST_F(OrvellaHostPerformance, SoxReadsTheHostsFileAsMeasured)
     EXPECT_NEAR(soxRms, Performance().Rms(from, from + 0.25), 0.02 * soxRms + 1e-6);
 }
 
-TEST_F(OrvellaSamplePerformance, EachSegmentStartsFromSilenceAndItsNoteSounds)
+TEST_F(OrvellaSamplePartPerformance, TheRestoredInstrumentPlaysTheKeyTransposed)
 {
-    for (const double start : {sampled::kSamplePart, sampled::kGranular, sampled::kSamplePlayer})
-        ExpectSilentThenSounding(Performance(), start);
-}
-
-TEST_F(OrvellaSamplePerformance, TheSamplePartTransposesItsSampleToTheKey)
-{
-    // The 220 Hz sample rooted at key 57, played at key 64: a fifth higher.
+    // The 220 Hz sample rooted at key 57, played at key 64: a fifth higher,
+    // in tune with the contents' defaults.
+    ExpectSilentThenSounding(Performance(), sampled::kSamplePart);
     const double expected = 220.0 * std::pow(2.0, 7.0 / 12.0);
     EXPECT_NEAR(DominantFrequency(Performance().Sustain(sampled::kSamplePart)), expected, expected * 0.01);
 }
 
-TEST_F(OrvellaSamplePerformance, TheGranularEnginePlaysTheKeyInGrainsAtTheirRate)
+TEST_F(OrvellaSamplePartPerformance, TheStateTheHostSavesAfterwardsNamesTheSameFile)
+{
+    // Saved after the render from the restored state: the path comes back
+    // byte for byte; a path the state did not name stays empty (zero bytes
+    // only).
+    const std::string text = testsupport::ReadFileBytes(sSavedState);
+    ASSERT_FALSE(text.empty()) << "the host saved no state";
+    JuceQuilvaneLib::PresetData saved;
+    JuceQuilvaneLib::PresetArchive::ReadFromArchive(saved, text);
+    ASSERT_EQ(saved.mData.count("MultiSample1_Mic1_FilePath"), 1u);
+    EXPECT_EQ(saved.mData.at("MultiSample1_Mic1_FilePath"), InstrumentPath());
+    for (const char* name : {"MultiSample2_Mic1_FilePath", "Synth1_Engine_SampleFilePath1",
+                             "Synth2_Engine_WavetableFilePath", "MasterFX_Reverb_ConvoReverb_ImpulseResponseFilePath"})
+    {
+        ASSERT_EQ(saved.mData.count(name), 1u) << name;
+        EXPECT_EQ(saved.mData.at(name).find_first_not_of('\0'), std::string::npos) << name;
+    }
+}
+
+TEST_F(OrvellaSampleEnginePerformance, EachSegmentStartsFromSilenceAndItsNoteSounds)
+{
+    for (const double start : {engines::kGranular, engines::kSamplePlayer})
+        ExpectSilentThenSounding(Performance(), start);
+}
+
+TEST_F(OrvellaSampleEnginePerformance, TheGranularEnginePlaysTheKeyInGrainsAtTheirRate)
 {
     // The grains replay the sine a fifth higher: each starts at its own
     // point of the sample, so their spectrum spreads in lines 20 Hz apart
@@ -1034,8 +1118,8 @@ TEST_F(OrvellaSamplePerformance, TheGranularEnginePlaysTheKeyInGrainsAtTheirRate
     // at 20 per second make the level swing at that rate. The sample engine
     // plays the same slot and key as one steady tone.
     const double expected = 220.0 * std::pow(2.0, 7.0 / 12.0);
-    const std::vector<double> grains = Performance().Sustain(sampled::kGranular);
-    const std::vector<double> plain = Performance().Sustain(sampled::kSamplePlayer);
+    const std::vector<double> grains = Performance().Sustain(engines::kGranular);
+    const std::vector<double> plain = Performance().Sustain(engines::kSamplePlayer);
     EXPECT_NEAR(SpectralCentroid(grains, 200.0, 460.0), expected, expected * 0.01);
     EXPECT_NEAR(DominantFrequency(plain), expected, expected * 0.01);
     const double grainSwing = LevelModulation(grains, kGrainRate);

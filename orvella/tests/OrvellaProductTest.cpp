@@ -467,6 +467,24 @@ std::set<std::string> EngineParameterNames()
     return names;
 }
 
+/** The engine's file-path parameters: the sample parts' instruments, the
+    synth parts' wavetables and sample slots, the reverb's impulse response. */
+std::vector<std::string> FilePathNames()
+{
+    std::vector<std::string> names;
+    for (const char* part : {"MultiSample1", "MultiSample2"})
+        for (const char* microphone : {"Mic1", "Mic2"})
+            names.push_back(std::string(part) + "_" + microphone + "_FilePath");
+    for (const char* part : {"Synth1", "Synth2"})
+    {
+        names.push_back(std::string(part) + "_Engine_WavetableFilePath");
+        for (int slot = 1; slot <= 6; ++slot)
+            names.push_back(std::string(part) + "_Engine_SampleFilePath" + std::to_string(slot));
+    }
+    names.push_back("MasterFX_Reverb_ConvoReverb_ImpulseResponseFilePath");
+    return names;
+}
+
 struct ContentsParam
 {
     std::string mName;
@@ -545,9 +563,15 @@ TEST(OrvellaContents, EveryParameterSentToTheEngineHasAnEngineName)
           "Synth1_VCAEnv_ADSR_Sustain", "FX_Enable", "ArpSeq_On"})
         EXPECT_EQ(host.count(name), 1u) << name;
     // Values the engine reports back or derives are not the user's.
-    for (const char* name : {"LayerA_VuL_Level", "Synth1_Engine_CoarseInternal", "ToolTipText",
-                             "MultiSample1_Mic1_FilePath", "Synth1_VCAEnv_OutState", "MPE_PitchBend_0"})
+    for (const char* name : {"LayerA_VuL_Level", "Synth1_Engine_CoarseInternal", "ToolTipText", "LayerPartsRouting",
+                             "Synth1_VCAEnv_OutState", "MPE_PitchBend_0"})
         EXPECT_EQ(seen.count(name), 0u) << name;
+    // The files a user chooses are kept, out of the host's sight.
+    for (const std::string& name : FilePathNames())
+    {
+        EXPECT_EQ(seen.count(name), 1u) << name;
+        EXPECT_EQ(host.count(name), 0u) << name;
+    }
 }
 
 TEST(OrvellaContents, TheContentsReaderLoadsTheCommittedFileWithPlayableDefaults)
@@ -594,6 +618,10 @@ TEST(OrvellaContents, TheContentsReaderLoadsTheCommittedFileWithPlayableDefaults
         {"VST3_CtrlModWheel", 0.0f, 0.0f, false},
         {"FX_Enable", 0.0f, 0.0f, false},
         {"Modulations_Dst1_Src1_Amount", 0.5f, 0.5f, true},
+        // The sample parts' coarse tuning (-24..+24 semitones over 0..1),
+        // which nothing else sets: centred, in tune.
+        {"MultiSample1_CoarseInternal", 0.5f, 0.5f, true},
+        {"MultiSample2_CoarseInternal", 0.5f, 0.5f, true},
     };
     for (const Case& c : cases)
     {
@@ -634,6 +662,28 @@ TEST(OrvellaContents, TheContentsReaderLoadsTheCommittedFileWithPlayableDefaults
         EXPECT_EQ(type.mItemList->mTexts,
                   (std::vector<std::string>{"Virtual Analog", "Wavetable", "Granular", "Harmonic", "Simpler"}));
         EXPECT_FLOAT_EQ(type.mDefaultValue.GetFloat(), 0.0f);
+    }
+
+    // The files a user chooses: internal data parameters under their engine
+    // names, kept in the state and in presets and applied when loaded, each
+    // as large as the longest path the engine takes (256 bytes; a longer one
+    // it refuses), empty to begin with.
+    for (const std::string& name : FilePathNames())
+    {
+        SCOPED_TRACE(name);
+        const std::optional<std::uint32_t> id = set.FindParamId(name);
+        ASSERT_TRUE(id.has_value());
+        EXPECT_TRUE(IsInternalParamId(*id));
+        const ParameterDescriptor& d = set.GetDescriptor(*id);
+        EXPECT_EQ(d.mProcessorParamName, name);
+        EXPECT_TRUE(d.mTarget != ParameterDescriptor::kTargetNotTransmitted);
+        ASSERT_TRUE(d.IsData());
+        EXPECT_EQ(d.mDefaultValue.GetSize(), 256u);
+        EXPECT_EQ(std::count(d.mDefaultValue.GetData(), d.mDefaultValue.GetData() + 256, 0), 256);
+        EXPECT_FALSE(d.IsVariableSize());
+        EXPECT_TRUE(d.HasFlag(ParameterDescriptor::kSavedInState));
+        EXPECT_TRUE(d.HasFlag(ParameterDescriptor::kSavedInPreset));
+        EXPECT_FALSE(d.HasFlag(ParameterDescriptor::kIgnoreOnLoad));
     }
 
     // The engine has no all-sounds-off parameter: the host's one stays in the plug-in.

@@ -444,7 +444,7 @@ int Render (const std::string& bundle, const RenderOptions& options)
     HostedPlugin host (bundle, options.sampleRate, options.blockSize);
     juce::AudioPluginInstance& plugin = *host.instance;
     if (! options.stateIn.empty ())
-        LoadStateFrom (plugin, options.stateIn);
+        LoadStateFrom (plugin, options.stateIn, options.stateInRaw);
     if (plugin.getTotalNumOutputChannels () < 1)
         throw std::runtime_error ("the plug-in has no audio output");
 
@@ -489,6 +489,17 @@ int Render (const std::string& bundle, const RenderOptions& options)
     std::vector<float> left (static_cast<size_t> (total)), right (static_cast<size_t> (total));
     juce::AudioBuffer<float> buffer (channels, options.blockSize);
     juce::MidiBuffer midi;
+    // A pre-roll, as a host that plays in real time gives the plug-in before
+    // the first note (files a restored state names load meanwhile): silent
+    // blocks at their own pace, not recorded.
+    const auto blockTime = std::chrono::duration<double> (options.blockSize / options.sampleRate);
+    const auto prerollEnd = std::chrono::steady_clock::now () + std::chrono::duration<double> (options.prerollSeconds);
+    while (options.prerollSeconds > 0.0 && std::chrono::steady_clock::now () < prerollEnd)
+    {
+        buffer.clear ();
+        plugin.processBlock (buffer, midi);
+        std::this_thread::sleep_for (blockTime);
+    }
     std::minstd_rand random (20240611u);
     std::uniform_int_distribution<int> blockSizes (1, options.blockSize);
 
@@ -542,7 +553,7 @@ int Render (const std::string& bundle, const RenderOptions& options)
                  static_cast<long long> (total), Number (options.sampleRate).c_str (), static_cast<long long> (blocks),
                  Number (peak).c_str (), Number (rms).c_str (), Clean (options.outFile).c_str ());
     if (! options.stateOut.empty ())
-        SaveStateTo (plugin, options.stateOut);
+        SaveStateTo (plugin, options.stateOut, options.stateOutRaw);
     if (options.listParams)
     {
         // Values the plug-in changed on the message thread arrive after a few turns.

@@ -52,7 +52,10 @@ struct RenderOptions
     std::vector<MidiSpec> midi;
     bool listParams = false; // print the parameters after the render
     std::string stateIn;
+    bool stateInRaw = false; // stateIn holds the plug-in's own chunk, as "state-save --raw" writes it
     std::string stateOut;
+    bool stateOutRaw = false; // stateOut gets the plug-in's own chunk, as "state-save --raw" writes it
+    double prerollSeconds = 0.0; // silent blocks in real time before the render, not recorded
     std::string outFile;
     bool float32 = true; // else 24-bit PCM
 };

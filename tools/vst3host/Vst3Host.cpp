@@ -26,7 +26,8 @@ void PrintUsage ()
                   "  render <bundle> --rate R --block N [--varying] --seconds S\n"
                   "         [--note t:key:vel:dur ...] [--param id=value@t ...]\n"
                   "         [--midi t:byte:byte[:byte] ...] [--list-params]\n"
-                  "         [--state-in f] [--state-out f] [--format float|24] --out file.wav\n"
+                  "         [--state-in f | --state-in-raw f] [--state-out f | --state-out-raw f]\n"
+                  "         [--preroll S] [--format float|24] --out file.wav\n"
                   "  state-save <bundle> <file> [--param id=value ...] [--raw]\n"
                   "  state-load <bundle> <file> [--raw]\n"
                   "  cycle <bundle> N\n");
@@ -191,10 +192,18 @@ int Run (const std::vector<std::string>& args)
                 options.params.push_back (ParseParam (value));
             else if (opt == "--midi")
                 options.midi.push_back (ParseMidi (value));
-            else if (opt == "--state-in")
+            else if (opt == "--state-in" || opt == "--state-in-raw")
+            {
                 options.stateIn = value;
-            else if (opt == "--state-out")
+                options.stateInRaw = opt == "--state-in-raw";
+            }
+            else if (opt == "--state-out" || opt == "--state-out-raw")
+            {
                 options.stateOut = value;
+                options.stateOutRaw = opt == "--state-out-raw";
+            }
+            else if (opt == "--preroll")
+                options.prerollSeconds = ParseNumber (value, "preroll");
             else if (opt == "--out")
                 options.outFile = value;
             else if (opt == "--format")
@@ -209,7 +218,8 @@ int Run (const std::vector<std::string>& args)
         if (options.outFile.empty ())
             throw std::invalid_argument ("render needs --out");
         if (options.sampleRate < 8000.0 || options.sampleRate > 768000.0 || options.blockSize < 1
-            || options.blockSize > 65536 || options.seconds <= 0.0 || options.seconds > 3600.0)
+            || options.blockSize > 65536 || options.seconds <= 0.0 || options.seconds > 3600.0
+            || options.prerollSeconds < 0.0 || options.prerollSeconds > 60.0)
             throw std::invalid_argument ("render settings out of range");
         return Render (bundle, options);
     }

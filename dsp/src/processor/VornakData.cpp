@@ -30,6 +30,16 @@ bool IsOutgoingOnly(std::uint32_t id)
     }
 }
 
+/** A path's text: it may come padded with zero bytes to its parameter's size
+    (a stored state holds every path at full size), and ends at the first. */
+std::uint32_t PathLength(const void* bytes, std::uint32_t size)
+{
+    if (bytes == nullptr)
+        return 0;
+    const auto* text = static_cast<const char*>(bytes);
+    return static_cast<std::uint32_t>(std::find(text, text + size, '\0') - text);
+}
+
 /** A path longer than the processor takes: the size comes back as 256. */
 bool RefuseLongPath(std::uint32_t* size)
 {
@@ -44,7 +54,7 @@ bool Vornak::SetDataParameter(std::uint32_t id, const void* bytes, std::uint32_t
         return false;
     const std::uint32_t length = *size;
     if (id >= kMultiSample1Mic1FilePathId && id <= kMultiSample2Mic2FilePathId)
-        return length <= kMaxPathSize && SetMicrophonePath(id, bytes, length);
+        return length <= kMaxPathSize && SetMicrophonePath(id, bytes, PathLength(bytes, length));
     if (id == kSynth1WavetableFilePathId || id == kSynth2WavetableFilePathId)
         return SetWavetablePath(id - kSynth1WavetableFilePathId, bytes, size);
     if (id >= kSynth1SampleFilePathFirstId && id < kSynth2SampleFilePathFirstId + 6)
@@ -52,7 +62,7 @@ bool Vornak::SetDataParameter(std::uint32_t id, const void* bytes, std::uint32_t
         if (length > kMaxPathSize)
             return RefuseLongPath(size);
         return mSampleManager.SetRequestedPath(id - kSynth1SampleFilePathFirstId, static_cast<const char*>(bytes),
-                                               length);
+                                               PathLength(bytes, length));
     }
     if (id == kImpulseResponseFilePathId)
     {
@@ -61,7 +71,7 @@ bool Vornak::SetDataParameter(std::uint32_t id, const void* bytes, std::uint32_t
         // The reverb takes the path over without locking or allocating; its
         // own passes hand it to the worker that builds the engine.
         GetMasterFX().GetReverbSlot().GetVariant().Child<1>().GetConvolution().SetImpulsePath(
-            static_cast<const char*>(bytes), length, false, true, mSampleRate);
+            static_cast<const char*>(bytes), PathLength(bytes, length), false, true, mSampleRate);
         return true;
     }
     if (id == kLayerPartsRoutingId)
@@ -91,11 +101,12 @@ bool Vornak::SetWavetablePath(std::uint32_t synthPart, const void* bytes, std::u
         return RefuseLongPath(size);
     WavetableSlot& wavetable = mWavetables[synthPart];
     const auto* text = static_cast<const char*>(bytes);
+    const std::uint32_t length = PathLength(bytes, *size);
     const std::vector<char>& current = wavetable.requestedPath;
-    if (current.size() == *size && std::equal(current.begin(), current.end(), text))
+    if (current.size() == length && std::equal(current.begin(), current.end(), text))
         return true;
     // The capacity was reserved for the longest path: no allocation.
-    wavetable.requestedPath.assign(text, text + *size);
+    wavetable.requestedPath.assign(text, text + length);
     wavetable.pathChanged = true;
     return true;
 }

@@ -265,6 +265,24 @@ TEST (Vst3Host, StateRoundTripsThroughFiles)
     ASSERT_EQ (r.status, 0) << r.out;
     EXPECT_NEAR (Num (Records (r.out, "render").at (0), "peak"), 0.2, 1e-3);
 
+    // The plug-in's own chunk, as "state-save --raw" writes it, restored
+    // before a render and saved after it; a pre-roll before the render is
+    // not recorded.
+    const std::string rawSaved = folder + "/saved.raw";
+    const std::string rawRendered = folder + "/render.raw";
+    r = RunHost ("state-save " + ShellQuote (kBundle) + " " + ShellQuote (rawSaved) + " --param 0=0.3 --raw");
+    ASSERT_EQ (r.status, 0) << r.out;
+    r = RunHost ("render " + ShellQuote (kBundle) + " --rate 44100 --block 256 --seconds 0.2 --note 0:69:127:0.2 --out "
+                 + ShellQuote (folder + "/c.wav") + " --state-in-raw " + ShellQuote (rawSaved) + " --state-out-raw "
+                 + ShellQuote (rawRendered) + " --preroll 0.05");
+    ASSERT_EQ (r.status, 0) << r.out;
+    EXPECT_NEAR (Num (Records (r.out, "render").at (0), "peak"), 0.3, 1e-3);
+    EXPECT_EQ (Num (Records (r.out, "render").at (0), "frames"), 8820.0);
+    r = RunHost ("render " + ShellQuote (kBundle) + " --rate 44100 --block 256 --seconds 0.2 --note 0:69:127:0.2 --out "
+                 + ShellQuote (folder + "/d.wav") + " --state-in-raw " + ShellQuote (rawRendered));
+    ASSERT_EQ (r.status, 0) << r.out;
+    EXPECT_NEAR (Num (Records (r.out, "render").at (0), "peak"), 0.3, 1e-3);
+
     // A damaged state file is refused without harm.
     const std::string damaged = folder + "/damaged.state";
     std::string bytes = testsupport::ReadFileBytes (saved);
