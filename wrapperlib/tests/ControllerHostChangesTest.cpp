@@ -7,6 +7,7 @@
 // the controller side. The product has no engine: the queues are only filled.
 
 #include "ControllerTestSupport.h"
+#include "../../basictools/tests/LogLinesCapture.h"
 
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
@@ -14,6 +15,8 @@
 #include "Processing/PlugInsManager.h"
 #include "Undo/UndoSystem.h"
 #include "VST3/standins/ALookAndFeel.h"
+#include "VST3/standins/HardwareServices.h"
+#include "VST3/standins/PresetServices.h"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
@@ -38,6 +41,8 @@ class RoadController : public BaseController
 {
 public:
     using BaseController::SetParamDataNow;
+    /** Takes the view as the one it created for the host. */
+    void AdoptPlugView(Vst::EditorView* view) { mPlugView = view; }
 };
 
 using RoadPtr = std::unique_ptr<RoadController, controllertest::ControllerDeleter>;
@@ -103,7 +108,8 @@ public:
             "<param name=\"Cutoff\" defaultvalnorm=\"0.5\"/>\n"
             "<param name=\"SlotTransfer1_Cutoff\" defaultvalnorm=\"0\"/>\n"
             "<param name=\"CutoffBase\" is_mapping_basevalue_param=\"1\" mappable_param=\"Cutoff\" "
-            "mapping_index=\"0\"/>\n",
+            "mapping_index=\"0\"/>\n"
+            "<param name=\"HardwareSaveLEDControl\" defaultvalnorm=\"0\"/>\n",
             "<param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/>\n"
             "<param name=\"Level\" defaultvalnorm=\"0.5\"/>\n"
             "<param name=\"Blob\" datasize=\"8\" transmittedtoprocessor=\"0\"/>\n"
@@ -470,5 +476,76 @@ TEST_F(ControllerHostChanges, AMappedValueRoleSetsItsParameterAndTellsTheMacroMa
         EXPECT_TRUE(Set(*controller, source, base, ParamValue(0.625f + 0.01f * static_cast<float>(source))));
         EXPECT_EQ(Value(*controller, cutoff), 0.375f);
         EXPECT_EQ(mapper.mParamChanges.size(), 1u);
+    }
+}
+
+TEST_F(ControllerHostChanges, TheHardwareSaveLightFollowsThePresetModifiedMark)
+{
+    RoadPtr controller = Initialised();
+    PresetManager& presets = *controller->GetPresetManager();
+    OutputHWManager& hardware = *controller->GetOutputHWManager();
+    const std::uint32_t light = Id("HardwareSaveLEDControl");
+    EXPECT_FALSE(hardware.mModified);
+    EXPECT_EQ(Value(*controller, light), 0.0f);
+
+    // A change from the host marks the preset modified: the light goes on.
+    EXPECT_TRUE(Set(*controller, 0, Id("Gain"), ParamValue(0.7f)));
+    EXPECT_TRUE(presets.mModified);
+    EXPECT_TRUE(hardware.mModified);
+    EXPECT_EQ(Value(*controller, light), 1.0f);
+
+    // While marked, further changes do not write the light again.
+    EXPECT_TRUE(Set(*controller, 1, light, ParamValue(0.0f)));
+    EXPECT_TRUE(Set(*controller, 0, Id("Gain"), ParamValue(0.8f)));
+    EXPECT_EQ(Value(*controller, light), 0.0f);
+
+    // A loaded preset clears the mark and the light follows it.
+    EXPECT_TRUE(Set(*controller, 1, light, ParamValue(1.0f)));
+    Quilvane::JuceQuilvaneLib::PresetData preset;
+    preset.mId.mName = "Fresh";
+    presets.Load(preset, PresetToLoadInfo{"", 0, true, false, true});
+    EXPECT_FALSE(presets.mModified);
+    EXPECT_FALSE(hardware.mModified);
+    EXPECT_EQ(Value(*controller, light), 0.0f);
+
+    // The next modification lights it again.
+    EXPECT_TRUE(Set(*controller, 0, Id("Gain"), ParamValue(0.2f)));
+    EXPECT_EQ(Value(*controller, light), 1.0f);
+}
+
+TEST_F(ControllerHostChanges, EditorNotificationsTrackTheViewAndWriteGuiVisible)
+{
+    RoadPtr controller = Initialised();
+    testsupport::LogLinesCapture capture({"gui"});
+    std::uint32_t visible = 0;
+    ASSERT_TRUE(controller->GetReservedInternalParamId(BaseController::kTableCGuiVisible, 0, visible));
+    EXPECT_EQ(Value(*controller, visible), 0.0f);
+
+    auto* view = new Vst::EditorView(controller.get());
+    controller->AdoptPlugView(view);
+    // Off the message thread the write travels through the message queue.
+    controller->editorAttached(view);
+    EXPECT_TRUE(controller->IsGUIVisible());
+    EXPECT_TRUE(WaitFor([&] { return Value(*controller, visible) == 1.0f; }));
+    controller->editorRemoved(view);
+    EXPECT_FALSE(controller->IsGUIVisible());
+    EXPECT_TRUE(WaitFor([&] { return Value(*controller, visible) == 0.0f; }));
+    // The view tells the controller when it goes: the controller forgets it.
+    view->release();
+    EXPECT_EQ(controller->GetPlugView(), nullptr);
+
+    // A view without a current one, and a null view in both states.
+    auto* second = new Vst::EditorView(controller.get());
+    controller->AdoptPlugView(second);
+    controller->editorDestroyed(nullptr); // forgotten anyway
+    EXPECT_EQ(controller->GetPlugView(), nullptr);
+    controller->editorDestroyed(nullptr);
+    second->release(); // already forgotten
+    if (capture.Active())
+    {
+        EXPECT_EQ(capture.LinesWith("inView is null").size(), 2u);
+        EXPECT_EQ(capture.LinesWith("mPlugView != null but inView == null -> we delete mPlugView anyway").size(), 1u);
+        EXPECT_EQ(capture.LinesWith("mPlugView already destroyed and null").size(), 2u);
+        EXPECT_FALSE(capture.LinesWith("mPlugView already destroyed and nullBaseController:").empty());
     }
 }

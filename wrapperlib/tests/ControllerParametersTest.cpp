@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <set>
 
 using namespace Quilvane::WrapperLib;
@@ -324,7 +325,26 @@ TEST_F(ControllerParameters, InterfaceQueriesAnswerTheFacesAndRefuseTheConnectio
     const auto& mainEntries = groups[0].mPages.at(0).mEntries;
     EXPECT_NE(std::find(mainEntries.begin(), mainEntries.end(), std::make_pair(Index("Gain"), std::string("Gain"))),
               mainEntries.end());
-    EXPECT_GT(controller->getUnitCount(), 0);
+    // The groups are the host's units from 17 on: "Master" has a single page, so its
+    // parameters sit in the group's unit itself.
+    ASSERT_EQ(groups.size(), 1u);
+    ASSERT_EQ(groups[0].mPages.size(), 1u);
+    std::map<Vst::UnitID, std::pair<Vst::UnitID, std::u16string>> units;
+    for (int32 i = 0; i < controller->getUnitCount(); ++i)
+    {
+        Vst::UnitInfo info{};
+        ASSERT_EQ(controller->getUnitInfo(i, info), kResultOk);
+        units[info.id] = {info.parentUnitId, std::u16string(reinterpret_cast<const char16_t*>(info.name))};
+    }
+    EXPECT_EQ(units.at(0), std::make_pair(Vst::kNoParentUnitId, std::u16string(u"Root")));
+    EXPECT_EQ(units.at(17), std::make_pair(Vst::kRootUnitId, std::u16string(u"Master")));
+    EXPECT_EQ(units.count(18), 0u);
+    for (const auto& [index, name] : mainEntries)
+    {
+        Vst::ParameterInfo info{};
+        ASSERT_EQ(controller->getParameterInfo(static_cast<int32>(index), info), kResultOk);
+        EXPECT_EQ(info.unitId, 17) << name;
+    }
     controller->ClearUnitsAndProgramLists();
     EXPECT_EQ(controller->getUnitCount(), 0);
     EXPECT_EQ(controller->getProgramListCount(), 0);

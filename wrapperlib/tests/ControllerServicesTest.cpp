@@ -6,6 +6,7 @@
 #include "ParamTestSupport.h"
 
 #include "Params/ParamIds.h"
+#include "Preset/PresetArchive.h"
 #include "VST3/BaseController.h"
 #include "VST3/HostDetection.h"
 #include "VST3/HostParameterContainer.h"
@@ -351,34 +352,25 @@ TEST(SlotData, IdsResolveInTheirSlotAndMissesAreLogged)
 // ---------------------------------------------------------------------------
 // Units
 
-TEST(UnitList, GroupsByUnitAndGroupAndPublishesConsecutiveIds)
+TEST(UnitList, PublishesParameterGroupsWithPageUnitsAndConsecutiveIds)
 {
     const std::uint32_t instrument = paramtest::FreshInstrument();
     ParameterDescriptors& set = paramtest::SetOf(instrument);
-    const auto add = [&](const std::string& name, const std::string& unit, const std::string& group, std::int32_t flags) {
-        ParameterDescriptor d = paramtest::Descriptor(name);
-        d.mParentGroupName = unit;
-        d.mGroupName = group;
-        d.mVstFlags = flags;
+    const auto add = [&](const std::string& name, const std::string& group, const std::string& page,
+                         std::int32_t vstFlags = 1, std::uint64_t flags = ParameterDescriptor::kDefaultFlags) {
+        ParameterDescriptor d = paramtest::Descriptor(name, flags);
+        d.mParentGroupName = group;
+        d.mGroupName = page;
+        d.mVstFlags = vstFlags;
         paramtest::AddVst(set, d);
     };
-    add("a", "Osc", "One", 1);
-    add("b", "", "", 1);                                      // Master / Main
-    add("c", "Osc", "Two", 2);                                // read-only is placed
-    add("d", "Osc", "Three", 0);                              // neither flag: not placed
-    add("e", "Osc", "Three", 1);
-    add("f", "Fx", "Only", ParameterDescriptor::kVstMidiCCHelper); // helpers are not placed
-    add("g", "Fx", "Only", 1);
-
-    const std::vector<UnitListUnit> units = BuildUnitList(set);
-    ASSERT_EQ(units.size(), 3u);
-    EXPECT_EQ(units[0].mName, "Osc");
-    ASSERT_EQ(units[0].mGroups.size(), 3u);
-    EXPECT_EQ(units[1].mName, "Master");
-    EXPECT_EQ(units[1].mGroups[0].mName, "Main");
-    ASSERT_EQ(units[2].mGroups.size(), 1u);
-    ASSERT_EQ(units[2].mGroups[0].mEntries.size(), 1u);
-    EXPECT_EQ(units[2].mGroups[0].mEntries[0].mParamName, "g");
+    add("a", "Osc", "One");                                            // 0
+    add("b", "", "");                                                  // 1: Master / Main
+    add("c", "Osc", "Osc Two", 0);                                     // 2: page shown as "Two"
+    add("d", "Osc", "Three", 1, ParameterDescriptor::kMidiAssignable); // 3: not saved: no unit
+    add("e", "Osc", "Three");                                          // 4
+    add("f", "Fx", "Only", ParameterDescriptor::kVstMidiCCHelper);     // 5: helpers get no unit
+    add("g", "Fx", "Only");                                            // 6
 
     std::vector<std::tuple<std::int32_t, std::int32_t, std::string>> added;
     std::map<std::uint32_t, std::int32_t> placed;
@@ -388,18 +380,219 @@ TEST(UnitList, GroupsByUnitAndGroupAndPublishesConsecutiveIds)
         added.emplace_back(id, parent, name);
     };
     sink.mSetParameterUnit = [&](std::uint32_t index, std::int32_t unit) { placed[index] = unit; };
-    // Osc (17) with three sub-units (18 to 20); Master and Fx have one group each.
-    EXPECT_EQ(PublishUnitList(units, 17, sink), 23);
+    // Master comes first although found after Osc; Osc (18) has three page units (19 to 21).
+    EXPECT_EQ(PublishUnitList(GetParameterGroups(set, 7), 17, sink), 23);
     const std::vector<std::tuple<std::int32_t, std::int32_t, std::string>> expected = {
-        {17, 0, "Osc"}, {18, 17, "One"}, {19, 17, "Two"}, {20, 17, "Three"}, {21, 0, "Master"}, {22, 0, "Fx"}};
+        {17, 0, "Master"}, {18, 0, "Osc"}, {19, 18, "One"}, {20, 18, "Two"}, {21, 18, "Three"}, {22, 0, "Fx"}};
     EXPECT_EQ(added, expected);
-    EXPECT_EQ(placed.at(0), 18);
-    EXPECT_EQ(placed.at(1), 21);
-    EXPECT_EQ(placed.at(2), 19);
-    EXPECT_EQ(placed.count(3), 0u);
-    EXPECT_EQ(placed.at(4), 20);
-    EXPECT_EQ(placed.count(5), 0u);
-    EXPECT_EQ(placed.at(6), 22);
+    const std::map<std::uint32_t, std::int32_t> expectedUnits = {{0, 19}, {1, 17}, {2, 20}, {4, 21}, {6, 22}};
+    EXPECT_EQ(placed, expectedUnits);
+}
+
+// ---------------------------------------------------------------------------
+// Parameter actions file
+
+namespace
+{
+class NoAction : public IParamAction
+{
+public:
+    void ParamChanged(std::uint32_t, const ParamValue&, std::int32_t) override {}
+};
+
+/** Records what each action node receives; "known" nodes become actions. */
+class ActionsController : public BaseController
+{
+public:
+    using BaseController::CreateAndAddAllParamActions;
+
+    struct Seen
+    {
+        std::string mNode;
+        std::int32_t mSyntaxVersion;
+        std::map<std::string, std::string> mConstants;
+    };
+    std::vector<Seen> mSeen;
+
+    std::unique_ptr<IParamAction> CreateProductAction(BaseController*, const SlotData&,
+                                                      const rapidxml::xml_node<char>& node,
+                                                      const Quilvane::JuceQuilvaneLib::DeclarativeUI::SShared& shared,
+                                                      const ParamNameToId&) override
+    {
+        const std::string name(node.name(), node.name_size());
+        mSeen.push_back({name, shared.mSyntaxVersion, shared.mConstants});
+        return name == "known" ? std::make_unique<NoAction>() : nullptr;
+    }
+};
+} // namespace
+
+TEST(ParamActionsFile, ReadsSyntaxVersionAndConstantsAndReportsBrokenFiles)
+{
+    const auto release = [](BaseController* controller) { controller->release(); };
+    // Keeps the logger in use while the controllers of the cases come and go.
+    std::unique_ptr<BaseController, decltype(release)> keeper(new BaseController(), release);
+    testsupport::LogLinesCapture capture({"description"});
+    // A folder name that needs quoting in the error line.
+    const std::string folder = testsupport::FreshScratchFolder("actions") + "/a&b\"c";
+    const std::string path = folder + "/Act_actions.xml";
+    WriteFile(folder + "/more.xml", "<rootnode><constants><string name=\"B\" value=\"two\"/>"
+                                    "<string name=\"A\" value=\"kept\" ignore-if-exists=\"1\"/><double name=\"C\" value=\"1\"/>"
+                                    "</constants></rootnode>");
+    using Constants = std::map<std::string, std::string>;
+    const struct
+    {
+        const char* mName;
+        const char* mText; // null: no file
+        std::int32_t mSyntaxVersion;
+        Constants mConstants;
+        const char* mError; // null: no error
+    } cases[] = {
+        {"no version", "<rootnode><known/><known/></rootnode>", 1, {}, nullptr},
+        {"version 2 and constants",
+         "<rootnode syntax_version=\"2\"><constants><string name=\"A\" value=\"one\"/>"
+         "<string name=\"C\" value=\"zero\"/><xmlfile filename=\"more.xml\"/></constants><known/></rootnode>",
+         2, Constants{{"A", "one"}, {"B", "two"}, {"C", "1"}}, nullptr},
+        {"declaration before the root", "<?xml version=\"1.0\"?><rootnode syntax_version=\"1+2\"><known/></rootnode>", 3,
+         {}, nullptr},
+        {"root misnamed", "<actions><known/></actions>", 0, {}, "Node (rootnode) required not defined"},
+        {"file gone", nullptr, 0, {}, "Node (rootnode) required not defined"},
+        {"not parsed", "<rootnode><known></rootnode>", 0, {}, "Failed to parse file"},
+        {"unknown action", "<rootnode><known/><nope/></rootnode>", 1, {}, "Unknown action: nope"},
+        {"version too big", "<rootnode syntax_version=\"2147483648\"><known/></rootnode>", 0, {},
+         "attribute syntax_version too big: 2147483648 (max 2147483647)"},
+        {"constant named by a number", "<rootnode><constants><string name=\"1st\" value=\"x\"/></constants></rootnode>",
+         0, {}, "Constants can't begin with a '-' or a number: 1st"},
+        {"constants file missing", "<rootnode><constants><xmlfile filename=\"gone.xml\"/></constants><known/></rootnode>",
+         0, {}, "not found"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        std::filesystem::remove(path);
+        if (c.mText != nullptr)
+            WriteFile(path, c.mText);
+        else
+            WriteFile(path, "<rootnode/>"); // found at start-up, removed before the read
+        Quilvane::Resources::GetInstance()->SetResourcesFolder(folder);
+        std::unique_ptr<ActionsController, decltype(release)> controller(new ActionsController(), release);
+        controller->SetResourceFiles("Act");
+        ASSERT_EQ(controller->GetParamActionsXML(), path);
+        if (c.mText == nullptr)
+            std::filesystem::remove(path);
+        const std::size_t linesBefore = capture.LinesWith("[XML] Error on parse file ").size();
+        std::string error;
+        try
+        {
+            controller->CreateAndAddAllParamActions(controller->GetSlotContext(0), false);
+        }
+        catch (const std::exception& thrown)
+        {
+            error = thrown.what();
+        }
+        if (c.mError == nullptr)
+        {
+            EXPECT_EQ(error, "");
+            ASSERT_FALSE(controller->mSeen.empty());
+            for (const auto& seen : controller->mSeen)
+            {
+                EXPECT_EQ(seen.mSyntaxVersion, c.mSyntaxVersion);
+                EXPECT_EQ(seen.mConstants, c.mConstants);
+            }
+            // The constants node is no action.
+            EXPECT_EQ(controller->GetSlotActions().size(), controller->mSeen.size());
+            continue;
+        }
+        EXPECT_NE(error.find(c.mError), std::string::npos) << error;
+        if (!capture.Active())
+            continue;
+        const std::vector<std::string> lines = capture.LinesWith("[XML] Error on parse file ");
+        ASSERT_EQ(lines.size(), linesBefore + 1);
+        EXPECT_NE(lines.back().find("/a&&b&\"c/Act_actions.xml\" : "), std::string::npos) << lines.back();
+        EXPECT_NE(lines.back().find(c.mError), std::string::npos) << lines.back();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Default preset
+
+TEST(DefaultPreset, UserFileThenFeaturedListThenFactoryFolder)
+{
+    testsupport::LogLinesCapture capture({"init", "state"});
+    const std::string root = testsupport::FreshScratchFolder("default-preset");
+    ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+    const std::string presets = root + "/data/Quilvane/preset/";
+    const std::string previousResources = Quilvane::Resources::GetInstance()->GetResourcesFolder();
+    Quilvane::Resources::GetInstance()->SetResourcesFolder(root + "/app/Resources");
+    const auto writePreset = [](const std::string& path, const std::string& name) {
+        PresetData record;
+        record.mId.mName = name;
+        record.mValues["Gain"] = 0.25f;
+        WriteFile(path, Quilvane::JuceQuilvaneLib::PresetArchive::SaveToArchiveText(record));
+    };
+    const auto release = [](BaseController* c) { c->release(); };
+    std::unique_ptr<BaseController, decltype(release)> controller(new BaseController(), release);
+    const auto loads = [&](const std::string& bank) -> std::string {
+        controller->GetDefaultPresetData() = PresetData();
+        controller->GetDefaultPresetData().mId.mName = "<untouched>";
+        return controller->InitDefaultPreset(bank) ? controller->GetDefaultPresetData().mId.mName : std::string("<false>");
+    };
+
+    // Nothing installed.
+    EXPECT_EQ(loads(""), "<false>");
+    if (capture.Active())
+    {
+        EXPECT_FALSE(capture.LinesWith("Load default preset failed - init preset path empty").empty());
+    }
+
+    // The factory bank folder: a hidden file and a sub-folder are skipped.
+    writePreset(presets + "Orvella/Factory/Factory/.hidden", "Hidden");
+    std::filesystem::create_directories(presets + "Orvella/Factory/Factory/folder");
+    writePreset(presets + "Orvella/Factory/Factory/Init", "Factory Init");
+    writePreset(presets + "Orvella/Factory/Pads/Pad", "Pads Folder");
+    EXPECT_EQ(loads(""), "Factory Init");
+    EXPECT_EQ(loads("Pads"), "Pads Folder");
+    EXPECT_EQ(loads("Keys"), "<false>");
+    if (capture.Active())
+    {
+        EXPECT_FALSE(capture.LinesWith("[InitDefaultPreset] Bank:Pads Preset:Orvella/Factory/Pads/Pad").empty());
+    }
+
+    // The featured list wins over the factory folder; the first qualifying item is taken.
+    writePreset(presets + "Orvella/Factory/Keys/Grand", "Featured Keys");
+    writePreset(presets + "Orvella/Factory/Pads/Warm", "Featured Pads");
+    WriteFile(presets + "Orvella/presets.featured.xml",
+              "<featured><item path=\"Other/Factory/Keys/Grand\"/><item/><item path=\"Orvella\"/>"
+              "<item path=\"Orvella/Factory/Keys/Grand\"/><item path=\"Orvella/Factory/Pads/Warm\"/>"
+              "<item path=\"Orvella/Factory/Strings/Gone\"/></featured>");
+    const struct
+    {
+        const char* mBank;
+        const char* mName;
+    } featured[] = {{"", "Featured Keys"}, {"Keys", "Featured Keys"}, {"Pads", "Featured Pads"}, {"Strings", "<false>"}};
+    for (const auto& c : featured)
+        EXPECT_EQ(loads(c.mBank), c.mName) << c.mBank;
+    if (capture.Active())
+    {
+        const std::vector<std::string> lines = capture.LinesWith("Load preset failed [File not found] ");
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines.back().find("initPresetPath = Orvella/Factory/Strings/Gone"), std::string::npos) << lines.back();
+        EXPECT_NE(lines.back().find("path = " + presets + "/Orvella/Factory/Strings/Gone"), std::string::npos);
+    }
+
+    // A broken preset: false, logged, and the record is left alone.
+    WriteFile(presets + "Orvella/Factory/Pads/Warm", "22 serialization::archive 19 broken");
+    EXPECT_EQ(loads("Pads"), "<false>");
+    EXPECT_EQ(controller->GetDefaultPresetData().mId.mName, "<untouched>");
+    if (capture.Active())
+    {
+        EXPECT_FALSE(capture.LinesWith("Read preset failed : ").empty());
+    }
+
+    // The user's own default file wins over everything, whatever the bank.
+    writePreset(root + "/app/tmp/defaultpreset.pref", "User Default");
+    EXPECT_EQ(loads("Pads"), "User Default");
+    EXPECT_EQ(controller->GetDefaultPresetData().mValues.at("Gain"), 0.25f);
+    Quilvane::Resources::GetInstance()->SetResourcesFolder(previousResources);
 }
 
 // ---------------------------------------------------------------------------

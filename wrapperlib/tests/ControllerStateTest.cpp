@@ -878,6 +878,108 @@ TEST_F(ControllerState, PartReloadFollowsTheInstrumentAndTheLoadMode)
     std::filesystem::remove(parameterFile);
 }
 
+TEST_F(ControllerState, AlternateSyncClearsTheMarksOfValuesTheMainRecordHoldsUnchanged)
+{
+    ControllerPtr controller = Initialised();
+    // Level is loaded only when changed (it is on the instrument's compare list), Cutoff is not.
+    std::vector<std::uint32_t>& compareList = controller->GetProductParamDescriptors().mOptimizeLoadParams;
+    compareList.push_back(kLevel);
+    struct Restore
+    {
+        std::vector<std::uint32_t>& mList;
+        ~Restore() { mList.pop_back(); } // the descriptors are the process's
+    } restore{compareList};
+    ASSERT_TRUE(LoadProductIntoAlternate(*controller, 0));
+    BaseParameter* mainLevel = controller->GetHostParameters().getParameter(kLevel);
+    BaseParameter* alternateLevel = controller->GetAlternateHostParameters().getParameter(kLevel);
+    BaseParameter* mainCutoff = controller->GetHostParameters().getParameter(kCutoff);
+    BaseParameter* alternateCutoff = controller->GetAlternateHostParameters().getParameter(kCutoff);
+    ASSERT_TRUE(mainLevel && alternateLevel && mainCutoff && alternateCutoff);
+    const auto set = [](BaseParameter& parameter, float value, bool touched) {
+        parameter.UpdateValue(ParamValue(value), 2, BaseParameter::kNotifyNever);
+        parameter.SetTouched(touched);
+    };
+    const struct
+    {
+        const char* mName;
+        bool mMainTouched;
+        float mMainValue;
+        float mAlternateValue;
+        bool mAlternateStaysTouched;
+    } cases[] = {
+        {"the main value, unchanged since its load", false, 0.3f, 0.3f, false},
+        {"another value", false, 0.3f, 0.6f, true},
+        {"the main value, changed since its load", true, 0.3f, 0.3f, true},
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.mName);
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            set(*mainLevel, entry.mMainValue, entry.mMainTouched);
+            set(*alternateLevel, entry.mAlternateValue, true);
+            set(*mainCutoff, 0.4f, false);
+            set(*alternateCutoff, 0.4f, true);
+            controller->SyncAlternateChangedFlags(0);
+        });
+        EXPECT_EQ(alternateLevel->IsTouched(), entry.mAlternateStaysTouched);
+        EXPECT_EQ(mainLevel->IsTouched(), entry.mMainTouched);
+        EXPECT_TRUE(alternateCutoff->IsTouched()); // not on the compare list
+    }
+}
+
+TEST_F(ControllerState, AnAlternateReloadAppliesThePartsPreferencesToTheAlternateRecordSilently)
+{
+    struct Recorder : IParamListener
+    {
+        void ParamChanged(std::uint32_t id, const ParamValue&, std::int32_t source) override
+        {
+            mHeard.emplace_back(id, source);
+        }
+        std::vector<std::pair<std::uint32_t, std::int32_t>> mHeard;
+    } recorder; // outlives the controller's registry
+    ControllerPtr controller = Initialised();
+    Quilvane::Resources& resources = *Quilvane::Resources::GetInstance();
+    const std::string parameterFile = resources.GetResourcesFolder() + "/Orvella.xml";
+    std::ofstream(parameterFile) << "<rootnode/>\n";
+    // Level is kept in the preferences file; the part's file holds 0.8 for it.
+    ParameterDescriptor& level = controller->GetProductParamDescriptors().mVstParamDescriptors[kLevel];
+    const std::uint64_t flags = level.mFlags;
+    level.mFlags |= ParameterDescriptor::kSavedInPrefFile;
+    // The instrument's data folder chooses where the part's preferences are kept.
+    std::string dataRoot;
+    Quilvane::stlutils::GetKnownFolder(0, dataRoot);
+    const std::string dataFolder = dataRoot + "Quilvane/Orvella";
+    const bool madeDataFolder = std::filesystem::create_directories(dataFolder);
+    Preferences stored;
+    stored.SetFolder(dataFolder + "/resources");
+    stored.SetFloat("Level", 0.8f);
+    ASSERT_TRUE(stored.Save());
+
+    const std::uint32_t partLevel = ParamIdInSlot(kLevel, 2);
+    controller->GetListenerRegistry().AddListener(partLevel, &recorder);
+    PresetManager& presets = *controller->GetPresetManager();
+    presets.mLoadMode = 1;
+    controller->ReloadSlotParameters(2, 101); // on the preset loader's thread in the product
+    presets.mLoadMode = 0;
+    level.mFlags = flags;
+    std::filesystem::remove(stored.GetFilePath());
+    std::filesystem::remove(parameterFile);
+    if (madeDataFolder)
+        std::filesystem::remove_all(dataFolder);
+
+    SlotRecord& alternate = controller->GetAlternateSlotRecord(2);
+    ASSERT_EQ(alternate.mPreferences.GetFilePath(), stored.GetFilePath());
+    ASSERT_GT(alternate.mParameters.size(), static_cast<std::size_t>(kLevel));
+    EXPECT_EQ(alternate.mParameters[kLevel]->GetValue().GetFloat(), 0.8f);
+    EXPECT_TRUE(alternate.mParameters[kLevel]->IsTouched());
+    // The main record keeps playing untouched, and its listeners hear nothing of the alternate.
+    EXPECT_TRUE(controller->GetSlotRecord(2).mParameters.empty());
+    EXPECT_TRUE(recorder.mHeard.empty());
+
+    controller->SwapAlternateSlot(2, true);
+    EXPECT_EQ(controller->GetSlotRecord(2).mParameters[kLevel]->GetValue().GetFloat(), 0.8f);
+}
+
 TEST_F(ControllerState, HardwareManagerListensToTheHistoryOnceAndMacroCallsAreForwarded)
 {
     ControllerPtr controller = Initialised();

@@ -8,6 +8,7 @@
 #include "ControllerTestSupport.h"
 
 #include "Midi/MidiRPN.h"
+#include "Midi/MidiTakeover.h"
 #include "Params/ParamIds.h"
 #include "Processing/MessageThreadCall.h"
 #include "VST3/BaseController.h"
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <thread>
 
@@ -425,6 +427,128 @@ TEST_F(MidiMapping, SelectingAParameterDrivesLearnAndUnassignment)
         EXPECT_EQ(BaseController::IsAftertouchController(entry.mFirst), entry.mAftertouch) << entry.mFirst;
         EXPECT_EQ(BaseController::IsPitchBendController(entry.mFirst), entry.mPitchBend) << entry.mFirst;
         EXPECT_EQ(BaseController::IsAllChannelsProgramChange(entry.mFirst, entry.mSecond), entry.mAllChannels);
+    }
+}
+
+TEST_F(MidiMapping, TheLearnSelectionReadsOnlyWhatAParameterIdCanBe)
+{
+    testsupport::LogLinesCapture log({"midi", "internal"});
+    std::uint32_t selectionId = 0;
+    ASSERT_TRUE(mController->GetReservedInternalParamId(3, 0, selectionId));
+    BaseParameter* selection = Quilvane::WrapperLib::FindParamInterface(selectionId, mController->GetSlotContext(0));
+    ASSERT_NE(selection, nullptr);
+    const std::uint8_t four[4] = {1, 2, 3, 4};
+    const std::uint8_t three[3] = {1, 2, 3};
+    const struct
+    {
+        const char* mName;
+        ParamValue mValue;
+        std::int32_t mExpected;
+        std::size_t mDataReadLogs;
+        std::size_t mSizeLogs;
+    } cases[] = {
+        {"no selection", ParamValue(-1.0f), -1, 0, 0},
+        {"a parameter", ParamValue(7.0f), 7, 0, 0},
+        // Four bytes of data are read as a float twice: two logs, and 0.
+        {"four bytes of data", ParamValue(four, sizeof four), 0, 2, 0},
+        {"data of another size", ParamValue(three, sizeof three), -1, 0, 1},
+        {"not a number", ParamValue(std::numeric_limits<float>::quiet_NaN()), -1, 0, 0},
+        {"beyond the range of ids", ParamValue(1e10f), -1, 0, 0},
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.mName);
+        CallOnMessageThread(
+            [&] { selection->UpdateValue(ParamValue(entry.mValue), 2, BaseParameter::kNotifyNever); });
+        log.Clear();
+        EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), entry.mExpected);
+        if (!log.Active())
+            continue;
+        EXPECT_EQ(log.LinesWith("GetFloat called on a ParamValue containing data.").size(), entry.mDataReadLogs);
+        EXPECT_EQ(log.LinesWith("MIDICCAssignmentParamChanged - current id selected has a size which is different "
+                                "of 4")
+                      .size(),
+                  entry.mSizeLogs);
+    }
+}
+
+TEST(MidiTakeover, LegacyRelativeStepsBecomeValuesAroundTheCentre)
+{
+    // The value carries a 7-bit sign-magnitude code n = value x 128 (truncated, held to 0..127).
+    const struct
+    {
+        float mIncoming;
+        float mExpected;
+    } cases[] = {
+        {0.0f, 64.0f / 127.0f},          {1.0f / 128.0f, 65.0f / 127.0f}, {63.0f / 128.0f, 1.0f},
+        {64.0f / 128.0f, 64.0f / 127.0f}, {65.0f / 128.0f, 63.0f / 127.0f}, {1.0f, 1.0f / 127.0f},
+        {3.0f, 1.0f / 127.0f},           {-0.5f, 64.0f / 127.0f},
+        {std::numeric_limits<float>::quiet_NaN(), 64.0f / 127.0f},
+    };
+    for (const auto& entry : cases)
+        EXPECT_FLOAT_EQ(MidiTakeoverMemory::LegacyRelativeValue(entry.mIncoming), entry.mExpected) << entry.mIncoming;
+}
+
+TEST_F(MidiMapping, LegacyRelativeEncodersGiveTheirParameterTheStepAroundTheCentre)
+{
+    ASSERT_TRUE(mController->SetMidiAssignment(kCutoff, 40, 0, 0, false));
+    mController->SetAssignmentMode(MidiTakeoverMemory::kLegacyRelative, 40, 0, 0);
+    // Code 1 is one step up, 65 one step down, 0 no step; 127 is the largest step down.
+    const struct
+    {
+        std::int32_t mCode;
+        float mExpected;
+    } steps[] = {{1, 65.0f / 127.0f}, {65, 63.0f / 127.0f}, {127, 1.0f / 127.0f}, {63, 1.0f}, {0, 64.0f / 127.0f}};
+    for (const auto& step : steps)
+    {
+        EXPECT_EQ(Send(0, 40, step.mCode), kResultOk);
+        EXPECT_NEAR(Value(kCutoff), step.mExpected, 1e-6f) << "code " << step.mCode;
+    }
+    // The code is read from the value scaled into the assignment's range: the top of a
+    // range of 0 to 32/127 is code 32, one of 32 steps up.
+    mController->SetAssignmentRange(40, 0, 0, 0.0f, 0.25f);
+    EXPECT_EQ(Send(0, 40, 127), kResultOk);
+    EXPECT_NEAR(Value(kCutoff), 96.0f / 127.0f, 1e-6f);
+}
+
+TEST_F(MidiMapping, TransportStartAndAnotherConfigurationMakeTheHostsControllersTakeOverAgain)
+{
+    // A configuration text holding the hook assignment, as a restored state carries it.
+    ASSERT_TRUE(mController->SetMidiAssignment(kCutoff, 41, 0, 0, false));
+    std::string hookText = mController->ConfigToText();
+    const std::size_t element = hookText.find("<assignment ");
+    ASSERT_NE(element, std::string::npos) << hookText;
+    hookText.insert(element + std::strlen("<assignment "), "takeover=\"hook\" ");
+
+    std::int32_t names = 0;
+    const struct
+    {
+        const char* mName;
+        std::function<void()> mEvent;
+        bool mKnobStillHolds;
+    } cases[] = {
+        {"nothing happens", [] {}, true},
+        // The processing thread reports the transport start.
+        {"the transport starts", [&] { std::thread([&] { mController->ResetMidiTakeoverMemory(); }).join(); }, false},
+        {"a configuration is read from a state", [&] { EXPECT_TRUE(mController->ConfigFromText(hookText)); }, false},
+        {"another configuration is selected",
+         [&] { mController->SetCurrentMidiConfigName("Other " + std::to_string(++names)); }, false},
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.mName);
+        mController->GetConfig(0).Assign(kCutoff, 41, 0);
+        mController->SetAssignmentMode(MidiTakeoverMemory::kHook, 41, 0, 0);
+        // The knob reaches the parameter's value: it takes the parameter and holds it.
+        EXPECT_EQ(mController->setParamNormalized(kCutoff, 0.5), kResultOk);
+        ASSERT_TRUE(WaitFor([&] { return Value(kCutoff) == 0.5f; })) << Value(kCutoff);
+        EXPECT_EQ(Send(0, 41, 64), kResultOk);
+        ASSERT_FLOAT_EQ(Value(kCutoff), 64.0f / 127.0f);
+
+        entry.mEvent();
+        // A knob that still holds the parameter moves it; one that starts over must reach it first.
+        EXPECT_EQ(Send(0, 41, 115), kResultOk);
+        EXPECT_FLOAT_EQ(Value(kCutoff), entry.mKnobStillHolds ? 115.0f / 127.0f : 64.0f / 127.0f);
     }
 }
 

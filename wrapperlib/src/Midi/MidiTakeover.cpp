@@ -23,6 +23,26 @@ void MidiTakeoverMemory::Reset()
     mCells.fill(Cell{});
 }
 
+void MidiTakeoverMemory::ResetIfRequested()
+{
+    const std::uint32_t requests = mResetRequests.load(std::memory_order_acquire);
+    if (requests == mResetsDone)
+        return;
+    mResetsDone = requests;
+    Reset();
+}
+
+float MidiTakeoverMemory::LegacyRelativeValue(float incoming) noexcept
+{
+    const float code = incoming * 128.0f;
+    const std::int32_t n = code >= 127.0f ? 127 : code > 0.0f ? static_cast<std::int32_t>(code) : 0;
+    if (n <= 63)
+        return static_cast<float>(n + 64) / 127.0f;
+    if (n == 64)
+        return 64.0f / 127.0f;
+    return static_cast<float>(128 - n) / 127.0f;
+}
+
 MidiTakeoverMemory::Cell* MidiTakeoverMemory::CellOf(std::int32_t configuration, std::int32_t controller,
                                                      std::int32_t channel)
 {
@@ -43,6 +63,7 @@ bool MidiTakeoverMemory::Apply(std::int32_t configuration, std::int32_t controll
                                float& out)
 {
     out = incoming;
+    ResetIfRequested();
     Cell* cell = CellOf(configuration, controller, channel);
     if (cell == nullptr)
         return true;

@@ -2,10 +2,14 @@
 // The takeover memory of assigned MIDI controllers: what each controller last
 // sent and whether it has taken the parameter over, so that a knob whose
 // position differs from the parameter's value does not make the parameter
-// jump. Used on the processing thread only (the parameter input set-up and
-// the transport start): fixed storage, no allocation, no lock.
+// jump. Each memory belongs to the one thread that delivers its controller
+// values (the processing thread's parameter input, or the thread that handles
+// the host's helper-parameter changes): fixed storage, no allocation, no lock.
+// Other threads only ask for a reset, which the owner performs before its next
+// value.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 namespace Quilvane::WrapperLib
@@ -38,8 +42,17 @@ public:
 
     MidiTakeoverMemory() { Reset(); }
 
-    /** Forgets every controller's values (the transport started). */
+    /** Forgets every controller's values (the transport started). Owner thread only. */
     void Reset();
+    /** Asks, from any thread, that every controller's values be forgotten: the owner
+        thread does it before it applies its next value. Lock- and allocation-free. */
+    void RequestReset() noexcept { mResetRequests.fetch_add(1, std::memory_order_release); }
+
+    /** A legacy relative encoder's value (already scaled into 0..1), which carries a step
+        in sign-magnitude form, as a value around the centre 64/127: the code
+        n = value x 128 (truncated, held to 0..127) gives (n + 64) / 127 for 0 to 63,
+        the centre for 64 and (128 - n) / 127 for 65 to 127. Not a number reads as 0. */
+    static float LegacyRelativeValue(float incoming) noexcept;
 
     /** Decides whether a value of a controller moves the parameter, and to
         which value. `incoming` is already scaled into [minimum, maximum];
@@ -55,8 +68,13 @@ public:
 
 private:
     Cell* CellOf(std::int32_t configuration, std::int32_t controller, std::int32_t channel);
+    /** Performs a reset that another thread asked for. */
+    void ResetIfRequested();
 
     std::array<Cell, kConfigurations * kChannels * kControllers> mCells;
     bool mTransportRunning = false;
+    std::atomic<std::uint32_t> mResetRequests{0};
+    static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "the processing thread asks for resets");
+    std::uint32_t mResetsDone = 0;
 };
 } // namespace Quilvane::WrapperLib

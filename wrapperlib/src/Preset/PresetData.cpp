@@ -1,5 +1,10 @@
 #include "Preset/PresetData.h"
 
+#include "VST3/standins/InstrumentCatalog.h"
+
+#include "Resources.h"
+#include "stlutils.h"
+
 #include <tuple>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -51,5 +56,12 @@ bool PresetData::ApplyLegacyConversions(PresetData& record)
 {
     (void)record;
     return true;
+}
+std::string PresetData::GetDefaultPresetPath(const std::string& suffix)
+{
+    constexpr std::int32_t kEffectCategory = 9;
+    const bool effect = InstrumentCatalog::GetCategoryCode(InstrumentCatalog::kProductIndex) == kEffectCategory;
+    return stlutils::GetParentPath(Resources::GetInstance()->GetResourcesFolder()) + "/tmp/defaultpreset" +
+           (effect ? suffix : std::string()) + ".pref";
 }
 } // namespace Quilvane::JuceQuilvaneLib

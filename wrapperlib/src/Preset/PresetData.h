@@ -67,5 +67,8 @@ struct PresetData
         migration, nested part lists); always true. The preset layer's conversion tables come
         with that layer: until then a record is left as it was read. */
     static bool ApplyLegacyConversions(PresetData& record);
+    /** The user's default preset file: "tmp/defaultpreset" beside the resources folder, the
+        suffix (only for effect products, catalog category 9) and ".pref". */
+    static std::string GetDefaultPresetPath(const std::string& suffix);
 };
 } // namespace Quilvane::JuceQuilvaneLib

@@ -275,15 +275,7 @@ SlotRecord& BaseController::SlotOf(std::int32_t slot)
 
 SlotData BaseController::GetSlotContext(std::int32_t slot)
 {
-    SlotData context;
-    if (slot < 0 || slot >= kSlotCount)
-        return context;
-    context.mSlot = &SlotOf(slot);
-    context.mVstParameters = mAlternateActive ? &mAltVstParameters : &mVstParameters;
-    context.mLookup = mParamLookup.get();
-    context.mSlotId = slot;
-    context.mAlternate = mAlternateActive;
-    return context;
+    return GetRecordContext(slot, mAlternateActive);
 }
 
 SlotData BaseController::GetSlotContextForParamId(std::uint32_t id)
@@ -629,12 +621,6 @@ bool BaseController::LoadDefaultPreset(const std::string& name)
     // The featured presets come with the preset subsystem: none is installed yet.
     (void)name;
     return false;
-}
-
-void BaseController::InitDefaultPreset(const std::string& variant)
-{
-    (void)variant;
-    CLog::LogParts("preset", CLog::kWarning, "Load default preset failed - init preset path empty");
 }
 
 // ---------------------------------------------------------------------------

@@ -146,6 +146,7 @@ public:
     {
         kTableCMidiController = 7,
         kTableCHardwareFilterDisplay = 12,
+        kTableCGuiVisible = 14,
         kTableCEnableAccessibility = 20,
         kTableCSendSoftConnect = 22
     };
@@ -333,9 +334,14 @@ public:
     /** Applies the slot's stored preference values to its parameters (source 4, touched), with
         the MPE settings and the MIDI input channel they carry. */
     void ApplySlotPreferences(std::int32_t slot);
+    /** The same for the record of a context. An alternate record (being loaded on the preset
+        loader's thread) takes the values without notifying anyone and leaves the MPE settings
+        and the MIDI input channel alone. */
+    void ApplySlotPreferences(const SlotData& context);
     /** Applies one stored value when its kind and size fit the descriptor; false otherwise. */
     bool ApplyStoredValue(const SlotData& context, const ParameterDescriptor& descriptor, std::int32_t source,
-                          std::uint32_t id, ParamValue&& value);
+                          std::uint32_t id, ParamValue&& value,
+                          std::int32_t notifyMode = BaseParameter::kNotifyAlways);
     /** Follows an MPE setting parameter of slot 0; true when the controller's setting changed. */
     bool UpdateMpeState(std::uint32_t id);
     /** Writes "1" or "0" into the accessibility state file and switches accessibility. */
@@ -381,6 +387,9 @@ public:
     virtual SlotData GetSlotContext(std::int32_t slot);
     /** The slot context of an id's slot (empty for -1). */
     SlotData GetSlotContextForParamId(std::uint32_t id);
+    /** The context of a slot's main or alternate record, whatever the parameter-set
+        selector says (ControllerSlotSwap.cpp). */
+    SlotData GetRecordContext(std::int32_t slot, bool alternate);
     /** Creation hook of an action the actions builder does not know; null for unknown names. */
     virtual std::unique_ptr<IParamAction> CreateProductAction(BaseController* controller, const SlotData& slotData,
                                                               const rapidxml::xml_node<char>& node,
@@ -456,7 +465,23 @@ public:
     void ParamChanged(std::uint32_t id, const ParamValue& value, std::int32_t changeSource) override;
     void RemoveParamListener(std::uint32_t id, IParamListener* listener) override;
     void OnPresetChanged() override {}
-    void OnPresetNotification() override {}
+    void OnPresetNotification() override { RefreshHardwareModifiedState(); }
+    void OnPresetModified() override { MarkHardwareModified(); }
+    // ---- Editor notifications of the SDK's edit controller
+    void editorAttached(Steinberg::Vst::EditorView* view) override;
+    void editorRemoved(Steinberg::Vst::EditorView* view) override;
+    void editorDestroyed(Steinberg::Vst::EditorView* view) override;
+    /** Records whether the editor is on screen; after initialisation the reserved
+        "GUI Visible" parameter follows it. */
+    void SetGUIVisible(bool visible);
+    bool IsGUIVisible() const { return mGuiVisible; }
+    /** The editor view the controller created and has not yet seen destroyed. */
+    Steinberg::Vst::EditorView* GetPlugView() const { return mPlugView; }
+
+    /** The hardware's save LED follows the preset manager's modified mark. */
+    virtual void RefreshHardwareModifiedState();
+    /** Lights the hardware's save LED once the current preset is modified. */
+    virtual void MarkHardwareModified();
 
     // ---- IParametersModifier
     std::optional<float> GetCurrentFloatValue(std::uint32_t paramId, const SlotParameterRecord& record) override;
@@ -466,8 +491,10 @@ public:
     const std::vector<std::uint32_t>* GetParamsToSendOnSetUp(std::uint32_t slot) override;
     /** Loads a featured default preset by name; true when found. */
     virtual bool LoadDefaultPreset(const std::string& name);
-    /** Chooses and loads the default preset of a variant. */
-    virtual void InitDefaultPreset(const std::string& variant);
+    /** Reads the default ("init") preset of a bank into the default-preset record: the
+        user's default preset file, else the first featured preset of the bank, else the
+        first file of the bank's factory folder. False (logged) when none can be read. */
+    virtual bool InitDefaultPreset(const std::string& bank);
 
     // ---- IProcessDataController
     std::int32_t GetSlotInstrumentId(std::uint32_t slot) const override;
@@ -479,6 +506,9 @@ public:
     bool IsMidiAssignMode() const override;
     void ResetMidiTakeoverMemory() override;
     void SetTransportRunning(bool running) override;
+    // Another MIDI configuration became current: the takeover memory of the host's
+    // helper-parameter road starts over (ControllerEngineMidi.cpp).
+    void OnCurrentConfigReplaced() override;
 
     // ---- State read by the product, the message listener and tests
     const std::string& GetParamXML() const { return mParamXML; }
@@ -725,6 +755,10 @@ protected:
     void PublishUnits();
     /** Builds the actions of a slot from the actions XML. */
     void CreateAndAddAllParamActions(const SlotData& context, bool flag);
+    /** Creates the actions that the children of an actions file's root declare (its
+        "constants" node excepted) and gives them to the controller. */
+    virtual void BuildActionsNode(const SlotData& context, const rapidxml::xml_node<char>& root,
+                                  const JuceQuilvaneLib::DeclarativeUI::SShared& shared);
     bool LoadSlotProcessors(const SlotData& context);
     void ApplySlotInitialValues(std::int32_t slot);
     /** Runs `step` with the plug-ins manager's swap lock of slot 0 held. */
@@ -781,6 +815,9 @@ protected:
     std::unique_ptr<BaseControllerMessageListener> mMessageListener;
     std::unique_ptr<OutputMidiManager> mOutputMidiManager;
     std::unique_ptr<OutputHWManager> mOutputHWManager;
+    /** The editor view created for the host (none until an editor exists). */
+    Steinberg::Vst::EditorView* mPlugView = nullptr;
+    bool mGuiVisible = false;
     InstrumentParamDescProxy mDescriptorProxy;
     std::array<ReservedParamTables, 2> mReserved;
     std::array<JuceQuilvaneLib::PresetData, 3> mPresetRecords;

@@ -17,9 +17,11 @@
 #include "VST3/PresetDatabaseConfig.h"
 #include "VST3/UnitList.h"
 #include "VST3/standins/ALookAndFeel.h"
+#include "VST3/standins/ActionFileParsingHelper.h"
 #include "VST3/standins/InstrumentCatalog.h"
 #include "VST3/standins/PerformanceManagerImpl.h"
 
+#include "ArithmeticExpression.h"
 #include "CException.h"
 #include "CLog.h"
 #include "DynamicLibrary.h"
@@ -35,6 +37,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <map>
 #include <thread>
 
 using namespace Steinberg;
@@ -84,6 +88,40 @@ std::string JsonText(const std::string& text)
         }
     }
     return out + "\"";
+}
+
+/** The path in double quotes; a double quote or an ampersand in it is preceded by an ampersand. */
+std::string QuotedPath(const std::string& path)
+{
+    std::string out = "\"";
+    for (const char c : path)
+    {
+        if (c == '"' || c == '&')
+            out += '&';
+        out += c;
+    }
+    return out + "\"";
+}
+
+/** The node's integer attribute (an arithmetic expression), or the default when absent;
+    a value above the maximum throws. */
+std::int32_t GetIntAttributeMax(const char* name, const rapidxml::xml_node<>& node, std::int32_t defaultValue,
+                                std::int32_t maximum)
+{
+    const rapidxml::xml_attribute<>* attribute = node.first_attribute(name);
+    if (attribute == nullptr)
+        return defaultValue;
+    ArithmeticExpression::View view{std::string_view(attribute->value(), attribute->value_size())};
+    const double value = ArithmeticExpression::Evaluate(view, std::map<std::string, double>());
+    if (value > static_cast<double>(maximum))
+        throw CException("attribute " + std::string(name) + " too big: " + std::string(view.text) + " (max " +
+                             std::to_string(maximum) + ")",
+                         "jucequilvanelib/src/Utils/XMLUtils", 492);
+    // Below the integer range, or not a number: no integer to give.
+    if (!(value >= static_cast<double>(std::numeric_limits<std::int32_t>::min())))
+        throw CException("attribute " + std::string(name) + " out of range: " + std::string(view.text),
+                         "jucequilvanelib/src/Utils/XMLUtils", 492);
+    return static_cast<std::int32_t>(value);
 }
 } // namespace
 
@@ -305,8 +343,6 @@ void BaseController::PublishUnits()
         }
     }
 
-    const ParameterDescriptors& set =
-        InstrumentParamDescArray::GetInstance()->GetSlotDescriptors(static_cast<std::uint32_t>(mSlot[0].mInstrumentIndex));
     UnitSink sink;
     sink.mAddUnit = addUnit;
     sink.mSetParameterUnit = [this](std::uint32_t index, std::int32_t unit) {
@@ -315,31 +351,55 @@ void BaseController::PublishUnits()
             throw std::out_of_range("Unit list parameter index " + std::to_string(index) + " out of range");
         parameter->setUnitID(unit);
     };
-    PublishUnitList(BuildUnitList(set), 17, sink);
+    PublishUnitList(GetParameterGroups(), 17, sink);
 }
 
 void BaseController::CreateAndAddAllParamActions(const SlotData& context, bool flag)
 {
     (void)flag;
-    if (mParamActionsXML.empty())
+    const std::string path = mParamActionsXML;
+    if (path.empty())
         return;
-    rapidxml::xml_document<> document;
-    std::string buffer;
-    if (!xml_tools::ReadXmlFile(mParamActionsXML, document, buffer, false))
-        return;
-    const rapidxml::xml_node<>* root = document.first_node();
-    if (root == nullptr)
-        return;
-    JuceQuilvaneLib::DeclarativeUI::SShared shared;
+    try
+    {
+        rapidxml::xml_document<> document;
+        std::string buffer;
+        const rapidxml::xml_node<>* root = xml_tools::ReadXmlRoot(path, document, buffer, false);
+        xml_tools::RequireNode(root, "wrapperlib/src/VST3/BaseController", 3029, "rootnode");
+        JuceQuilvaneLib::DeclarativeUI::SShared shared;
+        shared.mSyntaxVersion = GetIntAttributeMax("syntax_version", *root, 1, std::numeric_limits<std::int32_t>::max());
+        const std::size_t separator = path.find_last_of("/\\");
+        const std::string folder = separator == std::string::npos ? std::string() : path.substr(0, separator);
+        JuceQuilvaneLib::ActionFileParsingHelper::ParseActionConstants(*root, shared, folder);
+        BuildActionsNode(context, *root, shared);
+    }
+    catch (const std::exception& error)
+    {
+        CLog::LogParts("description", CLog::kError, "[XML] Error on parse file ", QuotedPath(path), " : ", error.what());
+        throw;
+    }
+    catch (...)
+    {
+        CLog::LogParts("description", CLog::kError, "[XML] Error on parse file ", QuotedPath(path));
+        throw;
+    }
+}
+
+void BaseController::BuildActionsNode(const SlotData& context, const rapidxml::xml_node<>& root,
+                                      const JuceQuilvaneLib::DeclarativeUI::SShared& shared)
+{
     const ParamNameToId nameToId = GetFunParamNameToId(context.mSlotId);
-    for (const rapidxml::xml_node<>* node = root->first_node(); node != nullptr; node = node->next_sibling())
+    for (const rapidxml::xml_node<>* node = root.first_node(); node != nullptr; node = node->next_sibling())
     {
         if (node->type() != rapidxml::node_element)
             continue;
+        const std::string name(node->name(), node->name_size());
+        // The file's constants are read before the actions, into the shared context.
+        if (name == "constants")
+            continue;
         std::unique_ptr<IParamAction> action = CreateProductAction(this, context, *node, shared, nameToId);
         if (action == nullptr)
-            throw CException("Unknown action: " + std::string(node->name(), node->name_size()),
-                             "wrapperlib/src/VST3/BaseController", 3053);
+            throw CException("Unknown action: " + name, "wrapperlib/src/VST3/BaseController", 3053);
         mSlotActions.push_back(std::move(action));
     }
 }

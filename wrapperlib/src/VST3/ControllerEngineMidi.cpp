@@ -5,7 +5,9 @@
 // the controller's state and write only the takeover memory, which no other
 // thread touches; nothing here allocates, locks or logs. Assignments are read
 // from the configuration's published table, never from the cells the message
-// thread edits.
+// thread edits. The host's helper-parameter road keeps a takeover memory of its
+// own on the thread that handles those changes: the transport start and a
+// change of the current configuration only ask it to start over.
 
 #include "VST3/BaseController.h"
 
@@ -47,6 +49,13 @@ bool BaseController::IsMidiAssignMode() const
 void BaseController::ResetMidiTakeoverMemory()
 {
     mMidi->mTakeover.Reset();
+    mMidi->mHostTakeover.RequestReset();
+}
+
+void BaseController::OnCurrentConfigReplaced()
+{
+    if (mMidi != nullptr)
+        mMidi->mHostTakeover.RequestReset();
 }
 
 void BaseController::SetTransportRunning(bool running)

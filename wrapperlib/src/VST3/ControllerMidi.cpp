@@ -204,6 +204,10 @@ tresult BaseController::HandleMidiHelperChange(std::uint32_t id, float value)
     float scaled = value * range + assigned->mMinimum;
     const std::int32_t mode =
         assigned->mTakeoverMode == 5 ? midi.mGlobalTakeoverMode.load() : assigned->mTakeoverMode;
+    // A legacy relative encoder sends sign-magnitude steps: the parameter takes the step
+    // as a value around the centre.
+    if (mode == MidiTakeoverMemory::kLegacyRelative)
+        scaled = MidiTakeoverMemory::LegacyRelativeValue(scaled);
     BaseParameter* target = SlotOfParamId(assigned->mParamId) < static_cast<std::uint32_t>(kSlotCount)
                                 ? FindParamInterface(assigned->mParamId, GetSlotContextForParamId(assigned->mParamId))
                                 : nullptr;
@@ -325,13 +329,20 @@ std::int32_t BaseController::MIDICCAssignmentParamChanged()
     if (parameter == nullptr)
         return -1;
     const ParamValue& value = parameter->GetValue();
-    if (!value.IsFloat())
+    if (!value.IsFloat() && value.GetSize() != sizeof(float))
     {
         CLog::LogParts("midi", CLog::kDebug,
                        "MIDICCAssignmentParamChanged - current id selected has a size which is different of 4");
         return -1;
     }
-    return value.GetFloat() == -1.0f ? -1 : static_cast<std::int32_t>(value.GetFloat());
+    // Four bytes of data are read as a float all the same: each read logs and gives 0.
+    if (value.GetFloat() == -1.0f)
+        return -1;
+    const float selected = value.GetFloat();
+    // Anything that is no parameter id (not finite, beyond the 32-bit range) selects nothing.
+    if (!(selected > -2147483648.0f && selected < 2147483648.0f))
+        return -1;
+    return static_cast<std::int32_t>(selected);
 }
 
 void BaseController::SelectParamForLearn(std::int32_t paramId, bool flag)

@@ -43,7 +43,8 @@ struct ControllerMidiState
     /** What each assigned controller last sent; used on the processing thread only. */
     MidiTakeoverMemory mTakeover;
     /** The same for controller values that reach the parameters through the host's helper
-        parameters; used on the thread that handles those changes only. */
+        parameters; used on the thread that handles those changes only. The transport start
+        and a change of the current configuration ask it to start over (RequestReset). */
     MidiTakeoverMemory mHostTakeover;
     std::vector<IMidiLearnListener*> mLearnListeners;
 };

@@ -32,21 +32,42 @@ void BaseController::ApplySlotPreferences(std::int32_t slot)
 {
     if (slot < 0 || slot >= kSlotCount)
         return;
-    const SlotData context = GetSlotContext(slot);
+    ApplySlotPreferences(GetSlotContext(slot));
+}
+
+void BaseController::ApplySlotPreferences(const SlotData& context)
+{
+    if (context.mSlot == nullptr || context.mSlotId < 0 || context.mSlotId >= kSlotCount)
+        return;
+    const std::int32_t slot = context.mSlotId;
     SlotRecord& record = *context.mSlot;
     if (slot != 0 && record.mInstrumentIndex == 0)
         return;
     const auto instrument = static_cast<std::uint32_t>(record.mInstrumentIndex);
     InstrumentParamDescArray& registry = *InstrumentParamDescArray::GetInstance();
+    const ParameterDescriptors* set = registry.FindDescriptorSet(instrument);
+    if (set == nullptr)
+        return;
+    // The record's own instrument describes its parameters: an alternate record may hold
+    // another instrument than the main one.
+    const auto descriptorOf = [&](std::uint32_t id) -> const ParameterDescriptor& {
+        return set->GetDescriptor(SlotFreeParamId(id));
+    };
     const auto preferenceId = [&](const std::string& name) -> std::optional<std::uint32_t> {
         const auto [index, found] = registry.FindParamIdByName(instrument, name);
         if (!found)
             return std::nullopt;
         const std::uint32_t id = ParamIdInSlot(index, static_cast<std::uint32_t>(slot));
-        if ((DescriptorOfSlotParam(id).mFlags & ParameterDescriptor::kSavedInPrefFile) == 0)
+        if ((descriptorOf(id).mFlags & ParameterDescriptor::kSavedInPrefFile) == 0)
             return std::nullopt;
         return id;
     };
+    // An alternate record is prepared on the preset loader's thread. Its parameters share
+    // their listeners with the main ones, and the controller's MIDI settings follow the
+    // main record: it takes the values silently (touched), and the broadcast after the
+    // swap tells the listeners.
+    const bool alternate = context.mAlternate;
+    const std::int32_t notifyMode = alternate ? BaseParameter::kNotifyNever : BaseParameter::kNotifyAlways;
     // Copies: applying a value may save the preferences again.
     const std::vector<Preferences::FloatValue> floats = record.mPreferences.GetParamValues();
     for (const Preferences::FloatValue& entry : floats)
@@ -54,12 +75,14 @@ void BaseController::ApplySlotPreferences(std::int32_t slot)
         const std::optional<std::uint32_t> id = preferenceId(entry.mName);
         if (!id)
             continue;
-        ApplyStoredValue(context, DescriptorOfSlotParam(*id), kSourceStored, *id, ParamValue(entry.mValue));
+        ApplyStoredValue(context, descriptorOf(*id), kSourceStored, *id, ParamValue(entry.mValue), notifyMode);
+        if (alternate)
+            continue;
         UpdateMpeState(*id);
         std::uint32_t channelId = 0;
         if (GetReservedInternalParamId(kInternalMidiChannel, 0, channelId) && channelId == *id)
         {
-            const auto count = static_cast<std::int32_t>(DescriptorOfSlotParam(*id).GetItemCount());
+            const auto count = static_cast<std::int32_t>(descriptorOf(*id).GetItemCount());
             const std::int32_t channel =
                 std::min(count - 1, static_cast<std::int32_t>(static_cast<float>(count) * entry.mValue));
             mMidi->mMidiInputChannel = count == 0 || channel < 1 ? 0 : channel;
@@ -68,12 +91,13 @@ void BaseController::ApplySlotPreferences(std::int32_t slot)
     const std::vector<Preferences::DataValue> data = record.mPreferences.GetDataValues();
     for (const Preferences::DataValue& entry : data)
         if (const std::optional<std::uint32_t> id = preferenceId(entry.mName))
-            ApplyStoredValue(context, DescriptorOfSlotParam(*id), kSourceStored, *id,
-                             ParamValue(entry.mBytes.data(), entry.mBytes.size()));
+            ApplyStoredValue(context, descriptorOf(*id), kSourceStored, *id,
+                             ParamValue(entry.mBytes.data(), entry.mBytes.size()), notifyMode);
 }
 
 bool BaseController::ApplyStoredValue(const SlotData& context, const ParameterDescriptor& descriptor,
-                                      std::int32_t source, std::uint32_t id, ParamValue&& value)
+                                      std::int32_t source, std::uint32_t id, ParamValue&& value,
+                                      std::int32_t notifyMode)
 {
     if (value.IsData() != descriptor.mDefaultValue.IsData())
         return false;
@@ -83,7 +107,7 @@ bool BaseController::ApplyStoredValue(const SlotData& context, const ParameterDe
     if (parameter == nullptr)
         return false;
     parameter->SetTouched(true);
-    parameter->UpdateValue(std::move(value), source, BaseParameter::kNotifyAlways);
+    parameter->UpdateValue(std::move(value), source, notifyMode);
     return true;
 }
 

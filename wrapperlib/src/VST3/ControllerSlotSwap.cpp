@@ -134,6 +134,20 @@ void RunPendingSampleJobs(SlotRecord& record)
 // ---------------------------------------------------------------------------
 // Swap
 
+SlotData BaseController::GetRecordContext(std::int32_t slot, bool alternate)
+{
+    SlotData context;
+    if (slot < 0 || slot >= kSlotCount)
+        return context;
+    const auto s = static_cast<std::size_t>(slot);
+    context.mSlot = alternate ? &mAltSlot[s] : &mSlot[s];
+    context.mVstParameters = alternate ? &mAltVstParameters : &mVstParameters;
+    context.mLookup = mParamLookup.get();
+    context.mSlotId = slot;
+    context.mAlternate = alternate;
+    return context;
+}
+
 void BaseController::SwapAlternateSlot(std::int32_t slot, bool swapRecords)
 {
     if (slot < 0 || slot >= kSlotCount)
@@ -230,6 +244,24 @@ void BaseController::SyncAlternateChangedFlags(std::int32_t slot)
     const std::int32_t instrument = mAltSlot[s].mInstrumentIndex;
     if (instrument == 0 || instrument != mSlot[s].mInstrumentIndex)
         return;
+    // Parameters loaded only when changed: an alternate value that the main record already
+    // holds, unchanged since its own load, is no change. Its mark is cleared so that the
+    // broadcast after the swap leaves the parameter out.
+    if (const ParameterDescriptors* set =
+            InstrumentParamDescArray::GetInstance()->FindDescriptorSet(static_cast<std::uint32_t>(instrument)))
+    {
+        const SlotData mainContext = GetRecordContext(slot, false);
+        const SlotData alternateContext = GetRecordContext(slot, true);
+        for (const std::uint32_t slotFreeId : set->mOptimizeLoadParams)
+        {
+            const std::uint32_t id = ParamIdInSlot(slotFreeId, static_cast<std::uint32_t>(slot));
+            BaseParameter* main = WrapperLib::FindParamInterface(id, mainContext);
+            BaseParameter* alternate = WrapperLib::FindParamInterface(id, alternateContext);
+            if (main != nullptr && alternate != nullptr && !main->IsTouched() &&
+                main->GetValue() == alternate->GetValue())
+                alternate->SetTouched(false);
+        }
+    }
     // The store hook runs again with each parameter's own value, which refreshes what the
     // host side shows of the alternate set: host parameters always, internal ones unless a
     // state is being restored (the restore sets them itself).
@@ -322,14 +354,9 @@ void BaseController::ReloadSlotParameters(std::int32_t slot, std::int32_t instru
     const auto s = static_cast<std::size_t>(slot);
     const std::int32_t mode = mPresetManager != nullptr ? mPresetManager->mLoadMode : 0;
     const bool alternateMode = mode == kAlternateLoadMode;
-    SlotRecord& record = alternateMode ? mAltSlot[s] : mSlot[s];
+    const SlotData context = GetRecordContext(slot, alternateMode);
+    SlotRecord& record = *context.mSlot;
     ReservedParamTables& reserved = mReserved[alternateMode ? 1 : 0];
-    SlotData context;
-    context.mSlot = &record;
-    context.mVstParameters = alternateMode ? &mAltVstParameters : &mVstParameters;
-    context.mLookup = mParamLookup.get();
-    context.mSlotId = slot;
-    context.mAlternate = alternateMode;
 
     const std::int32_t old = record.mInstrumentIndex;
     const std::int32_t mainOld = mSlot[s].mInstrumentIndex;
@@ -366,7 +393,10 @@ void BaseController::ReloadSlotParameters(std::int32_t slot, std::int32_t instru
             return;
         CreateParameters(context, reserved, static_cast<std::uint32_t>(record.mInstrumentIndex));
         if (alternateMode)
+        {
             record.mPreferences.Load();
+            ApplySlotPreferences(context);
+        }
         const ProcessorDescriptor main = ProcessorDescriptors::GetInstance()->GetMainProcessor();
         putProcessor(main.mIndex, instrumentIndex);
         return;
@@ -440,10 +470,7 @@ void BaseController::ReloadSlotParameters(std::int32_t slot, std::int32_t instru
     if (reload)
     {
         record.mPreferences.Load();
-        // Applying reaches the slot through its current context: the alternate record's
-        // values are applied when the swap makes it current.
-        if (!alternateMode)
-            ApplySlotPreferences(slot);
+        ApplySlotPreferences(context);
     }
 }
 } // namespace Quilvane::WrapperLib

@@ -85,6 +85,14 @@ void BaseController::RunTerminationSteps()
     for (std::int32_t slot = 0; slot < kSlotCount; ++slot)
         SaveSlotPreferences(slot, std::nullopt);
     DestroyLastFirst(mSlotActions);
+    // The parts' actions listen to parameters destroyed below.
+    for (SlotRecord& record : mSlot)
+    {
+        for (std::unique_ptr<IParamListener>& action : record.mOwnedActions)
+            action.reset();
+        for (std::vector<std::unique_ptr<IParamListener>>& actions : record.mActionLists)
+            DestroyLastFirst(actions);
+    }
     mPresetManager.reset();
     for (SlotRecord& record : mSlot)
     {

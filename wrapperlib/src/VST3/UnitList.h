@@ -1,6 +1,8 @@
 #pragma once
-// The host's unit tree of a controller: the host-visible parameters grouped by
-// their unit and group texts, and the ids those units receive when published.
+// The host's unit tree of a controller: the parameter groups published as
+// units (one per group, one child unit per page when a group has several).
+
+#include "VST3/ParameterGroups.h"
 
 #include <cstdint>
 #include <functional>
@@ -9,31 +11,6 @@
 
 namespace Quilvane::WrapperLib
 {
-class ParameterDescriptors;
-
-struct UnitListEntry
-{
-    std::uint32_t mParamIndex;
-    std::string mParamName;
-};
-
-struct UnitListGroup
-{
-    std::string mName;
-    std::vector<UnitListEntry> mEntries;
-};
-
-struct UnitListUnit
-{
-    std::string mName;
-    std::vector<UnitListGroup> mGroups;
-};
-
-/** The host-visible descriptors grouped by unit text, then group text ("Master"
-    and "Main" when empty), each in order of first appearance. MIDI controller
-    helpers and descriptors that are neither automatable nor read-only are not placed. */
-std::vector<UnitListUnit> BuildUnitList(const ParameterDescriptors& descriptors);
-
 /** Where published units go. */
 struct UnitSink
 {
@@ -43,7 +20,9 @@ struct UnitSink
     std::function<void(std::uint32_t, std::int32_t)> mSetParameterUnit;
 };
 
-/** Publishes the units with ids from `firstId` upward: a unit, then one
-    sub-unit per group when it has two or more; returns the next free id. */
-std::int32_t PublishUnitList(const std::vector<UnitListUnit>& units, std::int32_t firstId, const UnitSink& sink);
+/** Publishes the groups with ids from `firstId` upward in creation order: a unit per
+    group (parent: the root unit), then one child unit per page when the group has two
+    or more pages; every entry's parameter goes to its page's unit (its group's unit
+    when the group has a single page). Returns the next free id. */
+std::int32_t PublishUnitList(const std::vector<ParameterGroup>& groups, std::int32_t firstId, const UnitSink& sink);
 } // namespace Quilvane::WrapperLib

@@ -37,6 +37,7 @@ bool MidiConfigManager::ConfigFromText(const std::string& text)
         mConfigs[0] = config->mAssignments;
         mConfigs[0].mModified = true;
         mCurrentConfigName = config->mName;
+        OnCurrentConfigReplaced();
         return true;
     }
     catch (const std::exception& error)
@@ -95,7 +96,10 @@ bool MidiConfigManager::LoadConfigFile(const std::string& path, bool isFactory)
 void MidiConfigManager::SetCurrentMidiConfigName(const std::string& name)
 {
     if (name != mCurrentConfigName)
+    {
         ClearLearnAssignments();
+        OnCurrentConfigReplaced();
+    }
     mCurrentConfigName = name;
     CLog::LogParts("midi", CLog::kNotice, "SetCurrentMidiConfigName ", name);
 }
@@ -114,6 +118,7 @@ WrapperLib::MidiAssignments& MidiConfigManager::SelectConfigForController(const 
         ClearLearnAssignments();
     mCurrentConfigName = layout;
     mConfigs[0] = chosen->mAssignments;
+    OnCurrentConfigReplaced();
     return mConfigs[0];
 }
 
@@ -189,12 +194,7 @@ void OutputHWManager::RefreshUndoIndicators()
     if (mController == nullptr || mController->GetUndoSystem() == nullptr)
         return;
     const JuceQuilvaneLib::IUndoSystem& undo = *mController->GetUndoSystem();
-    const auto show = [this](const char* name, bool on) {
-        for (std::size_t kind = 0; kind < kReservedTableA.size(); ++kind)
-            if (std::string(kReservedTableA[kind].mName) == name)
-                if (BaseParameter* led = mController->FindGeneralInterface(static_cast<std::int32_t>(kind), 0))
-                    led->UpdateValue(ParamValue(on ? 1.0f : 0.0f), 2, BaseParameter::kNotifyIfChanged);
-    };
+    const auto show = [this](const char* name, bool on) { ShowLed(name, on); };
     // Told from inside the history's own changes: a missing LED parameter must not escape into it.
     try
     {
@@ -204,6 +204,28 @@ void OutputHWManager::RefreshUndoIndicators()
     catch (const std::exception& error)
     {
         CLog::LogParts("midi", CLog::kError, "[HW] Undo indicators: ", error.what());
+    }
+}
+
+void OutputHWManager::ShowLed(const char* name, bool on)
+{
+    for (std::size_t kind = 0; kind < kReservedTableA.size(); ++kind)
+        if (std::string(kReservedTableA[kind].mName) == name)
+            if (BaseParameter* led = mController->FindGeneralInterface(static_cast<std::int32_t>(kind), 0))
+                led->UpdateValue(ParamValue(on ? 1.0f : 0.0f), 2, BaseParameter::kNotifyIfChanged);
+}
+
+void OutputHWManager::ApplyHardwareChange(std::int32_t kind)
+{
+    if (kind != 0 || mController == nullptr)
+        return;
+    try
+    {
+        ShowLed("HardwareSaveLEDControl", mModified);
+    }
+    catch (const std::exception& error)
+    {
+        CLog::LogParts("midi", CLog::kError, "[HW] Save indicator: ", error.what());
     }
 }
 

@@ -64,6 +64,9 @@ public:
     Quilvane::WrapperLib::MidiAssignments mConfigs[2];
     /** Clears every learned assignment. */
     void ClearLearnAssignments();
+    /** Called on the thread that changed it when another configuration became the current
+        one (selected, renamed or read from a state); controllers' values start over. */
+    virtual void OnCurrentConfigReplaced() {}
 
     /** True for the generic controller names. */
     static bool IsGenericControllerName(const std::string& name);
@@ -177,6 +180,11 @@ public:
         ("HardwareUndoLEDControl", "HardwareRedoLEDControl"). */
     void RefreshUndoIndicators();
     void OnUndoSystemChanged() override { RefreshUndoIndicators(); }
+    /** Shows a hardware change: kind 0 lights "HardwareSaveLEDControl" while the
+        modified flag is set. */
+    void ApplyHardwareChange(std::int32_t kind);
+    /** The current preset has been changed since it was loaded (the save LED). */
+    bool mModified = false;
     /** Sends the values of the parameters bound to the hardware again. */
     void ResendBoundValues() { ++mResendCount; }
     std::int32_t GetResendCount() const { return mResendCount; }
@@ -198,6 +206,9 @@ public:
     bool IsSoftConnected() const { return mSoftConnected; }
 
 private:
+    /** Sets a general reserved LED parameter of slot 0, when the product has it. */
+    void ShowLed(const char* name, bool on);
+
     BaseController* mController;
     bool mSoftConnected = false;
     std::int32_t mResendCount = 0;

@@ -96,6 +96,9 @@ std::int32_t PresetManager::Load(const JuceQuilvaneLib::PresetData& record, cons
     mCurrentParts = record.mParts;
     mCurrentSubParts = record.mSubParts;
     mModified = false;
+    const auto listeners = mListeners;
+    for (JuceQuilvaneLib::IPresetManager::IListener* listener : listeners)
+        listener->OnPresetNotification();
     return result;
 }
 

@@ -32,6 +32,8 @@ public:
         virtual void OnPresetChanged() = 0;
         /** The notification every listener receives when a controller finishes its set-up. */
         virtual void OnPresetNotification() = 0;
+        /** The current preset has been modified. */
+        virtual void OnPresetModified() {}
     };
 
     virtual ~IPresetManager() = default;
@@ -101,6 +103,9 @@ public:
     {
         mModified = true;
         mModifiedMarks.emplace_back(slot, part);
+        const auto listeners = mListeners;
+        for (JuceQuilvaneLib::IPresetManager::IListener* listener : listeners)
+            listener->OnPresetModified();
     }
     /** The (slot, part) of every modification mark, in order. */
     std::vector<std::pair<std::int32_t, std::int32_t>> mModifiedMarks;

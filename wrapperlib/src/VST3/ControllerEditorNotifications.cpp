@@ -1,0 +1,69 @@
+// What the controller does when the SDK tells it that its editor view was
+// attached to a host window, removed from it or destroyed.
+
+#include "VST3/BaseController.h"
+
+#include "CLog.h"
+
+using namespace Steinberg;
+
+namespace Quilvane::WrapperLib
+{
+namespace
+{
+constexpr std::int32_t kSourceController = 2;
+} // namespace
+
+void BaseController::editorAttached(Vst::EditorView* view)
+{
+    (void)view;
+    CLog::LogParts("init", CLog::kDebug, "In : ", "BaseController", ":", __LINE__, " [", "editorAttached", "] ");
+    SetGUIVisible(true);
+}
+
+void BaseController::editorRemoved(Vst::EditorView* view)
+{
+    (void)view;
+    CLog::LogParts("exit", CLog::kDebug, "In : ", "BaseController", ":", __LINE__, " [", "editorRemoved", "] ");
+    SetGUIVisible(false);
+}
+
+void BaseController::editorDestroyed(Vst::EditorView* view)
+{
+    CLog::LogParts("exit", CLog::kDebug, "In : ", "BaseController", ":", __LINE__, " [", "editorDestroyed", "] ");
+    const auto logGui = [](std::int32_t level, const char* text, int line) {
+        CLog::LogParts("gui", level, text, "BaseController", ":", line, " [", "editorDestroyed", "] ");
+    };
+    if (view == nullptr)
+    {
+        logGui(CLog::kError, "inView is null", __LINE__);
+        if (mPlugView != nullptr)
+        {
+            logGui(CLog::kWarning, "mPlugView != null but inView == null -> we delete mPlugView anyway", __LINE__);
+            mPlugView = nullptr;
+        }
+        else
+            logGui(CLog::kError, "mPlugView already destroyed and null", __LINE__);
+        return;
+    }
+    if (mPlugView == nullptr)
+    {
+        logGui(CLog::kError, "mPlugView already destroyed and null", __LINE__);
+        return;
+    }
+    // The view-size timer comes with the editor view; without it there is nothing to detach.
+    mPlugView = nullptr;
+    CLog::LogParts("exit", CLog::kDebug, "Out : ", "BaseController", ":", __LINE__, " [", "editorDestroyed", "] ");
+}
+
+void BaseController::SetGUIVisible(bool visible)
+{
+    mGuiVisible = visible;
+    if (!mInitialized)
+        return;
+    std::uint32_t id = 0;
+    if (GetReservedInternalParamId(kTableCGuiVisible, 0, id))
+        SetParamData(kSourceController, id, ParamValue(visible ? 1.0f : 0.0f));
+    // The parts' editors (their UI builders) come with the editor; until then only slot 0 has one.
+}
+} // namespace Quilvane::WrapperLib
