@@ -36,16 +36,17 @@ What the contents describe:
   "SynthN_Engine_ModuleType_Internal", the value the engine switches on.
 * the internal list: the modulation matrix (amount, switch and remap curve of
   each source and destination pair), which the editor drives; the host does
-  not see its thousands of values. Then the sample parts' coarse tuning,
-  which nothing else sets, at its centre; then the files a user chooses
+  not see its thousands of values. Then the values nothing else sets: the
+  sample parts' coarse tuning at its centre and the synth parts' sample
+  slots' root keys at key 60; then the files a user chooses
   (sample instruments, sample slots, wavetables, the reverb's impulse
   response) as data parameters of up to 256 bytes, the longest path the
   engine takes, saved in the state and in presets under their engine names.
 * defaults: the engine's construction position, except for the overrides
   below, which make the initial sound playable: both layers' parts audible,
   centred, in tune and key-tracked, the filter open, the amplitude envelopes
-  with sustain, 16 voices, the master below 0 dB with headroom for chords and
-  the effects off.
+  with sustain, every synth engine at 0 dB, 16 voices, the master below 0 dB
+  with headroom for chords and the effects off.
 """
 
 import argparse
@@ -112,11 +113,20 @@ FILE_PATH_SIZE = 256
 
 # Processor values that nothing in the engine derives, kept in the internal
 # list at a playable position: a sample part's coarse tuning spans -24..+24
-# semitones and starts at -24 in the engine; the centre plays in tune.
+# semitones and starts at -24 in the engine; the centre plays in tune. A synth
+# part's sample slot takes its root frequency from its root key (128 steps),
+# which starts at key 0 (8.2 Hz): a sample would play more than five octaves
+# too high, a second of it over in a few milliseconds. Key 60 is the root the
+# slot's own frequency starts at (261.6 Hz).
 INTERNAL_SETTINGS = {
     "MultiSample1_CoarseInternal": 0.5,
     "MultiSample2_CoarseInternal": 0.5,
 }
+ROOT_KEY = 60
+for _synth in ("Synth1", "Synth2"):
+    for _slot in range(1, 7):
+        INTERNAL_SETTINGS["%s_Engine_SampleGranularOsc_Slot%d_RootNote_Internal" % (_synth, _slot)] = \
+            (ROOT_KEY + 0.5) / 128
 
 LAYERS = ["LayerA", "LayerB"]
 PARTS = ["MultiSample1", "MultiSample2", "Synth1", "Synth2"]
@@ -191,6 +201,12 @@ def build_overrides():
         # "ModuleType_Internal" again.
         put(engine + "ModuleType", synth + " Engine Type", processor=engine + "ModuleType_Internal",
             items=["Virtual Analog", "Wavetable", "Granular", "Harmonic", "Simpler"], default_item=0)
+        # The other engines' output levels (the engine's -70..0 dB law, curve
+        # -1.5) start at -70 dB in the engine, out of hearing once chosen:
+        # 0 dB, as the virtual-analog oscillator's.
+        for volume in ("WTOsc_MainVolume", "SampleGranularOsc_MainVolume", "HarmonicOsc_Volume"):
+            put(engine + volume, (engine + volume).replace("_", " "), unit="dB", mapping="Exp(-1.5)", min=-70,
+                max=0, mapped=0)
         # The virtual-analog oscillators' octave: seven steps from -3 to +3.
         for osc in ("1", "2", "3"):
             put("%sVA3Osc_Osc%sRange" % (engine, osc), "%s Osc %s Octave" % (synth, osc),

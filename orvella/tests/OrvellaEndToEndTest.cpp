@@ -9,10 +9,9 @@
 // restores first, as a host reopens a project: the test writes it in the
 // plug-in's own state format with the plug-in's own record writer, and the
 // host saves the state again after the render, which still names the same
-// file. The granular and sample engines of a synth part play in a third,
-// short performance, the bundle's processor library loaded by the plug-in's
-// own loader and driven through the processor interface with values the
-// host's contents keep to themselves. Every check measures the audio of its
+// file. The granular and sample engines of a synth part play a sample slot
+// the same way, in a third host performance with the contents' defaults for
+// every value the host does not see. Every check measures the audio of its
 // own segment (pitch, partials, level, grain modulation, spectrum, echo
 // timing, note onsets). One more check plays the installed contents' initial
 // sound through the host.
@@ -21,17 +20,13 @@
 #include "../../basictools/tests/ScratchFolder.h"
 #include "../../tools/vst3host/tests/HostOutput.h"
 
-#include "DynamicLibrary.h"
 #include "Preset/PresetArchive.h"
 #include "Preset/PresetData.h"
-#include "Processing/ProcessorLibrary.h"
-#include "ProcessorInterface.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -41,14 +36,11 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
 {
 using namespace Quilvane;
-using Processor::IProcessor_V9;
-using Processor::IProcessorFactory;
 using testsupport::ShellQuote;
 
 constexpr double kRate = 48000.0;
@@ -109,18 +101,12 @@ constexpr double kGrainRate = 20.0;
 const float kGrainRatePosition = ExponentialPosition(0.05, 250.0, 6.0, kGrainRate);
 /** The grain length: exponential 1 to 1000 ms, curve 4.4145. */
 const float kShortGrain = ExponentialPosition(1.0, 1000.0, 4.4145, 20.0);
-/** A sample slot's root key, one of 128 steps: key 57. */
-constexpr float kRootKey57 = 57.5f / 128.0f;
+/** The key a sample slot's sample is rooted at until the user moves it. */
+constexpr int kDefaultRootKey = 60;
 
 double NoteFrequency(int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
 
 double Decibels(double ratio) { return 20.0 * std::log10(std::max(ratio, 1e-12)); }
-
-/** The processor library the bundle carries beside its module. */
-std::string BundledProcessorLibrary()
-{
-    return std::string(ORVELLA_BUNDLE) + "/Contents/x86_64-linux/liborvellaProcessor.so";
-}
 
 struct Change
 {
@@ -452,175 +438,7 @@ private:
     std::map<std::string, std::string> mIds;
 };
 
-/** The bundle's processor, created by the plug-in's loader and driven as the
-    plug-in's handler drives it: parameter values and MIDI delivered with the
-    slice in which they fall. */
-class BundledProcessor
-{
-public:
-    bool Open(std::string& error)
-    {
-        const auto factories = WrapperLib::LoadProcessorLibrary(mLibrary, BundledProcessorLibrary());
-        mFactory.reset(factories.second);
-        delete factories.first;
-        if (!mFactory)
-            return Fail(error, "the bundle's processor library did not load");
-        mProcessor.reset(static_cast<IProcessor_V9*>(mFactory->CreateProcessor()));
-        if (!mProcessor || !mProcessor->Initialize(nullptr))
-            return Fail(error, "no processor");
-        Processor::ParameterInfoRecord info{};
-        for (std::uint32_t id = 0; id < mProcessor->GetParameterCount(); ++id)
-            if (mProcessor->GetParameterInfo(id, &info))
-                mIds.emplace(info.name, id);
-        const float rate = static_cast<float>(kRate);
-        mSlice = mProcessor->GetSliceSize(rate);
-        if (mSlice == 0 || !mProcessor->SetupProcessing(&rate))
-            return Fail(error, "the processor was not set up for 48 kHz");
-        for (auto& channel : mOutputs)
-            channel.assign(mSlice, 0.0f);
-        for (auto& channel : mAuxiliary)
-            channel.assign(mSlice, 0.0f);
-        for (std::size_t i = 0; i < 2; ++i)
-            mOutputPointers[i] = mOutputs[i].data();
-        for (std::size_t i = 0; i < 4; ++i)
-            mAuxiliaryPointers[i] = mAuxiliary[i].data();
-        mData.outputs = mOutputPointers.data();
-        mData.outputCount = 2;
-        mData.auxiliaryBuffers = mAuxiliaryPointers.data();
-        mData.auxiliaryCount = 4;
-        mData.frameCount = mSlice;
-        // An offline render with the transport playing, as a host's render.
-        mData.header = Processor::HostTransportHeader{1, rate, 120.0f, 1};
-        mData.offline = 1;
-        mData.playing = 1;
-        mData.sampleRate = rate;
-        mData.tempo = 120.0f;
-        return true;
-    }
-
-    ~BundledProcessor()
-    {
-        if (mProcessor)
-            mProcessor->Terminate();
-        mProcessor.reset();
-        mFactory.reset();
-    }
-
-    /** The id of a parameter name; fails the test when there is none. */
-    std::uint32_t Id(const std::string& name) const
-    {
-        const auto found = mIds.find(name);
-        EXPECT_NE(found, mIds.end()) << "no parameter named " << name;
-        return found == mIds.end() ? 0 : found->second;
-    }
-
-    bool HasAll(const std::vector<Change>& changes, std::string& missing) const
-    {
-        for (const Change& change : changes)
-            if (mIds.count(change.name) == 0)
-                missing += change.name + " ";
-        return missing.empty();
-    }
-
-    /** A data parameter (a file path), then slices until the processor has
-        loaded it (20 s at most). */
-    bool SendPathAndWait(const std::string& name, const std::string& path)
-    {
-        auto size = static_cast<std::uint32_t>(path.size());
-        if (!mProcessor->SetDataParameter(Id(name), path.data(), &size))
-            return false;
-        // The load starts in the next slice and runs on the processor's
-        // workers.
-        Slice({}, {});
-        for (int wait = 0; wait < 20000 && mProcessor->IsBusy(); ++wait)
-        {
-            Slice({}, {});
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return !mProcessor->IsBusy();
-    }
-
-    /** Renders `seconds` with the changes and notes at their times. */
-    Rendering Render(double seconds, std::vector<Change> changes, std::vector<Note> notes)
-    {
-        struct Event
-        {
-            std::size_t frame;
-            Processor::MidiRecord record;
-        };
-        std::vector<Event> midi;
-        for (const Note& note : notes)
-        {
-            const auto key = static_cast<std::uint8_t>(note.key);
-            midi.push_back({static_cast<std::size_t>(note.time * kRate), {{0x90, key, 100}, 0, 0, 3}});
-            midi.push_back({static_cast<std::size_t>((note.time + note.duration) * kRate), {{0x80, key, 0}, 0, 0, 3}});
-        }
-        std::stable_sort(midi.begin(), midi.end(), [](const Event& a, const Event& b) { return a.frame < b.frame; });
-        std::stable_sort(changes.begin(), changes.end(),
-                         [](const Change& a, const Change& b) { return a.time < b.time; });
-
-        Rendering rendering;
-        const auto total = static_cast<std::size_t>(seconds * kRate);
-        std::size_t nextMidi = 0;
-        std::size_t nextChange = 0;
-        std::vector<Processor::MidiRecord> due;
-        for (std::size_t frame = 0; frame < total; frame += mSlice)
-        {
-            const std::size_t end = frame + mSlice;
-            std::vector<std::pair<std::uint32_t, float>> values;
-            while (nextChange < changes.size() && static_cast<std::size_t>(changes[nextChange].time * kRate) < end)
-            {
-                values.emplace_back(Id(changes[nextChange].name), changes[nextChange].position);
-                ++nextChange;
-            }
-            due.clear();
-            while (nextMidi < midi.size() && midi[nextMidi].frame < end)
-                due.push_back(midi[nextMidi++].record);
-            Slice(values, due);
-            rendering.left.insert(rendering.left.end(), mOutputs[0].begin(), mOutputs[0].end());
-            rendering.right.insert(rendering.right.end(), mOutputs[1].begin(), mOutputs[1].end());
-        }
-        return rendering;
-    }
-
-private:
-    static bool Fail(std::string& error, const std::string& text)
-    {
-        error = text;
-        return false;
-    }
-
-    void Slice(const std::vector<std::pair<std::uint32_t, float>>& values,
-               const std::vector<Processor::MidiRecord>& midi)
-    {
-        mProcessor->ClearEvents();
-        for (const auto& [id, position] : values)
-            mProcessor->SetParameterValue(id, position);
-        mProcessor->ParametersDelivered();
-        for (const Processor::MidiRecord& record : midi)
-            mProcessor->QueueMidiMessage(&record);
-        mProcessor->Process(&mData);
-        const Processor::ParameterChange* changes = nullptr;
-        const Processor::DataPacket* packets = nullptr;
-        std::int32_t count = 0;
-        mProcessor->TakeParameterChanges(&changes, &count);
-        mProcessor->TakeDataPackets(&packets, &count);
-    }
-
-    DynamicLibrary mLibrary; // closed after everything made from it
-    std::unique_ptr<IProcessorFactory> mFactory;
-    std::unique_ptr<IProcessor_V9> mProcessor;
-    std::map<std::string, std::uint32_t> mIds;
-    std::uint32_t mSlice = 0;
-    std::array<std::vector<float>, 2> mOutputs;
-    std::array<std::vector<float>, 4> mAuxiliary;
-    std::array<float*, 2> mOutputPointers{};
-    std::array<float*, 4> mAuxiliaryPointers{};
-    Processor::QuilvaneProcessData mData{};
-};
-
-
-/** The settings in force from the start of both performances: 16 voices in
+/** The settings in force from the start of every performance: 16 voices in
     tune, the master quiet, the master effects' slots at unity gain but dry,
     the arpeggiator off, both layers at unity gain with their filters open and
     their parts centred but silent; every part starting at once, held at full
@@ -762,27 +580,47 @@ constexpr double kSamplePlayer = 0.6;
 constexpr double kEnd = 1.2;
 } // namespace engines
 
-/** The synth part's sample engines: key 64 (a fifth above the sample's root)
-    on the granular engine (short grains at a steady rate, no pitch scatter)
-    and on the sample engine, both with the sine in their first slot. The
-    processor also takes the values the host's contents keep to themselves:
-    the engine type under its engine name and the tunings the processor
-    derives. */
+/** The synth part's sample engines: key 64, four semitones above the slot's
+    root key, on the granular engine (short grains at a steady rate, no pitch
+    scatter, no stereo width) and on the sample engine, both with the sine in
+    their first slot, both chosen with the host's engine type. Their level and
+    the slot's root key are the contents' defaults, values the host does not
+    set. Grains come in left and right pairs; with any width the right grain
+    starts at its own random point of the sample, so the two channels carry
+    the sine in unrelated phases and their mono mix swings from grain to
+    grain between the sum and full cancellation. Without width both grains
+    of a pair are the same. */
 void AddSampleEngineSegments(std::vector<Change>& c, std::vector<Note>& notes)
 {
     using namespace engines;
     const std::string engine = "Synth1_Engine_";
-    c.insert(c.end(), {{0, engine + "CoarseInternal", 0.5f},
-                       {0, engine + "SampleGranularOsc_Slot1_RootNote_Internal", kRootKey57},
-                       {0, engine + "SampleGranularOsc_MainVolume", kFullVolume},
-                       {0, engine + "SampleGranularOsc_RandomPitch", 0.0f},
+    c.insert(c.end(), {{0, engine + "SampleGranularOsc_RandomPitch", 0.0f},
+                       {0, engine + "SampleGranularOsc_Width", 0.0f},
                        {0, engine + "SampleGranularOsc_GranularPhaseHelper_RateUnSynced", kGrainRatePosition},
                        {0, engine + "SampleGranularOsc_GrainSizeAbsolute", kShortGrain},
                        {kGranular, "LayerB_Part1Volume", 1.0f},
-                       {kGranular, engine + "ModuleType_Internal", kGranularEngine},
-                       {kSamplePlayer, engine + "ModuleType_Internal", kSampleEngine}});
+                       {kGranular, engine + "ModuleType", kGranularEngine},
+                       {kSamplePlayer, engine + "ModuleType", kSampleEngine}});
     for (const double at : {kGranular, kSamplePlayer})
         notes.push_back({at + 0.1, 64, 0.4});
+}
+
+/** A state for the host to restore before it plays, written as the plug-in
+    writes its state (its preset record as archive text) into the user folder
+    as `stem`.state, naming `files` (data parameter name and path) only, so
+    every other value keeps its default; the host saves the state again
+    after the render as `stem`-saved.state. A second of real-time pre-roll
+    lets the files load before the first note. */
+StateFiles RestoredState(const std::string& stem, const std::map<std::string, std::string>& files)
+{
+    const std::string home = UserFolder::Get().mHome;
+    JuceQuilvaneLib::PresetData state;
+    state.mId.mName = stem;
+    state.mId.mBank = "Tests";
+    state.mData = files;
+    const StateFiles written{home + "/" + stem + ".state", home + "/" + stem + "-saved.state", 1.0};
+    testsupport::WriteFileBytes(written.in, JuceQuilvaneLib::PresetArchive::SaveToArchiveText(state));
+    return written;
 }
 
 /** The base settings and the cases `addSegments` adds, rendered by the host
@@ -851,25 +689,17 @@ protected:
 };
 
 /** The sample part's performance through the host: the instrument is named
-    by the state the host restores before it plays (written here as the
-    plug-in writes its state: its preset record as archive text, holding the
-    instrument's path only, so every other value keeps its default), and the
-    host saves the state again after the render. A second of real-time
-    pre-roll lets the instrument load before the first note. */
+    by the state the host restores before it plays, and the host saves the
+    state again after the render. */
 class OrvellaSamplePartPerformance : public RenderedOnce<OrvellaSamplePartPerformance>
 {
 public:
     static Rendering Render(std::string& problem)
     {
-        const std::string home = UserFolder::Get().mHome;
-        JuceQuilvaneLib::PresetData state;
-        state.mId.mName = "Sample part";
-        state.mId.mBank = "Tests";
-        state.mData = {{"MultiSample1_Mic1_FilePath", InstrumentPath()}};
-        const StateFiles files{home + "/sample-part.state", home + "/sample-part-saved.state", 1.0};
-        testsupport::WriteFileBytes(files.in, JuceQuilvaneLib::PresetArchive::SaveToArchiveText(state));
+        const StateFiles files = RestoredState("sample-part", {{"MultiSample1_Mic1_FilePath", InstrumentPath()}});
         sSavedState = files.out;
-        return RenderThroughHost(&AddSamplePartSegment, sampled::kEnd, home + "/sample-part.wav", problem, files);
+        return RenderThroughHost(&AddSamplePartSegment, sampled::kEnd, UserFolder::Get().mHome + "/sample-part.wav",
+                                 problem, files);
     }
 
     static std::string InstrumentPath() { return UserFolder::Get().mSamples + "/Sine.sfz"; }
@@ -878,31 +708,18 @@ protected:
     static inline std::string sSavedState;
 };
 
-/** The synth part's sample engines, in the processor library: the file path
-    reaches the engine as a data parameter. */
+/** The synth part's sample engines through the host: the sample slot's file
+    comes with the state the host restores before it plays, as the sample
+    part's instrument does. */
 class OrvellaSampleEnginePerformance : public RenderedOnce<OrvellaSampleEnginePerformance>
 {
 public:
     static Rendering Render(std::string& problem)
     {
-        BundledProcessor processor;
-        if (!processor.Open(problem))
-            return {};
-        std::vector<Change> changes = BaseSettings();
-        std::vector<Note> notes;
-        AddSampleEngineSegments(changes, notes);
-        std::string missing;
-        if (!processor.HasAll(changes, missing))
-        {
-            problem = "the engine has no parameters named " + missing;
-            return {};
-        }
-        if (!processor.SendPathAndWait("Synth1_Engine_SampleFilePath1", UserFolder::Get().mSamples + "/sine220.wav"))
-        {
-            problem = "the sample file did not load";
-            return {};
-        }
-        return processor.Render(engines::kEnd, changes, notes);
+        const std::string sample = UserFolder::Get().mSamples + "/sine220.wav";
+        const StateFiles files = RestoredState("sample-engines", {{"Synth1_Engine_SampleFilePath1", sample}});
+        return RenderThroughHost(&AddSampleEngineSegments, engines::kEnd,
+                                 UserFolder::Get().mHome + "/sample-engines.wav", problem, files);
     }
 };
 
@@ -1112,15 +929,16 @@ TEST_F(OrvellaSampleEnginePerformance, EachSegmentStartsFromSilenceAndItsNoteSou
 
 TEST_F(OrvellaSampleEnginePerformance, TheGranularEnginePlaysTheKeyInGrainsAtTheirRate)
 {
-    // The grains replay the sine a fifth higher: each starts at its own
-    // point of the sample, so their spectrum spreads in lines 20 Hz apart
-    // around the key's frequency, which is its centre. Their short windows
-    // at 20 per second make the level swing at that rate. The sample engine
-    // plays the same slot and key as one steady tone.
-    const double expected = 220.0 * std::pow(2.0, 7.0 / 12.0);
+    // The grains replay the sine a major third higher (key 64 over the
+    // slot's root key): each starts at its own point of the sample, so their
+    // spectrum spreads in lines 20 Hz apart around the key's frequency, which
+    // is its centre. Their short windows at 20 per second make the level
+    // swing at that rate. The sample engine plays the same slot and key as
+    // one steady tone.
+    const double expected = 220.0 * std::pow(2.0, (64 - kDefaultRootKey) / 12.0);
     const std::vector<double> grains = Performance().Sustain(engines::kGranular);
     const std::vector<double> plain = Performance().Sustain(engines::kSamplePlayer);
-    EXPECT_NEAR(SpectralCentroid(grains, 200.0, 460.0), expected, expected * 0.01);
+    EXPECT_NEAR(SpectralCentroid(grains, expected - 130.0, expected + 130.0), expected, expected * 0.01);
     EXPECT_NEAR(DominantFrequency(plain), expected, expected * 0.01);
     const double grainSwing = LevelModulation(grains, kGrainRate);
     const double plainSwing = LevelModulation(plain, kGrainRate);

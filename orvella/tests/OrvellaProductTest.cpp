@@ -622,6 +622,16 @@ TEST(OrvellaContents, TheContentsReaderLoadsTheCommittedFileWithPlayableDefaults
         // which nothing else sets: centred, in tune.
         {"MultiSample1_CoarseInternal", 0.5f, 0.5f, true},
         {"MultiSample2_CoarseInternal", 0.5f, 0.5f, true},
+        // A synth part's sample slot's root key (128 steps over 0..1), which
+        // nothing else sets: key 60, the root the slot's frequency starts at;
+        // the engine's key 0 would play a sample five octaves too high.
+        {"Synth1_Engine_SampleGranularOsc_Slot1_RootNote_Internal", 60.5f / 128.0f, 60.5f / 128.0f, true},
+        {"Synth2_Engine_SampleGranularOsc_Slot6_RootNote_Internal", 60.5f / 128.0f, 60.5f / 128.0f, true},
+        // Every synth engine's output at 0 dB on the engine's -70..0 dB law,
+        // where the engine starts at -70 dB.
+        {"Synth1_Engine_WTOsc_MainVolume", 1.0f, 0.0f, false},
+        {"Synth1_Engine_SampleGranularOsc_MainVolume", 1.0f, 0.0f, false},
+        {"Synth2_Engine_HarmonicOsc_Volume", 1.0f, 0.0f, false},
     };
     for (const Case& c : cases)
     {
