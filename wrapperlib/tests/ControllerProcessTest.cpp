@@ -1070,6 +1070,53 @@ TEST_F(ControllerProcess, EngineSwapsAreImmediateBeforeProcessingAndWaitForTheAu
     Stop(controller);
 }
 
+TEST_F(ControllerProcess, AnAudioHoldPastTheWaitLimitLeavesSlotAndEngineUntouched)
+{
+    ControllerPtr controller = Start(48000.0, 256);
+    PlugInsManager& manager = *controller->GetPlugInsManager();
+    testsupport::LogLinesCapture capture({"internal"});
+
+    // Processing lock: the wait fails and no later unlock releases the audio thread's hold.
+    ASSERT_TRUE(manager.TryAcquireProcessing(0));
+    bool locked = true;
+    CallOnMessageThread([&] { locked = controller->LockSlotProcessing(true, 0); });
+    EXPECT_FALSE(locked);
+    CallOnMessageThread([&] { controller->LockSlotProcessing(false, 0); });
+    EXPECT_EQ(manager.ProcessingLock(0).load(), PlugInsManager::kLockAudio);
+    if (capture.Active())
+    {
+        EXPECT_EQ(capture.LinesWith("processing lock of slot 0").size(), 1u);
+    }
+    manager.ReleaseProcessing(0);
+    CallOnMessageThread([&] { locked = controller->LockSlotProcessing(true, 0); });
+    EXPECT_TRUE(locked);
+    EXPECT_EQ(manager.ProcessingLock(0).load(), PlugInsManager::kLockMessage);
+    CallOnMessageThread([&] { controller->LockSlotProcessing(false, 0); });
+    EXPECT_EQ(manager.ProcessingLock(0).load(), PlugInsManager::kLockFree);
+
+    // A finished swap whose swap word the audio thread keeps: the outgoing engine stays
+    // and the swap stays pending until a later attempt gets the word.
+    PlugInHandler* old = manager.GetMainSlots().at(0).mHandler.get();
+    ASSERT_NE(PrepareIncomingEngine(*controller), nullptr);
+    CallOnMessageThread([&] { controller->RequestEngineSwap(0, 7, false); });
+    ASSERT_EQ(manager.GetOutgoingSlots().at(0).mHandler.get(), old);
+    SlotRecord& slot = controller->GetSlotRecord(0);
+    slot.mSwapState.store(3);
+    ASSERT_TRUE(manager.TryAcquireSwap(0));
+    bool pending = false;
+    CallOnMessageThread([&] { pending = controller->CompleteSlotSwaps(); });
+    EXPECT_TRUE(pending);
+    EXPECT_EQ(slot.mSwapState.load(), 3);
+    EXPECT_EQ(manager.GetOutgoingSlots().at(0).mHandler.get(), old);
+    EXPECT_EQ(manager.SwapLock(0).load(), PlugInsManager::kLockAudio);
+    manager.ReleaseSwap(0);
+    CallOnMessageThread([&] { pending = controller->CompleteSlotSwaps(); });
+    EXPECT_FALSE(pending);
+    EXPECT_EQ(slot.mSwapState.load(), 0);
+    EXPECT_FALSE(manager.GetOutgoingSlots().at(0).HasHandler());
+    Stop(controller);
+}
+
 TEST_F(ControllerProcess, AFadeRequestRampsTheSlotDownInFiveMilliseconds)
 {
     ControllerPtr controller = Start(48000.0, 480);

@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -370,6 +371,69 @@ TEST_F(ManagerTest, LockWordsKeepTheAudioThreadAndMessageOperationsApart)
     mManager->LockSlotForSwap(2);
     EXPECT_EQ(0, mManager->SwapLock(2).load());
     EXPECT_EQ(nullptr, mManager->GetSlotHandler(mManager->GetMainSlots(), 7));
+}
+
+TEST_F(ManagerTest, AMessageSideWaitGivesUpOnAnAudioHoldThatIsNeverReleased)
+{
+    testsupport::LogLinesCapture log({"internal"});
+    ASSERT_TRUE(mManager->PutProcessorInstanceInSlot(mManager->GetOutgoingSlots()[1], 1, 0));
+    struct Case
+    {
+        const char* mName;
+        std::function<bool()> mAudioHold;
+        std::function<bool()> mMessageLock;
+        std::function<std::int32_t()> mWord;
+        std::function<bool()> mRequested;
+        std::function<void()> mAudioRelease;
+        std::function<void()> mMessageUnlock;
+    };
+    PlugInsManager& manager = *mManager;
+    const std::vector<Case> cases = {
+        {"processing", [&] { return manager.TryAcquireProcessing(1); }, [&] { return manager.LockSlotProcessing(1); },
+         [&] { return manager.ProcessingLock(1).load(); }, [&] { return manager.IsSuspendRequested(1); },
+         [&] { manager.ReleaseProcessing(1); }, [&] { manager.UnlockSlotProcessing(1); }},
+        // The swap word taken for work of the message thread (initialisation's steps).
+        {"swap", [&] { return manager.TryAcquireSwap(1); }, [&] { return manager.LockSwapWord(1); },
+         [&] { return manager.SwapLock(1).load(); }, [&] { return manager.IsSwapRequested(1); },
+         [&] { manager.ReleaseSwap(1); }, [&] { manager.UnlockSwapWord(1); }},
+        // Last: its success retires the outgoing engine.
+        {"swap", [&] { return manager.TryAcquireSwap(1); }, [&] { return manager.LockSlotForSwap(1); },
+         [&] { return manager.SwapLock(1).load(); }, [&] { return manager.IsSwapRequested(1); },
+         [&] { manager.ReleaseSwap(1); }, [] {}},
+    };
+    for (const Case& lockCase : cases)
+    {
+        SCOPED_TRACE(lockCase.mName);
+        log.Clear();
+        ASSERT_TRUE(lockCase.mAudioHold());
+        // The audio thread never lets go: the wait returns, reporting failure.
+        EXPECT_FALSE(lockCase.mMessageLock());
+        EXPECT_EQ(PlugInsManager::kLockAudio, lockCase.mWord());
+        EXPECT_FALSE(lockCase.mRequested()); // the audio thread is not kept out of later blocks
+        if (log.Active())
+        {
+            const std::string expected =
+                std::string("release the ") + lockCase.mName + " lock of slot 1";
+            EXPECT_EQ(1u, log.LinesWith(expected).size());
+        }
+        // Unlocking after a failed lock leaves the audio thread's hold alone.
+        manager.UnlockSlotProcessing(1);
+        lockCase.mMessageUnlock();
+        EXPECT_EQ(PlugInsManager::kLockAudio, lockCase.mWord());
+        // The outgoing engine the audio thread may still be fading stays in place.
+        EXPECT_TRUE(manager.GetOutgoingSlots()[1].HasHandler());
+
+        lockCase.mAudioRelease();
+        EXPECT_TRUE(lockCase.mMessageLock());
+        lockCase.mMessageUnlock();
+        EXPECT_EQ(PlugInsManager::kLockFree, lockCase.mWord());
+        if (lockCase.mName == std::string("processing"))
+            EXPECT_TRUE(manager.GetOutgoingSlots()[1].HasHandler());
+    }
+    // The successful swap lock retired the outgoing engine.
+    EXPECT_FALSE(manager.GetOutgoingSlots()[1].HasHandler());
+    EXPECT_FALSE(manager.LockSlotProcessing(PlugInsManager::kMaxSlots));
+    EXPECT_FALSE(manager.LockSwapWord(PlugInsManager::kMaxSlots));
 }
 
 // ---------------------------------------------------------------------------

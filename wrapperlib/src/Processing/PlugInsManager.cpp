@@ -390,41 +390,67 @@ bool PlugInsManager::SetUpAllSlots(float sampleRate, std::optional<std::int32_t>
     return true;
 }
 
-void PlugInsManager::LockFromMessageThread(std::atomic<std::int32_t>& lock, std::atomic<bool>& request)
+bool PlugInsManager::LockFromMessageThread(std::atomic<std::int32_t>& lock, std::atomic<bool>& request,
+                                          std::uint32_t slot, const char* name)
 {
     request.store(true, std::memory_order_release);
+    const auto start = std::chrono::steady_clock::now();
     std::int32_t expected = kLockFree;
     while (!lock.compare_exchange_strong(expected, kLockMessage, std::memory_order_acq_rel))
     {
+        if (std::chrono::steady_clock::now() - start >= kLockWaitTimeout)
+        {
+            request.store(false, std::memory_order_release);
+            CLog::LogParts("internal", CLog::kError, "Timeout waiting for the audio thread to release the ", name,
+                           " lock of slot ", slot);
+            return false;
+        }
         expected = kLockFree;
-        std::this_thread::sleep_for(std::chrono::nanoseconds(1000000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     request.store(false, std::memory_order_release);
+    return true;
 }
 
-void PlugInsManager::LockSlotForSwap(std::uint32_t slot)
+bool PlugInsManager::LockSwapWord(std::uint32_t slot)
+{
+    return slot < kMaxSlots && LockFromMessageThread(mSwapLocks[slot], mSwapRequests[slot], slot, "swap");
+}
+
+void PlugInsManager::UnlockSwapWord(std::uint32_t slot)
+{
+    if (slot >= kMaxSlots)
+        return;
+    std::int32_t expected = kLockMessage;
+    mSwapLocks[slot].compare_exchange_strong(expected, kLockFree, std::memory_order_acq_rel);
+}
+
+bool PlugInsManager::LockSlotForSwap(std::uint32_t slot)
 {
     if (slot >= mOutgoingSlots.size())
-        return;
-    LockFromMessageThread(mSwapLocks[slot], mSwapRequests[slot]);
+        return true; // nothing to retire
+    if (!LockSwapWord(slot))
+        return false;
     if (mOutgoingSlots[slot].HasHandler())
     {
         SlotEntry retired(std::move(mOutgoingSlots[slot]));
         AddToCacheOrDestroy(std::move(retired));
     }
-    mSwapLocks[slot].store(kLockFree, std::memory_order_release);
+    UnlockSwapWord(slot);
+    return true;
 }
 
-void PlugInsManager::LockSlotProcessing(std::uint32_t slot)
+bool PlugInsManager::LockSlotProcessing(std::uint32_t slot)
 {
-    if (slot < kMaxSlots)
-        LockFromMessageThread(mProcessingLocks[slot], mSuspendRequests[slot]);
+    return slot < kMaxSlots && LockFromMessageThread(mProcessingLocks[slot], mSuspendRequests[slot], slot, "processing");
 }
 
 void PlugInsManager::UnlockSlotProcessing(std::uint32_t slot)
 {
-    if (slot < kMaxSlots)
-        mProcessingLocks[slot].store(kLockFree, std::memory_order_release);
+    if (slot >= kMaxSlots)
+        return;
+    std::int32_t expected = kLockMessage;
+    mProcessingLocks[slot].compare_exchange_strong(expected, kLockFree, std::memory_order_acq_rel);
 }
 
 namespace

@@ -21,6 +21,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -110,6 +111,12 @@ public:
         kLockAudio = 1,
         kLockMessage = 2
     };
+    /** The longest the message thread waits for the audio thread to let go of
+        a lock word. An audio block of even the largest host buffer ends well
+        within it, so only a stalled audio thread makes it expire; it is the
+        same order as the wait for a swap request, and short enough that the
+        host's thread is never seen to hang. */
+    static constexpr std::chrono::milliseconds kLockWaitTimeout{500};
 
     /** Ready processor instances keyed by processor id, and the worker that
         destroys the instances nobody wants any more. */
@@ -192,11 +199,24 @@ public:
     bool SetUpPluginSlot(SlotEntry& entry);
     /** Stores the rate and block size and applies them to every entry. */
     bool SetUpAllSlots(float sampleRate, std::optional<std::int32_t> blockSize);
-    /** Retires the outgoing entry of a slot (waits for the audio thread). */
-    void LockSlotForSwap(std::uint32_t slot);
+    /** Retires the outgoing entry of a slot (waits for the audio thread).
+        False when the audio thread kept the swap word past kLockWaitTimeout:
+        the entry is left in place for a later attempt. */
+    bool LockSlotForSwap(std::uint32_t slot);
+    /** Takes a slot's swap word for work of the message thread (waits for the
+        audio thread within kLockWaitTimeout). False when the slot does not
+        exist or the wait expired: the word is not taken. */
+    bool LockSwapWord(std::uint32_t slot);
+    /** Releases a swap word taken by LockSwapWord; a hold of the audio thread is
+        never released here. */
+    void UnlockSwapWord(std::uint32_t slot);
     /** Keeps the audio thread away from a slot's main entry until
-        UnlockSlotProcessing (waits for the block in progress). */
-    void LockSlotProcessing(std::uint32_t slot);
+        UnlockSlotProcessing (waits for the block in progress). False when the
+        slot does not exist or the wait expired: the lock is not taken and the
+        slot must be left alone. */
+    bool LockSlotProcessing(std::uint32_t slot);
+    /** Releases a processing lock taken by LockSlotProcessing; a hold of the
+        audio thread is never released here. */
     void UnlockSlotProcessing(std::uint32_t slot);
 
     PlugInHandler* GetSlotHandler(std::vector<SlotEntry>& entries, std::uint32_t slot);
@@ -265,8 +285,11 @@ public:
     std::vector<SlotOutputValues>& GetBackOutputValues() { return mBackOutputValues; }
 
 private:
-    /** Message side: request flag, then compare-exchange 0 -> 2 retried after 1 ms sleeps. */
-    static void LockFromMessageThread(std::atomic<std::int32_t>& lock, std::atomic<bool>& request);
+    /** Message side: request flag up, then compare-exchange 0 -> 2 retried
+        after 1 ms sleeps, request flag down. Gives up after kLockWaitTimeout,
+        logs the slot and the lock's `name`, and returns false. */
+    static bool LockFromMessageThread(std::atomic<std::int32_t>& lock, std::atomic<bool>& request,
+                                      std::uint32_t slot, const char* name);
     /** Takes every output-value lock (0 -> value), yielding between attempts. */
     void LockAllOutputValues(std::int32_t value);
     void UnlockAllOutputValues();

@@ -539,8 +539,12 @@ bool BaseController::CompleteSlotSwaps()
         const std::int32_t value = state.load();
         if (value == 3)
         {
-            mPlugInsManager->LockSlotForSwap(slot);
-            state.store(0);
+            // When the audio thread keeps the swap word, the outgoing engine stays
+            // and the next timer tick tries again.
+            if (mPlugInsManager->LockSlotForSwap(slot))
+                state.store(0);
+            else
+                pending = true;
         }
         else if (value != 0)
             pending = true;

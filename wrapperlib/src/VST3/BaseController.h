@@ -286,8 +286,9 @@ public:
     void RequestEngineSwap(std::int32_t slot, std::int32_t requestedId, bool alternate);
     /** Message thread: returns every prepared engine still waiting in an incoming handle. */
     void DiscardIncomingEngines();
-    /** Message thread: takes or releases a slot's processing lock (slot 0: every slot). */
-    void LockSlotProcessing(bool lock, std::int32_t slot);
+    /** Message thread: takes or releases a slot's processing lock (slot 0: every slot). Taking
+        is all or nothing: false when a lock could not be taken in time (none is then held). */
+    bool LockSlotProcessing(bool lock, std::int32_t slot);
     /** Audio thread, before the mixer: performs requested swaps and starts requested fades. */
     void RunSwapStep();
     /** Audio thread, after the mixer: advances the fades by a block of `frames`. */
@@ -761,8 +762,9 @@ protected:
                                   const JuceQuilvaneLib::DeclarativeUI::SShared& shared);
     bool LoadSlotProcessors(const SlotData& context);
     void ApplySlotInitialValues(std::int32_t slot);
-    /** Runs `step` with the plug-ins manager's swap lock of slot 0 held. */
-    void WithSwapLock(const std::function<void()>& step);
+    /** Runs `step` with the plug-ins manager's swap lock of slot 0 held; false (step not
+        run, error logged) when the audio thread keeps that word past the lock wait limit. */
+    bool WithSwapLock(const std::function<void()>& step);
     /** The message-thread part of a parameter change (ControllerHostChanges.cpp): undo, kind
         check, preset-modified mark, store and listeners, slot transfer, MIDI channel pulse,
         macro roles, and the send to the host (slot 0) or the engine by the change source.

@@ -407,31 +407,28 @@ void BaseController::BuildActionsNode(const SlotData& context, const rapidxml::x
 // ---------------------------------------------------------------------------
 // Processing and initial state (step 15)
 
-void BaseController::WithSwapLock(const std::function<void()>& step)
+bool BaseController::WithSwapLock(const std::function<void()>& step)
 {
     if (mPlugInsManager == nullptr || mPlugInsManager->GetSlotCount() == 0)
     {
         step();
-        return;
+        return true;
     }
-    // The audio thread takes the lock only from 0 and never waits: retry until it is free.
-    std::atomic<std::int32_t>& lock = mPlugInsManager->SwapLock(0);
-    std::int32_t expected = PlugInsManager::kLockFree;
-    while (!lock.compare_exchange_strong(expected, PlugInsManager::kLockMessage))
-    {
-        expected = PlugInsManager::kLockFree;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    // The audio thread never waits for the word; a stalled one makes the step
+    // fail (logged by the manager) rather than freeze the host's thread.
+    if (!mPlugInsManager->LockSwapWord(0))
+        return false;
     try
     {
         step();
     }
     catch (...)
     {
-        lock.store(PlugInsManager::kLockFree);
+        mPlugInsManager->UnlockSwapWord(0);
         throw;
     }
-    lock.store(PlugInsManager::kLockFree);
+    mPlugInsManager->UnlockSwapWord(0);
+    return true;
 }
 
 bool BaseController::LoadSlotProcessors(const SlotData& context)
@@ -493,7 +490,11 @@ bool BaseController::InitProcessingAndState()
         mInitialising = true;
         try
         {
-            WithSwapLock([this] { LoadSlotProcessors(GetSlotContext(0)); });
+            if (!WithSwapLock([this] { LoadSlotProcessors(GetSlotContext(0)); }))
+            {
+                mInitialising = false;
+                return false;
+            }
         }
         catch (...)
         {
@@ -502,8 +503,7 @@ bool BaseController::InitProcessingAndState()
         }
         mInitialising = false;
     }
-    WithSwapLock([this] { ApplySlotInitialValues(0); });
-    return true;
+    return WithSwapLock([this] { ApplySlotInitialValues(0); });
 }
 
 // ---------------------------------------------------------------------------

@@ -122,7 +122,11 @@ bool BaseController::InitProcessing()
     if (mPlugInsManager->GetSlotCount() == 0)
         return succeeded;
     // The mixer must not render slot 0 while its processor is being read.
-    mPlugInsManager->LockSlotProcessing(0);
+    if (!mPlugInsManager->LockSlotProcessing(0))
+    {
+        CLog::LogParts("init", CLog::kError, "InitProcessing: slot 0 engine not read, its processing lock is busy");
+        return false;
+    }
     if (PlugInHandler* handler = mPlugInsManager->GetMainSlots()[0].mHandler.get())
     {
         const Processor::Info_V6& info = handler->GetInfo();

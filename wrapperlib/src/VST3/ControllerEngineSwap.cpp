@@ -39,19 +39,6 @@ constexpr auto kSwapTimeout = std::chrono::microseconds(500000);
 /** Timer 0 of the message listener releases finished swaps. */
 constexpr int kSwapTimerId = 0;
 constexpr int kSwapTimerMs = 10;
-
-/** Takes a lock word from the message thread: wanted byte up, retry every 1 ms, wanted byte down. */
-void LockFromMessageThread(std::atomic<std::int32_t>& lock, std::atomic<bool>& wanted)
-{
-    wanted.store(true);
-    std::int32_t expected = PlugInsManager::kLockFree;
-    while (!lock.compare_exchange_strong(expected, PlugInsManager::kLockMessage))
-    {
-        expected = PlugInsManager::kLockFree;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    wanted.store(false);
-}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -150,7 +137,7 @@ void BaseController::DiscardIncomingEngines()
         }
 }
 
-void BaseController::LockSlotProcessing(bool lock, std::int32_t slot)
+bool BaseController::LockSlotProcessing(bool lock, std::int32_t slot)
 {
     if (slot == 0 && !lock)
     {
@@ -161,20 +148,31 @@ void BaseController::LockSlotProcessing(bool lock, std::int32_t slot)
         mProcessing.mMultiCore.store(multiCore);
     }
     if (!mProcessing.mMixer || mPlugInsManager == nullptr || slot < 0)
-        return;
+        return true; // no audio path to keep away
     PlugInsManager& manager = *mPlugInsManager;
     const std::uint32_t count = manager.GetSlotCount();
-    const auto slots = [&](const auto& action) {
-        if (static_cast<std::uint32_t>(slot) < count)
-            action(static_cast<std::uint32_t>(slot));
-        if (slot == 0)
-            for (std::uint32_t other = 1; other < count; ++other)
-                action(other);
-    };
-    if (lock)
-        slots([&](std::uint32_t s) { LockFromMessageThread(manager.ProcessingLock(s), manager.SuspendRequest(s)); });
-    else
-        slots([&](std::uint32_t s) { manager.ProcessingLock(s).store(PlugInsManager::kLockFree); });
+    std::vector<std::uint32_t> slots;
+    if (static_cast<std::uint32_t>(slot) < count)
+        slots.push_back(static_cast<std::uint32_t>(slot));
+    if (slot == 0)
+        for (std::uint32_t other = 1; other < count; ++other)
+            slots.push_back(other);
+    if (!lock)
+    {
+        for (const std::uint32_t s : slots)
+            manager.UnlockSlotProcessing(s);
+        return true;
+    }
+    for (std::size_t taken = 0; taken < slots.size(); ++taken)
+        if (!manager.LockSlotProcessing(slots[taken]))
+        {
+            // All or nothing: the locks already taken are given back.
+            for (std::size_t s = 0; s < taken; ++s)
+                manager.UnlockSlotProcessing(slots[s]);
+            CLog::LogParts("internal", CLog::kError, "LockSlotProcessing: slot ", slot, " not locked");
+            return false;
+        }
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -207,17 +207,28 @@ void BaseController::SwapAlternateSlot(std::int32_t slot, bool swapRecords)
         {
             std::vector<SlotEntry>& mains = mPlugInsManager->GetMainSlots();
             std::vector<SlotEntry>& alternates = mPlugInsManager->GetIncomingSlots();
+            bool exchanged = true;
             if (!cacheExchangesEngines && s < alternates.size())
             {
                 // The audio thread keeps away from the slot while its entry changes hands.
-                mPlugInsManager->LockSlotProcessing(static_cast<std::uint32_t>(slot));
-                std::swap(mains[s], alternates[s]);
-                mPlugInsManager->UnlockSlotProcessing(static_cast<std::uint32_t>(slot));
-                if (alternates[s].HasHandler())
-                    mPlugInsManager->AddToCacheOrDestroy(std::move(alternates[s]));
-                alternates[s].Empty();
+                exchanged = mPlugInsManager->LockSlotProcessing(static_cast<std::uint32_t>(slot));
+                if (exchanged)
+                {
+                    std::swap(mains[s], alternates[s]);
+                    mPlugInsManager->UnlockSlotProcessing(static_cast<std::uint32_t>(slot));
+                    if (alternates[s].HasHandler())
+                        mPlugInsManager->AddToCacheOrDestroy(std::move(alternates[s]));
+                    alternates[s].Empty();
+                }
+                else
+                {
+                    // Both engines stay where they are; the exchange is still owed.
+                    main.mProcessorSwapPending = true;
+                    CLog::LogParts("internal", CLog::kError, "SwapAlternateSlot: engine of slot ", slot,
+                                   " not exchanged");
+                }
             }
-            if (mains[s].HasHandler() && mProcessDataManager != nullptr)
+            if (exchanged && mains[s].HasHandler() && mProcessDataManager != nullptr)
                 mProcessDataManager->InitSlot(static_cast<std::uint32_t>(slot));
         }
     }
@@ -376,8 +387,11 @@ void BaseController::ReloadSlotParameters(std::int32_t slot, std::int32_t instru
     const auto putProcessor = [&](std::int32_t processorId, std::int32_t catalogIndex) {
         if (entry == nullptr)
             return;
-        if (!alternateMode)
-            mPlugInsManager->LockSlotProcessing(static_cast<std::uint32_t>(slot));
+        if (!alternateMode && !mPlugInsManager->LockSlotProcessing(static_cast<std::uint32_t>(slot)))
+        {
+            CLog::LogParts("internal", CLog::kError, "ReloadSlotParameters: engine of slot ", slot, " not replaced");
+            return;
+        }
         mPlugInsManager->PutProcessorInstanceInSlot(*entry, processorId, static_cast<std::uint32_t>(catalogIndex));
         if (entry->HasHandler())
             mPlugInsManager->SetUpPluginSlot(*entry);
