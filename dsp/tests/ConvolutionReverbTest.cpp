@@ -576,12 +576,12 @@ TEST(ConvolutionReverbEngine, InsideTheMasterReverbWrapperThePreparedResponseIsB
     Quilvane::engine::ConvoReverbWrapper<false> wrapper;
     ConvolutionReverb& reverb = wrapper.GetConvolution();
     reverb.SetImpulsePath(plus.data(), plus.size(), false, true, 0.0f);
-    harness::RenderSpec spec;
-    spec.frames = 256 * 10;
-    spec.blockSize = 256;
-    spec.inputs = {{Signal(1, 0.5f), false}, {Signal(1, 0.5f), false}};
+    harness::RenderSpec settings;
+    settings.frames = 256 * 10;
+    settings.blockSize = 256;
+    settings.inputs = {{Signal(1, 0.5f), false}, {Signal(1, 0.5f), false}};
     const auto out = harness::Render(
-        wrapper, {harness::Value(decltype(wrapper)::kFirstOwn + decltype(wrapper)::kDryWetInternal, 1.0f)}, spec);
+        wrapper, {harness::Value(decltype(wrapper)::kFirstOwn + decltype(wrapper)::kDryWetInternal, 1.0f)}, settings);
     EXPECT_EQ(0u, reverb.GetQueuedBuildCount());
     EXPECT_EQ(1u, reverb.GetBuildCount());
     EXPECT_EQ(plus, reverb.GetCurrentPath());
