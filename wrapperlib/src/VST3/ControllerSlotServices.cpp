@@ -13,6 +13,7 @@
 
 #include "pluginterfaces/vst/ivstmessage.h"
 
+#include <optional>
 #include <stdexcept>
 
 using namespace Steinberg;
@@ -223,31 +224,34 @@ bool BaseController::HasNamedParam(const std::string& reference, std::uint32_t i
     return FindNamedDescriptor(reference, instrumentId) != nullptr;
 }
 
+namespace
+{
+/** The named parameter's flags, its float default written out; none when the name is unknown. */
+std::optional<std::uint64_t> FlagsWithDefault(const ParameterDescriptor* descriptor, float* defaultValue)
+{
+    if (descriptor == nullptr)
+        return std::nullopt;
+    WriteFloatDefault(*descriptor, defaultValue);
+    return descriptor->mFlags;
+}
+} // namespace
+
 bool BaseController::GetNamedParamFlag400(const std::string& reference, std::uint32_t instrumentId, float* defaultValue)
 {
-    const ParameterDescriptor* descriptor = FindNamedDescriptor(reference, instrumentId);
-    if (descriptor == nullptr)
-        return false;
-    WriteFloatDefault(*descriptor, defaultValue);
-    return (descriptor->mFlags & 0x400) != 0;
+    const auto flags = FlagsWithDefault(FindNamedDescriptor(reference, instrumentId), defaultValue);
+    return flags && (*flags & 0x400) != 0;
 }
 
 bool BaseController::GetNamedParamFlag1(const std::string& reference, std::uint32_t instrumentId, float* defaultValue)
 {
-    const ParameterDescriptor* descriptor = FindNamedDescriptor(reference, instrumentId);
-    if (descriptor == nullptr)
-        return false;
-    WriteFloatDefault(*descriptor, defaultValue);
-    return (descriptor->mFlags & 0x1) != 0;
+    const auto flags = FlagsWithDefault(FindNamedDescriptor(reference, instrumentId), defaultValue);
+    return flags && (*flags & 0x1) != 0;
 }
 
 bool BaseController::GetNamedParamFlag2(const std::string& reference, std::uint32_t instrumentId, float* defaultValue)
 {
-    const ParameterDescriptor* descriptor = FindNamedDescriptor(reference, instrumentId);
-    if (descriptor == nullptr)
-        return false;
-    WriteFloatDefault(*descriptor, defaultValue);
-    return (descriptor->mFlags & 0x8000) == 0 && (descriptor->mFlags & 0x2) != 0;
+    const auto flags = FlagsWithDefault(FindNamedDescriptor(reference, instrumentId), defaultValue);
+    return flags && (*flags & 0x8000) == 0 && (*flags & 0x2) != 0;
 }
 
 bool BaseController::GetNamedParamFlag100(const std::string& reference, std::uint32_t instrumentId)
