@@ -48,18 +48,6 @@ namespace fs = std::filesystem;
 constexpr Vst::ParamID kGainId = 0;
 constexpr Vst::ParamID kPeakId = 2;
 
-/** The sine test library of this build folder (built with the audio-path tests), or "". */
-std::string SineLibrary()
-{
-    char buffer[4096] = {};
-    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-    if (length <= 0)
-        return {};
-    const std::string exe(buffer, static_cast<std::size_t>(length));
-    const std::string path = exe.substr(0, exe.rfind('/')) + "/libsineTestProcessor.so";
-    return ::access(path.c_str(), R_OK) == 0 ? path : std::string();
-}
-
 int CountEntries(const char* folder)
 {
     int count = 0;
@@ -77,48 +65,8 @@ using controllertest::WaitFor;
 
 using controllertest::FakeHost;
 
-/** The host's events of one block. */
-class Events : public Vst::IEventList
-{
-public:
-    tresult PLUGIN_API queryInterface(const TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-    int32 PLUGIN_API getEventCount() override { return static_cast<int32>(mEvents.size()); }
-    tresult PLUGIN_API getEvent(int32 index, Vst::Event& event) override
-    {
-        event = mEvents.at(static_cast<std::size_t>(index));
-        return kResultOk;
-    }
-    tresult PLUGIN_API addEvent(Vst::Event& event) override
-    {
-        mEvents.push_back(event);
-        return kResultOk;
-    }
-    void Note(bool on, std::int16_t pitch, float velocity, int32 offset = 0)
-    {
-        Vst::Event event{};
-        event.sampleOffset = offset;
-        if (on)
-        {
-            event.type = Vst::Event::kNoteOnEvent;
-            event.noteOn.pitch = pitch;
-            event.noteOn.velocity = velocity;
-        }
-        else
-        {
-            event.type = Vst::Event::kNoteOffEvent;
-            event.noteOff.pitch = pitch;
-            event.noteOff.velocity = velocity;
-        }
-        mEvents.push_back(event);
-    }
-    std::vector<Vst::Event> mEvents;
-};
+using controllertest::Events;
+using controllertest::SineLibrary;
 
 /** One automated parameter's points in a block. */
 class PointQueue : public Vst::IParamValueQueue
@@ -718,6 +666,13 @@ TEST_F(ControllerProcess, BusArrangementsMustBeStereoWhereGiven)
     EXPECT_EQ(controller->getBusCount(Vst::kAudio, Vst::kInput), 1);
     EXPECT_EQ(controller->getBusCount(Vst::kAudio, Vst::kOutput), 1);
     EXPECT_EQ(controller->getBusCount(Vst::kEvent, Vst::kInput), 1);
+    Vst::BusInfo input{};
+    ASSERT_EQ(controller->getBusInfo(Vst::kAudio, Vst::kInput, 0, input), kResultOk);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(input.name)), u"Stereo In");
+    EXPECT_EQ(input.busType, Vst::kMain);
+    EXPECT_EQ(input.channelCount, 2);
+    // Its record carries no sidechain or MIDI output.
+    EXPECT_EQ(controller->getBusCount(Vst::kEvent, Vst::kOutput), 0);
     Stop(controller);
 }
 

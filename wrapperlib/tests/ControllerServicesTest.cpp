@@ -483,7 +483,7 @@ TEST(ParamActionsFile, ReadsSyntaxVersionAndConstantsAndReportsBrokenFiles)
         std::string error;
         try
         {
-            controller->CreateAndAddAllParamActions(controller->GetSlotContext(0), false);
+            controller->CreateAndAddAllParamActions(controller->GetSlotContext(0), "Act");
         }
         catch (const std::exception& thrown)
         {

@@ -927,6 +927,69 @@ TEST_F(ControllerState, AlternateSyncClearsTheMarksOfValuesTheMainRecordHoldsUnc
     }
 }
 
+namespace
+{
+/** A controller whose state-restore mark a test sets. */
+struct RestoringController : BaseController
+{
+    void SetRestoringState(bool restoring) { mApplyingPresetData = restoring; }
+};
+} // namespace
+
+// After an alternate load only the parameters a preset does not carry get their
+// host side refreshed from their own value: those saved nowhere, and those saved
+// only in the state unless a state is being restored (it sets them itself).
+TEST_F(ControllerState, AlternateSyncReappliesExactlyTheListedParameters)
+{
+    ControllerPtr controller(new RestoringController());
+    ASSERT_EQ(controller->initialize(nullptr), kResultOk);
+    ParameterDescriptors& descriptors = controller->GetProductParamDescriptors();
+    descriptors.mUnsavedParams.push_back(kCutoff);
+    descriptors.mStateOnlyParams.push_back(kLevel);
+    struct Restore
+    {
+        ParameterDescriptors& mSet;
+        ~Restore() // the descriptors are the process's
+        {
+            mSet.mUnsavedParams.pop_back();
+            mSet.mStateOnlyParams.pop_back();
+        }
+    } restore{descriptors};
+    // A part slot holds the product instrument in its main record too: both records must agree.
+    ASSERT_TRUE(controller->CreateParameters(controller->GetRecordContext(1, false),
+                                             controller->GetReservedTablesForUpdate(false), 101));
+    const struct
+    {
+        std::int32_t mSlot;
+        bool mRestoring;
+        bool mLevelReapplied;
+    } cases[] = {{0, false, true}, {0, true, false}, {1, false, true}, {1, true, false}};
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE("slot " + std::to_string(entry.mSlot) + (entry.mRestoring ? ", restoring" : ""));
+        ASSERT_TRUE(LoadProductIntoAlternate(*controller, entry.mSlot));
+        const auto alternate = [&](Vst::ParamID index) -> VstParam* {
+            return entry.mSlot == 0 ? controller->GetAlternateHostParameters().getParameter(index)
+                                    : controller->GetAlternateSlotRecord(entry.mSlot).mParameters.at(index).get();
+        };
+        // Each alternate parameter holds 0.3 while its host side shows 0.9.
+        for (const Vst::ParamID index : {kCutoff, kLevel, kMode})
+        {
+            ASSERT_NE(alternate(index), nullptr);
+            CallOnMessageThread([&] {
+                alternate(index)->UpdateValue(ParamValue(0.3f), 2, BaseParameter::kNotifyNever);
+                alternate(index)->setNormalized(0.9);
+            });
+        }
+        static_cast<RestoringController&>(*controller).SetRestoringState(entry.mRestoring);
+        CallOnMessageThread([&] { controller->SyncAlternateChangedFlags(entry.mSlot); });
+        static_cast<RestoringController&>(*controller).SetRestoringState(false);
+        EXPECT_NEAR(alternate(kCutoff)->getNormalized(), 0.3, 1e-6);
+        EXPECT_NEAR(alternate(kLevel)->getNormalized(), entry.mLevelReapplied ? 0.3 : 0.9, 1e-6);
+        EXPECT_NEAR(alternate(kMode)->getNormalized(), 0.9, 1e-6); // on neither list
+    }
+}
+
 TEST_F(ControllerState, AnAlternateReloadAppliesThePartsPreferencesToTheAlternateRecordSilently)
 {
     struct Recorder : IParamListener

@@ -13,9 +13,12 @@
 #include "stlutils.h"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivsthostapplication.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -162,6 +165,61 @@ bool WaitFor(Condition condition)
     }
     return true;
 }
+
+/** The sine test library of this build folder (built with the audio-path tests), or "". */
+inline std::string SineLibrary()
+{
+    char buffer[4096] = {};
+    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    if (length <= 0)
+        return {};
+    const std::string exe(buffer, static_cast<std::size_t>(length));
+    const std::string path = exe.substr(0, exe.rfind('/')) + "/libsineTestProcessor.so";
+    return ::access(path.c_str(), R_OK) == 0 ? path : std::string();
+}
+
+/** The host's events of one block. */
+class Events : public Steinberg::Vst::IEventList
+{
+public:
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+    Steinberg::int32 PLUGIN_API getEventCount() override { return static_cast<Steinberg::int32>(mEvents.size()); }
+    Steinberg::tresult PLUGIN_API getEvent(Steinberg::int32 index, Steinberg::Vst::Event& event) override
+    {
+        event = mEvents.at(static_cast<std::size_t>(index));
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API addEvent(Steinberg::Vst::Event& event) override
+    {
+        mEvents.push_back(event);
+        return Steinberg::kResultOk;
+    }
+    void Note(bool on, std::int16_t pitch, float velocity, Steinberg::int32 offset = 0)
+    {
+        Steinberg::Vst::Event event{};
+        event.sampleOffset = offset;
+        if (on)
+        {
+            event.type = Steinberg::Vst::Event::kNoteOnEvent;
+            event.noteOn.pitch = pitch;
+            event.noteOn.velocity = velocity;
+        }
+        else
+        {
+            event.type = Steinberg::Vst::Event::kNoteOffEvent;
+            event.noteOff.pitch = pitch;
+            event.noteOff.velocity = velocity;
+        }
+        mEvents.push_back(event);
+    }
+    std::vector<Steinberg::Vst::Event> mEvents;
+};
 
 /** Installs a product with these host and internal parameter elements, its user data in
     the scratch folder `name`. */

@@ -511,15 +511,31 @@ TEST_F(MidiMapping, LegacyRelativeEncodersGiveTheirParameterTheStepAroundTheCent
     EXPECT_NEAR(Value(kCutoff), 96.0f / 127.0f, 1e-6f);
 }
 
-TEST_F(MidiMapping, TransportStartAndAnotherConfigurationMakeTheHostsControllersTakeOverAgain)
+// The transport start, another current configuration, and an assignment made
+// or removed for a controller make controllers take their parameter over
+// afresh, on the host's road and on the processing road alike; the other
+// controllers keep holding theirs.
+TEST_F(MidiMapping, WhatMakesControllersTakeOverAgainOnBothRoads)
 {
+    constexpr std::int32_t kCc = 41;
     // A configuration text holding the hook assignment, as a restored state carries it.
-    ASSERT_TRUE(mController->SetMidiAssignment(kCutoff, 41, 0, 0, false));
+    ASSERT_TRUE(mController->SetMidiAssignment(kCutoff, kCc, 0, 0, false));
     std::string hookText = mController->ConfigToText();
     const std::size_t element = hookText.find("<assignment ");
     ASSERT_NE(element, std::string::npos) << hookText;
     hookText.insert(element + std::strlen("<assignment "), "takeover=\"hook\" ");
 
+    // The processing thread asks the controller for the assignment and the takeover of each value.
+    const auto processingMove = [&](float incoming, float current) {
+        bool taken = false;
+        std::thread([&] {
+            MidiAssignment assignment;
+            float out = 0.0f;
+            if (mController->LookupMidiAssignment(kCc, 0, assignment))
+                taken = mController->ApplyMidiTakeover(assignment, assignment.mTakeoverMode, incoming, current, out);
+        }).join();
+        return taken;
+    };
     std::int32_t names = 0;
     const struct
     {
@@ -533,23 +549,95 @@ TEST_F(MidiMapping, TransportStartAndAnotherConfigurationMakeTheHostsControllers
         {"a configuration is read from a state", [&] { EXPECT_TRUE(mController->ConfigFromText(hookText)); }, false},
         {"another configuration is selected",
          [&] { mController->SetCurrentMidiConfigName("Other " + std::to_string(++names)); }, false},
+        {"another controller is assigned and removed",
+         [&] {
+             EXPECT_TRUE(mController->SetMidiAssignment(kLevel, 42, 0, 0, false));
+             EXPECT_TRUE(mController->SetMidiAssignment(kLevel, -1, -1, 0, false));
+         },
+         true},
+        {"the controller is assigned",
+         [&] {
+             mController->GetConfig(0).Remove(kCc, 0);
+             EXPECT_TRUE(mController->SetMidiAssignment(kCutoff, kCc, 0, 0, false));
+         },
+         false},
+        {"the parameter's controllers are removed",
+         [&] { EXPECT_TRUE(mController->SetMidiAssignment(kCutoff, -1, -1, 0, false)); }, false},
+        {"the controller's cell is removed", [&] { mController->RemoveConfigEntry(kCc, 0, 0); }, false},
     };
     for (const auto& entry : cases)
     {
         SCOPED_TRACE(entry.mName);
-        mController->GetConfig(0).Assign(kCutoff, 41, 0);
-        mController->SetAssignmentMode(MidiTakeoverMemory::kHook, 41, 0, 0);
-        // The knob reaches the parameter's value: it takes the parameter and holds it.
+        // Direct edits of the table: they ask for no takeover reset themselves.
+        const auto assignHook = [&] {
+            mController->GetConfig(0).Assign(kCutoff, kCc, 0);
+            mController->SetAssignmentMode(MidiTakeoverMemory::kHook, kCc, 0, 0);
+        };
+        assignHook();
         EXPECT_EQ(mController->setParamNormalized(kCutoff, 0.5), kResultOk);
         ASSERT_TRUE(WaitFor([&] { return Value(kCutoff) == 0.5f; })) << Value(kCutoff);
-        EXPECT_EQ(Send(0, 41, 64), kResultOk);
+        // On both roads the knob reaches the parameter's value: it takes the parameter and holds it.
+        EXPECT_EQ(Send(0, kCc, 64), kResultOk);
         ASSERT_FLOAT_EQ(Value(kCutoff), 64.0f / 127.0f);
+        ASSERT_TRUE(processingMove(64.0f / 127.0f, 64.0f / 127.0f));
 
         entry.mEvent();
+        assignHook();
         // A knob that still holds the parameter moves it; one that starts over must reach it first.
-        EXPECT_EQ(Send(0, 41, 115), kResultOk);
+        EXPECT_EQ(Send(0, kCc, 115), kResultOk);
         EXPECT_FLOAT_EQ(Value(kCutoff), entry.mKnobStillHolds ? 115.0f / 127.0f : 64.0f / 127.0f);
+        EXPECT_EQ(processingMove(115.0f / 127.0f, 64.0f / 127.0f), entry.mKnobStillHolds);
     }
+}
+
+// When the hardware controller's description asks for it, every controller
+// move clears the editors' tooltip and message and is reported to the
+// hardware output, taken over or not.
+TEST_F(MidiMapping, ControllerMovesAreReportedWhenTheHardwareAsksForIt)
+{
+    struct View : ISlotUIBuilder
+    {
+        std::int32_t GetSlot() const override { return 0; }
+        void ResetTooltipAndMessage() override { ++mResets; }
+        std::int32_t mResets = 0;
+    };
+    auto* view = new View();
+    mController->GetSlotRecord(0).mInstrumentUI.reset(view);
+    OutputHWManager& hardware = *mController->GetOutputHWManager();
+    ASSERT_TRUE(mController->SetMidiAssignment(kCutoff, 43, 0, 0, false));
+    mController->SetAssignmentMode(MidiTakeoverMemory::kHook, 43, 0, 0);
+    EXPECT_EQ(mController->setParamNormalized(kCutoff, 0.5), kResultOk);
+    ASSERT_TRUE(WaitFor([&] { return Value(kCutoff) == 0.5f; }));
+
+    EXPECT_EQ(Send(0, 43, 127), kResultOk); // the description does not ask: nothing
+    EXPECT_EQ(view->mResets, 0);
+    EXPECT_TRUE(hardware.mMidiChanges.empty());
+
+    mController->GetOutputMidiManager()->mReportMidiChanges = true;
+    EXPECT_EQ(Send(0, 43, 127), kResultOk); // far from the value: not taken over
+    EXPECT_EQ(Send(0, 43, 64), kResultOk);  // reaches it: taken
+    mController->SetAssignmentMode(MidiTakeoverMemory::kKnob, 43, 0, 0);
+    EXPECT_EQ(Send(0, 43, 10), kResultOk);
+    EXPECT_EQ(Send(0, 44, 10), kResultOk); // not assigned: not reported
+    EXPECT_EQ(view->mResets, 3);
+    ASSERT_EQ(hardware.mMidiChanges.size(), 3u);
+    const struct
+    {
+        bool mKnob;
+        bool mTaken;
+        float mValue;
+    } expected[] = {{false, false, 1.0f}, {false, true, 64.0f / 127.0f}, {true, true, 10.0f / 127.0f}};
+    for (std::size_t index = 0; index < 3; ++index)
+    {
+        const OutputHWManager::MidiChange& change = hardware.mMidiChanges[index];
+        EXPECT_EQ(change.mParamId, kCutoff) << index;
+        EXPECT_EQ(change.mController, 43) << index;
+        EXPECT_EQ(change.mKnobMode, expected[index].mKnob) << index;
+        EXPECT_EQ(change.mTaken, expected[index].mTaken) << index;
+        if (expected[index].mTaken)
+            EXPECT_FLOAT_EQ(change.mValue, expected[index].mValue) << index;
+    }
+    EXPECT_FLOAT_EQ(Value(kCutoff), 10.0f / 127.0f);
 }
 
 // ---------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace Quilvane::WrapperLib;
@@ -547,20 +548,17 @@ TEST_F(ManagerTest, FeedbackAndDataInputLeaveThroughTheirQueues)
 {
     ASSERT_TRUE(SetUpBlock());
     SlotQueues& queues = mManager.GetSlotQueues(0);
-    std::vector<float> ringBuffer(100, 0.0f);
-    FeedbackRing ring;
-    ring.mCapacity = 100;
-    ring.mBuffer = ringBuffer.data();
-    queues.mFeedbackQueues.assign(mHandler->GetFeedbackCount(), FeedbackQueueEntry{});
-    queues.mFeedbackQueues[0].mRing = &ring;
+    ProcessDataManager::ResizeOutputQueues(queues.mFeedbackQueues, mHandler->GetFeedbackCount());
+    SampleFifo& ring = *queues.mFeedbackQueues[0].mRing;
+    ring.SetSampleRate(495.0f); // 100 places
+    ASSERT_EQ(100u, ring.GetCapacity());
     for (std::uint32_t frame = 0; frame < 64; ++frame)
         mRecord.auxiliaryBuffers[0][frame] = static_cast<float>(frame);
     char bytes[] = "x";
     mRecord.DataInputStorage()[0] = {1, 0, 1, bytes};
     mRecord.dataIn.count = 1;
     ASSERT_TRUE(mManager.TearDownQuilvaneProcessData(mRecord, mHost, 0, *mHandler, true));
-    EXPECT_EQ(64u, ring.mWrite.load());
-    EXPECT_EQ(63.0f, ringBuffer[63]);
+    EXPECT_EQ(64u, ring.GetReadable());
     EXPECT_EQ(0u, mRecord.dataIn.count);
     DataPacket released{};
     ASSERT_TRUE(queues.mReleaseQueue.Pop(released));
@@ -568,14 +566,23 @@ TEST_F(ManagerTest, FeedbackAndDataInputLeaveThroughTheirQueues)
 
     // The ring takes what fits (one place stays free) and wraps.
     ASSERT_TRUE(mManager.TearDownQuilvaneProcessData(mRecord, mHost, 0, *mHandler, true));
-    EXPECT_EQ(99u, ring.mWrite.load());
-    ring.mRead = 50;
+    EXPECT_EQ(99u, ring.GetReadable());
+    std::vector<float> read(100, -1.0f);
+    ASSERT_EQ(50u, ring.Read(read.data(), 50));
+    EXPECT_EQ(49.0f, read[49]);
     ASSERT_TRUE(mManager.TearDownQuilvaneProcessData(mRecord, mHost, 0, *mHandler, true));
-    EXPECT_EQ(49u, ring.mWrite.load());
-    EXPECT_EQ(0.0f, ringBuffer[99]);
-    EXPECT_EQ(49.0f, ringBuffer[48]);
+    ASSERT_EQ(99u, ring.Read(read.data(), 100));
+    std::vector<float> expected;
+    for (int frame = 50; frame < 64; ++frame)
+        expected.push_back(static_cast<float>(frame));
+    for (int frame = 0; frame < 35; ++frame)
+        expected.push_back(static_cast<float>(frame));
+    for (int frame = 0; frame < 50; ++frame)
+        expected.push_back(static_cast<float>(frame));
+    read.resize(99);
+    EXPECT_EQ(expected, read);
 
-    queues.mFeedbackQueues.clear();
+    ProcessDataManager::ResizeOutputQueues(queues.mFeedbackQueues, 0);
     ASSERT_TRUE(mManager.TearDownQuilvaneProcessData(mRecord, mHost, 0, *mHandler, true));
     EXPECT_EQ(1u, mManager.GetDiagnostics().Pending(ProcessingDiagnostics::kTooManyFeedbackStreams));
 }
@@ -699,7 +706,14 @@ TEST(MidiTakeover, EachModeDecidesWhetherAndWhereTheParameterMoves)
          0.8f,
          // down from 0.8 to 0.5: 0.4 - 0.3 x (0.4 - 0.2) / (0.8 - 0.2)
          {{0.8f, false, 0.0f}, {0.5f, true, 0.3f}}},
-        {"legacy relative only records", M::kLegacyRelative, 0.5f, 0.0f, 1.0f, {{0.1f, true, 0.1f}}},
+        // A relative encoder's sign-magnitude code n = value x 128 becomes a value around the
+        // centre 64/127, whatever the parameter holds: 1 is one step up, 65 one step down.
+        {"legacy relative converts each step",
+         M::kLegacyRelative,
+         0.5f,
+         0.0f,
+         1.0f,
+         {{1.0f / 128.0f, true, 65.0f / 127.0f}, {65.0f / 128.0f, true, 63.0f / 127.0f}, {0.0f, true, 64.0f / 127.0f}}},
     };
     for (const Case& test : cases)
     {
@@ -720,6 +734,34 @@ TEST(MidiTakeover, EachModeDecidesWhetherAndWhereTheParameterMoves)
             }
         }
     }
+}
+
+// An assignment made or removed on the message thread asks the owner of the
+// memory to forget that one controller before its next value.
+TEST(MidiTakeover, AControllersResetAskedFromAnotherThreadForgetsOnlyThatController)
+{
+    using M = MidiTakeoverMemory;
+    MidiTakeoverMemory memory;
+    float out = 0.0f;
+    // Knobs that reached their parameters hold them: (7, 0) in both configurations, (8, 0), (7, 1).
+    const std::int32_t held[][3] = {{0, 7, 0}, {1, 7, 0}, {0, 8, 0}, {0, 7, 1}};
+    for (const auto& knob : held)
+        ASSERT_TRUE(memory.Apply(knob[0], knob[1], knob[2], M::kHook, 0.5f, 0.5f, 0.0f, 1.0f, out));
+    std::thread([&] {
+        memory.RequestReset(7, 0);
+        memory.RequestReset(130, 0); // out of range: ignored
+        memory.RequestReset(7, -1);
+    }).join();
+
+    // (7, 0) starts over in both configurations: it must come back to the parameter first.
+    EXPECT_FALSE(memory.Apply(0, 7, 0, M::kHook, 0.9f, 0.5f, 0.0f, 1.0f, out));
+    EXPECT_FALSE(memory.Apply(1, 7, 0, M::kHook, 0.9f, 0.5f, 0.0f, 1.0f, out));
+    // The others still hold theirs.
+    EXPECT_TRUE(memory.Apply(0, 8, 0, M::kHook, 0.9f, 0.5f, 0.0f, 1.0f, out));
+    EXPECT_TRUE(memory.Apply(0, 7, 1, M::kHook, 0.9f, 0.5f, 0.0f, 1.0f, out));
+    // The request is served once: from here (7, 0) remembers again and takes over when it passes.
+    EXPECT_TRUE(memory.Apply(0, 7, 0, M::kHook, 0.4f, 0.5f, 0.0f, 1.0f, out));
+    EXPECT_FLOAT_EQ(0.4f, out);
 }
 
 TEST(MidiTakeover, AParameterMovedElsewhereIsReleasedAndAResetForgetsTheKnob)

@@ -4,6 +4,7 @@
 // and the parameter input of a block (queued values, forwarded values, host
 // automation through MIDI-CC helpers and their assignments).
 
+#include "Midi/MidiTakeover.h"
 #include "Processing/PlugInHandler.h"
 #include "Processing/PlugInsManager.h"
 #include "Processing/ProcessDataManager.h"
@@ -89,6 +90,15 @@ public:
         return true;
     }
     bool IsMidiAssignMode() const override { return mAssignMode; }
+    /** The takeover as the plug-in's controller answers it, when a memory is given. */
+    bool ApplyMidiTakeover(const MidiAssignment& assignment, std::int32_t mode, float incoming, float current,
+                           float& out) override
+    {
+        if (mTakeover == nullptr)
+            return IProcessDataController::ApplyMidiTakeover(assignment, mode, incoming, current, out);
+        return mTakeover->Apply(0, assignment.mController, assignment.mChannel, mode, incoming, current,
+                                assignment.mMinimum, assignment.mMaximum, out);
+    }
 
     struct Received
     {
@@ -101,6 +111,7 @@ public:
     bool mProcessing = false;
     bool mAssignMode = false;
     MidiAssignment mAssignment;
+    MidiTakeoverMemory* mTakeover = nullptr;
     std::vector<Received> mReceived;
     int mEngineSteps = 0;
 };
@@ -445,6 +456,81 @@ TEST_F(QueuesTest, MidiControllerHelpersFollowTheirAssignment)
     Changes unknown;
     unknown.mQueues.emplace_back(150, std::vector<std::pair<Steinberg::int32, double>>{{0, 0.5}});
     EXPECT_FALSE(mManager.SetUpParams(&unknown, mRecord, 0, Handler(0)));
+}
+
+// Every takeover mode, with and without the relative flag, on the processing
+// thread's road: which points of a host queue reach the engine, and with which
+// values. Points of one queue follow each other as a controller's moves do.
+TEST_F(QueuesTest, AssignedControllersTakeOverTheirParameterByMode)
+{
+    using M = MidiTakeoverMemory;
+    const Steinberg::Vst::ParamID helper = kFirstHelper + 2 * 130 + 74; // channel 2, controller 74
+    const std::uint32_t cutoff = MakeVstParamId(0, kCutoff);
+    constexpr float kStep = 1.0f / 127.0f;
+    struct Case
+    {
+        const char* mName;
+        std::int32_t mMode;
+        bool mRelative;
+        bool mOffline;
+        float mMaximum; // the range is 0 to this
+        float mCurrent;
+        std::vector<double> mPoints; // host values at offsets 1, 2, ...
+        std::vector<std::pair<std::int32_t, float>> mSent; // (offset, value)
+    };
+    const Case cases[] = {
+        {"none takes every point", M::kNone, false, false, 1.0f, 0.1f, {0.5, 0.9}, {{1, 0.5f}, {2, 0.9f}}},
+        {"knob takes every point", M::kKnob, false, false, 1.0f, 0.1f, {0.3}, {{1, 0.3f}}},
+        {"hook waits until the knob passes the value",
+         M::kHook, false, false, 1.0f, 0.5f, {0.1, 0.3, 0.6, 0.2}, {{3, 0.6f}, {4, 0.2f}}},
+        {"hook offline is none", M::kHook, false, true, 1.0f, 0.5f, {0.1}, {{1, 0.1f}}},
+        // Up from 0.2 to 0.6: the parameter covers half its rest, 0.5 + 0.4 x 0.5 / 0.8.
+        {"scale moves in proportion", M::kScale, false, false, 1.0f, 0.5f, {0.2, 0.6}, {{2, 0.75f}}},
+        {"scale offline is none", M::kScale, false, true, 1.0f, 0.5f, {0.2}, {{1, 0.2f}}},
+        // Codes 1, 65 and 0: one step up, one step down, no step, as values around the centre.
+        {"legacy relative converts each step",
+         M::kLegacyRelative, false, false, 1.0f, 0.1f, {1.0 / 128.0, 65.0 / 128.0, 0.0},
+         {{1, 65.0f * kStep}, {2, 63.0f * kStep}, {3, 64.0f * kStep}}},
+        // The code is read from the value scaled into the range: the top of 0 to 32/127 is 32 steps up.
+        {"legacy relative reads the scaled value", M::kLegacyRelative, false, false, 32.0f * kStep, 0.1f, {1.0},
+         {{1, 96.0f * kStep}}},
+        {"relative adds the step around the centre", M::kNone, true, false, 1.0f, 0.4f, {65.0 / 127.0},
+         {{1, 0.4f + kStep}}},
+        {"relative passes by the hook", M::kHook, true, false, 1.0f, 0.4f, {65.0 / 127.0, 66.0 / 127.0},
+         {{1, 0.4f + kStep}, {2, 0.4f + 3.0f * kStep}}},
+        {"relative legacy mode adds the step too", M::kLegacyRelative, true, false, 1.0f, 0.4f, {63.0 / 127.0},
+         {{1, 0.4f - kStep}}},
+        {"relative stays within the range", M::kNone, true, false, 0.5f, 0.45f, {1.0}, {{1, 0.5f}}},
+    };
+    MidiTakeoverMemory takeover;
+    mController.mTakeover = &takeover;
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.mName);
+        takeover.Reset();
+        mController.mAssignment = MidiAssignment{static_cast<std::int32_t>(cutoff), true, 0.0f, test.mMaximum,
+                                                 test.mRelative, test.mMode};
+        mManager.UpdateSlotValues(cutoff, test.mCurrent);
+        std::vector<std::pair<Steinberg::int32, double>> points;
+        for (std::size_t index = 0; index < test.mPoints.size(); ++index)
+            points.emplace_back(static_cast<Steinberg::int32>(index + 1), test.mPoints[index]);
+        Changes changes;
+        changes.mQueues.emplace_back(helper, points);
+        mRecord.parametersIn.count = 0;
+        mRecord.offline = test.mOffline ? 1 : 0;
+        EXPECT_TRUE(mManager.SetUpParams(&changes, mRecord, 0, Handler(0)));
+        ASSERT_EQ(test.mSent.size(), mRecord.parametersIn.count);
+        for (std::size_t index = 0; index < test.mSent.size(); ++index)
+        {
+            EXPECT_EQ(0, mRecord.parametersIn.records[index].id);
+            EXPECT_EQ(test.mSent[index].first, mRecord.parametersIn.records[index].sampleOffset) << index;
+            EXPECT_NEAR(test.mSent[index].second, mRecord.parametersIn.records[index].value, 1e-5f) << index;
+        }
+        if (!test.mSent.empty())
+            EXPECT_NEAR(test.mSent.back().second, mManager.GetSlotValue(cutoff), 1e-5f);
+    }
+    mRecord.offline = 0;
+    mController.mTakeover = nullptr;
 }
 
 TEST_F(QueuesTest, TheTimerDrainsOnTheMessageThread)

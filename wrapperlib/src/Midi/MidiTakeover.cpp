@@ -23,13 +23,33 @@ void MidiTakeoverMemory::Reset()
     mCells.fill(Cell{});
 }
 
-void MidiTakeoverMemory::ResetIfRequested()
+bool MidiTakeoverMemory::IsValidPair(std::int32_t controller, std::int32_t channel)
+{
+    return controller >= 0 && controller < kControllers && channel >= 0 && channel < kChannels;
+}
+
+void MidiTakeoverMemory::RequestReset(std::int32_t controller, std::int32_t channel) noexcept
+{
+    if (IsValidPair(controller, channel))
+        mControllerResetRequests[static_cast<std::size_t>(channel * kControllers + controller)].store(
+            true, std::memory_order_release);
+}
+
+void MidiTakeoverMemory::ResetIfRequested(std::int32_t controller, std::int32_t channel)
 {
     const std::uint32_t requests = mResetRequests.load(std::memory_order_acquire);
-    if (requests == mResetsDone)
+    if (requests != mResetsDone)
+    {
+        mResetsDone = requests;
+        Reset();
+    }
+    if (!IsValidPair(controller, channel))
         return;
-    mResetsDone = requests;
-    Reset();
+    std::atomic<bool>& request = mControllerResetRequests[static_cast<std::size_t>(channel * kControllers + controller)];
+    if (!request.load(std::memory_order_relaxed) || !request.exchange(false, std::memory_order_acquire))
+        return;
+    for (std::int32_t configuration = 0; configuration < kConfigurations; ++configuration)
+        *CellOf(configuration, controller, channel) = Cell{};
 }
 
 float MidiTakeoverMemory::LegacyRelativeValue(float incoming) noexcept
@@ -46,8 +66,7 @@ float MidiTakeoverMemory::LegacyRelativeValue(float incoming) noexcept
 MidiTakeoverMemory::Cell* MidiTakeoverMemory::CellOf(std::int32_t configuration, std::int32_t controller,
                                                      std::int32_t channel)
 {
-    if (configuration < 0 || configuration >= kConfigurations || controller < 0 || controller >= kControllers ||
-        channel < 0 || channel >= kChannels)
+    if (configuration < 0 || configuration >= kConfigurations || !IsValidPair(controller, channel))
         return nullptr;
     return &mCells[static_cast<std::size_t>((configuration * kChannels + channel) * kControllers + controller)];
 }
@@ -63,7 +82,13 @@ bool MidiTakeoverMemory::Apply(std::int32_t configuration, std::int32_t controll
                                float& out)
 {
     out = incoming;
-    ResetIfRequested();
+    ResetIfRequested(controller, channel);
+    // Relative encoders send steps, not positions: nothing to take over, nothing to remember.
+    if (mode == kLegacyRelative)
+    {
+        out = LegacyRelativeValue(incoming);
+        return true;
+    }
     Cell* cell = CellOf(configuration, controller, channel);
     if (cell == nullptr)
         return true;
@@ -110,11 +135,6 @@ bool MidiTakeoverMemory::Apply(std::int32_t configuration, std::int32_t controll
         cell->mReference = out;
         return true;
     }
-    case kLegacyRelative:
-        // Relative encoders send steps, not positions: only remembered.
-        cell->mReference = incoming;
-        cell->mState = 0;
-        return true;
     default:
         break;
     }

@@ -5,8 +5,8 @@
 // jump. Each memory belongs to the one thread that delivers its controller
 // values (the processing thread's parameter input, or the thread that handles
 // the host's helper-parameter changes): fixed storage, no allocation, no lock.
-// Other threads only ask for a reset, which the owner performs before its next
-// value.
+// Other threads only ask for a reset, of every controller or of one, which the
+// owner performs before its next value.
 
 #include <array>
 #include <atomic>
@@ -23,7 +23,7 @@ public:
         kNone = 0,           // the parameter follows every value
         kHook = 1,           // it follows once the controller reaches or passes its value
         kScale = 2,          // it moves towards the controller in proportion until they meet
-        kLegacyRelative = 3, // relative encoders: the values are only recorded
+        kLegacyRelative = 3, // relative encoders: each value becomes a step around the centre
         kKnob = 4,           // it follows every value
         kGlobal = 5
     };
@@ -47,6 +47,10 @@ public:
     /** Asks, from any thread, that every controller's values be forgotten: the owner
         thread does it before it applies its next value. Lock- and allocation-free. */
     void RequestReset() noexcept { mResetRequests.fetch_add(1, std::memory_order_release); }
+    /** Asks, from any thread, that one controller's values on one channel be forgotten (its
+        assignment was made or removed): the owner thread does it before it applies that
+        controller's next value. Lock- and allocation-free; pairs out of range are ignored. */
+    void RequestReset(std::int32_t controller, std::int32_t channel) noexcept;
 
     /** A legacy relative encoder's value (already scaled into 0..1), which carries a step
         in sign-magnitude form, as a value around the centre 64/127: the code
@@ -56,7 +60,9 @@ public:
 
     /** Decides whether a value of a controller moves the parameter, and to
         which value. `incoming` is already scaled into [minimum, maximum];
-        `current` is the parameter's value. False: the parameter stays. */
+        `current` is the parameter's value. False: the parameter stays. A legacy
+        relative value is converted (LegacyRelativeValue) and always taken; it
+        keeps no memory. */
     bool Apply(std::int32_t configuration, std::int32_t controller, std::int32_t channel, std::int32_t mode,
                float incoming, float current, float minimum, float maximum, float& out);
 
@@ -67,14 +73,19 @@ public:
     void SetTransportRunning(bool running) { mTransportRunning = running; }
 
 private:
+    static bool IsValidPair(std::int32_t controller, std::int32_t channel);
     Cell* CellOf(std::int32_t configuration, std::int32_t controller, std::int32_t channel);
-    /** Performs a reset that another thread asked for. */
-    void ResetIfRequested();
+    /** Performs a reset that another thread asked for: of everything, and of the
+        controller about to be used (a valid pair). */
+    void ResetIfRequested(std::int32_t controller, std::int32_t channel);
 
     std::array<Cell, kConfigurations * kChannels * kControllers> mCells;
     bool mTransportRunning = false;
     std::atomic<std::uint32_t> mResetRequests{0};
     static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "the processing thread asks for resets");
     std::uint32_t mResetsDone = 0;
+    /** One flag per (channel, controller): set by RequestReset, cleared by the owner. */
+    std::array<std::atomic<bool>, kChannels * kControllers> mControllerResetRequests{};
+    static_assert(std::atomic<bool>::is_always_lock_free, "any thread asks for a controller's reset");
 };
 } // namespace Quilvane::WrapperLib

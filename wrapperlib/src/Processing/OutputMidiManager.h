@@ -45,6 +45,11 @@ public:
 
     bool QueuesEmpty() const { return mNoteQueue.IsEmpty() && mParameterQueue.IsEmpty(); }
 
+    /** The current controller's option: parameter changes made by MIDI controllers reset the
+        editors' tooltip and message displays and are reported to the hardware output.
+        Read on the thread that handles the host's controller changes. */
+    bool mReportMidiChanges = false;
+
     SpscRing<NoteWord, 1024> mNoteQueue;
     SpscRing<ParameterEntry, 4096> mParameterQueue;
     std::atomic<std::uint8_t> mWakeFlag{0};

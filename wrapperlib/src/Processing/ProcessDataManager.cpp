@@ -137,19 +137,29 @@ void ProcessDataManager::SetSlotNoteParamBase(std::uint32_t slot, std::uint32_t 
     mSlotNoteParamBaseFound[slot] = found;
 }
 
+void ProcessDataManager::SendAllNotesOffOnAudioMidiOutputQueue(std::uint32_t slot)
+{
+    if (slot >= kSlotIndexCount || mOutputMidiManager == nullptr || !mOutputMidiManager->IsActive() ||
+        mOutputMidiManager->GetMode() != 2)
+        return;
+    for (const std::uint8_t status : {std::uint8_t{0xB0}, std::uint8_t{0xB1}})
+    {
+        if (!mOutputMidiManager->mNoteQueue.Push(OutputMidiManager::NoteWord{{status, 123, 0}}))
+            CLog::LogParts("parameters", CLog::kError, "[SendAllNotesOffOnAudioMidiOutputQueue] ",
+                           "No more space available in the midi notes outputqueue");
+    }
+    mOutputMidiManager->Wake();
+}
+
 void ProcessDataManager::InitSlot(std::uint32_t slot)
 {
-    if (slot == 0 && mOutputMidiManager != nullptr && mOutputMidiManager->IsActive() &&
-        mOutputMidiManager->GetMode() == 2)
-    {
-        for (const std::uint8_t status : {std::uint8_t{0xB0}, std::uint8_t{0xB1}})
-        {
-            if (!mOutputMidiManager->mNoteQueue.Push(OutputMidiManager::NoteWord{{status, 123, 0}}))
-                CLog::LogParts("parameters", CLog::kError, "[SendAllNotesOffOnAudioMidiOutputQueue] ",
-                               "No more space available in the midi notes outputqueue");
-        }
-        mOutputMidiManager->Wake();
-    }
+    if (slot == 0)
+        SendAllNotesOffOnAudioMidiOutputQueue(0);
+    InitSlotValues(slot);
+}
+
+void ProcessDataManager::InitSlotValues(std::uint32_t slot)
+{
     if (mController == nullptr || slot >= kSlotIndexCount)
         return;
     const std::uint32_t instrument = static_cast<std::uint32_t>(mController->GetSlotInstrumentId(slot));
@@ -428,16 +438,12 @@ void ProcessDataManager::ResizeOutputQueues(std::vector<FeedbackQueueEntry>& que
 {
     while (queues.size() > count)
     {
-        FeedbackRing* ring = queues.back().mRing;
-        if (ring != nullptr)
-        {
-            ring->mRead.store(ring->mWrite.load());
-            delete[] ring->mBuffer;
-            delete ring;
-        }
+        if (queues.back().mRing != nullptr)
+            queues.back().mRing->Drain();
         queues.pop_back();
     }
-    queues.resize(count);
+    while (queues.size() < count)
+        queues.push_back(FeedbackQueueEntry{std::make_unique<SampleFifo>()});
 }
 
 // ---------------------------------------------------------------------------

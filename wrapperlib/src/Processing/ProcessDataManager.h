@@ -204,6 +204,11 @@ public:
     /** Prepares a slot whose instrument was just set: value tables, reserved
         ids, note base, and all-notes-off to the MIDI output for slot 0. */
     void InitSlot(std::uint32_t slot);
+    /** InitSlot without the all-notes-off. */
+    void InitSlotValues(std::uint32_t slot);
+    /** Queues all-notes-off (controller 123 on channels 1 and 2) for a slot on the MIDI
+        output manager's note queue while that manager is active in mode 2. */
+    void SendAllNotesOffOnAudioMidiOutputQueue(std::uint32_t slot);
     /** Sends a value (float) or data bytes of a parameter to its processor:
         queued while the host processes, else set at once. */
     bool PushParamDataToProcessorFromUIThread(std::uint32_t paramId, const void* value, std::uint32_t size);
@@ -212,7 +217,8 @@ public:
     void timerCallback();
     /** Drops everything pending for a slot index (with `all` also its MIDI). */
     void FlushSlot(std::uint32_t slot, bool all);
-    /** Grows (empty entries) or shrinks (rings drained and freed) a feedback-queue vector. */
+    /** Grows (new buffers at rate 0 appended) or shrinks (removed buffers drained
+        and freed) a slot's list of audio stream buffers. */
     static void ResizeOutputQueues(std::vector<FeedbackQueueEntry>& queues, std::size_t count);
     bool IsTimerRunning() const;
     void StopTimer();

@@ -258,6 +258,8 @@ void ProcessDataManager::ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue,
             }
             else
             {
+                // The takeover may refuse the point; a legacy relative value comes back as
+                // its step around the centre.
                 value = value * range + assignment.mMinimum;
                 float moved = value;
                 if (!mController->ApplyMidiTakeover(assignment, takeoverMode, value, current, moved))

@@ -6,6 +6,7 @@
 // and never allocate.
 
 #include "Processing/ProcessDataWithBuffers.h"
+#include "Processing/SampleFifo.h"
 
 #include <array>
 #include <atomic>
@@ -156,19 +157,10 @@ private:
     std::atomic<std::size_t> mRelease{0};
 };
 
-/** A ring of display samples of one feedback stream, read by the editor. */
-struct FeedbackRing
-{
-    std::atomic<std::uint32_t> mWrite{0};
-    std::atomic<std::uint32_t> mRead{0};
-    std::uint32_t mCapacity = 0;
-    float* mBuffer = nullptr;
-};
-
-/** One feedback stream's queue entry; the ring is attached by the controller. */
+/** One audio stream of a slot: the buffer its samples go to. */
 struct FeedbackQueueEntry
 {
-    FeedbackRing* mRing = nullptr;
+    std::unique_ptr<SampleFifo> mRing;
 };
 
 /** The queues of one slot index. */

@@ -570,23 +570,8 @@ void ProcessDataManager::TearDownFeedback(ProcessDataWithBuffers& record, std::u
     // The feedback buffers hold at most this many frames of a block.
     const std::uint32_t frames = std::min(record.frameCount, PlugInHandler::kFeedbackFrames);
     for (std::uint32_t stream = 0; stream < record.auxiliaryCount; ++stream)
-    {
-        FeedbackRing* ring = queues.mFeedbackQueues[stream].mRing;
-        const float* samples = record.auxiliaryBuffers[stream];
-        if (ring == nullptr || ring->mBuffer == nullptr || ring->mCapacity == 0 || samples == nullptr)
-            continue;
-        const std::uint32_t capacity = ring->mCapacity;
-        std::uint32_t write = ring->mWrite.load(std::memory_order_relaxed);
-        const std::uint32_t read = ring->mRead.load(std::memory_order_acquire);
-        const std::uint32_t room = (read + capacity - write - 1) % capacity;
-        const std::uint32_t take = std::min(frames, room);
-        for (std::uint32_t frame = 0; frame < take; ++frame)
-        {
-            ring->mBuffer[write] = samples[frame];
-            write = write + 1 == capacity ? 0 : write + 1;
-        }
-        ring->mWrite.store(write, std::memory_order_release);
-    }
+        if (SampleFifo* ring = queues.mFeedbackQueues[stream].mRing.get())
+            ring->Write(record.auxiliaryBuffers[stream], frames);
 }
 
 void ProcessDataManager::SendMidiToHost(ProcessDataWithBuffers& record, Steinberg::Vst::ProcessData& host,

@@ -88,6 +88,7 @@ class BaseControllerMessageListener;
 class ContentLoader;
 class OutputMidiManager;
 class PlugInsManager;
+struct ProcessorBus;
 struct SlotEntry;
 class GuiParamController;
 class UndoSystem;
@@ -354,6 +355,24 @@ public:
     /** Set first by terminate, cleared by initialize. */
     bool IsTerminating() const { return mTerminating.load(); }
 
+    // ---- Slot engines start-up (ControllerSlotEngines.cpp)
+    /** What the slot start-up passes on to the plug-ins manager with each slot: the
+        notification it runs between the steps of a processor's set-up. */
+    struct SlotSetUpOptions
+    {
+        void (*mNotification)(void*) = nullptr;
+        void* mNotificationContext = nullptr;
+    };
+    /** Selects the slots' instruments in their polyphony limiters and sets up the engine of
+        each occupied slot (slot 0's context: slots 0, 1 and 2; a part's context: that
+        part), with all-notes-off and the per-slot hook for each slot visited. False when a
+        set-up failed (the others still run); true when nothing was set up. */
+    bool SetUpSlotEngines(const SlotData& context, const SlotSetUpOptions& options);
+    /** Called by SetUpSlotEngines for each slot it visits; nothing here. */
+    virtual void OnSlotEngineSetUp(std::int32_t slot) { (void)slot; }
+    /** The polyphony limiter of slot 0, 1 or 2; null for any other slot. */
+    PolyLimiter* GetPolyLimiter(std::int32_t slot);
+
     // ---- Own operations
     void SetResourceFiles(const std::string& moduleName) override;
     /** Applies a preset record (a restored state, a default preset) through the preset
@@ -402,6 +421,20 @@ public:
     /** Takes the processing side down: the mixer, then the process-data manager,
         then the plug-ins manager (which unloads the processor libraries). */
     void ReleaseProcessing();
+    /** Adds the buses a processor brings (ProcessorBuses.h). */
+    void AddProcessorBuses(const std::vector<ProcessorBus>& buses);
+    /** Binds each stream parameter of an instrument in a slot to the slot's stream
+        buffer of its stream id (the parameter's data and the engine receive the
+        buffer's address). Throws CException when two of them name the same id. */
+    void BindSlotStreams(std::int32_t instrumentId, std::int32_t slot);
+    /** Sends an empty binding (8 zero bytes) for each stream parameter of an
+        instrument in a slot. */
+    void UnbindSlotStreams(std::int32_t instrumentId, std::int32_t slot);
+    /** Sizes every stream buffer for a rate, then binds the streams of slot 0 and of
+        each further slot that holds an instrument (processing set-up). */
+    void PrepareStreamsForRate(float rate);
+    /** Unbinds the streams of slot 0 and of each further slot that holds an instrument. */
+    void UnbindAllSlotStreams();
     /** The converter that brings older presets up to date. */
     virtual VersionnedPresetConverter& GetPresetConverter();
 
@@ -507,8 +540,8 @@ public:
     bool IsMidiAssignMode() const override;
     void ResetMidiTakeoverMemory() override;
     void SetTransportRunning(bool running) override;
-    // Another MIDI configuration became current: the takeover memory of the host's
-    // helper-parameter road starts over (ControllerEngineMidi.cpp).
+    // Another MIDI configuration became current: the takeover memories of both roads
+    // start over (ControllerEngineMidi.cpp).
     void OnCurrentConfigReplaced() override;
 
     // ---- State read by the product, the message listener and tests
@@ -754,13 +787,17 @@ public:
 protected:
     /** Publishes the unit tree and program lists of slot 0. */
     void PublishUnits();
-    /** Builds the actions of a slot from the actions XML. */
-    void CreateAndAddAllParamActions(const SlotData& context, bool flag);
+    /** Builds the actions of a slot from its actions XML: slot 0's file found at start-up;
+        for parts 1 and 2, after their old actions are destroyed, the instrument name
+        followed by "_actions.xml" in the resource folders (none found: no actions). */
+    void CreateAndAddAllParamActions(const SlotData& context, const std::string& instrumentName);
     /** Creates the actions that the children of an actions file's root declare (its
         "constants" node excepted) and gives them to the controller. */
     virtual void BuildActionsNode(const SlotData& context, const rapidxml::xml_node<char>& root,
                                   const JuceQuilvaneLib::DeclarativeUI::SShared& shared);
     bool LoadSlotProcessors(const SlotData& context);
+    /** Applies the default-preset record when its bank text is set; a failure is logged. */
+    void ApplyDefaultPresetAtStartUp();
     void ApplySlotInitialValues(std::int32_t slot);
     /** Runs `step` with the plug-ins manager's swap lock of slot 0 held; false (step not
         run, error logged) when the audio thread keeps that word past the lock wait limit. */
@@ -880,6 +917,8 @@ protected:
     std::int32_t mChangeSourceCounter = 0;
 
 private:
+    /** The plug-ins manager's set-up of one occupied slot's engine. */
+    bool SetUpSlotEngine(const SlotData& context, const SlotSetUpOptions& options);
     void RequestSwapsForSlots(const std::array<bool, 3>& flagged, const std::array<std::int32_t, 3>& ids);
     void HandleSwapRequests(std::int32_t managerMode, std::uint32_t slotCount);
     void StartRequestedFades(std::uint32_t slotCount);

@@ -294,7 +294,9 @@ bool BaseController::InitContentAndParameters()
         return false;
 
     const bool stereoVariant = Catalog::GetCategoryCode(static_cast<std::int32_t>(instrument)) == 9;
-    InitDefaultPreset(stereoVariant ? "Stereo" : "");
+    // A default preset that cannot be read leaves nothing to apply.
+    if (!InitDefaultPreset(stereoVariant ? "Stereo" : ""))
+        GetDefaultPresetData() = JuceQuilvaneLib::PresetData();
 
     const SlotData context = GetSlotContext(0);
     CreateParameters(context, static_cast<std::int32_t>(instrument));
@@ -306,8 +308,7 @@ bool BaseController::InitContentAndParameters()
         mParamMappingMgr->InitializeSlot(0, static_cast<std::int32_t>(instrument), context);
         mParamMappingMgr->SwapSlotTables(0);
     }
-    PublishUnits();
-    CreateAndAddAllParamActions(context, false);
+    CreateAndAddAllParamActions(context, Catalog::GetDisplayName(static_cast<std::int32_t>(instrument), true));
     return true;
 }
 
@@ -354,10 +355,22 @@ void BaseController::PublishUnits()
     PublishUnitList(GetParameterGroups(), 17, sink);
 }
 
-void BaseController::CreateAndAddAllParamActions(const SlotData& context, bool flag)
+void BaseController::CreateAndAddAllParamActions(const SlotData& context, const std::string& instrumentName)
 {
-    (void)flag;
-    const std::string path = mParamActionsXML;
+    std::string path;
+    if (context.mSlotId == 0)
+        path = mParamActionsXML;
+    else if (context.mSlot != nullptr)
+    {
+        // A part's actions belong to the instrument it held.
+        SlotRecord& record = *context.mSlot;
+        for (std::vector<std::unique_ptr<IParamListener>>& actions : record.mActionLists)
+            DestroyLastFirst(actions);
+        for (std::unique_ptr<IParamListener>& action : record.mOwnedActions)
+            action.reset();
+        if (!Resources::GetInstance()->FindFile(instrumentName + "_actions.xml", path, false, true))
+            path.clear();
+    }
     if (path.empty())
         return;
     try
@@ -400,7 +413,10 @@ void BaseController::BuildActionsNode(const SlotData& context, const rapidxml::x
         std::unique_ptr<IParamAction> action = CreateProductAction(this, context, *node, shared, nameToId);
         if (action == nullptr)
             throw CException("Unknown action: " + name, "wrapperlib/src/VST3/BaseController", 3053);
-        mSlotActions.push_back(std::move(action));
+        if (context.mSlotId == 0)
+            mSlotActions.push_back(std::move(action));
+        else if (context.mSlot != nullptr)
+            context.mSlot->mActionLists[0].push_back(std::move(action));
     }
 }
 
@@ -482,28 +498,50 @@ bool BaseController::InitProcessingAndState()
     // A processor that cannot be loaded is logged there; the controller still
     // initialises and renders silence while no processor is in a slot.
     InitProcessing();
-    const JuceQuilvaneLib::PresetDataId& current = mSlot[0].mPresetData.mId;
-    if (!current.mName.empty() && !current.mBank.empty())
-        mInitialStateResult = setStateFromPresetData(mSlot[0].mPresetData, true) == 0;
-    else
+    // The slots' engines start as a start-up load, with the audio thread kept
+    // away from slot 0. A failed set-up is logged by the plug-ins manager.
+    const bool lock = mPlugInsManager != nullptr && mPlugInsManager->GetSlotCount() != 0;
+    if (lock && !mPlugInsManager->LockSlotProcessing(0))
+        return false;
+    mInitialising = true;
+    try
     {
-        mInitialising = true;
-        try
-        {
-            if (!WithSwapLock([this] { LoadSlotProcessors(GetSlotContext(0)); }))
-            {
-                mInitialising = false;
-                return false;
-            }
-        }
-        catch (...)
-        {
-            mInitialising = false;
-            throw;
-        }
-        mInitialising = false;
+        LoadSlotProcessors(GetSlotContext(0));
+        SetUpSlotEngines(GetSlotContext(0), SlotSetUpOptions{});
     }
-    return WithSwapLock([this] { ApplySlotInitialValues(0); });
+    catch (...)
+    {
+        mInitialising = false;
+        if (lock)
+            mPlugInsManager->UnlockSlotProcessing(0);
+        throw;
+    }
+    mInitialising = false;
+    if (lock)
+        mPlugInsManager->UnlockSlotProcessing(0);
+    ApplySlotPreferences(0);
+    PublishUnits();
+    if (!WithSwapLock([this] { ApplySlotInitialValues(0); }))
+        return false;
+    ApplyDefaultPresetAtStartUp();
+    return true;
+}
+
+void BaseController::ApplyDefaultPresetAtStartUp()
+{
+    JuceQuilvaneLib::PresetData& record = GetDefaultPresetData();
+    if (record.mId.mBank.empty())
+        return;
+    // The instrument starts with its own defaults when the preset cannot be applied.
+    try
+    {
+        mInitialStateResult = setStateFromPresetData(record, true) == 0;
+    }
+    catch (const std::exception& error)
+    {
+        CLog::LogParts("init", CLog::kError, "Load default preset failed : ", error.what());
+        mInitialStateResult = false;
+    }
 }
 
 // ---------------------------------------------------------------------------

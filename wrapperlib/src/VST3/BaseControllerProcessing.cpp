@@ -7,6 +7,7 @@
 #include "Processing/PlugInHandler.h"
 #include "Processing/PlugInsManager.h"
 #include "VST3/HostDetection.h"
+#include "VST3/ProcessorBuses.h"
 #include "VST3/standins/PerformanceManagerImpl.h"
 
 #include "CLog.h"
@@ -89,6 +90,8 @@ bool BaseController::InitProcessing()
     mProcessDataManager = CreateProcessDataManager();
     mProcessing.mMixer = std::make_unique<PlugInsMixer>(*mPlugInsManager, *mProcessDataManager);
     mProcessing.mMixer->SetPerformanceManager(mPerformanceManager.get());
+    if (PolyLimiter* limiter = GetPolyLimiter(0))
+        limiter->SetInstrument(kProductIndex, 0);
 
     bool succeeded = true;
     if (!mPlugInsManager->Init(this, mPerformanceManager.get()))
@@ -129,6 +132,11 @@ bool BaseController::InitProcessing()
     }
     if (PlugInHandler* handler = mPlugInsManager->GetMainSlots()[0].mHandler.get())
     {
+        // One stream buffer per audio stream of the processor, sized by setupProcessing.
+        std::vector<FeedbackQueueEntry>& streams = mProcessDataManager->GetSlotQueues(0).mFeedbackQueues;
+        ProcessDataManager::ResizeOutputQueues(streams, handler->GetFeedbackCount());
+        for (FeedbackQueueEntry& stream : streams)
+            stream.mRing->SetSampleRate(0.0f);
         const Processor::Info_V6& info = handler->GetInfo();
         // Processors that report no range keep the defaults.
         if (info.minSampleRate > 0.0f && info.maxSampleRate >= info.minSampleRate)
@@ -140,19 +148,21 @@ bool BaseController::InitProcessing()
         const auto maximum = static_cast<std::int32_t>(mMaxSampleRate);
         Post(kMinSampleRate, &minimum, sizeof minimum);
         Post(kMaxSampleRate, &maximum, sizeof maximum);
-        if (info.inputCount >= 2)
-            addAudioInput(STR16("Stereo In"), Vst::SpeakerArr::kStereo);
-        // The slot's host and internal parameters are bound to the engine's
-        // by name, and its current values are sent, before the first block.
-        SlotParameterRecord record;
-        record.mInstrumentId = static_cast<std::uint32_t>(mSlot[0].mInstrumentIndex);
-        record.mSlot = 0;
-        if (!mPlugInsManager->InitSlotEngine(mPlugInsManager->GetMainSlots()[0], false, record))
-            succeeded = false;
-        mProcessDataManager->InitSlot(0);
+        AddProcessorBuses(PlanProcessorBuses(CapabilitiesOf(info), mHostName));
     }
     mPlugInsManager->UnlockSlotProcessing(0);
     return succeeded;
+}
+
+void BaseController::AddProcessorBuses(const std::vector<ProcessorBus>& buses)
+{
+    for (const ProcessorBus& bus : buses)
+    {
+        if (bus.mMediaType == Vst::kAudio && bus.mDirection == Vst::kInput)
+            addAudioInput(bus.mName, bus.mArrangement, bus.mBusType);
+        else if (bus.mMediaType == Vst::kEvent && bus.mDirection == Vst::kOutput)
+            addEventOutput(bus.mName, bus.mChannelCount, bus.mBusType);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -207,6 +217,20 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
     else
         CLog::LogParts("init", CLog::kError, "BaseController", ":", __LINE__, " [", "setupProcessing", "] ",
                        "No plugin mixer at this stage ");
+
+    // The stream buffers and the parameters that hold their addresses belong to the
+    // message thread. Two streams with one id make the set-up fail: the host is told
+    // so rather than handed the exception.
+    try
+    {
+        CallOnMessageThread([this, clamped] { PrepareStreamsForRate(clamped); });
+    }
+    catch (const std::exception& error)
+    {
+        CLog::LogParts("init", CLog::kError, "BaseController", ":", __LINE__, " [", "setupProcessing", "] ",
+                       error.what());
+        return kResultFalse;
+    }
 
     // The scratch copies hold a whole block: sized here, never on the audio thread.
     const std::size_t frames = static_cast<std::size_t>(std::max<int32>(setup.maxSamplesPerBlock, 0));

@@ -6,8 +6,8 @@
 // thread touches; nothing here allocates, locks or logs. Assignments are read
 // from the configuration's published table, never from the cells the message
 // thread edits. The host's helper-parameter road keeps a takeover memory of its
-// own on the thread that handles those changes: the transport start and a
-// change of the current configuration only ask it to start over.
+// own on the thread that handles those changes. The transport start asks that
+// one to start over; a change of the current configuration asks both.
 
 #include "VST3/BaseController.h"
 
@@ -54,8 +54,10 @@ void BaseController::ResetMidiTakeoverMemory()
 
 void BaseController::OnCurrentConfigReplaced()
 {
-    if (mMidi != nullptr)
-        mMidi->mHostTakeover.RequestReset();
+    if (mMidi == nullptr)
+        return;
+    mMidi->mTakeover.RequestReset();
+    mMidi->mHostTakeover.RequestReset();
 }
 
 void BaseController::SetTransportRunning(bool running)

@@ -376,7 +376,10 @@ bool BaseController::SetParamDataNow(std::int32_t source, std::uint32_t id, Para
         if (slot >= entries.size() || entries[slot].mBindingPending)
             return true;
     }
-    SendParamToEngine(id, applied);
+    if (const std::optional<float> substitute = record.mEngineCache.FindSubstitute(id))
+        SendParamToEngine(id, ParamValue(*substitute));
+    else
+        SendParamToEngine(id, applied);
     return true;
 }
 

@@ -16,6 +16,8 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <utility>
+#include <vector>
 
 using namespace Steinberg;
 
@@ -43,6 +45,14 @@ constexpr std::int32_t kSourceController = 2;
 
 /** round(value x 127), halves away from zero. */
 std::int32_t To7Bit(float value) { return static_cast<std::int32_t>(std::lround(value * 127.0f)); }
+
+/** A controller whose assignment was made or removed takes its parameter over afresh on
+    both roads; each road's own thread forgets the controller before its next value. */
+void RequestTakeoverReset(ControllerMidiState& midi, std::int32_t controller, std::int32_t channel)
+{
+    midi.mTakeover.RequestReset(controller, channel);
+    midi.mHostTakeover.RequestReset(controller, channel);
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -229,6 +239,15 @@ tresult BaseController::HandleMidiHelperChange(std::uint32_t id, float value)
     }
     if (taken && !(assigned->mSkipEqual && next == current))
         SetParamValueFromMidi(kSourceMidi, assigned->mParamId, next);
+    if (mOutputMidiManager != nullptr && mOutputMidiManager->mReportMidiChanges)
+    {
+        for (const SlotRecord& slot : mSlot)
+            if (slot.mInstrumentUI != nullptr)
+                slot.mInstrumentUI->ResetTooltipAndMessage();
+        if (mOutputHWManager != nullptr)
+            mOutputHWManager->ReportMidiChange(assigned->mParamId, controller, mode == MidiTakeoverMemory::kKnob,
+                                               taken, next);
+    }
     return kResultOk;
 }
 
@@ -365,8 +384,14 @@ bool BaseController::SetMidiAssignment(std::int32_t paramId, std::int32_t contro
 {
     MidiAssignments& config = GetConfig(configuration);
     config.mModified = true;
+    // A removal forgets every controller the parameter loses; an assignment only the one made.
+    const std::vector<std::pair<std::int32_t, std::int32_t>> forgotten =
+        controller == -1 ? config.PairsOf(static_cast<std::uint32_t>(paramId))
+                         : std::vector<std::pair<std::int32_t, std::int32_t>>{{controller, channel}};
     if (!config.Assign(static_cast<std::uint32_t>(paramId), controller, channel))
         return false;
+    for (const auto& [resetController, resetChannel] : forgotten)
+        RequestTakeoverReset(*mMidi, resetController, resetChannel);
     // The 24-byte record the widgets and the hardware read.
     struct
     {
@@ -432,7 +457,8 @@ constexpr std::int32_t kGeneralMapAssignTarget = 15;
 void BaseController::RemoveConfigEntry(std::int32_t controller, std::int32_t channel, std::int32_t configuration)
 {
     SelectParamForLearn(-1, false);
-    GetConfig(configuration).Remove(controller, channel);
+    if (GetConfig(configuration).Remove(controller, channel))
+        RequestTakeoverReset(*mMidi, controller, channel);
 }
 
 void BaseController::SetAssignmentMode(std::int32_t mode, std::int32_t controller, std::int32_t channel,

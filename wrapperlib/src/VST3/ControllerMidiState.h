@@ -40,11 +40,14 @@ struct ControllerMidiState
     std::atomic<bool> mLearnOn{false};
     /** The global takeover mode (0 to 2) that mode 5 stands for; read on the processing thread. */
     std::atomic<std::int32_t> mGlobalTakeoverMode{0};
-    /** What each assigned controller last sent; used on the processing thread only. */
+    /** What each assigned controller last sent; used on the processing thread only. A change
+        of the current configuration asks it to start over, and a controller whose assignment
+        is made or removed asks that for itself (RequestReset). */
     MidiTakeoverMemory mTakeover;
     /** The same for controller values that reach the parameters through the host's helper
-        parameters; used on the thread that handles those changes only. The transport start
-        and a change of the current configuration ask it to start over (RequestReset). */
+        parameters; used on the thread that handles those changes only. The transport start,
+        a change of the current configuration and an assignment made or removed ask it to
+        start over (RequestReset). */
     MidiTakeoverMemory mHostTakeover;
     std::vector<IMidiLearnListener*> mLearnListeners;
 };

@@ -68,6 +68,14 @@ void BaseController::ApplySlotPreferences(const SlotData& context)
     // swap tells the listeners.
     const bool alternate = context.mAlternate;
     const std::int32_t notifyMode = alternate ? BaseParameter::kNotifyNever : BaseParameter::kNotifyAlways;
+    // Stored values take no road to the engine: while the controller starts, slot 0's
+    // engine (already set up) is handed them directly.
+    const auto toEngine = [&](std::uint32_t id, const ParamValue& value) {
+        const ParameterDescriptor& descriptor = descriptorOf(id);
+        if (slot == 0 && !alternate && !mInitialized && descriptor.IsTransmitted() &&
+            descriptor.mEngineParamId != kInvalidParamId)
+            SendParamToEngine(id, value);
+    };
     // Copies: applying a value may save the preferences again.
     const std::vector<Preferences::FloatValue> floats = record.mPreferences.GetParamValues();
     for (const Preferences::FloatValue& entry : floats)
@@ -75,7 +83,8 @@ void BaseController::ApplySlotPreferences(const SlotData& context)
         const std::optional<std::uint32_t> id = preferenceId(entry.mName);
         if (!id)
             continue;
-        ApplyStoredValue(context, descriptorOf(*id), kSourceStored, *id, ParamValue(entry.mValue), notifyMode);
+        if (ApplyStoredValue(context, descriptorOf(*id), kSourceStored, *id, ParamValue(entry.mValue), notifyMode))
+            toEngine(*id, ParamValue(entry.mValue));
         if (alternate)
             continue;
         UpdateMpeState(*id);
@@ -91,8 +100,11 @@ void BaseController::ApplySlotPreferences(const SlotData& context)
     const std::vector<Preferences::DataValue> data = record.mPreferences.GetDataValues();
     for (const Preferences::DataValue& entry : data)
         if (const std::optional<std::uint32_t> id = preferenceId(entry.mName))
-            ApplyStoredValue(context, descriptorOf(*id), kSourceStored, *id,
-                             ParamValue(entry.mBytes.data(), entry.mBytes.size()), notifyMode);
+        {
+            const ParamValue value(entry.mBytes.data(), entry.mBytes.size());
+            if (ApplyStoredValue(context, descriptorOf(*id), kSourceStored, *id, ParamValue(value), notifyMode))
+                toEngine(*id, value);
+        }
 }
 
 bool BaseController::ApplyStoredValue(const SlotData& context, const ParameterDescriptor& descriptor,

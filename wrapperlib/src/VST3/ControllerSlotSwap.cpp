@@ -229,7 +229,19 @@ void BaseController::SwapAlternateSlot(std::int32_t slot, bool swapRecords)
                 }
             }
             if (exchanged && mains[s].HasHandler() && mProcessDataManager != nullptr)
+            {
                 mProcessDataManager->InitSlot(static_cast<std::uint32_t>(slot));
+                // Two stream parameters with one id: the new engine plays without its
+                // streams rather than leaving the rest of the swap undone.
+                try
+                {
+                    BindSlotStreams(main.mInstrumentIndex, slot);
+                }
+                catch (const std::exception& error)
+                {
+                    CLog::LogParts("init", CLog::kError, "BindSlotStreams of slot ", slot, ": ", error.what());
+                }
+            }
         }
     }
 
@@ -255,44 +267,36 @@ void BaseController::SyncAlternateChangedFlags(std::int32_t slot)
     const std::int32_t instrument = mAltSlot[s].mInstrumentIndex;
     if (instrument == 0 || instrument != mSlot[s].mInstrumentIndex)
         return;
+    const ParameterDescriptors* set =
+        InstrumentParamDescArray::GetInstance()->FindDescriptorSet(static_cast<std::uint32_t>(instrument));
+    if (set == nullptr)
+        return;
+    const SlotData mainContext = GetRecordContext(slot, false);
+    const SlotData alternateContext = GetRecordContext(slot, true);
+    const auto find = [slot](std::uint32_t slotFreeId, const SlotData& context) {
+        return WrapperLib::FindParamInterface(ParamIdInSlot(slotFreeId, static_cast<std::uint32_t>(slot)), context);
+    };
     // Parameters loaded only when changed: an alternate value that the main record already
     // holds, unchanged since its own load, is no change. Its mark is cleared so that the
     // broadcast after the swap leaves the parameter out.
-    if (const ParameterDescriptors* set =
-            InstrumentParamDescArray::GetInstance()->FindDescriptorSet(static_cast<std::uint32_t>(instrument)))
+    for (const std::uint32_t slotFreeId : set->mOptimizeLoadParams)
     {
-        const SlotData mainContext = GetRecordContext(slot, false);
-        const SlotData alternateContext = GetRecordContext(slot, true);
-        for (const std::uint32_t slotFreeId : set->mOptimizeLoadParams)
-        {
-            const std::uint32_t id = ParamIdInSlot(slotFreeId, static_cast<std::uint32_t>(slot));
-            BaseParameter* main = WrapperLib::FindParamInterface(id, mainContext);
-            BaseParameter* alternate = WrapperLib::FindParamInterface(id, alternateContext);
-            if (main != nullptr && alternate != nullptr && !main->IsTouched() &&
-                main->GetValue() == alternate->GetValue())
-                alternate->SetTouched(false);
-        }
+        BaseParameter* main = find(slotFreeId, mainContext);
+        BaseParameter* alternate = find(slotFreeId, alternateContext);
+        if (main != nullptr && alternate != nullptr && !main->IsTouched() && main->GetValue() == alternate->GetValue())
+            alternate->SetTouched(false);
     }
-    // The store hook runs again with each parameter's own value, which refreshes what the
-    // host side shows of the alternate set: host parameters always, internal ones unless a
-    // state is being restored (the restore sets them itself).
-    const auto reapply = [](BaseParameter& parameter) { parameter.SetValue(parameter.GetValue(), 0); };
-    if (slot == 0)
-    {
-        for (std::int32_t index = 0; index < mAltVstParameters.getParameterCount(); ++index)
-            if (VstParam* parameter = mAltVstParameters.getParameterByIndex(index))
-                reapply(*parameter);
-    }
-    else
-    {
-        for (const std::unique_ptr<VstParam>& parameter : mAltSlot[s].mParameters)
-            if (parameter != nullptr)
-                reapply(*parameter);
-    }
+    // A preset does not carry the parameters saved nowhere or only in the state: the store hook
+    // runs again with each one's own value, which refreshes what the host side shows of the
+    // alternate set. The state-only ones are left to a state being restored, which sets them.
+    const auto reapply = [&](const std::vector<std::uint32_t>& list) {
+        for (const std::uint32_t slotFreeId : list)
+            if (BaseParameter* parameter = find(slotFreeId, alternateContext))
+                parameter->SetValue(parameter->GetValue(), 0);
+    };
+    reapply(set->mUnsavedParams);
     if (!mApplyingPresetData)
-        for (const std::unique_ptr<InternalParam>& parameter : mAltSlot[s].mInternalParameters)
-            if (parameter != nullptr)
-                reapply(*parameter);
+        reapply(set->mStateOnlyParams);
 }
 
 void BaseController::PrepareSlotSwap(std::int32_t slot)
@@ -475,6 +479,18 @@ void BaseController::ReloadSlotParameters(std::int32_t slot, std::int32_t instru
     }
     if (instrumentIndex != mainOld && mParamMappingMgr != nullptr)
         mParamMappingMgr->InitializeSlot(static_cast<std::uint32_t>(slot), record.mInstrumentIndex, context);
+    if (rebuildActions)
+    {
+        // A broken actions file is logged where it is read; the part loads without
+        // actions instead of leaving the reload half done.
+        try
+        {
+            CreateAndAddAllParamActions(context, text);
+        }
+        catch (...)
+        {
+        }
+    }
     resources.AddNewResourcesPath(previousFolder);
     if (preload)
     {

@@ -73,8 +73,11 @@ void BaseController::RunTerminationSteps()
         mPresetManager->mLoaderPending.exchange(false);
     }
 
-    // The mixer renders through both managers: it goes first, then the process-data
-    // manager, then the plug-ins manager (which unloads the processor library).
+    // The stream parameters let go of the stream buffers while the engines and the
+    // buffers still exist. The mixer renders through both managers: it goes first,
+    // then the process-data manager, then the plug-ins manager (which unloads the
+    // processor library).
+    UnbindAllSlotStreams();
     ReleaseProcessing();
     if (mOutputMidiManager != nullptr)
         mOutputMidiManager->SetActive(false);
@@ -98,6 +101,8 @@ void BaseController::RunTerminationSteps()
     {
         DestroyLastFirst(record.mParameters);
         DestroyLastFirst(record.mInternalParameters);
+        if (record.mPolyLimiter != nullptr)
+            record.mPolyLimiter->SetInstrument(0, 0);
         record.mInstrumentIndex = 0;
     }
 }

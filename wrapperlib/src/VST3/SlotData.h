@@ -7,6 +7,8 @@
 #include "Params/InternalParam.h"
 #include "Params/Preferences.h"
 #include "Params/VstParam.h"
+#include "VST3/EngineCache.h"
+#include "Processing/PolyLimiter.h"
 #include "VST3/standins/PresetServices.h"
 
 #include <array>
@@ -30,6 +32,9 @@ public:
     virtual ~ISlotUIBuilder() = default;
     /** The slot the builder was made for. */
     virtual std::int32_t GetSlot() const = 0;
+    /** Clears the tooltip and the message the editor shows (a MIDI controller moved a
+        parameter); the editor's message manager does it. */
+    virtual void ResetTooltipAndMessage() {}
 };
 
 /** A piece of work queued for a slot until its records are swapped. */
@@ -52,6 +57,8 @@ struct SlotRecord
     Preferences mPreferences;
     /** The editor builder made for this slot, if any. */
     std::unique_ptr<ISlotUIBuilder> mInstrumentUI;
+    /** The slot's polyphony limiter (every slot has one). */
+    std::unique_ptr<PolyLimiter> mPolyLimiter = std::make_unique<PolyLimiter>();
     /** The slot's swap word, shared with the audio thread: 0 idle, 1 swap requested,
         2 swapped and fading, 3 finished (the outgoing engine may be released). */
     std::atomic<std::int32_t> mSwapState{0};
@@ -85,6 +92,8 @@ struct SlotRecord
     /** Values of the slot's parameter transfer (kept with the record, exchanged on request). */
     std::map<std::uint32_t, float> mTransferValues;
     bool mValuesBroadcastPending = false;
+    /** Floats sent to the slot's engine in place of some parameters' own values. */
+    EngineCache mEngineCache;
     /** The slot-transfer mode: edits are offered to the linked part's transfer parameter. */
     bool mTransferMode = false;
     bool mProcessorSwapPending = false;

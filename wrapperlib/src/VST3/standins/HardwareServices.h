@@ -187,6 +187,21 @@ public:
     bool mModified = false;
     /** Sends the values of the parameters bound to the hardware again. */
     void ResendBoundValues() { ++mResendCount; }
+    /** A MIDI controller moved (or, not taken over yet, tried to move) a parameter; the
+        hardware shows it. This stand-in keeps the reports. */
+    void ReportMidiChange(std::uint32_t paramId, std::int32_t controller, bool knobMode, bool taken, float value)
+    {
+        mMidiChanges.push_back({paramId, controller, knobMode, taken, value});
+    }
+    struct MidiChange
+    {
+        std::uint32_t mParamId;
+        std::int32_t mController;
+        bool mKnobMode;
+        bool mTaken;
+        float mValue;
+    };
+    std::vector<MidiChange> mMidiChanges;
     std::int32_t GetResendCount() const { return mResendCount; }
     /** Redraws the hardware display; needs the preset browser controller. */
     void RefreshDisplay(bool full);

@@ -1,0 +1,437 @@
+// The start-up of a controller's slots: the slot engines set up at initialize
+// and for a part (binding of every occupied slot, all-notes-off and the hook
+// for every slot visited, a failed slot that does not stop the others), the
+// polyphony limiters' instruments from processing start to terminate, the
+// actions of a part, and the default preset applied at initialize. The
+// product runs the sine test processor through two processor descriptors, so
+// that the processors offer three slots.
+
+#include "ControllerTestSupport.h"
+#include "ParamTestSupport.h"
+
+#include "Preset/PresetArchive.h"
+#include "Processing/MessageThreadCall.h"
+#include "Processing/OutputMidiManager.h"
+#include "Processing/PlugInsManager.h"
+#include "VST3/BaseController.h"
+#include "VST3/ResourceFiles.h"
+
+#include "Resources.h"
+#include "stlutils.h"
+
+#include <gtest/gtest.h>
+
+#include <rapidxml/rapidxml.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace Quilvane::WrapperLib;
+using namespace Steinberg;
+
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr Vst::ParamID kGainId = 0;
+constexpr std::int32_t kProduct = 101;
+/** The processor descriptor of the product's parameters (the main one). */
+constexpr std::int32_t kMainProcessor = 0;
+constexpr const char* kBindingOk = "[XML] Binding between vst3 and engine parameters OK";
+constexpr const char* kBindingFailed = "[XML] Binding between vst3 and engine parameters FAILED for slot ";
+
+using controllertest::SineLibrary;
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class NoAction : public IParamAction
+{
+public:
+    void ParamChanged(std::uint32_t, const ParamValue&, std::int32_t) override {}
+};
+
+/** Writes its name into a log when destroyed. */
+class Tracked : public IParamListener
+{
+public:
+    Tracked(std::vector<std::string>& log, std::string name) : mLog(log), mName(std::move(name)) {}
+    ~Tracked() override { mLog.push_back(mName); }
+    void ParamChanged(std::uint32_t, const ParamValue&, std::int32_t) override {}
+
+private:
+    std::vector<std::string>& mLog;
+    std::string mName;
+};
+
+/** Records the slots the start-up visits and the names its actions resolve. */
+class StartUpController : public BaseController
+{
+public:
+    using BaseController::CreateAndAddAllParamActions;
+
+    void OnSlotEngineSetUp(std::int32_t slot) override { mVisited.push_back(slot); }
+
+    std::unique_ptr<IParamAction> CreateProductAction(BaseController*, const SlotData&,
+                                                      const rapidxml::xml_node<char>& node,
+                                                      const Quilvane::JuceQuilvaneLib::DeclarativeUI::SShared&,
+                                                      const ParamNameToId& nameToId) override
+    {
+        mResolved.push_back({nameToId("Gain"), nameToId("Nothing")});
+        return std::string(node.name(), node.name_size()) == "known" ? std::make_unique<NoAction>() : nullptr;
+    }
+
+    std::vector<std::int32_t> mVisited;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> mResolved;
+};
+
+struct Terminating
+{
+    void operator()(StartUpController* controller) const
+    {
+        if (controller->IsInitialized())
+            controller->terminate();
+        controller->release();
+    }
+};
+using ControllerPtr = std::unique_ptr<StartUpController, Terminating>;
+
+class SlotStartUp : public ::testing::Test
+{
+public:
+    static void SetUpTestSuite()
+    {
+        sLibrary = SineLibrary();
+        const std::string root = testsupport::FreshScratchFolder("slot-start-up");
+        ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+        ::setenv("HOME", (root + "/home").c_str(), 1);
+        sResources = root + "/bundle/Contents/Resources";
+        const std::string binaries = root + "/bundle/Contents/x86_64-linux";
+        fs::create_directories(sResources);
+        fs::create_directories(binaries);
+        if (!sLibrary.empty())
+            fs::copy_file(sLibrary, binaries + "/libsineTestProcessor.so");
+        const std::string base = Quilvane::stlutils::RemoveExtension(CurrentModuleName());
+        WriteFile(sResources + "/" + base + ".xml",
+                  "<?xml version=\"1.0\"?>\n<rootnode version=\"1.4.9\">\n"
+                  "<processor instance=\"Sine\" libname=\"sineTestProcessor\" libpath=\".\" is_main=\"1\"/>\n"
+                  "<processor instance=\"PartSine\" libname=\"sineTestProcessor\" libpath=\".\"/>\n<vst>\n"
+                  "<param name=\"Gain\" defaultvalnorm=\"1\"/>\n<param name=\"Detune\" defaultvalnorm=\"0.5\"/>\n"
+                  "<param name=\"VST3_CtrlAllSoundsOff\" transmittedtoprocessor=\"0\"/>\n"
+                  "<param name=\"VST3_CtrlAllNotesOff\" transmittedtoprocessor=\"0\"/>\n</vst>\n"
+                  "<internal>\n<param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/>\n"
+                  "<param name=\"MidiEvent\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\"/>\n</internal>\n"
+                  "</rootnode>\n");
+        WriteFile(sResources + "/" + base + "_gui.xml", "<rootnode/>");
+        Quilvane::Resources::GetInstance()->SetResourcesFolder(sResources);
+    }
+
+protected:
+    void SetUp() override
+    {
+        if (sLibrary.empty())
+            GTEST_SKIP() << "the sine test processor library is not built";
+        // Keeps the logger configured while the controllers of a test come and go.
+        mKeeper.reset(new StartUpController());
+    }
+
+    ControllerPtr Initialised()
+    {
+        ControllerPtr controller(new StartUpController());
+        EXPECT_EQ(controller->initialize(&mHost), kResultOk);
+        return controller;
+    }
+
+    /** Gives a part the product's parameters and, when asked, an engine of the main processor. */
+    static void OccupyPart(StartUpController& controller, std::int32_t slot, bool withEngine)
+    {
+        ASSERT_TRUE(controller.CreateParameters(controller.GetSlotContext(slot),
+                                                controller.GetReservedTablesForUpdate(false), kProduct));
+        if (!withEngine)
+            return;
+        PlugInsManager& manager = *controller.GetPlugInsManager();
+        ASSERT_EQ(manager.GetSlotCount(), 3u);
+        ASSERT_TRUE(manager.PutProcessorInstanceInSlot(manager.GetMainSlots()[static_cast<std::size_t>(slot)],
+                                                       kMainProcessor, kProduct));
+    }
+
+    /** Empties the MIDI output's note queue; the number of words it held. */
+    static std::size_t DrainNoteQueue(BaseController& controller)
+    {
+        OutputMidiManager::NoteWord word{};
+        std::size_t count = 0;
+        while (controller.GetOutputMidiManager()->mNoteQueue.Pop(word))
+        {
+            EXPECT_EQ(word.mBytes[1], 123); // all notes off
+            EXPECT_EQ(word.mBytes[2], 0);
+            ++count;
+        }
+        return count;
+    }
+
+    controllertest::FakeHost mHost{"Start-up Host"};
+    ControllerPtr mKeeper;
+    static std::string sLibrary;
+    static std::string sResources;
+};
+std::string SlotStartUp::sLibrary;
+std::string SlotStartUp::sResources;
+
+/** Peak of the sine's left channel over the second half of `blocks` blocks, a note playing. */
+float RenderedPeak(BaseController& controller, int blocks)
+{
+    constexpr int32 kFrames = 512;
+    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, kFrames, 48000.0};
+    EXPECT_EQ(controller.setupProcessing(setup), kResultOk);
+    EXPECT_EQ(controller.setActive(true), kResultOk);
+    float peak = 0.0f;
+    for (int block = 0; block < blocks; ++block)
+    {
+        std::vector<float> left(kFrames, 0.0f), right(kFrames, 0.0f);
+        float* pointers[2] = {left.data(), right.data()};
+        Vst::AudioBusBuffers bus{};
+        bus.numChannels = 2;
+        bus.channelBuffers32 = pointers;
+        controllertest::Events events;
+        if (block == 0)
+            events.Note(true, 69, 1.0f);
+        Vst::ProcessData data{};
+        data.numSamples = kFrames;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numOutputs = 1;
+        data.outputs = &bus;
+        data.inputEvents = &events;
+        EXPECT_EQ(controller.process(data), kResultOk);
+        if (block >= blocks / 2)
+            for (const float sample : left)
+                peak = std::max(peak, std::fabs(sample));
+    }
+    controller.setActive(false);
+    return peak;
+}
+} // namespace
+
+TEST_F(SlotStartUp, InitializeSetsUpSlotZeroAndTheLimitersFollowTheSlotsToTerminate)
+{
+    testsupport::LogLinesCapture capture({"parameters"});
+    ControllerPtr controller = Initialised();
+    if (capture.Active())
+    {
+        EXPECT_EQ(capture.LinesWith(kBindingOk).size(), 1u); // slot 0 only: the parts are empty
+        EXPECT_TRUE(capture.LinesWith(kBindingFailed).empty());
+    }
+    EXPECT_EQ(controller->mVisited, (std::vector<std::int32_t>{0, 1, 2}));
+    // The engine of slot 0 was bound: the sine plays at full gain (a quarter of full scale).
+    EXPECT_NEAR(RenderedPeak(*controller, 40), 0.25f, 0.01f);
+
+    ASSERT_NE(controller->GetPolyLimiter(0), nullptr);
+    EXPECT_EQ(controller->GetPolyLimiter(0)->GetInstrument(), kProduct);
+    EXPECT_EQ(controller->GetPolyLimiter(0)->GetMode(), 0);
+    for (const std::int32_t part : {1, 2})
+    {
+        ASSERT_NE(controller->GetPolyLimiter(part), nullptr);
+        EXPECT_EQ(controller->GetPolyLimiter(part)->GetInstrument(), 0);
+    }
+    EXPECT_EQ(controller->GetPolyLimiter(3), nullptr);
+    EXPECT_EQ(controller->GetPolyLimiter(-1), nullptr);
+
+    // Both parts playing: every limiter takes its slot's instrument in mode 1.
+    OccupyPart(*controller, 1, false);
+    OccupyPart(*controller, 2, false);
+    CallOnMessageThread([&] { EXPECT_TRUE(controller->SetUpSlotEngines(controller->GetSlotContext(1), {})); });
+    for (const std::int32_t slot : {0, 1, 2})
+    {
+        EXPECT_EQ(controller->GetPolyLimiter(slot)->GetInstrument(), kProduct) << slot;
+        EXPECT_EQ(controller->GetPolyLimiter(slot)->GetMode(), 1) << slot;
+    }
+
+    EXPECT_EQ(controller->terminate(), kResultOk);
+    for (const std::int32_t slot : {0, 1, 2})
+    {
+        EXPECT_EQ(controller->GetPolyLimiter(slot)->GetInstrument(), 0) << slot;
+        EXPECT_EQ(controller->GetPolyLimiter(slot)->GetMode(), 0) << slot;
+    }
+}
+
+TEST_F(SlotStartUp, SetUpSlotEnginesVisitsTheSlotsOfItsContextAndReportsAFailedSlot)
+{
+    testsupport::LogLinesCapture capture({"parameters"});
+    struct Case
+    {
+        const char* mName;
+        std::int32_t mPart1; // 0 empty, 1 with an engine, 2 with an engine but an instrument without description
+        std::int32_t mPart2;
+        std::int32_t mContextSlot;
+        bool mResult;
+        std::size_t mBound;
+        std::vector<std::string> mFailed;
+        std::vector<std::int32_t> mVisited;
+    };
+    const Case cases[] = {
+        {"slot 0, parts empty", 0, 0, 0, true, 1, {}, {0, 1, 2}},
+        {"slot 0, both parts playing", 1, 1, 0, true, 3, {}, {0, 1, 2}},
+        {"part 1 alone", 1, 1, 1, true, 1, {}, {1}},
+        {"an empty part", 1, 0, 2, true, 0, {}, {2}},
+        {"part 1 fails, slots 0 and 2 still set up", 2, 1, 0, false, 2, {"1"}, {0, 1, 2}},
+        {"part 1 fails alone", 2, 0, 1, false, 0, {"1"}, {1}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        ControllerPtr controller = Initialised();
+        for (const auto& [slot, kind] : {std::pair{1, c.mPart1}, std::pair{2, c.mPart2}})
+        {
+            if (kind == 0)
+                continue;
+            OccupyPart(*controller, slot, true);
+            if (kind == 2)
+                controller->GetSlotRecord(slot).mInstrumentIndex = 77; // no parameter description
+        }
+        OutputMidiManager& midiOut = *controller->GetOutputMidiManager();
+        midiOut.SetActive(true);
+        midiOut.SetMode(2);
+        DrainNoteQueue(*controller);
+        controller->mVisited.clear();
+        capture.Clear();
+
+        bool result = !c.mResult;
+        CallOnMessageThread(
+            [&] { result = controller->SetUpSlotEngines(controller->GetSlotContext(c.mContextSlot), {}); });
+        EXPECT_EQ(result, c.mResult);
+        EXPECT_EQ(controller->mVisited, c.mVisited);
+        // Two all-notes-off words (channels 1 and 2) for each slot visited.
+        EXPECT_EQ(DrainNoteQueue(*controller), 2 * c.mVisited.size());
+        if (capture.Active())
+        {
+            EXPECT_EQ(capture.LinesWith(kBindingOk).size(), c.mBound);
+            std::vector<std::string> failed;
+            for (const std::string& line : capture.LinesWith(kBindingFailed))
+                failed.push_back(line.substr(line.find(kBindingFailed) + std::string(kBindingFailed).size(), 1));
+            EXPECT_EQ(failed, c.mFailed);
+        }
+    }
+}
+
+TEST_F(SlotStartUp, WithoutProcessorsNothingIsSetUp)
+{
+    ControllerPtr controller = Initialised();
+    OccupyPart(*controller, 1, false);
+    EXPECT_EQ(controller->terminate(), kResultOk); // the plug-ins manager is gone
+    controller->mVisited.clear();
+    EXPECT_TRUE(controller->SetUpSlotEngines(controller->GetSlotContext(0), {}));
+    EXPECT_TRUE(controller->mVisited.empty());
+}
+
+TEST_F(SlotStartUp, APartsActionsReplaceItsOldOnesAndResolveItsOwnNames)
+{
+    std::vector<std::string> log; // outlives the controller, which owns the tracked actions
+    ControllerPtr controller = Initialised();
+    const std::size_t slotZeroActions = controller->GetSlotActions().size();
+    OccupyPart(*controller, 1, false);
+    SlotRecord& part = controller->GetSlotRecord(1);
+    const auto giveOldActions = [&] {
+        for (std::size_t list = 0; list < part.mActionLists.size(); ++list)
+            part.mActionLists[list].push_back(std::make_unique<Tracked>(log, "list " + std::to_string(list)));
+        part.mOwnedActions[0] = std::make_unique<Tracked>(log, "owned");
+    };
+    WriteFile(sResources + "/Part_actions.xml", "<rootnode><known/><known/></rootnode>");
+    testsupport::LogLinesCapture capture({"description"});
+
+    giveOldActions();
+    CallOnMessageThread([&] { controller->CreateAndAddAllParamActions(controller->GetSlotContext(1), "Part"); });
+    // Each list from its last element to its first, then the owned action.
+    EXPECT_EQ(log, (std::vector<std::string>{"list 0", "list 1", "list 2", "owned"}));
+    EXPECT_EQ(part.mActionLists[0].size(), 2u);
+    EXPECT_EQ(controller->GetSlotActions().size(), slotZeroActions);
+    const std::uint32_t gain = 1000000 + kGainId;
+    EXPECT_EQ(controller->mResolved,
+              (std::vector<std::pair<std::uint32_t, std::uint32_t>>(2, {gain, 0xFFFFFFFFu})));
+
+    // An instrument without an actions file: the old actions go, none come, nothing is logged.
+    log.clear();
+    giveOldActions();
+    CallOnMessageThread([&] { controller->CreateAndAddAllParamActions(controller->GetSlotContext(1), "Absent"); });
+    EXPECT_EQ(log, (std::vector<std::string>{"list 0", "list 1", "list 2", "owned"}));
+    for (const auto& actions : part.mActionLists)
+        EXPECT_TRUE(actions.empty());
+    if (capture.Active())
+        EXPECT_TRUE(capture.LinesWith("[XML] Error on parse file ").empty());
+    fs::remove(sResources + "/Part_actions.xml");
+}
+
+TEST_F(SlotStartUp, TheUsersDefaultPresetIsAppliedAtInitialize)
+{
+    testsupport::LogLinesCapture capture({"init"});
+    const std::string userDefault = Quilvane::stlutils::GetParentPath(sResources) + "/tmp/defaultpreset.pref";
+    const auto preset = [](const std::string& bank, float gain) {
+        Quilvane::JuceQuilvaneLib::PresetData record;
+        record.mId.mName = "Quiet";
+        record.mId.mBank = bank;
+        record.mValues["Gain"] = gain;
+        return Quilvane::JuceQuilvaneLib::PresetArchive::SaveToArchiveText(record);
+    };
+    struct Case
+    {
+        const char* mName;
+        std::string mFile; // empty: no file
+        float mGain;
+        const char* mLogged;
+        bool mBrowser = true;
+    };
+    const Case cases[] = {
+        {"a user default with its bank", preset("User", 0.5f), 0.5f, nullptr},
+        {"a record without bank", preset("", 0.5f), 1.0f, nullptr},
+        {"a broken file", "22 serialization::archive 19 broken", 1.0f, "Read preset failed : "},
+        {"no file", "", 1.0f, "Load default preset failed - init preset path empty"},
+        {"no preset browser to load through", preset("User", 0.5f), 1.0f,
+         "Load default preset failed : The preset Browser Controller hasn't been created yet", false},
+    };
+    const std::string gui = sResources + "/" + Quilvane::stlutils::RemoveExtension(CurrentModuleName()) + "_gui.xml";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        fs::remove(userDefault);
+        if (!c.mFile.empty())
+            WriteFile(userDefault, c.mFile);
+        WriteFile(gui, c.mBrowser ? "<rootnode/>" : "<other/>");
+        capture.Clear();
+        ControllerPtr controller = Initialised();
+        ASSERT_TRUE(controller->IsInitialized());
+        EXPECT_NEAR(controller->getParamNormalized(kGainId), c.mGain, 1e-6);
+        // The engine plays at the preset's gain.
+        EXPECT_NEAR(RenderedPeak(*controller, 40), 0.25f * c.mGain, 0.01f);
+        if (c.mLogged != nullptr && capture.Active())
+            EXPECT_FALSE(capture.LinesWith(c.mLogged).empty());
+    }
+    fs::remove(userDefault);
+    WriteFile(gui, "<rootnode/>");
+}
+
+TEST_F(SlotStartUp, SlotZerosPreferencesReachItsParametersAndItsEngineAtInitialize)
+{
+    ControllerPtr first = Initialised();
+    // Gain is kept in the preferences file (the descriptors are the process's: restored below).
+    ParameterDescriptor& gain = first->GetProductParamDescriptors().mVstParamDescriptors.at(kGainId);
+    const std::uint64_t flags = gain.mFlags;
+    gain.mFlags |= ParameterDescriptor::kSavedInPrefFile;
+    EXPECT_EQ(first->terminate(), kResultOk); // saves Gain at 1
+    Preferences& stored = first->GetSlotRecord(0).mPreferences;
+    stored.SetFloat("Gain", 0.5f);
+    ASSERT_TRUE(stored.Save());
+
+    ControllerPtr second = Initialised();
+    EXPECT_NEAR(second->getParamNormalized(kGainId), 0.5, 1e-6);
+    EXPECT_NEAR(RenderedPeak(*second, 40), 0.125f, 0.01f);
+    EXPECT_EQ(second->terminate(), kResultOk);
+    gain.mFlags = flags;
+    std::filesystem::remove(stored.GetFilePath());
+}

@@ -1,0 +1,335 @@
+// The processors' audio streams as the controller binds them: each stream
+// parameter receives the address of its slot's stream buffer at processing
+// set-up, two parameters with one stream id make the set-up fail, and the
+// bindings are emptied again (terminate does it too). Also the slot's
+// engine-cache substitutes, sent to the engine in place of a value. The
+// product has no engine: the stream buffers are made by the tests, and what
+// goes to the engine is read from the slot's input queue.
+
+#include "../../basictools/tests/LogLinesCapture.h"
+#include "ControllerTestSupport.h"
+
+#include "Params/ContentLoader.h"
+#include "Params/InstrumentParamDescArray.h"
+#include "Params/ParamIds.h"
+#include "Processing/MessageThreadCall.h"
+#include "Processing/PlugInHandler.h"
+#include "Processing/PlugInsManager.h"
+#include "VST3/EngineCache.h"
+
+#include "CException.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace Quilvane::WrapperLib;
+using namespace Steinberg;
+
+namespace
+{
+constexpr std::uint32_t kProduct = BaseController::kProductIndex;
+constexpr std::int32_t kSourceEngine = 3;
+
+/** The internal parameters of the product: three stream parameters, one of
+    them naming a stream the tests never create. */
+const char* const kInternalParams = "<param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/>\n"
+                                    "<param name=\"Level\" defaultvalnorm=\"0.5\"/>\n"
+                                    "<param name=\"Other\" defaultvalnorm=\"0.5\"/>\n"
+                                    "<param name=\"ScopeA\" datasize=\"8\" stream=\"1\" "
+                                    "transmittedtoprocessor=\"0\"/>\n"
+                                    "<param name=\"Blob\" datasize=\"8\" transmittedtoprocessor=\"0\"/>\n"
+                                    "<param name=\"ScopeB\" datasize=\"8\" stream=\"0\" "
+                                    "transmittedtoprocessor=\"0\"/>\n"
+                                    "<param name=\"ScopeFar\" datasize=\"8\" stream=\"5\" "
+                                    "transmittedtoprocessor=\"0\"/>\n";
+
+/** Records the data values a parameter's listeners hear. */
+class DataRecorder : public IParamListener
+{
+public:
+    void ParamChanged(std::uint32_t, const ParamValue& value, std::int32_t source) override
+    {
+        if (!value.IsData())
+            return;
+        const auto* bytes = static_cast<const std::uint8_t*>(value.GetData());
+        mHeard.push_back({source, std::vector<std::uint8_t>(bytes, bytes + value.GetSize())});
+    }
+    std::vector<std::pair<std::int32_t, std::vector<std::uint8_t>>> mHeard;
+};
+
+class ControllerStreams : public ::testing::Test
+{
+public:
+    static void SetUpTestSuite()
+    {
+        controllertest::InstallProduct("controller-streams",
+                                       "<param name=\"VST3_CtrlAllSoundsOff\"/>\n<param "
+                                       "name=\"VST3_CtrlAllNotesOff\"/>\n"
+                                       "<param name=\"Gain\" defaultvalnorm=\"0.25\"/>\n",
+                                       kInternalParams);
+    }
+
+protected:
+    using ControllerPtr = std::unique_ptr<BaseController, controllertest::ControllerDeleter>;
+
+    static ControllerPtr Initialised() { return controllertest::InitialisedInHost<BaseController>("Streams Host"); }
+
+    static std::uint32_t Id(const char* name)
+    {
+        const auto [index, found] = InstrumentParamDescArray::GetInstance()->FindParamIdByName(kProduct, name);
+        EXPECT_TRUE(found) << name;
+        return ParamIdInSlot(index, 0);
+    }
+
+    /** The parameter's data bytes (read on the message thread). */
+    static std::vector<std::uint8_t> Data(BaseController& controller, std::uint32_t id)
+    {
+        std::vector<std::uint8_t> bytes;
+        CallOnMessageThread([&] {
+            std::uint32_t size = 0;
+            const std::uint8_t* data = nullptr;
+            controller.GetInternalParamDataNoFlag(id, size, data);
+            if (data != nullptr)
+                bytes.assign(data, data + size);
+        });
+        return bytes;
+    }
+
+    static std::vector<std::uint8_t> AddressBytes(const void* address)
+    {
+        std::vector<std::uint8_t> bytes(sizeof address);
+        std::memcpy(bytes.data(), &address, sizeof address);
+        return bytes;
+    }
+
+    /** Gives a stream list of the process-data manager `count` buffers. */
+    static std::vector<FeedbackQueueEntry>& MakeStreams(BaseController& controller, std::uint32_t list,
+                                                        std::size_t count)
+    {
+        std::vector<FeedbackQueueEntry>& streams =
+            controller.GetProcessDataManager()->GetSlotQueues(list).mFeedbackQueues;
+        CallOnMessageThread([&] { ProcessDataManager::ResizeOutputQueues(streams, count); });
+        return streams;
+    }
+
+    static tresult SetUpAt(BaseController& controller, double rate)
+    {
+        Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 512, rate};
+        return controller.setupProcessing(setup);
+    }
+
+    /** An instrument read from a contents description whose two stream
+        parameters name the same stream id. */
+    static std::uint32_t DuplicateStreamInstrument()
+    {
+        const std::string folder = testsupport::FreshScratchFolder("controller-streams-duplicate");
+        const std::string path = folder + "/duplicate.xml";
+        std::ofstream(path) << "<?xml version=\"1.0\"?>\n<rootnode version=\"1.4.9\">\n"
+                               "<processor instance=\"Duplicate"
+                            << ::getpid()
+                            << "\" libname=\"absentengine\" libpath=\".\"/>\n<vst>\n"
+                               "<param name=\"VST3_CtrlAllSoundsOff\"/>\n<param "
+                               "name=\"VST3_CtrlAllNotesOff\"/>\n"
+                               "</vst>\n<internal>\n"
+                               "<param name=\"First\" datasize=\"8\" stream=\"2\" "
+                               "transmittedtoprocessor=\"0\"/>\n"
+                               "<param name=\"Second\" datasize=\"8\" stream=\"2\" "
+                               "transmittedtoprocessor=\"0\"/>\n"
+                               "</internal>\n</rootnode>\n";
+        const std::uint32_t instrument = paramtest::FreshInstrument();
+        ContentLoader loader(instrument, 1, {});
+        EXPECT_EQ(Quilvane::MultiThreadLoader::kLoaded, loader.Load(path, "Host"));
+        return instrument;
+    }
+};
+
+const std::string kDuplicateMessage = "Multiple streams define the same id for their \"stream\" attribute.";
+} // namespace
+
+TEST_F(ControllerStreams, TheContentsDescriptionNamesTheStreamParameters)
+{
+    ControllerPtr controller = Initialised(); // reads the product's description
+    const ParameterDescriptors& set = InstrumentParamDescArray::GetInstance()->GetSlotDescriptors(kProduct);
+    const std::set<std::uint32_t> expected{SlotFreeParamId(Id("ScopeA")), SlotFreeParamId(Id("ScopeB")),
+                                           SlotFreeParamId(Id("ScopeFar"))};
+    EXPECT_EQ(expected, set.mStreamParams);
+    EXPECT_EQ(1, set.mInternalParamDescriptors[IndexOfParamId(Id("ScopeA"))].mStreamId);
+    EXPECT_EQ(0, set.mInternalParamDescriptors[IndexOfParamId(Id("ScopeB"))].mStreamId);
+}
+
+TEST_F(ControllerStreams, SetUpSizesEveryBufferAndHandsEachParameterItsStreamsAddress)
+{
+    ControllerPtr controller = Initialised();
+    std::vector<FeedbackQueueEntry>& streams = MakeStreams(*controller, 0, 2);
+    std::vector<FeedbackQueueEntry>& fourth = MakeStreams(*controller, 3, 1);
+    const std::vector<std::uint8_t> blob = Data(*controller, Id("Blob"));
+    const std::vector<std::uint8_t> far = Data(*controller, Id("ScopeFar"));
+
+    ASSERT_EQ(kResultOk, SetUpAt(*controller, 48000.0));
+    for (const SampleFifo* buffer : {streams[0].mRing.get(), streams[1].mRing.get(), fourth[0].mRing.get()})
+    {
+        EXPECT_EQ(48000.0f, buffer->GetSampleRate());
+        EXPECT_EQ(9601u, buffer->GetCapacity());
+    }
+    // By stream id, not by the parameters' order.
+    EXPECT_EQ(AddressBytes(streams[1].mRing.get()), Data(*controller, Id("ScopeA")));
+    EXPECT_EQ(AddressBytes(streams[0].mRing.get()), Data(*controller, Id("ScopeB")));
+    // A stream the slot has no buffer for, and a parameter that is no stream, are
+    // left alone.
+    EXPECT_EQ(far, Data(*controller, Id("ScopeFar")));
+    EXPECT_EQ(blob, Data(*controller, Id("Blob")));
+
+    // A new rate replaces the rings, not the buffers the engine writes into.
+    ASSERT_EQ(kResultOk, SetUpAt(*controller, 96000.0));
+    EXPECT_EQ(19201u, streams[1].mRing->GetCapacity());
+    EXPECT_EQ(AddressBytes(streams[1].mRing.get()), Data(*controller, Id("ScopeA")));
+    // A rate outside the range sizes the buffers for the clamped rate.
+    ASSERT_EQ(kResultOk, SetUpAt(*controller, 22050.0));
+    EXPECT_EQ(controller->GetMinSampleRate(), streams[0].mRing->GetSampleRate());
+}
+
+TEST_F(ControllerStreams, AProcessorSwappedIntoTheSlotGetsItsStreamsBound)
+{
+    ControllerPtr controller = Initialised();
+    std::vector<FeedbackQueueEntry>& streams = MakeStreams(*controller, 0, 2);
+    PlugInsManager& manager = *controller->GetPlugInsManager();
+    ASSERT_FALSE(manager.GetIncomingSlots().empty());
+    CallOnMessageThread([&] {
+        // The alternate record holds the product again, a new processor waiting to come in.
+        ASSERT_TRUE(controller->CreateParameters(controller->GetRecordContext(0, true),
+                                                 controller->GetReservedTablesForUpdate(true), kProduct));
+        SlotRecord& alternate = controller->GetAlternateSlotRecord(0);
+        alternate.mInstrumentIndex = static_cast<std::int32_t>(kProduct);
+        alternate.mProcessorSwapPending = true;
+        manager.GetIncomingSlots()[0].mHandler =
+            std::make_unique<PlugInHandler>("Incoming", static_cast<std::int32_t>(kProduct), nullptr, nullptr);
+        controller->SwapAlternateSlot(0, true);
+    });
+    ASSERT_TRUE(manager.GetMainSlots()[0].HasHandler());
+    EXPECT_EQ(AddressBytes(streams[1].mRing.get()), Data(*controller, Id("ScopeA")));
+    EXPECT_EQ(AddressBytes(streams[0].mRing.get()), Data(*controller, Id("ScopeB")));
+}
+
+TEST_F(ControllerStreams, UnbindingEmptiesTheBindingsAndTerminateDoesIt)
+{
+    ControllerPtr controller = Initialised();
+    std::vector<FeedbackQueueEntry>& streams = MakeStreams(*controller, 0, 2);
+    ASSERT_EQ(kResultOk, SetUpAt(*controller, 44100.0));
+    ASSERT_EQ(AddressBytes(streams[0].mRing.get()), Data(*controller, Id("ScopeB")));
+
+    const std::vector<std::uint8_t> zeros(8, 0);
+    CallOnMessageThread([&] { controller->UnbindSlotStreams(static_cast<std::int32_t>(kProduct), 0); });
+    EXPECT_EQ(zeros, Data(*controller, Id("ScopeA")));
+    EXPECT_EQ(zeros, Data(*controller, Id("ScopeB")));
+    EXPECT_EQ(zeros, Data(*controller, Id("ScopeFar")));
+
+    // Bound again, then the controller ends: the listeners hear the empty
+    // binding.
+    ASSERT_EQ(kResultOk, SetUpAt(*controller, 44100.0));
+    DataRecorder recorder;
+    const std::uint32_t scopeA = Id("ScopeA");
+    CallOnMessageThread([&] { controller->GetListenerRegistry().AddListener(scopeA, &recorder); });
+    BaseController* raw = controller.release();
+    EXPECT_EQ(kResultOk, raw->terminate());
+    raw->release();
+    ASSERT_FALSE(recorder.mHeard.empty());
+    EXPECT_EQ(kSourceEngine, recorder.mHeard.back().first);
+    EXPECT_EQ(zeros, recorder.mHeard.back().second);
+}
+
+TEST_F(ControllerStreams, TwoStreamsWithOneIdThrowAndFailTheSetUp)
+{
+    const std::uint32_t duplicate = DuplicateStreamInstrument();
+    ControllerPtr controller = Initialised();
+    try
+    {
+        CallOnMessageThread([&] { controller->BindSlotStreams(static_cast<std::int32_t>(duplicate), 1); });
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const Quilvane::CException& error)
+    {
+        EXPECT_EQ(0u, std::string(error.what()).find(kDuplicateMessage + "(BaseController:")) << error.what();
+    }
+
+    // The host hears a failed set-up, not the exception.
+    testsupport::LogLinesCapture capture({"init"});
+    const std::int32_t product = controller->GetSlotRecord(0).mInstrumentIndex;
+    CallOnMessageThread([&] { controller->GetSlotRecord(0).mInstrumentIndex = static_cast<std::int32_t>(duplicate); });
+    EXPECT_EQ(kResultFalse, SetUpAt(*controller, 48000.0));
+    CallOnMessageThread([&] { controller->GetSlotRecord(0).mInstrumentIndex = product; });
+    if (capture.Active())
+        EXPECT_EQ(1u, capture.LinesWith(kDuplicateMessage).size());
+    EXPECT_EQ(kResultOk, SetUpAt(*controller, 48000.0));
+}
+
+TEST(EngineCache, HoldsUpToThreeSubstitutes)
+{
+    EngineCache cache;
+    EXPECT_FALSE(cache.FindSubstitute(7));
+    EXPECT_TRUE(cache.SetSubstitute(7, 0.1f));
+    EXPECT_TRUE(cache.SetSubstitute(8, 0.2f));
+    EXPECT_TRUE(cache.SetSubstitute(9, 0.3f));
+    EXPECT_FALSE(cache.SetSubstitute(10, 0.4f));
+    EXPECT_FALSE(cache.FindSubstitute(10));
+    // A held parameter takes a new substitute even when the cache is full.
+    EXPECT_TRUE(cache.SetSubstitute(8, 0.5f));
+    EXPECT_EQ(0.5f, cache.FindSubstitute(8));
+    EXPECT_TRUE(cache.RemoveSubstitute(7));
+    EXPECT_FALSE(cache.RemoveSubstitute(7));
+    EXPECT_TRUE(cache.SetSubstitute(10, 0.4f));
+    EXPECT_EQ(0.4f, cache.FindSubstitute(10));
+    EXPECT_EQ(0.5f, cache.FindSubstitute(8));
+    EXPECT_EQ(0.3f, cache.FindSubstitute(9));
+    EXPECT_EQ(3u, cache.GetCount());
+    cache.Clear();
+    EXPECT_FALSE(cache.FindSubstitute(9));
+}
+
+TEST_F(ControllerStreams, TheEngineReceivesASlotsSubstituteInsteadOfTheValue)
+{
+    ControllerPtr controller = Initialised();
+    std::vector<SlotEntry>& entries = controller->GetPlugInsManager()->GetMainSlots();
+    ASSERT_FALSE(entries.empty());
+    entries[0].mBindingPending = false;
+    auto& queue = controller->GetProcessDataManager()->GetSlotQueues(0).mParamInputQueue;
+    ParameterInputEntry entry{};
+    while (queue.Pop(entry))
+    {
+    }
+    const std::uint32_t level = Id("Level");
+    const std::uint32_t other = Id("Other");
+    /** Sets a value with source 2 (sent to the engine) and answers what reached
+     * the queue. */
+    const auto sent = [&](std::uint32_t id, float value) {
+        CallOnMessageThread([&] { controller->SetParamData(2, id, ParamValue(value)); });
+        std::vector<std::pair<std::int32_t, float>> got;
+        while (queue.Pop(entry))
+            got.emplace_back(entry.mParamId, entry.mValue);
+        return got;
+    };
+    using Sent = std::vector<std::pair<std::int32_t, float>>;
+    const auto signedId = [](std::uint32_t id) { return static_cast<std::int32_t>(id); };
+
+    CallOnMessageThread([&] {
+        controller->GetSlotRecord(0).mEngineCache.SetSubstitute(level, 0.25f);
+        // Another slot's substitute for the same number does not count in slot 0.
+        controller->GetSlotRecord(1).mEngineCache.SetSubstitute(other, 0.125f);
+    });
+    EXPECT_EQ((Sent{{signedId(level), 0.25f}}), sent(level, 0.75f));
+    EXPECT_EQ((Sent{{signedId(other), 0.5f}}), sent(other, 0.5f));
+    // The parameter itself keeps the value it was given.
+    float stored = 0.0f;
+    CallOnMessageThread([&] { stored = controller->GetParamFloat(level); });
+    EXPECT_EQ(0.75f, stored);
+
+    CallOnMessageThread([&] { controller->GetSlotRecord(0).mEngineCache.RemoveSubstitute(level); });
+    EXPECT_EQ((Sent{{signedId(level), 0.625f}}), sent(level, 0.625f));
+    entries[0].mBindingPending = true;
+}
