@@ -484,14 +484,30 @@ std::vector<Setting> ContentsDefaults(const ParameterNames& names)
     for (std::size_t at = xml.find("<param "); at != std::string::npos; at = xml.find("<param ", at + 1))
     {
         const std::string element = xml.substr(at, xml.find('>', at) - at);
-        const std::string name = Attribute(element, "name");
+        // A host parameter may drive an engine parameter of another name.
+        const std::string redirected = Attribute(element, "processor_paramname");
+        const std::string name = redirected.empty() ? Attribute(element, "name") : redirected;
         if (name.empty() || names.Find(name) < 0)
             continue;
         const std::string normalised = Attribute(element, "defaultvalnorm");
         const std::string plain = Attribute(element, "defaultvalmapped");
+        const std::string item = Attribute(element, "default_item");
         float position = -1.0f;
         if (!normalised.empty())
             position = std::strtof(normalised.c_str(), nullptr);
+        else if (!item.empty() && element.back() != '/')
+        {
+            // Items spread evenly over 0..1: item k of n sits at k / (n - 1).
+            const std::size_t end = xml.find("</param>", at);
+            std::size_t count = 0;
+            for (std::size_t i = xml.find("<item ", at); i < end; i = xml.find("<item ", i + 1))
+                ++count;
+            const long index = std::strtol(item.c_str(), nullptr, 10);
+            if (count > 1 && index >= 0 && static_cast<std::size_t>(index) < count)
+                position = static_cast<float>(index) / static_cast<float>(count - 1);
+            else if (count == 1 && index == 0)
+                position = 0.0f;
+        }
         else if (!plain.empty())
             position = MappedPosition(Attribute(element, "mapping"),
                                       std::strtof(Attribute(element, "mapping-min").c_str(), nullptr),

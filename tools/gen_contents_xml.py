@@ -30,23 +30,31 @@ What the contents describe:
   phases, editor feedback), values the processor derives from other
   parameters (names ending in "Internal", the tuning factors) and the
   parameters the contents reader adds by itself (MPE, "GUI Visible",
-  "PolyMaxAllowedCPU") are left out, and so is the layer-part routing. A
-  synth part's engine type is the one host parameter sent under another
-  engine name: the host's "SynthN_Engine_ModuleType" sets the engine's
-  "SynthN_Engine_ModuleType_Internal", the value the engine switches on.
+  "PolyMaxAllowedCPU") are left out, and so is the layer-part routing. Two
+  kinds of host parameter are sent under another engine name: a synth
+  part's engine type (the host's "SynthN_Engine_ModuleType" sets the
+  engine's "SynthN_Engine_ModuleType_Internal", the value the engine
+  switches on) and its sample slots' roots (the host's
+  "SynthN_Engine_SampleGranularOsc_SlotK_RootNote" sets the slot's root key
+  "..._RootNote_Internal", from which the engine derives the root frequency).
+  Each parameter has a display name a musician reads and, where the engine
+  gives its position a meaning, the unit, mapping and range (or the list of
+  steps) of the engine's own conversion, so that a host shows the value the
+  engine uses: the family rules below for the instrument, the rules of
+  tools/contents_fx_rules.py (fx_overrides(names)) for the effects.
 * the internal list: the modulation matrix (amount, switch and remap curve of
   each source and destination pair), which the editor drives; the host does
   not see its thousands of values. Then the values nothing else sets: the
-  sample parts' coarse tuning at its centre and the synth parts' sample
-  slots' root keys at key 60; then the files a user chooses
+  sample parts' coarse tuning at its centre; then the files a user chooses
   (sample instruments, sample slots, wavetables, the reverb's impulse
   response) as data parameters of up to 256 bytes, the longest path the
   engine takes, saved in the state and in presets under their engine names.
 * defaults: the engine's construction position, except for the overrides
   below, which make the initial sound playable: both layers' parts audible,
   centred, in tune and key-tracked, the filter open, the amplitude envelopes
-  with sustain, every synth engine at 0 dB, 16 voices, the master below 0 dB
-  with headroom for chords and the effects off.
+  with sustain, every synth engine at 0 dB, the sample slots' roots at key
+  60, 16 voices, the master below 0 dB with headroom for chords and the
+  effects off.
 """
 
 import argparse
@@ -114,19 +122,13 @@ FILE_PATH_SIZE = 256
 # Processor values that nothing in the engine derives, kept in the internal
 # list at a playable position: a sample part's coarse tuning spans -24..+24
 # semitones and starts at -24 in the engine; the centre plays in tune. A synth
-# part's sample slot takes its root frequency from its root key (128 steps),
-# which starts at key 0 (8.2 Hz): a sample would play more than five octaves
-# too high, a second of it over in a few milliseconds. Key 60 is the root the
-# slot's own frequency starts at (261.6 Hz).
+# part's sample slot takes its root frequency from its root key, set from the
+# host list (below).
 INTERNAL_SETTINGS = {
     "MultiSample1_CoarseInternal": 0.5,
     "MultiSample2_CoarseInternal": 0.5,
 }
 ROOT_KEY = 60
-for _synth in ("Synth1", "Synth2"):
-    for _slot in range(1, 7):
-        INTERNAL_SETTINGS["%s_Engine_SampleGranularOsc_Slot%d_RootNote_Internal" % (_synth, _slot)] = \
-            (ROOT_KEY + 0.5) / 128
 
 LAYERS = ["LayerA", "LayerB"]
 PARTS = ["MultiSample1", "MultiSample2", "Synth1", "Synth2"]
@@ -154,7 +156,7 @@ def build_overrides():
     o = {}
 
     def put(name, display, **fields):
-        o[name] = dict(display=display, **fields)
+        o[name] = dict(display=display if display is not None else display_name(name), **fields)
 
     for layer in LAYERS:
         letter = layer[-1]
@@ -175,42 +177,51 @@ def build_overrides():
     for part in PARTS:
         # Two parts of a layer play the same note in phase: -12 dB each
         # leaves a chord of several notes headroom below full scale.
-        put(part + "_Volume", part + " Volume", **volume_db(-12))
-        put(part + "_LayerTuning", part + " Layer Tuning", **linear(-24, 24, 0, unit="st"))
-        put(part + "_VCAEnv_ADSR_Sustain", part + " Amp Sustain", **percent(100))
+        put(part + "_Volume", None, **volume_db(-12))
+        put(part + "_LayerTuning", None, **linear(-24, 24, 0, unit="st"))
+        put(part + "_VCAEnv_ADSR_Sustain", None, **percent(100))
 
     # The envelopes' times: the engine's fourth-order law over 0..20 s.
     envelopes = [part + "_VCAEnv" for part in PARTS] + [layer + "_Filter_Env" for layer in LAYERS]
     for envelope in envelopes:
-        label = envelope.replace("_VCAEnv", " Amp").replace("_Filter_Env", " Filter Env").replace("Layer", "Layer ")
-        put(envelope + "_Attack", label + " Attack", unit="s", mapping="X(4)", min=0, max=20, mapped=0.005)
-        put(envelope + "_Decay", label + " Decay", unit="s", mapping="X(4)", min=0.001, max=20, mapped=0.5)
-        put(envelope + "_Release", label + " Release", unit="s", mapping="X(4)", min=0.001, max=20, mapped=0.3)
+        put(envelope + "_Attack", None, unit="s", mapping="X(4)", min=0, max=20, mapped=0.005)
+        put(envelope + "_Decay", None, unit="s", mapping="X(4)", min=0.001, max=20, mapped=0.5)
+        put(envelope + "_Release", None, unit="s", mapping="X(4)", min=0.001, max=20, mapped=0.3)
 
     for synth in SYNTHS:
         engine = synth + "_Engine_"
-        put(engine + "Coarse", synth + " Coarse", **linear(-24, 24, 0, unit="st"))
-        put(engine + "LayerTuning", synth + " Engine Layer Tuning", **linear(-24, 24, 0, unit="st"))
-        put(engine + "Fine", synth + " Fine", **linear(-100, 100, 0, unit="ct"))
-        put(engine + "KeyTrack", synth + " Key Tracking", **percent(100))
+        put(engine + "Coarse", None, **linear(-24, 24, 0, unit="st"))
+        put(engine + "LayerTuning", None, **linear(-24, 24, 0, unit="st"))
+        put(engine + "Fine", None, **linear(-100, 100, 0, unit="ct"))
+        put(engine + "KeyTrack", None, **percent(100))
         # The engine type the user chooses drives the engine's
         # "ModuleType_Internal", which sets the engine switch "ModuleType" and
         # the sample engine's grain mode from it (the fifth item is the sample
         # engine with grains off). The switch set on its own does not hold: a
         # voice that starts for the first time takes it from
         # "ModuleType_Internal" again.
-        put(engine + "ModuleType", synth + " Engine Type", processor=engine + "ModuleType_Internal",
+        put(engine + "ModuleType", display_name(synth) + " Engine Type", processor=engine + "ModuleType_Internal",
             items=["Virtual Analog", "Wavetable", "Granular", "Harmonic", "Simpler"], default_item=0)
         # The other engines' output levels (the engine's -70..0 dB law, curve
         # -1.5) start at -70 dB in the engine, out of hearing once chosen:
         # 0 dB, as the virtual-analog oscillator's.
         for volume in ("WTOsc_MainVolume", "SampleGranularOsc_MainVolume", "HarmonicOsc_Volume"):
-            put(engine + volume, (engine + volume).replace("_", " "), unit="dB", mapping="Exp(-1.5)", min=-70,
-                max=0, mapped=0)
+            put(engine + volume, None, unit="dB", mapping="Exp(-1.5)", min=-70, max=0, mapped=0)
         # The virtual-analog oscillators' octave: seven steps from -3 to +3.
         for osc in ("1", "2", "3"):
-            put("%sVA3Osc_Osc%sRange" % (engine, osc), "%s Osc %s Octave" % (synth, osc),
+            put("%sVA3Osc_Osc%sRange" % (engine, osc), "%s VA Osc %s Octave" % (display_name(synth), osc),
                 items=["%+d" % octave if octave else "0" for octave in range(-3, 4)], default_item=3)
+        # A sample slot's root: the engine derives the slot's root frequency
+        # ("RootNote", Hz) from its root key ("RootNote_Internal", 128 steps)
+        # whenever the key changes, and sets the frequency from the key again
+        # at every start of processing, so the frequency set on its own has no
+        # effect. The host's root sets the key; the engine's key 0 (8.2 Hz)
+        # would play a sample more than five octaves too high, key 60 is the
+        # root the slot's own frequency starts at (261.6 Hz).
+        for slot in range(1, 7):
+            root = "%sSampleGranularOsc_Slot%d_RootNote" % (engine, slot)
+            put(root, "%s Sample Slot %d Root Key" % (display_name(synth), slot), processor=root + "_Internal",
+                items=[str(key) for key in range(128)], default_item=ROOT_KEY)
 
     # The master delay and reverb slots' output gains (-24..+24 dB): unity,
     # so an effect switched on is heard at its own level.
@@ -228,9 +239,6 @@ def build_overrides():
     return o
 
 
-OVERRIDES = build_overrides()
-
-
 def read_table(path, columns):
     rows = []
     with open(path, encoding="utf-8") as f:
@@ -246,10 +254,14 @@ def read_table(path, columns):
 
 
 def number(value):
-    """Shortest text that reads back as the same 32-bit float."""
+    """Shortest text that reads back as the same 32-bit float, without an
+    exponent (the contents reader's expressions take plain decimals)."""
     if float(value).is_integer():
         return str(int(value))
-    return "%.9g" % value
+    text = "%.9g" % value
+    if "e" in text:
+        text = ("%.15f" % float(text)).rstrip("0")
+    return text
 
 
 def escape(text):
@@ -260,27 +272,377 @@ def attributes(pairs):
     return "".join(' %s="%s"' % (key, escape(str(value))) for key, value in pairs if value is not None)
 
 
-def display_name(name):
-    return name.replace("_", " ")
+# ---------------------------------------------------------------------------
+# Engine conversions, family by family
+#
+# Each rule names the engine parameters it covers by a pattern and says how
+# the engine turns their position into the value the module works with: a
+# potard mapping over a range (the same kind, order and range the module
+# gives the parameter), or one item per step of a stepped parameter. A host
+# then shows the value the engine uses at every position. Parameters of the
+# effects (insert and master effects) are described by contents_fx_rules.
+
+def mapping(kind, minimum, maximum, unit=None):
+    return dict(unit=unit, mapping=kind, min=minimum, max=maximum)
 
 
-def param_element(name, position, indent="    "):
-    """One <param> line (or block, for an item list) of the host list."""
-    override = OVERRIDES.get(name)
-    pairs = [("name", name)]
-    if override is None:
-        pairs += [("display_name", display_name(name)), ("defaultvalnorm", number(position))]
-        return indent + "<param%s/>" % attributes(pairs)
-    pairs += [("display_name", override["display"]), ("processor_paramname", override.get("processor"))]
-    if "items" in override:
-        pairs.append(("default_item", override["default_item"]))
+def share(minimum, maximum):
+    """An engine fraction (0..1 or -1..1) shown in per cent."""
+    return mapping("linear", minimum * 100, maximum * 100, unit="%")
+
+
+def steps(first, count, step=1):
+    """A stepped parameter whose steps are plain numbers."""
+    return dict(items=[number(first + k * step) for k in range(count)])
+
+
+def choice(*texts):
+    return dict(items=list(texts))
+
+
+SWITCH = choice("Off", "On")
+SECONDS_X4 = "X(4)"
+# The synced durations of the modulation generators, in whole notes.
+SYNCED_DURATIONS = [(8, "8/1"), (4, "4/1"), (2, "2/1"), (1, "1/1"), (0.5, "1/2"), (0.25, "1/4"), (0.125, "1/8"),
+                    (0.0625, "1/16"), (0.03125, "1/32")]
+SYNCED_RATES = choice(*[text for duration, text in SYNCED_DURATIONS])
+# Every duration dotted, straight and as a triplet, longest first.
+ALL_SYNCED_RATES = choice(*[text for duration, text in sorted(
+    [(duration * factor, text + suffix) for duration, text in SYNCED_DURATIONS
+     for factor, suffix in ((1.5, " D"), (1, ""), (2.0 / 3, " T"))], reverse=True)])
+GENERATOR = r"(_LFO|_Turing|_RandSnH|_MultiPointEnvelope)"
+ADSR_OWNER = r"(_VCAEnv|_Filter_Env)"
+OSCILLATOR = r"_(VA3Osc|WTOsc|SampleGranularOsc|HarmonicOsc)"
+SAMPLE_PLAYER = r"^MultiSample\d_Engine_SFZVoicePlayer_"
+
+FAMILY_RULES = [
+    # Modulation generators: LFOs, vibrato, tremolo, random sources, functions.
+    (GENERATOR + r"_RateUnSynced$|^Random\d_RateUnSynced$", mapping("Exp(8)", 0.01, 200, "Hz")),
+    (r"_GranularPhaseHelper_RateUnSynced$", mapping("Exp(6)", 0.05, 250, "Hz")),
+    (r"^ArpSeq_RateUnSynced$", mapping("Exp(2)", 0.4666, 40, "Hz")),
+    (GENERATOR + r"_RateSynced$", SYNCED_RATES),
+    (r"^Vibrato_LFO_RateSyncedType$|_GranularPhaseHelper_RateSyncedType$", choice("Straight", "Triplet", "Dotted")),
+    (GENERATOR + r"_AllRateSynced$", ALL_SYNCED_RATES),
+    # One cycle per gate, free running and restarted by the gate, or
+    # following the host's transport.
+    (GENERATOR + r"_Mode$|_GranularPhaseHelper_Mode$", choice("One Cycle", "Retrigger", "Transport")),
+    (GENERATOR + r"_(MidiSync|KbTracking)$|_LFO_Unipolar$", SWITCH),
+    (GENERATOR + r"_SmoothRateLinked$", SWITCH),
+    (GENERATOR + r"_KbTrackingAmount$|^(LFO\d_LFO|Random\d_Turing|Random\d_RandSnH|Random\d)_Amp$|"
+     r"^(Layer[AB]_)?Humanise(_\w+)?$", share(0, 1)),
+    (r"_PhaseInit$|_StereoSpread$", mapping("linear", 0, 360, "deg")),
+    (r"_KbTrackingFreq$", mapping("linear", 1, 40000, "Hz")),
+    (r"_Swing$", mapping("linear", 50, 75, "%")),
+    (r"_LFO_Waveform$", choice("Sine", "Triangle", "Falling Saw", "Rising Saw", "Square", "Sample & Hold")),
+    (r"_LFO_Fade$", mapping(SECONDS_X4, 0, 10, "s")),
+    (r"^LFO\d_LFO_Smooth$", mapping("linear", 0, 5)),
+    (r"^(Vibrato|Tremolo)_LFO_Amp$", mapping("linear", 0, 0.4)),
+    (r"_RandSnH_(Smooth|RiseTime)$", mapping("Exp(3)", 0, 4)),
+    (r"_Turing_Bits$", steps(1, 32)),
+    (r"_MultiPointEnvelope_(Scale|OutputValue|Amount)$|_Curve_Scale$", share(-1, 1)),
+    (r"_(MultiPointEnvelope|Curve)_Tension\d+$", mapping("linear", -1000, 1000)),
+    (r"_MultiPointEnvelope_Smooth$", mapping("linear", 0.00001, 1)),
+    (r"_MultiPointEnvelope_(SustainPoint|LoopStartPoint)$", steps(1, 64)),
+    (r"_MultiPointEnvelope_LastActivePointIndex$", steps(0, 64)),
+    (r"_(MultiPointEnvelope|Curve)_(Bipolar|LoopOn)$", SWITCH),
+    (r"^(Vibrato|Tremolo)_(Poly|Retrig)$|^(LFO|Random|Function)\d_Poly$", SWITCH),
+    (r"^Glider_Time$", mapping("Exp(4.4)", 0, 10, "s")),
+    (r"^Glider_(On|Continuous_Tuning|StartFromLastTarget)$", SWITCH),
+    # Envelopes: the parts' amplitude envelopes and the layers' filter
+    # envelopes. Times on the engine's fourth-order law.
+    (ADSR_OWNER + r"_Attack$", mapping(SECONDS_X4, 0, 20, "s")),
+    (ADSR_OWNER + r"_(Decay|Release|NaturalRelease)$", mapping(SECONDS_X4, 0.001, 20, "s")),
+    (ADSR_OWNER + r"_MinAttackWithDelay$", mapping(SECONDS_X4, 0, 0.01, "s")),
+    # The delay reaches the envelope's generator as a position, which takes
+    # it as 0..4 s on an exponential law.
+    (ADSR_OWNER + r"_DelayTime$", mapping("Exp(4)", 0, 4, "s")),
+    (r"_ADSR_(KeyboardOn|VelocityOn)$", SWITCH),
+    (ADSR_OWNER + r"_TimeMultiplier$", mapping("Harmonic(10)", 0.1, 10, "x")),
+    (ADSR_OWNER + r"_(ReleaseMode|CtrlRate|GateIn)$", SWITCH),
+    (r"_ADSR_(Attack|Decay|Release)Curve$", mapping("linear", -20, 20)),
+    (r"_ADSR_Sustain$", share(0, 1)),
+    (r"_ADSR_KeyboardNote$", mapping("linear", 0, 127)),
+    (r"_ADSR_(KeyboardTimeAmount|VelocityTimeAmount|VelocityScaleAmount)$", share(-1, 1)),
+    (r"_ADSR_VelocityValue$", steps(0, 128)),
+    (r"_ADSR_(ReleaseLink|ConfRetrigBehavior)$", SWITCH),
+    # The layers' filters.
+    (r"^Layer[AB]_Filter_ModuleType$", choice("SEM", "Multimode", "Surgeon", "Comb", "Phaser", "Formant")),
+    # The response every type takes from the layer's filter mode.
+    (r"^Layer[AB]_Filter_FilterMode$", choice("Low Pass", "Notch", "Band Pass", "High Pass")),
+    (r"^Layer[AB]_Filter_SurgeonFilter_Mode$", choice("Low Pass", "High Pass", "Band Reject", "Band Pass")),
+    (r"^Layer[AB]_Filter_CombFilter_FilterType$",
+     choice("Feedback", "Feed Forward", "Low Pass Damped", "Band Pass Damped", "High Pass Damped")),
+    (r"^Layer[AB]_Filter_(SemMultiModeFilter_Cutoff|MultiModeBiquad_MultiModeFilter_Freq|MultiModeBiquad_Freq|"
+     r"SurgeonFilter_Freq|PhaserFilter_Freq)$", mapping("Exp(7.1)", 20, 20000, "Hz")),
+    (r"^Layer[AB]_Filter_(MultiModeBiquad_MultiModeFilter_CombFreq|CombFilter_Freq)$",
+     mapping("Exp(6)", 20, 2000, "Hz")),
+    (r"^Layer[AB]_Filter_CombFilter_DampingFreq$", mapping("Exp(6)", 10, 22000, "Hz")),
+    (r"^Layer[AB]_Filter_MultiModeBiquad(_MultiModeFilter)?_Q$", mapping("Exp(5)", 0.5, 15)),
+    (r"^Layer[AB]_Filter_MultiModeBiquad_(MultiModeFilter_Gain|GaindB)$", mapping("linear", -15, 15, "dB")),
+    (r"^Layer[AB]_Filter_MultiModeBiquad_(Stereo|FMAmount)$", share(0, 1)),
+    (r"^Layer[AB]_Filter_SurgeonFilter_Width$", mapping("linear", 5, 50)),
+    (r"^Layer[AB]_Filter_SurgeonFilter_WidthBP$", mapping("linear", 70, 200)),
+    (r"^Layer[AB]_Filter_CombFilter_Gain$", mapping("linear", 0, 0.99)),
+    (r"^Layer[AB]_Filter_CombFilter_KbdAmount$", mapping("linear", 0, 0.5)),
+    (r"^Layer[AB]_Filter_CombFilter_AllPassFreq$", share(0, 1)),
+    (r"^Layer[AB]_Filter_PhaserFilter_Feedback$", mapping("linear", 0, 0.975)),
+    (r"^Layer[AB]_Filter_PhaserFilter_NPoles$", steps(4, 3, 2)),
+    (r"^Layer[AB]_Filter_FormantFilter_(FreqShift|Q)$", mapping("Harmonic(4)", 0.25, 4, "x")),
+    (r"^Layer[AB]_Filter_FormantFilter_Vowel$", mapping("linear", 0, 4)),
+    (r"^Layer[AB]_Filter_FormantFilter_Blend$", mapping("Exp(-6)", -120, 0)),
+    (r"^Layer[AB]_Filter_(SemMultiModeFilter_(Resonance|FMAmount)|MultiModeBiquad_MultiModeFilter_FMAmount)$",
+     share(0, 1)),
+    (r"^Layer[AB]_Filter_(\w+_)?Stereo$|^Layer[AB]_Filter_(Bypass|PanLink|Part\dStereo)$", SWITCH),
+    (r"^Layer[AB]_Filter_SemMultiModeFilter_BandPassSwitch$", SWITCH),
+    (r"^Layer[AB]_(FilterOn\d|FX_Enable)$", SWITCH),
+    # The synth parts' engines.
+    (OSCILLATOR + r"_Freq$|^MultiSample\d_Engine_SFZVoicePlayer_Freq$", mapping("linear", 0.01, 40000, "Hz")),
+    (OSCILLATOR + r"_Unison_Mode$", choice("Classic", "Chord", "Super")),
+    (OSCILLATOR + r"_Unison_Voices$", mapping("linear", 1, 8)),
+    (OSCILLATOR + r"_Unison_Detune$", mapping("Exp(4.39)", 0, 100)),
+    (OSCILLATOR + r"_Unison_(Stereo|Mix)$", share(0, 1)),
+    (r"_(VA3Osc_Osc\dVolume|VA3Osc_NoiseGain|WTOsc_MainVolume|SampleGranularOsc_MainVolume|HarmonicOsc_Volume|"
+     r"ModOscVolume)$", mapping("Exp(-1.5)", -70, 0, "dB")),
+    (r"_VA3Osc_(ModMix|FMGain)$|_(WTOsc|SampleGranularOsc)_FMAmount$", mapping("Exp(4)", 0, 1)),
+    (r"_VA3Osc_Osc\dWave$", choice("Sine", "Triangle", "Falling Saw", "Rising Saw", "Pulse")),
+    (r"_VA3Osc_Osc\dPulseWidth$", share(0.5, 0.975)),
+    (r"_VA3Osc_Osc\dFreqOffset$", mapping("linear", -3.5, 3.5)),
+    (r"_VA3Osc_PitchDriftST$", mapping("Exp(3)", 0, 1, "st")),
+    (r"_(WTOsc|HarmonicOsc)_ModOscFreq$", mapping("Exp(4.85547)", 20, 20000, "Hz")),
+    (r"_SampleGranularOsc_ModOscFreq$", mapping("Exp(8)", 0.1, 20000, "Hz")),
+    (r"_ModOscFine$", mapping("linear", -1, 1)),
+    # The modulation oscillators' waves (the last five are noises) and
+    # frequency ratios.
+    (r"_ModOscWf$", choice("Sine", "Triangle", "Falling Saw", "Rising Saw", "Square", "Violet Noise", "White Noise",
+                           "Pink Noise", "Brown Noise", "Integrated Pink Noise")),
+    (r"_ModOscRatio$", choice(*["x" + number(ratio) for ratio in [0.25, 0.5] + list(range(1, 49))])),
+    (r"_WTOsc_FreqCoeff$", mapping("Harmonic(64)", 0.015625, 64, "x")),
+    (r"_WTOsc_RMAmount$", mapping("Exp(1)", 0, 1)),
+    (r"_WTOsc_Phase$", mapping("linear", 0, 2048)),
+    (r"_WTOsc_Fold$", mapping("linear", 0, 6)),
+    (r"_SampleGranularOsc_Speed$", mapping("linear", -2, 2, "x")),
+    (r"_SampleGranularOsc_(Filter|ResonatorInharmonicity)$", share(-1, 1)),
+    (r"_SampleGranularOsc_Slot\d_Transpose$|_SampleGranularOsc_ResonatorFcCoarse$",
+     mapping("linear", -36, 36, "st")),
+    (r"_SampleGranularOsc_Slot\d_Fine$", mapping("linear", -1, 1)),
+    (r"_SampleGranularOsc_Slot\d_Gain$", mapping("linear", -20, 20, "dB")),
+    (r"_SampleGranularOsc_RandomDensity$", mapping("X(1.5)", 0, 1)),
+    (r"_SampleGranularOsc_RandomStart$", mapping("X(2)", 0, 1)),
+    (r"_SampleGranularOsc_RandomPitch$", mapping("X(2.6)", 0, 1)),
+    (r"_SampleGranularOsc_RandomSize$", mapping("Exp(1.5)", 0, 1)),
+    (r"_SampleGranularOsc_GrainSizeAbsolute$", mapping("Exp(4.4145)", 1, 1000, "ms")),
+    (r"_SampleGranularOsc_GrainSizeRatioContinuous$", mapping("Exp(4.15)", 0.0625, 4, "x")),
+    (r"_SampleGranularOsc_ResonatorQ$", mapping("Exp(5)", 1, 1000)),
+    (r"_SampleGranularOsc_BitCrushDecimate$", mapping("Exp(3)", 1, 80)),
+    (r"_SampleGranularOsc_BitCrushBitDepth$", mapping("reverse", 1.5, 16, "bits")),
+    (r"_SampleGranularOsc_Width$", mapping("X(3)", 0, 1)),
+    (r"_SampleGranularOsc_(MidiNote|Velocity|KVVeloMap)$|^MultiSample\d_Engine_SFZVoicePlayer_MidiNote$",
+     steps(0, 128)),
+    (r"_SampleGranularOsc_(RoundRobinRandomPerKey|RandomDensityArrow|GateOut|FXOn|GranularOn)$", SWITCH),
+    (r"_SampleGranularOsc_Slot\d_(LoopOn|Reverse)$|" + OSCILLATOR + r"_Unison_On$|_VA3Osc_ModOscOn$", SWITCH),
+    (r"_SampleGranularOsc_Slot\d_(TrimStart|TrimStop|LoopStart|LoopStop|CrossFade)$|"
+     r"_SampleGranularOsc_(Start|RandomPan|RandomVolume|ResonatorDryWet|RingModAmount)$", share(0, 1)),
+    (r"_HarmonicOsc_(HarmNb|TiltOffset|PartialSelect|ShepSelect)$", mapping("Exp(8)", 1, 512)),
+    (r"_HarmonicOsc_(PartialWindow|ShepWindow)$", mapping("Exp(8)", 1, 1024)),
+    (r"_HarmonicOsc_(Tilt|OddEven|FormSection|FormAB|ParSeFM|StereoOdd|StereoEven)$", share(-1, 1)),
+    (r"_HarmonicOsc_(FM|ShepPhi|StereoRndDepth|StereoRndRate|StereoPerDepth|StereoPeriods)$", share(0, 1)),
+    (r"_HarmonicOsc_FormDepth$", mapping("linear", 0, 2)),
+    (r"_HarmonicOsc_Ratio$", mapping("linear", -1, 5)),
+    (r"_HarmonicOsc_ClusterSize$", mapping("linear", 1, 20)),
+    (r"_HarmonicOsc_ClusterDW$", mapping("Exp(-5)", 0, 100, "%")),
+    (r"_HarmonicOsc_(ParSeGain|ShepGain)$", mapping("BipolarExp(5)", -60, 60, "dB")),
+    (r"_HarmonicOsc_(AmpSmoother|HiPassOn|LoPassOn|Quantize|RandPhaseOn|EnableEffect)$", SWITCH),
+    (r"^Synth\d_Engine_(Quantize|Scale)$", share(0, 1)),
+    (r"^Synth\d_LayerTuning$|^MultiSample\d_Engine_SFZVoicePlayer_(LayerTuning|Coarse)$",
+     mapping("linear", -24, 24, "st")),
+    (r"^(Synth|MultiSample)\d_(Bypass|Solo)$|^Synth\d_Engine_(Bypass|CopyOnBypass|CrossfadeOnBypass|"
+     r"FadeOnModuleChange)$|^Layer[AB]_Filter_(CopyOnBypass|CrossfadeOnBypass|FadeOnModuleChange)$", SWITCH),
+    (r"_HarmonicOsc_Cluster(Select|Window)$", steps(1, 512)),
+    # The sample parts' players.
+    (SAMPLE_PLAYER + r"Layer\d_Volume$", mapping("Exp(-2)", -70, 12, "dB")),
+    (SAMPLE_PLAYER + r"Layer\d_MidSideMix$", share(0, 1)),
+    (SAMPLE_PLAYER + r"(Layer\d_ConfGainComp|Layer\d_Bypass|BipolarFilter_Stereo)$", SWITCH),
+    (SAMPLE_PLAYER + r"BipolarFilter_Position$", share(-1, 1)),
+    (SAMPLE_PLAYER + r"BipolarFilter_Q$", mapping("linear", 0.1, 2)),
+    (SAMPLE_PLAYER + r"Fine$", mapping("linear", -1, 1)),
+    (SAMPLE_PLAYER + r"FilterCutoff$", mapping("Exp(7.1)", 20, 20000, "Hz")),
+    (SAMPLE_PLAYER + r"(Amp|Filter)(Attack|Decay|Release)$", mapping(SECONDS_X4, 0.00005, 1)),
+    (SAMPLE_PLAYER + r"EQ\d_Freq$", mapping("Exp(6)", 0, 1)),
+    (SAMPLE_PLAYER + r"NbActiveLayers$", steps(1, 2)),
+    (SAMPLE_PLAYER + r"(LayerMixOn|ReleaseSamplesOnOff)$", SWITCH),
+    (SAMPLE_PLAYER + r"(FilterRes|AmpSustain|FilterSustain|SampleStartRandAmount)$", share(0, 1)),
+    (r"^MultiSample\d_KeyboardOffset$", steps(0, 13)),
+    # The arpeggiator and the chord generator.
+    (r"^ArpSeq_GateLength\d+$", mapping("Exp(2.2998)", 0.05, 4)),
+    (r"^ArpSeq_(Pitch|Octave|Velocity|TrigProba|GateLength|Slide)Dev\d+$", share(-1, 1)),
+    (r"^ArpSeq_Octave\d+$", mapping("linear", -1, 1)),
+    (r"^ArpSeq_Spread$", mapping("linear", 0, 0.6)),
+    (r"^ArpSeq_(SeqLength|ClockDivider)\d$", steps(1, 16)),
+    (r"^ArpSeq_CurrentStep\d$", steps(0, 16)),
+    (r"^ArpSeq_OctaveRepeat$", steps(1, 4)),
+    (r"^ArpSeq_Velocity\d+$", steps(1, 127)),
+    (r"^ArpSeq_UserScaleWeight\d+$", steps(1, 6)),
+    (r"^ArpSeq_(Hold|PolyRhythm|AllowDuplicatedNotes|CurrentStepIsOn|ScaleLock|OnOff\d+|ColumnLocked\d+)$", SWITCH),
+    (r"^ArpSeq_Pitch(Gen)?\d+$", steps(0, 12)),
+    (r"^ArpSeq_TrigProba\d+$", share(0, 1)),
+    (r"^ChordGenerator_(ChordOn|RecordMode|ChordKey\d+)$", SWITCH),
+    # The processor's own switches.
+    (r"^(Vibrato|Tremolo)_On[AB]\d$|^(MPE_Enabled|VeloAmpCurveOn|ArpSeq_On|FX_Enable|Multicore)$", SWITCH),
+]
+FAMILY_PATTERNS = [(re.compile(pattern), spec) for pattern, spec in FAMILY_RULES]
+# The effects are described by their own rules.
+EFFECTS = re.compile(r"^Layer[AB]_InsertFx\d|^MasterFX_")
+
+
+def family_rule(name):
+    if EFFECTS.search(name):
+        return None
+    for pattern, spec in FAMILY_PATTERNS:
+        if pattern.search(name):
+            return spec
+    return None
+
+
+# ---------------------------------------------------------------------------
+# Display names a musician reads
+
+# Whole name parts, replaced or dropped ("").
+DISPLAY_PARTS = {
+    "Engine": "", "SFZVoicePlayer": "", "ADSR": "", "MultiPointEnvelope": "", "MultiModeFilter": "",
+    "VA3Osc": "VA", "WTOsc": "Wavetable", "SampleGranularOsc": "Sample", "HarmonicOsc": "Harmonic",
+    "VCAEnv": "Amp Env", "GranularPhaseHelper": "Grain", "RandSnH": "S&H", "ArpSeq": "Arp",
+    "ChordGenerator": "Chord", "SemMultiModeFilter": "SEM", "MultiModeBiquad": "Multimode",
+    "SurgeonFilter": "Surgeon", "CombFilter": "Comb", "PhaserFilter": "Phaser", "FormantFilter": "Formant",
+    "Velo": "Velocity", "AT": "Aftertouch", "MW": "Mod Wheel", "KBD": "Keyboard", "MasterFX": "Master FX",
+    "FX": "FX", "MPE": "MPE", "MTS": "MTS", "VST3": "", "BipolarFilter": "Filter",
+    "RateUnSynced": "Rate", "RateSynced": "Sync Rate", "AllRateSynced": "Sync Rate All",
+    "RateSyncedType": "Sync Type", "MidiSync": "Tempo Sync", "PhaseInit": "Start Phase",
+    "KbTracking": "Key Tracking", "KbTrackingAmount": "Key Tracking Amount",
+    "KbTrackingFreq": "Key Tracking Freq", "SppHardFollow": "Transport Follow", "SnHStereoMode": "S&H Stereo Mode",
+    "ModuleType": "Type", "GaindB": "Gain", "Amp": "Amount", "Res": "Resonance",
+    "LayerAVCFPoly": "Layer A Filter Poly", "LayerBVCFPoly": "Layer B Filter Poly",
+}
+# Whole words, after the name parts were split into words.
+DISPLAY_WORDS = {"Kbd": "Key", "Velo": "Velocity", "Ctrl": "Control", "Conf": "", "Proba": "Probability", "Dev": "Deviation",
+                 "Wf": "Wave", "Nb": "Count", "Rnd": "Random", "Par": "Partial", "Se": "Select"}
+# Numbered parts ("LayerA", "Synth1", "Osc2", "InsertFx1"): name and number.
+NUMBERED_PART = re.compile(r"^(Layer)([AB])$|^(MultiSample|Synth|LFO|Random|Function|Osc|Slot|InsertFx|Layer|Part|"
+                           r"PointX|PointY|RandomX|RandomY|EQ|Mic|Band|Filter|FilterOn|Chord|ChordKey|Tension)(\d+)$")
+NUMBERED_LABELS = {"MultiSample": "Sample", "InsertFx": "Insert FX", "PointX": "Point X", "PointY": "Point Y",
+                   "RandomX": "Random X", "RandomY": "Random Y", "FilterOn": "Filter On", "ChordKey": "Chord Key"}
+CAMEL = re.compile(r"[A-Z]+(?=[A-Z][a-z])|[A-Z]?[a-z]+|[A-Z]+|\d+|[^A-Za-z\d]+")
+
+
+def display_words(part):
+    """The words of one name part: numbered parts keep their number apart,
+    CamelCase is split ("PulseWidth" -> "Pulse Width", "FMGain" -> "FM Gain")."""
+    if part in DISPLAY_PARTS:
+        return DISPLAY_PARTS[part].split()
+    numbered = NUMBERED_PART.match(part)
+    if numbered:
+        groups = [g for g in numbered.groups() if g is not None]
+        return [NUMBERED_LABELS.get(groups[0], groups[0]), groups[1]]
+    words = []
+    for word in CAMEL.findall(part):
+        word = word.strip()
+        if not word:
+            continue
+        word = DISPLAY_WORDS.get(word, word)
+        if word:
+            words.append(word)
+    return words
+
+
+# Name parts the short display names leave out, named where two parameters
+# would otherwise show the same name.
+LEFT_OUT_PARTS = {"Engine": "Engine", "SFZVoicePlayer": "Player", "ADSR": "Generator", "MultiModeFilter": "Biquad",
+                  "Mode": "Trigger Mode"}
+
+
+def display_name(name, full=False):
+    """"LayerA_Filter_SemMultiModeFilter_Cutoff" -> "Layer A Filter SEM Cutoff";
+    "LFO1_LFO_RateUnSynced" -> "LFO 1 Rate"; a word repeated right after
+    itself, or the owner's kind repeated after its number, is dropped."""
+    words = []
+    for part in name.replace(" ", "_").split("_"):
+        for word in (LEFT_OUT_PARTS[part].split() if full and part in LEFT_OUT_PARTS else display_words(part)):
+            if words and word == words[-1]:
+                continue
+            if len(words) >= 2 and words[-1].isdigit() and word == words[-2]:
+                continue
+            words.append(word)
+    return " ".join(words) if words else name
+
+
+OVERRIDES = build_overrides()
+
+
+def effect_rules():
+    """The effects' descriptions, from tools/contents_fx_rules.py when it is
+    there: fx_overrides(names) -> {name: description}."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    if not os.path.exists(os.path.join(here, "contents_fx_rules.py")):
+        return None
+    if here not in sys.path:
+        sys.path.insert(0, here)
+    import contents_fx_rules
+    return contents_fx_rules.fx_overrides
+
+
+def describe(name, effects):
+    """What the host list says about a parameter: the overrides above, then
+    the family rules, then the effects' rules; a clean name otherwise."""
+    if name in OVERRIDES:
+        return OVERRIDES[name]
+    rule = family_rule(name)
+    if rule is not None:
+        return dict(display=display_name(name), **rule)
+    if name in effects:
+        return effects[name]
+    return dict(display=display_name(name))
+
+
+def distinct_names(host):
+    """The host list with distinct display names: where the short names of
+    several parameters meet, each of them whose name is the generated one
+    shows the parts the short name leaves out."""
+    count = {}
+    for name, description, position in host:
+        count[description["display"]] = count.get(description["display"], 0) + 1
+    distinct = []
+    for name, description, position in host:
+        if count[description["display"]] > 1 and description["display"] == display_name(name):
+            description = dict(description, display=display_name(name, full=True))
+        distinct.append((name, description, position))
+    return distinct
+
+
+def default_item(position, count):
+    """The item of the step the engine takes at a position: floor(position x
+    steps), the last step for position 1."""
+    return min(int(position * count), count - 1)
+
+
+def param_element(name, description, position, indent="    "):
+    """One <param> line (or block, for an item list) of the host list. The
+    default is the one the description gives (an item, a mapped value), else
+    the engine's own position."""
+    pairs = [("name", name), ("display_name", description["display"]),
+             ("processor_paramname", description.get("processor"))]
+    if description.get("items"):
+        items = description["items"]
+        pairs.append(("default_item", description.get("default_item", default_item(position, len(items)))))
         lines = [indent + "<param%s>" % attributes(pairs)]
-        lines += [indent + '  <item text="%s"/>' % escape(text) for text in override["items"]]
+        lines += [indent + '  <item text="%s"/>' % escape(text) for text in items]
         lines.append(indent + "</param>")
         return "\n".join(lines)
-    pairs += [("unit", override.get("unit")), ("mapping", override["mapping"]),
-              ("mapping-min", number(override["min"])), ("mapping-max", number(override["max"])),
-              ("defaultvalmapped", number(override["mapped"]))]
+    if "min" in description and "max" in description:
+        pairs += [("unit", description.get("unit")), ("mapping", description.get("mapping") or "linear"),
+                  ("mapping-min", number(description["min"])), ("mapping-max", number(description["max"]))]
+        if description.get("mapped") is not None:
+            pairs.append(("defaultvalmapped", number(description["mapped"])))
+            return indent + "<param%s/>" % attributes(pairs)
+    pairs.append(("defaultvalnorm", number(position)))
     return indent + "<param%s/>" % attributes(pairs)
 
 
@@ -293,6 +655,8 @@ def generate(parameters, positions):
     if missing:
         raise SystemExit("settings for parameters the engine does not have: " + ", ".join(sorted(missing)))
 
+    fx_overrides = effect_rules()
+    effects = fx_overrides(list(names)) if fx_overrides is not None else {}
     host, internal, settings, paths = [], [], [], []
     controllers = set(HOST_CONTROLLERS)
     for row_id, name, kind in parameters:
@@ -313,7 +677,7 @@ def generate(parameters, positions):
         if MATRIX.match(name):
             internal.append('    <param%s/>' % attributes([("name", name), ("defaultvalnorm", number(position))]))
         else:
-            host.append(param_element(name, position))
+            host.append((name, describe(name, effects), position))
 
     out = ['<?xml version="1.0" encoding="utf-8"?>',
            "<!-- Generated by tools/gen_contents_xml.py from the engine's parameter list: edit the",
@@ -327,11 +691,11 @@ def generate(parameters, positions):
             # The plug-in handles it; the engine has no parameter for it.
             out.append('    <param name="%s" transmittedtoprocessor="0"/>' % name)
         elif name in OVERRIDES:
-            out.append(param_element(name, 0.0))
+            out.append(param_element(name, OVERRIDES[name], 0.0))
         else:
             # Controllers start released; pitch bend starts centred.
             out.append('    <param name="%s" defaultvalnorm="0"/>' % name)
-    out += host
+    out += [param_element(name, description, position) for name, description, position in distinct_names(host)]
     out += ["  </vst>", "  <internal>",
             '    <param name="PresetLoading" transmittedtoprocessor="0"/>']
     out += internal

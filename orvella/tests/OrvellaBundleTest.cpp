@@ -132,7 +132,7 @@ TEST(OrvellaBundle, ReportsTheInstalledParametersInOrder)
     EXPECT_EQ(params[3].at("name"), "Pitch Bend");
     // The default travels as a float: the centred bend.
     EXPECT_NEAR(std::stod(params[3].at("default")), 0.5, 1e-6);
-    EXPECT_EQ(params[kInstalledHostParams - 1].at("name"), "Synth2 Solo");
+    EXPECT_EQ(params[kInstalledHostParams - 1].at("name"), "Synth 2 Solo");
     EXPECT_EQ(params.back().at("name").rfind("MIDI CC helper ", 0), 0u) << params.back().at("name");
     EXPECT_EQ(params[kInstalledHostParams - 1].at("id"), std::to_string(kInstalledHostParams - 1));
 }

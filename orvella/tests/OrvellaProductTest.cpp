@@ -489,6 +489,7 @@ struct ContentsParam
 {
     std::string mName;
     std::string mEngineName; // the name it reaches the engine under
+    std::string mDisplayName;
     bool mTransmitted = true;
     bool mHost = true;
 };
@@ -512,6 +513,8 @@ std::vector<ContentsParam> ContentsParams(const std::string& path)
             param.mName = node->first_attribute("name") ? node->first_attribute("name")->value() : "";
             const rapidxml::xml_attribute<>* engineName = node->first_attribute("processor_paramname");
             param.mEngineName = engineName != nullptr ? engineName->value() : param.mName;
+            const rapidxml::xml_attribute<>* displayName = node->first_attribute("display_name");
+            param.mDisplayName = displayName != nullptr ? displayName->value() : "";
             const rapidxml::xml_attribute<>* sent = node->first_attribute("transmittedtoprocessor");
             param.mTransmitted = sent == nullptr || std::string(sent->value()) != "0";
             param.mHost = std::string(list) == "vst";
@@ -551,11 +554,19 @@ TEST(OrvellaContents, EveryParameterSentToTheEngineHasAnEngineName)
             EXPECT_EQ(engine.count(param.mEngineName), 1u) << "not an engine parameter: " << param.mEngineName;
         }
     }
-    // What a user plays with first is on the host's list under its engine name.
+    // What a user plays with first is on the host's list under its engine
+    // name; no two of the host's parameters show the same name.
     std::set<std::string> host;
+    std::set<std::string> shown;
     for (const ContentsParam& param : params)
         if (param.mHost)
+        {
             host.insert(param.mName);
+            if (!param.mDisplayName.empty())
+            {
+                EXPECT_TRUE(shown.insert(param.mDisplayName).second) << "shown twice: " << param.mDisplayName;
+            }
+        }
     for (const char* name :
          {"VST3_CtrlAllSoundsOff", "VST3_CtrlAllNotesOff", "VST3_CtrlModWheel", "VST3_PitchBend", "MasterVolume",
           "Master Tune", "Polyphony", "LayerA_Volume", "LayerB_Part2Volume", "LayerA_Filter_Part1Pan",
@@ -622,11 +633,6 @@ TEST(OrvellaContents, TheContentsReaderLoadsTheCommittedFileWithPlayableDefaults
         // which nothing else sets: centred, in tune.
         {"MultiSample1_CoarseInternal", 0.5f, 0.5f, true},
         {"MultiSample2_CoarseInternal", 0.5f, 0.5f, true},
-        // A synth part's sample slot's root key (128 steps over 0..1), which
-        // nothing else sets: key 60, the root the slot's frequency starts at;
-        // the engine's key 0 would play a sample five octaves too high.
-        {"Synth1_Engine_SampleGranularOsc_Slot1_RootNote_Internal", 60.5f / 128.0f, 60.5f / 128.0f, true},
-        {"Synth2_Engine_SampleGranularOsc_Slot6_RootNote_Internal", 60.5f / 128.0f, 60.5f / 128.0f, true},
         // Every synth engine's output at 0 dB on the engine's -70..0 dB law,
         // where the engine starts at -70 dB.
         {"Synth1_Engine_WTOsc_MainVolume", 1.0f, 0.0f, false},
@@ -673,6 +679,69 @@ TEST(OrvellaContents, TheContentsReaderLoadsTheCommittedFileWithPlayableDefaults
                   (std::vector<std::string>{"Virtual Analog", "Wavetable", "Granular", "Harmonic", "Simpler"}));
         EXPECT_FLOAT_EQ(type.mDefaultValue.GetFloat(), 0.0f);
     }
+
+    // A synth part's sample slot's root: the host's root key drives the
+    // engine's key (128 steps), from which the engine derives the slot's root
+    // frequency; key 60, the root the slot's frequency starts at (the
+    // engine's key 0 would play a sample five octaves too high).
+    for (const std::string part : {"Synth1", "Synth2"})
+        for (int slot = 1; slot <= 6; ++slot)
+        {
+            const std::string root = part + "_Engine_SampleGranularOsc_Slot" + std::to_string(slot) + "_RootNote";
+            SCOPED_TRACE(root);
+            const std::optional<std::uint32_t> id = set.FindParamId(root);
+            ASSERT_TRUE(id.has_value());
+            EXPECT_FALSE(IsInternalParamId(*id));
+            const ParameterDescriptor& d = set.GetDescriptor(*id);
+            EXPECT_EQ(d.mProcessorParamName, root + "_Internal");
+            ASSERT_TRUE(d.IsList());
+            ASSERT_EQ(d.GetItemCount(), 128u);
+            EXPECT_EQ(d.mItemList->mTexts[60], "60");
+            EXPECT_FLOAT_EQ(d.mDefaultValue.GetFloat(), 60.0f / 127.0f);
+            // Nothing else sets the key.
+            EXPECT_FALSE(set.FindParamId(root + "_Internal").has_value());
+        }
+
+    // Display names a musician reads, units and ranges of the engine's own
+    // conversions: a value shown at a position is the one the engine uses
+    // there (the engine side of each is checked against the engine's records
+    // by the engine's tests).
+    struct Shown
+    {
+        const char* mName;
+        const char* mDisplay;
+        const char* mUnit;
+        float mPosition;
+        float mValue;
+    };
+    const Shown shown[] = {
+        {"LayerA_Filter_SemMultiModeFilter_Cutoff", "Layer A Filter SEM Cutoff", "Hz", 0.0f, 20.0f},
+        {"LayerB_Filter_MultiModeBiquad_Q", "Layer B Filter Multimode Q", "", 1.0f, 15.0f},
+        {"LFO1_LFO_RateUnSynced", "LFO 1 Rate", "Hz", 1.0f, 200.0f},
+        {"Vibrato_LFO_PhaseInit", "Vibrato LFO Start Phase", "deg", 0.5f, 180.0f},
+        {"Synth2_VCAEnv_NaturalRelease", "Synth 2 Amp Env Natural Release", "s", 0.5f, 0.001f + 19.999f / 16.0f},
+        {"LayerA_Filter_Env_TimeMultiplier", "Layer A Filter Env Time Multiplier", "x", 0.5f, 1.0f},
+        {"Synth1_Engine_VA3Osc_Osc2Volume", "Synth 1 VA Osc 2 Volume", "dB", 1.0f, 0.0f},
+        {"Synth1_Engine_SampleGranularOsc_GrainSizeAbsolute", "Synth 1 Sample Grain Size Absolute", "ms", 1.0f,
+         1000.0f},
+        {"Synth2_Engine_HarmonicOsc_ParSeGain", "Synth 2 Harmonic Partial Select Gain", "dB", 0.5f, 0.0f},
+        {"Glider_Time", "Glider Time", "s", 1.0f, 10.0f},
+    };
+    for (const Shown& s : shown)
+    {
+        SCOPED_TRACE(s.mName);
+        const std::optional<std::uint32_t> id = set.FindParamId(s.mName);
+        ASSERT_TRUE(id.has_value());
+        const ParameterDescriptor& d = set.GetDescriptor(*id);
+        EXPECT_EQ(d.mDisplayName, s.mDisplay);
+        EXPECT_EQ(d.mUnit, s.mUnit);
+        EXPECT_NEAR(d.mMapping.GetValue(s.mPosition), s.mValue, 1e-3f * std::max(1.0f, std::fabs(s.mValue)));
+    }
+    // A stepped choice lists its steps: the LFO's waveforms.
+    const ParameterDescriptor& waveform = set.GetDescriptor(*set.FindParamId("LFO2_LFO_Waveform"));
+    ASSERT_TRUE(waveform.IsList());
+    EXPECT_EQ(waveform.mItemList->mTexts, (std::vector<std::string>{"Sine", "Triangle", "Falling Saw", "Rising Saw",
+                                                                    "Square", "Sample & Hold"}));
 
     // The files a user chooses: internal data parameters under their engine
     // names, kept in the state and in presets and applied when loaded, each

@@ -1,0 +1,302 @@
+// The product's contents (orvella/resources/Orvella.xml) against the engine
+// itself: every host parameter that shows a value in a unit, or a list of
+// steps, shows the value the engine's own parameter record makes of the same
+// position, and the sample slots' root keys set from the host reach the
+// slots' root frequencies.
+
+#include "VornakHost.h"
+
+#include "synth/SynthEngine.h"
+
+#include "PotardMappingUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace Quilvane;
+using vornaktest::VornakHost;
+
+/** One host parameter of the contents, as the generator writes it: one
+    element per line, its items on the lines after it. */
+struct HostParam
+{
+    std::map<std::string, std::string> attributes;
+    std::vector<std::string> items;
+
+    std::string Get(const std::string& key) const
+    {
+        const auto found = attributes.find(key);
+        return found != attributes.end() ? found->second : std::string();
+    }
+    bool Has(const std::string& key) const { return attributes.count(key) != 0; }
+    std::string EngineName() const { return Has("processor_paramname") ? Get("processor_paramname") : Get("name"); }
+};
+
+std::string Unescape(std::string text)
+{
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"&quot;", "\""},
+                                   {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+    return text;
+}
+
+/** The attributes of the element on one line: key="value" pairs. */
+std::map<std::string, std::string> Attributes(const std::string& line)
+{
+    std::map<std::string, std::string> attributes;
+    for (std::size_t equals = line.find("=\""); equals != std::string::npos; equals = line.find("=\"", equals + 1))
+    {
+        const std::size_t key = line.rfind(' ', equals) + 1;
+        const std::size_t end = line.find('"', equals + 2);
+        attributes[line.substr(key, equals - key)] = Unescape(line.substr(equals + 2, end - equals - 2));
+        equals = end;
+    }
+    return attributes;
+}
+
+std::vector<HostParam> HostParams()
+{
+    std::ifstream file(std::string(ORVELLA_SOURCE_DIR) + "/orvella/resources/Orvella.xml");
+    std::vector<HostParam> params;
+    bool inHost = false;
+    std::string line;
+    while (std::getline(file, line))
+    {
+        if (line.find("<vst>") != std::string::npos)
+            inHost = true;
+        else if (line.find("</vst>") != std::string::npos)
+            break;
+        else if (inHost && line.find("<param ") != std::string::npos)
+        {
+            params.push_back(HostParam{Attributes(line), {}});
+        }
+        else if (inHost && line.find("<item ") != std::string::npos && !params.empty())
+        {
+            params.back().items.push_back(Attributes(line)["text"]);
+        }
+    }
+    return params;
+}
+
+/** The effects' parameters, some of which show a value derived from the
+    engine's (a width from a mid/side mix), are checked with the effects. */
+bool IsEffect(const HostParam& param)
+{
+    const std::string name = param.Get("name");
+    return name.find("_InsertFx") != std::string::npos ||
+           (name.rfind("MasterFX_", 0) == 0 && name.find("OutputGain") == std::string::npos);
+}
+
+/** A parameter the engine passes on as a position to another record, which
+    converts it: an envelope's delay reaches its generator's delay. Empty
+    for the others. */
+std::string ConvertingRecord(const std::string& name)
+{
+    const std::string delay = "_DelayTime";
+    if (name.size() > delay.size() && name.compare(name.size() - delay.size(), delay.size(), delay) == 0 &&
+        name.find("_ADSR_") == std::string::npos)
+        return name.substr(0, name.size() - delay.size()) + "_ADSR" + delay;
+    return {};
+}
+
+/** The engine's ids by name. */
+std::map<std::string, std::uint32_t> EngineIds(Processor::Vornak& engine)
+{
+    std::map<std::string, std::uint32_t> ids;
+    for (std::uint32_t id = 0; id <= 20030; ++id)
+    {
+        std::string name;
+        engine.GetParameterName(id, name);
+        ids.emplace(name, id);
+    }
+    return ids;
+}
+
+bool ParseNumber(const std::string& text, float& out)
+{
+    char* end = nullptr;
+    out = std::strtof(text.c_str(), &end);
+    return !text.empty() && end != nullptr && *end == '\0';
+}
+
+class ContentsMapping : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        sParams = HostParams();
+        sHost = new VornakHost();
+        sIds = EngineIds(sHost->Engine());
+        for (const auto& [name, id] : sIds)
+            if (dsp::ModuleParam* record = sHost->Engine().FindParam(id))
+                sPositions[name] = std::min(std::max(record->GetNormalized(), 0.0f), 1.0f);
+    }
+    static void TearDownTestSuite()
+    {
+        delete sHost;
+        sHost = nullptr;
+    }
+
+    static inline std::vector<HostParam> sParams;
+    static inline VornakHost* sHost = nullptr;
+    static inline std::map<std::string, std::uint32_t> sIds;
+    /** Where the engine puts each parameter when it is built. */
+    static inline std::map<std::string, float> sPositions;
+};
+} // namespace
+
+TEST_F(ContentsMapping, ValuesInAUnitAreTheEnginesValues)
+{
+    ASSERT_GT(sParams.size(), 4000u);
+    const float positions[] = {0.0f, 0.05f, 0.25f, 0.5f, 0.7f, 0.95f, 1.0f};
+    std::size_t compared = 0;
+    for (const HostParam& param : sParams)
+    {
+        if (!param.Has("mapping") || IsEffect(param))
+            continue;
+        SCOPED_TRACE(param.Get("name"));
+        const auto id = sIds.find(param.EngineName());
+        if (id == sIds.end())
+            continue; // one of the processor's own parameters
+        const dsp::ModuleParam* record = sHost->Engine().FindParam(id->second);
+        ASSERT_NE(record, nullptr);
+        const std::string converter = ConvertingRecord(param.EngineName());
+        if (record->kind == dsp::ModuleParam::kContinuous && !converter.empty())
+            record = sHost->Engine().FindParam(sIds.at(converter));
+        const MappingTools::PotardMapping shown = MappingTools::CreatePotardMappingFromText(
+            param.Get("mapping"), -1, std::stof(param.Get("mapping-min")), std::stof(param.Get("mapping-max")));
+        // A value shown in per cent, cents or milliseconds may stand for the
+        // engine's fraction, semitones or seconds.
+        const std::string unit = param.Get("unit");
+        const float shownSpan = shown.GetValue(1.0f) - shown.GetValue(0.0f);
+        const float engineSpan = record->ValueOf(1.0f) - record->ValueOf(0.0f);
+        float scale = 1.0f;
+        if ((unit == "%" || unit == "ct") && std::fabs(shownSpan - 100.0f * engineSpan) < 1e-3f * std::fabs(shownSpan))
+            scale = 100.0f;
+        else if (unit == "ms" && std::fabs(shownSpan - 1000.0f * engineSpan) < 1e-3f * std::fabs(shownSpan))
+            scale = 1000.0f;
+        if (record->kind == dsp::ModuleParam::kContinuous)
+        {
+            // The engine works with the position itself: only a straight
+            // line can show it.
+            EXPECT_EQ(param.Get("mapping"), "linear");
+            continue;
+        }
+        if (param.Has("defaultvalnorm"))
+        {
+            // Where the contents keep the engine's own start.
+            EXPECT_FLOAT_EQ(std::stof(param.Get("defaultvalnorm")), sPositions.at(param.Get("name")));
+        }
+        for (const float position : positions)
+        {
+            const float engine = record->ValueOf(position);
+            EXPECT_NEAR(shown.GetValue(position) / scale, engine, 1e-4f * std::max(1.0f, std::fabs(engine)))
+                << "at " << position;
+        }
+        ++compared;
+    }
+    EXPECT_GT(compared, 500u);
+}
+
+TEST_F(ContentsMapping, ListsHaveOneItemPerEngineStep)
+{
+    std::size_t compared = 0;
+    for (const HostParam& param : sParams)
+    {
+        if (param.items.empty() || IsEffect(param))
+            continue;
+        SCOPED_TRACE(param.Get("name"));
+        const auto id = sIds.find(param.EngineName());
+        if (id == sIds.end())
+            continue;
+        const dsp::ModuleParam* record = sHost->Engine().FindParam(id->second);
+        ASSERT_NE(record, nullptr);
+        const std::size_t count = param.items.size();
+        ASSERT_GE(count, 2u);
+        if (record->kind == dsp::ModuleParam::kContinuous)
+        {
+            // A switch the engine reads as off below the middle, on above.
+            EXPECT_EQ(param.items, (std::vector<std::string>{"Off", "On"}));
+            continue;
+        }
+        if (record->kind != dsp::ModuleParam::kStepped)
+            continue; // a mapped engine value shown in coarser steps (the octaves)
+        EXPECT_EQ(static_cast<float>(count), record->stepCount);
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            // The host sends item i as i / (count - 1).
+            const float engine = record->ValueOf(static_cast<float>(i) / static_cast<float>(count - 1));
+            const float offset = static_cast<float>(i) * std::fabs(record->stepSize);
+            EXPECT_EQ(engine, record->stepSize >= 0.0f ? record->low + offset : record->high - offset) << "item " << i;
+            float number = 0.0f;
+            if (ParseNumber(param.items[i], number))
+            {
+                EXPECT_EQ(number, engine) << "item " << i;
+            }
+        }
+        const int item = std::atoi(param.Get("default_item").c_str());
+        ASSERT_GE(item, 0);
+        ASSERT_LT(item, static_cast<int>(count));
+        if (!param.Has("processor_paramname"))
+        {
+            // The default item is the step the engine starts at.
+            EXPECT_EQ(record->ValueOf(static_cast<float>(item) / static_cast<float>(count - 1)),
+                      record->ValueOf(sPositions.at(param.Get("name"))));
+        }
+        ++compared;
+    }
+    EXPECT_GT(compared, 200u);
+}
+
+TEST_F(ContentsMapping, TheHostsRootKeySetsTheSlotsRootFrequency)
+{
+    for (const char* part : {"Synth1", "Synth2"})
+        for (int slot = 1; slot <= 6; slot += 5)
+        {
+            const std::string synth = part;
+            const std::string root = synth + "_Engine_SampleGranularOsc_Slot" + std::to_string(slot) + "_RootNote";
+            SCOPED_TRACE(root);
+            const HostParam* param = nullptr;
+            for (const HostParam& candidate : sParams)
+                if (candidate.Get("name") == root)
+                    param = &candidate;
+            ASSERT_NE(param, nullptr);
+            ASSERT_EQ(param->EngineName(), root + "_Internal");
+            ASSERT_EQ(param->items.size(), 128u);
+            EXPECT_EQ(param->Get("default_item"), "60");
+            const std::uint32_t key = sIds.at(root + "_Internal");
+            // The slot's frequency in the synth part's voices (each voice
+            // keeps its own engine): its position in a voice's engine.
+            const std::uint32_t frequency = sIds.at(root) - sIds.at(synth + "_Engine_VA3Osc_Unison_Mode");
+            Processor::SynthEngine& engine =
+                synth == "Synth1" ? sHost->Engine().GetSynth1().GetEngine() : sHost->Engine().GetSynth2().GetEngine();
+            // Key k as the host sends it: k / 127.
+            const std::pair<int, float> cases[] = {{60, 261.62558f}, {69, 440.0f}, {127, 12543.854f}, {0, 8.175799f}};
+            for (const auto& [note, hertz] : cases)
+            {
+                EXPECT_EQ(param->items[note], std::to_string(note));
+                // A voice's engine runs its control pass while it plays.
+                sHost->Set(key, static_cast<float>(note) / 127.0f);
+                sHost->Midi(0x90, 60, 100);
+                sHost->Slice();
+                sHost->Slice();
+                float played = 0.0f;
+                for (std::uint32_t voice = 0; voice < 16; ++voice)
+                    if (sHost->Engine().GetVoice(voice).state == 1 && !sHost->Engine().GetVoice(voice).released)
+                        played = engine.GetVoice(voice).FindParam(frequency)->GetValue();
+                EXPECT_NEAR(played, hertz, hertz * 1e-5f) << "key " << note;
+                sHost->Midi(0x80, 60, 0);
+                sHost->Slice();
+            }
+        }
+}
