@@ -2,7 +2,10 @@
 // it: a held note through each of the four oscillator types comes out of the
 // processor at its pitch and at the level of the part's gain staging, and a
 // change of type while the note sounds fades the old engine out and the new
-// one in, with no step in the output larger than the fade allows.
+// one in, with no step in the output larger than the fade allows. With the
+// editor open, the feedback shows the displayed voice: a harmonic voice's
+// partials and display signals, a sample voice's playhead or grains, and
+// its envelope.
 //
 // One processor serves the whole file (it is big to build): the fixture
 // patch is applied once, and each check ends its notes with a panic reset.
@@ -16,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -186,9 +191,50 @@ protected:
         sHost->Slice();
     }
 
-    // The two checks of the file, below.
+    /** What one report pass of the editor feedback showed of synth part 1
+        and of two envelope rows. */
+    struct Report
+    {
+        bool found = false;
+        PlayheadRecord playheads{};
+        SpectrumRecord spectrum{};
+        /** Ids 924, 925 (Synth1_VCAEnv) and 998, 999 (MultiSample1_VCAEnv). */
+        std::unordered_map<std::int32_t, float> rows;
+    };
+    /** Slices until the editor feedback's report pass (at most 40 slices)
+        and copies it; `signals` collects each slice's auxiliary outputs 0-3
+        and left output, frame by frame. */
+    static Report NextReport(std::vector<std::array<float, 5>>* signals = nullptr)
+    {
+        Report report;
+        for (int slice = 0; slice < 40 && !report.found; ++slice)
+        {
+            const SliceResult& result = sHost->Slice();
+            if (signals != nullptr)
+                for (std::uint32_t t = 0; t < sHost->Frames(); ++t)
+                    signals->push_back({sHost->Auxiliary(0)[t], sHost->Auxiliary(1)[t], sHost->Auxiliary(2)[t],
+                                        sHost->Auxiliary(3)[t], sHost->Output(0)[t]});
+            const auto playheads = PacketsWithId(result, 20134);
+            const auto spectrum = PacketsWithId(result, 20136);
+            if (playheads.empty() || spectrum.empty())
+                continue;
+            report.found = true;
+            std::memcpy(&report.playheads, playheads[0].data, sizeof(PlayheadRecord));
+            std::memcpy(report.spectrum.data(), spectrum[0].data, sizeof(SpectrumRecord));
+            for (const std::int32_t id : {924, 925, 998, 999})
+                for (const ParameterChange& change : ChangesWithId(result, id))
+                    report.rows[id] = change.value;
+        }
+        EXPECT_TRUE(report.found) << "no report pass within 40 slices";
+        return report;
+    }
+
+    // The checks of the file, below.
     static void EachOscillatorTypePlaysTheNoteAtItsPitchAndLevel();
     static void ChangingTheTypeWhileANoteSoundsFadesOutAndInWithoutAStep();
+    static void AHarmonicVoiceShowsItsPartialsAndSignals();
+    static void ASampleVoiceShowsOneAdvancingPlayhead();
+    static void TheEnvelopeRowsShowTheDisplayedVoice();
 
     static VornakHost* sHost;
     static std::unordered_map<std::string, std::uint32_t>* sIds;
@@ -342,6 +388,174 @@ void SynthThroughProcessor::ChangingTheTypeWhileANoteSoundsFadesOutAndInWithoutA
         ASSERT_NE(at, std::string::npos) << stat;
         EXPECT_NEAR(std::stod(stat.substr(at + 18)), amplitude, 0.02);
     }
+}
+
+/** The voice that plays a note, or -1. */
+int VoiceOf(Vornak& engine, std::uint8_t note)
+{
+    for (const std::uint8_t voice : engine.GetActiveList())
+        if (engine.GetVoice(voice).note.note == note)
+            return voice;
+    return -1;
+}
+
+/** The harmonic engine playing A4 alone: its display signals (the voice's
+    own output) on auxiliary outputs 0 and 1, at the pitch and at the level
+    the main output carries before the part's gain staging; synth part 2
+    plays no harmonic voice, so outputs 2 and 3 stay silent. Then eight
+    partials: the spectrum shows them at whole multiples of 440 Hz with
+    their gains, and nothing above them. */
+void SynthThroughProcessor::AHarmonicVoiceShowsItsPartialsAndSignals()
+{
+    SetType(3);
+    sHost->Slice();
+    sHost->Midi(0x90, 69, 100);
+    std::vector<float> settle;
+    Render(4096, settle);
+    std::vector<std::array<float, 5>> signals;
+    const Report single = NextReport(&signals);
+    while (signals.size() < 4096)
+        NextReport(&signals);
+    std::vector<float> aux0;
+    std::vector<float> heard;
+    for (const auto& frame : signals)
+    {
+        aux0.push_back(frame[0]);
+        heard.push_back(frame[4]);
+        ASSERT_EQ(frame[1], frame[0]) << "a centred voice shows the same signal on both outputs";
+        ASSERT_EQ(frame[2], 0.0f);
+        ASSERT_EQ(frame[3], 0.0f);
+    }
+    EXPECT_NEAR(harness::ZeroCrossingFrequency(aux0, kRate, 0), 440.0, 440.0 * 2e-3);
+    const double auxRms = harness::Rms(aux0, 0);
+    EXPECT_NEAR(auxRms * kDb15 * kChainGain, harness::Rms(heard, 0), 0.05 * harness::Rms(heard, 0));
+    EXPECT_EQ(single.playheads.count, 0) << "a harmonic voice runs no playhead";
+    EXPECT_NEAR(single.spectrum[0].frequency, 440.0f, 0.5f);
+    // The fundamental's gain: the odd gain of the balance.
+    EXPECT_NEAR(single.spectrum[0].amplitudeA, 0.968908f, 1e-4f);
+    EXPECT_EQ(single.spectrum[1].amplitudeA, 0.0f) << "one partial";
+
+    SetPlain(Id("Synth1_Engine_HarmonicOsc_HarmNb"), 8.0f);
+    Render(4096, settle);
+    const Report eight = NextReport();
+    for (std::uint32_t i = 0; i < 8; ++i)
+    {
+        const SpectrumEntry& entry = eight.spectrum[i];
+        EXPECT_NEAR(entry.frequency, 440.0f * float(i + 1), 0.5f) << i;
+        // The odd/even balance leaves the even-numbered partials quiet,
+        // but every partial below the count sounds.
+        EXPECT_GT(entry.amplitudeA, i % 2 == 0 ? 0.1f : 0.0f) << i;
+        EXPECT_EQ(entry.amplitudeB, entry.amplitudeA) << i << ": centred";
+    }
+    for (std::uint32_t i = 16; i < kSpectrumEntries; ++i)
+        ASSERT_EQ(eight.spectrum[i].amplitudeA, 0.0f) << i;
+    EXPECT_NEAR(eight.spectrum[20].frequency, 440.0f * 21.0f, 2.0f) << "silent partials keep their frequency";
+}
+
+/** The sample engine playing its 1 s sample at its root key: one playhead
+    on slot 1 (number 0) that moves by one report period of frames, as a
+    fraction of the sample, between two report passes. */
+void SynthThroughProcessor::ASampleVoiceShowsOneAdvancingPlayhead()
+{
+    SetType(4);
+    sHost->Slice();
+    sHost->Midi(0x90, 69, 100);
+    const Report first = NextReport();
+    const Report second = NextReport();
+    ASSERT_EQ(first.playheads.count, 1);
+    ASSERT_EQ(second.playheads.count, 1);
+    EXPECT_EQ(first.playheads.slots[0], 0.0f);
+    EXPECT_GT(first.playheads.positions[0], 0.0f);
+    // 32 blocks at the sample's own rate, of 48000 frames.
+    const double period = 32.0 * sHost->Frames() / 48000.0;
+    EXPECT_NEAR(second.playheads.positions[0] - first.playheads.positions[0], period, 1e-4);
+
+    // Granular playing, 500 ms grains 200 times a second: the first 20 live
+    // grains, each on slot 1 within the sample.
+    using Osc = Quilvane::dsp::SampleGranularOsc;
+    const std::uint32_t oscFirst = 18809 + 90; // synth part 1's sample engine
+    SetPlain(oscFirst + Osc::Position(Osc::kGrainSizeAbsolute), 500.0f);
+    SetPlain(oscFirst + 8 + Quilvane::dsp::IGenerator::kRateUnSynced, 200.0f);
+    EndNotes();
+    SetType(2);
+    sHost->Slice();
+    sHost->Midi(0x90, 69, 100);
+    NextReport();
+    const Report grains = NextReport();
+    auto& synth = sHost->Engine().GetSynth1().GetEngine();
+    const Osc& osc = synth.GetVoice(synth.GetStartedVoices().back()).SampleGranular().Engine();
+    std::uint32_t live = 0;
+    for (std::uint32_t voice = 0; voice < Osc::kMaxVoices; ++voice)
+        live += osc.LiveGrains(voice);
+    EXPECT_GT(live, 20u);
+    EXPECT_EQ(grains.playheads.count, static_cast<std::int32_t>(std::min<std::uint32_t>(live, 20)));
+    for (std::int32_t g = 0; g < std::min(grains.playheads.count, 20); ++g)
+    {
+        EXPECT_EQ(grains.playheads.slots[g], 0.0f) << g;
+        EXPECT_GE(grains.playheads.positions[g], 0.0f) << g;
+        EXPECT_LE(grains.playheads.positions[g], 1.0f) << g;
+    }
+}
+
+/** While a note is held the first envelope row shows the displayed voice's
+    envelope (the reported values are its clone's); the multi-sample row
+    stays 0 although its envelope is open, since no instrument plays the
+    voice; after the release the idle envelope shows 0. */
+void SynthThroughProcessor::TheEnvelopeRowsShowTheDisplayedVoice()
+{
+    SetType(0);
+    sHost->Slice();
+    sHost->Midi(0x90, 60, 100);
+    sHost->Slice();
+    sHost->Midi(0x90, 64, 100);
+    sHost->Slice();
+    Vornak& engine = sHost->Engine();
+    const int voice = VoiceOf(engine, 64);
+    ASSERT_GE(voice, 0);
+    EXPECT_EQ(engine.GetModulations().GetLastStartedVoice(), std::uint32_t(voice));
+    const Report held = NextReport();
+    auto& envelope = engine.GetModulations().Child<Modulations::kSynth1Envelope>().Clone(std::uint32_t(voice));
+    ASSERT_EQ(held.rows.size(), 4u);
+    EXPECT_NE(held.rows.at(924), 0.0f);
+    EXPECT_EQ(held.rows.at(924), envelope.GetParameter(34));
+    EXPECT_EQ(held.rows.at(925), envelope.GetParameter(35));
+    auto& sampleEnvelope =
+        engine.GetModulations().Child<Modulations::kMultiSample1Envelope>().Clone(std::uint32_t(voice));
+    EXPECT_GE(sampleEnvelope.GetParameter(33), 0.5f) << "its gate is open";
+    EXPECT_EQ(held.rows.at(998), 0.0f);
+    EXPECT_EQ(held.rows.at(999), 0.0f);
+
+    sHost->Midi(0x80, 60, 0);
+    sHost->Midi(0x80, 64, 0);
+    std::vector<float> tail;
+    Render(4800, tail);
+    const Report released = NextReport();
+    EXPECT_EQ(released.rows.at(924), 0.0f);
+    EXPECT_EQ(released.rows.at(925), 0.0f);
+}
+
+TEST_F(SynthThroughProcessor, TheEditorFeedbackShowsTheDisplayedVoices)
+{
+    if (!sSourcesLoaded)
+        GTEST_SKIP() << "sox is needed to make the sample";
+    sHost->Set(kGuiVisibleId, 1.0f);
+    sHost->LoadPreset();
+    sHost->Slice();
+    {
+        SCOPED_TRACE("a harmonic voice");
+        AHarmonicVoiceShowsItsPartialsAndSignals();
+        EndNotes();
+    }
+    {
+        SCOPED_TRACE("a sample voice");
+        ASampleVoiceShowsOneAdvancingPlayhead();
+        EndNotes();
+    }
+    {
+        SCOPED_TRACE("the envelope rows");
+        TheEnvelopeRowsShowTheDisplayedVoice();
+    }
+    sHost->Set(kGuiVisibleId, 0.0f);
 }
 
 // The processor is built once per test program run, and the suite runs each

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -476,7 +477,8 @@ TEST(VornakFeedback, ASnapshotAndAReportPassEveryThirtyTwoGatedBlocks)
         EXPECT_EQ(PacketsWithId(opened, id)[0].size, 128);
     }
     const std::vector<std::pair<std::int32_t, std::int64_t>> reportPass = {
-        {20138, 1576}, {20139, 136}, {20174, 25}, {20134, 164}, {20135, 164}, {20136, 6144}, {20137, 6144}};
+        {20138, 1576}, {20139, 136}, {20174, 25},   {20175, 172},
+        {20134, 164},  {20135, 164}, {20136, 6144}, {20137, 6144}};
     for (int round = 0; round < 3; ++round)
     {
         // The opening block was gated block 1 of the first round.
@@ -490,7 +492,7 @@ TEST(VornakFeedback, ASnapshotAndAReportPassEveryThirtyTwoGatedBlocks)
         std::size_t expected = 0;
         for (const auto& [id, size] : reportPass)
         {
-            if (id == 20174 && round > 0)
+            if ((id == 20174 || id == 20175) && round > 0)
             {
                 // Sent only when the assignment changed.
                 EXPECT_TRUE(PacketsWithId(report, id).empty());
@@ -512,6 +514,11 @@ TEST(VornakFeedback, ASnapshotAndAReportPassEveryThirtyTwoGatedBlocks)
             const auto* assigned = static_cast<const std::uint8_t*>(PacketsWithId(report, 20174)[0].data);
             for (std::uint32_t source = 0; source < 25; ++source)
                 EXPECT_EQ(assigned[source], source == 3 ? 0xFF : 0) << source;
+            // Only the route to 171 carries the live marker: the vibrato and
+            // tremolo routes stay switched off by the parts' switches.
+            const auto* destinations = static_cast<const std::uint8_t*>(PacketsWithId(report, 20175)[0].data);
+            for (std::uint32_t d = 0; d < 172; ++d)
+                EXPECT_EQ(destinations[d], d == 171 ? 1 : 0) << d;
         }
         // The three snapshot records take turns.
         EXPECT_EQ(host.Engine().GetFeedbackBufferIndex(), (round + 1) % 3);
@@ -521,6 +528,118 @@ TEST(VornakFeedback, ASnapshotAndAReportPassEveryThirtyTwoGatedBlocks)
         EXPECT_EQ(snapshot[0], 127);
         EXPECT_EQ(snapshot[199], 127);
         EXPECT_EQ(snapshot[200], 0);
+    }
+}
+
+TEST(VornakFeedback, AnLfoRoutedToADestinationMovesItsSnapshotAndMarksBothAssigned)
+{
+    constexpr std::uint32_t kLfo1 = 5;
+    constexpr std::uint32_t kDestination = 1; // the "Time" macro, at 0
+    constexpr std::uint32_t kModulationsOwn = 16722;
+    VornakHost host;
+    // LFO1 free-running, shared, fast enough to swing within one snapshot.
+    host.Set(kModulationsOwn + 17, 1.0f); // "LFO1_TrigMode" 2
+    host.Set(50 + 2, 0.75f);              // "LFO1_RateUnSynced"
+    host.LoadPreset();
+    host.Set(kGuiVisibleId, 1.0f);
+    host.Set(RouteAmountId(kLfo1, kDestination), 1.0f);
+
+    // The report passes that follow: snapshot and routing flags.
+    const auto nextReport = [&host]() -> const SliceResult& {
+        for (int block = 0; block < 40; ++block)
+        {
+            const SliceResult& result = host.Slice();
+            if (!PacketsWithId(result, 20138).empty())
+                return result;
+        }
+        ADD_FAILURE() << "no report pass within 40 blocks";
+        return host.Slice();
+    };
+    {
+        // The first pass after the route was made sends both flags.
+        const SliceResult& first = nextReport();
+        ASSERT_EQ(PacketsWithId(first, 20174).size(), 1u);
+        ASSERT_EQ(PacketsWithId(first, 20175).size(), 1u);
+        EXPECT_EQ(static_cast<const std::uint8_t*>(PacketsWithId(first, 20174)[0].data)[kLfo1], 0xFF);
+        EXPECT_EQ(static_cast<const std::uint8_t*>(PacketsWithId(first, 20175)[0].data)[kDestination], 1);
+    }
+    // A full snapshot taken while the route is in place; the flags are not
+    // sent again while nothing changes.
+    const SliceResult& routed = nextReport();
+    EXPECT_TRUE(PacketsWithId(routed, 20174).empty());
+    EXPECT_TRUE(PacketsWithId(routed, 20175).empty());
+    const auto* snapshot = static_cast<const std::uint8_t*>(PacketsWithId(routed, 20138)[0].data);
+    std::uint8_t low = 255;
+    std::uint8_t high = 0;
+    for (std::uint32_t t = 0; t < 8; ++t)
+    {
+        low = std::min(low, snapshot[kLfo1 * 8 + t]);
+        high = std::max(high, snapshot[kLfo1 * 8 + t]);
+    }
+    // A full-swing sine sampled eight times over several cycles.
+    EXPECT_GT(high - low, 128) << int(low) << " " << int(high);
+    // The destination shows the macro plus the LFO's modulation: the
+    // positive half of the swing.
+    std::uint8_t destinationHigh = 0;
+    for (std::uint32_t t = 0; t < 8; ++t)
+        destinationHigh = std::max(destinationHigh, snapshot[200 + kDestination * 8 + t]);
+    EXPECT_GT(destinationHigh, 128);
+
+    // Removing the route clears both flags, sent once on the change.
+    host.Set(RouteAmountId(kLfo1, kDestination), 0.5f);
+    const SliceResult& unrouted = nextReport();
+    ASSERT_EQ(PacketsWithId(unrouted, 20174).size(), 1u);
+    ASSERT_EQ(PacketsWithId(unrouted, 20175).size(), 1u);
+    EXPECT_EQ(static_cast<const std::uint8_t*>(PacketsWithId(unrouted, 20174)[0].data)[kLfo1], 0);
+    EXPECT_EQ(static_cast<const std::uint8_t*>(PacketsWithId(unrouted, 20175)[0].data)[kDestination], 0);
+}
+
+TEST(VornakFeedback, EachDestinationShowsThePositionOfTheParameterItDrives)
+{
+    // Destination, the module-tree id of the parameter behind it, and a
+    // position to give that parameter.
+    struct Case
+    {
+        std::uint32_t destination;
+        std::uint32_t id;
+        float position;
+    };
+    const Case cases[] = {
+        {0, 16722 + 2, 0.4f},           // macro "Colour"
+        {2, 16722 + 1, 0.8f},           // macro "Morph"
+        {8, 16783 + 1, 0.3f},           // glide "Time"
+        {9, 0 + 15, 0.2f},              // vibrato amplitude
+        {10, 0 + 2, 0.6f},              // vibrato rate
+        {29, 18809 + 319, 0.55f},       // synth part 1 "Coarse"
+        {70, 50 + 15, 0.5f},            // LFO1 amplitude
+        {71, 50 + 6, 0.25f},            // LFO1 start phase
+        {73, 75 + 15, 0.35f},           // LFO2 amplitude
+        {139, 16789 + 948, 0.7f},       // layer A volume
+        {156, 17745 + 948, 0.45f},      // layer B volume
+        {171, 19689 + Quilvane::engine::ArpSeq::Position(Quilvane::engine::ArpSeq::kPitchScaleTranspose), 0.9f},
+    };
+    VornakHost host;
+    host.LoadPreset();
+    host.Set(kGuiVisibleId, 1.0f);
+    for (const Case& c : cases)
+        host.Set(c.id, c.position);
+    const std::uint8_t* snapshot = nullptr;
+    for (int block = 0; block < 40 && snapshot == nullptr; ++block)
+    {
+        const auto packets = PacketsWithId(host.Slice(), 20138);
+        if (!packets.empty())
+            snapshot = static_cast<const std::uint8_t*>(packets[0].data);
+    }
+    ASSERT_NE(snapshot, nullptr);
+    Vornak& engine = host.Engine();
+    for (const Case& c : cases)
+    {
+        // The position as the parameter holds it (stepped ones snap).
+        const float position = engine.GetParameter(c.id);
+        EXPECT_NE(position, 0.0f) << c.destination;
+        for (std::uint32_t t = 0; t < 8; ++t)
+            EXPECT_EQ(snapshot[200 + c.destination * 8 + t], static_cast<std::uint8_t>(position * 255.0f))
+                << c.destination << " sample " << t;
     }
 }
 

@@ -145,6 +145,14 @@ public:
     /** The frame count of the last audio pass. */
     std::uint32_t GetLastFrameCount() const { return mLastFrameCount; }
     float GetDisplayValue(std::uint32_t destination) const { return mDisplayValues[destination]; }
+    /** The value of a source that the display shows: its shared value when
+        the source is shared or no voice is current, else the current
+        voice's. */
+    float GetDisplaySourceValue(std::uint32_t source) const
+    {
+        const float* value = mSourcePointers[0][source];
+        return value != nullptr ? *value : 0.0f;
+    }
 
     /** Replaces the remap-curve mapping of every route (the curves' plain
         values are kept). */

@@ -28,6 +28,8 @@ struct GrainRecord
     const float* left = nullptr;
     const float* right = nullptr;
     std::uint32_t frames = 0;
+    /** The sample slot the grain reads (-1: none). */
+    std::int32_t slot = -1;
     float gainLeft = 0.0f;
     float gainRight = 0.0f;
     std::int32_t envelope = 0;
@@ -66,6 +68,7 @@ public:
     std::uint32_t Count() const { return mCount; }
     std::uint16_t Oldest() const { return mHead; }
     GrainRecord& operator[](std::uint16_t index) { return mRecords[index]; }
+    const GrainRecord& operator[](std::uint16_t index) const { return mRecords[index]; }
 
 private:
     std::array<GrainRecord, kCapacity> mRecords{};

@@ -202,16 +202,19 @@ void HarmonicOsc::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     mSampleRate = sampleRate;
     mMaxFrames = maxFrames;
     const std::size_t rowLength = (maxFrames + 3u) & ~3u;
-    mBlocks.assign(4 * rowLength, 0.0f);
+    mBlocks.assign(6 * rowLength, 0.0f);
     mSource = mBlocks.data();
     mModOut1 = mSource + rowLength;
     mModOut2 = mModOut1 + rowLength;
     mModGain = mModOut2 + rowLength;
+    mDisplayL = mModGain + rowLength;
+    mDisplayR = mDisplayL + rowLength;
+    mDisplayFrames = 0;
 
     mModOsc.Prepare(maxFrames, sampleRate);
 
     mIncrementScale = 65536.0f / sampleRate;
-    mI16 = 16000.0f * mIncrementScale;
+    mI16 = kFrequencyLimit * mIncrementScale;
 
     const std::uint32_t block = std::max<std::uint32_t>(maxFrames, 1);
     for (SmootherLPF* s :
@@ -271,6 +274,7 @@ void HarmonicOsc::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
 void HarmonicOsc::ResetImpl(bool hard)
 {
     mModOsc.Reset(hard);
+    mDisplayFrames = 0;
     std::fill(mPhases.begin(), mPhases.end(), 0u);
     for (std::uint32_t r : {kIncrement, kMagnitude, kProduct, kProductL, kProductR, kLayoutL, kLayoutR, kCurL, kCurR,
                             kStereoL, kStereoR, kRndDrift, kRndPrevious, kPerPhase, kPerOffset, kCurrentA, kCurrentB,
@@ -812,6 +816,12 @@ bool HarmonicOsc::AudioPass(const ProcessContext& c)
     }
     if (!stereo && outL != nullptr && outR != nullptr)
         std::memcpy(outR, outL, sizeof(float) * frames);
+    if (outL != nullptr && mDisplayL != nullptr)
+    {
+        std::memcpy(mDisplayL, outL, sizeof(float) * frames);
+        std::memcpy(mDisplayR, outR != nullptr ? outR : outL, sizeof(float) * frames);
+        mDisplayFrames = frames;
+    }
     return true;
 }
 } // namespace Quilvane::dsp

@@ -125,6 +125,8 @@ public:
     };
 
     static constexpr std::uint32_t kPartials = 512;
+    /** Partials whose frequency exceeds this (Hz) are not summed. */
+    static constexpr float kFrequencyLimit = 16000.0f;
     /** One cycle of the sine table, in table units. */
     static constexpr float kTableCycle = 65536.0f;
 
@@ -159,6 +161,17 @@ public:
     float EffectGain(std::uint32_t k) const { return Row(kEffect)[k]; }
     std::uint32_t Phase(std::uint32_t k) const { return mPhases[k]; }
     bool StereoActive() const { return mStereoActive; }
+
+    // What the editor shows of a voice: partial k sounds at
+    // (FrequencyPosition(k) × PartialStretch() + 1) × CurrentFrequency() while
+    // k is below Limit() and RenderCount() and that frequency is not above
+    // FrequencyLimit(); DisplaySignal(0 or 1) is the left or right output of
+    // the last audio pass (DisplayFrames() frames, 0 after a reset).
+    float PartialStretch() const { return mRatio; }
+    float CurrentFrequency() const { return mFrequency; }
+    static constexpr float FrequencyLimit() { return kFrequencyLimit; }
+    const float* DisplaySignal(std::uint32_t channel) const { return channel == 0 ? mDisplayL : mDisplayR; }
+    std::uint32_t DisplayFrames() const { return mDisplayFrames; }
 
 private:
     /** Rows of the per-partial block, 512 floats each. */
@@ -250,6 +263,10 @@ private:
     float* mModOut1 = nullptr;
     float* mModOut2 = nullptr;
     float* mModGain = nullptr;
+    /** The outputs of the last pass, kept for the editor. */
+    float* mDisplayL = nullptr;
+    float* mDisplayR = nullptr;
+    std::uint32_t mDisplayFrames = 0;
     std::uint32_t mMaxFrames = 0;
     std::array<std::int32_t, 12> mScaleTable{};
 

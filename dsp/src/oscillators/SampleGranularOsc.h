@@ -204,6 +204,8 @@ public:
     float Increment() const { return mIncrement; }
     /** Live grains of a unison voice. */
     std::uint32_t LiveGrains(std::uint32_t voice) const { return mPools[voice]->Count(); }
+    /** The grains of a unison voice, oldest first (GrainRecord::next). */
+    const GrainPool& Grains(std::uint32_t voice) const { return *mPools[voice]; }
     /** Grains started since construction (all voices), for observers. */
     std::uint64_t GrainsStarted() const { return mGrainsStarted; }
     /** The most live grains a voice may hold (the "MaxGrains" choice plus one). */

@@ -844,6 +844,7 @@ void SampleGranularOsc::SpawnGrains(const ProcessContext& c, std::uint32_t m, st
             grain.left = dataL;
             grain.right = dataR;
             grain.frames = frames;
+            grain.slot = mCurrentSlot;
             if (!pairs)
             {
                 grain.gainLeft = (1.0f - pan) * (0.5f - panOffset) * 4.0f * g;

@@ -468,8 +468,15 @@ private:
     void ReportSynthPartDisplays(std::uint32_t synthPart);
     void ReportDisplayedVoice();
     void WriteAuxiliaryDisplays(const dsp::ProcessContext& context);
-    /** The current normalised value of what matrix destination d drives. */
+    /** The current normalised value of what matrix destination d drives,
+        with the modulation the matrix shows for the displayed voice. */
     float GetDestinationDisplayValue(std::uint32_t destination);
+    /** The normalised position of the parameter matrix destination d
+        drives, before modulation. */
+    float GetDestinationPosition(std::uint32_t destination);
+    /** A multi-sample part shows its envelope for a voice while one of its
+        loaded instruments still plays it and the envelope is not idle. */
+    bool IsMultiSampleVoiceShown(Part part, std::uint32_t voice);
 
     // Data parameters and pending commands.
     bool SetMicrophonePath(std::uint32_t id, const void* bytes, std::uint32_t size);

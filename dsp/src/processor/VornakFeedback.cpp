@@ -6,6 +6,9 @@
 
 #include "processor/Vornak.h"
 
+#include "oscillators/HarmonicOsc.h"
+#include "oscillators/SampleGranularOsc.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -30,6 +33,8 @@ constexpr std::array<std::uint32_t, kVisualizedDestinationCount> kVisualizedDest
 /** Children of the modulation system whose displayed voice is reported. */
 enum ModulationChild : std::uint32_t
 {
+    kVibratoChild = 0,
+    kTremoloChild = 1,
     kLfo1Child = 2,
     kLfo2Child = 3,
     kFunction1Child = 8,
@@ -42,6 +47,46 @@ enum ModulationChild : std::uint32_t
     kLayerBFilterEnvelopeChild = 15,
 };
 
+/** The matrix sources of those children (their bit in the shared mask). */
+enum ModulationSource : std::uint32_t
+{
+    kLfo1Source = 5,
+    kLfo2Source = 6,
+    kFunction1Source = 9,
+    kFunction2Source = 10,
+    kSynth1EnvelopeSource = 11,
+    kSynth2EnvelopeSource = 12,
+    kMultiSample1EnvelopeSource = 13,
+    kMultiSample2EnvelopeSource = 14,
+    kLayerAFilterEnvelopeSource = 15,
+    kLayerBFilterEnvelopeSource = 16,
+};
+
+/** The macro each of destinations 0-7 modulates. */
+constexpr std::array<std::uint32_t, 8> kMacroOfDestination = {
+    Modulations::kColour, Modulations::kTime, Modulations::kMorph, Modulations::kMovement,
+    Modulations::kFxA,    Modulations::kFxB,  Modulations::kDelay, Modulations::kReverb};
+
+/** The glider's "Time", which destination 8 modulates. */
+constexpr std::uint32_t kGliderTimeParameter = 1;
+
+/** First destinations of the modules the matrix drives. */
+constexpr std::uint32_t kFirstPartDestination = 13;
+constexpr std::uint32_t kPartDestinations = 8;
+constexpr std::uint32_t kFirstLayerVoiceDestination = 45;
+constexpr std::uint32_t kLayerVoiceDestinations = 12;
+constexpr std::uint32_t kFirstLfoDestination = 69;
+constexpr std::uint32_t kFirstModuleDestination = 75;
+constexpr std::uint32_t kLastModuleDestination = 122;
+constexpr std::uint32_t kFirstLayerFxDestination = 123;
+constexpr std::uint32_t kLayerFxDestinations = 17;
+constexpr std::uint32_t kFirstMasterDelayDestination = 157;
+constexpr std::uint32_t kFirstMasterReverbDestination = 166;
+constexpr std::uint32_t kArpTransposeDestination = 171;
+
+/** Sample slots per synth part in the sample manager. */
+constexpr std::uint32_t kSlotsPerSynthPart = 6;
+
 /** A source display value (−1..1) as a snapshot byte. */
 std::uint8_t SourceByte(float value)
 {
@@ -52,6 +97,114 @@ std::uint8_t SourceByte(float value)
 std::uint8_t DestinationByte(float value)
 {
     return static_cast<std::uint8_t>(std::clamp(value, 0.0f, 1.0f) * 255.0f);
+}
+
+/** A slot number as the editor reads it: the int32 bits taken as unsigned. */
+float SlotNumber(std::int32_t slot)
+{
+    return static_cast<float>(static_cast<std::uint32_t>(slot));
+}
+
+/** The position of an LFO cloner's parameter behind its modulation input:
+    0 rate (the synced one while "MidiSync" is on), 1 amplitude, 2 start
+    phase. */
+float LfoInputPosition(LfoCloner& lfo, std::uint32_t input)
+{
+    switch (input)
+    {
+    case dsp::LFO::kRateInput:
+    {
+        const bool synced = lfo.GetParameter(dsp::IGenerator::kMidiSync) >= 0.5f;
+        return lfo.GetParameter(synced ? dsp::IGenerator::kRateSynced : dsp::IGenerator::kRateUnSynced);
+    }
+    case dsp::LFO::kAmpInput:
+        return lfo.GetParameter(dsp::LFO::kAmp);
+    case dsp::LFO::kPhaseInput:
+        return lfo.GetParameter(dsp::IGenerator::kPhaseInit);
+    default:
+        return 0.0f;
+    }
+}
+
+/** The voice whose engine a synth part displays: the last started one, or
+    null when none is. */
+EngineVariant* DisplayedSynthVoice(SynthEngine& engine)
+{
+    const std::vector<std::uint32_t>& voices = engine.GetStartedVoices();
+    if (voices.empty() || voices.back() >= SynthEngine::kVoiceCount)
+        return nullptr;
+    return &engine.GetVoice(voices.back());
+}
+
+/** The engine type (0-3) a voice plays. */
+std::int32_t EngineType(EngineVariant& voice)
+{
+    return static_cast<std::int32_t>(voice.OwnValue(EngineVariant::kModuleType));
+}
+
+/** Partial i at (offset × stretch + 1) × base, with its left and right gains
+    while the oscillator sums it. */
+void FillSpectrum(const dsp::HarmonicOsc& osc, SpectrumRecord& spectrum)
+{
+    const float stretch = osc.PartialStretch();
+    const float base = osc.CurrentFrequency();
+    const std::uint32_t summed = std::min(osc.Limit(), osc.RenderCount());
+    const bool stereo = osc.StereoActive();
+    for (std::uint32_t i = 0; i < kSpectrumEntries; ++i)
+    {
+        SpectrumEntry& entry = spectrum[i];
+        entry.frequency = (osc.FrequencyPosition(i) * stretch + 1.0f) * base;
+        if (i < summed && !(entry.frequency > dsp::HarmonicOsc::FrequencyLimit()))
+        {
+            entry.amplitudeA = osc.CurrentGain(i, 0);
+            entry.amplitudeB = osc.CurrentGain(i, stereo ? 1 : 0);
+        }
+        else
+        {
+            entry.amplitudeA = 0.0f;
+            entry.amplitudeB = 0.0f;
+        }
+    }
+}
+
+/** The sample oscillator's playheads: its one read position, or its grains
+    in list order (oldest first, unison voice by unison voice). */
+void FillPlayheads(dsp::SampleGranularOsc& osc, std::uint32_t synthPart, const VornakSampleManager& samples,
+                   PlayheadRecord& playheads)
+{
+    using Osc = dsp::SampleGranularOsc;
+    playheads.count = 0;
+    if (osc.GetParameterValue(Osc::Position(Osc::kGranularOn)) == 0.0f)
+    {
+        const std::int32_t slot = osc.CurrentSlot();
+        playheads.slots[0] = SlotNumber(slot);
+        playheads.positions[0] = 0.0f;
+        if (slot < 0)
+            return;
+        const std::uint32_t index = static_cast<std::uint32_t>(slot) + kSlotsPerSynthPart * synthPart;
+        if (index >= VornakSampleManager::kSlotCount)
+            return;
+        const auto& sample = samples.GetSample(index);
+        if (sample == nullptr || sample->IsEmpty() || sample->frames == 0)
+            return;
+        playheads.count = 1;
+        playheads.positions[0] = static_cast<float>(osc.ReadPosition(0, 0) / static_cast<double>(sample->frames));
+        return;
+    }
+    for (std::uint32_t voice = 0; voice < Osc::kMaxVoices; ++voice)
+    {
+        const dsp::GrainPool& pool = osc.Grains(voice);
+        for (std::uint16_t g = pool.Oldest(); g != dsp::GrainPool::kNone; g = pool[g].next)
+        {
+            if (playheads.count >= static_cast<std::int32_t>(kMaxPlayheads))
+                return;
+            const dsp::GrainRecord& grain = pool[g];
+            const auto k = static_cast<std::uint32_t>(playheads.count++);
+            playheads.slots[k] = SlotNumber(grain.slot);
+            playheads.positions[k] =
+                grain.frames > 0 ? static_cast<float>(grain.read / static_cast<double>(grain.frames)) : 0.0f;
+        }
+    }
 }
 } // namespace
 
@@ -82,11 +235,9 @@ void Vornak::ProduceEditorFeedback(const dsp::ProcessContext& context)
 void Vornak::SampleModulationSnapshot(std::uint32_t sample)
 {
     ModulationSnapshot& snapshot = mSnapshots[mFeedbackBuffer];
+    const dsp::PolyModulations& matrix = GetModulations().GetMatrix();
     for (std::uint32_t source = 0; source < kFeedbackSources; ++source)
-    {
-        // The stand-in modulation sources show their rest value, 0.
-        snapshot.sources[source * kSnapshotSamples + sample] = SourceByte(0.0f);
-    }
+        snapshot.sources[source * kSnapshotSamples + sample] = SourceByte(matrix.GetDisplaySourceValue(source));
     for (std::uint32_t destination = 0; destination < kFeedbackDestinations; ++destination)
         snapshot.destinations[destination * kSnapshotSamples + sample] =
             DestinationByte(GetDestinationDisplayValue(destination));
@@ -95,33 +246,89 @@ void Vornak::SampleModulationSnapshot(std::uint32_t sample)
         values[j] = GetDestinationDisplayValue(kVisualizedDestinations[j]);
 }
 
+float Vornak::GetDestinationPosition(std::uint32_t destination)
+{
+    ModulationsModule& modulations = GetModulations();
+    const std::uint32_t d = destination;
+    if (d < kMacroOfDestination.size())
+        return modulations.GetParameter(Modulations::kFirstOwnPosition + kMacroOfDestination[d]);
+    if (d == 8)
+        return GetGlider().GetParameter(kGliderTimeParameter);
+    // Vibrato and tremolo: amplitude, then rate.
+    if (d >= 9 && d <= 12)
+    {
+        LfoCloner& lfo = d <= 10 ? modulations.Child<kVibratoChild>() : modulations.Child<kTremoloChild>();
+        return LfoInputPosition(lfo, (d - 9) % 2 == 0 ? dsp::LFO::kAmpInput : dsp::LFO::kRateInput);
+    }
+    if (d < kFirstLayerVoiceDestination)
+    {
+        const std::uint32_t part = (d - kFirstPartDestination) / kPartDestinations;
+        const std::uint32_t type = (d - kFirstPartDestination) % kPartDestinations;
+        switch (part)
+        {
+        case kMultiSample1Part:
+            return GetMultiSample1().GetDestinationValue(type);
+        case kMultiSample2Part:
+            return GetMultiSample2().GetDestinationValue(type);
+        case kSynth1Part:
+            return GetSynth1().GetDestinationValue(type);
+        default:
+            return GetSynth2().GetDestinationValue(type);
+        }
+    }
+    if (d < kFirstLfoDestination)
+    {
+        const std::uint32_t k = d - kFirstLayerVoiceDestination;
+        return LayerAt(k / kLayerVoiceDestinations).GetVoiceDestinationPosition(k % kLayerVoiceDestinations);
+    }
+    if (d < kFirstModuleDestination)
+    {
+        LfoCloner& lfo =
+            d < kFirstLfoDestination + 3 ? modulations.Child<kLfo1Child>() : modulations.Child<kLfo2Child>();
+        return LfoInputPosition(lfo, (d - kFirstLfoDestination) % 3);
+    }
+    if (d <= kLastModuleDestination)
+        return modulations.GetModuleDestinationPosition(d);
+    if (d < kFirstMasterDelayDestination)
+    {
+        const std::uint32_t u = d - kFirstLayerFxDestination;
+        return LayerAt(u / kLayerFxDestinations).GetFxDestinationPosition(u % kLayerFxDestinations);
+    }
+    if (d < kFirstMasterReverbDestination)
+        return GetMasterFX().GetDelayModDestPosition(d - kFirstMasterDelayDestination);
+    if (d < kArpTransposeDestination)
+        return GetMasterFX().GetReverbModDestPosition(d - kFirstMasterReverbDestination);
+    if (d == kArpTransposeDestination)
+        return GetArpSeq().GetParameter(engine::ArpSeq::Position(engine::ArpSeq::kPitchScaleTranspose));
+    return 0.0f;
+}
+
 float Vornak::GetDestinationDisplayValue(std::uint32_t destination)
 {
-    // The modulation modules' own destinations (75-122) answer from the
-    // modulation system: the position behind the destination plus its
-    // modulation. The other destinations' owners have no table yet and
-    // show 0.
-    if (destination < 75 || destination > 122)
+    // The parameter behind the destination plus the modulation the matrix
+    // shows for the displayed voice.
+    if (destination >= kFeedbackDestinations)
         return 0.0f;
-    ModulationsModule& modulations = GetModulations();
-    const float position = modulations.GetModuleDestinationPosition(destination);
-    return std::clamp(position + modulations.GetMatrix().GetDisplayValue(destination), 0.0f, 1.0f);
+    const float modulation = GetModulations().GetMatrix().GetDisplayValue(destination);
+    return std::clamp(GetDestinationPosition(destination) + modulation, 0.0f, 1.0f);
 }
 
 void Vornak::ReportAssignedSourcesAndDestinations()
 {
-    auto& matrix = GetModulations().GetMatrix();
+    const dsp::PolyModulations& matrix = GetModulations().GetMatrix();
     AssignedSources sources{};
     for (std::uint32_t source = 0; source < kFeedbackSources; ++source)
-        sources[source] = matrix.GetActiveDestinations(source).any() ? 0xFF : 0;
+        sources[source] = matrix.GetLiveDestinations(source).Any() ? 0xFF : 0;
     if (sources != mAssignedSources)
     {
         mAssignedSources = sources;
         ReportPacket(kAssignedSourcesPacket, mAssignedSources.data(), sizeof(AssignedSources));
     }
-    // A destination is assigned while its modulation buffer carries the live
-    // marker; the stand-in modulation system has no such buffers.
-    const AssignedDestinations destinations{};
+    // A destination is assigned while the marker ahead of its modulation
+    // carries the live value.
+    AssignedDestinations destinations{};
+    for (std::uint32_t destination = 0; destination < kFeedbackDestinations; ++destination)
+        destinations[destination] = matrix.IsDestinationModulated(destination) ? 1 : 0;
     if (destinations != mAssignedDestinations)
     {
         mAssignedDestinations = destinations;
@@ -131,56 +338,88 @@ void Vornak::ReportAssignedSourcesAndDestinations()
 
 void Vornak::ReportSynthPartDisplays(std::uint32_t synthPart)
 {
-    // The stand-in synth engines keep no voice list: no voice is displayed,
-    // so the spectrum is empty and no playhead runs.
     PlayheadRecord& playheads = mPlayheads[synthPart];
+    SpectrumRecord& spectrum = mSpectra[synthPart];
     playheads.count = 0;
-    std::memset(mSpectra[synthPart].data(), 0, sizeof(SpectrumRecord));
+    SynthEngine& engine = (synthPart == 0 ? GetSynth1() : GetSynth2()).GetEngine();
+    EngineVariant* voice = DisplayedSynthVoice(engine);
+    const std::int32_t type = voice != nullptr ? EngineType(*voice) : -1;
+    if (type == EngineVariant::kHarmonic)
+        FillSpectrum(voice->Harmonic().Engine(), spectrum);
+    else if (type == EngineVariant::kSampleGranular)
+        FillPlayheads(voice->SampleGranular().Engine(), synthPart, mSampleManager, playheads);
+    else
+        std::memset(spectrum.data(), 0, sizeof(SpectrumRecord));
     ReportPacket(static_cast<std::int32_t>(kGrainsFeedbackPacket + synthPart), &playheads, sizeof(PlayheadRecord));
-    ReportPacket(static_cast<std::int32_t>(kHarmonicsFeedbackPacket + synthPart), mSpectra[synthPart].data(),
+    ReportPacket(static_cast<std::int32_t>(kHarmonicsFeedbackPacket + synthPart), spectrum.data(),
                  sizeof(SpectrumRecord));
+}
+
+bool Vornak::IsMultiSampleVoiceShown(Part part, std::uint32_t voice)
+{
+    MultiSampleEnginesModule& module = part == kMultiSample1Part ? GetMultiSample1() : GetMultiSample2();
+    return module.GetEngine().IsVoicePlaying(voice) && !IsPartVoiceFinished(part, voice);
 }
 
 void Vornak::ReportDisplayedVoice()
 {
-    // The stand-in modulation system displays voice 0 and runs every source
-    // per voice.
-    const std::uint32_t voice = 0;
+    // The displayed voice is the one the modulation system shows: its newest
+    // held voice. A source that runs shared shows its one clone.
     ModulationsModule& modulations = GetModulations();
-    const auto envelopeRow = [&](auto& cloner, std::uint32_t firstId, bool silent) {
-        auto& clone = cloner.Clone(voice);
-        ReportParameter(firstId + kEnvelopeOutState, silent ? 0.0f : clone.GetParameter(kEnvelopeOutState));
-        ReportParameter(firstId + kEnvelopeOutValue, silent ? 0.0f : clone.GetParameter(kEnvelopeOutValue));
+    const dsp::PolyModulations& matrix = modulations.GetMatrix();
+    const std::uint32_t voice = modulations.GetLastStartedVoice();
+    const auto cloneOf = [&](std::uint32_t source) { return matrix.IsSourceGlobal(source) ? 0u : voice; };
+    const auto envelopeRow = [&](auto& cloner, std::uint32_t firstId, std::uint32_t source, bool shown) {
+        auto& clone = cloner.Clone(cloneOf(source));
+        ReportParameter(firstId + kEnvelopeOutState, shown ? clone.GetParameter(kEnvelopeOutState) : 0.0f);
+        ReportParameter(firstId + kEnvelopeOutValue, shown ? clone.GetParameter(kEnvelopeOutValue) : 0.0f);
     };
-    const auto plainRow = [&](auto& cloner, std::uint32_t firstId, std::uint32_t first) {
-        auto& clone = cloner.Clone(voice);
+    const auto plainRow = [&](auto& cloner, std::uint32_t firstId, std::uint32_t source, std::uint32_t first) {
+        auto& clone = cloner.Clone(cloneOf(source));
         ReportParameter(firstId + first, clone.GetParameterValue(first));
         ReportParameter(firstId + first + 1, clone.GetParameterValue(first + 1));
     };
-    envelopeRow(modulations.Child<kSynth1EnvelopeChild>(), 890, IsPartVoiceFinished(kSynth1Part, voice));
-    envelopeRow(modulations.Child<kSynth2EnvelopeChild>(), 927, IsPartVoiceFinished(kSynth2Part, voice));
-    // A multi-sample part reports its envelope only while one of its loaded
-    // instruments still plays the voice; the stand-in parts play none.
-    envelopeRow(modulations.Child<kMultiSample1EnvelopeChild>(), 964, true);
-    envelopeRow(modulations.Child<kMultiSample2EnvelopeChild>(), 1001, true);
-    envelopeRow(modulations.Child<kLayerAFilterEnvelopeChild>(), 1038, false);
-    envelopeRow(modulations.Child<kLayerBFilterEnvelopeChild>(), 1075, false);
-    plainRow(modulations.Child<kFunction1Child>(), 188, 18);
-    plainRow(modulations.Child<kFunction2Child>(), 539, 18);
-    plainRow(modulations.Child<kLfo1Child>(), 50, 23);
-    plainRow(modulations.Child<kLfo2Child>(), 75, 23);
+    envelopeRow(modulations.Child<kSynth1EnvelopeChild>(), 890, kSynth1EnvelopeSource,
+                !IsPartVoiceFinished(kSynth1Part, voice));
+    envelopeRow(modulations.Child<kSynth2EnvelopeChild>(), 927, kSynth2EnvelopeSource,
+                !IsPartVoiceFinished(kSynth2Part, voice));
+    envelopeRow(modulations.Child<kMultiSample1EnvelopeChild>(), 964, kMultiSample1EnvelopeSource,
+                IsMultiSampleVoiceShown(kMultiSample1Part, voice));
+    envelopeRow(modulations.Child<kMultiSample2EnvelopeChild>(), 1001, kMultiSample2EnvelopeSource,
+                IsMultiSampleVoiceShown(kMultiSample2Part, voice));
+    envelopeRow(modulations.Child<kLayerAFilterEnvelopeChild>(), 1038, kLayerAFilterEnvelopeSource, true);
+    envelopeRow(modulations.Child<kLayerBFilterEnvelopeChild>(), 1075, kLayerBFilterEnvelopeSource, true);
+    plainRow(modulations.Child<kFunction1Child>(), 188, kFunction1Source, 18);
+    plainRow(modulations.Child<kFunction2Child>(), 539, kFunction2Source, 18);
+    plainRow(modulations.Child<kLfo1Child>(), 50, kLfo1Source, 23);
+    plainRow(modulations.Child<kLfo2Child>(), 75, kLfo2Source, 23);
 }
 
 void Vornak::WriteAuxiliaryDisplays(const dsp::ProcessContext& context)
 {
-    // Without a displayed harmonic voice the display signals are silent.
+    // Auxiliary outputs 2p and 2p + 1 carry synth part p's display signals
+    // while its displayed voice plays the harmonic engine, else silence.
     if (context.auxiliaryOutputs == nullptr)
         return;
-    const std::uint32_t count = std::min<std::uint32_t>(context.auxiliaryCount, 4);
-    for (std::uint32_t i = 0; i < count; ++i)
+    const std::uint32_t frames = context.frameCount;
+    for (std::uint32_t synthPart = 0; synthPart < 2; ++synthPart)
     {
-        if (float* buffer = context.auxiliaryOutputs[i])
-            std::memset(buffer, 0, sizeof(float) * context.frameCount);
+        const dsp::HarmonicOsc* osc = nullptr;
+        SynthEngine& engine = (synthPart == 0 ? GetSynth1() : GetSynth2()).GetEngine();
+        EngineVariant* voice = DisplayedSynthVoice(engine);
+        if (voice != nullptr && EngineType(*voice) == EngineVariant::kHarmonic)
+            osc = &voice->Harmonic().Engine();
+        for (std::uint32_t channel = 0; channel < 2; ++channel)
+        {
+            const std::uint32_t index = 2 * synthPart + channel;
+            float* buffer = index < context.auxiliaryCount ? context.auxiliaryOutputs[index] : nullptr;
+            if (buffer == nullptr)
+                continue;
+            const std::uint32_t copied = osc != nullptr ? std::min(frames, osc->DisplayFrames()) : 0;
+            if (copied > 0)
+                std::memcpy(buffer, osc->DisplaySignal(channel), sizeof(float) * copied);
+            std::memset(buffer + copied, 0, sizeof(float) * (frames - copied));
+        }
     }
 }
 } // namespace Processor

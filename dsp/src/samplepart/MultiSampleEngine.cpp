@@ -151,16 +151,21 @@ bool MultiSampleEngine::RenderPartVoice(const dsp::ProcessContext& context, std:
     return result;
 }
 
-bool MultiSampleEngine::HasPartVoiceEnded(std::uint32_t voice, const VoiceFinishedTest& test)
+bool MultiSampleEngine::IsVoicePlaying(std::uint32_t voice) const
 {
     const VoiceEntry* entry = FindVoice(voice);
-    if (entry == nullptr || entry->pool == nullptr || mInstrumentCount == 0)
-        return true;
+    if (entry == nullptr || entry->pool == nullptr)
+        return false;
     bool finished = true;
     for (std::uint32_t slot = 0; slot < mInstrumentCount; ++slot)
         if (entry->pool->IsPlayable(slot))
             finished = SfzPlayer::IsVoiceFinished(entry->pool->mPlayers[slot], static_cast<int>(voice)) && finished;
-    return finished || test(voice);
+    return !finished;
+}
+
+bool MultiSampleEngine::HasPartVoiceEnded(std::uint32_t voice, const VoiceFinishedTest& test)
+{
+    return !IsVoicePlaying(voice) || test(voice);
 }
 
 bool MultiSampleEngine::IsPartStereo()

@@ -75,6 +75,9 @@ public:
     }
     void ReleasePartVoice(std::uint32_t voice) { StopVoice(voice); }
     void EndPartVoice(std::uint32_t voice) { FreeVoice(voice); }
+    /** True while a loaded instrument still plays the voice (the voice has
+        a player and one playable slot's player has not finished it). */
+    bool IsVoicePlaying(std::uint32_t voice) const;
     /** Ended when the SFZ voice has finished on every playable slot, else the processor's test. */
     bool HasPartVoiceEnded(std::uint32_t voice, const VoiceFinishedTest& test);
     /** A loaded instrument with stereo samples. */
