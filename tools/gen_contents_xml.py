@@ -62,6 +62,12 @@ import os
 import re
 import sys
 
+# The effects' rules, which share the note names, rate modes and filter
+# responses with the instrument's.
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import contents_fx_rules  # noqa: E402
+from contents_fx_rules import RATE_MODES, filter_modes, note_name  # noqa: E402
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 RESOURCES = os.path.join(ROOT, "orvella", "resources")
 ENGINE_LISTS = os.path.join(ROOT, "orvella", "contents")
@@ -211,6 +217,10 @@ def build_overrides():
         for osc in ("1", "2", "3"):
             put("%sVA3Osc_Osc%sRange" % (engine, osc), "%s VA Osc %s Octave" % (display_name(synth), osc),
                 items=["%+d" % octave if octave else "0" for octave in range(-3, 4)], default_item=3)
+        # The second and third oscillators' detunes (-1..+1 semitone) start
+        # a semitone flat in the engine: in tune once they are turned up.
+        for osc in ("2", "3"):
+            put("%sVA3Osc_Osc%sDetune" % (engine, osc), None, **linear(-100, 100, 0, unit="ct"))
         # A sample slot's root: the engine derives the slot's root frequency
         # ("RootNote", Hz) from its root key ("RootNote_Internal", 128 steps)
         # whenever the key changes, and sets the frequency from the key again
@@ -302,15 +312,53 @@ def choice(*texts):
 
 SWITCH = choice("Off", "On")
 SECONDS_X4 = "X(4)"
-# The synced durations of the modulation generators, in whole notes.
-SYNCED_DURATIONS = [(8, "8/1"), (4, "4/1"), (2, "2/1"), (1, "1/1"), (0.5, "1/2"), (0.25, "1/4"), (0.125, "1/8"),
-                    (0.0625, "1/16"), (0.03125, "1/32")]
-SYNCED_RATES = choice(*[text for duration, text in SYNCED_DURATIONS])
-# Every duration dotted, straight and as a triplet, longest first.
-ALL_SYNCED_RATES = choice(*[text for duration, text in sorted(
-    [(duration * factor, text + suffix) for duration, text in SYNCED_DURATIONS
-     for factor, suffix in ((1.5, " D"), (1, ""), (2.0 / 3, " T"))], reverse=True)])
+
+
+def synced_rates(durations):
+    """A generator's synced rates: one note length (in whole notes) per step."""
+    return choice(*[note_name(duration) for duration in durations])
+
+
+def all_synced_rates(durations):
+    """A generator's table of every length dotted, straight and as a
+    triplet, longest first, as the generator builds it."""
+    return synced_rates(sorted([duration * factor for duration in durations for factor in (1.5, 1, 2.0 / 3)],
+                               reverse=True))
+
+
+# The synced durations of the modulation generators, of the grain clock and of
+# the arpeggiator's clock, in whole notes.
+SYNCED_DURATIONS = [8, 4, 2, 1, 0.5, 0.25, 0.125, 0.0625, 0.03125]
+GRAIN_DURATIONS = [2.0 ** -k for k in range(-1, 9)]
+ARP_DURATIONS = [2.0 ** -k for k in range(1, 7)]
+SYNCED_RATES = synced_rates(SYNCED_DURATIONS)
+ALL_SYNCED_RATES = all_synced_rates(SYNCED_DURATIONS)
+# The trigger modes of a generator: one cycle per gate, free running and
+# restarted by the gate, or following the host's transport.
+TRIGGER_MODES = choice("One Cycle", "Retrigger", "Transport")
+LFO_WAVES = ["Sine", "Triangle", "Falling Saw", "Rising Saw", "Square", "Sample & Hold"]
+# The per-voice multi-mode filter's responses, by its mode list, and the mode
+# ids its own "Mode" steps select (the layer filter keeps the first 14).
+BIQUAD_FILTER_MODES = [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15, 16, 17, 18]
+BIQUAD_MODES = [0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 15, 16, 17]
+# The arpeggiator's scales (the chromatic scale, 25 built-in scales, the
+# user's own).
+ARP_SCALES = ["Chromatic", "Major", "Natural Minor", "Harmonic Minor", "Melodic Minor", "Contrasting Minor", "Lydian",
+              "Mixolydian", "Dorian", "Phrygian", "Locrian", "Major Pentatonic", "Minor Pentatonic", "Blues", "Fifth",
+              "Acid Trap Style", "Pentacidic", "All About The Bass", "Fifth Cruiser",
+              "Diminished", "Desert", "Oriental", "Asian Penta", "Japanese Thriller", "BlueAcid", "Swinggity",
+              "Custom"]
+
+
+def bars(counts):
+    """Periods in bars, 0 for off."""
+    return choice(*["Off" if count == 0 else "%s Bar%s" % (number(count) if count >= 1 else "1/%d" % round(1 / count),
+                                                            "s" if count > 1 else "") for count in counts])
+
+
 GENERATOR = r"(_LFO|_Turing|_RandSnH|_MultiPointEnvelope)"
+# The generators, the grain clock and the arpeggiator's clock.
+CLOCKED = r"(_LFO|_Turing|_RandSnH|_MultiPointEnvelope|_GranularPhaseHelper|^ArpSeq)"
 ADSR_OWNER = r"(_VCAEnv|_Filter_Env)"
 OSCILLATOR = r"_(VA3Osc|WTOsc|SampleGranularOsc|HarmonicOsc)"
 SAMPLE_PLAYER = r"^MultiSample\d_Engine_SFZVoicePlayer_"
@@ -321,19 +369,33 @@ FAMILY_RULES = [
     (r"_GranularPhaseHelper_RateUnSynced$", mapping("Exp(6)", 0.05, 250, "Hz")),
     (r"^ArpSeq_RateUnSynced$", mapping("Exp(2)", 0.4666, 40, "Hz")),
     (GENERATOR + r"_RateSynced$", SYNCED_RATES),
+    (r"_GranularPhaseHelper_RateSynced$", synced_rates(GRAIN_DURATIONS)),
+    (r"_GranularPhaseHelper_AllRateSynced$", all_synced_rates(GRAIN_DURATIONS)),
     (r"^Vibrato_LFO_RateSyncedType$|_GranularPhaseHelper_RateSyncedType$", choice("Straight", "Triplet", "Dotted")),
     (GENERATOR + r"_AllRateSynced$", ALL_SYNCED_RATES),
-    # One cycle per gate, free running and restarted by the gate, or
-    # following the host's transport.
-    (GENERATOR + r"_Mode$|_GranularPhaseHelper_Mode$", choice("One Cycle", "Retrigger", "Transport")),
-    (GENERATOR + r"_(MidiSync|KbTracking)$|_LFO_Unipolar$", SWITCH),
+    (GENERATOR + r"_Mode$|_GranularPhaseHelper_Mode$|^ArpSeq_Mode$", TRIGGER_MODES),
+    # The modulation system's own settings: a slot's trigger mode goes to its
+    # generator's "Mode"; the LFO shape's last step is the sample-and-hold
+    # wave smoothed.
+    (r"^(LFO|Random|Function)\d_TrigMode$", TRIGGER_MODES),
+    (r"^LFO\d_Shape$", choice(*(LFO_WAVES + ["Smooth Sample & Hold"]))),
+    (r"^Random\d_ModuleType$", choice("Turing", "Sample & Hold")),
+    (r"_Curve_LastActivePointIndex$", steps(0, 4)),
+    # A stereo sample-and-hold's right channel: the left's values a phase
+    # later, or the left's inverted.
+    (r"_SnHStereoMode$", choice("Delayed", "Inverted")),
+    (r"_(MultiPointEnvelope|Curve)_TensionMode$", choice("Curve", "S-Curve")),
+    (r"_MultiPointEnvelope_EnvMode$", SWITCH),
+    (r"^Layer[AB]VCFPoly$|^Glider_Quantize$", SWITCH),
+    (CLOCKED + r"_(MidiSync|KbTracking|SppHardFollow)$|"
+     r"_(LFO|RandSnH)_(Unipolar|Stereo)$", SWITCH),
     (GENERATOR + r"_SmoothRateLinked$", SWITCH),
-    (GENERATOR + r"_KbTrackingAmount$|^(LFO\d_LFO|Random\d_Turing|Random\d_RandSnH|Random\d)_Amp$|"
+    (CLOCKED + r"_KbTrackingAmount$|^(LFO\d_LFO|Random\d_Turing|Random\d_RandSnH|Random\d)_Amp$|"
      r"^(Layer[AB]_)?Humanise(_\w+)?$", share(0, 1)),
     (r"_PhaseInit$|_StereoSpread$", mapping("linear", 0, 360, "deg")),
     (r"_KbTrackingFreq$", mapping("linear", 1, 40000, "Hz")),
     (r"_Swing$", mapping("linear", 50, 75, "%")),
-    (r"_LFO_Waveform$", choice("Sine", "Triangle", "Falling Saw", "Rising Saw", "Square", "Sample & Hold")),
+    (r"_(LFO|RandSnH)_Waveform$", choice(*LFO_WAVES)),
     (r"_LFO_Fade$", mapping(SECONDS_X4, 0, 10, "s")),
     (r"^LFO\d_LFO_Smooth$", mapping("linear", 0, 5)),
     (r"^(Vibrato|Tremolo)_LFO_Amp$", mapping("linear", 0, 0.4)),
@@ -364,12 +426,23 @@ FAMILY_RULES = [
     (r"_ADSR_KeyboardNote$", mapping("linear", 0, 127)),
     (r"_ADSR_(KeyboardTimeAmount|VelocityTimeAmount|VelocityScaleAmount)$", share(-1, 1)),
     (r"_ADSR_VelocityValue$", steps(0, 128)),
-    (r"_ADSR_(ReleaseLink|ConfRetrigBehavior)$", SWITCH),
+    (r"_ADSR_(ReleaseLink|ConfRetrigBehavior|ADRMode|HardRetrig)$", SWITCH),
     # The layers' filters.
     (r"^Layer[AB]_Filter_ModuleType$", choice("SEM", "Multimode", "Surgeon", "Comb", "Phaser", "Formant")),
     # The response every type takes from the layer's filter mode.
     (r"^Layer[AB]_Filter_FilterMode$", choice("Low Pass", "Notch", "Band Pass", "High Pass")),
     (r"^Layer[AB]_Filter_SurgeonFilter_Mode$", choice("Low Pass", "High Pass", "Band Reject", "Band Pass")),
+    # The multi-mode filter's response: its own choice and its inner
+    # filter's, which the own one sets.
+    (r"^Layer[AB]_Filter_MultiModeBiquad_MultiModeFilter_Mode$",
+     dict(choice(*filter_modes(BIQUAD_FILTER_MODES)), display="{layer} Filter Multimode Biquad Type")),
+    (r"^Layer[AB]_Filter_MultiModeBiquad_Mode$",
+     dict(choice(*filter_modes(BIQUAD_MODES)), display="{layer} Filter Multimode Type")),
+    # The formant table's voice types: the first five are the textbook
+    # soprano, alto, countertenor, tenor and bass rows; the last two mix rows
+    # of their own.
+    (r"^Layer[AB]_Filter_FormantFilter_Singer$",
+     choice("Soprano", "Alto", "Countertenor", "Tenor", "Bass", "Voice 6", "Voice 7")),
     (r"^Layer[AB]_Filter_CombFilter_FilterType$",
      choice("Feedback", "Feed Forward", "Low Pass Damped", "Band Pass Damped", "High Pass Damped")),
     (r"^Layer[AB]_Filter_(SemMultiModeFilter_Cutoff|MultiModeBiquad_MultiModeFilter_Freq|MultiModeBiquad_Freq|"
@@ -399,6 +472,44 @@ FAMILY_RULES = [
     (OSCILLATOR + r"_Freq$|^MultiSample\d_Engine_SFZVoicePlayer_Freq$", mapping("linear", 0.01, 40000, "Hz")),
     (OSCILLATOR + r"_Unison_Mode$", choice("Classic", "Chord", "Super")),
     (OSCILLATOR + r"_Unison_Voices$", mapping("linear", 1, 8)),
+    # The chords the stacked voices take in chord mode (the first stacks
+    # octaves of the root).
+    (OSCILLATOR + r"_Unison_Chord$", choice("Octaves", "Fifth", "Minor", "Minor 7", "Minor add 9", "Major",
+                                            "Dominant 7", "Major 7", "Major add 9", "6/9", "Sus 2", "Sus 4")),
+    # The modulation oscillators' base frequency: the played pitch, the key
+    # alone, "ModOscFreq" or "ModOscRatio" times the pitch.
+    (r"_(WTOsc|SampleGranularOsc|HarmonicOsc)_ModOscTuningMode$", choice("Pitch", "Key", "Fixed", "Ratio")),
+    (r"_WTOsc_ModType$", choice("Linear FM", "Exponential FM", "Ring Modulation")),
+    (r"_WTOsc_Sync$", choice("Free", "Mod Osc", "Base Pitch", "Random Start")),
+    (r"_WTOsc_FoldSourceIndex$", choice("Sine", "Triangle", "Harmonics")),
+    # What "PhaseDist" drives: the built-in phase distortion or one of six
+    # phase-transform tables.
+    (r"_WTOsc_PhaseTransform$", choice("Phase Distortion", *["Transform %d" % table for table in range(1, 7)])),
+    (r"_WTOsc_Morph$|_(WTOsc|SampleGranularOsc)_Quantize$", SWITCH),
+    (r"_WTOsc_(FrameIndex|PMAmount|PhaseDist|PDAmount|FoldAmount)$", share(0, 1)),
+    # The sample/granular engine: how a note picks its slot, the grain
+    # clock, sizes, spreads (down, up or both ways), windows and effect.
+    (r"_SampleGranularOsc_Slot\d_LoopType$", choice("Forward", "Ping-Pong")),
+    (r"_SampleGranularOsc_Slot\d_Pan$", mapping("linear", -100, 100, "%")),
+    (r"_SampleGranularOsc_SampleMode$", choice("Single", "Key Map", "Key/Velocity Map", "Pick", "Round Robin",
+                                               "Random")),
+    (r"_SampleGranularOsc_SinglePick$", choice(*["Slot %d" % slot for slot in range(1, 7)])),
+    (r"_SampleGranularOsc_KeyMap$", choice(*["From Key %d" % (12 * octave) for octave in range(5)])),
+    (r"_SampleGranularOsc_KVKeyMap$", choice(*["From Key %d" % (12 * octave) for octave in range(8)])),
+    (r"_SampleGranularOsc_RoundRobinCounter$", steps(0, 6)),
+    (r"_SampleGranularOsc_DensityType$", choice(*RATE_MODES)),
+    (r"_SampleGranularOsc_Random(Start|Pitch|Size)Arrow$", choice("Down", "Up", "Both")),
+    (r"_SampleGranularOsc_SizeMode$", choice("Absolute", "Synced", "Synced Triplet", "Synced Dotted", "Ratio",
+                                             "Ratio Continuous")),
+    (r"_SampleGranularOsc_GrainSizeSynced$", synced_rates([2.0 ** -k for k in range(6, -1, -1)])),
+    (r"_SampleGranularOsc_GrainSizeRatio$", choice(*["x" + number(2.0 ** k) for k in range(-4, 3)])),
+    (r"_SampleGranularOsc_PanMode$", choice("Random", "Stereo Pairs")),
+    (r"_SampleGranularOsc_Envelope$", choice("Triangle", "Trapezoid", "Cosine", "Gaussian", "Sinc",
+                                             "Exponential Rise", "Exponential Fall", "Linear Attack")),
+    (r"_SampleGranularOsc_MaxGrains$", choice(*["%d Grains" % n for n in (3, 4, 6, 8, 12, 16, 32, 64, 128, 256)])),
+    (r"_SampleGranularOsc_FXType$", choice("None", "Unison", "Resonator", "Bit Crusher", "Ring & FM")),
+    (r"_SampleGranularOsc_BitCrushMode$", choice("Smooth", "Hold")),
+    (r"_SampleGranularOsc_BehaviorOnNewSample$", choice("Continue", "Restart", "Stop")),
     (OSCILLATOR + r"_Unison_Detune$", mapping("Exp(4.39)", 0, 100)),
     (OSCILLATOR + r"_Unison_(Stereo|Mix)$", share(0, 1)),
     (r"_(VA3Osc_Osc\dVolume|VA3Osc_NoiseGain|WTOsc_MainVolume|SampleGranularOsc_MainVolume|HarmonicOsc_Volume|"
@@ -406,6 +517,9 @@ FAMILY_RULES = [
     (r"_VA3Osc_(ModMix|FMGain)$|_(WTOsc|SampleGranularOsc)_FMAmount$", mapping("Exp(4)", 0, 1)),
     (r"_VA3Osc_Osc\dWave$", choice("Sine", "Triangle", "Falling Saw", "Rising Saw", "Pulse")),
     (r"_VA3Osc_Osc\dPulseWidth$", share(0.5, 0.975)),
+    # (The first oscillator's key switch and the third's FM switch do nothing.)
+    (r"_VA3Osc_(Osc[12]FM|Osc[23]Key|Osc\dFreqOffsetMode|HardSync|Quantize)$", SWITCH),
+    (r"_VA3Osc_Osc[23]Detune$", mapping("linear", -100, 100, "ct")),
     (r"_VA3Osc_Osc\dFreqOffset$", mapping("linear", -3.5, 3.5)),
     (r"_VA3Osc_PitchDriftST$", mapping("Exp(3)", 0, 1, "st")),
     (r"_(WTOsc|HarmonicOsc)_ModOscFreq$", mapping("Exp(4.85547)", 20, 20000, "Hz")),
@@ -458,6 +572,13 @@ FAMILY_RULES = [
     (r"^(Synth|MultiSample)\d_(Bypass|Solo)$|^Synth\d_Engine_(Bypass|CopyOnBypass|CrossfadeOnBypass|"
      r"FadeOnModuleChange)$|^Layer[AB]_Filter_(CopyOnBypass|CrossfadeOnBypass|FadeOnModuleChange)$", SWITCH),
     (r"_HarmonicOsc_Cluster(Select|Window)$", steps(1, 512)),
+    (r"_HarmonicOsc_Limit$", choice(*["%d Partials" % (8 << k) for k in range(7)])),
+    (r"_HarmonicOsc_Form[AB]$", choice("Notch", "Vowel A", "Vowel E", "Fundamental", "Comb", "Falling Slope",
+                                       "Low Pass", "Band Stop", "Soft Dip", "Double Dip", "Vowel O",
+                                       "Steep Low Pass")),
+    (r"_HarmonicOsc_SelEffect$", choice("Selection", "Cluster", "Shepard")),
+    (r"_HarmonicOsc_SelStereo$", choice("Odd/Even", "Random", "Periodic")),
+    (r"_HarmonicOsc_ModType$", choice("Frequency", "Phase")),
     # The sample parts' players.
     (SAMPLE_PLAYER + r"Layer\d_Volume$", mapping("Exp(-2)", -70, 12, "dB")),
     (SAMPLE_PLAYER + r"Layer\d_MidSideMix$", share(0, 1)),
@@ -470,10 +591,37 @@ FAMILY_RULES = [
     (SAMPLE_PLAYER + r"EQ\d_Freq$", mapping("Exp(6)", 0, 1)),
     (SAMPLE_PLAYER + r"NbActiveLayers$", steps(1, 2)),
     (SAMPLE_PLAYER + r"(LayerMixOn|ReleaseSamplesOnOff)$", SWITCH),
-    (SAMPLE_PLAYER + r"(FilterRes|AmpSustain|FilterSustain|SampleStartRandAmount)$", share(0, 1)),
+    (SAMPLE_PLAYER + r"(FilterRes|AmpSustain|FilterSustain|SampleStartRandAmount|LayerMix|MidSideMix)$", share(0, 1)),
+    # Values the player hands to the instrument as controllers 260 to 282:
+    # what they do in dB, hertz or cents is the instrument file's own
+    # mapping, so they show the share of the controller's range.
+    (SAMPLE_PLAYER + r"(Dynamics|EnvFilterAmount|Tremolo Amount|Tremolo Rate|EQ\d_Gain|PitchRandom|FilterVelTrack|"
+     r"LayerTremoloRate|LayerTremoloDepth)$", share(0, 1)),
+    # Which tuning the part applies: its coarse tuning or its keyboard offset.
+    (r"^MultiSample\d_TuningMode$", choice("Coarse", "Keyboard Offset")),
     (r"^MultiSample\d_KeyboardOffset$", steps(0, 13)),
     # The arpeggiator and the chord generator.
     (r"^ArpSeq_GateLength\d+$", mapping("Exp(2.2998)", 0.05, 4)),
+    (r"^ArpSeq_RateSynced$", synced_rates(ARP_DURATIONS)),
+    (r"^ArpSeq_AllRateSynced$", all_synced_rates(ARP_DURATIONS)),
+    (r"^ArpSeq_ArpSeqMode$", choice("Off", "Arpeggiator", "Sequencer")),
+    # The order of the held notes; the two up/down orders leave out or
+    # repeat the turning notes.
+    (r"^ArpSeq_ArpMode$", choice("As Played", "Reverse Played", "Up", "Down", "Up/Down", "Up/Down Repeat", "Random")),
+    # A new note releases the held ones, or runs past a sounding note
+    # (extending or retriggering it).
+    (r"^ArpSeq_PlayMode$", choice("Release", "Extend", "Retrigger")),
+    (r"^ArpSeq_PlaybackMode$", choice("Forward", "Backward", "Ping-Pong", "Random")),
+    (r"^ArpSeq_PitchScale$", choice(*ARP_SCALES)),
+    (r"^ArpSeq_Realign$", bars([0, 0.5, 1, 2, 4, 8])),
+    (r"^ArpSeq_RandomizeRate$", bars([0, 0.0625, 0.125, 0.25, 0.5, 1, 2, 4, 8])),
+    # A lane's random deviations: two draws multiplied (most near none), or
+    # a move toward a random point.
+    (r"^ArpSeq_RandomizeMode$", choice("Centred", "Toward Point")),
+    # How much of the played velocity a step keeps against its own.
+    (r"^ArpSeq_VelocityAmount$", share(0, 1)),
+    (r"^ArpSeq_RepeatCycles$",
+     choice("Unlimited", *["%d Cycle%s" % (n, "s" if n > 1 else "") for n in (1, 2, 3, 4, 6, 8)])),
     (r"^ArpSeq_(Pitch|Octave|Velocity|TrigProba|GateLength|Slide)Dev\d+$", share(-1, 1)),
     (r"^ArpSeq_Octave\d+$", mapping("linear", -1, 1)),
     (r"^ArpSeq_Spread$", mapping("linear", 0, 0.6)),
@@ -578,14 +726,8 @@ OVERRIDES = build_overrides()
 
 
 def effect_rules():
-    """The effects' descriptions, from tools/contents_fx_rules.py when it is
-    there: fx_overrides(names) -> {name: description}."""
-    here = os.path.dirname(os.path.abspath(__file__))
-    if not os.path.exists(os.path.join(here, "contents_fx_rules.py")):
-        return None
-    if here not in sys.path:
-        sys.path.insert(0, here)
-    import contents_fx_rules
+    """The effects' descriptions (tools/contents_fx_rules.py):
+    fx_overrides(names) -> {name: description}."""
     return contents_fx_rules.fx_overrides
 
 
@@ -596,7 +738,9 @@ def describe(name, effects):
         return OVERRIDES[name]
     rule = family_rule(name)
     if rule is not None:
-        return dict(display=display_name(name), **rule)
+        # A rule's own display name, "{layer}" standing for "Layer A" or "Layer B".
+        display = rule.get("display", display_name(name)).replace("{layer}", display_name(name.split("_")[0]))
+        return dict(rule, display=display)
     if name in effects:
         return effects[name]
     return dict(display=display_name(name))
@@ -656,7 +800,7 @@ def generate(parameters, positions):
         raise SystemExit("settings for parameters the engine does not have: " + ", ".join(sorted(missing)))
 
     fx_overrides = effect_rules()
-    effects = fx_overrides(list(names)) if fx_overrides is not None else {}
+    effects = fx_overrides(list(names))
     host, internal, settings, paths = [], [], [], []
     controllers = set(HOST_CONTROLLERS)
     for row_id, name, kind in parameters:

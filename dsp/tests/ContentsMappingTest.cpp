@@ -6,16 +6,20 @@
 
 #include "VornakHost.h"
 
+#include "arp/ArpSeqTables.h"
 #include "synth/SynthEngine.h"
+#include "tables/UnisonChords.h"
 
 #include "PotardMappingUtils.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -145,6 +149,14 @@ protected:
     {
         delete sHost;
         sHost = nullptr;
+    }
+
+    static const HostParam* Find(const std::string& name)
+    {
+        for (const HostParam& param : sParams)
+            if (param.Get("name") == name)
+                return &param;
+        return nullptr;
     }
 
     static inline std::vector<HostParam> sParams;
@@ -299,4 +311,91 @@ TEST_F(ContentsMapping, TheHostsRootKeySetsTheSlotsRootFrequency)
                 sHost->Slice();
             }
         }
+}
+
+TEST_F(ContentsMapping, UnisonChordNamesAreTheChordsTheVoicesTake)
+{
+    // The pitch classes (and ninths) each chord name stands for.
+    const std::map<std::string, std::set<float>> chords = {
+        {"Octaves", {0}},           {"Fifth", {0, 7}},           {"Minor", {0, 3, 7}},
+        {"Minor 7", {0, 3, 7, 10}}, {"Minor add 9", {0, 3, 7, 14}}, {"Major", {0, 4, 7}},
+        {"Dominant 7", {0, 4, 7, 10}}, {"Major 7", {0, 4, 7, 11}}, {"Major add 9", {0, 4, 7, 14}},
+        {"6/9", {0, 4, 9, 14}},     {"Sus 2", {0, 2, 7}},        {"Sus 4", {0, 5, 7}}};
+    for (const char* name : {"Synth1_Engine_VA3Osc_Unison_Chord", "Synth2_Engine_WTOsc_Unison_Chord",
+                             "Synth1_Engine_SampleGranularOsc_Unison_Chord"})
+    {
+        SCOPED_TRACE(name);
+        const HostParam* param = Find(name);
+        ASSERT_NE(param, nullptr);
+        ASSERT_EQ(param->items.size(), static_cast<std::size_t>(dsp::kUnisonChordCount));
+        for (int i = 0; i < dsp::kUnisonChordCount; ++i)
+        {
+            const dsp::UnisonChord chord = dsp::GetUnisonChord(i);
+            const std::set<float> intervals(chord.mIntervals, chord.mIntervals + chord.mCount);
+            ASSERT_EQ(chords.count(param->items[i]), 1u) << param->items[i];
+            EXPECT_EQ(intervals, chords.at(param->items[i])) << param->items[i];
+        }
+    }
+}
+
+TEST_F(ContentsMapping, ScaleNamesAreTheScalesTheArpeggiatorQuantizesTo)
+{
+    // Each name's pitch-class mask and weights C to B, as the preset browser
+    // knows the scale by that name ("Custom" is the user's own mask).
+    struct Scale
+    {
+        const char* name;
+        std::uint16_t mask;
+        std::array<std::int32_t, 12> weights;
+    };
+    const Scale scales[] = {
+        {"Chromatic", 0xFFF, {6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6}},
+        {"Major", 0xAB5, {6, 1, 3, 1, 4, 2, 1, 4, 1, 2, 1, 3}},
+        {"Natural Minor", 0x5AD, {6, 1, 3, 4, 1, 2, 1, 4, 3, 1, 3, 1}},
+        {"Harmonic Minor", 0x9AD, {6, 1, 3, 4, 1, 2, 1, 4, 3, 1, 1, 3}},
+        {"Melodic Minor", 0xAAD, {6, 1, 2, 4, 1, 2, 1, 4, 1, 3, 1, 3}},
+        {"Contrasting Minor", 0x5AD, {6, 1, 2, 5, 1, 2, 1, 5, 2, 1, 3, 1}},
+        {"Lydian", 0xAD5, {6, 1, 2, 1, 4, 1, 4, 4, 1, 2, 1, 2}},
+        {"Mixolydian", 0x6B5, {6, 1, 2, 1, 4, 3, 1, 4, 1, 2, 4, 1}},
+        {"Dorian", 0x6AD, {6, 1, 2, 4, 1, 2, 1, 4, 1, 4, 3, 1}},
+        {"Phrygian", 0x5AB, {6, 4, 1, 4, 1, 2, 1, 4, 2, 1, 3, 1}},
+        {"Locrian", 0x56B, {6, 4, 1, 4, 1, 2, 4, 1, 2, 1, 3, 1}},
+        {"Major Pentatonic", 0x295, {6, 1, 4, 1, 5, 1, 1, 5, 1, 4, 1, 1}},
+        {"Minor Pentatonic", 0x4A9, {6, 1, 1, 5, 1, 4, 1, 5, 1, 1, 4, 1}},
+        {"Blues", 0x4E9, {6, 1, 1, 5, 1, 4, 3, 5, 1, 1, 4, 3}},
+        {"Fifth", 0x081, {6, 1, 1, 1, 1, 1, 1, 6, 1, 1, 1, 1}},
+        {"Acid Trap Style", 0x5AB, {6, 5, 1, 4, 1, 2, 1, 5, 2, 1, 4, 1}},
+        {"Pentacidic", 0x4A3, {6, 5, 1, 1, 1, 3, 1, 5, 1, 1, 5, 1}},
+        {"All About The Bass", 0x5AB, {6, 3, 1, 3, 1, 2, 1, 3, 2, 1, 3, 1}},
+        {"Fifth Cruiser", 0x5A9, {6, 1, 1, 2, 1, 4, 1, 5, 4, 1, 4, 1}},
+        {"Diminished", 0x249, {6, 1, 1, 4, 1, 1, 4, 1, 1, 4, 1, 1}},
+        {"Desert", 0x4B3, {6, 4, 1, 1, 5, 4, 1, 2, 1, 1, 4, 1}},
+        {"Oriental", 0x6CD, {6, 1, 4, 2, 1, 1, 2, 4, 1, 4, 2, 1}},
+        {"Asian Penta", 0x295, {6, 1, 6, 1, 5, 1, 1, 5, 1, 5, 1, 1}},
+        {"Japanese Thriller", 0x18D, {6, 1, 4, 3, 1, 1, 1, 4, 3, 1, 1, 1}},
+        {"BlueAcid", 0x6BD, {6, 1, 2, 3, 3, 2, 1, 4, 1, 3, 4, 1}},
+        {"Swinggity", 0x4E9, {6, 1, 1, 5, 1, 4, 5, 4, 1, 1, 2, 1}},
+    };
+    const HostParam* param = Find("ArpSeq_PitchScale");
+    ASSERT_NE(param, nullptr);
+    ASSERT_EQ(param->items.size(), static_cast<std::size_t>(engine::arptables::kScaleCount));
+    const std::array<std::int32_t, 12> current = {1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 6};
+    for (std::uint32_t i = 0; i < engine::arptables::kScaleCount; ++i)
+    {
+        SCOPED_TRACE(param->items[i]);
+        const engine::arptables::ScaleEntry entry = engine::arptables::ScaleFor(i, 0x123, current);
+        if (i == engine::arptables::kUserScale)
+        {
+            EXPECT_EQ(param->items[i], "Custom");
+            EXPECT_EQ(entry.mask, 0x123);
+            continue;
+        }
+        const Scale* scale = nullptr;
+        for (const Scale& candidate : scales)
+            if (param->items[i] == candidate.name)
+                scale = &candidate;
+        ASSERT_NE(scale, nullptr);
+        EXPECT_EQ(entry.mask, scale->mask);
+        EXPECT_EQ(entry.weights, scale->weights);
+    }
 }
