@@ -429,12 +429,11 @@ std::vector<Setting> AllPartsAudible()
     return settings;
 }
 
-/** The product's installed contents, beside this source in the tree. */
+/** The product's installed contents in the source tree (set by the build:
+    the compiler's view of this file's path depends on the compiler cache). */
 std::string ContentsPath()
 {
-    std::string path = __FILE__;
-    path.erase(path.find_last_of('/') + 1);
-    return path + "../orvella/resources/Orvella.xml";
+    return ORVELLA_CONTENTS_XML;
 }
 
 /** The value of attribute `name` inside one element's text, or "". */
@@ -519,18 +518,14 @@ std::vector<Setting> ContentsDefaults(const ParameterNames& names)
     return settings;
 }
 
-/** The product's initial sound: the contents' defaults when they give any for
-    the engine, else every part of both layers audible, in tune, centred, the
-    filters open and the envelopes held; a held C major triad. */
+/** The product's initial sound: the contents' defaults for the engine and a
+    held C major triad. No settings when the contents give none. */
 Patch InitialPatch()
 {
     Patch patch{"initial", {}, true, {60, 64, 67}};
     PatchPlayer probe;
     patch.settings = ContentsDefaults(probe.Names());
-    if (patch.settings.empty())
-        patch.settings = AllPartsAudible();
-    else
-        patch.source = "Orvella.xml defaults (" + std::to_string(patch.settings.size()) + " values)";
+    patch.source = "Orvella.xml defaults (" + std::to_string(patch.settings.size()) + " values)";
     return patch;
 }
 
@@ -585,6 +580,12 @@ Patch LightPatch()
 void BM_Patch_Initial(benchmark::State& state)
 {
     static const Patch patch = InitialPatch();
+    // Another sound would be measured under the initial sound's name.
+    if (patch.settings.empty())
+    {
+        state.SkipWithError(("no engine defaults read from " + ContentsPath()).c_str());
+        return;
+    }
     RunPatch(state, patch);
 }
 

@@ -20,6 +20,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <stdexcept>
 
 using namespace Quilvane::WrapperLib;
 using namespace Steinberg;
@@ -473,6 +474,93 @@ TEST_F(ControllerParameters, TerminationTellsThePocora3AndTakesEverythingDown)
         EXPECT_FALSE(controller->IsTerminating());
         EXPECT_GT(controller->getParameterCount(), 0);
     }
+}
+
+TEST_F(ControllerParameters, OnlyTheLastTerminatingInstanceShutsTheGuiDown)
+{
+    if (RunningControllers::Count() != 0)
+        GTEST_SKIP() << "another controller of this process is running";
+    FakeHost host("Parameter Host");
+    std::unique_ptr<BaseController, controllertest::ControllerDeleter> first(new BaseController());
+    std::unique_ptr<BaseController, controllertest::ControllerDeleter> second(new BaseController());
+    ASSERT_EQ(first->initialize(&host), kResultOk);
+    ASSERT_EQ(second->initialize(&host), kResultOk);
+    ASSERT_EQ(RunningControllers::Count(), 2u);
+    {
+        testsupport::LogLinesCapture capture({"gui"});
+        ASSERT_EQ(first->terminate(), kResultOk);
+        EXPECT_EQ(RunningControllers::Count(), 1u);
+        EXPECT_TRUE(RunningControllers::Contains(second.get()));
+        if (capture.Active())
+        {
+            EXPECT_EQ(capture.LinesWith("JUCE shutdowned asked, still 1 running.").size(), 1u);
+            EXPECT_TRUE(capture.LinesWith("JUCE SHUTDOWN GUI").empty());
+        }
+    }
+    {
+        testsupport::LogLinesCapture capture({"gui"});
+        ASSERT_EQ(second->terminate(), kResultOk);
+        EXPECT_EQ(RunningControllers::Count(), 0u);
+        if (capture.Active())
+        {
+            EXPECT_EQ(capture.LinesWith("JUCE SHUTDOWN GUI 0 instance").size(), 1u);
+            EXPECT_TRUE(capture.LinesWith("JUCE shutdowned asked").empty());
+        }
+        // A second terminate of a controller that left already changes nothing.
+        ASSERT_EQ(second->terminate(), kResultOk);
+        if (capture.Active())
+            EXPECT_EQ(capture.LinesWith("JUCE SHUTDOWN GUI").size(), 1u);
+    }
+}
+
+TEST_F(ControllerParameters, AFailingTerminationStepStopsTheTeardownButReleasesTheHostSide)
+{
+    struct FailingController : NamedController
+    {
+        std::string GetCurrentMidiControllerName() const override
+        {
+            if (mFail)
+                throw std::runtime_error("device gone");
+            return NamedController::GetCurrentMidiControllerName();
+        }
+        bool mFail = false;
+    };
+    FakeHost host("Parameter Host");
+    std::unique_ptr<FailingController, controllertest::ControllerDeleter> controller(new FailingController());
+    ASSERT_EQ(controller->initialize(&host), kResultOk);
+    ASSERT_GT(controller->getParameterCount(), 0);
+    const std::uint32_t remembered = Index("Remembered");
+    controller->GetParamInterface(remembered).UpdateValue(ParamValue(0.6f), 1, BaseParameter::kNotifyNever);
+    ASSERT_TRUE(controller->SaveSlotPreferences(0, std::nullopt));
+    controller->mFail = true;
+    {
+        testsupport::LogLinesCapture capture({"internal"});
+        EXPECT_EQ(controller->terminate(), kResultFalse);
+        if (capture.Active())
+        {
+            EXPECT_EQ(capture.LinesWith("could not terminate with exception : device gone").size(), 1u);
+        }
+    }
+    // The later steps did not run: the preset manager, the engines and the slots' parameters remain.
+    EXPECT_NE(controller->GetPresetManager(), nullptr);
+    EXPECT_NE(controller->GetPlugInsManager(), nullptr);
+    EXPECT_FALSE(controller->GetSlotRecord(0).mInternalParameters.empty());
+    EXPECT_TRUE(controller->IsInitialized());
+    // The host's side is released all the same.
+    EXPECT_EQ(controller->getParameterCount(), 0);
+    EXPECT_FALSE(RunningControllers::Contains(controller.get()));
+    // A second terminate completes the teardown; the preferences it saves without the
+    // host's parameters keep what the user left rather than "no parameter" values.
+    controller->mFail = false;
+    EXPECT_EQ(controller->terminate(), kResultOk);
+    EXPECT_FALSE(controller->IsInitialized());
+    Preferences& written = controller->GetSlotRecord(0).mPreferences;
+    ASSERT_TRUE(written.Load()); // the file as saved
+    std::map<std::string, float> values;
+    for (const Preferences::FloatValue& entry : written.GetParamValues())
+        values[entry.mName] = entry.mValue;
+    EXPECT_EQ(values.at("Remembered"), 0.6f);
+    EXPECT_EQ(values.count("Remembered If Changed"), 0u);
 }
 
 namespace

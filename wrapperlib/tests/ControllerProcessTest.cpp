@@ -35,6 +35,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <stdexcept>
 #include <thread>
 
 using namespace Quilvane::WrapperLib;
@@ -1132,5 +1133,161 @@ TEST_F(ControllerProcess, HostAutomationReachesTheEngineOnlyThroughTheProcessCal
         });
     EXPECT_NEAR(Peak(left, kBlock * 4, kBlock * 12), 0.25f, 0.01f);
     EXPECT_NEAR(Peak(left, kBlock * 13, kBlock * 24), 0.125f, 0.01f);
+    Stop(controller);
+}
+
+namespace
+{
+/** A product whose after-swap hook fails on the audio thread. */
+struct FailingSwapController : BaseController
+{
+    void AfterEngineSwap(std::int32_t) override { throw std::runtime_error("hook failed"); }
+};
+} // namespace
+
+TEST_F(ControllerProcess, AFailedBlockIsReportedAndClippedButNeitherSilencedNorCountedAsNotes)
+{
+    ControllerPtr controller(new FailingSwapController());
+    ASSERT_EQ(controller->initialize(&mHost), kResultOk);
+    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 256, 48000.0};
+    ASSERT_EQ(controller->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(controller->setActive(true), kResultOk);
+    std::uint32_t midiEvent = 0;
+    ASSERT_TRUE(controller->GetInternalParamId(68, 0, midiEvent));
+    Block first(256);
+    ASSERT_EQ(controller->process(first.mData), kResultOk);
+
+    // A swap request that the audio thread performs at the next block, calling the hook.
+    controller->GetPlugInsManager()->SetEngineCacheMode(1);
+    SlotRecord& slot = controller->GetSlotRecord(0);
+    slot.mRequestedId = 3;
+    slot.mSwapState.store(1);
+    Block failing(256, 6.0f);
+    std::fill(failing.mRight.begin(), failing.mRight.end(), -3.0f);
+    Events events;
+    events.Note(true, 60, 1.0f);
+    failing.mData.inputEvents = &events;
+    {
+        testsupport::LogLinesCapture capture({"internal"});
+        EXPECT_EQ(controller->process(failing.mData), kResultFalse);
+        if (capture.Active())
+        {
+            EXPECT_EQ(capture.LinesWith("Error in BaseController process : hook failed").size(), 1u);
+            EXPECT_EQ(capture.LinesWith("assert fail  => false").size(), 1u);
+        }
+    }
+    // The outputs keep what they held (no silencing), soft-clipped.
+    for (std::size_t i = 0; i < failing.mLeft.size(); ++i)
+    {
+        ASSERT_FLOAT_EQ(failing.mLeft[i], 3.9810717f) << i;
+        ASSERT_NEAR(failing.mRight[i], -2.95946f, 1e-4f) << i;
+    }
+    // The block's note is not reported.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(controller->GetParamFloatInContext(midiEvent, controller->GetSlotContext(0)), 0.0f);
+    EXPECT_EQ(controller->GetProcessingState().mFailedBlocks.load(), 1u);
+    Stop(controller);
+}
+
+namespace
+{
+/** A controller whose state-restore mark a test sets. */
+struct RestoringController : BaseController
+{
+    void SetRestoringState(bool restoring) { mApplyingPresetData = restoring; }
+};
+} // namespace
+
+TEST_F(ControllerProcess, RestoringBlocksAreSilentAndFlushesWithoutAudioStillReachTheEngine)
+{
+    auto* restoring = new RestoringController();
+    ControllerPtr controller(restoring);
+    ASSERT_EQ(controller->initialize(&mHost), kResultOk);
+    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 256, 48000.0};
+    ASSERT_EQ(controller->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(controller->setActive(true), kResultOk);
+    constexpr std::size_t kBlock = 256;
+    const auto blocks = [] { return int32{kBlock}; };
+    // The later renders keep the first note playing: no new note-on.
+    const auto noNewNote = [](std::size_t, Vst::ProcessData& data) { data.inputEvents = nullptr; };
+    std::vector<float> left = Render(*controller, kBlock * 20, blocks);
+    EXPECT_NEAR(Peak(left, kBlock * 10, kBlock * 20), 0.25f, 0.01f);
+
+    // While a state is being restored nothing is rendered: exact silence.
+    restoring->SetRestoringState(true);
+    left = Render(*controller, kBlock * 5, blocks, noNewNote);
+    EXPECT_EQ(Peak(left), 0.0f);
+    restoring->SetRestoringState(false);
+
+    // A block without frames, or without an output bus, still hands its changes to the engine.
+    struct Flush
+    {
+        const char* mName;
+        int32 mFrames;
+        int32 mOutputs;
+        double mGain;
+    };
+    for (const Flush& flush : {Flush{"no frames", 0, 1, 0.5}, Flush{"no output bus", 256, 0, 0.25}})
+    {
+        SCOPED_TRACE(flush.mName);
+        Changes gain;
+        gain.mQueues.emplace_back(kGainId, std::vector<std::pair<int32, double>>{{0, flush.mGain}});
+        Block block(flush.mFrames);
+        block.mData.numOutputs = flush.mOutputs;
+        block.mData.inputParameterChanges = &gain;
+        EXPECT_EQ(controller->process(block.mData), kResultOk);
+        left = Render(*controller, kBlock * 20, blocks, noNewNote);
+        EXPECT_NEAR(Peak(left, kBlock * 10, kBlock * 20), AmplitudeOf(flush.mGain), 0.01f);
+    }
+    Stop(controller);
+}
+
+namespace
+{
+/** A handler without processor that records the fade completions it is told of. */
+struct FadeWatcher : PlugInHandler
+{
+    explicit FadeWatcher(std::vector<std::int32_t>& calls)
+        : PlugInHandler("watcher", 0, nullptr, nullptr), mCalls(calls)
+    {
+    }
+    void OnFadeCompleted(std::int32_t active) override { mCalls.push_back(active); }
+    std::vector<std::int32_t>& mCalls;
+};
+} // namespace
+
+TEST_F(ControllerProcess, TheEndOfSlotZerosSwapFadeIsToldToBothEngines)
+{
+    ControllerPtr controller = Start(44100.0, 441);
+    PlugInsManager& manager = *controller->GetPlugInsManager();
+    SlotSwapState& swap = controller->GetProcessingStateForUpdate().mSwap;
+    SlotRecord& slot = controller->GetSlotRecord(0);
+    std::vector<std::int32_t> activeCalls, outgoingCalls;
+    std::unique_ptr<PlugInHandler> active = std::make_unique<FadeWatcher>(activeCalls);
+    std::unique_ptr<PlugInHandler> outgoing = std::make_unique<FadeWatcher>(outgoingCalls);
+    std::swap(manager.GetMainSlots().at(0).mHandler, active);
+    std::swap(manager.GetOutgoingSlots().at(0).mHandler, outgoing);
+
+    // Slot 0 fades out fast after a swap; the block of 441 samples ends the fade.
+    swap.mSwapMode = 1;
+    swap.mFadeState[0] = 1;
+    swap.mFadeGain[0] = 1.0f;
+    slot.mFadeRequest = 2;
+    slot.mSwapState = 2;
+    controller->RunFadeStep(441);
+    EXPECT_EQ(activeCalls, std::vector<std::int32_t>{1});
+    EXPECT_EQ(outgoingCalls, std::vector<std::int32_t>{0});
+    EXPECT_TRUE(controller->GetProcessingState().mFadeFinished);
+    EXPECT_EQ(slot.mSwapState.load(), 3);
+    // Without swap handling a finished fade tells nobody.
+    swap.mSwapMode = 0;
+    swap.mFadeState[0] = 1;
+    swap.mFadeGain[0] = 1.0f;
+    slot.mFadeRequest = 2;
+    controller->RunFadeStep(441);
+    EXPECT_EQ(activeCalls.size(), 1u);
+
+    std::swap(manager.GetMainSlots().at(0).mHandler, active);
+    std::swap(manager.GetOutgoingSlots().at(0).mHandler, outgoing);
     Stop(controller);
 }

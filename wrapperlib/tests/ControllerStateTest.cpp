@@ -6,6 +6,7 @@
 
 #include "ControllerTestSupport.h"
 
+#include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "Preset/PresetArchive.h"
 #include "Processing/MessageThreadCall.h"
@@ -26,6 +27,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <iterator>
+#include <map>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -502,6 +504,146 @@ TEST_F(ControllerState, RefusedChunksLeaveTheInstrumentAsItWas)
               8u);
 }
 
+namespace
+{
+/** One playlist, "Live", whose items are "u-1" and "u-2"; records what the restore selects. */
+class RecordingPlaylists : public Quilvane::JuceQuilvaneLib::IPlaylistController
+{
+public:
+    bool PlaylistExists(const std::string& name) const override { return name == "Live"; }
+    void SetPlaylist(const std::string& name) override { mCalls.push_back("playlist " + name); }
+    bool SelectItemByUuid(const std::string& uuid) override
+    {
+        mCalls.push_back("item " + uuid);
+        return uuid == "u-1" || uuid == "u-2";
+    }
+    bool SelectPresetOfSong(std::int32_t song, std::int32_t preset, bool positionOnly) override
+    {
+        mCalls.push_back("song " + std::to_string(song) + " preset " + std::to_string(preset) +
+                         (positionOnly ? " position" : " load"));
+        return true;
+    }
+    std::string GetCurrentPlaylistName() const override { return "Live"; }
+    std::string GetCurrentItemUuid() const override { return {}; }
+    std::vector<std::string> mCalls;
+};
+
+/** A controller whose initialised flag a test may clear (as before `initialize` ended). */
+class InitFlagController : public BaseController
+{
+public:
+    void SetInitialisedFlag(bool on) { mInitialized = on; }
+};
+} // namespace
+
+TEST_F(ControllerState, RestoredBrowserEntriesSelectOnlyPlaylistsThatExist)
+{
+    auto* raw = new InitFlagController();
+    ControllerPtr controller(raw);
+    ASSERT_EQ(controller->initialize(nullptr), kResultOk);
+    PresetManager& manager = *controller->GetPresetManager();
+    Quilvane::JuceQuilvaneLib::PresetBrowserController& browser = manager.RequireBrowserController();
+    RecordingPlaylists playlists;
+    browser.mPlaylistController = &playlists;
+    PresetData base;
+    Archive::ReadFromArchive(base, SaveState(*controller));
+    const std::string liked = "__STATE__RESERVED__LIKED";
+    const std::string playlist = "__STATE__RESERVED__PL";
+    const std::string item = "__STATE__RESERVED__PL__UUID";
+    const struct
+    {
+        const char* mWhat;
+        std::map<std::string, std::string> mTexts;
+        std::vector<std::string> mCalls;
+        bool mRestored;
+    } cases[] = {
+        {"liked, playlist gone", {{liked, "1"}, {playlist, "Gone"}, {item, "u-2"}}, {}, true},
+        {"playlist gone", {{playlist, "Gone"}, {item, "u-2"}}, {}, false},
+        {"known item", {{playlist, "Live"}, {item, "u-2"}}, {"playlist Live", "item u-2"}, true},
+        {"unknown item", {{playlist, "Live"}, {item, "u-9"}}, {"playlist Live", "item u-9", "song 0 preset 0 position"}, true},
+        {"no item", {{playlist, "Live"}}, {"playlist Live"}, true},
+        {"item alone", {{item, "u-2"}}, {}, false},
+    };
+    for (const auto& entry : cases)
+    {
+        PresetData data = base;
+        for (const std::string& key : {liked, playlist, item})
+            data.mTexts.erase(key);
+        for (const auto& [key, value] : entry.mTexts)
+            data.mTexts[key] = value;
+        playlists.mCalls.clear();
+        browser.mRestoredFromState = !entry.mRestored;
+        Quilvane::WrapperLib::CallOnMessageThread([&] { controller->setStateFromPresetData(data, true); });
+        EXPECT_EQ(playlists.mCalls, entry.mCalls) << entry.mWhat;
+        EXPECT_EQ(browser.mRestoredFromState, entry.mRestored) << entry.mWhat;
+        for (const std::string& key : {liked, playlist, item})
+            EXPECT_EQ(data.mTexts.count(key), 0u) << entry.mWhat << " " << key;
+        EXPECT_FALSE(controller->IsApplyingPresetData());
+    }
+
+    // The modified mark comes back only when asked for and once the controller is initialised;
+    // otherwise its entry stays in the record.
+    const struct
+    {
+        bool mRestoreModified;
+        bool mInitialised;
+        bool mMarked;
+    } modifiedCases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
+    for (const auto& entry : modifiedCases)
+    {
+        PresetData data = base;
+        data.mTexts["__STATE__RESERVED__MODIFIED"] = "1";
+        manager.mModified = false;
+        raw->SetInitialisedFlag(entry.mInitialised);
+        Quilvane::WrapperLib::CallOnMessageThread(
+            [&] { controller->setStateFromPresetData(data, entry.mRestoreModified); });
+        raw->SetInitialisedFlag(true);
+        EXPECT_EQ(manager.mModified, entry.mMarked) << entry.mRestoreModified << entry.mInitialised;
+        EXPECT_EQ(data.mTexts.count("__STATE__RESERVED__MODIFIED"), entry.mMarked ? 0u : 1u)
+            << entry.mRestoreModified << entry.mInitialised;
+    }
+    browser.mPlaylistController = nullptr;
+}
+
+TEST_F(ControllerState, RefusedChunksAreLoggedWithTheirReason)
+{
+    ControllerPtr source = Initialised();
+    const std::string chunk = SaveState(*source);
+    ControllerPtr target = Initialised();
+    testsupport::LogLinesCapture capture({"state", "preset"});
+    if (!capture.Active())
+        GTEST_SKIP() << "logger cannot be switched on";
+    const struct
+    {
+        const char* mWhat;
+        std::string mBytes;
+        std::vector<std::string> mLogged;
+        std::vector<std::string> mNotLogged;
+    } cases[] = {
+        {"empty stream", "", {"Error when writing file to stream", "Size null", "setState error2"}, {}},
+        {"no archive at all",
+         "just some text without any archive",
+         {"No VST3 State found in IBstream", "setState error1"},
+         {"Size null"}},
+        {"VST2 bank of programs", Vst2Bank("FxBk", "", false), {"setState error1"}, {"No VST3 State found"}},
+        {"foreign bytes in front", "\x01\x02junk" + chunk, {"[setState] Bank:STATE Preset:STATE"}, {"setState error"}},
+    };
+    for (const auto& entry : cases)
+    {
+        capture.Clear();
+        Restore(*target, entry.mBytes, false);
+        for (const std::string& text : entry.mLogged)
+            EXPECT_FALSE(capture.LinesWith(text).empty()) << entry.mWhat << ": " << text;
+        for (const std::string& text : entry.mNotLogged)
+            EXPECT_TRUE(capture.LinesWith(text).empty()) << entry.mWhat << ": " << text;
+    }
+    capture.Clear();
+    EXPECT_EQ(target->setState(nullptr), kResultOk);
+    EXPECT_FALSE(capture.LinesWith("Empty state").empty());
+    SaveState(*target);
+    EXPECT_FALSE(capture.LinesWith("[getState] Bank:STATE Preset:STATE").empty());
+}
+
 // ---------------------------------------------------------------------------
 // Undo glue
 
@@ -582,6 +724,58 @@ TEST_F(ControllerState, RecordedParameterChangesFollowSourceAndValue)
     const std::size_t count = undo.GetTransactionCount();
     controller->RecordUndoableChange(3, kCutoff, ParamValue(0.2f), false);
     EXPECT_EQ(undo.GetTransactionCount(), count);
+}
+
+TEST_F(ControllerState, SequencerGeneratorsNameTheUndoStepTheyCause)
+{
+    ControllerPtr controller = Initialised();
+    // A part playing the sequencer instrument, with two generators, a step and a plain parameter.
+    constexpr std::uint32_t kSequencer = 22;
+    InstrumentParamDescArray& registry = *InstrumentParamDescArray::GetInstance();
+    registry.EnsureDescriptorSet(kSequencer);
+    ParameterDescriptors& set = registry.GetSlotDescriptors(kSequencer);
+    const char* names[] = {"ArpSeq_GeneratePitch", "ArpSeq_Randomize", "ArpSeq_Pitch3", "Swing"};
+    if (!set.FindParamId(names[0]))
+        for (std::uint32_t i = 0; i < std::size(names); ++i)
+        {
+            ParameterDescriptor descriptor;
+            descriptor.mName = names[i];
+            set.AddDescriptor(ParameterDescriptors::TargetList::kVst, descriptor, i);
+        }
+    controller->CreateParameters(controller->GetRecordContext(1, false), controller->GetReservedTablesForUpdate(false),
+                                 kSequencer);
+    controller->GetSlotRecord(1).mInstrumentIndex = static_cast<std::int32_t>(kSequencer);
+    const auto idOf = [](std::uint32_t index) { return ParamIdInSlot(index, 1); };
+
+    UndoSystem& undo = *controller->GetUndoSystem();
+    const auto record = [&](std::int32_t source, std::uint32_t index, float value) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(130)); // each its own step
+        controller->RecordUndoableChange(source, idOf(index), ParamValue(value), false);
+    };
+    const auto lastName = [&] {
+        return undo.GetTransaction(static_cast<std::int32_t>(undo.GetTransactionCount())).mName;
+    };
+
+    // "Regen" names its step only when it is set above 0.5.
+    std::size_t count = undo.GetTransactionCount();
+    for (const float value : {0.25f, 0.5f, 0.75f})
+    {
+        record(3, 1, value);
+        ASSERT_EQ(undo.GetTransactionCount(), ++count) << value;
+        EXPECT_EQ(lastName() == "Sequencer Regen", value > 0.5f) << value;
+    }
+
+    // A generator set by the engine (source 0) is no step itself, but the step it causes
+    // right after carries its name.
+    count = undo.GetTransactionCount();
+    record(0, 0, 1.0f);
+    EXPECT_EQ(undo.GetTransactionCount(), count);
+    controller->RecordUndoableChange(3, idOf(3), ParamValue(0.9f), false);
+    ASSERT_EQ(undo.GetTransactionCount(), count + 1);
+    EXPECT_EQ(lastName(), "Pitch Random Generation");
+    // Once the name is no longer fresh, a step parameter edited on its own is a step again.
+    record(3, 2, 0.3f);
+    EXPECT_EQ(undo.GetTransactionCount(), count + 2);
 }
 
 // ---------------------------------------------------------------------------
@@ -925,6 +1119,61 @@ TEST_F(ControllerState, AlternateSyncClearsTheMarksOfValuesTheMainRecordHoldsUnc
         EXPECT_EQ(mainLevel->IsTouched(), entry.mMainTouched);
         EXPECT_TRUE(alternateCutoff->IsTouched()); // not on the compare list
     }
+}
+
+TEST_F(ControllerState, OnlyThePresetLoaderThreadFollowsTheAlternateRecords)
+{
+    ControllerPtr controller = Initialised();
+    ASSERT_TRUE(LoadProductIntoAlternate(*controller, 0));
+    const std::int32_t mainPresetLoading = controller->GetReservedTables(false).mTableA[0][4];
+    ASSERT_NE(mainPresetLoading, -1);
+    controller->GetReservedTablesForUpdate(true).mTableA[0][4] = 4242;
+    BaseParameter* mainCutoff = controller->GetHostParameters().getParameter(kCutoff);
+    BaseParameter* alternateCutoff = controller->GetAlternateHostParameters().getParameter(kCutoff);
+    ASSERT_NE(alternateCutoff, mainCutoff);
+    // Made on this thread, used on the loader's: the part's instrument is read at each call.
+    const ParamNameToId partName = controller->GetFunParamNameToId(1);
+    EXPECT_EQ(partName("Cutoff"), kInvalidParamId);
+    ASSERT_TRUE(controller->CreateParameters(controller->GetRecordContext(1, false),
+                                             controller->GetReservedTablesForUpdate(false), 101));
+    EXPECT_EQ(partName("Cutoff"), 1000000u + kCutoff);
+
+    struct Seen
+    {
+        std::int32_t mSelector = -1;
+        std::optional<std::uint32_t> mPresetLoading;
+        BaseParameter* mCutoff = nullptr;
+        std::uint32_t mPartCutoff = 0;
+    };
+    const auto look = [&] {
+        return Seen{controller->GetParameterSetSelector(), controller->GetGeneralParamId(4, 0),
+                    controller->FindParameter(kCutoff), partName("Cutoff")};
+    };
+    const auto onLoaderThread = [&] {
+        Seen seen;
+        std::thread loader([&] {
+            PresetManager::MarkLoadingThread(true);
+            seen = look();
+        });
+        loader.join();
+        return seen;
+    };
+    PresetManager& presets = *controller->GetPresetManager();
+    presets.mLoadMode = 1;
+    const Seen loader = onLoaderThread();
+    EXPECT_EQ(loader.mSelector, 1);
+    EXPECT_EQ(loader.mPresetLoading, 4242u);
+    EXPECT_EQ(loader.mCutoff, alternateCutoff);
+    EXPECT_EQ(loader.mPartCutoff, kInvalidParamId); // the alternate part is still empty
+    // Every other thread keeps the current records during the load.
+    const Seen other = look();
+    EXPECT_EQ(other.mSelector, 0);
+    EXPECT_EQ(other.mPresetLoading, static_cast<std::uint32_t>(mainPresetLoading));
+    EXPECT_EQ(other.mCutoff, mainCutoff);
+    EXPECT_EQ(other.mPartCutoff, 1000000u + kCutoff);
+    // A load into the current records leaves the loader there too.
+    presets.mLoadMode = 0;
+    EXPECT_EQ(onLoaderThread().mCutoff, mainCutoff);
 }
 
 namespace

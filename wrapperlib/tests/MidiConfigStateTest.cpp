@@ -193,6 +193,12 @@ public:
             "<param name=\"VST3_CtrlAllSoundsOff\"/>\n<param name=\"VST3_CtrlAllNotesOff\"/>\n"
             "<param name=\"Cutoff\" defaultvalnorm=\"0.5\"/>\n<param name=\"Level\" defaultvalnorm=\"0.25\"/>\n",
             "<param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/>\n");
+        // The described hardware controllers: the value names of "MIDI Controller".
+        const std::string controllers = Quilvane::Resources::GetInstance()->GetResourcesFolder() + "/controllers";
+        std::filesystem::create_directories(controllers);
+        std::ofstream(controllers + "/controllers.prefmidi.xml")
+            << "<controllers><controller name=\"Keys A\"/><controller name=\"Keyboard Mk2\"/>"
+               "<controller name=\"Pad Mk1\"/><controller name=\"Keys Z\"/></controllers>";
     }
 
     static ControllerPtr Initialised(const std::string& hostName = {})
@@ -299,6 +305,41 @@ TEST_F(MidiConfigState, TheRestoreSelectsTheSavedHardwareControllerAndTellsTheHa
     })) << target->GetPresetManager()->RequireBrowserController().mControllerName;
     EXPECT_EQ(hardware.mPresetLoadedCount, told + 1);
     EXPECT_EQ(hardware.mLoadedPresetName, "STATE");
+}
+
+TEST_F(MidiConfigState, AControllerNameSelectsItsEntryWhateverItsKeyCountAndCase)
+{
+    ControllerPtr controller = Initialised();
+    std::uint32_t id = 0;
+    ASSERT_TRUE(controller->GetReservedInternalParamId(BaseController::kTableCMidiController, 0, id));
+    BaseParameter* parameter = Quilvane::WrapperLib::FindParamInterface(id, controller->GetSlotContext(0));
+    ASSERT_NE(parameter, nullptr);
+    ASSERT_EQ(parameter->GetItems(),
+              (std::vector<std::string>{"Keys A", "Keyboard Mk2", "Pad Mk1", "Keys Z"}));
+    const struct
+    {
+        const char* mName;
+        float mValue;
+    } cases[] = {
+        {"Keyboard 61 Mk2", 1.0f / 3.0f}, // a key count between blanks is not part of the name
+        {"KEYBOARD 88 mk2", 1.0f / 3.0f}, // nor is the case
+        {"Keyboard Mk2", 1.0f / 3.0f},
+        {"Keys Z", 1.0f},
+        {"Keys A", 0.0f},
+        {"Keyboard 60 Mk2", 0.0f}, // a count with a 0 stays and matches nothing
+        {"Keyboard61 Mk2", 0.0f},
+        {"Unknown Pad", 0.0f},
+    };
+    for (const auto& entry : cases)
+    {
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            controller->SetParamData(2, id, ParamValue(0.5f));
+            controller->ForwardBrowserText(entry.mName);
+        });
+        EXPECT_FLOAT_EQ(parameter->GetValue().GetFloat(), entry.mValue) << entry.mName;
+        // The browser shows the name as given.
+        EXPECT_EQ(controller->GetPresetManager()->RequireBrowserController().mControllerName, entry.mName);
+    }
 }
 
 TEST_F(MidiConfigState, TheStandaloneHostSavesOnlyAChangedConfiguration)

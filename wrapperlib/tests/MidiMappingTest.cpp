@@ -12,6 +12,7 @@
 #include "Params/ParamIds.h"
 #include "Processing/MessageThreadCall.h"
 #include "VST3/BaseController.h"
+#include "VST3/HostDetection.h"
 #include "VST3/ResourceFiles.h"
 
 #include "Resources.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -249,6 +251,10 @@ TEST_F(MidiMapping, RpnMessagesReachTheirParameters)
     for (const auto& [controller, value] : {std::pair{99, 2}, {98, 44}, {6, 63}, {38, 127}})
         Send(2, controller, value);
     EXPECT_TRUE(WaitFor([&] { return std::abs(Value(kCutoff) - 8191.0f / 8192.0f) < 1e-6f; })) << Value(kCutoff);
+    // 8192 is the signed format's -1.0: below the parameter's range, which holds it at its minimum.
+    for (const auto& [controller, value] : {std::pair{6, 64}, {38, 0}})
+        Send(2, controller, value);
+    EXPECT_TRUE(WaitFor([&] { return Value(kCutoff) == 0.0f; })) << Value(kCutoff);
     // An RPN that no table holds is refused.
     for (const auto& [controller, value] : {std::pair{101, 1}, {100, 1}, {6, 1}})
         Send(0, controller, value);
@@ -353,6 +359,67 @@ TEST_F(MidiMapping, RangeFlagAndModeSettingsShapeTheAssignedController)
     mController->NotifyAssignmentChanged(kLevel, 5, 1, 0, 0.0f, 1.0f);
     EXPECT_EQ(listener.mEvents[listener.mEvents.size() - 2], "reset");
     EXPECT_EQ(listener.mEvents.back(), "assign 3 5 1");
+}
+
+namespace
+{
+/** A controller whose host a test chooses. */
+class ChosenHostController : public BaseController
+{
+public:
+    void SetHost(const std::string& name, std::int32_t kind)
+    {
+        mHostName = name;
+        mHostKind = kind;
+    }
+};
+} // namespace
+
+TEST_F(MidiMapping, ALearnedMoveRemovesTheOldHolderFirstAndAsksOnlyTheRightHostsToRestart)
+{
+    namespace Detection = Quilvane::WrapperLib::HostDetection;
+    const struct
+    {
+        const char* mHost;
+        std::int32_t mKind;
+        bool mRestarts;
+    } hosts[] = {
+        {"", Detection::kKindLive, false},           // Live as a VST3 keeps its own mapping
+        {"VST2 Wrapper", Detection::kKindLive, true}, // through the maker's wrappers it is asked
+        {"Quilvane AAX Wrapper", Detection::kKindLive, true},
+        {"", Detection::kKindOther, true},
+    };
+    for (const auto& host : hosts)
+    {
+        controllertest::RecordingHandler handler;
+        LearnListener listener;
+        auto* raw = new ChosenHostController();
+        ControllerPtr controller(raw);
+        ASSERT_EQ(controller->initialize(nullptr), kResultOk);
+        controller->setComponentHandler(&handler);
+        raw->SetHost(host.mHost, host.mKind);
+        controller->AddMidiLearnListener(&listener);
+        const auto send = [&] {
+            EXPECT_EQ(controller->setParamNormalized(controller->GetFirstMidiHelperId() + 10, 1 / 127.0), kResultOk);
+        };
+        controller->SetMidiLearn(true);
+        controller->SelectParamForLearn(kCutoff, false);
+        send();
+        controller->SelectParamForLearn(kLevel, false);
+        send();
+        send(); // the same pair again for the same parameter: nothing more
+        std::vector<std::string> assignments;
+        for (const std::string& event : listener.mEvents)
+            if (event.rfind("assign", 0) == 0)
+                assignments.push_back(event);
+        EXPECT_EQ(assignments, (std::vector<std::string>{"assign 2 10 0", "assign 2 -1 -1", "assign 3 10 0"}))
+            << host.mHost;
+        const auto restarts = std::count(handler.mRestarts.begin(), handler.mRestarts.end(),
+                                         static_cast<Steinberg::int32>(Vst::kMidiCCAssignmentChanged));
+        EXPECT_EQ(restarts, host.mRestarts ? 2 : 0) << host.mHost << " " << host.mKind;
+        controller->setComponentHandler(nullptr);
+        controller.reset();
+    }
 }
 
 TEST_F(MidiMapping, SelectingAParameterDrivesLearnAndUnassignment)

@@ -65,6 +65,9 @@ public:
     // ---- Processing (set-up thread, then the thread that processes the slot)
     /** Silence in the rebufferizer's buffers; no slice in progress. */
     virtual void Reset();
+    /** Audio thread: the fade of slot 0 after an engine swap has completed; `active`
+        is 1 for the engine that stays, 0 for the one that faded out. Empty here. */
+    virtual void OnFadeCompleted(std::int32_t /*active*/) {}
     /** The parameter information of the processor (the selector names the
         pre-processor in handlers that have one). */
     virtual ParameterInfos& GetParameterInfos(int processorSelector);

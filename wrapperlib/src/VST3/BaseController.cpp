@@ -268,14 +268,23 @@ BaseParameter* BaseController::GetParamInterfaceForSlot(std::uint32_t id, IParam
 // ---------------------------------------------------------------------------
 // Slot contexts and parameter lookups
 
+std::int32_t BaseController::GetParameterSetSelector() const
+{
+    // The thread mark first: other threads never read the loader's mode.
+    if (!PresetManager::IsLoadingThread() || mPresetManager == nullptr)
+        return 0;
+    return mPresetManager->LoadsIntoAlternate() ? 1 : 0;
+}
+
 SlotRecord& BaseController::SlotOf(std::int32_t slot)
 {
-    return mAlternateActive ? mAltSlot[static_cast<std::size_t>(slot)] : mSlot[static_cast<std::size_t>(slot)];
+    return GetParameterSetSelector() == 1 ? mAltSlot[static_cast<std::size_t>(slot)]
+                                          : mSlot[static_cast<std::size_t>(slot)];
 }
 
 SlotData BaseController::GetSlotContext(std::int32_t slot)
 {
-    return GetRecordContext(slot, mAlternateActive);
+    return GetRecordContext(slot, GetParameterSetSelector() == 1);
 }
 
 SlotData BaseController::GetSlotContextForParamId(std::uint32_t id)
@@ -297,17 +306,17 @@ std::optional<float> BaseController::GetParamFloatInContext(std::uint32_t id, co
 
 bool BaseController::GetInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
 {
-    return LookupReserved(mReserved[mAlternateActive ? 1 : 0].mTableA, kind, slot, id);
+    return LookupReserved(mReserved[GetParameterSetSelector()].mTableA, kind, slot, id);
 }
 
 bool BaseController::GetReservedVstParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
 {
-    return LookupReserved(mReserved[mAlternateActive ? 1 : 0].mTableB, kind, slot, id);
+    return LookupReserved(mReserved[GetParameterSetSelector()].mTableB, kind, slot, id);
 }
 
 bool BaseController::GetReservedInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const
 {
-    return LookupReserved(mReserved[mAlternateActive ? 1 : 0].mTableC, kind, slot, id);
+    return LookupReserved(mReserved[GetParameterSetSelector()].mTableC, kind, slot, id);
 }
 
 void BaseController::SetReservedInternalFloat(std::int32_t kind, float value)
@@ -319,8 +328,9 @@ void BaseController::SetReservedInternalFloat(std::int32_t kind, float value)
 
 ParamNameToId BaseController::GetFunParamNameToId(std::int32_t slot)
 {
-    const std::int32_t instrument = slot >= 0 && slot < kSlotCount ? SlotOf(slot).mInstrumentIndex : 0;
-    return [instrument, slot](const std::string& name) -> std::uint32_t {
+    // The slot's instrument is read at each call, in the records the calling thread sees.
+    return [this, slot](const std::string& name) -> std::uint32_t {
+        const std::int32_t instrument = slot >= 0 && slot < kSlotCount ? SlotOf(slot).mInstrumentIndex : 0;
         const InstrumentParamDescArray::Lookup found =
             InstrumentParamDescArray::GetInstance()->FindParamIdByName(static_cast<std::uint32_t>(instrument), name);
         if (!found.second)
@@ -695,7 +705,7 @@ std::int32_t BaseController::GetSlotInstrumentId(std::uint32_t slot) const
 {
     if (slot >= static_cast<std::uint32_t>(kSlotCount))
         return 0;
-    return (mAlternateActive ? mAltSlot : mSlot)[slot].mInstrumentIndex;
+    return (GetParameterSetSelector() == 1 ? mAltSlot : mSlot)[slot].mInstrumentIndex;
 }
 
 float BaseController::GetParamNormalized(std::uint32_t paramId) const

@@ -446,8 +446,9 @@ public:
     bool GetReservedInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const;
     // ---- Reserved-parameter access (BaseControllerReserved.cpp); tables as
     // above: general (A, 69 names), vst (B, 34) and internal (C, 25); slot 0-2.
-    /** 1 while the alternate records are in use, else 0. */
-    std::int32_t GetParameterSetSelector() const { return mAlternateActive ? 1 : 0; }
+    /** 1 on the preset loader's thread while it loads into the alternate records, else 0:
+        every id lookup follows it. */
+    std::int32_t GetParameterSetSelector() const;
     std::optional<std::uint32_t> GetGeneralParamId(std::int32_t index, std::int32_t slot) const;
     std::optional<std::uint32_t> GetReservedVstParamId(std::int32_t index, std::int32_t slot) const;
     std::optional<std::uint32_t> GetReservedInternalParamId(std::int32_t index, std::int32_t slot) const;
@@ -838,7 +839,6 @@ protected:
     void SetParamValueFromMidi(std::int32_t source, std::uint32_t id, float value);
     std::array<SlotRecord, kSlotCount> mSlot;
     std::array<SlotRecord, kSlotCount> mAltSlot;
-    bool mAlternateActive = false;
     HostParameterContainer mVstParameters;
     /** Per slot: the instrument and the sample-export description its actions declared. */
     struct SlotSampleExport

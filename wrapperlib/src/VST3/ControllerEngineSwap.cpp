@@ -347,6 +347,13 @@ void BaseController::RunFadeStep(std::int32_t frames)
                 mSlot[q].mSwapState.store(kSwapFinished);
             continue;
         }
+        // Both engines of slot 0 learn that the fade is over: the one that stays and the one that faded.
+        const auto tell = [](std::vector<SlotEntry>& entries, std::int32_t active) {
+            if (!entries.empty() && entries[0].mHandler)
+                entries[0].mHandler->OnFadeCompleted(active);
+        };
+        tell(mPlugInsManager->GetMainSlots(), 1);
+        tell(mPlugInsManager->GetOutgoingSlots(), 0);
         processing.mFadeFinished = true;
         const bool slot0Requested = mSlot[0].mSwapState.load() == kSwapRequested;
         for (std::uint32_t s = 0; s < slotCount; ++s)

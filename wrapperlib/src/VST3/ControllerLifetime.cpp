@@ -136,5 +136,11 @@ bool Contains(const BaseController* controller)
 }
 } // namespace RunningControllers
 
+void ReleaseGUIToolkit(BaseController* controller)
+{
+    if (RunningControllers::Contains(controller))
+        RunningControllers::Unregister(controller);
+}
+
 std::chrono::steady_clock::time_point GetBundleLoadTime() { return sBundleLoadTime; }
 } // namespace Quilvane::WrapperLib

@@ -52,6 +52,10 @@ std::size_t Count();
 bool Contains(const BaseController* controller);
 } // namespace RunningControllers
 
+/** The controller stops using the GUI toolkit: it leaves the list of running
+    controllers (when it is in it); the last one to leave shuts the toolkit's GUI down. */
+void ReleaseGUIToolkit(BaseController* controller);
+
 /** The moment the bundle was loaded (taken by a static initialiser). */
 std::chrono::steady_clock::time_point GetBundleLoadTime();
 } // namespace Quilvane::WrapperLib

@@ -111,7 +111,6 @@ void BaseController::ReleaseHostParameters()
     mVstParameters.removeAll();
     removeAllBusses();
     SingleComponentEffect::terminate();
-    if (RunningControllers::Contains(this))
-        RunningControllers::Unregister(this);
+    ReleaseGUIToolkit(this);
 }
 } // namespace Quilvane::WrapperLib

@@ -170,16 +170,19 @@ bool BaseController::SaveSlotPreferences(std::int32_t slot, std::optional<std::u
         InstrumentParamDescArray::GetInstance()->FindDescriptorSet(static_cast<std::uint32_t>(record.mInstrumentIndex));
     const SlotData context = GetSlotContext(slot);
     const auto store = [&](std::uint32_t paramId, const ParameterDescriptor& descriptor, bool skipDefault) {
+        // A parameter that is gone (the host's were released by a teardown that
+        // failed half-way) keeps the value saved before: -1 is no user's value.
+        BaseParameter* parameter = WrapperLib::FindParamInterface(paramId, context);
+        if (parameter == nullptr)
+            return;
         if (descriptor.mDefaultValue.IsFloat())
         {
-            const float value = GetParamFloat(paramId);
+            const float value = parameter->GetValue().GetFloat();
             if (!skipDefault || value != descriptor.mDefaultValue.GetFloat())
                 record.mPreferences.SetFloat(descriptor.mName, value);
             return;
         }
-        if (BaseParameter* parameter = WrapperLib::FindParamInterface(paramId, context))
-            record.mPreferences.SetData(descriptor.mName, parameter->GetValue().GetData(),
-                                        parameter->GetValue().GetSize());
+        record.mPreferences.SetData(descriptor.mName, parameter->GetValue().GetData(), parameter->GetValue().GetSize());
     };
     if (set != nullptr)
     {

@@ -57,8 +57,7 @@ tresult BaseController::TerminateOnMessageThread()
     GetDefaultPresetData() = JuceQuilvaneLib::PresetData();
     mInitialized = false;
     mCompanionFlag = false;
-    if (RunningControllers::Contains(this))
-        RunningControllers::Unregister(this);
+    ReleaseGUIToolkit(this);
     return kResultOk;
 }
 

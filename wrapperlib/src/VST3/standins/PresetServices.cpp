@@ -38,6 +38,16 @@ void PresetBrowserController::Initialize(bool withInstruments, bool populate, bo
 
 namespace Quilvane::WrapperLib
 {
+namespace
+{
+/** Set on the thread that loads presets for the preset manager. */
+thread_local bool tLoadingThread = false;
+} // namespace
+
+void PresetManager::MarkLoadingThread(bool marked) { tLoadingThread = marked; }
+
+bool PresetManager::IsLoadingThread() { return tLoadingThread; }
+
 std::string GetPresetsFolder()
 {
     std::string programData;

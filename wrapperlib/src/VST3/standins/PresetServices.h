@@ -135,6 +135,12 @@ public:
     /** The current load: its mode (1 = into the alternate records), its state, the preset
         kind and its two part options; and the flag a slot reload sets (a part changes). */
     std::int32_t mLoadMode = 0;
+    /** True while the current load writes into the alternate records. */
+    bool LoadsIntoAlternate() const { return mLoadMode == 1; }
+    /** Marks the calling thread as the loader's thread (its id lookups may then
+        follow the alternate records), or clears the mark. */
+    static void MarkLoadingThread(bool marked);
+    static bool IsLoadingThread();
     std::int32_t mLoadState = 0;
     std::int32_t mLoadPresetKind = 0;
     bool mLoadPartOptions[2] = {false, false};
