@@ -637,7 +637,7 @@ FAMILY_RULES = [
     # The processor's own switches.
     (r"^(Vibrato|Tremolo)_On[AB]\d$|^(MPE_Enabled|VeloAmpCurveOn|ArpSeq_On|FX_Enable|Multicore)$", SWITCH),
 ]
-FAMILY_PATTERNS = [(re.compile(pattern), spec) for pattern, spec in FAMILY_RULES]
+FAMILY_PATTERNS = [(re.compile(pattern), rule) for pattern, rule in FAMILY_RULES]
 # The effects are described by their own rules.
 EFFECTS = re.compile(r"^Layer[AB]_InsertFx\d|^MasterFX_")
 
@@ -645,9 +645,9 @@ EFFECTS = re.compile(r"^Layer[AB]_InsertFx\d|^MasterFX_")
 def family_rule(name):
     if EFFECTS.search(name):
         return None
-    for pattern, spec in FAMILY_PATTERNS:
+    for pattern, rule in FAMILY_PATTERNS:
         if pattern.search(name):
-            return spec
+            return rule
     return None
 
 
