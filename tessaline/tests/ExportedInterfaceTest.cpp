@@ -360,6 +360,28 @@ TEST_F(ExportedInterfaceTest, StaleHandlesAreRefused)
     handle = nullptr;
 }
 
+TEST_F(ExportedInterfaceTest, NoHandleIsGivenOutTwice)
+{
+    // Instances made and freed in turn often land at the same address; each
+    // handle of a destroyed or replaced instance stays refused all the same.
+    std::vector<ParserImpl*> earlier;
+    for (int i = 0; i < 64; ++i)
+    {
+        earlier.push_back(handle);
+        if (i % 2 == 0)
+            Lib().destroy(handle);
+        handle = Lib().create();
+        ASSERT_NE(handle, nullptr);
+        Lib().parseFile(handle, (kDataDir + "/broken.sfz").c_str());
+        ASSERT_EQ(Lib().getErrorCount(handle), 8u);
+        for (ParserImpl* old : earlier)
+        {
+            ASSERT_NE(old, handle);
+            ASSERT_EQ(Lib().getErrorCount(old), 0u);
+        }
+    }
+}
+
 TEST_F(ExportedInterfaceTest, ASecondCreateFreesTheFirstInstance)
 {
     if (__lsan_do_recoverable_leak_check == nullptr)
