@@ -41,7 +41,6 @@ void Parser::reset()
     mPendingOpcodes.clear();
     mErrorCount = 0;
     mWarningCount = 0;
-    mIncludeDepthReached = false;
 }
 
 void Parser::parsePath(const std::filesystem::path& path)
@@ -103,10 +102,19 @@ void Parser::runParse(const std::filesystem::path& path, const std::string_view*
         mListener->onEnd();
 }
 
-bool Parser::isOpen(const std::filesystem::path& normalPath) const
+bool Parser::reachedDepthLimitFrom(const std::filesystem::path& normalPath) const
 {
-    return std::any_of(mIncludeStack.begin(), mIncludeStack.end(),
-        [&normalPath](const OpenSource& source) { return source.normalPath == normalPath; });
+    return std::any_of(mIncludeStack.begin(), mIncludeStack.end(), [&normalPath](const OpenSource& source) {
+        return source.depthLimitBelow && source.normalPath == normalPath;
+    });
+}
+
+void Parser::reportDepthLimit(const SourceSpan& span)
+{
+    // Every file still open has led down to here.
+    for (OpenSource& source : mIncludeStack)
+        source.depthLimitBelow = true;
+    reportError(span, "Exceeded maximum include depth (" + std::to_string(kMaxIncludeDepth) + ")");
 }
 
 void Parser::pushInclude(const std::filesystem::path& path, const std::string_view* text, const SourceSpan* directive)
@@ -128,19 +136,16 @@ void Parser::pushInclude(const std::filesystem::path& path, const std::string_vi
         span.end = span.start;
     }
 
-    if (mIncludeStack.size() >= kMaxIncludeDepth)
-    {
-        mIncludeDepthReached = true;
-        reportError(span, "Exceeded maximum include depth (" + std::to_string(kMaxIncludeDepth) + ")");
-        return;
-    }
-    // A file that includes itself is read down to the depth limit once. After
-    // that, re-reading it from every level would repeat the same error an
-    // exponential number of times when it includes itself more than once.
+    // A file that is open, and whose reading has led down to the depth limit
+    // through the include it is reading now, would only lead there again: it
+    // stops here, as at the limit. Reading it again at every level would take
+    // time exponential in the depth when it includes itself more than once.
+    // Once that reading has ended, or moved on to another include, a later
+    // #include of the file is read in full again.
     std::filesystem::path normalPath = resolved.lexically_normal();
-    if (mIncludeDepthReached && isOpen(normalPath))
+    if (mIncludeStack.size() >= kMaxIncludeDepth || reachedDepthLimitFrom(normalPath))
     {
-        reportError(span, "Include cycle: `" + resolved.string() + "` is already being read; it is not read again.");
+        reportDepthLimit(span);
         return;
     }
 
@@ -160,6 +165,8 @@ void Parser::pushInclude(const std::filesystem::path& path, const std::string_vi
         reader = std::move(file);
     }
     mIncludedFiles.insert(resolved.string());
+    if (!mIncludeStack.empty())
+        mIncludeStack.back().depthLimitBelow = false;
     mIncludeStack.push_back({ std::move(reader), std::move(normalPath) });
 }
 

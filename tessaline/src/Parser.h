@@ -76,11 +76,15 @@ private:
         std::unique_ptr<Reader> reader;
         /** The resolved path, lexically normalised, to recognise a file that includes itself. */
         std::filesystem::path normalPath;
+        /** Whether the include this source is reading now has led down to the depth limit. */
+        bool depthLimitBelow = false;
     };
 
     void runParse(const std::filesystem::path& path, const std::string_view* text);
     void closeAllSources();
-    bool isOpen(const std::filesystem::path& normalPath) const;
+    /** Whether the file is open and its reading has led down to the depth limit through the include it reads now. */
+    bool reachedDepthLimitFrom(const std::filesystem::path& normalPath) const;
+    void reportDepthLimit(const SourceSpan& span);
     void pushInclude(const std::filesystem::path& path, const std::string_view* text, const SourceSpan* directive);
     void scanTopLevel();
     void finishBlock();
@@ -106,7 +110,5 @@ private:
     std::vector<Opcode> mPendingOpcodes;
     uint64_t mErrorCount = 0;
     uint64_t mWarningCount = 0;
-    /** Set once a parse has hit the include depth limit: from then on a file that includes itself is not re-read. */
-    bool mIncludeDepthReached = false;
 };
 } // namespace sfz

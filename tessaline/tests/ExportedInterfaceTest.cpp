@@ -246,10 +246,11 @@ TEST_F(ExportedInterfaceTest, SelfIncludeStopsAtTheDepthLimit)
 
 TEST_F(ExportedInterfaceTest, IncludingItselfTwiceIsCutOffCheaply)
 {
-    // Without the cut-off this reads the file about 2^32 times.
+    // Without the cut-off this reads the file about 2^32 times. Below the
+    // limit, each second #include stops at once with the same error.
     parse(kDataDir + "/self_include_twice.sfz");
     EXPECT_EQ(listener.count("sample=[twice.wav]"), 32);
-    EXPECT_EQ(listener.count("error: Exceeded maximum include depth (32)"), 2);
+    EXPECT_EQ(listener.count("error: Exceeded maximum include depth (32)"), 33);
     EXPECT_EQ(Lib().getErrorCount(handle), 33u);
 }
 

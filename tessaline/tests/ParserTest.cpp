@@ -386,22 +386,54 @@ TEST_F(ParserTest, SelfIncludeStopsAtTheDepthLimit)
     EXPECT_EQ(parser.includedFiles().size(), 1u);
 }
 
-TEST_F(ParserTest, FileIncludingItselfTwiceIsCutOffAfterTheDepthLimit)
+TEST_F(ParserTest, IncludeCyclesReadToTheDepthLimitEveryTimeAndEndCheaply)
 {
-    parser.parsePath(kDataDir + "/self_include_twice.sfz");
-    int opcodes = 0, depthErrors = 0, cycleErrors = 0;
-    for (const auto& event : recorder.events)
+    // Every file delivers s=1 once per reading; every error is the depth limit's.
+    const std::string selfOnce = "<region> s=1\n#include \"s.sfz\"\n";
+    const std::string selfTwice = selfOnce + "#include \"s.sfz\"\n";
+    const std::string twiceFromRoot = "#include \"s.sfz\"\n#include \"s.sfz\"\n";
+    std::string rootEightTimes = "<region> s=1\n";
+    for (int i = 0; i < 8; ++i)
+        rootEightTimes += "#include \"root.sfz\"\n";
+    const struct
     {
-        opcodes += event == "sample=[twice.wav]";
-        depthErrors += event == "error: Exceeded maximum include depth (32)";
-        cycleErrors += event.rfind("error: Include cycle: `", 0) == 0;
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;
+        int readings;
+        uint64_t depthErrors;
+    } cases[] = {
+        // Each #include of the root reads the file down to the limit again.
+        { "root includes a self-including file twice", { { "root.sfz", twiceFromRoot }, { "s.sfz", selfOnce } }, 62, 2 },
+        { "root includes a file of a two-file cycle twice",
+            { { "root.sfz", "#include \"a.sfz\"\n#include \"a.sfz\"\n" },
+                { "a.sfz", "<region> s=1\n#include \"b.sfz\"\n" }, { "b.sfz", "<region> s=1\n#include \"a.sfz\"\n" } },
+            62, 2 },
+        // Read down to the limit once per #include of the root; below it, every
+        // further #include of the open file stops at once with the same error.
+        { "root includes itself twice", { { "root.sfz", "<region> s=1\n#include \"root.sfz\"\n#include \"root.sfz\"\n" } },
+            32, 2 + 31 },
+        { "root includes a file that includes itself twice", { { "root.sfz", twiceFromRoot }, { "s.sfz", selfTwice } },
+            62, 2 * (2 + 30) },
+        { "root includes itself eight times", { { "root.sfz", rootEightTimes } }, 32, 8 + 31 * 7 },
+    };
+    for (const auto& c : cases)
+    {
+        const std::string folder = testsupport::FreshScratchFolder("cycles");
+        for (const auto& [name, text] : c.files)
+            WriteScratch(folder, name, text);
+        recorder.events.clear();
+        parser.parsePath(folder + "/root.sfz");
+        int readings = 0;
+        uint64_t depthErrors = 0;
+        for (const auto& event : recorder.events)
+        {
+            readings += event == "s=[1]";
+            depthErrors += event == "error: Exceeded maximum include depth (32)";
+        }
+        EXPECT_EQ(readings, c.readings) << c.what;
+        EXPECT_EQ(depthErrors, c.depthErrors) << c.what;
+        EXPECT_EQ(parser.errorCount(), c.depthErrors) << c.what;
     }
-    // Down to the limit once; the innermost reading meets the limit twice;
-    // every outer reading's second #include is refused without re-reading.
-    EXPECT_EQ(opcodes, 32);
-    EXPECT_EQ(depthErrors, 2);
-    EXPECT_EQ(cycleErrors, 31);
-    EXPECT_EQ(parser.errorCount(), 33u);
 }
 
 TEST_F(ParserTest, ADeepChainWithoutCycleIsNotCutOff)
