@@ -14,6 +14,17 @@ namespace sfz
 namespace
 {
 constexpr std::string_view kBetweenStatements = " \t\r\n";
+
+/** Takes the UTF-8 byte-order mark at the start of a source; anything else stays to be read. */
+void skipByteOrderMark(Reader& reader)
+{
+    constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    std::size_t taken = 0;
+    while (taken < kMark.size() && reader.acceptChar(static_cast<unsigned char>(kMark[taken])))
+        ++taken;
+    if (taken < kMark.size())
+        reader.unreadText(kMark.substr(0, taken));
+}
 } // namespace
 
 Parser::Parser()
@@ -165,6 +176,7 @@ void Parser::pushInclude(const std::filesystem::path& path, const std::string_vi
         reader = std::move(file);
     }
     mIncludedFiles.insert(resolved.string());
+    skipByteOrderMark(*reader);
     if (!mIncludeStack.empty())
         mIncludeStack.back().depthLimitBelow = false;
     mIncludeStack.push_back({ std::move(reader), std::move(normalPath) });

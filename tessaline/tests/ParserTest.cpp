@@ -469,6 +469,34 @@ TEST_F(ParserTest, RunawaySubstitutionEndsWithAnError)
     EXPECT_EQ(ParseText("#define $p $p\n#include \"$p\"").errors, 1u);
 }
 
+TEST_F(ParserTest, AByteOrderMarkAtTheStartOfAFileIsSkipped)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    const struct
+    {
+        const char* what;
+        std::string text;
+        Events expected;
+    } cases[] = {
+        { "mark before the first line", bom + "<region> a=1\nb=2", { "<region>", "a=[1]", "b=[2]" } },
+        { "mark alone", bom, {} },
+        { "only the mark is skipped", bom + "\xEF<region>", { "error: Expected opcode name." } },
+        { "an incomplete mark stays", "\xEF\xBB<region> a=1\nb=2", { "error: Expected opcode name.",
+                                                                      "warning: The opcode is not under any header.", "b=[2]" } },
+        { "a mark inside the text stays", "<region> a=1\n" + bom + "b=2", { "<region>", "a=[1]", "error: Expected opcode name." } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseText(c.text).recorder.body(), c.expected) << c.what;
+
+    // In files, the root and each included one.
+    const std::string folder = testsupport::FreshScratchFolder("bom");
+    WriteScratch(folder, "inner.sfz", bom + "<group> g=1");
+    const std::string root = WriteScratch(folder, "root.sfz", bom + "#include \"inner.sfz\"\n<region> r=1");
+    parser.parsePath(root);
+    EXPECT_EQ(recorder.body(), (Events { "<group>", "g=[1]", "<region>", "r=[1]" }));
+    EXPECT_EQ(parser.errorCount(), 0u);
+}
+
 TEST_F(ParserTest, ExternalDefinitionsSeedEveryParse)
 {
     parser.addExternalDefinition("root", "samples");
