@@ -48,6 +48,9 @@ void Parser::reset()
 {
     mIncludedFiles.clear();
     mCurrentDefinitions = mExternalDefinitions;
+    mDefinedNames.clear();
+    for (const auto& definition : mCurrentDefinitions)
+        mDefinedNames.insert(definition.first);
     mCurrentHeader.reset();
     mPendingOpcodes.clear();
     mErrorCount = 0;
@@ -77,6 +80,7 @@ void Parser::clearExternalDefinitions()
 void Parser::defineVariable(std::string_view name, std::string_view value)
 {
     mCurrentDefinitions.insert_or_assign(std::string(name), std::string(value));
+    mDefinedNames.insert(name);
 }
 
 void Parser::reportError(const SourceSpan& span, const std::string& message)

@@ -3,6 +3,7 @@
 // it reads to one listener, and keeps the results of the last parse (original
 // directory, files read, definitions in force, error and warning counts).
 
+#include "NameIndex.h"
 #include "Opcode.h"
 #include "Reader.h"
 #include "SourcePosition.h"
@@ -30,10 +31,13 @@ public:
 
     /** Most sources open at once: the root and its nested includes. */
     static constexpr std::size_t kMaxIncludeDepth = 32;
-    /** Most passes of one variable substitution; a definition that refers back to itself ends here. */
-    static constexpr int kMaxSubstitutionPasses = 64;
-    /** Longest text a variable substitution may produce. */
-    static constexpr std::size_t kMaxSubstitutedLength = 65536;
+    /**
+     * Most bytes the passes of one variable substitution may produce together:
+     * far more than any instrument needs, it ends expansions that keep growing.
+     */
+    static constexpr std::size_t kMaxSubstitutionOutput = std::size_t { 4 } << 20;
+    /** Most bytes of the substituted text that a message about it quotes. */
+    static constexpr std::size_t kMessageExcerpt = 40;
 
     /** Reads the process's working directory as the original directory (throws if it cannot be read). */
     Parser();
@@ -106,6 +110,8 @@ private:
     std::vector<OpenSource> mIncludeStack;
     absl::flat_hash_set<std::string> mIncludedFiles;
     Definitions mCurrentDefinitions;
+    /** The names of mCurrentDefinitions, for the substitution's lookups. */
+    NameIndex mDefinedNames;
     std::optional<std::string> mCurrentHeader;
     std::vector<Opcode> mPendingOpcodes;
     uint64_t mErrorCount = 0;

@@ -453,20 +453,98 @@ TEST_F(ParserTest, RunawaySubstitutionEndsWithAnError)
 {
     parser.parsePath(kDataDir + "/define_cycle.sfz");
     EXPECT_EQ(recorder.body(),
-        (Events { "<region>", "error: The variables in `$x.wav` do not resolve after 64 passes: a definition refers "
-                              "back to itself.",
-            "<region>",
-            "error: The variables in `$a` do not resolve after 64 passes: a definition refers back to itself.",
-            "<region>", "error: The variables in `$grow` expand to more than 65536 bytes.", "<region>",
-            "sample=[fine.wav]" }));
+        (Events { "<region>", "error: The variables in `$x.wav` do not resolve: a definition refers back to itself.",
+            "<region>", "error: The variables in `$a` do not resolve: a definition refers back to itself.", "<region>",
+            "error: The variables in `$grow` expand to more than 4194304 bytes.", "<region>", "sample=[fine.wav]" }));
     EXPECT_EQ(parser.errorCount(), 3u);
 
     // In opcode names and include paths too.
     EXPECT_EQ(ParseText("#define $n $n\n<region> $n=1\nok=1").recorder.body(),
-        (Events { "<region>", "error: The variables in `$n` do not resolve after 64 passes: a definition refers back "
-                              "to itself.",
+        (Events { "<region>", "error: The variables in `$n` do not resolve: a definition refers back to itself.",
             "ok=[1]" }));
     EXPECT_EQ(ParseText("#define $p $p\n#include \"$p\"").errors, 1u);
+}
+
+TEST_F(ParserTest, LargeExpansionsResolveAndMessagesQuoteAnExcerpt)
+{
+    const std::string longWord(70000, 'w');
+    // Names end in "_" so that none is the start of another ($d1 would take
+    // the place of $d10: the shortest defined name wins).
+    const auto name = [](char letter, int number) { return letter + std::to_string(number) + "_"; };
+    // Ten definitions that each double the next: 2^10 copies of a 512-byte word.
+    std::string doubling;
+    for (int level = 0; level < 10; ++level)
+        doubling += "#define $" + name('d', level) + " $" + name('d', level + 1) + "$" + name('d', level + 1) + "\n";
+    doubling += "#define $" + name('d', 10) + " " + std::string(512, 'x') + "\n";
+    // A chain of 200 definitions, each naming the next.
+    std::string chain;
+    for (int i = 0; i < 200; ++i)
+        chain += "#define $" + name('c', i) + " $" + name('c', i + 1) + "\n";
+    chain += "#define $" + name('c', 200) + " end\n";
+    const struct
+    {
+        const char* what;
+        std::string text;
+        std::string value;
+    } cases[] = {
+        { "a 70 KB value holding one variable", "#define $x X\n<region> v=" + longWord + "$x", longWord + "X" },
+        { "an expansion to 512 KB", doubling + "<region> v=$d0_", std::string(512 << 10, 'x') },
+        { "eight references to a 64 KB word", "#define $w " + std::string(65536, 'w') + "\n<region> v=$w$w$w$w$w$w$w$w",
+            std::string(8 * 65536, 'w') },
+        { "a chain of 200 definitions", chain + "<region> v=$c0_", "end" },
+    };
+    for (const auto& c : cases)
+    {
+        const Parsed parsed = ParseText(c.text);
+        EXPECT_EQ(parsed.errors, 0u) << c.what;
+        EXPECT_EQ(parsed.warnings, 0u) << c.what;
+        ASSERT_EQ(parsed.recorder.events.size(), 4u) << c.what;
+        EXPECT_TRUE(parsed.recorder.events[2] == "v=[" + c.value + "]") << c.what;
+    }
+
+    // A message about a long value quotes its first 40 bytes, never cutting a
+    // UTF-8 character in two.
+    const std::string accent = "\xC3\xA9"; // e with an acute accent
+    const Parsed endless = ParseText(
+        "#define $g $g\n<region> v=" + std::string(39, 'a') + accent + std::string(100000, 'b') + "$g");
+    EXPECT_EQ(endless.recorder.body(),
+        (Events { "<region>",
+            "error: The variables in `" + std::string(39, 'a') + "...` do not resolve: a definition refers back to itself." }));
+}
+
+TEST_F(ParserTest, VariableNamesAreFoundInOneWalk)
+{
+    // Lookups over long names give what one lookup per collected character gives.
+    const std::string longName(300000, 'n');
+    const std::string definedLong(1000, 'd');
+    const struct
+    {
+        const char* what;
+        std::string text;
+        Events expected;
+    } cases[] = {
+        { "an undefined 300 KB name", "<region> v=$" + longName + ".wav",
+            { "<region>", "warning: The variable `" + longName + "` is not defined.", "v=[.wav]" } },
+        { "a 1000-byte defined name before more name characters",
+            "#define $" + definedLong + " D\n<region> v=$" + definedLong + "dd",
+            { "<region>", "v=[Ddd]" } },
+        { "the shortest of several defined prefixes", "#define $abc 3\n#define $ab 2\n<region> v=$abcd",
+            { "<region>", "v=[2cd]" } },
+        { "a defined name longer than the text", "#define $abcd 4\n<region> v=$abc",
+            { "<region>", "warning: The variable `abc` is not defined.", "v=[]" } },
+        { "redefinition keeps the name", "#define $a 1\n#define $a 2\n<region> v=$a", { "<region>", "v=[2]" } },
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(ParseText(c.text).recorder.body() == c.expected) << c.what;
+
+    // Names defined outside the file are found too, and forgotten with them.
+    parser.addExternalDefinition("outer", "O");
+    parser.parseText("/v/a.sfz", "<region> v=$outer");
+    EXPECT_EQ(recorder.body(), (Events { "<region>", "v=[O]" }));
+    parser.clearExternalDefinitions();
+    recorder.events.clear();
+    parser.parseText("/v/a.sfz", "<region> v=$outer");
+    EXPECT_EQ(recorder.body(), (Events { "<region>", "warning: The variable `outer` is not defined.", "v=[]" }));
 }
 
 TEST_F(ParserTest, AByteOrderMarkAtTheStartOfAFileIsSkipped)
