@@ -71,6 +71,13 @@ const std::string& OneLongLine()
     return text;
 }
 
+/** One opcode whose value is a "$" followed by a 300 KB name that is not defined. */
+const std::string& LongVariableName()
+{
+    static const std::string text = "#define $n_ short\n<region> sample=$" + std::string(300000, 'n') + "x.wav\n";
+    return text;
+}
+
 /** The instrument written once to a scratch folder, removed when the program ends. */
 struct InstrumentFile
 {
@@ -117,6 +124,12 @@ void BM_SfzParseOneLongLine(benchmark::State& state)
     ParseFromMemory(state, OneLongLine());
 }
 BENCHMARK(BM_SfzParseOneLongLine)->Unit(benchmark::kMillisecond);
+
+void BM_SfzParseLongVariableName(benchmark::State& state)
+{
+    ParseFromMemory(state, LongVariableName());
+}
+BENCHMARK(BM_SfzParseLongVariableName)->Unit(benchmark::kMillisecond);
 
 void BM_SfzParseFile(benchmark::State& state)
 {

@@ -2,6 +2,7 @@
 // instance and lets no exception out: a failure inside leaves the call
 // without effect.
 
+#include "HandleRegistry.h"
 #include "ParserImpl.h"
 
 #include <memory>
@@ -11,17 +12,19 @@ namespace
 using Tessaline::ParserImpl;
 
 /** The instance the library serves; one per process, used from one thread at a time. */
-ParserImpl* gCurrentInstance = nullptr;
+Tessaline::HandleRegistry<ParserImpl> gInstances;
 
-bool IsCurrentInstance(const ParserImpl* handle)
+/** The instance behind a handle that is the current one; null for any other handle. */
+ParserImpl* CurrentInstance(ParserImpl* handle)
 {
-    return handle != nullptr && handle == gCurrentInstance;
+    return gInstances.find(handle);
 }
 
 /** The current instance when it may be changed: not refused, and not in the middle of its own parse. */
 ParserImpl* IdleInstance(ParserImpl* handle)
 {
-    return IsCurrentInstance(handle) && !handle->isParsing() ? handle : nullptr;
+    ParserImpl* instance = CurrentInstance(handle);
+    return instance != nullptr && !instance->isParsing() ? instance : nullptr;
 }
 
 /** Frees an instance that is no longer current, or lets it free itself when its parse returns. */
@@ -55,11 +58,11 @@ TESSALINE_API ParserImpl* create()
         // Made before the current instance is touched: if the working directory
         // cannot be read, nothing changes.
         auto fresh = std::make_unique<ParserImpl>();
-        ParserImpl* previous = gCurrentInstance;
-        gCurrentInstance = fresh.release();
+        ParserImpl* previous = nullptr;
+        ParserImpl* handle = gInstances.add(fresh.release(), previous);
         if (previous != nullptr)
             ReleaseInstance(previous);
-        return gCurrentInstance;
+        return handle;
     }
     catch (...)
     {
@@ -69,10 +72,8 @@ TESSALINE_API ParserImpl* create()
 
 TESSALINE_API void destroy(ParserImpl* handle)
 {
-    if (!IsCurrentInstance(handle))
-        return;
-    gCurrentInstance = nullptr;
-    ReleaseInstance(handle);
+    if (ParserImpl* instance = gInstances.remove(handle))
+        ReleaseInstance(instance);
 }
 
 TESSALINE_API void addListener(ParserImpl* handle, Tessaline::IParseListener* listener)
@@ -106,29 +107,34 @@ TESSALINE_API void parseFile(ParserImpl* handle, const char* path)
 
 TESSALINE_API void getOriginalDirectory(ParserImpl* handle, char* buffer)
 {
-    if (IsCurrentInstance(handle) && buffer != nullptr)
-        Guarded([&] { handle->writeOriginalDirectory(buffer); });
+    ParserImpl* instance = CurrentInstance(handle);
+    if (instance != nullptr && buffer != nullptr)
+        Guarded([&] { instance->writeOriginalDirectory(buffer); });
 }
 
 TESSALINE_API uint64_t getErrorCount(ParserImpl* handle)
 {
-    return IsCurrentInstance(handle) ? handle->errorCount() : 0;
+    const ParserImpl* instance = CurrentInstance(handle);
+    return instance != nullptr ? instance->errorCount() : 0;
 }
 
 TESSALINE_API uint64_t getWarningCount(ParserImpl* handle)
 {
-    return IsCurrentInstance(handle) ? handle->warningCount() : 0;
+    const ParserImpl* instance = CurrentInstance(handle);
+    return instance != nullptr ? instance->warningCount() : 0;
 }
 
 TESSALINE_API void getIncludeFiles(ParserImpl* handle, char* buffer)
 {
-    if (IsCurrentInstance(handle) && buffer != nullptr)
-        Guarded([&] { handle->writeIncludeFiles(buffer); });
+    ParserImpl* instance = CurrentInstance(handle);
+    if (instance != nullptr && buffer != nullptr)
+        Guarded([&] { instance->writeIncludeFiles(buffer); });
 }
 
 TESSALINE_API void getDefines(ParserImpl* handle, char* buffer)
 {
-    if (IsCurrentInstance(handle) && buffer != nullptr)
-        Guarded([&] { handle->writeDefines(buffer); });
+    ParserImpl* instance = CurrentInstance(handle);
+    if (instance != nullptr && buffer != nullptr)
+        Guarded([&] { instance->writeDefines(buffer); });
 }
 }

@@ -14,6 +14,17 @@ namespace sfz
 namespace
 {
 constexpr std::string_view kBetweenStatements = " \t\r\n";
+
+/** Takes the UTF-8 byte-order mark at the start of a source; anything else stays to be read. */
+void skipByteOrderMark(Reader& reader)
+{
+    constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    std::size_t taken = 0;
+    while (taken < kMark.size() && reader.acceptChar(static_cast<unsigned char>(kMark[taken])))
+        ++taken;
+    if (taken < kMark.size())
+        reader.unreadText(kMark.substr(0, taken));
+}
 } // namespace
 
 Parser::Parser()
@@ -37,11 +48,13 @@ void Parser::reset()
 {
     mIncludedFiles.clear();
     mCurrentDefinitions = mExternalDefinitions;
+    mDefinedNames.clear();
+    for (const auto& definition : mCurrentDefinitions)
+        mDefinedNames.insert(definition.first);
     mCurrentHeader.reset();
     mPendingOpcodes.clear();
     mErrorCount = 0;
     mWarningCount = 0;
-    mIncludeDepthReached = false;
 }
 
 void Parser::parsePath(const std::filesystem::path& path)
@@ -67,6 +80,7 @@ void Parser::clearExternalDefinitions()
 void Parser::defineVariable(std::string_view name, std::string_view value)
 {
     mCurrentDefinitions.insert_or_assign(std::string(name), std::string(value));
+    mDefinedNames.insert(name);
 }
 
 void Parser::reportError(const SourceSpan& span, const std::string& message)
@@ -103,10 +117,19 @@ void Parser::runParse(const std::filesystem::path& path, const std::string_view*
         mListener->onEnd();
 }
 
-bool Parser::isOpen(const std::filesystem::path& normalPath) const
+bool Parser::reachedDepthLimitFrom(const std::filesystem::path& normalPath) const
 {
-    return std::any_of(mIncludeStack.begin(), mIncludeStack.end(),
-        [&normalPath](const OpenSource& source) { return source.normalPath == normalPath; });
+    return std::any_of(mIncludeStack.begin(), mIncludeStack.end(), [&normalPath](const OpenSource& source) {
+        return source.depthLimitBelow && source.normalPath == normalPath;
+    });
+}
+
+void Parser::reportDepthLimit(const SourceSpan& span)
+{
+    // Every file still open has led down to here.
+    for (OpenSource& source : mIncludeStack)
+        source.depthLimitBelow = true;
+    reportError(span, "Exceeded maximum include depth (" + std::to_string(kMaxIncludeDepth) + ")");
 }
 
 void Parser::pushInclude(const std::filesystem::path& path, const std::string_view* text, const SourceSpan* directive)
@@ -128,19 +151,16 @@ void Parser::pushInclude(const std::filesystem::path& path, const std::string_vi
         span.end = span.start;
     }
 
-    if (mIncludeStack.size() >= kMaxIncludeDepth)
-    {
-        mIncludeDepthReached = true;
-        reportError(span, "Exceeded maximum include depth (" + std::to_string(kMaxIncludeDepth) + ")");
-        return;
-    }
-    // A file that includes itself is read down to the depth limit once. After
-    // that, re-reading it from every level would repeat the same error an
-    // exponential number of times when it includes itself more than once.
+    // A file that is open, and whose reading has led down to the depth limit
+    // through the include it is reading now, would only lead there again: it
+    // stops here, as at the limit. Reading it again at every level would take
+    // time exponential in the depth when it includes itself more than once.
+    // Once that reading has ended, or moved on to another include, a later
+    // #include of the file is read in full again.
     std::filesystem::path normalPath = resolved.lexically_normal();
-    if (mIncludeDepthReached && isOpen(normalPath))
+    if (mIncludeStack.size() >= kMaxIncludeDepth || reachedDepthLimitFrom(normalPath))
     {
-        reportError(span, "Include cycle: `" + resolved.string() + "` is already being read; it is not read again.");
+        reportDepthLimit(span);
         return;
     }
 
@@ -160,6 +180,9 @@ void Parser::pushInclude(const std::filesystem::path& path, const std::string_vi
         reader = std::move(file);
     }
     mIncludedFiles.insert(resolved.string());
+    skipByteOrderMark(*reader);
+    if (!mIncludeStack.empty())
+        mIncludeStack.back().depthLimitBelow = false;
     mIncludeStack.push_back({ std::move(reader), std::move(normalPath) });
 }
 

@@ -3,6 +3,7 @@
 // it reads to one listener, and keeps the results of the last parse (original
 // directory, files read, definitions in force, error and warning counts).
 
+#include "NameIndex.h"
 #include "Opcode.h"
 #include "Reader.h"
 #include "SourcePosition.h"
@@ -30,10 +31,13 @@ public:
 
     /** Most sources open at once: the root and its nested includes. */
     static constexpr std::size_t kMaxIncludeDepth = 32;
-    /** Most passes of one variable substitution; a definition that refers back to itself ends here. */
-    static constexpr int kMaxSubstitutionPasses = 64;
-    /** Longest text a variable substitution may produce. */
-    static constexpr std::size_t kMaxSubstitutedLength = 65536;
+    /**
+     * Most bytes the passes of one variable substitution may produce together:
+     * far more than any instrument needs, it ends expansions that keep growing.
+     */
+    static constexpr std::size_t kMaxSubstitutionOutput = std::size_t { 4 } << 20;
+    /** Most bytes of the substituted text that a message about it quotes. */
+    static constexpr std::size_t kMessageExcerpt = 40;
 
     /** Reads the process's working directory as the original directory (throws if it cannot be read). */
     Parser();
@@ -76,11 +80,15 @@ private:
         std::unique_ptr<Reader> reader;
         /** The resolved path, lexically normalised, to recognise a file that includes itself. */
         std::filesystem::path normalPath;
+        /** Whether the include this source is reading now has led down to the depth limit. */
+        bool depthLimitBelow = false;
     };
 
     void runParse(const std::filesystem::path& path, const std::string_view* text);
     void closeAllSources();
-    bool isOpen(const std::filesystem::path& normalPath) const;
+    /** Whether the file is open and its reading has led down to the depth limit through the include it reads now. */
+    bool reachedDepthLimitFrom(const std::filesystem::path& normalPath) const;
+    void reportDepthLimit(const SourceSpan& span);
     void pushInclude(const std::filesystem::path& path, const std::string_view* text, const SourceSpan* directive);
     void scanTopLevel();
     void finishBlock();
@@ -102,11 +110,11 @@ private:
     std::vector<OpenSource> mIncludeStack;
     absl::flat_hash_set<std::string> mIncludedFiles;
     Definitions mCurrentDefinitions;
+    /** The names of mCurrentDefinitions, for the substitution's lookups. */
+    NameIndex mDefinedNames;
     std::optional<std::string> mCurrentHeader;
     std::vector<Opcode> mPendingOpcodes;
     uint64_t mErrorCount = 0;
     uint64_t mWarningCount = 0;
-    /** Set once a parse has hit the include depth limit: from then on a file that includes itself is not re-read. */
-    bool mIncludeDepthReached = false;
 };
 } // namespace sfz

@@ -313,54 +313,59 @@ std::optional<std::string> Parser::substituteVariables(std::string_view text, co
     if (text.find('$') == std::string_view::npos)
         return std::string(text);
 
+    const auto fail = [&](const std::string& problem) {
+        reportError(span, "The variables in `" + excerpt(text, kMessageExcerpt) + "` " + problem);
+        return std::optional<std::string>();
+    };
+    // The texts earlier passes started from: meeting one again means the passes go round for ever.
+    absl::flat_hash_set<std::string> earlier;
     std::string current(text);
-    for (int pass = 0; pass < kMaxSubstitutionPasses; ++pass)
+    std::size_t produced = 0;
+    for (;;)
     {
         std::string output;
-        bool metDollar = false;
         const std::size_t n = current.size();
         for (std::size_t i = 0; i < n;)
         {
-            if (current[i] != '$')
-            {
-                output.push_back(current[i++]);
-                continue;
-            }
-            metDollar = true;
-            const std::size_t nameStart = ++i;
+            const std::size_t dollar = std::min(current.find('$', i), n);
+            output.append(current, i, dollar - i);
+            if (dollar == n)
+                break;
+            const std::size_t nameStart = dollar + 1;
+            const std::string_view rest(current.data() + nameStart, n - nameStart);
             // The shortest defined name wins: $abc with "a" defined is $a then "bc".
-            bool defined = false;
-            while (i < n && isIdentifierChar(static_cast<unsigned char>(current[i])))
+            const std::size_t definedLength = mDefinedNames.shortestPrefix(rest, isIdentifierChar);
+            const auto found = definedLength > 0
+                ? mCurrentDefinitions.find(absl::string_view(rest.data(), definedLength))
+                : mCurrentDefinitions.end();
+            i = nameStart;
+            if (found != mCurrentDefinitions.end())
             {
-                ++i;
-                const auto found = mCurrentDefinitions.find(
-                    absl::string_view(current.data() + nameStart, i - nameStart));
-                if (found != mCurrentDefinitions.end())
-                {
-                    output.append(found->second);
-                    defined = true;
-                    break;
-                }
+                i += definedLength;
+                output.append(found->second);
             }
-            if (i == nameStart)
-                reportWarning(span, "Expected variable name after $.");
-            else if (!defined)
-                reportWarning(span, "The variable `" + current.substr(nameStart, i - nameStart) + "` is not defined.");
-
-            if (output.size() > kMaxSubstitutedLength)
+            else
             {
-                reportError(span, "The variables in `" + std::string(text) + "` expand to more than "
-                        + std::to_string(kMaxSubstitutedLength) + " bytes.");
-                return std::nullopt;
+                while (i < n && isIdentifierChar(static_cast<unsigned char>(current[i])))
+                    ++i;
+                if (i == nameStart)
+                    reportWarning(span, "Expected variable name after $.");
+                else
+                    reportWarning(
+                        span, "The variable `" + current.substr(nameStart, i - nameStart) + "` is not defined.");
             }
+            if (produced + output.size() > kMaxSubstitutionOutput)
+                return fail("expand to more than " + std::to_string(kMaxSubstitutionOutput) + " bytes.");
         }
-        // Definitions may hold `$` references of their own: expand again.
-        if (!metDollar || output.empty())
+        // Definitions may hold `$` references of their own: expand again. A
+        // text without "$" would come out of another pass as it is.
+        if (output.find('$') == std::string::npos)
             return output;
+        produced += output.size();
+        earlier.insert(std::move(current));
+        if (earlier.contains(output))
+            return fail("do not resolve: a definition refers back to itself.");
         current = std::move(output);
     }
-    reportError(span, "The variables in `" + std::string(text) + "` do not resolve after "
-            + std::to_string(kMaxSubstitutionPasses) + " passes: a definition refers back to itself.");
-    return std::nullopt;
 }
 } // namespace sfz

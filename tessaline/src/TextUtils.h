@@ -3,6 +3,8 @@
 // Every test works on bytes: bytes of 0x80 and above are never letters, digits
 // or blanks.
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace sfz
@@ -46,5 +48,20 @@ constexpr std::string_view trimWhiteSpace(std::string_view text)
         return {};
     const std::size_t last = text.find_last_not_of(kWhiteSpace);
     return text.substr(first, last - first + 1);
+}
+
+/**
+ * The start of a text for quoting in a message: at most `maxBytes` bytes, cut
+ * before a UTF-8 sequence rather than inside it, and "..." when anything is left out.
+ */
+inline std::string excerpt(std::string_view text, std::size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return std::string(text);
+    std::size_t end = maxBytes;
+    // Bytes 10xxxxxx continue a sequence: the cut goes before its first byte.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return std::string(text.substr(0, end)) + "...";
 }
 } // namespace sfz

@@ -246,10 +246,11 @@ TEST_F(ExportedInterfaceTest, SelfIncludeStopsAtTheDepthLimit)
 
 TEST_F(ExportedInterfaceTest, IncludingItselfTwiceIsCutOffCheaply)
 {
-    // Without the cut-off this reads the file about 2^32 times.
+    // Without the cut-off this reads the file about 2^32 times. Below the
+    // limit, each second #include stops at once with the same error.
     parse(kDataDir + "/self_include_twice.sfz");
     EXPECT_EQ(listener.count("sample=[twice.wav]"), 32);
-    EXPECT_EQ(listener.count("error: Exceeded maximum include depth (32)"), 2);
+    EXPECT_EQ(listener.count("error: Exceeded maximum include depth (32)"), 33);
     EXPECT_EQ(Lib().getErrorCount(handle), 33u);
 }
 
@@ -358,6 +359,28 @@ TEST_F(ExportedInterfaceTest, StaleHandlesAreRefused)
     Lib().parseFile(nullptr, "");
     EXPECT_EQ(Lib().getErrorCount(nullptr), 0u);
     handle = nullptr;
+}
+
+TEST_F(ExportedInterfaceTest, NoHandleIsGivenOutTwice)
+{
+    // Instances made and freed in turn often land at the same address; each
+    // handle of a destroyed or replaced instance stays refused all the same.
+    std::vector<ParserImpl*> earlier;
+    for (int i = 0; i < 64; ++i)
+    {
+        earlier.push_back(handle);
+        if (i % 2 == 0)
+            Lib().destroy(handle);
+        handle = Lib().create();
+        ASSERT_NE(handle, nullptr);
+        Lib().parseFile(handle, (kDataDir + "/broken.sfz").c_str());
+        ASSERT_EQ(Lib().getErrorCount(handle), 8u);
+        for (ParserImpl* old : earlier)
+        {
+            ASSERT_NE(old, handle);
+            ASSERT_EQ(Lib().getErrorCount(old), 0u);
+        }
+    }
 }
 
 TEST_F(ExportedInterfaceTest, ASecondCreateFreesTheFirstInstance)

@@ -386,22 +386,54 @@ TEST_F(ParserTest, SelfIncludeStopsAtTheDepthLimit)
     EXPECT_EQ(parser.includedFiles().size(), 1u);
 }
 
-TEST_F(ParserTest, FileIncludingItselfTwiceIsCutOffAfterTheDepthLimit)
+TEST_F(ParserTest, IncludeCyclesReadToTheDepthLimitEveryTimeAndEndCheaply)
 {
-    parser.parsePath(kDataDir + "/self_include_twice.sfz");
-    int opcodes = 0, depthErrors = 0, cycleErrors = 0;
-    for (const auto& event : recorder.events)
+    // Every file delivers s=1 once per reading; every error is the depth limit's.
+    const std::string selfOnce = "<region> s=1\n#include \"s.sfz\"\n";
+    const std::string selfTwice = selfOnce + "#include \"s.sfz\"\n";
+    const std::string twiceFromRoot = "#include \"s.sfz\"\n#include \"s.sfz\"\n";
+    std::string rootEightTimes = "<region> s=1\n";
+    for (int i = 0; i < 8; ++i)
+        rootEightTimes += "#include \"root.sfz\"\n";
+    const struct
     {
-        opcodes += event == "sample=[twice.wav]";
-        depthErrors += event == "error: Exceeded maximum include depth (32)";
-        cycleErrors += event.rfind("error: Include cycle: `", 0) == 0;
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;
+        int readings;
+        uint64_t depthErrors;
+    } cases[] = {
+        // Each #include of the root reads the file down to the limit again.
+        { "root includes a self-including file twice", { { "root.sfz", twiceFromRoot }, { "s.sfz", selfOnce } }, 62, 2 },
+        { "root includes a file of a two-file cycle twice",
+            { { "root.sfz", "#include \"a.sfz\"\n#include \"a.sfz\"\n" },
+                { "a.sfz", "<region> s=1\n#include \"b.sfz\"\n" }, { "b.sfz", "<region> s=1\n#include \"a.sfz\"\n" } },
+            62, 2 },
+        // Read down to the limit once per #include of the root; below it, every
+        // further #include of the open file stops at once with the same error.
+        { "root includes itself twice", { { "root.sfz", "<region> s=1\n#include \"root.sfz\"\n#include \"root.sfz\"\n" } },
+            32, 2 + 31 },
+        { "root includes a file that includes itself twice", { { "root.sfz", twiceFromRoot }, { "s.sfz", selfTwice } },
+            62, 2 * (2 + 30) },
+        { "root includes itself eight times", { { "root.sfz", rootEightTimes } }, 32, 8 + 31 * 7 },
+    };
+    for (const auto& c : cases)
+    {
+        const std::string folder = testsupport::FreshScratchFolder("cycles");
+        for (const auto& [name, text] : c.files)
+            WriteScratch(folder, name, text);
+        recorder.events.clear();
+        parser.parsePath(folder + "/root.sfz");
+        int readings = 0;
+        uint64_t depthErrors = 0;
+        for (const auto& event : recorder.events)
+        {
+            readings += event == "s=[1]";
+            depthErrors += event == "error: Exceeded maximum include depth (32)";
+        }
+        EXPECT_EQ(readings, c.readings) << c.what;
+        EXPECT_EQ(depthErrors, c.depthErrors) << c.what;
+        EXPECT_EQ(parser.errorCount(), c.depthErrors) << c.what;
     }
-    // Down to the limit once; the innermost reading meets the limit twice;
-    // every outer reading's second #include is refused without re-reading.
-    EXPECT_EQ(opcodes, 32);
-    EXPECT_EQ(depthErrors, 2);
-    EXPECT_EQ(cycleErrors, 31);
-    EXPECT_EQ(parser.errorCount(), 33u);
 }
 
 TEST_F(ParserTest, ADeepChainWithoutCycleIsNotCutOff)
@@ -421,20 +453,126 @@ TEST_F(ParserTest, RunawaySubstitutionEndsWithAnError)
 {
     parser.parsePath(kDataDir + "/define_cycle.sfz");
     EXPECT_EQ(recorder.body(),
-        (Events { "<region>", "error: The variables in `$x.wav` do not resolve after 64 passes: a definition refers "
-                              "back to itself.",
-            "<region>",
-            "error: The variables in `$a` do not resolve after 64 passes: a definition refers back to itself.",
-            "<region>", "error: The variables in `$grow` expand to more than 65536 bytes.", "<region>",
-            "sample=[fine.wav]" }));
+        (Events { "<region>", "error: The variables in `$x.wav` do not resolve: a definition refers back to itself.",
+            "<region>", "error: The variables in `$a` do not resolve: a definition refers back to itself.", "<region>",
+            "error: The variables in `$grow` expand to more than 4194304 bytes.", "<region>", "sample=[fine.wav]" }));
     EXPECT_EQ(parser.errorCount(), 3u);
 
     // In opcode names and include paths too.
     EXPECT_EQ(ParseText("#define $n $n\n<region> $n=1\nok=1").recorder.body(),
-        (Events { "<region>", "error: The variables in `$n` do not resolve after 64 passes: a definition refers back "
-                              "to itself.",
+        (Events { "<region>", "error: The variables in `$n` do not resolve: a definition refers back to itself.",
             "ok=[1]" }));
     EXPECT_EQ(ParseText("#define $p $p\n#include \"$p\"").errors, 1u);
+}
+
+TEST_F(ParserTest, LargeExpansionsResolveAndMessagesQuoteAnExcerpt)
+{
+    const std::string longWord(70000, 'w');
+    // Names end in "_" so that none is the start of another ($d1 would take
+    // the place of $d10: the shortest defined name wins).
+    const auto name = [](char letter, int number) { return letter + std::to_string(number) + "_"; };
+    // Ten definitions that each double the next: 2^10 copies of a 512-byte word.
+    std::string doubling;
+    for (int level = 0; level < 10; ++level)
+        doubling += "#define $" + name('d', level) + " $" + name('d', level + 1) + "$" + name('d', level + 1) + "\n";
+    doubling += "#define $" + name('d', 10) + " " + std::string(512, 'x') + "\n";
+    // A chain of 200 definitions, each naming the next.
+    std::string chain;
+    for (int i = 0; i < 200; ++i)
+        chain += "#define $" + name('c', i) + " $" + name('c', i + 1) + "\n";
+    chain += "#define $" + name('c', 200) + " end\n";
+    const struct
+    {
+        const char* what;
+        std::string text;
+        std::string value;
+    } cases[] = {
+        { "a 70 KB value holding one variable", "#define $x X\n<region> v=" + longWord + "$x", longWord + "X" },
+        { "an expansion to 512 KB", doubling + "<region> v=$d0_", std::string(512 << 10, 'x') },
+        { "eight references to a 64 KB word", "#define $w " + std::string(65536, 'w') + "\n<region> v=$w$w$w$w$w$w$w$w",
+            std::string(8 * 65536, 'w') },
+        { "a chain of 200 definitions", chain + "<region> v=$c0_", "end" },
+    };
+    for (const auto& c : cases)
+    {
+        const Parsed parsed = ParseText(c.text);
+        EXPECT_EQ(parsed.errors, 0u) << c.what;
+        EXPECT_EQ(parsed.warnings, 0u) << c.what;
+        ASSERT_EQ(parsed.recorder.events.size(), 4u) << c.what;
+        EXPECT_TRUE(parsed.recorder.events[2] == "v=[" + c.value + "]") << c.what;
+    }
+
+    // A message about a long value quotes its first 40 bytes, never cutting a
+    // UTF-8 character in two.
+    const std::string accent = "\xC3\xA9"; // e with an acute accent
+    const Parsed endless = ParseText(
+        "#define $g $g\n<region> v=" + std::string(39, 'a') + accent + std::string(100000, 'b') + "$g");
+    EXPECT_EQ(endless.recorder.body(),
+        (Events { "<region>",
+            "error: The variables in `" + std::string(39, 'a') + "...` do not resolve: a definition refers back to itself." }));
+}
+
+TEST_F(ParserTest, VariableNamesAreFoundInOneWalk)
+{
+    // Lookups over long names give what one lookup per collected character gives.
+    const std::string longName(300000, 'n');
+    const std::string definedLong(1000, 'd');
+    const struct
+    {
+        const char* what;
+        std::string text;
+        Events expected;
+    } cases[] = {
+        { "an undefined 300 KB name", "<region> v=$" + longName + ".wav",
+            { "<region>", "warning: The variable `" + longName + "` is not defined.", "v=[.wav]" } },
+        { "a 1000-byte defined name before more name characters",
+            "#define $" + definedLong + " D\n<region> v=$" + definedLong + "dd",
+            { "<region>", "v=[Ddd]" } },
+        { "the shortest of several defined prefixes", "#define $abc 3\n#define $ab 2\n<region> v=$abcd",
+            { "<region>", "v=[2cd]" } },
+        { "a defined name longer than the text", "#define $abcd 4\n<region> v=$abc",
+            { "<region>", "warning: The variable `abc` is not defined.", "v=[]" } },
+        { "redefinition keeps the name", "#define $a 1\n#define $a 2\n<region> v=$a", { "<region>", "v=[2]" } },
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(ParseText(c.text).recorder.body() == c.expected) << c.what;
+
+    // Names defined outside the file are found too, and forgotten with them.
+    parser.addExternalDefinition("outer", "O");
+    parser.parseText("/v/a.sfz", "<region> v=$outer");
+    EXPECT_EQ(recorder.body(), (Events { "<region>", "v=[O]" }));
+    parser.clearExternalDefinitions();
+    recorder.events.clear();
+    parser.parseText("/v/a.sfz", "<region> v=$outer");
+    EXPECT_EQ(recorder.body(), (Events { "<region>", "warning: The variable `outer` is not defined.", "v=[]" }));
+}
+
+TEST_F(ParserTest, AByteOrderMarkAtTheStartOfAFileIsSkipped)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    const struct
+    {
+        const char* what;
+        std::string text;
+        Events expected;
+    } cases[] = {
+        { "mark before the first line", bom + "<region> a=1\nb=2", { "<region>", "a=[1]", "b=[2]" } },
+        { "mark alone", bom, {} },
+        { "only the mark is skipped", bom + "\xEF<region>", { "error: Expected opcode name." } },
+        { "an incomplete mark stays", "\xEF\xBB<region> a=1\nb=2", { "error: Expected opcode name.",
+                                                                      "warning: The opcode is not under any header.", "b=[2]" } },
+        { "a mark inside the text stays", "<region> a=1\n" + bom + "b=2", { "<region>", "a=[1]", "error: Expected opcode name." } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseText(c.text).recorder.body(), c.expected) << c.what;
+
+    // In files, the root and each included one.
+    const std::string folder = testsupport::FreshScratchFolder("bom");
+    WriteScratch(folder, "inner.sfz", bom + "<group> g=1");
+    const std::string root = WriteScratch(folder, "root.sfz", bom + "#include \"inner.sfz\"\n<region> r=1");
+    parser.parsePath(root);
+    EXPECT_EQ(recorder.body(), (Events { "<group>", "g=[1]", "<region>", "r=[1]" }));
+    EXPECT_EQ(parser.errorCount(), 0u);
 }
 
 TEST_F(ParserTest, ExternalDefinitionsSeedEveryParse)

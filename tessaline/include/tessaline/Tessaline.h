@@ -6,7 +6,8 @@
 // needed, the queries after a parse, clear, removeListener, destroy. All calls
 // come from one thread at a time; listeners are called inside parseFile.
 // A handle that is not the current instance is refused: the call does nothing
-// and the count queries return 0. No exception leaves an exported function.
+// and the count queries return 0. No handle is given out twice, so one kept
+// after its instance was destroyed or replaced is refused for good. No exception leaves an exported function.
 
 #include <cstddef>
 #include <cstdint>
