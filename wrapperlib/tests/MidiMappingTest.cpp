@@ -95,6 +95,12 @@ namespace
 {
 constexpr Vst::ParamID kCutoff = 2;
 constexpr Vst::ParamID kLevel = 3;
+// Parameters that RPN values in the signed format reach through their mappings.
+constexpr Vst::ParamID kBend = 4;      // linear over -1 to 1
+constexpr Vst::ParamID kDetune = 5;    // linear over -12 to 12, RPN scale 1/8
+constexpr Vst::ParamID kWave = 6;      // four named steps over 0 to 3, RPN scale 1/4
+constexpr Vst::ParamID kFrequency = 7; // Exp(6) over 20 to 20000, RPN scale 1/20000
+constexpr Vst::ParamID kPan = 8;       // linear over -1 to 1, flipped
 
 using controllertest::ControllerPtr;
 using controllertest::WaitFor;
@@ -107,7 +113,14 @@ public:
         controllertest::InstallProduct(
             "midi-mapping",
             "<param name=\"VST3_CtrlAllSoundsOff\"/>\n<param name=\"VST3_CtrlAllNotesOff\"/>\n"
-            "<param name=\"Cutoff\" defaultvalnorm=\"0.5\"/>\n<param name=\"Level\" defaultvalnorm=\"0.25\"/>\n",
+            "<param name=\"Cutoff\" defaultvalnorm=\"0.5\"/>\n<param name=\"Level\" defaultvalnorm=\"0.25\"/>\n"
+            "<param name=\"Bend\" mapping-min=\"-1\" mapping-max=\"1\"/>\n"
+            "<param name=\"Detune\" mapping-min=\"-12\" mapping-max=\"12\" rpnscalefactor=\"0.125\"/>\n"
+            "<param name=\"Wave\" mapping-min=\"0\" mapping-max=\"3\" rpnscalefactor=\"0.25\"><item text=\"Sine\"/>"
+            "<item text=\"Triangle\"/><item text=\"Saw\"/><item text=\"Square\"/></param>\n"
+            "<param name=\"Frequency\" mapping=\"Exp(6)\" mapping-min=\"20\" mapping-max=\"20000\" "
+            "rpnscalefactor=\"0.00005\"/>\n"
+            "<param name=\"Pan\" mapping-min=\"-1\" mapping-max=\"1\" mapping-flipped=\"true\"/>\n",
             "<param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/>\n");
     }
 
@@ -239,8 +252,8 @@ TEST_F(MidiMapping, AssignedControllersReachTheirParameters)
 
 TEST_F(MidiMapping, RpnMessagesReachTheirParameters)
 {
-    mController->GetConfig(1).mRpn[0 * 16384 + 5] = kLevel;
-    mController->GetConfig(1).mNrpn[2 * 16384 + 300] = kCutoff;
+    mController->GetConfig(1).mRpn[MidiAssignments::RpnKey(0, 5)] = kLevel;
+    mController->GetConfig(1).mNrpn[MidiAssignments::RpnKey(2, 300)] = kCutoff;
     // RPN 0/5 = 8192 on channel 0, unsigned format: 8192 x 16385 / 2^28.
     for (const auto& [controller, value] : {std::pair{101, 0}, {100, 5}, {6, 64}})
         EXPECT_EQ(Send(0, controller, value), kResultOk);
@@ -259,6 +272,67 @@ TEST_F(MidiMapping, RpnMessagesReachTheirParameters)
     for (const auto& [controller, value] : {std::pair{101, 1}, {100, 1}, {6, 1}})
         Send(0, controller, value);
     EXPECT_EQ(Send(0, 38, 0), kResultFalse);
+}
+
+TEST_F(MidiMapping, RpnValuesTakeTheParameterMapping)
+{
+    // The signed format reads 0 as 0, 8192 as -1, 16383 as -1/8192 and 8191 as 8191/8192; the
+    // value, divided by the parameter's RPN scale, is in the parameter's displayed units and
+    // becomes a position through its mapping. The unsigned format is a position already.
+    const auto exp6 = [](double hz) { return std::log1p((hz - 20.0) / 19980.0 * std::expm1(6.0)) / 6.0; };
+    const MidiRPN::Format kOtherFormat = static_cast<MidiRPN::Format>(2);
+    struct Row
+    {
+        Vst::ParamID mParam;
+        MidiRPN::Format mFormat;
+        std::uint16_t mValue;
+        std::optional<double> mPosition; // none: refused
+    };
+    const Row rows[] = {
+        {kBend, MidiRPN::kSigned14Bit, 0, 0.5},
+        {kBend, MidiRPN::kSigned14Bit, 8192, 0.0},
+        {kBend, MidiRPN::kSigned14Bit, 16383, (1.0 - 1.0 / 8192) / 2},
+        {kBend, MidiRPN::kSigned14Bit, 8191, (1.0 + 8191.0 / 8192) / 2},
+        {kDetune, MidiRPN::kSigned14Bit, 0, 0.5},
+        {kDetune, MidiRPN::kSigned14Bit, 8192, 4.0 / 24},   // -8 semitones
+        {kDetune, MidiRPN::kSigned14Bit, 16383, (12.0 - 8.0 / 8192) / 24},
+        {kWave, MidiRPN::kSigned14Bit, 0, 0.0},
+        {kWave, MidiRPN::kSigned14Bit, 4096, 2.0 / 3},      // the third step
+        {kWave, MidiRPN::kSigned14Bit, 8191, 1.0},          // 3.9995 is held at the last step
+        {kWave, MidiRPN::kSigned14Bit, 8192, 0.0},          // -4 is held at the first
+        {kWave, MidiRPN::kSigned14Bit, 16383, 0.0},
+        {kFrequency, MidiRPN::kSigned14Bit, 0, 0.0},        // 0 Hz is held at 20 Hz
+        {kFrequency, MidiRPN::kSigned14Bit, 4096, exp6(10000.0)},
+        {kFrequency, MidiRPN::kSigned14Bit, 8191, exp6(20000.0 * 8191 / 8192)},
+        {kFrequency, MidiRPN::kSigned14Bit, 8192, 0.0},
+        {kFrequency, MidiRPN::kSigned14Bit, 16383, 0.0},
+        {kPan, MidiRPN::kSigned14Bit, 0, 0.5},
+        {kPan, MidiRPN::kSigned14Bit, 8192, 1.0},
+        {kPan, MidiRPN::kSigned14Bit, 8191, 1.0 - (1.0 + 8191.0 / 8192) / 2},
+        {kFrequency, MidiRPN::kSigned14Bit, 16384, std::nullopt}, // no 14-bit value
+        {kFrequency, MidiRPN::kUnsigned14Bit, 0, 0.0},
+        {kFrequency, MidiRPN::kUnsigned14Bit, 8192, 8192.0 * 16385 / 268435456},
+        {kFrequency, MidiRPN::kUnsigned14Bit, 16383, 1.0},
+        {kFrequency, MidiRPN::kUnsigned14Bit, 16384, 1.0},
+        {kBend, kOtherFormat, 8192, std::nullopt},
+    };
+    MidiAssignments& config = mController->GetConfig(1);
+    for (const Vst::ParamID param : {kBend, kDetune, kWave, kFrequency, kPan})
+        config.mRpn[MidiAssignments::RpnKey(3, static_cast<std::int32_t>(param) + 1000)] = param;
+    for (const Row& row : rows)
+    {
+        mController->GetMidiState().mRpnFormat = row.mFormat;
+        const MidiRPN::Message message{static_cast<std::uint16_t>(row.mParam + 1000), row.mValue, false, 3};
+        std::uint32_t id = 0xFFFFFFFFu;
+        float value = -1.0f;
+        const bool handled = mController->HandleRpnNrpn(id, value, message);
+        EXPECT_EQ(handled, row.mPosition.has_value()) << row.mParam << " " << row.mFormat << " " << row.mValue;
+        if (handled && row.mPosition)
+        {
+            EXPECT_EQ(id, row.mParam);
+            EXPECT_NEAR(value, *row.mPosition, 2e-6) << row.mParam << " " << row.mFormat << " " << row.mValue;
+        }
+    }
 }
 
 TEST_F(MidiMapping, LearningMovesAnAssignment)

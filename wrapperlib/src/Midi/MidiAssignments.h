@@ -74,6 +74,11 @@ public:
         return controller + kControllersPerChannel * channel;
     }
 
+    /** RPN and NRPN parameter numbers have 14 bits. */
+    static constexpr std::int32_t kRpnNumbers = 16384;
+    /** The key of an RPN or NRPN number of a channel in mRpn and mNrpn. */
+    static std::int32_t RpnKey(std::int32_t channel, std::int32_t number) { return channel * kRpnNumbers + number; }
+
     const MidiAssignmentCell* Find(std::int32_t controller, std::int32_t channel) const;
     /** Changes the cell of (controller, channel) with `change(MidiAssignmentCell&)` and publishes
         it; false (nothing called) when there is no such cell. Cells change only through here,
@@ -103,7 +108,7 @@ public:
     /** The (controller, channel) pairs assigned to a parameter. */
     std::vector<std::pair<std::int32_t, std::int32_t>> PairsOf(std::uint32_t paramId) const;
 
-    /** RPN and NRPN assignments: channel x 16384 + parameter number → parameter id. */
+    /** RPN and NRPN assignments: RpnKey(channel, parameter number) → parameter id. */
     std::unordered_map<std::int32_t, std::uint32_t> mRpn;
     std::unordered_map<std::int32_t, std::uint32_t> mNrpn;
     bool mLoaded = true;

@@ -19,7 +19,6 @@ using Node = rapidxml::xml_node<>;
 using Attribute = rapidxml::xml_attribute<>;
 
 constexpr std::size_t kNameLimit = 127;
-constexpr std::int32_t kRpnKeyStride = 16384;
 
 std::string_view NameOf(const Node& node) { return {node.name(), node.name_size()}; }
 
@@ -136,10 +135,10 @@ bool ReadAssignment(const Node& element, MidiAssignments& config, const MidiPara
     }
     if (controller < 0 && number >= 0)
     {
-        if (channel < 0 || channel >= MidiAssignments::kChannels || number >= kRpnKeyStride)
+        if (channel < 0 || channel >= MidiAssignments::kChannels || number >= MidiAssignments::kRpnNumbers)
             return false;
         auto& table = nrpn ? config.mNrpn : config.mRpn;
-        table[channel * kRpnKeyStride + number] = static_cast<std::uint32_t>(paramId);
+        table[MidiAssignments::RpnKey(channel, number)] = static_cast<std::uint32_t>(paramId);
         return true;
     }
     if (controller == 0 || controller == 32)

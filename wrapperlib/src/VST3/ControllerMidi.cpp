@@ -30,7 +30,7 @@ constexpr std::int32_t kHelperCount = 16 * kHelperControllers;
 constexpr float kRelativeCentre = 64.0f / 127.0f;
 constexpr std::uint32_t kNoParam = 0xFFFFFFFFu;
 
-// Reserved kinds (tables of Part "reserved parameters").
+// Kinds of the reserved parameters looked up here.
 constexpr std::int32_t kVstProgramChange = 3;
 constexpr std::int32_t kVstBrowsePreset = 5;
 constexpr std::int32_t kVstBrowseFilter = 7;
@@ -279,7 +279,7 @@ bool BaseController::HandleRpnNrpn(std::uint32_t& id, float& value, const MidiRP
     if (!configuration.mLoaded)
         return false;
     const auto& table = message.mNrpn ? configuration.mNrpn : configuration.mRpn;
-    const auto found = table.find(message.mChannel * 16384 + message.mParameter);
+    const auto found = table.find(MidiAssignments::RpnKey(message.mChannel, message.mParameter));
     if (found == table.end())
         return false;
     id = found->second;
@@ -291,26 +291,14 @@ bool BaseController::HandleRpnNrpn(std::uint32_t& id, float& value, const MidiRP
     {
         if (v > 16383)
             return false;
-        float s = v < 8192 ? static_cast<float>(v) / 8192.0f : static_cast<float>(v) / 8192.0f - 2.0f;
-        const ParameterDescriptor* descriptor = nullptr;
-        if (const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
-                static_cast<std::uint32_t>(GetSlotInstrumentId(SlotOfParamId(id)))))
-            descriptor = &set->GetDescriptor(SlotFreeParamId(id));
-        if (descriptor != nullptr)
-        {
-            if (descriptor->mRpnScaleFactor != 0.0f)
-                s /= descriptor->mRpnScaleFactor;
-            const float minimum = descriptor->mMapping.GetMinimum();
-            const float maximum = descriptor->mMapping.GetMaximum();
-            if (!descriptor->mMapping.IsRaw())
-            {
-                s = std::clamp(s, std::min(minimum, maximum), std::max(minimum, maximum));
-                s = minimum == maximum ? 0.0f : (s - minimum) / (maximum - minimum);
-            }
-            if (descriptor->mMapping.IsInverted())
-                s = 1.0f - s;
-        }
-        result = std::clamp(s, 0.0f, 1.0f);
+        // A signed 14-bit value in [-1, 1), in the parameter's displayed units once divided
+        // by its RPN scale; the parameter's mapping turns it into a position. The mapping
+        // holds a value beyond the displayed range at the nearer end, whichever way the
+        // range runs, and a raw mapping takes the value as it is.
+        const float s = v < 8192 ? static_cast<float>(v) / 8192.0f : static_cast<float>(v) / 8192.0f - 2.0f;
+        const ParameterDescriptor& descriptor = DescriptorOfSlotParam(id);
+        const float scale = descriptor.mRpnScaleFactor != 0.0f ? descriptor.mRpnScaleFactor : 1.0f;
+        result = descriptor.mMapping.GetPosition(s / scale);
     }
     else
         return false;
