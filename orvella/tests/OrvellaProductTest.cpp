@@ -211,7 +211,7 @@ TEST(VornakPresetConverter, OldMultiSamplePresetsMoveTheReleaseKind)
     unreadable.Convert(82, "1.4.9");
     EXPECT_EQ(unreadable.mData["MultiSample1_PresetFileObject"], "Grand (Natural Release)");
     EXPECT_EQ(unreadable.mValues.count("MultiSample1_ReleaseMode"), 0u);
-    // Step 1 ran too: the split vibrato parameters copy the old one.
+    // The first conversion ran too: the split vibrato parameters copy the old one.
     EXPECT_EQ(preset.mValues.count("Vibrato_OnA1"), 1u);
     EXPECT_EQ(preset.mValues.at("LayerA_Filter_PanLink"), 1.0f);
 }

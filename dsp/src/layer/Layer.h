@@ -146,7 +146,7 @@ private:
     void Route();
     void ApplyMorphLaw();
     void WireInserts();
-    /** Steps 2.2 to 2.4 of a block: stereo states and the part gain ramps. */
+    /** The start of a block's voice chain: stereo states and the part gain ramps. */
     void PrepareVoiceChain(const dsp::ProcessContext& context, const VoiceIndexList& voices);
     dsp::ProcessContext PartContext(const dsp::ProcessContext& context, std::uint32_t slot);
     void RunPanMixer(const dsp::ProcessContext& context, std::uint32_t voice);

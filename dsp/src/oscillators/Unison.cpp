@@ -348,7 +348,7 @@ bool Unison::AudioPass(const ProcessContext& context)
     const std::uint32_t n = std::min(context.frameCount, mRowLength);
     const bool super = mMode == kSuperMode && mOn;
 
-    // 1-3. The voice count and the amplitude and pan targets it gives.
+    // The voice count and the amplitude and pan targets it gives.
     float x = 1.0f;
     if (super)
         x = static_cast<float>(std::min(kSuperVoices, maxVoices));
@@ -367,7 +367,7 @@ bool Unison::AudioPass(const ProcessContext& context)
         mLastVoices = x;
     }
 
-    // 4. Voices that sound: voice 0 and every voice still audible or moving.
+    // Voices that sound: voice 0 and every voice still audible or moving.
     std::uint32_t active = 1;
     for (std::uint32_t k = 1; k < maxVoices; ++k)
         if (mAmplitudeSmoothers[k].mCurrent > 0.0f || Moving(mAmplitudeSmoothers[k]))
@@ -377,17 +377,17 @@ bool Unison::AudioPass(const ProcessContext& context)
     newVoices = active > mPreviousActive ? active - mPreviousActive : 0;
     mPreviousActive = active;
 
-    // 5-6. Frequency factors and whether the voices spread in stereo.
+    // Frequency factors and whether the voices spread in stereo.
     ComputeRatios(context, active, lastAmplitude);
     stereoActive = active > 1 && (mPanSmoothers[0].mCurrent > 0.0f || Moving(mPanSmoothers[0]) ||
                                   context.IsInputLive(kStereoInput));
 
-    // 7. The stereo amount, per sample.
+    // The stereo amount, per sample.
     if (static_cast<float>(mStereoSmoother.mTarget) != stereoAmount)
         mStereoSmoother.SetTarget(stereoAmount);
     mStereoSmoother.Process(mStereoRow, n);
 
-    // 8. The super mode's centre/side mix sets the amplitudes directly.
+    // The super mode's centre/side mix sets the amplitudes directly.
     if (super)
     {
         const float mix = params[kMix].GetModulatedValue(context, kMixInput);
@@ -397,7 +397,7 @@ bool Unison::AudioPass(const ProcessContext& context)
         mAmplitudeSmoothers[0].Reset(1.0f - 0.5f * mix);
     }
 
-    // 9. Per-sample gains.
+    // Per-sample gains.
     ComputeGains(active, n);
     return true;
 }

@@ -797,7 +797,7 @@ bool WTOsc::AudioPass(const ProcessContext& context)
     if (frames == 0 || frames > mBufferLength || mFrames.empty())
         return true;
 
-    // 1. First block after Prepare or Reset: the smoothers jump.
+    // First block after Prepare or Reset: the smoothers jump.
     if (resetPending)
     {
         mMainGain.Reset(Gain(Modulated(context, kMainVolume, kInMainVolume)));
@@ -809,14 +809,14 @@ bool WTOsc::AudioPass(const ProcessContext& context)
         mFoldMod.Reset(Modulated(context, kFoldAmount, kInFoldAmount));
         mRingSmoother.Reset(Modulated(context, kRMAmount, kInFMRMAmount));
     }
-    // 2. A new table: the frame position jumps.
+    // A new table: the frame position jumps.
     if (mTableChanged)
     {
         mFrameSmoother.Reset(FramePosition(context));
         mTableChanged = false;
     }
 
-    // 3. The unison.
+    // The unison.
     const std::uint32_t unisonInputs = ChannelsFrom(context, kInUnison, 5);
     RunModule(GetUnison(), context.WithChannels(unisonInputs != 0 ? context.inputs + kInUnison : nullptr,
                                                 unisonInputs, nullptr, 0));
@@ -824,21 +824,21 @@ bool WTOsc::AudioPass(const ProcessContext& context)
     const std::uint32_t newVoices = std::min(GetUnison().newVoices, voices);
     const bool stereo = UnisonStereo();
 
-    // 4. New voices join in step with voice 0, apart from their own offset.
+    // New voices join in step with voice 0, apart from their own offset.
     for (std::uint32_t v = voices - newVoices; v < voices; ++v)
         if (v != 0)
             mPhases[8 + v] = Frac((mPhases[8] + 4096.0f - mPhases[0] + mPhases[v]) / kTableSize) * kTableSize;
 
-    // 5. Block pitch.
+    // Block pitch.
     const float key = mKeyTrack ? OwnValue(kFreq) : kUntrackedFrequency;
     const float f = BlockFrequency(context, key);
 
-    // 6. and 7. Modulators; output 2 carries voice 0's.
+    // Modulators; output 2 carries voice 0's.
     RenderModulators(context, voices, f, key);
     if (out2 != nullptr)
         std::copy(Buf(kBufModulator), Buf(kBufModulator) + frames, out2);
 
-    // 8. Main and modulator gains.
+    // Main and modulator gains.
     mMainGain.SetTarget(Gain(Modulated(context, kMainVolume, kInMainVolume)));
     float* mainGain = Buf(kBufMainGain);
     mMainSilent = mMainGain.mTarget == mMainGain.mCurrent && float(mMainGain.mCurrent) == mMainFloor;
@@ -848,7 +848,7 @@ bool WTOsc::AudioPass(const ProcessContext& context)
         mMainGain.Process(mainGain, frames);
     mModGain.SetTarget(Gain(Modulated(context, kModOscVolume, kInModOscVolume)));
 
-    // 9. Frequency factor, ring modulation, frame position.
+    // Frequency factor, ring modulation, frame position.
     const float coefficient = Modulated(context, kFreqCoeff, kInFreqCoeff);
     const bool ringModulation = mModType == kRingModulation;
     mRingSmoother.SetTarget(ringModulation ? Modulated(context, kRMAmount, kInFMRMAmount) : 0.0f);
@@ -857,7 +857,7 @@ bool WTOsc::AudioPass(const ProcessContext& context)
     mFrameSmoother.SetTarget(FramePosition(context));
     mFrameSmoother.Process(Buf(kBufFrame), frames);
 
-    // 10. Phase, distortion and fold controls, filled for voice 0 and copied.
+    // Phase, distortion and fold controls, filled for voice 0 and copied.
     mPhaseSmoother.SetTarget(0.5f * AddedPosition(context, kPhase, kInPhase));
     float* phase = Buf(kBufPhaseOffset);
     for (std::uint32_t i = 0; i < frames; ++i)
@@ -877,25 +877,25 @@ bool WTOsc::AudioPass(const ProcessContext& context)
     mFoldMod.Process(Buf(kBufFoldDepth), frames);
     const float fmDepth = Modulated(context, kFMAmount, kInFMRMAmount);
 
-    // 11. Per-voice buffers.
+    // Per-voice buffers.
     const float base = coefficient * f;
     for (std::uint32_t v = 0; v < voices; ++v)
         ComputeVoiceBuffers(v, frames, base, fmDepth);
 
-    // 12. The modulators' direct signal.
+    // The modulators' direct signal.
     MixModulators(context, voices, stereo);
 
-    // 13. to 16. The doubled-rate read of every voice.
+    // The doubled-rate read of every voice.
     std::fill(Doubled(0), Doubled(0) + 2 * frames, 0.0f);
     if (stereo)
         std::fill(Doubled(1), Doubled(1) + 2 * frames, 0.0f);
     for (std::uint32_t v = 0; v < voices; ++v)
         RenderVoice(v, frames, stereo);
 
-    // 17. Decimation.
+    // Decimation.
     Decimate(out0, out1, frames, stereo);
 
-    // 18. Stereo report.
+    // Stereo report.
     const bool stereoOut = stereo || context.IsInputLive(kInUnison);
     SetParameter(OwnPosition(kIsStereo), stereoOut ? 1.0f : 0.0f);
     return true;

@@ -195,7 +195,7 @@ private:
     float FramePosition(const ProcessContext& context);
     void ComputeBaseFrequency();
     void BuildScaleTable(std::int32_t mask);
-    /** The block pitch with coarse and fine modulation (step 5). */
+    /** The block pitch with coarse and fine modulation. */
     float BlockFrequency(const ProcessContext& context, float keyFrequency);
     /** Runs the modulation oscillators, or copies the cross-modulation input. */
     void RenderModulators(const ProcessContext& context, std::uint32_t voices, float blockFrequency,

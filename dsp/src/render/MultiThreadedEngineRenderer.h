@@ -170,7 +170,7 @@ private:
 
     // The renderer is a base of the processor, which lives at a fixed offset
     // in a 16-byte-aligned block: nothing here may need more alignment than
-    // 16. The words that all threads write are kept a cache line apart by
+    // The words that all threads write are kept a cache line apart by
     // padding instead.
     /** The take word: block epoch (32 bits), job count (16), next index (16). */
     std::atomic<std::uint64_t> mTake{0};

@@ -245,7 +245,7 @@ bool SFZVoicePlayer::ControlPass(const dsp::ProcessContext& context)
                                   ? mMaster->FindVoice(static_cast<std::uint32_t>(mVoiceIndex))
                                   : nullptr;
 
-    // 1. Pitch.
+    // Pitch.
     const bool pitchInputs = UpdateActivity(context, 0, kCoarseInput) | UpdateActivity(context, 1, kFineInput);
     if (forced || pitchInputs || Changed(kCoarse) || Changed(kFine) || Changed(kFreq) || Changed(kMidiNote)
         || Changed(kLayerTuning))
@@ -257,14 +257,14 @@ bool SFZVoicePlayer::ControlPass(const dsp::ProcessContext& context)
                     SfzPlayer::SetVoicePitch(entry->pool->mPlayers[slot], mVoiceIndex, cents);
     }
 
-    // 2. and 3. Filter cutoff and resonance.
+    // Filter cutoff and resonance.
     if (UpdateActivity(context, 3, kCutoffInput) || Changed(kFilterCutoff))
         SendController(kCutoffController,
                        CutoffControllerValue(GetOwnParam(Own(kFilterCutoff)).GetModulatedValue(context, 3)));
     if (UpdateActivity(context, 4, kResonanceInput) || Changed(kFilterRes))
         SendController(kResonanceController, GetOwnParam(Own(kFilterRes)).GetModulatedValue(context, 4));
 
-    // 4. Random sample start, one draw per layer.
+    // Random sample start, one draw per layer.
     if (forced || Changed(kSampleStartRandAmount))
     {
         const float amount = Value(kSampleStartRandAmount);
@@ -275,13 +275,13 @@ bool SFZVoicePlayer::ControlPass(const dsp::ProcessContext& context)
             });
     }
 
-    // 5. Layer tremolo.
+    // Layer tremolo.
     if (UpdateActivity(context, 7, kTremoloRateInput) || forced || Changed(kLayerTremoloRate))
         SendController(kLayerTremoloRateController, GetOwnParam(Own(kLayerTremoloRate)).GetModulatedValue(context, 7));
     if (UpdateActivity(context, 8, kTremoloDepthInput) || forced || Changed(kLayerTremoloDepth))
         SendController(kLayerTremoloDepthController, GetOwnParam(Own(kLayerTremoloDepth)).GetModulatedValue(context, 8));
 
-    // 6. Crossfade between the layers.
+    // Crossfade between the layers.
     if (Changed(kLayerMix) || Changed(kNbActiveLayers) || Changed(kLayerMixOn) || context.IsInputLive(2))
     {
         const std::array<float, 2> gains = CrossfadeGains(GetOwnParam(Own(kLayerMix)).GetModulatedValue(context, 2),
@@ -295,7 +295,7 @@ bool SFZVoicePlayer::ControlPass(const dsp::ProcessContext& context)
         }
     }
 
-    // 7. Everything else that changed.
+    // Everything else that changed.
     if (IsAnyOwnChanged())
     {
         for (const ForwardedParameter& forwarded : kForwarded)

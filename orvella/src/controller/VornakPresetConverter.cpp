@@ -33,7 +33,7 @@ std::map<std::string, std::string>::iterator FirstDataContaining(PresetConversio
                         [&](const auto& entry) { return entry.first.find(text) != std::string::npos; });
 }
 
-/** Step 1: the vibrato, tremolo and filter pan parameters split in two parts. */
+/** First conversion: the vibrato, tremolo and filter pan parameters split in two parts. */
 bool SplitModulationParts(PresetConversionContext& context)
 {
     for (const char* x : {"Vibrato", "Tremolo"})
@@ -56,7 +56,7 @@ bool SplitModulationParts(PresetConversionContext& context)
     return true;
 }
 
-/** Step 2: the release kind moves from the sample's name into its own parameter. */
+/** Second conversion: the release kind moves from the sample's name into its own parameter. */
 bool MoveReleaseMarkers(PresetConversionContext& context)
 {
     bool changed = false;
@@ -104,7 +104,7 @@ bool MoveReleaseMarkers(PresetConversionContext& context)
     return changed;
 }
 
-/** Step 3: sample and wavetable files of engines that are not selected are dropped. */
+/** Third conversion: sample and wavetable files of engines that are not selected are dropped. */
 bool ClearUnusedEngineFiles(PresetConversionContext& context)
 {
     bool changed = false;
@@ -135,7 +135,7 @@ bool ClearUnusedEngineFiles(PresetConversionContext& context)
     return changed;
 }
 
-/** Steps 4 and 5: envelope amounts rescaled, arpeggiator steps switched on. */
+/** Last conversions: envelope amounts rescaled, arpeggiator steps switched on. */
 void RescaleOldAmounts(PresetConversionContext& context)
 {
     const std::string& prefix = context.GetPrefix();

@@ -97,7 +97,7 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
     }
     SlotQueues& queues = (*mQueues)[slot];
 
-    // 1. Data messages of the user interface.
+    // Data messages of the user interface.
     DataPacket packet{};
     while (record.dataIn.count < Capacity::kDataInput && queues.mMessageInputQueue.Pop(packet))
     {
@@ -105,7 +105,7 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
         record.DataInputStorage()[record.dataIn.count++] = packet;
     }
 
-    // 2. Queued values, then values forwarded by other slots.
+    // Queued values, then values forwarded by other slots.
     const std::int32_t currentInstrument = mController != nullptr ? mController->GetSlotInstrumentId(slot) : 0;
     const std::uint32_t slotCount = mController != nullptr ? mController->GetSlotCount() : 0;
     while (Capacity::kParameterInput - record.parametersIn.count > 1)
@@ -131,7 +131,7 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
         AppendQueuedValue(record, slot, handler, paramId, forwarded.mValue, forwarded.mSampleOffset);
     }
 
-    // 3. The host's automation.
+    // The host's automation.
     bool result = true;
     if (changes == nullptr)
         return result;

@@ -342,7 +342,7 @@ bool PlugInsManager::InitSlotEngine(SlotEntry& entry, bool usePresetLists, const
         return descriptors != nullptr ? descriptors->GetDescriptor(SlotFreeParamId(paramId)) : fallback;
     };
 
-    // 1. The loading flag, bound on a copy (it is never sent as a normal parameter).
+    // The loading flag, bound on a copy (it is never sent as a normal parameter).
     std::optional<ParameterDescriptor> loadingCopy;
     if (mParametersModifier != nullptr && slot < kMaxSlots)
     {
@@ -374,7 +374,7 @@ bool PlugInsManager::InitSlotEngine(SlotEntry& entry, bool usePresetLists, const
         }
     }
 
-    // 2. All sounds off.
+    // All sounds off.
     bool allSoundsOffBound = true;
     const auto allSoundsOff = registry.FindParamIdByName(record.mInstrumentId, "VST3_CtrlAllSoundsOff");
     if (allSoundsOff.second && descriptors != nullptr)
@@ -395,13 +395,13 @@ bool PlugInsManager::InitSlotEngine(SlotEntry& entry, bool usePresetLists, const
         }
     }
 
-    // 3. Binding and output value sets.
+    // Binding and output value sets.
     const bool bound = InitBindingParamIds(entry, record);
     BuildOutputValues(entry, record);
     if (notification != nullptr)
         notification(notificationContext);
 
-    // 4. The current values.
+    // The current values.
     std::vector<GatheredFloat> floats;
     std::vector<GatheredData> data;
     if (descriptors != nullptr)
