@@ -31,9 +31,10 @@ ScannedConstantName ScanConstantName(std::string_view text)
     while (end < text.size())
     {
         const char c = text[end];
-        if ((c == '$' || c == '{') && end > 0)
+        if (c == '$' || c == '{')
         {
-            // A substitution inside a name ("a${b}c") belongs to the name.
+            // A group in braces ("a${b}c", "{x y}") belongs to the name, reserved
+            // characters and all; without a "}" the name just goes on.
             const std::size_t close = text.find('}', end + 1);
             end = close == std::string_view::npos ? end + 1 : close + 1;
             continue;

@@ -21,8 +21,10 @@ struct ScannedConstantName
 };
 
 /** Cuts the constant name at the start of the text. A name runs up to the first
-    delimiter (space ! $ % & ( ) * + - / < = > \ { |); "${name}" yields the text
-    between the braces; a "$" or "{" inside a name carries it on to the next "}".
-    A delimiter at the start yields an empty name and nothing read. */
+    delimiter (space ! $ % & ( ) * + - / < = > \ { |); "${name}" at the start
+    yields the text between the braces. A "$" or "{" anywhere else, the first
+    byte included, carries the name on to the next "}" (or by one byte when
+    there is none). Any other delimiter at the start yields an empty name and
+    nothing read. */
 ScannedConstantName ScanConstantName(std::string_view text);
 } // namespace Quilvane

@@ -7,6 +7,7 @@
 
 #include <utf8cpp/utf8.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -171,6 +172,217 @@ std::string ContextPrefix(std::string_view context)
     return context.empty() ? std::string() : std::string(context) + ": ";
 }
 
+// ------------------------------------------------------------ nesting depth
+
+/** Walks an XML text the way rapidxml's parser does, with its character
+    classes, but without recursion, counting the elements open at each point.
+    Where the parser would stop on an error the walk ends too, or carries on,
+    which can only find more depth than the parser would reach. */
+class NestingWalk
+{
+public:
+    NestingWalk(std::string_view text, bool full) : mText(text.substr(0, text.find('\0'))), mFull(full) {}
+
+    /** Offset of the '<' of the first element opened deeper than the limit;
+        npos when there is none. */
+    std::size_t FirstTooDeep(std::size_t limit)
+    {
+        if (Matches(0, "\xEF\xBB\xBF"))
+            mPos = 3;
+        std::size_t depth = 0;
+        while (true)
+        {
+            SkipWhitespace();
+            const char c = At(mPos);
+            if (c == '\0')
+                return std::string_view::npos;
+            if (c != '<')
+            {
+                if (depth == 0)
+                    return std::string_view::npos; // the parser expects "<" here
+                SkipData();
+                continue;
+            }
+            if (depth > 0 && At(mPos + 1) == '/')
+            {
+                mPos += 2;
+                SkipWhile(rapidxml::internal::lookup_tables<0>::lookup_node_name);
+                SkipWhitespace();
+                if (At(mPos) != '>')
+                    return std::string_view::npos;
+                ++mPos;
+                --depth;
+                continue;
+            }
+            const std::size_t start = mPos++;
+            const Step step = Node();
+            if (step == Step::kError)
+                return std::string_view::npos;
+            if (step == Step::kOpened && ++depth > limit)
+                return start;
+        }
+    }
+
+private:
+    enum class Step
+    {
+        kError,   ///< the parser stops here
+        kSkipped, ///< a node without content (or none at all) was passed
+        kOpened   ///< an element's start tag was passed; its content follows
+    };
+
+    static bool IsWhitespace(char c)
+    {
+        return rapidxml::internal::lookup_tables<0>::lookup_whitespace[static_cast<unsigned char>(c)] != 0;
+    }
+
+    char At(std::size_t position) const { return position < mText.size() ? mText[position] : '\0'; }
+
+    bool Matches(std::size_t position, std::string_view expected) const
+    {
+        return mText.compare(std::min(position, mText.size()), expected.size(), expected) == 0;
+    }
+
+    void SkipWhile(const unsigned char (&table)[256])
+    {
+        while (table[static_cast<unsigned char>(At(mPos))])
+            ++mPos;
+    }
+
+    void SkipWhitespace() { SkipWhile(rapidxml::internal::lookup_tables<0>::lookup_whitespace); }
+
+    /** Text content runs up to the next "<" (entity references never pass one). */
+    void SkipData()
+    {
+        const std::size_t next = mText.find('<', mPos);
+        mPos = next == std::string_view::npos ? mText.size() : next;
+    }
+
+    /** Past the first occurrence of the end text, searched from the given
+        number of bytes on. */
+    Step SkipPast(std::string_view end, std::size_t from = 0)
+    {
+        const std::size_t found = mText.find(end, mPos + from);
+        if (found == std::string_view::npos)
+            return Step::kError;
+        mPos = found + end.size();
+        return Step::kSkipped;
+    }
+
+    Step SkipExactly(std::string_view expected)
+    {
+        if (!Matches(mPos, expected))
+            return Step::kError;
+        mPos += expected.size();
+        return Step::kSkipped;
+    }
+
+    /** After the "<". */
+    Step Node()
+    {
+        const char c = At(mPos);
+        if (c == '?')
+        {
+            ++mPos;
+            const bool declaration = (At(mPos) == 'x' || At(mPos) == 'X') && (At(mPos + 1) == 'm' || At(mPos + 1) == 'M') &&
+                                     (At(mPos + 2) == 'l' || At(mPos + 2) == 'L') && IsWhitespace(At(mPos + 3));
+            if (declaration && mFull)
+            {
+                // Kept declarations have their attributes read, quotes and all.
+                mPos += 4;
+                SkipWhitespace();
+                if (!SkipAttributes())
+                    return Step::kError;
+                return SkipExactly("?>");
+            }
+            return SkipPast("?>");
+        }
+        if (c == '!')
+        {
+            ++mPos;
+            if (Matches(mPos, "--"))
+                return SkipPast("-->", 2);
+            if (Matches(mPos, "[CDATA["))
+                return SkipPast("]]>", 7);
+            if (Matches(mPos, "DOCTYPE") && IsWhitespace(At(mPos + 7)))
+            {
+                mPos += 8;
+                return SkipDoctype();
+            }
+            return SkipPast(">");
+        }
+        return Element();
+    }
+
+    /** To the ">" that ends the declaration, passing bracketed parts whole. */
+    Step SkipDoctype()
+    {
+        while (At(mPos) != '>')
+        {
+            if (At(mPos) == '\0')
+                return Step::kError;
+            if (At(mPos) == '[')
+            {
+                ++mPos;
+                for (int depth = 1; depth > 0; ++mPos)
+                {
+                    const char c = At(mPos);
+                    if (c == '\0')
+                        return Step::kError;
+                    depth += c == '[' ? 1 : c == ']' ? -1 : 0;
+                }
+            }
+            else
+                ++mPos;
+        }
+        ++mPos;
+        return Step::kSkipped;
+    }
+
+    Step Element()
+    {
+        const std::size_t name = mPos;
+        SkipWhile(rapidxml::internal::lookup_tables<0>::lookup_node_name);
+        if (mPos == name)
+            return Step::kError;
+        SkipWhitespace();
+        if (!SkipAttributes())
+            return Step::kError;
+        if (At(mPos) == '>')
+        {
+            ++mPos;
+            return Step::kOpened;
+        }
+        return SkipExactly("/>");
+    }
+
+    bool SkipAttributes()
+    {
+        while (rapidxml::internal::lookup_tables<0>::lookup_attribute_name[static_cast<unsigned char>(At(mPos))])
+        {
+            SkipWhile(rapidxml::internal::lookup_tables<0>::lookup_attribute_name);
+            SkipWhitespace();
+            if (At(mPos) != '=')
+                return false;
+            ++mPos;
+            SkipWhitespace();
+            const char quote = At(mPos);
+            if (quote != '\'' && quote != '"')
+                return false;
+            const std::size_t close = mText.find(quote, mPos + 1);
+            if (close == std::string_view::npos)
+                return false;
+            mPos = close + 1;
+            SkipWhitespace();
+        }
+        return true;
+    }
+
+    std::string_view mText;
+    bool mFull = false;
+    std::size_t mPos = 0;
+};
+
 /** A NUL-terminated copy of the text in the document's memory. */
 char* CopyText(rapidxml::xml_document<>& document, std::string_view text)
 {
@@ -183,9 +395,23 @@ char* CopyText(rapidxml::xml_document<>& document, std::string_view text)
 
 // ---------------------------------------------------------------- reading
 
+void CheckNestingDepth(std::string_view text, bool full, std::string_view sourceName)
+{
+    const std::size_t tooDeep = NestingWalk(text, full).FirstTooDeep(kMaxNestingDepth);
+    if (tooDeep == std::string_view::npos)
+        return;
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + tooDeep, '\n'));
+    std::string message = "Failed to parse file: ";
+    message.append(sourceName);
+    message += "\nwith message: \"elements nested deeper than " + std::to_string(kMaxNestingDepth) +
+               " levels\"\nat line " + std::to_string(line);
+    QUILVANE_THROW(message);
+}
+
 void ParseInPlace(rapidxml::xml_document<>& document, std::string& text, bool full,
                   std::string_view sourceName)
 {
+    CheckNestingDepth(text, full, sourceName);
     try
     {
         // rapidxml skips a UTF-8 byte-order mark itself.

@@ -20,8 +20,20 @@ namespace xml_tools
 {
 // ---------------------------------------------------------------- reading
 
+/** Deepest nesting of elements accepted in any XML text read. */
+inline constexpr std::size_t kMaxNestingDepth = 256;
+
+/** Throws CException "Failed to parse file: <sourceName>" with the message
+    "elements nested deeper than 256 levels" and the line of the first element
+    past that depth. The parser recurses once per open element, so every text is
+    checked here (without recursion, walking it as the parser does) before the
+    parser sees it; ParseInPlace does so itself. Text after a NUL is ignored, as
+    the parser ignores it. */
+void CheckNestingDepth(std::string_view text, bool full, std::string_view sourceName);
+
 /** Parses the text in place into the document (full mode keeps declaration,
-    comment, doctype and PI nodes and checks closing tags). A parse error throws
+    comment, doctype and PI nodes and checks closing tags). A text nested too
+    deeply is refused first (CheckNestingDepth). A parse error throws
     CException "Failed to parse file: <sourceName>" with the parser's message and
     an excerpt of the text where it stopped. The text must outlive the document. */
 void ParseInPlace(rapidxml::xml_document<>& document, std::string& text, bool full,

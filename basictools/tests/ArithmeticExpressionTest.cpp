@@ -217,8 +217,11 @@ TEST(ScanConstantName, Table)
         {"x\ty", "x\ty", 3},
         {"*x", "", 0},
         {" x", "", 0},
-        {"$x", "", 0},
-        {"{x}", "", 0},
+        {"$x", "$x", 2},
+        {"$", "$", 1},
+        {"{x}", "{x}", 3},
+        {"{x y}+1", "{x y}", 5},
+        {"{x+1", "{x", 2},
         {"", "", 0},
     };
     // "$" and "{" end no name: they carry it on (cases above).

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 
@@ -229,6 +230,146 @@ TEST(XmlToolsRead, ParseDocumentErrorIsNamedString)
 }
 
 // ------------------------------------------------------------------ required values
+
+/** Elements nested to the given depth, one start tag per line after the first. */
+std::string Nested(std::size_t depth)
+{
+    std::string text = "<rootnode>";
+    for (std::size_t i = 1; i < depth; ++i)
+        text += "\n<a>";
+    for (std::size_t i = 1; i < depth; ++i)
+        text += "</a>";
+    return text + "</rootnode>";
+}
+
+std::string DepthMessage(const std::string& name, std::size_t line)
+{
+    return "Failed to parse file: " + name + "\nwith message: \"elements nested deeper than 256 levels\"\nat line " +
+           std::to_string(line);
+}
+
+TEST(XmlToolsDepth, TooDeepTextsAreRefusedBeforeParsingWithFileAndLine)
+{
+    // 50,000 levels would overflow the stack inside the recursive parser.
+    const std::string path = Scratch("deep.xml");
+    WriteFileBytes(path, Nested(50000));
+    for (const bool full : {false, true})
+    {
+        Document document;
+        std::string buffer;
+        const std::string text = ThrownText([&] { xml_tools::ReadXmlFile(path, document, buffer, full); });
+        EXPECT_TRUE(StartsWith(text, DepthMessage(path, 257))) << text;
+        EXPECT_EQ(nullptr, document.first_node());
+    }
+    EXPECT_TRUE(StartsWith(ThrownText([] { xml_tools::ParseDocument(Nested(50000), false); }),
+                           DepthMessage("<string>", 257)));
+
+    // The limit itself is accepted, one level more is not.
+    Document document;
+    std::string limit = Nested(256);
+    EXPECT_NO_THROW(xml_tools::ParseInPlace(document, limit, false, "limit"));
+    std::string deeper = Nested(257);
+    EXPECT_TRUE(StartsWith(ThrownText([&] { xml_tools::ParseInPlace(document, deeper, false, "deeper"); }),
+                           DepthMessage("deeper", 257)));
+
+    // The parser keeps working afterwards.
+    auto parsed = xml_tools::ParseDocument("<rootnode><a/></rootnode>", false);
+    ASSERT_NE(nullptr, parsed->FirstNode());
+    EXPECT_STREQ("a", parsed->FirstNode()->first_node()->name());
+}
+
+TEST(XmlToolsDepth, OnlyRealElementsCountAndNothingHidesThem)
+{
+    std::string manyOpens;
+    std::string manyCloses;
+    for (int i = 0; i < 300; ++i)
+    {
+        manyOpens += "<a>";
+        manyCloses += "</a>";
+    }
+    const std::string prefix = Nested(250).substr(0, Nested(250).find("</a>"));
+    const std::string suffix = Nested(250).substr(Nested(250).find("</a>"));
+    const struct
+    {
+        const char* what;
+        std::string inner; ///< placed 250 levels deep
+        bool refused;
+    } cases[] = {
+        {"start tags in a comment", "<!--" + manyOpens + "-->", false},
+        {"start tags in CDATA", "<![CDATA[" + manyOpens + "]]>", false},
+        {"start tags in an attribute value", "<b v='" + manyOpens + "'/>", false},
+        {"start tags in a processing instruction", "<?pi " + manyOpens + "?>", false},
+        {"an unknown declaration", "<!ELEMENT x ANY>", false},
+        {"empty elements", "<b/><b/><b/><b/><b/><b/><b/><b/><b/><b/>", false},
+        {"siblings", "<b></b><b></b><b></b><b></b><b></b><b></b><b></b>", false},
+        {"eight levels more", "<b><b><b><b><b><b><b><b></b></b></b></b></b></b></b></b>", true},
+        {"closing tags hidden in a comment", "<!--" + manyCloses + "--><b><b><b><b><b><b><b></b></b></b></b></b></b></b>",
+         true},
+        {"closing tags hidden in an attribute value",
+         "<b v=\"" + manyCloses + "\"><b><b><b><b><b><b></b></b></b></b></b></b></b>", true},
+        {"closing tags hidden in CDATA", "<![CDATA[" + manyCloses + "]]><b><b><b><b><b><b><b></b></b></b></b></b></b></b>",
+         true},
+        {"an attribute value with \"/>\"", "<b v='/>'><b><b><b><b><b><b></b></b></b></b></b></b></b>", true},
+    };
+    for (const auto& c : cases)
+    {
+        for (const bool full : {false, true})
+        {
+            std::string text = prefix + c.inner + suffix;
+            Document document;
+            const std::string thrown = ThrownText([&] { xml_tools::ParseInPlace(document, text, full, "t"); });
+            EXPECT_EQ(c.refused, StartsWith(thrown, DepthMessage("t", 250))) << c.what << " full " << full << "\n" << thrown;
+            if (!c.refused)
+            {
+                EXPECT_EQ("", thrown) << c.what;
+            }
+        }
+    }
+
+    // A document type with an internal subset is passed whole, brackets and all.
+    std::string doctype = "<!DOCTYPE r [ <!ENTITY e \"" + manyCloses + "\"> [" + manyCloses + "] ]>" + Nested(257);
+    Document document;
+    EXPECT_TRUE(StartsWith(ThrownText([&] { xml_tools::ParseInPlace(document, doctype, false, "d"); }),
+                           DepthMessage("d", 257)));
+}
+
+TEST(XmlToolsDepth, TheCheckAgreesWithTheParsedTreeOnGeneratedDocuments)
+{
+    // Well-formed documents around the limit, with comments, CDATA, attribute
+    // values and processing instructions holding tags placed at random: the
+    // check must refuse exactly those whose parsed tree is deeper than 256.
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](std::uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    const char* decoys[] = {"<!--</a><a>-->", "<![CDATA[</a>]]>", "<?p </a>?>", "<c v='</a>'/>", "text &amp; more",
+                            "<c v=\"<a>\"></c>", "<!X </a>>"};
+    for (int round = 0; round < 60; ++round)
+    {
+        const std::size_t depth = 250 + next(12);
+        std::string text = "<?xml version=\"1.0\"?>";
+        for (std::size_t level = 0; level < depth; ++level)
+        {
+            if (level > 0 && next(4) == 0)
+                text += decoys[next(7)];
+            text += "<a>";
+        }
+        for (std::size_t level = 0; level < depth; ++level)
+        {
+            if (next(4) == 0)
+                text += decoys[next(7)];
+            text += "</a>";
+        }
+        for (const bool full : {false, true})
+        {
+            std::string copy = text;
+            Document document;
+            const std::string thrown = ThrownText([&] { xml_tools::ParseInPlace(document, copy, full, "g"); });
+            EXPECT_EQ(depth > 256, !thrown.empty()) << depth << " " << thrown;
+        }
+    }
+}
 
 TEST(XmlToolsRequired, RequireNodeMessageAndCallerLocation)
 {

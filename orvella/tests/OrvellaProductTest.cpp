@@ -280,7 +280,10 @@ TEST(VornakPresetConverter, EnginesKeepOnlyTheFilesTheyUse)
     EXPECT_EQ(preset.mData["Synth1_Engine_SampleFilePath6"], empty);
     EXPECT_EQ(preset.mData["Synth2_Engine_WavetableObject"], empty);
     EXPECT_EQ(preset.mData["Synth2_Engine_SampleFilePath3"], "sample.wav");
-    // Already clean: nothing changes the second time.
+    // Already clean: nothing changes the second time, nor with empty references
+    // in the archive-text form that earlier states stored.
+    EXPECT_FALSE(preset.Convert(101, "2.0.2"));
+    preset.mData["Synth2_Engine_WavetableObject"] = "22 serialization::archive 10 0  -1 -1";
     EXPECT_FALSE(preset.Convert(101, "2.0.2"));
     // Without a stored engine type the files stay.
     Preset untouched;

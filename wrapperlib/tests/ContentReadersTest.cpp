@@ -14,6 +14,8 @@
 
 #include <unistd.h>
 
+#include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -249,7 +251,7 @@ TEST(ContentParamElement, AnAudioSampleObjectDefaultsToASampleReference)
     EXPECT_TRUE(withPath.HasFlag(ParameterDescriptor::kVariableSize));
     ASSERT_TRUE(withPath.IsData());
     const std::string stored(reinterpret_cast<const char*>(withPath.mDefaultValue.GetData()), withPath.GetDataSize());
-    EXPECT_EQ(0u, stored.rfind("22 serialization::archive 10 ", 0)) << stored;
+    EXPECT_EQ(std::string("\x89" "ASR\x01\x11\0\0\0\0\0\0\0" "Pads/Warm Pad.wav" "\0\0\0\0\xFF\xFF\xFF\xFF", 38), stored);
     const auto sample = StoredSample(withPath);
     EXPECT_EQ("Pads/Warm Pad.wav", sample.GetPath());
     EXPECT_EQ(0, sample.mFirst);
@@ -290,6 +292,61 @@ TEST(AudioSampleReference, KeepsAtMost255CharactersAndRefusesWhatIsNotAReference
         EXPECT_EQ(1, kept.mFirst);
         EXPECT_EQ(2, kept.mSecond);
     }
+}
+
+TEST(AudioSampleReference, StoredFormIsLittleEndianBinaryAndRefusesDamagedBytes)
+{
+    // Signature, version 1, the path length on eight bytes, the path, then both numbers.
+    const ISamplesManager::AudioSample sample("ab", 0x01020304, -2);
+    const std::string stored = sample.SaveToString();
+    EXPECT_EQ(std::string("\x89" "ASR\x01\x02\0\0\0\0\0\0\0" "ab" "\x04\x03\x02\x01\xFE\xFF\xFF\xFF", 23), stored);
+
+    for (const ISamplesManager::AudioSample& original :
+         {ISamplesManager::AudioSample(), ISamplesManager::AudioSample("", 0, 0),
+          ISamplesManager::AudioSample("Pads/\xC3\xA9t\xC3\xA9 \"x\"\n.wav", INT32_MIN, INT32_MAX),
+          ISamplesManager::AudioSample(std::string(255, '~').c_str(), -1, 7)})
+    {
+        ISamplesManager::AudioSample back("other", 5, 5);
+        ASSERT_TRUE(back.LoadFromString(original.SaveToString()));
+        EXPECT_EQ(original.GetPath(), back.GetPath());
+        EXPECT_EQ(original.mPathLength, back.mPathLength);
+        EXPECT_EQ(original.mFirst, back.mFirst);
+        EXPECT_EQ(original.mSecond, back.mSecond);
+        EXPECT_EQ(0, std::memcmp(original.mPath, back.mPath, sizeof(back.mPath)));
+    }
+
+    std::vector<std::string> damaged;
+    for (std::size_t length = 0; length < stored.size(); ++length)
+        damaged.push_back(stored.substr(0, length)); // every truncation
+    const auto changed = [&](std::size_t at, char value) {
+        std::string bytes = stored;
+        bytes[at] = value;
+        return bytes;
+    };
+    damaged.push_back(stored + '\0');  // a byte too many
+    damaged.push_back(changed(4, 2));   // an unknown layout version
+    damaged.push_back(changed(5, 3));   // a length past the bytes
+    damaged.push_back(changed(5, 1));   // a length short of them
+    damaged.push_back(changed(12, 1));  // a length of 2^56 + 2
+    damaged.push_back(changed(13, 0));  // a NUL in the path
+    std::string tooLong = stored.substr(0, 5) + std::string("\0\1\0\0\0\0\0\0", 8) + std::string(256, 'p') +
+                          std::string(8, '\0');
+    damaged.push_back(tooLong);  // 256 characters
+    for (const std::string& bad : damaged)
+    {
+        ISamplesManager::AudioSample kept("kept", 1, 2);
+        EXPECT_FALSE(kept.LoadFromString(bad)) << testing::PrintToString(bad);
+        EXPECT_EQ("kept", kept.GetPath());
+        EXPECT_EQ(1, kept.mFirst);
+        EXPECT_EQ(2, kept.mSecond);
+    }
+
+    // States saved before hold the archive text form; it still reads.
+    ISamplesManager::AudioSample earlier;
+    ASSERT_TRUE(earlier.LoadFromString("22 serialization::archive 10 12 Pads/a b.wav 0 -1"));
+    EXPECT_EQ("Pads/a b.wav", earlier.GetPath());
+    EXPECT_EQ(0, earlier.mFirst);
+    EXPECT_EQ(-1, earlier.mSecond);
 }
 
 struct ParamError

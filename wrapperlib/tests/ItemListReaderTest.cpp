@@ -351,7 +351,7 @@ TEST(ConstantNames, ScannerCases)
         {"gain+2", "gain", 4}, {"${gain} * 2", "gain", 7}, {"a{b c}d e", "a{b c}d", 7}, {"+x", "", 0},
         {"${}", "", 3},        {"${abc", "abc", 2},        {"x}y", "x}y", 3},           {"a$b", "a$b", 3},
         {"a$b+c", "a$b", 3},   {"a\\b", "a", 1},           {"1.5", "1.5", 3},           {"a:b", "a:b", 3},
-        {"", "", 0},
+        {"{b c}d e", "{b c}d", 6}, {"$b+c", "$b", 2},     {"", "", 0},
     };
     for (const auto& c : cases)
     {

@@ -9,6 +9,7 @@
 #include "Midi/MidiConfigXml.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
+#include "Preset/PresetArchive.h"
 #include "VST3/BaseController.h"
 
 #include "Resources.h"
@@ -279,6 +280,38 @@ TEST_F(MidiConfigState, LearnedAssignmentsTravelWithTheHostState)
     EXPECT_FALSE(target->ConfigFromText("Generic"));
     EXPECT_FALSE(target->ConfigFromText(""));
     EXPECT_EQ(CellAt(target->GetConfig(0), 21, 3).mParamId, kCutoff);
+}
+
+TEST_F(MidiConfigState, AConfigurationNestedTooDeeplyIsRefusedAndTheRestOfTheStateApplied)
+{
+    testsupport::LogLinesCapture capture({"description"});
+    ControllerPtr source = Initialised();
+    source->setParamNormalized(kCutoff, 0.75);
+    ASSERT_TRUE(WaitFor([&] { return source->GetCurrentPresetData().mValues.at("Cutoff") == 0.75f; }));
+    // The saved state with its configuration text 50,000 elements deep: the
+    // parser would exhaust the message thread's stack on it.
+    namespace Archive = Quilvane::JuceQuilvaneLib::PresetArchive;
+    Quilvane::JuceQuilvaneLib::PresetData state;
+    Archive::ReadFromArchive(state, SaveState(*source));
+    std::string deep = "<rootnode>";
+    for (int i = 0; i < 50000; ++i)
+        deep += "<midiconfig name=\"A\">";
+    state.mTexts["__STATE__RESERVED__MIDICONFIG"] = deep;
+
+    ControllerPtr target = Initialised();
+    ASSERT_TRUE(target->SetMidiAssignment(kLevel, 40, 5, 0, false));
+    Restore(*target, Archive::SaveToArchiveText(state));
+    EXPECT_TRUE(WaitFor([&] { return Value(*target, kCutoff) == 0.75f; })) << Value(*target, kCutoff);
+    EXPECT_FALSE(target->ConfigFromText(deep));
+    if (capture.Active())
+    {
+        EXPECT_EQ(2u, capture.LinesWith("elements nested deeper than 256 levels").size());
+    }
+
+    // The configuration the controller had stays and still drives its parameter.
+    EXPECT_EQ(CellAt(target->GetConfig(0), 40, 5).mParamId, kLevel);
+    Send(*target, 5, 40, 127);
+    EXPECT_TRUE(WaitFor([&] { return Value(*target, kLevel) == 1.0f; })) << Value(*target, kLevel);
 }
 
 TEST_F(MidiConfigState, TheRestoreSelectsTheSavedHardwareControllerAndTellsTheHardware)

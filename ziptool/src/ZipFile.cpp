@@ -29,6 +29,13 @@ constexpr uint16_t kMethodStored = 0;
 constexpr uint16_t kMethodDeflated = 8;
 constexpr uint16_t kFlagEncrypted = 0x0001;
 constexpr uint16_t kFlagDataDescriptor = 0x0008;
+// What reading may expand an archive to: each entry's plain size, the sum of
+// them, and that sum against the archive's own size (archives holding less
+// than kExpansionFloor are not held to the ratio).
+constexpr uint64_t kMaxEntryBytes = uint64_t(512) << 20;
+constexpr uint64_t kMaxTotalBytes = uint64_t(1) << 30;
+constexpr uint64_t kMaxExpansionRatio = 100;
+constexpr uint64_t kExpansionFloor = uint64_t(1) << 20;
 // Deflate options and the data-descriptor bit: meaningless for the stored
 // entries we write, so they are cleared there.
 constexpr uint16_t kFlagsNotWritten = 0x000E;
@@ -143,6 +150,7 @@ public:
     }
 
     uint64_t Position() const { return mPosition; }
+    uint64_t Length() const { return mLength; }
 
     void Seek(uint64_t position)
     {
@@ -324,6 +332,30 @@ ZipFile::DirectoryEntry ReadCentralHeader(ArchiveReader& reader)
     if (!IsSafeEntryName(entry.mFileName))
         Fail(UnsafeNameText(entry.mFileName));
     return entry;
+}
+
+/** Refuses a record whose declared plain size, added to what the archive's
+    records before it declare, goes past the size limits. Inflating never gives
+    more than the declared size, so nothing past them is allocated. */
+void CheckExpandedSize(const ZipFile::DirectoryEntry& entry, uint64_t& total)
+{
+    const std::string& name = entry.mFileName;
+    const uint64_t size = entry.mUncompressedSize;
+    if (size > kMaxEntryBytes)
+        Fail("entry " + name + " in zip file expands to " + std::to_string(size) + " bytes, more than the " +
+             std::to_string(kMaxEntryBytes) + " bytes allowed for one entry");
+    total += size;
+    if (total > kMaxTotalBytes)
+        Fail("zip file expands to more than the " + std::to_string(kMaxTotalBytes) +
+             " bytes allowed in total (at entry " + name + ")");
+}
+
+/** Refuses an archive whose records together declare far more than it holds. */
+void CheckExpansionRatio(uint64_t total, uint64_t archiveLength)
+{
+    if (total > kExpansionFloor && total > archiveLength * kMaxExpansionRatio)
+        Fail("zip file of " + std::to_string(archiveLength) + " bytes expands to " + std::to_string(total) +
+             " bytes, more than " + std::to_string(kMaxExpansionRatio) + " times its size");
 }
 
 /** Reads the local header of a record and checks it against the record;
@@ -551,8 +583,14 @@ void ZipFile::Read(std::istream& input)
     // archives: only this archive's records are looked up in this stream.
     const size_t firstRecord = mDirectoryEntries.size();
     reader.Seek(centralStart);
+    uint64_t expanded = 0;
     for (uint16_t i = 0; i < totalRecords; ++i)
-        mDirectoryEntries.push_back(ReadCentralHeader(reader));
+    {
+        DirectoryEntry entry = ReadCentralHeader(reader);
+        CheckExpandedSize(entry, expanded);
+        mDirectoryEntries.push_back(std::move(entry));
+    }
+    CheckExpansionRatio(expanded, reader.Length());
 
     for (size_t i = firstRecord; i < mDirectoryEntries.size(); ++i)
     {

@@ -54,7 +54,9 @@ public:
     /** Fills the archive from a zip read from the stream's start. A stream
         that does not start with a local header is only logged; any other
         malformed, truncated, unsafe or unsupported content throws CException,
-        keeping what was read before. */
+        keeping what was read before. So does an archive that would expand
+        past the reading limits: 512 MiB for one entry, 1 GiB in all, and
+        (beyond 1 MiB) 100 times the archive's own size. */
     void Read(std::istream& input);
 
     /** The entries' bytes by name. */

@@ -588,3 +588,67 @@ TEST_F(ZipFileTest, ReadingIntoAZipThatHoldsEntriesAddsTheArchivesEntries)
     EXPECT_EQ((std::vector<std::string>{"mine", "theirs"}), DirectoryNames(zip));
     EXPECT_EQ(expected, FromBytes(ToBytes(zip)).GetDatas());
 }
+
+TEST_F(ZipFileTest, AZipBombIsRefusedAndOrdinaryArchivesStillRead)
+{
+    SKIP_WITHOUT_TOOL("zip");
+    LogLinesCapture log({"common"});
+    // 32 MiB of zeros deflate to about 32 KiB: a thousand times their archive.
+    MakeFiles("bomb", {{"zeros.bin", std::string(size_t(32) << 20, '\0')}});
+    ASSERT_EQ(0, RunCommand("cd " + ShellQuote(Path("bomb")) + " && zip -q -9 ../bomb.zip zeros.bin"));
+    const std::string bomb = ReadFileBytes(Path("bomb.zip"));
+    ASSERT_LT(bomb.size(), size_t(1) << 20);
+    ZipFile zip;
+    const std::string refusal = "zip file of " + std::to_string(bomb.size()) +
+                                " bytes expands to 33554432 bytes, more than 100 times its size";
+    ExpectReadFailure(bomb, refusal, &zip);
+    EXPECT_TRUE(zip.GetDatas().empty());
+    if (log.Active())
+    {
+        EXPECT_EQ(1u, Logged(log, "error", refusal));
+    }
+
+    // What real archives hold reads as before: text that deflates well, and a
+    // small run of zeros that deflates far better than the ratio.
+    const Entries files = {{"text.txt", CompressibleText(40000)}, {"small zeros.bin", std::string(512 * 1024, '\0')}};
+    MakeFiles("ordinary", files);
+    ASSERT_EQ(0, RunCommand("cd " + ShellQuote(Path("ordinary")) + " && zip -q -9 ../ordinary.zip text.txt 'small zeros.bin'"));
+    EXPECT_EQ(files, ReadFile(Path("ordinary.zip")).GetDatas());
+}
+
+TEST_F(ZipFileTest, DeclaredSizesPastTheLimitsAreRefusedBeforeInflating)
+{
+    // Records made to declare large deflated entries: the sizes alone are
+    // refused, before any data is inflated or allocated.
+    const auto declaring = [](std::vector<uint32_t> sizes) {
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (size_t i = 0; i < sizes.size(); ++i)
+            entries.emplace_back("e" + std::to_string(i), "x");
+        std::string archive = ToBytes(FromEntries(entries));
+        size_t record = 0;
+        for (size_t at = archive.find("PK\1\2"); at != std::string::npos; at = archive.find("PK\1\2", at + 4))
+        {
+            Put16At(archive, at + 10, 8);
+            Put32At(archive, at + 24, sizes[record++]);
+        }
+        return archive;
+    };
+    const uint32_t mib = 1u << 20;
+    const struct
+    {
+        const char* what;
+        std::vector<uint32_t> sizes;
+        std::string textStart;
+    } cases[] = {
+        {"one entry past 512 MiB", {1, 600 * mib},
+         "entry e1 in zip file expands to 629145600 bytes, more than the 536870912 bytes allowed for one entry"},
+        {"entries past 1 GiB together", {400 * mib, 400 * mib, 400 * mib},
+         "zip file expands to more than the 1073741824 bytes allowed in total (at entry e2)"},
+        {"a small archive declaring 2 MiB", {1, 2 * mib}, "zip file of 184 bytes expands to 2097153 bytes, more than 100 times its size"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ExpectReadFailure(declaring(c.sizes), c.textStart);
+    }
+}

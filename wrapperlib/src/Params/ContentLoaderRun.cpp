@@ -56,6 +56,7 @@ std::string ReadWholeFile(const std::string& path)
     line where parsing stopped. */
 std::unique_ptr<ParsedXmlDocument> ParseContents(const std::string& path, std::string text)
 {
+    xml_tools::CheckNestingDepth(text, false, path);
     rapidxml::xml_document<> probe;
     std::string copy = text;
     try

@@ -89,10 +89,12 @@ bool PresetConversionContext::ClearData(const std::string& name)
     const auto found = mData.find(key);
     if (sample)
     {
-        const std::string empty = AudioSample{}.SaveToString();
-        if (found != mData.end() && found->second == empty)
+        // A stored empty reference, in any stored form, is already clear.
+        AudioSample stored("", 0, 0);
+        if (found != mData.end() && stored.LoadFromString(found->second) && stored.mPathLength == 0 &&
+            stored.mFirst == -1 && stored.mSecond == -1)
             return false;
-        mData[key] = empty;
+        mData[key] = AudioSample{}.SaveToString();
         return true;
     }
     if (found == mData.end())

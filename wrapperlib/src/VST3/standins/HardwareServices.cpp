@@ -260,11 +260,11 @@ std::vector<std::string> ParseControllerNames(const std::string& descriptionPath
     rapidxml::xml_document<> document;
     try
     {
-        document.parse<0>(buffer.data());
+        xml_tools::ParseInPlace(document, buffer, false, descriptionPath);
     }
-    catch (const rapidxml::parse_error&)
+    catch (const std::exception& error)
     {
-        CLog::LogParts("midi", CLog::kError, "Error on opening XML file : ", descriptionPath);
+        CLog::LogParts("midi", CLog::kError, "Error on opening XML file : ", descriptionPath, " ", error.what());
         return names;
     }
     if (const rapidxml::xml_node<>* root = document.first_node())
