@@ -208,6 +208,11 @@ tresult PLUGIN_API BaseController::setState(IBStream* stream)
             DumpStateStream(*stream, "debug_setStateControllerIBStream" + std::to_string(mSetStateCount) + ".bin");
 
         JuceQuilvaneLib::PresetData& state = mPresetRecords[1];
+        JuceQuilvaneLib::PresetData& component = mPresetRecords[2];
+        // What a state the message thread never applies must leave as it was.
+        JuceQuilvaneLib::PresetData lastState = state;
+        JuceQuilvaneLib::PresetData lastComponent = component;
+        const bool lastRestored = mStateRestored;
         const std::int32_t result = readState(stream, state);
         CLog::LogParts("state", CLog::kInfo, "[setState] Bank:", state.mId.mBank, " Preset:", state.mId.mName);
         if (result != 0)
@@ -218,7 +223,6 @@ tresult PLUGIN_API BaseController::setState(IBStream* stream)
         mStateRestored = true;
         DumpStateDebugFile(state, "debug_setStateController" + std::to_string(mSetStateCount) + ".bin");
 
-        JuceQuilvaneLib::PresetData& component = mPresetRecords[2];
         if (component.mId.mFromState)
         {
             for (const auto& [name, value] : component.mValues)
@@ -227,8 +231,20 @@ tresult PLUGIN_API BaseController::setState(IBStream* stream)
         }
         // Applied on the message thread; a host reads the restored values right after
         // setState returns, and its next setState rewrites the record the message
-        // thread reads, so a caller on another thread waits until all of it is done.
-        CallOnMessageThread([this] { PostControllerMessage(eRestoreMidiConfig, 2, 0.0f); });
+        // thread reads, so the caller waits until all of it is done. A message thread
+        // that does not take the state up in time (busy with other work) gets none of
+        // it: the state is refused and everything stays as it was.
+        if (!CallOnMessageThreadWithin([this] { PostControllerMessage(eRestoreMidiConfig, 2, 0.0f); }, "setState",
+                                       LateCall::kWithdraw))
+        {
+            state = std::move(lastState);
+            component = std::move(lastComponent);
+            mStateRestored = lastRestored;
+            return kResultFalse;
+        }
+        // The host hears of the new values on its own thread, the one that gave the state.
+        if (componentHandler != nullptr)
+            componentHandler->restartComponent(Vst::kParamValuesChanged);
         return kResultOk;
     }
     catch (const std::exception& error)
@@ -406,9 +422,6 @@ std::int32_t BaseController::setStateFromPresetData(JuceQuilvaneLib::PresetData&
             manager.mPostedMessages.emplace_back(0, 0);
         }
     }
-    // The host reads the restored values again.
-    if (componentHandler != nullptr)
-        componentHandler->restartComponent(Vst::kParamValuesChanged);
     CLog::LogParts("state", CLog::kInfo, "Out : ", "ControllerState", ":", __LINE__, " [", "setStateFromPresetData", "] ");
     return result;
 }
