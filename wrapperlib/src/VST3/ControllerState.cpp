@@ -105,6 +105,10 @@ std::int32_t BaseController::ApplyPresetRecord(const JuceQuilvaneLib::PresetData
     const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(instrument);
     if (set == nullptr)
         return 1;
+    // The engine gets the record's values as one snapshot: a record holds more values
+    // than the engine's value queue, which is not drained while a state is applied.
+    const bool toEngine = mProcessDataManager != nullptr && mProcessDataManager->IsSetUp();
+    std::vector<ParameterInputEntry> engineValues;
     const auto apply = [&](const std::string& name, ParamValue value) {
         const std::optional<std::uint32_t> found = set->FindParamId(name);
         if (!found)
@@ -122,14 +126,20 @@ std::int32_t BaseController::ApplyPresetRecord(const JuceQuilvaneLib::PresetData
         // the listeners hear it as part of the load, and the engine takes it directly.
         const std::uint32_t id = ParamIdInSlot(*found, 0);
         const ParamValue forEngine = value;
-        if (SetParamDataNow(kSourcePresetLoad, id, std::move(value)) && descriptor.IsTransmitted() &&
-            mProcessDataManager != nullptr && mProcessDataManager->IsSetUp())
+        if (!SetParamDataNow(kSourcePresetLoad, id, std::move(value)) || !descriptor.IsTransmitted() || !toEngine)
+            return;
+        if (forEngine.IsFloat())
+            engineValues.push_back(ParameterInputEntry{static_cast<std::int32_t>(instrument),
+                                                       static_cast<std::int32_t>(id), forEngine.GetFloat()});
+        else
             SendParamToEngine(id, forEngine);
     };
     for (const auto& [name, value] : record.mValues)
         apply(name, ParamValue(value));
     for (const auto& [name, bytes] : record.mData)
         apply(name, ParamValue(bytes.data(), bytes.size()));
+    if (toEngine)
+        mProcessDataManager->PublishParameterSnapshot(0, static_cast<std::int32_t>(instrument), std::move(engineValues));
     return 0;
 }
 
