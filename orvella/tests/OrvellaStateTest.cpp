@@ -273,3 +273,29 @@ TEST_F(OrvellaState, ControllerMessagesReachTheirParametersThroughTheHost)
     if (!pitchBend.empty())
         EXPECT_NE(after.at(pitchBend), sDefaults.at(pitchBend)) << "pitch bend " << pitchBend;
 }
+
+TEST_F(OrvellaState, TheLastRestoredStateIsWhatPlaysWhateverCameBefore)
+{
+    // The installed defaults' chunk beside the one with a lower master volume and cutoff.
+    const std::string defaults = sFolder + "/defaults.bin";
+    ASSERT_EQ(RunHost("state-save " + ShellQuote(kBundle) + " " + ShellQuote(defaults) + " --raw").mStatus, 0);
+    const std::map<char, std::string> files{{'D', defaults}, {'B', sFolder + "/chunk.bin"}};
+    // The level of a held note after the states of `sequence` were restored in a row.
+    const auto level = [&](const std::string& sequence) {
+        std::string states;
+        for (const char state : sequence)
+            states += " --state-in-raw " + ShellQuote(files.at(state));
+        const Result render = RunHost("render " + ShellQuote(kBundle) + " --seconds 0.4 --note 0.05:60:100:0.35" +
+                                      states + " --out " + ShellQuote(sFolder + "/sequence.wav"));
+        EXPECT_EQ(render.mStatus, 0) << sequence << render.mOut.substr(0, 1000);
+        std::vector<testsupport::HostFields> rendered = testsupport::HostRecords(render.mOut, "render");
+        return rendered.empty() ? -1.0 : std::stod(rendered.front()["rms"]);
+    };
+    const double fresh[2] = {level("D"), level("B")};
+    ASSERT_GT(fresh[0], 2.0 * fresh[1]) << "the lower master volume is heard";
+    for (const std::string sequence : {"DB", "BD"})
+    {
+        const double expected = fresh[sequence.back() == 'D' ? 0 : 1];
+        EXPECT_NEAR(level(sequence), expected, expected * 1e-3) << sequence;
+    }
+}

@@ -443,8 +443,8 @@ int Render (const std::string& bundle, const RenderOptions& options)
 {
     HostedPlugin host (bundle, options.sampleRate, options.blockSize);
     juce::AudioPluginInstance& plugin = *host.instance;
-    if (! options.stateIn.empty ())
-        LoadStateFrom (plugin, options.stateIn, options.stateInRaw);
+    for (const RenderOptions::StateIn& state : options.statesIn)
+        LoadStateFrom (plugin, state.file, state.raw);
     if (plugin.getTotalNumOutputChannels () < 1)
         throw std::runtime_error ("the plug-in has no audio output");
 

@@ -51,8 +51,12 @@ struct RenderOptions
     std::vector<ParamSpec> params;
     std::vector<MidiSpec> midi;
     bool listParams = false; // print the parameters after the render
-    std::string stateIn;
-    bool stateInRaw = false; // stateIn holds the plug-in's own chunk, as "state-save --raw" writes it
+    struct StateIn
+    {
+        std::string file;
+        bool raw = false; // the plug-in's own chunk, as "state-save --raw" writes it
+    };
+    std::vector<StateIn> statesIn; // loaded in order before the render
     std::string stateOut;
     bool stateOutRaw = false; // stateOut gets the plug-in's own chunk, as "state-save --raw" writes it
     double prerollSeconds = 0.0; // silent blocks in real time before the render, not recorded

@@ -26,7 +26,7 @@ void PrintUsage ()
                   "  render <bundle> --rate R --block N [--varying] --seconds S\n"
                   "         [--note t:key:vel:dur ...] [--param id=value@t ...]\n"
                   "         [--midi t:byte:byte[:byte] ...] [--list-params]\n"
-                  "         [--state-in f | --state-in-raw f] [--state-out f | --state-out-raw f]\n"
+                  "         [--state-in f | --state-in-raw f ...] [--state-out f | --state-out-raw f]\n"
                   "         [--preroll S] [--format float|24] --out file.wav\n"
                   "  state-save <bundle> <file> [--param id=value ...] [--raw]\n"
                   "  state-load <bundle> <file> [--raw]\n"
@@ -193,10 +193,7 @@ int Run (const std::vector<std::string>& args)
             else if (opt == "--midi")
                 options.midi.push_back (ParseMidi (value));
             else if (opt == "--state-in" || opt == "--state-in-raw")
-            {
-                options.stateIn = value;
-                options.stateInRaw = opt == "--state-in-raw";
-            }
+                options.statesIn.push_back ({value, opt == "--state-in-raw"});
             else if (opt == "--state-out" || opt == "--state-out-raw")
             {
                 options.stateOut = value;

@@ -17,6 +17,8 @@
 #include "Resources.h"
 #include "stlutils.h"
 
+#include "public.sdk/source/common/memorystream.h"
+
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivsthostapplication.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
@@ -1290,4 +1292,101 @@ TEST_F(ControllerProcess, TheEndOfSlotZerosSwapFadeIsToldToBothEngines)
     std::swap(manager.GetMainSlots().at(0).mHandler, active);
     std::swap(manager.GetOutgoingSlots().at(0).mHandler, outgoing);
     Stop(controller);
+}
+
+namespace
+{
+
+std::string SavedState(BaseController& controller)
+{
+    auto stream = owned(new MemoryStream());
+    EXPECT_EQ(controller.getState(stream), kResultOk);
+    return std::string(stream->getData(), static_cast<std::size_t>(stream->getSize()));
+}
+
+tresult RestoreState(BaseController& controller, const std::string& bytes)
+{
+    auto stream = owned(new MemoryStream());
+    int32 written = 0;
+    stream->write(const_cast<char*>(bytes.data()), static_cast<int32>(bytes.size()), &written);
+    stream->seek(0, IBStream::kIBSeekSet, nullptr);
+    return controller.setState(stream);
+}
+
+/** What a rendered note sounds like: its steady level and pitch. */
+struct Heard
+{
+    float mPeak;
+    double mFrequency;
+};
+} // namespace
+
+TEST_F(ControllerProcess, TheEnginePlaysTheLastRestoredStateWhateverCameBefore)
+{
+    constexpr double kRate = 48000.0;
+    constexpr std::size_t kBlock = 256;
+    const auto blocks = [] { return int32{kBlock}; };
+    const auto listen = [&](BaseController& controller) {
+        const std::vector<float> left = Render(controller, kBlock * 40, blocks);
+        const std::vector<float> steady(left.begin() + kBlock * 20, left.end());
+        return Heard{Peak(steady), MeasureFrequency(steady, kRate)};
+    };
+
+    // Two states: the defaults, and the gain at half with the pitch a semitone up.
+    ControllerPtr source = Start(kRate, kBlock);
+    const std::string defaults = SavedState(*source);
+    source->setParamNormalized(kGainId, 0.5);
+    source->setParamNormalized(kDetuneId, 1.0);
+    ASSERT_TRUE(WaitFor([&] { return source->GetParamFloat(kGainId) == 0.5f && source->GetParamFloat(kDetuneId) == 1.0f; }));
+    const std::string other = SavedState(*source);
+    Stop(source);
+    ASSERT_NE(defaults, other);
+    const std::map<char, const std::string*> chunks{{'D', &defaults}, {'B', &other}};
+    const std::map<char, Heard> expected{{'D', {0.25f, 440.0}}, {'B', {AmplitudeOf(0.5), 440.0 * std::pow(2.0, 1.0 / 12.0)}}};
+
+    // Each state restored once into a fresh instance is the reference.
+    std::map<char, Heard> reference;
+    std::map<char, std::pair<double, double>> referenceValues;
+    for (const char state : {'D', 'B'})
+    {
+        SCOPED_TRACE(state);
+        ControllerPtr fresh = Start(kRate, kBlock);
+        ASSERT_EQ(RestoreState(*fresh, *chunks.at(state)), kResultOk);
+        reference[state] = listen(*fresh);
+        EXPECT_NEAR(reference[state].mPeak, expected.at(state).mPeak, 0.01f);
+        EXPECT_NEAR(reference[state].mFrequency, expected.at(state).mFrequency, 0.5);
+        referenceValues[state] = {fresh->getParamNormalized(kGainId), fresh->getParamNormalized(kDetuneId)};
+        Stop(fresh);
+    }
+
+    // Each sequence restored into one instance, with and without playing between the
+    // restores, sounds as its last state restored once. The long ones hold more values
+    // than the engine's value queue before anything plays.
+    std::string longRun;
+    for (int i = 0; i < 4000; ++i)
+        longRun += "DB";
+    for (const std::string sequence : {std::string("DBD"), std::string("BDB"), std::string("DB"), std::string("BD"),
+                                       std::string("DD"), std::string("BB"), longRun, longRun + "D"})
+        for (const bool playBetween : {false, true})
+        {
+            if (playBetween && sequence.size() > 4)
+                continue;
+            SCOPED_TRACE(sequence.substr(0, 10) + (playBetween ? " playing between" : " restored in a row"));
+            const char last = sequence.back();
+            ControllerPtr controller = Start(kRate, kBlock);
+            listen(*controller);
+            for (const char state : sequence)
+            {
+                ASSERT_EQ(RestoreState(*controller, *chunks.at(state)), kResultOk);
+                if (playBetween)
+                    listen(*controller);
+            }
+            const Heard heard = listen(*controller);
+            EXPECT_NEAR(heard.mPeak, reference.at(last).mPeak, 0.01f);
+            EXPECT_NEAR(heard.mFrequency, reference.at(last).mFrequency, 0.5);
+            // What the host reads back is the same state.
+            EXPECT_EQ(std::make_pair(controller->getParamNormalized(kGainId), controller->getParamNormalized(kDetuneId)),
+                      referenceValues.at(last));
+            Stop(controller);
+        }
 }

@@ -12,6 +12,7 @@
 #include "Processing/MessageThreadCall.h"
 #include "Undo/UndoSystem.h"
 #include "VST3/BaseController.h"
+#include "VST3/ControllerLifetime.h"
 #include "VST3/ResourceFiles.h"
 #include "VST3/StateStream.h"
 
@@ -603,6 +604,125 @@ TEST_F(ControllerState, RestoredBrowserEntriesSelectOnlyPlaylistsThatExist)
             << entry.mRestoreModified << entry.mInitialised;
     }
     browser.mPlaylistController = nullptr;
+}
+
+namespace
+{
+/** Records on which thread the host hears each restart request. */
+class ThreadRecordingHandler : public controllertest::RecordingHandler
+{
+public:
+    tresult PLUGIN_API restartComponent(int32 flags) override
+    {
+        mRestartThreads.push_back(std::this_thread::get_id());
+        return RecordingHandler::restartComponent(flags);
+    }
+    std::vector<std::thread::id> mRestartThreads;
+};
+
+/** The time `call` takes. */
+template <class Call>
+std::chrono::steady_clock::duration Timed(Call&& call)
+{
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    return std::chrono::steady_clock::now() - start;
+}
+
+/** The longest a host call may take while the message thread is busy: its one
+    bounded wait, and a margin for a loaded machine. */
+constexpr auto kBoundedCall = Quilvane::WrapperLib::kMessageThreadWaitLimit + std::chrono::seconds(2);
+} // namespace
+
+TEST_F(ControllerState, TheHostHearsOfARestoredStateOnTheThreadThatGaveIt)
+{
+    ControllerPtr source = Initialised();
+    SetFromHost(*source, kCutoff, 0.8125);
+    const std::string chunk = SaveState(*source);
+
+    ControllerPtr target = Initialised();
+    ThreadRecordingHandler handler;
+    target->setComponentHandler(&handler);
+    // The test's thread and a thread of its own each act as the host's UI thread.
+    EXPECT_EQ(target->setState(StreamOf(chunk)), kResultOk);
+    std::thread::id other;
+    std::thread([&] {
+        other = std::this_thread::get_id();
+        EXPECT_EQ(target->setState(StreamOf(chunk)), kResultOk);
+    }).join();
+    // A refused chunk changes nothing and asks for no restart.
+    EXPECT_EQ(target->setState(StreamOf("no archive here")), kResultFalse);
+    target->setComponentHandler(nullptr);
+    EXPECT_EQ(handler.mRestarts, (std::vector<int32>{Vst::kParamValuesChanged, Vst::kParamValuesChanged}));
+    EXPECT_EQ(handler.mRestartThreads, (std::vector<std::thread::id>{std::this_thread::get_id(), other}));
+    EXPECT_EQ(target->getParamNormalized(kCutoff), source->getParamNormalized(kCutoff));
+}
+
+TEST_F(ControllerState, HostCallsReturnInBoundedTimeWhileTheMessageThreadIsBusy)
+{
+    ControllerPtr source = Initialised();
+    SetFromHost(*source, kCutoff, 0.8125);
+    const std::string chunk = SaveState(*source);
+
+    ControllerPtr target = Initialised();
+    SetFromHost(*target, kCutoff, 0.125);
+    const std::vector<double> before = AllNormalized(*target);
+    const std::string beforeChunk = SaveState(*target);
+    const PresetData beforeState = target->GetStatePresetData();
+    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 256, 48000.0};
+    {
+        controllertest::BusyMessageThread busy;
+        // The state is not taken up in time: refused, and nothing of it is kept.
+        tresult result = kResultOk;
+        EXPECT_LT(Timed([&] { result = target->setState(StreamOf(chunk)); }), kBoundedCall);
+        EXPECT_EQ(result, kResultFalse);
+        EXPECT_EQ(AllNormalized(*target), before);
+        EXPECT_EQ(target->GetStatePresetData(), beforeState);
+        EXPECT_FALSE(target->IsStateRestored());
+        EXPECT_EQ(SaveState(*target), beforeChunk);
+        // Set-up, activation and processing release do not hang either.
+        EXPECT_LT(Timed([&] { result = target->setupProcessing(setup); }), kBoundedCall);
+        EXPECT_EQ(result, kResultOk);
+        EXPECT_LT(Timed([&] {
+                      EXPECT_EQ(target->setActive(true), kResultOk);
+                      EXPECT_EQ(target->setProcessing(true), kResultOk);
+                      EXPECT_EQ(target->setProcessing(false), kResultOk);
+                      EXPECT_EQ(target->setActive(false), kResultOk);
+                  }),
+                  kBoundedCall);
+    }
+    // The withdrawn state never arrives; the instance works as before.
+    EXPECT_TRUE(WaitFor([] { return true; }));
+    EXPECT_EQ(AllNormalized(*target), before);
+    EXPECT_EQ(target->setupProcessing(setup), kResultOk);
+    EXPECT_EQ(Restore(*target, chunk), kResultOk);
+    EXPECT_EQ(AllNormalized(*target), AllNormalized(*source));
+    EXPECT_TRUE(target->IsStateRestored());
+    EXPECT_EQ(SaveState(*target), chunk);
+}
+
+TEST_F(ControllerState, ATerminateTheBusyMessageThreadCannotTakeRunsAfterIt)
+{
+    // Another instance keeps the message loop of the process running throughout.
+    ControllerPtr other = Initialised();
+    const std::int32_t living = BaseControllerInitFirst::GetControllerCount();
+    auto* controller = new BaseController();
+    ASSERT_EQ(controller->initialize(nullptr), kResultOk);
+    {
+        controllertest::BusyMessageThread busy;
+        tresult result = kResultFalse;
+        EXPECT_LT(Timed([&] { result = controller->terminate(); }), kBoundedCall);
+        EXPECT_EQ(result, kResultOk);
+        // Initialising again before the teardown ran would build under it: refused.
+        EXPECT_EQ(controller->initialize(nullptr), kResultFalse);
+        // The host lets go; the queued teardown keeps the controller.
+        controller->release();
+        EXPECT_EQ(BaseControllerInitFirst::GetControllerCount(), living + 1);
+    }
+    // Once the message thread is free the teardown runs and the controller goes.
+    EXPECT_TRUE(WaitFor([&] { return BaseControllerInitFirst::GetControllerCount() == living; }));
+    // The other instance still restores and saves.
+    EXPECT_EQ(Restore(*other, SaveState(*other)), kResultOk);
 }
 
 TEST_F(ControllerState, RefusedChunksAreLoggedWithTheirReason)

@@ -16,6 +16,8 @@
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivsthostapplication.h"
 
+#include <juce_events/juce_events.h>
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -26,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -144,6 +147,35 @@ public:
     std::vector<Call> mCalls;
     std::vector<Steinberg::Vst::ParamID> mBegun, mPerformed, mEnded;
     std::vector<Steinberg::int32> mRestarts;
+};
+
+/** Keeps the message thread busy with other work from construction until destruction
+    (as another instance's long job would). */
+class BusyMessageThread
+{
+public:
+    BusyMessageThread()
+    {
+        auto started = std::make_shared<std::promise<void>>();
+        std::future<void> running = started->get_future();
+        std::shared_future<void> released = mRelease.get_future().share();
+        juce::MessageManager::callAsync([started, released] {
+            started->set_value();
+            released.wait();
+        });
+        running.wait();
+    }
+    ~BusyMessageThread() { Free(); }
+    void Free()
+    {
+        if (!mFreed)
+            mRelease.set_value();
+        mFreed = true;
+    }
+
+private:
+    std::promise<void> mRelease;
+    bool mFreed = false;
 };
 
 /** Waits (the message thread runs on its own) until the condition holds; false after 5 s.

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <stdexcept>
 #include <thread>
 
@@ -76,5 +78,62 @@ TEST(MessageThreadCall, RunsOnTheMessageThreadBetweenTimerCallbacksAndPassesErro
 
     // Destroyed there, the timer cannot be in a callback while it goes.
     CallOnMessageThread([&] { timer.reset(); });
+    Quilvane::Vst3Platform::ReleaseMessageLoop();
+}
+
+TEST(MessageThreadCall, ABoundedCallGivesUpOnABusyMessageThreadAndWithdrawsOrDefersItsAction)
+{
+    Quilvane::Vst3Platform::AcquireMessageLoop();
+    const auto limit = kMessageThreadWaitLimit;
+    const auto margin = std::chrono::seconds(2);
+    const auto timed = [](auto&& call) {
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        return std::chrono::steady_clock::now() - start;
+    };
+
+    // A free message thread: the action runs there, the caller waits for its end and
+    // gets its error back.
+    std::atomic<bool> onMessageThread{false};
+    EXPECT_TRUE(CallOnMessageThreadWithin(
+        [&] {
+            std::this_thread::sleep_for(limit + std::chrono::milliseconds(100)); // a started action is waited for
+            onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+        },
+        "free", LateCall::kWithdraw));
+    EXPECT_TRUE(onMessageThread.load());
+    EXPECT_THROW(CallOnMessageThreadWithin([] { throw std::logic_error("on the message thread"); }, "throwing",
+                                           LateCall::kWithdraw),
+                 std::logic_error);
+
+    // A busy message thread: both forms give up after the limit; the withdrawn action
+    // never runs, the deferred one runs once the thread is free.
+    std::promise<void> free;
+    std::shared_future<void> freed = free.get_future().share();
+    std::promise<void> busy;
+    juce::MessageManager::callAsync([&busy, freed] {
+        busy.set_value();
+        freed.wait();
+    });
+    busy.get_future().wait();
+    std::atomic<int> withdrawnRuns{0};
+    std::atomic<int> deferredRuns{0};
+    bool answer = true;
+    auto waited = timed([&] {
+        answer = CallOnMessageThreadWithin([&] { ++withdrawnRuns; }, "withdrawn", LateCall::kWithdraw);
+    });
+    EXPECT_FALSE(answer);
+    EXPECT_GE(waited, limit);
+    EXPECT_LT(waited, limit + margin);
+    waited = timed([&] {
+        answer = CallOnMessageThreadWithin([&] { ++deferredRuns; throw std::runtime_error("logged, not thrown"); },
+                                           "deferred", LateCall::kRunLater);
+    });
+    EXPECT_FALSE(answer);
+    EXPECT_LT(waited, limit + margin);
+    free.set_value();
+    CallOnMessageThread([] {});
+    EXPECT_EQ(withdrawnRuns.load(), 0);
+    EXPECT_EQ(deferredRuns.load(), 1);
     Quilvane::Vst3Platform::ReleaseMessageLoop();
 }

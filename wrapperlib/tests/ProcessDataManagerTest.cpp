@@ -621,6 +621,57 @@ TEST_F(ManagerTest, SetUpAndTearDownAllocateNothing)
     EXPECT_EQ(0, allocations);
 }
 
+TEST_F(ManagerTest, ARestoredStatesSnapshotPlaysInQueueOrderAndALaterOneReplacesIt)
+{
+    SlotQueues& queues = mManager.GetSlotQueues(0);
+    const auto queue = [&](std::int32_t index, float value) {
+        ASSERT_TRUE(queues.mParamInputQueue.Push({static_cast<std::int32_t>(kInstrument), index, value}));
+    };
+    const auto snapshot = [&](std::int32_t index, float value, std::size_t count = 1) {
+        std::vector<ParameterInputEntry> values(count, {static_cast<std::int32_t>(kInstrument), index, value});
+        mManager.PublishParameterSnapshot(0, static_cast<std::int32_t>(kInstrument), std::move(values));
+    };
+    // The parameter input of one block, as (engine id, value).
+    const auto block = [&] {
+        mRecord.parametersIn.count = 0;
+        mManager.SetUpParams(nullptr, mRecord, 0, *mHandler);
+        std::vector<std::pair<std::int32_t, float>> entries;
+        for (std::uint32_t index = 0; index < mRecord.parametersIn.count; ++index)
+            entries.emplace_back(mRecord.parametersIn.records[index].id, mRecord.parametersIn.records[index].value);
+        return entries;
+    };
+    using Entries = std::vector<std::pair<std::int32_t, float>>;
+
+    // Between what was queued before and after it.
+    queue(1, 0.125f);
+    snapshot(1, 0.5f);
+    queue(1, 0.875f);
+    EXPECT_EQ(block(), (Entries{{1, 0.125f}, {1, 0.5f}, {1, 0.875f}}));
+    EXPECT_TRUE(block().empty());
+
+    // A later state replaces one that has not started; what was queued between them still plays before it.
+    snapshot(2, 0.25f);
+    queue(2, 0.375f);
+    snapshot(2, 0.75f);
+    EXPECT_EQ(block(), (Entries{{2, 0.375f}, {2, 0.75f}}));
+
+    // More values than a block holds: the rest, and then what was queued after, play in the next block.
+    const std::size_t room = ProcessDataCapacity::kParameterInput - 1;
+    snapshot(3, 0.5f, room + 10);
+    queue(4, 0.25f);
+    Entries first = block();
+    EXPECT_EQ(first.size(), room);
+    EXPECT_EQ(first.back(), (std::pair<std::int32_t, float>{3, 0.5f}));
+    Entries second = block();
+    ASSERT_EQ(second.size(), 11u);
+    EXPECT_EQ(second.back(), (std::pair<std::int32_t, float>{4, 0.25f}));
+
+    // Played snapshots go back to the message thread and are freed there.
+    mManager.timerCallback();
+    EXPECT_TRUE(queues.mPlayedSnapshots.IsEmpty());
+    EXPECT_EQ(queues.mPendingSnapshot.load(), nullptr);
+}
+
 TEST(FillTransportFromHost, TakesTempoPositionAndModeFromTheHost)
 {
     using Context = Steinberg::Vst::ProcessContext;

@@ -1,8 +1,13 @@
 #include "Processing/MessageThreadCall.h"
 
+#include "CLog.h"
+
 #include <juce_events/juce_events.h>
 
+#include <condition_variable>
 #include <exception>
+#include <memory>
+#include <mutex>
 
 namespace Quilvane::WrapperLib
 {
@@ -29,6 +34,63 @@ void* RunCall(void* parameter)
     }
     return nullptr;
 }
+
+/** One bounded call, shared by the caller and the posted message (which may outlive the caller's wait). */
+struct BoundedCall
+{
+    enum class Stage
+    {
+        kPosted,
+        kRunning,
+        kFinished,
+        kWithdrawn
+    };
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    Stage mStage = Stage::kPosted;
+    bool mCallerWaits = true;
+    std::function<void()> mAction;
+    std::exception_ptr mError;
+    const char* mWhat = "";
+};
+
+void RunBoundedCall(const std::shared_ptr<BoundedCall>& call)
+{
+    {
+        std::lock_guard<std::mutex> lock(call->mMutex);
+        if (call->mStage == BoundedCall::Stage::kWithdrawn)
+            return;
+        call->mStage = BoundedCall::Stage::kRunning;
+    }
+    std::exception_ptr error;
+    try
+    {
+        call->mAction();
+    }
+    catch (...)
+    {
+        error = std::current_exception();
+    }
+    std::lock_guard<std::mutex> lock(call->mMutex);
+    call->mStage = BoundedCall::Stage::kFinished;
+    call->mError = error;
+    if (!call->mCallerWaits && error)
+    {
+        try
+        {
+            std::rethrow_exception(error);
+        }
+        catch (const std::exception& caught)
+        {
+            CLog::LogParts("internal", CLog::kError, call->mWhat, " failed on the message thread: ", caught.what());
+        }
+        catch (...)
+        {
+            CLog::LogParts("internal", CLog::kError, call->mWhat, " failed on the message thread");
+        }
+    }
+    call->mChanged.notify_all();
+}
 } // namespace
 
 void CallOnMessageThread(const std::function<void()>& action)
@@ -44,5 +106,40 @@ void CallOnMessageThread(const std::function<void()>& action)
     manager->callFunctionOnMessageThread(RunCall, &call);
     if (call.mError)
         std::rethrow_exception(call.mError);
+}
+
+bool CallOnMessageThreadWithin(std::function<void()> action, const char* what, LateCall late)
+{
+    juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (manager == nullptr || manager->isThisTheMessageThread())
+    {
+        action();
+        return true;
+    }
+    auto call = std::make_shared<BoundedCall>();
+    call->mAction = std::move(action);
+    call->mWhat = what;
+    if (!juce::MessageManager::callAsync([call] { RunBoundedCall(call); }))
+    {
+        CLog::LogParts("internal", CLog::kError, what, ": the message thread takes no work");
+        return false;
+    }
+    std::unique_lock<std::mutex> lock(call->mMutex);
+    const bool started = call->mChanged.wait_for(lock, kMessageThreadWaitLimit,
+                                                 [&] { return call->mStage != BoundedCall::Stage::kPosted; });
+    if (!started)
+    {
+        call->mCallerWaits = false;
+        if (late == LateCall::kWithdraw)
+            call->mStage = BoundedCall::Stage::kWithdrawn;
+        CLog::LogParts("internal", CLog::kError, "Timeout waiting for the message thread: ", what,
+                       late == LateCall::kWithdraw ? " withdrawn after " : " left to run later after ",
+                       kMessageThreadWaitLimit.count(), " ms");
+        return false;
+    }
+    call->mChanged.wait(lock, [&] { return call->mStage == BoundedCall::Stage::kFinished; });
+    if (call->mError)
+        std::rethrow_exception(call->mError);
+    return true;
 }
 } // namespace Quilvane::WrapperLib

@@ -12,6 +12,7 @@
 // back buffer of the output values.
 
 #include "Processing/IParametersModifier.h"
+#include "Processing/MessageThreadCall.h"
 #include "Processing/PlugInHandler.h"
 #include "Processing/ProcessorLibrary.h"
 
@@ -112,11 +113,8 @@ public:
         kLockMessage = 2
     };
     /** The longest the message thread waits for the audio thread to let go of
-        a lock word. An audio block of even the largest host buffer ends well
-        within it, so only a stalled audio thread makes it expire; it is the
-        same order as the wait for a swap request, and short enough that the
-        host's thread is never seen to hang. */
-    static constexpr std::chrono::milliseconds kLockWaitTimeout{500};
+        a lock word: the limit of every wait of and for the message thread. */
+    static constexpr std::chrono::milliseconds kLockWaitTimeout = kMessageThreadWaitLimit;
 
     /** Ready processor instances keyed by processor id, and the worker that
         destroys the instances nobody wants any more. */

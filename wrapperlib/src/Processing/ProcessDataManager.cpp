@@ -371,6 +371,38 @@ void ProcessDataManager::ReportHandlerDiagnostics()
     PlugInHandler::ReportAllProcessingDiagnostics();
 }
 
+void ProcessDataManager::PublishParameterSnapshot(std::uint32_t slot, std::int32_t instrumentId,
+                                                  std::vector<ParameterInputEntry> values)
+{
+    if (slot >= kSlotIndexCount)
+        return;
+    SlotQueues& queues = (*mQueues)[slot];
+    auto snapshot = std::make_unique<ParameterSnapshot>();
+    snapshot->mGeneration = ++queues.mSnapshotGeneration;
+    snapshot->mInstrumentId = instrumentId;
+    snapshot->mValues = std::move(values);
+    // An earlier snapshot still pending never started playing: this one replaces it.
+    delete queues.mPendingSnapshot.exchange(snapshot.release(), std::memory_order_acq_rel);
+    queues.mSnapshotMarkerOwed = true;
+    TendSnapshots(queues);
+    if (queues.mSnapshotMarkerOwed)
+        CLog::LogParts("message", CLog::kWarning, "The value queue of slot ", slot,
+                       " is full: the restored state plays once the queue has room");
+}
+
+void ProcessDataManager::TendSnapshots(SlotQueues& queues)
+{
+    ParameterSnapshot* played = nullptr;
+    while (queues.mPlayedSnapshots.Pop(played))
+        delete played;
+    if (!queues.mSnapshotMarkerOwed)
+        return;
+    const ParameterInputEntry marker{static_cast<std::int32_t>(queues.mSnapshotGeneration),
+                                     ParameterSnapshot::kMarkerParamId, 0.0f};
+    if (queues.mParamInputQueue.Push(marker))
+        queues.mSnapshotMarkerOwed = false;
+}
+
 void ProcessDataManager::timerCallback()
 {
     if (!IsSetUp())
@@ -381,6 +413,8 @@ void ProcessDataManager::timerCallback()
     CLog::LogParts("message", CLog::kDebug, "run ProcessDataManager::timerCallback");
     if (mController == nullptr)
         return;
+    for (SlotQueues& queues : *mQueues)
+        TendSnapshots(queues);
     for (std::uint32_t slot = 0; slot < kTimerSlots; ++slot)
     {
         try
@@ -411,6 +445,10 @@ void ProcessDataManager::FlushSlot(std::uint32_t slot, bool all)
     while (queues.mParamInputQueue.Pop(input))
     {
     }
+    // A restored state not yet playing goes with the values queued around it.
+    delete queues.mPendingSnapshot.exchange(nullptr, std::memory_order_acq_rel);
+    queues.mSnapshotMarkerOwed = false;
+    TendSnapshots(queues);
     ForwardedParameterEntry forwarded{};
     while (queues.mForwardQueue.Pop(forwarded))
     {

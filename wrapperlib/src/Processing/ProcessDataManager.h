@@ -212,6 +212,12 @@ public:
     /** Sends a value (float) or data bytes of a parameter to its processor:
         queued while the host processes, else set at once. */
     bool PushParamDataToProcessorFromUIThread(std::uint32_t paramId, const void* value, std::uint32_t size);
+    /** Hands a restored state's values of a slot to its processing as one
+        ParameterSnapshot: they play after what was queued before, before what
+        is queued after, and replace an earlier snapshot that has not started.
+        Entries hold (instrument, parameter id, value). */
+    void PublishParameterSnapshot(std::uint32_t slot, std::int32_t instrumentId,
+                                  std::vector<ParameterInputEntry> values);
     /** One 20 ms tick: frees released data, delivers the engine's messages and
         values to the controller, reports the processing diagnostics. */
     void timerCallback();
@@ -283,6 +289,16 @@ private:
     /** Resolves a queued value and appends its engine entries. */
     void AppendQueuedValue(ProcessDataWithBuffers& record, std::uint32_t slot, PlugInHandler& handler,
                            std::uint32_t paramId, float value, std::int32_t offset);
+    /** Message thread: deletes the snapshots the processing has played, and
+        queues the marker of the latest one while it still waits for room. */
+    static void TendSnapshots(SlotQueues& queues);
+    /** Processing, at a snapshot's marker: takes the pending snapshot unless it
+        is a later one, which waits for its own marker. */
+    static void TakeSnapshot(SlotQueues& queues, std::uint32_t generation);
+    /** Processing: appends the playing snapshot's values while the record has
+        room; true when none is left to play. */
+    bool PlaySnapshot(ProcessDataWithBuffers& record, std::uint32_t slot, PlugInHandler& handler,
+                      SlotQueues& queues, std::int32_t currentInstrument);
     void ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue, ProcessDataWithBuffers& record, std::uint32_t slot,
                         PlugInHandler& handler, bool& result);
     float* SlotValueEntry(std::uint32_t paramId);

@@ -87,6 +87,56 @@ void ProcessDataManager::AppendQueuedValue(ProcessDataWithBuffers& record, std::
         AppendEngineEntry(record, static_cast<std::int32_t>(*descriptor->mSecondEngineParamId), offset, packet.value);
 }
 
+void ProcessDataManager::TakeSnapshot(SlotQueues& queues, std::uint32_t generation)
+{
+    // Taken first, read after: the message thread deletes only what it takes back itself.
+    ParameterSnapshot* taken = queues.mPendingSnapshot.exchange(nullptr, std::memory_order_acq_rel);
+    if (taken == nullptr)
+        return;
+    if (static_cast<std::int32_t>(taken->mGeneration - generation) > 0)
+    {
+        // A later state's: it waits for its own marker, unless a still later one replaced it meanwhile.
+        // (Freed on the message thread; with no room to hand it back, which 64 places
+        // never leave, it is kept rather than freed here.)
+        ParameterSnapshot* empty = nullptr;
+        if (!queues.mPendingSnapshot.compare_exchange_strong(empty, taken, std::memory_order_acq_rel))
+            queues.mPlayedSnapshots.Push(taken);
+        return;
+    }
+    if (queues.mPlayingSnapshot != nullptr && !queues.mPlayedSnapshots.Push(queues.mPlayingSnapshot))
+    {
+        // No room to hand the played one back (never with 64 places): the new one waits.
+        ParameterSnapshot* empty = nullptr;
+        if (!queues.mPendingSnapshot.compare_exchange_strong(empty, taken, std::memory_order_acq_rel))
+            queues.mPlayedSnapshots.Push(taken);
+        return;
+    }
+    queues.mPlayingSnapshot = taken;
+    queues.mSnapshotCursor = 0;
+}
+
+bool ProcessDataManager::PlaySnapshot(ProcessDataWithBuffers& record, std::uint32_t slot, PlugInHandler& handler,
+                                      SlotQueues& queues, std::int32_t currentInstrument)
+{
+    ParameterSnapshot* playing = queues.mPlayingSnapshot;
+    if (playing == nullptr)
+        return true;
+    // Values of an instrument the slot no longer has are dropped, as queued ones are.
+    if (playing->mInstrumentId == currentInstrument)
+        while (queues.mSnapshotCursor < playing->mValues.size())
+        {
+            if (Capacity::kParameterInput - record.parametersIn.count <= 1)
+                return false;
+            const ParameterInputEntry& entry = playing->mValues[queues.mSnapshotCursor++];
+            AppendQueuedValue(record, slot, handler, static_cast<std::uint32_t>(entry.mParamId), entry.mValue, 0);
+        }
+    queues.mSnapshotCursor = playing->mValues.size();
+    // Played: back to the message thread, which frees it (tried again next block when full).
+    if (queues.mPlayedSnapshots.Push(playing))
+        queues.mPlayingSnapshot = nullptr;
+    return true;
+}
+
 bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes, ProcessDataWithBuffers& record,
                                      std::uint32_t slot, PlugInHandler& handler)
 {
@@ -105,15 +155,23 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
         record.DataInputStorage()[record.dataIn.count++] = packet;
     }
 
-    // Queued values, then values forwarded by other slots.
+    // Queued values, then values forwarded by other slots. A restored state's
+    // snapshot plays where its marker was queued; while it has values left, what
+    // was queued after it waits.
     const std::int32_t currentInstrument = mController != nullptr ? mController->GetSlotInstrumentId(slot) : 0;
     const std::uint32_t slotCount = mController != nullptr ? mController->GetSlotCount() : 0;
-    while (Capacity::kParameterInput - record.parametersIn.count > 1)
+    bool snapshotPlayed = PlaySnapshot(record, slot, handler, queues, currentInstrument);
+    while (snapshotPlayed && Capacity::kParameterInput - record.parametersIn.count > 1)
     {
         ParameterInputEntry queued{};
         if (queues.mParamInputQueue.Pop(queued))
         {
-            if (queued.mInstrumentId == currentInstrument)
+            if (queued.mParamId == ParameterSnapshot::kMarkerParamId)
+            {
+                TakeSnapshot(queues, static_cast<std::uint32_t>(queued.mInstrumentId));
+                snapshotPlayed = PlaySnapshot(record, slot, handler, queues, currentInstrument);
+            }
+            else if (queued.mInstrumentId == currentInstrument)
                 AppendQueuedValue(record, slot, handler, static_cast<std::uint32_t>(queued.mParamId), queued.mValue, 0);
             else
                 mDiagnostics.NoteDetails(ProcessingDiagnostics::kWrongInstrumentValue, queued.mInstrumentId);

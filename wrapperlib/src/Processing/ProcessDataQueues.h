@@ -101,6 +101,23 @@ struct ParameterInputEntry
     float mValue;
 };
 
+/** The engine values of a whole restored state, handed to the processing
+    thread at once: a state holds more values than the value queue, and the
+    processing does not drain that queue while a state is being applied. A
+    later state replaces an earlier one that has not started playing. Built
+    and deleted on the message thread; the processing thread only reads it. */
+struct ParameterSnapshot
+{
+    /** The value queue's entry that marks where a snapshot plays, between the
+        values queued before and after it; its instrument field carries the
+        snapshot's generation. */
+    static constexpr std::int32_t kMarkerParamId = -1;
+
+    std::uint32_t mGeneration = 0;
+    std::int32_t mInstrumentId = 0;
+    std::vector<ParameterInputEntry> mValues;
+};
+
 /** A value forwarded from the processing of another slot. */
 struct ForwardedParameterEntry
 {
@@ -176,5 +193,31 @@ struct SlotQueues
     SpscRing<DataPacket, 4096> mReleaseQueue;
     MessagePool mMessagePool;
     std::vector<FeedbackQueueEntry> mFeedbackQueues;
+
+    // A restored state's values (ParameterSnapshot).
+    SlotQueues() = default;
+    SlotQueues(const SlotQueues&) = delete;
+    SlotQueues& operator=(const SlotQueues&) = delete;
+    ~SlotQueues();
+    /** Message thread to processing: the latest snapshot not yet taken. */
+    std::atomic<ParameterSnapshot*> mPendingSnapshot{nullptr};
+    /** Processing to message thread: snapshots played, to be deleted there. */
+    SpscRing<ParameterSnapshot*, 64> mPlayedSnapshots;
+    /** Message thread: the generation of the last snapshot handed over, and
+        whether its marker still waits for room in the value queue. */
+    std::uint32_t mSnapshotGeneration = 0;
+    bool mSnapshotMarkerOwed = false;
+    /** Processing thread: the snapshot being played and its next value. */
+    ParameterSnapshot* mPlayingSnapshot = nullptr;
+    std::size_t mSnapshotCursor = 0;
 };
+
+inline SlotQueues::~SlotQueues()
+{
+    delete mPendingSnapshot.load();
+    delete mPlayingSnapshot;
+    ParameterSnapshot* played = nullptr;
+    while (mPlayedSnapshots.Pop(played))
+        delete played;
+}
 } // namespace Quilvane::WrapperLib

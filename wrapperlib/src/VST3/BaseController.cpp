@@ -612,6 +612,9 @@ void BaseController::HandleLoadMonoStereoDefaultPreset(const ParamValue& value)
     CLog::LogParts("state", CLog::kInfo, "[loadMonoStereoDefault] Bank:", mPresetRecords[0].mId.mBank,
                    " Preset:", mPresetRecords[0].mId.mName);
     setStateFromPresetData(mPresetRecords[0], 0);
+    // Posted by the controller itself: no host thread waits for it, the host hears of it here.
+    if (componentHandler != nullptr && mPresetManager != nullptr)
+        componentHandler->restartComponent(Vst::kParamValuesChanged);
 }
 
 void BaseController::SetSlotActive(std::int32_t slotNumber, std::int32_t instrumentIndex)

@@ -885,7 +885,7 @@ protected:
     float mMaxSampleRate = kDefaultMaxSampleRate;
     bool mInitialized = false;
     std::atomic<bool> mCompanionFlag{false};
-    bool mStateRestored = false;
+    std::atomic<bool> mStateRestored{false};
     bool mInitialStateResult = false;
     bool mMacroApplying = false;
     bool mMacroSkip = false;
@@ -912,6 +912,8 @@ protected:
     std::int32_t mParamIdSentToHost = -1;
 
     std::atomic<bool> mTerminating{false};
+    /** Set while a terminate waits in the message thread's queue. */
+    std::atomic<bool> mTeardownPending{false};
     UnsupportedRateNotice mUnsupportedRateNotice;
     /** Change-source numbers drawn by GUI controllers and actions. */
     std::int32_t mChangeSourceCounter = 0;

@@ -149,6 +149,12 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
 
 tresult BaseController::RunInitialize(FUnknown* context)
 {
+    // A teardown still queued for the message thread would take apart what this builds.
+    if (mTeardownPending.load())
+    {
+        CLog::LogParts("init", CLog::kError, "initialize refused: the last terminate has not run yet");
+        return kResultFalse;
+    }
     // 1. A plain VST3 host calls once; the maker's wrappers run the whole sequence again.
     if (mInitialized && !IsMakersWrapper(mHostName) && !IsAAXHost())
         return kResultOk;

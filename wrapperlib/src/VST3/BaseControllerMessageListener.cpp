@@ -7,6 +7,7 @@
 #include "CLog.h"
 
 #include <exception>
+#include <memory>
 
 namespace Quilvane::WrapperLib
 {
@@ -49,6 +50,7 @@ BaseControllerMessageListener::~BaseControllerMessageListener()
 void BaseControllerMessageListener::handleMessage(const juce::Message& message)
 {
     const auto* posted = dynamic_cast<const PostMessageToMessageQueue*>(&message);
+    std::lock_guard<std::mutex> gate(mGate);
     if (posted != nullptr)
         RunGuarded("Controller message", [&] { Handle(*posted); });
 }
@@ -80,6 +82,7 @@ void BaseControllerMessageListener::Handle(const PostMessageToMessageQueue& mess
 
 void BaseControllerMessageListener::timerCallback(int timerId)
 {
+    std::lock_guard<std::mutex> gate(mGate);
     if (mController == nullptr)
         return;
     RunGuarded("Controller timer", [&] {
@@ -100,9 +103,27 @@ void BaseControllerMessageListener::timerCallback(int timerId)
     });
 }
 
+void BaseControllerMessageListener::Detach()
+{
+    std::lock_guard<std::mutex> gate(mGate);
+    mController = nullptr;
+}
+
 void BaseControllerMessageListener::DestroyOnMessageThread(std::unique_ptr<BaseControllerMessageListener> listener)
 {
-    if (listener)
-        CallOnMessageThread([&listener] { listener.reset(); });
+    if (!listener)
+        return;
+    juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (manager == nullptr || manager->isThisTheMessageThread())
+    {
+        listener.reset();
+        return;
+    }
+    // A busy message thread does not hold up the host's thread: what is still
+    // queued for the listener finds it detached, and the object goes there later.
+    listener->Detach();
+    std::shared_ptr<BaseControllerMessageListener> owned(std::move(listener));
+    CallOnMessageThreadWithin([owned = std::move(owned)]() mutable { owned.reset(); },
+                              "releasing the controller's message listener", LateCall::kRunLater);
 }
 } // namespace Quilvane::WrapperLib

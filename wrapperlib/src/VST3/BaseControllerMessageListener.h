@@ -8,6 +8,8 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 namespace Quilvane::WrapperLib
 {
@@ -51,10 +53,17 @@ public:
     std::int64_t GetHandledCount() const { return mHandled; }
 
     /** Destroys a listener on the message thread, so that no message or timer
-        callback can run on it while it goes (waits when called elsewhere). */
+        callback can run on it while it goes. Called elsewhere, it waits only
+        for a callback of this listener that is running: the listener lets go
+        of its controller at once and is deleted on the message thread later. */
     static void DestroyOnMessageThread(std::unique_ptr<BaseControllerMessageListener> listener);
 
 private:
+    /** The controller hears nothing more from this listener. */
+    void Detach();
+
+    /** Held by the posted messages and timers while they run, and by Detach. */
+    std::mutex mGate;
     BaseController* mController;
     std::int64_t mHandled = 0;
 };

@@ -17,6 +17,8 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <mutex>
 
 using namespace Steinberg;
 
@@ -192,11 +194,18 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
     {
         mSampleRateSupported = true;
         // The notice belongs to the message thread (a request posted before
-        // this call may still be on its way there).
-        CallOnMessageThread([this] {
-            if (mUnsupportedRateNotice.mTitle == kUnsupportedSampleRateTitle)
-                mUnsupportedRateNotice.mVisible = false;
-        });
+        // this call may still be on its way there); when that thread is busy,
+        // the notice is hidden after it, as long as the controller lives.
+        std::shared_ptr<AliveToken> alive = mAlive;
+        CallOnMessageThreadWithin(
+            [alive] {
+                std::lock_guard<std::mutex> lock(alive->mMutex);
+                BaseController* controller = alive->mController;
+                if (controller != nullptr &&
+                    controller->mUnsupportedRateNotice.mTitle == kUnsupportedSampleRateTitle)
+                    controller->mUnsupportedRateNotice.mVisible = false;
+            },
+            "setupProcessing (rate notice)", LateCall::kRunLater);
     }
     else if (mSampleRateSupported)
     {
@@ -220,10 +229,12 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
 
     // The stream buffers and the parameters that hold their addresses belong to the
     // message thread. Two streams with one id make the set-up fail: the host is told
-    // so rather than handed the exception.
+    // so rather than handed the exception. When the message thread is busy past the
+    // wait limit, the streams keep their sizes and bindings (logged).
     try
     {
-        CallOnMessageThread([this, clamped] { PrepareStreamsForRate(clamped); });
+        CallOnMessageThreadWithin([this, clamped] { PrepareStreamsForRate(clamped); }, "setupProcessing (streams)",
+                                  LateCall::kWithdraw);
     }
     catch (const std::exception& error)
     {

@@ -105,6 +105,10 @@ std::int32_t BaseController::ApplyPresetRecord(const JuceQuilvaneLib::PresetData
     const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(instrument);
     if (set == nullptr)
         return 1;
+    // The engine gets the record's values as one snapshot: a record holds more values
+    // than the engine's value queue, which is not drained while a state is applied.
+    const bool toEngine = mProcessDataManager != nullptr && mProcessDataManager->IsSetUp();
+    std::vector<ParameterInputEntry> engineValues;
     const auto apply = [&](const std::string& name, ParamValue value) {
         const std::optional<std::uint32_t> found = set->FindParamId(name);
         if (!found)
@@ -122,14 +126,20 @@ std::int32_t BaseController::ApplyPresetRecord(const JuceQuilvaneLib::PresetData
         // the listeners hear it as part of the load, and the engine takes it directly.
         const std::uint32_t id = ParamIdInSlot(*found, 0);
         const ParamValue forEngine = value;
-        if (SetParamDataNow(kSourcePresetLoad, id, std::move(value)) && descriptor.IsTransmitted() &&
-            mProcessDataManager != nullptr && mProcessDataManager->IsSetUp())
+        if (!SetParamDataNow(kSourcePresetLoad, id, std::move(value)) || !descriptor.IsTransmitted() || !toEngine)
+            return;
+        if (forEngine.IsFloat())
+            engineValues.push_back(ParameterInputEntry{static_cast<std::int32_t>(instrument),
+                                                       static_cast<std::int32_t>(id), forEngine.GetFloat()});
+        else
             SendParamToEngine(id, forEngine);
     };
     for (const auto& [name, value] : record.mValues)
         apply(name, ParamValue(value));
     for (const auto& [name, bytes] : record.mData)
         apply(name, ParamValue(bytes.data(), bytes.size()));
+    if (toEngine)
+        mProcessDataManager->PublishParameterSnapshot(0, static_cast<std::int32_t>(instrument), std::move(engineValues));
     return 0;
 }
 
@@ -208,6 +218,11 @@ tresult PLUGIN_API BaseController::setState(IBStream* stream)
             DumpStateStream(*stream, "debug_setStateControllerIBStream" + std::to_string(mSetStateCount) + ".bin");
 
         JuceQuilvaneLib::PresetData& state = mPresetRecords[1];
+        JuceQuilvaneLib::PresetData& component = mPresetRecords[2];
+        // What a state the message thread never applies must leave as it was.
+        JuceQuilvaneLib::PresetData lastState = state;
+        JuceQuilvaneLib::PresetData lastComponent = component;
+        const bool lastRestored = mStateRestored;
         const std::int32_t result = readState(stream, state);
         CLog::LogParts("state", CLog::kInfo, "[setState] Bank:", state.mId.mBank, " Preset:", state.mId.mName);
         if (result != 0)
@@ -218,7 +233,6 @@ tresult PLUGIN_API BaseController::setState(IBStream* stream)
         mStateRestored = true;
         DumpStateDebugFile(state, "debug_setStateController" + std::to_string(mSetStateCount) + ".bin");
 
-        JuceQuilvaneLib::PresetData& component = mPresetRecords[2];
         if (component.mId.mFromState)
         {
             for (const auto& [name, value] : component.mValues)
@@ -227,8 +241,20 @@ tresult PLUGIN_API BaseController::setState(IBStream* stream)
         }
         // Applied on the message thread; a host reads the restored values right after
         // setState returns, and its next setState rewrites the record the message
-        // thread reads, so a caller on another thread waits until all of it is done.
-        CallOnMessageThread([this] { PostControllerMessage(eRestoreMidiConfig, 2, 0.0f); });
+        // thread reads, so the caller waits until all of it is done. A message thread
+        // that does not take the state up in time (busy with other work) gets none of
+        // it: the state is refused and everything stays as it was.
+        if (!CallOnMessageThreadWithin([this] { PostControllerMessage(eRestoreMidiConfig, 2, 0.0f); }, "setState",
+                                       LateCall::kWithdraw))
+        {
+            state = std::move(lastState);
+            component = std::move(lastComponent);
+            mStateRestored = lastRestored;
+            return kResultFalse;
+        }
+        // The host hears of the new values on its own thread, the one that gave the state.
+        if (componentHandler != nullptr)
+            componentHandler->restartComponent(Vst::kParamValuesChanged);
         return kResultOk;
     }
     catch (const std::exception& error)
@@ -406,9 +432,6 @@ std::int32_t BaseController::setStateFromPresetData(JuceQuilvaneLib::PresetData&
             manager.mPostedMessages.emplace_back(0, 0);
         }
     }
-    // The host reads the restored values again.
-    if (componentHandler != nullptr)
-        componentHandler->restartComponent(Vst::kParamValuesChanged);
     CLog::LogParts("state", CLog::kInfo, "Out : ", "ControllerState", ":", __LINE__, " [", "setStateFromPresetData", "] ");
     return result;
 }

@@ -11,6 +11,9 @@
 
 #include "CLog.h"
 
+#include <atomic>
+#include <memory>
+
 using namespace Steinberg;
 
 namespace Quilvane::WrapperLib
@@ -20,10 +23,28 @@ tresult PLUGIN_API BaseController::terminate()
     CLog::LogParts("exit", CLog::kDebug, "In : ", "BaseController", ":", __LINE__, " [", "terminate", "] ");
     mTerminating.store(true);
     // Posted messages and timers of the message thread use what is taken
-    // apart here: the teardown runs there, between two of them.
-    tresult result = kResultOk;
-    CallOnMessageThread([this, &result] { result = TerminateOnMessageThread(); });
-    return result;
+    // apart here: the teardown runs there, between two of them. When the
+    // message thread is busy past the wait limit, the teardown stays queued
+    // and the host's thread goes on; the teardown holds a reference, so the
+    // controller lives until it has run, whenever the host releases it.
+    auto outcome = std::make_shared<std::atomic<tresult>>(kResultOk);
+    addRef();
+    mTeardownPending.store(true);
+    const bool inTime = CallOnMessageThreadWithin(
+        [this, outcome] {
+            struct Release
+            {
+                BaseController& mController;
+                ~Release()
+                {
+                    mController.mTeardownPending.store(false);
+                    mController.release();
+                }
+            } release{*this};
+            outcome->store(TerminateOnMessageThread());
+        },
+        "terminate", LateCall::kRunLater);
+    return inTime ? outcome->load() : kResultOk;
 }
 
 tresult BaseController::TerminateOnMessageThread()
