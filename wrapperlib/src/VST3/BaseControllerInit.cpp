@@ -155,14 +155,13 @@ tresult BaseController::RunInitialize(FUnknown* context)
         CLog::LogParts("init", CLog::kError, "initialize refused: the last terminate has not run yet");
         return kResultFalse;
     }
-    // 1. A plain VST3 host calls once; the maker's wrappers run the whole sequence again.
+    // A plain VST3 host calls once; the maker's wrappers run the whole sequence again.
     if (mInitialized && !IsMakersWrapper(mHostName) && !IsAAXHost())
         return kResultOk;
-    // 2.
     mTerminating.store(false);
     CLog::LogParts("init", CLog::kDebug, "In : ", "BaseController", ":", 610, " [", "initialize", "] ");
     CLog::LogParts("description", CLog::kNotice, "VST3 32 bits");
-    // 3. and 4.
+    // The GUI toolkit starts with the first controller of the process.
     if (RunningControllers::Count() == 0)
     {
         CLog::LogParts("gui", CLog::kNotice, "JUCE INITIALIZE GUI");
@@ -171,20 +170,20 @@ tresult BaseController::RunInitialize(FUnknown* context)
     else
         CLog::LogParts("gui", CLog::kError, "JUCE already initialized, ", RunningControllers::Count(), " running.");
     RunningControllers::Register(this);
-    // 5. A new mailbox on the message thread.
+    // A new mailbox on the message thread.
     BaseControllerMessageListener::DestroyOnMessageThread(std::move(mMessageListener));
     mMessageListener = std::make_unique<BaseControllerMessageListener>(this);
     mMessageListener->postMessage(new juce::Message());
-    // 6.
+    // The shared look-up record starts with its second flag cleared.
     if (mParamLookup)
         mParamLookup->mFlags[1] = false;
-    // 7. and 8.
+    // MIDI output and the product's index.
     CreateOutputMidiManager();
     mProductIndex = kProductIndex;
-    // 9. The host context, as the component base prescribes.
+    // The host context, as the component base prescribes.
     if (SingleComponentEffect::initialize(context) != kResultOk)
         return kResultFalse;
-    // 10.
+    // The NKS host notifications, for hosts that are not the maker's wrappers.
     if (!IsMakersWrapper(mHostName) && !IsAAXHost())
     {
         FUnknown* nks = nullptr;
@@ -194,10 +193,10 @@ tresult BaseController::RunInitialize(FUnknown* context)
             mNKSHost->release();
         mNKSHost = nks;
     }
-    // 11. and 12.
+    // Preset services, hardware output and the contents loader.
     InitPresetServices();
     InitHardwareAndContentLoader();
-    // 13. The host's name.
+    // The host's name.
     mHostName.clear();
     if (context != nullptr)
     {
@@ -211,28 +210,27 @@ tresult BaseController::RunInitialize(FUnknown* context)
             application->release();
         }
     }
-    // 14.
+    // Contents, parameters and units.
     if (!InitContentAndParameters())
         return kResultFalse;
-    // 15.
+    // Processing and the initial state.
     if (!InitProcessingAndState())
         return kResultFalse;
-    // 16.
+    // Listeners of the reserved parameters.
     RegisterReservedListeners();
-    // 17.
+    // What kind of host this is.
     mHostCode = HostDetection::GetHostType(mHostName);
     mHostKind = HostDetection::HostKindFromCode(mHostCode);
-    // 18.
+    // MIDI configuration and hardware.
     InitMidiConfiguration();
-    // 19.
+    // Completion.
     CompleteInitialisation();
-    // 20.
     CLog::LogParts("init", CLog::kDebug, "Out : ", "BaseController", ":", 1031, " [", "initialize", "] ");
     return kResultOk;
 }
 
 // ---------------------------------------------------------------------------
-// Preset services (step 11)
+// Preset services
 
 void BaseController::InitPresetServices()
 {
@@ -271,7 +269,7 @@ void BaseController::InitPresetServices()
 }
 
 // ---------------------------------------------------------------------------
-// Content, parameters and units (steps 12 and 14)
+// Content, parameters and units
 
 void BaseController::InitHardwareAndContentLoader()
 {
@@ -427,7 +425,7 @@ void BaseController::BuildActionsNode(const SlotData& context, const rapidxml::x
 }
 
 // ---------------------------------------------------------------------------
-// Processing and initial state (step 15)
+// Processing and initial state
 
 bool BaseController::WithSwapLock(const std::function<void()>& step)
 {
@@ -551,7 +549,7 @@ void BaseController::ApplyDefaultPresetAtStartUp()
 }
 
 // ---------------------------------------------------------------------------
-// Listeners (step 16)
+// Listeners
 
 void BaseController::RegisterReservedListeners()
 {
@@ -584,7 +582,7 @@ void BaseController::RegisterReservedListeners()
 }
 
 // ---------------------------------------------------------------------------
-// MIDI configuration and hardware (step 18)
+// MIDI configuration and hardware
 
 std::string BaseController::ChooseControllerName(const std::vector<std::string>& devices,
                                                  const std::string& preference)
@@ -647,7 +645,7 @@ void BaseController::InitMidiConfiguration()
 }
 
 // ---------------------------------------------------------------------------
-// Completion (step 19)
+// Completion
 
 void BaseController::CompleteInitialisation()
 {
