@@ -12,6 +12,7 @@
 #include "distortion/TubeScreamer808.h"
 #include "distortion/Waveshaper.h"
 #include "distortion/Wavefolder.h"
+#include "framework/IOSubset.h"
 #include "tables/MultiDistCompensation.h"
 #include "tables/OversamplerTables.h"
 
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -1111,5 +1113,73 @@ TEST(BitCrusher, DryMixAndFeedbackRoutes)
     EXPECT_EQ(harness::Peak(b[2]), 0.0);
     for (std::size_t i = 500; i < 510; ++i)
         EXPECT_NEAR(c[0][i], 0.5f * c[2][i] + 0.5f * x[i], 1e-3f);
+}
+
+// --- Feedback returns -----------------------------------------------------------
+
+/** Renders `module` with feedback on or off and full-length returns of 0.5
+    at `firstReturn` and the next input. */
+template <class M>
+harness::Rendered RenderWithReturns(M& module, std::vector<harness::Param> params, std::uint32_t feedbackParam,
+                                    std::uint32_t firstReturn, bool feedback)
+{
+    params.push_back(Position(feedbackParam, feedback ? 1.0f : 0.0f));
+    harness::RenderSpec spec;
+    spec.frames = 1024;
+    const std::vector<float> in = Sine(1024, 300.0, 0.4f);
+    spec.inputs.assign(firstReturn + 2, harness::InputSignal{{}, false});
+    spec.inputs[0] = {in, false};
+    spec.inputs[1] = {in, false};
+    spec.inputs[firstReturn] = {Constant(1024, 0.5f), true};
+    spec.inputs[firstReturn + 1] = {Constant(1024, 0.5f), true};
+    return effecttest::RenderWith(module, params, spec);
+}
+
+/** A shaper given its audio outputs only, as the distortion slot and the
+    insert slot give them: no feedback sends. */
+template <class M, std::uint32_t In>
+using WithoutSends = Quilvane::engine::IOSubset<M, In, 2>;
+
+TEST(FeedbackReturns, AreReadOnlyWhenTheOwnerTakesTheSends)
+{
+    // An owner that takes no sends closes no loop: whatever it hands at the
+    // return positions (modulation blocks, in the slots) stays out of the
+    // signal. With the sends taken, the returns are added.
+    const std::vector<harness::Param> folderParams = {Value(Wavefolder::kType, 1.0f), Value(Wavefolder::kDrive, 6.0f),
+                                                      Value(Wavefolder::kWet, 1.0f), Value(Wavefolder::kStereo, 1.0f)};
+    const std::vector<harness::Param> distParams = {Value(MultiDist::kDistType, 1.0f), Position(MultiDist::kStereo, 1.0f),
+                                                    Value(MultiDist::kConfUpsamp, 0.0f)};
+    const std::vector<harness::Param> crushParams = {Value(BitCrusher::kWet, 1.0f), Value(BitCrusher::kBitdepth, 8.0f),
+                                                     Value(BitCrusher::kStereoBC, 1.0f)};
+    const auto check = [](auto makePlain, auto makeWithout, const std::vector<harness::Param>& params,
+                          std::uint32_t feedbackParam, std::uint32_t firstReturn, const char* name) {
+        SCOPED_TRACE(name);
+        auto plainOff = makePlain();
+        auto plainOn = makePlain();
+        auto withoutOff = makeWithout();
+        auto withoutOn = makeWithout();
+        const auto off = RenderWithReturns(*plainOff, params, feedbackParam, firstReturn, false);
+        const auto on = RenderWithReturns(*plainOn, params, feedbackParam, firstReturn, true);
+        const auto noSendsOff = RenderWithReturns(*withoutOff, params, feedbackParam, firstReturn, false);
+        const auto noSendsOn = RenderWithReturns(*withoutOn, params, feedbackParam, firstReturn, true);
+        EXPECT_GT(effecttest::MaxDifference(off[0], on[0]), 0.01) << "with sends the returns are added";
+        EXPECT_EQ(effecttest::MaxDifference(noSendsOff[0], noSendsOn[0]), 0.0);
+        EXPECT_EQ(effecttest::MaxDifference(noSendsOff[1], noSendsOn[1]), 0.0);
+    };
+    check([] { return std::make_unique<Wavefolder>(); }, [] { return std::make_unique<WithoutSends<Wavefolder, 6>>(); },
+          folderParams, Wavefolder::kConfFeedbackOn, 4, "Wavefolder");
+    check([] { return std::make_unique<MultiDist>(); }, [] { return std::make_unique<WithoutSends<MultiDist, 5>>(); },
+          distParams, MultiDist::kConfFeedbackOn, 3, "MultiDist");
+    check([] {
+        auto crusher = std::make_unique<BitCrusher>();
+        crusher->SetRandomState(7);
+        return crusher;
+    },
+          [] {
+              auto crusher = std::make_unique<WithoutSends<BitCrusher, 10>>();
+              crusher->SetRandomState(7);
+              return crusher;
+          },
+          crushParams, BitCrusher::kConfFeedbackOn, 8, "BitCrusher");
 }
 } // namespace

@@ -571,6 +571,29 @@ TEST(VoiceFilter, VolumeBypassFoldDownAndEnvelope)
     }
 }
 
+TEST(VoiceFilter, ATypeSetToMonoByItselfPassesTheRightInput)
+{
+    // The formant type's own "Stereo" at 0 inside a stereo filter: it writes
+    // the left output only. The right output carries the right input at the
+    // volume's gain, whatever the buffer held, block after block.
+    constexpr std::uint32_t kFormantType = 5;
+    constexpr std::uint32_t kFormantStereo = 44;
+    FilterRig rig;
+    rig.filter.SetParameterValue(VCF::kVolumeId, 12.0f);
+    FilterVariant& variant = rig.filter.Variant();
+    variant.SetParameterValue(FilterVariant::kModuleTypeId, static_cast<float>(kFormantType));
+    variant.SetParameter(FilterVariant::kStereoId, 1.0f);
+    variant.SetParameter(kFormantStereo, 0.0f);
+    const float gain = std::exp2(12.0f * 0.1660964f);
+    for (int block = 0; block < 8; ++block)
+    {
+        std::fill(rig.outR.storage.begin() + 4, rig.outR.storage.end(), 1000.0f);
+        rig.Run();
+    }
+    for (std::uint32_t i = 0; i < kBlock; i += 7)
+        EXPECT_NEAR(rig.outR[i], rig.right[i] * gain, 1e-4f) << i;
+}
+
 // ---------------------------------------------------------------------------
 // Equaliser
 

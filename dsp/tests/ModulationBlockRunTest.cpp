@@ -19,6 +19,7 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -216,6 +217,70 @@ TEST_F(BlockRun, ATuringSourceWithAmplitudeZeroModulatesNothing)
         reached = *Matrix().GetDestinationBuffer(2) != 0.0f;
     }
     EXPECT_TRUE(reached);
+}
+
+TEST_F(BlockRun, SourcesWithControlRateOffWriteWithinTheirBuffers)
+{
+    // A source module with "ControlRate" off writes one value per frame into
+    // its matrix buffer; the matrix reads the first. Every source, shared
+    // and per voice: the neighbouring sources keep their values and the
+    // destination follows the source's first value.
+    struct Case
+    {
+        const char* name;
+        std::uint32_t controlRate; // the source's "ControlRate" position
+        std::uint32_t source;
+        std::uint32_t polyOwn;     // its poly switch (own parameter)
+        float moduleType;          // "Random1_ModuleType" / "Random2_ModuleType", or -1
+    } cases[] = {
+        {"Vibrato", 0 + 11, 25, Modulations::kVibratoPoly, -1.0f},
+        {"Tremolo", 25 + 11, 26, Modulations::kVibratoPoly + 1, -1.0f},
+        {"LFO1", 50 + 11, 5, Modulations::kLfo1Poly, -1.0f},
+        {"LFO2", 75 + 11, 6, Modulations::kLfo1Poly + 1, -1.0f},
+        {"Random1 Turing", 100 + 11, 7, Modulations::kRandom1Poly, 0.0f},
+        {"Random2 Turing", 118 + 11, 8, Modulations::kRandom1Poly + 1, 0.0f},
+        {"Random1 S&H", 136 + 11, 7, Modulations::kRandom1Poly, 1.0f},
+        {"Random2 S&H", 162 + 11, 8, Modulations::kRandom1Poly + 1, 1.0f},
+        {"Function1", 188 + 11, 9, Modulations::kFunction1Poly, -1.0f},
+        {"Function2", 539 + 11, 10, Modulations::kFunction1Poly + 1, -1.0f},
+    };
+    constexpr float kSentinel = 0.375f;
+    for (const Case& c : cases)
+    {
+        for (const bool poly : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.name) + (poly ? " per voice" : " shared"));
+            m = std::make_unique<Modulations>();
+            m->Prepare(64, 48000.0f);
+            if (c.moduleType >= 0.0f)
+                SetOwn(c.source == 7 ? Modulations::kRandom1ModuleType : Modulations::kRandom2ModuleType,
+                       c.moduleType);
+            SetOwn(c.polyOwn, poly ? 1.0f : 0.0f);
+            m->SetParameterValue(AmountId(c.source, 2), 1.0f);
+            m->SetParameter(c.controlRate, 0.0f);
+            m->NoteOn(15, 1, false);
+            const std::vector<std::uint8_t> voices = {15};
+            Run(voices);
+            // Sources 27 to 29 follow 5 to 26 in every row of buffers.
+            dsp::PolyModulations& matrix = Matrix();
+            for (std::uint32_t s = 27; s < 30; ++s)
+            {
+                *matrix.GetSourceBuffer(s) = kSentinel;
+                *matrix.GetVoiceSourceBuffer(15, s) = kSentinel;
+            }
+            for (int block = 0; block < 8; ++block)
+                Run(voices);
+            for (std::uint32_t s = 27; s < 30; ++s)
+            {
+                EXPECT_EQ(*matrix.GetSourceBuffer(s), kSentinel) << "shared source " << s;
+                EXPECT_EQ(*matrix.GetVoiceSourceBuffer(15, s), kSentinel) << "voice 15's source " << s;
+            }
+            const float first = poly ? *matrix.GetVoiceSourceBuffer(15, c.source) : *matrix.GetSourceBuffer(c.source);
+            EXPECT_TRUE(std::isfinite(first));
+            EXPECT_NEAR(*matrix.GetDestinationBuffer(2), first, 1e-6f);
+            m->Terminate();
+        }
+    }
 }
 
 TEST(ModulationsScheduler, RouteEditsMadeWhileAnOrderIsComputedAreNotLost)

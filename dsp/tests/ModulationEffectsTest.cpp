@@ -307,43 +307,48 @@ TEST(Phaser, TwoStagesNotchAtTheBreakFrequency)
 
 TEST(Phaser, StereoOffsetSweepsTheChannelsApart)
 {
-    for (float spread : {0.0f, 180.0f})
-    {
-        Phaser phaser;
-        std::vector<float> leftCoefficients;
-        std::vector<float> rightCoefficients;
-        harness::RenderSpec spec;
-        spec.frames = 48000;
-        spec.sampleRate = kRate;
-        spec.blockSize = 480;
-        spec.inputs = {{Noise(48000, 5), false}, {Noise(48000, 6), false}};
-        spec.beforeBlock = [&](Module& m, std::uint32_t) {
-            leftCoefficients.push_back(static_cast<Phaser&>(m).GetCoefficient(0));
-            rightCoefficients.push_back(static_cast<Phaser&>(m).GetCoefficient(1));
-        };
-        phaser.GetLFO().SetParameterValue(IGenerator::kRateUnSynced, 2.0f);
-        RenderWith(phaser,
-                   {Value(Phaser::kGain, 1.0f), Position(Phaser::kFreq, 0.5f), Value(Phaser::kLFOAmount, 0.5f),
-                    Value(Phaser::kStereo, spread)},
-                   spec);
-        double spanLeft = 0.0;
-        double meanProduct = 0.0;
-        const double centre = phaser.CoefficientFor(phaser.GetParameterValue(Phaser::kFreq));
-        for (std::size_t i = 10; i < leftCoefficients.size(); ++i)
+    // With its LFO's "ControlRate" off as well: the LFO then writes a value
+    // per frame, of which the phaser takes the first.
+    for (const float controlRate : {1.0f, 0.0f})
+        for (float spread : {0.0f, 180.0f})
         {
-            spanLeft = std::max(spanLeft, std::fabs(leftCoefficients[i] - centre));
-            meanProduct += (leftCoefficients[i] - centre) * (rightCoefficients[i] - centre);
+            SCOPED_TRACE(controlRate);
+            Phaser phaser;
+            phaser.GetLFO().SetParameter(IGenerator::kControlRate, controlRate);
+            std::vector<float> leftCoefficients;
+            std::vector<float> rightCoefficients;
+            harness::RenderSpec spec;
+            spec.frames = 48000;
+            spec.sampleRate = kRate;
+            spec.blockSize = 480;
+            spec.inputs = {{Noise(48000, 5), false}, {Noise(48000, 6), false}};
+            spec.beforeBlock = [&](Module& m, std::uint32_t) {
+                leftCoefficients.push_back(static_cast<Phaser&>(m).GetCoefficient(0));
+                rightCoefficients.push_back(static_cast<Phaser&>(m).GetCoefficient(1));
+            };
+            phaser.GetLFO().SetParameterValue(IGenerator::kRateUnSynced, 2.0f);
+            RenderWith(phaser,
+                       {Value(Phaser::kGain, 1.0f), Position(Phaser::kFreq, 0.5f), Value(Phaser::kLFOAmount, 0.5f),
+                        Value(Phaser::kStereo, spread)},
+                       spec);
+            double spanLeft = 0.0;
+            double meanProduct = 0.0;
+            const double centre = phaser.CoefficientFor(phaser.GetParameterValue(Phaser::kFreq));
+            for (std::size_t i = 10; i < leftCoefficients.size(); ++i)
+            {
+                spanLeft = std::max(spanLeft, std::fabs(leftCoefficients[i] - centre));
+                meanProduct += (leftCoefficients[i] - centre) * (rightCoefficients[i] - centre);
+            }
+            EXPECT_GT(spanLeft, 0.01) << spread;
+            if (spread == 0.0f)
+            {
+                EXPECT_EQ(leftCoefficients, rightCoefficients);
+            }
+            else
+            {
+                EXPECT_LT(meanProduct, 0.0);
+            }
         }
-        EXPECT_GT(spanLeft, 0.01) << spread;
-        if (spread == 0.0f)
-        {
-            EXPECT_EQ(leftCoefficients, rightCoefficients);
-        }
-        else
-        {
-            EXPECT_LT(meanProduct, 0.0);
-        }
-    }
 }
 
 // ------------------------------------------------------------ phaser filter

@@ -563,6 +563,183 @@ int Render (const std::string& bundle, const RenderOptions& options)
     return 0;
 }
 
+int Automate (const std::string& bundle, const AutomateOptions& options)
+{
+    if (options.segments.empty ())
+        throw std::invalid_argument ("automate needs a segment");
+    const AutomateSegment& first = options.segments.front ();
+    HostedPlugin host (bundle, first.sampleRate, first.blockSize);
+    juce::AudioPluginInstance& plugin = *host.instance;
+    if (plugin.getTotalNumOutputChannels () < 1)
+        throw std::runtime_error ("the plug-in has no audio output");
+
+    std::vector<juce::AudioProcessorParameter*> params;
+    for (auto* param : plugin.getParameters ())
+        if (param->isAutomatable ())
+            params.push_back (param);
+    if (params.empty ())
+        throw std::runtime_error ("the plug-in has no automatable parameter");
+    std::printf ("automate\tseed=%u\tparams=%zu\tsegments=%zu\tseconds=%s\tchanges=%d\n", options.seed, params.size (),
+                 options.segments.size (), Number (options.seconds).c_str (), options.changesPerBlock);
+    std::fflush (stdout);
+
+    const auto idOf = [] (juce::AudioProcessorParameter* param) {
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (param))
+            return Clean (hosted->getParameterID ());
+        return std::to_string (param->getParameterIndex ());
+    };
+
+    std::mt19937 random (options.seed);
+    const auto chance = [&random] (double p) { return std::uniform_real_distribution<double> (0.0, 1.0) (random) < p; };
+    const auto pick = [&random] (size_t count) { return std::uniform_int_distribution<size_t> (0, count - 1) (random); };
+
+    // The last changes, for the report of a non-finite sample.
+    struct Change
+    {
+        juce::AudioProcessorParameter* param;
+        float value;
+    };
+    std::vector<Change> recent;
+    const size_t recentLimit = 32;
+    const auto set = [&] (juce::AudioProcessorParameter* param, float value) {
+        param->setValue (value);
+        if (recent.size () == recentLimit)
+            recent.erase (recent.begin ());
+        recent.push_back ({param, value});
+    };
+
+    // Parameters switched between 0 and 1 every block for a while.
+    struct Toggle
+    {
+        juce::AudioProcessorParameter* param;
+        int blocksLeft;
+    };
+    std::vector<Toggle> toggles;
+
+    struct HeldNote
+    {
+        int key;
+        int64_t offAt;
+    };
+    std::vector<HeldNote> held;
+
+    int64_t nonFinite = 0, totalFrames = 0, blocks = 0, changes = 0;
+    double peak = 0.0;
+    bool reported = false;
+    for (size_t s = 0; s < options.segments.size (); ++s)
+    {
+        const AutomateSegment& segment = options.segments[s];
+        plugin.prepareToPlay (segment.sampleRate, segment.blockSize);
+        const int channels = std::max (plugin.getTotalNumInputChannels (), plugin.getTotalNumOutputChannels ());
+        juce::AudioBuffer<float> buffer (channels, segment.blockSize);
+        juce::MidiBuffer midi;
+        std::uniform_int_distribution<int> blockSizes (1, segment.blockSize);
+        const auto total = static_cast<int64_t> (std::llround (options.seconds * segment.sampleRate));
+        const auto noteGap = static_cast<int64_t> (std::llround (0.15 * segment.sampleRate));
+        int64_t nextNote = 0;
+        int64_t segmentNonFinite = 0;
+        for (int64_t pos = 0; pos < total;)
+        {
+            const int n = static_cast<int> (std::min<int64_t> (
+                segment.varyingBlocks ? blockSizes (random) : segment.blockSize, total - pos));
+
+            // Parameter changes for this block: random values, the two
+            // extremes, and the start of a run of toggles.
+            for (int c = 0; c < options.changesPerBlock; ++c)
+            {
+                juce::AudioProcessorParameter* param = params[pick (params.size ())];
+                const double kind = std::uniform_real_distribution<double> (0.0, 1.0) (random);
+                if (kind < 0.4)
+                    set (param, std::uniform_real_distribution<float> (0.0f, 1.0f) (random));
+                else if (kind < 0.6)
+                    set (param, 0.0f);
+                else if (kind < 0.8)
+                    set (param, 1.0f);
+                else if (toggles.size () < 8)
+                    toggles.push_back ({param, static_cast<int> (4 + pick (29))});
+                ++changes;
+            }
+            for (Toggle& toggle : toggles)
+            {
+                set (toggle.param, toggle.param->getValue () >= 0.5f ? 0.0f : 1.0f);
+                --toggle.blocksLeft;
+            }
+            toggles.erase (std::remove_if (toggles.begin (), toggles.end (), [] (const Toggle& t) { return t.blocksLeft <= 0; }),
+                           toggles.end ());
+
+            // Notes: one starts every 0.15 s (up to ten held), each lasting up
+            // to a second.
+            midi.clear ();
+            for (auto it = held.begin (); it != held.end ();)
+            {
+                if (it->offAt < pos + n)
+                {
+                    midi.addEvent (juce::MidiMessage::noteOff (1, it->key), static_cast<int> (std::max<int64_t> (0, it->offAt - pos)));
+                    it = held.erase (it);
+                }
+                else
+                    ++it;
+            }
+            if (pos + n > nextNote)
+            {
+                if (held.size () < 10)
+                {
+                    const int key = 24 + static_cast<int> (pick (85));
+                    const int velocity = 1 + static_cast<int> (pick (127));
+                    const int at = static_cast<int> (std::max<int64_t> (0, nextNote - pos));
+                    midi.addEvent (juce::MidiMessage::noteOn (1, key, static_cast<juce::uint8> (velocity)), at);
+                    held.push_back ({key, pos + at + 1 + static_cast<int64_t> (pick (static_cast<size_t> (segment.sampleRate)))});
+                }
+                nextNote += noteGap;
+            }
+            if (chance (0.02))
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, static_cast<int> (pick (128))), 0);
+            if (chance (0.02))
+                midi.addEvent (juce::MidiMessage::pitchWheel (1, static_cast<int> (pick (16384))), 0);
+
+            buffer.setSize (channels, n, false, false, true);
+            buffer.clear ();
+            plugin.processBlock (buffer, midi);
+            for (int ch = 0; ch < buffer.getNumChannels (); ++ch)
+            {
+                const float* samples = buffer.getReadPointer (ch);
+                for (int i = 0; i < n; ++i)
+                {
+                    if (! std::isfinite (samples[i]))
+                    {
+                        if (nonFinite == 0)
+                            std::printf ("nonfinite\tsegment=%zu\tframe=%lld\tchannel=%d\n", s,
+                                         static_cast<long long> (pos + i), ch);
+                        ++nonFinite;
+                        ++segmentNonFinite;
+                        continue;
+                    }
+                    peak = std::max (peak, static_cast<double> (std::fabs (samples[i])));
+                }
+            }
+            if (nonFinite > 0 && ! reported)
+            {
+                reported = true;
+                for (const Change& change : recent)
+                    std::printf ("change\tid=%s\tname=%s\tvalue=%s\n", idOf (change.param).c_str (),
+                                 Clean (change.param->getName (128)).c_str (), Number (change.value).c_str ());
+            }
+            pos += n;
+            totalFrames += n;
+            ++blocks;
+        }
+        plugin.releaseResources ();
+        std::printf ("segment\tindex=%zu\trate=%s\tblock=%d\tvarying=%d\tframes=%lld\tnonfinite=%lld\n", s,
+                     Number (segment.sampleRate).c_str (), segment.blockSize, segment.varyingBlocks ? 1 : 0,
+                     static_cast<long long> (total), static_cast<long long> (segmentNonFinite));
+        std::fflush (stdout);
+    }
+    std::printf ("automated\tseed=%u\tblocks=%lld\tframes=%lld\tchanges=%lld\tnonfinite=%lld\tpeak=%s\n", options.seed,
+                 static_cast<long long> (blocks), static_cast<long long> (totalFrames), static_cast<long long> (changes),
+                 static_cast<long long> (nonFinite), Number (peak).c_str ());
+    return nonFinite > 0 ? 3 : 0;
+}
+
 int SaveState (const std::string& bundle, const std::string& file, const std::vector<ParamSpec>& params, bool raw)
 {
     HostedPlugin host (bundle, 44100.0, 512);

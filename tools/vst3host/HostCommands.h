@@ -4,6 +4,7 @@
 // machine-readable lines (a record kind, then tab-separated key=value
 // fields) on standard output and returns the process exit code.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,32 @@ int SaveState (const std::string& bundle, const std::string& file, const std::ve
 // Loads `file` into a fresh instance and lists its parameters afterwards.
 // With `raw`, the file's bytes are handed to the plug-in as its chunk.
 int LoadState (const std::string& bundle, const std::string& file, bool raw = false);
+
+// One stretch of an automation run: the host's sample rate and largest
+// block, with block sizes drawn from 1 to that size when `varying`.
+struct AutomateSegment
+{
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+    bool varyingBlocks = false;
+};
+
+struct AutomateOptions
+{
+    std::vector<AutomateSegment> segments; // played in order on one instance
+    double seconds = 1.0;                  // per segment
+    uint32_t seed = 1;
+    int changesPerBlock = 8;
+};
+
+// Plays random notes on one instance while it sets random values, the
+// extremes 0 and 1 and rapid toggles on every automatable parameter, block
+// after block, for each segment in turn (the instance is prepared again for
+// each). Everything random comes from the seed, which it prints first, so
+// that a run can be replayed. Prints the count of non-finite output samples
+// (and the changes made just before the first one) and returns 3 when there
+// was any.
+int Automate (const std::string& bundle, const AutomateOptions& options);
 
 // Loads, initialises and terminates an instance `count` times, printing the
 // process's thread and file-descriptor counts around the cycles.

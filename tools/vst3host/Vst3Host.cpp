@@ -7,6 +7,8 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -28,6 +30,8 @@ void PrintUsage ()
                   "         [--midi t:byte:byte[:byte] ...] [--list-params]\n"
                   "         [--state-in f | --state-in-raw f ...] [--state-out f | --state-out-raw f]\n"
                   "         [--preroll S] [--format float|24] --out file.wav\n"
+                  "  automate <bundle> --run rate:block[:varying] ... [--seconds S] [--seed K]\n"
+                  "         [--changes N]\n"
                   "  state-save <bundle> <file> [--param id=value ...] [--raw]\n"
                   "  state-load <bundle> <file> [--raw]\n"
                   "  cycle <bundle> N\n");
@@ -160,6 +164,50 @@ int Run (const std::vector<std::string>& args)
             params.push_back (ParseParam (args[++i]));
         }
         return SaveState (bundle, args[2], params, raw);
+    }
+    if (command == "automate")
+    {
+        AutomateOptions options;
+        for (size_t i = 2; i < args.size (); ++i)
+        {
+            const std::string& opt = args[i];
+            if (i + 1 >= args.size ())
+                throw std::invalid_argument ("missing value after " + opt);
+            const std::string& value = args[++i];
+            if (opt == "--run")
+            {
+                const std::vector<std::string> parts = Split (value, ':');
+                if (parts.size () < 2 || parts.size () > 3 || (parts.size () == 3 && parts[2] != "varying"))
+                    throw std::invalid_argument ("bad --run (expected rate:block[:varying]): '" + value + "'");
+                AutomateSegment segment;
+                segment.sampleRate = ParseNumber (parts[0], "rate");
+                segment.blockSize = static_cast<int> (ParseNumber (parts[1], "block"));
+                segment.varyingBlocks = parts.size () == 3;
+                if (segment.sampleRate < 8000.0 || segment.sampleRate > 768000.0 || segment.blockSize < 1
+                    || segment.blockSize > 65536)
+                    throw std::invalid_argument ("--run settings out of range: '" + value + "'");
+                options.segments.push_back (segment);
+            }
+            else if (opt == "--seconds")
+                options.seconds = ParseNumber (value, "seconds");
+            else if (opt == "--seed")
+            {
+                const double seed = ParseNumber (value, "seed");
+                if (seed < 0.0 || seed > 4294967295.0 || seed != std::floor (seed))
+                    throw std::invalid_argument ("--seed is a whole number from 0 to 4294967295");
+                options.seed = static_cast<uint32_t> (seed);
+            }
+            else if (opt == "--changes")
+                options.changesPerBlock = static_cast<int> (ParseNumber (value, "changes"));
+            else
+                throw std::invalid_argument ("unknown option: " + opt);
+        }
+        if (options.segments.empty ())
+            throw std::invalid_argument ("automate needs --run");
+        if (options.seconds <= 0.0 || options.seconds > 3600.0 || options.changesPerBlock < 0
+            || options.changesPerBlock > 100000)
+            throw std::invalid_argument ("automate settings out of range");
+        return Automate (bundle, options);
     }
     if (command == "render")
     {

@@ -1,5 +1,6 @@
 #include "distortion/BitCrusher.h"
 
+#include "distortion/DistortionTools.h"
 #include "effects/EffectTools.h"
 
 #include <algorithm>
@@ -280,7 +281,7 @@ bool BitCrusher::AudioPass(const ProcessContext& context)
         float* out = context.Output(c);
         if (in == nullptr || out == nullptr)
             continue;
-        const float* feedback = mFeedback ? context.Input(8 + c) : nullptr;
+        const float* feedback = distortion::FeedbackReturn(context, mFeedback, 8 + c, 2 + c);
         for (std::uint32_t j = 0; j < frames; ++j)
             out[j] = mGainIn * in[j] + (feedback != nullptr ? feedback[j] : 0.0f);
 

@@ -4,6 +4,7 @@
 // conversion and the lookup of drive-dependent level compensation tables.
 
 #include "framework/AlignedAllocator.h"
+#include "framework/ProcessContext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -116,6 +117,17 @@ struct OversampledChannel
     HalfBandIIR up;
     HalfBandIIR down;
 };
+
+/** The feedback return a shaper adds to a channel: input `returnInput`
+    when feedback is on and the owner gave the channel's send (output
+    `sendOutput`), else null (silence). A loop needs both ends: an owner that
+    takes no sends closes no loop, and what it hands at the return positions
+    (modulation blocks of one value, say) is no audio block to read. */
+inline const float* FeedbackReturn(const ProcessContext& context, bool feedback, std::uint32_t returnInput,
+                                   std::uint32_t sendOutput)
+{
+    return feedback && context.Output(sendOutput) != nullptr ? context.Input(returnInput) : nullptr;
+}
 
 /** sign(x) as the shapers use it: +1 for x >= 0, -1 below. */
 inline float SignOf(float x)

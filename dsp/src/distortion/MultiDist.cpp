@@ -191,7 +191,7 @@ bool MultiDist::AudioPass(const ProcessContext& context)
         float* out = context.Output(c);
         if (in == nullptr || out == nullptr)
             continue;
-        const float* feedback = mFeedback ? context.Input(3 + c) : nullptr;
+        const float* feedback = distortion::FeedbackReturn(context, mFeedback, 3 + c, 2 + c);
         for (std::uint32_t i = 0; i < m; ++i)
         {
             float x = in[i] * distortion::DbToGainClamped(mDriveRow[i]);

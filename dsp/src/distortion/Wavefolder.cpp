@@ -216,7 +216,7 @@ bool Wavefolder::AudioPass(const ProcessContext& context)
         float* out = context.Output(c);
         if (in == nullptr || out == nullptr)
             continue;
-        const float* feedback = mFeedback ? context.Input(4 + c) : nullptr;
+        const float* feedback = distortion::FeedbackReturn(context, mFeedback, 4 + c, 2 + c);
         for (std::uint32_t j = 0; j < frames; ++j)
         {
             float u = mDriveRow[j] * in[j] * mDrivePowRow[j];

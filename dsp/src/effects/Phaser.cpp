@@ -65,7 +65,10 @@ void Phaser::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     mTwoFs = 2.0f * sampleRate;
     // The container has prepared and reset the LFO already.
     mRowSize = static_cast<std::uint32_t>(RoundUpToFour(maxFrames));
-    ResizeZeroed(mWork, std::size_t(6) * mRowSize);
+    // Rows: feedback, compensation, gain, normaliser, two coefficient rows
+    // and the LFO's two outputs (one value per frame with its "ControlRate"
+    // off).
+    ResizeZeroed(mWork, std::size_t(8) * mRowSize);
     fx::SetUpSmoother(mFeedbackSmoother, 0.01, sampleRate, maxFrames);
     fx::SetUpSmoother(mGainSmoother, 0.01, sampleRate, maxFrames);
     for (SmootherSRL& slew : mCoefficientSlew)
@@ -140,12 +143,13 @@ bool Phaser::AudioPass(const ProcessContext& context)
         float offsets[2] = {0.0f, 0.0f};
         if (mAmountOn)
         {
-            alignas(16) float lfoValues[2][4] = {};
             float* lfoIn[1] = {context.IsInputLive(3) ? context.inputs[3] : nullptr};
-            float* lfoOut[2] = {lfoValues[0], lfoValues[1]};
+            float* lfoOut[2] = {coefficientRows[1] + mRowSize, coefficientRows[1] + 2 * mRowSize};
+            lfoOut[0][0] = 0.0f;
+            lfoOut[1][0] = 0.0f;
             RunLFO(context, lfoIn, 1, lfoOut, 2);
-            offsets[0] = lfoValues[0][0] * mHalfAmount;
-            offsets[1] = lfoValues[1][0] * mHalfAmount;
+            offsets[0] = lfoOut[0][0] * mHalfAmount;
+            offsets[1] = lfoOut[1][0] * mHalfAmount;
         }
         if (external)
         {

@@ -239,6 +239,13 @@ bool VCF::AudioPass(const dsp::ProcessContext& context)
             const float* cut = LiveInput(context, 24);
             value = std::clamp((cut != nullptr ? *cut : 0.0f) + amount * env, -1.0f, 1.0f);
         }
+        // A filter type set to mono by its own "Stereo" while the variant
+        // plays stereo leaves the right output unwritten: it carries the
+        // right input then, never an old block (which the gain below would
+        // scale again every block).
+        const float* inRight = context.Input(1);
+        if (right != nullptr && inRight != nullptr && right != inRight)
+            std::memcpy(right, inRight, sizeof(float) * frames);
         for (std::uint32_t i = 0; i < mChildInputs.size(); ++i)
             mChildInputs[i] = context.Input(i);
         mChildInputs[2] = mChildInputs[11] = mChildInputs[18] = &value;

@@ -154,15 +154,22 @@ ModDestinationSet PolyModulations::TakePending()
     return pending;
 }
 
-void PolyModulations::PrepareImpl(std::uint32_t, float)
+void PolyModulations::PrepareImpl(std::uint32_t maxFrames, float)
 {
+    // A source module writes one value per point of its block: one at
+    // control rate, else one per frame. Its buffer has room for the larger
+    // count, whatever the source's setting, so that switching the setting
+    // while running never writes past it.
+    const auto stride = static_cast<std::uint32_t>(RoundUpToFour(std::max<std::uint32_t>(maxFrames, 1)));
     if (mBlockSize != 1)
     {
         mBlockSize = 1;
-        ResizeZeroed(mSourceBuffers, kSources * mBlockSize);
         ResizeZeroed(mDestinationBuffers, kDestinations * DestinationStride());
-        ResizeZeroed(mVoiceSourceBuffers, kVoices * kSources * mBlockSize);
         ResizeZeroed(mVoiceDestinationBuffers, kVoices * kDestinations * DestinationStride());
+    }
+    if (mSourceStride != stride)
+    {
+        ResizeSourceBuffers(stride);
         RebuildSourceRows();
     }
     const ModDestinationSet all = ModDestinationSet::FirstN(kDestinations);
@@ -223,12 +230,26 @@ bool PolyModulations::IsDestinationModulated(std::uint32_t destination) const
 
 float* PolyModulations::GetVoiceSourceBuffer(std::uint32_t voice, std::uint32_t source)
 {
-    return mVoiceSourceBuffers.data() + (voice * kSources + source) * mBlockSize;
+    return mVoiceSourceBuffers.data() + (voice * kSources + source) * mSourceStride;
 }
 
 float* PolyModulations::GetSourceBuffer(std::uint32_t source)
 {
-    return mSourceBuffers.data() + source * mBlockSize;
+    return mSourceBuffers.data() + source * mSourceStride;
+}
+
+void PolyModulations::ResizeSourceBuffers(std::uint32_t stride)
+{
+    const auto resize = [&](AlignedFloatVector& buffers, std::uint32_t count) {
+        AlignedFloatVector resized(std::size_t(count) * stride, 0.0f);
+        if (mSourceStride != 0)
+            for (std::uint32_t k = 0; k < count; ++k)
+                resized[std::size_t(k) * stride] = buffers[std::size_t(k) * mSourceStride];
+        buffers.swap(resized);
+    };
+    resize(mSourceBuffers, kSources);
+    resize(mVoiceSourceBuffers, kVoices * kSources);
+    mSourceStride = stride;
 }
 
 float* PolyModulations::GetVoiceDestinationBuffer(std::uint32_t voice, std::uint32_t destination)
@@ -363,7 +384,7 @@ void PolyModulations::SetSourceGlobal(std::uint32_t source, bool shared, bool cl
                 shared || mCurrentVoice < 0 ? GetSourceBuffer(source)
                                             : GetVoiceSourceBuffer(static_cast<std::uint32_t>(mCurrentVoice), source);
             if (clear)
-                std::fill_n(GetSourceBuffer(source), mBlockSize, 0.0f);
+                std::fill_n(GetSourceBuffer(source), mSourceStride, 0.0f);
         }
     }
     MarkSourceChanged(source);
@@ -404,7 +425,7 @@ void PolyModulations::ClearVoice(std::uint32_t voice)
         return;
     for (std::uint32_t s = 0; s < kSources; ++s)
         if (!IsSourceGlobal(s))
-            std::fill_n(GetVoiceSourceBuffer(voice, s), mBlockSize, 0.0f);
+            std::fill_n(GetVoiceSourceBuffer(voice, s), mSourceStride, 0.0f);
     for (std::uint32_t d = 0; d < kDestinations; ++d)
         if (!mGlobalDestinations.Test(d))
             std::fill_n(GetVoiceDestinationBuffer(voice, d), mBlockSize, 0.0f);

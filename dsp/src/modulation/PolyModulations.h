@@ -48,7 +48,9 @@ struct ModDestinationSet
 };
 
 /** The matrix with its voices and value buffers (one value per block: the
-    matrix runs at control rate). Route parameters may be set from another
+    matrix runs at control rate and reads the first value of each source
+    buffer; a source buffer has room for a whole block of values, since a
+    source module may write one value per sample). Route parameters may be set from another
     thread than the one that runs the blocks: every setter publishes the
     route's effective amount, curve and activity through atomics and marks
     its destination in an atomic hand-over mask, which the audio pass takes;
@@ -77,8 +79,10 @@ public:
     /** The plain-value form of SetParameter. True. */
     bool SetParameterValue(std::uint32_t position, float value);
 
-    /** First call: buffers sized for one value, source rows built. Every
-        call: markers and all destinations recomputed. */
+    /** Destination buffers sized for one value, source buffers for
+        `maxFrames` values per source (the first values kept when the room
+        changes), source rows rebuilt. Every call: markers and all
+        destinations recomputed. */
     void PrepareImpl(std::uint32_t maxFrames, float sampleRate) override;
     void ResetImpl(bool hard) override;
     bool ControlPass(const ProcessContext& context) override;
@@ -97,6 +101,8 @@ public:
     /** The first value of d's shared block (the marker is just before it). */
     float* GetDestinationBuffer(std::uint32_t destination);
     std::uint32_t GetBlockSize() const { return mBlockSize; }
+    /** The number of values each source buffer holds. */
+    std::uint32_t GetSourceStride() const { return mSourceStride; }
 
     /** Voice v's values of the given destinations. */
     void ComputeVoice(std::uint32_t voice, const ModDestinationSet& destinations);
@@ -164,6 +170,9 @@ private:
     /** Takes the destinations the setters marked since the last call. */
     ModDestinationSet TakePending();
     void RebuildSourceRows();
+    /** Gives every source buffer room for `stride` values, keeping each
+        buffer's first value. */
+    void ResizeSourceBuffers(std::uint32_t stride);
     void RebuildCurrentRow();
     /** Route sums over one row of source pointers into the given places. */
     template <class Place>
@@ -186,6 +195,7 @@ private:
     /** Destinations marked by the audio side itself (layout changes). */
     ModDestinationSet mPendingLocal;
     std::uint32_t mBlockSize = 0;
+    std::uint32_t mSourceStride = 0;
     std::uint64_t mGlobalSources = 0;
     ModDestinationSet mGlobalDestinations;
     std::uint64_t mActiveVoices = 0;

@@ -1,0 +1,90 @@
+// Random automation of the installed instrument through the command-line
+// VST3 host: while notes play, the host sets random values, the extremes 0
+// and 1 and rapid toggles on every automatable parameter, block after block,
+// on one instance prepared in turn at several sample rates and block sizes
+// (fixed and varying). The run is bounded and its seed fixed: a failure
+// prints the command line that replays it. It fails on any sanitizer report
+// of the host process (the plug-in and its engine run inside it) and on any
+// sample of the output that is not finite.
+
+#include "../../basictools/tests/ExternalTool.h"
+#include "../../basictools/tests/ScratchFolder.h"
+#include "../../tools/vst3host/tests/HostOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+using testsupport::ShellQuote;
+
+const std::string kHost = ORVELLA_VST3HOST;
+const std::string kBundle = ORVELLA_BUNDLE;
+
+/** The seed every run starts from; the host prints it back. */
+constexpr unsigned kSeed = 20261218u;
+
+/** What a sanitizer writes on standard error when it finds a fault. */
+const char* const kSanitizerMarks[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
+                                       "WARNING: ThreadSanitizer", "ERROR: ThreadSanitizer"};
+
+struct FuzzCase
+{
+    const char* name;
+    std::vector<const char*> runs; // rate:block[:varying], one instance in turn
+    double seconds;                // per run
+};
+
+class AutomationFuzz : public ::testing::TestWithParam<FuzzCase>
+{
+};
+
+TEST_P(AutomationFuzz, NoSanitizerReportAndEveryOutputSampleFinite)
+{
+    const FuzzCase& c = GetParam();
+    const std::string folder = testsupport::FreshScratchFolder(std::string("fuzz-") + c.name);
+    const std::string home = folder + "/home";
+    std::filesystem::create_directories(home);
+    const std::string errors = folder + "/stderr.txt";
+
+    std::string arguments = "automate " + ShellQuote(kBundle) + " --seed " + std::to_string(kSeed) + " --seconds " +
+                            std::to_string(c.seconds);
+    for (const char* run : c.runs)
+        arguments += std::string(" --run ") + run;
+    const std::string replay = ShellQuote(kHost) + " " + arguments;
+    const std::string command = "HOME=" + ShellQuote(home) + " XDG_DATA_HOME=" + ShellQuote(home + "/data") + " " +
+                                replay + " 2>" + ShellQuote(errors);
+    SCOPED_TRACE("replay: " + replay);
+
+    const testsupport::CommandResult result = testsupport::RunCapturingOutput(command);
+    const std::string stderrText = testsupport::ReadFileBytes(errors);
+    for (const char* mark : kSanitizerMarks)
+        EXPECT_EQ(stderrText.find(mark), std::string::npos) << "sanitizer report:\n" << stderrText;
+
+    const auto started = testsupport::HostRecords(result.out, "automate");
+    ASSERT_EQ(started.size(), 1u) << result.out << stderrText;
+    EXPECT_EQ(started[0].at("seed"), std::to_string(kSeed));
+    // Every automatable parameter of the bundle is in play.
+    EXPECT_GT(std::stoi(started[0].at("params")), 1000);
+
+    const auto segments = testsupport::HostRecords(result.out, "segment");
+    EXPECT_EQ(segments.size(), c.runs.size()) << result.out;
+    const auto done = testsupport::HostRecords(result.out, "automated");
+    ASSERT_EQ(done.size(), 1u) << result.out << stderrText;
+    EXPECT_EQ(done[0].at("nonfinite"), "0") << result.out;
+    EXPECT_EQ(result.status, 0) << result.out << stderrText;
+}
+
+// Well under a minute of processor time in the sanitizer build, both cases
+// together: rates from 22.05 to 192 kHz, blocks from 64 to 4096 frames, and
+// blocks of every size up to a limit.
+INSTANTIATE_TEST_SUITE_P(Runs, AutomationFuzz,
+                         ::testing::Values(FuzzCase{"FixedBlocks", {"44100:512", "96000:64", "48000:1024", "192000:128"}, 4.0},
+                                           FuzzCase{"VaryingBlocks",
+                                                    {"48000:256:varying", "22050:4096:varying", "88200:2048:varying"},
+                                                    4.0}),
+                         [](const ::testing::TestParamInfo<FuzzCase>& info) { return std::string(info.param.name); });
+} // namespace
