@@ -28,6 +28,7 @@ std::vector<fs::path> gFolders;
 /** The folders of the bank file as last read, and what the file was then. */
 struct UserFolders
 {
+    fs::path mFile;
     bool mRead = false;
     bool mExisted = false;
     fs::file_time_type mTime;
@@ -118,9 +119,10 @@ const std::vector<fs::path>& UserAddedFolders()
     const fs::file_time_type time = exists ? fs::last_write_time(file, ec) : fs::file_time_type();
     const std::uintmax_t size = exists ? fs::file_size(file, ec) : 0;
     UserFolders& cached = gUserFolders;
-    if (cached.mRead && cached.mExisted == exists && cached.mTime == time && cached.mSize == size)
+    if (cached.mRead && cached.mFile == file && cached.mExisted == exists && cached.mTime == time &&
+        cached.mSize == size)
         return cached.mFolders;
-    cached = UserFolders{true, exists, time, size, {}};
+    cached = UserFolders{file, true, exists, time, size, {}};
     if (exists)
         for (const std::string& folder : ReadBankFile(file))
             // Only absolute paths: a relative one would depend on the host's current folder.
