@@ -423,6 +423,9 @@ public:
     void ReleaseProcessing();
     /** Adds the buses a processor brings (ProcessorBuses.h). */
     void AddProcessorBuses(const std::vector<ProcessorBus>& buses);
+    /** Binds the host parameter that carries the bypass flag (none when the
+        contents declare none) to the audio side's bypass fade, at its current value. */
+    void BindHostBypass();
     /** Binds each stream parameter of an instrument in a slot to the slot's stream
         buffer of its stream id (the parameter's data and the engine receive the
         buffer's address). Throws CException when two of them name the same id. */

@@ -247,6 +247,8 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
     const std::size_t frames = static_cast<std::size_t>(std::max<int32>(setup.maxSamplesPerBlock, 0));
     for (std::vector<float>& scratch : mProcessing.mInputScratch)
         scratch.resize(frames, 0.0f);
+    mProcessing.mBypass.SetSampleRate(clamped);
+    BindHostBypass();
     mProcessing.mSwap.mFadeStepA = 200.00000447f / clamped;
     mProcessing.mSwap.mFadeStepB = 0.5f / clamped;
     return result;
@@ -321,6 +323,7 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
 {
     ControllerProcessing& processing = mProcessing;
     processing.mHasRun.store(true, std::memory_order_release);
+    processing.mBypass.ReadChanges(data.inputParameterChanges);
 
     // 1. Inputs that alias outputs are copied first: the mixer writes the outputs.
     float** hostInputTable = nullptr;
@@ -402,6 +405,9 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
             });
         }
     }
+    // The host's bypass fades the outputs out and keeps them silent.
+    if (!failed && data.numSamples > 0)
+        processing.mBypass.Apply(data);
     if (!failed && data.inputEvents != nullptr)
     {
         // 3. The first note event of the block pulses the note-activity parameter.
