@@ -24,6 +24,7 @@
 #include "VST3/HostParameterContainer.h"
 #include "VST3/NKSInterfaces.h"
 #include "VST3/ParameterGroups.h"
+#include "VST3/PendingParamValues.h"
 #include "VST3/UnsupportedRateNotice.h"
 #include "VST3/ReservedParameters.h"
 #include "VST3/SlotData.h"
@@ -139,7 +140,8 @@ public:
         eRestoreMidiConfig = 2,
         eResetSlots = 3,
         eNotifySamplerateUnsupported = 4,
-        eLoadMonoStereoDefaultPreset = 5
+        eLoadMonoStereoDefaultPreset = 5,
+        eSelectPresetByProgramChange = 6
     };
 
     /** Table C kinds the controller reads. */
@@ -572,6 +574,8 @@ public:
     PlugInsManager* GetPlugInsManager() const { return mPlugInsManager.get(); }
     ProcessDataManager* GetProcessDataManager() const { return mProcessDataManager.get(); }
     BaseControllerMessageListener* GetMessageListener() const { return mMessageListener.get(); }
+    /** The values other threads have set and the message thread has not taken yet. */
+    PendingParamValues& GetPendingParamValues() { return mPendingValues; }
     JuceQuilvaneLib::Performance::PerformanceManagerImpl& GetPerformanceManager() { return *mPerformanceManager; }
     HostParameterContainer& GetHostParameters() { return mVstParameters; }
     ParamListenerRegistry& GetListenerRegistry() { return mListenerRegistry; }
@@ -751,6 +755,8 @@ public:
     // ---- Message-thread operations of the message listener
     void HandleRestoreMidiConfig();
     void HandleLoadMonoStereoDefaultPreset(const ParamValue& value);
+    /** Message thread: the preset browser selects the preset of the latest MIDI program change. */
+    void SelectPresetByProgramChange();
     /** Timer 0: completes the slot swaps whose state reached 3; true while swaps are pending. */
     bool CompleteSlotSwaps();
 
@@ -852,6 +858,11 @@ protected:
     ParamListenerRegistry mListenerRegistry;
     std::unique_ptr<PresetManager> mPresetManager;
     std::unique_ptr<BaseControllerMessageListener> mMessageListener;
+    /** Host automation, MIDI controller values and note activity from other threads,
+        taken by the message listener's passes. */
+    PendingParamValues mPendingValues;
+    /** The latest program number a program change asked for, -1 once the browser has it. */
+    std::atomic<std::int32_t> mPendingProgramNumber{-1};
     std::unique_ptr<OutputMidiManager> mOutputMidiManager;
     std::unique_ptr<OutputHWManager> mOutputHWManager;
     /** The editor view created for the host (none until an editor exists). */

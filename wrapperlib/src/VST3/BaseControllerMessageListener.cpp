@@ -30,6 +30,10 @@ void RunGuarded(const char* what, Action&& action)
         CLog::LogParts("message", CLog::kError, what, " failed");
     }
 }
+/** Asks the message thread for one pass over the pending parameter values. */
+class DrainRequest : public juce::Message
+{
+};
 } // namespace
 
 BaseControllerMessageListener::PostMessageToMessageQueue::PostMessageToMessageQueue(std::int32_t kind,
@@ -39,11 +43,15 @@ BaseControllerMessageListener::PostMessageToMessageQueue::PostMessageToMessageQu
 {
 }
 
-BaseControllerMessageListener::BaseControllerMessageListener(BaseController* controller) : mController(controller) {}
+BaseControllerMessageListener::BaseControllerMessageListener(BaseController* controller) : mController(controller)
+{
+    startTimer(kPendingValuesTimer, kPendingValuesPeriodMs);
+}
 
 BaseControllerMessageListener::~BaseControllerMessageListener()
 {
-    for (const int timer : {kSwapTimer, kBrowseValidationTimer, kEditorFocusTimer, kLongPressTimer})
+    for (const int timer :
+         {kSwapTimer, kBrowseValidationTimer, kEditorFocusTimer, kLongPressTimer, kPendingValuesTimer})
         stopTimer(timer);
 }
 
@@ -51,14 +59,33 @@ void BaseControllerMessageListener::handleMessage(const juce::Message& message)
 {
     const auto* posted = dynamic_cast<const PostMessageToMessageQueue*>(&message);
     std::lock_guard<std::mutex> gate(mGate);
+    // Values set before this message was handled come first: the pending ones are applied
+    // before any posted operation (and they are all a drain request asks for).
+    DrainPendingValues();
     if (posted != nullptr)
         RunGuarded("Controller message", [&] { Handle(*posted); });
+}
+
+void BaseControllerMessageListener::RequestDrain()
+{
+    mDrainRequests.fetch_add(1, std::memory_order_relaxed);
+    postMessage(new DrainRequest());
+}
+
+std::size_t BaseControllerMessageListener::DrainPendingValues()
+{
+    if (mController == nullptr)
+        return 0;
+    BaseController& controller = *mController;
+    return controller.GetPendingParamValues().Drain([&controller](std::uint32_t id, float value, std::int32_t source) {
+        RunGuarded("Parameter change", [&] { controller.SetParamData(source, id, ParamValue(value)); });
+    });
 }
 
 void BaseControllerMessageListener::Handle(const PostMessageToMessageQueue& message)
 {
     if (mController == nullptr || message.mKind < BaseController::eSetParamData ||
-        message.mKind > BaseController::eLoadMonoStereoDefaultPreset)
+        message.mKind > BaseController::eSelectPresetByProgramChange)
         return;
     ++mHandled;
     switch (message.mKind)
@@ -76,6 +103,7 @@ void BaseControllerMessageListener::Handle(const PostMessageToMessageQueue& mess
     case BaseController::eLoadMonoStereoDefaultPreset:
         mController->HandleLoadMonoStereoDefaultPreset(message.mValue);
         break;
+    case BaseController::eSelectPresetByProgramChange: mController->SelectPresetByProgramChange(); break;
     default: break;
     }
 }
@@ -98,6 +126,10 @@ void BaseControllerMessageListener::timerCallback(int timerId)
             stopTimer(kEditorFocusTimer);
             break;
         case kLongPressTimer: stopTimer(kLongPressTimer); break;
+        case kPendingValuesTimer:
+            if (mController->GetPendingParamValues().IsDrainDue())
+                DrainPendingValues();
+            break;
         default: break;
         }
     });

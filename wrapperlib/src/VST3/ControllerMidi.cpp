@@ -265,12 +265,21 @@ bool BaseController::HandleProgramChange(std::uint32_t id, std::int32_t midiChan
                    value);
     if (midiChannelSetting != 0 && midiChannelSetting != channel + 1)
         return false;
-    if (mPresetManager != nullptr)
-    {
-        mPresetManager->RecordUsageEvent("Preset", "CC Program Change", 1);
-        mPresetManager->RequireBrowserController().SelectPresetByNumber(To7Bit(value));
-    }
+    // The preset services belong to the message thread: a host thread's program change is
+    // handed over to it, one message for any number of changes before it runs (the latest
+    // number is selected).
+    if (mPresetManager != nullptr && mPendingProgramNumber.exchange(To7Bit(value)) == -1)
+        PostControllerMessage(eSelectPresetByProgramChange, 0, 0.0f);
     return true;
+}
+
+void BaseController::SelectPresetByProgramChange()
+{
+    const std::int32_t number = mPendingProgramNumber.exchange(-1);
+    if (number < 0 || mPresetManager == nullptr)
+        return;
+    mPresetManager->RecordUsageEvent("Preset", "CC Program Change", 1);
+    mPresetManager->RequireBrowserController().SelectPresetByNumber(number);
 }
 
 bool BaseController::HandleRpnNrpn(std::uint32_t& id, float& value, const MidiRPN::Message& message)
