@@ -562,7 +562,8 @@ TEST_F(ControllerHostChanges, EditorNotificationsTrackTheViewAndWriteGuiVisible)
 // thread is busy, four threads setting every parameter fifty times post one
 // message in all, the host reads each value back at once, and the message
 // thread's pass leaves every parameter at the value set last, heard once. The
-// program-change parameters hand the preset browser one selection, the last.
+// threads' program changes reach the preset browser one at a time, and the
+// last one is the browser's last selection.
 TEST_F(ControllerHostChanges, ABurstOfHostChangesFromOtherThreadsCostsOnePassOfTheMessageThread)
 {
     RoadPtr controller = Initialised();
@@ -626,7 +627,9 @@ TEST_F(ControllerHostChanges, ABurstOfHostChangesFromOtherThreadsCostsOnePassOfT
     for (std::size_t index = 0; index < ids.size(); ++index)
         EXPECT_EQ(controller->getParamNormalized(ids[index]), static_cast<float>(last(index))) << ids[index];
     EXPECT_EQ(listener->GetDrainRequestCount() - requests, 1);
-    const std::size_t selections = controller->GetPresetManager()->RequireBrowserController().mSelections.size();
+    const auto& selected = controller->GetPresetManager()->RequireBrowserController().mSelections;
+    EXPECT_EQ(selected.size(), programs.size() * kThreads * kRounds + 1);
+    EXPECT_EQ(selected.back(), (std::pair<std::string, std::int32_t>{"preset", 42}));
     released = true;
 
     // Two parameters follow others: the cutoff its mapping base, the save light the
@@ -647,9 +650,6 @@ TEST_F(ControllerHostChanges, ABurstOfHostChangesFromOtherThreadsCostsOnePassOfT
                 EXPECT_EQ(heard[index].mHeard,
                           (std::vector<std::pair<std::int32_t, float>>{{0, static_cast<float>(last(index))}}))
                     << ids[index];
-        const auto& selected = controller->GetPresetManager()->RequireBrowserController().mSelections;
-        EXPECT_EQ(selected.size(), selections + 1);
-        EXPECT_EQ(selected.back(), (std::pair<std::string, std::int32_t>{"preset", 42}));
     });
     EXPECT_EQ(listener->GetDrainRequestCount() - requests, 1);
 }

@@ -140,8 +140,7 @@ public:
         eRestoreMidiConfig = 2,
         eResetSlots = 3,
         eNotifySamplerateUnsupported = 4,
-        eLoadMonoStereoDefaultPreset = 5,
-        eSelectPresetByProgramChange = 6
+        eLoadMonoStereoDefaultPreset = 5
     };
 
     /** Table C kinds the controller reads. */
@@ -643,6 +642,8 @@ public:
     Steinberg::tresult HandleMidiHelperChange(std::uint32_t id, float value);
     /** True when the id is a program-change parameter and the change was handled. */
     bool HandleProgramChange(std::uint32_t id, std::int32_t midiChannelSetting, float value);
+    /** The MIDI channel (0 to 15) of a program-change parameter of slot 0; none for other ids. */
+    std::optional<std::int32_t> ProgramChangeChannel(std::uint32_t id) const;
     bool HandleRpnNrpn(std::uint32_t& id, float& value, const MidiRPN::Message& message);
     bool IsMidiLearnOn() const;
     void SetMidiLearn(bool on);
@@ -755,8 +756,6 @@ public:
     // ---- Message-thread operations of the message listener
     void HandleRestoreMidiConfig();
     void HandleLoadMonoStereoDefaultPreset(const ParamValue& value);
-    /** Message thread: the preset browser selects the preset of the latest MIDI program change. */
-    void SelectPresetByProgramChange();
     /** Timer 0: completes the slot swaps whose state reached 3; true while swaps are pending. */
     bool CompleteSlotSwaps();
 
@@ -861,8 +860,9 @@ protected:
     /** Host automation, MIDI controller values and note activity from other threads,
         taken by the message listener's passes. */
     PendingParamValues mPendingValues;
-    /** The latest program number a program change asked for, -1 once the browser has it. */
-    std::atomic<std::int32_t> mPendingProgramNumber{-1};
+    /** Taken by host threads for the MIDI road of setParamNormalized (helper and
+        program-change parameters), whose decoders and preset selections are one per controller. */
+    std::mutex mHostMidiRoadMutex;
     std::unique_ptr<OutputMidiManager> mOutputMidiManager;
     std::unique_ptr<OutputHWManager> mOutputHWManager;
     /** The editor view created for the host (none until an editor exists). */

@@ -74,7 +74,8 @@ void BaseControllerMessageListener::RequestDrain()
 
 std::size_t BaseControllerMessageListener::DrainPendingValues()
 {
-    if (mController == nullptr)
+    // Nothing is applied once terminate has begun: the controller may be on its way out.
+    if (mController == nullptr || mController->IsTerminating())
         return 0;
     BaseController& controller = *mController;
     return controller.GetPendingParamValues().Drain([&controller](std::uint32_t id, float value, std::int32_t source) {
@@ -85,7 +86,7 @@ std::size_t BaseControllerMessageListener::DrainPendingValues()
 void BaseControllerMessageListener::Handle(const PostMessageToMessageQueue& message)
 {
     if (mController == nullptr || message.mKind < BaseController::eSetParamData ||
-        message.mKind > BaseController::eSelectPresetByProgramChange)
+        message.mKind > BaseController::eLoadMonoStereoDefaultPreset)
         return;
     ++mHandled;
     switch (message.mKind)
@@ -103,7 +104,6 @@ void BaseControllerMessageListener::Handle(const PostMessageToMessageQueue& mess
     case BaseController::eLoadMonoStereoDefaultPreset:
         mController->HandleLoadMonoStereoDefaultPreset(message.mValue);
         break;
-    case BaseController::eSelectPresetByProgramChange: mController->SelectPresetByProgramChange(); break;
     default: break;
     }
 }

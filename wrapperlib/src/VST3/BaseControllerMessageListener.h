@@ -58,14 +58,14 @@ public:
     /** Any thread but the audio thread: posts one pass over the controller's pending
         parameter values. */
     void RequestDrain();
-    /** Message thread, under the gate: applies the controller's pending parameter values;
-        answers how many. */
+    /** Message thread, under the gate: applies the controller's pending parameter values
+        (none while the controller terminates); answers how many. */
     std::size_t DrainPendingValues();
 
     BaseController* GetController() const { return mController; }
     /** Passes posted by RequestDrain so far. */
     std::int64_t GetDrainRequestCount() const { return mDrainRequests.load(std::memory_order_relaxed); }
-    /** Messages handled so far (kinds 0 to 6). */
+    /** Messages handled so far (kinds 0 to 5). */
     std::int64_t GetHandledCount() const { return mHandled; }
 
     /** Destroys a listener on the message thread, so that no message or timer

@@ -113,6 +113,11 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID tag, Vst::Par
     try
     {
         // The MIDI road: controllers the host maps to the helper and program-change parameters.
+        // Its state (the controller decoders, the takeover, the browser's selections) is one per
+        // controller: host threads take the road in turn.
+        std::unique_lock<std::mutex> midiRoad(mHostMidiRoadMutex, std::defer_lock);
+        if ((IsMidiHelperId(tag) || ProgramChangeChannel(tag)) && !IsMessageThread())
+            midiRoad.lock();
         if (IsMidiHelperId(tag))
             return HandleMidiHelperParam(tag, value);
         if (HandleProgramChange(tag, mMidi->mMidiInputChannel, static_cast<float>(value)))
