@@ -410,7 +410,8 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
         processing.mBypass.Apply(data);
     if (!failed && data.inputEvents != nullptr)
     {
-        // 3. The first note event of the block pulses the note-activity parameter.
+        // 3. The first note event of the block pulses the note-activity parameter: the
+        //    value waits for the message listener's next timer tick (nothing is posted here).
         const int32 count = data.inputEvents->getEventCount();
         for (int32 index = 0; index < count; ++index)
         {
@@ -421,7 +422,7 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
                 continue;
             std::uint32_t midiEvent = 0;
             if (GetInternalParamId(kReservedMidiEvent, 0, midiEvent))
-                SetParamData(kSourceMidi, midiEvent, ParamValue(1.0f));
+                mPendingValues.Store(midiEvent, 1.0f, kSourceMidi);
             break;
         }
     }
