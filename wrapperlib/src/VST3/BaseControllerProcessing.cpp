@@ -325,7 +325,7 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
     processing.mHasRun.store(true, std::memory_order_release);
     processing.mBypass.ReadChanges(data.inputParameterChanges);
 
-    // 1. Inputs that alias outputs are copied first: the mixer writes the outputs.
+    // Inputs that alias outputs are copied first: the mixer writes the outputs.
     float** hostInputTable = nullptr;
     if (data.numInputs > 0 && data.numOutputs > 0 && data.inputs != nullptr && data.outputs != nullptr &&
         data.inputs[0].channelBuffers32 != nullptr && data.outputs[0].channelBuffers32 != nullptr &&
@@ -388,7 +388,7 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
 
     if (!failed && data.numSamples > 0)
     {
-        // 2. Nothing may be heard: silence, or the inputs where the host passes audio through.
+        // Nothing may be heard: silence, or the inputs where the host passes audio through.
         if (!rendered || !mInitialized || !mSampleRateSupported)
         {
             const bool passThrough = IsAudioPassThrough();
@@ -410,7 +410,7 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
         processing.mBypass.Apply(data);
     if (!failed && data.inputEvents != nullptr)
     {
-        // 3. The first note event of the block pulses the note-activity parameter: the
+        // The first note event of the block pulses the note-activity parameter: the
         //    value waits for the message listener's next timer tick (nothing is posted here).
         const int32 count = data.inputEvents->getEventCount();
         for (int32 index = 0; index < count; ++index)
@@ -426,7 +426,7 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
             break;
         }
     }
-    // 4. No sample leaves above +12 dB.
+    // No sample leaves above +12 dB.
     if (data.numSamples > 0)
         ForEachOutputChannel(data, [&](int32, int32, float* samples) { SoftClipBlock(samples, data.numSamples); });
 
