@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds every library and test with AddressSanitizer and
-# UndefinedBehaviorSanitizer, then runs all tests.
+# UndefinedBehaviorSanitizer and runs all tests, then builds the engine's
+# tests (dsp/, processor/) in a Release tree (build/release-tests) and runs
+# them there too.
 #   tools/test.sh            the whole suite
 #   ORVELLA_TSAN=1 tools/test.sh   a ThreadSanitizer tree instead (build/tsan)
 set -euo pipefail
@@ -17,5 +19,19 @@ fi
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flavour[@]}" >/dev/null
 cmake --build "$build" --parallel "$ORVELLA_JOBS"
-cd "$build"
-ctest --output-on-failure --parallel "$ORVELLA_JOBS" --timeout 600
+(cd "$build" && ctest --output-on-failure --parallel "$ORVELLA_JOBS" --timeout 600)
+
+[ "${ORVELLA_TSAN:-0}" = "1" ] && exit 0
+
+# The engine's tests once more in an optimised build without instrumentation:
+# faults that the sanitizers hide (a read of memory never written, code that
+# relies on undefined behaviour the optimiser exploits) show there.
+release="$root/build/release-tests"
+cmake -S "$root" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DORVELLA_BUILD_TESTS=ON -DORVELLA_BUILD_BENCH=OFF >/dev/null
+engine_tests=(orvellaProcessor)
+for source in "$root"/dsp/tests/*.cpp; do
+  engine_tests+=("dsp_$(basename "$source" .cpp)")
+done
+cmake --build "$release" --parallel "$ORVELLA_JOBS" --target "${engine_tests[@]}"
+(cd "$release" && ctest --output-on-failure --parallel "$ORVELLA_JOBS" --timeout 600 -R '^(dsp|processor)_')

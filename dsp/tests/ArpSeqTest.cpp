@@ -393,6 +393,12 @@ TEST(ArpSeqLanes, RealignLengthChangesAndLargeAdvances)
         {PlaybackMode::kRandom, 2, 0, 8, false, 6, 2},     // no advance: no new draw
         {PlaybackMode::kRandom, 2, 0, 8, true, 6, 6},      // realign draws
         {PlaybackMode::kPingPong, 5, 1, 8, true, 0, 0},
+        // From one before step 0, in wrapping 32-bit arithmetic.
+        {PlaybackMode::kBackward, ArpLane::kBeforeFirst, 1, 4, false, 0, 2},
+        {PlaybackMode::kBackward, ArpLane::kBeforeFirst, 1, 1, false, 0, 0},
+        {PlaybackMode::kBackward, ArpLane::kBeforeFirst, 2, 4, false, 0, 1},
+        {PlaybackMode::kForward, ArpLane::kBeforeFirst, 1, 4, false, 0, 0},
+        {PlaybackMode::kForward, ArpLane::kBeforeFirst, 3, 3, false, 0, 2},
     };
     for (const Case& c : cases)
     {
@@ -723,13 +729,47 @@ TEST(ArpSeqClock, PlaybackModesDriveTheSequencerLanes)
     EXPECT_EQ(counts[60] + counts[63] + counts[67] + counts[70], 41);
 }
 
-TEST(ArpSeqClock, BackwardArpeggioStartsOnItsLastEntry)
+TEST(ArpSeqClock, BackwardArpeggioStartsOnItsSecondToLastEntry)
 {
+    // Lane 1 restarts one before step 0 (the held count before the first
+    // key, minus one, in wrapping arithmetic); its first backward move from
+    // there lands on L - 2 of the play order's length L.
+    struct Case
+    {
+        float arpMode;
+        std::vector<std::uint8_t> keys;
+        std::vector<int> notes;
+    };
+    const std::vector<Case> cases = {
+        {2.0f, {60, 64, 67}, {64, 60, 67, 64, 60, 67}},     // up, L 3: steps 1 0 2
+        {0.0f, {64, 60, 67}, {60, 64, 67, 60, 64, 67}},     // as played, L 3
+        {2.0f, {60, 64}, {60, 64, 60, 64}},                 // L 2: starts on step 0
+        {2.0f, {60}, {60, 60, 60}},                         // L 1
+        {4.0f, {60, 64, 67}, {67, 64, 60, 64, 67, 64}},     // up-down, L 4: 2 1 0 3 2 1
+        {5.0f, {60, 64, 67}, {64, 67, 67, 64, 60, 60, 64}}, // up and down, L 6: 4 3 2 1 0 5 4
+    };
+    for (const Case& c : cases)
+    {
+        ArpRig rig;
+        rig.Set(ArpSeq::kPlaybackMode, 1.0f);
+        ArpeggiateChord(rig, c.arpMode, {});
+        for (const std::uint8_t note : c.keys)
+            rig.On(note);
+        rig.RunTicks(static_cast<double>(c.notes.size()) - 0.5);
+        EXPECT_EQ(rig.OnNotes(), c.notes) << c.arpMode << " with " << c.keys.size() << " keys";
+    }
+    // Switched on over a held chord, lane 1 restarts on the held count
+    // minus one (2): the first backward move from there is step 1.
     ArpRig rig;
     rig.Set(ArpSeq::kPlaybackMode, 1.0f);
-    ArpeggiateChord(rig, 2.0f, {60, 64, 67});
-    rig.RunTicks(5.5);
-    EXPECT_EQ(rig.OnNotes(), (std::vector<int>{67, 64, 60, 67, 64, 60}));
+    rig.Set(ArpSeq::kArpMode, 2.0f);
+    for (const std::uint8_t note : {60, 64, 67})
+        rig.On(note);
+    rig.Block();
+    rig.Forget();
+    rig.Set(ArpSeq::kArpSeqMode, 1.0f);
+    rig.RunTicks(3.5);
+    EXPECT_EQ(rig.OnNotes(), (std::vector<int>{64, 60, 67, 64}));
 }
 
 TEST(ArpSeqClock, ClockDividersSlowTheirLaneAndFollowTheRunningCount)
@@ -1054,8 +1094,9 @@ TEST(ArpSeqPatterns, ScaleLockSnapsThePitchLaneToTheScale)
     rig.Set(ArpSeq::kScaleLock, 1.0f);
     rig.Block();
     EXPECT_EQ(rig.arp.GetScaleMask(), 0x081);
-    rig.Set(ArpSeq::kPitch1, 4.0f);
-    rig.Set(ArpSeq::kPitch1 + 1, 2.0f);
+    // Under scale lock the pitch lane is edited through "PitchGen".
+    rig.Set(ArpSeq::kPitchGen1, 4.0f);
+    rig.Set(ArpSeq::kPitchGen1 + 1, 2.0f);
     rig.Set(ArpSeq::kSeqLength1, 2.0f);
     rig.Set(ArpSeq::kArpSeqMode, 2.0f);
     rig.On(60);
@@ -1210,16 +1251,52 @@ TEST(ArpSeqPatterns, ClearTriggersResetThePattern)
         EXPECT_EQ(rig.arp.OwnValue(ArpSeq::kPitch1 + s), 0.0f);
         EXPECT_EQ(rig.arp.GetGeneratedPitch(s), 0.0f);
     }
-    // A pitch edited later is played again (scale lock was never the cause
-    // for ignoring it).
-    rig.Set(ArpSeq::kScaleLock, 1.0f);
+}
+
+TEST(ArpSeqPatterns, PitchesOnceScaleLockedStaySoForTheModulesLife)
+{
+    ArpRig rig;
+    rig.Set(ArpSeq::kPitch1, 4.0f);
     rig.Block();
-    rig.Set(ArpSeq::kScaleLock, 0.0f);
+    rig.Set(ArpSeq::kPitchScale, 14.0f); // root and fifth, scale lock off
     rig.Block();
-    rig.Set(ArpSeq::kPitch1, 9.0f);
+    rig.Set(ArpSeq::kPitch1, 5.0f);
     rig.Block();
-    EXPECT_EQ(rig.arp.GetBasePitch(0), 9.0f);
-    EXPECT_EQ(rig.arp.GetEffective(ArpSeq::kPitchLane, 0), 9.0f);
+    EXPECT_EQ(rig.arp.GetBasePitch(0), 5.0f); // edits are taken
+    EXPECT_EQ(rig.arp.GetEffective(ArpSeq::kPitchLane, 0), 5.0f);
+
+    struct Step
+    {
+        float scaleLock;
+        std::uint32_t parameter; // set to `value` after the lock (0: none)
+        float value;
+        float pitch;     // "Pitch" afterwards
+        float base;      // the base pitch afterwards
+        float effective; // the pitch the step plays
+    };
+    const float snapped = rig.arp.Quantise(5.0f);
+    ASSERT_NE(snapped, 5.0f);
+    const std::vector<Step> steps = {
+        {1.0f, 0, 0.0f, snapped, 5.0f, snapped},            // "Pitch" and "PitchGen" rewritten snapped
+        {0.0f, 0, 0.0f, 5.0f, 5.0f, snapped},               // "Pitch" back to the base; "PitchGen" stays snapped
+        {0.0f, ArpSeq::kPitch1, 9.0f, 9.0f, 5.0f, snapped}, // a "Pitch" edit no longer moves the step
+        {0.0f, ArpSeq::kPitchGen1, 9.0f, 9.0f, 5.0f, 9.0f}, // "PitchGen" does
+        {0.5f, 0, 0.0f, snapped, 5.0f, rig.arp.Quantise(9.0f)}, // half way counts as on
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i)
+    {
+        const Step& step = steps[i];
+        rig.Set(ArpSeq::kScaleLock, step.scaleLock);
+        rig.Block();
+        if (step.parameter != 0)
+        {
+            rig.Set(step.parameter, step.value);
+            rig.Block();
+        }
+        EXPECT_EQ(rig.arp.OwnValue(ArpSeq::kPitch1), step.pitch) << i;
+        EXPECT_EQ(rig.arp.GetBasePitch(0), step.base) << i;
+        EXPECT_EQ(rig.arp.GetEffective(ArpSeq::kPitchLane, 0), step.effective) << i;
+    }
 }
 
 TEST(ArpSeqPatterns, LoadingTakesTheLoadedPitchesAtItsEnd)

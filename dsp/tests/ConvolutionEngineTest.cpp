@@ -301,6 +301,30 @@ TEST(ConvolutionEngine, ResetCancelsQueuedJobs)
     EXPECT_LT(RelativeError(got[1], want[1]), 1e-4);
 }
 
+// An offline render (no workers) right after a reset whose jobs still wait on
+// a held worker: its blocks wait for those jobs and are then computed inline,
+// so none comes back late and the output is the whole convolution.
+TEST(ConvolutionEngine, OfflineRenderWaitsForJobsStillOnAWorker)
+{
+    Impulse impulse{Noise(20000, 19, 0.3f), {}};
+    Gate gate;
+    Engine engine;
+    Configure(engine, impulse, 64, gate.Callback());
+    engine.Reset(false);
+    engine.Reset(false); // queues each group's reset on the held worker
+    ASSERT_GT(engine.GetPendingJobCount(), 0);
+
+    std::thread opener([&gate] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        gate.Open();
+    });
+    std::vector<Signal> x = {Noise(26000, 20)};
+    std::fill(x[0].begin() + 3000, x[0].end(), 0.0f);
+    const std::vector<Signal> got = Render(engine, x, {64}, false);
+    opener.join();
+    EXPECT_LT(RelativeError(got[0], Convolve(x[0], impulse.left, x[0].size())), 1e-4);
+}
+
 // A job that finds its worker's queue full is dropped and its request returns
 // to the free list, so the group keeps working after the worker catches up.
 TEST(ConvolutionEngine, FullQueueFreesTheRequest)

@@ -467,6 +467,63 @@ TEST(PolyBlepSaw, SyncThatRestartsAtTheCurrentPhaseAddsNoStep)
 
 // ------------------------------------------------------------------ sine
 
+TEST(PolyBlepMath, SinCosInEveryOctantAndBothSigns)
+{
+    // Each angle lands in another octant of the pi/4 reduction (which picks
+    // the polynomial and the signs), the quarter points included.
+    struct Case
+    {
+        float x;
+        double sine;
+        double cosine;
+    };
+    const double r = std::sqrt(0.5);
+    const Case cases[] = {
+        {0.0f, 0.0, 1.0},
+        {0.7853982f, r, r},
+        {1.5707964f, 1.0, 0.0},
+        {2.3561945f, r, -r},
+        {3.1415927f, 0.0, -1.0},
+        {-1.5707964f, -1.0, 0.0},
+        {4.712389f, -1.0, 0.0},
+        {6.2831855f, 0.0, 1.0},
+        {0.3f, std::sin(0.3), std::cos(0.3)},
+        {-0.3f, std::sin(-0.3), std::cos(-0.3)},
+        {1.2f, std::sin(1.2), std::cos(1.2)},
+        {2.0f, std::sin(2.0), std::cos(2.0)},
+        {-2.7f, std::sin(-2.7), std::cos(-2.7)},
+        {3.7f, std::sin(3.7), std::cos(3.7)},
+        {5.1f, std::sin(5.1), std::cos(5.1)},
+        {-5.9f, std::sin(-5.9), std::cos(-5.9)},
+        {-9.0f, std::sin(-9.0), std::cos(-9.0)},
+    };
+    for (const Case& c : cases)
+    {
+        float sine = 0.0f;
+        float cosine = 0.0f;
+        SinCos(c.x, sine, cosine);
+        EXPECT_NEAR(sine, c.sine, 3e-7) << c.x;
+        EXPECT_NEAR(cosine, c.cosine, 3e-7) << c.x;
+    }
+    // All four lanes agree with the one-value form.
+    __m128 sines;
+    __m128 cosines;
+    SinCos4(_mm_setr_ps(0.3f, -2.7f, 3.7f, 5.1f), sines, cosines);
+    float s[4];
+    float c[4];
+    _mm_storeu_ps(s, sines);
+    _mm_storeu_ps(c, cosines);
+    const float lanes[4] = {0.3f, -2.7f, 3.7f, 5.1f};
+    for (int k = 0; k < 4; ++k)
+    {
+        float sine = 0.0f;
+        float cosine = 0.0f;
+        SinCos(lanes[k], sine, cosine);
+        EXPECT_EQ(s[k], sine) << k;
+        EXPECT_EQ(c[k], cosine) << k;
+    }
+}
+
 TEST(PolyBlepSine, PureSineWithAntiAliasingButNoSync)
 {
     const Stream stream = PhaseStream(997.0f, 4096);

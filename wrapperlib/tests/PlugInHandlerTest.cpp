@@ -588,7 +588,9 @@ TEST_F(HandlerTest, RenderingFlushesDenormalsAndRestoresTheEnvironment)
 TEST(AllocationWatch, CountsAllocations)
 {
     testsupport::AllocationWatch watch;
-    auto* numbers = new std::vector<int>(100, 1);
+    // Through a volatile pointer the vector escapes, so the optimiser may
+    // not elide the new/delete pair (nor the vector's own buffer).
+    std::vector<int>* volatile numbers = new std::vector<int>(100, 1);
     delete numbers;
     EXPECT_EQ(2, watch.Count());
 }

@@ -6,16 +6,17 @@ std::uint32_t ArpLane::Advance(std::uint32_t advance, std::uint32_t length, Play
                                std::uint32_t randomStep)
 {
     const std::uint32_t L = length == 0 ? 1 : length;
-    // Moves of a full cycle or more wrap back onto the same steps.
+    // A ping-pong move of a full cycle or more wraps back onto the same steps.
     const std::uint32_t a = advance % L;
     switch (mode)
     {
     case PlaybackMode::kForward:
-        step = realignNow ? 0 : (step + a) % L;
+        step = realignNow ? 0 : (step + advance) % L;
         break;
     case PlaybackMode::kBackward:
-        // From before the first step, a backward lane starts on its last one.
-        step = realignNow ? L - 1 : ((step == kBeforeFirst ? 0 : step % L) + L - a) % L;
+        // Wrapping 32-bit arithmetic: from one before step 0 (an arpeggio
+        // restarted with nothing held) the first move lands on L - 2.
+        step = realignNow ? L - 1 : (L - advance + step) % L;
         break;
     case PlaybackMode::kPingPong:
         if (realignNow)

@@ -18,8 +18,8 @@ enum class PlaybackMode : std::int32_t
 struct ArpLane
 {
     /** The step of a lane that has not reached its first step yet (one
-        before step 0): a forward move lands on 0, a backward one on the
-        last step. */
+        before step 0): a forward move lands on 0, a backward one (in
+        wrapping arithmetic) on the second-to-last step. */
     static constexpr std::uint32_t kBeforeFirst = 4294967295u;
 
     std::uint32_t step = 0;

@@ -228,9 +228,10 @@ private:
     void ApplyScale();
     void RebuildDistribution();
     void RecomputePitch(std::uint32_t step);
-    /** Writes a step's pitch parameters from its arrays (scale lock decides
-        which form). */
-    void WritePitchParameters(std::uint32_t step, bool includePitch);
+    /** Writes a step's pitch parameters from its arrays: the scale-snapped
+        forms when `snapped` is set ("Pitch" too), else the unsnapped ones
+        ("Pitch" only when `includePitch` is set). */
+    void WritePitchParameters(std::uint32_t step, bool snapped, bool includePitch);
     void GeneratePitchLane();
     void GenerateTriggerLane();
     void GenerateDeviations(std::uint32_t lane);
@@ -337,9 +338,12 @@ private:
     bool mWeightsChanged = false;
     bool mLoading = false;
     bool mPostLoadPitch = false;
-    /** This pass rewrote "Pitch" itself (scale lock): the step values keep
-        their generated pitches instead of taking "Pitch" as an edit. */
-    bool mPitchRewritten = false;
+    /** Set once the pitch lane has been rewritten under scale lock (a
+        "ScaleLock" change, or a scale change while it is on) and kept for
+        the module's life: from then on "Pitch" holds snapped values, and a
+        changed "Pitch" no longer replaces the base and generated pitches
+        (edits arrive through "PitchGen"). */
+    bool mScaleLockedPitches = false;
     bool mTransposeModulated = false;
 };
 } // namespace Quilvane::engine

@@ -42,16 +42,13 @@ void ArpSeq::RecomputePitch(std::uint32_t s)
     mFinal[s] = OwnValue(kScaleLock) != 0.0f ? Quantise(shifted, mTranspose == 0.0f) : shifted;
 }
 
-void ArpSeq::WritePitchParameters(std::uint32_t s, bool includeUnlockedBase)
+void ArpSeq::WritePitchParameters(std::uint32_t s, bool snapped, bool includeUnlockedBase)
 {
-    if (OwnValue(kScaleLock) > 0.5f)
+    if (snapped)
     {
         WriteOwn(kPitch1 + s, mQuantisedBase[s]);
         WriteOwn(kPitchDev1 + s, mQuantisedDev[s]);
         WriteOwn(kPitchGen1 + s, mQuantisedGenerated[s]);
-        // "Pitch" now holds the snapped base, not an edit: keep the
-        // generated pitch when the step values are updated in this pass.
-        mPitchRewritten = true;
         return;
     }
     if (includeUnlockedBase)
@@ -88,14 +85,19 @@ void ArpSeq::ApplyScale()
     mQuantizer.BuildDegreeWeights();
     if (entry.rebuildDistribution)
         RebuildDistribution();
+    const bool scaleLock = OwnValue(kScaleLock) > 0.5f;
     for (std::uint32_t s = 0; s < kStepCount; ++s)
     {
         RecomputePitch(s);
         if (!mLoading && !mPostLoadPitch)
-            WritePitchParameters(s, false);
+            WritePitchParameters(s, scaleLock, false);
     }
     if (!mLoading)
+    {
         mLaneChanged[0] = true;
+        if (scaleLock)
+            mScaleLockedPitches = true;
+    }
 }
 
 void ArpSeq::GenerateLane(std::uint32_t lane)
@@ -139,7 +141,7 @@ void ArpSeq::GeneratePitchLane()
         mGenerated[s] = static_cast<float>(chosen);
         RecomputePitch(s);
         if (!Locked(s))
-            WritePitchParameters(s, false);
+            WritePitchParameters(s, OwnValue(kScaleLock) > 0.5f, false);
     }
 }
 
@@ -188,10 +190,11 @@ void ArpSeq::ApplyPatternTriggers(const dsp::ProcessContext&)
     const bool resetPass = resetPending;
     if (IsOwnChanged(kScaleLock) && !mLoading && !resetPass)
     {
+        const bool snapped = OwnValue(kScaleLock) >= 0.5f;
         for (std::uint32_t s = 0; s < kStepCount; ++s)
-            WritePitchParameters(s, true);
+            WritePitchParameters(s, snapped, true);
         mLaneChanged[0] = true;
-        mPitchRewritten = true;
+        mScaleLockedPitches = true;
     }
     if (IsOwnChanged(kRandomize) && OwnOn(kRandomize))
     {
@@ -223,7 +226,7 @@ void ArpSeq::ApplyPatternTriggers(const dsp::ProcessContext&)
         {
             mGenerated[s] = mBase[s];
             RecomputePitch(s);
-            WritePitchParameters(s, false);
+            WritePitchParameters(s, OwnValue(kScaleLock) > 0.5f, false);
             GetOwnParam(kOnOff1 + s).StorePosition(mStoredOn[s] != 0 ? 1.0f : 0.0f);
         }
         for (const std::uint32_t lane : {kOctaveLane, kVelocityLane, kGateLane, kSlideLane})
@@ -323,7 +326,7 @@ void ArpSeq::UpdateStepValues(const dsp::ProcessContext& context)
     for (std::uint32_t s = 0; s < kStepCount; ++s)
     {
         bool recompute = refresh;
-        if (!mPostLoadPitch && !mPitchRewritten && IsOwnChanged(kPitch1 + s) && !mLoading)
+        if (!mPostLoadPitch && !mScaleLockedPitches && IsOwnChanged(kPitch1 + s) && !mLoading)
         {
             // Editing a pitch clears its deviation. A reset pass counts every
             // pitch as changed: one whose value did not move keeps its
@@ -371,7 +374,6 @@ void ArpSeq::UpdateStepValues(const dsp::ProcessContext& context)
         mStoredOn[s] = on;
         mCoin[s] = on;
     }
-    mPitchRewritten = false;
 }
 
 void ArpSeq::ApplyColumnLocks()

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <thread>
 
 namespace Quilvane::dsp
 {
@@ -305,15 +306,30 @@ void ConvolutionEngine::Dispatch(FDLRequest& request, std::uint32_t outputs)
     GroupState& g = *request.group;
     request.outputs = outputs;
     request.state.store(FDLRequest::kComputing, std::memory_order_release);
-    // A group with jobs still on its worker stays there even when workers are
-    // switched off, so that only one thread at a time touches its lines.
-    const bool busy = g.pendingJobs.load(std::memory_order_acquire) > 0;
-    if (g.worker < 0 || (!mUseWorkers && !busy))
+    if (g.worker < 0)
     {
         ComputeInline(request, outputs);
         return;
     }
     FDLThread& worker = *mWorkers[static_cast<std::size_t>(g.worker)];
+    if (!mUseWorkers)
+    {
+        // Offline: every block is computed here, on time. Jobs the group
+        // still has on its worker (a queued reset, say) finish first, so
+        // that only one thread at a time touches its lines; a block handed
+        // to the worker instead could come back too late and be lost.
+        if (g.pendingJobs.load(std::memory_order_acquire) > 0 && worker.IsRunning())
+        {
+            worker.WakeLockFree();
+            while (g.pendingJobs.load(std::memory_order_acquire) > 0)
+                std::this_thread::yield();
+        }
+        if (g.pendingJobs.load(std::memory_order_acquire) == 0)
+        {
+            ComputeInline(request, outputs);
+            return;
+        }
+    }
     FDLRequest* r = &request;
     const std::atomic<std::int32_t>* cancelCount = &worker.mCancelCount;
     g.pendingJobs.fetch_add(1, std::memory_order_acq_rel);

@@ -1,5 +1,7 @@
 #include "effects/Reverb.h"
 
+#include "primitives/PolyBlepMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -144,10 +146,13 @@ bool Reverb::AudioPass(const ProcessContext& context)
 
     float* outL = context.Output(0);
     float* outR = context.Output(1);
-    for (std::uint32_t i = 0; i < n; ++i)
+    // The equal-power law, its sines and cosines four samples at a time.
+    float sines[4];
+    float cosines[4];
+    const auto mix = [&](std::uint32_t i, std::uint32_t lane)
     {
-        const float dry = std::cos(angleRow[i]) * mGain;
-        const float wet = std::sin(angleRow[i]) * kWetScale * mGain;
+        const float dry = cosines[lane] * mGain;
+        const float wet = sines[lane] * kWetScale * mGain;
         const float w = widthRow[i];
         const float cL = coreOut[0][i];
         const float cR = coreOut[1][i];
@@ -155,7 +160,24 @@ bool Reverb::AudioPass(const ProcessContext& context)
             outL[i] = dry * inL[i] + wet * (cL + w * cR);
         if (outR != nullptr)
             outR[i] = dry * inR[i] + wet * (cR + w * cL);
-    }
+    };
+    polyblep::ForEachGroup(
+        n,
+        [&](std::uint32_t i)
+        {
+            __m128 s;
+            __m128 c;
+            polyblep::SinCos4(_mm_loadu_ps(angleRow + i), s, c);
+            _mm_storeu_ps(sines, s);
+            _mm_storeu_ps(cosines, c);
+            for (std::uint32_t lane = 0; lane < 4; ++lane)
+                mix(i + lane, lane);
+        },
+        [&](std::uint32_t i)
+        {
+            polyblep::SinCos(angleRow[i], sines[0], cosines[0]);
+            mix(i, 0);
+        });
     return true;
 }
 } // namespace Quilvane::dsp

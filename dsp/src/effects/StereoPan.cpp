@@ -1,5 +1,7 @@
 #include "effects/StereoPan.h"
 
+#include "primitives/PolyBlepMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <tuple>
@@ -57,7 +59,15 @@ float StereoPan::Gain(std::int32_t law, bool invert, float amount, float lfo, fl
     const float sweep = invert ? -amount * lfo : amount * lfo;
     if (law == 0)
         return 1.0f + pan + sweep;
-    return std::sin((1.0f + pan + sweep) * kQuarterPi) / std::sin((1.0f + amount + std::fabs(pan)) * kQuarterPi);
+    // Both sines in one pass of the four-lane polynomial.
+    __m128 sines;
+    __m128 cosines;
+    polyblep::SinCos4(_mm_setr_ps((1.0f + pan + sweep) * kQuarterPi, (1.0f + amount + std::fabs(pan)) * kQuarterPi,
+                                  0.0f, 0.0f),
+                      sines, cosines);
+    float lanes[4];
+    _mm_storeu_ps(lanes, sines);
+    return lanes[0] / lanes[1];
 }
 
 void StereoPan::PrepareImpl(std::uint32_t maxFrames, float sampleRate)

@@ -2,7 +2,8 @@
 // The arithmetic shared by the band-limited oscillator modules: phase
 // wrapping, the two correction polynomials that smooth a value step (S) and
 // a slope break (R) over two samples on each side, the single-precision
-// sine, and their four-lane (SSE2) forms.
+// sine and cosine (also the reverb's and the auto-pan's), and their
+// four-lane (SSE2) forms.
 
 #include <emmintrin.h>
 
@@ -137,11 +138,12 @@ inline __m128 Select4(__m128 mask, __m128 a, __m128 b)
 /** Clamps to [lo, hi]; NaN lanes give lo. */
 inline __m128 Clamp4(__m128 x, __m128 lo, __m128 hi) { return _mm_min_ps(_mm_max_ps(x, lo), hi); }
 
-/** sin(2 pi phase) on four lanes: the single-precision Cephes polynomials
-    after one reduction to the nearest multiple of pi/4. */
-inline __m128 SinTwoPi4(__m128 phase)
+/** Sine and cosine of x (radians) on four lanes together: the
+    single-precision Cephes polynomials after one reduction to the nearest
+    multiple of pi/4 by a single constant (so the error grows with |x|:
+    within 3e-7 up to about 10). */
+inline void SinCos4(__m128 x, __m128& sine, __m128& cosine)
 {
-    const __m128 x = _mm_mul_ps(phase, Splat(kTwoPi));
     const __m128 signBit = _mm_and_ps(x, Splat(-0.0f));
     __m128 y = Abs4(x);
     __m128i j = _mm_cvttps_epi32(_mm_mul_ps(y, Splat(1.2732395f)));
@@ -157,10 +159,33 @@ inline __m128 SinTwoPi4(__m128 phase)
     cosPoly = _mm_add_ps(_mm_mul_ps(cosPoly, z), Splat(0.041666646f));
     cosPoly = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(cosPoly, z), z), _mm_sub_ps(Splat(1.0f), _mm_mul_ps(Splat(0.5f), z)));
 
-    const __m128 useCos = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(j, _mm_set1_epi32(2)), _mm_set1_epi32(2)));
-    const __m128 flip = _mm_castsi128_ps(_mm_slli_epi32(_mm_and_si128(j, _mm_set1_epi32(4)), 29));
-    const __m128 result = Select4(useCos, cosPoly, sinPoly);
-    return _mm_xor_ps(result, _mm_xor_ps(signBit, flip));
+    // Octant j (even): bit 1 swaps the polynomials, bit 2 flips the sine's
+    // sign, and the cosine's sign flips where bit 2 of j - 2 is clear.
+    const __m128 swap = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(j, _mm_set1_epi32(2)), _mm_set1_epi32(2)));
+    const __m128 sinFlip = _mm_castsi128_ps(_mm_slli_epi32(_mm_and_si128(j, _mm_set1_epi32(4)), 29));
+    const __m128 cosFlip = _mm_castsi128_ps(
+        _mm_slli_epi32(_mm_andnot_si128(_mm_sub_epi32(j, _mm_set1_epi32(2)), _mm_set1_epi32(4)), 29));
+    sine = _mm_xor_ps(Select4(swap, cosPoly, sinPoly), _mm_xor_ps(signBit, sinFlip));
+    cosine = _mm_xor_ps(Select4(swap, sinPoly, cosPoly), cosFlip);
+}
+
+/** The scalar form of SinCos4 (same polynomials). */
+inline void SinCos(float x, float& sine, float& cosine)
+{
+    __m128 s;
+    __m128 c;
+    SinCos4(Splat(x), s, c);
+    sine = _mm_cvtss_f32(s);
+    cosine = _mm_cvtss_f32(c);
+}
+
+/** sin(2 pi phase) on four lanes (the sine of SinCos4). */
+inline __m128 SinTwoPi4(__m128 phase)
+{
+    __m128 sine;
+    __m128 cosine;
+    SinCos4(_mm_mul_ps(phase, Splat(kTwoPi)), sine, cosine);
+    return sine;
 }
 
 /** The scalar form of SinTwoPi4 (same polynomials). */
