@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -670,6 +672,49 @@ TEST_F(ManagerTest, ARestoredStatesSnapshotPlaysInQueueOrderAndALaterOneReplaces
     mManager.timerCallback();
     EXPECT_TRUE(queues.mPlayedSnapshots.IsEmpty());
     EXPECT_EQ(queues.mPendingSnapshot.load(), nullptr);
+}
+
+TEST_F(ManagerTest, StatesRestoredOnAHostThreadPlayWhileTheTimerAndTheProcessingRun)
+{
+    // A host thread restores states and queues values, the message thread's timer tends
+    // the snapshots, the processing plays them: the last state restored is what plays last.
+    constexpr int kStates = 200;
+    std::atomic<bool> hostDone{false};
+    std::atomic<bool> stop{false};
+    std::thread timer([&] {
+        while (!stop.load())
+            mManager.timerCallback();
+    });
+    std::thread host([&] {
+        for (int state = 1; state <= kStates; ++state)
+        {
+            const float value = static_cast<float>(state) / kStates;
+            std::vector<ParameterInputEntry> values(3, {static_cast<std::int32_t>(kInstrument), 1, value});
+            mManager.PublishParameterSnapshot(0, static_cast<std::int32_t>(kInstrument), std::move(values));
+            mManager.GetSlotQueues(0).PushParamInput({static_cast<std::int32_t>(kInstrument), 2, value});
+        }
+        hostDone.store(true);
+    });
+    float lastPlayed = -1.0f;
+    const auto block = [&] {
+        mRecord.parametersIn.count = 0;
+        mManager.SetUpParams(nullptr, mRecord, 0, *mHandler);
+        for (std::uint32_t index = 0; index < mRecord.parametersIn.count; ++index)
+            if (mRecord.parametersIn.records[index].id == 1)
+                lastPlayed = mRecord.parametersIn.records[index].value;
+    };
+    while (!hostDone.load())
+        block();
+    host.join();
+    // What the host restored last plays once its marker is through.
+    for (int tries = 0; tries < 1000 && lastPlayed != 1.0f; ++tries)
+    {
+        block();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    stop.store(true);
+    timer.join();
+    EXPECT_EQ(lastPlayed, 1.0f);
 }
 
 TEST(FillTransportFromHost, TakesTempoPositionAndModeFromTheHost)

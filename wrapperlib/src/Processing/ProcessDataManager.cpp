@@ -259,7 +259,7 @@ bool ProcessDataManager::PushParamDataToProcessorFromUIThread(std::uint32_t para
         std::memcpy(&normalised, value, sizeof(float));
         if (processing)
         {
-            if (!queues.mParamInputQueue.Push(
+            if (!queues.PushParamInput(
                     ParameterInputEntry{static_cast<std::int32_t>(instrument), static_cast<std::int32_t>(paramId),
                                         normalised}))
             {
@@ -378,19 +378,30 @@ void ProcessDataManager::PublishParameterSnapshot(std::uint32_t slot, std::int32
         return;
     SlotQueues& queues = (*mQueues)[slot];
     auto snapshot = std::make_unique<ParameterSnapshot>();
-    snapshot->mGeneration = ++queues.mSnapshotGeneration;
     snapshot->mInstrumentId = instrumentId;
     snapshot->mValues = std::move(values);
-    // An earlier snapshot still pending never started playing: this one replaces it.
-    delete queues.mPendingSnapshot.exchange(snapshot.release(), std::memory_order_acq_rel);
-    queues.mSnapshotMarkerOwed = true;
-    TendSnapshots(queues);
-    if (queues.mSnapshotMarkerOwed)
+    bool markerOwed = false;
+    {
+        const std::lock_guard<std::mutex> lock(queues.mProducerLock);
+        snapshot->mGeneration = ++queues.mSnapshotGeneration;
+        // An earlier snapshot still pending never started playing: this one replaces it.
+        delete queues.mPendingSnapshot.exchange(snapshot.release(), std::memory_order_acq_rel);
+        queues.mSnapshotMarkerOwed = true;
+        TendSnapshotsLocked(queues);
+        markerOwed = queues.mSnapshotMarkerOwed;
+    }
+    if (markerOwed)
         CLog::LogParts("message", CLog::kWarning, "The value queue of slot ", slot,
                        " is full: the restored state plays once the queue has room");
 }
 
 void ProcessDataManager::TendSnapshots(SlotQueues& queues)
+{
+    const std::lock_guard<std::mutex> lock(queues.mProducerLock);
+    TendSnapshotsLocked(queues);
+}
+
+void ProcessDataManager::TendSnapshotsLocked(SlotQueues& queues)
 {
     ParameterSnapshot* played = nullptr;
     while (queues.mPlayedSnapshots.Pop(played))
@@ -446,9 +457,12 @@ void ProcessDataManager::FlushSlot(std::uint32_t slot, bool all)
     {
     }
     // A restored state not yet playing goes with the values queued around it.
-    delete queues.mPendingSnapshot.exchange(nullptr, std::memory_order_acq_rel);
-    queues.mSnapshotMarkerOwed = false;
-    TendSnapshots(queues);
+    {
+        const std::lock_guard<std::mutex> lock(queues.mProducerLock);
+        delete queues.mPendingSnapshot.exchange(nullptr, std::memory_order_acq_rel);
+        queues.mSnapshotMarkerOwed = false;
+        TendSnapshotsLocked(queues);
+    }
     ForwardedParameterEntry forwarded{};
     while (queues.mForwardQueue.Pop(forwarded))
     {

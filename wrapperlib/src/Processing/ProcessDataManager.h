@@ -292,6 +292,8 @@ private:
     /** Message thread: deletes the snapshots the processing has played, and
         queues the marker of the latest one while it still waits for room. */
     static void TendSnapshots(SlotQueues& queues);
+    /** The same with the slot's producer lock held. */
+    static void TendSnapshotsLocked(SlotQueues& queues);
     /** Processing, at a snapshot's marker: takes the pending snapshot unless it
         is a later one, which waits for its own marker. */
     static void TakeSnapshot(SlotQueues& queues, std::uint32_t generation);

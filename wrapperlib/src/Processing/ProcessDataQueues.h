@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace Quilvane::WrapperLib
@@ -203,10 +204,22 @@ struct SlotQueues
     std::atomic<ParameterSnapshot*> mPendingSnapshot{nullptr};
     /** Processing to message thread: snapshots played, to be deleted there. */
     SpscRing<ParameterSnapshot*, 64> mPlayedSnapshots;
-    /** Message thread: the generation of the last snapshot handed over, and
-        whether its marker still waits for room in the value queue. */
+    /** The producing side of the value queue and the message side of the
+        snapshots are used by the message thread (its timer) and by host threads
+        (a restored state, a flush): they take turns with this lock. The
+        processing never takes it. */
+    std::mutex mProducerLock;
+    /** Under mProducerLock: the generation of the last snapshot handed over,
+        and whether its marker still waits for room in the value queue. */
     std::uint32_t mSnapshotGeneration = 0;
     bool mSnapshotMarkerOwed = false;
+
+    /** Any thread but the processing: queues a value for the engine; false when full. */
+    bool PushParamInput(const ParameterInputEntry& entry)
+    {
+        const std::lock_guard<std::mutex> lock(mProducerLock);
+        return mParamInputQueue.Push(entry);
+    }
     /** Processing thread: the snapshot being played and its next value. */
     ParameterSnapshot* mPlayingSnapshot = nullptr;
     std::size_t mSnapshotCursor = 0;

@@ -583,7 +583,7 @@ bool BaseController::SendParamToEngine(std::uint32_t id, const ParamValue& value
     // Floats go through the slot's input queue; data through the engine's message queue.
     bool pushed = false;
     if (slot < static_cast<std::uint32_t>(kSlotCount) && value.IsFloat())
-        pushed = mProcessDataManager->GetSlotQueues(slot).mParamInputQueue.Push(ParameterInputEntry{
+        pushed = mProcessDataManager->GetSlotQueues(slot).PushParamInput(ParameterInputEntry{
             SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex, static_cast<std::int32_t>(id), value.GetFloat()});
     else if (slot < static_cast<std::uint32_t>(kSlotCount))
         pushed = mProcessDataManager->PushParamDataToProcessorFromUIThread(id, value.GetData(),

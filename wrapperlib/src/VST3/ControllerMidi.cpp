@@ -221,9 +221,15 @@ tresult BaseController::HandleMidiHelperChange(std::uint32_t id, float value)
     BaseParameter* target = SlotOfParamId(assigned->mParamId) < static_cast<std::uint32_t>(kSlotCount)
                                 ? FindParamInterface(assigned->mParamId, GetSlotContextForParamId(assigned->mParamId))
                                 : nullptr;
-    if (target == nullptr || !target->GetValue().IsFloat())
+    if (target == nullptr)
         return kResultFalse;
-    const float current = target->GetValue().GetFloat();
+    // Off the message thread only the host's copy of a host parameter's value may be read:
+    // the value itself belongs to the message thread, which applies the changes.
+    const auto* hostSide = IsMessageThread() ? nullptr : dynamic_cast<const VstParam*>(target);
+    if (hostSide == nullptr && !target->GetValue().IsFloat())
+        return kResultFalse;
+    const float current =
+        hostSide != nullptr ? static_cast<float>(hostSide->GetHostValue()) : target->GetValue().GetFloat();
     float next = scaled;
     bool taken = true;
     if (assigned->mRelative)
