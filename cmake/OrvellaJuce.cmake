@@ -36,6 +36,19 @@ foreach(_module IN LISTS ORVELLA_JUCE_MODULES)
   list(APPEND _orvella_juce_defs JUCE_MODULE_AVAILABLE_${_module}=1)
 endforeach()
 
+# Debian's juce_core asks for zlib by its bare name, which links the shared
+# library; the deliverables carry zlib's static archive instead
+# (cmake/OrvellaStaticLibraries.cmake).
+get_target_property(_orvella_juce_core juce::juce_core ALIASED_TARGET)
+if(NOT _orvella_juce_core)
+  set(_orvella_juce_core juce::juce_core)
+endif()
+get_target_property(_orvella_juce_core_links ${_orvella_juce_core} INTERFACE_LINK_LIBRARIES)
+if(_orvella_juce_core_links)
+  list(TRANSFORM _orvella_juce_core_links REPLACE "^z$" "ZLIB::ZLIB")
+  set_property(TARGET ${_orvella_juce_core} PROPERTY INTERFACE_LINK_LIBRARIES "${_orvella_juce_core_links}")
+endif()
+
 add_library(orvella_juce STATIC)
 set_target_properties(orvella_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
@@ -62,5 +75,7 @@ get_target_property(_orvella_juce_includes juce::juce_core INTERFACE_INCLUDE_DIR
 target_include_directories(orvella_juce SYSTEM INTERFACE ${_orvella_juce_includes})
 
 unset(_module)
+unset(_orvella_juce_core)
+unset(_orvella_juce_core_links)
 unset(_orvella_juce_defs)
 unset(_orvella_juce_includes)

@@ -9,6 +9,9 @@
 # <target>_contents, part of the default build):
 #   - copies the file of each EXTRA_LIBRARIES target (for example the processor
 #     library) next to the module, so that it is found beside it at run time;
+#   - copies there too the shared libraries those binaries need that a desktop
+#     does not have (cmake/CopyBundledLibraries.cmake); the binaries look for
+#     libraries in their own folder first;
 #   - mirrors RESOURCES_DIR into <Name>.vst3/Contents/Resources/.
 # A version script exports only the entry points a host looks up
 # (ModuleEntry, ModuleExit, GetPluginFactory, VSTPluginMain); every other
@@ -52,6 +55,7 @@ function(orvella_add_vst3_bundle target)
     "LINKER:--undefined=GetPluginFactory"
     "LINKER:--no-undefined")
   orvella_warnings(${target})
+  orvella_find_libraries_beside(${target})
 
   # The bundle's contents: the libraries installed beside the module and the
   # mirrored resources. A step of its own, so a changed resource file or
@@ -59,10 +63,15 @@ function(orvella_add_vst3_bundle target)
   set(_stamp "${CMAKE_CURRENT_BINARY_DIR}/${target}_contents.stamp")
   set(_commands "")
   set(_depends "")
+  set(_binaries "$<TARGET_FILE:${target}>")
   foreach(_extra IN LISTS ARG_EXTRA_LIBRARIES)
     list(APPEND _commands COMMAND ${CMAKE_COMMAND} -E copy_if_different "$<TARGET_FILE:${_extra}>" "${_binary_dir}/")
     list(APPEND _depends ${_extra})
+    string(APPEND _binaries "|${_binary_dir}/$<TARGET_FILE_NAME:${_extra}>")
   endforeach()
+  find_program(ORVELLA_LDD ldd REQUIRED)
+  list(APPEND _commands COMMAND ${CMAKE_COMMAND} -DLDD=${ORVELLA_LDD} "-DDESTINATION=${_binary_dir}"
+    "-DBINARIES=${_binaries}" -P "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/CopyBundledLibraries.cmake")
   if(ARG_RESOURCES_DIR)
     get_filename_component(_resources "${ARG_RESOURCES_DIR}" ABSOLUTE)
     file(GLOB_RECURSE _resource_files CONFIGURE_DEPENDS "${_resources}/*")

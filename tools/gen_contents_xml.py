@@ -37,7 +37,8 @@ What the contents describe:
   switches on) and its sample slots' roots (the host's
   "SynthN_Engine_SampleGranularOsc_SlotK_RootNote" sets the slot's root key
   "..._RootNote_Internal", from which the engine derives the root frequency).
-  Each parameter has a display name a musician reads and, where the engine
+  The last host parameter is the host's bypass switch ("Bypass"), which
+  the plug-in handles itself. Each parameter has a display name a musician reads and, where the engine
   gives its position a meaning, the unit, mapping and range (or the list of
   steps) of the engine's own conversion, so that a host shows the value the
   engine uses: the family rules below for the instrument, the rules of
@@ -112,6 +113,9 @@ NOT_PLAYED = re.compile(
     # The synth part's tuning, key tracking and scale reach its oscillators
     # from the part's own parameters.
     r"^Synth\d_Engine_(VA3Osc|WTOsc|SampleGranularOsc|HarmonicOsc)_(CoarseTune|Coarse|FineTune|Fine|Scale|KeyTrack)$)")
+
+# The host's bypass switch (the contents format's "bypass" flag).
+BYPASS = "Bypass"
 
 MATRIX = re.compile(r"^Modulations_Dst\d+_Src\d+_")
 
@@ -840,6 +844,14 @@ def generate(parameters, positions):
             # Controllers start released; pitch bend starts centred.
             out.append('    <param name="%s" defaultvalnorm="0"/>' % name)
     out += [param_element(name, description, position) for name, description, position in distinct_names(host)]
+    # The host's bypass switch, last so that the other host parameters keep
+    # their ids. The plug-in fades its outputs out and in; the engine has no
+    # part in it. Neither presets nor the state carry it: the audio side's
+    # switch then always agrees with the parameter, and a host that keeps its
+    # switch with the project sends it again.
+    out += ['    <param%s>' % attributes([("name", BYPASS), ("bypass", 1), ("transmittedtoprocessor", 0),
+                                          ("savedinstate", 0), ("savedinpreset", 0), ("default_item", 0)]),
+            '      <item text="Off"/>', '      <item text="On"/>', "    </param>"]
     out += ["  </vst>", "  <internal>",
             '    <param name="PresetLoading" transmittedtoprocessor="0"/>']
     out += internal

@@ -1,17 +1,27 @@
 #pragma once
 // Helpers that check a preset file was signed by the maker: Base64 decoding
-// in either alphabet and RSA-SHA1 signature verification.
+// in either alphabet and RSA-SHA1 signature verification (on OpenSSL's
+// libcrypto); and the Base64 text of data blocks.
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Quilvane
 {
 namespace CryptoHelpers
 {
+/** Decodes standard Base64 text (white space and line breaks in the text are
+    skipped) and appends the bytes; false at the first fault, with the bytes
+    decoded before it appended. */
+bool DecodeStandardBase64(std::string_view text, std::string& bytes);
+/** Standard Base64 of the bytes, padded, on one line. */
+std::string EncodeBase64(const void* data, std::size_t size);
+
 /** Decodes Base64 text in the standard or the URL-safe alphabet ("-" and "_"
-    stand for "+" and "/"). Malformed text throws the decoder's exception. */
+    stand for "+" and "/"). Malformed text throws std::runtime_error. */
 std::string DecodeBase64(std::istream& input);
 /** DecodeBase64 of a string. */
 std::string DecodeBase64(const std::string& text);

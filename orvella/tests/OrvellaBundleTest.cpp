@@ -132,7 +132,15 @@ TEST(OrvellaBundle, ReportsTheInstalledParametersInOrder)
     EXPECT_EQ(params[3].at("name"), "Pitch Bend");
     // The default travels as a float: the centred bend.
     EXPECT_NEAR(std::stod(params[3].at("default")), 0.5, 1e-6);
-    EXPECT_EQ(params[kInstalledHostParams - 1].at("name"), "Synth 2 Solo");
+    EXPECT_EQ(params[kInstalledHostParams - 2].at("name"), "Synth 2 Solo");
+    // The last installed one is the host's bypass switch, and the only one
+    // the host takes for it.
+    EXPECT_EQ(params[kInstalledHostParams - 1].at("name"), "Bypass");
+    int switches = 0;
+    for (const Fields& param : params)
+        switches += param.count("bypass") != 0 ? 1 : 0;
+    EXPECT_EQ(switches, 1);
+    EXPECT_EQ(params[kInstalledHostParams - 1].count("bypass"), 1u);
     EXPECT_EQ(params.back().at("name").rfind("MIDI CC helper ", 0), 0u) << params.back().at("name");
     EXPECT_EQ(params[kInstalledHostParams - 1].at("id"), std::to_string(kInstalledHostParams - 1));
 }

@@ -4,14 +4,17 @@
 // contents the bundle carries, and one render plays the notes and parameter
 // changes whose time segments each exercise one part of the sound (the
 // oscillator types, the layer filter, an insert effect, the master delay and
-// reverb, the arpeggiator). The sample part plays a generated SFZ instrument
+// reverb, the arpeggiator, the host's bypass switch). The sample part plays a
+// generated SFZ instrument
 // in a second host performance whose file path comes with a state the host
 // restores first, as a host reopens a project: the test writes it in the
 // plug-in's own state format with the plug-in's own record writer, and the
 // host saves the state again after the render, which still names the same
 // file. The granular and sample engines of a synth part play a sample slot
 // the same way, in a third host performance with the contents' defaults for
-// every value the host does not see. Every check measures the audio of its
+// every value the host does not see. An instrument in a sample folder the user
+// added, outside the user's data folder, plays the same way. Every check
+// measures the audio of its
 // own segment (pitch, partials, level, grain modulation, spectrum, echo
 // timing, note onsets). One more check plays the installed contents' initial
 // sound through the host.
@@ -277,13 +280,16 @@ std::vector<double> Onsets(const Rendering& rendering, double from, double to, d
 
 /** A user folder for the whole program (the host inherits it): the plug-in
     reads and writes its preferences there, and plays instruments only from
-    its program-data folder, where the sample instruments are made (a second
-    of a 220 Hz sine, and an SFZ instrument rooted at key 57 over the whole
-    keyboard that plays it). Empty text when all is ready. */
+    its program-data folder and the sample folders the user added, where the
+    sample instruments are made (a second of a 220 Hz sine, and an SFZ
+    instrument over the whole keyboard that plays it). Empty text when all is
+    ready. */
 struct UserFolder
 {
     std::string mHome;
     std::string mSamples;
+    /** A sample folder the user added, outside the user's data folder. */
+    std::string mAddedSamples;
     std::string mProblem;
 
     static const UserFolder& Get()
@@ -305,15 +311,30 @@ private:
             return;
         }
         mSamples = mHome + "/data/Quilvane/Samples";
-        std::filesystem::create_directories(mSamples);
-        if (testsupport::RunCommand("sox -q -n -r 48000 -c 1 -b 16 " + ShellQuote(mSamples + "/sine220.wav") +
-                                    " synth 1 sine 220 gain -6") != 0)
+        // The same instrument, rooted a fifth lower, in a folder the user
+        // added to the sample browser (its bank file in the samples folder).
+        mAddedSamples = mHome + "/elsewhere/My Samples";
+        if (!MakeInstrument(mSamples, 57) || !MakeInstrument(mAddedSamples, 52))
         {
             mProblem = "sox did not make the sample";
             return;
         }
-        testsupport::WriteFileBytes(mSamples + "/Sine.sfz",
-                                    "<region> sample=sine220.wav pitch_keycenter=57 lokey=0 hikey=127 amp_veltrack=0\n");
+        testsupport::WriteFileBytes(mSamples + "/folder_explorer_path.xml",
+                                    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n\t<folderpath path=\"" +
+                                        mAddedSamples + "\"/>\n</rootnode>\n");
+    }
+
+    /** The 220 Hz sine and Sine.sfz, rooted at `rootKey`, in `folder`. */
+    static bool MakeInstrument(const std::string& folder, int rootKey)
+    {
+        std::filesystem::create_directories(folder);
+        if (testsupport::RunCommand("sox -q -n -r 48000 -c 1 -b 16 " + ShellQuote(folder + "/sine220.wav") +
+                                    " synth 1 sine 220 gain -6") != 0)
+            return false;
+        testsupport::WriteFileBytes(folder + "/Sine.sfz", "<region> sample=sine220.wav pitch_keycenter=" +
+                                                              std::to_string(rootKey) +
+                                                              " lokey=0 hikey=127 amp_veltrack=0\n");
+        return true;
     }
 };
 
@@ -495,7 +516,12 @@ constexpr double kInsert = 3.6;
 constexpr double kDelay = 4.2;
 constexpr double kReverb = 5.0;
 constexpr double kArpeggiator = 6.2;
-constexpr double kEnd = 7.5;
+constexpr double kBypass = 7.5;
+// A quarter of the 220 Hz sine's period after whole numbers of its periods
+// from the note's start, away from its zero crossings, where a cut would jump.
+constexpr double kBypassOn = kBypass + 0.5 + 1.0 / 880.0;
+constexpr double kBypassOff = kBypass + 0.9 + 1.0 / 880.0;
+constexpr double kEnd = 8.9;
 } // namespace segment
 
 /** The host's performance: its segments' changes and notes (key 57 is 220 Hz). */
@@ -555,6 +581,11 @@ void AddHostSegments(std::vector<Change>& c, std::vector<Note>& notes)
                        {kArpeggiator, "ArpSeq_RateUnSynced", kArpEightHz}});
     for (const int key : {60, 64, 67})
         notes.push_back({kArpeggiator + 0.05, key, 1.0});
+    // The host's bypass switch on and off again while the sine holds.
+    c.insert(c.end(), {{kBypass, "ArpSeq_On", 0.0f},
+                       {kBypassOn, "Bypass", 1.0f},
+                       {kBypassOff, "Bypass", 0.0f}});
+    notes.push_back({kBypass + 0.1, 57, 1.25});
 }
 
 /** Where the case of the sample part's performance sits (seconds). */
@@ -723,6 +754,30 @@ public:
     }
 };
 
+/** The sample part's instrument in the folder the user added, named by the
+    state the host restores. */
+class OrvellaUserSampleFolderPerformance : public RenderedOnce<OrvellaUserSampleFolderPerformance>
+{
+public:
+    static Rendering Render(std::string& problem)
+    {
+        const StateFiles files = RestoredState(
+            "user-sample-folder", {{"MultiSample1_Mic1_FilePath", UserFolder::Get().mAddedSamples + "/Sine.sfz"}});
+        return RenderThroughHost(&AddSamplePartSegment, sampled::kEnd,
+                                 UserFolder::Get().mHome + "/user-sample-folder.wav", problem, files);
+    }
+};
+
+/** The largest change from one sample to the next in [from, to) seconds. */
+double LargestStep(const Rendering& performance, double from, double to)
+{
+    const std::vector<double> x = performance.Mono(from, to);
+    double largest = 0.0;
+    for (std::size_t i = 1; i < x.size(); ++i)
+        largest = std::max(largest, std::fabs(x[i] - x[i - 1]));
+    return largest;
+}
+
 /** Silent in the gap before the note, audible while it holds. */
 void ExpectSilentThenSounding(const Rendering& performance, double start)
 {
@@ -879,6 +934,36 @@ TEST_F(OrvellaHostPerformance, TheArpeggiatorStepsThroughTheHeldChordAtItsRate)
     EXPECT_GT(*highest / *lowest, std::pow(2.0, 1.0 / 12.0));
 }
 
+TEST_F(OrvellaHostPerformance, TheBypassSwitchSilencesTheInstrumentWithoutAClick)
+{
+    // The held 220 Hz sine: full level before the switch, silence while it
+    // is on, the same level again after it. Both switches fade over 10 ms:
+    // the first 5 ms keep about three quarters of the level on the way out
+    // and about a third on the way in (a cut would keep none, or all), and
+    // no step from one sample to the next is larger than the sine's own
+    // steepest step (2 pi 220 / 48000 of its amplitude; a cut would jump by
+    // up to the amplitude itself).
+    using namespace segment;
+    const double level = Performance().Rms(kBypass + 0.2, kBypassOn - 0.02);
+    EXPECT_GT(Decibels(level), -50.0);
+    EXPECT_NEAR(DominantFrequency(Performance().Mono(kBypass + 0.2, kBypassOn - 0.02)), 220.0, 2.2);
+    EXPECT_EQ(Performance().Peak(kBypassOn + 0.011, kBypassOff), 0.0) << "silent while bypassed";
+    EXPECT_NEAR(Decibels(Performance().Rms(kBypassOff + 0.05, kBypassOff + 0.3)), Decibels(level), 1.0);
+    const double fadingOut = Performance().Rms(kBypassOn, kBypassOn + 0.005) / level;
+    const double fadingIn = Performance().Rms(kBypassOff, kBypassOff + 0.005) / level;
+    EXPECT_GT(fadingOut, 0.5);
+    EXPECT_LT(fadingOut, 0.95);
+    EXPECT_GT(fadingIn, 0.1);
+    EXPECT_LT(fadingIn, 0.6);
+    const double steadyStep = LargestStep(Performance(), kBypass + 0.2, kBypassOn - 0.02);
+    ASSERT_GT(steadyStep, 0.0);
+    for (const double at : {kBypassOn, kBypassOff})
+    {
+        SCOPED_TRACE("switch at " + std::to_string(at) + " s");
+        EXPECT_LT(LargestStep(Performance(), at - 0.02, at + 0.04), 1.1 * steadyStep);
+    }
+}
+
 TEST_F(OrvellaHostPerformance, SoxReadsTheHostsFileAsMeasured)
 {
     // The real tool agrees with the in-test measures on the host's file (the
@@ -919,6 +1004,13 @@ TEST_F(OrvellaSamplePartPerformance, TheStateTheHostSavesAfterwardsNamesTheSameF
         ASSERT_EQ(saved.mData.count(name), 1u) << name;
         EXPECT_EQ(saved.mData.at(name).find_first_not_of('\0'), std::string::npos) << name;
     }
+}
+
+TEST_F(OrvellaUserSampleFolderPerformance, AnInstrumentInAFolderTheUserAddedPlaysTheKeyTransposed)
+{
+    // The 220 Hz sample rooted at key 52, played at key 64: an octave higher.
+    ExpectSilentThenSounding(Performance(), sampled::kSamplePart);
+    EXPECT_NEAR(DominantFrequency(Performance().Sustain(sampled::kSamplePart)), 440.0, 4.4);
 }
 
 TEST_F(OrvellaSampleEnginePerformance, EachSegmentStartsFromSilenceAndItsNoteSounds)

@@ -771,6 +771,21 @@ TEST(OrvellaContents, TheContentsReaderLoadsTheCommittedFileWithPlayableDefaults
     // The engine has no all-sounds-off parameter: the host's one stays in the plug-in.
     const ParameterDescriptor& allSoundsOff = set.GetDescriptor(*set.FindParamId("VST3_CtrlAllSoundsOff"));
     EXPECT_EQ(allSoundsOff.mTarget, ParameterDescriptor::kTargetNotTransmitted);
+
+    // The host's bypass switch: the one parameter with the bypass flag, an
+    // off/on list starting off, handled by the plug-in and kept by neither
+    // the state nor presets.
+    std::size_t switches = 0;
+    for (const ParameterDescriptor& d : set.mVstParamDescriptors)
+        switches += (d.mVstFlags & 0x10000) != 0 ? 1 : 0;
+    EXPECT_EQ(switches, 1u);
+    const ParameterDescriptor& bypass = set.GetDescriptor(*set.FindParamId("Bypass"));
+    EXPECT_EQ(bypass.mVstFlags, ParameterDescriptor::kVstIsBypass);
+    EXPECT_TRUE(bypass.IsList());
+    EXPECT_EQ(bypass.mDefaultValue.GetFloat(), 0.0f);
+    EXPECT_EQ(bypass.mTarget, ParameterDescriptor::kTargetNotTransmitted);
+    EXPECT_FALSE(bypass.HasFlag(ParameterDescriptor::kSavedInState));
+    EXPECT_FALSE(bypass.HasFlag(ParameterDescriptor::kSavedInPreset));
 }
 
 namespace

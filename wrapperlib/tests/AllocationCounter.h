@@ -19,21 +19,42 @@ namespace testsupport
 {
 inline std::atomic<bool> gCountAllocations{false};
 inline std::atomic<long> gAllocationCount{0};
+/** True on the thread that a watch of one thread arms. */
+inline thread_local bool tWatchedThread = false;
 
-/** Arms the counter for its lifetime. */
+/** Arms the counter for its lifetime: on every thread but the background worker
+    below, or on the constructing thread only. */
 class AllocationWatch
 {
 public:
-    AllocationWatch()
+    enum class Scope
+    {
+        kAllThreads,
+        kThisThread
+    };
+
+    explicit AllocationWatch(Scope scope = Scope::kAllThreads) : mScope(scope)
     {
         gAllocationCount.store(0);
-        gCountAllocations.store(true);
+        if (scope == Scope::kThisThread)
+            tWatchedThread = true;
+        else
+            gCountAllocations.store(true);
     }
-    ~AllocationWatch() { gCountAllocations.store(false); }
+    ~AllocationWatch()
+    {
+        if (mScope == Scope::kThisThread)
+            tWatchedThread = false;
+        else
+            gCountAllocations.store(false);
+    }
     AllocationWatch(const AllocationWatch&) = delete;
     AllocationWatch& operator=(const AllocationWatch&) = delete;
 
     long Count() const { return gAllocationCount.load(); }
+
+private:
+    Scope mScope;
 };
 
 /** True on the engine's background worker that orders the modulation sources:
@@ -46,7 +67,7 @@ inline bool OnBackgroundWorker()
 
 inline void* CountedAllocate(std::size_t size, std::size_t alignment)
 {
-    if (gCountAllocations.load(std::memory_order_relaxed) && !OnBackgroundWorker())
+    if (tWatchedThread || (gCountAllocations.load(std::memory_order_relaxed) && !OnBackgroundWorker()))
         gAllocationCount.fetch_add(1, std::memory_order_relaxed);
     if (size == 0)
         size = 1;

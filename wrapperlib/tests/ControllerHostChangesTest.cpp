@@ -3,8 +3,10 @@
 // reach the host as performEdit (slot 0) or the engine's input queue, and open
 // the host's gesture; the kind and size refusal; the host-automation marker;
 // the MIDI channel change that silences the old channel; the linked-part
-// transfer; and the host's automation that no longer reaches the engine from
-// the controller side. The product has no engine: the queues are only filled.
+// transfer; the host's automation that no longer reaches the engine from the
+// controller side; and bursts of host changes from other threads, which the
+// message thread takes in one pass. The product has no engine: the queues are
+// only filled.
 
 #include "ControllerTestSupport.h"
 #include "../../basictools/tests/LogLinesCapture.h"
@@ -14,6 +16,7 @@
 #include "Processing/MessageThreadCall.h"
 #include "Processing/PlugInsManager.h"
 #include "Undo/UndoSystem.h"
+#include "VST3/BaseControllerMessageListener.h"
 #include "VST3/standins/ALookAndFeel.h"
 #include "VST3/standins/HardwareServices.h"
 #include "VST3/standins/PresetServices.h"
@@ -22,6 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -548,4 +555,101 @@ TEST_F(ControllerHostChanges, EditorNotificationsTrackTheViewAndWriteGuiVisible)
         EXPECT_EQ(capture.LinesWith("mPlugView already destroyed and null").size(), 2u);
         EXPECT_FALSE(capture.LinesWith("mPlugView already destroyed and nullBaseController:").empty());
     }
+}
+
+// A validator's thread-safety check sets every parameter from several threads
+// at once. The values wait in their parameters' places: while the message
+// thread is busy, four threads setting every parameter fifty times post one
+// message in all, the host reads each value back at once, and the message
+// thread's pass leaves every parameter at the value set last, heard once. The
+// threads' program changes reach the preset browser one at a time, and the
+// last one is the browser's last selection.
+TEST_F(ControllerHostChanges, ABurstOfHostChangesFromOtherThreadsCostsOnePassOfTheMessageThread)
+{
+    RoadPtr controller = Initialised();
+    std::vector<Vst::ParamID> ids;
+    std::vector<Vst::ParamID> programs;
+    for (int32 index = 0; index < controller->getParameterCount(); ++index)
+    {
+        Vst::ParameterInfo info{};
+        ASSERT_EQ(controller->getParameterInfo(index, info), kResultOk);
+        if ((info.flags & Vst::ParameterInfo::kIsProgramChange) != 0)
+            programs.push_back(info.id);
+        else if (!controller->IsMidiHelperId(info.id))
+            ids.push_back(info.id);
+    }
+    ASSERT_GE(ids.size(), 7u);
+    ASSERT_FALSE(programs.empty());
+    std::vector<Recorder> heard(ids.size());
+    Attached attached(*controller);
+    for (std::size_t index = 0; index < ids.size(); ++index)
+        attached.Listen(ids[index], heard[index]);
+    BaseControllerMessageListener* listener = controller->GetMessageListener();
+    ASSERT_NE(listener, nullptr);
+    ASSERT_TRUE(WaitFor([] { return true; })); // whatever initialisation posted is handled
+
+    // The message thread is held until every change has been made.
+    std::atomic<bool> held{false};
+    std::atomic<bool> released{false};
+    juce::MessageManager::callAsync([&] {
+        held = true;
+        while (!released)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (!held)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::int64_t requests = listener->GetDrainRequestCount();
+
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 50;
+    std::atomic<int> refused{0};
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < kThreads; ++thread)
+        threads.emplace_back([&, thread] {
+            for (int round = 0; round < kRounds; ++round)
+            {
+                const double value = (thread * kRounds + round + 1) / 512.0;
+                for (const Vst::ParamID id : ids)
+                    if (controller->setParamNormalized(id, value) != kResultOk)
+                        ++refused;
+                for (const Vst::ParamID id : programs)
+                    controller->setParamNormalized(id, value);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    const auto last = [](std::size_t index) { return 0.875 - static_cast<double>(index) / 1024.0; };
+    for (std::size_t index = 0; index < ids.size(); ++index)
+        EXPECT_EQ(controller->setParamNormalized(ids[index], last(index)), kResultOk);
+    EXPECT_EQ(controller->setParamNormalized(programs.front(), 42.0 / 127.0), kResultOk);
+    EXPECT_EQ(refused.load(), 0);
+    // The host reads its values back before the message thread has run.
+    for (std::size_t index = 0; index < ids.size(); ++index)
+        EXPECT_EQ(controller->getParamNormalized(ids[index]), static_cast<float>(last(index))) << ids[index];
+    EXPECT_EQ(listener->GetDrainRequestCount() - requests, 1);
+    const auto& selected = controller->GetPresetManager()->RequireBrowserController().mSelections;
+    EXPECT_EQ(selected.size(), programs.size() * kThreads * kRounds + 1);
+    EXPECT_EQ(selected.back(), (std::pair<std::string, std::int32_t>{"preset", 42}));
+    released = true;
+
+    // Two parameters follow others: the cutoff its mapping base, the save light the
+    // preset-modified mark.
+    const auto independent = [&, driven = std::vector<std::uint32_t>{Id("Cutoff"), Id("HardwareSaveLEDControl")}](
+                                 std::size_t index) {
+        return std::find(driven.begin(), driven.end(), ids[index]) == driven.end();
+    };
+    ASSERT_TRUE(WaitFor([&] {
+        for (std::size_t index = 0; index < ids.size(); ++index)
+            if (independent(index) && Value(*controller, ids[index]) != static_cast<float>(last(index)))
+                return false;
+        return true;
+    }));
+    CallOnMessageThread([&] {
+        for (std::size_t index = 0; index < ids.size(); ++index)
+            if (independent(index))
+                EXPECT_EQ(heard[index].mHeard,
+                          (std::vector<std::pair<std::int32_t, float>>{{0, static_cast<float>(last(index))}}))
+                    << ids[index];
+    });
+    EXPECT_EQ(listener->GetDrainRequestCount() - requests, 1);
 }

@@ -148,8 +148,13 @@ TEST_F(ControllerLifecycle, InitialiseReportsTheHostParametersInOrder)
         EXPECT_EQ(info.id, static_cast<Vst::ParamID>(index));
     }
     EXPECT_DOUBLE_EQ(controller->getParamNormalized(kFixtureHostParams - 1), 0.25);
+    // From the host's thread: the host reads the value back at once; the wrapper's value
+    // follows on the message thread.
     EXPECT_EQ(controller->setParamNormalized(kFixtureHostParams - 1, 0.5), kResultTrue);
-    EXPECT_FLOAT_EQ(controller->GetHostParameters().getParameter(kFixtureHostParams - 1)->GetValue().GetFloat(), 0.5f);
+    EXPECT_DOUBLE_EQ(controller->getParamNormalized(kFixtureHostParams - 1), 0.5);
+    EXPECT_TRUE(WaitFor([&] {
+        return controller->GetHostParameters().getParameter(kFixtureHostParams - 1)->GetValue().GetFloat() == 0.5f;
+    }));
     EXPECT_EQ(controller->setParamNormalized(count, 0.5), kResultFalse);
 
     // Units: the root, sixteen program-change units with their program lists, then the groups.

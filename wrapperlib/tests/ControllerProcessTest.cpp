@@ -3,10 +3,12 @@
 // bundle's module as the real processor library is. Pitch and level of the
 // rendered notes at several rates and block patterns, host automation within
 // one block, engine values back in the host's parameters, in-place buffers,
-// the sample-rate range, bus arrangements, note activity and the soft clip.
+// the sample-rate range, bus arrangements, note activity and the soft clip;
+// and the audio thread's rule: no allocation, lock wait or file call in a block.
 
 #include "ControllerTestSupport.h"
 #include "ParamTestSupport.h"
+#include "RealTimeCallCounter.h"
 
 #include "Processing/MessageThreadCall.h"
 #include "Processing/PlugInsManager.h"
@@ -697,6 +699,79 @@ TEST_F(ControllerProcess, TheFirstNoteEventOfABlockPulsesNoteActivity)
     flush.mData.inputEvents = &events;
     EXPECT_EQ(controller->process(flush.mData), kResultOk);
     EXPECT_TRUE(WaitFor([&] { return value() == 1.0f; }));
+    Stop(controller);
+}
+
+// Whole host process calls as a session plays them: held chords with notes
+// coming and going, automation of two parameters in every block and a MIDI
+// controller (through its host helper parameter) assigned to the gain. After a
+// warm-up, no block allocates, waits for a lock or calls a file function on
+// the audio thread, while the message thread takes the note activity.
+TEST_F(ControllerProcess, TheProcessCallNeitherAllocatesNorLocksNorTouchesFiles)
+{
+    ControllerPtr controller = Start(48000.0, 256);
+    constexpr std::int32_t kController = 7;
+    constexpr std::int32_t kChannel = 3;
+    ASSERT_TRUE(controller->GetConfig(0).Assign(kGainId, kController, kChannel));
+    const Vst::ParamID helper =
+        controller->GetFirstMidiHelperId() + static_cast<Vst::ParamID>(kChannel * 130 + kController);
+
+    // Everything the host hands over is built before the first block.
+    constexpr std::size_t kWarmUp = 64;
+    constexpr std::size_t kBlocks = kWarmUp + 256;
+    std::vector<Changes> changes(kBlocks);
+    std::vector<Events> events(kBlocks);
+    events[0].Note(true, 57, 0.8f);
+    events[0].Note(true, 64, 0.8f);
+    for (std::size_t index = 0; index < kBlocks; ++index)
+    {
+        const double phase = static_cast<double>(index % 32) / 32.0;
+        changes[index].mQueues.emplace_back(kGainId, std::vector<std::pair<int32, double>>{{0, 0.5 + 0.4 * phase},
+                                                                                            {128, 0.9 - 0.4 * phase}});
+        changes[index].mQueues.emplace_back(kDetuneId, std::vector<std::pair<int32, double>>{{64, 0.4 + 0.2 * phase}});
+        if (index % 2 == 1)
+            changes[index].mQueues.emplace_back(helper, std::vector<std::pair<int32, double>>{{32, phase}});
+        if (index % 8 == 2)
+            events[index].Note(true, 69, 0.6f, 17);
+        if (index % 8 == 6)
+            events[index].Note(false, 69, 0.0f, 100);
+    }
+    Block block(256);
+    std::uint32_t midiEvent = 0;
+    ASSERT_TRUE(controller->GetInternalParamId(68, 0, midiEvent));
+    const auto play = [&](std::size_t index) {
+        block.mData.numSamples = 256;
+        block.mData.inputParameterChanges = &changes[index];
+        block.mData.inputEvents = &events[index];
+        return controller->process(block.mData);
+    };
+    for (std::size_t index = 0; index < kWarmUp; ++index)
+        ASSERT_EQ(play(index), kResultOk);
+    // The note activity of the warm-up reaches the message thread without a message.
+    ASSERT_TRUE(WaitFor([&] {
+        return controller->GetParamFloatInContext(midiEvent, controller->GetSlotContext(0)).value_or(0.0f) == 1.0f;
+    }));
+
+    long allocations = 0;
+    long locks = 0;
+    long fileCalls = 0;
+    const char* firstCall = nullptr;
+    std::size_t failed = 0;
+    {
+        testsupport::RealTimeWatch watch;
+        for (std::size_t index = kWarmUp; index < kBlocks; ++index)
+            failed += play(index) == kResultOk ? 0 : 1;
+        allocations = watch.Allocations();
+        locks = watch.Locks();
+        fileCalls = watch.FileCalls();
+        firstCall = testsupport::RealTimeWatch::FirstCall();
+    }
+    EXPECT_EQ(failed, 0u);
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(locks, 0) << "first: " << firstCall;
+    EXPECT_EQ(fileCalls, 0) << "first: " << firstCall;
+    // The chord still sounds: the blocks were really rendered.
+    EXPECT_GT(Peak(block.mLeft), 0.05f);
     Stop(controller);
 }
 

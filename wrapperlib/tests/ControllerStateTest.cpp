@@ -328,9 +328,7 @@ public:
     static void SetFromHost(BaseController& controller, Vst::ParamID id, double value)
     {
         controller.setParamNormalized(id, value);
-        EXPECT_TRUE(WaitFor([&] {
-            return static_cast<float>(controller.getParamNormalized(id)) == static_cast<float>(value);
-        })) << id;
+        EXPECT_TRUE(WaitFor([&] { return Value(controller, id) == static_cast<float>(value); })) << id;
     }
 
     static float Value(BaseController& controller, std::uint32_t id)

@@ -1,6 +1,13 @@
 #include "sfzplayer/SampleFolders.h"
 
+#include "CLog.h"
+#include "xml_tools.h"
+
+#include <rapidxml/rapidxml.hpp>
+
 #include <cstdlib>
+#include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <mutex>
 
@@ -12,9 +19,23 @@ namespace SfzPlayer
 {
 namespace
 {
+constexpr const char* kBankFileEntry = "folderpath";
+
 std::mutex gFoldersMutex;
 bool gFoldersSet = false;
 std::vector<fs::path> gFolders;
+
+/** The folders of the bank file as last read, and what the file was then. */
+struct UserFolders
+{
+    fs::path mFile;
+    bool mRead = false;
+    bool mExisted = false;
+    fs::file_time_type mTime;
+    std::uintmax_t mSize = 0;
+    std::vector<fs::path> mFolders;
+};
+UserFolders gUserFolders;
 
 /** The program-data folder of the user: $XDG_DATA_HOME/Quilvane or ~/.local/share/Quilvane. */
 fs::path DefaultFolder()
@@ -24,6 +45,13 @@ fs::path DefaultFolder()
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0')
         return fs::path(home) / ".local" / "share" / "Quilvane";
     return {};
+}
+
+/** The sample root folder: "Samples" in the maker's data folder. */
+fs::path SamplesFolder()
+{
+    const fs::path maker = DefaultFolder();
+    return maker.empty() ? fs::path() : maker / "Samples";
 }
 
 std::optional<fs::path> RealFolder(const fs::path& folder)
@@ -48,7 +76,67 @@ bool IsInside(const fs::path& file, const fs::path& folder)
     }
     return f != file.end();
 }
+/** The absolute folder paths listed in a bank file, in file order: the
+    elements of its "rootnode" from the first "folderpath" on, each by its
+    first "path" attribute. A missing or empty file lists none; a malformed one
+    is logged and lists none. */
+std::vector<std::string> ReadBankFile(const fs::path& file)
+{
+    std::vector<std::string> folders;
+    rapidxml::xml_document<> document;
+    std::string buffer;
+    try
+    {
+        const rapidxml::xml_node<>* root = xml_tools::ReadXmlRoot(file.string(), document, buffer, false);
+        if (root == nullptr)
+            return folders;
+        for (const rapidxml::xml_node<>* entry = root->first_node(kBankFileEntry); entry != nullptr;
+             entry = entry->next_sibling())
+        {
+            if (entry->type() != rapidxml::node_element)
+                continue;
+            const rapidxml::xml_attribute<>* path = entry->first_attribute("path");
+            folders.emplace_back(path != nullptr ? std::string(path->value(), path->value_size()) : std::string());
+        }
+    }
+    catch (const std::exception& error)
+    {
+        CLog::LogParts("internal", CLog::kError, "Cannot parse ", kBankFileName, " file. File is corupted. (",
+                       file.string(), ": ", error.what(), ")");
+        folders.clear();
+    }
+    return folders;
+}
+
+/** The real folders the user added to the sample browser (the bank file of
+    the samples folder), read again whenever the file changed. Call with
+    gFoldersMutex held. */
+const std::vector<fs::path>& UserAddedFolders()
+{
+    const fs::path file = SamplesFolder() / kBankFileName;
+    std::error_code ec;
+    const bool exists = !SamplesFolder().empty() && fs::is_regular_file(file, ec);
+    const fs::file_time_type time = exists ? fs::last_write_time(file, ec) : fs::file_time_type();
+    const std::uintmax_t size = exists ? fs::file_size(file, ec) : 0;
+    UserFolders& cached = gUserFolders;
+    if (cached.mRead && cached.mFile == file && cached.mExisted == exists && cached.mTime == time &&
+        cached.mSize == size)
+        return cached.mFolders;
+    cached = UserFolders{file, true, exists, time, size, {}};
+    if (exists)
+        for (const std::string& folder : ReadBankFile(file))
+            // Only absolute paths: a relative one would depend on the host's current folder.
+            if (fs::path(folder).is_absolute())
+                if (auto real = RealFolder(folder))
+                    cached.mFolders.push_back(*real);
+    return cached.mFolders;
+}
 } // namespace
+
+std::vector<std::string> ReadSampleBankFile(const std::string& file)
+{
+    return ReadBankFile(file);
+}
 
 void SetAllowedFolders(const std::vector<std::string>& folders)
 {
@@ -71,15 +159,18 @@ std::optional<std::string> ResolveInsideSampleFolders(const std::string& path)
         return std::nullopt;
 
     std::vector<fs::path> folders;
-    bool configured = false;
     {
         std::lock_guard<std::mutex> lock(gFoldersMutex);
-        configured = gFoldersSet;
-        folders = gFolders;
+        if (gFoldersSet)
+            folders = gFolders;
+        else
+        {
+            if (auto maker = RealFolder(DefaultFolder()))
+                folders.push_back(*maker);
+            const std::vector<fs::path>& added = UserAddedFolders();
+            folders.insert(folders.end(), added.begin(), added.end());
+        }
     }
-    if (!configured)
-        if (auto fallback = RealFolder(DefaultFolder()))
-            folders.push_back(*fallback);
 
     for (const fs::path& folder : folders)
         if (IsInside(real, folder))

@@ -3,12 +3,10 @@
 #include "Params/NumberText.h"
 #include "Params/ParamLog.h"
 
+#include "CryptoHelpers.h"
 #include "XMLUtils.h"
 #include "stlutils.h"
 #include "xml_tools.h"
-
-#include <Poco/Base64Decoder.h>
-#include <Poco/Base64Encoder.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -58,30 +56,17 @@ std::string InstallName(const std::string& folder)
 
 std::string EncodeBase64(const std::vector<std::uint8_t>& bytes)
 {
-    std::ostringstream text;
-    Poco::Base64Encoder encoder(text);
-    encoder.rdbuf()->setLineLength(0);
-    encoder.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    encoder.close();
-    return text.str();
+    return CryptoHelpers::EncodeBase64(bytes.data(), bytes.size());
 }
 
 /** Decodes Base64 text; false when it is not valid Base64 (the bytes decoded
     before the fault are kept). */
 bool DecodeBase64(std::string_view text, std::vector<std::uint8_t>& bytes)
 {
-    std::istringstream input{std::string(text)};
-    Poco::Base64Decoder decoder(input);
-    try
-    {
-        for (int c = decoder.get(); c != std::char_traits<char>::eof(); c = decoder.get())
-            bytes.push_back(static_cast<std::uint8_t>(c));
-    }
-    catch (const std::exception&)
-    {
-        return false;
-    }
-    return !decoder.bad();
+    std::string decoded;
+    const bool valid = CryptoHelpers::DecodeStandardBase64(text, decoded);
+    bytes.assign(decoded.begin(), decoded.end());
+    return valid;
 }
 
 /** Writes the text to a temporary file beside the path and renames it over

@@ -61,6 +61,12 @@ public:
     /** The float value as the host reads it (0 for data), safe on any thread:
         the host asks from its own threads while the message thread changes it. */
     double GetHostValue() const { return mHostValue.load(std::memory_order_acquire); }
+    /** Any thread: the host's copy alone takes a value from the host (as the wrapper's
+        float holds it); the wrapper's value follows when the change is applied. */
+    void SetHostValue(double normalized)
+    {
+        mHostValue.store(static_cast<float>(normalized), std::memory_order_release);
+    }
 
 private:
     /** The item count as the host sees it. */

@@ -78,6 +78,9 @@ private:
 };
 
 constexpr std::int32_t kChangeFromHost = 2;
+/** The change sources whose values other threads may send in bursts. */
+constexpr std::int32_t kChangeFromHostAutomation = 0;
+constexpr std::int32_t kChangeFromMidi = 5;
 } // namespace
 
 BaseController::BaseController()
@@ -215,6 +218,19 @@ bool BaseController::SetParamData(std::int32_t changeKind, std::uint32_t id, Par
 {
     if (!IsMessageThread() && mMessageListener != nullptr)
     {
+        // Host automation and MIDI controllers come as fast as other threads send them: their
+        // values wait in the parameter's pending place, where a newer one replaces an older one,
+        // and one pass of the message thread takes them all. Other changes (pulses among them)
+        // each keep a message of their own.
+        if ((changeKind == kChangeFromHostAutomation || changeKind == kChangeFromMidi) && value.IsFloat())
+        {
+            switch (mPendingValues.Store(id, value.GetFloat(), changeKind))
+            {
+            case PendingParamValues::Stored::kQueuedFirst: mMessageListener->RequestDrain(); return true;
+            case PendingParamValues::Stored::kQueued: return true;
+            case PendingParamValues::Stored::kNoRoom: break;
+            }
+        }
         auto* message = new BaseControllerMessageListener::PostMessageToMessageQueue(
             eSetParamData, changeKind, static_cast<std::int32_t>(id));
         message->mValue = std::move(value);

@@ -24,6 +24,7 @@
 #include "VST3/HostParameterContainer.h"
 #include "VST3/NKSInterfaces.h"
 #include "VST3/ParameterGroups.h"
+#include "VST3/PendingParamValues.h"
 #include "VST3/UnsupportedRateNotice.h"
 #include "VST3/ReservedParameters.h"
 #include "VST3/SlotData.h"
@@ -423,6 +424,9 @@ public:
     void ReleaseProcessing();
     /** Adds the buses a processor brings (ProcessorBuses.h). */
     void AddProcessorBuses(const std::vector<ProcessorBus>& buses);
+    /** Binds the host parameter that carries the bypass flag (none when the
+        contents declare none) to the audio side's bypass fade, at its current value. */
+    void BindHostBypass();
     /** Binds each stream parameter of an instrument in a slot to the slot's stream
         buffer of its stream id (the parameter's data and the engine receive the
         buffer's address). Throws CException when two of them name the same id. */
@@ -572,6 +576,8 @@ public:
     PlugInsManager* GetPlugInsManager() const { return mPlugInsManager.get(); }
     ProcessDataManager* GetProcessDataManager() const { return mProcessDataManager.get(); }
     BaseControllerMessageListener* GetMessageListener() const { return mMessageListener.get(); }
+    /** The values other threads have set and the message thread has not taken yet. */
+    PendingParamValues& GetPendingParamValues() { return mPendingValues; }
     JuceQuilvaneLib::Performance::PerformanceManagerImpl& GetPerformanceManager() { return *mPerformanceManager; }
     HostParameterContainer& GetHostParameters() { return mVstParameters; }
     ParamListenerRegistry& GetListenerRegistry() { return mListenerRegistry; }
@@ -639,6 +645,8 @@ public:
     Steinberg::tresult HandleMidiHelperChange(std::uint32_t id, float value);
     /** True when the id is a program-change parameter and the change was handled. */
     bool HandleProgramChange(std::uint32_t id, std::int32_t midiChannelSetting, float value);
+    /** The MIDI channel (0 to 15) of a program-change parameter of slot 0; none for other ids. */
+    std::optional<std::int32_t> ProgramChangeChannel(std::uint32_t id) const;
     bool HandleRpnNrpn(std::uint32_t& id, float& value, const MidiRPN::Message& message);
     bool IsMidiLearnOn() const;
     void SetMidiLearn(bool on);
@@ -852,6 +860,12 @@ protected:
     ParamListenerRegistry mListenerRegistry;
     std::unique_ptr<PresetManager> mPresetManager;
     std::unique_ptr<BaseControllerMessageListener> mMessageListener;
+    /** Host automation, MIDI controller values and note activity from other threads,
+        taken by the message listener's passes. */
+    PendingParamValues mPendingValues;
+    /** Taken by host threads for the MIDI road of setParamNormalized (helper and
+        program-change parameters), whose decoders and preset selections are one per controller. */
+    std::mutex mHostMidiRoadMutex;
     std::unique_ptr<OutputMidiManager> mOutputMidiManager;
     std::unique_ptr<OutputHWManager> mOutputHWManager;
     /** The editor view created for the host (none until an editor exists). */

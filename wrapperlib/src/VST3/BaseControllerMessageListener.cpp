@@ -30,6 +30,10 @@ void RunGuarded(const char* what, Action&& action)
         CLog::LogParts("message", CLog::kError, what, " failed");
     }
 }
+/** Asks the message thread for one pass over the pending parameter values. */
+class DrainRequest : public juce::Message
+{
+};
 } // namespace
 
 BaseControllerMessageListener::PostMessageToMessageQueue::PostMessageToMessageQueue(std::int32_t kind,
@@ -39,11 +43,15 @@ BaseControllerMessageListener::PostMessageToMessageQueue::PostMessageToMessageQu
 {
 }
 
-BaseControllerMessageListener::BaseControllerMessageListener(BaseController* controller) : mController(controller) {}
+BaseControllerMessageListener::BaseControllerMessageListener(BaseController* controller) : mController(controller)
+{
+    startTimer(kPendingValuesTimer, kPendingValuesPeriodMs);
+}
 
 BaseControllerMessageListener::~BaseControllerMessageListener()
 {
-    for (const int timer : {kSwapTimer, kBrowseValidationTimer, kEditorFocusTimer, kLongPressTimer})
+    for (const int timer :
+         {kSwapTimer, kBrowseValidationTimer, kEditorFocusTimer, kLongPressTimer, kPendingValuesTimer})
         stopTimer(timer);
 }
 
@@ -51,8 +59,28 @@ void BaseControllerMessageListener::handleMessage(const juce::Message& message)
 {
     const auto* posted = dynamic_cast<const PostMessageToMessageQueue*>(&message);
     std::lock_guard<std::mutex> gate(mGate);
+    // Values set before this message was handled come first: the pending ones are applied
+    // before any posted operation (and they are all a drain request asks for).
+    DrainPendingValues();
     if (posted != nullptr)
         RunGuarded("Controller message", [&] { Handle(*posted); });
+}
+
+void BaseControllerMessageListener::RequestDrain()
+{
+    mDrainRequests.fetch_add(1, std::memory_order_relaxed);
+    postMessage(new DrainRequest());
+}
+
+std::size_t BaseControllerMessageListener::DrainPendingValues()
+{
+    // Nothing is applied once terminate has begun: the controller may be on its way out.
+    if (mController == nullptr || mController->IsTerminating())
+        return 0;
+    BaseController& controller = *mController;
+    return controller.GetPendingParamValues().Drain([&controller](std::uint32_t id, float value, std::int32_t source) {
+        RunGuarded("Parameter change", [&] { controller.SetParamData(source, id, ParamValue(value)); });
+    });
 }
 
 void BaseControllerMessageListener::Handle(const PostMessageToMessageQueue& message)
@@ -98,6 +126,10 @@ void BaseControllerMessageListener::timerCallback(int timerId)
             stopTimer(kEditorFocusTimer);
             break;
         case kLongPressTimer: stopTimer(kLongPressTimer); break;
+        case kPendingValuesTimer:
+            if (mController->GetPendingParamValues().IsDrainDue())
+                DrainPendingValues();
+            break;
         default: break;
         }
     });

@@ -7,6 +7,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -24,8 +26,13 @@ public:
         kSwapTimer = 0,
         kBrowseValidationTimer = 1,
         kEditorFocusTimer = 2,
-        kLongPressTimer = 3
+        kLongPressTimer = 3,
+        kPendingValuesTimer = 4
     };
+
+    /** How often the timer looks for pending parameter values that asked for no message
+        (those the audio thread stores). */
+    static constexpr int kPendingValuesPeriodMs = 15;
 
     /** One operation for the message thread. */
     class PostMessageToMessageQueue : public juce::Message
@@ -48,7 +55,16 @@ public:
     /** Runs the message's action now (message thread). */
     void Handle(const PostMessageToMessageQueue& message);
 
+    /** Any thread but the audio thread: posts one pass over the controller's pending
+        parameter values. */
+    void RequestDrain();
+    /** Message thread, under the gate: applies the controller's pending parameter values
+        (none while the controller terminates); answers how many. */
+    std::size_t DrainPendingValues();
+
     BaseController* GetController() const { return mController; }
+    /** Passes posted by RequestDrain so far. */
+    std::int64_t GetDrainRequestCount() const { return mDrainRequests.load(std::memory_order_relaxed); }
     /** Messages handled so far (kinds 0 to 5). */
     std::int64_t GetHandledCount() const { return mHandled; }
 
@@ -66,5 +82,6 @@ private:
     std::mutex mGate;
     BaseController* mController;
     std::int64_t mHandled = 0;
+    std::atomic<std::int64_t> mDrainRequests{0};
 };
 } // namespace Quilvane::WrapperLib

@@ -247,6 +247,8 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
     const std::size_t frames = static_cast<std::size_t>(std::max<int32>(setup.maxSamplesPerBlock, 0));
     for (std::vector<float>& scratch : mProcessing.mInputScratch)
         scratch.resize(frames, 0.0f);
+    mProcessing.mBypass.SetSampleRate(clamped);
+    BindHostBypass();
     mProcessing.mSwap.mFadeStepA = 200.00000447f / clamped;
     mProcessing.mSwap.mFadeStepB = 0.5f / clamped;
     return result;
@@ -321,8 +323,9 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
 {
     ControllerProcessing& processing = mProcessing;
     processing.mHasRun.store(true, std::memory_order_release);
+    processing.mBypass.ReadChanges(data.inputParameterChanges);
 
-    // 1. Inputs that alias outputs are copied first: the mixer writes the outputs.
+    // Inputs that alias outputs are copied first: the mixer writes the outputs.
     float** hostInputTable = nullptr;
     if (data.numInputs > 0 && data.numOutputs > 0 && data.inputs != nullptr && data.outputs != nullptr &&
         data.inputs[0].channelBuffers32 != nullptr && data.outputs[0].channelBuffers32 != nullptr &&
@@ -385,7 +388,7 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
 
     if (!failed && data.numSamples > 0)
     {
-        // 2. Nothing may be heard: silence, or the inputs where the host passes audio through.
+        // Nothing may be heard: silence, or the inputs where the host passes audio through.
         if (!rendered || !mInitialized || !mSampleRateSupported)
         {
             const bool passThrough = IsAudioPassThrough();
@@ -402,9 +405,13 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
             });
         }
     }
+    // The host's bypass fades the outputs out and keeps them silent.
+    if (!failed && data.numSamples > 0)
+        processing.mBypass.Apply(data);
     if (!failed && data.inputEvents != nullptr)
     {
-        // 3. The first note event of the block pulses the note-activity parameter.
+        // The first note event of the block pulses the note-activity parameter: the
+        //    value waits for the message listener's next timer tick (nothing is posted here).
         const int32 count = data.inputEvents->getEventCount();
         for (int32 index = 0; index < count; ++index)
         {
@@ -415,11 +422,11 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
                 continue;
             std::uint32_t midiEvent = 0;
             if (GetInternalParamId(kReservedMidiEvent, 0, midiEvent))
-                SetParamData(kSourceMidi, midiEvent, ParamValue(1.0f));
+                mPendingValues.Store(midiEvent, 1.0f, kSourceMidi);
             break;
         }
     }
-    // 4. No sample leaves above +12 dB.
+    // No sample leaves above +12 dB.
     if (data.numSamples > 0)
         ForEachOutputChannel(data, [&](int32, int32, float* samples) { SoftClipBlock(samples, data.numSamples); });
 

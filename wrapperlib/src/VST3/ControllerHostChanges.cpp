@@ -113,6 +113,11 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID tag, Vst::Par
     try
     {
         // The MIDI road: controllers the host maps to the helper and program-change parameters.
+        // Its state (the controller decoders, the takeover, the browser's selections) is one per
+        // controller: host threads take the road in turn.
+        std::unique_lock<std::mutex> midiRoad(mHostMidiRoadMutex, std::defer_lock);
+        if ((IsMidiHelperId(tag) || ProgramChangeChannel(tag)) && !IsMessageThread())
+            midiRoad.lock();
         if (IsMidiHelperId(tag))
             return HandleMidiHelperParam(tag, value);
         if (HandleProgramChange(tag, mMidi->mMidiInputChannel, static_cast<float>(value)))
@@ -127,7 +132,14 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID tag, Vst::Par
             SetParamData(kSourceHost, helper, ParamValue(-1.0f));
         }
 
-        if (static_cast<double>(GetParamFloat(tag)) == value)
+        // Off the message thread only the host's copy of the value may be read or written:
+        // the value itself belongs to the message thread, which applies the change.
+        const bool onMessageThread = IsMessageThread();
+        VstParam* parameter = GetParameter(tag);
+        const double current = onMessageThread || parameter == nullptr
+                                   ? static_cast<double>(GetParamFloat(tag))
+                                   : parameter->GetHostValue();
+        if (current == value)
         {
             CLog::LogParts("parameters", CLog::kInfo, " setParamNormalized ", tag, "] IGNORED (equal value) ", value);
             return kResultOk;
@@ -138,12 +150,14 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID tag, Vst::Par
                            value);
             return kResultOk;
         }
-        VstParam* parameter = GetParameter(tag);
         if (parameter == nullptr)
             return kResultFalse;
-        // The host reads its value back at once: both sides hold it before the listeners
+        // The host reads its value back at once: its copy holds it before the listeners
         // hear of it (on the message thread).
-        parameter->SetNormalizedAndMirror(value);
+        if (onMessageThread)
+            parameter->SetNormalizedAndMirror(value);
+        else
+            parameter->SetHostValue(value);
         SetParamData(kSourceHost, tag, ParamValue(static_cast<float>(value)));
         return kResultOk;
     }

@@ -251,7 +251,7 @@ tresult BaseController::HandleMidiHelperChange(std::uint32_t id, float value)
     return kResultOk;
 }
 
-bool BaseController::HandleProgramChange(std::uint32_t id, std::int32_t midiChannelSetting, float value)
+std::optional<std::int32_t> BaseController::ProgramChangeChannel(std::uint32_t id) const
 {
     std::uint32_t first = 0;
     const ParameterDescriptors* set =
@@ -259,8 +259,16 @@ bool BaseController::HandleProgramChange(std::uint32_t id, std::int32_t midiChan
     if (set == nullptr || SlotOfParamId(id) != 0 || IsInternalParamId(id) || id >= set->GetVstParamCount() ||
         (set->GetDescriptor(id).mVstFlags & ParameterDescriptor::kVstIsProgramChange) == 0 ||
         !GetReservedVstParamId(kVstProgramChange, 0, first) || id < first)
+        return std::nullopt;
+    return static_cast<std::int32_t>(id - first);
+}
+
+bool BaseController::HandleProgramChange(std::uint32_t id, std::int32_t midiChannelSetting, float value)
+{
+    const std::optional<std::int32_t> programChannel = ProgramChangeChannel(id);
+    if (!programChannel)
         return false;
-    const std::int32_t channel = static_cast<std::int32_t>(id - first);
+    const std::int32_t channel = *programChannel;
     CLog::LogParts("midi", CLog::kNotice, "Program Change message catch to select a preset chan ", channel, " val ",
                    value);
     if (midiChannelSetting != 0 && midiChannelSetting != channel + 1)

@@ -4,6 +4,7 @@
 // the flags shared between the audio thread and the message thread; and the
 // soft clip applied to every output sample.
 
+#include "Processing/HostBypass.h"
 #include "Processing/PlugInsMixer.h"
 #include "Processing/ProcessDataManager.h"
 #include "Processing/SlotSwapState.h"
@@ -37,6 +38,8 @@ struct ControllerProcessing
     bool mFadeFinished = false;
     /** The reserved "MultiCore" of slot 0 was on when slot 0's processing lock was last released. */
     std::atomic<bool> mMultiCore{false};
+    /** The host's bypass switch: fades the outputs out and in. */
+    HostBypass mBypass;
     /** Blocks that ended in a caught exception (read by tests and diagnostics). */
     std::atomic<std::uint32_t> mFailedBlocks{0};
 };

@@ -1,8 +1,15 @@
 #pragma once
 // Confines the files an instrument reads (the SFZ file, its includes, its
-// samples) to the configured sample folders: a path is accepted only when,
-// after resolving "..", links and the like, it names a regular file inside one
-// of them.
+// samples) and the impulse responses to the sample folders: a path is accepted
+// only when, after resolving "..", links and the like, it names a regular file
+// inside one of them.
+//
+// Unless a list is set, the sample folders are the user's: the maker's data
+// folder ($XDG_DATA_HOME/Quilvane, default ~/.local/share/Quilvane) and every
+// folder the user added to the sample browser, which lists them in the bank
+// file "folder_explorer_path.xml" of the samples folder
+// ($XDG_DATA_HOME/Quilvane/Samples). The bank file is read again whenever it
+// changed.
 
 #include <optional>
 #include <string>
@@ -12,7 +19,16 @@ namespace Quilvane
 {
 namespace SfzPlayer
 {
-/** Replaces the list of allowed folders (each resolved once here). */
+/** The bank file's name, in the samples folder. */
+inline constexpr const char* kBankFileName = "folder_explorer_path.xml";
+
+/** The folder paths a bank file lists, as written; none for a missing or
+    empty file, and none (after an error log naming the file) for a
+    malformed one. */
+std::vector<std::string> ReadSampleBankFile(const std::string& file);
+
+/** Replaces the list of allowed folders (each resolved once here); the user's
+    folders are no longer consulted. */
 void SetAllowedFolders(const std::vector<std::string>& folders);
 
 /** The real path of `path` when it is a regular file inside an allowed folder; nothing otherwise. */

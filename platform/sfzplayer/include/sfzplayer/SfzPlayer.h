@@ -75,8 +75,10 @@ void SetThreadHook(ThreadHook hook, void* context);
 
 /**
  * The folders that instruments, their includes and their samples must lie in
- * (after resolving links). Without a call, the folder "Quilvane" of the user's
- * data folder ($XDG_DATA_HOME, default ~/.local/share) is the only one.
+ * (after resolving links). Without a call, they are the user's sample folders:
+ * the folder "Quilvane" of the user's data folder ($XDG_DATA_HOME, default
+ * ~/.local/share) and the folders the user added to the sample browser
+ * (sfzplayer/SampleFolders.h).
  */
 void SetSampleFolders(const std::vector<std::string>& folders);
 

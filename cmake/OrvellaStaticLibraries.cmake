@@ -1,0 +1,38 @@
+# Libraries the deliverables carry.
+#
+# Orvella.so and liborvellaProcessor.so must load on a machine that has a
+# desktop and a plug-in host and nothing else installed for us. A library that
+# is not part of every desktop Linux is linked in from Debian's static archive
+# where that archive is position-independent code, its symbols kept local by
+# the version scripts so that they never meet a host's copy: OpenSSL's
+# libcrypto and zlib (OPENSSL_USE_STATIC_LIBS, ZLIB_USE_STATIC_LIBS, set before
+# their find_package) and FFTW (orvella::fftw3f below).
+#
+# Debian builds the archives of abseil, boost serialization and libresample
+# as position-independent executable code (thread-local accesses in the
+# local-exec model, direct references to the C and C++ libraries' data),
+# which no shared object can hold. Those stay shared libraries: the bundle
+# carries Debian's copies beside its binaries (cmake/CopyBundledLibraries.cmake)
+# and the binaries find them there first (orvella_find_libraries_beside()).
+#
+# What the deliverables may name at run time is checked by
+# cmake/CheckDeliverableLinks.cmake (test deliverables_LinkOnlySystemLibraries).
+
+add_library(orvella::fftw3f STATIC IMPORTED GLOBAL)
+find_library(_orvella_fftw3f_archive NAMES libfftw3f.a REQUIRED NO_CACHE)
+set_target_properties(orvella::fftw3f PROPERTIES
+  IMPORTED_LOCATION "${_orvella_fftw3f_archive}"
+  INTERFACE_LINK_LIBRARIES m)
+
+# orvella_find_libraries_beside(<target>)
+# The binary looks for the libraries it needs in its own folder first
+# ($ORIGIN), and so do the libraries it loads from there: an old-style
+# DT_RPATH, which the loader also applies to the dependencies of those
+# libraries (a DT_RUNPATH would not).
+function(orvella_find_libraries_beside target)
+  set_target_properties(${target} PROPERTIES
+    BUILD_RPATH "\$ORIGIN"
+    INSTALL_RPATH "\$ORIGIN"
+    BUILD_WITH_INSTALL_RPATH ON)
+  target_link_options(${target} PRIVATE "LINKER:--disable-new-dtags")
+endfunction()

@@ -1,0 +1,30 @@
+// The host's bypass switch: which host parameter it is, bound to the audio
+// side's fade (Processing/HostBypass.h).
+
+#include "VST3/BaseController.h"
+
+namespace Quilvane::WrapperLib
+{
+void BaseController::BindHostBypass()
+{
+    HostBypass& bypass = mProcessing.mBypass;
+    std::uint32_t id = HostBypass::kNoParameter;
+    bool on = false;
+    for (std::int32_t index = 0; index < mVstParameters.getParameterCount(); ++index)
+    {
+        const VstParam* parameter = mVstParameters.getParameterByIndex(index);
+        if (parameter != nullptr && (parameter->getInfo().flags & HostParameterInfo::kIsBypass) != 0)
+        {
+            id = parameter->getInfo().id;
+            on = parameter->getNormalized() > 0.5;
+            break;
+        }
+    }
+    const std::uint32_t previous = bypass.GetParameterId();
+    if (previous != HostBypass::kNoParameter && previous != id)
+        mListenerRegistry.RemoveListener(previous, &bypass);
+    if (id != HostBypass::kNoParameter)
+        mListenerRegistry.AddListener(id, &bypass);
+    bypass.Bind(id, on);
+}
+} // namespace Quilvane::WrapperLib
