@@ -1,9 +1,11 @@
 // The installed instrument worked as a strict validator works it, through the
 // command-line VST3 host's stress command: while an audio thread processes
 // notes without pause, four threads call the edit controller's
-// setParamNormalized and getParamNormalized on random automatable
-// parameters, and the host's message thread dispatches its messages and
-// saves and restores the state (earlier states, and several in a row).
+// setParamNormalized and getParamNormalized on random parameters (all but
+// the read-only ones are set, the MIDI controller and program-change
+// parameters among them), and the host's message thread dispatches its
+// messages and saves and restores the state (earlier states, and several in
+// a row).
 // Between runs the instance is deactivated and activated again at sample
 // rates from 44.1 to 192 kHz and blocks from 32 to 4096 frames, fixed and
 // varying. The run is bounded, its seed fixed, and a call that hangs makes the
@@ -45,8 +47,8 @@ TEST(OrvellaStress, ConcurrentControllerCallsStateRestoresAndReactivationStaySaf
     const auto started = testsupport::HostRecords(result.out, "stress");
     ASSERT_EQ(started.size(), 1u) << result.out << stderrText;
     EXPECT_EQ(started[0].at("seed"), std::to_string(kSeed));
-    // The bundle's automatable parameters are all in play.
-    EXPECT_GT(std::stoi(started[0].at("writable")), 1000);
+    // The bundle's parameters are all in play.
+    EXPECT_GT(std::stoi(started[0].at("writable")), 5000);
 
     const auto segments = testsupport::HostRecords(result.out, "segment");
     ASSERT_EQ(segments.size(), 4u) << result.out << stderrText;

@@ -925,8 +925,7 @@ int Stress (const std::string& bundle, const StressOptions& options)
         if (controller->getParameterInfo (i, info) != kResultOk)
             continue;
         readable.push_back (info.id);
-        if ((info.flags & Vst::ParameterInfo::kIsReadOnly) == 0
-            && (options.allParams || (info.flags & Vst::ParameterInfo::kCanAutomate) != 0))
+        if ((info.flags & Vst::ParameterInfo::kIsReadOnly) == 0)
             writable.push_back (info.id);
     }
     if (writable.empty ())

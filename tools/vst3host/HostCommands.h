@@ -115,16 +115,16 @@ struct StressOptions
     int stateOps = 12;        // state saves and restores per segment
     int toggles = 3;          // activation cycles at random settings after each segment
     double watchdogSeconds = 60.0;
-    bool allParams = false;   // set every writable parameter, not only the automatable ones
 };
 
 // Works one instance as a strict validator does. For each segment, an audio
 // thread processes blocks with random notes as fast as it can (now and then
 // switching processing off and on), while `threads` threads call the edit
 // controller's setParamNormalized and getParamNormalized on random
-// parameters, and this thread, the host's message thread, dispatches its
-// messages and saves and restores the state of the component and the
-// controller (restoring earlier states, alone and several in a row). Between
+// parameters (every one is read, all but the read-only ones set), and this
+// thread, the host's message thread, dispatches its messages and saves and
+// restores the state of the component and the controller (restoring earlier
+// states, alone and several in a row). Between
 // segments the instance is deactivated and activated again at random sample
 // rates and block sizes. Everything random comes from the seed, printed
 // first. Returns 3 when an output sample was not finite or the controller

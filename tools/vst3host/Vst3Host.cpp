@@ -34,7 +34,6 @@ void PrintUsage ()
                   "         [--changes N]\n"
                   "  stress <bundle> --run rate:block[:varying] ... [--seconds S] [--seed K]\n"
                   "         [--threads N] [--calls N] [--states N] [--toggles N] [--watchdog S]\n"
-                  "         [--all-params]\n"
                   "  state-save <bundle> <file> [--param id=value ...] [--raw]\n"
                   "  state-load <bundle> <file> [--raw]\n"
                   "  cycle <bundle> N\n");
@@ -247,11 +246,6 @@ int Run (const std::vector<std::string>& args)
         for (size_t i = 2; i < args.size (); ++i)
         {
             const std::string& opt = args[i];
-            if (opt == "--all-params")
-            {
-                options.allParams = true;
-                continue;
-            }
             if (i + 1 >= args.size ())
                 throw std::invalid_argument ("missing value after " + opt);
             const std::string& value = args[++i];
