@@ -1103,10 +1103,10 @@ int Stress (const std::string& bundle, const StressOptions& options)
             {
                 // Several restores in a row, with no dispatch between them.
                 const size_t count = 2 + pick (3);
-                Watchdog::Call call (messageSlot, "setState (sequence)");
                 for (size_t i = 0; i < count; ++i)
                 {
                     const juce::MemoryBlock& state = saved[pick (saved.size ())];
+                    Watchdog::Call call (messageSlot, "setState (one of a sequence)");
                     plugin.setStateInformation (state.getData (), static_cast<int> (state.getSize ()));
                 }
             }
