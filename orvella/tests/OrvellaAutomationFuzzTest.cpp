@@ -8,12 +8,10 @@
 // sample of the output that is not finite.
 
 #include "../../basictools/tests/ExternalTool.h"
-#include "../../basictools/tests/ScratchFolder.h"
 #include "../../tools/vst3host/tests/HostOutput.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,10 +24,6 @@ const std::string kBundle = ORVELLA_BUNDLE;
 
 /** The seed every run starts from; the host prints it back. */
 constexpr unsigned kSeed = 20261218u;
-
-/** What a sanitizer writes on standard error when it finds a fault. */
-const char* const kSanitizerMarks[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
-                                       "WARNING: ThreadSanitizer", "ERROR: ThreadSanitizer"};
 
 struct FuzzCase
 {
@@ -45,23 +39,15 @@ class AutomationFuzz : public ::testing::TestWithParam<FuzzCase>
 TEST_P(AutomationFuzz, NoSanitizerReportAndEveryOutputSampleFinite)
 {
     const FuzzCase& c = GetParam();
-    const std::string folder = testsupport::FreshScratchFolder(std::string("fuzz-") + c.name);
-    const std::string home = folder + "/home";
-    std::filesystem::create_directories(home);
-    const std::string errors = folder + "/stderr.txt";
-
     std::string arguments = "automate " + ShellQuote(kBundle) + " --seed " + std::to_string(kSeed) + " --seconds " +
                             std::to_string(c.seconds);
     for (const char* run : c.runs)
         arguments += std::string(" --run ") + run;
-    const std::string replay = ShellQuote(kHost) + " " + arguments;
-    const std::string command = "HOME=" + ShellQuote(home) + " XDG_DATA_HOME=" + ShellQuote(home + "/data") + " " +
-                                replay + " 2>" + ShellQuote(errors);
-    SCOPED_TRACE("replay: " + replay);
-
-    const testsupport::CommandResult result = testsupport::RunCapturingOutput(command);
-    const std::string stderrText = testsupport::ReadFileBytes(errors);
-    for (const char* mark : kSanitizerMarks)
+    const testsupport::HostRun run = testsupport::RunHostInFreshHome(kHost, arguments, std::string("fuzz-") + c.name);
+    SCOPED_TRACE("replay: " + run.replay);
+    const testsupport::CommandResult& result = run.result;
+    const std::string& stderrText = run.errors;
+    for (const char* mark : testsupport::kSanitizerMarks)
         EXPECT_EQ(stderrText.find(mark), std::string::npos) << "sanitizer report:\n" << stderrText;
 
     const auto started = testsupport::HostRecords(result.out, "automate");

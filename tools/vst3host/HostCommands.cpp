@@ -3,12 +3,17 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -117,6 +123,18 @@ struct HostedPlugin
         if (instance == nullptr)
             throw std::runtime_error ("could not create the plug-in: " + error.toStdString ());
         instance->enableAllBuses ();
+    }
+
+    // An instance made at the settings of the first of `segments`, for a
+    // run through them all; it must have an audio output.
+    HostedPlugin (const std::string& bundle, const std::vector<AutomateSegment>& segments)
+        : HostedPlugin (bundle, segments.empty () ? 44100.0 : segments.front ().sampleRate,
+                        segments.empty () ? 512 : segments.front ().blockSize)
+    {
+        if (segments.empty ())
+            throw std::invalid_argument ("the run needs a segment");
+        if (instance->getTotalNumOutputChannels () < 1)
+            throw std::runtime_error ("the plug-in has no audio output");
     }
 
     ~HostedPlugin ()
@@ -344,6 +362,66 @@ void PrintCounts (const char* stage, const ProcessCounts& counts)
                  counts.pluginThreads);
 }
 
+// Random notes for a run of blocks: one starts every 0.15 s (up to ten
+// held), each lasting up to a second, with now and then a modulation wheel
+// or pitch bend message. Held notes carry over into the next run.
+class RandomNotes
+{
+public:
+    RandomNotes () { held.reserve (16); } // ten at most: no allocation while playing
+
+    void Start (double sampleRate)
+    {
+        rate = sampleRate;
+        gap = static_cast<int64_t> (std::llround (0.15 * sampleRate));
+        nextNote = 0;
+    }
+
+    // Adds the events of the block of `n` frames at `pos` to `midi`.
+    void Fill (juce::MidiBuffer& midi, int64_t pos, int n, std::mt19937& random)
+    {
+        const auto pick = [&random] (size_t count) { return std::uniform_int_distribution<size_t> (0, count - 1) (random); };
+        const auto chance = [&random] (double p) { return std::uniform_real_distribution<double> (0.0, 1.0) (random) < p; };
+        for (auto it = held.begin (); it != held.end ();)
+        {
+            if (it->offAt < pos + n)
+            {
+                midi.addEvent (juce::MidiMessage::noteOff (1, it->key), static_cast<int> (std::max<int64_t> (0, it->offAt - pos)));
+                it = held.erase (it);
+            }
+            else
+                ++it;
+        }
+        if (pos + n > nextNote)
+        {
+            if (held.size () < 10)
+            {
+                const int key = 24 + static_cast<int> (pick (85));
+                const int velocity = 1 + static_cast<int> (pick (127));
+                const int at = static_cast<int> (std::max<int64_t> (0, nextNote - pos));
+                midi.addEvent (juce::MidiMessage::noteOn (1, key, static_cast<juce::uint8> (velocity)), at);
+                held.push_back ({key, pos + at + 1 + static_cast<int64_t> (pick (static_cast<size_t> (rate)))});
+            }
+            nextNote += gap;
+        }
+        if (chance (0.02))
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, static_cast<int> (pick (128))), 0);
+        if (chance (0.02))
+            midi.addEvent (juce::MidiMessage::pitchWheel (1, static_cast<int> (pick (16384))), 0);
+    }
+
+private:
+    struct HeldNote
+    {
+        int key;
+        int64_t offAt;
+    };
+    std::vector<HeldNote> held;
+    double rate = 44100.0;
+    int64_t gap = 1;
+    int64_t nextNote = 0;
+};
+
 } // namespace
 
 int ListClasses (const std::string& bundle)
@@ -567,13 +645,8 @@ int Render (const std::string& bundle, const RenderOptions& options)
 
 int Automate (const std::string& bundle, const AutomateOptions& options)
 {
-    if (options.segments.empty ())
-        throw std::invalid_argument ("automate needs a segment");
-    const AutomateSegment& first = options.segments.front ();
-    HostedPlugin host (bundle, first.sampleRate, first.blockSize);
+    HostedPlugin host (bundle, options.segments);
     juce::AudioPluginInstance& plugin = *host.instance;
-    if (plugin.getTotalNumOutputChannels () < 1)
-        throw std::runtime_error ("the plug-in has no audio output");
 
     std::vector<juce::AudioProcessorParameter*> params;
     for (auto* param : plugin.getParameters ())
@@ -592,7 +665,6 @@ int Automate (const std::string& bundle, const AutomateOptions& options)
     };
 
     std::mt19937 random (options.seed);
-    const auto chance = [&random] (double p) { return std::uniform_real_distribution<double> (0.0, 1.0) (random) < p; };
     const auto pick = [&random] (size_t count) { return std::uniform_int_distribution<size_t> (0, count - 1) (random); };
 
     // The last changes, for the report of a non-finite sample.
@@ -618,12 +690,7 @@ int Automate (const std::string& bundle, const AutomateOptions& options)
     };
     std::vector<Toggle> toggles;
 
-    struct HeldNote
-    {
-        int key;
-        int64_t offAt;
-    };
-    std::vector<HeldNote> held;
+    RandomNotes notes;
 
     int64_t nonFinite = 0, totalFrames = 0, blocks = 0, changes = 0;
     double peak = 0.0;
@@ -637,8 +704,7 @@ int Automate (const std::string& bundle, const AutomateOptions& options)
         juce::MidiBuffer midi;
         std::uniform_int_distribution<int> blockSizes (1, segment.blockSize);
         const auto total = static_cast<int64_t> (std::llround (options.seconds * segment.sampleRate));
-        const auto noteGap = static_cast<int64_t> (std::llround (0.15 * segment.sampleRate));
-        int64_t nextNote = 0;
+        notes.Start (segment.sampleRate);
         int64_t segmentNonFinite = 0;
         for (int64_t pos = 0; pos < total;)
         {
@@ -669,35 +735,8 @@ int Automate (const std::string& bundle, const AutomateOptions& options)
             toggles.erase (std::remove_if (toggles.begin (), toggles.end (), [] (const Toggle& t) { return t.blocksLeft <= 0; }),
                            toggles.end ());
 
-            // Notes: one starts every 0.15 s (up to ten held), each lasting up
-            // to a second.
             midi.clear ();
-            for (auto it = held.begin (); it != held.end ();)
-            {
-                if (it->offAt < pos + n)
-                {
-                    midi.addEvent (juce::MidiMessage::noteOff (1, it->key), static_cast<int> (std::max<int64_t> (0, it->offAt - pos)));
-                    it = held.erase (it);
-                }
-                else
-                    ++it;
-            }
-            if (pos + n > nextNote)
-            {
-                if (held.size () < 10)
-                {
-                    const int key = 24 + static_cast<int> (pick (85));
-                    const int velocity = 1 + static_cast<int> (pick (127));
-                    const int at = static_cast<int> (std::max<int64_t> (0, nextNote - pos));
-                    midi.addEvent (juce::MidiMessage::noteOn (1, key, static_cast<juce::uint8> (velocity)), at);
-                    held.push_back ({key, pos + at + 1 + static_cast<int64_t> (pick (static_cast<size_t> (segment.sampleRate)))});
-                }
-                nextNote += noteGap;
-            }
-            if (chance (0.02))
-                midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, static_cast<int> (pick (128))), 0);
-            if (chance (0.02))
-                midi.addEvent (juce::MidiMessage::pitchWheel (1, static_cast<int> (pick (16384))), 0);
+            notes.Fill (midi, pos, n, random);
 
             buffer.setSize (channels, n, false, false, true);
             buffer.clear ();
@@ -740,6 +779,380 @@ int Automate (const std::string& bundle, const AutomateOptions& options)
                  static_cast<long long> (blocks), static_cast<long long> (totalFrames), static_cast<long long> (changes),
                  static_cast<long long> (nonFinite), Number (peak).c_str ());
     return nonFinite > 0 ? 3 : 0;
+}
+
+namespace {
+
+// Aborts the process when a watched call has not returned in time. Each
+// thread owns one slot and marks the call it is in.
+class Watchdog
+{
+public:
+    struct Slot
+    {
+        std::atomic<int64_t> since {0}; // steady-clock nanoseconds, 0 when idle
+        std::atomic<const char*> call {nullptr};
+        const char* thread = "";
+    };
+
+    // Marks a call on a slot for its lifetime.
+    class Call
+    {
+    public:
+        Call (Slot& slot, const char* what) : slot (slot)
+        {
+            slot.call.store (what);
+            slot.since.store (Now ());
+        }
+        ~Call () { slot.since.store (0); }
+        Call (const Call&) = delete;
+        Call& operator= (const Call&) = delete;
+
+    private:
+        Slot& slot;
+    };
+
+    Watchdog (double limitSeconds, uint32_t seed, std::vector<const char*> threads)
+        : slots (threads.size ()), limit (static_cast<int64_t> (limitSeconds * 1e9)), seed (seed)
+    {
+        for (size_t i = 0; i < threads.size (); ++i)
+            slots[i].thread = threads[i];
+        watcher = std::thread ([this] { Watch (); });
+    }
+
+    ~Watchdog ()
+    {
+        {
+            std::lock_guard<std::mutex> lock (mutex);
+            stopping = true;
+        }
+        wake.notify_all ();
+        watcher.join ();
+    }
+
+    Watchdog (const Watchdog&) = delete;
+    Watchdog& operator= (const Watchdog&) = delete;
+
+    Slot& operator[] (size_t index) { return slots[index]; }
+
+private:
+    static int64_t Now ()
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now ().time_since_epoch ()).count ();
+    }
+
+    void Watch ()
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        while (! wake.wait_for (lock, std::chrono::milliseconds (100), [this] { return stopping; }))
+        {
+            for (Slot& slot : slots)
+            {
+                const int64_t since = slot.since.load ();
+                if (since != 0 && Now () - since > limit)
+                {
+                    const char* call = slot.call.load ();
+                    std::fprintf (stderr, "stress: watchdog: %s on the %s thread did not return within %g s (seed %u)\n",
+                                  call != nullptr ? call : "?", slot.thread, static_cast<double> (limit) / 1e9, seed);
+                    std::printf ("watchdog\tthread=%s\tcall=%s\tseconds=%s\tseed=%u\n", slot.thread,
+                                 call != nullptr ? call : "?", Number (static_cast<double> (limit) / 1e9).c_str (), seed);
+                    std::fflush (stdout);
+                    std::fflush (stderr);
+                    std::abort ();
+                }
+            }
+        }
+    }
+
+    std::vector<Slot> slots;
+    const int64_t limit;
+    const uint32_t seed;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+    std::thread watcher;
+};
+
+// The plug-in's component, which must also be its edit controller: the
+// toolkit keeps a separate controller to itself.
+Steinberg::Vst::IComponent* ComponentOf (juce::AudioPluginInstance& plugin)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        Steinberg::Vst::IComponent* component = nullptr;
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr (); }
+    } visitor;
+    plugin.getExtensions (visitor);
+    if (visitor.component == nullptr)
+        throw std::runtime_error ("the instance is not a VST3 plug-in");
+    return visitor.component;
+}
+
+// A reference to an interface of the plug-in, released at the end.
+template <class Interface>
+struct Held
+{
+    Interface* pointer = nullptr;
+    explicit Held (Interface* p) : pointer (p) {}
+    ~Held ()
+    {
+        if (pointer != nullptr)
+            pointer->release ();
+    }
+    Held (const Held&) = delete;
+    Held& operator= (const Held&) = delete;
+    Interface* operator->() const { return pointer; }
+};
+
+} // namespace
+
+int Stress (const std::string& bundle, const StressOptions& options)
+{
+    using namespace Steinberg;
+    HostedPlugin host (bundle, options.segments);
+    juce::AudioPluginInstance& plugin = *host.instance;
+    Vst::IComponent* component = ComponentOf (plugin);
+    Held<Vst::IEditController> controller (Query<Vst::IEditController> (component));
+    Held<Vst::IAudioProcessor> processor (Query<Vst::IAudioProcessor> (component));
+    if (controller.pointer == nullptr || processor.pointer == nullptr)
+        throw std::runtime_error ("stress needs a plug-in whose component is its edit controller and audio processor");
+
+    // Every parameter is read; all but the read-only ones are set.
+    std::vector<Vst::ParamID> readable, writable;
+    for (int32 i = 0; i < controller->getParameterCount (); ++i)
+    {
+        Vst::ParameterInfo info {};
+        if (controller->getParameterInfo (i, info) != kResultOk)
+            continue;
+        readable.push_back (info.id);
+        if ((info.flags & Vst::ParameterInfo::kIsReadOnly) == 0)
+            writable.push_back (info.id);
+    }
+    if (writable.empty ())
+        throw std::runtime_error ("the plug-in has no parameter to set");
+    std::printf ("stress\tseed=%u\tparams=%zu\twritable=%zu\tsegments=%zu\tseconds=%s\tthreads=%d\tcalls=%d\tstates=%d\t"
+                 "toggles=%d\twatchdog=%s\n",
+                 options.seed, readable.size (), writable.size (), options.segments.size (), Number (options.seconds).c_str (),
+                 options.threads, options.calls, options.stateOps, options.toggles, Number (options.watchdogSeconds).c_str ());
+    std::fflush (stdout);
+
+    std::vector<const char*> names {"message", "audio"};
+    for (int t = 0; t < options.threads; ++t)
+        names.push_back ("controller");
+    Watchdog watchdog (options.watchdogSeconds, options.seed, names);
+    Watchdog::Slot& messageSlot = watchdog[0];
+    Watchdog::Slot& audioSlot = watchdog[1];
+
+    std::mt19937 random (options.seed);
+    const auto pick = [&random] (size_t count) { return std::uniform_int_distribution<size_t> (0, count - 1) (random); };
+
+    // Processes `frames` frames in blocks (of random sizes up to the largest
+    // when varying) with random notes; counts non-finite samples.
+    RandomNotes notes;
+    std::atomic<int64_t> nonFinite {0};
+    double peak = 0.0;
+    int64_t blocks = 0, frames = 0;
+    const auto play = [&] (double sampleRate, int blockSize, bool varying, int64_t total, std::mt19937& rng,
+                           size_t segment, bool toggleProcessing) {
+        const int channels = std::max (plugin.getTotalNumInputChannels (), plugin.getTotalNumOutputChannels ());
+        juce::AudioBuffer<float> buffer (channels, blockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize (4096);
+        std::uniform_int_distribution<int> blockSizes (1, blockSize);
+        notes.Start (sampleRate);
+        for (int64_t pos = 0; pos < total;)
+        {
+            const int n = static_cast<int> (std::min<int64_t> (varying ? blockSizes (rng) : blockSize, total - pos));
+            midi.clear ();
+            notes.Fill (midi, pos, n, rng);
+            buffer.setSize (channels, n, false, false, true);
+            buffer.clear ();
+            {
+                Watchdog::Call call (audioSlot, "process");
+                plugin.processBlock (buffer, midi);
+            }
+            if (toggleProcessing && std::uniform_int_distribution<int> (0, 99) (rng) == 0)
+            {
+                Watchdog::Call call (audioSlot, "setProcessing");
+                processor->setProcessing (false);
+                processor->setProcessing (true);
+            }
+            for (int ch = 0; ch < buffer.getNumChannels (); ++ch)
+            {
+                const float* samples = buffer.getReadPointer (ch);
+                for (int i = 0; i < n; ++i)
+                {
+                    if (! std::isfinite (samples[i]))
+                    {
+                        if (nonFinite.fetch_add (1) == 0)
+                            std::printf ("nonfinite\tsegment=%zu\tframe=%lld\tchannel=%d\n", segment,
+                                         static_cast<long long> (pos + i), ch);
+                        continue;
+                    }
+                    peak = std::max (peak, static_cast<double> (std::fabs (samples[i])));
+                }
+            }
+            pos += n;
+            frames += n;
+            ++blocks;
+        }
+    };
+
+    // Sample rates and block sizes of the activation cycles between segments.
+    static const double toggleRates[] = {44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0};
+    static const int toggleBlocks[] = {32, 64, 128, 256, 512, 1024, 2048, 4096};
+
+    std::atomic<int64_t> badValues {0};
+    int64_t calls = 0, stateOps = 0, toggles = 0;
+    std::vector<juce::MemoryBlock> saved;
+    for (size_t s = 0; s < options.segments.size (); ++s)
+    {
+        const AutomateSegment& segment = options.segments[s];
+        {
+            Watchdog::Call call (messageSlot, "prepareToPlay");
+            plugin.prepareToPlay (segment.sampleRate, segment.blockSize);
+        }
+        const int64_t nonFiniteBefore = nonFinite.load ();
+        const int64_t badBefore = badValues.load ();
+
+        std::atomic<int> running {1 + options.threads};
+        std::vector<std::thread> workers;
+        std::mt19937 audioRandom (options.seed + 7919u * static_cast<uint32_t> (s + 1));
+        workers.emplace_back ([&, s] {
+            play (segment.sampleRate, segment.blockSize, segment.varyingBlocks,
+                  static_cast<int64_t> (std::llround (options.seconds * segment.sampleRate)), audioRandom, s, true);
+            --running;
+        });
+        for (int t = 0; t < options.threads; ++t)
+        {
+            workers.emplace_back ([&, t, s] {
+                std::mt19937 rng (options.seed + 104729u * static_cast<uint32_t> (s + 1) + static_cast<uint32_t> (t + 1));
+                Watchdog::Slot& slot = watchdog[2 + static_cast<size_t> (t)];
+                std::uniform_real_distribution<double> unit (0.0, 1.0);
+                for (int c = 0; c < options.calls; ++c)
+                {
+                    const double kind = unit (rng);
+                    if (kind < 0.35)
+                    {
+                        const Vst::ParamID id = readable[std::uniform_int_distribution<size_t> (0, readable.size () - 1) (rng)];
+                        Vst::ParamValue value = 0.0;
+                        {
+                            Watchdog::Call call (slot, "getParamNormalized");
+                            value = controller->getParamNormalized (id);
+                        }
+                        if (! (value >= 0.0 && value <= 1.0) && badValues.fetch_add (1) == 0)
+                            std::printf ("badvalue\tsegment=%zu\tid=%u\tvalue=%s\n", s, id, Number (value).c_str ());
+                    }
+                    else
+                    {
+                        const Vst::ParamID id = writable[std::uniform_int_distribution<size_t> (0, writable.size () - 1) (rng)];
+                        const double value = kind < 0.75 ? unit (rng) : (kind < 0.875 ? 0.0 : 1.0);
+                        Watchdog::Call call (slot, "setParamNormalized");
+                        controller->setParamNormalized (id, value);
+                    }
+                    if (c % 64 == 63)
+                        std::this_thread::yield ();
+                }
+                --running;
+            });
+        }
+
+        // The message thread: dispatches the host's messages and works the
+        // state while the others run, spreading its state operations over
+        // the first stretch of the segment.
+        int segmentStates = 0;
+        while (running.load () > 0 || segmentStates < options.stateOps)
+        {
+            {
+                Watchdog::Call call (messageSlot, "message dispatch");
+                juce::MessageManager::getInstance ()->runDispatchLoopUntil (2);
+            }
+            if (segmentStates >= options.stateOps)
+                continue;
+            ++segmentStates;
+            ++stateOps;
+            const double kind = std::uniform_real_distribution<double> (0.0, 1.0) (random);
+            if (saved.empty () || kind < 0.3)
+            {
+                // A state to come back to later, kept among the last eight.
+                juce::MemoryBlock state;
+                {
+                    Watchdog::Call call (messageSlot, "getState");
+                    plugin.getStateInformation (state);
+                }
+                if (saved.size () < 8)
+                    saved.push_back (std::move (state));
+                else
+                    saved[pick (saved.size ())] = std::move (state);
+            }
+            else if (kind < 0.5)
+            {
+                // A round trip: the state just taken, restored at once.
+                juce::MemoryBlock state;
+                Watchdog::Call call (messageSlot, "getState/setState round trip");
+                plugin.getStateInformation (state);
+                plugin.setStateInformation (state.getData (), static_cast<int> (state.getSize ()));
+            }
+            else if (kind < 0.8)
+            {
+                const juce::MemoryBlock& state = saved[pick (saved.size ())];
+                Watchdog::Call call (messageSlot, "setState (earlier state)");
+                plugin.setStateInformation (state.getData (), static_cast<int> (state.getSize ()));
+            }
+            else
+            {
+                // Several restores in a row, with no dispatch between them.
+                const size_t count = 2 + pick (3);
+                for (size_t i = 0; i < count; ++i)
+                {
+                    const juce::MemoryBlock& state = saved[pick (saved.size ())];
+                    Watchdog::Call call (messageSlot, "setState (one of a sequence)");
+                    plugin.setStateInformation (state.getData (), static_cast<int> (state.getSize ()));
+                }
+            }
+        }
+        for (std::thread& worker : workers)
+            worker.join ();
+        calls += static_cast<int64_t> (options.threads) * options.calls;
+        {
+            Watchdog::Call call (messageSlot, "releaseResources");
+            plugin.releaseResources ();
+        }
+
+        // Activation cycles at random settings, a few blocks played in each.
+        for (int t = 0; t < options.toggles; ++t)
+        {
+            const double rate = toggleRates[pick (std::size (toggleRates))];
+            const int block = toggleBlocks[pick (std::size (toggleBlocks))];
+            const bool varying = pick (2) == 1;
+            {
+                Watchdog::Call call (messageSlot, "prepareToPlay");
+                plugin.prepareToPlay (rate, block);
+            }
+            play (rate, block, varying, 4 * static_cast<int64_t> (block), random, s, false);
+            {
+                Watchdog::Call call (messageSlot, "releaseResources");
+                plugin.releaseResources ();
+            }
+            ++toggles;
+        }
+        std::printf ("segment\tindex=%zu\trate=%s\tblock=%d\tvarying=%d\tstates=%d\tnonfinite=%lld\tbadvalues=%lld\n", s,
+                     Number (segment.sampleRate).c_str (), segment.blockSize, segment.varyingBlocks ? 1 : 0, segmentStates,
+                     static_cast<long long> (nonFinite.load () - nonFiniteBefore),
+                     static_cast<long long> (badValues.load () - badBefore));
+        std::fflush (stdout);
+    }
+    {
+        Watchdog::Call call (messageSlot, "message dispatch");
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (30);
+    }
+    std::printf ("stressed\tseed=%u\tblocks=%lld\tframes=%lld\tcalls=%lld\tstates=%lld\ttoggles=%lld\tnonfinite=%lld\t"
+                 "badvalues=%lld\tpeak=%s\n",
+                 options.seed, static_cast<long long> (blocks), static_cast<long long> (frames),
+                 static_cast<long long> (calls), static_cast<long long> (stateOps), static_cast<long long> (toggles),
+                 static_cast<long long> (nonFinite.load ()), static_cast<long long> (badValues.load ()),
+                 Number (peak).c_str ());
+    return nonFinite.load () > 0 || badValues.load () > 0 ? 3 : 0;
 }
 
 int SaveState (const std::string& bundle, const std::string& file, const std::vector<ParamSpec>& params, bool raw)

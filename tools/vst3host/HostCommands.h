@@ -105,6 +105,33 @@ struct AutomateOptions
 // was any.
 int Automate (const std::string& bundle, const AutomateOptions& options);
 
+struct StressOptions
+{
+    std::vector<AutomateSegment> segments; // played in order on one instance
+    double seconds = 1.0;                  // of audio per segment
+    uint32_t seed = 1;
+    int threads = 4;          // threads calling the edit controller
+    int calls = 20000;        // controller calls per thread and segment
+    int stateOps = 12;        // state saves and restores per segment
+    int toggles = 3;          // activation cycles at random settings after each segment
+    double watchdogSeconds = 60.0;
+};
+
+// Works one instance as a strict validator does. For each segment, an audio
+// thread processes blocks with random notes as fast as it can (now and then
+// switching processing off and on), while `threads` threads call the edit
+// controller's setParamNormalized and getParamNormalized on random
+// parameters (every one is read, all but the read-only ones set), and this
+// thread, the host's message thread, dispatches its messages and saves and
+// restores the state of the component and the controller (restoring earlier
+// states, alone and several in a row). Between
+// segments the instance is deactivated and activated again at random sample
+// rates and block sizes. Everything random comes from the seed, printed
+// first. Returns 3 when an output sample was not finite or the controller
+// gave a value outside 0..1; a call that does not return within
+// `watchdogSeconds` makes it print what hung and abort.
+int Stress (const std::string& bundle, const StressOptions& options);
+
 // Loads, initialises and terminates an instance `count` times, printing the
 // process's thread and file-descriptor counts around the cycles.
 int Cycle (const std::string& bundle, int count);

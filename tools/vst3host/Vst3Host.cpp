@@ -1,6 +1,6 @@
 // orvella-vst3host: loads VST3 bundles as a host does and drives them from
-// the command line (class listing, parameters, offline rendering, state and
-// load/unload cycles).
+// the command line (class listing, parameters, offline rendering, state,
+// load/unload cycles, random automation and a multi-threaded stress run).
 
 #include "HostCommands.h"
 
@@ -32,6 +32,8 @@ void PrintUsage ()
                   "         [--preroll S] [--format float|24] --out file.wav\n"
                   "  automate <bundle> --run rate:block[:varying] ... [--seconds S] [--seed K]\n"
                   "         [--changes N]\n"
+                  "  stress <bundle> --run rate:block[:varying] ... [--seconds S] [--seed K]\n"
+                  "         [--threads N] [--calls N] [--states N] [--toggles N] [--watchdog S]\n"
                   "  state-save <bundle> <file> [--param id=value ...] [--raw]\n"
                   "  state-load <bundle> <file> [--raw]\n"
                   "  cycle <bundle> N\n");
@@ -125,6 +127,56 @@ ParamSpec ParseParam (const std::string& text)
     return spec;
 }
 
+// "rate:block[:varying]", one stretch of an automation or stress run.
+AutomateSegment ParseSegment (const std::string& value)
+{
+    const std::vector<std::string> parts = Split (value, ':');
+    if (parts.size () < 2 || parts.size () > 3 || (parts.size () == 3 && parts[2] != "varying"))
+        throw std::invalid_argument ("bad --run (expected rate:block[:varying]): '" + value + "'");
+    AutomateSegment segment;
+    segment.sampleRate = ParseNumber (parts[0], "rate");
+    segment.blockSize = static_cast<int> (ParseNumber (parts[1], "block"));
+    segment.varyingBlocks = parts.size () == 3;
+    if (segment.sampleRate < 8000.0 || segment.sampleRate > 768000.0 || segment.blockSize < 1
+        || segment.blockSize > 65536)
+        throw std::invalid_argument ("--run settings out of range: '" + value + "'");
+    return segment;
+}
+
+uint32_t ParseSeed (const std::string& value)
+{
+    const double seed = ParseNumber (value, "seed");
+    if (seed < 0.0 || seed > 4294967295.0 || seed != std::floor (seed))
+        throw std::invalid_argument ("--seed is a whole number from 0 to 4294967295");
+    return static_cast<uint32_t> (seed);
+}
+
+// The options of a run through segments that automate and stress share;
+// false when `opt` is none of them.
+bool ParseRunOption (const std::string& opt, const std::string& value, std::vector<AutomateSegment>& segments,
+                     double& seconds, uint32_t& seed)
+{
+    if (opt == "--run")
+        segments.push_back (ParseSegment (value));
+    else if (opt == "--seconds")
+        seconds = ParseNumber (value, "seconds");
+    else if (opt == "--seed")
+        seed = ParseSeed (value);
+    else
+        return false;
+    return true;
+}
+
+// A whole number option within [low, high].
+int ParseCount (const std::string& value, const char* what, int low, int high)
+{
+    const double count = ParseNumber (value, what);
+    if (count < low || count > high || count != std::floor (count))
+        throw std::invalid_argument (std::string (what) + " is a whole number from " + std::to_string (low) + " to "
+                                     + std::to_string (high));
+    return static_cast<int> (count);
+}
+
 int Run (const std::vector<std::string>& args)
 {
     if (args.size () < 2)
@@ -174,30 +226,9 @@ int Run (const std::vector<std::string>& args)
             if (i + 1 >= args.size ())
                 throw std::invalid_argument ("missing value after " + opt);
             const std::string& value = args[++i];
-            if (opt == "--run")
-            {
-                const std::vector<std::string> parts = Split (value, ':');
-                if (parts.size () < 2 || parts.size () > 3 || (parts.size () == 3 && parts[2] != "varying"))
-                    throw std::invalid_argument ("bad --run (expected rate:block[:varying]): '" + value + "'");
-                AutomateSegment segment;
-                segment.sampleRate = ParseNumber (parts[0], "rate");
-                segment.blockSize = static_cast<int> (ParseNumber (parts[1], "block"));
-                segment.varyingBlocks = parts.size () == 3;
-                if (segment.sampleRate < 8000.0 || segment.sampleRate > 768000.0 || segment.blockSize < 1
-                    || segment.blockSize > 65536)
-                    throw std::invalid_argument ("--run settings out of range: '" + value + "'");
-                options.segments.push_back (segment);
-            }
-            else if (opt == "--seconds")
-                options.seconds = ParseNumber (value, "seconds");
-            else if (opt == "--seed")
-            {
-                const double seed = ParseNumber (value, "seed");
-                if (seed < 0.0 || seed > 4294967295.0 || seed != std::floor (seed))
-                    throw std::invalid_argument ("--seed is a whole number from 0 to 4294967295");
-                options.seed = static_cast<uint32_t> (seed);
-            }
-            else if (opt == "--changes")
+            if (ParseRunOption (opt, value, options.segments, options.seconds, options.seed))
+                continue;
+            if (opt == "--changes")
                 options.changesPerBlock = static_cast<int> (ParseNumber (value, "changes"));
             else
                 throw std::invalid_argument ("unknown option: " + opt);
@@ -208,6 +239,37 @@ int Run (const std::vector<std::string>& args)
             || options.changesPerBlock > 100000)
             throw std::invalid_argument ("automate settings out of range");
         return Automate (bundle, options);
+    }
+    if (command == "stress")
+    {
+        StressOptions options;
+        for (size_t i = 2; i < args.size (); ++i)
+        {
+            const std::string& opt = args[i];
+            if (i + 1 >= args.size ())
+                throw std::invalid_argument ("missing value after " + opt);
+            const std::string& value = args[++i];
+            if (ParseRunOption (opt, value, options.segments, options.seconds, options.seed))
+                continue;
+            if (opt == "--threads")
+                options.threads = ParseCount (value, "--threads", 0, 64);
+            else if (opt == "--calls")
+                options.calls = ParseCount (value, "--calls", 0, 100000000);
+            else if (opt == "--states")
+                options.stateOps = ParseCount (value, "--states", 0, 100000);
+            else if (opt == "--toggles")
+                options.toggles = ParseCount (value, "--toggles", 0, 10000);
+            else if (opt == "--watchdog")
+                options.watchdogSeconds = ParseNumber (value, "watchdog");
+            else
+                throw std::invalid_argument ("unknown option: " + opt);
+        }
+        if (options.segments.empty ())
+            throw std::invalid_argument ("stress needs --run");
+        if (options.seconds <= 0.0 || options.seconds > 3600.0 || options.watchdogSeconds < 1.0
+            || options.watchdogSeconds > 3600.0)
+            throw std::invalid_argument ("stress settings out of range");
+        return Stress (bundle, options);
     }
     if (command == "render")
     {

@@ -4,12 +4,14 @@
 // files it renders (32-bit float or 24-bit PCM).
 
 #include "../../../basictools/tests/ExternalTool.h"
+#include "../../../basictools/tests/ScratchFolder.h"
 
 #include <sys/wait.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -131,5 +133,34 @@ inline HostWav ReadHostWav(const std::string& path)
         pos = body + size + (size & 1);
     }
     return wav;
+}
+
+/** What a sanitizer writes on standard error when it finds a fault. */
+inline const char* const kSanitizerMarks[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
+                                              "WARNING: ThreadSanitizer", "ERROR: ThreadSanitizer"};
+
+/** One run of the host: its exit status and output, its standard error, and
+ * the command line that replays it. */
+struct HostRun
+{
+    CommandResult result;
+    std::string errors;
+    std::string replay;
+};
+
+/** Runs `host arguments` with a home of its own in a fresh scratch folder
+ * named `name`, keeping standard error apart. */
+inline HostRun RunHostInFreshHome(const std::string& host, const std::string& arguments, const std::string& name)
+{
+    const std::string folder = FreshScratchFolder(name);
+    const std::string home = folder + "/home";
+    std::filesystem::create_directories(home);
+    const std::string errors = folder + "/stderr.txt";
+    HostRun run;
+    run.replay = ShellQuote(host) + " " + arguments;
+    run.result = RunCapturingOutput("HOME=" + ShellQuote(home) + " XDG_DATA_HOME=" + ShellQuote(home + "/data") + " " +
+                                    run.replay + " 2>" + ShellQuote(errors));
+    run.errors = ReadFileBytes(errors);
+    return run;
 }
 } // namespace testsupport
