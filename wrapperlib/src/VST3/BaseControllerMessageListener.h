@@ -63,6 +63,9 @@ public:
     std::size_t DrainPendingValues();
 
     BaseController* GetController() const { return mController; }
+    /** For a thread other than the message thread: keeps this listener's messages and
+        timers, which write the parameter values, from running while the lock is held. */
+    std::unique_lock<std::mutex> HoldMessagesAndTimers() { return std::unique_lock<std::mutex>(mGate); }
     /** Passes posted by RequestDrain so far. */
     std::int64_t GetDrainRequestCount() const { return mDrainRequests.load(std::memory_order_relaxed); }
     /** Messages handled so far (kinds 0 to 5). */

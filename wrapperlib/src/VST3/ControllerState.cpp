@@ -6,6 +6,7 @@
 // leaves the instrument and the last good state as they were.
 
 #include "VST3/BaseController.h"
+#include "VST3/BaseControllerMessageListener.h"
 
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
@@ -154,6 +155,11 @@ tresult PLUGIN_API BaseController::getState(IBStream* stream)
         if (stream == nullptr || mPresetManager == nullptr)
             throw std::runtime_error("no stream or no preset manager");
         PresetManager& manager = *mPresetManager;
+        // A host thread reads values and preset marks that the message thread's messages
+        // and timers write: they wait until the record is built.
+        std::unique_lock<std::mutex> hold;
+        if (mMessageListener != nullptr && !IsMessageThread())
+            hold = mMessageListener->HoldMessagesAndTimers();
         JuceQuilvaneLib::PresetData record = BuildPresetDataFromParameters();
         record.mId = manager.mCurrentPreset;
         if (record.mId.mName.empty() || record.mId.mBank.empty())
