@@ -177,6 +177,20 @@ int ParseCount (const std::string& value, const char* what, int low, int high)
     return static_cast<int> (count);
 }
 
+// Reads "--name value" pairs from args[first] on; `take` answers whether it knew the name.
+template <class Take>
+void ReadOptionPairs (const std::vector<std::string>& args, size_t first, Take&& take)
+{
+    for (size_t i = first; i < args.size (); ++i)
+    {
+        const std::string& opt = args[i];
+        if (i + 1 >= args.size ())
+            throw std::invalid_argument ("missing value after " + opt);
+        if (!take (opt, args[++i]))
+            throw std::invalid_argument ("unknown option: " + opt);
+    }
+}
+
 int Run (const std::vector<std::string>& args)
 {
     if (args.size () < 2)
@@ -220,19 +234,14 @@ int Run (const std::vector<std::string>& args)
     if (command == "automate")
     {
         AutomateOptions options;
-        for (size_t i = 2; i < args.size (); ++i)
-        {
-            const std::string& opt = args[i];
-            if (i + 1 >= args.size ())
-                throw std::invalid_argument ("missing value after " + opt);
-            const std::string& value = args[++i];
+        ReadOptionPairs (args, 2, [&options] (const std::string& opt, const std::string& value) {
             if (ParseRunOption (opt, value, options.segments, options.seconds, options.seed))
-                continue;
-            if (opt == "--changes")
-                options.changesPerBlock = static_cast<int> (ParseNumber (value, "changes"));
-            else
-                throw std::invalid_argument ("unknown option: " + opt);
-        }
+                return true;
+            if (opt != "--changes")
+                return false;
+            options.changesPerBlock = static_cast<int> (ParseNumber (value, "changes"));
+            return true;
+        });
         if (options.segments.empty ())
             throw std::invalid_argument ("automate needs --run");
         if (options.seconds <= 0.0 || options.seconds > 3600.0 || options.changesPerBlock < 0
@@ -243,14 +252,9 @@ int Run (const std::vector<std::string>& args)
     if (command == "stress")
     {
         StressOptions options;
-        for (size_t i = 2; i < args.size (); ++i)
-        {
-            const std::string& opt = args[i];
-            if (i + 1 >= args.size ())
-                throw std::invalid_argument ("missing value after " + opt);
-            const std::string& value = args[++i];
+        ReadOptionPairs (args, 2, [&options] (const std::string& opt, const std::string& value) {
             if (ParseRunOption (opt, value, options.segments, options.seconds, options.seed))
-                continue;
+                return true;
             if (opt == "--threads")
                 options.threads = ParseCount (value, "--threads", 0, 64);
             else if (opt == "--calls")
@@ -262,8 +266,9 @@ int Run (const std::vector<std::string>& args)
             else if (opt == "--watchdog")
                 options.watchdogSeconds = ParseNumber (value, "watchdog");
             else
-                throw std::invalid_argument ("unknown option: " + opt);
-        }
+                return false;
+            return true;
+        });
         if (options.segments.empty ())
             throw std::invalid_argument ("stress needs --run");
         if (options.seconds <= 0.0 || options.seconds > 3600.0 || options.watchdogSeconds < 1.0
