@@ -1124,15 +1124,15 @@ harness::Rendered RenderWithReturns(M& module, std::vector<harness::Param> param
                                     std::uint32_t firstReturn, bool feedback)
 {
     params.push_back(Position(feedbackParam, feedback ? 1.0f : 0.0f));
-    harness::RenderSpec spec;
-    spec.frames = 1024;
+    harness::RenderSpec setup;
+    setup.frames = 1024;
     const std::vector<float> in = Sine(1024, 300.0, 0.4f);
-    spec.inputs.assign(firstReturn + 2, harness::InputSignal{{}, false});
-    spec.inputs[0] = {in, false};
-    spec.inputs[1] = {in, false};
-    spec.inputs[firstReturn] = {Constant(1024, 0.5f), true};
-    spec.inputs[firstReturn + 1] = {Constant(1024, 0.5f), true};
-    return effecttest::RenderWith(module, params, spec);
+    setup.inputs.assign(firstReturn + 2, harness::InputSignal{{}, false});
+    setup.inputs[0] = {in, false};
+    setup.inputs[1] = {in, false};
+    setup.inputs[firstReturn] = {Constant(1024, 0.5f), true};
+    setup.inputs[firstReturn + 1] = {Constant(1024, 0.5f), true};
+    return effecttest::RenderWith(module, params, setup);
 }
 
 /** A shaper given its audio outputs only, as the distortion slot and the

@@ -317,12 +317,12 @@ TEST(Phaser, StereoOffsetSweepsTheChannelsApart)
             phaser.GetLFO().SetParameter(IGenerator::kControlRate, controlRate);
             std::vector<float> leftCoefficients;
             std::vector<float> rightCoefficients;
-            harness::RenderSpec spec;
-            spec.frames = 48000;
-            spec.sampleRate = kRate;
-            spec.blockSize = 480;
-            spec.inputs = {{Noise(48000, 5), false}, {Noise(48000, 6), false}};
-            spec.beforeBlock = [&](Module& m, std::uint32_t) {
+            harness::RenderSpec setup;
+            setup.frames = 48000;
+            setup.sampleRate = kRate;
+            setup.blockSize = 480;
+            setup.inputs = {{Noise(48000, 5), false}, {Noise(48000, 6), false}};
+            setup.beforeBlock = [&](Module& m, std::uint32_t) {
                 leftCoefficients.push_back(static_cast<Phaser&>(m).GetCoefficient(0));
                 rightCoefficients.push_back(static_cast<Phaser&>(m).GetCoefficient(1));
             };
@@ -330,7 +330,7 @@ TEST(Phaser, StereoOffsetSweepsTheChannelsApart)
             RenderWith(phaser,
                        {Value(Phaser::kGain, 1.0f), Position(Phaser::kFreq, 0.5f), Value(Phaser::kLFOAmount, 0.5f),
                         Value(Phaser::kStereo, spread)},
-                       spec);
+                       setup);
             double spanLeft = 0.0;
             double meanProduct = 0.0;
             const double centre = phaser.CoefficientFor(phaser.GetParameterValue(Phaser::kFreq));
