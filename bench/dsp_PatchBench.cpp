@@ -251,11 +251,16 @@ public:
         // while blocks run.
         Slice();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        // Kept renders are compared sample for sample across builds: there
+        // the engine runs no block while the files load, so that the render
+        // does not depend on how long the loading took.
+        const bool steady = std::getenv("ORVELLA_PATCH_RENDER_DIR") != nullptr;
         while (mProcessor->IsBusy())
         {
             if (std::chrono::steady_clock::now() > deadline)
                 return "the patch's files did not load within 20 s";
-            Slice();
+            if (!steady)
+                Slice();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         for (const std::uint8_t key : patch.keys)
@@ -279,8 +284,9 @@ public:
         mProcessor->TakeDataPackets(&packets, &count);
     }
 
-    /** Renders `seconds` and answers the RMS level of both channels. */
-    double RenderAndMeasure(double seconds)
+    /** Renders `seconds` and answers the RMS level of both channels; keeps
+        the interleaved output in `kept` when given. */
+    double RenderAndMeasure(double seconds, std::vector<float>* kept = nullptr)
     {
         double sum = 0.0;
         std::uint64_t samples = 0;
@@ -291,6 +297,12 @@ public:
             for (const auto& channel : mOutputs)
                 for (const float sample : channel)
                     sum += static_cast<double>(sample) * sample;
+            if (kept != nullptr)
+                for (std::uint32_t frame = 0; frame < mSlice; ++frame)
+                {
+                    kept->push_back(mOutputs[0][frame]);
+                    kept->push_back(mOutputs[1][frame]);
+                }
             samples += 2 * mSlice;
         }
         return samples > 0 ? std::sqrt(sum / static_cast<double>(samples)) : 0.0;
@@ -332,7 +344,17 @@ void RunPatch(benchmark::State& state, const Patch& patch)
         state.SkipWithError(("patch \"" + patch.name + "\": " + problem).c_str());
         return;
     }
-    const double rms = player.RenderAndMeasure(kWarmUpSeconds);
+    std::vector<float> rendered;
+    const char* keepFolder = std::getenv("ORVELLA_PATCH_RENDER_DIR");
+    const double rms = player.RenderAndMeasure(kWarmUpSeconds, keepFolder != nullptr ? &rendered : nullptr);
+    if (keepFolder != nullptr)
+    {
+        // The warm-up stretch as raw interleaved 32-bit floats, to compare
+        // the engine's output across builds sample for sample.
+        std::ofstream file(std::string(keepFolder) + "/" + patch.name + ".f32", std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(rendered.data()),
+                   static_cast<std::streamsize>(rendered.size() * sizeof(float)));
+    }
     if (!(rms > kSilentRms))
     {
         state.SkipWithError(("patch \"" + patch.name + "\" is silent (RMS " + std::to_string(rms) + ")").c_str());
