@@ -2,7 +2,7 @@
 
 #include "effects/EffectTools.h"
 #include "modulation/PolyModulations.h"
-#include "processor/GainRamp.h"
+#include "primitives/GainRamp.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 
 #include "framework/FlushDenormals.h"
 #include "modulators/FastMath.h"
-#include "processor/GainRamp.h"
+#include "primitives/GainRamp.h"
 #include "processor/Vornak.h"
 
 #include "MTSClient.h"

@@ -1,4 +1,4 @@
-#include "processor/GainRamp.h"
+#include "primitives/GainRamp.h"
 
 #include <cmath>
 
