@@ -8,7 +8,7 @@
 
 #include "VornakHost.h"
 
-#include "framework/DspScheduler.h"
+#include "modulation/DspScheduler.h"
 #include "modulation/Modulations.h"
 
 #include <gtest/gtest.h>

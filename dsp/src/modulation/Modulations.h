@@ -7,9 +7,9 @@
 // the voice events that gate and retrigger them.
 
 #include "framework/AlignedAllocator.h"
-#include "framework/DspScheduler.h"
 #include "framework/ModuleContainer.h"
 #include "framework/WithAmp.h"
+#include "modulation/DspScheduler.h"
 #include "modulation/FunctionTool.h"
 #include "modulation/PolyModulations.h"
 #include "modulation/SourceCloners.h"

@@ -1,4 +1,4 @@
-#include "framework/DspScheduler.h"
+#include "modulation/DspScheduler.h"
 
 #include "ThreadName.h"
 
