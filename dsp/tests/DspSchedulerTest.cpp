@@ -4,7 +4,7 @@
 
 #include "ThreadCounting.h"
 
-#include "modulation/DspScheduler.h"
+#include "modsystem/DspScheduler.h"
 
 #include <gtest/gtest.h>
 

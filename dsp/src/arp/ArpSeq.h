@@ -9,7 +9,7 @@
 #include "arp/ArpSeqPhaseHelper.h"
 #include "framework/EventList.h"
 #include "framework/ModuleContainer.h"
-#include "modulators/XorShift32.h"
+#include "modsources/XorShift32.h"
 #include "primitives/ScaleQuantizer.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #include "layer/Layer.h"
 
 #include "effects/EffectTools.h"
-#include "modulation/PolyModulations.h"
+#include "modsystem/PolyModulations.h"
 #include "primitives/GainRamp.h"
 
 #include <algorithm>

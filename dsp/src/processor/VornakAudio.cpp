@@ -2,7 +2,7 @@
 // Everything here runs on the audio thread: no allocation, lock or log.
 
 #include "framework/FlushDenormals.h"
-#include "modulators/FastMath.h"
+#include "modsources/FastMath.h"
 #include "primitives/GainRamp.h"
 #include "processor/Vornak.h"
 
