@@ -3,8 +3,8 @@
 
 #include "VST3/BaseController.h"
 
+#include "Content/ContentLoader.h"
 #include "Content/ProcessorDescriptors.h"
-#include "Params/ContentLoader.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "Processing/OutputMidiManager.h"

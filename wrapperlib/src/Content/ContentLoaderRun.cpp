@@ -1,7 +1,7 @@
 // The reading sequence of the contents file: parse, version and options,
 // processors, constants, tables, parameter lists, then the mandatory checks.
 
-#include "Params/ContentLoader.h"
+#include "Content/ContentLoader.h"
 
 #include "Content/ContentXml.h"
 #include "Content/ProcessorDescriptors.h"

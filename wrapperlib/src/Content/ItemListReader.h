@@ -3,7 +3,7 @@
 // items, generated runs of numbered items, conditional groups and references to
 // named lists.
 
-#include "Params/ContentLoader.h"
+#include "Content/ContentLoader.h"
 
 #include <rapidxml/rapidxml.hpp>
 

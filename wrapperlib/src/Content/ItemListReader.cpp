@@ -1,4 +1,4 @@
-#include "Params/ItemListReader.h"
+#include "Content/ItemListReader.h"
 
 #include "Params/NumberText.h"
 

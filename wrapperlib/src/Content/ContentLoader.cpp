@@ -1,7 +1,7 @@
-#include "Params/ContentLoader.h"
+#include "Content/ContentLoader.h"
 
+#include "Content/ItemListReader.h"
 #include "Params/InstrumentParamDescArray.h"
-#include "Params/ItemListReader.h"
 #include "Params/ParamIds.h"
 
 #include "CException.h"
