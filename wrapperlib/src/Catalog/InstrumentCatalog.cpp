@@ -1,4 +1,4 @@
-#include "VST3/standins/InstrumentCatalog.h"
+#include "Catalog/InstrumentCatalog.h"
 
 #include <algorithm>
 
