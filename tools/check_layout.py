@@ -61,21 +61,27 @@ def folder_edges(tree):
     return edges
 
 
+def folders_including_each_other(root, trees=TREES):
+    """[(tree, folder a, folder b, include lines of both sides)], a < b."""
+    pairs = []
+    for relative in trees:
+        edges = folder_edges(os.path.join(root, relative))
+        for (a, b) in sorted(edges):
+            if a < b and (b, a) in edges:
+                pairs.append((relative, a, b, edges[(a, b)] + edges[(b, a)]))
+    return pairs
+
+
 def main():
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
                            os.path.join(os.path.dirname(__file__), ".."))
-    cycles = 0
-    for relative in TREES:
-        tree = os.path.join(root, relative)
-        edges = folder_edges(tree)
-        for (a, b) in sorted(edges):
-            if a < b and (b, a) in edges:
-                cycles += 1
-                print(f"{relative}: {a}/ and {b}/ include each other")
-                for path, number, line in edges[(a, b)] + edges[(b, a)]:
-                    print(f"  {os.path.relpath(path, root)}:{number}: {line}")
-    if cycles:
-        print(f"{cycles} pair(s) of folders include each other; "
+    pairs = folders_including_each_other(root)
+    for relative, a, b, lines in pairs:
+        print(f"{relative}: {a}/ and {b}/ include each other")
+        for path, number, line in lines:
+            print(f"  {os.path.relpath(path, root)}:{number}: {line}")
+    if pairs:
+        print(f"{len(pairs)} pair(s) of folders include each other; "
               "move the shared code down into the folder both may include")
         return 1
     print("every folder pair includes one way")
