@@ -3,8 +3,8 @@
 // reported per sample, and the one-channel meter per sample.
 
 #include "arp/ArpSeq.h"
+#include "framework/EventList.h"
 #include "meters/DigitalPPMN.h"
-#include "processor/EventList.h"
 
 #include <benchmark/benchmark.h>
 

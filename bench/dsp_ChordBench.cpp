@@ -2,7 +2,7 @@
 // through a four-note chord, reported per incoming event.
 
 #include "arp/ChordGenerator.h"
-#include "processor/EventList.h"
+#include "framework/EventList.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Cost of the modulation matrix's block pass with 16 voices and all 30
 // sources routed and changing every block.
 
-#include "modulation/PolyModulations.h"
+#include "modsystem/PolyModulations.h"
 
 #include <benchmark/benchmark.h>
 

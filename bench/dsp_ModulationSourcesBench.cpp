@@ -2,7 +2,7 @@
 // scheduler's order, each followed by its destinations, for 16 voices with
 // every source per voice and routes between the sources.
 
-#include "modulation/Modulations.h"
+#include "modsystem/Modulations.h"
 
 #include <benchmark/benchmark.h>
 

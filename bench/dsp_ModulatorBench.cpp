@@ -6,10 +6,10 @@
 #include "framework/AlignedAllocator.h"
 #include "framework/Module.h"
 #include "framework/ProcessContext.h"
-#include "modulators/DADSR.h"
-#include "modulators/GranularPhaseHelper.h"
-#include "modulators/LFO.h"
-#include "modulators/Turing.h"
+#include "modsources/DADSR.h"
+#include "modsources/GranularPhaseHelper.h"
+#include "modsources/LFO.h"
+#include "modsources/Turing.h"
 
 #include <benchmark/benchmark.h>
 

@@ -18,9 +18,9 @@ runs without a build:
 
 Refresh both after the engine's parameters change (build/<dir> is any build):
   build/<dir>/tools/enginedriver/orvella-enginedriver params \\
-      build/<dir>/processor/liborvellaProcessor.so > orvella/contents/engine_parameters.txt
+      build/<dir>/processorlib/liborvellaProcessor.so > orvella/contents/engine_parameters.txt
   build/<dir>/tools/enginepositions/orvella-engine-positions \\
-      build/<dir>/processor/liborvellaProcessor.so > orvella/contents/engine_positions.txt
+      build/<dir>/processorlib/liborvellaProcessor.so > orvella/contents/engine_positions.txt
 
 What the contents describe:
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds every library and test with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs all tests, then builds the engine's
-# tests (dsp/, processor/) in a Release tree (build/release-tests) and runs
+# tests (dsp/, processorlib/) in a Release tree (build/release-tests) and runs
 # them there too.
 #   tools/test.sh            the whole suite
 #   ORVELLA_TSAN=1 tools/test.sh   a ThreadSanitizer tree instead (build/tsan)
@@ -34,4 +34,4 @@ for source in "$root"/dsp/tests/*.cpp; do
   engine_tests+=("dsp_$(basename "$source" .cpp)")
 done
 cmake --build "$release" --parallel "$ORVELLA_JOBS" --target "${engine_tests[@]}"
-(cd "$release" && ctest --output-on-failure --parallel "$ORVELLA_JOBS" --timeout 600 -R '^(dsp|processor)_')
+(cd "$release" && ctest --output-on-failure --parallel "$ORVELLA_JOBS" --timeout 600 -R '^(dsp|processorlib)_')

@@ -8,7 +8,7 @@
 #include "arp/ArpPlayOrder.h"
 #include "arp/ArpSeq.h"
 #include "arp/ArpSeqTables.h"
-#include "processor/EventList.h"
+#include "framework/EventList.h"
 
 #include <gtest/gtest.h>
 

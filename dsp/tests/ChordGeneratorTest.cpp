@@ -5,7 +5,7 @@
 // reaching the voices).
 
 #include "arp/ChordGenerator.h"
-#include "processor/EventList.h"
+#include "framework/EventList.h"
 
 #include "AllocationCounting.h"
 #include "VornakHost.h"

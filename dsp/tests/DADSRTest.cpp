@@ -5,8 +5,8 @@
 
 #include "ModuleHarness.h"
 
-#include "modulators/DADSR.h"
-#include "modulators/FastMath.h"
+#include "modsources/DADSR.h"
+#include "modsources/FastMath.h"
 
 #include <gtest/gtest.h>
 

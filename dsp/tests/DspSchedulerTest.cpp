@@ -4,7 +4,7 @@
 
 #include "ThreadCounting.h"
 
-#include "framework/DspScheduler.h"
+#include "modsystem/DspScheduler.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // one-pole smoother frame by frame, lands exactly on its target and leaves a
 // settled gain flat.
 
-#include "processor/GainRamp.h"
+#include "primitives/GainRamp.h"
 
 #include <gtest/gtest.h>
 

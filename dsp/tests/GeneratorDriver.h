@@ -7,7 +7,7 @@
 
 #include "framework/Module.h"
 #include "framework/ProcessContext.h"
-#include "modulators/IGenerator.h"
+#include "modsources/IGenerator.h"
 
 #include <cstdint>
 #include <vector>

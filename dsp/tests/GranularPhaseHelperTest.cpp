@@ -3,7 +3,7 @@
 
 #include "GeneratorDriver.h"
 
-#include "modulators/GranularPhaseHelper.h"
+#include "modsources/GranularPhaseHelper.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include "GeneratorDriver.h"
 
-#include "modulators/IGenerator.h"
-#include "modulators/Observable.h"
+#include "modsources/IGenerator.h"
+#include "modsources/Observable.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "GeneratorDriver.h"
 #include "ModuleHarness.h"
 
-#include "modulators/LFO.h"
+#include "modsources/LFO.h"
 
 #include <gtest/gtest.h>
 

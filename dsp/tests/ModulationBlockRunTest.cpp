@@ -8,8 +8,8 @@
 
 #include "VornakHost.h"
 
-#include "framework/DspScheduler.h"
-#include "modulation/Modulations.h"
+#include "modsystem/DspScheduler.h"
+#include "modsystem/Modulations.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "../../basictools/tests/LogLinesCapture.h"
 #include "VornakHost.h"
-#include "modulation/Modulations.h"
+#include "modsystem/Modulations.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "../../basictools/tests/LogLinesCapture.h"
 #include "ModuleHarness.h"
 
-#include "modulation/ADSREnvelope.h"
+#include "modsystem/ADSREnvelope.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "ModuleHarness.h"
 #include "VornakHost.h"
 
-#include "modulation/Glider.h"
+#include "modsystem/Glider.h"
 
 #include <gtest/gtest.h>
 

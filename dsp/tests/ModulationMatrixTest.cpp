@@ -2,7 +2,7 @@
 // curves, destination markers, listener calls, the shared/per-voice layout
 // of sources and destinations, and route changes made from another thread.
 
-#include "modulation/PolyModulations.h"
+#include "modsystem/PolyModulations.h"
 
 #include <gtest/gtest.h>
 

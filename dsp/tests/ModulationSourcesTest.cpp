@@ -8,12 +8,12 @@
 #include "ModuleHarness.h"
 
 #include "framework/WithAmp.h"
-#include "modulation/FunctionTool.h"
-#include "modulation/MultiPointEnvelope.h"
-#include "modulation/SampleAndHold.h"
-#include "modulation/SourceCloners.h"
-#include "modulators/Turing.h"
-#include "modulators/Observable.h"
+#include "modsystem/FunctionTool.h"
+#include "modsystem/MultiPointEnvelope.h"
+#include "modsystem/SampleAndHold.h"
+#include "modsystem/SourceCloners.h"
+#include "modsources/Turing.h"
+#include "modsources/Observable.h"
 
 #include <gtest/gtest.h>
 

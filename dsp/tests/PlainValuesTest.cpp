@@ -2,7 +2,7 @@
 // thirteen modules, the modulation system over its children and own table,
 // and a synth voice's engine variant over its four oscillator alternatives.
 
-#include "processor/PlainValues.h"
+#include "framework/PlainValues.h"
 #include "processor/Vornak.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "ModuleHarness.h"
 #include "SampleFilesSupport.h"
 #include "SndFileReader.h"
-#include "modulators/FastMath.h"
+#include "modsources/FastMath.h"
 #include "oscillators/GrainWindows.h"
 #include "oscillators/SampleGranularOsc.h"
 

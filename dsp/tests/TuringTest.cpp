@@ -5,7 +5,7 @@
 #include "GeneratorDriver.h"
 #include "ModuleHarness.h"
 
-#include "modulators/Turing.h"
+#include "modsources/Turing.h"
 
 #include <gtest/gtest.h>
 

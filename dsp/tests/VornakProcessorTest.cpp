@@ -3,7 +3,7 @@
 // routing), notes reaching the voices, data parameters and sample loads with
 // the busy state, the end of a preset load, panic and the editor feedback.
 
-#include "processor/GainRamp.h"
+#include "primitives/GainRamp.h"
 
 #include "SampleFilesSupport.h"
 #include "ThreadCounting.h"

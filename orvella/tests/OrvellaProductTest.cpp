@@ -11,8 +11,8 @@
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/ScratchFolder.h"
 
+#include "Content/ContentLoader.h"
 #include "Content/ProcessorDescriptors.h"
-#include "Params/ContentLoader.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "Processing/MessageThreadCall.h"

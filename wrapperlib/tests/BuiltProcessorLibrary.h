@@ -7,7 +7,7 @@
 
 namespace testsupport
 {
-/** build/<folder>/processor/liborvellaProcessor.so next to the test's own
+/** build/<folder>/processorlib/liborvellaProcessor.so next to the test's own
     folder, or empty when it is not built. */
 inline std::string BuiltProcessorLibrary()
 {
@@ -18,7 +18,7 @@ inline std::string BuiltProcessorLibrary()
     std::string folder(buffer, static_cast<std::size_t>(length));
     folder = folder.substr(0, folder.rfind('/'));
     folder = folder.substr(0, folder.rfind('/'));
-    const std::string path = folder + "/processor/liborvellaProcessor.so";
+    const std::string path = folder + "/processorlib/liborvellaProcessor.so";
     return ::access(path.c_str(), R_OK) == 0 ? path : std::string();
 }
 } // namespace testsupport

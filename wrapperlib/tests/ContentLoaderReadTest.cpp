@@ -3,8 +3,8 @@
 
 #include "ParamTestSupport.h"
 
+#include "Content/ContentLoader.h"
 #include "Content/ProcessorDescriptors.h"
-#include "Params/ContentLoader.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 

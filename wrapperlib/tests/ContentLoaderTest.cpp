@@ -3,7 +3,7 @@
 
 #include "ParamTestSupport.h"
 
-#include "Params/ContentLoader.h"
+#include "Content/ContentLoader.h"
 #include "Params/ParamIds.h"
 
 #include "CException.h"

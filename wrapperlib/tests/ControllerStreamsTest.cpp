@@ -9,7 +9,7 @@
 #include "../../basictools/tests/LogLinesCapture.h"
 #include "ControllerTestSupport.h"
 
-#include "Params/ContentLoader.h"
+#include "Content/ContentLoader.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "Processing/MessageThreadCall.h"

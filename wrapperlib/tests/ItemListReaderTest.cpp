@@ -4,8 +4,8 @@
 
 #include "ParamTestSupport.h"
 
-#include "Params/ContentLoader.h"
-#include "Params/ItemListReader.h"
+#include "Content/ContentLoader.h"
+#include "Content/ItemListReader.h"
 
 #include "CException.h"
 #include "ContentConstants.h"

@@ -7,10 +7,10 @@
 #include "arp/ArpNoteList.h"
 #include "arp/ArpPlayOrder.h"
 #include "arp/ArpSeqPhaseHelper.h"
+#include "framework/EventList.h"
 #include "framework/ModuleContainer.h"
-#include "modulators/XorShift32.h"
+#include "modsources/XorShift32.h"
 #include "primitives/ScaleQuantizer.h"
-#include "processor/EventList.h"
 
 #include <array>
 #include <cstdint>

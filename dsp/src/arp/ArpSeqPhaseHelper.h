@@ -1,7 +1,7 @@
 #pragma once
 // The arpeggiator's tempo clock.
 
-#include "modulators/IGenerator.h"
+#include "modsources/IGenerator.h"
 
 namespace Quilvane::engine
 {

@@ -3,7 +3,7 @@
 // arpeggiator) for reading and writing the processor's note event lists.
 // Everything here runs on the audio thread: fixed lists, no allocation.
 
-#include "processor/EventList.h"
+#include "framework/EventList.h"
 
 #include <cstdint>
 

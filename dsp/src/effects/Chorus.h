@@ -6,7 +6,7 @@
 #include "effects/EffectTools.h"
 #include "framework/AlignedAllocator.h"
 #include "framework/UnitModule.h"
-#include "modulators/LFO.h"
+#include "modsources/LFO.h"
 #include "primitives/DelayLine.h"
 
 #include <cstdint>

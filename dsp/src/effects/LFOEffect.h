@@ -4,7 +4,7 @@
 // own parameters, and a helper that runs the LFO for one block.
 
 #include "framework/ModuleContainer.h"
-#include "modulators/LFO.h"
+#include "modsources/LFO.h"
 
 #include <cstdint>
 #include <string>

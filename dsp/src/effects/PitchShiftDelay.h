@@ -6,7 +6,7 @@
 #include "effects/EffectTools.h"
 #include "framework/AlignedAllocator.h"
 #include "framework/UnitModule.h"
-#include "modulators/XorShift32.h"
+#include "modsources/XorShift32.h"
 #include "primitives/DelayLine.h"
 
 #include <cstdint>

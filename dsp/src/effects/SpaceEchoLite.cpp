@@ -1,6 +1,6 @@
 #include "effects/SpaceEchoLite.h"
 
-#include "modulators/XorShift32.h"
+#include "modsources/XorShift32.h"
 
 #include <algorithm>
 #include <cmath>

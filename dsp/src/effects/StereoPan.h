@@ -6,7 +6,7 @@
 #include "effects/EffectTools.h"
 #include "framework/AlignedAllocator.h"
 #include "framework/ModuleContainer.h"
-#include "modulators/LFO.h"
+#include "modsources/LFO.h"
 #include "primitives/MultibandSplitter.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "layer/Disto.h"
 
 #include "effects/EffectTools.h"
-#include "processor/GainRamp.h"
+#include "primitives/GainRamp.h"
 
 #include <algorithm>
 #include <cmath>

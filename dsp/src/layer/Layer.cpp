@@ -1,8 +1,8 @@
 #include "layer/Layer.h"
 
 #include "effects/EffectTools.h"
-#include "modulation/PolyModulations.h"
-#include "processor/GainRamp.h"
+#include "modsystem/PolyModulations.h"
+#include "primitives/GainRamp.h"
 
 #include <algorithm>
 #include <cmath>

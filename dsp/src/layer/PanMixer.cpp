@@ -1,6 +1,6 @@
 #include "layer/PanMixer.h"
 
-#include "processor/GainRamp.h"
+#include "primitives/GainRamp.h"
 
 template class ::Quilvane::engine::ModuleCloner<::Quilvane::Processor::PanMixer, 16,
                                                 ::Quilvane::engine::ClonerMode::kPerVoice>;

@@ -7,7 +7,7 @@
 #include "framework/AlignedAllocator.h"
 #include "framework/Smoothers.h"
 #include "framework/UnitModule.h"
-#include "modulators/XorShift32.h"
+#include "modsources/XorShift32.h"
 
 #include <cstdint>
 #include <vector>

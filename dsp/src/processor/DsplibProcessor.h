@@ -27,7 +27,7 @@
 //   uint32_t TakeDataPackets(const DataPacket** list);            count; empties
 
 #include "processor/BoundedTextWriter.h"
-#include "processor/EventList.h"
+#include "framework/EventList.h"
 #include "processor/ProcessorIds.h"
 #include "ProcessorInterface.h"
 

@@ -1,7 +1,7 @@
 #include "processor/Vornak.h"
 
-#include "processor/GainRamp.h"
-#include "processor/PlainValues.h"
+#include "framework/PlainValues.h"
+#include "primitives/GainRamp.h"
 
 #include "CException.h"
 #include "CLog.h"

@@ -12,14 +12,14 @@
 // and meter), EndAudioPass.
 
 #include "framework/AlignedAllocator.h"
+#include "framework/EventList.h"
 #include "framework/Smoothers.h"
+#include "framework/VoiceFinishedTest.h"
 #include "meters/DigitalPPMN.h"
 #include "processor/DsplibProcessor.h"
 #include "processor/EditorFeedbackRecords.h"
-#include "processor/EventList.h"
 #include "processor/ProcessorParameterTable.h"
 #include "processor/TopLevelModules.h"
-#include "processor/VoiceFinishedTest.h"
 #include "processor/VornakInputBindings.h"
 #include "processor/VornakModules.h"
 #include "processor/VornakSampleManager.h"

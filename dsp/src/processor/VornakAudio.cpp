@@ -2,8 +2,8 @@
 // Everything here runs on the audio thread: no allocation, lock or log.
 
 #include "framework/FlushDenormals.h"
-#include "modulators/FastMath.h"
-#include "processor/GainRamp.h"
+#include "modsources/FastMath.h"
+#include "primitives/GainRamp.h"
 #include "processor/Vornak.h"
 
 #include "MTSClient.h"

@@ -9,7 +9,7 @@
 #include "samplepart/SFZVoicePlayer.h"
 #include "synth/ILayerPart.h"
 #include "synth/VCA.h"
-#include "processor/VoiceFinishedTest.h"
+#include "framework/VoiceFinishedTest.h"
 
 #include <atomic>
 #include <cstdint>

@@ -6,7 +6,7 @@
 
 #include "framework/AlignedAllocator.h"
 #include "framework/ModuleContainer.h"
-#include "processor/VoiceFinishedTest.h"
+#include "framework/VoiceFinishedTest.h"
 #include "synth/ILayerPart.h"
 #include "synth/StepFade.h"
 #include "synth/SynthEngine.h"

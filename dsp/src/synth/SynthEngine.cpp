@@ -1,6 +1,6 @@
 #include "synth/SynthEngine.h"
 
-#include "processor/PlainValues.h"
+#include "framework/PlainValues.h"
 
 #include <algorithm>
 #include <tuple>

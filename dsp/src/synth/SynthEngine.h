@@ -7,7 +7,7 @@
 
 #include "framework/ModuleCloner.h"
 #include "framework/ModuleContainer.h"
-#include "processor/VoiceFinishedTest.h"
+#include "framework/VoiceFinishedTest.h"
 #include "synth/EngineVariant.h"
 #include "synth/ILayerPart.h"
 #include "synth/VCA.h"

@@ -1,7 +1,7 @@
 // Parameter lists of the contents XML: repeated blocks, conditions, referenced
 // parameter files, the counting pass that sizes the lists, and "IDX_" references.
 
-#include "Params/ContentLoader.h"
+#include "Content/ContentLoader.h"
 
 #include "Content/ContentXml.h"
 

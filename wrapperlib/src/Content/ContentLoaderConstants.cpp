@@ -1,6 +1,6 @@
 // Constants, referenced XML files and mapping tables of the contents XML.
 
-#include "Params/ContentLoader.h"
+#include "Content/ContentLoader.h"
 
 #include "Content/ContentXml.h"
 

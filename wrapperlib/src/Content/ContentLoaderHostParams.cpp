@@ -2,7 +2,7 @@
 // host parameters and MIDI CC helpers, then the `internal` list with the
 // parameters the wrapper itself needs.
 
-#include "Params/ContentLoader.h"
+#include "Content/ContentLoader.h"
 
 #include "Content/ContentXml.h"
 #include "Content/ProcessorDescriptors.h"

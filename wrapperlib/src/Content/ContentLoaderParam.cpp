@@ -1,7 +1,7 @@
 // One `param` element of the contents XML into a parameter descriptor, and the
 // mapping attributes shared with the other readers of mappings.
 
-#include "Params/ContentLoader.h"
+#include "Content/ContentLoader.h"
 
 #include "Content/ContentXml.h"
 #include "Content/ProcessorDescriptors.h"

@@ -2,7 +2,7 @@
 // Small readers over the elements of the contents XML shared by the loader's
 // files: attribute lookup, required attributes and expression evaluation.
 
-#include "Params/ContentLoader.h"
+#include "Content/ContentLoader.h"
 
 #include <rapidxml/rapidxml.hpp>
 

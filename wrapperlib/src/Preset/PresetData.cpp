@@ -1,6 +1,6 @@
 #include "Preset/PresetData.h"
 
-#include "VST3/standins/InstrumentCatalog.h"
+#include "Catalog/InstrumentCatalog.h"
 
 #include "Resources.h"
 #include "stlutils.h"

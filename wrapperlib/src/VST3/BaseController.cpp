@@ -1,6 +1,6 @@
 #include "VST3/BaseController.h"
 
-#include "Params/ContentLoader.h"
+#include "Content/ContentLoader.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "Processing/OutputMidiManager.h"

@@ -3,8 +3,9 @@
 
 #include "VST3/BaseController.h"
 
+#include "Catalog/InstrumentCatalog.h"
+#include "Content/ContentLoader.h"
 #include "Content/ProcessorDescriptors.h"
-#include "Params/ContentLoader.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "Processing/OutputMidiManager.h"
@@ -18,7 +19,6 @@
 #include "VST3/UnitList.h"
 #include "VST3/standins/ALookAndFeel.h"
 #include "VST3/standins/ActionFileParsingHelper.h"
-#include "VST3/standins/InstrumentCatalog.h"
 #include "VST3/standins/PerformanceManagerImpl.h"
 
 #include "ArithmeticExpression.h"

@@ -4,8 +4,8 @@
 
 #include "VST3/BaseController.h"
 
+#include "Catalog/InstrumentCatalog.h"
 #include "Preset/PresetArchive.h"
-#include "VST3/standins/InstrumentCatalog.h"
 #include "VST3/standins/PresetServices.h"
 
 #include "CLog.h"

@@ -5,8 +5,8 @@
 
 #include "VST3/BaseController.h"
 
+#include "Catalog/InstrumentCatalog.h"
 #include "Params/InstrumentParamDescArray.h"
-#include "VST3/standins/InstrumentCatalog.h"
 
 #include "CLog.h"
 #include "Resources.h"

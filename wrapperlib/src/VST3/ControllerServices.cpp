@@ -6,9 +6,9 @@
 
 #include "VST3/BaseController.h"
 
+#include "Catalog/InstrumentCatalog.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
-#include "VST3/standins/InstrumentCatalog.h"
 
 #include "stlutils.h"
 

@@ -6,13 +6,13 @@
 
 #include "VST3/BaseController.h"
 
+#include "Catalog/InstrumentCatalog.h"
+#include "Content/ContentLoader.h"
 #include "Content/ProcessorDescriptors.h"
-#include "Params/ContentLoader.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "Processing/PlugInsManager.h"
 #include "Processing/ScopedTiming.h"
-#include "VST3/standins/InstrumentCatalog.h"
 
 #include "CLog.h"
 #include "MultiThreadLoader.h"

@@ -1,6 +1,6 @@
 #include "VST3/PresetDatabaseConfig.h"
 
-#include "VST3/standins/InstrumentCatalog.h"
+#include "Catalog/InstrumentCatalog.h"
 
 #include "CException.h"
 #include "CLog.h"

@@ -1,0 +1,528 @@
+#include "modsources/IGenerator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <utility>
+
+namespace Quilvane::dsp
+{
+namespace
+{
+/** The straight, triplet and dotted multipliers, by "RateSyncedType". */
+constexpr float kRateTypeMultipliers[3] = {1.0f, 2.0f / 3.0f, 1.5f};
+/** The phase a held one-cycle generator rests at, just below its start. */
+constexpr double kJustBelowOne = 0.999999;
+/** The largest float below 1: written phases never reach 1. */
+constexpr float kBelowOne = 0.99999994f;
+/** Swing fractions are kept inside (0, 1), where both shares of a pair of
+    cycles stay positive and no increment is divided by zero. */
+constexpr float kMinSwingFraction = 0.01f;
+constexpr float kMaxSwingFraction = 0.99f;
+
+/** Truncation toward zero without a library call; values of 2^62 and more
+    in magnitude are whole already and pass unchanged. */
+inline double Trunc(double v)
+{
+    return std::fabs(v) < 4.6e18 ? static_cast<double>(static_cast<std::int64_t>(v)) : v;
+}
+
+inline double Floor(double v)
+{
+    const double truncated = Trunc(v);
+    return truncated > v ? truncated - 1.0 : truncated;
+}
+
+inline double Frac(double v)
+{
+    return v - Trunc(v);
+}
+
+inline float Frac(float v)
+{
+    return v - static_cast<float>(Trunc(v));
+}
+
+/** Cycles per beat of a synced duration in whole notes, times `scale`. A
+    duration that is not positive gives no progress instead of a division by
+    zero. */
+inline double CyclesPerBeat(float duration, double scale)
+{
+    return duration > 0.0f ? scale / (4.0 * static_cast<double>(duration)) : 0.0;
+}
+
+ModuleParam MappedLinear(const char* name, float minimum, float maximum)
+{
+    return ModuleParam::InitMapped(name, 1, false, minimum, maximum, 1.0f, 0.5f);
+}
+} // namespace
+
+IGenerator::IGenerator(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,
+                       const std::vector<std::string>& extraParameterNames)
+    : UnitModule(std::move(moduleName), inputCount, outputCount,
+                 static_cast<std::uint32_t>(kBaseParamCount + extraParameterNames.size()))
+{
+    BuildBase();
+    for (const std::string& extra : extraParameterNames)
+        AddParameter(ModuleParam::InitContinuous(extra));
+}
+
+IGenerator::IGenerator(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,
+                       std::uint32_t parameterCount)
+    : UnitModule(std::move(moduleName), inputCount, outputCount, std::max<std::uint32_t>(parameterCount, kBaseParamCount))
+{
+    BuildBase();
+}
+
+IGenerator::~IGenerator() = default;
+
+const std::vector<float>& IGenerator::DefaultSyncedRates()
+{
+    static const std::vector<float> table = {8.0f,   4.0f,    2.0f,     1.0f,    0.5f,
+                                             0.25f, 0.125f, 0.0625f, 0.03125f};
+    return table;
+}
+
+void IGenerator::BuildAllRateTable(const std::vector<float>& source, std::vector<float>& out)
+{
+    out.clear();
+    out.reserve(source.size() * 3);
+    for (const float duration : source)
+    {
+        out.push_back(1.5f * duration);
+        out.push_back(duration);
+        out.push_back(0.6666667f * duration);
+    }
+    std::sort(out.begin(), out.end(), std::greater<float>());
+}
+
+void IGenerator::BuildBase()
+{
+    mSyncedRates = DefaultSyncedRates();
+    BuildAllRateTable(mSyncedRates, mAllRates);
+    AddParameter(ModuleParam::InitStepped("Mode", 3, 0.0f, 1.0f));
+    AddParameter(ModuleParam::InitContinuous("MidiSync"));
+    AddParameter(ModuleParam::InitContinuous("RateUnSynced"));
+    AddParameter(ModuleParam::InitStepped("RateSynced", static_cast<std::uint32_t>(mSyncedRates.size()), 0.0f, 1.0f));
+    AddParameter(ModuleParam::InitStepped("AllRateSynced", static_cast<std::uint32_t>(mAllRates.size()), 0.0f, 1.0f));
+    AddParameter(ModuleParam::InitStepped("RateSyncedType", 3, 0.0f, 1.0f));
+    AddParameter(MappedLinear("PhaseInit", 0.0f, 360.0f));
+    AddParameter(ModuleParam::InitContinuous("KbTracking"));
+    AddParameter(ModuleParam::InitContinuous("KbTrackingAmount"));
+    AddParameter(MappedLinear("KbTrackingFreq", 1.0f, 40000.0f));
+    AddParameter(ModuleParam::InitContinuous("GateIn"));
+    AddParameter(ModuleParam::InitContinuous("ControlRate"));
+    AddParameter(ModuleParam::InitContinuous("SppHardFollow"));
+    AddParameter(MappedLinear("Swing", 50.0f, 75.0f));
+    SetParameter(kControlRate, 0.0f);
+    SetParameter(kKbTracking, 0.0f);
+    SetParameter(kSwing, 0.0f);
+}
+
+void IGenerator::SetTableParams(const std::vector<float>& table, const std::vector<float>& allRatesSource)
+{
+    mSyncedRates = table;
+    SetParamStepped(kRateSynced, static_cast<std::uint32_t>(mSyncedRates.size()), 0.0f, 1.0f);
+    BuildAllRateTable(allRatesSource.empty() ? mSyncedRates : allRatesSource, mAllRates);
+    SetParamStepped(kAllRateSynced, static_cast<std::uint32_t>(mAllRates.size()), 0.0f, 1.0f);
+}
+
+float IGenerator::ProcessControl()
+{
+    const std::uint32_t index = params[kMidiSync].GetNormalized() > 0.5f ? kRateSynced : kRateUnSynced;
+    return params[index].GetNormalized();
+}
+
+void IGenerator::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
+{
+    mSampleRate = sampleRate;
+    mMaxFrames = maxFrames;
+    // Without a sample rate no beat passes (rather than an infinite rate).
+    mMinutesPerSample = sampleRate > 0.0f ? 0.016666666666666666 / sampleRate : 0.0;
+    mBeatsPerSample = mTempo * mMinutesPerSample;
+    const std::size_t quarter = RoundUpToFour(maxFrames);
+    ResizeZeroed(mPoints, 4 * quarter);
+    float* base = quarter > 0 ? mPoints.data() : nullptr;
+    mRate = base;
+    mPhase = base != nullptr ? base + quarter : nullptr;
+    mCycleStart = base != nullptr ? base + 2 * quarter : nullptr;
+    mCycleIndex = base != nullptr ? base + 3 * quarter : nullptr;
+    mPrepared = true;
+}
+
+void IGenerator::ResetImpl(bool)
+{
+    ForgetTransport();
+    Restart();
+}
+
+void IGenerator::Restart()
+{
+    if (mPhase != nullptr)
+    {
+        std::fill(mPhase, mPhase + mMaxFrames, 0.0f);
+        std::fill(mCycleIndex, mCycleIndex + mMaxFrames, 0.0f);
+    }
+    mCycleCounter = -1.0f;
+    mBeatClock = 0.0;
+    mReferenceBeat = 0.0;
+    mResyncPending = true;
+}
+
+float IGenerator::RateTypeMultiplier()
+{
+    if (!(params[kMidiSync].GetNormalized() > 0.5f))
+        return 1.0f;
+    const float type = std::trunc(params[kRateSyncedType].GetValue());
+    const int index = type >= 2.0f ? 2 : (type >= 1.0f ? 1 : 0);
+    return kRateTypeMultipliers[index];
+}
+
+float IGenerator::SyncedDuration(float index) const
+{
+    if (mSyncedRates.empty())
+        return 0.0f;
+    const std::size_t last = mSyncedRates.size() - 1;
+    const std::size_t entry =
+        index >= 1.0f ? std::min(static_cast<std::size_t>(std::min(index, 1.0e9f)), last) : std::size_t{0};
+    return mRateTypeMultiplier * mSyncedRates[entry];
+}
+
+void IGenerator::UpdateRate()
+{
+    mControlRateValue =
+        mSynced ? SyncedDuration(params[kRateSynced].GetValue()) : params[kRateUnSynced].GetValue();
+}
+
+bool IGenerator::ControlPass(const ProcessContext& context)
+{
+    if (context.tempo != mTempo)
+    {
+        mTempo = context.tempo;
+        mBeatsPerSample = mTempo * mMinutesPerSample;
+    }
+    if (!anyChanged)
+        return true;
+
+    if (changed[kMode])
+    {
+        // Truncated; a value beyond any mode (stored unclamped) counts as 0.
+        const float mode = params[kMode].GetValue();
+        mMode = mode > -1.0e6f && mode < 1.0e6f ? static_cast<std::int32_t>(mode) : 0;
+        if (mMode == 2)
+            mReferenceBeat = 0.0;
+    }
+
+    if (changed[kMidiSync])
+    {
+        mSynced = params[kMidiSync].GetNormalized() >= 0.5f;
+        Restart();
+        mRateTypeMultiplier = RateTypeMultiplier();
+        UpdateRate();
+    }
+    else if (changed[kRateUnSynced] || changed[kRateSynced] || changed[kAllRateSynced] || changed[kRateSyncedType])
+    {
+        if (changed[kRateSyncedType])
+            mRateTypeMultiplier = RateTypeMultiplier();
+        UpdateRate();
+    }
+
+    if (changed[kPhaseInit])
+    {
+        const float start = params[kPhaseInit].GetValue() * 0.0027777778f;
+        const float shift = 1.0f + start - mStartPhase;
+        mSyncedPhase = Frac(static_cast<float>(mSyncedPhase) + shift);
+        mFreePhase = Frac(static_cast<float>(mFreePhase) + shift);
+        mStartPhase = start;
+        mStartPhaseD = start;
+        mOneMinusStart = 1.0 - static_cast<double>(start);
+    }
+
+    if (changed[kGateIn] && params[kGateIn].GetValue() > 0.5f && mMode != 2)
+    {
+        mOneCycleDone = false;
+        Restart();
+    }
+    if (changed[kControlRate])
+        mControlRate = params[kControlRate].GetValue() >= 0.5f;
+    if (changed[kSppHardFollow])
+        mHardFollow = params[kSppHardFollow].GetValue() >= 0.5f;
+    if (changed[kSwing])
+    {
+        mSwingOn = params[kSwing].GetNormalized() > 0.0f;
+        mSwingFraction =
+            std::min(std::max(params[kSwing].GetValue() * 0.01f, kMinSwingFraction), kMaxSwingFraction);
+    }
+    return true;
+}
+
+void IGenerator::FillRateBlock(const ProcessContext& context)
+{
+    const std::uint32_t count = context.frameCount;
+    const bool modulated = (rateModulationMode == kPerBlock || rateModulationMode == kPerPoint) &&
+                           context.IsInputLive(rateModulationInput);
+    if (!modulated)
+    {
+        std::fill(mRate, mRate + count, mControlRateValue);
+        return;
+    }
+    ModuleParam& rate = params[RateParam()];
+    if (rateModulationMode == kPerBlock)
+    {
+        float value = rate.GetModulatedValue(context, rateModulationInput);
+        if (mSynced)
+            value = SyncedDuration(value);
+        std::fill(mRate, mRate + count, value);
+        return;
+    }
+    rate.FillModulatedBlock(context, rateModulationInput, mRate);
+    // The block form stops at a multiple of four; the last few by value.
+    const float* modulation = context.inputs[rateModulationInput];
+    const float position = rate.GetNormalized();
+    for (std::uint32_t k = count & ~3u; k < count; ++k)
+        mRate[k] = rate.ValueOf(std::min(std::max(position + modulation[k], 0.0f), 1.0f));
+    if (mSynced)
+        for (std::uint32_t k = 0; k < count; ++k)
+            mRate[k] = SyncedDuration(mRate[k]);
+}
+
+double IGenerator::KeyboardFactor(const ProcessContext& context)
+{
+    if (!(params[kKbTracking].GetNormalized() > 0.5f))
+        return 1.0;
+    const float amount = (amountModulationMode == kPerBlock
+                              ? params[kKbTrackingAmount].GetModulatedValue(context, amountModulationInput)
+                              : params[kKbTrackingAmount].GetValue()) *
+                         0.01f;
+    const float frequency = params[kKbTrackingFreq].GetValue();
+    // A note frequency that is not positive has no octave to track.
+    if (!(frequency > 0.0f))
+        return 1.0;
+    double octaves = amount * std::log2(frequency * 0.003822256f);
+    if (mSynced)
+        octaves = std::round(octaves);
+    return std::exp2(octaves);
+}
+
+double IGenerator::SwingDivisor(double index) const
+{
+    const double fraction = mSwingFraction;
+    return 2.0 * Frac(index * 0.5) < 1.0 ? 2.0 * fraction : 2.0 - 2.0 * fraction;
+}
+
+void IGenerator::Resynchronise(double beatNow, double step, double k, bool playing, bool transportChanged)
+{
+    const float r0 = mRate[0];
+    mPreviousRate = r0;
+    const double swingDivisor = mSwingOn ? 0.5 / mSwingFraction : 1.0;
+    const bool holding = mMode == 0 && mOneCycleDone;
+    const double cyclesPerBeat = CyclesPerBeat(r0, 1.0);
+    if (mSynced && !(mMode == 2 && playing))
+    {
+        mReferenceBeat = mHardFollow && playing ? 0.0 : beatNow;
+        mBeatClock = beatNow - k * mBeatsPerSample * step;
+        mSyncedPhase = holding ? Frac(mStartPhaseD + kJustBelowOne)
+                               : static_cast<float>(mStartPhase - swingDivisor * mBeatsPerSample * k * step *
+                                                                      cyclesPerBeat);
+    }
+    else if (mSynced)
+    {
+        mReferenceBeat = 0.0;
+        mBeatClock = beatNow - k * mBeatsPerSample * step;
+        mSyncedPhase = Frac(mStartPhase + beatNow * k * cyclesPerBeat) -
+                       swingDivisor * mBeatsPerSample * k * step * cyclesPerBeat;
+    }
+    else if (!playing || mMode != 2 || transportChanged)
+    {
+        const double increment = mSampleRate > 0.0f ? r0 * swingDivisor * k * step / mSampleRate : 0.0;
+        mFreePhase = holding ? Frac(mStartPhaseD + kJustBelowOne) : mStartPhase - increment;
+    }
+    mResyncPending = false;
+}
+
+void IGenerator::SyncedOneCycleStep(std::uint32_t i, double step, double k, float& cycleStart)
+{
+    const double increment = CyclesPerBeat(mRate[i], step * k) * mBeatsPerSample;
+    double p = mSyncedPhase;
+    const double shifted = p - mStartPhaseD + 1.0;
+    if (Trunc(shifted) != Trunc(shifted + increment))
+    {
+        cycleStart = 1.0f;
+        mCycleCounter += 1.0f;
+        mCycleIndex[i] = mCycleCounter;
+        if (mCycleCounter > 0.0f)
+        {
+            mOneCycleDone = true;
+            p = Frac(mStartPhaseD + kJustBelowOne);
+            cycleStart = 0.0f;
+            mCycleIndex[i] = 0.0f;
+        }
+        else
+        {
+            p = Frac(p + increment);
+        }
+    }
+    else
+    {
+        p = Frac(p + increment);
+    }
+    mSyncedPhase = p;
+    mPointPhase = p;
+}
+
+void IGenerator::SyncedBeatStep(std::uint32_t i, double beat, double prev, double step, double k, float& cycleStart)
+{
+    const double cyclesPerBeat = CyclesPerBeat(mRate[i], k);
+    double x = (beat - mReferenceBeat) * cyclesPerBeat;
+    double xp = (prev - mReferenceBeat) * cyclesPerBeat;
+    if (mSwingOn)
+    {
+        // Each pair of cycles keeps its length; the first takes s2 / 2 of it.
+        const double s2 = 2.0 * static_cast<double>(mSwingFraction);
+        const auto warp = [s2](double v) {
+            const double f = 2.0 * Frac(v / 2.0);
+            const double g = f < s2 ? f / s2 : 1.0 + (f - s2) / (2.0 - s2);
+            return v - f + g;
+        };
+        x = warp(x);
+        xp = warp(xp);
+    }
+    const double index = Floor(x);
+    mCycleIndex[i] = static_cast<float>(index);
+    if (index != Floor(xp))
+    {
+        cycleStart = 1.0f;
+        mSyncedPhase = Frac(x + mStartPhaseD);
+        if (index > 0.0)
+            mOneCycleDone = true;
+    }
+    else if (mMode == 2 && mHardFollow)
+    {
+        mSyncedPhase = Frac(x + mStartPhaseD);
+    }
+    else
+    {
+        double increment = CyclesPerBeat(mRate[i], step * k) * mBeatsPerSample;
+        if (mSwingOn)
+            increment /= SwingDivisor(index);
+        mSyncedPhase = Frac(mSyncedPhase + increment);
+    }
+    mPointPhase = mSyncedPhase;
+}
+
+void IGenerator::FreeStep(std::uint32_t i, float& cycleStart)
+{
+    double increment = mPreviousRate * mFreeScale;
+    if (mSwingOn)
+        increment /= SwingDivisor(mCycleCounter);
+    double p = mFreePhase;
+    if (Trunc(mOneMinusStart + p) != Trunc(mOneMinusStart + p + increment))
+    {
+        cycleStart = 1.0f;
+        mCycleCounter += 1.0f;
+        if (mCycleCounter > 0.0f)
+            mOneCycleDone = true;
+    }
+    if (mMode == 0 && mOneCycleDone)
+    {
+        p = Frac(mStartPhaseD + kJustBelowOne);
+        cycleStart = 0.0f;
+    }
+    else
+    {
+        p = Frac(p + increment + 1.0);
+    }
+    mFreePhase = p;
+    mCycleIndex[i] = mCycleCounter;
+    mPreviousRate = mRate[i];
+    mPointPhase = p;
+}
+
+bool IGenerator::AudioPass(const ProcessContext& context)
+{
+    // Never more points than the buffers were prepared for.
+    const std::uint32_t frames = std::min(context.frameCount, mMaxFrames);
+    if (frames == 0 || mRate == nullptr)
+        return true;
+    const std::uint32_t points = mControlRate ? 1 : frames;
+    std::fill(mCycleStart, mCycleStart + frames, 0.0f);
+
+    const bool playing = context.playing != 0;
+    const bool transportChanged = playing != mLastPlaying;
+    if (transportChanged)
+    {
+        mLastPlaying = playing;
+        if (playing && mMode == 2)
+            Restart();
+    }
+
+    ProcessContext block = context;
+    block.frameCount = frames;
+    FillRateBlock(block);
+
+    const float position = context.songPosition;
+    const float last = mLastSongPosition;
+    if (position != last)
+    {
+        if (position < last && (!transportChanged || !playing) && (mMode != 2 || playing))
+        {
+            const float jump = (last - position) + static_cast<float>(mBeatsPerSample * frames);
+            mBeatClock -= jump;
+            if (mMode != 2)
+                mReferenceBeat -= jump;
+        }
+        mLastSongPosition = std::max(position, 0.0f);
+    }
+
+    const double step = static_cast<double>(frames / points);
+    const double songBeat = mLastSongPosition;
+    const double stepBeats = step * mBeatsPerSample;
+    if (transportChanged && mMode != 2)
+    {
+        if (playing)
+            mReferenceBeat = mReferenceBeat + songBeat - (mBeatClock + stepBeats);
+        mBeatClock = songBeat - stepBeats;
+    }
+    const double beatNow = playing ? songBeat : mBeatClock + stepBeats;
+    const double k = KeyboardFactor(context);
+    if (mResyncPending)
+        Resynchronise(beatNow, step, k, playing, transportChanged);
+    // Cycles per point of a free rate of 1 Hz (none without a sample rate).
+    mFreeScale = mSampleRate > 0.0f ? step * k / mSampleRate : 0.0;
+
+    double prev = mBeatClock;
+    double beat = beatNow;
+    for (std::uint32_t i = 0; i < points; ++i)
+    {
+        beat = beatNow + i * mBeatsPerSample;
+        float cycleStart = 0.0f;
+        if (mMode == 0 && mOneCycleDone)
+        {
+            mPointPhase = mSynced ? mSyncedPhase : mFreePhase;
+            mCycleIndex[i] = 0.0f;
+        }
+        else if (mSynced && mMode == 0)
+        {
+            SyncedOneCycleStep(i, step, k, cycleStart);
+        }
+        else if (mSynced)
+        {
+            SyncedBeatStep(i, beat, prev, step, k, cycleStart);
+        }
+        else
+        {
+            FreeStep(i, cycleStart);
+        }
+        mCycleStart[i] = cycleStart;
+        mPhase[i] = std::min(std::max(static_cast<float>(mPointPhase), 0.0f), kBelowOne);
+        prev = beat;
+    }
+    mBeatClock = beat;
+
+    ProcessContext generated = context;
+    generated.frameCount = points;
+    Generate(generated);
+    return true;
+}
+} // namespace Quilvane::dsp

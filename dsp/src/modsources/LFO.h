@@ -1,0 +1,105 @@
+#pragma once
+// The engine's low-frequency oscillator: the generator base's phase shaped
+// into one of six waveforms, in mono or in stereo with a phase spread.
+
+#include "framework/Smoothers.h"
+#include "modsources/IGenerator.h"
+#include "modsources/XorShift32.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Quilvane::dsp
+{
+/** A generator writing sine, triangle, falling or rising saw, square or
+    sample-and-hold values into output 0 (and output 1 in stereo, shifted by
+    "StereoSpread"), one per point. It adds a modulatable amplitude (input 1)
+    and start phase (input 2), a unipolar option, one-pole smoothing (in
+    seconds, or as a share of the cycle), an exponential fade-in after each
+    restart, and publishes its phase and left value for display. Built in
+    transport mode ("Mode" 2). Audio thread only. */
+class LFO : public IGenerator
+{
+public:
+    /** Own parameter positions, after the base's. */
+    enum Param : std::uint32_t
+    {
+        kWaveform = kBaseParamCount,
+        kAmp,
+        kSmooth,
+        kSmoothRateLinked,
+        kFade,
+        kStereo,
+        kStereoSpread,
+        kSnHStereoMode,
+        kUnipolar,
+        kCurrentPhaseFeedback,
+        kCurrentValueLFeedback,
+        kParamCount
+    };
+
+    enum Waveform : std::int32_t
+    {
+        kSine = 0,
+        kTriangle,
+        kFallingSaw,
+        kRisingSaw,
+        kSquare,
+        kSampleAndHold
+    };
+
+    /** The inputs: rate, amplitude, start phase. */
+    enum Input : std::uint32_t
+    {
+        kRateInput = 0,
+        kAmpInput,
+        kPhaseInput,
+        kInputCount
+    };
+
+    /** `seed` 0 takes the random state from the clock. */
+    LFO(std::string moduleName, std::uint32_t seed);
+
+    void PrepareImpl(std::uint32_t maxFrames, float sampleRate) override;
+    void ResetImpl(bool hard) override;
+    bool ControlPass(const ProcessContext& context) override;
+    /** The base's restart, new held random values, and the fade from 0. */
+    void Restart() override;
+    /** Writes the waveform for the block's points. True. */
+    bool Generate(const ProcessContext& context) override;
+
+    std::uint32_t GetChannelCount() const { return mChannelCount; }
+    float GetFadeGain() const { return mFadeGain; }
+    bool IsSmoothing() const { return mSmoothingOn; }
+    /** The smoothing time in seconds that the smoothers run with. */
+    double GetSmoothingTime() const { return mSmoothers[0].mTime; }
+
+private:
+    /** Points per smoother step and fade step: the prepared block length at
+        control rate, else 1. */
+    void UpdatePointFactor();
+    /** Gives both smoothers a time (at least 1e-12 s). */
+    void SetSmoothingTime(float seconds);
+    /** The sample-and-hold value of a channel at a point. */
+    float HeldValue(std::uint32_t channel, float phase, float cycleStart, float lag);
+
+    SmootherLPF mSmoothers[2] = {SmootherLPF(1.0), SmootherLPF(1.0)};
+    XorShift32 mRandom;
+    float mLeftHeld = 0.0f;
+    float mRightHeld = 0.0f;
+    float mLeftPreviousHeld = 0.0f;
+    float mLastRightPhase = 0.0f;
+    bool mRightLatched = false;
+    std::int32_t mWaveform = kSine;
+    std::uint32_t mChannelCount = 1;
+    std::int32_t mStereoMode = 0;
+    float mFadeGain = 1.0f;
+    float mFadeIncrement = 0.0f;
+    float mFadeNormaliser = 22025.5f;
+    float mSampleRate = 0.0f;
+    float mPointFactor = 44.0f;
+    bool mUnipolar = false;
+    bool mSmoothingOn = false;
+    bool mSmoothingLinked = false;
+};
+} // namespace Quilvane::dsp

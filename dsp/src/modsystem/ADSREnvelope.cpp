@@ -1,0 +1,117 @@
+#include "modsystem/ADSREnvelope.h"
+
+#include <algorithm>
+#include <tuple>
+#include <utility>
+
+namespace Quilvane::Processor
+{
+namespace
+{
+constexpr std::uint32_t kLinearType = 1;
+constexpr std::uint32_t kPolynomialType = 2;
+constexpr std::uint32_t kExponentialType = 4;
+constexpr std::uint32_t kHarmonicType = 12;
+constexpr float kTimeOrder = 4.0f;
+
+dsp::ModuleParam Polynomial(const char* name, float minimum, float maximum)
+{
+    return dsp::ModuleParam::InitMapped(name, kPolynomialType, false, minimum, maximum, kTimeOrder, 0.5f);
+}
+
+dsp::ModuleParam Switch(const char* name)
+{
+    return dsp::ModuleParam::InitStepped(name, 2, 0.0f, 1.0f);
+}
+} // namespace
+
+ADSREnvelope::ADSREnvelope(std::string moduleName)
+    : dsp::ModuleContainer<dsp::DADSR>(std::move(moduleName), kInputCount, 2, std::make_tuple(std::string("ADSR")))
+{
+    AddOwnParameter(dsp::ModuleParam::InitContinuous("DelayTime"));
+    AddOwnParameter(Polynomial("Attack", 0.0f, 20.0f));
+    AddOwnParameter(Polynomial("Decay", kMinimumTime, 20.0f));
+    AddOwnParameter(Polynomial("Release", kMinimumTime, 20.0f));
+    AddOwnParameter(Polynomial("NaturalRelease", kMinimumTime, 20.0f));
+    AddOwnParameter(Switch("ReleaseMode"));
+    // 1 / (10 - 18p) below the middle, 18p - 8 above: a tenth to ten times.
+    AddOwnParameter(dsp::ModuleParam::InitMapped("TimeMultiplier", kHarmonicType, false, 0.1f, 10.0f, 10.0f, 0.5f));
+    AddOwnParameter(Switch("CtrlRate"));
+    AddOwnParameter(Switch("GateIn"));
+    AddOwnParameter(dsp::ModuleParam::InitContinuous("OutState"));
+    AddOwnParameter(dsp::ModuleParam::InitContinuous("OutStatePhase"));
+    AddOwnParameter(Polynomial("MinAttackWithDelay", 0.0f, 0.01f));
+
+    // The child's times are set in seconds by the control pass; its ranges
+    // must hold the scaled times (up to ten times the own ranges).
+    dsp::DADSR& child = Envelope();
+    child.SetParamMapping(dsp::DADSR::kDelayTime, kExponentialType, false, 0.0f, 4.0f, kTimeOrder, 0.5f);
+    child.SetParamMapping(dsp::ADSR::kAttack, kPolynomialType, false, 0.0f, 200.0f, kTimeOrder, 0.5f);
+    child.SetParamMapping(dsp::ADSR::kDecay, kPolynomialType, false, kMinimumTime, 200.0f, kTimeOrder, 0.5f);
+    child.SetParamMapping(dsp::ADSR::kRelease, kPolynomialType, false, kMinimumTime, 200.0f, kTimeOrder, 0.5f);
+    child.SetParamMapping(dsp::ADSR::kSustain, kLinearType, false, 0.0f, 1.0f, 1.0f, 0.5f);
+    child.SetParamMapping(dsp::ADSR::kAttackCurve, kLinearType, false, -20.0f, 20.0f, 1.0f, 0.5f);
+    child.SetParamMapping(dsp::ADSR::kDecayCurve, kLinearType, false, -20.0f, 20.0f, 1.0f, 0.5f);
+    child.SetParameterValue(dsp::ADSR::kAttackCurve, 0.0f);
+    child.SetParameterValue(dsp::ADSR::kDecayCurve, 0.0f);
+
+    SetParameterValue(kTimeMultiplier, 1.0f);
+
+    AddConnection(Own(kDelayTime), dsp::DADSR::kDelayTime);
+    AddConnection(Own(kCtrlRate), dsp::ADSR::kControlRate);
+    AddConnection(Own(kGateIn), dsp::DADSR::kDADSRGate);
+}
+
+void ADSREnvelope::PrepareImpl(std::uint32_t, float)
+{
+}
+
+void ADSREnvelope::ResetImpl(bool)
+{
+    mMinAttack = 0.0f;
+}
+
+bool ADSREnvelope::ControlPass(const dsp::ProcessContext& context)
+{
+    if (IsOwnChanged(Own(kMinAttackWithDelay)))
+        mMinAttack = GetOwnParam(Own(kMinAttackWithDelay)).GetValue();
+
+    const float multiplier = Modulated(kTimeMultiplier, context, kTimeMultiplierInput);
+    const float floor = Modulated(kDelayTime, context, kDelayInput) > 0.0f ? mMinAttack : 0.0f;
+    dsp::DADSR& child = Envelope();
+    child.SetParameterValue(dsp::ADSR::kAttack,
+                            std::max(Modulated(kAttack, context, kAttackInput) * multiplier, floor));
+    child.SetParameterValue(dsp::ADSR::kDecay,
+                            std::max(Modulated(kDecay, context, kDecayInput) * multiplier, kMinimumTime));
+
+    // The user's release may reach 200 s through the multiplier; the
+    // natural release is an instrument's own and stays within 20 s.
+    const auto mode = static_cast<std::int32_t>(GetOwnParam(Own(kReleaseMode)).GetValue());
+    const float release =
+        mode == 0 ? Modulated(kRelease, context, kReleaseInput) * multiplier
+                  : std::min(Modulated(kNaturalRelease, context, kReleaseInput) * multiplier, kLongestNaturalRelease);
+    child.SetParameterValue(dsp::ADSR::kRelease, std::max(release, kMinimumTime));
+    return true;
+}
+
+bool ADSREnvelope::AudioPass(const dsp::ProcessContext& context)
+{
+    mDadsrOutput[0] = context.Output(0);
+    mDadsrInputs[kDelayInput] = context.Input(kDelayInput);
+    mDadsrInputs[kSustainInput] = context.Input(kSustainInput);
+    const dsp::ProcessContext childContext =
+        context.WithChannels(mDadsrInputs, dsp::DADSR::kInputCount, mDadsrOutput, 1);
+    dsp::DADSR& child = Envelope();
+    const bool result = dsp::RunModule(child, childContext);
+
+    SetParameter(kOutState, child.GetParameter(dsp::ADSR::kOutState));
+    SetParameter(kOutStatePhase, child.GetParameter(dsp::ADSR::kOutStatePhase));
+
+    float* first = context.Output(1);
+    if (first != nullptr && mDadsrOutput[0] != nullptr && context.frameCount > 0)
+        first[0] = mDadsrOutput[0][0];
+    return result;
+}
+} // namespace Quilvane::Processor
+
+template class ::Quilvane::dsp::ModuleContainer<::Quilvane::dsp::DADSR>;

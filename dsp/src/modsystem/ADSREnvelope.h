@@ -1,0 +1,90 @@
+#pragma once
+// The per-voice envelope of the modulation system: a delay-plus-ADSR
+// envelope with one time multiplier over attack, decay and release, two
+// release times chosen by a mode, a minimum attack while a delay is set, and
+// the envelope's stage and phase published as parameters.
+
+#include "framework/ModuleContainer.h"
+#include "modsources/DADSR.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Quilvane::Processor
+{
+/** One voice's envelope around a `dsp::DADSR` child ("ADSR", positions 0 to
+    24). Its own parameters (25 to 36) are the times the user sets; the
+    control pass scales them by "TimeMultiplier" (under per-voice modulation)
+    and hands them to the child. 13 inputs (0 attack, 2 decay, 4 sustain,
+    5 release, 7 delay, 12 time multiplier), 2 outputs (0 the envelope
+    block, 1 optionally its first value). Audio thread only; nothing is
+    allocated by the passes. */
+class ADSREnvelope : public dsp::ModuleContainer<dsp::DADSR>
+{
+public:
+    /** Positions of the own parameters in the module's index space. */
+    enum Position : std::uint32_t
+    {
+        kDelayTime = 25,
+        kAttack,
+        kDecay,
+        kRelease,
+        kNaturalRelease,
+        kReleaseMode,
+        kTimeMultiplier,
+        kCtrlRate,
+        kGateIn,
+        kOutState,
+        kOutStatePhase,
+        kMinAttackWithDelay,
+        kParameterCount
+    };
+
+    /** Modulation inputs the module reads. */
+    enum Input : std::uint32_t
+    {
+        kAttackInput = 0,
+        kDecayInput = 2,
+        kSustainInput = 4,
+        kReleaseInput = 5,
+        kDelayInput = 7,
+        kTimeMultiplierInput = 12,
+        kInputCount = 13
+    };
+
+    static constexpr std::uint32_t kChildParameterCount = 25;
+    /** The shortest decay and release the child is given, in seconds. */
+    static constexpr float kMinimumTime = 0.001f;
+    /** The longest natural release, in seconds. */
+    static constexpr float kLongestNaturalRelease = 20.0f;
+
+    explicit ADSREnvelope(std::string moduleName);
+
+    dsp::DADSR& Envelope() { return Child<0>(); }
+
+    void PrepareImpl(std::uint32_t maxFrames, float sampleRate) override;
+    /** Forgets the attack floor until "MinAttackWithDelay" is set again. */
+    void ResetImpl(bool hard) override;
+    /** Scales and floors the times and hands them to the child. True. */
+    bool ControlPass(const dsp::ProcessContext& context) override;
+    /** Runs the child with inputs 4 and 7 only, publishes its stage and
+        phase, and copies output 0's first value to output 1 when given. */
+    bool AudioPass(const dsp::ProcessContext& context) override;
+
+    /** The attack floor in use while a delay is set (seconds). */
+    float GetMinAttack() const { return mMinAttack; }
+
+private:
+    static constexpr std::uint32_t Own(std::uint32_t position) { return position - kChildParameterCount; }
+    float Modulated(std::uint32_t position, const dsp::ProcessContext& context, std::uint32_t input)
+    {
+        return GetOwnParam(Own(position)).GetModulatedValue(context, input);
+    }
+
+    float* mDadsrInputs[dsp::DADSR::kInputCount] = {};
+    float* mDadsrOutput[1] = {};
+    float mMinAttack = 0.0f;
+};
+} // namespace Quilvane::Processor
+
+extern template class ::Quilvane::dsp::ModuleContainer<::Quilvane::dsp::DADSR>;

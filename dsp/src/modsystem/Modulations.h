@@ -1,0 +1,269 @@
+#pragma once
+// The modulation system as one module of the processor: every modulation
+// source (LFOs, random generators, function envelopes, amplitude and filter
+// envelopes), the five controller curves, the polyphonic matrix and the
+// scheduler that orders the sources, 16783 parameters in all, with the instrument-level
+// settings that switch sources between shared and per-voice operation and
+// the voice events that gate and retrigger them.
+
+#include "framework/AlignedAllocator.h"
+#include "framework/ModuleContainer.h"
+#include "framework/WithAmp.h"
+#include "modsources/Turing.h"
+#include "modsystem/DspScheduler.h"
+#include "modsystem/FunctionTool.h"
+#include "modsystem/PolyModulations.h"
+#include "modsystem/SourceCloners.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace Quilvane::Processor
+{
+/** The random-sequence source with its output amplitude. */
+using TuringSource = WithAmp<dsp::Turing>;
+/** The scheduler that orders the source modules from the matrix's routes. */
+using SchedulerSlot = dsp::ModulationsScheduler30x172;
+} // namespace Quilvane::Processor
+
+/** The children of the modulation system, in parameter order. */
+#define QUILVANE_MODULATIONS_CHILDREN                                                                         \
+    ::Quilvane::Processor::LfoCloner, ::Quilvane::Processor::LfoCloner, ::Quilvane::Processor::LfoCloner,     \
+        ::Quilvane::Processor::LfoCloner, ::Quilvane::Processor::TuringSource,                                \
+        ::Quilvane::Processor::TuringSource, ::Quilvane::Processor::SampleAndHoldCloner,                      \
+        ::Quilvane::Processor::SampleAndHoldCloner, ::Quilvane::Processor::FunctionEnvelopeCloner,            \
+        ::Quilvane::Processor::FunctionEnvelopeCloner, ::Quilvane::Processor::AmpEnvelopeCloner,              \
+        ::Quilvane::Processor::AmpEnvelopeCloner, ::Quilvane::Processor::AmpEnvelopeCloner,                   \
+        ::Quilvane::Processor::AmpEnvelopeCloner, ::Quilvane::Processor::FilterEnvelopeCloner,                \
+        ::Quilvane::Processor::FilterEnvelopeCloner, ::Quilvane::dsp::FunctionTool,                           \
+        ::Quilvane::dsp::FunctionTool, ::Quilvane::dsp::FunctionTool, ::Quilvane::dsp::FunctionTool,          \
+        ::Quilvane::dsp::FunctionTool, ::Quilvane::dsp::PolyModulations, ::Quilvane::Processor::SchedulerSlot
+
+extern template class ::Quilvane::dsp::ModuleContainer<::Quilvane::dsp::Turing>;
+extern template class ::Quilvane::dsp::ModuleContainer<QUILVANE_MODULATIONS_CHILDREN>;
+
+namespace Quilvane::Processor
+{
+/** Sources 0-29 of the matrix, destinations 0-171; see the constructor for
+    the routes it makes. Everything runs on the audio thread, one call at a
+    time, never while the sources are evaluated. */
+class Modulations : public dsp::ModuleContainer<QUILVANE_MODULATIONS_CHILDREN>
+{
+public:
+    using Container = dsp::ModuleContainer<QUILVANE_MODULATIONS_CHILDREN>;
+
+    static constexpr std::uint32_t kOwnParameterCount = 61;
+    /** Where the own parameters start. */
+    static constexpr std::uint32_t kFirstOwnPosition = 16722;
+    static constexpr std::uint32_t kVoices = 16;
+
+    /** Child indices. */
+    enum ChildIndex : std::uint32_t
+    {
+        kVibrato = 0,
+        kTremolo,
+        kLfo1,
+        kLfo2,
+        kRandom1Turing,
+        kRandom2Turing,
+        kRandom1SampleAndHold,
+        kRandom2SampleAndHold,
+        kFunction1,
+        kFunction2,
+        kSynth1Envelope,
+        kSynth2Envelope,
+        kMultiSample1Envelope,
+        kMultiSample2Envelope,
+        kLayerAFilterEnvelope,
+        kLayerBFilterEnvelope,
+        kVeloCurve,
+        kAtCurve,
+        kMwCurve,
+        kKbdCurve,
+        kMpeCurve,
+        kMatrix,
+        kScheduler
+    };
+
+    /** Own parameters (position = kFirstOwnPosition + index). */
+    enum Own : std::uint32_t
+    {
+        kModwheel = 0,
+        kMorph,
+        kColour,
+        kTime,
+        kMovement,
+        kFxA,
+        kFxB,
+        kDelay,
+        kReverb,
+        kVibratoPoly,
+        kTremoloPoly,
+        kVibratoRetrig,
+        kTremoloRetrig,
+        kLfo1Shape,
+        kLfo2Shape,
+        kLfo1Poly,
+        kLfo2Poly,
+        kLfo1TrigMode,
+        kLfo2TrigMode,
+        kLfo1FadeInternal,
+        kLfo2FadeInternal,
+        kRandom1ModuleType,
+        kRandom2ModuleType,
+        kRandom1TrigMode,
+        kRandom2TrigMode,
+        kRandom1RateUnSynced,
+        kRandom2RateUnSynced,
+        kRandom1RateSynced,
+        kRandom2RateSynced,
+        kRandom1AllRateSynced,
+        kRandom2AllRateSynced,
+        kRandom1Amp,
+        kRandom2Amp,
+        kRandom1RateType,
+        kRandom2RateType,
+        kRandom1Poly,
+        kRandom2Poly,
+        kFunction1Poly,
+        kFunction2Poly,
+        kFunction1TrigMode,
+        kFunction2TrigMode,
+        kMultiSample1Velocity,
+        kLayerBFilterVelocity = 46,
+        kLayerAVcfPoly,
+        kLayerBVcfPoly,
+        kLayerAHumanise,
+        kLayerBHumanise,
+        kHumaniseFilterCutoff,
+        kHumaniseFilterResonance,
+        kHumaniseDelay,
+        kHumaniseAttack,
+        kHumaniseDecay,
+        kHumaniseRelease,
+        kHumaniseFine,
+        kHumaniseVelocity,
+        kHumanisePanning,
+        kHumaniseAttackMinDelay
+    };
+
+    /** One source module's input and output pointer lists, as its run
+        hands them to it (one block per clone, then the shared block). */
+    struct Binding
+    {
+        std::vector<float*> inputs;
+        std::vector<float*> outputs;
+    };
+
+    Modulations();
+
+    /** Builds the binding rows and the envelope buffers for the block size. */
+    void PrepareImpl(std::uint32_t maxFrames, float sampleRate) override;
+    /** No held voice; voice 0 current; every envelope gate closed. */
+    void ResetImpl(bool hard) override;
+    /** Rebuilds the changed curves, then applies the changed own parameters
+        to the sources and the layout. */
+    bool ControlPass(const dsp::ProcessContext& context) override;
+    /** Nothing: the sources and the matrix run in RunSources. True. */
+    bool AudioPass(const dsp::ProcessContext& context) override;
+
+    /** One block of every modulation source, on the audio thread before the
+        layers render: the container's and the matrix's passes, the
+        scheduler's pass and order hand-over, then each source module once
+        in the scheduler's order for the given voices (the last started
+        voice when none), each followed by its destinations; the macros,
+        then vibrato and tremolo. `context` carries no channels. True. */
+    bool RunSources(const dsp::ProcessContext& context, const std::uint8_t* voices, std::uint32_t voiceCount);
+
+    /** A voice starts; `heldCount` includes it; a legato note continues a
+        held phrase. */
+    void NoteOn(std::uint32_t voice, std::uint32_t heldCount, bool legato);
+    /** A voice is released; `heldCount` is the count after the release. */
+    void NoteOff(std::uint32_t voice, std::uint32_t heldCount);
+    /** A voice has finished sounding. */
+    void VoiceEnded(std::uint32_t voice);
+    /** The velocity spread by the layer's humanise depth, 0-127. */
+    std::int32_t HumaniseVelocity(std::int32_t velocity, std::uint32_t layer);
+    /** Rebuilds the point tables of the curves whose parameters changed. */
+    void UpdateCurves();
+    /** Sets the 24 humanise route amounts of source 28 (layer A) or 29
+        (layer B) from the humanise parameters. */
+    void ApplyHumaniseRoutes(std::uint32_t source);
+    /** Gives a parameter of the container (and every parameter connected
+        to it) the exponential rate mapping, 0.01 to 200; ids past the own
+        parameters change nothing. */
+    void SetExponentialRateMapping(std::uint32_t id);
+
+    /** A block of floats handed out one stride at a time. */
+    struct VoiceBufferPool
+    {
+        float* data = nullptr;
+        std::uint32_t counter = 0;
+        std::uint32_t stride = 0;
+    };
+    /** Points table entries 0-15 at 16 consecutive buffers of the pool. */
+    static void AssignVoiceBuffers(float** table, VoiceBufferPool& pool);
+
+    /** The normalised position a random slot's destination (kind 0-3: rate,
+        amplitude, then two that depend on the module type) stands for. */
+    float GetRandomDestinationPosition(std::uint32_t slot, std::uint32_t kind, SampleAndHoldCloner& hold,
+                                       TuringSource& turing);
+    /** The same for a function source (9 or 10; kind 0 rate, 1 "Scale"). */
+    float GetFunctionDestinationPosition(std::uint32_t source, std::uint32_t kind);
+    /** The same for an envelope source (11-16; kinds 0-5: delay, attack,
+        decay, sustain, release, out state). */
+    float GetEnvelopeDestinationPosition(std::uint32_t source, std::uint32_t kind);
+    /** What destination d (75-122) stands for, by the three operations
+        above; 0 for other destinations. */
+    float GetModuleDestinationPosition(std::uint32_t destination);
+
+    dsp::PolyModulations& GetMatrix() { return Child<kMatrix>(); }
+    SchedulerSlot& GetScheduler() { return Child<kScheduler>(); }
+    /** The last started voice (see NoteOn and VoiceEnded). */
+    std::uint32_t GetLastStartedVoice() const { return mNewestVoice; }
+    /** The amplitude-envelope cloner of a part (0 "MultiSample1",
+        1 "MultiSample2", 2 "Synth1", 3 "Synth2"). */
+    AmpEnvelopeCloner& GetPartAmpEnvelope(std::uint32_t part);
+    /** Envelope set k (0-3 the amplitude envelopes in child order, 4-5 the
+        filter envelopes), voice v's block. Null before PrepareImpl. */
+    float* GetEnvelopeOutput(std::uint32_t set, std::uint32_t voice) const;
+    const Binding& GetBinding(std::uint32_t row) const { return mBindings[row]; }
+    const std::vector<std::uint32_t>& GetHeldVoices() const { return mHeldVoices; }
+    float OwnValue(std::uint32_t own) { return GetOwnParam(own).GetValue(); }
+
+private:
+    static constexpr std::uint32_t Pos(std::uint32_t own) { return kFirstOwnPosition + own; }
+    bool OwnChanged(std::uint32_t own) const { return IsOwnChanged(own); }
+    void BuildOwnParameters();
+    void ConfigureChildren();
+    void MakeVoiceCurrent(std::uint32_t voice);
+    void ClearVoice(std::uint32_t voice);
+    bool IsShared(std::uint32_t source) const { return Child<kMatrix>().IsSourceGlobal(source); }
+    void SetShared(std::uint32_t source, bool shared, const dsp::ModDestinationSet& destinations);
+    std::uint32_t NextHumanise();
+    void SetVelocityRoute(std::uint32_t own, std::uint32_t destination);
+    void BuildBindings(std::uint32_t blockFrames);
+    /** Module k's block context: the block's with binding row k. */
+    dsp::ProcessContext RowContext(const dsp::ProcessContext& block, std::uint32_t row);
+    /** Runs the module of one scheduled node (5-24) for the voices. */
+    void RunNode(std::uint32_t node, const dsp::ProcessContext& block, const std::uint32_t* voices,
+                 std::uint32_t voiceCount);
+    /** A macro source (17-24) from its own parameter and its destination. */
+    void RunMacro(std::uint32_t source);
+    /** Recomputes the destinations of the sources in `mask`. */
+    void ComputeSourceDestinations(std::uint64_t mask);
+
+    std::vector<std::uint32_t> mHeldVoices;
+    std::uint32_t mNewestVoice = 0;
+    std::uint32_t mHumaniseState = 123456;
+    std::int32_t mLastHeldCount = 0;
+    std::array<Binding, 16> mBindings;
+    dsp::AlignedFloatVector mEnvelopeStorage;
+    std::uint32_t mEnvelopeStride = 0;
+    /** Six sets of 16 per-voice envelope buffers, handed out from the pool. */
+    std::array<std::array<float*, kVoices>, 6> mEnvelopeOutputs{};
+    /** The voices of the block being run. */
+    std::array<std::uint32_t, kVoices> mRunVoices{};
+};
+} // namespace Quilvane::Processor
