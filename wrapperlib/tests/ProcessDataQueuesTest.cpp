@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -537,7 +538,11 @@ TEST_F(QueuesTest, TheTimerDrainsOnTheMessageThread)
 {
     EXPECT_TRUE(mManager.IsTimerRunning());
     ASSERT_TRUE(mManager.GetSlotQueues(0).mParameterOutputQueue.Push(ParameterOutputEntry{3, 0, 0.75f}));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(150);
+    // The timer steps every few milliseconds; on a loaded machine a step can
+    // come late, so the loop runs until two steps came or a generous limit.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (mController.mEngineSteps < 2 && std::chrono::steady_clock::now() < limit)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     EXPECT_GE(mController.mEngineSteps, 2);
     ASSERT_FALSE(mController.mReceived.empty());
     EXPECT_EQ(3u, mController.mReceived[0].mParamId);
