@@ -174,7 +174,8 @@ void Layer::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
         float** filter = &mFilterInputs[VCF::kInputCount * v];
         for (const FilterWire& wire : kFilterWires)
             filter[wire.input] = VoiceDestination(v, wire.k);
-        filter[FilterVariant::kCombKeyboardInput] = mMatrix != nullptr ? mMatrix->GetVoiceSourceBuffer(v, kKeyboardSource) : nullptr;
+        filter[FilterVariant::kCombKeyboardInput] =
+            mMatrix != nullptr ? mMatrix->GetVoiceSourceBuffer(v, kKeyboardSource) : nullptr;
 
         for (std::uint32_t channel = 0; channel < 2; ++channel)
         {
@@ -661,10 +662,13 @@ float Layer::GetFxDestinationPosition(std::uint32_t u)
         case FXVariant::kOctaver:
             id = slot.GetParameter(379) != 0.0f ? 372 : 371;
             break;
-        case FXVariant::kTapeEcho:
+        case FXVariant::kTapeEcho: {
             // The echo's delay-time type is 0 while its time runs free.
-            id = slot.GetParameterValue(FXVariant::kFirstIds[FXVariant::kTapeEcho] + 5) != 0.0f ? 389 : 384;
+            const std::uint32_t timeType =
+                FXVariant::kFirstIds[FXVariant::kTapeEcho] + dsp::SpaceEchoLite::kDelayTimeType;
+            id = slot.GetParameterValue(timeType) != 0.0f ? 389 : 384;
             break;
+        }
         default:
             break;
         }
