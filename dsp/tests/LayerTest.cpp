@@ -453,12 +453,12 @@ struct FilterRig
         inputs.fill(nullptr);
         inputs[0] = left.data();
         inputs[1] = right.data();
-        inputs[22] = envelope.data();
+        inputs[VCF::kEnvelopeInput] = envelope.data();
     }
     ProcessContext Context()
     {
         outputs = {outL.data(), outR.data()};
-        const ProcessContext context = MakeContext(inputs.data(), 26, outputs.data(), 2);
+        const ProcessContext context = MakeContext(inputs.data(), VCF::kInputCount, outputs.data(), 2);
         return context;
     }
     void Run() { RunModule(filter, Context()); }
@@ -466,10 +466,77 @@ struct FilterRig
     VCF filter;
     Channel left, right, outL, outR;
     Channel envelope{kBlock, 1.0f, Quilvane::dsp::kLiveMarker};
-    std::array<float*, 26> inputs{};
+    std::array<float*, VCF::kInputCount> inputs{};
     std::array<float*, 2> outputs{};
 };
 } // namespace
+
+TEST(VoiceFilter, NamedIdsAreTheTypesParameters)
+{
+    FilterVariant variant;
+    const std::vector<std::pair<std::uint32_t, std::string>> cases = {
+        {FilterVariant::kSemCutoff, "SemMultiModeFilter_Cutoff"},
+        {FilterVariant::kSemResonance, "SemMultiModeFilter_Resonance"},
+        {FilterVariant::kSemStereo, "SemMultiModeFilter_Stereo"},
+        {FilterVariant::kBiquadFreq, "MultiModeBiquad_Freq"},
+        {FilterVariant::kBiquadQ, "MultiModeBiquad_Q"},
+        {FilterVariant::kBiquadStereo, "MultiModeBiquad_Stereo"},
+        {FilterVariant::kSurgeonFreq, "SurgeonFilter_Freq"},
+        {FilterVariant::kSurgeonStereo, "SurgeonFilter_Stereo"},
+        {FilterVariant::kCombStereo, "CombFilter_Stereo"},
+        {FilterVariant::kCombKbdAmount, "CombFilter_KbdAmount"},
+        {FilterVariant::kCombDampingFreq, "CombFilter_DampingFreq"},
+        {FilterVariant::kCombAllPassFreq, "CombFilter_AllPassFreq"},
+        {FilterVariant::kPhaserFreq, "PhaserFilter_Freq"},
+        {FilterVariant::kPhaserStereo, "PhaserFilter_Stereo"},
+        {FilterVariant::kFormantVowel, "FormantFilter_Vowel"},
+        {FilterVariant::kFormantQ, "FormantFilter_Q"},
+        {FilterVariant::kFormantBlend, "FormantFilter_Blend"},
+        {FilterVariant::kFormantStereo, "FormantFilter_Stereo"},
+    };
+    for (const auto& [id, name] : cases)
+    {
+        const std::string actual = NameOf(variant, id);
+        ASSERT_GE(actual.size(), name.size()) << id;
+        EXPECT_EQ(actual.substr(actual.size() - name.size()), name) << id;
+    }
+}
+
+TEST(VoiceFilter, NamedInputsReachEachTypesInput)
+{
+    FilterVariant variant;
+    EXPECT_EQ(variant.numInputs, FilterVariant::kInputCount);
+    EXPECT_EQ(VCF().numInputs, VCF::kInputCount);
+    struct Case
+    {
+        FilterVariant::Type type;
+        std::uint32_t typeInput;
+        std::uint32_t variantInput;
+    };
+    // A type's input as the variant lists it (comb and formant skip the
+    // shared 2 and 3, surgeon and phaser the shared 3).
+    const Case cases[] = {
+        {FilterVariant::kSemType, 2, FilterVariant::kFreqInput},
+        {FilterVariant::kSemType, 3, FilterVariant::kResonanceInput},
+        {FilterVariant::kBiquadType, 2, FilterVariant::kFreqInput},
+        {FilterVariant::kBiquadType, 3, FilterVariant::kResonanceInput},
+        {FilterVariant::kSurgeonType, 2, FilterVariant::kFreqInput},
+        {FilterVariant::kSurgeonType, 4, FilterVariant::kSurgeonWidthInput},
+        {FilterVariant::kCombType, 4, FilterVariant::kCombFreqInput},
+        {FilterVariant::kCombType, 5, FilterVariant::kCombGainInput},
+        {FilterVariant::kCombType, 6, FilterVariant::kCombKbdAmountInput},
+        {FilterVariant::kCombType, 7, FilterVariant::kCombKeyboardInput},
+        {FilterVariant::kCombType, 8, FilterVariant::kCombDampingFreqInput},
+        {FilterVariant::kCombType, 9, FilterVariant::kCombAllPassFreqInput},
+        {FilterVariant::kPhaserType, 2, FilterVariant::kFreqInput},
+        {FilterVariant::kPhaserType, 4, FilterVariant::kPhaserFeedbackInput},
+        {FilterVariant::kFormantType, 4, FilterVariant::kFormantShiftInput},
+        {FilterVariant::kFormantType, 5, FilterVariant::kFormantVowelInput},
+        {FilterVariant::kFormantType, 6, FilterVariant::kFormantQInput},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(variant.GetAlternativeInput(c.type, c.typeInput), c.variantInput) << c.type << " " << c.typeInput;
+}
 
 TEST(VoiceFilter, DerivedFrequenciesFollowTheTuneFactor)
 {
@@ -576,14 +643,12 @@ TEST(VoiceFilter, ATypeSetToMonoByItselfPassesTheRightInput)
     // The formant type's own "Stereo" at 0 inside a stereo filter: it writes
     // the left output only. The right output carries the right input at the
     // volume's gain, whatever the buffer held, block after block.
-    constexpr std::uint32_t kFormantType = 5;
-    constexpr std::uint32_t kFormantStereo = 44;
     FilterRig rig;
     rig.filter.SetParameterValue(VCF::kVolumeId, 12.0f);
     FilterVariant& variant = rig.filter.Variant();
-    variant.SetParameterValue(FilterVariant::kModuleTypeId, static_cast<float>(kFormantType));
+    variant.SetParameterValue(FilterVariant::kModuleTypeId, static_cast<float>(FilterVariant::kFormantType));
     variant.SetParameter(FilterVariant::kStereoId, 1.0f);
-    variant.SetParameter(kFormantStereo, 0.0f);
+    variant.SetParameter(FilterVariant::kFormantStereo, 0.0f);
     const float gain = std::exp2(12.0f * 0.1660964f);
     for (int block = 0; block < 8; ++block)
     {

@@ -231,65 +231,78 @@ bool Chorus::ControlPass(const ProcessContext&)
     return true;
 }
 
-bool Chorus::AudioPass(const ProcessContext& context)
+Chorus::WorkRows Chorus::Rows()
 {
-    const fx::ScopedFlushDenormals flushDenormals;
-    const std::uint32_t n = context.frameCount;
-    float* rows[12];
+    float* row[12];
     for (std::uint32_t r = 0; r < 12; ++r)
-        rows[r] = mWork.data() + std::size_t(r) * mRowSize;
-    float* mixRow = rows[6];
-    float* delayRow = rows[7];
-    float* depthRow = rows[8];
-    float* dryRow = rows[9];
-    float* wetRow = rows[10];
-    float* feedbackRow = rows[11];
+        row[r] = mWork.data() + std::size_t(r) * mRowSize;
+    WorkRows rows;
+    for (std::uint32_t r = 0; r < 6; ++r)
+        rows.lfo[r] = row[r];
+    rows.mix = row[6];
+    rows.delay = row[7];
+    rows.depth = row[8];
+    rows.dry = row[9];
+    rows.wet = row[10];
+    rows.feedback = row[11];
+    return rows;
+}
 
-    // 1: the mix.
+bool Chorus::SmoothMix(const ProcessContext& context, const WorkRows& rows, std::uint32_t n)
+{
     const float mix = params[kDryWet].GetModulatedValue(context, 2);
     fx::Retarget(mDryWetSmoother, mix);
     const bool steady = mDryWetSmoother.mCurrent == mDryWetSmoother.mTarget;
     if (!steady)
         mGainsValid = false;
-    mDryWetSmoother.Process(mixRow, n);
+    mDryWetSmoother.Process(rows.mix, n);
+    return steady;
+}
 
-    // 2-3: feedback, delay and depth rows.
+void Chorus::FillDelayRows(const ProcessContext& context, const WorkRows& rows, std::uint32_t n)
+{
     fx::Retarget(mFeedbackSmoother, params[kFeedback].GetModulatedValue(context, 4) * mFeedbackSign);
-    fx::FillSmoothed(mFeedbackSmoother, feedbackRow, n);
-    fx::FillSmoothed(mDelaySmoother, delayRow, n);
-    fx::FillSmoothed(mDepthSmoother, depthRow, n);
+    fx::FillSmoothed(mFeedbackSmoother, rows.feedback, n);
+    fx::FillSmoothed(mDelaySmoother, rows.delay, n);
+    fx::FillSmoothed(mDepthSmoother, rows.depth, n);
+}
 
-    // 4-5: one LFO value per voice and channel, smoothed across the block.
+void Chorus::RunLFOs(const ProcessContext& context, const WorkRows& rows, std::uint32_t n)
+{
     float* rateInput = context.IsInputLive(3) ? context.inputs[3] : nullptr;
     for (std::uint32_t k = 0; k < mVoiceCount; ++k)
     {
         float* lfoIn[2] = {rateInput, nullptr};
-        float* lfoOut[2] = {rows[k], rows[3 + k]};
+        float* lfoOut[2] = {rows.lfo[k], rows.lfo[3 + k]};
         RunModule(mLFOs[k], context.WithChannels(lfoIn, 2, lfoOut, 2));
         for (std::uint32_t c = 0; c < 2; ++c)
         {
             SmootherInterpLPF& smoother = mLFOSmoothers[k][c];
-            float* row = rows[3 * c + k];
+            float* row = rows.lfo[3 * c + k];
             if (resetPending)
                 smoother.Reset(row[0]);
             fx::Retarget(smoother, row[0]);
             smoother.Process(row, n);
         }
     }
+}
 
-    // 6: equal-power gains, recomputed while the mix moves.
+void Chorus::UpdateMixGains(bool steady, const WorkRows& rows, std::uint32_t n)
+{
     if (!(steady && mGainsValid))
     {
         for (std::uint32_t i = 0; i < n; ++i)
         {
-            const float x = mixRow[i] * (fx::kPi * 0.5f);
-            dryRow[i] = std::cos(x);
-            wetRow[i] = std::sin(x);
+            const float x = rows.mix[i] * (fx::kPi * 0.5f);
+            rows.dry[i] = std::cos(x);
+            rows.wet[i] = std::sin(x);
         }
         mGainsValid = steady;
     }
+}
 
-    // 7: the voices.
+void Chorus::RenderVoices(const ProcessContext& context, const WorkRows& rows, std::uint32_t n)
+{
     const float* inL = context.Input(0);
     const float* inR = context.Input(1);
     float* outL = context.Output(0);
@@ -300,14 +313,14 @@ bool Chorus::AudioPass(const ProcessContext& context)
         float u[2] = {left, inR != nullptr ? inR[i] : left};
         if (!mStereo && inR != nullptr)
             u[0] = (left + inR[i]) * 0.5f;
-        if (depthRow[i] >= delayRow[i])
-            depthRow[i] = delayRow[i] - 1.0f;
+        if (rows.depth[i] >= rows.delay[i])
+            rows.depth[i] = rows.delay[i] - 1.0f;
         float a[2] = {0.0f, 0.0f};
         for (std::uint32_t c = 0; c < mChannelCount; ++c)
             for (std::uint32_t k = 0; k < mVoiceCount; ++k)
             {
                 DelayLine& line = mLines[k][c];
-                const float q = float(mVoiceOffset[k]) + delayRow[i] + depthRow[i] * rows[3 * c + k][i];
+                const float q = float(mVoiceOffset[k]) + rows.delay[i] + rows.depth[i] * rows.lfo[3 * c + k][i];
                 const float whole = std::floor(q);
                 const std::int32_t j = static_cast<std::int32_t>(whole);
                 float y = u[c];
@@ -331,14 +344,26 @@ bool Chorus::AudioPass(const ProcessContext& context)
                     mHighState[k][c] = mHigh[1] * y - mHigh[2] * out;
                     y = out;
                 }
-                line.Write(u[c] - feedbackRow[i] * y);
-                a[c] += dryRow[i] * u[c] * mInvVoices + wetRow[i] * y * mInvSqrtVoices;
+                line.Write(u[c] - rows.feedback[i] * y);
+                a[c] += rows.dry[i] * u[c] * mInvVoices + rows.wet[i] * y * mInvSqrtVoices;
             }
         if (outL != nullptr)
             outL[i] = a[0];
         if (outR != nullptr)
             outR[i] = mStereo ? a[1] : a[0];
     }
+}
+
+bool Chorus::AudioPass(const ProcessContext& context)
+{
+    const fx::ScopedFlushDenormals flushDenormals;
+    const std::uint32_t n = context.frameCount;
+    const WorkRows rows = Rows();
+    const bool steady = SmoothMix(context, rows, n);
+    FillDelayRows(context, rows, n);
+    RunLFOs(context, rows, n);
+    UpdateMixGains(steady, rows, n);
+    RenderVoices(context, rows, n);
     return true;
 }
 } // namespace Quilvane::dsp

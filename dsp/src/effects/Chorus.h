@@ -65,6 +65,32 @@ public:
     double GetDepthTarget() const { return mDepthSmoother.mTarget; }
 
 private:
+    /** The block's rows of the work buffer: the LFOs' (voice k's left at k,
+        right at 3 + k), then the smoothed controls and the mix gains. */
+    struct WorkRows
+    {
+        float* lfo[6];
+        float* mix;
+        float* delay;
+        float* depth;
+        float* dry;
+        float* wet;
+        float* feedback;
+    };
+    WorkRows Rows();
+
+    // The audio pass's steps, in the order it takes them.
+    /** The mix row; answers whether the mix holds still. */
+    bool SmoothMix(const ProcessContext& context, const WorkRows& rows, std::uint32_t n);
+    /** The feedback, delay and depth rows. */
+    void FillDelayRows(const ProcessContext& context, const WorkRows& rows, std::uint32_t n);
+    /** One LFO value per voice and channel, smoothed across the block. */
+    void RunLFOs(const ProcessContext& context, const WorkRows& rows, std::uint32_t n);
+    /** Equal-power dry and wet gains, recomputed while the mix moves. */
+    void UpdateMixGains(bool steady, const WorkRows& rows, std::uint32_t n);
+    /** The voices, sample by sample, into the outputs. */
+    void RenderVoices(const ProcessContext& context, const WorkRows& rows, std::uint32_t n);
+
     /** Delay and depth in samples from the parameters, with their limits. */
     void DelayAndDepth(float& delay, float& depth);
     void UpdateLowPass();

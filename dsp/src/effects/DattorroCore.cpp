@@ -237,28 +237,29 @@ void DattorroCore::TankHalf(std::uint32_t half, Line modulated, Line first, Line
     mLines[second].Write(AllPass(allPass, mDampState[half], gliding));
 }
 
-bool DattorroCore::AudioPass(const ProcessContext& context)
+DattorroCore::WorkRows DattorroCore::Rows()
 {
-    // Long tails decay into the denormal range; keep them out of it.
-    const fx::ScopedFlushDenormals flushDenormals;
-    const std::uint32_t n = context.frameCount;
-    if (n == 0 || n > mRowSize)
-        return true;
     float* row[9];
     for (std::uint32_t r = 0; r < 9; ++r)
         row[r] = mWork.data() + std::size_t(r) * mRowSize;
-    float* decayRow = row[0];
-    float* predelayRow = row[1];
-    float* offsets[2] = {row[2], row[3]};
-    float* phases[2] = {row[4], row[5]};
-    const float* zeros = row[6];
-    float* predelayed = row[7];
-    const float* excursionRow = row[8];
+    WorkRows rows;
+    rows.decay = row[0];
+    rows.predelay = row[1];
+    rows.offsets[0] = row[2];
+    rows.offsets[1] = row[3];
+    rows.phases[0] = row[4];
+    rows.phases[1] = row[5];
+    rows.zeros = row[6];
+    rows.predelayed = row[7];
+    rows.excursion = row[8];
+    return rows;
+}
 
-    // 1: the modulation oscillators.
+void DattorroCore::RunModulationOscillators(const WorkRows& rows, std::uint32_t n)
+{
     if (mFrozen)
     {
-        for (float* offset : offsets)
+        for (float* offset : rows.offsets)
         {
             const float held = std::nearbyint(offset[n - 1]);
             std::fill(offset, offset + n, held);
@@ -268,23 +269,22 @@ bool DattorroCore::AudioPass(const ProcessContext& context)
     {
         for (std::uint32_t i = 0; i < n; ++i)
         {
-            const float excursion = mExcursionSettled ? mSettledExcursion : excursionRow[i];
+            const float excursion = mExcursionSettled ? mSettledExcursion : rows.excursion[i];
             for (std::uint32_t k = 0; k < 2; ++k)
             {
                 mPhase[k] += mIncrement[k];
-                phases[k][i] = mPhase[k];
-                offsets[k][i] = std::sin(mPhase[k]) * excursion;
+                rows.phases[k][i] = mPhase[k];
+                rows.offsets[k][i] = std::sin(mPhase[k]) * excursion;
             }
         }
         mPhase[0] = std::fmod(mPhase[0], kTwoPi);
         mPhase[1] = std::fmod(mPhase[1], kTwoPi);
     }
+}
 
-    // 2: input, decay and damping.
-    const float* input = context.Input(0);
+float DattorroCore::SmoothDecay(const ProcessContext& context, const WorkRows& rows, std::uint32_t n)
+{
     float damping = 0.0f;
-    if (mFrozen || input == nullptr)
-        input = zeros;
     if (mFrozen)
     {
         fx::Retarget(mDecaySmoother, 1.0f);
@@ -295,31 +295,39 @@ bool DattorroCore::AudioPass(const ProcessContext& context)
         const float d = params[kDamping].GetModulatedValue(context, 4);
         damping = 1.0f - (1.0f - d) / ((1.0f - d) + d * mScale);
     }
-    fx::FillSmoothed(mDecaySmoother, decayRow, n);
+    fx::FillSmoothed(mDecaySmoother, rows.decay, n);
+    return damping;
+}
 
-    // 3-4: predelay and size targets.
+void DattorroCore::SmoothPredelayAndSize(const ProcessContext& context, const WorkRows& rows, std::uint32_t n)
+{
     fx::Retarget(mPredelaySmoother, params[kPredelay].GetModulatedValue(context, 3) * mRate);
-    fx::FillSmoothed(mPredelaySmoother, predelayRow, n);
+    fx::FillSmoothed(mPredelaySmoother, rows.predelay, n);
     float size = params[kSize].GetModulatedValue(context, 2);
     if (context.inputCount >= 6 && context.IsInputLive(5))
         size = std::clamp(size + 0.1f * context.inputs[5][0], mSizeMin, mSizeMax);
     fx::Retarget(mSizeSmoother, size);
+}
 
-    // 5: the predelay.
+void DattorroCore::RunPredelay(const float* input, const WorkRows& rows, std::uint32_t n)
+{
     DelayLine& pre = mLines[kP];
-    const bool steady = mPredelaySmoother.mCurrent == mPredelaySmoother.mTarget && predelayRow[0] == predelayRow[n - 1];
+    const bool steady =
+        mPredelaySmoother.mCurrent == mPredelaySmoother.mTarget && rows.predelay[0] == rows.predelay[n - 1];
     for (std::uint32_t i = 0; i < n; ++i)
     {
-        const float d = steady ? predelayRow[n - 1] : predelayRow[i];
+        const float d = steady ? rows.predelay[n - 1] : rows.predelay[i];
         const std::int32_t k = static_cast<std::int32_t>(d);
         if (k < 1)
-            predelayed[i] = input[i];
+            rows.predelayed[i] = input[i];
         else
-            predelayed[i] = ReadLine(kP, k, d - float(k), !steady);
+            rows.predelayed[i] = ReadLine(kP, k, d - float(k), !steady);
         pre.Write(input[i]);
     }
+}
 
-    // 6-10: the tank, sample by sample.
+void DattorroCore::RunTank(const ProcessContext& context, const WorkRows& rows, float damping, std::uint32_t n)
+{
     float* outL = context.Output(0);
     float* outR = context.Output(1);
     for (std::uint32_t i = 0; i < n; ++i)
@@ -341,7 +349,7 @@ bool DattorroCore::AudioPass(const ProcessContext& context)
             UpdateLengths();
         }
 
-        float x = predelayed[i];
+        float x = rows.predelayed[i];
         x = AllPass(kA1, x, gliding);
         x = AllPass(kA2, x, gliding);
         x = AllPass(kA3, x, gliding);
@@ -350,9 +358,9 @@ bool DattorroCore::AudioPass(const ProcessContext& context)
 
         // Half 1 reads D4 before its write; half 2 reads D2 after half 1 wrote it.
         const float e4 = ReadLine(kD4, mLength[kD4] - 1, mRemainder[kD4], gliding);
-        TankHalf(0, kA5, kD1, kA6, kD2, diffused + decayRow[i] * e4, offsets[0][i], damping, gliding);
+        TankHalf(0, kA5, kD1, kA6, kD2, diffused + rows.decay[i] * e4, rows.offsets[0][i], damping, gliding);
         const float e2 = ReadLine(kD2, mLength[kD2] - 1, mRemainder[kD2], gliding);
-        TankHalf(1, kA7, kD3, kA8, kD4, diffused + decayRow[i] * e2, offsets[1][i], damping, gliding);
+        TankHalf(1, kA7, kD3, kA8, kD4, diffused + rows.decay[i] * e2, rows.offsets[1][i], damping, gliding);
 
         float sums[2] = {0.0f, 0.0f};
         for (std::uint32_t t = 0; t < kTapCount; ++t)
@@ -362,6 +370,24 @@ bool DattorroCore::AudioPass(const ProcessContext& context)
         if (outR != nullptr)
             outR[i] = sums[1];
     }
+}
+
+bool DattorroCore::AudioPass(const ProcessContext& context)
+{
+    // Long tails decay into the denormal range; keep them out of it.
+    const fx::ScopedFlushDenormals flushDenormals;
+    const std::uint32_t n = context.frameCount;
+    if (n == 0 || n > mRowSize)
+        return true;
+    const WorkRows rows = Rows();
+    RunModulationOscillators(rows, n);
+    const float* input = context.Input(0);
+    if (mFrozen || input == nullptr)
+        input = rows.zeros;
+    const float damping = SmoothDecay(context, rows, n);
+    SmoothPredelayAndSize(context, rows, n);
+    RunPredelay(input, rows, n);
+    RunTank(context, rows, damping, n);
     return true;
 }
 } // namespace Quilvane::dsp

@@ -79,6 +79,31 @@ public:
     float GetEffectiveRate() const { return mRate; }
 
 private:
+    /** The block's rows of the work buffer. */
+    struct WorkRows
+    {
+        float* decay;
+        float* predelay;
+        float* offsets[2];
+        float* phases[2];
+        const float* zeros;
+        float* predelayed;
+        const float* excursion;
+    };
+    WorkRows Rows();
+
+    // The audio pass's steps, in the order it takes them.
+    /** The two modulation oscillators' offsets (held while frozen). */
+    void RunModulationOscillators(const WorkRows& rows, std::uint32_t n);
+    /** The decay row; answers the damping coefficient (0 while frozen). */
+    float SmoothDecay(const ProcessContext& context, const WorkRows& rows, std::uint32_t n);
+    /** The predelay row and the size target. */
+    void SmoothPredelayAndSize(const ProcessContext& context, const WorkRows& rows, std::uint32_t n);
+    /** The input through the predelay line into the predelayed row. */
+    void RunPredelay(const float* input, const WorkRows& rows, std::uint32_t n);
+    /** The diffusers and the tank, sample by sample, into the outputs. */
+    void RunTank(const ProcessContext& context, const WorkRows& rows, float damping, std::uint32_t n);
+
     /** All lengths and taps for the current size. */
     void UpdateLengths();
     /** A ring read at an integer length plus a fraction (linear when interpolating). */

@@ -173,17 +173,19 @@ float Delay::BaseDelaySamples(const ProcessContext& context)
     return params[kDelayTimeMs].GetModulatedValue(context, 3) * mSampleRate * 0.001f;
 }
 
-bool Delay::AudioPass(const ProcessContext& context)
+Delay::WorkRows Delay::Rows()
 {
-    const fx::ScopedFlushDenormals flushDenormals;
-    const std::uint32_t m = context.frameCount;
-    float* wetRow = mWork.data();
-    float* dryRow = wetRow + mRowSize;
-    float* delayRow = dryRow + mRowSize;
-    float* widthRow = delayRow + mRowSize;
-    float* pingPongRow = widthRow + mRowSize;
+    WorkRows rows;
+    rows.wet = mWork.data();
+    rows.dry = rows.wet + mRowSize;
+    rows.delay = rows.dry + mRowSize;
+    rows.width = rows.delay + mRowSize;
+    rows.pingPong = rows.width + mRowSize;
+    return rows;
+}
 
-    // 1-3: the delay time.
+bool Delay::SmoothDelayTime(const ProcessContext& context, const WorkRows& rows, std::uint32_t m)
+{
     float delay = BaseDelaySamples(context);
     delay += params[kDelayFineMs].GetModulatedValue(context, 8) * mSamplesPerMs;
     const bool vibrato = context.inputCount >= 10 && context.IsInputLive(9);
@@ -191,39 +193,48 @@ bool Delay::AudioPass(const ProcessContext& context)
         delay += mVibratoDepthMs * mSamplesPerMs * context.inputs[9][0];
     delay = std::clamp(delay, mMinDelay, mMaxDelay);
     fx::Retarget(mDelaySmoother, delay);
-    fx::FillSmoothed(mDelaySmoother, delayRow, m);
+    fx::FillSmoothed(mDelaySmoother, rows.delay, m);
+    return vibrato;
+}
 
-    // 4: the stereo spread.
+void Delay::SmoothStereoSpread(const ProcessContext& context, const WorkRows& rows, std::uint32_t m)
+{
     const float widthTarget =
         mStereo ? params[kStereoWidth].GetModulatedValue(context, 7) : params[kStereoWidthPP].GetModulatedValue(context, 7);
     if (mStereo)
     {
         fx::Retarget(mWidthSmoother, widthTarget);
-        fx::FillSmoothed(mWidthSmoother, widthRow, m);
+        fx::FillSmoothed(mWidthSmoother, rows.width, m);
     }
     else
     {
-        std::fill(widthRow, widthRow + m, 0.0f);
+        std::fill(rows.width, rows.width + m, 0.0f);
         fx::Retarget(mPingPongSmoother, widthTarget);
-        mPingPongSmoother.Process(pingPongRow, m);
+        mPingPongSmoother.Process(rows.pingPong, m);
     }
+}
 
-    // 5: whole-sample reads unless something moves.
-    const bool interpolate = mDelaySmoother.mCurrent != mDelaySmoother.mTarget ||
-                             mWidthSmoother.mCurrent != mWidthSmoother.mTarget || vibrato ||
-                             context.IsInputLive(3) || (mStereo && context.inputCount > 7 && context.IsInputLive(7));
+bool Delay::ReadsBetweenSamples(const ProcessContext& context, bool vibrato) const
+{
+    return mDelaySmoother.mCurrent != mDelaySmoother.mTarget || mWidthSmoother.mCurrent != mWidthSmoother.mTarget ||
+           vibrato || context.IsInputLive(3) || (mStereo && context.inputCount > 7 && context.IsInputLive(7));
+}
 
-    // 6: dry and wet gains; the smoother holds twice Wet so that 0.5 keeps both at unity.
+void Delay::FillMixGains(const ProcessContext& context, const WorkRows& rows, std::uint32_t m)
+{
+    // The smoother holds twice Wet so that 0.5 keeps both at unity.
     fx::Retarget(mWetSmoother, 2.0f * params[kWet].GetModulatedValue(context, 2));
-    mWetSmoother.Process(wetRow, m);
+    mWetSmoother.Process(rows.wet, m);
     for (std::uint32_t k = 0; k < m; ++k)
     {
-        const float w = wetRow[k];
-        dryRow[k] = std::min(std::max(2.0f - w, 0.0f), 1.0f);
-        wetRow[k] = std::min(std::max(w, 0.0f), 1.0f);
+        const float w = rows.wet[k];
+        rows.dry[k] = std::min(std::max(2.0f - w, 0.0f), 1.0f);
+        rows.wet[k] = std::min(std::max(w, 0.0f), 1.0f);
     }
+}
 
-    // 7-8: feedback and the cutoff glides.
+void Delay::UpdateFeedbackAndFilters(const ProcessContext& context)
+{
     mFeedbackGain = params[kFeedback].GetModulatedValue(context, 4);
     mHighSlew.SetTarget(params[kHPFreq].GetModulatedValue(context, 5));
     mLowSlew.SetTarget(params[kLPFreq].GetModulatedValue(context, 6));
@@ -237,8 +248,10 @@ bool Delay::AudioPass(const ProcessContext& context)
         mLowCutoff = mLowSlew.mCurrent;
         UpdateLowPass();
     }
+}
 
-    // 9: the echo loop.
+void Delay::RunEchoLoop(const ProcessContext& context, const WorkRows& rows, std::uint32_t m, bool interpolate)
+{
     const float* inL = context.Input(0);
     const float* inR = context.Input(1);
     float* outL = context.Output(0);
@@ -249,11 +262,11 @@ bool Delay::AudioPass(const ProcessContext& context)
     const bool readRight = inR != nullptr || !mStereo;
     for (std::uint32_t k = 0; k < m; ++k)
     {
-        const float d = delayRow[k];
+        const float d = rows.delay[k];
         const float l = inL != nullptr ? inL[k] : 0.0f;
         const float r = inR != nullptr ? inR[k] : 0.0f;
         const float dL = ReadAt(mLeft, d, interpolate);
-        const float dR = readRight ? ReadAt(mRight, (1.0f + widthRow[k]) * d, interpolate) : 0.0f;
+        const float dR = readRight ? ReadAt(mRight, (1.0f + rows.width[k]) * d, interpolate) : 0.0f;
         const float yL = mLowState[0].Process(mLowPass, mHighState[0].Process(mHighPass, dL));
         const float yR = mLowState[1].Process(mLowPass, mHighState[1].Process(mHighPass, dR));
         float wetL;
@@ -269,16 +282,29 @@ bool Delay::AudioPass(const ProcessContext& context)
         {
             mRight.Write(yL);
             mLeft.Write((l + r) * 0.5f + fb * dR);
-            const float p = pingPongRow[k];
+            const float p = rows.pingPong[k];
             const float mid = (yL + dR) * 0.5f;
             wetL = p * yL + (1.0f - p) * mid;
             wetR = p * dR + (1.0f - p) * mid;
         }
         if (outL != nullptr)
-            outL[k] = dryRow[k] * l + wetRow[k] * wetL;
+            outL[k] = rows.dry[k] * l + rows.wet[k] * wetL;
         if (outR != nullptr)
-            outR[k] = dryRow[k] * r + wetRow[k] * wetR;
+            outR[k] = rows.dry[k] * r + rows.wet[k] * wetR;
     }
+}
+
+bool Delay::AudioPass(const ProcessContext& context)
+{
+    const fx::ScopedFlushDenormals flushDenormals;
+    const std::uint32_t m = context.frameCount;
+    const WorkRows rows = Rows();
+    const bool vibrato = SmoothDelayTime(context, rows, m);
+    SmoothStereoSpread(context, rows, m);
+    const bool interpolate = ReadsBetweenSamples(context, vibrato);
+    FillMixGains(context, rows, m);
+    UpdateFeedbackAndFilters(context);
+    RunEchoLoop(context, rows, m, interpolate);
     return true;
 }
 } // namespace Quilvane::dsp

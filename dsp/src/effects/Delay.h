@@ -59,6 +59,32 @@ public:
     float GetLowCutoff() const { return mLowCutoff; }
 
 private:
+    /** The block's rows of the work buffer. */
+    struct WorkRows
+    {
+        float* wet;
+        float* dry;
+        float* delay;
+        float* width;
+        float* pingPong;
+    };
+    WorkRows Rows();
+
+    // The audio pass's steps, in the order it takes them.
+    /** The delay time (fine offset, vibrato, clamp) smoothed into its row;
+        answers whether the vibrato input is live. */
+    bool SmoothDelayTime(const ProcessContext& context, const WorkRows& rows, std::uint32_t m);
+    /** The stereo width row, or the ping-pong balance row. */
+    void SmoothStereoSpread(const ProcessContext& context, const WorkRows& rows, std::uint32_t m);
+    /** Whether the lines are read between samples: only while something moves. */
+    bool ReadsBetweenSamples(const ProcessContext& context, bool vibrato) const;
+    /** The dry and wet gain rows. */
+    void FillMixGains(const ProcessContext& context, const WorkRows& rows, std::uint32_t m);
+    /** The feedback gain and the echo path's cutoff glides. */
+    void UpdateFeedbackAndFilters(const ProcessContext& context);
+    /** The echo loop, sample by sample, into the outputs. */
+    void RunEchoLoop(const ProcessContext& context, const WorkRows& rows, std::uint32_t m, bool interpolate);
+
     void UpdateHighPass();
     void UpdateLowPass();
 

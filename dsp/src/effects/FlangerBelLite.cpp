@@ -244,21 +244,17 @@ bool FlangerBelLite::ControlPass(const ProcessContext& context)
     return true;
 }
 
-bool FlangerBelLite::AudioPass(const ProcessContext& context)
+float* FlangerBelLite::WorkRow(std::uint32_t r)
 {
-    const fx::ScopedFlushDenormals flushDenormals;
-    const std::uint32_t n = context.frameCount;
-    const auto row = [&](std::uint32_t r) { return mWork.data() + std::size_t(r) * mRowSize; };
-    const float* inL = context.Input(0);
-    const float* inR = context.Input(1) != nullptr ? context.Input(1) : inL;
-    if (inL == nullptr)
-        return true;
-    float* dry[2] = {row(kDryRow0), row(kDryRow1)};
-    float* delayIn[2] = {row(kDelayIn0), row(kDelayIn1)};
+    return mWork.data() + std::size_t(r) * mRowSize;
+}
 
-    // 1-2: input selection, scaling and the input biquad.
+void FlangerBelLite::FilterInput(const float* inL, const float* inR, std::uint32_t n)
+{
+    float* dry[2] = {WorkRow(kDryRow0), WorkRow(kDryRow1)};
+    float* delayIn[2] = {WorkRow(kDelayIn0), WorkRow(kDelayIn1)};
     const bool mixSettled = mInputMixSlew.mCurrent == mInputMixSlew.mTarget;
-    float* ramp = row(kMixRamp);
+    float* ramp = WorkRow(kMixRamp);
     if (!mixSettled)
         mInputMixSlew.Process(ramp, n);
     const bool mono = mInputMixSlew.mTarget > 0.0f;
@@ -287,12 +283,14 @@ bool FlangerBelLite::AudioPass(const ProcessContext& context)
             delayIn[c][i] = y;
         }
     }
+}
 
-    // 3-6: the LFO, the control voltages and the clocks.
-    float* lfoRows[2] = {row(kLFO0), row(kLFO1)};
+void FlangerBelLite::ComputeClocks(const ProcessContext& context, std::uint32_t n)
+{
+    float* clocks[2] = {WorkRow(kClock0), WorkRow(kClock1)};
+    float* lfoRows[2] = {WorkRow(kLFO0), WorkRow(kLFO1)};
     float* noInputs[2] = {nullptr, nullptr};
     RunLFO(context, noInputs, 2, lfoRows, 2);
-    float* clocks[2] = {row(kClock0), row(kClock1)};
     const bool reverse = Own(kReverseMod).GetNormalized() > 0.5f;
     for (std::uint32_t c = 0; c < 2; ++c)
     {
@@ -311,10 +309,15 @@ bool FlangerBelLite::AudioPass(const ProcessContext& context)
         clocks[0][i] = ClockFrequency(clocks[0][i]);
         clocks[1][i] = ClockFrequency(clocks[1][i]);
     }
+}
 
-    // 7-8: the delays, the filter chain and the mix.
-    const float* dryGain = row(kDryGain);
-    const float* wetGain = row(kWetGain);
+void FlangerBelLite::RunDelays(const ProcessContext& context, std::uint32_t n)
+{
+    const float* dry[2] = {WorkRow(kDryRow0), WorkRow(kDryRow1)};
+    const float* delayIn[2] = {WorkRow(kDelayIn0), WorkRow(kDelayIn1)};
+    const float* clocks[2] = {WorkRow(kClock0), WorkRow(kClock1)};
+    const float* dryGain = WorkRow(kDryGain);
+    const float* wetGain = WorkRow(kWetGain);
     for (std::uint32_t c = 0; c < 2; ++c)
     {
         float* out = context.Output(c);
@@ -336,6 +339,19 @@ bool FlangerBelLite::AudioPass(const ProcessContext& context)
         }
         mLastClock[c] = clocks[c][n > 0 ? n - 1 : 0];
     }
+}
+
+bool FlangerBelLite::AudioPass(const ProcessContext& context)
+{
+    const fx::ScopedFlushDenormals flushDenormals;
+    const std::uint32_t n = context.frameCount;
+    const float* inL = context.Input(0);
+    const float* inR = context.Input(1) != nullptr ? context.Input(1) : inL;
+    if (inL == nullptr)
+        return true;
+    FilterInput(inL, inR, n);
+    ComputeClocks(context, n);
+    RunDelays(context, n);
     return true;
 }
 } // namespace Quilvane::dsp

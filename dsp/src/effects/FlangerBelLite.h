@@ -106,6 +106,16 @@ private:
     };
 
     ModuleParam& Own(std::uint32_t index) { return mOwnParams[index - kMixWet]; }
+    /** Row r of the work buffer. */
+    float* WorkRow(std::uint32_t r);
+
+    // The audio pass's steps, in the order it takes them.
+    /** Input selection, scaling and the input biquad into the dry and delay input rows. */
+    void FilterInput(const float* inL, const float* inR, std::uint32_t n);
+    /** The LFO, the control voltages and the clock rows. */
+    void ComputeClocks(const ProcessContext& context, std::uint32_t n);
+    /** The delays, the filter chain and the mix into the outputs. */
+    void RunDelays(const ProcessContext& context, std::uint32_t n);
 
     float mSampleRate = 48000.0f;
     float mDepth = 0.0f;

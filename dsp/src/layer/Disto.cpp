@@ -43,8 +43,8 @@ DistoVariant::DistoVariant(std::string moduleName, bool linkOutputGain)
     AddOwnParameter(ModuleParam::InitMapped("AutoGain", kLinearMapping, false, 0.0f, 1.0f, 1.0f, 0.5f));
     AddOwnParameter(ModuleParam::InitMapped("OutputGain", kLinearMapping, false, -24.0f, 3.0f, 1.0f, 0.5f));
 
-    SetParameterValue(kScreamerFirst + 5, -10.0f);
-    SetParameter(kScreamerFirst + 0, 1.0f);
+    SetParameterValue(kScreamerFirst + dsp::TubeScreamer808::kInGainCompensated, -10.0f);
+    SetParameter(kScreamerFirst + dsp::TubeScreamer808::kDryWet, 1.0f);
     SetParamMapping(kWaveshaperFirst + dsp::Waveshaper::kDrive, kLinearMapping, false, 0.0f, 48.0f, 1.0f, 0.5f);
     SetParamMapping(kWaveshaperFirst + dsp::Waveshaper::kOutGain, kLinearMapping, false, -24.0f, 3.0f, 1.0f, 0.5f);
     SetParameter(kWaveshaperFirst + dsp::Waveshaper::kStereo, 1.0f);
@@ -54,8 +54,8 @@ DistoVariant::DistoVariant(std::string moduleName, bool linkOutputGain)
                     0.5f);
     SetParameter(kWavefolderFirst + dsp::Wavefolder::kStereo, 1.0f);
     SetParameter(kWavefolderFirst + dsp::Wavefolder::kWet, 1.0f);
-    SetParameter(kMultiDistFirst + 0, 1.0f);
-    SetParamMapping(kMultiDistFirst + 2, kLinearMapping, false, 0.0f, 48.0f, 1.0f, 0.5f);
+    SetParameter(kMultiDistFirst + dsp::MultiDist::kStereo, 1.0f);
+    SetParamMapping(kMultiDistFirst + dsp::MultiDist::kDrive, kLinearMapping, false, 0.0f, 48.0f, 1.0f, 0.5f);
     std::vector<std::int32_t> codes(13);
     for (std::int32_t i = 0; i < 13; ++i)
         codes[static_cast<std::size_t>(i)] = i;
@@ -124,8 +124,8 @@ DistoContainer<Modes>::DistoContainer(std::string moduleName, std::string varian
     AddConnection(kTypeId - GetChildParameterCount(), DistoVariant::kInternalTypeId);
     SetParameter(kDarkOnId, 0.0f);
     SetParameterValue(kInGainId, 0.0f);
-    Filter().SetParameter(0, 1.0f);
-    Filter().SetParameter(6, 0.0f);
+    Filter().SetParameter(dsp::MultiModeFilter::kStereo, 1.0f);
+    Filter().SetParameter(dsp::MultiModeFilter::kFMAmount, 0.0f);
     Filter().SetModeList(std::vector<std::uint32_t>(std::begin(Modes::kAllowedModes), std::end(Modes::kAllowedModes)));
 }
 
@@ -166,7 +166,7 @@ bool DistoContainer<Modes>::ControlPass(const dsp::ProcessContext&)
         const auto row = std::clamp(static_cast<std::int32_t>(Own(kFilterTypeId)), 0, 2);
         const auto column = std::clamp(static_cast<std::int32_t>(Own(kFilterSlopeId)), 0, 2);
         const float index = Filter().ReversePosition(Modes::kModeTable[row][column]);
-        Filter().SetParameterValue(1, std::max(index, 0.0f));
+        Filter().SetParameterValue(dsp::MultiModeFilter::kMode, std::max(index, 0.0f));
     }
     if (OwnChangedAt(kTypeId))
     {

@@ -174,7 +174,7 @@ bool FXVariant::ControlPass(const dsp::ProcessContext& context)
         return true;
     const std::uint32_t childTotal = GetChildParameterCount();
     if (IsOwnChanged(kBypassId - childTotal) && GetParameter(kBypassId) > 0.5f)
-        SetParameterValue(kFirstIds[kCompressor] + 13, 0.0f);
+        SetParameterValue(kFirstIds[kCompressor] + dsp::Compressor::kOutGainReduction, 0.0f);
     for (std::uint32_t s = 0; s < kRateTypeCount; ++s)
     {
         if (!IsOwnChanged(kFirstRateTypeId + s - childTotal))

@@ -50,8 +50,18 @@ struct FilterWire
     std::uint32_t input;
     std::uint32_t k;
 };
-constexpr FilterWire kFilterWires[] = {{3, 1},  {10, 1}, {12, 1}, {17, 1}, {20, 1}, {13, 2}, {19, 2},
-                                       {15, 3}, {16, 4}, {23, 6}, {24, 0}, {25, 5}};
+constexpr FilterWire kFilterWires[] = {{FilterVariant::kResonanceInput, 1},
+                                       {FilterVariant::kSurgeonWidthInput, 1},
+                                       {FilterVariant::kCombGainInput, 1},
+                                       {FilterVariant::kPhaserFeedbackInput, 1},
+                                       {FilterVariant::kFormantQInput, 1},
+                                       {FilterVariant::kCombKbdAmountInput, 2},
+                                       {FilterVariant::kFormantVowelInput, 2},
+                                       {FilterVariant::kCombDampingFreqInput, 3},
+                                       {FilterVariant::kCombAllPassFreqInput, 4},
+                                       {VCF::kVolumeInput, 6},
+                                       {VCF::kCutoffInput, 0},
+                                       {VCF::kEnvelopeAmountInput, 5}};
 
 /** Insert slot inputs fed by the slot's mono destination d_k. */
 struct InsertWire
@@ -161,10 +171,11 @@ void Layer::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
         pan[6] = VoiceDestination(v, 7);
         pan[7] = VoiceDestination(v, 8);
 
-        float** filter = &mFilterInputs[26 * v];
+        float** filter = &mFilterInputs[VCF::kInputCount * v];
         for (const FilterWire& wire : kFilterWires)
             filter[wire.input] = VoiceDestination(v, wire.k);
-        filter[14] = mMatrix != nullptr ? mMatrix->GetVoiceSourceBuffer(v, kKeyboardSource) : nullptr;
+        filter[FilterVariant::kCombKeyboardInput] =
+            mMatrix != nullptr ? mMatrix->GetVoiceSourceBuffer(v, kKeyboardSource) : nullptr;
 
         for (std::uint32_t channel = 0; channel < 2; ++channel)
         {
@@ -311,7 +322,7 @@ void Layer::Route()
         }
         for (std::uint32_t ch = 0; ch < 2; ++ch)
         {
-            mFilterInputs[26 * v + ch] = filterIn != nullptr ? filterIn[ch] : nullptr;
+            mFilterInputs[VCF::kInputCount * v + ch] = filterIn != nullptr ? filterIn[ch] : nullptr;
             mFilterOutputs[2 * v + ch] = filterOut != nullptr ? filterOut[ch] : nullptr;
             mPanInputs[8 * v + ch] = pan1[ch];
             mPanInputs[8 * v + 2 + ch] = pan2[ch];
@@ -384,12 +395,12 @@ bool Layer::ProcessBlock(const dsp::ProcessContext& context, const VoiceIndexLis
                 mParts[slot].part->ProcessVoices(PartContext(context, slot), voices);
         PrepareVoiceChain(context, voices);
         for (std::uint32_t v = 0; v < kVoices; ++v)
-            mFilterInputs[26 * v + 22] = context.Input(v);
+            mFilterInputs[VCF::kInputCount * v + VCF::kEnvelopeInput] = context.Input(v);
 
         const dsp::ProcessContext pan =
             context.WithChannels(mPanInputs.data(), 8 * kVoices, mPanOutputs.data(), 2 * kVoices);
         const dsp::ProcessContext filter =
-            context.WithChannels(mFilterInputs.data(), 26 * kVoices, mFilterOutputs.data(), 2 * kVoices);
+            context.WithChannels(mFilterInputs.data(), VCF::kInputCount * kVoices, mFilterOutputs.data(), 2 * kVoices);
         if (mFilterOn[0] == mFilterOn[1])
         {
             GetPanMixers().ProcessVoices(pan, voices.Size(), voices.voices);
@@ -433,7 +444,8 @@ void Layer::RunPanMixer(const dsp::ProcessContext& context, std::uint32_t voice)
 void Layer::RunVoiceFilter(const dsp::ProcessContext& context, std::uint32_t voice)
 {
     dsp::RunModule(GetVoiceFilters().Clone(voice),
-                   context.WithChannels(&mFilterInputs[26 * voice], 26, &mFilterOutputs[2 * voice], 2));
+                   context.WithChannels(&mFilterInputs[VCF::kInputCount * voice], VCF::kInputCount,
+                                        &mFilterOutputs[2 * voice], 2));
 }
 
 void Layer::RunVoiceKiller(const dsp::ProcessContext& context, std::uint32_t voice)
@@ -449,7 +461,7 @@ bool Layer::RenderVoiceJob(const dsp::ProcessContext& context, std::uint32_t voi
     for (std::uint32_t slot = 0; slot < 2; ++slot)
         if (mParts[slot].part != nullptr)
             mParts[slot].part->RenderOneVoice(PartContext(context, slot), voice);
-    mFilterInputs[26 * voice + 22] = context.Input(voice);
+    mFilterInputs[VCF::kInputCount * voice + VCF::kEnvelopeInput] = context.Input(voice);
     if (mFilterOn[0] == mFilterOn[1])
     {
         RunPanMixer(context, voice);
@@ -593,21 +605,23 @@ float Layer::GetVoiceDestinationPosition(std::uint32_t k)
     switch (k)
     {
     case 0:
-        return variantPosition(type == 3   ? FilterVariant::kCombFreqInternalId
-                               : type == 5 ? FilterVariant::kFormantShiftInternalId
-                                           : FilterVariant::kCutoffId);
+        return variantPosition(type == FilterVariant::kCombType      ? FilterVariant::kCombFreqInternalId
+                               : type == FilterVariant::kFormantType ? FilterVariant::kFormantShiftInternalId
+                                                                     : FilterVariant::kCutoffId);
     case 1: {
-        constexpr std::uint32_t kResonanceByType[6] = {FilterVariant::kResonanceId, FilterVariant::kResonanceId,
-                                                       FilterVariant::kWidthInternalId, FilterVariant::kCombGain,
-                                                       FilterVariant::kPhaserFeedback, 42};
-        return type < 6 ? variantPosition(kResonanceByType[type]) : 0.0f;
+        constexpr std::uint32_t kResonanceByType[FilterVariant::kTypeCount] = {
+            FilterVariant::kResonanceId, FilterVariant::kResonanceId,    FilterVariant::kWidthInternalId,
+            FilterVariant::kCombGain,    FilterVariant::kPhaserFeedback, FilterVariant::kFormantQ};
+        return type < FilterVariant::kTypeCount ? variantPosition(kResonanceByType[type]) : 0.0f;
     }
     case 2:
-        return type == 3 ? variantPosition(33) : type == 5 ? variantPosition(41) : 0.0f;
+        return type == FilterVariant::kCombType      ? variantPosition(FilterVariant::kCombKbdAmount)
+               : type == FilterVariant::kFormantType ? variantPosition(FilterVariant::kFormantVowel)
+                                                     : 0.0f;
     case 3:
-        return type == 3 ? variantPosition(34) : 0.0f;
+        return type == FilterVariant::kCombType ? variantPosition(FilterVariant::kCombDampingFreq) : 0.0f;
     case 4:
-        return type == 3 ? variantPosition(35) : 0.0f;
+        return type == FilterVariant::kCombType ? variantPosition(FilterVariant::kCombAllPassFreq) : 0.0f;
     case 5:
         return GetVoiceFilters().GetParameter(VCF::kEnvelopeAmountId);
     case 6:
@@ -648,10 +662,13 @@ float Layer::GetFxDestinationPosition(std::uint32_t u)
         case FXVariant::kOctaver:
             id = slot.GetParameter(379) != 0.0f ? 372 : 371;
             break;
-        case FXVariant::kTapeEcho:
+        case FXVariant::kTapeEcho: {
             // The echo's delay-time type is 0 while its time runs free.
-            id = slot.GetParameterValue(FXVariant::kFirstIds[FXVariant::kTapeEcho] + 5) != 0.0f ? 389 : 384;
+            const std::uint32_t timeType =
+                FXVariant::kFirstIds[FXVariant::kTapeEcho] + dsp::SpaceEchoLite::kDelayTimeType;
+            id = slot.GetParameterValue(timeType) != 0.0f ? 389 : 384;
             break;
+        }
         default:
             break;
         }

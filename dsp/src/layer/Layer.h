@@ -176,7 +176,7 @@ private:
     std::array<std::array<float*, 2 * kVoices>, 2> mPartOutputs{};
     std::array<float*, 8 * kVoices> mPanInputs{};
     std::array<float*, 2 * kVoices> mPanOutputs{};
-    std::array<float*, 26 * kVoices> mFilterInputs{};
+    std::array<float*, VCF::kInputCount * kVoices> mFilterInputs{};
     std::array<float*, 2 * kVoices> mFilterOutputs{};
     std::array<float*, 2 * kVoices> mKillerChannels{};
     std::array<float*, 2 * InsertFxs::kSlotInputs> mInsertInputs{};

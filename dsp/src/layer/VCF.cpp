@@ -78,13 +78,14 @@ FilterVariant::FilterVariant()
     SetParameterValue(kTuneId, 1.0f);
 
     const std::uint32_t childTotal = GetChildParameterCount();
-    for (const std::uint32_t target : {0u, 24u, 36u, 19u})
+    for (const std::uint32_t target : {kSemCutoff, kSurgeonFreq, kPhaserFreq, kBiquadFreq})
         AddConnection(kCutoffInternalId - childTotal, target);
     SetParamMapping(kCutoffInternalId, kExponentialMapping, false, 20.0f, 20000.0f, kCutoffCurve, 0.5f);
 
-    for (const std::uint32_t target : {1u, 20u})
+    for (const std::uint32_t target : {kSemResonance, kBiquadQ})
         AddConnection(kResonanceId - childTotal, target);
-    for (const std::uint32_t target : {4u, 28u, 39u, 32u, 44u, 22u})
+    for (const std::uint32_t target :
+         {kSemStereo, kSurgeonStereo, kPhaserStereo, kCombStereo, kFormantStereo, kBiquadStereo})
         AddConnection(kStereoId - childTotal, target);
     SetParameter(kStereoId, 1.0f);
 
@@ -96,10 +97,10 @@ FilterVariant::FilterVariant()
     SetParamStepped(kPhaserPoles, 3, 4.0f, 2.0f);
     SetParamMapping(kCombFreq, kExponentialMapping, false, 20.0f, 2000.0f, 6.0f, 0.5f);
     SetParamMapping(kCombGain, kLinearMapping, false, 0.0f, 0.99f, 1.0f, 0.5f);
-    SetParamMapping(33, kLinearMapping, false, 0.0f, 0.5f, 1.0f, 0.5f);
+    SetParamMapping(kCombKbdAmount, kLinearMapping, false, 0.0f, 0.5f, 1.0f, 0.5f);
     SetParamMapping(kFormantShift, kHarmonicMapping, false, 0.25f, 4.0f, 4.0f, 0.5f);
-    SetParamMapping(42, kHarmonicMapping, false, 0.25f, 4.0f, 4.0f, 0.5f);
-    SetParamMapping(43, kExponentialMapping, false, -120.0f, 0.0f, -6.0f, 0.5f);
+    SetParamMapping(kFormantQ, kHarmonicMapping, false, 0.25f, 4.0f, 4.0f, 0.5f);
+    SetParamMapping(kFormantBlend, kExponentialMapping, false, -120.0f, 0.0f, -6.0f, 0.5f);
     SetParamMapping(kBiquadQ, kExponentialMapping, false, 0.5f, 15.0f, 5.0f, 0.5f);
     SetParamStepped(kBiquadMode, 14, 0.0f, 1.0f);
 }
@@ -146,7 +147,7 @@ bool FilterVariant::AudioPass(const dsp::ProcessContext& context)
 // ---------------------------------------------------------------------------
 // VCF
 
-VCF::VCF() : ModuleContainer("Filter", 26, 2)
+VCF::VCF() : ModuleContainer("Filter", kInputCount, 2)
 {
     AddOwnParameter(ModuleParam::InitMapped("Volume", kExponentialMapping, false, kSilentDb, 12.0f, -2.0f, 0.5f));
     AddOwnParameter(ModuleParam::InitMapped("EnvelopeAmount", kLinearMapping, false, -1.0f, 1.0f, 1.0f, 0.5f));
@@ -175,7 +176,7 @@ bool VCF::ControlPass(const dsp::ProcessContext& context)
     const std::uint32_t volumeOwn = kVolumeId - GetChildParameterCount();
     const bool volumeChanged = IsOwnChanged(volumeOwn);
     bool recomputed = false;
-    if (const float* modulation = LiveInput(context, 23))
+    if (const float* modulation = LiveInput(context, kVolumeInput))
     {
         mModulated = true;
         const float m = *modulation;
@@ -205,7 +206,7 @@ bool VCF::ControlPass(const dsp::ProcessContext& context)
     }
 
     float& marker = mEnvelope[3];
-    if (LiveInput(context, 24) != nullptr || LiveInput(context, 25) != nullptr)
+    if (LiveInput(context, kCutoffInput) != nullptr || LiveInput(context, kEnvelopeAmountInput) != nullptr)
         marker = dsp::kLiveMarker;
     else
         marker = Own(kEnvelopeAmountId) != 0.0f ? dsp::kLiveMarker : 0.0f;
@@ -232,11 +233,12 @@ bool VCF::AudioPass(const dsp::ProcessContext& context)
         float& value = mEnvelope[4];
         if (mEnvelope[3] != 0.0f)
         {
-            const float amount = mOwnParams[kEnvelopeAmountId - GetChildParameterCount()].GetModulatedValue(context, 25);
+            const float amount =
+                mOwnParams[kEnvelopeAmountId - GetChildParameterCount()].GetModulatedValue(context, kEnvelopeAmountInput);
             // The owner always supplies the envelope; a missing one counts as 0.
-            const float* envelope = context.Input(22);
+            const float* envelope = context.Input(kEnvelopeInput);
             const float env = envelope != nullptr ? *envelope : 0.0f;
-            const float* cut = LiveInput(context, 24);
+            const float* cut = LiveInput(context, kCutoffInput);
             value = std::clamp((cut != nullptr ? *cut : 0.0f) + amount * env, -1.0f, 1.0f);
         }
         // A filter type set to mono by its own "Stereo" while the variant
@@ -248,7 +250,8 @@ bool VCF::AudioPass(const dsp::ProcessContext& context)
             std::memcpy(right, inRight, sizeof(float) * frames);
         for (std::uint32_t i = 0; i < mChildInputs.size(); ++i)
             mChildInputs[i] = context.Input(i);
-        mChildInputs[2] = mChildInputs[11] = mChildInputs[18] = &value;
+        mChildInputs[FilterVariant::kFreqInput] = mChildInputs[FilterVariant::kCombFreqInput] =
+            mChildInputs[FilterVariant::kFormantShiftInput] = &value;
         dsp::RunModule(variant,
                        context.WithChannels(mChildInputs.data(), static_cast<std::uint32_t>(mChildInputs.size()),
                                             context.outputs, context.outputCount));

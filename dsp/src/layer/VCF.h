@@ -38,26 +38,51 @@ namespace Quilvane::Processor
 class FilterVariant : public QUILVANE_FILTER_VARIANT_BASE
 {
 public:
+    /** The filter types ("ModuleType" positions) in variant order. */
+    enum Type : std::uint32_t
+    {
+        kSemType = 0,
+        kBiquadType,
+        kSurgeonType,
+        kCombType,
+        kPhaserType,
+        kFormantType,
+        kTypeCount
+    };
+
     /** Flat ids inside the variant. */
     enum Id : std::uint32_t
     {
+        kSemCutoff = 0,
         kSemResonance = 1,
         kSemMultiMode = 2,
         kSemBandPassSwitch = 3,
+        kSemStereo = 4,
         kBiquadChildFirst = 6,
         kBiquadMode = 18,
         kBiquadFreq = 19,
         kBiquadQ = 20,
+        kBiquadStereo = 22,
         kSurgeonFreq = 24,
         kSurgeonMode = 25,
         kSurgeonWidth = 26,
         kSurgeonWidthBP = 27,
+        kSurgeonStereo = 28,
         kCombGain = 31,
         kCombFreq = 30,
+        kCombStereo = 32,
+        kCombKbdAmount = 33,
+        kCombDampingFreq = 34,
+        kCombAllPassFreq = 35,
         kPhaserFreq = 36,
         kPhaserFeedback = 37,
         kPhaserPoles = 38,
+        kPhaserStereo = 39,
         kFormantShift = 40,
+        kFormantVowel = 41,
+        kFormantQ = 42,
+        kFormantBlend = 43,
+        kFormantStereo = 44,
         kModuleTypeId = 46,
         kBypassId = 47,
         kCutoffId = 51,
@@ -69,6 +94,29 @@ public:
         kCombFreqInternalId = 57,
         kFormantShiftInternalId = 58,
         kCutoffInternalId = 59
+    };
+
+    /** Inputs: the four every type shares (audio, then the frequency and
+        resonance modulation of the types that take them), then each type's
+        own further inputs in type order. */
+    enum Input : std::uint32_t
+    {
+        kLeftInput = 0,
+        kRightInput = 1,
+        kFreqInput = 2,
+        kResonanceInput = 3,
+        kSurgeonWidthInput = 10,
+        kCombFreqInput = 11,
+        kCombGainInput = 12,
+        kCombKbdAmountInput = 13,
+        kCombKeyboardInput = 14,
+        kCombDampingFreqInput = 15,
+        kCombAllPassFreqInput = 16,
+        kPhaserFeedbackInput = 17,
+        kFormantShiftInput = 18,
+        kFormantVowelInput = 19,
+        kFormantQInput = 20,
+        kInputCount = 22
     };
 
     FilterVariant();
@@ -99,6 +147,17 @@ public:
         kIsStereoId = 62
     };
 
+    /** Inputs: the variant's, then the envelope signal and the modulation
+        of the volume, the cutoff and the envelope amount. */
+    enum Input : std::uint32_t
+    {
+        kEnvelopeInput = FilterVariant::kInputCount,
+        kVolumeInput,
+        kCutoffInput,
+        kEnvelopeAmountInput,
+        kInputCount
+    };
+
     VCF();
 
     void PrepareImpl(std::uint32_t maxFrames, float sampleRate) override;
@@ -123,7 +182,7 @@ private:
     dsp::AlignedFloatVector mGainRamp;
     /** 0, 0, 0, marker, value. */
     alignas(16) std::array<float, 8> mEnvelope{};
-    std::array<float*, 22> mChildInputs{};
+    std::array<float*, FilterVariant::kInputCount> mChildInputs{};
 };
 
 /** The layer's 16 voice filters, one per voice. */

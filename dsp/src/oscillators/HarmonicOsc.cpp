@@ -48,6 +48,14 @@ float ReadTiltTable(const float (&table)[11], float x)
     return table[k] + (table[k + 1] - table[k]) * (a - float(k));
 }
 
+/** The partial index at a window edge: rounded up for a lower edge,
+    down for an upper one, within 0..bound. */
+std::uint32_t WindowIndex(float edge, bool up, std::uint32_t bound)
+{
+    const float e = up ? std::ceil(edge) : std::floor(edge);
+    return static_cast<std::uint32_t>(std::min(std::max(e, 0.0f), float(bound)));
+}
+
 /** The controls compared block by block. */
 enum Watched : std::uint32_t
 {
@@ -297,9 +305,8 @@ void HarmonicOsc::ResetImpl(bool hard)
     mPrevious.fill(std::numeric_limits<float>::quiet_NaN());
 }
 
-bool HarmonicOsc::ControlPass(const ProcessContext& c)
+void HarmonicOsc::UpdateEffectSelection()
 {
-    // 1-3: effect selection and limit.
     if (Changed(kEnableEffect))
     {
         mEnabled = Value(kEnableEffect) > 0.5f;
@@ -325,24 +332,23 @@ bool HarmonicOsc::ControlPass(const ProcessContext& c)
         mLimit = 8u << std::min<std::uint32_t>(static_cast<std::uint32_t>(Value(kLimit)), 6);
         mLimitChanged = true;
     }
-    const bool limitChanged = mLimitChanged;
-    const float shepardExtra = mShepard ? 1.0f : 0.0f;
+}
 
-    // 4: the first pass after a reset jumps the smoothers.
-    if (resetPending)
-    {
-        mRatioSmoother.Reset(Modulated(c, kRatio, kRatioIn));
-        mOddSmoother.Reset(ModulatedPosition(c, kStereoOdd, kStereoOddIn));
-        mEvenSmoother.Reset(ModulatedPosition(c, kStereoEven, kStereoEvenIn));
-        mClusterDWSmoother.Reset(Modulated(c, kClusterDW, kClusterDWIn) * 0.01f);
-        mLevelSmoother.Reset(std::pow(10.0f, Modulated(c, kModOscVolume, kModOscVolumeIn) / 20.0f));
-        mCountSmoother.Reset(std::clamp(Modulated(c, kHarmNb, kHarmNbIn) + (mShepard && mEnabled ? 1.0f : 0.0f),
-                                        0.0f, float(mLimit)));
-        const float fm = Modulated(c, kFM, kFMIn);
-        mDepthSmoother.Reset(mPhaseModulation ? fm * fm : fm);
-    }
+void HarmonicOsc::JumpSmoothers(const ProcessContext& c)
+{
+    mRatioSmoother.Reset(Modulated(c, kRatio, kRatioIn));
+    mOddSmoother.Reset(ModulatedPosition(c, kStereoOdd, kStereoOddIn));
+    mEvenSmoother.Reset(ModulatedPosition(c, kStereoEven, kStereoEvenIn));
+    mClusterDWSmoother.Reset(Modulated(c, kClusterDW, kClusterDWIn) * 0.01f);
+    mLevelSmoother.Reset(std::pow(10.0f, Modulated(c, kModOscVolume, kModOscVolumeIn) / 20.0f));
+    mCountSmoother.Reset(std::clamp(Modulated(c, kHarmNb, kHarmNbIn) + (mShepard && mEnabled ? 1.0f : 0.0f),
+                                    0.0f, float(mLimit)));
+    const float fm = Modulated(c, kFM, kFMIn);
+    mDepthSmoother.Reset(mPhaseModulation ? fm * fm : fm);
+}
 
-    // 5: partial count.
+void HarmonicOsc::UpdatePartialCount(const ProcessContext& c, float shepardExtra, bool limitChanged)
+{
     mCountSmoother.SetTarget(std::clamp(Modulated(c, kHarmNb, kHarmNbIn) + shepardExtra, 0.0f, float(mLimit)));
     mSmoothedCount = std::min(mCountSmoother.Next(), float(kPartials));
     if (mSmoothedCount != mPreviousCount || limitChanged)
@@ -355,16 +361,20 @@ bool HarmonicOsc::ControlPass(const ProcessContext& c)
         mTiltDirty = mOddEvenDirty = mFormantTargetsDirty = mFormantMixDirty = true;
     }
     mPreviousCount = mSmoothedCount;
+}
 
-    // 6: gain smoothing coefficient.
+void HarmonicOsc::UpdateGainSmoothing(const ProcessContext& c, bool limitChanged)
+{
     if (Changed(kAmpSmoother) || limitChanged)
     {
         const float time = Value(kAmpSmoother) > 0.5f ? 0.6f : 0.02f;
         const float exponent = -1.442695f * float(c.frameCount) / (time * 0.2f * mSampleRate);
         mGainCoefficient = exponent < -126.0f ? 1.0f : 1.0f - FastPow2(exponent);
     }
+}
 
-    // 7: pitch.
+void HarmonicOsc::UpdatePitch()
+{
     if (Changed(kFreq) || Changed(kMasterTuneFactor) || Changed(kCoarse) || Changed(kFine) || Changed(kKeyTrack))
     {
         mKeyTrack = params[kKeyTrack].GetNormalized() > 0.5f;
@@ -376,8 +386,10 @@ bool HarmonicOsc::ControlPass(const ProcessContext& c)
         mFrequency = mF0;
         mBaseIncrement = mF0 * mIncrementScale;
     }
+}
 
-    // 8: switches and the modulation oscillator's settings.
+void HarmonicOsc::UpdateSwitches()
+{
     if (Changed(kRandPhaseOn))
     {
         mRandomPhase = params[kRandPhaseOn].GetNormalized() > 0.5f;
@@ -399,8 +411,10 @@ bool HarmonicOsc::ControlPass(const ProcessContext& c)
         mQuantize = Value(kQuantize) > 0.5f;
     if (Changed(kScale))
         BuildScaleTable(static_cast<std::int32_t>(Value(kScale)), mScaleTable);
+}
 
-    // 9: ratio and modulation depth.
+void HarmonicOsc::UpdateRatioAndDepth(const ProcessContext& c)
+{
     mRatioSmoother.SetTarget(Modulated(c, kRatio, kRatioIn));
     mRatio = mRatioSmoother.Next();
     if (Changed(kModType))
@@ -411,8 +425,10 @@ bool HarmonicOsc::ControlPass(const ProcessContext& c)
     const float fm = Modulated(c, kFM, kFMIn);
     mDepthSmoother.SetTarget(mPhaseModulation ? fm * fm : fm);
     mDepth = mDepthSmoother.Next();
+}
 
-    // 10: tilt.
+void HarmonicOsc::UpdateTilt(const ProcessContext& c, bool limitChanged)
+{
     const float tilt = Modulated(c, kTilt, kTiltIn);
     if (tilt != mPreviousTilt || limitChanged)
     {
@@ -420,8 +436,10 @@ bool HarmonicOsc::ControlPass(const ProcessContext& c)
         mTiltExponent = tilt > 0.0f ? -ReadTiltTable(kPositiveTilt, tilt) : ReadTiltTable(kNegativeTilt, -tilt);
         mPreviousTilt = tilt;
     }
+}
 
-    // 11-12: tilt offset, odd/even and the formants.
+void HarmonicOsc::UpdateOddEvenAndFormants(const ProcessContext& c, bool limitChanged)
+{
     const float tiltOffset = Modulated(c, kTiltOffset, kTiltOffsetIn);
     if (Moved(kWTiltOffset, tiltOffset) || limitChanged)
     {
@@ -467,13 +485,10 @@ bool HarmonicOsc::ControlPass(const ProcessContext& c)
         mHighCut = Value(kLoPassOn) > 0.5f;
         mFormantTargetsDirty = true;
     }
+}
 
-    const auto windowIndex = [](float edge, bool up, std::uint32_t bound) {
-        const float e = up ? std::ceil(edge) : std::floor(edge);
-        return static_cast<std::uint32_t>(std::min(std::max(e, 0.0f), float(bound)));
-    };
-
-    // 13: partial selection.
+void HarmonicOsc::UpdatePartialSelection(const ProcessContext& c, bool limitChanged)
+{
     const float selCentre = Modulated(c, kPartialSelect, kPartialSelectIn) - 1.0f;
     const float selHalf = Modulated(c, kPartialWindow, kPartialWindowIn) * 0.5f + 0.5f;
     const bool selMoved = Moved(kWPartialSelect, selCentre);
@@ -482,8 +497,8 @@ bool HarmonicOsc::ControlPass(const ProcessContext& c)
         mSelWindowDirty = true;
         mSelLow = selCentre - selHalf;
         mSelHigh = selCentre + selHalf;
-        mSelFirst = windowIndex(mSelLow, true, mLimit - 1);
-        mSelEnd = windowIndex(mSelHigh, false, mLimit - 1);
+        mSelFirst = WindowIndex(mSelLow, true, mLimit - 1);
+        mSelEnd = WindowIndex(mSelHigh, false, mLimit - 1);
     }
     mSelWindowMod = 2.0f * Modulated(c, kParSeFM, kParSeFMIn);
     const float selGain = Modulated(c, kParSeGain, kParSeGainIn);
@@ -492,8 +507,10 @@ bool HarmonicOsc::ControlPass(const ProcessContext& c)
         mSelGainDirty = true;
         mSelGain = selGain;
     }
+}
 
-    // 14: cluster.
+void HarmonicOsc::UpdateCluster(const ProcessContext& c, bool limitChanged)
+{
     const float clusterSelect = Value(kClusterSelect) - 1.0f;
     const float clusterWindow = Value(kClusterWindow);
     const float clusterSize = Modulated(c, kClusterSize, kClusterSizeIn);
@@ -502,7 +519,7 @@ bool HarmonicOsc::ControlPass(const ProcessContext& c)
     if (Moved(kWClusterSize, clusterSize) || selectMoved || windowMoved || limitChanged || mCountChanged)
     {
         mClusterSize = clusterSize;
-        mClusterStart = windowIndex(clusterSelect, true, mLimit - 1);
+        mClusterStart = WindowIndex(clusterSelect, true, mLimit - 1);
         mClusterEnd = static_cast<std::uint32_t>(
             std::min(std::max(std::floor(clusterWindow * clusterSize) + float(mClusterStart), 0.0f), float(mLimit - 1)));
         mClusterDirty = true;
@@ -515,8 +532,10 @@ bool HarmonicOsc::ControlPass(const ProcessContext& c)
         mClusterDW = dw;
         mPhaseSpread = dw;
     }
+}
 
-    // 15: Shepard window, clamped to the partial count.
+void HarmonicOsc::UpdateShepardWindow(const ProcessContext& c, bool limitChanged)
+{
     const float shepCentre = Modulated(c, kShepSelect, kShepSelectIn) - 1.0f;
     const float shepHalf = Modulated(c, kShepWindow, kShepWindowIn) * 0.5f + 0.5f;
     const bool shepMoved = Moved(kWShepSelect, shepCentre);
@@ -526,8 +545,8 @@ bool HarmonicOsc::ControlPass(const ProcessContext& c)
         mShepLow = shepCentre - shepHalf;
         mShepHigh = shepCentre + shepHalf;
         const std::uint32_t last = mCount > 0 ? mCount - 1 : 0;
-        mShepFirst = windowIndex(mShepLow, true, last);
-        mShepEnd = windowIndex(mShepHigh, false, last);
+        mShepFirst = WindowIndex(mShepLow, true, last);
+        mShepEnd = WindowIndex(mShepHigh, false, last);
     }
     mShepPhi = Modulated(c, kShepPhi, kShepPhiIn);
     const float shepGain = Modulated(c, kShepGain, kShepGainIn);
@@ -536,8 +555,10 @@ bool HarmonicOsc::ControlPass(const ProcessContext& c)
         mShepGainDirty = true;
         mShepGain = shepGain;
     }
+}
 
-    // 16: stereo controls.
+HarmonicOsc::StereoDepths HarmonicOsc::UpdateStereoControls(const ProcessContext& c, bool limitChanged)
+{
     mOddSmoother.SetTarget(ModulatedPosition(c, kStereoOdd, kStereoOddIn));
     mEvenSmoother.SetTarget(ModulatedPosition(c, kStereoEven, kStereoEvenIn));
     mStereoOdd = mOddSmoother.Next();
@@ -573,22 +594,49 @@ bool HarmonicOsc::ControlPass(const ProcessContext& c)
         }
         mPeriodsPrev = periods;
     }
+    return {rndDepth, perDepth};
+}
 
-    // 17: stereo mode.
+void HarmonicOsc::UpdateStereoMode(const ProcessContext& c, const StereoDepths& depths)
+{
     mStereoMode = std::clamp(static_cast<std::int32_t>(params[kSelStereo].GetNormalized() * 2.0f), 0, 2);
     if (mStereoMode == 0)
         mStereoActive = c.IsInputLive(kStereoOddIn) || c.IsInputLive(kStereoEvenIn) || mStereoOdd != 0.5f ||
                         mStereoEven != 0.5f;
     else if (mStereoMode == 1)
-        mStereoActive = c.IsInputLive(kStereoRndDepthIn) || rndDepth > 0.0f;
+        mStereoActive = c.IsInputLive(kStereoRndDepthIn) || depths.random > 0.0f;
     else
-        mStereoActive = c.IsInputLive(kStereoPerDepthIn) || perDepth > 0.0f;
+        mStereoActive = c.IsInputLive(kStereoPerDepthIn) || depths.periodic > 0.0f;
+}
 
-    // 18: output gain and cross-modulation.
+void HarmonicOsc::UpdateOutputGain(const ProcessContext& c)
+{
     mOutputGain = std::exp2(Modulated(c, kVolume, kVolumeIn) * 0.1660964f - 1.4948677f);
     mCountChanged = false;
     if (Changed(kCrossModConnected))
         mCrossMod = Value(kCrossModConnected) > 0.5f;
+}
+
+bool HarmonicOsc::ControlPass(const ProcessContext& c)
+{
+    UpdateEffectSelection();
+    const bool limitChanged = mLimitChanged;
+    const float shepardExtra = mShepard ? 1.0f : 0.0f;
+    if (resetPending)
+        JumpSmoothers(c);
+    UpdatePartialCount(c, shepardExtra, limitChanged);
+    UpdateGainSmoothing(c, limitChanged);
+    UpdatePitch();
+    UpdateSwitches();
+    UpdateRatioAndDepth(c);
+    UpdateTilt(c, limitChanged);
+    UpdateOddEvenAndFormants(c, limitChanged);
+    UpdatePartialSelection(c, limitChanged);
+    UpdateCluster(c, limitChanged);
+    UpdateShepardWindow(c, limitChanged);
+    const StereoDepths depths = UpdateStereoControls(c, limitChanged);
+    UpdateStereoMode(c, depths);
+    UpdateOutputGain(c);
     return true;
 }
 
@@ -657,13 +705,8 @@ std::uint32_t HarmonicOsc::ComputeRenderCount()
     return mLimit;
 }
 
-bool HarmonicOsc::AudioPass(const ProcessContext& c)
+void HarmonicOsc::ApplyPitchModulation(const ProcessContext& c)
 {
-    const std::uint32_t frames = std::min(c.frameCount, mMaxFrames);
-    float* outL = c.Output(0);
-    float* outR = c.Output(1);
-
-    // 1: pitch modulation.
     if (c.IsInputLive(kCoarseIn) || c.IsInputLive(kFineIn))
     {
         float coarse = Modulated(c, kCoarse, kCoarseIn);
@@ -684,8 +727,10 @@ bool HarmonicOsc::AudioPass(const ProcessContext& c)
         mFrequency = mF0;
         mBaseIncrement = mF0 * mIncrementScale;
     }
+}
 
-    // 2: random start phases.
+void HarmonicOsc::UpdateRandomStartPhases()
+{
     if (resetPending)
     {
         mRandomPending = true;
@@ -707,8 +752,10 @@ bool HarmonicOsc::AudioPass(const ProcessContext& c)
             ApplyRandomPhases(false);
     }
     mRandomPhaseToggled = false;
+}
 
-    // 3-4: modulation source and its level.
+void HarmonicOsc::RenderModulationLevel(const ProcessContext& c, std::uint32_t frames)
+{
     RenderModulationSource(c, frames);
     if (float* out2 = c.Output(2))
         std::memcpy(out2, mSource, sizeof(float) * frames);
@@ -719,8 +766,10 @@ bool HarmonicOsc::AudioPass(const ProcessContext& c)
     const bool modOscSilent = mCrossMod || (settled && std::fabs(levelBefore - mFloorGain) < 1e-9f);
     if (modOscSilent)
         std::fill_n(mModGain, frames, 0.0f);
+}
 
-    // 5: partial gains and layout.
+void HarmonicOsc::UpdatePartialGains()
+{
     if (mStereoActive)
         ComputeStereoGains();
     if (mTiltDirty)
@@ -733,8 +782,10 @@ bool HarmonicOsc::AudioPass(const ProcessContext& c)
     ApplyShepard();
     SmoothGains();
     ApplyClusterPhaseSpread();
+}
 
-    // 6-7: render count and increments.
+void HarmonicOsc::ComputeIncrements()
+{
     mRenderCount = ComputeRenderCount();
     const std::uint32_t limit = mLimit;
     float* increment = Row(kIncrement);
@@ -746,10 +797,17 @@ bool HarmonicOsc::AudioPass(const ProcessContext& c)
         AdvancePhase(step, increment[k]);
         mSteps[k] = step;
     }
+}
+
+void HarmonicOsc::RenderPartials(const ProcessContext& c, std::uint32_t frames)
+{
+    float* outL = c.Output(0);
+    float* outR = c.Output(1);
+    const std::uint32_t limit = mLimit;
+    const float* increment = Row(kIncrement);
     // The magnitudes seen by the first sample are those of the last update.
     bool plainMagnitudes = false;
 
-    // 8: the sample loop.
     const float* sine = SineTable();
     float* magnitude = Row(kMagnitude);
     float* term = Row(kTerm);
@@ -816,6 +874,19 @@ bool HarmonicOsc::AudioPass(const ProcessContext& c)
     }
     if (!stereo && outL != nullptr && outR != nullptr)
         std::memcpy(outR, outL, sizeof(float) * frames);
+}
+
+bool HarmonicOsc::AudioPass(const ProcessContext& c)
+{
+    const std::uint32_t frames = std::min(c.frameCount, mMaxFrames);
+    float* outL = c.Output(0);
+    float* outR = c.Output(1);
+    ApplyPitchModulation(c);
+    UpdateRandomStartPhases();
+    RenderModulationLevel(c, frames);
+    UpdatePartialGains();
+    ComputeIncrements();
+    RenderPartials(c, frames);
     if (outL != nullptr && mDisplayL != nullptr)
     {
         std::memcpy(mDisplayL, outL, sizeof(float) * frames);

@@ -232,12 +232,78 @@ private:
     float ModulatedPosition(const ProcessContext& c, std::uint32_t p, std::uint32_t input);
     bool Changed(std::uint32_t p) const { return changed[p] != 0; }
 
+    /** The stereo spread depths of a control pass: random and periodic. */
+    struct StereoDepths
+    {
+        float random;
+        float periodic;
+    };
+
+    // The control pass's steps, in the order it takes them.
+    /** Effect on/off, the effect selected and the partial limit. */
+    void UpdateEffectSelection();
+    /** The first pass after a reset jumps the smoothers to their targets. */
+    void JumpSmoothers(const ProcessContext& c);
+    /** The smoothed partial count; a move marks what depends on it. */
+    void UpdatePartialCount(const ProcessContext& c, float shepardExtra, bool limitChanged);
+    /** The gain smoothing coefficient of the block. */
+    void UpdateGainSmoothing(const ProcessContext& c, bool limitChanged);
+    /** The fundamental and the modulation oscillator's frequency. */
+    void UpdatePitch();
+    /** Switches and the modulation oscillator's settings. */
+    void UpdateSwitches();
+    /** The partial ratio and the modulation depth. */
+    void UpdateRatioAndDepth(const ProcessContext& c);
+    /** The tilt exponent. */
+    void UpdateTilt(const ProcessContext& c, bool limitChanged);
+    /** Tilt offset, odd/even and the formants. */
+    void UpdateOddEvenAndFormants(const ProcessContext& c, bool limitChanged);
+    /** The partial selection window and its gain. */
+    void UpdatePartialSelection(const ProcessContext& c, bool limitChanged);
+    /** The cluster range and its dry/wet. */
+    void UpdateCluster(const ProcessContext& c, bool limitChanged);
+    /** The Shepard window, clamped to the partial count, and its gain. */
+    void UpdateShepardWindow(const ProcessContext& c, bool limitChanged);
+    /** The stereo controls; answers the random and periodic depths. */
+    StereoDepths UpdateStereoControls(const ProcessContext& c, bool limitChanged);
+    /** The stereo mode and whether it acts. */
+    void UpdateStereoMode(const ProcessContext& c, const StereoDepths& depths);
+    /** The output gain and the cross-modulation switch. */
+    void UpdateOutputGain(const ProcessContext& c);
+
+    // The audio pass's steps, in the order it takes them.
+    /** The block's frequency under coarse and fine modulation. */
+    void ApplyPitchModulation(const ProcessContext& c);
+    /** Random start phases after a reset or a toggle of the switch. */
+    void UpdateRandomStartPhases();
+    /** The modulation source (also output 2) and its level per sample. */
+    void RenderModulationLevel(const ProcessContext& c, std::uint32_t frames);
+    /** Every partial's gains and layout for the block. */
+    void UpdatePartialGains();
+    /** The render count and each partial's increment and phase step. */
+    void ComputeIncrements();
+    /** The sample loop: sums the partials into the outputs and steps their phases. */
+    void RenderPartials(const ProcessContext& c, std::uint32_t frames);
+
     void ComputeStereoGains();
     void ComputeTilt();
     void ComputeFormantTargets();
     void GlideFormants();
     void ComputeEffectGains();
+    // The steps of ComputeEffectGains, in the order it takes them.
+    /** The formant gains from the two shapes' glide. */
+    void MixFormantGains();
+    /** The base gains: formant, tilt and weight. */
+    void ComputeBaseGains();
+    /** The effect gains through the selection or Shepard window; answers
+        whether a window is in effect. */
+    bool ApplyEffectWindow();
+    /** The odd/even gains. */
     void ComputeOddEven();
+    /** The product of the odd/even and effect gains and the weights. */
+    void MultiplyGains(bool windowed);
+    /** The product per channel. */
+    void ApplyStereoProduct();
     void ApplyCluster();
     void ApplyShepard();
     void SmoothGains();

@@ -214,15 +214,10 @@ void HarmonicOsc::GlideFormants()
         mGliding = false;
 }
 
-void HarmonicOsc::ComputeEffectGains()
+void HarmonicOsc::MixFormantGains()
 {
     const std::uint32_t n = mCount;
-    const float* w = Row(kWeight);
     float* formant = Row(kFormant);
-    float* base = Row(kBase);
-    float* effect = Row(kEffect);
-
-    // 5: formant gains.
     if (mFormantMixDirty || mGliding)
     {
         const float* ca = Row(kCurrentA);
@@ -234,7 +229,14 @@ void HarmonicOsc::ComputeEffectGains()
             formant[k] = std::clamp(v, -0.35f, 0.65f) + 0.35f;
         }
     }
-    // 6: base gains.
+}
+
+void HarmonicOsc::ComputeBaseGains()
+{
+    const std::uint32_t n = mCount;
+    const float* w = Row(kWeight);
+    const float* formant = Row(kFormant);
+    float* base = Row(kBase);
     if (mFormantMixDirty || mTiltDirty || mGliding || mEffectToggled)
     {
         const float* tilt = Row(kTiltRow);
@@ -243,7 +245,13 @@ void HarmonicOsc::ComputeEffectGains()
         mTiltDirty = mFormantMixDirty = mEffectToggled = false;
         mGainsChanged = true;
     }
-    // 7: effect gains through the selection or Shepard window.
+}
+
+bool HarmonicOsc::ApplyEffectWindow()
+{
+    const float* w = Row(kWeight);
+    const float* base = Row(kBase);
+    float* effect = Row(kEffect);
     const bool selection = mSelection && mEnabled;
     const bool shepard = mShepard && mEnabled;
     if (selection || shepard)
@@ -279,8 +287,12 @@ void HarmonicOsc::ComputeEffectGains()
     }
     else
         std::memcpy(effect, base, sizeof(float) * kPartials);
+    return selection || shepard;
+}
 
-    // 8: odd/even gains.
+void HarmonicOsc::ComputeOddEven()
+{
+    const std::uint32_t n = mCount;
     float* oddEven = Row(kOddEvenRow);
     if (mOddEvenDirty)
     {
@@ -296,16 +308,28 @@ void HarmonicOsc::ComputeEffectGains()
         if (mEvenCount && n > 0)
             oddEven[n - 1] = g;
     }
-    // 9: product.
+}
+
+void HarmonicOsc::MultiplyGains(bool windowed)
+{
+    const std::uint32_t n = mCount;
+    const float* w = Row(kWeight);
+    const float* effect = Row(kEffect);
+    const float* oddEven = Row(kOddEvenRow);
     float* product = Row(kProduct);
-    if (mOddEvenDirty || mGainsChanged || !(selection || shepard))
+    if (mOddEvenDirty || mGainsChanged || !windowed)
     {
         for (std::uint32_t k = 0; k < n; ++k)
             product[k] = oddEven[k] * effect[k] * w[k];
         mGainsChanged = false;
         mOddEvenDirty = false;
     }
-    // 10: stereo product.
+}
+
+void HarmonicOsc::ApplyStereoProduct()
+{
+    const std::uint32_t n = mCount;
+    const float* product = Row(kProduct);
     float* left = Row(kProductL);
     float* right = Row(kProductR);
     if (mStereoActive)
@@ -320,6 +344,16 @@ void HarmonicOsc::ComputeEffectGains()
     }
     else
         std::memcpy(left, product, sizeof(float) * n);
+}
+
+void HarmonicOsc::ComputeEffectGains()
+{
+    MixFormantGains();
+    ComputeBaseGains();
+    const bool windowed = ApplyEffectWindow();
+    ComputeOddEven();
+    MultiplyGains(windowed);
+    ApplyStereoProduct();
 }
 
 void HarmonicOsc::ApplyCluster()

@@ -81,6 +81,43 @@ void BitCrushSettings::SetSampleRate(float fs)
     a = (kTwoPiFiveHz - fs) / (fs + kTwoPiFiveHz);
 }
 
+namespace
+{
+/** The bit crusher's first stage on one sample: the DC blocker and the
+    decimation (a ramp between decimated values, or a hold). */
+float DecimateSample(float in, float period, float inversePeriod, const BitCrushSettings& s, BitCrushChannel& st)
+{
+    const float y = s.h * in + st.z;
+    st.z = -(s.a * y + s.h * in);
+    st.counter += 1.0f;
+    if (st.counter > period)
+    {
+        while (st.counter > period)
+            st.counter -= period;
+        if (s.mode == 0)
+            st.slope = (y - st.held) * inversePeriod;
+        else
+            st.held = y;
+    }
+    const float out = std::clamp(s.mode == 0 ? st.held + st.slope : st.held, -1.0f, 1.0f);
+    st.held = out;
+    return out;
+}
+
+/** The bit crusher's second stage on one sample: the mid-riser quantiser
+    with its gate. */
+float QuantiseSample(float out, const BitCrushSettings& s)
+{
+    float q = 0.0f;
+    if (std::fabs(out) >= s.threshold)
+    {
+        const float o = out <= 0.0f ? -s.offset : s.offset;
+        q = std::clamp(o + std::trunc(out * s.scale) * s.step, -1.0f, 1.0f);
+    }
+    return q;
+}
+} // namespace
+
 void ApplyBitCrusher(float* left, float* right, std::uint32_t channelCount, std::uint32_t first, std::uint32_t end,
                      float period, float inversePeriod, const BitCrushSettings& s, BitCrushChannel* states,
                      std::uint32_t firstChannel, std::uint32_t channelLimit)
@@ -101,32 +138,7 @@ void ApplyBitCrusher(float* left, float* right, std::uint32_t channelCount, std:
             continue;
         BitCrushChannel st = states[c];
         for (std::uint32_t i = first; i < end; ++i)
-        {
-            // Stage 1: DC blocker and decimation.
-            const float in = x[i];
-            const float y = s.h * in + st.z;
-            st.z = -(s.a * y + s.h * in);
-            st.counter += 1.0f;
-            if (st.counter > period)
-            {
-                while (st.counter > period)
-                    st.counter -= period;
-                if (s.mode == 0)
-                    st.slope = (y - st.held) * inversePeriod;
-                else
-                    st.held = y;
-            }
-            const float out = std::clamp(s.mode == 0 ? st.held + st.slope : st.held, -1.0f, 1.0f);
-            st.held = out;
-            // Stage 2: mid-riser quantiser with its gate.
-            float q = 0.0f;
-            if (std::fabs(out) >= s.threshold)
-            {
-                const float o = out <= 0.0f ? -s.offset : s.offset;
-                q = std::clamp(o + std::trunc(out * s.scale) * s.step, -1.0f, 1.0f);
-            }
-            x[i] = q;
-        }
+            x[i] = QuantiseSample(DecimateSample(x[i], period, inversePeriod, s, st), s);
         states[c] = st;
     }
 }

@@ -1,5 +1,6 @@
 #include "processor/ProcessorParameterTable.h"
 
+#include "arp/ArpSeq.h"
 #include "processor/TopLevelModules.h"
 
 #include <initializer_list>
@@ -200,7 +201,7 @@ const std::vector<OwnConnection>& OwnConnections()
         // The modulation system's mod wheel.
         {kCtrlModWheelId, 1, {ModuleParameterId(kModulationsModule, 16722)}},
         // The arpeggiator's sustain input.
-        {kCtrlSustainOnOffId, 1, {ModuleParameterId(kArpSeqModule, 21)}},
+        {kCtrlSustainOnOffId, 1, {ModuleParameterId(kArpSeqModule, engine::ArpSeq::Position(engine::ArpSeq::kHold))}},
         // The glider's "Continuous_Tuning".
         {kMtsRetuningModeId, 1, {ModuleParameterId(kGliderModule, 4)}},
         // The velocity amount of every part's amplifiers.

@@ -25,11 +25,16 @@ namespace Processor
 {
 namespace
 {
-/** Locals of the arpeggiator that the processor sets. */
-constexpr std::uint32_t kArpOn = 14;
-constexpr std::uint32_t kArpMode = 15;
-constexpr std::uint32_t kArpVoiceMode = 16;
-constexpr std::uint32_t kArpPolyAllocation = 18;
+/** The processor id of a parameter of the arpeggiator's tempo clock. */
+constexpr std::uint32_t ArpClockId(std::uint32_t clock)
+{
+    return ModuleParameterId(kArpSeqModule, clock);
+}
+/** The processor id of an own parameter of the arpeggiator. */
+constexpr std::uint32_t ArpOwnId(std::uint32_t own)
+{
+    return ModuleParameterId(kArpSeqModule, ArpSeqModule::Position(own));
+}
 
 /** Locals of the parts' bypass and of their release-mode targets. */
 constexpr std::uint32_t kMultiSampleBypass = 53;
@@ -212,16 +217,16 @@ void Vornak::InstallVoiceFinishedTests()
 void Vornak::AdjustModuleParameters()
 {
     const auto glider = [](std::uint32_t local) { return ModuleParameterId(kGliderModule, local); };
-    const auto arp = [](std::uint32_t local) { return ModuleParameterId(kArpSeqModule, local); };
     SetParamMapping(glider(kGliderTime), kExponentialMappingType, false, 0.0f, 10.0f, 4.4f, 0.5f);
     SetParameterValue(glider(kGliderSpeed), 0.0f);
     SetParameterValue(glider(kGliderOn), 1.0f);
-    SetParamMapping(arp(2), kExponentialMappingType, false, 0.4666f, 40.0f, 2.0f, 0.5f);
-    SetParamMapping(arp(13), kLinearMappingType, false, 50.0f, 75.0f, 1.0f, 0.5f);
-    SetParamStepped(arp(5), 5, 0.0f, 1.0f);
-    SetParameter(arp(37), 0.0f);
-    SetParameterValue(arp(49), 1.0f);
-    SetParameterValue(arp(50), 1.0f);
+    SetParamMapping(ArpClockId(dsp::IGenerator::kRateUnSynced), kExponentialMappingType, false, 0.4666f, 40.0f, 2.0f,
+                    0.5f);
+    SetParamMapping(ArpClockId(dsp::IGenerator::kSwing), kLinearMappingType, false, 50.0f, 75.0f, 1.0f, 0.5f);
+    SetParamStepped(ArpClockId(dsp::IGenerator::kRateSyncedType), 5, 0.0f, 1.0f);
+    SetParameter(ArpOwnId(ArpSeqModule::kVelocityAmount), 0.0f);
+    SetParameterValue(ArpOwnId(ArpSeqModule::kRandomizeRate), 1.0f);
+    SetParameterValue(ArpOwnId(ArpSeqModule::kRandomizeMode), 1.0f);
 }
 
 void Vornak::Prepare(std::uint32_t maxFrames, float sampleRate)
@@ -378,7 +383,7 @@ bool Vornak::ProductControlPass(const dsp::ProcessContext&)
         ArpSeqModule& arp = GetArpSeq();
         arp.Reset(true);
         mArpOn = OwnPosition(kArpSeqOnId) > 0.5f;
-        SetParameterValue(ModuleParameterId(kArpSeqModule, kArpOn), mArpOn ? 1.0f : 0.0f);
+        SetParameterValue(ArpOwnId(ArpSeqModule::kArpSeqMode), mArpOn ? 1.0f : 0.0f);
     }
     if (OwnChanged(kMulticoreId))
         SetMulticore(OwnValue(kMulticoreId) > 0.5f);
@@ -398,7 +403,7 @@ bool Vornak::ProductControlPass(const dsp::ProcessContext&)
         const float mode = OwnValue(kArpSeqArpModeInternalId);
         const auto index = static_cast<std::int32_t>(mode);
         if (mode >= 0.0f && index < 6 && static_cast<float>(index) == mode)
-            SetParameterValue(ModuleParameterId(kArpSeqModule, kArpMode), kArpModes[index]);
+            SetParameterValue(ArpOwnId(ArpSeqModule::kArpMode), kArpModes[index]);
     }
     if (OwnChanged(kPolyMaxAllowedCpuId))
         GetCpuLimiter().SetBudget(std::max(OwnValue(kPolyMaxAllowedCpuId), 0.0f));
@@ -467,13 +472,13 @@ void Vornak::ApplyPolyphony()
 {
     const auto value = static_cast<std::int32_t>(OwnValue(kPolyphonyId));
     const std::uint32_t arpMode = engine::VoiceManager16::ApplyPolyphony(value);
-    SetParameterValue(ModuleParameterId(kArpSeqModule, kArpVoiceMode), static_cast<float>(arpMode));
+    SetParameterValue(ArpOwnId(ArpSeqModule::kPlayMode), static_cast<float>(arpMode));
 }
 
 void Vornak::ApplyPolyModeToArpeggiator()
 {
     const bool poly = OwnValue(kPolyModeId) > 0.0f || OwnValue(kMpeEnabledId) > 0.5f;
-    SetParameterValue(ModuleParameterId(kArpSeqModule, kArpPolyAllocation), poly ? 1.0f : 0.0f);
+    SetParameterValue(ArpOwnId(ArpSeqModule::kAllowDuplicatedNotes), poly ? 1.0f : 0.0f);
 }
 
 void Vornak::UpdateArpSeqPendingFlag()

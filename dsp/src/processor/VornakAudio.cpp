@@ -479,30 +479,41 @@ void Vornak::FinishLimiterBlock()
 void Vornak::ReportArpeggiatorChanges()
 {
     // Nothing is reported while a preset or a sequence is being loaded.
-    static constexpr std::uint32_t kSequenceLoadingLocal = 338;
+    using engine::ArpSeq;
     if (mPresetLoading)
         return;
     ArpSeqModule& arp = GetArpSeq();
-    if (arp.GetParameter(kSequenceLoadingLocal) != 0.0f)
+    if (arp.GetParameter(ArpSeq::Position(ArpSeq::kSequenceLoading)) != 0.0f)
         return;
-    const auto report = [this](std::uint32_t firstLocal, std::uint32_t lastLocal) {
-        for (std::uint32_t local = firstLocal; local <= lastLocal; ++local)
+    const auto report = [this](std::uint32_t firstOwn, std::uint32_t lastOwn) {
+        for (std::uint32_t own = firstOwn; own <= lastOwn; ++own)
         {
-            const std::uint32_t id = ModuleParameterId(kArpSeqModule, local);
+            const std::uint32_t id = ModuleParameterId(kArpSeqModule, ArpSeq::Position(own));
             ReportParameter(id, GetParameter(id));
         }
     };
-    for (std::uint32_t lane = 1; lane <= engine::ArpSeq::kLaneCount; ++lane)
+    // The random amounts of the velocity and gate lanes, and those lanes'
+    // steps with their deviations.
+    constexpr std::uint32_t kVelocityRandomAmount = ArpSeq::kRandomAmount1 + ArpSeq::kVelocityLane - 1;
+    constexpr std::uint32_t kGateRandomAmount = ArpSeq::kRandomAmount1 + ArpSeq::kGateLane - 1;
+    constexpr std::uint32_t kLaneParameterCount = ArpSeq::kStepCount + ArpSeq::kDeviationOffset;
+    for (std::uint32_t lane = 1; lane <= ArpSeq::kLaneCount; ++lane)
     {
         if (!arp.IsLaneChanged(lane))
             continue;
         arp.ClearLaneChanged(lane);
-        report(53, 53);
-        report(55, 55);
-        if (lane == engine::ArpSeq::kVelocityLane)
-            report(139, 170);
-        if (lane == engine::ArpSeq::kGateLane)
-            report(203, 234);
+        report(kVelocityRandomAmount, kVelocityRandomAmount);
+        report(kGateRandomAmount, kGateRandomAmount);
+        if (lane == ArpSeq::kVelocityLane)
+        {
+            const std::uint32_t first = ArpSeq::LaneStepIndex(ArpSeq::kVelocityLane, 1);
+            report(first, first + kLaneParameterCount - 1);
+        }
+        if (lane == ArpSeq::kGateLane)
+        {
+            const std::uint32_t first = ArpSeq::LaneStepIndex(ArpSeq::kGateLane, 1);
+            report(first, first + kLaneParameterCount - 1);
+        }
     }
 }
 

@@ -198,6 +198,16 @@ protected:
 
     /** The reading sequence of Run; errors throw. Returns the outcome. */
     std::int32_t ReadContent();
+    // The steps of ReadContent, in the order it takes them.
+    /** The contents version and the generated instrument version. */
+    void ReadVersion(const rapidxml::xml_node<char>& root, ParameterDescriptors& set);
+    /** The root's switches (Patchwell parameters, assignable internal
+        parameters, MIDI assignable by default). */
+    void ReadRootOptions(const rapidxml::xml_node<char>& root);
+    /** The `processor` elements (read in mode 1 only) and the main processor's name. */
+    void ReadProcessors(const rapidxml::xml_node<char>& root);
+    /** The constants, the mapping tables, the item lists and the host parameters. */
+    void ReadDefinitions(const rapidxml::xml_node<char>& root, ParameterDescriptors& set);
     /** One `processor` element into the process-wide processor descriptors. */
     void ReadProcessorNode(const rapidxml::xml_node<char>& element, bool onlyProcessor);
     /** The `vst` and `internal` lists with the reserved and automatic parameters. */

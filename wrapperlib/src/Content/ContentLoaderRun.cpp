@@ -194,7 +194,6 @@ std::int32_t ContentLoader::ReadContent()
     ParameterDescriptors& set = *mInfo.mDescriptors;
     mInfo.mDescriptors = nullptr;
 
-    // First phase: the document, its version and options, the processors.
     std::unique_ptr<ParsedXmlDocument> document;
     std::string text = ReadWholeFile(mFileName);
     const rapidxml::xml_node<char>* root = nullptr;
@@ -205,52 +204,10 @@ std::int32_t ContentLoader::ReadContent()
     }
     xml_tools::RequireNode(root, "ContentLoader", __LINE__, "rootnode");
     mRoot = root;
-
-    int major = 0;
-    int minor = 0;
-    int bugfix = 0;
-    xml_tools::ReadVersionAttribute(root, major, minor, bugfix);
-    if (major >= 128 || major < 0)
-        QUILVANE_THROW("Version major should be inferior to 127");
-    if (minor >= 128 || minor < 0)
-        QUILVANE_THROW("Version minor should be inferior to 127");
-    if (bugfix >= 128 || bugfix < 0)
-        QUILVANE_THROW("Version bugfix should be inferior to 127");
-    set.mVersionMajor = static_cast<std::uint8_t>(major);
-    set.mVersionMinor = static_cast<std::uint8_t>(minor);
-    set.mVersionBugfix = static_cast<std::uint8_t>(bugfix);
-    set.mInstrumentVersionGenerated = Text(Find(*root, "instrument_version_generated"));
-
-    const auto readOption = [&](const char* name, bool& option) {
-        if (const Attribute* attribute = Find(*root, name))
-            option = xml_tools::ParseBool(Text(attribute), "rootnode", name);
-    };
-    readOption("patchwell_params", mPatchwellParams);
-    readOption("allow-assignable-internal-param", mAllowAssignableInternalParam);
-    readOption("midi-assignable-by-default", mMidiAssignableByDefault);
-
-    std::size_t processorCount = 0;
-    for (const Node* child = root->first_node("processor"); child != nullptr; child = child->next_sibling("processor"))
-        ++processorCount;
-    if (mMode != 0)
-        for (const Node* child = root->first_node("processor"); child != nullptr;
-             child = child->next_sibling("processor"))
-            ReadProcessorNode(*child, processorCount == 1);
-    if (processorCount == 1)
-        mMainProcessorName = Required(*root->first_node("processor"), "instance");
-    else
-        mMainProcessorName = ProcessorDescriptors::GetInstance()->GetMainProcessor().mInstanceName;
-
-    // Second phase: constants, tables, parameter lists.
-    mInfo.mArithmeticConstants.clear();
-    if (!ParseConstants(*root, mInfo))
-        QUILVANE_THROW("[Param XML] Couldn't parse constants node.");
-    AfterConstantsRead(mInfo.mArithmeticConstants);
-    mInfo.mDescriptors = &set;
-    ReadItemLists(*root, mInfo, true);
-    ReadMappingTables(*root, mInfo);
-    AfterTablesRead(mInfo);
-    ReadHostParameterNode(*root);
+    ReadVersion(*root, set);
+    ReadRootOptions(*root);
+    ReadProcessors(*root);
+    ReadDefinitions(*root, set);
 
     mRoot = nullptr;
     document.reset();
@@ -262,6 +219,63 @@ std::int32_t ContentLoader::ReadContent()
     }
     mInfo.mParsedDocuments.clear();
     return kLoaded;
+}
+
+void ContentLoader::ReadVersion(const Node& root, ParameterDescriptors& set)
+{
+    int major = 0;
+    int minor = 0;
+    int bugfix = 0;
+    xml_tools::ReadVersionAttribute(&root, major, minor, bugfix);
+    if (major >= 128 || major < 0)
+        QUILVANE_THROW("Version major should be inferior to 127");
+    if (minor >= 128 || minor < 0)
+        QUILVANE_THROW("Version minor should be inferior to 127");
+    if (bugfix >= 128 || bugfix < 0)
+        QUILVANE_THROW("Version bugfix should be inferior to 127");
+    set.mVersionMajor = static_cast<std::uint8_t>(major);
+    set.mVersionMinor = static_cast<std::uint8_t>(minor);
+    set.mVersionBugfix = static_cast<std::uint8_t>(bugfix);
+    set.mInstrumentVersionGenerated = Text(Find(root, "instrument_version_generated"));
+}
+
+void ContentLoader::ReadRootOptions(const Node& root)
+{
+    const auto readOption = [&](const char* name, bool& option) {
+        if (const Attribute* attribute = Find(root, name))
+            option = xml_tools::ParseBool(Text(attribute), "rootnode", name);
+    };
+    readOption("patchwell_params", mPatchwellParams);
+    readOption("allow-assignable-internal-param", mAllowAssignableInternalParam);
+    readOption("midi-assignable-by-default", mMidiAssignableByDefault);
+}
+
+void ContentLoader::ReadProcessors(const Node& root)
+{
+    std::size_t processorCount = 0;
+    for (const Node* child = root.first_node("processor"); child != nullptr; child = child->next_sibling("processor"))
+        ++processorCount;
+    if (mMode != 0)
+        for (const Node* child = root.first_node("processor"); child != nullptr;
+             child = child->next_sibling("processor"))
+            ReadProcessorNode(*child, processorCount == 1);
+    if (processorCount == 1)
+        mMainProcessorName = Required(*root.first_node("processor"), "instance");
+    else
+        mMainProcessorName = ProcessorDescriptors::GetInstance()->GetMainProcessor().mInstanceName;
+}
+
+void ContentLoader::ReadDefinitions(const Node& root, ParameterDescriptors& set)
+{
+    mInfo.mArithmeticConstants.clear();
+    if (!ParseConstants(root, mInfo))
+        QUILVANE_THROW("[Param XML] Couldn't parse constants node.");
+    AfterConstantsRead(mInfo.mArithmeticConstants);
+    mInfo.mDescriptors = &set;
+    ReadItemLists(root, mInfo, true);
+    ReadMappingTables(root, mInfo);
+    AfterTablesRead(mInfo);
+    ReadHostParameterNode(root);
 }
 
 void ContentLoader::ReadProcessorNode(const rapidxml::xml_node<char>& element, bool onlyProcessor)
