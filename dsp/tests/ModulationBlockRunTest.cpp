@@ -341,7 +341,12 @@ TEST(ModulationsScheduler, RoutesChangeFromAnotherThreadWhileBlocksRun)
     context.frameCount = 64;
     const std::uint8_t voices[2] = {0, 1};
     std::atomic<bool> stop{false};
+    // The edits start once blocks run: a thread that started late would
+    // otherwise find the edits all made and test no overlap.
+    std::atomic<std::uint32_t> blocks{0};
     std::thread editor([&] {
+        while (blocks.load() == 0)
+            std::this_thread::yield();
         const std::uint32_t routes[][2] = {{6, 70}, {7, 72}, {18, 2}, {9, 100}, {15, 84}, {5, 117}};
         for (int round = 0; round < 300; ++round)
             for (const auto& route : routes)
@@ -352,14 +357,13 @@ TEST(ModulationsScheduler, RoutesChangeFromAnotherThreadWhileBlocksRun)
         m.SetParameterValue(AmountId(6, 70), 0.5f);
         stop.store(true);
     });
-    std::uint32_t blocks = 0;
     while (!stop.load())
     {
         m.RunSources(context, voices, 2);
         ++blocks;
     }
     editor.join();
-    EXPECT_GT(blocks, 0u);
+    EXPECT_GT(blocks.load(), 0u);
     // Every edit arrived: the order settles on the last state.
     ASSERT_TRUE(WaitFor([&] {
         m.RunSources(context, voices, 2);
