@@ -1,12 +1,17 @@
 // The controller's undo glue: which parameter changes become steps of the
 // history (with the named groups of the sequencer generators and the voice
-// conversion), and the one step a preset load makes.
+// conversion), and the one step a preset load makes; and the controller's undo
+// faces, which forward here.
+
+#include "VST3/ControllerStateStore.h"
 
 #include "VST3/BaseController.h"
 
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "Preset/PresetArchive.h"
+#include "Undo/ParameterUndoableChange.h"
+#include "Undo/PresetUndoableChange.h"
 #include "Undo/TemporaryPresetFile.h"
 #include "Undo/UndoSystem.h"
 
@@ -17,6 +22,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace Quilvane::WrapperLib
 {
@@ -142,21 +151,64 @@ private:
     std::string Folder() const { return mController.GetTemporaryFolder() + "/undo"; }
     BaseController& mController;
 };
+
+/** What the history needs besides itself: the parameters driven by an automated macro, the
+    last recorded values of parameters whose steps start from their previous recorded value,
+    the open voice conversion and the open preset-load step. */
+struct UndoState
+{
+    /** Targets of a macro the host automates: their next change is not recorded. */
+    std::set<std::uint32_t> mMacroDriven;
+    /** Values after the last recorded change, by parameter name. */
+    std::map<std::string, float> mLastFloats;
+    std::map<std::string, std::vector<std::uint8_t>> mLastData;
+    /** A voice conversion transaction is open. */
+    bool mVoiceConversion = false;
+
+    /** How recorded changes reach the controller (they live as long as the controller). */
+    std::unique_ptr<IParameterUndoHost> mParameterHost;
+    std::unique_ptr<IPresetUndoHost> mPresetHost;
+
+    /** The preset load being recorded as one step. */
+    struct PresetLoad
+    {
+        bool mOpen = false;
+        bool mRecordingBefore = true;
+        bool mModifiedBefore = false;
+        std::int32_t mKind = 0;
+        std::shared_ptr<JuceQuilvaneLib::PresetData> mBefore;
+    } mPresetLoad;
+};
 } // namespace
 
-void BaseController::RecordUndoableChange(std::int32_t source, std::uint32_t id, const ParamValue& value,
-                                          bool skipEligibility)
+struct ControllerStateStore::Records
 {
-    if (source == 6 || !mUndoEnabled || mUndoSystem == nullptr)
+    /** Declared before the history: recorded changes refer to its undo hosts. */
+    UndoState mUndoState;
+    std::unique_ptr<UndoSystem> mUndoSystem = std::make_unique<UndoSystem>();
+};
+
+ControllerStateStore::ControllerStateStore(BaseController& controller) : mController(controller), mRecords(new Records)
+{
+}
+
+ControllerStateStore::~ControllerStateStore() { delete mRecords; }
+
+UndoSystem* ControllerStateStore::GetUndoSystem() { return mRecords->mUndoSystem.get(); }
+
+void ControllerStateStore::RecordUndoableChange(std::int32_t source, std::uint32_t id, const ParamValue& value,
+                                                bool skipEligibility)
+{
+    if (source == 6 || !mUndoEnabled || mRecords->mUndoSystem == nullptr)
         return;
     const std::uint32_t slot = SlotOfParamId(id);
-    if (slot >= static_cast<std::uint32_t>(kSlotCount))
+    if (slot >= static_cast<std::uint32_t>(BaseController::kSlotCount))
     {
         CLog::LogParts("internal", CLog::kError, "GetSlotIdFromParamId", " out of range slot id ", "\n", "[LOG] ## ",
-                       "outSlotId", " = ", slot, "\n", "[LOG] ## ", "mSlotNb", " = ", kSlotCount);
+                       "outSlotId", " = ", slot, "\n", "[LOG] ## ", "mSlotNb", " = ", BaseController::kSlotCount);
         return;
     }
-    const std::int32_t instrument = SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex;
+    const std::int32_t instrument = mController.SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex;
     const ParameterDescriptors* set =
         InstrumentParamDescArray::GetInstance()->FindDescriptorSet(static_cast<std::uint32_t>(instrument));
     if (set == nullptr)
@@ -165,12 +217,12 @@ void BaseController::RecordUndoableChange(std::int32_t source, std::uint32_t id,
     const std::string& name = descriptor.mName;
     if (name.empty())
         return;
-    ControllerUndoState& state = *mUndoState;
+    UndoState& state = mRecords->mUndoState;
     // A target of a macro the host automates: its change belongs to the macro's automation.
     if (state.mMacroDriven.erase(id) > 0)
         return;
 
-    UndoSystem& undo = *mUndoSystem;
+    UndoSystem& undo = *mRecords->mUndoSystem;
     if (instrument == kSequencerInstrument && StartsWith(name, "ArpSeq_"))
     {
         for (const GeneratorGroup& group : kGeneratorGroups)
@@ -198,7 +250,8 @@ void BaseController::RecordUndoableChange(std::int32_t source, std::uint32_t id,
             }
         }
 
-    BaseParameter* parameter = FindParamInterface(id, GetSlotContext(static_cast<std::int32_t>(slot)));
+    BaseParameter* parameter =
+        mController.FindParamInterface(id, mController.GetSlotContext(static_cast<std::int32_t>(slot)));
     if (parameter == nullptr)
         return;
     ParamValue before = parameter->GetValue();
@@ -231,79 +284,104 @@ void BaseController::RecordUndoableChange(std::int32_t source, std::uint32_t id,
         const std::uint64_t flags = descriptor.mFlags;
         const bool sourceAllows = (source == 3 && (flags & 0x4000) == 0) || source == 5 || source == 9 ||
                                   source == 10 || (source >= 11 && (flags & 0x2000) == 0);
-        if (undo.IsBusy() || !undo.IsEnabled() || mApplyingPresetData || (flags & 0x20) != 0 || (flags & 0x82) == 0 ||
-            !sourceAllows)
+        if (undo.IsBusy() || !undo.IsEnabled() || mController.mApplyingPresetData || (flags & 0x20) != 0 ||
+            (flags & 0x82) == 0 || !sourceAllows)
             return;
     }
     if (before == value)
         return;
     if (!state.mParameterHost)
-        state.mParameterHost = std::make_unique<ParameterHost>(*this);
+        state.mParameterHost = std::make_unique<ParameterHost>(mController);
     undo.AddChange(std::make_unique<ParameterUndoableChange>(static_cast<std::int32_t>(id), before, value,
                                                              *state.mParameterHost));
 }
 
-void BaseController::SetUndoEnabled(bool enabled, bool clearWhenDisabling)
+void ControllerStateStore::SetUndoEnabled(bool enabled, bool clearWhenDisabling)
 {
     mUndoEnabled = enabled;
-    if (!enabled && clearWhenDisabling && mUndoSystem != nullptr)
-        mUndoSystem->Clear();
+    if (!enabled && clearWhenDisabling && mRecords->mUndoSystem != nullptr)
+        mRecords->mUndoSystem->Clear();
 }
 
-void BaseController::BeginPresetLoadUndo(std::int32_t kind)
+void ControllerStateStore::BeginPresetLoadUndo(std::int32_t kind)
 {
-    ControllerUndoState::PresetLoad& load = mUndoState->mPresetLoad;
-    if (load.mOpen || mUndoSystem == nullptr || mUndoSystem->IsBusy() || mApplyingPresetData || !mInitialized ||
-        !mUndoEnabled || mPresetManager == nullptr)
+    UndoState::PresetLoad& load = mRecords->mUndoState.mPresetLoad;
+    if (load.mOpen || mRecords->mUndoSystem == nullptr || mRecords->mUndoSystem->IsBusy() ||
+        mController.mApplyingPresetData || !mController.mInitialized || !mUndoEnabled ||
+        mController.mPresetManager == nullptr)
         return;
-    mPresetManager->RequireBrowserController();
-    load.mRecordingBefore = mUndoSystem->IsEnabled();
-    mUndoSystem->SetEnabled(false);
+    mController.mPresetManager->RequireBrowserController();
+    load.mRecordingBefore = mRecords->mUndoSystem->IsEnabled();
+    mRecords->mUndoSystem->SetEnabled(false);
     load.mKind = kind;
-    load.mBefore = std::make_shared<JuceQuilvaneLib::PresetData>(BuildPresetDataFromParameters());
-    load.mBefore->mId = mPresetManager->mCurrentPreset;
-    load.mBefore->mParts = mPresetManager->mCurrentParts;
-    load.mBefore->mSubParts = mPresetManager->mCurrentSubParts;
-    load.mModifiedBefore = mPresetManager->mModified;
+    load.mBefore = std::make_shared<JuceQuilvaneLib::PresetData>(mController.BuildPresetDataFromParameters());
+    load.mBefore->mId = mController.mPresetManager->mCurrentPreset;
+    load.mBefore->mParts = mController.mPresetManager->mCurrentParts;
+    load.mBefore->mSubParts = mController.mPresetManager->mCurrentSubParts;
+    load.mModifiedBefore = mController.mPresetManager->mModified;
     load.mOpen = true;
 }
 
-void BaseController::EndPresetLoadUndo()
+void ControllerStateStore::EndPresetLoadUndo()
 {
-    if (!mUndoEnabled || mUndoSystem == nullptr)
+    if (!mUndoEnabled || mRecords->mUndoSystem == nullptr)
         return;
-    ControllerUndoState::PresetLoad& load = mUndoState->mPresetLoad;
-    if (mApplyingPresetData || !mInitialized)
+    UndoState::PresetLoad& load = mRecords->mUndoState.mPresetLoad;
+    if (mController.mApplyingPresetData || !mController.mInitialized)
     {
         // A restored state starts a new history.
-        mUndoSystem->Clear();
+        mRecords->mUndoSystem->Clear();
         return;
     }
-    if (!load.mOpen || mUndoSystem->IsBusy() || mPresetManager == nullptr)
+    if (!load.mOpen || mRecords->mUndoSystem->IsBusy() || mController.mPresetManager == nullptr)
         return;
-    auto after = std::make_shared<JuceQuilvaneLib::PresetData>(BuildPresetDataFromParameters());
-    after->mId = mPresetManager->mCurrentPreset;
-    after->mParts = mPresetManager->mCurrentParts;
-    after->mSubParts = mPresetManager->mCurrentSubParts;
-    mUndoSystem->SetEnabled(load.mRecordingBefore);
-    ControllerUndoState& state = *mUndoState;
+    auto after = std::make_shared<JuceQuilvaneLib::PresetData>(mController.BuildPresetDataFromParameters());
+    after->mId = mController.mPresetManager->mCurrentPreset;
+    after->mParts = mController.mPresetManager->mCurrentParts;
+    after->mSubParts = mController.mPresetManager->mCurrentSubParts;
+    mRecords->mUndoSystem->SetEnabled(load.mRecordingBefore);
+    UndoState& state = mRecords->mUndoState;
     if (!state.mPresetHost)
-        state.mPresetHost = std::make_unique<PresetHost>(*this);
-    mUndoSystem->AddChange(std::make_unique<PresetUndoableChange>(*state.mPresetHost, load.mModifiedBefore,
-                                                                  std::move(load.mBefore), std::move(after), load.mKind));
+        state.mPresetHost = std::make_unique<PresetHost>(mController);
+    mRecords->mUndoSystem->AddChange(std::make_unique<PresetUndoableChange>(
+        *state.mPresetHost, load.mModifiedBefore, std::move(load.mBefore), std::move(after), load.mKind));
     load.mKind = 0;
     load.mOpen = false;
 }
 
+// ---------------------------------------------------------------------------
+// The controller's undo faces
+
+void BaseController::RecordUndoableChange(std::int32_t source, std::uint32_t id, const ParamValue& value,
+                                          bool skipEligibility)
+{
+    mStateStore->RecordUndoableChange(source, id, value, skipEligibility);
+}
+
+void BaseController::SetUndoEnabled(bool enabled, bool clearWhenDisabling)
+{
+    mStateStore->SetUndoEnabled(enabled, clearWhenDisabling);
+}
+
+bool BaseController::IsUndoEnabled() const { return mStateStore->IsUndoEnabled(); }
+
+void BaseController::BeginPresetLoadUndo(std::int32_t kind) { mStateStore->BeginPresetLoadUndo(kind); }
+
+void BaseController::EndPresetLoadUndo() { mStateStore->EndPresetLoadUndo(); }
+
+UndoSystem* BaseController::GetUndoSystem() { return mStateStore->GetUndoSystem(); }
+
 void BaseController::AddUndoListener(JuceQuilvaneLib::IUndoSystem::Listener* listener)
 {
-    if (mUndoSystem != nullptr && listener != nullptr)
-        IUndoSystemGetterAccess::Listeners(*mUndoSystem).insert(listener);
+    UndoSystem* undo = GetUndoSystem();
+    if (undo != nullptr && listener != nullptr)
+        IUndoSystemGetterAccess::Listeners(*undo).insert(listener);
 }
 
 void BaseController::RemoveUndoListener(JuceQuilvaneLib::IUndoSystem::Listener* listener)
 {
-    if (mUndoSystem != nullptr)
-        IUndoSystemGetterAccess::Listeners(*mUndoSystem).erase(listener);
+    UndoSystem* undo = GetUndoSystem();
+    if (undo != nullptr)
+        IUndoSystemGetterAccess::Listeners(*undo).erase(listener);
 }
 } // namespace Quilvane::WrapperLib
