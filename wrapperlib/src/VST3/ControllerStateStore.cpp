@@ -1,7 +1,8 @@
 // The controller's undo glue: which parameter changes become steps of the
 // history (with the named groups of the sequencer generators and the voice
-// conversion), and the one step a preset load makes; and the controller's undo
-// faces, which forward here.
+// conversion), and the one step a preset load makes; the binding of the
+// processors' audio streams; and the controller's undo and stream faces, which
+// forward here.
 
 #include "VST3/ControllerStateStore.h"
 
@@ -10,15 +11,18 @@
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "Preset/PresetArchive.h"
+#include "Processing/PlugInsManager.h"
 #include "Undo/ParameterUndoableChange.h"
 #include "Undo/PresetUndoableChange.h"
 #include "Undo/TemporaryPresetFile.h"
 #include "Undo/UndoSystem.h"
 
+#include "CException.h"
 #include "CLog.h"
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -151,6 +155,38 @@ private:
     std::string Folder() const { return mController.GetTemporaryFolder() + "/undo"; }
     BaseController& mController;
 };
+
+constexpr std::int32_t kSourceEngine = 3;
+
+/** The descriptor of a slot-free id in its list, or null. */
+const ParameterDescriptor* FindStreamDescriptor(const ParameterDescriptors& set, std::uint32_t slotFreeId)
+{
+    const std::uint32_t index = slotFreeId & ~kInternalParamFlag;
+    const auto& list = IsInternalParamId(slotFreeId) ? set.mInternalParamDescriptors : set.mVstParamDescriptors;
+    return index < list.size() ? &list[index] : nullptr;
+}
+
+/** The descriptor set of an instrument; an unknown one has no streams. */
+const ParameterDescriptors* StreamsOf(std::int32_t instrumentId)
+{
+    if (instrumentId <= 0)
+        return nullptr;
+    return InstrumentParamDescArray::GetInstance()->FindDescriptorSet(static_cast<std::uint32_t>(instrumentId));
+}
+
+/** Calls `fn(instrument, slot)` for slot 0, then for each further slot of the
+    plug-ins manager whose record holds an instrument. */
+template <class Fn>
+void ForEachStreamSlot(const std::array<SlotRecord, BaseController::kSlotCount>& records, const PlugInsManager* manager,
+                       Fn&& fn)
+{
+    fn(records[0].mInstrumentIndex, 0);
+    const std::size_t slots =
+        std::min<std::size_t>(manager != nullptr ? manager->GetSlotCount() : 0, BaseController::kSlotCount);
+    for (std::size_t slot = 1; slot < slots; ++slot)
+        if (records[slot].mInstrumentIndex != 0)
+            fn(records[slot].mInstrumentIndex, static_cast<std::int32_t>(slot));
+}
 
 /** What the history needs besides itself: the parameters driven by an automated macro, the
     last recorded values of parameters whose steps start from their previous recorded value,
@@ -350,6 +386,81 @@ void ControllerStateStore::EndPresetLoadUndo()
 }
 
 // ---------------------------------------------------------------------------
+// The audio streams of the processors: each stream parameter of an instrument
+// names a stream id, and binding hands the parameter (and through it the
+// engine) the address of the slot's stream buffer of that id.
+
+void ControllerStateStore::BindSlotStreams(std::int32_t instrumentId, std::int32_t slot)
+{
+    const ParameterDescriptors* set = StreamsOf(instrumentId);
+    if (set == nullptr || slot < 0 || slot >= BaseController::kSlotCount)
+        return;
+    const std::vector<FeedbackQueueEntry>* buffers =
+        mController.mProcessDataManager != nullptr
+            ? &mController.mProcessDataManager->GetSlotQueues(static_cast<std::uint32_t>(slot)).mFeedbackQueues
+            : nullptr;
+    std::vector<std::int32_t> usedIds;
+    for (const std::uint32_t slotFreeId : set->mStreamParams)
+    {
+        const ParameterDescriptor* descriptor = FindStreamDescriptor(*set, slotFreeId);
+        if (descriptor == nullptr)
+        {
+            CLog::LogParts("parameters", CLog::kError, "Can't send engine value to controller: param ", slotFreeId,
+                           " doesn't exist in slot ", slot);
+            return;
+        }
+        const std::int32_t streamId = descriptor->mStreamId;
+        if (std::find(usedIds.begin(), usedIds.end(), streamId) != usedIds.end())
+            throw CException("Multiple streams define the same id for their \"stream\" attribute.", "BaseController",
+                             __LINE__);
+        usedIds.push_back(streamId);
+
+        const std::uint32_t id = ParamIdInSlot(slotFreeId, static_cast<std::uint32_t>(slot));
+        std::uint32_t size = 0;
+        const std::uint8_t* data = nullptr;
+        mController.GetInternalParamDataNoFlag(id, size, data);
+        if (buffers == nullptr || streamId < 0 || static_cast<std::size_t>(streamId) >= buffers->size())
+            continue;
+        const SampleFifo* buffer = (*buffers)[static_cast<std::size_t>(streamId)].mRing.get();
+        // The parameter's own data holds the address at once; the road of a value
+        // stores it again and carries it to the engine, which writes into the
+        // buffer.
+        if (data != nullptr && size >= sizeof buffer)
+            std::memcpy(const_cast<std::uint8_t*>(data), &buffer, sizeof buffer);
+        mController.SetParamData(kSourceEngine, id, ParamValue(&buffer, sizeof buffer));
+    }
+}
+
+void ControllerStateStore::UnbindSlotStreams(std::int32_t instrumentId, std::int32_t slot)
+{
+    const ParameterDescriptors* set = StreamsOf(instrumentId);
+    if (set == nullptr || slot < 0 || slot >= BaseController::kSlotCount)
+        return;
+    const std::uint8_t none[8] = {};
+    for (const std::uint32_t slotFreeId : set->mStreamParams)
+        if (FindStreamDescriptor(*set, slotFreeId) != nullptr)
+            mController.SetParamData(kSourceEngine, ParamIdInSlot(slotFreeId, static_cast<std::uint32_t>(slot)),
+                         ParamValue(none, sizeof none));
+}
+
+void ControllerStateStore::PrepareStreamsForRate(float rate)
+{
+    if (mController.mProcessDataManager == nullptr)
+        return;
+    for (std::uint32_t list = 0; list < ProcessDataManager::kSlotIndexCount; ++list)
+        for (FeedbackQueueEntry& stream : mController.mProcessDataManager->GetSlotQueues(list).mFeedbackQueues)
+            stream.mRing->SetSampleRate(rate);
+    ForEachStreamSlot(mController.mSlot, mController.mPlugInsManager.get(),
+                      [this](std::int32_t instrument, std::int32_t slot) { BindSlotStreams(instrument, slot); });
+}
+
+void ControllerStateStore::UnbindAllSlotStreams()
+{
+    ForEachStreamSlot(mController.mSlot, mController.mPlugInsManager.get(),
+                      [this](std::int32_t instrument, std::int32_t slot) { UnbindSlotStreams(instrument, slot); });
+}
+
+// ---------------------------------------------------------------------------
 // The controller's undo faces
 
 void BaseController::RecordUndoableChange(std::int32_t source, std::uint32_t id, const ParamValue& value,
@@ -384,4 +495,21 @@ void BaseController::RemoveUndoListener(JuceQuilvaneLib::IUndoSystem::Listener* 
     if (undo != nullptr)
         IUndoSystemGetterAccess::Listeners(*undo).erase(listener);
 }
+
+// ---------------------------------------------------------------------------
+// The controller's stream faces
+
+void BaseController::BindSlotStreams(std::int32_t instrumentId, std::int32_t slot)
+{
+    mStateStore->BindSlotStreams(instrumentId, slot);
+}
+
+void BaseController::UnbindSlotStreams(std::int32_t instrumentId, std::int32_t slot)
+{
+    mStateStore->UnbindSlotStreams(instrumentId, slot);
+}
+
+void BaseController::PrepareStreamsForRate(float rate) { mStateStore->PrepareStreamsForRate(rate); }
+
+void BaseController::UnbindAllSlotStreams() { mStateStore->UnbindAllSlotStreams(); }
 } // namespace Quilvane::WrapperLib

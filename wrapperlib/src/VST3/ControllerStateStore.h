@@ -1,8 +1,9 @@
 #pragma once
 // What the controller keeps of its edit history: the undo system, the switch
 // that turns recording on and off, and the glue that decides which parameter
-// changes become steps (with the one step a preset load makes). BaseController
-// keeps its undo faces and forwards here.
+// changes become steps (with the one step a preset load makes); and the binding
+// of the processors' audio streams to the slots' stream buffers. BaseController
+// keeps its undo and stream faces and forwards here.
 
 #include <cstdint>
 
@@ -29,6 +30,17 @@ public:
     /** Closes the preset load's undo step. */
     void EndPresetLoadUndo();
     UndoSystem* GetUndoSystem();
+
+    /** Binds each stream parameter of an instrument in a slot to the slot's stream buffer of
+        its stream id. Throws CException when two of them name the same id. */
+    void BindSlotStreams(std::int32_t instrumentId, std::int32_t slot);
+    /** Sends an empty binding (8 zero bytes) for each stream parameter of an instrument in a slot. */
+    void UnbindSlotStreams(std::int32_t instrumentId, std::int32_t slot);
+    /** Sizes every stream buffer for a rate, then binds the streams of slot 0 and of each
+        further slot that holds an instrument. */
+    void PrepareStreamsForRate(float rate);
+    /** Unbinds the streams of slot 0 and of each further slot that holds an instrument. */
+    void UnbindAllSlotStreams();
 
 private:
     struct Records;
