@@ -9,6 +9,7 @@
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "VST3/ControllerLifetime.h"
+#include "VST3/ControllerMidiState.h"
 #include "VST3/NKSInterfaces.h"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"

@@ -10,6 +10,7 @@
 #include "Params/ParamIds.h"
 #include "Preset/PresetArchive.h"
 #include "Processing/MessageThreadCall.h"
+#include "Undo/ParameterUndoableChange.h"
 #include "Undo/UndoSystem.h"
 #include "VST3/BaseController.h"
 #include "VST3/ControllerLifetime.h"

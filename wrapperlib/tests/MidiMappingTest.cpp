@@ -12,6 +12,7 @@
 #include "Params/ParamIds.h"
 #include "Processing/MessageThreadCall.h"
 #include "VST3/BaseController.h"
+#include "VST3/ControllerMidiState.h"
 #include "VST3/HostDetection.h"
 #include "VST3/ResourceFiles.h"
 

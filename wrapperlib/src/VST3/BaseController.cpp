@@ -7,6 +7,8 @@
 #include "Processing/PlugInsManager.h"
 #include "Undo/UndoSystem.h"
 #include "VST3/BaseControllerMessageListener.h"
+#include "VST3/ControllerMidiControl.h"
+#include "VST3/ControllerStateStore.h"
 #include "VST3/HostDetection.h"
 #include "VST3/ResourceFiles.h"
 #include "VST3/standins/PerformanceManagerImpl.h"
@@ -85,9 +87,10 @@ constexpr std::int32_t kChangeFromMidi = 5;
 
 BaseController::BaseController()
     : mPerformanceManager(std::make_unique<JuceQuilvaneLib::Performance::PerformanceManagerImpl>()),
-      mParamLookup(std::make_unique<ParamLookupRecord>()), mDescriptorProxy(kSlotCount, kProductIndex),
+      mParamLookup(std::make_unique<ParamLookupRecord>()), mMidiControl(std::make_unique<ControllerMidiControl>(*this)),
+      mDescriptorProxy(kSlotCount, kProductIndex),
       mParamMappingMgr(std::make_unique<ParamMappingMgr>(this, this, &mDescriptorProxy)),
-      mUndoSystem(std::make_unique<UndoSystem>())
+      mStateStore(std::make_unique<ControllerStateStore>(*this))
 {
     mFirstCtorId = FirstCtorLastDtor::OnConstruct();
     try

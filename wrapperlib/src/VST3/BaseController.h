@@ -9,6 +9,7 @@
 // parameters and units, starts processing and applies the initial state;
 // `terminate` and the destructor take it apart again.
 
+#include "Midi/MidiRPN.h"
 #include "Params/IParamListener.h"
 #include "Params/IParamManager.h"
 #include "Params/InstrumentParamDescProxy.h"
@@ -18,9 +19,7 @@
 #include "Processing/ProcessDataManager.h"
 #include "Undo/IUndoSystem.h"
 #include "VST3/ControllerLifetime.h"
-#include "VST3/ControllerMidiState.h"
 #include "VST3/ControllerProcessing.h"
-#include "VST3/ControllerUndoState.h"
 #include "VST3/HostParameterContainer.h"
 #include "VST3/NKSInterfaces.h"
 #include "VST3/ParameterGroups.h"
@@ -87,6 +86,10 @@ namespace Quilvane::WrapperLib
 {
 class BaseControllerMessageListener;
 class ContentLoader;
+class ControllerMidiControl;
+struct ControllerMidiState;
+class ControllerStateStore;
+class IMidiLearnListener;
 class OutputMidiManager;
 class PlugInsManager;
 struct ProcessorBus;
@@ -131,6 +134,10 @@ class BaseController : public BaseControllerInitFirst,
                        public nks::INKS1Plugin,
                        public nks::INKSMetadataPlugin
 {
+    // The collaborators work on the controller's records they were split from.
+    friend class ControllerMidiControl;
+    friend class ControllerStateStore;
+
 public:
     /** Message kinds of PostControllerMessage. */
     enum MessageKind : std::int32_t
@@ -538,7 +545,7 @@ public:
     // ---- IProcessDataController
     std::int32_t GetSlotInstrumentId(std::uint32_t slot) const override;
     float GetParamNormalized(std::uint32_t paramId) const override;
-    // MIDI assignments on the processing thread (ControllerEngineMidi.cpp)
+    // MIDI assignments on the processing thread (ControllerMidiControl.cpp)
     bool LookupMidiAssignment(std::int32_t controller, std::int32_t channel, MidiAssignment& out) const override;
     bool ApplyMidiTakeover(const MidiAssignment& assignment, std::int32_t mode, float incoming, float current,
                            float& out) override;
@@ -546,7 +553,7 @@ public:
     void ResetMidiTakeoverMemory() override;
     void SetTransportRunning(bool running) override;
     // Another MIDI configuration became current: the takeover memories of both roads
-    // start over (ControllerEngineMidi.cpp).
+    // start over (ControllerMidiControl.cpp).
     void OnCurrentConfigReplaced() override;
 
     // ---- State read by the product, the message listener and tests
@@ -609,16 +616,16 @@ public:
     JuceQuilvaneLib::PresetData& GetComponentStatePresetData() { return mPresetRecords[2]; }
     std::uint32_t GetSetStateCount() const { return mSetStateCount; }
 
-    // ---- Undo (ControllerUndo.cpp)
+    // ---- Undo (ControllerStateStore.cpp holds the history)
     /** Offers a parameter change to the undo history before it is applied. */
     void RecordUndoableChange(std::int32_t source, std::uint32_t id, const ParamValue& value, bool skipEligibility);
     void SetUndoEnabled(bool enabled, bool clearWhenDisabling);
-    bool IsUndoEnabled() const { return mUndoEnabled; }
+    bool IsUndoEnabled() const;
     /** Opens the one undo step of a preset load (called by the preset manager). */
     void BeginPresetLoadUndo(std::int32_t kind);
     /** Closes the preset load's undo step. */
     void EndPresetLoadUndo();
-    UndoSystem* GetUndoSystem() { return mUndoSystem.get(); }
+    UndoSystem* GetUndoSystem();
     void AddUndoListener(JuceQuilvaneLib::IUndoSystem::Listener* listener);
     void RemoveUndoListener(JuceQuilvaneLib::IUndoSystem::Listener* listener);
 
@@ -635,14 +642,12 @@ protected:
     bool ReceiveEngineValue(std::int32_t origin, std::uint32_t id, ParamValue&& value) override;
 
 public:
-
-    // ---- MIDI input, learn and assignments (ControllerMidi.cpp)
+    // ---- MIDI input, learn and assignments (ControllerMidiControl.cpp does the work)
     /** The first MIDI CC helper parameter (16 channels x 130 controllers follow). */
     std::uint32_t GetFirstMidiHelperId() const;
     bool IsMidiHelperId(std::uint32_t id) const;
     /** The MIDI road of setParamNormalized: stores the helper's value and handles the controller. */
     Steinberg::tresult HandleMidiHelperParam(std::uint32_t id, double value);
-    Steinberg::tresult HandleMidiHelperChange(std::uint32_t id, float value);
     /** True when the id is a program-change parameter and the change was handled. */
     bool HandleProgramChange(std::uint32_t id, std::int32_t midiChannelSetting, float value);
     /** The MIDI channel (0 to 15) of a program-change parameter of slot 0; none for other ids. */
@@ -657,8 +662,6 @@ public:
     /** Assigns (controller -1: removes) a parameter's controller; false when nothing changed. */
     bool SetMidiAssignment(std::int32_t paramId, std::int32_t controller, std::int32_t channel,
                            std::int32_t configuration, bool notifyHost);
-    /** Learns an arriving controller for the parameter selected for learn. */
-    void OnMidiControllerReceived(std::int32_t controller, std::int32_t channel);
     /** Clears the learn selection, then removes a configuration's cell. */
     void RemoveConfigEntry(std::int32_t controller, std::int32_t channel, std::int32_t configuration);
     /** The takeover mode of a cell (configuration marked changed). */
@@ -685,11 +688,11 @@ public:
     std::int32_t GetAssignmentRecordParamId() const;
     /** The descriptor name of a parameter (ids of 4000000 and above: the default descriptor). */
     std::string GetParamName(std::int32_t paramId);
-    void ClearLearnSelection() { SelectParamForLearn(-1, false); }
     /** A widget selected (or asked to unassign) a parameter: MIDI learn and macro assignment. */
     void SetLastSelectedParameterId(std::int32_t paramId, bool remove, bool toggleLearn);
-    void AddMidiLearnListener(IMidiLearnListener* listener) { mMidi->mLearnListeners.push_back(listener); }
-    ControllerMidiState& GetMidiState() { return *mMidi; }
+    void AddMidiLearnListener(IMidiLearnListener* listener);
+    /** What the MIDI control keeps (ControllerMidiControl.h). */
+    ControllerMidiState& GetMidiState();
 
     // ---- Small services (ControllerServices.cpp)
     /** The product instrument's descriptor set; throws std::out_of_range before initialisation. */
@@ -839,12 +842,8 @@ protected:
     std::uint32_t mSetStateCount = 0;
     /** Counts applied state records (setState waits for the message thread with it). */
     std::atomic<std::uint32_t> mAppliedStates{0};
-    bool mUndoEnabled = true;
-    /** Undo state of the controller (ControllerUndo.cpp). */
-    std::unique_ptr<ControllerUndoState> mUndoState = std::make_unique<ControllerUndoState>();
-    std::unique_ptr<ControllerMidiState> mMidi = std::make_unique<ControllerMidiState>();
-    /** Sets a value that MIDI brought (the road records its undo step). */
-    void SetParamValueFromMidi(std::int32_t source, std::uint32_t id, float value);
+    /** MIDI input, learn and assignments. */
+    std::unique_ptr<ControllerMidiControl> mMidiControl;
     std::array<SlotRecord, kSlotCount> mSlot;
     std::array<SlotRecord, kSlotCount> mAltSlot;
     HostParameterContainer mVstParameters;
@@ -884,7 +883,8 @@ protected:
     std::int32_t mHostKind = 0;
     std::int32_t mProductIndex = kProductIndex;
     Steinberg::FUnknown* mNKSHost = nullptr;
-    std::unique_ptr<UndoSystem> mUndoSystem;
+    /** The undo history and what decides its steps. */
+    std::unique_ptr<ControllerStateStore> mStateStore;
     std::vector<std::unique_ptr<IParamAction>> mSlotActions;
     std::unique_ptr<PlugInsManager> mPlugInsManager;
     std::unique_ptr<ProcessDataManager> mProcessDataManager;

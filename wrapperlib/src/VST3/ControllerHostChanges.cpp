@@ -8,6 +8,7 @@
 #include "Params/ParamIds.h"
 #include "Processing/PlugInsManager.h"
 #include "Undo/UndoSystem.h"
+#include "VST3/ControllerMidiState.h"
 #include "VST3/HostDetection.h"
 #include "VST3/standins/ALookAndFeel.h"
 
@@ -120,7 +121,7 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID tag, Vst::Par
             midiRoad.lock();
         if (IsMidiHelperId(tag))
             return HandleMidiHelperParam(tag, value);
-        if (HandleProgramChange(tag, mMidi->mMidiInputChannel, static_cast<float>(value)))
+        if (HandleProgramChange(tag, GetMidiState().mMidiInputChannel, static_cast<float>(value)))
             return kResultOk;
         // The host now drives the parameter itself: the helpers of its controllers start over.
         for (const auto& [controller, channel] : GetConfig(0).PairsOf(tag))
@@ -233,7 +234,7 @@ bool BaseController::SetParamDataNow(std::int32_t source, std::uint32_t id, Para
     if (mHostKind == HostDetection::kKindProTools && source == kSourceEngine &&
         (descriptor.mVstFlags & kProgramChangeParam) != 0)
     {
-        HandleProgramChange(id, mMidi->mMidiInputChannel, value.GetFloat());
+        HandleProgramChange(id, GetMidiState().mMidiInputChannel, value.GetFloat());
         return true;
     }
 
@@ -439,8 +440,8 @@ std::int32_t BaseController::ResolveHostEditParamId(std::uint32_t id)
 
 bool BaseController::MayRecordUndoGesture(std::int32_t source, std::uint32_t id)
 {
-    if (!mUndoEnabled || mUndoSystem == nullptr || mUndoSystem->IsBusy() || !mUndoSystem->IsEnabled() ||
-        mApplyingPresetData)
+    const UndoSystem* undo = GetUndoSystem();
+    if (!IsUndoEnabled() || undo == nullptr || undo->IsBusy() || !undo->IsEnabled() || mApplyingPresetData)
         return false;
     const std::uint64_t flags = DescriptorOfSlotParam(id).mFlags;
     return (flags & 0x20) == 0 && (flags & 0x82) != 0 && SourceAllowsUndoGesture(source, flags);
@@ -459,7 +460,7 @@ void BaseController::BeginEdit(std::int32_t source, std::int32_t id)
         beginEdit(static_cast<Vst::ParamID>(hostId));
     }
     if (MayRecordUndoGesture(source, static_cast<std::uint32_t>(id)))
-        mUndoSystem->BeginEdit(id);
+        GetUndoSystem()->BeginEdit(id);
 }
 
 void BaseController::EndEdit(std::int32_t source, std::int32_t id)
@@ -475,7 +476,7 @@ void BaseController::EndEdit(std::int32_t source, std::int32_t id)
         mParamIdUnderEdition = -1;
     }
     if (MayRecordUndoGesture(source, static_cast<std::uint32_t>(id)))
-        mUndoSystem->EndEdit(id);
+        GetUndoSystem()->EndEdit(id);
 }
 
 // ---------------------------------------------------------------------------

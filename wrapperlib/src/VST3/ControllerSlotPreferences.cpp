@@ -6,6 +6,7 @@
 
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
+#include "VST3/ControllerMidiState.h"
 #include "VST3/standins/ALookAndFeel.h"
 
 #include "CLog.h"
@@ -94,7 +95,7 @@ void BaseController::ApplySlotPreferences(const SlotData& context)
             const auto count = static_cast<std::int32_t>(descriptorOf(*id).GetItemCount());
             const std::int32_t channel =
                 std::min(count - 1, static_cast<std::int32_t>(static_cast<float>(count) * entry.mValue));
-            mMidi->mMidiInputChannel = count == 0 || channel < 1 ? 0 : channel;
+            GetMidiState().mMidiInputChannel = count == 0 || channel < 1 ? 0 : channel;
         }
     }
     const std::vector<Preferences::DataValue> data = record.mPreferences.GetDataValues();
@@ -125,7 +126,7 @@ bool BaseController::ApplyStoredValue(const SlotData& context, const ParameterDe
 
 bool BaseController::UpdateMpeState(std::uint32_t id)
 {
-    ControllerMidiState& midi = *mMidi;
+    ControllerMidiState& midi = GetMidiState();
     const auto matches = [&](std::int32_t index) {
         const std::optional<std::uint32_t> reserved = GetGeneralParamId(index, 0);
         return reserved && *reserved == id;

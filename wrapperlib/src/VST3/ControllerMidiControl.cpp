@@ -2,9 +2,13 @@
 // (channel, controller) pair, and what a change of one of those MIDI CC
 // helper parameters does (bank select, program change, RPN/NRPN, MIDI learn,
 // assigned controllers with scaling, relative encoders and takeover); MIDI
-// learn and the assignment services of the controller.
+// learn and the assignment services of the controller; the answers to the
+// processing path; and the controller's MIDI faces, which forward here.
+
+#include "VST3/ControllerMidiControl.h"
 
 #include "VST3/BaseController.h"
+#include "VST3/ControllerMidiState.h"
 
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
@@ -55,25 +59,33 @@ void RequestTakeoverReset(ControllerMidiState& midi, std::int32_t controller, st
 }
 } // namespace
 
-// ---------------------------------------------------------------------------
-// IMidiMapping
-
-std::uint32_t BaseController::GetFirstMidiHelperId() const
+ControllerMidiControl::ControllerMidiControl(BaseController& controller)
+    : mController(controller), mState(new ControllerMidiState)
 {
-    return ParameterDescriptors::GetFirstMIDICCHelperVstIndex(static_cast<std::uint32_t>(mSlot[0].mInstrumentIndex));
 }
 
-tresult PLUGIN_API BaseController::getMidiControllerAssignment(int32 busIndex, int16 channel,
-                                                               Vst::CtrlNumber midiControllerNumber, Vst::ParamID& id)
+ControllerMidiControl::~ControllerMidiControl() { delete mState; }
+
+// ---------------------------------------------------------------------------
+// The host's MIDI mapping
+
+std::uint32_t ControllerMidiControl::GetFirstMidiHelperId() const
 {
-    const ControllerMidiState& midi = *mMidi;
+    return ParameterDescriptors::GetFirstMIDICCHelperVstIndex(
+        static_cast<std::uint32_t>(mController.mSlot[0].mInstrumentIndex));
+}
+
+tresult ControllerMidiControl::GetMidiControllerAssignment(int32 busIndex, int16 channel,
+                                                           Vst::CtrlNumber midiControllerNumber, Vst::ParamID& id)
+{
+    const ControllerMidiState& midi = *mState;
     const std::int32_t controller = midiControllerNumber;
     if (channel < 0 || channel > 15)
         return kResultFalse;
     if (!midi.mMpeOn && midi.mMidiInputChannel != 0 && channel != midi.mMidiInputChannel - 1)
         return kResultFalse;
-    const ParameterDescriptors* set =
-        InstrumentParamDescArray::GetInstance()->FindDescriptorSet(static_cast<std::uint32_t>(mSlot[0].mInstrumentIndex));
+    const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
+        static_cast<std::uint32_t>(mController.mSlot[0].mInstrumentIndex));
     if (busIndex == 0 && set != nullptr)
     {
         // The contents give one table: the MPE parameters ("MPE_...", per channel or -1 for
@@ -120,11 +132,11 @@ tresult PLUGIN_API BaseController::getMidiControllerAssignment(int32 busIndex, i
                    " get midi assignment : cc ", controller, ", chan ", channel, ", tag ", id);
 
     // Multi instruments keep the controllers they assign to their own parameters.
-    const std::int32_t instrument = mSlot[0].mInstrumentIndex;
-    if ((instrument == 1 || instrument == 50 || instrument == 60) && mPresetManager != nullptr &&
-        mPresetManager->GetBrowsingMode() == 0 && !mMidi->mLearnOn)
+    const std::int32_t instrument = mController.mSlot[0].mInstrumentIndex;
+    if ((instrument == 1 || instrument == 50 || instrument == 60) && mController.mPresetManager != nullptr &&
+        mController.mPresetManager->GetBrowsingMode() == 0 && !mState->mLearnOn)
     {
-        const std::optional<MidiAssignmentLookup> assigned = GetConfig(0).Lookup(controller, channel);
+        const std::optional<MidiAssignmentLookup> assigned = mController.GetConfig(0).Lookup(controller, channel);
         if (assigned && SlotOfParamId(assigned->mParamId) == 0 && set != nullptr)
         {
             const ParameterDescriptor& descriptor = set->GetDescriptor(SlotFreeParamId(assigned->mParamId));
@@ -135,7 +147,7 @@ tresult PLUGIN_API BaseController::getMidiControllerAssignment(int32 busIndex, i
     return kResultOk;
 }
 
-bool BaseController::IsMidiHelperId(std::uint32_t id) const
+bool ControllerMidiControl::IsMidiHelperId(std::uint32_t id) const
 {
     const std::uint32_t first = GetFirstMidiHelperId();
     return id >= first && id < first + kHelperCount;
@@ -144,21 +156,21 @@ bool BaseController::IsMidiHelperId(std::uint32_t id) const
 // ---------------------------------------------------------------------------
 // A change of a MIDI CC helper parameter
 
-tresult BaseController::HandleMidiHelperParam(std::uint32_t id, double value)
+tresult ControllerMidiControl::HandleMidiHelperParam(std::uint32_t id, double value)
 {
-    if (mPresetManager != nullptr)
-        mPresetManager->RequireBrowserController().NotifyControllerActivity();
-    if (VstParam* helper = mVstParameters.getParameter(id))
+    if (mController.mPresetManager != nullptr)
+        mController.mPresetManager->RequireBrowserController().NotifyControllerActivity();
+    if (VstParam* helper = mController.mVstParameters.getParameter(id))
         helper->SetNormalizedAndMirror(value);
     return HandleMidiHelperChange(id, static_cast<float>(value));
 }
 
-tresult BaseController::HandleMidiHelperChange(std::uint32_t id, float value)
+tresult ControllerMidiControl::HandleMidiHelperChange(std::uint32_t id, float value)
 {
     const std::int32_t offset = static_cast<std::int32_t>(id - GetFirstMidiHelperId());
     const std::int32_t channel = offset / kHelperControllers;
     const std::int32_t controller = offset % kHelperControllers;
-    ControllerMidiState& midi = *mMidi;
+    ControllerMidiState& midi = *mState;
     const bool rpnController = MidiRPN::IsRpnController(controller);
     CLog::LogParts("midi", rpnController ? CLog::kDebug : CLog::kInfo, "setParamNormalized: midi cc ", controller,
                    " chan ", channel, " val ", value);
@@ -169,7 +181,7 @@ tresult BaseController::HandleMidiHelperChange(std::uint32_t id, float value)
         {
             std::uint32_t target = kNoParam;
             float targetValue = 0.0f;
-            if (!HandleRpnNrpn(target, targetValue, message))
+            if (!mController.HandleRpnNrpn(target, targetValue, message))
                 return kResultFalse;
             SetParamValueFromMidi(kSourceRpn, target, targetValue);
             return kResultOk;
@@ -181,10 +193,10 @@ tresult BaseController::HandleMidiHelperChange(std::uint32_t id, float value)
         CLog::LogParts("midi", CLog::kNotice,
                        controller == 32 ? "Midi message catch to select a song " : "Midi message catch to select a playlist ",
                        controller, " chan ", channel, " val ", value);
-        if (!channelAccepted || mPresetManager == nullptr)
+        if (!channelAccepted || mController.mPresetManager == nullptr)
             return kResultOk;
-        mPresetManager->RecordUsageEvent("Preset", controller == 32 ? "CC LSB" : "CC MSB", 1);
-        JuceQuilvaneLib::PresetBrowserController& browser = mPresetManager->RequireBrowserController();
+        mController.mPresetManager->RecordUsageEvent("Preset", controller == 32 ? "CC LSB" : "CC MSB", 1);
+        JuceQuilvaneLib::PresetBrowserController& browser = mController.mPresetManager->RequireBrowserController();
         if (controller == 32)
             browser.SelectSongByIndex(To7Bit(value));
         else
@@ -195,7 +207,7 @@ tresult BaseController::HandleMidiHelperChange(std::uint32_t id, float value)
     if (midi.mLearnOn)
         return kResultOk;
 
-    const std::optional<MidiAssignmentLookup> assigned = GetConfig(0).Lookup(controller, channel);
+    const std::optional<MidiAssignmentLookup> assigned = mController.GetConfig(0).Lookup(controller, channel);
     if (!assigned)
     {
         if (!rpnController)
@@ -204,10 +216,10 @@ tresult BaseController::HandleMidiHelperChange(std::uint32_t id, float value)
     }
     std::uint32_t browse = kNoParam;
     std::uint32_t filter = kNoParam;
-    GetReservedVstParamId(kVstBrowsePreset, 0, browse);
-    GetReservedVstParamId(kVstBrowseFilter, 0, filter);
+    mController.GetReservedVstParamId(kVstBrowsePreset, 0, browse);
+    mController.GetReservedVstParamId(kVstBrowseFilter, 0, filter);
     if (assigned->mParamId == browse || assigned->mParamId == filter)
-        if (VstParam* helper = mVstParameters.getParameter(id))
+        if (VstParam* helper = mController.mVstParameters.getParameter(id))
             helper->SetNormalizedAndMirror(0.5); // an encoder's next step changes it again
 
     const float range = assigned->mMaximum - assigned->mMinimum;
@@ -218,14 +230,15 @@ tresult BaseController::HandleMidiHelperChange(std::uint32_t id, float value)
     // as a value around the centre.
     if (mode == MidiTakeoverMemory::kLegacyRelative)
         scaled = MidiTakeoverMemory::LegacyRelativeValue(scaled);
-    BaseParameter* target = SlotOfParamId(assigned->mParamId) < static_cast<std::uint32_t>(kSlotCount)
-                                ? FindParamInterface(assigned->mParamId, GetSlotContextForParamId(assigned->mParamId))
+    BaseParameter* target = SlotOfParamId(assigned->mParamId) < static_cast<std::uint32_t>(BaseController::kSlotCount)
+                                ? mController.FindParamInterface(
+                                      assigned->mParamId, mController.GetSlotContextForParamId(assigned->mParamId))
                                 : nullptr;
     if (target == nullptr)
         return kResultFalse;
     // Off the message thread only the host's copy of a host parameter's value may be read:
     // the value itself belongs to the message thread, which applies the changes.
-    const auto* hostSide = IsMessageThread() ? nullptr : dynamic_cast<const VstParam*>(target);
+    const auto* hostSide = mController.IsMessageThread() ? nullptr : dynamic_cast<const VstParam*>(target);
     if (hostSide == nullptr && !target->GetValue().IsFloat())
         return kResultFalse;
     const float current =
@@ -245,14 +258,14 @@ tresult BaseController::HandleMidiHelperChange(std::uint32_t id, float value)
     }
     if (taken && !(assigned->mSkipEqual && next == current))
         SetParamValueFromMidi(kSourceMidi, assigned->mParamId, next);
-    if (mOutputMidiManager != nullptr && mOutputMidiManager->mReportMidiChanges)
+    if (mController.mOutputMidiManager != nullptr && mController.mOutputMidiManager->mReportMidiChanges)
     {
-        for (const SlotRecord& slot : mSlot)
+        for (const SlotRecord& slot : mController.mSlot)
             if (slot.mInstrumentUI != nullptr)
                 slot.mInstrumentUI->ResetTooltipAndMessage();
-        if (mOutputHWManager != nullptr)
-            mOutputHWManager->ReportMidiChange(assigned->mParamId, controller, mode == MidiTakeoverMemory::kKnob,
-                                               taken, next);
+        if (mController.mOutputHWManager != nullptr)
+            mController.mOutputHWManager->ReportMidiChange(assigned->mParamId, controller,
+                                                           mode == MidiTakeoverMemory::kKnob, taken, next);
     }
     return kResultOk;
 }
@@ -269,9 +282,9 @@ std::optional<std::int32_t> BaseController::ProgramChangeChannel(std::uint32_t i
     return static_cast<std::int32_t>(id - first);
 }
 
-bool BaseController::HandleProgramChange(std::uint32_t id, std::int32_t midiChannelSetting, float value)
+bool ControllerMidiControl::HandleProgramChange(std::uint32_t id, std::int32_t midiChannelSetting, float value)
 {
-    const std::optional<std::int32_t> programChannel = ProgramChangeChannel(id);
+    const std::optional<std::int32_t> programChannel = mController.ProgramChangeChannel(id);
     if (!programChannel)
         return false;
     const std::int32_t channel = *programChannel;
@@ -279,10 +292,10 @@ bool BaseController::HandleProgramChange(std::uint32_t id, std::int32_t midiChan
                    value);
     if (midiChannelSetting != 0 && midiChannelSetting != channel + 1)
         return false;
-    if (mPresetManager != nullptr)
+    if (mController.mPresetManager != nullptr)
     {
-        mPresetManager->RecordUsageEvent("Preset", "CC Program Change", 1);
-        mPresetManager->RequireBrowserController().SelectPresetByNumber(To7Bit(value));
+        mController.mPresetManager->RecordUsageEvent("Preset", "CC Program Change", 1);
+        mController.mPresetManager->RequireBrowserController().SelectPresetByNumber(To7Bit(value));
     }
     return true;
 }
@@ -299,9 +312,9 @@ bool BaseController::HandleRpnNrpn(std::uint32_t& id, float& value, const MidiRP
     id = found->second;
     const std::uint16_t v = message.mValue;
     float result = 0.0f;
-    if (mMidi->mRpnFormat == MidiRPN::kUnsigned14Bit)
+    if (GetMidiState().mRpnFormat == MidiRPN::kUnsigned14Bit)
         result = std::min(static_cast<float>(v) * (16385.0f / 268435456.0f), 1.0f);
-    else if (mMidi->mRpnFormat == MidiRPN::kSigned14Bit)
+    else if (GetMidiState().mRpnFormat == MidiRPN::kSigned14Bit)
     {
         if (v > 16383)
             return false;
@@ -322,31 +335,31 @@ bool BaseController::HandleRpnNrpn(std::uint32_t& id, float& value, const MidiRP
     return true;
 }
 
-void BaseController::SetParamValueFromMidi(std::int32_t source, std::uint32_t id, float value)
+void ControllerMidiControl::SetParamValueFromMidi(std::int32_t source, std::uint32_t id, float value)
 {
     // The road offers the change to the undo history itself.
-    SetParamData(source, id, ParamValue(value));
+    mController.SetParamData(source, id, ParamValue(value));
 }
 
 // ---------------------------------------------------------------------------
 // MIDI learn and assignments
 
-bool BaseController::IsMidiLearnOn() const { return mMidi->mLearnOn; }
+bool ControllerMidiControl::IsMidiLearnOn() const { return mState->mLearnOn; }
 
-void BaseController::SetMidiLearn(bool on)
+void ControllerMidiControl::SetMidiLearn(bool on)
 {
-    mMidi->mLearnOn = on;
+    mState->mLearnOn = on;
     std::uint32_t id = 0;
-    if (GetReservedInternalParamId(kInternalMidiAssign, 0, id))
-        SetParamDataNow(kSourceController, id, ParamValue(on ? 1.0f : 0.0f));
+    if (mController.GetReservedInternalParamId(kInternalMidiAssign, 0, id))
+        mController.SetParamDataNow(kSourceController, id, ParamValue(on ? 1.0f : 0.0f));
 }
 
-std::int32_t BaseController::MIDICCAssignmentParamChanged()
+std::int32_t ControllerMidiControl::MIDICCAssignmentParamChanged()
 {
     std::uint32_t id = 0;
-    if (!GetReservedInternalParamId(kInternalLearnSelection, 0, id))
+    if (!mController.GetReservedInternalParamId(kInternalLearnSelection, 0, id))
         return -1;
-    BaseParameter* parameter = FindParamInterface(id, GetSlotContext(0));
+    BaseParameter* parameter = mController.FindParamInterface(id, mController.GetSlotContext(0));
     if (parameter == nullptr)
         return -1;
     const ParamValue& value = parameter->GetValue();
@@ -366,25 +379,27 @@ std::int32_t BaseController::MIDICCAssignmentParamChanged()
     return static_cast<std::int32_t>(selected);
 }
 
-void BaseController::SelectParamForLearn(std::int32_t paramId, bool flag)
+void ControllerMidiControl::SelectParamForLearn(std::int32_t paramId, bool flag)
 {
     std::uint32_t id = 0;
-    if (GetReservedInternalParamId(kInternalLearnSelection, 0, id))
-        SetParamDataNow(kSourceController, id, ParamValue(paramId == -1 ? -1.0f : static_cast<float>(paramId)));
-    for (IMidiLearnListener* listener : mMidi->mLearnListeners)
+    if (mController.GetReservedInternalParamId(kInternalLearnSelection, 0, id))
+        mController.SetParamDataNow(kSourceController, id,
+                                    ParamValue(paramId == -1 ? -1.0f : static_cast<float>(paramId)));
+    for (IMidiLearnListener* listener : mState->mLearnListeners)
         listener->OnSelectionChanged(paramId, flag);
 }
 
-std::int32_t BaseController::GetAssignedParam(std::int32_t controller, std::int32_t channel, std::int32_t configuration)
+std::int32_t ControllerMidiControl::GetAssignedParam(std::int32_t controller, std::int32_t channel,
+                                                     std::int32_t configuration)
 {
-    const MidiAssignmentCell* cell = GetConfig(configuration).Find(controller, channel);
+    const MidiAssignmentCell* cell = mController.GetConfig(configuration).Find(controller, channel);
     return cell != nullptr ? static_cast<std::int32_t>(cell->mParamId) : -1;
 }
 
-bool BaseController::SetMidiAssignment(std::int32_t paramId, std::int32_t controller, std::int32_t channel,
-                                       std::int32_t configuration, bool notifyHost)
+bool ControllerMidiControl::SetMidiAssignment(std::int32_t paramId, std::int32_t controller, std::int32_t channel,
+                                              std::int32_t configuration, bool notifyHost)
 {
-    MidiAssignments& config = GetConfig(configuration);
+    MidiAssignments& config = mController.GetConfig(configuration);
     config.mModified = true;
     // A removal forgets every controller the parameter loses; an assignment only the one made.
     const std::vector<std::pair<std::int32_t, std::int32_t>> forgotten =
@@ -393,7 +408,7 @@ bool BaseController::SetMidiAssignment(std::int32_t paramId, std::int32_t contro
     if (!config.Assign(static_cast<std::uint32_t>(paramId), controller, channel))
         return false;
     for (const auto& [resetController, resetChannel] : forgotten)
-        RequestTakeoverReset(*mMidi, resetController, resetChannel);
+        RequestTakeoverReset(*mState, resetController, resetChannel);
     // The 24-byte record the widgets and the hardware read.
     struct
     {
@@ -418,24 +433,25 @@ bool BaseController::SetMidiAssignment(std::int32_t paramId, std::int32_t contro
         record.mFlag = cell != nullptr && cell->mFlag == 1 ? 1 : 0;
     }
     std::uint32_t recordId = 0;
-    if (GetReservedInternalParamId(kInternalAssignmentRecord, 0, recordId))
-        SetParamDataNow(kSourceController, recordId, ParamValue(&record, sizeof record));
-    const bool makersWrapper = mHostName == "VST2 Wrapper" || mHostName == "VST3-AU Wrapper" ||
-                               mHostName == "Standalone Quilvane" || IsAAXHost();
-    if (notifyHost && componentHandler != nullptr && (mHostKind != HostDetection::kKindLive || makersWrapper))
-        componentHandler->restartComponent(Vst::kMidiCCAssignmentChanged);
-    for (IMidiLearnListener* listener : mMidi->mLearnListeners)
+    if (mController.GetReservedInternalParamId(kInternalAssignmentRecord, 0, recordId))
+        mController.SetParamDataNow(kSourceController, recordId, ParamValue(&record, sizeof record));
+    const bool makersWrapper = mController.mHostName == "VST2 Wrapper" || mController.mHostName == "VST3-AU Wrapper" ||
+                               mController.mHostName == "Standalone Quilvane" || mController.IsAAXHost();
+    if (notifyHost && mController.componentHandler != nullptr &&
+        (mController.mHostKind != HostDetection::kKindLive || makersWrapper))
+        mController.componentHandler->restartComponent(Vst::kMidiCCAssignmentChanged);
+    for (IMidiLearnListener* listener : mState->mLearnListeners)
         listener->OnAssignmentChanged(paramId, record.mController, record.mChannel, configuration, record.mMinimum,
                                       record.mMaximum);
     return true;
 }
 
-void BaseController::OnMidiControllerReceived(std::int32_t controller, std::int32_t channel)
+void ControllerMidiControl::OnMidiControllerReceived(std::int32_t controller, std::int32_t channel)
 {
     const std::int32_t selected = MIDICCAssignmentParamChanged();
-    if (selected == -1 || !mMidi->mLearnOn)
+    if (selected == -1 || !mState->mLearnOn)
         return;
-    const auto pairs = GetConfig(0).PairsOf(static_cast<std::uint32_t>(selected));
+    const auto pairs = mController.GetConfig(0).PairsOf(static_cast<std::uint32_t>(selected));
     if (pairs.size() == 1 && pairs[0] == std::make_pair(controller, channel))
         return;
     const std::int32_t holder = GetAssignedParam(controller, channel, 0);
@@ -456,25 +472,25 @@ constexpr std::int32_t kGeneralMapAssignMode = 12;
 constexpr std::int32_t kGeneralMapAssignTarget = 15;
 } // namespace
 
-void BaseController::RemoveConfigEntry(std::int32_t controller, std::int32_t channel, std::int32_t configuration)
+void ControllerMidiControl::RemoveConfigEntry(std::int32_t controller, std::int32_t channel, std::int32_t configuration)
 {
     SelectParamForLearn(-1, false);
-    if (GetConfig(configuration).Remove(controller, channel))
-        RequestTakeoverReset(*mMidi, controller, channel);
+    if (mController.GetConfig(configuration).Remove(controller, channel))
+        RequestTakeoverReset(*mState, controller, channel);
 }
 
-void BaseController::SetAssignmentMode(std::int32_t mode, std::int32_t controller, std::int32_t channel,
-                                       std::int32_t configuration)
+void ControllerMidiControl::SetAssignmentMode(std::int32_t mode, std::int32_t controller, std::int32_t channel,
+                                              std::int32_t configuration)
 {
-    MidiAssignments& config = GetConfig(configuration);
+    MidiAssignments& config = mController.GetConfig(configuration);
     config.mModified = true;
     config.Update(controller, channel, [mode](MidiAssignmentCell& cell) { cell.mTakeoverMode = mode; });
 }
 
-void BaseController::SetAssignmentRange(std::int32_t controller, std::int32_t channel, std::int32_t configuration,
-                                        float minimum, float maximum)
+void ControllerMidiControl::SetAssignmentRange(std::int32_t controller, std::int32_t channel,
+                                               std::int32_t configuration, float minimum, float maximum)
 {
-    MidiAssignments& config = GetConfig(configuration);
+    MidiAssignments& config = mController.GetConfig(configuration);
     config.mModified = true;
     // A range outside 0..1 would wrap around in a byte: it is held at the ends.
     const auto toByte = [](float value) {
@@ -485,41 +501,42 @@ void BaseController::SetAssignmentRange(std::int32_t controller, std::int32_t ch
         cell.mMaximum = toByte(maximum);
     });
     config.mModified = true;
-    for (IMidiLearnListener* listener : mMidi->mLearnListeners)
+    for (IMidiLearnListener* listener : mState->mLearnListeners)
         listener->OnRangeChanged(controller, channel, configuration, minimum, maximum);
 }
 
-bool BaseController::SetAssignmentFlag(std::uint8_t flag, std::int32_t controller, std::int32_t channel,
-                                       std::int32_t configuration)
+bool ControllerMidiControl::SetAssignmentFlag(std::uint8_t flag, std::int32_t controller, std::int32_t channel,
+                                              std::int32_t configuration)
 {
-    MidiAssignments& config = GetConfig(configuration);
+    MidiAssignments& config = mController.GetConfig(configuration);
     config.mModified = true;
     return config.Update(controller, channel, [flag](MidiAssignmentCell& cell) { cell.mFlag = flag; });
 }
 
-void BaseController::NotifyAssignmentsReset()
+void ControllerMidiControl::NotifyAssignmentsReset()
 {
-    for (IMidiLearnListener* listener : mMidi->mLearnListeners)
+    for (IMidiLearnListener* listener : mState->mLearnListeners)
         listener->OnAssignmentsReset();
 }
 
-void BaseController::NotifyAssignmentChanged(std::int32_t paramId, std::int32_t controller, std::int32_t channel,
-                                             std::int32_t configuration, float minimum, float maximum)
+void ControllerMidiControl::NotifyAssignmentChanged(std::int32_t paramId, std::int32_t controller, std::int32_t channel,
+                                                    std::int32_t configuration, float minimum, float maximum)
 {
-    for (IMidiLearnListener* listener : mMidi->mLearnListeners)
+    for (IMidiLearnListener* listener : mState->mLearnListeners)
         listener->OnAssignmentChanged(paramId, controller, channel, configuration, minimum, maximum);
 }
 
-std::int32_t BaseController::GetMidiLearnParamId() const
+std::int32_t ControllerMidiControl::GetMidiLearnParamId() const
 {
     std::uint32_t id = 0;
-    return GetReservedInternalParamId(kInternalMidiAssign, 0, id) ? static_cast<std::int32_t>(id) : -1;
+    return mController.GetReservedInternalParamId(kInternalMidiAssign, 0, id) ? static_cast<std::int32_t>(id) : -1;
 }
 
-std::int32_t BaseController::GetAssignmentRecordParamId() const
+std::int32_t ControllerMidiControl::GetAssignmentRecordParamId() const
 {
     std::uint32_t id = 0;
-    return GetReservedInternalParamId(kInternalAssignmentRecord, 0, id) ? static_cast<std::int32_t>(id) : -1;
+    return mController.GetReservedInternalParamId(kInternalAssignmentRecord, 0, id) ? static_cast<std::int32_t>(id)
+                                                                                    : -1;
 }
 
 std::string BaseController::GetParamName(std::int32_t paramId)
@@ -533,38 +550,40 @@ std::string BaseController::GetParamName(std::int32_t paramId)
     return mDescriptorProxy.GetDescriptor(instrument, SlotFreeParamId(id)).mName;
 }
 
-void BaseController::SetLastSelectedParameterId(std::int32_t paramId, bool remove, bool toggleLearn)
+void ControllerMidiControl::SetLastSelectedParameterId(std::int32_t paramId, bool remove, bool toggleLearn)
 {
     if (paramId == GetMidiLearnParamId() && paramId != -1 && IsMidiLearnOn())
     {
-        ClearLearnSelection();
-        if (mOutputHWManager != nullptr)
-            mOutputHWManager->ResendBoundValues();
+        SelectParamForLearn(-1, false);
+        if (mController.mOutputHWManager != nullptr)
+            mController.mOutputHWManager->ResendBoundValues();
         return;
     }
 
     const auto id = static_cast<std::uint32_t>(paramId);
     std::uint32_t assignMode = kNoParam;
-    const bool hasAssignMode = GetInternalParamId(kGeneralMapAssignMode, 0, assignMode);
+    const bool hasAssignMode = mController.GetInternalParamId(kGeneralMapAssignMode, 0, assignMode);
     if (hasAssignMode && assignMode == id)
         return;
     const std::uint32_t slot = SlotOfParamId(id);
     const ParameterDescriptor& descriptor =
-        slot < static_cast<std::uint32_t>(kSlotCount)
-            ? mDescriptorProxy.GetDescriptor(static_cast<std::uint32_t>(GetSlotInstrumentId(slot)), SlotFreeParamId(id))
-            : mDescriptorProxy.mDefaultDescriptor;
-    if (paramId >= 0 && hasAssignMode && mParamMappingMgr != nullptr &&
+        slot < static_cast<std::uint32_t>(BaseController::kSlotCount)
+            ? mController.mDescriptorProxy.GetDescriptor(
+                  static_cast<std::uint32_t>(mController.GetSlotInstrumentId(slot)), SlotFreeParamId(id))
+            : mController.mDescriptorProxy.mDefaultDescriptor;
+    if (paramId >= 0 && hasAssignMode && mController.mParamMappingMgr != nullptr &&
         (descriptor.mMappingFlags & ParameterDescriptor::kMappable) != 0)
     {
-        const std::optional<float> mode = GetParamFloatInContext(assignMode, GetSlotContext(0));
+        const std::optional<float> mode = mController.GetParamFloatInContext(assignMode, mController.GetSlotContext(0));
         if (mode && *mode >= 0.5f)
         {
             std::int32_t target = -1;
             std::uint32_t targetId = kNoParam;
-            if (GetInternalParamId(kGeneralMapAssignTarget, 0, targetId))
-                if (const std::optional<float> value = GetParamFloatInContext(targetId, GetSlotContext(0)))
+            if (mController.GetInternalParamId(kGeneralMapAssignTarget, 0, targetId))
+                if (const std::optional<float> value =
+                        mController.GetParamFloatInContext(targetId, mController.GetSlotContext(0)))
                     target = static_cast<std::int32_t>(*value);
-            mParamMappingMgr->SelectParamForMacro(id, target);
+            mController.mParamMappingMgr->SelectParamForMacro(id, target);
         }
     }
 
@@ -587,4 +606,188 @@ void BaseController::SetLastSelectedParameterId(std::int32_t paramId, bool remov
     else
         SelectParamForLearn(paramId, false);
 }
+} // namespace Quilvane::WrapperLib
+
+// ---------------------------------------------------------------------------
+// The controller's answers to the processing path about MIDI controllers: the
+// current configuration's assignment of a controller, the takeover decision
+// of each value, the learn mode, and the takeover memory's reset when the
+// transport starts. These run on the thread that processes a slot: they read
+// the controller's state and write only the takeover memory, which no other
+// thread touches; nothing here allocates, locks or logs. Assignments are read
+// from the configuration's published table, never from the cells the message
+// thread edits. The host's helper-parameter road keeps a takeover memory of its
+// own on the thread that handles those changes. The transport start asks that
+// one to start over; a change of the current configuration asks both.
+
+namespace Quilvane::WrapperLib
+{
+bool ControllerMidiControl::LookupMidiAssignment(std::int32_t controller, std::int32_t channel,
+                                                 MidiAssignment& out) const
+{
+    if (!mController.mLookupEnabled.load(std::memory_order_acquire))
+        return false;
+    MidiAssignmentEntry entry;
+    if (!mController.mConfigs[0].ReadPublished(controller, channel, entry) || entry.mParamId == 0xFFFFFFFFu)
+        return false;
+    out.mParamId = static_cast<std::int32_t>(entry.mParamId);
+    out.mEnabled = entry.mEnabled;
+    out.mMinimum = static_cast<float>(entry.mMinimum) / 127.0f;
+    out.mMaximum = static_cast<float>(entry.mMaximum) / 127.0f;
+    out.mRelative = entry.mRelative;
+    out.mTakeoverMode = entry.mTakeoverMode == MidiTakeoverMemory::kGlobal
+                            ? mState->mGlobalTakeoverMode.load(std::memory_order_relaxed)
+                            : entry.mTakeoverMode;
+    out.mController = controller;
+    out.mChannel = channel;
+    return true;
+}
+
+bool ControllerMidiControl::ApplyMidiTakeover(const MidiAssignment& assignment, std::int32_t mode, float incoming,
+                                              float current, float& out)
+{
+    return mState->mTakeover.Apply(0, assignment.mController, assignment.mChannel, mode, incoming, current,
+                                   assignment.mMinimum, assignment.mMaximum, out);
+}
+
+bool ControllerMidiControl::IsMidiAssignMode() const
+{
+    // "MIDI Assign" at 0.5 or more: its value is mirrored in the learn flag.
+    return mState->mLearnOn.load(std::memory_order_relaxed);
+}
+
+void ControllerMidiControl::ResetMidiTakeoverMemory()
+{
+    mState->mTakeover.Reset();
+    mState->mHostTakeover.RequestReset();
+}
+
+void ControllerMidiControl::OnCurrentConfigReplaced()
+{
+    mState->mTakeover.RequestReset();
+    mState->mHostTakeover.RequestReset();
+}
+
+void ControllerMidiControl::SetTransportRunning(bool running) { mState->mTakeover.SetTransportRunning(running); }
+} // namespace Quilvane::WrapperLib
+
+namespace Quilvane::WrapperLib
+{
+// ---------------------------------------------------------------------------
+// The controller's MIDI faces
+
+ControllerMidiState& BaseController::GetMidiState() { return mMidiControl->GetState(); }
+
+void BaseController::AddMidiLearnListener(IMidiLearnListener* listener)
+{
+    mMidiControl->GetState().mLearnListeners.push_back(listener);
+}
+
+Steinberg::tresult PLUGIN_API BaseController::getMidiControllerAssignment(
+    Steinberg::int32 busIndex, Steinberg::int16 channel, Steinberg::Vst::CtrlNumber midiControllerNumber,
+    Steinberg::Vst::ParamID& id)
+{
+    return mMidiControl->GetMidiControllerAssignment(busIndex, channel, midiControllerNumber, id);
+}
+
+std::uint32_t BaseController::GetFirstMidiHelperId() const { return mMidiControl->GetFirstMidiHelperId(); }
+
+bool BaseController::IsMidiHelperId(std::uint32_t id) const { return mMidiControl->IsMidiHelperId(id); }
+
+Steinberg::tresult BaseController::HandleMidiHelperParam(std::uint32_t id, double value)
+{
+    return mMidiControl->HandleMidiHelperParam(id, value);
+}
+
+bool BaseController::HandleProgramChange(std::uint32_t id, std::int32_t midiChannelSetting, float value)
+{
+    return mMidiControl->HandleProgramChange(id, midiChannelSetting, value);
+}
+
+bool BaseController::IsMidiLearnOn() const { return mMidiControl->IsMidiLearnOn(); }
+
+void BaseController::SetMidiLearn(bool on) { mMidiControl->SetMidiLearn(on); }
+
+std::int32_t BaseController::MIDICCAssignmentParamChanged() { return mMidiControl->MIDICCAssignmentParamChanged(); }
+
+void BaseController::SelectParamForLearn(std::int32_t paramId, bool flag)
+{
+    mMidiControl->SelectParamForLearn(paramId, flag);
+}
+
+std::int32_t BaseController::GetAssignedParam(std::int32_t controller, std::int32_t channel, std::int32_t configuration)
+{
+    return mMidiControl->GetAssignedParam(controller, channel, configuration);
+}
+
+bool BaseController::SetMidiAssignment(std::int32_t paramId, std::int32_t controller, std::int32_t channel,
+                                       std::int32_t configuration, bool notifyHost)
+{
+    return mMidiControl->SetMidiAssignment(paramId, controller, channel, configuration, notifyHost);
+}
+
+void BaseController::RemoveConfigEntry(std::int32_t controller, std::int32_t channel, std::int32_t configuration)
+{
+    mMidiControl->RemoveConfigEntry(controller, channel, configuration);
+}
+
+void BaseController::SetAssignmentMode(std::int32_t mode, std::int32_t controller, std::int32_t channel,
+                                       std::int32_t configuration)
+{
+    mMidiControl->SetAssignmentMode(mode, controller, channel, configuration);
+}
+
+void BaseController::SetAssignmentRange(std::int32_t controller, std::int32_t channel, std::int32_t configuration,
+                                        float minimum, float maximum)
+{
+    mMidiControl->SetAssignmentRange(controller, channel, configuration, minimum, maximum);
+}
+
+bool BaseController::SetAssignmentFlag(std::uint8_t flag, std::int32_t controller, std::int32_t channel,
+                                       std::int32_t configuration)
+{
+    return mMidiControl->SetAssignmentFlag(flag, controller, channel, configuration);
+}
+
+void BaseController::NotifyAssignmentsReset() { mMidiControl->NotifyAssignmentsReset(); }
+
+void BaseController::NotifyAssignmentChanged(std::int32_t paramId, std::int32_t controller, std::int32_t channel,
+                                             std::int32_t configuration, float minimum, float maximum)
+{
+    mMidiControl->NotifyAssignmentChanged(paramId, controller, channel, configuration, minimum, maximum);
+}
+
+std::int32_t BaseController::GetMidiLearnParamId() const { return mMidiControl->GetMidiLearnParamId(); }
+
+std::int32_t BaseController::GetAssignmentRecordParamId() const { return mMidiControl->GetAssignmentRecordParamId(); }
+
+void BaseController::SetLastSelectedParameterId(std::int32_t paramId, bool remove, bool toggleLearn)
+{
+    mMidiControl->SetLastSelectedParameterId(paramId, remove, toggleLearn);
+}
+
+bool BaseController::LookupMidiAssignment(std::int32_t controller, std::int32_t channel, MidiAssignment& out) const
+{
+    return mMidiControl->LookupMidiAssignment(controller, channel, out);
+}
+
+bool BaseController::ApplyMidiTakeover(const MidiAssignment& assignment, std::int32_t mode, float incoming,
+                                       float current, float& out)
+{
+    return mMidiControl->ApplyMidiTakeover(assignment, mode, incoming, current, out);
+}
+
+bool BaseController::IsMidiAssignMode() const { return mMidiControl->IsMidiAssignMode(); }
+
+void BaseController::ResetMidiTakeoverMemory() { mMidiControl->ResetMidiTakeoverMemory(); }
+
+void BaseController::OnCurrentConfigReplaced()
+{
+    // Also called while the controller is built or taken apart, when there is no MIDI control.
+    if (mMidiControl == nullptr)
+        return;
+    mMidiControl->OnCurrentConfigReplaced();
+}
+
+void BaseController::SetTransportRunning(bool running) { mMidiControl->SetTransportRunning(running); }
 } // namespace Quilvane::WrapperLib

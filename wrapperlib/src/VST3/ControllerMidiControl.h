@@ -1,0 +1,76 @@
+#pragma once
+// The controller's MIDI control: the host's MIDI mapping onto the helper
+// parameters, what a change of one of those helpers does, MIDI learn and the
+// assignment services, and the processing thread's questions about assigned
+// controllers. It owns what the controller keeps for its MIDI input
+// (ControllerMidiState.h). BaseController keeps its faces and forwards here.
+
+#include <cstdint>
+
+namespace Quilvane::WrapperLib
+{
+class BaseController;
+struct ControllerMidiState;
+struct MidiAssignment;
+
+class ControllerMidiControl
+{
+public:
+    explicit ControllerMidiControl(BaseController& controller);
+    ~ControllerMidiControl();
+    ControllerMidiControl(const ControllerMidiControl&) = delete;
+    ControllerMidiControl& operator=(const ControllerMidiControl&) = delete;
+
+    ControllerMidiState& GetState() { return *mState; }
+    const ControllerMidiState& GetState() const { return *mState; }
+
+    // The host's MIDI mapping and the helper parameters. The answers that are results of the
+    // host's interfaces are its result codes (0: done, 1: false).
+    std::uint32_t GetFirstMidiHelperId() const;
+    bool IsMidiHelperId(std::uint32_t id) const;
+    /** The helper parameter (or fixed route) of a bus, channel and controller. */
+    std::int32_t GetMidiControllerAssignment(std::int32_t busIndex, std::int16_t channel,
+                                             std::int16_t midiControllerNumber, std::uint32_t& id);
+    std::int32_t HandleMidiHelperParam(std::uint32_t id, double value);
+    std::int32_t HandleMidiHelperChange(std::uint32_t id, float value);
+    bool HandleProgramChange(std::uint32_t id, std::int32_t midiChannelSetting, float value);
+    void SetParamValueFromMidi(std::int32_t source, std::uint32_t id, float value);
+
+    // MIDI learn and assignments
+    bool IsMidiLearnOn() const;
+    void SetMidiLearn(bool on);
+    std::int32_t MIDICCAssignmentParamChanged();
+    void SelectParamForLearn(std::int32_t paramId, bool flag);
+    std::int32_t GetAssignedParam(std::int32_t controller, std::int32_t channel, std::int32_t configuration);
+    bool SetMidiAssignment(std::int32_t paramId, std::int32_t controller, std::int32_t channel,
+                           std::int32_t configuration, bool notifyHost);
+    void OnMidiControllerReceived(std::int32_t controller, std::int32_t channel);
+    void RemoveConfigEntry(std::int32_t controller, std::int32_t channel, std::int32_t configuration);
+    void SetAssignmentMode(std::int32_t mode, std::int32_t controller, std::int32_t channel,
+                           std::int32_t configuration);
+    void SetAssignmentRange(std::int32_t controller, std::int32_t channel, std::int32_t configuration,
+                            float minimum, float maximum);
+    bool SetAssignmentFlag(std::uint8_t flag, std::int32_t controller, std::int32_t channel,
+                           std::int32_t configuration);
+    void NotifyAssignmentsReset();
+    void NotifyAssignmentChanged(std::int32_t paramId, std::int32_t controller, std::int32_t channel,
+                                 std::int32_t configuration, float minimum, float maximum);
+    std::int32_t GetMidiLearnParamId() const;
+    std::int32_t GetAssignmentRecordParamId() const;
+    void SetLastSelectedParameterId(std::int32_t paramId, bool remove, bool toggleLearn);
+
+    // The processing thread's questions (no allocation, lock or log)
+    bool LookupMidiAssignment(std::int32_t controller, std::int32_t channel, MidiAssignment& out) const;
+    bool ApplyMidiTakeover(const MidiAssignment& assignment, std::int32_t mode, float incoming, float current,
+                           float& out);
+    bool IsMidiAssignMode() const;
+    void ResetMidiTakeoverMemory();
+    void OnCurrentConfigReplaced();
+    void SetTransportRunning(bool running);
+
+private:
+    BaseController& mController;
+    /** Owned. A plain pointer keeps this header free of the standard library's large headers. */
+    ControllerMidiState* mState;
+};
+} // namespace Quilvane::WrapperLib
