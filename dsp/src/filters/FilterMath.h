@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers that the engine's voice filters share: the tanh-like
 // saturation curve of the state-variable filters (scalar and four-lane), the
-// rational tangent approximation, decibel conversion, block rounding, the
+// rational tangent approximation, block rounding, the
 // set-up of their smoothers and the gathering of their channels.
 
 #include "framework/ProcessContext.h"
@@ -20,9 +20,6 @@ inline constexpr float kPi = 3.1415927f;
 
 /** The block length rounded up to a whole number of four-sample groups. */
 inline std::uint32_t RoundUp4(std::uint32_t n) { return (n + 3u) & ~3u; }
-
-/** Linear gain of a level in decibels: 2^(dB × log2(10) / 20). */
-inline float DbToGain(float dB) { return std::exp2(dB * 0.16609640419483185f); }
 
 /** An odd approximation of tanh in three segments: a cubic below 1, a fitted cubic
     between 1 and 2, a rational tail above that tends to 1. The segments join

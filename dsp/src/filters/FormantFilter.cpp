@@ -1,6 +1,7 @@
 #include "filters/FormantFilter.h"
 
 #include "filters/FilterMath.h"
+#include "framework/DspMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,7 +120,7 @@ void FormantFilter::ComputeCoefficients()
         const float frequency = mix(a.frequency[n], b.frequency[n]) * mFreqFactor;
         // Unconfigured ranges (a factor of 0) must not divide by zero.
         const float q = std::max(mQFactor * frequency / mix(a.bandwidth[n], b.bandwidth[n]), 0.01f);
-        const float gain = n == 0 ? 1.0f : DbToGain(mix(a.gainDb[n - 1], b.gainDb[n - 1]));
+        const float gain = n == 0 ? 1.0f : DecibelsToGain(mix(a.gainDb[n - 1], b.gainDb[n - 1]));
         mFrequencies[n] = frequency;
         mWeights[n] = gain / q;
         g[n] = TanApprox(kPi * std::min(frequency, limit) / mSampleRate);
@@ -140,7 +141,7 @@ bool FormantFilter::ControlPass(const ProcessContext& context)
     bool dirty = first;
     if (first)
     {
-        mDrySmoother.Reset(DbToGain(params[kBlend].GetModulatedValue(context, 5)));
+        mDrySmoother.Reset(DecibelsToGain(params[kBlend].GetModulatedValue(context, 5)));
         mFreqFactor = params[kFreqShift].GetModulatedValue(context, 2);
         mFreqSmoother.Reset(mFreqFactor);
         mQFactor = params[kQ].GetModulatedValue(context, 4);
@@ -205,7 +206,7 @@ bool FormantFilter::ControlPass(const ProcessContext& context)
 bool FormantFilter::AudioPass(const ProcessContext& context)
 {
     const std::uint32_t m = std::min(context.frameCount, mBlock);
-    mDrySmoother.SetTarget(DbToGain(params[kBlend].GetModulatedValue(context, 5)));
+    mDrySmoother.SetTarget(DecibelsToGain(params[kBlend].GetModulatedValue(context, 5)));
     mDrySmoother.Process(mDryRow, m);
     mWetSmoother.Process(mWetRow, m);
 

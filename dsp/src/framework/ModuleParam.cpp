@@ -1,6 +1,7 @@
 #include "framework/ModuleParam.h"
 
 #include "PotardMappingUtils.h"
+#include "framework/DspMath.h"
 
 #include <emmintrin.h>
 
@@ -13,11 +14,6 @@ namespace Quilvane::dsp
 {
 namespace
 {
-inline float Clamp01(float x)
-{
-    return std::min(std::max(x, 0.0f), 1.0f);
-}
-
 inline __m128 Clamp01(__m128 x)
 {
     return _mm_min_ps(_mm_max_ps(x, _mm_setzero_ps()), _mm_set1_ps(1.0f));

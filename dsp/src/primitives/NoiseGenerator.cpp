@@ -1,5 +1,6 @@
 #include "primitives/NoiseGenerator.h"
 
+#include "framework/DspMath.h"
 #include "primitives/PolyBlepMath.h"
 
 #include <emmintrin.h>
@@ -12,9 +13,6 @@ namespace Quilvane::dsp
 {
 namespace
 {
-/** log10 to log2: 10^(x/20) = 2^(x * 0.1660964). */
-constexpr float kDbToLog2 = 0.1660964f;
-
 std::uint32_t SeedOrClock(std::uint32_t seed)
 {
     if (seed == 0)
@@ -64,10 +62,10 @@ void NoiseGenerator::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     {
         const std::uint32_t i = c.pinkFilterCount++;
         c.pinkCoefficient[i] = f * 6.2831855f / rate;
-        c.pinkGain[i] = std::exp2(-6.0f * float(i) * kDbToLog2);
+        c.pinkGain[i] = DecibelsToGain(-6.0f * float(i));
         gainSum += c.pinkGain[i];
     }
-    c.pinkOutputGain = gainSum > 0.0f ? (1.0f / gainSum) * 14.125376f * std::exp2(c.boostDb * kDbToLog2) : 0.0f;
+    c.pinkOutputGain = gainSum > 0.0f ? (1.0f / gainSum) * 14.125376f * DecibelsToGain(c.boostDb) : 0.0f;
 
     const float m = 0.015915494f * rate;
     c.highPassB0 = m / (m + 1.0f);
