@@ -33,21 +33,8 @@ __m128 Square4(__m128 phi, __m128 w, __m128 d, __m128 invD)
 } // namespace
 
 template <bool FourLanes>
-PolyBlepSquareBase<FourLanes>::PolyBlepSquareBase(std::string moduleName)
-    : UnitModule(std::move(moduleName), 6, 1, WaveSwitches::ParameterNames(true))
+PolyBlepSquareBase<FourLanes>::PolyBlepSquareBase(std::string moduleName) : SyncedWave(std::move(moduleName))
 {
-}
-
-template <bool FourLanes>
-void PolyBlepSquareBase<FourLanes>::PrepareImpl(std::uint32_t maxFrames, float)
-{
-    mSync.Prepare(maxFrames);
-}
-
-template <bool FourLanes>
-void PolyBlepSquareBase<FourLanes>::ResetImpl(bool)
-{
-    mSync.Restart();
 }
 
 template <bool FourLanes>

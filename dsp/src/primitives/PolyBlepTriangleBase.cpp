@@ -72,21 +72,8 @@ float PolyBlepTriangleBase<FourLanes>::FixedWidthOf(float pulseWidth)
 }
 
 template <bool FourLanes>
-PolyBlepTriangleBase<FourLanes>::PolyBlepTriangleBase(std::string moduleName)
-    : UnitModule(std::move(moduleName), 6, 1, WaveSwitches::ParameterNames(true))
+PolyBlepTriangleBase<FourLanes>::PolyBlepTriangleBase(std::string moduleName) : SyncedWave(std::move(moduleName))
 {
-}
-
-template <bool FourLanes>
-void PolyBlepTriangleBase<FourLanes>::PrepareImpl(std::uint32_t maxFrames, float)
-{
-    mSync.Prepare(maxFrames);
-}
-
-template <bool FourLanes>
-void PolyBlepTriangleBase<FourLanes>::ResetImpl(bool)
-{
-    mSync.Restart();
 }
 
 template <bool FourLanes>
