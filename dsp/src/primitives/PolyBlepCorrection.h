@@ -559,6 +559,23 @@ public:
     void ResetImpl(bool) override { mSync.Restart(); }
 
 protected:
+    /** Control pass: reads the changed switches ("PWMOn" too on a wave with
+        a width). False when no parameter changed. */
+    bool ReadSwitches()
+    {
+        if (!anyChanged)
+            return false;
+        if constexpr (kHasWidth)
+            mSwitches.Read(*this, Params::kFMOn, mSync, Params::kPWMOn);
+        else
+            mSwitches.Read(*this, Params::kFMOn, mSync);
+        return true;
+    }
+
+    /** True when the width follows input 5: modulation is on and the input
+        is connected (without it, the fixed width serves). */
+    bool WidthModulated(const WaveInputs& in) const { return mSwitches.widthModulation && in.width != nullptr; }
+
     WaveSwitches mSwitches;
     SyncMemory mSync;
 };

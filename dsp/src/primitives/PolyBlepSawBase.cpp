@@ -34,8 +34,7 @@ PolyBlepSawBase<FourLanes>::PolyBlepSawBase(std::string moduleName) : SyncedWave
 template <bool FourLanes>
 bool PolyBlepSawBase<FourLanes>::ControlPass(const ProcessContext&)
 {
-    if (anyChanged)
-        mSwitches.Read(*this, kFMOn, mSync);
+    ReadSwitches();
     return true;
 }
 

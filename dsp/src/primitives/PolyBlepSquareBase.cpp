@@ -40,10 +40,7 @@ PolyBlepSquareBase<FourLanes>::PolyBlepSquareBase(std::string moduleName) : Sync
 template <bool FourLanes>
 bool PolyBlepSquareBase<FourLanes>::ControlPass(const ProcessContext&)
 {
-    if (!anyChanged)
-        return true;
-    mSwitches.Read(*this, kFMOn, mSync, kPWMOn);
-    if (changed[kPulseWidth])
+    if (ReadSwitches() && changed[kPulseWidth])
         mWidth = WidthOf(params[kPulseWidth].GetValue());
     return true;
 }
@@ -56,8 +53,7 @@ bool PolyBlepSquareBase<FourLanes>::AudioPass(const ProcessContext& context)
         return true;
     const std::uint32_t frames = context.frameCount;
     const WaveInputs in = WaveInputs::Of(context);
-    // Without its input, width modulation falls back to the fixed width.
-    const bool modulated = mSwitches.widthModulation && in.width != nullptr;
+    const bool modulated = WidthModulated(in);
     auto widthOf = [&](std::uint32_t n) { return modulated ? WidthOf(in.width[n]) : mWidth; };
     auto shapeAt = [&](std::uint32_t n) { return SquareShape(widthOf(n)); };
     auto lanes = [](__m128 phi, __m128 w, __m128 d, __m128 invD) { return Square4(phi, w, d, invD); };

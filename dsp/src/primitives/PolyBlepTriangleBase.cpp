@@ -79,10 +79,7 @@ PolyBlepTriangleBase<FourLanes>::PolyBlepTriangleBase(std::string moduleName) : 
 template <bool FourLanes>
 bool PolyBlepTriangleBase<FourLanes>::ControlPass(const ProcessContext&)
 {
-    if (!anyChanged)
-        return true;
-    mSwitches.Read(*this, kFMOn, mSync, kPWMOn);
-    if (changed[kPulseWidth])
+    if (ReadSwitches() && changed[kPulseWidth])
         mShape = TriangleShape(FixedWidthOf(params[kPulseWidth].GetValue()));
     return true;
 }
@@ -95,8 +92,7 @@ bool PolyBlepTriangleBase<FourLanes>::AudioPass(const ProcessContext& context)
         return true;
     const std::uint32_t frames = context.frameCount;
     const WaveInputs in = WaveInputs::Of(context);
-    // Without its input, width modulation falls back to the fixed width.
-    const bool modulated = mSwitches.widthModulation && in.width != nullptr;
+    const bool modulated = WidthModulated(in);
     auto shapeAt = [&](std::uint32_t n) { return modulated ? TriangleShape(WidthOf(in.width[n])) : mShape; };
     auto lanes = [](__m128 phi, const TriangleWidth4& t, __m128 d, __m128 invD) { return Triangle4(phi, t, d, invD); };
     auto render = [&](auto&& widthAt) {
