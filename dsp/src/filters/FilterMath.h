@@ -5,6 +5,7 @@
 // set-up of their smoothers and the gathering of their channels.
 
 #include "framework/ProcessContext.h"
+#include "framework/SimdMath.h"
 #include "framework/Smoothers.h"
 
 #include <emmintrin.h>
@@ -35,16 +36,10 @@ inline float Saturate(float x)
     return s * (a - 1.5091578f) / (a - 1.4908422f);
 }
 
-/** A reciprocal accurate to single precision: the hardware estimate refined
-    by one Newton step. */
-inline __m128 Reciprocal4(__m128 x)
-{
-    const __m128 r = _mm_rcp_ps(x);
-    return _mm_sub_ps(_mm_add_ps(r, r), _mm_mul_ps(x, _mm_mul_ps(r, r)));
-}
-
-/** Picks a where mask is set, b elsewhere. */
-inline __m128 Select4(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+using simd::Lane;
+using simd::Reciprocal4;
+using simd::Select4;
+using simd::Splat;
 
 /** Saturate on four lanes without branches. */
 inline __m128 Saturate4(__m128 x)
@@ -76,16 +71,6 @@ inline T TanApprox(T x)
     return num / den;
 }
 
-/** Four lanes of one value. */
-inline __m128 Splat(float v) { return _mm_set1_ps(v); }
-
-/** Lane i of a vector. */
-inline float Lane(__m128 v, int i)
-{
-    alignas(16) float lanes[4];
-    _mm_store_ps(lanes, v);
-    return lanes[i];
-}
 /** Sets up a per-sample one-pole smoother whose input ramps over a block:
     settling time, rate, one sample per update, ramp length `block`. */
 inline void PrepareInterpSmoother(SmootherInterpLPF& smoother, float time, float sampleRate, std::uint32_t block)

@@ -2,6 +2,7 @@
 
 #include "filters/FilterMath.h"
 #include "framework/DspMath.h"
+#include "framework/SimdMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,13 +52,6 @@ const FormantRow kFormantTable[7][5] = {
 namespace
 {
 constexpr std::uint32_t kLinearMapping = 1;
-
-/** Sum of the four lanes. */
-inline float HorizontalSum(__m128 v)
-{
-    const __m128 pairs = _mm_add_ps(v, _mm_movehl_ps(v, v));
-    return _mm_cvtss_f32(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, 1)));
-}
 } // namespace
 
 FormantFilter::FormantFilter(std::string moduleName)
@@ -230,7 +224,7 @@ bool FormantFilter::AudioPass(const ProcessContext& context)
             const __m128 bp = _mm_add_ps(s1, v);
             s1 = _mm_add_ps(v, bp);
             s2 = _mm_add_ps(s2, _mm_mul_ps(_mm_mul_ps(two, ch.g), bp));
-            out[i] = x * mDryRow[i] + HorizontalSum(_mm_mul_ps(w, bp)) * mWetRow[i];
+            out[i] = x * mDryRow[i] + simd::SumOfLanes(_mm_mul_ps(w, bp)) * mWetRow[i];
         }
         ch.s1 = s1;
         ch.s2 = s2;

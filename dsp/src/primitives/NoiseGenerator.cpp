@@ -1,6 +1,7 @@
 #include "primitives/NoiseGenerator.h"
 
 #include "framework/DspMath.h"
+#include "framework/SimdMath.h"
 #include "primitives/PolyBlepMath.h"
 
 #include <emmintrin.h>
@@ -20,12 +21,6 @@ std::uint32_t SeedOrClock(std::uint32_t seed)
     // The xorshift generator never leaves an all-zero state; a clock count
     // whose low bits are all zero would leave the noise silent.
     return seed != 0 ? seed : 0x9E3779B9u;
-}
-
-float SumOfLanes(__m128 x)
-{
-    const __m128 pairs = _mm_add_ps(x, _mm_movehl_ps(x, x));
-    return _mm_cvtss_f32(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, 1)));
 }
 } // namespace
 
@@ -139,7 +134,7 @@ void NoiseGenerator::PinkInPlace(float* x, std::uint32_t frames)
         const __m128 v = _mm_set1_ps(x[n]);
         s0 = _mm_add_ps(s0, _mm_mul_ps(_mm_sub_ps(v, s0), c0));
         s1 = _mm_add_ps(s1, _mm_mul_ps(_mm_sub_ps(v, s1), c1));
-        x[n] = SumOfLanes(_mm_add_ps(_mm_mul_ps(s0, g0), _mm_mul_ps(s1, g1))) * outputGain;
+        x[n] = simd::SumOfLanes(_mm_add_ps(_mm_mul_ps(s0, g0), _mm_mul_ps(s1, g1))) * outputGain;
     }
     _mm_storeu_ps(&mPinkState[0], s0);
     _mm_storeu_ps(&mPinkState[4], s1);

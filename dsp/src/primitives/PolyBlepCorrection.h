@@ -348,7 +348,7 @@ public:
                     if (perSampleIncrement)
                     {
                         d = Abs4(_mm_loadu_ps(in.increment + n));
-                        invD = Reciprocal4(d);
+                        invD = ReciprocalOrZero4(d);
                     }
                     const __m128 y = lanes(_mm_loadu_ps(in.phase + n), widthAt(n), d, invD);
                     _mm_storeu_ps(out + n, Clamp4(y, Splat(-1.0f), Splat(1.0f)));
@@ -472,7 +472,7 @@ void FreeRunningLoop(const WaveInputs& in, float* out, std::uint32_t frames, Wid
             if constexpr (IncrementSource == 2)
             {
                 d = Abs4(_mm_loadu_ps(in.increment + n));
-                invD = Reciprocal4(d);
+                invD = ReciprocalOrZero4(d);
             }
             _mm_storeu_ps(out + n, lanes(_mm_loadu_ps(in.phase + n), widthAt(n), d, invD));
         },

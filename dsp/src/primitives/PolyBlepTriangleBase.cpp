@@ -28,7 +28,7 @@ TriangleWidth4 WidthLanes(const TriangleShape& shape)
 TriangleWidth4 WidthLanes(__m128 w)
 {
     const __m128 fall = _mm_sub_ps(Splat(1.0f), w);
-    return {w, Reciprocal4(w), Reciprocal4(fall), Reciprocal4(_mm_mul_ps(w, fall))};
+    return {w, ReciprocalOrZero4(w), ReciprocalOrZero4(fall), ReciprocalOrZero4(_mm_mul_ps(w, fall))};
 }
 
 /** Four free-running triangle samples: the valley at the wrap and the peak
