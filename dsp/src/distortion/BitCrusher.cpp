@@ -2,6 +2,7 @@
 
 #include "distortion/DistortionTools.h"
 #include "effects/EffectTools.h"
+#include "framework/DspMath.h"
 
 #include <algorithm>
 #include <chrono>
@@ -204,8 +205,8 @@ bool BitCrusher::ControlPass(const ProcessContext& context)
     if (changed[kInGainCompensated])
     {
         const float v = GetParameterValue(kInGainCompensated);
-        mGainIn = std::exp2(v * 0.1660964f);
-        mGainOut = std::exp2(-v * 0.1660964f);
+        mGainIn = DecibelsToGain(v);
+        mGainOut = DecibelsToGain(-v);
     }
     return true;
 }

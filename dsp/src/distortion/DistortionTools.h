@@ -4,6 +4,7 @@
 // conversion and the lookup of drive-dependent level compensation tables.
 
 #include "framework/AlignedAllocator.h"
+#include "framework/DspMath.h"
 #include "framework/ProcessContext.h"
 
 #include <algorithm>
@@ -13,22 +14,12 @@
 
 namespace Quilvane::dsp::distortion
 {
-/** The largest argument of the single-precision exponential. */
-constexpr float kMaxExpArgument = 88.3762589f;
-
-/** e^(0.115129255 dB) = 10^(dB / 20), the exponent clamped so that the
-    result stays finite. */
-inline float DbToGainClamped(float dB)
-{
-    return std::exp(std::clamp(0.115129255f * dB, -kMaxExpArgument, kMaxExpArgument));
-}
-
-/** Converts n decibel values to gains in place, four at a time (n is a
+/** Converts n decibel values to gains in place by DecibelsToGainClamped, four at a time (n is a
     multiple of 4 on the engine's blocks; a remainder is converted too). */
 inline void DbToGainBlock(float* values, std::uint32_t n)
 {
     for (std::uint32_t i = 0; i < n; ++i)
-        values[i] = DbToGainClamped(values[i]);
+        values[i] = DecibelsToGainClamped(values[i]);
 }
 
 /** Sizes `work` for one row of m floats per pointer (m = maxFrames rounded

@@ -2,6 +2,7 @@
 
 #include "distortion/DistortionTools.h"
 #include "effects/EffectTools.h"
+#include "framework/DspMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,7 +100,7 @@ bool MultiDist::ControlPass(const ProcessContext& context)
             fx::DecibelsToGain(GetParameterValue(kOutputGain) + GetParameterValue(kConfGainStagingOut)));
         const float drive = params[kDrive].GetModulatedValue(context, 2) + GetParameterValue(kConfGainStagingIn);
         mDriveSmoother.Reset(drive);
-        mCompGain = distortion::DbToGainClamped(AutoCompDb(CodeAt(GetParameterValue(kDistType)), drive));
+        mCompGain = DecibelsToGainClamped(AutoCompDb(CodeAt(GetParameterValue(kDistType)), drive));
         if (mAntiAlias)
             for (std::uint32_t c = 0; c < 2; ++c)
                 mPrevF[c] = Antiderivative(mPrevX[c], mCode);
@@ -181,7 +182,7 @@ bool MultiDist::AudioPass(const ProcessContext& context)
 
     if (mCompensate)
     {
-        const float target = distortion::DbToGainClamped(AutoCompDb(mCode, mDriveRow[m - 1]));
+        const float target = DecibelsToGainClamped(AutoCompDb(mCode, mDriveRow[m - 1]));
         distortion::RampGain(mCompRow, m, mCompGain, target, float(m));
     }
 
@@ -194,7 +195,7 @@ bool MultiDist::AudioPass(const ProcessContext& context)
         const float* feedback = distortion::FeedbackReturn(context, mFeedback, 3 + c, 2 + c);
         for (std::uint32_t i = 0; i < m; ++i)
         {
-            float x = in[i] * distortion::DbToGainClamped(mDriveRow[i]);
+            float x = in[i] * DecibelsToGainClamped(mDriveRow[i]);
             if (feedback != nullptr)
                 x += feedback[i];
             mDrivenRow[i] = x;

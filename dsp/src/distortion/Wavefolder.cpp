@@ -1,6 +1,7 @@
 #include "distortion/Wavefolder.h"
 
 #include "effects/EffectTools.h"
+#include "framework/DspMath.h"
 
 #include <algorithm>
 #include <array>
@@ -146,7 +147,7 @@ bool Wavefolder::ControlPass(const ProcessContext& context)
         mOutSmoother.Reset(
             fx::DecibelsToGain(GetParameterValue(kOutputGain) + GetParameterValue(kConfGainStagingOut)));
         const bool sine = GetParameterValue(kType) < 0.5f;
-        mCompGain = distortion::DbToGainClamped(CompensationDb(sine, drive));
+        mCompGain = DecibelsToGainClamped(CompensationDb(sine, drive));
     }
 
     if (changed[kType])
@@ -194,7 +195,7 @@ bool Wavefolder::AudioPass(const ProcessContext& context)
 
     if (mCompensate)
     {
-        const float target = distortion::DbToGainClamped(CompensationDb(mSineFold, mDriveRow[mBlockSize - 1]));
+        const float target = DecibelsToGainClamped(CompensationDb(mSineFold, mDriveRow[mBlockSize - 1]));
         distortion::RampGain(mCompRow, frames, mCompGain, target, float(mBlockSize));
     }
     else

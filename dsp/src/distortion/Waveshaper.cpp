@@ -1,6 +1,7 @@
 #include "distortion/Waveshaper.h"
 
 #include "effects/EffectTools.h"
+#include "framework/DspMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,7 +54,7 @@ float Waveshaper::CompensationGain(float driveGain)
     const float L = std::log10(driveGain);
     const float D = 20.0f * L;
     const float C = ((-0.0017424242f * L + 0.013674242f) * D - 0.67045456f) * D - 2.939394f;
-    return distortion::DbToGainClamped(C);
+    return DecibelsToGainClamped(C);
 }
 
 void Waveshaper::PrepareImpl(std::uint32_t maxFrames, float sampleRate)

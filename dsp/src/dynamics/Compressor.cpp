@@ -1,6 +1,7 @@
 #include "dynamics/Compressor.h"
 
 #include "effects/EffectTools.h"
+#include "framework/DspMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -249,7 +250,7 @@ void Compressor::ProcessDynamics(const ProcessContext& context)
                 if (mLevelSmoothing)
                     x = mLevelSmoother.Follow(i, x);
 
-                const float L = x >= 1e-7f ? 8.68588924f * std::log(x) : -140.0f;
+                const float L = x >= 1e-7f ? GainToDecibelsLn(x) : -140.0f;
                 const float G = GainComputer(L - T, slope, W);
                 const float reduction = mGainSmoother.Follow(i, -G);
                 const float exponent = mLimit ? std::max(-reduction, mLimitDb) : -reduction;

@@ -3,6 +3,7 @@
 // builders, smoother set-up and block fills, the cookbook biquad in direct
 // form I, and the guard that keeps denormal numbers out of feedback loops.
 
+#include "framework/DspMath.h"
 #include "framework/FlushDenormals.h"
 #include "framework/ModuleParam.h"
 #include "framework/Smoothers.h"
@@ -62,11 +63,8 @@ inline void Retarget(SmootherInterpLPF& smoother, float target)
         smoother.SetTarget(target);
 }
 
-/** 10^(dB / 20). */
-inline float DecibelsToGain(float dB)
-{
-    return std::exp2(0.1660964f * dB);
-}
+/** 10^(dB / 20), as the whole engine computes it. */
+using dsp::DecibelsToGain;
 
 /** Biquad coefficients (normalised by a0), shared by the channels that
     run them. */

@@ -1,5 +1,7 @@
 #include "effects/PitchShiftDelay.h"
 
+#include "framework/DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -42,11 +44,6 @@ inline float ParabolicSine(float theta)
         theta -= 6.2831855f;
     const float y = theta * (1.2732395f - 0.40528473f * std::fabs(theta));
     return y + 0.225f * (y * std::fabs(y) - y);
-}
-
-inline float Fraction(float x)
-{
-    return x - std::floor(x);
 }
 
 /** Steps a double one-pole ramp toward its target, landing under a threshold. */
@@ -99,9 +96,9 @@ float HeadWindow(float x, float fade, std::int32_t shape)
     else
         return 1.0f;
     if (shape == 0)
-        return 0.5f + 0.5f * ParabolicSine(fx::kTwoPi * Fraction(r * 0.5f + 0.75f));
+        return 0.5f + 0.5f * ParabolicSine(fx::kTwoPi * FractionFloor(r * 0.5f + 0.75f));
     if (shape == 1)
-        return ParabolicSine(fx::kTwoPi * Fraction(r * 0.25f));
+        return ParabolicSine(fx::kTwoPi * FractionFloor(r * 0.25f));
     return r;
 }
 
@@ -326,7 +323,7 @@ bool PitchShiftDelay::AudioPass(const ProcessContext& context)
             phase -= std::trunc(phase);
             mPhase[c] = phase;
             const float p = phase < 0.0f ? phase + 1.0f : phase;
-            const float pb = Fraction(p + 0.5f);
+            const float pb = FractionFloor(p + 0.5f);
             a[c] = 1.0f - 2.0f * p;
             b[c] = 1.0f - 2.0f * pb;
             rampA[c] = 1.0f - p;

@@ -1,10 +1,11 @@
 #pragma once
 // Small helpers that the engine's voice filters share: the tanh-like
 // saturation curve of the state-variable filters (scalar and four-lane), the
-// rational tangent approximation, decibel conversion, block rounding, the
+// rational tangent approximation, block rounding, the
 // set-up of their smoothers and the gathering of their channels.
 
 #include "framework/ProcessContext.h"
+#include "framework/SimdMath.h"
 #include "framework/Smoothers.h"
 
 #include <emmintrin.h>
@@ -21,9 +22,6 @@ inline constexpr float kPi = 3.1415927f;
 /** The block length rounded up to a whole number of four-sample groups. */
 inline std::uint32_t RoundUp4(std::uint32_t n) { return (n + 3u) & ~3u; }
 
-/** Linear gain of a level in decibels: 2^(dB × log2(10) / 20). */
-inline float DbToGain(float dB) { return std::exp2(dB * 0.16609640419483185f); }
-
 /** An odd approximation of tanh in three segments: a cubic below 1, a fitted cubic
     between 1 and 2, a rational tail above that tends to 1. The segments join
     continuously (T(1) = 0.7616, T(2) = 0.9640). */
@@ -38,16 +36,10 @@ inline float Saturate(float x)
     return s * (a - 1.5091578f) / (a - 1.4908422f);
 }
 
-/** A reciprocal accurate to single precision: the hardware estimate refined
-    by one Newton step. */
-inline __m128 Reciprocal4(__m128 x)
-{
-    const __m128 r = _mm_rcp_ps(x);
-    return _mm_sub_ps(_mm_add_ps(r, r), _mm_mul_ps(x, _mm_mul_ps(r, r)));
-}
-
-/** Picks a where mask is set, b elsewhere. */
-inline __m128 Select4(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+using simd::Lane;
+using simd::Reciprocal4;
+using simd::Select4;
+using simd::Splat;
 
 /** Saturate on four lanes without branches. */
 inline __m128 Saturate4(__m128 x)
@@ -79,16 +71,6 @@ inline T TanApprox(T x)
     return num / den;
 }
 
-/** Four lanes of one value. */
-inline __m128 Splat(float v) { return _mm_set1_ps(v); }
-
-/** Lane i of a vector. */
-inline float Lane(__m128 v, int i)
-{
-    alignas(16) float lanes[4];
-    _mm_store_ps(lanes, v);
-    return lanes[i];
-}
 /** Sets up a per-sample one-pole smoother whose input ramps over a block:
     settling time, rate, one sample per update, ramp length `block`. */
 inline void PrepareInterpSmoother(SmootherInterpLPF& smoother, float time, float sampleRate, std::uint32_t block)

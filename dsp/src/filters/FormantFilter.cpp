@@ -1,6 +1,8 @@
 #include "filters/FormantFilter.h"
 
 #include "filters/FilterMath.h"
+#include "framework/DspMath.h"
+#include "framework/SimdMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,13 +52,6 @@ const FormantRow kFormantTable[7][5] = {
 namespace
 {
 constexpr std::uint32_t kLinearMapping = 1;
-
-/** Sum of the four lanes. */
-inline float HorizontalSum(__m128 v)
-{
-    const __m128 pairs = _mm_add_ps(v, _mm_movehl_ps(v, v));
-    return _mm_cvtss_f32(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, 1)));
-}
 } // namespace
 
 FormantFilter::FormantFilter(std::string moduleName)
@@ -119,7 +114,7 @@ void FormantFilter::ComputeCoefficients()
         const float frequency = mix(a.frequency[n], b.frequency[n]) * mFreqFactor;
         // Unconfigured ranges (a factor of 0) must not divide by zero.
         const float q = std::max(mQFactor * frequency / mix(a.bandwidth[n], b.bandwidth[n]), 0.01f);
-        const float gain = n == 0 ? 1.0f : DbToGain(mix(a.gainDb[n - 1], b.gainDb[n - 1]));
+        const float gain = n == 0 ? 1.0f : DecibelsToGain(mix(a.gainDb[n - 1], b.gainDb[n - 1]));
         mFrequencies[n] = frequency;
         mWeights[n] = gain / q;
         g[n] = TanApprox(kPi * std::min(frequency, limit) / mSampleRate);
@@ -140,7 +135,7 @@ bool FormantFilter::ControlPass(const ProcessContext& context)
     bool dirty = first;
     if (first)
     {
-        mDrySmoother.Reset(DbToGain(params[kBlend].GetModulatedValue(context, 5)));
+        mDrySmoother.Reset(DecibelsToGain(params[kBlend].GetModulatedValue(context, 5)));
         mFreqFactor = params[kFreqShift].GetModulatedValue(context, 2);
         mFreqSmoother.Reset(mFreqFactor);
         mQFactor = params[kQ].GetModulatedValue(context, 4);
@@ -205,7 +200,7 @@ bool FormantFilter::ControlPass(const ProcessContext& context)
 bool FormantFilter::AudioPass(const ProcessContext& context)
 {
     const std::uint32_t m = std::min(context.frameCount, mBlock);
-    mDrySmoother.SetTarget(DbToGain(params[kBlend].GetModulatedValue(context, 5)));
+    mDrySmoother.SetTarget(DecibelsToGain(params[kBlend].GetModulatedValue(context, 5)));
     mDrySmoother.Process(mDryRow, m);
     mWetSmoother.Process(mWetRow, m);
 
@@ -229,7 +224,7 @@ bool FormantFilter::AudioPass(const ProcessContext& context)
             const __m128 bp = _mm_add_ps(s1, v);
             s1 = _mm_add_ps(v, bp);
             s2 = _mm_add_ps(s2, _mm_mul_ps(_mm_mul_ps(two, ch.g), bp));
-            out[i] = x * mDryRow[i] + HorizontalSum(_mm_mul_ps(w, bp)) * mWetRow[i];
+            out[i] = x * mDryRow[i] + simd::SumOfLanes(_mm_mul_ps(w, bp)) * mWetRow[i];
         }
         ch.s1 = s1;
         ch.s2 = s2;

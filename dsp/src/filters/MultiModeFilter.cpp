@@ -1,6 +1,7 @@
 #include "filters/MultiModeFilter.h"
 
 #include "filters/FilterMath.h"
+#include "framework/DspMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -238,7 +239,7 @@ void MultiModeFilter::ApplyMode(const ProcessContext& context)
     mCombAmount = std::clamp(amount, 0.0f, 1.0f);
     mCutoff = params[kFreq].GetModulatedValue(context, 3);
     const float gainDb = params[kGain].GetModulatedValue(context, 5);
-    mBellGain = DbToGain(gainDb);
+    mBellGain = DecibelsToGain(gainDb);
 
     ClearTopologyState(context);
     ComputeCoefficients(mCutoff, true);
@@ -322,7 +323,7 @@ float MultiModeFilter::GainCompensation() const
     const float lower = kQColumns[column - 1];
     const float upper = kQColumns[column];
     const float dB = row[column - 1] + (mQ - lower) * (row[column] - row[column - 1]) / (upper - lower);
-    return DbToGain(dB);
+    return DecibelsToGain(dB);
 }
 
 float MultiModeFilter::BassCompensation() const
@@ -331,7 +332,7 @@ float MultiModeFilter::BassCompensation() const
     const auto j = std::min<std::int32_t>(static_cast<std::int32_t>(x), 29);
     const float f = x - static_cast<float>(j);
     const float dB = kBassCompensation[j] + (kBassCompensation[j + 1] - kBassCompensation[j]) * f;
-    return DbToGain(dB);
+    return DecibelsToGain(dB);
 }
 
 void MultiModeFilter::ComputeCoefficients(float cutoff, bool snap)
@@ -451,7 +452,7 @@ bool MultiModeFilter::ControlPass(const ProcessContext& context)
             if (mModeId == 18)
             {
                 mGainSmoother.SetTarget(params[kGain].GetModulatedValue(context, 5));
-                mBellGain = DbToGain(mGainSmoother.Next());
+                mBellGain = DecibelsToGain(mGainSmoother.Next());
             }
         }
     }

@@ -3,9 +3,9 @@
 // commands. The audio thread and the engine's workers hand work to each other
 // through it without locking or allocating.
 
+#include "LockFreeRing.h"
 #include "framework/StackFunction.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -160,23 +160,21 @@ private:
         static_assert(stlutils::stack_function_fits_v<std::decay_t<F>, N, 16, void, bool>,
                       "the command does not fit into this queue's entries");
 
-        const std::uint64_t write = mWriteIndex.load(std::memory_order_relaxed);
-        const std::uint64_t next = (write + 1) % kCapacity;
-        // Acquire: the consumer has finished moving the command out of the
-        // entry we are about to reuse.
-        if (next == mReadIndex.load(std::memory_order_acquire))
+        // The consumer has finished moving the command out of the entry
+        // about to be reused.
+        std::size_t place = 0;
+        if (!mIndices.Writable(place))
             return false;
 
-        Entry& entry = mEntries[write];
+        Entry& entry = mEntries[place];
         Impl::construct(entry.mStorage, std::forward<F>(command));
         entry.mEmpty = false;
-        mWriteIndex.store(next, std::memory_order_release);
+        mIndices.Written(place);
         return true;
     }
 
     // Producer and consumer indices on separate cache lines.
-    alignas(64) std::atomic<std::uint64_t> mWriteIndex{0};
-    alignas(64) std::atomic<std::uint64_t> mReadIndex{0};
+    LockFreeRingIndices<kCapacity, 64> mIndices;
     alignas(64) std::unique_ptr<Entry[]> mEntries;
 };
 
@@ -194,9 +192,8 @@ CommandQueue<N, M>::~CommandQueue()
 template <std::size_t N, std::size_t M>
 bool CommandQueue<N, M>::RunNext(bool cancelled)
 {
-    const std::uint64_t read = mReadIndex.load(std::memory_order_relaxed);
-    // Acquire: the producer's writes to the entry are visible.
-    if (read == mWriteIndex.load(std::memory_order_acquire))
+    std::size_t read = 0;
+    if (!mIndices.Readable(read))
         return false;
 
     // Move the command out before publishing the read index, so that the
@@ -212,7 +209,7 @@ bool CommandQueue<N, M>::RunNext(bool cancelled)
         entry.mEmpty = true;
         command = Command::from_storage(local);
     }
-    mReadIndex.store((read + 1) % kCapacity, std::memory_order_release);
+    mIndices.Consumed(read);
 
     if (command == nullptr)
         return true;
@@ -236,32 +233,26 @@ void CommandQueue<N, M>::Drain()
 template <std::size_t N, std::size_t M>
 void CommandQueue<N, M>::Clear()
 {
-    std::uint64_t read = mReadIndex.load(std::memory_order_relaxed);
-    const std::uint64_t write = mWriteIndex.load(std::memory_order_acquire);
-    while (read != write)
-    {
-        Entry& entry = mEntries[read];
+    mIndices.ConsumeAll([&](std::size_t place) {
+        Entry& entry = mEntries[place];
         if (!entry.mEmpty)
         {
             Command::from_storage(entry.mStorage)->~Command();
             entry.mEmpty = true;
         }
-        read = (read + 1) % kCapacity;
-    }
-    mReadIndex.store(read, std::memory_order_release);
+    });
 }
 
 template <std::size_t N, std::size_t M>
 bool CommandQueue<N, M>::IsEmpty() const
 {
-    return mReadIndex.load(std::memory_order_acquire) == mWriteIndex.load(std::memory_order_acquire);
+    return mIndices.IsEmpty();
 }
 
 template <std::size_t N, std::size_t M>
 bool CommandQueue<N, M>::IsFull() const
 {
-    const std::uint64_t next = (mWriteIndex.load(std::memory_order_acquire) + 1) % kCapacity;
-    return next == mReadIndex.load(std::memory_order_acquire);
+    return mIndices.IsFull();
 }
 
 // The queue sizes the engine uses, instantiated once in CommandQueue.cpp.

@@ -1,6 +1,8 @@
 #include "framework/ModuleParam.h"
 
 #include "PotardMappingUtils.h"
+#include "framework/DspMath.h"
+#include "framework/SimdMath.h"
 
 #include <emmintrin.h>
 
@@ -13,28 +15,9 @@ namespace Quilvane::dsp
 {
 namespace
 {
-inline float Clamp01(float x)
-{
-    return std::min(std::max(x, 0.0f), 1.0f);
-}
-
 inline __m128 Clamp01(__m128 x)
 {
-    return _mm_min_ps(_mm_max_ps(x, _mm_setzero_ps()), _mm_set1_ps(1.0f));
-}
-
-/** floor for four lanes with SSE2 only. Lanes of 2^23 and beyond (in
-    magnitude) already hold whole numbers and pass unchanged, so the integer
-    conversion never overflows. */
-inline __m128 Floor(__m128 x)
-{
-    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    const __m128 big = _mm_set1_ps(8388608.0f);
-    const __m128 truncated = _mm_cvtepi32_ps(_mm_cvttps_epi32(x));
-    // Truncation rounds negative fractions up: take one off where it did.
-    const __m128 floored = _mm_sub_ps(truncated, _mm_and_ps(_mm_cmpgt_ps(truncated, x), _mm_set1_ps(1.0f)));
-    const __m128 small = _mm_cmplt_ps(_mm_and_ps(x, absMask), big);
-    return _mm_or_ps(_mm_and_ps(small, floored), _mm_andnot_ps(small, x));
+    return simd::Clamp4(x, _mm_setzero_ps(), simd::Splat(1.0f));
 }
 } // namespace
 
@@ -208,7 +191,7 @@ void ModuleParam::MapBlock(float* out, const float* in, std::uint32_t count) con
         std::uint32_t k = 0;
         for (; k < groups; k += 4)
         {
-            const __m128 index = Floor(_mm_mul_ps(_mm_loadu_ps(in + k), steps));
+            const __m128 index = simd::FloorAnyMagnitude4(_mm_mul_ps(_mm_loadu_ps(in + k), steps));
             const __m128 offset = _mm_min_ps(_mm_mul_ps(stride, index), span);
             _mm_storeu_ps(out + k, rising ? _mm_add_ps(base, offset) : _mm_sub_ps(base, offset));
         }

@@ -1,5 +1,6 @@
 #include "modsources/ADSR.h"
 
+#include "framework/DspMath.h"
 #include "modsources/FastMath.h"
 
 #include <algorithm>
@@ -14,11 +15,6 @@ namespace
 /** Curvatures closer to 0 than this are drawn as straight lines. */
 constexpr float kStraightCurvature = 0.01f;
 constexpr float kLog2E = 1.442695f;
-
-inline float Clamp01(float x)
-{
-    return std::min(std::max(x, 0.0f), 1.0f);
-}
 
 /** 1 / (time x rate), or 1 when the span is not positive: a zero (or
     negative, or unprepared) time ends the segment after one value instead of

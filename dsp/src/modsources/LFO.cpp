@@ -1,5 +1,6 @@
 #include "modsources/LFO.h"
 
+#include "framework/DspMath.h"
 #include "modsources/FastMath.h"
 
 #include <algorithm>
@@ -15,13 +16,6 @@ constexpr float kDegreesToCycles = 0.0027777778f;
 /** 10 / ln 2: the fade curve is (e^(10 g) - 1) / (e^10 - 1). */
 constexpr float kFadeExponent = 14.42695f;
 constexpr float kTwoPi = 6.2831855f;
-
-/** v wrapped into [0, 1) by whole cycles, whatever its sign. */
-float Wrap(float v)
-{
-    const float wrapped = v - std::floor(v);
-    return wrapped < 1.0f ? wrapped : 0.0f;
-}
 
 float Waveshape(std::int32_t waveform, float x)
 {
@@ -207,7 +201,7 @@ bool LFO::Generate(const ProcessContext& context)
 
     float phaseModulation = 0.0f;
     if (context.inputCount >= kInputCount && context.IsInputLive(kPhaseInput))
-        phaseModulation = Wrap((params[kPhaseInit].GetModulatedValue(context, kPhaseInput) -
+        phaseModulation = Wrap01((params[kPhaseInit].GetModulatedValue(context, kPhaseInput) -
                                 params[kPhaseInit].GetValue()) *
                                    kDegreesToCycles +
                                1.0f);
@@ -221,7 +215,7 @@ bool LFO::Generate(const ProcessContext& context)
         float* out = context.Output(channel);
         const float spread = channel == 0 ? 0.0f : params[kStereoSpread].GetValue() * kDegreesToCycles;
         const float lag = 2.0f * spread;
-        const float offset = Wrap(spread);
+        const float offset = Wrap01(spread);
         SmootherLPF& smoother = mSmoothers[channel];
         for (std::uint32_t j = 0; j < points; ++j)
         {

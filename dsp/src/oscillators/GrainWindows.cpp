@@ -1,5 +1,7 @@
 #include "oscillators/GrainWindows.h"
 
+#include "framework/SimdMath.h"
+
 #include <algorithm>
 #include <emmintrin.h>
 
@@ -12,22 +14,10 @@ constexpr float kHalfPi = 1.5707963f;
 constexpr float kTwoPi = 6.2831853f;
 constexpr float kLog2E = 1.4426950f;
 
-inline __m128 Splat(float v)
-{
-    return _mm_set1_ps(v);
-}
-
-/** mask ? a : b, lane by lane. */
-inline __m128 Select(__m128 mask, __m128 a, __m128 b)
-{
-    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
-}
-
-/** Truncation toward zero of values well inside the 32-bit integer range. */
-inline __m128 Trunc(__m128 x)
-{
-    return _mm_cvtepi32_ps(_mm_cvttps_epi32(x));
-}
+using simd::Floor4;
+using simd::Select4;
+using simd::Splat;
+using simd::Trunc4;
 
 /** The fast power of two (FastPow2 of the modulators' fast maths), four lanes,
     with the same operations in the same order. */
@@ -35,7 +25,7 @@ inline __m128 Pow2(__m128 p)
 {
     const __m128 offset = _mm_and_ps(_mm_cmplt_ps(p, _mm_setzero_ps()), Splat(1.0f));
     const __m128 clipped = _mm_min_ps(_mm_max_ps(p, Splat(-126.0f)), Splat(128.0f));
-    const __m128 z = _mm_add_ps(_mm_sub_ps(clipped, Trunc(clipped)), offset);
+    const __m128 z = _mm_add_ps(_mm_sub_ps(clipped, Trunc4(clipped)), offset);
     const __m128 fraction = _mm_div_ps(Splat(27.728024f), _mm_sub_ps(Splat(4.8425255f), z));
     const __m128 sum =
         _mm_sub_ps(_mm_add_ps(_mm_add_ps(clipped, Splat(121.274055f)), fraction), _mm_mul_ps(Splat(1.4901291f), z));
@@ -46,9 +36,7 @@ inline __m128 Pow2(__m128 p)
 inline __m128 Sin(__m128 x)
 {
     const __m128 q = _mm_div_ps(_mm_add_ps(x, Splat(kPi)), Splat(kTwoPi));
-    __m128 floor = Trunc(q);
-    floor = _mm_sub_ps(floor, _mm_and_ps(_mm_cmpgt_ps(floor, q), Splat(1.0f)));
-    x = _mm_sub_ps(x, _mm_mul_ps(Splat(kTwoPi), floor));
+    x = _mm_sub_ps(x, _mm_mul_ps(Splat(kTwoPi), Floor4(q)));
     const __m128 signMask = Splat(-0.0f);
     const __m128 absX = _mm_andnot_ps(signMask, x);
     const __m128 s = _mm_sub_ps(_mm_mul_ps(Splat(1.2732395f), x), _mm_mul_ps(_mm_mul_ps(Splat(0.40528473f), x), absX));
@@ -67,16 +55,16 @@ inline __m128 Window(const GrainWindowShape& shape, __m128 t)
     switch (shape.envelope)
     {
     case 0: // triangle peaking at a
-        return Select(_mm_cmple_ps(t, a), _mm_div_ps(t, a), _mm_div_ps(_mm_sub_ps(t, one), _mm_sub_ps(a, one)));
+        return Select4(_mm_cmple_ps(t, a), _mm_div_ps(t, a), _mm_div_ps(_mm_sub_ps(t, one), _mm_sub_ps(a, one)));
     case 1: // trapezoid with ramps of length a
-        return Select(_mm_cmplt_ps(t, a), _mm_div_ps(t, a),
-                      Select(_mm_cmplt_ps(rest, a), _mm_div_ps(rest, a), one));
+        return Select4(_mm_cmplt_ps(t, a), _mm_div_ps(t, a),
+                      Select4(_mm_cmplt_ps(rest, a), _mm_div_ps(rest, a), one));
     case 2: // cosine edges of length a, period b
     {
-        const __m128 x = Select(_mm_cmplt_ps(t, a), t, rest);
+        const __m128 x = Select4(_mm_cmplt_ps(t, a), t, rest);
         const __m128 edge = _mm_sub_ps(
             half, _mm_mul_ps(half, Sin(_mm_add_ps(_mm_div_ps(_mm_mul_ps(Splat(kTwoPi), x), b), Splat(kHalfPi)))));
-        return Select(_mm_cmplt_ps(x, a), edge, one);
+        return Select4(_mm_cmplt_ps(x, a), edge, one);
     }
     case 3: // Gaussian
     {
@@ -88,12 +76,12 @@ inline __m128 Window(const GrainWindowShape& shape, __m128 t)
         const __m128 x = _mm_min_ps(t, rest);
         const __m128 taperEdge = _mm_sub_ps(
             half, _mm_mul_ps(half, Sin(_mm_add_ps(_mm_mul_ps(Splat(10.0f * kPi), x), Splat(kHalfPi)))));
-        const __m128 taper = Select(_mm_cmplt_ps(x, Splat(0.1f)), taperEdge, one);
+        const __m128 taper = Select4(_mm_cmplt_ps(x, Splat(0.1f)), taperEdge, one);
         const __m128 arg = _mm_mul_ps(_mm_mul_ps(Splat(10.0f * kPi), a), _mm_sub_ps(t, half));
         const __m128 tiny = _mm_cmplt_ps(_mm_andnot_ps(Splat(-0.0f), arg), Splat(1e-6f));
         // The tiny lanes divide by 1 instead of by (almost) 0.
-        const __m128 sinc = _mm_div_ps(_mm_mul_ps(taper, Sin(arg)), Select(tiny, one, arg));
-        return Select(tiny, taper, sinc);
+        const __m128 sinc = _mm_div_ps(_mm_mul_ps(taper, Sin(arg)), Select4(tiny, one, arg));
+        return Select4(tiny, taper, sinc);
     }
     case 5: // exponential rise
         return _mm_mul_ps(
@@ -111,7 +99,7 @@ inline __m128 Window(const GrainWindowShape& shape, __m128 t)
             one, _mm_mul_ps(_mm_sub_ps(one, Pow2(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(Splat(-10.0f), a), x),
                                                               Splat(kLog2E)))),
                             b));
-        const __m128 w = Select(_mm_cmplt_ps(t, Splat(attack)), rise, decay);
+        const __m128 w = Select4(_mm_cmplt_ps(t, Splat(attack)), rise, decay);
         return _mm_andnot_ps(_mm_cmpge_ps(t, one), w);
     }
     }

@@ -2,6 +2,7 @@
 // synthesis. The per-partial gain computation and the layout effects are in
 // HarmonicSpectrum.cpp.
 
+#include "framework/DspMath.h"
 #include "oscillators/HarmonicOsc.h"
 #include "oscillators/SampleGranularFx.h"
 
@@ -261,7 +262,7 @@ void HarmonicOsc::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
 
     mPeriodicStep = 254016.016f / sampleRate;
     mFMScale = 262144000.0f / sampleRate;
-    mFloorGain = std::pow(10.0f, -70.0f / 20.0f);
+    mFloorGain = DecibelsToGainPow(-70.0f);
 
     float* weight = Row(kWeight);
     weight[0] = 1.0f;
@@ -340,7 +341,7 @@ void HarmonicOsc::JumpSmoothers(const ProcessContext& c)
     mOddSmoother.Reset(ModulatedPosition(c, kStereoOdd, kStereoOddIn));
     mEvenSmoother.Reset(ModulatedPosition(c, kStereoEven, kStereoEvenIn));
     mClusterDWSmoother.Reset(Modulated(c, kClusterDW, kClusterDWIn) * 0.01f);
-    mLevelSmoother.Reset(std::pow(10.0f, Modulated(c, kModOscVolume, kModOscVolumeIn) / 20.0f));
+    mLevelSmoother.Reset(DecibelsToGainPow(Modulated(c, kModOscVolume, kModOscVolumeIn)));
     mCountSmoother.Reset(std::clamp(Modulated(c, kHarmNb, kHarmNbIn) + (mShepard && mEnabled ? 1.0f : 0.0f),
                                     0.0f, float(mLimit)));
     const float fm = Modulated(c, kFM, kFMIn);
@@ -760,7 +761,7 @@ void HarmonicOsc::RenderModulationLevel(const ProcessContext& c, std::uint32_t f
     if (float* out2 = c.Output(2))
         std::memcpy(out2, mSource, sizeof(float) * frames);
     const float levelBefore = static_cast<float>(mLevelSmoother.mCurrent);
-    mLevelSmoother.SetTarget(std::exp2(Modulated(c, kModOscVolume, kModOscVolumeIn) * 0.1660964f));
+    mLevelSmoother.SetTarget(DecibelsToGain(Modulated(c, kModOscVolume, kModOscVolumeIn)));
     mLevelSmoother.Process(mModGain, frames);
     const bool settled = mLevelSmoother.mCurrent == mLevelSmoother.mTarget;
     const bool modOscSilent = mCrossMod || (settled && std::fabs(levelBefore - mFloorGain) < 1e-9f);

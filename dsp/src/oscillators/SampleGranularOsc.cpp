@@ -4,6 +4,8 @@
 
 #include "oscillators/SampleGranularOsc.h"
 
+#include "framework/DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -19,7 +21,6 @@ constexpr std::uint32_t kPolynomialMapping = 2;
 constexpr std::uint32_t kExponentialMapping = 4;
 constexpr std::uint32_t kReverseMapping = 13;
 
-constexpr float kDbToLog2 = 0.1660964f;
 constexpr float kMinVolumeDb = -70.0f;
 
 /** Durations in whole notes indexed by "GrainSizeSynced". */
@@ -109,11 +110,6 @@ std::vector<std::string> OwnNames()
     static_assert(SampleGranularOsc::kOwnCount == SampleGranularOsc::kNamedCount, "every own parameter is named");
     names.resize(SampleGranularOsc::kOwnCount);
     return names;
-}
-
-float DbToGain(float db)
-{
-    return std::exp2(db * kDbToLog2);
 }
 
 /** The resonator's inharmonicity exponent of a control value. */
@@ -475,8 +471,8 @@ void SampleGranularOsc::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     mAttackFrames = 0.0005f * sampleRate;
     mGateLength = static_cast<std::uint32_t>(std::floor(0.02f * sampleRate));
     mCrush.SetSampleRate(sampleRate);
-    mMainVolumeFloor = DbToGain(kMinVolumeDb);
-    mModOscVolumeFloor = DbToGain(kMinVolumeDb);
+    mMainVolumeFloor = DecibelsToGain(kMinVolumeDb);
+    mModOscVolumeFloor = DecibelsToGain(kMinVolumeDb);
 }
 
 void SampleGranularOsc::ResetImpl(bool hard)
@@ -546,13 +542,13 @@ bool SampleGranularOsc::ControlPass(const ProcessContext& c)
         if (mCurrentSlot >= 0)
         {
             const auto s = static_cast<std::uint32_t>(mCurrentSlot);
-            mGainSmoother.Reset(DbToGain(SlotValue(kSlotGain, s)));
+            mGainSmoother.Reset(DecibelsToGain(SlotValue(kSlotGain, s)));
             mPanSmoother.Reset(SlotValue(kSlotPan, s));
         }
         const float filter = OwnModulated(c, kFilter, kFilterIn);
         mFilterSmoother.Reset(filter);
-        mMainVolumeSmoother.Reset(DbToGain(OwnModulated(c, kMainVolume, kMainVolumeIn)));
-        mModOscVolumeSmoother.Reset(DbToGain(OwnModulated(c, kModOscVolume, kModOscVolumeIn)));
+        mMainVolumeSmoother.Reset(DecibelsToGain(OwnModulated(c, kMainVolume, kMainVolumeIn)));
+        mModOscVolumeSmoother.Reset(DecibelsToGain(OwnModulated(c, kModOscVolume, kModOscVolumeIn)));
         mRingSmoother.Reset(OwnModulated(c, kRingModAmount, kRingModIn));
         mDryWetSmoother.Reset(OwnModulated(c, kResonatorDryWet, kResonatorDryWetIn));
         mInharmonicitySmoother.Reset(
@@ -640,7 +636,7 @@ bool SampleGranularOsc::ControlPass(const ProcessContext& c)
         {
             const auto s = static_cast<std::uint32_t>(mCurrentSlot);
             if (OwnChanged(kSlotGain + s))
-                mGainSmoother.SetTarget(DbToGain(SlotValue(kSlotGain, s)));
+                mGainSmoother.SetTarget(DecibelsToGain(SlotValue(kSlotGain, s)));
             if (OwnChanged(kSlotPan + s))
                 mPanSmoother.SetTarget(SlotValue(kSlotPan, s));
         }

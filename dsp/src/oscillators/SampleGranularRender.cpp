@@ -2,6 +2,7 @@
 // modulation oscillators, the sample playback with its output chain and the
 // grain engine.
 
+#include "framework/DspMath.h"
 #include "oscillators/GrainWindows.h"
 #include "oscillators/SampleGranularOsc.h"
 
@@ -14,7 +15,6 @@ namespace Quilvane::dsp
 {
 namespace
 {
-constexpr float kDbToLog2 = 0.1660964f;
 constexpr float kUntrackedFrequency = 261.62558f;
 constexpr float kHalfPi = 1.5707963f;
 /** Frames by which the grains of unison voices 0 to 7 start apart. */
@@ -35,11 +35,6 @@ constexpr std::uint32_t kRowWindow = 31;
 constexpr std::uint32_t kRowBanks = 33;
 constexpr std::uint32_t kRowGrainLeft = 43;
 constexpr std::uint32_t kRowGrainRight = 44;
-
-float DbToGain(float db)
-{
-    return std::exp2(db * kDbToLog2);
-}
 
 /** A sample of a channel at a fractional frame, linearly interpolated; reads
     never leave the channel's frames (positions before the first or after
@@ -386,8 +381,8 @@ bool SampleGranularOsc::AudioPass(const ProcessContext& c)
         std::memcpy(modOut, row(kRowModOsc), sizeof(float) * n);
 
     // Volumes, silent once settled on their floor.
-    mMainVolumeSmoother.SetTarget(DbToGain(OwnModulated(c, kMainVolume, kMainVolumeIn)));
-    mModOscVolumeSmoother.SetTarget(DbToGain(OwnModulated(c, kModOscVolume, kModOscVolumeIn)));
+    mMainVolumeSmoother.SetTarget(DecibelsToGain(OwnModulated(c, kMainVolume, kMainVolumeIn)));
+    mModOscVolumeSmoother.SetTarget(DecibelsToGain(OwnModulated(c, kModOscVolume, kModOscVolumeIn)));
     const auto fillVolume = [n](SmootherInterpLPF& s, float* out, float floor, bool forceSilent) {
         s.Process(out, n);
         const bool settledOnFloor = s.mCurrent == s.mTarget && std::fabs(s.mTarget - double(floor)) < 1e-9;
@@ -746,7 +741,7 @@ void SampleGranularOsc::SpawnGrains(const ProcessContext& c, std::uint32_t m, st
     const float u1 = Draw();
     const float u2 = Draw();
     const float attenuation = std::fabs(u1 - u2) * 7.9726276f * mRandomVolume;
-    const float g = std::exp2(SlotValue(kSlotGain, slot) * kDbToLog2 - attenuation);
+    const float g = std::exp2(SlotValue(kSlotGain, slot) * kDecibelsToLog2 - attenuation);
     const float pan = SlotValue(kSlotPan, slot);
     const float panOffset = mRandomPan * 0.5f * (2.0f * Draw() - 1.0f);
 

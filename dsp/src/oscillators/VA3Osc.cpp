@@ -1,5 +1,6 @@
 #include "oscillators/VA3Osc.h"
 
+#include "framework/DspMath.h"
 #include "tables/OscillatorUnitTables.h"
 
 #include <algorithm>
@@ -28,12 +29,6 @@ constexpr float kMaxFrequency = 40000.0f;
 constexpr float kPulseWidthTime = 0.025f;
 constexpr float kPulseWidthSpan = 0.475f;
 constexpr float kLevelTime = 0.005f;
-
-/** The gain of a level in decibels. */
-float Gain(float db)
-{
-    return std::exp2(db * 0.1660964f);
-}
 
 /** A fixed array of modules that all carry the same name. */
 template <class T, std::size_t... I>
@@ -200,7 +195,7 @@ void VA3Osc::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     mNoiseOut = {Buf(6)};
 
     const ModuleParam& volume = GetOwnParam(kOsc1Volume);
-    mVolumeFloor = Gain(std::min(volume.low, volume.high));
+    mVolumeFloor = DecibelsToGain(std::min(volume.low, volume.high));
 }
 
 void VA3Osc::ResetImpl(bool hard)
@@ -228,8 +223,8 @@ void VA3Osc::ResetImpl(bool hard)
 
     ForEachSubModule([&](UnitModule& m) { m.Reset(hard); });
     for (std::uint32_t i = 0; i < kOscCount; ++i)
-        mLevel[i].Reset(Gain(OwnValue(kOsc1Volume + i)));
-    mNoiseLevel.Reset(Gain(OwnValue(kNoiseGain)));
+        mLevel[i].Reset(DecibelsToGain(OwnValue(kOsc1Volume + i)));
+    mNoiseLevel.Reset(DecibelsToGain(OwnValue(kNoiseGain)));
     mNoise.Reset(hard);
     if (!mScratch.empty())
     {
@@ -504,8 +499,8 @@ bool VA3Osc::AudioPass(const ProcessContext& context)
     if (resetPending)
     {
         for (std::uint32_t i = 0; i < kOscCount; ++i)
-            mLevel[i].Reset(Gain(Own(kOsc1Volume + i).GetModulatedValue(context, kInOsc1Volume + i)));
-        mNoiseLevel.Reset(Gain(Own(kNoiseGain).GetModulatedValue(context, kInNoiseGain)));
+            mLevel[i].Reset(DecibelsToGain(Own(kOsc1Volume + i).GetModulatedValue(context, kInOsc1Volume + i)));
+        mNoiseLevel.Reset(DecibelsToGain(Own(kNoiseGain).GetModulatedValue(context, kInNoiseGain)));
     }
 
     const std::uint32_t unisonInputs = ChannelsFrom(context, kInUnison, 5);
@@ -513,14 +508,14 @@ bool VA3Osc::AudioPass(const ProcessContext& context)
                                                 unisonInputs, nullptr, 0));
     const std::uint32_t voices = UnisonVoiceCount();
 
-    mNoiseLevel.SetTarget(Gain(Own(kNoiseGain).GetModulatedValue(context, kInNoiseGain)));
+    mNoiseLevel.SetTarget(DecibelsToGain(Own(kNoiseGain).GetModulatedValue(context, kInNoiseGain)));
     mNoiseActive = mNoiseLevel.mTarget != mNoiseLevel.mCurrent || float(mNoiseLevel.mCurrent) != mVolumeFloor;
 
     for (std::uint32_t i = 0; i < kOscCount; ++i)
     {
         OscState& o = mOsc[i];
         SmootherInterpLPF& level = mLevel[i];
-        level.SetTarget(Gain(Own(kOsc1Volume + i).GetModulatedValue(context, kInOsc1Volume + i)));
+        level.SetTarget(DecibelsToGain(Own(kOsc1Volume + i).GetModulatedValue(context, kInOsc1Volume + i)));
         o.steady = level.mTarget == level.mCurrent;
         if (o.steady)
         {

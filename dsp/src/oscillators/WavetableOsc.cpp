@@ -1,5 +1,7 @@
 #include "oscillators/WavetableOsc.h"
 
+#include "framework/DspMath.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -40,23 +42,10 @@ constexpr float kDecimatorC[4] = {0.41151419f, 0.31526807f, 0.16816178f, 0.03863
 constexpr float kDecimatorA[4] = {0.28682861f, 0.53774107f, 0.98644024f, 1.39719188f};
 constexpr float kDecimatorB[4] = {-0.93288535f, -0.79881328f, -0.65908736f, -0.55174619f};
 
-/** The gain of a level in decibels. */
-float Gain(float db)
-{
-    return std::exp2(db * 0.1660964f);
-}
-
-/** x minus its truncation toward zero. (An integer conversion truncates
-    like std::trunc for every phase value here and is much cheaper.) */
-inline float Frac(float x)
-{
-    return x - float(static_cast<std::int64_t>(x));
-}
-
 /** A phase in table samples brought back into [0, 2048). */
 inline float WrapPhase(float x)
 {
-    const float wrapped = Frac(x / kTableSize) * kTableSize;
+    const float wrapped = FractionTrunc(x / kTableSize) * kTableSize;
     return wrapped < 0.0f ? wrapped + kTableSize : wrapped;
 }
 
@@ -100,8 +89,8 @@ double PhaseShape(std::uint32_t t, std::uint32_t k)
         return 1.0 - std::exp(-30.0 * u);
     default:
         if (k < 512)
-            return Frac(float(k) / 128.0f);
-        return k < 1024 ? Frac(float(k) / 256.0f) : Frac(float(k) / 512.0f);
+            return FractionTrunc(float(k) / 128.0f);
+        return k < 1024 ? FractionTrunc(float(k) / 256.0f) : FractionTrunc(float(k) / 512.0f);
     }
 }
 
@@ -312,8 +301,8 @@ void WTOsc::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     mFoldOffset = std::max(fold.low, fold.high);
     const ModuleParam& main = GetOwnParam(kMainVolume);
     const ModuleParam& mod = GetOwnParam(kModOscVolume);
-    mMainFloor = Gain(std::min(main.low, main.high));
-    mModFloor = Gain(std::min(mod.low, mod.high));
+    mMainFloor = DecibelsToGain(std::min(main.low, main.high));
+    mModFloor = DecibelsToGain(std::min(mod.low, mod.high));
 }
 
 void WTOsc::ResetImpl(bool hard)
@@ -585,7 +574,7 @@ void WTOsc::ComputeVoiceBuffers(std::uint32_t v, std::uint32_t frames, float bas
     {
         const float z = m[i] * pm[i] + phase[i] + 1.0f + start;
         phase[i] = 2048.0f * z - offset + 8192.0f;
-        offset = Frac(z) * 2048.0f;
+        offset = FractionTrunc(z) * 2048.0f;
     }
     mPhases[v] = offset;
 
@@ -800,8 +789,8 @@ bool WTOsc::AudioPass(const ProcessContext& context)
     // First block after Prepare or Reset: the smoothers jump.
     if (resetPending)
     {
-        mMainGain.Reset(Gain(Modulated(context, kMainVolume, kInMainVolume)));
-        mModGain.Reset(Gain(Modulated(context, kModOscVolume, kInModOscVolume)));
+        mMainGain.Reset(DecibelsToGain(Modulated(context, kMainVolume, kInMainVolume)));
+        mModGain.Reset(DecibelsToGain(Modulated(context, kModOscVolume, kInModOscVolume)));
         mFrameSmoother.Reset(FramePosition(context));
         mPhaseSmoother.Reset(0.5f * AddedPosition(context, kPhase, kInPhase));
         mPMSmoother.Reset(Modulated(context, kPMAmount, kInPMAmount));
@@ -827,7 +816,7 @@ bool WTOsc::AudioPass(const ProcessContext& context)
     // New voices join in step with voice 0, apart from their own offset.
     for (std::uint32_t v = voices - newVoices; v < voices; ++v)
         if (v != 0)
-            mPhases[8 + v] = Frac((mPhases[8] + 4096.0f - mPhases[0] + mPhases[v]) / kTableSize) * kTableSize;
+            mPhases[8 + v] = FractionTrunc((mPhases[8] + 4096.0f - mPhases[0] + mPhases[v]) / kTableSize) * kTableSize;
 
     // Block pitch.
     const float key = mKeyTrack ? OwnValue(kFreq) : kUntrackedFrequency;
@@ -839,14 +828,14 @@ bool WTOsc::AudioPass(const ProcessContext& context)
         std::copy(Buf(kBufModulator), Buf(kBufModulator) + frames, out2);
 
     // Main and modulator gains.
-    mMainGain.SetTarget(Gain(Modulated(context, kMainVolume, kInMainVolume)));
+    mMainGain.SetTarget(DecibelsToGain(Modulated(context, kMainVolume, kInMainVolume)));
     float* mainGain = Buf(kBufMainGain);
     mMainSilent = mMainGain.mTarget == mMainGain.mCurrent && float(mMainGain.mCurrent) == mMainFloor;
     if (mMainSilent)
         std::fill(mainGain, mainGain + frames, 0.0f);
     else
         mMainGain.Process(mainGain, frames);
-    mModGain.SetTarget(Gain(Modulated(context, kModOscVolume, kInModOscVolume)));
+    mModGain.SetTarget(DecibelsToGain(Modulated(context, kModOscVolume, kInModOscVolume)));
 
     // Frequency factor, ring modulation, frame position.
     const float coefficient = Modulated(context, kFreqCoeff, kInFreqCoeff);

@@ -1,5 +1,7 @@
 #include "primitives/EnvelopeFollower.h"
 
+#include "framework/DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -31,8 +33,6 @@ std::vector<ModuleParam> BuildParameters()
     params.push_back(ModuleParam::InitContinuous("ConfCntrlRateOutput"));
     return params;
 }
-
-float DbToGain(float dB) { return std::exp2(0.1660964f * dB); }
 } // namespace
 
 EnvFollower::EnvFollower(std::string moduleName, std::uint32_t auxIndex)
@@ -75,7 +75,7 @@ void EnvFollower::ResetImpl(bool /*hard*/)
 
 bool EnvFollower::ControlPass(const ProcessContext& context)
 {
-    const float gain = DbToGain(params[kGain].GetModulatedValue(context, 2));
+    const float gain = DecibelsToGain(params[kGain].GetModulatedValue(context, 2));
     if (resetPending)
     {
         mGainSmoother.SetTarget(gain);
@@ -105,7 +105,7 @@ bool EnvFollower::ControlPass(const ProcessContext& context)
         mFixedLinearGain = params[kFixedLinearGain].GetValue();
     if (changed[kThreshold] || changed[kThresholdActive])
     {
-        mThresholdLinear = DbToGain(params[kThreshold].GetValue());
+        mThresholdLinear = DecibelsToGain(params[kThreshold].GetValue());
         mThresholdActive =
             params[kThresholdActive].GetNormalized() > 0.5f && params[kThreshold].GetNormalized() > 0.0f;
     }

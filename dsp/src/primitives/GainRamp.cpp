@@ -8,20 +8,12 @@ namespace Processor
 {
 namespace
 {
-/** log2(10) / 20: decibels to a power of two. */
-constexpr float kDecibelsToLog2 = 0.1660964f;
-
 /** A distance from the target, or 0 once it is below the threshold. */
 inline double Remaining(double distance, double threshold)
 {
     return std::fabs(distance) < threshold ? 0.0 : distance;
 }
 } // namespace
-
-float DecibelsToGain(float decibels)
-{
-    return std::exp2(decibels * kDecibelsToLog2);
-}
 
 void FillGainRamp(dsp::SmootherLPF& gain, float* gains, std::uint32_t frames)
 {

@@ -2,6 +2,7 @@
 // The processor's master gains: a one-pole gain smoother turned into one
 // gain per frame of a block, in closed form, and applied to the output.
 
+#include "framework/DspMath.h"
 #include "framework/Smoothers.h"
 
 #include <cstdint>
@@ -11,7 +12,7 @@ namespace Quilvane
 namespace Processor
 {
 /** A gain in decibels as a factor: 2^(dB × 0.1660964), that is 10^(dB/20). */
-float DecibelsToGain(float decibels);
+using dsp::DecibelsToGain;
 
 /** True when the smoother has arrived: its current value is its target. */
 inline bool IsSettled(const dsp::SmootherLPF& gain)

@@ -1,5 +1,7 @@
 #include "primitives/NoiseGenerator.h"
 
+#include "framework/DspMath.h"
+#include "framework/SimdMath.h"
 #include "primitives/PolyBlepMath.h"
 
 #include <emmintrin.h>
@@ -12,9 +14,6 @@ namespace Quilvane::dsp
 {
 namespace
 {
-/** log10 to log2: 10^(x/20) = 2^(x * 0.1660964). */
-constexpr float kDbToLog2 = 0.1660964f;
-
 std::uint32_t SeedOrClock(std::uint32_t seed)
 {
     if (seed == 0)
@@ -22,12 +21,6 @@ std::uint32_t SeedOrClock(std::uint32_t seed)
     // The xorshift generator never leaves an all-zero state; a clock count
     // whose low bits are all zero would leave the noise silent.
     return seed != 0 ? seed : 0x9E3779B9u;
-}
-
-float SumOfLanes(__m128 x)
-{
-    const __m128 pairs = _mm_add_ps(x, _mm_movehl_ps(x, x));
-    return _mm_cvtss_f32(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, 1)));
 }
 } // namespace
 
@@ -64,10 +57,10 @@ void NoiseGenerator::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     {
         const std::uint32_t i = c.pinkFilterCount++;
         c.pinkCoefficient[i] = f * 6.2831855f / rate;
-        c.pinkGain[i] = std::exp2(-6.0f * float(i) * kDbToLog2);
+        c.pinkGain[i] = DecibelsToGain(-6.0f * float(i));
         gainSum += c.pinkGain[i];
     }
-    c.pinkOutputGain = gainSum > 0.0f ? (1.0f / gainSum) * 14.125376f * std::exp2(c.boostDb * kDbToLog2) : 0.0f;
+    c.pinkOutputGain = gainSum > 0.0f ? (1.0f / gainSum) * 14.125376f * DecibelsToGain(c.boostDb) : 0.0f;
 
     const float m = 0.015915494f * rate;
     c.highPassB0 = m / (m + 1.0f);
@@ -141,7 +134,7 @@ void NoiseGenerator::PinkInPlace(float* x, std::uint32_t frames)
         const __m128 v = _mm_set1_ps(x[n]);
         s0 = _mm_add_ps(s0, _mm_mul_ps(_mm_sub_ps(v, s0), c0));
         s1 = _mm_add_ps(s1, _mm_mul_ps(_mm_sub_ps(v, s1), c1));
-        x[n] = SumOfLanes(_mm_add_ps(_mm_mul_ps(s0, g0), _mm_mul_ps(s1, g1))) * outputGain;
+        x[n] = simd::SumOfLanes(_mm_add_ps(_mm_mul_ps(s0, g0), _mm_mul_ps(s1, g1))) * outputGain;
     }
     _mm_storeu_ps(&mPinkState[0], s0);
     _mm_storeu_ps(&mPinkState[4], s1);

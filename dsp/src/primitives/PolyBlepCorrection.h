@@ -5,7 +5,8 @@
 // those a hard sync creates when it cuts the phase and restarts it. The
 // four-lane loops of each module are specialisations of this rule; the
 // rule itself serves the sync-aware paths, the tails of odd-length blocks
-// and the tests' reference.
+// and the tests' reference. The three modules also share their base here:
+// parameters, switches and sync memory.
 
 #include "framework/AlignedAllocator.h"
 #include "framework/ProcessContext.h"
@@ -16,6 +17,8 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace Quilvane::dsp::polyblep
@@ -345,7 +348,7 @@ public:
                     if (perSampleIncrement)
                     {
                         d = Abs4(_mm_loadu_ps(in.increment + n));
-                        invD = Reciprocal4(d);
+                        invD = ReciprocalOrZero4(d);
                     }
                     const __m128 y = lanes(_mm_loadu_ps(in.phase + n), widthAt(n), d, invD);
                     _mm_storeu_ps(out + n, Clamp4(y, Splat(-1.0f), Splat(1.0f)));
@@ -469,7 +472,7 @@ void FreeRunningLoop(const WaveInputs& in, float* out, std::uint32_t frames, Wid
             if constexpr (IncrementSource == 2)
             {
                 d = Abs4(_mm_loadu_ps(in.increment + n));
-                invD = Reciprocal4(d);
+                invD = ReciprocalOrZero4(d);
             }
             _mm_storeu_ps(out + n, lanes(_mm_loadu_ps(in.phase + n), widthAt(n), d, invD));
         },
@@ -503,4 +506,77 @@ void RenderWave(WaveCase which, SyncMemory& sync, const WaveSwitches& switches, 
     RenderFreeRunning(which, in, out, frames, widthAt, lanes,
                       [&](std::uint32_t n, float delta) { return FreeRunningSample(shapeAt(n), in.phase[n], delta); });
 }
+
+/** The parameters of the saw and the sine, by position. */
+struct PlainWaveParams
+{
+    enum Param : std::uint32_t
+    {
+        kOn = 0,
+        kHSSlave,
+        kHSPhase0,
+        kAAOn,
+        kFMOn,
+        kNumParams
+    };
+};
+
+/** The parameters of the pulse and the triangle: the plain wave's, with the
+    width and its modulation switch before "FMOn". */
+struct WidthWaveParams
+{
+    enum Param : std::uint32_t
+    {
+        kOn = 0,
+        kHSSlave,
+        kHSPhase0,
+        kAAOn,
+        kPulseWidth,
+        kPWMOn,
+        kFMOn,
+        kNumParams
+    };
+};
+
+/** What the saw, pulse and triangle modules share: their parameters
+    (`Params`), the switches they read and the memory of the last and the
+    coming sync. Inputs 0 to 4 carry the phase generator's timing stream; a
+    wave with a width takes its modulation on input 5. One output. */
+template <class Params>
+class SyncedWave : public UnitModule, public Params
+{
+public:
+    static constexpr bool kHasWidth = std::is_same_v<Params, WidthWaveParams>;
+
+    explicit SyncedWave(std::string moduleName)
+        : UnitModule(std::move(moduleName), kHasWidth ? 6 : 5, 1, WaveSwitches::ParameterNames(kHasWidth))
+    {
+    }
+
+    /** Sizes the two sync scratch buffers. */
+    void PrepareImpl(std::uint32_t maxFrames, float) override { mSync.Prepare(maxFrames); }
+    /** Forgets the last sync (A) and clears the scratch buffers. */
+    void ResetImpl(bool) override { mSync.Restart(); }
+
+protected:
+    /** Control pass: reads the changed switches ("PWMOn" too on a wave with
+        a width). False when no parameter changed. */
+    bool ReadSwitches()
+    {
+        if (!anyChanged)
+            return false;
+        if constexpr (kHasWidth)
+            mSwitches.Read(*this, Params::kFMOn, mSync, Params::kPWMOn);
+        else
+            mSwitches.Read(*this, Params::kFMOn, mSync);
+        return true;
+    }
+
+    /** True when the width follows input 5: modulation is on and the input
+        is connected (without it, the fixed width serves). */
+    bool WidthModulated(const WaveInputs& in) const { return mSwitches.widthModulation && in.width != nullptr; }
+
+    WaveSwitches mSwitches;
+    SyncMemory mSync;
+};
 } // namespace Quilvane::dsp::polyblep

@@ -5,6 +5,8 @@
 // sine and cosine (also the reverb's and the auto-pan's), and their
 // four-lane (SSE2) forms.
 
+#include "framework/SimdMath.h"
+
 #include <emmintrin.h>
 
 #include <cfloat>
@@ -77,7 +79,12 @@ inline float SafeReciprocal(float d)
 
 // ------------------------------------------------------------ four lanes
 
-inline __m128 Splat(float x) { return _mm_set1_ps(x); }
+using simd::Abs4;
+using simd::Clamp4;
+using simd::Floor4;
+using simd::ReciprocalOrZero4;
+using simd::Select4;
+using simd::Splat;
 
 inline __m128 StepResidual4(__m128 t)
 {
@@ -102,13 +109,6 @@ inline __m128 RampResidual4(__m128 t)
     return _mm_add_ps(_mm_mul_ps(y, t), Splat(0.49667034f));
 }
 
-/** floor for |x| < 2^31 (SSE2 has no rounding instruction). */
-inline __m128 Floor4(__m128 x)
-{
-    const __m128 truncated = _mm_cvtepi32_ps(_mm_cvttps_epi32(x));
-    return _mm_sub_ps(truncated, _mm_and_ps(_mm_cmpgt_ps(truncated, x), Splat(1.0f)));
-}
-
 /** Frac on four lanes (same range guarantee for |x| < 2^31). */
 inline __m128 Frac4(__m128 x)
 {
@@ -116,27 +116,6 @@ inline __m128 Frac4(__m128 x)
     return _mm_min_ps(_mm_max_ps(r, _mm_setzero_ps()), Splat(0.99999994f));
 }
 
-inline __m128 Abs4(__m128 x) { return _mm_andnot_ps(Splat(-0.0f), x); }
-
-/** 1/x for x >= 0 from the processor's estimate and one Newton-Raphson
-    step; 0 where x is 0, and at most 1e30 (a vanishing x would otherwise
-    give an infinity, which times a zero distance is undefined). */
-inline __m128 Reciprocal4(__m128 x)
-{
-    const __m128 safe = _mm_max_ps(x, Splat(1e-30f));
-    const __m128 r = _mm_rcp_ps(safe);
-    const __m128 refined = _mm_mul_ps(r, _mm_sub_ps(Splat(2.0f), _mm_mul_ps(safe, r)));
-    return _mm_and_ps(_mm_cmpneq_ps(x, _mm_setzero_ps()), refined);
-}
-
-/** Where mask is set, a; elsewhere b. */
-inline __m128 Select4(__m128 mask, __m128 a, __m128 b)
-{
-    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
-}
-
-/** Clamps to [lo, hi]; NaN lanes give lo. */
-inline __m128 Clamp4(__m128 x, __m128 lo, __m128 hi) { return _mm_min_ps(_mm_max_ps(x, lo), hi); }
 
 /** Sine and cosine of x (radians) on four lanes together: the
     single-precision Cephes polynomials after one reduction to the nearest

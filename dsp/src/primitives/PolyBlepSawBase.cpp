@@ -27,28 +27,14 @@ __m128 Saw4(__m128 phi, __m128 d, __m128 invD)
 } // namespace
 
 template <bool FourLanes>
-PolyBlepSawBase<FourLanes>::PolyBlepSawBase(std::string moduleName)
-    : UnitModule(std::move(moduleName), 5, 1, WaveSwitches::ParameterNames(false))
+PolyBlepSawBase<FourLanes>::PolyBlepSawBase(std::string moduleName) : SyncedWave(std::move(moduleName))
 {
-}
-
-template <bool FourLanes>
-void PolyBlepSawBase<FourLanes>::PrepareImpl(std::uint32_t maxFrames, float)
-{
-    mSync.Prepare(maxFrames);
-}
-
-template <bool FourLanes>
-void PolyBlepSawBase<FourLanes>::ResetImpl(bool)
-{
-    mSync.Restart();
 }
 
 template <bool FourLanes>
 bool PolyBlepSawBase<FourLanes>::ControlPass(const ProcessContext&)
 {
-    if (anyChanged)
-        mSwitches.Read(*this, kFMOn, mSync);
+    ReadSwitches();
     return true;
 }
 

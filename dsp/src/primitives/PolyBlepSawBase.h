@@ -15,35 +15,17 @@ namespace Quilvane::dsp
     sync). Parameters "on", "HSSlave", "HSPhase0", "AAOn", "FMOn"; one output.
     Only the four-lane form (`true`) is built. Audio thread only. */
 template <bool FourLanes>
-class PolyBlepSawBase : public UnitModule
+class PolyBlepSawBase : public polyblep::SyncedWave<polyblep::PlainWaveParams>
 {
 public:
-    enum Param : std::uint32_t
-    {
-        kOn = 0,
-        kHSSlave,
-        kHSPhase0,
-        kAAOn,
-        kFMOn,
-        kNumParams
-    };
-
     explicit PolyBlepSawBase(std::string moduleName);
 
-    /** Sizes the two sync scratch buffers. */
-    void PrepareImpl(std::uint32_t maxFrames, float sampleRate) override;
-    /** Forgets the last sync (A) and clears the scratch buffers. */
-    void ResetImpl(bool hard) override;
     bool ControlPass(const ProcessContext& context) override;
     bool AudioPass(const ProcessContext& context) override;
 
     /** The phase the last sync cut (A) and the one the coming sync will cut (B). */
     float LastSyncPhase() const { return mSync.lastSyncPhase; }
     float NextSyncPhase() const { return mSync.nextSyncPhase; }
-
-private:
-    polyblep::WaveSwitches mSwitches;
-    polyblep::SyncMemory mSync;
 };
 
 extern template class PolyBlepSawBase<true>;

@@ -4,6 +4,7 @@
 
 #include "framework/AlignedAllocator.h"
 #include "framework/UnitModule.h"
+#include "primitives/PolyBlepCorrection.h"
 
 #include <cstdint>
 #include <string>
@@ -16,19 +17,9 @@ namespace Quilvane::dsp
     "FMOn"; one output, not clamped. Only the four-lane form (`true`) is
     built. Audio thread only. */
 template <bool FourLanes>
-class PolyBlepSineBase : public UnitModule
+class PolyBlepSineBase : public UnitModule, public polyblep::PlainWaveParams
 {
 public:
-    enum Param : std::uint32_t
-    {
-        kOn = 0,
-        kHSSlave,
-        kHSPhase0,
-        kAAOn,
-        kFMOn,
-        kNumParams
-    };
-
     explicit PolyBlepSineBase(std::string moduleName);
 
     /** Sizes the four residual buffers. */

@@ -33,30 +33,14 @@ __m128 Square4(__m128 phi, __m128 w, __m128 d, __m128 invD)
 } // namespace
 
 template <bool FourLanes>
-PolyBlepSquareBase<FourLanes>::PolyBlepSquareBase(std::string moduleName)
-    : UnitModule(std::move(moduleName), 6, 1, WaveSwitches::ParameterNames(true))
+PolyBlepSquareBase<FourLanes>::PolyBlepSquareBase(std::string moduleName) : SyncedWave(std::move(moduleName))
 {
-}
-
-template <bool FourLanes>
-void PolyBlepSquareBase<FourLanes>::PrepareImpl(std::uint32_t maxFrames, float)
-{
-    mSync.Prepare(maxFrames);
-}
-
-template <bool FourLanes>
-void PolyBlepSquareBase<FourLanes>::ResetImpl(bool)
-{
-    mSync.Restart();
 }
 
 template <bool FourLanes>
 bool PolyBlepSquareBase<FourLanes>::ControlPass(const ProcessContext&)
 {
-    if (!anyChanged)
-        return true;
-    mSwitches.Read(*this, kFMOn, mSync, kPWMOn);
-    if (changed[kPulseWidth])
+    if (ReadSwitches() && changed[kPulseWidth])
         mWidth = WidthOf(params[kPulseWidth].GetValue());
     return true;
 }
@@ -69,8 +53,7 @@ bool PolyBlepSquareBase<FourLanes>::AudioPass(const ProcessContext& context)
         return true;
     const std::uint32_t frames = context.frameCount;
     const WaveInputs in = WaveInputs::Of(context);
-    // Without its input, width modulation falls back to the fixed width.
-    const bool modulated = mSwitches.widthModulation && in.width != nullptr;
+    const bool modulated = WidthModulated(in);
     auto widthOf = [&](std::uint32_t n) { return modulated ? WidthOf(in.width[n]) : mWidth; };
     auto shapeAt = [&](std::uint32_t n) { return SquareShape(widthOf(n)); };
     auto lanes = [](__m128 phi, __m128 w, __m128 d, __m128 invD) { return Square4(phi, w, d, invD); };

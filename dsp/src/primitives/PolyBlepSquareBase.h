@@ -16,27 +16,11 @@ namespace Quilvane::dsp
     Widths are clamped to [0, 1]: 0 gives -1 throughout, 1 gives +1. Only the
     four-lane form (`true`) is built. Audio thread only. */
 template <bool FourLanes>
-class PolyBlepSquareBase : public UnitModule
+class PolyBlepSquareBase : public polyblep::SyncedWave<polyblep::WidthWaveParams>
 {
 public:
-    enum Param : std::uint32_t
-    {
-        kOn = 0,
-        kHSSlave,
-        kHSPhase0,
-        kAAOn,
-        kPulseWidth,
-        kPWMOn,
-        kFMOn,
-        kNumParams
-    };
-
     explicit PolyBlepSquareBase(std::string moduleName);
 
-    /** Sizes the two sync scratch buffers. */
-    void PrepareImpl(std::uint32_t maxFrames, float sampleRate) override;
-    /** Forgets the last sync (A) and clears the scratch buffers. */
-    void ResetImpl(bool hard) override;
     bool ControlPass(const ProcessContext& context) override;
     bool AudioPass(const ProcessContext& context) override;
 
@@ -46,8 +30,6 @@ public:
     float Width() const { return mWidth; }
 
 private:
-    polyblep::WaveSwitches mSwitches;
-    polyblep::SyncMemory mSync;
     float mWidth = -1.0f;
 };
 

@@ -28,7 +28,7 @@ TriangleWidth4 WidthLanes(const TriangleShape& shape)
 TriangleWidth4 WidthLanes(__m128 w)
 {
     const __m128 fall = _mm_sub_ps(Splat(1.0f), w);
-    return {w, Reciprocal4(w), Reciprocal4(fall), Reciprocal4(_mm_mul_ps(w, fall))};
+    return {w, ReciprocalOrZero4(w), ReciprocalOrZero4(fall), ReciprocalOrZero4(_mm_mul_ps(w, fall))};
 }
 
 /** Four free-running triangle samples: the valley at the wrap and the peak
@@ -72,30 +72,14 @@ float PolyBlepTriangleBase<FourLanes>::FixedWidthOf(float pulseWidth)
 }
 
 template <bool FourLanes>
-PolyBlepTriangleBase<FourLanes>::PolyBlepTriangleBase(std::string moduleName)
-    : UnitModule(std::move(moduleName), 6, 1, WaveSwitches::ParameterNames(true))
+PolyBlepTriangleBase<FourLanes>::PolyBlepTriangleBase(std::string moduleName) : SyncedWave(std::move(moduleName))
 {
-}
-
-template <bool FourLanes>
-void PolyBlepTriangleBase<FourLanes>::PrepareImpl(std::uint32_t maxFrames, float)
-{
-    mSync.Prepare(maxFrames);
-}
-
-template <bool FourLanes>
-void PolyBlepTriangleBase<FourLanes>::ResetImpl(bool)
-{
-    mSync.Restart();
 }
 
 template <bool FourLanes>
 bool PolyBlepTriangleBase<FourLanes>::ControlPass(const ProcessContext&)
 {
-    if (!anyChanged)
-        return true;
-    mSwitches.Read(*this, kFMOn, mSync, kPWMOn);
-    if (changed[kPulseWidth])
+    if (ReadSwitches() && changed[kPulseWidth])
         mShape = TriangleShape(FixedWidthOf(params[kPulseWidth].GetValue()));
     return true;
 }
@@ -108,8 +92,7 @@ bool PolyBlepTriangleBase<FourLanes>::AudioPass(const ProcessContext& context)
         return true;
     const std::uint32_t frames = context.frameCount;
     const WaveInputs in = WaveInputs::Of(context);
-    // Without its input, width modulation falls back to the fixed width.
-    const bool modulated = mSwitches.widthModulation && in.width != nullptr;
+    const bool modulated = WidthModulated(in);
     auto shapeAt = [&](std::uint32_t n) { return modulated ? TriangleShape(WidthOf(in.width[n])) : mShape; };
     auto lanes = [](__m128 phi, const TriangleWidth4& t, __m128 d, __m128 invD) { return Triangle4(phi, t, d, invD); };
     auto render = [&](auto&& widthAt) {

@@ -17,27 +17,11 @@ namespace Quilvane::dsp
     are kept within [0.001, 0.999], where the shape's slopes stay finite.
     Only the four-lane form (`true`) is built. Audio thread only. */
 template <bool FourLanes>
-class PolyBlepTriangleBase : public UnitModule
+class PolyBlepTriangleBase : public polyblep::SyncedWave<polyblep::WidthWaveParams>
 {
 public:
-    enum Param : std::uint32_t
-    {
-        kOn = 0,
-        kHSSlave,
-        kHSPhase0,
-        kAAOn,
-        kPulseWidth,
-        kPWMOn,
-        kFMOn,
-        kNumParams
-    };
-
     explicit PolyBlepTriangleBase(std::string moduleName);
 
-    /** Sizes the two sync scratch buffers. */
-    void PrepareImpl(std::uint32_t maxFrames, float sampleRate) override;
-    /** Forgets the last sync (A) and clears the scratch buffers. */
-    void ResetImpl(bool hard) override;
     bool ControlPass(const ProcessContext& context) override;
     bool AudioPass(const ProcessContext& context) override;
 
@@ -50,8 +34,6 @@ public:
     float Width() const { return mShape.w; }
 
 private:
-    polyblep::WaveSwitches mSwitches;
-    polyblep::SyncMemory mSync;
     /** The shape at the "PulseWidth" width, with its reciprocals. */
     polyblep::TriangleShape mShape{0.5f};
 };

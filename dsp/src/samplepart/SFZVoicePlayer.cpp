@@ -1,5 +1,6 @@
 #include "samplepart/SFZVoicePlayer.h"
 
+#include "framework/DspMath.h"
 #include "samplepart/SFZMaster.h"
 
 #include <algorithm>
@@ -94,11 +95,6 @@ const std::array<float, 128>& NoteFrequencies()
         return t;
     }();
     return table;
-}
-
-float DecibelsToGain(float db)
-{
-    return std::exp2(db * 0.1660964f);
 }
 
 bool IsMoving(const dsp::SmootherSRL& s)
@@ -196,7 +192,7 @@ void SFZVoicePlayer::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
 void SFZVoicePlayer::JumpLayerLevels(std::uint32_t layer)
 {
     const bool second = layer == 1;
-    mVolume[layer].Reset(DecibelsToGain(Value(second ? kLayer2Volume : kLayer1Volume)));
+    mVolume[layer].Reset(dsp::DecibelsToGain(Value(second ? kLayer2Volume : kLayer1Volume)));
     const float active = Value(kNbActiveLayers);
     const bool bypassed = Value(second ? kLayer2Bypass : kLayer1Bypass) != 0.0f;
     mGate[layer].Reset(active > (second ? 1.0f : 0.0f) && !bypassed ? 1.0f : 0.0f);
@@ -306,7 +302,7 @@ bool SFZVoicePlayer::ControlPass(const dsp::ProcessContext& context)
         {
             const bool second = layer == 1;
             if (Changed(second ? kLayer2Volume : kLayer1Volume))
-                mVolume[layer].SetTarget(DecibelsToGain(Value(second ? kLayer2Volume : kLayer1Volume)));
+                mVolume[layer].SetTarget(dsp::DecibelsToGain(Value(second ? kLayer2Volume : kLayer1Volume)));
             if (layersChanged || Changed(second ? kLayer2Bypass : kLayer1Bypass))
             {
                 const bool bypassed = Value(second ? kLayer2Bypass : kLayer1Bypass) != 0.0f;

@@ -1,5 +1,6 @@
 #include "samples/SmartSampleData.h"
 
+#include "framework/DspMath.h"
 #include "samples/SampleAnalysis.h"
 
 #include <algorithm>
@@ -40,6 +41,6 @@ void SmartSampleData::Normalise()
 {
     normGain = SampleAnalysis::Normalise(left.data(), left.size(), right.empty() ? nullptr : right.data(),
                                          right.size());
-    normGainDb = 20.0f * std::log10(normGain);
+    normGainDb = GainToDecibels(normGain);
 }
 } // namespace Quilvane::dsp

@@ -5,6 +5,7 @@
 // read index advanced only by its consumer; pushing and popping never block
 // and never allocate.
 
+#include "LockFreeRing.h"
 #include "Processing/ProcessDataWithBuffers.h"
 #include "Processing/SampleFifo.h"
 
@@ -20,62 +21,7 @@ namespace Quilvane::WrapperLib
 {
 /** A single-producer single-consumer ring holding at most N entries. */
 template <class T, std::size_t N>
-class SpscRing
-{
-public:
-    static constexpr std::size_t kCapacity = N;
-
-    /** Producer: false when full. */
-    bool Push(const T& entry)
-    {
-        const std::size_t write = mWrite.load(std::memory_order_relaxed);
-        const std::size_t next = write + 1 == N + 1 ? 0 : write + 1;
-        if (next == mRead.load(std::memory_order_acquire))
-            return false;
-        mEntries[write] = entry;
-        mWrite.store(next, std::memory_order_release);
-        return true;
-    }
-
-    /** Consumer: false when empty. */
-    bool Pop(T& entry)
-    {
-        const std::size_t read = mRead.load(std::memory_order_relaxed);
-        if (read == mWrite.load(std::memory_order_acquire))
-            return false;
-        entry = mEntries[read];
-        mRead.store(read + 1 == N + 1 ? 0 : read + 1, std::memory_order_release);
-        return true;
-    }
-
-    /** Consumer: the next entry without taking it; false when empty. */
-    bool Peek(T& entry) const
-    {
-        const std::size_t read = mRead.load(std::memory_order_relaxed);
-        if (read == mWrite.load(std::memory_order_acquire))
-            return false;
-        entry = mEntries[read];
-        return true;
-    }
-
-    bool IsEmpty() const { return mRead.load(std::memory_order_acquire) == mWrite.load(std::memory_order_acquire); }
-    bool IsFull() const
-    {
-        const std::size_t write = mWrite.load(std::memory_order_acquire);
-        return (write + 1 == N + 1 ? 0 : write + 1) == mRead.load(std::memory_order_acquire);
-    }
-    std::size_t Size() const
-    {
-        const std::size_t write = mWrite.load(std::memory_order_acquire);
-        const std::size_t read = mRead.load(std::memory_order_acquire);
-        return write >= read ? write - read : write + N + 1 - read;
-    }
-
-private:
-    std::array<T, N + 1> mEntries{};
-    std::atomic<std::size_t> mWrite{0};
-    std::atomic<std::size_t> mRead{0};
-};
+using SpscRing = LockFreeRing<T, N>;
 
 /** A data message from the engine: parameter id, where its bytes live, size. */
 struct EngineDataMessage
