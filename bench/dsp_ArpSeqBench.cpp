@@ -6,6 +6,8 @@
 #include "framework/EventList.h"
 #include "meters/DigitalPPMN.h"
 
+#include "DspBenchRig.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -50,8 +52,7 @@ void BM_ArpSeqBlock(benchmark::State& state)
         Quilvane::dsp::RunModule(arp, context);
         benchmark::DoNotOptimize(out.count);
     }
-    state.counters["ns_per_sample"] = benchmark::Counter(static_cast<double>(frames) * state.iterations(),
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_sample"] = dspbench::TimePer(static_cast<double>(frames) * state.iterations());
 }
 
 void BM_PeakMeterMono(benchmark::State& state)
@@ -72,8 +73,7 @@ void BM_PeakMeterMono(benchmark::State& state)
         Quilvane::dsp::RunModule(meter, context);
         benchmark::DoNotOptimize(meter.GetLevel(0));
     }
-    state.counters["ns_per_sample"] = benchmark::Counter(static_cast<double>(frames) * state.iterations(),
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_sample"] = dspbench::TimePer(static_cast<double>(frames) * state.iterations());
 }
 } // namespace
 

@@ -4,6 +4,8 @@
 #include "arp/ChordGenerator.h"
 #include "framework/EventList.h"
 
+#include "DspBenchRig.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -39,8 +41,7 @@ void BM_ChordGeneratorSlice(benchmark::State& state)
         Quilvane::dsp::RunModule(chord, context);
         benchmark::DoNotOptimize(out.count);
     }
-    state.counters["ns_per_event"] = benchmark::Counter(static_cast<double>(events) * state.iterations(),
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_event"] = dspbench::TimePer(static_cast<double>(events) * state.iterations());
 }
 } // namespace
 

@@ -9,6 +9,8 @@
 
 #include "../dsp/tests/ModuleHarness.h"
 
+#include "DspBenchRig.h"
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -87,8 +89,7 @@ void RunBlocks(benchmark::State& state, StereoBlock& block, Pass&& pass)
         benchmark::DoNotOptimize(block.out[0].data());
     }
     state.SetItemsProcessed(state.iterations() * kBlock);
-    state.counters["time_per_sample"] =
-        benchmark::Counter(double(state.iterations()) * kBlock, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["time_per_sample"] = dspbench::TimePer(double(state.iterations()) * kBlock);
 }
 
 void RunEngine(benchmark::State& state, std::uint64_t impulseLength)

@@ -15,6 +15,8 @@
 #include "dynamics/Compressor.h"
 #include "framework/AlignedAllocator.h"
 
+#include "DspBenchRig.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -28,51 +30,11 @@ using namespace Quilvane::dsp;
 constexpr std::uint32_t kBlock = 64;
 constexpr float kRate = 48000.0f;
 
-/** xorshift noise in -0.5 .. 0.5. */
-void FillNoise(float* x, std::size_t n, std::uint32_t seed)
-{
-    for (std::size_t i = 0; i < n; ++i)
-    {
-        seed ^= seed << 13;
-        seed ^= seed >> 17;
-        seed ^= seed << 5;
-        x[i] = float(seed) * 2.3283064e-10f - 0.5f;
-    }
-}
-
-/** Channel buffers (a leading marker float each) and a context: noise on the
-    first two inputs, every other input absent. */
-class Rig
-{
-public:
-    Rig(std::uint32_t inputs, std::uint32_t outputs)
-        : mStorage((inputs + outputs) * (kBlock + 4), 0.0f), mTable(inputs + outputs, nullptr)
-    {
-        for (std::uint32_t c = 0; c < inputs + outputs; ++c)
-            mTable[c] = mStorage.data() + c * (kBlock + 4) + 4;
-        for (std::uint32_t c = 0; c < 2 && c < inputs; ++c)
-            FillNoise(mTable[c], kBlock, 0x1234567u + c);
-        for (std::uint32_t c = 2; c < inputs; ++c)
-            mTable[c] = nullptr;
-        context.inputs = mTable.data();
-        context.inputCount = inputs;
-        context.outputs = mTable.data() + inputs;
-        context.outputCount = outputs;
-        context.frameCount = kBlock;
-    }
-
-    ProcessContext context;
-
-private:
-    AlignedFloatVector mStorage;
-    std::vector<float*> mTable;
-};
+using dspbench::FillNoise;
 
 void PerSample(benchmark::State& state, std::uint32_t samplesPerIteration)
 {
-    state.counters["ns_per_sample"] =
-        benchmark::Counter(double(state.iterations() * samplesPerIteration),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+    state.counters["ns_per_sample"] = dspbench::NanosecondsPer(double(state.iterations() * samplesPerIteration));
 }
 
 void RunModuleBench(benchmark::State& state, UnitModule& module,
@@ -81,7 +43,11 @@ void RunModuleBench(benchmark::State& state, UnitModule& module,
     for (const auto& [index, value] : values)
         positions ? (void)module.SetParameter(index, value) : (void)module.SetParameterValue(index, value);
     module.Prepare(kBlock, kRate);
-    Rig rig(module.numInputs, module.numOutputs);
+    // Noise on the first two inputs (a sequence each), every other input absent.
+    dspbench::Rig rig(module.numInputs, module.numOutputs, kBlock);
+    for (std::uint32_t c = 0; c < 2 && c < module.numInputs; ++c)
+        FillNoise(rig.Input(c), kBlock, 0x1234567u + c);
+    rig.LeaveInputsAbsentFrom(2);
     for (auto _ : state)
     {
         RunModule(module, rig.context);

@@ -16,9 +16,10 @@
 #include "effects/SpaceEchoLite.h"
 #include "effects/StereoPan.h"
 #include "effects/SuperUnison.h"
-#include "framework/AlignedAllocator.h"
 #include "framework/ModuleContainer.h"
 #include "primitives/DelayLine.h"
+
+#include "DspBenchRig.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,40 +35,6 @@ using namespace Quilvane::dsp;
 constexpr std::uint32_t kBlock = 64;
 constexpr float kRate = 48000.0f;
 
-/** Input and output channels (a leading marker float each) and a context. */
-class Rig
-{
-public:
-    Rig(std::uint32_t inputs, std::uint32_t outputs)
-        : mStorage((inputs + outputs) * (kBlock + 4), 0.0f), mTable(inputs + outputs, nullptr)
-    {
-        for (std::uint32_t c = 0; c < inputs + outputs; ++c)
-            mTable[c] = mStorage.data() + c * (kBlock + 4) + 4;
-        // Audio on the first two inputs, every other input absent.
-        std::uint32_t seed = 0x1234567u;
-        for (std::uint32_t c = 0; c < 2 && c < inputs; ++c)
-            for (std::uint32_t i = 0; i < kBlock; ++i)
-            {
-                seed ^= seed << 13;
-                seed ^= seed >> 17;
-                seed ^= seed << 5;
-                mTable[c][i] = float(seed) * 2.3283064e-10f - 0.5f;
-            }
-        for (std::uint32_t c = 2; c < inputs; ++c)
-            mTable[c] = nullptr;
-        context.inputs = mTable.data();
-        context.inputCount = inputs;
-        context.outputs = mTable.data() + inputs;
-        context.outputCount = outputs;
-        context.frameCount = kBlock;
-    }
-
-    ProcessContext context;
-
-private:
-    AlignedFloatVector mStorage;
-    std::vector<float*> mTable;
-};
 
 /** Sets plain values on a unit module or a container. */
 void SetValue(Module& module, std::uint32_t index, float value)
@@ -83,15 +50,18 @@ void RunEffect(benchmark::State& state, Module& module, const std::vector<std::p
     for (const auto& [index, value] : values)
         SetValue(module, index, value);
     module.Prepare(kBlock, kRate);
-    Rig rig(module.numInputs, module.numOutputs);
+    // Audio on the first two inputs (one noise sequence), every other input absent.
+    dspbench::Rig rig(module.numInputs, module.numOutputs, kBlock);
+    std::uint32_t seed = 0x1234567u;
+    for (std::uint32_t c = 0; c < 2 && c < module.numInputs; ++c)
+        seed = dspbench::FillNoise(rig.Input(c), kBlock, seed);
+    rig.LeaveInputsAbsentFrom(2);
     for (auto _ : state)
     {
         RunModule(module, rig.context);
         benchmark::ClobberMemory();
     }
-    state.counters["ns_per_sample"] = benchmark::Counter(double(state.iterations() * kBlock),
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-                                                         benchmark::Counter::kIs1000);
+    state.counters["ns_per_sample"] = dspbench::NanosecondsPer(double(state.iterations() * kBlock));
 }
 
 void BM_DelayLineInterpolatedRead(benchmark::State& state)
@@ -113,9 +83,7 @@ void BM_DelayLineInterpolatedRead(benchmark::State& state)
         }
         benchmark::DoNotOptimize(x);
     }
-    state.counters["ns_per_sample"] = benchmark::Counter(double(state.iterations() * kBlock),
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-                                                         benchmark::Counter::kIs1000);
+    state.counters["ns_per_sample"] = dspbench::NanosecondsPer(double(state.iterations() * kBlock));
 }
 BENCHMARK(BM_DelayLineInterpolatedRead);
 

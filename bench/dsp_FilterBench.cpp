@@ -14,6 +14,8 @@
 #include "primitives/MultibandSplitter.h"
 #include "primitives/StereoEnhancer.h"
 
+#include "DspBenchRig.h"
+
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -56,8 +58,7 @@ void RunBlocks(benchmark::State& state, Module& module, std::uint32_t inputCount
         RunModule(module, context);
         benchmark::DoNotOptimize(outTable[0][0]);
     }
-    state.counters["ns_per_sample"] = benchmark::Counter(double(state.iterations()) * kBlock,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_sample"] = dspbench::TimePer(double(state.iterations()) * kBlock);
 }
 
 void MultiMode(benchmark::State& state)

@@ -7,6 +7,8 @@
 
 #include "layer/Layer.h"
 
+#include "DspBenchRig.h"
+
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -106,10 +108,8 @@ void BM_LayerSixteenVoices(benchmark::State& state)
         benchmark::DoNotOptimize(left.data());
     }
     const double samples = static_cast<double>(state.iterations()) * kFrames;
-    state.counters["ns_per_sample"] =
-        benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["ns_per_sample_voice"] =
-        benchmark::Counter(samples * kVoices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_sample"] = dspbench::TimePer(samples);
+    state.counters["ns_per_sample_voice"] = dspbench::TimePer(samples * kVoices);
 }
 BENCHMARK(BM_LayerSixteenVoices)->Arg(0)->Arg(1)->ArgNames({"filters"});
 } // namespace

@@ -3,6 +3,8 @@
 
 #include "modsystem/PolyModulations.h"
 
+#include "DspBenchRig.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -45,10 +47,8 @@ void MatrixBlock(benchmark::State& state)
         matrix.AudioPass(context);
         benchmark::DoNotOptimize(*matrix.GetVoiceDestinationBuffer(15, 171));
     }
-    state.counters["ns_per_block"] =
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["ns_per_sample_64"] = benchmark::Counter(double(state.iterations()) * 64.0,
-                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_block"] = dspbench::TimePer(double(state.iterations()));
+    state.counters["ns_per_sample_64"] = dspbench::TimePer(double(state.iterations()) * 64.0);
 }
 BENCHMARK(MatrixBlock)->Arg(6)->Arg(30)->Arg(172);
 } // namespace

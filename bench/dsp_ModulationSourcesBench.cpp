@@ -4,6 +4,8 @@
 
 #include "modsystem/Modulations.h"
 
+#include "DspBenchRig.h"
+
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -67,8 +69,7 @@ void BM_ModulationBlockRun(benchmark::State& state)
     state.counters["ns_per_block"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate |
                                                                         benchmark::Counter::kInvert);
-    state.counters["ns_per_block_per_voice"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * voiceCount, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_block_per_voice"] = dspbench::TimePer(static_cast<double>(state.iterations()) * voiceCount);
     m.Terminate();
 }
 BENCHMARK(BM_ModulationBlockRun)->Arg(1)->Arg(16)->Unit(benchmark::kNanosecond);

@@ -11,6 +11,8 @@
 #include "modsources/LFO.h"
 #include "modsources/Turing.h"
 
+#include "DspBenchRig.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -23,27 +25,11 @@ using namespace Quilvane;
 constexpr std::uint32_t kBlock = 64;
 constexpr float kRate = 48000.0f;
 
-/** Channel buffers with their leading marker floats, and a context over them. */
-class Rig
+/** Silent channel buffers of one block and a context over them. */
+class Rig : public dspbench::Rig
 {
 public:
-    Rig(std::uint32_t inputs, std::uint32_t outputs)
-        : mStorage((inputs + outputs) * (kBlock + 4), 0.0f), mTable(inputs + outputs, nullptr)
-    {
-        for (std::uint32_t c = 0; c < inputs + outputs; ++c)
-            mTable[c] = mStorage.data() + c * (kBlock + 4) + 4;
-        context.inputs = mTable.data();
-        context.inputCount = inputs;
-        context.outputs = mTable.data() + inputs;
-        context.outputCount = outputs;
-        context.frameCount = kBlock;
-    }
-
-    dsp::ProcessContext context;
-
-private:
-    dsp::AlignedFloatVector mStorage;
-    std::vector<float*> mTable;
+    Rig(std::uint32_t inputs, std::uint32_t outputs) : dspbench::Rig(inputs, outputs, kBlock) {}
 };
 
 /** Runs the module block after block and reports the time per sample. */

@@ -12,6 +12,8 @@
 #include "oscillators/SampleGranularOsc.h"
 #include "samples/SmartSampleData.h"
 
+#include "DspBenchRig.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -52,8 +54,7 @@ void TimeBlocks(benchmark::State& state, M& module, std::uint32_t warmup, const 
         benchmark::DoNotOptimize(outputs.table[0][kBlock - 1]);
     }
     const double samples = double(state.iterations()) * kBlock * voices();
-    state.counters["per_voice_sample"] =
-        benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_voice_sample"] = dspbench::TimePer(samples);
 }
 
 /** Ten seconds of a 220 Hz saw with some noise, mono. */

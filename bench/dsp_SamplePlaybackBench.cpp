@@ -4,6 +4,9 @@
 
 #include "samplepart/MultiSampleEngine.h"
 
+#include "../basictools/tests/ScratchFolder.h"
+#include "DspBenchRig.h"
+
 #include <sfzplayer/SfzPlayer.h>
 
 #include <benchmark/benchmark.h>
@@ -27,15 +30,9 @@ constexpr double kRate = 48000.0;
 const std::string& Fixture()
 {
     static const std::string folder = [] {
-        std::filesystem::path root = std::filesystem::temp_directory_path();
-        if (const char* tmp = std::getenv("ORVELLA_TEST_TMP"); tmp != nullptr && tmp[0] != '\0')
-            root = tmp;
-        std::string pattern = (root / "sample-bench-XXXXXX").string();
-        std::filesystem::create_directories(root);
-        if (::mkdtemp(pattern.data()) == nullptr)
-            std::abort();
+        const std::string made = testsupport::FreshScratchFolder("sample-bench");
         const std::uint32_t frames = 88200, rate = 44100;
-        std::ofstream wav(pattern + "/sine.wav", std::ios::binary);
+        std::ofstream wav(made + "/sine.wav", std::ios::binary);
         auto u32 = [&](std::uint32_t v) { wav.write(reinterpret_cast<const char*>(&v), 4); };
         auto u16 = [&](std::uint16_t v) { wav.write(reinterpret_cast<const char*>(&v), 2); };
         wav.write("RIFF", 4);
@@ -53,10 +50,10 @@ const std::string& Fixture()
         for (std::uint32_t i = 0; i < frames; ++i)
             u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(16000.0 * std::sin(2.0 * M_PI * 441.0 * i / rate))));
         wav.close();
-        std::ofstream(pattern + "/Bench.sfz")
+        std::ofstream(made + "/Bench.sfz")
             << "<region> sample=sine.wav pitch_keycenter=69 loop_mode=loop_continuous ampeg_attack=0.01\n";
-        Quilvane::SfzPlayer::SetSampleFolders({pattern});
-        return pattern;
+        Quilvane::SfzPlayer::SetSampleFolders({made});
+        return made;
     }();
     return folder;
 }
@@ -65,8 +62,7 @@ void ReportPerSampleVoice(benchmark::State& state, std::int64_t voices)
 {
     const double samples = static_cast<double>(state.iterations()) * kBlock * static_cast<double>(voices);
     // Inverted rate of (samples x 1e-9) per second: nanoseconds per sample.
-    state.counters["ns_per_sample_voice"] =
-        benchmark::Counter(samples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_sample_voice"] = dspbench::TimePer(samples * 1e-9);
 }
 
 void BM_SfzPlayerVoices(benchmark::State& state)

@@ -8,10 +8,11 @@
 #include "framework/Module.h"
 #include "oscillators/VA3Osc.h"
 
+#include "DspBenchRig.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <vector>
 
 namespace
 {
@@ -60,21 +61,7 @@ void RunVA3(benchmark::State& state)
     const std::uint32_t voices = static_cast<std::uint32_t>(state.range(0));
     const bool full = state.range(1) != 0;
     std::unique_ptr<VA3Osc> osc = MakeOsc(voices, full);
-    std::vector<AlignedFloatVector> outputs(3, AlignedFloatVector(kBlock + 4, 0.0f));
-    float* outTable[3] = {outputs[0].data() + 4, outputs[1].data() + 4, outputs[2].data() + 4};
-    ProcessContext context;
-    context.outputs = outTable;
-    context.outputCount = 3;
-    context.frameCount = kBlock;
-    for (auto _ : state)
-    {
-        RunModule(*osc, context);
-        benchmark::DoNotOptimize(outTable[0][kBlock - 1]);
-    }
-    const double samples = double(state.iterations()) * kBlock;
-    state.counters["per_voice_sample"] =
-        benchmark::Counter(samples * osc->UnisonVoiceCount(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["voices"] = double(osc->UnisonVoiceCount());
+    dspbench::RunUnisonOscillator(state, *osc, kBlock);
 }
 } // namespace
 

@@ -10,6 +10,8 @@
 #include "oscillators/WavetableOsc.h"
 #include "synth/WavetableLoader.h"
 
+#include "DspBenchRig.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -80,22 +82,8 @@ void RunWavetableOsc(benchmark::State& state)
     const std::uint32_t voices = static_cast<std::uint32_t>(state.range(0));
     const bool full = state.range(1) != 0;
     std::unique_ptr<WTOsc> osc = MakeOsc(voices, full);
-    std::vector<AlignedFloatVector> outputs(3, AlignedFloatVector(kBlock + 4, 0.0f));
-    float* outTable[3] = {outputs[0].data() + 4, outputs[1].data() + 4, outputs[2].data() + 4};
-    ProcessContext context;
-    context.outputs = outTable;
-    context.outputCount = 3;
-    context.frameCount = kBlock;
-    for (auto _ : state)
-    {
-        RunModule(*osc, context);
-        benchmark::DoNotOptimize(outTable[0][kBlock - 1]);
-    }
-    const double samples = double(state.iterations()) * kBlock;
-    state.counters["per_voice_sample"] =
-        benchmark::Counter(samples * osc->UnisonVoiceCount(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["per_sample"] = benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["voices"] = double(osc->UnisonVoiceCount());
+    const double samples = dspbench::RunUnisonOscillator(state, *osc, kBlock);
+    state.counters["per_sample"] = dspbench::TimePer(samples);
 }
 
 void BandLimitOneFrame(benchmark::State& state)

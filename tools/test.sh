@@ -29,9 +29,5 @@ cmake --build "$build" --parallel "$ORVELLA_JOBS"
 release="$root/build/release-tests"
 cmake -S "$root" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DORVELLA_BUILD_TESTS=ON -DORVELLA_BUILD_BENCH=OFF >/dev/null
-engine_tests=(orvellaProcessor)
-for source in "$root"/dsp/tests/*.cpp; do
-  engine_tests+=("dsp_$(basename "$source" .cpp)")
-done
-cmake --build "$release" --parallel "$ORVELLA_JOBS" --target "${engine_tests[@]}"
+cmake --build "$release" --parallel "$ORVELLA_JOBS" --target orvellaProcessor dsp_test_programs
 (cd "$release" && ctest --output-on-failure --parallel "$ORVELLA_JOBS" --timeout 600 -R '^(dsp|processorlib)_')

@@ -221,5 +221,5 @@ TEST(ModulePath, HostPathAndName)
     EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(length)), su::GetHostFullPath());
     const std::string path(buffer, static_cast<std::size_t>(length));
     EXPECT_EQ(path.substr(path.rfind('/') + 1), su::GetHostApplicationName());
-    EXPECT_NE(std::string::npos, su::GetHostApplicationName().find("DynamicLibraryTest"));
+    EXPECT_EQ(ORVELLA_TEST_PROGRAM, su::GetHostApplicationName());
 }

@@ -8,6 +8,8 @@
 #include "framework/ModuleContainer.h"
 #include "framework/UnitModule.h"
 
+#include "../../basictools/tests/ScratchFolder.h"
+
 #include "CLog.h"
 
 #include <gtest/gtest.h>
@@ -233,22 +235,10 @@ inline dsp::ProcessContext MakeContext(Channels& inputs, Channels& outputs, std:
     return context;
 }
 
-/** The scratch folder of this test (ORVELLA_TEST_TMP, else a new one). */
+/** The scratch folder of this test process (testsupport::ScratchRoot). */
 inline std::string TestFolder()
 {
-    if (const char* folder = std::getenv("ORVELLA_TEST_TMP"))
-    {
-        std::system((std::string("mkdir -p '") + folder + "'").c_str());
-        return folder;
-    }
-    static std::string made;
-    if (made.empty())
-    {
-        char pattern[] = "/tmp/orvella-dsp-XXXXXX";
-        if (::mkdtemp(pattern) != nullptr)
-            made = pattern;
-    }
-    return made;
+    return testsupport::ScratchRoot();
 }
 
 /** Switches the logger on for the given categories at "error" and keeps

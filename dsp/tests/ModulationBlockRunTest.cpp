@@ -493,7 +493,7 @@ TEST_F(BlockRun, ModuleDestinationsReportThePositionTheyStandFor)
     EXPECT_EQ(m->GetModuleDestinationPosition(123), 0.0f);
 }
 
-TEST(ProcessorModulation, NotesGateTheSourcesAndWriteThePerformanceSources)
+TEST(ProcessorModulationBlockRun, NotesGateTheSourcesAndWriteThePerformanceSources)
 {
     vornaktest::VornakHost host;
     Processor::Vornak& engine = host.Engine();

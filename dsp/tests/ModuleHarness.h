@@ -10,6 +10,8 @@
 #include "framework/ProcessContext.h"
 #include "framework/UnitModule.h"
 
+#include "../../basictools/tests/ScratchFolder.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -175,21 +177,10 @@ inline Rendered Render(Module& module, const std::vector<Param>& params, std::ui
 
 // ---------------------------------------------------------------- files
 
-/** The scratch folder of this test process ($ORVELLA_TEST_TMP, created when
-    needed, else a fresh mkdtemp folder). */
+/** The scratch folder of this test process (testsupport::ScratchRoot). */
 inline std::string ScratchFolder()
 {
-    static const std::string folder = [] {
-        if (const char* fromEnv = std::getenv("ORVELLA_TEST_TMP"); fromEnv != nullptr && fromEnv[0] != '\0')
-        {
-            std::string command = "mkdir -p '" + std::string(fromEnv) + "'";
-            if (std::system(command.c_str()) == 0)
-                return std::string(fromEnv);
-        }
-        char pattern[] = "/tmp/orvella-dsp-XXXXXX";
-        return std::string(::mkdtemp(pattern) != nullptr ? pattern : "/tmp");
-    }();
-    return folder;
+    return testsupport::ScratchRoot();
 }
 
 /** Writes the channels (equal lengths) as a 32-bit float WAV file; false when

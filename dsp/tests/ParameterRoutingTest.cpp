@@ -144,7 +144,7 @@ TEST_F(ParameterRouting, MatrixPositionsReachTheMatrix)
     EXPECT_EQ(processor->GetParameter(kMatrixFirstId + 60), 1.0f);
 }
 
-TEST(ModulationMatrix, AmountsMapLinearlyAndActivateTheirRoute)
+TEST(ModulationMatrixParameters, AmountsMapLinearlyAndActivateTheirRoute)
 {
     Matrix matrix;
     RecordingListener listener;
@@ -187,7 +187,7 @@ TEST(ModulationMatrix, AmountsMapLinearlyAndActivateTheirRoute)
     EXPECT_TRUE(matrix.GetChangedDestinations()[destination]);
 }
 
-TEST(ModulationMatrix, DisablingARouteKeepsItsAmount)
+TEST(ModulationMatrixParameters, DisablingARouteKeepsItsAmount)
 {
     Matrix matrix;
     RecordingListener listener;
@@ -225,7 +225,7 @@ TEST(ModulationMatrix, DisablingARouteKeepsItsAmount)
     EXPECT_FALSE(matrix.IsRouteEnabled(source, destination));
 }
 
-TEST(ModulationMatrix, CurvesBelowAThousandthAreStraight)
+TEST(ModulationMatrixParameters, CurvesBelowAThousandthAreStraight)
 {
     Matrix matrix;
     const uint32_t source = 1, destination = 9;
@@ -256,7 +256,7 @@ TEST(ModulationMatrix, CurvesBelowAThousandthAreStraight)
     EXPECT_FLOAT_EQ(matrix.GetParameter(curve), 0.5f);
 }
 
-TEST(ModulationMatrix, PositionsBeyondTheRoutesAreAcceptedAndIgnored)
+TEST(ModulationMatrixParameters, PositionsBeyondTheRoutesAreAcceptedAndIgnored)
 {
     Matrix matrix;
     RecordingListener listener;
@@ -274,7 +274,7 @@ TEST(ModulationMatrix, PositionsBeyondTheRoutesAreAcceptedAndIgnored)
     EXPECT_TRUE(matrix.GetChangedDestinations().none());
 }
 
-TEST(ModulationMatrix, NamesCountFromOne)
+TEST(ModulationMatrixParameters, NamesCountFromOne)
 {
     Matrix matrix;
     struct Case
@@ -296,7 +296,7 @@ TEST(ModulationMatrix, NamesCountFromOne)
     }
 }
 
-TEST(ModulationMatrix, FastPow2StaysCloseToTheExactPower)
+TEST(ModulationMatrixParameters, FastPow2StaysCloseToTheExactPower)
 {
     for (float y : {-125.5f, -20.0f, -3.7f, -1.0f, -0.25f, 0.0f, 0.5f, 1.0f, 7.3f, 28.8f})
         EXPECT_NEAR(FastPow2(y) / std::exp2(y), 1.0f, 1e-4f) << y;

@@ -23,7 +23,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -41,6 +40,7 @@ constexpr int kFixtureHostParams = 7;
 constexpr int kAppendedHostParams = 2174;
 
 using controllertest::FakeHost;
+using controllertest::CountEntries;
 using controllertest::WaitFor;
 
 std::string Title(BaseController& controller, int32 index)
@@ -49,19 +49,6 @@ std::string Title(BaseController& controller, int32 index)
     if (controller.getParameterInfo(index, info) != kResultTrue)
         return "<none>";
     return ToUtf8(reinterpret_cast<const TChar*>(info.title), 128);
-}
-
-int CountEntries(const char* folder)
-{
-    int count = 0;
-    if (DIR* dir = ::opendir(folder))
-    {
-        while (const dirent* entry = ::readdir(dir))
-            if (entry->d_name[0] != '.')
-                ++count;
-        ::closedir(dir);
-    }
-    return count;
 }
 
 /** The user's data and the product's installed files in the scratch folder. */

@@ -27,7 +27,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -53,19 +52,7 @@ namespace fs = std::filesystem;
 constexpr Vst::ParamID kGainId = 0;
 constexpr Vst::ParamID kPeakId = 2;
 
-int CountEntries(const char* folder)
-{
-    int count = 0;
-    if (DIR* dir = ::opendir(folder))
-    {
-        while (const dirent* entry = ::readdir(dir))
-            if (entry->d_name[0] != '.')
-                ++count;
-        ::closedir(dir);
-    }
-    return count;
-}
-
+using controllertest::CountEntries;
 using controllertest::WaitFor;
 
 using controllertest::FakeHost;

@@ -3,6 +3,7 @@
 // terminates and releases it, waiting for the message thread, and a product
 // whose contents description is written into the scratch folder.
 
+#include "HostFakes.h"
 #include "ParamTestSupport.h"
 
 #include "Processing/MessageThreadCall.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -198,6 +200,21 @@ bool WaitFor(Condition condition)
     return true;
 }
 
+/** The entries of a folder but "." and ".." (the threads of /proc/self/task, the open
+    files of /proc/self/fd); 0 when it cannot be read. */
+inline int CountEntries(const char* folder)
+{
+    int count = 0;
+    if (DIR* dir = ::opendir(folder))
+    {
+        while (const dirent* entry = ::readdir(dir))
+            if (entry->d_name[0] != '.')
+                ++count;
+        ::closedir(dir);
+    }
+    return count;
+}
+
 /** The sine test library of this build folder (built with the audio-path tests), or "". */
 inline std::string SineLibrary()
 {
@@ -211,27 +228,9 @@ inline std::string SineLibrary()
 }
 
 /** The host's events of one block. */
-class Events : public Steinberg::Vst::IEventList
+class Events : public testsupport::HostEventList
 {
 public:
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return Steinberg::kNoInterface;
-    }
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
-    Steinberg::int32 PLUGIN_API getEventCount() override { return static_cast<Steinberg::int32>(mEvents.size()); }
-    Steinberg::tresult PLUGIN_API getEvent(Steinberg::int32 index, Steinberg::Vst::Event& event) override
-    {
-        event = mEvents.at(static_cast<std::size_t>(index));
-        return Steinberg::kResultOk;
-    }
-    Steinberg::tresult PLUGIN_API addEvent(Steinberg::Vst::Event& event) override
-    {
-        mEvents.push_back(event);
-        return Steinberg::kResultOk;
-    }
     void Note(bool on, std::int16_t pitch, float velocity, Steinberg::int32 offset = 0)
     {
         Steinberg::Vst::Event event{};
@@ -250,7 +249,6 @@ public:
         }
         mEvents.push_back(event);
     }
-    std::vector<Steinberg::Vst::Event> mEvents;
 };
 
 /** Installs a product with these host and internal parameter elements, its user data in

@@ -13,6 +13,7 @@
 #include "Params/InstrumentParamDescArray.h"
 
 #include "FakeProcessor.h"
+#include "HostFakes.h"
 
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 
@@ -74,15 +75,7 @@ public:
     int mTakeoverResets = 0;
 };
 
-class Modifier : public IParametersModifier
-{
-public:
-    std::optional<float> GetCurrentFloatValue(std::uint32_t, const SlotParameterRecord&) override { return 0.0f; }
-    bool GetCurrentData(std::uint32_t, std::uint32_t&, const std::uint8_t*&) override { return false; }
-    bool IsSlotEditorOpen(std::uint32_t) override { return false; }
-    std::int32_t GetPresetLoadingParamId(std::uint32_t) override { return -1; }
-    const std::vector<std::uint32_t>* GetParamsToSendOnSetUp(std::uint32_t) override { return nullptr; }
-};
+using Modifier = testsupport::NullParametersModifier;
 
 class Statistics : public IPerformanceManager
 {

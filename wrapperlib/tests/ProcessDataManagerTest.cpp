@@ -13,6 +13,7 @@
 #include "../../basictools/tests/LogLinesCapture.h"
 #include "AllocationCounter.h"
 #include "FakeProcessor.h"
+#include "HostFakes.h"
 
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 
@@ -64,29 +65,16 @@ void EnsureDescriptors()
     }
 }
 
-class EventList : public Steinberg::Vst::IEventList
+/** The host's events, room made beforehand; the event at `mFailing` cannot be read. */
+class EventList : public testsupport::HostEventList
 {
 public:
     EventList() { mEvents.reserve(4096); }
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** object) override
-    {
-        *object = nullptr;
-        return Steinberg::kNoInterface;
-    }
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
-    Steinberg::int32 PLUGIN_API getEventCount() override { return static_cast<Steinberg::int32>(mEvents.size()); }
     Steinberg::tresult PLUGIN_API getEvent(Steinberg::int32 index, Event& event) override
     {
         if (index == mFailing)
             return Steinberg::kResultFalse;
-        event = mEvents[static_cast<std::size_t>(index)];
-        return Steinberg::kResultOk;
-    }
-    Steinberg::tresult PLUGIN_API addEvent(Event& event) override
-    {
-        mEvents.push_back(event);
-        return Steinberg::kResultOk;
+        return HostEventList::getEvent(index, event);
     }
 
     void AddNoteOn(std::int16_t channel, std::int16_t pitch, float velocity, std::int32_t offset)
@@ -100,7 +88,6 @@ public:
         mEvents.push_back(event);
     }
 
-    std::vector<Event> mEvents;
     Steinberg::int32 mFailing = -1;
 };
 

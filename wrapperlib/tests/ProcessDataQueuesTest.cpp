@@ -16,6 +16,7 @@
 
 #include "../../basictools/tests/LogLinesCapture.h"
 #include "FakeProcessor.h"
+#include "HostFakes.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -197,15 +198,7 @@ protected:
         return static_cast<testsupport::FakeProcessor&>(*Handler(slot).GetProcessor());
     }
 
-    class Modifier : public IParametersModifier
-    {
-    public:
-        std::optional<float> GetCurrentFloatValue(std::uint32_t, const SlotParameterRecord&) override { return 0.0f; }
-        bool GetCurrentData(std::uint32_t, std::uint32_t&, const std::uint8_t*&) override { return false; }
-        bool IsSlotEditorOpen(std::uint32_t) override { return false; }
-        std::int32_t GetPresetLoadingParamId(std::uint32_t) override { return -1; }
-        const std::vector<std::uint32_t>* GetParamsToSendOnSetUp(std::uint32_t) override { return nullptr; }
-    };
+    using Modifier = testsupport::NullParametersModifier;
 
     Modifier mModifier;
     Controller mController;

@@ -13,6 +13,8 @@
 #include "Content/ProcessorDescriptors.h"
 #include "Params/InstrumentParamDescArray.h"
 
+#include "HostFakes.h"
+
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 
@@ -189,40 +191,12 @@ public:
     void ResetMidiTakeoverMemory() override {}
 };
 
-class Modifier : public IParametersModifier
-{
-public:
-    std::optional<float> GetCurrentFloatValue(std::uint32_t, const SlotParameterRecord&) override { return 0.0f; }
-    bool GetCurrentData(std::uint32_t, std::uint32_t&, const std::uint8_t*&) override { return false; }
-    bool IsSlotEditorOpen(std::uint32_t) override { return false; }
-    std::int32_t GetPresetLoadingParamId(std::uint32_t) override { return -1; }
-    const std::vector<std::uint32_t>* GetParamsToSendOnSetUp(std::uint32_t) override { return nullptr; }
-};
+using Modifier = testsupport::NullParametersModifier;
 
 /** The host's events of one block. */
-class EventList : public Steinberg::Vst::IEventList
+class EventList : public testsupport::HostEventList
 {
 public:
-    using Event = Steinberg::Vst::Event;
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** object) override
-    {
-        *object = nullptr;
-        return Steinberg::kNoInterface;
-    }
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
-    Steinberg::int32 PLUGIN_API getEventCount() override { return static_cast<Steinberg::int32>(mEvents.size()); }
-    Steinberg::tresult PLUGIN_API getEvent(Steinberg::int32 index, Event& event) override
-    {
-        event = mEvents[static_cast<std::size_t>(index)];
-        return Steinberg::kResultOk;
-    }
-    Steinberg::tresult PLUGIN_API addEvent(Event& event) override
-    {
-        mEvents.push_back(event);
-        return Steinberg::kResultOk;
-    }
-
     void AddNoteOn(std::int16_t pitch, float velocity)
     {
         Event event{};
@@ -231,8 +205,6 @@ public:
         event.noteOn.velocity = velocity;
         mEvents.push_back(event);
     }
-
-    std::vector<Event> mEvents;
 };
 
 /** Slot 0 holds a sine processor from the loaded library, behind the mixer. */

@@ -5,6 +5,7 @@
 #include "ParamTestSupport.h"
 #include "UndoTestSupport.h"
 
+#include "Preset/PresetData.h"
 #include "Undo/PresetUndoableChange.h"
 #include "Undo/TemporaryPresetFile.h"
 #include "Undo/UndoSystem.h"
@@ -19,21 +20,20 @@
 #include <thread>
 #include <vector>
 
-namespace Quilvane::JuceQuilvaneLib
-{
-// The preset record as far as these tests need it.
-struct PresetData
-{
-    std::string name;
-};
-} // namespace Quilvane::JuceQuilvaneLib
-
 namespace
 {
 using namespace Quilvane::WrapperLib;
 using Quilvane::JuceQuilvaneLib::IUndoSystem;
 using Quilvane::JuceQuilvaneLib::PresetData;
 using namespace std::chrono_literals;
+
+/** A preset record of which these tests read the name only. */
+std::shared_ptr<PresetData> Preset(const std::string& name)
+{
+    auto preset = std::make_shared<PresetData>();
+    preset->mId.mName = name;
+    return preset;
+}
 
 /** Longer than the grouping window. */
 void WaitPastGroupingWindow()
@@ -314,7 +314,7 @@ class RecordingPresetHost : public IPresetUndoHost
 public:
     bool WriteTemporaryPresetFile(std::string& outPath, const PresetData& data) override
     {
-        outPath = "tmp/" + data.name;
+        outPath = "tmp/" + data.mId.mName;
         return true;
     }
     void SetUndoLoad(bool loading) override { undoLoad = loading; }
@@ -328,7 +328,7 @@ public:
     void MarkModified(std::int32_t value) override { ++marks; }
     std::string GetPresetName(const PresetData& data, std::int32_t part) const override
     {
-        return part == 0 ? data.name : data.name + "-part" + std::to_string(part);
+        return part == 0 ? data.mId.mName : data.mId.mName + "-part" + std::to_string(part);
     }
 
     std::vector<std::string>* log = nullptr;
@@ -346,8 +346,7 @@ TEST_F(UndoSystemTest, UndoingAPresetLoadSkipsWhatCameAfterIt)
     EditAlone(2, "t2");
     undo.BeginTransaction("with preset", true);
     Edit(3, "t3a");
-    undo.AddChange(std::make_unique<PresetUndoableChange>(presets, true, std::make_shared<PresetData>(PresetData{"Before"}),
-                                                          std::make_shared<PresetData>(PresetData{"After"}), 0));
+    undo.AddChange(std::make_unique<PresetUndoableChange>(presets, true, Preset("Before"), Preset("After"), 0));
     Edit(4, "t3b");
     undo.EndTransaction(false);
     EditAlone(5, "t4");
@@ -382,7 +381,7 @@ public:
     explicit FilePresetHost(std::string tmpFolder) : folder(std::move(tmpFolder)) {}
     bool WriteTemporaryPresetFile(std::string& outPath, const PresetData& data) override
     {
-        return TemporaryPresetFile::Write(folder, data.name, ".preset", "preset " + data.name, outPath);
+        return TemporaryPresetFile::Write(folder, data.mId.mName, ".preset", "preset " + data.mId.mName, outPath);
     }
     void LoadPresetFromPath(const std::string& path) override
     {
@@ -401,8 +400,8 @@ TEST_F(UndoSystemTest, HostilePresetNameIsLoadedFromInsideTheTemporaryFolder)
 {
     const std::string root = testsupport::FreshScratchFolder("undo-preset-" + std::to_string(::getpid()));
     FilePresetHost presets(root + "/presets/tmp");
-    PresetUndoableChange change(presets, false, std::make_shared<PresetData>(PresetData{"../../escape"}),
-                                std::make_shared<PresetData>(PresetData{"/abs/after"}), 0);
+    PresetUndoableChange change(presets, false, Preset("../../escape"),
+                                Preset("/abs/after"), 0);
     for (const bool undoing : {true, false})
     {
         ASSERT_TRUE(undoing ? change.Undo() : change.Redo());
@@ -418,11 +417,11 @@ TEST_F(UndoSystemTest, HostilePresetNameIsLoadedFromInsideTheTemporaryFolder)
 TEST_F(UndoSystemTest, PresetChangeDescriptionNamesThePart)
 {
     RecordingPresetHost presets;
-    PresetUndoableChange change(presets, false, std::make_shared<PresetData>(PresetData{"A"}),
-                                std::make_shared<PresetData>(PresetData{"B"}), 2);
+    PresetUndoableChange change(presets, false, Preset("A"),
+                                Preset("B"), 2);
     EXPECT_EQ(change.GetDescription(), "Preset Load (Part 2) : B-part2");
-    PresetUndoableChange named(presets, false, std::make_shared<PresetData>(PresetData{"A"}),
-                               std::make_shared<PresetData>(PresetData{"B"}), 0, "Mine");
+    PresetUndoableChange named(presets, false, Preset("A"),
+                               Preset("B"), 0, "Mine");
     EXPECT_EQ(named.GetDescription(), "Mine");
 }
 
@@ -430,8 +429,8 @@ TEST_F(UndoSystemTest, PresetChangeWithoutBrowserThrows)
 {
     RecordingPresetHost presets;
     presets.hasBrowser = false;
-    PresetUndoableChange change(presets, false, std::make_shared<PresetData>(PresetData{"A"}),
-                                std::make_shared<PresetData>(PresetData{"B"}), 0);
+    PresetUndoableChange change(presets, false, Preset("A"),
+                                Preset("B"), 0);
     try
     {
         change.Undo();

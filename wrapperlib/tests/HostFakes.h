@@ -1,0 +1,58 @@
+#pragma once
+// Stand-ins for what the plug-in's host and controller hand the processing
+// path: a host's event list of one block, and a parameters modifier that
+// knows no current values and no editor.
+
+#include "Processing/IParametersModifier.h"
+
+#include "pluginterfaces/vst/ivstevents.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace testsupport
+{
+/** The host's events of one block, in the order they were added. */
+class HostEventList : public Steinberg::Vst::IEventList
+{
+public:
+    using Event = Steinberg::Vst::Event;
+
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** object) override
+    {
+        *object = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+    Steinberg::int32 PLUGIN_API getEventCount() override { return static_cast<Steinberg::int32>(mEvents.size()); }
+    Steinberg::tresult PLUGIN_API getEvent(Steinberg::int32 index, Event& event) override
+    {
+        event = mEvents.at(static_cast<std::size_t>(index));
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API addEvent(Event& event) override
+    {
+        mEvents.push_back(event);
+        return Steinberg::kResultOk;
+    }
+
+    std::vector<Event> mEvents;
+};
+
+/** A modifier without current values, open editors or set-up parameters. */
+class NullParametersModifier : public Quilvane::WrapperLib::IParametersModifier
+{
+public:
+    std::optional<float> GetCurrentFloatValue(std::uint32_t, const Quilvane::WrapperLib::SlotParameterRecord&) override
+    {
+        return 0.0f;
+    }
+    bool GetCurrentData(std::uint32_t, std::uint32_t&, const std::uint8_t*&) override { return false; }
+    bool IsSlotEditorOpen(std::uint32_t) override { return false; }
+    std::int32_t GetPresetLoadingParamId(std::uint32_t) override { return -1; }
+    const std::vector<std::uint32_t>* GetParamsToSendOnSetUp(std::uint32_t) override { return nullptr; }
+};
+} // namespace testsupport
