@@ -3,6 +3,7 @@
 
 #include "CLog.h"
 #include "PerfLogger.h"
+#include "TickCounter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -110,6 +111,6 @@ BENCHMARK(BM_AddMeasure)->Arg(0)->Arg(1);
 static void BM_ReadTick(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(Quilvane::PerfLogger::ReadTick());
+        benchmark::DoNotOptimize(Quilvane::ReadTick());
 }
 BENCHMARK(BM_ReadTick);

@@ -15,9 +15,9 @@
 #    name at run time and never named.
 # 2. No global function of the foundation archives is defined in a library
 #    more often than in the archives (a second copy of the code).
-# 3. The processor library links its own foundation copy
-#    (basictools_processor and sndfilebinding_processor) and nothing of the
-#    bundle's (basictools, sndfilebinding).
+# 3. The processor library's copy of the foundation comes from the archives
+#    compiled once for every binary: each of PROCESSOR_ARCHIVES gives members
+#    to it, and no archive of a second compile ("_processor.a") does.
 
 include(${CMAKE_CURRENT_LIST_DIR}/OrvellaSystemLibraries.cmake)
 
@@ -132,16 +132,16 @@ if(PROCESSOR_MAP)
     string(APPEND _failures "${PROCESSOR_MAP}: no link map\n")
   else()
     file(READ "${PROCESSOR_MAP}" _map)
-    foreach(_bundle_copy IN ITEMS libbasictools.a libsndfilebinding.a)
-      string(FIND "${_map}" "/${_bundle_copy}(" _at)
-      if(NOT _at EQUAL -1)
-        string(APPEND _failures "the processor library links the bundle's ${_bundle_copy}\n")
-      endif()
-    endforeach()
-    foreach(_own_copy IN ITEMS libbasictools_processor.a libsndfilebinding_processor.a)
-      string(FIND "${_map}" "/${_own_copy}(" _at)
+    string(FIND "${_map}" "_processor.a(" _at)
+    if(NOT _at EQUAL -1)
+      string(APPEND _failures "the processor library links an archive of a second foundation compile\n")
+    endif()
+    string(REPLACE "|" ";" _processor_archives "${PROCESSOR_ARCHIVES}")
+    foreach(_archive IN LISTS _processor_archives)
+      get_filename_component(_archive_name "${_archive}" NAME)
+      string(FIND "${_map}" "/${_archive_name}(" _at)
       if(_at EQUAL -1)
-        string(APPEND _failures "the processor library does not link ${_own_copy}\n")
+        string(APPEND _failures "the processor library takes nothing from ${_archive_name}\n")
       endif()
     endforeach()
   endif()

@@ -236,6 +236,43 @@ TEST(ScanConstantName, Table)
     }
 }
 
+TEST(ContentConstants, FindBracedNameReadsTheFirstReferenceFromAPosition)
+{
+    constexpr std::size_t npos = std::string_view::npos;
+    const struct
+    {
+        std::string text;
+        std::size_t from;
+        std::size_t open;
+        std::size_t close;
+        std::string name;
+    } cases[] = {
+        {"", 0, npos, npos, ""},
+        {"plain", 0, npos, npos, ""},
+        {"$ {a}", 0, npos, npos, ""},
+        {"{a}$", 0, npos, npos, ""},
+        {"${a}", 0, 0, 3, "a"},
+        {"x${ab}y", 0, 1, 5, "ab"},
+        {"${}", 0, 0, 2, ""},
+        {"${open", 0, 0, npos, "open"},
+        {"${", 0, 0, npos, ""},
+        {"${a}${b}", 0, 0, 3, "a"},
+        {"${a}${b}", 1, 4, 7, "b"},
+        {"${a}", 4, npos, npos, ""},
+        {"$${a}", 0, 1, 4, "a"},
+        {"${a${b}c}", 0, 0, 6, "a${b"},
+        {"}${a}", 0, 1, 4, "a"},
+        {"${a b}", 0, 0, 5, "a b"},
+    };
+    for (const auto& c : cases)
+    {
+        const Quilvane::BracedName braced = Quilvane::FindBracedName(c.text, c.from);
+        EXPECT_EQ(c.open, braced.open) << c.text << " from " << c.from;
+        EXPECT_EQ(c.close, braced.close) << c.text << " from " << c.from;
+        EXPECT_EQ(c.name, braced.name) << c.text << " from " << c.from;
+    }
+}
+
 TEST(ParseBoolWithConstants, ResolvesWholeBracedConstant)
 {
     const struct

@@ -371,13 +371,13 @@ TEST_F(CLogUserTest, FirstUserLoadsLogConfLastUserResets)
     CSingleton<Quilvane::Resources>::GetInstance()->AddNewResourcesPath(resources);
 
     CLog* before = CLog::GetInstance();
-    Capture([] { CLog::AddUser(); });
+    Capture([] { CLog::AddUser(&Quilvane::Resources::FindLogConf); });
     EXPECT_TRUE(Log().IsEnabled("user", CLog::kNotice));
     EXPECT_FALSE(Log().IsEnabled("user", CLog::kInfo));
 
     // A second user does not read the file again.
     WriteText(resources + "/log.conf", "LogInRelease 1\nuser debug\n");
-    Capture([] { CLog::AddUser(); });
+    Capture([] { CLog::AddUser(&Quilvane::Resources::FindLogConf); });
     EXPECT_FALSE(Log().IsEnabled("user", CLog::kInfo));
 
     EXPECT_FALSE(CLog::RemoveUser());
@@ -391,8 +391,27 @@ TEST_F(CLogUserTest, FirstUserLoadsLogConfLastUserResets)
     EXPECT_EQ("", Capture([] { CLog::LogParts("user", CLog::kAssert, "silent"); }));
 
     // The next first user reads the (changed) file again.
-    Capture([] { CLog::AddUser(); });
+    Capture([] { CLog::AddUser(&Quilvane::Resources::FindLogConf); });
     EXPECT_TRUE(Log().IsEnabled("user", CLog::kDebug));
+}
+
+TEST_F(CLogUserTest, UserWithoutFinderReadsNoConfiguration)
+{
+    // The processor library's logger: a log.conf in reach stays unread.
+    const std::string resources = mFolder + "/resources";
+    ::mkdir(resources.c_str(), 0755);
+    WriteText(resources + "/log.conf", "LogInRelease 1\nLogOutputColors 0\nuser debug\n");
+    CSingleton<Quilvane::Resources>::GetInstance()->AddNewResourcesPath(resources);
+
+    EXPECT_EQ("", Capture([] { CLog::AddUser(nullptr); }));
+    EXPECT_FALSE(Log().IsEnabled("user", CLog::kAssert));
+    int stored = -1;
+    EXPECT_FALSE(Log().FindCategoryLevel("user", stored));
+    EXPECT_EQ("", Capture([] { CLog::LogParts("user", CLog::kAssert, "silent"); }));
+
+    // A later user with a finder is not the first: it reads nothing either.
+    Capture([] { CLog::AddUser(&Quilvane::Resources::FindLogConf); });
+    EXPECT_FALSE(Log().IsEnabled("user", CLog::kAssert));
 }
 
 TEST_F(CLogUserTest, UnbalancedRemoveDoesNotStopTheNextLoad)
@@ -404,7 +423,7 @@ TEST_F(CLogUserTest, UnbalancedRemoveDoesNotStopTheNextLoad)
 
     EXPECT_TRUE(CLog::RemoveUser());
     EXPECT_TRUE(CLog::RemoveUser());
-    Capture([] { CLog::AddUser(); });
+    Capture([] { CLog::AddUser(&Quilvane::Resources::FindLogConf); });
     EXPECT_TRUE(Log().IsEnabled("any", CLog::kWarning));
 }
 
@@ -417,7 +436,7 @@ TEST_F(CLogUserTest, LastUserClosesTheLogFileAndRestoresStdout)
     CSingleton<Quilvane::Resources>::GetInstance()->AddNewResourcesPath(resources);
 
     const std::string console = Capture([] {
-        CLog::AddUser();
+        CLog::AddUser(&Quilvane::Resources::FindLogConf);
         CLog::LogParts("user", CLog::kError, "to the file");
         std::cout << "plain output" << std::endl;
         EXPECT_TRUE(CLog::RemoveUser());

@@ -1,5 +1,7 @@
 #include "voices/CpuUsageLimiter.h"
 
+#include "TickCounter.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -69,7 +71,7 @@ void CpuUsageLimiter::StartMeasure(int column)
     if (column < 0 || column >= kColumnCount)
         return;
     // A tick of exactly 0 would read as "not running".
-    mStartTicks[column] = std::max<std::int64_t>(PerfLogger::ReadTick(), 1);
+    mStartTicks[column] = std::max<std::int64_t>(ReadTick(), 1);
 }
 
 std::int64_t CpuUsageLimiter::TicksToNs(std::int64_t ticks) const
@@ -83,7 +85,7 @@ void CpuUsageLimiter::EndMeasure(int column)
     if (!mEnabled || column < 0 || column >= kColumnCount)
         return;
     const std::int64_t start = mStartTicks[column];
-    const std::int64_t elapsed = start != 0 ? TicksToNs(PerfLogger::ReadTick() - start) : 0;
+    const std::int64_t elapsed = start != 0 ? TicksToNs(ReadTick() - start) : 0;
     mStartTicks[column] = 0;
     if (start != 0 || elapsed != 0)
         PerfLogger::AddMeasure(mMeasureSet, column, elapsed);

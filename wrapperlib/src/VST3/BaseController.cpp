@@ -15,6 +15,7 @@
 
 #include "CException.h"
 #include "CLog.h"
+#include "ContentConstants.h"
 #include "DynamicLibrary.h"
 #include "Resources.h"
 #include "XMLUtils.h"
@@ -40,7 +41,8 @@ std::string SShared::Substitute(const std::string& text) const
     std::size_t position = 0;
     while (position < text.size())
     {
-        const std::size_t open = text.find("${", position);
+        const BracedName braced = FindBracedName(text, position);
+        const std::size_t open = braced.open;
         const std::size_t stray = text.find('}', position);
         if (open == std::string::npos)
         {
@@ -51,12 +53,11 @@ std::string SShared::Substitute(const std::string& text) const
         }
         if (stray != std::string::npos && stray < open)
             QUILVANE_THROW("Brackets mismatch in string: " + text);
-        const std::size_t close = text.find('}', open + 2);
+        const std::size_t close = braced.close;
         if (close == std::string::npos || text.find("${", open + 2) < close)
             QUILVANE_THROW("Brackets mismatch in string: " + text);
         result.append(text, position, open - position);
-        const std::string name = text.substr(open + 2, close - open - 2);
-        const auto found = mMacros.find(name);
+        const auto found = mMacros.find(std::string(braced.name));
         result += found != mMacros.end() ? found->second : std::string();
         position = close + 1;
     }

@@ -85,7 +85,7 @@ namespace FirstCtorLastDtor
 std::int32_t OnConstruct()
 {
     std::lock_guard<std::mutex> lock(sFirstCtorMutex);
-    CLog::AddUser();
+    CLog::AddUser(&Resources::FindLogConf);
     return ++sFirstCtorCount;
 }
 

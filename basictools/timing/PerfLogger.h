@@ -18,12 +18,6 @@
 #include <thread>
 #include <vector>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <x86intrin.h>
-#else
-#include <chrono>
-#endif
-
 namespace Quilvane
 {
 /** The performance logger's settings ("PERF_" keys of "log.conf" and the
@@ -171,18 +165,6 @@ public:
     /** Nanoseconds of a number in a unit ("s", "ms", "us", "ns"); false after a
         message when the unit is unknown or the result too big. */
     static bool ParseDuration(const std::string& unit, double number, int64_t& nanoseconds);
-
-    /** The processor's time-stamp counter. */
-    static int64_t ReadTick()
-    {
-#if defined(__x86_64__) || defined(__i386__)
-        return static_cast<int64_t>(__rdtsc());
-#else
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-#endif
-    }
 
     /** One report period's work: retires the current buffers, waits for adders
         still inside them, and returns the report of the retired ones ("" when

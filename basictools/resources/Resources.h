@@ -37,6 +37,10 @@ public:
         the "not found" line; `quiet` silences the lookup. */
     bool FindFile(const std::string& fileName, std::string& outPath, bool warn, bool quiet);
 
+    /** The logger's configuration finder (CLog::AddUser): "log.conf" looked up
+        with FindFile, a missing file logged as a warning. */
+    static bool FindLogConf(std::string& confPath);
+
     /** Looks `fileName` up in `baseFolder`, then in each of `folders`; `outFolder`
         receives the folder where it was found ("" for an absolute name). */
     bool FindFileInFolders(const std::string& fileName, std::string& outFolder, bool warn,

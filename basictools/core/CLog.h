@@ -74,8 +74,14 @@ public:
         LogParts(category, level, message);
     }
 
-    /** Counts the logger's users; the first one loads "log.conf". */
-    static void AddUser();
+    /** Finds the logger's configuration file: true with its path set, false
+        when there is none. */
+    using ConfFinder = bool (*)(std::string& confPath);
+
+    /** Counts the logger's users; the first one loads the configuration file
+        `findConf` finds. With nullptr the logger stays unconfigured: the
+        processor library's copy of the logger never reads a file. */
+    static void AddUser(ConfFinder findConf);
     /** The last user puts the logger back to a fresh state (defaults, log file
         closed, standard output restored); answers true then. */
     static bool RemoveUser();

@@ -3,6 +3,7 @@
 #include "CLogDetail.h"
 #include "Resources.h"
 #include "ThreadName.h"
+#include "TickCounter.h"
 #include "stlutils.h"
 
 #include <algorithm>

@@ -17,14 +17,27 @@ bool IsNameDelimiter(char c)
 }
 } // namespace
 
+BracedName FindBracedName(std::string_view text, std::size_t from)
+{
+    BracedName braced;
+    braced.open = text.find("${", from);
+    if (braced.open == std::string_view::npos)
+        return braced;
+    const std::size_t start = braced.open + 2;
+    braced.close = text.find('}', start);
+    braced.name = text.substr(start, braced.close == std::string_view::npos ? std::string_view::npos
+                                                                             : braced.close - start);
+    return braced;
+}
+
 ScannedConstantName ScanConstantName(std::string_view text)
 {
     if (text.size() >= 2 && text[0] == '$' && text[1] == '{')
     {
-        const std::size_t close = text.find('}', 2);
-        if (close == std::string_view::npos)
-            return {text.substr(2), 2}; // unterminated: only "${" counts as read
-        return {text.substr(2, close - 2), close + 1};
+        const BracedName braced = FindBracedName(text);
+        if (braced.close == std::string_view::npos)
+            return {braced.name, 2}; // unterminated: only "${" counts as read
+        return {braced.name, braced.close + 1};
     }
 
     std::size_t end = 0;

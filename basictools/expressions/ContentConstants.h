@@ -20,6 +20,18 @@ struct ScannedConstantName
     std::size_t read = 0;  ///< characters consumed, braces of "${...}" included
 };
 
+/** A "${name}" reference in a text. */
+struct BracedName
+{
+    std::size_t open = std::string_view::npos;  ///< where its "${" starts; npos when there is none
+    std::size_t close = std::string_view::npos; ///< its closing "}", the first after "${"; npos when none
+    std::string_view name;                      ///< the text between them (to the end when unclosed)
+};
+
+/** The first "${name}" reference at or after `from`: the one reading of "${"
+    and "}" that the expression scanner and the interface's text macros share. */
+BracedName FindBracedName(std::string_view text, std::size_t from = 0);
+
 /** Cuts the constant name at the start of the text. A name runs up to the first
     delimiter (space ! $ % & ( ) * + - / < = > \ { |); "${name}" at the start
     yields the text between the braces. A "$" or "{" anywhere else, the first

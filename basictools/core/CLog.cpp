@@ -2,10 +2,6 @@
 
 #include "CLogDetail.h"
 
-#ifndef QUILVANE_PROCESSOR_LIB
-#include "Resources.h"
-#endif
-
 #include <unistd.h>
 
 #include <chrono>
@@ -223,18 +219,15 @@ void CLog::LogError(const std::string& category, const std::string& message)
     LogParts(category, kError, message);
 }
 
-void CLog::AddUser()
+void CLog::AddUser(ConfFinder findConf)
 {
     std::lock_guard<std::mutex> lock(sUserMutex);
-#ifndef QUILVANE_PROCESSOR_LIB
-    // The processor library's logger is never configured.
-    if (sUserCount == 0)
+    if (sUserCount == 0 && findConf != nullptr)
     {
         std::string confPath;
-        if (CSingleton<Quilvane::Resources>::GetInstance()->FindFile("log.conf", confPath, true, false))
+        if (findConf(confPath))
             GetInstance()->LoadConfLocked(confPath, false, true);
     }
-#endif
     ++sUserCount;
 }
 

@@ -202,6 +202,11 @@ bool Resources::FindFile(const std::string& fileName, std::string& outPath, bool
     return true;
 }
 
+bool Resources::FindLogConf(std::string& confPath)
+{
+    return CSingleton<Resources>::GetInstance()->FindFile("log.conf", confPath, true, false);
+}
+
 bool Resources::FindFileInFolders(const std::string& fileName, std::string& outFolder, bool warn,
                                   const std::string& baseFolder, const std::vector<std::string>& folders,
                                   bool quiet)
