@@ -746,7 +746,9 @@ TEST(DistortionInsert, TypeSelectsAlgorithmCurveAndSmoothing)
         EXPECT_EQ(disto.Variant().PeekInEffect(), c.algorithm) << c.type;
         EXPECT_DOUBLE_EQ(disto.GetDryWetTime(), c.time) << c.type;
         if (c.curve >= 0.0f)
+        {
             EXPECT_EQ(disto.Variant().GetParameterValue(DistoVariant::kDistTypeId), c.curve) << c.type;
+        }
         EXPECT_TRUE(AllFinite(output));
     }
     Disto disto;
@@ -1001,7 +1003,9 @@ TEST(Layer, GainsVolumeAndMorphLaw)
         rig.Run(40, {0}, left, right);
         EXPECT_NEAR(left.back(), 0.5 * Layer::kVoiceSumGain * c.expectedGain, 1e-4) << c.volume << " " << c.partVolume;
         if (c.volume == -70.0f)
+        {
             EXPECT_EQ(Peak(left, left.size() - kBlock), 0.0);
+        }
     }
 
     // Morph law 2 keeps the knob position and reads it in decibels.
