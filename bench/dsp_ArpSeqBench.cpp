@@ -32,7 +32,7 @@ void BM_ArpSeqBlock(benchmark::State& state)
     Quilvane::Processor::EventList out{};
     in.Initialise();
     out.Initialise();
-    for (const std::uint8_t note : {48, 55, 60, 64, 67, 71})
+    for (const std::uint8_t note : std::initializer_list<std::uint8_t>{48, 55, 60, 64, 67, 71})
     {
         const std::uint8_t message[3] = {0x90, note, 100};
         in.PushMidi(message);
@@ -50,7 +50,7 @@ void BM_ArpSeqBlock(benchmark::State& state)
         Quilvane::dsp::RunModule(arp, context);
         benchmark::DoNotOptimize(out.count);
     }
-    state.counters["ns_per_sample"] = benchmark::Counter(static_cast<double>(frames) * state.iterations(),
+    state.counters["ns_per_sample"] = benchmark::Counter(static_cast<double>(frames) * static_cast<double>(state.iterations()),
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -72,7 +72,7 @@ void BM_PeakMeterMono(benchmark::State& state)
         Quilvane::dsp::RunModule(meter, context);
         benchmark::DoNotOptimize(meter.GetLevel(0));
     }
-    state.counters["ns_per_sample"] = benchmark::Counter(static_cast<double>(frames) * state.iterations(),
+    state.counters["ns_per_sample"] = benchmark::Counter(static_cast<double>(frames) * static_cast<double>(state.iterations()),
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 } // namespace

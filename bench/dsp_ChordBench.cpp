@@ -39,7 +39,7 @@ void BM_ChordGeneratorSlice(benchmark::State& state)
         Quilvane::dsp::RunModule(chord, context);
         benchmark::DoNotOptimize(out.count);
     }
-    state.counters["ns_per_event"] = benchmark::Counter(static_cast<double>(events) * state.iterations(),
+    state.counters["ns_per_event"] = benchmark::Counter(static_cast<double>(events) * static_cast<double>(state.iterations()),
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 } // namespace
