@@ -34,7 +34,7 @@ void BM_ArpSeqBlock(benchmark::State& state)
     Quilvane::Processor::EventList out{};
     in.Initialise();
     out.Initialise();
-    for (const std::uint8_t note : {48, 55, 60, 64, 67, 71})
+    for (const std::uint8_t note : std::initializer_list<std::uint8_t>{48, 55, 60, 64, 67, 71})
     {
         const std::uint8_t message[3] = {0x90, note, 100};
         in.PushMidi(message);
@@ -52,7 +52,7 @@ void BM_ArpSeqBlock(benchmark::State& state)
         Quilvane::dsp::RunModule(arp, context);
         benchmark::DoNotOptimize(out.count);
     }
-    state.counters["ns_per_sample"] = dspbench::TimePer(static_cast<double>(frames) * state.iterations());
+    state.counters["ns_per_sample"] = dspbench::TimePer(static_cast<double>(frames) * static_cast<double>(state.iterations()));
 }
 
 void BM_PeakMeterMono(benchmark::State& state)
@@ -73,7 +73,7 @@ void BM_PeakMeterMono(benchmark::State& state)
         Quilvane::dsp::RunModule(meter, context);
         benchmark::DoNotOptimize(meter.GetLevel(0));
     }
-    state.counters["ns_per_sample"] = dspbench::TimePer(static_cast<double>(frames) * state.iterations());
+    state.counters["ns_per_sample"] = dspbench::TimePer(static_cast<double>(frames) * static_cast<double>(state.iterations()));
 }
 } // namespace
 

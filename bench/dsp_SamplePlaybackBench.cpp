@@ -79,7 +79,7 @@ void BM_SfzPlayerVoices(benchmark::State& state)
     for (int v = 0; v < voices; ++v)
     {
         Quilvane::SfzPlayer::StartVoice(player, v, 48 + 3 * v, 100);
-        Quilvane::SfzPlayer::SetVoicePitch(player, v, 7.0f * v);
+        Quilvane::SfzPlayer::SetVoicePitch(player, v, 7.0f * static_cast<float>(v));
     }
     std::vector<float> left(kBlock), right(kBlock);
     for (auto _ : state)

@@ -1,8 +1,12 @@
 # Helpers shared by every library of the project.
 
 # Warnings for our own code only (dependencies are included as SYSTEM).
+# Shadowed names and implicit narrowing (integer to smaller integer, integer
+# to float, double to float) are errors: a conversion the code means is
+# written as a cast.
 function(orvella_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter
+    -Wshadow -Wconversion -Werror=shadow -Werror=conversion)
 endfunction()
 
 # orvella_add_library(NAME SOURCES_DIR DIR [DEFINITIONS defs...] [LIBS libs...])

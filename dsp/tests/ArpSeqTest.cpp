@@ -763,7 +763,7 @@ TEST(ArpSeqClock, BackwardArpeggioStartsOnItsSecondToLastEntry)
     ArpRig rig;
     rig.Set(ArpSeq::kPlaybackMode, 1.0f);
     rig.Set(ArpSeq::kArpMode, 2.0f);
-    for (const std::uint8_t note : {60, 64, 67})
+    for (const std::uint8_t note : {std::uint8_t{60}, std::uint8_t{64}, std::uint8_t{67}})
         rig.On(note);
     rig.Block();
     rig.Forget();

@@ -383,7 +383,7 @@ TEST(ChordGenerator, InTheProcessorItKeepsItsIdsAndSendsChordsToTheVoices)
     host.Slice();
     host.Midi(0x91, 60, 100);
     host.Slice();
-    for (const std::uint8_t note : {60, 64, 67})
+    for (const std::uint8_t note : {std::uint8_t{60}, std::uint8_t{64}, std::uint8_t{67}})
         EXPECT_GE(host.Engine().CountVoicesForNote(note), 1u) << int(note);
     EXPECT_EQ(host.Engine().CountVoicesForNote(62), 0u);
 }

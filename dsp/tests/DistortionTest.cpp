@@ -156,7 +156,7 @@ TEST(Waveshaper, OversampledAntiderivativeShaperKeepsAliasesLow)
         double alias = 0.0, total = 0.0;
         for (std::size_t k = 1; k < s.power.size(); ++k)
         {
-            const double f = k * s.binHz;
+            const double f = static_cast<double>(k) * s.binHz;
             total += s.power[k];
             const double nearest = std::round(f / hz) * hz;
             if (f < 18000.0 && std::fabs(f - nearest) > 200.0)
@@ -601,7 +601,7 @@ TEST(Oversampler, FirRoundTripDelaysByItsLatencyAtUnityGain)
         const std::uint32_t mid = (e.taps - 1) / 2;
         double gain = e.kernel[mid];
         for (std::uint32_t k = 1; k <= mid; ++k)
-            gain += 2.0 * e.kernel[mid + k] * std::cos(2.0 * M_PI * 1100.0 / (kRate * factor) * k);
+            gain += 2.0 * e.kernel[mid + k] * std::cos(2.0 * M_PI * 1100.0 / (kRate * static_cast<float>(factor)) * k);
         EXPECT_GT(gain, 0.99966);
         EXPECT_LT(gain, 1.00045);
         for (std::size_t i = 4800; i < 4810; ++i)
@@ -714,7 +714,7 @@ TEST(MultiDist, ContinuousCurvesHaveNoJumps)
         float at = 0.0f;
         for (int i = -40000; i < 40000; ++i)
         {
-            const float x = i * 5e-5f;
+            const float x = static_cast<float>(i) * 5e-5f;
             const float jump = std::fabs(multidist::Curve(code, x + 5e-5f) - multidist::Curve(code, x));
             if (jump > worst)
             {
@@ -799,7 +799,7 @@ double AliasShareDb(const std::vector<float>& x, double hz)
     double alias = 0.0, total = 0.0;
     for (std::size_t k = 1; k < s.power.size(); ++k)
     {
-        const double f = k * s.binHz;
+        const double f = static_cast<double>(k) * s.binHz;
         total += s.power[k];
         if (f < 18000.0 && std::fabs(f - std::round(f / hz) * hz) > 150.0)
             alias += s.power[k];

@@ -235,7 +235,7 @@ TEST(HarmonicOsc, EightPartialsGiveEightPeaksAtTheirHarmonics)
         std::vector<std::size_t> expected;
         for (std::size_t k = 1; k <= 8; ++k)
             if (oddEven == 0.5f || k == 1 || (k % 2 == 1) == (oddEven == 0.0f))
-                expected.push_back(s.Bin(375.0 * k));
+                expected.push_back(s.Bin(375.0 * static_cast<double>(k)));
         if (oddEven == 0.5f)
         {
             EXPECT_EQ(peaks, expected);
@@ -286,7 +286,7 @@ TEST(HarmonicOsc, CrossModulationInputIsNotHeard)
         input.live = false;
     std::vector<float> modulator(spec.frames);
     for (std::size_t i = 0; i < modulator.size(); ++i)
-        modulator[i] = static_cast<float>(std::sin(2.0 * M_PI * 3000.0 * i / kRate));
+        modulator[i] = static_cast<float>(std::sin(2.0 * M_PI * 3000.0 * static_cast<double>(i) / kRate));
     spec.inputs[H::kCrossModIn] = {modulator, true};
     const harness::Rendered out = harness::Render(osc, params, spec);
     const double carrier = harness::DftMagnitude(out[0], 500.0, kRate, 4096, 8192);

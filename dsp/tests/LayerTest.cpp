@@ -118,7 +118,7 @@ public:
 /** A prepared layer with two fake parts, its inputs and outputs. */
 struct LayerRig
 {
-    explicit LayerRig(std::uint32_t frames = kBlock) : layer("LayerA", 0), frames(frames)
+    explicit LayerRig(std::uint32_t blockFrames = kBlock) : layer("LayerA", 0), frames(blockFrames)
     {
         for (auto& env : envelopes)
             env = Channel(frames, 1.0f, Quilvane::dsp::kLiveMarker);
@@ -407,7 +407,7 @@ TEST(VoiceKiller, FadeSpans288SamplesAt48kThenSilence)
     }
     // Linear from just below 1 to 0 at sample 287, then exact zeros.
     for (std::size_t k = 0; k < 288; ++k)
-        EXPECT_NEAR(faded[k], 1.0 - (k + 1) / 288.0, 1e-4) << k;
+        EXPECT_NEAR(faded[k], 1.0 - static_cast<double>(k + 1) / 288.0, 1e-4) << k;
     EXPECT_LT(faded[287], 1e-6f);
     for (std::size_t k = 288; k < faded.size(); ++k)
         ASSERT_EQ(faded[k], 0.0f) << k;
@@ -811,7 +811,9 @@ TEST(DistortionInsert, TypeSelectsAlgorithmCurveAndSmoothing)
         EXPECT_EQ(disto.Variant().PeekInEffect(), c.algorithm) << c.type;
         EXPECT_DOUBLE_EQ(disto.GetDryWetTime(), c.time) << c.type;
         if (c.curve >= 0.0f)
+        {
             EXPECT_EQ(disto.Variant().GetParameterValue(DistoVariant::kDistTypeId), c.curve) << c.type;
+        }
         EXPECT_TRUE(AllFinite(output));
     }
     Disto disto;
@@ -978,7 +980,7 @@ TEST(Layer, EffectSwitchFadesWithoutAStep)
     double largestStep = 0.0;
     for (std::size_t k = 0; k < 480; ++k)
     {
-        EXPECT_NEAR(left[k], dry * (1.0 - std::pow(a, k + 1.0)), 1e-4) << k;
+        EXPECT_NEAR(left[k], dry * (1.0 - std::pow(a, static_cast<double>(k) + 1.0)), 1e-4) << k;
         if (k > 0)
             largestStep = std::max(largestStep, std::fabs(double(left[k]) - left[k - 1]));
     }
@@ -1028,7 +1030,7 @@ TEST(Layer, StolenVoiceFadesLinearlyOver288Samples)
     const double step = level / 288.0;
     for (std::size_t k = 0; k < 288; ++k)
     {
-        EXPECT_NEAR(left[k], level * (1.0 - (k + 1) / 288.0), 1e-4) << k;
+        EXPECT_NEAR(left[k], level * (1.0 - static_cast<double>(k + 1) / 288.0), 1e-4) << k;
         const double previous = k == 0 ? level : left[k - 1];
         EXPECT_LE(std::fabs(previous - left[k]), step + 1e-5) << k;
     }
@@ -1066,7 +1068,9 @@ TEST(Layer, GainsVolumeAndMorphLaw)
         rig.Run(40, {0}, left, right);
         EXPECT_NEAR(left.back(), 0.5 * Layer::kVoiceSumGain * c.expectedGain, 1e-4) << c.volume << " " << c.partVolume;
         if (c.volume == -70.0f)
+        {
             EXPECT_EQ(Peak(left, left.size() - kBlock), 0.0);
+        }
     }
 
     // Morph law 2 keeps the knob position and reads it in decibels.

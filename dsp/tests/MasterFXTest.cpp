@@ -161,7 +161,9 @@ TEST(MasterFXBus, TheSlotsOutputGainScalesItsOutputByItsDecibels)
     // After the 10 ms smoothing, -24 dB everywhere.
     for (std::size_t i = 4800; i < frames; i += 37)
         if (std::fabs(unity[0][i]) > 0.05f)
+        {
             EXPECT_NEAR(quiet[0][i] / unity[0][i], std::pow(10.0, -24.0 / 20.0), 1e-3) << i;
+        }
 }
 
 TEST(MasterFXBus, TheSlotWetReachesEveryDelayAndSendRoutingMakesThemFullyWet)

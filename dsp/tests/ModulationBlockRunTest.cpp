@@ -114,7 +114,7 @@ TEST_F(BlockRun, ASourceThatFeedsAnotherRunsFirstInTheSameBlock)
 
     // The route removed: the dependency goes and the order follows.
     m->SetParameterValue(AmountId(18, 2), 0.0f);
-    ASSERT_TRUE(RunUntilOrder([](const Order& order) { return IndexOf(order, 17) < IndexOf(order, 18); }));
+    ASSERT_TRUE(RunUntilOrder([](const Order& seen) { return IndexOf(seen, 17) < IndexOf(seen, 18); }));
 }
 
 TEST_F(BlockRun, MacrosTakeTheirParameterPlusTheirModulation)

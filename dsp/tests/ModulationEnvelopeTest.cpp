@@ -307,10 +307,10 @@ TEST(ModulationEnvelope, RenderedStagesFollowTheScaledTimes)
         std::vector<float> firsts;
         const std::vector<float> out = RenderGated(envelope, 38400, off, &states, &firsts);
 
-        const double peakAt = FirstAtOrAbove(out, 0.99f) / kRate;
+        const double peakAt = static_cast<float>(FirstAtOrAbove(out, 0.99f)) / kRate;
         EXPECT_NEAR(peakAt, 0.05 * multiplier, 0.004) << multiplier;
         EXPECT_NEAR(out[off - 1], 0.5, 0.02) << multiplier;
-        const double releasedAt = (FirstAtOrBelowAfter(out, 0.01f, off) - off) / kRate;
+        const double releasedAt = static_cast<float>(FirstAtOrBelowAfter(out, 0.01f, off) - off) / kRate;
         EXPECT_GT(releasedAt, 0.03 * multiplier) << multiplier;
         EXPECT_LT(releasedAt, 0.11 * multiplier) << multiplier;
 

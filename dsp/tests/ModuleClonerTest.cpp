@@ -28,7 +28,7 @@ constexpr std::uint32_t kFrames = 8;
 class Voice : public Recorder
 {
 public:
-    Voice(const std::string& name, const Strings& parameterNames) : Recorder(name, 2, 1, parameterNames)
+    Voice(const std::string& voiceName, const Strings& parameterNames) : Recorder(voiceName, 2, 1, parameterNames)
     {
         params[0] = ModuleParam::InitStepped(parameterNames[0], 4, 0.0f, 1.0f);
     }

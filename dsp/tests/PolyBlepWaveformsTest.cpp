@@ -225,7 +225,7 @@ TEST(PolyBlepWaveforms, FourLaneLoopsFollowTheOneSampleRule)
                 for (std::uint32_t n = 0; n < frames; ++n)
                 {
                     const float phi = stream[0][n];
-                    const float block = (n / 32) * 32; // the block's first frame
+                    const float block = static_cast<float>((n / 32) * 32); // the block's first frame
                     const float delta = perSample ? stream[1][n] : stream[1][std::size_t(block)];
                     float expected = 0.0f;
                     if (kind.name == std::string("saw"))

@@ -250,7 +250,7 @@ TEST_P(VoiceSequences, HookCallsFollowTheAllocationRules)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, VoiceSequences, ::testing::ValuesIn(Scenarios()),
-                         [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Scenario>& paramInfo) { return paramInfo.param.name; });
 
 // ---------------------------------------------------------------------------
 // Records and lists

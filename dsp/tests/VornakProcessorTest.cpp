@@ -99,7 +99,7 @@ TEST(VornakPreparation, EachRateSetsTheGainsTheLimiterAndTheSliceSize)
         // A one-pole that leaves e^-5 of a jump after its time.
         const double d = 1.0 - engine.GetProductGain().mCoefficient;
         EXPECT_NEAR(std::pow(d, 0.01 * rate), std::exp(-5.0), 1e-6);
-        EXPECT_FLOAT_EQ(engine.GetCpuLimiter().GetScale(), rate / (host.Frames() * 1e9f));
+        EXPECT_FLOAT_EQ(engine.GetCpuLimiter().GetScale(), rate / (static_cast<float>(host.Frames()) * 1e9f));
         // Both gains start settled at 0 dB.
         EXPECT_EQ(engine.GetFrameworkGain().mCurrent, 1.0);
         EXPECT_EQ(engine.GetFrameworkGain().mTarget, 1.0);
@@ -289,7 +289,7 @@ TEST(VornakNotes, PitchBendGlidesTheVoicesIntoTheBentPitch)
     const float early = engine.GetVoiceFrequency(static_cast<std::uint32_t>(voice));
     EXPECT_GT(early, 440.0f);
     EXPECT_LT(early, 493.8833f);
-    const int blocks = static_cast<int>(0.05f * kRate / host.Frames()) + 1;
+    const int blocks = static_cast<int>(0.05f * kRate / static_cast<float>(host.Frames())) + 1;
     for (int i = 0; i < blocks; ++i)
         host.Slice();
     EXPECT_NEAR(engine.GetVoiceFrequency(static_cast<std::uint32_t>(voice)), 440.0f * std::exp2(2.0f / 12.0f),

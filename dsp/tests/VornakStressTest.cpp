@@ -114,7 +114,7 @@ TEST(VornakStress, RendersWhileNotesParametersAndSamplesArriveFromOtherThreads)
         HostEvent event;
         event.kind = HostEvent::kMidi;
         const std::uint8_t channel = random() % 4;
-        const std::uint8_t kind = random() % 10;
+        const std::uint8_t kind = static_cast<std::uint8_t>(random() % 10);
         event.midi[0] = static_cast<std::uint8_t>((kind < 5 ? 0x90 : kind < 9 ? 0x80 : 0xA0) | channel);
         event.midi[1] = static_cast<std::uint8_t>(30 + random() % 60);
         event.midi[2] = static_cast<std::uint8_t>(random() % 128);
@@ -130,7 +130,7 @@ TEST(VornakStress, RendersWhileNotesParametersAndSamplesArriveFromOtherThreads)
     producers.push_back(producer(3, [&paths](std::mt19937& random) {
         HostEvent event;
         event.kind = HostEvent::kData;
-        event.id = kSynth1SampleFilePathFirstId + random() % 12;
+        event.id = static_cast<std::uint32_t>(kSynth1SampleFilePathFirstId + random() % 12);
         event.bytes = paths[random() % paths.size()];
         if (random() % 20 == 0)
             event.id = random() % 2 ? kSynth1WavetableFilePathId : kLayerPartsRoutingId;

@@ -168,7 +168,7 @@ TEST(WTOsc, TableWrittenAsWavFilePlaysEachFrameAtThePitch)
             SCOPED_TRACE("frame " + std::to_string(f) + " at " + std::to_string(frequency) + " Hz");
             WTOsc osc(1);
             ConfigureLikeEngine(osc, frequency);
-            osc.SetParameter(Own(WTOsc::kFrameIndex), (f + 0.5f) / 4.0f);
+            osc.SetParameter(Own(WTOsc::kFrameIndex), (static_cast<float>(f) + 0.5f) / 4.0f);
             osc.SetWavetable(loader.mMipMaps.data(), loader.mMipMaps.data() + loader.mMipMaps.size());
             const harness::Rendered out = RenderOsc(osc, 24000);
             EXPECT_NEAR(frequency, harness::ZeroCrossingFrequency(out[0], kRate, 4800), frequency * 0.003);

@@ -195,8 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"garbage.wav", "this is no sound file at all, just text\n", 40},
                       // A RIFF/WAVE header cut off in its format chunk.
                       BadFile{"truncated.wav", "RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00", 22}),
-    [](const ::testing::TestParamInfo<BadFile>& info) {
-        std::string name = info.param.name;
+    [](const ::testing::TestParamInfo<BadFile>& paramInfo) {
+        std::string name = paramInfo.param.name;
         return name.substr(0, name.find('.'));
     });
 

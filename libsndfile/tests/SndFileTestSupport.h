@@ -130,7 +130,7 @@ inline double ZeroCrossingFrequency(const std::vector<float>& samples, double ra
     }
     if (crossings < 2)
         return 0.0;
-    return (crossings - 1) * rate / static_cast<double>(last - first);
+    return static_cast<double>(crossings - 1) * rate / static_cast<double>(last - first);
 }
 
 inline double Rms(const std::vector<float>& samples)
@@ -140,7 +140,7 @@ inline double Rms(const std::vector<float>& samples)
     double sum = 0.0;
     for (float s : samples)
         sum += static_cast<double>(s) * s;
-    return std::sqrt(sum / samples.size());
+    return std::sqrt(sum / static_cast<double>(samples.size()));
 }
 
 /** Checks that `samples` carry a sine of `frequency` Hz and peak `amplitude`. */

@@ -72,5 +72,5 @@ INSTANTIATE_TEST_SUITE_P(Runs, AutomationFuzz,
                                            FuzzCase{"VaryingBlocks",
                                                     {"48000:256:varying", "22050:4096:varying", "88200:2048:varying"},
                                                     4.0}),
-                         [](const ::testing::TestParamInfo<FuzzCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<FuzzCase>& paramInfo) { return std::string(paramInfo.param.name); });
 } // namespace

@@ -271,7 +271,9 @@ TEST_F(OrvellaState, ControllerMessagesReachTheirParametersThroughTheHost)
     ASSERT_EQ(after.count(controller7), 1u);
     EXPECT_NEAR(std::stod(after.at(controller7)), 100.0 / 127.0, 1e-6);
     if (!pitchBend.empty())
+    {
         EXPECT_NE(after.at(pitchBend), sDefaults.at(pitchBend)) << "pitch bend " << pitchBend;
+    }
 }
 
 TEST_F(OrvellaState, TheLastRestoredStateIsWhatPlaysWhateverCameBefore)

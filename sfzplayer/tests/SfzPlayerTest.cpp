@@ -86,7 +86,7 @@ double Rms(const float* x, size_t n)
     double sum = 0.0;
     for (size_t i = 0; i < n; ++i)
         sum += static_cast<double>(x[i]) * x[i];
-    return n > 0 ? std::sqrt(sum / n) : 0.0;
+    return n > 0 ? std::sqrt(sum / static_cast<double>(n)) : 0.0;
 }
 
 /** A player over the scratch folder, with its messages collected. */

@@ -799,10 +799,10 @@ public:
     class Call
     {
     public:
-        Call (Slot& slot, const char* what) : slot (slot)
+        Call (Slot& callSlot, const char* what) : slot (callSlot)
         {
-            slot.call.store (what);
-            slot.since.store (Now ());
+            callSlot.call.store (what);
+            callSlot.since.store (Now ());
         }
         ~Call () { slot.since.store (0); }
         Call (const Call&) = delete;
@@ -812,8 +812,8 @@ public:
         Slot& slot;
     };
 
-    Watchdog (double limitSeconds, uint32_t seed, std::vector<const char*> threads)
-        : slots (threads.size ()), limit (static_cast<int64_t> (limitSeconds * 1e9)), seed (seed)
+    Watchdog (double limitSeconds, uint32_t firstSeed, std::vector<const char*> threads)
+        : slots (threads.size ()), limit (static_cast<int64_t> (limitSeconds * 1e9)), seed (firstSeed)
     {
         for (size_t i = 0; i < threads.size (); ++i)
             slots[i].thread = threads[i];

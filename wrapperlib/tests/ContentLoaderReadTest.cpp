@@ -159,7 +159,9 @@ TEST(ContentLoaderRead, MainContentsFillTheListsInOrder)
     EXPECT_TRUE(processor.mIsMain);
     EXPECT_EQ(fs::weakly_canonical(contents.mFolder).string() + "/engines/libengine.so", processor.mLibraryPath);
     if (capture.Active())
+    {
         EXPECT_EQ(1u, capture.LinesWith("Internal parameter CPU is automatically added on the ContentLoader").size());
+    }
 }
 
 struct ErrorCase
@@ -224,8 +226,10 @@ TEST(ContentLoaderRead, MissingMandatoryParameterLogsTheFinalLineWithThePath)
     ContentLoader loader(paramtest::FreshInstrument(), 1, {});
     EXPECT_EQ(Quilvane::MultiThreadLoader::kFailed, loader.Load(contents.mPath, "Host"));
     if (capture.Active())
+    {
         EXPECT_EQ(1u, capture.LinesWith("[XML] CheckQuilvaneMandatoryParameterDescriptors failed, exit." + contents.mPath)
                           .size());
+    }
 }
 
 TEST(ContentLoaderRead, TheWrapperCheckingProgramNeedsNoMandatoryParameters)
@@ -284,7 +288,9 @@ TEST(ContentLoaderRead, ParsedOncePerProcessHoweverManyInstancesLoadIt)
     EXPECT_EQ(Quilvane::MultiThreadLoader::kLoaded, later.Load(contents.mPath, "Host"));
     EXPECT_EQ(10u + 94u + 2080u, paramtest::SetOf(instrument).GetVstParamCount());
     if (capture.Active())
+    {
         EXPECT_EQ(1u, capture.LinesWith("Parsing processor contents file " + contents.mPath).size());
+    }
 }
 
 TEST(ProcessorLibraryPath, OnlyInsideTheResourcesFolder)

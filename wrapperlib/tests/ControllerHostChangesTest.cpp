@@ -208,7 +208,7 @@ TEST_F(ControllerHostChanges, EachSourceTakesItsOwnRoad)
             Recorder& heard = host ? gainHeard : levelHeard;
             heard.mHeard.clear();
             handler.mCalls.clear();
-            const float before = Value(*controller, id);
+            const float valueBefore = Value(*controller, id);
             const std::size_t undoSteps = undo.GetTransactionCount();
             const std::size_t queued = QueueSize(*controller, 0);
             presets.mModifiedMarks.clear();
@@ -218,14 +218,16 @@ TEST_F(ControllerHostChanges, EachSourceTakesItsOwnRoad)
             using Marks = std::vector<std::pair<std::int32_t, std::int32_t>>;
             EXPECT_EQ(presets.mModifiedMarks, (row.mModified ? Marks{{0, -1}} : Marks{}));
 
-            EXPECT_EQ(Value(*controller, id), row.mStored ? value : before);
+            EXPECT_EQ(Value(*controller, id), row.mStored ? value : valueBefore);
             if (row.mNotified)
                 EXPECT_EQ(heard.mHeard, (std::vector<std::pair<std::int32_t, float>>{{row.mSource, value}}));
             else
                 EXPECT_TRUE(heard.mHeard.empty());
             // Only host parameters (flag 0x2 by default) are undoable here; the internal one is not saved in presets.
             if (host)
+            {
                 EXPECT_EQ(undo.GetTransactionCount(), undoSteps + (row.mUndo ? 1 : 0));
+            }
             std::vector<RecordingHandler::Call> expected;
             if (row.mGesture)
                 expected.push_back({'b', id, 0.0});
@@ -287,7 +289,9 @@ TEST_F(ControllerHostChanges, ValuesOfAnotherKindOrTooLargeAreRefusedAndLogged)
             EXPECT_EQ(size.size(), test.mSizeLogged ? 1u : 0u);
             EXPECT_EQ(kind.size(), test.mKindLogged ? 1u : 0u);
             if (test.mSizeLogged && test.mKindLogged)
+            {
                 EXPECT_NE(capture.LinesWith("parameter value size set (12)").size(), 0u);
+            }
         }
     }
     EXPECT_EQ(Value(*controller, gain), 0.25f);
@@ -454,7 +458,9 @@ TEST_F(ControllerHostChanges, AHostValueForAnAssignedParameterResetsItsControlle
     EXPECT_EQ(controller->setParamNormalized(gain, 0.75), kResultOk);
     EXPECT_TRUE(WaitFor([&] { return controller->GetParameter(helper)->GetValue().GetFloat() == -1.0f; }));
     if (capture.Active())
+    {
         EXPECT_EQ(capture.LinesWith("] Unassigned param id " + std::to_string(gain) + " cc 7 chan 2").size(), 1u);
+    }
     EXPECT_EQ(controller->getParamNormalized(gain), 0.75);
 }
 
@@ -647,9 +653,11 @@ TEST_F(ControllerHostChanges, ABurstOfHostChangesFromOtherThreadsCostsOnePassOfT
     CallOnMessageThread([&] {
         for (std::size_t index = 0; index < ids.size(); ++index)
             if (independent(index))
+            {
                 EXPECT_EQ(heard[index].mHeard,
                           (std::vector<std::pair<std::int32_t, float>>{{0, static_cast<float>(last(index))}}))
                     << ids[index];
+            }
     });
     EXPECT_EQ(listener->GetDrainRequestCount() - requests, 1);
 }

@@ -250,11 +250,11 @@ TEST_F(ControllerLifecycle, WorkPostedFromAnotherThreadRunsOnTheMessageThread)
     std::tuple<BaseController*, bool*, bool*, bool*> state(controller.get(), &dataResult, &equalResult, &changedResult);
     juce::MessageManager::getInstance()->callFunctionOnMessageThread(
         [](void* context) -> void* {
-            auto* state = static_cast<std::tuple<BaseController*, bool*, bool*, bool*>*>(context);
-            BaseController* c = std::get<0>(*state);
-            *std::get<1>(*state) = c->SetParamValueIfChanged(2, kFixtureHostParams - 1, ParamValue("abcd", 4));
-            *std::get<2>(*state) = c->SetParamValueIfChanged(2, kFixtureHostParams - 1, ParamValue(0.75f));
-            *std::get<3>(*state) = c->SetParamValueIfChanged(2, kFixtureHostParams - 1, ParamValue(0.5f));
+            auto* shared = static_cast<std::tuple<BaseController*, bool*, bool*, bool*>*>(context);
+            BaseController* c = std::get<0>(*shared);
+            *std::get<1>(*shared) = c->SetParamValueIfChanged(2, kFixtureHostParams - 1, ParamValue("abcd", 4));
+            *std::get<2>(*shared) = c->SetParamValueIfChanged(2, kFixtureHostParams - 1, ParamValue(0.75f));
+            *std::get<3>(*shared) = c->SetParamValueIfChanged(2, kFixtureHostParams - 1, ParamValue(0.5f));
             return nullptr;
         },
         &state);

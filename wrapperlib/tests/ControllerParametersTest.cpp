@@ -510,7 +510,9 @@ TEST_F(ControllerParameters, OnlyTheLastTerminatingInstanceShutsTheGuiDown)
         // A second terminate of a controller that left already changes nothing.
         ASSERT_EQ(second->terminate(), kResultOk);
         if (capture.Active())
+        {
             EXPECT_EQ(capture.LinesWith("JUCE SHUTDOWN GUI").size(), 1u);
+        }
     }
 }
 

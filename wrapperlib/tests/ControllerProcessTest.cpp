@@ -1030,7 +1030,9 @@ TEST_F(ControllerProcess, FadesLastFiveMillisecondsFastAndTwoSecondsSlow)
         {
             controller->RunFadeStep(fade.mFrames);
             if (blocks == 0 && fade.mState == 2)
+            {
                 EXPECT_NEAR(swap.mFadeGain[0], 1.0f - 0.5f * static_cast<float>(fade.mFrames) / 44100.0f, 1e-6f);
+            }
             ++blocks;
         }
         EXPECT_NEAR(blocks, fade.mBlocks, 1) << fade.mState << " " << fade.mFrames;
@@ -1427,7 +1429,7 @@ TEST_F(ControllerProcess, TheEnginePlaysTheLastRestoredStateWhateverCameBefore)
     std::string longRun;
     for (int i = 0; i < 4000; ++i)
         longRun += "DB";
-    for (const std::string sequence : {std::string("DBD"), std::string("BDB"), std::string("DB"), std::string("BD"),
+    for (const std::string& sequence : {std::string("DBD"), std::string("BDB"), std::string("DB"), std::string("BD"),
                                        std::string("DD"), std::string("BB"), longRun, longRun + "D"})
         for (const bool playBetween : {false, true})
         {

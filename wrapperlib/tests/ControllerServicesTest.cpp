@@ -789,8 +789,10 @@ TEST(SampleExport, ActionFilesDeclareADescriptionInTheirRootnode)
         EXPECT_EQ(BaseController::ReadSampleExportHelperFile(path, 42, helper), entry.mFound) << entry.mFile;
         EXPECT_EQ(helper.IsValid(), entry.mFound) << entry.mFile;
         if (log.Active())
+        {
             EXPECT_EQ(log.LinesWith("[XML] Error on parse file " + path + " : ").size(), entry.mLogged ? 1u : 0u)
                 << entry.mFile;
+        }
     }
     SampleExportHelper good;
     ASSERT_TRUE(BaseController::ReadSampleExportHelperFile(folder + "/good_actions.xml", 42, good));
@@ -833,7 +835,9 @@ TEST(SampleExport, TheProductAndTheSlotsAnswerFromMemoryAndPresetsUseTheirDescri
         SampleExportHelper found;
         EXPECT_EQ(controller->GetSampleExportHelper(entry.mIndex, found), entry.mName != nullptr) << entry.mIndex;
         if (entry.mName != nullptr)
+        {
             EXPECT_EQ(found.mName, entry.mName);
+        }
     }
 
     PresetData product;
@@ -849,7 +853,9 @@ TEST(SampleExport, TheProductAndTheSlotsAnswerFromMemoryAndPresetsUseTheirDescri
     EXPECT_EQ(controller->GetSlotSampleExportHelper(0)->mWork,
               (std::vector<std::string>{"export /export/here", "import /import/here", "hardware device"}));
     if (log.Active())
+    {
         EXPECT_EQ(log.LinesWith("[PrepareToSendToHardware] Need to convert preset before sending -> Warm Pad").size(),
                   1u);
+    }
     resources.SetResourcesFolder(previousFolder);
 }

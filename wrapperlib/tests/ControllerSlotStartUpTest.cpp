@@ -364,7 +364,9 @@ TEST_F(SlotStartUp, APartsActionsReplaceItsOldOnesAndResolveItsOwnNames)
     for (const auto& actions : part.mActionLists)
         EXPECT_TRUE(actions.empty());
     if (capture.Active())
+    {
         EXPECT_TRUE(capture.LinesWith("[XML] Error on parse file ").empty());
+    }
     fs::remove(sResources + "/Part_actions.xml");
 }
 
@@ -410,7 +412,9 @@ TEST_F(SlotStartUp, TheUsersDefaultPresetIsAppliedAtInitialize)
         // The engine plays at the preset's gain.
         EXPECT_NEAR(RenderedPeak(*controller, 40), 0.25f * c.mGain, 0.01f);
         if (c.mLogged != nullptr && capture.Active())
+        {
             EXPECT_FALSE(capture.LinesWith(c.mLogged).empty());
+        }
     }
     fs::remove(userDefault);
     WriteFile(gui, "<rootnode/>");

@@ -925,7 +925,9 @@ TEST_F(ControllerState, SmallServicesAnswerFromTheParameters)
     EXPECT_EQ(text.find("MIDI CC helper"), std::string::npos); // helpers are left out
     const std::string xmllint = "xmllint --noout " + testsupport::ShellQuote(dump) + " 2>&1";
     if (std::system("command -v xmllint >/dev/null 2>&1") == 0)
+    {
         EXPECT_EQ(std::system(xmllint.c_str()), 0);
+    }
 
     controller->GetPresetManager()->mCurrentPreset.mName = "Pad";
     controller->setParamNormalized(kCutoff, 0.75);
@@ -949,9 +951,9 @@ TEST_F(ControllerState, SmallServicesAnswerFromTheParameters)
     } trims[] = {{"Bank: \t Pads \n", "Bank:", "Pads"}, {"Other: x", "Bank:", "Other: x"}, {"Bank:   ", "Bank:", ""}};
     for (const auto& entry : trims)
     {
-        std::string text = entry.mText;
-        BaseController::RemovePrefixAndTrim(text, entry.mPrefix);
-        EXPECT_EQ(text, entry.mResult);
+        std::string trimmed = entry.mText;
+        BaseController::RemovePrefixAndTrim(trimmed, entry.mPrefix);
+        EXPECT_EQ(trimmed, entry.mResult);
     }
 }
 

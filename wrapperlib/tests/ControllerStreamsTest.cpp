@@ -265,7 +265,9 @@ TEST_F(ControllerStreams, TwoStreamsWithOneIdThrowAndFailTheSetUp)
     EXPECT_EQ(kResultFalse, SetUpAt(*controller, 48000.0));
     CallOnMessageThread([&] { controller->GetSlotRecord(0).mInstrumentIndex = product; });
     if (capture.Active())
+    {
         EXPECT_EQ(1u, capture.LinesWith(kDuplicateMessage).size());
+    }
     EXPECT_EQ(kResultOk, SetUpAt(*controller, 48000.0));
 }
 

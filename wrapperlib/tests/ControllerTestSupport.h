@@ -55,9 +55,9 @@ public:
         *obj = nullptr;
         return Steinberg::kNotImplemented;
     }
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID queriedIid, void** obj) override
     {
-        if (Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::Vst::IHostApplication::iid) || Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown::iid))
+        if (Steinberg::FUnknownPrivate::iidEqual(queriedIid, Steinberg::Vst::IHostApplication::iid) || Steinberg::FUnknownPrivate::iidEqual(queriedIid, Steinberg::FUnknown::iid))
         {
             addRef();
             *obj = static_cast<Steinberg::Vst::IHostApplication*>(this);
@@ -132,10 +132,10 @@ public:
         mRestarts.push_back(flags);
         return Steinberg::kResultOk;
     }
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID queriedIid, void** obj) override
     {
-        if (Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::Vst::IComponentHandler::iid) ||
-            Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown::iid))
+        if (Steinberg::FUnknownPrivate::iidEqual(queriedIid, Steinberg::Vst::IComponentHandler::iid) ||
+            Steinberg::FUnknownPrivate::iidEqual(queriedIid, Steinberg::FUnknown::iid))
         {
             *obj = static_cast<Steinberg::Vst::IComponentHandler*>(this);
             return Steinberg::kResultOk;

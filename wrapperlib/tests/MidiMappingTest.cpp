@@ -550,10 +550,12 @@ TEST_F(MidiMapping, SelectingAParameterDrivesLearnAndUnassignment)
     internal.mFlags = internalFlags;
     EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), -1);
     if (log.Active())
+    {
         EXPECT_EQ(log.LinesWith("SetLastSelectedParameterId::Framework does not allow to perform MIDI assignment "
                                 "on a internal parameter PresetLoading")
                       .size(),
                   1u);
+    }
 
     const struct
     {
@@ -777,7 +779,9 @@ TEST_F(MidiMapping, ControllerMovesAreReportedWhenTheHardwareAsksForIt)
         EXPECT_EQ(change.mKnobMode, expected[index].mKnob) << index;
         EXPECT_EQ(change.mTaken, expected[index].mTaken) << index;
         if (expected[index].mTaken)
+        {
             EXPECT_FLOAT_EQ(change.mValue, expected[index].mValue) << index;
+        }
     }
     EXPECT_FLOAT_EQ(Value(kCutoff), 10.0f / 127.0f);
 }
@@ -959,7 +963,7 @@ TEST_F(MidiMapping, ConcurrentLookupsSeeOnlyWholeAssignments)
         {
             if (!mController->LookupMidiAssignment(kCc, kChannel, found))
                 continue;
-            const std::int32_t v = std::lround(found.mMinimum * 127.0f);
+            const std::int32_t v = static_cast<std::int32_t>(std::lround(found.mMinimum * 127.0f));
             const bool whole = found.mParamId == 1000 + v && std::lround(found.mMaximum * 127.0f) == 127 - v &&
                                found.mTakeoverMode == v % 5 && found.mRelative == (v % 2 == 1) &&
                                found.mEnabled == ((v / 2) % 2 == 1);

@@ -615,7 +615,7 @@ TEST_F(HandlerTest, TheProcessingPathAllocatesNothing)
                 ParameterChange* entries = block.mRecord.ParameterInputStorage();
                 for (std::uint32_t point = 0; point < 4; ++point)
                     entries[point] = {static_cast<std::int32_t>(round % 3),
-                                      static_cast<std::int32_t>(point * frames / 4), 0.1f * point};
+                                      static_cast<std::int32_t>(point * frames / 4), 0.1f * static_cast<float>(point)};
                 block.mRecord.parametersIn.count = 4;
                 block.mRecord.MidiInputStorage()[0] = MakeMidiRecord(0x90, 60, 100, 0);
                 block.mRecord.midiIn.count = 1;

@@ -428,7 +428,9 @@ TEST_F(ManagerTest, AMessageSideWaitGivesUpOnAnAudioHoldThatIsNeverReleased)
         lockCase.mMessageUnlock();
         EXPECT_EQ(PlugInsManager::kLockFree, lockCase.mWord());
         if (lockCase.mName == std::string("processing"))
+        {
             EXPECT_TRUE(manager.GetOutgoingSlots()[1].HasHandler());
+        }
     }
     // The successful swap lock retired the outgoing engine.
     EXPECT_FALSE(manager.GetOutgoingSlots()[1].HasHandler());

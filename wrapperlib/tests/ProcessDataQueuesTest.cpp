@@ -521,7 +521,9 @@ TEST_F(QueuesTest, AssignedControllersTakeOverTheirParameterByMode)
             EXPECT_NEAR(test.mSent[index].second, mRecord.parametersIn.records[index].value, 1e-5f) << index;
         }
         if (!test.mSent.empty())
+        {
             EXPECT_NEAR(test.mSent.back().second, mManager.GetSlotValue(cutoff), 1e-5f);
+        }
     }
     mRecord.offline = 0;
     mController.mTakeover = nullptr;

@@ -266,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DelayCase{"OneFrame", 48, {1}, false, 0, 48},
                       DelayCase{"LargerThanSlice", 44, {1000}, false, 0, 44},
                       DelayCase{"LargestBlock", 384, {4096}, false, 0, 384}),
-    [](const ::testing::TestParamInfo<DelayCase>& info) { return std::string(info.param.mName); });
+    [](const ::testing::TestParamInfo<DelayCase>& paramInfo) { return std::string(paramInfo.param.mName); });
 
 TEST(Rebufferizer, AShorterBlockInFixedModeTakesTheSliceDelayWithoutReplayingOutput)
 {
@@ -451,7 +451,9 @@ TEST(Rebufferizer, AFirstChangeOfAParameterReachesTheProcessorOnceAndNothingElse
             EXPECT_GE(sent[index], kBefore) << index;
             EXPECT_LE(sent[index], kTarget) << index;
             if (index > 0)
+            {
                 EXPECT_GE(sent[index], sent[index - 1]) << index;
+            }
         }
         EXPECT_EQ(1, std::count(sent.begin(), sent.end(), kTarget));
     }
@@ -529,7 +531,7 @@ TEST(Rebufferizer, SliceTransportFollowsTheHostPosition)
     ASSERT_EQ(8u, slices.size());
     for (std::size_t slice = 0; slice < slices.size(); ++slice)
     {
-        EXPECT_NEAR(slice * kSlice * beatsPerFrame, slices[slice].mSongPosition, 1e-5) << slice;
+        EXPECT_NEAR(static_cast<double>(slice * kSlice) * beatsPerFrame, slices[slice].mSongPosition, 1e-5) << slice;
         EXPECT_EQ(120.0f, slices[slice].mTempo);
         EXPECT_EQ(0, slices[slice].mPositionOffset);
     }

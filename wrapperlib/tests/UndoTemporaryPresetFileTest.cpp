@@ -75,7 +75,9 @@ TEST(UndoTemporaryPresetFileTest, NamesBecomeOneSafeComponent)
         const std::string safe = tpf::SafeFileNameComponent(c.name, kExtension);
         SCOPED_TRACE(c.name.substr(0, 40));
         if (!c.expected.empty())
+        {
             EXPECT_EQ(safe, c.expected);
+        }
         EXPECT_FALSE(safe.empty());
         EXPECT_EQ(safe.find('/'), std::string::npos);
         EXPECT_EQ(safe.find('\0'), std::string::npos);

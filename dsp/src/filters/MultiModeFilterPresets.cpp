@@ -72,7 +72,7 @@ void MultiModeFilterPresetChromalyFX::ResetImpl(bool /*hard*/)
 bool MultiModeFilterPresetChromalyFX::ControlPass(const ProcessContext& context)
 {
     mWetSmoother.SetTarget(GetOwnParam(kWet).GetModulatedValue(context, 2));
-    mWetSmoother.Process(mWetRow.data(), std::min<std::uint32_t>(context.frameCount, mWetRow.size()));
+    mWetSmoother.Process(mWetRow.data(), std::min<std::uint32_t>(context.frameCount, static_cast<std::uint32_t>(mWetRow.size())));
 
     if (IsOwnChanged(kMode) || IsOwnChanged(kSlope))
     {
@@ -97,7 +97,7 @@ bool MultiModeFilterPresetChromalyFX::AudioPass(const ProcessContext& context)
     RunInner(Filter(), context, inputs, 5);
 
     // Dry/wet over the whole groups of four samples; a shorter tail stays wet.
-    const std::uint32_t whole = std::min<std::uint32_t>(context.frameCount / 4 * 4, mWetRow.size() / 4 * 4);
+    const std::uint32_t whole = std::min<std::uint32_t>(context.frameCount / 4 * 4, static_cast<std::uint32_t>(mWetRow.size() / 4 * 4));
     const float* wet = mWetRow.data();
     for (std::uint32_t c = 0; c < 2; ++c)
     {

@@ -98,12 +98,12 @@ void ModuleContainerBase::MarkOwnChanged(std::uint32_t own)
 
 void ModuleContainerBase::StoreOwnPosition(std::uint32_t own, float position)
 {
-    mOwnAnyChanged |= StorePositionTracked(mOwnParams[own], mOwnChanged[own], position) ? 1 : 0;
+    mOwnAnyChanged |= static_cast<std::uint8_t>(StorePositionTracked(mOwnParams[own], mOwnChanged[own], position) ? 1 : 0);
 }
 
 void ModuleContainerBase::StoreOwnValue(std::uint32_t own, float value)
 {
-    mOwnAnyChanged |= StoreValueTracked(mOwnParams[own], mOwnChanged[own], value) ? 1 : 0;
+    mOwnAnyChanged |= static_cast<std::uint8_t>(StoreValueTracked(mOwnParams[own], mOwnChanged[own], value) ? 1 : 0);
 }
 
 void ModuleContainerBase::LogNameOutOfBounds(std::uint32_t index) const

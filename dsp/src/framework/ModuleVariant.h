@@ -242,8 +242,8 @@ private:
 
         this->AddOwnParameter(
             dsp::ModuleParam::InitStepped("ModuleType", static_cast<std::uint32_t>(kAlternativeCount), 0.0f, 1.0f));
-        for (const char* name : {"Bypass", "CopyOnBypass", "CrossfadeOnBypass", "FadeOnModuleChange"})
-            this->AddOwnParameter(dsp::ModuleParam::InitStepped(name, 2, 0.0f, 1.0f));
+        for (const char* paramName : {"Bypass", "CopyOnBypass", "CrossfadeOnBypass", "FadeOnModuleChange"})
+            this->AddOwnParameter(dsp::ModuleParam::InitStepped(paramName, 2, 0.0f, 1.0f));
     }
 
     VariantSwitcher::Settings ReadSettings()

@@ -49,9 +49,9 @@ FXVariant::FXVariant(std::string moduleName)
                     std::make_tuple(std::string("SuperUnison")))
 {
     AddOwnParameter(dsp::ModuleParam::InitMapped("Dry_Wet", kLinearMapping, false, 0.0f, 1.0f, 1.0f, 0.5f));
-    for (const char* name : {"Delay_RateType", "OctaverDelay_RateType", "StereoPan_RateType", "Chorus_RateType",
+    for (const char* paramName : {"Delay_RateType", "OctaverDelay_RateType", "StereoPan_RateType", "Chorus_RateType",
                              "Juno6Chorus_RateType", "Phaser_RateType", "FlangerBelLite_RateType", "Flanger_RateType"})
-        AddOwnParameter(dsp::ModuleParam::InitStepped(name, 4, 0.0f, 1.0f));
+        AddOwnParameter(dsp::ModuleParam::InitStepped(paramName, 4, 0.0f, 1.0f));
     SetParameter(kCopyOnBypassId, 1.0f);
     for (const std::uint32_t target : kDryWetTargets)
         AddConnection(kDryWetId - GetChildParameterCount(), target);

@@ -100,8 +100,8 @@ Layer::Layer(std::string moduleName, std::uint32_t layerIndex)
     AddOwnParameter(ModuleParam::InitMapped("Volume", kExponentialMapping, false, kSilentDb, 12.0f, -2.0f, 0.5f));
     AddOwnParameter(ModuleParam::InitMapped("Part1Volume", kLinearMapping, false, 0.0f, 1.0f, 1.0f, 0.5f));
     AddOwnParameter(ModuleParam::InitMapped("Part2Volume", kLinearMapping, false, 0.0f, 1.0f, 1.0f, 0.5f));
-    for (const char* name : {"FilterOn1", "FilterOn2", "FX_Enable"})
-        AddOwnParameter(ModuleParam::InitStepped(name, 2, 0.0f, 1.0f));
+    for (const char* paramName : {"FilterOn1", "FilterOn2", "FX_Enable"})
+        AddOwnParameter(ModuleParam::InitStepped(paramName, 2, 0.0f, 1.0f));
     AddOwnParameter(ModuleParam::InitMapped("Tuning", kLinearMapping, false, -24.0f, 24.0f, 1.0f, 0.5f));
     AddOwnParameter(ModuleParam::InitStepped("Morph_Mode", 3, 0.0f, 1.0f));
     for (dsp::SmootherLPF* smoother : {&mVolume, &mPartGain[0], &mPartGain[1], &mFade})

@@ -356,7 +356,7 @@ std::int32_t ConvolutionReverb::GetPendingJobCount() const
 // ---------------------------------------------------------------------------
 // Building and installing engines
 
-void ConvolutionReverb::BuildEngine(PathBuffer pathBytes, bool force, float sampleRate, SwapEngineParams params,
+void ConvolutionReverb::BuildEngine(PathBuffer pathBytes, bool force, float sampleRate, SwapEngineParams swapParams,
                                     bool fade)
 {
     std::lock_guard<std::mutex> lock(mBuildMutex);
@@ -374,7 +374,7 @@ void ConvolutionReverb::BuildEngine(PathBuffer pathBytes, bool force, float samp
     // path for the new rate already.
     if (sampleRate != mSampleRate.load())
         return;
-    const bool paramsChanged = params != mBuiltParams;
+    const bool paramsChanged = swapParams != mBuiltParams;
     if (path == mCurrentPath && !force && !paramsChanged && sampleRate == mBuiltRate)
         return;
 
@@ -402,7 +402,7 @@ void ConvolutionReverb::BuildEngine(PathBuffer pathBytes, bool force, float samp
         const std::uint32_t factor =
             ChooseDecimation(sampleRate, mMaxEngineRate.load(), mDecimationAllowed.load(), blockSize);
         mDecimation.store(factor);
-        ShapeImpulse(left, right, fileRate, params, sampleRate, factor, nullptr);
+        ShapeImpulse(left, right, fileRate, swapParams, sampleRate, factor, nullptr);
 
         const ConvoEngineConfig config = mConfigure(left.size(), blockSize, sampleRate);
         std::vector<ConvolutionEngine::Group> groups;
@@ -432,7 +432,7 @@ void ConvolutionReverb::BuildEngine(PathBuffer pathBytes, bool force, float samp
             return;
         }
         mCurrentPath = path;
-        mBuiltParams = params;
+        mBuiltParams = swapParams;
         mBuiltRate = sampleRate;
     }
     catch (const std::exception& e)

@@ -219,7 +219,7 @@ bool ADSR::AudioPass(const ProcessContext& context)
         return true;
     // Never more values than the buffers prepared for; a longer block gets
     // silence after them.
-    const std::uint32_t frames = std::min<std::uint32_t>(context.frameCount, mSustainBuffer.size());
+    const std::uint32_t frames = std::min<std::uint32_t>(context.frameCount, static_cast<std::uint32_t>(mSustainBuffer.size()));
     const std::uint32_t count = std::min(mRenderCount, frames);
     if (!mControlRate && context.frameCount > frames)
         std::fill(out + frames, out + context.frameCount, 0.0f);

@@ -217,7 +217,7 @@ bool DADSR::AudioPass(const ProcessContext& context)
         return true;
 
     ADSR::AudioPass(InnerContext(context));
-    ApplyLevel(out, std::min<std::uint32_t>(context.frameCount, mLevelBuffer.size()));
+    ApplyLevel(out, std::min<std::uint32_t>(context.frameCount, static_cast<std::uint32_t>(mLevelBuffer.size())));
     if (mStage == Stage::Idle)
     {
         mDelayStage = DelayStage::Off;

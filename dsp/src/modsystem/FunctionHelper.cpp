@@ -72,16 +72,16 @@ bool FunctionHelper<N, Owner, First, Unused>::UpdatePoints()
 
     for (std::size_t k = 0; k < mLast; ++k)
     {
-        mX[k] = k == 0 ? 0.0f : std::max(Param(P::kPointX1 + k), mX[k - 1]);
-        mLevel[k] = Param(P::kPointY1 + k);
-        mTension[k] = Param(P::kTension1 + k);
+        mX[k] = k == 0 ? 0.0f : std::max(Param(static_cast<std::uint32_t>(P::kPointX1 + k)), mX[k - 1]);
+        mLevel[k] = Param(static_cast<std::uint32_t>(P::kPointY1 + k));
+        mTension[k] = Param(static_cast<std::uint32_t>(P::kTension1 + k));
     }
-    mX[mLast] = mPinLastPoint ? 1.0f : Param(P::kPointX1 + mLast);
+    mX[mLast] = mPinLastPoint ? 1.0f : Param(static_cast<std::uint32_t>(P::kPointX1 + mLast));
     if (mEndGap != 0.0f && mX[mLast] == 1.0f)
         mX[mLast] = 1.0f - mEndGap;
     for (std::size_t k = mLast; k >= 1 && mX[k - 1] >= mX[k]; --k)
         mX[k - 1] -= mEndGap;
-    mLevel[mLast] = Param(P::kPointY1 + mLast);
+    mLevel[mLast] = Param(static_cast<std::uint32_t>(P::kPointY1 + mLast));
 
     // A straight segment runs between the positions in force (raised,
     // pinned or moved by the end gap), so it ends exactly at its end level

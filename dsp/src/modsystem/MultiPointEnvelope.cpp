@@ -127,7 +127,7 @@ float FunctionGenerator<N, Unused>::SlewTowards(float target)
 template <std::uint32_t N, bool Unused>
 float FunctionGenerator<N, Unused>::MappedPointLevel(std::size_t p)
 {
-    return p <= this->GetLastPoint() ? this->MapLevel(this->PointLevel(p)) : 0.0f;
+    return p <= this->GetLastPoint() ? this->MapLevel(this->PointLevel(static_cast<std::uint32_t>(p))) : 0.0f;
 }
 
 template <std::uint32_t N, bool Unused>

@@ -615,7 +615,7 @@ void Vornak::RunMasterStage(const dsp::ProcessContext& context)
 {
     float* left = context.Output(0);
     float* right = context.Output(1);
-    const std::uint32_t frames = std::min<std::uint32_t>(context.frameCount, mFrameworkGainBuffer.size());
+    const std::uint32_t frames = std::min<std::uint32_t>(context.frameCount, static_cast<std::uint32_t>(mFrameworkGainBuffer.size()));
     // A settled gain of exactly 1 leaves the output as it is, 0 silences it.
     const bool settled = IsSettled(mFrameworkGain);
     if (left != nullptr && right != nullptr && !(settled && mFrameworkGain.mTarget == 1.0))
@@ -642,9 +642,9 @@ void Vornak::RunMasterStage(const dsp::ProcessContext& context)
 
 void Vornak::GetParameterName(std::uint32_t id, BoundedTextWriter& out)
 {
-    std::string name;
-    GetParameterName(id, name);
-    out.Append(name);
+    std::string text;
+    GetParameterName(id, text);
+    out.Append(text);
 }
 
 bool Vornak::ControlPass(const BlockContext& block)

@@ -451,7 +451,7 @@ void Vornak::RunLayerFinishJob(std::uint32_t layer, bool feedback)
 
 void Vornak::ApplyProductGain(const dsp::ProcessContext& context)
 {
-    const std::uint32_t frames = std::min<std::uint32_t>(context.frameCount, mProductGainBuffer.size());
+    const std::uint32_t frames = std::min<std::uint32_t>(context.frameCount, static_cast<std::uint32_t>(mProductGainBuffer.size()));
     float* gains = mProductGainBuffer.data();
     FillGainRamp(mProductGain, gains, frames);
     for (std::uint32_t channel = 0; channel < 2; ++channel)

@@ -17,10 +17,10 @@ template <std::uint32_t N>
 DCBlockerN<N>::DCBlockerN(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount)
     : UnitModule(std::move(moduleName), inputCount, outputCount,
                  [] {
-                     std::vector<ModuleParam> params;
-                     params.push_back(ModuleParam::InitMapped("ConfCutoff", kLinearMapping, false, 1.0f, 20.0f, 1.0f,
+                     std::vector<ModuleParam> defaults;
+                     defaults.push_back(ModuleParam::InitMapped("ConfCutoff", kLinearMapping, false, 1.0f, 20.0f, 1.0f,
                                                               0.5f));
-                     return params;
+                     return defaults;
                  }())
 {
 }

@@ -124,8 +124,8 @@ EngineVariant::EngineVariant()
 void EngineVariant::BuildOwnRecords()
 {
     using dsp::ModuleParam;
-    const auto linear = [](const char* name, float minimum, float maximum) {
-        return ModuleParam::InitMapped(name, kLinear, false, minimum, maximum, 1.0f, 0.5f);
+    const auto linear = [](const char* paramName, float minimum, float maximum) {
+        return ModuleParam::InitMapped(paramName, kLinear, false, minimum, maximum, 1.0f, 0.5f);
     };
     AddOwnParameter(ModuleParam::InitStepped("ModuleType_Internal", 5, 0.0f, 1.0f));
     AddOwnParameter(linear("Master Tune Factor", 0.0f, 2.0f));
@@ -136,8 +136,8 @@ void EngineVariant::BuildOwnRecords()
     AddOwnParameter(linear("KeyTrack", 0.0f, 1.0f));
     AddOwnParameter(linear("Quantize", 0.0f, 1.0f));
     AddOwnParameter(linear("Scale", 0.0f, 1.0f));
-    for (const char* name : {"HarmonicOsc_ClusterWindow_Internal", "HarmonicOsc_ClusterSelect_Internal"})
-        AddOwnParameter(ModuleParam::InitMapped(name, kExponential, false, 1.0f, 512.0f, 8.0f, 0.5f));
+    for (const char* paramName : {"HarmonicOsc_ClusterWindow_Internal", "HarmonicOsc_ClusterSelect_Internal"})
+        AddOwnParameter(ModuleParam::InitMapped(paramName, kExponential, false, 1.0f, 512.0f, 8.0f, 0.5f));
     for (int slot = 1; slot <= 6; ++slot)
         AddOwnParameter(ModuleParam::InitStepped(
             "SampleGranularOsc_Slot" + std::to_string(slot) + "_RootNote_Internal", 128, 0.0f, 1.0f));

@@ -112,7 +112,7 @@ TEST_P(FftRoundTrip, ForwardThenInverseGivesTheInputBack)
     fft.ForwardInPlace(inPlace.data);
     fft.Forward(input.data(), outOfPlace.data);
     for (int i = 0; i < n + 2; ++i)
-        ASSERT_NEAR(inPlace.data[i], outOfPlace.data[i], 1e-6f * n) << i;
+        ASSERT_NEAR(inPlace.data[i], outOfPlace.data[i], 1e-6f * static_cast<float>(n)) << i;
     fft.Inverse(inPlace.data);
     EXPECT_LT(RelativeError(inPlace.data, input.data(), n), 1e-6);
 }

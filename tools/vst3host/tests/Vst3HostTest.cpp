@@ -67,7 +67,7 @@ double EstimateFrequency (const std::vector<float>& x, size_t from, size_t to, i
     {
         if (x[i - 1] < 0.0f && x[i] >= 0.0f)
         {
-            const double t = (i - 1) + x[i - 1] / (x[i - 1] - x[i]);
+            const double t = static_cast<double> (i - 1) + x[i - 1] / (x[i - 1] - x[i]);
             if (first < 0.0)
                 first = t;
             last = t;

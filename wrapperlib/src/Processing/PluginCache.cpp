@@ -257,7 +257,7 @@ void PlugInsManager::InitEngineCache()
     }
 
     // Room for the capacity without rehashing while filling.
-    if (mCacheCapacity > table.bucket_count() * table.max_load_factor())
+    if (static_cast<float>(mCacheCapacity) > static_cast<float>(table.bucket_count()) * table.max_load_factor())
     {
         const auto buckets =
             static_cast<std::size_t>(std::ceil(static_cast<float>(mCacheCapacity) / table.max_load_factor()));

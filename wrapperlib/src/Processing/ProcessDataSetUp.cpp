@@ -80,7 +80,7 @@ void FillTransportFromHost(QuilvaneProcessData& record, const Steinberg::Vst::Pr
         else if (!playing || (tempoValid && musicValid))
             record.songPosition = static_cast<float>(context->projectTimeMusic);
         else
-            record.songPosition = sampleRate > 0.0f ? static_cast<float>(context->projectTimeSamples * tempo /
+            record.songPosition = sampleRate > 0.0f ? static_cast<float>(static_cast<float>(context->projectTimeSamples) * tempo /
                                                                          (60.0 * sampleRate))
                                                     : 0.0f;
     }

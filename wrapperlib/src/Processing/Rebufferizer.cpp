@@ -450,18 +450,18 @@ float Rebufferizer::ValueAt(const BlockContext& block, const Run& run, std::int6
                 before = id >= 0 && block.mValueCallback != nullptr ? block.mValueCallback(block.mValueContext, id)
                                                                     : 0.0f;
                 // The processor holds this value already.
-                if (RememberedValues::Entry* entry = mRemembered.FindOrAdd(id))
+                if (RememberedValues::Entry* remembered = mRemembered.FindOrAdd(id))
                 {
-                    entry->mValue = before;
-                    entry->mFrame = mBlockStartFrame - 1;
-                    entry->mSentValue = before;
-                    entry->mStamp = mBlockNumber;
+                    remembered->mValue = before;
+                    remembered->mFrame = mBlockStartFrame - 1;
+                    remembered->mSentValue = before;
+                    remembered->mStamp = mBlockNumber;
                 }
             }
         }
         const double from = static_cast<double>(std::min<std::int64_t>(beforeFrame, frame - 1));
         const double to = points[0].sampleOffset;
-        return static_cast<float>(before + (frame - from) * (points[0].value - before) / (to - from));
+        return static_cast<float>(before + (static_cast<double>(frame) - from) * (points[0].value - before) / (to - from));
     }
 
     std::uint32_t at = 0; // the last point at or before the frame

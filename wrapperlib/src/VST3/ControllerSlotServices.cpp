@@ -180,11 +180,11 @@ void BaseController::SetParamMapping(std::uint32_t id, const MappingTools::Potar
     DescriptorOfSlotParam(id).mMapping = mapping;
 }
 
-void BaseController::SetParamUnits(std::uint32_t id, const std::string& units)
+void BaseController::SetParamUnits(std::uint32_t id, const std::string& unitText)
 {
     if (BaseParameter* parameter = FindParameter(id))
-        parameter->SetUnit(units);
-    DescriptorOfSlotParam(id).mUnit = units;
+        parameter->SetUnit(unitText);
+    DescriptorOfSlotParam(id).mUnit = unitText;
 }
 
 // ---------------------------------------------------------------------------

@@ -77,10 +77,10 @@ Steinberg::tresult PLUGIN_API PluginCompatibility::getCompatibilityJSON(Steinber
     return result;
 }
 
-Steinberg::tresult PLUGIN_API PluginCompatibility::queryInterface(const Steinberg::TUID iid, void** obj)
+Steinberg::tresult PLUGIN_API PluginCompatibility::queryInterface(const Steinberg::TUID queriedIid, void** obj)
 {
-    if (Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::IPluginCompatibility::iid) ||
-        Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown::iid))
+    if (Steinberg::FUnknownPrivate::iidEqual(queriedIid, Steinberg::IPluginCompatibility::iid) ||
+        Steinberg::FUnknownPrivate::iidEqual(queriedIid, Steinberg::FUnknown::iid))
     {
         addRef();
         *obj = static_cast<Steinberg::IPluginCompatibility*>(this);
