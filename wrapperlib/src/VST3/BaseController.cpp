@@ -584,7 +584,7 @@ bool BaseController::CompleteSlotSwaps()
 void BaseController::HandleRestoreMidiConfig()
 {
     mParamMappingMgr->mRestoring = true;
-    setStateFromPresetData(mPresetRecords[1], 1);
+    setStateFromPresetData(GetStatePresetData(), 1);
     // The hardware controller the state was saved with ("MidiControllerName", restored
     // with the record) is selected again and shown by the browser.
     constexpr std::int32_t kTableCMidiControllerName = 8;
@@ -599,8 +599,8 @@ void BaseController::HandleRestoreMidiConfig()
         CLog::LogParts("state", CLog::kNotice, "Midi controller saved in state ", name);
         ForwardBrowserText(name);
     }
-    const auto found = mPresetRecords[1].mTexts.find("__STATE__RESERVED__MIDICONFIG");
-    if (found != mPresetRecords[1].mTexts.end())
+    const auto found = GetStatePresetData().mTexts.find("__STATE__RESERVED__MIDICONFIG");
+    if (found != GetStatePresetData().mTexts.end())
         ConfigFromText(found->second);
     mParamMappingMgr->mRestoring = false;
     mParamMappingMgr->ApplyPresetMappings(0, "");
@@ -617,7 +617,7 @@ void BaseController::HandleLoadMonoStereoDefaultPreset(const ParamValue& value)
                        "default preset.");
         return;
     }
-    if (mStateRestored)
+    if (IsStateRestored())
         return;
     bool loaded = false;
     if (v == 1.0f)
@@ -628,9 +628,9 @@ void BaseController::HandleLoadMonoStereoDefaultPreset(const ParamValue& value)
         loaded = LoadDefaultPreset("Stereo");
     if (!loaded)
         LoadDefaultPreset("Factory");
-    CLog::LogParts("state", CLog::kInfo, "[loadMonoStereoDefault] Bank:", mPresetRecords[0].mId.mBank,
-                   " Preset:", mPresetRecords[0].mId.mName);
-    setStateFromPresetData(mPresetRecords[0], 0);
+    CLog::LogParts("state", CLog::kInfo, "[loadMonoStereoDefault] Bank:", GetDefaultPresetData().mId.mBank,
+                   " Preset:", GetDefaultPresetData().mId.mName);
+    setStateFromPresetData(GetDefaultPresetData(), 0);
     // Posted by the controller itself: no host thread waits for it, the host hears of it here.
     if (componentHandler != nullptr && mPresetManager != nullptr)
         componentHandler->restartComponent(Vst::kParamValuesChanged);

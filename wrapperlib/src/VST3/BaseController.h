@@ -591,17 +591,17 @@ public:
     SlotRecord& GetSlotRecord(std::int32_t slot) { return mSlot[static_cast<std::size_t>(slot)]; }
     SlotRecord& GetAlternateSlotRecord(std::int32_t slot) { return mAltSlot[static_cast<std::size_t>(slot)]; }
     const ReservedParamTables& GetReservedTables() const { return mReserved[0]; }
-    JuceQuilvaneLib::PresetData& GetStatePresetData() { return mPresetRecords[1]; }
-    JuceQuilvaneLib::PresetData& GetDefaultPresetData() { return mPresetRecords[0]; }
+    JuceQuilvaneLib::PresetData& GetStatePresetData();
+    JuceQuilvaneLib::PresetData& GetDefaultPresetData();
     std::uint32_t GetPanicParamId() const { return mPanicParamId; }
     const std::string& GetChosenControllerName() const { return mChosenControllerName; }
-    bool IsStateRestored() const { return mStateRestored; }
-    std::int32_t GetStateRestoreCount() const { return mStateRestoreCount; }
+    bool IsStateRestored() const;
+    std::int32_t GetStateRestoreCount() const;
     std::int32_t GetRestartRequestCount() const { return mRestartRequests; }
     /** The actions of slot 0 built from the actions XML. */
     const std::vector<std::unique_ptr<IParamAction>>& GetSlotActions() const { return mSlotActions; }
 
-    // ---- State chunk of the host (ControllerState.cpp)
+    // ---- State chunk of the host (ControllerStateStore.cpp holds it)
     Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* stream) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* stream) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* stream) SMTG_OVERRIDE;
@@ -613,8 +613,8 @@ public:
     JuceQuilvaneLib::PresetData BuildPresetDataFromParameters();
     /** Sets slot 0's parameters from a record's values and data; 0 on success. */
     std::int32_t ApplyPresetRecord(const JuceQuilvaneLib::PresetData& record);
-    JuceQuilvaneLib::PresetData& GetComponentStatePresetData() { return mPresetRecords[2]; }
-    std::uint32_t GetSetStateCount() const { return mSetStateCount; }
+    JuceQuilvaneLib::PresetData& GetComponentStatePresetData();
+    std::uint32_t GetSetStateCount() const;
 
     // ---- Undo (ControllerStateStore.cpp holds the history)
     /** Offers a parameter change to the undo history before it is applied. */
@@ -839,9 +839,6 @@ protected:
     std::string mAccessibilityStatePath;
     /** Set while a state record is applied; the audio thread reads it. */
     std::atomic<bool> mApplyingPresetData{false};
-    std::uint32_t mSetStateCount = 0;
-    /** Counts applied state records (setState waits for the message thread with it). */
-    std::atomic<std::uint32_t> mAppliedStates{0};
     /** MIDI input, learn and assignments. */
     std::unique_ptr<ControllerMidiControl> mMidiControl;
     std::array<SlotRecord, kSlotCount> mSlot;
@@ -872,7 +869,6 @@ protected:
     bool mGuiVisible = false;
     InstrumentParamDescProxy mDescriptorProxy;
     std::array<ReservedParamTables, 2> mReserved;
-    std::array<JuceQuilvaneLib::PresetData, 3> mPresetRecords;
     std::unique_ptr<ParamMappingMgr> mParamMappingMgr;
     std::unique_ptr<ContentLoader> mContentLoader;
     std::string mContentVersion;
@@ -883,7 +879,7 @@ protected:
     std::int32_t mHostKind = 0;
     std::int32_t mProductIndex = kProductIndex;
     Steinberg::FUnknown* mNKSHost = nullptr;
-    /** The undo history and what decides its steps. */
+    /** The undo history and what decides its steps; the state chunk and the preset records. */
     std::unique_ptr<ControllerStateStore> mStateStore;
     std::vector<std::unique_ptr<IParamAction>> mSlotActions;
     std::unique_ptr<PlugInsManager> mPlugInsManager;
@@ -892,15 +888,12 @@ protected:
     ControllerProcessing mProcessing;
     bool mDefaultApplied = true;
     bool mInitialising = false;
-    std::int32_t mStateRestoreCount = 0;
     // Written by setupProcessing, read by the message thread and the audio thread.
     std::atomic<bool> mSampleRateSupported{true};
     float mMinSampleRate = kDefaultMinSampleRate;
     float mMaxSampleRate = kDefaultMaxSampleRate;
     bool mInitialized = false;
     std::atomic<bool> mCompanionFlag{false};
-    std::atomic<bool> mStateRestored{false};
-    bool mInitialStateResult = false;
     bool mMacroApplying = false;
     bool mMacroSkip = false;
     std::uint32_t mPanicParamId = kInvalidPanicId;

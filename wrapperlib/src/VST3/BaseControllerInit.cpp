@@ -13,6 +13,7 @@
 #include "Processing/ProcessorLibrary.h"
 #include "Processing/ScopedTiming.h"
 #include "VST3/BaseControllerMessageListener.h"
+#include "VST3/ControllerStateStore.h"
 #include "VST3/HostDetection.h"
 #include "VST3/NKSInterfaces.h"
 #include "VST3/PresetDatabaseConfig.h"
@@ -539,12 +540,12 @@ void BaseController::ApplyDefaultPresetAtStartUp()
     // The instrument starts with its own defaults when the preset cannot be applied.
     try
     {
-        mInitialStateResult = setStateFromPresetData(record, true) == 0;
+        mStateStore->SetInitialStateResult(setStateFromPresetData(record, true) == 0);
     }
     catch (const std::exception& error)
     {
         CLog::LogParts("init", CLog::kError, "Load default preset failed : ", error.what());
-        mInitialStateResult = false;
+        mStateStore->SetInitialStateResult(false);
     }
 }
 
