@@ -3,13 +3,17 @@
 #include "Content/ContentLoader.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
+#include "Params/ParamListenerRegistry.h"
 #include "Processing/OutputMidiManager.h"
 #include "Processing/PlugInsManager.h"
 #include "Undo/UndoSystem.h"
 #include "VST3/BaseControllerMessageListener.h"
+#include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerMidiControl.h"
 #include "VST3/ControllerStateStore.h"
 #include "VST3/HostDetection.h"
+#include "VST3/HostParameterContainer.h"
+#include "VST3/PendingParamValues.h"
 #include "VST3/ResourceFiles.h"
 #include "VST3/standins/PerformanceManagerImpl.h"
 
@@ -88,6 +92,7 @@ constexpr std::int32_t kChangeFromMidi = 5;
 BaseController::BaseController()
     : mPerformanceManager(std::make_unique<JuceQuilvaneLib::Performance::PerformanceManagerImpl>()),
       mParamLookup(std::make_unique<ParamLookupRecord>()), mMidiControl(std::make_unique<ControllerMidiControl>(*this)),
+      mHostParams(std::make_unique<ControllerHostParams>(*this)),
       mDescriptorProxy(kSlotCount, kProductIndex),
       mParamMappingMgr(std::make_unique<ParamMappingMgr>(this, this, &mDescriptorProxy)),
       mStateStore(std::make_unique<ControllerStateStore>(*this))
@@ -165,8 +170,8 @@ BaseController::~BaseController()
             slot.mParameters.clear();
             slot.mInternalParameters.clear();
         }
-    mVstParameters.removeAll();
-    mAltVstParameters.removeAll();
+    GetHostParameters().removeAll();
+    GetAlternateHostParameters().removeAll();
 }
 
 // ---------------------------------------------------------------------------
@@ -227,7 +232,7 @@ bool BaseController::SetParamData(std::int32_t changeKind, std::uint32_t id, Par
         // each keep a message of their own.
         if ((changeKind == kChangeFromHostAutomation || changeKind == kChangeFromMidi) && value.IsFloat())
         {
-            switch (mPendingValues.Store(id, value.GetFloat(), changeKind))
+            switch (GetPendingParamValues().Store(id, value.GetFloat(), changeKind))
             {
             case PendingParamValues::Stored::kQueuedFirst: mMessageListener->RequestDrain(); return true;
             case PendingParamValues::Stored::kQueued: return true;
@@ -280,7 +285,7 @@ BaseParameter* BaseController::GetParamInterfaceForSlot(std::uint32_t id, IParam
         throw std::out_of_range("ParamInterface " + std::to_string(id) + " not found");
     }
     if (listener != nullptr)
-        mListenerRegistry.AddListener(id, listener);
+        GetListenerRegistry().AddListener(id, listener);
     return parameter;
 }
 
@@ -361,11 +366,11 @@ ParamNameToId BaseController::GetFunParamNameToId(std::int32_t slot)
 // ---------------------------------------------------------------------------
 // Host parameter faces (slot 0)
 
-int32 PLUGIN_API BaseController::getParameterCount() { return mVstParameters.getParameterCount(); }
+int32 PLUGIN_API BaseController::getParameterCount() { return GetHostParameters().getParameterCount(); }
 
 tresult PLUGIN_API BaseController::getParameterInfo(int32 paramIndex, Vst::ParameterInfo& info)
 {
-    const VstParam* parameter = mVstParameters.getParameterByIndex(paramIndex);
+    const VstParam* parameter = GetHostParameters().getParameterByIndex(paramIndex);
     if (parameter == nullptr)
         return kResultFalse;
     const HostParameterInfo& source = parameter->getInfo();
@@ -383,7 +388,7 @@ tresult PLUGIN_API BaseController::getParameterInfo(int32 paramIndex, Vst::Param
 tresult PLUGIN_API BaseController::getParamStringByValue(Vst::ParamID tag, Vst::ParamValue valueNormalized,
                                                          Vst::String128 string)
 {
-    const VstParam* parameter = mVstParameters.getParameter(tag);
+    const VstParam* parameter = GetHostParameters().getParameter(tag);
     if (parameter == nullptr)
         return kResultFalse;
     String128 text{};
@@ -395,7 +400,7 @@ tresult PLUGIN_API BaseController::getParamStringByValue(Vst::ParamID tag, Vst::
 tresult PLUGIN_API BaseController::getParamValueByString(Vst::ParamID tag, Vst::TChar* string,
                                                          Vst::ParamValue& valueNormalized)
 {
-    const VstParam* parameter = mVstParameters.getParameter(tag);
+    const VstParam* parameter = GetHostParameters().getParameter(tag);
     if (parameter == nullptr || string == nullptr)
         return kResultFalse;
     return parameter->fromString(reinterpret_cast<const TChar*>(string), valueNormalized) ? kResultTrue
@@ -404,13 +409,13 @@ tresult PLUGIN_API BaseController::getParamValueByString(Vst::ParamID tag, Vst::
 
 Vst::ParamValue PLUGIN_API BaseController::normalizedParamToPlain(Vst::ParamID tag, Vst::ParamValue valueNormalized)
 {
-    const VstParam* parameter = mVstParameters.getParameter(tag);
+    const VstParam* parameter = GetHostParameters().getParameter(tag);
     return parameter != nullptr ? parameter->toPlain(valueNormalized) : valueNormalized;
 }
 
 Vst::ParamValue PLUGIN_API BaseController::plainParamToNormalized(Vst::ParamID tag, Vst::ParamValue plainValue)
 {
-    const VstParam* parameter = mVstParameters.getParameter(tag);
+    const VstParam* parameter = GetHostParameters().getParameter(tag);
     return parameter != nullptr ? parameter->toNormalized(plainValue) : plainValue;
 }
 
@@ -671,7 +676,7 @@ void BaseController::ParamChanged(std::uint32_t id, const ParamValue& value, std
 
 void BaseController::RemoveParamListener(std::uint32_t id, IParamListener* listener)
 {
-    mListenerRegistry.RemoveListener(id, listener);
+    GetListenerRegistry().RemoveListener(id, listener);
 }
 
 std::optional<float> BaseController::GetCurrentFloatValue(std::uint32_t paramId, const SlotParameterRecord& record)
@@ -732,7 +737,7 @@ std::int32_t BaseController::GetSlotInstrumentId(std::uint32_t slot) const
 
 float BaseController::GetParamNormalized(std::uint32_t paramId) const
 {
-    const VstParam* parameter = mVstParameters.getParameter(paramId);
+    const VstParam* parameter = mHostParams->GetHostParameters().getParameter(paramId);
     return parameter != nullptr ? static_cast<float>(parameter->getNormalized()) : 0.0f;
 }
 } // namespace Quilvane::WrapperLib
