@@ -3,6 +3,8 @@
 // and the hooks that create them.
 
 #include "controller/NaturalReleaseLinkConverter.h"
+#include "Params/ParamListenerRegistry.h"
+#include "VST3/HostParameterContainer.h"
 #include "controller/OrvellaController.h"
 #include "controller/OrvellaUIBuilder.h"
 #include "controller/OrvlPresetBrowserController.h"

@@ -13,6 +13,7 @@
 
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
+#include "Params/ParamListenerRegistry.h"
 #include "Processing/MessageThreadCall.h"
 #include "Processing/PlugInsManager.h"
 #include "Undo/UndoSystem.h"

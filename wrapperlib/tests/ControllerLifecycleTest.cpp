@@ -7,10 +7,12 @@
 #include "ParamTestSupport.h"
 
 #include "Params/ParamIds.h"
+#include "Params/ParamListenerRegistry.h"
 #include "Processing/MessageThreadCall.h"
 #include "Processing/PlugInsManager.h"
 #include "VST3/BaseController.h"
 #include "VST3/BaseControllerMessageListener.h"
+#include "VST3/HostParameterContainer.h"
 #include "VST3/ResourceFiles.h"
 #include "VST3/standins/PerformanceManagerImpl.h"
 

@@ -8,6 +8,7 @@
 #include "Params/GuiParamController.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
+#include "Params/ParamListenerRegistry.h"
 #include "VST3/ControllerLifetime.h"
 #include "VST3/ControllerMidiState.h"
 #include "VST3/NKSInterfaces.h"

@@ -8,6 +8,7 @@
 
 #include "ControllerTestSupport.h"
 #include "ParamTestSupport.h"
+#include "Params/ParamListenerRegistry.h"
 #include "RealTimeCallCounter.h"
 
 #include "Processing/MessageThreadCall.h"

@@ -6,6 +6,7 @@
 #include "ParamTestSupport.h"
 
 #include "Params/ParamIds.h"
+#include "Params/ParamListenerRegistry.h"
 #include "Preset/PresetArchive.h"
 #include "VST3/BaseController.h"
 #include "VST3/HostDetection.h"

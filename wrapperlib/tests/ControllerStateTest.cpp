@@ -8,12 +8,14 @@
 
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
+#include "Params/ParamListenerRegistry.h"
 #include "Preset/PresetArchive.h"
 #include "Processing/MessageThreadCall.h"
 #include "Undo/ParameterUndoableChange.h"
 #include "Undo/UndoSystem.h"
 #include "VST3/BaseController.h"
 #include "VST3/ControllerLifetime.h"
+#include "VST3/HostParameterContainer.h"
 #include "VST3/ResourceFiles.h"
 #include "VST3/StateStream.h"
 

@@ -12,6 +12,7 @@
 #include "Content/ContentLoader.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
+#include "Params/ParamListenerRegistry.h"
 #include "Processing/MessageThreadCall.h"
 #include "Processing/PlugInHandler.h"
 #include "Processing/PlugInsManager.h"

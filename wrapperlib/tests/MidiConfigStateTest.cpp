@@ -13,6 +13,7 @@
 #include "VST3/BaseController.h"
 
 #include "Resources.h"
+#include "VST3/HostParameterContainer.h"
 #include "stlutils.h"
 
 #include "public.sdk/source/common/memorystream.h"

@@ -14,6 +14,7 @@
 #include "VST3/BaseController.h"
 #include "VST3/ControllerMidiState.h"
 #include "VST3/HostDetection.h"
+#include "VST3/HostParameterContainer.h"
 #include "VST3/ResourceFiles.h"
 
 #include "Resources.h"

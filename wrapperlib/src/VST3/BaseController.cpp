@@ -3,13 +3,17 @@
 #include "Content/ContentLoader.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
+#include "Params/ParamListenerRegistry.h"
 #include "Processing/OutputMidiManager.h"
 #include "Processing/PlugInsManager.h"
 #include "Undo/UndoSystem.h"
 #include "VST3/BaseControllerMessageListener.h"
+#include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerMidiControl.h"
 #include "VST3/ControllerStateStore.h"
 #include "VST3/HostDetection.h"
+#include "VST3/HostParameterContainer.h"
+#include "VST3/PendingParamValues.h"
 #include "VST3/ResourceFiles.h"
 #include "VST3/standins/PerformanceManagerImpl.h"
 
@@ -89,6 +93,7 @@ constexpr std::int32_t kChangeFromMidi = 5;
 BaseController::BaseController()
     : mPerformanceManager(std::make_unique<JuceQuilvaneLib::Performance::PerformanceManagerImpl>()),
       mParamLookup(std::make_unique<ParamLookupRecord>()), mMidiControl(std::make_unique<ControllerMidiControl>(*this)),
+      mHostParams(std::make_unique<ControllerHostParams>(*this)),
       mDescriptorProxy(kSlotCount, kProductIndex),
       mParamMappingMgr(std::make_unique<ParamMappingMgr>(this, this, &mDescriptorProxy)),
       mStateStore(std::make_unique<ControllerStateStore>(*this))
@@ -166,8 +171,8 @@ BaseController::~BaseController()
             slot.mParameters.clear();
             slot.mInternalParameters.clear();
         }
-    mVstParameters.removeAll();
-    mAltVstParameters.removeAll();
+    GetHostParameters().removeAll();
+    GetAlternateHostParameters().removeAll();
 }
 
 // ---------------------------------------------------------------------------
@@ -228,7 +233,7 @@ bool BaseController::SetParamData(std::int32_t changeKind, std::uint32_t id, Par
         // each keep a message of their own.
         if ((changeKind == kChangeFromHostAutomation || changeKind == kChangeFromMidi) && value.IsFloat())
         {
-            switch (mPendingValues.Store(id, value.GetFloat(), changeKind))
+            switch (GetPendingParamValues().Store(id, value.GetFloat(), changeKind))
             {
             case PendingParamValues::Stored::kQueuedFirst: mMessageListener->RequestDrain(); return true;
             case PendingParamValues::Stored::kQueued: return true;
@@ -281,7 +286,7 @@ BaseParameter* BaseController::GetParamInterfaceForSlot(std::uint32_t id, IParam
         throw std::out_of_range("ParamInterface " + std::to_string(id) + " not found");
     }
     if (listener != nullptr)
-        mListenerRegistry.AddListener(id, listener);
+        GetListenerRegistry().AddListener(id, listener);
     return parameter;
 }
 
@@ -362,11 +367,11 @@ ParamNameToId BaseController::GetFunParamNameToId(std::int32_t slot)
 // ---------------------------------------------------------------------------
 // Host parameter faces (slot 0)
 
-int32 PLUGIN_API BaseController::getParameterCount() { return mVstParameters.getParameterCount(); }
+int32 PLUGIN_API BaseController::getParameterCount() { return GetHostParameters().getParameterCount(); }
 
 tresult PLUGIN_API BaseController::getParameterInfo(int32 paramIndex, Vst::ParameterInfo& info)
 {
-    const VstParam* parameter = mVstParameters.getParameterByIndex(paramIndex);
+    const VstParam* parameter = GetHostParameters().getParameterByIndex(paramIndex);
     if (parameter == nullptr)
         return kResultFalse;
     const HostParameterInfo& source = parameter->getInfo();
@@ -384,7 +389,7 @@ tresult PLUGIN_API BaseController::getParameterInfo(int32 paramIndex, Vst::Param
 tresult PLUGIN_API BaseController::getParamStringByValue(Vst::ParamID tag, Vst::ParamValue valueNormalized,
                                                          Vst::String128 string)
 {
-    const VstParam* parameter = mVstParameters.getParameter(tag);
+    const VstParam* parameter = GetHostParameters().getParameter(tag);
     if (parameter == nullptr)
         return kResultFalse;
     String128 text{};
@@ -396,7 +401,7 @@ tresult PLUGIN_API BaseController::getParamStringByValue(Vst::ParamID tag, Vst::
 tresult PLUGIN_API BaseController::getParamValueByString(Vst::ParamID tag, Vst::TChar* string,
                                                          Vst::ParamValue& valueNormalized)
 {
-    const VstParam* parameter = mVstParameters.getParameter(tag);
+    const VstParam* parameter = GetHostParameters().getParameter(tag);
     if (parameter == nullptr || string == nullptr)
         return kResultFalse;
     return parameter->fromString(reinterpret_cast<const TChar*>(string), valueNormalized) ? kResultTrue
@@ -405,13 +410,13 @@ tresult PLUGIN_API BaseController::getParamValueByString(Vst::ParamID tag, Vst::
 
 Vst::ParamValue PLUGIN_API BaseController::normalizedParamToPlain(Vst::ParamID tag, Vst::ParamValue valueNormalized)
 {
-    const VstParam* parameter = mVstParameters.getParameter(tag);
+    const VstParam* parameter = GetHostParameters().getParameter(tag);
     return parameter != nullptr ? parameter->toPlain(valueNormalized) : valueNormalized;
 }
 
 Vst::ParamValue PLUGIN_API BaseController::plainParamToNormalized(Vst::ParamID tag, Vst::ParamValue plainValue)
 {
-    const VstParam* parameter = mVstParameters.getParameter(tag);
+    const VstParam* parameter = GetHostParameters().getParameter(tag);
     return parameter != nullptr ? parameter->toNormalized(plainValue) : plainValue;
 }
 
@@ -585,7 +590,7 @@ bool BaseController::CompleteSlotSwaps()
 void BaseController::HandleRestoreMidiConfig()
 {
     mParamMappingMgr->mRestoring = true;
-    setStateFromPresetData(mPresetRecords[1], 1);
+    setStateFromPresetData(GetStatePresetData(), 1);
     // The hardware controller the state was saved with ("MidiControllerName", restored
     // with the record) is selected again and shown by the browser.
     constexpr std::int32_t kTableCMidiControllerName = 8;
@@ -600,8 +605,8 @@ void BaseController::HandleRestoreMidiConfig()
         CLog::LogParts("state", CLog::kNotice, "Midi controller saved in state ", name);
         ForwardBrowserText(name);
     }
-    const auto found = mPresetRecords[1].mTexts.find("__STATE__RESERVED__MIDICONFIG");
-    if (found != mPresetRecords[1].mTexts.end())
+    const auto found = GetStatePresetData().mTexts.find("__STATE__RESERVED__MIDICONFIG");
+    if (found != GetStatePresetData().mTexts.end())
         ConfigFromText(found->second);
     mParamMappingMgr->mRestoring = false;
     mParamMappingMgr->ApplyPresetMappings(0, "");
@@ -618,7 +623,7 @@ void BaseController::HandleLoadMonoStereoDefaultPreset(const ParamValue& value)
                        "default preset.");
         return;
     }
-    if (mStateRestored)
+    if (IsStateRestored())
         return;
     bool loaded = false;
     if (v == 1.0f)
@@ -629,9 +634,9 @@ void BaseController::HandleLoadMonoStereoDefaultPreset(const ParamValue& value)
         loaded = LoadDefaultPreset("Stereo");
     if (!loaded)
         LoadDefaultPreset("Factory");
-    CLog::LogParts("state", CLog::kInfo, "[loadMonoStereoDefault] Bank:", mPresetRecords[0].mId.mBank,
-                   " Preset:", mPresetRecords[0].mId.mName);
-    setStateFromPresetData(mPresetRecords[0], 0);
+    CLog::LogParts("state", CLog::kInfo, "[loadMonoStereoDefault] Bank:", GetDefaultPresetData().mId.mBank,
+                   " Preset:", GetDefaultPresetData().mId.mName);
+    setStateFromPresetData(GetDefaultPresetData(), 0);
     // Posted by the controller itself: no host thread waits for it, the host hears of it here.
     if (componentHandler != nullptr && mPresetManager != nullptr)
         componentHandler->restartComponent(Vst::kParamValuesChanged);
@@ -672,7 +677,7 @@ void BaseController::ParamChanged(std::uint32_t id, const ParamValue& value, std
 
 void BaseController::RemoveParamListener(std::uint32_t id, IParamListener* listener)
 {
-    mListenerRegistry.RemoveListener(id, listener);
+    GetListenerRegistry().RemoveListener(id, listener);
 }
 
 std::optional<float> BaseController::GetCurrentFloatValue(std::uint32_t paramId, const SlotParameterRecord& record)
@@ -733,7 +738,7 @@ std::int32_t BaseController::GetSlotInstrumentId(std::uint32_t slot) const
 
 float BaseController::GetParamNormalized(std::uint32_t paramId) const
 {
-    const VstParam* parameter = mVstParameters.getParameter(paramId);
+    const VstParam* parameter = mHostParams->GetHostParameters().getParameter(paramId);
     return parameter != nullptr ? static_cast<float>(parameter->getNormalized()) : 0.0f;
 }
 } // namespace Quilvane::WrapperLib

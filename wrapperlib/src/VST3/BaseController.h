@@ -13,17 +13,14 @@
 #include "Params/IParamListener.h"
 #include "Params/IParamManager.h"
 #include "Params/InstrumentParamDescProxy.h"
-#include "Params/ParamListenerRegistry.h"
 #include "Params/ParamValue.h"
 #include "Processing/IParametersModifier.h"
 #include "Processing/ProcessDataManager.h"
 #include "Undo/IUndoSystem.h"
 #include "VST3/ControllerLifetime.h"
 #include "VST3/ControllerProcessing.h"
-#include "VST3/HostParameterContainer.h"
 #include "VST3/NKSInterfaces.h"
 #include "VST3/ParameterGroups.h"
-#include "VST3/PendingParamValues.h"
 #include "VST3/UnsupportedRateNotice.h"
 #include "VST3/ReservedParameters.h"
 #include "VST3/SlotData.h"
@@ -86,6 +83,7 @@ namespace Quilvane::WrapperLib
 {
 class BaseControllerMessageListener;
 class ContentLoader;
+class ControllerHostParams;
 class ControllerMidiControl;
 struct ControllerMidiState;
 class ControllerStateStore;
@@ -95,6 +93,9 @@ class PlugInsManager;
 struct ProcessorBus;
 struct SlotEntry;
 class GuiParamController;
+class HostParameterContainer;
+class ParamListenerRegistry;
+class PendingParamValues;
 class UndoSystem;
 class ParameterDescriptors;
 
@@ -135,6 +136,7 @@ class BaseController : public BaseControllerInitFirst,
                        public nks::INKSMetadataPlugin
 {
     // The collaborators work on the controller's records they were split from.
+    friend class ControllerHostParams;
     friend class ControllerMidiControl;
     friend class ControllerStateStore;
 
@@ -210,7 +212,7 @@ public:
     Steinberg::uint32 PLUGIN_API addRef() SMTG_OVERRIDE { return SingleComponentEffect::addRef(); }
     Steinberg::uint32 PLUGIN_API release() SMTG_OVERRIDE { return SingleComponentEffect::release(); }
 
-    // ---- Host parameter changes (ControllerHostChanges.cpp)
+    // ---- Host parameter changes (ControllerHostParams.cpp)
     /** The host parameter of an id (slot 0: the host's container; slots 1 and 2: their own list);
         null for -1, internal ids and ids past the lists. */
     VstParam* GetParameter(std::uint32_t id);
@@ -232,11 +234,11 @@ public:
     /** Marks the slot's broadcast pending (slot 0: all three) and runs the pending broadcasts. */
     void RequestParamBroadcast(std::int32_t slot, std::int32_t mode, const std::function<void()>& callback);
     /** The host parameter whose edit gesture is open; -1 for none. */
-    std::int32_t GetParamIdUnderEdition() const { return mParamIdUnderEdition; }
+    std::int32_t GetParamIdUnderEdition() const;
     /** The parameter the host automates during the current change; -1 for none. */
-    std::int32_t GetParamIdAutomation() const { return mParamIdAutomation; }
+    std::int32_t GetParamIdAutomation() const;
     /** The parameter being passed to the host's performEdit; -1 for none. */
-    std::int32_t GetParamIdSentToHost() const { return mParamIdSentToHost; }
+    std::int32_t GetParamIdSentToHost() const;
     /** The "SlotTransfer" rule of a linked part (1 or 2): toggles slot 0's parameter
         "SlotTransfer<part>_<name>"; true, with its new value, when it exists. */
     bool TransferToLinkedPart(std::int32_t part, const std::string& name, float& transferred);
@@ -307,7 +309,7 @@ public:
     virtual void BeforeEngineSwap(std::int32_t slot) {}
     virtual void AfterEngineSwap(std::int32_t slot) {}
 
-    // ---- Parameter interfaces and GUI registrations (ControllerParamInterfaces.cpp)
+    // ---- Parameter interfaces and GUI registrations (ControllerHostParams.cpp)
     /** Registers a GUI controller for a parameter (once per id) and draws a fresh change-source
         number for it (also for id -1 or no controller, which register nothing). */
     virtual std::int32_t RegisterController(std::uint32_t id, GuiParamController* controller);
@@ -327,7 +329,7 @@ public:
         the parameter-set selector). */
     bool IsMidiHelperParam(std::uint32_t id) const;
 
-    // ---- Parameter groups and units (ControllerUnits.cpp)
+    // ---- Parameter groups and units (ControllerHostParams.cpp)
     /** Slot 0's host parameters grouped for units and NKS pages (computed at each call). */
     std::vector<ParameterGroup> GetParameterGroups();
     /** Channel c (0 to 15) of the MIDI input belongs to unit c + 1; nothing else has a unit. */
@@ -584,24 +586,24 @@ public:
     ProcessDataManager* GetProcessDataManager() const { return mProcessDataManager.get(); }
     BaseControllerMessageListener* GetMessageListener() const { return mMessageListener.get(); }
     /** The values other threads have set and the message thread has not taken yet. */
-    PendingParamValues& GetPendingParamValues() { return mPendingValues; }
+    PendingParamValues& GetPendingParamValues();
     JuceQuilvaneLib::Performance::PerformanceManagerImpl& GetPerformanceManager() { return *mPerformanceManager; }
-    HostParameterContainer& GetHostParameters() { return mVstParameters; }
-    ParamListenerRegistry& GetListenerRegistry() { return mListenerRegistry; }
+    HostParameterContainer& GetHostParameters();
+    ParamListenerRegistry& GetListenerRegistry();
     SlotRecord& GetSlotRecord(std::int32_t slot) { return mSlot[static_cast<std::size_t>(slot)]; }
     SlotRecord& GetAlternateSlotRecord(std::int32_t slot) { return mAltSlot[static_cast<std::size_t>(slot)]; }
     const ReservedParamTables& GetReservedTables() const { return mReserved[0]; }
-    JuceQuilvaneLib::PresetData& GetStatePresetData() { return mPresetRecords[1]; }
-    JuceQuilvaneLib::PresetData& GetDefaultPresetData() { return mPresetRecords[0]; }
+    JuceQuilvaneLib::PresetData& GetStatePresetData();
+    JuceQuilvaneLib::PresetData& GetDefaultPresetData();
     std::uint32_t GetPanicParamId() const { return mPanicParamId; }
     const std::string& GetChosenControllerName() const { return mChosenControllerName; }
-    bool IsStateRestored() const { return mStateRestored; }
-    std::int32_t GetStateRestoreCount() const { return mStateRestoreCount; }
+    bool IsStateRestored() const;
+    std::int32_t GetStateRestoreCount() const;
     std::int32_t GetRestartRequestCount() const { return mRestartRequests; }
     /** The actions of slot 0 built from the actions XML. */
     const std::vector<std::unique_ptr<IParamAction>>& GetSlotActions() const { return mSlotActions; }
 
-    // ---- State chunk of the host (ControllerState.cpp)
+    // ---- State chunk of the host (ControllerStateStore.cpp holds it)
     Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* stream) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* stream) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* stream) SMTG_OVERRIDE;
@@ -613,8 +615,8 @@ public:
     JuceQuilvaneLib::PresetData BuildPresetDataFromParameters();
     /** Sets slot 0's parameters from a record's values and data; 0 on success. */
     std::int32_t ApplyPresetRecord(const JuceQuilvaneLib::PresetData& record);
-    JuceQuilvaneLib::PresetData& GetComponentStatePresetData() { return mPresetRecords[2]; }
-    std::uint32_t GetSetStateCount() const { return mSetStateCount; }
+    JuceQuilvaneLib::PresetData& GetComponentStatePresetData();
+    std::uint32_t GetSetStateCount() const;
 
     // ---- Undo (ControllerStateStore.cpp holds the history)
     /** Offers a parameter change to the undo history before it is applied. */
@@ -757,7 +759,7 @@ public:
     ParameterFileResult ReadParameterFile(std::int32_t instrumentIndex);
     /** Saves and unloads the main record of a slot before its alternate takes over. */
     void PrepareSlotSwap(std::int32_t slot);
-    HostParameterContainer& GetAlternateHostParameters() { return mAltVstParameters; }
+    HostParameterContainer& GetAlternateHostParameters();
 
     // ---- Message-thread operations of the message listener
     void HandleRestoreMidiConfig();
@@ -814,7 +816,7 @@ protected:
     /** Runs `step` with the plug-ins manager's swap lock of slot 0 held; false (step not
         run, error logged) when the audio thread keeps that word past the lock wait limit. */
     bool WithSwapLock(const std::function<void()>& step);
-    /** The message-thread part of a parameter change (ControllerHostChanges.cpp): undo, kind
+    /** The message-thread part of a parameter change (ControllerHostParams.cpp): undo, kind
         check, preset-modified mark, store and listeners, slot transfer, MIDI channel pulse,
         macro roles, and the send to the host (slot 0) or the engine by the change source.
         May move the value away; false when refused (source 6 also answers false). */
@@ -839,14 +841,12 @@ protected:
     std::string mAccessibilityStatePath;
     /** Set while a state record is applied; the audio thread reads it. */
     std::atomic<bool> mApplyingPresetData{false};
-    std::uint32_t mSetStateCount = 0;
-    /** Counts applied state records (setState waits for the message thread with it). */
-    std::atomic<std::uint32_t> mAppliedStates{0};
     /** MIDI input, learn and assignments. */
     std::unique_ptr<ControllerMidiControl> mMidiControl;
     std::array<SlotRecord, kSlotCount> mSlot;
     std::array<SlotRecord, kSlotCount> mAltSlot;
-    HostParameterContainer mVstParameters;
+    /** Host parameters, listener registry, pending values and edit-gesture ids. */
+    std::unique_ptr<ControllerHostParams> mHostParams;
     /** Per slot: the instrument and the sample-export description its actions declared. */
     struct SlotSampleExport
     {
@@ -854,14 +854,8 @@ protected:
         std::optional<SampleExportHelper> mHelper;
     };
     std::array<SlotSampleExport, kSlotCount> mSampleExport;
-    /** Slot 0's alternate host parameters, filled while a preset loads into the alternates. */
-    HostParameterContainer mAltVstParameters;
-    ParamListenerRegistry mListenerRegistry;
     std::unique_ptr<PresetManager> mPresetManager;
     std::unique_ptr<BaseControllerMessageListener> mMessageListener;
-    /** Host automation, MIDI controller values and note activity from other threads,
-        taken by the message listener's passes. */
-    PendingParamValues mPendingValues;
     /** Taken by host threads for the MIDI road of setParamNormalized (helper and
         program-change parameters), whose decoders and preset selections are one per controller. */
     std::mutex mHostMidiRoadMutex;
@@ -872,7 +866,6 @@ protected:
     bool mGuiVisible = false;
     InstrumentParamDescProxy mDescriptorProxy;
     std::array<ReservedParamTables, 2> mReserved;
-    std::array<JuceQuilvaneLib::PresetData, 3> mPresetRecords;
     std::unique_ptr<ParamMappingMgr> mParamMappingMgr;
     std::unique_ptr<ContentLoader> mContentLoader;
     std::string mContentVersion;
@@ -883,7 +876,7 @@ protected:
     std::int32_t mHostKind = 0;
     std::int32_t mProductIndex = kProductIndex;
     Steinberg::FUnknown* mNKSHost = nullptr;
-    /** The undo history and what decides its steps. */
+    /** The undo history and what decides its steps; the state chunk and the preset records. */
     std::unique_ptr<ControllerStateStore> mStateStore;
     std::vector<std::unique_ptr<IParamAction>> mSlotActions;
     std::unique_ptr<PlugInsManager> mPlugInsManager;
@@ -892,15 +885,12 @@ protected:
     ControllerProcessing mProcessing;
     bool mDefaultApplied = true;
     bool mInitialising = false;
-    std::int32_t mStateRestoreCount = 0;
     // Written by setupProcessing, read by the message thread and the audio thread.
     std::atomic<bool> mSampleRateSupported{true};
     float mMinSampleRate = kDefaultMinSampleRate;
     float mMaxSampleRate = kDefaultMaxSampleRate;
     bool mInitialized = false;
     std::atomic<bool> mCompanionFlag{false};
-    std::atomic<bool> mStateRestored{false};
-    bool mInitialStateResult = false;
     bool mMacroApplying = false;
     bool mMacroSkip = false;
     std::uint32_t mPanicParamId = kInvalidPanicId;
@@ -918,12 +908,6 @@ protected:
 
     static constexpr std::uint32_t kInvalidPanicId = 0xFFFFFFFFu;
 
-    /** The parameter the host automates during one SetParamValue with source 0; -1 for none. */
-    std::int32_t mParamIdAutomation = -1;
-    /** The host parameter whose edit gesture is open; -1 for none. */
-    std::int32_t mParamIdUnderEdition = -1;
-    /** The parameter being passed to the host's performEdit; -1 for none. */
-    std::int32_t mParamIdSentToHost = -1;
 
     std::atomic<bool> mTerminating{false};
     /** Set while a terminate waits in the message thread's queue. */

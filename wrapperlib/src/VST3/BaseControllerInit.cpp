@@ -8,12 +8,15 @@
 #include "Content/ProcessorDescriptors.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
+#include "Params/ParamListenerRegistry.h"
 #include "Processing/OutputMidiManager.h"
 #include "Processing/PlugInsManager.h"
 #include "Processing/ProcessorLibrary.h"
 #include "Processing/ScopedTiming.h"
 #include "VST3/BaseControllerMessageListener.h"
+#include "VST3/ControllerStateStore.h"
 #include "VST3/HostDetection.h"
+#include "VST3/HostParameterContainer.h"
 #include "VST3/NKSInterfaces.h"
 #include "VST3/PresetDatabaseConfig.h"
 #include "VST3/UnitList.h"
@@ -333,8 +336,8 @@ void BaseController::PublishUnits()
         {
             addUnit(channel, Vst::kRootUnitId, channel - 1, "Program Ch" + std::to_string(channel));
             const std::uint32_t index = programChange + static_cast<std::uint32_t>(channel) - 1;
-            if (index < static_cast<std::uint32_t>(mVstParameters.getParameterCount()))
-                mVstParameters.getParameterByIndex(static_cast<std::int32_t>(index))->setUnitID(channel);
+            if (index < static_cast<std::uint32_t>(GetHostParameters().getParameterCount()))
+                GetHostParameters().getParameterByIndex(static_cast<std::int32_t>(index))->setUnitID(channel);
             Vst::String128 listName{};
             ToString128("ProgramList Ch" + std::to_string(channel), listName);
             auto* list = new Vst::ProgramList(listName, channel - 1, channel);
@@ -351,7 +354,7 @@ void BaseController::PublishUnits()
     UnitSink sink;
     sink.mAddUnit = addUnit;
     sink.mSetParameterUnit = [this](std::uint32_t index, std::int32_t unit) {
-        VstParam* parameter = mVstParameters.getParameterByIndex(static_cast<std::int32_t>(index));
+        VstParam* parameter = GetHostParameters().getParameterByIndex(static_cast<std::int32_t>(index));
         if (parameter == nullptr)
             throw std::out_of_range("Unit list parameter index " + std::to_string(index) + " out of range");
         parameter->setUnitID(unit);
@@ -539,12 +542,12 @@ void BaseController::ApplyDefaultPresetAtStartUp()
     // The instrument starts with its own defaults when the preset cannot be applied.
     try
     {
-        mInitialStateResult = setStateFromPresetData(record, true) == 0;
+        mStateStore->SetInitialStateResult(setStateFromPresetData(record, true) == 0);
     }
     catch (const std::exception& error)
     {
         CLog::LogParts("init", CLog::kError, "Load default preset failed : ", error.what());
-        mInitialStateResult = false;
+        mStateStore->SetInitialStateResult(false);
     }
 }
 
@@ -562,7 +565,7 @@ void BaseController::RegisterReservedListeners()
                 continue;
             if (WrapperLib::FindParamInterface(id, context) == nullptr)
                 continue;
-            mListenerRegistry.AddListener(id, this);
+            GetListenerRegistry().AddListener(id, this);
         }
     };
     std::uint32_t first = 0;

@@ -5,6 +5,7 @@
 #include "Processing/MessageThreadCall.h"
 
 #include "CLog.h"
+#include "VST3/PendingParamValues.h"
 
 #include <exception>
 #include <memory>

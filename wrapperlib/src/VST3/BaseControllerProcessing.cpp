@@ -7,6 +7,7 @@
 #include "Processing/PlugInHandler.h"
 #include "Processing/PlugInsManager.h"
 #include "VST3/HostDetection.h"
+#include "VST3/PendingParamValues.h"
 #include "VST3/ProcessorBuses.h"
 #include "VST3/standins/PerformanceManagerImpl.h"
 
@@ -422,7 +423,7 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
                 continue;
             std::uint32_t midiEvent = 0;
             if (GetInternalParamId(kReservedMidiEvent, 0, midiEvent))
-                mPendingValues.Store(midiEvent, 1.0f, kSourceMidi);
+                GetPendingParamValues().Store(midiEvent, 1.0f, kSourceMidi);
             break;
         }
     }

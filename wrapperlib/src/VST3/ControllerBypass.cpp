@@ -2,6 +2,8 @@
 // side's fade (Processing/HostBypass.h).
 
 #include "VST3/BaseController.h"
+#include "Params/ParamListenerRegistry.h"
+#include "VST3/HostParameterContainer.h"
 
 namespace Quilvane::WrapperLib
 {
@@ -10,9 +12,9 @@ void BaseController::BindHostBypass()
     HostBypass& bypass = mProcessing.mBypass;
     std::uint32_t id = HostBypass::kNoParameter;
     bool on = false;
-    for (std::int32_t index = 0; index < mVstParameters.getParameterCount(); ++index)
+    for (std::int32_t index = 0; index < GetHostParameters().getParameterCount(); ++index)
     {
-        const VstParam* parameter = mVstParameters.getParameterByIndex(index);
+        const VstParam* parameter = GetHostParameters().getParameterByIndex(index);
         if (parameter != nullptr && (parameter->getInfo().flags & HostParameterInfo::kIsBypass) != 0)
         {
             id = parameter->getInfo().id;
@@ -22,9 +24,9 @@ void BaseController::BindHostBypass()
     }
     const std::uint32_t previous = bypass.GetParameterId();
     if (previous != HostBypass::kNoParameter && previous != id)
-        mListenerRegistry.RemoveListener(previous, &bypass);
+        GetListenerRegistry().RemoveListener(previous, &bypass);
     if (id != HostBypass::kNoParameter)
-        mListenerRegistry.AddListener(id, &bypass);
+        GetListenerRegistry().AddListener(id, &bypass);
     bypass.Bind(id, on);
 }
 } // namespace Quilvane::WrapperLib

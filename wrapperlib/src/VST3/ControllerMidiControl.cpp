@@ -15,6 +15,7 @@
 #include "VST3/HostDetection.h"
 
 #include "CLog.h"
+#include "VST3/HostParameterContainer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -160,7 +161,7 @@ tresult ControllerMidiControl::HandleMidiHelperParam(std::uint32_t id, double va
 {
     if (mController.mPresetManager != nullptr)
         mController.mPresetManager->RequireBrowserController().NotifyControllerActivity();
-    if (VstParam* helper = mController.mVstParameters.getParameter(id))
+    if (VstParam* helper = mController.GetHostParameters().getParameter(id))
         helper->SetNormalizedAndMirror(value);
     return HandleMidiHelperChange(id, static_cast<float>(value));
 }
@@ -219,7 +220,7 @@ tresult ControllerMidiControl::HandleMidiHelperChange(std::uint32_t id, float va
     mController.GetReservedVstParamId(kVstBrowsePreset, 0, browse);
     mController.GetReservedVstParamId(kVstBrowseFilter, 0, filter);
     if (assigned->mParamId == browse || assigned->mParamId == filter)
-        if (VstParam* helper = mController.mVstParameters.getParameter(id))
+        if (VstParam* helper = mController.GetHostParameters().getParameter(id))
             helper->SetNormalizedAndMirror(0.5); // an encoder's next step changes it again
 
     const float range = assigned->mMaximum - assigned->mMinimum;

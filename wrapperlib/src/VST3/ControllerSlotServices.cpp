@@ -7,6 +7,7 @@
 
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
+#include "VST3/HostParameterContainer.h"
 #include "VST3/NKSInterfaces.h"
 
 #include "CLog.h"

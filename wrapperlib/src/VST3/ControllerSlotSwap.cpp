@@ -17,6 +17,7 @@
 #include "CLog.h"
 #include "MultiThreadLoader.h"
 #include "Resources.h"
+#include "VST3/HostParameterContainer.h"
 #include "stlutils.h"
 
 #include <filesystem>
@@ -141,7 +142,7 @@ SlotData BaseController::GetRecordContext(std::int32_t slot, bool alternate)
         return context;
     const auto s = static_cast<std::size_t>(slot);
     context.mSlot = alternate ? &mAltSlot[s] : &mSlot[s];
-    context.mVstParameters = alternate ? &mAltVstParameters : &mVstParameters;
+    context.mVstParameters = alternate ? &GetAlternateHostParameters() : &GetHostParameters();
     context.mLookup = mParamLookup.get();
     context.mSlotId = slot;
     context.mAlternate = alternate;
@@ -197,7 +198,7 @@ void BaseController::SwapAlternateSlot(std::int32_t slot, bool swapRecords)
         std::swap(main.mProcessorSwapPending, alternate.mProcessorSwapPending);
         std::swap(main.mTransferSwapPending, alternate.mTransferSwapPending);
         if (slot == 0)
-            std::swap(mVstParameters, mAltVstParameters);
+            std::swap(GetHostParameters(), GetAlternateHostParameters());
     }
 
     if (main.mProcessorSwapPending)

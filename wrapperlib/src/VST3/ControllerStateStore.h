@@ -2,10 +2,23 @@
 // What the controller keeps of its edit history: the undo system, the switch
 // that turns recording on and off, and the glue that decides which parameter
 // changes become steps (with the one step a preset load makes); and the binding
-// of the processors' audio streams to the slots' stream buffers. BaseController
-// keeps its undo and stream faces and forwards here.
+// of the processors' audio streams to the slots' stream buffers; the host's
+// state chunk, the default preset and the controller's preset records.
+// BaseController keeps its undo, stream and state faces and forwards here.
 
 #include <cstdint>
+// std::string's declaration without the string header itself.
+#include <iosfwd>
+
+namespace Steinberg
+{
+class IBStream;
+}
+
+namespace Quilvane::JuceQuilvaneLib
+{
+struct PresetData;
+}
 
 namespace Quilvane::WrapperLib
 {
@@ -41,6 +54,31 @@ public:
     void PrepareStreamsForRate(float rate);
     /** Unbinds the streams of slot 0 and of each further slot that holds an instrument. */
     void UnbindAllSlotStreams();
+
+    // The host's state chunk; the answers are the host's result codes (0: done, 1: false).
+    std::int32_t GetState(Steinberg::IBStream* stream);
+    std::int32_t SetState(Steinberg::IBStream* stream);
+    std::int32_t SetComponentState(Steinberg::IBStream* stream);
+    /** Reads a chunk into `target`: 0 read, 1 failed, 2 nothing to read. */
+    std::int32_t ReadState(Steinberg::IBStream* stream, JuceQuilvaneLib::PresetData& target);
+    /** The live values of slot 0's saved parameters as a preset record. */
+    JuceQuilvaneLib::PresetData BuildPresetDataFromParameters();
+    /** Sets slot 0's parameters from a record's values and data; 0 on success. */
+    std::int32_t ApplyPresetRecord(const JuceQuilvaneLib::PresetData& record);
+    /** Applies a preset record through the preset manager's synchronous load. */
+    std::int32_t SetStateFromPresetData(JuceQuilvaneLib::PresetData& data, bool restoreModified);
+    /** Reads the default ("init") preset of a bank into the default-preset record. */
+    bool InitDefaultPreset(const std::string& bank);
+
+    // The preset records: the default preset, the state and the component state.
+    JuceQuilvaneLib::PresetData& GetDefaultPresetData();
+    JuceQuilvaneLib::PresetData& GetStatePresetData();
+    JuceQuilvaneLib::PresetData& GetComponentStatePresetData();
+    bool IsStateRestored() const;
+    std::int32_t GetStateRestoreCount() const;
+    std::uint32_t GetSetStateCount() const;
+    /** Whether the default preset applied at start-up loaded. */
+    void SetInitialStateResult(bool applied);
 
 private:
     struct Records;

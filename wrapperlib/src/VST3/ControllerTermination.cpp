@@ -7,9 +7,11 @@
 
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
+#include "Params/ParamListenerRegistry.h"
 #include "Processing/MessageThreadCall.h"
 
 #include "CLog.h"
+#include "VST3/HostParameterContainer.h"
 
 #include <atomic>
 #include <memory>
@@ -71,7 +73,7 @@ tresult BaseController::TerminateOnMessageThread()
         mNKSHost->release();
         mNKSHost = nullptr;
     }
-    mVstParameters.removeAll();
+    GetHostParameters().removeAll();
     removeAllBusses();
     // Clears the host context, the units and the program lists.
     SingleComponentEffect::terminate();
@@ -102,7 +104,7 @@ void BaseController::RunTerminationSteps()
     if (mOutputMidiManager != nullptr)
         mOutputMidiManager->SetActive(false);
 
-    mListenerRegistry.Clear();
+    GetListenerRegistry().Clear();
     for (std::int32_t slot = kSlotCount - 1; slot >= 0; --slot)
         mSlot[static_cast<std::size_t>(slot)].mInstrumentUI.reset();
     for (std::int32_t slot = 0; slot < kSlotCount; ++slot)

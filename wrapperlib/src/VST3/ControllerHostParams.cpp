@@ -1,0 +1,964 @@
+// The host's parameters and what reaches them: automation (`setParamNormalized`),
+// the host's reads, the edit gestures of widgets and hardware, the road of one
+// value on the message thread, the broadcasts of a slot's values and the direct
+// forwarding of a value to the engine; the parameter objects of a slot (built
+// from the instrument's descriptor set, or removed for instrument 0) and the
+// release of the host's parameters; the controller's parameter groups and its
+// answers about units; and the listener registrations of widgets, actions and
+// macros, each GUI controller drawing its own change-source number.
+// ControllerHostParams owns the host parameter containers, the listener
+// registry, the values other threads leave for the message thread and the ids
+// of the edit gestures; BaseController keeps its faces and forwards here.
+
+#include "VST3/ControllerHostParams.h"
+
+#include "VST3/BaseController.h"
+
+#include "Params/GuiParamController.h"
+#include "Params/InstrumentParamDescArray.h"
+#include "Params/ParamIds.h"
+#include "Params/ParamListenerRegistry.h"
+#include "Processing/PlugInsManager.h"
+#include "Processing/ScopedTiming.h"
+#include "Undo/UndoSystem.h"
+#include "VST3/ControllerMidiState.h"
+#include "VST3/HostDetection.h"
+#include "VST3/HostParameterContainer.h"
+#include "VST3/PendingParamValues.h"
+#include "VST3/standins/ALookAndFeel.h"
+
+#include "CLog.h"
+
+#include <cmath>
+#include <string>
+
+using namespace Steinberg;
+
+namespace Quilvane::WrapperLib
+{
+namespace
+{
+/** Whether an edit from this source may open or close an undo gesture. */
+bool SourceAllowsUndoGesture(std::int32_t source, std::uint64_t flags)
+{
+    return (source == 3 && (flags & 0x4000) == 0) || source == 5 || source == 9 || source == 10 ||
+           (source >= 11 && (flags & 0x2000) == 0);
+}
+
+// Change sources with a role on the road of a value.
+constexpr std::int32_t kSourceHost = 0;
+constexpr std::int32_t kSourceSilent = 1;
+constexpr std::int32_t kSourceController = 2;
+constexpr std::int32_t kSourceEngine = 3;
+constexpr std::int32_t kSourceSilentRestore = 4;
+constexpr std::int32_t kSourceMidi = 5;
+constexpr std::int32_t kSourceHardwarePosition = 6;
+constexpr std::int32_t kSourcePresetLoading = 8;
+constexpr std::int32_t kSourceMacroDriven = 9;
+constexpr std::int32_t kSourceHostGesture = 10;
+
+/** Sources that neither notify nor record (1, 4) or only notify (8). */
+bool IsQuietSource(std::int32_t source)
+{
+    return source == kSourceSilent || source == kSourceSilentRestore || source == kSourcePresetLoading;
+}
+
+// Behaviour flags read on the road.
+constexpr std::uint64_t kFlagsCountingForModified = 0x7;
+constexpr std::uint64_t kFlagNeverModifies = 0x8;
+constexpr std::uint64_t kFlagKeptInPreferences = 0x4;
+constexpr std::uint64_t kFlagAlwaysSent = 0x80;
+// Program flags (the host's flag word).
+constexpr std::int32_t kProgramKeepsHostRole = 0x1;
+constexpr std::int32_t kProgramChangeParam = 0x8000;
+// Macro-role flags.
+constexpr std::uint64_t kMacroRoles = 0x3ff;
+constexpr std::uint64_t kMacroTarget = 0x1;
+constexpr std::uint64_t kMacroLinkRoles = 0x198;
+constexpr std::uint64_t kMappedValueRoles = 0x20 | 0x40;
+constexpr std::uint64_t kMacroNameRole = 0x200;
+
+// Reserved ids the road reads.
+constexpr std::int32_t kGeneralKeyboardNote1 = 0;
+constexpr std::int32_t kInternalMidiChannel = 5;
+constexpr std::size_t kHelperPitchBend = 0;
+constexpr std::size_t kHelperModWheel = 6;
+constexpr std::int32_t kMidiHelperControllers = 130;
+constexpr float kKeyboardVelocity = 100.0f / 127.0f;
+
+/** A macro target bound to its own macro: the host hears of it through the macro. */
+bool IsOwnMacroTarget(const ParameterDescriptor& descriptor)
+{
+    return (descriptor.mMappingFlags & kMacroTarget) != 0 && descriptor.mMappingCount == 1 &&
+           descriptor.mMappedSlot == -1;
+}
+} // namespace
+
+namespace
+{
+/** The item texts of a descriptor (null for none). */
+const std::vector<std::string>* ItemsOf(const ParameterDescriptor& descriptor)
+{
+    return descriptor.mItemList != nullptr ? &descriptor.mItemList->mTexts : nullptr;
+}
+} // namespace
+
+namespace
+{
+/** Logs the check failure of an id that names no parameter. */
+void LogMissingParam(const char* idName, const char* indexName, std::uint32_t id, const char* function)
+{
+    CLog::LogParts("internal", CLog::kError, "[LOG] ## ", idName, " = ", id, "\n", "[LOG] ## ", indexName, " = ",
+                   id & ~kInternalParamFlag, "\n", "wrapperlib/src/VST3/BaseController", ":", __LINE__, " [", function,
+                   "] ");
+}
+} // namespace
+
+struct ControllerHostParams::Records
+{
+    /** Slot 0's host parameters. */
+    HostParameterContainer mVstParameters;
+    /** Slot 0's alternate host parameters, filled while a preset loads into the alternates. */
+    HostParameterContainer mAltVstParameters;
+    ParamListenerRegistry mListenerRegistry;
+    /** Host automation, MIDI controller values and note activity from other threads,
+        taken by the message listener's passes. */
+    PendingParamValues mPendingValues;
+};
+
+ControllerHostParams::ControllerHostParams(BaseController& controller) : mController(controller), mRecords(new Records)
+{
+}
+
+ControllerHostParams::~ControllerHostParams() { delete mRecords; }
+
+HostParameterContainer& ControllerHostParams::GetHostParameters() { return mRecords->mVstParameters; }
+
+HostParameterContainer& ControllerHostParams::GetAlternateHostParameters() { return mRecords->mAltVstParameters; }
+
+ParamListenerRegistry& ControllerHostParams::GetListenerRegistry() { return mRecords->mListenerRegistry; }
+
+PendingParamValues& ControllerHostParams::GetPendingParamValues() { return mRecords->mPendingValues; }
+
+VstParam* ControllerHostParams::GetParameter(std::uint32_t id)
+{
+    if (id == kInvalidParamId || IsInternalParamId(id))
+        return nullptr;
+    const std::uint32_t slot = SlotOfParamId(id);
+    if (slot >= static_cast<std::uint32_t>(BaseController::kSlotCount))
+        return nullptr;
+    if (slot == 0)
+        return mRecords->mVstParameters.getParameterByIndex(static_cast<std::int32_t>(id));
+    const SlotRecord& record = mController.SlotOf(static_cast<std::int32_t>(slot));
+    const std::uint32_t index = IndexOfParamId(id);
+    return index < record.mParameters.size() ? record.mParameters[index].get() : nullptr;
+}
+
+double ControllerHostParams::GetParamNormalized(std::uint32_t tag)
+{
+    // The host asks from its own threads: it reads the parameter's host copy,
+    // never the value the message thread is changing.
+    const VstParam* parameter = mController.GetParameter(tag);
+    return parameter != nullptr ? parameter->GetHostValue() : 0.0;
+}
+
+std::int32_t ControllerHostParams::SetParamNormalized(std::uint32_t tag, double value)
+{
+    if (mController.IsPresetLoading())
+    {
+        CLog::LogParts("parameters", CLog::kInfo, "Preset is loading : do not process host event.");
+        return kResultFalse;
+    }
+    CLog::LogParts("parameters", CLog::kInfo, "Controller::setParamNormalized(cc:", tag, ") ", value);
+    if (std::isnan(value) || value < 0.0 || value > 1.0)
+        return std::isnan(value) || value == -1.0 ? kResultOk : kResultFalse;
+    try
+    {
+        // The MIDI road: controllers the host maps to the helper and program-change parameters.
+        // Its state (the controller decoders, the takeover, the browser's selections) is one per
+        // controller: host threads take the road in turn.
+        std::unique_lock<std::mutex> midiRoad(mController.mHostMidiRoadMutex, std::defer_lock);
+        if ((mController.IsMidiHelperId(tag) || mController.ProgramChangeChannel(tag)) && !mController.IsMessageThread())
+            midiRoad.lock();
+        if (mController.IsMidiHelperId(tag))
+            return mController.HandleMidiHelperParam(tag, value);
+        if (mController.HandleProgramChange(tag, mController.GetMidiState().mMidiInputChannel, static_cast<float>(value)))
+            return kResultOk;
+        // The host now drives the parameter itself: the helpers of its controllers start over.
+        for (const auto& [controller, channel] : mController.GetConfig(0).PairsOf(tag))
+        {
+            CLog::LogParts("midi", CLog::kInfo, "setParamNormalized", "[", 2653, "] Unassigned param id ", tag, " cc ",
+                           controller, " chan ", channel);
+            const std::uint32_t helper = mController.GetFirstMidiHelperId() +
+                                         static_cast<std::uint32_t>(channel * kMidiHelperControllers + controller);
+            mController.SetParamData(kSourceHost, helper, ParamValue(-1.0f));
+        }
+
+        // Off the message thread only the host's copy of the value may be read or written:
+        // the value itself belongs to the message thread, which applies the change.
+        const bool onMessageThread = mController.IsMessageThread();
+        VstParam* parameter = mController.GetParameter(tag);
+        const double current = onMessageThread || parameter == nullptr
+                                   ? static_cast<double>(mController.GetParamFloat(tag))
+                                   : parameter->GetHostValue();
+        if (current == value)
+        {
+            CLog::LogParts("parameters", CLog::kInfo, " setParamNormalized ", tag, "] IGNORED (equal value) ", value);
+            return kResultOk;
+        }
+        if (static_cast<std::int32_t>(tag) == mParamIdUnderEdition)
+        {
+            CLog::LogParts("parameters", CLog::kInfo, " setParamNormalized ", tag, "] IGNORED (param under edition) ",
+                           value);
+            return kResultOk;
+        }
+        if (parameter == nullptr)
+            return kResultFalse;
+        // The host reads its value back at once: its copy holds it before the listeners
+        // hear of it (on the message thread).
+        if (onMessageThread)
+            parameter->SetNormalizedAndMirror(value);
+        else
+            parameter->SetHostValue(value);
+        mController.SetParamData(kSourceHost, tag, ParamValue(static_cast<float>(value)));
+        return kResultOk;
+    }
+    catch (const std::exception& error)
+    {
+        CLog::LogParts("internal", CLog::kError, "assert fail  => ", error.what(), "\n", "at file : ",
+                       "BaseController", ":", 2676);
+    }
+    catch (...)
+    {
+        CLog::LogParts("internal", CLog::kError, "assert fail  => ", "\n", "at file : ", "BaseController", ":", 2680);
+    }
+    return kResultFalse;
+}
+
+// ---------------------------------------------------------------------------
+// The road of one value (on the message thread)
+
+bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id, ParamValue&& value)
+{
+    const std::uint32_t slot = SlotOfParamId(id);
+    if (slot >= static_cast<std::uint32_t>(BaseController::kSlotCount))
+    {
+        CLog::LogParts("internal", CLog::kError, "GetSlotIdFromParamId", " out of range slot id ", "\n", "[LOG] ## ",
+                       "outSlotId", " = ", slot, "\n", "[LOG] ## ", "mSlotNb", " = ", BaseController::kSlotCount);
+        return false;
+    }
+    // Always the current records: a preset loading into the alternates does not see this change.
+    SlotRecord& record = mController.mSlot[slot];
+    SlotData context;
+    context.mSlot = &record;
+    context.mVstParameters = &mRecords->mVstParameters;
+    context.mLookup = mController.mParamLookup.get();
+    context.mSlotId = static_cast<std::int32_t>(slot);
+    BaseParameter* parameter = mController.FindParamInterface(id, context);
+    if (parameter == nullptr)
+        return false;
+    const ParameterDescriptor& descriptor =
+        mController.mDescriptorProxy.GetDescriptor(static_cast<std::uint32_t>(record.mInstrumentIndex), SlotFreeParamId(id));
+    const std::uint64_t flags = descriptor.mFlags;
+    const auto signedId = static_cast<std::int32_t>(id);
+
+    // The host's gesture around a change of source 10, closed on every way out.
+    struct HostGesture
+    {
+        BaseController& mController;
+        std::uint32_t mId;
+        bool mOpen;
+        ~HostGesture()
+        {
+            if (mOpen)
+                mController.endEdit(static_cast<Steinberg::Vst::ParamID>(mId));
+        }
+    } gesture{mController, id, source == kSourceHostGesture};
+    if (gesture.mOpen)
+        mController.beginEdit(static_cast<Steinberg::Vst::ParamID>(id));
+
+    // The value must be of the parameter's kind and fit its size. A refused value leaves no
+    // trace, not even an undo step that would apply it again.
+    const bool tooLarge = value.GetSize() > descriptor.GetDataSize() && !descriptor.IsVariableSize();
+    if (tooLarge)
+        CLog::LogParts("parameters", CLog::kError, "parameter value size set (", value.GetSize(),
+                       ") is bigger than the param data descriptor size (", descriptor.GetDataSize(), ") ",
+                       descriptor.mName);
+    if (value.IsData() != descriptor.IsData())
+        CLog::LogParts("parameters", CLog::kError, "Invalid parameter type ", descriptor.mName);
+    if (tooLarge || value.IsData() != descriptor.IsData())
+        return false;
+    if (!IsQuietSource(source))
+        mController.RecordUndoableChange(source, id, value, false);
+
+    // Pro Tools reports program changes as engine values.
+    if (mController.mHostKind == HostDetection::kKindProTools && source == kSourceEngine &&
+        (descriptor.mVstFlags & kProgramChangeParam) != 0)
+    {
+        mController.HandleProgramChange(id, mController.GetMidiState().mMidiInputChannel, value.GetFloat());
+        return true;
+    }
+
+    // The parameter the host automates, for the changes this one causes.
+    if (source == kSourceHost && signedId >= 0 && mParamIdAutomation == -1)
+    {
+        CLog::LogParts("parameters", CLog::kInfo, "Set mParamIdAutomation to ", signedId);
+        mParamIdAutomation = signedId;
+    }
+    struct AutomationMarker
+    {
+        std::int32_t& mParamIdAutomation;
+        std::int32_t mId;
+        bool mHostSource;
+        ~AutomationMarker()
+        {
+            if (mHostSource && mParamIdAutomation == mId)
+            {
+                CLog::LogParts("parameters", CLog::kInfo, "Reset mParamIdAutomation to -1");
+                mParamIdAutomation = -1;
+            }
+        }
+    } automation{mParamIdAutomation, signedId, source == kSourceHost};
+
+    // The preset-modified mark (a position report changes nothing).
+    if (mController.mPresetManager != nullptr && !IsQuietSource(source) && source != kSourceHardwarePosition &&
+        (source != kSourceEngine || descriptor.mUpdatePresetChangeFromEngine) && (flags & kFlagNeverModifies) == 0 &&
+        (flags & kFlagsCountingForModified) != 0 && !mController.IsPresetLoading() && !mController.mPresetManager->mLoadingPart.load() &&
+        !mController.mInitialising && !mController.mApplyingPresetData && (source == kSourceHost || !(parameter->GetValue() == value)))
+    {
+        bool slotLoading = false;
+        for (const SlotRecord& each : mController.mSlot)
+            slotLoading = slotLoading || each.mLoading;
+        if (!slotLoading)
+            mController.mPresetManager->SetPresetModified(static_cast<std::int32_t>(slot), -1);
+    }
+
+    // Apply: a hardware position report only tells the listeners.
+    if (source == kSourceHardwarePosition)
+    {
+        mRecords->mListenerRegistry.Notify(id, value, source);
+        return false;
+    }
+    const ParamValue applied = value;
+    const float number = applied.IsFloat() ? applied.GetFloat() : 0.0f;
+    parameter->UpdateValue(std::move(value), source,
+                           source == kSourceSilent || source == kSourceSilentRestore ? BaseParameter::kNotifyNever
+                                                                                      : BaseParameter::kNotifyAlways);
+
+    // Linked parts take the edit over as their transfer parameter.
+    if (!mController.mSlot[0].mTransferMode)
+    {
+        bool transferred[2] = {false, false};
+        float transferValue = 0.0f;
+        for (std::int32_t part = 1; part <= 2; ++part)
+            if (mController.mSlot[static_cast<std::size_t>(part)].mTransferMode)
+                transferred[part - 1] = mController.TransferToLinkedPart(part, descriptor.mName, transferValue);
+        if (transferred[0] || transferred[1])
+        {
+            const std::string text = descriptor.mName + ":\n" +
+                                     (transferred[0] && transferred[1] ? "Part 1 & 2 : "
+                                      : transferred[0]                 ? "Part 1 "
+                                                                       : "Part 2 ") +
+                                     (transferValue == 1.0f ? "On" : "Off");
+            if (mController.mOutputHWManager != nullptr)
+                mController.SetHardwareDisplayText(text);
+            JuceQuilvaneLib::ALookAndFeel::Announce(text);
+        }
+    }
+
+    // A new MIDI input channel: what sounds on the old one stops.
+    std::uint32_t midiChannel = 0;
+    if (source > kSourceHostGesture && mController.GetReservedInternalParamId(kInternalMidiChannel, 0, midiChannel) &&
+        id == midiChannel)
+    {
+        const InstrumentParamDescArray::Lookup soundsOff = InstrumentParamDescArray::GetInstance()->FindParamIdByName(
+            static_cast<std::uint32_t>(mController.mSlot[0].mInstrumentIndex), "VST3_CtrlAllSoundsOff");
+        if (soundsOff.second)
+        {
+            mController.SetParamDataNow(kSourceController, ParamIdInSlot(soundsOff.first, 0), ParamValue(1.0f));
+            mController.SetParamDataNow(kSourceController, ParamIdInSlot(soundsOff.first, 0), ParamValue(0.0f));
+        }
+        for (std::int32_t note = 0; note < 128; ++note)
+            mController.SetNoteParameter(note, false, false);
+    }
+
+    // Macro roles.
+    const std::uint64_t roles = descriptor.mMappingFlags;
+    if ((roles & kMacroRoles) != 0 && !IsQuietSource(source) && source != kSourceMacroDriven)
+    {
+        using Role = ParamMappingMgr::ChangeRole;
+        ParamMappingMgr& mapper = *mController.mParamMappingMgr;
+        if ((roles & kMacroTarget) != 0)
+            mapper.OnParamChange(descriptor.mMappingCount == 1 ? Role::kMacro : Role::kMacroTarget, id, number, source);
+        if ((roles & kMacroLinkRoles) != 0)
+            mapper.OnParamChange(Role::kMacroLink, id, number, source);
+        if ((roles & kMappedValueRoles) != 0)
+        {
+            mapper.OnParamChange(Role::kMappedValue, id, number, source);
+            const InstrumentParamDescArray::Lookup mapped = InstrumentParamDescArray::GetInstance()->FindParamIdByName(
+                static_cast<std::uint32_t>(record.mInstrumentIndex), descriptor.mMappableParam);
+            const std::uint32_t mappedId = mapped.second ? ParamIdInSlot(mapped.first, slot) : kInvalidParamId;
+            if (mappedId != kInvalidParamId && mappedId != id)
+                mController.SetParamDataNow(source, mappedId, ParamValue(applied));
+        }
+        if ((roles & kMacroNameRole) != 0)
+            mapper.OnParamChange(Role::kMacroName, id, number, source);
+    }
+
+    // Sending: to the host for slot 0, straight to the engine otherwise.
+    bool engineClass = source == kSourceController || source == kSourceMacroDriven || source >= kSourceHostGesture;
+    if (mController.mHostKind == HostDetection::kKindFruityLoops)
+    {
+        const auto isHelperOf = [&](std::size_t kind) {
+            for (const MidiHelperEntry& entry : mController.mReserved[0].mMidiHelpers[kind])
+                if (entry.mPresent && entry.mIndex == id)
+                    return true;
+            return false;
+        };
+        engineClass = engineClass || source == kSourceMidi ||
+                      (source == kSourceHost && (descriptor.mVstFlags & kProgramKeepsHostRole) == 0 &&
+                       (isHelperOf(kHelperPitchBend) || isHelperOf(kHelperModWheel)));
+    }
+    const bool sent = (flags & kFlagAlwaysSent) != 0 || (mController.mInitialized && engineClass);
+    if ((sent || source == kSourceEngine) && mController.mInitialized && (flags & kFlagKeptInPreferences) != 0)
+        mController.SaveSlotPreferences(static_cast<std::int32_t>(slot), id);
+    if (!sent)
+        return true;
+    if (slot == 0 && signedId >= 0)
+    {
+        if (mController.mHostKind == HostDetection::kKindProTools && mParamIdAutomation != -1 && mParamIdAutomation != signedId)
+        {
+            CLog::LogParts("parameters", CLog::kWarning, "dont performEdit ", id, " (", descriptor.mName,
+                           ") during parameter ", mParamIdAutomation, " automation. Send directly to the processor.");
+            mController.SendParamToEngine(id, applied);
+        }
+        else if (!IsOwnMacroTarget(descriptor))
+        {
+            mParamIdSentToHost = signedId;
+            CLog::LogParts("parameters", CLog::kNotice, "[performEdit] ", id, " ", descriptor.mName);
+            const Steinberg::tresult result = mController.performEdit(id, number);
+            mParamIdSentToHost = -1;
+            if (result != Steinberg::kResultOk && !mController.mInitialising)
+                CLog::LogParts("message", CLog::kWarning, "could not send vst param perform edit : id ", id, " name ",
+                               descriptor.mName, " value ", number);
+        }
+        return true;
+    }
+    if (source > kSourceHostGesture && slot != 0 && mController.mParamMappingMgr->HasMappedTargets(id))
+        return true;
+    if (mController.mPlugInsManager != nullptr)
+    {
+        std::vector<SlotEntry>& entries = mController.mPlugInsManager->GetMainSlots();
+        if (slot >= entries.size() || entries[slot].mBindingPending)
+            return true;
+    }
+    if (const std::optional<float> substitute = record.mEngineCache.FindSubstitute(id))
+        mController.SendParamToEngine(id, ParamValue(*substitute));
+    else
+        mController.SendParamToEngine(id, applied);
+    return true;
+}
+
+bool ControllerHostParams::TransferToLinkedPart(std::int32_t part, const std::string& name, float& transferred)
+{
+    const InstrumentParamDescArray::Lookup found = InstrumentParamDescArray::GetInstance()->FindParamIdByName(
+        static_cast<std::uint32_t>(mController.mSlot[0].mInstrumentIndex), "SlotTransfer" + std::to_string(part) + "_" + name);
+    if (!found.second)
+        return false;
+    const std::uint32_t id = ParamIdInSlot(found.first, 0);
+    BaseParameter* parameter = mController.FindParameter(id);
+    if (parameter == nullptr)
+        return false;
+    transferred = 1.0f - parameter->GetValue().GetFloat();
+    mController.SetParamDataNow(kSourceController, id, ParamValue(transferred));
+    return true;
+}
+
+void ControllerHostParams::SetNoteParameter(std::int32_t note, bool on, bool force)
+{
+    const std::optional<std::uint32_t> first = mController.GetGeneralParamId(kGeneralKeyboardNote1, 0);
+    if (!first || note < 0 || note > 127)
+        return;
+    const std::uint32_t id = *first + static_cast<std::uint32_t>(note);
+    BaseParameter* parameter = mController.FindParameter(id);
+    if (parameter == nullptr)
+        return;
+    if (parameter->GetValue().GetFloat() == 0.0f && !on && !force)
+        return;
+    mController.BeginEdit(kSourceController, static_cast<std::int32_t>(id));
+    mController.SetParamDataNow(kSourceController, id, ParamValue(on ? kKeyboardVelocity : 0.0f));
+    mController.EndEdit(kSourceController, static_cast<std::int32_t>(id));
+}
+
+// ---------------------------------------------------------------------------
+// Edit gestures
+
+std::int32_t ControllerHostParams::ResolveHostEditParamId(std::uint32_t id)
+{
+    // Without macro roles a parameter stands for itself in the host's gestures.
+    return static_cast<std::int32_t>(id);
+}
+
+bool ControllerHostParams::MayRecordUndoGesture(std::int32_t source, std::uint32_t id)
+{
+    const UndoSystem* undo = mController.GetUndoSystem();
+    if (!mController.IsUndoEnabled() || undo == nullptr || undo->IsBusy() || !undo->IsEnabled() || mController.mApplyingPresetData)
+        return false;
+    const std::uint64_t flags = mController.DescriptorOfSlotParam(id).mFlags;
+    return (flags & 0x20) == 0 && (flags & 0x82) != 0 && SourceAllowsUndoGesture(source, flags);
+}
+
+void ControllerHostParams::BeginEdit(std::int32_t source, std::int32_t id)
+{
+    const std::int32_t hostId = mController.ResolveHostEditParamId(static_cast<std::uint32_t>(id));
+    if (hostId >= 0 && SlotOfParamId(static_cast<std::uint32_t>(hostId)) == 0 && hostId != mParamIdUnderEdition)
+    {
+        if (mParamIdUnderEdition != -1)
+            CLog::LogParts("parameters", CLog::kError, "[BeginEdit] Currently editing param ", mParamIdUnderEdition,
+                           " while receiving another param ", hostId);
+        mParamIdUnderEdition = hostId;
+        CLog::LogParts("parameters", CLog::kNotice, "[BeginEdit] ", id);
+        mController.beginEdit(static_cast<Vst::ParamID>(hostId));
+    }
+    if (mController.MayRecordUndoGesture(source, static_cast<std::uint32_t>(id)))
+        mController.GetUndoSystem()->BeginEdit(id);
+}
+
+void ControllerHostParams::EndEdit(std::int32_t source, std::int32_t id)
+{
+    const std::int32_t hostId = mController.ResolveHostEditParamId(static_cast<std::uint32_t>(id));
+    if (hostId >= 0 && SlotOfParamId(static_cast<std::uint32_t>(hostId)) == 0 && mParamIdUnderEdition != -1)
+    {
+        if (hostId != mParamIdUnderEdition)
+            CLog::LogParts("parameters", CLog::kError, "[EndEdit] Trying to end parameter ", hostId,
+                           " while the edited parameter is ", mParamIdUnderEdition);
+        CLog::LogParts("parameters", CLog::kNotice, "[EndEdit] ", hostId);
+        mController.endEdit(static_cast<Vst::ParamID>(hostId));
+        mParamIdUnderEdition = -1;
+    }
+    if (mController.MayRecordUndoGesture(source, static_cast<std::uint32_t>(id)))
+        mController.GetUndoSystem()->EndEdit(id);
+}
+
+// ---------------------------------------------------------------------------
+// Engine forwarding
+
+bool ControllerHostParams::SendParamToEngine(std::uint32_t id, const ParamValue& value)
+{
+    const auto name = [&] {
+        BaseParameter* parameter = mController.FindParameter(id);
+        return parameter != nullptr ? parameter->GetName() : std::string();
+    };
+    if (mController.mPlugInsManager == nullptr || mController.mProcessDataManager == nullptr || !mController.mProcessDataManager->IsSetUp())
+    {
+        CLog::LogParts("parameters", CLog::kError, "Processor: could not process internal paramdata (id:", id,
+                       ", name:", name(), ") PluginManager or ProcessDataMgr not initialized");
+        return false;
+    }
+    const std::uint32_t slot = SlotOfParamId(id);
+    // Floats go through the slot's input queue; data through the engine's message queue.
+    bool pushed = false;
+    if (slot < static_cast<std::uint32_t>(BaseController::kSlotCount) && value.IsFloat())
+        pushed = mController.mProcessDataManager->GetSlotQueues(slot).PushParamInput(ParameterInputEntry{
+            mController.SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex, static_cast<std::int32_t>(id), value.GetFloat()});
+    else if (slot < static_cast<std::uint32_t>(BaseController::kSlotCount))
+        pushed = mController.mProcessDataManager->PushParamDataToProcessorFromUIThread(id, value.GetData(),
+                                                                          static_cast<std::uint32_t>(value.GetSize()));
+    if (!pushed)
+        CLog::LogParts("parameters", CLog::kError, "Processor: could not process internal paramdata (id:", id,
+                       ", name:", name(), ")");
+    return pushed;
+}
+
+// ---------------------------------------------------------------------------
+// The parameter objects of a slot, the units and the listener registrations
+
+bool ControllerHostParams::IsMidiHelperParam(std::uint32_t id) const
+{
+    if (id == kInvalidParamId || SlotOfParamId(id) >= kReservedSlotCount)
+        return false;
+    const ReservedParamTables& tables = mController.mReserved[static_cast<std::size_t>(mController.GetParameterSetSelector())];
+    for (const auto& kind : tables.MidiHelpersOf(SlotOfParamId(id)))
+        for (const MidiHelperEntry& entry : kind)
+            if (entry.mPresent && entry.mIndex == id)
+                return true;
+    return false;
+}
+
+void ControllerHostParams::ReleaseHostParameters()
+{
+    mRecords->mVstParameters.removeAll();
+    mController.removeAllBusses();
+    mController.SingleComponentEffect::terminate();
+    ReleaseGUIToolkit(&mController);
+}
+
+bool ControllerHostParams::CreateParameters(const SlotData& context, ReservedParamTables& reserved,
+                                      std::uint32_t instrumentId)
+{
+    SlotRecord& record = *context.mSlot;
+    const std::uint32_t slot = static_cast<std::uint32_t>(context.mSlotId);
+    // The slot already holds this instrument's parameters: nothing to redo.
+    if (instrumentId != 0 && static_cast<std::uint32_t>(record.mInstrumentIndex) == instrumentId &&
+        !record.mInternalParameters.empty())
+        return true;
+
+    // Listeners of another slot's old parameters must not outlive them. The registry is
+    // shared by the current and the alternate records: an alternate build leaves the
+    // registrations of the current parameters alone.
+    if (slot != 0 && !context.mAlternate)
+        mRecords->mListenerRegistry.ClearSlot(slot);
+    DestroyLastFirst(record.mInternalParameters);
+
+    // An unknown instrument throws the map's out-of-range error here, before
+    // anything of the host side is touched.
+    const ParameterDescriptors* set =
+        instrumentId != 0 ? &InstrumentParamDescArray::GetInstance()->GetSlotDescriptors(instrumentId) : nullptr;
+    if (set != nullptr)
+    {
+        ScopedTiming timing("Add internal params", CLog::kNotice);
+        record.mInternalParameters.reserve(set->mInternalParamDescriptors.size());
+        for (std::size_t index = 0; index < set->mInternalParamDescriptors.size(); ++index)
+        {
+            const ParameterDescriptor& d = set->mInternalParamDescriptors[index];
+            record.mInternalParameters.push_back(std::make_unique<InternalParam>(
+                MakeInternalParamId(slot, static_cast<std::uint32_t>(index)), d.mName, d.IsList(), ItemsOf(d),
+                d.mUnit, d.mDefaultValue, &mRecords->mListenerRegistry));
+        }
+    }
+
+    if (slot == 0)
+        context.mVstParameters->removeAll();
+    else
+        DestroyLastFirst(record.mParameters);
+
+    if (set != nullptr)
+    {
+        ScopedTiming timing("Add vst params", CLog::kNotice);
+        if (slot != 0)
+            record.mParameters.reserve(set->mVstParamDescriptors.size());
+        for (std::size_t index = 0; index < set->mVstParamDescriptors.size(); ++index)
+        {
+            const ParameterDescriptor& d = set->mVstParamDescriptors[index];
+            // A data default cannot be a host default: it reads as 0 with the data log.
+            const float defaultValue = d.mDefaultValue.GetFloat();
+            auto parameter = std::make_unique<VstParam>(
+                MakeVstParamId(slot, static_cast<std::uint32_t>(index)), d.IsList(),
+                d.mDisplayName.empty() ? d.mName : d.mDisplayName, d.mUnit, d.mVstFlags, defaultValue, ItemsOf(d),
+                0, d.mMapping, &mRecords->mListenerRegistry);
+            // Only slot 0's parameters are the host's.
+            if (slot == 0)
+                context.mVstParameters->addParameter(std::move(parameter));
+            else
+                record.mParameters.push_back(std::move(parameter));
+        }
+        reserved.Fill(slot, *set);
+    }
+    else
+        reserved.ClearSlot(slot);
+
+    record.mInstrumentIndex = static_cast<std::int32_t>(instrumentId);
+    return true;
+}
+
+std::int32_t ControllerHostParams::GetUnitByBus(std::int32_t type, std::int32_t dir, std::int32_t busIndex,
+                                                std::int32_t channel, std::int32_t& unitId)
+{
+    // Units 1 to 16 are the program units of the MIDI input's channels.
+    if (type != Vst::kEvent || dir != Vst::kInput || busIndex != 0 || channel < 0 || channel > 15)
+        return kResultFalse;
+    unitId = channel + 1;
+    return kResultOk;
+}
+
+void ControllerHostParams::ClearUnitsAndProgramLists()
+{
+    while (!mController.units.empty())
+        mController.units.pop_back();
+    while (!mController.programLists.empty())
+        mController.programLists.pop_back();
+    mController.programIndexMap.clear();
+}
+
+bool ControllerHostParams::AddRegistration(std::uint32_t id, IParamListener& listener)
+{
+    const bool added = listener.mRegistrations.find(id) == listener.mRegistrations.end();
+    if (added)
+        mRecords->mListenerRegistry.AddListener(id, &listener);
+    return added;
+}
+
+void ControllerHostParams::RemoveRegistration(std::uint32_t id, IParamListener& listener)
+{
+    const auto found = listener.mRegistrations.find(id);
+    if (found != listener.mRegistrations.end() && found->second != nullptr)
+        found->second->RemoveListener(id, &listener);
+}
+
+std::int32_t ControllerHostParams::RegisterController(std::uint32_t id, GuiParamController* controller)
+{
+    if (id != kInvalidParamId && controller != nullptr)
+        mController.AddRegistration(id, *controller);
+    return mController.mChangeSourceCounter++;
+}
+
+void ControllerHostParams::UnregisterController(std::uint32_t id, GuiParamController* controller)
+{
+    if (id == kInvalidParamId || controller == nullptr)
+        return;
+    if (mController.FindParameter(id) == nullptr)
+    {
+        LogMissingParam("inParamId", "InternalParamIds::GetParamIndex(inParamId)", id,
+                        "virtual void Quilvane::WrapperLib::BaseController::UnregisterController(uint32_t, "
+                        "GuiParamController *)");
+        return;
+    }
+    mController.RemoveRegistration(id, *controller);
+}
+
+void ControllerHostParams::ChangeRegisteredController(GuiParamController* controller, std::uint32_t oldId,
+                                                std::uint32_t newId)
+{
+    if (oldId != kInvalidParamId)
+    {
+        if (mController.FindParameter(oldId) == nullptr)
+            LogMissingParam("inOldParamId", "InternalParamIds::GetParamIndex(inOldParamId)", oldId,
+                            "virtual void Quilvane::WrapperLib::BaseController::ChangeRegisteredController("
+                            "GuiParamController *, uint32_t, uint32_t)");
+        else if (controller != nullptr)
+            mController.RemoveRegistration(oldId, *controller);
+    }
+    if (newId != kInvalidParamId && controller != nullptr)
+        mController.AddRegistration(newId, *controller);
+}
+
+BaseParameter& ControllerHostParams::LookupParamInterface(std::uint32_t id) { return mController.GetParamInterface(id); }
+
+void ControllerHostParams::UnregisterFromParam(std::uint32_t id, IParamListener* listener)
+{
+    if (listener != nullptr)
+        mController.RemoveRegistration(id, *listener);
+}
+
+// ---------------------------------------------------------------------------
+// Broadcasts of a slot's values
+
+void BaseController::NotifyAllParamValues(std::int32_t slot, std::int32_t mode, const std::function<void()>& callback)
+{
+    if (slot < 0 || slot >= BaseController::kSlotCount)
+        return;
+    constexpr std::int32_t kGeneralPresetLoading = 4;
+    std::optional<std::uint32_t> presetLoading;
+    if (slot != 0 && !mApplyingPresetData)
+        presetLoading = GetGeneralParamId(kGeneralPresetLoading, slot);
+    if (presetLoading)
+    {
+        CLog::LogParts("gui", CLog::kNotice, "[Controller] set param PresetLoading to 1");
+        SetParamDataNow(kSourcePresetLoading, *presetLoading, ParamValue(1.0f));
+    }
+    const SlotData context = GetSlotContext(slot);
+    SlotRecord& record = *context.mSlot;
+    record.mValuesBroadcastPending = false;
+    const ParameterDescriptors* set =
+        record.mInstrumentIndex != 0
+            ? InstrumentParamDescArray::GetInstance()->FindDescriptorSet(static_cast<std::uint32_t>(record.mInstrumentIndex))
+            : nullptr;
+    // A parameter changed since load is one a stored or preset value touched.
+    const auto counted = [](const ParameterDescriptor& descriptor, BaseParameter* parameter) {
+        return parameter != nullptr && !descriptor.HasFlag(ParameterDescriptor::kIgnoreOnLoad) &&
+               (!descriptor.HasFlag(ParameterDescriptor::kOptimizeLoad) || parameter->IsTouched());
+    };
+    if (set != nullptr)
+    {
+        const std::size_t count = std::min(set->mInternalParamDescriptors.size(), record.mInternalParameters.size());
+        for (std::size_t index = 0; index < count; ++index)
+        {
+            const ParameterDescriptor& descriptor = set->mInternalParamDescriptors[index];
+            BaseParameter* parameter = record.mInternalParameters[index].get();
+            if (!counted(descriptor, parameter))
+                continue;
+            if (mode == 4)
+            {
+                const bool restoring = mInitialized && mApplyingPresetData &&
+                                       descriptor.HasFlag(ParameterDescriptor::kSavedInState);
+                if (!descriptor.HasFlag(ParameterDescriptor::kSavedInPreset) && !restoring)
+                    continue;
+            }
+            GetListenerRegistry().Notify(parameter->GetId(), parameter->GetValue(), mode);
+        }
+    }
+    if (callback)
+        callback();
+    if (set != nullptr)
+    {
+        for (std::size_t index = 0; index < set->mVstParamDescriptors.size(); ++index)
+        {
+            const ParameterDescriptor& descriptor = set->mVstParamDescriptors[index];
+            BaseParameter* parameter = GetParameter(MakeVstParamId(static_cast<std::uint32_t>(slot),
+                                                                   static_cast<std::uint32_t>(index)));
+            if (parameter == nullptr || descriptor.HasFlag(ParameterDescriptor::kIgnoreOnLoad))
+                continue;
+            const bool changedOnly = descriptor.HasFlag(ParameterDescriptor::kOptimizeLoad);
+            if ((mode == 1 || mode == 4) && changedOnly && !parameter->IsTouched())
+                continue;
+            if (mode == 4 && !descriptor.HasFlag(ParameterDescriptor::kSavedInPreset))
+                continue;
+            GetListenerRegistry().Notify(parameter->GetId(), parameter->GetValue(), mode);
+        }
+    }
+    if (presetLoading && !mApplyingPresetData)
+    {
+        SetParamDataNow(kSourcePresetLoading, *presetLoading, ParamValue(0.0f));
+        CLog::LogParts("gui", CLog::kNotice, "[Controller] set param PresetLoading to 0");
+    }
+}
+
+void BaseController::RequestParamBroadcast(std::int32_t slot, std::int32_t mode, const std::function<void()>& callback)
+{
+    for (std::int32_t s = 0; s < BaseController::kSlotCount; ++s)
+        if (slot == 0 || s == slot)
+            SlotOf(s).mValuesBroadcastPending = true;
+    for (std::int32_t s = 0; s < BaseController::kSlotCount; ++s)
+    {
+        SlotRecord& record = SlotOf(s);
+        if (record.mValuesBroadcastPending && record.mInstrumentIndex != 0)
+            NotifyAllParamValues(s, mode, callback);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The controller's operations whose signatures carry the standard library's
+// large types stay here, on the collaborator's records
+
+void BaseController::CreateParameters(const SlotData& context, std::int32_t instrumentIndex)
+{
+    CreateParameters(context, mReserved[context.mAlternate ? 1 : 0], static_cast<std::uint32_t>(instrumentIndex));
+}
+
+std::vector<ParameterGroup> BaseController::GetParameterGroups()
+{
+    const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
+        static_cast<std::uint32_t>(SlotOf(0).mInstrumentIndex));
+    if (set == nullptr)
+        return {};
+    return WrapperLib::GetParameterGroups(*set, static_cast<std::size_t>(GetHostParameters().getParameterCount()));
+}
+
+
+std::pair<BaseParameter*, bool> BaseController::GetParamInterfaceFor(std::uint32_t id, IParamListener* listener)
+{
+    BaseParameter& parameter = GetParamInterface(id);
+    const bool added = listener != nullptr && AddRegistration(id, *listener);
+    return {&parameter, added};
+}
+
+// ---------------------------------------------------------------------------
+// The controller's host-parameter faces
+
+HostParameterContainer& BaseController::GetHostParameters() { return mHostParams->GetHostParameters(); }
+
+HostParameterContainer& BaseController::GetAlternateHostParameters() { return mHostParams->GetAlternateHostParameters(); }
+
+ParamListenerRegistry& BaseController::GetListenerRegistry() { return mHostParams->GetListenerRegistry(); }
+
+PendingParamValues& BaseController::GetPendingParamValues() { return mHostParams->GetPendingParamValues(); }
+
+std::int32_t BaseController::GetParamIdUnderEdition() const { return mHostParams->GetParamIdUnderEdition(); }
+
+std::int32_t BaseController::GetParamIdAutomation() const { return mHostParams->GetParamIdAutomation(); }
+
+std::int32_t BaseController::GetParamIdSentToHost() const { return mHostParams->GetParamIdSentToHost(); }
+
+VstParam* BaseController::GetParameter(std::uint32_t id) { return mHostParams->GetParameter(id); }
+
+Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(Vst::ParamID tag)
+{
+    return mHostParams->GetParamNormalized(tag);
+}
+
+tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID tag, Vst::ParamValue value)
+{
+    return mHostParams->SetParamNormalized(tag, value);
+}
+
+bool BaseController::SetParamDataNow(std::int32_t source, std::uint32_t id, ParamValue&& value)
+{
+    return mHostParams->SetParamDataNow(source, id, std::move(value));
+}
+
+bool BaseController::TransferToLinkedPart(std::int32_t part, const std::string& name, float& transferred)
+{
+    return mHostParams->TransferToLinkedPart(part, name, transferred);
+}
+
+void BaseController::SetNoteParameter(std::int32_t note, bool on, bool force)
+{
+    mHostParams->SetNoteParameter(note, on, force);
+}
+
+std::int32_t BaseController::ResolveHostEditParamId(std::uint32_t id) { return mHostParams->ResolveHostEditParamId(id); }
+
+bool BaseController::MayRecordUndoGesture(std::int32_t source, std::uint32_t id)
+{
+    return mHostParams->MayRecordUndoGesture(source, id);
+}
+
+void BaseController::BeginEdit(std::int32_t source, std::int32_t id) { mHostParams->BeginEdit(source, id); }
+
+void BaseController::EndEdit(std::int32_t source, std::int32_t id) { mHostParams->EndEdit(source, id); }
+
+bool BaseController::SendParamToEngine(std::uint32_t id, const ParamValue& value)
+{
+    return mHostParams->SendParamToEngine(id, value);
+}
+
+bool BaseController::CreateParameters(const SlotData& context, ReservedParamTables& reserved, std::uint32_t instrumentId)
+{
+    return mHostParams->CreateParameters(context, reserved, instrumentId);
+}
+
+bool BaseController::IsMidiHelperParam(std::uint32_t id) const { return mHostParams->IsMidiHelperParam(id); }
+
+void BaseController::ReleaseHostParameters() { mHostParams->ReleaseHostParameters(); }
+
+tresult PLUGIN_API BaseController::getUnitByBus(Vst::MediaType type, Vst::BusDirection dir, int32 busIndex,
+                                                int32 channel, Vst::UnitID& unitId)
+{
+    return mHostParams->GetUnitByBus(type, dir, busIndex, channel, unitId);
+}
+
+void BaseController::ClearUnitsAndProgramLists() { mHostParams->ClearUnitsAndProgramLists(); }
+
+bool BaseController::AddRegistration(std::uint32_t id, IParamListener& listener)
+{
+    return mHostParams->AddRegistration(id, listener);
+}
+
+void BaseController::RemoveRegistration(std::uint32_t id, IParamListener& listener)
+{
+    mHostParams->RemoveRegistration(id, listener);
+}
+
+std::int32_t BaseController::RegisterController(std::uint32_t id, GuiParamController* controller)
+{
+    return mHostParams->RegisterController(id, controller);
+}
+
+void BaseController::UnregisterController(std::uint32_t id, GuiParamController* controller)
+{
+    mHostParams->UnregisterController(id, controller);
+}
+
+void BaseController::ChangeRegisteredController(GuiParamController* controller, std::uint32_t oldId,
+                                                std::uint32_t newId)
+{
+    mHostParams->ChangeRegisteredController(controller, oldId, newId);
+}
+
+BaseParameter& BaseController::LookupParamInterface(std::uint32_t id) { return mHostParams->LookupParamInterface(id); }
+
+void BaseController::UnregisterFromParam(std::uint32_t id, IParamListener* listener)
+{
+    mHostParams->UnregisterFromParam(id, listener);
+}
+} // namespace Quilvane::WrapperLib

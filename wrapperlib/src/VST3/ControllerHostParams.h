@@ -1,0 +1,87 @@
+#pragma once
+// What the controller keeps of its host parameters: slot 0's host parameter
+// containers (current and alternate), the listener registry, the values other
+// threads leave for the message thread and the ids of the edit gestures; the
+// host's road into the parameters, the parameter objects of a slot, the units
+// and the listener registrations. BaseController keeps its faces and forwards
+// here.
+
+#include <cstdint>
+// std::string's declaration without the string header itself.
+#include <iosfwd>
+
+namespace Quilvane::WrapperLib
+{
+class BaseController;
+class BaseParameter;
+class GuiParamController;
+class HostParameterContainer;
+class IParamListener;
+class ParamListenerRegistry;
+class ParamValue;
+class PendingParamValues;
+struct ReservedParamTables;
+struct SlotData;
+class VstParam;
+
+class ControllerHostParams
+{
+public:
+    explicit ControllerHostParams(BaseController& controller);
+    ~ControllerHostParams();
+    ControllerHostParams(const ControllerHostParams&) = delete;
+    ControllerHostParams& operator=(const ControllerHostParams&) = delete;
+
+    HostParameterContainer& GetHostParameters();
+    HostParameterContainer& GetAlternateHostParameters();
+    ParamListenerRegistry& GetListenerRegistry();
+    PendingParamValues& GetPendingParamValues();
+    std::int32_t GetParamIdUnderEdition() const { return mParamIdUnderEdition; }
+    std::int32_t GetParamIdAutomation() const { return mParamIdAutomation; }
+    std::int32_t GetParamIdSentToHost() const { return mParamIdSentToHost; }
+
+    // The host's road into the parameters; the answers that are results of the host's
+    // interfaces are its result codes (0: done, 1: false).
+    VstParam* GetParameter(std::uint32_t id);
+    double GetParamNormalized(std::uint32_t tag);
+    std::int32_t SetParamNormalized(std::uint32_t tag, double value);
+    bool SetParamDataNow(std::int32_t source, std::uint32_t id, ParamValue&& value);
+    bool TransferToLinkedPart(std::int32_t part, const std::string& name, float& transferred);
+    void SetNoteParameter(std::int32_t note, bool on, bool force);
+    std::int32_t ResolveHostEditParamId(std::uint32_t id);
+    bool MayRecordUndoGesture(std::int32_t source, std::uint32_t id);
+    void BeginEdit(std::int32_t source, std::int32_t id);
+    void EndEdit(std::int32_t source, std::int32_t id);
+    bool SendParamToEngine(std::uint32_t id, const ParamValue& value);
+
+    // The parameter objects of a slot and the units
+    bool CreateParameters(const SlotData& context, ReservedParamTables& reserved, std::uint32_t instrumentId);
+    bool IsMidiHelperParam(std::uint32_t id) const;
+    void ReleaseHostParameters();
+    std::int32_t GetUnitByBus(std::int32_t type, std::int32_t dir, std::int32_t busIndex, std::int32_t channel,
+                              std::int32_t& unitId);
+    void ClearUnitsAndProgramLists();
+
+    // Listener registrations
+    bool AddRegistration(std::uint32_t id, IParamListener& listener);
+    void RemoveRegistration(std::uint32_t id, IParamListener& listener);
+    std::int32_t RegisterController(std::uint32_t id, GuiParamController* controller);
+    void UnregisterController(std::uint32_t id, GuiParamController* controller);
+    void ChangeRegisteredController(GuiParamController* controller, std::uint32_t oldId, std::uint32_t newId);
+    BaseParameter& LookupParamInterface(std::uint32_t id);
+    void UnregisterFromParam(std::uint32_t id, IParamListener* listener);
+
+private:
+    struct Records;
+
+    BaseController& mController;
+    /** The parameter the host automates during one SetParamValue with source 0; -1 for none. */
+    std::int32_t mParamIdAutomation = -1;
+    /** The host parameter whose edit gesture is open; -1 for none. */
+    std::int32_t mParamIdUnderEdition = -1;
+    /** The parameter being passed to the host's performEdit; -1 for none. */
+    std::int32_t mParamIdSentToHost = -1;
+    /** Owned. A plain pointer keeps this header free of the standard library's large headers. */
+    Records* mRecords;
+};
+} // namespace Quilvane::WrapperLib
