@@ -21,8 +21,8 @@ constexpr float kSampleRate = 48000.0f;
 EngineHost& PreparedHost(benchmark::State& state)
 {
     static EngineHost host;
-    static const bool ready = host.Load(ORVELLA_PROCESSOR_LIBRARY) && host.CreateProcessor() &&
-                              host.Prepare(kSampleRate);
+    static const bool ready =
+        host.Load(ORVELLA_PROCESSOR_LIBRARY) && host.CreateProcessor() && host.Prepare(kSampleRate);
     if (!ready)
         state.SkipWithError(host.GetError().c_str());
     return host;

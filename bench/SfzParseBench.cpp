@@ -32,7 +32,7 @@ public:
 /** An instrument of many groups and regions, with comments, variables and several opcodes per line. */
 std::string MakeInstrument(std::size_t targetBytes)
 {
-    static const char* const kNotes[] = { "c", "c#", "d", "d#", "e", "f", "f#", "g", "g#", "a", "a#", "b" };
+    static const char* const kNotes[] = {"c", "c#", "d", "d#", "e", "f", "f#", "g", "g#", "a", "a#", "b"};
     std::string text = "// Generated instrument for the parser benchmark.\n"
                        "#define $ROOT samples/piano\n#define $REL 0.45\n"
                        "<control> default_path=$ROOT/ note_offset=0\n"
@@ -40,14 +40,15 @@ std::string MakeInstrument(std::size_t targetBytes)
     for (int group = 0; text.size() < targetBytes; ++group)
     {
         const int lovel = 1 + (group % 8) * 16;
-        text += "\n/* velocity layer " + std::to_string(group % 8) + " */\n<group> lovel=" + std::to_string(lovel)
-            + " hivel=" + std::to_string(lovel + 15) + " trigger=attack loop_mode=one_shot\n";
+        text += "\n/* velocity layer " + std::to_string(group % 8) + " */\n<group> lovel=" + std::to_string(lovel) +
+                " hivel=" + std::to_string(lovel + 15) + " trigger=attack loop_mode=one_shot\n";
         for (int key = 21; key <= 108; ++key)
         {
             const std::string note = std::string(kNotes[key % 12]) + std::to_string(key / 12 - 1);
-            text += "<region> sample=Piano " + note + " v" + std::to_string(group % 8) + ".wav lokey=" + note
-                + " hikey=" + note + " pitch_keycenter=" + std::to_string(key) + " tune=" + std::to_string(key % 7 - 3)
-                + " // " + note + "\n    cutoff_oncc74=1200 offset=" + std::to_string(key * 17) + "\n";
+            text += "<region> sample=Piano " + note + " v" + std::to_string(group % 8) + ".wav lokey=" + note +
+                    " hikey=" + note + " pitch_keycenter=" + std::to_string(key) +
+                    " tune=" + std::to_string(key % 7 - 3) + " // " + note +
+                    "\n    cutoff_oncc74=1200 offset=" + std::to_string(key * 17) + "\n";
         }
     }
     return text;
@@ -81,8 +82,7 @@ const std::string& LongVariableName()
 /** The instrument written once to a scratch folder, removed when the program ends. */
 struct InstrumentFile
 {
-    InstrumentFile()
-        : path(std::filesystem::path(testsupport::FreshScratchFolder("sfz-bench")) / "instrument.sfz")
+    InstrumentFile() : path(std::filesystem::path(testsupport::FreshScratchFolder("sfz-bench")) / "instrument.sfz")
     {
         std::ofstream(path, std::ios::binary) << Instrument();
     }

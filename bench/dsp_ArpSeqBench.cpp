@@ -52,7 +52,8 @@ void BM_ArpSeqBlock(benchmark::State& state)
         Quilvane::dsp::RunModule(arp, context);
         benchmark::DoNotOptimize(out.count);
     }
-    state.counters["ns_per_sample"] = dspbench::TimePer(static_cast<double>(frames) * static_cast<double>(state.iterations()));
+    state.counters["ns_per_sample"] =
+        dspbench::TimePer(static_cast<double>(frames) * static_cast<double>(state.iterations()));
 }
 
 void BM_PeakMeterMono(benchmark::State& state)
@@ -73,7 +74,8 @@ void BM_PeakMeterMono(benchmark::State& state)
         Quilvane::dsp::RunModule(meter, context);
         benchmark::DoNotOptimize(meter.GetLevel(0));
     }
-    state.counters["ns_per_sample"] = dspbench::TimePer(static_cast<double>(frames) * static_cast<double>(state.iterations()));
+    state.counters["ns_per_sample"] =
+        dspbench::TimePer(static_cast<double>(frames) * static_cast<double>(state.iterations()));
 }
 } // namespace
 

@@ -41,7 +41,8 @@ void BM_ChordGeneratorSlice(benchmark::State& state)
         Quilvane::dsp::RunModule(chord, context);
         benchmark::DoNotOptimize(out.count);
     }
-    state.counters["ns_per_event"] = dspbench::TimePer(static_cast<double>(events) * static_cast<double>(state.iterations()));
+    state.counters["ns_per_event"] =
+        dspbench::TimePer(static_cast<double>(events) * static_cast<double>(state.iterations()));
 }
 } // namespace
 

@@ -127,8 +127,9 @@ void BM_ConvolutionReverbModule3s(benchmark::State& state)
     const std::string path = folder + "/noise3s.wav";
     const auto left = Noise(3 * 48000, 1);
     const auto right = Noise(3 * 48000, 2);
-    if (!harness::WriteWav(path, {std::vector<float>(left.begin(), left.end()), std::vector<float>(right.begin(), right.end())},
-                           48000.0f))
+    if (!harness::WriteWav(
+            path, {std::vector<float>(left.begin(), left.end()), std::vector<float>(right.begin(), right.end())},
+            48000.0f))
     {
         state.SkipWithError("cannot write the impulse file");
         return;

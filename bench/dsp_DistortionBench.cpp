@@ -67,7 +67,9 @@ void BM_WavefolderTriangleAA(benchmark::State& state)
 {
     Wavefolder m;
     RunModuleBench(state, m,
-                   {{Wavefolder::kType, 1.0f}, {Wavefolder::kDrive, 24.0f}, {Wavefolder::kWet, 1.0f},
+                   {{Wavefolder::kType, 1.0f},
+                    {Wavefolder::kDrive, 24.0f},
+                    {Wavefolder::kWet, 1.0f},
                     {Wavefolder::kStereo, 1.0f}});
 }
 BENCHMARK(BM_WavefolderTriangleAA);
@@ -76,7 +78,9 @@ void BM_WavefolderSine(benchmark::State& state)
 {
     Wavefolder m;
     RunModuleBench(state, m,
-                   {{Wavefolder::kType, 0.0f}, {Wavefolder::kDrive, 24.0f}, {Wavefolder::kWet, 1.0f},
+                   {{Wavefolder::kType, 0.0f},
+                    {Wavefolder::kDrive, 24.0f},
+                    {Wavefolder::kWet, 1.0f},
                     {Wavefolder::kStereo, 1.0f}});
 }
 BENCHMARK(BM_WavefolderSine);
@@ -85,7 +89,9 @@ void BM_TubeScreamer808(benchmark::State& state)
 {
     TubeScreamer808 m;
     RunModuleBench(state, m,
-                   {{TubeScreamer808::kDryWet, 1.0f}, {TubeScreamer808::kDrive, 0.7f}, {TubeScreamer808::kTone, 0.5f},
+                   {{TubeScreamer808::kDryWet, 1.0f},
+                    {TubeScreamer808::kDrive, 0.7f},
+                    {TubeScreamer808::kTone, 0.5f},
                     {TubeScreamer808::kLevel, 1.0f}});
 }
 BENCHMARK(BM_TubeScreamer808);
@@ -95,8 +101,10 @@ void BM_MultiDist(benchmark::State& state)
 {
     MultiDist m;
     RunModuleBench(state, m,
-                   {{MultiDist::kDistType, float(state.range(0))}, {MultiDist::kDrive, 18.0f},
-                    {MultiDist::kConfAntiAl, float(state.range(1))}, {MultiDist::kConfUpsamp, float(state.range(2))}});
+                   {{MultiDist::kDistType, float(state.range(0))},
+                    {MultiDist::kDrive, 18.0f},
+                    {MultiDist::kConfAntiAl, float(state.range(1))},
+                    {MultiDist::kConfUpsamp, float(state.range(2))}});
 }
 BENCHMARK(BM_MultiDist)
     ->ArgNames({"code", "antialias", "upsample"})
@@ -110,8 +118,12 @@ void BM_BitCrusher(benchmark::State& state)
 {
     BitCrusher m;
     RunModuleBench(state, m,
-                   {{BitCrusher::kWet, 1.0f}, {BitCrusher::kBitdepth, 8.0f}, {BitCrusher::kDownsample, 4.0f},
-                    {BitCrusher::kConfAliasing, 1.0f}, {BitCrusher::kConfScale, 1.0f}, {BitCrusher::kScale, 100.0f}});
+                   {{BitCrusher::kWet, 1.0f},
+                    {BitCrusher::kBitdepth, 8.0f},
+                    {BitCrusher::kDownsample, 4.0f},
+                    {BitCrusher::kConfAliasing, 1.0f},
+                    {BitCrusher::kConfScale, 1.0f},
+                    {BitCrusher::kScale, 100.0f}});
 }
 BENCHMARK(BM_BitCrusher);
 
@@ -119,9 +131,13 @@ void BM_Compressor(benchmark::State& state)
 {
     Compressor m;
     RunModuleBench(state, m,
-                   {{Compressor::kWet, 1.0f}, {Compressor::kOutputGain, 0.0f}, {Compressor::kThreshold, -20.0f},
-                    {Compressor::kRatio, 4.0f}, {Compressor::kKneeWidth, 6.0f},
-                    {Compressor::kLookaheadEnable, float(state.range(0))}, {Compressor::kLookaheadTimeMs, 5.0f},
+                   {{Compressor::kWet, 1.0f},
+                    {Compressor::kOutputGain, 0.0f},
+                    {Compressor::kThreshold, -20.0f},
+                    {Compressor::kRatio, 4.0f},
+                    {Compressor::kKneeWidth, 6.0f},
+                    {Compressor::kLookaheadEnable, float(state.range(0))},
+                    {Compressor::kLookaheadTimeMs, 5.0f},
                     {Compressor::kStereoMode, 1.0f}});
 }
 BENCHMARK(BM_Compressor)->ArgName("lookahead")->Arg(0)->Arg(1);

@@ -35,7 +35,6 @@ using namespace Quilvane::dsp;
 constexpr std::uint32_t kBlock = 64;
 constexpr float kRate = 48000.0f;
 
-
 /** Sets plain values on a unit module or a container. */
 void SetValue(Module& module, std::uint32_t index, float value)
 {
@@ -98,7 +97,9 @@ void BM_DelayPingPong(benchmark::State& state)
 {
     Delay delay("Delay");
     RunEffect(state, delay,
-              {{Delay::kDelayTimeMs, 350.0f}, {Delay::kFeedback, 0.5f}, {Delay::kStereoMode, 1.0f},
+              {{Delay::kDelayTimeMs, 350.0f},
+               {Delay::kFeedback, 0.5f},
+               {Delay::kStereoMode, 1.0f},
                {Delay::kStereoWidthPP, 1.0f}});
 }
 BENCHMARK(BM_DelayPingPong);
@@ -107,8 +108,11 @@ void BM_Chorus(benchmark::State& state)
 {
     Chorus chorus("Chorus");
     RunEffect(state, chorus,
-              {{Chorus::kVoices, float(state.range(0))}, {Chorus::kStereoMode, 1.0f}, {Chorus::kLPFOn, 1.0f},
-               {Chorus::kHPFOn, 1.0f}, {Chorus::kFeedback, 0.3f}});
+              {{Chorus::kVoices, float(state.range(0))},
+               {Chorus::kStereoMode, 1.0f},
+               {Chorus::kLPFOn, 1.0f},
+               {Chorus::kHPFOn, 1.0f},
+               {Chorus::kFeedback, 0.3f}});
 }
 BENCHMARK(BM_Chorus)->Arg(1)->Arg(3);
 
@@ -116,8 +120,11 @@ void BM_Flanger(benchmark::State& state)
 {
     Flanger flanger;
     RunEffect(state, flanger,
-              {{Chorus::kDryWet, 0.5f}, {Chorus::kLPFfc, 12000.0f}, {Chorus::kFeedback, 0.5f},
-               {Flanger::kMinDelay, 0.5f}, {Flanger::kDepthFlanger, 1.0f}});
+              {{Chorus::kDryWet, 0.5f},
+               {Chorus::kLPFfc, 12000.0f},
+               {Chorus::kFeedback, 0.5f},
+               {Flanger::kMinDelay, 0.5f},
+               {Flanger::kDepthFlanger, 1.0f}});
 }
 BENCHMARK(BM_Flanger);
 
@@ -125,8 +132,11 @@ void BM_Phaser(benchmark::State& state)
 {
     Phaser phaser;
     RunEffect(state, phaser,
-              {{Phaser::kGain, 1.0f}, {Phaser::kNPoles, float(state.range(0))}, {Phaser::kFeedback, 0.5f},
-               {Phaser::kLFOAmount, 0.5f}, {Phaser::kStereo, 90.0f}});
+              {{Phaser::kGain, 1.0f},
+               {Phaser::kNPoles, float(state.range(0))},
+               {Phaser::kFeedback, 0.5f},
+               {Phaser::kLFOAmount, 0.5f},
+               {Phaser::kStereo, 90.0f}});
 }
 BENCHMARK(BM_Phaser)->Arg(4)->Arg(12);
 
@@ -134,9 +144,13 @@ void BM_OctaverDelay(benchmark::State& state)
 {
     OctaverDelay octaver("OctaverDelay");
     RunEffect(state, octaver,
-              {{OctaverDelay::kMode, float(state.range(0))}, {OctaverDelay::kPitchShift, 12.0f},
-               {OctaverDelay::kFeedback, 0.5f}, {OctaverDelay::kDelayTimeMs, 300.0f},
-               {OctaverDelay::kDryWet, 0.5f}, {OctaverDelay::kDetune, 0.0f}, {OctaverDelay::kDelayOffset, 0.0f}});
+              {{OctaverDelay::kMode, float(state.range(0))},
+               {OctaverDelay::kPitchShift, 12.0f},
+               {OctaverDelay::kFeedback, 0.5f},
+               {OctaverDelay::kDelayTimeMs, 300.0f},
+               {OctaverDelay::kDryWet, 0.5f},
+               {OctaverDelay::kDetune, 0.0f},
+               {OctaverDelay::kDelayOffset, 0.0f}});
 }
 BENCHMARK(BM_OctaverDelay)->Arg(0)->Arg(1);
 
@@ -158,7 +172,9 @@ void BM_TapeEcho(benchmark::State& state)
 {
     SpaceEchoLite tape("SpaceEchoLite");
     RunEffect(state, tape,
-              {{SpaceEchoLite::kDelayTime, 300.0f}, {SpaceEchoLite::kIntensity, 0.7f}, {SpaceEchoLite::kDryWet, 0.5f},
+              {{SpaceEchoLite::kDelayTime, 300.0f},
+               {SpaceEchoLite::kIntensity, 0.7f},
+               {SpaceEchoLite::kDryWet, 0.5f},
                {SpaceEchoLite::kDelayType, float(state.range(0))}});
 }
 BENCHMARK(BM_TapeEcho)->Arg(0)->Arg(1);
@@ -188,14 +204,16 @@ BENCHMARK(BM_SuperUnison)->Arg(1)->Arg(8);
 void BM_StereoPan(benchmark::State& state)
 {
     StereoPan pan;
-    RunEffect(state, pan, {{StereoPan::kAmount, 0.8f}, {StereoPan::kPanMode, 1.0f}, {StereoPan::kLoMono, float(state.range(0))}});
+    RunEffect(state, pan,
+              {{StereoPan::kAmount, 0.8f}, {StereoPan::kPanMode, 1.0f}, {StereoPan::kLoMono, float(state.range(0))}});
 }
 BENCHMARK(BM_StereoPan)->Arg(0)->Arg(1);
 
 void BM_PhaserFilter(benchmark::State& state)
 {
     PhaserFilter filter;
-    RunEffect(state, filter, {{PhaserFilter::kNPoles, 12.0f}, {PhaserFilter::kStereo, 1.0f}, {PhaserFilter::kFeedback, 0.5f}});
+    RunEffect(state, filter,
+              {{PhaserFilter::kNPoles, 12.0f}, {PhaserFilter::kStereo, 1.0f}, {PhaserFilter::kFeedback, 0.5f}});
 }
 BENCHMARK(BM_PhaserFilter);
 } // namespace

@@ -30,11 +30,11 @@ void SetOwn(Modulations& m, std::uint32_t own, float value)
 void Build(Modulations& m, std::uint32_t voices)
 {
     m.Prepare(kBlock, 48000.0f);
-    for (const std::uint32_t own : {Modulations::kVibratoPoly, Modulations::kTremoloPoly, Modulations::kLfo1Poly,
-                                    Modulations::kLfo2Poly, Modulations::kRandom1Poly, Modulations::kRandom2Poly,
-                                    Modulations::kFunction1Poly, Modulations::kFunction2Poly,
-                                    Modulations::kLayerAVcfPoly, Modulations::kLayerBVcfPoly,
-                                    Modulations::kRandom1ModuleType, Modulations::kRandom2ModuleType})
+    for (const std::uint32_t own :
+         {Modulations::kVibratoPoly, Modulations::kTremoloPoly, Modulations::kLfo1Poly, Modulations::kLfo2Poly,
+          Modulations::kRandom1Poly, Modulations::kRandom2Poly, Modulations::kFunction1Poly,
+          Modulations::kFunction2Poly, Modulations::kLayerAVcfPoly, Modulations::kLayerBVcfPoly,
+          Modulations::kRandom1ModuleType, Modulations::kRandom2ModuleType})
         SetOwn(m, own, 1.0f);
     // LFO2 -> LFO1 rate, Function1 -> LFO2 amount, Random1 -> Function1 rate,
     // LFO1 -> the first filter envelope's attack, and a macro chain.
@@ -66,9 +66,8 @@ void BM_ModulationBlockRun(benchmark::State& state)
         m.RunSources(context, voices.data(), voiceCount);
         benchmark::ClobberMemory();
     }
-    state.counters["ns_per_block"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate |
-                                                                        benchmark::Counter::kInvert);
+    state.counters["ns_per_block"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["ns_per_block_per_voice"] = dspbench::TimePer(static_cast<double>(state.iterations()) * voiceCount);
     m.Terminate();
 }

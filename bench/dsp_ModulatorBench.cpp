@@ -41,8 +41,8 @@ void RunBlocks(benchmark::State& state, dsp::Module& module, Rig& rig)
         benchmark::DoNotOptimize(rig.context.outputCount > 0 ? rig.context.outputs[0][0] : 0.0f);
         benchmark::ClobberMemory();
     }
-    state.counters["per_sample"] = benchmark::Counter(double(kBlock), benchmark::Counter::kIsIterationInvariantRate |
-                                                                          benchmark::Counter::kInvert);
+    state.counters["per_sample"] =
+        benchmark::Counter(double(kBlock), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_LFO(benchmark::State& state)

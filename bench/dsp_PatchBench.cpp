@@ -114,8 +114,7 @@ std::string SampleInstrument()
         const std::string folder = ScratchFolder();
         if (folder.empty())
             return {};
-        const std::string command =
-            "sox -q -n -r 48000 -c 1 -b 16 '" + folder + "/tone.wav' synth 1 sine 220 gain -6";
+        const std::string command = "sox -q -n -r 48000 -c 1 -b 16 '" + folder + "/tone.wav' synth 1 sine 220 gain -6";
         if (std::system(command.c_str()) != 0)
             return {};
         const std::string sfz = folder + "/Tone.sfz";
@@ -376,37 +375,39 @@ void RunPatch(benchmark::State& state, const Patch& patch)
 }
 } // namespace
 
-
 namespace
 {
 /** The oscillator range switch has seven steps from -3 octaves; its middle
     step plays at the key. */
 constexpr float kRangeAtKey = 0.5f;
 /** Insert effect types are 17 steps (0 none). */
-constexpr float InsertType(int type) { return static_cast<float>(type) / 16.0f; }
+constexpr float InsertType(int type)
+{
+    return static_cast<float>(type) / 16.0f;
+}
 
 /** A layer at unity gain, untransposed, its filter open. */
 void AddLayer(std::vector<Setting>& settings, const std::string& layer)
 {
-    settings.insert(settings.end(), {{layer + "_Volume", kUnityGain},
-                                     {layer + "_Tuning", 0.5f},
-                                     {layer + "_Filter_Cutoff", 1.0f}});
+    settings.insert(settings.end(),
+                    {{layer + "_Volume", kUnityGain}, {layer + "_Tuning", 0.5f}, {layer + "_Filter_Cutoff", 1.0f}});
 }
 
 /** A part in its layer slot (1 or 2): full slot volume, centred. */
 void AddSlot(std::vector<Setting>& settings, const std::string& layer, int slot)
 {
     const std::string n = std::to_string(slot);
-    settings.insert(settings.end(), {{layer + "_Part" + n + "Volume", 1.0f}, {layer + "_Filter_Part" + n + "Pan", 0.5f}});
+    settings.insert(settings.end(),
+                    {{layer + "_Part" + n + "Volume", 1.0f}, {layer + "_Filter_Part" + n + "Pan", 0.5f}});
 }
 
 /** A part's amplifier at unity gain with its envelope held at full sustain,
     untransposed. */
 void AddPartLevel(std::vector<Setting>& settings, const std::string& part)
 {
-    settings.insert(settings.end(), {{part + "_Volume", kUnityGain},
-                                     {part + "_VCAEnv_ADSR_Sustain", 1.0f},
-                                     {part + "_LayerTuning", 0.5f}});
+    settings.insert(
+        settings.end(),
+        {{part + "_Volume", kUnityGain}, {part + "_VCAEnv_ADSR_Sustain", 1.0f}, {part + "_LayerTuning", 0.5f}});
 }
 
 /** A synthesizer part ("Synth1", "Synth2") on its virtual-analog oscillator,
@@ -530,10 +531,9 @@ std::vector<Setting> ContentsDefaults(const ParameterNames& names)
                 position = 0.0f;
         }
         else if (!plain.empty())
-            position = MappedPosition(Attribute(element, "mapping"),
-                                      std::strtof(Attribute(element, "mapping-min").c_str(), nullptr),
-                                      std::strtof(Attribute(element, "mapping-max").c_str(), nullptr),
-                                      std::strtof(plain.c_str(), nullptr));
+            position = MappedPosition(
+                Attribute(element, "mapping"), std::strtof(Attribute(element, "mapping-min").c_str(), nullptr),
+                std::strtof(Attribute(element, "mapping-max").c_str(), nullptr), std::strtof(plain.c_str(), nullptr));
         if (position >= 0.0f && position <= 1.0f)
             settings.push_back({name, position});
     }
@@ -559,14 +559,12 @@ Patch HeavyPatch()
     for (const char* part : {"Synth1", "Synth2"})
     {
         const std::string unison = std::string(part) + "_Engine_VA3Osc_Unison_";
-        patch.settings.insert(patch.settings.end(),
-                              {{unison + "On", 1.0f}, {unison + "Voices", 1.0f}, {unison + "Detune", 0.3f},
-                               {unison + "Mix", 1.0f}});
+        patch.settings.insert(
+            patch.settings.end(),
+            {{unison + "On", 1.0f}, {unison + "Voices", 1.0f}, {unison + "Detune", 0.3f}, {unison + "Mix", 1.0f}});
     }
-    const std::pair<const char*, int> inserts[] = {{"LayerA_InsertFx1_", 4},
-                                                  {"LayerA_InsertFx2_", 6},
-                                                  {"LayerB_InsertFx1_", 9},
-                                                  {"LayerB_InsertFx2_", 12}};
+    const std::pair<const char*, int> inserts[] = {
+        {"LayerA_InsertFx1_", 4}, {"LayerA_InsertFx2_", 6}, {"LayerB_InsertFx1_", 9}, {"LayerB_InsertFx2_", 12}};
     for (const auto& [slot, type] : inserts)
         patch.settings.insert(patch.settings.end(), {{std::string(slot) + "ModuleType", InsertType(type)},
                                                      {std::string(slot) + "Dry_Wet", 0.5f}});

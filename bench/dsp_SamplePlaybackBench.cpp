@@ -48,7 +48,8 @@ const std::string& Fixture()
         wav.write("data", 4);
         u32(frames * 2);
         for (std::uint32_t i = 0; i < frames; ++i)
-            u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(16000.0 * std::sin(2.0 * M_PI * 441.0 * i / rate))));
+            u16(static_cast<std::uint16_t>(
+                static_cast<std::int16_t>(16000.0 * std::sin(2.0 * M_PI * 441.0 * i / rate))));
         wav.close();
         std::ofstream(made + "/Bench.sfz")
             << "<region> sample=sine.wav pitch_keycenter=69 loop_mode=loop_continuous ampeg_attack=0.01\n";

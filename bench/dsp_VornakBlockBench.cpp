@@ -41,9 +41,13 @@ void BlockWithVoices(benchmark::State& state)
     data.auxiliaryBuffers = auxiliaryPointers.data();
     data.auxiliaryCount = 4;
     data.frameCount = frames;
-    for (const auto& [id, value] : std::vector<std::pair<std::uint32_t, float>>{
-             {kPolyphonyId, 1.0f}, {kMasterTuneId, 0.5f}, {kPitchBendId, 0.5f}, {kGuiVisibleId, 1.0f},
-             {kMulticoreId, multicore ? 1.0f : 0.0f}, {kPresetLoadingId, 1.0f}, {kPresetLoadingId, 0.0f}})
+    for (const auto& [id, value] : std::vector<std::pair<std::uint32_t, float>>{{kPolyphonyId, 1.0f},
+                                                                                {kMasterTuneId, 0.5f},
+                                                                                {kPitchBendId, 0.5f},
+                                                                                {kGuiVisibleId, 1.0f},
+                                                                                {kMulticoreId, multicore ? 1.0f : 0.0f},
+                                                                                {kPresetLoadingId, 1.0f},
+                                                                                {kPresetLoadingId, 0.0f}})
         processor->SetParameterValue(id, value);
     processor->ClearEvents();
     for (std::uint8_t key = 0; key < voices; ++key)

@@ -136,8 +136,8 @@ void TimeModule(benchmark::State& state, Module& module, Channels* in, std::uint
         block = (block + 1) % kBlocks;
     }
     // Seconds per sample, printed with its SI prefix (n for nanoseconds).
-    state.counters["per_sample"] = benchmark::Counter(
-        double(kBlock), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_sample"] =
+        benchmark::Counter(double(kBlock), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 /** A waveform with its switches: anti-aliasing, per-sample increment,

@@ -1,12 +1,14 @@
 # Helpers shared by every library of the project.
 
 # Warnings for our own code only (dependencies are included as SYSTEM).
-# Shadowed names and implicit narrowing (integer to smaller integer, integer
-# to float, double to float) are errors: a conversion the code means is
-# written as a cast.
+# Every warning is an error, shadowed names and implicit narrowing (integer to
+# smaller integer, integer to float, double to float) included: a conversion
+# the code means is written as a cast. GCC's "may be used uninitialized" stays
+# a warning: its flow analysis changes with the optimisation level and fires
+# inside the standard library's own templates (std::regex, std::function).
 function(orvella_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter
-    -Wshadow -Wconversion -Werror=shadow -Werror=conversion)
+    -Wshadow -Wconversion -Werror -Wno-error=maybe-uninitialized)
 endfunction()
 
 # orvella_add_library(NAME SOURCES_DIR DIR [DEFINITIONS defs...] [LIBS libs...])

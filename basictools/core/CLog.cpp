@@ -25,19 +25,16 @@ int64_t CurrentThreadId()
     return id;
 }
 
-std::string TextLine(int64_t millis, int64_t threadId, std::string_view category, int level,
-                     const std::string& message)
+std::string TextLine(int64_t millis, int64_t threadId, std::string_view category, int level, const std::string& message)
 {
     std::ostringstream line;
     line << std::left << std::setfill(' ');
-    line << "| " << std::setw(9) << millis << " | T" << std::setw(5) << threadId << " | "
-         << std::setw(kCategoryWidth) << category << " | " << std::setw(7) << CLog::LevelName(level)
-         << " | " << message << "\n";
+    line << "| " << std::setw(9) << millis << " | T" << std::setw(5) << threadId << " | " << std::setw(kCategoryWidth)
+         << category << " | " << std::setw(7) << CLog::LevelName(level) << " | " << message << "\n";
     return line.str();
 }
 
-std::string CsvLine(int64_t millis, int64_t threadId, std::string_view category, int level,
-                    const std::string& message)
+std::string CsvLine(int64_t millis, int64_t threadId, std::string_view category, int level, const std::string& message)
 {
     std::string line = std::to_string(millis) + "," + std::to_string(threadId) + ",";
     line.append(category).append(",").append(CLog::LevelName(level)).append(",\"");

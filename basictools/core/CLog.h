@@ -87,8 +87,7 @@ public:
     static bool RemoveUser();
 
     /** Reads a configuration and opens the log file; caller holds Mutex(). */
-    void LoadConf(const std::string& confPath, const std::string& outputFileName, bool verbose,
-                  bool reportMissing);
+    void LoadConf(const std::string& confPath, const std::string& outputFileName, bool verbose, bool reportMissing);
     /** LoadConf under the logger mutex, with the configuration's own file name. */
     void LoadConfLocked(const std::string& confPath, bool verbose, bool reportMissing);
 
@@ -120,22 +119,22 @@ private:
 };
 
 /** A condition that should hold: logs "Condition failed  => ..." and goes on. */
-#define QUILVANE_CHECK(cond, category, ...)                                                      \
-    do                                                                                            \
-    {                                                                                             \
-        if (!(cond))                                                                              \
-            CLog::LogParts((category), CLog::kError, "Condition failed  => ", #cond, "\n",        \
-                           "in file : ", __FILE__, ":", __LINE__, "\n", ##__VA_ARGS__);           \
+#define QUILVANE_CHECK(cond, category, ...)                                                                            \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (!(cond))                                                                                                   \
+            CLog::LogParts((category), CLog::kError, "Condition failed  => ", #cond, "\n", "in file : ", __FILE__,     \
+                           ":", __LINE__, "\n", ##__VA_ARGS__);                                                        \
     } while (0)
 
 /** An assertion: logs "assert fail  => ..." and throws when logging admits "except". */
-#define QUILVANE_ASSERT(cond, category, ...)                                                     \
-    do                                                                                            \
-    {                                                                                             \
-        if (!(cond))                                                                              \
-        {                                                                                         \
-            CLog::LogParts((category), CLog::kError, "assert fail  => ", #cond, "\n",             \
-                           "at file : ", __FILE__, ":", __LINE__, "\n", ##__VA_ARGS__);           \
-            CLog::GetInstance()->LogAndThrow((category), #cond);                                  \
-        }                                                                                         \
+#define QUILVANE_ASSERT(cond, category, ...)                                                                           \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (!(cond))                                                                                                   \
+        {                                                                                                              \
+            CLog::LogParts((category), CLog::kError, "assert fail  => ", #cond, "\n", "at file : ", __FILE__, ":",     \
+                           __LINE__, "\n", ##__VA_ARGS__);                                                             \
+            CLog::GetInstance()->LogAndThrow((category), #cond);                                                       \
+        }                                                                                                              \
     } while (0)

@@ -266,8 +266,7 @@ void LogFileRedirect::Close()
 
 using namespace Quilvane::logdetail;
 
-void CLog::LoadConf(const std::string& confPath, const std::string& outputFileName, bool verbose,
-                    bool reportMissing)
+void CLog::LoadConf(const std::string& confPath, const std::string& outputFileName, bool verbose, bool reportMissing)
 {
     // Standard output's formatting state is left alone: other threads write to
     // it meanwhile, and every text here is formatted before it is written.
@@ -303,11 +302,10 @@ void CLog::LoadConf(const std::string& confPath, const std::string& outputFileNa
 
     // A log file still open stays in use; naming it again would step the
     // rotation counter or stamp a file that is never opened.
-    const std::string name =
-        state.mLogFile.IsOpen()
-            ? state.mLogFile.Path()
-            : FinalLogFileName(state.mOutputFileName, state.mRotation, state.mExtendedFileName,
-                               static_cast<std::time_t>(state.mStartMicros.load() / 1000000));
+    const std::string name = state.mLogFile.IsOpen()
+                                 ? state.mLogFile.Path()
+                                 : FinalLogFileName(state.mOutputFileName, state.mRotation, state.mExtendedFileName,
+                                                    static_cast<std::time_t>(state.mStartMicros.load() / 1000000));
     if (verbose)
         WriteStdout("## Final Output File : " + name + "\n");
 

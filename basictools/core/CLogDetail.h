@@ -59,8 +59,7 @@ std::string RotateFileName(const std::string& name, int count);
 
 /** The full log file name: bare names go to the desktop folder, then rotation
     or the time stamp is applied. Empty for an empty name. */
-std::string FinalLogFileName(const std::string& name, int rotation, bool extended,
-                             std::time_t startTime);
+std::string FinalLogFileName(const std::string& name, int rotation, bool extended, std::time_t startTime);
 
 /** A log file that standard output (file descriptor 1) is redirected into, so
     every write to standard output of the process lands in it. */

@@ -21,8 +21,7 @@ constexpr std::string_view kPathSeparators = "/\\";
 
 /** Calls `emit` with each field of `text`, in the two modes of Split. */
 template <class Emit>
-void ForEachField(std::string_view text, std::string_view delimiter, bool keepEmpty,
-                  std::size_t maxFields, Emit&& emit)
+void ForEachField(std::string_view text, std::string_view delimiter, bool keepEmpty, std::size_t maxFields, Emit&& emit)
 {
     if (maxFields == 0)
         return;
@@ -84,8 +83,7 @@ std::string ReadUserDir(const std::string& configFile, std::string_view key)
     for (const std::string& line : lines)
     {
         const std::string trimmed = Trim(line, " \t\r");
-        if (trimmed.size() <= key.size() || trimmed.compare(0, key.size(), key) != 0 ||
-            trimmed[key.size()] != '=')
+        if (trimmed.size() <= key.size() || trimmed.compare(0, key.size(), key) != 0 || trimmed[key.size()] != '=')
             continue;
         std::string value = Trim(std::string_view(trimmed).substr(key.size() + 1), "\"");
         if (value.compare(0, 5, "$HOME") == 0)
@@ -152,8 +150,8 @@ int HexDigitValue(char c)
 std::int32_t LeadingNumber(const std::string& part)
 {
     const long value = std::strtol(part.c_str(), nullptr, 10);
-    return static_cast<std::int32_t>(std::clamp<long>(value, std::numeric_limits<std::int32_t>::min(),
-                                                      std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(
+        std::clamp<long>(value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 } // namespace
 
@@ -172,25 +170,22 @@ bool ReplaceAll(std::string& text, std::string_view search, std::string_view rep
     return replaced;
 }
 
-std::string ReplaceAllCopy(std::string text, std::string_view search, std::string_view replacement,
-                           bool& replaced)
+std::string ReplaceAllCopy(std::string text, std::string_view search, std::string_view replacement, bool& replaced)
 {
     replaced = ReplaceAll(text, search, replacement);
     return text;
 }
 
-void Split(std::string_view text, std::vector<std::string>& out, std::string_view delimiter,
-           bool keepEmpty, std::size_t maxFields)
+void Split(std::string_view text, std::vector<std::string>& out, std::string_view delimiter, bool keepEmpty,
+           std::size_t maxFields)
 {
-    ForEachField(text, delimiter, keepEmpty, maxFields,
-                 [&out](std::string_view field) { out.emplace_back(field); });
+    ForEachField(text, delimiter, keepEmpty, maxFields, [&out](std::string_view field) { out.emplace_back(field); });
 }
 
-void SplitView(std::string_view text, std::vector<std::string_view>& out, std::string_view delimiter,
-               bool keepEmpty, std::size_t maxFields)
+void SplitView(std::string_view text, std::vector<std::string_view>& out, std::string_view delimiter, bool keepEmpty,
+               std::size_t maxFields)
 {
-    ForEachField(text, delimiter, keepEmpty, maxFields,
-                 [&out](std::string_view field) { out.push_back(field); });
+    ForEachField(text, delimiter, keepEmpty, maxFields, [&out](std::string_view field) { out.push_back(field); });
 }
 
 std::string Trim(std::string_view text, std::string_view set)
@@ -250,15 +245,30 @@ bool GetKnownFolder(KnownFolder index, std::string& folder)
 {
     switch (index)
     {
-    case 0: folder = ProgramDataFolder(); return true;
+    case 0:
+        folder = ProgramDataFolder();
+        return true;
     case 1:
-    case 2: folder.clear(); return true;
-    case 3: folder = DesktopFolder(); return true;
-    case 4: folder = ExpandHome("~/Downloads/"); return true;
-    case 5: folder = ExpandHome("~/"); return true;
-    case 6: folder = "/"; return true;
-    case 7: folder = ExpandHome("~/Documents/"); return true;
-    default: return false;
+    case 2:
+        folder.clear();
+        return true;
+    case 3:
+        folder = DesktopFolder();
+        return true;
+    case 4:
+        folder = ExpandHome("~/Downloads/");
+        return true;
+    case 5:
+        folder = ExpandHome("~/");
+        return true;
+    case 6:
+        folder = "/";
+        return true;
+    case 7:
+        folder = ExpandHome("~/Documents/");
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -374,8 +384,7 @@ std::string RandomHexId(std::string pattern)
     return pattern;
 }
 
-std::string ReplaceConstants(const std::string& text,
-                             const std::unordered_map<std::string, double>& constants,
+std::string ReplaceConstants(const std::string& text, const std::unordered_map<std::string, double>& constants,
                              const std::vector<std::string>& excluded)
 {
     std::string result = text;

@@ -19,8 +19,7 @@ namespace Quilvane::stlutils
 bool ReplaceAll(std::string& text, std::string_view search, std::string_view replacement);
 
 /** ReplaceAll on a copy; `replaced` tells whether anything changed. */
-std::string ReplaceAllCopy(std::string text, std::string_view search, std::string_view replacement,
-                           bool& replaced);
+std::string ReplaceAllCopy(std::string text, std::string_view search, std::string_view replacement, bool& replaced);
 
 /** A maximum field count meaning "no limit". */
 inline constexpr std::size_t kNoFieldLimit = static_cast<std::size_t>(-1);
@@ -28,12 +27,12 @@ inline constexpr std::size_t kNoFieldLimit = static_cast<std::size_t>(-1);
 /** Cuts `text` into fields appended to `out`. With `keepEmpty` the delimiter is a
     whole text and empty fields remain; without it the delimiter is a set of
     characters and runs of them never make empty fields. Stops after `maxFields`. */
-void Split(std::string_view text, std::vector<std::string>& out, std::string_view delimiter,
-           bool keepEmpty, std::size_t maxFields = kNoFieldLimit);
+void Split(std::string_view text, std::vector<std::string>& out, std::string_view delimiter, bool keepEmpty,
+           std::size_t maxFields = kNoFieldLimit);
 
 /** Split into views of the caller's text (valid as long as that text is). */
-void SplitView(std::string_view text, std::vector<std::string_view>& out, std::string_view delimiter,
-               bool keepEmpty, std::size_t maxFields = kNoFieldLimit);
+void SplitView(std::string_view text, std::vector<std::string_view>& out, std::string_view delimiter, bool keepEmpty,
+               std::size_t maxFields = kNoFieldLimit);
 
 /** The text without its leading and trailing characters that belong to `set`. */
 std::string Trim(std::string_view text, std::string_view set);
@@ -85,8 +84,7 @@ std::string FormatByteSize(std::uint64_t bytes);
 std::string RandomHexId(std::string pattern);
 
 /** The text with each named number (except the excluded names) substituted. */
-std::string ReplaceConstants(const std::string& text,
-                             const std::unordered_map<std::string, double>& constants,
+std::string ReplaceConstants(const std::string& text, const std::unordered_map<std::string, double>& constants,
                              const std::vector<std::string>& excluded);
 
 /** A dotted version number "major.minor.patch"; missing parts are 0. */

@@ -69,8 +69,9 @@ bool DecodeStandardBase64(std::string_view text, std::string& bytes)
     {
         const std::size_t count = std::min(kPiece, text.size() - at);
         int written = 0;
-        const int result = EVP_DecodeUpdate(context.get(), out, &written,
-            reinterpret_cast<const unsigned char*>(text.data() + at), static_cast<int>(count));
+        const int result =
+            EVP_DecodeUpdate(context.get(), out, &written, reinterpret_cast<const unsigned char*>(text.data() + at),
+                             static_cast<int>(count));
         bytes.append(reinterpret_cast<const char*>(out), static_cast<std::size_t>(std::max(written, 0)));
         if (result < 0)
             return false;
@@ -91,8 +92,8 @@ std::string EncodeBase64(const void* data, std::size_t size)
     for (std::size_t at = 0; at < size; at += kPiece)
     {
         const std::size_t count = std::min(kPiece, size - at);
-        written += static_cast<std::size_t>(EVP_EncodeBlock(
-            reinterpret_cast<unsigned char*>(text.data() + written), bytes + at, static_cast<int>(count)));
+        written += static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data() + written),
+                                                            bytes + at, static_cast<int>(count)));
     }
     text.resize(written);
     return text;

@@ -20,9 +20,15 @@ const char* SourceName()
     return slash ? slash + 1 : __FILE__;
 }
 
-double Truth(bool value) { return value ? 1.0 : 0.0; }
+double Truth(bool value)
+{
+    return value ? 1.0 : 0.0;
+}
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 /** A recursive-descent reader working directly on the text, from the lowest
     precedence (or) to the highest (unary operands). */
@@ -119,11 +125,22 @@ private:
             bool equal = true;
             switch (Next())
             {
-            case '=': Expect("=="); break;
-            case 'e': Expect("eq"); break;
-            case '!': Expect("!="); equal = false; break;
-            case 'n': Expect("ne"); equal = false; break;
-            default: return value;
+            case '=':
+                Expect("==");
+                break;
+            case 'e':
+                Expect("eq");
+                break;
+            case '!':
+                Expect("!=");
+                equal = false;
+                break;
+            case 'n':
+                Expect("ne");
+                equal = false;
+                break;
+            default:
+                return value;
             }
             const double right = Relational();
             const bool same = !(value < right) && !(value > right);
@@ -162,8 +179,7 @@ private:
             std::string read(1, c);
             if (second != '\0')
                 read += second;
-            Fail("Unknown operator '" + read + "', did you mean " +
-                     (c == 'l' ? "'lt' or 'le'" : "'gt' or 'ge'") + " ?",
+            Fail("Unknown operator '" + read + "', did you mean " + (c == 'l' ? "'lt' or 'le'" : "'gt' or 'ge'") + " ?",
                  __LINE__);
         }
         ++mPos;
@@ -182,10 +198,18 @@ private:
             const double right = Additive();
             switch (relation)
             {
-            case Relation::kLess: value = Truth(value < right); break;
-            case Relation::kLessEqual: value = Truth(value <= right); break;
-            case Relation::kGreater: value = Truth(value > right); break;
-            case Relation::kGreaterEqual: value = Truth(value >= right); break;
+            case Relation::kLess:
+                value = Truth(value < right);
+                break;
+            case Relation::kLessEqual:
+                value = Truth(value <= right);
+                break;
+            case Relation::kGreater:
+                value = Truth(value > right);
+                break;
+            case Relation::kGreaterEqual:
+                value = Truth(value >= right);
+                break;
             }
         }
         return value;
@@ -217,13 +241,27 @@ private:
             const double right = Unary();
             switch (c)
             {
-            case '*': value *= right; break;
-            case '/': value /= right; break;
-            case '%': value = std::fmod(value, right); break;
-            case '\\': value = std::floor(value / right); break;
-            case '^': value = std::pow(value, right); break;
-            case 'm': value = std::fmin(value, right); break;
-            case 'M': value = std::fmax(value, right); break;
+            case '*':
+                value *= right;
+                break;
+            case '/':
+                value /= right;
+                break;
+            case '%':
+                value = std::fmod(value, right);
+                break;
+            case '\\':
+                value = std::floor(value / right);
+                break;
+            case '^':
+                value = std::pow(value, right);
+                break;
+            case 'm':
+                value = std::fmin(value, right);
+                break;
+            case 'M':
+                value = std::fmax(value, right);
+                break;
             }
         }
     }

@@ -8,8 +8,23 @@ bool IsNameDelimiter(char c)
 {
     switch (c)
     {
-    case ' ': case '!': case '$': case '%': case '&': case '(': case ')': case '*': case '+':
-    case '-': case '/': case '<': case '=': case '>': case '\\': case '{': case '|':
+    case ' ':
+    case '!':
+    case '$':
+    case '%':
+    case '&':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case '-':
+    case '/':
+    case '<':
+    case '=':
+    case '>':
+    case '\\':
+    case '{':
+    case '|':
         return true;
     default:
         return false;
@@ -25,8 +40,8 @@ BracedName FindBracedName(std::string_view text, std::size_t from)
         return braced;
     const std::size_t start = braced.open + 2;
     braced.close = text.find('}', start);
-    braced.name = text.substr(start, braced.close == std::string_view::npos ? std::string_view::npos
-                                                                             : braced.close - start);
+    braced.name =
+        text.substr(start, braced.close == std::string_view::npos ? std::string_view::npos : braced.close - start);
     return braced;
 }
 

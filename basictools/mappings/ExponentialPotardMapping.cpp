@@ -13,8 +13,7 @@ ExponentialPotardMapping::ExponentialPotardMapping(float order)
 {
 }
 
-ExponentialPotardMapping::ExponentialPotardMapping(float order, float factor)
-    : mOrder(order), mFactor(factor)
+ExponentialPotardMapping::ExponentialPotardMapping(float order, float factor) : mOrder(order), mFactor(factor)
 {
 }
 

@@ -31,9 +31,8 @@ void InvPolynomialPotardMapping::MapBlock(float* block, unsigned count) const
 {
     const __m128 one = MappingMath::Splat(1.0f);
     const __m128 order = MappingMath::Splat(mOrder);
-    MappingMath::MapBlockByFours(block, count, [&](__m128 x) {
-        return _mm_sub_ps(one, MappingMath::Pow4(_mm_sub_ps(one, x), order));
-    });
+    MappingMath::MapBlockByFours(
+        block, count, [&](__m128 x) { return _mm_sub_ps(one, MappingMath::Pow4(_mm_sub_ps(one, x), order)); });
 }
 } // namespace MappingTools
 } // namespace Quilvane

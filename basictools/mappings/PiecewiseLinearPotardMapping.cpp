@@ -19,8 +19,7 @@ float PiecewiseLinearPotardMapping::Map(float position) const
 
 float PiecewiseLinearPotardMapping::InverseMap(float value) const
 {
-    const float position =
-        value < mKnee ? 0.75f * value / mKnee : 0.75f + 0.25f * (value - mKnee) / (1.0f - mKnee);
+    const float position = value < mKnee ? 0.75f * value / mKnee : 0.75f + 0.25f * (value - mKnee) / (1.0f - mKnee);
     return MappingMath::Clamp01(position);
 }
 

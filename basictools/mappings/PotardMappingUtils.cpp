@@ -129,8 +129,7 @@ PotardMapping CreatePotardMapping(std::uint32_t typeId, std::int32_t userValue, 
     return holder;
 }
 
-PotardMapping CreatePotardMappingFromText(const std::string& text, std::int32_t userValue, float minimum,
-                                          float maximum)
+PotardMapping CreatePotardMappingFromText(const std::string& text, std::int32_t userValue, float minimum, float maximum)
 {
     const std::string word = text.substr(0, text.rfind('('));
     const MappingType* type = FindType(word);

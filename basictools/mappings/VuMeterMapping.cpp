@@ -19,12 +19,12 @@ struct MeterSegment
 };
 
 constexpr MeterSegment kSegments[] = {
-    {0.1f, 0.5f, 1.0f, 1.5f},                      // above -20 dB
-    {0.031622775f, 0.3f, 0.9f, 1.2f},              // -30 to -20 dB
-    {0.01f, 0.15f, 0.75f, 0.90000004f},            // -40 to -30 dB
-    {0.0031622776f, 0.075f, 0.45f, 0.45000002f},   // -50 to -40 dB
-    {0.001f, 0.05f, 0.2f, 0.15f},                  // -60 to -50 dB
-    {0.00031622776f, 0.0f, 0.35f, 0.3f},           // -70 to -60 dB
+    {0.1f, 0.5f, 1.0f, 1.5f},                    // above -20 dB
+    {0.031622775f, 0.3f, 0.9f, 1.2f},            // -30 to -20 dB
+    {0.01f, 0.15f, 0.75f, 0.90000004f},          // -40 to -30 dB
+    {0.0031622776f, 0.075f, 0.45f, 0.45000002f}, // -50 to -40 dB
+    {0.001f, 0.05f, 0.2f, 0.15f},                // -60 to -50 dB
+    {0.00031622776f, 0.0f, 0.35f, 0.3f},         // -70 to -60 dB
 };
 constexpr const MeterSegment& kLastSegment = kSegments[sizeof(kSegments) / sizeof(kSegments[0]) - 1];
 } // namespace

@@ -54,8 +54,7 @@ std::int32_t MultiThreadLoader::Load(const std::string& fileName, const std::str
     }
     catch (const std::exception& error)
     {
-        CLog::LogParts("description", CLog::kError, "[XML] Error on parse file ", fileName, " : ",
-                       error.what());
+        CLog::LogParts("description", CLog::kError, "[XML] Error on parse file ", fileName, " : ", error.what());
         entry.outcome = kFailed;
     }
     catch (...)

@@ -208,8 +208,7 @@ bool Resources::FindLogConf(std::string& confPath)
 }
 
 bool Resources::FindFileInFolders(const std::string& fileName, std::string& outFolder, bool warn,
-                                  const std::string& baseFolder, const std::vector<std::string>& folders,
-                                  bool quiet)
+                                  const std::string& baseFolder, const std::vector<std::string>& folders, bool quiet)
 {
     const int missingLevel = warn ? CLog::kWarning : CLog::kInfo;
     if (!fileName.empty() && (fileName[0] == '/' || fileName[0] == '~'))

@@ -44,8 +44,7 @@ public:
     /** Looks `fileName` up in `baseFolder`, then in each of `folders`; `outFolder`
         receives the folder where it was found ("" for an absolute name). */
     bool FindFileInFolders(const std::string& fileName, std::string& outFolder, bool warn,
-                           const std::string& baseFolder, const std::vector<std::string>& folders,
-                           bool quiet);
+                           const std::string& baseFolder, const std::vector<std::string>& folders, bool quiet);
 
     /** The Shared folder of the maker's products, ending with "/"; throws
         std::runtime_error when there is none. */

@@ -15,9 +15,8 @@ namespace
 {
 const ConstantsTable& Constants()
 {
-    static const ConstantsTable table = {{"gain", 0.5}, {"x^2", 9.0},   {"a", 2.0},   {"b", 3.0},
-                                         {"a.b", 4.0},  {"k:1", 5.0},   {"zero", 0.0}, {"m", 100.0},
-                                         {"n2", 7.0},   {"a${b}c", 11.0}};
+    static const ConstantsTable table = {{"gain", 0.5}, {"x^2", 9.0},  {"a", 2.0},   {"b", 3.0},  {"a.b", 4.0},
+                                         {"k:1", 5.0},  {"zero", 0.0}, {"m", 100.0}, {"n2", 7.0}, {"a${b}c", 11.0}};
     return table;
 }
 
@@ -28,7 +27,10 @@ double Eval(const std::string& text, const Map& constants)
     return ArithmeticExpression::Evaluate(view, constants);
 }
 
-double Eval(const std::string& text) { return Eval(text, Constants()); }
+double Eval(const std::string& text)
+{
+    return Eval(text, Constants());
+}
 } // namespace
 
 TEST(ArithmeticExpression, ValuesTable)
@@ -187,8 +189,8 @@ TEST(ArithmeticExpression, ErrorsTable)
         }
         catch (const Quilvane::CException& error)
         {
-            const std::string expected =
-                c.message + " in expression:\n" + c.text + "\n" + std::string(c.caret, ' ') + "^\n" + "(ArithmeticExpression.cpp:";
+            const std::string expected = c.message + " in expression:\n" + c.text + "\n" + std::string(c.caret, ' ') +
+                                         "^\n" + "(ArithmeticExpression.cpp:";
             const std::string what = error.what();
             EXPECT_EQ(expected, what.substr(0, expected.size())) << c.text;
             EXPECT_EQ(c.caret, view.position) << c.text;
@@ -247,21 +249,11 @@ TEST(ContentConstants, FindBracedNameReadsTheFirstReferenceFromAPosition)
         std::size_t close;
         std::string name;
     } cases[] = {
-        {"", 0, npos, npos, ""},
-        {"plain", 0, npos, npos, ""},
-        {"$ {a}", 0, npos, npos, ""},
-        {"{a}$", 0, npos, npos, ""},
-        {"${a}", 0, 0, 3, "a"},
-        {"x${ab}y", 0, 1, 5, "ab"},
-        {"${}", 0, 0, 2, ""},
-        {"${open", 0, 0, npos, "open"},
-        {"${", 0, 0, npos, ""},
-        {"${a}${b}", 0, 0, 3, "a"},
-        {"${a}${b}", 1, 4, 7, "b"},
-        {"${a}", 4, npos, npos, ""},
-        {"$${a}", 0, 1, 4, "a"},
-        {"${a${b}c}", 0, 0, 6, "a${b"},
-        {"}${a}", 0, 1, 4, "a"},
+        {"", 0, npos, npos, ""},     {"plain", 0, npos, npos, ""},   {"$ {a}", 0, npos, npos, ""},
+        {"{a}$", 0, npos, npos, ""}, {"${a}", 0, 0, 3, "a"},         {"x${ab}y", 0, 1, 5, "ab"},
+        {"${}", 0, 0, 2, ""},        {"${open", 0, 0, npos, "open"}, {"${", 0, 0, npos, ""},
+        {"${a}${b}", 0, 0, 3, "a"},  {"${a}${b}", 1, 4, 7, "b"},     {"${a}", 4, npos, npos, ""},
+        {"$${a}", 0, 1, 4, "a"},     {"${a${b}c}", 0, 0, 6, "a${b"}, {"}${a}", 0, 1, 4, "a"},
         {"${a b}", 0, 0, 5, "a b"},
     };
     for (const auto& c : cases)
@@ -282,15 +274,9 @@ TEST(ParseBoolWithConstants, ResolvesWholeBracedConstant)
         bool value;
         const char* errorShows; // the text ParseBool sees, or null when accepted
     } cases[] = {
-        {"${flag}", 0.6, true, nullptr},
-        {"${flag}", 0.5, true, nullptr},
-        {"${flag}", 0.49, false, nullptr},
-        {"${flag}", -0.4, false, nullptr},
-        {"${flag}", 2.0, false, "2"},
-        {"${flag}", -0.5, false, "-1"},
-        {"${nope}", 1.0, false, "${nope}"},
-        {"${}", 1.0, false, "${}"},
-        {"${flag", 1.0, false, "${flag"},
+        {"${flag}", 0.6, true, nullptr},    {"${flag}", 0.5, true, nullptr}, {"${flag}", 0.49, false, nullptr},
+        {"${flag}", -0.4, false, nullptr},  {"${flag}", 2.0, false, "2"},    {"${flag}", -0.5, false, "-1"},
+        {"${nope}", 1.0, false, "${nope}"}, {"${}", 1.0, false, "${}"},      {"${flag", 1.0, false, "${flag"},
         {"true", 0.0, true, nullptr},
     };
     for (const auto& c : cases)

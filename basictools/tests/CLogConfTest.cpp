@@ -87,11 +87,11 @@ TEST_F(CLogConfTest, WellFormednessOfLines)
         bool warned;
     };
     const std::vector<Case> cases = {
-        {"gui  \t error", false},          // runs of blanks separate two fields
-        {"  midi debug  ", false},          // blanks around the fields
-        {"preset error extra", true},       // three fields
-        {"lonely", true},                   // one field
-        {"PERF_HISTO_MIN 10 us", false},    // the performance logger's keys are not warned about
+        {"gui  \t error", false},        // runs of blanks separate two fields
+        {"  midi debug  ", false},       // blanks around the fields
+        {"preset error extra", true},    // three fields
+        {"lonely", true},                // one field
+        {"PERF_HISTO_MIN 10 us", false}, // the performance logger's keys are not warned about
         {"PERF_LOGGER", false},
     };
     for (const Case& c : cases)
@@ -116,7 +116,8 @@ TEST_F(CLogConfTest, OverlongLineIsIgnoredAndReadingGoesOn)
 {
     const std::string longLine = "gui " + std::string(300, 'x');
     const std::string printed = Load("LogInRelease 1\n" + longLine + "\nmidi info\n");
-    EXPECT_TRUE(Contains(printed, "## WARNING : this line is ignored as not well-formed " + longLine.substr(0, 255) + "\n"));
+    EXPECT_TRUE(
+        Contains(printed, "## WARNING : this line is ignored as not well-formed " + longLine.substr(0, 255) + "\n"));
     EXPECT_EQ(-1, LevelOf("gui"));
     EXPECT_EQ(CLog::kInfo, LevelOf("midi"));
 
@@ -142,7 +143,8 @@ TEST_F(CLogConfTest, DebugAllFlagAppliesToLaterCategoriesOnly)
 TEST_F(CLogConfTest, IntegerValues)
 {
     const std::vector<std::pair<std::string, int>> cases = {
-        {"1", 1}, {"12abc", 12}, {"abc", 0}, {"-3", -3}, {"+4", 4}, {"", 0}, {"99999999999", 0}, {"2147483647", 2147483647}};
+        {"1", 1},  {"12abc", 12}, {"abc", 0},         {"-3", -3},
+        {"+4", 4}, {"", 0},       {"99999999999", 0}, {"2147483647", 2147483647}};
     for (const auto& [text, value] : cases)
         EXPECT_EQ(value, detail::LeadingInt(text)) << text;
 
@@ -285,8 +287,8 @@ TEST_F(CLogConfTest, RotationNaming)
     }
     // A counter that holds rubbish, a negative or a huge number stays in range.
     const std::string name = mFolder + "/r.log";
-    for (const auto& [held, next] : std::vector<std::pair<std::string, std::string>>{
-             {"junk", "0"}, {"-8", "2"}, {"4", "2"}, {"2147483647", "2"}})
+    for (const auto& [held, next] :
+         std::vector<std::pair<std::string, std::string>>{{"junk", "0"}, {"-8", "2"}, {"4", "2"}, {"2147483647", "2"}})
     {
         WriteText(mFolder + "/r_N.log", held);
         EXPECT_EQ(mFolder + "/r_" + next + ".log", detail::RotateFileName(name, 3)) << held;
@@ -325,7 +327,8 @@ TEST_F(CLogConfTest, OutputNameArgumentOverridesTheFile)
 TEST_F(CLogConfTest, UncreatableLogFileLeavesStdoutAlone)
 {
     const std::string path = mFolder + "/no/such/folder/x.log";
-    const std::string printed = Load("LogInRelease 1\nLogOutputColors 0\nOutputFile " + path + "\nExtendedFilename 0\n", true);
+    const std::string printed =
+        Load("LogInRelease 1\nLogOutputColors 0\nOutputFile " + path + "\nExtendedFilename 0\n", true);
     EXPECT_TRUE(Contains(printed, "## Final Output File : " + path + "\n#### Output file not open (" + path + ")\n"));
     const std::string line = Capture([] { CLog::LogParts("c", CLog::kError, "still on the console"); });
     EXPECT_TRUE(Contains(line, "still on the console"));

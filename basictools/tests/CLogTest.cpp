@@ -118,7 +118,7 @@ TEST_F(CLogTest, TextLayoutPadsFieldsAndNeverCuts)
     };
     const std::vector<Case> cases = {
         {"gui", CLog::kWarning, "warning"},
-        {"abcdefghijk", CLog::kError, "error  "},         // exactly the column width
+        {"abcdefghijk", CLog::kError, "error  "},             // exactly the column width
         {"a_much_longer_category", CLog::kExcept, "except "}, // written whole
         {"internal", CLog::kAssert, "assert "},
     };
@@ -153,8 +153,7 @@ TEST_F(CLogTest, MillisecondsCountFromTheStart)
 TEST_F(CLogTest, CsvLayoutDoublesQuotesOnly)
 {
     ConsoleOn("CsvFormat 1\n");
-    const std::string line =
-        Capture([] { CLog::LogParts("a,b", CLog::kError, "say \"hi\", then \"bye\"", "|", 7); });
+    const std::string line = Capture([] { CLog::LogParts("a,b", CLog::kError, "say \"hi\", then \"bye\"", "|", 7); });
     const std::size_t firstComma = line.find(',');
     const std::size_t secondComma = line.find(',', firstComma + 1);
     ASSERT_NE(std::string::npos, secondComma) << line;
@@ -218,8 +217,8 @@ TEST_F(CLogTest, LineGoesOnceIntoTheLogFileWithoutColours)
 
 TEST_F(CLogTest, LevelFromNameMatchesExactly)
 {
-    const std::vector<std::pair<std::string, int>> names = {
-        {"debug", 0}, {"info", 1}, {"notice", 2}, {"warning", 3}, {"error", 4}, {"except", 5}, {"assert", 6}};
+    const std::vector<std::pair<std::string, int>> names = {{"debug", 0}, {"info", 1},   {"notice", 2}, {"warning", 3},
+                                                            {"error", 4}, {"except", 5}, {"assert", 6}};
     for (const auto& [name, level] : names)
     {
         EXPECT_EQ("", Capture([&] { EXPECT_EQ(level, CLog::LevelFromName(name)); })) << name;
@@ -279,8 +278,9 @@ TEST_F(CLogTest, LogAndThrowFollowsTheCategoryLevel)
 TEST_F(CLogTest, CheckLogsAndGoesOn)
 {
     ConsoleOn();
-    const int line = __LINE__ + 1;
-    const std::string printed = Capture([] { QUILVANE_CHECK(1 + 1 == 3, "internal", "PlugView should have been reset"); });
+    const auto check = [] { QUILVANE_CHECK(1 + 1 == 3, "internal", "PlugView should have been reset"); };
+    const int line = __LINE__ - 1; // the line of the check above
+    const std::string printed = Capture(check);
     TextFields fields;
     ASSERT_TRUE(SplitTextLine(printed, fields)) << printed;
     EXPECT_EQ("error  ", fields.level);

@@ -47,9 +47,9 @@ inline void WriteFileBytes(const std::string& path, const std::string& bytes)
 } // namespace testsupport
 
 /** Skips the test when a tool it checks against is missing. */
-#define SKIP_WITHOUT_TOOL(tool)                                                                   \
-    do                                                                                            \
-    {                                                                                             \
-        if (!::testsupport::HaveTool(tool))                                                       \
-            GTEST_SKIP() << (tool) << " is not installed";                                        \
+#define SKIP_WITHOUT_TOOL(tool)                                                                                        \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (!::testsupport::HaveTool(tool))                                                                            \
+            GTEST_SKIP() << (tool) << " is not installed";                                                             \
     } while (0)

@@ -49,7 +49,10 @@ private:
     static inline std::map<std::string, int> sRuns;
 };
 
-std::int32_t Loaded(const std::string&, const std::string&) { return MultiThreadLoader::kLoaded; }
+std::int32_t Loaded(const std::string&, const std::string&)
+{
+    return MultiThreadLoader::kLoaded;
+}
 
 /** A file name not used before in this process: outcomes are kept for the
     process's lifetime, and tests may be repeated. */

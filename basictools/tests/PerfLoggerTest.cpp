@@ -18,9 +18,8 @@ using MeasureSet = PerfLogger::MeasureSet;
 
 namespace
 {
-const char* const kPerfKeys[] = {"PERF_LOGGER",       "PERF_LOGGER_COLOR",  "PERF_HISTO",
-                                 "PERF_HISTO_HEIGHT", "PERF_HISTO_NB_BARS", "PERF_HISTO_CHARSET",
-                                 "PERF_HISTO_MIN",    "PERF_HISTO_MAX"};
+const char* const kPerfKeys[] = {"PERF_LOGGER",        "PERF_LOGGER_COLOR",  "PERF_HISTO",     "PERF_HISTO_HEIGHT",
+                                 "PERF_HISTO_NB_BARS", "PERF_HISTO_CHARSET", "PERF_HISTO_MIN", "PERF_HISTO_MAX"};
 const std::string kEsc = "\x1B";
 
 void ClearPerfEnvironment()
@@ -106,8 +105,7 @@ protected:
 
     /** A set of a logger made from the environment; the report period is set
         before the set exists (0: no report thread, the test reports itself). */
-    MeasureSet& MakeSet(const std::vector<std::string>& names, int unit, int64_t periodMs = 0,
-                        bool colours = false)
+    MeasureSet& MakeSet(const std::vector<std::string>& names, int unit, int64_t periodMs = 0, bool colours = false)
     {
         const CRefCountedSingleton<PerfLogger>::Ref ref;
         ref->mReportPeriodMs = periodMs;
@@ -170,7 +168,8 @@ TEST_F(PerfLoggerTest, DefaultsWithoutSettings)
 
 TEST_F(PerfLoggerTest, SwitchValuesAreExact)
 {
-    const std::vector<std::pair<std::string, bool>> enabled = {{"1", true}, {"true", false}, {"01", false}, {"", false}};
+    const std::vector<std::pair<std::string, bool>> enabled = {
+        {"1", true}, {"true", false}, {"01", false}, {"", false}};
     for (const auto& [value, on] : enabled)
     {
         PerfLoggerConf conf;
@@ -246,15 +245,17 @@ TEST_F(PerfLoggerTest, HistogramSettingsOnlyWithAColumn)
     EXPECT_EQ("", LoadConf(conf, "PERF_HISTO_HEIGHT 9\nPERF_HISTO_CHARSET bogus\n"));
     EXPECT_EQ(4, conf.mHistoHeight);
 
-    const std::vector<std::pair<std::string, int>> charsets = {
-        {"FillBlock", PerfLoggerConf::kFillBlock}, {"Shaded", PerfLoggerConf::kShaded},
-        {"Ascii", PerfLoggerConf::kAscii},         {"\"\"", PerfLoggerConf::kFillBlock},
-        {"ascii", PerfLoggerConf::kFillBlock}};
+    const std::vector<std::pair<std::string, int>> charsets = {{"FillBlock", PerfLoggerConf::kFillBlock},
+                                                               {"Shaded", PerfLoggerConf::kShaded},
+                                                               {"Ascii", PerfLoggerConf::kAscii},
+                                                               {"\"\"", PerfLoggerConf::kFillBlock},
+                                                               {"ascii", PerfLoggerConf::kFillBlock}};
     for (const auto& [name, charset] : charsets)
     {
         PerfLoggerConf withColumn;
         const std::string printed = LoadConf(withColumn, "PERF_HISTO c\nPERF_HISTO_MIN 0us\nPERF_HISTO_MAX 1ms\n"
-                                                         "PERF_HISTO_CHARSET " + name + "\n");
+                                                         "PERF_HISTO_CHARSET " +
+                                                             name + "\n");
         EXPECT_EQ(charset, withColumn.mHistoCharset) << name;
         EXPECT_EQ(name == "ascii" ? "PerfLogger error: unknown PERF_HISTO_CHARSET : ascii\n" : "", printed);
     }
@@ -270,7 +271,7 @@ TEST_F(PerfLoggerTest, ParseDuration)
         int64_t ns;
     };
     const std::vector<Case> cases = {
-        {"s", 2.0, true, 2000000000}, {"ms", 1.5, true, 1000000}, {"us", 10.0, true, 10000},
+        {"s", 2.0, true, 2000000000}, {"ms", 1.5, true, 1000000},   {"us", 10.0, true, 10000},
         {"ns", 7.9, true, 7},         {"ms", -1.5, true, -1000000}, {"min", 1.0, false, 0},
         {"s", 1e10, false, 0},        {"ns", 1e19, false, 0},       {"s", -1e12, false, 0},
     };
@@ -402,9 +403,30 @@ TEST_F(PerfLoggerTest, DurationHistogramDrawing)
     const std::string report = Logger().ReportOnce();
     // Rows: margin, below-range cell, four bars, above-range cell.
     EXPECT_EQ("lat| Avg: 216us, Min: 50us, Max: 500us, N: 6.\nlat:\n"
-              "  3|   " " |||" "    " "    " "    " " |||" "|\n"
-              "   |   " " |||" " |||" "    " "    " " |||" "|\n"
-              "us |" "  " " 0 " " " "100 " "200 " "300 " "400" "  " "|\n"
+              "  3|   "
+              " |||"
+              "    "
+              "    "
+              "    "
+              " |||"
+              "|\n"
+              "   |   "
+              " |||"
+              " |||"
+              "    "
+              "    "
+              " |||"
+              "|\n"
+              "us |"
+              "  "
+              " 0 "
+              " "
+              "100 "
+              "200 "
+              "300 "
+              "400"
+              "  "
+              "|\n"
               "\n",
               report);
 }
@@ -423,10 +445,32 @@ TEST_F(PerfLoggerTest, RatioHistogramLabelsInPercent)
     const std::size_t histogram = report.find("load:\n");
     ASSERT_NE(std::string::npos, histogram) << report;
     EXPECT_EQ("load:\n"
-              " 2|" "   " " " "   " " " + full + " " "   " "|\n"
-              "  |" "   " " " + full + " " + full + " " "   " "|\n"
-              "% |" "  " " 0 " " " " 50" " " "100" "  " "|\n"
-              "\n",
+              " 2|"
+              "   "
+              " "
+              "   "
+              " " +
+                  full +
+                  " "
+                  "   "
+                  "|\n"
+                  "  |"
+                  "   "
+                  " " +
+                  full + " " + full +
+                  " "
+                  "   "
+                  "|\n"
+                  "% |"
+                  "  "
+                  " 0 "
+                  " "
+                  " 50"
+                  " "
+                  "100"
+                  "  "
+                  "|\n"
+                  "\n",
               report.substr(histogram));
 }
 

@@ -150,14 +150,14 @@ TEST(PotardMappingKinds, MapsKnownPointsBothWays)
         {"mixer", k.mixer, 1.0f / 9.0f, 0.0014065391},
         {"mixer", k.mixer, 0.5f, (0.019222703 + 0.03842073) / 2},
         {"mixer", k.mixer, 1.0f, 1.0},
-        {"meter", k.meter, 0.0f, 0.0},            // 0 dB at the top
-        {"meter", k.meter, 0.15f, 0.1},           // -6 dB
-        {"meter", k.meter, 0.5f, 1.0 / 3.0},      // -20 dB
-        {"meter", k.meter, 0.7f, 0.5},            // -30 dB
-        {"meter", k.meter, 0.85f, 2.0 / 3.0},     // -40 dB
-        {"meter", k.meter, 0.925f, 5.0 / 6.0},    // -50 dB
-        {"meter", k.meter, 0.95f, 1.0},           // -60 dB
-        {"meter", k.meter, 1.0f, 7.0 / 6.0},      // -70 dB, the floor
+        {"meter", k.meter, 0.0f, 0.0},         // 0 dB at the top
+        {"meter", k.meter, 0.15f, 0.1},        // -6 dB
+        {"meter", k.meter, 0.5f, 1.0 / 3.0},   // -20 dB
+        {"meter", k.meter, 0.7f, 0.5},         // -30 dB
+        {"meter", k.meter, 0.85f, 2.0 / 3.0},  // -40 dB
+        {"meter", k.meter, 0.925f, 5.0 / 6.0}, // -50 dB
+        {"meter", k.meter, 0.95f, 1.0},        // -60 dB
+        {"meter", k.meter, 1.0f, 7.0 / 6.0},   // -70 dB, the floor
         {"harmonic4", k.harmonic4, 0.0f, 0.25},
         {"harmonic4", k.harmonic4, 0.25f, 0.4},
         {"harmonic4", k.harmonic4, 0.5f, 1.0},
@@ -236,14 +236,22 @@ TEST(PotardMappingKinds, ParametersAndRawFlag)
         bool raw;
     };
     const std::vector<Case> cases = {
-        {"linear", k.linear, 0.0f, 0.0f, false},       {"reverse", k.reverse, 0.0f, 0.0f, false},
-        {"square", k.square, 2.0f, 0.0f, false},       {"invSquare", k.invSquare, 2.0f, 0.0f, false},
-        {"exp5", k.exp5, 5.0f, 0.0f, false},           {"bipolarExp4", k.bipolarExp4, 4.0f, 0.0f, false},
-        {"bipolarCube", k.bipolarCube, 3.0f, 0.0f, false}, {"centered", k.centered, 3.0f, 0.25f, false},
-        {"envelope", k.envelope, 0.0f, 0.0f, false},   {"mixer", k.mixer, 0.0f, 0.0f, false},
-        {"meter", k.meter, 0.0f, 0.0f, false},         {"harmonic4", k.harmonic4, 4.0f, 0.0f, true},
-        {"piecewise", k.piecewise, 0.5f, 0.0f, false}, {"inverse", k.inverse, 10.0f, 1000.0f, false},
-        {"semitones", k.semitones, 20.0f, 121.0f, true}, {"table", k.table, 0.0f, 0.0f, true},
+        {"linear", k.linear, 0.0f, 0.0f, false},
+        {"reverse", k.reverse, 0.0f, 0.0f, false},
+        {"square", k.square, 2.0f, 0.0f, false},
+        {"invSquare", k.invSquare, 2.0f, 0.0f, false},
+        {"exp5", k.exp5, 5.0f, 0.0f, false},
+        {"bipolarExp4", k.bipolarExp4, 4.0f, 0.0f, false},
+        {"bipolarCube", k.bipolarCube, 3.0f, 0.0f, false},
+        {"centered", k.centered, 3.0f, 0.25f, false},
+        {"envelope", k.envelope, 0.0f, 0.0f, false},
+        {"mixer", k.mixer, 0.0f, 0.0f, false},
+        {"meter", k.meter, 0.0f, 0.0f, false},
+        {"harmonic4", k.harmonic4, 4.0f, 0.0f, true},
+        {"piecewise", k.piecewise, 0.5f, 0.0f, false},
+        {"inverse", k.inverse, 10.0f, 1000.0f, false},
+        {"semitones", k.semitones, 20.0f, 121.0f, true},
+        {"table", k.table, 0.0f, 0.0f, true},
     };
     for (const Case& c : cases)
     {
@@ -294,8 +302,12 @@ TEST(PotardMappingKinds, InverseRangeMustKeepOneSignAndGrow)
     const char* crossing = "Inverse Mapping range should not cross 0 value";
     const char* order = "Max value must be bigger than min value";
     const std::vector<Case> cases = {
-        {-1.0f, 1.0f, crossing}, {0.0f, 5.0f, crossing}, {-5.0f, 0.0f, crossing},
-        {2.0f, 1.0f, order},     {-1.0f, -5.0f, order},  {3.0f, 3.0f, order},
+        {-1.0f, 1.0f, crossing},
+        {0.0f, 5.0f, crossing},
+        {-5.0f, 0.0f, crossing},
+        {2.0f, 1.0f, order},
+        {-1.0f, -5.0f, order},
+        {3.0f, 3.0f, order},
         // The crossing test comes first.
         {1.0f, -1.0f, crossing},
     };
@@ -410,8 +422,7 @@ TEST(PotardMappingBlock, AgreesWithMapForEveryCountAndAlignment)
                 mapping->MapBlock(block, count);
                 for (unsigned i = 0; i < count; ++i)
                 {
-                    SCOPED_TRACE(std::string(name) + " count " + std::to_string(count) + " index " +
-                                 std::to_string(i));
+                    SCOPED_TRACE(std::string(name) + " count " + std::to_string(count) + " index " + std::to_string(i));
                     const float expected = mapping->Map(static_cast<float>(i) / 12.0f);
                     EXPECT_NEAR(expected, block[i], 3e-6 * std::max(1.0f, std::fabs(expected)));
                 }

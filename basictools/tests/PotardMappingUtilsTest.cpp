@@ -136,8 +136,7 @@ TEST(CreatePotardMapping, ExponentialFactorsInSinglePrecision)
 TEST(CreatePotardMapping, Failures)
 {
     ExpectFailure([] { CreatePotardMapping(17, -1, 0.0f, 1.0f, 1.0f, 0.5f); }, "Potard Mapping not found.");
-    ExpectFailure([] { CreatePotardMapping(0xFFFFFFFFu, -1, 0.0f, 1.0f, 1.0f, 0.5f); },
-                  "Potard Mapping not found.");
+    ExpectFailure([] { CreatePotardMapping(0xFFFFFFFFu, -1, 0.0f, 1.0f, 1.0f, 0.5f); }, "Potard Mapping not found.");
     ExpectFailure([] { CreatePotardMapping(15, -1, 0.0f, 1.0f, 0.0f, 1.0f); },
                   "Inverse Mapping range should not cross 0 value");
     ExpectFailure([] { CreatePotardMapping(15, -1, 0.0f, 1.0f, 5.0f, 2.0f); },
@@ -156,17 +155,12 @@ TEST(ParseMappingParameters, ReadsOrderAndCenter)
         float center;
     };
     const std::vector<Case> cases = {
-        {"X", 1.0f, 0.5f},
-        {"X(2)", 2.0f, 0.5f},
-        {"X(2, 0.3)", 2.0f, 0.3f},
-        {"BipolarVariableCenterInvPow(3,0.25)", 3.0f, 0.25f},
+        {"X", 1.0f, 0.5f},         {"X(2)", 2.0f, 0.5f},
+        {"X(2, 0.3)", 2.0f, 0.3f}, {"BipolarVariableCenterInvPow(3,0.25)", 3.0f, 0.25f},
         {"X(1,2,3)", 1.0f, 3.0f}, // the order is read from "1,2" up to its comma
-        {"Exp( 4 )", 4.0f, 0.5f},
-        {"Exp(\t-2.5e1)", -25.0f, 0.5f},
-        {"X(+2,.5)", 2.0f, 0.5f},
-        {"X(2]", 2.0f, 0.5f}, // the last character is dropped whatever it is
-        {"X(3x,4y)", 3.0f, 4.0f},
-        {"X((7)", 7.0f, 0.5f}, // from the last "("
+        {"Exp( 4 )", 4.0f, 0.5f},  {"Exp(\t-2.5e1)", -25.0f, 0.5f},
+        {"X(+2,.5)", 2.0f, 0.5f},  {"X(2]", 2.0f, 0.5f},  // the last character is dropped whatever it is
+        {"X(3x,4y)", 3.0f, 4.0f},  {"X((7)", 7.0f, 0.5f}, // from the last "("
     };
     for (const Case& c : cases)
     {
@@ -183,8 +177,8 @@ TEST(ParseMappingParameters, RefusesWhatIsNotANumber)
                              "X(1e-60)", "X(+-1)", "X(++1)", "X( )"})
     {
         SCOPED_TRACE(text);
-        ExpectFailure([&] { ParseMappingParameters(text); }, std::string("Not well formed mapping tag ") + text +
-                                                                 kMalformedTail);
+        ExpectFailure([&] { ParseMappingParameters(text); },
+                      std::string("Not well formed mapping tag ") + text + kMalformedTail);
     }
 }
 
@@ -195,8 +189,7 @@ TEST(ParseMappingParameters, IndependentOfTheLocale)
     if (std::system("command -v localedef >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "localedef missing";
     const std::string folder = ScratchFolder();
-    const std::string build =
-        "localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' >/dev/null 2>&1";
+    const std::string build = "localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' >/dev/null 2>&1";
     std::system(build.c_str());
     setenv("LOCPATH", folder.c_str(), 1);
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);

@@ -65,9 +65,15 @@ protected:
         const std::string p2 = mBundle + "/Contents";
         const std::string p4 = mWork + "/build/Release";
         const std::string product = mProgramData + "/Quilvane/Prod/";
-        return {p1 + "/",           p1 + "/resources/",           p4 + "/",
-                p4 + "/resources/", p2 + "/Resources/",           p2 + "/Resources/resources/",
-                mWork + "/data/resources/", mBundle + "/data/resources/", product,
+        return {p1 + "/",
+                p1 + "/resources/",
+                p4 + "/",
+                p4 + "/resources/",
+                p2 + "/Resources/",
+                p2 + "/Resources/resources/",
+                mWork + "/data/resources/",
+                mBundle + "/data/resources/",
+                product,
                 product + "resources/"};
     }
 
@@ -203,9 +209,9 @@ TEST_F(ResourcesTree, RenamedProductKeepsItsNewProgramDataFolder)
 TEST_F(ResourcesTree, WorkingCopyFolderTable)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {mModule, mWork},                                          // bundle two levels below the root
-        {mWork + "/data/libsynth.so", mWork},                      // module in the root's "data" folder
-        {mWork + "/build/Debug/tool", mWork},                      // plain program in build/Debug
+        {mModule, mWork},                                                 // bundle two levels below the root
+        {mWork + "/data/libsynth.so", mWork},                             // module in the root's "data" folder
+        {mWork + "/build/Debug/tool", mWork},                             // plain program in build/Debug
         {mWork + "/data/Prod.vst3/Contents/x86_64-linux/Prod.so", mWork}, // bundle inside "data"
     };
     for (const auto& [module, expected] : cases)

@@ -82,7 +82,7 @@ TEST(CryptoHelpers, DecodesBothBase64Alphabets)
         {"+/8=", "\xfb\xff"},
         {"-_8=", "\xfb\xff"},
         {"AAEC", std::string("\0\1\2", 3)},
-        {"IAkK", " \t\n"}, // decoded white space is data, never skipped
+        {"IAkK", " \t\n"},       // decoded white space is data, never skipped
         {"aGVs\nbG8=", "hello"}, // line breaks in the text are not data
     };
     for (const Case& c : cases)
@@ -136,8 +136,10 @@ TEST_F(SignatureTest, OpensslSignatureVerifiesOverTheConcatenatedParts)
         {"the signed parts", "public.pem", kParts, true},
         {"the same key in PKCS #1 form", "public-pkcs1.pem", kParts, true},
         {"the same bytes as one part", "public.pem", {whole}, true},
-        {"the same bytes cut elsewhere", "public.pem",
-         {whole.substr(0, 3), whole.substr(3, 10), whole.substr(13)}, true},
+        {"the same bytes cut elsewhere",
+         "public.pem",
+         {whole.substr(0, 3), whole.substr(3, 10), whole.substr(13)},
+         true},
         {"the parts in the other order", "public.pem", {kParts[1], kParts[0]}, false},
         {"a part missing", "public.pem", {kParts[0]}, false},
         {"an empty part list", "public.pem", {}, false},
@@ -184,7 +186,11 @@ TEST_F(SignatureTest, MalformedSignaturesGiveFalse)
     const Bytes cases[] = {
         {},
         Bytes(signature.begin(), signature.end() - 1),
-        [&] { Bytes longer = signature; longer.push_back(0); return longer; }(),
+        [&] {
+            Bytes longer = signature;
+            longer.push_back(0);
+            return longer;
+        }(),
         Bytes(256, 0x00),
         Bytes(256, 0xFF),
         Bytes(1, 0x2A),
@@ -200,12 +206,12 @@ TEST_F(SignatureTest, MalformedKeysGiveFalseWithoutThrowing)
     const std::string cases[] = {
         "",
         "not a key at all",
-        key.substr(0, key.size() / 2),                                     // cut short
-        key.substr(0, bodyStart) + "AAAA" + key.substr(bodyStart + 4),     // body altered
-        key.substr(0, bodyStart) + "!!!!" + key.substr(bodyStart + 4),     // not Base64
-        "-----BEGIN PUBLIC KEY-----\n-----END PUBLIC KEY-----\n",           // empty body
-        File("private.pem"),                                                // not a public key
-        File("ec-public.pem"),                                              // not an RSA key
+        key.substr(0, key.size() / 2),                                 // cut short
+        key.substr(0, bodyStart) + "AAAA" + key.substr(bodyStart + 4), // body altered
+        key.substr(0, bodyStart) + "!!!!" + key.substr(bodyStart + 4), // not Base64
+        "-----BEGIN PUBLIC KEY-----\n-----END PUBLIC KEY-----\n",      // empty body
+        File("private.pem"),                                           // not a public key
+        File("ec-public.pem"),                                         // not an RSA key
         std::string(key.size(), '\0'),
     };
     for (const std::string& c : cases)

@@ -58,8 +58,8 @@ TEST(StlUtils, ReplaceAllTable)
         bool replaced;
     };
     const Case cases[] = {
-        {"aaa", "a", "aa", "aaaaaa", true},      // never searches inside its own replacement
-        {"abc", "", "x", "abc", false},          // empty search text changes nothing
+        {"aaa", "a", "aa", "aaaaaa", true}, // never searches inside its own replacement
+        {"abc", "", "x", "abc", false},     // empty search text changes nothing
         {"a/./b/./c", "/./", "/", "a/b/c", true},
         {"hello", "xyz", "q", "hello", false},
         {"abab", "ab", "", "", true},
@@ -91,7 +91,7 @@ TEST(StlUtils, SplitTable)
         {",", ",", true, su::kNoFieldLimit, {""}},
         {"a,", ",", true, su::kNoFieldLimit, {"a", ""}},
         {"", ",", true, su::kNoFieldLimit, {""}},
-        {",a", ",", true, su::kNoFieldLimit, {"a"}},           // a leading delimiter is skipped once
+        {",a", ",", true, su::kNoFieldLimit, {"a"}}, // a leading delimiter is skipped once
         {",,a", ",", true, su::kNoFieldLimit, {"", "a"}},
         {"a,b,c", ",", true, 2, {"a", "b"}},
         {"a::b:c", "::", true, su::kNoFieldLimit, {"a", "b:c"}}, // whole-text delimiter
@@ -109,8 +109,8 @@ TEST(StlUtils, SplitTable)
     };
     for (const Case& c : cases)
     {
-        const std::string label = "'" + c.text + "' by '" + c.delimiter + "' keepEmpty=" +
-                                  std::to_string(c.keepEmpty) + " max=" + std::to_string(c.maxFields);
+        const std::string label = "'" + c.text + "' by '" + c.delimiter + "' keepEmpty=" + std::to_string(c.keepEmpty) +
+                                  " max=" + std::to_string(c.maxFields);
         Fields owned{"before"};
         su::Split(c.text, owned, c.delimiter, c.keepEmpty, c.maxFields);
         Fields expectedOwned{"before"};
@@ -134,9 +134,8 @@ TEST(StlUtils, SplitTable)
 TEST(StlUtils, TrimTable)
 {
     const std::tuple<std::string, std::string, std::string> cases[] = {
-        {"  a b  ", " ", "a b"}, {"xxaxx", "x", "a"},   {"\t a\n", " \t\n", "a"},
-        {"    ", " ", ""},       {"", " ", ""},         {" a ", "", " a "},
-        {"-+a+-", "+-", "a"},
+        {"  a b  ", " ", "a b"}, {"xxaxx", "x", "a"}, {"\t a\n", " \t\n", "a"}, {"    ", " ", ""},
+        {"", " ", ""},           {" a ", "", " a "},  {"-+a+-", "+-", "a"},
     };
     for (const auto& [text, set, expected] : cases)
         EXPECT_EQ(expected, su::Trim(text, set)) << "'" << text << "'";
@@ -187,7 +186,7 @@ TEST(StlUtils, KnownFoldersUseHomeAndXdgData)
     ScopedEnv configEnv("XDG_CONFIG_HOME", nullptr);
 
     const std::map<int, std::string> expected = {
-        {0, home + "/.local/share/"}, {1, ""}, {2, ""}, {3, home + "/"}, // no desktop folder: home
+        {0, home + "/.local/share/"}, {1, ""},         {2, ""},  {3, home + "/"}, // no desktop folder: home
         {4, home + "/Downloads/"},    {5, home + "/"}, {6, "/"}, {7, home + "/Documents/"},
     };
     for (const auto& [index, folder] : expected)
@@ -273,8 +272,8 @@ TEST(StlUtils, ReadFileReturnsWholeBinaryContent)
 TEST(StlUtils, IsFloatTable)
 {
     const std::pair<std::string, bool> cases[] = {
-        {"1.5", true},   {"-2e3", true},  {"0", true},     {".5", true},   {"+3", true},
-        {" 1.5", false}, {"1.5 ", false}, {"1.5x", false}, {"", false},    {"x", false},
+        {"1.5", true},   {"-2e3", true},  {"0", true},      {".5", true},    {"+3", true},
+        {" 1.5", false}, {"1.5 ", false}, {"1.5x", false},  {"", false},     {"x", false},
         {"1e", false},   {"--1", false},  {"1.2.3", false}, {"1e99", false}, // beyond single precision
     };
     for (const auto& [text, expected] : cases)
@@ -284,9 +283,14 @@ TEST(StlUtils, IsFloatTable)
 TEST(StlUtils, ContainsEitherTable)
 {
     const std::tuple<std::string, std::string, bool> cases[] = {
-        {"filter", "Filter cutoff", false}, {"cut", "cutoff", true}, {"cutoff", "cut", true},
-        {"", "abc", true},                  {"abc", "", true},       {"", "", true},
-        {"abc", "abd", false},              {"a c", "a b c", false},
+        {"filter", "Filter cutoff", false},
+        {"cut", "cutoff", true},
+        {"cutoff", "cut", true},
+        {"", "abc", true},
+        {"abc", "", true},
+        {"", "", true},
+        {"abc", "abd", false},
+        {"a c", "a b c", false},
     };
     for (const auto& [first, second, expected] : cases)
         EXPECT_EQ(expected, su::ContainsEither(first, second)) << first << " | " << second;
@@ -319,9 +323,8 @@ TEST(StlUtils, NaturalLessTable)
         EXPECT_EQ(expected, su::NaturalLess(first, second)) << first << " < " << second;
 
     std::vector<std::string> names = {"Pad 10", "pad 2", "Pad 1", "Bass", "pad 02"};
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return su::NaturalLess(a, b);
-    });
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return su::NaturalLess(a, b); });
     EXPECT_EQ((Fields{"Bass", "Pad 1", "pad 02", "pad 2", "Pad 10"}), names);
 }
 
@@ -381,7 +384,7 @@ TEST(StlUtils, RandomHexIdFillsOnlyThePlaceholders)
         }
         seen.insert(id);
     }
-    EXPECT_EQ(200u, seen.size());   // fresh seed each call
+    EXPECT_EQ(200u, seen.size());  // fresh seed each call
     EXPECT_EQ(16u, digits.size()); // every digit is reachable
     EXPECT_EQ("no placeholders", su::RandomHexId("no placeholders"));
 }
@@ -403,9 +406,9 @@ TEST(StlUtils, VersionTable)
         int major, minor, patch;
     };
     const Case cases[] = {
-        {"1.2", 1, 2, 0},       {"1.2.3.4", 1, 2, 3}, {"x1.2.3", 0, 2, 3}, {"", 0, 0, 0},
-        {"5.8.5", 5, 8, 5},     {"1..2", 1, 2, 0},    {"10.0.1b", 10, 0, 1}, {"7", 7, 0, 0},
-        {"99999999999.1", 2147483647, 1, 0},
+        {"1.2", 1, 2, 0},      {"1.2.3.4", 1, 2, 3}, {"x1.2.3", 0, 2, 3},
+        {"", 0, 0, 0},         {"5.8.5", 5, 8, 5},   {"1..2", 1, 2, 0},
+        {"10.0.1b", 10, 0, 1}, {"7", 7, 0, 0},       {"99999999999.1", 2147483647, 1, 0},
     };
     for (const Case& c : cases)
     {

@@ -50,8 +50,8 @@ protected:
 
 TEST_F(XMLReaderTest, OpensFileAndKeepsRootAlive)
 {
-    const std::string path =
-        File("ok.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode title=\"T\"><child a=\"1\"/></rootnode>\n");
+    const std::string path = File(
+        "ok.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode title=\"T\"><child a=\"1\"/></rootnode>\n");
     XMLReader reader(path);
     ASSERT_TRUE(reader.IsOpen());
     ASSERT_NE(nullptr, reader.GetRoot());

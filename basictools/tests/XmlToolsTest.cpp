@@ -84,9 +84,9 @@ bool XmllintAccepts(const std::string& path)
 std::string XmllintValue(const std::string& path, const std::string& xpath)
 {
     int status = 0;
-    std::string value = CommandOutput(
-        "xmllint --xpath " + testsupport::ShellQuote("string(" + xpath + ")") + " " + testsupport::ShellQuote(path),
-        status);
+    std::string value = CommandOutput("xmllint --xpath " + testsupport::ShellQuote("string(" + xpath + ")") + " " +
+                                          testsupport::ShellQuote(path),
+                                      status);
     EXPECT_EQ(0, status) << xpath;
     if (!value.empty() && value.back() == '\n') // xmllint ends its answer with a line break
         value.pop_back();
@@ -224,8 +224,7 @@ TEST(XmlToolsRead, ParseDocumentErrorIsNamedString)
     EXPECT_TRUE(StartsWith(text, "Failed to parse file: <string>\nwith message: \"invalid closing tag name\"\n"
                                  "at location: >("))
         << text;
-    const std::string named =
-        ThrownText([] { Quilvane::ParsedXmlDocument("<a", false, "contents.xml"); });
+    const std::string named = ThrownText([] { Quilvane::ParsedXmlDocument("<a", false, "contents.xml"); });
     EXPECT_TRUE(StartsWith(named, "Failed to parse file: contents.xml\n")) << named;
 }
 
@@ -261,8 +260,8 @@ TEST(XmlToolsDepth, TooDeepTextsAreRefusedBeforeParsingWithFileAndLine)
         EXPECT_TRUE(StartsWith(text, DepthMessage(path, 257))) << text;
         EXPECT_EQ(nullptr, document.first_node());
     }
-    EXPECT_TRUE(StartsWith(ThrownText([] { xml_tools::ParseDocument(Nested(50000), false); }),
-                           DepthMessage("<string>", 257)));
+    EXPECT_TRUE(
+        StartsWith(ThrownText([] { xml_tools::ParseDocument(Nested(50000), false); }), DepthMessage("<string>", 257)));
 
     // The limit itself is accepted, one level more is not.
     Document document;
@@ -303,12 +302,12 @@ TEST(XmlToolsDepth, OnlyRealElementsCountAndNothingHidesThem)
         {"empty elements", "<b/><b/><b/><b/><b/><b/><b/><b/><b/><b/>", false},
         {"siblings", "<b></b><b></b><b></b><b></b><b></b><b></b><b></b>", false},
         {"eight levels more", "<b><b><b><b><b><b><b><b></b></b></b></b></b></b></b></b>", true},
-        {"closing tags hidden in a comment", "<!--" + manyCloses + "--><b><b><b><b><b><b><b></b></b></b></b></b></b></b>",
-         true},
+        {"closing tags hidden in a comment",
+         "<!--" + manyCloses + "--><b><b><b><b><b><b><b></b></b></b></b></b></b></b>", true},
         {"closing tags hidden in an attribute value",
          "<b v=\"" + manyCloses + "\"><b><b><b><b><b><b></b></b></b></b></b></b></b>", true},
-        {"closing tags hidden in CDATA", "<![CDATA[" + manyCloses + "]]><b><b><b><b><b><b><b></b></b></b></b></b></b></b>",
-         true},
+        {"closing tags hidden in CDATA",
+         "<![CDATA[" + manyCloses + "]]><b><b><b><b><b><b><b></b></b></b></b></b></b></b>", true},
         {"an attribute value with \"/>\"", "<b v='/>'><b><b><b><b><b><b></b></b></b></b></b></b></b>", true},
     };
     for (const auto& c : cases)
@@ -318,7 +317,8 @@ TEST(XmlToolsDepth, OnlyRealElementsCountAndNothingHidesThem)
             std::string text = prefix + c.inner + suffix;
             Document document;
             const std::string thrown = ThrownText([&] { xml_tools::ParseInPlace(document, text, full, "t"); });
-            EXPECT_EQ(c.refused, StartsWith(thrown, DepthMessage("t", 250))) << c.what << " full " << full << "\n" << thrown;
+            EXPECT_EQ(c.refused, StartsWith(thrown, DepthMessage("t", 250))) << c.what << " full " << full << "\n"
+                                                                             << thrown;
             if (!c.refused)
             {
                 EXPECT_EQ("", thrown) << c.what;
@@ -343,8 +343,8 @@ TEST(XmlToolsDepth, TheCheckAgreesWithTheParsedTreeOnGeneratedDocuments)
         seed = seed * 1664525u + 1013904223u;
         return (seed >> 8) % range;
     };
-    const char* decoys[] = {"<!--</a><a>-->", "<![CDATA[</a>]]>", "<?p </a>?>", "<c v='</a>'/>", "text &amp; more",
-                            "<c v=\"<a>\"></c>", "<!X </a>>"};
+    const char* decoys[] = {"<!--</a><a>-->",  "<![CDATA[</a>]]>",  "<?p </a>?>", "<c v='</a>'/>",
+                            "text &amp; more", "<c v=\"<a>\"></c>", "<!X </a>>"};
     for (int round = 0; round < 60; ++round)
     {
         const std::size_t depth = 250 + next(12);
@@ -465,9 +465,9 @@ TEST(XmlToolsRequired, VersionAttributeTable)
     int major = 0, minor = 0, patch = 0;
     EXPECT_THROW(xml_tools::ReadVersionAttribute(letters->FirstNode(), major, minor, patch), std::invalid_argument);
     auto missing = xml_tools::ParseDocument("<rootnode/>", false);
-    EXPECT_TRUE(StartsWith(
-        ThrownText([&] { xml_tools::ReadVersionAttribute(missing->FirstNode(), major, minor, patch); }),
-        "Attribute (version) required not defined("));
+    EXPECT_TRUE(
+        StartsWith(ThrownText([&] { xml_tools::ReadVersionAttribute(missing->FirstNode(), major, minor, patch); }),
+                   "Attribute (version) required not defined("));
 }
 
 TEST(XmlToolsRequired, StyleTitle)

@@ -33,7 +33,7 @@ constexpr const char* kGreen = "\x1B[1;32m";
 constexpr const char* kReset = "\x1B[0m";
 
 // Glyphs of the histogram cells, from empty to full.
-const std::vector<std::string> kFillBlockGlyphs = {" ",       "\u2581", "\u2582", "\u2583", "\u2584",
+const std::vector<std::string> kFillBlockGlyphs = {" ",      "\u2581", "\u2582", "\u2583", "\u2584",
                                                    "\u2585", "\u2586", "\u2587", "\u2588"};
 const std::vector<std::string> kShadedGlyphs = {" ", "\u2591", "\u2592", "\u2593", "\u2588"};
 const std::vector<std::string> kAsciiGlyphs = {" ", "_", ".", ":", "!", "|"};
@@ -42,9 +42,12 @@ const std::vector<std::string>& Glyphs(int charset)
 {
     switch (charset)
     {
-    case PerfLoggerConf::kShaded: return kShadedGlyphs;
-    case PerfLoggerConf::kAscii: return kAsciiGlyphs;
-    default: return kFillBlockGlyphs;
+    case PerfLoggerConf::kShaded:
+        return kShadedGlyphs;
+    case PerfLoggerConf::kAscii:
+        return kAsciiGlyphs;
+    default:
+        return kFillBlockGlyphs;
     }
 }
 
@@ -366,8 +369,7 @@ void PerfLogger::Stats::Reset(bool ratio)
 PerfLogger::MeasureSet::MeasureSet(const std::vector<std::string>& names, int displayUnit)
     : mLogger(CSingleton<PerfLogger>::GetInstance()),
       mDisplayUnit(std::clamp(displayUnit, static_cast<int>(kNanoseconds), static_cast<int>(kMilliseconds))),
-      mCurrentIndex(&mLogger->mCurrentIndex),
-      mColumns(names.size())
+      mCurrentIndex(&mLogger->mCurrentIndex), mColumns(names.size())
 {
     // Calibrate the time-stamp counter against the clock.
     const int64_t tick0 = ReadTick();
@@ -564,9 +566,10 @@ std::string PerfLogger::ReportSet(MeasureSet& set, int buffer, std::size_t nameW
         {
             if (stats.mCount == 0)
                 continue;
-            out << std::left << std::setw(width) << name << "| Avg: "
-                << FormatDuration(set, stats.mTotalNs / stats.mCount) << ", Min: " << FormatDuration(set, stats.mMinNs)
-                << ", Max: " << FormatDuration(set, stats.mMaxNs) << ", N: " << stats.mCount << ".\n";
+            out << std::left << std::setw(width) << name
+                << "| Avg: " << FormatDuration(set, stats.mTotalNs / stats.mCount)
+                << ", Min: " << FormatDuration(set, stats.mMinNs) << ", Max: " << FormatDuration(set, stats.mMaxNs)
+                << ", N: " << stats.mCount << ".\n";
         }
         else
         {
@@ -616,8 +619,8 @@ std::string PerfLogger::DrawHistogram(const MeasureSet& set, int buffer)
     const auto barLabel = [&](int j) {
         if (ratio)
         {
-            const float value = set.mHisto.mHistoMinRatio +
-                                (set.mHisto.mHistoMaxRatio - set.mHisto.mHistoMinRatio) * static_cast<float>(j) / static_cast<float>(bars);
+            const float value = set.mHisto.mHistoMinRatio + (set.mHisto.mHistoMaxRatio - set.mHisto.mHistoMinRatio) *
+                                                                static_cast<float>(j) / static_cast<float>(bars);
             return std::to_string(std::lround(value * 100.0f));
         }
         const __int128 span = static_cast<__int128>(set.mHisto.mHistoMaxDuration) - set.mHisto.mHistoMinDuration;

@@ -175,8 +175,7 @@ private:
     void ReportThread();
     void AddSet(MeasureSet* set);
     void RemoveSet(MeasureSet* set);
-    static std::string ReportSet(MeasureSet& set, int buffer, std::size_t nameWidth, bool colours,
-                                 bool& printed);
+    static std::string ReportSet(MeasureSet& set, int buffer, std::size_t nameWidth, bool colours, bool& printed);
     static std::string DrawHistogram(const MeasureSet& set, int buffer);
 
     std::thread mThread;

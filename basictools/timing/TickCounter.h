@@ -20,8 +20,7 @@ inline int64_t ReadTick()
 #if defined(__x86_64__) || defined(__i386__)
     return static_cast<int64_t>(__rdtsc());
 #else
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 #endif
 }

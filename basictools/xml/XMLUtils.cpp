@@ -5,8 +5,8 @@
 
 namespace XMLUtils
 {
-void RequireAttribute(const rapidxml::xml_attribute<>* attribute, const char* file, int line,
-                      std::string_view name, std::string_view context)
+void RequireAttribute(const rapidxml::xml_attribute<>* attribute, const char* file, int line, std::string_view name,
+                      std::string_view context)
 {
     if (attribute)
         return;
@@ -24,8 +24,7 @@ std::pair<rapidxml::xml_attribute<>*, std::string> FindAttribute(const rapidxml:
     if (!node)
         return found;
     // rapidxml takes an explicit length, so names with any bytes compare exactly.
-    found.first = name.empty() ? node->first_attribute()
-                               : node->first_attribute(name.data(), name.size(), true);
+    found.first = name.empty() ? node->first_attribute() : node->first_attribute(name.data(), name.size(), true);
     return found;
 }
 

@@ -14,8 +14,8 @@ namespace XMLUtils
 /** Throws Quilvane::CException "Attribute (<name>) required not defined" (prefixed
     by "<context>: " when a context is given) at the caller's file and line when the
     attribute is missing; does nothing otherwise. */
-void RequireAttribute(const rapidxml::xml_attribute<>* attribute, const char* file, int line,
-                      std::string_view name, std::string_view context = {});
+void RequireAttribute(const rapidxml::xml_attribute<>* attribute, const char* file, int line, std::string_view name,
+                      std::string_view context = {});
 
 /** The first attribute of the node whose name equals the given one byte for byte
     (the first attribute at all when the name is empty; null when there is none),

@@ -22,10 +22,22 @@ using Attribute = rapidxml::xml_attribute<>;
 constexpr std::size_t kMaxExcerpt = 100;
 constexpr std::string_view kRootName = "rootnode";
 
-std::string_view NameOf(const Node& node) { return {node.name(), node.name_size()}; }
-std::string_view NameOf(const Attribute& attribute) { return {attribute.name(), attribute.name_size()}; }
-std::string_view ValueOf(const Node& node) { return {node.value(), node.value_size()}; }
-std::string_view ValueOf(const Attribute& attribute) { return {attribute.value(), attribute.value_size()}; }
+std::string_view NameOf(const Node& node)
+{
+    return {node.name(), node.name_size()};
+}
+std::string_view NameOf(const Attribute& attribute)
+{
+    return {attribute.name(), attribute.name_size()};
+}
+std::string_view ValueOf(const Node& node)
+{
+    return {node.value(), node.value_size()};
+}
+std::string_view ValueOf(const Attribute& attribute)
+{
+    return {attribute.value(), attribute.value_size()};
+}
 
 /** The text where the parser stopped: at most 100 characters, up to a NUL or a
     line break, or through the first ">". */
@@ -72,8 +84,7 @@ void AppendEscaped(std::string& out, std::string_view value, Quotes keep)
             }
             catch (const utf8::exception&)
             {
-                QUILVANE_THROW("Invalid UTF-8 sequence in XML text at byte " +
-                               std::to_string(start - value.data()));
+                QUILVANE_THROW("Invalid UTF-8 sequence in XML text at byte " + std::to_string(start - value.data()));
             }
             char reference[16];
             std::snprintf(reference, sizeof(reference), "&#x%x;", static_cast<unsigned>(codePoint));
@@ -82,10 +93,18 @@ void AppendEscaped(std::string& out, std::string_view value, Quotes keep)
         }
         switch (c)
         {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '\n': out += "&#10;"; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '\n':
+            out += "&#10;";
+            break;
         case '"':
             if (keep == Quotes::kDouble)
                 out += c;
@@ -98,7 +117,9 @@ void AppendEscaped(std::string& out, std::string_view value, Quotes keep)
             else
                 out += "&apos;";
             break;
-        default: out += c; break;
+        default:
+            out += c;
+            break;
         }
         ++p;
     }
@@ -106,8 +127,7 @@ void AppendEscaped(std::string& out, std::string_view value, Quotes keep)
 
 void AppendAttributes(std::string& out, const Node& node)
 {
-    for (const Attribute* attribute = node.first_attribute(); attribute;
-         attribute = attribute->next_attribute())
+    for (const Attribute* attribute = node.first_attribute(); attribute; attribute = attribute->next_attribute())
     {
         const std::string_view value = ValueOf(*attribute);
         // A value holding a double quote is written in single quotes so that the
@@ -284,7 +304,8 @@ private:
         if (c == '?')
         {
             ++mPos;
-            const bool declaration = (At(mPos) == 'x' || At(mPos) == 'X') && (At(mPos + 1) == 'm' || At(mPos + 1) == 'M') &&
+            const bool declaration = (At(mPos) == 'x' || At(mPos) == 'X') &&
+                                     (At(mPos + 1) == 'm' || At(mPos + 1) == 'M') &&
                                      (At(mPos + 2) == 'l' || At(mPos + 2) == 'L') && IsWhitespace(At(mPos + 3));
             if (declaration && mFull)
             {
@@ -408,8 +429,7 @@ void CheckNestingDepth(std::string_view text, bool full, std::string_view source
     QUILVANE_THROW(message);
 }
 
-void ParseInPlace(rapidxml::xml_document<>& document, std::string& text, bool full,
-                  std::string_view sourceName)
+void ParseInPlace(rapidxml::xml_document<>& document, std::string& text, bool full, std::string_view sourceName)
 {
     CheckNestingDepth(text, full, sourceName);
     try
@@ -432,8 +452,7 @@ void ParseInPlace(rapidxml::xml_document<>& document, std::string& text, bool fu
     }
 }
 
-bool ReadXmlFile(const std::string& path, rapidxml::xml_document<>& document, std::string& buffer,
-                 bool full)
+bool ReadXmlFile(const std::string& path, rapidxml::xml_document<>& document, std::string& buffer, bool full)
 {
     buffer = Quilvane::stlutils::ReadFile(path);
     if (buffer.empty())
@@ -442,8 +461,8 @@ bool ReadXmlFile(const std::string& path, rapidxml::xml_document<>& document, st
     return true;
 }
 
-rapidxml::xml_node<>* ReadXmlRoot(const std::string& path, rapidxml::xml_document<>& document,
-                                  std::string& buffer, bool full)
+rapidxml::xml_node<>* ReadXmlRoot(const std::string& path, rapidxml::xml_document<>& document, std::string& buffer,
+                                  bool full)
 {
     if (!ReadXmlFile(path, document, buffer, full))
         return nullptr;
@@ -463,9 +482,8 @@ void RequireNode(const rapidxml::xml_node<>* node, const char* file, int line, s
 {
     if (node)
         return;
-    throw Quilvane::CException(ContextPrefix(context) + "Node (" + std::string(name) +
-                                   ") required not defined ",
-                               file, line);
+    throw Quilvane::CException(ContextPrefix(context) + "Node (" + std::string(name) + ") required not defined ", file,
+                               line);
 }
 
 bool ParseBool(std::string_view value, std::string_view nodeName, std::string_view attributeName)
@@ -475,8 +493,7 @@ bool ParseBool(std::string_view value, std::string_view nodeName, std::string_vi
     if (value == "0" || value == "false")
         return false;
     QUILVANE_THROW("Invalid argument for attribute " + std::string(attributeName) + " in node " +
-                   std::string(nodeName) + ": required one of 0, false, 1, true instead of : " +
-                   std::string(value));
+                   std::string(nodeName) + ": required one of 0, false, 1, true instead of : " + std::string(value));
 }
 
 bool GetRequiredBool(const rapidxml::xml_attribute<>* attribute, std::string_view nodeName)
@@ -524,8 +541,8 @@ std::optional<std::string_view> ConstantReference(std::string_view value)
     return value.substr(2, value.size() - 3);
 }
 
-bool ParseBoolWithConstantValue(std::string_view value, std::string_view nodeName,
-                                std::string_view attributeName, const double* constant)
+bool ParseBoolWithConstantValue(std::string_view value, std::string_view nodeName, std::string_view attributeName,
+                                const double* constant)
 {
     if (!constant)
         return ParseBool(value, nodeName, attributeName);
@@ -560,8 +577,7 @@ rapidxml::xml_node<>* CreateXmlDocument(rapidxml::xml_document<>* document)
 rapidxml::xml_node<>* AddElement(rapidxml::xml_document<>& document, std::string_view name,
                                  rapidxml::xml_node<>* parent)
 {
-    Node* node =
-        document.allocate_node(rapidxml::node_element, CopyText(document, name), nullptr, name.size());
+    Node* node = document.allocate_node(rapidxml::node_element, CopyText(document, name), nullptr, name.size());
     if (parent)
         parent->append_node(node);
     return node;
@@ -570,8 +586,8 @@ rapidxml::xml_node<>* AddElement(rapidxml::xml_document<>& document, std::string
 rapidxml::xml_attribute<>* AddAttribute(rapidxml::xml_document<>& document, rapidxml::xml_node<>* node,
                                         std::string_view name, std::string_view value)
 {
-    Attribute* attribute = document.allocate_attribute(CopyText(document, name), CopyText(document, value),
-                                                       name.size(), value.size());
+    Attribute* attribute =
+        document.allocate_attribute(CopyText(document, name), CopyText(document, value), name.size(), value.size());
     if (node)
         node->append_attribute(attribute);
     return attribute;
@@ -583,8 +599,7 @@ rapidxml::xml_node<>* CopyNodeTree(rapidxml::xml_document<>& document, std::stri
     Node* copy = AddElement(document, name, parent);
     if (!source)
         return copy;
-    for (const Attribute* attribute = source->first_attribute(); attribute;
-         attribute = attribute->next_attribute())
+    for (const Attribute* attribute = source->first_attribute(); attribute; attribute = attribute->next_attribute())
         AddAttribute(document, copy, NameOf(*attribute), ValueOf(*attribute));
     // Only element children carry structure; text, comments and the like carry
     // nothing but their value, which is not copied (an unnamed element would make
@@ -630,17 +645,28 @@ void PrintNode(std::string& out, const rapidxml::xml_node<>* node, int flags, in
         const std::string_view value = ValueOf(*node);
         switch (type)
         {
-        case rapidxml::node_data: AppendEscaped(out, value, Quotes::kNone); break;
-        case rapidxml::node_cdata: out.append("<![CDATA[").append(value).append("]]>"); break;
-        case rapidxml::node_comment: out.append("<!--").append(value).append("-->"); break;
-        case rapidxml::node_doctype: out.append("<!DOCTYPE ").append(value).append(">"); break;
-        case rapidxml::node_pi: out.append("<?").append(NameOf(*node)).append(" ").append(value).append("?>"); break;
+        case rapidxml::node_data:
+            AppendEscaped(out, value, Quotes::kNone);
+            break;
+        case rapidxml::node_cdata:
+            out.append("<![CDATA[").append(value).append("]]>");
+            break;
+        case rapidxml::node_comment:
+            out.append("<!--").append(value).append("-->");
+            break;
+        case rapidxml::node_doctype:
+            out.append("<!DOCTYPE ").append(value).append(">");
+            break;
+        case rapidxml::node_pi:
+            out.append("<?").append(NameOf(*node)).append(" ").append(value).append("?>");
+            break;
         case rapidxml::node_declaration:
             out += "<?xml";
             AppendAttributes(out, *node);
             out += "?>";
             break;
-        default: break;
+        default:
+            break;
         }
     }
     if (!(flags & kPrintNoIndenting))
@@ -700,8 +726,8 @@ void RemoveAttributeInText(std::string& text, std::string_view name)
         text.erase(found, close - found + 1);
 }
 
-void FindNodeTextRange(std::string_view text, const rapidxml::xml_node<>* node, std::size_t start,
-                       std::size_t& begin, std::size_t& end)
+void FindNodeTextRange(std::string_view text, const rapidxml::xml_node<>* node, std::size_t start, std::size_t& begin,
+                       std::size_t& end)
 {
     if (!node)
         return;

@@ -36,18 +36,16 @@ void CheckNestingDepth(std::string_view text, bool full, std::string_view source
     deeply is refused first (CheckNestingDepth). A parse error throws
     CException "Failed to parse file: <sourceName>" with the parser's message and
     an excerpt of the text where it stopped. The text must outlive the document. */
-void ParseInPlace(rapidxml::xml_document<>& document, std::string& text, bool full,
-                  std::string_view sourceName);
+void ParseInPlace(rapidxml::xml_document<>& document, std::string& text, bool full, std::string_view sourceName);
 
 /** Reads the whole file into the buffer (kept by the caller: the document points
     into it) and parses it. False when the file is missing or empty; throws on a
     parse error. */
-bool ReadXmlFile(const std::string& path, rapidxml::xml_document<>& document, std::string& buffer,
-                 bool full);
+bool ReadXmlFile(const std::string& path, rapidxml::xml_document<>& document, std::string& buffer, bool full);
 
 /** ReadXmlFile, then the top-level element "rootnode", or null. */
-rapidxml::xml_node<>* ReadXmlRoot(const std::string& path, rapidxml::xml_document<>& document,
-                                  std::string& buffer, bool full);
+rapidxml::xml_node<>* ReadXmlRoot(const std::string& path, rapidxml::xml_document<>& document, std::string& buffer,
+                                  bool full);
 
 /** Parses a text held in memory; error texts name it "<string>". */
 std::unique_ptr<Quilvane::ParsedXmlDocument> ParseDocument(std::string&& text, bool full);
@@ -80,8 +78,8 @@ std::string GetStyleTitle(const rapidxml::xml_node<>* node);
     rounded to an integer (left as it is when the table lacks the name). The table
     maps names to doubles (any map with find()). */
 template <class ConstantsMap>
-bool ParseBoolWithConstants(std::string_view value, std::string_view nodeName,
-                            std::string_view attributeName, const ConstantsMap& constants);
+bool ParseBoolWithConstants(std::string_view value, std::string_view nodeName, std::string_view attributeName,
+                            const ConstantsMap& constants);
 
 // ---------------------------------------------------------------- building
 
@@ -140,8 +138,8 @@ void RemoveAttributeInText(std::string& text, std::string_view name);
     by its "title" attribute from the start position; end is one past the closing
     ">" (normally the line break). The outputs are left unchanged when the node has
     no title or is not in the text. */
-void FindNodeTextRange(std::string_view text, const rapidxml::xml_node<>* node, std::size_t start,
-                       std::size_t& begin, std::size_t& end);
+void FindNodeTextRange(std::string_view text, const rapidxml::xml_node<>* node, std::size_t start, std::size_t& begin,
+                       std::size_t& end);
 
 /** Replaces the node's element in the file with the node printed anew. False when
     there is no node, the file is empty, the node is not found or the file cannot
@@ -151,15 +149,15 @@ bool ReplaceNodeInFile(const std::string& path, const rapidxml::xml_node<>* node
 // ---------------------------------------------------------------- implementation
 
 /** ParseBoolWithConstants after the lookup: value is the found constant or null. */
-bool ParseBoolWithConstantValue(std::string_view value, std::string_view nodeName,
-                                std::string_view attributeName, const double* constant);
+bool ParseBoolWithConstantValue(std::string_view value, std::string_view nodeName, std::string_view attributeName,
+                                const double* constant);
 
 /** The name inside a whole-value "${name}" reference, if the value is one. */
 std::optional<std::string_view> ConstantReference(std::string_view value);
 
 template <class ConstantsMap>
-bool ParseBoolWithConstants(std::string_view value, std::string_view nodeName,
-                            std::string_view attributeName, const ConstantsMap& constants)
+bool ParseBoolWithConstants(std::string_view value, std::string_view nodeName, std::string_view attributeName,
+                            const ConstantsMap& constants)
 {
     const std::optional<std::string_view> name = ConstantReference(value);
     const double* constant = nullptr;

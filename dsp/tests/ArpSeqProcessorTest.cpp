@@ -48,7 +48,8 @@ TEST(ArpSeqInProcessor, HeldNotesStartVoicesOneSixteenthApart)
         notes.push_back(start.second);
     EXPECT_EQ(notes, (std::vector<int>{60, 64, 67, 60, 64, 67, 60, 64, 67}));
     for (std::size_t k = 1; k < starts.size(); ++k)
-        EXPECT_NEAR(static_cast<double>(starts[k].first - starts[0].first), 6000.0 * static_cast<double>(k), frames) << k;
+        EXPECT_NEAR(static_cast<double>(starts[k].first - starts[0].first), 6000.0 * static_cast<double>(k), frames)
+            << k;
 }
 
 TEST(ArpSeqInProcessor, ARandomizedPatternIsReportedToThePlugIn)

@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-using Quilvane::engine::ArpNote;
 using Quilvane::engine::ArpLane;
+using Quilvane::engine::ArpNote;
 using Quilvane::engine::ArpNoteList;
 using Quilvane::engine::ArpPlayOrder;
-using Quilvane::engine::PlaybackMode;
 using Quilvane::engine::ArpSeq;
+using Quilvane::engine::PlaybackMode;
 namespace arptables = Quilvane::engine::arptables;
 
 namespace
@@ -112,9 +112,9 @@ TEST(ArpSeq, StartsWithTheStatesOfItsParameterTable)
         float value;
     };
     std::vector<Case> cases = {
-        {ArpSeq::kArpSeqMode, 0.0f},   {ArpSeq::kPlaybackMode, 0.0f}, {ArpSeq::kAllowDuplicatedNotes, 1.0f},
+        {ArpSeq::kArpSeqMode, 0.0f},     {ArpSeq::kPlaybackMode, 0.0f}, {ArpSeq::kAllowDuplicatedNotes, 1.0f},
         {ArpSeq::kVelocityAmount, 1.0f}, {ArpSeq::kOctaveRepeat, 1.0f}, {ArpSeq::kRandomizeMode, 0.0f},
-        {ArpSeq::kSpread, 0.0f},       {ArpSeq::kRepeatCycles, 0.0f},
+        {ArpSeq::kSpread, 0.0f},         {ArpSeq::kRepeatCycles, 0.0f},
     };
     for (std::uint32_t i = 0; i < 12; ++i)
         cases.push_back({ArpSeq::kUserScaleWeight1 + i, 1.0f});
@@ -157,14 +157,14 @@ TEST(ArpSeq, SteppedAndMappedParametersReadTheirRanges)
         float value;
     };
     const std::vector<Case> cases = {
-        {ArpSeq::kGateLength1, 0.5f, 1.0f},   {ArpSeq::kGateLength1 + 3, 1.0f, 4.0f},
+        {ArpSeq::kGateLength1, 0.5f, 1.0f},       {ArpSeq::kGateLength1 + 3, 1.0f, 4.0f},
         {ArpSeq::kGateLength1 + 15, 0.0f, 0.05f}, {ArpSeq::kSeqLength1, 0.0f, 1.0f},
-        {ArpSeq::kSeqLength1 + 2, 0.5f, 9.0f}, {ArpSeq::kVelocity1, 1.0f, 127.0f},
-        {ArpSeq::kPitch1, 1.0f, 11.0f},       {ArpSeq::kPitchScale, 1.0f, 26.0f},
-        {ArpSeq::kUserScale, 1.0f, 4095.0f},  {ArpSeq::kSpread, 1.0f, 0.6f},
-        {ArpSeq::kOctave1, 1.0f, 1.0f},       {ArpSeq::kOctave1 + 1, 0.0f, -1.0f},
-        {ArpSeq::kRepeatCycles, 1.0f, 6.0f},  {ArpSeq::kRandomizeRate, 1.0f, 8.0f},
-        {ArpSeq::kArpMode, 1.0f, 6.0f},       {ArpSeq::kOctaveRepeat, 1.0f, 4.0f},
+        {ArpSeq::kSeqLength1 + 2, 0.5f, 9.0f},    {ArpSeq::kVelocity1, 1.0f, 127.0f},
+        {ArpSeq::kPitch1, 1.0f, 11.0f},           {ArpSeq::kPitchScale, 1.0f, 26.0f},
+        {ArpSeq::kUserScale, 1.0f, 4095.0f},      {ArpSeq::kSpread, 1.0f, 0.6f},
+        {ArpSeq::kOctave1, 1.0f, 1.0f},           {ArpSeq::kOctave1 + 1, 0.0f, -1.0f},
+        {ArpSeq::kRepeatCycles, 1.0f, 6.0f},      {ArpSeq::kRandomizeRate, 1.0f, 8.0f},
+        {ArpSeq::kArpMode, 1.0f, 6.0f},           {ArpSeq::kOctaveRepeat, 1.0f, 4.0f},
     };
     for (const Case& c : cases)
     {
@@ -202,9 +202,9 @@ TEST(ArpSeq, TablesGiveThePeriodsAndScales)
         bool rebuild;
     };
     const std::vector<ScaleCase> scales = {
-        {0, 0, 0xFFF, 6, false},    {1, 0, 0xAB5, 4, false},  {5, 0, 0x5AD, 5, true},
-        {14, 0, 0x081, 6, false},   {19, 0, 0x249, 1, true},  {25, 0, 0x4E9, 4, true},
-        {26, 0, 0x000, 2, true},    {26, 0x891, 0x891, 2, true}, {27, 0, 0xFFF, 6, false},
+        {0, 0, 0xFFF, 6, false},  {1, 0, 0xAB5, 4, false},     {5, 0, 0x5AD, 5, true},
+        {14, 0, 0x081, 6, false}, {19, 0, 0x249, 1, true},     {25, 0, 0x4E9, 4, true},
+        {26, 0, 0x000, 2, true},  {26, 0x891, 0x891, 2, true}, {27, 0, 0xFFF, 6, false},
     };
     for (const ScaleCase& c : scales)
     {
@@ -313,8 +313,7 @@ TEST(ArpSeq, OffModePassesNoteMessagesThroughAndDropsTheRest)
     Quilvane::Processor::EventList in{}, out{};
     in.Initialise();
     out.Initialise();
-    const std::uint8_t on[3] = {0x93, 60, 90}, cc[3] = {0xB0, 7, 100}, bad[3] = {0x90, 130, 1},
-                       off[3] = {0x83, 60, 0};
+    const std::uint8_t on[3] = {0x93, 60, 90}, cc[3] = {0xB0, 7, 100}, bad[3] = {0x90, 130, 1}, off[3] = {0x83, 60, 0};
     for (const std::uint8_t* m : {on, cc, bad, off})
         in.PushMidi(m);
     Quilvane::dsp::ProcessContext context;
@@ -384,14 +383,14 @@ TEST(ArpSeqLanes, RealignLengthChangesAndLargeAdvances)
         std::uint32_t expected;
     };
     const std::vector<Case> cases = {
-        {PlaybackMode::kForward, 12, 1, 8, false, 0, 5},   // length cut below the step
-        {PlaybackMode::kForward, 5, 1, 8, true, 0, 0},     // realign: start step
+        {PlaybackMode::kForward, 12, 1, 8, false, 0, 5}, // length cut below the step
+        {PlaybackMode::kForward, 5, 1, 8, true, 0, 0},   // realign: start step
         {PlaybackMode::kBackward, 5, 1, 8, true, 0, 7},
-        {PlaybackMode::kBackward, 2, 19, 8, false, 0, 7},  // more ticks than steps: 2 - 19 mod 8
+        {PlaybackMode::kBackward, 2, 19, 8, false, 0, 7}, // more ticks than steps: 2 - 19 mod 8
         {PlaybackMode::kForward, 2, 19, 8, false, 0, 5},
-        {PlaybackMode::kRandom, 2, 1, 8, false, 13, 5},    // the shared draw, reduced to this length
-        {PlaybackMode::kRandom, 2, 0, 8, false, 6, 2},     // no advance: no new draw
-        {PlaybackMode::kRandom, 2, 0, 8, true, 6, 6},      // realign draws
+        {PlaybackMode::kRandom, 2, 1, 8, false, 13, 5}, // the shared draw, reduced to this length
+        {PlaybackMode::kRandom, 2, 0, 8, false, 6, 2},  // no advance: no new draw
+        {PlaybackMode::kRandom, 2, 0, 8, true, 6, 6},   // realign draws
         {PlaybackMode::kPingPong, 5, 1, 8, true, 0, 0},
         // From one before step 0, in wrapping 32-bit arithmetic.
         {PlaybackMode::kBackward, ArpLane::kBeforeFirst, 1, 4, false, 0, 2},
@@ -429,12 +428,8 @@ TEST(ArpSeqPlayOrder, EveryArpModeOrdersTheExpandedNotes)
     Quilvane::engine::RebuildExpanded(held, 1, expanded);
     ArpPlayOrder order;
     const std::vector<std::pair<int, N>> cases = {
-        {0, {64, 60, 67}},
-        {1, {67, 60, 64}},
-        {2, {60, 64, 67}},
-        {3, {67, 64, 60}},
-        {4, {60, 64, 67, 64}},
-        {5, {60, 64, 67, 67, 64, 60}},
+        {0, {64, 60, 67}}, {1, {67, 60, 64}},     {2, {60, 64, 67}},
+        {3, {67, 64, 60}}, {4, {60, 64, 67, 64}}, {5, {60, 64, 67, 67, 64, 60}},
     };
     for (const auto& [mode, notes] : cases)
     {
@@ -1172,8 +1167,8 @@ TEST(ArpSeqPatterns, DeviationsStayInRangeAndApplyFoldsThemIn)
     {
         ArpRig rig;
         rig.Set(ArpSeq::kRandomizeMode, mode);
-        rig.SetPosition(ArpSeq::kVelocity1, 0.0f);      // bottom
-        rig.SetPosition(ArpSeq::kVelocity1 + 1, 1.0f);  // top
+        rig.SetPosition(ArpSeq::kVelocity1, 0.0f);     // bottom
+        rig.SetPosition(ArpSeq::kVelocity1 + 1, 1.0f); // top
         rig.Block();
         for (int round = 0; round < 20; ++round)
         {
@@ -1212,7 +1207,7 @@ TEST(ArpSeqPatterns, DeviationsStayInRangeAndApplyFoldsThemIn)
 
 TEST(ArpSeqPatterns, AutomaticRandomisationFollowsItsPeriodFromTheFirstTick)
 {
-    ArpRig rig(48); // blocks that divide a tick
+    ArpRig rig(48);                        // blocks that divide a tick
     rig.Set(ArpSeq::kRandomizeRate, 5.0f); // 16 ticks
     rig.Set(ArpSeq::kArpSeqMode, 2.0f);
     rig.Block();
@@ -1277,10 +1272,10 @@ TEST(ArpSeqPatterns, PitchesOnceScaleLockedStaySoForTheModulesLife)
     const float snapped = rig.arp.Quantise(5.0f);
     ASSERT_NE(snapped, 5.0f);
     const std::vector<Step> steps = {
-        {1.0f, 0, 0.0f, snapped, 5.0f, snapped},            // "Pitch" and "PitchGen" rewritten snapped
-        {0.0f, 0, 0.0f, 5.0f, 5.0f, snapped},               // "Pitch" back to the base; "PitchGen" stays snapped
-        {0.0f, ArpSeq::kPitch1, 9.0f, 9.0f, 5.0f, snapped}, // a "Pitch" edit no longer moves the step
-        {0.0f, ArpSeq::kPitchGen1, 9.0f, 9.0f, 5.0f, 9.0f}, // "PitchGen" does
+        {1.0f, 0, 0.0f, snapped, 5.0f, snapped},                // "Pitch" and "PitchGen" rewritten snapped
+        {0.0f, 0, 0.0f, 5.0f, 5.0f, snapped},                   // "Pitch" back to the base; "PitchGen" stays snapped
+        {0.0f, ArpSeq::kPitch1, 9.0f, 9.0f, 5.0f, snapped},     // a "Pitch" edit no longer moves the step
+        {0.0f, ArpSeq::kPitchGen1, 9.0f, 9.0f, 5.0f, 9.0f},     // "PitchGen" does
         {0.5f, 0, 0.0f, snapped, 5.0f, rig.arp.Quantise(9.0f)}, // half way counts as on
     };
     for (std::size_t i = 0; i < steps.size(); ++i)

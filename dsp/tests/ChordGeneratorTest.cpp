@@ -34,15 +34,14 @@ struct Msg
 
     bool operator==(const Msg& other) const
     {
-        return std::tie(status, data1, data2, offset) ==
-               std::tie(other.status, other.data1, other.data2, other.offset);
+        return std::tie(status, data1, data2, offset) == std::tie(other.status, other.data1, other.data2, other.offset);
     }
 };
 
 std::ostream& operator<<(std::ostream& out, const Msg& m)
 {
-    return out << "{0x" << std::hex << int(m.status) << std::dec << ", " << int(m.data1) << ", " << int(m.data2)
-               << " @" << m.offset << "}";
+    return out << "{0x" << std::hex << int(m.status) << std::dec << ", " << int(m.data1) << ", " << int(m.data2) << " @"
+               << m.offset << "}";
 }
 
 using Msgs = std::vector<Msg>;
@@ -93,16 +92,13 @@ public:
         for (std::int32_t i = 0; i < mOut.count; ++i)
         {
             EXPECT_EQ(mOut.entries[i].kind, 1);
-            out.push_back({mOut.entries[i].bytes[0], mOut.entries[i].bytes[1], mOut.entries[i].bytes[2],
-                           mOut.entries[i].zero});
+            out.push_back(
+                {mOut.entries[i].bytes[0], mOut.entries[i].bytes[1], mOut.entries[i].bytes[2], mOut.entries[i].zero});
         }
         return out;
     }
 
-    std::vector<std::uint32_t> Chord() const
-    {
-        return {chord.GetChord().begin(), chord.GetChord().end()};
-    }
+    std::vector<std::uint32_t> Chord() const { return {chord.GetChord().begin(), chord.GetChord().end()}; }
 
     ChordGenerator chord;
     EventList mIn{};

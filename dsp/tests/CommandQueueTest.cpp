@@ -22,7 +22,11 @@ struct Recorder
     std::vector<int> mValues;
     void Add(int value) { mValues.push_back(value); }
     void AddText(unsigned slot, const std::string& text) { mValues.push_back(static_cast<int>(slot + text.size())); }
-    void Keep(unsigned slot, std::shared_ptr<int> owner) { mKept = std::move(owner); mValues.push_back(static_cast<int>(slot)); }
+    void Keep(unsigned slot, std::shared_ptr<int> owner)
+    {
+        mKept = std::move(owner);
+        mValues.push_back(static_cast<int>(slot));
+    }
     std::shared_ptr<int> mKept;
 };
 

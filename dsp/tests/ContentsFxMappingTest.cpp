@@ -35,9 +35,9 @@ const std::string kSourceRoot = ORVELLA_SOURCE_DIR;
 bool IsEffectParameter(const std::string& name)
 {
     const auto startsWith = [&name](const char* prefix) { return name.rfind(prefix, 0) == 0; };
-    return startsWith("MasterFX_") || ((startsWith("LayerA_InsertFx") || startsWith("LayerB_InsertFx")) &&
-                                       name.size() > 17 && std::isdigit(static_cast<unsigned char>(name[15])) &&
-                                       name[16] == '_');
+    return startsWith("MasterFX_") ||
+           ((startsWith("LayerA_InsertFx") || startsWith("LayerB_InsertFx")) && name.size() > 17 &&
+            std::isdigit(static_cast<unsigned char>(name[15])) && name[16] == '_');
 }
 
 /** How many units shown make one unit of the engine's value: a share of 1
@@ -149,10 +149,11 @@ void CompareWithEngine(const std::map<std::string, Shown>& host, Vornak& engine,
             continue;
         ++counts.mappings;
         // As the contents reader builds it: the kind over 0..1, then the range.
-        Quilvane::MappingTools::PotardMapping mapping = Quilvane::MappingTools::CreatePotardMappingFromText(shown.mMapping, -1, 0.0f, 1.0f);
+        Quilvane::MappingTools::PotardMapping mapping =
+            Quilvane::MappingTools::CreatePotardMappingFromText(shown.mMapping, -1, 0.0f, 1.0f);
         mapping.SetRange(shown.mMinimum, shown.mMaximum);
-        const float factor = UnitFactor(name, shown.mUnit, *record,
-                                        std::max(std::fabs(shown.mMinimum), std::fabs(shown.mMaximum)));
+        const float factor =
+            UnitFactor(name, shown.mUnit, *record, std::max(std::fabs(shown.mMinimum), std::fabs(shown.mMaximum)));
         for (int k = 0; k <= 16; ++k)
         {
             const float position = static_cast<float>(k) / 16.0f;

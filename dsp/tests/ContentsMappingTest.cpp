@@ -47,8 +47,8 @@ struct HostParam
 
 std::string Unescape(std::string text)
 {
-    for (const auto& [from, to] : {std::pair<std::string, std::string>{"&quot;", "\""},
-                                   {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
         for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
             text.replace(at, from.size(), to);
     return text;
@@ -316,11 +316,18 @@ TEST_F(ContentsMapping, TheHostsRootKeySetsTheSlotsRootFrequency)
 TEST_F(ContentsMapping, UnisonChordNamesAreTheChordsTheVoicesTake)
 {
     // The pitch classes (and ninths) each chord name stands for.
-    const std::map<std::string, std::set<float>> chords = {
-        {"Octaves", {0}},           {"Fifth", {0, 7}},           {"Minor", {0, 3, 7}},
-        {"Minor 7", {0, 3, 7, 10}}, {"Minor add 9", {0, 3, 7, 14}}, {"Major", {0, 4, 7}},
-        {"Dominant 7", {0, 4, 7, 10}}, {"Major 7", {0, 4, 7, 11}}, {"Major add 9", {0, 4, 7, 14}},
-        {"6/9", {0, 4, 9, 14}},     {"Sus 2", {0, 2, 7}},        {"Sus 4", {0, 5, 7}}};
+    const std::map<std::string, std::set<float>> chords = {{"Octaves", {0}},
+                                                           {"Fifth", {0, 7}},
+                                                           {"Minor", {0, 3, 7}},
+                                                           {"Minor 7", {0, 3, 7, 10}},
+                                                           {"Minor add 9", {0, 3, 7, 14}},
+                                                           {"Major", {0, 4, 7}},
+                                                           {"Dominant 7", {0, 4, 7, 10}},
+                                                           {"Major 7", {0, 4, 7, 11}},
+                                                           {"Major add 9", {0, 4, 7, 14}},
+                                                           {"6/9", {0, 4, 9, 14}},
+                                                           {"Sus 2", {0, 2, 7}},
+                                                           {"Sus 4", {0, 5, 7}}};
     for (const char* name : {"Synth1_Engine_VA3Osc_Unison_Chord", "Synth2_Engine_WTOsc_Unison_Chord",
                              "Synth1_Engine_SampleGranularOsc_Unison_Chord"})
     {

@@ -73,8 +73,7 @@ struct Impulse
     Signal right; // empty: mono
 };
 
-void Configure(Engine& engine, const Impulse& impulse, std::uint32_t maxBlock,
-               Engine::StartCallback callback = {})
+void Configure(Engine& engine, const Impulse& impulse, std::uint32_t maxBlock, Engine::StartCallback callback = {})
 {
     auto plan = StandardPlan(impulse.left.size(), maxBlock);
     engine.SetPlan(plan.first, ToChannel(impulse.left), ToChannel(impulse.right), plan.second, std::move(callback));
@@ -91,7 +90,7 @@ void WaitIdle(const Engine& engine)
 
 /** Renders `inputs` (1 or 2 channels) block by block into two outputs. */
 std::vector<Signal> Render(Engine& engine, const std::vector<Signal>& inputs, const std::vector<std::uint32_t>& blocks,
-                        bool useWorkers, bool waitForWorkers = true)
+                           bool useWorkers, bool waitForWorkers = true)
 {
     const std::size_t total = inputs[0].size();
     std::vector<Signal> out(2, Signal(total, 0.0f));

@@ -129,8 +129,8 @@ public:
     /** `inputs` channels (1 or 2), two outputs; offline renders compute every
         partition inline. */
     Driver(ConvolutionReverb& reverb, std::uint32_t block, std::uint32_t inputs, bool offline)
-        : mReverb(reverb), mBlock(block), mInputs(inputs), mOffline(offline),
-          mIn(2, Signal(block, 0.0f)), mOut(2, Signal(block, 0.0f))
+        : mReverb(reverb), mBlock(block), mInputs(inputs), mOffline(offline), mIn(2, Signal(block, 0.0f)),
+          mOut(2, Signal(block, 0.0f))
     {
         // Room for every render here, so that growing never allocates while
         // a test makes large allocations fail.
@@ -261,7 +261,8 @@ TEST(ConvolutionReverbEngine, TheWetSignalIsTheDirectConvolutionWithNoLatency)
 {
     // A 0.3 s stereo noise response: head, 1024- and 4096-sample partitions.
     const std::string path = ContentFile("noise.wav");
-    if (!Sox("-n -r 48000 -c 2 -b 32 -e floating-point '" + path + "' synth 0.3 whitenoise pinknoise vol 0.5 fade q 0 0.3 0.3"))
+    if (!Sox("-n -r 48000 -c 2 -b 32 -e floating-point '" + path +
+             "' synth 0.3 whitenoise pinknoise vol 0.5 fade q 0 0.3 0.3"))
         GTEST_SKIP() << "sox is missing";
     EXPECT_EQ("14400", harness::CommandOutput("soxi -s '" + path + "'").substr(0, 5));
     ConvolutionReverb::Channel left, right;
@@ -288,7 +289,8 @@ TEST(ConvolutionReverbEngine, TheWetSignalIsTheDirectConvolutionWithNoLatency)
         EXPECT_EQ(1u, reverb.GetCurrentEngine()->engine.GetWorkerCount());
 
         Driver driver(reverb, 256, c.inputs, c.offline);
-        driver.Run(frames, [&](std::size_t i, std::uint32_t ch) { return x[ch][i]; }, !c.offline);
+        driver.Run(
+            frames, [&](std::size_t i, std::uint32_t ch) { return x[ch][i]; }, !c.offline);
         EXPECT_LT(RelativeError(driver.out[0], leftWant), 1e-4);
         EXPECT_LT(RelativeError(driver.out[1], rightWant[c.inputs - 1]), 1e-4);
         EXPECT_EQ(0, driver.allocations);
@@ -311,8 +313,8 @@ TEST(ConvolutionReverbEngine, AResponseAtAnotherRateIsResampledToTheScaledLength
     const Signal& response = driver.out[0];
     EXPECT_GT(harness::Peak(response, 4390, 20), 0.1) << "the response reaches sample 4409";
     EXPECT_LT(harness::Peak(response, 4410), 1e-4) << "and ends there";
-    EXPECT_NEAR(1000.0, harness::ZeroCrossingFrequency(Signal(response.begin() + 100, response.begin() + 4300), 44100.0),
-                5.0);
+    EXPECT_NEAR(1000.0,
+                harness::ZeroCrossingFrequency(Signal(response.begin() + 100, response.begin() + 4300), 44100.0), 5.0);
     EXPECT_NEAR(0.5 / 0.91875, harness::Peak(response, 100, 4200), 0.02);
     EXPECT_EQ(response, driver.out[1]) << "a mono response serves both channels";
 }
@@ -384,8 +386,8 @@ TEST(ConvolutionReverbEngine, ANewResponseWhilePlayingFadesInWithoutAllocatingOn
         {
             EXPECT_NEAR(-0.5, channel.back(), 1e-6);
             EXPECT_LT(LargestStep(channel, 64), c.largestStep * 1.01 + 1e-6);
-            const auto fading = std::count_if(channel.begin() + 64, channel.end(),
-                                              [](float v) { return std::fabs(v) < 0.49f; });
+            const auto fading =
+                std::count_if(channel.begin() + 64, channel.end(), [](float v) { return std::fabs(v) < 0.49f; });
             EXPECT_GT(double(fading), 0.9 * c.fadeLength);
             EXPECT_LT(double(fading), 1.1 * c.fadeLength);
         }
@@ -436,12 +438,12 @@ TEST(ConvolutionReverbEngine, ARefusedOrFailedBuildKeepsTheResponseAndTheSamePat
     const std::vector<Signal>& out = playing.driver.out;
 
     const std::string refused[] = {
-        late,                                                         // missing
-        outside,                                                      // outside the folders
-        link,                                                         // a link leading outside
-        TestFolders().content + "/../../../outside/elsewhere.wav",    // climbing out
-        TestFolders().content,                                        // a folder
-        notSound,                                                     // unreadable
+        late,                                                      // missing
+        outside,                                                   // outside the folders
+        link,                                                      // a link leading outside
+        TestFolders().content + "/../../../outside/elsewhere.wav", // climbing out
+        TestFolders().content,                                     // a folder
+        notSound,                                                  // unreadable
     };
     for (const std::string& path : refused)
     {

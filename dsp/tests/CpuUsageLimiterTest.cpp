@@ -146,12 +146,12 @@ TEST(CpuUsageLimiter, EstimateOfVoicesThatFit)
         std::optional<std::uint32_t> voices;
     };
     const Case cases[] = {
-        {0.0f, 0, 1 * kMs, 0, std::nullopt},          // off
-        {50.0f, 0, 0, 1 * kMs, std::nullopt},         // nothing measured per voice
-        {50.0f, kMs / 2, 1 * kMs, 3 * kMs / 2, 3u},   // room 25 % / 10 % per voice, + 1
-        {50.0f, 2 * kMs, 1 * kMs, 3 * kMs / 2, 2u},   // the start is the larger cost: room 15 %
-        {50.0f, 0, 3 * kMs, 3 * kMs, 0u},             // no room at all
-        {100.0f, 0, 3 * kMs / 10, 0, 33u},            // room 97 % / 3 %, + 1
+        {0.0f, 0, 1 * kMs, 0, std::nullopt},        // off
+        {50.0f, 0, 0, 1 * kMs, std::nullopt},       // nothing measured per voice
+        {50.0f, kMs / 2, 1 * kMs, 3 * kMs / 2, 3u}, // room 25 % / 10 % per voice, + 1
+        {50.0f, 2 * kMs, 1 * kMs, 3 * kMs / 2, 2u}, // the start is the larger cost: room 15 %
+        {50.0f, 0, 3 * kMs, 3 * kMs, 0u},           // no room at all
+        {100.0f, 0, 3 * kMs / 10, 0, 33u},          // room 97 % / 3 %, + 1
     };
     for (const Case& c : cases)
     {
@@ -170,13 +170,13 @@ TEST(CpuUsageLimiter, VoicesToShed)
         std::uint32_t active, killing, shed;
     };
     const Case cases[] = {
-        {50.0f, 1 * kMs, kMs / 2, 6, 0, 2},    // predicted 65 %
-        {50.0f, 1 * kMs, kMs / 2, 5, 0, 1},    // 55 %
-        {53.0f, 1 * kMs, kMs / 2, 5, 0, 0},    // 55 % is over the budget but under 105 % of it
-        {50.0f, 1 * kMs, kMs / 2, 6, 2, 0},    // the fading voices no longer count
-        {50.0f, 1 * kMs, 10 * kMs, 1, 0, 1},   // never more than are active
-        {99.0f, 1 * kMs, kMs / 2, 10, 0, 1},   // 105 % is over the 100 % cap of 105 % x 99
-        {0.0f, 1 * kMs, 9 * kMs, 8, 0, 0},     // off
+        {50.0f, 1 * kMs, kMs / 2, 6, 0, 2},  // predicted 65 %
+        {50.0f, 1 * kMs, kMs / 2, 5, 0, 1},  // 55 %
+        {53.0f, 1 * kMs, kMs / 2, 5, 0, 0},  // 55 % is over the budget but under 105 % of it
+        {50.0f, 1 * kMs, kMs / 2, 6, 2, 0},  // the fading voices no longer count
+        {50.0f, 1 * kMs, 10 * kMs, 1, 0, 1}, // never more than are active
+        {99.0f, 1 * kMs, kMs / 2, 10, 0, 1}, // 105 % is over the 100 % cap of 105 % x 99
+        {0.0f, 1 * kMs, 9 * kMs, 8, 0, 0},   // off
     };
     for (const Case& c : cases)
     {

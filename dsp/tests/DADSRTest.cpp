@@ -108,12 +108,30 @@ TEST(DADSR, ParametersInputsAndDefaults)
     ASSERT_EQ(envelope.GetNumParameters(), 25u);
     EXPECT_EQ(envelope.numInputs, 12u);
     EXPECT_EQ(envelope.numOutputs, 1u);
-    const char* names[] = {"Attack",        "AttackCurve",       "Decay",          "DecayCurve",
-                           "Sustain",       "Release",           "ReleaseCurve",   "ReleaseLink",
-                           "ADRMode",       "HardRetrig",        "GateIn",         "ControlRate",
-                           "OutState",      "OutStatePhase",     "DADSRGate",      "DelayTime",
-                           "Scale",         "KeyboardOn",        "KeyboardNote",   "KeyboardTimeAmount",
-                           "VelocityOn",    "VelocityValue",     "VelocityTimeAmount", "VelocityScaleAmount",
+    const char* names[] = {"Attack",
+                           "AttackCurve",
+                           "Decay",
+                           "DecayCurve",
+                           "Sustain",
+                           "Release",
+                           "ReleaseCurve",
+                           "ReleaseLink",
+                           "ADRMode",
+                           "HardRetrig",
+                           "GateIn",
+                           "ControlRate",
+                           "OutState",
+                           "OutStatePhase",
+                           "DADSRGate",
+                           "DelayTime",
+                           "Scale",
+                           "KeyboardOn",
+                           "KeyboardNote",
+                           "KeyboardTimeAmount",
+                           "VelocityOn",
+                           "VelocityValue",
+                           "VelocityTimeAmount",
+                           "VelocityScaleAmount",
                            "ConfRetrigBehavior"};
     for (std::uint32_t i = 0; i < 25; ++i)
     {
@@ -142,10 +160,10 @@ TEST(DADSR, SegmentsTakeTheirTimes)
     EXPECT_NEAR(double(peak - env.begin()), 4800.0, 1.0);
     EXPECT_EQ(env[0], 0.0f);
     EXPECT_NEAR(env[2400], 0.5f, 1e-3f);
-    EXPECT_NEAR(env[4800 + 4800], 0.75f, 1e-3f);       // half-way down the decay
-    EXPECT_NEAR(env[4800 + 9600 + 10], 0.5f, 1e-4f);   // sustain
+    EXPECT_NEAR(env[4800 + 4800], 0.75f, 1e-3f);     // half-way down the decay
+    EXPECT_NEAR(env[4800 + 9600 + 10], 0.5f, 1e-4f); // sustain
     EXPECT_NEAR(env[23999], 0.5f, 1e-4f);
-    EXPECT_NEAR(env[24000 + 7200], 0.25f, 1e-3f);      // half-way through the release
+    EXPECT_NEAR(env[24000 + 7200], 0.25f, 1e-3f); // half-way through the release
     const std::size_t silent = FirstWhere(env, 24000, [](float v) { return v == 0.0f; });
     EXPECT_NEAR(double(silent), 24000.0 + 14400.0, 2.0);
     EXPECT_EQ(harness::Peak(env, silent), 0.0);
@@ -331,9 +349,9 @@ TEST(DADSR, KeyTrackingAndVelocityValues)
         float velocity;
         float factor;
     };
-    for (const VelocityCase& c : {VelocityCase{1.0f, 0.0f, 0.0f}, VelocityCase{-1.0f, 127.0f, 0.0f},
-                                  VelocityCase{0.0f, 64.0f, 1.0f}, VelocityCase{1.0f, 127.0f, 1.0f},
-                                  VelocityCase{0.5f, 0.0f, 0.5f}, VelocityCase{-0.5f, 127.0f, 0.5f}})
+    for (const VelocityCase& c :
+         {VelocityCase{1.0f, 0.0f, 0.0f}, VelocityCase{-1.0f, 127.0f, 0.0f}, VelocityCase{0.0f, 64.0f, 1.0f},
+          VelocityCase{1.0f, 127.0f, 1.0f}, VelocityCase{0.5f, 0.0f, 0.5f}, VelocityCase{-0.5f, 127.0f, 0.5f}})
     {
         DADSR envelope("ADSR");
         RenderEnvelope(envelope,

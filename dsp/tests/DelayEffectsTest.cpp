@@ -171,14 +171,13 @@ TEST(Delay, SyncedTimesFallBackUnderFourSeconds)
         float seconds;
     };
     const Case cases[] = {
-        {8, 0, 120.0f, 2.0f},       // 8 whole notes = 16 s -> 1 whole note
-        {5, 0, 30.0f, 2.0f},        // 8 s -> 1/4 (1/2 is exactly 4 s, not below)
-        {4, 0, 30.0f, 4.0f},        // exactly 4 s is kept
-        {3, 0, 120.0f, 0.5f},       // a quarter at 120
-        {3, 2, 120.0f, 0.75f},      // dotted
-        {3, 1, 120.0f, 1.0f / 3.0f}, // triplet
-        {0, 0, 120.0f, 1.0f / 16.0f},
-        {8, 2, 120.0f, 3.0f},       // dotted fallback: 1.5 x 2 s
+        {8, 0, 120.0f, 2.0f},                               // 8 whole notes = 16 s -> 1 whole note
+        {5, 0, 30.0f, 2.0f},                                // 8 s -> 1/4 (1/2 is exactly 4 s, not below)
+        {4, 0, 30.0f, 4.0f},                                // exactly 4 s is kept
+        {3, 0, 120.0f, 0.5f},                               // a quarter at 120
+        {3, 2, 120.0f, 0.75f},                              // dotted
+        {3, 1, 120.0f, 1.0f / 3.0f},                        // triplet
+        {0, 0, 120.0f, 1.0f / 16.0f}, {8, 2, 120.0f, 3.0f}, // dotted fallback: 1.5 x 2 s
     };
     for (const Case& c : cases)
         EXPECT_NEAR(Delay::SyncedSeconds(c.index, c.type, c.tempo), c.seconds, 1e-5)
@@ -190,10 +189,10 @@ TEST(Delay, SyncedTimesFallBackUnderFourSeconds)
     spec.frames = 4800;
     spec.sampleRate = kRate;
     spec.inputs = {{std::vector<float>(4800, 0.0f), false}};
-    harness::Render(delay,
-                    {Value(Delay::kMidiSync, 1.0f), Value(Delay::kDelayTimeSynced, 3.0f),
-                     Value(Delay::kRateSyncedType, 2.0f)},
-                    spec);
+    harness::Render(
+        delay,
+        {Value(Delay::kMidiSync, 1.0f), Value(Delay::kDelayTimeSynced, 3.0f), Value(Delay::kRateSyncedType, 2.0f)},
+        spec);
     // The harness runs at 120 BPM: a dotted quarter lasts 0.75 s.
     EXPECT_NEAR(delay.GetSmoothedDelay(), 0.75 * kRate, 1.0);
 }
@@ -371,10 +370,10 @@ std::vector<float> ToneBurst(std::size_t frames, double hz, std::size_t at, std:
 
 std::vector<harness::Param> OctaverSettings(float mode, float shift, float feedback, float delayMs)
 {
-    return {Value(OctaverDelay::kMode, mode),          Value(OctaverDelay::kPitchShift, shift),
-            Value(OctaverDelay::kFeedback, feedback),  Value(OctaverDelay::kDelayTimeMs, delayMs),
-            Value(OctaverDelay::kDryWet, 1.0f),        Value(OctaverDelay::kHPFreq, 20.0f),
-            Value(OctaverDelay::kLPFreq, 20000.0f),    Value(OctaverDelay::kDetune, 0.0f),
+    return {Value(OctaverDelay::kMode, mode),         Value(OctaverDelay::kPitchShift, shift),
+            Value(OctaverDelay::kFeedback, feedback), Value(OctaverDelay::kDelayTimeMs, delayMs),
+            Value(OctaverDelay::kDryWet, 1.0f),       Value(OctaverDelay::kHPFreq, 20.0f),
+            Value(OctaverDelay::kLPFreq, 20000.0f),   Value(OctaverDelay::kDetune, 0.0f),
             Value(OctaverDelay::kDelayOffset, 0.0f)};
 }
 
@@ -466,7 +465,7 @@ TEST(OctaverDelay, ChangingModeEmptiesTheEchoLinesAtOnce)
     };
     const auto out = RenderWith(octaver, OctaverSettings(0.0f, 0.0f, 0.7f, 500.0f), spec);
     EXPECT_GT(harness::Rms(out[0], kBurstAt + 24000, 9600), 0.05); // the first repeat rang
-    EXPECT_EQ(harness::Peak(out[0], switchAt), 0.0);                // then nothing at all
+    EXPECT_EQ(harness::Peak(out[0], switchAt), 0.0);               // then nothing at all
     EXPECT_EQ(octaver.GetMode(), 2);
 }
 
@@ -504,12 +503,13 @@ TEST(PitchShiftDelay, StereoOffProcessesTheFirstChannelOnly)
     PitchShiftDelay shifter("PitchShiftDelay1");
     std::vector<float> click(9600, 0.0f);
     click[100] = 1.0f;
-    const auto out = RenderStereo(shifter,
-                                  {Position(PitchShiftDelay::kStereo, 0.0f), Value(PitchShiftDelay::kDelayTimeMs, 50.0f),
-                                   Value(PitchShiftDelay::kPitchShift, 0.0f), Value(PitchShiftDelay::kDetune, 0.0f),
-                                   Value(PitchShiftDelay::kDelayOffset, 0.0f), Value(PitchShiftDelay::kHPFreq, 20.0f),
-                                   Value(PitchShiftDelay::kLPFreq, 20000.0f)},
-                                  click, click);
+    const auto out =
+        RenderStereo(shifter,
+                     {Position(PitchShiftDelay::kStereo, 0.0f), Value(PitchShiftDelay::kDelayTimeMs, 50.0f),
+                      Value(PitchShiftDelay::kPitchShift, 0.0f), Value(PitchShiftDelay::kDetune, 0.0f),
+                      Value(PitchShiftDelay::kDelayOffset, 0.0f), Value(PitchShiftDelay::kHPFreq, 20.0f),
+                      Value(PitchShiftDelay::kLPFreq, 20000.0f)},
+                     click, click);
     EXPECT_GT(harness::Peak(out[0]), 0.3);
     EXPECT_EQ(harness::Peak(out[1]), 0.0); // the harness zeroes outputs; the module leaves it alone
 }
@@ -620,11 +620,11 @@ TEST(SpaceEchoLite, OneEchoWithoutIntensityAndSilenceInSilenceOut)
     const std::size_t frames = 24000;
     const auto input = Click(frames);
     SpaceEchoLite tape("SpaceEchoLite");
-    const auto out = RenderStereo(tape,
-                                  TapeSettings({Value(SpaceEchoLite::kDelayTime, 200.0f),
-                                                Value(SpaceEchoLite::kDryWet, 1.0f),
-                                                Value(SpaceEchoLite::kIntensity, 0.0f)}),
-                                  input, input);
+    const auto out =
+        RenderStereo(tape,
+                     TapeSettings({Value(SpaceEchoLite::kDelayTime, 200.0f), Value(SpaceEchoLite::kDryWet, 1.0f),
+                                   Value(SpaceEchoLite::kIntensity, 0.0f)}),
+                     input, input);
     ASSERT_TRUE(harness::AllFinite(out[0]));
     const std::size_t echo = kClickAt + 9600;
     const double echoLevel = harness::Rms(out[0], echo - 200, 400);
@@ -634,10 +634,9 @@ TEST(SpaceEchoLite, OneEchoWithoutIntensityAndSilenceInSilenceOut)
     EXPECT_LT(harness::Rms(out[0], echo + 9600 - 200, 400), 0.05 * echoLevel); // no second echo
 
     SpaceEchoLite quiet("SpaceEchoLite");
-    const auto silent = RenderStereo(quiet,
-                                     TapeSettings({Value(SpaceEchoLite::kDelayTime, 100.0f),
-                                                   Value(SpaceEchoLite::kIntensity, 1.2f)}),
-                                     std::vector<float>(frames, 0.0f), {});
+    const auto silent = RenderStereo(
+        quiet, TapeSettings({Value(SpaceEchoLite::kDelayTime, 100.0f), Value(SpaceEchoLite::kIntensity, 1.2f)}),
+        std::vector<float>(frames, 0.0f), {});
     EXPECT_EQ(harness::Peak(silent[0]), 0.0);
     EXPECT_EQ(harness::Peak(silent[1]), 0.0);
 }

@@ -28,8 +28,8 @@ double Reference(double ym1, double y0, double y1, double y2, double f)
 {
     const double d = y1 - y0;
     const double s = y2 - ym1;
-    const double c[6] = {y0, 0.5 * (y1 - ym1), 0.5 * (y1 + ym1) - y0, 4.5 * d - 1.5 * s, 2.5 * s - 7.5 * d,
-                         3 * d + ym1 - y2};
+    const double c[6] = {
+        y0, 0.5 * (y1 - ym1), 0.5 * (y1 + ym1) - y0, 4.5 * d - 1.5 * s, 2.5 * s - 7.5 * d, 3 * d + ym1 - y2};
     double r = 0.0;
     for (int k = 5; k >= 0; --k)
         r = r * f + c[k];
@@ -196,8 +196,8 @@ TEST(DelayLine, InterpolatedReadOutsideItsRangeIsClampedNotWrapped)
         float expected;
     };
     const Case cases[] = {
-        {0, 0.0f, 50.0f},   {0, 0.5f, 50.0f},   {-3, 0.2f, 50.0f}, {1, 0.0f, 50.0f},
-        {14, 0.0f, 37.0f},  {15, 0.0f, 36.0f},  {16, 0.0f, 36.0f}, {17, 0.0f, 36.0f},
+        {0, 0.0f, 50.0f},    {0, 0.5f, 50.0f},  {-3, 0.2f, 50.0f}, {1, 0.0f, 50.0f},
+        {14, 0.0f, 37.0f},   {15, 0.0f, 36.0f}, {16, 0.0f, 36.0f}, {17, 0.0f, 36.0f},
         {1000, 0.9f, 36.0f}, {14, 1.0f, 36.0f}, {5, 2.0f, 45.0f},  {5, -1.0f, 46.0f},
     };
     for (const Case& c : cases)

@@ -66,8 +66,8 @@ struct ShaperSettle
 TEST(Waveshaper, ConstantInputSettlesOnTheStaticCurveMixedWithTheDryInput)
 {
     const ShaperSettle cases[] = {
-        {0.0f, 0.0f, 1.0f, 0.5f},  {0.0f, 0.0f, 1.0f, -0.25f}, {6.0f, 0.0f, 1.0f, 0.8f},
-        {12.0f, -6.0f, 1.0f, -0.7f}, {0.0f, -3.0f, 0.5f, 0.4f}, {20.0f, 0.0f, 0.25f, 0.3f},
+        {0.0f, 0.0f, 1.0f, 0.5f},    {0.0f, 0.0f, 1.0f, -0.25f}, {6.0f, 0.0f, 1.0f, 0.8f},
+        {12.0f, -6.0f, 1.0f, -0.7f}, {0.0f, -3.0f, 0.5f, 0.4f},  {20.0f, 0.0f, 0.25f, 0.3f},
     };
     for (const ShaperSettle& c : cases)
     {
@@ -88,9 +88,9 @@ TEST(Waveshaper, DryMixIsTheInputAndMonoLeavesTheSecondOutputUntouched)
     const std::vector<float> left = Noise(2048, 7);
     const std::vector<float> right = Noise(2048, 9);
     Waveshaper dry;
-    const auto a = RenderStereo(dry, {Value(Waveshaper::kDrive, 30.0f), Value(Waveshaper::kWet, 0.0f),
-                                      Value(Waveshaper::kStereo, 1.0f)},
-                                left, right);
+    const auto a = RenderStereo(
+        dry, {Value(Waveshaper::kDrive, 30.0f), Value(Waveshaper::kWet, 0.0f), Value(Waveshaper::kStereo, 1.0f)}, left,
+        right);
     EXPECT_EQ(effecttest::MaxDifference(a[0], left), 0.0);
     EXPECT_EQ(effecttest::MaxDifference(a[1], right), 0.0);
 
@@ -103,8 +103,8 @@ TEST(Waveshaper, DryMixIsTheInputAndMonoLeavesTheSecondOutputUntouched)
 
 TEST(Waveshaper, AntiderivativeShaperAveragesTheCurveBetweenSuccessiveValues)
 {
-    const float pairs[][2] = {{0.2f, 0.1f}, {0.9f, -0.9f}, {1.5f, 0.5f}, {-3.0f, 2.0f}, {0.3f, 0.30005f},
-                              {2.0f, 2.00001f}, {0.0f, 0.0f}};
+    const float pairs[][2] = {{0.2f, 0.1f},     {0.9f, -0.9f},    {1.5f, 0.5f}, {-3.0f, 2.0f},
+                              {0.3f, 0.30005f}, {2.0f, 2.00001f}, {0.0f, 0.0f}};
     for (const auto& p : pairs)
     {
         const double expected =
@@ -119,10 +119,10 @@ TEST(Waveshaper, AutoCompensationFollowsTheDrive)
 {
     EXPECT_NEAR(Waveshaper::CompensationGain(1.0f), 0.7129f, 1e-4f);
     Waveshaper shaper;
-    const auto out = RenderStereo(shaper,
-                                  {Value(Waveshaper::kWet, 1.0f), Position(Waveshaper::kAutoComp, 1.0f),
-                                   Value(Waveshaper::kStereo, 0.0f)},
-                                  Constant(4800, 0.5f), {});
+    const auto out = RenderStereo(
+        shaper,
+        {Value(Waveshaper::kWet, 1.0f), Position(Waveshaper::kAutoComp, 1.0f), Value(Waveshaper::kStereo, 0.0f)},
+        Constant(4800, 0.5f), {});
     EXPECT_NEAR(out[0].back(), Waveshaper::Curve(0.5f) * 0.7129f, 2e-4f);
     // More drive, more cut: 24 dB of drive is compensated by well over 10 dB.
     EXPECT_LT(Waveshaper::CompensationGain(DbGain(24.0f)), DbGain(-10.0f));
@@ -172,9 +172,9 @@ TEST(Waveshaper, OversampledAntiderivativeShaperKeepsAliasesLow)
 TEST(Wavefolder, FoldsMapAsTheCurvesSay)
 {
     const float cases[][3] = {// x, triangle, sine
-                              {0.0f, 0.0f, 0.0f},   {0.5f, 0.5f, 0.7071068f}, {1.0f, 1.0f, 1.0f},
-                              {1.5f, 0.5f, 0.7071068f}, {3.0f, -1.0f, -1.0f},  {-2.5f, 0.5f, 0.7071068f},
-                              {5.0f, 1.0f, 1.0f},   {-1.25f, -0.75f, -0.9238795f}};
+                              {0.0f, 0.0f, 0.0f},       {0.5f, 0.5f, 0.7071068f},     {1.0f, 1.0f, 1.0f},
+                              {1.5f, 0.5f, 0.7071068f}, {3.0f, -1.0f, -1.0f},         {-2.5f, 0.5f, 0.7071068f},
+                              {5.0f, 1.0f, 1.0f},       {-1.25f, -0.75f, -0.9238795f}};
     for (const auto& c : cases)
     {
         EXPECT_NEAR(Wavefolder::TriangleFold(c[0]), c[1], 1e-6f) << c[0];
@@ -184,15 +184,16 @@ TEST(Wavefolder, FoldsMapAsTheCurvesSay)
 
 TEST(Wavefolder, AntiAliasedTriangleIsTheMeanOfTheFoldOverTheStep)
 {
-    const float pairs[][2] = {{0.3f, 0.1f}, {2.7f, -1.9f}, {-6.2f, 3.3f}, {40.1f, 39.0f}, {997.5f, 990.25f},
-                              {1200.0f, 995.0f}, {0.5f, 0.50005f}};
+    const float pairs[][2] = {{0.3f, 0.1f},      {2.7f, -1.9f},     {-6.2f, 3.3f},   {40.1f, 39.0f},
+                              {997.5f, 990.25f}, {1200.0f, 995.0f}, {0.5f, 0.50005f}};
     for (const auto& p : pairs)
     {
         const double v = std::clamp(p[0], -998.0f, 998.0f);
         const double q = std::clamp(p[1], -998.0f, 998.0f);
-        const double expected = std::fabs(v - q) <= 1e-4
-                                    ? Wavefolder::TriangleFold(float(0.5 * (v + q)))
-                                    : MeanOver([](double x) { return double(Wavefolder::TriangleFold(float(x))); }, q, v);
+        const double expected =
+            std::fabs(v - q) <= 1e-4
+                ? Wavefolder::TriangleFold(float(0.5 * (v + q)))
+                : MeanOver([](double x) { return double(Wavefolder::TriangleFold(float(x))); }, q, v);
         EXPECT_NEAR(Wavefolder::TriangleFoldAA(p[0], p[1]), expected, 1e-3) << p[0] << " " << p[1];
     }
 }
@@ -248,12 +249,12 @@ TEST(Wavefolder, CompensationTablesAreReadInsideTheirRange)
     EXPECT_TRUE(std::isfinite(Wavefolder::CompensationDb(true, NAN)));
 
     Wavefolder folder;
-    const auto out = RenderStereo(folder,
-                                  {Value(Wavefolder::kType, 1.0f), Value(Wavefolder::kDrive, 24.0f),
-                                   Value(Wavefolder::kWet, 1.0f), Position(Wavefolder::kAutoComp, 1.0f),
-                                   Value(Wavefolder::kUpsmp, 0.0f), Value(Wavefolder::kStereo, 0.0f),
-                                   Value(Wavefolder::kConfGainStagingIn, 90.0f)},
-                                  Constant(4800, 0.001f), {});
+    const auto out =
+        RenderStereo(folder,
+                     {Value(Wavefolder::kType, 1.0f), Value(Wavefolder::kDrive, 24.0f), Value(Wavefolder::kWet, 1.0f),
+                      Position(Wavefolder::kAutoComp, 1.0f), Value(Wavefolder::kUpsmp, 0.0f),
+                      Value(Wavefolder::kStereo, 0.0f), Value(Wavefolder::kConfGainStagingIn, 90.0f)},
+                     Constant(4800, 0.001f), {});
     EXPECT_TRUE(harness::AllFinite(out[0]));
 }
 
@@ -292,8 +293,8 @@ TEST(Wavefolder, FeedbackSendsCarryTheFoldAndMissingReturnsAreSilence)
         spec.frames = 2048;
         spec.inputs = {{in, false}, {in, false}};
         if (returns)
-            spec.inputs.insert(spec.inputs.end(), {{{}, false}, {{}, false}, {Constant(1, 0.0f), false},
-                                                   {Constant(1, 0.0f), false}});
+            spec.inputs.insert(spec.inputs.end(),
+                               {{{}, false}, {{}, false}, {Constant(1, 0.0f), false}, {Constant(1, 0.0f), false}});
         return effecttest::RenderWith(folder,
                                       {Value(Wavefolder::kType, 1.0f), Value(Wavefolder::kDrive, 12.0f),
                                        Value(Wavefolder::kWet, 1.0f), Value(Wavefolder::kStereo, 1.0f),
@@ -317,9 +318,9 @@ TEST(Wavefolder, DryMixIsTheInput)
 {
     const std::vector<float> left = Noise(1024, 3);
     Wavefolder folder;
-    const auto out = RenderStereo(folder, {Value(Wavefolder::kDrive, 40.0f), Value(Wavefolder::kWet, 0.0f),
-                                           Value(Wavefolder::kStereo, 1.0f)},
-                                  left, left);
+    const auto out = RenderStereo(
+        folder, {Value(Wavefolder::kDrive, 40.0f), Value(Wavefolder::kWet, 0.0f), Value(Wavefolder::kStereo, 1.0f)},
+        left, left);
     EXPECT_EQ(effecttest::MaxDifference(out[0], left), 0.0);
     EXPECT_EQ(effecttest::MaxDifference(out[1], left), 0.0);
 }
@@ -330,14 +331,15 @@ TEST(TubeScreamer808, DryMixIsTheInputAndMonoLeavesTheSecondOutputUntouched)
 {
     const std::vector<float> left = Noise(2048, 5);
     TubeScreamer808 dry;
-    const auto a = RenderStereo(dry, {Value(TubeScreamer808::kDryWet, 0.0f), Value(TubeScreamer808::kDrive, 1.0f)},
-                                left, left);
+    const auto a =
+        RenderStereo(dry, {Value(TubeScreamer808::kDryWet, 0.0f), Value(TubeScreamer808::kDrive, 1.0f)}, left, left);
     EXPECT_EQ(effecttest::MaxDifference(a[0], left), 0.0);
     EXPECT_EQ(effecttest::MaxDifference(a[1], left), 0.0);
 
     TubeScreamer808 mono;
-    const auto b = RenderStereo(mono, {Value(TubeScreamer808::kDryWet, 1.0f), Value(TubeScreamer808::kLevel, 1.0f),
-                                       Position(TubeScreamer808::kStereo, 0.4f)},
+    const auto b = RenderStereo(mono,
+                                {Value(TubeScreamer808::kDryWet, 1.0f), Value(TubeScreamer808::kLevel, 1.0f),
+                                 Position(TubeScreamer808::kStereo, 0.4f)},
                                 left, left);
     EXPECT_EQ(mono.GetChannelCount(), 1u);
     EXPECT_GT(harness::Rms(b[0]), 0.01);
@@ -384,8 +386,9 @@ TEST(TubeScreamer808, InputGainMovesTheClippingButNotTheSmallSignalLevel)
 TEST(TubeScreamer808, MoreDriveRaisesTheResistanceAndTheClippingLed)
 {
     TubeScreamer808 ts;
-    const auto out = RenderStereo(ts, {Value(TubeScreamer808::kDryWet, 1.0f), Value(TubeScreamer808::kDrive, 1.0f),
-                                       Value(TubeScreamer808::kLevel, 1.0f)},
+    const auto out = RenderStereo(ts,
+                                  {Value(TubeScreamer808::kDryWet, 1.0f), Value(TubeScreamer808::kDrive, 1.0f),
+                                   Value(TubeScreamer808::kLevel, 1.0f)},
                                   Sine(9600, 200.0, 0.8f), {});
     EXPECT_NEAR(ts.GetDriveResistance(), 551000.0f, 1.0f);
     EXPECT_EQ(ts.GetParameterValue(TubeScreamer808::kClippingLED), 1.0f);
@@ -492,9 +495,9 @@ TEST(Oversampler, ConstantInputSettlesToItselfInBothDirectionsAtEveryFactor)
 
 TEST(Oversampler, RecursiveTablesMeetTheirDesign)
 {
-    const float factor2[8][3] = {{1.973124f, 0.34268466f, 0.034826297f},   {1.7759712f, 0.30661562f, 0.07150598f},
-                                 {1.4588346f, 0.24039252f, 0.14177981f},   {1.1168094f, 0.15409894f, 0.2408242f},
-                                 {0.8154649f, 0.05949486f, 0.36413756f},   {0.58459824f, -0.032006964f, 0.509602f},
+    const float factor2[8][3] = {{1.973124f, 0.34268466f, 0.034826297f},  {1.7759712f, 0.30661562f, 0.07150598f},
+                                 {1.4588346f, 0.24039252f, 0.14177981f},  {1.1168094f, 0.15409894f, 0.2408242f},
+                                 {0.8154649f, 0.05949486f, 0.36413756f},  {0.58459824f, -0.032006964f, 0.509602f},
                                  {0.43196863f, -0.11019264f, 0.6793095f}, {0.35665116f, -0.16560659f, 0.8815815f}};
     const auto& two = tables::kOversamplerIirFilters[0];
     ASSERT_EQ(two.factor, 2u);
@@ -505,8 +508,8 @@ TEST(Oversampler, RecursiveTablesMeetTheirDesign)
         EXPECT_NEAR(two.sections[k].a1, factor2[k][1], 2e-7f);
         EXPECT_NEAR(two.sections[k].a2, factor2[k][2], 2e-7f);
     }
-    const float gains[] = {0.0030733873f, 0.000114154296f, 3.9815746e-05f, 2.3654547e-05f, 1.11843365e-05f,
-                           8.651072e-06f};
+    const float gains[] = {0.0030733873f,  0.000114154296f, 3.9815746e-05f,
+                           2.3654547e-05f, 1.11843365e-05f, 8.651072e-06f};
     for (std::uint32_t t = 0; t < tables::kOversamplerTableFactors; ++t)
     {
         const auto& e = tables::kOversamplerIirFilters[t];
@@ -679,18 +682,18 @@ TEST(MultiDist, CurvesMapTheirTellingPoints)
         float x, y;
     };
     const Point points[] = {
-        {2, 0.3f, 0.6f},      {2, -0.4f, -0.8f},    {2, 0.7f, 1.0f},      {2, -3.0f, -1.0f},
-        {1, 0.2f, 0.4f},      {1, 0.5f, 0.9166667f}, {1, -0.9f, -1.0f},   {8, 0.5f, 0.5f},
-        {8, 0.97059f, 1.0f}, {8, 2.0f, 1.0f},     {8, 0.01f, 0.0f},     {8, -0.5f, -0.5f},
-        {13, 0.9f, -1.0f},    {13, -0.9f, 1.0f},    {13, 0.125f, 0.5f},   {13, 0.5f, 0.0f},
-        {14, 0.8f, -1.0f},    {14, -1.5f, 1.0f},    {14, 0.125f, 0.7071068f}, {14, 0.375f, 0.7071068f}, {14, -0.625f, 0.7071068f},
-        {15, 0.25f, -1.0f},   {15, 0.5f, 0.0f},     {15, 100.25f, -1.0f}, {15, 37.375f, -0.5f},
-        {3, 1.5f, 1.0f},      {4, 2.0f, 0.9052924f}, {4, -2.0f, -0.5821325f}, {4, -0.25f, -1.0f},
-        {5, 0.2f, 0.2666667f}, {5, -0.1f, -0.4f},   {5, -1.0f, -1.0f},    {7, 0.125f, 0.5f},    {7, 0.25f, 1.0f},
-        {7, -0.25f, -1.0f},   {7, 5.0f, 0.0f},      {6, 0.1125f, 0.1875f}, {6, 0.5625f, 0.9375f},
-        {9, 0.25f, 0.0f},     {9, 0.125f, 0.25f},   {11, 0.15f, 0.25f},   {11, 0.3f, 0.475f},
-        {12, 0.2f, 0.35f},    {12, 0.3f, 0.45f},    {10, 0.6f, 1.0f},     {0, 0.0f, 0.0f},
-        {16, 0.5f, 0.0f},
+        {2, 0.3f, 0.6f},           {2, -0.4f, -0.8f},     {2, 0.7f, 1.0f},          {2, -3.0f, -1.0f},
+        {1, 0.2f, 0.4f},           {1, 0.5f, 0.9166667f}, {1, -0.9f, -1.0f},        {8, 0.5f, 0.5f},
+        {8, 0.97059f, 1.0f},       {8, 2.0f, 1.0f},       {8, 0.01f, 0.0f},         {8, -0.5f, -0.5f},
+        {13, 0.9f, -1.0f},         {13, -0.9f, 1.0f},     {13, 0.125f, 0.5f},       {13, 0.5f, 0.0f},
+        {14, 0.8f, -1.0f},         {14, -1.5f, 1.0f},     {14, 0.125f, 0.7071068f}, {14, 0.375f, 0.7071068f},
+        {14, -0.625f, 0.7071068f}, {15, 0.25f, -1.0f},    {15, 0.5f, 0.0f},         {15, 100.25f, -1.0f},
+        {15, 37.375f, -0.5f},      {3, 1.5f, 1.0f},       {4, 2.0f, 0.9052924f},    {4, -2.0f, -0.5821325f},
+        {4, -0.25f, -1.0f},        {5, 0.2f, 0.2666667f}, {5, -0.1f, -0.4f},        {5, -1.0f, -1.0f},
+        {7, 0.125f, 0.5f},         {7, 0.25f, 1.0f},      {7, -0.25f, -1.0f},       {7, 5.0f, 0.0f},
+        {6, 0.1125f, 0.1875f},     {6, 0.5625f, 0.9375f}, {9, 0.25f, 0.0f},         {9, 0.125f, 0.25f},
+        {11, 0.15f, 0.25f},        {11, 0.3f, 0.475f},    {12, 0.2f, 0.35f},        {12, 0.3f, 0.45f},
+        {10, 0.6f, 1.0f},          {0, 0.0f, 0.0f},       {16, 0.5f, 0.0f},
     };
     for (const Point& p : points)
         EXPECT_NEAR(multidist::Curve(p.code, p.x), p.y, 2e-5f) << p.code << " at " << p.x;
@@ -728,18 +731,19 @@ TEST(MultiDist, ContinuousCurvesHaveNoJumps)
 
 TEST(MultiDist, AntiderivativesIntegrateTheirCurves)
 {
-    const float intervals[][2] = {{0.0f, 0.3f}, {-0.7f, 0.45f}, {-1.6f, -0.05f}, {0.2f, 1.9f}, {-3.1f, 5.7f},
-                                  {0.01f, 0.0302f}, {-0.96f, -0.93f}};
+    const float intervals[][2] = {{0.0f, 0.3f},  {-0.7f, 0.45f},   {-1.6f, -0.05f}, {0.2f, 1.9f},
+                                  {-3.1f, 5.7f}, {0.01f, 0.0302f}, {-0.96f, -0.93f}};
     for (std::uint32_t code = 0; code < 16; ++code)
     {
         EXPECT_EQ(MultiDist::Antiderivative(0.0f, code), 0.0) << code;
         for (const auto& iv : intervals)
         {
-            const double exact = MeanOver([&](double x) { return double(multidist::Curve(code, float(x))); }, iv[0],
-                                          iv[1]) *
-                                 (iv[1] - iv[0]);
+            const double exact =
+                MeanOver([&](double x) { return double(multidist::Curve(code, float(x))); }, iv[0], iv[1]) *
+                (iv[1] - iv[0]);
             const double viaF = MultiDist::Antiderivative(iv[1], code) - MultiDist::Antiderivative(iv[0], code);
-            EXPECT_NEAR(viaF, exact, 2e-4 * (1.0 + std::fabs(iv[1] - iv[0]))) << code << " [" << iv[0] << ", " << iv[1] << "]";
+            EXPECT_NEAR(viaF, exact, 2e-4 * (1.0 + std::fabs(iv[1] - iv[0])))
+                << code << " [" << iv[0] << ", " << iv[1] << "]";
         }
     }
 }
@@ -834,10 +838,10 @@ TEST(MultiDist, RenderedFileReadsBackWithTheLevelSoxMeasures)
     if (!harness::HaveTool("sox"))
         GTEST_SKIP() << "sox is not installed";
     MultiDist dist;
-    const auto out = RenderStereo(dist,
-                                  {Value(MultiDist::kDistType, 13.0f), Value(MultiDist::kDrive, 12.0f),
-                                   Value(MultiDist::kConfAntiAl, 1.0f)},
-                                  Sine(48000, 220.0, 0.5f), Sine(48000, 330.0, 0.5f));
+    const auto out = RenderStereo(
+        dist,
+        {Value(MultiDist::kDistType, 13.0f), Value(MultiDist::kDrive, 12.0f), Value(MultiDist::kConfAntiAl, 1.0f)},
+        Sine(48000, 220.0, 0.5f), Sine(48000, 330.0, 0.5f));
     const std::string path = harness::ScratchFolder() + "/multidist_fold.wav";
     ASSERT_TRUE(harness::WriteWav(path, {out[0], out[1]}, kRate));
     const std::string info = harness::CommandOutput("sox --i -r '" + path + "'");
@@ -888,11 +892,11 @@ TEST(MultiDist, CurveChangeWithAntiAliasingReseedsTheAntiderivative)
         if (start == 1024)
             static_cast<UnitModule&>(m).SetParameterValue(MultiDist::kConfAntiAl, 1.0f);
     };
-    const auto switched = effecttest::RenderWith(later,
-                                                 {Value(MultiDist::kDistType, 3.0f), Value(MultiDist::kConfAntiAl, 0.0f),
-                                                  Value(MultiDist::kConfUpsamp, 0.0f),
-                                                  Position(MultiDist::kAutoComp, 0.0f), Position(MultiDist::kStereo, 0.0f)},
-                                                 spec);
+    const auto switched = effecttest::RenderWith(
+        later,
+        {Value(MultiDist::kDistType, 3.0f), Value(MultiDist::kConfAntiAl, 0.0f), Value(MultiDist::kConfUpsamp, 0.0f),
+         Position(MultiDist::kAutoComp, 0.0f), Position(MultiDist::kStereo, 0.0f)},
+        spec);
     for (std::size_t i : {1023u, 1024u, 1025u})
         EXPECT_NEAR(switched[0][i], multidist::Curve(3, ramp[i]), 2e-3f) << i;
 }
@@ -912,11 +916,12 @@ TEST(MultiDist, OwnersCodeListMonoAndFeedbackRoutes)
     spec.frames = 1024;
     spec.inputs = {{in, false}, {in, false}};
     // Feedback on without return buffers: the returns count as silence.
-    const auto out = effecttest::RenderWith(dist,
-                                            {Value(MultiDist::kDistType, 12.0f), Position(MultiDist::kStereo, 0.0f),
-                                             Position(MultiDist::kConfFeedbackOn, 1.0f), Value(MultiDist::kOutputGain, -6.0f),
-                                             Position(MultiDist::kAutoComp, 0.0f), Value(MultiDist::kConfUpsamp, 0.0f)},
-                                            spec);
+    const auto out =
+        effecttest::RenderWith(dist,
+                               {Value(MultiDist::kDistType, 12.0f), Position(MultiDist::kStereo, 0.0f),
+                                Position(MultiDist::kConfFeedbackOn, 1.0f), Value(MultiDist::kOutputGain, -6.0f),
+                                Position(MultiDist::kAutoComp, 0.0f), Value(MultiDist::kConfUpsamp, 0.0f)},
+                               spec);
     EXPECT_EQ(dist.GetCurrentCode(), 12u);
     EXPECT_EQ(dist.GetChannelCount(), 1u);
     EXPECT_EQ(harness::Peak(out[1]), 0.0);
@@ -933,10 +938,10 @@ TEST(MultiDist, OversamplingAddsItsLatency)
     std::vector<float> impulse(256, 0.0f);
     impulse[64] = 0.1f;
     MultiDist dist;
-    const auto out = RenderStereo(dist,
-                                  {Value(MultiDist::kDistType, 2.0f), Position(MultiDist::kAutoComp, 0.0f),
-                                   Position(MultiDist::kStereo, 0.0f)},
-                                  impulse, {});
+    const auto out = RenderStereo(
+        dist,
+        {Value(MultiDist::kDistType, 2.0f), Position(MultiDist::kAutoComp, 0.0f), Position(MultiDist::kStereo, 0.0f)},
+        impulse, {});
     std::size_t peak = 0;
     for (std::size_t i = 0; i < out[0].size(); ++i)
         if (std::fabs(out[0][i]) > std::fabs(out[0][peak]))
@@ -1040,11 +1045,11 @@ TEST(BitCrusher, JitterSeparatesTheChannelsOnlyWhenAsked)
 
     BitCrusher jittered;
     jittered.SetRandomState(12345);
-    const auto b = Crush(jittered,
-                         {Value(BitCrusher::kWet, 1.0f), Value(BitCrusher::kBitdepth, 16.0f),
-                          Value(BitCrusher::kDownsample, 8.0f), Value(BitCrusher::kJitter, 2.0f),
-                          Value(BitCrusher::kJitterMode, 1.0f)},
-                         x, x);
+    const auto b =
+        Crush(jittered,
+              {Value(BitCrusher::kWet, 1.0f), Value(BitCrusher::kBitdepth, 16.0f), Value(BitCrusher::kDownsample, 8.0f),
+               Value(BitCrusher::kJitter, 2.0f), Value(BitCrusher::kJitterMode, 1.0f)},
+              x, x);
     EXPECT_GT(effecttest::MaxDifference(b[0], b[1]), 0.01);
     const float base = 44100.0f / (44100.0f / 8.0f);
     for (std::uint32_t c = 0; c < 2; ++c)
@@ -1147,8 +1152,8 @@ TEST(FeedbackReturns, AreReadOnlyWhenTheOwnerTakesTheSends)
     // signal. With the sends taken, the returns are added.
     const std::vector<harness::Param> folderParams = {Value(Wavefolder::kType, 1.0f), Value(Wavefolder::kDrive, 6.0f),
                                                       Value(Wavefolder::kWet, 1.0f), Value(Wavefolder::kStereo, 1.0f)};
-    const std::vector<harness::Param> distParams = {Value(MultiDist::kDistType, 1.0f), Position(MultiDist::kStereo, 1.0f),
-                                                    Value(MultiDist::kConfUpsamp, 0.0f)};
+    const std::vector<harness::Param> distParams = {
+        Value(MultiDist::kDistType, 1.0f), Position(MultiDist::kStereo, 1.0f), Value(MultiDist::kConfUpsamp, 0.0f)};
     const std::vector<harness::Param> crushParams = {Value(BitCrusher::kWet, 1.0f), Value(BitCrusher::kBitdepth, 8.0f),
                                                      Value(BitCrusher::kStereoBC, 1.0f)};
     const auto check = [](auto makePlain, auto makeWithout, const std::vector<harness::Param>& params,
@@ -1170,16 +1175,17 @@ TEST(FeedbackReturns, AreReadOnlyWhenTheOwnerTakesTheSends)
           folderParams, Wavefolder::kConfFeedbackOn, 4, "Wavefolder");
     check([] { return std::make_unique<MultiDist>(); }, [] { return std::make_unique<WithoutSends<MultiDist, 5>>(); },
           distParams, MultiDist::kConfFeedbackOn, 3, "MultiDist");
-    check([] {
-        auto crusher = std::make_unique<BitCrusher>();
-        crusher->SetRandomState(7);
-        return crusher;
-    },
-          [] {
-              auto crusher = std::make_unique<WithoutSends<BitCrusher, 10>>();
-              crusher->SetRandomState(7);
-              return crusher;
-          },
-          crushParams, BitCrusher::kConfFeedbackOn, 8, "BitCrusher");
+    check(
+        [] {
+            auto crusher = std::make_unique<BitCrusher>();
+            crusher->SetRandomState(7);
+            return crusher;
+        },
+        [] {
+            auto crusher = std::make_unique<WithoutSends<BitCrusher, 10>>();
+            crusher->SetRandomState(7);
+            return crusher;
+        },
+        crushParams, BitCrusher::kConfFeedbackOn, 8, "BitCrusher");
 }
 } // namespace

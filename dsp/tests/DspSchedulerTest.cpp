@@ -92,10 +92,13 @@ TEST(DspScheduler, OrdersOfChainsAndLoops)
         {"a chain 5 <- 6 <- 7", {{5, 6}, {6, 7}}, Identity(5, 7, {7, 6, 5})},
         {"5 and 6 modulate each other", {{5, 6}, {6, 5}}, Identity(5, 6, {6, 5})},
         // The loop 7 -> 8 -> 9 -> 7; node 10 depends on 8, so 8 runs last in the loop.
-        {"the loop member others depend on runs last", {{7, 8}, {8, 9}, {9, 7}, {10, 8}},
+        {"the loop member others depend on runs last",
+         {{7, 8}, {8, 9}, {9, 7}, {10, 8}},
          Identity(7, 10, {7, 9, 8, 10})},
         // The loop {5, 6} needs node 12 from outside: 12 runs first.
-        {"a loop after what it depends on", {{5, 6}, {6, 5}, {5, 12}}, [] {
+        {"a loop after what it depends on",
+         {{5, 6}, {6, 5}, {5, 12}},
+         [] {
              Order order = {0, 1, 2, 3, 4, 12, 6, 5};
              for (std::uint32_t node = 7; node < kNodes; ++node)
                  if (node != 12)
@@ -179,9 +182,8 @@ TEST(DspScheduler, AnEdgeStaysWhileAnyRouteBetweenTheNodesDoes)
     ModulationsScheduler30x172 other;
     other.AudioPass(context);
     ASSERT_TRUE(WaitAndTake(other));
-    for (const auto& [source, destination] :
-         std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 70}, {4, 70}, {25, 70}, {29, 1}, {6, 50}, {6, 171},
-                                                              {30, 70}, {6, 172}})
+    for (const auto& [source, destination] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+             {0, 70}, {4, 70}, {25, 70}, {29, 1}, {6, 50}, {6, 171}, {30, 70}, {6, 172}})
     {
         other.OnModulationChanged(source, destination, true);
         EXPECT_FALSE(other.IsDirty()) << source << " -> " << destination;

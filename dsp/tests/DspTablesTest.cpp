@@ -30,7 +30,7 @@ std::vector<float> ChordSemitones(int chord, std::uint32_t voices)
 TEST(DspTablesTest, UnisonChordIntervalsInStoredOrder)
 {
     const std::vector<std::vector<float>> expected = {
-        {0},          {0, 7},          {0, 3, 7},      {0, 10, 3, 7}, {0, 14, 3, 7}, {0, 4, 7},
+        {0},           {0, 7},        {0, 3, 7},     {0, 10, 3, 7}, {0, 14, 3, 7}, {0, 4, 7},
         {0, 10, 4, 7}, {0, 11, 4, 7}, {0, 14, 4, 7}, {0, 14, 9, 4}, {0, 2, 7},     {0, 5, 7},
     };
     ASSERT_EQ(expected.size(), static_cast<std::size_t>(kUnisonChordCount));
@@ -72,9 +72,8 @@ TEST(DspTablesTest, ChordIndexTruncatesAndStaysInRange)
         float mValue;
         int mIndex;
     };
-    const Case cases[] = {{0.0f, 0},  {0.99f, 0}, {1.0f, 1},    {2.7f, 2},     {10.999f, 10},
-                          {11.0f, 11}, {11.5f, 11}, {40.0f, 11}, {-0.5f, 0},   {-3.0f, 0},
-                          {std::nanf(""), 0}};
+    const Case cases[] = {{0.0f, 0},   {0.99f, 0},  {1.0f, 1},  {2.7f, 2},  {10.999f, 10},     {11.0f, 11},
+                          {11.5f, 11}, {40.0f, 11}, {-0.5f, 0}, {-3.0f, 0}, {std::nanf(""), 0}};
     for (const Case& c : cases)
         EXPECT_EQ(UnisonChordIndex(c.mValue), c.mIndex) << c.mValue;
     // An index outside the table reads the nearest chord, never past it.
@@ -144,9 +143,9 @@ TEST(DspTablesTest, IIRRecordsHaveTheirShape)
         int mFactor, mSections, mLatency;
     };
     const Row rows[] = {
-        {&ReverbIIRTable(), 2, 2, 2},       {&ReverbIIRTable(), 4, 4, 5},       {&ReverbIIRTable(), 6, 4, 5},
-        {&ReverbIIRTable(), 8, 4, 5},       {&OversamplerIIRTable(), 2, 8, 4},  {&OversamplerIIRTable(), 4, 8, 5},
-        {&OversamplerIIRTable(), 6, 8, 5},  {&OversamplerIIRTable(), 8, 8, 5},  {&OversamplerIIRTable(), 16, 8, 5},
+        {&ReverbIIRTable(), 2, 2, 2},       {&ReverbIIRTable(), 4, 4, 5},      {&ReverbIIRTable(), 6, 4, 5},
+        {&ReverbIIRTable(), 8, 4, 5},       {&OversamplerIIRTable(), 2, 8, 4}, {&OversamplerIIRTable(), 4, 8, 5},
+        {&OversamplerIIRTable(), 6, 8, 5},  {&OversamplerIIRTable(), 8, 8, 5}, {&OversamplerIIRTable(), 16, 8, 5},
         {&OversamplerIIRTable(), 32, 8, 5},
     };
     ExpectKeys(ReverbIIRTable(), {2, 4, 6, 8});
@@ -204,9 +203,7 @@ TEST(DspTablesTest, IIRRecordsCarryTheirDocumentedValues)
     };
     const Coefficients rows[] = {
         {ReverbIIRTable().at(2), {}, {-0.267220, 0.756156, -0.884306, 0.349952}},
-        {ReverbIIRTable().at(4),
-         {},
-         {-1.48218, 0.95523, -1.53250, 0.87366, -1.64532, 0.80828, -1.73627, 0.77038}},
+        {ReverbIIRTable().at(4), {}, {-1.48218, 0.95523, -1.53250, 0.87366, -1.64532, 0.80828, -1.73627, 0.77038}},
         {OversamplerIIRTable().at(2), {1.9731, 1.7760, 1.4588, 1.1168, 0.8155, 0.5846, 0.4320, 0.3567}, {}},
     };
     for (const Coefficients& row : rows)

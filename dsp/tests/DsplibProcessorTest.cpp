@@ -259,8 +259,8 @@ TEST_F(DsplibProcessorTest, PresetLoadingEndResetsSoftlyAndMarksAPresetLoaded)
     EXPECT_EQ(TopLevel().calls, (std::vector<std::string>{"Loading(true)", "Hook(true)"}));
     TopLevel().calls.clear();
     EXPECT_TRUE(Face().SetParameterValue(kPresetLoadingId, 0.0f));
-    EXPECT_EQ(TopLevel().calls, (std::vector<std::string>{"Loading(false)", "Reset(false)",
-                                                          "PresetLoaded", "Hook(false)"}));
+    EXPECT_EQ(TopLevel().calls,
+              (std::vector<std::string>{"Loading(false)", "Reset(false)", "PresetLoaded", "Hook(false)"}));
 }
 
 TEST_F(DsplibProcessorTest, TooltipRequestIsAnsweredOnceThenOwnPacketsFollow)
@@ -545,8 +545,7 @@ TEST_F(DsplibProcessorTest, FailedPreparationKeepsBlocksSilent)
     const float rate = 96000.0f;
     EXPECT_FALSE(Face().SetupProcessing(&rate));
     ASSERT_EQ(mHandler.lines.size(), 1u);
-    EXPECT_EQ(mHandler.lines[0].first,
-              "SetupProcessing: exception caught: no memory for the tables");
+    EXPECT_EQ(mHandler.lines[0].first, "SetupProcessing: exception caught: no memory for the tables");
     EXPECT_EQ(mHandler.lines[0].second, 2);
 
     QuilvaneProcessData data{};
@@ -594,15 +593,18 @@ TEST_F(DsplibProcessorTest, ExceptionsNeverLeaveTheProcessor)
         {"TakeParameterChanges", [&] { return Face().TakeParameterChanges(&changes, &count); }},
         {"TakeDataPackets", [&] { return Face().TakeDataPackets(&packets, &count); }},
         {"IsBusy", [&] { return Face().IsBusy(); }},
-        {"RunPendingCommands", [&] { Face().RunPendingCommands(); return false; }},
+        {"RunPendingCommands",
+         [&] {
+             Face().RunPendingCommands();
+             return false;
+         }},
     };
     for (const Case& c : cases)
     {
         mHandler.lines.clear();
         EXPECT_FALSE(c.call()) << c.operation;
         ASSERT_EQ(mHandler.lines.size(), 1u) << c.operation;
-        EXPECT_EQ(mHandler.lines[0].first,
-                  std::string(c.operation) + ": exception caught: engine failure");
+        EXPECT_EQ(mHandler.lines[0].first, std::string(c.operation) + ": exception caught: engine failure");
         EXPECT_EQ(mHandler.lines[0].second, IProcessorHandler::kLogError);
     }
 }

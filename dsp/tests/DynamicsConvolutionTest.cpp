@@ -41,14 +41,17 @@ double Db(double ratio)
 /** Settings of a plain compressor: unity gains, full wet, fast attack. */
 std::vector<harness::Param> Plain(float thresholdDb, float ratio, float kneeDb)
 {
-    return {Value(Compressor::kWet, 1.0f),          Value(Compressor::kOutputGain, 0.0f),
-            Value(Compressor::kThreshold, thresholdDb), Value(Compressor::kRatio, ratio),
-            Value(Compressor::kKneeWidth, kneeDb),  Value(Compressor::kAttack, 0.5f),
+    return {Value(Compressor::kWet, 1.0f),
+            Value(Compressor::kOutputGain, 0.0f),
+            Value(Compressor::kThreshold, thresholdDb),
+            Value(Compressor::kRatio, ratio),
+            Value(Compressor::kKneeWidth, kneeDb),
+            Value(Compressor::kAttack, 0.5f),
             Value(Compressor::kRelease, 20.0f)};
 }
 
 harness::Rendered Compress(Compressor& c, std::vector<harness::Param> params, const std::vector<float>& left,
-                      const std::vector<float>& right = {}, std::vector<harness::InputSignal> extra = {})
+                           const std::vector<float>& right = {}, std::vector<harness::InputSignal> extra = {})
 {
     harness::RenderSpec spec;
     spec.frames = std::uint32_t(left.size());
@@ -69,10 +72,10 @@ TEST(Compressor, SoftKneeGivesTheStaticCurve)
         float levelDb, thresholdDb, ratio, kneeDb, gainDb;
     };
     const Case cases[] = {
-        {-26.0f, -20.0f, 4.0f, 12.0f, 0.0f},    {-20.0f, -20.0f, 4.0f, 12.0f, -1.125f},
-        {-14.0f, -20.0f, 4.0f, 12.0f, -4.5f},   {-10.0f, -20.0f, 4.0f, 12.0f, -7.5f},
+        {-26.0f, -20.0f, 4.0f, 12.0f, 0.0f},      {-20.0f, -20.0f, 4.0f, 12.0f, -1.125f},
+        {-14.0f, -20.0f, 4.0f, 12.0f, -4.5f},     {-10.0f, -20.0f, 4.0f, 12.0f, -7.5f},
         {-17.0f, -20.0f, 4.0f, 12.0f, -2.53125f}, {-30.0f, -20.0f, 2.0f, 0.0f, 0.0f},
-        {-10.0f, -20.0f, 2.0f, 0.0f, -5.0f},    {-6.0f, -30.0f, 8.0f, 0.0f, -21.0f},
+        {-10.0f, -20.0f, 2.0f, 0.0f, -5.0f},      {-6.0f, -30.0f, 8.0f, 0.0f, -21.0f},
     };
     for (const Case& c : cases)
     {
@@ -214,8 +217,8 @@ TEST(Compressor, SideChainDrivesTheDetectorAndAMissingKeyIsSilence)
     params.push_back(Value(Compressor::kConfStereo, 0.0f));
 
     Compressor keyed;
-    const auto a = Compress(keyed, params, quiet, quiet,
-                       {{{}, false}, {{}, false}, {{}, false}, {{}, false}, {key, false}});
+    const auto a =
+        Compress(keyed, params, quiet, quiet, {{{}, false}, {{}, false}, {{}, false}, {{}, false}, {key, false}});
     // The key is 20 dB over the threshold: the quiet audio is cut by 20 dB.
     EXPECT_NEAR(Db(a[0].back() / 0.05), -20.0, 0.05);
 
@@ -262,10 +265,29 @@ TEST(Compressor, ParameterTableLinksAndTheBaseOutputStage)
 {
     Compressor comp;
     ASSERT_EQ(comp.GetNumParameters(), 23u);
-    const char* names[] = {"ConfOnlyComputeGain", "Wet", "InGainCompensated", "InputGain", "OutputGain", "Attack",
-                           "Release", "Threshold", "Ratio", "RatioInfinite", "KneeWidth", "Makeup", "StereoMode",
-                           "OutGainReduction", "LevelMeasureSmoothAR", "LevelMeasureAtMs", "LevelMeasureReMs",
-                           "LookaheadEnable", "LookaheadTimeMs", "ConfStereo", "SideChain", "GRLimitEnable", "GRLimit"};
+    const char* names[] = {"ConfOnlyComputeGain",
+                           "Wet",
+                           "InGainCompensated",
+                           "InputGain",
+                           "OutputGain",
+                           "Attack",
+                           "Release",
+                           "Threshold",
+                           "Ratio",
+                           "RatioInfinite",
+                           "KneeWidth",
+                           "Makeup",
+                           "StereoMode",
+                           "OutGainReduction",
+                           "LevelMeasureSmoothAR",
+                           "LevelMeasureAtMs",
+                           "LevelMeasureReMs",
+                           "LookaheadEnable",
+                           "LookaheadTimeMs",
+                           "ConfStereo",
+                           "SideChain",
+                           "GRLimitEnable",
+                           "GRLimit"};
     for (std::uint32_t i = 0; i < 23; ++i)
     {
         std::string name;

@@ -129,8 +129,8 @@ inline double MaxDifference(const std::vector<float>& a, const std::vector<float
 /** The power-weighted mean frequency of x's spectrum between lowHz and
     highHz in a window of `size` samples (a power of two) from `from`, and
     the share of the power above 50 Hz that lies in that band. */
-inline double BandCentroid(const std::vector<float>& x, std::size_t from, std::size_t size, double lowHz,
-                           double highHz, double* share = nullptr)
+inline double BandCentroid(const std::vector<float>& x, std::size_t from, std::size_t size, double lowHz, double highHz,
+                           double* share = nullptr)
 {
     const harness::Spectrum s = harness::PowerSpectrum(x, kRate, size, from);
     double weighted = 0.0;

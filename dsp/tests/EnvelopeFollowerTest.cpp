@@ -19,7 +19,10 @@ namespace
 using filtertest::kRate;
 using filtertest::Settings;
 
-std::vector<float> Sine(double hz, std::size_t n, float amplitude) { return filtertest::Sine(hz, n, amplitude); }
+std::vector<float> Sine(double hz, std::size_t n, float amplitude)
+{
+    return filtertest::Sine(hz, n, amplitude);
+}
 } // namespace
 
 TEST(EnvFollower, SettlesOnTheLevelOfSteadySignals)
@@ -56,11 +59,11 @@ TEST(EnvFollower, AttackAndReleaseTimes)
     std::vector<float> step(48000, 0.0f);
     std::fill(step.begin(), step.begin() + 9600, 1.0f);
     EnvFollower follower("EnvFollower", 0);
-    const harness::Rendered out = harness::Render(
-        follower,
-        {Value(EnvFollower::kRMSWindowDurationMs, 0.0f), Value(EnvFollower::kFixedLinearGain, 1.0f),
-         Value(EnvFollower::kAttack, 0.01f), Value(EnvFollower::kRelease, 0.1f)},
-        Settings({step}, 48000));
+    const harness::Rendered out =
+        harness::Render(follower,
+                        {Value(EnvFollower::kRMSWindowDurationMs, 0.0f), Value(EnvFollower::kFixedLinearGain, 1.0f),
+                         Value(EnvFollower::kAttack, 0.01f), Value(EnvFollower::kRelease, 0.1f)},
+                        Settings({step}, 48000));
     const double e5 = std::exp(-5.0);
     EXPECT_NEAR(out[0][479], 1.0 - e5, 1e-3);
     EXPECT_NEAR(out[0][9599 + 4800], e5, 1e-3);
@@ -76,18 +79,20 @@ TEST(EnvFollower, ThresholdGatesOnlyWhenActiveAndAboveTheFloor)
         bool gated;
     };
     const Case cases[] = {
-        {-20.0f, 1.0f, 0.05f, true},  {-20.0f, 1.0f, 0.5f, false}, {-20.0f, 0.0f, 0.05f, false},
+        {-20.0f, 1.0f, 0.05f, true},
+        {-20.0f, 1.0f, 0.5f, false},
+        {-20.0f, 0.0f, 0.05f, false},
         {-120.0f, 1.0f, 0.001f, false},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.threshold) + " active " + std::to_string(c.active));
         EnvFollower follower("EnvFollower", 0);
-        const harness::Rendered out = harness::Render(
-            follower,
-            {Value(EnvFollower::kThreshold, c.threshold), Value(EnvFollower::kThresholdActive, c.active),
-             Value(EnvFollower::kFixedLinearGain, 1.0f)},
-            Settings({std::vector<float>(1, c.level)}, 9600));
+        const harness::Rendered out = harness::Render(follower,
+                                                      {Value(EnvFollower::kThreshold, c.threshold),
+                                                       Value(EnvFollower::kThresholdActive, c.active),
+                                                       Value(EnvFollower::kFixedLinearGain, 1.0f)},
+                                                      Settings({std::vector<float>(1, c.level)}, 9600));
         if (c.gated)
         {
             EXPECT_EQ(harness::Peak(out[0]), 0.0);
@@ -103,9 +108,10 @@ TEST(EnvFollower, ControlRateClipAndFeedbackOutputs)
 {
     EnvFollower follower("EnvFollower", 1);
     follower.Prepare(64, kRate);
-    for (const harness::Param& p : {Value(EnvFollower::kConfCntrlRateOutput, 1.0f), Value(EnvFollower::kConfClipOutput, 1.0f),
-                                    Value(EnvFollower::kEnableFeedbacks, 1.0f), Value(EnvFollower::kGain, 6.0f),
-                                    Value(EnvFollower::kRMSWindowDurationMs, 0.0f), Value(EnvFollower::kAttack, 0.001f)})
+    for (const harness::Param& p :
+         {Value(EnvFollower::kConfCntrlRateOutput, 1.0f), Value(EnvFollower::kConfClipOutput, 1.0f),
+          Value(EnvFollower::kEnableFeedbacks, 1.0f), Value(EnvFollower::kGain, 6.0f),
+          Value(EnvFollower::kRMSWindowDurationMs, 0.0f), Value(EnvFollower::kAttack, 0.001f)})
         harness::Apply(follower, p);
 
     harness::Buffer in(64), out(64), aux0(64), aux1(64), aux2(64);
@@ -135,11 +141,11 @@ TEST(EnvFollower, ControlRateClipAndFeedbackOutputs)
 TEST(EnvFollower, StereoDetectionAveragesTheChannels)
 {
     EnvFollower follower("EnvFollower", 0);
-    const harness::Rendered out = harness::Render(
-        follower,
-        {Value(EnvFollower::kStereoInput, 1.0f), Value(EnvFollower::kRMSWindowDurationMs, 0.0f),
-         Value(EnvFollower::kFixedLinearGain, 1.0f)},
-        Settings({std::vector<float>(1, 0.2f), std::vector<float>(1, -0.6f)}, 4800));
+    const harness::Rendered out =
+        harness::Render(follower,
+                        {Value(EnvFollower::kStereoInput, 1.0f), Value(EnvFollower::kRMSWindowDurationMs, 0.0f),
+                         Value(EnvFollower::kFixedLinearGain, 1.0f)},
+                        Settings({std::vector<float>(1, 0.2f), std::vector<float>(1, -0.6f)}, 4800));
     EXPECT_NEAR(out[0][4799], 0.4f, 1e-4f);
 }
 
@@ -150,11 +156,11 @@ TEST(EnvFollower, SourceOneListensToTheSideChain)
     {
         EnvFollower follower("EnvFollower", 0);
         follower.SetSideChain(side.data(), nullptr);
-        const harness::Rendered out = harness::Render(
-            follower,
-            {Value(EnvFollower::kSource, source), Value(EnvFollower::kRMSWindowDurationMs, 0.0f),
-             Value(EnvFollower::kFixedLinearGain, 1.0f)},
-            Settings({std::vector<float>(1, 0.75f)}, 4800));
+        const harness::Rendered out =
+            harness::Render(follower,
+                            {Value(EnvFollower::kSource, source), Value(EnvFollower::kRMSWindowDurationMs, 0.0f),
+                             Value(EnvFollower::kFixedLinearGain, 1.0f)},
+                            Settings({std::vector<float>(1, 0.75f)}, 4800));
         // Only exactly 1 selects the side chain.
         EXPECT_NEAR(out[0][4799], source == 1.0f ? 0.25f : 0.75f, 1e-4f) << source;
     }

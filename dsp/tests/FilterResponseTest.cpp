@@ -31,8 +31,8 @@ using harness::Value;
 namespace
 {
 using filtertest::kRate;
-using filtertest::Sine;
 using filtertest::Settings;
+using filtertest::Sine;
 using filtertest::WhiteNoise;
 
 std::vector<float> Impulse(std::size_t n)
@@ -113,20 +113,20 @@ TEST(MultiModeFilter, NoiseResponsesAtOneKilohertzMatchEachMode)
     struct Case
     {
         std::uint32_t mode;
-        double atCutoffDb;  // gain at 1 kHz
+        double atCutoffDb;                      // gain at 1 kHz
         double lowHz, highHz, expectedOctaveDb; // slope between two frequencies an octave apart
         double tolerance;
     };
     const Case cases[] = {
-        {0, -3.0, 4000, 8000, -6.0, 1.0},   // one-pole low-pass
-        {1, -3.0, 3000, 6000, -12.0, 1.2},  // low-pass 12 dB
-        {2, -6.0, 3000, 6000, -24.0, 1.5},  // low-pass 24 dB
-        {3, -9.0, 3000, 6000, -36.0, 2.5},  // low-pass 36 dB (the bilinear warp steepens it)
-        {4, -3.0, 125, 250, 6.0, 1.0},      // one-pole high-pass
-        {5, -3.0, 150, 300, 12.0, 1.2},     // high-pass 12 dB
-        {6, -6.0, 150, 300, 24.0, 1.5},     // high-pass 24 dB
-        {7, -9.0, 150, 300, 36.0, 2.0},     // high-pass 36 dB
-        {9, -3.0, 3000, 6000, -6.0, 1.2},   // band-pass 12 dB: peak gain Q, 6 dB/oct skirts
+        {0, -3.0, 4000, 8000, -6.0, 1.0},  // one-pole low-pass
+        {1, -3.0, 3000, 6000, -12.0, 1.2}, // low-pass 12 dB
+        {2, -6.0, 3000, 6000, -24.0, 1.5}, // low-pass 24 dB
+        {3, -9.0, 3000, 6000, -36.0, 2.5}, // low-pass 36 dB (the bilinear warp steepens it)
+        {4, -3.0, 125, 250, 6.0, 1.0},     // one-pole high-pass
+        {5, -3.0, 150, 300, 12.0, 1.2},    // high-pass 12 dB
+        {6, -6.0, 150, 300, 24.0, 1.5},    // high-pass 24 dB
+        {7, -9.0, 150, 300, 36.0, 2.0},    // high-pass 36 dB
+        {9, -3.0, 3000, 6000, -6.0, 1.2},  // band-pass 12 dB: peak gain Q, 6 dB/oct skirts
     };
     for (const Case& c : cases)
     {
@@ -146,9 +146,9 @@ TEST(MultiModeFilter, NotchAllPassAndBellShapes)
     const auto measure = [](std::uint32_t mode, float gainDb) {
         MultiModeFilter filter("MultiModeFilter");
         filter.SetModeList(AllModes());
-        return NoiseResponse(filter, {Value(MultiModeFilter::kMode, float(mode)),
-                                      Value(MultiModeFilter::kFreq, 1000.0f), Value(MultiModeFilter::kGain, gainDb),
-                                      Value(MultiModeFilter::kQ, 2.0f)});
+        return NoiseResponse(filter,
+                             {Value(MultiModeFilter::kMode, float(mode)), Value(MultiModeFilter::kFreq, 1000.0f),
+                              Value(MultiModeFilter::kGain, gainDb), Value(MultiModeFilter::kQ, 2.0f)});
     };
     const NoiseResponse notch = measure(15, 0.0f);
     EXPECT_LT(notch.Db(1000.0), -20.0);
@@ -216,11 +216,11 @@ TEST(MultiModeFilter, HighPassClosedAtTwentyHertzBypassesUntilMoved)
             static_cast<UnitModule&>(m).SetParameterValue(MultiModeFilter::kFreq, 2000.0f);
     };
     bool bypassedEarly = false;
-    const harness::Rendered out = harness::Render(
-        filter,
-        {Value(MultiModeFilter::kMode, 6.0f), Value(MultiModeFilter::kFreq, 20.0f),
-         Value(MultiModeFilter::kConfBypassOnOpen, 1.0f)},
-        settings);
+    const harness::Rendered out =
+        harness::Render(filter,
+                        {Value(MultiModeFilter::kMode, 6.0f), Value(MultiModeFilter::kFreq, 20.0f),
+                         Value(MultiModeFilter::kConfBypassOnOpen, 1.0f)},
+                        settings);
     bypassedEarly = std::equal(out[0].begin(), out[0].begin() + 24000, x.begin());
     EXPECT_TRUE(bypassedEarly);
     EXPECT_FALSE(filter.IsBypassed());
@@ -239,9 +239,9 @@ TEST(MultiModeFilter, GainAndBassCompensationTables)
         double bassDb;
     };
     const Case cases[] = {
-        {3, 15.0f, 0.0f, -48.0, 0.0},  {3, 7.5f, 0.0f, -29.0, 0.0},   {1, 0.5f, 0.0f, 0.0, 0.0},
-        {9, 0.5f, 0.0f, 6.0, 0.0},     {11, 2.5f, 0.0f, -3.0, 0.0},   {15, 5.0f, 0.0f, 0.0, 0.0},
-        {9, 0.5f, 1.0f, 0.0, -31.0},   {2, 1.0f, 1.0f, 0.0, -23.72727},  {5, 1.25f, 1.0f, 0.0, -20.09091},
+        {3, 15.0f, 0.0f, -48.0, 0.0}, {3, 7.5f, 0.0f, -29.0, 0.0},     {1, 0.5f, 0.0f, 0.0, 0.0},
+        {9, 0.5f, 0.0f, 6.0, 0.0},    {11, 2.5f, 0.0f, -3.0, 0.0},     {15, 5.0f, 0.0f, 0.0, 0.0},
+        {9, 0.5f, 1.0f, 0.0, -31.0},  {2, 1.0f, 1.0f, 0.0, -23.72727}, {5, 1.25f, 1.0f, 0.0, -20.09091},
         {1, 15.0f, 1.0f, 0.0, -6.0},
     };
     for (const Case& c : cases)
@@ -271,8 +271,8 @@ TEST(MultiModeFilter, FeedbackCombRingsAtItsDelayWithCompensatedLevel)
                          Position(MultiModeFilter::kQ, 1.0f)},
                         Settings({Impulse(4096), std::vector<float>(1, 0.0f)}, 4096));
     const double g = 0.99;
-    const double factor = -1.5604679584503174 * g * g * g + 1.2962210178375244 * g * g - 0.5438554286956787 * g +
-                          1.0008599758148193;
+    const double factor =
+        -1.5604679584503174 * g * g * g + 1.2962210178375244 * g * g - 0.5438554286956787 * g + 1.0008599758148193;
     EXPECT_NEAR(factor, 0.219, 0.001);
     EXPECT_NEAR(filter.CombGain(), 0.99f, 1e-6f);
     // 48 kHz / 2000 Hz: echoes every 24 samples, each 0.99 times the last.
@@ -309,8 +309,8 @@ TEST(MultiModeFilter, CombDelaySlewsAtItsLimitedRate)
         if (start == change)
             static_cast<UnitModule&>(m).SetParameterValue(MultiModeFilter::kCombFreq, 20.0f);
     };
-    const harness::Rendered out =
-        harness::Render(filter, {Value(MultiModeFilter::kCombFreq, 2000.0f), Position(MultiModeFilter::kQ, 1.0f)}, settings);
+    const harness::Rendered out = harness::Render(
+        filter, {Value(MultiModeFilter::kCombFreq, 2000.0f), Position(MultiModeFilter::kQ, 1.0f)}, settings);
     const auto delayAt = [&](std::size_t t) { return (x[t] - (out[0][t] - x[t]) / 0.99f) * 1e4f; };
     EXPECT_NEAR(delayAt(change - 10), 24.0, 0.5);
     // 1.65 samples per sample: 2376 samples of travel take 1440 samples.
@@ -392,11 +392,11 @@ TEST(MultiModeFilter, MonoLeavesRightOutputUnwrittenAndStereoMatchesLeft)
     {
         MultiModeFilter filter("F");
         filter.SetModeList(AllModes());
-        const harness::Rendered out = harness::Render(
-            filter,
-            {Value(MultiModeFilter::kStereo, stereo), Value(MultiModeFilter::kMode, 2.0f),
-             Value(MultiModeFilter::kFreq, 800.0f)},
-            Settings({noise, noise}, 2048));
+        const harness::Rendered out =
+            harness::Render(filter,
+                            {Value(MultiModeFilter::kStereo, stereo), Value(MultiModeFilter::kMode, 2.0f),
+                             Value(MultiModeFilter::kFreq, 800.0f)},
+                            Settings({noise, noise}, 2048));
         if (stereo > 0.5f)
         {
             EXPECT_EQ(out[1], out[0]);
@@ -418,12 +418,12 @@ TEST(MultiModeFilter, AudioRateFMOpensTheFilterToItsUpperBound)
         MultiModeFilter filter("F");
         filter.SetModeList(AllModes());
         harness::RenderSpec settings = Settings({tone, tone, plusOne}, 24000);
-        const harness::Rendered out = harness::Render(
-            filter,
-            {Value(MultiModeFilter::kMode, 2.0f), Value(MultiModeFilter::kFreq, 200.0f),
-             Value(MultiModeFilter::kFMAmount, amount), Value(MultiModeFilter::kConfFMAudioRate, 1.0f),
-             Value(MultiModeFilter::kConfGainCompensationOn, 0.0f)},
-            settings);
+        const harness::Rendered out =
+            harness::Render(filter,
+                            {Value(MultiModeFilter::kMode, 2.0f), Value(MultiModeFilter::kFreq, 200.0f),
+                             Value(MultiModeFilter::kFMAmount, amount), Value(MultiModeFilter::kConfFMAudioRate, 1.0f),
+                             Value(MultiModeFilter::kConfGainCompensationOn, 0.0f)},
+                            settings);
         const double db = 20.0 * std::log10(harness::Rms(out[0], 12000) / harness::Rms(tone, 12000));
         if (amount > 0.0f)
         {
@@ -540,10 +540,9 @@ TEST(SemMultiModeFilter, MorphsFromLowPassToHighPassAndBandPass)
         SCOPED_TRACE("morph " + std::to_string(c.multiMode) + " band " + std::to_string(c.bandPass));
         SemMultiModeFilter sem("SemMultiModeFilter");
         ConfigureSem(sem);
-        const std::vector<harness::Param> params = {Value(SemMultiModeFilter::kCutoff, 1000.0f),
-                                                    Value(SemMultiModeFilter::kMultiMode, c.multiMode),
-                                                    Value(SemMultiModeFilter::kBandPassSwitch, c.bandPass),
-                                                    Value(SemMultiModeFilter::kResonance, 0.3f)};
+        const std::vector<harness::Param> params = {
+            Value(SemMultiModeFilter::kCutoff, 1000.0f), Value(SemMultiModeFilter::kMultiMode, c.multiMode),
+            Value(SemMultiModeFilter::kBandPassSwitch, c.bandPass), Value(SemMultiModeFilter::kResonance, 0.3f)};
         const double low = SineGainDb(sem, params, 100.0);
         const double high = SineGainDb(sem, params, 8000.0);
         const double mid = SineGainDb(sem, params, 1000.0);
@@ -600,11 +599,10 @@ TEST(SemMultiModeFilter, FMRaisesTheCutoff)
         SemMultiModeFilter sem("S");
         ConfigureSem(sem);
         harness::RenderSpec settings = Settings({tone, tone, {}, {}, {}, {}, std::vector<float>(1, 1.0f)}, 24000);
-        const harness::Rendered out =
-            harness::Render(sem,
-                            {Value(SemMultiModeFilter::kCutoff, 200.0f),
-                             Value(SemMultiModeFilter::kFMAmount, fm == 1 ? 0.5f : 0.0f)},
-                            settings);
+        const harness::Rendered out = harness::Render(
+            sem,
+            {Value(SemMultiModeFilter::kCutoff, 200.0f), Value(SemMultiModeFilter::kFMAmount, fm == 1 ? 0.5f : 0.0f)},
+            settings);
         EXPECT_TRUE(harness::AllFinite(out[0]));
         gains[fm] = harness::Rms(out[0], 12000) / harness::Rms(tone, 12000);
     }
@@ -706,8 +704,9 @@ TEST(SurgeonFilter, MonoLeavesRightOutputUnwritten)
         harness::Render(filter, {Value(SurgeonFilter::kFreq, 5000.0f)}, Settings({noise, noise}, 2048));
     EXPECT_EQ(harness::Peak(mono[1]), 0.0);
     SurgeonFilter stereo("SurgeonFilter");
-    const harness::Rendered both = harness::Render(
-        stereo, {Value(SurgeonFilter::kFreq, 5000.0f), Value(SurgeonFilter::kStereo, 1.0f)}, Settings({noise, noise}, 2048));
+    const harness::Rendered both =
+        harness::Render(stereo, {Value(SurgeonFilter::kFreq, 5000.0f), Value(SurgeonFilter::kStereo, 1.0f)},
+                        Settings({noise, noise}, 2048));
     EXPECT_EQ(both[0], both[1]);
     EXPECT_EQ(both[0], mono[0]);
 }
@@ -768,8 +767,9 @@ TEST(CombFilter, ZeroGainPassesInputTimesLevel)
 TEST(CombFilter, FeedbackEchoesAtTheCombPeriod)
 {
     CombFilter comb("CombFilter");
-    const harness::Rendered out = harness::Render(
-        comb, {Value(CombFilter::kFreq, 480.0f), Value(CombFilter::kGain, 0.5f)}, Settings({Impulse(1024), {0.0f}}, 1024));
+    const harness::Rendered out =
+        harness::Render(comb, {Value(CombFilter::kFreq, 480.0f), Value(CombFilter::kGain, 0.5f)},
+                        Settings({Impulse(1024), {0.0f}}, 1024));
     const float level = CombFilter::LevelForGain(0.5f);
     EXPECT_NEAR(out[0][0], level, 1e-5f);
     EXPECT_NEAR(out[0][100], 0.5f * level, 1e-4f);
@@ -817,8 +817,8 @@ TEST(CombFilter, DampedTypesRingAtTheCombFrequency)
 TEST(CombFilter, KeyboardTrackingRaisesTenOctavesAndClamps)
 {
     CombFilter comb("CombFilter");
-    harness::RenderSpec settings =
-        Settings({std::vector<float>(1, 0.0f), std::vector<float>(1, 0.0f), {}, {}, {}, std::vector<float>(1, 1.0f)}, 64);
+    harness::RenderSpec settings = Settings(
+        {std::vector<float>(1, 0.0f), std::vector<float>(1, 0.0f), {}, {}, {}, std::vector<float>(1, 1.0f)}, 64);
     harness::Render(comb, {Value(CombFilter::kFreq, 100.0f), Value(CombFilter::kKbdAmount, 1.0f)}, settings);
     EXPECT_FLOAT_EQ(comb.CurrentFrequency(), 2000.0f);
 
@@ -879,10 +879,10 @@ TEST(FormantFilter, NoiseSpectrumPeaksAtTheTableFormants)
         SCOPED_TRACE("singer " + std::to_string(c.singer) + " vowel " + std::to_string(c.vowel));
         FormantFilter filter("FormantFilter");
         ConfigureFormant(filter);
-        const NoiseResponse response(filter, {Value(FormantFilter::kFreqShift, 1.0f), Value(FormantFilter::kQ, 1.0f),
-                                              Value(FormantFilter::kVowel, c.vowel),
-                                              Value(FormantFilter::kSinger, c.singer),
-                                              Value(FormantFilter::kBlend, -120.0f)});
+        const NoiseResponse response(filter,
+                                     {Value(FormantFilter::kFreqShift, 1.0f), Value(FormantFilter::kQ, 1.0f),
+                                      Value(FormantFilter::kVowel, c.vowel), Value(FormantFilter::kSinger, c.singer),
+                                      Value(FormantFilter::kBlend, -120.0f)});
         const FormantRow& row = kFormantTable[int(c.singer)][int(c.vowel)];
         for (int n = 0; n < 2; ++n)
             EXPECT_NEAR(filter.FormantFrequency(n), row.frequency[n], 1e-3f);
@@ -975,8 +975,8 @@ TEST(BipolarFilter, PositionSweepsTheCutoffs)
     {
         float p, low, high;
     };
-    const Case cases[] = {{0.0f, 22000, 20},   {-0.5f, 1062.4f, 20}, {1.0f, 22000, 22000},
-                          {-1.0f, 20, 20},     {0.5f, 22000, 1062.4f}};
+    const Case cases[] = {
+        {0.0f, 22000, 20}, {-0.5f, 1062.4f, 20}, {1.0f, 22000, 22000}, {-1.0f, 20, 20}, {0.5f, 22000, 1062.4f}};
     for (const Case& c : cases)
     {
         EXPECT_NEAR(BipolarFilter::LowPassCutoff(c.p), c.low, 0.5f) << c.p;
@@ -990,9 +990,8 @@ TEST(BipolarFilter, ResponsesAtCentreAndSidesAndMonoMatchesStereo)
 {
     const auto gain = [](float position, float stereo, double hz) {
         BipolarFilter filter("BipolarFilter");
-        return SineGainDb(filter,
-                          {Value(BipolarFilter::kPosition, position), Value(BipolarFilter::kStereo, stereo)}, hz,
-                          24000);
+        return SineGainDb(filter, {Value(BipolarFilter::kPosition, position), Value(BipolarFilter::kStereo, stereo)},
+                          hz, 24000);
     };
     EXPECT_NEAR(gain(0.0f, 0.0f, 1000.0), 0.0, 0.1);
     EXPECT_NEAR(gain(-0.5f, 0.0f, 1062.4), -6.0, 0.3); // Q 0.5: 6 dB down at the corner
@@ -1004,9 +1003,11 @@ TEST(BipolarFilter, ResponsesAtCentreAndSidesAndMonoMatchesStereo)
 
     const std::vector<float> noise = WhiteNoise(4096);
     BipolarFilter mono("B"), stereo("B");
-    const harness::Rendered a = harness::Render(mono, {Value(BipolarFilter::kPosition, -0.3f)}, Settings({noise, noise}, 4096));
-    const harness::Rendered b = harness::Render(
-        stereo, {Value(BipolarFilter::kPosition, -0.3f), Value(BipolarFilter::kStereo, 1.0f)}, Settings({noise, noise}, 4096));
+    const harness::Rendered a =
+        harness::Render(mono, {Value(BipolarFilter::kPosition, -0.3f)}, Settings({noise, noise}, 4096));
+    const harness::Rendered b =
+        harness::Render(stereo, {Value(BipolarFilter::kPosition, -0.3f), Value(BipolarFilter::kStereo, 1.0f)},
+                        Settings({noise, noise}, 4096));
     EXPECT_EQ(harness::Peak(a[1]), 0.0);
     for (std::size_t i = 0; i < noise.size(); ++i)
         ASSERT_NEAR(a[0][i], b[0][i], 1e-5f) << i;
@@ -1036,8 +1037,9 @@ TEST(FilterFiles, SoxHearsTheLowPassAndTheSurgeonCut)
     const std::vector<float> noise = WhiteNoise(48000, 0.5f);
     MultiModeFilter lowPass("F");
     lowPass.SetModeList(AllModes());
-    const harness::Rendered filtered = harness::Render(
-        lowPass, {Value(MultiModeFilter::kMode, 2.0f), Value(MultiModeFilter::kFreq, 1000.0f)}, Settings({noise, noise}, 48000));
+    const harness::Rendered filtered =
+        harness::Render(lowPass, {Value(MultiModeFilter::kMode, 2.0f), Value(MultiModeFilter::kFreq, 1000.0f)},
+                        Settings({noise, noise}, 48000));
     SurgeonFilter surgeon("SurgeonFilter");
     const harness::Rendered cut = harness::Render(
         surgeon, {Value(SurgeonFilter::kFreq, 1000.0f), Value(SurgeonFilter::kMode, float(SurgeonFilter::kHighPass))},
@@ -1127,8 +1129,9 @@ TEST(FilterAllocation, BlocksAllocateNothingAfterPrepare)
         m.SetParameterValue(EnvFollower::kRMSWindowDurationMs, float(b % 4) * 30.0f);
         m.SetParameterValue(EnvFollower::kConfCntrlRateOutput, float(b % 2));
     });
-    addUnit(new StereoEnhancer("W"), 3, 2,
-            [](UnitModule& m, std::uint32_t b) { m.SetParameterValue(StereoEnhancer::kMidSideMix, float(b % 3) * 0.5f); });
+    addUnit(new StereoEnhancer("W"), 3, 2, [](UnitModule& m, std::uint32_t b) {
+        m.SetParameterValue(StereoEnhancer::kMidSideMix, float(b % 3) * 0.5f);
+    });
     addUnit(new MultibandSplitter("M"), 2, 6, [](UnitModule& m, std::uint32_t b) {
         m.SetParameterValue(MultibandSplitter::kLowOnOff, float(b % 2));
         m.SetParameterValue(MultibandSplitter::kHighOnOff, float((b / 2) % 2));
@@ -1186,7 +1189,8 @@ TEST(FilterAllocation, BlocksAllocateNothingAfterPrepare)
         });
         EXPECT_EQ(allocations, 0) << module.name;
         for (std::uint32_t c = 8; c < 8 + subject.outputs; ++c)
-            EXPECT_TRUE(std::all_of(table[c], table[c] + block, [](float v) { return std::isfinite(v); })) << module.name;
+            EXPECT_TRUE(std::all_of(table[c], table[c] + block, [](float v) { return std::isfinite(v); }))
+                << module.name;
         for (std::uint32_t c = 8; c < 16; ++c)
             std::copy(noise.begin(), noise.end(), buffers[c].Data());
     }
@@ -1205,8 +1209,10 @@ TEST(FilterCorners, StayStableWhenTheRangeReachesPastNyquist)
                                                                    Value(MultiModeFilter::kFreq, 20000.0f)});
     cases.emplace_back(std::make_unique<SurgeonFilter>("U"),
                        std::vector<harness::Param>{Value(SurgeonFilter::kFreq, 20000.0f)});
-    cases.emplace_back(std::make_unique<BipolarFilter>("B"), std::vector<harness::Param>{Value(BipolarFilter::kPosition, 0.0f)});
-    cases.emplace_back(std::make_unique<BipolarFilter>("B"), std::vector<harness::Param>{Value(BipolarFilter::kPosition, 1.0f)});
+    cases.emplace_back(std::make_unique<BipolarFilter>("B"),
+                       std::vector<harness::Param>{Value(BipolarFilter::kPosition, 0.0f)});
+    cases.emplace_back(std::make_unique<BipolarFilter>("B"),
+                       std::vector<harness::Param>{Value(BipolarFilter::kPosition, 1.0f)});
     auto sem = std::make_unique<SemMultiModeFilter>("S");
     ConfigureSem(*sem);
     cases.emplace_back(std::move(sem), std::vector<harness::Param>{Value(SemMultiModeFilter::kCutoff, 20000.0f)});

@@ -34,7 +34,8 @@ inline std::vector<float> Sine(double hz, std::size_t n, float amplitude = 0.5f,
 
 /** Render settings at 48 kHz with the given input channels (not marked as
     modulation; set `live` on a channel that is). */
-inline harness::RenderSpec Settings(std::vector<std::vector<float>> inputs, std::uint32_t frames, std::uint32_t block = 64)
+inline harness::RenderSpec Settings(std::vector<std::vector<float>> inputs, std::uint32_t frames,
+                                    std::uint32_t block = 64)
 {
     harness::RenderSpec settings;
     settings.frames = frames;

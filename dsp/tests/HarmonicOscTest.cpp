@@ -27,12 +27,12 @@ constexpr float kRate = 48000.0f;
     bipolar ones.) */
 std::vector<harness::Param> Series(float frequency, float partials, float limit = 6.0f)
 {
-    return {harness::Value(H::kKeyTrack, 1.0f),         harness::Value(H::kFreq, frequency),
-            harness::Value(H::kRatio, 1.0f),            harness::Value(H::kVolume, 0.0f),
-            harness::Value(H::kLimit, limit),           harness::Value(H::kHarmNb, partials),
-            harness::Value(H::kTilt, 0.0f),             harness::Value(H::kFormSection, 0.0f),
-            harness::Value(H::kCoarse, 0.0f),           harness::Value(H::kFine, 0.0f),
-            harness::Position(H::kStereoOdd, 0.5f),     harness::Position(H::kStereoEven, 0.5f)};
+    return {harness::Value(H::kKeyTrack, 1.0f),     harness::Value(H::kFreq, frequency),
+            harness::Value(H::kRatio, 1.0f),        harness::Value(H::kVolume, 0.0f),
+            harness::Value(H::kLimit, limit),       harness::Value(H::kHarmNb, partials),
+            harness::Value(H::kTilt, 0.0f),         harness::Value(H::kFormSection, 0.0f),
+            harness::Value(H::kCoarse, 0.0f),       harness::Value(H::kFine, 0.0f),
+            harness::Position(H::kStereoOdd, 0.5f), harness::Position(H::kStereoEven, 0.5f)};
 }
 
 /** Runs one block so that the control values are derived. */
@@ -115,8 +115,8 @@ TEST(HarmonicOsc, ControlValuesFromTheParameters)
         float lastFactor;
     };
     const Case cases[] = {
-        {Series(100.0f, 3.5f), 512, 4, 0.41336f},  // fractional count
-        {Series(100.0f, 5.0f), 512, 5, 1.0f},      // whole count
+        {Series(100.0f, 3.5f), 512, 4, 0.41336f},   // fractional count
+        {Series(100.0f, 5.0f), 512, 5, 1.0f},       // whole count
         {Series(100.0f, 100.0f, 0.0f), 8, 8, 1.0f}, // "Limit" 0 clamps to 8
         {Series(100.0f, 100.0f, 3.0f), 64, 64, 1.0f},
     };
@@ -130,9 +130,9 @@ TEST(HarmonicOsc, ControlValuesFromTheParameters)
     }
 
     H untracked;
-    OneBlock(untracked, {harness::Value(H::kFreq, 5000.0f), harness::Value(H::kMasterTuneFactor, 1.5f),
-                         harness::Value(H::kCoarse, 12.0f), harness::Value(H::kFine, 0.5f),
-                         harness::Value(H::kVolume, 0.0f)});
+    OneBlock(untracked,
+             {harness::Value(H::kFreq, 5000.0f), harness::Value(H::kMasterTuneFactor, 1.5f),
+              harness::Value(H::kCoarse, 12.0f), harness::Value(H::kFine, 0.5f), harness::Value(H::kVolume, 0.0f)});
     EXPECT_NEAR(untracked.BaseFrequency(), 261.62558f * 1.5f * std::exp2(12.5f / 12.0f), 0.05f);
     EXPECT_NEAR(untracked.OutputGain(), 0.35481f, 1e-4f);
 }

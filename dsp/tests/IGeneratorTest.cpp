@@ -77,9 +77,10 @@ TEST(IGenerator, BaseParametersAndTables)
 {
     Probe probe;
     ASSERT_EQ(probe.GetNumParameters(), 14u);
-    const char* names[] = {"Mode",     "MidiSync",      "RateUnSynced",     "RateSynced",     "AllRateSynced",
-                           "RateSyncedType", "PhaseInit", "KbTracking", "KbTrackingAmount", "KbTrackingFreq",
-                           "GateIn",   "ControlRate",   "SppHardFollow",    "Swing"};
+    const char* names[] = {
+        "Mode",          "MidiSync",   "RateUnSynced",     "RateSynced",     "AllRateSynced", "RateSyncedType",
+        "PhaseInit",     "KbTracking", "KbTrackingAmount", "KbTrackingFreq", "GateIn",        "ControlRate",
+        "SppHardFollow", "Swing"};
     for (std::uint32_t i = 0; i < 14; ++i)
     {
         std::string name;
@@ -89,10 +90,10 @@ TEST(IGenerator, BaseParametersAndTables)
     EXPECT_EQ(probe.GetParameterValue(IGenerator::kKbTrackingFreq), 1.0f);
     EXPECT_EQ(probe.GetParameterValue(IGenerator::kSwing), 50.0f);
 
-    const std::vector<float> expected = {12,        8,         6,         5.333333f,  4,          3,        2.666667f,
-                                         2,         1.5f,      1.333333f, 1,          0.75f,      0.6666667f, 0.5f,
-                                         0.375f,    0.3333333f, 0.25f,    0.1875f,    0.1666667f, 0.125f,   0.09375f,
-                                         0.08333334f, 0.0625f, 0.046875f, 0.04166667f, 0.03125f,  0.02083333f};
+    const std::vector<float> expected = {
+        12,         8,      6,        5.333333f,   4,       3,         2.666667f,   2,        1.5f,
+        1.333333f,  1,      0.75f,    0.6666667f,  0.5f,    0.375f,    0.3333333f,  0.25f,    0.1875f,
+        0.1666667f, 0.125f, 0.09375f, 0.08333334f, 0.0625f, 0.046875f, 0.04166667f, 0.03125f, 0.02083333f};
     ASSERT_EQ(probe.GetSyncedRateTable().size(), 9u);
     ASSERT_EQ(probe.GetAllRateTable().size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
@@ -392,13 +393,39 @@ TEST(IGenerator, RateArithmeticStaysFiniteOnDegenerateSettings)
         float sampleRate;
     };
     const std::vector<Case> cases = {
-        {"swing beyond its range", [](Probe& p) { SetSynced(p, 5.0f, 0.0f, 1.0f); p.SetParameterValue(IGenerator::kSwing, 100.0f); }, 48000.0f},
-        {"free swing beyond its range", [](Probe& p) { SetFree(p, 3.0f, 1.0f); p.SetParameterValue(IGenerator::kSwing, 100.0f); }, 48000.0f},
-        {"a zero duration in the table", [](Probe& p) { p.SetTableParams({0.0f}, {}); SetSynced(p, 0.0f, 0.0f, 1.0f); }, 48000.0f},
-        {"an empty table", [](Probe& p) { p.SetTableParams({}, {}); SetSynced(p, 0.0f, 0.0f, 0.0f); }, 48000.0f},
+        {"swing beyond its range",
+         [](Probe& p) {
+             SetSynced(p, 5.0f, 0.0f, 1.0f);
+             p.SetParameterValue(IGenerator::kSwing, 100.0f);
+         },
+         48000.0f},
+        {"free swing beyond its range",
+         [](Probe& p) {
+             SetFree(p, 3.0f, 1.0f);
+             p.SetParameterValue(IGenerator::kSwing, 100.0f);
+         },
+         48000.0f},
+        {"a zero duration in the table",
+         [](Probe& p) {
+             p.SetTableParams({0.0f}, {});
+             SetSynced(p, 0.0f, 0.0f, 1.0f);
+         },
+         48000.0f},
+        {"an empty table",
+         [](Probe& p) {
+             p.SetTableParams({}, {});
+             SetSynced(p, 0.0f, 0.0f, 0.0f);
+         },
+         48000.0f},
         {"a negative index", [](Probe& p) { SetSynced(p, -3.0f, 7.0f, 1.0f); }, 48000.0f},
         {"no sample rate", [](Probe& p) { SetFree(p, 1.0f, 1.0f); }, 0.0f},
-        {"a zero tracking frequency", [](Probe& p) { SetFree(p, 1.0f, 1.0f); p.SetParameter(IGenerator::kKbTracking, 1.0f); p.SetParameterValue(IGenerator::kKbTrackingFreq, 0.0f); }, 48000.0f},
+        {"a zero tracking frequency",
+         [](Probe& p) {
+             SetFree(p, 1.0f, 1.0f);
+             p.SetParameter(IGenerator::kKbTracking, 1.0f);
+             p.SetParameterValue(IGenerator::kKbTrackingFreq, 0.0f);
+         },
+         48000.0f},
     };
     for (const Case& c : cases)
     {
@@ -466,10 +493,11 @@ TEST(IGenerator, ObservableReportsEveryParameterSetInOrder)
     }
     // The second listener detached itself when it went.
     observed.SetParameter(IGenerator::kSwing, 0.5f);
-    const std::vector<std::pair<int, std::pair<std::uint32_t, float>>> expected = {
-        {1, {IGenerator::kGateIn, 1.0f}}, {2, {IGenerator::kGateIn, 1.0f}},
-        {1, {IGenerator::kPhaseInit, 0.25f}}, {2, {IGenerator::kPhaseInit, 0.25f}},
-        {1, {IGenerator::kSwing, 0.5f}}};
+    const std::vector<std::pair<int, std::pair<std::uint32_t, float>>> expected = {{1, {IGenerator::kGateIn, 1.0f}},
+                                                                                   {2, {IGenerator::kGateIn, 1.0f}},
+                                                                                   {1, {IGenerator::kPhaseInit, 0.25f}},
+                                                                                   {2, {IGenerator::kPhaseInit, 0.25f}},
+                                                                                   {1, {IGenerator::kSwing, 0.5f}}};
     ASSERT_EQ(log.size(), expected.size());
     for (std::size_t i = 0; i < log.size(); ++i)
     {

@@ -63,7 +63,8 @@ TEST(LFO, WaveformValuesAtPhases)
         // At rate 0 the phase rests at the start phase.
         LFO lfo("LFO", 1);
         const auto out = harness::Render(
-            lfo, Free(0.0f, c.waveform, {Value(LFO::kPhaseInit, c.degrees), Position(LFO::kUnipolar, c.unipolar)}), 256);
+            lfo, Free(0.0f, c.waveform, {Value(LFO::kPhaseInit, c.degrees), Position(LFO::kUnipolar, c.unipolar)}),
+            256);
         EXPECT_NEAR(out[0][0], c.expected, 1e-5f) << c.waveform << " at " << c.degrees;
         EXPECT_EQ(out[0][255], out[0][0]);
     }
@@ -96,8 +97,8 @@ TEST(LFO, QuarterNoteAt120BpmCyclesEvery22050Samples)
         EXPECT_NEAR(double(gap), 22050.0, 1.0);
 
     LFO sine("LFO", 1);
-    const auto tone = harness::Render(
-        sine, {Position(LFO::kMidiSync, 1.0f), Value(LFO::kRateSynced, 5.0f)}, 44100 * 4, 44100.0f, 44);
+    const auto tone =
+        harness::Render(sine, {Position(LFO::kMidiSync, 1.0f), Value(LFO::kRateSynced, 5.0f)}, 44100 * 4, 44100.0f, 44);
     EXPECT_NEAR(harness::ZeroCrossingFrequency(tone[0], 44100.0), 2.0, 1e-3);
     EXPECT_NEAR(harness::Rms(tone[0]), std::sqrt(0.5), 1e-3);
 }
@@ -120,8 +121,7 @@ TEST(LFO, SampleAndHoldInvertedStereo)
 {
     LFO lfo("LFO", 7);
     const auto out = harness::Render(
-        lfo, Free(10.0f, LFO::kSampleAndHold, {Position(LFO::kStereo, 1.0f), Value(LFO::kSnHStereoMode, 1.0f)}),
-        48000);
+        lfo, Free(10.0f, LFO::kSampleAndHold, {Position(LFO::kStereo, 1.0f), Value(LFO::kSnHStereoMode, 1.0f)}), 48000);
     std::size_t changes = 0;
     for (std::size_t i = 0; i < out[0].size(); ++i)
     {
@@ -141,9 +141,9 @@ TEST(LFO, SampleAndHoldDelayedStereoTakesThePreviousValue)
     LFO lfo("LFO", 11);
     generatortest::Driver driver(lfo, 64, 48000.0f);
     driver.Prepare();
-    for (const auto& p : Free(187.5f, LFO::kSampleAndHold,
-                              {Position(LFO::kControlRate, 1.0f), Position(LFO::kStereo, 1.0f),
-                               Value(LFO::kStereoSpread, 180.0f)}))
+    for (const auto& p :
+         Free(187.5f, LFO::kSampleAndHold,
+              {Position(LFO::kControlRate, 1.0f), Position(LFO::kStereo, 1.0f), Value(LFO::kStereoSpread, 180.0f)}))
         harness::Apply(lfo, p);
     driver.Run(40);
     const auto& left = driver.trace.outputs[0];

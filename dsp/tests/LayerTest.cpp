@@ -88,8 +88,9 @@ public:
         for (std::uint32_t i = 0; i < context.frameCount; ++i)
         {
             const double t = static_cast<double>(position[voice] + i) / kRate;
-            const float x = frequency == 0.0 ? level
-                                             : level * static_cast<float>(std::sin(2.0 * M_PI * frequency * (voice + 1) * t));
+            const float x = frequency == 0.0
+                                ? level
+                                : level * static_cast<float>(std::sin(2.0 * M_PI * frequency * (voice + 1) * t));
             context.outputs[2 * voice][i] = x;
             context.outputs[2 * voice + 1][i] = stereo ? -x : x;
         }
@@ -283,8 +284,8 @@ TEST(LayerParameters, FxVariantLayoutAndSelectors)
 
     // One control sets every effect's mix, the inactive ones included.
     slot.SetParameter(FXVariant::kDryWetId, 0.5f);
-    for (const std::uint32_t id : {13u, 48u, 126u, 134u, 150u, 192u, 264u, 296u, 233u, 20u, 320u, 325u, 370u, 387u,
-                                   420u, 397u})
+    for (const std::uint32_t id :
+         {13u, 48u, 126u, 134u, 150u, 192u, 264u, 296u, 233u, 20u, 320u, 325u, 370u, 387u, 420u, 397u})
         EXPECT_FLOAT_EQ(slot.GetParameter(id), 0.5f) << "id " << id;
 
     // Delay sync selector: 2 → synced with type 1; back to 0 → free, type kept.
@@ -354,8 +355,8 @@ TEST(PanMixer, PanLawStereoModesAndLink)
         Channel l1(kBlock, 1.0f), r1(kBlock, 3.0f), l2(kBlock, 10.0f), r2(kBlock, 30.0f), g(kBlock, 1.0f);
         Channel outL, outR;
         Channel inactive(kBlock, 0.9f, 0.0f);
-        float* in[8] = {l1.data(), r1.data(), l2.data(), r2.data(), g.data(), g.data(), inactive.data(),
-                        inactive.data()};
+        float* in[8] = {l1.data(), r1.data(), l2.data(),       r2.data(),
+                        g.data(),  g.data(),  inactive.data(), inactive.data()};
         float* out[2] = {outL.data(), outR.data()};
         const ProcessContext context = MakeContext(in, 8, out, 2);
         // Long enough for a linked pan to reach its new side.
@@ -568,8 +569,8 @@ TEST(VoiceFilter, DerivedFrequenciesFollowTheTuneFactor)
 
 TEST(VoiceFilter, FilterModeSetsEveryTypesMode)
 {
-    const float expected[4][4] = {{0.0f, 0.0f, 2.0f, 0.0f}, {0.5f, 0.0f, 12.0f, 2.0f}, {0.0f, 1.0f, 9.0f, 3.0f},
-                                  {1.0f, 0.0f, 6.0f, 1.0f}};
+    const float expected[4][4] = {
+        {0.0f, 0.0f, 2.0f, 0.0f}, {0.5f, 0.0f, 12.0f, 2.0f}, {0.0f, 1.0f, 9.0f, 3.0f}, {1.0f, 0.0f, 6.0f, 1.0f}};
     for (int mode = 3; mode >= 0; --mode)
     {
         FilterRig rig;
@@ -611,7 +612,8 @@ TEST(VoiceFilter, VolumeBypassFoldDownAndEnvelope)
         rig.filter.Variant().SetParameterValue(FilterVariant::kCutoffId, 20000.0f);
         rig.filter.Variant().SetParameter(FilterVariant::kStereoId, stereo);
         rig.Run();
-        const bool folded = std::equal(rig.outL.storage.begin() + 4, rig.outL.storage.end(), rig.outR.storage.begin() + 4);
+        const bool folded =
+            std::equal(rig.outL.storage.begin() + 4, rig.outL.storage.end(), rig.outR.storage.begin() + 4);
         EXPECT_EQ(folded, stereo < 0.5f) << stereo;
     }
     {

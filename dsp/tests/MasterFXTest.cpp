@@ -231,13 +231,12 @@ TEST(ConvoReverbWrapper, TheMixIsEqualPowerAndBypassEndsInAnExactCopy)
     const auto right = Noise(frames, 8);
     {
         Wrapper wrapper;
-        RenderWith(wrapper, {harness::Value(Wrapper::kFirstOwn + Wrapper::kDryWetInternal, 0.5f)},
-                   [&] {
-                       harness::RenderSpec spec;
-                       spec.frames = static_cast<std::uint32_t>(frames);
-                       spec.inputs = {{left, false}, {right, false}};
-                       return spec;
-                   }());
+        RenderWith(wrapper, {harness::Value(Wrapper::kFirstOwn + Wrapper::kDryWetInternal, 0.5f)}, [&] {
+            harness::RenderSpec spec;
+            spec.frames = static_cast<std::uint32_t>(frames);
+            spec.inputs = {{left, false}, {right, false}};
+            return spec;
+        }());
         EXPECT_NEAR(0.70710678, wrapper.GetDryGain().mCurrent, 1e-6);
         EXPECT_NEAR(0.70710678, wrapper.GetWetGain().mCurrent, 1e-6);
     }
@@ -330,9 +329,8 @@ TEST(ConvolutionReverb, DecimatesAboveFortyEightKilohertzByTheFirstFittingFactor
         std::uint64_t block;
         std::uint32_t factor;
     };
-    const std::vector<Case> cases = {{44100.0f, true, 512, 0}, {48000.0f, true, 512, 0},
-                                     {96000.0f, true, 512, 2}, {96000.0f, true, 510, 0},
-                                     {88200.0f, true, 512, 2}, {192000.0f, true, 512, 4},
+    const std::vector<Case> cases = {{44100.0f, true, 512, 0},  {48000.0f, true, 512, 0}, {96000.0f, true, 512, 2},
+                                     {96000.0f, true, 510, 0},  {88200.0f, true, 512, 2}, {192000.0f, true, 512, 4},
                                      {96000.0f, false, 512, 0}, {88201.0f, true, 512, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(c.factor, ConvolutionReverb::ChooseDecimation(c.rate, 48000.0f, c.allowed, c.block))
@@ -365,7 +363,9 @@ TEST(ConvolutionReverb, ReadsMonoAndStereoImpulseFilesAndRefusesOthers)
     EXPECT_EQ(44100.0f, rate);
     EXPECT_EQ(2205u, left.size());
     ASSERT_EQ(left.size(), right.size());
-    EXPECT_GT(MaxDifference(std::vector<float>(left.begin(), left.end()), std::vector<float>(right.begin(), right.end())), 0.1)
+    EXPECT_GT(
+        MaxDifference(std::vector<float>(left.begin(), left.end()), std::vector<float>(right.begin(), right.end())),
+        0.1)
         << "two different channels";
 
     EXPECT_FALSE(ConvolutionReverb::ReadImpulseFile(three, left, right, rate));

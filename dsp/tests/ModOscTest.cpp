@@ -30,7 +30,10 @@ harness::Rendered RenderOsc(ModOsc& osc, std::vector<harness::Param> params, std
 }
 
 /** Gives "Semitone" the wavetable oscillator's range: 73 steps from -36. */
-void SemitoneSteps(ModOsc& osc) { osc.SetParamStepped(ModOsc::kSemitone, 73, -36.0f, 1.0f); }
+void SemitoneSteps(ModOsc& osc)
+{
+    osc.SetParamStepped(ModOsc::kSemitone, 73, -36.0f, 1.0f);
+}
 
 TEST(ModOsc, EachShapeHasItsPitchAndLevel)
 {
@@ -72,10 +75,8 @@ TEST(ModOsc, SemitoneAndFinetuneShiftThePitch)
     ModOsc osc("ModOsc");
     SemitoneSteps(osc);
     osc.SetParamMapping(ModOsc::kFinetune, 1, false, -1.0f, 1.0f, 1.0f, 0.5f);
-    const auto out = RenderOsc(osc,
-                               {Value(ModOsc::kFreq, 220.0f), Value(ModOsc::kSemitone, 12.0f),
-                                Value(ModOsc::kFinetune, 0.5f)},
-                               48000);
+    const auto out = RenderOsc(
+        osc, {Value(ModOsc::kFreq, 220.0f), Value(ModOsc::kSemitone, 12.0f), Value(ModOsc::kFinetune, 0.5f)}, 48000);
     const double expected = 220.0 * std::exp2(12.5 / 12.0);
     EXPECT_NEAR(osc.Frequency(), expected, 1e-2);
     EXPECT_NEAR(harness::ZeroCrossingFrequency(out[0], kRate), expected, 0.5);
@@ -96,10 +97,10 @@ TEST(ModOsc, FrequencyIsHeldBetweenALowAndAHighLimit)
         // 30 kHz up an octave is limited to 40 kHz: count cycle starts.
         ModOsc osc("ModOsc");
         SemitoneSteps(osc);
-        const auto out = RenderOsc(osc,
-                                   {Value(ModOsc::kFreq, 30000.0f), Value(ModOsc::kSemitone, 12.0f),
-                                    Value(ModOsc::kHardSyncMaster, 1.0f)},
-                                   96000, {}, 96000.0f);
+        const auto out = RenderOsc(
+            osc,
+            {Value(ModOsc::kFreq, 30000.0f), Value(ModOsc::kSemitone, 12.0f), Value(ModOsc::kHardSyncMaster, 1.0f)},
+            96000, {}, 96000.0f);
         double flags = 0.0;
         for (float f : out[1])
             flags += f;
@@ -119,8 +120,8 @@ TEST(ModOsc, ModulationInputsAreReadOncePerBlockAndOnlyWhenLive)
     {
         ModOsc osc("ModOsc");
         SemitoneSteps(osc);
-        const auto out = RenderOsc(osc, {Value(ModOsc::kFreq, 440.0f), Value(ModOsc::kSemitone, 0.0f)}, 4800,
-                                   {{modulation, live}});
+        const auto out =
+            RenderOsc(osc, {Value(ModOsc::kFreq, 440.0f), Value(ModOsc::kSemitone, 0.0f)}, 4800, {{modulation, live}});
         EXPECT_NEAR(harness::ZeroCrossingFrequency(out[0], kRate), live ? 880.0 : 440.0, 1.0) << live;
         EXPECT_NEAR(osc.Frequency(), 440.0f, 1e-3) << "the control pass's frequency stays cached";
     }
@@ -156,7 +157,8 @@ TEST(ModOsc, HardSyncOutputsFollowTheCycleOnlyWhenMaster)
     // Noise shapes still report the phase's cycle.
     ModOsc noisy("ModOsc");
     const auto noise = RenderOsc(
-        noisy, {Value(ModOsc::kFreq, 1000.3f), Value(ModOsc::kHardSyncMaster, 1.0f), Value(ModOsc::kWaveform, 6.0f)}, 4800);
+        noisy, {Value(ModOsc::kFreq, 1000.3f), Value(ModOsc::kHardSyncMaster, 1.0f), Value(ModOsc::kWaveform, 6.0f)},
+        4800);
     EXPECT_EQ(noise[1], out[1]);
 }
 

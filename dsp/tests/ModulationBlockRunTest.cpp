@@ -230,8 +230,8 @@ TEST_F(BlockRun, SourcesWithControlRateOffWriteWithinTheirBuffers)
         const char* name;
         std::uint32_t controlRate; // the source's "ControlRate" position
         std::uint32_t source;
-        std::uint32_t polyOwn;     // its poly switch (own parameter)
-        float moduleType;          // "Random1_ModuleType" / "Random2_ModuleType", or -1
+        std::uint32_t polyOwn; // its poly switch (own parameter)
+        float moduleType;      // "Random1_ModuleType" / "Random2_ModuleType", or -1
     } cases[] = {
         {"Vibrato", 0 + 11, 25, Modulations::kVibratoPoly, -1.0f},
         {"Tremolo", 25 + 11, 26, Modulations::kVibratoPoly + 1, -1.0f},
@@ -253,8 +253,7 @@ TEST_F(BlockRun, SourcesWithControlRateOffWriteWithinTheirBuffers)
             m = std::make_unique<Modulations>();
             m->Prepare(64, 48000.0f);
             if (c.moduleType >= 0.0f)
-                SetOwn(c.source == 7 ? Modulations::kRandom1ModuleType : Modulations::kRandom2ModuleType,
-                       c.moduleType);
+                SetOwn(c.source == 7 ? Modulations::kRandom1ModuleType : Modulations::kRandom2ModuleType, c.moduleType);
             SetOwn(c.polyOwn, poly ? 1.0f : 0.0f);
             m->SetParameterValue(AmountId(c.source, 2), 1.0f);
             m->SetParameter(c.controlRate, 0.0f);
@@ -390,9 +389,9 @@ TEST_F(BlockRun, HumaniseRoutesFollowTheirParameters)
     {
         std::uint32_t source, destination;
         float amount;
-    } routes[] = {{28, 52, 0.2f},  {28, 53, 0.2f},  {29, 64, 0.2f},  {29, 65, 0.2f},  {28, 45, 0.3f},
-                  {29, 57, 0.3f},  {28, 87, 0.4f},  {29, 105, 0.4f}, {28, 91, 0.6f},  {29, 109, 0.6f},
-                  {28, 14, 0.7f},  {29, 38, 0.7f},  {28, 57, 0.0f},  {29, 45, 0.0f},  {28, 90, 0.0f}};
+    } routes[] = {{28, 52, 0.2f}, {28, 53, 0.2f}, {29, 64, 0.2f},  {29, 65, 0.2f}, {28, 45, 0.3f},
+                  {29, 57, 0.3f}, {28, 87, 0.4f}, {29, 105, 0.4f}, {28, 91, 0.6f}, {29, 109, 0.6f},
+                  {28, 14, 0.7f}, {29, 38, 0.7f}, {28, 57, 0.0f},  {29, 45, 0.0f}, {28, 90, 0.0f}};
     for (const auto& r : routes)
         EXPECT_NEAR(Matrix().GetAmount(r.source, r.destination), r.amount, 1e-6f) << r.source << " " << r.destination;
 
@@ -410,8 +409,11 @@ TEST_F(BlockRun, HumaniseRoutesFollowTheirParameters)
 TEST_F(BlockRun, RandomRatesAreExponentialAndBuffersAreHandedOutInTurn)
 {
     const std::uint32_t ids[] = {Modulations::kFirstOwnPosition + Modulations::kRandom1RateUnSynced,
-                                 Modulations::kFirstOwnPosition + Modulations::kRandom2RateUnSynced, 102, 138,
-                                 120, 164};
+                                 Modulations::kFirstOwnPosition + Modulations::kRandom2RateUnSynced,
+                                 102,
+                                 138,
+                                 120,
+                                 164};
     for (const std::uint32_t id : ids)
     {
         m->SetParameter(id, 0.0f);
@@ -517,9 +519,9 @@ TEST(ProcessorModulationBlockRun, NotesGateTheSourcesAndWriteThePerformanceSourc
     EXPECT_NEAR(*matrix.GetVoiceSourceBuffer(voice, 27), 1.0f - 100.0f / 127.0f, 1e-6f);
     // Middle C is note 60 of 120.
     EXPECT_NEAR(*matrix.GetVoiceSourceBuffer(voice, 1), 0.5f, 2e-3f);
-    EXPECT_EQ(modulations.Child<Modulations::kSynth1Envelope>().Clone(voice).GetParameter(
-                  Processor::ADSREnvelope::kGateIn),
-              1.0f);
+    EXPECT_EQ(
+        modulations.Child<Modulations::kSynth1Envelope>().Clone(voice).GetParameter(Processor::ADSREnvelope::kGateIn),
+        1.0f);
     EXPECT_EQ(modulations.GetLastStartedVoice(), voice);
     EXPECT_LE(engine.GetLayerVelocity(0, voice), 127);
 
@@ -530,8 +532,8 @@ TEST(ProcessorModulationBlockRun, NotesGateTheSourcesAndWriteThePerformanceSourc
 
     host.Midi(0x80, 60, 0);
     host.Slice();
-    EXPECT_EQ(modulations.Child<Modulations::kSynth1Envelope>().Clone(voice).GetParameter(
-                  Processor::ADSREnvelope::kGateIn),
-              0.0f);
+    EXPECT_EQ(
+        modulations.Child<Modulations::kSynth1Envelope>().Clone(voice).GetParameter(Processor::ADSREnvelope::kGateIn),
+        0.0f);
 }
 } // namespace

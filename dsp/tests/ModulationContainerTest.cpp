@@ -128,9 +128,12 @@ TEST_F(ModulationContainer, OwnParametersAreSteppedOrContinuous)
     {
         std::uint32_t own;
         float atOne;
-    } cases[] = {{Modulations::kModwheel, 1.0f},        {Modulations::kVibratoPoly, 1.0f},
-                 {Modulations::kLfo1Shape, 6.0f},       {Modulations::kLfo1TrigMode, 2.0f},
-                 {33, 4.0f} /* Random1_RateType */,     {Modulations::kFunction2TrigMode, 2.0f},
+    } cases[] = {{Modulations::kModwheel, 1.0f},
+                 {Modulations::kVibratoPoly, 1.0f},
+                 {Modulations::kLfo1Shape, 6.0f},
+                 {Modulations::kLfo1TrigMode, 2.0f},
+                 {33, 4.0f} /* Random1_RateType */,
+                 {Modulations::kFunction2TrigMode, 2.0f},
                  {Modulations::kRandom2RateUnSynced, 200.0f}};
     for (const auto& c : cases)
     {
@@ -204,16 +207,16 @@ TEST_F(ModulationContainer, ConstructionDefaultsAndDefaultRoutes)
         std::uint32_t position;
         float value;
     } values[] = {
-        {19, 0.0f},           // Vibrato "Stereo"
-        {11, 1.0f},           // Vibrato "ControlRate"
-        {0, 1.0f},            // Vibrato "Mode"
-        {25 + 22, 1.0f},      // Tremolo "Unipolar"
-        {25 + 6, 180.0f},     // Tremolo "PhaseInit"
-        {50 + 17, 1.0f},      // LFO1 "SmoothRateLinked"
-        {890 + 32, 0.0f},     // Synth1_VCAEnv "CtrlRate"
-        {1038 + 32, 1.0f},    // LayerA_Filter_Env "CtrlRate"
-        {1190 + 2, 1.0f},     // KBD_Curve "Bipolar"
-        {890 + 31, 1.0f},     // time multiplier
+        {19, 0.0f},        // Vibrato "Stereo"
+        {11, 1.0f},        // Vibrato "ControlRate"
+        {0, 1.0f},         // Vibrato "Mode"
+        {25 + 22, 1.0f},   // Tremolo "Unipolar"
+        {25 + 6, 180.0f},  // Tremolo "PhaseInit"
+        {50 + 17, 1.0f},   // LFO1 "SmoothRateLinked"
+        {890 + 32, 0.0f},  // Synth1_VCAEnv "CtrlRate"
+        {1038 + 32, 1.0f}, // LayerA_Filter_Env "CtrlRate"
+        {1190 + 2, 1.0f},  // KBD_Curve "Bipolar"
+        {890 + 31, 1.0f},  // time multiplier
     };
     for (const auto& v : values)
         EXPECT_NEAR(m->GetParameterValue(v.position), v.value, 1e-5f) << v.position;
@@ -231,7 +234,7 @@ TEST_F(ModulationContainer, BindingRowsFitTheirCloners)
         std::uint32_t row;
         std::uint32_t inputs;
         std::uint32_t outputs;
-    } rows[] = {{0, 51, 34},  {2, 51, 34},   {4, 4, 1},    {6, 68, 34},  {8, 34, 17},
+    } rows[] = {{0, 51, 34},   {2, 51, 34},   {4, 4, 1},     {6, 68, 34},  {8, 34, 17},
                 {10, 208, 32}, {13, 208, 32}, {14, 221, 34}, {15, 221, 34}};
     for (const auto& r : rows)
     {
@@ -421,8 +424,8 @@ TEST(ProcessorModulation, TheModWheelReachesARoutedDestinationThroughItsCurve)
     engine.SetParameter(1164 + dsp::FunctionTool::kLastActivePointIndex, 0.25f);
     engine.SetParameter(1164 + dsp::FunctionTool::kPointY1 + 1, 1.0f);
     engine.SetParameter(1164 + dsp::FunctionTool::kTension1, 0.5f); // straight
-    engine.SetParameter(1242 + 0, 0.75f); // mod wheel into destination 0 (shared), amount 0.5
-    engine.SetParameter(16722, 0.8f);     // "Modwheel"
+    engine.SetParameter(1242 + 0, 0.75f);                           // mod wheel into destination 0 (shared), amount 0.5
+    engine.SetParameter(16722, 0.8f);                               // "Modwheel"
     host.Slice();
     EXPECT_TRUE(matrix.IsDestinationModulated(0));
     EXPECT_NEAR(*matrix.GetSourceBuffer(0), 0.8f, 1e-5f);

@@ -122,11 +122,11 @@ TEST(Chorus, TheSweepModulatesPitchAndStereoChannelsDiffer)
     const std::size_t frames = 96000;
     const auto input = Sine(frames, 1000.0);
     Chorus chorus("Chorus");
-    const auto out = RenderStereo(chorus,
-                                  {Value(Chorus::kDryWet, 1.0f), Value(Chorus::kDepth, 2.0f),
-                                   Value(Chorus::kDelay, 5.0f), Value(Chorus::kFreq, 1.0f),
-                                   Value(Chorus::kStereoMode, 1.0f)},
-                                  input, {});
+    const auto out =
+        RenderStereo(chorus,
+                     {Value(Chorus::kDryWet, 1.0f), Value(Chorus::kDepth, 2.0f), Value(Chorus::kDelay, 5.0f),
+                      Value(Chorus::kFreq, 1.0f), Value(Chorus::kStereoMode, 1.0f)},
+                     input, {});
     // Frequency deviation of a swept delay: f0 * depth * 2 pi * rate = 12.6 Hz.
     double low = 1e9;
     double high = 0.0;
@@ -239,7 +239,7 @@ TEST(Phaser, CompensationTableEndsAndInterpolation)
         float feedback;
         float gain;
     };
-    const Case cases[] = {{0.0f, 1.05925f},  {0.99f, 0.2873f},  {1.0f, 0.2873f},   {1.5f, 0.2873f},
+    const Case cases[] = {{0.0f, 1.05925f},  {0.99f, 0.2873f}, {1.0f, 0.2873f},    {1.5f, 0.2873f},
                           {-0.2f, 1.05925f}, {0.5f, 0.97499f}, {0.255f, 1.03780f}, {0.985f, 0.325190f}};
     for (const Case& c : cases)
         EXPECT_NEAR(PhaserCompensation(c.feedback), c.gain, 1e-5) << c.feedback;
@@ -378,8 +378,8 @@ TEST(PhaserFilter, StereoStartsTheRightChannelFromTheLeftState)
         if (start == 4800)
             m.SetParameter(PhaserFilter::kStereo, 1.0f);
     };
-    const auto out = RenderWith(filter, {Value(PhaserFilter::kFeedback, 0.5f), Value(PhaserFilter::kNPoles, 6.0f)},
-                                spec);
+    const auto out =
+        RenderWith(filter, {Value(PhaserFilter::kFeedback, 0.5f), Value(PhaserFilter::kNPoles, 6.0f)}, spec);
     EXPECT_EQ(harness::Peak(out[1], 0, 4800), 0.0);
     for (std::size_t i = 4800; i < 9600; ++i)
         ASSERT_EQ(out[0][i], out[1][i]) << i;
@@ -422,8 +422,8 @@ TEST(StereoPan, StaticPanAndSweep)
     }
     {
         StereoPan pan;
-        const auto out = RenderStereo(pan, {Value(StereoPan::kPan, 1.0f), Value(StereoPan::kAmount, 1.0f)}, left,
-                                      right);
+        const auto out =
+            RenderStereo(pan, {Value(StereoPan::kPan, 1.0f), Value(StereoPan::kAmount, 1.0f)}, left, right);
         // Hard right: the sweep depth is 0 there.
         EXPECT_LT(harness::Peak(out[0]), 1e-6);
         for (std::size_t i = 0; i < right.size(); i += 7)
@@ -455,13 +455,13 @@ TEST(StereoPan, LowMonoKeepsTheBassCentred)
     const auto bass = Sine(frames, 40.0);
     const auto treble = Sine(frames, 2000.0);
     StereoPan pan;
-    const auto outBass = RenderStereo(pan, {Value(StereoPan::kPan, 1.0f), Position(StereoPan::kLoMono, 1.0f)}, bass,
-                                      bass);
+    const auto outBass =
+        RenderStereo(pan, {Value(StereoPan::kPan, 1.0f), Position(StereoPan::kLoMono, 1.0f)}, bass, bass);
     EXPECT_NEAR(harness::Rms(outBass[0], 12000) / harness::Rms(bass, 12000), 1.0, 0.1);
     EXPECT_LT(MaxDifference(outBass[0], outBass[1], 12000), 0.2 * harness::Peak(bass));
     StereoPan pan2;
-    const auto outTreble = RenderStereo(pan2, {Value(StereoPan::kPan, 1.0f), Position(StereoPan::kLoMono, 1.0f)},
-                                        treble, treble);
+    const auto outTreble =
+        RenderStereo(pan2, {Value(StereoPan::kPan, 1.0f), Position(StereoPan::kLoMono, 1.0f)}, treble, treble);
     EXPECT_LT(harness::Rms(outTreble[0], 12000) / harness::Rms(treble, 12000), 0.05);
 }
 
@@ -594,17 +594,17 @@ TEST(Juno6Chorus, ModesSetTheirDelaySweeps)
 TEST(Juno6Chorus, SilenceStaysSilentAndTheMixLaws)
 {
     Juno6Chorus quiet(false, 512);
-    const auto silent = RenderStereo(quiet, {Value(Juno6Chorus::kWetMixKnobOn, 1.0f), Value(Juno6Chorus::kWetMix, 1.0f)},
-                                     std::vector<float>(9600, 0.0f), std::vector<float>(9600, 0.0f));
+    const auto silent =
+        RenderStereo(quiet, {Value(Juno6Chorus::kWetMixKnobOn, 1.0f), Value(Juno6Chorus::kWetMix, 1.0f)},
+                     std::vector<float>(9600, 0.0f), std::vector<float>(9600, 0.0f));
     EXPECT_LT(harness::Peak(silent[0]), 1e-6);
     EXPECT_LT(harness::Peak(silent[1]), 1e-6);
 
     const auto left = Sine(9600, 300.0);
     const auto right = Sine(9600, 450.0);
     Juno6Chorus dryOnly(false, 512);
-    const auto dry = RenderStereo(dryOnly,
-                                  {Value(Juno6Chorus::kWetMixKnobOn, 1.0f), Value(Juno6Chorus::kOutputGainLin, 2.0f)},
-                                  left, right);
+    const auto dry = RenderStereo(
+        dryOnly, {Value(Juno6Chorus::kWetMixKnobOn, 1.0f), Value(Juno6Chorus::kOutputGainLin, 2.0f)}, left, right);
     for (std::size_t i = 0; i < left.size(); i += 11)
         ASSERT_NEAR(dry[0][i], 2.0f * left[i], 1e-5) << i;
 
@@ -637,8 +637,8 @@ TEST(SuperUnison, VoiceCountsRatesAndGains)
     for (const Case& c : cases)
     {
         SuperUnison unison("SuperUnison");
-        RenderStereo(unison, {Value(SuperUnison::kVoices, c.voices), Value(SuperUnison::kRate, c.rate)},
-                     Noise(256, 1), Noise(256, 2));
+        RenderStereo(unison, {Value(SuperUnison::kVoices, c.voices), Value(SuperUnison::kRate, c.rate)}, Noise(256, 1),
+                     Noise(256, 2));
         EXPECT_EQ(unison.GetVoiceCount(), std::uint32_t(c.voices));
         EXPECT_FLOAT_EQ(unison.GetGain(), c.gain);
         EXPECT_NEAR(unison.GetIncrement(0, 0), c.rate * blockSeconds, 1e-7);
@@ -663,8 +663,8 @@ TEST(SuperUnison, WetZeroIsDryAndWetOneHasNoDirectPath)
     // from the fully wet output at its own sample.
     SuperUnison wet("SuperUnison");
     const auto impulse = Impulse(9600, 4800);
-    const auto outWet = RenderStereo(wet, {Value(SuperUnison::kWet, 1.0f), Value(SuperUnison::kHPFCutoff, 10.0f)},
-                                     impulse, impulse);
+    const auto outWet =
+        RenderStereo(wet, {Value(SuperUnison::kWet, 1.0f), Value(SuperUnison::kHPFCutoff, 10.0f)}, impulse, impulse);
     EXPECT_LT(std::fabs(outWet[0][4800]), 1e-6);
     EXPECT_GT(harness::Peak(outWet[0], 4801, 1000), 0.01);
     ASSERT_TRUE(harness::AllFinite(outWet[1]));

@@ -16,8 +16,8 @@
 namespace
 {
 using namespace Quilvane;
-using Processor::ADSREnvelope;
 using dsp::ADSR;
+using Processor::ADSREnvelope;
 
 constexpr float kRate = 48000.0f;
 constexpr std::uint32_t kBlock = 64;
@@ -67,16 +67,34 @@ float ChildValue(ADSREnvelope& envelope, std::uint32_t position)
 TEST(ModulationEnvelope, ReportsTheChildNamesUnderADSRAndItsOwnBare)
 {
     ADSREnvelope envelope("");
-    const char* childNames[] = {"Attack",        "AttackCurve",   "Decay",          "DecayCurve",
-                                "Sustain",       "Release",       "ReleaseCurve",   "ReleaseLink",
-                                "ADRMode",       "HardRetrig",    "GateIn",         "ControlRate",
-                                "OutState",      "OutStatePhase", "DADSRGate",      "DelayTime",
-                                "Scale",         "KeyboardOn",    "KeyboardNote",   "KeyboardTimeAmount",
-                                "VelocityOn",    "VelocityValue", "VelocityTimeAmount", "VelocityScaleAmount",
+    const char* childNames[] = {"Attack",
+                                "AttackCurve",
+                                "Decay",
+                                "DecayCurve",
+                                "Sustain",
+                                "Release",
+                                "ReleaseCurve",
+                                "ReleaseLink",
+                                "ADRMode",
+                                "HardRetrig",
+                                "GateIn",
+                                "ControlRate",
+                                "OutState",
+                                "OutStatePhase",
+                                "DADSRGate",
+                                "DelayTime",
+                                "Scale",
+                                "KeyboardOn",
+                                "KeyboardNote",
+                                "KeyboardTimeAmount",
+                                "VelocityOn",
+                                "VelocityValue",
+                                "VelocityTimeAmount",
+                                "VelocityScaleAmount",
                                 "ConfRetrigBehavior"};
-    const char* ownNames[] = {"DelayTime", "Attack",   "Decay",  "Release",  "NaturalRelease", "ReleaseMode",
-                              "TimeMultiplier", "CtrlRate", "GateIn", "OutState", "OutStatePhase",
-                              "MinAttackWithDelay"};
+    const char* ownNames[] = {"DelayTime",      "Attack",      "Decay",          "Release",
+                              "NaturalRelease", "ReleaseMode", "TimeMultiplier", "CtrlRate",
+                              "GateIn",         "OutState",    "OutStatePhase",  "MinAttackWithDelay"};
     ASSERT_EQ(envelope.GetNumParameters(), 37u);
     for (std::uint32_t i = 0; i < 25; ++i)
         EXPECT_EQ(NameOf(envelope, i), std::string("ADSR_") + childNames[i]) << i;
@@ -127,9 +145,9 @@ TEST(ModulationEnvelope, TimeMultiplierRunsFromATenthToTenTimes)
         std::uint32_t position;
         float atOne;
         float atZero;
-    } child[] = {{ADSR::kAttack, 200.0f, 0.0f},        {ADSR::kDecay, 200.0f, 0.001f},
-                 {ADSR::kRelease, 200.0f, 0.001f},     {ADSR::kSustain, 1.0f, 0.0f},
-                 {ADSR::kAttackCurve, 20.0f, -20.0f},  {dsp::DADSR::kDelayTime, 4.0f, 0.0f}};
+    } child[] = {{ADSR::kAttack, 200.0f, 0.0f},       {ADSR::kDecay, 200.0f, 0.001f},
+                 {ADSR::kRelease, 200.0f, 0.001f},    {ADSR::kSustain, 1.0f, 0.0f},
+                 {ADSR::kAttackCurve, 20.0f, -20.0f}, {dsp::DADSR::kDelayTime, 4.0f, 0.0f}};
     for (const auto& c : child)
     {
         dsp::ModuleParam* param = envelope.Envelope().FindParam(c.position);

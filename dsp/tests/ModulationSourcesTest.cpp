@@ -26,11 +26,11 @@
 namespace
 {
 using namespace Quilvane;
+using dsp::FunctionTool;
 using Processor::ADSREnvelope;
 using Processor::AmpEnvelopeCloner;
 using Processor::FilterEnvelopeCloner;
 using Processor::LfoCloner;
-using dsp::FunctionTool;
 
 std::string NameOf(dsp::Module& module, std::uint32_t position)
 {
@@ -145,10 +145,10 @@ TEST(SourceCloners, RunPerVoiceOrSharedOnTheirBlocks)
     Layout full(17 * 13, 17 * 2);
     for (int i = 0; i < 20; ++i)
         EXPECT_TRUE(filter.AudioPass(full.Context()));
-    EXPECT_GT(full.out[3 * 2].Data()[63], 0.9f);           // voice 3 gated
-    EXPECT_EQ(full.out[4 * 2].Data()[63], 0.0f);           // voice 4 idle
+    EXPECT_GT(full.out[3 * 2].Data()[63], 0.9f);                         // voice 3 gated
+    EXPECT_EQ(full.out[4 * 2].Data()[63], 0.0f);                         // voice 4 idle
     EXPECT_EQ(full.out[3 * 2 + 1].Data()[0], full.out[3 * 2].Data()[0]); // output 1
-    EXPECT_EQ(full.out[16 * 2].Data()[0], -5.0f);          // shared block untouched
+    EXPECT_EQ(full.out[16 * 2].Data()[0], -5.0f);                        // shared block untouched
 
     // Shared: clone 0 alone, on block 16; the voice blocks are not written.
     filter.polyphonic = 0;
@@ -333,8 +333,7 @@ void SetValues(Envelope& envelope, const std::vector<std::pair<std::uint32_t, fl
     (1, 0): the last point plays at 0.95 in envelope mode. */
 struct EnvelopeRig
 {
-    explicit EnvelopeRig(std::uint32_t sustainPoint = 3)
-        : driver(envelope, 64, 4800.0f)
+    explicit EnvelopeRig(std::uint32_t sustainPoint = 3) : driver(envelope, 64, 4800.0f)
     {
         driver.Prepare();
         SetValues(envelope, {{Envelope::kControlRate, 0.0f},
@@ -363,12 +362,25 @@ TEST(MultiPointEnvelope, LayoutNamesAndDefaults)
 {
     Envelope envelope("MultiPointEnvelope");
     ASSERT_EQ(envelope.GetNumParameters(), 351u);
-    const std::pair<std::uint32_t, const char*> names[] = {
-        {0, "Mode"},           {14, "LastActivePointIndex"}, {20, "TensionMode"},   {21, "PointX1"},
-        {84, "PointX64"},      {85, "PointY1"},              {149, "Tension1"},     {211, "Tension63"},
-        {212, "RandomX1"},     {339, "RandomY64"},           {340, "CntrlSrc"},     {341, "OutputValue"},
-        {342, "Smooth"},       {345, "GateOut"},             {346, "ConfResetToLastAfterOneIsFinished"},
-        {347, "LoopOn"},       {348, "SustainPoint"},        {349, "LoopStartPoint"}, {350, "EnvMode"}};
+    const std::pair<std::uint32_t, const char*> names[] = {{0, "Mode"},
+                                                           {14, "LastActivePointIndex"},
+                                                           {20, "TensionMode"},
+                                                           {21, "PointX1"},
+                                                           {84, "PointX64"},
+                                                           {85, "PointY1"},
+                                                           {149, "Tension1"},
+                                                           {211, "Tension63"},
+                                                           {212, "RandomX1"},
+                                                           {339, "RandomY64"},
+                                                           {340, "CntrlSrc"},
+                                                           {341, "OutputValue"},
+                                                           {342, "Smooth"},
+                                                           {345, "GateOut"},
+                                                           {346, "ConfResetToLastAfterOneIsFinished"},
+                                                           {347, "LoopOn"},
+                                                           {348, "SustainPoint"},
+                                                           {349, "LoopStartPoint"},
+                                                           {350, "EnvMode"}};
     for (const auto& [index, name] : names)
         EXPECT_EQ(NameOf(envelope, index), std::string("MultiPointEnvelope_") + name) << index;
     EXPECT_EQ(envelope.GetParameterValue(Envelope::kMode), 0.0f);
@@ -387,8 +399,8 @@ TEST(MultiPointEnvelope, EndGapMovesTheLastPointsBeforeOne)
     {
         float x3, x4;
         float expected3, expected4;
-    } cases[] = {{0.97f, 1.0f, 0.92f, 0.95f}, {1.0f, 1.0f, 0.95f, 0.95f}, {0.6f, 1.0f, 0.6f, 0.95f},
-                 {0.6f, 0.9f, 0.6f, 0.9f}};
+    } cases[] = {
+        {0.97f, 1.0f, 0.92f, 0.95f}, {1.0f, 1.0f, 0.95f, 0.95f}, {0.6f, 1.0f, 0.6f, 0.95f}, {0.6f, 0.9f, 0.6f, 0.9f}};
     for (const Case& c : cases)
     {
         EnvelopeRig rig;
@@ -561,8 +573,7 @@ TEST(FunctionGenerator, GateOutDropsInTheBlocksWhereACycleStarts)
     // One cycle (mode 0): once finished it holds the last point's level and
     // the gate stays closed.
     EnvelopeRig once;
-    SetValues(once.envelope,
-              {{Envelope::kEnvMode, 0.0f}, {Envelope::kMode, 0.0f}, {Envelope::kPointY1 + 3, 0.25f}});
+    SetValues(once.envelope, {{Envelope::kEnvMode, 0.0f}, {Envelope::kMode, 0.0f}, {Envelope::kPointY1 + 3, 0.25f}});
     once.Gate(true);
     once.driver.Run(120);
     EXPECT_TRUE(once.envelope.IsFinished());

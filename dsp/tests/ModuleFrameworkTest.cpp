@@ -74,9 +74,15 @@ TEST_F(TreeFixture, ParametersAreNumberedChildByChildThenOwn)
     EXPECT_EQ(FilterBox().GetNumParameters(), 4u);
 
     // Each index reaches exactly one record.
-    std::vector<ModuleParam*> records = {&Env().params[0],     &Env().params[1],     &Env().params[2],
-                                         &Unnamed().params[0], &Unnamed().params[1], &Lfo().params[0],
-                                         &FilterBox().GetOwnParam(0), &tree.GetOwnParam(0), &tree.GetOwnParam(1)};
+    std::vector<ModuleParam*> records = {&Env().params[0],
+                                         &Env().params[1],
+                                         &Env().params[2],
+                                         &Unnamed().params[0],
+                                         &Unnamed().params[1],
+                                         &Lfo().params[0],
+                                         &FilterBox().GetOwnParam(0),
+                                         &tree.GetOwnParam(0),
+                                         &tree.GetOwnParam(1)};
     for (std::uint32_t i = 0; i < records.size(); ++i)
     {
         const float position = 0.05f * static_cast<float>(i + 1);
@@ -89,8 +95,8 @@ TEST_F(TreeFixture, ParametersAreNumberedChildByChildThenOwn)
 
 TEST_F(TreeFixture, NamesJoinModuleNamesWithUnderscoresSkippingEmptyOnes)
 {
-    const Strings expected = {"Env_a",        "Env_b", "Env_c", "Filter_x", "Filter_y", "Filter_Lfo_p",
-                              "Filter_Mix", "Volume", "Pan"};
+    const Strings expected = {"Env_a",        "Env_b",      "Env_c",  "Filter_x", "Filter_y",
+                              "Filter_Lfo_p", "Filter_Mix", "Volume", "Pan"};
     for (std::uint32_t i = 0; i < expected.size(); ++i)
     {
         EXPECT_EQ(fake::NameOf(tree, i), expected[i]);
@@ -221,9 +227,9 @@ TEST(ModuleContainer, ConnectionListsGrowPastTheirInlineRoom)
 TEST_F(TreeFixture, PrepareRunsChildrenFirstThenEndsInAHardReset)
 {
     tree.Prepare(128, 48000.0f);
-    const Strings expected = {"env.PrepareImpl",       "env.ResetImpl(hard)",    "unnamed.PrepareImpl",
-                              "unnamed.ResetImpl(hard)", "lfo.PrepareImpl",      "lfo.ResetImpl(hard)",
-                              "filter.PrepareImpl",    "filter.ResetImpl(hard)", "top.PrepareImpl",
+    const Strings expected = {"env.PrepareImpl",         "env.ResetImpl(hard)",    "unnamed.PrepareImpl",
+                              "unnamed.ResetImpl(hard)", "lfo.PrepareImpl",        "lfo.ResetImpl(hard)",
+                              "filter.PrepareImpl",      "filter.ResetImpl(hard)", "top.PrepareImpl",
                               "top.ResetImpl(hard)"};
     EXPECT_EQ(journal.lines, expected);
     EXPECT_EQ(Env().preparedFrames, 128u);
@@ -261,7 +267,7 @@ TEST_F(TreeFixture, ChildPrepareArgumentsAreWhatTheContainerHandsDown)
 TEST_F(TreeFixture, ResetAndTerminateReachEveryModuleChildrenFirst)
 {
     tree.Reset(false);
-    const Strings soft = {"env.ResetImpl(soft)",    "unnamed.ResetImpl(soft)", "lfo.ResetImpl(soft)",
+    const Strings soft = {"env.ResetImpl(soft)", "unnamed.ResetImpl(soft)", "lfo.ResetImpl(soft)",
                           "filter.ResetImpl(soft)", "top.ResetImpl(soft)"};
     EXPECT_EQ(journal.lines, soft);
     journal.lines.clear();
@@ -501,10 +507,9 @@ TEST_F(TreeFixture, ABlockRunsEveryModuleControlThenAudioChildrenInOrder)
     Unnamed().level = 0.2f;
     Lfo().level = 0.3f;
     EXPECT_TRUE(RunModule(tree, fake::MakeContext(inputs, outputs, 8)));
-    const Strings expected = {"top.ControlPass",     "top.AudioPass",       "env.ControlPass",
-                              "env.AudioPass",       "filter.ControlPass",  "filter.AudioPass",
-                              "unnamed.ControlPass", "unnamed.AudioPass",   "lfo.ControlPass",
-                              "lfo.AudioPass"};
+    const Strings expected = {"top.ControlPass",    "top.AudioPass",    "env.ControlPass",     "env.AudioPass",
+                              "filter.ControlPass", "filter.AudioPass", "unnamed.ControlPass", "unnamed.AudioPass",
+                              "lfo.ControlPass",    "lfo.AudioPass"};
     EXPECT_EQ(journal.lines, expected);
     // The children's channels are consecutive slices of the parent's.
     EXPECT_FLOAT_EQ(outputs[0][3], 0.1f);

@@ -40,9 +40,15 @@ struct Param
 };
 
 /** A plain-value setting. */
-inline Param Value(std::uint32_t index, float value) { return {index, value, false}; }
+inline Param Value(std::uint32_t index, float value)
+{
+    return {index, value, false};
+}
 /** A position setting. */
-inline Param Position(std::uint32_t index, float position) { return {index, position, true}; }
+inline Param Position(std::uint32_t index, float position)
+{
+    return {index, position, true};
+}
 
 /** Sets one parameter as the host or a parent would. */
 inline void Apply(Module& module, const Param& param)
@@ -195,7 +201,8 @@ inline bool WriteWav(const std::string& path, const std::vector<std::vector<floa
     const std::uint32_t dataBytes = frames * channelCount * 4;
     const std::uint32_t rate = std::uint32_t(std::lround(sampleRate));
     auto u32 = [&](std::uint32_t v) {
-        const unsigned char b[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
+        const unsigned char b[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16),
+                                    std::uint8_t(v >> 24)};
         std::fwrite(b, 1, 4, file);
     };
     auto u16 = [&](std::uint16_t v) {
@@ -397,10 +404,7 @@ struct Spectrum
     std::vector<double> power;
 
     /** The bin nearest a frequency. */
-    std::size_t Bin(double hz) const
-    {
-        return std::min(power.size() - 1, std::size_t(std::lround(hz / binHz)));
-    }
+    std::size_t Bin(double hz) const { return std::min(power.size() - 1, std::size_t(std::lround(hz / binHz))); }
     /** Summed power of the bins whose centres lie in [lowHz, highHz). */
     double Band(double lowHz, double highHz) const
     {
@@ -464,5 +468,8 @@ inline Spectrum AveragedSpectrum(const std::vector<float>& x, double sampleRate,
 }
 
 /** Decibels of a power ratio. */
-inline double PowerDb(double ratio) { return 10.0 * std::log10(std::max(ratio, 1e-300)); }
+inline double PowerDb(double ratio)
+{
+    return 10.0 * std::log10(std::max(ratio, 1e-300));
+}
 } // namespace harness

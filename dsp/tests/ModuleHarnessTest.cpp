@@ -46,7 +46,7 @@ TEST(ModuleHarness, RendersInBlocksAndMeasuresPitchLevelAndSpectrum)
 {
     SineSource sine;
     harness::RenderSpec spec;
-    spec.frames = 4801; // not a multiple of the block: the tail block is cut
+    spec.frames = 4801;  // not a multiple of the block: the tail block is cut
     spec.blockSize = 30; // rounded up to 32
     const harness::Rendered out = harness::Render(sine, {harness::Value(0, 1000.0f), harness::Value(1, 0.5f)}, spec);
     ASSERT_EQ(out.channels.size(), 1u);
@@ -88,7 +88,8 @@ TEST(ModuleHarness, WritesWavFilesThatSoxReads)
     if (!harness::HaveTool("soxi"))
         GTEST_SKIP() << "soxi is not installed";
     SineSource sine;
-    const harness::Rendered out = harness::Render(sine, {harness::Value(0, 440.0f), harness::Value(1, 0.5f)}, 4800, 44100.0f);
+    const harness::Rendered out =
+        harness::Render(sine, {harness::Value(0, 440.0f), harness::Value(1, 0.5f)}, 4800, 44100.0f);
     const std::string path = harness::ScratchFolder() + "/harness_sine.wav";
     ASSERT_TRUE(harness::WriteWav(path, out));
     EXPECT_EQ(harness::CommandOutput("soxi -s '" + path + "'"), "4800\n");

@@ -51,14 +51,15 @@ TEST_P(SteppedValues, PositionGivesStepValueByScalarAndBlockPath)
         EXPECT_FLOAT_EQ(v, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, SteppedValues,
-    ::testing::Values(StepCase{3, 0, 1, 0.0f, 0}, StepCase{3, 0, 1, 0.2f, 0}, StepCase{3, 0, 1, 1.0f / 3.0f, 1},
-                      StepCase{3, 0, 1, 0.5f, 1}, StepCase{3, 0, 1, 2.0f / 3.0f, 2}, StepCase{3, 0, 1, 1.0f, 2},
-                      StepCase{3, 0, 1, 1.5f, 2}, StepCase{3, 2, -1, 0.0f, 2}, StepCase{3, 2, -1, 0.5f, 1},
-                      StepCase{3, 2, -1, 1.0f, 0}, StepCase{5, 10, 2.5f, 0.61f, 17.5f},
-                      // A true floor below 0: one step under the first value.
-                      StepCase{3, 0, 1, -0.1f, -1}, StepCase{3, 2, -1, -0.1f, 3}));
+INSTANTIATE_TEST_SUITE_P(Steps, SteppedValues,
+                         ::testing::Values(StepCase{3, 0, 1, 0.0f, 0}, StepCase{3, 0, 1, 0.2f, 0},
+                                           StepCase{3, 0, 1, 1.0f / 3.0f, 1}, StepCase{3, 0, 1, 0.5f, 1},
+                                           StepCase{3, 0, 1, 2.0f / 3.0f, 2}, StepCase{3, 0, 1, 1.0f, 2},
+                                           StepCase{3, 0, 1, 1.5f, 2}, StepCase{3, 2, -1, 0.0f, 2},
+                                           StepCase{3, 2, -1, 0.5f, 1}, StepCase{3, 2, -1, 1.0f, 0},
+                                           StepCase{5, 10, 2.5f, 0.61f, 17.5f},
+                                           // A true floor below 0: one step under the first value.
+                                           StepCase{3, 0, 1, -0.1f, -1}, StepCase{3, 2, -1, -0.1f, 3}));
 
 TEST(ModuleParam, SteppedBoundsAreOrderedWhateverTheStepSign)
 {
@@ -187,14 +188,12 @@ TEST_P(MappedBlocks, BlockConversionMatchesTheHoldersScalarValue)
         EXPECT_FLOAT_EQ(positions[i], out[i]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Mappings, MappedBlocks,
-                         ::testing::Values(BlockCase{kLinear, false, -5.0f, 5.0f, 1.0f},
-                                           BlockCase{kLinear, true, -5.0f, 5.0f, 1.0f},
-                                           BlockCase{2, false, 0.0f, 100.0f, 3.0f},
-                                           BlockCase{kExp, false, 20.0f, 20000.0f, 6.0f},
-                                           BlockCase{kExp, true, 20.0f, 20000.0f, 6.0f},
-                                           BlockCase{5, false, -1.0f, 1.0f, 2.0f},
-                                           BlockCase{13, false, 0.0f, 2.0f, 1.0f}));
+INSTANTIATE_TEST_SUITE_P(
+    Mappings, MappedBlocks,
+    ::testing::Values(BlockCase{kLinear, false, -5.0f, 5.0f, 1.0f}, BlockCase{kLinear, true, -5.0f, 5.0f, 1.0f},
+                      BlockCase{2, false, 0.0f, 100.0f, 3.0f}, BlockCase{kExp, false, 20.0f, 20000.0f, 6.0f},
+                      BlockCase{kExp, true, 20.0f, 20000.0f, 6.0f}, BlockCase{5, false, -1.0f, 1.0f, 2.0f},
+                      BlockCase{13, false, 0.0f, 2.0f, 1.0f}));
 
 TEST(ModuleParam, ContinuousBlockIsACopy)
 {

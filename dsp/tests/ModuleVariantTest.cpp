@@ -97,9 +97,7 @@ TEST(ModuleVariant, AlternativesFindTheSharedInputsThenBlocksOfTheirOwn)
         std::vector<float*> pointers;
         for (const std::uint32_t input : expected[k])
             pointers.push_back(inputs[input]);
-        const Recorder& alternative = k == 0   ? variant.Child<0>()
-                                      : k == 1 ? variant.Child<1>()
-                                               : variant.Child<2>();
+        const Recorder& alternative = k == 0 ? variant.Child<0>() : k == 1 ? variant.Child<1>() : variant.Child<2>();
         EXPECT_EQ(alternative.seenInputs, pointers) << k;
         EXPECT_EQ(alternative.seenOutputs, (std::vector<float*>{outputs[0], outputs[1]})) << k;
         EXPECT_EQ(variant.GetAlternativeInputCount(k), expected[k].size());
@@ -111,8 +109,8 @@ TEST(ModuleVariant, ParameterIdsListTheAlternativesThenTheFiveSwitches)
     Layout variant = MakeLayout("");
     EXPECT_EQ(variant.GetChildParameterCount(), 3u);
     EXPECT_EQ(variant.GetNumParameters(), 8u);
-    const Strings names = {"A_a", "B_b1", "B_b2", "ModuleType", "Bypass", "CopyOnBypass", "CrossfadeOnBypass",
-                           "FadeOnModuleChange"};
+    const Strings names = {
+        "A_a", "B_b1", "B_b2", "ModuleType", "Bypass", "CopyOnBypass", "CrossfadeOnBypass", "FadeOnModuleChange"};
     for (std::uint32_t id = 0; id < names.size(); ++id)
     {
         EXPECT_EQ(fake::NameOf(variant, id), names[id]);
@@ -158,11 +156,11 @@ TEST(ModuleVariant, AlternativesKeepTheirParametersAndStateWhileAnotherRuns)
     EXPECT_FLOAT_EQ(driver.samples.back(), 2.0f);
     EXPECT_EQ(b.changedAtControl, (std::vector<std::uint8_t>{1}));
     EXPECT_FLOAT_EQ(b.positionsAtControl[0], 0.6f);
-    EXPECT_EQ(b.resetCalls, 2);     // prepared, then restarted when selected
+    EXPECT_EQ(b.resetCalls, 2); // prepared, then restarted when selected
     EXPECT_FALSE(b.lastResetHard);
-    EXPECT_EQ(a.audioCalls, 4);     // A kept its state...
+    EXPECT_EQ(a.audioCalls, 4); // A kept its state...
     EXPECT_FLOAT_EQ(a.GetParameter(0), 0.0f);
-    EXPECT_EQ(a.resetCalls, 1);     // ...and was not reset on the way out
+    EXPECT_EQ(a.resetCalls, 1); // ...and was not reset on the way out
 
     variant.SetParameterValue(2 + kType, 0.0f);
     driver.Run(1);

@@ -181,9 +181,8 @@ void ChooseVoices(Block& block, int number)
         for (int v = 0; v < count; ++v)
             block.layers[l].voiceList.push_back((v * 7 + number + l) % kVoices);
         std::sort(block.layers[l].voiceList.begin(), block.layers[l].voiceList.end());
-        block.layers[l].voiceList.erase(
-            std::unique(block.layers[l].voiceList.begin(), block.layers[l].voiceList.end()),
-            block.layers[l].voiceList.end());
+        block.layers[l].voiceList.erase(std::unique(block.layers[l].voiceList.begin(), block.layers[l].voiceList.end()),
+                                        block.layers[l].voiceList.end());
     }
 }
 } // namespace
@@ -215,8 +214,8 @@ TEST(MultiThreadedEngineRenderer, EveryJobRunsOnceAndTheResultEqualsASerialRun)
         ASSERT_EQ(parallel->orderViolations.load(), 0) << "block " << number;
         for (int l = 0; l < 2; ++l)
         {
-            ASSERT_EQ(std::memcmp(parallel->layers[l].mix.data(), serial->layers[l].mix.data(), sizeof(float) * kFrames),
-                      0)
+            ASSERT_EQ(
+                std::memcmp(parallel->layers[l].mix.data(), serial->layers[l].mix.data(), sizeof(float) * kFrames), 0)
                 << "block " << number << " layer " << l;
             for (int voice : parallel->layers[l].voiceList)
                 ASSERT_EQ(std::memcmp(parallel->layers[l].voices[voice].data(), serial->layers[l].voices[voice].data(),
@@ -285,7 +284,8 @@ TEST(MultiThreadedEngineRenderer, IdleWorkersSleepWithoutPolling)
             asleep = asleep && tids[worker] != 0 && threads::State(tids[worker]) == 'S';
         }
     }
-    ASSERT_TRUE(asleep) << "workers still running while idle: " << threads::State(tids[0]) << threads::State(tids[1]) << threads::State(tids[2]);
+    ASSERT_TRUE(asleep) << "workers still running while idle: " << threads::State(tids[0]) << threads::State(tids[1])
+                        << threads::State(tids[2]);
     std::vector<std::uint64_t> switches;
     for (pid_t tid : tids)
         switches.push_back(threads::ContextSwitches(tid));

@@ -20,7 +20,10 @@ namespace
 using filtertest::kRate;
 using filtertest::Settings;
 
-std::vector<float> Noise(std::size_t n, unsigned seed = 3) { return filtertest::WhiteNoise(n, 0.5f, seed); }
+std::vector<float> Noise(std::size_t n, unsigned seed = 3)
+{
+    return filtertest::WhiteNoise(n, 0.5f, seed);
+}
 
 /** Magnitudes (dB) of an impulse response's transform at the given
     frequencies (a direct sum, exact at any frequency). */
@@ -173,8 +176,7 @@ TEST(StereoEnhancer, WidthGlidesAfterAChangeButJumpsAfterReset)
         if (start == 640)
             static_cast<Quilvane::dsp::UnitModule&>(m).SetParameterValue(StereoEnhancer::kMidSideMix, 0.0f);
     };
-    const harness::Rendered out =
-        harness::Render(enhancer, {Value(StereoEnhancer::kConfGainComp, 0.0f)}, settings);
+    const harness::Rendered out = harness::Render(enhancer, {Value(StereoEnhancer::kConfGainComp, 0.0f)}, settings);
     // Pure side signal: out = ±2w. Width 0.5 → 1; then towards 0 within ~10 ms.
     EXPECT_NEAR(out[0][600], 1.0f, 1e-6f);
     EXPECT_GT(out[0][640 + 48], 0.3f);

@@ -18,8 +18,8 @@ using Noise = NoiseGenerator;
 constexpr float kRate = 48000.0f;
 
 /** Renders `frames` frames of one noise type (and colour). */
-std::vector<float> RenderNoise(Noise& noise, float type, std::uint32_t frames, float colour = 0.0f,
-                               float rate = kRate, std::vector<float> offset = {})
+std::vector<float> RenderNoise(Noise& noise, float type, std::uint32_t frames, float colour = 0.0f, float rate = kRate,
+                               std::vector<float> offset = {})
 {
     harness::RenderSpec spec;
     spec.frames = frames;
@@ -70,8 +70,10 @@ TEST(NoiseGenerator, EachColourHasTheSlopeOfItsName)
         int octaves;
     };
     const Case cases[] = {
-        {"white", Noise::White, 0.0, 200.0, 6},  {"pink", Noise::Pink, -3.0, 100.0, 6},
-        {"brown", Noise::Brown, -6.0, 200.0, 6}, {"violet", Noise::Violet, 6.0, 200.0, 5},
+        {"white", Noise::White, 0.0, 200.0, 6},
+        {"pink", Noise::Pink, -3.0, 100.0, 6},
+        {"brown", Noise::Brown, -6.0, 200.0, 6},
+        {"violet", Noise::Violet, 6.0, 200.0, 5},
         {"pink integrated", Noise::PinkIntegrated, -9.0, 100.0, 6},
     };
     for (const Case& c : cases)
@@ -116,8 +118,8 @@ TEST(NoiseGenerator, MorphPassesThroughBrownPinkWhiteAndViolet)
         float colour;
         float type;
     };
-    for (const Case& c : {Case{0.0f, Noise::Brown}, Case{0.25f, Noise::Pink}, Case{0.5f, Noise::White},
-                          Case{1.0f, Noise::Violet}})
+    for (const Case& c :
+         {Case{0.0f, Noise::Brown}, Case{0.25f, Noise::Pink}, Case{0.5f, Noise::White}, Case{1.0f, Noise::Violet}})
     {
         Noise morph(777u);
         Noise plain(777u);

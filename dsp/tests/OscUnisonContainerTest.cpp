@@ -44,8 +44,8 @@ TEST(OscUnisonContainer, UnisonParametersComeFirstThenTheOwnOnes)
     TestOsc osc;
     ASSERT_EQ(osc.GetNumParameters(), 11u);
     const std::vector<std::string> expected = {
-        "Osc_Unison_Mode",  "Osc_Unison_Voices", "Osc_Unison_Detune",       "Osc_Unison_Stereo",
-        "Osc_Unison_Chord", "Osc_Unison_Mix",    "Osc_Unison_On",           "Osc_Unison_PhaseControl",
+        "Osc_Unison_Mode",  "Osc_Unison_Voices", "Osc_Unison_Detune", "Osc_Unison_Stereo",
+        "Osc_Unison_Chord", "Osc_Unison_Mix",    "Osc_Unison_On",     "Osc_Unison_PhaseControl",
         "Osc_Gain",         "Osc_Pitch",         "Osc_Shape"};
     for (std::uint32_t i = 0; i < expected.size(); ++i)
     {

@@ -14,7 +14,6 @@
 #include <memory>
 #include <vector>
 
-
 namespace
 {
 using namespace Quilvane::dsp;
@@ -96,9 +95,17 @@ TEST(OscillatorAllocation, SampleGranularOscRendersWithoutAllocating)
         osc.SetParameter(O::Position(O::kSlotLoopStop), 0.4f);
     };
     const SampleSetup none = [](O&) {};
-    const std::vector<SampleSetup> setups = {none,          loop,          fx(1.0f),      fx(2.0f),
-                                             fx(3.0f),      fx(4.0f),      granular(none), granular(fx(1.0f)),
-                                             granular(fx(2.0f)), granular(fx(3.0f)), granular(fx(4.0f))};
+    const std::vector<SampleSetup> setups = {none,
+                                             loop,
+                                             fx(1.0f),
+                                             fx(2.0f),
+                                             fx(3.0f),
+                                             fx(4.0f),
+                                             granular(none),
+                                             granular(fx(1.0f)),
+                                             granular(fx(2.0f)),
+                                             granular(fx(3.0f)),
+                                             granular(fx(4.0f))};
     for (std::size_t i = 0; i < setups.size(); ++i)
         for (const SmartSampleData* sample : {&mono, &stereo})
         {

@@ -64,7 +64,8 @@ TEST_F(ParameterRouting, AnIdReachesItsModuleAndEveryClone)
         // Modulation system: "Vibrato" cloner, local 0.
         {0, 0.2f, [](Vornak& p) { return ClonePositions(p.GetModulations().Child<0>(), 0); }},
         // "MultiSample2_VCAEnv", last parameter.
-        {1037, 0.3f, [](Vornak& p) {
+        {1037, 0.3f,
+         [](Vornak& p) {
              return ClonePositions(p.GetModulations().GetPartAmpEnvelope(Vornak::kMultiSample2Part), 36);
          }},
         // The modulation system's last own parameter.
@@ -76,7 +77,8 @@ TEST_F(ParameterRouting, AnIdReachesItsModuleAndEveryClone)
         // MultiSample1's voice players, parameter 7.
         {18701 + 7, 0.7f, [](Vornak& p) { return ClonePositions(p.GetMultiSample1().GetEngine().GetPlayers(), 7); }},
         // Synth2's voices: the harmonic oscillator's last parameter in every engine variant.
-        {19150 + 311, 0.8f, [](Vornak& p) {
+        {19150 + 311, 0.8f,
+         [](Vornak& p) {
              std::vector<float> r;
              for (uint32_t v = 0; v < 16; ++v)
                  r.push_back(p.GetSynth2().GetEngine().GetVoice(v).Child<3>().GetParameter(53));
@@ -156,12 +158,11 @@ TEST(ModulationMatrixParameters, AmountsMapLinearlyAndActivateTheirRoute)
         bool callsListener;
     };
     const Case cases[] = {
-        {0.5f, 0.0f, false},  // the amount it already has
-        {0.75f, 0.5f, true},  // becomes active
-        {1.0f, 1.0f, false},  // stays active
-        {1.5f, 1.0f, false},  // clamped: no change
-        {-0.5f, -1.0f, false},
-        {0.5f, 0.0f, true}, // inactive again
+        {0.5f, 0.0f, false},                       // the amount it already has
+        {0.75f, 0.5f, true},                       // becomes active
+        {1.0f, 1.0f, false},                       // stays active
+        {1.5f, 1.0f, false},                       // clamped: no change
+        {-0.5f, -1.0f, false}, {0.5f, 0.0f, true}, // inactive again
     };
     const uint32_t source = 4, destination = 100;
     const uint32_t position = destination * 30 + source;
@@ -235,8 +236,8 @@ TEST(ModulationMatrixParameters, CurvesBelowAThousandthAreStraight)
         float k;
         float stored;
     };
-    for (const Case& c : {Case{0.5f, 0.5f}, Case{0.0005f, 0.0f}, Case{-0.0009f, 0.0f}, Case{-3.0f, -3.0f},
-                          Case{20.0f, 20.0f}})
+    for (const Case& c :
+         {Case{0.5f, 0.5f}, Case{0.0005f, 0.0f}, Case{-0.0009f, 0.0f}, Case{-3.0f, -3.0f}, Case{20.0f, 20.0f}})
     {
         matrix.SetParameterValue(curve, c.k);
         EXPECT_EQ(matrix.GetCurve(source, destination), c.stored) << c.k;

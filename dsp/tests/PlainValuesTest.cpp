@@ -43,18 +43,18 @@ TEST_F(PlainValues, TopLevelPositionsReadTheirModulesParameters)
         float value;
     };
     const Case cases[] = {
-        {16783, -1.0f, 1.0f},   // the glider's "On", set to 1 by the constructor
-        {16787, -1.0f, 1.0f},   // "Continuous_Tuning" at position 1
-        {16784, 1.0f, 10.0f},   // the glider's "Time", 0 to 10
-        {16782, 0.37f, 0.37f},  // the modulation system's last own parameter
-        {0, 0.7f, 2.0f},        // the first LFO cloner's "Mode", stepped 0 to 2
-        {1242, 0.9f, 0.0f},     // a matrix route: kept in arrays, read as 0
-        {16721, 0.9f, 0.0f},    // the matrix's last position
-        {19149, 0.7f, 1.0f},    // Synth1's bypass, two values
-        {19702, 1.0f, 75.0f},   // the arpeggiator's local 13, 50 to 75
-        {20028, 0.42f, 2.0f},   // the arpeggiator's "RepeatCycles", seven steps 0 to 6
-        {20029, 0.25f, 0.25f},  // "MasterVuL"
-        {20030, 0.75f, 0.75f},  // "MasterVuR"
+        {16783, -1.0f, 1.0f},  // the glider's "On", set to 1 by the constructor
+        {16787, -1.0f, 1.0f},  // "Continuous_Tuning" at position 1
+        {16784, 1.0f, 10.0f},  // the glider's "Time", 0 to 10
+        {16782, 0.37f, 0.37f}, // the modulation system's last own parameter
+        {0, 0.7f, 2.0f},       // the first LFO cloner's "Mode", stepped 0 to 2
+        {1242, 0.9f, 0.0f},    // a matrix route: kept in arrays, read as 0
+        {16721, 0.9f, 0.0f},   // the matrix's last position
+        {19149, 0.7f, 1.0f},   // Synth1's bypass, two values
+        {19702, 1.0f, 75.0f},  // the arpeggiator's local 13, 50 to 75
+        {20028, 0.42f, 2.0f},  // the arpeggiator's "RepeatCycles", seven steps 0 to 6
+        {20029, 0.25f, 0.25f}, // "MasterVuL"
+        {20030, 0.75f, 0.75f}, // "MasterVuR"
     };
     for (const Case& c : cases)
     {
@@ -98,12 +98,18 @@ TEST_F(PlainValues, ModulationSystemReadsChildrenThenItsOwnTable)
     };
     // The child ranges of the modulation system, each at its edges.
     const Case cases[] = {
-        {99, "LFO2_LFO_CurrentValueLFeedback"},   {100, "Random1_Turing_Mode"},
-        {135, "Random2_Turing_Amp"},          {136, "Random1_RandSnH_Mode"},
-        {187, "Random2_RandSnH_RiseTime"},    {188, "Function1_MultiPointEnvelope_Mode"},
-        {889, "Function2_MultiPointEnvelope_EnvMode"},          {890, "Synth1_VCAEnv_ADSR_Attack"},
-        {1111, "LayerB_Filter_Env_MinAttackWithDelay"}, {1112, "Velo_Curve_LastActivePointIndex"},
-        {1241, "MPE_Curve_RandomY4"},          {16722, "Modwheel"},
+        {99, "LFO2_LFO_CurrentValueLFeedback"},
+        {100, "Random1_Turing_Mode"},
+        {135, "Random2_Turing_Amp"},
+        {136, "Random1_RandSnH_Mode"},
+        {187, "Random2_RandSnH_RiseTime"},
+        {188, "Function1_MultiPointEnvelope_Mode"},
+        {889, "Function2_MultiPointEnvelope_EnvMode"},
+        {890, "Synth1_VCAEnv_ADSR_Attack"},
+        {1111, "LayerB_Filter_Env_MinAttackWithDelay"},
+        {1112, "Velo_Curve_LastActivePointIndex"},
+        {1241, "MPE_Curve_RandomY4"},
+        {16722, "Modwheel"},
     };
     float value = 0.0f;
     for (const Case& c : cases)

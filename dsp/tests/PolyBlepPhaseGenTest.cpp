@@ -146,10 +146,9 @@ TEST(PolyBlepPhaseGen, FrequencyModulationAddsHertzPerSampleAndMayRunThroughZero
         // 100 Hz pushed by -300 Hz: backwards at 200 Hz, with the backward
         // wrap flagged and its distances measured backwards.
         PhaseGen gen("PolyBlepPhaseGen");
-        const auto out = RunGen(gen,
-                                {Value(PhaseGen::kFrequency, 100.0f), Value(PhaseGen::kFMOn, 1.0f),
-                                 Value(PhaseGen::kHSMaster, 1.0f)},
-                                4790, {{0.0f}, {0.0f}, {0.0f}, {-300.0f}});
+        const auto out = RunGen(
+            gen, {Value(PhaseGen::kFrequency, 100.0f), Value(PhaseGen::kFMOn, 1.0f), Value(PhaseGen::kHSMaster, 1.0f)},
+            4790, {{0.0f}, {0.0f}, {0.0f}, {-300.0f}});
         const float inc = -200.0f / kRate;
         int wraps = 0;
         for (std::size_t n = 1; n < out[0].size(); ++n)
@@ -173,10 +172,9 @@ TEST(PolyBlepPhaseGen, SyncEventRestartsAtTheSubSamplePosition)
     std::vector<float> since(16, 50.0f);
     sync[9] = 1.0f;
     since[9] = 0.25f;
-    const auto out = RunGen(gen,
-                            {Value(PhaseGen::kFrequency, 480.0f), Value(PhaseGen::kHSSlave, 1.0f),
-                             Value(PhaseGen::kHSMaster, 1.0f)},
-                            16, {sync, toNext, since});
+    const auto out = RunGen(
+        gen, {Value(PhaseGen::kFrequency, 480.0f), Value(PhaseGen::kHSSlave, 1.0f), Value(PhaseGen::kHSMaster, 1.0f)},
+        16, {sync, toNext, since});
     EXPECT_FLOAT_EQ(out[0][9], 0.0025f);
     EXPECT_EQ(out[2][9], 1.0f);
     EXPECT_FLOAT_EQ(out[0][10], 0.0125f);
@@ -211,8 +209,8 @@ TEST(PolyBlepPhaseGen, SlaveThatIsNotMasterForwardsTheMastersStream)
     std::vector<float> sync = {0, 0, 1, 0, 0, 0, 1, 0};
     std::vector<float> toNext = {2, 1, 4, 3, 2, 1, 4, 3};
     std::vector<float> since = {2, 3, 0.5f, 1.5f, 2.5f, 3.5f, 0.5f, 1.5f};
-    const auto out = RunGen(gen, {Value(PhaseGen::kFrequency, 4800.0f), Value(PhaseGen::kHSSlave, 1.0f)}, 8,
-                            {sync, toNext, since});
+    const auto out =
+        RunGen(gen, {Value(PhaseGen::kFrequency, 4800.0f), Value(PhaseGen::kHSSlave, 1.0f)}, 8, {sync, toNext, since});
     EXPECT_EQ(out[2], sync);
     EXPECT_EQ(out[3], toNext);
     EXPECT_EQ(out[4], since);
@@ -232,7 +230,8 @@ TEST(PolyBlepPhaseGen, EveryChangeOfOnRestartsThePhaseButARepeatedValueDoesNot)
             module.SetParameter(PhaseGen::kOn, 0.9f); // unchanged
     };
     const auto out = harness::Render(
-        gen, {harness::Position(PhaseGen::kOn, 0.7f), Value(PhaseGen::kPhase0, 0.5f), Value(PhaseGen::kFrequency, 480.0f)},
+        gen,
+        {harness::Position(PhaseGen::kOn, 0.7f), Value(PhaseGen::kPhase0, 0.5f), Value(PhaseGen::kFrequency, 480.0f)},
         spec);
     EXPECT_NEAR(out[0][15], 0.66f, 1e-6);
     EXPECT_NEAR(out[0][16], 0.51f, 1e-6);
@@ -314,10 +313,8 @@ TEST(PolyBlepPhaseGen, MissingSyncOrModulationInputsTurnThoseFeaturesOff)
 {
     PhaseGen gen("PolyBlepPhaseGen");
     // Slave and FM on, but the context carries no input channels at all.
-    const auto out = RunGen(gen,
-                            {Value(PhaseGen::kFrequency, 480.0f), Value(PhaseGen::kHSSlave, 1.0f),
-                             Value(PhaseGen::kFMOn, 1.0f)},
-                            32);
+    const auto out = RunGen(
+        gen, {Value(PhaseGen::kFrequency, 480.0f), Value(PhaseGen::kHSSlave, 1.0f), Value(PhaseGen::kFMOn, 1.0f)}, 32);
     EXPECT_FLOAT_EQ(out[0][31], 0.32f);
     EXPECT_FLOAT_EQ(out[1][31], 0.01f);
 }

@@ -115,8 +115,8 @@ TEST(PolyBlepPostFilter, OffPassesTheInputAndSwitchingOnStartsFromAClearedLine)
 TEST(PolyBlepPostFilter, RestoresTheUpperHarmonicsOfABandLimitedSaw)
 {
     PolyBlepPhaseGenBase<true> gen("PolyBlepPhaseGen");
-    const auto stream = harness::Render(
-        gen, {Value(0, 1.0f), Value(PolyBlepPhaseGenBase<true>::kFrequency, 440.0f)}, 36864, kRate);
+    const auto stream =
+        harness::Render(gen, {Value(0, 1.0f), Value(PolyBlepPhaseGenBase<true>::kFrequency, 440.0f)}, 36864, kRate);
     PolyBlepSawBase<true> saw("PolyBlepSaw");
     harness::RenderSpec spec;
     spec.frames = 36864;

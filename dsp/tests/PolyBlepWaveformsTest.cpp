@@ -154,7 +154,8 @@ TEST(PolyBlepSaw, HarmonicsOf440HzAndFarLessAliasingWithAntiAliasing)
     // The saw's harmonic n has amplitude 2/(pi n); the two-sample smoothing
     // softens the upper ones a little (the post filter's job to restore).
     for (int n = 1; n <= 8; ++n)
-        EXPECT_NEAR(harness::DftMagnitude(smooth, 440.0 * n, kRate, 2048, 32768), 2.0 / (M_PI * n), 0.05 * 2.0 / (M_PI * n))
+        EXPECT_NEAR(harness::DftMagnitude(smooth, 440.0 * n, kRate, 2048, 32768), 2.0 / (M_PI * n),
+                    0.05 * 2.0 / (M_PI * n))
             << "harmonic " << n;
     const harness::Spectrum spectrum = harness::PowerSpectrum(smooth, kRate, 32768, 2048);
     EXPECT_NEAR(double(spectrum.PeakBin()) * spectrum.binHz, 440.0, spectrum.binHz);
@@ -231,11 +232,11 @@ TEST(PolyBlepWaveforms, FourLaneLoopsFollowTheOneSampleRule)
                     if (kind.name == std::string("saw"))
                         expected = FreeRunningSample(SawShape(), phi, delta);
                     else if (kind.name == std::string("square"))
-                        expected = FreeRunningSample(
-                            SquareShape(modulated ? Square::WidthOf(width[n]) : 0.3f), phi, delta);
+                        expected =
+                            FreeRunningSample(SquareShape(modulated ? Square::WidthOf(width[n]) : 0.3f), phi, delta);
                     else
-                        expected = FreeRunningSample(
-                            TriangleShape(modulated ? Triangle::WidthOf(width[n]) : 0.3f), phi, delta);
+                        expected = FreeRunningSample(TriangleShape(modulated ? Triangle::WidthOf(width[n]) : 0.3f), phi,
+                                                     delta);
                     worst = std::max(worst, std::fabs(double(out[n]) - expected));
                 }
                 EXPECT_LT(worst, 2e-4) << kind.name << " fm " << perSample << " pwm " << modulated;
@@ -270,9 +271,10 @@ TEST(PolyBlepWaveforms, BlockOutsideTheMultipleOfFourContractGetsEverySample)
         for (std::size_t n = 0; n < 7; ++n)
         {
             const float phi = stream[0][n];
-            const float expected = kind.name == std::string("saw")      ? FreeRunningSample(SawShape(), phi, 0.01f)
-                                   : kind.name == std::string("square") ? FreeRunningSample(SquareShape(0.5f), phi, 0.01f)
-                                                                        : FreeRunningSample(TriangleShape(0.5f), phi, 0.01f);
+            const float expected = kind.name == std::string("saw") ? FreeRunningSample(SawShape(), phi, 0.01f)
+                                   : kind.name == std::string("square")
+                                       ? FreeRunningSample(SquareShape(0.5f), phi, 0.01f)
+                                       : FreeRunningSample(TriangleShape(0.5f), phi, 0.01f);
             EXPECT_NEAR(out[n], expected, 1e-5) << kind.name << " " << n;
         }
         EXPECT_EQ(out[7], 7.0f) << kind.name;
@@ -581,13 +583,13 @@ TEST(PolyBlepSquare, WidthsAtAndBeyondTheEnds)
         float input;
         float width;
     };
-    for (const Modulation& m : {Modulation{1.3f, 1.0f}, Modulation{-0.5f, 0.0f}, Modulation{0.25f, 0.25f},
-                                Modulation{NAN, 0.0f}})
+    for (const Modulation& m :
+         {Modulation{1.3f, 1.0f}, Modulation{-0.5f, 0.0f}, Modulation{0.25f, 0.25f}, Modulation{NAN, 0.0f}})
         EXPECT_EQ(Square::WidthOf(m.input), m.width) << m.input;
 
     Square modulated("PolyBlepSquare");
-    const auto out = Drive(modulated, {Value(kAAOn, 1.0f), Value(Square::kPWMOn, 1.0f)}, stream,
-                           std::vector<float>(1024, 1.3f));
+    const auto out =
+        Drive(modulated, {Value(kAAOn, 1.0f), Value(Square::kPWMOn, 1.0f)}, stream, std::vector<float>(1024, 1.3f));
     EXPECT_NEAR(harness::Mean(out), 1.0, 1e-6);
 }
 

@@ -152,10 +152,20 @@ TEST(ProcessorFactory, SliceSizeIsAboutOneMillisecondInGroupsOfFour)
     };
     const float infinity = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        {44100.0f, 44},  {48000.0f, 48},  {88200.0f, 88},   {96000.0f, 96},
-        {176400.0f, 176}, {192000.0f, 192}, {352800.0f, 352}, {384000.0f, 384},
+        {44100.0f, 44},
+        {48000.0f, 48},
+        {88200.0f, 88},
+        {96000.0f, 96},
+        {176400.0f, 176},
+        {192000.0f, 192},
+        {352800.0f, 352},
+        {384000.0f, 384},
         // Outside the range: clamped to it.
-        {500000.0f, 384}, {infinity, 384}, {22050.0f, 44}, {0.0f, 44}, {-48000.0f, 44},
+        {500000.0f, 384},
+        {infinity, 384},
+        {22050.0f, 44},
+        {0.0f, 44},
+        {-48000.0f, 44},
         {std::nanf(""), 44},
     };
     for (const Case& c : cases)
@@ -170,8 +180,8 @@ TEST(ProcessorFactory, SetupPreparesTheTopLevelForTheClampedRate)
         float prepared;
         uint32_t frames;
     };
-    for (const Case& c : {Case{48000.0f, 48000.0f, 48}, Case{22050.0f, 44100.0f, 44},
-                          Case{500000.0f, 384000.0f, 384}, Case{std::nanf(""), 44100.0f, 44}})
+    for (const Case& c : {Case{48000.0f, 48000.0f, 48}, Case{22050.0f, 44100.0f, 44}, Case{500000.0f, 384000.0f, 384},
+                          Case{std::nanf(""), 44100.0f, 44}})
     {
         Library library;
         EXPECT_TRUE(library.Face().SetupProcessing(&c.requested)) << c.requested;

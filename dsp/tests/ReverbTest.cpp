@@ -184,8 +184,7 @@ TEST(DattorroCore, SizeOffsetInputIsClampedToTheSizeRange)
         harness::Render(core, {}, spec);
         const float expected = std::clamp(1.0f + 0.1f * offset, 0.1f, 1.9f);
         EXPECT_NEAR(core.GetSize(), expected, 1e-5) << offset;
-        EXPECT_EQ(core.GetLength(DattorroCore::kD1),
-                  std::int32_t(4217.0f * (48000.0f * 3.360102e-5f) * core.GetSize()))
+        EXPECT_EQ(core.GetLength(DattorroCore::kD1), std::int32_t(4217.0f * (48000.0f * 3.360102e-5f) * core.GetSize()))
             << offset;
     }
 }
@@ -316,8 +315,7 @@ TEST(Reverb, WidthAndOutputGain)
     const auto right = Noise(frames, 32);
     {
         Reverb mono;
-        const auto out =
-            RenderStereo(mono, {Value(Reverb::kWet, 1.0f), Value(Reverb::kMSMix, 0.0f)}, left, right);
+        const auto out = RenderStereo(mono, {Value(Reverb::kWet, 1.0f), Value(Reverb::kMSMix, 0.0f)}, left, right);
         EXPECT_GT(harness::Rms(out[0], 6000), 0.005);
         EXPECT_LT(MaxDifference(out[0], out[1]), 1e-6);
     }
@@ -405,8 +403,8 @@ TEST(EffectsAudioThread, NoEffectAllocatesWhileRunningWithLiveModulation)
                   delete block;
               }),
               1);
-    Module* modules[] = {&delay, &chorus, &flanger, &bel,   &phaser, &phaserFilter, &pan,
-                         &tape,  &octaver, &juno,  &unison, &core,  &reverb};
+    Module* modules[] = {&delay, &chorus,  &flanger, &bel,    &phaser, &phaserFilter, &pan,
+                         &tape,  &octaver, &juno,    &unison, &core,   &reverb};
     for (Module* module : modules)
     {
         EXPECT_EQ(AllocationsWhileRunning(*module), 0) << module->name;

@@ -69,18 +69,17 @@ TEST(SampleAnalysis, NormalisationGainRules)
         float gainDb;
     };
     const Case cases[] = {
-        {{0.1f, 0.5f, -0.2f, 0.3f, 0.0f}, {}, 2.0f, 6.0206f},          // peak 0.5
-        {{0.3f, -0.8f, 0.1f, 0.2f, 0.05f}, {}, 1.25f, 1.9382f},        // negative peak counts
-        {{0.001f, -0.0009f, 0.0f}, {}, 1.0f, 0.0f},                    // -60 dBFS or less: unchanged
-        {{0.0f, 0.0f, 0.0f, 0.0f}, {}, 1.0f, 0.0f},                    // silence
-        {{0.2f, -0.1f, 0.1f}, {0.4f, -0.25f, 0.0f}, 2.5f, 7.9588f},    // stereo: the louder channel
+        {{0.1f, 0.5f, -0.2f, 0.3f, 0.0f}, {}, 2.0f, 6.0206f},       // peak 0.5
+        {{0.3f, -0.8f, 0.1f, 0.2f, 0.05f}, {}, 1.25f, 1.9382f},     // negative peak counts
+        {{0.001f, -0.0009f, 0.0f}, {}, 1.0f, 0.0f},                 // -60 dBFS or less: unchanged
+        {{0.0f, 0.0f, 0.0f, 0.0f}, {}, 1.0f, 0.0f},                 // silence
+        {{0.2f, -0.1f, 0.1f}, {0.4f, -0.25f, 0.0f}, 2.5f, 7.9588f}, // stereo: the louder channel
     };
     for (const Case& c : cases)
     {
-        SmartSampleData sample = c.right.empty()
-                                     ? SmartSampleData(c.left, Quilvane::SF_INSTRUMENT{}, 44100.0f)
-                                     : SmartSampleData(c.left.size(), c.left.data(), c.right.size(), c.right.data(),
-                                                       Quilvane::SF_INSTRUMENT{}, 44100.0f);
+        SmartSampleData sample = c.right.empty() ? SmartSampleData(c.left, Quilvane::SF_INSTRUMENT{}, 44100.0f)
+                                                 : SmartSampleData(c.left.size(), c.left.data(), c.right.size(),
+                                                                   c.right.data(), Quilvane::SF_INSTRUMENT{}, 44100.0f);
         if (!c.right.empty())
             sample.Analyse();
         EXPECT_FLOAT_EQ(sample.normGain, c.gain);
@@ -112,8 +111,8 @@ TEST(SampleAnalysis, SoxFilesComeOutAtFullScale)
     const Case cases[] = {{1, "-6"}, {2, "-12"}, {1, "-70"}};
     for (const Case& c : cases)
     {
-        const std::string path = samplefiles::ScratchPath(std::string("analysis_") + std::to_string(c.channels) +
-                                                          "_" + c.gain + ".wav");
+        const std::string path =
+            samplefiles::ScratchPath(std::string("analysis_") + std::to_string(c.channels) + "_" + c.gain + ".wav");
         const std::string command = "sox -q -n -r 44100 -c " + std::to_string(c.channels) + " -b 24 " +
                                     testsupport::ShellQuote(path) + " synth 0.5 sine 440 gain " + c.gain;
         ASSERT_EQ(testsupport::RunCommand(command), 0);
@@ -126,10 +125,9 @@ TEST(SampleAnalysis, SoxFilesComeOutAtFullScale)
         std::vector<float> left;
         std::vector<float> right;
         ASSERT_TRUE(Quilvane::SndFileReader::ReadChannels(file, left, right, 0));
-        SmartSampleData sample = right.empty()
-                                     ? SmartSampleData(left, Quilvane::SF_INSTRUMENT{}, 44100.0f)
-                                     : SmartSampleData(left.size(), left.data(), right.size(), right.data(),
-                                                       Quilvane::SF_INSTRUMENT{}, 44100.0f);
+        SmartSampleData sample = right.empty() ? SmartSampleData(left, Quilvane::SF_INSTRUMENT{}, 44100.0f)
+                                               : SmartSampleData(left.size(), left.data(), right.size(), right.data(),
+                                                                 Quilvane::SF_INSTRUMENT{}, 44100.0f);
         if (!right.empty())
             sample.Analyse();
         const bool audible = filePeak > 0.001;

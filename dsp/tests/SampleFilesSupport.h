@@ -39,9 +39,8 @@ inline std::string ScratchPath(const std::string& name)
 inline std::string MakeSine(const std::string& name, int rate, int channels, const std::string& length)
 {
     const std::string path = ScratchPath(name);
-    const std::string command = "sox -q -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) +
-                                " -b 16 " + testsupport::ShellQuote(path) + " synth " + length +
-                                " sine 440 gain -6";
+    const std::string command = "sox -q -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b 16 " +
+                                testsupport::ShellQuote(path) + " synth " + length + " sine 440 gain -6";
     return testsupport::RunCommand(command) == 0 ? path : std::string();
 }
 
@@ -49,7 +48,8 @@ inline std::string MakeSine(const std::string& name, int rate, int channels, con
 inline std::string Soxi(const std::string& flag, const std::string& path)
 {
     std::string answer;
-    if (std::FILE* pipe = ::popen(("soxi -" + flag + " " + testsupport::ShellQuote(path) + " 2>/dev/null").c_str(), "r"))
+    if (std::FILE* pipe =
+            ::popen(("soxi -" + flag + " " + testsupport::ShellQuote(path) + " 2>/dev/null").c_str(), "r"))
     {
         char buffer[256];
         while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-using Quilvane::Processor::VornakSampleManager;
 using Quilvane::dsp::SmartSampleData;
+using Quilvane::Processor::VornakSampleManager;
 using namespace samplefiles;
 
 namespace
@@ -56,18 +56,17 @@ TEST(SmartSampleData, NormalisesToFullScaleByTheLouderChannel)
         float gain;
     };
     const Case cases[] = {
-        {{0.25f, -0.5f, 0.1f, 0.0f}, {}, 2.0f},                         // a peak of 0.5 doubles
-        {{-0.8f, 0.3f, 0.0f, 0.1f}, {}, 1.25f},                         // the magnitude counts
-        {{0.001f, -0.0005f, 0.0f, 0.0f}, {}, 1.0f},                     // -60 dBFS or less stays
-        {{0.0f, 0.0f, 0.0f, 0.0f}, {}, 1.0f},                           // silence stays
-        {{0.1f, 0.2f, 0.1f, 0.0f}, {0.4f, -0.1f, 0.0f, 0.0f}, 2.5f},    // one gain for both channels
+        {{0.25f, -0.5f, 0.1f, 0.0f}, {}, 2.0f},                      // a peak of 0.5 doubles
+        {{-0.8f, 0.3f, 0.0f, 0.1f}, {}, 1.25f},                      // the magnitude counts
+        {{0.001f, -0.0005f, 0.0f, 0.0f}, {}, 1.0f},                  // -60 dBFS or less stays
+        {{0.0f, 0.0f, 0.0f, 0.0f}, {}, 1.0f},                        // silence stays
+        {{0.1f, 0.2f, 0.1f, 0.0f}, {0.4f, -0.1f, 0.0f, 0.0f}, 2.5f}, // one gain for both channels
     };
     for (const Case& c : cases)
     {
-        SmartSampleData sample = c.right.empty()
-                                     ? SmartSampleData(c.left, instrument, 48000.0f)
-                                     : SmartSampleData(c.left.size(), c.left.data(), c.right.size(), c.right.data(),
-                                                       instrument, 48000.0f);
+        SmartSampleData sample = c.right.empty() ? SmartSampleData(c.left, instrument, 48000.0f)
+                                                 : SmartSampleData(c.left.size(), c.left.data(), c.right.size(),
+                                                                   c.right.data(), instrument, 48000.0f);
         if (!c.right.empty())
             sample.Analyse();
         EXPECT_FLOAT_EQ(sample.normGain, c.gain);

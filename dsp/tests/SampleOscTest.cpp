@@ -91,14 +91,11 @@ TEST(SampleGranularOsc, ParameterTableNamesAndDefaults)
         std::uint32_t position;
         const char* name;
     };
-    const NameCase names[] = {{22, "SampleGranularOsc_Start"},
-                              {30, "SampleGranularOsc_Slot1_Transpose"},
-                              {35, "SampleGranularOsc_Slot6_Transpose"},
-                              {22 + 85, "SampleGranularOsc_Slot6_CrossFade"},
-                              {22 + 86, "SampleGranularOsc_SampleMode"},
-                              {22 + 145, "SampleGranularOsc_DoubleCrossModConnected"},
-                              {0, "SampleGranularOsc_Unison_Mode"},
-                              {8, "SampleGranularOsc_GranularPhaseHelper_Mode"}};
+    const NameCase names[] = {
+        {22, "SampleGranularOsc_Start"},           {30, "SampleGranularOsc_Slot1_Transpose"},
+        {35, "SampleGranularOsc_Slot6_Transpose"}, {22 + 85, "SampleGranularOsc_Slot6_CrossFade"},
+        {22 + 86, "SampleGranularOsc_SampleMode"}, {22 + 145, "SampleGranularOsc_DoubleCrossModConnected"},
+        {0, "SampleGranularOsc_Unison_Mode"},      {8, "SampleGranularOsc_GranularPhaseHelper_Mode"}};
     for (const NameCase& c : names)
     {
         std::string name;
@@ -180,8 +177,8 @@ TEST(SampleGranularOsc, KeyMapsChooseTheSlots)
         SetOwnPosition(osc, Osc::kSamplePick, 1.0f);
         Quilvane::dsp::ProcessContext none;
         osc.ChooseSlot(none);
-        EXPECT_EQ(osc.CurrentSlot(), c.expected) << "mode " << c.mode << " note " << c.note << " velocity "
-                                                 << c.velocity;
+        EXPECT_EQ(osc.CurrentSlot(), c.expected)
+            << "mode " << c.mode << " note " << c.note << " velocity " << c.velocity;
     }
 }
 
@@ -216,12 +213,12 @@ TEST(SampleGranularOsc, SlotHandOverKeepsListsConsistent)
 }
 
 /** The 1 kHz sine written by sox, decoded by the sound-file binding. */
-std::unique_ptr<SmartSampleData> SoxSine(const std::string& name, int rate, const std::string& length,
-                                         double frequency, int channels)
+std::unique_ptr<SmartSampleData> SoxSine(const std::string& name, int rate, const std::string& length, double frequency,
+                                         int channels)
 {
     const std::string path = samplefiles::ScratchPath(name);
-    const std::string command = "sox -q -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) +
-                                " -b 16 " + testsupport::ShellQuote(path) + " synth " + length + " sine " +
+    const std::string command = "sox -q -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b 16 " +
+                                testsupport::ShellQuote(path) + " synth " + length + " sine " +
                                 std::to_string(frequency) + " gain -6";
     if (testsupport::RunCommand(command) != 0)
         return nullptr;
@@ -795,7 +792,7 @@ TEST(SampleGranularFx, TiltFilterCornersFollowTheFilterValue)
         double maxGainDb;
     };
     const Case cases[] = {
-        {0.0f, 1000.0, -0.1, 0.1},     // 20 Hz to 20 kHz: the middle passes
+        {0.0f, 1000.0, -0.1, 0.1},      // 20 Hz to 20 kHz: the middle passes
         {-1.0f, 1000.0, -200.0, -60.0}, // low-pass at 19.5 Hz
         {1.0f, 1000.0, -200.0, -60.0},  // high-pass at 20480 Hz
         {-0.5f, 625.0, -3.2, -2.8},     // low-pass corner at 625 Hz: -3 dB
@@ -823,7 +820,8 @@ TEST(SampleGranularFx, BitCrusherQuantisesAndGates)
         float plainBits;
         float threshold;
     };
-    const Case cases[] = {{16.0f, 16.0f, 1.0f / 65536.0f}, {6.0f, 12.0f, 1.0f / 256.0f}, {10.0f, 12.0f, 1.0f / 4096.0f}};
+    const Case cases[] = {
+        {16.0f, 16.0f, 1.0f / 65536.0f}, {6.0f, 12.0f, 1.0f / 256.0f}, {10.0f, 12.0f, 1.0f / 4096.0f}};
     for (const Case& c : cases)
     {
         settings.SetDepth(c.bits, c.plainBits);

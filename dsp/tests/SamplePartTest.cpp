@@ -40,8 +40,8 @@ double NoteHz(double note)
 
 void MakeSine(const std::string& path, double hz, double seconds)
 {
-    const std::string command = "sox -n -r 44100 -b 16 -c 1 " + testsupport::ShellQuote(path) + " synth "
-                                + std::to_string(seconds) + " sine " + std::to_string(hz) + " vol 0.5";
+    const std::string command = "sox -n -r 44100 -b 16 -c 1 " + testsupport::ShellQuote(path) + " synth " +
+                                std::to_string(seconds) + " sine " + std::to_string(hz) + " vol 0.5";
     ASSERT_EQ(testsupport::RunCommand(command), 0) << command;
 }
 
@@ -87,8 +87,8 @@ struct EngineRig
                 for (std::uint32_t slot = 0; slot < 2; ++slot)
                 {
                     const LoadState state = pool->State(slot);
-                    settled = settled && state != LoadState::Requested && state != LoadState::Loading
-                              && state != LoadState::PathChanged;
+                    settled = settled && state != LoadState::Requested && state != LoadState::Loading &&
+                              state != LoadState::PathChanged;
                 }
             if (settled)
                 return true;
@@ -206,11 +206,9 @@ TEST(SamplePartMath, PitchOffsetOfTheVoicePlayer)
         float note, freq, coarse, layerTuning, fine, cents;
     };
     const Case cases[] = {
-        {69, 440.0f, 0, 0, 0, 0.0f},
-        {60, 523.25f, 0, 0, 0, 1200.0f},
+        {69, 440.0f, 0, 0, 0, 0.0f},       {60, 523.25f, 0, 0, 0, 1200.0f},
         {60, 261.63f, 20, 10, 0, 2400.0f}, // coarse + layer tuning clamped to 24
-        {60, 261.63f, 0, 0, 0.5f, 50.0f},
-        {127, static_cast<float>(NoteHz(120)), 12, 0, 0, 500.0f},
+        {60, 261.63f, 0, 0, 0.5f, 50.0f},  {127, static_cast<float>(NoteHz(120)), 12, 0, 0, 500.0f},
     };
     SFZVoicePlayer& player = engine.GetPlayer(0);
     for (const Case& c : cases)

@@ -53,8 +53,8 @@ TEST(ScaleQuantizer, QuantizeSnapsWithinTheOctaveForNegativeOffsetsToo)
 {
     ScaleQuantizer triad;
     triad.SetScale(145);
-    const std::pair<int, int> triadCases[] = {{0, 0},    {1, 0},    {2, 0},   {3, 4},     {6, 7},    {10, 12},
-                                              {11, 12},  {12, 12},  {14, 12}, {-1, 0},    {-2, 0},   {-3, -5},
+    const std::pair<int, int> triadCases[] = {{0, 0},     {1, 0},     {2, 0},   {3, 4},     {6, 7},    {10, 12},
+                                              {11, 12},   {12, 12},   {14, 12}, {-1, 0},    {-2, 0},   {-3, -5},
                                               {-12, -12}, {-13, -12}, {25, 24}, {-25, -24}, {-26, -24}};
     for (const auto& [n, expected] : triadCases)
         EXPECT_EQ(triad.Quantize(n), expected) << n;

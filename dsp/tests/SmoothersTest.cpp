@@ -101,8 +101,8 @@ TEST(SmoothersTest, SlewRateBlockMatchesSteps)
         std::uint32_t mN;
     };
     const Case cases[] = {
-        {0.1f, 0.0f, 0.25f, 8},   {0.1f, 1.0f, 0.75f, 8},   {0.01f, 0.0f, 1.0f, 16}, // target not reached
-        {0.01f, 1.0f, -1.0f, 12}, {0.3f, -0.2f, 0.7f, 6},   {0.05f, 0.3f, 0.7f, 8},
+        {0.1f, 0.0f, 0.25f, 8},   {0.1f, 1.0f, 0.75f, 8}, {0.01f, 0.0f, 1.0f, 16}, // target not reached
+        {0.01f, 1.0f, -1.0f, 12}, {0.3f, -0.2f, 0.7f, 6}, {0.05f, 0.3f, 0.7f, 8},
         {0.2f, 0.4f, 0.4f, 4},    {0.0f, 0.0f, 1.0f, 4}, // no rate: stays
     };
     for (const Case& c : cases)
@@ -156,8 +156,10 @@ TEST(SmoothersTest, SlewRateCoefficientFromDistanceTimeAndSampleRate)
         float mDistance, mTime, mSampleRate;
         std::uint32_t mStepCount;
     };
-    const Case cases[] = {
-        {1.0f, 0.1f, 48000.0f, 1}, {1.0f, 0.05f, 44100.0f, 1}, {0.37f, 0.04f, 96000.0f, 1}, {2.0f, 0.025f, 48000.0f, 4}};
+    const Case cases[] = {{1.0f, 0.1f, 48000.0f, 1},
+                          {1.0f, 0.05f, 44100.0f, 1},
+                          {0.37f, 0.04f, 96000.0f, 1},
+                          {2.0f, 0.025f, 48000.0f, 4}};
     for (const Case& c : cases)
     {
         SmootherSRL smoother(c.mTime);
@@ -316,9 +318,8 @@ TEST(SmoothersTest, InterpolatingBlockMatchesSteps)
         std::vector<std::uint32_t> mBlocks;
     };
     const Case cases[] = {
-        {48000.0, 0.01, 64, 0.0f, 1.0f, {64, 64, 64}},
-        {48000.0, 0.01, 64, 0.0f, 1.0f, {32, 32, 128}},
-        {44100.0, 0.005, 16, 1.0f, -2.0f, {12, 8, 40}},  // ramp ends inside a block
+        {48000.0, 0.01, 64, 0.0f, 1.0f, {64, 64, 64}},    {48000.0, 0.01, 64, 0.0f, 1.0f, {32, 32, 128}},
+        {44100.0, 0.005, 16, 1.0f, -2.0f, {12, 8, 40}},   // ramp ends inside a block
         {96000.0, 0.002, 10, 0.2f, 0.9f, {16, 3, 5, 64}}, // lengths not multiples of 4
         {48000.0, 0.0002, 32, -1.0f, 1.0f, {64, 64}},     // fast: snaps onto the target
         {48000.0, 0.05, 1, 0.5f, 0.25f, {8, 8}},          // no ramp (L = 1)

@@ -509,10 +509,9 @@ TEST(EngineVariant, ConstructionConfiguresRangesLinksAndEngineDefaults)
         float value;
     };
     const Case values[] = {
-        {318, 1.0f},       {kVa + 45, 1.0f},  {kWt + 36, 1.0f},  {kSg + 137, 1.0f}, {kHa + 49, 1.0f},
-        {325, 1.0f},       {kVa + 25, 0.0f},  {kWt + 21, 1.0f},
-        {kWt + 25, 0.0f},  {kSg + 165, 1.0f}, {kVa + 9, -24.0f}, {kVa + 2, 0.0f},   {kSg + 10, 0.05f},
-        {kVa + 22, 0.5f},  {kWt + 30, 0.0f},  {kVa + 26, -70.0f},
+        {318, 1.0f},       {kVa + 45, 1.0f}, {kWt + 36, 1.0f}, {kSg + 137, 1.0f},  {kHa + 49, 1.0f},  {325, 1.0f},
+        {kVa + 25, 0.0f},  {kWt + 21, 1.0f}, {kWt + 25, 0.0f}, {kSg + 165, 1.0f},  {kVa + 9, -24.0f}, {kVa + 2, 0.0f},
+        {kSg + 10, 0.05f}, {kVa + 22, 0.5f}, {kWt + 30, 0.0f}, {kVa + 26, -70.0f},
     };
     for (const Case& c : values)
         EXPECT_NEAR(variant.GetParameterValue(c.position), c.value, 1e-5) << c.position;
@@ -1169,7 +1168,7 @@ TEST(SynthEngine, StereoTestAndDisplayValues)
         std::uint32_t selector;
         std::uint32_t position;
     };
-    const Case cases[] = {{0, 0, kVa + 2},  {0, 3, kVa + 41}, {1, 1, kWt + 13}, {1, 4, kWt + 31},
+    const Case cases[] = {{0, 0, kVa + 2},   {0, 3, kVa + 41}, {1, 1, kWt + 13}, {1, 4, kWt + 31},
                           {2, 0, kSg + 161}, {4, 3, kSg + 22}, {3, 0, kHa + 0},  {3, 4, kHa + 5}};
     for (const Case& c : cases)
     {
@@ -1249,11 +1248,11 @@ TEST(VCA, VolumeVelocityAndModulationGains)
         double gain;
     };
     const Case cases[] = {
-        {0.0f, 0.0f, 0.0f, 0.0f, 0.0},         // position 0: silence, not -70 dB
-        {1.0f, 0.0f, 0.0f, 0.0f, 3.981072},    // +12 dB
-        {0.5f, 0.0f, 0.0f, 0.0f, 0.3141},      // -10.05 dB
-        {0.75f, 0.0f, 1.0f, 0.5f, 3.981072},   // modulation clamps at position 1
-        {0.75f, 0.0f, 0.0f, -0.75f, 0.0},      // modulated down to position 0
+        {0.0f, 0.0f, 0.0f, 0.0f, 0.0},       // position 0: silence, not -70 dB
+        {1.0f, 0.0f, 0.0f, 0.0f, 3.981072},  // +12 dB
+        {0.5f, 0.0f, 0.0f, 0.0f, 0.3141},    // -10.05 dB
+        {0.75f, 0.0f, 1.0f, 0.5f, 3.981072}, // modulation clamps at position 1
+        {0.75f, 0.0f, 0.0f, -0.75f, 0.0},    // modulated down to position 0
         {1.0f, 0.5f, 0.0f, 0.0f, 3.981072 * 0.5},
         {1.0f, 1.0f, 0.25f, 0.0f, 3.981072 * 0.25},
     };

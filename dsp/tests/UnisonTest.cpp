@@ -79,10 +79,7 @@ struct Driver
             Block();
     }
     float Left(std::uint32_t voice, std::uint32_t frame = kBlock - 1) const { return unison.leftGains[voice][frame]; }
-    float Right(std::uint32_t voice, std::uint32_t frame = kBlock - 1) const
-    {
-        return unison.rightGains[voice][frame];
-    }
+    float Right(std::uint32_t voice, std::uint32_t frame = kBlock - 1) const { return unison.rightGains[voice][frame]; }
 
     Unison unison;
     Inputs inputs;
@@ -218,7 +215,8 @@ TEST(UnisonChordMode, VoicesTakeTheChordsIntervalsAndTheirOctaves)
         d.Start({{Unison::kMode, 1.0f}, {Unison::kChord, c.chord}, {Unison::kVoices, static_cast<float>(c.voices)}});
         ASSERT_EQ(d.unison.activeVoices, c.voices);
         for (std::uint32_t j = 0; j < c.voices; ++j)
-            EXPECT_NEAR(d.unison.ratios[j], std::exp2(c.semitones[j] / 12.0), 1e-5) << "chord " << c.chord << " voice " << j;
+            EXPECT_NEAR(d.unison.ratios[j], std::exp2(c.semitones[j] / 12.0), 1e-5)
+                << "chord " << c.chord << " voice " << j;
     }
 }
 

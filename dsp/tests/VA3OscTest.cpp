@@ -86,9 +86,9 @@ struct Fixture
         osc.SetParameter(Pos(VA3Osc::kKeyTrack), 1.0f);
         osc.SetParameterValue(Pos(VA3Osc::kFreq), 440.0f);
         // A fresh range sits at its bottom; the owner stores the neutral tunings.
-        for (std::uint32_t p : {VA3Osc::kCoarseTune, VA3Osc::kOsc1Range, VA3Osc::kOsc2Range, VA3Osc::kOsc3Range,
-                                VA3Osc::kOsc2Detune, VA3Osc::kOsc3Detune, VA3Osc::kOsc2FreqOffset,
-                                VA3Osc::kOsc3FreqOffset})
+        for (std::uint32_t p :
+             {VA3Osc::kCoarseTune, VA3Osc::kOsc1Range, VA3Osc::kOsc2Range, VA3Osc::kOsc3Range, VA3Osc::kOsc2Detune,
+              VA3Osc::kOsc3Detune, VA3Osc::kOsc2FreqOffset, VA3Osc::kOsc3FreqOffset})
             osc.SetParameterValue(Pos(p), 0.0f);
     }
     VA3Osc osc;
@@ -123,16 +123,47 @@ TEST(VA3Osc, ParameterTableHasTheUnisonsEightThenFortyOneOwn)
     ASSERT_EQ(osc.GetNumParameters(), 49u);
     EXPECT_EQ(osc.numInputs, 25u);
     EXPECT_EQ(osc.numOutputs, 3u);
-    const std::vector<std::string> own = {
-        "Freq",           "CoarseTune",         "Quantize",           "Scale",          "FineTune",
-        "ModMix",         "FMGain",             "HardSync",           "Osc1Range",      "Osc2Range",
-        "Osc3Range",      "Osc1Wave",           "Osc2Wave",           "Osc3Wave",       "Osc1PulseWidth",
-        "Osc2PulseWidth", "Osc3PulseWidth",     "Osc1Volume",         "Osc2Volume",     "Osc3Volume",
-        "Osc1Detune",     "Osc2Detune",         "Osc3Detune",         "Osc2FreqOffset", "Osc3FreqOffset",
-        "Osc2FreqOffsetMode", "Osc3FreqOffsetMode", "Osc1Key",        "Osc2Key",        "Osc3Key",
-        "Osc1FM",         "Osc2FM",             "Osc3FM",             "NoiseGain",      "NoiseType",
-        "ModOscOn",       "PitchDriftST",       "MasterTuneFactor",   "KeyTrack",       "IsStereo",
-        "CrossModConnected"};
+    const std::vector<std::string> own = {"Freq",
+                                          "CoarseTune",
+                                          "Quantize",
+                                          "Scale",
+                                          "FineTune",
+                                          "ModMix",
+                                          "FMGain",
+                                          "HardSync",
+                                          "Osc1Range",
+                                          "Osc2Range",
+                                          "Osc3Range",
+                                          "Osc1Wave",
+                                          "Osc2Wave",
+                                          "Osc3Wave",
+                                          "Osc1PulseWidth",
+                                          "Osc2PulseWidth",
+                                          "Osc3PulseWidth",
+                                          "Osc1Volume",
+                                          "Osc2Volume",
+                                          "Osc3Volume",
+                                          "Osc1Detune",
+                                          "Osc2Detune",
+                                          "Osc3Detune",
+                                          "Osc2FreqOffset",
+                                          "Osc3FreqOffset",
+                                          "Osc2FreqOffsetMode",
+                                          "Osc3FreqOffsetMode",
+                                          "Osc1Key",
+                                          "Osc2Key",
+                                          "Osc3Key",
+                                          "Osc1FM",
+                                          "Osc2FM",
+                                          "Osc3FM",
+                                          "NoiseGain",
+                                          "NoiseType",
+                                          "ModOscOn",
+                                          "PitchDriftST",
+                                          "MasterTuneFactor",
+                                          "KeyTrack",
+                                          "IsStereo",
+                                          "CrossModConnected"};
     ASSERT_EQ(own.size(), 41u);
     for (std::uint32_t i = 0; i < own.size(); ++i)
     {

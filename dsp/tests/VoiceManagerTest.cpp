@@ -19,13 +19,13 @@ struct Step
 {
     enum Op
     {
-        kBlock,      // start of a block
-        kPost,       // post-event pass after the block's events
-        kOn,         // note-ons of the keys in `args`
-        kOff,        // note-offs of the keys in `args`
-        kFinish,     // the sounds of the voices in `args` end
-        kKill,       // KillVoices(args[0])
-        kPolyphony   // ApplyPolyphony(args[0])
+        kBlock,    // start of a block
+        kPost,     // post-event pass after the block's events
+        kOn,       // note-ons of the keys in `args`
+        kOff,      // note-offs of the keys in `args`
+        kFinish,   // the sounds of the voices in `args` end
+        kKill,     // KillVoices(args[0])
+        kPolyphony // ApplyPolyphony(args[0])
     };
     Op op;
     std::vector<int> args;
@@ -92,7 +92,10 @@ const std::vector<Scenario>& Scenarios()
 {
     using S = Step;
     static const std::vector<Scenario> scenarios = {
-        {"SeventeenthNoteStealsOldestReleasedVoiceAfterItsFade", 10, 1, 2,
+        {"SeventeenthNoteStealsOldestReleasedVoiceAfterItsFade",
+         10,
+         1,
+         2,
          {{S::kBlock, {}, {}},
           {S::kOn, Range(60, 67), Starts(0, 60, 8)},
           {S::kPost, {}, {}},
@@ -107,7 +110,10 @@ const std::vector<Scenario>& Scenarios()
           {S::kBlock, {}, {}},
           {S::kPost, {}, {"freed 10", "start 10 n76"}}}},
 
-        {"WithoutReleasedVoicesTheOldestLowestVoiceIsStolenAndANoteOffCancelsIt", 10, 1, 2,
+        {"WithoutReleasedVoicesTheOldestLowestVoiceIsStolenAndANoteOffCancelsIt",
+         10,
+         1,
+         2,
          {{S::kBlock, {}, {}},
           {S::kOn, Range(60, 75), Starts(0, 60, 16)},
           {S::kPost, {}, {}},
@@ -118,7 +124,10 @@ const std::vector<Scenario>& Scenarios()
           {S::kPost, {}, {"freed 0"}},
           {S::kOn, {81}, {"start 0 n81"}}}},
 
-        {"RestrikingASoundingKeyReusesItsVoiceInMode1", 10, 1, 2,
+        {"RestrikingASoundingKeyReusesItsVoiceInMode1",
+         10,
+         1,
+         2,
          {{S::kBlock, {}, {}},
           {S::kOn, {60}, {"start 0 n60"}},
           {S::kOn, {60}, {"kill 0"}},
@@ -127,10 +136,16 @@ const std::vector<Scenario>& Scenarios()
           {S::kBlock, {}, {}},
           {S::kPost, {}, {"freed 0", "start 0 n60"}}}},
 
-        {"RestrikingInMode0TakesANewVoice", 10, 0, 2,
+        {"RestrikingInMode0TakesANewVoice",
+         10,
+         0,
+         2,
          {{S::kBlock, {}, {}}, {S::kOn, {60, 60}, {"start 0 n60", "start 1 n60"}}}},
 
-        {"AFreeVoiceThatPlayedTheKeyTakesItAgainWithoutMovingTheRoundRobin", 10, 1, 2,
+        {"AFreeVoiceThatPlayedTheKeyTakesItAgainWithoutMovingTheRoundRobin",
+         10,
+         1,
+         2,
          {{S::kBlock, {}, {}},
           {S::kOn, {60, 61}, {"start 0 n60", "start 1 n61"}},
           {S::kOff, {60}, {"release 0"}},
@@ -139,7 +154,10 @@ const std::vector<Scenario>& Scenarios()
           {S::kBlock, {}, {}},
           {S::kOn, {62, 60, 63}, {"start 2 n62", "start 0 n60", "start 3 n63"}}}},
 
-        {"ReleasedVoicesAreFreedOnceFinished", 10, 1, 2,
+        {"ReleasedVoicesAreFreedOnceFinished",
+         10,
+         1,
+         2,
          {{S::kBlock, {}, {}},
           {S::kOn, {60, 64, 67}, {"start 0 n60", "start 1 n64", "start 2 n67"}},
           {S::kOff, {64}, {"release 1"}},
@@ -148,14 +166,20 @@ const std::vector<Scenario>& Scenarios()
           {S::kFinish, {1, 2}, {}},
           {S::kPost, {}, {"freed 1", "freed 2"}}}},
 
-        {"MonoLegatoGlidesAndReturnsToTheHeldKey", 1, 1, 2,
+        {"MonoLegatoGlidesAndReturnsToTheHeldKey",
+         1,
+         1,
+         2,
          {{S::kBlock, {}, {}},
           {S::kOn, {60}, {"start 0 n60"}},
           {S::kOn, {62}, {"start 0 n62 legato"}},
           {S::kOff, {62}, {"start 0 n60 legato"}},
           {S::kOff, {60}, {"release 0"}}}},
 
-        {"MonoLastNoteRetriggersAfterTheFade", 0, 1, 2,
+        {"MonoLastNoteRetriggersAfterTheFade",
+         0,
+         1,
+         2,
          {{S::kBlock, {}, {}},
           {S::kOn, {60}, {"start 0 n60"}},
           {S::kOn, {62}, {"kill 0"}},
@@ -166,19 +190,28 @@ const std::vector<Scenario>& Scenarios()
           {S::kPost, {}, {"freed 0", "start 0 n60"}},
           {S::kOff, {60}, {"release 0"}}}},
 
-        {"MonoHighestNotePriorityIgnoresLowerKeys", 1, 1, 1,
+        {"MonoHighestNotePriorityIgnoresLowerKeys",
+         1,
+         1,
+         1,
          {{S::kBlock, {}, {}},
           {S::kOn, {60}, {"start 0 n60"}},
           {S::kOn, {58}, {}},
           {S::kOn, {62}, {"start 0 n62 legato"}}}},
 
-        {"MonoLowestNotePriorityIgnoresHigherKeys", 1, 1, 0,
+        {"MonoLowestNotePriorityIgnoresHigherKeys",
+         1,
+         1,
+         0,
          {{S::kBlock, {}, {}},
           {S::kOn, {60}, {"start 0 n60"}},
           {S::kOn, {62}, {}},
           {S::kOn, {58}, {"start 0 n58 legato"}}}},
 
-        {"MonoNewKeyOnAReleasedVoice", 0, 1, 2,
+        {"MonoNewKeyOnAReleasedVoice",
+         0,
+         1,
+         2,
          {{S::kBlock, {}, {}},
           {S::kOn, {60}, {"start 0 n60"}},
           {S::kOff, {60}, {"release 0"}},
@@ -189,7 +222,10 @@ const std::vector<Scenario>& Scenarios()
           {S::kFinish, {0}, {}},
           {S::kOn, {64}, {"start 0 n64"}}}},
 
-        {"MonoKeyLetGoDuringTheFadeStartsStraightIntoItsRelease", 0, 1, 2,
+        {"MonoKeyLetGoDuringTheFadeStartsStraightIntoItsRelease",
+         0,
+         1,
+         2,
          {{S::kBlock, {}, {}},
           {S::kOn, {60}, {"start 0 n60"}},
           {S::kOn, {62}, {"kill 0"}},
@@ -198,12 +234,18 @@ const std::vector<Scenario>& Scenarios()
           {S::kFinish, {0}, {}},
           {S::kPost, {}, {"freed 0", "start 0 n62", "release 0"}}}},
 
-        {"KillVoicesBeyondTheSoundingOnesAsksVoice0Again", 10, 1, 2,
+        {"KillVoicesBeyondTheSoundingOnesAsksVoice0Again",
+         10,
+         1,
+         2,
          {{S::kBlock, {}, {}},
           {S::kOn, {60, 61}, {"start 0 n60", "start 1 n61"}},
           {S::kKill, {3}, {"kill 0", "kill 1", "kill 0"}}}},
 
-        {"KillVoicesTakesReleasedVoicesFirst", 10, 1, 2,
+        {"KillVoicesTakesReleasedVoicesFirst",
+         10,
+         1,
+         2,
          {{S::kBlock, {}, {}},
           {S::kOn, {60, 61, 62}, Starts(0, 60, 3)},
           {S::kBlock, {}, {}},
@@ -211,7 +253,10 @@ const std::vector<Scenario>& Scenarios()
           {S::kOff, {63}, {"release 3"}},
           {S::kKill, {2}, {"kill 3", "kill 0"}}}},
 
-        {"FewerVoicesKillTheVoicesBeyondAndStealWithinTheRest", 10, 1, 2,
+        {"FewerVoicesKillTheVoicesBeyondAndStealWithinTheRest",
+         10,
+         1,
+         2,
          {{S::kBlock, {}, {}},
           {S::kOn, Range(60, 63), Starts(0, 60, 4)},
           {S::kPolyphony, {2}, {"kill 2", "kill 3"}},
@@ -219,7 +264,10 @@ const std::vector<Scenario>& Scenarios()
           {S::kFinish, {0, 2, 3}, {}},
           {S::kPost, {}, {"freed 0", "start 0 n64", "freed 2", "freed 3"}}}},
 
-        {"EnteringMonoKillsEverySoundingVoice", 10, 1, 2,
+        {"EnteringMonoKillsEverySoundingVoice",
+         10,
+         1,
+         2,
          {{S::kBlock, {}, {}},
           {S::kOn, {60, 61, 62}, Starts(0, 60, 3)},
           {S::kPolyphony, {0}, {"kill 0", "kill 1", "kill 2"}}}},
@@ -382,7 +430,7 @@ TEST(VoiceManager, PolyphonyValuesGiveTheVoiceCounts)
         bool mono;
         bool legato;
     };
-    const Case cases[] = {{0, 16, 0, true, false}, {1, 16, 1, true, true}, {2, 2, 2, false, false},
+    const Case cases[] = {{0, 16, 0, true, false}, {1, 16, 1, true, true},   {2, 2, 2, false, false},
                           {8, 8, 2, false, false}, {9, 12, 2, false, false}, {10, 16, 2, false, false}};
     for (const Case& c : cases)
     {

@@ -49,9 +49,9 @@ TEST_F(VornakComposition, ModulesFillTheirFixedIdRangesInOrder)
     });
     ASSERT_EQ(counts.size(), 13u);
     const std::vector<uint32_t> expectedCounts = {16783, 6, 956, 956, 54, 54, 341, 341, 171, 27, 340, 1, 1};
-    const std::vector<std::string> expectedNames = {"",         "Glider",         "LayerA", "LayerB",    "MultiSample1",
-                                                    "MultiSample2", "Synth1", "Synth2",       "MasterFX", "ChordGenerator",
-                                                    "ArpSeq",   "MasterVuL",      "MasterVuR"};
+    const std::vector<std::string> expectedNames = {
+        "",       "Glider",   "LayerA",         "LayerB", "MultiSample1", "MultiSample2", "Synth1",
+        "Synth2", "MasterFX", "ChordGenerator", "ArpSeq", "MasterVuL",    "MasterVuR"};
     EXPECT_EQ(counts, expectedCounts);
     EXPECT_EQ(names, expectedNames);
     EXPECT_EQ(processor->GetChildParameterCount(), 20031u);

@@ -28,9 +28,18 @@ public:
     }
 };
 
-float* S(std::uint32_t d) { return FakeLookup::Address(1, 0, d); }
-float* V(std::uint32_t v, std::uint32_t d) { return FakeLookup::Address(2, v, d); }
-float* E(std::uint32_t table, std::uint32_t v) { return FakeLookup::Address(3, v, table); }
+float* S(std::uint32_t d)
+{
+    return FakeLookup::Address(1, 0, d);
+}
+float* V(std::uint32_t v, std::uint32_t d)
+{
+    return FakeLookup::Address(2, v, d);
+}
+float* E(std::uint32_t table, std::uint32_t v)
+{
+    return FakeLookup::Address(3, v, table);
+}
 } // namespace
 
 TEST(VornakInputBindings, LayersTakeTheirSharedModulationsAndFilterEnvelopes)
@@ -96,7 +105,7 @@ TEST(VornakInputBindings, MultiSamplePartsTakeNineModulationsAndFourTailEntriesP
         ASSERT_EQ(table.size(), 208u);
         for (std::uint32_t v = 0; v < 16; ++v)
         {
-            const std::vector<float*> expected = {V(v, b),     V(v, b + 1), V(v, b + 2), nullptr,     nullptr,
+            const std::vector<float*> expected = {V(v, b),     V(v, b + 1), V(v, b + 2), nullptr,    nullptr,
                                                   V(v, b + 6), V(v, b + 7), V(v, b + 4), V(v, b + 5)};
             for (std::uint32_t k = 0; k < 9; ++k)
                 EXPECT_EQ(table[9 * v + k], expected[k]) << part << " " << v << " " << k;

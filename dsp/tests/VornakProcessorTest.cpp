@@ -43,7 +43,11 @@ int VoiceOf(Vornak& engine, std::uint8_t note)
 /** The frequency the first multi-sample part's player of a voice plays. */
 float PlayerFrequency(Vornak& engine, int voice)
 {
-    return engine.GetMultiSample1().GetEngine().GetPlayers().Clone(static_cast<std::uint32_t>(voice)).GetParameterValue(7);
+    return engine.GetMultiSample1()
+        .GetEngine()
+        .GetPlayers()
+        .Clone(static_cast<std::uint32_t>(voice))
+        .GetParameterValue(7);
 }
 } // namespace
 
@@ -168,10 +172,9 @@ TEST(VornakControlPass, SolosOverrideTheBypassSwitches)
 {
     VornakHost host;
     Vornak& engine = host.Engine();
-    const std::array<std::uint32_t, 4> bypassIds = {ModuleParameterId(kMultiSample1Module, 53),
-                                                    ModuleParameterId(kMultiSample2Module, 53),
-                                                    ModuleParameterId(kSynth1Module, 340),
-                                                    ModuleParameterId(kSynth2Module, 340)};
+    const std::array<std::uint32_t, 4> bypassIds = {
+        ModuleParameterId(kMultiSample1Module, 53), ModuleParameterId(kMultiSample2Module, 53),
+        ModuleParameterId(kSynth1Module, 340), ModuleParameterId(kSynth2Module, 340)};
     struct Case
     {
         std::array<float, 4> bypass;
@@ -292,8 +295,7 @@ TEST(VornakNotes, PitchBendGlidesTheVoicesIntoTheBentPitch)
     const int blocks = static_cast<int>(0.05f * kRate / static_cast<float>(host.Frames())) + 1;
     for (int i = 0; i < blocks; ++i)
         host.Slice();
-    EXPECT_NEAR(engine.GetVoiceFrequency(static_cast<std::uint32_t>(voice)), 440.0f * std::exp2(2.0f / 12.0f),
-                1e-2f);
+    EXPECT_NEAR(engine.GetVoiceFrequency(static_cast<std::uint32_t>(voice)), 440.0f * std::exp2(2.0f / 12.0f), 1e-2f);
     EXPECT_NEAR(PlayerFrequency(engine, voice), 493.8833f, 1e-2f);
 }
 
@@ -476,9 +478,9 @@ TEST(VornakFeedback, ASnapshotAndAReportPassEveryThirtyTwoGatedBlocks)
         ASSERT_EQ(PacketsWithId(opened, id).size(), 1u) << id;
         EXPECT_EQ(PacketsWithId(opened, id)[0].size, 128);
     }
-    const std::vector<std::pair<std::int32_t, std::int64_t>> reportPass = {
-        {20138, 1576}, {20139, 136}, {20174, 25},   {20175, 172},
-        {20134, 164},  {20135, 164}, {20136, 6144}, {20137, 6144}};
+    const std::vector<std::pair<std::int32_t, std::int64_t>> reportPass = {{20138, 1576}, {20139, 136}, {20174, 25},
+                                                                           {20175, 172},  {20134, 164}, {20135, 164},
+                                                                           {20136, 6144}, {20137, 6144}};
     for (int round = 0; round < 3; ++round)
     {
         // The opening block was gated block 1 of the first round.
@@ -506,8 +508,8 @@ TEST(VornakFeedback, ASnapshotAndAReportPassEveryThirtyTwoGatedBlocks)
         EXPECT_EQ(report.packets.size(), expected);
         // Two values for each of the ten displayed-voice rows.
         EXPECT_EQ(report.changes.size(), 20u);
-        for (const std::int32_t id : {924, 925, 961, 962, 998, 999, 1035, 1036, 1072, 1073, 1109, 1110, 206, 207,
-                                      557, 558, 73, 74, 98, 99})
+        for (const std::int32_t id :
+             {924, 925, 961, 962, 998, 999, 1035, 1036, 1072, 1073, 1109, 1110, 206, 207, 557, 558, 73, 74, 98, 99})
             EXPECT_EQ(ChangesWithId(report, id).size(), 1u) << id;
         if (round == 0)
         {
@@ -605,17 +607,17 @@ TEST(VornakFeedback, EachDestinationShowsThePositionOfTheParameterItDrives)
         float position;
     };
     const Case cases[] = {
-        {0, 16722 + 2, 0.4f},           // macro "Colour"
-        {2, 16722 + 1, 0.8f},           // macro "Morph"
-        {8, 16783 + 1, 0.3f},           // glide "Time"
-        {9, 0 + 15, 0.2f},              // vibrato amplitude
-        {10, 0 + 2, 0.6f},              // vibrato rate
-        {29, 18809 + 319, 0.55f},       // synth part 1 "Coarse"
-        {70, 50 + 15, 0.5f},            // LFO1 amplitude
-        {71, 50 + 6, 0.25f},            // LFO1 start phase
-        {73, 75 + 15, 0.35f},           // LFO2 amplitude
-        {139, 16789 + 948, 0.7f},       // layer A volume
-        {156, 17745 + 948, 0.45f},      // layer B volume
+        {0, 16722 + 2, 0.4f},      // macro "Colour"
+        {2, 16722 + 1, 0.8f},      // macro "Morph"
+        {8, 16783 + 1, 0.3f},      // glide "Time"
+        {9, 0 + 15, 0.2f},         // vibrato amplitude
+        {10, 0 + 2, 0.6f},         // vibrato rate
+        {29, 18809 + 319, 0.55f},  // synth part 1 "Coarse"
+        {70, 50 + 15, 0.5f},       // LFO1 amplitude
+        {71, 50 + 6, 0.25f},       // LFO1 start phase
+        {73, 75 + 15, 0.35f},      // LFO2 amplitude
+        {139, 16789 + 948, 0.7f},  // layer A volume
+        {156, 17745 + 948, 0.45f}, // layer B volume
         {171, 19689 + Quilvane::engine::ArpSeq::Position(Quilvane::engine::ArpSeq::kPitchScaleTranspose), 0.9f},
     };
     VornakHost host;
@@ -654,11 +656,14 @@ TEST(VornakLifetime, DestroyingTheProcessorEndsEveryThreadItStarted)
         // the two sample parts' instrument loaders and the modulation
         // scheduler, which name themselves once they run.
         EXPECT_EQ(threads::Count(), before + 10);
-        EXPECT_TRUE(samplefiles::RunUntil([] {}, [] {
-            return threads::CountNamed("Processing Thre") == 3 && threads::CountNamed("Resource worker") == 2 &&
-                   threads::CountNamed("WavetableLoader") == 2 && threads::CountNamed("DSP Scheduler") == 1 &&
-                   threads::CountNamed("SFZ WT") == 2;
-        }));
+        EXPECT_TRUE(samplefiles::RunUntil([] {},
+                                          [] {
+                                              return threads::CountNamed("Processing Thre") == 3 &&
+                                                     threads::CountNamed("Resource worker") == 2 &&
+                                                     threads::CountNamed("WavetableLoader") == 2 &&
+                                                     threads::CountNamed("DSP Scheduler") == 1 &&
+                                                     threads::CountNamed("SFZ WT") == 2;
+                                          }));
         host.Midi(0x90, 60, 100);
         host.Midi(0x90, 64, 100);
         host.Slice();

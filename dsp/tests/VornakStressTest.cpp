@@ -66,11 +66,11 @@ private:
 
 /** Own parameters a user plays with while the instrument sounds. */
 const std::vector<std::uint32_t> kLiveParameters = {
-    kPitchBendId,        kAfterTouchId,   kMpeEnabledId,     kMpePitchBendFirstId + 1, kMpeAftertouchFirstId,
-    kPolyphonyId,        kPolyModeId,     kMasterVolumeId,   kSynthMasterVolumeId,     kMulticoreId,
-    kGuiVisibleId,       kBypassFirstId,  kSoloFirstId + 2,  kVibratoOnFirstId + 1,    kTremoloOnFirstId,
-    kArpSeqOnId,         kOutRangeVoicesModeId, kPolyMaxAllowedCpuId, kLayerAFilterEnvPolyId, kMasterTuneId,
-    kPitchBendRangeId,   kGliderModeId,   kVeloAmpCurveOnId, kMpeBrightnessFirstId + 3, kPresetLoadingId};
+    kPitchBendId,      kAfterTouchId,         kMpeEnabledId,        kMpePitchBendFirstId + 1,  kMpeAftertouchFirstId,
+    kPolyphonyId,      kPolyModeId,           kMasterVolumeId,      kSynthMasterVolumeId,      kMulticoreId,
+    kGuiVisibleId,     kBypassFirstId,        kSoloFirstId + 2,     kVibratoOnFirstId + 1,     kTremoloOnFirstId,
+    kArpSeqOnId,       kOutRangeVoicesModeId, kPolyMaxAllowedCpuId, kLayerAFilterEnvPolyId,    kMasterTuneId,
+    kPitchBendRangeId, kGliderModeId,         kVeloAmpCurveOnId,    kMpeBrightnessFirstId + 3, kPresetLoadingId};
 } // namespace
 
 TEST(VornakStress, RendersWhileNotesParametersAndSamplesArriveFromOtherThreads)

@@ -68,10 +68,10 @@ struct LevelDesign
 };
 
 const LevelDesign kDesigns[] = {
-    {1, 51, 0.4917757f, 4096, 468, 504, 554},     {2, 96, 0.24562922f, 4096, 233, 252, 278},
-    {3, 186, 0.12277505f, 4096, 116, 126, 139},   {4, 326, 0.0612523f, 4096, 57, 63, 70},
-    {5, 601, 0.030577546f, 8192, 28, 32, 35},     {6, 1251, 0.015300343f, 8192, 14, 16, 18},
-    {7, 3001, 0.0076736882f, 16384, 7, 8, 9},     {8, 5001, 0.003822233f, 32768, 3, 4, 5},
+    {1, 51, 0.4917757f, 4096, 468, 504, 554},   {2, 96, 0.24562922f, 4096, 233, 252, 278},
+    {3, 186, 0.12277505f, 4096, 116, 126, 139}, {4, 326, 0.0612523f, 4096, 57, 63, 70},
+    {5, 601, 0.030577546f, 8192, 28, 32, 35},   {6, 1251, 0.015300343f, 8192, 14, 16, 18},
+    {7, 3001, 0.0076736882f, 16384, 7, 8, 9},   {8, 5001, 0.003822233f, 32768, 3, 4, 5},
 };
 
 // Runs first, so that several threads race to build the shared kernels.
@@ -155,7 +155,8 @@ TEST(WavetableBandLimit, LevelsAreTheZeroPhaseCircularConvolutionOfTheFrame)
         {
             double expected = 0.0;
             for (int c = -b; c <= b; ++c)
-                expected += double(kernel.halfKernel[std::abs(c)]) * frame[((int(i) + c) % int(kN) + int(kN)) % int(kN)];
+                expected +=
+                    double(kernel.halfKernel[std::abs(c)]) * frame[((int(i) + c) % int(kN) + int(kN)) % int(kN)];
             worst = std::max(worst, std::fabs(expected - mipMaps.Level(level)[i]));
         }
         EXPECT_LT(worst, 2e-5) << "level " << level;

@@ -194,7 +194,8 @@ TEST(WavetableLoader, FilesGiveTheirWholeFramesOfTheFirstChannel)
         {
             const float* level0 = loader.mMipMaps[f].Level(0);
             ASSERT_NEAR(0.001f * (static_cast<float>(f) + 0.5f), level0[kN / 2], 1e-6f) << "frame " << f;
-            ASSERT_NEAR(0.001f * (static_cast<float>(f) + 0.5f), loader.mMipMaps[f].Level(8)[kN / 2], 0.001f) << "frame " << f;
+            ASSERT_NEAR(0.001f * (static_cast<float>(f) + 0.5f), loader.mMipMaps[f].Level(8)[kN / 2], 0.001f)
+                << "frame " << f;
         }
     }
 }

@@ -113,10 +113,11 @@ TEST(WTOsc, ParameterTableHasTheUnisonsEightThenThirtyThreeOwn)
     EXPECT_EQ(21u, osc.numInputs);
     EXPECT_EQ(3u, osc.numOutputs);
     const std::pair<std::uint32_t, const char*> names[] = {
-        {0, "WTOsc_Unison_Mode"},     {7, "WTOsc_Unison_PhaseControl"},    {8, "WTOsc_Freq"},
-        {13, "WTOsc_FrameIndex"},     {20, "WTOsc_ModOscRatio"},           {25, "WTOsc_Phase"},
-        {33, "WTOsc_Sync"},           {36, "WTOsc_MasterTuneFactor"},      {38, "WTOsc_IsStereo"},
-        {40, "WTOsc_DoubleCrossModConnected"}};
+        {0, "WTOsc_Unison_Mode"},  {7, "WTOsc_Unison_PhaseControl"},
+        {8, "WTOsc_Freq"},         {13, "WTOsc_FrameIndex"},
+        {20, "WTOsc_ModOscRatio"}, {25, "WTOsc_Phase"},
+        {33, "WTOsc_Sync"},        {36, "WTOsc_MasterTuneFactor"},
+        {38, "WTOsc_IsStereo"},    {40, "WTOsc_DoubleCrossModConnected"}};
     for (const auto& [position, name] : names)
     {
         std::string text;
@@ -125,9 +126,9 @@ TEST(WTOsc, ParameterTableHasTheUnisonsEightThenThirtyThreeOwn)
     }
     // Ranges set by the constructor.
     const std::tuple<std::uint32_t, float, float> ranges[] = {
-        {WTOsc::kFine, -1.0f, 1.0f},        {WTOsc::kFreq, 0.01f, 40000.0f}, {WTOsc::kPhase, 0.0f, 2048.0f},
-        {WTOsc::kScale, 0.0f, 4095.0f},     {WTOsc::kModOscRatio, 0.0f, 49.0f}, {WTOsc::kModOscWf, 0.0f, 9.0f},
-        {WTOsc::kModOscFreq, 20.0f, 20000.0f}, {WTOsc::kSync, 0.0f, 3.0f},   {WTOsc::kPhaseTransform, 0.0f, 6.0f},
+        {WTOsc::kFine, -1.0f, 1.0f},           {WTOsc::kFreq, 0.01f, 40000.0f},    {WTOsc::kPhase, 0.0f, 2048.0f},
+        {WTOsc::kScale, 0.0f, 4095.0f},        {WTOsc::kModOscRatio, 0.0f, 49.0f}, {WTOsc::kModOscWf, 0.0f, 9.0f},
+        {WTOsc::kModOscFreq, 20.0f, 20000.0f}, {WTOsc::kSync, 0.0f, 3.0f},         {WTOsc::kPhaseTransform, 0.0f, 6.0f},
         {WTOsc::kMasterTuneFactor, 0.0f, 2.0f}};
     for (const auto& [p, low, high] : ranges)
     {
@@ -241,10 +242,8 @@ TEST(WTOsc, PitchFollowsKeyTrackingTuningAndMasterTune)
         float expected;
     };
     const Case cases[] = {
-        {1.0f, 440.0f, 0.0f, 1.0f, 440.0f},
-        {0.0f, 440.0f, 0.0f, 1.0f, 261.62558f},
-        {0.0f, 1000.0f, 12.0f, 1.0f, 523.25116f},
-        {1.0f, 300.0f, -12.0f, 1.5f, 225.0f},
+        {1.0f, 440.0f, 0.0f, 1.0f, 440.0f},       {0.0f, 440.0f, 0.0f, 1.0f, 261.62558f},
+        {0.0f, 1000.0f, 12.0f, 1.0f, 523.25116f}, {1.0f, 300.0f, -12.0f, 1.5f, 225.0f},
         {1.0f, 440.0f, 0.0f, 0.0f, 0.0f},
     };
     for (const Case& c : cases)
@@ -438,8 +437,8 @@ TEST(WTOsc, ShapeTablesAreContinuousAndFollowTheirFormulas)
     EXPECT_NEAR(4.0, WTOsc::PhaseTransformTable(6)[512], 1e-6);
 
     const std::tuple<std::uint32_t, std::uint32_t, double> folds[] = {
-        {0, 512, 1.0}, {0, 1024, 0.0}, {1, 256, 0.5}, {1, 1024, 0.0}, {1, 1536, -1.0},
-        {2, 512, 0.81 * 1.0 + 0.405 * -1.0 + 0.2025 * 0.0}};
+        {0, 512, 1.0},  {0, 1024, 0.0},  {1, 256, 0.5},
+        {1, 1024, 0.0}, {1, 1536, -1.0}, {2, 512, 0.81 * 1.0 + 0.405 * -1.0 + 0.2025 * 0.0}};
     for (const auto& [g, k, expected] : folds)
         EXPECT_NEAR(expected, WTOsc::FoldTable(g)[k], 1e-6) << "fold " << g << " entry " << k;
     for (std::uint32_t g = 0; g < WTOsc::kFoldShapeCount; ++g)
@@ -457,12 +456,25 @@ TEST(WTOsc, ScaleQuantiserMovesToTheNearestMemberTiesDownwards)
     };
     const Case cases[] = {
         // C major.
-        {0xAB5, 0, 0}, {0xAB5, 1, 0}, {0xAB5, 3, 2}, {0xAB5, 6, 5}, {0xAB5, 10, 9}, {0xAB5, 13, 12},
-        {0xAB5, 23, 23}, {0xAB5, -1, -1}, {0xAB5, -2, -3}, {0xAB5, -12, -12}, {0xAB5, -13, -13}, {0xAB5, -14, -15},
+        {0xAB5, 0, 0},
+        {0xAB5, 1, 0},
+        {0xAB5, 3, 2},
+        {0xAB5, 6, 5},
+        {0xAB5, 10, 9},
+        {0xAB5, 13, 12},
+        {0xAB5, 23, 23},
+        {0xAB5, -1, -1},
+        {0xAB5, -2, -3},
+        {0xAB5, -12, -12},
+        {0xAB5, -13, -13},
+        {0xAB5, -14, -15},
         // Root and major seventh: the search wraps around the octave.
-        {0x801, 5, 0}, {0x801, 6, 11}, {0x801, 10, 11},
+        {0x801, 5, 0},
+        {0x801, 6, 11},
+        {0x801, 10, 11},
         // No note: the root alone.
-        {0, 7, 0}, {0, 19, 12},
+        {0, 7, 0},
+        {0, 19, 12},
     };
     for (const Case& c : cases)
     {

@@ -61,8 +61,8 @@ bool LibSndFile::open_impl(const char* path, int mode, SF_INFO* info, const Open
         CLog::LogParts(kCategory, CLog::kNotice, "libsndfile: Opened sample file ", path);
         return true;
     }
-    CLog::LogParts(kCategory, CLog::kError, SourceFileName(__FILE__), ":", __LINE__, " [", "open_impl",
-                   "] ", "libsndfile error: ", ErrorText());
+    CLog::LogParts(kCategory, CLog::kError, SourceFileName(__FILE__), ":", __LINE__, " [", "open_impl", "] ",
+                   "libsndfile error: ", ErrorText());
     return false;
 }
 
@@ -70,8 +70,7 @@ bool LibSndFile::OpenVirtual(MemoryFile& memory)
 {
     Close();
     mInfo = SF_INFO{};
-    mHandle = LibSndFileLoader::Instance().sf_open_virtual(memory.GetVirtualIO(), SFM_READ, &mInfo,
-                                                           &memory);
+    mHandle = LibSndFileLoader::Instance().sf_open_virtual(memory.GetVirtualIO(), SFM_READ, &mInfo, &memory);
     return mHandle != nullptr;
 }
 
@@ -87,7 +86,7 @@ bool LibSndFile::GetInstrument(SF_INSTRUMENT* instrument)
     if (!mHandle || !instrument)
         return false;
     return LibSndFileLoader::Instance().sf_command(mHandle, SFC_GET_INSTRUMENT, instrument,
-                                                    static_cast<int>(sizeof(SF_INSTRUMENT))) != 0;
+                                                   static_cast<int>(sizeof(SF_INSTRUMENT))) != 0;
 }
 
 void LibSndFile::Close()

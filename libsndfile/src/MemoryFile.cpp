@@ -8,12 +8,14 @@ namespace Quilvane
 {
 namespace
 {
-MemoryFile& Self(void* userData) { return *static_cast<MemoryFile*>(userData); }
+MemoryFile& Self(void* userData)
+{
+    return *static_cast<MemoryFile*>(userData);
+}
 } // namespace
 
 MemoryFile::MemoryFile(std::string data)
-    : mCallbacks{&MemoryFile::GetLength, &MemoryFile::Seek, &MemoryFile::Read, &MemoryFile::Write,
-                 &MemoryFile::Tell},
+    : mCallbacks{&MemoryFile::GetLength, &MemoryFile::Seek, &MemoryFile::Read, &MemoryFile::Write, &MemoryFile::Tell},
       mData(std::move(data))
 {
 }
@@ -60,7 +62,13 @@ sf_count_t MemoryFile::Read(void* destination, sf_count_t count, void* userData)
     return copied;
 }
 
-sf_count_t MemoryFile::Write(const void*, sf_count_t, void*) { return 0; }
+sf_count_t MemoryFile::Write(const void*, sf_count_t, void*)
+{
+    return 0;
+}
 
-sf_count_t MemoryFile::Tell(void* userData) { return Self(userData).mPosition; }
+sf_count_t MemoryFile::Tell(void* userData)
+{
+    return Self(userData).mPosition;
+}
 } // namespace Quilvane

@@ -42,8 +42,7 @@ sf_count_t ReadStereo(LibSndFile& reader, float* left, float* right, sf_count_t 
 }
 } // namespace
 
-bool ReadChannels(LibSndFile& reader, std::vector<float>& left, std::vector<float>& right,
-                  int maxMilliseconds)
+bool ReadChannels(LibSndFile& reader, std::vector<float>& left, std::vector<float>& right, int maxMilliseconds)
 {
     const SF_INFO& info = reader.GetInfo();
     const sf_count_t wanted = WantedFrames(info, maxMilliseconds);

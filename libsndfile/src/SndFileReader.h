@@ -13,7 +13,6 @@ namespace SndFileReader
     into `left` and, for a stereo file, `right`; a mono file leaves `right`
     empty. Files of other channel counts are not read: the vectors stay as they
     are and the answer is false. True when every wanted frame was read. */
-bool ReadChannels(LibSndFile& reader, std::vector<float>& left, std::vector<float>& right,
-                  int maxMilliseconds);
+bool ReadChannels(LibSndFile& reader, std::vector<float>& left, std::vector<float>& right, int maxMilliseconds);
 } // namespace SndFileReader
 } // namespace Quilvane

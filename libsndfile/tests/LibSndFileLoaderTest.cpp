@@ -32,18 +32,19 @@ std::string SystemLibraryFile()
 }
 
 /** Where the program-data Shared folder's copy of libsndfile goes. */
-std::string SharedCopyPath() { return sndtest::ScratchPath("data") + "/Quilvane/Shared/libsndfile.so"; }
+std::string SharedCopyPath()
+{
+    return sndtest::ScratchPath("data") + "/Quilvane/Shared/libsndfile.so";
+}
 
 /** Counts how many of the thirteen functions are bound. */
 int BoundCount(const LibSndFileLoader& l)
 {
-    const bool bound[] = {bool(l.sf_open),          bool(l.sf_close),
-                          bool(l.sf_readf_float),   bool(l.sf_seek),
-                          bool(l.sf_strerror),      bool(l.sf_write_sync),
-                          bool(l.sf_writef_float),  bool(l.sf_get_chunk_iterator),
-                          bool(l.sf_get_chunk_size), bool(l.sf_get_chunk_data),
-                          bool(l.sf_open_virtual),  bool(l.sf_command),
-                          bool(l.sf_readf_short)};
+    const bool bound[] = {
+        bool(l.sf_open),           bool(l.sf_close),          bool(l.sf_readf_float),  bool(l.sf_seek),
+        bool(l.sf_strerror),       bool(l.sf_write_sync),     bool(l.sf_writef_float), bool(l.sf_get_chunk_iterator),
+        bool(l.sf_get_chunk_size), bool(l.sf_get_chunk_data), bool(l.sf_open_virtual), bool(l.sf_command),
+        bool(l.sf_readf_short)};
     int count = 0;
     for (bool b : bound)
         count += b ? 1 : 0;

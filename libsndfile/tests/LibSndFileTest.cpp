@@ -189,16 +189,16 @@ TEST_P(LibSndFileBadFileTest, OpenFailsWithAClearError)
     EXPECT_NE(text.find(" [open_impl] libsndfile error: " + file.ErrorText()), std::string::npos) << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, LibSndFileBadFileTest,
-    ::testing::Values(BadFile{"missing.wav", nullptr, 0}, BadFile{"empty.wav", "", 0},
-                      BadFile{"garbage.wav", "this is no sound file at all, just text\n", 40},
-                      // A RIFF/WAVE header cut off in its format chunk.
-                      BadFile{"truncated.wav", "RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00", 22}),
-    [](const ::testing::TestParamInfo<BadFile>& paramInfo) {
-        std::string name = paramInfo.param.name;
-        return name.substr(0, name.find('.'));
-    });
+INSTANTIATE_TEST_SUITE_P(Files, LibSndFileBadFileTest,
+                         ::testing::Values(BadFile{"missing.wav", nullptr, 0}, BadFile{"empty.wav", "", 0},
+                                           BadFile{"garbage.wav", "this is no sound file at all, just text\n", 40},
+                                           // A RIFF/WAVE header cut off in its format chunk.
+                                           BadFile{"truncated.wav",
+                                                   "RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00", 22}),
+                         [](const ::testing::TestParamInfo<BadFile>& paramInfo) {
+                             std::string name = paramInfo.param.name;
+                             return name.substr(0, name.find('.'));
+                         });
 
 TEST_F(LibSndFileTest, LoopPointsOfASmplChunkComeBack)
 {

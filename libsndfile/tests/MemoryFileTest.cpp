@@ -70,17 +70,17 @@ TEST_P(MemoryFileSeekTest, MovesThePositionAsLibsndfileAsks)
     EXPECT_EQ(io.Read(3), c.next);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Whence, MemoryFileSeekTest,
-    ::testing::Values(SeekCase{5, 2, 0, 2, "cde"},      // from the start
-                      SeekCase{5, 2, 1, 7, "hij"},      // from the position
-                      SeekCase{5, -3, 1, 2, "cde"},     // backwards
-                      SeekCase{0, -2, 2, 8, "ij"},      // from the end
-                      SeekCase{4, 9, 7, 4, "efg"},      // unknown whence keeps the position
-                      SeekCase{0, 25, 0, 25, ""},       // past the end: nothing to read
-                      SeekCase{0, 10, 0, 10, ""},       // exactly at the end
-                      SeekCase{0, -4, 0, -4, ""},       // before the start: nothing to read
-                      SeekCase{3, std::numeric_limits<sf_count_t>::max(), 1, 3, "def"})); // no wrap-around
+INSTANTIATE_TEST_SUITE_P(Whence, MemoryFileSeekTest,
+                         ::testing::Values(SeekCase{5, 2, 0, 2, "cde"},  // from the start
+                                           SeekCase{5, 2, 1, 7, "hij"},  // from the position
+                                           SeekCase{5, -3, 1, 2, "cde"}, // backwards
+                                           SeekCase{0, -2, 2, 8, "ij"},  // from the end
+                                           SeekCase{4, 9, 7, 4, "efg"},  // unknown whence keeps the position
+                                           SeekCase{0, 25, 0, 25, ""},   // past the end: nothing to read
+                                           SeekCase{0, 10, 0, 10, ""},   // exactly at the end
+                                           SeekCase{0, -4, 0, -4, ""},   // before the start: nothing to read
+                                           SeekCase{3, std::numeric_limits<sf_count_t>::max(), 1, 3,
+                                                    "def"})); // no wrap-around
 
 TEST(MemoryFileTest, WritesNothing)
 {

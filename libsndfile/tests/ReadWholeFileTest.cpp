@@ -62,8 +62,7 @@ TEST_F(ReadWholeFileTest, UnreadableFileIsNotReadAndIsReported)
     sndtest::WriteBytes(path, "secret bytes");
     fs::permissions(path, fs::perms::none);
     // The file itself must be what refuses the reader, not the folders above it.
-    fs::permissions(sndtest::ScratchFolder(), fs::perms::group_exec | fs::perms::others_exec,
-                    fs::perm_options::add);
+    fs::permissions(sndtest::ScratchFolder(), fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
 
     // Read in a child process, which gives up root first: root could read the file.
     const pid_t child = fork();

@@ -115,14 +115,14 @@ TEST_P(SndFileReaderLimitTest, ReadsAtMostTheMillisecondsAsked)
     EXPECT_TRUE(std::equal(right.begin(), right.end(), wholeRight.begin()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Limits, SndFileReaderLimitTest,
-    ::testing::Values(LimitCase{48000, 2, 100, 4800}, LimitCase{48000, 1, 100, 4800},
-                      LimitCase{48000, 2, 1, 48}, LimitCase{44100, 2, 7, 308},  // 308.7 frames: whole ones only
-                      LimitCase{44100, 1, 10, 441}, LimitCase{48000, 2, 0, 24000},   // 0: everything
-                      LimitCase{48000, 2, 5000, 24000},                              // longer than the file
-                      LimitCase{48000, 1, INT_MAX, 24000},                           // no overflow
-                      LimitCase{48000, 2, -1, 24000}));                              // no limit either
+INSTANTIATE_TEST_SUITE_P(Limits, SndFileReaderLimitTest,
+                         ::testing::Values(LimitCase{48000, 2, 100, 4800}, LimitCase{48000, 1, 100, 4800},
+                                           LimitCase{48000, 2, 1, 48},
+                                           LimitCase{44100, 2, 7, 308}, // 308.7 frames: whole ones only
+                                           LimitCase{44100, 1, 10, 441}, LimitCase{48000, 2, 0, 24000}, // 0: everything
+                                           LimitCase{48000, 2, 5000, 24000},    // longer than the file
+                                           LimitCase{48000, 1, INT_MAX, 24000}, // no overflow
+                                           LimitCase{48000, 2, -1, 24000}));    // no limit either
 
 TEST_F(SndFileReaderTest, ClosedReaderReadsNothing)
 {

@@ -55,7 +55,10 @@ inline const std::string& ScratchFolder()
     return folder.path;
 }
 
-inline std::string ScratchPath(const std::string& name) { return ScratchFolder() + "/" + name; }
+inline std::string ScratchPath(const std::string& name)
+{
+    return ScratchFolder() + "/" + name;
+}
 
 inline bool HaveTool(const char* tool)
 {
@@ -77,16 +80,15 @@ inline std::string Capture(const std::string& command)
     return out;
 }
 
-#define SNDTEST_REQUIRE_SOX()                                                                      \
-    do                                                                                             \
-    {                                                                                              \
-        if (!::sndtest::HaveTool("sox") || !::sndtest::HaveTool("soxi"))                           \
-            GTEST_SKIP() << "sox/soxi not installed";                                              \
+#define SNDTEST_REQUIRE_SOX()                                                                                          \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (!::sndtest::HaveTool("sox") || !::sndtest::HaveTool("soxi"))                                               \
+            GTEST_SKIP() << "sox/soxi not installed";                                                                  \
     } while (0)
 
 /** Makes a sound file with sox: `sox -n <format> <path> synth <synth>`; the path. */
-inline std::string MakeSoxFile(const std::string& name, const std::string& format,
-                               const std::string& synth)
+inline std::string MakeSoxFile(const std::string& name, const std::string& format, const std::string& synth)
 {
     const std::string path = ScratchPath(name);
     const std::string command = "sox -n " + format + " '" + path + "' synth " + synth + " 2>&1";
@@ -170,8 +172,7 @@ inline void AppendLE32(std::string& bytes, uint32_t value)
 
 /** Appends a "smpl" chunk with one forward loop to a RIFF/WAVE file and fixes
     the RIFF size. `loopEnd` is the loop's last frame, as the chunk stores it. */
-inline void AppendSmplChunk(const std::string& path, uint32_t unityNote, uint32_t loopStart,
-                            uint32_t loopEnd)
+inline void AppendSmplChunk(const std::string& path, uint32_t unityNote, uint32_t loopStart, uint32_t loopEnd)
 {
     std::string bytes = ReadBytes(path);
     ASSERT_GE(bytes.size(), 12u);
@@ -230,10 +231,10 @@ private:
     std::string mText;
 };
 
-#define SNDTEST_REQUIRE_LOG(capture)                                                               \
-    do                                                                                             \
-    {                                                                                              \
-        if (!(capture).Enabled())                                                                  \
-            GTEST_SKIP() << "the logger cannot be switched on in this build";                      \
+#define SNDTEST_REQUIRE_LOG(capture)                                                                                   \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (!(capture).Enabled())                                                                                      \
+            GTEST_SKIP() << "the logger cannot be switched on in this build";                                          \
     } while (0)
 } // namespace sndtest

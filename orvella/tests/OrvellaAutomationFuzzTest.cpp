@@ -67,10 +67,10 @@ TEST_P(AutomationFuzz, NoSanitizerReportAndEveryOutputSampleFinite)
 // Well under a minute of processor time in the sanitizer build, both cases
 // together: rates from 22.05 to 192 kHz, blocks from 64 to 4096 frames, and
 // blocks of every size up to a limit.
-INSTANTIATE_TEST_SUITE_P(Runs, AutomationFuzz,
-                         ::testing::Values(FuzzCase{"FixedBlocks", {"44100:512", "96000:64", "48000:1024", "192000:128"}, 4.0},
-                                           FuzzCase{"VaryingBlocks",
-                                                    {"48000:256:varying", "22050:4096:varying", "88200:2048:varying"},
-                                                    4.0}),
-                         [](const ::testing::TestParamInfo<FuzzCase>& paramInfo) { return std::string(paramInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Runs, AutomationFuzz,
+    ::testing::Values(FuzzCase{"FixedBlocks", {"44100:512", "96000:64", "48000:1024", "192000:128"}, 4.0},
+                      FuzzCase{
+                          "VaryingBlocks", {"48000:256:varying", "22050:4096:varying", "88200:2048:varying"}, 4.0}),
+    [](const ::testing::TestParamInfo<FuzzCase>& paramInfo) { return std::string(paramInfo.param.name); });
 } // namespace

@@ -221,7 +221,8 @@ double Frequency(const std::vector<float>& samples, std::size_t from, std::size_
     std::vector<double> crossings;
     for (std::size_t i = from + 1; i < std::min(to, samples.size()); ++i)
         if (samples[i - 1] < 0.0f && samples[i] >= 0.0f)
-            crossings.push_back(static_cast<double>(i - 1) + samples[i - 1] / static_cast<double>(samples[i - 1] - samples[i]));
+            crossings.push_back(static_cast<double>(i - 1) +
+                                samples[i - 1] / static_cast<double>(samples[i - 1] - samples[i]));
     if (crossings.size() < 3)
         return 0.0;
     return rate * static_cast<double>(crossings.size() - 1) / (crossings.back() - crossings.front());
@@ -280,10 +281,10 @@ TEST(OrvellaBundle, TheRealEngineRunsCleanAtEachRateAndBlockPattern)
             SCOPED_TRACE(testing::Message() << rate << (varying ? " varying" : " fixed"));
             const std::string wav = testsupport::ScratchRoot() + "/engine-" + std::to_string(rate) +
                                     (varying ? "-varying" : "-fixed") + ".wav";
-            const Result result = RunHost("render " + ShellQuote(kBundle) + " --rate " + std::to_string(rate) +
-                                          " --block 512" + (varying ? " --varying" : "") +
-                                          " --seconds 0.5 --note 0:60:100:0.4 --param 4=0.3@0.25 --out " +
-                                          ShellQuote(wav));
+            const Result result =
+                RunHost("render " + ShellQuote(kBundle) + " --rate " + std::to_string(rate) + " --block 512" +
+                        (varying ? " --varying" : "") + " --seconds 0.5 --note 0:60:100:0.4 --param 4=0.3@0.25 --out " +
+                        ShellQuote(wav));
             ASSERT_EQ(result.mStatus, 0) << result.mOut;
             const std::vector<float> left = LeftChannel(wav);
             EXPECT_EQ(left.size(), static_cast<std::size_t>(rate / 2));

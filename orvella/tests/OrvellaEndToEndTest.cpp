@@ -72,7 +72,10 @@ constexpr float kRangeAtKey = 0.5f;
     wavetable, granular, harmonic, and the sample engine without grains. The
     host's "SynthN_Engine_ModuleType" lists them as items; the engine's own
     "SynthN_Engine_ModuleType_Internal" has them as steps. */
-constexpr float EngineType(int index) { return static_cast<float>(index) / 4.0f; }
+constexpr float EngineType(int index)
+{
+    return static_cast<float>(index) / 4.0f;
+}
 constexpr float kVirtualAnalogEngine = EngineType(0);
 constexpr float kWavetableEngine = EngineType(1);
 constexpr float kGranularEngine = EngineType(2);
@@ -107,9 +110,15 @@ const float kShortGrain = ExponentialPosition(1.0, 1000.0, 4.4145, 20.0);
 /** The key a sample slot's sample is rooted at until the user moves it. */
 constexpr int kDefaultRootKey = 60;
 
-double NoteFrequency(int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
+double NoteFrequency(int key)
+{
+    return 440.0 * std::pow(2.0, (key - 69) / 12.0);
+}
 
-double Decibels(double ratio) { return 20.0 * std::log10(std::max(ratio, 1e-12)); }
+double Decibels(double ratio)
+{
+    return 20.0 * std::log10(std::max(ratio, 1e-12));
+}
 
 struct Change
 {
@@ -331,9 +340,9 @@ private:
         if (testsupport::RunCommand("sox -q -n -r 48000 -c 1 -b 16 " + ShellQuote(folder + "/sine220.wav") +
                                     " synth 1 sine 220 gain -6") != 0)
             return false;
-        testsupport::WriteFileBytes(folder + "/Sine.sfz", "<region> sample=sine220.wav pitch_keycenter=" +
-                                                              std::to_string(rootKey) +
-                                                              " lokey=0 hikey=127 amp_veltrack=0\n");
+        testsupport::WriteFileBytes(folder + "/Sine.sfz",
+                                    "<region> sample=sine220.wav pitch_keycenter=" + std::to_string(rootKey) +
+                                        " lokey=0 hikey=127 amp_veltrack=0\n");
         return true;
     }
 };
@@ -454,7 +463,10 @@ private:
         return false;
     }
 
-    static std::string Tail(const std::string& text) { return text.size() > 2000 ? text.substr(text.size() - 2000) : text; }
+    static std::string Tail(const std::string& text)
+    {
+        return text.size() > 2000 ? text.substr(text.size() - 2000) : text;
+    }
 
     std::map<std::string, std::string> mIds;
 };
@@ -468,9 +480,12 @@ private:
 std::vector<Change> BaseSettings()
 {
     std::vector<Change> c = {
-        {0, "Polyphony", 1.0f},       {0, "Master Tune", 0.5f},
-        {0, "VST3_PitchBend", 0.5f},  {0, "MasterVolume", kQuietMaster},
-        {0, "FX_Enable", 1.0f},       {0, "MasterFX_Delay_OutputGain", 0.5f},
+        {0, "Polyphony", 1.0f},
+        {0, "Master Tune", 0.5f},
+        {0, "VST3_PitchBend", 0.5f},
+        {0, "MasterVolume", kQuietMaster},
+        {0, "FX_Enable", 1.0f},
+        {0, "MasterFX_Delay_OutputGain", 0.5f},
         {0, "MasterFX_Reverb_OutputGain", 0.5f},
         {0, "MasterFX_Delay_Wet", 0.0f},
         {0, "MasterFX_Reverb_Wet", 0.0f},
@@ -483,7 +498,8 @@ std::vector<Change> BaseSettings()
                            {0, layer + "_Filter_Cutoff", 1.0f},
                            {0, layer + "_Filter_Volume", kUnityGain}});
         for (const std::string slot : {"1", "2"})
-            c.insert(c.end(), {{0, layer + "_Part" + slot + "Volume", 0.0f}, {0, layer + "_Filter_Part" + slot + "Pan", 0.5f}});
+            c.insert(c.end(),
+                     {{0, layer + "_Part" + slot + "Volume", 0.0f}, {0, layer + "_Filter_Part" + slot + "Pan", 0.5f}});
     }
     for (const std::string part : {"MultiSample1", "Synth1"})
         c.insert(c.end(), {{0, part + "_Volume", kUnityGain},
@@ -582,9 +598,7 @@ void AddHostSegments(std::vector<Change>& c, std::vector<Note>& notes)
     for (const int key : {60, 64, 67})
         notes.push_back({kArpeggiator + 0.05, key, 1.0});
     // The host's bypass switch on and off again while the sine holds.
-    c.insert(c.end(), {{kBypass, "ArpSeq_On", 0.0f},
-                       {kBypassOn, "Bypass", 1.0f},
-                       {kBypassOff, "Bypass", 0.0f}});
+    c.insert(c.end(), {{kBypass, "ArpSeq_On", 0.0f}, {kBypassOn, "Bypass", 1.0f}, {kBypassOff, "Bypass", 0.0f}});
     notes.push_back({kBypass + 0.1, 57, 1.25});
 }
 
@@ -879,8 +893,7 @@ TEST_F(OrvellaHostPerformance, TheMasterDelayRepeatsANoteOnce250msLater)
     ASSERT_GT(noteLevel, 1e-3);
     // After the note (which starts at +0.05 s and has faded by +0.2 s) one
     // echo only (feedback 0), 250 ms after the note.
-    const std::vector<double> onsets =
-        Onsets(Performance(), kDelay + 0.2, segment::kReverb, 0.1 * noteLevel, 0.05);
+    const std::vector<double> onsets = Onsets(Performance(), kDelay + 0.2, segment::kReverb, 0.1 * noteLevel, 0.05);
     ASSERT_EQ(onsets.size(), 1u);
     EXPECT_NEAR(onsets[0], kDelay + 0.05 + 0.25, 0.01);
     // The echo repeats the note's pitch, no louder than the note.
@@ -969,8 +982,8 @@ TEST_F(OrvellaHostPerformance, SoxReadsTheHostsFileAsMeasured)
     // The real tool agrees with the in-test measures on the host's file (the
     // held sine).
     const double from = segment::kSine + 0.2;
-    const testsupport::CommandResult stat = testsupport::RunCapturingOutput(
-        "sox " + ShellQuote(sWav) + " -n trim " + std::to_string(from) + " 0.25 stat 2>&1");
+    const testsupport::CommandResult stat = testsupport::RunCapturingOutput("sox " + ShellQuote(sWav) + " -n trim " +
+                                                                            std::to_string(from) + " 0.25 stat 2>&1");
     const std::size_t at = stat.out.find("RMS     amplitude:");
     ASSERT_NE(at, std::string::npos) << stat.out;
     const double soxRms = std::strtod(stat.out.c_str() + at + 18, nullptr);
@@ -1044,8 +1057,8 @@ TEST(OrvellaEndToEndHost, TheInstalledInitialSoundPlaysTheKeyThroughTheHost)
     // defaults only: a held key sounds at that key's pitch.
     const std::string folder = testsupport::FreshScratchFolder("end-to-end-host");
     const std::string wav = folder + "/initial.wav";
-    const std::string command = "HOME=" + ShellQuote(folder) + " XDG_DATA_HOME=" + ShellQuote(folder + "/data") +
-                                " " + ShellQuote(ORVELLA_VST3HOST) + " render " + ShellQuote(ORVELLA_BUNDLE) +
+    const std::string command = "HOME=" + ShellQuote(folder) + " XDG_DATA_HOME=" + ShellQuote(folder + "/data") + " " +
+                                ShellQuote(ORVELLA_VST3HOST) + " render " + ShellQuote(ORVELLA_BUNDLE) +
                                 " --rate 48000 --block 512 --seconds 0.8 --note 0.1:57:100:0.6 --out " +
                                 ShellQuote(wav);
     ASSERT_EQ(testsupport::RunCommand(command), 0);

@@ -106,14 +106,18 @@ struct Preset
         PresetDataId id;
         id.mInstrumentIndex = instrument;
         id.mVersion = version;
-        PresetConversionContext context(&InstrumentParamDescArray::GetInstance()->GetSlotDescriptors(ConverterInstrument()),
-                                        "", 0, mValues, mData, id);
+        PresetConversionContext context(
+            &InstrumentParamDescArray::GetInstance()->GetSlotDescriptors(ConverterInstrument()), "", 0, mValues, mData,
+            id);
         return VornakPresetConverter::Instance().Convert(context);
     }
 };
 
 /** A sample reference as presets store it, and the path of a stored one. */
-std::string Stored(const std::string& path) { return WrapperLib::AudioSample(path.c_str(), 0, -1).SaveToString(); }
+std::string Stored(const std::string& path)
+{
+    return WrapperLib::AudioSample(path.c_str(), 0, -1).SaveToString();
+}
 std::string PathOf(const std::string& stored)
 {
     WrapperLib::AudioSample sample;
@@ -228,14 +232,9 @@ TEST(VornakPresetConverter, VersionsSelectTheSteps)
         bool mRescaled;
     };
     const Case cases[] = {
-        {82, "1.4.9", true, true},
-        {82, "1.4.9.9999", true, true}, // a fourth number does not count
-        {82, "1.5.0", false, true},
-        {82, "1.5.0.1", false, true},
-        {101, "1.89.9", false, true},
-        {101, "1.90.0", false, false},
-        {101, "2.0.2.6369", false, false},
-        {50, "1.0.0", false, false},
+        {82, "1.4.9", true, true},     {82, "1.4.9.9999", true, true}, // a fourth number does not count
+        {82, "1.5.0", false, true},    {82, "1.5.0.1", false, true},      {101, "1.89.9", false, true},
+        {101, "1.90.0", false, false}, {101, "2.0.2.6369", false, false}, {50, "1.0.0", false, false},
     };
     for (const Case& c : cases)
     {
@@ -265,8 +264,8 @@ TEST(VornakPresetConverter, VersionsSelectTheSteps)
 TEST(VornakPresetConverter, EnginesKeepOnlyTheFilesTheyUse)
 {
     Preset preset;
-    preset.mValues["Synth1_Engine_ModuleType"] = 0.0f;  // Wavetable
-    preset.mValues["Synth2_Engine_ModuleType"] = 0.3f;  // trunc(4 x 0.3) = 1: Granular
+    preset.mValues["Synth1_Engine_ModuleType"] = 0.0f; // Wavetable
+    preset.mValues["Synth2_Engine_ModuleType"] = 0.3f; // trunc(4 x 0.3) = 1: Granular
     for (const char* part : {"Synth1_", "Synth2_"})
     {
         preset.mData[std::string(part) + "Engine_WavetableObject"] = "table.wav";
@@ -390,7 +389,8 @@ TEST_F(OrvellaProduct, EditorBuilderAndToolbar)
     EXPECT_FALSE(browser->WasPopulated() && Resources::GetInstance()->IsWrapperLibTestModule());
 
     controller->CreateUIBuilder(0);
-    auto* builder = dynamic_cast<JuceQuilvaneLib::Vornak::OrvellaUIBuilder*>(controller->GetSlotRecord(0).mInstrumentUI.get());
+    auto* builder =
+        dynamic_cast<JuceQuilvaneLib::Vornak::OrvellaUIBuilder*>(controller->GetSlotRecord(0).mInstrumentUI.get());
     ASSERT_NE(builder, nullptr);
     EXPECT_EQ(builder->GetSlot(), 0);
     WithNode("<browser_toolbar_preset title=\"Presets\"/>", [&](const rapidxml::xml_node<>& node) {
@@ -411,7 +411,8 @@ TEST_F(OrvellaProduct, EditorBuilderAndToolbar)
 
     // A second slot's view replaces the first slot's builder; its toolbar is the generic one.
     controller->CreateUIBuilder(1);
-    auto* second = dynamic_cast<JuceQuilvaneLib::Vornak::OrvellaUIBuilder*>(controller->GetSlotRecord(0).mInstrumentUI.get());
+    auto* second =
+        dynamic_cast<JuceQuilvaneLib::Vornak::OrvellaUIBuilder*>(controller->GetSlotRecord(0).mInstrumentUI.get());
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->GetSlot(), 1);
     WithNode("<browser_toolbar_preset title=\"Presets\"/>", [&](const rapidxml::xml_node<>& node) {
@@ -423,11 +424,11 @@ TEST_F(OrvellaProduct, EditorBuilderAndToolbar)
     });
 
     // The toolbar needs the product's browser controller.
-    controller->GetPresetManager()->SetBrowserController(
-        std::make_unique<JuceQuilvaneLib::PresetBrowserController>("", controller->GetPresetManager(),
-                                                                   std::vector<std::string>{}));
+    controller->GetPresetManager()->SetBrowserController(std::make_unique<JuceQuilvaneLib::PresetBrowserController>(
+        "", controller->GetPresetManager(), std::vector<std::string>{}));
     controller->CreateUIBuilder(0);
-    auto* third = dynamic_cast<JuceQuilvaneLib::Vornak::OrvellaUIBuilder*>(controller->GetSlotRecord(0).mInstrumentUI.get());
+    auto* third =
+        dynamic_cast<JuceQuilvaneLib::Vornak::OrvellaUIBuilder*>(controller->GetSlotRecord(0).mInstrumentUI.get());
     WithNode("<browser_toolbar_preset title=\"Presets\"/>", [&](const rapidxml::xml_node<>& node) {
         try
         {
@@ -534,8 +535,8 @@ TEST(OrvellaContents, TheGeneratorReproducesTheCommittedFile)
     if (!testsupport::HaveTool("python3"))
         GTEST_SKIP() << "python3 is not installed";
     const std::string out = testsupport::FreshScratchFolder("contents-generator") + "/Orvella.xml";
-    ASSERT_EQ(testsupport::RunCommand("python3 " + ShellQuote(kSourceRoot + "/tools/gen_contents_xml.py") +
-                                      " --out " + ShellQuote(out)),
+    ASSERT_EQ(testsupport::RunCommand("python3 " + ShellQuote(kSourceRoot + "/tools/gen_contents_xml.py") + " --out " +
+                                      ShellQuote(out)),
               0);
     const std::string generated = testsupport::ReadFileBytes(out);
     ASSERT_FALSE(generated.empty());
@@ -572,11 +573,10 @@ TEST(OrvellaContents, EveryParameterSentToTheEngineHasAnEngineName)
                 EXPECT_TRUE(shown.insert(param.mDisplayName).second) << "shown twice: " << param.mDisplayName;
             }
         }
-    for (const char* name :
-         {"VST3_CtrlAllSoundsOff", "VST3_CtrlAllNotesOff", "VST3_CtrlModWheel", "VST3_PitchBend", "MasterVolume",
-          "Master Tune", "Polyphony", "LayerA_Volume", "LayerB_Part2Volume", "LayerA_Filter_Part1Pan",
-          "LayerB_Filter_Cutoff", "Synth1_Volume", "MultiSample2_Volume", "Synth2_Engine_Coarse",
-          "Synth1_VCAEnv_ADSR_Sustain", "FX_Enable", "ArpSeq_On"})
+    for (const char* name : {"VST3_CtrlAllSoundsOff", "VST3_CtrlAllNotesOff", "VST3_CtrlModWheel", "VST3_PitchBend",
+                             "MasterVolume", "Master Tune", "Polyphony", "LayerA_Volume", "LayerB_Part2Volume",
+                             "LayerA_Filter_Part1Pan", "LayerB_Filter_Cutoff", "Synth1_Volume", "MultiSample2_Volume",
+                             "Synth2_Engine_Coarse", "Synth1_VCAEnv_ADSR_Sustain", "FX_Enable", "ArpSeq_On"})
         EXPECT_EQ(host.count(name), 1u) << name;
     // Values the engine reports back or derives are not the user's.
     for (const char* name : {"LayerA_VuL_Level", "Synth1_Engine_CoarseInternal", "ToolTipText", "LayerPartsRouting",
@@ -745,8 +745,8 @@ TEST(OrvellaContents, TheContentsReaderLoadsTheCommittedFileWithPlayableDefaults
     // A stepped choice lists its steps: the LFO's waveforms.
     const ParameterDescriptor& waveform = set.GetDescriptor(*set.FindParamId("LFO2_LFO_Waveform"));
     ASSERT_TRUE(waveform.IsList());
-    EXPECT_EQ(waveform.mItemList->mTexts, (std::vector<std::string>{"Sine", "Triangle", "Falling Saw", "Rising Saw",
-                                                                    "Square", "Sample & Hold"}));
+    EXPECT_EQ(waveform.mItemList->mTexts,
+              (std::vector<std::string>{"Sine", "Triangle", "Falling Saw", "Rising Saw", "Square", "Sample & Hold"}));
 
     // The files a user chooses: internal data parameters under their engine
     // names, kept in the state and in presets and applied when loaded, each
@@ -807,11 +807,10 @@ protected:
         const std::string home = folder + "/home";
         std::filesystem::create_directories(home);
         sWav = folder + "/a4.wav";
-        sRendered = testsupport::RunCommand("HOME=" + ShellQuote(home) + " XDG_DATA_HOME=" +
-                                            ShellQuote(home + "/data") + " " + ShellQuote(ORVELLA_VST3HOST) +
-                                            " render " + ShellQuote(ORVELLA_BUNDLE) +
-                                            " --rate 48000 --block 512 --seconds 1 --note 0:69:100:1 --out " +
-                                            ShellQuote(sWav)) == 0;
+        sRendered = testsupport::RunCommand(
+                        "HOME=" + ShellQuote(home) + " XDG_DATA_HOME=" + ShellQuote(home + "/data") + " " +
+                        ShellQuote(ORVELLA_VST3HOST) + " render " + ShellQuote(ORVELLA_BUNDLE) +
+                        " --rate 48000 --block 512 --seconds 1 --note 0:69:100:1 --out " + ShellQuote(sWav)) == 0;
         FILE* pipe = ::popen(("sox " + ShellQuote(sWav) + " -t f32 -c 2 - 2>/dev/null").c_str(), "r");
         if (pipe == nullptr)
             return;

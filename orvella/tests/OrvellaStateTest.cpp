@@ -28,8 +28,8 @@ using testsupport::ShellQuote;
 
 const std::string kHost = ORVELLA_VST3HOST;
 /** ORVELLA_TEST_BUNDLE names another build of the bundle to check (a copy with another engine). */
-const std::string kBundle = std::getenv("ORVELLA_TEST_BUNDLE") != nullptr ? std::getenv("ORVELLA_TEST_BUNDLE")
-                                                                            : ORVELLA_BUNDLE;
+const std::string kBundle =
+    std::getenv("ORVELLA_TEST_BUNDLE") != nullptr ? std::getenv("ORVELLA_TEST_BUNDLE") : ORVELLA_BUNDLE;
 
 struct Result
 {
@@ -61,7 +61,8 @@ std::map<std::string, std::string> Values(const std::string& out)
 }
 
 /** The ids whose values differ, for failure messages. */
-std::string Differences(const std::map<std::string, std::string>& actual, const std::map<std::string, std::string>& expected)
+std::string Differences(const std::map<std::string, std::string>& actual,
+                        const std::map<std::string, std::string>& expected)
 {
     std::string text;
     for (const auto& [id, value] : expected)
@@ -131,10 +132,7 @@ protected:
         return {};
     }
 
-    static std::string ChangedParams()
-    {
-        return " --param " + sVolumeId + "=0.3125 --param " + sCutoffId + "=0.8125";
-    }
+    static std::string ChangedParams() { return " --param " + sVolumeId + "=0.3125 --param " + sCutoffId + "=0.8125"; }
 
     void SetUp() override
     {
@@ -179,8 +177,9 @@ TEST_F(OrvellaState, RoundTripsThroughTheHostAndSavesAgainIdentically)
 
     // Restored, then saved again: the same state, byte for byte.
     const std::string again = sFolder + "/again.state";
-    const Result render = RunHost("render " + ShellQuote(kBundle) + " --seconds 0.05 --state-in " + ShellQuote(wrapped) +
-                                  " --state-out " + ShellQuote(again) + " --out " + ShellQuote(sFolder + "/silence.wav"));
+    const Result render =
+        RunHost("render " + ShellQuote(kBundle) + " --seconds 0.05 --state-in " + ShellQuote(wrapped) +
+                " --state-out " + ShellQuote(again) + " --out " + ShellQuote(sFolder + "/silence.wav"));
     ASSERT_EQ(render.mStatus, 0) << render.mOut;
     EXPECT_EQ(ReadAll(again), ReadAll(wrapped));
 
@@ -263,9 +262,9 @@ TEST_F(OrvellaState, ControllerMessagesReachTheirParametersThroughTheHost)
     ASSERT_FALSE(helper.empty()) << params.mOut.substr(0, 500);
     const std::string controller7 = std::to_string(std::stoul(helper) + 7);
 
-    const Result render = RunHost("render " + ShellQuote(kBundle) + " --seconds 0.1 --block 256" +
-                                  " --midi 0.01:176:7:100 --midi 0.02:224:0:96 --list-params --out " +
-                                  ShellQuote(sFolder + "/midi.wav"));
+    const Result render =
+        RunHost("render " + ShellQuote(kBundle) + " --seconds 0.1 --block 256" +
+                " --midi 0.01:176:7:100 --midi 0.02:224:0:96 --list-params --out " + ShellQuote(sFolder + "/midi.wav"));
     ASSERT_EQ(render.mStatus, 0) << render.mOut.substr(0, 1000);
     const std::map<std::string, std::string> after = Values(render.mOut);
     ASSERT_EQ(after.count(controller7), 1u);

@@ -201,8 +201,7 @@ IppStatus ippsFFTGetSize_R_32f(int order, int flag, IppHintAlgorithm, int* pSpec
     return ippStsNoErr;
 }
 
-IppStatus ippsFFTInit_R_32f(IppsFFTSpec_R_32f** ppFFTSpec, int order, int flag, IppHintAlgorithm, Ipp8u* pSpec,
-                            Ipp8u*)
+IppStatus ippsFFTInit_R_32f(IppsFFTSpec_R_32f** ppFFTSpec, int order, int flag, IppHintAlgorithm, Ipp8u* pSpec, Ipp8u*)
 {
     if (ppFFTSpec == nullptr || pSpec == nullptr)
         return ippStsNullPtrErr;
@@ -238,8 +237,8 @@ IppStatus ippsFFTFwd_RToCCS_32f(const Ipp32f* pSrc, Ipp32f* pDst, const IppsFFTS
     if (pSrc == pDst)
         return ippsFFTFwd_RToCCS_32f_I(pDst, pFFTSpec, nullptr);
     const PlanPair& pair = spec->plans->forward;
-    fftwf_execute_dft_r2c(IsAligned(pSrc) && IsAligned(pDst) ? pair.aligned : pair.unaligned,
-                          const_cast<float*>(pSrc), reinterpret_cast<fftwf_complex*>(pDst));
+    fftwf_execute_dft_r2c(IsAligned(pSrc) && IsAligned(pDst) ? pair.aligned : pair.unaligned, const_cast<float*>(pSrc),
+                          reinterpret_cast<fftwf_complex*>(pDst));
     Scale(pDst, spec->length + 2, spec->forwardScale);
     return ippStsNoErr;
 }
@@ -270,8 +269,8 @@ IppStatus ippsFFTInv_CCSToR_32f_I(Ipp32f* pSrcDst, const IppsFFTSpec_R_32f* pFFT
     pSrcDst[1] = 0.0f;
     pSrcDst[2 * (spec->length / 2) + 1] = 0.0f;
     const PlanPair& pair = spec->plans->inverseInPlace;
-    fftwf_execute_dft_c2r(IsAligned(pSrcDst) ? pair.aligned : pair.unaligned,
-                          reinterpret_cast<fftwf_complex*>(pSrcDst), pSrcDst);
+    fftwf_execute_dft_c2r(IsAligned(pSrcDst) ? pair.aligned : pair.unaligned, reinterpret_cast<fftwf_complex*>(pSrcDst),
+                          pSrcDst);
     Scale(pSrcDst, spec->length, spec->inverseScale);
     return ippStsNoErr;
 }

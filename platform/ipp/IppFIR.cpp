@@ -107,8 +107,8 @@ IppStatus ippsFIRSRInit_32f(const Ipp32f* pTaps, int tapsLen, IppAlgType, IppsFI
     return ippStsNoErr;
 }
 
-IppStatus ippsFIRSR_32f(const Ipp32f* pSrc, Ipp32f* pDst, int numIters, IppsFIRSpec_32f* pSpec,
-                        const Ipp32f* pDlySrc, Ipp32f* pDlyDst, Ipp8u* pBuf)
+IppStatus ippsFIRSR_32f(const Ipp32f* pSrc, Ipp32f* pDst, int numIters, IppsFIRSpec_32f* pSpec, const Ipp32f* pDlySrc,
+                        Ipp32f* pDlyDst, Ipp8u* pBuf)
 {
     if (pSrc == nullptr || pDst == nullptr || pSpec == nullptr || pBuf == nullptr)
         return ippStsNullPtrErr;

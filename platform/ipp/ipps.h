@@ -111,7 +111,7 @@ IppStatus ippsFIRSRInit_32f(const Ipp32f* pTaps, int tapsLen, IppAlgType algType
     before pSrc[0], oldest first: read from pDlySrc (null: zeros) and, after
     the block, the last tapsLen - 1 inputs written to pDlyDst (null: not
     written). pDlySrc and pDlyDst may be the same array, and pSrc may be pDst. */
-IppStatus ippsFIRSR_32f(const Ipp32f* pSrc, Ipp32f* pDst, int numIters, IppsFIRSpec_32f* pSpec,
-                        const Ipp32f* pDlySrc, Ipp32f* pDlyDst, Ipp8u* pBuf);
+IppStatus ippsFIRSR_32f(const Ipp32f* pSrc, Ipp32f* pDst, int numIters, IppsFIRSpec_32f* pSpec, const Ipp32f* pDlySrc,
+                        Ipp32f* pDlyDst, Ipp8u* pBuf);
 
 } // extern "C"

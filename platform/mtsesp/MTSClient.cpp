@@ -24,7 +24,9 @@ constexpr const char* kLibraryName = "libMTS.so";
     given such absolute paths, so the loader never searches for a name). */
 bool IsRegularFile(const std::string& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
@@ -71,8 +73,7 @@ struct MTSClient
         tuningTable = Bind<TableFunction>(handle, "MTS_GetTuningTable");
         multiChannelTuningTable = Bind<ChannelTableFunction>(handle, "MTS_GetMultiChannelTuningTable");
         useMultiChannelTuning = Bind<ChannelFlagFunction>(handle, "MTS_UseMultiChannelTuning");
-        if (registerClient == nullptr || deregisterClient == nullptr || hasMaster == nullptr ||
-            tuningTable == nullptr)
+        if (registerClient == nullptr || deregisterClient == nullptr || hasMaster == nullptr || tuningTable == nullptr)
         {
             Unload();
             return false;

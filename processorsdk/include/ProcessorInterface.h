@@ -152,21 +152,14 @@ public:
     {
         return TakeNothing(list, count);
     }
-    bool TakeDataPackets(const DataPacket** list, int32_t* count) override
-    {
-        return TakeNothing(list, count);
-    }
-    bool TakeMidiOutput(const MidiRecord** list, int32_t* count) override
-    {
-        return TakeNothing(list, count);
-    }
+    bool TakeDataPackets(const DataPacket** list, int32_t* count) override { return TakeNothing(list, count); }
+    bool TakeMidiOutput(const MidiRecord** list, int32_t* count) override { return TakeNothing(list, count); }
 
     /** The slice size of the plain information record. */
     uint32_t GetSliceSize(float) override
     {
         const Info* info = GetInfo();
-        return info != nullptr ? static_cast<uint32_t>(static_cast<const Info_V2*>(info)->sliceSize)
-                               : 0;
+        return info != nullptr ? static_cast<uint32_t>(static_cast<const Info_V2*>(info)->sliceSize) : 0;
     }
 
 private:

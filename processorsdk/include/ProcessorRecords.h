@@ -58,23 +58,19 @@ struct ParameterInfoRecord
     float maximum;        // host default 1.0
     int32_t valueCount;   // discrete values the host expects; 0 = continuous (host default)
     int32_t reserved1;
-    int32_t kind;         // kValueParameter or kDataParameter
+    int32_t kind; // kValueParameter or kDataParameter
     int32_t reserved2;
-    int64_t dataSize;     // bytes of a data parameter
+    int64_t dataSize; // bytes of a data parameter
 };
 
 static_assert(sizeof(MidiRecord) == 16 && offsetof(MidiRecord, length) == 8, "MIDI record");
-static_assert(sizeof(ParameterChange) == 12 && offsetof(ParameterChange, value) == 8,
-              "parameter change");
-static_assert(sizeof(DataPacket) == 24 && offsetof(DataPacket, size) == 8 &&
-                  offsetof(DataPacket, data) == 16,
+static_assert(sizeof(ParameterChange) == 12 && offsetof(ParameterChange, value) == 8, "parameter change");
+static_assert(sizeof(DataPacket) == 24 && offsetof(DataPacket, size) == 8 && offsetof(DataPacket, data) == 16,
               "data packet");
 static_assert(sizeof(PartNotes) == 16 && offsetof(PartNotes, records) == 8, "per-part notes");
 static_assert(sizeof(ParameterInfoRecord) == 288, "parameter information record");
-static_assert(offsetof(ParameterInfoRecord, minimum) == 256 &&
-                  offsetof(ParameterInfoRecord, maximum) == 260 &&
-                  offsetof(ParameterInfoRecord, valueCount) == 264 &&
-                  offsetof(ParameterInfoRecord, kind) == 272 &&
+static_assert(offsetof(ParameterInfoRecord, minimum) == 256 && offsetof(ParameterInfoRecord, maximum) == 260 &&
+                  offsetof(ParameterInfoRecord, valueCount) == 264 && offsetof(ParameterInfoRecord, kind) == 272 &&
                   offsetof(ParameterInfoRecord, dataSize) == 280,
               "parameter information offsets");
 } // namespace Processor

@@ -41,12 +41,12 @@ struct QuilvaneProcessData
     uint32_t outputCount;
     uint32_t frameCount; // frames in every buffer of this call
 
-    RecordList<const MidiRecord> midiIn;               // delivered through QueueMidiMessage
-    RecordList<const ParameterChange> parametersIn;    // delivered through SetParameterValue
-    RecordList<const DataPacket> dataIn;               // delivered through SetDataParameter
-    RecordList<ParameterChange> parametersOut;         // the host's array of 4096
-    RecordList<const DataPacket> dataOut;              // the processor's packet list
-    RecordList<const MidiRecord> midiOut;              // written by the processor's render call
+    RecordList<const MidiRecord> midiIn;            // delivered through QueueMidiMessage
+    RecordList<const ParameterChange> parametersIn; // delivered through SetParameterValue
+    RecordList<const DataPacket> dataIn;            // delivered through SetDataParameter
+    RecordList<ParameterChange> parametersOut;      // the host's array of 4096
+    RecordList<const DataPacket> dataOut;           // the processor's packet list
+    RecordList<const MidiRecord> midiOut;           // written by the processor's render call
 
     float** auxiliaryBuffers; // cleared by the processor's render call
     uint32_t auxiliaryCount;  // at most 255
@@ -68,37 +68,28 @@ struct QuilvaneProcessData
 };
 
 static_assert(sizeof(HostTransportHeader) == 16, "host header: 13 bytes used");
-static_assert(offsetof(QuilvaneProcessData, outputs) == 16 &&
-                  offsetof(QuilvaneProcessData, inputs) == 24 &&
-                  offsetof(QuilvaneProcessData, inputCount) == 32 &&
-                  offsetof(QuilvaneProcessData, outputCount) == 36 &&
+static_assert(offsetof(QuilvaneProcessData, outputs) == 16 && offsetof(QuilvaneProcessData, inputs) == 24 &&
+                  offsetof(QuilvaneProcessData, inputCount) == 32 && offsetof(QuilvaneProcessData, outputCount) == 36 &&
                   offsetof(QuilvaneProcessData, frameCount) == 40,
               "audio fields");
-static_assert(sizeof(RecordList<const MidiRecord>) == 16 &&
-                  offsetof(RecordList<const MidiRecord>, records) == 8,
+static_assert(sizeof(RecordList<const MidiRecord>) == 16 && offsetof(RecordList<const MidiRecord>, records) == 8,
               "a list is a count and a pointer");
-static_assert(offsetof(QuilvaneProcessData, midiIn) == 48 &&
-                  offsetof(QuilvaneProcessData, parametersIn) == 64 &&
+static_assert(offsetof(QuilvaneProcessData, midiIn) == 48 && offsetof(QuilvaneProcessData, parametersIn) == 64 &&
                   offsetof(QuilvaneProcessData, dataIn) == 80,
               "input lists");
-static_assert(offsetof(QuilvaneProcessData, parametersOut) == 96 &&
-                  offsetof(QuilvaneProcessData, dataOut) == 112 &&
+static_assert(offsetof(QuilvaneProcessData, parametersOut) == 96 && offsetof(QuilvaneProcessData, dataOut) == 112 &&
                   offsetof(QuilvaneProcessData, midiOut) == 128,
               "output lists");
 static_assert(offsetof(QuilvaneProcessData, auxiliaryBuffers) == 144 &&
                   offsetof(QuilvaneProcessData, auxiliaryCount) == 152 &&
-                  offsetof(QuilvaneProcessData, offline) == 156 &&
-                  offsetof(QuilvaneProcessData, sampleRate) == 160 &&
-                  offsetof(QuilvaneProcessData, tempo) == 164 &&
-                  offsetof(QuilvaneProcessData, playing) == 168 &&
+                  offsetof(QuilvaneProcessData, offline) == 156 && offsetof(QuilvaneProcessData, sampleRate) == 160 &&
+                  offsetof(QuilvaneProcessData, tempo) == 164 && offsetof(QuilvaneProcessData, playing) == 168 &&
                   offsetof(QuilvaneProcessData, songPosition) == 172,
               "auxiliary buffers and transport");
 static_assert(offsetof(QuilvaneProcessData, extraEvents) == 176 &&
                   offsetof(QuilvaneProcessData, extraEventCount) == 184 &&
-                  offsetof(QuilvaneProcessData, parts) == 192 &&
-                  offsetof(QuilvaneProcessData, partCount) == 200 &&
-                  offsetof(QuilvaneProcessData, hostWord) == 204 &&
-                  offsetof(QuilvaneProcessData, hostValue) == 208,
+                  offsetof(QuilvaneProcessData, parts) == 192 && offsetof(QuilvaneProcessData, partCount) == 200 &&
+                  offsetof(QuilvaneProcessData, hostWord) == 204 && offsetof(QuilvaneProcessData, hostValue) == 208,
               "extra events, parts and host words");
 static_assert(sizeof(QuilvaneProcessData) == 216, "block record");
 } // namespace Processor

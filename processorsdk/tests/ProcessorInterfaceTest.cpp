@@ -69,7 +69,10 @@ public:
     bool Unused21() override { return Note("Unused21", 0, false); }
     bool ClearEvents() override { return Note("ClearEvents", 0, true); }
     bool ParametersDelivered() override { return Note("ParametersDelivered", 0, true); }
-    bool TakeParameterChanges(const ParameterChange** l, int32_t*) override { return Note("TakeParameterChanges", l, true); }
+    bool TakeParameterChanges(const ParameterChange** l, int32_t*) override
+    {
+        return Note("TakeParameterChanges", l, true);
+    }
     bool TakeDataPackets(const DataPacket** l, int32_t*) override { return Note("TakeDataPackets", l, true); }
     bool TakeMidiOutput(const MidiRecord** l, int32_t*) override { return Note("TakeMidiOutput", l, true); }
     uint32_t GetSliceSize(float rate) override { return Note("GetSliceSize", static_cast<uint64_t>(rate), 4u); }
@@ -127,12 +130,26 @@ std::vector<SlotCase> ProcessorSlots()
         {4, "Terminate", 0, [](void* p) { CallSlot<bool>(p, 4); }},
         {5, "Unused5", 0, [](void* p) { CallSlot<bool>(p, 5); }},
         {6, "Unused6", 0, [](void* p) { CallSlot<bool>(p, 6); }},
-        {7, "GetParameterValue", 7007, [](void* p) { float v = 0; CallSlot<bool, uint32_t, float*>(p, 7, 7007, &v); }},
+        {7, "GetParameterValue", 7007,
+         [](void* p) {
+             float v = 0;
+             CallSlot<bool, uint32_t, float*>(p, 7, 7007, &v);
+         }},
         {8, "SetParameterValue", 8008, [](void* p) { CallSlot<bool, uint32_t, float>(p, 8, 8008, 0.5f); }},
-        {9, "GetDataParameter", 9009, [](void* p) { uint32_t s = 0; CallSlot<bool, uint32_t, void*, uint32_t*>(p, 9, 9009, nullptr, &s); }},
-        {10, "SetDataParameter", 10010, [](void* p) { uint32_t s = 0; CallSlot<bool, uint32_t, const void*, uint32_t*>(p, 10, 10010, nullptr, &s); }},
-        {11, "GetParameterInfo", 11011, [](void* p) { CallSlot<bool, uint32_t, ParameterInfoRecord*>(p, 11, 11011, nullptr); }},
-        {12, "GetParameterInfoWithId", 12012, [](void* p) { CallSlot<bool, uint32_t, uint32_t*, ParameterInfoRecord*>(p, 12, 12012, nullptr, nullptr); }},
+        {9, "GetDataParameter", 9009,
+         [](void* p) {
+             uint32_t s = 0;
+             CallSlot<bool, uint32_t, void*, uint32_t*>(p, 9, 9009, nullptr, &s);
+         }},
+        {10, "SetDataParameter", 10010,
+         [](void* p) {
+             uint32_t s = 0;
+             CallSlot<bool, uint32_t, const void*, uint32_t*>(p, 10, 10010, nullptr, &s);
+         }},
+        {11, "GetParameterInfo", 11011,
+         [](void* p) { CallSlot<bool, uint32_t, ParameterInfoRecord*>(p, 11, 11011, nullptr); }},
+        {12, "GetParameterInfoWithId", 12012,
+         [](void* p) { CallSlot<bool, uint32_t, uint32_t*, ParameterInfoRecord*>(p, 12, 12012, nullptr, nullptr); }},
         {15, "GetLevel", 0, [](void* p) { CallSlot<uint32_t>(p, 15); }},
         {16, "GetParameterCount", 0, [](void* p) { CallSlot<uint32_t>(p, 16); }},
         {17, "ProcessLevel2", address(&data), [](void* p) { CallSlot<int32_t, Data>(p, 17, &data); }},
@@ -142,9 +159,21 @@ std::vector<SlotCase> ProcessorSlots()
         {21, "Unused21", 0, [](void* p) { CallSlot<bool>(p, 21); }},
         {22, "ClearEvents", 0, [](void* p) { CallSlot<bool>(p, 22); }},
         {23, "ParametersDelivered", 0, [](void* p) { CallSlot<bool>(p, 23); }},
-        {24, "TakeParameterChanges", address(&changes), [](void* p) { int32_t n = 0; CallSlot<bool, const ParameterChange**, int32_t*>(p, 24, &changes, &n); }},
-        {25, "TakeDataPackets", address(&packets), [](void* p) { int32_t n = 0; CallSlot<bool, const DataPacket**, int32_t*>(p, 25, &packets, &n); }},
-        {26, "TakeMidiOutput", address(&midiOut), [](void* p) { int32_t n = 0; CallSlot<bool, const MidiRecord**, int32_t*>(p, 26, &midiOut, &n); }},
+        {24, "TakeParameterChanges", address(&changes),
+         [](void* p) {
+             int32_t n = 0;
+             CallSlot<bool, const ParameterChange**, int32_t*>(p, 24, &changes, &n);
+         }},
+        {25, "TakeDataPackets", address(&packets),
+         [](void* p) {
+             int32_t n = 0;
+             CallSlot<bool, const DataPacket**, int32_t*>(p, 25, &packets, &n);
+         }},
+        {26, "TakeMidiOutput", address(&midiOut),
+         [](void* p) {
+             int32_t n = 0;
+             CallSlot<bool, const MidiRecord**, int32_t*>(p, 26, &midiOut, &n);
+         }},
         {27, "GetSliceSize", 96000, [](void* p) { CallSlot<uint32_t, float>(p, 27, 96000.0f); }},
         {28, "ProcessLevel3", address(&data), [](void* p) { CallSlot<int32_t, Data>(p, 28, &data); }},
         {29, "ProcessLevel4", address(&data), [](void* p) { CallSlot<int32_t, Data>(p, 29, &data); }},
@@ -220,14 +249,14 @@ TEST(ProcessorInterface, BasePointersOfEveryGenerationShareOneTable)
 
 // Which generation introduces which operation: a host of a generation may call
 // only what that generation declares.
-#define DEFINE_HAS(Name)                                                                           \
-    template <class T, class = void>                                                               \
-    struct Has##Name : std::false_type                                                             \
-    {                                                                                              \
-    };                                                                                             \
-    template <class T>                                                                             \
-    struct Has##Name<T, std::void_t<decltype(&T::Name)>> : std::true_type                          \
-    {                                                                                              \
+#define DEFINE_HAS(Name)                                                                                               \
+    template <class T, class = void>                                                                                   \
+    struct Has##Name : std::false_type                                                                                 \
+    {                                                                                                                  \
+    };                                                                                                                 \
+    template <class T>                                                                                                 \
+    struct Has##Name<T, std::void_t<decltype(&T::Name)>> : std::true_type                                              \
+    {                                                                                                                  \
     };
 DEFINE_HAS(GetParameterCount)
 DEFINE_HAS(ProcessLevel2)

@@ -87,17 +87,18 @@ public:
         }
         else
         {
-            mLog.Write(kLogWarning, Where(span.start) + ": unsupported header <" + header + ">, its opcodes are ignored");
+            mLog.Write(kLogWarning,
+                       Where(span.start) + ": unsupported header <" + header + ">, its opcodes are ignored");
             mCurrent = nullptr;
         }
     }
 
     void onOpcode(const sfz::SourceSpan& nameSpan, const sfz::SourceSpan&, const std::string& name,
-        const std::string& value) override
+                  const std::string& value) override
     {
         if (mCurrent == nullptr)
             return;
-        mCurrent->push_back({ name, value, Where(nameSpan.start) });
+        mCurrent->push_back({name, value, Where(nameSpan.start)});
         if (mCurrent == &control && name == "default_path")
             mDefaultPath = value;
     }
@@ -124,7 +125,7 @@ private:
         RegionText region;
         region.defaultPath = mDefaultPath;
         region.where = mRegionWhere;
-        for (const auto* level : { &mGlobal, &mMaster, &mGroup, &mOwn })
+        for (const auto* level : {&mGlobal, &mMaster, &mGroup, &mOwn})
             region.opcodes.insert(region.opcodes.end(), level->begin(), level->end());
         regions.push_back(std::move(region));
     }
@@ -139,12 +140,12 @@ private:
 
 std::optional<int32_t> ReadKeyOrInt(const std::string& value, int32_t low, int32_t high)
 {
-    return sfz::readInteger<int32_t>(value, { 0, low, high, sfz::MayBeNote | sfz::ClampLow | sfz::ClampHigh });
+    return sfz::readInteger<int32_t>(value, {0, low, high, sfz::MayBeNote | sfz::ClampLow | sfz::ClampHigh});
 }
 
 std::optional<float> ReadFloat(const std::string& value, float low, float high)
 {
-    return sfz::readReal<float>(value, { 0.0f, low, high, sfz::ClampLow | sfz::ClampHigh });
+    return sfz::readReal<float>(value, {0.0f, low, high, sfz::ClampLow | sfz::ClampHigh});
 }
 
 /** The controller number of an opcode name "<prefix><number>", or nothing. */
@@ -152,7 +153,7 @@ std::optional<int> ControllerSuffix(const std::string& name, const std::string& 
 {
     if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
         return std::nullopt;
-    const auto number = sfz::readInteger<int32_t>(name.substr(prefix.size()), { 0, 0, kControllerCount - 1, 0 });
+    const auto number = sfz::readInteger<int32_t>(name.substr(prefix.size()), {0, 0, kControllerCount - 1, 0});
     if (!number)
         return std::nullopt;
     return *number;
@@ -163,7 +164,7 @@ ControllerRange& RangeFor(Region& region, int controller)
     for (ControllerRange& range : region.controllerRanges)
         if (range.controller == controller)
             return range;
-    region.controllerRanges.push_back({ controller, 0.0f, 127.0f });
+    region.controllerRanges.push_back({controller, 0.0f, 127.0f});
     return region.controllerRanges.back();
 }
 
@@ -185,7 +186,7 @@ bool ApplyOpcode(Region& region, const PlacedOpcode& op, std::string& samplePath
         return x.has_value();
     };
     auto setFrames = [&](int64_t& target) {
-        const auto x = sfz::readInteger<int64_t>(v, { 0, 0, INT64_MAX, sfz::ClampLow });
+        const auto x = sfz::readInteger<int64_t>(v, {0, 0, INT64_MAX, sfz::ClampLow});
         if (x)
             target = *x;
         return x.has_value();
@@ -262,14 +263,15 @@ bool ApplyOpcode(Region& region, const PlacedOpcode& op, std::string& samplePath
         return setFloat(region.ampeg.sustain, 0.0f, 100.0f, 0.01f);
     if (n == "ampeg_release")
         return setFloat(region.ampeg.release, 0.0f, 100.0f);
-    static const char* const kStageNames[Envelope::kStageCount] = {"delay", "attack", "hold", "decay", "sustain", "release"};
+    static const char* const kStageNames[Envelope::kStageCount] = {"delay", "attack",  "hold",
+                                                                   "decay", "sustain", "release"};
     for (int stage = 0; stage < Envelope::kStageCount; ++stage)
         if (auto cc = ControllerSuffix(n, std::string("ampeg_") + kStageNames[stage] + "_oncc"))
         {
             float amount = 0.0f;
             if (!setFloat(amount, -100.0f, 100.0f, stage == Envelope::kSustain ? 0.01f : 1.0f))
                 return false;
-            region.ampegControllers[stage].push_back({ *cc, amount });
+            region.ampegControllers[stage].push_back({*cc, amount});
             return true;
         }
     if (auto cc = ControllerSuffix(n, "locc"))
@@ -330,7 +332,8 @@ void FitToSample(Region& region)
         region.loopEnd = region.end;
     region.loopStart = std::min(region.loopStart, region.loopEnd);
     // A loop of no length cannot repeat.
-    if (region.loopEnd <= region.loopStart && (region.loopMode == LoopMode::Continuous || region.loopMode == LoopMode::Sustain))
+    if (region.loopEnd <= region.loopStart &&
+        (region.loopMode == LoopMode::Continuous || region.loopMode == LoopMode::Sustain))
         region.loopMode = LoopMode::NoLoop;
 }
 
@@ -420,7 +423,8 @@ std::unique_ptr<Instrument> LoadInstrument(const std::string& path, const LoadLo
         const auto sampleReal = ResolveInsideSampleFolders(candidate.string());
         if (!sampleReal)
         {
-            log.Write(kLogError, sampleWhere + ": sample \"" + samplePath + "\" is missing or outside the sample folders");
+            log.Write(kLogError,
+                      sampleWhere + ": sample \"" + samplePath + "\" is missing or outside the sample folders");
             continue;
         }
         auto found = decoded.find(*sampleReal);

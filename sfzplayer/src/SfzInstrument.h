@@ -110,8 +110,8 @@ struct Instrument
     std::vector<std::unique_ptr<SampleData>> samples;
     std::array<std::string, kControllerCount> labels;
     /** The controllers' values before the first change (set_ccN), normalised. */
-    std::array<float, kControllerCount> initialControllers {};
-    std::array<uint8_t, 128> keyMap {};
+    std::array<float, kControllerCount> initialControllers{};
+    std::array<uint8_t, 128> keyMap{};
     /** Round-robin counter per region (audio side only). */
     std::vector<uint32_t> seqCounters;
 };

@@ -28,8 +28,8 @@ namespace
 /** Regions one voice id can play at once (layers of one note). */
 constexpr int kMaxLayers = 8;
 
-std::atomic<ThreadHook> gThreadHook { nullptr };
-std::atomic<void*> gThreadHookContext { nullptr };
+std::atomic<ThreadHook> gThreadHook{nullptr};
+std::atomic<void*> gThreadHookContext{nullptr};
 
 /** A linear amplitude envelope: delay, attack, hold, decay, sustain, release. */
 struct EnvelopeState
@@ -180,14 +180,14 @@ struct LayerVoice
 struct VoiceSlot
 {
     /** The instrument the voice plays; null when silent. Keeps that instrument alive. */
-    std::atomic<Instrument*> instrument { nullptr };
+    std::atomic<Instrument*> instrument{nullptr};
     LayerVoice layers[kMaxLayers];
     int layerCount = 0;
-    std::atomic<float> pitchCents { 0.0f };
+    std::atomic<float> pitchCents{0.0f};
     bool released = false;
     bool heldBySustain = false;
     /** Controller values, NaN until set. */
-    std::unique_ptr<std::atomic<float>[]> controllers { new std::atomic<float>[kControllerCount] };
+    std::unique_ptr<std::atomic<float>[]> controllers { new std::atomic<float>[ kControllerCount ] };
 
     VoiceSlot()
     {
@@ -212,9 +212,9 @@ struct Player
 
     /** Owned by the loader side; `current` is its audio-side view. */
     std::unique_ptr<Instrument> owned;
-    std::atomic<Instrument*> current { nullptr };
+    std::atomic<Instrument*> current{nullptr};
     /** Audio-side calls running that may have read `current`. */
-    std::atomic<int> audioUsers { 0 };
+    std::atomic<int> audioUsers{0};
     std::vector<std::unique_ptr<Instrument>> retired;
 
     TransportRecord transport;
@@ -237,8 +237,8 @@ struct Player
             return false;
         };
         retired.erase(std::remove_if(retired.begin(), retired.end(),
-                          [&](const std::unique_ptr<Instrument>& i) { return !inUse(i.get()); }),
-            retired.end());
+                                     [&](const std::unique_ptr<Instrument>& i) { return !inUse(i.get()); }),
+                      retired.end());
     }
 
     void Publish(std::unique_ptr<Instrument> instrument)
@@ -365,7 +365,7 @@ Player* Create(uint32_t polyphony, uint32_t bufferFrames, uint32_t, LogHook log,
     auto player = std::make_unique<Player>();
     player->polyphony = std::max<uint32_t>(1, polyphony);
     player->blockFrames = bufferFrames;
-    player->log = { log, logContext };
+    player->log = {log, logContext};
     player->voices.reset(new VoiceSlot[player->polyphony]);
     return player.release();
 }
@@ -403,7 +403,7 @@ bool GetInstrumentInfo(Player* player, InstrumentInfo* info)
     if (info == nullptr)
         return false;
     const int32_t version = info->version;
-    *info = InstrumentInfo {};
+    *info = InstrumentInfo{};
     info->version = version;
     if (player == nullptr || !player->owned)
         return false;
@@ -458,8 +458,8 @@ void StartVoice(Player* player, int voiceId, int note, int velocity)
         layer.released = false;
         layer.position = static_cast<double>(region.offset);
         layer.rateRatio = region.sample->sampleRate / player->sampleRate;
-        layer.baseCents = static_cast<float>(note - region.keyCenter) * region.keyTrack
-            + static_cast<float>(region.transpose) * 100.0f + region.tune;
+        layer.baseCents = static_cast<float>(note - region.keyCenter) * region.keyTrack +
+                          static_cast<float>(region.transpose) * 100.0f + region.tune;
         const float track = region.velTrack * 0.01f;
         const float velocityGain = track >= 0.0f ? 1.0f - track + track * velocityCurve : 1.0f + track * velocityCurve;
         const float gain = DecibelsToGain(region.volumeDb) * velocityGain;

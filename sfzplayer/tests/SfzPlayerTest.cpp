@@ -54,8 +54,9 @@ bool HaveSox()
 /** A sine of `hz` at amplitude 0.5 for `seconds`, mono or stereo, at 44.1 kHz. */
 void MakeSine(const std::string& path, double hz, double seconds, int channels = 1)
 {
-    const std::string command = "sox -n -r 44100 -b 16 -c " + std::to_string(channels) + " " + testsupport::ShellQuote(path)
-        + " synth " + std::to_string(seconds) + " sine " + std::to_string(hz) + " vol 0.5";
+    const std::string command = "sox -n -r 44100 -b 16 -c " + std::to_string(channels) + " " +
+                                testsupport::ShellQuote(path) + " synth " + std::to_string(seconds) + " sine " +
+                                std::to_string(hz) + " vol 0.5";
     ASSERT_EQ(testsupport::RunCommand(command), 0) << command;
 }
 
@@ -98,7 +99,7 @@ protected:
         if (!HaveSox())
             GTEST_SKIP() << "sox is not installed";
         folder = testsupport::FreshScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        SetSampleFolders({ folder });
+        SetSampleFolders({folder});
         player = Create(16, 4096, 32, &Collect, &messages);
         SetDSPSettings(player, kBlock, 0, kRate);
     }
@@ -152,11 +153,9 @@ TEST_F(SfzPlayerTest, NotesPlayAtTheirPitchAndLevel)
         double rms;
     };
     const Case cases[] = {
-        { 69, 440.0, 0.3536 },
-        { 81, 880.0, 0.3536 },
-        { 57, 220.0, 0.3536 },
-        { 100, 440.0 * std::exp2((100 - 69 + 1) / 12.0), 0.3536 },
-        { 20, 880.0, 0.3536 * 0.5012 },
+        {69, 440.0, 0.3536},          {81, 880.0, 0.3536},
+        {57, 220.0, 0.3536},          {100, 440.0 * std::exp2((100 - 69 + 1) / 12.0), 0.3536},
+        {20, 880.0, 0.3536 * 0.5012},
     };
     for (const Case& c : cases)
     {
@@ -369,7 +368,8 @@ TEST_F(SfzPlayerTest, MissingSampleIsLoggedWithFileAndLine)
 
 TEST_F(SfzPlayerTest, FilesOutsideTheSampleFoldersAreRefused)
 {
-    const std::string outside = testsupport::FreshScratchFolder(std::string("outside_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    const std::string outside = testsupport::FreshScratchFolder(
+        std::string("outside_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     MakeSine(outside + "/secret.wav", 440.0, 0.2);
     WriteText(outside + "/other.sfz", "<region> sample=secret.wav\n");
     fs::create_symlink(outside + "/secret.wav", File("link.wav"));
@@ -383,12 +383,9 @@ TEST_F(SfzPlayerTest, FilesOutsideTheSampleFoldersAreRefused)
     };
     const std::string up = "../outside_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name());
     const Case cases[] = {
-        { "<region> sample=inner/ok.wav", true },
-        { "<region> sample=inner/../inner/ok.wav", true },
-        { "<region> sample=inner\\ok.wav", true },
-        { "<control> default_path=inner/\n<region> sample=ok.wav", true },
-        { "<region> sample=link.wav", false },
-        { nullptr, false }, // the "../" case, built below
+        {"<region> sample=inner/ok.wav", true},  {"<region> sample=inner/../inner/ok.wav", true},
+        {"<region> sample=inner\\ok.wav", true}, {"<control> default_path=inner/\n<region> sample=ok.wav", true},
+        {"<region> sample=link.wav", false},     {nullptr, false}, // the "../" case, built below
     };
     for (const Case& c : cases)
     {
@@ -414,8 +411,8 @@ TEST_F(SfzPlayerTest, LoadingWhileVoicesPlayLeavesNoGap)
     ASSERT_TRUE(Load(player, File("a.sfz").c_str()));
     StartVoice(player, 0, 69, 100);
 
-    std::atomic<bool> stop { false };
-    std::atomic<int> loads { 0 };
+    std::atomic<bool> stop{false};
+    std::atomic<int> loads{0};
     std::thread loader([&] {
         for (int i = 0; !stop.load() && i < 40; ++i)
         {

@@ -32,10 +32,7 @@ public:
     }
 
     /** The instance behind `handle` when it is the live handle; null otherwise. */
-    T* find(Handle handle) const
-    {
-        return handle != nullptr && handle == mLiveHandle ? mLive : nullptr;
-    }
+    T* find(Handle handle) const { return handle != nullptr && handle == mLiveHandle ? mLive : nullptr; }
 
     /** Ends the live handle when it is `handle` and returns its instance; null otherwise. */
     T* remove(Handle handle)

@@ -49,7 +49,7 @@ void ParserImpl::parseFile(const char* path)
     {
         bool& flag;
         ~ParsingFlag() { flag = false; }
-    } parsing { mParsing };
+    } parsing{mParsing};
     mParsing = true;
     // The path is UTF-8; on this platform a path holds those bytes unchanged.
     mParser.parsePath(std::filesystem::path(path != nullptr ? path : ""));
@@ -116,7 +116,7 @@ void ParserImpl::onHeader(const sfz::SourceSpan&, const std::string& header)
 }
 
 void ParserImpl::onOpcode(const sfz::SourceSpan&, const sfz::SourceSpan&, const std::string& name,
-    const std::string& value)
+                          const std::string& value)
 {
     forEachListener([&](IParseListener& l) { l.onOpcode(name.c_str(), name.size(), value.c_str(), value.size()); });
 }

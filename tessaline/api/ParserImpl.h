@@ -42,7 +42,7 @@ private:
     void onEnd() override;
     void onHeader(const sfz::SourceSpan& span, const std::string& header) override;
     void onOpcode(const sfz::SourceSpan& nameSpan, const sfz::SourceSpan& valueSpan, const std::string& name,
-        const std::string& value) override;
+                  const std::string& value) override;
     void onError(const sfz::SourceSpan& span, const std::string& message) override;
     void onWarning(const sfz::SourceSpan& span, const std::string& message) override;
 

@@ -15,7 +15,7 @@ class ReadingListener final : public sfz::ParserListener
 {
 public:
     void onOpcode(const sfz::SourceSpan&, const sfz::SourceSpan& valueSpan, const std::string&,
-        const std::string& value) override
+                  const std::string& value) override
     {
         sink += readAll(value, valueSpan);
     }
@@ -37,13 +37,13 @@ private:
     {
         using namespace sfz;
         uint64_t total = 0;
-        const ValueSpec<uint8_t> note { 60, 0, 127, MayBeNote | AllowAbove };
-        const ValueSpec<int32_t> wide { 0, -100, 100, ClampLow | AllowAbove };
-        const ValueSpec<int64_t> any { 0, INT64_MIN, INT64_MAX, 0 };
-        const ValueSpec<double> midi { 0, 0, 127, MidiUnit | FillGap | AllowBelow };
-        const ValueSpec<float> phase { 0, 0, 1, WrapPhase | ClampHigh };
-        const ValueSpec<double> gain { 0, -144, 48, Decibel | AllowAbove | AllowBelow };
-        const ValueSpec<int32_t> enumeration { 0, 0, 5, 0 };
+        const ValueSpec<uint8_t> note{60, 0, 127, MayBeNote | AllowAbove};
+        const ValueSpec<int32_t> wide{0, -100, 100, ClampLow | AllowAbove};
+        const ValueSpec<int64_t> any{0, INT64_MIN, INT64_MAX, 0};
+        const ValueSpec<double> midi{0, 0, 127, MidiUnit | FillGap | AllowBelow};
+        const ValueSpec<float> phase{0, 0, 1, WrapPhase | ClampHigh};
+        const ValueSpec<double> gain{0, -144, 48, Decibel | AllowAbove | AllowBelow};
+        const ValueSpec<int32_t> enumeration{0, 0, 5, 0};
         total += readInteger(value, note).value_or(0);
         total += static_cast<uint64_t>(readInteger(value, wide).value_or(0));
         total += static_cast<uint64_t>(readInteger(value, any).value_or(0));
@@ -63,8 +63,8 @@ private:
 /** Paths into the kernel's trees name endless or enormous "files"; the parser is not meant to read them. */
 bool namesSystemTree(std::string_view text)
 {
-    return text.find("/proc") != std::string_view::npos || text.find("/sys") != std::string_view::npos
-        || text.find("/dev") != std::string_view::npos;
+    return text.find("/proc") != std::string_view::npos || text.find("/sys") != std::string_view::npos ||
+           text.find("/dev") != std::string_view::npos;
 }
 } // namespace
 

@@ -25,11 +25,8 @@ struct CategorySuffix
 
 // "_cc" shares OnCc with "_oncc"; the first entry of a category is the one written back.
 constexpr CategorySuffix kSuffixes[] = {
-    { "_oncc", NameCategory::OnCc },
-    { "_cc", NameCategory::OnCc },
-    { "_curvecc", NameCategory::CurveCc },
-    { "_stepcc", NameCategory::StepCc },
-    { "_smoothcc", NameCategory::SmoothCc },
+    {"_oncc", NameCategory::OnCc},     {"_cc", NameCategory::OnCc},           {"_curvecc", NameCategory::CurveCc},
+    {"_stepcc", NameCategory::StepCc}, {"_smoothcc", NameCategory::SmoothCc},
 };
 
 std::string_view suffixFor(NameCategory category)
@@ -63,10 +60,8 @@ NameCategory classifyName(std::string_view name)
 }
 
 Opcode::Opcode(std::string_view rawName, std::string_view rawValue)
-    : name(trimWhiteSpace(rawName))
-    , value(trimWhiteSpace(rawValue))
-    , letterHash(textHash({}))
-    , category(classifyName(rawName))
+    : name(trimWhiteSpace(rawName)), value(trimWhiteSpace(rawValue)), letterHash(textHash({})),
+      category(classifyName(rawName))
 {
     const std::string_view text = name;
     std::size_t i = 0;
@@ -116,7 +111,7 @@ std::string Opcode::nameForCategory(NameCategory newCategory, uint32_t number) c
         if (pos != std::string::npos)
             result.erase(pos);
     }
-    const std::string_view suffix = newCategory == NameCategory::Plain ? std::string_view {} : suffixFor(newCategory);
+    const std::string_view suffix = newCategory == NameCategory::Plain ? std::string_view{} : suffixFor(newCategory);
     if (suffix.empty())
         return result;
     result.append(suffix);

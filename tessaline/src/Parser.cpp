@@ -27,8 +27,7 @@ void skipByteOrderMark(Reader& reader)
 }
 } // namespace
 
-Parser::Parser()
-    : mOriginalDirectory(std::filesystem::current_path())
+Parser::Parser() : mOriginalDirectory(std::filesystem::current_path())
 {
 }
 
@@ -106,7 +105,7 @@ void Parser::runParse(const std::filesystem::path& path, const std::string_view*
     {
         Parser& parser;
         ~CloseOnExit() { parser.closeAllSources(); }
-    } closeOnExit { *this };
+    } closeOnExit{*this};
 
     if (mListener != nullptr)
         mListener->onBegin();
@@ -183,7 +182,7 @@ void Parser::pushInclude(const std::filesystem::path& path, const std::string_vi
     skipByteOrderMark(*reader);
     if (!mIncludeStack.empty())
         mIncludeStack.back().depthLimitBelow = false;
-    mIncludeStack.push_back({ std::move(reader), std::move(normalPath) });
+    mIncludeStack.push_back({std::move(reader), std::move(normalPath)});
 }
 
 void Parser::scanTopLevel()

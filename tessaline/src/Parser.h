@@ -35,7 +35,7 @@ public:
      * Most bytes the passes of one variable substitution may produce together:
      * far more than any instrument needs, it ends expansions that keep growing.
      */
-    static constexpr std::size_t kMaxSubstitutionOutput = std::size_t { 4 } << 20;
+    static constexpr std::size_t kMaxSubstitutionOutput = std::size_t{4} << 20;
     /** Most bytes of the substituted text that a message about it quotes. */
     static constexpr std::size_t kMessageExcerpt = 40;
 

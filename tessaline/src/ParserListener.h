@@ -25,7 +25,9 @@ public:
     virtual void onHeader(const SourceSpan& span, const std::string& header) {}
     /** An opcode with its name and value after variable substitution. */
     virtual void onOpcode(const SourceSpan& nameSpan, const SourceSpan& valueSpan, const std::string& name,
-        const std::string& value) {}
+                          const std::string& value)
+    {
+    }
     /** An error in the text (already counted). */
     virtual void onError(const SourceSpan& span, const std::string& message) {}
     /** A warning about the text (already counted). */

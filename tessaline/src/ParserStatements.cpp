@@ -150,7 +150,7 @@ bool Parser::consumeComment(Reader& reader)
         {
             if (c == -1)
             {
-                reportError({ start, reader.position() }, "Unterminated block comment.");
+                reportError({start, reader.position()}, "Unterminated block comment.");
                 return true;
             }
             if (previous == '*' && c == '/')
@@ -169,11 +169,11 @@ void Parser::handleHeader(Reader& reader)
     std::string name = takeWhile(reader, [](int c) { return c != '>' && !isLineEnd(c); });
     if (!reader.acceptChar('>'))
     {
-        reportError({ start, reader.position() }, "Expected `>` at end of header.");
+        reportError({start, reader.position()}, "Expected `>` at end of header.");
         skipToLineEnd(reader);
         return;
     }
-    const SourceSpan span { start, reader.position() };
+    const SourceSpan span{start, reader.position()};
     if (!isIdentifier(name))
     {
         // The current header stays: the opcodes that follow belong to the one before.
@@ -198,7 +198,7 @@ void Parser::handleDirective(Reader& reader)
         handleInclude(reader, start);
     else
     {
-        reportError({ start, reader.position() }, "Unrecognized directive `" + word + "`");
+        reportError({start, reader.position()}, "Unrecognized directive `" + word + "`");
         skipToLineEnd(reader);
     }
 }
@@ -211,7 +211,7 @@ void Parser::handleDefine(Reader& reader, const SourcePosition& start)
         name = takeWhile(reader, isIdentifierChar);
     if (name.empty())
     {
-        reportError({ start, reader.position() }, "Expected $identifier after #define.");
+        reportError({start, reader.position()}, "Expected $identifier after #define.");
         skipToLineEnd(reader);
         return;
     }
@@ -234,11 +234,11 @@ void Parser::handleInclude(Reader& reader, const SourcePosition& start)
     }
     if (!path)
     {
-        reportError({ start, reader.position() }, "Expected \"file.sfz\" after #include.");
+        reportError({start, reader.position()}, "Expected \"file.sfz\" after #include.");
         skipToLineEnd(reader);
         return;
     }
-    const SourceSpan span { start, reader.position() };
+    const SourceSpan span{start, reader.position()};
     std::optional<std::string> substituted = substituteVariables(*path, pathSpan);
     if (!substituted)
     {
@@ -254,16 +254,16 @@ void Parser::handleOpcode(Reader& reader)
 {
     const SourcePosition start = reader.position();
     const std::string rawName = takeWhile(reader, isIdentifierOrDollar);
-    const SourceSpan nameSpan { start, reader.position() };
+    const SourceSpan nameSpan{start, reader.position()};
     if (rawName.empty())
     {
-        reportError({ start, reader.position() }, "Expected opcode name.");
+        reportError({start, reader.position()}, "Expected opcode name.");
         skipToLineEnd(reader);
         return;
     }
     if (reader.peekNext() != '=')
     {
-        reportError({ start, reader.position() }, "Expected `=` after opcode name.");
+        reportError({start, reader.position()}, "Expected `=` after opcode name.");
         skipToLineEnd(reader);
         return;
     }
@@ -275,7 +275,7 @@ void Parser::handleOpcode(Reader& reader)
     }
     if (!isIdentifier(*name))
     {
-        reportError({ start, reader.position() }, "The opcode name `" + *name + "` is not a valid identifier.");
+        reportError({start, reader.position()}, "The opcode name `" + *name + "` is not a valid identifier.");
         skipToLineEnd(reader);
         return;
     }
@@ -291,9 +291,9 @@ void Parser::handleOpcode(Reader& reader)
     else
     {
         const std::string raw = takeOpcodeValue(reader);
-        const SourceSpan rawSpan { valueStart, reader.position() };
+        const SourceSpan rawSpan{valueStart, reader.position()};
         if (!mCurrentHeader)
-            reportWarning({ start, reader.position() }, "The opcode is not under any header.");
+            reportWarning({start, reader.position()}, "The opcode is not under any header.");
         std::optional<std::string> substituted = substituteVariables(raw, rawSpan);
         if (!substituted)
         {
@@ -302,7 +302,7 @@ void Parser::handleOpcode(Reader& reader)
         }
         value = std::move(*substituted);
     }
-    const SourceSpan valueSpan { valueStart, reader.position() };
+    const SourceSpan valueSpan{valueStart, reader.position()};
     mPendingOpcodes.emplace_back(*name, value);
     if (mListener != nullptr)
         mListener->onOpcode(nameSpan, valueSpan, *name, value);
@@ -336,8 +336,8 @@ std::optional<std::string> Parser::substituteVariables(std::string_view text, co
             // The shortest defined name wins: $abc with "a" defined is $a then "bc".
             const std::size_t definedLength = mDefinedNames.shortestPrefix(rest, isIdentifierChar);
             const auto found = definedLength > 0
-                ? mCurrentDefinitions.find(absl::string_view(rest.data(), definedLength))
-                : mCurrentDefinitions.end();
+                                   ? mCurrentDefinitions.find(absl::string_view(rest.data(), definedLength))
+                                   : mCurrentDefinitions.end();
             i = nameStart;
             if (found != mCurrentDefinitions.end())
             {
@@ -351,8 +351,8 @@ std::optional<std::string> Parser::substituteVariables(std::string_view text, co
                 if (i == nameStart)
                     reportWarning(span, "Expected variable name after $.");
                 else
-                    reportWarning(
-                        span, "The variable `" + current.substr(nameStart, i - nameStart) + "` is not defined.");
+                    reportWarning(span,
+                                  "The variable `" + current.substr(nameStart, i - nameStart) + "` is not defined.");
             }
             if (produced + output.size() > kMaxSubstitutionOutput)
                 return fail("expand to more than " + std::to_string(kMaxSubstitutionOutput) + " bytes.");

@@ -124,8 +124,7 @@ void Reader::retreatPosition(unsigned char c)
     }
 }
 
-FileReader::FileReader(const std::filesystem::path& path)
-    : Reader(path)
+FileReader::FileReader(const std::filesystem::path& path) : Reader(path)
 {
     // Only regular files are read: a device, a pipe or a folder named by an
     // #include would block the caller or never end.
@@ -148,9 +147,7 @@ int FileReader::readSourceByte()
     return c == std::char_traits<char>::eof() ? -1 : static_cast<int>(static_cast<unsigned char>(c));
 }
 
-StringViewReader::StringViewReader(const std::filesystem::path& path, std::string_view text)
-    : Reader(path)
-    , mText(text)
+StringViewReader::StringViewReader(const std::filesystem::path& path, std::string_view text) : Reader(path), mText(text)
 {
 }
 

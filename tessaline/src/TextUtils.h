@@ -9,7 +9,10 @@
 
 namespace sfz
 {
-constexpr bool isDigit(int c) { return c >= '0' && c <= '9'; }
+constexpr bool isDigit(int c)
+{
+    return c >= '0' && c <= '9';
+}
 
 /** "A"-"Z", "a"-"z", "0"-"9" and "_". */
 constexpr bool isIdentifierChar(int c)
@@ -18,10 +21,16 @@ constexpr bool isIdentifierChar(int c)
 }
 
 /** Space or tab. */
-constexpr bool isBlank(int c) { return c == ' ' || c == '\t'; }
+constexpr bool isBlank(int c)
+{
+    return c == ' ' || c == '\t';
+}
 
 /** Line feed or carriage return. */
-constexpr bool isLineEnd(int c) { return c == '\n' || c == '\r'; }
+constexpr bool isLineEnd(int c)
+{
+    return c == '\n' || c == '\r';
+}
 
 /** One or more identifier characters. */
 constexpr bool isIdentifier(std::string_view text)

@@ -93,7 +93,7 @@ struct EnumWord
  */
 template <std::size_t N>
 std::optional<int32_t> readEnumWord(std::string_view value, const EnumWord (&words)[N], std::string_view message,
-    ParserListener* listener, const SourceSpan& span)
+                                    ParserListener* listener, const SourceSpan& span)
 {
     const uint64_t hash = textHash(value);
     for (const auto& entry : words)
@@ -164,7 +164,7 @@ std::optional<T> readLeadingReal(std::string_view text, std::string_view* rest)
             ++i;
         skipDigits();
     }
-    T x {};
+    T x{};
     bool converted;
     if constexpr (std::is_same_v<T, float>)
         converted = absl::SimpleAtof(toAbsl(text.substr(0, i)), &x);
@@ -230,14 +230,29 @@ std::optional<uint8_t> readNoteNumber(std::string_view value)
     int semitone;
     switch (letter)
     {
-    case 'a': semitone = 9; break;
-    case 'b': semitone = 11; break;
-    case 'c': semitone = 0; break;
-    case 'd': semitone = 2; break;
-    case 'e': semitone = 4; break;
-    case 'f': semitone = 5; break;
-    case 'g': semitone = 7; break;
-    default: return std::nullopt;
+    case 'a':
+        semitone = 9;
+        break;
+    case 'b':
+        semitone = 11;
+        break;
+    case 'c':
+        semitone = 0;
+        break;
+    case 'd':
+        semitone = 2;
+        break;
+    case 'e':
+        semitone = 4;
+        break;
+    case 'f':
+        semitone = 5;
+        break;
+    case 'g':
+        semitone = 7;
+        break;
+    default:
+        return std::nullopt;
     }
     std::string_view rest = value.substr(1);
     int accidental = 0;
@@ -295,68 +310,70 @@ std::optional<int32_t> readOnOffAuto(std::string_view value, const ValueSpec<int
 }
 
 std::optional<int32_t> readTrigger(std::string_view value, const ValueSpec<int32_t>&, ParserListener* listener,
-    const SourceSpan& span)
+                                   const SourceSpan& span)
 {
     static constexpr EnumWord kWords[] = {
-        { "attack", 0 }, { "release", 1 }, { "release_key", 2 }, { "first", 3 }, { "legato", 4 },
+        {"attack", 0}, {"release", 1}, {"release_key", 2}, {"first", 3}, {"legato", 4},
     };
     return readEnumWord(value, kWords, "Unknown trigger value: ", listener, span);
 }
 
-std::optional<int32_t> readCrossfadeCurve(std::string_view value, const ValueSpec<int32_t>&,
-    ParserListener* listener, const SourceSpan& span)
+std::optional<int32_t> readCrossfadeCurve(std::string_view value, const ValueSpec<int32_t>&, ParserListener* listener,
+                                          const SourceSpan& span)
 {
-    static constexpr EnumWord kWords[] = { { "gain", 0 }, { "power", 1 } };
+    static constexpr EnumWord kWords[] = {{"gain", 0}, {"power", 1}};
     return readEnumWord(value, kWords, "Unknown crossfade power curve: ", listener, span);
 }
 
 std::optional<int32_t> readOffMode(std::string_view value, const ValueSpec<int32_t>&, ParserListener* listener,
-    const SourceSpan& span)
+                                   const SourceSpan& span)
 {
-    static constexpr EnumWord kWords[] = { { "fast", 0 }, { "normal", 1 }, { "time", 2 } };
+    static constexpr EnumWord kWords[] = {{"fast", 0}, {"normal", 1}, {"time", 2}};
     return readEnumWord(value, kWords, "Unknown off mode: ", listener, span);
 }
 
 std::optional<int32_t> readFilterType(std::string_view value, const ValueSpec<int32_t>&, ParserListener* listener,
-    const SourceSpan& span)
+                                      const SourceSpan& span)
 {
     // The numbers 0, 1, 4, 5 and 6 belong to the enumeration but no word reads as them.
     static constexpr EnumWord kWords[] = {
-        { "bpf_1p", 2 }, { "bpf_2p", 3 }, { "brf_1p", 7 }, { "brf_2p", 7 }, { "hpf_1p", 8 },
-        { "hpf_2p", 9 }, { "hpf_4p", 10 }, { "hpf_6p", 11 }, { "lpf_1p", 12 }, { "lpf_2p", 13 },
-        { "lpf_4p", 14 }, { "lpf_6p", 15 }, { "pink", 16 }, { "lpf_2p_sv", 17 }, { "hpf_2p_sv", 18 },
-        { "bpf_2p_sv", 19 }, { "brf_2p_sv", 20 }, { "lsh", 21 }, { "hsh", 22 }, { "peq", 23 },
-        { "pkf_2p", 23 }, { "bpk_2p", 23 },
+        {"bpf_1p", 2},  {"bpf_2p", 3},     {"brf_1p", 7},     {"brf_2p", 7},     {"hpf_1p", 8},     {"hpf_2p", 9},
+        {"hpf_4p", 10}, {"hpf_6p", 11},    {"lpf_1p", 12},    {"lpf_2p", 13},    {"lpf_4p", 14},    {"lpf_6p", 15},
+        {"pink", 16},   {"lpf_2p_sv", 17}, {"hpf_2p_sv", 18}, {"bpf_2p_sv", 19}, {"brf_2p_sv", 20}, {"lsh", 21},
+        {"hsh", 22},    {"peq", 23},       {"pkf_2p", 23},    {"bpk_2p", 23},
     };
     return readEnumWord(value, kWords, "Unknown/unsupported filter type: ", listener, span);
 }
 
 std::optional<int32_t> readEqType(std::string_view value, const ValueSpec<int32_t>&, ParserListener* listener,
-    const SourceSpan& span)
+                                  const SourceSpan& span)
 {
-    static constexpr EnumWord kWords[] = { { "peak", 1 }, { "lshelf", 2 }, { "hshelf", 3 } };
+    static constexpr EnumWord kWords[] = {{"peak", 1}, {"lshelf", 2}, {"hshelf", 3}};
     return readEnumWord(value, kWords, "Unknown EQ type: ", listener, span);
 }
 
-std::optional<int32_t> readVelocityOverride(std::string_view value, const ValueSpec<int32_t>&,
-    ParserListener* listener, const SourceSpan& span)
+std::optional<int32_t> readVelocityOverride(std::string_view value, const ValueSpec<int32_t>&, ParserListener* listener,
+                                            const SourceSpan& span)
 {
-    static constexpr EnumWord kWords[] = { { "current", 0 }, { "previous", 1 } };
+    static constexpr EnumWord kWords[] = {{"current", 0}, {"previous", 1}};
     return readEnumWord(value, kWords, "Unknown velocity override: ", listener, span);
 }
 
 std::optional<int32_t> readMaskSwitch(std::string_view value, const ValueSpec<int32_t>&, ParserListener* listener,
-    const SourceSpan& span)
+                                      const SourceSpan& span)
 {
-    static constexpr EnumWord kWords[] = { { "mask", 0 }, { "on", 0 }, { "off", 1 } };
+    static constexpr EnumWord kWords[] = {{"mask", 0}, {"on", 0}, {"off", 1}};
     return readEnumWord(value, kWords, "Unknown mask switch: ", listener, span);
 }
 
 std::optional<int32_t> readLoopMode(std::string_view value, const ValueSpec<int32_t>&, ParserListener* listener,
-    const SourceSpan& span)
+                                    const SourceSpan& span)
 {
     static constexpr EnumWord kWords[] = {
-        { "no_loop", 0 }, { "one_shot", 1 }, { "loop_continuous", 2 }, { "loop_sustain", 3 },
+        {"no_loop", 0},
+        {"one_shot", 1},
+        {"loop_continuous", 2},
+        {"loop_sustain", 3},
     };
     return readEnumWord(value, kWords, "Unknown loop mode: ", listener, span);
 }
@@ -380,16 +397,16 @@ std::optional<int32_t> checkEnum(int32_t x, const ValueSpec<int32_t>& spec)
 
 std::optional<int32_t> readEnumNumber(std::string_view value, const ValueSpec<int32_t>& spec)
 {
-    const ValueSpec<int32_t> range { spec.defaultValue, spec.lower, std::max(spec.lower, spec.upper), 0 };
+    const ValueSpec<int32_t> range{spec.defaultValue, spec.lower, std::max(spec.lower, spec.upper), 0};
     return readInteger<int32_t>(value, range);
 }
 
-#define SFZ_INSTANTIATE_INTEGER_READERS(T)                                     \
-    template std::optional<T> readInteger<T>(std::string_view, const ValueSpec<T>&); \
+#define SFZ_INSTANTIATE_INTEGER_READERS(T)                                                                             \
+    template std::optional<T> readInteger<T>(std::string_view, const ValueSpec<T>&);                                   \
     template std::optional<T> checkInteger<T>(int64_t, const ValueSpec<T>&);
-#define SFZ_INSTANTIATE_REAL_READERS(T)                                                  \
-    template std::optional<T> readLeadingReal<T>(std::string_view, std::string_view*); \
-    template std::optional<T> readReal<T>(std::string_view, const ValueSpec<T>&);     \
+#define SFZ_INSTANTIATE_REAL_READERS(T)                                                                                \
+    template std::optional<T> readLeadingReal<T>(std::string_view, std::string_view*);                                 \
+    template std::optional<T> readReal<T>(std::string_view, const ValueSpec<T>&);                                      \
     template std::optional<T> checkReal<T>(T, const ValueSpec<T>&);
 SFZ_INTEGER_VALUE_TYPES(SFZ_INSTANTIATE_INTEGER_READERS)
 SFZ_REAL_VALUE_TYPES(SFZ_INSTANTIATE_REAL_READERS)

@@ -189,15 +189,30 @@ std::string WriteScratch(const std::string& name, const std::string& text)
 TEST_F(ExportedInterfaceTest, HeadersOpcodesAndValuesComeInFileOrder)
 {
     parse(kDataDir + "/order.sfz");
-    const Events expected = { "begin", "<control>", "default_path=[samples/]", "<global>", "volume=[-6]",
-        "ampeg_release=[0.5]", "<group>", "lovel=[1]", "hivel=[100]", "<region>", "sample=[piano c4.wav]",
-        "key=[60]", "pitch_keycenter=[c4]", "<region>", "sample=[piano d4.wav]", "key=[62]", "tune=[  5]", "end" };
+    const Events expected = {"begin",
+                             "<control>",
+                             "default_path=[samples/]",
+                             "<global>",
+                             "volume=[-6]",
+                             "ampeg_release=[0.5]",
+                             "<group>",
+                             "lovel=[1]",
+                             "hivel=[100]",
+                             "<region>",
+                             "sample=[piano c4.wav]",
+                             "key=[60]",
+                             "pitch_keycenter=[c4]",
+                             "<region>",
+                             "sample=[piano d4.wav]",
+                             "key=[62]",
+                             "tune=[  5]",
+                             "end"};
     EXPECT_EQ(listener.events, expected);
     EXPECT_EQ(Lib().getErrorCount(handle), 0u);
     EXPECT_EQ(Lib().getWarningCount(handle), 0u);
     EXPECT_EQ(originalDirectory(), kDataDir);
-    EXPECT_EQ(includeFiles(), (std::vector<std::string> { kDataDir + "/order.sfz" }));
-    EXPECT_EQ(defines(), (std::vector<std::pair<std::string, std::string>> { { "VEL", "100" } }));
+    EXPECT_EQ(includeFiles(), (std::vector<std::string>{kDataDir + "/order.sfz"}));
+    EXPECT_EQ(defines(), (std::vector<std::pair<std::string, std::string>>{{"VEL", "100"}}));
 }
 
 TEST_F(ExportedInterfaceTest, ThreeHundredDefinesGive256Records)
@@ -228,7 +243,7 @@ TEST_F(ExportedInterfaceTest, LongTextsAreCutAfter255BytesAndNothingBeyondTheNul
     const char* valueField = buffer.data() + Tessaline::kDefineValueOffset;
     EXPECT_EQ(std::string(valueField), std::string(255, 'x'));
     EXPECT_EQ(std::string(buffer.data()), "long");
-    EXPECT_EQ(buffer[5], '#'); // after the name's NUL
+    EXPECT_EQ(buffer[5], '#');                            // after the name's NUL
     EXPECT_EQ(buffer[Tessaline::kDefineRecordSize], '#'); // the second record
     uint64_t count = 0;
     std::memcpy(&count, buffer.data() + Tessaline::kDefinesCountOffset, sizeof count);
@@ -241,7 +256,7 @@ TEST_F(ExportedInterfaceTest, SelfIncludeStopsAtTheDepthLimit)
     EXPECT_EQ(listener.count("sample=[self.wav]"), 32);
     EXPECT_EQ(listener.count("error: Exceeded maximum include depth (32)"), 1);
     EXPECT_EQ(Lib().getErrorCount(handle), 1u);
-    EXPECT_EQ(includeFiles(), (std::vector<std::string> { kDataDir + "/self_include.sfz" }));
+    EXPECT_EQ(includeFiles(), (std::vector<std::string>{kDataDir + "/self_include.sfz"}));
 }
 
 TEST_F(ExportedInterfaceTest, IncludingItselfTwiceIsCutOffCheaply)
@@ -257,7 +272,7 @@ TEST_F(ExportedInterfaceTest, IncludingItselfTwiceIsCutOffCheaply)
 TEST_F(ExportedInterfaceTest, EmptyPathGivesOneOpenError)
 {
     parse("");
-    EXPECT_EQ(listener.events, (Events { "begin", "error: Cannot open file for reading: ", "end" }));
+    EXPECT_EQ(listener.events, (Events{"begin", "error: Cannot open file for reading: ", "end"}));
     EXPECT_EQ(Lib().getErrorCount(handle), 1u);
     EXPECT_TRUE(includeFiles().empty());
     EXPECT_EQ(originalDirectory(), "");
@@ -276,7 +291,7 @@ TEST_F(ExportedInterfaceTest, IncludedFilesAreListedOnceAndResolvedFromTheRoot)
     const std::string folder = kDataDir + "/includes";
     parse(folder + "/root.sfz");
     EXPECT_EQ(includeFiles(),
-        (std::vector<std::string> { folder + "/root.sfz", folder + "/sub/x.sfz", folder + "/y.sfz" }));
+              (std::vector<std::string>{folder + "/root.sfz", folder + "/sub/x.sfz", folder + "/y.sfz"}));
     EXPECT_EQ(listener.count("from=[y]"), 2);
     EXPECT_EQ(listener.count("from=[wrong_folder]"), 0);
     EXPECT_EQ(listener.count("sample=[after.wav]"), 1);
@@ -285,7 +300,7 @@ TEST_F(ExportedInterfaceTest, IncludedFilesAreListedOnceAndResolvedFromTheRoot)
     // The next relative root is found in the folder of this one, clear or not.
     Lib().clear(handle);
     parse("y.sfz");
-    EXPECT_EQ(listener.events, (Events { "begin", "<region>", "from=[y]", "end" }));
+    EXPECT_EQ(listener.events, (Events{"begin", "<region>", "from=[y]", "end"}));
 }
 
 TEST_F(ExportedInterfaceTest, ClearDropsTheResultsButNotTheDirectory)
@@ -408,7 +423,7 @@ TEST_F(ExportedInterfaceTest, NoExceptionCrossesTheInterface)
     listener.reaction = nullptr;
     parse(kDataDir + "/order.sfz");
     EXPECT_EQ(listener.events.back(), "end");
-    EXPECT_EQ(includeFiles(), (std::vector<std::string> { kDataDir + "/order.sfz" }));
+    EXPECT_EQ(includeFiles(), (std::vector<std::string>{kDataDir + "/order.sfz"}));
 }
 
 TEST_F(ExportedInterfaceTest, CallsFromInsideAListenerAreSafe)
@@ -429,7 +444,7 @@ TEST_F(ExportedInterfaceTest, CallsFromInsideAListenerAreSafe)
     EXPECT_EQ(listener.events.back(), "end");
     EXPECT_EQ(listener.count("<region>"), 2);
     EXPECT_TRUE(late.events.empty());
-    EXPECT_EQ(includeFiles(), (std::vector<std::string> { kDataDir + "/order.sfz" }));
+    EXPECT_EQ(includeFiles(), (std::vector<std::string>{kDataDir + "/order.sfz"}));
 }
 
 TEST_F(ExportedInterfaceTest, DestroyFromInsideAListenerEndsDeliveryAndFreesLater)

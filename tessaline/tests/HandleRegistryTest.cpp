@@ -23,7 +23,7 @@ public:
     {
         EXPECT_FALSE(mUsed);
         mUsed = true;
-        return new (&mStorage) Probe { id };
+        return new (&mStorage) Probe{id};
     }
     void free(Probe* probe)
     {
@@ -58,7 +58,7 @@ TEST(HandleRegistry, StaleHandlesAreRefusedWhenTheAddressComesBack)
     EXPECT_EQ(replaced, nullptr);
 
     // A further instance replaces the live one (which its owner frees).
-    Probe third { 3 };
+    Probe third{3};
     const Registry::Handle live = registry.add(&third, replaced);
     EXPECT_EQ(replaced, second);
 
@@ -68,12 +68,12 @@ TEST(HandleRegistry, StaleHandlesAreRefusedWhenTheAddressComesBack)
         Registry::Handle handle;
         Probe* expected;
     } cases[] = {
-        { "the live handle", live, &third },
-        { "no handle", nullptr, nullptr },
-        { "a destroyed instance's handle, its address in use again", destroyed, nullptr },
-        { "a replaced instance's handle", replacedHandle, nullptr },
-        { "the live instance's address", reinterpret_cast<Registry::Handle>(&third), nullptr },
-        { "the reused address", reinterpret_cast<Registry::Handle>(second), nullptr },
+        {"the live handle", live, &third},
+        {"no handle", nullptr, nullptr},
+        {"a destroyed instance's handle, its address in use again", destroyed, nullptr},
+        {"a replaced instance's handle", replacedHandle, nullptr},
+        {"the live instance's address", reinterpret_cast<Registry::Handle>(&third), nullptr},
+        {"the reused address", reinterpret_cast<Registry::Handle>(second), nullptr},
     };
     EXPECT_NE(destroyed, replacedHandle);
     for (const auto& c : cases)

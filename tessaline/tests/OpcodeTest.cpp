@@ -47,17 +47,17 @@ TEST(OpcodeTest, ClassifiesCcSuffixes)
         const char* name;
         NameCategory category;
     } cases[] = {
-        { "cutoff_oncc74", NameCategory::OnCc },
-        { "cutoff_cc74", NameCategory::OnCc },
-        { "pitch_curvecc1", NameCategory::CurveCc },
-        { "amp_stepcc12", NameCategory::StepCc },
-        { "pan_smoothcc3", NameCategory::SmoothCc },
-        { "cutoff_cc", NameCategory::Plain },
-        { "amp_velcurve_127", NameCategory::Plain },
-        { "123", NameCategory::Plain },
-        { "_cc1", NameCategory::OnCc },
-        { "cc1", NameCategory::Plain },
-        { "", NameCategory::Plain },
+        {"cutoff_oncc74", NameCategory::OnCc},
+        {"cutoff_cc74", NameCategory::OnCc},
+        {"pitch_curvecc1", NameCategory::CurveCc},
+        {"amp_stepcc12", NameCategory::StepCc},
+        {"pan_smoothcc3", NameCategory::SmoothCc},
+        {"cutoff_cc", NameCategory::Plain},
+        {"amp_velcurve_127", NameCategory::Plain},
+        {"123", NameCategory::Plain},
+        {"_cc1", NameCategory::OnCc},
+        {"cc1", NameCategory::Plain},
+        {"", NameCategory::Plain},
     };
     for (const auto& c : cases)
         EXPECT_EQ(classifyName(c.name), c.category) << c.name;
@@ -71,17 +71,17 @@ TEST(OpcodeTest, LetterHashAndNumbers)
         const char* hashedAs;
         std::vector<uint16_t> numbers;
     } cases[] = {
-        { "amp_velcurve_127", "amp_velcurve_&", { 127 } },
-        { "cutoff_oncc74", "cutoff_oncc&", { 74 } },
-        { "eq3_vel2freq", "eq&_vel&freq", { 3, 2 } },
-        { "123", "&", { 123 } },
-        { "a70000", "a&", { 4464 } },
-        { "b65536", "b&", { 0 } },
-        { "c99999999999", "c", {} },
-        { "eq&_freq", "eq_freq", {} },
-        { "", "", {} },
-        { "a7", "a&", { 7 } },
-        { "a007", "a&", { 7 } },
+        {"amp_velcurve_127", "amp_velcurve_&", {127}},
+        {"cutoff_oncc74", "cutoff_oncc&", {74}},
+        {"eq3_vel2freq", "eq&_vel&freq", {3, 2}},
+        {"123", "&", {123}},
+        {"a70000", "a&", {4464}},
+        {"b65536", "b&", {0}},
+        {"c99999999999", "c", {}},
+        {"eq&_freq", "eq_freq", {}},
+        {"", "", {}},
+        {"a7", "a&", {7}},
+        {"a007", "a&", {7}},
     };
     for (const auto& c : cases)
     {

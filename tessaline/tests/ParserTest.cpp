@@ -36,7 +36,7 @@ public:
         spans.push_back(span);
     }
     void onOpcode(const SourceSpan& nameSpan, const SourceSpan& valueSpan, const std::string& name,
-        const std::string& value) override
+                  const std::string& value) override
     {
         events.push_back(name + "=[" + value + "]");
         spans.push_back(nameSpan);
@@ -124,58 +124,59 @@ TEST_F(ParserTest, StatementsValuesAndMessages)
         Events expected;
     } cases[] = {
         // Several opcodes per line, and values with blanks.
-        { "<region> a=1 b=2", { "<region>", "a=[1]", "b=[2]" } },
-        { "<region> a=hello world", { "<region>", "a=[hello world]" } },
-        { "<region> sample=a b.wav key=60", { "<region>", "sample=[a b.wav]", "key=[60]" } },
-        { "<region> v=0<group>", { "<region>", "v=[0]", "<group>" } },
-        { "<region> v=10 and then\nw=1", { "<region>", "v=[10 and then]", "w=[1]" } },
-        { "<region> v=1 #define $x 2\nw=$x", { "<region>", "v=[1]", "w=[2]" } },
-        { "<region> v=1 #defines", { "<region>", "v=[1 #defines]" } },
-        { "#define $x X\n<region> v=1 $x=2", { "<region>", "v=[1 X=2]" } },
-        { "<region> v=  1  \t", { "<region>", "v=[  1]" } },
-        { "<region> a=x//y", { "<region>", "a=[x]" } },
-        { "<region> a=x/y", { "<region>", "a=[x/y]" } },
-        { "<region> a=x/*c*/ b=2", { "<region>", "a=[x]", "b=[2]" } },
-        { "<region> base64data=QUJD\n<group>", { "<region>", "base64data=[QUJD\n]", "<group>" } },
-        { "base64data=A B//C", { "base64data=[A B//C]" } },
+        {"<region> a=1 b=2", {"<region>", "a=[1]", "b=[2]"}},
+        {"<region> a=hello world", {"<region>", "a=[hello world]"}},
+        {"<region> sample=a b.wav key=60", {"<region>", "sample=[a b.wav]", "key=[60]"}},
+        {"<region> v=0<group>", {"<region>", "v=[0]", "<group>"}},
+        {"<region> v=10 and then\nw=1", {"<region>", "v=[10 and then]", "w=[1]"}},
+        {"<region> v=1 #define $x 2\nw=$x", {"<region>", "v=[1]", "w=[2]"}},
+        {"<region> v=1 #defines", {"<region>", "v=[1 #defines]"}},
+        {"#define $x X\n<region> v=1 $x=2", {"<region>", "v=[1 X=2]"}},
+        {"<region> v=  1  \t", {"<region>", "v=[  1]"}},
+        {"<region> a=x//y", {"<region>", "a=[x]"}},
+        {"<region> a=x/y", {"<region>", "a=[x/y]"}},
+        {"<region> a=x/*c*/ b=2", {"<region>", "a=[x]", "b=[2]"}},
+        {"<region> base64data=QUJD\n<group>", {"<region>", "base64data=[QUJD\n]", "<group>"}},
+        {"base64data=A B//C", {"base64data=[A B//C]"}},
         // Variables.
-        { "#define $dir samples\n<region> sample=$dir/piano.wav", { "<region>", "sample=[samples/piano.wav]" } },
-        { "#define $a 1\n#define $ab 2\n<region> v=$abc", { "<region>", "v=[1bc]" } },
-        { "#define $a $b\n#define $b 2\n<region> v=$a", { "<region>", "v=[2]" } },
-        { "#define $a 1\n<region> v=$$a", { "<region>", "warning: Expected variable name after $.", "v=[1]" } },
-        { "<region> v=$zz", { "<region>", "warning: The variable `zz` is not defined.", "v=[]" } },
-        { "#define $n amp\n<region> $n=1", { "<region>", "amp=[1]" } },
-        { "#define $n a.b\n<region> $n=1", { "<region>", "error: The opcode name `a.b` is not a valid identifier." } },
-        { "#define $x 5 // note\n<region> v=$x", { "<region>", "v=[5]" } },
-        { "<region>\n#define $x 1 2", { "<region>", "error: Expected `=` after opcode name." } },
+        {"#define $dir samples\n<region> sample=$dir/piano.wav", {"<region>", "sample=[samples/piano.wav]"}},
+        {"#define $a 1\n#define $ab 2\n<region> v=$abc", {"<region>", "v=[1bc]"}},
+        {"#define $a $b\n#define $b 2\n<region> v=$a", {"<region>", "v=[2]"}},
+        {"#define $a 1\n<region> v=$$a", {"<region>", "warning: Expected variable name after $.", "v=[1]"}},
+        {"<region> v=$zz", {"<region>", "warning: The variable `zz` is not defined.", "v=[]"}},
+        {"#define $n amp\n<region> $n=1", {"<region>", "amp=[1]"}},
+        {"#define $n a.b\n<region> $n=1", {"<region>", "error: The opcode name `a.b` is not a valid identifier."}},
+        {"#define $x 5 // note\n<region> v=$x", {"<region>", "v=[5]"}},
+        {"<region>\n#define $x 1 2", {"<region>", "error: Expected `=` after opcode name."}},
         // Headers.
-        { "<region 1>\na=1", { "error: The header name `region 1` is not a valid identifier.",
-                                 "warning: The opcode is not under any header.", "a=[1]" } },
-        { "<>", { "error: The header name `` is not a valid identifier." } },
-        { "<region\na=1", { "error: Expected `>` at end of header.", "warning: The opcode is not under any header.",
-                              "a=[1]" } },
-        { "<Any_Name9>", { "<Any_Name9>" } },
+        {"<region 1>\na=1",
+         {"error: The header name `region 1` is not a valid identifier.",
+          "warning: The opcode is not under any header.", "a=[1]"}},
+        {"<>", {"error: The header name `` is not a valid identifier."}},
+        {"<region\na=1",
+         {"error: Expected `>` at end of header.", "warning: The opcode is not under any header.", "a=[1]"}},
+        {"<Any_Name9>", {"<Any_Name9>"}},
         // Opcodes in error.
-        { "<region> a = 1", { "<region>", "error: Expected `=` after opcode name." } },
-        { "<region> =5\nb=1", { "<region>", "error: Expected opcode name.", "b=[1]" } },
-        { "<region> /x=1\nb=1", { "<region>", "error: Expected opcode name.", "b=[1]" } },
-        { "a=1", { "warning: The opcode is not under any header.", "a=[1]" } },
-        { "base64data=x", { "base64data=[x]" } },
+        {"<region> a = 1", {"<region>", "error: Expected `=` after opcode name."}},
+        {"<region> =5\nb=1", {"<region>", "error: Expected opcode name.", "b=[1]"}},
+        {"<region> /x=1\nb=1", {"<region>", "error: Expected opcode name.", "b=[1]"}},
+        {"a=1", {"warning: The opcode is not under any header.", "a=[1]"}},
+        {"base64data=x", {"base64data=[x]"}},
         // Directives in error.
-        { "#bogus x\n<region>", { "error: Unrecognized directive `bogus`", "<region>" } },
-        { "# define", { "error: Unrecognized directive ``" } },
-        { "#Define $x 1", { "error: Unrecognized directive `Define`" } },
-        { "#define x 1", { "error: Expected $identifier after #define." } },
-        { "#define $ 1", { "error: Expected $identifier after #define." } },
-        { "#include nope.sfz", { "error: Expected \"file.sfz\" after #include." } },
-        { "#include \"nope.sfz\nb=1", { "error: Expected \"file.sfz\" after #include.",
-                                          "warning: The opcode is not under any header.", "b=[1]" } },
+        {"#bogus x\n<region>", {"error: Unrecognized directive `bogus`", "<region>"}},
+        {"# define", {"error: Unrecognized directive ``"}},
+        {"#Define $x 1", {"error: Unrecognized directive `Define`"}},
+        {"#define x 1", {"error: Expected $identifier after #define."}},
+        {"#define $ 1", {"error: Expected $identifier after #define."}},
+        {"#include nope.sfz", {"error: Expected \"file.sfz\" after #include."}},
+        {"#include \"nope.sfz\nb=1",
+         {"error: Expected \"file.sfz\" after #include.", "warning: The opcode is not under any header.", "b=[1]"}},
         // Comments and line ends.
-        { "<region> a=1 /* never closed\nb=2", { "<region>", "a=[1]", "error: Unterminated block comment." } },
-        { "/*/ still open */<region>", { "<region>" } },
-        { "<region> a=1\rb=2", { "<region>", "a=[1]", "b=[2]" } },
-        { "// comment\r<region>", { "<region>" } },
-        { "<region> =x\rb=2\nc=3", { "<region>", "error: Expected opcode name.", "c=[3]" } },
+        {"<region> a=1 /* never closed\nb=2", {"<region>", "a=[1]", "error: Unterminated block comment."}},
+        {"/*/ still open */<region>", {"<region>"}},
+        {"<region> a=1\rb=2", {"<region>", "a=[1]", "b=[2]"}},
+        {"// comment\r<region>", {"<region>"}},
+        {"<region> =x\rb=2\nc=3", {"<region>", "error: Expected opcode name.", "c=[3]"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParseText(c.text).recorder.body(), c.expected) << c.text;
@@ -184,7 +185,7 @@ TEST_F(ParserTest, StatementsValuesAndMessages)
 TEST_F(ParserTest, ManyOpcodesOnOneLineComeOutWithTheirOwnSpans)
 {
     std::string line = "<region>";
-    Events expected = { "<region>" };
+    Events expected = {"<region>"};
     for (int i = 0; i < 2000; ++i)
     {
         line += " k" + std::to_string(i) + "=v " + std::to_string(i);
@@ -222,9 +223,24 @@ TEST_F(ParserTest, EventsComeInFileOrderWithTheirPositions)
     parser.parsePath(path);
     EXPECT_EQ(parser.errorCount(), 0u);
     EXPECT_EQ(parser.warningCount(), 0u);
-    const Events expected = { "begin", "<control>", "default_path=[samples/]", "<global>", "volume=[-6]",
-        "ampeg_release=[0.5]", "<group>", "lovel=[1]", "hivel=[100]", "<region>", "sample=[piano c4.wav]",
-        "key=[60]", "pitch_keycenter=[c4]", "<region>", "sample=[piano d4.wav]", "key=[62]", "tune=[  5]", "end" };
+    const Events expected = {"begin",
+                             "<control>",
+                             "default_path=[samples/]",
+                             "<global>",
+                             "volume=[-6]",
+                             "ampeg_release=[0.5]",
+                             "<group>",
+                             "lovel=[1]",
+                             "hivel=[100]",
+                             "<region>",
+                             "sample=[piano c4.wav]",
+                             "key=[60]",
+                             "pitch_keycenter=[c4]",
+                             "<region>",
+                             "sample=[piano d4.wav]",
+                             "key=[62]",
+                             "tune=[  5]",
+                             "end"};
     EXPECT_EQ(recorder.events, expected);
 
     // Spans: one per header, two per opcode (name, value), in event order.
@@ -233,11 +249,11 @@ TEST_F(ParserTest, EventsComeInFileOrderWithTheirPositions)
         uint64_t startLine, startColumn, endLine, endColumn;
     };
     const Span want[] = {
-        { 1, 0, 1, 9 },             // <control>
-        { 2, 0, 2, 12 }, { 2, 13, 2, 21 }, // default_path=samples/
-        { 3, 0, 3, 8 },             // <global>
-        { 3, 9, 3, 15 }, { 3, 16, 3, 18 }, // volume=-6
-        { 3, 19, 3, 32 }, { 3, 33, 3, 36 }, // ampeg_release=0.5
+        {1, 0, 1, 9},                   // <control>
+        {2, 0, 2, 12},  {2, 13, 2, 21}, // default_path=samples/
+        {3, 0, 3, 8},                   // <global>
+        {3, 9, 3, 15},  {3, 16, 3, 18}, // volume=-6
+        {3, 19, 3, 32}, {3, 33, 3, 36}, // ampeg_release=0.5
     };
     ASSERT_GE(recorder.spans.size(), std::size(want));
     for (std::size_t i = 0; i < std::size(want); ++i)
@@ -254,9 +270,10 @@ TEST_F(ParserTest, EventsComeInFileOrderWithTheirPositions)
     EXPECT_EQ(tune.start.line, 6u);
     EXPECT_EQ(tune.end.column - tune.start.column, 3u);
 
-    EXPECT_EQ(recorder.blocks,
-        (Events { "control: default_path=samples/", "global: volume=-6 ampeg_release=0.5", "group: lovel=1 hivel=100",
-            "region: sample=piano c4.wav key=60 pitch_keycenter=c4", "region: sample=piano d4.wav key=62 tune=5" }));
+    EXPECT_EQ(
+        recorder.blocks,
+        (Events{"control: default_path=samples/", "global: volume=-6 ampeg_release=0.5", "group: lovel=1 hivel=100",
+                "region: sample=piano c4.wav key=60 pitch_keycenter=c4", "region: sample=piano d4.wav key=62 tune=5"}));
 }
 
 TEST_F(ParserTest, BrokenFileGivesEachErrorWithFileAndLine)
@@ -268,16 +285,16 @@ TEST_F(ParserTest, BrokenFileGivesEachErrorWithFileAndLine)
         const char* message;
         uint64_t line;
     } expected[] = {
-        { "error: The header name `reg ion` is not a valid identifier.", 1 },
-        { "error: Expected `>` at end of header.", 2 },
-        { "error: Unrecognized directive `bogus`", 3 },
-        { "error: Expected $identifier after #define.", 4 },
-        { "error: Expected \"file.sfz\" after #include.", 5 },
-        { "error: Expected `=` after opcode name.", 6 },
-        { "error: Expected opcode name.", 7 },
-        { "warning: The variable `undefined` is not defined.", 8 },
-        { "warning: Expected variable name after $.", 8 },
-        { "error: Unterminated block comment.", 9 },
+        {"error: The header name `reg ion` is not a valid identifier.", 1},
+        {"error: Expected `>` at end of header.", 2},
+        {"error: Unrecognized directive `bogus`", 3},
+        {"error: Expected $identifier after #define.", 4},
+        {"error: Expected \"file.sfz\" after #include.", 5},
+        {"error: Expected `=` after opcode name.", 6},
+        {"error: Expected opcode name.", 7},
+        {"warning: The variable `undefined` is not defined.", 8},
+        {"warning: Expected variable name after $.", 8},
+        {"error: Unterminated block comment.", 9},
     };
     Events messages;
     for (const auto& event : recorder.events)
@@ -293,7 +310,7 @@ TEST_F(ParserTest, BrokenFileGivesEachErrorWithFileAndLine)
         EXPECT_EQ(span.start.line, expected[i].line) << messages[i];
     }
     EXPECT_EQ(recorder.messageSpans[0].start.column, 0u);
-    EXPECT_EQ(recorder.messageSpans[0].end.column, 9u); // "<reg ion>" whole
+    EXPECT_EQ(recorder.messageSpans[0].end.column, 9u);    // "<reg ion>" whole
     EXPECT_EQ(recorder.messageSpans[7].start.column, 13u); // the value after "key="
     EXPECT_EQ(parser.errorCount(), 8u);
     EXPECT_EQ(parser.warningCount(), 2u);
@@ -302,22 +319,22 @@ TEST_F(ParserTest, BrokenFileGivesEachErrorWithFileAndLine)
 TEST_F(ParserTest, BlocksCollectTheOpcodesUnderTheirHeader)
 {
     Parsed headersOnly = ParseText("<a><b>\n<c>");
-    EXPECT_EQ(headersOnly.recorder.blocks, (Events { "a:", "b:", "c:" }));
+    EXPECT_EQ(headersOnly.recorder.blocks, (Events{"a:", "b:", "c:"}));
 
     // Opcodes before the first header are delivered one by one and never in a block.
     Parsed early = ParseText("x=1\n<region> y=2\n<bad name>\nz=3");
-    EXPECT_EQ(early.recorder.blocks, (Events { "region: y=2 z=3" }));
+    EXPECT_EQ(early.recorder.blocks, (Events{"region: y=2 z=3"}));
 }
 
 TEST_F(ParserTest, IncludesResolveAgainstTheRootFolder)
 {
     const std::string folder = kDataDir + "/includes";
     parser.parsePath(folder + "/root.sfz");
-    EXPECT_EQ(recorder.body(),
-        (Events { "<master>", "<group>", "from=[x]", "<region>", "from=[y]", "<region>", "from=[y]",
-            "error: Cannot open file for reading: " + folder + "/missing.sfz", "<region>", "sample=[after.wav]" }));
+    EXPECT_EQ(recorder.body(), (Events{"<master>", "<group>", "from=[x]", "<region>", "from=[y]", "<region>",
+                                       "from=[y]", "error: Cannot open file for reading: " + folder + "/missing.sfz",
+                                       "<region>", "sample=[after.wav]"}));
     EXPECT_EQ(parser.originalDirectory().string(), folder);
-    const absl::flat_hash_set<std::string> files = { folder + "/root.sfz", folder + "/sub/x.sfz", folder + "/y.sfz" };
+    const absl::flat_hash_set<std::string> files = {folder + "/root.sfz", folder + "/sub/x.sfz", folder + "/y.sfz"};
     EXPECT_EQ(parser.includedFiles(), files);
 
     // A relative root is taken under the folder the last parse left, reset or not.
@@ -325,25 +342,25 @@ TEST_F(ParserTest, IncludesResolveAgainstTheRootFolder)
     EXPECT_EQ(parser.originalDirectory().string(), folder);
     recorder.events.clear();
     parser.parsePath("y.sfz");
-    EXPECT_EQ(recorder.body(), (Events { "<region>", "from=[y]" }));
+    EXPECT_EQ(recorder.body(), (Events{"<region>", "from=[y]"}));
 }
 
 TEST_F(ParserTest, IncludePathsAreSubstitutedAndUseForwardSlashes)
 {
     const std::string folder = testsupport::FreshScratchFolder("include-paths");
     WriteScratch(folder, "parts/a.sfz", "<region> from=a");
-    const std::string root = WriteScratch(folder, "root.sfz",
-        "#define $dir parts\n#include \"$dir\\a.sfz\" <group> after=1\n#include \"$nothing\"");
+    const std::string root = WriteScratch(
+        folder, "root.sfz", "#define $dir parts\n#include \"$dir\\a.sfz\" <group> after=1\n#include \"$nothing\"");
     parser.parsePath(root);
     EXPECT_EQ(recorder.body(),
-        (Events { "<region>", "from=[a]", "<group>", "after=[1]", "warning: The variable `nothing` is not defined.",
-            "error: Cannot open file for reading: " }));
+              (Events{"<region>", "from=[a]", "<group>", "after=[1]", "warning: The variable `nothing` is not defined.",
+                      "error: Cannot open file for reading: "}));
 }
 
 TEST_F(ParserTest, MissingRootAndEmptyPath)
 {
     parser.parsePath("/no/such/folder/root.sfz");
-    EXPECT_EQ(recorder.body(), (Events { "error: Cannot open file for reading: /no/such/folder/root.sfz" }));
+    EXPECT_EQ(recorder.body(), (Events{"error: Cannot open file for reading: /no/such/folder/root.sfz"}));
     EXPECT_EQ(parser.originalDirectory().string(), "/no/such/folder");
     EXPECT_TRUE(parser.includedFiles().empty());
     EXPECT_EQ(recorder.messageSpans[0].start.file->string(), "/no/such/folder/root.sfz");
@@ -351,7 +368,7 @@ TEST_F(ParserTest, MissingRootAndEmptyPath)
 
     recorder.events.clear();
     parser.parsePath("");
-    EXPECT_EQ(recorder.body(), (Events { "error: Cannot open file for reading: " }));
+    EXPECT_EQ(recorder.body(), (Events{"error: Cannot open file for reading: "}));
     EXPECT_EQ(parser.errorCount(), 1u);
     EXPECT_EQ(parser.originalDirectory().string(), "");
 }
@@ -362,12 +379,13 @@ TEST_F(ParserTest, DevicesPipesAndFoldersAreNotReadAsIncludes)
     const std::string folder = testsupport::FreshScratchFolder("devices");
     const std::string fifo = folder + "/pipe.sfz";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const std::string root = WriteScratch(folder, "root.sfz",
-        "#include \"/dev/zero\"\n#include \"pipe.sfz\"\n#include \"" + folder + "\"\n<region> end=1");
+    const std::string root =
+        WriteScratch(folder, "root.sfz",
+                     "#include \"/dev/zero\"\n#include \"pipe.sfz\"\n#include \"" + folder + "\"\n<region> end=1");
     parser.parsePath(root);
     EXPECT_EQ(recorder.body(),
-        (Events { "error: Cannot open file for reading: /dev/zero", "error: Cannot open file for reading: " + fifo,
-            "error: Cannot open file for reading: " + folder, "<region>", "end=[1]" }));
+              (Events{"error: Cannot open file for reading: /dev/zero", "error: Cannot open file for reading: " + fifo,
+                      "error: Cannot open file for reading: " + folder, "<region>", "end=[1]"}));
 }
 
 TEST_F(ParserTest, SelfIncludeStopsAtTheDepthLimit)
@@ -382,7 +400,7 @@ TEST_F(ParserTest, SelfIncludeStopsAtTheDepthLimit)
             errors.push_back(event);
     }
     EXPECT_EQ(opcodes, 32);
-    EXPECT_EQ(errors, (Events { "error: Exceeded maximum include depth (32)" }));
+    EXPECT_EQ(errors, (Events{"error: Exceeded maximum include depth (32)"}));
     EXPECT_EQ(parser.includedFiles().size(), 1u);
 }
 
@@ -403,18 +421,24 @@ TEST_F(ParserTest, IncludeCyclesReadToTheDepthLimitEveryTimeAndEndCheaply)
         uint64_t depthErrors;
     } cases[] = {
         // Each #include of the root reads the file down to the limit again.
-        { "root includes a self-including file twice", { { "root.sfz", twiceFromRoot }, { "s.sfz", selfOnce } }, 62, 2 },
-        { "root includes a file of a two-file cycle twice",
-            { { "root.sfz", "#include \"a.sfz\"\n#include \"a.sfz\"\n" },
-                { "a.sfz", "<region> s=1\n#include \"b.sfz\"\n" }, { "b.sfz", "<region> s=1\n#include \"a.sfz\"\n" } },
-            62, 2 },
+        {"root includes a self-including file twice", {{"root.sfz", twiceFromRoot}, {"s.sfz", selfOnce}}, 62, 2},
+        {"root includes a file of a two-file cycle twice",
+         {{"root.sfz", "#include \"a.sfz\"\n#include \"a.sfz\"\n"},
+          {"a.sfz", "<region> s=1\n#include \"b.sfz\"\n"},
+          {"b.sfz", "<region> s=1\n#include \"a.sfz\"\n"}},
+         62,
+         2},
         // Read down to the limit once per #include of the root; below it, every
         // further #include of the open file stops at once with the same error.
-        { "root includes itself twice", { { "root.sfz", "<region> s=1\n#include \"root.sfz\"\n#include \"root.sfz\"\n" } },
-            32, 2 + 31 },
-        { "root includes a file that includes itself twice", { { "root.sfz", twiceFromRoot }, { "s.sfz", selfTwice } },
-            62, 2 * (2 + 30) },
-        { "root includes itself eight times", { { "root.sfz", rootEightTimes } }, 32, 8 + 31 * 7 },
+        {"root includes itself twice",
+         {{"root.sfz", "<region> s=1\n#include \"root.sfz\"\n#include \"root.sfz\"\n"}},
+         32,
+         2 + 31},
+        {"root includes a file that includes itself twice",
+         {{"root.sfz", twiceFromRoot}, {"s.sfz", selfTwice}},
+         62,
+         2 * (2 + 30)},
+        {"root includes itself eight times", {{"root.sfz", rootEightTimes}}, 32, 8 + 31 * 7},
     };
     for (const auto& c : cases)
     {
@@ -446,22 +470,24 @@ TEST_F(ParserTest, ADeepChainWithoutCycleIsNotCutOff)
     WriteScratch(folder, "leaf.sfz", "<region> leaf=1");
     const std::string root = WriteScratch(folder, "root.sfz", "#include \"f1.sfz\"\n#include \"leaf.sfz\"\n");
     parser.parsePath(root);
-    EXPECT_EQ(recorder.body(), (Events { "error: Exceeded maximum include depth (32)", "<region>", "leaf=[1]" }));
+    EXPECT_EQ(recorder.body(), (Events{"error: Exceeded maximum include depth (32)", "<region>", "leaf=[1]"}));
 }
 
 TEST_F(ParserTest, RunawaySubstitutionEndsWithAnError)
 {
     parser.parsePath(kDataDir + "/define_cycle.sfz");
-    EXPECT_EQ(recorder.body(),
-        (Events { "<region>", "error: The variables in `$x.wav` do not resolve: a definition refers back to itself.",
-            "<region>", "error: The variables in `$a` do not resolve: a definition refers back to itself.", "<region>",
-            "error: The variables in `$grow` expand to more than 4194304 bytes.", "<region>", "sample=[fine.wav]" }));
+    EXPECT_EQ(
+        recorder.body(),
+        (Events{"<region>", "error: The variables in `$x.wav` do not resolve: a definition refers back to itself.",
+                "<region>", "error: The variables in `$a` do not resolve: a definition refers back to itself.",
+                "<region>", "error: The variables in `$grow` expand to more than 4194304 bytes.", "<region>",
+                "sample=[fine.wav]"}));
     EXPECT_EQ(parser.errorCount(), 3u);
 
     // In opcode names and include paths too.
     EXPECT_EQ(ParseText("#define $n $n\n<region> $n=1\nok=1").recorder.body(),
-        (Events { "<region>", "error: The variables in `$n` do not resolve: a definition refers back to itself.",
-            "ok=[1]" }));
+              (Events{"<region>", "error: The variables in `$n` do not resolve: a definition refers back to itself.",
+                      "ok=[1]"}));
     EXPECT_EQ(ParseText("#define $p $p\n#include \"$p\"").errors, 1u);
 }
 
@@ -487,11 +513,11 @@ TEST_F(ParserTest, LargeExpansionsResolveAndMessagesQuoteAnExcerpt)
         std::string text;
         std::string value;
     } cases[] = {
-        { "a 70 KB value holding one variable", "#define $x X\n<region> v=" + longWord + "$x", longWord + "X" },
-        { "an expansion to 512 KB", doubling + "<region> v=$d0_", std::string(512 << 10, 'x') },
-        { "eight references to a 64 KB word", "#define $w " + std::string(65536, 'w') + "\n<region> v=$w$w$w$w$w$w$w$w",
-            std::string(8 * 65536, 'w') },
-        { "a chain of 200 definitions", chain + "<region> v=$c0_", "end" },
+        {"a 70 KB value holding one variable", "#define $x X\n<region> v=" + longWord + "$x", longWord + "X"},
+        {"an expansion to 512 KB", doubling + "<region> v=$d0_", std::string(512 << 10, 'x')},
+        {"eight references to a 64 KB word", "#define $w " + std::string(65536, 'w') + "\n<region> v=$w$w$w$w$w$w$w$w",
+         std::string(8 * 65536, 'w')},
+        {"a chain of 200 definitions", chain + "<region> v=$c0_", "end"},
     };
     for (const auto& c : cases)
     {
@@ -505,11 +531,11 @@ TEST_F(ParserTest, LargeExpansionsResolveAndMessagesQuoteAnExcerpt)
     // A message about a long value quotes its first 40 bytes, never cutting a
     // UTF-8 character in two.
     const std::string accent = "\xC3\xA9"; // e with an acute accent
-    const Parsed endless = ParseText(
-        "#define $g $g\n<region> v=" + std::string(39, 'a') + accent + std::string(100000, 'b') + "$g");
+    const Parsed endless =
+        ParseText("#define $g $g\n<region> v=" + std::string(39, 'a') + accent + std::string(100000, 'b') + "$g");
     EXPECT_EQ(endless.recorder.body(),
-        (Events { "<region>",
-            "error: The variables in `" + std::string(39, 'a') + "...` do not resolve: a definition refers back to itself." }));
+              (Events{"<region>", "error: The variables in `" + std::string(39, 'a') +
+                                      "...` do not resolve: a definition refers back to itself."}));
 }
 
 TEST_F(ParserTest, VariableNamesAreFoundInOneWalk)
@@ -523,16 +549,19 @@ TEST_F(ParserTest, VariableNamesAreFoundInOneWalk)
         std::string text;
         Events expected;
     } cases[] = {
-        { "an undefined 300 KB name", "<region> v=$" + longName + ".wav",
-            { "<region>", "warning: The variable `" + longName + "` is not defined.", "v=[.wav]" } },
-        { "a 1000-byte defined name before more name characters",
-            "#define $" + definedLong + " D\n<region> v=$" + definedLong + "dd",
-            { "<region>", "v=[Ddd]" } },
-        { "the shortest of several defined prefixes", "#define $abc 3\n#define $ab 2\n<region> v=$abcd",
-            { "<region>", "v=[2cd]" } },
-        { "a defined name longer than the text", "#define $abcd 4\n<region> v=$abc",
-            { "<region>", "warning: The variable `abc` is not defined.", "v=[]" } },
-        { "redefinition keeps the name", "#define $a 1\n#define $a 2\n<region> v=$a", { "<region>", "v=[2]" } },
+        {"an undefined 300 KB name",
+         "<region> v=$" + longName + ".wav",
+         {"<region>", "warning: The variable `" + longName + "` is not defined.", "v=[.wav]"}},
+        {"a 1000-byte defined name before more name characters",
+         "#define $" + definedLong + " D\n<region> v=$" + definedLong + "dd",
+         {"<region>", "v=[Ddd]"}},
+        {"the shortest of several defined prefixes",
+         "#define $abc 3\n#define $ab 2\n<region> v=$abcd",
+         {"<region>", "v=[2cd]"}},
+        {"a defined name longer than the text",
+         "#define $abcd 4\n<region> v=$abc",
+         {"<region>", "warning: The variable `abc` is not defined.", "v=[]"}},
+        {"redefinition keeps the name", "#define $a 1\n#define $a 2\n<region> v=$a", {"<region>", "v=[2]"}},
     };
     for (const auto& c : cases)
         EXPECT_TRUE(ParseText(c.text).recorder.body() == c.expected) << c.what;
@@ -540,11 +569,11 @@ TEST_F(ParserTest, VariableNamesAreFoundInOneWalk)
     // Names defined outside the file are found too, and forgotten with them.
     parser.addExternalDefinition("outer", "O");
     parser.parseText("/v/a.sfz", "<region> v=$outer");
-    EXPECT_EQ(recorder.body(), (Events { "<region>", "v=[O]" }));
+    EXPECT_EQ(recorder.body(), (Events{"<region>", "v=[O]"}));
     parser.clearExternalDefinitions();
     recorder.events.clear();
     parser.parseText("/v/a.sfz", "<region> v=$outer");
-    EXPECT_EQ(recorder.body(), (Events { "<region>", "warning: The variable `outer` is not defined.", "v=[]" }));
+    EXPECT_EQ(recorder.body(), (Events{"<region>", "warning: The variable `outer` is not defined.", "v=[]"}));
 }
 
 TEST_F(ParserTest, AByteOrderMarkAtTheStartOfAFileIsSkipped)
@@ -556,12 +585,15 @@ TEST_F(ParserTest, AByteOrderMarkAtTheStartOfAFileIsSkipped)
         std::string text;
         Events expected;
     } cases[] = {
-        { "mark before the first line", bom + "<region> a=1\nb=2", { "<region>", "a=[1]", "b=[2]" } },
-        { "mark alone", bom, {} },
-        { "only the mark is skipped", bom + "\xEF<region>", { "error: Expected opcode name." } },
-        { "an incomplete mark stays", "\xEF\xBB<region> a=1\nb=2", { "error: Expected opcode name.",
-                                                                      "warning: The opcode is not under any header.", "b=[2]" } },
-        { "a mark inside the text stays", "<region> a=1\n" + bom + "b=2", { "<region>", "a=[1]", "error: Expected opcode name." } },
+        {"mark before the first line", bom + "<region> a=1\nb=2", {"<region>", "a=[1]", "b=[2]"}},
+        {"mark alone", bom, {}},
+        {"only the mark is skipped", bom + "\xEF<region>", {"error: Expected opcode name."}},
+        {"an incomplete mark stays",
+         "\xEF\xBB<region> a=1\nb=2",
+         {"error: Expected opcode name.", "warning: The opcode is not under any header.", "b=[2]"}},
+        {"a mark inside the text stays",
+         "<region> a=1\n" + bom + "b=2",
+         {"<region>", "a=[1]", "error: Expected opcode name."}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParseText(c.text).recorder.body(), c.expected) << c.what;
@@ -571,7 +603,7 @@ TEST_F(ParserTest, AByteOrderMarkAtTheStartOfAFileIsSkipped)
     WriteScratch(folder, "inner.sfz", bom + "<group> g=1");
     const std::string root = WriteScratch(folder, "root.sfz", bom + "#include \"inner.sfz\"\n<region> r=1");
     parser.parsePath(root);
-    EXPECT_EQ(recorder.body(), (Events { "<group>", "g=[1]", "<region>", "r=[1]" }));
+    EXPECT_EQ(recorder.body(), (Events{"<group>", "g=[1]", "<region>", "r=[1]"}));
     EXPECT_EQ(parser.errorCount(), 0u);
 }
 
@@ -579,10 +611,10 @@ TEST_F(ParserTest, ExternalDefinitionsSeedEveryParse)
 {
     parser.addExternalDefinition("root", "samples");
     parser.parseText("/v/a.sfz", "#define $root other\n<region> s=$root");
-    EXPECT_EQ(recorder.body(), (Events { "<region>", "s=[other]" }));
+    EXPECT_EQ(recorder.body(), (Events{"<region>", "s=[other]"}));
     recorder.events.clear();
     parser.parseText("/v/a.sfz", "<region> s=$root");
-    EXPECT_EQ(recorder.body(), (Events { "<region>", "s=[samples]" }));
+    EXPECT_EQ(recorder.body(), (Events{"<region>", "s=[samples]"}));
     parser.clearExternalDefinitions();
     parser.reset();
     EXPECT_TRUE(parser.currentDefinitions().empty());
@@ -602,7 +634,7 @@ TEST_F(ParserTest, AParseAfterAThrowingListenerStartsClean)
 
     parser.setListener(&recorder);
     parser.parseText(folder + "/other.sfz", "<group> g=1");
-    EXPECT_EQ(recorder.body(), (Events { "<group>", "g=[1]" }));
+    EXPECT_EQ(recorder.body(), (Events{"<group>", "g=[1]"}));
     EXPECT_EQ(parser.includedFiles().size(), 1u);
 }
 

@@ -98,7 +98,7 @@ TEST(ReaderTest, HighBytesComeOutAsOrdinaryBytes)
     StringViewReader memory("mem.sfz", bytes);
     FileReader file(WriteScratchFile("high.sfz", bytes));
     ASSERT_FALSE(file.openFailed());
-    for (Reader* reader : { static_cast<Reader*>(&memory), static_cast<Reader*>(&file) })
+    for (Reader* reader : {static_cast<Reader*>(&memory), static_cast<Reader*>(&file)})
     {
         for (const char c : bytes)
             EXPECT_EQ(reader->takeChar(), static_cast<unsigned char>(c));
@@ -162,7 +162,7 @@ TEST(ReaderTest, WhatCannotBeReadAsAFileFailsToOpen)
 {
     const std::string folder = testsupport::FreshScratchFolder("reader-folder");
     // A missing file, a folder, and a device that would never end.
-    for (const std::string& path : { folder + "/missing.sfz", folder, std::string("/dev/zero") })
+    for (const std::string& path : {folder + "/missing.sfz", folder, std::string("/dev/zero")})
     {
         FileReader reader(path);
         EXPECT_TRUE(reader.openFailed()) << path;

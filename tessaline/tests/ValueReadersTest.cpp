@@ -35,49 +35,65 @@ TEST(ValueReadersTest, UnsignedByteBoundsAndTypeLimit)
         uint32_t flags;
         std::optional<uint8_t> expected;
     } cases[] = {
-        { "60", 0, 60 },
-        { "200", 0, std::nullopt },
-        { "200", ClampHigh, 127 },
-        { "200", AllowAbove, 200 },
-        { "300", AllowAbove, 255 },
-        { "-5", AllowBelow, 0 },
-        { "-5", ClampLow, 0 },
-        { "200", ClampHigh | AllowAbove, 127 },
-        { "12.7", 0, 12 },
-        { "+5", 0, 5 },
-        { "60abc", 0, 60 },
-        { "-", 0, std::nullopt },
-        { "", 0, std::nullopt },
-        { "99999999999999999999", AllowAbove, std::nullopt },
+        {"60", 0, 60},
+        {"200", 0, std::nullopt},
+        {"200", ClampHigh, 127},
+        {"200", AllowAbove, 200},
+        {"300", AllowAbove, 255},
+        {"-5", AllowBelow, 0},
+        {"-5", ClampLow, 0},
+        {"200", ClampHigh | AllowAbove, 127},
+        {"12.7", 0, 12},
+        {"+5", 0, 5},
+        {"60abc", 0, 60},
+        {"-", 0, std::nullopt},
+        {"", 0, std::nullopt},
+        {"99999999999999999999", AllowAbove, std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(readInteger<uint8_t>(c.text, { 0, 0, 127, c.flags }), c.expected) << c.text << " " << c.flags;
+        EXPECT_EQ(readInteger<uint8_t>(c.text, {0, 0, 127, c.flags}), c.expected) << c.text << " " << c.flags;
 }
 
 TEST(ValueReadersTest, IntegerTypeLimitsOfEveryWidth)
 {
     const uint32_t open = AllowAbove | AllowBelow;
-    EXPECT_EQ(readInteger<int8_t>("-300", { 0, 0, 1, open }), int8_t(-128));
-    EXPECT_EQ(readInteger<int16_t>("40000", { 0, 0, 1, open }), int16_t(32767));
-    EXPECT_EQ(readInteger<uint16_t>("70000", { 0, 0, 1, open }), uint16_t(65535));
-    EXPECT_EQ(readInteger<int32_t>("-3000000000", { 0, 0, 1, open }), std::numeric_limits<int32_t>::min());
-    EXPECT_EQ(readInteger<uint32_t>("5000000000", { 0, 0, 1, open }), std::numeric_limits<uint32_t>::max());
-    EXPECT_EQ(readInteger<int64_t>("-9223372036854775808", { 0, 0, 1, open }), std::numeric_limits<int64_t>::min());
-    EXPECT_EQ(checkInteger<uint8_t>(-1, { 0, 0, 127, AllowBelow }), uint8_t(0));
+    EXPECT_EQ(readInteger<int8_t>("-300", {0, 0, 1, open}), int8_t(-128));
+    EXPECT_EQ(readInteger<int16_t>("40000", {0, 0, 1, open}), int16_t(32767));
+    EXPECT_EQ(readInteger<uint16_t>("70000", {0, 0, 1, open}), uint16_t(65535));
+    EXPECT_EQ(readInteger<int32_t>("-3000000000", {0, 0, 1, open}), std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(readInteger<uint32_t>("5000000000", {0, 0, 1, open}), std::numeric_limits<uint32_t>::max());
+    EXPECT_EQ(readInteger<int64_t>("-9223372036854775808", {0, 0, 1, open}), std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(checkInteger<uint8_t>(-1, {0, 0, 127, AllowBelow}), uint8_t(0));
 }
 
 TEST(ValueReadersTest, NoteNamesWithMayBeNote)
 {
-    const ValueSpec<uint8_t> spec { 60, 0, 127, MayBeNote };
+    const ValueSpec<uint8_t> spec{60, 0, 127, MayBeNote};
     const struct
     {
         const char* text;
         std::optional<uint8_t> expected;
     } cases[] = {
-        { "c4", 60 }, { "C#4", 61 }, { "db5", 73 }, { "a-1", 9 }, { "c-1", 0 }, { "g9", 127 },
-        { "g#9", std::nullopt }, { "e#4", std::nullopt }, { "cb4", std::nullopt }, { "c", std::nullopt },
-        { "c\xE2\x99\xAF" "4", 61 }, { "d\xE2\x99\xAD" "5", 73 }, { "eB4", std::nullopt },
-        { "h4", std::nullopt }, { "c2147483647", std::nullopt }, { "c-2147483648", std::nullopt },
+        {"c4", 60},
+        {"C#4", 61},
+        {"db5", 73},
+        {"a-1", 9},
+        {"c-1", 0},
+        {"g9", 127},
+        {"g#9", std::nullopt},
+        {"e#4", std::nullopt},
+        {"cb4", std::nullopt},
+        {"c", std::nullopt},
+        {"c\xE2\x99\xAF"
+         "4",
+         61},
+        {"d\xE2\x99\xAD"
+         "5",
+         73},
+        {"eB4", std::nullopt},
+        {"h4", std::nullopt},
+        {"c2147483647", std::nullopt},
+        {"c-2147483648", std::nullopt},
     };
     for (const auto& c : cases)
     {
@@ -85,7 +101,7 @@ TEST(ValueReadersTest, NoteNamesWithMayBeNote)
         EXPECT_EQ(readNoteNumber(c.text), c.expected) << c.text;
     }
     // Without MayBeNote a note name is no number.
-    EXPECT_EQ(readInteger<uint8_t>("c4", { 60, 0, 127, 0 }), std::nullopt);
+    EXPECT_EQ(readInteger<uint8_t>("c4", {60, 0, 127, 0}), std::nullopt);
     // A lone sign is no number and no note.
     EXPECT_EQ(readInteger<uint8_t>("-", spec), std::nullopt);
 }
@@ -98,9 +114,9 @@ TEST(ValueReadersTest, LeadingReals)
         std::optional<double> expected;
         const char* rest;
     } cases[] = {
-        { "1.5e3", 1500.0, "" }, { "1e", std::nullopt, "" }, { "1e+", std::nullopt, "" }, { "1x", 1.0, "x" },
-        { "1E3", 1.0, "E3" }, { "-2.5abc", -2.5, "abc" }, { ".5", 0.5, "" }, { "+.25dB", 0.25, "dB" },
-        { "", std::nullopt, "" }, { "-", std::nullopt, "" }, { "abc", std::nullopt, "" },
+        {"1.5e3", 1500.0, ""},  {"1e", std::nullopt, ""}, {"1e+", std::nullopt, ""}, {"1x", 1.0, "x"},
+        {"1E3", 1.0, "E3"},     {"-2.5abc", -2.5, "abc"}, {".5", 0.5, ""},           {"+.25dB", 0.25, "dB"},
+        {"", std::nullopt, ""}, {"-", std::nullopt, ""},  {"abc", std::nullopt, ""},
     };
     for (const auto& c : cases)
     {
@@ -119,33 +135,33 @@ TEST(ValueReadersTest, LeadingReals)
 
 TEST(ValueReadersTest, RealConversionsAndBounds)
 {
-    EXPECT_EQ(readReal<double>("50", { 0, 0, 100, Percent | ClampHigh }), 0.5);
-    EXPECT_EQ(readReal<double>("150", { 0, 0, 100, Percent | ClampHigh }), 100.0);
-    EXPECT_EQ(readReal<double>("1.25", { 0, 0, 1, WrapPhase }), 0.25);
-    EXPECT_EQ(readReal<double>("-0.25", { 0, 0, 1, WrapPhase }), 0.75);
-    EXPECT_EQ(readReal<double>("3", { 0, 0, 1, WrapPhase }), 0.0);
-    const ValueSpec<double> gap { 0, 0, 127, MidiUnit | FillGap };
+    EXPECT_EQ(readReal<double>("50", {0, 0, 100, Percent | ClampHigh}), 0.5);
+    EXPECT_EQ(readReal<double>("150", {0, 0, 100, Percent | ClampHigh}), 100.0);
+    EXPECT_EQ(readReal<double>("1.25", {0, 0, 1, WrapPhase}), 0.25);
+    EXPECT_EQ(readReal<double>("-0.25", {0, 0, 1, WrapPhase}), 0.75);
+    EXPECT_EQ(readReal<double>("3", {0, 0, 1, WrapPhase}), 0.0);
+    const ValueSpec<double> gap{0, 0, 127, MidiUnit | FillGap};
     EXPECT_EQ(readReal<double>("126", gap), 0.9999999999999999);
     EXPECT_EQ(readReal<double>("127", gap), 1.0);
     EXPECT_EQ(readReal<double>("0", gap), std::nextafter(1.0 / 127.0, 0.0));
-    EXPECT_EQ(readReal<double>("63", { 0, 0, 127, MidiUnit }), 63 * 0.007874015748031496);
-    EXPECT_EQ(readReal<double>("8191", { 0, -8191, 8191, BendUnit }), 8191 * 0.00012208521548040532);
-    EXPECT_EQ(readReal<double>("0", { 0, -144, 48, Decibel }), 1.0);
-    EXPECT_EQ(readReal<double>("20", { 0, -144, 48, Decibel }), 10.000000000000002);
-    EXPECT_NEAR(*readReal<float>("20", { 0, -144, 48, Decibel }), 10.0f, 1e-5f);
-    EXPECT_EQ(readReal<float>("126", { 0, 0, 127, MidiUnit | FillGap }), std::nextafter(1.0f, 0.0f));
+    EXPECT_EQ(readReal<double>("63", {0, 0, 127, MidiUnit}), 63 * 0.007874015748031496);
+    EXPECT_EQ(readReal<double>("8191", {0, -8191, 8191, BendUnit}), 8191 * 0.00012208521548040532);
+    EXPECT_EQ(readReal<double>("0", {0, -144, 48, Decibel}), 1.0);
+    EXPECT_EQ(readReal<double>("20", {0, -144, 48, Decibel}), 10.000000000000002);
+    EXPECT_NEAR(*readReal<float>("20", {0, -144, 48, Decibel}), 10.0f, 1e-5f);
+    EXPECT_EQ(readReal<float>("126", {0, 0, 127, MidiUnit | FillGap}), std::nextafter(1.0f, 0.0f));
     // Percent wins over the other conversions.
-    EXPECT_EQ(readReal<double>("50", { 0, 0, 100, Percent | Decibel }), 0.5);
-    EXPECT_EQ(readReal<double>("-1", { 0, 0, 1, 0 }), std::nullopt);
-    EXPECT_EQ(readReal<double>("-1", { 0, 0, 1, ClampLow }), 0.0);
-    EXPECT_EQ(readReal<double>("x", { 0, 0, 1, 0 }), std::nullopt);
+    EXPECT_EQ(readReal<double>("50", {0, 0, 100, Percent | Decibel}), 0.5);
+    EXPECT_EQ(readReal<double>("-1", {0, 0, 1, 0}), std::nullopt);
+    EXPECT_EQ(readReal<double>("-1", {0, 0, 1, ClampLow}), 0.0);
+    EXPECT_EQ(readReal<double>("x", {0, 0, 1, 0}), std::nullopt);
 }
 
 TEST(ValueReadersTest, NanCountsAsBelowTheLowerBound)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_EQ(checkReal<double>(nan, { 0, 0, 1, ClampLow }), 0.0);
-    EXPECT_EQ(checkReal<double>(nan, { 0, 0, 1, 0 }), std::nullopt);
+    EXPECT_EQ(checkReal<double>(nan, {0, 0, 1, ClampLow}), 0.0);
+    EXPECT_EQ(checkReal<double>(nan, {0, 0, 1, 0}), std::nullopt);
 }
 
 TEST(ValueReadersTest, OnOffSwitches)
@@ -155,14 +171,14 @@ TEST(ValueReadersTest, OnOffSwitches)
         const char* text;
         std::optional<bool> expected;
     } cases[] = {
-        { "ON", true }, { "Off", false }, { "0", false }, { "7", true }, { "yes", std::nullopt }, { "", std::nullopt },
+        {"ON", true}, {"Off", false}, {"0", false}, {"7", true}, {"yes", std::nullopt}, {"", std::nullopt},
     };
     for (const auto& c : cases)
     {
         EXPECT_EQ(readOnOff(c.text), c.expected) << c.text;
-        EXPECT_EQ(readOnOff(c.text, ValueSpec<bool> {}), c.expected) << c.text;
+        EXPECT_EQ(readOnOff(c.text, ValueSpec<bool>{}), c.expected) << c.text;
     }
-    const ValueSpec<int32_t> spec {};
+    const ValueSpec<int32_t> spec{};
     EXPECT_EQ(readOnOffAuto("auto", spec), -1);
     EXPECT_EQ(readOnOffAuto("AUTO", spec), std::nullopt);
     EXPECT_EQ(readOnOffAuto("oN", spec), 1);
@@ -172,7 +188,7 @@ TEST(ValueReadersTest, OnOffSwitches)
 
 TEST(ValueReadersTest, EnumerationWords)
 {
-    const ValueSpec<int32_t> spec {};
+    const ValueSpec<int32_t> spec{};
     EXPECT_EQ(readTrigger("release_key", spec), 2);
     EXPECT_EQ(readTrigger("legato", spec), 4);
     EXPECT_EQ(readCrossfadeCurve("power", spec), 1);
@@ -182,7 +198,7 @@ TEST(ValueReadersTest, EnumerationWords)
     EXPECT_EQ(readMaskSwitch("on", spec), 0);
     EXPECT_EQ(readMaskSwitch("off", spec), 1);
     EXPECT_EQ(readLoopMode("loop_sustain", spec), 3);
-    for (const char* word : { "pkf_2p", "bpk_2p", "peq" })
+    for (const char* word : {"pkf_2p", "bpk_2p", "peq"})
         EXPECT_EQ(readFilterType(word, spec), 23) << word;
     EXPECT_EQ(readFilterType("brf_1p", spec), 7);
     EXPECT_EQ(readFilterType("lpf_2p_sv", spec), 17);
@@ -190,7 +206,7 @@ TEST(ValueReadersTest, EnumerationWords)
 
 TEST(ValueReadersTest, UnknownWordsAreReportedThroughTheListenerNotStderr)
 {
-    const ValueSpec<int32_t> spec {};
+    const ValueSpec<int32_t> spec{};
     WarningRecorder listener;
     SourceSpan span;
     span.start.line = 41;
@@ -201,20 +217,20 @@ TEST(ValueReadersTest, UnknownWordsAreReportedThroughTheListenerNotStderr)
     EXPECT_EQ(readLoopMode("loop", spec), std::nullopt); // no listener: silent
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(listener.warnings,
-        (std::vector<std::string> { "Unknown trigger value: Attack", "Unknown/unsupported filter type: ",
-            "Unknown mask switch: maybe" }));
-    EXPECT_EQ(listener.lines, (std::vector<uint64_t> { 41, 41, 41 }));
+              (std::vector<std::string>{"Unknown trigger value: Attack",
+                                        "Unknown/unsupported filter type: ", "Unknown mask switch: maybe"}));
+    EXPECT_EQ(listener.lines, (std::vector<uint64_t>{41, 41, 41}));
 }
 
 TEST(ValueReadersTest, EnumerationNumbersAndChecks)
 {
-    EXPECT_EQ(checkEnum(3, { 0, 0, 5, 0 }), 3);
-    EXPECT_EQ(checkEnum(9, { 0, 0, 5, 0 }), std::nullopt);
-    EXPECT_EQ(checkEnum(9, { 0, 0, 5, ClampHigh }), 5);
+    EXPECT_EQ(checkEnum(3, {0, 0, 5, 0}), 3);
+    EXPECT_EQ(checkEnum(9, {0, 0, 5, 0}), std::nullopt);
+    EXPECT_EQ(checkEnum(9, {0, 0, 5, ClampHigh}), 5);
     // An upper bound below the lower one is taken as the lower one.
-    EXPECT_EQ(checkEnum(2, { 0, 2, 1, 0 }), 2);
-    EXPECT_EQ(checkEnum(3, { 0, 2, 1, ClampHigh }), 2);
-    EXPECT_EQ(readEnumNumber("4", { 0, 0, 5, 0 }), 4);
-    EXPECT_EQ(readEnumNumber("6", { 0, 0, 5, ClampHigh | AllowAbove }), std::nullopt);
-    EXPECT_EQ(readEnumNumber("c4", { 0, 0, 127, MayBeNote }), std::nullopt);
+    EXPECT_EQ(checkEnum(2, {0, 2, 1, 0}), 2);
+    EXPECT_EQ(checkEnum(3, {0, 2, 1, ClampHigh}), 2);
+    EXPECT_EQ(readEnumNumber("4", {0, 0, 5, 0}), 4);
+    EXPECT_EQ(readEnumNumber("6", {0, 0, 5, ClampHigh | AllowAbove}), std::nullopt);
+    EXPECT_EQ(readEnumNumber("c4", {0, 0, 127, MayBeNote}), std::nullopt);
 }

@@ -30,12 +30,11 @@ constexpr long kMaxRate = 10000000;
     range and shows the refusal. */
 constexpr float kInfoRates[] = {44100.0f, 48000.0f, 384000.0f, 22050.0f};
 
-const char* const kUsage =
-    "usage:\n"
-    "  orvella-enginedriver info <lib>\n"
-    "  orvella-enginedriver params <lib>\n"
-    "  orvella-enginedriver render <lib> --rate R --seconds S [--set id=value ...]\n"
-    "                       [--note time:key:vel:dur ...] --out file.wav\n";
+const char* const kUsage = "usage:\n"
+                           "  orvella-enginedriver info <lib>\n"
+                           "  orvella-enginedriver params <lib>\n"
+                           "  orvella-enginedriver render <lib> --rate R --seconds S [--set id=value ...]\n"
+                           "                       [--note time:key:vel:dur ...] --out file.wav\n";
 
 int Usage(const std::string& problem)
 {
@@ -163,8 +162,7 @@ int Params(const std::string& library)
             std::printf("%u\t%s\tdata %lld bytes\n", parameter.id, parameter.name.c_str(),
                         static_cast<long long>(parameter.dataSize));
         else
-            std::printf("%u\t%s\t%g..%g\n", parameter.id, parameter.name.c_str(), parameter.minimum,
-                        parameter.maximum);
+            std::printf("%u\t%s\t%g..%g\n", parameter.id, parameter.name.c_str(), parameter.minimum, parameter.maximum);
     }
     return EXIT_SUCCESS;
 }
@@ -216,8 +214,8 @@ int Render(const std::string& library, const std::vector<std::string>& options)
     {
         ParameterRequest parameter;
         if (!ParseSet(set, host.GetParameterCount(), parameter))
-            return Usage("bad parameter value " + set + " (id below " +
-                         std::to_string(host.GetParameterCount()) + "=value from 0 to 1)");
+            return Usage("bad parameter value " + set + " (id below " + std::to_string(host.GetParameterCount()) +
+                         "=value from 0 to 1)");
         request.parameters.push_back(parameter);
     }
     if (!host.Prepare(static_cast<float>(rate)))
@@ -227,13 +225,11 @@ int Render(const std::string& library, const std::vector<std::string>& options)
     if (!render.Run())
         return Failure("the processor refused a slice");
     std::string error;
-    if (!WriteFloatWav(out, render.GetInterleaved(), host.GetOutputCount(), static_cast<uint32_t>(rate),
-                       error))
+    if (!WriteFloatWav(out, render.GetInterleaved(), host.GetOutputCount(), static_cast<uint32_t>(rate), error))
         return Failure(error);
     std::printf("rendered %llu frames in %llu slices of %u frames to %s\n",
                 static_cast<unsigned long long>(render.GetFrameCount()),
-                static_cast<unsigned long long>(render.GetSliceCount()), host.GetPreparedSliceSize(),
-                out.c_str());
+                static_cast<unsigned long long>(render.GetSliceCount()), host.GetPreparedSliceSize(), out.c_str());
     return EXIT_SUCCESS;
 }
 } // namespace

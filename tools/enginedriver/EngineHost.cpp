@@ -27,8 +27,14 @@ public:
     static constexpr unsigned kFlushToZero = 0x8000;
     static constexpr unsigned kDenormalsAreZero = 0x0040;
 
-    ScopedFlushDenormals() : mSaved(_mm_getcsr()) { _mm_setcsr(mSaved | kFlushToZero | kDenormalsAreZero); }
-    ~ScopedFlushDenormals() { _mm_setcsr(mSaved); }
+    ScopedFlushDenormals() : mSaved(_mm_getcsr())
+    {
+        _mm_setcsr(mSaved | kFlushToZero | kDenormalsAreZero);
+    }
+    ~ScopedFlushDenormals()
+    {
+        _mm_setcsr(mSaved);
+    }
 
 private:
     unsigned mSaved;
@@ -118,8 +124,7 @@ bool EngineHost::Load(const std::string& path)
     mFactory.reset();
     if (!mLibrary.Load(path.c_str(), false))
         return Fail("cannot open " + path + ": " + mLibrary.GetLastError());
-    auto entry = reinterpret_cast<GetProcessorFactoryFunction>(
-        mLibrary.GetSymbol("GetProcessorFactory", false));
+    auto entry = reinterpret_cast<GetProcessorFactoryFunction>(mLibrary.GetSymbol("GetProcessorFactory", false));
     if (entry == nullptr)
         return Fail("no GetProcessorFactory in " + path + ": " + mLibrary.GetLastError());
     mFactory.reset(entry());
@@ -155,8 +160,8 @@ bool EngineHost::CreateProcessor()
     if (mFactory == nullptr)
         return Fail("no processor library loaded");
     if (mFactory->GetInterfaceLevel() < static_cast<int32_t>(kMinInterfaceLevel))
-        return Fail("processor interface level " + std::to_string(mFactory->GetInterfaceLevel()) +
-                    " is older than " + std::to_string(kMinInterfaceLevel));
+        return Fail("processor interface level " + std::to_string(mFactory->GetInterfaceLevel()) + " is older than " +
+                    std::to_string(kMinInterfaceLevel));
     // A factory of level 8 or 9 makes processors with the level-9 slot table.
     mProcessor.reset(static_cast<IProcessor_V9*>(mFactory->CreateProcessor()));
     if (mProcessor == nullptr)
@@ -176,8 +181,7 @@ bool EngineHost::CreateProcessor()
         if (!mProcessor->GetParameterInfoWithId(index, &id, &record))
         {
             mParameters.clear();
-            return Fail("ERROR : Processor Parameters info can not be accessed for idx " +
-                        std::to_string(index));
+            return Fail("ERROR : Processor Parameters info can not be accessed for idx " + std::to_string(index));
         }
         ParameterDescription description;
         description.id = id;
@@ -215,8 +219,7 @@ bool EngineHost::AcceptsSampleRate(float sampleRate)
 {
     const Info_V6& info = GetInfo();
     // Only a level-9 host reads the record's sample-rate range.
-    if (mProcessor->GetLevel() >= 9 &&
-        !(sampleRate >= info.minSampleRate && sampleRate <= info.maxSampleRate))
+    if (mProcessor->GetLevel() >= 9 && !(sampleRate >= info.minSampleRate && sampleRate <= info.maxSampleRate))
         return false;
     const uint32_t slice = GetSliceSize(sampleRate);
     return slice > 0 && slice <= kMaxSliceSize;
@@ -231,8 +234,8 @@ bool EngineHost::Prepare(float sampleRate)
     if (!AcceptsSampleRate(sampleRate))
     {
         char range[96];
-        std::snprintf(range, sizeof(range), "%g Hz refused (the processor accepts %g to %g Hz)",
-                      sampleRate, GetInfo().minSampleRate, GetInfo().maxSampleRate);
+        std::snprintf(range, sizeof(range), "%g Hz refused (the processor accepts %g to %g Hz)", sampleRate,
+                      GetInfo().minSampleRate, GetInfo().maxSampleRate);
         return Fail(range);
     }
     const uint32_t slice = GetSliceSize(sampleRate);
@@ -240,15 +243,13 @@ bool EngineHost::Prepare(float sampleRate)
     // The slice size goes back into the record the processor object points to
     // at its fixed offset, as the plug-in writes it.
     Info_V6* record = nullptr;
-    std::memcpy(&record, reinterpret_cast<const char*>(mProcessor.get()) + kProcessorInfoV6Offset,
-                sizeof(record));
+    std::memcpy(&record, reinterpret_cast<const char*>(mProcessor.get()) + kProcessorInfoV6Offset, sizeof(record));
     if (record == nullptr)
         return Fail("the processor has no information record");
     if (record->outputCount < 1 || record->outputCount > kMaxChannels || record->auxiliaryCount < 0 ||
-        record->auxiliaryCount > kMaxAuxiliaryBuffers || record->partCount < 0 ||
-        record->partCount > kMaxParts)
-        return Fail("the processor's record asks for " + std::to_string(record->outputCount) +
-                    " outputs, " + std::to_string(record->auxiliaryCount) + " auxiliary buffers and " +
+        record->auxiliaryCount > kMaxAuxiliaryBuffers || record->partCount < 0 || record->partCount > kMaxParts)
+        return Fail("the processor's record asks for " + std::to_string(record->outputCount) + " outputs, " +
+                    std::to_string(record->auxiliaryCount) + " auxiliary buffers and " +
                     std::to_string(record->partCount) + " parts");
     record->sliceSize = static_cast<int32_t>(slice);
 
@@ -294,8 +295,8 @@ bool EngineHost::Prepare(float sampleRate)
     return true;
 }
 
-bool EngineHost::ProcessSlice(const ParameterChange* parameters, uint32_t parameterCount,
-                              const MidiRecord* midi, uint32_t midiCount)
+bool EngineHost::ProcessSlice(const ParameterChange* parameters, uint32_t parameterCount, const MidiRecord* midi,
+                              uint32_t midiCount)
 {
     if (mSliceSize == 0)
         return false;
@@ -316,8 +317,7 @@ bool EngineHost::ProcessSlice(const ParameterChange* parameters, uint32_t parame
 
     mData.midiIn = {midiCount, midi};
     mData.parametersIn = {parameterCount, parameters};
-    mData.songPosition = static_cast<float>(static_cast<double>(mFramePosition) / mSampleRate *
-                                            (kDefaultTempo / 60.0));
+    mData.songPosition = static_cast<float>(static_cast<double>(mFramePosition) / mSampleRate * (kDefaultTempo / 60.0));
     const bool rendered = processor.Process(&mData);
     mFramePosition += mSliceSize;
     mMidiOut += mData.midiOut.count;

@@ -66,8 +66,7 @@ OfflineRender::OfflineRender(EngineHost& host, const RenderRequest& request) : m
     std::vector<std::tuple<uint64_t, int, MidiRecord>> midi;
     for (const NoteRequest& note : request.notes)
     {
-        midi.emplace_back(SecondsToFrame(note.seconds, rate), 1,
-                          MakeMidiMessage(kNoteOn, note.key, note.velocity));
+        midi.emplace_back(SecondsToFrame(note.seconds, rate), 1, MakeMidiMessage(kNoteOn, note.key, note.velocity));
         midi.emplace_back(SecondsToFrame(note.seconds + note.duration, rate), 0,
                           MakeMidiMessage(kNoteOff, note.key, 0));
     }

@@ -90,8 +90,7 @@ bool WriteFloatWav(const std::string& path, const std::vector<float>& interleave
         return false;
     }
     const bool written =
-        std::fwrite(header.Bytes().data(), 1, header.Bytes().size(), file.get()) ==
-            header.Bytes().size() &&
+        std::fwrite(header.Bytes().data(), 1, header.Bytes().size(), file.get()) == header.Bytes().size() &&
         (interleaved.empty() ||
          std::fwrite(interleaved.data(), kBytesPerSample, interleaved.size(), file.get()) == interleaved.size());
     if (!written || std::fclose(file.release()) != 0)

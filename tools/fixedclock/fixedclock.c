@@ -7,7 +7,10 @@
 #include <sys/time.h>
 #include <time.h>
 
-enum { kFixedSeconds = 1767225600 }; // 2026-01-01 00:00:00 UTC
+enum
+{
+    kFixedSeconds = 1767225600
+}; // 2026-01-01 00:00:00 UTC
 
 typedef int (*ClockGetTime)(clockid_t, struct timespec*);
 

@@ -187,7 +187,7 @@ void PrintParameters (const juce::AudioPluginInstance& instance)
 std::vector<char> ReadFile (const std::string& file)
 {
     std::ifstream in (file, std::ios::binary);
-    if (! in)
+    if (!in)
         throw std::runtime_error ("cannot read " + file);
     return std::vector<char> ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char> ());
 }
@@ -196,7 +196,7 @@ void WriteFile (const std::string& file, const void* data, size_t size)
 {
     std::ofstream out (file, std::ios::binary | std::ios::trunc);
     out.write (static_cast<const char*> (data), static_cast<std::streamsize> (size));
-    if (! out)
+    if (!out)
         throw std::runtime_error ("cannot write " + file);
 }
 
@@ -211,7 +211,7 @@ void SaveStateTo (juce::AudioPluginInstance& instance, const std::string& file, 
         const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData (), static_cast<int> (state.getSize ()));
         juce::MemoryBlock chunk;
         const juce::XmlElement* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
-        if (component == nullptr || ! chunk.fromBase64Encoding (component->getAllSubText ()))
+        if (component == nullptr || !chunk.fromBase64Encoding (component->getAllSubText ()))
             throw std::runtime_error ("the plug-in saved no component state");
         state = chunk;
     }
@@ -436,7 +436,7 @@ int ListClasses (const std::string& bundle)
     }
     using EntryFunc = bool (*) (void*);
     using ExitFunc = bool (*) ();
-    using FactoryFunc = IPluginFactory* (*) ();
+    using FactoryFunc = IPluginFactory* (*)();
     auto entry = reinterpret_cast<EntryFunc> (dlsym (handle, "ModuleEntry"));
     auto exit = reinterpret_cast<ExitFunc> (dlsym (handle, "ModuleExit"));
     auto getFactory = reinterpret_cast<FactoryFunc> (dlsym (handle, "GetPluginFactory"));
@@ -445,7 +445,7 @@ int ListClasses (const std::string& bundle)
         dlclose (handle);
         throw std::runtime_error ("missing entry points in " + module);
     }
-    if (! entry (handle))
+    if (!entry (handle))
     {
         dlclose (handle);
         throw std::runtime_error ("ModuleEntry failed in " + module);
@@ -632,7 +632,7 @@ int Render (const std::string& bundle, const RenderOptions& options)
     std::printf ("render\tframes=%lld\tchannels=2\trate=%s\tblocks=%lld\tpeak=%s\trms=%s\tfile=%s\n",
                  static_cast<long long> (total), Number (options.sampleRate).c_str (), static_cast<long long> (blocks),
                  Number (peak).c_str (), Number (rms).c_str (), Clean (options.outFile).c_str ());
-    if (! options.stateOut.empty ())
+    if (!options.stateOut.empty ())
         SaveStateTo (plugin, options.stateOut, options.stateOutRaw);
     if (options.listParams)
     {
@@ -746,7 +746,7 @@ int Automate (const std::string& bundle, const AutomateOptions& options)
                 const float* samples = buffer.getReadPointer (ch);
                 for (int i = 0; i < n; ++i)
                 {
-                    if (! std::isfinite (samples[i]))
+                    if (!std::isfinite (samples[i]))
                     {
                         if (nonFinite == 0)
                             std::printf ("nonfinite\tsegment=%zu\tframe=%lld\tchannel=%d\n", s,
@@ -758,7 +758,7 @@ int Automate (const std::string& bundle, const AutomateOptions& options)
                     peak = std::max (peak, static_cast<double> (std::fabs (samples[i])));
                 }
             }
-            if (nonFinite > 0 && ! reported)
+            if (nonFinite > 0 && !reported)
             {
                 reported = true;
                 for (const Change& change : recent)
@@ -790,8 +790,8 @@ class Watchdog
 public:
     struct Slot
     {
-        std::atomic<int64_t> since {0}; // steady-clock nanoseconds, 0 when idle
-        std::atomic<const char*> call {nullptr};
+        std::atomic<int64_t> since{0}; // steady-clock nanoseconds, 0 when idle
+        std::atomic<const char*> call{nullptr};
         const char* thread = "";
     };
 
@@ -799,7 +799,8 @@ public:
     class Call
     {
     public:
-        Call (Slot& callSlot, const char* what) : slot (callSlot)
+        Call (Slot& callSlot, const char* what)
+            : slot (callSlot)
         {
             callSlot.call.store (what);
             callSlot.since.store (Now ());
@@ -844,7 +845,7 @@ private:
     void Watch ()
     {
         std::unique_lock<std::mutex> lock (mutex);
-        while (! wake.wait_for (lock, std::chrono::milliseconds (100), [this] { return stopping; }))
+        while (!wake.wait_for (lock, std::chrono::milliseconds (100), [this] { return stopping; }))
         {
             for (Slot& slot : slots)
             {
@@ -893,7 +894,8 @@ template <class Interface>
 struct Held
 {
     Interface* pointer = nullptr;
-    explicit Held (Interface* p) : pointer (p) {}
+    explicit Held (Interface* p)
+        : pointer (p) {}
     ~Held ()
     {
         if (pointer != nullptr)
@@ -921,7 +923,7 @@ int Stress (const std::string& bundle, const StressOptions& options)
     std::vector<Vst::ParamID> readable, writable;
     for (int32 i = 0; i < controller->getParameterCount (); ++i)
     {
-        Vst::ParameterInfo info {};
+        Vst::ParameterInfo info{};
         if (controller->getParameterInfo (i, info) != kResultOk)
             continue;
         readable.push_back (info.id);
@@ -936,7 +938,7 @@ int Stress (const std::string& bundle, const StressOptions& options)
                  options.threads, options.calls, options.stateOps, options.toggles, Number (options.watchdogSeconds).c_str ());
     std::fflush (stdout);
 
-    std::vector<const char*> names {"message", "audio"};
+    std::vector<const char*> names{"message", "audio"};
     for (int t = 0; t < options.threads; ++t)
         names.push_back ("controller");
     Watchdog watchdog (options.watchdogSeconds, options.seed, names);
@@ -949,7 +951,7 @@ int Stress (const std::string& bundle, const StressOptions& options)
     // Processes `frames` frames in blocks (of random sizes up to the largest
     // when varying) with random notes; counts non-finite samples.
     RandomNotes notes;
-    std::atomic<int64_t> nonFinite {0};
+    std::atomic<int64_t> nonFinite{0};
     double peak = 0.0;
     int64_t blocks = 0, frames = 0;
     const auto play = [&] (double sampleRate, int blockSize, bool varying, int64_t total, std::mt19937& rng,
@@ -982,7 +984,7 @@ int Stress (const std::string& bundle, const StressOptions& options)
                 const float* samples = buffer.getReadPointer (ch);
                 for (int i = 0; i < n; ++i)
                 {
-                    if (! std::isfinite (samples[i]))
+                    if (!std::isfinite (samples[i]))
                     {
                         if (nonFinite.fetch_add (1) == 0)
                             std::printf ("nonfinite\tsegment=%zu\tframe=%lld\tchannel=%d\n", segment,
@@ -1002,7 +1004,7 @@ int Stress (const std::string& bundle, const StressOptions& options)
     static const double toggleRates[] = {44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0};
     static const int toggleBlocks[] = {32, 64, 128, 256, 512, 1024, 2048, 4096};
 
-    std::atomic<int64_t> badValues {0};
+    std::atomic<int64_t> badValues{0};
     int64_t calls = 0, stateOps = 0, toggles = 0;
     std::vector<juce::MemoryBlock> saved;
     for (size_t s = 0; s < options.segments.size (); ++s)
@@ -1015,7 +1017,7 @@ int Stress (const std::string& bundle, const StressOptions& options)
         const int64_t nonFiniteBefore = nonFinite.load ();
         const int64_t badBefore = badValues.load ();
 
-        std::atomic<int> running {1 + options.threads};
+        std::atomic<int> running{1 + options.threads};
         std::vector<std::thread> workers;
         std::mt19937 audioRandom (options.seed + 7919u * static_cast<uint32_t> (s + 1));
         workers.emplace_back ([&, s] {
@@ -1040,7 +1042,7 @@ int Stress (const std::string& bundle, const StressOptions& options)
                             Watchdog::Call call (slot, "getParamNormalized");
                             value = controller->getParamNormalized (id);
                         }
-                        if (! (value >= 0.0 && value <= 1.0) && badValues.fetch_add (1) == 0)
+                        if (!(value >= 0.0 && value <= 1.0) && badValues.fetch_add (1) == 0)
                             std::printf ("badvalue\tsegment=%zu\tid=%u\tvalue=%s\n", s, id, Number (value).c_str ());
                     }
                     else

@@ -59,7 +59,7 @@ struct RenderOptions
     };
     std::vector<StateIn> statesIn; // loaded in order before the render
     std::string stateOut;
-    bool stateOutRaw = false; // stateOut gets the plug-in's own chunk, as "state-save --raw" writes it
+    bool stateOutRaw = false;    // stateOut gets the plug-in's own chunk, as "state-save --raw" writes it
     double prerollSeconds = 0.0; // silent blocks in real time before the render, not recorded
     std::string outFile;
     bool float32 = true; // else 24-bit PCM
@@ -110,10 +110,10 @@ struct StressOptions
     std::vector<AutomateSegment> segments; // played in order on one instance
     double seconds = 1.0;                  // of audio per segment
     uint32_t seed = 1;
-    int threads = 4;          // threads calling the edit controller
-    int calls = 20000;        // controller calls per thread and segment
-    int stateOps = 12;        // state saves and restores per segment
-    int toggles = 3;          // activation cycles at random settings after each segment
+    int threads = 4;   // threads calling the edit controller
+    int calls = 20000; // controller calls per thread and segment
+    int stateOps = 12; // state saves and restores per segment
+    int toggles = 3;   // activation cycles at random settings after each segment
     double watchdogSeconds = 60.0;
 };
 

@@ -80,8 +80,7 @@ NoteSpec ParseNote (const std::string& text)
     note.key = static_cast<int> (ParseNumber (parts[1], "note key"));
     note.velocity = static_cast<int> (ParseNumber (parts[2], "note velocity"));
     note.duration = ParseNumber (parts[3], "note duration");
-    if (note.key < 0 || note.key > 127 || note.velocity < 1 || note.velocity > 127 || note.start < 0.0
-        || note.duration < 0.0)
+    if (note.key < 0 || note.key > 127 || note.velocity < 1 || note.velocity > 127 || note.start < 0.0 || note.duration < 0.0)
         throw std::invalid_argument ("note out of range: '" + text + "'");
     return note;
 }
@@ -137,8 +136,7 @@ AutomateSegment ParseSegment (const std::string& value)
     segment.sampleRate = ParseNumber (parts[0], "rate");
     segment.blockSize = static_cast<int> (ParseNumber (parts[1], "block"));
     segment.varyingBlocks = parts.size () == 3;
-    if (segment.sampleRate < 8000.0 || segment.sampleRate > 768000.0 || segment.blockSize < 1
-        || segment.blockSize > 65536)
+    if (segment.sampleRate < 8000.0 || segment.sampleRate > 768000.0 || segment.blockSize < 1 || segment.blockSize > 65536)
         throw std::invalid_argument ("--run settings out of range: '" + value + "'");
     return segment;
 }
@@ -172,8 +170,7 @@ int ParseCount (const std::string& value, const char* what, int low, int high)
 {
     const double count = ParseNumber (value, what);
     if (count < low || count > high || count != std::floor (count))
-        throw std::invalid_argument (std::string (what) + " is a whole number from " + std::to_string (low) + " to "
-                                     + std::to_string (high));
+        throw std::invalid_argument (std::string (what) + " is a whole number from " + std::to_string (low) + " to " + std::to_string (high));
     return static_cast<int> (count);
 }
 
@@ -244,8 +241,7 @@ int Run (const std::vector<std::string>& args)
         });
         if (options.segments.empty ())
             throw std::invalid_argument ("automate needs --run");
-        if (options.seconds <= 0.0 || options.seconds > 3600.0 || options.changesPerBlock < 0
-            || options.changesPerBlock > 100000)
+        if (options.seconds <= 0.0 || options.seconds > 3600.0 || options.changesPerBlock < 0 || options.changesPerBlock > 100000)
             throw std::invalid_argument ("automate settings out of range");
         return Automate (bundle, options);
     }
@@ -271,8 +267,7 @@ int Run (const std::vector<std::string>& args)
         });
         if (options.segments.empty ())
             throw std::invalid_argument ("stress needs --run");
-        if (options.seconds <= 0.0 || options.seconds > 3600.0 || options.watchdogSeconds < 1.0
-            || options.watchdogSeconds > 3600.0)
+        if (options.seconds <= 0.0 || options.seconds > 3600.0 || options.watchdogSeconds < 1.0 || options.watchdogSeconds > 3600.0)
             throw std::invalid_argument ("stress settings out of range");
         return Stress (bundle, options);
     }
@@ -329,9 +324,7 @@ int Run (const std::vector<std::string>& args)
         }
         if (options.outFile.empty ())
             throw std::invalid_argument ("render needs --out");
-        if (options.sampleRate < 8000.0 || options.sampleRate > 768000.0 || options.blockSize < 1
-            || options.blockSize > 65536 || options.seconds <= 0.0 || options.seconds > 3600.0
-            || options.prerollSeconds < 0.0 || options.prerollSeconds > 60.0)
+        if (options.sampleRate < 8000.0 || options.sampleRate > 768000.0 || options.blockSize < 1 || options.blockSize > 65536 || options.seconds <= 0.0 || options.seconds > 3600.0 || options.prerollSeconds < 0.0 || options.prerollSeconds > 60.0)
             throw std::invalid_argument ("render settings out of range");
         return Render (bundle, options);
     }

@@ -64,7 +64,10 @@ PreparedContents Prepare(const std::string& fixture)
     return prepared;
 }
 
-const ParameterDescriptor& Vst(ParameterDescriptors& set, std::size_t index) { return set.mVstParamDescriptors.at(index); }
+const ParameterDescriptor& Vst(ParameterDescriptors& set, std::size_t index)
+{
+    return set.mVstParamDescriptors.at(index);
+}
 
 TEST(ContentLoaderRead, MainContentsFillTheListsInOrder)
 {
@@ -81,9 +84,16 @@ TEST(ContentLoaderRead, MainContentsFillTheListsInOrder)
     EXPECT_EQ("1.2.3-gen", set.mInstrumentVersionGenerated);
 
     // 10 declared, then 94 reserved, then 16 x 130 MIDI CC helpers.
-    const std::vector<std::string> declared = {"VST3_CtrlAllSoundsOff", "VST3_CtrlAllNotesOff", "VST3_CtrlModWheel",
-                                               "Osc1_Wave", "Osc2_Wave", "Osc3_Wave", "Cutoff", "Resonance",
-                                               "FileParam", "Meter"};
+    const std::vector<std::string> declared = {"VST3_CtrlAllSoundsOff",
+                                               "VST3_CtrlAllNotesOff",
+                                               "VST3_CtrlModWheel",
+                                               "Osc1_Wave",
+                                               "Osc2_Wave",
+                                               "Osc3_Wave",
+                                               "Cutoff",
+                                               "Resonance",
+                                               "FileParam",
+                                               "Meter"};
     ASSERT_EQ(declared.size() + 94 + 2080, set.GetVstParamCount());
     for (std::size_t i = 0; i < declared.size(); ++i)
         EXPECT_EQ(declared[i], Vst(set, i).mName) << i;
@@ -227,8 +237,9 @@ TEST(ContentLoaderRead, MissingMandatoryParameterLogsTheFinalLineWithThePath)
     EXPECT_EQ(Quilvane::MultiThreadLoader::kFailed, loader.Load(contents.mPath, "Host"));
     if (capture.Active())
     {
-        EXPECT_EQ(1u, capture.LinesWith("[XML] CheckQuilvaneMandatoryParameterDescriptors failed, exit." + contents.mPath)
-                          .size());
+        EXPECT_EQ(1u,
+                  capture.LinesWith("[XML] CheckQuilvaneMandatoryParameterDescriptors failed, exit." + contents.mPath)
+                      .size());
     }
 }
 
@@ -247,8 +258,9 @@ TEST(ContentLoaderRead, TheWrapperCheckingProgramNeedsNoMandatoryParameters)
     const std::string copy = folder + "/wrapperlibtests";
     fs::copy_file("/proc/self/exe", copy, fs::copy_options::overwrite_existing);
     fs::permissions(copy, fs::perms::owner_exec, fs::perm_options::add);
-    EXPECT_EQ(0, testsupport::RunCommand(testsupport::ShellQuote(copy) +
-                                         " --gtest_filter=ContentLoaderRead.TheWrapperCheckingProgramNeedsNoMandatoryParameters"));
+    EXPECT_EQ(0, testsupport::RunCommand(
+                     testsupport::ShellQuote(copy) +
+                     " --gtest_filter=ContentLoaderRead.TheWrapperCheckingProgramNeedsNoMandatoryParameters"));
 }
 
 TEST(ContentLoaderRead, AFailedReadCanBeRetriedByALaterInstance)
@@ -332,7 +344,8 @@ TEST(BlockIndices, ReplacedFromTheLeftmostBlockWithDigits)
     }
     catch (const Quilvane::CException& error)
     {
-        EXPECT_NE(std::string::npos, std::string(error.what()).find("Couldn't find idx in block Osc for parameter Gain"));
+        EXPECT_NE(std::string::npos,
+                  std::string(error.what()).find("Couldn't find idx in block Osc for parameter Gain"));
     }
     EXPECT_THROW(ContentLoader::ReplaceBlockIndices("x IDX_", "Osc1", 0), Quilvane::CException);
 }

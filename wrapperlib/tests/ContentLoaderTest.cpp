@@ -14,8 +14,8 @@
 #include <fstream>
 
 using namespace Quilvane::WrapperLib;
-using Quilvane::ConstantsTable;
 using paramtest::Descriptor;
+using Quilvane::ConstantsTable;
 
 namespace
 {
@@ -127,8 +127,10 @@ TEST(ParametersParsingHelper, AddsVstThenInternalParameters)
     }
     catch (const Quilvane::CException& error)
     {
-        EXPECT_EQ(0, std::string(error.what())
-                         .rfind("Parameter Late can't be automatable because the previous parameter  is non automatable.", 0));
+        EXPECT_EQ(
+            0,
+            std::string(error.what())
+                .rfind("Parameter Late can't be automatable because the previous parameter  is non automatable.", 0));
     }
     EXPECT_EQ(3u, set.GetVstParamCount());
     EXPECT_EQ("Cutoff", set.GetDescriptor(0).mDisplayName);
@@ -165,7 +167,8 @@ TEST(ContentLoaderTeardown, ReleasesWhatARunLeft)
     // A run that failed after reading included files leaves their documents;
     // destroying the loader releases them (the sanitizer checks the memory).
     {
-        auto loader = std::make_unique<ContentLoader>(paramtest::FreshInstrument(), 0, std::vector<std::string>{"A", "B"});
+        auto loader =
+            std::make_unique<ContentLoader>(paramtest::FreshInstrument(), 0, std::vector<std::string>{"A", "B"});
         ContentLoader::SPredefinedInfo& info = loader->GetPredefinedInfo();
         std::string large = "<rootnode>";
         for (int i = 0; i < 5000; ++i) // more than the document's first memory block

@@ -89,7 +89,8 @@ std::string ErrorOf(Call call)
     return {};
 }
 
-#define EXPECT_ERROR(call, text) EXPECT_NE(std::string::npos, ErrorOf([&] { call; }).find(text)) << ErrorOf([&] { call; })
+#define EXPECT_ERROR(call, text)                                                                                       \
+    EXPECT_NE(std::string::npos, ErrorOf([&] { call; }).find(text)) << ErrorOf([&] { call; })
 
 TEST(ContentConstants, ReadInDocumentOrderWithTheirRules)
 {
@@ -106,19 +107,25 @@ TEST(ContentConstants, ReadInDocumentOrderWithTheirRules)
 
     const auto parse = [&](const std::string& body) {
         Reader fresh;
-        return ErrorOf([&] { ContentLoader::ParseConstants(fresh.Parse("<r><constants>" + body + "</constants></r>"), fresh.info); });
+        return ErrorOf([&] {
+            ContentLoader::ParseConstants(fresh.Parse("<r><constants>" + body + "</constants></r>"), fresh.info);
+        });
     };
     EXPECT_NE(std::string::npos, parse("<double name='b' value='a*3'/><double name='a' value='2'/>").find("a"));
-    EXPECT_NE(std::string::npos, parse("<double name='x-y' value='1'/>")
-                                     .find("Invalid arithmetic constant name \"x-y\": contains reserved characters ( ()*/\\%+-<>=!&|)"));
-    EXPECT_NE(std::string::npos, parse("<double name='1x' value='1'/>").find("Constants can't begin with a '-' or a number: 1x"));
-    EXPECT_NE(std::string::npos, parse("<double name='a' value='1'/><double name='a' value='2' ignore-if-exists='true'/>")
-                                     .find("Arithmetic constant \"a\" already exists !"));
-    EXPECT_NE(std::string::npos, parse("<string name='COLOR' value='1'/><string name='COLOR2' value='2'/>")
-                                     .find("Conflict in constant names (one is a substring of the other): COLOR2 vs COLOR "));
+    EXPECT_NE(std::string::npos,
+              parse("<double name='x-y' value='1'/>")
+                  .find("Invalid arithmetic constant name \"x-y\": contains reserved characters ( ()*/\\%+-<>=!&|)"));
+    EXPECT_NE(std::string::npos,
+              parse("<double name='1x' value='1'/>").find("Constants can't begin with a '-' or a number: 1x"));
+    EXPECT_NE(std::string::npos,
+              parse("<double name='a' value='1'/><double name='a' value='2' ignore-if-exists='true'/>")
+                  .find("Arithmetic constant \"a\" already exists !"));
+    EXPECT_NE(std::string::npos,
+              parse("<string name='COLOR' value='1'/><string name='COLOR2' value='2'/>")
+                  .find("Conflict in constant names (one is a substring of the other): COLOR2 vs COLOR "));
     Reader unsupported;
-    EXPECT_FALSE(ContentLoader::ParseConstants(unsupported.Parse("<r><constants><int name='X' value='1'/></constants></r>"),
-                                               unsupported.info));
+    EXPECT_FALSE(ContentLoader::ParseConstants(
+        unsupported.Parse("<r><constants><int name='X' value='1'/></constants></r>"), unsupported.info));
 }
 
 TEST(ContentMappingTables, ValuesAndErrors)
@@ -128,8 +135,9 @@ TEST(ContentMappingTables, ValuesAndErrors)
     const auto* table = paramtest::SetOf(r.instrument).FindCustomMapping("T");
     ASSERT_NE(nullptr, table);
     EXPECT_FLOAT_EQ(1.0f, table->Map(1.0f));
-    EXPECT_ERROR(ContentLoader::ReadMappingTables(r.Parse("<r><mapping-table name='U' values='0 0.5 0.5'/></r>"), r.info),
-                 "TablePotardMapping: table is not striclty increasing.");
+    EXPECT_ERROR(
+        ContentLoader::ReadMappingTables(r.Parse("<r><mapping-table name='U' values='0 0.5 0.5'/></r>"), r.info),
+        "TablePotardMapping: table is not striclty increasing.");
     EXPECT_ERROR(ContentLoader::ReadMappingTables(r.Parse("<r><mapping-table name='V' values='0, x'/></r>"), r.info),
                  "mapping-table 'V': Can't convert value to float: x");
     EXPECT_ERROR(ContentLoader::ReadMappingTables(r.Parse("<r><mapping-table name='T' values='0 1'/></r>"), r.info),
@@ -163,24 +171,27 @@ TEST(ContentBlocks, NamesCountsAndConditions)
     r.info.mArithmeticConstants["ONE"] = 1;
     r.info.mArithmeticConstants["TWO"] = 2;
     EXPECT_EQ((std::vector<std::string>{"Osc1_Wave", "Osc2_Wave", "Osc3_Wave"}),
-              r.List("<internal><block name='Osc' nbblock='3'><param name='Wave' transmittedtoprocessor='0'/></block></internal>"));
+              r.List("<internal><block name='Osc' nbblock='3'><param name='Wave' "
+                     "transmittedtoprocessor='0'/></block></internal>"));
     EXPECT_EQ(3u, r.counted);
     EXPECT_EQ((std::vector<std::string>{"V0_W", "V1_W"}),
               r.List("<internal><block name='V' nbblock='2' firstblock='0'><param name='W'/></block></internal>"));
-    EXPECT_EQ((std::vector<std::string>{"S_W"}), r.List("<internal><block name='S'><param name='W'/></block></internal>"));
+    EXPECT_EQ((std::vector<std::string>{"S_W"}),
+              r.List("<internal><block name='S'><param name='W'/></block></internal>"));
     EXPECT_EQ((std::vector<std::string>{"Osc1Wave", "Osc2Wave"}),
               r.List("<internal><block name='Osc' nbblock='2' underscore='0'><param name='Wave'/></block></internal>"));
-    const std::vector<std::string> nested =
-        r.List("<internal><block name='A' nbblock='2'><block name='B' nbblock='3'><param name='P'/></block></block></internal>");
+    const std::vector<std::string> nested = r.List("<internal><block name='A' nbblock='2'><block name='B' "
+                                                   "nbblock='3'><param name='P'/></block></block></internal>");
     EXPECT_EQ(6u, r.counted);
     ASSERT_EQ(6u, nested.size());
     EXPECT_EQ("A1_B1_P", nested.front());
     EXPECT_EQ("A1_B2_P", nested[1]);
     EXPECT_EQ("A2_B3_P", nested.back());
-    EXPECT_EQ((std::vector<std::string>{"Band1_G", "Mid_G", "Band3_G"}),
-              r.List("<internal><block name='Band' nbblock='3' block2_name='Mid'><param name='G'/></block></internal>"));
-    EXPECT_EQ((std::vector<std::string>{"In"}),
-              r.List("<internal><if constant='ONE'><param name='In'/></if><if constant='0.4'><param name='Out'/></if></internal>"));
+    EXPECT_EQ(
+        (std::vector<std::string>{"Band1_G", "Mid_G", "Band3_G"}),
+        r.List("<internal><block name='Band' nbblock='3' block2_name='Mid'><param name='G'/></block></internal>"));
+    EXPECT_EQ((std::vector<std::string>{"In"}), r.List("<internal><if constant='ONE'><param name='In'/></if><if "
+                                                       "constant='0.4'><param name='Out'/></if></internal>"));
     EXPECT_ERROR(r.List("<internal><if constant='TWO'><param name='X'/></if></internal>"),
                  "<if>: constant must evaluate to 0 or 1.");
     EXPECT_ERROR(r.List("<internal><block name='N' nbblock='-1'><param name='X'/></block></internal>"),
@@ -212,7 +223,8 @@ TEST(ContentParamElement, DefaultsOfAPlainParameter)
                     .mSendToPreprocessorDuringTransition);
     EXPECT_EQ(ParameterDescriptor::kTargetSharedByPreAndProcessor,
               r.Param("<param name='S' preprocessor='0' shared_by_pre_and_processor='1'/>").mTarget);
-    EXPECT_EQ(ParameterDescriptor::kVstIsReadOnly, r.Param("<param name='A' automatable='0' bypass='1'/>", true).mVstFlags);
+    EXPECT_EQ(ParameterDescriptor::kVstIsReadOnly,
+              r.Param("<param name='A' automatable='0' bypass='1'/>", true).mVstFlags);
     EXPECT_EQ("", r.Param("<param name='U' unit='noUnit'/>").mUnit);
     EXPECT_FLOAT_EQ(1.0f, r.Param("<param name='R' rpnscalefactor='0'/>").mRpnScaleFactor);
     const ParameterDescriptor pick =
@@ -251,14 +263,18 @@ TEST(ContentParamElement, AnAudioSampleObjectDefaultsToASampleReference)
     EXPECT_TRUE(withPath.HasFlag(ParameterDescriptor::kVariableSize));
     ASSERT_TRUE(withPath.IsData());
     const std::string stored(reinterpret_cast<const char*>(withPath.mDefaultValue.GetData()), withPath.GetDataSize());
-    EXPECT_EQ(std::string("\x89" "ASR\x01\x11\0\0\0\0\0\0\0" "Pads/Warm Pad.wav" "\0\0\0\0\xFF\xFF\xFF\xFF", 38), stored);
+    EXPECT_EQ(std::string("\x89"
+                          "ASR\x01\x11\0\0\0\0\0\0\0"
+                          "Pads/Warm Pad.wav"
+                          "\0\0\0\0\xFF\xFF\xFF\xFF",
+                          38),
+              stored);
     const auto sample = StoredSample(withPath);
     EXPECT_EQ("Pads/Warm Pad.wav", sample.GetPath());
     EXPECT_EQ(0, sample.mFirst);
     EXPECT_EQ(-1, sample.mSecond);
 
-    const auto none = StoredSample(
-        r.Param("<param name='N' is_audio_sample_object='1' transmittedtoprocessor='0'/>"));
+    const auto none = StoredSample(r.Param("<param name='N' is_audio_sample_object='1' transmittedtoprocessor='0'/>"));
     EXPECT_EQ("", none.GetPath());
     EXPECT_EQ(-1, none.mFirst);
     EXPECT_EQ(-1, none.mSecond);
@@ -282,7 +298,8 @@ TEST(AudioSampleReference, KeepsAtMost255CharactersAndRefusesWhatIsNotAReference
 
     const std::string good = ISamplesManager::AudioSample("x.wav", 0, -1).SaveToString();
     for (const std::string& bad :
-         {std::string(), std::string("x.wav"), good.substr(0, good.size() - 3), std::string("22 serialization::archive 10 999 x"),
+         {std::string(), std::string("x.wav"), good.substr(0, good.size() - 3),
+          std::string("22 serialization::archive 10 999 x"),
           std::string("22 serialization::archive 10 300 ") + std::string(300, 'a') + " 0 0",
           std::string("22 serialization::archive 10 -5 abc 0 0"), good + std::string(600, ' ')})
     {
@@ -299,7 +316,12 @@ TEST(AudioSampleReference, StoredFormIsLittleEndianBinaryAndRefusesDamagedBytes)
     // Signature, version 1, the path length on eight bytes, the path, then both numbers.
     const ISamplesManager::AudioSample sample("ab", 0x01020304, -2);
     const std::string stored = sample.SaveToString();
-    EXPECT_EQ(std::string("\x89" "ASR\x01\x02\0\0\0\0\0\0\0" "ab" "\x04\x03\x02\x01\xFE\xFF\xFF\xFF", 23), stored);
+    EXPECT_EQ(std::string("\x89"
+                          "ASR\x01\x02\0\0\0\0\0\0\0"
+                          "ab"
+                          "\x04\x03\x02\x01\xFE\xFF\xFF\xFF",
+                          23),
+              stored);
 
     for (const ISamplesManager::AudioSample& original :
          {ISamplesManager::AudioSample(), ISamplesManager::AudioSample("", 0, 0),
@@ -324,14 +346,14 @@ TEST(AudioSampleReference, StoredFormIsLittleEndianBinaryAndRefusesDamagedBytes)
         return bytes;
     };
     damaged.push_back(stored + '\0');  // a byte too many
-    damaged.push_back(changed(4, 2));   // an unknown layout version
-    damaged.push_back(changed(5, 3));   // a length past the bytes
-    damaged.push_back(changed(5, 1));   // a length short of them
-    damaged.push_back(changed(12, 1));  // a length of 2^56 + 2
-    damaged.push_back(changed(13, 0));  // a NUL in the path
-    std::string tooLong = stored.substr(0, 5) + std::string("\0\1\0\0\0\0\0\0", 8) + std::string(256, 'p') +
-                          std::string(8, '\0');
-    damaged.push_back(tooLong);  // 256 characters
+    damaged.push_back(changed(4, 2));  // an unknown layout version
+    damaged.push_back(changed(5, 3));  // a length past the bytes
+    damaged.push_back(changed(5, 1));  // a length short of them
+    damaged.push_back(changed(12, 1)); // a length of 2^56 + 2
+    damaged.push_back(changed(13, 0)); // a NUL in the path
+    std::string tooLong =
+        stored.substr(0, 5) + std::string("\0\1\0\0\0\0\0\0", 8) + std::string(256, 'p') + std::string(8, '\0');
+    damaged.push_back(tooLong); // 256 characters
     for (const std::string& bad : damaged)
     {
         ISamplesManager::AudioSample kept("kept", 1, 2);
@@ -363,8 +385,9 @@ class ContentParamErrors : public testing::TestWithParam<ParamError>
 TEST_P(ContentParamErrors, ThrowsItsMessage)
 {
     Reader r;
-    paramtest::SetOf(r.instrument).AddCustomMapping("T", std::make_unique<Quilvane::MappingTools::TablePotardMapping>(
-                                                             std::vector<float>{0.0f, 1.0f}));
+    paramtest::SetOf(r.instrument)
+        .AddCustomMapping("T",
+                          std::make_unique<Quilvane::MappingTools::TablePotardMapping>(std::vector<float>{0.0f, 1.0f}));
     EXPECT_ERROR(r.Param(GetParam().mXml, GetParam().mInHost), GetParam().mMessage);
 }
 
@@ -411,8 +434,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "Param P: can't have both defaultvalnorm and defaultvalmapped."},
         ParamError{"<param name='P'><item_list name='A' version='1.0.0'/><item text='x'/></param>", false,
                    "P: can't have versionned item_list and normal items in the same param."},
-        ParamError{"<param name='P' mapping='linear' mapping-min='0' mapping-max='1'><mapping version='1.0.0'/></param>",
-                   false, "P: can't have <mapping> child node if the param already has mapping attributes"},
+        ParamError{
+            "<param name='P' mapping='linear' mapping-min='0' mapping-max='1'><mapping version='1.0.0'/></param>",
+            false, "P: can't have <mapping> child node if the param already has mapping attributes"},
         ParamError{"<param name='P'><mapping version='1.0.0'/></param>", false,
                    "P: missing mapping info in <mapping> child node."},
         ParamError{"<param name='P' processor_instance='Ghost'/>", false, "Processor name not defined Ghost"},
@@ -425,13 +449,17 @@ namespace
 TEST(ContentValueRanges, HugeRangesAreRefusedBeforeAllocation)
 {
     Reader r;
-    EXPECT_ERROR(ContentLoader::ReadItemLists(r.Parse("<r><item_list name='Big'><item from='0' nb='1000000000'/></item_list></r>"),
-                                              r.info, true),
-                 "more than 100000.");
-    EXPECT_ERROR(ContentLoader::ReadItemLists(r.Parse("<r><item_list name='Far'><item from='0' to='1000000 * 1000000 * 1000000'/></item_list></r>"),
-                                              r.info, false),
-                 "more than 100000.");
-    ContentLoader::ReadItemLists(r.Parse("<r><item_list name='Ok'><item from='1' to='16'/></item_list></r>"), r.info, false);
+    EXPECT_ERROR(
+        ContentLoader::ReadItemLists(
+            r.Parse("<r><item_list name='Big'><item from='0' nb='1000000000'/></item_list></r>"), r.info, true),
+        "more than 100000.");
+    EXPECT_ERROR(
+        ContentLoader::ReadItemLists(
+            r.Parse("<r><item_list name='Far'><item from='0' to='1000000 * 1000000 * 1000000'/></item_list></r>"),
+            r.info, false),
+        "more than 100000.");
+    ContentLoader::ReadItemLists(r.Parse("<r><item_list name='Ok'><item from='1' to='16'/></item_list></r>"), r.info,
+                                 false);
     ASSERT_NE(nullptr, r.info.mNamedItemLists.Find("Ok"));
     EXPECT_EQ(16u, r.info.mNamedItemLists.Find("Ok")->Size());
 }

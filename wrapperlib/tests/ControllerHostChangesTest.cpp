@@ -186,16 +186,16 @@ TEST_F(ControllerHostChanges, EachSourceTakesItsOwnRoad)
         bool mNotified;
         bool mStored;
         bool mUndo;
-        bool mSent;    // performEdit for the host parameter, the input queue for the internal one
-        bool mGesture; // the host's beginEdit and endEdit around the change
+        bool mSent;     // performEdit for the host parameter, the input queue for the internal one
+        bool mGesture;  // the host's beginEdit and endEdit around the change
         bool mModified; // the preset is marked modified
     };
     const Row rows[] = {
-        {0, true, true, false, false, false, true},    {1, false, true, false, false, false, false},
-        {2, true, true, false, true, false, true},     {3, true, true, true, false, false, false},
-        {4, false, true, false, false, false, false},  {5, true, true, true, false, false, true},
-        {6, true, false, false, false, false, false},  {8, true, true, false, false, false, false},
-        {10, true, true, true, true, true, true},      {12, true, true, true, true, false, true},
+        {0, true, true, false, false, false, true},   {1, false, true, false, false, false, false},
+        {2, true, true, false, true, false, true},    {3, true, true, true, false, false, false},
+        {4, false, true, false, false, false, false}, {5, true, true, true, false, false, true},
+        {6, true, false, false, false, false, false}, {8, true, true, false, false, false, false},
+        {10, true, true, true, true, true, true},     {12, true, true, true, true, false, true},
     };
     PresetManager& presets = *controller->GetPresetManager();
     float value = 0.3f;
@@ -641,10 +641,10 @@ TEST_F(ControllerHostChanges, ABurstOfHostChangesFromOtherThreadsCostsOnePassOfT
 
     // Two parameters follow others: the cutoff its mapping base, the save light the
     // preset-modified mark.
-    const auto independent = [&, driven = std::vector<std::uint32_t>{Id("Cutoff"), Id("HardwareSaveLEDControl")}](
-                                 std::size_t index) {
-        return std::find(driven.begin(), driven.end(), ids[index]) == driven.end();
-    };
+    const auto independent =
+        [&, driven = std::vector<std::uint32_t>{Id("Cutoff"), Id("HardwareSaveLEDControl")}](std::size_t index) {
+            return std::find(driven.begin(), driven.end(), ids[index]) == driven.end();
+        };
     ASSERT_TRUE(WaitFor([&] {
         for (std::size_t index = 0; index < ids.size(); ++index)
             if (independent(index) && Value(*controller, ids[index]) != static_cast<float>(last(index)))

@@ -25,7 +25,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -41,8 +40,8 @@ constexpr int kFixtureHostParams = 7;
 /** What the contents reader appends: 94 reserved parameters and 2080 MIDI CC helpers. */
 constexpr int kAppendedHostParams = 2174;
 
-using controllertest::FakeHost;
 using controllertest::CountEntries;
+using controllertest::FakeHost;
 using controllertest::WaitFor;
 
 std::string Title(BaseController& controller, int32 index)
@@ -66,15 +65,17 @@ public:
         std::filesystem::create_directories(sResources);
         const std::string base = Quilvane::stlutils::RemoveExtension(CurrentModuleName());
         std::ofstream contents(sResources + "/" + base + ".xml");
-        contents << "<?xml version=\"1.0\"?>\n<rootnode version=\"1.4.9\">\n"
-                    "<processor instance=\"Engine\" libname=\"absentengine\" libpath=\".\"/>\n<vst>\n"
-                    "<param name=\"VST3_CtrlAllSoundsOff\"/>\n<param name=\"VST3_CtrlAllNotesOff\"/>\n"
-                    "<param name=\"First Param\"/>\n<param name=\"Panic\"/>\n"
-                    "<param name=\"Release Link\"/>\n<param name=\"Release Mode\"/>\n"
-                    "<param name=\"Last Param\" defaultvalnorm=\"0.25\"/>\n</vst>\n"
-                    "<internal>\n<param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/>\n"
-                    "<param name=\"Data Blob\" datasize=\"8\" transmittedtoprocessor=\"0\"/>\n</internal>\n</rootnode>\n";
-        std::ofstream(sResources + "/" + base + "_gui.xml") << "<rootnode><database instruments=\"Orvella\"/></rootnode>";
+        contents
+            << "<?xml version=\"1.0\"?>\n<rootnode version=\"1.4.9\">\n"
+               "<processor instance=\"Engine\" libname=\"absentengine\" libpath=\".\"/>\n<vst>\n"
+               "<param name=\"VST3_CtrlAllSoundsOff\"/>\n<param name=\"VST3_CtrlAllNotesOff\"/>\n"
+               "<param name=\"First Param\"/>\n<param name=\"Panic\"/>\n"
+               "<param name=\"Release Link\"/>\n<param name=\"Release Mode\"/>\n"
+               "<param name=\"Last Param\" defaultvalnorm=\"0.25\"/>\n</vst>\n"
+               "<internal>\n<param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/>\n"
+               "<param name=\"Data Blob\" datasize=\"8\" transmittedtoprocessor=\"0\"/>\n</internal>\n</rootnode>\n";
+        std::ofstream(sResources + "/" + base + "_gui.xml")
+            << "<rootnode><database instruments=\"Orvella\"/></rootnode>";
         Quilvane::Resources::GetInstance()->SetResourcesFolder(sResources);
     }
 
@@ -88,7 +89,10 @@ struct ControllerDeleter
 };
 using ControllerPtr = std::unique_ptr<BaseController, ControllerDeleter>;
 
-ControllerPtr MakeController() { return ControllerPtr(new BaseController()); }
+ControllerPtr MakeController()
+{
+    return ControllerPtr(new BaseController());
+}
 } // namespace
 
 TEST_F(ControllerLifecycle, ConstructionFindsTheFilesAndStartsSupported)

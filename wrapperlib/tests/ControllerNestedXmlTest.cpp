@@ -62,8 +62,8 @@ TEST(ControllerNestedXml, DeepContentsOrPreferencesFilesAreRefusedAndTheControll
     }
     if (capture.Active())
     {
-        EXPECT_EQ(1u, LinesWithBoth(capture, "[XML] Error on parse file " + contents,
-                                    "Failed to parse file: " + contents));
+        EXPECT_EQ(1u,
+                  LinesWithBoth(capture, "[XML] Error on parse file " + contents, "Failed to parse file: " + contents));
         EXPECT_EQ(1u, capture.LinesWith(depthError).size());
         EXPECT_EQ(1u, capture.LinesWith("at line 3").size());
     }

@@ -165,7 +165,8 @@ TEST_F(ControllerParameters, SlotsGetTheirIdsAndReservedIdsByName)
     EXPECT_TRUE(slot1.mSlot->mInternalParameters.empty());
     EXPECT_TRUE(slot1.mSlot->mParameters.empty());
     EXPECT_EQ(slot1.mSlot->mInstrumentIndex, 0);
-    for (const auto* row : {slot1Tables.mTableA[1].data(), slot1Tables.mTableB[1].data(), slot1Tables.mTableC[1].data()})
+    for (const auto* row :
+         {slot1Tables.mTableA[1].data(), slot1Tables.mTableB[1].data(), slot1Tables.mTableC[1].data()})
         EXPECT_EQ(row[0], -1);
     EXPECT_EQ(std::set<std::int32_t>(slot1Tables.mTableA[1].begin(), slot1Tables.mTableA[1].end()),
               std::set<std::int32_t>{-1});
@@ -178,8 +179,7 @@ TEST_F(ControllerParameters, SlotsGetTheirIdsAndReservedIdsByName)
     for (const auto& kind : current.mMidiHelpers)
         for (const MidiHelperEntry& entry : kind)
             EXPECT_FALSE(entry.mPresent);
-    EXPECT_EQ(std::set<std::int32_t>(current.mTableC[0].begin(), current.mTableC[0].end()),
-              std::set<std::int32_t>{-1});
+    EXPECT_EQ(std::set<std::int32_t>(current.mTableC[0].begin(), current.mTableC[0].end()), std::set<std::int32_t>{-1});
 }
 
 TEST_F(ControllerParameters, SlotServicesReadAndChangeParameters)
@@ -356,7 +356,8 @@ TEST_F(ControllerParameters, InterfaceQueriesAnswerTheFacesAndRefuseTheConnectio
     ASSERT_EQ(controller->queryInterface(nks::INKS1Plugin::iid, &nks), kResultOk);
     EXPECT_EQ(nks, static_cast<nks::INKS1Plugin*>(controller.get()));
     controller->release();
-    EXPECT_EQ(Quilvane::WrapperLib::kProcessorClassId, FUID::fromTUID(reinterpret_cast<const TUID&>(*"QlvnDUZIZQRTProc")));
+    EXPECT_EQ(Quilvane::WrapperLib::kProcessorClassId,
+              FUID::fromTUID(reinterpret_cast<const TUID&>(*"QlvnDUZIZQRTProc")));
 }
 
 TEST_F(ControllerParameters, HostValuesFollowTheRangeEqualityAndGestureRules)
@@ -374,9 +375,9 @@ TEST_F(ControllerParameters, HostValuesFollowTheRangeEqualityAndGestureRules)
         double mValue;
         tresult mResult;
     };
-    for (const HostValue& value : {HostValue{-1.0, kResultOk}, HostValue{std::numeric_limits<double>::quiet_NaN(), kResultOk},
-                                   HostValue{1.5, kResultFalse}, HostValue{-0.5, kResultFalse},
-                                   HostValue{0.25, kResultOk}})
+    for (const HostValue& value :
+         {HostValue{-1.0, kResultOk}, HostValue{std::numeric_limits<double>::quiet_NaN(), kResultOk},
+          HostValue{1.5, kResultFalse}, HostValue{-0.5, kResultFalse}, HostValue{0.25, kResultOk}})
         EXPECT_EQ(controller->setParamNormalized(gain, value.mValue), value.mResult) << value.mValue;
     // None of those changed the value (0.25 is the current one), so nobody heard anything.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -700,7 +701,8 @@ public:
     OrderRecorder(std::vector<std::string>& log, std::string name) : mLog(log), mName(std::move(name)) {}
     void ParamChanged(std::uint32_t, const ParamValue& value, std::int32_t source) override
     {
-        mLog.push_back(mName + ":" + std::to_string(source) + (value.IsFloat() ? "=" + std::to_string(value.GetFloat()) : ""));
+        mLog.push_back(mName + ":" + std::to_string(source) +
+                       (value.IsFloat() ? "=" + std::to_string(value.GetFloat()) : ""));
     }
     std::vector<std::string>& mLog;
     std::string mName;
@@ -749,8 +751,8 @@ TEST_F(ControllerParameters, BroadcastsTellTheListenersTheirValuesByMode)
     EXPECT_TRUE(controller->GetSlotRecord(1).mValuesBroadcastPending); // no instrument there
 
     // Slot 1 raises its "PresetLoading" around the broadcast.
-    ASSERT_TRUE(controller->CreateParameters(controller->GetSlotContext(1), controller->GetReservedTablesForUpdate(false),
-                                             kProduct));
+    ASSERT_TRUE(controller->CreateParameters(controller->GetSlotContext(1),
+                                             controller->GetReservedTablesForUpdate(false), kProduct));
     const std::optional<std::uint32_t> loading = controller->GetGeneralParamId(4, 1);
     ASSERT_TRUE(loading.has_value());
     OrderRecorder flag(log, "loading");

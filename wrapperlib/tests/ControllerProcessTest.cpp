@@ -180,7 +180,8 @@ public:
                "<param name=\"Peak\" defaultvalnorm=\"0\"/>\n<param name=\"VST3_CtrlAllSoundsOff\"/>\n"
                "<param name=\"VST3_CtrlAllNotesOff\"/>\n</vst>\n"
                "<internal>\n<param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/>\n"
-               "<param name=\"MidiEvent\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\"/>\n</internal>\n</rootnode>\n";
+               "<param name=\"MidiEvent\" defaultvalnorm=\"0\" "
+               "transmittedtoprocessor=\"0\"/>\n</internal>\n</rootnode>\n";
         std::ofstream(resources + "/" + base + "_gui.xml") << "<rootnode/>";
         Quilvane::Resources::GetInstance()->SetResourcesFolder(resources);
     }
@@ -269,24 +270,27 @@ TEST_F(ControllerProcess, RendersTheSineAtEachRateWithFixedAndVaryingBlocks)
 }
 
 /** Renders 40 blocks of 256 frames with the gain automated to half at block 20. */
-std::vector<float> RenderWithGainChange(BaseController& controller, std::function<std::vector<float>(
-                                                                         BaseController&, std::size_t,
-                                                                         std::function<int32()>,
-                                                                         const std::function<void(std::size_t, Vst::ProcessData&)>&)>
-                                                                         render)
+std::vector<float>
+RenderWithGainChange(BaseController& controller,
+                     std::function<std::vector<float>(BaseController&, std::size_t, std::function<int32()>,
+                                                      const std::function<void(std::size_t, Vst::ProcessData&)>&)>
+                         render)
 {
     Changes halfGain;
     halfGain.mQueues.emplace_back(kGainId, std::vector<std::pair<int32, double>>{{0, 0.5}});
-    return render(controller, 256 * 40, [] { return int32{256}; }, [&](std::size_t index, Vst::ProcessData& data) {
-        if (index == 20)
-            data.inputParameterChanges = &halfGain;
-    });
+    return render(
+        controller, 256 * 40, [] { return int32{256}; },
+        [&](std::size_t index, Vst::ProcessData& data) {
+            if (index == 20)
+                data.inputParameterChanges = &halfGain;
+        });
 }
 
 TEST_F(ControllerProcess, HostAutomationReachesTheEngineWithinOneBlock)
 {
     ControllerPtr controller = Start(48000.0, 256);
-    const std::vector<float> left = RenderWithGainChange(*controller, [this](auto&&... args) { return Render(std::forward<decltype(args)>(args)...); });
+    const std::vector<float> left = RenderWithGainChange(
+        *controller, [this](auto&&... args) { return Render(std::forward<decltype(args)>(args)...); });
     constexpr std::size_t kBlock = 256;
     EXPECT_NEAR(Peak(left, kBlock * 10, kBlock * 20), 0.25f, 0.01f);
     // The block after the one that carried the change plays at the new gain,
@@ -302,7 +306,8 @@ TEST_F(ControllerProcess, HostAutomationReachesTheEngineWithinOneBlock)
 TEST_F(ControllerProcess, TheBlockCarryingAChangePlaysWhole)
 {
     ControllerPtr controller = Start(48000.0, 256);
-    const std::vector<float> left = RenderWithGainChange(*controller, [this](auto&&... args) { return Render(std::forward<decltype(args)>(args)...); });
+    const std::vector<float> left = RenderWithGainChange(
+        *controller, [this](auto&&... args) { return Render(std::forward<decltype(args)>(args)...); });
     constexpr std::size_t kBlock = 256;
     for (std::size_t offset = 64; offset < kBlock; offset += 32)
         EXPECT_GT(Peak(left, kBlock * 20 + offset, kBlock * 20 + offset + 32), 0.1f) << offset;
@@ -497,10 +502,10 @@ TEST_F(ControllerProcess, AnAssignedControllerDrivesTheEngineThroughItsTakeover)
     auto at = [&](std::size_t block, Vst::ParamID id, double value) {
         changes[block].mQueues.emplace_back(id, std::vector<std::pair<int32, double>>{{0, value}});
     };
-    at(4, helper, 0.5);  // no takeover: the gain jumps into the range
-    at(8, helper, 1.0);  // while learning: ignored
+    at(4, helper, 0.5);   // no takeover: the gain jumps into the range
+    at(8, helper, 1.0);   // while learning: ignored
     at(12, kGainId, 1.0); // the host moves the gain itself ...
-    at(14, helper, 0.2); // ... so the hooked knob (from 0.5 to 0.2) stays off
+    at(14, helper, 0.2);  // ... so the hooked knob (from 0.5 to 0.2) stays off
     at(16, kGainId, 0.5);
     at(18, helper, 0.7); // below 0.5 still
     at(20, helper, 0.9); // passes 0.5: the knob takes the gain over
@@ -529,11 +534,8 @@ TEST_F(ControllerProcess, AnAssignedControllerDrivesTheEngineThroughItsTakeover)
         float mAmplitude;
     };
     const Expected expected[] = {
-        {1, 4, 0.25f},
-        {4, 12, 0.25f * (minimum + 0.5f * range)},
-        {12, 16, 0.25f},
-        {16, 20, 0.125f},
-        {20, 24, 0.25f * (minimum + 0.9f * range)},
+        {1, 4, 0.25f},    {4, 12, 0.25f * (minimum + 0.5f * range)},  {12, 16, 0.25f},
+        {16, 20, 0.125f}, {20, 24, 0.25f * (minimum + 0.9f * range)},
     };
     constexpr std::size_t kDelay = 32;
     for (const Expected& span : expected)
@@ -553,12 +555,13 @@ TEST_F(ControllerProcess, EngineValuesComeBackToTheHostParameters)
     std::size_t blocks = 0;
     while (!arrived && std::chrono::steady_clock::now() < deadline)
     {
-        Render(*controller, 256, [] { return int32{256}; },
-               [&](std::size_t, Vst::ProcessData& data) {
-                   // A note held from the first block only.
-                   if (blocks++ > 0)
-                       data.inputEvents = nullptr;
-               });
+        Render(
+            *controller, 256, [] { return int32{256}; },
+            [&](std::size_t, Vst::ProcessData& data) {
+                // A note held from the first block only.
+                if (blocks++ > 0)
+                    data.inputEvents = nullptr;
+            });
         arrived = std::fabs(controller->getParamNormalized(kPeakId) - 0.25) < 0.02;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -675,7 +678,8 @@ TEST_F(ControllerProcess, TheFirstNoteEventOfABlockPulsesNoteActivity)
     std::uint32_t midiEvent = 0;
     ASSERT_TRUE(controller->GetInternalParamId(68, 0, midiEvent));
     const auto value = [&] {
-        const std::optional<float> current = controller->GetParamFloatInContext(midiEvent, controller->GetSlotContext(0));
+        const std::optional<float> current =
+            controller->GetParamFloatInContext(midiEvent, controller->GetSlotContext(0));
         return current.value_or(-1.0f);
     };
     EXPECT_EQ(value(), 0.0f);
@@ -714,8 +718,8 @@ TEST_F(ControllerProcess, TheProcessCallNeitherAllocatesNorLocksNorTouchesFiles)
     for (std::size_t index = 0; index < kBlocks; ++index)
     {
         const double phase = static_cast<double>(index % 32) / 32.0;
-        changes[index].mQueues.emplace_back(kGainId, std::vector<std::pair<int32, double>>{{0, 0.5 + 0.4 * phase},
-                                                                                            {128, 0.9 - 0.4 * phase}});
+        changes[index].mQueues.emplace_back(
+            kGainId, std::vector<std::pair<int32, double>>{{0, 0.5 + 0.4 * phase}, {128, 0.9 - 0.4 * phase}});
         changes[index].mQueues.emplace_back(kDetuneId, std::vector<std::pair<int32, double>>{{64, 0.4 + 0.2 * phase}});
         if (index % 2 == 1)
             changes[index].mQueues.emplace_back(helper, std::vector<std::pair<int32, double>>{{32, phase}});
@@ -793,8 +797,8 @@ TEST(SoftClip, MatchesTheCurveAndTheCeiling)
     {
         float mIn, mOut;
     };
-    const Case cases[] = {{0.0f, 0.0f},       {2.0f, 2.0f},         {-2.0f, -2.0f},      {2.5118864f, 2.5118864f},
-                          {3.0f, 2.95946f},   {-3.0f, -2.95946f},   {4.0f, 3.62318f},    {6.0f, 3.9810717f},
+    const Case cases[] = {{0.0f, 0.0f},         {2.0f, 2.0f},       {-2.0f, -2.0f},          {2.5118864f, 2.5118864f},
+                          {3.0f, 2.95946f},     {-3.0f, -2.95946f}, {4.0f, 3.62318f},        {6.0f, 3.9810717f},
                           {-6.0f, -3.9810717f}, {1e9f, 3.9810717f}, {5.4502573f, 3.9810717f}};
     for (const Case& test : cases)
         EXPECT_NEAR(SoftClipSample(test.mIn), test.mOut, 1e-4f) << test.mIn;
@@ -873,8 +877,8 @@ TEST_F(ControllerProcess, ReservedIdsAnswerByTableIndexAndSlot)
         }
         catch (const std::out_of_range& error)
         {
-            EXPECT_EQ(std::string(error.what()),
-                      std::string("ParamInterface for reserved internal ") + kReservedTableC[index].mName + " not found");
+            EXPECT_EQ(std::string(error.what()), std::string("ParamInterface for reserved internal ") +
+                                                     kReservedTableC[index].mName + " not found");
         }
     }
     for (std::size_t index = 0; index < kReservedTableB.size(); ++index)
@@ -932,8 +936,8 @@ TEST_F(ControllerProcess, HardwareValuesAreShapedIntoStepsAndToggles)
         float mIn;
         std::int32_t mOut;
     };
-    for (const Step& step : {Step{0.3f, 0}, Step{0.4f, 1}, Step{0.2f, -1}, Step{1.0f, 1}, Step{1.0f, 1},
-                             Step{0.0f, -1}, Step{0.0f, -1}})
+    for (const Step& step :
+         {Step{0.3f, 0}, Step{0.4f, 1}, Step{0.2f, -1}, Step{1.0f, 1}, Step{1.0f, 1}, Step{0.0f, -1}, Step{0.0f, -1}})
         EXPECT_EQ(controller->DecodeRelativeEncoder(knob, step.mIn), step.mOut) << step.mIn;
 
     // Changes from this (non-message) thread are posted: each is awaited.
@@ -1147,8 +1151,9 @@ TEST_F(ControllerProcess, AFadeRequestRampsTheSlotDownInFiveMilliseconds)
     SlotRecord& slot = controller->GetSlotRecord(0);
     constexpr std::size_t kBlock = 480;
     constexpr std::size_t kFadeBlock = 20;
-    const std::vector<float> left =
-        Render(*controller, kBlock * (kFadeBlock + 3), [] { return int32{kBlock}; }, [&](std::size_t index, Vst::ProcessData&) {
+    const std::vector<float> left = Render(
+        *controller, kBlock * (kFadeBlock + 3), [] { return int32{kBlock}; },
+        [&](std::size_t index, Vst::ProcessData&) {
             if (index == kFadeBlock)
                 slot.mFadeRequest = 1;
         });
@@ -1193,8 +1198,9 @@ TEST_F(ControllerProcess, HostAutomationReachesTheEngineOnlyThroughTheProcessCal
     Changes halfGain;
     halfGain.mQueues.emplace_back(kGainId, std::vector<std::pair<int32, double>>{{0, 0.5}});
     constexpr std::size_t kBlock = 256;
-    const std::vector<float> left =
-        Render(*controller, kBlock * 24, [] { return int32{kBlock}; }, [&](std::size_t index, Vst::ProcessData& data) {
+    const std::vector<float> left = Render(
+        *controller, kBlock * 24, [] { return int32{kBlock}; },
+        [&](std::size_t index, Vst::ProcessData& data) {
             if (index == 12)
                 data.inputParameterChanges = &halfGain;
         });
@@ -1402,12 +1408,14 @@ TEST_F(ControllerProcess, TheEnginePlaysTheLastRestoredStateWhateverCameBefore)
     const std::string defaults = SavedState(*source);
     source->setParamNormalized(kGainId, 0.5);
     source->setParamNormalized(kDetuneId, 1.0);
-    ASSERT_TRUE(WaitFor([&] { return source->GetParamFloat(kGainId) == 0.5f && source->GetParamFloat(kDetuneId) == 1.0f; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return source->GetParamFloat(kGainId) == 0.5f && source->GetParamFloat(kDetuneId) == 1.0f; }));
     const std::string other = SavedState(*source);
     Stop(source);
     ASSERT_NE(defaults, other);
     const std::map<char, const std::string*> chunks{{'D', &defaults}, {'B', &other}};
-    const std::map<char, Heard> expected{{'D', {0.25f, 440.0}}, {'B', {AmplitudeOf(0.5), 440.0 * std::pow(2.0, 1.0 / 12.0)}}};
+    const std::map<char, Heard> expected{{'D', {0.25f, 440.0}},
+                                         {'B', {AmplitudeOf(0.5), 440.0 * std::pow(2.0, 1.0 / 12.0)}}};
 
     // Each state restored once into a fresh instance is the reference.
     std::map<char, Heard> reference;
@@ -1431,7 +1439,7 @@ TEST_F(ControllerProcess, TheEnginePlaysTheLastRestoredStateWhateverCameBefore)
     for (int i = 0; i < 4000; ++i)
         longRun += "DB";
     for (const std::string& sequence : {std::string("DBD"), std::string("BDB"), std::string("DB"), std::string("BD"),
-                                       std::string("DD"), std::string("BB"), longRun, longRun + "D"})
+                                        std::string("DD"), std::string("BB"), longRun, longRun + "D"})
         for (const bool playBetween : {false, true})
         {
             if (playBetween && sequence.size() > 4)
@@ -1450,8 +1458,9 @@ TEST_F(ControllerProcess, TheEnginePlaysTheLastRestoredStateWhateverCameBefore)
             EXPECT_NEAR(heard.mPeak, reference.at(last).mPeak, 0.01f);
             EXPECT_NEAR(heard.mFrequency, reference.at(last).mFrequency, 0.5);
             // What the host reads back is the same state.
-            EXPECT_EQ(std::make_pair(controller->getParamNormalized(kGainId), controller->getParamNormalized(kDetuneId)),
-                      referenceValues.at(last));
+            EXPECT_EQ(
+                std::make_pair(controller->getParamNormalized(kGainId), controller->getParamNormalized(kDetuneId)),
+                referenceValues.at(last));
             Stop(controller);
         }
 }

@@ -33,10 +33,10 @@
 
 using namespace Quilvane::WrapperLib;
 using Quilvane::JuceQuilvaneLib::IStandaloneHostReceiver;
+using Quilvane::JuceQuilvaneLib::PresetData;
 using Quilvane::JuceQuilvaneLib::StandaloneHostNotifier;
 using Quilvane::JuceQuilvaneLib::StandaloneList;
 using Quilvane::JuceQuilvaneLib::StandaloneRecord;
-using Quilvane::JuceQuilvaneLib::PresetData;
 
 namespace
 {
@@ -318,8 +318,8 @@ TEST(SlotData, IdsResolveInTheirSlotAndMissesAreLogged)
     ParamListenerRegistry registry;
     const Quilvane::MappingTools::PotardMapping mapping;
     for (std::uint32_t i = 0; i < 4; ++i)
-        host.addParameter(std::make_unique<VstParam>(i, false, "P" + std::to_string(i), "", 1, 0.0f, nullptr, 0,
-                                                     mapping, &registry));
+        host.addParameter(
+            std::make_unique<VstParam>(i, false, "P" + std::to_string(i), "", 1, 0.0f, nullptr, 0, mapping, &registry));
     SlotRecord slot0;
     SlotRecord slot2;
     for (std::uint32_t i = 0; i < 6; ++i)
@@ -436,9 +436,10 @@ TEST(ParamActionsFile, ReadsSyntaxVersionAndConstantsAndReportsBrokenFiles)
     // A folder name that needs quoting in the error line.
     const std::string folder = testsupport::FreshScratchFolder("actions") + "/a&b\"c";
     const std::string path = folder + "/Act_actions.xml";
-    WriteFile(folder + "/more.xml", "<rootnode><constants><string name=\"B\" value=\"two\"/>"
-                                    "<string name=\"A\" value=\"kept\" ignore-if-exists=\"1\"/><double name=\"C\" value=\"1\"/>"
-                                    "</constants></rootnode>");
+    WriteFile(folder + "/more.xml",
+              "<rootnode><constants><string name=\"B\" value=\"two\"/>"
+              "<string name=\"A\" value=\"kept\" ignore-if-exists=\"1\"/><double name=\"C\" value=\"1\"/>"
+              "</constants></rootnode>");
     using Constants = std::map<std::string, std::string>;
     const struct
     {
@@ -453,18 +454,30 @@ TEST(ParamActionsFile, ReadsSyntaxVersionAndConstantsAndReportsBrokenFiles)
          "<rootnode syntax_version=\"2\"><constants><string name=\"A\" value=\"one\"/>"
          "<string name=\"C\" value=\"zero\"/><xmlfile filename=\"more.xml\"/></constants><known/></rootnode>",
          2, Constants{{"A", "one"}, {"B", "two"}, {"C", "1"}}, nullptr},
-        {"declaration before the root", "<?xml version=\"1.0\"?><rootnode syntax_version=\"1+2\"><known/></rootnode>", 3,
-         {}, nullptr},
+        {"declaration before the root",
+         "<?xml version=\"1.0\"?><rootnode syntax_version=\"1+2\"><known/></rootnode>",
+         3,
+         {},
+         nullptr},
         {"root misnamed", "<actions><known/></actions>", 0, {}, "Node (rootnode) required not defined"},
         {"file gone", nullptr, 0, {}, "Node (rootnode) required not defined"},
         {"not parsed", "<rootnode><known></rootnode>", 0, {}, "Failed to parse file"},
         {"unknown action", "<rootnode><known/><nope/></rootnode>", 1, {}, "Unknown action: nope"},
-        {"version too big", "<rootnode syntax_version=\"2147483648\"><known/></rootnode>", 0, {},
+        {"version too big",
+         "<rootnode syntax_version=\"2147483648\"><known/></rootnode>",
+         0,
+         {},
          "attribute syntax_version too big: 2147483648 (max 2147483647)"},
-        {"constant named by a number", "<rootnode><constants><string name=\"1st\" value=\"x\"/></constants></rootnode>",
-         0, {}, "Constants can't begin with a '-' or a number: 1st"},
-        {"constants file missing", "<rootnode><constants><xmlfile filename=\"gone.xml\"/></constants><known/></rootnode>",
-         0, {}, "not found"},
+        {"constant named by a number",
+         "<rootnode><constants><string name=\"1st\" value=\"x\"/></constants></rootnode>",
+         0,
+         {},
+         "Constants can't begin with a '-' or a number: 1st"},
+        {"constants file missing",
+         "<rootnode><constants><xmlfile filename=\"gone.xml\"/></constants><known/></rootnode>",
+         0,
+         {},
+         "not found"},
     };
     for (const auto& c : cases)
     {
@@ -535,7 +548,8 @@ TEST(DefaultPreset, UserFileThenFeaturedListThenFactoryFolder)
     const auto loads = [&](const std::string& bank) -> std::string {
         controller->GetDefaultPresetData() = PresetData();
         controller->GetDefaultPresetData().mId.mName = "<untouched>";
-        return controller->InitDefaultPreset(bank) ? controller->GetDefaultPresetData().mId.mName : std::string("<false>");
+        return controller->InitDefaultPreset(bank) ? controller->GetDefaultPresetData().mId.mName
+                                                   : std::string("<false>");
     };
 
     // Nothing installed.
@@ -569,14 +583,16 @@ TEST(DefaultPreset, UserFileThenFeaturedListThenFactoryFolder)
     {
         const char* mBank;
         const char* mName;
-    } featured[] = {{"", "Featured Keys"}, {"Keys", "Featured Keys"}, {"Pads", "Featured Pads"}, {"Strings", "<false>"}};
+    } featured[] = {
+        {"", "Featured Keys"}, {"Keys", "Featured Keys"}, {"Pads", "Featured Pads"}, {"Strings", "<false>"}};
     for (const auto& c : featured)
         EXPECT_EQ(loads(c.mBank), c.mName) << c.mBank;
     if (capture.Active())
     {
         const std::vector<std::string> lines = capture.LinesWith("Load preset failed [File not found] ");
         ASSERT_FALSE(lines.empty());
-        EXPECT_NE(lines.back().find("initPresetPath = Orvella/Factory/Strings/Gone"), std::string::npos) << lines.back();
+        EXPECT_NE(lines.back().find("initPresetPath = Orvella/Factory/Strings/Gone"), std::string::npos)
+            << lines.back();
         EXPECT_NE(lines.back().find("path = " + presets + "/Orvella/Factory/Strings/Gone"), std::string::npos);
     }
 
@@ -638,12 +654,14 @@ TEST(PresetDatabaseConfig, InstrumentListsFromTheGuiXml)
 TEST(PluginCompatibility, AnswersTheVst2IdentityAsJson)
 {
     // The SDK's conversion: "VST", the id, then the lower-case name.
-    EXPECT_EQ(Vst2ClassIdText(0x5A515254, "Orvella"), "5653545A515254" "6F7276656C6C6100" "00");
+    EXPECT_EQ(Vst2ClassIdText(0x5A515254, "Orvella"), "5653545A515254"
+                                                      "6F7276656C6C6100"
+                                                      "00");
     Steinberg::TUID id;
     std::memcpy(id, "QlvnDUZIZQRTProc", 16);
     PluginCompatibility compatibility(id, 0x5A515254, "Orvella");
-    const std::string expected =
-        "[{\"New\": \"516C766E44555A495A51525450726F63\",\"Old\": [\"5653545A515254" "6F7276656C6C610000\"],},]";
+    const std::string expected = "[{\"New\": \"516C766E44555A495A51525450726F63\",\"Old\": [\"5653545A515254"
+                                 "6F7276656C6C610000\"],},]";
     EXPECT_EQ(compatibility.GetCompatibilityJSON(), expected);
     // Through a stream: the whole text in one write; no stream, or a stream
     // that takes less than the whole text, is a failure.
@@ -717,16 +735,16 @@ TEST(ParameterGroups, GroupsPagesAndShortensNames)
         d.mFlags = flags;
         paramtest::AddVst(set, d);
     };
-    add("Osc 2 Pitch Fine", "Osc 2", "Pitch");                             // 0
-    add("Osc Level", "Osc 2", "");                                         // 1: base "Osc" removed
-    add("Cutoff", "Filter", "Filter Env");                                 // 2: page stored as "Env"
-    add("Helper", "", "", ParameterDescriptor::kVstMidiCCHelper);          // 3: never grouped
-    add("Not Saved", "", "", 1, ParameterDescriptor::kMidiAssignable);     // 4: neither 0x1 nor 0x2
-    add("Volume", "", "");                                                 // 5: Master / Main, first
+    add("Osc 2 Pitch Fine", "Osc 2", "Pitch");                                   // 0
+    add("Osc Level", "Osc 2", "");                                               // 1: base "Osc" removed
+    add("Cutoff", "Filter", "Filter Env");                                       // 2: page stored as "Env"
+    add("Helper", "", "", ParameterDescriptor::kVstMidiCCHelper);                // 3: never grouped
+    add("Not Saved", "", "", 1, ParameterDescriptor::kMidiAssignable);           // 4: neither 0x1 nor 0x2
+    add("Volume", "", "");                                                       // 5: Master / Main, first
     add("Preset Only", "Osc 2", "Main", 0, ParameterDescriptor::kSavedInPreset); // 6
-    add("Tail", "Osc 2", "Pitch", 1, ParameterDescriptor::kSavedInState);  // 7
-    add("Late", "Master", "Other");                                        // 8
-    add("Ignored Past Count", "", "");                                     // 9: beyond the count
+    add("Tail", "Osc 2", "Pitch", 1, ParameterDescriptor::kSavedInState);        // 7
+    add("Late", "Master", "Other");                                              // 8
+    add("Ignored Past Count", "", "");                                           // 9: beyond the count
 
     const std::vector<ParameterGroup> groups = GetParameterGroups(set, 9);
     ASSERT_EQ(groups.size(), 3u);
@@ -751,9 +769,10 @@ TEST(ParameterGroups, GroupsPagesAndShortensNames)
         const char* mPrefix;
         const char* mResult;
     };
-    for (const Prefix& p : {Prefix{"Osc 2 Pitch Fine", "Osc 2 Pitch", "Fine"}, Prefix{"Env\t Attack \r", "Env", "Attack"},
-                            Prefix{"Envelope", "Env", "elope"}, Prefix{"Attack", "Env", "Attack"},
-                            Prefix{"Env", "Env", ""}, Prefix{" Env x", "Env", " Env x"}})
+    for (const Prefix& p :
+         {Prefix{"Osc 2 Pitch Fine", "Osc 2 Pitch", "Fine"}, Prefix{"Env\t Attack \r", "Env", "Attack"},
+          Prefix{"Envelope", "Env", "elope"}, Prefix{"Attack", "Env", "Attack"}, Prefix{"Env", "Env", ""},
+          Prefix{" Env x", "Env", " Env x"}})
         EXPECT_EQ(RemoveNamePrefix(p.mName, p.mPrefix), p.mResult) << p.mName;
 }
 
@@ -771,10 +790,11 @@ TEST(SampleExport, ActionFilesDeclareADescriptionInTheirRootnode)
         bool mFound;
         bool mLogged;
     } cases[] = {
-        {"good_actions.xml", "<rootnode><SampleExportHelper name=\"Pads\" factory=\"Factory/Pads\" user=\"User\"/></rootnode>",
-         true, false},
-        {"later_actions.xml", "<?xml version=\"1.0\"?><other/><rootnode><SampleExportHelper name=\"B\"/></rootnode>", true,
+        {"good_actions.xml",
+         "<rootnode><SampleExportHelper name=\"Pads\" factory=\"Factory/Pads\" user=\"User\"/></rootnode>", true,
          false},
+        {"later_actions.xml", "<?xml version=\"1.0\"?><other/><rootnode><SampleExportHelper name=\"B\"/></rootnode>",
+         true, false},
         {"none_actions.xml", "<rootnode><action/></rootnode>", false, false},
         {"noroot_actions.xml", "<rootnodes><SampleExportHelper name=\"x\"/></rootnodes>", false, false},
         {"broken_actions.xml", "<rootnode><SampleExportHelper name=\"x\"></rootnode>", false, true},

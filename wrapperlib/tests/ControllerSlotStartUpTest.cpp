@@ -353,8 +353,7 @@ TEST_F(SlotStartUp, APartsActionsReplaceItsOldOnesAndResolveItsOwnNames)
     EXPECT_EQ(part.mActionLists[0].size(), 2u);
     EXPECT_EQ(controller->GetSlotActions().size(), slotZeroActions);
     const std::uint32_t gain = 1000000 + kGainId;
-    EXPECT_EQ(controller->mResolved,
-              (std::vector<std::pair<std::uint32_t, std::uint32_t>>(2, {gain, 0xFFFFFFFFu})));
+    EXPECT_EQ(controller->mResolved, (std::vector<std::pair<std::uint32_t, std::uint32_t>>(2, {gain, 0xFFFFFFFFu})));
 
     // An instrument without an actions file: the old actions go, none come, nothing is logged.
     log.clear();

@@ -189,7 +189,8 @@ TEST(PresetArchive, RandomBytesBehindTheSignatureNeverCrash)
         std::string text = valid;
         // Flip a few bytes after the header: most reads fail, none may crash or hang.
         for (int flips = 0; flips < 1 + round % 5; ++flips)
-            text[Archive::kSignatureLength + static_cast<std::size_t>(byte(random)) % (text.size() - Archive::kSignatureLength)] =
+            text[Archive::kSignatureLength +
+                 static_cast<std::size_t>(byte(random)) % (text.size() - Archive::kSignatureLength)] =
                 static_cast<char>(byte(random));
         PresetData read;
         try
@@ -497,8 +498,7 @@ TEST_F(ControllerState, RefusedChunksLeaveTheInstrumentAsItWas)
     Archive::ReadFromArchive(oversizedData, chunk);
     oversizedData.mData["Data Blob"] = std::string(1000, 'x');
     EXPECT_EQ(Restore(*target, Archive::SaveToArchiveText(oversizedData)), kResultOk);
-    const std::optional<std::uint32_t> blob =
-        target->GetProductParamDescriptors().FindParamId("Data Blob");
+    const std::optional<std::uint32_t> blob = target->GetProductParamDescriptors().FindParamId("Data Blob");
     ASSERT_TRUE(blob.has_value());
     EXPECT_LE(Quilvane::WrapperLib::FindParamInterface(ParamIdInSlot(*blob, 0), target->GetSlotContext(0))
                   ->GetValue()
@@ -562,7 +562,10 @@ TEST_F(ControllerState, RestoredBrowserEntriesSelectOnlyPlaylistsThatExist)
         {"liked, playlist gone", {{liked, "1"}, {playlist, "Gone"}, {item, "u-2"}}, {}, true},
         {"playlist gone", {{playlist, "Gone"}, {item, "u-2"}}, {}, false},
         {"known item", {{playlist, "Live"}, {item, "u-2"}}, {"playlist Live", "item u-2"}, true},
-        {"unknown item", {{playlist, "Live"}, {item, "u-9"}}, {"playlist Live", "item u-9", "song 0 preset 0 position"}, true},
+        {"unknown item",
+         {{playlist, "Live"}, {item, "u-9"}},
+         {"playlist Live", "item u-9", "song 0 preset 0 position"},
+         true},
         {"no item", {{playlist, "Live"}}, {"playlist Live"}, true},
         {"item alone", {{item, "u-2"}}, {}, false},
     };
@@ -1097,7 +1100,8 @@ TEST_F(ControllerState, PartSwapPreparesANewInstrumentOrRunsTheSampleWorkOfTheSa
     EXPECT_EQ(main.mParameters.size(), partParams);
     EXPECT_TRUE(alternate.mParameters.empty());
     EXPECT_EQ(main.mInstrumentUI, nullptr); // the leaving instrument's views are unloaded
-    EXPECT_EQ(log, (std::vector<std::string>{"destroyed main action 1", "destroyed pending job", "destroyed owned job"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"destroyed main action 1", "destroyed pending job", "destroyed owned job"}));
     ASSERT_EQ(main.mActionLists[1].size(), 1u);
     EXPECT_EQ(static_cast<Tracked*>(main.mActionLists[1][0].get())->mName, "alternate action 1");
     EXPECT_TRUE(alternate.mActionLists[1].empty());

@@ -57,7 +57,8 @@ public:
     }
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID queriedIid, void** obj) override
     {
-        if (Steinberg::FUnknownPrivate::iidEqual(queriedIid, Steinberg::Vst::IHostApplication::iid) || Steinberg::FUnknownPrivate::iidEqual(queriedIid, Steinberg::FUnknown::iid))
+        if (Steinberg::FUnknownPrivate::iidEqual(queriedIid, Steinberg::Vst::IHostApplication::iid) ||
+            Steinberg::FUnknownPrivate::iidEqual(queriedIid, Steinberg::FUnknown::iid))
         {
             addRef();
             *obj = static_cast<Steinberg::Vst::IHostApplication*>(this);
@@ -264,7 +265,8 @@ inline void InstallProduct(const std::string& name, const std::string& vstParams
     std::ofstream(resources + "/" + base + ".xml")
         << "<?xml version=\"1.0\"?>\n<rootnode version=\"1.4.9\">\n"
            "<processor instance=\"Engine\" libname=\"absentengine\" libpath=\".\"/>\n<vst>\n"
-        << vstParams << "</vst>\n<internal>\n" << internalParams << "</internal>\n</rootnode>\n";
+        << vstParams << "</vst>\n<internal>\n"
+        << internalParams << "</internal>\n</rootnode>\n";
     std::ofstream(resources + "/" + base + "_gui.xml") << "<rootnode><database instruments=\"Orvella\"/></rootnode>";
     Quilvane::Resources::GetInstance()->SetResourcesFolder(resources);
 }

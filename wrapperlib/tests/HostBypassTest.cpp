@@ -60,7 +60,9 @@ TEST_F(HostBypassFade, FadesOutInTenMillisecondsThenStaysSilentAndFadesBackIn)
     mBypass.ParamChanged(kSwitch, ParamValue(1.0f), 0);
     const std::vector<float> out = RunBlocks(mBypass, 12);
     for (int i = 0; i < kFadeFrames - 1; ++i)
-        EXPECT_NEAR(out[static_cast<std::size_t>(i)], 1.0f - static_cast<float>(i + 1) / static_cast<float>(kFadeFrames), 1e-4f) << i;
+        EXPECT_NEAR(out[static_cast<std::size_t>(i)],
+                    1.0f - static_cast<float>(i + 1) / static_cast<float>(kFadeFrames), 1e-4f)
+            << i;
     for (std::size_t i = kFadeFrames; i < out.size(); ++i)
         ASSERT_EQ(out[i], 0.0f) << i;
     EXPECT_EQ(mBypass.GetGain(), 0.0f);
@@ -68,7 +70,9 @@ TEST_F(HostBypassFade, FadesOutInTenMillisecondsThenStaysSilentAndFadesBackIn)
     mBypass.ParamChanged(kSwitch, ParamValue(0.0f), 0);
     const std::vector<float> back = RunBlocks(mBypass, 12);
     for (int i = 0; i < kFadeFrames - 1; ++i)
-        EXPECT_NEAR(back[static_cast<std::size_t>(i)], static_cast<float>(i + 1) / static_cast<float>(kFadeFrames), 1e-4f) << i;
+        EXPECT_NEAR(back[static_cast<std::size_t>(i)], static_cast<float>(i + 1) / static_cast<float>(kFadeFrames),
+                    1e-4f)
+            << i;
     for (std::size_t i = kFadeFrames; i < back.size(); ++i)
         ASSERT_EQ(back[i], 1.0f) << i;
 }

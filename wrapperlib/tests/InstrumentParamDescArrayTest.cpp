@@ -115,13 +115,13 @@ TEST(InstrumentParamDescArray, LookupsBySlotText)
         {"Cutoff", true, 1},
         {"_Slot2_Cutoff", true, 2000001},
         {"_Slot1_Volume", true, 1000000},
-        {"_Slot7_Cutoff", true, 7000001},           // the slot count is not checked
-        {"_Slot2Cutoff", true, 2},                  // no "_" after the digits: the whole text is a name
-        {"_Slot_Cutoff", true, 3},                  // no digits
+        {"_Slot7_Cutoff", true, 7000001}, // the slot count is not checked
+        {"_Slot2Cutoff", true, 2},        // no "_" after the digits: the whole text is a name
+        {"_Slot_Cutoff", true, 3},        // no digits
         {"_Slot1_Gain", true, kInternalParamFlag | 1000000},
         {"_Slot0_Cutoff", true, 1},
-        {"_Slot2", false, kInvalidParamId},          // ends after the digits
-        {"_Slot2_", false, kInvalidParamId},         // empty name
+        {"_Slot2", false, kInvalidParamId},  // ends after the digits
+        {"_Slot2_", false, kInvalidParamId}, // empty name
         {"_Slot2_Unknown", false, kInvalidParamId},
         {"_Slot99999999999_Cutoff", false, kInvalidParamId}, // no id holds that slot
         {"Unknown", false, kInvalidParamId},
@@ -200,7 +200,7 @@ TEST(InstrumentParamDescArray, MidiControllerHelpers)
         bool found;
         std::uint32_t id;
     } cases[] = {
-        {128, 17, true, 1}, {128, 0, true, 2}, {128, 2, true, 4}, {128, 3, true, 1},
+        {128, 17, true, 1}, {128, 0, true, 2},  {128, 2, true, 4},  {128, 3, true, 1},
         {128, 15, true, 1}, {128, -1, true, 1}, {128, -5, true, 1}, {7, 0, false, kInvalidParamId},
     };
     for (const auto& c : cases)
@@ -233,8 +233,11 @@ TEST(InstrumentParamDescProxy, SlotsAndDescriptors)
         std::uint32_t id;
         std::uint32_t slot;
         bool inRange;
-    } cases[] = {{0, 0, true}, {2000005, 2, true}, {kInternalParamFlag | 1000003, 1, true},
-                 {3000000, 3, false}, {kInternalParamFlag | 5000000, 5, false}};
+    } cases[] = {{0, 0, true},
+                 {2000005, 2, true},
+                 {kInternalParamFlag | 1000003, 1, true},
+                 {3000000, 3, false},
+                 {kInternalParamFlag | 5000000, 5, false}};
     for (const auto& c : cases)
     {
         std::uint32_t slot = 99;

@@ -99,7 +99,8 @@ TEST_F(ItemLists, ItemTexts)
     const std::string longest(256, 'x');
     EXPECT_EQ(longest, Read("<item_list><item text=\"" + longest + "\"/><item text=\"b\"/></item_list>")->mTexts[0]);
     const std::string tooLong(257, 'x');
-    EXPECT_EQ("Item too long " + tooLong, ErrorOf("<item_list><item text=\"" + tooLong + "\"/><item text=\"b\"/></item_list>"));
+    EXPECT_EQ("Item too long " + tooLong,
+              ErrorOf("<item_list><item text=\"" + tooLong + "\"/><item text=\"b\"/></item_list>"));
     EXPECT_EQ("Attribute (text) required not defined", ErrorOf("<item_list><item/><item text=\"b\"/></item_list>"));
 }
 
@@ -112,7 +113,7 @@ TEST_F(ItemLists, ProcessorValuesMustBeWhole)
         bool whole;
         std::int32_t read;
     } cases[] = {
-        {"3.0", true, 3}, {"3", true, 3}, {"-12", true, -12}, {"abc", true, 0}, {"16777216", true, 16777216},
+        {"3.0", true, 3},  {"3", true, 3},         {"-12", true, -12}, {"abc", true, 0}, {"16777216", true, 16777216},
         {"2.5", false, 0}, {"16777217", false, 0}, {"1e12", false, 0},
     };
     for (const auto& c : cases)
@@ -162,9 +163,10 @@ TEST_F(ItemLists, AutomaticValuesCountItems)
     {
         const auto lines = capture.LinesWith(missingLine);
         ASSERT_EQ(1u, lines.size());
-        EXPECT_NE(std::string::npos, lines[0].find("processor\nIf you prefer to have automatic values use just never set "
-                                                   "the processor value for any of the items and values will be "
-                                                   "starting at zero like an enumeration "));
+        EXPECT_NE(std::string::npos,
+                  lines[0].find("processor\nIf you prefer to have automatic values use just never set "
+                                "the processor value for any of the items and values will be "
+                                "starting at zero like an enumeration "));
     }
 
     // Mandatory values are only asked for once one item gave its value.
@@ -208,7 +210,8 @@ TEST_F(ItemLists, References)
 
     EXPECT_EQ("L: can't have versionned item_list inside another item_list.",
               ErrorOf(R"(<item_list><item text="a"/><item_list name="Three" version="1.0.0"/></item_list>)"));
-    EXPECT_EQ("Attribute (name) required not defined", ErrorOf(R"(<item_list><item text="a"/><item_list/></item_list>)"));
+    EXPECT_EQ("Attribute (name) required not defined",
+              ErrorOf(R"(<item_list><item text="a"/><item_list/></item_list>)"));
     EXPECT_EQ("Item List Missing not existing",
               ErrorOf(R"(<item_list><item text="a"/><item_list name="Missing"/></item_list>)"));
     EXPECT_EQ("Can't use item_list with processor_value attributes when it's not the only node.",
@@ -245,12 +248,14 @@ TEST_F(ItemLists, GeneratedRuns)
     EXPECT_TRUE(inside->mAutomaticValues);
 
     // A registered run is appended to the list, shifted.
-    const ItemList* appended = Read(R"(<item_list><item text="Off"/><item from="1" to="3" text="Voice "/></item_list>)");
+    const ItemList* appended =
+        Read(R"(<item_list><item text="Off"/><item from="1" to="3" text="Voice "/></item_list>)");
     EXPECT_EQ((std::vector<std::string>{"Off", "Voice 1", "Voice 2", "Voice 3"}), appended->mTexts);
     EXPECT_EQ((std::vector<std::int32_t>{0, 1, 2, 3}), Values(*appended));
 
     // A run starting its values elsewhere is a list of its own.
-    const ItemList* offset = Read(R"(<item_list><item from="1" to="3" text="Voice " first-processor-value="10"/></item_list>)");
+    const ItemList* offset =
+        Read(R"(<item_list><item from="1" to="3" text="Voice " first-processor-value="10"/></item_list>)");
     EXPECT_NE(upward, offset);
     EXPECT_EQ((std::vector<std::int32_t>{10, 11, 12}), Values(*offset));
 }
@@ -258,7 +263,8 @@ TEST_F(ItemLists, GeneratedRuns)
 TEST_F(ItemLists, GeneratedRunErrors)
 {
     EXPECT_EQ("L: 'from' requires 'to' or 'nb'.", ErrorOf(R"(<item_list><item from="1"/></item_list>)"));
-    EXPECT_EQ("L: 'to' and 'nb' are mutually exclusive.", ErrorOf(R"(<item_list><item from="1" to="2" nb="3"/></item_list>)"));
+    EXPECT_EQ("L: 'to' and 'nb' are mutually exclusive.",
+              ErrorOf(R"(<item_list><item from="1" to="2" nb="3"/></item_list>)"));
     EXPECT_EQ("L: 'to' and 'step' can't be used together. Use 'step' and 'nb' instead.",
               ErrorOf(R"(<item_list><item from="1" to="2" step="3"/></item_list>)"));
 
@@ -348,10 +354,21 @@ TEST(ConstantNames, ScannerCases)
         const char* name;
         std::size_t read;
     } cases[] = {
-        {"gain+2", "gain", 4}, {"${gain} * 2", "gain", 7}, {"a{b c}d e", "a{b c}d", 7}, {"+x", "", 0},
-        {"${}", "", 3},        {"${abc", "abc", 2},        {"x}y", "x}y", 3},           {"a$b", "a$b", 3},
-        {"a$b+c", "a$b", 3},   {"a\\b", "a", 1},           {"1.5", "1.5", 3},           {"a:b", "a:b", 3},
-        {"{b c}d e", "{b c}d", 6}, {"$b+c", "$b", 2},     {"", "", 0},
+        {"gain+2", "gain", 4},
+        {"${gain} * 2", "gain", 7},
+        {"a{b c}d e", "a{b c}d", 7},
+        {"+x", "", 0},
+        {"${}", "", 3},
+        {"${abc", "abc", 2},
+        {"x}y", "x}y", 3},
+        {"a$b", "a$b", 3},
+        {"a$b+c", "a$b", 3},
+        {"a\\b", "a", 1},
+        {"1.5", "1.5", 3},
+        {"a:b", "a:b", 3},
+        {"{b c}d e", "{b c}d", 6},
+        {"$b+c", "$b", 2},
+        {"", "", 0},
     };
     for (const auto& c : cases)
     {
@@ -370,11 +387,11 @@ TEST(StringConstants, AppliedToConditionTexts)
         const char* text;
         const char* result;
     } cases[] = {
-        {"ON", "1"},            // a whole name gives its value
+        {"ON", "1"},             // a whole name gives its value
         {"ON and x", "1 and x"}, // every occurrence of every name, in name order
-        {"xMODEx", "x1x"},      // "MODE" becomes "ON", which "ON" (later in name order) replaces
-        {"A", "B"},             // the whole text is looked up once
-        {"_A_", "_whole_"},     // "A" then "B" replaced in turn
+        {"xMODEx", "x1x"},       // "MODE" becomes "ON", which "ON" (later in name order) replaces
+        {"A", "B"},              // the whole text is looked up once
+        {"_A_", "_whole_"},      // "A" then "B" replaced in turn
         {"plain", "plain"},
         {"", "never"},
     };

@@ -119,15 +119,18 @@ TEST(MessageThreadCall, ABoundedCallGivesUpOnABusyMessageThreadAndWithdrawsOrDef
     std::atomic<int> withdrawnRuns{0};
     std::atomic<int> deferredRuns{0};
     bool answer = true;
-    auto waited = timed([&] {
-        answer = CallOnMessageThreadWithin([&] { ++withdrawnRuns; }, "withdrawn", LateCall::kWithdraw);
-    });
+    auto waited =
+        timed([&] { answer = CallOnMessageThreadWithin([&] { ++withdrawnRuns; }, "withdrawn", LateCall::kWithdraw); });
     EXPECT_FALSE(answer);
     EXPECT_GE(waited, limit);
     EXPECT_LT(waited, limit + margin);
     waited = timed([&] {
-        answer = CallOnMessageThreadWithin([&] { ++deferredRuns; throw std::runtime_error("logged, not thrown"); },
-                                           "deferred", LateCall::kRunLater);
+        answer = CallOnMessageThreadWithin(
+            [&] {
+                ++deferredRuns;
+                throw std::runtime_error("logged, not thrown");
+            },
+            "deferred", LateCall::kRunLater);
     });
     EXPECT_FALSE(answer);
     EXPECT_LT(waited, limit + margin);

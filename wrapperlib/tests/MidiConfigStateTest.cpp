@@ -57,10 +57,10 @@ TEST(MidiConfigXml, CellsRoundTripThroughTheText)
         std::uint8_t mMaximum;
         bool mRelative;
     } cells[] = {
-        {7, 0, 2, 0, 127, false},            // full range: no "min", no "max"
-        {21, 3, 3, 32, 95, false},           // 0.25 to 0.75 as bytes
+        {7, 0, 2, 0, 127, false},             // full range: no "min", no "max"
+        {21, 3, 3, 32, 95, false},            // 0.25 to 0.75 as bytes
         {129, 15, 0x80000005u, 0, 127, true}, // pitch bend, last channel, an internal parameter
-        {64, 9, 1000002, 10, 127, false},    // a part's parameter
+        {64, 9, 1000002, 10, 127, false},     // a part's parameter
     };
     MidiAssignments config;
     for (const auto& cell : cells)
@@ -239,7 +239,8 @@ public:
     /** A controller message as the host delivers it: the helper parameter's new value. */
     static void Send(BaseController& controller, std::int32_t channel, std::int32_t number, std::int32_t value7)
     {
-        const Vst::ParamID helper = controller.GetFirstMidiHelperId() + static_cast<Vst::ParamID>(channel * 130 + number);
+        const Vst::ParamID helper =
+            controller.GetFirstMidiHelperId() + static_cast<Vst::ParamID>(channel * 130 + number);
         EXPECT_EQ(controller.setParamNormalized(helper, value7 / 127.0), kResultOk);
     }
 };
@@ -348,8 +349,7 @@ TEST_F(MidiConfigState, AControllerNameSelectsItsEntryWhateverItsKeyCountAndCase
     ASSERT_TRUE(controller->GetReservedInternalParamId(BaseController::kTableCMidiController, 0, id));
     BaseParameter* parameter = Quilvane::WrapperLib::FindParamInterface(id, controller->GetSlotContext(0));
     ASSERT_NE(parameter, nullptr);
-    ASSERT_EQ(parameter->GetItems(),
-              (std::vector<std::string>{"Keys A", "Keyboard Mk2", "Pad Mk1", "Keys Z"}));
+    ASSERT_EQ(parameter->GetItems(), (std::vector<std::string>{"Keys A", "Keyboard Mk2", "Pad Mk1", "Keys Z"}));
     const struct
     {
         const char* mName;
@@ -357,12 +357,9 @@ TEST_F(MidiConfigState, AControllerNameSelectsItsEntryWhateverItsKeyCountAndCase
     } cases[] = {
         {"Keyboard 61 Mk2", 1.0f / 3.0f}, // a key count between blanks is not part of the name
         {"KEYBOARD 88 mk2", 1.0f / 3.0f}, // nor is the case
-        {"Keyboard Mk2", 1.0f / 3.0f},
-        {"Keys Z", 1.0f},
-        {"Keys A", 0.0f},
+        {"Keyboard Mk2", 1.0f / 3.0f},    {"Keys Z", 1.0f},      {"Keys A", 0.0f},
         {"Keyboard 60 Mk2", 0.0f}, // a count with a 0 stays and matches nothing
-        {"Keyboard61 Mk2", 0.0f},
-        {"Unknown Pad", 0.0f},
+        {"Keyboard61 Mk2", 0.0f},         {"Unknown Pad", 0.0f},
     };
     for (const auto& entry : cases)
     {
@@ -501,7 +498,7 @@ TEST_F(MidiConfigState, HookAndScaleTakeoverHoldTheParameterUntilTheControllerMe
     ASSERT_TRUE(controller->SetMidiAssignment(kLevel, 8, 0, 0, false));
     controller->SetAssignmentMode(2, 8, 0, 0);
     const float level = Value(*controller, kLevel); // 0.25
-    sendAndSettle(8, 100); // no earlier position: the direction is unknown
+    sendAndSettle(8, 100);                          // no earlier position: the direction is unknown
     EXPECT_EQ(Value(*controller, kLevel), level);
     sendAndSettle(8, 110);
     const float expected = level + (10.0f / 127.0f) * (1.0f - level) / (1.0f - 100.0f / 127.0f);

@@ -52,16 +52,12 @@ TEST(MidiRPN, AssemblesMessagesPerChannel)
         bool mComplete;
     };
     const Step steps[] = {
-        {6, 10, 0, false},   // data entry without a number: nothing
-        {38, 10, 0, false},
-        {101, 0, 0, false},  // RPN 0/5 on channel 0
-        {100, 5, 0, false},
-        {101, 1, 3, false},  // another channel keeps its own state
-        {6, 64, 0, false},
-        {38, 1, 0, true},    // complete: parameter 5, value 64 x 128 + 1
-        {38, 2, 0, false},   // a second LSB needs a new MSB first
-        {6, 127, 0, false},
-        {38, 127, 0, true},  // the number stays selected
+        {6, 10, 0, false},                      // data entry without a number: nothing
+        {38, 10, 0, false}, {101, 0, 0, false}, // RPN 0/5 on channel 0
+        {100, 5, 0, false}, {101, 1, 3, false}, // another channel keeps its own state
+        {6, 64, 0, false},  {38, 1, 0, true},   // complete: parameter 5, value 64 x 128 + 1
+        {38, 2, 0, false},                      // a second LSB needs a new MSB first
+        {6, 127, 0, false}, {38, 127, 0, true}, // the number stays selected
     };
     std::vector<MidiRPN::Message> complete;
     for (const Step& step : steps)
@@ -173,7 +169,8 @@ TEST_F(MidiMapping, AssignsHelperParametersByChannelAndController)
         mController->GetProductParamDescriptors().FindParamId("VST3_PitchBend");
     EXPECT_EQ(mController->getMidiControllerAssignment(0, 15, 129, id), kResultOk);
     EXPECT_EQ(id, pitchBend.value_or(mBase + 15 * 130 + 129));
-    const std::optional<std::uint32_t> mpeBend = mController->GetProductParamDescriptors().FindParamId("MPE_PitchBend_3");
+    const std::optional<std::uint32_t> mpeBend =
+        mController->GetProductParamDescriptors().FindParamId("MPE_PitchBend_3");
     if (mpeBend)
     {
         mController->GetMidiState().mMpeOn = true;
@@ -209,7 +206,7 @@ TEST_F(MidiMapping, AssignsHelperParametersByChannelAndController)
 
 TEST_F(MidiMapping, BankSelectAndProgramChangeReachTheBrowser)
 {
-    EXPECT_EQ(Send(0, 32, 127), kResultOk);        // song 127
+    EXPECT_EQ(Send(0, 32, 127), kResultOk);                                   // song 127
     EXPECT_EQ(mController->setParamNormalized(Helper(0, 0), 0.5), kResultOk); // 63.5 rounds up
     mController->GetMidiState().mMidiInputChannel = 3;
     EXPECT_EQ(Send(0, 32, 5), kResultOk); // another channel: ignored
@@ -296,14 +293,14 @@ TEST_F(MidiMapping, RpnValuesTakeTheParameterMapping)
         {kBend, MidiRPN::kSigned14Bit, 16383, (1.0 - 1.0 / 8192) / 2},
         {kBend, MidiRPN::kSigned14Bit, 8191, (1.0 + 8191.0 / 8192) / 2},
         {kDetune, MidiRPN::kSigned14Bit, 0, 0.5},
-        {kDetune, MidiRPN::kSigned14Bit, 8192, 4.0 / 24},   // -8 semitones
+        {kDetune, MidiRPN::kSigned14Bit, 8192, 4.0 / 24}, // -8 semitones
         {kDetune, MidiRPN::kSigned14Bit, 16383, (12.0 - 8.0 / 8192) / 24},
         {kWave, MidiRPN::kSigned14Bit, 0, 0.0},
-        {kWave, MidiRPN::kSigned14Bit, 4096, 2.0 / 3},      // the third step
-        {kWave, MidiRPN::kSigned14Bit, 8191, 1.0},          // 3.9995 is held at the last step
-        {kWave, MidiRPN::kSigned14Bit, 8192, 0.0},          // -4 is held at the first
+        {kWave, MidiRPN::kSigned14Bit, 4096, 2.0 / 3}, // the third step
+        {kWave, MidiRPN::kSigned14Bit, 8191, 1.0},     // 3.9995 is held at the last step
+        {kWave, MidiRPN::kSigned14Bit, 8192, 0.0},     // -4 is held at the first
         {kWave, MidiRPN::kSigned14Bit, 16383, 0.0},
-        {kFrequency, MidiRPN::kSigned14Bit, 0, 0.0},        // 0 Hz is held at 20 Hz
+        {kFrequency, MidiRPN::kSigned14Bit, 0, 0.0}, // 0 Hz is held at 20 Hz
         {kFrequency, MidiRPN::kSigned14Bit, 4096, exp6(10000.0)},
         {kFrequency, MidiRPN::kSigned14Bit, 8191, exp6(20000.0 * 8191 / 8192)},
         {kFrequency, MidiRPN::kSigned14Bit, 8192, 0.0},
@@ -374,9 +371,12 @@ namespace
 struct LearnListener : IMidiLearnListener
 {
     void OnAssignmentsReset() override { mEvents.push_back("reset"); }
-    void OnSelectionChanged(std::int32_t paramId, bool) override { mEvents.push_back("select " + std::to_string(paramId)); }
-    void OnAssignmentChanged(std::int32_t paramId, std::int32_t controller, std::int32_t channel, std::int32_t,
-                             float, float) override
+    void OnSelectionChanged(std::int32_t paramId, bool) override
+    {
+        mEvents.push_back("select " + std::to_string(paramId));
+    }
+    void OnAssignmentChanged(std::int32_t paramId, std::int32_t controller, std::int32_t channel, std::int32_t, float,
+                             float) override
     {
         mEvents.push_back("assign " + std::to_string(paramId) + " " + std::to_string(controller) + " " +
                           std::to_string(channel));
@@ -460,7 +460,7 @@ TEST_F(MidiMapping, ALearnedMoveRemovesTheOldHolderFirstAndAsksOnlyTheRightHosts
         std::int32_t mKind;
         bool mRestarts;
     } hosts[] = {
-        {"", Detection::kKindLive, false},           // Live as a VST3 keeps its own mapping
+        {"", Detection::kKindLive, false},            // Live as a VST3 keeps its own mapping
         {"VST2 Wrapper", Detection::kKindLive, true}, // through the maker's wrappers it is asked
         {"Quilvane AAX Wrapper", Detection::kKindLive, true},
         {"", Detection::kKindOther, true},
@@ -565,8 +565,11 @@ TEST_F(MidiMapping, SelectingAParameterDrivesLearnAndUnassignment)
         bool mAftertouch;
         bool mPitchBend;
         bool mAllChannels;
-    } queries[] = {{128, 0, true, false, false}, {129, 0, false, true, false}, {16, 130, false, false, true},
-                   {130, 16, false, false, false}, {0, 0, false, false, false}};
+    } queries[] = {{128, 0, true, false, false},
+                   {129, 0, false, true, false},
+                   {16, 130, false, false, true},
+                   {130, 16, false, false, false},
+                   {0, 0, false, false, false}};
     for (const auto& entry : queries)
     {
         EXPECT_EQ(BaseController::IsAftertouchController(entry.mFirst), entry.mAftertouch) << entry.mFirst;
@@ -603,8 +606,7 @@ TEST_F(MidiMapping, TheLearnSelectionReadsOnlyWhatAParameterIdCanBe)
     for (const auto& entry : cases)
     {
         SCOPED_TRACE(entry.mName);
-        CallOnMessageThread(
-            [&] { selection->UpdateValue(ParamValue(entry.mValue), 2, BaseParameter::kNotifyNever); });
+        CallOnMessageThread([&] { selection->UpdateValue(ParamValue(entry.mValue), 2, BaseParameter::kNotifyNever); });
         log.Clear();
         EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), entry.mExpected);
         if (!log.Active())
@@ -625,9 +627,14 @@ TEST(MidiTakeover, LegacyRelativeStepsBecomeValuesAroundTheCentre)
         float mIncoming;
         float mExpected;
     } cases[] = {
-        {0.0f, 64.0f / 127.0f},          {1.0f / 128.0f, 65.0f / 127.0f}, {63.0f / 128.0f, 1.0f},
-        {64.0f / 128.0f, 64.0f / 127.0f}, {65.0f / 128.0f, 63.0f / 127.0f}, {1.0f, 1.0f / 127.0f},
-        {3.0f, 1.0f / 127.0f},           {-0.5f, 64.0f / 127.0f},
+        {0.0f, 64.0f / 127.0f},
+        {1.0f / 128.0f, 65.0f / 127.0f},
+        {63.0f / 128.0f, 1.0f},
+        {64.0f / 128.0f, 64.0f / 127.0f},
+        {65.0f / 128.0f, 63.0f / 127.0f},
+        {1.0f, 1.0f / 127.0f},
+        {3.0f, 1.0f / 127.0f},
+        {-0.5f, 64.0f / 127.0f},
         {std::numeric_limits<float>::quiet_NaN(), 64.0f / 127.0f},
     };
     for (const auto& entry : cases)
@@ -897,7 +904,8 @@ TEST_F(MidiMapping, TheProcessingLookupFollowsEveryEditAndAllocatesNothing)
     {
         testsupport::AllocationWatch watch;
         ASSERT_TRUE(mController->LookupMidiAssignment(21, 3, found));
-        EXPECT_FALSE(mController->LookupMidiAssignment(22, 3, found) || mController->LookupMidiAssignment(21, 16, found));
+        EXPECT_FALSE(mController->LookupMidiAssignment(22, 3, found) ||
+                     mController->LookupMidiAssignment(21, 16, found));
         EXPECT_EQ(watch.Count(), 0);
     }
     ASSERT_TRUE(mController->LookupMidiAssignment(21, 3, found));

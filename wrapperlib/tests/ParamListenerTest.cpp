@@ -195,11 +195,8 @@ TEST(GuiParamController, FiltersBySourceAndParameter)
         int changed;
         int fromSource6;
     } cases[] = {
-        {42, 2, 0, 0}, // its own change does not come back
-        {42, 3, 1, 0},
-        {42, 0, 1, 0},
-        {42, 6, 0, 1},
-        {43, 3, 0, 0}, // another parameter
+        {42, 2, 0, 0},                                              // its own change does not come back
+        {42, 3, 1, 0}, {42, 0, 1, 0}, {42, 6, 0, 1}, {43, 3, 0, 0}, // another parameter
         {43, 6, 0, 0},
     };
     for (const auto& c : cases)
@@ -265,8 +262,8 @@ TEST(FormatValue, DecimalsByMagnitude)
         int precision;
         const char* text;
     } cases[] = {
-        {0.0f, -1, "0.00"},     {0.0004f, -1, "0.00"}, {0.5f, -1, "0.500"}, {-0.5f, -1, "-0.500"},
-        {5.25f, -1, "5.25"},    {42.25f, -1, "42.2"},  {142.5f, -1, "142"}, {-142.7f, -1, "-143"},
+        {0.0f, -1, "0.00"},      {0.0004f, -1, "0.00"}, {0.5f, -1, "0.500"}, {-0.5f, -1, "-0.500"},
+        {5.25f, -1, "5.25"},     {42.25f, -1, "42.2"},  {142.5f, -1, "142"}, {-142.7f, -1, "-143"},
         {3.14159f, 4, "3.1416"}, {2.5f, 0, "2"},        {12.0f, 2, "12.00"},
     };
     for (const auto& c : cases)

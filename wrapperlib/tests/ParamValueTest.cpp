@@ -23,7 +23,8 @@ std::vector<std::uint8_t> Bytes(std::size_t count, std::uint8_t first = 1)
 
 bool HoldsBytes(const ParamValue& value, const std::vector<std::uint8_t>& bytes)
 {
-    return value.GetSize() == bytes.size() && (bytes.empty() || std::memcmp(value.GetData(), bytes.data(), bytes.size()) == 0);
+    return value.GetSize() == bytes.size() &&
+           (bytes.empty() || std::memcmp(value.GetData(), bytes.data(), bytes.size()) == 0);
 }
 } // namespace
 
@@ -44,7 +45,7 @@ TEST(ParamValue, StorageChosenByLength)
         ParamValue::Tag tag;
         std::size_t capacity;
     } cases[] = {
-        {0, ParamValue::kInlineData, 0},  {1, ParamValue::kInlineData, 0},   {16, ParamValue::kInlineData, 0},
+        {0, ParamValue::kInlineData, 0}, {1, ParamValue::kInlineData, 0},   {16, ParamValue::kInlineData, 0},
         {17, ParamValue::kHeapData, 17}, {260, ParamValue::kHeapData, 260},
     };
     for (const auto& c : cases)

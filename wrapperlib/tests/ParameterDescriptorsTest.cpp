@@ -43,11 +43,8 @@ TEST(ParamIds, SlotsAndIndexes)
         std::uint32_t index;
         bool internal;
     } cases[] = {
-        {0, 0, 0, false},
-        {2000005, 2, 5, false},
-        {0x80000000u | 1000003u, 1, 3, true},
-        {999999, 0, 999999, false},
-        {0x80000000u, 0, 0, true},
+        {0, 0, 0, false},           {2000005, 2, 5, false},    {0x80000000u | 1000003u, 1, 3, true},
+        {999999, 0, 999999, false}, {0x80000000u, 0, 0, true},
     };
     for (const auto& c : cases)
     {
@@ -302,8 +299,13 @@ TEST(ParameterDescriptors, ReservedParameters)
     {
         std::uint32_t id;
         bool reserved;
-    } withoutHelpers[] = {{0, false}, {5, false}, {6, true}, {99, true},
-                          {kInternalParamFlag | 6, false}, {kInternalParamFlag | 7, true}, {kInternalParamFlag | 69, true}};
+    } withoutHelpers[] = {{0, false},
+                          {5, false},
+                          {6, true},
+                          {99, true},
+                          {kInternalParamFlag | 6, false},
+                          {kInternalParamFlag | 7, true},
+                          {kInternalParamFlag | 69, true}};
     for (const auto& c : withoutHelpers)
         EXPECT_EQ(c.reserved, set.IsReservedParam(c.id)) << c.id;
 

@@ -64,24 +64,25 @@ TEST_P(ForwardScaling, MapsThroughTheItemList)
     EXPECT_FLOAT_EQ(test.mExpected, out);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ForwardScaling,
-    ::testing::Values(
-        // Three automatic items over their own count.
-        ForwardCase{3, {}, 0, 0.5f, true, 0.5f}, ForwardCase{3, {}, 0, 0.99f, true, 1.0f},
-        ForwardCase{3, {}, 0, 1.0f, true, 1.0f}, ForwardCase{3, {}, 0, 0.0f, true, 0.0f},
-        // Out-of-range positions land on the ends.
-        ForwardCase{3, {}, 0, 1.7f, true, 1.0f}, ForwardCase{3, {}, 0, -0.3f, true, 0.0f},
-        // Explicit processor values 0, 2, 5 over six processor values.
-        ForwardCase{3, {0, 2, 5}, 6, 0.5f, true, 0.4f}, ForwardCase{3, {0, 2, 5}, 6, 1.0f, true, 1.0f},
-        // One item, one value.
-        ForwardCase{1, {}, 0, 0.7f, true, 0.0f},
-        // The processor knows fewer values than the list has items.
-        ForwardCase{3, {}, 2, 1.0f, false, 1.0f},
-        // A processor value beyond the processor's count, or negative.
-        ForwardCase{3, {0, 2, 9}, 6, 1.0f, false, 1.0f}, ForwardCase{2, {0, -1}, 4, 0.9f, false, 0.9f},
-        // Fewer processor values than items.
-        ForwardCase{3, {0, 1}, 0, 0.9f, false, 0.9f}));
+INSTANTIATE_TEST_SUITE_P(Table, ForwardScaling,
+                         ::testing::Values(
+                             // Three automatic items over their own count.
+                             ForwardCase{3, {}, 0, 0.5f, true, 0.5f}, ForwardCase{3, {}, 0, 0.99f, true, 1.0f},
+                             ForwardCase{3, {}, 0, 1.0f, true, 1.0f}, ForwardCase{3, {}, 0, 0.0f, true, 0.0f},
+                             // Out-of-range positions land on the ends.
+                             ForwardCase{3, {}, 0, 1.7f, true, 1.0f}, ForwardCase{3, {}, 0, -0.3f, true, 0.0f},
+                             // Explicit processor values 0, 2, 5 over six processor values.
+                             ForwardCase{3, {0, 2, 5}, 6, 0.5f, true, 0.4f},
+                             ForwardCase{3, {0, 2, 5}, 6, 1.0f, true, 1.0f},
+                             // One item, one value.
+                             ForwardCase{1, {}, 0, 0.7f, true, 0.0f},
+                             // The processor knows fewer values than the list has items.
+                             ForwardCase{3, {}, 2, 1.0f, false, 1.0f},
+                             // A processor value beyond the processor's count, or negative.
+                             ForwardCase{3, {0, 2, 9}, 6, 1.0f, false, 1.0f},
+                             ForwardCase{2, {0, -1}, 4, 0.9f, false, 0.9f},
+                             // Fewer processor values than items.
+                             ForwardCase{3, {0, 1}, 0, 0.9f, false, 0.9f}));
 
 struct ReverseCase
 {
@@ -100,16 +101,15 @@ TEST_P(ReverseScaling, FindsTheItemOfTheProcessorValue)
 {
     const ReverseCase& test = GetParam();
     ListParameter parameter(test.mItems, test.mProcessorValues);
-    EXPECT_FLOAT_EQ(test.mExpected,
-                    ScaleIProcessorValueToParam(parameter.mDescriptor, test.mProcessorValueCount, test.mProcessorValue));
+    EXPECT_FLOAT_EQ(test.mExpected, ScaleIProcessorValueToParam(parameter.mDescriptor, test.mProcessorValueCount,
+                                                                test.mProcessorValue));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReverseScaling,
                          ::testing::Values(ReverseCase{3, {0, 2, 5}, 6, 0.4f, 0.5f},
                                            ReverseCase{3, {0, 2, 5}, 6, 0.5f, 0.0f}, // 3 is no item's value
-                                           ReverseCase{3, {0, 2, 5}, 6, 1.0f, 1.0f},
-                                           ReverseCase{3, {}, 0, 0.5f, 0.5f}, ReverseCase{3, {}, 0, 1.0f, 1.0f},
-                                           ReverseCase{1, {}, 0, 0.9f, 0.0f}));
+                                           ReverseCase{3, {0, 2, 5}, 6, 1.0f, 1.0f}, ReverseCase{3, {}, 0, 0.5f, 0.5f},
+                                           ReverseCase{3, {}, 0, 1.0f, 1.0f}, ReverseCase{1, {}, 0, 0.9f, 0.0f}));
 
 TEST(ParameterScaling, ContinuousParametersPassUnchangedBothWays)
 {
@@ -199,7 +199,8 @@ TEST_F(ScalingWithHandler, UnknownAndNamelessParametersMakeNoPacket)
     EXPECT_EQ(77, entry.id);
     if (log.Active())
     {
-        const auto lines = log.LinesWith("processor param id 77 (Ghost) not found on audio engine (map size is 3) 'FakeEngine'");
+        const auto lines =
+            log.LinesWith("processor param id 77 (Ghost) not found on audio engine (map size is 3) 'FakeEngine'");
         EXPECT_EQ(1u, lines.size());
     }
 

@@ -118,8 +118,8 @@ TEST_F(EngineTest, SliceSizesFollowTheSampleRate)
 {
     ASSERT_TRUE(mHandler->Initialize(false));
     auto* processor = static_cast<Quilvane::Processor::IProcessor_V9*>(mHandler->GetProcessor());
-    const std::pair<float, std::uint32_t> cases[] = {
-        {44100.0f, 44}, {48000.0f, 48}, {88200.0f, 88}, {96000.0f, 96}, {192000.0f, 192}, {384000.0f, 384}};
+    const std::pair<float, std::uint32_t> cases[] = {{44100.0f, 44}, {48000.0f, 48},   {88200.0f, 88},
+                                                     {96000.0f, 96}, {192000.0f, 192}, {384000.0f, 384}};
     for (const auto& [rate, slice] : cases)
     {
         ASSERT_TRUE(mHandler->SetUpProcessing(&rate)) << rate;

@@ -412,8 +412,7 @@ TEST_F(ManagerTest, AMessageSideWaitGivesUpOnAnAudioHoldThatIsNeverReleased)
         EXPECT_FALSE(lockCase.mRequested()); // the audio thread is not kept out of later blocks
         if (log.Active())
         {
-            const std::string expected =
-                std::string("release the ") + lockCase.mName + " lock of slot 1";
+            const std::string expected = std::string("release the ") + lockCase.mName + " lock of slot 1";
             EXPECT_EQ(1u, log.LinesWith(expected).size());
         }
         // Unlocking after a failed lock leaves the audio thread's hold alone.
@@ -451,8 +450,7 @@ void EnsureBindingDescriptors()
     InstrumentParamDescArray& registry = *InstrumentParamDescArray::GetInstance();
     registry.EnsureDescriptorSet(kInstrument);
     ParameterDescriptors& set = registry.GetSlotDescriptors(kInstrument);
-    auto add = [&set](const std::string& name, const std::string& processorName, float defaultValue,
-                      bool listener) {
+    auto add = [&set](const std::string& name, const std::string& processorName, float defaultValue, bool listener) {
         ParameterDescriptor descriptor;
         descriptor.mName = name;
         descriptor.mProcessorParamName = processorName;
@@ -495,7 +493,8 @@ TEST_F(ManagerTest, BindingConnectsNamedParametersAndReportsTheRest)
     if (log.Active())
     {
         EXPECT_EQ(1u, log.LinesWith("param `Unknown` not found in the engine `FakeProcessor`. Meaning VST not "
-                                    "recognized").size());
+                                    "recognized")
+                          .size());
         EXPECT_EQ(1u, log.LinesWith("the parameter Unnamed did not provide processor_paramname informations").size());
     }
 }

@@ -37,7 +37,8 @@ protected:
     void WriteFile(const std::string& body)
     {
         std::filesystem::create_directories(std::filesystem::path(mPrefs.GetFilePath()).parent_path());
-        WriteFileBytes(mPrefs.GetFilePath(), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n" + body + "</rootnode>\n");
+        WriteFileBytes(mPrefs.GetFilePath(),
+                       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n" + body + "</rootnode>\n");
     }
 
     std::string mFolder;
@@ -163,7 +164,8 @@ TEST_F(PreferencesFile, HandWrittenFiles)
     mPrefs.SetFloat("A", 0.9f);
     ASSERT_TRUE(mPrefs.Save());
     const std::string text = ReadFileBytes(mPrefs.GetFilePath());
-    EXPECT_NE(std::string::npos, text.find("<param name=\"A\" value=\"0.900000\"/>\n\t<param name=\"A\" value=\"0.200000\"/>"));
+    EXPECT_NE(std::string::npos,
+              text.find("<param name=\"A\" value=\"0.900000\"/>\n\t<param name=\"A\" value=\"0.200000\"/>"));
 }
 
 TEST_F(PreferencesFile, FaultyFiles)

@@ -602,7 +602,8 @@ TEST_F(ManagerTest, SetUpAndTearDownAllocateNothing)
             EngineDataMessage message{};
             while (queues.mMessageOutputQueue.Pop(message))
                 queues.mMessagePool.ReleasePosition().store(
-                    static_cast<std::size_t>(static_cast<std::uint8_t*>(message.mBytes) - queues.mMessagePool.Buffer()) +
+                    static_cast<std::size_t>(static_cast<std::uint8_t*>(message.mBytes) -
+                                             queues.mMessagePool.Buffer()) +
                     message.mSize);
         }
         allocations = watch.Count();
@@ -807,8 +808,8 @@ TEST(MidiTakeover, EachModeDecidesWhetherAndWhereTheParameterMoves)
         {
             const Step& step = test.mSteps[index];
             float out = -9.0f;
-            const bool moves = memory.Apply(0, 74, 2, test.mMode, step.mIncoming, parameter, test.mMinimum,
-                                            test.mMaximum, out);
+            const bool moves =
+                memory.Apply(0, 74, 2, test.mMode, step.mIncoming, parameter, test.mMinimum, test.mMaximum, out);
             ASSERT_EQ(step.mMoves, moves) << "step " << index;
             if (moves)
             {

@@ -166,7 +166,7 @@ public:
         return &mQueues[static_cast<std::size_t>(index)];
     }
     Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData(const Steinberg::Vst::ParamID&,
-                                                                   Steinberg::int32&) override
+                                                                  Steinberg::int32&) override
     {
         return nullptr;
     }
@@ -410,8 +410,8 @@ TEST_F(QueuesTest, AValueForAnotherSlotIsForwardedWithItsOffset)
 TEST_F(QueuesTest, MidiControllerHelpersFollowTheirAssignment)
 {
     const Steinberg::Vst::ParamID helper = kFirstHelper + 2 * 130 + 74; // channel 2, controller 74
-    mController.mAssignment = MidiAssignment{static_cast<std::int32_t>(MakeVstParamId(0, kCutoff)), true, 0.2f,
-                                             0.8f, false, 0};
+    mController.mAssignment =
+        MidiAssignment{static_cast<std::int32_t>(MakeVstParamId(0, kCutoff)), true, 0.2f, 0.8f, false, 0};
     struct Case
     {
         bool mRelative;
@@ -422,11 +422,11 @@ TEST_F(QueuesTest, MidiControllerHelpersFollowTheirAssignment)
         float mExpected;
     };
     const Case cases[] = {
-        {false, false, 0.0f, 0.5, 1, 0.5f},            // 0.5 x 0.6 + 0.2
-        {false, false, 0.0f, 1.0, 1, 0.8f},            // the maximum
-        {true, false, 0.4f, 64.0 / 127.0, 1, 0.4f},    // relative, centred: unchanged
-        {true, false, 0.4f, 1.0, 1, 0.6976f},          // relative, clamped within range
-        {false, true, 0.0f, 0.5, 0, 0.0f},             // learning assignments: ignored
+        {false, false, 0.0f, 0.5, 1, 0.5f},         // 0.5 x 0.6 + 0.2
+        {false, false, 0.0f, 1.0, 1, 0.8f},         // the maximum
+        {true, false, 0.4f, 64.0 / 127.0, 1, 0.4f}, // relative, centred: unchanged
+        {true, false, 0.4f, 1.0, 1, 0.6976f},       // relative, clamped within range
+        {false, true, 0.0f, 0.5, 0, 0.0f},          // learning assignments: ignored
     };
     for (const Case& test : cases)
     {
@@ -469,30 +469,65 @@ TEST_F(QueuesTest, AssignedControllersTakeOverTheirParameterByMode)
         bool mOffline;
         float mMaximum; // the range is 0 to this
         float mCurrent;
-        std::vector<double> mPoints; // host values at offsets 1, 2, ...
+        std::vector<double> mPoints;                       // host values at offsets 1, 2, ...
         std::vector<std::pair<std::int32_t, float>> mSent; // (offset, value)
     };
     const Case cases[] = {
         {"none takes every point", M::kNone, false, false, 1.0f, 0.1f, {0.5, 0.9}, {{1, 0.5f}, {2, 0.9f}}},
         {"knob takes every point", M::kKnob, false, false, 1.0f, 0.1f, {0.3}, {{1, 0.3f}}},
         {"hook waits until the knob passes the value",
-         M::kHook, false, false, 1.0f, 0.5f, {0.1, 0.3, 0.6, 0.2}, {{3, 0.6f}, {4, 0.2f}}},
+         M::kHook,
+         false,
+         false,
+         1.0f,
+         0.5f,
+         {0.1, 0.3, 0.6, 0.2},
+         {{3, 0.6f}, {4, 0.2f}}},
         {"hook offline is none", M::kHook, false, true, 1.0f, 0.5f, {0.1}, {{1, 0.1f}}},
         // Up from 0.2 to 0.6: the parameter covers half its rest, 0.5 + 0.4 x 0.5 / 0.8.
         {"scale moves in proportion", M::kScale, false, false, 1.0f, 0.5f, {0.2, 0.6}, {{2, 0.75f}}},
         {"scale offline is none", M::kScale, false, true, 1.0f, 0.5f, {0.2}, {{1, 0.2f}}},
         // Codes 1, 65 and 0: one step up, one step down, no step, as values around the centre.
         {"legacy relative converts each step",
-         M::kLegacyRelative, false, false, 1.0f, 0.1f, {1.0 / 128.0, 65.0 / 128.0, 0.0},
+         M::kLegacyRelative,
+         false,
+         false,
+         1.0f,
+         0.1f,
+         {1.0 / 128.0, 65.0 / 128.0, 0.0},
          {{1, 65.0f * kStep}, {2, 63.0f * kStep}, {3, 64.0f * kStep}}},
         // The code is read from the value scaled into the range: the top of 0 to 32/127 is 32 steps up.
-        {"legacy relative reads the scaled value", M::kLegacyRelative, false, false, 32.0f * kStep, 0.1f, {1.0},
+        {"legacy relative reads the scaled value",
+         M::kLegacyRelative,
+         false,
+         false,
+         32.0f * kStep,
+         0.1f,
+         {1.0},
          {{1, 96.0f * kStep}}},
-        {"relative adds the step around the centre", M::kNone, true, false, 1.0f, 0.4f, {65.0 / 127.0},
+        {"relative adds the step around the centre",
+         M::kNone,
+         true,
+         false,
+         1.0f,
+         0.4f,
+         {65.0 / 127.0},
          {{1, 0.4f + kStep}}},
-        {"relative passes by the hook", M::kHook, true, false, 1.0f, 0.4f, {65.0 / 127.0, 66.0 / 127.0},
+        {"relative passes by the hook",
+         M::kHook,
+         true,
+         false,
+         1.0f,
+         0.4f,
+         {65.0 / 127.0, 66.0 / 127.0},
          {{1, 0.4f + kStep}, {2, 0.4f + 3.0f * kStep}}},
-        {"relative legacy mode adds the step too", M::kLegacyRelative, true, false, 1.0f, 0.4f, {63.0 / 127.0},
+        {"relative legacy mode adds the step too",
+         M::kLegacyRelative,
+         true,
+         false,
+         1.0f,
+         0.4f,
+         {63.0 / 127.0},
          {{1, 0.4f - kStep}}},
         {"relative stays within the range", M::kNone, true, false, 0.5f, 0.45f, {1.0}, {{1, 0.5f}}},
     };
@@ -502,8 +537,8 @@ TEST_F(QueuesTest, AssignedControllersTakeOverTheirParameterByMode)
     {
         SCOPED_TRACE(test.mName);
         takeover.Reset();
-        mController.mAssignment = MidiAssignment{static_cast<std::int32_t>(cutoff), true, 0.0f, test.mMaximum,
-                                                 test.mRelative, test.mMode};
+        mController.mAssignment =
+            MidiAssignment{static_cast<std::int32_t>(cutoff), true, 0.0f, test.mMaximum, test.mRelative, test.mMode};
         mManager.UpdateSlotValues(cutoff, test.mCurrent);
         std::vector<std::pair<Steinberg::int32, double>> points;
         for (std::size_t index = 0; index < test.mPoints.size(); ++index)

@@ -25,11 +25,11 @@ std::string BuildFakeLibrary(const std::string& name, const std::string& defines
 {
     const std::string folder = testsupport::ScratchRoot() + "/libraries";
     const std::string output = folder + "/lib" + name + ".so";
-    const std::string command = "mkdir -p " + testsupport::ShellQuote(folder) + " && c++ -std=c++17 -shared -fPIC " +
-                                "-I" + testsupport::ShellQuote(std::string(ORVELLA_SOURCE_DIR) + "/processorsdk/include") +
-                                " " + defines + " " +
-                                testsupport::ShellQuote(std::string(ORVELLA_TEST_DATA_DIR) + "/FakeProcessorLibrary.cpp") +
-                                " -o " + testsupport::ShellQuote(output);
+    const std::string command =
+        "mkdir -p " + testsupport::ShellQuote(folder) + " && c++ -std=c++17 -shared -fPIC " + "-I" +
+        testsupport::ShellQuote(std::string(ORVELLA_SOURCE_DIR) + "/processorsdk/include") + " " + defines + " " +
+        testsupport::ShellQuote(std::string(ORVELLA_TEST_DATA_DIR) + "/FakeProcessorLibrary.cpp") + " -o " +
+        testsupport::ShellQuote(output);
     return testsupport::RunCommand(command) == 0 ? output : std::string();
 }
 

@@ -81,13 +81,13 @@ private:
 // forwards it. Defined under a name of its own and given the symbol by its
 // assembler label, so that the C library headers' declarations and
 // large-file renamings do not apply to it.
-#define ORVELLA_INTERPOSE(Result, name, counter, Parameters, Arguments)                                      \
-    extern "C" Result OrvellaInterposed_##name Parameters __asm__(#name);                                     \
-    extern "C" Result OrvellaInterposed_##name Parameters                                                     \
-    {                                                                                                         \
-        static std::atomic<Result(*) Parameters> next{nullptr};                                               \
-        testsupport::CountForbiddenCall(testsupport::counter, #name);                                         \
-        return testsupport::NextDefinition(next, #name) Arguments;                                            \
+#define ORVELLA_INTERPOSE(Result, name, counter, Parameters, Arguments)                                                \
+    extern "C" Result OrvellaInterposed_##name Parameters __asm__(#name);                                              \
+    extern "C" Result OrvellaInterposed_##name Parameters                                                              \
+    {                                                                                                                  \
+        static std::atomic<Result(*) Parameters> next{nullptr};                                                        \
+        testsupport::CountForbiddenCall(testsupport::counter, #name);                                                  \
+        return testsupport::NextDefinition(next, #name) Arguments;                                                     \
     }
 
 #if !defined(__SANITIZE_THREAD__)
@@ -102,8 +102,7 @@ ORVELLA_INTERPOSE(int, pthread_cond_timedwait, gLockCount,
                   (pthread_cond_t * condition, pthread_mutex_t* mutex, const struct timespec* until),
                   (condition, mutex, until))
 ORVELLA_INTERPOSE(int, sem_wait, gLockCount, (sem_t * semaphore), (semaphore))
-ORVELLA_INTERPOSE(int, sem_timedwait, gLockCount, (sem_t * semaphore, const struct timespec* until),
-                  (semaphore, until))
+ORVELLA_INTERPOSE(int, sem_timedwait, gLockCount, (sem_t * semaphore, const struct timespec* until), (semaphore, until))
 #endif
 
 ORVELLA_INTERPOSE(FILE*, fopen, gFileCallCount, (const char* path, const char* mode), (path, mode))
@@ -125,24 +124,24 @@ ORVELLA_INTERPOSE(size_t, fwrite, gFileCallCount, (const void* buffer, size_t si
 #undef ORVELLA_INTERPOSE
 
 // The opening calls take a creation mode only with O_CREAT or O_TMPFILE.
-#define ORVELLA_CREATION_MODE(mode, flags)                                                                   \
-    mode_t mode = 0;                                                                                          \
-    if (((flags) & O_CREAT) != 0 || ((flags) & O_TMPFILE) == O_TMPFILE)                                       \
-    {                                                                                                         \
-        va_list arguments;                                                                                    \
-        va_start(arguments, flags);                                                                           \
-        mode = static_cast<mode_t>(va_arg(arguments, int));                                                   \
-        va_end(arguments);                                                                                    \
+#define ORVELLA_CREATION_MODE(mode, flags)                                                                             \
+    mode_t mode = 0;                                                                                                   \
+    if (((flags)&O_CREAT) != 0 || ((flags)&O_TMPFILE) == O_TMPFILE)                                                    \
+    {                                                                                                                  \
+        va_list arguments;                                                                                             \
+        va_start(arguments, flags);                                                                                    \
+        mode = static_cast<mode_t>(va_arg(arguments, int));                                                            \
+        va_end(arguments);                                                                                             \
     }
 
-#define ORVELLA_INTERPOSE_OPEN(name)                                                                         \
-    extern "C" int OrvellaInterposed_##name(const char* path, int flags, ...) __asm__(#name);                 \
-    extern "C" int OrvellaInterposed_##name(const char* path, int flags, ...)                                 \
-    {                                                                                                         \
-        static std::atomic<int (*)(const char*, int, ...)> next{nullptr};                                   \
-        testsupport::CountForbiddenCall(testsupport::gFileCallCount, #name);                                  \
-        ORVELLA_CREATION_MODE(mode, flags)                                                                    \
-        return testsupport::NextDefinition(next, #name)(path, flags, mode);                                   \
+#define ORVELLA_INTERPOSE_OPEN(name)                                                                                   \
+    extern "C" int OrvellaInterposed_##name(const char* path, int flags, ...) __asm__(#name);                          \
+    extern "C" int OrvellaInterposed_##name(const char* path, int flags, ...)                                          \
+    {                                                                                                                  \
+        static std::atomic<int (*)(const char*, int, ...)> next{nullptr};                                              \
+        testsupport::CountForbiddenCall(testsupport::gFileCallCount, #name);                                           \
+        ORVELLA_CREATION_MODE(mode, flags)                                                                             \
+        return testsupport::NextDefinition(next, #name)(path, flags, mode);                                            \
     }
 ORVELLA_INTERPOSE_OPEN(open)
 ORVELLA_INTERPOSE_OPEN(open64)

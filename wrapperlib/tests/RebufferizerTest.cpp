@@ -40,7 +40,7 @@ struct FakeEngine
     std::vector<Slice> mSlices;
     float mCurrentValue = 0.0f; // what the value callback answers
     int mValueQueries = 0;
-    bool mEmitOutputs = false;   // one MIDI packet and one parameter change per slice
+    bool mEmitOutputs = false; // one MIDI packet and one parameter change per slice
 
     static float Value(void* context, std::int32_t)
     {
@@ -149,9 +149,9 @@ public:
             mMidiOut.push_back({mRecord.midiOut.records[index].bytes[1],
                                 static_cast<std::int64_t>(mPosition) + mRecord.midiOut.records[index].sampleOffset});
         for (std::uint32_t index = 0; index < mRecord.parametersOut.count; ++index)
-            mParametersOut.push_back({static_cast<int>(mRecord.parametersOut.records[index].value),
-                                      static_cast<std::int64_t>(mPosition) +
-                                          mRecord.parametersOut.records[index].sampleOffset});
+            mParametersOut.push_back(
+                {static_cast<int>(mRecord.parametersOut.records[index].value),
+                 static_cast<std::int64_t>(mPosition) + mRecord.parametersOut.records[index].sampleOffset});
         mPosition += frames;
         return result;
     }
@@ -203,8 +203,8 @@ struct Rig
     /** Runs the host's record as prepared by the test (Host::Block). */
     bool RunPrepared()
     {
-        const bool result = mRebufferizer.Process(mHost.mRecord, &mEngine, &FakeEngine::Value, &mEngine,
-                                                  &FakeEngine::Render);
+        const bool result =
+            mRebufferizer.Process(mHost.mRecord, &mEngine, &FakeEngine::Value, &mEngine, &FakeEngine::Render);
         mHost.mPosition += mHost.mRecord.frameCount;
         return result;
     }
@@ -422,9 +422,9 @@ TEST(Rebufferizer, AFirstChangeOfAParameterReachesTheProcessorOnceAndNothingElse
         std::int32_t mOffset;
     };
     const Case cases[] = {
-        {"aligned, frame 0", 32, 128, true, 0},          {"aligned, mid-block", 32, 128, true, 50},
-        {"aligned, last frame", 32, 128, true, 127},     {"delayed, frame 0", 32, 100, false, 0},
-        {"delayed, mid-block", 32, 100, false, 45},      {"delayed, last frame", 32, 100, false, 99},
+        {"aligned, frame 0", 32, 128, true, 0},           {"aligned, mid-block", 32, 128, true, 50},
+        {"aligned, last frame", 32, 128, true, 127},      {"delayed, frame 0", 32, 100, false, 0},
+        {"delayed, mid-block", 32, 100, false, 45},       {"delayed, last frame", 32, 100, false, 99},
         {"block shorter than a slice", 44, 20, false, 7}, {"slice 44 in 256-frame blocks", 44, 256, false, 0},
     };
     constexpr std::int32_t kId = 12;

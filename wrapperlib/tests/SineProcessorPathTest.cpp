@@ -367,7 +367,8 @@ TEST(SinePathTest, RenderAutomationAndProcessorSwapsOnSeveralThreads)
         std::uniform_int_distribution<std::uint32_t> sizes(1, 1024);
         while (!stop.load())
         {
-            path.RenderHost(1, [&] { return sizes(random); }, true);
+            path.RenderHost(
+                1, [&] { return sizes(random); }, true);
             blocks.fetch_add(1);
         }
     });

@@ -24,9 +24,9 @@ using namespace Quilvane::WrapperLib;
 using Quilvane::MappingTools::PotardMapping;
 using namespace std::chrono_literals;
 
-constexpr std::int32_t kCutoff = 1000005;        // host parameter, slot 1 index 5
-constexpr std::int32_t kMode = 1000006;          // discrete host parameter
-constexpr std::int32_t kInternal = -2147483647;  // internal parameter (bit 31 set)
+constexpr std::int32_t kCutoff = 1000005;       // host parameter, slot 1 index 5
+constexpr std::int32_t kMode = 1000006;         // discrete host parameter
+constexpr std::int32_t kInternal = -2147483647; // internal parameter (bit 31 set)
 
 /** The controller as far as parameter edits of the history need it. */
 class FakeController : public IParameterUndoHost
@@ -39,19 +39,27 @@ public:
         descriptors[kMode].mItemList = &modeItems;
         descriptors[kCutoff];
         descriptors[kInternal];
-        parameters[kCutoff] = std::make_unique<VstParam>(kCutoff, false, "Cutoff", "Hz", 1, 0.0f, nullptr, 0, PotardMapping(), nullptr);
-        parameters[kMode] = std::make_unique<VstParam>(kMode, true, "Mode", "", 1, 0.0f, &modeItems.mTexts, 0, PotardMapping(), nullptr);
-        parameters[kInternal] = std::make_unique<InternalParam>(static_cast<std::uint32_t>(kInternal), "Hidden", false, nullptr, "",
-                                                                ParamValue(0.0f), nullptr);
+        parameters[kCutoff] =
+            std::make_unique<VstParam>(kCutoff, false, "Cutoff", "Hz", 1, 0.0f, nullptr, 0, PotardMapping(), nullptr);
+        parameters[kMode] = std::make_unique<VstParam>(kMode, true, "Mode", "", 1, 0.0f, &modeItems.mTexts, 0,
+                                                       PotardMapping(), nullptr);
+        parameters[kInternal] = std::make_unique<InternalParam>(static_cast<std::uint32_t>(kInternal), "Hidden", false,
+                                                                nullptr, "", ParamValue(0.0f), nullptr);
     }
 
-    void BeginEdit(std::int32_t origin, std::int32_t id) override { calls.push_back("begin " + std::to_string(origin) + " " + std::to_string(id)); }
+    void BeginEdit(std::int32_t origin, std::int32_t id) override
+    {
+        calls.push_back("begin " + std::to_string(origin) + " " + std::to_string(id));
+    }
     void SetParamData(std::int32_t origin, std::int32_t id, const ParamValue& value) override
     {
         calls.push_back("set " + std::to_string(origin) + " " + std::to_string(id));
         values[id] = value;
     }
-    void EndEdit(std::int32_t origin, std::int32_t id) override { calls.push_back("end " + std::to_string(origin) + " " + std::to_string(id)); }
+    void EndEdit(std::int32_t origin, std::int32_t id) override
+    {
+        calls.push_back("end " + std::to_string(origin) + " " + std::to_string(id));
+    }
     const ParameterDescriptor& GetParamDescriptor(std::int32_t id) override { return descriptors.at(id); }
     BaseParameter& GetParamInterface(std::int32_t id) override { return *parameters.at(id); }
     bool HasPresetManager() const override { return hasPresetManager; }

@@ -65,8 +65,17 @@ protected:
         model.value = to;
         Model* m = &model;
         undo.AddChange(
-            [m, to, name] { m->value = to; m->ran.push_back("redo " + name); return true; },
-            [m, from, name] { m->value = from; m->ran.push_back("undo " + name); return true; }, name);
+            [m, to, name] {
+                m->value = to;
+                m->ran.push_back("redo " + name);
+                return true;
+            },
+            [m, from, name] {
+                m->value = from;
+                m->ran.push_back("undo " + name);
+                return true;
+            },
+            name);
     }
 
     /** One transaction of its own per edit, without waiting for the window to pass. */
@@ -257,7 +266,12 @@ TEST_F(UndoSystemTest, ChangeThatNeverGetsReadyIsGivenUpAndLogged)
     testsupport::LogLinesCapture log({"undo"});
     ListenedUndoSystem history;
     int undoCalls = 0;
-    history.AddChange([] { return true; }, [&undoCalls] { ++undoCalls; return false; }, "stuck");
+    history.AddChange([] { return true; },
+                      [&undoCalls] {
+                          ++undoCalls;
+                          return false;
+                      },
+                      "stuck");
     CountingListener listener;
     history.Listen(&listener);
 
@@ -300,7 +314,12 @@ TEST_F(UndoSystemTest, MoveContinuedAfterTheSystemIsGoneDoesNothing)
     int undoCalls = 0;
     {
         UndoSystem history;
-        history.AddChange([] { return true; }, [&undoCalls] { ++undoCalls; return false; }, "stuck");
+        history.AddChange([] { return true; },
+                          [&undoCalls] {
+                              ++undoCalls;
+                              return false;
+                          },
+                          "stuck");
         history.SetCurrentTransactionNumber(0);
         EXPECT_EQ(undoCalls, 1);
     }
@@ -400,8 +419,7 @@ TEST_F(UndoSystemTest, HostilePresetNameIsLoadedFromInsideTheTemporaryFolder)
 {
     const std::string root = testsupport::FreshScratchFolder("undo-preset-" + std::to_string(::getpid()));
     FilePresetHost presets(root + "/presets/tmp");
-    PresetUndoableChange change(presets, false, Preset("../../escape"),
-                                Preset("/abs/after"), 0);
+    PresetUndoableChange change(presets, false, Preset("../../escape"), Preset("/abs/after"), 0);
     for (const bool undoing : {true, false})
     {
         ASSERT_TRUE(undoing ? change.Undo() : change.Redo());
@@ -417,11 +435,9 @@ TEST_F(UndoSystemTest, HostilePresetNameIsLoadedFromInsideTheTemporaryFolder)
 TEST_F(UndoSystemTest, PresetChangeDescriptionNamesThePart)
 {
     RecordingPresetHost presets;
-    PresetUndoableChange change(presets, false, Preset("A"),
-                                Preset("B"), 2);
+    PresetUndoableChange change(presets, false, Preset("A"), Preset("B"), 2);
     EXPECT_EQ(change.GetDescription(), "Preset Load (Part 2) : B-part2");
-    PresetUndoableChange named(presets, false, Preset("A"),
-                               Preset("B"), 0, "Mine");
+    PresetUndoableChange named(presets, false, Preset("A"), Preset("B"), 0, "Mine");
     EXPECT_EQ(named.GetDescription(), "Mine");
 }
 
@@ -429,8 +445,7 @@ TEST_F(UndoSystemTest, PresetChangeWithoutBrowserThrows)
 {
     RecordingPresetHost presets;
     presets.hasBrowser = false;
-    PresetUndoableChange change(presets, false, Preset("A"),
-                                Preset("B"), 0);
+    PresetUndoableChange change(presets, false, Preset("A"), Preset("B"), 0);
     try
     {
         change.Undo();

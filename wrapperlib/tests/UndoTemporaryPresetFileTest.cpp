@@ -25,7 +25,7 @@ const std::string kExtension = ".orvpreset";
 struct NameCase
 {
     std::string name;
-    std::string expected;  // empty: only the safety rules are checked
+    std::string expected; // empty: only the safety rules are checked
 };
 
 std::vector<NameCase> HostileNames()
@@ -48,7 +48,7 @@ std::vector<NameCase> HostileNames()
         {"Caf\xc3\xa9 \xe2\x99\xaa", "Caf\xc3\xa9 \xe2\x99\xaa"},
         {std::string(5000, 'a'), ""},
         {std::string(300, '/') + "x", ""},
-        {std::string(150, 'b') + std::string(100, '\xe2') , ""},
+        {std::string(150, 'b') + std::string(100, '\xe2'), ""},
     };
 }
 
@@ -90,7 +90,7 @@ TEST(UndoTemporaryPresetFileTest, LongUtf8NameIsCutAtACharacterBoundary)
 {
     std::string name;
     for (int i = 0; i < 200; ++i)
-        name += "\xe2\x99\xaa";  // three-byte character
+        name += "\xe2\x99\xaa"; // three-byte character
     const std::string safe = tpf::SafeFileNameComponent(name, kExtension);
     EXPECT_TRUE(IsValidUtf8(safe));
     EXPECT_EQ(safe.size() % 3, 0u);

@@ -134,8 +134,8 @@ TEST(VstParam, ListPlainValues)
     {
         double normalized;
         double plain;
-    } cases[] = {{0.0, 0}, {0.19, 0}, {0.2, 1}, {0.99, 4}, {1.0, 4}, {1.5, 4}, {-0.3, 0},
-                 {std::numeric_limits<double>::quiet_NaN(), 0}};
+    } cases[] = {{0.0, 0}, {0.19, 0}, {0.2, 1},  {0.99, 4},
+                 {1.0, 4}, {1.5, 4},  {-0.3, 0}, {std::numeric_limits<double>::quiet_NaN(), 0}};
     for (const auto& c : cases)
         EXPECT_EQ(c.plain, param->toPlain(c.normalized)) << c.normalized;
 
@@ -188,7 +188,7 @@ TEST(VstParam, ValueTexts)
     {
         double plain;
         const char* text;
-    } cases[] = {{150.4, "150"}, {-150.6, "-151"}, {12.34, "12.3"}, {1.234, "1.23"},
+    } cases[] = {{150.4, "150"},    {-150.6, "-151"}, {12.34, "12.3"}, {1.234, "1.23"},
                  {0.1234, "0.123"}, {-0.5, "-0.500"}, {0.0, "0.000"}};
     for (const auto& c : cases)
         EXPECT_EQ(c.text, Text(*param, normalizedFor(c.plain))) << c.plain;
@@ -210,14 +210,15 @@ TEST(VstParam, TextToValue)
         bool accepted;
         double normalized;
     } listCases[] = {
-        {u"On", true, 0.5},  {u"1", true, 0.5},   {u"2", true, 1.0},     {u" +1", true, 0.5}, {u"\u00C9t\u00E9", true, 1.0},
-        {u"5", false, 0},    {u"3", false, 0},    {u"abc", false, 0},    {u"", false, 0},     {u"-1", false, 0},
+        {u"On", true, 0.5}, {u"1", true, 0.5}, {u"2", true, 1.0},  {u" +1", true, 0.5}, {u"\u00C9t\u00E9", true, 1.0},
+        {u"5", false, 0},   {u"3", false, 0},  {u"abc", false, 0}, {u"", false, 0},     {u"-1", false, 0},
         {u"on", false, 0},
     };
     for (const auto& c : listCases)
     {
         double normalized = -7.0;
-        EXPECT_EQ(c.accepted, list->fromString(c.text.c_str(), normalized)) << std::string(c.text.begin(), c.text.end());
+        EXPECT_EQ(c.accepted, list->fromString(c.text.c_str(), normalized))
+            << std::string(c.text.begin(), c.text.end());
         EXPECT_EQ(c.accepted ? c.normalized : -7.0, normalized) << std::string(c.text.begin(), c.text.end());
     }
 
@@ -230,15 +231,16 @@ TEST(VstParam, TextToValue)
         bool accepted;
         double normalized;
     } numberCases[] = {
-        {unit.get(), u"0,5", true, 0.5},       {unit.get(), u"0.25", true, 0.25}, {unit.get(), u"x0.75 dB", true, 0.75},
-        {unit.get(), u"7", true, 1.0},         {unit.get(), u"-7", true, 0.0},    {range.get(), u"20000 Hz", true, 1.0},
-        {unit.get(), u"abc", false, 0},        {unit.get(), u"", false, 0},       {unit.get(), u"nan", false, 0},
+        {unit.get(), u"0,5", true, 0.5}, {unit.get(), u"0.25", true, 0.25}, {unit.get(), u"x0.75 dB", true, 0.75},
+        {unit.get(), u"7", true, 1.0},   {unit.get(), u"-7", true, 0.0},    {range.get(), u"20000 Hz", true, 1.0},
+        {unit.get(), u"abc", false, 0},  {unit.get(), u"", false, 0},       {unit.get(), u"nan", false, 0},
         {unit.get(), u"inf", false, 0},
     };
     for (const auto& c : numberCases)
     {
         double normalized = -7.0;
-        EXPECT_EQ(c.accepted, c.param->fromString(c.text.c_str(), normalized)) << std::string(c.text.begin(), c.text.end());
+        EXPECT_EQ(c.accepted, c.param->fromString(c.text.c_str(), normalized))
+            << std::string(c.text.begin(), c.text.end());
         if (c.accepted)
         {
             EXPECT_FLOAT_EQ(static_cast<float>(c.normalized), static_cast<float>(normalized))

@@ -90,8 +90,8 @@ void Put16(std::ostream& out, uint16_t value)
 
 void Put32(std::ostream& out, uint32_t value)
 {
-    const char bytes[4] = {char(value & 0xFF), char((value >> 8) & 0xFF),
-                           char((value >> 16) & 0xFF), char(value >> 24)};
+    const char bytes[4] = {char(value & 0xFF), char((value >> 8) & 0xFF), char((value >> 16) & 0xFF),
+                           char(value >> 24)};
     out.write(bytes, 4);
 }
 
@@ -118,8 +118,7 @@ void PutCommonFields(std::ostream& out, const ZipFile::DirectoryEntry& entry)
     position where its local header goes. Records made by AddFile come out
     unchanged; records read from another archive (deflated, or laid out with
     local extra fields) are made to describe what is actually written. */
-ZipFile::DirectoryEntry AsWritten(const ZipFile::DirectoryEntry& entry, const std::string& bytes,
-                                  uint32_t offset)
+ZipFile::DirectoryEntry AsWritten(const ZipFile::DirectoryEntry& entry, const std::string& bytes, uint32_t offset)
 {
     ZipFile::DirectoryEntry written = entry;
     written.mFlags = uint16_t(entry.mFlags & ~kFlagsNotWritten);
@@ -199,8 +198,8 @@ private:
 
     [[noreturn]] void Truncated(uint64_t neededEnd) const
     {
-        Fail("truncated zip file: it ends at offset " + std::to_string(mLength) +
-             " but data is needed up to offset " + std::to_string(neededEnd));
+        Fail("truncated zip file: it ends at offset " + std::to_string(mLength) + " but data is needed up to offset " +
+             std::to_string(neededEnd));
     }
 
     std::istream& mIn;
@@ -248,13 +247,12 @@ std::string Inflate(const std::string& compressed, uint32_t declaredSize, const 
             Fail(corrupted);
         const size_t produced = sizeof(chunk) - stream.avail_out;
         if (output.size() + produced > declaredSize)
-            Fail(corrupted + ": it inflates to more than its declared " +
-                 std::to_string(declaredSize) + " bytes");
+            Fail(corrupted + ": it inflates to more than its declared " + std::to_string(declaredSize) + " bytes");
         output.append(chunk, produced);
     }
     if (output.size() != declaredSize)
-        Fail(corrupted + ": it inflates to " + std::to_string(output.size()) +
-             " bytes instead of " + std::to_string(declaredSize));
+        Fail(corrupted + ": it inflates to " + std::to_string(output.size()) + " bytes instead of " +
+             std::to_string(declaredSize));
     return output;
 }
 
@@ -277,12 +275,11 @@ std::string PlainBytes(const ZipFile::DirectoryEntry& entry, std::string data)
     if (entry.mCompressionMethod == kMethodDeflated)
         data = Inflate(data, entry.mUncompressedSize, name);
     else if (entry.mCompressionMethod != kMethodStored)
-        Fail("unsupported compression method " + std::to_string(entry.mCompressionMethod) + " of " +
-             name + " in zip file");
+        Fail("unsupported compression method " + std::to_string(entry.mCompressionMethod) + " of " + name +
+             " in zip file");
     else if (entry.mCompressedSize != entry.mUncompressedSize)
-        Fail("stored entry " + name + " in zip file has a compressed size of " +
-             std::to_string(entry.mCompressedSize) + " and an uncompressed size of " +
-             std::to_string(entry.mUncompressedSize));
+        Fail("stored entry " + name + " in zip file has a compressed size of " + std::to_string(entry.mCompressedSize) +
+             " and an uncompressed size of " + std::to_string(entry.mUncompressedSize));
 
     const uint32_t crc = Crc32(data);
     if (crc != entry.mCrc32)
@@ -372,8 +369,8 @@ void ReadLocalHeader(ArchiveReader& reader, const ZipFile::DirectoryEntry& recor
     reader.Skip(extraLength);
 
     if (local.mCrc32 == record.mCrc32 && local.mCompressedSize == record.mCompressedSize &&
-        local.mUncompressedSize == record.mUncompressedSize &&
-        local.mCompressionMethod == record.mCompressionMethod && local.mFileName == record.mFileName)
+        local.mUncompressedSize == record.mUncompressedSize && local.mCompressionMethod == record.mCompressionMethod &&
+        local.mFileName == record.mFileName)
         return;
     const auto line = [](const std::string& localValue, const std::string& recordValue) {
         return localValue + "[" + recordValue + "]\n";
@@ -450,8 +447,7 @@ bool ZipFile::AddFile(const std::string& name, std::istream& input)
         return false;
     }
     const uint64_t end = offset + kLocalHeaderSize + name.size() + bytes.size();
-    if (mDirectoryEntries.size() >= kMaxRecords || name.size() > kMaxNameLength ||
-        end > kMaxFieldValue32)
+    if (mDirectoryEntries.size() >= kMaxRecords || name.size() > kMaxNameLength || end > kMaxFieldValue32)
     {
         Warn("This file " + name +
              " does not fit in the ZipFile (at most 65535 entries, names below 64 KiB, archive below 4 GiB)");
@@ -560,8 +556,7 @@ void ZipFile::Read(std::istream& input)
     }
 
     if (signature != kEndOfCentralDirSignature)
-        Fail("incorrect file format, signature of end dir central in zip file is " +
-             std::to_string(signature));
+        Fail("incorrect file format, signature of end dir central in zip file is " + std::to_string(signature));
     const uint16_t disk = reader.U16();
     const uint16_t centralDisk = reader.U16();
     if (disk != 0 || centralDisk != 0)

@@ -165,7 +165,7 @@ public:
 protected:
     pos_type seekoff(off_type offset, std::ios::seekdir dir, std::ios::openmode) override
     {
-        const off_type from = dir == std::ios::end ? off_type(mAnnounced)
+        const off_type from = dir == std::ios::end   ? off_type(mAnnounced)
                               : dir == std::ios::cur ? off_type(mPosition)
                                                      : 0;
         return seekpos(pos_type(from + offset), std::ios::in);
@@ -226,7 +226,7 @@ protected:
 // A small archive of one stored entry and the offsets of its fields.
 const std::string kName = "a.txt";
 const std::string kData = "hello world";
-constexpr size_t kCentral = 30 + 5 + 11; // the central header's start
+constexpr size_t kCentral = 30 + 5 + 11;   // the central header's start
 constexpr size_t kEnd = kCentral + 46 + 5; // the end record's start
 } // namespace
 
@@ -306,9 +306,17 @@ TEST_F(ZipFileTest, UnsafeEntryNamesAreRefusedWhenAddedAndWhenRead)
         bool safe;
     };
     const Case cases[] = {
-        {"../x", false},         {"a/../../x", false},   {"/etc/passwd", false}, {"a\\..\\x", false},
-        {"..", false},           {"\\abs", false},       {std::string("a\0b", 3), false},
-        {"notes..txt", true},    {"...", true},          {".hidden/a", true},    {"a/b/c.txt", true},
+        {"../x", false},
+        {"a/../../x", false},
+        {"/etc/passwd", false},
+        {"a\\..\\x", false},
+        {"..", false},
+        {"\\abs", false},
+        {std::string("a\0b", 3), false},
+        {"notes..txt", true},
+        {"...", true},
+        {".hidden/a", true},
+        {"a/b/c.txt", true},
     };
     for (const Case& c : cases)
     {
@@ -334,9 +342,8 @@ TEST_F(ZipFileTest, UnsafeEntryNamesAreRefusedWhenAddedAndWhenRead)
 TEST_F(ZipFileTest, WrittenArchivePassesUnzipAndExtractsIdentically)
 {
     SKIP_WITHOUT_TOOL("unzip");
-    const Entries files = {{"readme.txt", CompressibleText(50)},
-                           {"bank/preset one", RandomBytes(70000, 2)},
-                           {"bank/empty", ""}};
+    const Entries files = {
+        {"readme.txt", CompressibleText(50)}, {"bank/preset one", RandomBytes(70000, 2)}, {"bank/empty", ""}};
     WriteFile(FromEntries({files.begin(), files.end()}), Path("ours.zip"));
 
     ASSERT_EQ(0, RunCommand("unzip -t " + ShellQuote(Path("ours.zip"))));
@@ -352,9 +359,8 @@ TEST_F(ZipFileTest, ReadsArchivesMadeByZipAndWritesThemBackValid)
 {
     SKIP_WITHOUT_TOOL("zip");
     SKIP_WITHOUT_TOOL("unzip");
-    const Entries files = {{"text.txt", CompressibleText(2000)},
-                           {"random.bin", RandomBytes(20000, 3)},
-                           {"sub/deep.txt", "deep\n"}};
+    const Entries files = {
+        {"text.txt", CompressibleText(2000)}, {"random.bin", RandomBytes(20000, 3)}, {"sub/deep.txt", "deep\n"}};
     MakeFiles("in", files);
     Entries expected = files;
     expected["sub/"] = ""; // zip records the folder itself
@@ -402,8 +408,7 @@ TEST_F(ZipFileTest, ArchivesBeyondWhatWeReadAreRefusedByName)
         std::string textStart;
     };
     const Case cases[] = {
-        {"zip", "zip -q -0 -P password out.zip secret.txt",
-         "encrypted entry secret.txt in zip file is not supported"},
+        {"zip", "zip -q -0 -P password out.zip secret.txt", "encrypted entry secret.txt in zip file is not supported"},
         {"zip", "cat secret.txt | zip -q -0 out.zip -", "entry - in zip file has ZIP64 sizes, which are not supported"},
         {"python3",
          "python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.stdout.buffer,'w'); "
@@ -443,8 +448,7 @@ TEST_F(ZipFileTest, DamagedArchivesAreRefusedWithTheirReason)
     const std::string crc = std::to_string(ZlibCrc(kData));
     const Case cases[] = {
         {"a data byte flipped", [](std::string& a) { a[35] ^= 1; }, "crc32 mismatch of a.txt in zip file"},
-        {"crc changed in both headers",
-         [](std::string& a) { Put32At(a, 14, 1234), Put32At(a, kCentral + 16, 1234); },
+        {"crc changed in both headers", [](std::string& a) { Put32At(a, 14, 1234), Put32At(a, kCentral + 16, 1234); },
          "crc32 mismatch of a.txt in zip file: the data gives " + crc + ", the header says 1234"},
         {"local crc differs from its record", [](std::string& a) { Put32At(a, 14, 1234); },
          "incorrect local header always <local value>[<directory value>]\n" + std::string(284, ' ') +
@@ -452,13 +456,11 @@ TEST_F(ZipFileTest, DamagedArchivesAreRefusedWithTheirReason)
              "]\n11[11]\n11[11]\n0[0]\na.txt[a.txt]\n"},
         {"an unknown method", [](std::string& a) { Put16At(a, 8, 12), Put16At(a, kCentral + 10, 12); },
          "unsupported compression method 12 of a.txt in zip file"},
-        {"stored data that is not deflate data",
-         [](std::string& a) { Put16At(a, 8, 8), Put16At(a, kCentral + 10, 8); },
+        {"stored data that is not deflate data", [](std::string& a) { Put16At(a, 8, 8), Put16At(a, kCentral + 10, 8); },
          "corrupted deflated data of a.txt in zip file"},
         {"encrypted flag", [](std::string& a) { Put16At(a, 6, 1), Put16At(a, kCentral + 8, 1); },
          "encrypted entry a.txt in zip file is not supported"},
-        {"stored sizes that differ",
-         [](std::string& a) { Put32At(a, 22, 12), Put32At(a, kCentral + 24, 12); },
+        {"stored sizes that differ", [](std::string& a) { Put32At(a, 22, 12), Put32At(a, kCentral + 24, 12); },
          "stored entry a.txt in zip file has a compressed size of 11 and an uncompressed size of 12"},
         {"a second disk", [](std::string& a) { Put16At(a, kEnd + 4, 1); },
          "We dont support more than one disk, this disk id is 1the central dir records start on disk 0("},
@@ -599,8 +601,8 @@ TEST_F(ZipFileTest, AZipBombIsRefusedAndOrdinaryArchivesStillRead)
     const std::string bomb = ReadFileBytes(Path("bomb.zip"));
     ASSERT_LT(bomb.size(), size_t(1) << 20);
     ZipFile zip;
-    const std::string refusal = "zip file of " + std::to_string(bomb.size()) +
-                                " bytes expands to 33554432 bytes, more than 100 times its size";
+    const std::string refusal =
+        "zip file of " + std::to_string(bomb.size()) + " bytes expands to 33554432 bytes, more than 100 times its size";
     ExpectReadFailure(bomb, refusal, &zip);
     EXPECT_TRUE(zip.GetDatas().empty());
     if (log.Active())
@@ -612,7 +614,8 @@ TEST_F(ZipFileTest, AZipBombIsRefusedAndOrdinaryArchivesStillRead)
     // small run of zeros that deflates far better than the ratio.
     const Entries files = {{"text.txt", CompressibleText(40000)}, {"small zeros.bin", std::string(512 * 1024, '\0')}};
     MakeFiles("ordinary", files);
-    ASSERT_EQ(0, RunCommand("cd " + ShellQuote(Path("ordinary")) + " && zip -q -9 ../ordinary.zip text.txt 'small zeros.bin'"));
+    ASSERT_EQ(0, RunCommand("cd " + ShellQuote(Path("ordinary")) +
+                            " && zip -q -9 ../ordinary.zip text.txt 'small zeros.bin'"));
     EXPECT_EQ(files, ReadFile(Path("ordinary.zip")).GetDatas());
 }
 
@@ -640,11 +643,15 @@ TEST_F(ZipFileTest, DeclaredSizesPastTheLimitsAreRefusedBeforeInflating)
         std::vector<uint32_t> sizes;
         std::string textStart;
     } cases[] = {
-        {"one entry past 512 MiB", {1, 600 * mib},
+        {"one entry past 512 MiB",
+         {1, 600 * mib},
          "entry e1 in zip file expands to 629145600 bytes, more than the 536870912 bytes allowed for one entry"},
-        {"entries past 1 GiB together", {400 * mib, 400 * mib, 400 * mib},
+        {"entries past 1 GiB together",
+         {400 * mib, 400 * mib, 400 * mib},
          "zip file expands to more than the 1073741824 bytes allowed in total (at entry e2)"},
-        {"a small archive declaring 2 MiB", {1, 2 * mib}, "zip file of 184 bytes expands to 2097153 bytes, more than 100 times its size"},
+        {"a small archive declaring 2 MiB",
+         {1, 2 * mib},
+         "zip file of 184 bytes expands to 2097153 bytes, more than 100 times its size"},
     };
     for (const auto& c : cases)
     {

@@ -35,7 +35,9 @@ std::uint32_t ArpPlayOrder::Build(const ArpNoteList& expanded, std::int32_t mode
     std::uint32_t* const first = mIndices.data();
     for (std::uint32_t i = 0; i < count; ++i)
         mIndices[i] = i;
-    const auto ascending = [&expanded](std::uint32_t a, std::uint32_t b) { return expanded[a].note < expanded[b].note; };
+    const auto ascending = [&expanded](std::uint32_t a, std::uint32_t b) {
+        return expanded[a].note < expanded[b].note;
+    };
     switch (mode)
     {
     case 1:

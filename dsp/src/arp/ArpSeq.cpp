@@ -30,9 +30,9 @@ constexpr float kGateCurve = 2.2998f;
 std::uint32_t MakeSeed()
 {
     static std::atomic<std::uint32_t> instances{0};
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     const std::uint32_t count = instances.fetch_add(1, std::memory_order_relaxed);
     std::uint32_t seed = static_cast<std::uint32_t>(micros) ^ (count * 0x9E3779B9u);
     return seed != 0 ? seed : 0x6C8E9CF5u;
@@ -76,9 +76,7 @@ std::string Numbered(const char* stem, std::uint32_t n, const char* suffix = "")
 } // namespace
 
 ArpSeq::ArpSeq(INoteHelper* noteHelper)
-    : dsp::ModuleContainer<ArpSeqPhaseHelper>("ArpSeq", 2, 0),
-      mNoteHelper(noteHelper),
-      mSeed(MakeSeed()),
+    : dsp::ModuleContainer<ArpSeqPhaseHelper>("ArpSeq", 2, 0), mNoteHelper(noteHelper), mSeed(MakeSeed()),
       mRandom(mSeed)
 {
     BuildOwnParameters();
@@ -166,7 +164,9 @@ void ArpSeq::ConfigureClock()
     clock.SetParameterValue(dsp::IGenerator::kSppHardFollow, 1.0f);
 }
 
-void ArpSeq::PrepareImpl(std::uint32_t, float) {}
+void ArpSeq::PrepareImpl(std::uint32_t, float)
+{
+}
 
 void ArpSeq::ResetImpl(bool)
 {
@@ -252,8 +252,7 @@ bool ArpSeq::AudioPass(const dsp::ProcessContext& context)
     mPassThroughPending = false;
     mFlush = false;
 
-    const bool idle =
-        mSounding.Empty() && (mArpSeqMode == kModeOff || mHeld.Empty() || mSequenceDone);
+    const bool idle = mSounding.Empty() && (mArpSeqMode == kModeOff || mHeld.Empty() || mSequenceDone);
     if (idle)
     {
         RunIdle(context);

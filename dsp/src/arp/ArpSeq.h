@@ -255,8 +255,8 @@ private:
     void StartStepNotes(const dsp::ProcessContext& context, std::int32_t offset);
     /** Starts one note: a note-on and an entry in the sounding list (a full
         list starts nothing rather than leave a note without its end). */
-    void StartNote(const dsp::ProcessContext& context, std::uint8_t note, std::uint8_t velocity,
-                   std::uint8_t channel, float gate, std::int32_t offset);
+    void StartNote(const dsp::ProcessContext& context, std::uint8_t note, std::uint8_t velocity, std::uint8_t channel,
+                   float gate, std::int32_t offset);
     void ExpireGates(const dsp::ProcessContext& context, float phase);
     void RebuildExpandedList();
     /** The lane value a step plays: the effective one, or the base

@@ -65,7 +65,8 @@ void ArpSeq::ApplyClockDividers()
         {
             if (!IsOwnChanged(kClockDivider1 + lane))
                 continue;
-            const auto divider = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(OwnValue(kClockDivider1 + lane)));
+            const auto divider =
+                std::max<std::uint32_t>(1, static_cast<std::uint32_t>(OwnValue(kClockDivider1 + lane)));
             mLanes[lane].step = ticks / divider;
             mLanes[lane].dividerCount = ticks % divider;
         }

@@ -213,8 +213,8 @@ void ArpSeq::StartStepNotes(const dsp::ProcessContext& context, std::int32_t off
         std::uint32_t index = 0;
         if (mArpMode == 6)
         {
-            index = static_cast<std::uint32_t>(
-                std::lround(static_cast<float>(expandedCount - 1) * mRandom.NextUnipolar()));
+            index =
+                static_cast<std::uint32_t>(std::lround(static_cast<float>(expandedCount - 1) * mRandom.NextUnipolar()));
         }
         else
         {

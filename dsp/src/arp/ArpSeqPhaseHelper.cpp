@@ -5,7 +5,9 @@
 
 namespace Quilvane::engine
 {
-ArpSeqPhaseHelper::ArpSeqPhaseHelper() : dsp::IGenerator(std::string(), 0, 0, std::vector<std::string>{}) {}
+ArpSeqPhaseHelper::ArpSeqPhaseHelper() : dsp::IGenerator(std::string(), 0, 0, std::vector<std::string>{})
+{
+}
 
 bool ArpSeqPhaseHelper::Generate(const dsp::ProcessContext&)
 {

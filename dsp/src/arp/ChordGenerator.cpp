@@ -28,16 +28,19 @@ bool ChordGenerator::IntervalList::Contains(std::uint8_t interval) const
     return std::find(begin(), end(), interval) != end();
 }
 
-ChordGenerator::ChordGenerator(std::string moduleName)
-    : dsp::UnitModule(std::move(moduleName), 0, 0, MakeParameters())
+ChordGenerator::ChordGenerator(std::string moduleName) : dsp::UnitModule(std::move(moduleName), 0, 0, MakeParameters())
 {
     mChord.items[0] = 0;
     mChord.size = 1;
 }
 
-void ChordGenerator::PrepareImpl(std::uint32_t, float) {}
+void ChordGenerator::PrepareImpl(std::uint32_t, float)
+{
+}
 
-void ChordGenerator::ResetImpl(bool) {}
+void ChordGenerator::ResetImpl(bool)
+{
+}
 
 bool ChordGenerator::ControlPass(const dsp::ProcessContext& context)
 {

@@ -22,9 +22,16 @@ inline constexpr ConvolutionPartitionSize kConvolutionPartitionSizes[4] = {
     {1024, 4, 0}, {4096, 8, 0}, {32768, 8, 1}, {65536, 8, 1}};
 
 /** The convolution reverb's parameter names, in order. */
-inline constexpr const char* kConvolutionReverbParameterNames[10] = {
-    "Wet",     "IRGain",  "PreDelayMs", "Decay", "Stretch", "LengthFactor", "EngineCrossfadeDuration",
-    "ImpulseUpdateBehaviour", "ImpulseUpdatePollingTime", "ImpulseFadeBehaviour"};
+inline constexpr const char* kConvolutionReverbParameterNames[10] = {"Wet",
+                                                                     "IRGain",
+                                                                     "PreDelayMs",
+                                                                     "Decay",
+                                                                     "Stretch",
+                                                                     "LengthFactor",
+                                                                     "EngineCrossfadeDuration",
+                                                                     "ImpulseUpdateBehaviour",
+                                                                     "ImpulseUpdatePollingTime",
+                                                                     "ImpulseFadeBehaviour"};
 
 /** Owns a libresample handle and closes it on destruction (a user links
     libresample). */

@@ -34,7 +34,9 @@ inline __m128 ComplexProduct(__m128 a, __m128 b)
 }
 } // namespace
 
-IppBuffer::IppBuffer(std::uint64_t length) : mData(Allocate(length)), mLength(mData ? length : 0) {}
+IppBuffer::IppBuffer(std::uint64_t length) : mData(Allocate(length)), mLength(mData ? length : 0)
+{
+}
 
 IppBuffer::IppBuffer(const IppBuffer& other) : mData(Allocate(other.mLength)), mLength(other.mLength)
 {

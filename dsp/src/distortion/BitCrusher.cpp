@@ -100,7 +100,7 @@ float BitCrusher::PolyLog2(float y)
 {
     int e = 0;
     const float m = std::frexp(y, &e); // y = m 2^e, m in [0.5, 1)
-    const float M = 2.0f * m;           // [1, 2)
+    const float M = 2.0f * m;          // [1, 2)
     const float exponent = float(e - 1);
     return ((0.164042562f * M - 1.09886527f) * M + 3.14829803f) * M + (exponent - 2.21347523f);
 }

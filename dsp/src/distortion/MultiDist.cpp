@@ -35,8 +35,8 @@ std::vector<ModuleParam> MultiDistParams()
 } // namespace
 
 MultiDist::MultiDist(std::string moduleName)
-    : UnitModule(std::move(moduleName), 5, 4, MultiDistParams()),
-      mOversampler{Oversampler(2, Oversampler::kIIR), Oversampler(2, Oversampler::kIIR)}
+    : UnitModule(std::move(moduleName), 5, 4, MultiDistParams()), mOversampler{Oversampler(2, Oversampler::kIIR),
+                                                                               Oversampler(2, Oversampler::kIIR)}
 {
     multidist::InitCurves();
     std::vector<std::int32_t> identity;
@@ -96,8 +96,7 @@ bool MultiDist::ControlPass(const ProcessContext& context)
 {
     if (resetPending)
     {
-        mOutSmoother.Reset(
-            fx::DecibelsToGain(GetParameterValue(kOutputGain) + GetParameterValue(kConfGainStagingOut)));
+        mOutSmoother.Reset(fx::DecibelsToGain(GetParameterValue(kOutputGain) + GetParameterValue(kConfGainStagingOut)));
         const float drive = params[kDrive].GetModulatedValue(context, 2) + GetParameterValue(kConfGainStagingIn);
         mDriveSmoother.Reset(drive);
         mCompGain = DecibelsToGainClamped(AutoCompDb(CodeAt(GetParameterValue(kDistType)), drive));

@@ -16,20 +16,20 @@ constexpr double kSmoothingTime = 0.005;
 constexpr double kFoldLimit = 998.0;
 
 const float kSineCompensation[distortion::kCompensationTableSize] = {
-    53.7539902f,   51.7144318f,   49.2496681f,  46.8802567f,  44.0500984f,  41.0555649f,  38.0555687f,
-    35.0555725f,   32.055584f,    29.0611172f,  26.0721893f,  23.0723381f,  20.0726929f,  17.073534f,
-    14.0755281f,   11.0802526f,   8.0969677f,   5.123456f,    2.19146609f,  -0.651196003f, -3.29832196f,
-    -5.52409887f,  -7.0058651f,   -8.06979942f, -8.72657108f, -8.89905071f, -8.89300728f, -8.68224144f,
-    -8.2875042f,   -7.78438807f,  -7.23754692f, -6.62496185f, -5.97009277f, -5.27472305f, -4.60851097f,
-    -3.94232702f,  -3.27304292f,  -2.58921504f, -1.88069797f, -1.14916301f, -0.408865005f, -0.408865005f};
+    53.7539902f,  51.7144318f,  49.2496681f,  46.8802567f,  44.0500984f,  41.0555649f,   38.0555687f,
+    35.0555725f,  32.055584f,   29.0611172f,  26.0721893f,  23.0723381f,  20.0726929f,   17.073534f,
+    14.0755281f,  11.0802526f,  8.0969677f,   5.123456f,    2.19146609f,  -0.651196003f, -3.29832196f,
+    -5.52409887f, -7.0058651f,  -8.06979942f, -8.72657108f, -8.89905071f, -8.89300728f,  -8.68224144f,
+    -8.2875042f,  -7.78438807f, -7.23754692f, -6.62496185f, -5.97009277f, -5.27472305f,  -4.60851097f,
+    -3.94232702f, -3.27304292f, -2.58921504f, -1.88069797f, -1.14916301f, -0.408865005f, -0.408865005f};
 
 const float kTriangleCompensation[distortion::kCompensationTableSize] = {
-    54.0937805f,  54.0937805f,  52.4422112f,  50.0215721f,  47.6874924f,  44.9616508f,   41.972496f,
-    38.9779625f,  35.9779625f,  32.9779625f,  29.983469f,   26.9889755f,  23.9944782f,   20.9944782f,
-    17.9944782f,  14.9944782f,  11.9944782f,  9.0f,         6.0f,         3.0f,          0.0f,
-    -2.90760589f, -4.7682972f,  -6.04439211f, -6.9170928f,  -7.15647793f, -7.16776705f,  -6.93723917f,
-    -6.56175423f, -6.05787182f, -5.47978497f, -4.86922121f, -4.22488594f, -3.52477694f,  -2.84191298f,
-    -2.18249512f, -1.51125896f, -0.829122007f, -0.119285002f, 0.611195028f, 1.35192394f, 1.35192394f};
+    54.0937805f,  54.0937805f,  52.4422112f,   50.0215721f,   47.6874924f,  44.9616508f,  41.972496f,
+    38.9779625f,  35.9779625f,  32.9779625f,   29.983469f,    26.9889755f,  23.9944782f,  20.9944782f,
+    17.9944782f,  14.9944782f,  11.9944782f,   9.0f,          6.0f,         3.0f,         0.0f,
+    -2.90760589f, -4.7682972f,  -6.04439211f,  -6.9170928f,   -7.15647793f, -7.16776705f, -6.93723917f,
+    -6.56175423f, -6.05787182f, -5.47978497f,  -4.86922121f,  -4.22488594f, -3.52477694f, -2.84191298f,
+    -2.18249512f, -1.51125896f, -0.829122007f, -0.119285002f, 0.611195028f, 1.35192394f,  1.35192394f};
 
 /** The integration constants that make the triangle's antiderivative
     continuous: 2k^2 for even k, 1 - 2k^2 for odd k. */
@@ -144,8 +144,7 @@ bool Wavefolder::ControlPass(const ProcessContext& context)
         const float drive = GetParameterValue(kConfGainStagingIn) + params[kDrive].GetModulatedValue(context, 3);
         mDriveSmoother.Reset(drive);
         mWetSmoother.Reset(params[kWet].GetModulatedValue(context, 2));
-        mOutSmoother.Reset(
-            fx::DecibelsToGain(GetParameterValue(kOutputGain) + GetParameterValue(kConfGainStagingOut)));
+        mOutSmoother.Reset(fx::DecibelsToGain(GetParameterValue(kOutputGain) + GetParameterValue(kConfGainStagingOut)));
         const bool sine = GetParameterValue(kType) < 0.5f;
         mCompGain = DecibelsToGainClamped(CompensationDb(sine, drive));
     }

@@ -14,8 +14,7 @@ constexpr float kAntiderivativeTolerance = 1e-4f;
 constexpr double kSmoothingTime = 0.002;
 } // namespace
 
-Waveshaper::Waveshaper()
-    : UnitModule("Waveshaper", 4, 2, {"Drive", "OutGain", "Wet", "Overload", "Stereo", "AutoComp"})
+Waveshaper::Waveshaper() : UnitModule("Waveshaper", 4, 2, {"Drive", "OutGain", "Wet", "Overload", "Stereo", "AutoComp"})
 {
     SetParamStepped(kStereo, 2, 0.0f, 1.0f);
     SetParameter(kAutoComp, 0.0f);

@@ -46,7 +46,8 @@ std::vector<ModuleParam> CompressorParams()
 }
 } // namespace
 
-Compressor::Compressor(std::string moduleName) : DynamicsModuleInterface(std::move(moduleName), 8, 2, CompressorParams())
+Compressor::Compressor(std::string moduleName)
+    : DynamicsModuleInterface(std::move(moduleName), 8, 2, CompressorParams())
 {
     SetParamStepped(kStereoMode, 2, 0.0f, 1.0f);
     SetParameter(kConfOnlyComputeGain, 1.0f);
@@ -216,8 +217,8 @@ void Compressor::ProcessDynamics(const ProcessContext& context)
     if (mMakeup)
     {
         const float E = 0.5f * W;
-        const float makeupDb = std::fabs(T) >= E ? -0.70711f * (1.0f - v) * T
-                                                  : 0.70711f * (1.0f - v) * (E - T) * (E - T) / (2.0f * W);
+        const float makeupDb =
+            std::fabs(T) >= E ? -0.70711f * (1.0f - v) * T : 0.70711f * (1.0f - v) * (E - T) * (E - T) / (2.0f * W);
         mMakeupGain = fx::DecibelsToGain(makeupDb);
     }
     const float outputScale = mGi * mGo * (mMakeup ? mMakeupGain : 1.0f);

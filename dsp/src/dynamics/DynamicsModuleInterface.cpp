@@ -21,8 +21,8 @@ std::vector<ModuleParam> WithOwnFirst(std::vector<ModuleParam>&& derived)
 
 template <class G, class L>
 DynamicsModuleInterface<G, L>::DynamicsModuleInterface(std::string moduleName, std::uint32_t inputCount,
-                                                        std::uint32_t outputCount,
-                                                        std::vector<ModuleParam>&& derivedParameters)
+                                                       std::uint32_t outputCount,
+                                                       std::vector<ModuleParam>&& derivedParameters)
     : UnitModule(std::move(moduleName), inputCount, outputCount, WithOwnFirst(std::move(derivedParameters)))
 {
 }

@@ -73,8 +73,7 @@ void Chorus::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
         lfo.SetParameterValue(LFO::kStereoSpread, 90.0f);
     }
 
-    const std::int32_t longest =
-        static_cast<std::int32_t>(std::ceil((mDelayMax + mDepthMax) * 0.001f * sampleRate));
+    const std::int32_t longest = static_cast<std::int32_t>(std::ceil((mDelayMax + mDepthMax) * 0.001f * sampleRate));
     const std::int32_t step = static_cast<std::int32_t>(std::ceil(0.005f * sampleRate));
     for (std::uint32_t k = 0; k < kMaxVoices; ++k)
     {

@@ -10,15 +10,14 @@ namespace Quilvane::dsp
 namespace
 {
 /** Base lengths at the reference rate (the predelay has none). */
-constexpr float kBase[DattorroCore::kLineCount] = {0.0f,    142.0f,  407.0f,  379.0f, 277.0f,
-                                                   908.0f,  4217.0f, 2656.0f, 3163.0f, 672.0f,
-                                                   4453.0f, 1800.0f, 3720.0f};
+constexpr float kBase[DattorroCore::kLineCount] = {0.0f,    142.0f,  407.0f, 379.0f,  277.0f,  908.0f, 4217.0f,
+                                                   2656.0f, 3163.0f, 672.0f, 4453.0f, 1800.0f, 3720.0f};
 
 bool IsAllPass(std::uint32_t line)
 {
     using C = DattorroCore;
-    return line == C::kA1 || line == C::kA2 || line == C::kA3 || line == C::kA4 || line == C::kA5 ||
-           line == C::kA6 || line == C::kA7 || line == C::kA8;
+    return line == C::kA1 || line == C::kA2 || line == C::kA3 || line == C::kA4 || line == C::kA5 || line == C::kA6 ||
+           line == C::kA7 || line == C::kA8;
 }
 
 struct Tap

@@ -199,8 +199,8 @@ bool Delay::SmoothDelayTime(const ProcessContext& context, const WorkRows& rows,
 
 void Delay::SmoothStereoSpread(const ProcessContext& context, const WorkRows& rows, std::uint32_t m)
 {
-    const float widthTarget =
-        mStereo ? params[kStereoWidth].GetModulatedValue(context, 7) : params[kStereoWidthPP].GetModulatedValue(context, 7);
+    const float widthTarget = mStereo ? params[kStereoWidth].GetModulatedValue(context, 7)
+                                      : params[kStereoWidthPP].GetModulatedValue(context, 7);
     if (mStereo)
     {
         fx::Retarget(mWidthSmoother, widthTarget);

@@ -112,12 +112,11 @@ float BucketBrigade::Step(float v, float s)
 
 const std::vector<float>& FlangerBelLite::SyncTable()
 {
-    static const std::vector<float> table = {8.0f,        6.0f,         16.0f / 3.0f, 4.0f,         3.0f,
-                                             8.0f / 3.0f, 2.0f,         1.5f,         4.0f / 3.0f,  1.0f,
-                                             0.75f,       2.0f / 3.0f,  0.5f,         0.375f,       1.0f / 3.0f,
-                                             0.25f,       0.1875f,      1.0f / 6.0f,  0.125f,       0.09375f,
-                                             1.0f / 12.0f, 0.0625f,     0.046875f,    1.0f / 24.0f, 0.03125f,
-                                             0.0234375f,  1.0f / 48.0f, 0.015625f};
+    static const std::vector<float> table = {8.0f,     6.0f,       16.0f / 3.0f, 4.0f,     3.0f,      8.0f / 3.0f,
+                                             2.0f,     1.5f,       4.0f / 3.0f,  1.0f,     0.75f,     2.0f / 3.0f,
+                                             0.5f,     0.375f,     1.0f / 3.0f,  0.25f,    0.1875f,   1.0f / 6.0f,
+                                             0.125f,   0.09375f,   1.0f / 12.0f, 0.0625f,  0.046875f, 1.0f / 24.0f,
+                                             0.03125f, 0.0234375f, 1.0f / 48.0f, 0.015625f};
     return table;
 }
 
@@ -175,10 +174,10 @@ void FlangerBelLite::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     mInB[1] = float(2.0 * W / D);
     mInA[0] = float((2.0 * W - 2.0 * K2 * K2) / D);
     mInA[1] = float((K2 * K2 - B * K2 + W) / D);
-    ThirdOrderSection(mSectionA, 1.000431052565412, 2.818488562251638e-16, 9.471978209345218e-11,
-                      9.462594457946725e-6, K1);
-    ThirdOrderSection(mSectionB, 1.000269465427823, 1.349645547014801e-15, 2.866020602968163e-10,
-                      2.147780311111264e-5, K2);
+    ThirdOrderSection(mSectionA, 1.000431052565412, 2.818488562251638e-16, 9.471978209345218e-11, 9.462594457946725e-6,
+                      K1);
+    ThirdOrderSection(mSectionB, 1.000269465427823, 1.349645547014801e-15, 2.866020602968163e-10, 2.147780311111264e-5,
+                      K2);
 
     fx::SetUpSmoother(mWetSmoother, 0.01, sampleRate, maxFrames);
     fx::SetUpSlew(mInputMixSlew, 0.01f, 1.0f, sampleRate, 1);
@@ -334,8 +333,8 @@ void FlangerBelLite::RunDelays(const ProcessContext& context, std::uint32_t n)
             const float wet = mHigh05.Run(c, y) * 0.6896551f;
             mFeedback[c] = mLow7600.Run(c, mHigh11.Run(c, mHigh380.Run(c, wet))) * 0.52723f;
             if (out != nullptr)
-                out[i] = std::clamp(-1.4579438f * (0.869f * wet * wetGain[i] - 0.64f * dry[c][i] * dryGain[i]),
-                                    -10.0f, 10.0f);
+                out[i] = std::clamp(-1.4579438f * (0.869f * wet * wetGain[i] - 0.64f * dry[c][i] * dryGain[i]), -10.0f,
+                                    10.0f);
         }
         mLastClock[c] = clocks[c][n > 0 ? n - 1 : 0];
     }

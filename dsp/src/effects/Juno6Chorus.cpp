@@ -313,8 +313,8 @@ bool Juno6Chorus::AudioPass(const ProcessContext& context)
         {
             const float wet = wetRows[c][i];
             const float dry = inputs[c][i];
-            outs[c][i] = knob ? (wet * wetGain[i] + dry * dryGain[i]) * mOutputGain
-                              : (wet + dry) * 0.70795f * mOutputGain;
+            outs[c][i] =
+                knob ? (wet * wetGain[i] + dry * dryGain[i]) * mOutputGain : (wet + dry) * 0.70795f * mOutputGain;
         }
     }
     return true;

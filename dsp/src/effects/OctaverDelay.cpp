@@ -33,9 +33,8 @@ OctaverDelay::OctaverDelay(std::string moduleName)
                                                         std::forward_as_tuple("PitchShiftDelay2")),
       mSyncNotes(std::begin(fx::kEchoSyncNotes), std::end(fx::kEchoSyncNotes))
 {
-    AddOwnParameters({"Mode", "Stereo", "DryWet", "DelayTimeMs", "DelayTimeSynced", "Feedback", "PitchShift",
-                      "Window", "Spray", "HPFreq", "LPFreq", "MidiSync", "RateSyncedType", "DelayOffset",
-                      "Detune"});
+    AddOwnParameters({"Mode", "Stereo", "DryWet", "DelayTimeMs", "DelayTimeSynced", "Feedback", "PitchShift", "Window",
+                      "Spray", "HPFreq", "LPFreq", "MidiSync", "RateSyncedType", "DelayOffset", "Detune"});
     SetParamStepped(kMode, 3, 0.0f, 1.0f);
     SetParamMapping(kPitchShift, fx::kLinearMapping, false, -24.0f, 24.0f, 1.0f, 0.5f);
     SetParamMapping(kSpray, fx::kExponentialMapping, false, 0.0f, 500.0f, 3.0f, 0.5f);

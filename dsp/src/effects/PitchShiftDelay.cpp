@@ -332,8 +332,8 @@ bool PitchShiftDelay::AudioPass(const ProcessContext& context)
 
         // Echo reads.
         float echo[2] = {0.0f, 0.0f};
-        const bool windowMoving = mWindowSlow[0].mCurrent != mWindowSlow[0].mTarget ||
-                                  mWindowSlow[1].mCurrent != mWindowSlow[1].mTarget;
+        const bool windowMoving =
+            mWindowSlow[0].mCurrent != mWindowSlow[0].mTarget || mWindowSlow[1].mCurrent != mWindowSlow[1].mTarget;
         const bool interpolate = interpolateBlock || windowMoving;
         for (std::uint32_t c = 0; c < channels; ++c)
         {

@@ -81,7 +81,7 @@ public:
 
 private:
     /** The echo delay in samples that the time parameters ask for, unclamped. */
-    double RequestedDelay() ;
+    double RequestedDelay();
     /** Sets a channel's window smoothers and rate from a shift, jumping or gliding. */
     void ApplyWindowLaw(std::uint32_t channel, float semitones, bool jump);
     void RestHeads(std::uint32_t channel);

@@ -149,8 +149,7 @@ bool Reverb::AudioPass(const ProcessContext& context)
     // The equal-power law, its sines and cosines four samples at a time.
     float sines[4];
     float cosines[4];
-    const auto mix = [&](std::uint32_t i, std::uint32_t lane)
-    {
+    const auto mix = [&](std::uint32_t i, std::uint32_t lane) {
         const float dry = cosines[lane] * mGain;
         const float wet = sines[lane] * kWetScale * mGain;
         const float w = widthRow[i];
@@ -163,8 +162,7 @@ bool Reverb::AudioPass(const ProcessContext& context)
     };
     polyblep::ForEachGroup(
         n,
-        [&](std::uint32_t i)
-        {
+        [&](std::uint32_t i) {
             __m128 s;
             __m128 c;
             polyblep::SinCos4(_mm_loadu_ps(angleRow + i), s, c);
@@ -173,8 +171,7 @@ bool Reverb::AudioPass(const ProcessContext& context)
             for (std::uint32_t lane = 0; lane < 4; ++lane)
                 mix(i + lane, lane);
         },
-        [&](std::uint32_t i)
-        {
+        [&](std::uint32_t i) {
             polyblep::SinCos(angleRow[i], sines[0], cosines[0]);
             mix(i, 0);
         });

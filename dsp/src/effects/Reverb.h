@@ -19,7 +19,10 @@ class ReverbCore : public DattorroCore
 public:
     ReverbCore() : DattorroCore("") {}
     std::uint32_t GetNumParameters() const { return kInterpType; }
-    ModuleParam* FindParam(std::uint32_t index) { return index < kInterpType ? DattorroCore::FindParam(index) : nullptr; }
+    ModuleParam* FindParam(std::uint32_t index)
+    {
+        return index < kInterpType ? DattorroCore::FindParam(index) : nullptr;
+    }
 };
 
 extern template class ModuleContainer<ReverbCore>;

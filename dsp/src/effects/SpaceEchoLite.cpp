@@ -24,16 +24,16 @@ struct Point
     float value;
 };
 
-const Point kFc1[] = {{60, 16000},      {110, 16000},     {124, 15619.05f}, {125, 15591.18f}, {138, 15208.82f},
-                      {139, 15188.03f}, {150, 15000},     {162, 14500},     {163, 14500}};
-const Point kQ1[] = {{60, 0.8f},        {110, 0.8f},        {124, 0.7809524f}, {125, 0.7795588f},
+const Point kFc1[] = {{60, 16000},      {110, 16000}, {124, 15619.05f}, {125, 15591.18f}, {138, 15208.82f},
+                      {139, 15188.03f}, {150, 15000}, {162, 14500},     {163, 14500}};
+const Point kQ1[] = {{60, 0.8f},        {110, 0.8f},       {124, 0.7809524f}, {125, 0.7795588f},
                      {138, 0.7604412f}, {139, 0.7594017f}, {150, 0.75f},      {163, 0.75f}};
-const Point kFc2[] = {{60, 16100},      {61, 15790.65f},  {71, 12800},      {83, 10068.29f},  {84, 9919.23f},
-                      {96, 8534.615f},  {97, 8423.357f},  {110, 7000},      {124, 6238.095f}, {125, 6188.971f},
-                      {138, 5711.029f}, {139, 5676.068f}, {150, 5300},      {162, 5000},      {163, 5000}};
-const Point kQ2[] = {{60, 0.49f},       {61, 0.4893458f},  {71, 0.48f},  {83, 0.48f},      {84, 0.4783846f},
-                     {96, 0.4506923f},  {97, 0.45f},       {124, 0.45f}, {125, 0.4497794f}, {138, 0.4402206f},
-                     {139, 0.4394017f}, {150, 0.43f},      {162, 0.4f},  {163, 0.4f}};
+const Point kFc2[] = {{60, 16100},      {61, 15790.65f},  {71, 12800}, {83, 10068.29f},  {84, 9919.23f},
+                      {96, 8534.615f},  {97, 8423.357f},  {110, 7000}, {124, 6238.095f}, {125, 6188.971f},
+                      {138, 5711.029f}, {139, 5676.068f}, {150, 5300}, {162, 5000},      {163, 5000}};
+const Point kQ2[] = {{60, 0.49f},       {61, 0.4893458f}, {71, 0.48f},  {83, 0.48f},       {84, 0.4783846f},
+                     {96, 0.4506923f},  {97, 0.45f},      {124, 0.45f}, {125, 0.4497794f}, {138, 0.4402206f},
+                     {139, 0.4394017f}, {150, 0.43f},     {162, 0.4f},  {163, 0.4f}};
 
 /** A head table at a tape speed in milliseconds (linear between its points). */
 template <std::size_t N>
@@ -174,8 +174,8 @@ void SpaceEchoLite::ResetImpl(bool hard)
     for (std::uint32_t c = 0; c < 2; ++c)
     {
         mDcX1[c] = mDcY1[c] = 0.0f;
-        for (fx::BiquadState* s : {&mInHighState[c], &mInLowState[c], &mPreState[c], &mDeState[c], &mGapState[c],
-                                   &mPlaybackState[c]})
+        for (fx::BiquadState* s :
+             {&mInHighState[c], &mInLowState[c], &mPreState[c], &mDeState[c], &mGapState[c], &mPlaybackState[c]})
             s->Clear();
         for (fx::BiquadState& s : mHeadState[c])
             s.Clear();
@@ -411,8 +411,8 @@ bool SpaceEchoLite::AudioPass(const ProcessContext& context)
         float e[2];
         for (std::uint32_t c = 0; c < 2; ++c)
         {
-            const std::int32_t k = static_cast<std::int32_t>(
-                std::clamp(std::floor(mDelay[c] - bumpWindow[c]), 1.0f, maxDelay));
+            const std::int32_t k =
+                static_cast<std::int32_t>(std::clamp(std::floor(mDelay[c] - bumpWindow[c]), 1.0f, maxDelay));
             const float m = 0.9f * mWobble[c].Read(k) + q;
             mWobble[c].Write(q);
             const float r = std::clamp(mDelay[c] + m - bumpWindow[c], 1.0f, maxDelay);

@@ -62,9 +62,9 @@ float StereoPan::Gain(std::int32_t law, bool invert, float amount, float lfo, fl
     // Both sines in one pass of the four-lane polynomial.
     __m128 sines;
     __m128 cosines;
-    polyblep::SinCos4(_mm_setr_ps((1.0f + pan + sweep) * kQuarterPi, (1.0f + amount + std::fabs(pan)) * kQuarterPi,
-                                  0.0f, 0.0f),
-                      sines, cosines);
+    polyblep::SinCos4(
+        _mm_setr_ps((1.0f + pan + sweep) * kQuarterPi, (1.0f + amount + std::fabs(pan)) * kQuarterPi, 0.0f, 0.0f),
+        sines, cosines);
     float lanes[4];
     _mm_storeu_ps(lanes, sines);
     return lanes[0] / lanes[1];

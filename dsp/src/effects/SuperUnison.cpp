@@ -15,7 +15,7 @@ namespace
 {
 const float kLeftFactor[8] = {1.0f, 1.084f, 0.908f, 1.323f, 0.7212f, 1.5735f, 0.6065f, 1.82399f};
 const float kRightFactor[8] = {1.0f, 0.919f, 1.086f, 0.75837f, 1.38612f, 0.6352f, 1.6492f, 0.51203f};
-const float kVoiceGain[8] = {1.0f,        0.771105409f, 0.66233778f, 0.594603539f,
+const float kVoiceGain[8] = {1.0f,         0.771105409f, 0.66233778f, 0.594603539f,
                              0.546872735f, 0.510732293f, 0.48204571f, 0.458502024f};
 constexpr float kRightRate = 1.0404041f;
 constexpr double kQ = 0.70710677;

@@ -18,9 +18,9 @@ constexpr float kHalfPi = 1.5707964f;
 } // namespace
 
 CombFilter::CombFilter(std::string moduleName)
-    : UnitModule(std::move(moduleName), 8, 2,
-                 std::vector<std::string>{"FilterType", "Freq", "Gain", "Stereo", "KbdAmount", "DampingFreq",
-                                          "AllPassFreq"})
+    : UnitModule(
+          std::move(moduleName), 8, 2,
+          std::vector<std::string>{"FilterType", "Freq", "Gain", "Stereo", "KbdAmount", "DampingFreq", "AllPassFreq"})
 {
     SetParamStepped(kFilterType, 5, 0.0f, 1.0f);
     SetParamMapping(kFreq, kExponentialMapping, false, 20.0f, 2000.0f, 6.0f, 0.5f);
@@ -68,7 +68,8 @@ void CombFilter::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     PrepareInterpSmoother(mLevelSmoother, 0.001f, sampleRate, mMaxBlock);
     PrepareLimiter(mDelaySmoother, sampleRate, sampleRate / 20.0f - sampleRate / 2000.0f, 1);
     const ModuleParam& damping = params[kDampingFreq];
-    PrepareLimiter(mDampingSmoother, sampleRate, damping.mapping.GetMaximum() - damping.mapping.GetMinimum(), mMaxBlock);
+    PrepareLimiter(mDampingSmoother, sampleRate, damping.mapping.GetMaximum() - damping.mapping.GetMinimum(),
+                   mMaxBlock);
     PrepareLimiter(mAllPassSmoother, sampleRate, 19999.0f, 1);
     PrepareLimiter(mFadeSmoother, sampleRate, 1.0f, 1);
 

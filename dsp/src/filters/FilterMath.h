@@ -20,7 +20,10 @@ namespace Quilvane::dsp::filtermath
 inline constexpr float kPi = 3.1415927f;
 
 /** The block length rounded up to a whole number of four-sample groups. */
-inline std::uint32_t RoundUp4(std::uint32_t n) { return (n + 3u) & ~3u; }
+inline std::uint32_t RoundUp4(std::uint32_t n)
+{
+    return (n + 3u) & ~3u;
+}
 
 /** An odd approximation of tanh in three segments: a cubic below 1, a fitted cubic
     between 1 and 2, a rational tail above that tends to 1. The segments join
@@ -49,12 +52,13 @@ inline __m128 Saturate4(__m128 x)
     const __m128 sign = _mm_and_ps(signMask, x);
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 inner = _mm_mul_ps(
-        x, _mm_sub_ps(one, _mm_mul_ps(a, _mm_add_ps(_mm_set1_ps(0.13519187f), _mm_mul_ps(_mm_set1_ps(0.10321397f), a)))));
+        x,
+        _mm_sub_ps(one, _mm_mul_ps(a, _mm_add_ps(_mm_set1_ps(0.13519187f), _mm_mul_ps(_mm_set1_ps(0.10321397f), a)))));
     __m128 middle = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.08575832f), a), _mm_set1_ps(-0.5605742f));
     middle = _mm_add_ps(_mm_mul_ps(middle, a), _mm_set1_ps(1.2838478f));
     middle = _mm_sub_ps(_mm_mul_ps(middle, a), _mm_set1_ps(0.04743774f));
-    const __m128 outer = _mm_mul_ps(_mm_sub_ps(a, _mm_set1_ps(1.5091578f)),
-                                    Reciprocal4(_mm_sub_ps(a, _mm_set1_ps(1.4908422f))));
+    const __m128 outer =
+        _mm_mul_ps(_mm_sub_ps(a, _mm_set1_ps(1.5091578f)), Reciprocal4(_mm_sub_ps(a, _mm_set1_ps(1.4908422f))));
     const __m128 magnitude = Select4(_mm_cmple_ps(a, _mm_set1_ps(2.0f)), middle, outer);
     return Select4(_mm_cmple_ps(a, one), inner, _mm_or_ps(magnitude, sign));
 }

@@ -95,7 +95,10 @@ void FormantFilter::ClearChannels()
         channel.s1 = channel.s2 = _mm_setzero_ps();
 }
 
-void FormantFilter::ResetImpl(bool /*hard*/) { ClearChannels(); }
+void FormantFilter::ResetImpl(bool /*hard*/)
+{
+    ClearChannels();
+}
 
 void FormantFilter::ComputeCoefficients()
 {

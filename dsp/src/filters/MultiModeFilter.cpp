@@ -44,16 +44,16 @@ struct ModeInfo
 };
 
 constexpr ModeInfo kModes[MultiModeFilter::kModeCount] = {
-    {kLowPass, kOnePole, 1, false, 1.0f},        {kLowPass, kStateVariable, 1, true, 1.0f},
-    {kLowPass, kStateVariable, 2, true, 1.0f},   {kLowPass, kStateVariable, 3, true, 1.0f},
-    {kHighPass, kOnePole, 1, false, 1.0f},       {kHighPass, kStateVariable, 1, true, 1.0f},
-    {kHighPass, kStateVariable, 2, true, 1.0f},  {kHighPass, kStateVariable, 3, true, 1.0f},
-    {kBandPass, kOnePole, 1, false, 1.0f},       {kBandPass, kStateVariable, 1, true, 2.0f},
-    {kBandPass, kStateVariable, 2, true, 4.0f},  {kBandPass, kStateVariable, 3, true, 10.0f},
-    {kAllPass, kStateVariable, 1, false, 1.0f},  {kAllPass, kStateVariable, 2, false, 1.0f},
-    {kAllPass, kStateVariable, 3, false, 1.0f},  {kNotch, kStateVariable, 1, false, 1.0f},
-    {kNotch, kStateVariable, 2, false, 1.0f},    {kNotch, kStateVariable, 3, false, 1.0f},
-    {kBell, kStateVariable, 1, false, 1.0f},     {kCombResponse, kComb, 1, false, 1.0f},
+    {kLowPass, kOnePole, 1, false, 1.0f},       {kLowPass, kStateVariable, 1, true, 1.0f},
+    {kLowPass, kStateVariable, 2, true, 1.0f},  {kLowPass, kStateVariable, 3, true, 1.0f},
+    {kHighPass, kOnePole, 1, false, 1.0f},      {kHighPass, kStateVariable, 1, true, 1.0f},
+    {kHighPass, kStateVariable, 2, true, 1.0f}, {kHighPass, kStateVariable, 3, true, 1.0f},
+    {kBandPass, kOnePole, 1, false, 1.0f},      {kBandPass, kStateVariable, 1, true, 2.0f},
+    {kBandPass, kStateVariable, 2, true, 4.0f}, {kBandPass, kStateVariable, 3, true, 10.0f},
+    {kAllPass, kStateVariable, 1, false, 1.0f}, {kAllPass, kStateVariable, 2, false, 1.0f},
+    {kAllPass, kStateVariable, 3, false, 1.0f}, {kNotch, kStateVariable, 1, false, 1.0f},
+    {kNotch, kStateVariable, 2, false, 1.0f},   {kNotch, kStateVariable, 3, false, 1.0f},
+    {kBell, kStateVariable, 1, false, 1.0f},    {kCombResponse, kComb, 1, false, 1.0f},
     {kCombResponse, kComb, 1, false, 1.0f},
 };
 
@@ -72,13 +72,16 @@ constexpr float kQColumns[6] = {0.5f, 1.25f, 2.5f, 5.0f, 10.0f, 15.0f};
 
 /** Bass-compensation levels in dB for Q = 0.5, 1.0, ... 15.5. */
 constexpr float kBassCompensation[31] = {
-    -31.0f,     -23.72727f, -16.45455f, -14.02865f, -12.81447f, -11.60029f, -10.38611f, -9.67724f,
-    -9.20398f,  -8.73071f,  -8.25745f,  -7.86912f,  -7.58209f,  -7.29506f,  -7.00804f,  -6.72101f,
-    -6.43398f,  -6.14696f,  -6.0f,      -6.0f,      -6.0f,      -6.0f,      -6.0f,      -6.0f,
-    -6.0f,      -6.0f,      -6.0f,      -6.0f,      -6.0f,      -6.0f,      -6.0f,
+    -31.0f,    -23.72727f, -16.45455f, -14.02865f, -12.81447f, -11.60029f, -10.38611f, -9.67724f,
+    -9.20398f, -8.73071f,  -8.25745f,  -7.86912f,  -7.58209f,  -7.29506f,  -7.00804f,  -6.72101f,
+    -6.43398f, -6.14696f,  -6.0f,      -6.0f,      -6.0f,      -6.0f,      -6.0f,      -6.0f,
+    -6.0f,     -6.0f,      -6.0f,      -6.0f,      -6.0f,      -6.0f,      -6.0f,
 };
 
-bool Switch(ModuleParam& param) { return param.GetNormalized() > 0.5f; }
+bool Switch(ModuleParam& param)
+{
+    return param.GetNormalized() > 0.5f;
+}
 
 std::vector<ModuleParam> BuildParameters()
 {
@@ -302,8 +305,7 @@ float MultiModeFilter::GainCompensation() const
     if (mModeId == 19)
     {
         const float g = mCombGain;
-        return ((-1.5604679584503174f * g + 1.2962210178375244f) * g - 0.5438554286956787f) * g +
-               1.0008599758148193f;
+        return ((-1.5604679584503174f * g + 1.2962210178375244f) * g - 0.5438554286956787f) * g + 1.0008599758148193f;
     }
     const float(*table)[6] = nullptr;
     if ((mModeId >= 1 && mModeId <= 3) || (mModeId >= 5 && mModeId <= 7))
@@ -498,8 +500,7 @@ bool MultiModeFilter::ControlPass(const ProcessContext& context)
         if (context.IsInputLive(3))
             mBypassed = false;
         else
-            mBypassed = (mCutoff == 20000.0f && mModeId <= 3) ||
-                        (mCutoff == 20.0f && mModeId >= 4 && mModeId <= 7);
+            mBypassed = (mCutoff == 20000.0f && mModeId <= 3) || (mCutoff == 20.0f && mModeId >= 4 && mModeId <= 7);
         if (wasBypassed && !mBypassed)
             ClearTopologyState(context);
     }
@@ -542,8 +543,7 @@ void MultiModeFilter::RunOnePole(const float* in0, const float* in1, float* out0
     mOnePoleState2 = s2;
 }
 
-void MultiModeFilter::RunStateVariable(const float* in0, const float* in1, float* out0, float* out1,
-                                       std::uint32_t n)
+void MultiModeFilter::RunStateVariable(const float* in0, const float* in1, float* out0, float* out1, std::uint32_t n)
 {
     const __m128 two = Splat(2.0f);
     const __m128 drive = Splat(mDrive);

@@ -19,7 +19,10 @@ ModuleParam Frequency(const char* name, float maximum)
     return ModuleParam::InitMapped(name, kExponentialMapping, false, 20.0f, maximum, 6.0f, 0.5f);
 }
 
-ModuleParam Resonance() { return ModuleParam::InitMapped("Q", kExponentialMapping, false, 0.5f, 15.0f, 5.0f, 0.5f); }
+ModuleParam Resonance()
+{
+    return ModuleParam::InitMapped("Q", kExponentialMapping, false, 0.5f, 15.0f, 5.0f, 0.5f);
+}
 
 /** Sets the inner `Mode` to the list position of a mode id. */
 void SelectInnerMode(MultiModeFilter& filter, std::uint32_t modeId)
@@ -72,7 +75,8 @@ void MultiModeFilterPresetChromalyFX::ResetImpl(bool /*hard*/)
 bool MultiModeFilterPresetChromalyFX::ControlPass(const ProcessContext& context)
 {
     mWetSmoother.SetTarget(GetOwnParam(kWet).GetModulatedValue(context, 2));
-    mWetSmoother.Process(mWetRow.data(), std::min<std::uint32_t>(context.frameCount, static_cast<std::uint32_t>(mWetRow.size())));
+    mWetSmoother.Process(mWetRow.data(),
+                         std::min<std::uint32_t>(context.frameCount, static_cast<std::uint32_t>(mWetRow.size())));
 
     if (IsOwnChanged(kMode) || IsOwnChanged(kSlope))
     {
@@ -97,7 +101,8 @@ bool MultiModeFilterPresetChromalyFX::AudioPass(const ProcessContext& context)
     RunInner(Filter(), context, inputs, 5);
 
     // Dry/wet over the whole groups of four samples; a shorter tail stays wet.
-    const std::uint32_t whole = std::min<std::uint32_t>(context.frameCount / 4 * 4, static_cast<std::uint32_t>(mWetRow.size() / 4 * 4));
+    const std::uint32_t whole =
+        std::min<std::uint32_t>(context.frameCount / 4 * 4, static_cast<std::uint32_t>(mWetRow.size() / 4 * 4));
     const float* wet = mWetRow.data();
     for (std::uint32_t c = 0; c < 2; ++c)
     {
@@ -118,8 +123,8 @@ bool MultiModeFilterPresetChromalyFX::AudioPass(const ProcessContext& context)
 // ---------------------------------------------------------------------------
 // Per-voice filter
 
-const std::array<std::uint32_t, 16> MultiModeFilterPresetChromalyFilter::kModeIds = {
-    0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 15, 16, 17, 18, 8};
+const std::array<std::uint32_t, 16> MultiModeFilterPresetChromalyFilter::kModeIds = {0, 1,  2,  3,  4,  5,  6,  7,
+                                                                                     9, 10, 11, 15, 16, 17, 18, 8};
 
 MultiModeFilterPresetChromalyFilter::MultiModeFilterPresetChromalyFilter(std::string moduleName)
     : ModuleContainer<MultiModeFilter>(std::move(moduleName), 7, 2, std::forward_as_tuple("MultiModeFilter"))

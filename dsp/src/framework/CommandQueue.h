@@ -126,13 +126,13 @@ public:
 
     /** Producer side: queues a command that calls `run()`, or `cancel()` when
         it is cancelled. Answers false, and releases both, when full. */
-    template <class Run, class Cancel,
-              class = std::enable_if_t<std::is_invocable_v<std::decay_t<Run>&> &&
-                                       std::is_invocable_v<std::decay_t<Cancel>&>>>
+    template <
+        class Run, class Cancel,
+        class = std::enable_if_t<std::is_invocable_v<std::decay_t<Run>&> && std::is_invocable_v<std::decay_t<Cancel>&>>>
     bool Enqueue(Run&& run, Cancel&& cancel)
     {
-        CommandQueueHelper::RunOrCancel<std::decay_t<Run>, std::decay_t<Cancel>> command(
-            std::forward<Run>(run), std::forward<Cancel>(cancel));
+        CommandQueueHelper::RunOrCancel<std::decay_t<Run>, std::decay_t<Cancel>> command(std::forward<Run>(run),
+                                                                                         std::forward<Cancel>(cancel));
         return Push(std::move(command));
     }
 

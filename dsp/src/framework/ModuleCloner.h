@@ -99,8 +99,7 @@ public:
     /** Every clone built with the same arguments. */
     template <class... CloneArgs>
     explicit ModuleCloner(std::string moduleName, const CloneArgs&... cloneArgs)
-        : ModuleClonerBase(std::move(moduleName)),
-          clones(MakeClones(std::make_index_sequence<N>{}, cloneArgs...))
+        : ModuleClonerBase(std::move(moduleName)), clones(MakeClones(std::make_index_sequence<N>{}, cloneArgs...))
     {
         mCloneInputs = clones[0].numInputs;
         mCloneOutputs = clones[0].numOutputs;

@@ -19,8 +19,7 @@ void ConnectionList::push_back(std::uint32_t index)
     ++mSize;
 }
 
-ModuleContainerBase::ModuleContainerBase(std::string moduleName, std::uint32_t inputCount,
-                                         std::uint32_t outputCount)
+ModuleContainerBase::ModuleContainerBase(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount)
     : Module(std::move(moduleName), inputCount, outputCount)
 {
 }
@@ -98,7 +97,8 @@ void ModuleContainerBase::MarkOwnChanged(std::uint32_t own)
 
 void ModuleContainerBase::StoreOwnPosition(std::uint32_t own, float position)
 {
-    mOwnAnyChanged |= static_cast<std::uint8_t>(StorePositionTracked(mOwnParams[own], mOwnChanged[own], position) ? 1 : 0);
+    mOwnAnyChanged |=
+        static_cast<std::uint8_t>(StorePositionTracked(mOwnParams[own], mOwnChanged[own], position) ? 1 : 0);
 }
 
 void ModuleContainerBase::StoreOwnValue(std::uint32_t own, float value)

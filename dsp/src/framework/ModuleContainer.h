@@ -125,8 +125,7 @@ struct ChildList<Head, Rest...>
     ChildList() = default;
     template <class HeadArgs, class... RestArgs>
     explicit ChildList(HeadArgs&& headArgs, RestArgs&&... restArgs)
-        : head(std::make_from_tuple<Head>(std::forward<HeadArgs>(headArgs))),
-          tail(std::forward<RestArgs>(restArgs)...)
+        : head(std::make_from_tuple<Head>(std::forward<HeadArgs>(headArgs))), tail(std::forward<RestArgs>(restArgs)...)
     {
     }
 
@@ -292,10 +291,7 @@ public:
     }
 
     /** Children's parameters plus own ones. */
-    std::uint32_t GetNumParameters() const
-    {
-        return mChildTotal + static_cast<std::uint32_t>(mOwnParams.size());
-    }
+    std::uint32_t GetNumParameters() const { return mChildTotal + static_cast<std::uint32_t>(mOwnParams.size()); }
 
     /** The record at a flat index (a child's found in that child), or null. */
     ModuleParam* FindParam(std::uint32_t index)

@@ -37,8 +37,8 @@ ModuleParam ModuleParam::InitStepped(std::string name, std::uint32_t count, floa
     return param;
 }
 
-ModuleParam ModuleParam::InitMapped(std::string name, std::uint32_t typeId, bool inverted, float minimum,
-                                    float maximum, float order, float centre)
+ModuleParam ModuleParam::InitMapped(std::string name, std::uint32_t typeId, bool inverted, float minimum, float maximum,
+                                    float order, float centre)
 {
     ModuleParam param;
     param.name = std::move(name);
@@ -65,8 +65,7 @@ void ModuleParam::Restep(std::uint32_t count, float first, float step)
     value = low;
 }
 
-void ModuleParam::Remap(std::uint32_t typeId, bool inverted, float minimum, float maximum, float order,
-                        float centre)
+void ModuleParam::Remap(std::uint32_t typeId, bool inverted, float minimum, float maximum, float order, float centre)
 {
     // Built first, so that an unknown type leaves the record as it was.
     MappingTools::PotardMapping created =

@@ -39,8 +39,8 @@ public:
     static ModuleParam InitStepped(std::string name, std::uint32_t count, float first, float step);
     /** A potard mapping of the given type id over minimum..maximum. Throws
         the mapping factory's CException for an unknown type id. */
-    static ModuleParam InitMapped(std::string name, std::uint32_t typeId, bool inverted, float minimum,
-                                  float maximum, float order, float centre);
+    static ModuleParam InitMapped(std::string name, std::uint32_t typeId, bool inverted, float minimum, float maximum,
+                                  float order, float centre);
 
     /** The position; converts a newer plain value first. */
     float GetNormalized();

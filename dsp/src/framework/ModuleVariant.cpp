@@ -119,17 +119,17 @@ void VariantSwitcher::AfterAlternative(const dsp::ProcessContext& context, std::
 {
     if (!fadeOnChange || !TypeMoving())
         return;
-    RampOverBlock(mTypeFade, TypeRamp(), context.frameCount, [&](const float* ramp, std::uint32_t first,
-                                                                std::uint32_t length) {
-        for (std::uint32_t channel = 0; channel < kFadedChannels; ++channel)
-        {
-            float* out = context.Output(channel);
-            if (out == nullptr)
-                continue;
-            for (std::uint32_t i = 0; i < length; ++i)
-                out[first + i] *= ramp[i];
-        }
-    });
+    RampOverBlock(mTypeFade, TypeRamp(), context.frameCount,
+                  [&](const float* ramp, std::uint32_t first, std::uint32_t length) {
+                      for (std::uint32_t channel = 0; channel < kFadedChannels; ++channel)
+                      {
+                          float* out = context.Output(channel);
+                          if (out == nullptr)
+                              continue;
+                          for (std::uint32_t i = 0; i < length; ++i)
+                              out[first + i] *= ramp[i];
+                      }
+                  });
     // A completed fade-out brings in the selected alternative, rising.
     if (!TypeMoving() && mTypeFade.mTarget == 0.0f)
     {
@@ -143,22 +143,22 @@ bool VariantSwitcher::BypassOutputs(const dsp::ProcessContext& context, bool cop
     const std::uint32_t frames = context.frameCount;
     if (BypassMoving())
     {
-        RampOverBlock(mBypassFade, BypassRamp(), frames, [&](const float* ramp, std::uint32_t first,
-                                                             std::uint32_t length) {
-            for (std::uint32_t channel = 0; channel < kFadedChannels; ++channel)
-            {
-                float* out = context.Output(channel);
-                if (out == nullptr)
-                    continue;
-                const float* in = copy ? context.Input(channel) : nullptr;
-                for (std::uint32_t i = first; i < first + length; ++i)
-                {
-                    // Without an input buffer the bypass signal is silence.
-                    const float dry = in != nullptr ? in[i] : 0.0f;
-                    out[i] = dry + ramp[i - first] * (out[i] - dry);
-                }
-            }
-        });
+        RampOverBlock(mBypassFade, BypassRamp(), frames,
+                      [&](const float* ramp, std::uint32_t first, std::uint32_t length) {
+                          for (std::uint32_t channel = 0; channel < kFadedChannels; ++channel)
+                          {
+                              float* out = context.Output(channel);
+                              if (out == nullptr)
+                                  continue;
+                              const float* in = copy ? context.Input(channel) : nullptr;
+                              for (std::uint32_t i = first; i < first + length; ++i)
+                              {
+                                  // Without an input buffer the bypass signal is silence.
+                                  const float dry = in != nullptr ? in[i] : 0.0f;
+                                  out[i] = dry + ramp[i - first] * (out[i] - dry);
+                              }
+                          }
+                      });
         return true;
     }
 

@@ -134,8 +134,7 @@ public:
     }
 
     /** Each alternative built from one tuple of constructor arguments. */
-    template <class... AlternativeArgs,
-              std::enable_if_t<sizeof...(AlternativeArgs) == kAlternativeCount, int> = 0>
+    template <class... AlternativeArgs, std::enable_if_t<sizeof...(AlternativeArgs) == kAlternativeCount, int> = 0>
     ModuleVariant(std::string moduleName, AlternativeArgs&&... alternativeArgs)
         : Container(std::move(moduleName), 0, O, std::forward<AlternativeArgs>(alternativeArgs)...)
     {
@@ -288,8 +287,7 @@ private:
     template <class F, std::size_t... K>
     bool VisitAlternativeImpl(std::uint64_t index, F& f, std::index_sequence<K...>)
     {
-        return ((index == K ? (f(this->template Child<K>(), std::integral_constant<std::size_t, K>{}), true)
-                            : false) ||
+        return ((index == K ? (f(this->template Child<K>(), std::integral_constant<std::size_t, K>{}), true) : false) ||
                 ...);
     }
 

@@ -61,10 +61,7 @@ struct ProcessContext
     }
 
     /** The buffer of input channel i, or null when there is none. */
-    float* Input(std::uint32_t i) const
-    {
-        return (inputs != nullptr && i < inputCount) ? inputs[i] : nullptr;
-    }
+    float* Input(std::uint32_t i) const { return (inputs != nullptr && i < inputCount) ? inputs[i] : nullptr; }
 
     /** The buffer of output channel i, or null when there is none. */
     float* Output(std::uint32_t i) const { return (outputs != nullptr && i < outputCount) ? outputs[i] : nullptr; }

@@ -189,14 +189,15 @@ void ResourceManager<N, M>::WaitOnePeriod()
     // Milliseconds to nanoseconds, saturating: a period beyond the clock's
     // range means sleeping until the manager is destroyed.
     constexpr std::int64_t kMaxNs = std::numeric_limits<std::int64_t>::max();
-    const std::int64_t nowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+    const std::int64_t nowNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
     if (mPeriodMs > (kMaxNs - nowNs) / 1000000)
     {
         mWake.wait(lock, stopping);
         return;
     }
-    const auto deadline = Clock::time_point(std::chrono::duration_cast<Clock::duration>(
-        std::chrono::nanoseconds(nowNs + mPeriodMs * 1000000)));
+    const auto deadline = Clock::time_point(
+        std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(nowNs + mPeriodMs * 1000000)));
     mWake.wait_until(lock, deadline, stopping);
 }
 

@@ -78,6 +78,6 @@ private:
 /** True when the callable F, stored with its interface, fits into `Size`
     bytes aligned to `Align`. */
 template <class F, std::size_t Size, std::size_t Align, class R, class... Args>
-inline constexpr bool stack_function_fits_v =
-    sizeof(stack_function_impl<F, R, Args...>) <= Size && alignof(stack_function_impl<F, R, Args...>) <= Align;
+inline constexpr bool stack_function_fits_v = sizeof(stack_function_impl<F, R, Args...>) <= Size &&
+                                              alignof(stack_function_impl<F, R, Args...>) <= Align;
 } // namespace Quilvane::stlutils

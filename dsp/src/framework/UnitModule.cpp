@@ -17,8 +17,7 @@ UnitModule::UnitModule(std::string moduleName, std::uint32_t inputCount, std::ui
 
 UnitModule::UnitModule(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,
                        std::vector<ModuleParam>&& parameters)
-    : Module(std::move(moduleName), inputCount, outputCount), params(std::move(parameters)),
-      changed(params.size(), 0)
+    : Module(std::move(moduleName), inputCount, outputCount), params(std::move(parameters)), changed(params.size(), 0)
 {
 }
 
@@ -88,8 +87,8 @@ void UnitModule::AddParameter(ModuleParam&& parameter)
     changed.push_back(0);
 }
 
-void UnitModule::SetParamMapping(std::uint32_t index, std::uint32_t typeId, bool inverted, float minimum,
-                                 float maximum, float order, float centre)
+void UnitModule::SetParamMapping(std::uint32_t index, std::uint32_t typeId, bool inverted, float minimum, float maximum,
+                                 float order, float centre)
 {
     if (index >= params.size())
         return;

@@ -50,8 +50,7 @@ DistoVariant::DistoVariant(std::string moduleName, bool linkOutputGain)
     SetParameter(kWaveshaperFirst + dsp::Waveshaper::kStereo, 1.0f);
     SetParameter(kWaveshaperFirst + dsp::Waveshaper::kWet, 1.0f);
     SetParamMapping(kWavefolderFirst + dsp::Wavefolder::kDrive, kLinearMapping, false, 0.0f, 48.0f, 1.0f, 0.5f);
-    SetParamMapping(kWavefolderFirst + dsp::Wavefolder::kOutputGain, kLinearMapping, false, -24.0f, 3.0f, 1.0f,
-                    0.5f);
+    SetParamMapping(kWavefolderFirst + dsp::Wavefolder::kOutputGain, kLinearMapping, false, -24.0f, 3.0f, 1.0f, 0.5f);
     SetParameter(kWavefolderFirst + dsp::Wavefolder::kStereo, 1.0f);
     SetParameter(kWavefolderFirst + dsp::Wavefolder::kWet, 1.0f);
     SetParameter(kMultiDistFirst + dsp::MultiDist::kStereo, 1.0f);
@@ -90,8 +89,7 @@ bool DistoVariant::AudioPass(const dsp::ProcessContext& context)
     const bool result = ModuleVariant::AudioPass(context);
     // The fixed attenuation belongs to the TubeScreamer808's own output; a
     // bypassed (or crossfading) variant passes its input at its own level.
-    const bool bypassed =
-        engine::VariantSwitcher::IsOn(GetParameterValue(kBypassId)) || GetSwitcher().BypassMoving();
+    const bool bypassed = engine::VariantSwitcher::IsOn(GetParameterValue(kBypassId)) || GetSwitcher().BypassMoving();
     if (PeekInEffect() != 1 || bypassed || GetParameter(kAutoGainId) <= 0.5f || context.frameCount < 4)
         return result;
     const std::uint32_t n = context.frameCount & ~3u;
@@ -232,7 +230,13 @@ bool DistoContainer<Modes>::AudioPass(const dsp::ProcessContext& context)
 
     float* outputs[2] = {outLeft, outRight};
     const auto variantInputs = [&](float* left, float* right) {
-        mVariantInputs = {left, right, nullptr, context.Input(3), context.Input(4), context.Input(5), context.Input(6),
+        mVariantInputs = {left,
+                          right,
+                          nullptr,
+                          context.Input(3),
+                          context.Input(4),
+                          context.Input(5),
+                          context.Input(6),
                           context.Input(7)};
         return mVariantInputs.data();
     };

@@ -21,10 +21,10 @@
 #include <cstdint>
 #include <string>
 
-#define QUILVANE_DISTO_VARIANT_BASE                                                                            \
-    ::Quilvane::engine::ModuleVariant<                                                                         \
-        8u, 2u, ::Quilvane::dsp::Waveshaper, ::Quilvane::dsp::TubeScreamer808,                                 \
-        ::Quilvane::engine::IOSubset<::Quilvane::dsp::Wavefolder, 6u, 2u>,                                     \
+#define QUILVANE_DISTO_VARIANT_BASE                                                                                    \
+    ::Quilvane::engine::ModuleVariant<                                                                                 \
+        8u, 2u, ::Quilvane::dsp::Waveshaper, ::Quilvane::dsp::TubeScreamer808,                                         \
+        ::Quilvane::engine::IOSubset<::Quilvane::dsp::Wavefolder, 6u, 2u>,                                             \
         ::Quilvane::engine::IOSubset<::Quilvane::engine::IgnoreInputs<::Quilvane::dsp::MultiDist, 2u>, 6u, 2u>>
 
 extern template class QUILVANE_DISTO_VARIANT_BASE;
@@ -61,7 +61,6 @@ public:
     /** The generic pass; with the TubeScreamer808 running and "AutoGain"
         on, its output is lowered by 12 dB. */
     bool AudioPass(const dsp::ProcessContext& context) override;
-
 
 private:
     bool OwnChangedAt(std::uint32_t id) const { return IsOwnChanged(id - GetChildParameterCount()); }

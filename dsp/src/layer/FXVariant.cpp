@@ -27,21 +27,23 @@ struct SyncTarget
     std::uint32_t syncSwitch;
     std::uint32_t syncType;
 };
-constexpr SyncTarget kSyncTargets[FXVariant::kRateTypeCount] = {
-    {331, 332}, {379, 380}, {204, 208}, {159, 160}, {194, 171}, {240, 244}, {300, 276}, {406, 407}};
+constexpr SyncTarget kSyncTargets[FXVariant::kRateTypeCount] = {{331, 332}, {379, 380}, {204, 208}, {159, 160},
+                                                                {194, 171}, {240, 244}, {300, 276}, {406, 407}};
 
 /** The mix parameter of every effect, in the order "Dry_Wet" drives them. */
-constexpr std::uint32_t kDryWetTargets[] = {13, 48, 126, 134, 150, 192, 264, 296, 233, 20, 320, 325, 370, 387, 420, 397};
+constexpr std::uint32_t kDryWetTargets[] = {13,  48, 126, 134, 150, 192, 264, 296,
+                                            233, 20, 320, 325, 370, 387, 420, 397};
 } // namespace
 
-JunoChorus::JunoChorus() : Juno6Chorus(true, 512) {}
+JunoChorus::JunoChorus() : Juno6Chorus(true, 512)
+{
+}
 
 FXVariant::FXVariant(std::string moduleName)
     : ModuleVariant(std::move(moduleName), std::make_tuple(), std::make_tuple(std::string("MultiModeFilter")),
                     std::make_tuple(), std::make_tuple(),
                     std::make_tuple(std::string("Disto"), std::string(), std::string("Filter"), true),
-                    std::make_tuple(),
-                    std::make_tuple(std::string("Chorus")), std::make_tuple(),
+                    std::make_tuple(), std::make_tuple(std::string("Chorus")), std::make_tuple(),
                     std::make_tuple(std::string("StereoPan")), std::make_tuple(std::string("Phaser")),
                     std::make_tuple(std::string("FlangerBelLite")), std::make_tuple(std::string("Reverb")),
                     std::make_tuple(std::string("Delay")), std::make_tuple(std::string("OctaverDelay")),
@@ -49,8 +51,9 @@ FXVariant::FXVariant(std::string moduleName)
                     std::make_tuple(std::string("SuperUnison")))
 {
     AddOwnParameter(dsp::ModuleParam::InitMapped("Dry_Wet", kLinearMapping, false, 0.0f, 1.0f, 1.0f, 0.5f));
-    for (const char* paramName : {"Delay_RateType", "OctaverDelay_RateType", "StereoPan_RateType", "Chorus_RateType",
-                             "Juno6Chorus_RateType", "Phaser_RateType", "FlangerBelLite_RateType", "Flanger_RateType"})
+    for (const char* paramName :
+         {"Delay_RateType", "OctaverDelay_RateType", "StereoPan_RateType", "Chorus_RateType", "Juno6Chorus_RateType",
+          "Phaser_RateType", "FlangerBelLite_RateType", "Flanger_RateType"})
         AddOwnParameter(dsp::ModuleParam::InitStepped(paramName, 4, 0.0f, 1.0f));
     SetParameter(kCopyOnBypassId, 1.0f);
     for (const std::uint32_t target : kDryWetTargets)

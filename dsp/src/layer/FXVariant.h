@@ -37,16 +37,15 @@ public:
 };
 } // namespace Quilvane::Processor
 
-#define QUILVANE_FX_VARIANT_BASE                                                                              \
-    ::Quilvane::engine::ModuleVariant<                                                                        \
-        3u, 2u, ::Quilvane::engine::EmptyModule, ::Quilvane::dsp::MultiModeFilterPresetChromalyFX,            \
-        ::Quilvane::engine::IgnoreInputs<::Quilvane::dsp::ParamEq<5u>, 2u>, ::Quilvane::dsp::Compressor,     \
-        ::Quilvane::Processor::DistoContainer<::Quilvane::Processor::DistoDefaultFilterModes>,              \
-        ::Quilvane::engine::IOSubset<::Quilvane::dsp::BitCrusher, 10u, 2u>,                                  \
-        ::Quilvane::dsp::Chorus, ::Quilvane::Processor::JunoChorus,                                          \
-        ::Quilvane::engine::IgnoreInputs<::Quilvane::dsp::StereoPan, 2u>, ::Quilvane::dsp::Phaser,           \
-        ::Quilvane::dsp::FlangerBelLite, ::Quilvane::dsp::Reverb, ::Quilvane::dsp::Delay,                    \
-        ::Quilvane::dsp::OctaverDelay, ::Quilvane::dsp::SpaceEchoLite, ::Quilvane::dsp::Flanger,             \
+#define QUILVANE_FX_VARIANT_BASE                                                                                       \
+    ::Quilvane::engine::ModuleVariant<                                                                                 \
+        3u, 2u, ::Quilvane::engine::EmptyModule, ::Quilvane::dsp::MultiModeFilterPresetChromalyFX,                     \
+        ::Quilvane::engine::IgnoreInputs<::Quilvane::dsp::ParamEq<5u>, 2u>, ::Quilvane::dsp::Compressor,               \
+        ::Quilvane::Processor::DistoContainer<::Quilvane::Processor::DistoDefaultFilterModes>,                         \
+        ::Quilvane::engine::IOSubset<::Quilvane::dsp::BitCrusher, 10u, 2u>, ::Quilvane::dsp::Chorus,                   \
+        ::Quilvane::Processor::JunoChorus, ::Quilvane::engine::IgnoreInputs<::Quilvane::dsp::StereoPan, 2u>,           \
+        ::Quilvane::dsp::Phaser, ::Quilvane::dsp::FlangerBelLite, ::Quilvane::dsp::Reverb, ::Quilvane::dsp::Delay,     \
+        ::Quilvane::dsp::OctaverDelay, ::Quilvane::dsp::SpaceEchoLite, ::Quilvane::dsp::Flanger,                       \
         ::Quilvane::dsp::SuperUnison>
 
 extern template class QUILVANE_FX_VARIANT_BASE;
@@ -106,7 +105,6 @@ public:
         the list, or an effect that did not run), they are cleared rather
         than left holding an old block. */
     bool AudioPass(const dsp::ProcessContext& context) override;
-
 
 private:
     void ApplyPresets();

@@ -26,7 +26,9 @@ void InsertFxs::PrepareImpl(std::uint32_t maxFrames, float)
     mChannels[1] = mBuffer.empty() ? nullptr : mBuffer.data() + rounded;
 }
 
-void InsertFxs::ResetImpl(bool) {}
+void InsertFxs::ResetImpl(bool)
+{
+}
 
 bool InsertFxs::ControlPass(const dsp::ProcessContext&)
 {
@@ -37,7 +39,8 @@ bool InsertFxs::AudioPass(const dsp::ProcessContext& context)
 {
     if (context.inputCount < 2 * kSlotInputs || mBuffer.empty())
         return false;
-    const std::uint32_t frames = std::min<std::uint32_t>(context.frameCount, static_cast<std::uint32_t>(mBuffer.size() / 2));
+    const std::uint32_t frames =
+        std::min<std::uint32_t>(context.frameCount, static_cast<std::uint32_t>(mBuffer.size() / 2));
     const dsp::ProcessContext first = context.WithChannels(context.inputs, kSlotInputs, mChannels.data(), 2);
     if (!dsp::RunModule(Child<0>(), first))
     {
@@ -48,7 +51,7 @@ bool InsertFxs::AudioPass(const dsp::ProcessContext& context)
     mSecondInputs[0] = mChannels[0];
     mSecondInputs[1] = mChannels[1];
     std::copy(context.inputs + kSlotInputs + 2, context.inputs + 2 * kSlotInputs, mSecondInputs.begin() + 2);
-    return dsp::RunModule(Child<1>(),
-                          context.WithChannels(mSecondInputs.data(), kSlotInputs, context.outputs, context.outputCount));
+    return dsp::RunModule(
+        Child<1>(), context.WithChannels(mSecondInputs.data(), kSlotInputs, context.outputs, context.outputCount));
 }
 } // namespace Quilvane::Processor

@@ -69,12 +69,12 @@ struct InsertWire
     std::uint8_t input;
     std::uint8_t k;
 };
-constexpr InsertWire kInsertWires[] = {
-    {2, 0},  {3, 1},  {4, 2},  {5, 0},  {6, 1},  {7, 2},  {8, 3},  {9, 4},  {10, 5}, {21, 3}, {22, 1},
-    {23, 2}, {26, 1}, {27, 4}, {29, 2}, {30, 3}, {31, 1}, {32, 2}, {33, 4}, {35, 3}, {38, 1}, {39, 2},
-    {41, 1}, {42, 0}, {44, 1}, {45, 2}, {46, 3}, {48, 1}, {49, 2}, {50, 3}, {56, 1}, {57, 2}, {58, 3},
-    {59, 4}, {61, 5}, {63, 1}, {64, 2}, {65, 3}, {66, 4}, {67, 5}, {68, 6}, {70, 7}, {71, 1}, {72, 4},
-    {73, 2}, {74, 3}, {78, 1}, {80, 1}, {81, 2}, {82, 3}, {83, 4}, {84, 5}};
+constexpr InsertWire kInsertWires[] = {{2, 0},  {3, 1},  {4, 2},  {5, 0},  {6, 1},  {7, 2},  {8, 3},  {9, 4},  {10, 5},
+                                       {21, 3}, {22, 1}, {23, 2}, {26, 1}, {27, 4}, {29, 2}, {30, 3}, {31, 1}, {32, 2},
+                                       {33, 4}, {35, 3}, {38, 1}, {39, 2}, {41, 1}, {42, 0}, {44, 1}, {45, 2}, {46, 3},
+                                       {48, 1}, {49, 2}, {50, 3}, {56, 1}, {57, 2}, {58, 3}, {59, 4}, {61, 5}, {63, 1},
+                                       {64, 2}, {65, 3}, {66, 4}, {67, 5}, {68, 6}, {70, 7}, {71, 1}, {72, 4}, {73, 2},
+                                       {74, 3}, {78, 1}, {80, 1}, {81, 2}, {82, 3}, {83, 4}, {84, 5}};
 
 /** The insert slot id each display destination k shows per effect type;
     -1 for none. Type-dependent choices of destination 1 are made in code. */
@@ -127,8 +127,8 @@ float* Layer::VoiceBuffer(std::uint32_t set, std::uint32_t voice, std::uint32_t 
 
 float* Layer::VoiceDestination(std::uint32_t voice, std::uint32_t k) const
 {
-    return mMatrix != nullptr ? mMatrix->GetVoiceDestinationBuffer(
-                                    voice, kFirstVoiceDestination + kVoiceDestinationStride * mLayerIndex + k)
+    return mMatrix != nullptr ? mMatrix->GetVoiceDestinationBuffer(voice, kFirstVoiceDestination +
+                                                                              kVoiceDestinationStride * mLayerIndex + k)
                               : nullptr;
 }
 
@@ -482,8 +482,9 @@ bool Layer::FinishParallelBlock(const dsp::ProcessContext& context, const VoiceI
     MixVoices(context, voices);
     if (meters)
         UpdateMeters(context);
-    for (dsp::Module* cloner : {static_cast<dsp::Module*>(&GetPanMixers()), static_cast<dsp::Module*>(&GetVoiceFilters()),
-                                static_cast<dsp::Module*>(&GetVoiceKillers())})
+    for (dsp::Module* cloner :
+         {static_cast<dsp::Module*>(&GetPanMixers()), static_cast<dsp::Module*>(&GetVoiceFilters()),
+          static_cast<dsp::Module*>(&GetVoiceKillers())})
     {
         cloner->resetPending = false;
         cloner->ClearChanged(false);
@@ -535,8 +536,8 @@ bool Layer::MixVoices(const dsp::ProcessContext& context, const VoiceIndexList& 
     else
     {
         float* outputs[2] = {outLeft, outRight};
-        const dsp::ProcessContext inserts = context.WithChannels(
-            mInsertInputs.data(), static_cast<std::uint32_t>(mInsertInputs.size()), outputs, 2);
+        const dsp::ProcessContext inserts =
+            context.WithChannels(mInsertInputs.data(), static_cast<std::uint32_t>(mInsertInputs.size()), outputs, 2);
         if (!dsp::RunModule(GetInsertFxs(), inserts))
         {
             // Effects that produced nothing contribute silence, never an old block.
@@ -608,7 +609,8 @@ float Layer::GetVoiceDestinationPosition(std::uint32_t k)
         return variantPosition(type == FilterVariant::kCombType      ? FilterVariant::kCombFreqInternalId
                                : type == FilterVariant::kFormantType ? FilterVariant::kFormantShiftInternalId
                                                                      : FilterVariant::kCutoffId);
-    case 1: {
+    case 1:
+    {
         constexpr std::uint32_t kResonanceByType[FilterVariant::kTypeCount] = {
             FilterVariant::kResonanceId, FilterVariant::kResonanceId,    FilterVariant::kWidthInternalId,
             FilterVariant::kCombGain,    FilterVariant::kPhaserFeedback, FilterVariant::kFormantQ};
@@ -662,7 +664,8 @@ float Layer::GetFxDestinationPosition(std::uint32_t u)
         case FXVariant::kOctaver:
             id = slot.GetParameter(379) != 0.0f ? 372 : 371;
             break;
-        case FXVariant::kTapeEcho: {
+        case FXVariant::kTapeEcho:
+        {
             // The echo's delay-time type is 0 while its time runs free.
             const std::uint32_t timeType =
                 FXVariant::kFirstIds[FXVariant::kTapeEcho] + dsp::SpaceEchoLite::kDelayTimeType;

@@ -23,8 +23,8 @@ namespace Quilvane::dsp
 class PolyModulations;
 }
 
-#define QUILVANE_LAYER_CHILDREN                                                                            \
-    ::Quilvane::Processor::PanMixers, ::Quilvane::Processor::VoiceFilters, ::Quilvane::Processor::InsertFxs, \
+#define QUILVANE_LAYER_CHILDREN                                                                                        \
+    ::Quilvane::Processor::PanMixers, ::Quilvane::Processor::VoiceFilters, ::Quilvane::Processor::InsertFxs,           \
         ::Quilvane::engine::VoiceKillers, ::Quilvane::dsp::DigitalPPMN<1u>, ::Quilvane::dsp::DigitalPPMN<1u>
 
 extern template class ::Quilvane::dsp::ModuleContainer<QUILVANE_LAYER_CHILDREN>;

@@ -107,5 +107,7 @@ bool PanMixer::IsStereo()
     return static_cast<float>(mPan[0].mCurrent) != 0.5f || static_cast<float>(mPan[1].mCurrent) != 0.5f;
 }
 
-PanMixers::PanMixers() : ModuleCloner("Filter") {}
+PanMixers::PanMixers() : ModuleCloner("Filter")
+{
+}
 } // namespace Quilvane::Processor

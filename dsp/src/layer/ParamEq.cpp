@@ -20,7 +20,10 @@ std::vector<ModuleParam> EqParameters(std::uint32_t bands)
     p.push_back(ModuleParam::InitStepped("Stereo", 2, 0.0f, 1.0f));
     p.push_back(ModuleParam::InitContinuous("Scale"));
     p.push_back(ModuleParam::InitContinuous("SmoothOn"));
-    const auto band = [bands](const char* word, std::uint32_t b) { (void)bands; return word + std::to_string(b + 1); };
+    const auto band = [bands](const char* word, std::uint32_t b) {
+        (void)bands;
+        return word + std::to_string(b + 1);
+    };
     for (std::uint32_t b = 0; b < bands; ++b)
         p.push_back(ModuleParam::InitStepped(band("On", b), 2, 0.0f, 1.0f));
     for (std::uint32_t b = 0; b < bands; ++b)

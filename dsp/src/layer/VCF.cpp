@@ -56,11 +56,11 @@ const float* LiveInput(const dsp::ProcessContext& context, std::uint32_t input)
 // FilterVariant
 
 FilterVariant::FilterVariant()
-    : ModuleVariant(std::string(), std::forward_as_tuple(std::string("SemMultiModeFilter")),
-                    std::forward_as_tuple(std::string("MultiModeBiquad")),
-                    std::forward_as_tuple(std::string("SurgeonFilter")),
-                    std::forward_as_tuple(std::string("CombFilter")), std::forward_as_tuple(std::string("PhaserFilter")),
-                    std::forward_as_tuple(std::string("FormantFilter")))
+    : ModuleVariant(
+          std::string(), std::forward_as_tuple(std::string("SemMultiModeFilter")),
+          std::forward_as_tuple(std::string("MultiModeBiquad")), std::forward_as_tuple(std::string("SurgeonFilter")),
+          std::forward_as_tuple(std::string("CombFilter")), std::forward_as_tuple(std::string("PhaserFilter")),
+          std::forward_as_tuple(std::string("FormantFilter")))
 {
     AddOwnParameter(ModuleParam::InitMapped("Cutoff", kExponentialMapping, false, 20.0f, 20000.0f, kCutoffCurve, 0.5f));
     AddOwnParameter(ModuleParam::InitContinuous("Resonance"));
@@ -169,7 +169,9 @@ void VCF::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     mGain.UpdateCoefficients();
 }
 
-void VCF::ResetImpl(bool) {}
+void VCF::ResetImpl(bool)
+{
+}
 
 bool VCF::ControlPass(const dsp::ProcessContext& context)
 {
@@ -233,8 +235,8 @@ bool VCF::AudioPass(const dsp::ProcessContext& context)
         float& value = mEnvelope[4];
         if (mEnvelope[3] != 0.0f)
         {
-            const float amount =
-                mOwnParams[kEnvelopeAmountId - GetChildParameterCount()].GetModulatedValue(context, kEnvelopeAmountInput);
+            const float amount = mOwnParams[kEnvelopeAmountId - GetChildParameterCount()].GetModulatedValue(
+                context, kEnvelopeAmountInput);
             // The owner always supplies the envelope; a missing one counts as 0.
             const float* envelope = context.Input(kEnvelopeInput);
             const float env = envelope != nullptr ? *envelope : 0.0f;

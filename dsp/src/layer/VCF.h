@@ -19,12 +19,12 @@
 #include <cstdint>
 #include <string>
 
-#define QUILVANE_FILTER_VARIANT_BASE                                                                     \
-    ::Quilvane::engine::ModuleVariant<4u, 2u, ::Quilvane::dsp::SemMultiModeFilter,                        \
-                                      ::Quilvane::dsp::MultiModeFilterPresetChromalyFilter,               \
-                                      ::Quilvane::engine::IgnoreInputs<::Quilvane::dsp::SurgeonFilter, 3u>, \
-                                      ::Quilvane::engine::IgnoreInputs<::Quilvane::dsp::CombFilter, 2u, 3u>, \
-                                      ::Quilvane::engine::IgnoreInputs<::Quilvane::dsp::PhaserFilter, 3u>, \
+#define QUILVANE_FILTER_VARIANT_BASE                                                                                   \
+    ::Quilvane::engine::ModuleVariant<4u, 2u, ::Quilvane::dsp::SemMultiModeFilter,                                     \
+                                      ::Quilvane::dsp::MultiModeFilterPresetChromalyFilter,                            \
+                                      ::Quilvane::engine::IgnoreInputs<::Quilvane::dsp::SurgeonFilter, 3u>,            \
+                                      ::Quilvane::engine::IgnoreInputs<::Quilvane::dsp::CombFilter, 2u, 3u>,           \
+                                      ::Quilvane::engine::IgnoreInputs<::Quilvane::dsp::PhaserFilter, 3u>,             \
                                       ::Quilvane::engine::IgnoreInputs<::Quilvane::dsp::FormantFilter, 2u, 3u>>
 
 extern template class QUILVANE_FILTER_VARIANT_BASE;
@@ -127,7 +127,6 @@ public:
     /** The generic pass; a "Stereo" position below 0.5 folds the output to
         mono (left copied to right). */
     bool AudioPass(const dsp::ProcessContext& context) override;
-
 
 private:
     bool OwnChangedAt(std::uint32_t id) const { return IsOwnChanged(id - GetChildParameterCount()); }

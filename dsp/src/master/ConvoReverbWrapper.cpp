@@ -80,8 +80,7 @@ ConvoReverbWrapper<Unused>::ConvoReverbWrapper(std::string moduleName)
 }
 
 template <bool Unused>
-std::pair<std::uint32_t, float> ConvoReverbWrapper<Unused>::ChildPrepareArgs(std::uint32_t maxFrames,
-                                                                              float sampleRate)
+std::pair<std::uint32_t, float> ConvoReverbWrapper<Unused>::ChildPrepareArgs(std::uint32_t maxFrames, float sampleRate)
 {
     const bool evenRate = static_cast<std::int64_t>(sampleRate) % 2 == 0;
     GetConvolution().mDecimationAllowed.store(sampleRate <= 48000.0f || evenRate);
@@ -120,8 +119,8 @@ double ConvoReverbWrapper<Unused>::MixAngle(const dsp::ProcessContext* context)
 {
     if (GetOwnParam(kBypass).GetNormalized() > 0.5f)
         return 0.0;
-    const float mix = context != nullptr ? GetOwnParam(kDryWetInternal).GetModulatedValue(*context, 2)
-                                         : OwnValue(kDryWetInternal);
+    const float mix =
+        context != nullptr ? GetOwnParam(kDryWetInternal).GetModulatedValue(*context, 2) : OwnValue(kDryWetInternal);
     return mix * kHalfPi;
 }
 

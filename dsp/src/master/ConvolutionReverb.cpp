@@ -124,8 +124,7 @@ ConvolutionReverb::ConfigFunction ConvolutionReverb::MakeConvoEngineConfig(const
     };
 }
 
-bool ConvolutionReverb::ReadImpulseFile(const std::string& path, Channel& left, Channel& right,
-                                        float& fileSampleRate)
+bool ConvolutionReverb::ReadImpulseFile(const std::string& path, Channel& left, Channel& right, float& fileSampleRate)
 {
     LibSndFile file;
     SF_INFO info{};
@@ -201,9 +200,9 @@ void ConvolutionReverb::ShapeImpulse(Channel& left, Channel& right, float fileSa
     if (params.lengthFactor != 1.0f)
         for (Channel* channel : {&left, &right})
             if (!channel->empty())
-                channel->resize(std::max<std::size_t>(
-                                    1, static_cast<std::size_t>(double(channel->size()) * params.lengthFactor)),
-                                0.0f);
+                channel->resize(
+                    std::max<std::size_t>(1, static_cast<std::size_t>(double(channel->size()) * params.lengthFactor)),
+                    0.0f);
 
     if (decayData != nullptr && params.decay != 1.0f && fileSampleRate > 0.0f)
     {
@@ -218,9 +217,8 @@ void ConvolutionReverb::ShapeImpulse(Channel& left, Channel& right, float fileSa
 
     const double factor = decimation != 0 ? double(decimation) : 1.0;
     // Without a file rate there is nothing to resample against.
-    const double ratio = fileSampleRate > 0.0f
-                             ? double(params.stretch) * double(sampleRate) / (double(fileSampleRate) * factor)
-                             : 1.0;
+    const double ratio =
+        fileSampleRate > 0.0f ? double(params.stretch) * double(sampleRate) / (double(fileSampleRate) * factor) : 1.0;
     if (ratio != 1.0)
     {
         const double clamped = std::clamp(ratio, kMinFactor, kMaxFactor);
@@ -293,8 +291,7 @@ bool ConvolutionReverb::PathMailbox::Take(PathRequest& request)
     return true;
 }
 
-void ConvolutionReverb::SetImpulsePath(const char* path, std::size_t length, bool force, bool fade,
-                                       float sampleRate)
+void ConvolutionReverb::SetImpulsePath(const char* path, std::size_t length, bool force, bool fade, float sampleRate)
 {
     PathRequest request;
     const std::size_t n = path != nullptr ? std::min(length, kMaxPathLength) : 0;
@@ -393,8 +390,7 @@ void ConvolutionReverb::BuildEngine(PathBuffer pathBytes, bool force, float samp
         float fileRate = 0.0f;
         if (!mReader || !mReader(*real, left, right, fileRate, nullptr) || left.empty())
         {
-            CLog::LogParts("audio_engine", CLog::kWarning, "ConvolutionReverb: impulse response unreadable: ",
-                           path);
+            CLog::LogParts("audio_engine", CLog::kWarning, "ConvolutionReverb: impulse response unreadable: ", path);
             return;
         }
 
@@ -513,8 +509,8 @@ void ConvolutionReverb::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     fx::SetUpSmoother(mPreDelaySmoother, 0.2, sampleRate);
     fx::SetUpSmoother(mDrySmoother, 0.002, sampleRate);
     fx::SetUpSmoother(mWetSmoother, 0.002, sampleRate);
-    mPollingInterval =
-        static_cast<std::uint64_t>(std::floor(double(sampleRate) * GetParameterValue(kImpulseUpdatePollingTime) * 0.001));
+    mPollingInterval = static_cast<std::uint64_t>(
+        std::floor(double(sampleRate) * GetParameterValue(kImpulseUpdatePollingTime) * 0.001));
 }
 
 void ConvolutionReverb::AimMix(bool jump)
@@ -625,8 +621,8 @@ bool ConvolutionReverb::ControlPass(const ProcessContext& context)
     return true;
 }
 
-void ConvolutionReverb::ProcessEngine(Convolver& unit, float* wetLeft, float* wetRight,
-                                      const ProcessContext& context, ChannelMode mode, bool& inputDecimated)
+void ConvolutionReverb::ProcessEngine(Convolver& unit, float* wetLeft, float* wetRight, const ProcessContext& context,
+                                      ChannelMode mode, bool& inputDecimated)
 {
     const std::uint32_t n = context.frameCount;
     const std::uint32_t factor = unit.decimation;
@@ -646,8 +642,9 @@ void ConvolutionReverb::ProcessEngine(Convolver& unit, float* wetLeft, float* we
     }
 
     float* inputs[2] = {delayedLeft, mode == kOneOutput ? nullptr : mode == kStereo ? delayedRight : delayedLeft};
-    float* outputs[2] = {decimating ? PlanePtr(kDecimatedLeft) : wetLeft,
-                         mode == kOneOutput ? nullptr : decimating ? PlanePtr(kDecimatedRight) : wetRight};
+    float* outputs[2] = {decimating ? PlanePtr(kDecimatedLeft) : wetLeft, mode == kOneOutput ? nullptr
+                                                                          : decimating       ? PlanePtr(kDecimatedRight)
+                                                                                             : wetRight};
     ProcessContext sub = context.WithChannels(inputs, 2, outputs, 2);
     sub.frameCount = reduced;
     RunModule(unit.engine, sub);

@@ -71,8 +71,7 @@ public:
 
         bool operator==(const SwapEngineParams& o) const
         {
-            return irGainDb == o.irGainDb && decay == o.decay && stretch == o.stretch &&
-                   lengthFactor == o.lengthFactor;
+            return irGainDb == o.irGainDb && decay == o.decay && stretch == o.stretch && lengthFactor == o.lengthFactor;
         }
         bool operator!=(const SwapEngineParams& o) const { return !(*this == o); }
     };
@@ -106,8 +105,8 @@ public:
         std::vector<PartitionGroup> groups;
     };
 
-    using ConfigFunction = std::function<ConvoEngineConfig(std::uint64_t impulseLength, std::uint64_t blockSize,
-                                                           float sampleRate)>;
+    using ConfigFunction =
+        std::function<ConvoEngineConfig(std::uint64_t impulseLength, std::uint64_t blockSize, float sampleRate)>;
     using Channel = AlignedFloatVector;
     /** An impulse path as it travels between threads (no allocation). */
     using PathBuffer = boost::container::static_vector<char, kMaxPathLength>;
@@ -208,8 +207,7 @@ public:
     /** The decimation factor (0, 2, 4, 6 or 8) for an engine at the host rate:
         the first factor that divides the rate and brings it to at most
         maxEngineRate, dropped unless the block is a multiple of 4 × factor. */
-    static std::uint32_t ChooseDecimation(float sampleRate, float maxEngineRate, bool allowed,
-                                          std::uint64_t blockSize);
+    static std::uint32_t ChooseDecimation(float sampleRate, float maxEngineRate, bool allowed, std::uint64_t blockSize);
 
     /** Shapes a read impulse for the engine: length factor, measured or plain
         decay, resampling to the engine rate (sampleRate / decimation), mono

@@ -31,8 +31,7 @@ void Sum(float* out, const float* a, const float* b, std::uint32_t frames)
 } // namespace
 
 MasterFXBus::MasterFXBus(std::string moduleName)
-    : Container(std::move(moduleName), kInputCount, 2, std::forward_as_tuple("Delay"),
-                std::forward_as_tuple("Reverb"))
+    : Container(std::move(moduleName), kInputCount, 2, std::forward_as_tuple("Delay"), std::forward_as_tuple("Reverb"))
 {
     AddOwnParameter(dsp::fx::Stepped("FX_Enable", 2));
 }
@@ -105,7 +104,8 @@ bool MasterFXBus::AudioPass(const dsp::ProcessContext& context)
     for (std::uint32_t j = 2; j < MasterReverbSlot::kInputCount; ++j)
         mReverbInputs[j] = context.Input(kReverbSlotSources[j]);
     float* outputs[2] = {outLeft, outRight};
-    dsp::RunModule(GetReverbSlot(), context.WithChannels(mReverbInputs.data(), MasterReverbSlot::kInputCount, outputs, 2));
+    dsp::RunModule(GetReverbSlot(),
+                   context.WithChannels(mReverbInputs.data(), MasterReverbSlot::kInputCount, outputs, 2));
 
     for (std::uint32_t i = 0; i < frames; ++i)
     {
@@ -144,7 +144,7 @@ float MasterFXBus::GetDelayModDestPosition(std::uint32_t k)
                                                          dsp::Delay::kLPFreq};
         if (k == 1)
             index = delay.GetParameter(dsp::Delay::kMidiSync) != 0.0f ? dsp::Delay::kDelayTimeSynced
-                                                                       : dsp::Delay::kDelayTimeMs;
+                                                                      : dsp::Delay::kDelayTimeMs;
         else if (k < kDelay.size())
             index = kDelay[k];
         break;
@@ -152,9 +152,9 @@ float MasterFXBus::GetDelayModDestPosition(std::uint32_t k)
     case 1:
     {
         using O = dsp::OctaverDelay;
-        constexpr std::array<std::uint32_t, 8> kOctaver = {
-            kNone, kNone, o + O::kFeedback, o + O::kHPFreq, o + O::kLPFreq, o + O::kPitchShift, o + O::kSpray,
-            o + O::kDetune};
+        constexpr std::array<std::uint32_t, 8> kOctaver = {kNone,          kNone,          o + O::kFeedback,
+                                                           o + O::kHPFreq, o + O::kLPFreq, o + O::kPitchShift,
+                                                           o + O::kSpray,  o + O::kDetune};
         if (k == 1)
             index = delay.GetParameter(o + O::kMidiSync) != 0.0f ? o + O::kDelayTimeSynced : o + O::kDelayTimeMs;
         else

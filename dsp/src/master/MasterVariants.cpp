@@ -29,8 +29,8 @@ void Rerange(Module& module, std::uint32_t index, std::uint32_t type, float mini
 
 /** The same, keeping the parameter's position. */
 template <class Module>
-void RerangeInPlace(Module& module, std::uint32_t index, std::uint32_t type, float minimum, float maximum,
-                    float order, float centre = 0.5f)
+void RerangeInPlace(Module& module, std::uint32_t index, std::uint32_t type, float minimum, float maximum, float order,
+                    float centre = 0.5f)
 {
     const float position = module.GetParameter(index);
     module.SetParamMapping(index, type, false, minimum, maximum, order, centre);

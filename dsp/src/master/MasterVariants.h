@@ -66,8 +66,7 @@ std::uint64_t AlternativeInEffect(Variant& variant)
     const std::uint64_t requested =
         engine::VariantSwitcher::TypeIndexOf(variant.GetOwnParam(Variant::kModuleType).GetValue());
     const std::uint64_t running = variant.GetSwitcher().GetActiveIndex();
-    const bool fading =
-        engine::VariantSwitcher::IsOn(variant.GetOwnParam(Variant::kFadeOnModuleChange).GetValue());
+    const bool fading = engine::VariantSwitcher::IsOn(variant.GetOwnParam(Variant::kFadeOnModuleChange).GetValue());
     return requested != running && fading ? running : requested;
 }
 } // namespace Quilvane::Processor

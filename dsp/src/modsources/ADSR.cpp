@@ -52,8 +52,7 @@ std::vector<ModuleParam> EnvelopeParameters()
 }
 } // namespace
 
-ADSR::ADSR(std::string moduleName)
-    : UnitModule(std::move(moduleName), kADSRInputCount, 1, EnvelopeParameters())
+ADSR::ADSR(std::string moduleName) : UnitModule(std::move(moduleName), kADSRInputCount, 1, EnvelopeParameters())
 {
     SetParameterValue(kReleaseCurve, -5.0f);
     SetParameter(kControlRate, 0.0f);
@@ -219,7 +218,8 @@ bool ADSR::AudioPass(const ProcessContext& context)
         return true;
     // Never more values than the buffers prepared for; a longer block gets
     // silence after them.
-    const std::uint32_t frames = std::min<std::uint32_t>(context.frameCount, static_cast<std::uint32_t>(mSustainBuffer.size()));
+    const std::uint32_t frames =
+        std::min<std::uint32_t>(context.frameCount, static_cast<std::uint32_t>(mSustainBuffer.size()));
     const std::uint32_t count = std::min(mRenderCount, frames);
     if (!mControlRate && context.frameCount > frames)
         std::fill(out + frames, out + context.frameCount, 0.0f);

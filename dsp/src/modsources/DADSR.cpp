@@ -163,12 +163,11 @@ bool DADSR::ControlPass(const ProcessContext& context)
 
     mTimeModulation = 0.0f;
     if (mKeyboardOn)
-        mTimeModulation = -params[kKeyboardTimeAmount].GetModulatedValue(context, kKeyboardTimeAmountInput) *
-                          mKeyTracking;
+        mTimeModulation =
+            -params[kKeyboardTimeAmount].GetModulatedValue(context, kKeyboardTimeAmountInput) * mKeyTracking;
     if (mVelocityOn)
     {
-        mTimeModulation +=
-            params[kVelocityTimeAmount].GetModulatedValue(context, kVelocityTimeAmountInput) * mVelocity;
+        mTimeModulation += params[kVelocityTimeAmount].GetModulatedValue(context, kVelocityTimeAmountInput) * mVelocity;
         const float amount = params[kVelocityScaleAmount].GetModulatedValue(context, kVelocityScaleAmountInput);
         mVelocityLevelFactor = amount > 0.0f ? (mVelocity - 1.0f) * amount + 1.0f : mVelocity * amount + 1.0f;
     }
@@ -196,8 +195,7 @@ bool DADSR::AudioPass(const ProcessContext& context)
     float* out = context.Output(0);
     if (out == nullptr)
         return true;
-    std::fill(out, out + (IsControlRate() ? std::min<std::uint32_t>(context.frameCount, 1) : context.frameCount),
-              0.0f);
+    std::fill(out, out + (IsControlRate() ? std::min<std::uint32_t>(context.frameCount, 1) : context.frameCount), 0.0f);
 
     if (mDelayStage == DelayStage::Delaying && params[kDADSRGate].GetNormalized() > 0.5f)
     {

@@ -20,8 +20,7 @@ inline float FastPow2(float p)
     // conversion in range.
     const float clipped = std::min(std::max(p, -126.0f), 128.0f);
     const float z = clipped - std::trunc(clipped) + offset;
-    const float scaled =
-        8388608.0f * (clipped + 121.274055f + 27.728024f / (4.8425255f - z) - 1.4901291f * z);
+    const float scaled = 8388608.0f * (clipped + 121.274055f + 27.728024f / (4.8425255f - z) - 1.4901291f * z);
     const auto bits = static_cast<std::uint32_t>(scaled);
     float result;
     std::memcpy(&result, &bits, sizeof(result));

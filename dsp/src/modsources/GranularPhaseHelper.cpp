@@ -27,7 +27,7 @@ bool GranularPhaseHelper::Generate(const ProcessContext&)
 
 const std::vector<float>& GranularPhaseHelper::GrainSyncedRates()
 {
-    static const std::vector<float> table = {2.0f,     1.0f,      0.5f,       0.25f,       0.125f,
+    static const std::vector<float> table = {2.0f,    1.0f,     0.5f,      0.25f,      0.125f,
                                              0.0625f, 0.03125f, 0.015625f, 0.0078125f, 0.00390625f};
     return table;
 }

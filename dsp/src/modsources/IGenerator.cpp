@@ -70,7 +70,8 @@ IGenerator::IGenerator(std::string moduleName, std::uint32_t inputCount, std::ui
 
 IGenerator::IGenerator(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,
                        std::uint32_t parameterCount)
-    : UnitModule(std::move(moduleName), inputCount, outputCount, std::max<std::uint32_t>(parameterCount, kBaseParamCount))
+    : UnitModule(std::move(moduleName), inputCount, outputCount,
+                 std::max<std::uint32_t>(parameterCount, kBaseParamCount))
 {
     BuildBase();
 }
@@ -79,8 +80,7 @@ IGenerator::~IGenerator() = default;
 
 const std::vector<float>& IGenerator::DefaultSyncedRates()
 {
-    static const std::vector<float> table = {8.0f,   4.0f,    2.0f,     1.0f,    0.5f,
-                                             0.25f, 0.125f, 0.0625f, 0.03125f};
+    static const std::vector<float> table = {8.0f, 4.0f, 2.0f, 1.0f, 0.5f, 0.25f, 0.125f, 0.0625f, 0.03125f};
     return table;
 }
 
@@ -191,8 +191,7 @@ float IGenerator::SyncedDuration(float index) const
 
 void IGenerator::UpdateRate()
 {
-    mControlRateValue =
-        mSynced ? SyncedDuration(params[kRateSynced].GetValue()) : params[kRateUnSynced].GetValue();
+    mControlRateValue = mSynced ? SyncedDuration(params[kRateSynced].GetValue()) : params[kRateUnSynced].GetValue();
 }
 
 bool IGenerator::ControlPass(const ProcessContext& context)
@@ -251,8 +250,7 @@ bool IGenerator::ControlPass(const ProcessContext& context)
     if (changed[kSwing])
     {
         mSwingOn = params[kSwing].GetNormalized() > 0.0f;
-        mSwingFraction =
-            std::min(std::max(params[kSwing].GetValue() * 0.01f, kMinSwingFraction), kMaxSwingFraction);
+        mSwingFraction = std::min(std::max(params[kSwing].GetValue() * 0.01f, kMinSwingFraction), kMaxSwingFraction);
     }
     return true;
 }
@@ -291,10 +289,10 @@ double IGenerator::KeyboardFactor(const ProcessContext& context)
 {
     if (!(params[kKbTracking].GetNormalized() > 0.5f))
         return 1.0;
-    const float amount = (amountModulationMode == kPerBlock
-                              ? params[kKbTrackingAmount].GetModulatedValue(context, amountModulationInput)
-                              : params[kKbTrackingAmount].GetValue()) *
-                         0.01f;
+    const float amount =
+        (amountModulationMode == kPerBlock ? params[kKbTrackingAmount].GetModulatedValue(context, amountModulationInput)
+                                           : params[kKbTrackingAmount].GetValue()) *
+        0.01f;
     const float frequency = params[kKbTrackingFreq].GetValue();
     // A note frequency that is not positive has no octave to track.
     if (!(frequency > 0.0f))
@@ -322,16 +320,16 @@ void IGenerator::Resynchronise(double beatNow, double step, double k, bool playi
     {
         mReferenceBeat = mHardFollow && playing ? 0.0 : beatNow;
         mBeatClock = beatNow - k * mBeatsPerSample * step;
-        mSyncedPhase = holding ? Frac(mStartPhaseD + kJustBelowOne)
-                               : static_cast<float>(mStartPhase - swingDivisor * mBeatsPerSample * k * step *
-                                                                      cyclesPerBeat);
+        mSyncedPhase =
+            holding ? Frac(mStartPhaseD + kJustBelowOne)
+                    : static_cast<float>(mStartPhase - swingDivisor * mBeatsPerSample * k * step * cyclesPerBeat);
     }
     else if (mSynced)
     {
         mReferenceBeat = 0.0;
         mBeatClock = beatNow - k * mBeatsPerSample * step;
-        mSyncedPhase = Frac(mStartPhase + beatNow * k * cyclesPerBeat) -
-                       swingDivisor * mBeatsPerSample * k * step * cyclesPerBeat;
+        mSyncedPhase =
+            Frac(mStartPhase + beatNow * k * cyclesPerBeat) - swingDivisor * mBeatsPerSample * k * step * cyclesPerBeat;
     }
     else if (!playing || mMode != 2 || transportChanged)
     {

@@ -39,8 +39,8 @@ float Waveshape(std::int32_t waveform, float x)
 
 LFO::LFO(std::string moduleName, std::uint32_t seed)
     : IGenerator(std::move(moduleName), kInputCount, 2,
-                 {"Waveform", "Amp", "Smooth", "SmoothRateLinked", "Fade", "Stereo", "StereoSpread",
-                  "SnHStereoMode", "Unipolar", "CurrentPhaseFeedback", "CurrentValueLFeedback"}),
+                 {"Waveform", "Amp", "Smooth", "SmoothRateLinked", "Fade", "Stereo", "StereoSpread", "SnHStereoMode",
+                  "Unipolar", "CurrentPhaseFeedback", "CurrentValueLFeedback"}),
       mRandom(seed)
 {
     SetParamStepped(kWaveform, 6, 0.0f, 1.0f);
@@ -201,10 +201,10 @@ bool LFO::Generate(const ProcessContext& context)
 
     float phaseModulation = 0.0f;
     if (context.inputCount >= kInputCount && context.IsInputLive(kPhaseInput))
-        phaseModulation = Wrap01((params[kPhaseInit].GetModulatedValue(context, kPhaseInput) -
-                                params[kPhaseInit].GetValue()) *
-                                   kDegreesToCycles +
-                               1.0f);
+        phaseModulation =
+            Wrap01((params[kPhaseInit].GetModulatedValue(context, kPhaseInput) - params[kPhaseInit].GetValue()) *
+                       kDegreesToCycles +
+                   1.0f);
 
     const float* phases = PhaseBuffer();
     const float* cycleStarts = CycleStartBuffer();

@@ -231,9 +231,7 @@ std::vector<std::uint32_t> Scheduler::ComputeOrder(const std::vector<std::uint8_
 }
 
 Scheduler::Scheduler(std::uint32_t nodeCount)
-    : UnitModule("Scheduler", 0, 0, std::vector<std::string>{}),
-      mNodeCount(nodeCount),
-      mRowCount(nodeCount + 1),
+    : UnitModule("Scheduler", 0, 0, std::vector<std::string>{}), mNodeCount(nodeCount), mRowCount(nodeCount + 1),
       mPublished(static_cast<std::size_t>(mRowCount) * nodeCount, 0),
       mEdited(static_cast<std::size_t>(mRowCount) * nodeCount)
 {
@@ -347,9 +345,9 @@ int GetModuleFromModDest(std::uint32_t destination)
         std::uint32_t last;
         int node;
     };
-    static constexpr Range kRanges[] = {{69, 71, 5},    {72, 74, 6},    {75, 78, 7},    {79, 82, 8},
-                                        {83, 84, 9},    {85, 86, 10},   {87, 92, 11},   {93, 98, 12},
-                                        {99, 104, 13},  {105, 110, 14}, {111, 116, 15}, {117, 122, 16}};
+    static constexpr Range kRanges[] = {{69, 71, 5},   {72, 74, 6},    {75, 78, 7},    {79, 82, 8},
+                                        {83, 84, 9},   {85, 86, 10},   {87, 92, 11},   {93, 98, 12},
+                                        {99, 104, 13}, {105, 110, 14}, {111, 116, 15}, {117, 122, 16}};
     if (destination < 8)
         return kFirstDestinations[destination];
     for (const Range& range : kRanges)

@@ -423,8 +423,8 @@ void Modulations::BuildBindings(std::uint32_t)
     }
     // The envelopes' inputs, in the order of their six destinations.
     constexpr std::uint32_t kEnvelopeInputs[6] = {7, 0, 2, 4, 5, 12};
-    const auto envelopeRow = [&](Binding& row, std::uint32_t firstDestination, std::uint32_t set,
-                                 std::uint32_t source, std::uint32_t blocks) {
+    const auto envelopeRow = [&](Binding& row, std::uint32_t firstDestination, std::uint32_t set, std::uint32_t source,
+                                 std::uint32_t blocks) {
         reset(row, 13, 2, blocks);
         for (std::uint32_t b = 0; b < blocks; ++b)
         {
@@ -674,8 +674,8 @@ std::int32_t Modulations::HumaniseVelocity(std::int32_t velocity, std::uint32_t 
 
 void Modulations::UpdateCurves()
 {
-    for (dsp::FunctionTool* curve : {&Child<kVeloCurve>(), &Child<kAtCurve>(), &Child<kMwCurve>(),
-                                     &Child<kKbdCurve>(), &Child<kMpeCurve>()})
+    for (dsp::FunctionTool* curve :
+         {&Child<kVeloCurve>(), &Child<kAtCurve>(), &Child<kMwCurve>(), &Child<kKbdCurve>(), &Child<kMpeCurve>()})
     {
         if (curve->anyChanged == 0)
             continue;
@@ -698,11 +698,26 @@ void Modulations::ApplyHumaniseRoutes(std::uint32_t source)
         {kHumanisePanning, layerA ? 53u : 65u},
         // The envelope times of the four amplitude envelopes, in the order
         // the matrix expects them: delay, attack, decay, release.
-        {kHumaniseDelay, 99},  {kHumaniseAttack, 100}, {kHumaniseDecay, 101}, {kHumaniseRelease, 103},
-        {kHumaniseDelay, 105}, {kHumaniseAttack, 106}, {kHumaniseDecay, 107}, {kHumaniseRelease, 109},
-        {kHumaniseDelay, 87},  {kHumaniseAttack, 88},  {kHumaniseDecay, 89},  {kHumaniseRelease, 91},
-        {kHumaniseDelay, 93},  {kHumaniseAttack, 94},  {kHumaniseDecay, 95},  {kHumaniseRelease, 97},
-        {kHumaniseFine, 14},   {kHumaniseFine, 22},    {kHumaniseFine, 30},   {kHumaniseFine, 38},
+        {kHumaniseDelay, 99},
+        {kHumaniseAttack, 100},
+        {kHumaniseDecay, 101},
+        {kHumaniseRelease, 103},
+        {kHumaniseDelay, 105},
+        {kHumaniseAttack, 106},
+        {kHumaniseDecay, 107},
+        {kHumaniseRelease, 109},
+        {kHumaniseDelay, 87},
+        {kHumaniseAttack, 88},
+        {kHumaniseDecay, 89},
+        {kHumaniseRelease, 91},
+        {kHumaniseDelay, 93},
+        {kHumaniseAttack, 94},
+        {kHumaniseDecay, 95},
+        {kHumaniseRelease, 97},
+        {kHumaniseFine, 14},
+        {kHumaniseFine, 22},
+        {kHumaniseFine, 30},
+        {kHumaniseFine, 38},
     };
     dsp::PolyModulations& matrix = GetMatrix();
     for (const auto& route : routes)
@@ -957,8 +972,7 @@ void Modulations::RunNode(std::uint32_t node, const dsp::ProcessContext& block, 
     }
 }
 
-bool Modulations::RunSources(const dsp::ProcessContext& context, const std::uint8_t* voices,
-                             std::uint32_t voiceCount)
+bool Modulations::RunSources(const dsp::ProcessContext& context, const std::uint8_t* voices, std::uint32_t voiceCount)
 {
     const dsp::ProcessContext block = context.WithChannels(nullptr, 0, nullptr, 0);
     dsp::RunModule(*this, block);

@@ -28,17 +28,17 @@ using SchedulerSlot = dsp::ModulationsScheduler30x172;
 } // namespace Quilvane::Processor
 
 /** The children of the modulation system, in parameter order. */
-#define QUILVANE_MODULATIONS_CHILDREN                                                                         \
-    ::Quilvane::Processor::LfoCloner, ::Quilvane::Processor::LfoCloner, ::Quilvane::Processor::LfoCloner,     \
-        ::Quilvane::Processor::LfoCloner, ::Quilvane::Processor::TuringSource,                                \
-        ::Quilvane::Processor::TuringSource, ::Quilvane::Processor::SampleAndHoldCloner,                      \
-        ::Quilvane::Processor::SampleAndHoldCloner, ::Quilvane::Processor::FunctionEnvelopeCloner,            \
-        ::Quilvane::Processor::FunctionEnvelopeCloner, ::Quilvane::Processor::AmpEnvelopeCloner,              \
-        ::Quilvane::Processor::AmpEnvelopeCloner, ::Quilvane::Processor::AmpEnvelopeCloner,                   \
-        ::Quilvane::Processor::AmpEnvelopeCloner, ::Quilvane::Processor::FilterEnvelopeCloner,                \
-        ::Quilvane::Processor::FilterEnvelopeCloner, ::Quilvane::dsp::FunctionTool,                           \
-        ::Quilvane::dsp::FunctionTool, ::Quilvane::dsp::FunctionTool, ::Quilvane::dsp::FunctionTool,          \
-        ::Quilvane::dsp::FunctionTool, ::Quilvane::dsp::PolyModulations, ::Quilvane::Processor::SchedulerSlot
+#define QUILVANE_MODULATIONS_CHILDREN                                                                                  \
+    ::Quilvane::Processor::LfoCloner, ::Quilvane::Processor::LfoCloner, ::Quilvane::Processor::LfoCloner,              \
+        ::Quilvane::Processor::LfoCloner, ::Quilvane::Processor::TuringSource, ::Quilvane::Processor::TuringSource,    \
+        ::Quilvane::Processor::SampleAndHoldCloner, ::Quilvane::Processor::SampleAndHoldCloner,                        \
+        ::Quilvane::Processor::FunctionEnvelopeCloner, ::Quilvane::Processor::FunctionEnvelopeCloner,                  \
+        ::Quilvane::Processor::AmpEnvelopeCloner, ::Quilvane::Processor::AmpEnvelopeCloner,                            \
+        ::Quilvane::Processor::AmpEnvelopeCloner, ::Quilvane::Processor::AmpEnvelopeCloner,                            \
+        ::Quilvane::Processor::FilterEnvelopeCloner, ::Quilvane::Processor::FilterEnvelopeCloner,                      \
+        ::Quilvane::dsp::FunctionTool, ::Quilvane::dsp::FunctionTool, ::Quilvane::dsp::FunctionTool,                   \
+        ::Quilvane::dsp::FunctionTool, ::Quilvane::dsp::FunctionTool, ::Quilvane::dsp::PolyModulations,                \
+        ::Quilvane::Processor::SchedulerSlot
 
 extern template class ::Quilvane::dsp::ModuleContainer<::Quilvane::dsp::Turing>;
 extern template class ::Quilvane::dsp::ModuleContainer<QUILVANE_MODULATIONS_CHILDREN>;

@@ -33,8 +33,8 @@ ModulationsBase<Sources, Destinations>::ModulationsBase(std::string moduleName, 
 }
 
 template <std::uint32_t Sources, std::uint32_t Destinations>
-typename ModulationsBase<Sources, Destinations>::Set ModulationsBase<Sources, Destinations>::SetOf(
-    std::uint32_t position)
+typename ModulationsBase<Sources, Destinations>::Set
+ModulationsBase<Sources, Destinations>::SetOf(std::uint32_t position)
 {
     if (position >= kParameterCount)
         return Set::kNone;

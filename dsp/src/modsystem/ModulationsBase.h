@@ -29,7 +29,6 @@ protected:
     ~ModulationsListener() = default;
 };
 
-
 /** The matrix parameters of Sources x Destinations routes. Parameter
     position p = set x (Sources x Destinations) + destination x Sources +
     source, with set 0 the amounts, set 1 the on/off switches and set 2 the
@@ -85,10 +84,7 @@ public:
     {
         return mEffectiveAmounts[RouteIndex(source, destination)];
     }
-    bool IsRouteEnabled(std::uint32_t source, std::uint32_t destination) const
-    {
-        return mEnabled[source][destination];
-    }
+    bool IsRouteEnabled(std::uint32_t source, std::uint32_t destination) const { return mEnabled[source][destination]; }
     /** The curve k of a route (0 = straight). */
     float GetCurve(std::uint32_t source, std::uint32_t destination) const
     {

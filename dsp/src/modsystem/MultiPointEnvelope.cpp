@@ -228,8 +228,8 @@ bool MultiPointEnvelope<N>::ControlPass(const ProcessContext& context)
         mEnvelopeMode = this->params[kEnvMode].GetValue() > 0.5f && static_cast<std::int32_t>(mode) == 0;
         this->mEndGap = mEnvelopeMode ? kEnvelopeEndGap : 0.0f;
     }
-    const bool gateClosed = this->changed[IGenerator::kGateIn] != 0 &&
-                            !(this->NormalisedPosition(IGenerator::kGateIn) > 0.5f);
+    const bool gateClosed =
+        this->changed[IGenerator::kGateIn] != 0 && !(this->NormalisedPosition(IGenerator::kGateIn) > 0.5f);
     Base::ControlPass(context);
     if (mEnvelopeMode && gateClosed)
         Release();

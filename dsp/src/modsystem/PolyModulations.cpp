@@ -196,8 +196,7 @@ bool PolyModulations::AudioPass(const ProcessContext& context)
     ModDestinationSet dirty = changedRoutes;
     if (changedRoutes.Any())
         UpdateDestinationMarkers(changedRoutes);
-    for (std::uint64_t sources = mChangedSources & ((kSourceBit << kSources) - 1); sources != 0;
-         sources &= sources - 1)
+    for (std::uint64_t sources = mChangedSources & ((kSourceBit << kSources) - 1); sources != 0; sources &= sources - 1)
     {
         const auto source = static_cast<std::uint32_t>(__builtin_ctzll(sources));
         for (std::uint32_t w = 0; w < ModDestinationSet::kWords; ++w)
@@ -349,7 +348,9 @@ void PolyModulations::UpdateDisplayValues(const ModDestinationSet& destinations)
     }
     SumRoutes(mSourcePointers[0].data(), destinations.Without(mGlobalDestinations),
               [&](std::uint32_t d) { return &mDisplayValues[d]; });
-    (destinations & mGlobalDestinations).ForEach([&](std::uint32_t d) { mDisplayValues[d] = *GetDestinationBuffer(d); });
+    (destinations & mGlobalDestinations).ForEach([&](std::uint32_t d) {
+        mDisplayValues[d] = *GetDestinationBuffer(d);
+    });
 }
 
 void PolyModulations::UpdateDestinationMarkers(const ModDestinationSet& destinations)
@@ -380,9 +381,9 @@ void PolyModulations::SetSourceGlobal(std::uint32_t source, bool shared, bool cl
         {
             for (std::uint32_t v = 0; v < kVoices; ++v)
                 mSourcePointers[2 + v][source] = shared ? GetSourceBuffer(source) : GetVoiceSourceBuffer(v, source);
-            mSourcePointers[0][source] =
-                shared || mCurrentVoice < 0 ? GetSourceBuffer(source)
-                                            : GetVoiceSourceBuffer(static_cast<std::uint32_t>(mCurrentVoice), source);
+            mSourcePointers[0][source] = shared || mCurrentVoice < 0
+                                             ? GetSourceBuffer(source)
+                                             : GetVoiceSourceBuffer(static_cast<std::uint32_t>(mCurrentVoice), source);
             if (clear)
                 std::fill_n(GetSourceBuffer(source), mSourceStride, 0.0f);
         }

@@ -18,8 +18,8 @@ constexpr float kRandomStep = 5.0f;
 SampleAndHold::SampleAndHold(std::string moduleName)
     : Container(std::move(moduleName), 4, 2, std::make_tuple(std::string(), std::uint32_t(0)))
 {
-    AddOwnParameter(dsp::ModuleParam::InitMapped("RiseTime", kExponentialType, false, 0.0f, kLongestRise, kRiseCurve,
-                                                 0.5f));
+    AddOwnParameter(
+        dsp::ModuleParam::InitMapped("RiseTime", kExponentialType, false, 0.0f, kLongestRise, kRiseCurve, 0.5f));
     dsp::LFO& lfo = Lfo();
     lfo.SetParamMapping(dsp::LFO::kSmooth, kExponentialType, false, 0.0f, kLongestRise, kRiseCurve, 0.5f);
     lfo.SetParameterValue(dsp::LFO::kWaveform, kRandomStep);

@@ -57,8 +57,7 @@ inline __m128 Window(const GrainWindowShape& shape, __m128 t)
     case 0: // triangle peaking at a
         return Select4(_mm_cmple_ps(t, a), _mm_div_ps(t, a), _mm_div_ps(_mm_sub_ps(t, one), _mm_sub_ps(a, one)));
     case 1: // trapezoid with ramps of length a
-        return Select4(_mm_cmplt_ps(t, a), _mm_div_ps(t, a),
-                      Select4(_mm_cmplt_ps(rest, a), _mm_div_ps(rest, a), one));
+        return Select4(_mm_cmplt_ps(t, a), _mm_div_ps(t, a), Select4(_mm_cmplt_ps(rest, a), _mm_div_ps(rest, a), one));
     case 2: // cosine edges of length a, period b
     {
         const __m128 x = Select4(_mm_cmplt_ps(t, a), t, rest);
@@ -74,8 +73,8 @@ inline __m128 Window(const GrainWindowShape& shape, __m128 t)
     case 4: // sinc with tapered ends
     {
         const __m128 x = _mm_min_ps(t, rest);
-        const __m128 taperEdge = _mm_sub_ps(
-            half, _mm_mul_ps(half, Sin(_mm_add_ps(_mm_mul_ps(Splat(10.0f * kPi), x), Splat(kHalfPi)))));
+        const __m128 taperEdge =
+            _mm_sub_ps(half, _mm_mul_ps(half, Sin(_mm_add_ps(_mm_mul_ps(Splat(10.0f * kPi), x), Splat(kHalfPi)))));
         const __m128 taper = Select4(_mm_cmplt_ps(x, Splat(0.1f)), taperEdge, one);
         const __m128 arg = _mm_mul_ps(_mm_mul_ps(Splat(10.0f * kPi), a), _mm_sub_ps(t, half));
         const __m128 tiny = _mm_cmplt_ps(_mm_andnot_ps(Splat(-0.0f), arg), Splat(1e-6f));
@@ -84,8 +83,8 @@ inline __m128 Window(const GrainWindowShape& shape, __m128 t)
         return Select4(tiny, taper, sinc);
     }
     case 5: // exponential rise
-        return _mm_mul_ps(
-            _mm_sub_ps(Pow2(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(Splat(10.0f), a), t), Splat(kLog2E))), one), b);
+        return _mm_mul_ps(_mm_sub_ps(Pow2(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(Splat(10.0f), a), t), Splat(kLog2E))), one),
+                          b);
     case 6: // exponential fall
         return _mm_mul_ps(
             _mm_sub_ps(Pow2(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(Splat(10.0f), a), rest), Splat(kLog2E))), one), b);
@@ -96,9 +95,8 @@ inline __m128 Window(const GrainWindowShape& shape, __m128 t)
         const __m128 x = _mm_div_ps(_mm_mul_ps(_mm_sub_ps(t, Splat(attack)), Splat(shape.length)),
                                     Splat(std::max(shape.length - shape.attackFrames, 1e-6f)));
         const __m128 decay = _mm_add_ps(
-            one, _mm_mul_ps(_mm_sub_ps(one, Pow2(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(Splat(-10.0f), a), x),
-                                                              Splat(kLog2E)))),
-                            b));
+            one, _mm_mul_ps(
+                     _mm_sub_ps(one, Pow2(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(Splat(-10.0f), a), x), Splat(kLog2E)))), b));
         const __m128 w = Select4(_mm_cmplt_ps(t, Splat(attack)), rise, decay);
         return _mm_andnot_ps(_mm_cmpge_ps(t, one), w);
     }
@@ -116,8 +114,8 @@ void GrainFade(float last, float step, std::uint32_t first, float* row, std::uin
 {
     const __m128 lastV = Splat(last);
     const __m128 stepV = Splat(step);
-    __m128 count = _mm_add_ps(Splat(float(std::int64_t(begin) - std::int64_t(first) + 1)),
-                              _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f));
+    __m128 count =
+        _mm_add_ps(Splat(float(std::int64_t(begin) - std::int64_t(first) + 1)), _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f));
     for (std::uint32_t i = begin; i < end; i += 4)
     {
         _mm_storeu_ps(row + i, _mm_sub_ps(lastV, _mm_mul_ps(count, stepV)));

@@ -23,18 +23,60 @@ constexpr float kOneTwelfth = 0.083333336f;
 
 const std::vector<std::string>& ParameterNames()
 {
-    static const std::vector<std::string> names = {
-        "HarmNb",         "Limit",         "AmpSmoother",    "Tilt",           "TiltOffset",
-        "OddEven",        "FormSection",   "FormDepth",      "FormAB",         "FormA",
-        "FormB",          "HiPassOn",      "LoPassOn",       "Ratio",          "FM",
-        "SelEffect",      "ClusterSelect", "ClusterWindow",  "ClusterSize",    "ClusterDW",
-        "PartialSelect",  "PartialWindow", "ParSeFM",        "ParSeGain",      "ShepSelect",
-        "ShepWindow",     "ShepPhi",       "ShepGain",       "SelStereo",      "StereoOdd",
-        "StereoEven",     "StereoRndDepth", "StereoRndRate", "StereoPerDepth", "StereoPeriods",
-        "Volume",         "ModOscVolume",  "ModOscWf",       "ModOscTuningMode", "ModOscCoarse",
-        "ModOscFreq",     "ModOscFine",    "ModOscRatio",    "Freq",           "Coarse",
-        "Fine",           "Quantize",      "Scale",          "KeyTrack",       "MasterTuneFactor",
-        "CrossModConnected", "ModType",    "RandPhaseOn",    "EnableEffect"};
+    static const std::vector<std::string> names = {"HarmNb",
+                                                   "Limit",
+                                                   "AmpSmoother",
+                                                   "Tilt",
+                                                   "TiltOffset",
+                                                   "OddEven",
+                                                   "FormSection",
+                                                   "FormDepth",
+                                                   "FormAB",
+                                                   "FormA",
+                                                   "FormB",
+                                                   "HiPassOn",
+                                                   "LoPassOn",
+                                                   "Ratio",
+                                                   "FM",
+                                                   "SelEffect",
+                                                   "ClusterSelect",
+                                                   "ClusterWindow",
+                                                   "ClusterSize",
+                                                   "ClusterDW",
+                                                   "PartialSelect",
+                                                   "PartialWindow",
+                                                   "ParSeFM",
+                                                   "ParSeGain",
+                                                   "ShepSelect",
+                                                   "ShepWindow",
+                                                   "ShepPhi",
+                                                   "ShepGain",
+                                                   "SelStereo",
+                                                   "StereoOdd",
+                                                   "StereoEven",
+                                                   "StereoRndDepth",
+                                                   "StereoRndRate",
+                                                   "StereoPerDepth",
+                                                   "StereoPeriods",
+                                                   "Volume",
+                                                   "ModOscVolume",
+                                                   "ModOscWf",
+                                                   "ModOscTuningMode",
+                                                   "ModOscCoarse",
+                                                   "ModOscFreq",
+                                                   "ModOscFine",
+                                                   "ModOscRatio",
+                                                   "Freq",
+                                                   "Coarse",
+                                                   "Fine",
+                                                   "Quantize",
+                                                   "Scale",
+                                                   "KeyTrack",
+                                                   "MasterTuneFactor",
+                                                   "CrossModConnected",
+                                                   "ModType",
+                                                   "RandPhaseOn",
+                                                   "EnableEffect"};
     return names;
 }
 
@@ -285,9 +327,9 @@ void HarmonicOsc::ResetImpl(bool hard)
     mModOsc.Reset(hard);
     mDisplayFrames = 0;
     std::fill(mPhases.begin(), mPhases.end(), 0u);
-    for (std::uint32_t r : {kIncrement, kMagnitude, kProduct, kProductL, kProductR, kLayoutL, kLayoutR, kCurL, kCurR,
-                            kStereoL, kStereoR, kRndDrift, kRndPrevious, kPerPhase, kPerOffset, kCurrentA, kCurrentB,
-                            kClusterPrevious})
+    for (std::uint32_t r :
+         {kIncrement, kMagnitude, kProduct, kProductL, kProductR, kLayoutL, kLayoutR, kCurL, kCurR, kStereoL, kStereoR,
+          kRndDrift, kRndPrevious, kPerPhase, kPerOffset, kCurrentA, kCurrentB, kClusterPrevious})
         std::fill_n(Row(r), kPartials, 0.0f);
     mPreviousTilt = 2.0f;
 
@@ -342,8 +384,8 @@ void HarmonicOsc::JumpSmoothers(const ProcessContext& c)
     mEvenSmoother.Reset(ModulatedPosition(c, kStereoEven, kStereoEvenIn));
     mClusterDWSmoother.Reset(Modulated(c, kClusterDW, kClusterDWIn) * 0.01f);
     mLevelSmoother.Reset(DecibelsToGainPow(Modulated(c, kModOscVolume, kModOscVolumeIn)));
-    mCountSmoother.Reset(std::clamp(Modulated(c, kHarmNb, kHarmNbIn) + (mShepard && mEnabled ? 1.0f : 0.0f),
-                                    0.0f, float(mLimit)));
+    mCountSmoother.Reset(
+        std::clamp(Modulated(c, kHarmNb, kHarmNbIn) + (mShepard && mEnabled ? 1.0f : 0.0f), 0.0f, float(mLimit)));
     const float fm = Modulated(c, kFM, kFMIn);
     mDepthSmoother.Reset(mPhaseModulation ? fm * fm : fm);
 }
@@ -521,8 +563,8 @@ void HarmonicOsc::UpdateCluster(const ProcessContext& c, bool limitChanged)
     {
         mClusterSize = clusterSize;
         mClusterStart = WindowIndex(clusterSelect, true, mLimit - 1);
-        mClusterEnd = static_cast<std::uint32_t>(
-            std::min(std::max(std::floor(clusterWindow * clusterSize) + float(mClusterStart), 0.0f), float(mLimit - 1)));
+        mClusterEnd = static_cast<std::uint32_t>(std::min(
+            std::max(std::floor(clusterWindow * clusterSize) + float(mClusterStart), 0.0f), float(mLimit - 1)));
         mClusterDirty = true;
     }
     mClusterDWSmoother.SetTarget(Modulated(c, kClusterDW, kClusterDWIn) * 0.01f);
@@ -602,8 +644,8 @@ void HarmonicOsc::UpdateStereoMode(const ProcessContext& c, const StereoDepths& 
 {
     mStereoMode = std::clamp(static_cast<std::int32_t>(params[kSelStereo].GetNormalized() * 2.0f), 0, 2);
     if (mStereoMode == 0)
-        mStereoActive = c.IsInputLive(kStereoOddIn) || c.IsInputLive(kStereoEvenIn) || mStereoOdd != 0.5f ||
-                        mStereoEven != 0.5f;
+        mStereoActive =
+            c.IsInputLive(kStereoOddIn) || c.IsInputLive(kStereoEvenIn) || mStereoOdd != 0.5f || mStereoEven != 0.5f;
     else if (mStereoMode == 1)
         mStereoActive = c.IsInputLive(kStereoRndDepthIn) || depths.random > 0.0f;
     else

@@ -8,10 +8,8 @@ namespace Quilvane::dsp
 template class ModuleContainer<Unison>;
 
 OscUnisonContainer::OscUnisonContainer(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,
-                                       const std::vector<std::string>& ownParameterNames,
-                                       std::uint32_t maxUnisonVoices)
-    : ModuleContainer<Unison>(std::move(moduleName), inputCount, outputCount,
-                                    std::make_tuple(maxUnisonVoices))
+                                       const std::vector<std::string>& ownParameterNames, std::uint32_t maxUnisonVoices)
+    : ModuleContainer<Unison>(std::move(moduleName), inputCount, outputCount, std::make_tuple(maxUnisonVoices))
 {
     AddOwnParameters(ownParameterNames);
 }

@@ -10,8 +10,7 @@ namespace
 constexpr double kPi = 3.14159265358979323846;
 constexpr float kModeRatios[ResonatorBank::kLanes] = {1.0f, 2.0f, 3.0f, 4.0f, 6.0f, 8.0f, 8.0f, 8.0f};
 /** Only the first six lanes reach the output. */
-constexpr float kModeGains[ResonatorBank::kLanes] = {1.0f,        0.5f,   1.0f / 3.0f, 0.25f,
-                                                     1.0f / 6.0f, 0.125f, 0.0f,        0.0f};
+constexpr float kModeGains[ResonatorBank::kLanes] = {1.0f, 0.5f, 1.0f / 3.0f, 0.25f, 1.0f / 6.0f, 0.125f, 0.0f, 0.0f};
 constexpr float kMaxModeFrequency = 22000.0f;
 } // namespace
 

@@ -106,9 +106,9 @@ struct BitCrushSettings
 /** Runs the bit crusher over samples [first, end) of the channels
     firstChannel..(channelCount == 1 ? 1 : channelLimit) - 1 in place, the
     state read at entry and written back at exit. */
-void ApplyBitCrusher(float* left, float* right, std::uint32_t channelCount, std::uint32_t first,
-                     std::uint32_t end, float period, float inversePeriod, const BitCrushSettings& settings,
-                     BitCrushChannel* states, std::uint32_t firstChannel = 0, std::uint32_t channelLimit = 2);
+void ApplyBitCrusher(float* left, float* right, std::uint32_t channelCount, std::uint32_t first, std::uint32_t end,
+                     float period, float inversePeriod, const BitCrushSettings& settings, BitCrushChannel* states,
+                     std::uint32_t firstChannel = 0, std::uint32_t channelLimit = 2);
 
 /** A resonator: eight band-pass lanes (ratios 1, 2, 3, 4, 6, 8, 8, 8), of
     which six sound (gains 1, 1/2, 1/3, 1/4, 1/6, 1/8), plus the low-pass /

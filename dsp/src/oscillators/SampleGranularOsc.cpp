@@ -161,9 +161,7 @@ SampleGranularOsc::SampleGranularOsc()
     const auto polynomial = [this](std::uint32_t own, float lo, float hi, float order) {
         SetParamMapping(Position(own), kPolynomialMapping, false, lo, hi, order, 0.5f);
     };
-    const auto stepped = [this](std::uint32_t own, std::uint32_t n) {
-        SetParamStepped(Position(own), n, 0.0f, 1.0f);
-    };
+    const auto stepped = [this](std::uint32_t own, std::uint32_t n) { SetParamStepped(Position(own), n, 0.0f, 1.0f); };
     const auto value = [this](std::uint32_t own, float v) { SetParameterValue(Position(own), v); };
     const auto position = [this](std::uint32_t own, float p) { SetParameter(Position(own), p); };
 
@@ -703,8 +701,8 @@ bool SampleGranularOsc::ControlPass(const ProcessContext& c)
         break;
     }
     case 4:
-        mSizeRatio =
-            kGrainSizeRatios[std::clamp(static_cast<std::int32_t>(OwnModulated(c, kGrainSizeRatio, kGrainSizeIn)), 0, 6)];
+        mSizeRatio = kGrainSizeRatios[std::clamp(
+            static_cast<std::int32_t>(OwnModulated(c, kGrainSizeRatio, kGrainSizeIn)), 0, 6)];
         break;
     default:
         mSizeRatio = OwnModulated(c, kGrainSizeRatioContinuous, kGrainSizeIn);

@@ -242,8 +242,7 @@ private:
     void RenderSamples(const ProcessContext& context, std::uint32_t voices, const float* const* gainsL,
                        const float* const* gainsR, const float* ratios, bool unisonStereo, float coarse, float fine);
     void RenderGrains(const ProcessContext& context, const float* ratios, const float* const* gainsL,
-                      const float* const* gainsR, bool unisonStereo, std::uint32_t voices, float coarse,
-                      float fine);
+                      const float* const* gainsR, bool unisonStereo, std::uint32_t voices, float coarse, float fine);
     void SpawnGrains(const ProcessContext& context, std::uint32_t m, std::uint32_t voices, const float* ratios,
                      float coarse, float fine);
     void RenderPool(std::uint32_t voice, std::uint32_t n, const float* gainL, const float* gainR, float* outL,

@@ -71,10 +71,10 @@ void MixGrain(float grainLeft, float grainRight, const float* gainL, const float
     for (; i + 4 <= stop; i += 4)
     {
         const __m128 w = _mm_loadu_ps(window + i);
-        const __m128 l = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(gainL + i), left), _mm_loadu_ps(valuesL + i)),
-                                    w);
-        const __m128 r = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(w, right), _mm_loadu_ps(valuesR + i)),
-                                    _mm_loadu_ps(gainR + i));
+        const __m128 l =
+            _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(gainL + i), left), _mm_loadu_ps(valuesL + i)), w);
+        const __m128 r =
+            _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(w, right), _mm_loadu_ps(valuesR + i)), _mm_loadu_ps(gainR + i));
         _mm_storeu_ps(dstL + i, _mm_add_ps(_mm_loadu_ps(dstL + i), l));
         _mm_storeu_ps(dstR + i, _mm_add_ps(_mm_loadu_ps(dstR + i), r));
     }
@@ -341,8 +341,9 @@ bool SampleGranularOsc::AudioPass(const ProcessContext& c)
     }
     const float fine = OwnModulated(c, kFine, kFineIn);
     const float key = KeyFrequency();
-    const float pitch = mMasterTune * key *
-                        std::exp2((fine + coarse + SlotValue(kSlotFine, slot) + SlotValue(kSlotTranspose, slot)) / 12.0f);
+    const float pitch =
+        mMasterTune * key *
+        std::exp2((fine + coarse + SlotValue(kSlotFine, slot) + SlotValue(kSlotTranspose, slot)) / 12.0f);
 
     // Modulation oscillators, one per unison voice, or the cross-modulation input.
     if (!mCrossMod)
@@ -394,8 +395,7 @@ bool SampleGranularOsc::AudioPass(const ProcessContext& c)
         return true;
     };
     fillVolume(mMainVolumeSmoother, row(kRowMainVolume), mMainVolumeFloor, false);
-    const bool modOscAudible =
-        fillVolume(mModOscVolumeSmoother, row(kRowModOscVolume), mModOscVolumeFloor, mCrossMod);
+    const bool modOscAudible = fillVolume(mModOscVolumeSmoother, row(kRowModOscVolume), mModOscVolumeFloor, mCrossMod);
 
     if (mGranular)
         RenderGrains(c, ratios, gainsL, gainsR, unisonStereo, voices, coarse, fine);
@@ -412,8 +412,10 @@ bool SampleGranularOsc::AudioPass(const ProcessContext& c)
             for (std::uint32_t i = 0; i < n; i += 4)
             {
                 const __m128 vm = _mm_mul_ps(_mm_loadu_ps(volume + i), _mm_loadu_ps(m + i));
-                _mm_storeu_ps(outL + i, _mm_add_ps(_mm_loadu_ps(outL + i), _mm_mul_ps(vm, _mm_loadu_ps(gainsL[v] + i))));
-                _mm_storeu_ps(outR + i, _mm_add_ps(_mm_loadu_ps(outR + i), _mm_mul_ps(vm, _mm_loadu_ps(gainsR[v] + i))));
+                _mm_storeu_ps(outL + i,
+                              _mm_add_ps(_mm_loadu_ps(outL + i), _mm_mul_ps(vm, _mm_loadu_ps(gainsL[v] + i))));
+                _mm_storeu_ps(outR + i,
+                              _mm_add_ps(_mm_loadu_ps(outR + i), _mm_mul_ps(vm, _mm_loadu_ps(gainsR[v] + i))));
             }
         }
     }
@@ -596,8 +598,7 @@ void SampleGranularOsc::RenderSamples(const ProcessContext& c, std::uint32_t voi
         if (mCrushPitchFollow)
         {
             const float d = OwnModulated(c, kBitCrushDecimate, kBitCrushDecimateIn);
-            mCrushPeriod = std::max(
-                d * 0.0029662764f * sample.sampleRate / std::max(mPlaybackFrequency, 0.01f), 1.0f);
+            mCrushPeriod = std::max(d * 0.0029662764f * sample.sampleRate / std::max(mPlaybackFrequency, 0.01f), 1.0f);
         }
         ApplyBitCrusher(outL, outR, stereo ? 2 : 1, 0, n, mCrushPeriod, 1.0f / mCrushPeriod, mCrush, mCrushState);
     }
@@ -606,8 +607,7 @@ void SampleGranularOsc::RenderSamples(const ProcessContext& c, std::uint32_t voi
         ResonatorBank& bank = mBanks[0][0];
         const float* inharmonicity = row(kRowInharmonicity);
         const float* dryWet = row(kRowDryWet);
-        bank.Tune(mPlaybackFrequency * std::exp2(mResonatorCoarse / 12.0f), inharmonicity[0], mResonatorQ,
-                  mSampleRate);
+        bank.Tune(mPlaybackFrequency * std::exp2(mResonatorCoarse / 12.0f), inharmonicity[0], mResonatorQ, mSampleRate);
         for (std::uint32_t ch = 0; ch < (stereo ? 2u : 1u); ++ch)
         {
             float* out = ch == 0 ? outL : outR;
@@ -637,8 +637,8 @@ void SampleGranularOsc::RenderSamples(const ProcessContext& c, std::uint32_t voi
     }
 }
 
-void SampleGranularOsc::SpawnGrains(const ProcessContext& c, std::uint32_t m, std::uint32_t voices,
-                                    const float* ratios, float coarse, float fine)
+void SampleGranularOsc::SpawnGrains(const ProcessContext& c, std::uint32_t m, std::uint32_t voices, const float* ratios,
+                                    float coarse, float fine)
 {
     if (!mGate)
     {
@@ -809,8 +809,8 @@ void SampleGranularOsc::SpawnGrains(const ProcessContext& c, std::uint32_t m, st
             const double base = std::clamp(n0 + offset, trimStart, trimStop);
             const double remaining = mReverse ? base - end : end - base;
             const double increment = double(mIncrement) * double(ratios[k]) * double(d.pitchRatio);
-            double length = double(std::clamp(d.sizeMs, 1.0f, 2000.0f)) * 0.001 * double(mSampleRate) *
-                            std::fabs(increment);
+            double length =
+                double(std::clamp(d.sizeMs, 1.0f, 2000.0f)) * 0.001 * double(mSampleRate) * std::fabs(increment);
             length = std::clamp(length, 0.0, std::max(remaining, 0.0));
             if (!(length > 0.0) || pool.Count() >= mCapacity)
                 continue;
@@ -993,8 +993,7 @@ void SampleGranularOsc::RenderPool(std::uint32_t voice, std::uint32_t n, const f
     }
 }
 
-void SampleGranularOsc::ResonatorGrainBanks(std::uint32_t voice, std::uint32_t n, float* outL, float* outR,
-                                            bool stereo)
+void SampleGranularOsc::ResonatorGrainBanks(std::uint32_t voice, std::uint32_t n, float* outL, float* outR, bool stereo)
 {
     const float* dryWet = mArena.data() + std::size_t(kRowDryWet) * mRowLength;
     const float* inharmonicity = mArena.data() + std::size_t(kRowInharmonicity) * mRowLength;
@@ -1023,8 +1022,8 @@ void SampleGranularOsc::ResonatorGrainBanks(std::uint32_t voice, std::uint32_t n
 }
 
 void SampleGranularOsc::RenderGrains(const ProcessContext& c, const float* ratios, const float* const* gainsL,
-                                     const float* const* gainsR, bool unisonStereo, std::uint32_t voices,
-                                     float coarse, float fine)
+                                     const float* const* gainsR, bool unisonStereo, std::uint32_t voices, float coarse,
+                                     float fine)
 {
     const std::uint32_t n = std::min(c.frameCount, mMaxFrames);
     float* outL = c.Output(0);

@@ -34,8 +34,8 @@ constexpr float kPanTable[Unison::kMaxVoices][Unison::kMaxVoices + 1] = {
 constexpr float kStartPhasePattern[8] = {0.0f, 0.25f, 0.375f, 0.472222f, 0.055555f, 0.483333f, 0.05f, 0.988888f};
 
 /** Detune factors of the super mode's seven voices per unit of Detune³. */
-constexpr float kSuperDetune[Unison::kSuperVoices] = {0.0f,       0.105f,      0.063f,       0.021f,
-                                                       -0.0223125f, -0.0669375f, -0.111562505f};
+constexpr float kSuperDetune[Unison::kSuperVoices] = {0.0f,        0.105f,      0.063f,       0.021f,
+                                                      -0.0223125f, -0.0669375f, -0.111562505f};
 
 bool Moving(const SmootherSRL& smoother)
 {
@@ -55,12 +55,11 @@ Unison::Unison(std::uint32_t maxVoiceCount) : UnitModule("Unison", kInputCount, 
 
 Unison::Unison(const Unison& other)
     : UnitModule(other), maxVoices(other.maxVoices), activeVoices(other.activeVoices), newVoices(other.newVoices),
-      ratios(other.ratios), startPhases(other.startPhases), leftGains(other.leftGains),
-      rightGains(other.rightGains), stereoActive(other.stereoActive), mGainStorage(other.mGainStorage),
-      mRowLength(other.mRowLength), mPreviousActive(other.mPreviousActive), mLastVoices(other.mLastVoices),
-      mMode(other.mMode), mAmplitudeSmoothers(other.mAmplitudeSmoothers), mPanSmoothers(other.mPanSmoothers),
-      mStereoSmoother(other.mStereoSmoother), mRandom(other.mRandom), mOn(other.mOn),
-      mPhaseControl(other.mPhaseControl)
+      ratios(other.ratios), startPhases(other.startPhases), leftGains(other.leftGains), rightGains(other.rightGains),
+      stereoActive(other.stereoActive), mGainStorage(other.mGainStorage), mRowLength(other.mRowLength),
+      mPreviousActive(other.mPreviousActive), mLastVoices(other.mLastVoices), mMode(other.mMode),
+      mAmplitudeSmoothers(other.mAmplitudeSmoothers), mPanSmoothers(other.mPanSmoothers),
+      mStereoSmoother(other.mStereoSmoother), mRandom(other.mRandom), mOn(other.mOn), mPhaseControl(other.mPhaseControl)
 {
     LinkGainRows();
 }
@@ -329,9 +328,8 @@ void Unison::ComputeGains(std::uint32_t voices, std::uint32_t n)
         const __m128 one = _mm_set1_ps(1.0f);
         const __m128 leftNorm = _mm_or_ps(_mm_and_ps(leftOk, _mm_div_ps(one, _mm_sqrt_ps(_mm_max_ps(leftSum, zero)))),
                                           _mm_andnot_ps(leftOk, one));
-        const __m128 rightNorm =
-            _mm_or_ps(_mm_and_ps(rightOk, _mm_div_ps(one, _mm_sqrt_ps(_mm_max_ps(rightSum, zero)))),
-                      _mm_andnot_ps(rightOk, one));
+        const __m128 rightNorm = _mm_or_ps(
+            _mm_and_ps(rightOk, _mm_div_ps(one, _mm_sqrt_ps(_mm_max_ps(rightSum, zero)))), _mm_andnot_ps(rightOk, one));
         for (std::uint32_t k = 0; k < voices; ++k)
         {
             _mm_store_ps(leftGains[k] + j, _mm_mul_ps(_mm_load_ps(leftGains[k] + j), leftNorm));
@@ -379,8 +377,8 @@ bool Unison::AudioPass(const ProcessContext& context)
 
     // Frequency factors and whether the voices spread in stereo.
     ComputeRatios(context, active, lastAmplitude);
-    stereoActive = active > 1 && (mPanSmoothers[0].mCurrent > 0.0f || Moving(mPanSmoothers[0]) ||
-                                  context.IsInputLive(kStereoInput));
+    stereoActive = active > 1 &&
+                   (mPanSmoothers[0].mCurrent > 0.0f || Moving(mPanSmoothers[0]) || context.IsInputLive(kStereoInput));
 
     // The stereo amount, per sample.
     if (static_cast<float>(mStereoSmoother.mTarget) != stereoAmount)

@@ -89,8 +89,8 @@ VA3Osc::VA3Osc(std::string moduleName, std::uint32_t seed)
       mSaws(NamedModules<Saw>("PolyBlepSaw", std::make_index_sequence<kSlots>{})),
       mTriangles(NamedModules<Triangle>("PolyBlepTriangle", std::make_index_sequence<kSlots>{})),
       mPostFilters(NamedModules<PolyBlepPostFilter>("PolyBlepPostFilter", std::make_index_sequence<kSlots>{})),
-      mNoise(seed),
-      mPulseWidthControl{SmootherSRL(kPulseWidthTime), SmootherSRL(kPulseWidthTime), SmootherSRL(kPulseWidthTime)},
+      mNoise(seed), mPulseWidthControl{SmootherSRL(kPulseWidthTime), SmootherSRL(kPulseWidthTime),
+                                       SmootherSRL(kPulseWidthTime)},
       mPulseWidthSample{SmootherSRL(kPulseWidthTime), SmootherSRL(kPulseWidthTime), SmootherSRL(kPulseWidthTime)}
 {
     // xorshift never leaves 0, so a clock reading of 0 must not become the state.
@@ -359,8 +359,8 @@ bool VA3Osc::ControlPass(const ProcessContext& context)
     if (Changed(kMasterTuneFactor))
         mMasterTune = OwnValue(kMasterTuneFactor);
 
-    const bool common = Changed(kMasterTuneFactor) || Changed(kFreq) || Changed(kFineTune) ||
-                        Changed(kCoarseTune) || Changed(kKeyTrack);
+    const bool common = Changed(kMasterTuneFactor) || Changed(kFreq) || Changed(kFineTune) || Changed(kCoarseTune) ||
+                        Changed(kKeyTrack);
     for (std::uint32_t i = 0; i < kOscCount; ++i)
     {
         bool recompute = mFrequenciesDirty || common || Changed(kOsc1Range + i);
@@ -504,8 +504,8 @@ bool VA3Osc::AudioPass(const ProcessContext& context)
     }
 
     const std::uint32_t unisonInputs = ChannelsFrom(context, kInUnison, 5);
-    RunModule(GetUnison(), context.WithChannels(unisonInputs != 0 ? context.inputs + kInUnison : nullptr,
-                                                unisonInputs, nullptr, 0));
+    RunModule(GetUnison(),
+              context.WithChannels(unisonInputs != 0 ? context.inputs + kInUnison : nullptr, unisonInputs, nullptr, 0));
     const std::uint32_t voices = UnisonVoiceCount();
 
     mNoiseLevel.SetTarget(DecibelsToGain(Own(kNoiseGain).GetModulatedValue(context, kInNoiseGain)));
@@ -614,8 +614,8 @@ bool VA3Osc::AudioPass(const ProcessContext& context)
         }
         const std::uint32_t detuneInput = kInOsc2Detune + i - 1;
         const std::uint32_t offsetInput = kInOsc2FreqOffset + i - 1;
-        o.pitchModulated = rangeModulated || coarseModulated || context.IsInputLive(detuneInput) ||
-                           fineModulated || context.IsInputLive(offsetInput);
+        o.pitchModulated = rangeModulated || coarseModulated || context.IsInputLive(detuneInput) || fineModulated ||
+                           context.IsInputLive(offsetInput);
         if (!o.pitchModulated)
             continue;
         const float detune = Own(kOsc1Detune + i).GetModulatedValue(context, detuneInput);

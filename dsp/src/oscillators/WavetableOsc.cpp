@@ -14,14 +14,39 @@ namespace
 {
 const std::vector<std::string>& OwnParameterNames()
 {
-    static const std::vector<std::string> names = {
-        "Freq",           "Coarse",           "Quantize",     "Scale",          "Fine",
-        "FrameIndex",     "Morph",            "ModOscWf",     "ModOscTuningMode", "ModOscCoarse",
-        "ModOscFreq",     "ModOscFine",       "ModOscRatio",  "FreqCoeff",      "FMAmount",
-        "RMAmount",       "ModType",          "Phase",        "PMAmount",       "PhaseTransform",
-        "PhaseDist",      "PDAmount",         "Fold",         "FoldAmount",     "FoldSourceIndex",
-        "Sync",           "MainVolume",       "ModOscVolume", "MasterTuneFactor", "KeyTrack",
-        "IsStereo",       "CrossModConnected", "DoubleCrossModConnected"};
+    static const std::vector<std::string> names = {"Freq",
+                                                   "Coarse",
+                                                   "Quantize",
+                                                   "Scale",
+                                                   "Fine",
+                                                   "FrameIndex",
+                                                   "Morph",
+                                                   "ModOscWf",
+                                                   "ModOscTuningMode",
+                                                   "ModOscCoarse",
+                                                   "ModOscFreq",
+                                                   "ModOscFine",
+                                                   "ModOscRatio",
+                                                   "FreqCoeff",
+                                                   "FMAmount",
+                                                   "RMAmount",
+                                                   "ModType",
+                                                   "Phase",
+                                                   "PMAmount",
+                                                   "PhaseTransform",
+                                                   "PhaseDist",
+                                                   "PDAmount",
+                                                   "Fold",
+                                                   "FoldAmount",
+                                                   "FoldSourceIndex",
+                                                   "Sync",
+                                                   "MainVolume",
+                                                   "ModOscVolume",
+                                                   "MasterTuneFactor",
+                                                   "KeyTrack",
+                                                   "IsStereo",
+                                                   "CrossModConnected",
+                                                   "DoubleCrossModConnected"};
     return names;
 }
 
@@ -195,8 +220,7 @@ const float* WTOsc::FoldTable(std::uint32_t g)
 
 WTOsc::WTOsc(std::uint32_t seed)
     : OscUnisonContainer("WTOsc", kNumInputs, 3, OwnParameterNames(), kMaxVoices),
-      mModOscs(NamedModules<ModOsc>("ModOsc", std::make_index_sequence<kMaxVoices>{})),
-      mDistortion(0.005f),
+      mModOscs(NamedModules<ModOsc>("ModOsc", std::make_index_sequence<kMaxVoices>{})), mDistortion(0.005f),
       mDistortionMod(0.05f)
 {
     SetRandomSeed(seed != 0 ? seed : ClockSeed());
@@ -206,7 +230,7 @@ WTOsc::WTOsc(std::uint32_t seed)
     (void)Shapes();
 
     const std::pair<SmootherInterpLPF*, double> interpolating[] = {
-        {&mMainGain, 0.01}, {&mModGain, 0.01},  {&mPMSmoother, 0.005},   {&mFoldSmoother, 0.005},
+        {&mMainGain, 0.01}, {&mModGain, 0.01},       {&mPMSmoother, 0.005},  {&mFoldSmoother, 0.005},
         {&mFoldMod, 0.01},  {&mFrameSmoother, 0.02}, {&mRingSmoother, 0.001}};
     for (const auto& [smoother, time] : interpolating)
     {
@@ -497,8 +521,7 @@ void WTOsc::RenderModulators(const ProcessContext& context, std::uint32_t voices
     {
     case 3:
         mModOscInputs[0] = nullptr;
-        s = ModOsc::Ratio(static_cast<std::int64_t>(Modulated(context, kModOscRatio, kInModOscPitch))) *
-            blockFrequency;
+        s = ModOsc::Ratio(static_cast<std::int64_t>(Modulated(context, kModOscRatio, kInModOscPitch))) * blockFrequency;
         break;
     case 2:
         mModOscInputs[0] = nullptr;
@@ -807,8 +830,8 @@ bool WTOsc::AudioPass(const ProcessContext& context)
 
     // The unison.
     const std::uint32_t unisonInputs = ChannelsFrom(context, kInUnison, 5);
-    RunModule(GetUnison(), context.WithChannels(unisonInputs != 0 ? context.inputs + kInUnison : nullptr,
-                                                unisonInputs, nullptr, 0));
+    RunModule(GetUnison(),
+              context.WithChannels(unisonInputs != 0 ? context.inputs + kInUnison : nullptr, unisonInputs, nullptr, 0));
     const std::uint32_t voices = UnisonVoiceCount();
     const std::uint32_t newVoices = std::min(GetUnison().newVoices, voices);
     const bool stereo = UnisonStereo();

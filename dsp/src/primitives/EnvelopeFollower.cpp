@@ -106,8 +106,7 @@ bool EnvFollower::ControlPass(const ProcessContext& context)
     if (changed[kThreshold] || changed[kThresholdActive])
     {
         mThresholdLinear = DecibelsToGain(params[kThreshold].GetValue());
-        mThresholdActive =
-            params[kThresholdActive].GetNormalized() > 0.5f && params[kThreshold].GetNormalized() > 0.0f;
+        mThresholdActive = params[kThresholdActive].GetNormalized() > 0.5f && params[kThreshold].GetNormalized() > 0.0f;
     }
     if (changed[kConfCntrlRateOutput])
         mControlRate = params[kConfCntrlRateOutput].GetNormalized() > 0.5f;

@@ -73,7 +73,8 @@ bool ModOsc::ControlPass(const ProcessContext&)
     {
         // A stored value outside the ten shapes selects the nearest one.
         const float value = params[kWaveform].GetValue();
-        mWaveform = polyblep::TruncateIndex(value, kSine, kLastWaveform, value >= float(kLastWaveform) ? kLastWaveform : kSine);
+        mWaveform =
+            polyblep::TruncateIndex(value, kSine, kLastWaveform, value >= float(kLastWaveform) ? kLastWaveform : kSine);
     }
     if (changed[kFreq] || changed[kSemitone] || changed[kFinetune])
         mFrequency = params[kFreq].GetValue() *
@@ -160,16 +161,17 @@ void ModOsc::RenderChunk(const ProcessContext& context, std::uint32_t start, std
         break;
     default:
         mNoise.SetParameterValue(NoiseGenerator::kNoiseType, float(mWaveform - kFirstNoise));
-    {
-        ProcessContext noiseContext = context.WithChannels(nullptr, 0, waveOut, 1);
-        noiseContext.frameCount = count;
-        RunModule(mNoise, noiseContext);
-        break;
-    }
+        {
+            ProcessContext noiseContext = context.WithChannels(nullptr, 0, waveOut, 1);
+            noiseContext.frameCount = count;
+            RunModule(mNoise, noiseContext);
+            break;
+        }
     }
     if (mWaveform == kFallingSaw)
         polyblep::ForEachGroup(
-            count, [&](std::uint32_t n) { _mm_storeu_ps(wave + n, _mm_xor_ps(_mm_loadu_ps(wave + n), _mm_set1_ps(-0.0f))); },
+            count,
+            [&](std::uint32_t n) { _mm_storeu_ps(wave + n, _mm_xor_ps(_mm_loadu_ps(wave + n), _mm_set1_ps(-0.0f))); },
             [&](std::uint32_t n) { wave[n] = -wave[n]; });
     if (float* out = offset(0))
         std::copy(wave, wave + count, out);

@@ -51,7 +51,10 @@ void MultibandSplitter::Zero(std::array<Stage, 2>& states)
         stage.fill(History{});
 }
 
-void MultibandSplitter::PrepareImpl(std::uint32_t /*maxFrames*/, float sampleRate) { mSampleRate = sampleRate; }
+void MultibandSplitter::PrepareImpl(std::uint32_t /*maxFrames*/, float sampleRate)
+{
+    mSampleRate = sampleRate;
+}
 
 void MultibandSplitter::ResetImpl(bool /*hard*/)
 {

@@ -243,8 +243,8 @@ struct WaveInputs
     WaveInputs From(std::uint32_t frames) const
     {
         WaveInputs moved = *this;
-        for (const float** channel : {&moved.phase, &moved.increment, &moved.pulse, &moved.toNext, &moved.since,
-                                      &moved.width})
+        for (const float** channel :
+             {&moved.phase, &moved.increment, &moved.pulse, &moved.toNext, &moved.since, &moved.width})
             if (*channel != nullptr)
                 *channel += frames;
         return moved;

@@ -32,7 +32,10 @@ inline float Frac(float x)
 }
 
 /** A sync pulse is any sample below or above 0; 0 and NaN are none. */
-inline bool IsPulse(float x) { return x < 0.0f || x > 0.0f; }
+inline bool IsPulse(float x)
+{
+    return x < 0.0f || x > 0.0f;
+}
 
 /** x clamped to [lo, hi]; NaN gives lo. */
 inline float ClampNaNLow(float x, float lo, float hi)
@@ -56,18 +59,16 @@ inline float StepResidual(float t)
 {
     return -1.0f +
            t * (1.2420912f +
-                t * (0.082739435f +
-                     t * (-0.7522737f + t * (0.37992996f + t * (-0.0577479f + t * -0.00043589083f)))));
+                t * (0.082739435f + t * (-0.7522737f + t * (0.37992996f + t * (-0.0577479f + t * -0.00043589083f)))));
 }
 
 /** The residual of a unit slope change (times 2): the integral of StepResidual. */
 inline float RampResidual(float t)
 {
     return 0.49667034f +
-           t * (-1.0f +
-                t * (0.6210456f +
-                     t * (0.02757981f +
-                          t * (-0.18806842f + t * (0.07598599f + t * (-0.00962465f + t * -0.00006227012f))))));
+           t * (-1.0f + t * (0.6210456f +
+                             t * (0.02757981f +
+                                  t * (-0.18806842f + t * (0.07598599f + t * (-0.00962465f + t * -0.00006227012f))))));
 }
 
 /** 1/d for a phase increment's magnitude, finite for every d > 0. */
@@ -116,7 +117,6 @@ inline __m128 Frac4(__m128 x)
     return _mm_min_ps(_mm_max_ps(r, _mm_setzero_ps()), Splat(0.99999994f));
 }
 
-
 /** Sine and cosine of x (radians) on four lanes together: the
     single-precision Cephes polynomials after one reduction to the nearest
     multiple of pi/4 by a single constant (so the error grows with |x|:
@@ -142,8 +142,8 @@ inline void SinCos4(__m128 x, __m128& sine, __m128& cosine)
     // sign, and the cosine's sign flips where bit 2 of j - 2 is clear.
     const __m128 swap = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(j, _mm_set1_epi32(2)), _mm_set1_epi32(2)));
     const __m128 sinFlip = _mm_castsi128_ps(_mm_slli_epi32(_mm_and_si128(j, _mm_set1_epi32(4)), 29));
-    const __m128 cosFlip = _mm_castsi128_ps(
-        _mm_slli_epi32(_mm_andnot_si128(_mm_sub_epi32(j, _mm_set1_epi32(2)), _mm_set1_epi32(4)), 29));
+    const __m128 cosFlip =
+        _mm_castsi128_ps(_mm_slli_epi32(_mm_andnot_si128(_mm_sub_epi32(j, _mm_set1_epi32(2)), _mm_set1_epi32(4)), 29));
     sine = _mm_xor_ps(Select4(swap, cosPoly, sinPoly), _mm_xor_ps(signBit, sinFlip));
     cosine = _mm_xor_ps(Select4(swap, sinPoly, cosPoly), cosFlip);
 }

@@ -30,7 +30,10 @@ void Fill(float* out, std::uint32_t frames, float value)
 
 /** Distances in samples, capped so that a vanishing increment never gives
     an infinite (or, times a zero phase, undefined) result. */
-float Capped(float samples) { return std::min(samples, kNoDiscontinuity); }
+float Capped(float samples)
+{
+    return std::min(samples, kNoDiscontinuity);
+}
 } // namespace
 
 template <bool FourLanes>

@@ -9,7 +9,9 @@ PolyBlepPostFilter::PolyBlepPostFilter(std::string moduleName)
 {
 }
 
-void PolyBlepPostFilter::PrepareImpl(std::uint32_t, float) {}
+void PolyBlepPostFilter::PrepareImpl(std::uint32_t, float)
+{
+}
 
 void PolyBlepPostFilter::ResetImpl(bool)
 {

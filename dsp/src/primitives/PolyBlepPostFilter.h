@@ -24,7 +24,7 @@ public:
     };
 
     /** The impulse response: h[k] multiplies the input k samples ago. */
-    static constexpr std::array<float, 9> kTaps = {0.014249048f, -0.059806786f, 0.2597721f,  -0.8253973f, 2.2223659f,
+    static constexpr std::array<float, 9> kTaps = {0.014249048f, -0.059806786f, 0.2597721f,    -0.8253973f, 2.2223659f,
                                                    -0.8253973f,  0.2597721f,    -0.059806786f, 0.014249048f};
 
     explicit PolyBlepPostFilter(std::string moduleName);

@@ -53,8 +53,7 @@ void ScaleQuantizer::BuildDegreeWeights()
     static const float kTwo[] = {0.5f, 1.0f};
     static const float kFive[] = {0.3f, 0.5f, 0.7f, 0.9f, 1.0f};
     static const float kSix[] = {0.22222222f, 0.44444445f, 0.5555556f, 0.6666667f, 0.8888889f, 1.0f};
-    static const float kSeven[] = {0.27272728f, 0.36363637f, 0.54545456f, 0.6363636f,
-                                   0.8181818f,  0.90909094f, 1.0f};
+    static const float kSeven[] = {0.27272728f, 0.36363637f, 0.54545456f, 0.6363636f, 0.8181818f, 0.90909094f, 1.0f};
     const float* fixed = nullptr;
     switch (degreeCount)
     {

@@ -40,11 +40,14 @@ void StereoEnhancer::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     mWidthSmoother.UpdateCoefficients();
 }
 
-void StereoEnhancer::ResetImpl(bool /*hard*/) {}
+void StereoEnhancer::ResetImpl(bool /*hard*/)
+{
+}
 
 bool StereoEnhancer::ControlPass(const ProcessContext& context)
 {
-    const std::uint32_t n = std::min<std::uint32_t>(context.frameCount / 4 * 4, static_cast<std::uint32_t>(mWidth.size()));
+    const std::uint32_t n =
+        std::min<std::uint32_t>(context.frameCount / 4 * 4, static_cast<std::uint32_t>(mWidth.size()));
     const float width = params[kMidSideMix].GetModulatedValue(context, 2);
     if (resetPending)
     {
@@ -67,7 +70,8 @@ bool StereoEnhancer::AudioPass(const ProcessContext& context)
     float* outRight = context.Output(1);
     if (left == nullptr || right == nullptr || outLeft == nullptr || outRight == nullptr)
         return false;
-    const std::uint32_t n = std::min<std::uint32_t>(context.frameCount / 4 * 4, static_cast<std::uint32_t>(mWidth.size()));
+    const std::uint32_t n =
+        std::min<std::uint32_t>(context.frameCount / 4 * 4, static_cast<std::uint32_t>(mWidth.size()));
     const __m128 half = _mm_set1_ps(0.5f);
     for (std::uint32_t k = 0; k < n; k += 4)
     {

@@ -16,10 +16,7 @@ class BoundedTextWriter
 {
 public:
     /** capacity counts the terminating NUL and must be at least 1. */
-    BoundedTextWriter(char* field, size_t capacity) : mField(field), mCapacity(capacity)
-    {
-        mField[0] = '\0';
-    }
+    BoundedTextWriter(char* field, size_t capacity) : mField(field), mCapacity(capacity) { mField[0] = '\0'; }
 
     void Append(std::string_view text)
     {

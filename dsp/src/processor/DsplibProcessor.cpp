@@ -47,12 +47,10 @@ uint32_t ComputeSliceSize(float sampleRate, float minRate, float maxRate)
     return frames < 5 ? 4u : static_cast<uint32_t>(frames);
 }
 
-void ReportProcessorException(IProcessorHandler* handler, const char* operation,
-                              const char* what) noexcept
+void ReportProcessorException(IProcessorHandler* handler, const char* operation, const char* what) noexcept
 {
     char text[512];
-    std::snprintf(text, sizeof(text), "%s: exception caught: %s", operation,
-                  what != nullptr ? what : "");
+    std::snprintf(text, sizeof(text), "%s: exception caught: %s", operation, what != nullptr ? what : "");
     try
     {
         if (handler != nullptr)

@@ -65,8 +65,7 @@ float ClampSampleRate(float sampleRate, float minRate, float maxRate);
 /** Writes "<operation>: exception caught: <what>" to the handler's log as an
     error, or to the processor library's own log when there is no handler.
     Allocates nothing itself; never throws. */
-void ReportProcessorException(IProcessorHandler* handler, const char* operation,
-                              const char* what) noexcept;
+void ReportProcessorException(IProcessorHandler* handler, const char* operation, const char* what) noexcept;
 
 template <class TProcessor>
 class DsplibProcessor final : public IProcessor_V9
@@ -122,8 +121,8 @@ public:
         return Guarded("SetupProcessing", false, [&] {
             if (sampleRate == nullptr)
                 return false;
-            const float rate = ClampSampleRate(*sampleRate, mInfoV6.record->minSampleRate,
-                                               mInfoV6.record->maxSampleRate);
+            const float rate =
+                ClampSampleRate(*sampleRate, mInfoV6.record->minSampleRate, mInfoV6.record->maxSampleRate);
             const uint32_t frames = GetSliceSize(rate);
             // Rendering waits for a preparation that has completed.
             mPrepared = false;
@@ -235,10 +234,7 @@ public:
         });
     }
 
-    uint32_t GetLevel() noexcept override
-    {
-        return static_cast<uint32_t>(mInfoV6.record->interfaceLevel);
-    }
+    uint32_t GetLevel() noexcept override { return static_cast<uint32_t>(mInfoV6.record->interfaceLevel); }
 
     uint32_t GetParameterCount() noexcept override { return kParameterCount; }
 
@@ -273,9 +269,8 @@ public:
     bool TakeParameterChanges(const ParameterChange** list, int32_t* count) override
     {
         return Guarded("TakeParameterChanges", false, [&] {
-            return HandOut(list, count, [&](const ParameterChange** out) {
-                return mProcessor.TakeParameterChanges(out);
-            });
+            return HandOut(list, count,
+                           [&](const ParameterChange** out) { return mProcessor.TakeParameterChanges(out); });
         });
     }
 
@@ -294,9 +289,7 @@ public:
                 *count = 1;
                 return true;
             }
-            return HandOut(list, count, [&](const DataPacket** out) {
-                return mProcessor.TakeDataPackets(out);
-            });
+            return HandOut(list, count, [&](const DataPacket** out) { return mProcessor.TakeDataPackets(out); });
         });
     }
 
@@ -305,8 +298,7 @@ public:
 
     uint32_t GetSliceSize(float sampleRate) noexcept override
     {
-        return ComputeSliceSize(sampleRate, mInfoV6.record->minSampleRate,
-                                mInfoV6.record->maxSampleRate);
+        return ComputeSliceSize(sampleRate, mInfoV6.record->minSampleRate, mInfoV6.record->maxSampleRate);
     }
 
     // Generations 3 to 5.
@@ -355,8 +347,7 @@ public:
             if (!mPrepared)
                 return true;
             Render(*data);
-            data->midiOut.count =
-                static_cast<uint32_t>(mMidiOut.CopyMidiTo(mMidiOutRecords, kMidiOutputCapacity));
+            data->midiOut.count = static_cast<uint32_t>(mMidiOut.CopyMidiTo(mMidiOutRecords, kMidiOutputCapacity));
             data->midiOut.records = mMidiOutRecords;
             WritePartNotes(*data);
             return true;
@@ -519,9 +510,8 @@ private:
         {
             // The field holds the first 255 characters of the name.
             const std::string text = "Param name too long: (" + std::to_string(name.Requested()) +
-                                     " chars instead of " +
-                                     std::to_string(ParameterInfoRecord::kNameSize) + ") : " +
-                                     info->name;
+                                     " chars instead of " + std::to_string(ParameterInfoRecord::kNameSize) +
+                                     ") : " + info->name;
             if (mHandler != nullptr)
                 mHandler->Log(text.c_str(), IProcessorHandler::kLogError);
             return false;

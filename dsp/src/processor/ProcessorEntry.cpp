@@ -4,8 +4,7 @@
 
 #include <new>
 
-extern "C" __attribute__((visibility("default"))) Quilvane::Processor::IProcessorFactory*
-GetProcessorFactory() noexcept
+extern "C" __attribute__((visibility("default"))) Quilvane::Processor::IProcessorFactory* GetProcessorFactory() noexcept
 {
     return new (std::nothrow) Quilvane::Processor::VornakProcessorFactory();
 }

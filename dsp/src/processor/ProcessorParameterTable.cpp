@@ -107,8 +107,7 @@ std::vector<OwnParameterSpec> OwnMpeSpecs()
     specs.reserve(kOwnMpeCount);
     // Pitch bends start centred.
     for (int channel = 0; channel < 16; ++channel)
-        specs.push_back(
-            WithInitialValue(Linear("MPE_PitchBend_" + std::to_string(channel), -1.0f, 1.0f), 0.0f));
+        specs.push_back(WithInitialValue(Linear("MPE_PitchBend_" + std::to_string(channel), -1.0f, 1.0f), 0.0f));
     for (int channel = 0; channel < 16; ++channel)
         specs.push_back(Continuous("MPE_Aftertouch_" + std::to_string(channel)));
     for (int channel = 0; channel < 16; ++channel)
@@ -178,15 +177,15 @@ dsp::ModuleParam BuildOwnParameter(const OwnParameterSpec& spec)
         param = dsp::ModuleParam::InitContinuous(spec.name);
         break;
     case OwnParameterKind::kStepped:
-        param = dsp::ModuleParam::InitStepped(spec.name, static_cast<uint32_t>(spec.high - spec.low) + 1, spec.low,
-                                              1.0f);
+        param =
+            dsp::ModuleParam::InitStepped(spec.name, static_cast<uint32_t>(spec.high - spec.low) + 1, spec.low, 1.0f);
         break;
     case OwnParameterKind::kLinear:
         param = dsp::ModuleParam::InitMapped(spec.name, kLinearMappingType, false, spec.low, spec.high, 1.0f, 0.5f);
         break;
     case OwnParameterKind::kExponential:
-        param = dsp::ModuleParam::InitMapped(spec.name, kExponentialMappingType, false, spec.low, spec.high,
-                                             spec.curve, 0.5f);
+        param = dsp::ModuleParam::InitMapped(spec.name, kExponentialMappingType, false, spec.low, spec.high, spec.curve,
+                                             0.5f);
         break;
     }
     if (spec.hasInitialValue)

@@ -24,8 +24,7 @@ public:
 
     /** Each module built from one tuple of constructor arguments. */
     template <class... ModuleArgs>
-    explicit SynthProcessor(ModuleArgs&&... moduleArgs)
-        : Container("", 0, 2, std::forward<ModuleArgs>(moduleArgs)...)
+    explicit SynthProcessor(ModuleArgs&&... moduleArgs) : Container("", 0, 2, std::forward<ModuleArgs>(moduleArgs)...)
     {
     }
 

@@ -124,11 +124,11 @@ void PrepareGain(dsp::SmootherLPF& gain, float sampleRate)
 } // namespace
 
 Vornak::Vornak()
-    : VornakBase(std::make_tuple(), std::make_tuple(), LayerArgs(kLayerAModule, 0),
-                 LayerArgs(kLayerBModule, 1), Named(kMultiSample1Module), Named(kMultiSample2Module),
-                 Named(kSynth1Module), Named(kSynth2Module), std::make_tuple(), std::make_tuple(),
-                 std::make_tuple(static_cast<engine::ArpSeq::INoteHelper*>(&mArpNoteHelper)),
-                 Named(kMasterVuLModule), Named(kMasterVuRModule))
+    : VornakBase(std::make_tuple(), std::make_tuple(), LayerArgs(kLayerAModule, 0), LayerArgs(kLayerBModule, 1),
+                 Named(kMultiSample1Module), Named(kMultiSample2Module), Named(kSynth1Module), Named(kSynth2Module),
+                 std::make_tuple(), std::make_tuple(),
+                 std::make_tuple(static_cast<engine::ArpSeq::INoteHelper*>(&mArpNoteHelper)), Named(kMasterVuLModule),
+                 Named(kMasterVuRModule))
 {
     mLayerPartRouting.fill(kNoPart);
     GetLayerA().SetModulations(&GetModulations().GetMatrix());
@@ -297,8 +297,7 @@ void Vornak::PrepareEngine(std::uint32_t maxFrames, float sampleRate)
     for (std::uint32_t layer = 0; layer < 2; ++layer)
     {
         BindLayerModulationInputs(layer, mLayerInputs[layer], buffers);
-        BindFilterEnvelopeInputs(layer, OwnValue(kLayerAFilterEnvPolyId + layer) != 0.0f, mLayerInputs[layer],
-                                 buffers);
+        BindFilterEnvelopeInputs(layer, OwnValue(kLayerAFilterEnvPolyId + layer) != 0.0f, mLayerInputs[layer], buffers);
     }
     mGliderInputs[0] = buffers.Shared(8);
     mArpInputs = {buffers.Shared(171), nullptr};
@@ -615,7 +614,8 @@ void Vornak::RunMasterStage(const dsp::ProcessContext& context)
 {
     float* left = context.Output(0);
     float* right = context.Output(1);
-    const std::uint32_t frames = std::min<std::uint32_t>(context.frameCount, static_cast<std::uint32_t>(mFrameworkGainBuffer.size()));
+    const std::uint32_t frames =
+        std::min<std::uint32_t>(context.frameCount, static_cast<std::uint32_t>(mFrameworkGainBuffer.size()));
     // A settled gain of exactly 1 leaves the output as it is, 0 silences it.
     const bool settled = IsSettled(mFrameworkGain);
     if (left != nullptr && right != nullptr && !(settled && mFrameworkGain.mTarget == 1.0))
@@ -691,8 +691,8 @@ void Vornak::ReportParameter(std::uint32_t id, float position)
     if (mPresetLoading)
         return;
     if (!mOutputPackets.AddParameterChange(static_cast<std::int32_t>(id), position))
-        CLog::LogParts("audio_engine", CLog::kError, "OutputPacketManager buffer full : ",
-                       "processorsdk/tools/OutputPacketManager", 45);
+        CLog::LogParts("audio_engine", CLog::kError,
+                       "OutputPacketManager buffer full : ", "processorsdk/tools/OutputPacketManager", 45);
 }
 
 void Vornak::ReportPacket(std::int32_t id, void* data, std::int64_t size)
@@ -700,8 +700,8 @@ void Vornak::ReportPacket(std::int32_t id, void* data, std::int64_t size)
     if (mPresetLoading)
         return;
     if (!mOutputPackets.AddDataPacket(id, data, size))
-        CLog::LogParts("audio_engine", CLog::kError, "OutputPacketManager buffer full : ",
-                       "processorsdk/tools/OutputPacketManager", 45);
+        CLog::LogParts("audio_engine", CLog::kError,
+                       "OutputPacketManager buffer full : ", "processorsdk/tools/OutputPacketManager", 45);
 }
 
 std::uint32_t Vornak::CountHeldKeys() const

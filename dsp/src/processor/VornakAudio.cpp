@@ -112,9 +112,9 @@ bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
     RenderLayers(layerBase);
     limiter.EndMeasure(engine::CpuUsageLimiter::kVoicesProcess);
 
-    dsp::RunModule(GetMasterFX(), layerBase.WithChannels(mMasterEffectsInputs.data(),
-                                                         static_cast<std::uint32_t>(mMasterEffectsInputs.size()),
-                                                         mMasterOutputs, 2));
+    dsp::RunModule(GetMasterFX(),
+                   layerBase.WithChannels(mMasterEffectsInputs.data(),
+                                          static_cast<std::uint32_t>(mMasterEffectsInputs.size()), mMasterOutputs, 2));
     ApplyProductGain(context);
     if (mFeedbackGate)
     {
@@ -451,7 +451,8 @@ void Vornak::RunLayerFinishJob(std::uint32_t layer, bool feedback)
 
 void Vornak::ApplyProductGain(const dsp::ProcessContext& context)
 {
-    const std::uint32_t frames = std::min<std::uint32_t>(context.frameCount, static_cast<std::uint32_t>(mProductGainBuffer.size()));
+    const std::uint32_t frames =
+        std::min<std::uint32_t>(context.frameCount, static_cast<std::uint32_t>(mProductGainBuffer.size()));
     float* gains = mProductGainBuffer.data();
     FillGainRamp(mProductGain, gains, frames);
     for (std::uint32_t channel = 0; channel < 2; ++channel)
@@ -575,10 +576,10 @@ void Vornak::StartVoice(std::uint32_t voice, const engine::NoteInfo* note, bool 
 
     mVoiceNote[voice] = note->note;
     mVoiceChannel[voice] = note->channel;
-    const double retuning =
-        mMtsClient != nullptr ? mtsesp::MTS_RetuningInSemitones(mMtsClient, static_cast<char>(note->note),
-                                                                static_cast<char>(note->channel))
-                              : 0.0;
+    const double retuning = mMtsClient != nullptr
+                                ? mtsesp::MTS_RetuningInSemitones(mMtsClient, static_cast<char>(note->note),
+                                                                  static_cast<char>(note->channel))
+                                : 0.0;
     const float target = std::clamp(static_cast<float>(note->note + retuning), 0.0f, 127.0f);
     if (mGlideStart[voice] == -1.0f)
         mGlideStart.fill(target);
@@ -600,17 +601,17 @@ void Vornak::StartVoice(std::uint32_t voice, const engine::NoteInfo* note, bool 
     // Each layer's velocity, humanised from the effective velocity.
     const auto effectiveVelocity = static_cast<std::int32_t>(
         OwnValue(kVeloAmpCurveOnId) > 0.0f ? static_cast<float>(static_cast<std::int32_t>(127.0f * *velocitySource))
-                                          : static_cast<float>(note->velocity));
+                                           : static_cast<float>(note->velocity));
     for (std::uint32_t layer = 0; layer < 2; ++layer)
-        mLayerVelocity[layer][voice] = static_cast<std::uint8_t>(modulations.HumaniseVelocity(effectiveVelocity, layer));
+        mLayerVelocity[layer][voice] =
+            static_cast<std::uint8_t>(modulations.HumaniseVelocity(effectiveVelocity, layer));
 
     // Each layer's parts start the voice with that layer's velocity; then,
     // for a new note, the layer's filter and killer of the voice restart.
     for (std::uint32_t layer = 0; layer < 2; ++layer)
     {
-        ForEachLayerPart(layer, [&](ILayerPart& part) {
-            part.StartVoice(voice, note->note, mLayerVelocity[layer][voice], legato);
-        });
+        ForEachLayerPart(
+            layer, [&](ILayerPart& part) { part.StartVoice(voice, note->note, mLayerVelocity[layer][voice], legato); });
         if (legato)
             continue;
         LayerVoiceFilter(layer, voice).Reset(false);

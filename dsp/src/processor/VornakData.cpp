@@ -215,7 +215,8 @@ void Vornak::SendPlayableNotes(std::uint32_t part)
     // The keys at which a loaded instrument of the part has a region.
     MultiSampleEngine& engine = (part == 0 ? GetMultiSample1() : GetMultiSample2()).GetEngine();
     for (std::uint32_t slot = 0; slot < engine.mInstrumentCount; ++slot)
-        if (const SfzPlayer::InstrumentInfo* info = engine.LoadedInstrumentInfo(slot); info != nullptr && info->keyMap != nullptr)
+        if (const SfzPlayer::InstrumentInfo* info = engine.LoadedInstrumentInfo(slot);
+            info != nullptr && info->keyMap != nullptr)
             for (std::size_t key = 0; key < notes.size(); ++key)
                 notes[key] = static_cast<std::uint8_t>(notes[key] | (info->keyMap[key] == 1 ? 1 : 0));
     ReportPacket(static_cast<std::int32_t>(kPlayableNotesFirstId + part), notes.data(),

@@ -13,9 +13,9 @@ constexpr std::int32_t kNone = -1;
 
 /** Entries 4-45 of the master effects' input list, after the layer outputs. */
 constexpr std::array<std::int32_t, kMasterEffectsInputCount - 4> kMasterEffectsDestinations = {
-    165,   170,   157,   166,   kNone, kNone, 157,   158,   159,   160,   161,   kNone, kNone, kNone,
-    158,   159,   160,   161,   162,   163,   kNone, 164,   158,   161,   159,   160,   kNone, kNone,
-    kNone, kNone, kNone, 166,   167,   168,   169,   kNone, kNone, kNone, kNone, kNone, 167,   168};
+    165,   170,   157,   166, kNone, kNone, 157,   158,   159,   160,   161,   kNone, kNone, kNone,
+    158,   159,   160,   161, 162,   163,   kNone, 164,   158,   161,   159,   160,   kNone, kNone,
+    kNone, kNone, kNone, 166, 167,   168,   169,   kNone, kNone, kNone, kNone, kNone, 167,   168};
 
 /** Shared modulations at layer inputs 16-19. */
 constexpr std::array<std::array<std::uint32_t, 4>, 2> kLayerDestinations = {{{139, 54, 55, 56}, {156, 66, 67, 68}}};

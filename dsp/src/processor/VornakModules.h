@@ -33,14 +33,13 @@ using PartAmpEnvelopeModule = AmpEnvelopeCloner;
 } // namespace Quilvane
 
 /** The top-level modules in parameter-id order (TopLevelModule). */
-#define QUILVANE_VORNAK_MODULES                                                                      \
-    ::Quilvane::Processor::ModulationsModule, ::Quilvane::Processor::GliderModule,                   \
-        ::Quilvane::Processor::LayerModule, ::Quilvane::Processor::LayerModule,                      \
-        ::Quilvane::Processor::MultiSampleEnginesModule, ::Quilvane::Processor::MultiSampleEnginesModule, \
-        ::Quilvane::Processor::SynthEnginesModule, ::Quilvane::Processor::SynthEnginesModule,        \
-        ::Quilvane::Processor::MasterFXBusModule, ::Quilvane::Processor::ChordGeneratorModule,       \
-        ::Quilvane::Processor::ArpSeqModule, ::Quilvane::Processor::MasterMeterModule,               \
-        ::Quilvane::Processor::MasterMeterModule
+#define QUILVANE_VORNAK_MODULES                                                                                        \
+    ::Quilvane::Processor::ModulationsModule, ::Quilvane::Processor::GliderModule, ::Quilvane::Processor::LayerModule, \
+        ::Quilvane::Processor::LayerModule, ::Quilvane::Processor::MultiSampleEnginesModule,                           \
+        ::Quilvane::Processor::MultiSampleEnginesModule, ::Quilvane::Processor::SynthEnginesModule,                    \
+        ::Quilvane::Processor::SynthEnginesModule, ::Quilvane::Processor::MasterFXBusModule,                           \
+        ::Quilvane::Processor::ChordGeneratorModule, ::Quilvane::Processor::ArpSeqModule,                              \
+        ::Quilvane::Processor::MasterMeterModule, ::Quilvane::Processor::MasterMeterModule
 
 namespace Quilvane
 {

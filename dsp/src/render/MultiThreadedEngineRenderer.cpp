@@ -103,9 +103,18 @@ constexpr std::uint64_t PackTake(std::uint32_t epoch, std::uint32_t count, std::
     return (static_cast<std::uint64_t>(epoch) << 32) | (static_cast<std::uint64_t>(count & 0xFFFF) << 16) |
            (index & 0xFFFF);
 }
-constexpr std::uint32_t TakeEpoch(std::uint64_t word) { return static_cast<std::uint32_t>(word >> 32); }
-constexpr std::uint32_t TakeCount(std::uint64_t word) { return static_cast<std::uint32_t>(word >> 16) & 0xFFFF; }
-constexpr std::uint32_t TakeIndex(std::uint64_t word) { return static_cast<std::uint32_t>(word) & 0xFFFF; }
+constexpr std::uint32_t TakeEpoch(std::uint64_t word)
+{
+    return static_cast<std::uint32_t>(word >> 32);
+}
+constexpr std::uint32_t TakeCount(std::uint64_t word)
+{
+    return static_cast<std::uint32_t>(word >> 16) & 0xFFFF;
+}
+constexpr std::uint32_t TakeIndex(std::uint64_t word)
+{
+    return static_cast<std::uint32_t>(word) & 0xFFFF;
+}
 
 /** Waits until `word` satisfies `ready`: spins first, then sleeps on the
     word's futex, announced through `waiters` so that the thread changing the
@@ -336,9 +345,7 @@ void MultiThreadedEngineRenderer<C, D, S, B>::WorkerMain(Worker& worker)
             }
             // The audio thread is still building the block: wait a little
             // before going to sleep; publishing signals this worker again.
-            if (SpinFor([&] {
-                    return Published(wake) || worker.signal.load(std::memory_order_acquire) != signal;
-                }))
+            if (SpinFor([&] { return Published(wake) || worker.signal.load(std::memory_order_acquire) != signal; }))
                 continue;
         }
         worker.sleeping.store(true, std::memory_order_seq_cst);

@@ -139,10 +139,10 @@ bool MultiSampleEngine::RenderPartVoice(const dsp::ProcessContext& context, std:
 {
     if (voice >= kVoices)
         return true;
-    const dsp::ProcessContext slice = context.WithChannels(
-        context.inputs != nullptr ? context.inputs + SFZVoicePlayer::kInputCount * voice : nullptr,
-        SFZVoicePlayer::kInputCount, context.outputs + SFZVoicePlayer::kOutputCount * voice,
-        SFZVoicePlayer::kOutputCount);
+    const dsp::ProcessContext slice =
+        context.WithChannels(context.inputs != nullptr ? context.inputs + SFZVoicePlayer::kInputCount * voice : nullptr,
+                             SFZVoicePlayer::kInputCount, context.outputs + SFZVoicePlayer::kOutputCount * voice,
+                             SFZVoicePlayer::kOutputCount);
     while (mVoiceRenderLock.exchange(1, std::memory_order_acquire) != 0)
     {
     }
@@ -171,7 +171,8 @@ bool MultiSampleEngine::HasPartVoiceEnded(std::uint32_t voice, const VoiceFinish
 bool MultiSampleEngine::IsPartStereo()
 {
     for (std::uint32_t slot = 0; slot < mInstrumentCount; ++slot)
-        if (const SfzPlayer::InstrumentInfo* info = LoadedInstrumentInfo(slot); info != nullptr && info->channelCount >= 2)
+        if (const SfzPlayer::InstrumentInfo* info = LoadedInstrumentInfo(slot);
+            info != nullptr && info->channelCount >= 2)
             return true;
     return false;
 }

@@ -90,7 +90,7 @@ public:
     float PartDestinationValue(std::uint32_t type, VCACloner& amplifiers);
 
     /** Held by the sample part while it renders one voice player in the split render. */
-    std::atomic<std::uint8_t> mVoiceRenderLock {0};
+    std::atomic<std::uint8_t> mVoiceRenderLock{0};
 
 private:
     /** The offset table entry selected by "KeyboardOffset". */

@@ -13,10 +13,32 @@ namespace Quilvane
 namespace Processor
 {
 const std::array<const char*, kControllerNameCount> kControllerNames = {
-    "SampleStartPosition", "FilterCutoff", "FilterRes", "TremoloDepth", "TremoloRate", "Dynamics",
-    "AmpAttack", "eAmpDecay", "AmpSustain", "AmpRelease", "FilterAttack", "FilterDecay", "FilterSustain",
-    "FilterRelease", "EnvFilterAmount", "EQFreq1", "EQFreq2", "EQFreq3", "EQBand1", "EQBand2", "EQBand3",
-    "PitchRandom", "FilterVelTrack", "ReleaseSamplesOnOff", "LayerTremoloRate", "LayerTremoloDepth",
+    "SampleStartPosition",
+    "FilterCutoff",
+    "FilterRes",
+    "TremoloDepth",
+    "TremoloRate",
+    "Dynamics",
+    "AmpAttack",
+    "eAmpDecay",
+    "AmpSustain",
+    "AmpRelease",
+    "FilterAttack",
+    "FilterDecay",
+    "FilterSustain",
+    "FilterRelease",
+    "EnvFilterAmount",
+    "EQFreq1",
+    "EQFreq2",
+    "EQFreq3",
+    "EQBand1",
+    "EQBand2",
+    "EQBand3",
+    "PitchRandom",
+    "FilterVelTrack",
+    "ReleaseSamplesOnOff",
+    "LayerTremoloRate",
+    "LayerTremoloDepth",
 };
 
 namespace
@@ -51,8 +73,8 @@ SFZMaster::SFZMaster(std::string name, std::uint32_t maxVoices, std::uint32_t in
     InitPool(mFullPool);
     InitPool(mLightPool);
     mVoiceTable.reserve(mMaxVoices);
-    mLoadPaths.assign(mInstrumentCount, PathText {});
-    mRequestedPaths.assign(mInstrumentCount, PathText {});
+    mLoadPaths.assign(mInstrumentCount, PathText{});
+    mRequestedPaths.assign(mInstrumentCount, PathText{});
     mPathGuards.reset(new std::atomic<std::uint8_t>[mInstrumentCount]);
     for (std::uint32_t slot = 0; slot < mInstrumentCount; ++slot)
         mPathGuards[slot].store(0);
@@ -86,7 +108,7 @@ void SFZMaster::InitPool(SFZPlayerPool& pool)
     }
     for (auto& flag : pool.mControllerFlags)
         flag.store(0);
-    pool.mInfo.assign(mInstrumentCount, SfzPlayer::InstrumentInfo {});
+    pool.mInfo.assign(mInstrumentCount, SfzPlayer::InstrumentInfo{});
     pool.mKeyMaps.assign(mInstrumentCount, {});
 }
 
@@ -103,8 +125,8 @@ const SfzPlayer::InstrumentInfo* SFZMaster::LoadedInstrumentInfo(std::uint32_t s
 
 bool SFZMaster::ControllerFlag(std::size_t e) const
 {
-    return e < kControllerNameCount
-        && (mFullPool.mControllerFlags[e].load() != 0 || mLightPool.mControllerFlags[e].load() != 0);
+    return e < kControllerNameCount &&
+           (mFullPool.mControllerFlags[e].load() != 0 || mLightPool.mControllerFlags[e].load() != 0);
 }
 
 void SFZMaster::ForwardLog(int level, const char* text, void*)
@@ -260,7 +282,8 @@ void SFZMaster::LoadPool(SFZPlayerPool& pool, bool light)
         if (pool.State(slot) != LoadState::Requested)
             continue;
         TakePathGuard(slot, true);
-        std::string path(mLoadPaths[slot].bytes.data(), strnlen(mLoadPaths[slot].bytes.data(), mLoadPaths[slot].length));
+        std::string path(mLoadPaths[slot].bytes.data(),
+                         strnlen(mLoadPaths[slot].bytes.data(), mLoadPaths[slot].length));
         ReleasePathGuard(slot);
         if (light)
         {
@@ -284,7 +307,7 @@ void SFZMaster::LoadPool(SFZPlayerPool& pool, bool light)
         }
         else
         {
-            info = SfzPlayer::InstrumentInfo {};
+            info = SfzPlayer::InstrumentInfo{};
         }
         pool.Exchange(slot, ok ? LoadState::Loaded : LoadState::Empty);
     }
@@ -297,7 +320,8 @@ void SFZMaster::LoadPool(SFZPlayerPool& pool, bool light)
         {
             if (pool.State(slot) != LoadState::Loaded)
                 continue;
-            const char* label = SfzPlayer::GetControllerLabel(pool.mPlayers[slot], kFirstLabelledController + static_cast<int>(e));
+            const char* label =
+                SfzPlayer::GetControllerLabel(pool.mPlayers[slot], kFirstLabelledController + static_cast<int>(e));
             flag = label != nullptr && std::strcmp(label, kControllerNames[e]) == 0 ? 1 : 0;
         }
         pool.mControllerFlags[e].store(flag);
@@ -314,8 +338,8 @@ const VoiceEntry* SFZMaster::FindVoice(std::uint32_t voice) const
 
 bool SFZMaster::IsSlotLoaded(std::uint32_t slot) const
 {
-    return slot < mInstrumentCount
-        && (mFullPool.State(slot) == LoadState::Loaded || mLightPool.State(slot) == LoadState::Loaded);
+    return slot < mInstrumentCount &&
+           (mFullPool.State(slot) == LoadState::Loaded || mLightPool.State(slot) == LoadState::Loaded);
 }
 
 void SFZMaster::StartVoice(std::uint32_t voice, std::int32_t note, std::int32_t velocity, std::int32_t legato)
@@ -328,7 +352,7 @@ void SFZMaster::StartVoice(std::uint32_t voice, std::int32_t note, std::int32_t 
     SFZPlayerPool* pool = mFullPool.AnyLoaded() ? &mFullPool : (mLightPool.AnyLoaded() ? &mLightPool : nullptr);
     if (pool == nullptr || mVoiceTable.size() >= mMaxVoices)
         return;
-    mVoiceTable.insert(place, VoiceEntry {voice, pool});
+    mVoiceTable.insert(place, VoiceEntry{voice, pool});
     for (std::uint32_t slot = 0; slot < mInstrumentCount; ++slot)
         if (pool->IsPlayable(slot))
             SfzPlayer::StartVoice(pool->mPlayers[slot], static_cast<int>(voice), note, velocity);

@@ -49,7 +49,7 @@ struct SFZPlayerPool
     std::unique_ptr<std::atomic<std::int32_t>[]> mStates;
     /** Per slot: a stop of every voice of this pool's player is due. */
     std::unique_ptr<std::atomic<std::uint8_t>[]> mStopPending;
-    std::array<std::atomic<std::uint8_t>, kControllerNameCount> mControllerFlags {};
+    std::array<std::atomic<std::uint8_t>, kControllerNameCount> mControllerFlags{};
     /** Per slot: what the instrument query gave, written by the loader before `Loaded`. */
     std::vector<SfzPlayer::InstrumentInfo> mInfo;
     /** Per slot: the key map bytes that mInfo points at (they outlive the player's instrument). */
@@ -138,7 +138,7 @@ private:
     /** A path handed from one thread to another under a slot's hand-over byte. */
     struct PathText
     {
-        std::array<char, kMaxPathLength + 1> bytes {};
+        std::array<char, kMaxPathLength + 1> bytes{};
         std::size_t length = 0;
         bool operator==(const PathText& other) const;
     };
@@ -155,7 +155,7 @@ private:
     std::vector<PathText> mLoadPaths;
     std::vector<PathText> mRequestedPaths;
     std::unique_ptr<std::atomic<std::uint8_t>[]> mPathGuards;
-    std::atomic<std::uint8_t> mStopLoader {0};
+    std::atomic<std::uint8_t> mStopLoader{0};
     std::thread mLoaderThread;
 };
 } // namespace Processor

@@ -29,16 +29,26 @@ struct ForwardedParameter
     int controller;
 };
 constexpr ForwardedParameter kForwarded[] = {
-    {SFZVoicePlayer::kDynamics, 262},       {SFZVoicePlayer::kTremoloAmount, 260},
-    {SFZVoicePlayer::kTremoloRate, 261},    {SFZVoicePlayer::kAmpAttack, 263},
-    {SFZVoicePlayer::kAmpDecay, 264},       {SFZVoicePlayer::kAmpSustain, 265},
-    {SFZVoicePlayer::kAmpRelease, 266},     {SFZVoicePlayer::kFilterAttack, 267},
-    {SFZVoicePlayer::kFilterDecay, 268},    {SFZVoicePlayer::kFilterSustain, 269},
-    {SFZVoicePlayer::kFilterRelease, 270},  {SFZVoicePlayer::kEnvFilterAmount, 271},
-    {SFZVoicePlayer::kEQ1Freq, 272},        {SFZVoicePlayer::kEQ2Freq, 273},
-    {SFZVoicePlayer::kEQ3Freq, 274},        {SFZVoicePlayer::kEQ1Gain, 275},
-    {SFZVoicePlayer::kEQ2Gain, 276},        {SFZVoicePlayer::kEQ3Gain, 277},
-    {SFZVoicePlayer::kPitchRandom, 278},    {SFZVoicePlayer::kFilterVelTrack, 279},
+    {SFZVoicePlayer::kDynamics, 262},
+    {SFZVoicePlayer::kTremoloAmount, 260},
+    {SFZVoicePlayer::kTremoloRate, 261},
+    {SFZVoicePlayer::kAmpAttack, 263},
+    {SFZVoicePlayer::kAmpDecay, 264},
+    {SFZVoicePlayer::kAmpSustain, 265},
+    {SFZVoicePlayer::kAmpRelease, 266},
+    {SFZVoicePlayer::kFilterAttack, 267},
+    {SFZVoicePlayer::kFilterDecay, 268},
+    {SFZVoicePlayer::kFilterSustain, 269},
+    {SFZVoicePlayer::kFilterRelease, 270},
+    {SFZVoicePlayer::kEnvFilterAmount, 271},
+    {SFZVoicePlayer::kEQ1Freq, 272},
+    {SFZVoicePlayer::kEQ2Freq, 273},
+    {SFZVoicePlayer::kEQ3Freq, 274},
+    {SFZVoicePlayer::kEQ1Gain, 275},
+    {SFZVoicePlayer::kEQ2Gain, 276},
+    {SFZVoicePlayer::kEQ3Gain, 277},
+    {SFZVoicePlayer::kPitchRandom, 278},
+    {SFZVoicePlayer::kFilterVelTrack, 279},
     {SFZVoicePlayer::kReleaseSamplesOnOff, 280},
 };
 constexpr int kSampleStartController = 257;
@@ -65,23 +75,52 @@ std::vector<dsp::ModuleParam> OwnParameters()
     auto linear = [](const char* name, float low, float high) {
         return ModuleParam::InitMapped(name, kLinear, false, low, high, 1.0f, 0.0f);
     };
-    auto poly4 = [](const char* name) { return ModuleParam::InitMapped(name, kPolynomial, false, 0.00005f, 1.0f, 4.0f, 0.0f); };
+    auto poly4 = [](const char* name) {
+        return ModuleParam::InitMapped(name, kPolynomial, false, 0.00005f, 1.0f, 4.0f, 0.0f);
+    };
     auto exp = [](const char* name, float low, float high, float order) {
         return ModuleParam::InitMapped(name, kExponential, false, low, high, order, 0.0f);
     };
     return {
-        linear("Freq", 0.01f, 40000.0f), ModuleParam::InitStepped("MidiNote", 128, 0.0f, 1.0f),
-        linear("Coarse", -24.0f, 24.0f), linear("Fine", -1.0f, 1.0f), plain("SampleStartRandAmount"),
-        exp("FilterCutoff", 20.0f, 20000.0f, 7.1f), plain("FilterRes"), plain("Dynamics"), poly4("AmpAttack"),
-        poly4("AmpDecay"), plain("AmpSustain"), poly4("AmpRelease"), poly4("FilterAttack"), poly4("FilterDecay"),
-        plain("FilterSustain"), poly4("FilterRelease"), plain("EnvFilterAmount"), plain("Tremolo Amount"),
-        plain("Tremolo Rate"), exp("EQ1_Freq", 0.0f, 1.0f, 6.0f), exp("EQ2_Freq", 0.0f, 1.0f, 6.0f),
-        exp("EQ3_Freq", 0.0f, 1.0f, 6.0f), plain("EQ1_Gain"), plain("EQ2_Gain"), plain("EQ3_Gain"),
-        plain("PitchRandom"), plain("FilterVelTrack"), plain("ReleaseSamplesOnOff"),
-        exp("Layer1_Volume", -70.0f, 12.0f, -2.0f), exp("Layer2_Volume", -70.0f, 12.0f, -2.0f),
-        ModuleParam::InitStepped("Layer1_Bypass", 2, 0.0f, 1.0f), ModuleParam::InitStepped("Layer2_Bypass", 2, 0.0f, 1.0f),
-        ModuleParam::InitStepped("NbActiveLayers", 2, 1.0f, 1.0f), plain("LayerMix"), plain("LayerMixOn"),
-        plain("LayerTremoloRate"), plain("LayerTremoloDepth"), plain("MidSideMix"), linear("LayerTuning", -24.0f, 24.0f),
+        linear("Freq", 0.01f, 40000.0f),
+        ModuleParam::InitStepped("MidiNote", 128, 0.0f, 1.0f),
+        linear("Coarse", -24.0f, 24.0f),
+        linear("Fine", -1.0f, 1.0f),
+        plain("SampleStartRandAmount"),
+        exp("FilterCutoff", 20.0f, 20000.0f, 7.1f),
+        plain("FilterRes"),
+        plain("Dynamics"),
+        poly4("AmpAttack"),
+        poly4("AmpDecay"),
+        plain("AmpSustain"),
+        poly4("AmpRelease"),
+        poly4("FilterAttack"),
+        poly4("FilterDecay"),
+        plain("FilterSustain"),
+        poly4("FilterRelease"),
+        plain("EnvFilterAmount"),
+        plain("Tremolo Amount"),
+        plain("Tremolo Rate"),
+        exp("EQ1_Freq", 0.0f, 1.0f, 6.0f),
+        exp("EQ2_Freq", 0.0f, 1.0f, 6.0f),
+        exp("EQ3_Freq", 0.0f, 1.0f, 6.0f),
+        plain("EQ1_Gain"),
+        plain("EQ2_Gain"),
+        plain("EQ3_Gain"),
+        plain("PitchRandom"),
+        plain("FilterVelTrack"),
+        plain("ReleaseSamplesOnOff"),
+        exp("Layer1_Volume", -70.0f, 12.0f, -2.0f),
+        exp("Layer2_Volume", -70.0f, 12.0f, -2.0f),
+        ModuleParam::InitStepped("Layer1_Bypass", 2, 0.0f, 1.0f),
+        ModuleParam::InitStepped("Layer2_Bypass", 2, 0.0f, 1.0f),
+        ModuleParam::InitStepped("NbActiveLayers", 2, 1.0f, 1.0f),
+        plain("LayerMix"),
+        plain("LayerMixOn"),
+        plain("LayerTremoloRate"),
+        plain("LayerTremoloDepth"),
+        plain("MidSideMix"),
+        linear("LayerTuning", -24.0f, 24.0f),
     };
 }
 
@@ -89,7 +128,7 @@ std::vector<dsp::ModuleParam> OwnParameters()
 const std::array<float, 128>& NoteFrequencies()
 {
     static const std::array<float, 128> table = [] {
-        std::array<float, 128> t {};
+        std::array<float, 128> t{};
         for (int n = 0; n < 128; ++n)
             t[static_cast<std::size_t>(n)] = static_cast<float>(440.0 * std::exp2((n - 69) / 12.0));
         return t;
@@ -211,9 +250,8 @@ void SFZVoicePlayer::SendController(int controller, float value)
     if (mMaster == nullptr || mVoiceIndex < 0)
         return;
     for (std::uint32_t slot = 0; slot < mMaster->mInstrumentCount; ++slot)
-        mMaster->ForEachSlotPlayer(slot, [&](SfzPlayer::Player* player) {
-            SfzPlayer::SetController(player, mVoiceIndex, controller, value);
-        });
+        mMaster->ForEachSlotPlayer(
+            slot, [&](SfzPlayer::Player* player) { SfzPlayer::SetController(player, mVoiceIndex, controller, value); });
 }
 
 bool SFZVoicePlayer::UpdateActivity(const dsp::ProcessContext& context, std::uint32_t input, std::size_t flag)
@@ -237,14 +275,13 @@ float SFZVoicePlayer::ComputePitchCents(const dsp::ProcessContext& context)
 bool SFZVoicePlayer::ControlPass(const dsp::ProcessContext& context)
 {
     const bool forced = resetPending;
-    const VoiceEntry* entry = mMaster != nullptr && mVoiceIndex >= 0
-                                  ? mMaster->FindVoice(static_cast<std::uint32_t>(mVoiceIndex))
-                                  : nullptr;
+    const VoiceEntry* entry =
+        mMaster != nullptr && mVoiceIndex >= 0 ? mMaster->FindVoice(static_cast<std::uint32_t>(mVoiceIndex)) : nullptr;
 
     // Pitch.
     const bool pitchInputs = UpdateActivity(context, 0, kCoarseInput) | UpdateActivity(context, 1, kFineInput);
-    if (forced || pitchInputs || Changed(kCoarse) || Changed(kFine) || Changed(kFreq) || Changed(kMidiNote)
-        || Changed(kLayerTuning))
+    if (forced || pitchInputs || Changed(kCoarse) || Changed(kFine) || Changed(kFreq) || Changed(kMidiNote) ||
+        Changed(kLayerTuning))
     {
         const float cents = ComputePitchCents(context);
         if (entry != nullptr)
@@ -265,7 +302,8 @@ bool SFZVoicePlayer::ControlPass(const dsp::ProcessContext& context)
     {
         const float amount = Value(kSampleStartRandAmount);
         const float draws[2] = {mRandom1, mRandom2};
-        for (std::uint32_t slot = 0; slot < std::min<std::uint32_t>(2, mMaster != nullptr ? mMaster->mInstrumentCount : 0); ++slot)
+        for (std::uint32_t slot = 0;
+             slot < std::min<std::uint32_t>(2, mMaster != nullptr ? mMaster->mInstrumentCount : 0); ++slot)
             mMaster->ForEachSlotPlayer(slot, [&](SfzPlayer::Player* player) {
                 SfzPlayer::SetController(player, mVoiceIndex, kSampleStartController, amount * draws[slot]);
             });
@@ -275,7 +313,8 @@ bool SFZVoicePlayer::ControlPass(const dsp::ProcessContext& context)
     if (UpdateActivity(context, 7, kTremoloRateInput) || forced || Changed(kLayerTremoloRate))
         SendController(kLayerTremoloRateController, GetOwnParam(Own(kLayerTremoloRate)).GetModulatedValue(context, 7));
     if (UpdateActivity(context, 8, kTremoloDepthInput) || forced || Changed(kLayerTremoloDepth))
-        SendController(kLayerTremoloDepthController, GetOwnParam(Own(kLayerTremoloDepth)).GetModulatedValue(context, 8));
+        SendController(kLayerTremoloDepthController,
+                       GetOwnParam(Own(kLayerTremoloDepth)).GetModulatedValue(context, 8));
 
     // Crossfade between the layers.
     if (Changed(kLayerMix) || Changed(kNbActiveLayers) || Changed(kLayerMixOn) || context.IsInputLive(2))
@@ -318,9 +357,8 @@ bool SFZVoicePlayer::RenderInto(const dsp::ProcessContext& context, std::uint32_
     float* left = Buffer(2 * layer);
     float* right = Buffer(2 * layer + 1);
     bool ok = true;
-    const VoiceEntry* entry = mMaster != nullptr && mVoiceIndex >= 0
-                                  ? mMaster->FindVoice(static_cast<std::uint32_t>(mVoiceIndex))
-                                  : nullptr;
+    const VoiceEntry* entry =
+        mMaster != nullptr && mVoiceIndex >= 0 ? mMaster->FindVoice(static_cast<std::uint32_t>(mVoiceIndex)) : nullptr;
     if (entry != nullptr && layer < mMaster->mInstrumentCount && entry->pool->IsPlayable(layer))
         ok = SfzPlayer::RenderVoice(entry->pool->mPlayers[layer], mVoiceIndex, left, right, frames);
     else

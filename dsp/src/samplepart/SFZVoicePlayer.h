@@ -122,11 +122,11 @@ private:
     std::uint32_t mStride = 0;
     float* Buffer(std::uint32_t index) { return mWork.data() + static_cast<std::size_t>(index) * mStride; }
 
-    std::array<dsp::SmootherLPF, 2> mVolume {dsp::SmootherLPF(0.01), dsp::SmootherLPF(0.01)};
-    std::array<dsp::SmootherSRL, 2> mGate {dsp::SmootherSRL(0.01f), dsp::SmootherSRL(0.01f)};
-    std::array<dsp::SmootherSRL, 2> mCrossfade {dsp::SmootherSRL(0.01f), dsp::SmootherSRL(0.01f)};
+    std::array<dsp::SmootherLPF, 2> mVolume{dsp::SmootherLPF(0.01), dsp::SmootherLPF(0.01)};
+    std::array<dsp::SmootherSRL, 2> mGate{dsp::SmootherSRL(0.01f), dsp::SmootherSRL(0.01f)};
+    std::array<dsp::SmootherSRL, 2> mCrossfade{dsp::SmootherSRL(0.01f), dsp::SmootherSRL(0.01f)};
     /** Whether inputs 0, 1, 3, 4, 7, 8 carried modulation in the previous block. */
-    std::array<bool, 6> mWasActive {};
+    std::array<bool, 6> mWasActive{};
 };
 } // namespace Processor
 } // namespace Quilvane

@@ -166,8 +166,7 @@ private:
 };
 
 template <class TSample, std::uint32_t SlotCount, std::int32_t DefaultMaxMs>
-SampleManager<TSample, SlotCount, DefaultMaxMs>::SampleManager()
-    : mEmptySample(std::make_shared<TSample>())
+SampleManager<TSample, SlotCount, DefaultMaxMs>::SampleManager() : mEmptySample(std::make_shared<TSample>())
 {
     for (std::uint32_t slot = 0; slot < SlotCount; ++slot)
     {
@@ -286,8 +285,8 @@ void SampleManager<TSample, SlotCount, DefaultMaxMs>::LoadSample(std::uint32_t s
         }
         else
         {
-            sample = mResources->template CreateResource<TSample>(left.size(), left.data(), right.size(),
-                                                                  right.data(), instrument, rate);
+            sample = mResources->template CreateResource<TSample>(left.size(), left.data(), right.size(), right.data(),
+                                                                  instrument, rate);
             sample->Analyse();
         }
         HandOver(slot, sample);
@@ -442,8 +441,8 @@ void SampleManager<TSample, SlotCount, DefaultMaxMs>::RunHandOvers()
 }
 
 template <class TSample, std::uint32_t SlotCount, std::int32_t DefaultMaxMs>
-std::uint32_t SampleManager<TSample, SlotCount, DefaultMaxMs>::TakeChangedSlots(
-    std::array<std::uint32_t, SlotCount>& out)
+std::uint32_t
+SampleManager<TSample, SlotCount, DefaultMaxMs>::TakeChangedSlots(std::array<std::uint32_t, SlotCount>& out)
 {
     std::uint32_t count = 0;
     for (const std::uint32_t slot : mChangedSlots)
@@ -514,8 +513,7 @@ bool SampleManager<TSample, SlotCount, DefaultMaxMs>::HasWork() const
 }
 
 template <class TSample, std::uint32_t SlotCount, std::int32_t DefaultMaxMs>
-bool SampleManager<TSample, SlotCount, DefaultMaxMs>::SamePath(const Path& path, const char* bytes,
-                                                               std::uint32_t size)
+bool SampleManager<TSample, SlotCount, DefaultMaxMs>::SamePath(const Path& path, const char* bytes, std::uint32_t size)
 {
     return path.size() == size && (size == 0 || std::memcmp(path.data(), bytes, size) == 0);
 }

@@ -10,16 +10,15 @@ namespace Quilvane::dsp
 {
 SmartSampleData::SmartSampleData() = default;
 
-SmartSampleData::SmartSampleData(std::uint64_t frameCount, const float* samples,
-                                 const SF_INSTRUMENT& instrumentRecord, float rate)
+SmartSampleData::SmartSampleData(std::uint64_t frameCount, const float* samples, const SF_INSTRUMENT& instrumentRecord,
+                                 float rate)
     : channels(1), sampleRate(rate), frames(frameCount), left(samples, samples + frameCount),
       instrument(instrumentRecord)
 {
     Normalise();
 }
 
-SmartSampleData::SmartSampleData(const std::vector<float>& samples, const SF_INSTRUMENT& instrumentRecord,
-                                 float rate)
+SmartSampleData::SmartSampleData(const std::vector<float>& samples, const SF_INSTRUMENT& instrumentRecord, float rate)
     : SmartSampleData(samples.size(), samples.data(), instrumentRecord, rate)
 {
 }
@@ -39,8 +38,8 @@ void SmartSampleData::Analyse()
 
 void SmartSampleData::Normalise()
 {
-    normGain = SampleAnalysis::Normalise(left.data(), left.size(), right.empty() ? nullptr : right.data(),
-                                         right.size());
+    normGain =
+        SampleAnalysis::Normalise(left.data(), left.size(), right.empty() ? nullptr : right.data(), right.size());
     normGainDb = GainToDecibels(normGain);
 }
 } // namespace Quilvane::dsp

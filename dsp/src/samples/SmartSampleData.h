@@ -20,8 +20,7 @@ public:
         record and gain 1. */
     SmartSampleData();
     /** Mono, copied from `frameCount` samples, then normalised. */
-    SmartSampleData(std::uint64_t frameCount, const float* samples, const SF_INSTRUMENT& instrumentRecord,
-                    float rate);
+    SmartSampleData(std::uint64_t frameCount, const float* samples, const SF_INSTRUMENT& instrumentRecord, float rate);
     /** Mono, from a decoded buffer, then normalised. */
     SmartSampleData(const std::vector<float>& samples, const SF_INSTRUMENT& instrumentRecord, float rate);
     /** Stereo, both channels copied (`frameCount` frames each; a shorter

@@ -15,13 +15,11 @@ constexpr double kPi = 3.14159265358979323846;
 
 template <std::uint32_t N>
 DCBlockerN<N>::DCBlockerN(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount)
-    : UnitModule(std::move(moduleName), inputCount, outputCount,
-                 [] {
-                     std::vector<ModuleParam> defaults;
-                     defaults.push_back(ModuleParam::InitMapped("ConfCutoff", kLinearMapping, false, 1.0f, 20.0f, 1.0f,
-                                                              0.5f));
-                     return defaults;
-                 }())
+    : UnitModule(std::move(moduleName), inputCount, outputCount, [] {
+          std::vector<ModuleParam> defaults;
+          defaults.push_back(ModuleParam::InitMapped("ConfCutoff", kLinearMapping, false, 1.0f, 20.0f, 1.0f, 0.5f));
+          return defaults;
+      }())
 {
 }
 

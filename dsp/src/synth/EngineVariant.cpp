@@ -139,8 +139,8 @@ void EngineVariant::BuildOwnRecords()
     for (const char* paramName : {"HarmonicOsc_ClusterWindow_Internal", "HarmonicOsc_ClusterSelect_Internal"})
         AddOwnParameter(ModuleParam::InitMapped(paramName, kExponential, false, 1.0f, 512.0f, 8.0f, 0.5f));
     for (int slot = 1; slot <= 6; ++slot)
-        AddOwnParameter(ModuleParam::InitStepped(
-            "SampleGranularOsc_Slot" + std::to_string(slot) + "_RootNote_Internal", 128, 0.0f, 1.0f));
+        AddOwnParameter(ModuleParam::InitStepped("SampleGranularOsc_Slot" + std::to_string(slot) + "_RootNote_Internal",
+                                                 128, 0.0f, 1.0f));
     AddOwnParameter(ModuleParam::InitStepped("SampleGranularOsc_SizeMode_Internal", 5, 0.0f, 1.0f));
 }
 
@@ -159,12 +159,12 @@ void EngineVariant::ConfigureEngines()
 {
     for (const EngineMapping& m : kEngineMappings)
         SetParamMapping(m.position, m.type, false, m.minimum, m.maximum, m.order, 0.5f);
-    SetParameterValue(kVa + 25, 0.0f);       // "Osc1Volume": 0 dB
-    SetParameterValue(kWt + 21, 1.0f);       // "FreqCoeff"
-    SetParameterValue(kWt + 25, 0.0f);       // "Phase"
-    SetParameter(kSg + 150, 1.0f);           // "FXOn"
-    SetParameterValue(kSg + 165, 1.0f);      // "BehaviorOnNewSample"
-    SetParameter(kHa + 53, 1.0f);            // "EnableEffect"
+    SetParameterValue(kVa + 25, 0.0f);  // "Osc1Volume": 0 dB
+    SetParameterValue(kWt + 21, 1.0f);  // "FreqCoeff"
+    SetParameterValue(kWt + 25, 0.0f);  // "Phase"
+    SetParameter(kSg + 150, 1.0f);      // "FXOn"
+    SetParameterValue(kSg + 165, 1.0f); // "BehaviorOnNewSample"
+    SetParameter(kHa + 53, 1.0f);       // "EnableEffect"
 }
 
 void EngineVariant::SetParamRange(std::uint32_t position, float minimum, float maximum)

@@ -19,10 +19,10 @@
 
 #include <cstdint>
 
-#define QUILVANE_ENGINE_VARIANT_ALTERNATIVES                                                                     \
-    ::Quilvane::Processor::OutputKiller<::Quilvane::dsp::VA3Osc>,                                                 \
-        ::Quilvane::Processor::OutputKiller<::Quilvane::dsp::WTOsc>,                                              \
-        ::Quilvane::Processor::OutputKiller<::Quilvane::dsp::SampleGranularOsc>,                                  \
+#define QUILVANE_ENGINE_VARIANT_ALTERNATIVES                                                                           \
+    ::Quilvane::Processor::OutputKiller<::Quilvane::dsp::VA3Osc>,                                                      \
+        ::Quilvane::Processor::OutputKiller<::Quilvane::dsp::WTOsc>,                                                   \
+        ::Quilvane::Processor::OutputKiller<::Quilvane::dsp::SampleGranularOsc>,                                       \
         ::Quilvane::Processor::OutputKiller<::Quilvane::dsp::HarmonicOsc>
 
 extern template class ::Quilvane::dsp::ModuleContainer<::Quilvane::dsp::VA3Osc>;

@@ -184,9 +184,9 @@ bool SinglePartEngine<TEngine>::RenderOneVoice(const dsp::ProcessContext& contex
     }
     GetEngine().RenderPartVoice(EngineContext(context), voice);
     const dsp::ProcessContext amplifierContext = AmplifierContext(context);
-    dsp::RunModule(GetAmplifiers().Clone(voice),
-                   amplifierContext.WithChannels(mAmplifierInputs.data() + 4 * voice, 4,
-                                                 mAmplifierOutputs.data() + 2 * voice, 2));
+    dsp::RunModule(
+        GetAmplifiers().Clone(voice),
+        amplifierContext.WithChannels(mAmplifierInputs.data() + 4 * voice, 4, mAmplifierOutputs.data() + 2 * voice, 2));
     const std::uint32_t frames = GainFrames(context);
     for (std::uint32_t c = 0; c < 2; ++c)
     {
@@ -215,8 +215,7 @@ bool SinglePartEngine<TEngine>::ClearChangedFlags()
 }
 
 template <class TEngine>
-void SinglePartEngine<TEngine>::StartVoice(std::uint32_t voice, std::uint8_t note, std::uint8_t velocity,
-                                           bool legato)
+void SinglePartEngine<TEngine>::StartVoice(std::uint32_t voice, std::uint8_t note, std::uint8_t velocity, bool legato)
 {
     if (voice >= kVoiceCount)
         return;

@@ -23,7 +23,8 @@ public:
         its end (0 or 1) as the target and jumps there. */
     void Prepare(float sampleRate)
     {
-        const double frames = static_cast<double>(std::lround(static_cast<double>(mSeconds) * static_cast<double>(sampleRate)));
+        const double frames =
+            static_cast<double>(std::lround(static_cast<double>(mSeconds) * static_cast<double>(sampleRate)));
         mLength = static_cast<std::uint32_t>(std::max(1.0, frames));
         Jump(Target());
     }

@@ -153,8 +153,8 @@ bool SynthEngine::RenderVoice(const dsp::ProcessContext& context, std::uint32_t 
 {
     if (voice >= kVoiceCount || context.inputCount != kInputCount || context.outputCount != kOutputCount)
         return false;
-    const dsp::ProcessContext slice = context.WithChannels(context.inputs + kVoiceInputs * voice, kVoiceInputs,
-                                                           context.outputs + 2 * voice, 2);
+    const dsp::ProcessContext slice =
+        context.WithChannels(context.inputs + kVoiceInputs * voice, kVoiceInputs, context.outputs + 2 * voice, 2);
     return dsp::RunModule(GetVoice(voice), slice);
 }
 
@@ -235,8 +235,7 @@ float SynthEngine::GetEngineMacroValue(std::uint32_t selector)
         const bool synced = variant.GetParameterValue(kSgDensityType) != 0.0f;
         const std::int32_t sizeMode = Truncated(variant.GetParameterValue(kSgSizeMode));
         const std::uint32_t size = sizeMode == 0 ? kSg + 126 : (sizeMode == 4 ? kSg + 128 : kSg + 127);
-        const std::uint32_t positions[5] = {kSg + 161, synced ? kSg + 8 + 3 : kSg + 8 + 2, size, kSg + 22,
-                                            kSg + 136};
+        const std::uint32_t positions[5] = {kSg + 161, synced ? kSg + 8 + 3 : kSg + 8 + 2, size, kSg + 22, kSg + 136};
         position = positions[selector];
         break;
     }

@@ -48,8 +48,7 @@ std::vector<float> MakeBuiltInTable()
 
 /** Band-limits frames [begin, end) into their records with a workspace of
     the calling thread's own. */
-void ComputeRange(std::vector<dsp::MipMapFrame>& records, const float* frames, std::uint32_t begin,
-                  std::uint32_t end)
+void ComputeRange(std::vector<dsp::MipMapFrame>& records, const float* frames, std::uint32_t begin, std::uint32_t end)
 {
     dsp::MipMapWorkspace workspace;
     dsp::PrepareBandLimitFFTs(workspace);
@@ -201,7 +200,8 @@ void WavetableLoader::ComputeMipMaps(const float* frames, std::uint32_t count)
 
     const auto chunk = static_cast<std::uint32_t>(std::ceil(float(count) * 0.25f));
     const auto task = [this, frames](std::uint32_t begin, std::uint32_t end) {
-        return std::async(std::launch::async, [this, frames, begin, end] { ComputeRange(mMipMaps, frames, begin, end); });
+        return std::async(std::launch::async,
+                          [this, frames, begin, end] { ComputeRange(mMipMaps, frames, begin, end); });
     };
     std::future<void> a = task(0, std::min(chunk, count));
     std::future<void> b;

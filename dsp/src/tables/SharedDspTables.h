@@ -50,8 +50,7 @@ const FIRKernel& FindFIRKernel(const FIRTable& table, int factor);
 
 /** Note divisions handed to the tempo-synced generators of the insert
     effects: 8, 4, 2, 1, 0.5, ... 0.03125, each half the one before. */
-inline constexpr std::array<float, 9> kNoteDivisions = {8.0f,  4.0f,   2.0f,    1.0f,    0.5f,
-                                                        0.25f, 0.125f, 0.0625f, 0.03125f};
+inline constexpr std::array<float, 9> kNoteDivisions = {8.0f, 4.0f, 2.0f, 1.0f, 0.5f, 0.25f, 0.125f, 0.0625f, 0.03125f};
 
 /** The curve factor of the segment shaping of the 64-point function
     envelopes. */

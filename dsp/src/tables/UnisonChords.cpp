@@ -28,8 +28,8 @@ constexpr UnisonChord Chord(const float (&intervals)[Count])
 }
 
 constexpr UnisonChord kChords[kUnisonChordCount] = {
-    Chord(kRoot),      Chord(kFifth),      Chord(kMinor),   Chord(kMinor7),   Chord(kMinorAdd9), Chord(kMajor),
-    Chord(kDominant7), Chord(kMajor7),     Chord(kMajorAdd9), Chord(kSixNine), Chord(kSus2),      Chord(kSus4),
+    Chord(kRoot),      Chord(kFifth),  Chord(kMinor),     Chord(kMinor7),  Chord(kMinorAdd9), Chord(kMajor),
+    Chord(kDominant7), Chord(kMajor7), Chord(kMajorAdd9), Chord(kSixNine), Chord(kSus2),      Chord(kSus4),
 };
 } // namespace
 

@@ -107,8 +107,7 @@ void CpuUsageLimiter::RecordMeasure(int column, std::int64_t elapsedNs)
     {
         mBlockFlag = false;
         const std::int64_t voices = mHistories[kVoicesHistory].Last();
-        const std::int64_t starts =
-            static_cast<std::int64_t>(mVoiceStarts) * mHistories[kStartHistory].Largest();
+        const std::int64_t starts = static_cast<std::int64_t>(mVoiceStarts) * mHistories[kStartHistory].Largest();
         mHistories[kOverheadHistory].Push(elapsedNs - voices - starts);
     }
 }
@@ -168,7 +167,8 @@ std::uint32_t CpuUsageLimiter::VoicesToShed(std::uint32_t active, std::uint32_t 
     const float overhead = static_cast<float>(mHistories[kOverheadHistory].Last()) * 100.0f * mScale;
     const float perVoice = static_cast<float>(mHistories[kPerVoiceHistory].Last()) * 100.0f * mScale;
     const float predicted =
-        overhead + static_cast<float>(static_cast<std::int64_t>(active) - static_cast<std::int64_t>(killing)) * perVoice;
+        overhead +
+        static_cast<float>(static_cast<std::int64_t>(active) - static_cast<std::int64_t>(killing)) * perVoice;
     if (!(predicted > std::min(1.05f * mBudget, 100.0f)) || !(perVoice > 0.0001f))
         return 0;
     const float shed = std::ceil((predicted - mBudget) / perVoice);

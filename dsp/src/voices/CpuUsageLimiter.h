@@ -58,10 +58,10 @@ public:
     /** The answers of Evaluate. */
     enum Verdict : int
     {
-        kStartNow = 0,      ///< the voice fits: start it
-        kStartCounted = 1,  ///< start it, but keep it out of the active list until the next block
-        kDefer = 2,         ///< it would fit in a block without this block's starts: defer the note
-        kSteal = 3          ///< no room for another voice: steal one instead
+        kStartNow = 0,     ///< the voice fits: start it
+        kStartCounted = 1, ///< start it, but keep it out of the active list until the next block
+        kDefer = 2,        ///< it would fit in a block without this block's starts: defer the note
+        kSteal = 3         ///< no room for another voice: steal one instead
     };
 
     /** How many durations each history keeps. */

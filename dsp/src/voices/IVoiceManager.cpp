@@ -79,7 +79,8 @@ typename IVoiceManager<N, V, F>::StealCandidate IVoiceManager<N, V, F>::FindVoic
             heldVoice = voice;
     }
     if (releasedVoice >= 0)
-        return {static_cast<std::uint32_t>(releasedVoice), static_cast<std::uint64_t>(mVoices[releasedVoice].startStamp)};
+        return {static_cast<std::uint32_t>(releasedVoice),
+                static_cast<std::uint64_t>(mVoices[releasedVoice].startStamp)};
     if (heldVoice >= 0)
         return {static_cast<std::uint32_t>(heldVoice),
                 static_cast<std::uint64_t>(mVoices[heldVoice].startStamp) + kHeldVoiceScore};

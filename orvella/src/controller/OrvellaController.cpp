@@ -21,7 +21,8 @@ OrvellaController::~OrvellaController() = default;
 
 void OrvellaController::CreateUIBuilder(std::int32_t slot)
 {
-    auto* presets = dynamic_cast<WrapperLib::PresetManager*>(static_cast<JuceQuilvaneLib::IPresetManager*>(GetPresetManager()));
+    auto* presets =
+        dynamic_cast<WrapperLib::PresetManager*>(static_cast<JuceQuilvaneLib::IPresetManager*>(GetPresetManager()));
     if (presets == nullptr)
         throw std::bad_cast();
     auto builder = std::make_unique<JuceQuilvaneLib::Vornak::OrvellaUIBuilder>(presets, this, nullptr, slot);
@@ -37,8 +38,7 @@ void OrvellaController::CreatePresetBrowserController(const std::string& databas
     WrapperLib::PresetManager* presets = GetPresetManager();
     if (presets == nullptr)
         return;
-    auto browser =
-        std::make_unique<JuceQuilvaneLib::OrvlPresetBrowserController>(databasePath, presets, instruments);
+    auto browser = std::make_unique<JuceQuilvaneLib::OrvlPresetBrowserController>(databasePath, presets, instruments);
     JuceQuilvaneLib::PresetBrowserController& created = *browser;
     presets->SetBrowserController(std::move(browser));
     Resources& resources = *Resources::GetInstance();

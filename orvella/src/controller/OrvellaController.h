@@ -19,10 +19,11 @@ public:
     void CreatePresetBrowserController(const std::string& databasePath,
                                        const std::vector<std::string>& instruments) override;
     /** Makes the release-link action ("natural_release_link_converter"); null for other names. */
-    std::unique_ptr<WrapperLib::IParamAction> CreateProductAction(
-        WrapperLib::BaseController* controller, const WrapperLib::SlotData& slotData,
-        const rapidxml::xml_node<char>& node, const JuceQuilvaneLib::DeclarativeUI::SShared& shared,
-        const WrapperLib::ParamNameToId& nameToId) override;
+    std::unique_ptr<WrapperLib::IParamAction> CreateProductAction(WrapperLib::BaseController* controller,
+                                                                  const WrapperLib::SlotData& slotData,
+                                                                  const rapidxml::xml_node<char>& node,
+                                                                  const JuceQuilvaneLib::DeclarativeUI::SShared& shared,
+                                                                  const WrapperLib::ParamNameToId& nameToId) override;
     /** The product's process-wide converter. */
     WrapperLib::VersionnedPresetConverter& GetPresetConverter() override;
 };

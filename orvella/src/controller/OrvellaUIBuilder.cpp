@@ -8,8 +8,8 @@
 namespace Quilvane::JuceQuilvaneLib::Vornak
 {
 std::unique_ptr<OrvlToolbar> CreateOrvlToolbar(const rapidxml::xml_node<char>& node, const std::string& parentName,
-                                               WrapperLib::PresetManager* presetManager,
-                                               DeclarativeUI::SShared& shared, OrvellaUIBuilder& builder)
+                                               WrapperLib::PresetManager* presetManager, DeclarativeUI::SShared& shared,
+                                               OrvellaUIBuilder& builder)
 {
     (void)shared;
     if (presetManager == nullptr)
@@ -35,7 +35,8 @@ std::unique_ptr<Component> OrvellaUIBuilder::CreateProductComponent(const rapidx
     XMLUtils::RequireAttribute(title, "orvella/src/controller/OrvellaUIBuilder", 24, "title");
     mShared.Substitute(std::string(title->value(), title->value_size()));
     static constexpr char kToolbar[] = "browser_toolbar_preset";
-    if (!tag.empty() && DeclarativeUI::HashTag(tag.data(), tag.size()) == DeclarativeUI::HashTag(kToolbar, sizeof kToolbar - 1))
+    if (!tag.empty() &&
+        DeclarativeUI::HashTag(tag.data(), tag.size()) == DeclarativeUI::HashTag(kToolbar, sizeof kToolbar - 1))
     {
         std::unique_ptr<OrvlToolbar> toolbar = CreateOrvlToolbar(node, parentName, GetPresetManager(), mShared, *this);
         toolbar->mBuilder = this;

@@ -17,8 +17,8 @@ public:
 
 /** Builds the product toolbar; requires the product's browser controller. */
 std::unique_ptr<OrvlToolbar> CreateOrvlToolbar(const rapidxml::xml_node<char>& node, const std::string& parentName,
-                                               WrapperLib::PresetManager* presetManager,
-                                               DeclarativeUI::SShared& shared, OrvellaUIBuilder& builder);
+                                               WrapperLib::PresetManager* presetManager, DeclarativeUI::SShared& shared,
+                                               OrvellaUIBuilder& builder);
 
 class OrvellaUIBuilder : public VornakUIBuilder
 {

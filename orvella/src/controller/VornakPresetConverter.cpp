@@ -16,7 +16,8 @@ using WrapperLib::PresetConversionContext;
 bool OlderThan(const std::string& version, int major, int minor, int patch)
 {
     const stlutils::Version parsed(version);
-    return parsed < stlutils::Version(std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch));
+    return parsed <
+           stlutils::Version(std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch));
 }
 
 bool RemoveAll(std::string& text, const std::string& marker)
@@ -120,8 +121,7 @@ bool ClearUnusedEngineFiles(PresetConversionContext& context)
         if (n == 0)
             continue;
         const double scaled = std::trunc(static_cast<double>(n) * static_cast<double>(*stored));
-        const std::size_t selected =
-            static_cast<std::size_t>(std::clamp(scaled, 0.0, static_cast<double>(n - 1)));
+        const std::size_t selected = static_cast<std::size_t>(std::clamp(scaled, 0.0, static_cast<double>(n - 1)));
         const auto is = [&](const char* item) {
             const std::optional<std::size_t> index = context.FindItemIndex(typeName, item);
             return index && *index == selected;
@@ -175,7 +175,8 @@ bool VornakPresetConverter::Convert(PresetConversionContext& context) const
         changed = MoveReleaseMarkers(context) || changed;
     changed = ClearUnusedEngineFiles(context) || changed;
     static constexpr std::int32_t kRescaled[] = {77, 78, 82, 84, 86, 96, 101};
-    if (OlderThan(version, 1, 90, 0) && std::find(std::begin(kRescaled), std::end(kRescaled), index) != std::end(kRescaled))
+    if (OlderThan(version, 1, 90, 0) &&
+        std::find(std::begin(kRescaled), std::end(kRescaled), index) != std::end(kRescaled))
         RescaleOldAmounts(context);
     return changed;
 }

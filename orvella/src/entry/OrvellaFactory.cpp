@@ -33,7 +33,8 @@ constexpr uint32 FourCC(char a, char b, char c, char d)
 {
     return (static_cast<uint32>(static_cast<unsigned char>(a)) << 24) |
            (static_cast<uint32>(static_cast<unsigned char>(b)) << 16) |
-           (static_cast<uint32>(static_cast<unsigned char>(c)) << 8) | static_cast<uint32>(static_cast<unsigned char>(d));
+           (static_cast<uint32>(static_cast<unsigned char>(c)) << 8) |
+           static_cast<uint32>(static_cast<unsigned char>(d));
 }
 
 constexpr char kProductName[] = "Orvella";
@@ -70,8 +71,8 @@ FUnknown* CreateControllerInstance(void* /*context*/)
 
 FUnknown* CreatePluginCompatibilityInstance(void* /*context*/)
 {
-    auto* compatibility = new Quilvane::WrapperLib::PluginCompatibility(gControllerClassId.toTUID(), kVst2UniqueId,
-                                                                        kProductName);
+    auto* compatibility =
+        new Quilvane::WrapperLib::PluginCompatibility(gControllerClassId.toTUID(), kVst2UniqueId, kProductName);
     return static_cast<IPluginCompatibility*>(compatibility);
 }
 } // namespace
@@ -90,7 +91,8 @@ extern "C" __attribute__((visibility("default"))) Steinberg::IPluginFactory* Get
 
     static const PClassInfo2 controllerClass = MakeClassInfo(gControllerClassId.toTUID(), kVstAudioEffectClass);
     factory->registerClass(&controllerClass, &CreateControllerInstance);
-    static const PClassInfo2 compatibilityClass = MakeClassInfo(IPluginCompatibility::iid.toTUID(), "Plugin Compatibility Class");
+    static const PClassInfo2 compatibilityClass =
+        MakeClassInfo(IPluginCompatibility::iid.toTUID(), "Plugin Compatibility Class");
     factory->registerClass(&compatibilityClass, &CreatePluginCompatibilityInstance);
     return factory;
 }

@@ -186,7 +186,7 @@ TEST(FftScaling, InverseIsDividedByTheLength)
     const int bin = 5;
     Fft fft(10);
     Buffer spectrum(n + 2);
-    spectrum.data[0] = static_cast<float>(n) * 0.5f; // DC 0.5
+    spectrum.data[0] = static_cast<float>(n) * 0.5f;       // DC 0.5
     spectrum.data[2 * bin] = static_cast<float>(n) / 2.0f; // cos at bin 5, amplitude 1
     fft.Inverse(spectrum.data);
     for (int t = 0; t < n; ++t)
@@ -204,7 +204,7 @@ TEST(FftScaling, EveryFlagScalesAsNamed)
     struct Case
     {
         int flag;
-        double forward; // factor on the unscaled spectrum
+        double forward;   // factor on the unscaled spectrum
         double roundTrip; // factor on the input after forward and inverse
     };
     const Case cases[] = {{IPP_FFT_NODIV_BY_ANY, 1.0, n},

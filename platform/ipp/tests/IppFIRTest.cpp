@@ -44,8 +44,7 @@ public:
         mBuffer = ippsMalloc_8u(bufSize);
         delay = ippsMalloc_32f(capacity);
         ippsZero_32f(delay, capacity);
-        EXPECT_EQ(ippStsNoErr,
-                  ippsFIRSRInit_32f(taps.data(), static_cast<int>(taps.size()), ippAlgAuto, mSpec));
+        EXPECT_EQ(ippStsNoErr, ippsFIRSRInit_32f(taps.data(), static_cast<int>(taps.size()), ippAlgAuto, mSpec));
     }
     ~Fir()
     {
@@ -57,7 +56,10 @@ public:
     Fir& operator=(const Fir&) = delete;
 
     /** One block, the delay line carried in place as the engine does. */
-    IppStatus Run(const float* in, float* out, int n) { return ippsFIRSR_32f(in, out, n, mSpec, delay, delay, mBuffer); }
+    IppStatus Run(const float* in, float* out, int n)
+    {
+        return ippsFIRSR_32f(in, out, n, mSpec, delay, delay, mBuffer);
+    }
     IppStatus RunWith(const float* in, float* out, int n, const float* dlySrc, float* dlyDst)
     {
         return ippsFIRSR_32f(in, out, n, mSpec, dlySrc, dlyDst, mBuffer);

@@ -100,8 +100,8 @@ TEST(MTSClientWithoutMaster, AnswersNoMasterAndRetunesNothing)
 {
     // No file, a relative name (never looked up in the current folder or the
     // loader's path), and a real library that is no master library.
-    for (const std::string& path : {std::string("/nonexistent/libMTS.so"), std::string("libMTS.so"),
-                                   std::string("libm.so.6"), std::string("")})
+    for (const std::string& path :
+         {std::string("/nonexistent/libMTS.so"), std::string("libMTS.so"), std::string("libm.so.6"), std::string("")})
     {
         ClientPtr client(MTS_RegisterClientWithLibrary(path));
         ASSERT_NE(client, nullptr);

@@ -62,7 +62,7 @@ void DispatchPending ()
     // Bounded, so a callback that keeps re-posting itself cannot starve the
     // caller (the host's UI thread in particular).
     for (int i = 0; i < 256; ++i)
-        if (! Guarded ("message dispatch", [] { return juce::dispatchNextMessageOnSystemQueue (true); }))
+        if (!Guarded ("message dispatch", [] { return juce::dispatchNextMessageOnSystemQueue (true); }))
             break;
 }
 
@@ -105,7 +105,7 @@ public:
     uint32 PLUGIN_API release () override { return --mRefs; }
 
 private:
-    std::atomic<uint32> mRefs {1};
+    std::atomic<uint32> mRefs{1};
 };
 
 // Follows the toolkit's file descriptors while the host's run loop is in use.
@@ -124,7 +124,7 @@ struct LoopState
 
     // Our own message thread.
     std::thread thread;
-    std::atomic<bool> stopThread {false};
+    std::atomic<bool> stopThread{false};
     int wakeFd = -1;
 
     // The host's run loop.
@@ -181,7 +181,7 @@ void ThreadBody (LoopState* s, std::promise<void>* claimed)
     juce::MessageManager::getInstance ()->setCurrentThreadAsMessageThread ();
     claimed->set_value ();
 
-    while (! s->stopThread.load ())
+    while (!s->stopThread.load ())
     {
         DispatchPending ();
 
@@ -213,7 +213,7 @@ void StartThreadLocked (LoopState& s)
 
 void StopThreadLocked (LoopState& s)
 {
-    if (! s.thread.joinable ())
+    if (!s.thread.joinable ())
         return;
     s.stopThread = true;
     s.Wake ();
@@ -229,7 +229,7 @@ void StopThreadLocked (LoopState& s)
 
 void UnregisterHostFdsLocked (LoopState& s)
 {
-    if (s.hostRunLoop != nullptr && ! s.registeredFds.empty ())
+    if (s.hostRunLoop != nullptr && !s.registeredFds.empty ())
         s.hostRunLoop->unregisterEventHandler (&Handler ());
     s.registeredFds.clear ();
 }

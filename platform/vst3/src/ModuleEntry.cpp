@@ -9,7 +9,7 @@ namespace {
 
 std::mutex gEntryMutex;
 int gEntryCount = 0;
-std::atomic<void*> gModuleHandle {nullptr};
+std::atomic<void*> gModuleHandle{nullptr};
 
 } // namespace
 
@@ -42,7 +42,7 @@ void* GetModuleHandle ()
 
 std::string GetModulePath ()
 {
-    Dl_info info {};
+    Dl_info info{};
     if (dladdr (reinterpret_cast<void*> (&GetModulePath), &info) == 0 || info.dli_fname == nullptr)
         return {};
     return info.dli_fname;

@@ -54,23 +54,45 @@ void Utf8ToUtf16 (char16 (&dest)[N], const char8* src)
     {
         char32_t cp = 0xFFFD;
         int extra = 0;
-        if (*s < 0x80) { cp = *s; }
-        else if ((*s & 0xE0) == 0xC0) { cp = *s & 0x1F; extra = 1; }
-        else if ((*s & 0xF0) == 0xE0) { cp = *s & 0x0F; extra = 2; }
-        else if ((*s & 0xF8) == 0xF0) { cp = *s & 0x07; extra = 3; }
-        else { extra = -1; }
+        if (*s < 0x80)
+        {
+            cp = *s;
+        }
+        else if ((*s & 0xE0) == 0xC0)
+        {
+            cp = *s & 0x1F;
+            extra = 1;
+        }
+        else if ((*s & 0xF0) == 0xE0)
+        {
+            cp = *s & 0x0F;
+            extra = 2;
+        }
+        else if ((*s & 0xF8) == 0xF0)
+        {
+            cp = *s & 0x07;
+            extra = 3;
+        }
+        else
+        {
+            extra = -1;
+        }
         ++s;
         if (extra < 0)
             cp = 0xFFFD;
         for (int i = 0; i < extra; ++i)
         {
-            if ((*s & 0xC0) != 0x80) { cp = 0xFFFD; break; }
+            if ((*s & 0xC0) != 0x80)
+            {
+                cp = 0xFFFD;
+                break;
+            }
             cp = (cp << 6) | (*s & 0x3F);
             ++s;
         }
         if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
             cp = 0xFFFD;
-        if (! put (cp))
+        if (!put (cp))
             break;
     }
 }
@@ -94,10 +116,26 @@ void Utf16ToUtf8 (char8 (&dest)[N], const char16* src)
         else if (cp >= 0xD800 && cp <= 0xDFFF)
             cp = 0xFFFD;
         std::string ch;
-        if (cp < 0x80) ch += static_cast<char> (cp);
-        else if (cp < 0x800) { ch += static_cast<char> (0xC0 | (cp >> 6)); ch += static_cast<char> (0x80 | (cp & 0x3F)); }
-        else if (cp < 0x10000) { ch += static_cast<char> (0xE0 | (cp >> 12)); ch += static_cast<char> (0x80 | ((cp >> 6) & 0x3F)); ch += static_cast<char> (0x80 | (cp & 0x3F)); }
-        else { ch += static_cast<char> (0xF0 | (cp >> 18)); ch += static_cast<char> (0x80 | ((cp >> 12) & 0x3F)); ch += static_cast<char> (0x80 | ((cp >> 6) & 0x3F)); ch += static_cast<char> (0x80 | (cp & 0x3F)); }
+        if (cp < 0x80)
+            ch += static_cast<char> (cp);
+        else if (cp < 0x800)
+        {
+            ch += static_cast<char> (0xC0 | (cp >> 6));
+            ch += static_cast<char> (0x80 | (cp & 0x3F));
+        }
+        else if (cp < 0x10000)
+        {
+            ch += static_cast<char> (0xE0 | (cp >> 12));
+            ch += static_cast<char> (0x80 | ((cp >> 6) & 0x3F));
+            ch += static_cast<char> (0x80 | (cp & 0x3F));
+        }
+        else
+        {
+            ch += static_cast<char> (0xF0 | (cp >> 18));
+            ch += static_cast<char> (0x80 | ((cp >> 12) & 0x3F));
+            ch += static_cast<char> (0x80 | ((cp >> 6) & 0x3F));
+            ch += static_cast<char> (0x80 | (cp & 0x3F));
+        }
         if (out.size () + ch.size () >= N)
             break;
         out += ch;
@@ -133,7 +171,7 @@ Out ConvertRecord (const In& in)
     auto field = [] (const auto& text) {
         // A copy one element longer than the field, so it always ends in zero.
         using Char = std::remove_const_t<std::remove_reference_t<decltype (text[0])>>;
-        std::array<Char, sizeof (text) / sizeof (Char) + 1> copy {};
+        std::array<Char, sizeof (text) / sizeof (Char) + 1> copy{};
         std::memcpy (copy.data (), text, sizeof (text));
         return copy;
     };
@@ -162,7 +200,8 @@ tresult CopyRecord (const Record* source, Record* dest)
 
 } // namespace
 
-CPluginFactory::CPluginFactory (const PFactoryInfo& info) : mFactoryInfo (info)
+CPluginFactory::CPluginFactory (const PFactoryInfo& info)
+    : mFactoryInfo (info)
 {
 }
 
@@ -238,8 +277,7 @@ tresult PLUGIN_API CPluginFactory::queryInterface (const TUID _iid, void** obj)
 {
     if (obj == nullptr)
         return kInvalidArgument;
-    if (FUnknownPrivate::iidEqual (_iid, IPluginFactory3::iid) || FUnknownPrivate::iidEqual (_iid, IPluginFactory2::iid)
-        || FUnknownPrivate::iidEqual (_iid, IPluginFactory::iid) || FUnknownPrivate::iidEqual (_iid, FUnknown::iid))
+    if (FUnknownPrivate::iidEqual (_iid, IPluginFactory3::iid) || FUnknownPrivate::iidEqual (_iid, IPluginFactory2::iid) || FUnknownPrivate::iidEqual (_iid, IPluginFactory::iid) || FUnknownPrivate::iidEqual (_iid, FUnknown::iid))
     {
         addRef ();
         *obj = static_cast<IPluginFactory3*> (this);
@@ -309,7 +347,7 @@ tresult PLUGIN_API CPluginFactory::createInstance (FIDString cid, FIDString _iid
         return kInvalidArgument;
     for (const auto& entry : mClasses)
     {
-        if (! FUnknownPrivate::iidEqual (entry.info8.cid, cid))
+        if (!FUnknownPrivate::iidEqual (entry.info8.cid, cid))
             continue;
         FUnknown* instance = entry.createFunc (entry.context);
         if (instance == nullptr)

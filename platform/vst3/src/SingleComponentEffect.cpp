@@ -6,10 +6,7 @@ namespace Steinberg {
 namespace Vst {
 
 SingleComponentEffect::SingleComponentEffect ()
-: audioInputs (kAudio, kInput)
-, audioOutputs (kAudio, kOutput)
-, eventInputs (kEvent, kInput)
-, eventOutputs (kEvent, kOutput)
+    : audioInputs (kAudio, kInput), audioOutputs (kAudio, kOutput), eventInputs (kEvent, kInput), eventOutputs (kEvent, kOutput)
 {
     processSetup.processMode = kRealtime;
     processSetup.symbolicSampleSize = kSample32;
@@ -45,9 +42,11 @@ tresult PLUGIN_API SingleComponentEffect::setIoMode (IoMode /*mode*/)
 BusList* SingleComponentEffect::getBusList (MediaType type, BusDirection dir)
 {
     if (type == kAudio)
-        return dir == kInput ? &audioInputs : dir == kOutput ? &audioOutputs : nullptr;
+        return dir == kInput ? &audioInputs : dir == kOutput ? &audioOutputs
+                                                             : nullptr;
     if (type == kEvent)
-        return dir == kInput ? &eventInputs : dir == kOutput ? &eventOutputs : nullptr;
+        return dir == kInput ? &eventInputs : dir == kOutput ? &eventOutputs
+                                                             : nullptr;
     return nullptr;
 }
 

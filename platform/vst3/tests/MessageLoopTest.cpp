@@ -73,7 +73,7 @@ bool WaitFor (const std::function<bool ()>& condition, std::chrono::milliseconds
 class CountingTimer : public juce::Timer
 {
 public:
-    std::atomic<int> calls {0};
+    std::atomic<int> calls{0};
     int throwOnCall = -1;
     void timerCallback () override
     {
@@ -85,7 +85,7 @@ public:
 // Stops a timer on the message thread, where timers belong.
 bool StopOnMessageThread (juce::Timer& timer)
 {
-    std::atomic<bool> stopped {false};
+    std::atomic<bool> stopped{false};
     juce::MessageManager::callAsync ([&] {
         timer.stopTimer ();
         stopped = true;
@@ -101,7 +101,7 @@ public:
     std::mutex mutex;
     std::vector<std::pair<Steinberg::Linux::IEventHandler*, int>> fds;
     std::vector<Steinberg::Linux::ITimerHandler*> timers;
-    std::atomic<int> refs {1};
+    std::atomic<int> refs{1};
 
     Steinberg::tresult PLUGIN_API registerEventHandler (Steinberg::Linux::IEventHandler* handler,
                                                         Steinberg::Linux::FileDescriptor fd) override
@@ -154,7 +154,7 @@ public:
             std::lock_guard<std::mutex> lock (mutex);
             for (const auto& entry : fds)
             {
-                pollfd p {entry.second, POLLIN, 0};
+                pollfd p{entry.second, POLLIN, 0};
                 if (::poll (&p, 1, 0) > 0)
                     ready.push_back (entry);
             }
@@ -176,12 +176,11 @@ TEST (MessageLoop, OwnThreadRunsPostedMessagesAndTimersAndLeavesNothingBehind)
     EXPECT_EQ (GetMessageLoopReferenceCount (), 1);
     EXPECT_TRUE (IsOwnMessageThreadRunning ());
 
-    std::atomic<bool> ran {false};
-    std::atomic<bool> onOtherThread {false};
+    std::atomic<bool> ran{false};
+    std::atomic<bool> onOtherThread{false};
     const auto testThread = std::this_thread::get_id ();
     juce::MessageManager::callAsync ([&] {
-        onOtherThread = std::this_thread::get_id () != testThread
-                        && juce::MessageManager::getInstance ()->isThisTheMessageThread ();
+        onOtherThread = std::this_thread::get_id () != testThread && juce::MessageManager::getInstance ()->isThisTheMessageThread ();
         ran = true;
     });
     ASSERT_TRUE (WaitFor ([&] { return ran.load (); }));
@@ -210,7 +209,7 @@ TEST (MessageLoop, ReferencesAreCountedAndTheLoopComesBackAfterAFullRelease)
         AcquireMessageLoop ();
         ReleaseMessageLoop ();
         EXPECT_TRUE (IsOwnMessageThreadRunning ());
-        std::atomic<int> ran {0};
+        std::atomic<int> ran{0};
         juce::MessageManager::callAsync ([&] { ++ran; });
         EXPECT_TRUE (WaitFor ([&] { return ran == 1; })) << "round " << round;
         ReleaseMessageLoop ();
@@ -223,11 +222,11 @@ TEST (MessageLoop, ReferencesAreCountedAndTheLoopComesBackAfterAFullRelease)
 TEST (MessageLoop, ExceptionsFromPostedActionsAndTimersAreLoggedNotPropagated)
 {
     testsupport::LogLinesCapture capture ({"gui"});
-    if (! capture.Active ())
+    if (!capture.Active ())
         GTEST_SKIP () << "logger could not be switched on";
     AcquireMessageLoop ();
 
-    std::atomic<bool> after {false};
+    std::atomic<bool> after{false};
     juce::MessageManager::callAsync ([] { throw std::runtime_error ("posted failure"); });
     juce::MessageManager::callAsync ([] { throw 42; });
     juce::MessageManager::callAsync ([&] { after = true; });
@@ -273,14 +272,14 @@ TEST (MessageLoop, HostRunLoopTakesOverDispatchingAndHandsItBack)
     EXPECT_TRUE (IsHostRunLoopAttached ());
 
     // Posted work runs on the host's thread when the host runs its loop.
-    std::atomic<bool> ran {false};
+    std::atomic<bool> ran{false};
     std::thread::id ranOn;
     juce::MessageManager::callAsync ([&] {
         ranOn = std::this_thread::get_id ();
         ran = true;
     });
     juce::MessageManager::callAsync ([] { throw std::runtime_error ("host-side failure"); });
-    for (int i = 0; i < 200 && ! ran; ++i)
+    for (int i = 0; i < 200 && !ran; ++i)
     {
         host.RunOnce ();
         std::this_thread::sleep_for (1ms);
@@ -299,7 +298,7 @@ TEST (MessageLoop, HostRunLoopTakesOverDispatchingAndHandsItBack)
     }
     EXPECT_EQ (host.refs.load (), 1);
     EXPECT_TRUE (IsOwnMessageThreadRunning ());
-    std::atomic<bool> ranAgain {false};
+    std::atomic<bool> ranAgain{false};
     juce::MessageManager::callAsync ([&] { ranAgain = std::this_thread::get_id () != ranOn; });
     EXPECT_TRUE (WaitFor ([&] { return ranAgain.load (); }));
 

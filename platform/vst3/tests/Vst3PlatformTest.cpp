@@ -30,7 +30,8 @@ std::u16string Utf16 (const char16* text)
 class Probe final : public FUnknown
 {
 public:
-    explicit Probe (int* destroyed) : mDestroyed (destroyed) {}
+    explicit Probe (int* destroyed)
+        : mDestroyed (destroyed) {}
     tresult PLUGIN_API queryInterface (const TUID _iid, void** obj) override
     {
         if (FUnknownPrivate::iidEqual (_iid, FUnknown::iid) || FUnknownPrivate::iidEqual (_iid, IPluginCompatibility::iid))
@@ -346,11 +347,11 @@ TEST (SingleComponentEffect, BusesArrangementsAndProcessingSetUp)
         BusDirection dir;
         int32 expected;
     };
-    for (const Count& c : {Count {kAudio, kInput, 1}, Count {kAudio, kOutput, 1}, Count {kEvent, kInput, 1},
-                           Count {kEvent, kOutput, 0}, Count {42, kInput, 0}})
+    for (const Count& c : {Count{kAudio, kInput, 1}, Count{kAudio, kOutput, 1}, Count{kEvent, kInput, 1},
+                           Count{kEvent, kOutput, 0}, Count{42, kInput, 0}})
         EXPECT_EQ (effect->getBusCount (c.type, c.dir), c.expected) << c.type << "/" << c.dir;
 
-    BusInfo info {};
+    BusInfo info{};
     ASSERT_EQ (effect->getBusInfo (kAudio, kOutput, 0, info), kResultTrue);
     EXPECT_EQ (info.channelCount, 2);
     EXPECT_EQ (info.busType, kMain);
@@ -383,7 +384,7 @@ TEST (SingleComponentEffect, BusesArrangementsAndProcessingSetUp)
 
     EXPECT_EQ (effect->canProcessSampleSize (kSample32), kResultTrue);
     EXPECT_EQ (effect->canProcessSampleSize (kSample64), kResultFalse);
-    ProcessSetup setup {kOffline, kSample64, 256, 48000.0};
+    ProcessSetup setup{kOffline, kSample64, 256, 48000.0};
     EXPECT_EQ (effect->setupProcessing (setup), kResultFalse);
     setup.symbolicSampleSize = kSample32;
     EXPECT_EQ (effect->setupProcessing (setup), kResultOk);

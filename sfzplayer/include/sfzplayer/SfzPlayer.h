@@ -84,7 +84,7 @@ void SetSampleFolders(const std::vector<std::string>& folders);
 
 /** A new player for `polyphony` voice ids; `bufferFrames` is the largest block RenderVoice gets. */
 Player* Create(uint32_t polyphony, uint32_t bufferFrames, uint32_t reserved, LogHook log = nullptr,
-    void* logContext = nullptr);
+               void* logContext = nullptr);
 /** Frees the player and every instrument it holds. */
 void Destroy(Player* player);
 /** The block size and output sample rate. */

@@ -27,8 +27,8 @@ constexpr const char* kDriver = ORVELLA_ENGINEDRIVER;
 inline std::string TestScratchFolder()
 {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::filesystem::path folder = std::filesystem::path(testsupport::ScratchRoot()) /
-                                         (std::string(test->test_suite_name()) + "." + test->name());
+    const std::filesystem::path folder =
+        std::filesystem::path(testsupport::ScratchRoot()) / (std::string(test->test_suite_name()) + "." + test->name());
     std::filesystem::create_directories(folder);
     return folder.string();
 }
@@ -67,8 +67,7 @@ inline CommandResult RunDriver(const std::string& arguments)
     line end. */
 inline std::string Soxi(const std::string& flag, const std::string& path)
 {
-    std::string answer =
-        Capture("soxi -" + flag + " " + testsupport::ShellQuote(path) + " 2>/dev/null").output;
+    std::string answer = Capture("soxi -" + flag + " " + testsupport::ShellQuote(path) + " 2>/dev/null").output;
     while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r'))
         answer.pop_back();
     return answer;

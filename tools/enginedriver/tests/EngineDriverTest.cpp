@@ -84,9 +84,10 @@ TEST(EngineDriverRender, TenThousandSlicesOfTheSilentEngineAreExactZeros)
     SKIP_WITHOUT_TOOL("soxi");
     const std::string wav = ScratchWav("silence-48k.wav");
     // 10 s at 48 kHz: 480,000 frames, 10,000 slices of 48.
-    const CommandResult result =
-        RunDriver("render " + Library() + " --rate 48000 --seconds 10 --set 20036=1 --set 5=0.25"
-                  " --note 0.5:60:100:2 --note 1:64:90:0.5 --out " + ShellQuote(wav));
+    const CommandResult result = RunDriver("render " + Library() +
+                                           " --rate 48000 --seconds 10 --set 20036=1 --set 5=0.25"
+                                           " --note 0.5:60:100:2 --note 1:64:90:0.5 --out " +
+                                           ShellQuote(wav));
     ASSERT_EQ(result.status, 0) << result.output;
     EXPECT_NE(result.output.find("in 10000 slices of 48 frames"), std::string::npos) << result.output;
 
@@ -115,12 +116,11 @@ TEST(EngineDriverRender, ALengthBetweenSlicesKeepsExactlyTheRequestedFrames)
         const char* slices;
     };
     for (const Case& c : {Case{"44100", "0.01", "441", "11 slices of 44"},
-                          Case{"384000", "0.001", "384", "1 slices of 384"},
-                          Case{"96000", "0", "0", "0 slices of 96"}})
+                          Case{"384000", "0.001", "384", "1 slices of 384"}, Case{"96000", "0", "0", "0 slices of 96"}})
     {
         const std::string wav = ScratchWav(std::string("length-") + c.rate + ".wav");
-        const CommandResult result = RunDriver("render " + Library() + " --rate " + c.rate +
-                                               " --seconds " + c.seconds + " --out " + ShellQuote(wav));
+        const CommandResult result = RunDriver("render " + Library() + " --rate " + c.rate + " --seconds " + c.seconds +
+                                               " --out " + ShellQuote(wav));
         ASSERT_EQ(result.status, 0) << result.output;
         EXPECT_NE(result.output.find(c.slices), std::string::npos) << result.output;
         EXPECT_EQ(Soxi("r", wav), c.rate);

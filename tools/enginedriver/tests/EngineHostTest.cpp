@@ -175,8 +175,7 @@ TEST(EngineHostLoad, FailuresSayWhy)
     EXPECT_EQ(host.GetError(), "no processor library loaded");
 
     EXPECT_FALSE(host.Load("libm.so.6"));
-    EXPECT_NE(host.GetError().find("no GetProcessorFactory in libm.so.6"), std::string::npos)
-        << host.GetError();
+    EXPECT_NE(host.GetError().find("no GetProcessorFactory in libm.so.6"), std::string::npos) << host.GetError();
 
     // A host can load again after a failure, and twice in a row.
     ASSERT_TRUE(host.Load(drivertest::kProcessorLibrary)) << host.GetError();

@@ -128,8 +128,14 @@ Counts CountOnThisThread(TBody&& body)
 } // namespace
 
 // The replaced C++ allocation functions.
-void* operator new(std::size_t size) { return NewBlock(size); }
-void* operator new[](std::size_t size) { return NewBlock(size); }
+void* operator new(std::size_t size)
+{
+    return NewBlock(size);
+}
+void* operator new[](std::size_t size)
+{
+    return NewBlock(size);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
     try
@@ -141,9 +147,18 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept
         return nullptr;
     }
 }
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void* operator new(std::size_t size, std::align_val_t alignment) { return NewBlock(size, alignment); }
-void* operator new[](std::size_t size, std::align_val_t alignment) { return NewBlock(size, alignment); }
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new(size, tag);
+}
+void* operator new(std::size_t size, std::align_val_t alignment)
+{
+    return NewBlock(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment)
+{
+    return NewBlock(size, alignment);
+}
 void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
 {
     try
@@ -159,18 +174,54 @@ void* operator new[](std::size_t size, std::align_val_t alignment, const std::no
 {
     return operator new(size, alignment, tag);
 }
-void operator delete(void* block) noexcept { DeleteBlock(block); }
-void operator delete[](void* block) noexcept { DeleteBlock(block); }
-void operator delete(void* block, std::size_t) noexcept { DeleteBlock(block); }
-void operator delete[](void* block, std::size_t) noexcept { DeleteBlock(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { DeleteBlock(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { DeleteBlock(block); }
-void operator delete(void* block, std::align_val_t) noexcept { DeleteBlock(block); }
-void operator delete[](void* block, std::align_val_t) noexcept { DeleteBlock(block); }
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept { DeleteBlock(block); }
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { DeleteBlock(block); }
-void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept { DeleteBlock(block); }
-void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept { DeleteBlock(block); }
+void operator delete(void* block) noexcept
+{
+    DeleteBlock(block);
+}
+void operator delete[](void* block) noexcept
+{
+    DeleteBlock(block);
+}
+void operator delete(void* block, std::size_t) noexcept
+{
+    DeleteBlock(block);
+}
+void operator delete[](void* block, std::size_t) noexcept
+{
+    DeleteBlock(block);
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept
+{
+    DeleteBlock(block);
+}
+void operator delete[](void* block, const std::nothrow_t&) noexcept
+{
+    DeleteBlock(block);
+}
+void operator delete(void* block, std::align_val_t) noexcept
+{
+    DeleteBlock(block);
+}
+void operator delete[](void* block, std::align_val_t) noexcept
+{
+    DeleteBlock(block);
+}
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept
+{
+    DeleteBlock(block);
+}
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept
+{
+    DeleteBlock(block);
+}
+void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    DeleteBlock(block);
+}
+void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    DeleteBlock(block);
+}
 
 #if defined(ORVELLA_COUNTS_MALLOC)
 // The replaced C allocation functions.
@@ -292,8 +343,8 @@ TEST(RenderAllocation, SlicesAfterPreparationAllocateAndFreeNothing)
             rendered &= render.Run();
             for (const auto& parameters : sliceParameters)
             {
-                rendered &= host.ProcessSlice(parameters.data(), static_cast<uint32_t>(parameters.size()),
-                                              flood.data(), static_cast<uint32_t>(flood.size()));
+                rendered &= host.ProcessSlice(parameters.data(), static_cast<uint32_t>(parameters.size()), flood.data(),
+                                              static_cast<uint32_t>(flood.size()));
                 host.EndBlock();
             }
         });
@@ -312,12 +363,11 @@ TEST(RenderAllocation, SampleLoadsNotesAndParallelBlocksAllocateNothingOnTheRend
     const std::string folder = drivertest::TestScratchFolder();
     const std::string mono = folder + "/mono.wav";
     const std::string stereo = folder + "/stereo.aiff";
-    ASSERT_EQ(testsupport::RunCommand("sox -q -n -r 44100 -c 1 " + testsupport::ShellQuote(mono) +
-                                      " synth 0.3 sine 330"),
-              0);
-    ASSERT_EQ(testsupport::RunCommand("sox -q -n -r 48000 -c 2 " + testsupport::ShellQuote(stereo) +
-                                      " synth 0.3 sine 440"),
-              0);
+    ASSERT_EQ(
+        testsupport::RunCommand("sox -q -n -r 44100 -c 1 " + testsupport::ShellQuote(mono) + " synth 0.3 sine 330"), 0);
+    ASSERT_EQ(
+        testsupport::RunCommand("sox -q -n -r 48000 -c 2 " + testsupport::ShellQuote(stereo) + " synth 0.3 sine 440"),
+        0);
     const std::string paths[] = {mono, stereo, folder, folder + "/missing.vexx", std::string()};
     const std::string routing("\x03\x02\x01\x00", 4);
 

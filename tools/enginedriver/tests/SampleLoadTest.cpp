@@ -121,9 +121,8 @@ TEST(SampleLoadLifetime, DestroyingTheProcessorWhileItLoadsLeavesNoThread)
     SKIP_WITHOUT_TOOL("sox");
     const std::string folder = drivertest::TestScratchFolder();
     const std::string path = folder + "/long.wav";
-    ASSERT_EQ(testsupport::RunCommand("sox -q -n -r 96000 -c 2 " + testsupport::ShellQuote(path) +
-                                      " synth 20 sine 100"),
-              0);
+    ASSERT_EQ(
+        testsupport::RunCommand("sox -q -n -r 96000 -c 2 " + testsupport::ShellQuote(path) + " synth 20 sine 100"), 0);
     const std::size_t before = CountThreads();
     {
         EngineHost host;

@@ -38,9 +38,9 @@ TEST(WavWriter, SoxReadsBackEverySampleExactly)
 
         // sox decodes the file and writes the raw floats it read.
         const std::string raw = wav + ".raw";
-        ASSERT_EQ(testsupport::RunCommand("sox " + ShellQuote(wav) + " -t raw -e floating-point -b 32 " +
-                                          ShellQuote(raw)),
-                  0);
+        ASSERT_EQ(
+            testsupport::RunCommand("sox " + ShellQuote(wav) + " -t raw -e floating-point -b 32 " + ShellQuote(raw)),
+            0);
         const std::string bytes = testsupport::ReadFileBytes(raw);
         ASSERT_EQ(bytes.size(), samples.size() * sizeof(float));
         EXPECT_EQ(std::memcmp(bytes.data(), samples.data(), bytes.size()), 0);

@@ -17,8 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace testsupport
-{
+namespace testsupport {
 struct CommandResult
 {
     int status = -1; // exit code, or -1 when it could not run or was killed
@@ -26,44 +25,44 @@ struct CommandResult
 };
 
 /** Runs a shell command and keeps its standard output. */
-inline CommandResult RunCapturingOutput(const std::string& command)
+inline CommandResult RunCapturingOutput (const std::string& command)
 {
     CommandResult result;
-    FILE* pipe = ::popen(command.c_str(), "r");
+    FILE* pipe = ::popen (command.c_str (), "r");
     if (pipe == nullptr)
         return result;
     char buffer[4096];
     std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        result.out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    result.status = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    while ((n = std::fread (buffer, 1, sizeof (buffer), pipe)) > 0)
+        result.out.append (buffer, n);
+    const int status = ::pclose (pipe);
+    result.status = status != -1 && WIFEXITED (status) ? WEXITSTATUS (status) : -1;
     return result;
 }
 
 using HostFields = std::map<std::string, std::string>;
 
 /** The printed lines of one record kind, each as its key=value fields. */
-inline std::vector<HostFields> HostRecords(const std::string& out, const std::string& kind)
+inline std::vector<HostFields> HostRecords (const std::string& out, const std::string& kind)
 {
     std::vector<HostFields> records;
-    std::istringstream lines(out);
+    std::istringstream lines (out);
     std::string line;
-    while (std::getline(lines, line))
+    while (std::getline (lines, line))
     {
-        std::istringstream parts(line);
+        std::istringstream parts (line);
         std::string part;
-        std::getline(parts, part, '\t');
+        std::getline (parts, part, '\t');
         if (part != kind)
             continue;
         HostFields fields;
-        while (std::getline(parts, part, '\t'))
+        while (std::getline (parts, part, '\t'))
         {
-            const std::size_t eq = part.find('=');
+            const std::size_t eq = part.find ('=');
             if (eq != std::string::npos)
-                fields[part.substr(0, eq)] = part.substr(eq + 1);
+                fields[part.substr (0, eq)] = part.substr (eq + 1);
         }
-        records.push_back(fields);
+        records.push_back (fields);
     }
     return records;
 }
@@ -77,56 +76,56 @@ struct HostWav
     std::vector<float> right;
 };
 
-inline HostWav ReadHostWav(const std::string& path)
+inline HostWav ReadHostWav (const std::string& path)
 {
-    const std::string bytes = ReadFileBytes(path);
+    const std::string bytes = ReadFileBytes (path);
     HostWav wav;
-    const auto u32 = [&](std::size_t at) {
+    const auto u32 = [&] (std::size_t at) {
         std::uint32_t v = 0;
-        std::memcpy(&v, bytes.data() + at, 4);
+        std::memcpy (&v, bytes.data () + at, 4);
         return v;
     };
-    const auto u16 = [&](std::size_t at) {
+    const auto u16 = [&] (std::size_t at) {
         std::uint16_t v = 0;
-        std::memcpy(&v, bytes.data() + at, 2);
+        std::memcpy (&v, bytes.data () + at, 2);
         return v;
     };
-    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
+    if (bytes.size () < 12 || bytes.compare (0, 4, "RIFF") != 0 || bytes.compare (8, 4, "WAVE") != 0)
         return wav;
     std::size_t pos = 12;
     int format = 0;
     int channels = 0;
-    while (pos + 8 <= bytes.size())
+    while (pos + 8 <= bytes.size ())
     {
-        const std::string id = bytes.substr(pos, 4);
-        const std::uint32_t size = u32(pos + 4);
+        const std::string id = bytes.substr (pos, 4);
+        const std::uint32_t size = u32 (pos + 4);
         const std::size_t body = pos + 8;
-        if (id == "fmt " && body + 16 <= bytes.size())
+        if (id == "fmt " && body + 16 <= bytes.size ())
         {
-            format = u16(body);
-            channels = u16(body + 2);
-            wav.rate = static_cast<int>(u32(body + 4));
-            wav.bits = u16(body + 14);
+            format = u16 (body);
+            channels = u16 (body + 2);
+            wav.rate = static_cast<int> (u32 (body + 4));
+            wav.bits = u16 (body + 14);
         }
         else if (id == "data" && channels == 2 && (wav.bits == 32 || wav.bits == 24))
         {
-            const std::size_t width = static_cast<std::size_t>(wav.bits) / 8;
-            for (std::size_t at = body; at + 2 * width <= body + size && at + 2 * width <= bytes.size(); at += 2 * width)
+            const std::size_t width = static_cast<std::size_t> (wav.bits) / 8;
+            for (std::size_t at = body; at + 2 * width <= body + size && at + 2 * width <= bytes.size (); at += 2 * width)
             {
                 for (std::size_t c = 0; c < 2; ++c)
                 {
                     float value = 0.0f;
                     if (format == 3)
-                        std::memcpy(&value, bytes.data() + at + c * width, 4);
+                        std::memcpy (&value, bytes.data () + at + c * width, 4);
                     else
                     {
-                        const auto* b = reinterpret_cast<const unsigned char*>(bytes.data() + at + c * width);
+                        const auto* b = reinterpret_cast<const unsigned char*> (bytes.data () + at + c * width);
                         std::int32_t v = b[0] | (b[1] << 8) | (b[2] << 16);
                         if (v & 0x800000)
                             v -= 0x1000000;
-                        value = static_cast<float>(v / 8388607.0);
+                        value = static_cast<float> (v / 8388607.0);
                     }
-                    (c == 0 ? wav.left : wav.right).push_back(value);
+                    (c == 0 ? wav.left : wav.right).push_back (value);
                 }
             }
         }
@@ -150,17 +149,17 @@ struct HostRun
 
 /** Runs `host arguments` with a home of its own in a fresh scratch folder
  * named `name`, keeping standard error apart. */
-inline HostRun RunHostInFreshHome(const std::string& host, const std::string& arguments, const std::string& name)
+inline HostRun RunHostInFreshHome (const std::string& host, const std::string& arguments, const std::string& name)
 {
-    const std::string folder = FreshScratchFolder(name);
+    const std::string folder = FreshScratchFolder (name);
     const std::string home = folder + "/home";
-    std::filesystem::create_directories(home);
+    std::filesystem::create_directories (home);
     const std::string errors = folder + "/stderr.txt";
     HostRun run;
-    run.replay = ShellQuote(host) + " " + arguments;
-    run.result = RunCapturingOutput("HOME=" + ShellQuote(home) + " XDG_DATA_HOME=" + ShellQuote(home + "/data") + " " +
-                                    run.replay + " 2>" + ShellQuote(errors));
-    run.errors = ReadFileBytes(errors);
+    run.replay = ShellQuote (host) + " " + arguments;
+    run.result = RunCapturingOutput ("HOME=" + ShellQuote (home) + " XDG_DATA_HOME=" + ShellQuote (home + "/data") + " " +
+                                     run.replay + " 2>" + ShellQuote (errors));
+    run.errors = ReadFileBytes (errors);
     return run;
 }
 } // namespace testsupport

@@ -112,7 +112,7 @@ TEST (Vst3Host, BundleExportsOnlyTheEntryPoints)
     }
     ASSERT_EQ (::pclose (pipe), 0);
     std::sort (names.begin (), names.end ());
-    EXPECT_EQ (names, (std::vector<std::string> {"GetPluginFactory", "ModuleEntry", "ModuleExit"}));
+    EXPECT_EQ (names, (std::vector<std::string>{"GetPluginFactory", "ModuleEntry", "ModuleExit"}));
     // The resources folder is installed in the bundle.
     EXPECT_EQ (testsupport::ReadFileBytes (kBundle + "/Contents/Resources/about.txt"), "OrvellaTestSine resources\n");
 }
@@ -162,18 +162,14 @@ TEST (Vst3Host, ANoteRendersAtItsPitchAndLevelForEveryRateAndBlockPattern)
         bool varying;
         const char* format;
     };
-    const Case cases[] = {{44100, 512, false, "float"}, {44100, 333, true, "float"}, {48000, 480, false, "24"},
-                          {48000, 1024, true, "float"}, {96000, 64, false, "float"}, {96000, 4096, true, "24"}};
+    const Case cases[] = {{44100, 512, false, "float"}, {44100, 333, true, "float"}, {48000, 480, false, "24"}, {48000, 1024, true, "float"}, {96000, 64, false, "float"}, {96000, 4096, true, "24"}};
     const std::string folder = Scratch ("render");
     for (const Case& c : cases)
     {
         SCOPED_TRACE (std::to_string (c.rate) + "/" + std::to_string (c.block) + (c.varying ? " varying" : " fixed"));
         const std::string wavFile = folder + "/note-" + std::to_string (c.rate) + "-" + std::to_string (c.block) + ".wav";
         // Key 69, velocity 127 (1.0), from 0.1 s for 0.5 s, in 1 s.
-        const Result r = RunHost ("render " + ShellQuote (kBundle) + " --rate " + std::to_string (c.rate) + " --block "
-                                  + std::to_string (c.block) + (c.varying ? " --varying" : "")
-                                  + " --seconds 1 --note 0.1:69:127:0.5 --format " + c.format + " --out "
-                                  + ShellQuote (wavFile));
+        const Result r = RunHost ("render " + ShellQuote (kBundle) + " --rate " + std::to_string (c.rate) + " --block " + std::to_string (c.block) + (c.varying ? " --varying" : "") + " --seconds 1 --note 0.1:69:127:0.5 --format " + c.format + " --out " + ShellQuote (wavFile));
         ASSERT_EQ (r.status, 0) << r.out;
         const auto render = Records (r.out, "render");
         ASSERT_EQ (render.size (), 1u) << r.out;
@@ -212,8 +208,7 @@ TEST (Vst3Host, OtherKeysPlayAtTheirPitch)
     for (int key : {57, 81})
     {
         const std::string wavFile = folder + "/key" + std::to_string (key) + ".wav";
-        const Result r = RunHost ("render " + ShellQuote (kBundle) + " --rate 48000 --block 256 --seconds 0.5 --note 0:"
-                                  + std::to_string (key) + ":64:0.5 --out " + ShellQuote (wavFile));
+        const Result r = RunHost ("render " + ShellQuote (kBundle) + " --rate 48000 --block 256 --seconds 0.5 --note 0:" + std::to_string (key) + ":64:0.5 --out " + ShellQuote (wavFile));
         ASSERT_EQ (r.status, 0) << r.out;
         const Wav wav = ReadWav (wavFile);
         const double expected = 440.0 * std::pow (2.0, (key - 69) / 12.0);
@@ -226,9 +221,7 @@ TEST (Vst3Host, OtherKeysPlayAtTheirPitch)
 TEST (Vst3Host, ParameterChangesApplyFromTheirTime)
 {
     const std::string wavFile = Scratch ("param") + "/gain.wav";
-    const Result r = RunHost ("render " + ShellQuote (kBundle)
-                              + " --rate 44100 --block 512 --varying --seconds 1 --note 0:69:127:1 --param 0=0.25@0.5 --out "
-                              + ShellQuote (wavFile));
+    const Result r = RunHost ("render " + ShellQuote (kBundle) + " --rate 44100 --block 512 --varying --seconds 1 --note 0:69:127:1 --param 0=0.25@0.5 --out " + ShellQuote (wavFile));
     ASSERT_EQ (r.status, 0) << r.out;
     const Wav wav = ReadWav (wavFile);
     ASSERT_EQ (wav.left.size (), 44100u);
@@ -256,12 +249,10 @@ TEST (Vst3Host, StateRoundTripsThroughFiles)
     // A render that changes the gain writes it to its state, and a later
     // render from that state plays at that gain.
     const std::string renderedState = folder + "/render.state";
-    r = RunHost ("render " + ShellQuote (kBundle) + " --rate 44100 --block 256 --seconds 0.2 --param 0=0.2@0 --note 0:69:127:0.2 --out "
-                 + ShellQuote (folder + "/a.wav") + " --state-out " + ShellQuote (renderedState));
+    r = RunHost ("render " + ShellQuote (kBundle) + " --rate 44100 --block 256 --seconds 0.2 --param 0=0.2@0 --note 0:69:127:0.2 --out " + ShellQuote (folder + "/a.wav") + " --state-out " + ShellQuote (renderedState));
     ASSERT_EQ (r.status, 0) << r.out;
     EXPECT_NEAR (Num (Records (r.out, "render").at (0), "peak"), 0.2, 1e-3);
-    r = RunHost ("render " + ShellQuote (kBundle) + " --rate 44100 --block 256 --seconds 0.2 --note 0:69:127:0.2 --out "
-                 + ShellQuote (folder + "/b.wav") + " --state-in " + ShellQuote (renderedState));
+    r = RunHost ("render " + ShellQuote (kBundle) + " --rate 44100 --block 256 --seconds 0.2 --note 0:69:127:0.2 --out " + ShellQuote (folder + "/b.wav") + " --state-in " + ShellQuote (renderedState));
     ASSERT_EQ (r.status, 0) << r.out;
     EXPECT_NEAR (Num (Records (r.out, "render").at (0), "peak"), 0.2, 1e-3);
 
@@ -272,14 +263,11 @@ TEST (Vst3Host, StateRoundTripsThroughFiles)
     const std::string rawRendered = folder + "/render.raw";
     r = RunHost ("state-save " + ShellQuote (kBundle) + " " + ShellQuote (rawSaved) + " --param 0=0.3 --raw");
     ASSERT_EQ (r.status, 0) << r.out;
-    r = RunHost ("render " + ShellQuote (kBundle) + " --rate 44100 --block 256 --seconds 0.2 --note 0:69:127:0.2 --out "
-                 + ShellQuote (folder + "/c.wav") + " --state-in-raw " + ShellQuote (rawSaved) + " --state-out-raw "
-                 + ShellQuote (rawRendered) + " --preroll 0.05");
+    r = RunHost ("render " + ShellQuote (kBundle) + " --rate 44100 --block 256 --seconds 0.2 --note 0:69:127:0.2 --out " + ShellQuote (folder + "/c.wav") + " --state-in-raw " + ShellQuote (rawSaved) + " --state-out-raw " + ShellQuote (rawRendered) + " --preroll 0.05");
     ASSERT_EQ (r.status, 0) << r.out;
     EXPECT_NEAR (Num (Records (r.out, "render").at (0), "peak"), 0.3, 1e-3);
     EXPECT_EQ (Num (Records (r.out, "render").at (0), "frames"), 8820.0);
-    r = RunHost ("render " + ShellQuote (kBundle) + " --rate 44100 --block 256 --seconds 0.2 --note 0:69:127:0.2 --out "
-                 + ShellQuote (folder + "/d.wav") + " --state-in-raw " + ShellQuote (rawRendered));
+    r = RunHost ("render " + ShellQuote (kBundle) + " --rate 44100 --block 256 --seconds 0.2 --note 0:69:127:0.2 --out " + ShellQuote (folder + "/d.wav") + " --state-in-raw " + ShellQuote (rawRendered));
     ASSERT_EQ (r.status, 0) << r.out;
     EXPECT_NEAR (Num (Records (r.out, "render").at (0), "peak"), 0.3, 1e-3);
 
@@ -290,7 +278,7 @@ TEST (Vst3Host, StateRoundTripsThroughFiles)
     r = RunHost ("state-load " + ShellQuote (kBundle) + " " + ShellQuote (damaged));
     EXPECT_NE (r.status, -1);
     params = Records (r.out, "param");
-    if (! params.empty ())
+    if (!params.empty ())
     {
         EXPECT_NEAR (Num (params[0], "value"), 0.5, 1e-6); // still the default
     }
@@ -324,8 +312,7 @@ TEST (Vst3Host, LoadsFromAReadOnlyInstallation)
     const Result classes = RunHost ("classes " + ShellQuote (copy));
     const Result params = RunHost ("params " + ShellQuote (copy));
     const std::string wavFile = Scratch ("readonly-out") + "/ro.wav";
-    const Result render = RunHost ("render " + ShellQuote (copy) + " --rate 44100 --block 128 --seconds 0.2 --note 0:69:127:0.1 --out "
-                                   + ShellQuote (wavFile));
+    const Result render = RunHost ("render " + ShellQuote (copy) + " --rate 44100 --block 128 --seconds 0.2 --note 0:69:127:0.1 --out " + ShellQuote (wavFile));
     testsupport::RunCommand ("chmod -R u+w " + ShellQuote (folder));
 
     ASSERT_EQ (classes.status, 0) << classes.out;

@@ -35,7 +35,13 @@ std::int32_t IndexFromName(const std::string& text)
     return 0;
 }
 
-std::int32_t GetCategoryCode(std::int32_t index) { return index == kProductIndex ? 7 : 0; }
+std::int32_t GetCategoryCode(std::int32_t index)
+{
+    return index == kProductIndex ? 7 : 0;
+}
 
-const char* GetProductVersion() { return kProductVersion; }
+const char* GetProductVersion()
+{
+    return kProductVersion;
+}
 } // namespace Quilvane::JuceQuilvaneLib::InstrumentCatalog

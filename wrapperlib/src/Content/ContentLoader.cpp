@@ -17,7 +17,10 @@ namespace
 /** Buckets of the parameter readers' table, made ready before a section is read. */
 constexpr std::size_t kParsingEntriesBuckets = 101;
 
-std::string_view NameOf(const rapidxml::xml_node<char>& node) { return {node.name(), node.name_size()}; }
+std::string_view NameOf(const rapidxml::xml_node<char>& node)
+{
+    return {node.name(), node.name_size()};
+}
 
 /** The required `name` attribute of an item-list element. */
 std::string_view RequiredName(const rapidxml::xml_node<char>& node, const char* file, int line)
@@ -101,9 +104,10 @@ void ContentLoader::AfterConstantsRead(ConstantsTable& /*constants*/)
 {
 }
 
-std::unique_ptr<ContentLoader::ParametersParsingHelper> ContentLoader::CreateParametersParsingHelper(
-    ParameterDescriptors& descriptors, bool vstParameters, bool midiCCHelpersEnabled, bool allowAssignableInternalParam,
-    bool midiAssignableByDefault)
+std::unique_ptr<ContentLoader::ParametersParsingHelper>
+ContentLoader::CreateParametersParsingHelper(ParameterDescriptors& descriptors, bool vstParameters,
+                                             bool midiCCHelpersEnabled, bool allowAssignableInternalParam,
+                                             bool midiAssignableByDefault)
 {
     return std::make_unique<ParametersParsingHelper>(descriptors, vstParameters, midiCCHelpersEnabled,
                                                      allowAssignableInternalParam, midiAssignableByDefault);

@@ -106,9 +106,9 @@ public:
         holds on return is what every later expression sees. Does nothing by default. */
     virtual void AfterConstantsRead(ConstantsTable& constants);
     /** The object the parameter readers of a "vst" section share. */
-    virtual std::unique_ptr<ParametersParsingHelper> CreateParametersParsingHelper(
-        ParameterDescriptors& descriptors, bool vstParameters, bool midiCCHelpersEnabled,
-        bool allowAssignableInternalParam, bool midiAssignableByDefault);
+    virtual std::unique_ptr<ParametersParsingHelper>
+    CreateParametersParsingHelper(ParameterDescriptors& descriptors, bool vstParameters, bool midiCCHelpersEnabled,
+                                  bool allowAssignableInternalParam, bool midiAssignableByDefault);
 
     /** Reads an unversioned item list: a single nested "item_list" reference is
         the named list itself, a single generated run is the run's list, anything
@@ -183,9 +183,8 @@ public:
                                                                             const std::string& contextName,
                                                                             SPredefinedInfo& info);
     /** ReadMappingAttributes over the element's own attributes. */
-    static std::optional<MappingTools::PotardMapping> ReadMappingNode(const rapidxml::xml_node<char>& element,
-                                                                      const std::string& contextName,
-                                                                      SPredefinedInfo& info);
+    static std::optional<MappingTools::PotardMapping>
+    ReadMappingNode(const rapidxml::xml_node<char>& element, const std::string& contextName, SPredefinedInfo& info);
     /** Fills the n-th program-change host parameter. */
     static void CreateProgramChangeParam(ParameterDescriptor& descriptor, ParametersParsingHelper& helper, int n);
 

@@ -52,39 +52,82 @@ struct HardwareParam
     bool mMidiAssignable;
     float mDefault;
 };
-constexpr std::array<HardwareParam, 21> kHardwareParams = {{{"Select Preset Timeout", "", false, 0.5f},
-                                                            {"Browse Preset", "Navigate through presets", true, 0.5f},
-                                                            {"Validate Preset", "Select Preset", true, 0.5f},
-                                                            {"Browse Filter", "Navigate through filters", true, 0.5f},
-                                                            {"Validate Filter", "Add/Remove selected filter", true, 0.5f},
-                                                            {"Select Multi Filter", "", false, 0.5f},
-                                                            {"Clear Filters", "", false, 0.5f},
-                                                            {"Active Filter Preset", "", false, 0.5f},
-                                                            {"Active Filter Category", "", false, 0.5f},
-                                                            {"Browse Back", "", false, 0.5f},
-                                                            {"SendValuesToMIDIController", "", false, 0.5f},
-                                                            {"Previous Preset", "", true, 0.0f},
-                                                            {"Next Preset", "", true, 0.0f},
-                                                            {"HW Controller Shift", "", false, 0.0f},
-                                                            {"Select TalvexMk2 Filter", "", false, 0.0f},
-                                                            {"Oct Minus", "", false, 0.0f},
-                                                            {"Oct Plus", "", false, 0.0f},
-                                                            {"HardwareSaveControl", "Saves the current preset", true, 0.0f},
-                                                            {"HardwareUndoControl", "Undo the last action", true, 0.0f},
-                                                            {"HardwareRedoControl", "Redo the last action", true, 0.0f},
-                                                            {"HardwareDisplayControl", "", false, 0.0f}}};
+constexpr std::array<HardwareParam, 21> kHardwareParams = {
+    {{"Select Preset Timeout", "", false, 0.5f},
+     {"Browse Preset", "Navigate through presets", true, 0.5f},
+     {"Validate Preset", "Select Preset", true, 0.5f},
+     {"Browse Filter", "Navigate through filters", true, 0.5f},
+     {"Validate Filter", "Add/Remove selected filter", true, 0.5f},
+     {"Select Multi Filter", "", false, 0.5f},
+     {"Clear Filters", "", false, 0.5f},
+     {"Active Filter Preset", "", false, 0.5f},
+     {"Active Filter Category", "", false, 0.5f},
+     {"Browse Back", "", false, 0.5f},
+     {"SendValuesToMIDIController", "", false, 0.5f},
+     {"Previous Preset", "", true, 0.0f},
+     {"Next Preset", "", true, 0.0f},
+     {"HW Controller Shift", "", false, 0.0f},
+     {"Select TalvexMk2 Filter", "", false, 0.0f},
+     {"Oct Minus", "", false, 0.0f},
+     {"Oct Plus", "", false, 0.0f},
+     {"HardwareSaveControl", "Saves the current preset", true, 0.0f},
+     {"HardwareUndoControl", "Undo the last action", true, 0.0f},
+     {"HardwareRedoControl", "Redo the last action", true, 0.0f},
+     {"HardwareDisplayControl", "", false, 0.0f}}};
 
-constexpr std::array<const char*, 48> kHostNames = {
-    "Unknown Host", "Ableton Live 6", "Ableton Live 7", "Ableton Live 8", "Ableton Live", "Adobe Audition",
-    "Adobe Premiere", "Apple Logic", "Ardour", "Standalone Quilvane", "Bitwig Studio", "Cakewalk Sonar 8",
-    "Cakewalk Sonar", "ProTools", "DigitalPerformer", "FruityLoops", "Garage Band", "Magix Samplitude", "Main Stage",
-    "Pyramix", "Muse Receptor", "Reaper", "Steinberg Cubase 4", "Steinberg Cubase 5", "Steinberg Cubase 5 Bridged",
-    "Steinberg Cubase 6", "Steinberg Cubase 7", "Steinberg Cubase", "Steinberg Nuendo 3", "Steinberg Nuendo 4",
-    "Steinberg Nuendo 5", "Steinberg Nuendo", "Steinberg Wavelab 5", "Steinberg Wavelab 6", "Steinberg Wavelab 7",
-    "Steinberg Wavelab 8", "Steinberg Wavelab", "Steinberg TestHost", "Studio One", "Tracktion 3", "Tracktion",
-    "WaveBurner", "VBVSTScanner", "Mixbus", "Reason", "Komplete Kontrol", "Maschine", "Waveform"};
+constexpr std::array<const char*, 48> kHostNames = {"Unknown Host",
+                                                    "Ableton Live 6",
+                                                    "Ableton Live 7",
+                                                    "Ableton Live 8",
+                                                    "Ableton Live",
+                                                    "Adobe Audition",
+                                                    "Adobe Premiere",
+                                                    "Apple Logic",
+                                                    "Ardour",
+                                                    "Standalone Quilvane",
+                                                    "Bitwig Studio",
+                                                    "Cakewalk Sonar 8",
+                                                    "Cakewalk Sonar",
+                                                    "ProTools",
+                                                    "DigitalPerformer",
+                                                    "FruityLoops",
+                                                    "Garage Band",
+                                                    "Magix Samplitude",
+                                                    "Main Stage",
+                                                    "Pyramix",
+                                                    "Muse Receptor",
+                                                    "Reaper",
+                                                    "Steinberg Cubase 4",
+                                                    "Steinberg Cubase 5",
+                                                    "Steinberg Cubase 5 Bridged",
+                                                    "Steinberg Cubase 6",
+                                                    "Steinberg Cubase 7",
+                                                    "Steinberg Cubase",
+                                                    "Steinberg Nuendo 3",
+                                                    "Steinberg Nuendo 4",
+                                                    "Steinberg Nuendo 5",
+                                                    "Steinberg Nuendo",
+                                                    "Steinberg Wavelab 5",
+                                                    "Steinberg Wavelab 6",
+                                                    "Steinberg Wavelab 7",
+                                                    "Steinberg Wavelab 8",
+                                                    "Steinberg Wavelab",
+                                                    "Steinberg TestHost",
+                                                    "Studio One",
+                                                    "Tracktion 3",
+                                                    "Tracktion",
+                                                    "WaveBurner",
+                                                    "VBVSTScanner",
+                                                    "Mixbus",
+                                                    "Reason",
+                                                    "Komplete Kontrol",
+                                                    "Maschine",
+                                                    "Waveform"};
 
-void ClearFlags(D& d, std::uint64_t bits) { d.mFlags &= ~bits; }
+void ClearFlags(D& d, std::uint64_t bits)
+{
+    d.mFlags &= ~bits;
+}
 
 /** A new item list of the set filled with the texts (automatic values). */
 ParamItemList* NewList(ParameterDescriptors& set, const std::vector<std::string>& texts)
@@ -107,7 +150,10 @@ std::vector<std::string> Numbered(const char* first, int from, int to)
     return texts;
 }
 
-void AddHostReserved(ContentLoader::ParametersParsingHelper& helper, const D& d) { helper.AddParameter(D(d)); }
+void AddHostReserved(ContentLoader::ParametersParsingHelper& helper, const D& d)
+{
+    helper.AddParameter(D(d));
+}
 } // namespace
 
 void ContentLoader::CreateProgramChangeParam(ParameterDescriptor& d, ParametersParsingHelper& helper, int n)
@@ -139,8 +185,8 @@ void ContentLoader::ReadHostParameterNode(const rapidxml::xml_node<char>& root)
 
     const bool primary = mMode != 0;
     ParameterDescriptors& set = *mInfo.mDescriptors;
-    std::unique_ptr<ParametersParsingHelper> helper = CreateParametersParsingHelper(
-        set, true, primary, mAllowAssignableInternalParam, mMidiAssignableByDefault);
+    std::unique_ptr<ParametersParsingHelper> helper =
+        CreateParametersParsingHelper(set, true, primary, mAllowAssignableInternalParam, mMidiAssignableByDefault);
     helper->mMainProcessorName = mMainProcessorName;
 
     const std::uint64_t vstCount = CountParamsTags(*vst, mInfo);

@@ -28,23 +28,87 @@ using namespace ContentXml;
 namespace
 {
 /** The attribute names a `param` element is read through, in slot order. */
-constexpr std::array<const char*, 81> kParamAttributes = {
-    "name", "display_name", "short_display_name", "group_name", "parent_group_name", "text_desc",
-    "processor_instance", "processor_paramname", "unit", "resetable", "resetvalnorm", "defaultvalnorm",
-    "defaultvalnormeval", "defaultvalmapped", "default_item", "midiassignable", "midiprefixname", "mappable",
-    "mapping_param", "nb_mapping", "mapped_slot", "map_assignable", "is_mapping_param", "is_mapping_amount_param",
-    "is_mapping_amount_env_param", "is_mapping_basevalue_param", "is_mapping_totalvalue_param",
-    "is_mapping_minvalue_param", "is_mapping_maxvalue_param", "mappable_param", "mapping_index",
-    "is_macro_name_param", "ignoreonload", "resetonload", "notsetmodified", "sendatendloading", "singleid",
-    "enginelistener", "can-lose-message-from-processor", "stream", "optimizesave", "optimizeload",
-    "optimizesaveload", "hide-on-mono", "datasize", "variablesize", "datainitval", "datainittype", "vstnoflag",
-    "bypass", "automatable", "midicc", "ismetervalue", "isprogramchange", "savedinstate", "savedinpreset",
-    "savedinpreffile", "savedinpresetifuserchangemacro", "transmittedtoprocessor", "updatepresetchangefromengine",
-    "historyignorefromUI", "historyignorefromprocessor", "is_file_indexer", "indexer_max_paths_count",
-    "is_audio_sample_object", "default_sample_path", "is_audio_sample_path", "rpnscalefactor", "realtimemidi",
-    "mapping", "mapping-min", "mapping-max", "mapping-precision", "mapping-precision-finetune", "mapping-flipped",
-    "mapping-table", "param-transfer-target", "preprocessor", "shared_by_pre_and_processor",
-    "send_to_prepro_during_transition", "trigger_transition"};
+constexpr std::array<const char*, 81> kParamAttributes = {"name",
+                                                          "display_name",
+                                                          "short_display_name",
+                                                          "group_name",
+                                                          "parent_group_name",
+                                                          "text_desc",
+                                                          "processor_instance",
+                                                          "processor_paramname",
+                                                          "unit",
+                                                          "resetable",
+                                                          "resetvalnorm",
+                                                          "defaultvalnorm",
+                                                          "defaultvalnormeval",
+                                                          "defaultvalmapped",
+                                                          "default_item",
+                                                          "midiassignable",
+                                                          "midiprefixname",
+                                                          "mappable",
+                                                          "mapping_param",
+                                                          "nb_mapping",
+                                                          "mapped_slot",
+                                                          "map_assignable",
+                                                          "is_mapping_param",
+                                                          "is_mapping_amount_param",
+                                                          "is_mapping_amount_env_param",
+                                                          "is_mapping_basevalue_param",
+                                                          "is_mapping_totalvalue_param",
+                                                          "is_mapping_minvalue_param",
+                                                          "is_mapping_maxvalue_param",
+                                                          "mappable_param",
+                                                          "mapping_index",
+                                                          "is_macro_name_param",
+                                                          "ignoreonload",
+                                                          "resetonload",
+                                                          "notsetmodified",
+                                                          "sendatendloading",
+                                                          "singleid",
+                                                          "enginelistener",
+                                                          "can-lose-message-from-processor",
+                                                          "stream",
+                                                          "optimizesave",
+                                                          "optimizeload",
+                                                          "optimizesaveload",
+                                                          "hide-on-mono",
+                                                          "datasize",
+                                                          "variablesize",
+                                                          "datainitval",
+                                                          "datainittype",
+                                                          "vstnoflag",
+                                                          "bypass",
+                                                          "automatable",
+                                                          "midicc",
+                                                          "ismetervalue",
+                                                          "isprogramchange",
+                                                          "savedinstate",
+                                                          "savedinpreset",
+                                                          "savedinpreffile",
+                                                          "savedinpresetifuserchangemacro",
+                                                          "transmittedtoprocessor",
+                                                          "updatepresetchangefromengine",
+                                                          "historyignorefromUI",
+                                                          "historyignorefromprocessor",
+                                                          "is_file_indexer",
+                                                          "indexer_max_paths_count",
+                                                          "is_audio_sample_object",
+                                                          "default_sample_path",
+                                                          "is_audio_sample_path",
+                                                          "rpnscalefactor",
+                                                          "realtimemidi",
+                                                          "mapping",
+                                                          "mapping-min",
+                                                          "mapping-max",
+                                                          "mapping-precision",
+                                                          "mapping-precision-finetune",
+                                                          "mapping-flipped",
+                                                          "mapping-table",
+                                                          "param-transfer-target",
+                                                          "preprocessor",
+                                                          "shared_by_pre_and_processor",
+                                                          "send_to_prepro_during_transition",
+                                                          "trigger_transition"};
 
 /** The largest data block a parameter may declare (16 MiB). */
 constexpr long long kMaxDataSize = 16LL * 1024 * 1024;
@@ -99,7 +163,10 @@ ContentLoader::SMappingAttributes CollectMappingAttributes(FindAttribute find)
     return a;
 }
 
-void SetBit(std::uint64_t& bits, std::uint64_t bit, bool on) { bits = on ? (bits | bit) : (bits & ~bit); }
+void SetBit(std::uint64_t& bits, std::uint64_t bit, bool on)
+{
+    bits = on ? (bits | bit) : (bits & ~bit);
+}
 
 /** A required attribute out of the slots ("Attribute (<name>) required not defined"). */
 std::string RequiredSlot(const ParamAttributes& attributes, std::string_view name, std::string_view context = {})
@@ -163,8 +230,9 @@ void ReadDataDefault(const ParamAttributes& attributes, ParameterDescriptor& d, 
             std::vector<std::string> parts;
             stlutils::Split(value, parts, ",", true);
             if (static_cast<long long>(parts.size()) != size)
-                QUILVANE_THROW(d.mName + ": you need to provide as many values as there are bytes in the data. "
-                                         "Expected `" +
+                QUILVANE_THROW(d.mName +
+                               ": you need to provide as many values as there are bytes in the data. "
+                               "Expected `" +
                                std::to_string(size) + "` but found `" + std::to_string(parts.size()) + "`");
             for (std::size_t i = 0; i < parts.size(); ++i)
             {
@@ -353,9 +421,9 @@ void ReadMappingRole(const ParamAttributes& attributes, const char* role, std::u
     if (on && (d.mMappingFlags & ParameterDescriptor::kIsMappingParam) != 0)
         QUILVANE_THROW("Param " + d.mName + " can't have is_mapping_param and " + role + " at the same time.");
     d.mMappableParam = ContentLoader::ReplaceBlockIndices(RequiredSlot(attributes, "mappable_param"), d.mName, 0);
-    d.mMappingIndex = static_cast<std::int32_t>(EvaluateInteger(
-        ContentLoader::ReplaceBlockIndices(RequiredSlot(attributes, "mapping_index"), d.mName, 0), info,
-        d.mName + ": mapping_index"));
+    d.mMappingIndex = static_cast<std::int32_t>(
+        EvaluateInteger(ContentLoader::ReplaceBlockIndices(RequiredSlot(attributes, "mapping_index"), d.mName, 0), info,
+                        d.mName + ": mapping_index"));
 }
 
 void ReadMappings(const Node& element, const ParamAttributes& attributes, ParameterDescriptor& d,
@@ -536,8 +604,8 @@ ParameterDescriptor ContentLoader::ReadParamTag(const rapidxml::xml_node<char>& 
 
     const std::string name = RequiredSlot(attributes, "name");
     d.mName = c.mNamePrefix.empty() ? name : JoinPrefix(c.mNamePrefix, separator, name);
-    d.mDisplayName = attributes.Has("display_name") ? ReplaceBlockIndices(attributes.TextOf("display_name"), d.mName, 0)
-                                                    : name;
+    d.mDisplayName =
+        attributes.Has("display_name") ? ReplaceBlockIndices(attributes.TextOf("display_name"), d.mName, 0) : name;
     if (!c.mDisplayNamePrefix.empty())
         d.mDisplayName = JoinPrefix(c.mDisplayNamePrefix, " ", d.mDisplayName);
     if (attributes.Has("short_display_name"))
@@ -641,8 +709,8 @@ ParameterDescriptor ContentLoader::ReadParamTag(const rapidxml::xml_node<char>& 
     {
         const bool on = ParseBool(attributes, "is_macro_name_param", d.mName);
         SetBit(d.mMappingFlags, ParameterDescriptor::kIsMacroNameParam, on);
-        if (on && (d.mMappingFlags & (ParameterDescriptor::kIsMappingParam |
-                                      ParameterDescriptor::kIsMappingAmountParam)) != 0)
+        if (on && (d.mMappingFlags &
+                   (ParameterDescriptor::kIsMappingParam | ParameterDescriptor::kIsMappingAmountParam)) != 0)
             QUILVANE_THROW("Param " + d.mName +
                            " can't have is_macro_name_param and is_mapping_param or is_mapping_amount_param at the "
                            "same time.");

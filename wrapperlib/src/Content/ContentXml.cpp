@@ -23,7 +23,10 @@ std::string Text(const Attribute* attribute)
     return attribute == nullptr ? std::string() : std::string(attribute->value(), attribute->value_size());
 }
 
-std::string_view NameOf(const Node& node) { return {node.name(), node.name_size()}; }
+std::string_view NameOf(const Node& node)
+{
+    return {node.name(), node.name_size()};
+}
 
 std::string Required(const Node& node, std::string_view name, std::string_view context)
 {

@@ -24,8 +24,7 @@ std::string Required(const Node& node, std::string_view name, std::string_view c
 /** The text evaluated with the numeric constants. */
 double Evaluate(const std::string& text, const ContentLoader::SPredefinedInfo& info);
 /** The text evaluated and truncated toward zero; outside the 64-bit range throws. */
-long long EvaluateInteger(const std::string& text, const ContentLoader::SPredefinedInfo& info,
-                          const std::string& what);
+long long EvaluateInteger(const std::string& text, const ContentLoader::SPredefinedInfo& info, const std::string& what);
 /** Makes a referenced file the current file of the reading context while it
     is read, restoring the previous one afterwards (also on errors). */
 class CurrentFileScope

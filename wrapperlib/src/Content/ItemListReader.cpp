@@ -18,8 +18,14 @@ namespace
 using Node = rapidxml::xml_node<char>;
 using Attribute = rapidxml::xml_attribute<char>;
 
-std::string_view NameOf(const Node& node) { return {node.name(), node.name_size()}; }
-std::string_view ValueOf(const Attribute& attribute) { return {attribute.value(), attribute.value_size()}; }
+std::string_view NameOf(const Node& node)
+{
+    return {node.name(), node.name_size()};
+}
+std::string_view ValueOf(const Attribute& attribute)
+{
+    return {attribute.value(), attribute.value_size()};
+}
 
 const Attribute* FindAttribute(const Node& node, std::string_view name)
 {
@@ -112,7 +118,8 @@ void ReadItemListChildren::ReadItem(const Node& item)
         const double number = ReadLeadingNumber(ValueOf(*valueAttribute));
         if (!IsWholeProcessorValue(number, value))
         {
-            const std::string message = " uses a non int discrete value, the items should be mapped to int values for the processor";
+            const std::string message =
+                " uses a non int discrete value, the items should be mapped to int values for the processor";
             CLog::LogParts("description", CLog::kError, "Node ", nodeName, " in ", mListName, message);
             QUILVANE_THROW(std::string(mListName) + message);
         }
@@ -190,7 +197,7 @@ ParamItemList* GetPrecomputedFromToList(ParamItemList* target, const Node& node,
         increment = last < first ? -1.0 : 1.0;
         const double span = std::floor(std::fabs(last - first));
         count = span < static_cast<double>(kMaxGeneratedItems) ? static_cast<std::uint64_t>(span) + 1
-                                                                : kMaxGeneratedItems + 1;
+                                                               : kMaxGeneratedItems + 1;
     }
     else
     {

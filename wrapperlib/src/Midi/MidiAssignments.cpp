@@ -47,8 +47,8 @@ MidiAssignments::MidiAssignments() : mPublished(new std::atomic<std::uint64_t>[k
 }
 
 MidiAssignments::MidiAssignments(const MidiAssignments& other)
-    : mRpn(other.mRpn), mNrpn(other.mNrpn), mLoaded(other.mLoaded), mModified(other.mModified),
-      mCells(other.mCells), mPublished(new std::atomic<std::uint64_t>[kTableSize])
+    : mRpn(other.mRpn), mNrpn(other.mNrpn), mLoaded(other.mLoaded), mModified(other.mModified), mCells(other.mCells),
+      mPublished(new std::atomic<std::uint64_t>[kTableSize])
 {
     PublishAll();
 }
@@ -102,8 +102,8 @@ bool MidiAssignments::ReadPublished(std::int32_t controller, std::int32_t channe
 {
     if (controller < 0 || controller >= kControllersPerChannel || channel < 0 || channel >= kChannels)
         return false;
-    const std::uint64_t word = mPublished[static_cast<std::size_t>(Key(controller, channel))].load(
-        std::memory_order_acquire);
+    const std::uint64_t word =
+        mPublished[static_cast<std::size_t>(Key(controller, channel))].load(std::memory_order_acquire);
     if ((word & kPresent) == 0)
         return false;
     out = Unpack(word);
@@ -128,8 +128,8 @@ std::optional<MidiAssignmentLookup> MidiAssignments::Lookup(std::int32_t control
 bool MidiAssignments::Assign(std::uint32_t paramId, std::int32_t controller, std::int32_t channel)
 {
     bool changed = false;
-    const bool keepsExisting = controller >= 0 && Find(controller, channel) != nullptr &&
-                               Find(controller, channel)->mParamId == paramId;
+    const bool keepsExisting =
+        controller >= 0 && Find(controller, channel) != nullptr && Find(controller, channel)->mParamId == paramId;
     if (keepsExisting && PairsOf(paramId).size() == 1)
         return false;
     for (auto it = mCells.begin(); it != mCells.end();)

@@ -20,7 +20,10 @@ using Attribute = rapidxml::xml_attribute<>;
 
 constexpr std::size_t kNameLimit = 127;
 
-std::string_view NameOf(const Node& node) { return {node.name(), node.name_size()}; }
+std::string_view NameOf(const Node& node)
+{
+    return {node.name(), node.name_size()};
+}
 
 const Attribute* FindAttribute(const Node& node, const char* name)
 {
@@ -69,7 +72,10 @@ std::optional<std::int32_t> TakeoverMode(const std::string& text)
     return std::nullopt;
 }
 
-void LogError(const std::string& text) { CLog::LogParts("midi", CLog::kError, "[GetMidiConfigsFromXmlDocument] ", text); }
+void LogError(const std::string& text)
+{
+    CLog::LogParts("midi", CLog::kError, "[GetMidiConfigsFromXmlDocument] ", text);
+}
 
 /** Reads one "assignment" element into the configuration; false (logged) when it is skipped. */
 bool ReadAssignment(const Node& element, MidiAssignments& config, const MidiParamNameResolver& resolver)

@@ -45,7 +45,8 @@ void MidiTakeoverMemory::ResetIfRequested(std::int32_t controller, std::int32_t 
     }
     if (!IsValidPair(controller, channel))
         return;
-    std::atomic<bool>& request = mControllerResetRequests[static_cast<std::size_t>(channel * kControllers + controller)];
+    std::atomic<bool>& request =
+        mControllerResetRequests[static_cast<std::size_t>(channel * kControllers + controller)];
     if (!request.load(std::memory_order_relaxed) || !request.exchange(false, std::memory_order_acquire))
         return;
     for (std::int32_t configuration = 0; configuration < kConfigurations; ++configuration)
@@ -102,8 +103,8 @@ bool MidiTakeoverMemory::Apply(std::int32_t configuration, std::int32_t controll
     case kHook:
     {
         const bool reached = Near(incoming, current, kStep);
-        const bool passed = last >= 0.0f && ((last <= current && incoming >= current) ||
-                                             (last >= current && incoming <= current));
+        const bool passed =
+            last >= 0.0f && ((last <= current && incoming >= current) || (last >= current && incoming <= current));
         if (!holding && !reached && !passed)
         {
             cell->mState = 0;
@@ -124,11 +125,11 @@ bool MidiTakeoverMemory::Apply(std::int32_t configuration, std::int32_t controll
         // The rest of the controller's travel moves the parameter through the
         // rest of its own, so that both arrive at the end together.
         if (incoming > last)
-            out = maximum - last > kSame ? current + (incoming - last) * (maximum - current) / (maximum - last)
-                                         : maximum;
+            out =
+                maximum - last > kSame ? current + (incoming - last) * (maximum - current) / (maximum - last) : maximum;
         else
-            out = last - minimum > kSame ? current - (last - incoming) * (current - minimum) / (last - minimum)
-                                         : minimum;
+            out =
+                last - minimum > kSame ? current - (last - incoming) * (current - minimum) / (last - minimum) : minimum;
         out = std::clamp(out, std::min(minimum, maximum), std::max(minimum, maximum));
         // Met: the controller holds the parameter; not yet: it goes on scaling.
         cell->mState = Near(out, incoming, kStep) ? 1 : 2;

@@ -89,5 +89,8 @@ void CopyToString128(std::string_view utf8, String128 out);
 std::string ToUtf8(const TChar* text, std::size_t maxUnits = 128);
 
 /** The UTF-8 form of a 128-character text (up to its terminator). */
-inline std::string String128ToUtf8(const String128 text) { return ToUtf8(text, 128); }
+inline std::string String128ToUtf8(const String128 text)
+{
+    return ToUtf8(text, 128);
+}
 } // namespace Quilvane::WrapperLib

@@ -4,8 +4,7 @@
 
 namespace Quilvane::WrapperLib
 {
-std::string IMidiControllerParamListener::GetValueText(std::uint32_t id, const ParamValue& value,
-                                                        bool withUnit) const
+std::string IMidiControllerParamListener::GetValueText(std::uint32_t id, const ParamValue& value, bool withUnit) const
 {
     const ParameterDescriptor& descriptor = GetParamDescriptor(id);
     const std::string unit = withUnit && !descriptor.mUnit.empty() ? " " + descriptor.mUnit : std::string();

@@ -16,13 +16,22 @@ inline constexpr std::uint32_t kSlotIdStride = 1000000u;
 inline constexpr std::uint32_t kInvalidParamId = 0xFFFFFFFFu;
 
 /** True when the id names an internal parameter. */
-constexpr bool IsInternalParamId(std::uint32_t id) { return (id & kInternalParamFlag) != 0; }
+constexpr bool IsInternalParamId(std::uint32_t id)
+{
+    return (id & kInternalParamFlag) != 0;
+}
 
 /** The slot of a full id. */
-constexpr std::uint32_t SlotOfParamId(std::uint32_t id) { return (id & ~kInternalParamFlag) / kSlotIdStride; }
+constexpr std::uint32_t SlotOfParamId(std::uint32_t id)
+{
+    return (id & ~kInternalParamFlag) / kSlotIdStride;
+}
 
 /** The index of a full id in its slot's VST or internal list. */
-constexpr std::uint32_t IndexOfParamId(std::uint32_t id) { return (id & ~kInternalParamFlag) % kSlotIdStride; }
+constexpr std::uint32_t IndexOfParamId(std::uint32_t id)
+{
+    return (id & ~kInternalParamFlag) % kSlotIdStride;
+}
 
 /** The slot-free id of a full id (index, keeping the internal mark). */
 constexpr std::uint32_t SlotFreeParamId(std::uint32_t id)
@@ -37,7 +46,10 @@ constexpr std::uint32_t ParamIdInSlot(std::uint32_t slotFreeId, std::uint32_t sl
 }
 
 /** The full id of a slot's VST parameter. */
-constexpr std::uint32_t MakeVstParamId(std::uint32_t slot, std::uint32_t index) { return slot * kSlotIdStride + index; }
+constexpr std::uint32_t MakeVstParamId(std::uint32_t slot, std::uint32_t index)
+{
+    return slot * kSlotIdStride + index;
+}
 
 /** The full id of a slot's internal parameter. */
 constexpr std::uint32_t MakeInternalParamId(std::uint32_t slot, std::uint32_t index)

@@ -39,6 +39,6 @@ constexpr std::string_view SourceFileName(std::string_view path)
 } // namespace Quilvane::WrapperLib
 
 /** Logs "file:line [function] parts...". */
-#define QUILVANE_LOG_LOCATED(category, level, function, ...)                                                   \
-    CLog::LogParts((category), (level), ::Quilvane::WrapperLib::SourceFileName(__FILE__), ":", __LINE__, " [", \
+#define QUILVANE_LOG_LOCATED(category, level, function, ...)                                                           \
+    CLog::LogParts((category), (level), ::Quilvane::WrapperLib::SourceFileName(__FILE__), ":", __LINE__, " [",         \
                    (function), "] ", __VA_ARGS__)

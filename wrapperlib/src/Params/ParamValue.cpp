@@ -113,7 +113,8 @@ void ParamValue::SetData(const void* data, std::size_t length)
         return;
     }
 
-    const bool keepBlock = mTag == kHeapData && mPayload.heap.capacity >= length && mPayload.heap.capacity <= 2 * length;
+    const bool keepBlock =
+        mTag == kHeapData && mPayload.heap.capacity >= length && mPayload.heap.capacity <= 2 * length;
     if (keepBlock)
     {
         if (data == nullptr)

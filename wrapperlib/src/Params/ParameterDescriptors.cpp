@@ -151,7 +151,8 @@ const ParameterDescriptor& ParameterDescriptors::GetDescriptor(std::uint32_t id)
                              LogValue("mInternalParamDescriptors.size()", mInternalParamDescriptors.size()));
     else
         QUILVANE_LOG_LOCATED("internal", CLog::kError, "GetDescriptor", "out of range vst param id ",
-                             LogValue("inId", id), LogValue("mVstParamDescriptors.size()", mVstParamDescriptors.size()));
+                             LogValue("inId", id),
+                             LogValue("mVstParamDescriptors.size()", mVstParamDescriptors.size()));
     return mDefaultDescriptor;
 }
 
@@ -264,8 +265,9 @@ void ParameterDescriptors::AddMidiControllerParam(const std::string& name, std::
 
 std::uint32_t ParameterDescriptors::CheckedFirstMIDIHelper() const
 {
-    QUILVANE_CHECK(mFirstMIDIHelper != static_cast<uint32_t>(~0), "internal", "First midi helper index is not initialized ",
-                   SourceFileName(__FILE__), ":", __LINE__, " [", "GetFirstMIDICCHelperVstIndex", "] ");
+    QUILVANE_CHECK(mFirstMIDIHelper != static_cast<uint32_t>(~0), "internal",
+                   "First midi helper index is not initialized ", SourceFileName(__FILE__), ":", __LINE__, " [",
+                   "GetFirstMIDICCHelperVstIndex", "] ");
     return mFirstMIDIHelper;
 }
 

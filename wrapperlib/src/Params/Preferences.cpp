@@ -26,7 +26,10 @@ using Attribute = rapidxml::xml_attribute<>;
 
 constexpr int kDecimals = 6; // "%f"
 
-std::string_view ValueOf(const Attribute& attribute) { return {attribute.value(), attribute.value_size()}; }
+std::string_view ValueOf(const Attribute& attribute)
+{
+    return {attribute.value(), attribute.value_size()};
+}
 
 /** The user's data folder, without a trailing "/". */
 std::string UserDataFolder()
@@ -222,8 +225,8 @@ void Preferences::ReadElement(const Node& element)
     {
         std::vector<std::uint8_t> bytes;
         if (!DecodeBase64(ValueOf(*data), bytes))
-            CLog::LogParts("Preferences ", CLog::kError, " Error while reading preference (bad data for data pref ", name,
-                           ")");
+            CLog::LogParts("Preferences ", CLog::kError, " Error while reading preference (bad data for data pref ",
+                           name, ")");
         mDataValues.push_back({name, std::move(bytes)});
         return;
     }

@@ -101,7 +101,9 @@ bool ReadArchiveText(const std::string& text, Sample& sample)
 }
 } // namespace
 
-Sample::AudioSample() noexcept : mPath{}, mPathLength(0), mFirst(-1), mSecond(-1) {}
+Sample::AudioSample() noexcept : mPath{}, mPathLength(0), mFirst(-1), mSecond(-1)
+{
+}
 
 Sample::AudioSample(const char* path, std::int32_t first, std::int32_t second) noexcept
     : mPath{}, mPathLength(0), mFirst(first), mSecond(second)

@@ -20,7 +20,10 @@ constexpr std::uint32_t kMaxEntries = 1u << 20;
 
 // ---- Writing
 
-void WriteText(boost::archive::text_oarchive& ar, const std::string& text) { ar << text; }
+void WriteText(boost::archive::text_oarchive& ar, const std::string& text)
+{
+    ar << text;
+}
 
 void WriteId(boost::archive::text_oarchive& ar, const PresetDataId& id)
 {
@@ -60,7 +63,10 @@ void WriteTextMap(boost::archive::text_oarchive& ar, const std::map<std::string,
 class BoundedReader
 {
 public:
-    BoundedReader(std::istringstream& in, std::size_t total) : mIn(in), mTotal(total), mArchive(in, boost::archive::no_codecvt) {}
+    BoundedReader(std::istringstream& in, std::size_t total)
+        : mIn(in), mTotal(total), mArchive(in, boost::archive::no_codecvt)
+    {
+    }
 
     std::uint32_t Count(std::size_t minBytesPerEntry)
     {

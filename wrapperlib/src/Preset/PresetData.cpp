@@ -9,10 +9,8 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
-PresetDataId::PresetDataId(std::string name, std::string bank, std::string type, std::string other,
-                           std::int32_t number)
-    : mName(std::move(name)), mBank(std::move(bank)), mType(std::move(type)), mOther(std::move(other)),
-      mNumber(number)
+PresetDataId::PresetDataId(std::string name, std::string bank, std::string type, std::string other, std::int32_t number)
+    : mName(std::move(name)), mBank(std::move(bank)), mType(std::move(type)), mOther(std::move(other)), mNumber(number)
 {
 }
 

@@ -42,7 +42,9 @@ bool FlushBitsSet() noexcept
     return (fpcr & kFlushBit) != 0;
 }
 #else
-void SetFlushBits() noexcept {}
+void SetFlushBits() noexcept
+{
+}
 
 bool FlushBitsSet() noexcept
 {

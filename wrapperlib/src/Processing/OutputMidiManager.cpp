@@ -7,7 +7,8 @@ void OutputMidiManager::SendNote(std::uint8_t pitch, std::uint8_t velocity, bool
 {
     (void)slot;
     const std::uint8_t status = static_cast<std::uint8_t>((on ? 0x90 : 0x80) | (channel & 0x0F));
-    mNoteQueue.Push(NoteWord{{status, static_cast<std::uint8_t>(pitch & 0x7F), static_cast<std::uint8_t>(velocity & 0x7F)}});
+    mNoteQueue.Push(
+        NoteWord{{status, static_cast<std::uint8_t>(pitch & 0x7F), static_cast<std::uint8_t>(velocity & 0x7F)}});
 }
 
 void OutputMidiManager::Wake()

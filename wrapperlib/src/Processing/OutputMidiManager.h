@@ -37,8 +37,7 @@ public:
     void SetMode(std::int32_t mode) { mMode.store(mode, std::memory_order_release); }
 
     /** Sends a note through the manager (mode 1). */
-    virtual void SendNote(std::uint8_t pitch, std::uint8_t velocity, bool on, std::uint32_t slot,
-                          std::uint8_t channel);
+    virtual void SendNote(std::uint8_t pitch, std::uint8_t velocity, bool on, std::uint32_t slot, std::uint8_t channel);
 
     /** Wakes the sending thread after the queues were filled. */
     void Wake();

@@ -21,7 +21,7 @@ std::int64_t IndexOf(std::int64_t count, float value)
     // Out-of-range (and NaN) positions land on the nearest end.
     const std::int64_t index = product >= static_cast<float>(count) ? count - 1
                                : product > 0.0f                     ? static_cast<std::int64_t>(product)
-                                                                     : 0;
+                                                                    : 0;
     return std::clamp<std::int64_t>(index, 0, count - 1);
 }
 
@@ -103,8 +103,8 @@ float ScaleIProcessorValueToParam(const ParameterDescriptor& descriptor, std::in
     const float value = ScaleIProcessorValueToParamQuietly(descriptor, processorValueCount, processorValue, mapped);
     if (!mapped)
     {
-        const std::int64_t count = processorValueCount != 0 ? processorValueCount
-                                                            : static_cast<std::int64_t>(ItemCount(descriptor));
+        const std::int64_t count =
+            processorValueCount != 0 ? processorValueCount : static_cast<std::int64_t>(ItemCount(descriptor));
         QUILVANE_LOG_LOCATED("parameters", CLog::kError, "ScaleIProcessorValueToParam", "wrong value to map",
                              LogValue("inDesc.mName", descriptor.mName),
                              LogValue("processor_values_size", ProcessorValueCount(descriptor)),
@@ -140,9 +140,9 @@ bool CreateParameterPacket(PlugInHandler& handler, const ParameterDescriptor& de
     const auto found = infos.find(entry->id);
     if (found == infos.end())
     {
-        QUILVANE_LOG_LOCATED("internal", CLog::kError, "CreateParameterPacket", "processor param id ", entry->id,
-                             " (", descriptor.mName, ") not found on audio engine (map size is ", infos.size(),
-                             ") '", handler.GetName(), "'");
+        QUILVANE_LOG_LOCATED("internal", CLog::kError, "CreateParameterPacket", "processor param id ", entry->id, " (",
+                             descriptor.mName, ") not found on audio engine (map size is ", infos.size(), ") '",
+                             handler.GetName(), "'");
         return false;
     }
     const Processor::ParameterInfoRecord& record = found->second;

@@ -112,7 +112,7 @@ void PlugInHandler::Log(const char* text, std::int32_t type)
     }
     const int level = type == Processor::IProcessorHandler::kLogWarning ? CLog::kWarning
                       : type == Processor::IProcessorHandler::kLogError ? CLog::kError
-                                                                         : CLog::kNotice;
+                                                                        : CLog::kNotice;
     CLog::LogParts("external", level, text != nullptr ? text : "");
 }
 
@@ -179,8 +179,8 @@ bool PlugInHandler::InitializeWithOffset(std::uint32_t engineIdOffset, bool basi
         std::uint32_t reportedId = 0xFFFFFFFFu;
         if (!processor.GetParameterInfoWithId(index, &reportedId, &record))
         {
-            CLog::LogParts(kCategory, CLog::kError,
-                           "ERROR : Processor Parameters info can not be accessed for idx ", index);
+            CLog::LogParts(kCategory, CLog::kError, "ERROR : Processor Parameters info can not be accessed for idx ",
+                           index);
             return false;
         }
         if (record.valueCount != 0)
@@ -381,11 +381,17 @@ std::int32_t PlugInHandler::GetPreProcessorValueCount(std::int32_t) const
     return 0;
 }
 
-void PlugInHandler::SetPreProcessorHandler(PrePlugInHandler*) {}
+void PlugInHandler::SetPreProcessorHandler(PrePlugInHandler*)
+{
+}
 
-void PlugInHandler::SetPreProcessorActive(bool) {}
+void PlugInHandler::SetPreProcessorActive(bool)
+{
+}
 
-void PlugInHandler::AddTransitionForwardedId(std::int32_t) {}
+void PlugInHandler::AddTransitionForwardedId(std::int32_t)
+{
+}
 
 // ---------------------------------------------------------------------------
 // Busy polling and reports
@@ -401,9 +407,8 @@ bool PlugInHandler::PollBusy()
     if (busy)
         mBusyStart = now;
     else
-        mPendingBusyMilliseconds.store(
-            std::chrono::duration_cast<std::chrono::milliseconds>(now - mBusyStart).count(),
-            std::memory_order_release);
+        mPendingBusyMilliseconds.store(std::chrono::duration_cast<std::chrono::milliseconds>(now - mBusyStart).count(),
+                                       std::memory_order_release);
     mLastBusy = busy;
     return busy;
 }
@@ -430,9 +435,9 @@ void PlugInHandler::ReportProcessingDiagnostics()
 // ---------------------------------------------------------------------------
 // Creation
 
-void CreatePlugInHandler(std::unique_ptr<PlugInHandler>& handler, const std::string& name,
-                         std::int32_t instrumentIndex, const ProcessorFactories& factories,
-                         std::unique_ptr<PrePlugInHandler>& sharedPreHandler, IPerformanceManager* performanceManager)
+void CreatePlugInHandler(std::unique_ptr<PlugInHandler>& handler, const std::string& name, std::int32_t instrumentIndex,
+                         const ProcessorFactories& factories, std::unique_ptr<PrePlugInHandler>& sharedPreHandler,
+                         IPerformanceManager* performanceManager)
 {
     if (factories.first != nullptr)
         handler = CreateMultiPlugInHandler(name, instrumentIndex, factories, sharedPreHandler, performanceManager);

@@ -169,7 +169,7 @@ protected:
 /** Builds the handler of one slot over the factories of a processor library
     (not initialised). A pair with a pre-processor factory gets a handler that
     also drives the shared pre-processor handler kept in `sharedPreHandler`. */
-void CreatePlugInHandler(std::unique_ptr<PlugInHandler>& handler, const std::string& name,
-                         std::int32_t instrumentIndex, const ProcessorFactories& factories,
-                         std::unique_ptr<PrePlugInHandler>& sharedPreHandler, IPerformanceManager* performanceManager);
+void CreatePlugInHandler(std::unique_ptr<PlugInHandler>& handler, const std::string& name, std::int32_t instrumentIndex,
+                         const ProcessorFactories& factories, std::unique_ptr<PrePlugInHandler>& sharedPreHandler,
+                         IPerformanceManager* performanceManager);
 } // namespace Quilvane::WrapperLib

@@ -108,9 +108,9 @@ std::int32_t RenderSlice(void* context, QuilvaneProcessData* slice)
 
 Rebufferizer::RenderCallback RenderCallbackOfLevel(std::int32_t level)
 {
-    static constexpr Rebufferizer::RenderCallback kCallbacks[] = {
-        &RenderSlice<2>, &RenderSlice<3>, &RenderSlice<4>, &RenderSlice<5>,
-        &RenderSlice<6>, &RenderSlice<7>, &RenderSlice<8>, &RenderSlice<9>};
+    static constexpr Rebufferizer::RenderCallback kCallbacks[] = {&RenderSlice<2>, &RenderSlice<3>, &RenderSlice<4>,
+                                                                  &RenderSlice<5>, &RenderSlice<6>, &RenderSlice<7>,
+                                                                  &RenderSlice<8>, &RenderSlice<9>};
     return level >= 2 && level <= 9 ? kCallbacks[level - 2] : nullptr;
 }
 
@@ -118,7 +118,10 @@ Rebufferizer::RenderCallback RenderCallbackOfLevel(std::int32_t level)
 class ProcessingScope
 {
 public:
-    explicit ProcessingScope(std::atomic<int>& depth) : mDepth(depth) { mDepth.fetch_add(1, std::memory_order_acq_rel); }
+    explicit ProcessingScope(std::atomic<int>& depth) : mDepth(depth)
+    {
+        mDepth.fetch_add(1, std::memory_order_acq_rel);
+    }
     ~ProcessingScope() { mDepth.fetch_sub(1, std::memory_order_acq_rel); }
     ProcessingScope(const ProcessingScope&) = delete;
     ProcessingScope& operator=(const ProcessingScope&) = delete;

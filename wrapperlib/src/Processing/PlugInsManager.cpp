@@ -253,8 +253,8 @@ bool PlugInsManager::LoadPlugInsFactories()
         }
         else
         {
-            CLog::LogParts("internal", CLog::kError, "could not load the engine \n[LOG] ## processor_name.c_str() = ",
-                           descriptor.mInstanceName);
+            CLog::LogParts("internal", CLog::kError,
+                           "could not load the engine \n[LOG] ## processor_name.c_str() = ", descriptor.mInstanceName);
             result = false;
         }
     }
@@ -266,8 +266,7 @@ bool PlugInsManager::LoadPlugInsFactories()
 // ---------------------------------------------------------------------------
 // Slot entries
 
-bool PlugInsManager::PutProcessorInstanceInSlot(SlotEntry& entry, std::int32_t processorId,
-                                                std::uint32_t catalogIndex)
+bool PlugInsManager::PutProcessorInstanceInSlot(SlotEntry& entry, std::int32_t processorId, std::uint32_t catalogIndex)
 {
     ScopedTiming timing("PutProcessorInstanceInSlot " + (catalogIndex < 105 ? std::to_string(catalogIndex) : ""),
                         CLog::kInfo);
@@ -391,7 +390,7 @@ bool PlugInsManager::SetUpAllSlots(float sampleRate, std::optional<std::int32_t>
 }
 
 bool PlugInsManager::LockFromMessageThread(std::atomic<std::int32_t>& lock, std::atomic<bool>& request,
-                                          std::uint32_t slot, const char* name)
+                                           std::uint32_t slot, const char* name)
 {
     request.store(true, std::memory_order_release);
     const auto start = std::chrono::steady_clock::now();
@@ -442,7 +441,8 @@ bool PlugInsManager::LockSlotForSwap(std::uint32_t slot)
 
 bool PlugInsManager::LockSlotProcessing(std::uint32_t slot)
 {
-    return slot < kMaxSlots && LockFromMessageThread(mProcessingLocks[slot], mSuspendRequests[slot], slot, "processing");
+    return slot < kMaxSlots &&
+           LockFromMessageThread(mProcessingLocks[slot], mSuspendRequests[slot], slot, "processing");
 }
 
 void PlugInsManager::UnlockSlotProcessing(std::uint32_t slot)

@@ -191,8 +191,7 @@ public:
     /** Puts a processor of the descriptor into the entry (from the cache or
         new); processor id -1 empties it. */
     bool PutProcessorInstanceInSlot(SlotEntry& entry, std::int32_t processorId, std::uint32_t catalogIndex);
-    bool CreateProcessorInstance(SlotEntry& entry, std::int32_t processorId, std::uint32_t catalogIndex,
-                                 bool initFlag);
+    bool CreateProcessorInstance(SlotEntry& entry, std::int32_t processorId, std::uint32_t catalogIndex, bool initFlag);
     /** Applies the manager's sample rate and block size to one entry. */
     bool SetUpPluginSlot(SlotEntry& entry);
     /** Stores the rate and block size and applies them to every entry. */
@@ -286,8 +285,8 @@ private:
     /** Message side: request flag up, then compare-exchange 0 -> 2 retried
         after 1 ms sleeps, request flag down. Gives up after kLockWaitTimeout,
         logs the slot and the lock's `name`, and returns false. */
-    static bool LockFromMessageThread(std::atomic<std::int32_t>& lock, std::atomic<bool>& request,
-                                      std::uint32_t slot, const char* name);
+    static bool LockFromMessageThread(std::atomic<std::int32_t>& lock, std::atomic<bool>& request, std::uint32_t slot,
+                                      const char* name);
     /** Takes every output-value lock (0 -> value), yielding between attempts. */
     void LockAllOutputValues(std::int32_t value);
     void UnlockAllOutputValues();

@@ -71,8 +71,7 @@ bool PollDataInPlace(PlugInHandler& handler, std::int32_t engineId, ParamValue& 
     std::uint32_t length = static_cast<std::uint32_t>(capacity);
     if (!handler.GetData(engineId, storage, &length) || length > capacity)
         return false;
-    const bool keepsStorage = heap ? length > ParamValue::kInlineCapacity && capacity <= 2 * std::size_t{length}
-                                   : true;
+    const bool keepsStorage = heap ? length > ParamValue::kInlineCapacity && capacity <= 2 * std::size_t{length} : true;
     if (!keepsStorage)
         return false;
     value.SetData(storage, length);
@@ -99,10 +98,10 @@ PlugInsMixer::PlugInsMixer(PlugInsManager& plugInsManager, ProcessDataManager& p
             input = mSilence.get();
         lane.mAuxiliary[0] = lane.mAuxiliary[1] = mSilence.get();
     }
-    mCounters.reset(PerfLogger::AddMeasureSet({"process", "slot0", "slot1", "slot2", "slot0'", "slot1'", "slot2'",
-                                               "audio wait", "callback", "slot1 wait", "slot2 wait", "slot1 sleep",
-                                               "slot2 sleep"},
-                                              PerfLogger::kMicroseconds));
+    mCounters.reset(
+        PerfLogger::AddMeasureSet({"process", "slot0", "slot1", "slot2", "slot0'", "slot1'", "slot2'", "audio wait",
+                                   "callback", "slot1 wait", "slot2 wait", "slot1 sleep", "slot2 sleep"},
+                                  PerfLogger::kMicroseconds));
 }
 
 PlugInsMixer::~PlugInsMixer()
@@ -193,8 +192,7 @@ void PlugInsMixer::WorkerMain()
         const int minimum = sched_get_priority_min(SCHED_RR);
         const int maximum = sched_get_priority_max(SCHED_RR);
         parameters.sched_priority = minimum + (maximum - minimum) * 9 / 10;
-        if (pthread_setschedparam(pthread_self(), SCHED_RR, &parameters) != 0 &&
-            !gRealtimeRefusedLogged.exchange(true))
+        if (pthread_setschedparam(pthread_self(), SCHED_RR, &parameters) != 0 && !gRealtimeRefusedLogged.exchange(true))
             CLog::LogParts("process", CLog::kNotice,
                            "Slot B: real-time scheduling refused, running at normal priority");
     }
@@ -225,7 +223,7 @@ void PlugInsMixer::WorkerMain()
             const double microseconds = static_cast<double>(NanosecondsSince(start)) / 1000.0;
             const std::uint32_t frames = lane.mRecord->frameCount;
             lane.mWorkerLoad = frames > 0 ? static_cast<float>(microseconds * lane.mRecord->sampleRate /
-                                                                (static_cast<double>(frames) * 1000000.0))
+                                                               (static_cast<double>(frames) * 1000000.0))
                                           : 0.0f;
         }
         lane.mWorkerState.store(1, std::memory_order_release);
@@ -331,8 +329,7 @@ bool PlugInsMixer::AcquireLane(std::uint32_t slot, std::uint32_t laneIndex, Slot
     return false;
 }
 
-void PlugInsMixer::AcquireAlternateLane(std::uint32_t laneIndex, Steinberg::Vst::ProcessData& data,
-                                        SlotSwapState& swap)
+void PlugInsMixer::AcquireAlternateLane(std::uint32_t laneIndex, Steinberg::Vst::ProcessData& data, SlotSwapState& swap)
 {
     Lane& lane = mLanes[laneIndex];
     lane.mLockHeld = false;
@@ -367,8 +364,7 @@ void PlugInsMixer::AcquireAlternateLane(std::uint32_t laneIndex, Steinberg::Vst:
     }
 }
 
-std::int32_t PlugInsMixer::PrepareLane(std::uint32_t laneIndex, Steinberg::Vst::ProcessData& data,
-                                       SlotSwapState& swap)
+std::int32_t PlugInsMixer::PrepareLane(std::uint32_t laneIndex, Steinberg::Vst::ProcessData& data, SlotSwapState& swap)
 {
     Lane& lane = mLanes[laneIndex];
     if (!lane.mLockHeld || lane.mHandler == nullptr)
@@ -529,8 +525,7 @@ void PlugInsMixer::RunLaneEvents(std::uint32_t laneIndex, Steinberg::Vst::Proces
     }
     if (swap.mSwapMode == 2 && (newCode == 3 || newCode == 4))
     {
-        const std::int32_t held =
-            outgoingOfSlot0 ? swap.mOutgoingHeldNoteCount : mProcessData.GetHeldNoteCount(slot);
+        const std::int32_t held = outgoingOfSlot0 ? swap.mOutgoingHeldNoteCount : mProcessData.GetHeldNoteCount(slot);
         if (held != 0)
             return;
         if (slot == 0)
@@ -571,9 +566,8 @@ void PlugInsMixer::FinishLane(std::uint32_t laneIndex, Steinberg::Vst::ProcessDa
         if (samples == nullptr)
             continue;
         for (std::uint32_t frame = 0; frame < record.frameCount; ++frame)
-            samples[frame] = gain > 0.0f
-                                 ? samples[frame] * std::clamp(gain - static_cast<float>(frame) * step, 0.0f, 1.0f)
-                                 : 0.0f;
+            samples[frame] =
+                gain > 0.0f ? samples[frame] * std::clamp(gain - static_cast<float>(frame) * step, 0.0f, 1.0f) : 0.0f;
     }
 }
 
@@ -671,8 +665,7 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& data, SlotSwapState& swa
     const std::uint32_t frames = data.numSamples > 0 ? static_cast<std::uint32_t>(data.numSamples) : 0;
     if (frames != mPreviousFrames && mSampleRate > 0.0f)
     {
-        const auto reference =
-            static_cast<std::int64_t>(static_cast<double>(frames) * 1000000.0 / mSampleRate) * 1000;
+        const auto reference = static_cast<std::int64_t>(static_cast<double>(frames) * 1000000.0 / mSampleRate) * 1000;
         for (int counter = kCounterProcess; counter <= 6; ++counter)
             mCounters->SetReference(counter, reference);
         mPreviousFrames = frames;
@@ -694,8 +687,7 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& data, SlotSwapState& swa
     IProcessDataController* controller = mProcessData.GetController();
     if (data.processContext != nullptr && controller != nullptr)
     {
-        const bool running =
-            offline || (data.processContext->state & Steinberg::Vst::ProcessContext::kPlaying) != 0;
+        const bool running = offline || (data.processContext->state & Steinberg::Vst::ProcessContext::kPlaying) != 0;
         if (running && !mTransportRunning)
             controller->ResetMidiTakeoverMemory();
         mTransportRunning = running;
@@ -945,9 +937,8 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& data, SlotSwapState& swa
     {
         mPublishAccumulator = 0.0f;
         mPublishedLoad = mSmoothedLoad;
-        if (mCpuLoadParamId >= 0 &&
-            !mProcessData.GetSlotQueues(0).mParameterOutputQueue.Push(
-                ParameterOutputEntry{mCpuLoadParamId, 0, mPublishedLoad}))
+        if (mCpuLoadParamId >= 0 && !mProcessData.GetSlotQueues(0).mParameterOutputQueue.Push(
+                                        ParameterOutputEntry{mCpuLoadParamId, 0, mPublishedLoad}))
             mProcessData.GetDiagnostics().Note(ProcessingDiagnostics::kParameterOutputQueueFull);
     }
 

@@ -224,7 +224,7 @@ bool MultiPlugInHandler::SetParameterValue(const ParameterDescriptor& descriptor
         return SendToPreProcessor(descriptor, value) && partial;
 
     const auto key = static_cast<std::int32_t>(descriptor.mSecondEngineParamId ? *descriptor.mSecondEngineParamId
-                                                                                : descriptor.mEngineParamId);
+                                                                               : descriptor.mEngineParamId);
     if (mPreHandler != nullptr && descriptor.mSendToPreprocessorDuringTransition)
     {
         mPendingValues.Erase(key);

@@ -194,8 +194,9 @@ bool ProcessDataManager::PushParamDataToProcessorFromUIThread(std::uint32_t para
     const std::uint32_t slotCount = mController != nullptr ? mController->GetSlotCount() : 0;
     if (slot >= slotCount)
     {
-        CLog::LogParts("internal", CLog::kError, "[GetSlotIdFromParamId] out of range slot id \n[LOG] ## outSlotId = ",
-                       slot, "\n[LOG] ## mSlotNb = ", slotCount);
+        CLog::LogParts("internal", CLog::kError,
+                       "[GetSlotIdFromParamId] out of range slot id \n[LOG] ## outSlotId = ", slot,
+                       "\n[LOG] ## mSlotNb = ", slotCount);
         CLog::LogParts("internal", CLog::kError, "out of range param id ", paramId, "\n[LOG] ## slot_id = ", slot);
         return false;
     }
@@ -249,19 +250,17 @@ bool ProcessDataManager::PushParamDataToProcessorFromUIThread(std::uint32_t para
 
     const bool processing = mController->IsProcessing();
     SlotQueues& queues = (*mQueues)[slot];
-    PlugInHandler* handler =
-        mPlugInsManager != nullptr && slot < mPlugInsManager->GetSlotCount()
-            ? mPlugInsManager->GetMainSlots()[slot].mHandler.get()
-            : nullptr;
+    PlugInHandler* handler = mPlugInsManager != nullptr && slot < mPlugInsManager->GetSlotCount()
+                                 ? mPlugInsManager->GetMainSlots()[slot].mHandler.get()
+                                 : nullptr;
     if (!descriptor->IsData())
     {
         float normalised = 0.0f;
         std::memcpy(&normalised, value, sizeof(float));
         if (processing)
         {
-            if (!queues.PushParamInput(
-                    ParameterInputEntry{static_cast<std::int32_t>(instrument), static_cast<std::int32_t>(paramId),
-                                        normalised}))
+            if (!queues.PushParamInput(ParameterInputEntry{static_cast<std::int32_t>(instrument),
+                                                           static_cast<std::int32_t>(paramId), normalised}))
             {
                 CLog::LogParts("message", CLog::kError, " Push failed in mParamInputQueue for param ",
                                descriptor->mName);
@@ -270,9 +269,8 @@ bool ProcessDataManager::PushParamDataToProcessorFromUIThread(std::uint32_t para
             return true;
         }
         ParameterChange packet{};
-        if (handler == nullptr ||
-            !mPlugInsManager->CreateSlotParameterPacket(mPlugInsManager->GetMainSlots(), slot, *descriptor, &packet,
-                                                        normalised))
+        if (handler == nullptr || !mPlugInsManager->CreateSlotParameterPacket(mPlugInsManager->GetMainSlots(), slot,
+                                                                              *descriptor, &packet, normalised))
         {
             CLog::LogParts("message", CLog::kError, " CreateParamPacket failed for param ", descriptor->mName);
             return false;

@@ -242,8 +242,8 @@ public:
 
     // ---- Per block, on the thread that processes the slot
     /** Resets the record's lists and fills its audio (and parameters). */
-    bool SetUpQuilvaneProcessData(Steinberg::Vst::ProcessData& host, ProcessDataWithBuffers& record,
-                                  std::uint32_t slot, PlugInHandler& handler, bool withParameters);
+    bool SetUpQuilvaneProcessData(Steinberg::Vst::ProcessData& host, ProcessDataWithBuffers& record, std::uint32_t slot,
+                                  PlugInHandler& handler, bool withParameters);
     /** Channel pointers and counts of the record from the host's buses. */
     void SetUpAudio(Steinberg::Vst::ProcessData& host, ProcessDataWithBuffers& record, PlugInHandler& handler);
     /** The record's MIDI input: deferred, user-interface and host MIDI. */
@@ -299,8 +299,8 @@ private:
     static void TakeSnapshot(SlotQueues& queues, std::uint32_t generation);
     /** Processing: appends the playing snapshot's values while the record has
         room; true when none is left to play. */
-    bool PlaySnapshot(ProcessDataWithBuffers& record, std::uint32_t slot, PlugInHandler& handler,
-                      SlotQueues& queues, std::int32_t currentInstrument);
+    bool PlaySnapshot(ProcessDataWithBuffers& record, std::uint32_t slot, PlugInHandler& handler, SlotQueues& queues,
+                      std::int32_t currentInstrument);
     void ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue, ProcessDataWithBuffers& record, std::uint32_t slot,
                         PlugInHandler& handler, bool& result);
     float* SlotValueEntry(std::uint32_t paramId);
@@ -320,8 +320,7 @@ private:
     bool PushParameterOutput(std::uint32_t slot, const ParameterOutputEntry& entry);
     void PushMidiManagerParameter(const OutputMidiManager::ParameterEntry& entry);
     /** The slot-prefixed parameter id of an engine id, or false. */
-    bool ParamIdOfEngineId(std::uint32_t instrument, std::uint32_t slot, std::int32_t engineId,
-                           std::uint32_t& paramId);
+    bool ParamIdOfEngineId(std::uint32_t instrument, std::uint32_t slot, std::int32_t engineId, std::uint32_t& paramId);
     /** The descriptor of a parameter id of an instrument, or null. */
     const ParameterDescriptor* DescriptorOf(std::uint32_t instrument, std::uint32_t paramId) const;
 

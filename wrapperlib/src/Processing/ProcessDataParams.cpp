@@ -59,8 +59,8 @@ float ProcessDataManager::GetSlotValue(std::uint32_t paramId) const
                : 0.0f;
 }
 
-bool ProcessDataManager::AppendEngineEntry(ProcessDataWithBuffers& record, std::int32_t engineId,
-                                           std::int32_t offset, float value)
+bool ProcessDataManager::AppendEngineEntry(ProcessDataWithBuffers& record, std::int32_t engineId, std::int32_t offset,
+                                           float value)
 {
     if (record.parametersIn.count >= Capacity::kParameterInput)
         return false;
@@ -215,9 +215,9 @@ void ProcessDataManager::ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue,
     std::uint32_t target = hostId;
     const std::uint32_t hostSlot = SlotOfParamId(hostId);
     const std::uint32_t slotCount = mController != nullptr ? mController->GetSlotCount() : 0;
-    const std::uint32_t hostInstrument =
-        mController != nullptr && hostSlot < slotCount ? static_cast<std::uint32_t>(mController->GetSlotInstrumentId(hostSlot))
-                                                       : 0;
+    const std::uint32_t hostInstrument = mController != nullptr && hostSlot < slotCount
+                                             ? static_cast<std::uint32_t>(mController->GetSlotInstrumentId(hostSlot))
+                                             : 0;
     const ParameterDescriptors* hostSet = mDescriptors->FindDescriptorSet(hostInstrument);
 
     // A MIDI-CC helper stands for the parameter its assignment names.
@@ -225,7 +225,8 @@ void ProcessDataManager::ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue,
     bool fromMidi = false;
     bool isHelper = false;
     std::int32_t takeoverMode = 0;
-    if (hostSet != nullptr && !IsInternalParamId(hostId) && hostSet->mFirstMIDIHelper != ParameterDescriptors::kNoMidiHelper)
+    if (hostSet != nullptr && !IsInternalParamId(hostId) &&
+        hostSet->mFirstMIDIHelper != ParameterDescriptors::kNoMidiHelper)
     {
         const std::uint32_t index = IndexOfParamId(hostId);
         const std::uint32_t first = hostSet->mFirstMIDIHelper;
@@ -276,7 +277,8 @@ void ProcessDataManager::ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue,
             mDiagnostics.NoteDetails(ProcessingDiagnostics::kInvalidProcessorSlot, slot);
             return;
         }
-        if (static_cast<std::int32_t>(descriptor->mProcessorIndex) != mPlugInsManager->GetMainSlots()[slot].mProcessorId)
+        if (static_cast<std::int32_t>(descriptor->mProcessorIndex) !=
+            mPlugInsManager->GetMainSlots()[slot].mProcessorId)
             return;
         if (descriptor->mEngineParamId == kInvalidParamId)
         {
@@ -311,8 +313,8 @@ void ProcessDataManager::ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue,
                     float ignored = 0.0f;
                     mController->ApplyMidiTakeover(assignment, 3, value, current, ignored);
                 }
-                value = std::clamp((value - kRelativeCentre) * range + current, assignment.mMinimum,
-                                   assignment.mMaximum);
+                value =
+                    std::clamp((value - kRelativeCentre) * range + current, assignment.mMinimum, assignment.mMaximum);
             }
             else
             {
@@ -373,8 +375,8 @@ void ProcessDataManager::ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue,
             {
                 if (pairDescriptor->mSingleId < 0)
                     continue;
-                if (float* linked = SlotValueEntry(ParamIdInSlot(static_cast<std::uint32_t>(pairDescriptor->mSingleId),
-                                                                 pairSlot)))
+                if (float* linked =
+                        SlotValueEntry(ParamIdInSlot(static_cast<std::uint32_t>(pairDescriptor->mSingleId), pairSlot)))
                     *linked = 1.0f - pairValue;
                 continue;
             }
@@ -450,8 +452,8 @@ void ProcessDataManager::AddParameterPacketOnOutputQueue(ProcessDataWithBuffers&
     CreateParameterPacket(handler, *descriptor, &packet, value);
     bool appended = AppendEngineEntry(record, packet.id, sampleOffset, packet.value);
     if (descriptor->mSecondEngineParamId)
-        appended = AppendEngineEntry(record, static_cast<std::int32_t>(*descriptor->mSecondEngineParamId),
-                                     sampleOffset, packet.value) &&
+        appended = AppendEngineEntry(record, static_cast<std::int32_t>(*descriptor->mSecondEngineParamId), sampleOffset,
+                                     packet.value) &&
                    appended;
     if (!appended)
         mDiagnostics.NoteDetails(ProcessingDiagnostics::kParameterInputOverflow, id);

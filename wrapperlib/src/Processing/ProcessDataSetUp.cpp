@@ -80,9 +80,10 @@ void FillTransportFromHost(QuilvaneProcessData& record, const Steinberg::Vst::Pr
         else if (!playing || (tempoValid && musicValid))
             record.songPosition = static_cast<float>(context->projectTimeMusic);
         else
-            record.songPosition = sampleRate > 0.0f ? static_cast<float>(static_cast<float>(context->projectTimeSamples) * tempo /
-                                                                         (60.0 * sampleRate))
-                                                    : 0.0f;
+            record.songPosition =
+                sampleRate > 0.0f
+                    ? static_cast<float>(static_cast<float>(context->projectTimeSamples) * tempo / (60.0 * sampleRate))
+                    : 0.0f;
     }
     record.header.offline = offline;
     record.header.sampleRate = sampleRate;
@@ -118,9 +119,8 @@ bool ProcessDataManager::SetUpQuilvaneProcessData(Steinberg::Vst::ProcessData& h
     // The slot MIDI output lists start every block empty.
     record.midiOut.count = 0;
     const Processor::Info_V6& info = handler.GetInfo();
-    const std::uint32_t lists = info.interfaceLevel >= 6 && info.partCount > 0
-                                    ? static_cast<std::uint32_t>(info.partCount)
-                                    : 0;
+    const std::uint32_t lists =
+        info.interfaceLevel >= 6 && info.partCount > 0 ? static_cast<std::uint32_t>(info.partCount) : 0;
     if (lists > Capacity::kSlotMidiOutputLists)
         mDiagnostics.NoteDetails(ProcessingDiagnostics::kTooManySlotMidiOutputs, lists);
     record.partCount = std::min(lists, Capacity::kSlotMidiOutputLists);
@@ -310,8 +310,7 @@ void ProcessDataManager::ReadHostEvents(Steinberg::Vst::IEventList& events, Proc
             break;
         case Event::kDataEvent:
         {
-            const std::uint8_t first =
-                event.data.bytes != nullptr && event.data.size > 0 ? event.data.bytes[0] : 0;
+            const std::uint8_t first = event.data.bytes != nullptr && event.data.size > 0 ? event.data.bytes[0] : 0;
             if (first >= 0xA0 && first <= 0xEF)
             {
                 static constexpr ProcessingDiagnostics::Kind kIgnored[] = {
@@ -404,8 +403,7 @@ bool ProcessDataManager::ParamIdOfEngineId(std::uint32_t instrument, std::uint32
     if (found == set->mEngineIdToParamId.end())
         return false;
     const std::uint32_t slotFreeId = static_cast<std::uint32_t>(found->second);
-    const std::size_t count =
-        IsInternalParamId(slotFreeId) ? set->GetInternalParamCount() : set->GetVstParamCount();
+    const std::size_t count = IsInternalParamId(slotFreeId) ? set->GetInternalParamCount() : set->GetVstParamCount();
     if ((slotFreeId & ~kInternalParamFlag) >= count)
         return false;
     paramId = ParamIdInSlot(slotFreeId, slot);
@@ -600,8 +598,12 @@ void ProcessDataManager::SendMidiToHost(ProcessDataWithBuffers& record, Steinber
         if (IsNoteOn(packet))
         {
             event.type = Event::kNoteOnEvent;
-            event.noteOn = {static_cast<Steinberg::int16>(channel), static_cast<Steinberg::int16>(packet.bytes[1]),
-                            0.0f, packet.bytes[2] / 127.0f, 0, -1};
+            event.noteOn = {static_cast<Steinberg::int16>(channel),
+                            static_cast<Steinberg::int16>(packet.bytes[1]),
+                            0.0f,
+                            packet.bytes[2] / 127.0f,
+                            0,
+                            -1};
         }
         else if (IsNoteMessage(packet))
         {

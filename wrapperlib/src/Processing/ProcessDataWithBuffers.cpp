@@ -116,8 +116,7 @@ bool AppendParameter(Processor::RecordList<const ParameterChange>& list, std::ui
     return AppendEntry(list, capacity, entry);
 }
 
-bool AppendParameter(Processor::RecordList<ParameterChange>& list, std::uint32_t capacity,
-                     const ParameterChange& entry)
+bool AppendParameter(Processor::RecordList<ParameterChange>& list, std::uint32_t capacity, const ParameterChange& entry)
 {
     return AppendEntry(list, capacity, entry);
 }

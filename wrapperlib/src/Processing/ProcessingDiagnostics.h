@@ -17,16 +17,16 @@ public:
     enum Kind : std::uint32_t
     {
         // ---- Handler and rebufferizer
-        kParamIdMinusOne,        // a parameter entry with engine id -1 reached a slice
-        kParameterOutputLost,    // processor parameter changes that did not fit (amount)
-        kMidiOutputLost,         // processor MIDI output that did not fit (amount)
-        kBlockSizeMismatch,      // a = promised block size, b = the block's
-        kInputCountMismatch,     // a = block's count, b = set-up's
-        kOutputCountMismatch,    // a = block's count, b = set-up's
-        kFeedbackCountMismatch,  // a = block's count, b = set-up's
-        kUnknownMidiSlot,        // a slot MIDI output list beyond those in use
-        kNoSliceSize,            // a block before any slice size was set
-        kDumpWhileProcessing,    // the processor asked for a dump while processing
+        kParamIdMinusOne,       // a parameter entry with engine id -1 reached a slice
+        kParameterOutputLost,   // processor parameter changes that did not fit (amount)
+        kMidiOutputLost,        // processor MIDI output that did not fit (amount)
+        kBlockSizeMismatch,     // a = promised block size, b = the block's
+        kInputCountMismatch,    // a = block's count, b = set-up's
+        kOutputCountMismatch,   // a = block's count, b = set-up's
+        kFeedbackCountMismatch, // a = block's count, b = set-up's
+        kUnknownMidiSlot,       // a slot MIDI output list beyond those in use
+        kNoSliceSize,           // a block before any slice size was set
+        kDumpWhileProcessing,   // the processor asked for a dump while processing
         // ---- Block record set-up and tear-down
         kManagerNotSetUp,
         kWrongSlot,
@@ -36,9 +36,9 @@ public:
         kUnsupportedAuxChannels, // a = channel count
         kMidiInputOverflow,
         kEventReadError,
-        kNoteOnReceived,         // a = pitch, b = velocity
+        kNoteOnReceived, // a = pitch, b = velocity
         kNoteOffReceived,
-        kPolyPressureReceived,   // a = pitch, b = pressure
+        kPolyPressureReceived, // a = pitch, b = pressure
         kPolyAftertouchIgnored,
         kControlChangeIgnored,
         kProgramChangeIgnored,
@@ -46,17 +46,17 @@ public:
         kPitchbendIgnored,
         kSysexIgnored,
         kDataEventIgnored,
-        kUnhandledEventType,     // a = the host's event type
-        kChannelFiltered,        // a = channel, b = selection
-        kTearDownWrongSlot,      // a = slot
+        kUnhandledEventType,      // a = the host's event type
+        kChannelFiltered,         // a = channel, b = selection
+        kTearDownWrongSlot,       // a = slot
         kTearDownWrongInstrument, // a = instrument index
         kDataOutputOverflow,
-        kEngineParamNotFound,    // a = engine id
+        kEngineParamNotFound, // a = engine id
         kParameterOutputQueueFull,
         kMidiParameterQueueFull,
         kTooManyFeedbackStreams,
-        kWrongValueToMap,        // a = engine id
-        kDataMessageDropped,     // a = size in bytes
+        kWrongValueToMap,    // a = engine id
+        kDataMessageDropped, // a = size in bytes
         kReleaseQueueFull,
         // ---- Parameter input set-up
         kWrongInstrumentValue,   // a = instrument id of the queued value
@@ -69,7 +69,7 @@ public:
         kParameterPacketFailed,  // a = parameter id
         kForwardQueueFull,       // a = destination slot
         // ---- Mixer
-        kBlockTooLarge,          // a = frame count
+        kBlockTooLarge, // a = frame count
         kStatisticsQueueFull,
         kKindCount
     };

@@ -207,8 +207,8 @@ bool Rebufferizer::Process(QuilvaneProcessData& host, void* valueContext, ValueC
     // waits to be handed out: output never jumps back in time. Once a block
     // breaks the promise, the output takes the one-slice delay for good (until
     // the next reset); the slice already handed out is not handed out again.
-    const bool aligned = mFixed && frames == mFixedSize && frames % slice == 0 && mPending == 0 &&
-                         mCarry != Carry::kHolding;
+    const bool aligned =
+        mFixed && frames == mFixedSize && frames % slice == 0 && mPending == 0 && mCarry != Carry::kHolding;
     if (!aligned && mCarry == Carry::kHandedOut)
         ClearCarry();
     mCarry = aligned ? Carry::kHandedOut : Carry::kHolding;
@@ -387,8 +387,7 @@ void Rebufferizer::SampleParameters(const BlockContext& block, std::uint32_t hos
     ForEachRun(*block.mHost, [&](const Run& run) { SampleRun(block, run, hostOffset, need); });
 }
 
-void Rebufferizer::SampleRun(const BlockContext& block, const Run& run, std::uint32_t hostOffset,
-                             std::uint32_t need)
+void Rebufferizer::SampleRun(const BlockContext& block, const Run& run, std::uint32_t hostOffset, std::uint32_t need)
 {
     const ParameterChange& first = run.mPoints[0];
     const ParameterChange& last = run.mPoints[run.mCount - 1];
@@ -447,8 +446,8 @@ float Rebufferizer::ValueAt(const BlockContext& block, const Run& run, std::int6
             }
             if (!found)
             {
-                before = id >= 0 && block.mValueCallback != nullptr ? block.mValueCallback(block.mValueContext, id)
-                                                                    : 0.0f;
+                before =
+                    id >= 0 && block.mValueCallback != nullptr ? block.mValueCallback(block.mValueContext, id) : 0.0f;
                 // The processor holds this value already.
                 if (RememberedValues::Entry* remembered = mRemembered.FindOrAdd(id))
                 {
@@ -461,7 +460,8 @@ float Rebufferizer::ValueAt(const BlockContext& block, const Run& run, std::int6
         }
         const double from = static_cast<double>(std::min<std::int64_t>(beforeFrame, frame - 1));
         const double to = points[0].sampleOffset;
-        return static_cast<float>(before + (static_cast<double>(frame) - from) * (points[0].value - before) / (to - from));
+        return static_cast<float>(before +
+                                  (static_cast<double>(frame) - from) * (points[0].value - before) / (to - from));
     }
 
     std::uint32_t at = 0; // the last point at or before the frame
@@ -526,8 +526,7 @@ void Rebufferizer::RememberBlockEnd(const BlockContext& block)
     // memory: the processor itself answers it when asked.
     const std::uint64_t blockNumber = mBlockNumber;
     mRemembered.RemoveIf([blockNumber](const RememberedValues::Entry& entry) {
-        return entry.mFrame == kNoFrame ||
-               (entry.mStamp != blockNumber && SameValue(entry.mValue, entry.mSentValue));
+        return entry.mFrame == kNoFrame || (entry.mStamp != blockNumber && SameValue(entry.mValue, entry.mSentValue));
     });
 }
 
@@ -620,10 +619,9 @@ void Rebufferizer::HandOutLists(QuilvaneProcessData& source, bool consuming, std
 {
     if (source.midiOut.records != nullptr)
     {
-        source.midiOut.count = HandOutEntries(const_cast<MidiRecord*>(source.midiOut.records), source.midiOut.count,
-                                              consuming, frames, hostOffset, [&host](const MidiRecord& entry) {
-                                                  AppendMidi(host.midiOut, Capacity::kMidiOutput, entry);
-                                              });
+        source.midiOut.count = HandOutEntries(
+            const_cast<MidiRecord*>(source.midiOut.records), source.midiOut.count, consuming, frames, hostOffset,
+            [&host](const MidiRecord& entry) { AppendMidi(host.midiOut, Capacity::kMidiOutput, entry); });
     }
     if (source.parametersOut.records != nullptr)
     {
@@ -646,10 +644,9 @@ void Rebufferizer::HandOutLists(QuilvaneProcessData& source, bool consuming, std
             continue;
         }
         PartNotes& to = *host.parts[list];
-        from->count = static_cast<std::int32_t>(
-            HandOutEntries(const_cast<MidiRecord*>(from->records), static_cast<std::uint32_t>(from->count), consuming,
-                           frames, hostOffset,
-                           [&to](const MidiRecord& entry) { AppendSlotMidi(to, Capacity::kSlotMidiOutput, entry); }));
+        from->count = static_cast<std::int32_t>(HandOutEntries(
+            const_cast<MidiRecord*>(from->records), static_cast<std::uint32_t>(from->count), consuming, frames,
+            hostOffset, [&to](const MidiRecord& entry) { AppendSlotMidi(to, Capacity::kSlotMidiOutput, entry); }));
     }
 }
 

@@ -21,9 +21,9 @@ public:
     struct Entry
     {
         std::int32_t mId;
-        float mValue;        // the value at mFrame
-        float mSentValue;    // the last value handed to the processor (NaN: none)
-        std::int64_t mFrame; // host frame counted from the start of processing
+        float mValue;         // the value at mFrame
+        float mSentValue;     // the last value handed to the processor (NaN: none)
+        std::int64_t mFrame;  // host frame counted from the start of processing
         std::uint64_t mStamp; // the block in which the id was last automated
     };
 
@@ -61,7 +61,7 @@ private:
     std::uint32_t SlotOf(std::int32_t id) const;
     void RemoveAt(std::uint32_t index);
 
-    std::vector<Entry> mEntries;      // dense, mCount in use
+    std::vector<Entry> mEntries;       // dense, mCount in use
     std::vector<std::uint32_t> mSlots; // open addressing: entry index + 1, 0 = empty
     std::uint32_t mMask = 0;
     std::uint32_t mCount = 0;

@@ -28,7 +28,9 @@ std::uint32_t Walk(std::uint32_t position, std::uint32_t count, std::uint32_t ca
 }
 } // namespace
 
-SampleFifo::SampleFifo() : mBuffer(new float[1]()), mCapacity(1) {}
+SampleFifo::SampleFifo() : mBuffer(new float[1]()), mCapacity(1)
+{
+}
 
 void SampleFifo::SetSampleRate(float rate)
 {

@@ -22,8 +22,8 @@ namespace Quilvane::WrapperLib
 namespace
 {
 constexpr const char* kPresetLoadingName = "PresetLoading";
-constexpr std::uint64_t kPolledAlwaysFlags = ParameterDescriptor::kSavedInState | ParameterDescriptor::kSavedInPreset |
-                                             ParameterDescriptor::kSavedInPrefFile;
+constexpr std::uint64_t kPolledAlwaysFlags =
+    ParameterDescriptor::kSavedInState | ParameterDescriptor::kSavedInPreset | ParameterDescriptor::kSavedInPrefFile;
 
 std::optional<std::int32_t> FindName(const PlugInHandler& handler, const std::string& name)
 {
@@ -58,7 +58,8 @@ const ParamValueHolder* SlotParameterRecord::FindHolder(std::uint32_t paramId) c
 
 bool PlugInsManager::InitBindingParamIds(SlotEntry& entry, const SlotParameterRecord& record)
 {
-    ParameterDescriptors* descriptors = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(record.mInstrumentId);
+    ParameterDescriptors* descriptors =
+        InstrumentParamDescArray::GetInstance()->FindDescriptorSet(record.mInstrumentId);
     if (descriptors == nullptr)
     {
         CLog::LogParts("parameters", CLog::kError, "InitBindingParamIds: no descriptors for instrument ",

@@ -10,8 +10,8 @@
 
 namespace Quilvane::WrapperLib
 {
-ParameterUndoableChange::ParameterUndoableChange(std::int32_t id, const ParamValue& oldValue, const ParamValue& newValue,
-                                                 IParameterUndoHost& host)
+ParameterUndoableChange::ParameterUndoableChange(std::int32_t id, const ParamValue& oldValue,
+                                                 const ParamValue& newValue, IParameterUndoHost& host)
     : mId(id), mOldValue(oldValue), mNewValue(newValue), mHost(host)
 {
     BuildDescription();
@@ -57,7 +57,8 @@ std::string ParameterUndoableChange::ValueText(float value)
         const auto count = static_cast<std::int64_t>(descriptor.GetItemCount());
         const auto scaled = static_cast<double>(value) * static_cast<double>(count);
         // Clamped as a double first: a huge or NaN value must not overflow the integer.
-        const double clamped = std::isnan(scaled) ? 0.0 : std::clamp(std::trunc(scaled), 0.0, static_cast<double>(count - 1));
+        const double clamped =
+            std::isnan(scaled) ? 0.0 : std::clamp(std::trunc(scaled), 0.0, static_cast<double>(count - 1));
         return descriptor.mItemList->mTexts[static_cast<std::size_t>(clamped)];
     }
     BaseParameter& parameter = mHost.GetParamInterface(mId);

@@ -38,7 +38,8 @@ public:
     /** The edit origin the change applies values with. */
     static constexpr std::int32_t kUndoOrigin = 2;
 
-    ParameterUndoableChange(std::int32_t id, const ParamValue& oldValue, const ParamValue& newValue, IParameterUndoHost& host);
+    ParameterUndoableChange(std::int32_t id, const ParamValue& oldValue, const ParamValue& newValue,
+                            IParameterUndoHost& host);
 
     bool Redo() override { return Apply(mNewValue); }
     bool Undo() override { return Apply(mOldValue); }

@@ -8,13 +8,8 @@ PresetUndoableChange::PresetUndoableChange(IPresetUndoHost& host, bool modifiedB
                                            std::shared_ptr<const JuceQuilvaneLib::PresetData> before,
                                            std::shared_ptr<const JuceQuilvaneLib::PresetData> after, std::int32_t part,
                                            const std::string& description, bool modifiedAfter)
-    : UndoableChange(description),
-      mHost(host),
-      mBefore(std::move(before)),
-      mAfter(std::move(after)),
-      mModifiedBefore(modifiedBefore),
-      mModifiedAfter(modifiedAfter),
-      mPart(part)
+    : UndoableChange(description), mHost(host), mBefore(std::move(before)), mAfter(std::move(after)),
+      mModifiedBefore(modifiedBefore), mModifiedAfter(modifiedAfter), mPart(part)
 {
     if (!mBefore || !mAfter)
         throw std::invalid_argument("PresetUndoableChange needs the preset data before and after the load");

@@ -41,7 +41,8 @@ class PresetUndoableChange : public UndoableChange
 public:
     /** `before` and `after` are the change's own copies. An empty description is built from
         the loaded preset's name. */
-    PresetUndoableChange(IPresetUndoHost& host, bool modifiedBefore, std::shared_ptr<const JuceQuilvaneLib::PresetData> before,
+    PresetUndoableChange(IPresetUndoHost& host, bool modifiedBefore,
+                         std::shared_ptr<const JuceQuilvaneLib::PresetData> before,
                          std::shared_ptr<const JuceQuilvaneLib::PresetData> after, std::int32_t part,
                          const std::string& description = {}, bool modifiedAfter = false);
 

@@ -42,7 +42,9 @@ std::int32_t ChangeCount(const UndoTransaction& transaction)
 }
 } // namespace
 
-UndoSystem::UndoSystem() : mAlive(std::make_shared<UndoSystem*>(this)) {}
+UndoSystem::UndoSystem() : mAlive(std::make_shared<UndoSystem*>(this))
+{
+}
 
 // A continuation posted by a move still in the queue finds the token expired.
 UndoSystem::~UndoSystem() = default;
@@ -134,7 +136,8 @@ void UndoSystem::RemoveEmptyTransactions()
     if (!mEditsInProgress.empty())
         return;
     const auto isEmpty = [](const std::unique_ptr<UndoTransaction>& t) { return t->mChanges.empty(); };
-    const auto appliedEnd = mTransactions.begin() + std::clamp<std::int32_t>(mCurrent, 0, static_cast<std::int32_t>(mTransactions.size()));
+    const auto appliedEnd =
+        mTransactions.begin() + std::clamp<std::int32_t>(mCurrent, 0, static_cast<std::int32_t>(mTransactions.size()));
     mCurrent -= static_cast<std::int32_t>(std::count_if(mTransactions.begin(), appliedEnd, isEmpty));
     const auto removedFrom = std::remove_if(mTransactions.begin(), mTransactions.end(), isEmpty);
     if (removedFrom == mTransactions.end())
@@ -306,8 +309,9 @@ bool UndoSystem::StepUndo()
         UndoTransaction& transaction = TransactionAt(mCurrent);
         while (transaction.mAppliedCount > 0)
         {
-            const std::int32_t position = transaction.mUndoInReverse ? transaction.mAppliedCount - 1
-                                                                     : ChangeCount(transaction) - transaction.mAppliedCount;
+            const std::int32_t position = transaction.mUndoInReverse
+                                              ? transaction.mAppliedCount - 1
+                                              : ChangeCount(transaction) - transaction.mAppliedCount;
             if (!transaction.mChanges[static_cast<std::size_t>(position)]->Undo())
                 return false;
             mRetries = 0;
@@ -398,8 +402,8 @@ void UndoSystem::OnChangeNotReady()
     });
     if (!posted)
     {
-        CLog::LogParts(kLogCategory, CLog::kError, "Undo move could not be continued (no message loop), stopped at transaction ",
-                       mCurrent);
+        CLog::LogParts(kLogCategory, CLog::kError,
+                       "Undo move could not be continued (no message loop), stopped at transaction ", mCurrent);
         FinishMove();
     }
 }

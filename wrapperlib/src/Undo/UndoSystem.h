@@ -80,7 +80,10 @@ public:
     void UpdateCurrentTransactionNumber();
 
     /** Read access for displays and tests. */
-    const UndoTransaction& GetTransaction(std::int32_t number) const { return *mTransactions.at(static_cast<std::size_t>(number - 1)); }
+    const UndoTransaction& GetTransaction(std::int32_t number) const
+    {
+        return *mTransactions.at(static_cast<std::size_t>(number - 1));
+    }
 
 private:
     static std::int64_t Now();

@@ -93,8 +93,7 @@ constexpr std::int32_t kChangeFromMidi = 5;
 BaseController::BaseController()
     : mPerformanceManager(std::make_unique<JuceQuilvaneLib::Performance::PerformanceManagerImpl>()),
       mParamLookup(std::make_unique<ParamLookupRecord>()), mMidiControl(std::make_unique<ControllerMidiControl>(*this)),
-      mHostParams(std::make_unique<ControllerHostParams>(*this)),
-      mDescriptorProxy(kSlotCount, kProductIndex),
+      mHostParams(std::make_unique<ControllerHostParams>(*this)), mDescriptorProxy(kSlotCount, kProductIndex),
       mParamMappingMgr(std::make_unique<ParamMappingMgr>(this, this, &mDescriptorProxy)),
       mStateStore(std::make_unique<ControllerStateStore>(*this))
 {
@@ -235,13 +234,17 @@ bool BaseController::SetParamData(std::int32_t changeKind, std::uint32_t id, Par
         {
             switch (GetPendingParamValues().Store(id, value.GetFloat(), changeKind))
             {
-            case PendingParamValues::Stored::kQueuedFirst: mMessageListener->RequestDrain(); return true;
-            case PendingParamValues::Stored::kQueued: return true;
-            case PendingParamValues::Stored::kNoRoom: break;
+            case PendingParamValues::Stored::kQueuedFirst:
+                mMessageListener->RequestDrain();
+                return true;
+            case PendingParamValues::Stored::kQueued:
+                return true;
+            case PendingParamValues::Stored::kNoRoom:
+                break;
             }
         }
-        auto* message = new BaseControllerMessageListener::PostMessageToMessageQueue(
-            eSetParamData, changeKind, static_cast<std::int32_t>(id));
+        auto* message = new BaseControllerMessageListener::PostMessageToMessageQueue(eSetParamData, changeKind,
+                                                                                     static_cast<std::int32_t>(id));
         message->mValue = std::move(value);
         mMessageListener->postMessage(message);
         return true;
@@ -253,8 +256,8 @@ bool BaseController::SetParamValueIfChanged(std::int32_t changeKind, std::uint32
 {
     if (!IsMessageThread() && mMessageListener != nullptr)
     {
-        auto* message = new BaseControllerMessageListener::PostMessageToMessageQueue(
-            eSetParamDataIfChanged, changeKind, static_cast<std::int32_t>(id));
+        auto* message = new BaseControllerMessageListener::PostMessageToMessageQueue(eSetParamDataIfChanged, changeKind,
+                                                                                     static_cast<std::int32_t>(id));
         message->mValue = std::move(value);
         mMessageListener->postMessage(message);
         return true;
@@ -367,7 +370,10 @@ ParamNameToId BaseController::GetFunParamNameToId(std::int32_t slot)
 // ---------------------------------------------------------------------------
 // Host parameter faces (slot 0)
 
-int32 PLUGIN_API BaseController::getParameterCount() { return GetHostParameters().getParameterCount(); }
+int32 PLUGIN_API BaseController::getParameterCount()
+{
+    return GetHostParameters().getParameterCount();
+}
 
 tresult PLUGIN_API BaseController::getParameterInfo(int32 paramIndex, Vst::ParameterInfo& info)
 {
@@ -404,8 +410,7 @@ tresult PLUGIN_API BaseController::getParamValueByString(Vst::ParamID tag, Vst::
     const VstParam* parameter = GetHostParameters().getParameter(tag);
     if (parameter == nullptr || string == nullptr)
         return kResultFalse;
-    return parameter->fromString(reinterpret_cast<const TChar*>(string), valueNormalized) ? kResultTrue
-                                                                                            : kResultFalse;
+    return parameter->fromString(reinterpret_cast<const TChar*>(string), valueNormalized) ? kResultTrue : kResultFalse;
 }
 
 Vst::ParamValue PLUGIN_API BaseController::normalizedParamToPlain(Vst::ParamID tag, Vst::ParamValue valueNormalized)
@@ -435,8 +440,8 @@ void BaseController::CreatePresetBrowserController(const std::string& databasePa
 {
     if (mPresetManager == nullptr)
         return;
-    auto browser = std::make_unique<JuceQuilvaneLib::PresetBrowserController>(databasePath, mPresetManager.get(),
-                                                                               instruments);
+    auto browser =
+        std::make_unique<JuceQuilvaneLib::PresetBrowserController>(databasePath, mPresetManager.get(), instruments);
     JuceQuilvaneLib::PresetBrowserController& created = *browser;
     mPresetManager->SetBrowserController(std::move(browser));
     Resources& resources = *Resources::GetInstance();
@@ -444,7 +449,10 @@ void BaseController::CreatePresetBrowserController(const std::string& databasePa
     created.Initialize(true, !harness, false);
 }
 
-void BaseController::CreateOutputMidiManager() { mOutputMidiManager = std::make_unique<OutputMidiManager>(); }
+void BaseController::CreateOutputMidiManager()
+{
+    mOutputMidiManager = std::make_unique<OutputMidiManager>();
+}
 
 void BaseController::CreateOutputHWManager()
 {
@@ -477,7 +485,10 @@ std::unique_ptr<ProcessDataManager> BaseController::CreateProcessDataManager()
     return std::make_unique<ProcessDataManager>();
 }
 
-VersionnedPresetConverter& BaseController::GetPresetConverter() { return GetDefaultPresetConverter(); }
+VersionnedPresetConverter& BaseController::GetPresetConverter()
+{
+    return GetDefaultPresetConverter();
+}
 
 // ---------------------------------------------------------------------------
 // Message-thread operations
@@ -506,9 +517,11 @@ void BaseController::ResetSlots(std::int32_t slot, std::int32_t reason, const st
             for (std::size_t i = 0; i < set->mVstParamDescriptors.size(); ++i)
             {
                 const ParameterDescriptor& descriptor = set->mVstParamDescriptors[i];
-                const std::uint32_t id = MakeVstParamId(static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(i));
+                const std::uint32_t id =
+                    MakeVstParamId(static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(i));
                 if (BaseParameter* parameter = WrapperLib::FindParamInterface(id, context))
-                    parameter->UpdateValue(ParamValue(descriptor.mDefaultValue), reason, BaseParameter::kNotifyIfChanged);
+                    parameter->UpdateValue(ParamValue(descriptor.mDefaultValue), reason,
+                                           BaseParameter::kNotifyIfChanged);
             }
         record.mResetPending = false;
         return true;
@@ -615,7 +628,8 @@ void BaseController::HandleRestoreMidiConfig()
 void BaseController::HandleLoadMonoStereoDefaultPreset(const ParamValue& value)
 {
     const float v = value.IsFloat() ? value.GetFloat() : -1.0f;
-    const bool valid = value.IsFloat() && (v == 1.0f || v == 0.5f || (v == 0.0f && mHostKind == HostDetection::kKindReaper));
+    const bool valid =
+        value.IsFloat() && (v == 1.0f || v == 0.5f || (v == 0.0f && mHostKind == HostDetection::kKindReaper));
     if (!valid)
     {
         CLog::LogParts("preset", CLog::kWarning,

@@ -194,8 +194,8 @@ public:
                                                         Steinberg::Vst::String128 string) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API getParamValueByString(Steinberg::Vst::ParamID tag, Steinberg::Vst::TChar* string,
                                                         Steinberg::Vst::ParamValue& valueNormalized) SMTG_OVERRIDE;
-    Steinberg::Vst::ParamValue PLUGIN_API normalizedParamToPlain(Steinberg::Vst::ParamID tag,
-                                                                 Steinberg::Vst::ParamValue valueNormalized) SMTG_OVERRIDE;
+    Steinberg::Vst::ParamValue PLUGIN_API
+    normalizedParamToPlain(Steinberg::Vst::ParamID tag, Steinberg::Vst::ParamValue valueNormalized) SMTG_OVERRIDE;
     Steinberg::Vst::ParamValue PLUGIN_API plainParamToNormalized(Steinberg::Vst::ParamID tag,
                                                                  Steinberg::Vst::ParamValue plainValue) SMTG_OVERRIDE;
     Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized(Steinberg::Vst::ParamID tag) SMTG_OVERRIDE;
@@ -263,8 +263,7 @@ public:
     virtual void GetInternalParamDataNoFlag(std::uint32_t id, std::uint32_t& size, const std::uint8_t*& data);
     /** An internal parameter's bytes (a float as its four bytes); size 0 and null when missing.
         Answers the touched flag. */
-    virtual bool GetInternalParamData(std::uint32_t id, std::uint32_t& size, const std::uint8_t*& data,
-                                      bool& touched);
+    virtual bool GetInternalParamData(std::uint32_t id, std::uint32_t& size, const std::uint8_t*& data, bool& touched);
     /** Renames a parameter (empty: its descriptor's name); the host hears of new titles when
         the controller is idle. */
     virtual void SetParamName(std::uint32_t id, const std::string& name);
@@ -316,8 +315,7 @@ public:
     /** Removes the registration; an unknown id is logged as a failed check. */
     virtual void UnregisterController(std::uint32_t id, GuiParamController* controller);
     /** Moves a GUI controller's registration from one parameter to another (no new number). */
-    virtual void ChangeRegisteredController(GuiParamController* controller, std::uint32_t oldId,
-                                            std::uint32_t newId);
+    virtual void ChangeRegisteredController(GuiParamController* controller, std::uint32_t oldId, std::uint32_t newId);
     /** As GetParamInterface. */
     virtual BaseParameter& LookupParamInterface(std::uint32_t id);
     /** The parameter of an id (throws like GetParamInterface) with the listener registered;
@@ -352,8 +350,7 @@ public:
     void ApplySlotPreferences(const SlotData& context);
     /** Applies one stored value when its kind and size fit the descriptor; false otherwise. */
     bool ApplyStoredValue(const SlotData& context, const ParameterDescriptor& descriptor, std::int32_t source,
-                          std::uint32_t id, ParamValue&& value,
-                          std::int32_t notifyMode = BaseParameter::kNotifyAlways);
+                          std::uint32_t id, ParamValue&& value, std::int32_t notifyMode = BaseParameter::kNotifyAlways);
     /** Follows an MPE setting parameter of slot 0; true when the controller's setting changed. */
     bool UpdateMpeState(std::uint32_t id);
     /** Writes "1" or "0" into the accessibility state file and switches accessibility. */
@@ -670,8 +667,8 @@ public:
     void SetAssignmentMode(std::int32_t mode, std::int32_t controller, std::int32_t channel,
                            std::int32_t configuration);
     /** The range of a cell (0..1, kept as 7-bit values); the learn listeners hear of it. */
-    void SetAssignmentRange(std::int32_t controller, std::int32_t channel, std::int32_t configuration,
-                            float minimum, float maximum);
+    void SetAssignmentRange(std::int32_t controller, std::int32_t channel, std::int32_t configuration, float minimum,
+                            float maximum);
     /** The flag byte of a cell; false when the cell does not exist. */
     bool SetAssignmentFlag(std::uint8_t flag, std::int32_t controller, std::int32_t channel,
                            std::int32_t configuration);
@@ -728,8 +725,7 @@ public:
     void ImportPresetSamples(JuceQuilvaneLib::PresetData& preset, const std::string& target, bool flag);
     /** Brings a preset up to date (when asked) and rewrites its sample references before it
         goes to a hardware controller. */
-    void PrepareToSendToHardware(JuceQuilvaneLib::PresetData& preset, const std::string& target,
-                                 bool needsConversion);
+    void PrepareToSendToHardware(JuceQuilvaneLib::PresetData& preset, const std::string& target, bool needsConversion);
     /** Records the description a slot's actions declared for its instrument (none: nullopt). */
     void SetSlotSampleExportHelper(std::int32_t slot, std::int32_t instrumentIndex,
                                    std::optional<SampleExportHelper> helper);
@@ -907,7 +903,6 @@ protected:
     std::shared_ptr<AliveToken> mAlive = std::make_shared<AliveToken>();
 
     static constexpr std::uint32_t kInvalidPanicId = 0xFFFFFFFFu;
-
 
     std::atomic<bool> mTerminating{false};
     /** Set while a terminate waits in the message thread's queue. */

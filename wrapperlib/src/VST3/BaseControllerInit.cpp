@@ -74,11 +74,21 @@ std::string JsonText(const std::string& text)
     {
         switch (c)
         {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (static_cast<unsigned char>(c) < 0x20)
             {
@@ -139,13 +149,13 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
     }
     catch (const std::exception& error)
     {
-        CLog::LogParts("internal", CLog::kError, "assert fail  => ", error.what(), "\n", "at file : ",
-                       "BaseController", ":", 1036);
+        CLog::LogParts("internal", CLog::kError, "assert fail  => ", error.what(), "\n", "at file : ", "BaseController",
+                       ":", 1036);
     }
     catch (...)
     {
-        CLog::LogParts("internal", CLog::kError, "assert fail  => ", "false", "\n", "at file : ", "BaseController",
-                       ":", 1041);
+        CLog::LogParts("internal", CLog::kError, "assert fail  => ", "false", "\n", "at file : ", "BaseController", ":",
+                       1041);
     }
     return kResultFalse;
 }
@@ -190,7 +200,8 @@ tresult BaseController::RunInitialize(FUnknown* context)
     if (!IsMakersWrapper(mHostName) && !IsAAXHost())
     {
         FUnknown* nks = nullptr;
-        if (context == nullptr || context->queryInterface(kNKSHostNotificationIid, reinterpret_cast<void**>(&nks)) != kResultOk)
+        if (context == nullptr ||
+            context->queryInterface(kNKSHostNotificationIid, reinterpret_cast<void**>(&nks)) != kResultOk)
             nks = nullptr;
         if (mNKSHost != nullptr)
             mNKSHost->release();
@@ -277,7 +288,8 @@ void BaseController::InitPresetServices()
 void BaseController::InitHardwareAndContentLoader()
 {
     CreateOutputHWManager();
-    mControllerNames = mControllersXML.empty() ? std::vector<std::string>() : ParseControllerNames(mControllersXML, true);
+    mControllerNames =
+        mControllersXML.empty() ? std::vector<std::string>() : ParseControllerNames(mControllersXML, true);
     if (mSlot[0].mInstrumentIndex == 0)
         mSlot[0].mInstrumentIndex = kProductIndex;
     mAltSlot[0].mInstrumentIndex = mSlot[0].mInstrumentIndex;
@@ -387,7 +399,8 @@ void BaseController::CreateAndAddAllParamActions(const SlotData& context, const 
         const rapidxml::xml_node<>* root = xml_tools::ReadXmlRoot(path, document, buffer, false);
         xml_tools::RequireNode(root, "wrapperlib/src/VST3/BaseController", 3029, "rootnode");
         JuceQuilvaneLib::DeclarativeUI::SShared shared;
-        shared.mSyntaxVersion = GetIntAttributeMax("syntax_version", *root, 1, std::numeric_limits<std::int32_t>::max());
+        shared.mSyntaxVersion =
+            GetIntAttributeMax("syntax_version", *root, 1, std::numeric_limits<std::int32_t>::max());
         const std::size_t separator = path.find_last_of("/\\");
         const std::string folder = separator == std::string::npos ? std::string() : path.substr(0, separator);
         JuceQuilvaneLib::ActionFileParsingHelper::ParseActionConstants(*root, shared, folder);
@@ -395,7 +408,8 @@ void BaseController::CreateAndAddAllParamActions(const SlotData& context, const 
     }
     catch (const std::exception& error)
     {
-        CLog::LogParts("description", CLog::kError, "[XML] Error on parse file ", QuotedPath(path), " : ", error.what());
+        CLog::LogParts("description", CLog::kError, "[XML] Error on parse file ", QuotedPath(path), " : ",
+                       error.what());
         throw;
     }
     catch (...)
@@ -460,7 +474,8 @@ bool BaseController::LoadSlotProcessors(const SlotData& context)
         return false;
     bool result = true;
     const std::uint32_t slots = std::min<std::uint32_t>(mPlugInsManager->GetSlotCount(), kSlotCount);
-    for (std::uint32_t slot = context.mSlotId == 0 ? 0 : static_cast<std::uint32_t>(context.mSlotId); slot < slots; ++slot)
+    for (std::uint32_t slot = context.mSlotId == 0 ? 0 : static_cast<std::uint32_t>(context.mSlotId); slot < slots;
+         ++slot)
     {
         const std::int32_t instrument = SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex;
         if (instrument == 0)
@@ -471,7 +486,8 @@ bool BaseController::LoadSlotProcessors(const SlotData& context)
             const ProcessorDescriptor main = ProcessorDescriptors::GetInstance()->GetMainProcessor();
             if (main.mIndex >= 0 && mPlugInsManager->GetPlugInFactories().count(main.mIndex) != 0)
                 result = mPlugInsManager->PutProcessorInstanceInSlot(entry, main.mIndex,
-                                                                     static_cast<std::uint32_t>(instrument)) && result;
+                                                                     static_cast<std::uint32_t>(instrument)) &&
+                         result;
         }
         if (context.mSlotId != 0)
             break;
@@ -587,8 +603,7 @@ void BaseController::RegisterReservedListeners()
 // ---------------------------------------------------------------------------
 // MIDI configuration and hardware
 
-std::string BaseController::ChooseControllerName(const std::vector<std::string>& devices,
-                                                 const std::string& preference)
+std::string BaseController::ChooseControllerName(const std::vector<std::string>& devices, const std::string& preference)
 {
     if (devices.empty())
         return IsGenericControllerName(preference) ? preference : std::string("Generic MIDI Controller");
@@ -675,13 +690,13 @@ void BaseController::WriteSessionData()
 {
     if (mPresetManager == nullptr)
         return;
-    const std::string host =
-        mHostCode != 0 ? HostDetection::GetHostDisplayName(mHostCode) : stlutils::GetFileName(stlutils::GetHostFullPath());
-    const std::string json = std::string("{\"session_data\":{") + "\"AppName\":" +
-                             JsonText(Catalog::GetDisplayName(Catalog::kProductIndex, false)) + ",\"Version_Id\":" +
-                             JsonText(Catalog::GetProductVersion()) + ",\"wrapper\":" + JsonText(mHostName) +
-                             ",\"host\":" + JsonText(host) + ",\"controller\":" + JsonText(mChosenControllerName) +
-                             ",\"rev\":2}}";
+    const std::string host = mHostCode != 0 ? HostDetection::GetHostDisplayName(mHostCode)
+                                            : stlutils::GetFileName(stlutils::GetHostFullPath());
+    const std::string json = std::string("{\"session_data\":{") +
+                             "\"AppName\":" + JsonText(Catalog::GetDisplayName(Catalog::kProductIndex, false)) +
+                             ",\"Version_Id\":" + JsonText(Catalog::GetProductVersion()) +
+                             ",\"wrapper\":" + JsonText(mHostName) + ",\"host\":" + JsonText(host) +
+                             ",\"controller\":" + JsonText(mChosenControllerName) + ",\"rev\":2}}";
     mPresetManager->SetSessionData(json);
 }
 

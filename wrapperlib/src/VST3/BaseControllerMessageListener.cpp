@@ -99,13 +99,20 @@ void BaseControllerMessageListener::Handle(const PostMessageToMessageQueue& mess
         mController->SetParamValueIfChanged(message.mFirst, static_cast<std::uint32_t>(message.mSecond),
                                             message.mValue);
         break;
-    case BaseController::eRestoreMidiConfig: mController->HandleRestoreMidiConfig(); break;
-    case BaseController::eResetSlots: mController->ResetSlots(message.mSecond, message.mFirst, {}); break;
-    case BaseController::eNotifySamplerateUnsupported: mController->NotifySamplerateUnsupported(); break;
+    case BaseController::eRestoreMidiConfig:
+        mController->HandleRestoreMidiConfig();
+        break;
+    case BaseController::eResetSlots:
+        mController->ResetSlots(message.mSecond, message.mFirst, {});
+        break;
+    case BaseController::eNotifySamplerateUnsupported:
+        mController->NotifySamplerateUnsupported();
+        break;
     case BaseController::eLoadMonoStereoDefaultPreset:
         mController->HandleLoadMonoStereoDefaultPreset(message.mValue);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -121,17 +128,22 @@ void BaseControllerMessageListener::timerCallback(int timerId)
             if (!mController->CompleteSlotSwaps())
                 stopTimer(kSwapTimer);
             break;
-        case kBrowseValidationTimer: mController->ValidateBrowsedPreset(true); break;
+        case kBrowseValidationTimer:
+            mController->ValidateBrowsedPreset(true);
+            break;
         case kEditorFocusTimer:
             // No editor in this build: nothing to focus.
             stopTimer(kEditorFocusTimer);
             break;
-        case kLongPressTimer: stopTimer(kLongPressTimer); break;
+        case kLongPressTimer:
+            stopTimer(kLongPressTimer);
+            break;
         case kPendingValuesTimer:
             if (mController->GetPendingParamValues().IsDrainDue())
                 DrainPendingValues();
             break;
-        default: break;
+        default:
+            break;
         }
     });
 }

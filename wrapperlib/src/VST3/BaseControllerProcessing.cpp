@@ -202,8 +202,7 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
             [alive] {
                 std::lock_guard<std::mutex> lock(alive->mMutex);
                 BaseController* controller = alive->mController;
-                if (controller != nullptr &&
-                    controller->mUnsupportedRateNotice.mTitle == kUnsupportedSampleRateTitle)
+                if (controller != nullptr && controller->mUnsupportedRateNotice.mTitle == kUnsupportedSampleRateTitle)
                     controller->mUnsupportedRateNotice.mVisible = false;
             },
             "setupProcessing (rate notice)", LateCall::kRunLater);
@@ -280,13 +279,17 @@ tresult PLUGIN_API BaseController::setActive(TBool state)
     return kResultOk;
 }
 
-tresult PLUGIN_API BaseController::setProcessing(TBool /*state*/) { return kResultOk; }
+tresult PLUGIN_API BaseController::setProcessing(TBool /*state*/)
+{
+    return kResultOk;
+}
 
 tresult PLUGIN_API BaseController::setBusArrangements(Vst::SpeakerArrangement* inputs, int32 numIns,
                                                       Vst::SpeakerArrangement* outputs, int32 numOuts)
 {
     const auto isStereo = [](const Vst::SpeakerArrangement* arrangements) {
-        return arrangements != nullptr && arrangements[0] != 0 && Vst::SpeakerArr::getChannelCount(arrangements[0]) == 2;
+        return arrangements != nullptr && arrangements[0] != 0 &&
+               Vst::SpeakerArr::getChannelCount(arrangements[0]) == 2;
     };
     if (numIns > 0 && !isStereo(inputs))
         return kResultFalse;
@@ -315,7 +318,10 @@ bool BaseController::ReceiveEngineValue(std::int32_t origin, std::uint32_t id, P
     return SetParamData(origin, id, std::move(value));
 }
 
-bool BaseController::IsAudioPassThrough() const { return mHostCode == HostDetection::kStandaloneQuilvane; }
+bool BaseController::IsAudioPassThrough() const
+{
+    return mHostCode == HostDetection::kStandaloneQuilvane;
+}
 
 // ---------------------------------------------------------------------------
 // The audio thread

@@ -64,7 +64,8 @@ void BaseController::RequestEngineSwap(std::int32_t slot, std::int32_t requested
         return;
     std::array<bool, 3> flagged{};
     std::array<std::int32_t, 3> ids{};
-    flagged[static_cast<std::size_t>(slot)] = (alternate ? mAltSlot : mSlot)[static_cast<std::size_t>(slot)].mSwapNeeded;
+    flagged[static_cast<std::size_t>(slot)] =
+        (alternate ? mAltSlot : mSlot)[static_cast<std::size_t>(slot)].mSwapNeeded;
     ids[static_cast<std::size_t>(slot)] = requestedId;
     RequestSwapsForSlots(flagged, ids);
 }

@@ -130,15 +130,30 @@ ControllerHostParams::ControllerHostParams(BaseController& controller) : mContro
 {
 }
 
-ControllerHostParams::~ControllerHostParams() { delete mRecords; }
+ControllerHostParams::~ControllerHostParams()
+{
+    delete mRecords;
+}
 
-HostParameterContainer& ControllerHostParams::GetHostParameters() { return mRecords->mVstParameters; }
+HostParameterContainer& ControllerHostParams::GetHostParameters()
+{
+    return mRecords->mVstParameters;
+}
 
-HostParameterContainer& ControllerHostParams::GetAlternateHostParameters() { return mRecords->mAltVstParameters; }
+HostParameterContainer& ControllerHostParams::GetAlternateHostParameters()
+{
+    return mRecords->mAltVstParameters;
+}
 
-ParamListenerRegistry& ControllerHostParams::GetListenerRegistry() { return mRecords->mListenerRegistry; }
+ParamListenerRegistry& ControllerHostParams::GetListenerRegistry()
+{
+    return mRecords->mListenerRegistry;
+}
 
-PendingParamValues& ControllerHostParams::GetPendingParamValues() { return mRecords->mPendingValues; }
+PendingParamValues& ControllerHostParams::GetPendingParamValues()
+{
+    return mRecords->mPendingValues;
+}
 
 VstParam* ControllerHostParams::GetParameter(std::uint32_t id)
 {
@@ -178,11 +193,13 @@ std::int32_t ControllerHostParams::SetParamNormalized(std::uint32_t tag, double 
         // Its state (the controller decoders, the takeover, the browser's selections) is one per
         // controller: host threads take the road in turn.
         std::unique_lock<std::mutex> midiRoad(mController.mHostMidiRoadMutex, std::defer_lock);
-        if ((mController.IsMidiHelperId(tag) || mController.ProgramChangeChannel(tag)) && !mController.IsMessageThread())
+        if ((mController.IsMidiHelperId(tag) || mController.ProgramChangeChannel(tag)) &&
+            !mController.IsMessageThread())
             midiRoad.lock();
         if (mController.IsMidiHelperId(tag))
             return mController.HandleMidiHelperParam(tag, value);
-        if (mController.HandleProgramChange(tag, mController.GetMidiState().mMidiInputChannel, static_cast<float>(value)))
+        if (mController.HandleProgramChange(tag, mController.GetMidiState().mMidiInputChannel,
+                                            static_cast<float>(value)))
             return kResultOk;
         // The host now drives the parameter itself: the helpers of its controllers start over.
         for (const auto& [controller, channel] : mController.GetConfig(0).PairsOf(tag))
@@ -225,8 +242,8 @@ std::int32_t ControllerHostParams::SetParamNormalized(std::uint32_t tag, double 
     }
     catch (const std::exception& error)
     {
-        CLog::LogParts("internal", CLog::kError, "assert fail  => ", error.what(), "\n", "at file : ",
-                       "BaseController", ":", 2676);
+        CLog::LogParts("internal", CLog::kError, "assert fail  => ", error.what(), "\n", "at file : ", "BaseController",
+                       ":", 2676);
     }
     catch (...)
     {
@@ -257,8 +274,8 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
     BaseParameter* parameter = mController.FindParamInterface(id, context);
     if (parameter == nullptr)
         return false;
-    const ParameterDescriptor& descriptor =
-        mController.mDescriptorProxy.GetDescriptor(static_cast<std::uint32_t>(record.mInstrumentIndex), SlotFreeParamId(id));
+    const ParameterDescriptor& descriptor = mController.mDescriptorProxy.GetDescriptor(
+        static_cast<std::uint32_t>(record.mInstrumentIndex), SlotFreeParamId(id));
     const std::uint64_t flags = descriptor.mFlags;
     const auto signedId = static_cast<std::int32_t>(id);
 
@@ -323,8 +340,9 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
     // The preset-modified mark (a position report changes nothing).
     if (mController.mPresetManager != nullptr && !IsQuietSource(source) && source != kSourceHardwarePosition &&
         (source != kSourceEngine || descriptor.mUpdatePresetChangeFromEngine) && (flags & kFlagNeverModifies) == 0 &&
-        (flags & kFlagsCountingForModified) != 0 && !mController.IsPresetLoading() && !mController.mPresetManager->mLoadingPart.load() &&
-        !mController.mInitialising && !mController.mApplyingPresetData && (source == kSourceHost || !(parameter->GetValue() == value)))
+        (flags & kFlagsCountingForModified) != 0 && !mController.IsPresetLoading() &&
+        !mController.mPresetManager->mLoadingPart.load() && !mController.mInitialising &&
+        !mController.mApplyingPresetData && (source == kSourceHost || !(parameter->GetValue() == value)))
     {
         bool slotLoading = false;
         for (const SlotRecord& each : mController.mSlot)
@@ -343,7 +361,7 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
     const float number = applied.IsFloat() ? applied.GetFloat() : 0.0f;
     parameter->UpdateValue(std::move(value), source,
                            source == kSourceSilent || source == kSourceSilentRestore ? BaseParameter::kNotifyNever
-                                                                                      : BaseParameter::kNotifyAlways);
+                                                                                     : BaseParameter::kNotifyAlways);
 
     // Linked parts take the edit over as their transfer parameter.
     if (!mController.mSlot[0].mTransferMode)
@@ -426,7 +444,8 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
         return true;
     if (slot == 0 && signedId >= 0)
     {
-        if (mController.mHostKind == HostDetection::kKindProTools && mParamIdAutomation != -1 && mParamIdAutomation != signedId)
+        if (mController.mHostKind == HostDetection::kKindProTools && mParamIdAutomation != -1 &&
+            mParamIdAutomation != signedId)
         {
             CLog::LogParts("parameters", CLog::kWarning, "dont performEdit ", id, " (", descriptor.mName,
                            ") during parameter ", mParamIdAutomation, " automation. Send directly to the processor.");
@@ -462,7 +481,8 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
 bool ControllerHostParams::TransferToLinkedPart(std::int32_t part, const std::string& name, float& transferred)
 {
     const InstrumentParamDescArray::Lookup found = InstrumentParamDescArray::GetInstance()->FindParamIdByName(
-        static_cast<std::uint32_t>(mController.mSlot[0].mInstrumentIndex), "SlotTransfer" + std::to_string(part) + "_" + name);
+        static_cast<std::uint32_t>(mController.mSlot[0].mInstrumentIndex),
+        "SlotTransfer" + std::to_string(part) + "_" + name);
     if (!found.second)
         return false;
     const std::uint32_t id = ParamIdInSlot(found.first, 0);
@@ -502,7 +522,8 @@ std::int32_t ControllerHostParams::ResolveHostEditParamId(std::uint32_t id)
 bool ControllerHostParams::MayRecordUndoGesture(std::int32_t source, std::uint32_t id)
 {
     const UndoSystem* undo = mController.GetUndoSystem();
-    if (!mController.IsUndoEnabled() || undo == nullptr || undo->IsBusy() || !undo->IsEnabled() || mController.mApplyingPresetData)
+    if (!mController.IsUndoEnabled() || undo == nullptr || undo->IsBusy() || !undo->IsEnabled() ||
+        mController.mApplyingPresetData)
         return false;
     const std::uint64_t flags = mController.DescriptorOfSlotParam(id).mFlags;
     return (flags & 0x20) == 0 && (flags & 0x82) != 0 && SourceAllowsUndoGesture(source, flags);
@@ -549,7 +570,8 @@ bool ControllerHostParams::SendParamToEngine(std::uint32_t id, const ParamValue&
         BaseParameter* parameter = mController.FindParameter(id);
         return parameter != nullptr ? parameter->GetName() : std::string();
     };
-    if (mController.mPlugInsManager == nullptr || mController.mProcessDataManager == nullptr || !mController.mProcessDataManager->IsSetUp())
+    if (mController.mPlugInsManager == nullptr || mController.mProcessDataManager == nullptr ||
+        !mController.mProcessDataManager->IsSetUp())
     {
         CLog::LogParts("parameters", CLog::kError, "Processor: could not process internal paramdata (id:", id,
                        ", name:", name(), ") PluginManager or ProcessDataMgr not initialized");
@@ -559,11 +581,12 @@ bool ControllerHostParams::SendParamToEngine(std::uint32_t id, const ParamValue&
     // Floats go through the slot's input queue; data through the engine's message queue.
     bool pushed = false;
     if (slot < static_cast<std::uint32_t>(BaseController::kSlotCount) && value.IsFloat())
-        pushed = mController.mProcessDataManager->GetSlotQueues(slot).PushParamInput(ParameterInputEntry{
-            mController.SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex, static_cast<std::int32_t>(id), value.GetFloat()});
+        pushed = mController.mProcessDataManager->GetSlotQueues(slot).PushParamInput(
+            ParameterInputEntry{mController.SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex,
+                                static_cast<std::int32_t>(id), value.GetFloat()});
     else if (slot < static_cast<std::uint32_t>(BaseController::kSlotCount))
-        pushed = mController.mProcessDataManager->PushParamDataToProcessorFromUIThread(id, value.GetData(),
-                                                                          static_cast<std::uint32_t>(value.GetSize()));
+        pushed = mController.mProcessDataManager->PushParamDataToProcessorFromUIThread(
+            id, value.GetData(), static_cast<std::uint32_t>(value.GetSize()));
     if (!pushed)
         CLog::LogParts("parameters", CLog::kError, "Processor: could not process internal paramdata (id:", id,
                        ", name:", name(), ")");
@@ -577,7 +600,8 @@ bool ControllerHostParams::IsMidiHelperParam(std::uint32_t id) const
 {
     if (id == kInvalidParamId || SlotOfParamId(id) >= kReservedSlotCount)
         return false;
-    const ReservedParamTables& tables = mController.mReserved[static_cast<std::size_t>(mController.GetParameterSetSelector())];
+    const ReservedParamTables& tables =
+        mController.mReserved[static_cast<std::size_t>(mController.GetParameterSetSelector())];
     for (const auto& kind : tables.MidiHelpersOf(SlotOfParamId(id)))
         for (const MidiHelperEntry& entry : kind)
             if (entry.mPresent && entry.mIndex == id)
@@ -594,7 +618,7 @@ void ControllerHostParams::ReleaseHostParameters()
 }
 
 bool ControllerHostParams::CreateParameters(const SlotData& context, ReservedParamTables& reserved,
-                                      std::uint32_t instrumentId)
+                                            std::uint32_t instrumentId)
 {
     SlotRecord& record = *context.mSlot;
     const std::uint32_t slot = static_cast<std::uint32_t>(context.mSlotId);
@@ -622,8 +646,8 @@ bool ControllerHostParams::CreateParameters(const SlotData& context, ReservedPar
         {
             const ParameterDescriptor& d = set->mInternalParamDescriptors[index];
             record.mInternalParameters.push_back(std::make_unique<InternalParam>(
-                MakeInternalParamId(slot, static_cast<std::uint32_t>(index)), d.mName, d.IsList(), ItemsOf(d),
-                d.mUnit, d.mDefaultValue, &mRecords->mListenerRegistry));
+                MakeInternalParamId(slot, static_cast<std::uint32_t>(index)), d.mName, d.IsList(), ItemsOf(d), d.mUnit,
+                d.mDefaultValue, &mRecords->mListenerRegistry));
         }
     }
 
@@ -642,10 +666,10 @@ bool ControllerHostParams::CreateParameters(const SlotData& context, ReservedPar
             const ParameterDescriptor& d = set->mVstParamDescriptors[index];
             // A data default cannot be a host default: it reads as 0 with the data log.
             const float defaultValue = d.mDefaultValue.GetFloat();
-            auto parameter = std::make_unique<VstParam>(
-                MakeVstParamId(slot, static_cast<std::uint32_t>(index)), d.IsList(),
-                d.mDisplayName.empty() ? d.mName : d.mDisplayName, d.mUnit, d.mVstFlags, defaultValue, ItemsOf(d),
-                0, d.mMapping, &mRecords->mListenerRegistry);
+            auto parameter =
+                std::make_unique<VstParam>(MakeVstParamId(slot, static_cast<std::uint32_t>(index)), d.IsList(),
+                                           d.mDisplayName.empty() ? d.mName : d.mDisplayName, d.mUnit, d.mVstFlags,
+                                           defaultValue, ItemsOf(d), 0, d.mMapping, &mRecords->mListenerRegistry);
             // Only slot 0's parameters are the host's.
             if (slot == 0)
                 context.mVstParameters->addParameter(std::move(parameter));
@@ -717,7 +741,7 @@ void ControllerHostParams::UnregisterController(std::uint32_t id, GuiParamContro
 }
 
 void ControllerHostParams::ChangeRegisteredController(GuiParamController* controller, std::uint32_t oldId,
-                                                std::uint32_t newId)
+                                                      std::uint32_t newId)
 {
     if (oldId != kInvalidParamId)
     {
@@ -732,7 +756,10 @@ void ControllerHostParams::ChangeRegisteredController(GuiParamController* contro
         mController.AddRegistration(newId, *controller);
 }
 
-BaseParameter& ControllerHostParams::LookupParamInterface(std::uint32_t id) { return mController.GetParamInterface(id); }
+BaseParameter& ControllerHostParams::LookupParamInterface(std::uint32_t id)
+{
+    return mController.GetParamInterface(id);
+}
 
 void ControllerHostParams::UnregisterFromParam(std::uint32_t id, IParamListener* listener)
 {
@@ -759,10 +786,10 @@ void BaseController::NotifyAllParamValues(std::int32_t slot, std::int32_t mode, 
     const SlotData context = GetSlotContext(slot);
     SlotRecord& record = *context.mSlot;
     record.mValuesBroadcastPending = false;
-    const ParameterDescriptors* set =
-        record.mInstrumentIndex != 0
-            ? InstrumentParamDescArray::GetInstance()->FindDescriptorSet(static_cast<std::uint32_t>(record.mInstrumentIndex))
-            : nullptr;
+    const ParameterDescriptors* set = record.mInstrumentIndex != 0
+                                          ? InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
+                                                static_cast<std::uint32_t>(record.mInstrumentIndex))
+                                          : nullptr;
     // A parameter changed since load is one a stored or preset value touched.
     const auto counted = [](const ParameterDescriptor& descriptor, BaseParameter* parameter) {
         return parameter != nullptr && !descriptor.HasFlag(ParameterDescriptor::kIgnoreOnLoad) &&
@@ -779,8 +806,8 @@ void BaseController::NotifyAllParamValues(std::int32_t slot, std::int32_t mode, 
                 continue;
             if (mode == 4)
             {
-                const bool restoring = mInitialized && mApplyingPresetData &&
-                                       descriptor.HasFlag(ParameterDescriptor::kSavedInState);
+                const bool restoring =
+                    mInitialized && mApplyingPresetData && descriptor.HasFlag(ParameterDescriptor::kSavedInState);
                 if (!descriptor.HasFlag(ParameterDescriptor::kSavedInPreset) && !restoring)
                     continue;
             }
@@ -794,8 +821,8 @@ void BaseController::NotifyAllParamValues(std::int32_t slot, std::int32_t mode, 
         for (std::size_t index = 0; index < set->mVstParamDescriptors.size(); ++index)
         {
             const ParameterDescriptor& descriptor = set->mVstParamDescriptors[index];
-            BaseParameter* parameter = GetParameter(MakeVstParamId(static_cast<std::uint32_t>(slot),
-                                                                   static_cast<std::uint32_t>(index)));
+            BaseParameter* parameter =
+                GetParameter(MakeVstParamId(static_cast<std::uint32_t>(slot), static_cast<std::uint32_t>(index)));
             if (parameter == nullptr || descriptor.HasFlag(ParameterDescriptor::kIgnoreOnLoad))
                 continue;
             const bool changedOnly = descriptor.HasFlag(ParameterDescriptor::kOptimizeLoad);
@@ -844,7 +871,6 @@ std::vector<ParameterGroup> BaseController::GetParameterGroups()
     return WrapperLib::GetParameterGroups(*set, static_cast<std::size_t>(GetHostParameters().getParameterCount()));
 }
 
-
 std::pair<BaseParameter*, bool> BaseController::GetParamInterfaceFor(std::uint32_t id, IParamListener* listener)
 {
     BaseParameter& parameter = GetParamInterface(id);
@@ -855,21 +881,45 @@ std::pair<BaseParameter*, bool> BaseController::GetParamInterfaceFor(std::uint32
 // ---------------------------------------------------------------------------
 // The controller's host-parameter faces
 
-HostParameterContainer& BaseController::GetHostParameters() { return mHostParams->GetHostParameters(); }
+HostParameterContainer& BaseController::GetHostParameters()
+{
+    return mHostParams->GetHostParameters();
+}
 
-HostParameterContainer& BaseController::GetAlternateHostParameters() { return mHostParams->GetAlternateHostParameters(); }
+HostParameterContainer& BaseController::GetAlternateHostParameters()
+{
+    return mHostParams->GetAlternateHostParameters();
+}
 
-ParamListenerRegistry& BaseController::GetListenerRegistry() { return mHostParams->GetListenerRegistry(); }
+ParamListenerRegistry& BaseController::GetListenerRegistry()
+{
+    return mHostParams->GetListenerRegistry();
+}
 
-PendingParamValues& BaseController::GetPendingParamValues() { return mHostParams->GetPendingParamValues(); }
+PendingParamValues& BaseController::GetPendingParamValues()
+{
+    return mHostParams->GetPendingParamValues();
+}
 
-std::int32_t BaseController::GetParamIdUnderEdition() const { return mHostParams->GetParamIdUnderEdition(); }
+std::int32_t BaseController::GetParamIdUnderEdition() const
+{
+    return mHostParams->GetParamIdUnderEdition();
+}
 
-std::int32_t BaseController::GetParamIdAutomation() const { return mHostParams->GetParamIdAutomation(); }
+std::int32_t BaseController::GetParamIdAutomation() const
+{
+    return mHostParams->GetParamIdAutomation();
+}
 
-std::int32_t BaseController::GetParamIdSentToHost() const { return mHostParams->GetParamIdSentToHost(); }
+std::int32_t BaseController::GetParamIdSentToHost() const
+{
+    return mHostParams->GetParamIdSentToHost();
+}
 
-VstParam* BaseController::GetParameter(std::uint32_t id) { return mHostParams->GetParameter(id); }
+VstParam* BaseController::GetParameter(std::uint32_t id)
+{
+    return mHostParams->GetParameter(id);
+}
 
 Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(Vst::ParamID tag)
 {
@@ -896,30 +946,46 @@ void BaseController::SetNoteParameter(std::int32_t note, bool on, bool force)
     mHostParams->SetNoteParameter(note, on, force);
 }
 
-std::int32_t BaseController::ResolveHostEditParamId(std::uint32_t id) { return mHostParams->ResolveHostEditParamId(id); }
+std::int32_t BaseController::ResolveHostEditParamId(std::uint32_t id)
+{
+    return mHostParams->ResolveHostEditParamId(id);
+}
 
 bool BaseController::MayRecordUndoGesture(std::int32_t source, std::uint32_t id)
 {
     return mHostParams->MayRecordUndoGesture(source, id);
 }
 
-void BaseController::BeginEdit(std::int32_t source, std::int32_t id) { mHostParams->BeginEdit(source, id); }
+void BaseController::BeginEdit(std::int32_t source, std::int32_t id)
+{
+    mHostParams->BeginEdit(source, id);
+}
 
-void BaseController::EndEdit(std::int32_t source, std::int32_t id) { mHostParams->EndEdit(source, id); }
+void BaseController::EndEdit(std::int32_t source, std::int32_t id)
+{
+    mHostParams->EndEdit(source, id);
+}
 
 bool BaseController::SendParamToEngine(std::uint32_t id, const ParamValue& value)
 {
     return mHostParams->SendParamToEngine(id, value);
 }
 
-bool BaseController::CreateParameters(const SlotData& context, ReservedParamTables& reserved, std::uint32_t instrumentId)
+bool BaseController::CreateParameters(const SlotData& context, ReservedParamTables& reserved,
+                                      std::uint32_t instrumentId)
 {
     return mHostParams->CreateParameters(context, reserved, instrumentId);
 }
 
-bool BaseController::IsMidiHelperParam(std::uint32_t id) const { return mHostParams->IsMidiHelperParam(id); }
+bool BaseController::IsMidiHelperParam(std::uint32_t id) const
+{
+    return mHostParams->IsMidiHelperParam(id);
+}
 
-void BaseController::ReleaseHostParameters() { mHostParams->ReleaseHostParameters(); }
+void BaseController::ReleaseHostParameters()
+{
+    mHostParams->ReleaseHostParameters();
+}
 
 tresult PLUGIN_API BaseController::getUnitByBus(Vst::MediaType type, Vst::BusDirection dir, int32 busIndex,
                                                 int32 channel, Vst::UnitID& unitId)
@@ -927,7 +993,10 @@ tresult PLUGIN_API BaseController::getUnitByBus(Vst::MediaType type, Vst::BusDir
     return mHostParams->GetUnitByBus(type, dir, busIndex, channel, unitId);
 }
 
-void BaseController::ClearUnitsAndProgramLists() { mHostParams->ClearUnitsAndProgramLists(); }
+void BaseController::ClearUnitsAndProgramLists()
+{
+    mHostParams->ClearUnitsAndProgramLists();
+}
 
 bool BaseController::AddRegistration(std::uint32_t id, IParamListener& listener)
 {
@@ -955,7 +1024,10 @@ void BaseController::ChangeRegisteredController(GuiParamController* controller, 
     mHostParams->ChangeRegisteredController(controller, oldId, newId);
 }
 
-BaseParameter& BaseController::LookupParamInterface(std::uint32_t id) { return mHostParams->LookupParamInterface(id); }
+BaseParameter& BaseController::LookupParamInterface(std::uint32_t id)
+{
+    return mHostParams->LookupParamInterface(id);
+}
 
 void BaseController::UnregisterFromParam(std::uint32_t id, IParamListener* listener)
 {

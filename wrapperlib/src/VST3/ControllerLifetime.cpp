@@ -127,7 +127,10 @@ void Unregister(BaseController* controller)
         CLog::LogParts("gui", CLog::kNotice, "JUCE SHUTDOWN GUI ", running.size(), " instance");
 }
 
-std::size_t Count() { return Running().size(); }
+std::size_t Count()
+{
+    return Running().size();
+}
 
 bool Contains(const BaseController* controller)
 {
@@ -142,5 +145,8 @@ void ReleaseGUIToolkit(BaseController* controller)
         RunningControllers::Unregister(controller);
 }
 
-std::chrono::steady_clock::time_point GetBundleLoadTime() { return sBundleLoadTime; }
+std::chrono::steady_clock::time_point GetBundleLoadTime()
+{
+    return sBundleLoadTime;
+}
 } // namespace Quilvane::WrapperLib

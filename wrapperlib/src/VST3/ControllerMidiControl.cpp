@@ -49,7 +49,10 @@ constexpr std::int32_t kSourceRpn = 12;
 constexpr std::int32_t kSourceController = 2;
 
 /** round(value x 127), halves away from zero. */
-std::int32_t To7Bit(float value) { return static_cast<std::int32_t>(std::lround(value * 127.0f)); }
+std::int32_t To7Bit(float value)
+{
+    return static_cast<std::int32_t>(std::lround(value * 127.0f));
+}
 
 /** A controller whose assignment was made or removed takes its parameter over afresh on
     both roads; each road's own thread forgets the controller before its next value. */
@@ -65,7 +68,10 @@ ControllerMidiControl::ControllerMidiControl(BaseController& controller)
 {
 }
 
-ControllerMidiControl::~ControllerMidiControl() { delete mState; }
+ControllerMidiControl::~ControllerMidiControl()
+{
+    delete mState;
+}
 
 // ---------------------------------------------------------------------------
 // The host's MIDI mapping
@@ -192,7 +198,8 @@ tresult ControllerMidiControl::HandleMidiHelperChange(std::uint32_t id, float va
     if (controller == 32 || controller == 0)
     {
         CLog::LogParts("midi", CLog::kNotice,
-                       controller == 32 ? "Midi message catch to select a song " : "Midi message catch to select a playlist ",
+                       controller == 32 ? "Midi message catch to select a song "
+                                        : "Midi message catch to select a playlist ",
                        controller, " chan ", channel, " val ", value);
         if (!channelAccepted || mController.mPresetManager == nullptr)
             return kResultOk;
@@ -225,8 +232,7 @@ tresult ControllerMidiControl::HandleMidiHelperChange(std::uint32_t id, float va
 
     const float range = assigned->mMaximum - assigned->mMinimum;
     float scaled = value * range + assigned->mMinimum;
-    const std::int32_t mode =
-        assigned->mTakeoverMode == 5 ? midi.mGlobalTakeoverMode.load() : assigned->mTakeoverMode;
+    const std::int32_t mode = assigned->mTakeoverMode == 5 ? midi.mGlobalTakeoverMode.load() : assigned->mTakeoverMode;
     // A legacy relative encoder sends sign-magnitude steps: the parameter takes the step
     // as a value around the centre.
     if (mode == MidiTakeoverMemory::kLegacyRelative)
@@ -274,8 +280,8 @@ tresult ControllerMidiControl::HandleMidiHelperChange(std::uint32_t id, float va
 std::optional<std::int32_t> BaseController::ProgramChangeChannel(std::uint32_t id) const
 {
     std::uint32_t first = 0;
-    const ParameterDescriptors* set =
-        InstrumentParamDescArray::GetInstance()->FindDescriptorSet(static_cast<std::uint32_t>(mSlot[0].mInstrumentIndex));
+    const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
+        static_cast<std::uint32_t>(mSlot[0].mInstrumentIndex));
     if (set == nullptr || SlotOfParamId(id) != 0 || IsInternalParamId(id) || id >= set->GetVstParamCount() ||
         (set->GetDescriptor(id).mVstFlags & ParameterDescriptor::kVstIsProgramChange) == 0 ||
         !GetReservedVstParamId(kVstProgramChange, 0, first) || id < first)
@@ -345,7 +351,10 @@ void ControllerMidiControl::SetParamValueFromMidi(std::int32_t source, std::uint
 // ---------------------------------------------------------------------------
 // MIDI learn and assignments
 
-bool ControllerMidiControl::IsMidiLearnOn() const { return mState->mLearnOn; }
+bool ControllerMidiControl::IsMidiLearnOn() const
+{
+    return mState->mLearnOn;
+}
 
 void ControllerMidiControl::SetMidiLearn(bool on)
 {
@@ -669,7 +678,10 @@ void ControllerMidiControl::OnCurrentConfigReplaced()
     mState->mHostTakeover.RequestReset();
 }
 
-void ControllerMidiControl::SetTransportRunning(bool running) { mState->mTakeover.SetTransportRunning(running); }
+void ControllerMidiControl::SetTransportRunning(bool running)
+{
+    mState->mTakeover.SetTransportRunning(running);
+}
 } // namespace Quilvane::WrapperLib
 
 namespace Quilvane::WrapperLib
@@ -677,7 +689,10 @@ namespace Quilvane::WrapperLib
 // ---------------------------------------------------------------------------
 // The controller's MIDI faces
 
-ControllerMidiState& BaseController::GetMidiState() { return mMidiControl->GetState(); }
+ControllerMidiState& BaseController::GetMidiState()
+{
+    return mMidiControl->GetState();
+}
 
 void BaseController::AddMidiLearnListener(IMidiLearnListener* listener)
 {
@@ -691,9 +706,15 @@ Steinberg::tresult PLUGIN_API BaseController::getMidiControllerAssignment(
     return mMidiControl->GetMidiControllerAssignment(busIndex, channel, midiControllerNumber, id);
 }
 
-std::uint32_t BaseController::GetFirstMidiHelperId() const { return mMidiControl->GetFirstMidiHelperId(); }
+std::uint32_t BaseController::GetFirstMidiHelperId() const
+{
+    return mMidiControl->GetFirstMidiHelperId();
+}
 
-bool BaseController::IsMidiHelperId(std::uint32_t id) const { return mMidiControl->IsMidiHelperId(id); }
+bool BaseController::IsMidiHelperId(std::uint32_t id) const
+{
+    return mMidiControl->IsMidiHelperId(id);
+}
 
 Steinberg::tresult BaseController::HandleMidiHelperParam(std::uint32_t id, double value)
 {
@@ -705,11 +726,20 @@ bool BaseController::HandleProgramChange(std::uint32_t id, std::int32_t midiChan
     return mMidiControl->HandleProgramChange(id, midiChannelSetting, value);
 }
 
-bool BaseController::IsMidiLearnOn() const { return mMidiControl->IsMidiLearnOn(); }
+bool BaseController::IsMidiLearnOn() const
+{
+    return mMidiControl->IsMidiLearnOn();
+}
 
-void BaseController::SetMidiLearn(bool on) { mMidiControl->SetMidiLearn(on); }
+void BaseController::SetMidiLearn(bool on)
+{
+    mMidiControl->SetMidiLearn(on);
+}
 
-std::int32_t BaseController::MIDICCAssignmentParamChanged() { return mMidiControl->MIDICCAssignmentParamChanged(); }
+std::int32_t BaseController::MIDICCAssignmentParamChanged()
+{
+    return mMidiControl->MIDICCAssignmentParamChanged();
+}
 
 void BaseController::SelectParamForLearn(std::int32_t paramId, bool flag)
 {
@@ -750,7 +780,10 @@ bool BaseController::SetAssignmentFlag(std::uint8_t flag, std::int32_t controlle
     return mMidiControl->SetAssignmentFlag(flag, controller, channel, configuration);
 }
 
-void BaseController::NotifyAssignmentsReset() { mMidiControl->NotifyAssignmentsReset(); }
+void BaseController::NotifyAssignmentsReset()
+{
+    mMidiControl->NotifyAssignmentsReset();
+}
 
 void BaseController::NotifyAssignmentChanged(std::int32_t paramId, std::int32_t controller, std::int32_t channel,
                                              std::int32_t configuration, float minimum, float maximum)
@@ -758,9 +791,15 @@ void BaseController::NotifyAssignmentChanged(std::int32_t paramId, std::int32_t 
     mMidiControl->NotifyAssignmentChanged(paramId, controller, channel, configuration, minimum, maximum);
 }
 
-std::int32_t BaseController::GetMidiLearnParamId() const { return mMidiControl->GetMidiLearnParamId(); }
+std::int32_t BaseController::GetMidiLearnParamId() const
+{
+    return mMidiControl->GetMidiLearnParamId();
+}
 
-std::int32_t BaseController::GetAssignmentRecordParamId() const { return mMidiControl->GetAssignmentRecordParamId(); }
+std::int32_t BaseController::GetAssignmentRecordParamId() const
+{
+    return mMidiControl->GetAssignmentRecordParamId();
+}
 
 void BaseController::SetLastSelectedParameterId(std::int32_t paramId, bool remove, bool toggleLearn)
 {
@@ -778,9 +817,15 @@ bool BaseController::ApplyMidiTakeover(const MidiAssignment& assignment, std::in
     return mMidiControl->ApplyMidiTakeover(assignment, mode, incoming, current, out);
 }
 
-bool BaseController::IsMidiAssignMode() const { return mMidiControl->IsMidiAssignMode(); }
+bool BaseController::IsMidiAssignMode() const
+{
+    return mMidiControl->IsMidiAssignMode();
+}
 
-void BaseController::ResetMidiTakeoverMemory() { mMidiControl->ResetMidiTakeoverMemory(); }
+void BaseController::ResetMidiTakeoverMemory()
+{
+    mMidiControl->ResetMidiTakeoverMemory();
+}
 
 void BaseController::OnCurrentConfigReplaced()
 {
@@ -790,5 +835,8 @@ void BaseController::OnCurrentConfigReplaced()
     mMidiControl->OnCurrentConfigReplaced();
 }
 
-void BaseController::SetTransportRunning(bool running) { mMidiControl->SetTransportRunning(running); }
+void BaseController::SetTransportRunning(bool running)
+{
+    mMidiControl->SetTransportRunning(running);
+}
 } // namespace Quilvane::WrapperLib

@@ -48,8 +48,8 @@ public:
     void RemoveConfigEntry(std::int32_t controller, std::int32_t channel, std::int32_t configuration);
     void SetAssignmentMode(std::int32_t mode, std::int32_t controller, std::int32_t channel,
                            std::int32_t configuration);
-    void SetAssignmentRange(std::int32_t controller, std::int32_t channel, std::int32_t configuration,
-                            float minimum, float maximum);
+    void SetAssignmentRange(std::int32_t controller, std::int32_t channel, std::int32_t configuration, float minimum,
+                            float maximum);
     bool SetAssignmentFlag(std::uint8_t flag, std::int32_t controller, std::int32_t channel,
                            std::int32_t configuration);
     void NotifyAssignmentsReset();

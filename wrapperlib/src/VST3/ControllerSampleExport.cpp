@@ -111,14 +111,14 @@ void WithPresetDescription(BaseController& controller, const JuceQuilvaneLib::Pr
 
 void BaseController::ExportPresetSamples(JuceQuilvaneLib::PresetData& preset, const std::string& target, bool flag)
 {
-    WithPresetDescription(*this, preset,
-                          [&](SampleExportHelper& helper) { helper.ExportSamples(preset, target, std::string(), flag); });
+    WithPresetDescription(
+        *this, preset, [&](SampleExportHelper& helper) { helper.ExportSamples(preset, target, std::string(), flag); });
 }
 
 void BaseController::ImportPresetSamples(JuceQuilvaneLib::PresetData& preset, const std::string& target, bool flag)
 {
-    WithPresetDescription(*this, preset,
-                          [&](SampleExportHelper& helper) { helper.ImportSamples(preset, target, std::string(), flag); });
+    WithPresetDescription(
+        *this, preset, [&](SampleExportHelper& helper) { helper.ImportSamples(preset, target, std::string(), flag); });
 }
 
 void BaseController::PrepareToSendToHardware(JuceQuilvaneLib::PresetData& preset, const std::string& target,
@@ -133,7 +133,7 @@ void BaseController::PrepareToSendToHardware(JuceQuilvaneLib::PresetData& preset
         PresetConversionContext context(descriptors, std::string(), 0, preset.mValues, preset.mData, preset.mId);
         GetPresetConverter().Convert(context);
     }
-    WithPresetDescription(*this, preset,
-                          [&](SampleExportHelper& helper) { helper.PrepareForHardware(preset, target, std::string()); });
+    WithPresetDescription(
+        *this, preset, [&](SampleExportHelper& helper) { helper.PrepareForHardware(preset, target, std::string()); });
 }
 } // namespace Quilvane::WrapperLib

@@ -25,8 +25,8 @@ constexpr const char* kWhitespace = " \t\n\v\f\r";
 
 ParameterDescriptors& BaseController::GetProductParamDescriptors() const
 {
-    ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
-        static_cast<std::uint32_t>(mProductIndex));
+    ParameterDescriptors* set =
+        InstrumentParamDescArray::GetInstance()->FindDescriptorSet(static_cast<std::uint32_t>(mProductIndex));
     if (set == nullptr)
         throw std::out_of_range("no parameter descriptors for instrument " + std::to_string(mProductIndex));
     return *set;
@@ -154,7 +154,8 @@ std::function<void(BaseController&)> BaseController::MakeMissingFilePopupJob()
             return;
         JuceQuilvaneLib::PresetBrowserController& browser = manager->RequireBrowserController();
         if (JuceQuilvaneLib::IPresetBrowserPanel* panel = browser.GetPresetBrowser())
-            panel->DisplayMissingFilePopup("Some files are missing\nSoftware can be used but you might miss some content.");
+            panel->DisplayMissingFilePopup(
+                "Some files are missing\nSoftware can be used but you might miss some content.");
     };
 }
 } // namespace Quilvane::WrapperLib

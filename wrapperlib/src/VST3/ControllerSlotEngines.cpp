@@ -73,8 +73,8 @@ bool BaseController::SetUpSlotEngine(const SlotData& context, const SlotSetUpOpt
     record.mInstrumentId = static_cast<std::uint32_t>(context.mSlot->mInstrumentIndex);
     record.mSlot = slot;
     // Restoring a state sends the values saved in states, anything else those saved in presets.
-    const bool ok = mPlugInsManager->InitSlotEngine(entries[slot], !mApplyingPresetData, record,
-                                                    options.mNotification, options.mNotificationContext);
+    const bool ok = mPlugInsManager->InitSlotEngine(entries[slot], !mApplyingPresetData, record, options.mNotification,
+                                                    options.mNotificationContext);
     if (!context.mAlternate && mProcessDataManager != nullptr)
         mProcessDataManager->InitSlotValues(slot);
     return ok;

@@ -52,9 +52,8 @@ BaseParameter& BaseController::GetParamInterface(std::uint32_t id)
 {
     if (BaseParameter* parameter = FindParameter(id))
         return *parameter;
-    CLog::LogParts("internal", CLog::kError, "paraminterface is null ", "\n", "[LOG] ## ", "inParamId", " = ", id,
-                   "\n", "[LOG] ## ", "InternalParamIds::IsInternalParam(inParamId)", " = ",
-                   IsInternalParamId(id) ? 1 : 0);
+    CLog::LogParts("internal", CLog::kError, "paraminterface is null ", "\n", "[LOG] ## ", "inParamId", " = ", id, "\n",
+                   "[LOG] ## ", "InternalParamIds::IsInternalParam(inParamId)", " = ", IsInternalParamId(id) ? 1 : 0);
     throw std::out_of_range("ParamInterface " + std::to_string(id) + " not found");
 }
 
@@ -209,8 +208,7 @@ std::int32_t BaseController::GetPresetManagerSetting() const
     return mPresetManager != nullptr ? mPresetManager->GetBrowsingMode() : 0;
 }
 
-const ParameterDescriptor* BaseController::FindNamedDescriptor(const std::string& reference,
-                                                               std::uint32_t instrumentId)
+const ParameterDescriptor* BaseController::FindNamedDescriptor(const std::string& reference, std::uint32_t instrumentId)
 {
     InstrumentParamDescArray& registry = *InstrumentParamDescArray::GetInstance();
     const auto [id, found] = registry.GetParamIdFromString(instrumentId, reference);

@@ -42,7 +42,10 @@ void DestroyBackToFront(std::vector<std::unique_ptr<T>>& objects)
         objects.pop_back();
 }
 
-bool HasEngineCache(const PlugInsManager* manager) { return manager != nullptr && manager->GetCacheCapacity() > 0; }
+bool HasEngineCache(const PlugInsManager* manager)
+{
+    return manager != nullptr && manager->GetCacheCapacity() > 0;
+}
 
 /** Exchanges one slot's row of every reserved table between the main and alternate records. */
 void SwapReservedRows(ReservedParamTables& main, ReservedParamTables& alternate, std::size_t slot)
@@ -54,22 +57,24 @@ void SwapReservedRows(ReservedParamTables& main, ReservedParamTables& alternate,
     std::swap(main.MidiHelpersOf(slot), alternate.MidiHelpersOf(slot));
 }
 
-bool IsReadable(const std::string& path) { return std::ifstream(path).is_open(); }
+bool IsReadable(const std::string& path)
+{
+    return std::ifstream(path).is_open();
+}
 
 /** The MIDI helper table of a part: the helpers its instrument declares itself, else the
     part parameter that the part's MIDI configuration assigns to the controller the main
     instrument's helper stands for by default. `text` is the part instrument's display text. */
-void BuildPartMidiHelperTable(ReservedParamTables::MidiHelperTable& table, std::int32_t slot,
-                              std::uint32_t instrument, std::uint32_t mainInstrument, const std::string& programData,
-                              const std::string& text)
+void BuildPartMidiHelperTable(ReservedParamTables::MidiHelperTable& table, std::int32_t slot, std::uint32_t instrument,
+                              std::uint32_t mainInstrument, const std::string& programData, const std::string& text)
 {
     // The user's copy of the part's configuration first, then the instrument's own, then the
     // one installed with the preset player for that instrument.
     const std::string folder = programData + "Quilvane/" + text;
-    const std::string candidates[] = {
-        folder + "/tmp/plugin.prefmidi.xml", folder + "/resources/plugin.prefmidi.xml",
-        programData + "Quilvane/" + JuceQuilvaneLib::InstrumentCatalog::GetDisplayName(60, true) + "/resources/" +
-            text + "/resources/plugin.prefmidi.xml"};
+    const std::string candidates[] = {folder + "/tmp/plugin.prefmidi.xml", folder + "/resources/plugin.prefmidi.xml",
+                                      programData + "Quilvane/" +
+                                          JuceQuilvaneLib::InstrumentCatalog::GetDisplayName(60, true) + "/resources/" +
+                                          text + "/resources/plugin.prefmidi.xml"};
     JuceQuilvaneLib::MidiConfigManager configuration;
     for (std::size_t candidate = 0; candidate < std::size(candidates); ++candidate)
         if (IsReadable(candidates[candidate]))
@@ -96,7 +101,8 @@ void BuildPartMidiHelperTable(ReservedParamTables::MidiHelperTable& table, std::
                 out = {ParamIdInSlot(own.first, s), true};
                 continue;
             }
-            const std::optional<std::uint32_t> mainIndex = mainSet != nullptr ? mainSet->FindParamId(name) : std::nullopt;
+            const std::optional<std::uint32_t> mainIndex =
+                mainSet != nullptr ? mainSet->FindParamId(name) : std::nullopt;
             if (!mainIndex)
                 continue;
             // The controller the main instrument's helper stands for by default.
@@ -453,9 +459,10 @@ void BaseController::ReloadSlotParameters(std::int32_t slot, std::int32_t instru
             PrepareSlotSwap(slot);
             if (mPresetManager != nullptr)
             {
-                const bool partsKept = mPresetManager->mLoadState == 1 &&
-                                       (mPresetManager->mLoadPresetKind == 1 || mPresetManager->mLoadPresetKind == 60) &&
-                                       mPresetManager->mLoadPartOptions[0] && mPresetManager->mLoadPartOptions[1];
+                const bool partsKept =
+                    mPresetManager->mLoadState == 1 &&
+                    (mPresetManager->mLoadPresetKind == 1 || mPresetManager->mLoadPresetKind == 60) &&
+                    mPresetManager->mLoadPartOptions[0] && mPresetManager->mLoadPartOptions[1];
                 mPresetManager->mPartInstrumentChanged = loaded != 0 && !partsKept;
             }
         }

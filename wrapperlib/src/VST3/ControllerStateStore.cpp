@@ -86,8 +86,8 @@ constexpr std::array<GeneratorGroup, 9> kGeneratorGroups{{
     {"ArpSeq_Randomize", "Sequencer Regen", true},
     {"ArpSeq_Apply", "Sequencer Apply Random Values", true},
 }};
-constexpr std::array<const char*, 7> kStepFamilies{"ArpSeq_Pitch",      "ArpSeq_Octave", "ArpSeq_Velocity",
-                                                   "ArpSeq_TrigProba",  "ArpSeq_OnOff",  "ArpSeq_GateLength",
+constexpr std::array<const char*, 7> kStepFamilies{"ArpSeq_Pitch",     "ArpSeq_Octave", "ArpSeq_Velocity",
+                                                   "ArpSeq_TrigProba", "ArpSeq_OnOff",  "ArpSeq_GateLength",
                                                    "ArpSeq_Slide"};
 
 /** Reaches the undo system's listener set, which only getters may touch. */
@@ -99,7 +99,10 @@ struct IUndoSystemGetterAccess : JuceQuilvaneLib::IUndoSystemGetter
     }
 };
 
-bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+bool StartsWith(const std::string& text, const char* prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
 
 /** Recorded changes apply their values through the controller's edit path. */
 class ParameterHost : public IParameterUndoHost
@@ -116,8 +119,9 @@ public:
     {
         const auto instrument =
             static_cast<std::uint32_t>(mController.GetSlotInstrumentId(SlotOfParamId(static_cast<std::uint32_t>(id))));
-        return InstrumentParamDescArray::GetInstance()->GetSlotDescriptors(instrument).GetDescriptor(
-            SlotFreeParamId(static_cast<std::uint32_t>(id)));
+        return InstrumentParamDescArray::GetInstance()
+            ->GetSlotDescriptors(instrument)
+            .GetDescriptor(SlotFreeParamId(static_cast<std::uint32_t>(id)));
     }
     BaseParameter& GetParamInterface(std::int32_t id) override
     {
@@ -151,7 +155,8 @@ public:
     }
     bool HasPresetBrowserController() const override
     {
-        return mController.GetPresetManager() != nullptr && mController.GetPresetManager()->GetBrowserController() != nullptr;
+        return mController.GetPresetManager() != nullptr &&
+               mController.GetPresetManager()->GetBrowserController() != nullptr;
     }
     void LoadPresetFromPath(const std::string& path) override
     {
@@ -271,7 +276,10 @@ void LogCaught(const char* operation, int line, const char* what)
                    what, "\n", "[LOG] ## ", "false", " = ", 0);
 }
 
-bool StateDebugEnabled() { return CLog::GetInstance()->IsEnabled("state", CLog::kDebug); }
+bool StateDebugEnabled()
+{
+    return CLog::GetInstance()->IsEnabled("state", CLog::kDebug);
+}
 
 /** Removes an entry of the text map, giving its value when it was there. */
 std::optional<std::string> TakeText(JuceQuilvaneLib::PresetData& data, const char* key)
@@ -385,9 +393,15 @@ ControllerStateStore::ControllerStateStore(BaseController& controller) : mContro
 {
 }
 
-ControllerStateStore::~ControllerStateStore() { delete mRecords; }
+ControllerStateStore::~ControllerStateStore()
+{
+    delete mRecords;
+}
 
-UndoSystem* ControllerStateStore::GetUndoSystem() { return mRecords->mUndoSystem.get(); }
+UndoSystem* ControllerStateStore::GetUndoSystem()
+{
+    return mRecords->mUndoSystem.get();
+}
 
 void ControllerStateStore::RecordUndoableChange(std::int32_t source, std::uint32_t id, const ParamValue& value,
                                                 bool skipEligibility)
@@ -485,8 +499,8 @@ void ControllerStateStore::RecordUndoableChange(std::int32_t source, std::uint32
         return;
     if (!state.mParameterHost)
         state.mParameterHost = std::make_unique<ParameterHost>(mController);
-    undo.AddChange(std::make_unique<ParameterUndoableChange>(static_cast<std::int32_t>(id), before, value,
-                                                             *state.mParameterHost));
+    undo.AddChange(
+        std::make_unique<ParameterUndoableChange>(static_cast<std::int32_t>(id), before, value, *state.mParameterHost));
 }
 
 void ControllerStateStore::SetUndoEnabled(bool enabled, bool clearWhenDisabling)
@@ -597,7 +611,7 @@ void ControllerStateStore::UnbindSlotStreams(std::int32_t instrumentId, std::int
     for (const std::uint32_t slotFreeId : set->mStreamParams)
         if (FindStreamDescriptor(*set, slotFreeId) != nullptr)
             mController.SetParamData(kSourceEngine, ParamIdInSlot(slotFreeId, static_cast<std::uint32_t>(slot)),
-                         ParamValue(none, sizeof none));
+                                     ParamValue(none, sizeof none));
 }
 
 void ControllerStateStore::PrepareStreamsForRate(float rate)
@@ -631,13 +645,25 @@ void BaseController::SetUndoEnabled(bool enabled, bool clearWhenDisabling)
     mStateStore->SetUndoEnabled(enabled, clearWhenDisabling);
 }
 
-bool BaseController::IsUndoEnabled() const { return mStateStore->IsUndoEnabled(); }
+bool BaseController::IsUndoEnabled() const
+{
+    return mStateStore->IsUndoEnabled();
+}
 
-void BaseController::BeginPresetLoadUndo(std::int32_t kind) { mStateStore->BeginPresetLoadUndo(kind); }
+void BaseController::BeginPresetLoadUndo(std::int32_t kind)
+{
+    mStateStore->BeginPresetLoadUndo(kind);
+}
 
-void BaseController::EndPresetLoadUndo() { mStateStore->EndPresetLoadUndo(); }
+void BaseController::EndPresetLoadUndo()
+{
+    mStateStore->EndPresetLoadUndo();
+}
 
-UndoSystem* BaseController::GetUndoSystem() { return mStateStore->GetUndoSystem(); }
+UndoSystem* BaseController::GetUndoSystem()
+{
+    return mStateStore->GetUndoSystem();
+}
 
 void BaseController::AddUndoListener(JuceQuilvaneLib::IUndoSystem::Listener* listener)
 {
@@ -666,26 +692,53 @@ void BaseController::UnbindSlotStreams(std::int32_t instrumentId, std::int32_t s
     mStateStore->UnbindSlotStreams(instrumentId, slot);
 }
 
-void BaseController::PrepareStreamsForRate(float rate) { mStateStore->PrepareStreamsForRate(rate); }
+void BaseController::PrepareStreamsForRate(float rate)
+{
+    mStateStore->PrepareStreamsForRate(rate);
+}
 
-void BaseController::UnbindAllSlotStreams() { mStateStore->UnbindAllSlotStreams(); }
+void BaseController::UnbindAllSlotStreams()
+{
+    mStateStore->UnbindAllSlotStreams();
+}
 
 // ---------------------------------------------------------------------------
 // The preset records
 
-JuceQuilvaneLib::PresetData& ControllerStateStore::GetDefaultPresetData() { return mRecords->mPresetRecords[0]; }
+JuceQuilvaneLib::PresetData& ControllerStateStore::GetDefaultPresetData()
+{
+    return mRecords->mPresetRecords[0];
+}
 
-JuceQuilvaneLib::PresetData& ControllerStateStore::GetStatePresetData() { return mRecords->mPresetRecords[1]; }
+JuceQuilvaneLib::PresetData& ControllerStateStore::GetStatePresetData()
+{
+    return mRecords->mPresetRecords[1];
+}
 
-JuceQuilvaneLib::PresetData& ControllerStateStore::GetComponentStatePresetData() { return mRecords->mPresetRecords[2]; }
+JuceQuilvaneLib::PresetData& ControllerStateStore::GetComponentStatePresetData()
+{
+    return mRecords->mPresetRecords[2];
+}
 
-bool ControllerStateStore::IsStateRestored() const { return mRecords->mStateRestored; }
+bool ControllerStateStore::IsStateRestored() const
+{
+    return mRecords->mStateRestored;
+}
 
-std::int32_t ControllerStateStore::GetStateRestoreCount() const { return mRecords->mStateRestoreCount; }
+std::int32_t ControllerStateStore::GetStateRestoreCount() const
+{
+    return mRecords->mStateRestoreCount;
+}
 
-std::uint32_t ControllerStateStore::GetSetStateCount() const { return mRecords->mSetStateCount; }
+std::uint32_t ControllerStateStore::GetSetStateCount() const
+{
+    return mRecords->mSetStateCount;
+}
 
-void ControllerStateStore::SetInitialStateResult(bool applied) { mRecords->mInitialStateResult = applied; }
+void ControllerStateStore::SetInitialStateResult(bool applied)
+{
+    mRecords->mInitialStateResult = applied;
+}
 
 // ---------------------------------------------------------------------------
 // Building and applying records
@@ -693,8 +746,8 @@ void ControllerStateStore::SetInitialStateResult(bool applied) { mRecords->mInit
 JuceQuilvaneLib::PresetData ControllerStateStore::BuildPresetDataFromParameters()
 {
     JuceQuilvaneLib::PresetData record;
-    const ParameterDescriptors* set =
-        InstrumentParamDescArray::GetInstance()->FindDescriptorSet(static_cast<std::uint32_t>(mController.SlotOf(0).mInstrumentIndex));
+    const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
+        static_cast<std::uint32_t>(mController.SlotOf(0).mInstrumentIndex));
     if (set == nullptr)
         return record;
     const SlotData context = mController.GetSlotContext(0);
@@ -746,7 +799,8 @@ std::int32_t ControllerStateStore::ApplyPresetRecord(const JuceQuilvaneLib::Pres
         // the listeners hear it as part of the load, and the engine takes it directly.
         const std::uint32_t id = ParamIdInSlot(*found, 0);
         const ParamValue forEngine = value;
-        if (!mController.SetParamDataNow(kSourcePresetLoad, id, std::move(value)) || !descriptor.IsTransmitted() || !toEngine)
+        if (!mController.SetParamDataNow(kSourcePresetLoad, id, std::move(value)) || !descriptor.IsTransmitted() ||
+            !toEngine)
             return;
         if (forEngine.IsFloat())
             engineValues.push_back(ParameterInputEntry{static_cast<std::int32_t>(instrument),
@@ -759,7 +813,8 @@ std::int32_t ControllerStateStore::ApplyPresetRecord(const JuceQuilvaneLib::Pres
     for (const auto& [name, bytes] : record.mData)
         apply(name, ParamValue(bytes.data(), bytes.size()));
     if (toEngine)
-        mController.mProcessDataManager->PublishParameterSnapshot(0, static_cast<std::int32_t>(instrument), std::move(engineValues));
+        mController.mProcessDataManager->PublishParameterSnapshot(0, static_cast<std::int32_t>(instrument),
+                                                                  std::move(engineValues));
     return 0;
 }
 
@@ -840,7 +895,8 @@ std::int32_t ControllerStateStore::SetState(IBStream* stream)
     {
         ++mRecords->mSetStateCount;
         if (StateDebugEnabled())
-            mController.DumpStateStream(*stream, "debug_setStateControllerIBStream" + std::to_string(mRecords->mSetStateCount) + ".bin");
+            mController.DumpStateStream(*stream, "debug_setStateControllerIBStream" +
+                                                     std::to_string(mRecords->mSetStateCount) + ".bin");
 
         JuceQuilvaneLib::PresetData& state = mRecords->mPresetRecords[1];
         JuceQuilvaneLib::PresetData& component = mRecords->mPresetRecords[2];
@@ -856,7 +912,8 @@ std::int32_t ControllerStateStore::SetState(IBStream* stream)
             return result == 2 ? kResultOk : static_cast<tresult>(result);
         }
         mRecords->mStateRestored = true;
-        mController.DumpStateDebugFile(state, "debug_setStateController" + std::to_string(mRecords->mSetStateCount) + ".bin");
+        mController.DumpStateDebugFile(state,
+                                       "debug_setStateController" + std::to_string(mRecords->mSetStateCount) + ".bin");
 
         if (component.mId.mFromState)
         {
@@ -869,8 +926,9 @@ std::int32_t ControllerStateStore::SetState(IBStream* stream)
         // thread reads, so the caller waits until all of it is done. A message thread
         // that does not take the state up in time (busy with other work) gets none of
         // it: the state is refused and everything stays as it was.
-        if (!CallOnMessageThreadWithin([this] { mController.PostControllerMessage(BaseController::eRestoreMidiConfig, 2, 0.0f); }, "setState",
-                                       LateCall::kWithdraw))
+        if (!CallOnMessageThreadWithin(
+                [this] { mController.PostControllerMessage(BaseController::eRestoreMidiConfig, 2, 0.0f); }, "setState",
+                LateCall::kWithdraw))
         {
             state = std::move(lastState);
             component = std::move(lastComponent);
@@ -978,7 +1036,8 @@ std::int32_t ControllerStateStore::SetComponentState(IBStream* stream)
 
 std::int32_t ControllerStateStore::SetStateFromPresetData(JuceQuilvaneLib::PresetData& data, bool restoreModified)
 {
-    CLog::LogParts("state", CLog::kInfo, "In : ", "ControllerState", ":", __LINE__, " [", "setStateFromPresetData", "] ");
+    CLog::LogParts("state", CLog::kInfo, "In : ", "ControllerState", ":", __LINE__, " [", "setStateFromPresetData",
+                   "] ");
     if (mController.mPresetManager == nullptr)
     {
         ++mRecords->mAppliedStates;
@@ -1062,7 +1121,8 @@ std::int32_t ControllerStateStore::SetStateFromPresetData(JuceQuilvaneLib::Prese
             manager.mPostedMessages.emplace_back(0, 0);
         }
     }
-    CLog::LogParts("state", CLog::kInfo, "Out : ", "ControllerState", ":", __LINE__, " [", "setStateFromPresetData", "] ");
+    CLog::LogParts("state", CLog::kInfo, "Out : ", "ControllerState", ":", __LINE__, " [", "setStateFromPresetData",
+                   "] ");
     return result;
 }
 
@@ -1095,8 +1155,8 @@ bool ControllerStateStore::InitDefaultPreset(const std::string& bank)
     if (!file.is_open())
     {
         CLog::LogParts("init", CLog::kError, "Load preset failed [File not found] ", "\n", "[LOG] ## ",
-                       "initPresetPath", " = ", initPreset, "\n", "[LOG] ## ", "path", " = ", path, "\n",
-                       "[LOG] ## ", "presetDBFolder", " = ", root);
+                       "initPresetPath", " = ", initPreset, "\n", "[LOG] ## ", "path", " = ", path, "\n", "[LOG] ## ",
+                       "presetDBFolder", " = ", root);
         return false;
     }
     try
@@ -1135,7 +1195,8 @@ void BaseController::ForwardBrowserText(const std::string& text)
     // "Keyboard 61 Mk2" and "Keyboard Mk2" name one controller family.
     static const std::regex keyCount("( [1-9][1-9] )");
     std::string key = std::regex_replace(text, keyCount, " ");
-    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     if (parameter != nullptr)
     {
         const std::vector<std::string>& names = parameter->GetItems();
@@ -1199,11 +1260,20 @@ std::string BaseController::StateDumpFolder() const
 // ---------------------------------------------------------------------------
 // The controller's state faces
 
-tresult PLUGIN_API BaseController::getState(IBStream* stream) { return mStateStore->GetState(stream); }
+tresult PLUGIN_API BaseController::getState(IBStream* stream)
+{
+    return mStateStore->GetState(stream);
+}
 
-tresult PLUGIN_API BaseController::setState(IBStream* stream) { return mStateStore->SetState(stream); }
+tresult PLUGIN_API BaseController::setState(IBStream* stream)
+{
+    return mStateStore->SetState(stream);
+}
 
-tresult PLUGIN_API BaseController::setComponentState(IBStream* stream) { return mStateStore->SetComponentState(stream); }
+tresult PLUGIN_API BaseController::setComponentState(IBStream* stream)
+{
+    return mStateStore->SetComponentState(stream);
+}
 
 std::int32_t BaseController::readState(IBStream* stream, JuceQuilvaneLib::PresetData& target)
 {
@@ -1225,20 +1295,38 @@ std::int32_t BaseController::setStateFromPresetData(JuceQuilvaneLib::PresetData&
     return mStateStore->SetStateFromPresetData(data, restoreModified);
 }
 
-bool BaseController::InitDefaultPreset(const std::string& bank) { return mStateStore->InitDefaultPreset(bank); }
+bool BaseController::InitDefaultPreset(const std::string& bank)
+{
+    return mStateStore->InitDefaultPreset(bank);
+}
 
-JuceQuilvaneLib::PresetData& BaseController::GetStatePresetData() { return mStateStore->GetStatePresetData(); }
+JuceQuilvaneLib::PresetData& BaseController::GetStatePresetData()
+{
+    return mStateStore->GetStatePresetData();
+}
 
-JuceQuilvaneLib::PresetData& BaseController::GetDefaultPresetData() { return mStateStore->GetDefaultPresetData(); }
+JuceQuilvaneLib::PresetData& BaseController::GetDefaultPresetData()
+{
+    return mStateStore->GetDefaultPresetData();
+}
 
 JuceQuilvaneLib::PresetData& BaseController::GetComponentStatePresetData()
 {
     return mStateStore->GetComponentStatePresetData();
 }
 
-bool BaseController::IsStateRestored() const { return mStateStore->IsStateRestored(); }
+bool BaseController::IsStateRestored() const
+{
+    return mStateStore->IsStateRestored();
+}
 
-std::int32_t BaseController::GetStateRestoreCount() const { return mStateStore->GetStateRestoreCount(); }
+std::int32_t BaseController::GetStateRestoreCount() const
+{
+    return mStateStore->GetStateRestoreCount();
+}
 
-std::uint32_t BaseController::GetSetStateCount() const { return mStateStore->GetSetStateCount(); }
+std::uint32_t BaseController::GetSetStateCount() const
+{
+    return mStateStore->GetSetStateCount();
+}
 } // namespace Quilvane::WrapperLib

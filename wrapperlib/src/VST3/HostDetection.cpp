@@ -10,16 +10,54 @@ namespace Quilvane::WrapperLib::HostDetection
 {
 namespace
 {
-constexpr const char* kDisplayNames[kHostCodeCount] = {
-    "Unknown Host", "Ableton Live 6", "Ableton Live 7", "Ableton Live 8", "Ableton Live", "Adobe Audition",
-    "Adobe Premiere", "Apple Logic", "Ardour", "Standalone Quilvane", "Bitwig Studio", "Cakewalk Sonar 8",
-    "Cakewalk Sonar", "ProTools", "DigitalPerformer", "FruityLoops", "Garage Band", "Magix Samplitude",
-    "Main Stage", "Pyramix", "Muse Receptor", "Reaper", "Steinberg Cubase 4", "Steinberg Cubase 5",
-    "Steinberg Cubase 5 Bridged", "Steinberg Cubase 6", "Steinberg Cubase 7", "Steinberg Cubase",
-    "Steinberg Nuendo 3", "Steinberg Nuendo 4", "Steinberg Nuendo 5", "Steinberg Nuendo", "Steinberg Wavelab 5",
-    "Steinberg Wavelab 6", "Steinberg Wavelab 7", "Steinberg Wavelab 8", "Steinberg Wavelab",
-    "Steinberg TestHost", "Studio One", "Tracktion 3", "Tracktion", "WaveBurner", "VBVSTScanner", "Mixbus",
-    "Reason", "Komplete Kontrol", "Maschine", "Waveform"};
+constexpr const char* kDisplayNames[kHostCodeCount] = {"Unknown Host",
+                                                       "Ableton Live 6",
+                                                       "Ableton Live 7",
+                                                       "Ableton Live 8",
+                                                       "Ableton Live",
+                                                       "Adobe Audition",
+                                                       "Adobe Premiere",
+                                                       "Apple Logic",
+                                                       "Ardour",
+                                                       "Standalone Quilvane",
+                                                       "Bitwig Studio",
+                                                       "Cakewalk Sonar 8",
+                                                       "Cakewalk Sonar",
+                                                       "ProTools",
+                                                       "DigitalPerformer",
+                                                       "FruityLoops",
+                                                       "Garage Band",
+                                                       "Magix Samplitude",
+                                                       "Main Stage",
+                                                       "Pyramix",
+                                                       "Muse Receptor",
+                                                       "Reaper",
+                                                       "Steinberg Cubase 4",
+                                                       "Steinberg Cubase 5",
+                                                       "Steinberg Cubase 5 Bridged",
+                                                       "Steinberg Cubase 6",
+                                                       "Steinberg Cubase 7",
+                                                       "Steinberg Cubase",
+                                                       "Steinberg Nuendo 3",
+                                                       "Steinberg Nuendo 4",
+                                                       "Steinberg Nuendo 5",
+                                                       "Steinberg Nuendo",
+                                                       "Steinberg Wavelab 5",
+                                                       "Steinberg Wavelab 6",
+                                                       "Steinberg Wavelab 7",
+                                                       "Steinberg Wavelab 8",
+                                                       "Steinberg Wavelab",
+                                                       "Steinberg TestHost",
+                                                       "Studio One",
+                                                       "Tracktion 3",
+                                                       "Tracktion",
+                                                       "WaveBurner",
+                                                       "VBVSTScanner",
+                                                       "Mixbus",
+                                                       "Reason",
+                                                       "Komplete Kontrol",
+                                                       "Maschine",
+                                                       "Waveform"};
 
 struct NameTest
 {
@@ -129,17 +167,39 @@ struct ExecutableTest
 // In this order; the first match decides. The version of a host is read from
 // its path, the product from the executable's name.
 constexpr ExecutableTest kExecutableTests[] = {
-    {"Live 6.", Field::kPath, 1},       {"Live 7.", Field::kPath, 2},       {"Live 8.", Field::kPath, 3},
-    {"Live", Field::kName, 4},          {"Adobe Premiere", Field::kName, 6}, {"Logic", Field::kName, 7},
-    {"Pro Tools", Field::kName, 13},    {"Nuendo 3", Field::kName, 28},     {"Nuendo 4", Field::kName, 29},
-    {"Nuendo 5", Field::kName, 30},     {"Nuendo", Field::kName, 31},       {"Cubase 4", Field::kName, 22},
-    {"Cubase 5", Field::kName, 23},     {"Cubase 6", Field::kName, 25},     {"Cubase 7", Field::kName, 26},
-    {"Cubase", Field::kName, 27},       {"Wavelab 7", Field::kPath, 34},    {"Wavelab 8", Field::kPath, 35},
-    {"Wavelab", Field::kName, 36},      {"WaveBurner", Field::kName, 41},   {"Digital Performer", Field::kName, 14},
-    {"reaper", Field::kName, 21},       {"Studio One", Field::kPath, 38},   {"Tracktion 3", Field::kPath, 39},
-    {"Tracktion", Field::kName, 40},    {"FL", Field::kName, 15},           {"Bitwig", Field::kName, 10},
-    {"GarageBand", Field::kName, 16},   {"MainStage", Field::kName, 18},    {"Mixbus", Field::kName, 43},
-    {"Reason", Field::kName, 44},       {"Komplete Kontrol", Field::kName, 45}, {"Maschine", Field::kName, 46},
+    {"Live 6.", Field::kPath, 1},
+    {"Live 7.", Field::kPath, 2},
+    {"Live 8.", Field::kPath, 3},
+    {"Live", Field::kName, 4},
+    {"Adobe Premiere", Field::kName, 6},
+    {"Logic", Field::kName, 7},
+    {"Pro Tools", Field::kName, 13},
+    {"Nuendo 3", Field::kName, 28},
+    {"Nuendo 4", Field::kName, 29},
+    {"Nuendo 5", Field::kName, 30},
+    {"Nuendo", Field::kName, 31},
+    {"Cubase 4", Field::kName, 22},
+    {"Cubase 5", Field::kName, 23},
+    {"Cubase 6", Field::kName, 25},
+    {"Cubase 7", Field::kName, 26},
+    {"Cubase", Field::kName, 27},
+    {"Wavelab 7", Field::kPath, 34},
+    {"Wavelab 8", Field::kPath, 35},
+    {"Wavelab", Field::kName, 36},
+    {"WaveBurner", Field::kName, 41},
+    {"Digital Performer", Field::kName, 14},
+    {"reaper", Field::kName, 21},
+    {"Studio One", Field::kPath, 38},
+    {"Tracktion 3", Field::kPath, 39},
+    {"Tracktion", Field::kName, 40},
+    {"FL", Field::kName, 15},
+    {"Bitwig", Field::kName, 10},
+    {"GarageBand", Field::kName, 16},
+    {"MainStage", Field::kName, 18},
+    {"Mixbus", Field::kName, 43},
+    {"Reason", Field::kName, 44},
+    {"Komplete Kontrol", Field::kName, 45},
+    {"Maschine", Field::kName, 46},
     {"Waveform", Field::kName, 47},
     // The product's own standalone application, by the product's display name.
     {"Orvella", Field::kName, 9},
@@ -190,17 +250,27 @@ std::int32_t HostKindFromCode(std::int32_t code)
         return kKindCubase;
     switch (code)
     {
-    case 7: return kKindLogic;
-    case 15: return kKindFruityLoops;
+    case 7:
+        return kKindLogic;
+    case 15:
+        return kKindFruityLoops;
     case 11:
-    case 12: return kKindSonar;
-    case 38: return kKindStudioOne;
-    case 13: return kKindProTools;
-    case 18: return kKindMainStage;
-    case 16: return kKindGarageBand;
-    case 21: return kKindReaper;
-    case 14: return kKindDigitalPerformer;
-    default: return kKindOther;
+    case 12:
+        return kKindSonar;
+    case 38:
+        return kKindStudioOne;
+    case 13:
+        return kKindProTools;
+    case 18:
+        return kKindMainStage;
+    case 16:
+        return kKindGarageBand;
+    case 21:
+        return kKindReaper;
+    case 14:
+        return kKindDigitalPerformer;
+    default:
+        return kKindOther;
     }
 }
 } // namespace Quilvane::WrapperLib::HostDetection

@@ -23,8 +23,8 @@ PendingParamValues::Stored PendingParamValues::Store(std::uint32_t id, float val
 
     std::uint32_t valueBits = 0;
     std::memcpy(&valueBits, &value, sizeof valueBits);
-    const std::uint64_t packed = (static_cast<std::uint64_t>(valueBits) << 32) | kPending |
-                                 static_cast<std::uint32_t>(source);
+    const std::uint64_t packed =
+        (static_cast<std::uint64_t>(valueBits) << 32) | kPending | static_cast<std::uint32_t>(source);
     // A value still pending is replaced: the pass that takes it (one is due) takes this one.
     if ((mValues[entry].exchange(packed, std::memory_order_acq_rel) & kPending) != 0)
         return Stored::kQueued;

@@ -34,9 +34,9 @@ std::string Vst2ClassIdText(std::uint32_t uniqueId, const std::string& pluginNam
     std::string result = text;
     for (std::size_t i = 0; i < 9; ++i)
     {
-        const unsigned char c = i < pluginName.size() ? static_cast<unsigned char>(std::tolower(
-                                                            static_cast<unsigned char>(pluginName[i])))
-                                                      : 0;
+        const unsigned char c =
+            i < pluginName.size() ? static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(pluginName[i])))
+                                  : 0;
         std::snprintf(text, sizeof text, "%02X", c);
         result += text;
     }
@@ -90,7 +90,10 @@ Steinberg::tresult PLUGIN_API PluginCompatibility::queryInterface(const Steinber
     return Steinberg::kNoInterface;
 }
 
-Steinberg::uint32 PLUGIN_API PluginCompatibility::addRef() { return ++mRefCount; }
+Steinberg::uint32 PLUGIN_API PluginCompatibility::addRef()
+{
+    return ++mRefCount;
+}
 
 Steinberg::uint32 PLUGIN_API PluginCompatibility::release()
 {

@@ -68,7 +68,8 @@ PresetDatabaseConfig ReadPresetDatabaseConfig(const std::string& guiXmlPath)
         else if (!defaultInstrument.empty())
         {
             if (!IsCatalogName(defaultInstrument))
-                throw CException("Error: Unknown default instrument name '" + defaultInstrument + "' for browser config. ",
+                throw CException("Error: Unknown default instrument name '" + defaultInstrument +
+                                     "' for browser config. ",
                                  "BaseController", 1269);
             config.mInstruments.push_back(defaultInstrument);
         }

@@ -64,7 +64,10 @@ struct ReservedParamTables
     std::array<MidiHelperTable, kReservedSlotCount - 1> mPartMidiHelpers{};
 
     /** The helper table of a slot (0 to 2). */
-    MidiHelperTable& MidiHelpersOf(std::size_t slot) { return slot == 0 ? mMidiHelpers : mPartMidiHelpers.at(slot - 1); }
+    MidiHelperTable& MidiHelpersOf(std::size_t slot)
+    {
+        return slot == 0 ? mMidiHelpers : mPartMidiHelpers.at(slot - 1);
+    }
     const MidiHelperTable& MidiHelpersOf(std::size_t slot) const
     {
         return slot == 0 ? mMidiHelpers : mPartMidiHelpers.at(slot - 1);
@@ -84,7 +87,8 @@ template <std::size_t N>
 bool LookupReserved(const std::array<std::array<std::int32_t, N>, kReservedSlotCount>& table, std::int32_t kind,
                     std::int32_t slot, std::uint32_t& firstId)
 {
-    if (kind < 0 || static_cast<std::size_t>(kind) >= N || slot < 0 || static_cast<std::size_t>(slot) >= kReservedSlotCount)
+    if (kind < 0 || static_cast<std::size_t>(kind) >= N || slot < 0 ||
+        static_cast<std::size_t>(slot) >= kReservedSlotCount)
         return false;
     const std::int32_t id = table[static_cast<std::size_t>(slot)][static_cast<std::size_t>(kind)];
     if (id == -1)

@@ -36,7 +36,10 @@ std::string ModuleNameFromPath(const std::string& modulePath)
     return file;
 }
 
-std::string CurrentModuleName() { return ModuleNameFromPath(stlutils::GetModulePath()); }
+std::string CurrentModuleName()
+{
+    return ModuleNameFromPath(stlutils::GetModulePath());
+}
 
 ResourceFiles LocateResourceFiles(const std::string& moduleName)
 {
@@ -48,7 +51,7 @@ ResourceFiles LocateResourceFiles(const std::string& moduleName)
         files.mParamXML = Find(filename, true);
         const bool fileStatus = !files.mParamXML.empty();
         QUILVANE_CHECK(fileStatus, "description", "[XML] File not found, unlock and exit.", "\n", "[LOG] ## ",
-                   "filename", " = ", filename, "\n", "[LOG] ## ", "mParamXML", " = ", files.mParamXML);
+                       "filename", " = ", filename, "\n", "[LOG] ## ", "mParamXML", " = ", files.mParamXML);
     }
 
     files.mParamActionsXML = Find(base + "_actions.xml", false);
@@ -58,7 +61,8 @@ ResourceFiles LocateResourceFiles(const std::string& moduleName)
     const std::string dir = stlutils::GetParentPath(files.mParamXML);
     // Without a parameter XML there is no product folder: never look for the
     // description at the file system's root.
-    for (const char* candidate : {"/controllers/controllers.prefmidi.xml", "/controllers/controllers-common.prefmidi.xml"})
+    for (const char* candidate :
+         {"/controllers/controllers.prefmidi.xml", "/controllers/controllers-common.prefmidi.xml"})
     {
         if (!dir.empty() && IsReadable(dir + candidate))
         {
@@ -72,7 +76,7 @@ ResourceFiles LocateResourceFiles(const std::string& moduleName)
         files.mGUIXML = Find(filename_gui, true);
         const bool fileStatus = !files.mGUIXML.empty();
         QUILVANE_CHECK(fileStatus, "description", "[XML] File not found, unlock and exit.", "\n", "[LOG] ## ",
-                   "filename_gui", " = ", filename_gui, "\n", "[LOG] ## ", "mGUIXML", " = ", files.mGUIXML);
+                       "filename_gui", " = ", filename_gui, "\n", "[LOG] ## ", "mGUIXML", " = ", files.mGUIXML);
     }
 
     CLog::LogParts("description", CLog::kNotice, "Set Resources Folder to : ", dir);

@@ -34,9 +34,9 @@ BaseParameter* FindParamInterface(std::uint32_t id, const SlotData& context)
     CLog::LogParts("internal", CLog::kError, "Param not found (wrong id) ", "\n", "[LOG] ## ", "inParamId", " = ", id,
                    "\n", "[LOG] ## ", "InternalParamIds::GetParamIndex(inParamId)", " = ", id & ~kInternalParamFlag,
                    "\n", "[LOG] ## ", "inSlotData.mSlot->mInternalParameters.size()", " = ", internalCount, "\n",
-                   "[LOG] ## ", "inSlotData.mVstParameters->getParameterCount()", " = ", hostCount, "\n",
-                   "[LOG] ## ", "inSlotData.mSlot->mInstrumentUI", " = ", ui, "\n", "[LOG] ## ",
-                   "inSlotData.mSlotId", " = ", context.mSlotId);
+                   "[LOG] ## ", "inSlotData.mVstParameters->getParameterCount()", " = ", hostCount, "\n", "[LOG] ## ",
+                   "inSlotData.mSlot->mInstrumentUI", " = ", ui, "\n", "[LOG] ## ", "inSlotData.mSlotId", " = ",
+                   context.mSlotId);
     return nullptr;
 }
 

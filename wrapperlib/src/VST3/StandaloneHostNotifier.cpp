@@ -60,9 +60,18 @@ void StandaloneHostNotifier::DeliverList(std::int32_t type, const std::vector<T>
     mReceiver->Receive(type, &message, kNoSize);
 }
 
-void StandaloneHostNotifier::NotifyEditorReady() { SendEmpty(kEditorReady); }
-void StandaloneHostNotifier::SetOutputPortName(const std::string& name) { SendText(kOutputPortName, name, false); }
-void StandaloneHostNotifier::SetInputPortName(const std::string& name) { SendText(kInputPortName, name, false); }
+void StandaloneHostNotifier::NotifyEditorReady()
+{
+    SendEmpty(kEditorReady);
+}
+void StandaloneHostNotifier::SetOutputPortName(const std::string& name)
+{
+    SendText(kOutputPortName, name, false);
+}
+void StandaloneHostNotifier::SetInputPortName(const std::string& name)
+{
+    SendText(kInputPortName, name, false);
+}
 
 void StandaloneHostNotifier::SetOutputEnabled(int enabled)
 {
@@ -80,7 +89,10 @@ void StandaloneHostNotifier::SetHardwareInputName(const std::string& name)
     SendText(kHardwareInputName, name, true);
 }
 
-void StandaloneHostNotifier::NotifyHardwareChanged() { SendEmpty(kHardwareChanged); }
+void StandaloneHostNotifier::NotifyHardwareChanged()
+{
+    SendEmpty(kHardwareChanged);
+}
 
 void StandaloneHostNotifier::SetHardwareFlags(int first, int second)
 {
@@ -96,8 +108,14 @@ void StandaloneHostNotifier::PostPointerAndValue(void* pointer, std::intptr_t va
     mReceiver->Receive(kPointerAndValue, record, kNoSize);
 }
 
-void StandaloneHostNotifier::SetFloatValue(float value) { Post(kFloatValue, &value, sizeof value); }
-void StandaloneHostNotifier::SetIntValue(std::int32_t value) { Post(kIntValue, &value, sizeof value); }
+void StandaloneHostNotifier::SetFloatValue(float value)
+{
+    Post(kFloatValue, &value, sizeof value);
+}
+void StandaloneHostNotifier::SetIntValue(std::int32_t value)
+{
+    Post(kIntValue, &value, sizeof value);
+}
 
 void StandaloneHostNotifier::SetFlag12(int value)
 {
@@ -164,7 +182,10 @@ void StandaloneHostNotifier::DeliverPendingValues()
     DeliverList(kValues, values);
 }
 
-void StandaloneHostNotifier::Detach() { mReceiver = nullptr; }
+void StandaloneHostNotifier::Detach()
+{
+    mReceiver = nullptr;
+}
 
 const std::vector<std::uint8_t>* StandaloneHostNotifier::FindPending(std::int32_t type) const
 {

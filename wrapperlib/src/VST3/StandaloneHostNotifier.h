@@ -43,22 +43,22 @@ class IStandaloneHostNotifier
 public:
     virtual ~IStandaloneHostNotifier() = default;
 
-    virtual void NotifyEditorReady() = 0;                                       // type 0
-    virtual void SetOutputPortName(const std::string& name) = 0;                // type 1
-    virtual void SetInputPortName(const std::string& name) = 0;                 // type 2
-    virtual void SetOutputEnabled(int enabled) = 0;                             // type 4
-    virtual void SetHardwareOutputName(const std::string& name) = 0;            // type 5
-    virtual void SetHardwareInputName(const std::string& name) = 0;             // type 6
-    virtual void NotifyHardwareChanged() = 0;                                   // type 7
-    virtual void SetHardwareFlags(int first, int second) = 0;                   // type 8
-    virtual void PostPointerAndValue(void* pointer, std::intptr_t value) = 0;   // type 3
-    virtual void SetFloatValue(float value) = 0;                                // type 9
-    virtual void SetIntValue(std::int32_t value) = 0;                           // type 10
-    virtual void SetFlag12(int value) = 0;                                      // type 12
-    virtual void PostPointer(void* pointer) = 0;                                // type 11
-    virtual void SetFlag14(int value) = 0;                                      // type 14
-    virtual void SetRecords(const std::vector<StandaloneRecord>& records) = 0;  // type 13
-    virtual void SetValues(const std::vector<std::uint32_t>& values) = 0;       // type 16
+    virtual void NotifyEditorReady() = 0;                                      // type 0
+    virtual void SetOutputPortName(const std::string& name) = 0;               // type 1
+    virtual void SetInputPortName(const std::string& name) = 0;                // type 2
+    virtual void SetOutputEnabled(int enabled) = 0;                            // type 4
+    virtual void SetHardwareOutputName(const std::string& name) = 0;           // type 5
+    virtual void SetHardwareInputName(const std::string& name) = 0;            // type 6
+    virtual void NotifyHardwareChanged() = 0;                                  // type 7
+    virtual void SetHardwareFlags(int first, int second) = 0;                  // type 8
+    virtual void PostPointerAndValue(void* pointer, std::intptr_t value) = 0;  // type 3
+    virtual void SetFloatValue(float value) = 0;                               // type 9
+    virtual void SetIntValue(std::int32_t value) = 0;                          // type 10
+    virtual void SetFlag12(int value) = 0;                                     // type 12
+    virtual void PostPointer(void* pointer) = 0;                               // type 11
+    virtual void SetFlag14(int value) = 0;                                     // type 14
+    virtual void SetRecords(const std::vector<StandaloneRecord>& records) = 0; // type 13
+    virtual void SetValues(const std::vector<std::uint32_t>& values) = 0;      // type 16
     /** Attaches the receiver and delivers what is pending (null only detaches). */
     virtual void Attach(IStandaloneHostReceiver* receiver) = 0;
     virtual void Detach() = 0;

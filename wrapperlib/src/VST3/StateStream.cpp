@@ -57,8 +57,8 @@ std::uint32_t BigEndian(const unsigned char* bytes)
 }
 
 // Sizes of the VST2 records.
-constexpr int32 kWrapperHeaderBytes = 16;  // "VstW", header size, version, bypass
-constexpr int32 kBankHeaderBytes = 156;    // "CcnK", size, kind, version, id, version, count, 128 reserved
+constexpr int32 kWrapperHeaderBytes = 16; // "VstW", header size, version, bypass
+constexpr int32 kBankHeaderBytes = 156;   // "CcnK", size, kind, version, id, version, count, 128 reserved
 } // namespace
 
 void WritePresetDataToStream(IBStream& stream, const JuceQuilvaneLib::PresetData& record)

@@ -26,7 +26,8 @@ const ParameterDescriptor* PresetConversionContext::FindDescriptor(const std::st
     if (!id)
         return nullptr;
     const std::uint32_t index = *id & ~kInternalParamFlag;
-    const auto& list = IsInternalParamId(*id) ? mDescriptors->mInternalParamDescriptors : mDescriptors->mVstParamDescriptors;
+    const auto& list =
+        IsInternalParamId(*id) ? mDescriptors->mInternalParamDescriptors : mDescriptors->mVstParamDescriptors;
     return index < list.size() ? &list[index] : nullptr;
 }
 
@@ -59,7 +60,10 @@ float& PresetConversionContext::GetOrCreateValue(const std::string& name)
     return mValues[mPrefix + name] = initial;
 }
 
-void PresetConversionContext::SetValue(const std::string& name, float value) { mValues[mPrefix + name] = value; }
+void PresetConversionContext::SetValue(const std::string& name, float value)
+{
+    mValues[mPrefix + name] = value;
+}
 
 void PresetConversionContext::CopyValue(const std::string& from, const std::string& to)
 {

@@ -20,7 +20,6 @@ class ParameterDescriptors;
 /** A sample reference as presets store it. */
 using AudioSample = ISamplesManager::AudioSample;
 
-
 /** What the converter works on: the instrument's descriptors, the name prefix
     of the slot being converted, the preset's values and data, and its identity. */
 class PresetConversionContext

@@ -36,12 +36,20 @@ bool ValidChannel(char channel)
 }
 } // namespace
 
-extern "C"
-{
+extern "C" {
 // The master library's client side.
-__attribute__((visibility("default"))) void MTS_RegisterClient() { ++gClients; }
-__attribute__((visibility("default"))) void MTS_DeregisterClient() { --gClients; }
-__attribute__((visibility("default"))) bool MTS_HasMaster() { return gHasMaster; }
+__attribute__((visibility("default"))) void MTS_RegisterClient()
+{
+    ++gClients;
+}
+__attribute__((visibility("default"))) void MTS_DeregisterClient()
+{
+    --gClients;
+}
+__attribute__((visibility("default"))) bool MTS_HasMaster()
+{
+    return gHasMaster;
+}
 __attribute__((visibility("default"))) bool MTS_ShouldFilterNote(char note, char)
 {
     return note >= 0 && gFiltered[static_cast<int>(note)];
@@ -50,7 +58,10 @@ __attribute__((visibility("default"))) bool MTS_ShouldFilterNoteMultiChannel(cha
 {
     return note >= 0 && ValidChannel(channel) && gChannelFiltered[static_cast<int>(channel)][static_cast<int>(note)];
 }
-__attribute__((visibility("default"))) const double* MTS_GetTuningTable() { return gTuning; }
+__attribute__((visibility("default"))) const double* MTS_GetTuningTable()
+{
+    return gTuning;
+}
 __attribute__((visibility("default"))) const double* MTS_GetMultiChannelTuningTable(char channel)
 {
     return ValidChannel(channel) ? gChannelTuning[static_cast<int>(channel)] : nullptr;
@@ -61,15 +72,30 @@ __attribute__((visibility("default"))) bool MTS_UseMultiChannelTuning(char chann
 }
 
 // Controls for the tests.
-__attribute__((visibility("default"))) void FakeMaster_SetPresent(bool present) { gHasMaster = present; }
-__attribute__((visibility("default"))) int FakeMaster_ClientCount() { return gClients; }
-__attribute__((visibility("default"))) void FakeMaster_SetFrequency(int note, double hz) { gTuning[note] = hz; }
+__attribute__((visibility("default"))) void FakeMaster_SetPresent(bool present)
+{
+    gHasMaster = present;
+}
+__attribute__((visibility("default"))) int FakeMaster_ClientCount()
+{
+    return gClients;
+}
+__attribute__((visibility("default"))) void FakeMaster_SetFrequency(int note, double hz)
+{
+    gTuning[note] = hz;
+}
 __attribute__((visibility("default"))) void FakeMaster_SetChannelFrequency(int channel, int note, double hz)
 {
     gChannelTuning[channel][note] = hz;
 }
-__attribute__((visibility("default"))) void FakeMaster_UseChannel(int channel, bool use) { gChannelInUse[channel] = use; }
-__attribute__((visibility("default"))) void FakeMaster_SetFiltered(int note, bool filtered) { gFiltered[note] = filtered; }
+__attribute__((visibility("default"))) void FakeMaster_UseChannel(int channel, bool use)
+{
+    gChannelInUse[channel] = use;
+}
+__attribute__((visibility("default"))) void FakeMaster_SetFiltered(int note, bool filtered)
+{
+    gFiltered[note] = filtered;
+}
 __attribute__((visibility("default"))) void FakeMaster_SetChannelFiltered(int channel, int note, bool filtered)
 {
     gChannelFiltered[channel][note] = filtered;

@@ -62,8 +62,8 @@ public:
 private:
     struct ClassEntry
     {
-        PClassInfo2 info8;      // the 8-bit record
-        PClassInfoW info16;     // its UTF-16 form
+        PClassInfo2 info8;  // the 8-bit record
+        PClassInfoW info16; // its UTF-16 form
         CreateFunction createFunc = nullptr;
         void* context = nullptr;
     };
@@ -72,7 +72,7 @@ private:
     bool addRecord (const PClassInfo2& record, CreateFunction createFunc, void* context);
     const ClassEntry* entryAt (int32 index) const;
 
-    std::atomic<uint32> mRefCount {1};
+    std::atomic<uint32> mRefCount{1};
     PFactoryInfo mFactoryInfo;
     std::vector<ClassEntry> mClasses;
 };

@@ -81,7 +81,7 @@ public:
             return kInvalidArgument;
         IBStreamer streamer (state, kLittleEndian);
         float gain = 0.0f;
-        if (! streamer.readFloat (gain) || ! std::isfinite (gain))
+        if (!streamer.readFloat (gain) || !std::isfinite (gain))
             return kResultFalse;
         gain = std::clamp (gain, 0.0f, 1.0f);
         mGain = gain;
@@ -121,7 +121,7 @@ public:
         // applies it, and goes on; offsets are clamped into the block.
         for (;;)
         {
-            Event event {};
+            Event event{};
             const bool haveEvent = eventIndex < eventCount;
             if (haveEvent && data.inputEvents->getEvent (eventIndex, event) != kResultOk)
             {
@@ -136,7 +136,7 @@ public:
                 ++pointIndex;
                 continue;
             }
-            if (! haveEvent && ! havePoint)
+            if (!haveEvent && !havePoint)
                 break;
 
             const int32 eventAt = haveEvent ? std::clamp (event.sampleOffset, 0, data.numSamples) : data.numSamples + 1;
@@ -215,7 +215,7 @@ private:
         }
     }
 
-    std::atomic<float> mGain {static_cast<float> (kDefaultGain)};
+    std::atomic<float> mGain{static_cast<float> (kDefaultGain)};
     bool mHoldsLoop = false;
     int16 mNotePitch = -1;
     double mVelocity = 0.0;

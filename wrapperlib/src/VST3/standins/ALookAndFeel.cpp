@@ -29,9 +29,18 @@ void ALookAndFeel::InstallAsDefault()
     sInstalled = true;
 }
 
-bool ALookAndFeel::IsInstalled() { return sInstalled; }
-void ALookAndFeel::SetAccessibilityEnabled(bool enabled) { sAccessibility = enabled; }
-bool ALookAndFeel::IsAccessibilityEnabled() { return sAccessibility; }
+bool ALookAndFeel::IsInstalled()
+{
+    return sInstalled;
+}
+void ALookAndFeel::SetAccessibilityEnabled(bool enabled)
+{
+    sAccessibility = enabled;
+}
+bool ALookAndFeel::IsAccessibilityEnabled()
+{
+    return sAccessibility;
+}
 
 void ALookAndFeel::Announce(const std::string& text)
 {

@@ -122,7 +122,10 @@ WrapperLib::MidiAssignments& MidiConfigManager::SelectConfigForController(const 
     return mConfigs[0];
 }
 
-void MidiConfigManager::ClearLearnAssignments() { mLearnAssignmentCount = 0; }
+void MidiConfigManager::ClearLearnAssignments()
+{
+    mLearnAssignmentCount = 0;
+}
 
 bool MidiConfigManager::IsGenericControllerName(const std::string& name)
 {
@@ -185,9 +188,13 @@ void ParamMappingMgr::LoadCurrentSlot(std::int32_t kind, std::int32_t first, std
     mLastLoadCurrentSlot = {kind, first, second, third, value, static_cast<std::int64_t>(data), flag ? 1 : 0};
 }
 
-OutputHWManager::OutputHWManager(BaseController* controller) : mController(controller) {}
+OutputHWManager::OutputHWManager(BaseController* controller) : mController(controller)
+{
+}
 
-void OutputHWManager::Init() {}
+void OutputHWManager::Init()
+{
+}
 
 void OutputHWManager::RefreshUndoIndicators()
 {

@@ -114,7 +114,10 @@ public:
                          std::int32_t value, std::uint64_t data, bool flag);
     /** A parameter was selected while the macro assignment mode is on (target: the macro
         parameter of the current assignment target, -1 for none). */
-    void SelectParamForMacro(std::uint32_t paramId, std::int32_t target) { mMacroSelections.emplace_back(paramId, target); }
+    void SelectParamForMacro(std::uint32_t paramId, std::int32_t target)
+    {
+        mMacroSelections.emplace_back(paramId, target);
+    }
     std::vector<std::pair<std::uint32_t, std::int32_t>> mMacroSelections;
     /** The mapping-table entry of a slot (its instrument, -1 when forgotten). */
     std::int32_t GetSlotInstrument(std::uint32_t slot) const { return slot < 3 ? mTables[0][slot] : -1; }

@@ -44,9 +44,15 @@ namespace
 thread_local bool tLoadingThread = false;
 } // namespace
 
-void PresetManager::MarkLoadingThread(bool marked) { tLoadingThread = marked; }
+void PresetManager::MarkLoadingThread(bool marked)
+{
+    tLoadingThread = marked;
+}
 
-bool PresetManager::IsLoadingThread() { return tLoadingThread; }
+bool PresetManager::IsLoadingThread()
+{
+    return tLoadingThread;
+}
 
 std::string GetPresetsFolder()
 {
@@ -59,7 +65,9 @@ std::string GetPresetsFolder()
     return folder;
 }
 
-PresetManager::PresetManager(BaseController* controller) : mController(controller) {}
+PresetManager::PresetManager(BaseController* controller) : mController(controller)
+{
+}
 
 PresetManager::~PresetManager() = default;
 

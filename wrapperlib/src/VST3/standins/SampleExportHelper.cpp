@@ -41,8 +41,7 @@ void SampleExportHelper::ImportSamples(JuceQuilvaneLib::PresetData&, const std::
     mWork.push_back("import " + target);
 }
 
-void SampleExportHelper::PrepareForHardware(JuceQuilvaneLib::PresetData&, const std::string& target,
-                                            const std::string&)
+void SampleExportHelper::PrepareForHardware(JuceQuilvaneLib::PresetData&, const std::string& target, const std::string&)
 {
     mWork.push_back("hardware " + target);
 }

@@ -48,7 +48,8 @@ public:
     SShared& GetShared() { return mShared; }
 
     /** The builder's component creation (derived builders chain their own). */
-    virtual std::unique_ptr<Component> CreateComponent(const rapidxml::xml_node<char>& node, const std::string& parentName);
+    virtual std::unique_ptr<Component> CreateComponent(const rapidxml::xml_node<char>& node,
+                                                       const std::string& parentName);
     /** The generic widget factory: a "browser_toolbar_preset" goes to the
         builder's component creation in slot 0's editor, elsewhere it becomes
         the generic toolbar of the slot. */
@@ -97,7 +98,8 @@ public:
     ~VornakUIBuilder() override;
 
     /** Asks the product's hook, then makes the framework's own components. */
-    std::unique_ptr<Component> CreateComponent(const rapidxml::xml_node<char>& node, const std::string& parentName) override;
+    std::unique_ptr<Component> CreateComponent(const rapidxml::xml_node<char>& node,
+                                               const std::string& parentName) override;
     /** The product's components; the framework's version makes its background
         for "vornak-bg" (after requiring "title") and answers null otherwise. */
     virtual std::unique_ptr<Component> CreateProductComponent(const rapidxml::xml_node<char>& node,
