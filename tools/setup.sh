@@ -26,6 +26,8 @@ PACKAGES=(
   openssl sox zip unzip libxml2-utils sqlite3 xvfb xauth
   # fuzzing of the SFZ parser (clang with its libFuzzer runtime)
   clang libclang-rt-14-dev
+  # the style and static checks (tools/format.sh, tools/tidy.sh)
+  clang-format-14 clang-tidy-14
   # filter-design generators under tools/ (tools/gen_*.py)
   python3-numpy python3-scipy
 )
