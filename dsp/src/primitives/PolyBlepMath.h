@@ -110,6 +110,34 @@ inline __m128 RampResidual4(__m128 t)
     return _mm_add_ps(_mm_mul_ps(y, t), Splat(0.49667034f));
 }
 
+/** The distances of four phases to a wave's two corners, the wrap (phase 0)
+    and the width w, ahead and behind, and which of them lie near enough
+    (within two increments d) for a residual. Lanes with d = 0 are never
+    near: they stay naive. */
+struct CornerDistances4
+{
+    CornerDistances4(__m128 phase, __m128 beforeWidth, __m128 w, __m128 d)
+        : phi(phase), rest(_mm_sub_ps(Splat(1.0f), phase)),
+          fromWidth(Select4(beforeWidth, _mm_add_ps(phase, _mm_sub_ps(Splat(1.0f), w)), _mm_sub_ps(phase, w))),
+          restFromWidth(_mm_sub_ps(Splat(1.0f), fromWidth)), live(_mm_cmpgt_ps(d, _mm_setzero_ps())),
+          twoD(_mm_add_ps(d, d))
+    {
+    }
+
+    /** All ones in the lanes where `distance` is within two increments. */
+    __m128 Near(__m128 distance) const { return _mm_and_ps(live, _mm_cmplt_ps(distance, twoD)); }
+
+    /** Whether any lane lies near either corner. */
+    bool AnyNear() const
+    {
+        const __m128 nearWrap = _mm_or_ps(Near(phi), Near(rest));
+        const __m128 nearWidth = _mm_or_ps(Near(fromWidth), Near(restFromWidth));
+        return _mm_movemask_ps(_mm_or_ps(nearWrap, nearWidth)) != 0;
+    }
+
+    __m128 phi, rest, fromWidth, restFromWidth, live, twoD;
+};
+
 /** Frac on four lanes (same range guarantee for |x| < 2^31). */
 inline __m128 Frac4(__m128 x)
 {

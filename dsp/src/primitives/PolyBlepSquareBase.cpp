@@ -11,23 +11,17 @@ namespace
     Lanes with d = 0 stay naive. */
 __m128 Square4(__m128 phi, __m128 w, __m128 d, __m128 invD)
 {
-    const __m128 one = Splat(1.0f);
-    const __m128 twoD = _mm_add_ps(d, d);
     const __m128 high = _mm_cmplt_ps(phi, w);
-    const __m128 naive = Select4(high, one, Splat(-1.0f));
-    const __m128 fromWidth = Select4(high, _mm_add_ps(phi, _mm_sub_ps(one, w)), _mm_sub_ps(phi, w));
-    const __m128 restFromWidth = _mm_sub_ps(one, fromWidth);
-    const __m128 rest = _mm_sub_ps(one, phi);
-    const __m128 live = _mm_cmpgt_ps(d, _mm_setzero_ps());
-    auto near = [&](__m128 distance) { return _mm_and_ps(live, _mm_cmplt_ps(distance, twoD)); };
-    const __m128 nearRise = _mm_or_ps(near(phi), near(rest));
-    const __m128 nearFall = _mm_or_ps(near(fromWidth), near(restFromWidth));
+    const __m128 naive = Select4(high, Splat(1.0f), Splat(-1.0f));
+    const CornerDistances4 c(phi, high, w, d);
     // Most groups lie far from both edges: no residual to evaluate.
-    if (_mm_movemask_ps(_mm_or_ps(nearRise, nearFall)) == 0)
+    if (!c.AnyNear())
         return naive;
-    auto term = [&](__m128 distance) { return _mm_and_ps(near(distance), StepResidual4(_mm_mul_ps(distance, invD))); };
-    const __m128 rises = _mm_sub_ps(term(phi), term(rest));
-    const __m128 falls = _mm_sub_ps(term(restFromWidth), term(fromWidth));
+    auto term = [&](__m128 distance) {
+        return _mm_and_ps(c.Near(distance), StepResidual4(_mm_mul_ps(distance, invD)));
+    };
+    const __m128 rises = _mm_sub_ps(term(c.phi), term(c.rest));
+    const __m128 falls = _mm_sub_ps(term(c.restFromWidth), term(c.fromWidth));
     return _mm_add_ps(naive, _mm_add_ps(rises, falls));
 }
 } // namespace

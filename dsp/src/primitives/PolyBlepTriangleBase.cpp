@@ -37,24 +37,19 @@ TriangleWidth4 WidthLanes(__m128 w)
 __m128 Triangle4(__m128 phi, const TriangleWidth4& t, __m128 d, __m128 invD)
 {
     const __m128 one = Splat(1.0f);
-    const __m128 twoD = _mm_add_ps(d, d);
     const __m128 rising = _mm_cmplt_ps(phi, t.w);
     const __m128 twoPhi = _mm_add_ps(phi, phi);
     const __m128 naive = Select4(rising, _mm_sub_ps(_mm_mul_ps(twoPhi, t.invW), one),
                                  _mm_mul_ps(_mm_sub_ps(_mm_add_ps(one, t.w), twoPhi), t.invFall));
-    const __m128 fromWidth = Select4(rising, _mm_add_ps(phi, _mm_sub_ps(one, t.w)), _mm_sub_ps(phi, t.w));
-    const __m128 rest = _mm_sub_ps(one, phi);
-    const __m128 restFromWidth = _mm_sub_ps(one, fromWidth);
-    const __m128 live = _mm_cmpgt_ps(d, _mm_setzero_ps());
-    auto near = [&](__m128 distance) { return _mm_and_ps(live, _mm_cmplt_ps(distance, twoD)); };
-    const __m128 nearValley = _mm_or_ps(near(phi), near(rest));
-    const __m128 nearPeak = _mm_or_ps(near(fromWidth), near(restFromWidth));
+    const CornerDistances4 c(phi, rising, t.w, d);
     // Most groups lie far from both corners: no residual to evaluate.
-    if (_mm_movemask_ps(_mm_or_ps(nearValley, nearPeak)) == 0)
+    if (!c.AnyNear())
         return naive;
-    auto term = [&](__m128 distance) { return _mm_and_ps(near(distance), RampResidual4(_mm_mul_ps(distance, invD))); };
-    const __m128 valley = _mm_add_ps(term(phi), term(rest));
-    const __m128 peak = _mm_add_ps(term(fromWidth), term(restFromWidth));
+    auto term = [&](__m128 distance) {
+        return _mm_and_ps(c.Near(distance), RampResidual4(_mm_mul_ps(distance, invD)));
+    };
+    const __m128 valley = _mm_add_ps(term(c.phi), term(c.rest));
+    const __m128 peak = _mm_add_ps(term(c.fromWidth), term(c.restFromWidth));
     return _mm_add_ps(naive, _mm_mul_ps(_mm_mul_ps(d, t.k), _mm_sub_ps(valley, peak)));
 }
 } // namespace
