@@ -27,14 +27,14 @@ void BM_RealFftRoundTrip(benchmark::State& state)
     ippsFFTGetSize_R_32f(order, IPP_FFT_DIV_INV_BY_N, ippAlgHintFast, &specSize, &initSize, &workSize);
     Ipp8u* specMemory = ippsMalloc_8u(specSize);
     Ipp8u* work = ippsMalloc_8u(workSize);
-    IppsFFTSpec_R_32f* spec = nullptr;
-    ippsFFTInit_R_32f(&spec, order, IPP_FFT_DIV_INV_BY_N, ippAlgHintFast, specMemory, nullptr);
+    IppsFFTSpec_R_32f* setup = nullptr;
+    ippsFFTInit_R_32f(&setup, order, IPP_FFT_DIV_INV_BY_N, ippAlgHintFast, specMemory, nullptr);
     Ipp32f* data = ippsMalloc_32f(n + 2);
     FillRandom(data, n);
     for (auto _ : state)
     {
-        ippsFFTFwd_RToCCS_32f_I(data, spec, work);
-        ippsFFTInv_CCSToR_32f_I(data, spec, work);
+        ippsFFTFwd_RToCCS_32f_I(data, setup, work);
+        ippsFFTInv_CCSToR_32f_I(data, setup, work);
         benchmark::DoNotOptimize(data);
     }
     state.SetItemsProcessed(state.iterations() * n);
@@ -50,19 +50,19 @@ void BM_FirHead(benchmark::State& state)
     const int block = 256;
     int specSize = 0, bufSize = 0;
     ippsFIRSRGetSize(taps, ipp32f, &specSize, &bufSize);
-    auto* spec = reinterpret_cast<IppsFIRSpec_32f*>(ippsMalloc_8u(specSize));
+    auto* setup = reinterpret_cast<IppsFIRSpec_32f*>(ippsMalloc_8u(specSize));
     Ipp8u* buffer = ippsMalloc_8u(bufSize);
     std::vector<float> h(static_cast<std::size_t>(taps)), in(block), out(block), delay(static_cast<std::size_t>(taps));
     FillRandom(h.data(), taps);
     FillRandom(in.data(), block);
-    ippsFIRSRInit_32f(h.data(), taps, ippAlgAuto, spec);
+    ippsFIRSRInit_32f(h.data(), taps, ippAlgAuto, setup);
     for (auto _ : state)
     {
-        ippsFIRSR_32f(in.data(), out.data(), block, spec, delay.data(), delay.data(), buffer);
+        ippsFIRSR_32f(in.data(), out.data(), block, setup, delay.data(), delay.data(), buffer);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(state.iterations() * block);
-    ippsFree(spec);
+    ippsFree(setup);
     ippsFree(buffer);
 }
 BENCHMARK(BM_FirHead)->Arg(64)->Arg(512);

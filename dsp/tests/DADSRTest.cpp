@@ -54,12 +54,12 @@ std::function<void(dsp::Module&, std::uint32_t)> Gate(std::uint32_t on, std::uin
 harness::Rendered RenderEnvelope(DADSR& envelope, const std::vector<harness::Param>& params, std::uint32_t frames,
                                  std::function<void(dsp::Module&, std::uint32_t)> events)
 {
-    harness::RenderSpec spec;
-    spec.frames = frames;
-    spec.sampleRate = kRate;
-    spec.blockSize = kBlock;
-    spec.beforeBlock = std::move(events);
-    return harness::Render(envelope, params, spec);
+    harness::RenderSpec setup;
+    setup.frames = frames;
+    setup.sampleRate = kRate;
+    setup.blockSize = kBlock;
+    setup.beforeBlock = std::move(events);
+    return harness::Render(envelope, params, setup);
 }
 
 /** The first index at or after `from` whose value passes `test`. */
@@ -402,16 +402,16 @@ TEST(DADSR, ScaleChangesGlideButAResetJumps)
     EXPECT_GT(first[0][1280], 0.9f);
     EXPECT_NEAR(first[0][1280 + 960], 0.5f, 1e-3f);
 
-    harness::RenderSpec spec;
-    spec.frames = 256;
-    spec.sampleRate = kRate;
-    spec.blockSize = kBlock;
-    spec.prepare = false;
-    spec.beforeBlock = Gate(0);
+    harness::RenderSpec setup;
+    setup.frames = 256;
+    setup.sampleRate = kRate;
+    setup.blockSize = kBlock;
+    setup.prepare = false;
+    setup.beforeBlock = Gate(0);
     envelope.SetParameterValue(DADSR::kScale, 0.25f);
     envelope.Reset(true);
     EXPECT_EQ(envelope.GetParameterValue(DADSR::kOutState), 0.0f);
-    const auto after = harness::Render(envelope, {}, spec);
+    const auto after = harness::Render(envelope, {}, setup);
     EXPECT_EQ(after[0][0], 0.25f);
 }
 
@@ -447,12 +447,12 @@ TEST(DADSR, DegenerateTimesAndBlocksStayDefined)
 
     // Prepared without a sample rate: every rate is a jump, nothing divides by 0.
     DADSR unprepared("ADSR");
-    harness::RenderSpec spec;
-    spec.frames = 256;
-    spec.sampleRate = 0.0f;
-    spec.blockSize = kBlock;
-    spec.beforeBlock = Gate(0);
-    const auto zeroRate = harness::Render(unprepared, Linear(0.1f, 0.1f, 0.5f, 0.1f), spec);
+    harness::RenderSpec setup;
+    setup.frames = 256;
+    setup.sampleRate = 0.0f;
+    setup.blockSize = kBlock;
+    setup.beforeBlock = Gate(0);
+    const auto zeroRate = harness::Render(unprepared, Linear(0.1f, 0.1f, 0.5f, 0.1f), setup);
     EXPECT_TRUE(harness::AllFinite(zeroRate[0]));
 
     // A block longer than prepared is cut to the buffers; no output, no write.

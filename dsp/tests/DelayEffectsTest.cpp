@@ -185,14 +185,14 @@ TEST(Delay, SyncedTimesFallBackUnderFourSeconds)
 
     // In the module: the synced time follows the block's tempo.
     Delay delay("Delay");
-    harness::RenderSpec spec;
-    spec.frames = 4800;
-    spec.sampleRate = kRate;
-    spec.inputs = {{std::vector<float>(4800, 0.0f), false}};
+    harness::RenderSpec setup;
+    setup.frames = 4800;
+    setup.sampleRate = kRate;
+    setup.inputs = {{std::vector<float>(4800, 0.0f), false}};
     harness::Render(
         delay,
         {Value(Delay::kMidiSync, 1.0f), Value(Delay::kDelayTimeSynced, 3.0f), Value(Delay::kRateSyncedType, 2.0f)},
-        spec);
+        setup);
     // The harness runs at 120 BPM: a dotted quarter lasts 0.75 s.
     EXPECT_NEAR(delay.GetSmoothedDelay(), 0.75 * kRate, 1.0);
 }
@@ -283,17 +283,17 @@ TEST(Delay, CutoffsGlideOverAboutFourMilliseconds)
     Delay delay("Delay");
     const std::uint32_t block = 64;
     std::vector<float> cutoffs;
-    harness::RenderSpec spec;
-    spec.frames = 48 * 10;
-    spec.sampleRate = kRate;
-    spec.blockSize = block;
-    spec.inputs = {{std::vector<float>(spec.frames, 0.0f), false}};
-    spec.beforeBlock = [&](Module& m, std::uint32_t start) {
+    harness::RenderSpec setup;
+    setup.frames = 48 * 10;
+    setup.sampleRate = kRate;
+    setup.blockSize = block;
+    setup.inputs = {{std::vector<float>(setup.frames, 0.0f), false}};
+    setup.beforeBlock = [&](Module& m, std::uint32_t start) {
         if (start == block)
             static_cast<Delay&>(m).SetParameterValue(Delay::kHPFreq, 10000.0f);
         cutoffs.push_back(static_cast<Delay&>(m).GetHighCutoff());
     };
-    harness::Render(delay, {Value(Delay::kHPFreq, 20.0f)}, spec);
+    harness::Render(delay, {Value(Delay::kHPFreq, 20.0f)}, setup);
     // 4 ms = 192 samples = 3 blocks of 64.
     ASSERT_GE(cutoffs.size(), 6u);
     EXPECT_FLOAT_EQ(cutoffs[1], 20.0f);
@@ -456,14 +456,14 @@ TEST(OctaverDelay, ChangingModeEmptiesTheEchoLinesAtOnce)
     const auto input = ToneBurst(std::size_t(1.6 * kRate), 440.0, kBurstAt, 9600);
     OctaverDelay octaver("OctaverDelay");
     const std::uint32_t switchAt = 40000; // between the first and second repeat
-    harness::RenderSpec spec;
-    spec.frames = std::uint32_t(input.size());
-    spec.inputs = {{input, false}, {input, false}};
-    spec.beforeBlock = [&](Module& m, std::uint32_t start) {
+    harness::RenderSpec setup;
+    setup.frames = std::uint32_t(input.size());
+    setup.inputs = {{input, false}, {input, false}};
+    setup.beforeBlock = [&](Module& m, std::uint32_t start) {
         if (start == switchAt)
             static_cast<OctaverDelay&>(m).SetParameterValue(OctaverDelay::kMode, 2.0f);
     };
-    const auto out = RenderWith(octaver, OctaverSettings(0.0f, 0.0f, 0.7f, 500.0f), spec);
+    const auto out = RenderWith(octaver, OctaverSettings(0.0f, 0.0f, 0.7f, 500.0f), setup);
     EXPECT_GT(harness::Rms(out[0], kBurstAt + 24000, 9600), 0.05); // the first repeat rang
     EXPECT_EQ(harness::Peak(out[0], switchAt), 0.0);               // then nothing at all
     EXPECT_EQ(octaver.GetMode(), 2);

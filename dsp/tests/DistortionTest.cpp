@@ -264,13 +264,13 @@ TEST(Wavefolder, OverloadHoldsForAboutFiftyMilliseconds)
     std::vector<float> in(9600, 0.0f);
     std::fill(in.begin(), in.begin() + 64, 0.9f);
     std::vector<float> overload;
-    harness::RenderSpec spec;
-    spec.frames = 9600;
-    spec.inputs = {{in, false}};
-    spec.beforeBlock = [&](Module& m, std::uint32_t) {
+    harness::RenderSpec settings;
+    settings.frames = 9600;
+    settings.inputs = {{in, false}};
+    settings.beforeBlock = [&](Module& m, std::uint32_t) {
         overload.push_back(static_cast<UnitModule&>(m).GetParameterValue(Wavefolder::kOverload));
     };
-    effecttest::RenderWith(folder, {Value(Wavefolder::kDrive, 12.0f), Value(Wavefolder::kWet, 1.0f)}, spec);
+    effecttest::RenderWith(folder, {Value(Wavefolder::kDrive, 12.0f), Value(Wavefolder::kWet, 1.0f)}, settings);
     overload.push_back(folder.GetParameterValue(Wavefolder::kOverload));
     // overload[k] is the value after block k - 1.
     EXPECT_EQ(overload[1], 1.0f);
@@ -289,17 +289,17 @@ TEST(Wavefolder, FeedbackSendsCarryTheFoldAndMissingReturnsAreSilence)
     const std::vector<float> in = Sine(2048, 300.0, 0.4f);
     auto render = [&](bool feedback, bool returns) {
         Wavefolder folder;
-        harness::RenderSpec spec;
-        spec.frames = 2048;
-        spec.inputs = {{in, false}, {in, false}};
+        harness::RenderSpec settings;
+        settings.frames = 2048;
+        settings.inputs = {{in, false}, {in, false}};
         if (returns)
-            spec.inputs.insert(spec.inputs.end(),
-                               {{{}, false}, {{}, false}, {Constant(1, 0.0f), false}, {Constant(1, 0.0f), false}});
+            settings.inputs.insert(settings.inputs.end(),
+                                   {{{}, false}, {{}, false}, {Constant(1, 0.0f), false}, {Constant(1, 0.0f), false}});
         return effecttest::RenderWith(folder,
                                       {Value(Wavefolder::kType, 1.0f), Value(Wavefolder::kDrive, 12.0f),
                                        Value(Wavefolder::kWet, 1.0f), Value(Wavefolder::kStereo, 1.0f),
                                        Position(Wavefolder::kConfFeedbackOn, feedback ? 1.0f : 0.0f)},
-                                      spec);
+                                      settings);
     };
     const auto off = render(false, false);
     const auto missing = render(true, false);
@@ -865,10 +865,10 @@ TEST(MultiDist, CurveChangeWithAntiAliasingReseedsTheAntiderivative)
     for (std::size_t i = 0; i < ramp.size(); ++i)
         ramp[i] = 0.05f + 0.3f * float(i) / 2048.0f;
     MultiDist dist;
-    harness::RenderSpec spec;
-    spec.frames = 2048;
-    spec.inputs = {{ramp, false}};
-    spec.beforeBlock = [](Module& m, std::uint32_t start) {
+    harness::RenderSpec settings;
+    settings.frames = 2048;
+    settings.inputs = {{ramp, false}};
+    settings.beforeBlock = [](Module& m, std::uint32_t start) {
         if (start == 1024)
             static_cast<UnitModule&>(m).SetParameterValue(MultiDist::kDistType, 3.0f);
     };
@@ -876,7 +876,7 @@ TEST(MultiDist, CurveChangeWithAntiAliasingReseedsTheAntiderivative)
                                             {Value(MultiDist::kDistType, 2.0f), Value(MultiDist::kConfAntiAl, 1.0f),
                                              Value(MultiDist::kConfUpsamp, 0.0f), Position(MultiDist::kAutoComp, 0.0f),
                                              Position(MultiDist::kStereo, 0.0f)},
-                                            spec);
+                                            settings);
     EXPECT_EQ(dist.GetCurrentCode(), 3u);
     for (std::size_t i : {1000u, 1024u, 1025u, 1100u})
     {
@@ -888,7 +888,7 @@ TEST(MultiDist, CurveChangeWithAntiAliasingReseedsTheAntiderivative)
     // Switching anti-aliasing on mid-ramp: the first anti-aliased samples
     // track the curve too (the partner is the last input, not the last output).
     MultiDist later;
-    spec.beforeBlock = [](Module& m, std::uint32_t start) {
+    settings.beforeBlock = [](Module& m, std::uint32_t start) {
         if (start == 1024)
             static_cast<UnitModule&>(m).SetParameterValue(MultiDist::kConfAntiAl, 1.0f);
     };
@@ -896,7 +896,7 @@ TEST(MultiDist, CurveChangeWithAntiAliasingReseedsTheAntiderivative)
         later,
         {Value(MultiDist::kDistType, 3.0f), Value(MultiDist::kConfAntiAl, 0.0f), Value(MultiDist::kConfUpsamp, 0.0f),
          Position(MultiDist::kAutoComp, 0.0f), Position(MultiDist::kStereo, 0.0f)},
-        spec);
+        settings);
     for (std::size_t i : {1023u, 1024u, 1025u})
         EXPECT_NEAR(switched[0][i], multidist::Curve(3, ramp[i]), 2e-3f) << i;
 }
@@ -912,16 +912,16 @@ TEST(MultiDist, OwnersCodeListMonoAndFeedbackRoutes)
     dist.SetParamStepped(MultiDist::kDistType, 13, 0.0f, 1.0f);
     EXPECT_EQ(dist.StepOfCode(12), 12);
     EXPECT_EQ(dist.StepOfCode(13), -1);
-    harness::RenderSpec spec;
-    spec.frames = 1024;
-    spec.inputs = {{in, false}, {in, false}};
+    harness::RenderSpec settings;
+    settings.frames = 1024;
+    settings.inputs = {{in, false}, {in, false}};
     // Feedback on without return buffers: the returns count as silence.
     const auto out =
         effecttest::RenderWith(dist,
                                {Value(MultiDist::kDistType, 12.0f), Position(MultiDist::kStereo, 0.0f),
                                 Position(MultiDist::kConfFeedbackOn, 1.0f), Value(MultiDist::kOutputGain, -6.0f),
                                 Position(MultiDist::kAutoComp, 0.0f), Value(MultiDist::kConfUpsamp, 0.0f)},
-                               spec);
+                               settings);
     EXPECT_EQ(dist.GetCurrentCode(), 12u);
     EXPECT_EQ(dist.GetChannelCount(), 1u);
     EXPECT_EQ(harness::Peak(out[1]), 0.0);
@@ -957,13 +957,13 @@ harness::Rendered Crush(BitCrusher& crusher, const std::vector<harness::Param>& 
 {
     for (const auto& p : params)
         harness::Apply(crusher, p);
-    harness::RenderSpec spec;
-    spec.frames = std::uint32_t(left.size());
-    spec.sampleRate = 44100.0f;
-    spec.inputs = {{left, false}};
+    harness::RenderSpec settings;
+    settings.frames = std::uint32_t(left.size());
+    settings.sampleRate = 44100.0f;
+    settings.inputs = {{left, false}};
     if (!right.empty())
-        spec.inputs.push_back({right, false});
-    return harness::Render(crusher, {}, spec);
+        settings.inputs.push_back({right, false});
+    return harness::Render(crusher, {}, settings);
 }
 
 TEST(BitCrusher, QuantisesToOddMultiplesOfTheStep)

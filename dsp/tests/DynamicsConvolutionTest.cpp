@@ -53,14 +53,14 @@ std::vector<harness::Param> Plain(float thresholdDb, float ratio, float kneeDb)
 harness::Rendered Compress(Compressor& c, std::vector<harness::Param> params, const std::vector<float>& left,
                            const std::vector<float>& right = {}, std::vector<harness::InputSignal> extra = {})
 {
-    harness::RenderSpec spec;
-    spec.frames = std::uint32_t(left.size());
-    spec.inputs = {{left, false}};
+    harness::RenderSpec setup;
+    setup.frames = std::uint32_t(left.size());
+    setup.inputs = {{left, false}};
     if (!right.empty() || !extra.empty())
-        spec.inputs.push_back({right, false});
+        setup.inputs.push_back({right, false});
     for (auto& e : extra)
-        spec.inputs.push_back(e);
-    return effecttest::RenderWith(c, params, spec);
+        setup.inputs.push_back(e);
+    return effecttest::RenderWith(c, params, setup);
 }
 
 // --- Compressor ---------------------------------------------------------------
@@ -122,15 +122,15 @@ TEST(Compressor, MeterShowsTheReductionAndFallsBackBelowTheThreshold)
     std::vector<float> in(19200, 0.5f);
     std::fill(in.begin() + 9600, in.end(), 0.01f);
     std::vector<float> meter;
-    harness::RenderSpec spec;
-    spec.frames = 19200;
-    spec.inputs = {{in, false}};
-    spec.beforeBlock = [&](Module& m, std::uint32_t) {
+    harness::RenderSpec setup;
+    setup.frames = 19200;
+    setup.inputs = {{in, false}};
+    setup.beforeBlock = [&](Module& m, std::uint32_t) {
         meter.push_back(static_cast<UnitModule&>(m).GetParameterValue(Compressor::kOutGainReduction));
     };
     Compressor comp;
     auto params = Plain(-20.0f, 4.0f, 0.0f);
-    effecttest::RenderWith(comp, params, spec);
+    effecttest::RenderWith(comp, params, setup);
     // 0.5 is about 14 dB over -20: three quarters of it are taken off at ratio 4.
     const float expected = Compressor::MeterPosition(float(0.75 * (Db(0.5) + 20.0)));
     EXPECT_NEAR(meter[149], expected, 0.01f);

@@ -64,12 +64,12 @@ inline void ApplyPlain(Module& m, const harness::Param& p)
 }
 
 /** Renders at kRate with the parameters set before Prepare. */
-inline harness::Rendered RenderWith(Module& m, const std::vector<harness::Param>& params, harness::RenderSpec spec)
+inline harness::Rendered RenderWith(Module& m, const std::vector<harness::Param>& params, harness::RenderSpec setup)
 {
     for (const harness::Param& p : params)
         ApplyPlain(m, p);
-    spec.sampleRate = kRate;
-    return harness::Render(m, {}, spec);
+    setup.sampleRate = kRate;
+    return harness::Render(m, {}, setup);
 }
 
 /** Renders a left (and optionally a right) input; no modulation inputs. */
@@ -77,13 +77,13 @@ inline harness::Rendered RenderStereo(Module& m, const std::vector<harness::Para
                                       const std::vector<float>& left, const std::vector<float>& right,
                                       std::uint32_t block = 64)
 {
-    harness::RenderSpec spec;
-    spec.frames = std::uint32_t(left.size());
-    spec.blockSize = block;
-    spec.inputs = {{left, false}};
+    harness::RenderSpec setup;
+    setup.frames = std::uint32_t(left.size());
+    setup.blockSize = block;
+    setup.inputs = {{left, false}};
     if (!right.empty())
-        spec.inputs.push_back({right, false});
-    return RenderWith(m, params, spec);
+        setup.inputs.push_back({right, false});
+    return RenderWith(m, params, setup);
 }
 
 /** The level of a tone through a module (right input the same tone when

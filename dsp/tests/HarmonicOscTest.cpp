@@ -279,16 +279,16 @@ TEST(HarmonicOsc, CrossModulationInputIsNotHeard)
     auto params = Series(500.0f, 1.0f);
     params.push_back(harness::Value(H::kCrossModConnected, 1.0f));
     params.push_back(harness::Value(H::kModOscVolume, 0.0f));
-    harness::RenderSpec spec;
-    spec.frames = 16384;
-    spec.inputs.resize(32);
-    for (auto& input : spec.inputs)
+    harness::RenderSpec setup;
+    setup.frames = 16384;
+    setup.inputs.resize(32);
+    for (auto& input : setup.inputs)
         input.live = false;
-    std::vector<float> modulator(spec.frames);
+    std::vector<float> modulator(setup.frames);
     for (std::size_t i = 0; i < modulator.size(); ++i)
         modulator[i] = static_cast<float>(std::sin(2.0 * M_PI * 3000.0 * static_cast<double>(i) / kRate));
-    spec.inputs[H::kCrossModIn] = {modulator, true};
-    const harness::Rendered out = harness::Render(osc, params, spec);
+    setup.inputs[H::kCrossModIn] = {modulator, true};
+    const harness::Rendered out = harness::Render(osc, params, setup);
     const double carrier = harness::DftMagnitude(out[0], 500.0, kRate, 4096, 8192);
     EXPECT_GT(carrier, 0.1);
     EXPECT_LT(harness::DftMagnitude(out[0], 3000.0, kRate, 4096, 8192), carrier * 1e-3);

@@ -230,11 +230,11 @@ TEST(LFO, SmoothingFollowsSecondsOrTheCycle)
 
 TEST(LFO, AmplitudeAndPhaseInputs)
 {
-    harness::RenderSpec spec;
-    spec.frames = 48000;
-    spec.inputs = {harness::InputSignal{{0.0f}, false}, harness::InputSignal{{-0.5f}, true}};
+    harness::RenderSpec setup;
+    setup.frames = 48000;
+    setup.inputs = {harness::InputSignal{{0.0f}, false}, harness::InputSignal{{-0.5f}, true}};
     LFO lfo("LFO", 1);
-    const auto out = harness::Render(lfo, Free(2.0f, LFO::kSine), spec);
+    const auto out = harness::Render(lfo, Free(2.0f, LFO::kSine), setup);
     EXPECT_NEAR(harness::Peak(out[0]), 0.5, 1e-4);
 
     // A quarter of the start phase's range is 90 degrees more.

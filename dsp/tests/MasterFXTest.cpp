@@ -48,12 +48,12 @@ std::string NameAt(MasterFXBus& bus, std::uint32_t index)
 harness::Rendered RenderBus(MasterFXBus& bus, const std::vector<harness::Param>& params,
                             const std::vector<std::vector<float>>& layers, std::uint32_t block = 64)
 {
-    harness::RenderSpec spec;
-    spec.frames = static_cast<std::uint32_t>(layers[0].size());
-    spec.blockSize = block;
+    harness::RenderSpec setup;
+    setup.frames = static_cast<std::uint32_t>(layers[0].size());
+    setup.blockSize = block;
     for (const auto& channel : layers)
-        spec.inputs.push_back({channel, false});
-    return RenderWith(bus, params, spec);
+        setup.inputs.push_back({channel, false});
+    return RenderWith(bus, params, setup);
 }
 
 std::size_t PeakIndex(const std::vector<float>& x, std::size_t from, std::size_t count)
@@ -171,9 +171,9 @@ TEST(MasterFXBus, TheSlotWetReachesEveryDelayAndSendRoutingMakesThemFullyWet)
     MasterFXBus bus;
     auto& delay = bus.GetDelaySlot().GetVariant();
     RenderWith(bus, {harness::Value(kFxEnable, 1.0f), harness::Value(kDelayWet, 0.4f)}, [] {
-        harness::RenderSpec spec;
-        spec.frames = 64;
-        return spec;
+        harness::RenderSpec setup;
+        setup.frames = 64;
+        return setup;
     }());
     EXPECT_FLOAT_EQ(0.4f, delay.GetParameter(kDelayWetInternal));
     EXPECT_FLOAT_EQ(0.4f, delay.GetParameter(dsp::Delay::kWet));
@@ -196,17 +196,17 @@ TEST(MasterFXBus, DisplayPositionsFollowTheAlternativeInEffect)
 {
     MasterFXBus bus;
     bus.SetParameter(kOctaverPitchShift, 0.75f);
-    harness::RenderSpec spec;
-    spec.frames = 64;
-    RenderWith(bus, {harness::Value(kFxEnable, 1.0f)}, spec);
+    harness::RenderSpec setup;
+    setup.frames = 64;
+    RenderWith(bus, {harness::Value(kFxEnable, 1.0f)}, setup);
     EXPECT_EQ(0.0f, bus.GetDelayModDestPosition(5)) << "no pitch shift on the plain delay";
     EXPECT_EQ(bus.GetParameter(kDelayFeedback), bus.GetDelayModDestPosition(2));
     EXPECT_EQ(0.0f, bus.GetDelayModDestPosition(9));
 
     bus.SetParameterValue(kDelayFadeOnChange, 0.0f);
     bus.SetParameterValue(kDelayModuleType, 1.0f);
-    spec.prepare = false;
-    harness::Render(bus, {}, spec);
+    setup.prepare = false;
+    harness::Render(bus, {}, setup);
     EXPECT_FLOAT_EQ(0.75f, bus.GetDelayModDestPosition(5));
 
     // Reverb destination 3 is the plate's decay, and nothing for the
@@ -214,7 +214,7 @@ TEST(MasterFXBus, DisplayPositionsFollowTheAlternativeInEffect)
     bus.SetParameter(kReverbFirst + dsp::DattorroCore::kDecay, 0.6f);
     EXPECT_FLOAT_EQ(0.6f, bus.GetReverbModDestPosition(3));
     bus.SetParameterValue(kReverbModuleType, 1.0f);
-    harness::Render(bus, {}, spec);
+    harness::Render(bus, {}, setup);
     EXPECT_EQ(0.0f, bus.GetReverbModDestPosition(3));
     EXPECT_EQ(0.0f, bus.GetReverbModDestPosition(5));
 }
@@ -232,23 +232,23 @@ TEST(ConvoReverbWrapper, TheMixIsEqualPowerAndBypassEndsInAnExactCopy)
     {
         Wrapper wrapper;
         RenderWith(wrapper, {harness::Value(Wrapper::kFirstOwn + Wrapper::kDryWetInternal, 0.5f)}, [&] {
-            harness::RenderSpec spec;
-            spec.frames = static_cast<std::uint32_t>(frames);
-            spec.inputs = {{left, false}, {right, false}};
-            return spec;
+            harness::RenderSpec setup;
+            setup.frames = static_cast<std::uint32_t>(frames);
+            setup.inputs = {{left, false}, {right, false}};
+            return setup;
         }());
         EXPECT_NEAR(0.70710678, wrapper.GetDryGain().mCurrent, 1e-6);
         EXPECT_NEAR(0.70710678, wrapper.GetWetGain().mCurrent, 1e-6);
     }
     {
         Wrapper wrapper;
-        harness::RenderSpec spec;
-        spec.frames = static_cast<std::uint32_t>(frames);
-        spec.inputs = {{left, false}, {right, false}};
+        harness::RenderSpec setup;
+        setup.frames = static_cast<std::uint32_t>(frames);
+        setup.inputs = {{left, false}, {right, false}};
         const auto out = RenderWith(wrapper,
                                     {harness::Value(Wrapper::kFirstOwn + Wrapper::kDryWetInternal, 1.0f),
                                      harness::Value(Wrapper::kFirstOwn + Wrapper::kBypass, 1.0f)},
-                                    spec);
+                                    setup);
         for (std::size_t i = 0; i < frames; ++i)
         {
             ASSERT_EQ(left[i], out[0][i]) << i;
@@ -419,14 +419,14 @@ TEST(ConvolutionReverb, WithoutAnImpulseTheWetPathIsThePreDelayedInputAtTheIrGai
     std::vector<float> click(frames, 0.0f);
     click[100] = 1.0f;
     ConvolutionReverb reverb("");
-    harness::RenderSpec spec;
-    spec.frames = static_cast<std::uint32_t>(frames);
-    spec.inputs = {{click, false}, {click, false}};
+    harness::RenderSpec setup;
+    setup.frames = static_cast<std::uint32_t>(frames);
+    setup.inputs = {{click, false}, {click, false}};
     const auto out = RenderWith(reverb,
                                 {harness::Position(ConvolutionReverb::kWet, 1.0f),
                                  harness::Value(ConvolutionReverb::kPreDelayMs, 10.0f),
                                  harness::Value(ConvolutionReverb::kIRGain, -6.0f)},
-                                spec);
+                                setup);
     for (std::size_t c = 0; c < 2; ++c)
     {
         EXPECT_EQ(580u, PeakIndex(out[c], 0, frames)) << "10 ms later";

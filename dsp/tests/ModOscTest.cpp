@@ -22,11 +22,11 @@ constexpr float kRate = 48000.0f;
 harness::Rendered RenderOsc(ModOsc& osc, std::vector<harness::Param> params, std::uint32_t frames,
                             std::vector<harness::InputSignal> inputs = {}, float rate = kRate)
 {
-    harness::RenderSpec spec;
-    spec.frames = frames;
-    spec.sampleRate = rate;
-    spec.inputs = std::move(inputs);
-    return harness::Render(osc, params, spec);
+    harness::RenderSpec setup;
+    setup.frames = frames;
+    setup.sampleRate = rate;
+    setup.inputs = std::move(inputs);
+    return harness::Render(osc, params, setup);
 }
 
 /** Gives "Semitone" the wavetable oscillator's range: 73 steps from -36. */
@@ -166,9 +166,9 @@ TEST(ModOsc, SwitchingShapeKeepsThePhaseAndChangingPhaseRephasesAtOnce)
 {
     const float inc = 480.0f / kRate;
     ModOsc osc("ModOsc");
-    harness::RenderSpec spec;
-    spec.frames = 512;
-    spec.beforeBlock = [](Module& module, std::uint32_t frame) {
+    harness::RenderSpec setup;
+    setup.frames = 512;
+    setup.beforeBlock = [](Module& module, std::uint32_t frame) {
         auto& unit = static_cast<UnitModule&>(module);
         if (frame == 256)
             unit.SetParameterValue(ModOsc::kWaveform, ModOsc::kSine);
@@ -176,7 +176,7 @@ TEST(ModOsc, SwitchingShapeKeepsThePhaseAndChangingPhaseRephasesAtOnce)
             unit.SetParameterValue(ModOsc::kPhase, 0.25f);
     };
     const auto out =
-        harness::Render(osc, {Value(ModOsc::kFreq, 480.0f), Value(ModOsc::kWaveform, ModOsc::kRisingSaw)}, spec);
+        harness::Render(osc, {Value(ModOsc::kFreq, 480.0f), Value(ModOsc::kWaveform, ModOsc::kRisingSaw)}, setup);
     for (std::size_t n = 256; n < 384; ++n)
         ASSERT_NEAR(out[0][n], std::sin(2.0 * M_PI * polyblep::Frac(float(n + 1) * inc)), 1e-3) << n;
     for (std::size_t n = 384; n < 512; ++n)
@@ -226,18 +226,18 @@ TEST(ModOsc, ZeroFrameBlocksAndOverlongBlocksKeepTheSignal)
     // zero-frame block in between moves nothing.
     ModOsc osc("ModOsc");
     osc.Prepare(64, kRate);
-    harness::RenderSpec spec;
-    spec.frames = 1024;
-    spec.blockSize = 256;
-    spec.prepare = false;
-    spec.beforeBlock = [](Module& module, std::uint32_t) {
+    harness::RenderSpec setup;
+    setup.frames = 1024;
+    setup.blockSize = 256;
+    setup.prepare = false;
+    setup.beforeBlock = [](Module& module, std::uint32_t) {
         float* outs[3] = {nullptr, nullptr, nullptr};
         ProcessContext empty;
         empty.outputs = outs;
         empty.outputCount = 3;
         RunModule(module, empty);
     };
-    const auto out = harness::Render(osc, params, spec);
+    const auto out = harness::Render(osc, params, setup);
     for (std::size_t n = 0; n < 1024; ++n)
         ASSERT_NEAR(out[0][n], expected[0][n], 2e-3) << n;
 }

@@ -149,12 +149,12 @@ TEST(Chorus, CutoffsGlideAndStayWhileTheirFilterIsOff)
     Chorus chorus("Chorus");
     std::vector<float> lowCutoffs;
     std::vector<float> highCutoffs;
-    harness::RenderSpec spec;
-    spec.frames = 48000 / 5;
-    spec.sampleRate = kRate;
-    spec.blockSize = 480; // 10 ms blocks: a full range takes 10 blocks
-    spec.inputs = {{std::vector<float>(spec.frames, 0.0f), false}};
-    spec.beforeBlock = [&](Module& m, std::uint32_t start) {
+    harness::RenderSpec settings;
+    settings.frames = 48000 / 5;
+    settings.sampleRate = kRate;
+    settings.blockSize = 480; // 10 ms blocks: a full range takes 10 blocks
+    settings.inputs = {{std::vector<float>(settings.frames, 0.0f), false}};
+    settings.beforeBlock = [&](Module& m, std::uint32_t start) {
         auto& c = static_cast<Chorus&>(m);
         if (start == 0)
         {
@@ -165,7 +165,7 @@ TEST(Chorus, CutoffsGlideAndStayWhileTheirFilterIsOff)
         lowCutoffs.push_back(c.GetLowPassCutoff());
         highCutoffs.push_back(c.GetHighPassCutoff());
     };
-    RenderWith(chorus, {}, spec);
+    RenderWith(chorus, {}, settings);
     lowCutoffs.push_back(chorus.GetLowPassCutoff());
     // One tenth of the span per 10 ms block, the first step in the first block.
     EXPECT_NEAR(lowCutoffs[1], 20.0f + 1998.0f, 1.0f);
@@ -371,15 +371,15 @@ TEST(PhaserFilter, StereoStartsTheRightChannelFromTheLeftState)
     // the right channel continues exactly as the left one: no transient.
     PhaserFilter filter;
     const auto tone = Sine(9600, 440.0);
-    harness::RenderSpec spec;
-    spec.frames = 9600;
-    spec.inputs = {{tone, false}, {tone, false}};
-    spec.beforeBlock = [](Module& m, std::uint32_t start) {
+    harness::RenderSpec settings;
+    settings.frames = 9600;
+    settings.inputs = {{tone, false}, {tone, false}};
+    settings.beforeBlock = [](Module& m, std::uint32_t start) {
         if (start == 4800)
             m.SetParameter(PhaserFilter::kStereo, 1.0f);
     };
     const auto out =
-        RenderWith(filter, {Value(PhaserFilter::kFeedback, 0.5f), Value(PhaserFilter::kNPoles, 6.0f)}, spec);
+        RenderWith(filter, {Value(PhaserFilter::kFeedback, 0.5f), Value(PhaserFilter::kNPoles, 6.0f)}, settings);
     EXPECT_EQ(harness::Peak(out[1], 0, 4800), 0.0);
     for (std::size_t i = 4800; i < 9600; ++i)
         ASSERT_EQ(out[0][i], out[1][i]) << i;
@@ -535,17 +535,17 @@ TEST(FlangerBelLite, ReverseModSweepsTheRightClockTheOtherWay)
         flanger.GetLFO().SetParameterValue(IGenerator::kRateUnSynced, 2.0f);
         std::vector<float> left;
         std::vector<float> right;
-        harness::RenderSpec spec;
-        spec.frames = 48000;
-        spec.inputs = {{Noise(48000, 3), false}, {Noise(48000, 4), false}};
-        spec.beforeBlock = [&](Module& m, std::uint32_t) {
+        harness::RenderSpec settings;
+        settings.frames = 48000;
+        settings.inputs = {{Noise(48000, 3), false}, {Noise(48000, 4), false}};
+        settings.beforeBlock = [&](Module& m, std::uint32_t) {
             left.push_back(static_cast<FlangerBelLite&>(m).GetClock(0));
             right.push_back(static_cast<FlangerBelLite&>(m).GetClock(1));
         };
         RenderWith(flanger,
                    {Value(FlangerBelLite::kAutoDepth, 4.0f), Value(FlangerBelLite::kReverseMod, reverse),
                     Value(FlangerBelLite::kAutoRateUnSync, 2.0f)},
-                   spec);
+                   settings);
         double covariance = 0.0;
         double meanL = 0.0;
         double meanR = 0.0;
@@ -674,10 +674,10 @@ TEST(SuperUnison, HighPassCutoffCrossesItsRangeInFiftyMilliseconds)
 {
     SuperUnison unison("SuperUnison");
     std::vector<float> cutoffs;
-    harness::RenderSpec spec;
-    spec.frames = 4800;
-    spec.inputs = {{Noise(4800, 1), false}, {Noise(4800, 2), false}};
-    spec.beforeBlock = [&](Module& m, std::uint32_t start) {
+    harness::RenderSpec settings;
+    settings.frames = 4800;
+    settings.inputs = {{Noise(4800, 1), false}, {Noise(4800, 2), false}};
+    settings.beforeBlock = [&](Module& m, std::uint32_t start) {
         auto& u = static_cast<SuperUnison&>(m);
         // After the first (reset) block, which takes the values at once.
         if (start == 64)
@@ -685,7 +685,7 @@ TEST(SuperUnison, HighPassCutoffCrossesItsRangeInFiftyMilliseconds)
         if (start >= 64)
             cutoffs.push_back(u.GetHighPassCutoff());
     };
-    RenderWith(unison, {Value(SuperUnison::kHPFCutoff, 10.0f)}, spec);
+    RenderWith(unison, {Value(SuperUnison::kHPFCutoff, 10.0f)}, settings);
     // 50 ms at 48 kHz is 37.5 blocks of 64: still below the target at block 36.
     ASSERT_GT(cutoffs.size(), 45u);
     EXPECT_LT(cutoffs[36], 2000.0f);

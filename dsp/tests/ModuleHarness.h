@@ -111,32 +111,32 @@ private:
 };
 
 /** Sets the parameters, prepares the module (unless told not to) and runs it
-    for spec.frames frames in blocks; answers its output channels. */
-inline Rendered Render(Module& module, const std::vector<Param>& params, const RenderSpec& spec)
+    for setup.frames frames in blocks; answers its output channels. */
+inline Rendered Render(Module& module, const std::vector<Param>& params, const RenderSpec& setup)
 {
-    const std::uint32_t block = std::max<std::uint32_t>(4, (spec.blockSize + 3) / 4 * 4);
-    if (spec.prepare)
-        module.Prepare(block, spec.sampleRate);
+    const std::uint32_t block = std::max<std::uint32_t>(4, (setup.blockSize + 3) / 4 * 4);
+    if (setup.prepare)
+        module.Prepare(block, setup.sampleRate);
     for (const Param& param : params)
         Apply(module, param);
 
-    const std::uint32_t inCount = std::max<std::uint32_t>(module.numInputs, std::uint32_t(spec.inputs.size()));
+    const std::uint32_t inCount = std::max<std::uint32_t>(module.numInputs, std::uint32_t(setup.inputs.size()));
     std::vector<Buffer> inBuffers(inCount, Buffer(block));
     std::vector<Buffer> outBuffers(module.numOutputs, Buffer(block));
     std::vector<float*> inTable(inCount, nullptr);
     std::vector<float*> outTable(module.numOutputs, nullptr);
     for (std::uint32_t c = 0; c < inCount; ++c)
-        if (c < spec.inputs.size())
+        if (c < setup.inputs.size())
         {
             inTable[c] = inBuffers[c].Data();
-            inBuffers[c].SetLive(spec.inputs[c].live);
+            inBuffers[c].SetLive(setup.inputs[c].live);
         }
     for (std::uint32_t c = 0; c < module.numOutputs; ++c)
         outTable[c] = outBuffers[c].Data();
 
     Rendered result;
-    result.sampleRate = spec.sampleRate;
-    result.channels.assign(module.numOutputs, std::vector<float>(spec.frames, 0.0f));
+    result.sampleRate = setup.sampleRate;
+    result.channels.assign(module.numOutputs, std::vector<float>(setup.frames, 0.0f));
 
     ProcessContext context;
     context.inputs = inTable.data();
@@ -144,13 +144,13 @@ inline Rendered Render(Module& module, const std::vector<Param>& params, const R
     context.outputs = outTable.data();
     context.outputCount = module.numOutputs;
 
-    for (std::uint32_t start = 0; start < spec.frames; start += block)
+    for (std::uint32_t start = 0; start < setup.frames; start += block)
     {
-        const std::uint32_t count = std::min(block, spec.frames - start);
+        const std::uint32_t count = std::min(block, setup.frames - start);
         context.frameCount = (count + 3) / 4 * 4;
-        for (std::uint32_t c = 0; c < spec.inputs.size() && c < inCount; ++c)
+        for (std::uint32_t c = 0; c < setup.inputs.size() && c < inCount; ++c)
         {
-            const std::vector<float>& source = spec.inputs[c].samples;
+            const std::vector<float>& source = setup.inputs[c].samples;
             float* target = inBuffers[c].Data();
             for (std::uint32_t i = 0; i < context.frameCount; ++i)
             {
@@ -160,8 +160,8 @@ inline Rendered Render(Module& module, const std::vector<Param>& params, const R
         }
         for (std::uint32_t c = 0; c < module.numOutputs; ++c)
             std::fill(outTable[c], outTable[c] + block, 0.0f);
-        if (spec.beforeBlock)
-            spec.beforeBlock(module, start);
+        if (setup.beforeBlock)
+            setup.beforeBlock(module, start);
         if (!Quilvane::dsp::RunModule(module, context))
             ++result.skippedBlocks;
         for (std::uint32_t c = 0; c < module.numOutputs; ++c)
@@ -174,11 +174,11 @@ inline Rendered Render(Module& module, const std::vector<Param>& params, const R
 inline Rendered Render(Module& module, const std::vector<Param>& params, std::uint32_t frames,
                        float sampleRate = 48000.0f, std::uint32_t blockSize = 64)
 {
-    RenderSpec spec;
-    spec.frames = frames;
-    spec.sampleRate = sampleRate;
-    spec.blockSize = blockSize;
-    return Render(module, params, spec);
+    RenderSpec setup;
+    setup.frames = frames;
+    setup.sampleRate = sampleRate;
+    setup.blockSize = blockSize;
+    return Render(module, params, setup);
 }
 
 // ---------------------------------------------------------------- files

@@ -45,10 +45,10 @@ private:
 TEST(ModuleHarness, RendersInBlocksAndMeasuresPitchLevelAndSpectrum)
 {
     SineSource sine;
-    harness::RenderSpec spec;
-    spec.frames = 4801;  // not a multiple of the block: the tail block is cut
-    spec.blockSize = 30; // rounded up to 32
-    const harness::Rendered out = harness::Render(sine, {harness::Value(0, 1000.0f), harness::Value(1, 0.5f)}, spec);
+    harness::RenderSpec setup;
+    setup.frames = 4801;  // not a multiple of the block: the tail block is cut
+    setup.blockSize = 30; // rounded up to 32
+    const harness::Rendered out = harness::Render(sine, {harness::Value(0, 1000.0f), harness::Value(1, 0.5f)}, setup);
     ASSERT_EQ(out.channels.size(), 1u);
     ASSERT_EQ(out[0].size(), 4801u);
     EXPECT_EQ(sine.blocks, (4801 + 31) / 32);
@@ -70,14 +70,14 @@ TEST(ModuleHarness, RendersInBlocksAndMeasuresPitchLevelAndSpectrum)
 TEST(ModuleHarness, FeedsLiveInputsAndChangesParametersBetweenBlocks)
 {
     SineSource sine;
-    harness::RenderSpec spec;
-    spec.frames = 256;
-    spec.inputs = {{std::vector<float>{0.25f}, true}};
-    spec.beforeBlock = [](dsp::Module& module, std::uint32_t frame) {
+    harness::RenderSpec setup;
+    setup.frames = 256;
+    setup.inputs = {{std::vector<float>{0.25f}, true}};
+    setup.beforeBlock = [](dsp::Module& module, std::uint32_t frame) {
         if (frame == 128)
             static_cast<dsp::UnitModule&>(module).SetParameterValue(1, 0.0f);
     };
-    const harness::Rendered out = harness::Render(sine, {harness::Value(0, 375.0f), harness::Value(1, 1.0f)}, spec);
+    const harness::Rendered out = harness::Render(sine, {harness::Value(0, 375.0f), harness::Value(1, 1.0f)}, setup);
     EXPECT_GT(harness::Peak(out[0], 0, 128), 1.2);
     EXPECT_NEAR(harness::Peak(out[0], 128), 0.25, 1e-6);
     EXPECT_NEAR(harness::Mean(out[0], 128), 0.25, 1e-6);

@@ -21,12 +21,12 @@ constexpr float kRate = 48000.0f;
 std::vector<float> RenderNoise(Noise& noise, float type, std::uint32_t frames, float colour = 0.0f, float rate = kRate,
                                std::vector<float> offset = {})
 {
-    harness::RenderSpec spec;
-    spec.frames = frames;
-    spec.sampleRate = rate;
+    harness::RenderSpec setup;
+    setup.frames = frames;
+    setup.sampleRate = rate;
     if (!offset.empty())
-        spec.inputs = {{std::move(offset)}};
-    return harness::Render(noise, {Value(Noise::kNoiseType, type), Value(Noise::kNoiseColor, colour)}, spec)[0];
+        setup.inputs = {{std::move(offset)}};
+    return harness::Render(noise, {Value(Noise::kNoiseType, type), Value(Noise::kNoiseColor, colour)}, setup)[0];
 }
 
 /** The slope in dB per octave of the power density, fitted over `octaves`
@@ -150,14 +150,14 @@ TEST(NoiseGenerator, ChangingTheTypeRestartsTheFiltersButNotTheRandomSequence)
 {
     auto render = [](float firstType) {
         Noise noise(31337u);
-        harness::RenderSpec spec;
-        spec.frames = 256;
-        spec.blockSize = 128;
-        spec.beforeBlock = [](Module& module, std::uint32_t frame) {
+        harness::RenderSpec setup;
+        setup.frames = 256;
+        setup.blockSize = 128;
+        setup.beforeBlock = [](Module& module, std::uint32_t frame) {
             if (frame == 128)
                 static_cast<UnitModule&>(module).SetParameterValue(Noise::kNoiseType, Noise::Pink);
         };
-        return harness::Render(noise, {Value(Noise::kNoiseType, firstType)}, spec)[0];
+        return harness::Render(noise, {Value(Noise::kNoiseType, firstType)}, setup)[0];
     };
     const auto fromBrown = render(Noise::Brown);
     const auto fromWhite = render(Noise::White);

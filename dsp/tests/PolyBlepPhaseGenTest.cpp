@@ -25,13 +25,13 @@ constexpr float kNone = FLT_MAX;
 harness::Rendered RunGen(PhaseGen& gen, std::vector<harness::Param> params, std::uint32_t frames,
                          std::vector<std::vector<float>> inputs = {})
 {
-    harness::RenderSpec spec;
-    spec.frames = frames;
-    spec.sampleRate = kRate;
+    harness::RenderSpec setup;
+    setup.frames = frames;
+    setup.sampleRate = kRate;
     for (auto& input : inputs)
-        spec.inputs.push_back({std::move(input), true});
+        setup.inputs.push_back({std::move(input), true});
     params.insert(params.begin(), Value(PhaseGen::kOn, 1.0f));
-    return harness::Render(gen, params, spec);
+    return harness::Render(gen, params, setup);
 }
 
 /** The distance between two phases around the circle. */
@@ -220,10 +220,10 @@ TEST(PolyBlepPhaseGen, SlaveThatIsNotMasterForwardsTheMastersStream)
 TEST(PolyBlepPhaseGen, EveryChangeOfOnRestartsThePhaseButARepeatedValueDoesNot)
 {
     PhaseGen gen("PolyBlepPhaseGen");
-    harness::RenderSpec spec;
-    spec.frames = 64;
-    spec.blockSize = 16;
-    spec.beforeBlock = [](Module& module, std::uint32_t frame) {
+    harness::RenderSpec setup;
+    setup.frames = 64;
+    setup.blockSize = 16;
+    setup.beforeBlock = [](Module& module, std::uint32_t frame) {
         if (frame == 16)
             module.SetParameter(PhaseGen::kOn, 0.9f); // still running
         if (frame == 32)
@@ -232,7 +232,7 @@ TEST(PolyBlepPhaseGen, EveryChangeOfOnRestartsThePhaseButARepeatedValueDoesNot)
     const auto out = harness::Render(
         gen,
         {harness::Position(PhaseGen::kOn, 0.7f), Value(PhaseGen::kPhase0, 0.5f), Value(PhaseGen::kFrequency, 480.0f)},
-        spec);
+        setup);
     EXPECT_NEAR(out[0][15], 0.66f, 1e-6);
     EXPECT_NEAR(out[0][16], 0.51f, 1e-6);
     EXPECT_NEAR(out[0][32], 0.67f, 1e-6);
@@ -241,14 +241,14 @@ TEST(PolyBlepPhaseGen, EveryChangeOfOnRestartsThePhaseButARepeatedValueDoesNot)
 TEST(PolyBlepPhaseGen, StoppedGeneratorWritesSilenceAndKeepsItsPhase)
 {
     PhaseGen gen("PolyBlepPhaseGen");
-    harness::RenderSpec spec;
-    spec.frames = 48;
-    spec.blockSize = 16;
-    spec.beforeBlock = [](Module& module, std::uint32_t frame) {
+    harness::RenderSpec setup;
+    setup.frames = 48;
+    setup.blockSize = 16;
+    setup.beforeBlock = [](Module& module, std::uint32_t frame) {
         if (frame == 16)
             module.SetParameter(PhaseGen::kOn, 0.0f);
     };
-    const auto out = harness::Render(gen, {Value(PhaseGen::kOn, 1.0f), Value(PhaseGen::kFrequency, 480.0f)}, spec);
+    const auto out = harness::Render(gen, {Value(PhaseGen::kOn, 1.0f), Value(PhaseGen::kFrequency, 480.0f)}, setup);
     for (std::uint32_t n = 16; n < 48; ++n)
     {
         EXPECT_EQ(out[0][n], 0.0f);

@@ -22,11 +22,11 @@ constexpr float kRate = 48000.0f;
 std::vector<float> Filter(PolyBlepPostFilter& filter, std::vector<float> input, float on = 1.0f,
                           std::uint32_t blockSize = 64)
 {
-    harness::RenderSpec spec;
-    spec.frames = std::uint32_t(input.size());
-    spec.blockSize = blockSize;
-    spec.inputs = {{std::move(input)}};
-    return harness::Render(filter, {Value(PolyBlepPostFilter::kOn, on)}, spec)[0];
+    harness::RenderSpec setup;
+    setup.frames = std::uint32_t(input.size());
+    setup.blockSize = blockSize;
+    setup.inputs = {{std::move(input)}};
+    return harness::Render(filter, {Value(PolyBlepPostFilter::kOn, on)}, setup)[0];
 }
 
 TEST(PolyBlepPostFilter, ImpulseResponseIsTheNineTapsInOrder)
@@ -92,20 +92,20 @@ TEST(PolyBlepPostFilter, OffPassesTheInputAndSwitchingOnStartsFromAClearedLine)
 
     // Filter a block, switch off for a block, then on again: the first
     // samples after switching on see zeros before them, as after a reset.
-    harness::RenderSpec spec;
-    spec.frames = 48;
-    spec.blockSize = 16;
+    harness::RenderSpec setup;
+    setup.frames = 48;
+    setup.blockSize = 16;
     std::vector<float> signal(48, 0.5f);
     signal[32] = 1.0f;
-    spec.inputs = {{signal}};
-    spec.beforeBlock = [](Module& module, std::uint32_t frame) {
+    setup.inputs = {{signal}};
+    setup.beforeBlock = [](Module& module, std::uint32_t frame) {
         if (frame == 16)
             module.SetParameter(PolyBlepPostFilter::kOn, 0.0f);
         if (frame == 32)
             module.SetParameter(PolyBlepPostFilter::kOn, 1.0f);
     };
     PolyBlepPostFilter toggled("PolyBlepPostFilter");
-    const auto out = harness::Render(toggled, {Value(PolyBlepPostFilter::kOn, 1.0f)}, spec)[0];
+    const auto out = harness::Render(toggled, {Value(PolyBlepPostFilter::kOn, 1.0f)}, setup)[0];
     for (std::size_t n = 16; n < 32; ++n)
         EXPECT_EQ(out[n], 0.5f);
     EXPECT_FLOAT_EQ(out[32], PolyBlepPostFilter::kTaps[0]);
@@ -118,11 +118,11 @@ TEST(PolyBlepPostFilter, RestoresTheUpperHarmonicsOfABandLimitedSaw)
     const auto stream =
         harness::Render(gen, {Value(0, 1.0f), Value(PolyBlepPhaseGenBase<true>::kFrequency, 440.0f)}, 36864, kRate);
     PolyBlepSawBase<true> saw("PolyBlepSaw");
-    harness::RenderSpec spec;
-    spec.frames = 36864;
+    harness::RenderSpec setup;
+    setup.frames = 36864;
     for (std::size_t c = 0; c < 5; ++c)
-        spec.inputs.push_back({stream[c]});
-    const auto raw = harness::Render(saw, {Value(0, 1.0f), Value(PolyBlepSawBase<true>::kAAOn, 1.0f)}, spec)[0];
+        setup.inputs.push_back({stream[c]});
+    const auto raw = harness::Render(saw, {Value(0, 1.0f), Value(PolyBlepSawBase<true>::kAAOn, 1.0f)}, setup)[0];
     PolyBlepPostFilter filter("PolyBlepPostFilter");
     const auto lifted = Filter(filter, raw);
     for (int n : {8, 16, 24})

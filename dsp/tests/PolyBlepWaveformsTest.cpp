@@ -45,17 +45,17 @@ Stream PhaseStream(float frequency, std::uint32_t frames, std::vector<float> fm 
                    std::vector<harness::Param> extra = {})
 {
     PhaseGen gen("PolyBlepPhaseGen");
-    harness::RenderSpec spec;
-    spec.frames = frames;
-    spec.sampleRate = kRate;
+    harness::RenderSpec setup;
+    setup.frames = frames;
+    setup.sampleRate = kRate;
     std::vector<harness::Param> params = {Value(PhaseGen::kOn, 1.0f), Value(PhaseGen::kFrequency, frequency)};
     if (!fm.empty())
     {
-        spec.inputs = {{{0.0f}}, {{0.0f}}, {{0.0f}}, {std::move(fm)}};
+        setup.inputs = {{{0.0f}}, {{0.0f}}, {{0.0f}}, {std::move(fm)}};
         params.push_back(Value(PhaseGen::kFMOn, 1.0f));
     }
     params.insert(params.end(), extra.begin(), extra.end());
-    return harness::Render(gen, params, spec).channels;
+    return harness::Render(gen, params, setup).channels;
 }
 
 /** A hard-synced stream: a master at `masterHz` resets a slave at `slaveHz`
@@ -65,14 +65,14 @@ Stream SyncedStream(float masterHz, float slaveHz, float phase0, std::uint32_t f
 {
     const Stream master = PhaseStream(masterHz, frames, {}, {Value(PhaseGen::kHSMaster, 1.0f)});
     PhaseGen slave("PolyBlepPhaseGen");
-    harness::RenderSpec spec;
-    spec.frames = frames;
-    spec.sampleRate = kRate;
-    spec.inputs = {{master[2]}, {master[3]}, {master[4]}};
+    harness::RenderSpec setup;
+    setup.frames = frames;
+    setup.sampleRate = kRate;
+    setup.inputs = {{master[2]}, {master[3]}, {master[4]}};
     return harness::Render(slave,
                            {Value(PhaseGen::kOn, 1.0f), Value(PhaseGen::kFrequency, slaveHz),
                             Value(PhaseGen::kHSSlave, 1.0f), Value(PhaseGen::kHSPhase0, phase0)},
-                           spec)
+                           setup)
         .channels;
 }
 
@@ -80,16 +80,16 @@ Stream SyncedStream(float masterHz, float slaveHz, float phase0, std::uint32_t f
 std::vector<float> Drive(Module& wave, std::vector<harness::Param> params, const Stream& stream,
                          std::vector<float> width = {}, std::uint32_t blockSize = 64)
 {
-    harness::RenderSpec spec;
-    spec.frames = std::uint32_t(stream[0].size());
-    spec.sampleRate = kRate;
-    spec.blockSize = blockSize;
+    harness::RenderSpec setup;
+    setup.frames = std::uint32_t(stream[0].size());
+    setup.sampleRate = kRate;
+    setup.blockSize = blockSize;
     for (std::size_t c = 0; c < 5; ++c)
-        spec.inputs.push_back({stream[c]});
+        setup.inputs.push_back({stream[c]});
     if (!width.empty())
-        spec.inputs.push_back({std::move(width)});
+        setup.inputs.push_back({std::move(width)});
     params.insert(params.begin(), Value(kOn, 1.0f));
-    return harness::Render(wave, params, spec)[0];
+    return harness::Render(wave, params, setup)[0];
 }
 
 /** A stream written by hand: phases and one increment, no sync. */
@@ -289,11 +289,11 @@ TEST(PolyBlepWaveforms, SilentWhenOffAndNaiveWhenAntiAliasingIsOff)
         {
             // Built and prepared but never switched on: all parameters 0.
             auto wave = kind.make();
-            harness::RenderSpec spec;
-            spec.frames = 256;
+            harness::RenderSpec setup;
+            setup.frames = 256;
             for (std::size_t c = 0; c < 5; ++c)
-                spec.inputs.push_back({synced[c]});
-            EXPECT_EQ(harness::Peak(harness::Render(*wave, {}, spec)[0]), 0.0) << kind.name;
+                setup.inputs.push_back({synced[c]});
+            EXPECT_EQ(harness::Peak(harness::Render(*wave, {}, setup)[0]), 0.0) << kind.name;
         }
         auto wave = kind.make();
         std::vector<harness::Param> params = {Value(kHSSlave, 1.0f)};
@@ -417,15 +417,15 @@ TEST(PolyBlepWaveforms, SyncAwareGroupsFarFromASyncEqualTheOneSampleRule)
                                                   Value(kHSPhase0, 0.2f), Value(kind.fmOn, perSample)};
             if (kind.hasWidth)
                 params.push_back(Value(Square::kPulseWidth, 0.4f));
-            harness::RenderSpec spec;
-            spec.frames = 4096;
+            harness::RenderSpec setup;
+            setup.frames = 4096;
             for (std::size_t c = 0; c < 5; ++c)
-                spec.inputs.push_back({synced[c]});
+                setup.inputs.push_back({synced[c]});
             auto prepared = kind.make();
-            const auto a = harness::Render(*prepared, params, spec)[0];
+            const auto a = harness::Render(*prepared, params, setup)[0];
             auto bare = kind.make();
-            spec.prepare = false;
-            const auto b = harness::Render(*bare, params, spec)[0];
+            setup.prepare = false;
+            const auto b = harness::Render(*bare, params, setup)[0];
             double worst = 0.0;
             for (std::size_t n = 0; n < a.size(); ++n)
                 worst = std::max(worst, std::fabs(double(a[n]) - b[n]));
@@ -703,15 +703,15 @@ TEST(PolyBlepWaveforms, BlocksLongerThanPreparedStillFollowTheRule)
     Saw reference("PolyBlepSaw");
     const std::vector<harness::Param> params = {Value(kOn, 1.0f), Value(kAAOn, 1.0f), Value(kHSSlave, 1.0f)};
     small.Prepare(16, kRate);
-    harness::RenderSpec spec;
-    spec.frames = 256;
-    spec.blockSize = 256;
-    spec.prepare = false;
+    harness::RenderSpec setup;
+    setup.frames = 256;
+    setup.blockSize = 256;
+    setup.prepare = false;
     for (std::size_t c = 0; c < 5; ++c)
-        spec.inputs.push_back({synced[c]});
-    const auto a = harness::Render(small, params, spec)[0];
-    spec.prepare = true;
-    const auto b = harness::Render(reference, params, spec)[0];
+        setup.inputs.push_back({synced[c]});
+    const auto a = harness::Render(small, params, setup)[0];
+    setup.prepare = true;
+    const auto b = harness::Render(reference, params, setup)[0];
     EXPECT_EQ(a, b);
 }
 } // namespace

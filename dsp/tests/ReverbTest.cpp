@@ -40,16 +40,16 @@ harness::Rendered RenderCore(DattorroCore& core, const std::vector<harness::Para
 {
     for (const harness::Param& p : params)
         ApplyPlain(core, p);
-    harness::RenderSpec spec;
-    spec.frames = std::uint32_t(frames);
-    spec.sampleRate = rate;
-    spec.blockSize = 64;
+    harness::RenderSpec setup;
+    setup.frames = std::uint32_t(frames);
+    setup.sampleRate = rate;
+    setup.blockSize = 64;
     std::vector<float> input(frames, 0.0f);
     if (impulse)
         input[0] = 1.0f;
-    spec.inputs = {{input, false}};
-    spec.beforeBlock = std::move(beforeBlock);
-    return harness::Render(core, {}, spec);
+    setup.inputs = {{input, false}};
+    setup.beforeBlock = std::move(beforeBlock);
+    return harness::Render(core, {}, setup);
 }
 
 /** Seconds for the energy envelope (50 ms windows, both channels) to fall
@@ -177,11 +177,11 @@ TEST(DattorroCore, SizeOffsetInputIsClampedToTheSizeRange)
     {
         DattorroCore core;
         ApplyPlain(core, Value(DattorroCore::kSmoothTimeDelay, 0.001f));
-        harness::RenderSpec spec;
-        spec.frames = 4800;
-        spec.sampleRate = 48000.0f;
-        spec.inputs = {{std::vector<float>(4800, 0.0f), false}, {}, {}, {}, {}, {{offset}, true}};
-        harness::Render(core, {}, spec);
+        harness::RenderSpec setup;
+        setup.frames = 4800;
+        setup.sampleRate = 48000.0f;
+        setup.inputs = {{std::vector<float>(4800, 0.0f), false}, {}, {}, {}, {}, {{offset}, true}};
+        harness::Render(core, {}, setup);
         const float expected = std::clamp(1.0f + 0.1f * offset, 0.1f, 1.9f);
         EXPECT_NEAR(core.GetSize(), expected, 1e-5) << offset;
         EXPECT_EQ(core.GetLength(DattorroCore::kD1), std::int32_t(4217.0f * (48000.0f * 3.360102e-5f) * core.GetSize()))
@@ -194,18 +194,18 @@ TEST(DattorroCore, SizeGlidesWithoutJumps)
     DattorroCore core;
     const float rate = 48000.0f;
     const auto noise = Noise(std::size_t(rate), 4);
-    harness::RenderSpec spec;
-    spec.frames = std::uint32_t(rate);
-    spec.sampleRate = rate;
-    spec.inputs = {{noise, false}};
+    harness::RenderSpec setup;
+    setup.frames = std::uint32_t(rate);
+    setup.sampleRate = rate;
+    setup.inputs = {{noise, false}};
     std::vector<float> sizes;
-    spec.beforeBlock = [&](Module& m, std::uint32_t start) {
+    setup.beforeBlock = [&](Module& m, std::uint32_t start) {
         if (start == 9600)
             static_cast<DattorroCore&>(m).SetParameterValue(DattorroCore::kSize, 1.5f);
         sizes.push_back(static_cast<DattorroCore&>(m).GetSize());
     };
     ApplyPlain(core, Value(DattorroCore::kSmoothTimeDelay, 0.1f));
-    const auto out = harness::Render(core, {}, spec);
+    const auto out = harness::Render(core, {}, setup);
     ASSERT_TRUE(harness::AllFinite(out[0]));
     // The size moves over many blocks and lands on its target.
     std::size_t moving = 0;

@@ -70,15 +70,15 @@ void PlayAtRoot(Osc& osc, std::uint32_t slot, float root)
 std::vector<double> TracePositions(Osc& osc, std::uint32_t frames, std::uint32_t block = 4)
 {
     std::vector<double> positions;
-    harness::RenderSpec spec;
-    spec.frames = frames;
-    spec.blockSize = block;
-    spec.sampleRate = kRate;
-    spec.beforeBlock = [&](Quilvane::dsp::Module&, std::uint32_t start) {
+    harness::RenderSpec setup;
+    setup.frames = frames;
+    setup.blockSize = block;
+    setup.sampleRate = kRate;
+    setup.beforeBlock = [&](Quilvane::dsp::Module&, std::uint32_t start) {
         if (start > 0)
             positions.push_back(osc.ReadPosition(0, 0));
     };
-    harness::Render(osc, {}, spec);
+    harness::Render(osc, {}, setup);
     return positions;
 }
 
@@ -485,13 +485,13 @@ TEST(SampleGranularOsc, NewSampleWithBehaviourTwoEndsTheNote)
         Osc osc;
         osc.SetSlotSample(first.get(), 0);
         SetOwn(osc, Osc::kBehaviorOnNewSample, c.behaviour);
-        harness::RenderSpec spec;
-        spec.frames = 9600;
-        spec.beforeBlock = [&](Quilvane::dsp::Module&, std::uint32_t start) {
+        harness::RenderSpec setup;
+        setup.frames = 9600;
+        setup.beforeBlock = [&](Quilvane::dsp::Module&, std::uint32_t start) {
             if (start == 4800)
                 osc.SetSlotSample(second.get(), 0);
         };
-        const harness::Rendered out = harness::Render(osc, {}, spec);
+        const harness::Rendered out = harness::Render(osc, {}, setup);
         EXPECT_GT(harness::Rms(out[0], 2400, 2400), 0.3);
         const double after = harness::Rms(out[0], 7200);
         if (c.silentAfter)
@@ -563,15 +563,15 @@ TEST(SampleGranularOsc, GrainOnsetsFollowTheGrainRate)
         osc.SetParameterValue(8 + Quilvane::dsp::IGenerator::kRateUnSynced, c.rate);
         std::vector<std::uint32_t> onsets;
         std::uint64_t started = 0;
-        harness::RenderSpec spec;
-        spec.frames = 48000;
-        spec.blockSize = 4;
-        spec.beforeBlock = [&](Quilvane::dsp::Module&, std::uint32_t start) {
+        harness::RenderSpec setup;
+        setup.frames = 48000;
+        setup.blockSize = 4;
+        setup.beforeBlock = [&](Quilvane::dsp::Module&, std::uint32_t start) {
             if (osc.GrainsStarted() != started)
                 onsets.push_back(start - 4);
             started = osc.GrainsStarted();
         };
-        const harness::Rendered out = harness::Render(osc, {}, spec);
+        const harness::Rendered out = harness::Render(osc, {}, setup);
         ASSERT_GE(onsets.size(), 5u);
         for (std::size_t i = 1; i < onsets.size(); ++i)
             EXPECT_EQ(onsets[i] - onsets[i - 1], c.period) << c.rate << " onset " << i;
@@ -678,14 +678,14 @@ TEST(SampleGranularOsc, GateOutPulsesAfterGrainTriggers)
     PlainGrains(osc);
     osc.SetParameterValue(8 + Quilvane::dsp::IGenerator::kRateUnSynced, 2.0f);
     std::vector<float> gate;
-    harness::RenderSpec spec;
-    spec.frames = 24000;
-    spec.blockSize = 64;
-    spec.beforeBlock = [&](Quilvane::dsp::Module&, std::uint32_t start) {
+    harness::RenderSpec setup;
+    setup.frames = 24000;
+    setup.blockSize = 64;
+    setup.beforeBlock = [&](Quilvane::dsp::Module&, std::uint32_t start) {
         if (start > 0)
             gate.push_back(osc.GetParameterValue(Osc::Position(Osc::kGateOut)));
     };
-    harness::Render(osc, {}, spec);
+    harness::Render(osc, {}, setup);
     // One trigger at the start: on for just over 20 ms (960 frames), then off.
     std::size_t on = 0;
     while (on < gate.size() && gate[on] == 1.0f)
@@ -706,10 +706,10 @@ TEST(SampleGranularOsc, LoweredGrainLimitFadesTheOldestGrains)
     osc.SetParameterValue(8 + Quilvane::dsp::IGenerator::kRateUnSynced, 250.0f);
     std::uint32_t before = 0;
     std::uint32_t soon = 0;
-    harness::RenderSpec spec;
-    spec.frames = 24000 + 960;
-    spec.blockSize = 64;
-    spec.beforeBlock = [&](Quilvane::dsp::Module& m, std::uint32_t start) {
+    harness::RenderSpec setup;
+    setup.frames = 24000 + 960;
+    setup.blockSize = 64;
+    setup.beforeBlock = [&](Quilvane::dsp::Module& m, std::uint32_t start) {
         if (start == 19200)
         {
             before = osc.LiveGrains(0);
@@ -718,7 +718,7 @@ TEST(SampleGranularOsc, LoweredGrainLimitFadesTheOldestGrains)
         if (start == 19200 + 640)
             soon = osc.LiveGrains(0);
     };
-    harness::Render(osc, {}, spec);
+    harness::Render(osc, {}, setup);
     EXPECT_GE(before, 90u);
     // Capacity 4; the others faded within 4 ms (192 frames).
     EXPECT_LE(soon, 4u);
@@ -760,13 +760,13 @@ TEST(SampleGranularOsc, MonoSampleArrivingUnderAStereoNoteIsReadAsMono)
     Osc osc;
     osc.SetSlotSample(stereo.get(), 0);
     SetOwn(osc, Osc::kBehaviorOnNewSample, 0.0f);
-    harness::RenderSpec spec;
-    spec.frames = 9600;
-    spec.beforeBlock = [&](Quilvane::dsp::Module&, std::uint32_t start) {
+    harness::RenderSpec setup;
+    setup.frames = 9600;
+    setup.beforeBlock = [&](Quilvane::dsp::Module&, std::uint32_t start) {
         if (start == 4800)
             osc.SetSlotSample(mono.get(), 0);
     };
-    const harness::Rendered out = harness::Render(osc, {}, spec);
+    const harness::Rendered out = harness::Render(osc, {}, setup);
     EXPECT_TRUE(harness::AllFinite(out[1]));
     EXPECT_GT(harness::Rms(out[1], 6000), 0.1);
 }

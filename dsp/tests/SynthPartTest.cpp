@@ -325,12 +325,12 @@ TEST(DCBlocker, FiltersBothChannelsLikeTheReferenceAndRemovesDC)
     std::vector<float> right(frames);
     for (std::uint32_t i = 0; i < frames; ++i)
         right[i] = 0.3f + 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 100.0 * i / 48000.0));
-    harness::RenderSpec spec;
-    spec.frames = frames;
-    spec.sampleRate = 48000.0f;
-    spec.blockSize = 64;
-    spec.inputs = {harness::InputSignal{left, false}, harness::InputSignal{right, false}};
-    const harness::Rendered out = harness::Render(dc, {}, spec);
+    harness::RenderSpec setup;
+    setup.frames = frames;
+    setup.sampleRate = 48000.0f;
+    setup.blockSize = 64;
+    setup.inputs = {harness::InputSignal{left, false}, harness::InputSignal{right, false}};
+    const harness::Rendered out = harness::Render(dc, {}, setup);
     EXPECT_NEAR(out[0][0], 0.9998691, 1e-6) << "the first output of a step is b0";
     const std::vector<double> refLeft = ReferenceHighPass(left, 48000.0, 2.0);
     const std::vector<double> refRight = ReferenceHighPass(right, 48000.0, 2.0);

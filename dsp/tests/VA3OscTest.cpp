@@ -57,18 +57,18 @@ void ConfigureLikeOwner(VA3Osc& osc)
 harness::Rendered RenderOsc(VA3Osc& osc, std::uint32_t frames, const std::map<std::uint32_t, float>& live = {},
                             bool prepare = true)
 {
-    harness::RenderSpec spec;
-    spec.frames = frames;
-    spec.sampleRate = kRate;
-    spec.blockSize = kBlock;
-    spec.prepare = prepare;
+    harness::RenderSpec setup;
+    setup.frames = frames;
+    setup.sampleRate = kRate;
+    setup.blockSize = kBlock;
+    setup.prepare = prepare;
     if (!live.empty())
     {
-        spec.inputs.resize(live.rbegin()->first + 1, harness::InputSignal{{0.0f}, false});
+        setup.inputs.resize(live.rbegin()->first + 1, harness::InputSignal{{0.0f}, false});
         for (const auto& [channel, value] : live)
-            spec.inputs[channel] = harness::InputSignal{{value}, true};
+            setup.inputs[channel] = harness::InputSignal{{value}, true};
     }
-    return harness::Render(osc, {}, spec);
+    return harness::Render(osc, {}, setup);
 }
 
 /** One block after Prepare, so that the control pass has applied everything. */

@@ -85,12 +85,12 @@ void ConfigureLikeEngine(WTOsc& osc, float frequency)
 
 harness::Rendered RenderOsc(WTOsc& osc, std::uint32_t frames, std::vector<harness::InputSignal> inputs = {})
 {
-    harness::RenderSpec spec;
-    spec.frames = frames;
-    spec.sampleRate = kRate;
-    spec.blockSize = 64;
-    spec.inputs = std::move(inputs);
-    return harness::Render(osc, {}, spec);
+    harness::RenderSpec setup;
+    setup.frames = frames;
+    setup.sampleRate = kRate;
+    setup.blockSize = 64;
+    setup.inputs = std::move(inputs);
+    return harness::Render(osc, {}, setup);
 }
 
 /** Total harmonic distortion of a tone at f (harmonics 2 .. below Nyquist). */
@@ -601,11 +601,11 @@ TEST(WTOsc, UnisonVoicesStartAtTheirOwnPhasesAndDetune)
     osc.Prepare(64, kRate);
     for (std::uint32_t v = 1; v < WTOsc::kMaxVoices; ++v)
         EXPECT_FLOAT_EQ(2048.0f * osc.UnisonStartPhase(v), osc.RunningPhase(v)) << "voice " << v;
-    harness::RenderSpec spec;
-    spec.frames = 9600;
-    spec.sampleRate = kRate;
-    spec.prepare = false;
-    const harness::Rendered out = harness::Render(osc, {}, spec);
+    harness::RenderSpec setup;
+    setup.frames = 9600;
+    setup.sampleRate = kRate;
+    setup.prepare = false;
+    const harness::Rendered out = harness::Render(osc, {}, setup);
     EXPECT_EQ(4u, osc.UnisonVoiceCount());
     EXPECT_EQ(1.0f, osc.GetParameter(Own(WTOsc::kIsStereo)));
     // Spread voices make the channels differ; both carry the note.

@@ -110,16 +110,16 @@ std::optional<int32_t> readEnumWord(std::string_view value, const EnumWord (&wor
 } // namespace
 
 template <class T>
-std::optional<T> checkInteger(int64_t x, const ValueSpec<T>& spec)
+std::optional<T> checkInteger(int64_t x, const ValueSpec<T>& rules)
 {
-    switch (applyBoundRule(x, static_cast<int64_t>(spec.lower), static_cast<int64_t>(spec.upper), spec.flags))
+    switch (applyBoundRule(x, static_cast<int64_t>(rules.lower), static_cast<int64_t>(rules.upper), rules.flags))
     {
     case Bounded::Refused:
         return std::nullopt;
     case Bounded::Lower:
-        return spec.lower;
+        return rules.lower;
     case Bounded::Upper:
-        return spec.upper;
+        return rules.upper;
     case Bounded::Accepted:
         break;
     }
@@ -129,15 +129,15 @@ std::optional<T> checkInteger(int64_t x, const ValueSpec<T>& spec)
 }
 
 template <class T>
-std::optional<T> readInteger(std::string_view value, const ValueSpec<T>& spec)
+std::optional<T> readInteger(std::string_view value, const ValueSpec<T>& rules)
 {
     std::optional<int64_t> x = readIntegerPrefix(value);
-    if (!x && (spec.flags & MayBeNote))
+    if (!x && (rules.flags & MayBeNote))
         if (const auto note = readNoteNumber(value))
             x = *note;
     if (!x)
         return std::nullopt;
-    return checkInteger<T>(*x, spec);
+    return checkInteger<T>(*x, rules);
 }
 
 template <class T>
@@ -178,48 +178,48 @@ std::optional<T> readLeadingReal(std::string_view text, std::string_view* rest)
 }
 
 template <class T>
-std::optional<T> checkReal(T x, const ValueSpec<T>& spec)
+std::optional<T> checkReal(T x, const ValueSpec<T>& rules)
 {
     using C = RealConstants<T>;
-    if (spec.flags & WrapPhase)
+    if (rules.flags & WrapPhase)
     {
         x -= std::trunc(x);
         if (x < T(0))
             x += T(1);
     }
-    switch (applyBoundRule(x, spec.lower, spec.upper, spec.flags))
+    switch (applyBoundRule(x, rules.lower, rules.upper, rules.flags))
     {
     case Bounded::Refused:
         return std::nullopt;
     case Bounded::Lower:
-        return spec.lower;
+        return rules.lower;
     case Bounded::Upper:
-        return spec.upper;
+        return rules.upper;
     case Bounded::Accepted:
         break;
     }
-    if (spec.flags & Percent)
+    if (rules.flags & Percent)
         return x * C::kPercent;
-    if (spec.flags & MidiUnit)
+    if (rules.flags & MidiUnit)
     {
-        if ((spec.flags & FillGap) && x >= T(0) && x <= C::kMidiGapTop)
+        if ((rules.flags & FillGap) && x >= T(0) && x <= C::kMidiGapTop)
             return std::nextafter(x * C::kMidiUnit + C::kMidiUnit, T(0));
         return x * C::kMidiUnit;
     }
-    if (spec.flags & BendUnit)
+    if (rules.flags & BendUnit)
         return x * C::kBendUnit;
-    if (spec.flags & Decibel)
+    if (rules.flags & Decibel)
         return std::pow(T(2), x * C::kDecibelToLog2);
     return x;
 }
 
 template <class T>
-std::optional<T> readReal(std::string_view value, const ValueSpec<T>& spec)
+std::optional<T> readReal(std::string_view value, const ValueSpec<T>& rules)
 {
     const auto x = readLeadingReal<T>(value);
     if (!x)
         return std::nullopt;
-    return checkReal<T>(*x, spec);
+    return checkReal<T>(*x, rules);
 }
 
 std::optional<uint8_t> readNoteNumber(std::string_view value)
@@ -378,15 +378,15 @@ std::optional<int32_t> readLoopMode(std::string_view value, const ValueSpec<int3
     return readEnumWord(value, kWords, "Unknown loop mode: ", listener, span);
 }
 
-std::optional<int32_t> checkEnum(int32_t x, const ValueSpec<int32_t>& spec)
+std::optional<int32_t> checkEnum(int32_t x, const ValueSpec<int32_t>& rules)
 {
-    const int32_t upper = std::max(spec.lower, spec.upper);
-    switch (applyBoundRule(x, spec.lower, upper, spec.flags))
+    const int32_t upper = std::max(rules.lower, rules.upper);
+    switch (applyBoundRule(x, rules.lower, upper, rules.flags))
     {
     case Bounded::Refused:
         return std::nullopt;
     case Bounded::Lower:
-        return spec.lower;
+        return rules.lower;
     case Bounded::Upper:
         return upper;
     case Bounded::Accepted:
@@ -395,9 +395,9 @@ std::optional<int32_t> checkEnum(int32_t x, const ValueSpec<int32_t>& spec)
     return x;
 }
 
-std::optional<int32_t> readEnumNumber(std::string_view value, const ValueSpec<int32_t>& spec)
+std::optional<int32_t> readEnumNumber(std::string_view value, const ValueSpec<int32_t>& rules)
 {
-    const ValueSpec<int32_t> range{spec.defaultValue, spec.lower, std::max(spec.lower, spec.upper), 0};
+    const ValueSpec<int32_t> range{rules.defaultValue, rules.lower, std::max(rules.lower, rules.upper), 0};
     return readInteger<int32_t>(value, range);
 }
 

@@ -41,55 +41,55 @@ struct ValueSpec
 
 /** Integer readers: int8/16/32/64 and uint8/16/32. */
 template <class T>
-std::optional<T> readInteger(std::string_view value, const ValueSpec<T>& spec);
+std::optional<T> readInteger(std::string_view value, const ValueSpec<T>& rules);
 /** The bound rule and the type's limits on an integer in hand. */
 template <class T>
-std::optional<T> checkInteger(int64_t x, const ValueSpec<T>& spec);
+std::optional<T> checkInteger(int64_t x, const ValueSpec<T>& rules);
 
 /** The longest leading real of `text`; `rest`, when given, receives the text after it. */
 template <class T>
 std::optional<T> readLeadingReal(std::string_view text, std::string_view* rest = nullptr);
 /** Real readers: float and double. */
 template <class T>
-std::optional<T> readReal(std::string_view value, const ValueSpec<T>& spec);
+std::optional<T> readReal(std::string_view value, const ValueSpec<T>& rules);
 /** Wrap, bound rule and unit conversion on a real in hand. */
 template <class T>
-std::optional<T> checkReal(T x, const ValueSpec<T>& spec);
+std::optional<T> checkReal(T x, const ValueSpec<T>& rules);
 
 /** A note name ("c4", "C#4", "eb-1", "a♭3") as a MIDI note number 0-127. */
 std::optional<uint8_t> readNoteNumber(std::string_view value);
 
 /** "on"/"off" in any case, or an integer (non-zero is on). */
 std::optional<bool> readOnOff(std::string_view value);
-/** As readOnOff; the value spec is accepted for a uniform reader shape and not used. */
-std::optional<bool> readOnOff(std::string_view value, const ValueSpec<bool>& spec);
+/** As readOnOff; the value rules is accepted for a uniform reader shape and not used. */
+std::optional<bool> readOnOff(std::string_view value, const ValueSpec<bool>& rules);
 /** "auto" gives -1, "off"/"on" 0/1, an integer 1 when not zero and 0 when zero. */
-std::optional<int32_t> readOnOffAuto(std::string_view value, const ValueSpec<int32_t>& spec);
+std::optional<int32_t> readOnOffAuto(std::string_view value, const ValueSpec<int32_t>& rules);
 
 // Enumeration readers. The whole text must be one of the words, letter case
 // included. An unknown word gives no value and, when a listener is given, a
-// warning "Unknown ...: <text>" with `span`. The value spec is not used.
-std::optional<int32_t> readTrigger(std::string_view value, const ValueSpec<int32_t>& spec,
+// warning "Unknown ...: <text>" with `span`. The value rules is not used.
+std::optional<int32_t> readTrigger(std::string_view value, const ValueSpec<int32_t>& rules,
                                    ParserListener* listener = nullptr, const SourceSpan& span = {});
-std::optional<int32_t> readCrossfadeCurve(std::string_view value, const ValueSpec<int32_t>& spec,
+std::optional<int32_t> readCrossfadeCurve(std::string_view value, const ValueSpec<int32_t>& rules,
                                           ParserListener* listener = nullptr, const SourceSpan& span = {});
-std::optional<int32_t> readOffMode(std::string_view value, const ValueSpec<int32_t>& spec,
+std::optional<int32_t> readOffMode(std::string_view value, const ValueSpec<int32_t>& rules,
                                    ParserListener* listener = nullptr, const SourceSpan& span = {});
-std::optional<int32_t> readFilterType(std::string_view value, const ValueSpec<int32_t>& spec,
+std::optional<int32_t> readFilterType(std::string_view value, const ValueSpec<int32_t>& rules,
                                       ParserListener* listener = nullptr, const SourceSpan& span = {});
-std::optional<int32_t> readEqType(std::string_view value, const ValueSpec<int32_t>& spec,
+std::optional<int32_t> readEqType(std::string_view value, const ValueSpec<int32_t>& rules,
                                   ParserListener* listener = nullptr, const SourceSpan& span = {});
-std::optional<int32_t> readVelocityOverride(std::string_view value, const ValueSpec<int32_t>& spec,
+std::optional<int32_t> readVelocityOverride(std::string_view value, const ValueSpec<int32_t>& rules,
                                             ParserListener* listener = nullptr, const SourceSpan& span = {});
-std::optional<int32_t> readMaskSwitch(std::string_view value, const ValueSpec<int32_t>& spec,
+std::optional<int32_t> readMaskSwitch(std::string_view value, const ValueSpec<int32_t>& rules,
                                       ParserListener* listener = nullptr, const SourceSpan& span = {});
-std::optional<int32_t> readLoopMode(std::string_view value, const ValueSpec<int32_t>& spec,
+std::optional<int32_t> readLoopMode(std::string_view value, const ValueSpec<int32_t>& rules,
                                     ParserListener* listener = nullptr, const SourceSpan& span = {});
 
 /** The bound rule on an enumeration number in hand (upper taken as max(lower, upper)). */
-std::optional<int32_t> checkEnum(int32_t x, const ValueSpec<int32_t>& spec);
+std::optional<int32_t> checkEnum(int32_t x, const ValueSpec<int32_t>& rules);
 /** An enumeration given by its number, within lower..max(lower, upper). */
-std::optional<int32_t> readEnumNumber(std::string_view value, const ValueSpec<int32_t>& spec);
+std::optional<int32_t> readEnumNumber(std::string_view value, const ValueSpec<int32_t>& rules);
 
 // The value types the readers are built for; each list is used for the
 // declarations here and the instantiations in ValueReaders.cpp.

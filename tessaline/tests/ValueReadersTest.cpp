@@ -68,7 +68,7 @@ TEST(ValueReadersTest, IntegerTypeLimitsOfEveryWidth)
 
 TEST(ValueReadersTest, NoteNamesWithMayBeNote)
 {
-    const ValueSpec<uint8_t> spec{60, 0, 127, MayBeNote};
+    const ValueSpec<uint8_t> rules{60, 0, 127, MayBeNote};
     const struct
     {
         const char* text;
@@ -97,13 +97,13 @@ TEST(ValueReadersTest, NoteNamesWithMayBeNote)
     };
     for (const auto& c : cases)
     {
-        EXPECT_EQ(readInteger<uint8_t>(c.text, spec), c.expected) << c.text;
+        EXPECT_EQ(readInteger<uint8_t>(c.text, rules), c.expected) << c.text;
         EXPECT_EQ(readNoteNumber(c.text), c.expected) << c.text;
     }
     // Without MayBeNote a note name is no number.
     EXPECT_EQ(readInteger<uint8_t>("c4", {60, 0, 127, 0}), std::nullopt);
     // A lone sign is no number and no note.
-    EXPECT_EQ(readInteger<uint8_t>("-", spec), std::nullopt);
+    EXPECT_EQ(readInteger<uint8_t>("-", rules), std::nullopt);
 }
 
 TEST(ValueReadersTest, LeadingReals)
@@ -178,43 +178,43 @@ TEST(ValueReadersTest, OnOffSwitches)
         EXPECT_EQ(readOnOff(c.text), c.expected) << c.text;
         EXPECT_EQ(readOnOff(c.text, ValueSpec<bool>{}), c.expected) << c.text;
     }
-    const ValueSpec<int32_t> spec{};
-    EXPECT_EQ(readOnOffAuto("auto", spec), -1);
-    EXPECT_EQ(readOnOffAuto("AUTO", spec), std::nullopt);
-    EXPECT_EQ(readOnOffAuto("oN", spec), 1);
-    EXPECT_EQ(readOnOffAuto("OFF", spec), 0);
-    EXPECT_EQ(readOnOffAuto("-3", spec), 1);
+    const ValueSpec<int32_t> rules{};
+    EXPECT_EQ(readOnOffAuto("auto", rules), -1);
+    EXPECT_EQ(readOnOffAuto("AUTO", rules), std::nullopt);
+    EXPECT_EQ(readOnOffAuto("oN", rules), 1);
+    EXPECT_EQ(readOnOffAuto("OFF", rules), 0);
+    EXPECT_EQ(readOnOffAuto("-3", rules), 1);
 }
 
 TEST(ValueReadersTest, EnumerationWords)
 {
-    const ValueSpec<int32_t> spec{};
-    EXPECT_EQ(readTrigger("release_key", spec), 2);
-    EXPECT_EQ(readTrigger("legato", spec), 4);
-    EXPECT_EQ(readCrossfadeCurve("power", spec), 1);
-    EXPECT_EQ(readOffMode("time", spec), 2);
-    EXPECT_EQ(readEqType("hshelf", spec), 3);
-    EXPECT_EQ(readVelocityOverride("previous", spec), 1);
-    EXPECT_EQ(readMaskSwitch("on", spec), 0);
-    EXPECT_EQ(readMaskSwitch("off", spec), 1);
-    EXPECT_EQ(readLoopMode("loop_sustain", spec), 3);
+    const ValueSpec<int32_t> rules{};
+    EXPECT_EQ(readTrigger("release_key", rules), 2);
+    EXPECT_EQ(readTrigger("legato", rules), 4);
+    EXPECT_EQ(readCrossfadeCurve("power", rules), 1);
+    EXPECT_EQ(readOffMode("time", rules), 2);
+    EXPECT_EQ(readEqType("hshelf", rules), 3);
+    EXPECT_EQ(readVelocityOverride("previous", rules), 1);
+    EXPECT_EQ(readMaskSwitch("on", rules), 0);
+    EXPECT_EQ(readMaskSwitch("off", rules), 1);
+    EXPECT_EQ(readLoopMode("loop_sustain", rules), 3);
     for (const char* word : {"pkf_2p", "bpk_2p", "peq"})
-        EXPECT_EQ(readFilterType(word, spec), 23) << word;
-    EXPECT_EQ(readFilterType("brf_1p", spec), 7);
-    EXPECT_EQ(readFilterType("lpf_2p_sv", spec), 17);
+        EXPECT_EQ(readFilterType(word, rules), 23) << word;
+    EXPECT_EQ(readFilterType("brf_1p", rules), 7);
+    EXPECT_EQ(readFilterType("lpf_2p_sv", rules), 17);
 }
 
 TEST(ValueReadersTest, UnknownWordsAreReportedThroughTheListenerNotStderr)
 {
-    const ValueSpec<int32_t> spec{};
+    const ValueSpec<int32_t> rules{};
     WarningRecorder listener;
     SourceSpan span;
     span.start.line = 41;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(readTrigger("Attack", spec, &listener, span), std::nullopt);
-    EXPECT_EQ(readFilterType("", spec, &listener, span), std::nullopt);
-    EXPECT_EQ(readMaskSwitch("maybe", spec, &listener, span), std::nullopt);
-    EXPECT_EQ(readLoopMode("loop", spec), std::nullopt); // no listener: silent
+    EXPECT_EQ(readTrigger("Attack", rules, &listener, span), std::nullopt);
+    EXPECT_EQ(readFilterType("", rules, &listener, span), std::nullopt);
+    EXPECT_EQ(readMaskSwitch("maybe", rules, &listener, span), std::nullopt);
+    EXPECT_EQ(readLoopMode("loop", rules), std::nullopt); // no listener: silent
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(listener.warnings,
               (std::vector<std::string>{"Unknown trigger value: Attack",

@@ -542,12 +542,12 @@ int Render (const std::string& bundle, const RenderOptions& options)
         midiEvents.push_back ({on, juce::MidiMessage::noteOn (1, note.key, static_cast<juce::uint8> (note.velocity))});
         midiEvents.push_back ({std::max (off, on + 1), juce::MidiMessage::noteOff (1, note.key)});
     }
-    for (const MidiSpec& spec : options.midi)
+    for (const MidiSpec& item : options.midi)
     {
-        const auto at = static_cast<int64_t> (std::llround (spec.time * options.sampleRate));
-        const int b0 = spec.bytes.at (0), b1 = spec.bytes.size () > 1 ? spec.bytes[1] : 0,
-                  b2 = spec.bytes.size () > 2 ? spec.bytes[2] : 0;
-        midiEvents.push_back ({at, spec.bytes.size () == 2 ? juce::MidiMessage (b0, b1) : juce::MidiMessage (b0, b1, b2)});
+        const auto at = static_cast<int64_t> (std::llround (item.time * options.sampleRate));
+        const int b0 = item.bytes.at (0), b1 = item.bytes.size () > 1 ? item.bytes[1] : 0,
+                  b2 = item.bytes.size () > 2 ? item.bytes[2] : 0;
+        midiEvents.push_back ({at, item.bytes.size () == 2 ? juce::MidiMessage (b0, b1) : juce::MidiMessage (b0, b1, b2)});
     }
     std::stable_sort (midiEvents.begin (), midiEvents.end (), [] (const auto& a, const auto& b) { return a.at < b.at; });
 
@@ -558,9 +558,9 @@ int Render (const std::string& bundle, const RenderOptions& options)
         float value;
     };
     std::vector<TimedParam> paramEvents;
-    for (const ParamSpec& spec : options.params)
-        paramEvents.push_back ({static_cast<int64_t> (std::llround (spec.time * options.sampleRate)),
-                                host.FindParameter (spec.id), static_cast<float> (spec.value)});
+    for (const ParamSpec& item : options.params)
+        paramEvents.push_back ({static_cast<int64_t> (std::llround (item.time * options.sampleRate)),
+                                host.FindParameter (item.id), static_cast<float> (item.value)});
     std::stable_sort (paramEvents.begin (), paramEvents.end (), [] (const auto& a, const auto& b) { return a.at < b.at; });
 
     plugin.prepareToPlay (options.sampleRate, options.blockSize);
@@ -1160,8 +1160,8 @@ int Stress (const std::string& bundle, const StressOptions& options)
 int SaveState (const std::string& bundle, const std::string& file, const std::vector<ParamSpec>& params, bool raw)
 {
     HostedPlugin host (bundle, 44100.0, 512);
-    for (const ParamSpec& spec : params)
-        host.FindParameter (spec.id)->setValue (static_cast<float> (spec.value));
+    for (const ParamSpec& item : params)
+        host.FindParameter (item.id)->setValue (static_cast<float> (item.value));
     host.Settle (44100.0, 512);
     SaveStateTo (*host.instance, file, raw);
     return 0;

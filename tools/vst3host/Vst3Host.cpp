@@ -91,18 +91,18 @@ MidiSpec ParseMidi (const std::string& text)
     const auto parts = Split (text, ':');
     if (parts.size () < 3 || parts.size () > 4)
         throw std::invalid_argument ("bad --midi (expected t:status:data1[:data2]): '" + text + "'");
-    MidiSpec spec;
-    spec.time = ParseNumber (parts[0], "MIDI time");
+    MidiSpec entry;
+    entry.time = ParseNumber (parts[0], "MIDI time");
     for (size_t i = 1; i < parts.size (); ++i)
     {
         const double byte = ParseNumber (parts[i], "MIDI byte");
         if (byte < 0 || byte > (i == 1 ? 255 : 127) || byte != static_cast<int> (byte))
             throw std::invalid_argument ("MIDI byte out of range: '" + text + "'");
-        spec.bytes.push_back (static_cast<int> (byte));
+        entry.bytes.push_back (static_cast<int> (byte));
     }
-    if (spec.time < 0.0 || spec.bytes[0] < 0x80)
+    if (entry.time < 0.0 || entry.bytes[0] < 0x80)
         throw std::invalid_argument ("bad MIDI message: '" + text + "'");
-    return spec;
+    return entry;
 }
 
 // "id=value" or "id=value@t".
@@ -111,19 +111,19 @@ ParamSpec ParseParam (const std::string& text)
     const size_t eq = text.find ('=');
     if (eq == std::string::npos || eq == 0)
         throw std::invalid_argument ("bad --param (expected id=value@t): '" + text + "'");
-    ParamSpec spec;
-    spec.id = text.substr (0, eq);
+    ParamSpec entry;
+    entry.id = text.substr (0, eq);
     std::string rest = text.substr (eq + 1);
     const size_t at = rest.find ('@');
     if (at != std::string::npos)
     {
-        spec.time = ParseNumber (rest.substr (at + 1), "parameter time");
+        entry.time = ParseNumber (rest.substr (at + 1), "parameter time");
         rest = rest.substr (0, at);
     }
-    spec.value = ParseNumber (rest, "parameter value");
-    if (spec.value < 0.0 || spec.value > 1.0 || spec.time < 0.0)
+    entry.value = ParseNumber (rest, "parameter value");
+    if (entry.value < 0.0 || entry.value > 1.0 || entry.time < 0.0)
         throw std::invalid_argument ("parameter change out of range: '" + text + "'");
-    return spec;
+    return entry;
 }
 
 // "rate:block[:varying]", one stretch of an automation or stress run.

@@ -15,12 +15,12 @@ namespace
 /** An entry whose values run from `low` to `high`. */
 OwnParameterSpec Ranged(std::string name, OwnParameterKind kind, float low, float high)
 {
-    OwnParameterSpec spec;
-    spec.name = std::move(name);
-    spec.kind = kind;
-    spec.low = low;
-    spec.high = high;
-    return spec;
+    OwnParameterSpec item;
+    item.name = std::move(name);
+    item.kind = kind;
+    item.low = low;
+    item.high = high;
+    return item;
 }
 
 /** The position is the value. */
@@ -47,16 +47,16 @@ OwnParameterSpec Linear(std::string name, float minimum, float maximum)
 
 OwnParameterSpec Exponential(std::string name, float minimum, float maximum, float curve)
 {
-    OwnParameterSpec spec = Ranged(std::move(name), OwnParameterKind::kExponential, minimum, maximum);
-    spec.curve = curve;
-    return spec;
+    OwnParameterSpec item = Ranged(std::move(name), OwnParameterKind::kExponential, minimum, maximum);
+    item.curve = curve;
+    return item;
 }
 
-OwnParameterSpec WithInitialValue(OwnParameterSpec spec, float value)
+OwnParameterSpec WithInitialValue(OwnParameterSpec item, float value)
 {
-    spec.hasInitialValue = true;
-    spec.initialValue = value;
-    return spec;
+    item.hasInitialValue = true;
+    item.initialValue = value;
+    return item;
 }
 
 using SpecMaker = OwnParameterSpec (*)(std::string name);
@@ -168,28 +168,28 @@ std::vector<OwnParameterSpec> OwnProductSpecs()
     return specs;
 }
 
-dsp::ModuleParam BuildOwnParameter(const OwnParameterSpec& spec)
+dsp::ModuleParam BuildOwnParameter(const OwnParameterSpec& item)
 {
     dsp::ModuleParam param;
-    switch (spec.kind)
+    switch (item.kind)
     {
     case OwnParameterKind::kContinuous:
-        param = dsp::ModuleParam::InitContinuous(spec.name);
+        param = dsp::ModuleParam::InitContinuous(item.name);
         break;
     case OwnParameterKind::kStepped:
         param =
-            dsp::ModuleParam::InitStepped(spec.name, static_cast<uint32_t>(spec.high - spec.low) + 1, spec.low, 1.0f);
+            dsp::ModuleParam::InitStepped(item.name, static_cast<uint32_t>(item.high - item.low) + 1, item.low, 1.0f);
         break;
     case OwnParameterKind::kLinear:
-        param = dsp::ModuleParam::InitMapped(spec.name, kLinearMappingType, false, spec.low, spec.high, 1.0f, 0.5f);
+        param = dsp::ModuleParam::InitMapped(item.name, kLinearMappingType, false, item.low, item.high, 1.0f, 0.5f);
         break;
     case OwnParameterKind::kExponential:
-        param = dsp::ModuleParam::InitMapped(spec.name, kExponentialMappingType, false, spec.low, spec.high, spec.curve,
+        param = dsp::ModuleParam::InitMapped(item.name, kExponentialMappingType, false, item.low, item.high, item.curve,
                                              0.5f);
         break;
     }
-    if (spec.hasInitialValue)
-        param.StoreValue(spec.initialValue);
+    if (item.hasInitialValue)
+        param.StoreValue(item.initialValue);
     return param;
 }
 

@@ -154,7 +154,7 @@ std::vector<OwnParameterSpec> OwnProductSpecs();
 
 /** The parameter record of a description, with its initial plain value
     stored when it has one. */
-dsp::ModuleParam BuildOwnParameter(const OwnParameterSpec& spec);
+dsp::ModuleParam BuildOwnParameter(const OwnParameterSpec& item);
 
 /** An own parameter that drives module-tree parameters: setting it forwards
     the same normalised position to each target id. */

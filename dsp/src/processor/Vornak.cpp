@@ -193,8 +193,8 @@ void Vornak::BuildOwnTable()
     // In id order: host controls, MPE expression, product parameters.
     for (const auto& group : {OwnHostControlSpecs(), OwnMpeSpecs(), OwnProductSpecs()})
     {
-        for (const OwnParameterSpec& spec : group)
-            AddOwnParameter(BuildOwnParameter(spec));
+        for (const OwnParameterSpec& entry : group)
+            AddOwnParameter(BuildOwnParameter(entry));
     }
     for (const OwnConnection& connection : OwnConnections())
     {
