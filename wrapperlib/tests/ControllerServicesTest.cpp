@@ -9,7 +9,7 @@
 #include "Params/ParamListenerRegistry.h"
 #include "Preset/PresetArchive.h"
 #include "VST3/BaseController.h"
-#include "VST3/HostDetection.h"
+#include "Params/HostDetection.h"
 #include "VST3/HostParameterContainer.h"
 #include "VST3/PluginCompatibility.h"
 #include "VST3/PresetDatabaseConfig.h"

@@ -13,7 +13,7 @@
 #include "Processing/MessageThreadCall.h"
 #include "VST3/BaseController.h"
 #include "VST3/ControllerMidiState.h"
-#include "VST3/HostDetection.h"
+#include "Params/HostDetection.h"
 #include "VST3/HostParameterContainer.h"
 #include "VST3/ResourceFiles.h"
 

@@ -6,6 +6,7 @@
 
 #include "Content/ContentXml.h"
 #include "Content/ProcessorDescriptors.h"
+#include "Params/HostDetection.h"
 
 #include "CException.h"
 #include "CLog.h"
@@ -19,6 +20,15 @@ using namespace ContentXml;
 
 namespace
 {
+/** The host parameter's items: every host code's display name, in code order. */
+std::vector<std::string> HostDisplayNames()
+{
+    std::vector<std::string> names;
+    for (std::int32_t code = 0; code < HostDetection::kHostCodeCount; ++code)
+        names.emplace_back(HostDetection::GetHostDisplayName(code));
+    return names;
+}
+
 using D = ParameterDescriptor;
 
 constexpr std::uint32_t kMidiCCHelperChannels = 16;
@@ -74,55 +84,6 @@ constexpr std::array<HardwareParam, 21> kHardwareParams = {
      {"HardwareUndoControl", "Undo the last action", true, 0.0f},
      {"HardwareRedoControl", "Redo the last action", true, 0.0f},
      {"HardwareDisplayControl", "", false, 0.0f}}};
-
-constexpr std::array<const char*, 48> kHostNames = {"Unknown Host",
-                                                    "Ableton Live 6",
-                                                    "Ableton Live 7",
-                                                    "Ableton Live 8",
-                                                    "Ableton Live",
-                                                    "Adobe Audition",
-                                                    "Adobe Premiere",
-                                                    "Apple Logic",
-                                                    "Ardour",
-                                                    "Standalone Quilvane",
-                                                    "Bitwig Studio",
-                                                    "Cakewalk Sonar 8",
-                                                    "Cakewalk Sonar",
-                                                    "ProTools",
-                                                    "DigitalPerformer",
-                                                    "FruityLoops",
-                                                    "Garage Band",
-                                                    "Magix Samplitude",
-                                                    "Main Stage",
-                                                    "Pyramix",
-                                                    "Muse Receptor",
-                                                    "Reaper",
-                                                    "Steinberg Cubase 4",
-                                                    "Steinberg Cubase 5",
-                                                    "Steinberg Cubase 5 Bridged",
-                                                    "Steinberg Cubase 6",
-                                                    "Steinberg Cubase 7",
-                                                    "Steinberg Cubase",
-                                                    "Steinberg Nuendo 3",
-                                                    "Steinberg Nuendo 4",
-                                                    "Steinberg Nuendo 5",
-                                                    "Steinberg Nuendo",
-                                                    "Steinberg Wavelab 5",
-                                                    "Steinberg Wavelab 6",
-                                                    "Steinberg Wavelab 7",
-                                                    "Steinberg Wavelab 8",
-                                                    "Steinberg Wavelab",
-                                                    "Steinberg TestHost",
-                                                    "Studio One",
-                                                    "Tracktion 3",
-                                                    "Tracktion",
-                                                    "WaveBurner",
-                                                    "VBVSTScanner",
-                                                    "Mixbus",
-                                                    "Reason",
-                                                    "Komplete Kontrol",
-                                                    "Maschine",
-                                                    "Waveform"};
 
 void ClearFlags(D& d, std::uint64_t bits)
 {
@@ -430,7 +391,7 @@ void ContentLoader::AddAutomaticInternalParams(ParametersParsingHelper& helper)
     {
         D d = make("PluginHostType", 0x8, kNotSent, 1);
         d.mProcessorParamName = d.mName;
-        discrete(d, std::vector<std::string>(kHostNames.begin(), kHostNames.end()), 0.0f);
+        discrete(d, HostDisplayNames(), 0.0f);
         add(d);
     }
     {

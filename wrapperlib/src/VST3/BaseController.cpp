@@ -11,7 +11,7 @@
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerMidiControl.h"
 #include "VST3/ControllerStateStore.h"
-#include "VST3/HostDetection.h"
+#include "Params/HostDetection.h"
 #include "VST3/HostParameterContainer.h"
 #include "VST3/PendingParamValues.h"
 #include "VST3/ResourceFiles.h"

@@ -15,7 +15,7 @@
 #include "Processing/ScopedTiming.h"
 #include "VST3/BaseControllerMessageListener.h"
 #include "VST3/ControllerStateStore.h"
-#include "VST3/HostDetection.h"
+#include "Params/HostDetection.h"
 #include "VST3/HostParameterContainer.h"
 #include "VST3/NKSInterfaces.h"
 #include "VST3/PresetDatabaseConfig.h"

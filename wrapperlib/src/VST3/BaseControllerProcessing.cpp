@@ -6,7 +6,7 @@
 #include "Processing/MessageThreadCall.h"
 #include "Processing/PlugInHandler.h"
 #include "Processing/PlugInsManager.h"
-#include "VST3/HostDetection.h"
+#include "Params/HostDetection.h"
 #include "VST3/PendingParamValues.h"
 #include "VST3/ProcessorBuses.h"
 #include "VST3/standins/PerformanceManagerImpl.h"

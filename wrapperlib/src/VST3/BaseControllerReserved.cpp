@@ -6,7 +6,7 @@
 
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
-#include "VST3/HostDetection.h"
+#include "Params/HostDetection.h"
 
 #include "CLog.h"
 

@@ -22,7 +22,7 @@
 #include "Processing/ScopedTiming.h"
 #include "Undo/UndoSystem.h"
 #include "VST3/ControllerMidiState.h"
-#include "VST3/HostDetection.h"
+#include "Params/HostDetection.h"
 #include "VST3/HostParameterContainer.h"
 #include "VST3/PendingParamValues.h"
 #include "VST3/standins/ALookAndFeel.h"

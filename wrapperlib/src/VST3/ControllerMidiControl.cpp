@@ -12,7 +12,7 @@
 
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
-#include "VST3/HostDetection.h"
+#include "Params/HostDetection.h"
 
 #include "CLog.h"
 #include "VST3/HostParameterContainer.h"

@@ -30,7 +30,7 @@
 #include "Undo/PresetUndoableChange.h"
 #include "Undo/TemporaryPresetFile.h"
 #include "Undo/UndoSystem.h"
-#include "VST3/HostDetection.h"
+#include "Params/HostDetection.h"
 #include "VST3/StateStream.h"
 #include "VST3/standins/PresetServices.h"
 

@@ -1,4 +1,4 @@
-#include "VST3/HostDetection.h"
+#include "Params/HostDetection.h"
 
 #include "stlutils.h"
 
