@@ -15,7 +15,7 @@ import re
 import sys
 from collections import defaultdict
 
-TREES = ["dsp/src", "wrapperlib/src"]
+TREES = ["dsp/src", "wrapperlib/src", "jucequilvanelib/src"]
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inl")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
