@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that the sub-folders of each source tree include one another one way.
 
-Inside dsp/src and wrapperlib/src, headers are included relative to the tree
+Inside dsp/src, wrapperlib/src and jucequilvanelib/src, headers are included relative to the tree
 ("framework/Module.h"). A folder that includes from another sits above it;
 when two folders include from each other, neither can be read, built or
 tested without the other, and the layout stops saying what depends on what.
