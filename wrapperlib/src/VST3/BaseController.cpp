@@ -6,10 +6,12 @@
 #include "Params/ParamListenerRegistry.h"
 #include "Processing/OutputMidiManager.h"
 #include "Processing/PlugInsManager.h"
+#include "Processing/ProcessDataManager.h"
 #include "Undo/UndoSystem.h"
 #include "VST3/BaseControllerMessageListener.h"
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerMidiControl.h"
+#include "VST3/ControllerSlotEngines.h"
 #include "VST3/ControllerStateStore.h"
 #include "Params/HostDetection.h"
 #include "VST3/HostParameterContainer.h"
@@ -95,7 +97,8 @@ BaseController::BaseController()
       mParamLookup(std::make_unique<ParamLookupRecord>()), mMidiControl(std::make_unique<ControllerMidiControl>(*this)),
       mHostParams(std::make_unique<ControllerHostParams>(*this)), mDescriptorProxy(kSlotCount, kProductIndex),
       mParamMappingMgr(std::make_unique<ParamMappingMgr>(this, this, &mDescriptorProxy)),
-      mStateStore(std::make_unique<ControllerStateStore>(*this))
+      mStateStore(std::make_unique<ControllerStateStore>(*this)),
+      mSlotEngines(std::make_unique<ControllerSlotEngines>(*this))
 {
     mFirstCtorId = FirstCtorLastDtor::OnConstruct();
     try
@@ -573,31 +576,6 @@ void BaseController::ValidateBrowsedPreset(bool stop)
             mMessageListener->stopTimer(BaseControllerMessageListener::kBrowseValidationTimer);
         mValidatedByTimeout = true;
     }
-}
-
-bool BaseController::CompleteSlotSwaps()
-{
-    if (mPlugInsManager == nullptr)
-        return false;
-    bool pending = false;
-    const std::uint32_t slots = std::min<std::uint32_t>(mPlugInsManager->GetSlotCount(), kSlotCount);
-    for (std::uint32_t slot = 0; slot < slots; ++slot)
-    {
-        std::atomic<std::int32_t>& state = mSlot[slot].mSwapState;
-        const std::int32_t value = state.load();
-        if (value == 3)
-        {
-            // When the audio thread keeps the swap word, the outgoing engine stays
-            // and the next timer tick tries again.
-            if (mPlugInsManager->LockSlotForSwap(slot))
-                state.store(0);
-            else
-                pending = true;
-        }
-        else if (value != 0)
-            pending = true;
-    }
-    return pending;
 }
 
 void BaseController::HandleRestoreMidiConfig()

@@ -15,10 +15,9 @@
 #include "Params/InstrumentParamDescProxy.h"
 #include "Params/ParamValue.h"
 #include "Processing/IParametersModifier.h"
-#include "Processing/ProcessDataManager.h"
 #include "Undo/IUndoSystem.h"
 #include "VST3/ControllerLifetime.h"
-#include "VST3/ControllerProcessing.h"
+#include "VST3/ControllerProcessDataFace.h"
 #include "VST3/NKSInterfaces.h"
 #include "VST3/ParameterGroups.h"
 #include "VST3/UnsupportedRateNotice.h"
@@ -85,11 +84,15 @@ class BaseControllerMessageListener;
 class ContentLoader;
 class ControllerHostParams;
 class ControllerMidiControl;
+class ControllerSlotEngines;
 struct ControllerMidiState;
 class ControllerStateStore;
 class IMidiLearnListener;
 class OutputMidiManager;
 class PlugInsManager;
+class PlugInsMixer;
+class ProcessDataManager;
+struct ControllerProcessing;
 struct ProcessorBus;
 struct SlotEntry;
 class GuiParamController;
@@ -111,6 +114,14 @@ struct ParamDataView
     const std::uint8_t* mBytes = nullptr;
     std::uint32_t mSize = 0;
     bool mIsData = false;
+};
+
+/** What the slot start-up passes on to the plug-ins manager with each slot: the
+    notification it runs between the steps of a processor's set-up. */
+struct SlotSetUpOptions
+{
+    void (*mNotification)(void*) = nullptr;
+    void* mNotificationContext = nullptr;
 };
 
 class IBaseController
@@ -138,6 +149,7 @@ class BaseController : public BaseControllerInitFirst,
     // The collaborators work on the controller's records they were split from.
     friend class ControllerHostParams;
     friend class ControllerMidiControl;
+    friend class ControllerSlotEngines;
     friend class ControllerStateStore;
 
 public:
@@ -288,7 +300,7 @@ public:
     /** True while the preset manager loads a preset. */
     bool IsPresetLoading() const;
 
-    // ---- Engine swap and slot fades (ControllerEngineSwap.cpp)
+    // ---- Engine swap and slot fades (ControllerSlotEngines.cpp)
     /** Message thread: swaps in the prepared engines of the slots whose swap-needed flag (of the
         current or alternate records) is set, and waits up to 500 ms for the audio thread. */
     void RequestEngineSwaps(const std::array<std::int32_t, 3>& requestedIds, bool alternate);
@@ -363,13 +375,6 @@ public:
     bool IsTerminating() const { return mTerminating.load(); }
 
     // ---- Slot engines start-up (ControllerSlotEngines.cpp)
-    /** What the slot start-up passes on to the plug-ins manager with each slot: the
-        notification it runs between the steps of a processor's set-up. */
-    struct SlotSetUpOptions
-    {
-        void (*mNotification)(void*) = nullptr;
-        void* mNotificationContext = nullptr;
-    };
     /** Selects the slots' instruments in their polyphony limiters and sets up the engine of
         each occupied slot (slot 0's context: slots 0, 1 and 2; a part's context: that
         part), with all-notes-off and the per-slot hook for each slot visited. False when a
@@ -632,9 +637,10 @@ public:
     /** True when the outputs of a block that renders nothing carry the inputs
         (the maker's standalone application). */
     virtual bool IsAudioPassThrough() const;
-    PlugInsMixer* GetPlugInsMixer() const { return mProcessing.mMixer.get(); }
-    const ControllerProcessing& GetProcessingState() const { return mProcessing; }
-    ControllerProcessing& GetProcessingStateForUpdate() { return mProcessing; }
+    PlugInsMixer* GetPlugInsMixer() const;
+    /** The audio side (ControllerProcessing.h), kept by the slot engines. */
+    const ControllerProcessing& GetProcessingState() const;
+    ControllerProcessing& GetProcessingStateForUpdate();
 
 protected:
     /** Values the engines report (source 3) take the general road of SetParamData. */
@@ -877,8 +883,8 @@ protected:
     std::vector<std::unique_ptr<IParamAction>> mSlotActions;
     std::unique_ptr<PlugInsManager> mPlugInsManager;
     std::unique_ptr<ProcessDataManager> mProcessDataManager;
-    /** The audio side: mixer, swap record, scratch buffers and flags. */
-    ControllerProcessing mProcessing;
+    /** Slot engine start-up and swaps; the audio side: mixer, swap record, scratch buffers and flags. */
+    std::unique_ptr<ControllerSlotEngines> mSlotEngines;
     bool mDefaultApplied = true;
     bool mInitialising = false;
     // Written by setupProcessing, read by the message thread and the audio thread.
@@ -912,12 +918,6 @@ protected:
     std::int32_t mChangeSourceCounter = 0;
 
 private:
-    /** The plug-ins manager's set-up of one occupied slot's engine. */
-    bool SetUpSlotEngine(const SlotData& context, const SlotSetUpOptions& options);
-    void RequestSwapsForSlots(const std::array<bool, 3>& flagged, const std::array<std::int32_t, 3>& ids);
-    void HandleSwapRequests(std::int32_t managerMode, std::uint32_t slotCount);
-    void StartRequestedFades(std::uint32_t slotCount);
-    static void ExchangeHandles(std::vector<SlotEntry>& a, std::vector<SlotEntry>& b, std::uint32_t slot);
     /** The steps of terminate between the terminating flag and the host's release. */
     void RunTerminationSteps();
     /** terminate after its terminating flag, run on the message thread. */

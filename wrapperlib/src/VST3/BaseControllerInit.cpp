@@ -11,6 +11,7 @@
 #include "Params/ParamListenerRegistry.h"
 #include "Processing/OutputMidiManager.h"
 #include "Processing/PlugInsManager.h"
+#include "Processing/ProcessDataManager.h"
 #include "Processing/ProcessorLibrary.h"
 #include "Processing/ScopedTiming.h"
 #include "VST3/BaseControllerMessageListener.h"

@@ -19,6 +19,7 @@
 #include "Params/ParamIds.h"
 #include "Params/ParamListenerRegistry.h"
 #include "Processing/PlugInsManager.h"
+#include "Processing/ProcessDataManager.h"
 #include "Processing/ScopedTiming.h"
 #include "Undo/UndoSystem.h"
 #include "VST3/ControllerMidiState.h"

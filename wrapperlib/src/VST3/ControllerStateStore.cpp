@@ -18,6 +18,7 @@
 #include "VST3/ControllerStateStore.h"
 
 #include "VST3/BaseController.h"
+#include "Processing/ProcessDataManager.h"
 #include "VST3/BaseControllerMessageListener.h"
 
 #include "Catalog/InstrumentCatalog.h"

@@ -11,6 +11,7 @@
 #include "Processing/MessageThreadCall.h"
 
 #include "CLog.h"
+#include "Processing/OutputMidiManager.h"
 #include "VST3/HostParameterContainer.h"
 
 #include <atomic>
