@@ -10,6 +10,8 @@
 #include "Undo/UndoSystem.h"
 #include "VST3/BaseControllerMessageListener.h"
 #include "VST3/ControllerHostParams.h"
+#include "VST3/ControllerLifecycle.h"
+#include "VST3/ControllerLifetime.h"
 #include "VST3/ControllerMidiControl.h"
 #include "VST3/ControllerSlotEngines.h"
 #include "VST3/ControllerStateStore.h"
@@ -93,7 +95,8 @@ constexpr std::int32_t kChangeFromMidi = 5;
 } // namespace
 
 BaseController::BaseController()
-    : mPerformanceManager(std::make_unique<JuceQuilvaneLib::Performance::PerformanceManagerImpl>()),
+    : mLifecycle(std::make_unique<ControllerLifecycle>(*this)),
+      mPerformanceManager(std::make_unique<JuceQuilvaneLib::Performance::PerformanceManagerImpl>()),
       mParamLookup(std::make_unique<ParamLookupRecord>()), mMidiControl(std::make_unique<ControllerMidiControl>(*this)),
       mHostParams(std::make_unique<ControllerHostParams>(*this)), mDescriptorProxy(kSlotCount, kProductIndex),
       mParamMappingMgr(std::make_unique<ParamMappingMgr>(this, this, &mDescriptorProxy)),

@@ -16,7 +16,7 @@
 #include "Params/ParamValue.h"
 #include "Processing/IParametersModifier.h"
 #include "Undo/IUndoSystem.h"
-#include "VST3/ControllerLifetime.h"
+#include "VST3/BaseControllerInitFirst.h"
 #include "VST3/ControllerProcessDataFace.h"
 #include "VST3/NKSInterfaces.h"
 #include "VST3/ParameterGroups.h"
@@ -83,6 +83,7 @@ namespace Quilvane::WrapperLib
 class BaseControllerMessageListener;
 class ContentLoader;
 class ControllerHostParams;
+class ControllerLifecycle;
 class ControllerMidiControl;
 class ControllerSlotEngines;
 struct ControllerMidiState;
@@ -148,6 +149,7 @@ class BaseController : public BaseControllerInitFirst,
 {
     // The collaborators work on the controller's records they were split from.
     friend class ControllerHostParams;
+    friend class ControllerLifecycle;
     friend class ControllerMidiControl;
     friend class ControllerSlotEngines;
     friend class ControllerStateStore;
@@ -372,7 +374,7 @@ public:
     /** The unsupported-sample-rate notice as last shown (visible until a supported rate). */
     const UnsupportedRateNotice& GetUnsupportedRateNotice() const { return mUnsupportedRateNotice; }
     /** Set first by terminate, cleared by initialize. */
-    bool IsTerminating() const { return mTerminating.load(); }
+    bool IsTerminating() const;
 
     // ---- Slot engines start-up (ControllerSlotEngines.cpp)
     /** Selects the slots' instruments in their polyphony limiters and sets up the engine of
@@ -570,8 +572,8 @@ public:
     std::int32_t GetHostKind() const { return mHostKind; }
     std::int32_t GetHostCode() const { return mHostCode; }
     std::int32_t GetProductIndex() const { return mProductIndex; }
-    bool IsInitialized() const { return mInitialized; }
-    bool IsInitialising() const { return mInitialising; }
+    bool IsInitialized() const;
+    bool IsInitialising() const;
     bool IsApplyingPresetData() const { return mApplyingPresetData; }
     bool IsSampleRateSupported() const { return mSampleRateSupported; }
     float GetMinSampleRate() const { return mMinSampleRate; }
@@ -775,15 +777,6 @@ protected:
     void DumpStateDebugFile(const JuceQuilvaneLib::PresetData& record, const std::string& fileName);
     void DumpStateStream(Steinberg::IBStream& stream, const std::string& fileName);
     std::string StateDumpFolder() const;
-    /** The steps of `initialize` after the re-entry guard (throw on failure). */
-    Steinberg::tresult RunInitialize(Steinberg::FUnknown* context);
-    void InitPresetServices();
-    void InitHardwareAndContentLoader();
-    bool InitContentAndParameters();
-    bool InitProcessingAndState();
-    void RegisterReservedListeners();
-    void InitMidiConfiguration();
-    void CompleteInitialisation();
     /** Creates the parameter objects of a slot and fills its reserved tables. */
     void CreateParameters(const SlotData& context, std::int32_t instrumentIndex);
 
@@ -811,10 +804,6 @@ protected:
         "constants" node excepted) and gives them to the controller. */
     virtual void BuildActionsNode(const SlotData& context, const rapidxml::xml_node<char>& root,
                                   const JuceQuilvaneLib::DeclarativeUI::SShared& shared);
-    bool LoadSlotProcessors(const SlotData& context);
-    /** Applies the default-preset record when its bank text is set; a failure is logged. */
-    void ApplyDefaultPresetAtStartUp();
-    void ApplySlotInitialValues(std::int32_t slot);
     /** Runs `step` with the plug-ins manager's swap lock of slot 0 held; false (step not
         run, error logged) when the audio thread keeps that word past the lock wait limit. */
     bool WithSwapLock(const std::function<void()>& step);
@@ -824,14 +813,14 @@ protected:
         May move the value away; false when refused (source 6 also answers false). */
     bool SetParamDataNow(std::int32_t changeKind, std::uint32_t id, ParamValue&& value);
     std::string ChooseControllerName(const std::vector<std::string>& devices, const std::string& preference);
-    void WriteSessionData();
-    void ApplyAccessibilityState();
-    void ReportInstallStatistics();
     bool IsMessageThread() const;
     /** The slot record of the context (alternates while they are active). */
     SlotRecord& SlotOf(std::int32_t slot);
 
     std::int32_t mFirstCtorId = 0;
+    /** The initialise and terminate steps and their flags; destroyed last, as the flags are
+        read while the other members are taken down. */
+    std::unique_ptr<ControllerLifecycle> mLifecycle;
 
     std::unique_ptr<JuceQuilvaneLib::Performance::PerformanceManagerImpl> mPerformanceManager;
     std::unique_ptr<ParamLookupRecord> mParamLookup;
@@ -886,12 +875,10 @@ protected:
     /** Slot engine start-up and swaps; the audio side: mixer, swap record, scratch buffers and flags. */
     std::unique_ptr<ControllerSlotEngines> mSlotEngines;
     bool mDefaultApplied = true;
-    bool mInitialising = false;
     // Written by setupProcessing, read by the message thread and the audio thread.
     std::atomic<bool> mSampleRateSupported{true};
     float mMinSampleRate = kDefaultMinSampleRate;
     float mMaxSampleRate = kDefaultMaxSampleRate;
-    bool mInitialized = false;
     std::atomic<bool> mCompanionFlag{false};
     bool mMacroApplying = false;
     bool mMacroSkip = false;
@@ -910,18 +897,11 @@ protected:
 
     static constexpr std::uint32_t kInvalidPanicId = 0xFFFFFFFFu;
 
-    std::atomic<bool> mTerminating{false};
-    /** Set while a terminate waits in the message thread's queue. */
-    std::atomic<bool> mTeardownPending{false};
     UnsupportedRateNotice mUnsupportedRateNotice;
     /** Change-source numbers drawn by GUI controllers and actions. */
     std::int32_t mChangeSourceCounter = 0;
 
 private:
-    /** The steps of terminate between the terminating flag and the host's release. */
-    void RunTerminationSteps();
-    /** terminate after its terminating flag, run on the message thread. */
-    Steinberg::tresult TerminateOnMessageThread();
     /** The descriptor of an id in its slot's instrument; the default descriptor (logged when
         the slot is out of range) when there is none. */
     ParameterDescriptor& DescriptorOfSlotParam(std::uint32_t id);

@@ -399,7 +399,7 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
     if (!failed && data.numSamples > 0)
     {
         // Nothing may be heard: silence, or the inputs where the host passes audio through.
-        if (!rendered || !mInitialized || !mSampleRateSupported)
+        if (!rendered || !IsInitialized() || !mSampleRateSupported)
         {
             const bool passThrough = IsAudioPassThrough();
             const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(data.numSamples);
