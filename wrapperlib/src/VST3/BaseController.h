@@ -65,16 +65,7 @@ class PerformanceManagerImpl;
 }
 namespace DeclarativeUI
 {
-/** The builder's shared XML context: string constants, macros and the GUI file's syntax version. */
-struct SShared
-{
-    std::map<std::string, std::string> mConstants;
-    std::map<std::string, std::string> mMacros;
-    std::int32_t mSyntaxVersion = 1;
-
-    /** The text with macros expanded (syntax above 1) or string constants replaced. */
-    std::string Substitute(const std::string& text) const;
-};
+struct SShared;
 } // namespace DeclarativeUI
 } // namespace Quilvane::JuceQuilvaneLib
 
