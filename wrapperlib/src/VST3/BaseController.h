@@ -342,7 +342,8 @@ public:
     /** Releases every unit and program list, the last first. */
     virtual void ClearUnitsAndProgramLists();
 
-    // ---- Termination and preferences (ControllerTermination.cpp)
+    // ---- Preferences (ControllerSlotPreferences.cpp), the hardware display (ControllerHardwareModified.cpp)
+    // and the terminating flag (ControllerLifecycle.cpp)
     /** Stores the slot's preference parameters (one, or all) and saves the slot's preference
         file; false when not saved (slots 1 and 2 without instrument save nothing). */
     bool SaveSlotPreferences(std::int32_t slot, std::optional<std::uint32_t> id);
@@ -364,7 +365,7 @@ public:
     void SetHardwareDisplayText(const std::string& text);
     /** The unsupported-sample-rate notice as last shown (visible until a supported rate). */
     const UnsupportedRateNotice& GetUnsupportedRateNotice() const { return mUnsupportedRateNotice; }
-    /** Set first by terminate, cleared by initialize. */
+    /** Set first by terminate, cleared by initialize (ControllerLifecycle.h). */
     bool IsTerminating() const;
 
     // ---- Slot engines start-up (ControllerSlotEngines.cpp)
@@ -563,6 +564,7 @@ public:
     std::int32_t GetHostKind() const { return mHostKind; }
     std::int32_t GetHostCode() const { return mHostCode; }
     std::int32_t GetProductIndex() const { return mProductIndex; }
+    /** The lifecycle's flags (ControllerLifecycle.h). */
     bool IsInitialized() const;
     bool IsInitialising() const;
     bool IsApplyingPresetData() const { return mApplyingPresetData; }
