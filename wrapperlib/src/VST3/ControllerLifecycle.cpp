@@ -8,9 +8,9 @@
 
 #include "VST3/BaseController.h"
 
-#include "Catalog/InstrumentCatalog.h"
 #include "Content/ContentLoader.h"
 #include "Content/ProcessorDescriptors.h"
+#include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Params/HostDetection.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
@@ -50,6 +50,8 @@ namespace fs = std::filesystem;
 namespace Catalog = JuceQuilvaneLib::InstrumentCatalog;
 
 constexpr std::int32_t kOrigin = 2;
+/** The plug-in's own version text, as its session data reports it. */
+constexpr const char* kProductVersion = "2.0.2.6369";
 
 bool IsMakersWrapper(const std::string& hostName)
 {
@@ -532,7 +534,7 @@ void ControllerLifecycle::WriteSessionData()
                                                         : stlutils::GetFileName(stlutils::GetHostFullPath());
     const std::string json = std::string("{\"session_data\":{") +
                              "\"AppName\":" + JsonText(Catalog::GetDisplayName(Catalog::kProductIndex, false)) +
-                             ",\"Version_Id\":" + JsonText(Catalog::GetProductVersion()) +
+                             ",\"Version_Id\":" + JsonText(kProductVersion) +
                              ",\"wrapper\":" + JsonText(mController.mHostName) + ",\"host\":" + JsonText(host) +
                              ",\"controller\":" + JsonText(mController.mChosenControllerName) + ",\"rev\":2}}";
     mController.mPresetManager->SetSessionData(json);

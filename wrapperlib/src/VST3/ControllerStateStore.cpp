@@ -21,7 +21,7 @@
 #include "Processing/ProcessDataManager.h"
 #include "VST3/BaseControllerMessageListener.h"
 
-#include "Catalog/InstrumentCatalog.h"
+#include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "Preset/PresetArchive.h"
