@@ -3,6 +3,7 @@
 #include <boost/archive/archive_exception.hpp>
 
 #include <istream>
+#include <locale>
 #include <ostream>
 #include <stdexcept>
 
@@ -14,13 +15,17 @@ using boost::archive::archive_exception;
 
 std::ostream& WithHeader(std::ostream& out)
 {
+    // Numbers in the classic form. The archives leave the stream's character conversion
+    // alone (no_codecvt): a conversion facet of the archive's own would be gone when a
+    // failed file write is retried at close, and the stream would throw std::bad_cast.
+    out.imbue(std::locale::classic());
     out.write(kPresetArchiveHeader.data(), static_cast<std::streamsize>(kPresetArchiveHeader.size()));
     return out;
 }
 } // namespace
 
 PresetTextOArchive::PresetTextOArchive(std::ostream& out)
-    : boost::archive::text_oarchive(WithHeader(out), boost::archive::no_header)
+    : boost::archive::text_oarchive(WithHeader(out), boost::archive::no_header | boost::archive::no_codecvt)
 {
 }
 
@@ -30,14 +35,17 @@ std::istream& PresetTextIArchive::WithSignature(std::istream& in)
     // number of the input.
     if (!in)
         throw archive_exception(archive_exception::input_stream_error);
+    in.imbue(std::locale::classic());
     const std::istream::pos_type start = in.tellg();
     char first[kPresetArchiveSignature.size() + 1];
     in.read(first, sizeof first);
-    if (in.gcount() != static_cast<std::streamsize>(sizeof first))
-        throw archive_exception(archive_exception::input_stream_error);
-    if (std::string_view(first, kPresetArchiveSignature.size()) != kPresetArchiveSignature ||
-        first[kPresetArchiveSignature.size()] != ' ')
+    // The signature and the blank before the library version.
+    const std::string_view expected = kPresetArchiveHeader.substr(0, sizeof first);
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (std::string_view(first, got) != expected.substr(0, got))
         throw archive_exception(archive_exception::invalid_signature);
+    if (got != sizeof first)
+        throw archive_exception(archive_exception::input_stream_error);
     in.seekg(start);
     if (!in)
         throw std::runtime_error("preset archive: the input stream cannot seek");
