@@ -1,6 +1,6 @@
 #include "Preset/PresetData.h"
 
-#include "Catalog/InstrumentCatalog.h"
+#include "InstrumentCatalog/InstrumentCatalog.h"
 
 #include "Resources.h"
 #include "stlutils.h"

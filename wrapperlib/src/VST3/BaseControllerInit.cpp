@@ -3,7 +3,7 @@
 
 #include "VST3/BaseController.h"
 
-#include "Catalog/InstrumentCatalog.h"
+#include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Content/ContentLoader.h"
 #include "Content/ProcessorDescriptors.h"
 #include "Params/InstrumentParamDescArray.h"
@@ -54,6 +54,8 @@ namespace fs = std::filesystem;
 namespace Catalog = JuceQuilvaneLib::InstrumentCatalog;
 
 constexpr std::int32_t kOrigin = 2;
+/** The plug-in's own version text, as its session data reports it. */
+constexpr const char* kProductVersion = "2.0.2.6369";
 
 bool IsMakersWrapper(const std::string& hostName)
 {
@@ -694,9 +696,9 @@ void BaseController::WriteSessionData()
                                             : stlutils::GetFileName(stlutils::GetHostFullPath());
     const std::string json = std::string("{\"session_data\":{") +
                              "\"AppName\":" + JsonText(Catalog::GetDisplayName(Catalog::kProductIndex, false)) +
-                             ",\"Version_Id\":" + JsonText(Catalog::GetProductVersion()) +
-                             ",\"wrapper\":" + JsonText(mHostName) + ",\"host\":" + JsonText(host) +
-                             ",\"controller\":" + JsonText(mChosenControllerName) + ",\"rev\":2}}";
+                             ",\"Version_Id\":" + JsonText(kProductVersion) + ",\"wrapper\":" + JsonText(mHostName) +
+                             ",\"host\":" + JsonText(host) + ",\"controller\":" + JsonText(mChosenControllerName) +
+                             ",\"rev\":2}}";
     mPresetManager->SetSessionData(json);
 }
 

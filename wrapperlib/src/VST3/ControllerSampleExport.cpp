@@ -5,7 +5,7 @@
 
 #include "VST3/BaseController.h"
 
-#include "Catalog/InstrumentCatalog.h"
+#include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Params/InstrumentParamDescArray.h"
 
 #include "CLog.h"
@@ -84,7 +84,7 @@ bool BaseController::GetSampleExportHelper(std::int32_t catalogIndex, SampleExpo
         out = *entry.mHelper;
         return true;
     }
-    const std::string id = JuceQuilvaneLib::InstrumentCatalog::GetRunTogetherId(catalogIndex);
+    const std::string id = JuceQuilvaneLib::InstrumentCatalog::GetEntry(catalogIndex).id;
     std::string path;
     if (id.empty() || !Resources::GetInstance()->FindFile(id + "_actions.xml", path, false, true))
         return false;

@@ -6,7 +6,7 @@
 
 #include "VST3/BaseController.h"
 
-#include "Catalog/InstrumentCatalog.h"
+#include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 

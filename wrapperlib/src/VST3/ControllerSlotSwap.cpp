@@ -6,7 +6,7 @@
 
 #include "VST3/BaseController.h"
 
-#include "Catalog/InstrumentCatalog.h"
+#include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Content/ContentLoader.h"
 #include "Content/ProcessorDescriptors.h"
 #include "Params/InstrumentParamDescArray.h"

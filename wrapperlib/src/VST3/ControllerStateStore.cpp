@@ -20,7 +20,7 @@
 #include "VST3/BaseController.h"
 #include "VST3/BaseControllerMessageListener.h"
 
-#include "Catalog/InstrumentCatalog.h"
+#include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "Preset/PresetArchive.h"

@@ -1,6 +1,6 @@
 #include "VST3/PresetDatabaseConfig.h"
 
-#include "Catalog/InstrumentCatalog.h"
+#include "InstrumentCatalog/InstrumentCatalog.h"
 
 #include "CException.h"
 #include "CLog.h"
@@ -17,7 +17,7 @@ namespace
 /** True when the name is a catalog row's display name (rows 1 to 104). */
 bool IsCatalogName(const std::string& name)
 {
-    for (std::int32_t index = 1; index < Catalog::kRowCount; ++index)
+    for (std::uint32_t index = 1; index < Catalog::kRowCount; ++index)
         if (Catalog::GetDisplayName(index, false) == name)
             return true;
     return false;
