@@ -135,6 +135,11 @@ struct PresetDataId
         a non-numeric integer text throws std::invalid_argument or std::out_of_range. */
     void ReadMirroredMembers();
 
+    /** Brings an identity saved before the current sound taxonomy up to date: type and
+        subtype derived where missing, old types, subtypes and characteristics replaced, the
+        old characteristics filed under the taxonomy's keys. */
+    void ApplyCategoryRenames();
+
     /** The "Characteristics" text: per key "key,value|value;". */
     static std::string EncodeCharacteristics(const std::map<std::string, std::vector<std::string>>& map);
     /** Fills `map` from a "Characteristics" text (entries replace those of the same key). */
@@ -212,6 +217,10 @@ struct FileToImport
 
     QUILVANE_ARCHIVED_RECORD()
 };
+
+/** Appends the value to the key's list, creating the entry when absent; duplicates are kept. */
+void AddCharacteristicToMap(std::map<std::string, std::vector<std::string>>& map, const std::string& key,
+                            const std::string& value);
 
 /** Makes the stored name and pack of a preset file agree with its file name and folder,
     rewriting the file when they differ (the new file replaces the old one only once it is

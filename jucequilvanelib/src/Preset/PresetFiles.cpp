@@ -9,6 +9,8 @@
 #include "Preset/PresetLayerTables.h"
 #include "Preset/PresetTextArchive.h"
 
+#include "InstrumentCatalog/FactoryPacks.h"
+
 #include "LogLocation.h"
 
 #include <boost/archive/archive_exception.hpp>
@@ -26,8 +28,6 @@ namespace fs = boost::filesystem;
 using boost::archive::archive_exception;
 
 constexpr const char* kLogCategory = "preset";
-/** The pack folder whose factory presets file their side files under "Factory". */
-constexpr std::string_view kFactoryPackFolderName = "Rivavar Ivurevi";
 
 /** The path as boost.filesystem writes it to a stream. */
 std::string Quoted(const fs::path& path)
@@ -44,9 +44,10 @@ fs::path FactoryFavoritePath(const fs::path& path)
     const fs::path pack = path.parent_path();
     const fs::path second = pack.parent_path();
     const fs::path third = second.parent_path();
+    // The older factory pack files its side files under the main one.
     fs::path packFolder = pack.filename();
-    if (packFolder == fs::path(std::string(kFactoryPackFolderName)))
-        packFolder = std::string(FactoryFolderName);
+    if (packFolder == fs::path(FactoryPacks::VintageFactoryPackName))
+        packFolder = FactoryPacks::FactoryPackName;
     return third.parent_path() / std::string(FactoryEditFolderName) / third.filename() / second.filename() /
            packFolder / (path.filename().string() + ".info");
 }
@@ -121,6 +122,8 @@ bool PresetData::ReadPresetId(const boost::filesystem::path& path, PresetDataId&
             CheckPresetDataAgainstFileSystem(path, id);
         if (id.isFactory)
             ReadFactoryFavorite(path, id);
+        if ((options & kApplyCategoryRenames) != 0)
+            id.ApplyCategoryRenames();
         return true;
     }
     catch (const std::exception& error)

@@ -334,3 +334,20 @@ TEST_F(PresetFiles, ABrokenSideFileFailsTheIdentityRead)
     EXPECT_FALSE(PresetData::ReadPresetId(preset.string(), id, 0));
     EXPECT_EQ(mLog.LinesWith("with error : invalid signature").size(), 1u);
 }
+
+TEST_F(PresetFiles, ReadPresetIdAppliesTheCategoryRenamesWhenAsked)
+{
+    PresetData old = SomePreset("Keys", "Pack");
+    old.id.type.clear();
+    old.id.legacyType = "Keys";
+    old.id.legacyCharacteristics = {"Funky"};
+    const stdfs::path path = mRoot / "Pack" / "Keys";
+    WritePreset(path, old);
+    for (const auto& [options, subtype] :
+         {std::pair{0u, ""}, std::pair{PresetData::kApplyCategoryRenames, "Plucked Keys"}})
+    {
+        PresetDataId id;
+        ASSERT_TRUE(PresetData::ReadPresetId(path.string(), id, options));
+        EXPECT_EQ(id.subtype, subtype);
+    }
+}
