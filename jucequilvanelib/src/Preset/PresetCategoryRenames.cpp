@@ -106,10 +106,16 @@ bool DeriveFromInstrument(PresetDataId& id)
         id.subtype = PianoSubtype(id);
         return true;
     }
-    const auto& table = IsEffect(id.instrumentIndex) ? effects : instruments;
-    const auto found = table.find(id.instrumentIndex);
-    if (found == table.end())
-        return false;
+    // The instrument rows first, whatever their category; the effect rows only for effects.
+    auto found = instruments.find(id.instrumentIndex);
+    if (found == instruments.end())
+    {
+        if (!IsEffect(id.instrumentIndex))
+            return false;
+        found = effects.find(id.instrumentIndex);
+        if (found == effects.end())
+            return false;
+    }
     id.type = found->second.type;
     id.subtype = found->second.subtype;
     return true;
