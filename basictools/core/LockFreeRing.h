@@ -6,25 +6,68 @@
 // side's index is loaded with acquire, so that a place's contents travel
 // with the index. Pushing and popping never block and never allocate.
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
 
 namespace Quilvane
 {
+/** The place count of a ring whose places are counted when it is built
+    (LockFreeRingIndices<kPlacesAtRunTime>). */
+inline constexpr std::size_t kPlacesAtRunTime = 0;
+
+namespace LockFreeRingDetail
+{
+/** A place count fixed when compiled. */
+template <std::size_t Places>
+struct Counted
+{
+    static constexpr std::size_t Get() { return Places; }
+};
+
+/** A place count set at construction or by Reset. */
+template <>
+struct Counted<kPlacesAtRunTime>
+{
+    std::size_t mPlaces = 1;
+    std::size_t Get() const { return mPlaces; }
+};
+} // namespace LockFreeRingDetail
+
 /** The two indices of a ring of `Places` places, which holds at most
     Places - 1 entries: one place always stays free to tell full from empty.
     The owner keeps the entries; the indices tell which place to fill or read
     next and publish it. `IndexAlign` places the indices (64 keeps them on
-    separate cache lines). */
+    separate cache lines). With Places = kPlacesAtRunTime the count is given
+    to the constructor or to Reset (one place, which holds nothing, before). */
 template <std::size_t Places, std::size_t IndexAlign = alignof(std::atomic<std::size_t>)>
-class LockFreeRingIndices
+class LockFreeRingIndices : private LockFreeRingDetail::Counted<Places>
 {
+    using Count = LockFreeRingDetail::Counted<Places>;
+
 public:
-    static_assert(Places >= 1, "a ring has at least one place");
+    LockFreeRingIndices() = default;
+    /** A ring of `places` places (at least 1) counted at run time. */
+    explicit LockFreeRingIndices(std::size_t places) { Reset(places); }
+    LockFreeRingIndices(const LockFreeRingIndices&) = delete;
+    LockFreeRingIndices& operator=(const LockFreeRingIndices&) = delete;
+
+    /** Places of a ring counted at run time become `places` (at least 1),
+        all of them empty. Only while neither side uses the ring. */
+    void Reset(std::size_t places)
+    {
+        static_assert(Places == kPlacesAtRunTime, "only a ring counted at run time changes its places");
+        this->mPlaces = places < 1 ? 1 : places;
+        mWrite.store(0, std::memory_order_relaxed);
+        mRead.store(0, std::memory_order_release);
+    }
+
+    /** The ring's places; it holds one entry fewer. */
+    std::size_t PlaceCount() const { return Count::Get(); }
 
     /** The place after `place`, wrapping to 0. */
-    static constexpr std::size_t After(std::size_t place) { return place + 1 == Places ? 0 : place + 1; }
+    std::size_t After(std::size_t place) const { return place + 1 == Count::Get() ? 0 : place + 1; }
 
     /** Producer: sets `place` to the place to fill next; false when full. */
     bool Writable(std::size_t& place) const
@@ -36,6 +79,25 @@ public:
     /** Producer: publishes the place that Writable gave, now filled. */
     void Written(std::size_t place) { mWrite.store(After(place), std::memory_order_release); }
 
+    /** Producer: calls `fill(place, index)` for the next free places, up to
+        `count` of them in order (index 0, 1, ...), and publishes them all at
+        once; answers how many were filled. */
+    template <class Fill>
+    std::size_t WriteUpTo(std::size_t count, Fill&& fill)
+    {
+        std::size_t write = mWrite.load(std::memory_order_relaxed);
+        // Acquire: the consumer has finished with the places about to be reused.
+        const std::size_t read = mRead.load(std::memory_order_acquire);
+        const std::size_t taken = std::min(count, Count::Get() - 1 - Queued(write, read));
+        for (std::size_t index = 0; index < taken; ++index)
+        {
+            fill(write, index);
+            write = After(write);
+        }
+        mWrite.store(write, std::memory_order_release);
+        return taken;
+    }
+
     /** Consumer: sets `place` to the oldest filled place; false when empty. */
     bool Readable(std::size_t& place) const
     {
@@ -46,20 +108,35 @@ public:
     /** Consumer: releases the place that Readable gave to the producer. */
     void Consumed(std::size_t place) { mRead.store(After(place), std::memory_order_release); }
 
+    /** Consumer: calls `take(place, index)` for the oldest filled places, up
+        to `count` of them in order, and releases them all at once; answers
+        how many were taken. */
+    template <class Take>
+    std::size_t ReadUpTo(std::size_t count, Take&& take)
+    {
+        std::size_t read = mRead.load(std::memory_order_relaxed);
+        // Acquire: the producer's writes to the places are visible.
+        const std::size_t write = mWrite.load(std::memory_order_acquire);
+        const std::size_t taken = std::min(count, Queued(write, read));
+        for (std::size_t index = 0; index < taken; ++index)
+        {
+            take(read, index);
+            read = After(read);
+        }
+        mRead.store(read, std::memory_order_release);
+        return taken;
+    }
+
     /** Consumer: calls `visit(place)` for every place filled now, oldest
         first, and releases them all at once. */
     template <class Visit>
     void ConsumeAll(Visit&& visit)
     {
-        std::size_t read = mRead.load(std::memory_order_relaxed);
-        const std::size_t write = mWrite.load(std::memory_order_acquire);
-        while (read != write)
-        {
-            visit(read);
-            read = After(read);
-        }
-        mRead.store(read, std::memory_order_release);
+        ReadUpTo(Count::Get(), [&](std::size_t place, std::size_t) { visit(place); });
     }
+
+    /** Consumer: drops every entry queued now. */
+    void Drain() { mRead.store(mWrite.load(std::memory_order_acquire), std::memory_order_release); }
 
     /** True when nothing is queued (exact only on the consumer thread). */
     bool IsEmpty() const { return mRead.load(std::memory_order_acquire) == mWrite.load(std::memory_order_acquire); }
@@ -73,11 +150,16 @@ public:
     std::size_t Size() const
     {
         const std::size_t write = mWrite.load(std::memory_order_acquire);
-        const std::size_t read = mRead.load(std::memory_order_acquire);
-        return write >= read ? write - read : write + Places - read;
+        return Queued(write, mRead.load(std::memory_order_acquire));
     }
 
 private:
+    /** Entries between the read and the write index. */
+    std::size_t Queued(std::size_t write, std::size_t read) const
+    {
+        return write >= read ? write - read : write + Count::Get() - read;
+    }
+
     alignas(IndexAlign) std::atomic<std::size_t> mWrite{0};
     alignas(IndexAlign) std::atomic<std::size_t> mRead{0};
 };

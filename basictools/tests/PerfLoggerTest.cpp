@@ -1,8 +1,7 @@
 #include "PerfLogger.h"
 #include "LogTestSupport.h"
+#include "ThreadCounting.h"
 #include "ThreadName.h"
-
-#include <dirent.h>
 
 #include <chrono>
 #include <map>
@@ -28,40 +27,12 @@ void ClearPerfEnvironment()
         ::unsetenv(key);
 }
 
-/** Names of the threads of this process. */
-std::vector<std::string> ThreadNames()
-{
-    std::vector<std::string> names;
-    DIR* tasks = ::opendir("/proc/self/task");
-    if (tasks == nullptr)
-        return names;
-    while (dirent* entry = ::readdir(tasks))
-    {
-        if (entry->d_name[0] == '.')
-            continue;
-        std::string name = logtest::ReadText(std::string("/proc/self/task/") + entry->d_name + "/comm");
-        if (!name.empty() && name.back() == '\n')
-            name.pop_back();
-        names.push_back(name);
-    }
-    ::closedir(tasks);
-    return names;
-}
-
-bool HasThread(const std::string& name)
-{
-    for (const std::string& thread : ThreadNames())
-        if (thread == name)
-            return true;
-    return false;
-}
-
 /** Waits (up to about 5 s) for a thread of that name to be present or absent. */
 bool WaitForThread(const std::string& name, bool present)
 {
     for (int attempt = 0; attempt < 500; ++attempt)
     {
-        if (HasThread(name) == present)
+        if ((threads::CountNamed(name) > 0) == present)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -307,7 +278,7 @@ TEST_F(PerfLoggerTest, SwitchedOffRecordsNothingAndStartsNoThread)
     PerfLogger::AddMeasure(&set, 0, 5000);
     PerfLogger::AddMeasure(&set, 7, 5000); // no such column: ignored
     EXPECT_EQ(0, set.CurrentStats(0).mCount);
-    EXPECT_FALSE(HasThread("PerfLogger"));
+    EXPECT_EQ(0u, threads::CountNamed("PerfLogger"));
     EXPECT_EQ("", Logger().ReportOnce());
 }
 

@@ -6,7 +6,7 @@
 
 #include "ConvolutionReference.h"
 #include "ModuleHarness.h"
-#include "ThreadCounting.h"
+#include "../../basictools/tests/ThreadCounting.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "AllocationCounting.h"
 #include "ConvolutionReference.h"
 #include "ModuleHarness.h"
-#include "ThreadCounting.h"
+#include "../../basictools/tests/ThreadCounting.h"
 #include "../../basictools/tests/LogLinesCapture.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // chains and loops, and the hand-over between the audio thread and the
 // "DSP Scheduler" thread.
 
-#include "ThreadCounting.h"
+#include "../../basictools/tests/ThreadCounting.h"
 
 #include "modsystem/DspScheduler.h"
 

@@ -2,7 +2,7 @@
 // its dependencies, on the audio thread or a worker; the result equals a
 // serial run bit for bit; idle workers sleep; destruction leaves no thread.
 
-#include "ThreadCounting.h"
+#include "../../basictools/tests/ThreadCounting.h"
 
 #include "render/MultiThreadedEngineRenderer.h"
 

@@ -2,7 +2,7 @@
 // normal priority and the refusal is logged once per process. (A test file of
 // its own: the "once" is per process.)
 
-#include "ThreadCounting.h"
+#include "../../basictools/tests/ThreadCounting.h"
 
 #include "../../basictools/tests/LogLinesCapture.h"
 #include "render/MultiThreadedEngineRenderer.h"

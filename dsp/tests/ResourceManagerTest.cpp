@@ -3,6 +3,8 @@
 
 #include "framework/ResourceManager.h"
 
+#include "../../basictools/tests/ThreadCounting.h"
+
 #include <gtest/gtest.h>
 
 #include <pthread.h>
@@ -10,8 +12,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -178,15 +178,6 @@ TEST(ResourceManagerTest, WorkerNamesItselfResourceWorker)
     EXPECT_EQ(name, "Resource worker");
 }
 
-// The first line of a file below /proc/self/task/<tid>/.
-std::string TaskFile(const std::filesystem::path& task, const char* name)
-{
-    std::ifstream file(task / name);
-    std::string line;
-    std::getline(file, line);
-    return line;
-}
-
 // Waits until the thread named "Resource worker" sleeps. Right after its
 // start it only collects garbage and drains an empty queue, so once it sleeps
 // it is waiting out its period.
@@ -195,13 +186,9 @@ bool WaitUntilWorkerSleeps()
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < limit)
     {
-        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        for (const pid_t task : threads::TaskIds())
         {
-            if (TaskFile(task.path(), "comm") != "Resource worker")
-                continue;
-            const std::string stat = TaskFile(task.path(), "stat");
-            const auto close = stat.rfind(')');
-            if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S')
+            if (threads::Name(task) == "Resource worker" && threads::State(task) == 'S')
                 return true;
         }
         std::this_thread::yield();

@@ -6,7 +6,7 @@
 #include "primitives/GainRamp.h"
 
 #include "SampleFilesSupport.h"
-#include "ThreadCounting.h"
+#include "../../basictools/tests/ThreadCounting.h"
 #include "VornakHost.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // thread gone after destruction. Meant to run under both sanitizer builds.
 
 #include "SampleFilesSupport.h"
-#include "ThreadCounting.h"
+#include "../../basictools/tests/ThreadCounting.h"
 #include "VornakHost.h"
 
 #include <gtest/gtest.h>

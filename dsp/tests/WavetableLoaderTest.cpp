@@ -4,7 +4,7 @@
 
 #include "AllocationCounting.h"
 #include "ModuleHarness.h"
-#include "ThreadCounting.h"
+#include "../../basictools/tests/ThreadCounting.h"
 #include "VornakHost.h"
 
 #include "synth/WavetableLoader.h"

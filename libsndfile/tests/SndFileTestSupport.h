@@ -4,6 +4,8 @@
 
 #include "CLog.h"
 
+#include "../../basictools/tests/ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,45 +16,26 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace sndtest
 {
-/** A scratch folder of this test process's own, inside ORVELLA_TEST_TMP (else
-    the system's temporary folder), removed at exit; test processes of one
-    executable may run in parallel. The first call also points HOME and the XDG
-    folders into it, so that nothing the code under test looks up reaches the
-    real user's folders. */
+/** The scratch folder of this test process (testsupport::ScratchRoot). The
+    first call also points HOME and the XDG folders into it, so that nothing
+    the code under test looks up reaches the real user's folders. */
 inline const std::string& ScratchFolder()
 {
-    struct Folder
-    {
-        std::string path;
-        Folder()
-        {
-            const char* env = std::getenv("ORVELLA_TEST_TMP");
-            const std::string root = (env && *env) ? env : std::filesystem::temp_directory_path().string();
-            std::filesystem::create_directories(root);
-            std::string pattern = std::filesystem::absolute(root).string() + "/run.XXXXXX";
-            if (!mkdtemp(pattern.data()))
-                throw std::runtime_error("cannot create a scratch folder in " + root);
-            path = pattern;
-            for (const char* sub : {"home", "data", "config"})
-                std::filesystem::create_directories(path + "/" + sub);
-            setenv("HOME", (path + "/home").c_str(), 1);
-            setenv("XDG_DATA_HOME", (path + "/data").c_str(), 1);
-            setenv("XDG_CONFIG_HOME", (path + "/config").c_str(), 1);
-        }
-        ~Folder()
-        {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-    };
-    static const Folder folder;
-    return folder.path;
+    static const std::string& folder = []() -> const std::string& {
+        const std::string& root = testsupport::ScratchRoot();
+        for (const char* sub : {"home", "data", "config"})
+            std::filesystem::create_directories(root + "/" + sub);
+        setenv("HOME", (root + "/home").c_str(), 1);
+        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+        return root;
+    }();
+    return folder;
 }
 
 inline std::string ScratchPath(const std::string& name)

@@ -10,6 +10,7 @@
 #include <sfzplayer/SfzPlayer.h>
 
 #include "sfzplayer/SampleFolders.h"
+#include "DspMath.h"
 #include "SfzInstrument.h"
 
 #include <algorithm>
@@ -195,11 +196,6 @@ struct VoiceSlot
             controllers[c].store(std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
     }
 };
-
-float DecibelsToGain(float db)
-{
-    return std::pow(10.0f, db / 20.0f);
-}
 } // namespace
 
 struct Player
@@ -462,7 +458,7 @@ void StartVoice(Player* player, int voiceId, int note, int velocity)
                           static_cast<float>(region.transpose) * 100.0f + region.tune;
         const float track = region.velTrack * 0.01f;
         const float velocityGain = track >= 0.0f ? 1.0f - track + track * velocityCurve : 1.0f + track * velocityCurve;
-        const float gain = DecibelsToGain(region.volumeDb) * velocityGain;
+        const float gain = dsp::DecibelsToGainPow(region.volumeDb) * velocityGain;
         layer.gainLeft = gain * std::min(1.0f, 1.0f - region.pan * 0.01f);
         layer.gainRight = gain * std::min(1.0f, 1.0f + region.pan * 0.01f);
         layer.shape = region.ampeg;

@@ -1,13 +1,11 @@
 #include "EngineHost.h"
 
+#include "FlushDenormals.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <utility>
-
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 namespace Quilvane
 {
@@ -16,30 +14,6 @@ namespace EngineDriver
 namespace
 {
 using namespace Processor;
-
-/** Switches the floating-point unit to flush denormals (and treat denormal
-    inputs as zero) for the life of the object, as the plug-in does around
-    every slice; the previous mode comes back afterwards. */
-class ScopedFlushDenormals
-{
-public:
-#if defined(__SSE__)
-    static constexpr unsigned kFlushToZero = 0x8000;
-    static constexpr unsigned kDenormalsAreZero = 0x0040;
-
-    ScopedFlushDenormals() : mSaved(_mm_getcsr())
-    {
-        _mm_setcsr(mSaved | kFlushToZero | kDenormalsAreZero);
-    }
-    ~ScopedFlushDenormals()
-    {
-        _mm_setcsr(mSaved);
-    }
-
-private:
-    unsigned mSaved;
-#endif
-};
 
 /** A NUL-terminated text of at most `size` bytes at `offset` in an object. */
 std::string TextAt(const void* object, size_t offset, size_t size)
@@ -300,7 +274,7 @@ bool EngineHost::ProcessSlice(const ParameterChange* parameters, uint32_t parame
 {
     if (mSliceSize == 0)
         return false;
-    ScopedFlushDenormals flushDenormals;
+    const dsp::ScopedFlushDenormals flushDenormals;
     IProcessor_V9& processor = *mProcessor;
 
     processor.ClearEvents();

@@ -306,25 +306,13 @@ TEST_F(ControllerLifecycleTest, ManyCyclesLeaveNoThreadOrFileHandle)
     };
     // A teardown's last threads end shortly after terminate returns: a count is
     // taken once it has stopped moving, and a leak is a count that stays above it.
-    const auto settledCount = [](const char* folder) {
-        int count = CountEntries(folder);
-        for (int i = 0; i < 50; ++i)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            const int again = CountEntries(folder);
-            if (again == count)
-                break;
-            count = again;
-        }
-        return count;
-    };
     cycle(); // the process-wide objects a first controller creates stay
-    const int threads = settledCount("/proc/self/task");
-    const int files = settledCount("/proc/self/fd");
+    const std::size_t threadCount = threads::SettledCount();
+    const std::size_t files = threads::SettledCount("/proc/self/fd");
     for (int i = 0; i < 20; ++i)
         cycle();
-    EXPECT_TRUE(WaitFor([&] { return CountEntries("/proc/self/task") <= threads; }))
-        << CountEntries("/proc/self/task") << " threads, " << threads << " after the first cycle";
+    EXPECT_TRUE(WaitFor([&] { return threads::Count() <= threadCount; }))
+        << threads::Count() << " threads, " << threadCount << " after the first cycle";
     EXPECT_TRUE(WaitFor([&] { return CountEntries("/proc/self/fd") <= files; }))
         << CountEntries("/proc/self/fd") << " file handles, " << files << " after the first cycle";
 }

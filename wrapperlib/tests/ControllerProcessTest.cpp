@@ -778,17 +778,12 @@ TEST_F(ControllerProcess, TerminateLeavesNoThreadOfOursAndCyclesLeakNoHandle)
     // Threads of the toolkit and the engine disposal end shortly after the
     // last controller goes (earlier tests' ones too): the counts are awaited.
     cycle();
-    int threads = CountEntries("/proc/self/task");
-    for (int settle = 0; settle < 50; ++settle)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        threads = std::min(threads, CountEntries("/proc/self/task"));
-    }
-    const int files = CountEntries("/proc/self/fd");
+    const std::size_t threadCount = threads::SettledCount();
+    const std::size_t files = CountEntries("/proc/self/fd");
     for (int i = 0; i < 6; ++i)
         cycle();
-    EXPECT_TRUE(WaitFor([&] { return CountEntries("/proc/self/task") <= threads; }))
-        << CountEntries("/proc/self/task") << " threads, " << threads << " before";
+    EXPECT_TRUE(WaitFor([&] { return threads::Count() <= threadCount; }))
+        << threads::Count() << " threads, " << threadCount << " before";
     EXPECT_EQ(CountEntries("/proc/self/fd"), files);
 }
 

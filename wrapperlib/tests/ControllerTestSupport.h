@@ -5,6 +5,7 @@
 
 #include "HostFakes.h"
 #include "ParamTestSupport.h"
+#include "../../basictools/tests/ThreadCounting.h"
 
 #include "Processing/MessageThreadCall.h"
 #include "VST3/BaseController.h"
@@ -21,7 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -201,20 +201,7 @@ bool WaitFor(Condition condition)
     return true;
 }
 
-/** The entries of a folder but "." and ".." (the threads of /proc/self/task, the open
-    files of /proc/self/fd); 0 when it cannot be read. */
-inline int CountEntries(const char* folder)
-{
-    int count = 0;
-    if (DIR* dir = ::opendir(folder))
-    {
-        while (const dirent* entry = ::readdir(dir))
-            if (entry->d_name[0] != '.')
-                ++count;
-        ::closedir(dir);
-    }
-    return count;
-}
+using threads::CountEntries;
 
 /** The sine test library of this build folder (built with the audio-path tests), or "". */
 inline std::string SineLibrary()

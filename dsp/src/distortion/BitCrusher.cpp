@@ -2,7 +2,7 @@
 
 #include "distortion/DistortionTools.h"
 #include "effects/EffectTools.h"
-#include "framework/DspMath.h"
+#include "DspMath.h"
 
 #include <algorithm>
 #include <chrono>

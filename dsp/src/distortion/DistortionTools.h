@@ -4,7 +4,7 @@
 // conversion and the lookup of drive-dependent level compensation tables.
 
 #include "framework/AlignedAllocator.h"
-#include "framework/DspMath.h"
+#include "DspMath.h"
 #include "framework/ProcessContext.h"
 
 #include <algorithm>

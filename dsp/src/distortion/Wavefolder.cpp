@@ -1,7 +1,7 @@
 #include "distortion/Wavefolder.h"
 
 #include "effects/EffectTools.h"
-#include "framework/DspMath.h"
+#include "DspMath.h"
 
 #include <algorithm>
 #include <array>

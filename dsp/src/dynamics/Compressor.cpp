@@ -1,7 +1,7 @@
 #include "dynamics/Compressor.h"
 
 #include "effects/EffectTools.h"
-#include "framework/DspMath.h"
+#include "DspMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 // builders, smoother set-up and block fills, the cookbook biquad in direct
 // form I, and the guard that keeps denormal numbers out of feedback loops.
 
-#include "framework/DspMath.h"
-#include "framework/FlushDenormals.h"
+#include "DspMath.h"
+#include "FlushDenormals.h"
 #include "framework/ModuleParam.h"
 #include "framework/Smoothers.h"
 

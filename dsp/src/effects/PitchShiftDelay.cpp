@@ -1,6 +1,6 @@
 #include "effects/PitchShiftDelay.h"
 
-#include "framework/DspMath.h"
+#include "DspMath.h"
 
 #include <algorithm>
 #include <cmath>

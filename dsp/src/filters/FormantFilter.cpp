@@ -1,7 +1,7 @@
 #include "filters/FormantFilter.h"
 
 #include "filters/FilterMath.h"
-#include "framework/DspMath.h"
+#include "DspMath.h"
 #include "framework/SimdMath.h"
 
 #include <algorithm>

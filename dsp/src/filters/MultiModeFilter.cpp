@@ -1,7 +1,7 @@
 #include "filters/MultiModeFilter.h"
 
 #include "filters/FilterMath.h"
-#include "framework/DspMath.h"
+#include "DspMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "framework/ModuleParam.h"
 
 #include "PotardMappingUtils.h"
-#include "framework/DspMath.h"
+#include "DspMath.h"
 #include "framework/SimdMath.h"
 
 #include <emmintrin.h>

@@ -1,6 +1,6 @@
 #include "modsources/LFO.h"
 
-#include "framework/DspMath.h"
+#include "DspMath.h"
 #include "modsources/FastMath.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // synthesis. The per-partial gain computation and the layout effects are in
 // HarmonicSpectrum.cpp.
 
-#include "framework/DspMath.h"
+#include "DspMath.h"
 #include "oscillators/HarmonicOsc.h"
 #include "oscillators/SampleGranularFx.h"
 

@@ -4,7 +4,7 @@
 
 #include "oscillators/SampleGranularOsc.h"
 
-#include "framework/DspMath.h"
+#include "DspMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // modulation oscillators, the sample playback with its output chain and the
 // grain engine.
 
-#include "framework/DspMath.h"
+#include "DspMath.h"
 #include "oscillators/GrainWindows.h"
 #include "oscillators/SampleGranularOsc.h"
 

@@ -1,6 +1,6 @@
 #include "oscillators/VA3Osc.h"
 
-#include "framework/DspMath.h"
+#include "DspMath.h"
 #include "tables/OscillatorUnitTables.h"
 
 #include <algorithm>

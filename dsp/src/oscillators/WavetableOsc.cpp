@@ -1,6 +1,6 @@
 #include "oscillators/WavetableOsc.h"
 
-#include "framework/DspMath.h"
+#include "DspMath.h"
 
 #include <algorithm>
 #include <chrono>

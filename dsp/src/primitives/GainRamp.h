@@ -2,7 +2,7 @@
 // The processor's master gains: a one-pole gain smoother turned into one
 // gain per frame of a block, in closed form, and applied to the output.
 
-#include "framework/DspMath.h"
+#include "DspMath.h"
 #include "framework/Smoothers.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "primitives/NoiseGenerator.h"
 
-#include "framework/DspMath.h"
+#include "DspMath.h"
 #include "framework/SimdMath.h"
 #include "primitives/PolyBlepMath.h"
 

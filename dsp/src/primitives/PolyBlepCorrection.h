@@ -576,6 +576,25 @@ protected:
         is connected (without it, the fixed width serves). */
     bool WidthModulated(const WaveInputs& in) const { return mSwitches.widthModulation && in.width != nullptr; }
 
+    /** Audio pass of the wave: draws output 0 (nothing without one) from the
+        context's inputs. `draw(in, render)` picks the shapes and lanes for
+        those inputs and calls `render(shapeAt, widthAt, lanes)` once, which
+        renders the block with RenderWave. */
+    template <class Draw>
+    bool DrawWave(const ProcessContext& context, Draw&& draw)
+    {
+        float* out = context.Output(0);
+        if (out == nullptr)
+            return true;
+        const std::uint32_t frames = context.frameCount;
+        const WaveInputs in = WaveInputs::Of(context);
+        draw(in, [&](auto&& shapeAt, auto&& widthAt, auto&& lanes) {
+            RenderWave(ChooseCase(mSwitches, in, out, frames), mSync, mSwitches, in, out, frames, shapeAt, widthAt,
+                       lanes);
+        });
+        return true;
+    }
+
     WaveSwitches mSwitches;
     SyncMemory mSync;
 };

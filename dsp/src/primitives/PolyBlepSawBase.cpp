@@ -41,16 +41,11 @@ bool PolyBlepSawBase<FourLanes>::ControlPass(const ProcessContext&)
 template <bool FourLanes>
 bool PolyBlepSawBase<FourLanes>::AudioPass(const ProcessContext& context)
 {
-    float* out = context.Output(0);
-    if (out == nullptr)
-        return true;
-    const std::uint32_t frames = context.frameCount;
-    const WaveInputs in = WaveInputs::Of(context);
-    const SawShape saw;
-    RenderWave(
-        ChooseCase(mSwitches, in, out, frames), mSync, mSwitches, in, out, frames, [&](std::uint32_t) { return saw; },
-        [](std::uint32_t) { return 0; }, [](__m128 phi, int, __m128 d, __m128 invD) { return Saw4(phi, d, invD); });
-    return true;
+    return DrawWave(context, [](const WaveInputs&, auto&& render) {
+        const SawShape saw;
+        render([&](std::uint32_t) { return saw; }, [](std::uint32_t) { return 0; },
+               [](__m128 phi, int, __m128 d, __m128 invD) { return Saw4(phi, d, invD); });
+    });
 }
 
 template class PolyBlepSawBase<true>;

@@ -42,23 +42,20 @@ bool PolyBlepSquareBase<FourLanes>::ControlPass(const ProcessContext&)
 template <bool FourLanes>
 bool PolyBlepSquareBase<FourLanes>::AudioPass(const ProcessContext& context)
 {
-    float* out = context.Output(0);
-    if (out == nullptr)
-        return true;
-    const std::uint32_t frames = context.frameCount;
-    const WaveInputs in = WaveInputs::Of(context);
-    const bool modulated = WidthModulated(in);
-    auto widthOf = [&](std::uint32_t n) { return modulated ? WidthOf(in.width[n]) : mWidth; };
-    auto shapeAt = [&](std::uint32_t n) { return SquareShape(widthOf(n)); };
-    auto lanes = [](__m128 phi, __m128 w, __m128 d, __m128 invD) { return Square4(phi, w, d, invD); };
-    auto render = [&](auto&& widthAt) {
-        RenderWave(ChooseCase(mSwitches, in, out, frames), mSync, mSwitches, in, out, frames, shapeAt, widthAt, lanes);
-    };
-    if (modulated)
-        render([&](std::uint32_t n) { return Clamp4(_mm_loadu_ps(in.width + n), _mm_setzero_ps(), Splat(1.0f)); });
-    else
-        render([&](std::uint32_t) { return Splat(mWidth); });
-    return true;
+    return DrawWave(context, [&](const WaveInputs& in, auto&& render) {
+        const bool modulated = WidthModulated(in);
+        auto widthOf = [&](std::uint32_t n) { return modulated ? WidthOf(in.width[n]) : mWidth; };
+        auto shapeAt = [&](std::uint32_t n) { return SquareShape(widthOf(n)); };
+        auto lanes = [](__m128 phi, __m128 w, __m128 d, __m128 invD) { return Square4(phi, w, d, invD); };
+        if (modulated)
+            render(
+                shapeAt,
+                [&](std::uint32_t n) { return Clamp4(_mm_loadu_ps(in.width + n), _mm_setzero_ps(), Splat(1.0f)); },
+                lanes);
+        else
+            render(
+                shapeAt, [&](std::uint32_t) { return Splat(mWidth); }, lanes);
+    });
 }
 
 template class PolyBlepSquareBase<true>;

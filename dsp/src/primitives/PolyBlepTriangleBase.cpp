@@ -82,30 +82,29 @@ bool PolyBlepTriangleBase<FourLanes>::ControlPass(const ProcessContext&)
 template <bool FourLanes>
 bool PolyBlepTriangleBase<FourLanes>::AudioPass(const ProcessContext& context)
 {
-    float* out = context.Output(0);
-    if (out == nullptr)
-        return true;
-    const std::uint32_t frames = context.frameCount;
-    const WaveInputs in = WaveInputs::Of(context);
-    const bool modulated = WidthModulated(in);
-    auto shapeAt = [&](std::uint32_t n) { return modulated ? TriangleShape(WidthOf(in.width[n])) : mShape; };
-    auto lanes = [](__m128 phi, const TriangleWidth4& t, __m128 d, __m128 invD) { return Triangle4(phi, t, d, invD); };
-    auto render = [&](auto&& widthAt) {
-        RenderWave(ChooseCase(mSwitches, in, out, frames), mSync, mSwitches, in, out, frames, shapeAt, widthAt, lanes);
-    };
-    if (modulated)
-    {
-        render([&](std::uint32_t n) {
-            const __m128 c = _mm_sub_ps(_mm_loadu_ps(in.width + n), Splat(1.0f));
-            return WidthLanes(Clamp4(Frac4(c), Splat(kMinWidth), Splat(kMaxWidth)));
-        });
-    }
-    else
-    {
-        const TriangleWidth4 fixed = WidthLanes(mShape);
-        render([&](std::uint32_t) { return fixed; });
-    }
-    return true;
+    return DrawWave(context, [&](const WaveInputs& in, auto&& render) {
+        const bool modulated = WidthModulated(in);
+        auto shapeAt = [&](std::uint32_t n) { return modulated ? TriangleShape(WidthOf(in.width[n])) : mShape; };
+        auto lanes = [](__m128 phi, const TriangleWidth4& t, __m128 d, __m128 invD) {
+            return Triangle4(phi, t, d, invD);
+        };
+        if (modulated)
+        {
+            render(
+                shapeAt,
+                [&](std::uint32_t n) {
+                    const __m128 c = _mm_sub_ps(_mm_loadu_ps(in.width + n), Splat(1.0f));
+                    return WidthLanes(Clamp4(Frac4(c), Splat(kMinWidth), Splat(kMaxWidth)));
+                },
+                lanes);
+        }
+        else
+        {
+            const TriangleWidth4 fixed = WidthLanes(mShape);
+            render(
+                shapeAt, [&](std::uint32_t) { return fixed; }, lanes);
+        }
+    });
 }
 
 template class PolyBlepTriangleBase<true>;

@@ -1,7 +1,7 @@
 // The audio body of a block and the voice hooks of the top-level processor.
 // Everything here runs on the audio thread: no allocation, lock or log.
 
-#include "framework/FlushDenormals.h"
+#include "FlushDenormals.h"
 #include "modsources/FastMath.h"
 #include "primitives/GainRamp.h"
 #include "processor/Vornak.h"

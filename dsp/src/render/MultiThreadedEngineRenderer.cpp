@@ -1,6 +1,6 @@
 #include "render/MultiThreadedEngineRenderer.h"
 
-#include "framework/FlushDenormals.h"
+#include "FlushDenormals.h"
 
 #include "CLog.h"
 #include "ThreadName.h"

@@ -1,6 +1,6 @@
 #include "samplepart/SFZVoicePlayer.h"
 
-#include "framework/DspMath.h"
+#include "DspMath.h"
 #include "samplepart/SFZMaster.h"
 
 #include <algorithm>

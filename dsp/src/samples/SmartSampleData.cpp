@@ -1,6 +1,6 @@
 #include "samples/SmartSampleData.h"
 
-#include "framework/DspMath.h"
+#include "DspMath.h"
 #include "samples/SampleAnalysis.h"
 
 #include <algorithm>

@@ -5,10 +5,10 @@
 #include "vst3platform/MessageLoop.h"
 
 #include "LogLinesCapture.h"
+#include "ThreadCounting.h"
 
 #include <juce_events/juce_events.h>
 
-#include <dirent.h>
 #include <poll.h>
 
 #include <gtest/gtest.h>
@@ -26,36 +26,6 @@ using namespace Quilvane::Vst3Platform;
 using namespace std::chrono_literals;
 
 namespace {
-
-// The threads the kernel lists for this process (a thread that was just
-// joined may stay listed for a moment; callers wait for the count to drop).
-int ThreadCount ()
-{
-    int count = 0;
-    if (DIR* dir = opendir ("/proc/self/task"))
-    {
-        while (dirent* entry = readdir (dir))
-            if (entry->d_name[0] != '.')
-                ++count;
-        closedir (dir);
-    }
-    return count;
-}
-
-// The thread count once it holds still for 20 ms.
-int SettledThreadCount ()
-{
-    int last = ThreadCount ();
-    for (int i = 0; i < 50; ++i)
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
-        const int now = ThreadCount ();
-        if (now == last)
-            return now;
-        last = now;
-    }
-    return last;
-}
 
 bool WaitFor (const std::function<bool ()>& condition, std::chrono::milliseconds limit = 5000ms)
 {
@@ -171,7 +141,7 @@ public:
 
 TEST (MessageLoop, OwnThreadRunsPostedMessagesAndTimersAndLeavesNothingBehind)
 {
-    const int baseline = SettledThreadCount ();
+    const std::size_t baseline = threads::SettledCount ();
     AcquireMessageLoop ();
     EXPECT_EQ (GetMessageLoopReferenceCount (), 1);
     EXPECT_TRUE (IsOwnMessageThreadRunning ());
@@ -198,7 +168,7 @@ TEST (MessageLoop, OwnThreadRunsPostedMessagesAndTimersAndLeavesNothingBehind)
     EXPECT_FALSE (IsOwnMessageThreadRunning ());
     EXPECT_EQ (juce::MessageManager::getInstanceWithoutCreating (), nullptr);
     // The message thread and the toolkit's timer thread are gone.
-    EXPECT_TRUE (WaitFor ([&] { return ThreadCount () <= baseline; }, 2000ms)) << ThreadCount () << " vs " << baseline;
+    EXPECT_TRUE (WaitFor ([&] { return threads::Count () <= baseline; }, 2000ms)) << threads::Count () << " vs " << baseline;
 }
 
 TEST (MessageLoop, ReferencesAreCountedAndTheLoopComesBackAfterAFullRelease)
@@ -249,7 +219,7 @@ TEST (MessageLoop, ExceptionsFromPostedActionsAndTimersAreLoggedNotPropagated)
 
 TEST (MessageLoop, HostRunLoopTakesOverDispatchingAndHandsItBack)
 {
-    const int baseline = SettledThreadCount ();
+    const std::size_t baseline = threads::SettledCount ();
     FakeRunLoop host;
     EXPECT_FALSE (AttachHostRunLoop (&host)); // no instance holds the loop yet
     EXPECT_FALSE (IsHostRunLoopAttached ());
@@ -313,5 +283,5 @@ TEST (MessageLoop, HostRunLoopTakesOverDispatchingAndHandsItBack)
         EXPECT_TRUE (host.timers.empty ());
     }
     EXPECT_FALSE (IsOwnMessageThreadRunning ());
-    EXPECT_TRUE (WaitFor ([&] { return ThreadCount () <= baseline; }, 2000ms)) << ThreadCount () << " vs " << baseline;
+    EXPECT_TRUE (WaitFor ([&] { return threads::Count () <= baseline; }, 2000ms)) << threads::Count () << " vs " << baseline;
 }

@@ -7,10 +7,10 @@
 #include "EngineHost.h"
 
 #include "DriverTestSupport.h"
+#include "../../../basictools/tests/ThreadCounting.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,18 +24,6 @@ using namespace Quilvane::EngineDriver;
 namespace
 {
 constexpr uint32_t kFirstSampleSlotId = 20102;
-
-std::size_t CountThreads()
-{
-    std::size_t count = 0;
-    if (DIR* tasks = ::opendir("/proc/self/task"))
-    {
-        while (const dirent* entry = ::readdir(tasks))
-            count += entry->d_name[0] != '.';
-        ::closedir(tasks);
-    }
-    return count;
-}
 
 /** Host blocks of one slice each until the processor is no longer busy (or
     20 s have passed); answers whether it finished and how many blocks it took. */
@@ -123,17 +111,17 @@ TEST(SampleLoadLifetime, DestroyingTheProcessorWhileItLoadsLeavesNoThread)
     const std::string path = folder + "/long.wav";
     ASSERT_EQ(
         testsupport::RunCommand("sox -q -n -r 96000 -c 2 " + testsupport::ShellQuote(path) + " synth 20 sine 100"), 0);
-    const std::size_t before = CountThreads();
+    const std::size_t before = threads::Count();
     {
         EngineHost host;
         ASSERT_TRUE(host.Load(drivertest::kProcessorLibrary)) << host.GetError();
         ASSERT_TRUE(host.CreateProcessor()) << host.GetError();
         ASSERT_TRUE(host.Prepare(96000.0f)) << host.GetError();
-        EXPECT_GT(CountThreads(), before);
+        EXPECT_GT(threads::Count(), before);
         for (uint32_t slot = 0; slot < 12; ++slot)
             ASSERT_TRUE(Send(host, slot, slot % 3 == 0 ? path : path + std::string(slot, 'x')));
         host.ProcessSlice(nullptr, 0, nullptr, 0);
         host.EndBlock();
     }
-    EXPECT_EQ(CountThreads(), before);
+    EXPECT_EQ(threads::Count(), before);
 }

@@ -4,7 +4,8 @@
 // the stream's sample rate. A stream parameter carries the buffer's address to
 // the engine, so the object stays where it is while its ring is replaced.
 
-#include <atomic>
+#include "LockFreeRing.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -27,7 +28,7 @@ public:
     void SetSampleRate(float rate);
     float GetSampleRate() const { return mRate; }
     /** Places of the ring; it holds one sample fewer. */
-    std::uint32_t GetCapacity() const { return mCapacity; }
+    std::uint32_t GetCapacity() const { return static_cast<std::uint32_t>(mIndices.PlaceCount()); }
 
     /** Writer (the processing thread): appends what fits of `count` samples
         and answers how many; never blocks or allocates. */
@@ -41,9 +42,7 @@ public:
 
 private:
     std::unique_ptr<float[]> mBuffer;
-    std::uint32_t mCapacity = 0;
+    LockFreeRingIndices<kPlacesAtRunTime> mIndices;
     float mRate = 0.0f;
-    std::atomic<std::uint32_t> mWrite{0};
-    std::atomic<std::uint32_t> mRead{0};
 };
 } // namespace Quilvane::WrapperLib

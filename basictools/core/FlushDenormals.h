@@ -1,7 +1,8 @@
 #pragma once
 // Denormal numbers cost the CPU a hundred times a normal operation; feedback
 // paths (echoes, reverb tails, resonant filters) decay into them. Every thread
-// that renders the engine runs with flush-to-zero and denormals-are-zero.
+// that renders the engine runs with flush-to-zero and denormals-are-zero, as
+// does a host around each slice it has the engine render.
 
 #include <xmmintrin.h>
 

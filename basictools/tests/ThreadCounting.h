@@ -1,37 +1,73 @@
 #pragma once
 // Looks at the process's own threads through /proc/self/task: how many there
-// are, their names, states and context switches.
+// are (also once the count has settled), their names, states and context
+// switches.
 
 #include <sys/types.h>
 
 #include <dirent.h>
 
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace threads
 {
+/** Calls `visit(name)` for each entry of a folder but "." and "..". */
+template <class Visit>
+void ForEachEntry(const char* folder, Visit&& visit)
+{
+    if (DIR* dir = ::opendir(folder))
+    {
+        while (const dirent* entry = ::readdir(dir))
+        {
+            if (entry->d_name[0] != '.')
+                visit(entry->d_name);
+        }
+        ::closedir(dir);
+    }
+}
+
+/** The entries of a folder but "." and ".." (the threads of /proc/self/task,
+    the open files of /proc/self/fd); 0 when it cannot be read. */
+inline std::size_t CountEntries(const char* folder)
+{
+    std::size_t count = 0;
+    ForEachEntry(folder, [&](const char*) { ++count; });
+    return count;
+}
+
 /** The ids of the process's threads. */
 inline std::vector<pid_t> TaskIds()
 {
     std::vector<pid_t> ids;
-    if (DIR* folder = ::opendir("/proc/self/task"))
-    {
-        while (const dirent* entry = ::readdir(folder))
-        {
-            if (entry->d_name[0] != '.')
-                ids.push_back(static_cast<pid_t>(std::stol(entry->d_name)));
-        }
-        ::closedir(folder);
-    }
+    ForEachEntry("/proc/self/task", [&](const char* name) { ids.push_back(static_cast<pid_t>(std::stol(name))); });
     return ids;
 }
 
 inline std::size_t Count()
 {
-    return TaskIds().size();
+    return CountEntries("/proc/self/task");
+}
+
+/** The entries of a folder once their count has held still for 20 ms (or
+    after about a second): a thread that was just joined, or a file just
+    closed, may stay listed for a moment. */
+inline std::size_t SettledCount(const char* folder = "/proc/self/task")
+{
+    std::size_t count = CountEntries(folder);
+    for (int i = 0; i < 50; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::size_t again = CountEntries(folder);
+        if (again == count)
+            break;
+        count = again;
+    }
+    return count;
 }
 
 /** A thread's name as the kernel keeps it (at most 15 bytes). */

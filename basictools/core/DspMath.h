@@ -1,9 +1,11 @@
 #pragma once
 // The small arithmetic the engine's modules share: decibels and gains,
-// fractional parts and wrapping, clamps. (The denormal guard lives beside
-// it in framework/FlushDenormals.h.) Where modules compute one idea in
-// different ways, each way keeps its own function here: the rendered sound
-// depends on the exact rounding, so the forms are not interchangeable.
+// fractional parts and wrapping, clamps. Headers only, so that the SFZ player
+// and the tools beside the engine use the same forms without linking it. (The
+// denormal guard lives beside it in FlushDenormals.h.) Where modules compute
+// one idea in different ways, each way keeps its own function here: the
+// rendered sound depends on the exact rounding, so the forms are not
+// interchangeable.
 
 #include <algorithm>
 #include <cmath>

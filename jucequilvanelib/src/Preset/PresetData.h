@@ -1,0 +1,236 @@
+#pragma once
+// The preset record: a preset's parameter values and data texts, its identity
+// and, for multi presets, the identities of its parts. Preset files, the
+// host's state chunk, exported presets and the favourite side files of
+// factory presets are boost text archives of these records
+// (PresetTextArchive.h); the archive functions live in PresetDataArchive.cpp
+// and the file operations in PresetFiles.cpp.
+
+#include <boost/filesystem/path.hpp>
+#include <boost/serialization/split_member.hpp>
+#include <boost/serialization/version.hpp>
+
+#include <cstdint>
+#include <istream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace boost::archive
+{
+class text_oarchive;
+} // namespace boost::archive
+
+/** The archive faces of a record class: save and load (PresetDataArchive.cpp), reached by boost. */
+#define QUILVANE_ARCHIVED_RECORD()                                                                                     \
+private:                                                                                                               \
+    friend class boost::serialization::access;                                                                         \
+    template <class Archive>                                                                                           \
+    void save(Archive& ar, unsigned int version) const;                                                                \
+    template <class Archive>                                                                                           \
+    void load(Archive& ar, unsigned int version);                                                                      \
+    BOOST_SERIALIZATION_SPLIT_MEMBER()
+
+namespace Quilvane::JuceQuilvaneLib
+{
+class PresetTextIArchive;
+
+/** The identity of a preset or of one part of a multi preset. */
+struct PresetDataId
+{
+    PresetDataId() = default;
+    /** An identity with pack, name, type, sound designer and mode set, all else at its default. */
+    PresetDataId(std::string pack, std::string presetName, std::string presetType, std::string designer,
+                 std::int32_t presetMode);
+
+    // ---- Archived, in archive order (legacyCategory excepted, see there).
+    std::string name;
+    std::string packName;
+    /** Instrument catalog index. */
+    std::int32_t instrumentIndex = 0;
+    std::string soundDesigner;
+    /** The free type text of presets older than the sound taxonomy. */
+    std::string legacyType = "Unknown";
+    /** Never archived: the type the category renames fall back on for a type the taxonomy does
+        not know. Declared here, right after legacyType, where the panels expect the second
+        placeholder text of a blank identity. */
+    std::string legacyCategory = "Custom";
+    std::vector<std::string> legacyCharacteristics;
+    bool isFactory = false;
+    /** The liked mark. */
+    bool isFavorite = false;
+    std::string comment;
+    /** Seconds since 1970 of the last save. */
+    std::uint64_t lastSaveTime = 0;
+    /** "major.minor" of the instrument that saved the preset. */
+    std::string instrumentVersion;
+    /** Carried, copied and compared; their meaning belongs to their users. */
+    std::uint8_t flagA = 0;
+    std::uint8_t flagB = 0;
+    std::uint8_t flagC = 0;
+    /** 0 single preset, otherwise multi preset. */
+    std::int32_t mode = 0;
+    /** Instrument variation, -1 none. */
+    std::int32_t variationIndex = -1;
+    std::vector<std::int32_t> productIds;
+    /** Carried, copied and compared. */
+    std::string auxiliaryText;
+    /** Optional fields by key; the members below travel in it. */
+    std::map<std::string, std::string> metadata;
+
+    // ---- Mirrored in metadata (key in the comment); written from these members.
+    /** "PlaylistPreset": not 0 for the copy of a preset kept inside a playlist. This one member
+        is also what the browser calls the hidden-in-browser value (not 0: hidden), what the
+        toolbar calls the playlist marker, and the integer a save-as resets to 0. */
+    std::int32_t playlistPreset = 0;
+    /** "InstrumentPart1", "InstrumentPart2": catalog indexes of the two parts, 0 none. */
+    std::uint32_t instrumentPart1 = 0;
+    std::uint32_t instrumentPart2 = 0;
+    /** "InstVersionPart1", "InstVersionPart2". */
+    std::string instVersionPart1;
+    std::string instVersionPart2;
+    /** "InstrumentPart1VariationIdx", "InstrumentPart2VariationIdx". */
+    std::int32_t instrumentPart1VariationIdx = -1;
+    std::int32_t instrumentPart2VariationIdx = -1;
+    /** "PwVersionFirst", "PwVersionLast": versions of the preset player that saved it. */
+    std::string pwVersionFirst;
+    std::string pwVersionLast;
+    /** "OriginalPackName", "OriginalPresetName", "OriginalFactory": the preset this one was
+        made from; originalFactory is the modified-factory-preset mark of the save popup. */
+    std::string originalPackName;
+    std::string originalPresetName;
+    bool originalFactory = false;
+    /** "Artist", "Subtype", "Type". */
+    std::string artist;
+    std::string subtype;
+    std::string type;
+    /** "Characteristics": characteristic key to its values. */
+    std::map<std::string, std::vector<std::string>> characteristics;
+    /** "HardwareVersion", "IsInitPreset". */
+    std::int32_t hardwareVersion = -1;
+    std::int32_t isInitPreset = -1;
+
+    // ---- In memory only, never archived.
+    /** Set by the preset manager on the multi preset it has just made of the current single
+        preset, which exists only in memory; the panels' converted-to-multi flag and their
+        transient edit flag are this member. */
+    bool isConvertedToMulti = false;
+    /** The record was read from a host state chunk. */
+    bool fromState = false;
+    /** The version of the state the record was read over. */
+    std::string sourceVersion;
+    /** Load progress marker of the preset loader. */
+    std::uint16_t loadMarker = 0;
+
+    /** Equal in every archived and mirrored member (the in-memory members do not count). */
+    bool operator==(const PresetDataId& other) const;
+    bool operator!=(const PresetDataId& other) const { return !(*this == other); }
+
+    /** `metadata` as it is archived: "Tags" dropped, every mirrored key set from its member
+        when the member has a value to write, removed otherwise. */
+    std::map<std::string, std::string> SyncedMetadata() const;
+    /** Sets `metadata` to SyncedMetadata(). */
+    void SyncMetadata();
+    /** Sets every mirrored member from its key of `metadata` (absent: the member's default);
+        a non-numeric integer text throws std::invalid_argument or std::out_of_range. */
+    void ReadMirroredMembers();
+
+    /** Brings an identity saved before the current sound taxonomy up to date: type and
+        subtype derived where missing, old types, subtypes and characteristics replaced, the
+        old characteristics filed under the taxonomy's keys. */
+    void ApplyCategoryRenames();
+
+    /** The "Characteristics" text: per key "key,value|value;". */
+    static std::string EncodeCharacteristics(const std::map<std::string, std::vector<std::string>>& map);
+    /** Fills `map` from a "Characteristics" text (entries replace those of the same key). */
+    static void DecodeCharacteristics(const std::string& text, std::map<std::string, std::vector<std::string>>& map);
+
+    QUILVANE_ARCHIVED_RECORD()
+};
+
+/** A preset: parameter values, data texts, identity and parts. */
+struct PresetData
+{
+    /** Parameter name to its stored (normalised) value. */
+    std::map<std::string, float> values;
+    /** Parameter name to a value that is not a number (data parameters, macro mappings). */
+    std::map<std::string, std::string> textValues;
+    PresetDataId id;
+    /** One identity per part of a multi preset. */
+    std::vector<PresetDataId> parts;
+    /** For each part, the identities of that part's own parts. */
+    std::vector<std::vector<PresetDataId>> subParts;
+
+    bool operator==(const PresetData& other) const;
+    bool operator!=(const PresetData& other) const { return !(*this == other); }
+
+    /** Sets every value that is infinite or not a number to 0 (it could not be read back). */
+    void CleanValues();
+    /** CleanValues and SyncMetadata of every identity: the record as it will be archived. */
+    void PrepareForArchive();
+
+    /** Writes the record as the archive's next object; the record is prepared first. */
+    static void SaveToArchive(boost::archive::text_oarchive& ar, PresetData& record);
+    /** Reads the archive's next object into the record. */
+    static void LoadFromArchive(PresetTextIArchive& ar, PresetData& record);
+    /** Reads one whole archive (signature and library version checked) from the stream into
+        `record`; errors pass to the caller, what was read before them stays in the record. */
+    static PresetData& ReadFromArchiveStream(PresetData& record, std::istream& in);
+
+    /** Option bits of ReadPresetId. */
+    static constexpr unsigned kCheckAgainstFileSystem = 1u;
+    static constexpr unsigned kApplyCategoryRenames = 2u;
+    /** Reads only the identity of a preset file; with kCheckAgainstFileSystem the file's name
+        and pack are repaired first, with kApplyCategoryRenames the identity is brought to the
+        current taxonomy. False (reported) when anything fails. */
+    static bool ReadPresetId(const boost::filesystem::path& path, PresetDataId& id, unsigned options);
+    /** Sets `isFavorite` from the favourite side file of a factory preset, when it opens. */
+    static void ReadFactoryFavorite(const boost::filesystem::path& path, PresetDataId& id);
+    /** Writes `isFavorite` into the favourite side file, creating its folders; always true. */
+    static bool WriteFactoryFavorite(const boost::filesystem::path& path, const PresetDataId& id);
+
+    QUILVANE_ARCHIVED_RECORD()
+};
+
+/** A PresetData whose reading stops after the identity: the head of a preset file. It is
+    read where a PresetData was written and is never written itself. */
+struct PresetDataParseHelper
+{
+    PresetData record;
+
+    QUILVANE_ARCHIVED_RECORD()
+};
+
+/** The favourite mark of a factory preset, kept in a side file of its own. */
+struct PresetDataFactoryModified
+{
+    bool isFavorite = false;
+
+    QUILVANE_ARCHIVED_RECORD()
+};
+
+/** A file carried inside an exported preset: where it goes and its bytes. */
+struct FileToImport
+{
+    boost::filesystem::path path;
+    std::string content;
+
+    QUILVANE_ARCHIVED_RECORD()
+};
+
+/** Appends the value to the key's list, creating the entry when absent; duplicates are kept. */
+void AddCharacteristicToMap(std::map<std::string, std::vector<std::string>>& map, const std::string& key,
+                            const std::string& value);
+
+/** Makes the stored name and pack of a preset file agree with its file name and folder,
+    rewriting the file when they differ (the new file replaces the old one only once it is
+    completely written). Throws the read or write error; `id` then stays as it was. */
+void CheckPresetDataAgainstFileSystem(const boost::filesystem::path& path, PresetDataId& id);
+} // namespace Quilvane::JuceQuilvaneLib
+
+// The class versions written; older stored versions are read with their conversions.
+BOOST_CLASS_VERSION(Quilvane::JuceQuilvaneLib::PresetData, 7)
+BOOST_CLASS_VERSION(Quilvane::JuceQuilvaneLib::PresetDataId, 7)
+BOOST_CLASS_VERSION(Quilvane::JuceQuilvaneLib::PresetDataParseHelper, 7)
+BOOST_CLASS_VERSION(Quilvane::JuceQuilvaneLib::PresetDataFactoryModified, 7)
+BOOST_CLASS_VERSION(Quilvane::JuceQuilvaneLib::FileToImport, 1)

@@ -1,0 +1,116 @@
+#include "Preset/PresetTextArchive.h"
+
+#include <boost/archive/archive_exception.hpp>
+
+#include <istream>
+#include <locale>
+#include <ostream>
+#include <stdexcept>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+namespace
+{
+using boost::archive::archive_exception;
+
+std::ostream& WithHeader(std::ostream& out)
+{
+    // Numbers in the classic form. The archives leave the stream's character conversion
+    // alone (no_codecvt): a conversion facet of the archive's own would be gone when a
+    // failed file write is retried at close, and the stream would throw std::bad_cast.
+    out.imbue(std::locale::classic());
+    out.write(kPresetArchiveHeader.data(), static_cast<std::streamsize>(kPresetArchiveHeader.size()));
+    return out;
+}
+} // namespace
+
+PresetTextOArchive::PresetTextOArchive(std::ostream& out)
+    : boost::archive::text_oarchive(WithHeader(out), boost::archive::no_header | boost::archive::no_codecvt)
+{
+}
+
+std::istream& PresetTextIArchive::WithSignature(std::istream& in)
+{
+    // Checked here, before boost reads the signature as a text whose length is the first
+    // number of the input.
+    if (!in)
+        throw archive_exception(archive_exception::input_stream_error);
+    in.imbue(std::locale::classic());
+    const std::istream::pos_type start = in.tellg();
+    char first[kPresetArchiveSignature.size() + 1];
+    in.read(first, sizeof first);
+    // The signature and the blank before the library version.
+    const std::string_view expected = kPresetArchiveHeader.substr(0, sizeof first);
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (std::string_view(first, got) != expected.substr(0, got))
+        throw archive_exception(archive_exception::invalid_signature);
+    if (got != sizeof first)
+        throw archive_exception(archive_exception::input_stream_error);
+    in.seekg(start);
+    if (!in)
+        throw std::runtime_error("preset archive: the input stream cannot seek");
+    return in;
+}
+
+PresetTextIArchive::PresetTextIArchive(std::istream& in) : boost::archive::text_iarchive(WithSignature(in)), mIn(in)
+{
+    const std::istream::pos_type at = mIn.tellg();
+    mIn.seekg(0, std::ios::end);
+    const std::istream::pos_type end = mIn.tellg();
+    mIn.seekg(at);
+    if (at < 0 || end < 0 || !mIn)
+        throw std::runtime_error("preset archive: the input stream cannot seek");
+    mEnd = static_cast<std::int64_t>(end);
+}
+
+PresetTextIArchive& PresetTextIArchive::Of(boost::archive::text_iarchive& ar)
+{
+    auto* bounded = dynamic_cast<PresetTextIArchive*>(&ar);
+    if (bounded == nullptr)
+        throw std::logic_error("preset records are read through PresetTextIArchive");
+    return *bounded;
+}
+
+std::uint64_t PresetTextIArchive::InputLeft()
+{
+    const std::istream::pos_type at = mIn.tellg();
+    if (at < 0 || static_cast<std::int64_t>(at) >= mEnd)
+        return 0;
+    return static_cast<std::uint64_t>(mEnd - static_cast<std::int64_t>(at));
+}
+
+std::string PresetTextIArchive::ReadText()
+{
+    std::uint64_t size = 0;
+    *this >> size;
+    // One blank separates the length from the bytes.
+    if (mIn.get() != ' ')
+        throw archive_exception(archive_exception::input_stream_error);
+    if (size > InputLeft())
+        throw std::runtime_error("preset archive: a text of " + std::to_string(size) +
+                                 " bytes runs past the end of the input");
+    std::string text(static_cast<std::size_t>(size), '\0');
+    if (size > 0 && !mIn.read(text.data(), static_cast<std::streamsize>(size)))
+        throw archive_exception(archive_exception::input_stream_error);
+    return text;
+}
+
+std::uint64_t PresetTextIArchive::ReadCollectionHead()
+{
+    std::uint64_t count = 0;
+    *this >> count;
+    // Archives of library version 3 and below have no item version.
+    const boost::archive::library_version_type libraryVersion = get_library_version();
+    if (static_cast<unsigned int>(libraryVersion) > 3)
+    {
+        unsigned int itemVersion = 0;
+        *this >> itemVersion;
+    }
+    // Every element takes at least one character and a separator (the last one may end
+    // the input without its separator).
+    if (count > (InputLeft() + 1) / 2)
+        throw std::runtime_error("preset archive: a list of " + std::to_string(count) +
+                                 " elements runs past the end of the input");
+    return count;
+}
+} // namespace Quilvane::JuceQuilvaneLib

@@ -1,0 +1,65 @@
+#pragma once
+// The text archives of the preset records. Every archive written begins with
+// "22 serialization::archive 10 ", the header of archive library version 10
+// that every reader of these files expects, whatever boost version writes the
+// body (boost 1.74 would write its own version, 18; the body of these records
+// is the same in both, see PresetDataArchive.cpp).
+//
+// Reading treats the text as untrusted: before a text or a list is allocated,
+// its length or count is checked against what is left of the input, so a
+// corrupt number cannot make the reader allocate more than the input holds.
+
+#include <boost/archive/text_iarchive.hpp>
+#include <boost/archive/text_oarchive.hpp>
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+/** The signature every archive begins with. */
+inline constexpr std::string_view kPresetArchiveSignature = "22 serialization::archive";
+/** The header written before the body: signature and archive library version 10. */
+inline constexpr std::string_view kPresetArchiveHeader = "22 serialization::archive 10 ";
+
+/** A boost text output archive behind our own header (library version 10). The archive
+    ends with a line break when it is destroyed. */
+class PresetTextOArchive : public boost::archive::text_oarchive
+{
+public:
+    explicit PresetTextOArchive(std::ostream& out);
+};
+
+/** A boost text input archive over a seekable stream, whose reads of texts and list heads
+    are bounded by the input left. The record classes read only through it. */
+class PresetTextIArchive : public boost::archive::text_iarchive
+{
+public:
+    /** Opens the archive at the stream's position: boost's input stream error when the stream
+        has failed or ends within the signature, its invalid-signature error when the input
+        does not begin with the signature, its unsupported-version error for a library version
+        above boost's own. */
+    explicit PresetTextIArchive(std::istream& in);
+
+    /** The archive behind a boost archive reference; throws std::logic_error when the records
+        are read through another archive. */
+    static PresetTextIArchive& Of(boost::archive::text_iarchive& ar);
+
+    /** A text: its length, a blank, its bytes. */
+    std::string ReadText();
+    /** A collection's head, boost's form: element count, then (library version 4 and above)
+        the item version. Throws when the count cannot fit in the input left. */
+    std::uint64_t ReadCollectionHead();
+    /** Bytes between the read position and the end of the input. */
+    std::uint64_t InputLeft();
+
+private:
+    /** `in`, once its first bytes are known to be the signature. */
+    static std::istream& WithSignature(std::istream& in);
+
+    std::istream& mIn;
+    std::int64_t mEnd = 0;
+};
+} // namespace Quilvane::JuceQuilvaneLib

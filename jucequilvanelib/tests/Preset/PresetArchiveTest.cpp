@@ -1,0 +1,484 @@
+// The preset record's text archive: what is written (checked against boost's
+// own reader and a hand-composed text), how the stored versions 0 to 9 read,
+// and the refusal of later versions and of broken input.
+
+#include "Preset/PresetData.h"
+#include "Preset/PresetTextArchive.h"
+
+#include "ScratchFolder.h"
+
+#include <boost/archive/text_iarchive.hpp>
+#include <boost/serialization/map.hpp>
+#include <boost/serialization/string.hpp>
+#include <boost/serialization/utility.hpp>
+#include <boost/serialization/vector.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <sstream>
+
+using namespace Quilvane::JuceQuilvaneLib;
+
+namespace
+{
+std::string Write(PresetData& record)
+{
+    std::ostringstream out;
+    {
+        PresetTextOArchive ar(out);
+        PresetData::SaveToArchive(ar, record);
+    }
+    return out.str();
+}
+
+PresetData Read(const std::string& text)
+{
+    std::istringstream in(text);
+    PresetTextIArchive ar(in);
+    PresetData record;
+    PresetData::LoadFromArchive(ar, record);
+    // A whole archive was read: only its final line break is left.
+    EXPECT_LE(ar.InputLeft(), 1u);
+    return record;
+}
+
+std::string Fixture(const std::string& name)
+{
+    std::ifstream in(std::string(ORVELLA_TEST_DATA_DIR) + "/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_FALSE(text.str().empty()) << name;
+    return text.str();
+}
+
+/** A preset with something in every archived and mirrored member. */
+PresetData FullRecord()
+{
+    PresetData record;
+    PresetDataId& id = record.id;
+    id = PresetDataId("Pack two", "Name with blanks\nand a line", "Keys", "Ann", 1);
+    id.instrumentIndex = 60;
+    id.legacyType = "Bass";
+    id.legacyCharacteristics = {"Warm", ""};
+    id.isFactory = true;
+    id.isFavorite = true;
+    id.comment = "3 words here";
+    id.lastSaveTime = std::numeric_limits<std::uint64_t>::max();
+    id.instrumentVersion = "5.1";
+    id.flagA = 255;
+    id.flagB = 1;
+    id.flagC = 2;
+    id.variationIndex = 4;
+    id.productIds = {1, -2, 2147483647};
+    id.auxiliaryText = "aux";
+    id.metadata = {{"Custom", "kept"}, {"SampleDuration", "44100"}};
+    id.playlistPreset = 1;
+    id.instrumentPart1 = 3;
+    id.instrumentPart2 = 22;
+    id.instVersionPart2 = "2.0";
+    id.instrumentPart1VariationIdx = 0;
+    id.instrumentPart2VariationIdx = 1;
+    id.pwVersionFirst = "1.0";
+    id.pwVersionLast = "2.0.2";
+    id.originalPackName = "Origin pack";
+    id.originalPresetName = "Origin";
+    id.originalFactory = true;
+    id.artist = "Artist";
+    id.subtype = "Sub";
+    id.characteristics = {{"Mood", {"Dark", "Soft"}}, {"Timbre", {}}};
+    id.hardwareVersion = 3;
+    id.isInitPreset = 0;
+    record.parts = {PresetDataId("P", "Part 1", "", "", 0), PresetDataId("P", "Part 2", "", "", 0)};
+    record.parts[1].instrumentPart1 = 5;
+    record.subParts = {{PresetDataId("S", "Sub", "", "", 0)}, {}};
+    record.values = {{"Cutoff", 0.1f}, {"Gain", -3.25e-7f}, {"Max", std::numeric_limits<float>::max()}};
+    record.textValues = {{"Data", std::string("\0\x01 binary\n", 10)}, {"Empty", ""}};
+    return record;
+}
+} // namespace
+
+// ---- What a boost 1.74 reader of library version 10 reads.
+
+namespace mirror
+{
+// The records as a plain boost program would declare them, read with boost's own
+// containers: what any reader of the archive format sees.
+struct Id
+{
+    std::string name, packName;
+    std::int32_t instrumentIndex = 0;
+    std::string soundDesigner, legacyType;
+    std::vector<std::string> legacyCharacteristics;
+    bool isFactory = false, isFavorite = false;
+    std::string comment;
+    std::uint64_t lastSaveTime = 0;
+    std::string instrumentVersion;
+    std::uint8_t flagA = 0, flagB = 0, flagC = 0;
+    std::int32_t mode = 0, variationIndex = 0;
+    std::vector<std::int32_t> productIds;
+    std::string auxiliaryText;
+    std::map<std::string, std::string> metadata;
+
+    template <class Archive>
+    void serialize(Archive& ar, unsigned int)
+    {
+        ar& name& packName& instrumentIndex& soundDesigner& legacyType& legacyCharacteristics& isFactory& isFavorite&
+            comment& lastSaveTime& instrumentVersion& flagA& flagB& flagC& mode& variationIndex& productIds&
+                auxiliaryText& metadata;
+    }
+};
+
+struct Data
+{
+    Id id;
+    std::vector<Id> parts;
+    std::vector<std::vector<Id>> subParts;
+    std::map<std::string, float> values;
+    std::map<std::string, std::string> textValues;
+
+    template <class Archive>
+    void serialize(Archive& ar, unsigned int)
+    {
+        ar& id& parts& subParts& values& textValues;
+    }
+};
+
+void ExpectSame(const Id& read, const PresetDataId& written)
+{
+    EXPECT_EQ(read.name, written.name);
+    EXPECT_EQ(read.packName, written.packName);
+    EXPECT_EQ(read.instrumentIndex, written.instrumentIndex);
+    EXPECT_EQ(read.soundDesigner, written.soundDesigner);
+    EXPECT_EQ(read.legacyType, written.legacyType);
+    EXPECT_EQ(read.legacyCharacteristics, written.legacyCharacteristics);
+    EXPECT_EQ(read.isFactory, written.isFactory);
+    EXPECT_EQ(read.isFavorite, written.isFavorite);
+    EXPECT_EQ(read.comment, written.comment);
+    EXPECT_EQ(read.lastSaveTime, written.lastSaveTime);
+    EXPECT_EQ(read.instrumentVersion, written.instrumentVersion);
+    EXPECT_EQ(read.flagA, written.flagA);
+    EXPECT_EQ(read.flagB, written.flagB);
+    EXPECT_EQ(read.flagC, written.flagC);
+    EXPECT_EQ(read.mode, written.mode);
+    EXPECT_EQ(read.variationIndex, written.variationIndex);
+    EXPECT_EQ(read.productIds, written.productIds);
+    EXPECT_EQ(read.auxiliaryText, written.auxiliaryText);
+    EXPECT_EQ(read.metadata, written.metadata);
+}
+} // namespace mirror
+
+BOOST_CLASS_VERSION(mirror::Id, 7)
+BOOST_CLASS_VERSION(mirror::Data, 7)
+
+TEST(PresetArchiveFormat, BoostsOwnReaderReadsTheWrittenFileAsLibraryVersion10)
+{
+    PresetData record = FullRecord();
+    const std::string path = testsupport::FreshScratchFolder("boost-reader") + "/Preset";
+    {
+        std::ofstream out(path, std::ios::binary);
+        PresetTextOArchive ar(out);
+        PresetData::SaveToArchive(ar, record);
+    }
+    // The file's first 36 bytes, as the shell sees them.
+    FILE* head = ::popen(("head -c 36 '" + path + "'").c_str(), "r");
+    ASSERT_NE(head, nullptr);
+    char bytes[64] = {};
+    const std::size_t got = std::fread(bytes, 1, sizeof bytes - 1, head);
+    ::pclose(head);
+    EXPECT_EQ(std::string(bytes, got), "22 serialization::archive 10 0 7 0 7");
+
+    std::ifstream in(path, std::ios::binary);
+    boost::archive::text_iarchive ar(in);
+    EXPECT_EQ(ar.get_library_version(), boost::archive::library_version_type(10));
+    mirror::Data read;
+    ar >> read;
+    mirror::ExpectSame(read.id, record.id);
+    ASSERT_EQ(read.parts.size(), 2u);
+    mirror::ExpectSame(read.parts[1], record.parts[1]);
+    ASSERT_EQ(read.subParts.size(), 2u);
+    ASSERT_EQ(read.subParts[0].size(), 1u);
+    mirror::ExpectSame(read.subParts[0][0], record.subParts[0][0]);
+    EXPECT_EQ(read.values, record.values);
+    EXPECT_EQ(read.textValues, record.textValues);
+}
+
+TEST(PresetArchiveFormat, WritesBoostsCollectionFormsBehindTheVersion10Header)
+{
+    PresetData record;
+    record.id.name = "N";
+    record.values = {{"a", 0.5f}};
+    // Preambles (tracking flag, class version) before the first PresetData, PresetDataId,
+    // list of texts, map and pair of each type (the text map of textValues had its preamble
+    // in the identity's metadata); none before the list of integers; a text is its length,
+    // a blank and its bytes; lists and maps are count, item version, elements.
+    const std::string expected = "22 serialization::archive 10 0 7 0 7 "
+                                 "1 N 0  0 0  7 Unknown 0 0 0 0 0 0 0  0 0  0 0 0 0 -1 0 0 0  0 0 0 0 "
+                                 "0 0 0 7 "
+                                 "0 0 0 0 "
+                                 "0 0 1 0 0 0 1 a 5.000000000e-01 "
+                                 "0 0\n";
+    EXPECT_EQ(Write(record), expected);
+}
+
+TEST(PresetArchiveFormat, ARecordReadsBackEqualThroughOurReader)
+{
+    PresetData record = FullRecord();
+    const std::string text = Write(record);
+    const PresetData read = Read(text);
+    EXPECT_EQ(read, record);
+    EXPECT_EQ(read.id.characteristics, record.id.characteristics);
+    EXPECT_EQ(Write(const_cast<PresetData&>(read)), text);
+}
+
+TEST(PresetArchiveFormat, WritingCleansValuesAndSynchronisesMetadataInTheCallersRecord)
+{
+    PresetData record;
+    record.values = {{"inf", std::numeric_limits<float>::infinity()},
+                     {"nan", std::numeric_limits<float>::quiet_NaN()},
+                     {"ok", 0.5f}};
+    record.id.metadata = {{"Tags", "x"}, {"PlaylistPreset", "3"}};
+    record.id.instrumentPart1 = 3;
+    const std::string text = Write(record);
+    const std::map<std::string, float> cleaned{{"inf", 0.0f}, {"nan", 0.0f}, {"ok", 0.5f}};
+    EXPECT_EQ(record.values, cleaned);
+    const std::map<std::string, std::string> synced{{"InstVersionPart1", ""}, {"InstrumentPart1", "3"}};
+    EXPECT_EQ(record.id.metadata, synced);
+    EXPECT_EQ(text.find("Tags"), std::string::npos);
+    EXPECT_EQ(text.find("PlaylistPreset"), std::string::npos);
+
+    const PresetData read = Read(text);
+    EXPECT_EQ(read.values, cleaned);
+    EXPECT_EQ(read.id.instrumentPart1, 3u);
+    EXPECT_EQ(read.id.instVersionPart1, "");
+    EXPECT_EQ(read.id.metadata, synced);
+}
+
+TEST(PresetArchiveFormat, SideRecordsCarryTheirOwnClassVersions)
+{
+    std::ostringstream out;
+    {
+        PresetTextOArchive ar(out);
+        PresetDataFactoryModified favourite;
+        favourite.isFavorite = true;
+        FileToImport file;
+        file.path = "images/pack image.png";
+        file.content = std::string("\x89PNG\0 x", 7);
+        const PresetDataFactoryModified& constFavourite = favourite;
+        const FileToImport& constFile = file;
+        ar << constFavourite << constFile;
+    }
+    EXPECT_EQ(out.str(), "22 serialization::archive 10 0 7 1 0 1 21 images/pack image.png 7 " +
+                             std::string("\x89PNG\0 x", 7) + "\n");
+    std::istringstream in(out.str());
+    PresetTextIArchive ar(in);
+    PresetDataFactoryModified favourite;
+    FileToImport file;
+    ar >> favourite >> file;
+    EXPECT_TRUE(favourite.isFavorite);
+    EXPECT_EQ(file.path.string(), "images/pack image.png");
+    EXPECT_EQ(file.content, std::string("\x89PNG\0 x", 7));
+}
+
+// ---- Stored versions 0 to 9 (fixtures composed from each version's field order).
+
+namespace
+{
+PresetDataId StoredPart(unsigned int version, const std::string& name)
+{
+    PresetDataId part;
+    part.name = name;
+    part.packName = version == 0 ? "User" : "Pack";
+    part.instrumentIndex = version == 0 ? 0 : 9;
+    return part;
+}
+
+/** What each fixture holds once read: the members its version stores, the rest default. */
+PresetData ExpectedStored(unsigned int version)
+{
+    PresetData expected;
+    PresetDataId& id = expected.id;
+    id.name = "Name";
+    id.soundDesigner = "Ann";
+    id.legacyType = "Bass";
+    if (version == 0)
+    {
+        id.isFactory = true;
+        id.packName = "Factory";
+        // Head fields x, y, z = 1, 2, 3 land in flagB, flagA, flagC; the stored mode 5 reads as 1.
+        id.flagB = 1;
+        id.flagA = 2;
+        id.flagC = 3;
+        id.mode = 1;
+        expected.values = {{"Cutoff", 0.5f}, {"Gain", 0.75f}};
+        expected.textValues = {{"Empty", ""}, {"Inf", "inf"}, {"Name", "abc"}};
+    }
+    else
+    {
+        id.packName = "Pack";
+        id.instrumentIndex = 7;
+        id.legacyCharacteristics = {"Warm", "Round"};
+        id.isFavorite = true;
+        id.comment = "Hello you";
+        id.lastSaveTime = 1600000000;
+        id.instrumentVersion = "1.2";
+        expected.values = {{"Gain", 0.25f}};
+        expected.textValues = {{"Cutoff", "0.5"}, {"Name", "abc"}};
+    }
+    if (version >= 2)
+    {
+        id.flagA = 4;
+        id.flagB = 5;
+        id.flagC = 6;
+        id.mode = 1;
+    }
+    if (version >= 4)
+        id.variationIndex = 2;
+    if (version >= 5)
+    {
+        id.productIds = {11, -3};
+        id.auxiliaryText = "aux";
+    }
+    if (version == 6)
+        id.metadata = {{"SampleDuration", "44100"}};
+    if (version >= 7)
+    {
+        id.metadata = {{"Characteristics", "Mood,Dark|Soft;;Timbre"},
+                       {"Custom", "y"},
+                       {"InstVersionPart1", ""},
+                       {"InstrumentPart1", "3"},
+                       {"OriginalFactory", "2"},
+                       {"PlaylistPreset", "2"},
+                       {"Tags", "x"}};
+        id.characteristics = {{"Mood", {"Dark", "Soft"}}, {"Timbre", {}}};
+        id.instrumentPart1 = 3;
+        id.originalFactory = true;
+        // Version 9 stores the playlist marker once more, after the metadata: that one counts.
+        id.playlistPreset = version == 9 ? 5 : 2;
+    }
+    expected.parts = {StoredPart(version, "Part1")};
+    if (version >= 3)
+        expected.subParts = {{StoredPart(version, "Sub1")}};
+    return expected;
+}
+} // namespace
+
+TEST(PresetArchiveStoredVersions, EachVersionReadsWithItsConversions)
+{
+    for (unsigned int version = 0; version <= 9; ++version)
+    {
+        SCOPED_TRACE("stored version " + std::to_string(version));
+        PresetData read;
+        ASSERT_NO_THROW(read = Read(Fixture("stored-version-" + std::to_string(version) + ".preset")));
+        const PresetData expected = ExpectedStored(version);
+        EXPECT_EQ(read.id, expected.id);
+        EXPECT_EQ(read.parts, expected.parts);
+        EXPECT_EQ(read.subParts, expected.subParts);
+        EXPECT_EQ(read.values, expected.values);
+        EXPECT_EQ(read.textValues, expected.textValues);
+    }
+}
+
+TEST(PresetArchiveStoredVersions, VersionZeroKeepsANonPositiveModeAndNamesTheUserPack)
+{
+    // Version 0 head x y z mode flag, then a version-0 identity that is not a factory preset.
+    const std::string text = "22 serialization::archive 10 0 0 0 0 0 -2 0 0 0 1 N 0  7 Unknown 0 "
+                             "0 0 0 0 0 0 0 0 0 0 0 0\n";
+    const PresetData read = Read(text);
+    EXPECT_EQ(read.id.mode, -2);
+    EXPECT_EQ(read.id.packName, "User");
+    EXPECT_FALSE(read.id.isFactory);
+}
+
+TEST(PresetArchiveStoredVersions, VersionSixAddsNoSampleDurationForZero)
+{
+    std::string text = Fixture("stored-version-6.preset");
+    const std::size_t duration = text.find(" 44100 ");
+    ASSERT_NE(duration, std::string::npos);
+    text.replace(duration, 7, " 0 ");
+    EXPECT_TRUE(Read(text).id.metadata.empty());
+}
+
+TEST(PresetArchiveStoredVersions, Version10IsRefusedForEitherRecord)
+{
+    for (const auto& [fixture, message] :
+         {std::pair{"stored-version-10.preset", "PresetData version 10 is too high. Can't read preset."},
+          std::pair{"stored-id-version-10.preset", "PresetDataId version 10 is too high. Can't read preset."}})
+    {
+        try
+        {
+            Read(Fixture(fixture));
+            ADD_FAILURE() << fixture << " was read";
+        }
+        catch (const std::runtime_error& error)
+        {
+            EXPECT_STREQ(error.what(), message);
+        }
+    }
+}
+
+// ---- Broken input.
+
+namespace
+{
+/** Reads the text, expecting an error; the error's text. */
+std::string ReadError(const std::string& text)
+{
+    try
+    {
+        Read(text);
+    }
+    catch (const std::exception& error)
+    {
+        return error.what();
+    }
+    return "read without error";
+}
+} // namespace
+
+TEST(PresetArchiveBrokenInput, EveryTruncationIsRefused)
+{
+    PresetData record = FullRecord();
+    const std::string text = Write(record);
+    // Everything but the final line break is needed.
+    for (std::size_t size = 0; size + 1 < text.size(); ++size)
+        EXPECT_NE(ReadError(text.substr(0, size)), "read without error") << "first " << size << " bytes";
+    EXPECT_EQ(Read(text.substr(0, text.size() - 1)), record);
+}
+
+TEST(PresetArchiveBrokenInput, HugeLengthsAndCountsAreRefusedBeforeAllocating)
+{
+    const std::string head = "22 serialization::archive 10 0 7 0 7 ";
+    for (const std::string& text :
+         {head + "18446744073709551615 x", head + "4000000000 x", head + "1 N 0  0 0  7 Unknown 0 0 999999999999 0 x",
+          head + "1 N 0  0 0  7 Unknown 0 0 0 0 0 0 0  0 0  0 0 0 0 -1 4000000000 0 1"})
+        EXPECT_NE(ReadError(text).find("runs past the end of the input"), std::string::npos) << text;
+}
+
+TEST(PresetArchiveBrokenInput, RandomBytesAfterTheSignatureAreRefused)
+{
+    std::mt19937 random(20261218);
+    // Digits and blanks reach further into the reader than arbitrary bytes.
+    const std::string alphabet = "0123456789 0123456789      -";
+    for (int sample = 0; sample < 400; ++sample)
+    {
+        std::string text = "22 serialization::archive 10 ";
+        const std::size_t size = random() % 300;
+        for (std::size_t i = 0; i < size; ++i)
+            text += sample % 2 == 0 ? alphabet[random() % alphabet.size()] : static_cast<char>(random() % 256);
+        EXPECT_NE(ReadError(text), "read without error") << text;
+    }
+}
+
+TEST(PresetArchiveBrokenInput, SignatureAndLibraryVersionAreChecked)
+{
+    EXPECT_EQ(ReadError(""), "input stream error");
+    EXPECT_EQ(ReadError("22 serialization::arch"), "input stream error");
+    EXPECT_EQ(ReadError("99999999999 serialization::archive 10"), "invalid signature");
+    EXPECT_EQ(ReadError("22 serialization::archivX 10 0 7"), "invalid signature");
+    EXPECT_EQ(ReadError("22 serialization::archive 99 0 7"), "unsupported version");
+    EXPECT_EQ(ReadError("22 serialization::archive 10 0 7 0 7 1 N 0 "), "input stream error");
+}
