@@ -16,6 +16,7 @@
 #include "Params/ParamListenerRegistry.h"
 #include "Processing/MessageThreadCall.h"
 #include "Processing/PlugInsManager.h"
+#include "Processing/ProcessDataManager.h"
 #include "Undo/UndoSystem.h"
 #include "VST3/BaseControllerMessageListener.h"
 #include "VST3/standins/ALookAndFeel.h"

@@ -53,7 +53,7 @@ std::string Title(BaseController& controller, int32 index)
 }
 
 /** The user's data and the product's installed files in the scratch folder. */
-class ControllerLifecycle : public ::testing::Test
+class ControllerLifecycleTest : public ::testing::Test
 {
 public:
     static void SetUpTestSuite()
@@ -81,7 +81,7 @@ public:
 
     static std::string sResources;
 };
-std::string ControllerLifecycle::sResources;
+std::string ControllerLifecycleTest::sResources;
 
 struct ControllerDeleter
 {
@@ -95,7 +95,7 @@ ControllerPtr MakeController()
 }
 } // namespace
 
-TEST_F(ControllerLifecycle, ConstructionFindsTheFilesAndStartsSupported)
+TEST_F(ControllerLifecycleTest, ConstructionFindsTheFilesAndStartsSupported)
 {
     ControllerPtr controller = MakeController();
     EXPECT_NE(controller->GetParamXML().find(sResources), std::string::npos);
@@ -115,7 +115,7 @@ TEST_F(ControllerLifecycle, ConstructionFindsTheFilesAndStartsSupported)
     }
 }
 
-TEST_F(ControllerLifecycle, InitialiseReportsTheHostParametersInOrder)
+TEST_F(ControllerLifecycleTest, InitialiseReportsTheHostParametersInOrder)
 {
     FakeHost host("Cubase 5 Test Host"); // outlives the controller that holds it
     ControllerPtr controller = MakeController();
@@ -201,7 +201,7 @@ TEST_F(ControllerLifecycle, InitialiseReportsTheHostParametersInOrder)
     EXPECT_EQ(host.mRefs.load(), 1u);
 }
 
-TEST_F(ControllerLifecycle, RepeatedInitialisationFollowsTheHostKind)
+TEST_F(ControllerLifecycleTest, RepeatedInitialisationFollowsTheHostKind)
 {
     FakeHost plain("Some Host");
     FakeHost wrapper("VST2 Wrapper");
@@ -229,7 +229,7 @@ TEST_F(ControllerLifecycle, RepeatedInitialisationFollowsTheHostKind)
     EXPECT_EQ(controller->terminate(), kResultOk);
 }
 
-TEST_F(ControllerLifecycle, WorkPostedFromAnotherThreadRunsOnTheMessageThread)
+TEST_F(ControllerLifecycleTest, WorkPostedFromAnotherThreadRunsOnTheMessageThread)
 {
     ControllerPtr controller = MakeController();
     ASSERT_EQ(controller->initialize(nullptr), kResultOk);
@@ -276,7 +276,7 @@ TEST_F(ControllerLifecycle, WorkPostedFromAnotherThreadRunsOnTheMessageThread)
     EXPECT_EQ(controller->terminate(), kResultOk);
 }
 
-TEST_F(ControllerLifecycle, UnsupportedSampleRateAsksTheHostToRestart)
+TEST_F(ControllerLifecycleTest, UnsupportedSampleRateAsksTheHostToRestart)
 {
     ControllerPtr controller = MakeController();
     ASSERT_EQ(controller->initialize(nullptr), kResultOk);
@@ -296,7 +296,7 @@ TEST_F(ControllerLifecycle, UnsupportedSampleRateAsksTheHostToRestart)
     EXPECT_EQ(controller->terminate(), kResultOk);
 }
 
-TEST_F(ControllerLifecycle, ManyCyclesLeaveNoThreadOrFileHandle)
+TEST_F(ControllerLifecycleTest, ManyCyclesLeaveNoThreadOrFileHandle)
 {
     const auto cycle = [] {
         FakeHost host("Cycle Host");

@@ -14,6 +14,7 @@
 #include "Processing/MessageThreadCall.h"
 #include "Processing/PlugInsManager.h"
 #include "VST3/BaseController.h"
+#include "Processing/ProcessDataManager.h"
 #include "VST3/ControllerProcessing.h"
 #include "VST3/ResourceFiles.h"
 

@@ -21,6 +21,7 @@
 #include "CException.h"
 #include "Resources.h"
 
+#include "VST3/standins/ActionFileParsingHelper.h"
 #include "pluginterfaces/base/ibstream.h"
 
 #include <gtest/gtest.h>

@@ -14,6 +14,7 @@
 #include "Undo/ParameterUndoableChange.h"
 #include "Undo/UndoSystem.h"
 #include "VST3/BaseController.h"
+#include "VST3/ControllerLifecycle.h"
 #include "VST3/ControllerLifetime.h"
 #include "VST3/HostParameterContainer.h"
 #include "VST3/ResourceFiles.h"
@@ -534,7 +535,7 @@ public:
 class InitFlagController : public BaseController
 {
 public:
-    void SetInitialisedFlag(bool on) { mInitialized = on; }
+    void SetInitialisedFlag(bool on) { mLifecycle->SetInitialized(on); }
 };
 } // namespace
 

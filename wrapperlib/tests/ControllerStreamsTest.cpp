@@ -16,6 +16,7 @@
 #include "Processing/MessageThreadCall.h"
 #include "Processing/PlugInHandler.h"
 #include "Processing/PlugInsManager.h"
+#include "Processing/ProcessDataManager.h"
 #include "VST3/EngineCache.h"
 
 #include "CException.h"

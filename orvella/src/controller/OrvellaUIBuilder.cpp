@@ -5,6 +5,8 @@
 #include "CException.h"
 #include "XMLUtils.h"
 
+#include <stdexcept>
+
 namespace Quilvane::JuceQuilvaneLib::Vornak
 {
 std::unique_ptr<OrvlToolbar> CreateOrvlToolbar(const rapidxml::xml_node<char>& node, const std::string& parentName,

@@ -7,6 +7,7 @@
 // diagnostics and reported from the message thread.
 
 #include "Params/ParamValue.h"
+#include "Processing/IProcessDataController.h"
 #include "Processing/OutputMidiManager.h"
 #include "Processing/ProcessDataQueues.h"
 #include "Processing/ProcessDataWithBuffers.h"
@@ -33,120 +34,6 @@ class InstrumentParamDescArray;
 class ParameterDescriptor;
 class PlugInHandler;
 class PlugInsManager;
-
-/** A MIDI controller assignment of the current MIDI configuration. */
-struct MidiAssignment
-{
-    /** Target parameter id; -1 for none. */
-    std::int32_t mParamId = -1;
-    bool mEnabled = false;
-    float mMinimum = 0.0f;
-    float mMaximum = 1.0f;
-    bool mRelative = false;
-    std::int32_t mTakeoverMode = 0;
-    /** The controller (0 to 129) and channel (0 to 15) looked up. */
-    std::int32_t mController = -1;
-    std::int32_t mChannel = -1;
-};
-
-/** What the manager reads of the controller it serves. The block operations
-    call these on the processing threads: implementations must not block,
-    allocate or log there. Defaults describe a controller without MIDI
-    configuration and macro mappings. */
-class IProcessDataController
-{
-public:
-    virtual ~IProcessDataController() = default;
-    /** The instrument catalog index of the instrument a slot holds; 0 for none. */
-    virtual std::int32_t GetSlotInstrumentId(std::uint32_t slot) const = 0;
-    /** The current normalised value of a parameter. */
-    virtual float GetParamNormalized(std::uint32_t paramId) const = 0;
-
-    // ---- Message thread
-    /** How many slots the controller runs. */
-    virtual std::uint32_t GetSlotCount() const { return 3; }
-    /** True while the host is processing (values then go through the queues). */
-    virtual bool IsProcessing() const { return false; }
-    /** The parameter-data setter: applies a value that came from `origin` (3: the engine). */
-    virtual bool SetParamData(std::int32_t origin, std::uint32_t paramId, ParamValue&& value)
-    {
-        (void)origin, (void)paramId, (void)value;
-        return false;
-    }
-    /** Applies the engine values collected since the last tick to the parameters. */
-    virtual void ApplyPendingEngineValues() {}
-    /** The id of a reserved parameter by name (e.g. "MIDI Channel"). */
-    virtual std::optional<std::uint32_t> GetReservedParamId(const std::string& name) const
-    {
-        (void)name;
-        return std::nullopt;
-    }
-    /** The first note-display parameter common to the slots, and that of a slot. */
-    virtual std::optional<std::uint32_t> GetCommonNoteParamBase() const { return std::nullopt; }
-    virtual std::optional<std::uint32_t> GetSlotNoteParamBase(std::uint32_t slot) const
-    {
-        (void)slot;
-        return std::nullopt;
-    }
-    /** The stored value of an internal parameter when it is 4 bytes long. */
-    virtual std::optional<float> GetInternalParamFloat(std::uint32_t paramId) const
-    {
-        (void)paramId;
-        return std::nullopt;
-    }
-    virtual OutputMidiManager* GetOutputMidiManager() const { return nullptr; }
-
-    // ---- Processing threads: MIDI configuration
-    /** The current configuration's assignment of a controller on a channel. */
-    virtual bool LookupMidiAssignment(std::int32_t controller, std::int32_t channel, MidiAssignment& out) const
-    {
-        (void)controller, (void)channel, (void)out;
-        return false;
-    }
-    /** Whether the point moves the parameter, and to which value. */
-    virtual bool ApplyMidiTakeover(const MidiAssignment& assignment, std::int32_t mode, float incoming, float current,
-                                   float& out)
-    {
-        (void)assignment, (void)mode, (void)current;
-        out = incoming;
-        return true;
-    }
-    /** True while the controller learns MIDI assignments ("MIDI Assign" at 0.5 or more). */
-    virtual bool IsMidiAssignMode() const { return false; }
-    /** Forgets the takeover memory (the transport started). */
-    virtual void ResetMidiTakeoverMemory() {}
-    virtual void SetTransportRunning(bool running) { (void)running; }
-
-    // ---- Processing threads: macro mappings
-    /** Clears and answers the mapping manager's reset flag. */
-    virtual bool TakeMappingResetFlag() { return false; }
-    virtual bool AreMappingsActive() const { return false; }
-    /** Appends the (id, value) pairs that the mappings derive in a slot from a change. */
-    virtual void CollectMappedValues(std::uint32_t slot, std::uint32_t paramId, float value,
-                                     std::vector<std::pair<std::uint32_t, float>>& out)
-    {
-        (void)slot, (void)paramId, (void)value, (void)out;
-    }
-    /** The destination of a single mapping, and the sum of its contributions. */
-    virtual bool GetMappingDestination(std::uint32_t paramId, float value, std::uint32_t& destination,
-                                       float& contributions)
-    {
-        (void)paramId, (void)value, (void)destination, (void)contributions;
-        return false;
-    }
-    /** The parameter-claim hook (accepts nothing by default). */
-    virtual bool ClaimsParameter(std::uint32_t paramId) const
-    {
-        (void)paramId;
-        return false;
-    }
-    /** The derived-change hook of a claimed parameter. */
-    virtual bool GetDerivedChange(std::uint32_t paramId, float value, std::uint32_t& outId, float& outValue)
-    {
-        (void)paramId, (void)value, (void)outId, (void)outValue;
-        return false;
-    }
-};
 
 class ProcessDataManager
 {

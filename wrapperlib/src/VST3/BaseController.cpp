@@ -6,10 +6,14 @@
 #include "Params/ParamListenerRegistry.h"
 #include "Processing/OutputMidiManager.h"
 #include "Processing/PlugInsManager.h"
+#include "Processing/ProcessDataManager.h"
 #include "Undo/UndoSystem.h"
 #include "VST3/BaseControllerMessageListener.h"
 #include "VST3/ControllerHostParams.h"
+#include "VST3/ControllerLifecycle.h"
+#include "VST3/ControllerLifetime.h"
 #include "VST3/ControllerMidiControl.h"
+#include "VST3/ControllerSlotEngines.h"
 #include "VST3/ControllerStateStore.h"
 #include "Params/HostDetection.h"
 #include "VST3/HostParameterContainer.h"
@@ -34,41 +38,6 @@
 
 using namespace Steinberg;
 
-namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
-{
-std::string SShared::Substitute(const std::string& text) const
-{
-    if (mSyntaxVersion <= 1)
-        return XMLUtils::ReplaceStringConstants(text, mConstants);
-    // "${NAME}" macros; unbalanced brackets are an error of the GUI file.
-    std::string result;
-    std::size_t position = 0;
-    while (position < text.size())
-    {
-        const BracedName braced = FindBracedName(text, position);
-        const std::size_t open = braced.open;
-        const std::size_t stray = text.find('}', position);
-        if (open == std::string::npos)
-        {
-            if (stray != std::string::npos)
-                QUILVANE_THROW("Brackets mismatch in string: " + text);
-            result.append(text, position, std::string::npos);
-            break;
-        }
-        if (stray != std::string::npos && stray < open)
-            QUILVANE_THROW("Brackets mismatch in string: " + text);
-        const std::size_t close = braced.close;
-        if (close == std::string::npos || text.find("${", open + 2) < close)
-            QUILVANE_THROW("Brackets mismatch in string: " + text);
-        result.append(text, position, open - position);
-        const auto found = mMacros.find(std::string(braced.name));
-        result += found != mMacros.end() ? found->second : std::string();
-        position = close + 1;
-    }
-    return result;
-}
-} // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
-
 namespace Quilvane::WrapperLib
 {
 namespace
@@ -91,11 +60,13 @@ constexpr std::int32_t kChangeFromMidi = 5;
 } // namespace
 
 BaseController::BaseController()
-    : mPerformanceManager(std::make_unique<JuceQuilvaneLib::Performance::PerformanceManagerImpl>()),
+    : mLifecycle(std::make_unique<ControllerLifecycle>(*this)),
+      mPerformanceManager(std::make_unique<JuceQuilvaneLib::Performance::PerformanceManagerImpl>()),
       mParamLookup(std::make_unique<ParamLookupRecord>()), mMidiControl(std::make_unique<ControllerMidiControl>(*this)),
       mHostParams(std::make_unique<ControllerHostParams>(*this)), mDescriptorProxy(kSlotCount, kProductIndex),
       mParamMappingMgr(std::make_unique<ParamMappingMgr>(this, this, &mDescriptorProxy)),
-      mStateStore(std::make_unique<ControllerStateStore>(*this))
+      mStateStore(std::make_unique<ControllerStateStore>(*this)),
+      mSlotEngines(std::make_unique<ControllerSlotEngines>(*this))
 {
     mFirstCtorId = FirstCtorLastDtor::OnConstruct();
     try
@@ -573,31 +544,6 @@ void BaseController::ValidateBrowsedPreset(bool stop)
             mMessageListener->stopTimer(BaseControllerMessageListener::kBrowseValidationTimer);
         mValidatedByTimeout = true;
     }
-}
-
-bool BaseController::CompleteSlotSwaps()
-{
-    if (mPlugInsManager == nullptr)
-        return false;
-    bool pending = false;
-    const std::uint32_t slots = std::min<std::uint32_t>(mPlugInsManager->GetSlotCount(), kSlotCount);
-    for (std::uint32_t slot = 0; slot < slots; ++slot)
-    {
-        std::atomic<std::int32_t>& state = mSlot[slot].mSwapState;
-        const std::int32_t value = state.load();
-        if (value == 3)
-        {
-            // When the audio thread keeps the swap word, the outgoing engine stays
-            // and the next timer tick tries again.
-            if (mPlugInsManager->LockSlotForSwap(slot))
-                state.store(0);
-            else
-                pending = true;
-        }
-        else if (value != 0)
-            pending = true;
-    }
-    return pending;
 }
 
 void BaseController::HandleRestoreMidiConfig()

@@ -15,10 +15,9 @@
 #include "Params/InstrumentParamDescProxy.h"
 #include "Params/ParamValue.h"
 #include "Processing/IParametersModifier.h"
-#include "Processing/ProcessDataManager.h"
 #include "Undo/IUndoSystem.h"
-#include "VST3/ControllerLifetime.h"
-#include "VST3/ControllerProcessing.h"
+#include "VST3/BaseControllerInitFirst.h"
+#include "VST3/ControllerProcessDataFace.h"
 #include "VST3/NKSInterfaces.h"
 #include "VST3/ParameterGroups.h"
 #include "VST3/UnsupportedRateNotice.h"
@@ -66,16 +65,7 @@ class PerformanceManagerImpl;
 }
 namespace DeclarativeUI
 {
-/** The builder's shared XML context: string constants, macros and the GUI file's syntax version. */
-struct SShared
-{
-    std::map<std::string, std::string> mConstants;
-    std::map<std::string, std::string> mMacros;
-    std::int32_t mSyntaxVersion = 1;
-
-    /** The text with macros expanded (syntax above 1) or string constants replaced. */
-    std::string Substitute(const std::string& text) const;
-};
+struct SShared;
 } // namespace DeclarativeUI
 } // namespace Quilvane::JuceQuilvaneLib
 
@@ -84,12 +74,17 @@ namespace Quilvane::WrapperLib
 class BaseControllerMessageListener;
 class ContentLoader;
 class ControllerHostParams;
+class ControllerLifecycle;
 class ControllerMidiControl;
+class ControllerSlotEngines;
 struct ControllerMidiState;
 class ControllerStateStore;
 class IMidiLearnListener;
 class OutputMidiManager;
 class PlugInsManager;
+class PlugInsMixer;
+class ProcessDataManager;
+struct ControllerProcessing;
 struct ProcessorBus;
 struct SlotEntry;
 class GuiParamController;
@@ -111,6 +106,14 @@ struct ParamDataView
     const std::uint8_t* mBytes = nullptr;
     std::uint32_t mSize = 0;
     bool mIsData = false;
+};
+
+/** What the slot start-up passes on to the plug-ins manager with each slot: the
+    notification it runs between the steps of a processor's set-up. */
+struct SlotSetUpOptions
+{
+    void (*mNotification)(void*) = nullptr;
+    void* mNotificationContext = nullptr;
 };
 
 class IBaseController
@@ -137,7 +140,9 @@ class BaseController : public BaseControllerInitFirst,
 {
     // The collaborators work on the controller's records they were split from.
     friend class ControllerHostParams;
+    friend class ControllerLifecycle;
     friend class ControllerMidiControl;
+    friend class ControllerSlotEngines;
     friend class ControllerStateStore;
 
 public:
@@ -288,7 +293,7 @@ public:
     /** True while the preset manager loads a preset. */
     bool IsPresetLoading() const;
 
-    // ---- Engine swap and slot fades (ControllerEngineSwap.cpp)
+    // ---- Engine swap and slot fades (ControllerSlotEngines.cpp)
     /** Message thread: swaps in the prepared engines of the slots whose swap-needed flag (of the
         current or alternate records) is set, and waits up to 500 ms for the audio thread. */
     void RequestEngineSwaps(const std::array<std::int32_t, 3>& requestedIds, bool alternate);
@@ -337,7 +342,8 @@ public:
     /** Releases every unit and program list, the last first. */
     virtual void ClearUnitsAndProgramLists();
 
-    // ---- Termination and preferences (ControllerTermination.cpp)
+    // ---- Preferences (ControllerSlotPreferences.cpp), the hardware display (ControllerHardwareModified.cpp)
+    // and the terminating flag (ControllerLifecycle.cpp)
     /** Stores the slot's preference parameters (one, or all) and saves the slot's preference
         file; false when not saved (slots 1 and 2 without instrument save nothing). */
     bool SaveSlotPreferences(std::int32_t slot, std::optional<std::uint32_t> id);
@@ -359,17 +365,10 @@ public:
     void SetHardwareDisplayText(const std::string& text);
     /** The unsupported-sample-rate notice as last shown (visible until a supported rate). */
     const UnsupportedRateNotice& GetUnsupportedRateNotice() const { return mUnsupportedRateNotice; }
-    /** Set first by terminate, cleared by initialize. */
-    bool IsTerminating() const { return mTerminating.load(); }
+    /** Set first by terminate, cleared by initialize (ControllerLifecycle.h). */
+    bool IsTerminating() const;
 
     // ---- Slot engines start-up (ControllerSlotEngines.cpp)
-    /** What the slot start-up passes on to the plug-ins manager with each slot: the
-        notification it runs between the steps of a processor's set-up. */
-    struct SlotSetUpOptions
-    {
-        void (*mNotification)(void*) = nullptr;
-        void* mNotificationContext = nullptr;
-    };
     /** Selects the slots' instruments in their polyphony limiters and sets up the engine of
         each occupied slot (slot 0's context: slots 0, 1 and 2; a part's context: that
         part), with all-notes-off and the per-slot hook for each slot visited. False when a
@@ -565,8 +564,9 @@ public:
     std::int32_t GetHostKind() const { return mHostKind; }
     std::int32_t GetHostCode() const { return mHostCode; }
     std::int32_t GetProductIndex() const { return mProductIndex; }
-    bool IsInitialized() const { return mInitialized; }
-    bool IsInitialising() const { return mInitialising; }
+    /** The lifecycle's flags (ControllerLifecycle.h). */
+    bool IsInitialized() const;
+    bool IsInitialising() const;
     bool IsApplyingPresetData() const { return mApplyingPresetData; }
     bool IsSampleRateSupported() const { return mSampleRateSupported; }
     float GetMinSampleRate() const { return mMinSampleRate; }
@@ -632,9 +632,10 @@ public:
     /** True when the outputs of a block that renders nothing carry the inputs
         (the maker's standalone application). */
     virtual bool IsAudioPassThrough() const;
-    PlugInsMixer* GetPlugInsMixer() const { return mProcessing.mMixer.get(); }
-    const ControllerProcessing& GetProcessingState() const { return mProcessing; }
-    ControllerProcessing& GetProcessingStateForUpdate() { return mProcessing; }
+    PlugInsMixer* GetPlugInsMixer() const;
+    /** The audio side (ControllerProcessing.h), kept by the slot engines. */
+    const ControllerProcessing& GetProcessingState() const;
+    ControllerProcessing& GetProcessingStateForUpdate();
 
 protected:
     /** Values the engines report (source 3) take the general road of SetParamData. */
@@ -769,15 +770,6 @@ protected:
     void DumpStateDebugFile(const JuceQuilvaneLib::PresetData& record, const std::string& fileName);
     void DumpStateStream(Steinberg::IBStream& stream, const std::string& fileName);
     std::string StateDumpFolder() const;
-    /** The steps of `initialize` after the re-entry guard (throw on failure). */
-    Steinberg::tresult RunInitialize(Steinberg::FUnknown* context);
-    void InitPresetServices();
-    void InitHardwareAndContentLoader();
-    bool InitContentAndParameters();
-    bool InitProcessingAndState();
-    void RegisterReservedListeners();
-    void InitMidiConfiguration();
-    void CompleteInitialisation();
     /** Creates the parameter objects of a slot and fills its reserved tables. */
     void CreateParameters(const SlotData& context, std::int32_t instrumentIndex);
 
@@ -805,10 +797,6 @@ protected:
         "constants" node excepted) and gives them to the controller. */
     virtual void BuildActionsNode(const SlotData& context, const rapidxml::xml_node<char>& root,
                                   const JuceQuilvaneLib::DeclarativeUI::SShared& shared);
-    bool LoadSlotProcessors(const SlotData& context);
-    /** Applies the default-preset record when its bank text is set; a failure is logged. */
-    void ApplyDefaultPresetAtStartUp();
-    void ApplySlotInitialValues(std::int32_t slot);
     /** Runs `step` with the plug-ins manager's swap lock of slot 0 held; false (step not
         run, error logged) when the audio thread keeps that word past the lock wait limit. */
     bool WithSwapLock(const std::function<void()>& step);
@@ -818,14 +806,14 @@ protected:
         May move the value away; false when refused (source 6 also answers false). */
     bool SetParamDataNow(std::int32_t changeKind, std::uint32_t id, ParamValue&& value);
     std::string ChooseControllerName(const std::vector<std::string>& devices, const std::string& preference);
-    void WriteSessionData();
-    void ApplyAccessibilityState();
-    void ReportInstallStatistics();
     bool IsMessageThread() const;
     /** The slot record of the context (alternates while they are active). */
     SlotRecord& SlotOf(std::int32_t slot);
 
     std::int32_t mFirstCtorId = 0;
+    /** The initialise and terminate steps and their flags; destroyed last, as the flags are
+        read while the other members are taken down. */
+    std::unique_ptr<ControllerLifecycle> mLifecycle;
 
     std::unique_ptr<JuceQuilvaneLib::Performance::PerformanceManagerImpl> mPerformanceManager;
     std::unique_ptr<ParamLookupRecord> mParamLookup;
@@ -877,15 +865,13 @@ protected:
     std::vector<std::unique_ptr<IParamAction>> mSlotActions;
     std::unique_ptr<PlugInsManager> mPlugInsManager;
     std::unique_ptr<ProcessDataManager> mProcessDataManager;
-    /** The audio side: mixer, swap record, scratch buffers and flags. */
-    ControllerProcessing mProcessing;
+    /** Slot engine start-up and swaps; the audio side: mixer, swap record, scratch buffers and flags. */
+    std::unique_ptr<ControllerSlotEngines> mSlotEngines;
     bool mDefaultApplied = true;
-    bool mInitialising = false;
     // Written by setupProcessing, read by the message thread and the audio thread.
     std::atomic<bool> mSampleRateSupported{true};
     float mMinSampleRate = kDefaultMinSampleRate;
     float mMaxSampleRate = kDefaultMaxSampleRate;
-    bool mInitialized = false;
     std::atomic<bool> mCompanionFlag{false};
     bool mMacroApplying = false;
     bool mMacroSkip = false;
@@ -904,24 +890,11 @@ protected:
 
     static constexpr std::uint32_t kInvalidPanicId = 0xFFFFFFFFu;
 
-    std::atomic<bool> mTerminating{false};
-    /** Set while a terminate waits in the message thread's queue. */
-    std::atomic<bool> mTeardownPending{false};
     UnsupportedRateNotice mUnsupportedRateNotice;
     /** Change-source numbers drawn by GUI controllers and actions. */
     std::int32_t mChangeSourceCounter = 0;
 
 private:
-    /** The plug-ins manager's set-up of one occupied slot's engine. */
-    bool SetUpSlotEngine(const SlotData& context, const SlotSetUpOptions& options);
-    void RequestSwapsForSlots(const std::array<bool, 3>& flagged, const std::array<std::int32_t, 3>& ids);
-    void HandleSwapRequests(std::int32_t managerMode, std::uint32_t slotCount);
-    void StartRequestedFades(std::uint32_t slotCount);
-    static void ExchangeHandles(std::vector<SlotEntry>& a, std::vector<SlotEntry>& b, std::uint32_t slot);
-    /** The steps of terminate between the terminating flag and the host's release. */
-    void RunTerminationSteps();
-    /** terminate after its terminating flag, run on the message thread. */
-    Steinberg::tresult TerminateOnMessageThread();
     /** The descriptor of an id in its slot's instrument; the default descriptor (logged when
         the slot is out of range) when there is none. */
     ParameterDescriptor& DescriptorOfSlotParam(std::uint32_t id);

@@ -7,6 +7,9 @@
 #include "Processing/PlugInHandler.h"
 #include "Processing/PlugInsManager.h"
 #include "Params/HostDetection.h"
+#include "Processing/ProcessDataManager.h"
+#include "VST3/ControllerProcessing.h"
+#include "VST3/ControllerSlotEngines.h"
 #include "VST3/PendingParamValues.h"
 #include "VST3/ProcessorBuses.h"
 #include "VST3/standins/PerformanceManagerImpl.h"
@@ -75,9 +78,9 @@ void SoftClipBlock(float* samples, std::int32_t count)
 
 void BaseController::ReleaseProcessing()
 {
-    if (mProcessing.mMixer)
-        mProcessing.mMixer->SetActive(false);
-    mProcessing.mMixer.reset();
+    if (mSlotEngines->GetProcessing().mMixer)
+        mSlotEngines->GetProcessing().mMixer->SetActive(false);
+    mSlotEngines->GetProcessing().mMixer.reset();
     mProcessDataManager.reset();
     mPlugInsManager.reset();
 }
@@ -91,8 +94,8 @@ bool BaseController::InitProcessing()
     ReleaseProcessing();
     mPlugInsManager = std::make_unique<PlugInsManager>();
     mProcessDataManager = CreateProcessDataManager();
-    mProcessing.mMixer = std::make_unique<PlugInsMixer>(*mPlugInsManager, *mProcessDataManager);
-    mProcessing.mMixer->SetPerformanceManager(mPerformanceManager.get());
+    mSlotEngines->GetProcessing().mMixer = std::make_unique<PlugInsMixer>(*mPlugInsManager, *mProcessDataManager);
+    mSlotEngines->GetProcessing().mMixer->SetPerformanceManager(mPerformanceManager.get());
     if (PolyLimiter* limiter = GetPolyLimiter(0))
         limiter->SetInstrument(kProductIndex, 0);
 
@@ -123,7 +126,7 @@ bool BaseController::InitProcessing()
     mProcessDataManager->SetUp(this, mPlugInsManager.get(), mOutputMidiManager.get());
     std::uint32_t cpu = 0;
     if (GetReservedInternalParamId(kReservedCpu, 0, cpu))
-        mProcessing.mMixer->SetCpuLoadParamId(static_cast<std::int32_t>(cpu));
+        mSlotEngines->GetProcessing().mMixer->SetCpuLoadParamId(static_cast<std::int32_t>(cpu));
 
     if (mPlugInsManager->GetSlotCount() == 0)
         return succeeded;
@@ -214,14 +217,14 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
     }
     const float clamped = std::isnan(rate) ? mMinSampleRate : std::clamp(rate, mMinSampleRate, mMaxSampleRate);
 
-    if (mProcessing.mMixer)
+    if (mSlotEngines->GetProcessing().mMixer)
     {
         // A fixed block size is passed on only when the host promises one. A VST3
         // host's maximum block size is a limit, not a promise: hosts send shorter
         // blocks (loop points, automation splits), and those play through the
         // rebufferizer's constant one-slice delay rather than a delay that
         // switches on at the first short block.
-        mProcessing.mMixer->SetSampleRate(std::nullopt, clamped);
+        mSlotEngines->GetProcessing().mMixer->SetSampleRate(std::nullopt, clamped);
     }
     else
         CLog::LogParts("init", CLog::kError, "BaseController", ":", __LINE__, " [", "setupProcessing", "] ",
@@ -245,30 +248,30 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
 
     // The scratch copies hold a whole block: sized here, never on the audio thread.
     const std::size_t frames = static_cast<std::size_t>(std::max<int32>(setup.maxSamplesPerBlock, 0));
-    for (std::vector<float>& scratch : mProcessing.mInputScratch)
+    for (std::vector<float>& scratch : mSlotEngines->GetProcessing().mInputScratch)
         scratch.resize(frames, 0.0f);
-    mProcessing.mBypass.SetSampleRate(clamped);
+    mSlotEngines->GetProcessing().mBypass.SetSampleRate(clamped);
     BindHostBypass();
-    mProcessing.mSwap.mFadeStepA = 200.00000447f / clamped;
-    mProcessing.mSwap.mFadeStepB = 0.5f / clamped;
+    mSlotEngines->GetProcessing().mSwap.mFadeStepA = 200.00000447f / clamped;
+    mSlotEngines->GetProcessing().mSwap.mFadeStepB = 0.5f / clamped;
     return result;
 }
 
 tresult PLUGIN_API BaseController::setActive(TBool state)
 {
-    if (mProcessing.mMixer)
+    if (mSlotEngines->GetProcessing().mMixer)
     {
-        mProcessing.mMixer->SetActive(state != 0);
+        mSlotEngines->GetProcessing().mMixer->SetActive(state != 0);
         if (state == 0)
         {
-            for (std::size_t slot = 0; slot < mProcessing.mSwap.mSlotState.size(); ++slot)
+            for (std::size_t slot = 0; slot < mSlotEngines->GetProcessing().mSwap.mSlotState.size(); ++slot)
             {
-                mProcessing.mSwap.mSlotState[slot] = SlotSwapState::kNormal;
-                mProcessing.mSwap.mFadeState[slot] = 0;
+                mSlotEngines->GetProcessing().mSwap.mSlotState[slot] = SlotSwapState::kNormal;
+                mSlotEngines->GetProcessing().mSwap.mFadeState[slot] = 0;
                 mSlot[slot].mFadeRequest.store(0);
                 mSlot[slot].mSwapState.store(3);
             }
-            mProcessing.mSwap.mFadeStartRequest = 0;
+            mSlotEngines->GetProcessing().mSwap.mFadeStartRequest = 0;
         }
     }
     if (state != 0 && IsAAXHost() && mPanicParamId != kInvalidPanicId)
@@ -328,7 +331,7 @@ bool BaseController::IsAudioPassThrough() const
 
 tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
 {
-    ControllerProcessing& processing = mProcessing;
+    ControllerProcessing& processing = mSlotEngines->GetProcessing();
     processing.mHasRun.store(true, std::memory_order_release);
     processing.mBypass.ReadChanges(data.inputParameterChanges);
 
@@ -396,7 +399,7 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
     if (!failed && data.numSamples > 0)
     {
         // Nothing may be heard: silence, or the inputs where the host passes audio through.
-        if (!rendered || !mInitialized || !mSampleRateSupported)
+        if (!rendered || !IsInitialized() || !mSampleRateSupported)
         {
             const bool passThrough = IsAudioPassThrough();
             const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(data.numSamples);

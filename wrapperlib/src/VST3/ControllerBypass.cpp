@@ -3,13 +3,15 @@
 
 #include "VST3/BaseController.h"
 #include "Params/ParamListenerRegistry.h"
+#include "VST3/ControllerProcessing.h"
+#include "VST3/ControllerSlotEngines.h"
 #include "VST3/HostParameterContainer.h"
 
 namespace Quilvane::WrapperLib
 {
 void BaseController::BindHostBypass()
 {
-    HostBypass& bypass = mProcessing.mBypass;
+    HostBypass& bypass = mSlotEngines->GetProcessing().mBypass;
     std::uint32_t id = HostBypass::kNoParameter;
     bool on = false;
     for (std::int32_t index = 0; index < GetHostParameters().getParameterCount(); ++index)

@@ -59,7 +59,7 @@ void BaseController::editorDestroyed(Vst::EditorView* view)
 void BaseController::SetGUIVisible(bool visible)
 {
     mGuiVisible = visible;
-    if (!mInitialized)
+    if (!IsInitialized())
         return;
     std::uint32_t id = 0;
     if (GetReservedInternalParamId(kTableCGuiVisible, 0, id))

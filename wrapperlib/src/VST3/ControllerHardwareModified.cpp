@@ -1,5 +1,6 @@
 // The hardware's preset-modified indicator: it follows the preset manager's
-// modified mark, as the controller hears of loads and changes.
+// modified mark, as the controller hears of loads and changes; and the text
+// on the hardware's display.
 
 #include "VST3/BaseController.h"
 
@@ -22,5 +23,20 @@ void BaseController::MarkHardwareModified()
         return;
     mOutputHWManager->mModified = true;
     mOutputHWManager->ApplyHardwareChange(0);
+}
+
+void BaseController::SetHardwareDisplayText(const std::string& text)
+{
+    std::uint32_t id = 0;
+    if (!GetReservedInternalParamId(9, 0, id))
+        return;
+    BaseParameter* parameter = FindParameter(id);
+    if (parameter == nullptr)
+        return;
+    // The text is cut to the parameter's data size and padded with zeros.
+    const std::size_t size = parameter->GetValue().IsData() ? parameter->GetValue().GetSize() : text.size();
+    std::string bytes = text.substr(0, size);
+    bytes.resize(size, '\0');
+    SetParamDataNow(2, id, ParamValue(bytes.data(), bytes.size()));
 }
 } // namespace Quilvane::WrapperLib

@@ -19,8 +19,10 @@
 #include "Params/ParamIds.h"
 #include "Params/ParamListenerRegistry.h"
 #include "Processing/PlugInsManager.h"
+#include "Processing/ProcessDataManager.h"
 #include "Processing/ScopedTiming.h"
 #include "Undo/UndoSystem.h"
+#include "VST3/ControllerLifetime.h"
 #include "VST3/ControllerMidiState.h"
 #include "Params/HostDetection.h"
 #include "VST3/HostParameterContainer.h"
@@ -341,7 +343,7 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
     if (mController.mPresetManager != nullptr && !IsQuietSource(source) && source != kSourceHardwarePosition &&
         (source != kSourceEngine || descriptor.mUpdatePresetChangeFromEngine) && (flags & kFlagNeverModifies) == 0 &&
         (flags & kFlagsCountingForModified) != 0 && !mController.IsPresetLoading() &&
-        !mController.mPresetManager->mLoadingPart.load() && !mController.mInitialising &&
+        !mController.mPresetManager->mLoadingPart.load() && !mController.IsInitialising() &&
         !mController.mApplyingPresetData && (source == kSourceHost || !(parameter->GetValue() == value)))
     {
         bool slotLoading = false;
@@ -437,8 +439,8 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
                       (source == kSourceHost && (descriptor.mVstFlags & kProgramKeepsHostRole) == 0 &&
                        (isHelperOf(kHelperPitchBend) || isHelperOf(kHelperModWheel)));
     }
-    const bool sent = (flags & kFlagAlwaysSent) != 0 || (mController.mInitialized && engineClass);
-    if ((sent || source == kSourceEngine) && mController.mInitialized && (flags & kFlagKeptInPreferences) != 0)
+    const bool sent = (flags & kFlagAlwaysSent) != 0 || (mController.IsInitialized() && engineClass);
+    if ((sent || source == kSourceEngine) && mController.IsInitialized() && (flags & kFlagKeptInPreferences) != 0)
         mController.SaveSlotPreferences(static_cast<std::int32_t>(slot), id);
     if (!sent)
         return true;
@@ -457,7 +459,7 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
             CLog::LogParts("parameters", CLog::kNotice, "[performEdit] ", id, " ", descriptor.mName);
             const Steinberg::tresult result = mController.performEdit(id, number);
             mParamIdSentToHost = -1;
-            if (result != Steinberg::kResultOk && !mController.mInitialising)
+            if (result != Steinberg::kResultOk && !mController.IsInitialising())
                 CLog::LogParts("message", CLog::kWarning, "could not send vst param perform edit : id ", id, " name ",
                                descriptor.mName, " value ", number);
         }
@@ -807,7 +809,7 @@ void BaseController::NotifyAllParamValues(std::int32_t slot, std::int32_t mode, 
             if (mode == 4)
             {
                 const bool restoring =
-                    mInitialized && mApplyingPresetData && descriptor.HasFlag(ParameterDescriptor::kSavedInState);
+                    IsInitialized() && mApplyingPresetData && descriptor.HasFlag(ParameterDescriptor::kSavedInState);
                 if (!descriptor.HasFlag(ParameterDescriptor::kSavedInPreset) && !restoring)
                     continue;
             }

@@ -4,6 +4,8 @@
 // that owns the logging configuration, the list of initialised (running)
 // controllers, and the time stamp of the bundle's load.
 
+#include "VST3/BaseControllerInitFirst.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -12,22 +14,6 @@
 namespace Quilvane::WrapperLib
 {
 class BaseController;
-
-/** The first base of the controller: counts the controllers of the process,
-    each holding one reference on the plug-in's message loop; the first one
-    starts the toolkit's message manager and message thread, the last one
-    destroyed deletes the toolkit's shut-down objects and the message manager. */
-class BaseControllerInitFirst
-{
-public:
-    BaseControllerInitFirst();
-    ~BaseControllerInitFirst();
-    BaseControllerInitFirst(const BaseControllerInitFirst&) = delete;
-    BaseControllerInitFirst& operator=(const BaseControllerInitFirst&) = delete;
-
-    /** Living controllers of the process. */
-    static std::int32_t GetControllerCount();
-};
 
 /** The count of constructed controllers that owns the logging configuration:
     the first loads "log.conf", the last puts the logger back to its fresh state. */

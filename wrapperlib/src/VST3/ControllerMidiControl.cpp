@@ -8,6 +8,7 @@
 #include "VST3/ControllerMidiControl.h"
 
 #include "VST3/BaseController.h"
+#include "Processing/OutputMidiManager.h"
 #include "VST3/ControllerMidiState.h"
 
 #include "Params/InstrumentParamDescArray.h"

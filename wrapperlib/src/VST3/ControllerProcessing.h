@@ -6,7 +6,6 @@
 
 #include "Processing/HostBypass.h"
 #include "Processing/PlugInsMixer.h"
-#include "Processing/ProcessDataManager.h"
 #include "Processing/SlotSwapState.h"
 
 #include <algorithm>
@@ -14,7 +13,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <utility>
 #include <vector>
 
 namespace Quilvane::WrapperLib
@@ -42,21 +40,6 @@ struct ControllerProcessing
     HostBypass mBypass;
     /** Blocks that ended in a caught exception (read by tests and diagnostics). */
     std::atomic<std::uint32_t> mFailedBlocks{0};
-};
-
-/** The controller's face towards the process-data manager: engine values
-    arrive through SetParamData and are handed to ReceiveEngineValue, so the
-    controller's own SetParamData (by value) keeps its callers unambiguous. */
-class ControllerProcessDataFace : public IProcessDataController
-{
-public:
-    bool SetParamData(std::int32_t origin, std::uint32_t paramId, ParamValue&& value) final
-    {
-        return ReceiveEngineValue(origin, paramId, std::move(value));
-    }
-
-protected:
-    virtual bool ReceiveEngineValue(std::int32_t origin, std::uint32_t paramId, ParamValue&& value) = 0;
 };
 
 /** Level where the soft clip starts (+8 dB) and the ceiling it never passes (+12 dB). */

@@ -1,43 +1,104 @@
-// Bringing the slots' engines to life once their parameters exist: the
-// polyphony limiters learn the slots' instruments, the plug-ins manager binds
-// each occupied slot's parameters to its engine and sends their values, and
-// every slot visited gets all-notes-off on the MIDI output.
+// The controller's slot engines. Bringing the slots' engines to life once
+// their parameters exist: the polyphony limiters learn the slots' instruments,
+// the plug-ins manager binds each occupied slot's parameters to its engine and
+// sends their values, and every slot visited gets all-notes-off on the MIDI
+// output.
+//
+// Exchanging a slot's engine while audio runs. The message thread prepares
+// the new engine in the slot's incoming handle and asks for the swap; the audio
+// thread performs it at the start of a block, moving the old engine to the
+// outgoing handle where it fades out; once faded, the message thread returns
+// it to the engine cache. The swap words are the only state both threads write.
+
+#include "VST3/ControllerSlotEngines.h"
 
 #include "VST3/BaseController.h"
 
 #include "Processing/IParametersModifier.h"
 #include "Processing/PlugInsManager.h"
+#include "Processing/ProcessDataManager.h"
+#include "VST3/BaseControllerMessageListener.h"
+#include "VST3/ControllerProcessing.h"
 
 #include "CLog.h"
 
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <thread>
+#include <utility>
+
 namespace Quilvane::WrapperLib
 {
-PolyLimiter* BaseController::GetPolyLimiter(std::int32_t slot)
+namespace
 {
-    if (slot < 0 || slot >= kSlotCount)
-        return nullptr;
-    return mSlot[static_cast<std::size_t>(slot)].mPolyLimiter.get();
+constexpr std::int32_t kSwapIdle = 0;
+constexpr std::int32_t kSwapRequested = 1;
+constexpr std::int32_t kSwapFading = 2;
+constexpr std::int32_t kSwapFinished = 3;
+
+constexpr std::int32_t kFadeNone = 0;
+constexpr std::int32_t kFadeFast = 1;
+constexpr std::int32_t kFadeSlow = 2;
+
+constexpr std::int32_t kFadeRequested = 1;
+constexpr std::int32_t kFadingOut = 2;
+constexpr std::int32_t kFadedOut = 3;
+
+/** The general reserved "MultiCore". */
+constexpr std::int32_t kGeneralMultiCore = 18;
+/** The longest wait of a swap request. */
+constexpr auto kSwapTimeout = std::chrono::microseconds(500000);
+/** Timer 0 of the message listener releases finished swaps. */
+constexpr int kSwapTimerId = 0;
+constexpr int kSwapTimerMs = 10;
+/** The slots a swap request names. */
+constexpr std::uint32_t kSwapSlots = 3;
+
+void ExchangeHandles(std::vector<SlotEntry>& a, std::vector<SlotEntry>& b, std::uint32_t slot)
+{
+    if (slot < a.size() && slot < b.size())
+        std::swap(a[slot], b[slot]);
+}
+} // namespace
+
+ControllerSlotEngines::ControllerSlotEngines(BaseController& controller)
+    : mController(controller), mProcessing(new ControllerProcessing)
+{
 }
 
-bool BaseController::SetUpSlotEngines(const SlotData& context, const SlotSetUpOptions& options)
+ControllerSlotEngines::~ControllerSlotEngines()
 {
-    if (mPlugInsManager == nullptr)
+    delete mProcessing;
+}
+
+PolyLimiter* ControllerSlotEngines::GetPolyLimiter(std::int32_t slot)
+{
+    if (slot < 0 || slot >= BaseController::kSlotCount)
+        return nullptr;
+    return mController.mSlot[static_cast<std::size_t>(slot)].mPolyLimiter.get();
+}
+
+bool ControllerSlotEngines::SetUpSlotEngines(const SlotData& context, const SlotSetUpOptions& options)
+{
+    if (mController.mPlugInsManager == nullptr)
         return true;
-    if (context.mSlotId < 0 || context.mSlotId >= kSlotCount)
+    if (context.mSlotId < 0 || context.mSlotId >= BaseController::kSlotCount)
     {
         CLog::LogParts("internal", CLog::kError, "SetUpSlotEngines: no slot ", context.mSlotId);
         return false;
     }
     // The limits of the parts differ when both parts play.
-    const bool bothParts = mSlot[1].mInstrumentIndex != 0 && mSlot[2].mInstrumentIndex != 0;
-    for (std::int32_t slot = 0; slot < kSlotCount; ++slot)
+    const bool bothParts = mController.mSlot[1].mInstrumentIndex != 0 && mController.mSlot[2].mInstrumentIndex != 0;
+    for (std::int32_t slot = 0; slot < BaseController::kSlotCount; ++slot)
         if (PolyLimiter* limiter = GetPolyLimiter(slot))
-            limiter->SetInstrument(mSlot[static_cast<std::size_t>(slot)].mInstrumentIndex, bothParts ? 1 : 0);
+            limiter->SetInstrument(mController.mSlot[static_cast<std::size_t>(slot)].mInstrumentIndex,
+                                   bothParts ? 1 : 0);
 
     const auto finishSlot = [this](std::int32_t slot) {
-        if (mProcessDataManager != nullptr)
-            mProcessDataManager->SendAllNotesOffOnAudioMidiOutputQueue(static_cast<std::uint32_t>(slot));
-        OnSlotEngineSetUp(slot);
+        if (mController.mProcessDataManager != nullptr)
+            mController.mProcessDataManager->SendAllNotesOffOnAudioMidiOutputQueue(static_cast<std::uint32_t>(slot));
+        mController.OnSlotEngineSetUp(slot);
     };
     if (context.mSlotId != 0)
     {
@@ -48,9 +109,9 @@ bool BaseController::SetUpSlotEngines(const SlotData& context, const SlotSetUpOp
         return ok;
     }
     bool ok = true;
-    for (std::int32_t slot = 0; slot < kSlotCount; ++slot)
+    for (std::int32_t slot = 0; slot < BaseController::kSlotCount; ++slot)
     {
-        const SlotData slotContext = GetSlotContext(slot);
+        const SlotData slotContext = mController.GetSlotContext(slot);
         if (slotContext.mSlot != nullptr && slotContext.mSlot->mInstrumentIndex != 0)
             ok = SetUpSlotEngine(slotContext, options) && ok;
         finishSlot(slot);
@@ -58,12 +119,12 @@ bool BaseController::SetUpSlotEngines(const SlotData& context, const SlotSetUpOp
     return ok;
 }
 
-bool BaseController::SetUpSlotEngine(const SlotData& context, const SlotSetUpOptions& options)
+bool ControllerSlotEngines::SetUpSlotEngine(const SlotData& context, const SlotSetUpOptions& options)
 {
     const auto slot = static_cast<std::uint32_t>(context.mSlotId);
     // An alternate record's engine waits in the incoming entry until the records are swapped.
-    std::vector<SlotEntry>& entries =
-        context.mAlternate ? mPlugInsManager->GetIncomingSlots() : mPlugInsManager->GetMainSlots();
+    std::vector<SlotEntry>& entries = context.mAlternate ? mController.mPlugInsManager->GetIncomingSlots()
+                                                         : mController.mPlugInsManager->GetMainSlots();
     if (slot >= entries.size())
     {
         CLog::LogParts("internal", CLog::kError, "SetUpSlotEngines: the processors have no slot ", slot);
@@ -73,10 +134,425 @@ bool BaseController::SetUpSlotEngine(const SlotData& context, const SlotSetUpOpt
     record.mInstrumentId = static_cast<std::uint32_t>(context.mSlot->mInstrumentIndex);
     record.mSlot = slot;
     // Restoring a state sends the values saved in states, anything else those saved in presets.
-    const bool ok = mPlugInsManager->InitSlotEngine(entries[slot], !mApplyingPresetData, record, options.mNotification,
-                                                    options.mNotificationContext);
-    if (!context.mAlternate && mProcessDataManager != nullptr)
-        mProcessDataManager->InitSlotValues(slot);
+    const bool ok = mController.mPlugInsManager->InitSlotEngine(entries[slot], !mController.mApplyingPresetData, record,
+                                                                options.mNotification, options.mNotificationContext);
+    if (!context.mAlternate && mController.mProcessDataManager != nullptr)
+        mController.mProcessDataManager->InitSlotValues(slot);
     return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Message thread
+
+void ControllerSlotEngines::RequestEngineSwaps(const std::int32_t* requestedIds, bool alternate)
+{
+    std::array<bool, 3> flagged{};
+    for (std::size_t slot = 0; slot < flagged.size(); ++slot)
+        flagged[slot] = (alternate ? mController.mAltSlot : mController.mSlot)[slot].mSwapNeeded;
+    RequestSwapsForSlots(flagged.data(), requestedIds);
+}
+
+void ControllerSlotEngines::RequestEngineSwap(std::int32_t slot, std::int32_t requestedId, bool alternate)
+{
+    if (slot < 0 || slot >= BaseController::kSlotCount)
+        return;
+    std::array<bool, 3> flagged{};
+    std::array<std::int32_t, 3> ids{};
+    flagged[static_cast<std::size_t>(slot)] =
+        (alternate ? mController.mAltSlot : mController.mSlot)[static_cast<std::size_t>(slot)].mSwapNeeded;
+    ids[static_cast<std::size_t>(slot)] = requestedId;
+    RequestSwapsForSlots(flagged.data(), ids.data());
+}
+
+void ControllerSlotEngines::RequestSwapsForSlots(const bool* flagged, const std::int32_t* ids)
+{
+    if (mController.mPlugInsManager == nullptr)
+        return;
+    PlugInsManager& manager = *mController.mPlugInsManager;
+    if (!mProcessing->mHasRun.load())
+    {
+        // No audio thread yet: the exchange is made here, at once.
+        for (std::uint32_t slot = 0; slot < kSwapSlots; ++slot)
+        {
+            if (!flagged[slot])
+                continue;
+            ExchangeHandles(manager.GetMainSlots(), manager.GetOutgoingSlots(), slot);
+            manager.SuspendRequest(slot).store(true);
+            ExchangeHandles(manager.GetMainSlots(), manager.GetIncomingSlots(), slot);
+            SlotRecord& record = mController.mSlot[slot];
+            record.mPreviousId = record.mCurrentId;
+            record.mCurrentId = ids[slot];
+        }
+        return;
+    }
+    bool any = false;
+    for (std::uint32_t slot = 0; slot < kSwapSlots; ++slot)
+        if (flagged[slot])
+        {
+            mController.BeforeEngineSwap(static_cast<std::int32_t>(slot));
+            any = true;
+        }
+    if (!any)
+        return;
+    for (std::uint32_t slot = 0; slot < kSwapSlots; ++slot)
+        if (flagged[slot])
+        {
+            mController.mSlot[slot].mRequestedId = ids[slot];
+            mController.mSlot[slot].mSwapState.store(kSwapRequested);
+        }
+    if (mController.mMessageListener != nullptr)
+        mController.mMessageListener->startTimer(kSwapTimerId, kSwapTimerMs);
+
+    const auto pending = [&] {
+        for (std::uint32_t slot = 0; slot < kSwapSlots; ++slot)
+            if (flagged[slot] && mController.mSlot[slot].mSwapState.load() == kSwapRequested)
+                return true;
+        return false;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    while (pending() && std::chrono::steady_clock::now() - start < kSwapTimeout)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The request stays: the audio thread may still perform it later.
+    if (pending())
+        CLog::LogParts("internal", CLog::kError, "Timeout before end of engine swap");
+    if (!CompleteSlotSwaps() && mController.mMessageListener != nullptr)
+        mController.mMessageListener->stopTimer(kSwapTimerId);
+}
+
+void ControllerSlotEngines::DiscardIncomingEngines()
+{
+    if (mController.mPlugInsManager == nullptr)
+        return;
+    for (SlotEntry& entry : mController.mPlugInsManager->GetIncomingSlots())
+        if (entry.HasHandler())
+        {
+            SlotEntry discarded(std::move(entry));
+            entry = SlotEntry();
+            mController.mPlugInsManager->AddToCacheOrDestroy(std::move(discarded));
+        }
+}
+
+bool ControllerSlotEngines::LockSlotProcessing(bool lock, std::int32_t slot)
+{
+    if (slot == 0 && !lock)
+    {
+        bool multiCore = false;
+        if (const std::optional<std::uint32_t> id = mController.GetGeneralParamId(kGeneralMultiCore, 0))
+            if (BaseParameter* parameter = mController.FindParameter(*id))
+                multiCore = parameter->GetValue().GetFloat() > 0.5f;
+        mProcessing->mMultiCore.store(multiCore);
+    }
+    if (!mProcessing->mMixer || mController.mPlugInsManager == nullptr || slot < 0)
+        return true; // no audio path to keep away
+    PlugInsManager& manager = *mController.mPlugInsManager;
+    const std::uint32_t count = manager.GetSlotCount();
+    std::vector<std::uint32_t> slots;
+    if (static_cast<std::uint32_t>(slot) < count)
+        slots.push_back(static_cast<std::uint32_t>(slot));
+    if (slot == 0)
+        for (std::uint32_t other = 1; other < count; ++other)
+            slots.push_back(other);
+    if (!lock)
+    {
+        for (const std::uint32_t s : slots)
+            manager.UnlockSlotProcessing(s);
+        return true;
+    }
+    for (std::size_t taken = 0; taken < slots.size(); ++taken)
+        if (!manager.LockSlotProcessing(slots[taken]))
+        {
+            // All or nothing: the locks already taken are given back.
+            for (std::size_t s = 0; s < taken; ++s)
+                manager.UnlockSlotProcessing(slots[s]);
+            CLog::LogParts("internal", CLog::kError, "LockSlotProcessing: slot ", slot, " not locked");
+            return false;
+        }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Audio thread
+
+void ControllerSlotEngines::RunSwapStep()
+{
+    ControllerProcessing& processing = *mProcessing;
+    SlotSwapState& swap = processing.mSwap;
+    PlugInsManager& manager = *mController.mPlugInsManager;
+    swap.mHostKind = mController.mHostKind;
+    swap.mParallelRendering = processing.mMultiCore.load();
+
+    const std::int32_t managerMode = manager.GetEngineCacheMode();
+    const std::uint32_t slotCount = std::min<std::uint32_t>(manager.GetSlotCount(), BaseController::kSlotCount);
+    if (managerMode == 0)
+        swap.mSwapMode = 0;
+    else
+    {
+        if (managerMode != 3)
+            swap.mSwapMode = managerMode;
+        processing.mSwappedThisBlock.fill(false);
+        HandleSwapRequests(managerMode, slotCount);
+    }
+    StartRequestedFades(slotCount);
+}
+
+void ControllerSlotEngines::HandleSwapRequests(std::int32_t managerMode, std::uint32_t slotCount)
+{
+    ControllerProcessing& processing = *mProcessing;
+    SlotSwapState& swap = processing.mSwap;
+    PlugInsManager& manager = *mController.mPlugInsManager;
+    for (std::uint32_t p = 0; p < slotCount; ++p)
+    {
+        if (mController.mSlot[p].mSwapState.load() != kSwapRequested)
+            continue;
+        swap.mFadeStartRequest = 0;
+        processing.mSwapBusy.store(true);
+
+        // A slot still fading from an earlier swap holds every request back; its fade is hurried.
+        for (std::uint32_t k = 0; k < slotCount; ++k)
+        {
+            if (swap.mSlotState[k] != SlotSwapState::kSwapping)
+                continue;
+            if (swap.mFadeState[k] != kFadeFast)
+            {
+                mController.mSlot[k].mFadeRequest.store(kFadingOut);
+                swap.mFadeStartRequest = 0;
+                if (swap.mFadeState[k] == kFadeNone)
+                    swap.mFadeGain[k] = 1.0f;
+                swap.mFadeState[k] = kFadeFast;
+            }
+            return;
+        }
+
+        for (std::uint32_t s = 0; s < slotCount; ++s)
+        {
+            if (s != p && (p != 0 || mController.mSlot[s].mSwapState.load() != kSwapRequested))
+                continue;
+            SlotRecord& record = mController.mSlot[s];
+            if (swap.mSlotState[s] == SlotSwapState::kNormal)
+            {
+                // One attempt at the outgoing handle: the audio thread never waits.
+                std::atomic<std::int32_t>& lock = manager.SwapLock(s);
+                bool took = false;
+                bool held = lock.load() == PlugInsManager::kLockAudio;
+                if (!held && !manager.IsSwapRequested(s))
+                {
+                    std::int32_t expected = PlugInsManager::kLockFree;
+                    took = lock.compare_exchange_strong(expected, PlugInsManager::kLockAudio);
+                    held = took;
+                }
+                if (held)
+                {
+                    ExchangeHandles(manager.GetMainSlots(), manager.GetOutgoingSlots(), s);
+                    manager.SuspendRequest(s).store(true);
+                    record.mPreviousId = record.mCurrentId;
+                    if (took)
+                        lock.store(PlugInsManager::kLockFree);
+                    processing.mSwappedThisBlock[s] = true;
+                    mController.AfterEngineSwap(static_cast<std::int32_t>(s));
+                }
+            }
+            ExchangeHandles(manager.GetMainSlots(), manager.GetIncomingSlots(), s);
+            record.mCurrentId = record.mRequestedId;
+        }
+
+        if (managerMode == 3)
+        {
+            std::int32_t previous = 0;
+            std::int32_t current = 0;
+            for (std::uint32_t s = 0; s < slotCount; ++s)
+            {
+                previous += mController.mSlot[s].mPreviousId != 0 ? 1 : 0;
+                current += mController.mSlot[s].mCurrentId != 0 ? 1 : 0;
+            }
+            swap.mSwapMode = previous < 3 && current < 3 ? 2 : 1;
+        }
+        for (std::uint32_t s = 0; s < slotCount; ++s)
+            if (p == 0 || s == p)
+            {
+                mController.mSlot[s].mSwapState.store(kSwapFading);
+                swap.mSlotState[s] = SlotSwapState::kPreparing;
+            }
+        if (swap.mSwapMode == 2 && mController.mProcessDataManager != nullptr)
+        {
+            swap.mOutgoingHeldNotes = mController.mProcessDataManager->GetHeldNotes(0);
+            swap.mOutgoingHeldNoteCount = mController.mProcessDataManager->GetHeldNoteCount(0);
+        }
+    }
+}
+
+void ControllerSlotEngines::StartRequestedFades(std::uint32_t slotCount)
+{
+    SlotSwapState& swap = mProcessing->mSwap;
+    PlugInsManager& manager = *mController.mPlugInsManager;
+    for (std::uint32_t q = 0; q < slotCount; ++q)
+    {
+        std::atomic<std::int32_t>& request = mController.mSlot[q].mFadeRequest;
+        if (request.load() == kFadeRequested)
+        {
+            if (swap.mSwapMode != 0 && swap.mSlotState[q] == SlotSwapState::kPreparing)
+            {
+                // The engine just swapped in is faded by cancelling the swap instead.
+                for (std::uint32_t s = 0; s < slotCount; ++s)
+                    if (s == q || q == 0)
+                    {
+                        mController.mSlot[s].mFadeRequest.store(kFadeNone);
+                        ExchangeHandles(manager.GetMainSlots(), manager.GetIncomingSlots(), s);
+                    }
+            }
+            else
+                request.store(kFadingOut);
+        }
+        if (request.load() == kFadingOut && swap.mFadeState[q] == kFadeNone)
+        {
+            swap.mFadeStartRequest = 0;
+            swap.mFadeGain[q] = 1.0f;
+            swap.mFadeState[q] = kFadeFast;
+        }
+        else if (request.load() == kFadeNone)
+            swap.mFadeState[q] = kFadeNone;
+    }
+}
+
+void ControllerSlotEngines::RunFadeStep(std::int32_t frames)
+{
+    ControllerProcessing& processing = *mProcessing;
+    SlotSwapState& swap = processing.mSwap;
+    processing.mFadeFinished = false;
+    const std::uint32_t slotCount =
+        mController.mPlugInsManager != nullptr
+            ? std::min<std::uint32_t>(mController.mPlugInsManager->GetSlotCount(), BaseController::kSlotCount)
+            : 0;
+    for (std::uint32_t q = 0; q < slotCount; ++q)
+    {
+        std::atomic<std::int32_t>& request = mController.mSlot[q].mFadeRequest;
+        if (request.load() != kFadingOut && swap.mFadeState[q] != kFadeNone)
+            request.store(kFadingOut);
+        if (request.load() != kFadingOut)
+            continue;
+        const float step = swap.mFadeState[q] == kFadeFast ? swap.mFadeStepA : swap.mFadeStepB;
+        swap.mFadeGain[q] = std::max(0.0f, swap.mFadeGain[q] - step * static_cast<float>(frames));
+        if (swap.mFadeGain[q] != 0.0f)
+            continue;
+        request.store(kFadedOut);
+        if (swap.mSwapMode == 0)
+            continue;
+        if (q != 0)
+        {
+            swap.mSlotState[q] = SlotSwapState::kNormal;
+            swap.mFadeState[q] = kFadeNone;
+            if (mController.mSlot[q].mSwapState.load() != kSwapRequested &&
+                mController.mSlot[0].mSwapState.load() != kSwapRequested)
+                mController.mSlot[q].mSwapState.store(kSwapFinished);
+            continue;
+        }
+        // Both engines of slot 0 learn that the fade is over: the one that stays and the one that faded.
+        const auto tell = [](std::vector<SlotEntry>& entries, std::int32_t active) {
+            if (!entries.empty() && entries[0].mHandler)
+                entries[0].mHandler->OnFadeCompleted(active);
+        };
+        tell(mController.mPlugInsManager->GetMainSlots(), 1);
+        tell(mController.mPlugInsManager->GetOutgoingSlots(), 0);
+        processing.mFadeFinished = true;
+        const bool slot0Requested = mController.mSlot[0].mSwapState.load() == kSwapRequested;
+        for (std::uint32_t s = 0; s < slotCount; ++s)
+        {
+            swap.mSlotState[s] = SlotSwapState::kNormal;
+            swap.mFadeState[s] = kFadeNone;
+            if (!slot0Requested)
+                mController.mSlot[s].mSwapState.store(kSwapFinished);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Message thread: the timer of the message listener
+
+bool ControllerSlotEngines::CompleteSlotSwaps()
+{
+    if (mController.mPlugInsManager == nullptr)
+        return false;
+    bool pending = false;
+    const std::uint32_t slots =
+        std::min<std::uint32_t>(mController.mPlugInsManager->GetSlotCount(), BaseController::kSlotCount);
+    for (std::uint32_t slot = 0; slot < slots; ++slot)
+    {
+        std::atomic<std::int32_t>& state = mController.mSlot[slot].mSwapState;
+        const std::int32_t value = state.load();
+        if (value == 3)
+        {
+            // When the audio thread keeps the swap word, the outgoing engine stays
+            // and the next timer tick tries again.
+            if (mController.mPlugInsManager->LockSlotForSwap(slot))
+                state.store(0);
+            else
+                pending = true;
+        }
+        else if (value != 0)
+            pending = true;
+    }
+    return pending;
+}
+
+// ---------------------------------------------------------------------------
+// BaseController's faces
+
+PolyLimiter* BaseController::GetPolyLimiter(std::int32_t slot)
+{
+    return mSlotEngines->GetPolyLimiter(slot);
+}
+
+bool BaseController::SetUpSlotEngines(const SlotData& context, const SlotSetUpOptions& options)
+{
+    return mSlotEngines->SetUpSlotEngines(context, options);
+}
+
+void BaseController::RequestEngineSwaps(const std::array<std::int32_t, 3>& requestedIds, bool alternate)
+{
+    mSlotEngines->RequestEngineSwaps(requestedIds.data(), alternate);
+}
+
+void BaseController::RequestEngineSwap(std::int32_t slot, std::int32_t requestedId, bool alternate)
+{
+    mSlotEngines->RequestEngineSwap(slot, requestedId, alternate);
+}
+
+void BaseController::DiscardIncomingEngines()
+{
+    mSlotEngines->DiscardIncomingEngines();
+}
+
+bool BaseController::LockSlotProcessing(bool lock, std::int32_t slot)
+{
+    return mSlotEngines->LockSlotProcessing(lock, slot);
+}
+
+bool BaseController::CompleteSlotSwaps()
+{
+    return mSlotEngines->CompleteSlotSwaps();
+}
+
+void BaseController::RunSwapStep()
+{
+    mSlotEngines->RunSwapStep();
+}
+
+void BaseController::RunFadeStep(std::int32_t frames)
+{
+    mSlotEngines->RunFadeStep(frames);
+}
+
+PlugInsMixer* BaseController::GetPlugInsMixer() const
+{
+    return mSlotEngines->GetProcessing().mMixer.get();
+}
+
+const ControllerProcessing& BaseController::GetProcessingState() const
+{
+    return mSlotEngines->GetProcessing();
+}
+
+ControllerProcessing& BaseController::GetProcessingStateForUpdate()
+{
+    return mSlotEngines->GetProcessing();
 }
 } // namespace Quilvane::WrapperLib

@@ -73,7 +73,7 @@ void BaseController::ApplySlotPreferences(const SlotData& context)
     // engine (already set up) is handed them directly.
     const auto toEngine = [&](std::uint32_t id, const ParamValue& value) {
         const ParameterDescriptor& descriptor = descriptorOf(id);
-        if (slot == 0 && !alternate && !mInitialized && descriptor.IsTransmitted() &&
+        if (slot == 0 && !alternate && !IsInitialized() && descriptor.IsTransmitted() &&
             descriptor.mEngineParamId != kInvalidParamId)
             SendParamToEngine(id, value);
     };

@@ -162,7 +162,7 @@ void BaseController::SetParamName(std::uint32_t id, const std::string& name)
         newName = IsInternalParamId(id) || descriptor.mDisplayName.empty() ? descriptor.mName : descriptor.mDisplayName;
     }
     parameter->SetName(newName);
-    if (componentHandler != nullptr && !IsInternalParamId(id) && mInitialized && !IsPresetLoading() &&
+    if (componentHandler != nullptr && !IsInternalParamId(id) && IsInitialized() && !IsPresetLoading() &&
         !mApplyingPresetData)
         componentHandler->restartComponent(Vst::kParamTitlesChanged);
 }

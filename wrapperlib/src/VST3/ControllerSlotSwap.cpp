@@ -12,6 +12,7 @@
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "Processing/PlugInsManager.h"
+#include "Processing/ProcessDataManager.h"
 #include "Processing/ScopedTiming.h"
 
 #include "CLog.h"

@@ -18,6 +18,7 @@
 #include "VST3/ControllerStateStore.h"
 
 #include "VST3/BaseController.h"
+#include "Processing/ProcessDataManager.h"
 #include "VST3/BaseControllerMessageListener.h"
 
 #include "InstrumentCatalog/InstrumentCatalog.h"
@@ -514,7 +515,7 @@ void ControllerStateStore::BeginPresetLoadUndo(std::int32_t kind)
 {
     UndoState::PresetLoad& load = mRecords->mUndoState.mPresetLoad;
     if (load.mOpen || mRecords->mUndoSystem == nullptr || mRecords->mUndoSystem->IsBusy() ||
-        mController.mApplyingPresetData || !mController.mInitialized || !mUndoEnabled ||
+        mController.mApplyingPresetData || !mController.IsInitialized() || !mUndoEnabled ||
         mController.mPresetManager == nullptr)
         return;
     mController.mPresetManager->RequireBrowserController();
@@ -534,7 +535,7 @@ void ControllerStateStore::EndPresetLoadUndo()
     if (!mUndoEnabled || mRecords->mUndoSystem == nullptr)
         return;
     UndoState::PresetLoad& load = mRecords->mUndoState.mPresetLoad;
-    if (mController.mApplyingPresetData || !mController.mInitialized)
+    if (mController.mApplyingPresetData || !mController.IsInitialized())
     {
         // A restored state starts a new history.
         mRecords->mUndoSystem->Clear();
@@ -1091,7 +1092,7 @@ std::int32_t ControllerStateStore::SetStateFromPresetData(JuceQuilvaneLib::Prese
 
     bool markModified = false;
     const auto modified = data.mTexts.find(kModifiedKey);
-    if (restoreModified && modified != data.mTexts.end() && modified->second == "1" && mController.mInitialized)
+    if (restoreModified && modified != data.mTexts.end() && modified->second == "1" && mController.IsInitialized())
     {
         data.mTexts.erase(modified);
         markModified = true;

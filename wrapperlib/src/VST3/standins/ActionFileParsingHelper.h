@@ -1,17 +1,29 @@
 #pragma once
 // Stand-in of the parameter actions' file helper: the string constants of an
-// actions file, which its action nodes refer to.
+// actions file, which its action nodes refer to, and the builder's shared XML
+// context that holds them.
 
 #include <rapidxml/rapidxml.hpp>
 
+#include <cstdint>
+#include <map>
 #include <string>
 
 namespace Quilvane::JuceQuilvaneLib
 {
 namespace DeclarativeUI
 {
-struct SShared;
-}
+/** The builder's shared XML context: string constants, macros and the GUI file's syntax version. */
+struct SShared
+{
+    std::map<std::string, std::string> mConstants;
+    std::map<std::string, std::string> mMacros;
+    std::int32_t mSyntaxVersion = 1;
+
+    /** The text with macros expanded (syntax above 1) or string constants replaced. */
+    std::string Substitute(const std::string& text) const;
+};
+} // namespace DeclarativeUI
 
 namespace ActionFileParsingHelper
 {

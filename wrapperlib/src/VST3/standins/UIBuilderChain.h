@@ -4,8 +4,9 @@
 // product's builder overrides and calls. The components they make are plain
 // records until the GUI toolkit's drawing side comes with the editor.
 
-#include "VST3/BaseController.h"
 #include "VST3/SlotData.h"
+#include "VST3/standins/ActionFileParsingHelper.h"
+#include "VST3/standins/HardwareServices.h"
 
 #include <rapidxml/rapidxml.hpp>
 
@@ -67,6 +68,8 @@ protected:
 
 namespace Quilvane::WrapperLib
 {
+class BaseController;
+
 /** The wrapper's builder: knows its controller and mapping manager. */
 class DadarUIBuilder : public JuceQuilvaneLib::DeclarativeUI::UIBuilder
 {

@@ -1,0 +1,722 @@
+// The controller's initialisation sequence, its processing start and its
+// termination: the end of the controller's initialised life takes everything
+// `initialize` and processing set-up built down in a fixed order, the slots'
+// preferences are saved while their parameters still hold the user's values,
+// and the controller leaves the list of live controllers last.
+
+#include "VST3/ControllerLifecycle.h"
+
+#include "VST3/BaseController.h"
+
+#include "Content/ContentLoader.h"
+#include "Content/ProcessorDescriptors.h"
+#include "InstrumentCatalog/InstrumentCatalog.h"
+#include "Params/HostDetection.h"
+#include "Params/InstrumentParamDescArray.h"
+#include "Params/ParamIds.h"
+#include "Params/ParamListenerRegistry.h"
+#include "Processing/MessageThreadCall.h"
+#include "Processing/OutputMidiManager.h"
+#include "Processing/PlugInsManager.h"
+#include "Processing/ProcessDataManager.h"
+#include "Processing/ScopedTiming.h"
+#include "VST3/BaseControllerMessageListener.h"
+#include "VST3/ControllerLifetime.h"
+#include "VST3/ControllerStateStore.h"
+#include "VST3/HostParameterContainer.h"
+#include "VST3/NKSInterfaces.h"
+#include "VST3/PresetDatabaseConfig.h"
+#include "VST3/standins/ALookAndFeel.h"
+
+#include "CLog.h"
+#include "Resources.h"
+#include "stlutils.h"
+
+#include "pluginterfaces/vst/ivsthostapplication.h"
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+using namespace Steinberg;
+
+namespace Quilvane::WrapperLib
+{
+namespace
+{
+namespace fs = std::filesystem;
+namespace Catalog = JuceQuilvaneLib::InstrumentCatalog;
+
+constexpr std::int32_t kOrigin = 2;
+/** The plug-in's own version text, as its session data reports it. */
+constexpr const char* kProductVersion = "2.0.2.6369";
+
+bool IsMakersWrapper(const std::string& hostName)
+{
+    return hostName == "VST2 Wrapper" || hostName == "VST3-AU Wrapper" || hostName == "Standalone Quilvane";
+}
+
+/** Escapes a text for a JSON string. */
+std::string JsonText(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char c : text)
+    {
+        switch (c)
+        {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20)
+            {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                out += escaped;
+            }
+            else
+                out += c;
+        }
+    }
+    return out + "\"";
+}
+} // namespace
+
+struct ControllerLifecycle::Flags
+{
+    bool mInitialising = false;
+    bool mInitialized = false;
+    std::atomic<bool> mTerminating{false};
+    /** Set while a terminate waits in the message thread's queue. */
+    std::atomic<bool> mTeardownPending{false};
+};
+
+ControllerLifecycle::ControllerLifecycle(BaseController& controller) : mController(controller), mFlags(new Flags)
+{
+}
+
+ControllerLifecycle::~ControllerLifecycle()
+{
+    delete mFlags;
+}
+
+bool ControllerLifecycle::IsInitialized() const
+{
+    return mFlags->mInitialized;
+}
+
+void ControllerLifecycle::SetInitialized(bool initialized)
+{
+    mFlags->mInitialized = initialized;
+}
+
+bool ControllerLifecycle::IsInitialising() const
+{
+    return mFlags->mInitialising;
+}
+
+bool ControllerLifecycle::IsTerminating() const
+{
+    return mFlags->mTerminating.load();
+}
+
+// ---------------------------------------------------------------------------
+// initialize
+
+tresult ControllerLifecycle::Initialize(FUnknown* context)
+{
+    try
+    {
+        return RunInitialize(context);
+    }
+    catch (const std::exception& error)
+    {
+        CLog::LogParts("internal", CLog::kError, "assert fail  => ", error.what(), "\n", "at file : ", "BaseController",
+                       ":", 1036);
+    }
+    catch (...)
+    {
+        CLog::LogParts("internal", CLog::kError, "assert fail  => ", "false", "\n", "at file : ", "BaseController", ":",
+                       1041);
+    }
+    return kResultFalse;
+}
+
+tresult ControllerLifecycle::RunInitialize(FUnknown* context)
+{
+    // A teardown still queued for the message thread would take apart what this builds.
+    if (mFlags->mTeardownPending.load())
+    {
+        CLog::LogParts("init", CLog::kError, "initialize refused: the last terminate has not run yet");
+        return kResultFalse;
+    }
+    // A plain VST3 host calls once; the maker's wrappers run the whole sequence again.
+    if (mFlags->mInitialized && !IsMakersWrapper(mController.mHostName) && !mController.IsAAXHost())
+        return kResultOk;
+    mFlags->mTerminating.store(false);
+    CLog::LogParts("init", CLog::kDebug, "In : ", "BaseController", ":", 610, " [", "initialize", "] ");
+    CLog::LogParts("description", CLog::kNotice, "VST3 32 bits");
+    // The GUI toolkit starts with the first controller of the process.
+    if (RunningControllers::Count() == 0)
+    {
+        CLog::LogParts("gui", CLog::kNotice, "JUCE INITIALIZE GUI");
+        JuceQuilvaneLib::ALookAndFeel::InstallAsDefault();
+    }
+    else
+        CLog::LogParts("gui", CLog::kError, "JUCE already initialized, ", RunningControllers::Count(), " running.");
+    RunningControllers::Register(&mController);
+    // A new mailbox on the message thread.
+    BaseControllerMessageListener::DestroyOnMessageThread(std::move(mController.mMessageListener));
+    mController.mMessageListener = std::make_unique<BaseControllerMessageListener>(&mController);
+    mController.mMessageListener->postMessage(new juce::Message());
+    // The shared look-up record starts with its second flag cleared.
+    if (mController.mParamLookup)
+        mController.mParamLookup->mFlags[1] = false;
+    // MIDI output and the product's index.
+    mController.CreateOutputMidiManager();
+    mController.mProductIndex = BaseController::kProductIndex;
+    // The host context, as the component base prescribes.
+    if (mController.SingleComponentEffect::initialize(context) != kResultOk)
+        return kResultFalse;
+    // The NKS host notifications, for hosts that are not the maker's wrappers.
+    if (!IsMakersWrapper(mController.mHostName) && !mController.IsAAXHost())
+    {
+        FUnknown* nks = nullptr;
+        if (context == nullptr ||
+            context->queryInterface(kNKSHostNotificationIid, reinterpret_cast<void**>(&nks)) != kResultOk)
+            nks = nullptr;
+        if (mController.mNKSHost != nullptr)
+            mController.mNKSHost->release();
+        mController.mNKSHost = nks;
+    }
+    // Preset services, hardware output and the contents loader.
+    InitPresetServices();
+    InitHardwareAndContentLoader();
+    // The host's name.
+    mController.mHostName.clear();
+    if (context != nullptr)
+    {
+        Vst::IHostApplication* application = nullptr;
+        if (context->queryInterface(Vst::IHostApplication::iid, reinterpret_cast<void**>(&application)) == kResultOk &&
+            application != nullptr)
+        {
+            Vst::String128 name{};
+            if (application->getName(name) == kResultOk)
+                mController.mHostName = ToUtf8(reinterpret_cast<const TChar*>(name), 128);
+            application->release();
+        }
+    }
+    // Contents, parameters and units.
+    if (!InitContentAndParameters())
+        return kResultFalse;
+    // Processing and the initial state.
+    if (!InitProcessingAndState())
+        return kResultFalse;
+    // Listeners of the reserved parameters.
+    RegisterReservedListeners();
+    // What kind of host this is.
+    mController.mHostCode = HostDetection::GetHostType(mController.mHostName);
+    mController.mHostKind = HostDetection::HostKindFromCode(mController.mHostCode);
+    // MIDI configuration and hardware.
+    InitMidiConfiguration();
+    // Completion.
+    CompleteInitialisation();
+    CLog::LogParts("init", CLog::kDebug, "Out : ", "BaseController", ":", 1031, " [", "initialize", "] ");
+    return kResultOk;
+}
+
+void ControllerLifecycle::InitPresetServices()
+{
+    // The temporary folder sits beside the preferences of slot 0, which are
+    // kept in the user's data when the installed bundle is not there.
+    mController.mTemporaryFolder = stlutils::GetParentPath(mController.mSlot[0].mPreferences.GetFilePath());
+    if (mController.mTemporaryFolder.empty())
+        mController.mTemporaryFolder = stlutils::GetParentPath(Resources::GetInstance()->GetResourcesFolder()) + "/tmp";
+    std::error_code error;
+    const fs::file_status status = fs::status(mController.mTemporaryFolder, error);
+    if (error && error != std::errc::no_such_file_or_directory)
+        throw fs::filesystem_error("temporary folder", mController.mTemporaryFolder, error);
+    if (!fs::exists(status))
+        fs::create_directories(mController.mTemporaryFolder);
+
+    mController.mPresetManager = std::make_unique<PresetManager>(&mController);
+    mController.mPresetManager->mListeners.insert(
+        static_cast<JuceQuilvaneLib::IPresetManager::IListener*>(&mController));
+    mController.mPresetManager->mPresetsFolder = GetPresetsFolder();
+
+    mController.GetSlotContext(0).mSlot->mPreferences.Load();
+
+    const PresetDatabaseConfig config = ReadPresetDatabaseConfig(mController.mGUIXML);
+    if (!config.mFound)
+        return;
+    const std::string databasePath = config.mNoDatabase ? std::string() : GetPresetsFolder() + "db.db3";
+    bool existed = false;
+    if (!databasePath.empty())
+    {
+        const fs::file_status databaseStatus = fs::status(databasePath, error);
+        if (error && error != std::errc::no_such_file_or_directory)
+            throw fs::filesystem_error("preset database", databasePath, error);
+        existed = fs::exists(databaseStatus);
+    }
+    mController.CreatePresetBrowserController(databasePath, config.mInstruments);
+    mController.mPresetManager->RequireBrowserController().mDatabaseExisted = existed;
+}
+
+void ControllerLifecycle::InitHardwareAndContentLoader()
+{
+    mController.CreateOutputHWManager();
+    mController.mControllerNames = mController.mControllersXML.empty()
+                                       ? std::vector<std::string>()
+                                       : ParseControllerNames(mController.mControllersXML, true);
+    if (mController.mSlot[0].mInstrumentIndex == 0)
+        mController.mSlot[0].mInstrumentIndex = BaseController::kProductIndex;
+    mController.mAltSlot[0].mInstrumentIndex = mController.mSlot[0].mInstrumentIndex;
+    mController.mContentLoader = mController.CreateContentLoader(
+        static_cast<std::uint32_t>(mController.mSlot[0].mInstrumentIndex), 1, mController.mControllerNames);
+}
+
+bool ControllerLifecycle::InitContentAndParameters()
+{
+    const std::uint32_t instrument = static_cast<std::uint32_t>(mController.mSlot[0].mInstrumentIndex);
+    std::int32_t state = MultiThreadLoader::kFailed;
+    {
+        ScopedTiming timing("Read Parameter XML " + stlutils::GetFileName(mController.mParamXML) + " ", CLog::kNotice);
+        state = mController.mContentLoader->Load(mController.mParamXML, mController.mHostName);
+        const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(instrument);
+        mController.mContentVersion.clear();
+        if (set != nullptr)
+            mController.mContentVersion = std::to_string(set->mVersionMajor) + "." +
+                                          std::to_string(set->mVersionMinor) + "." +
+                                          std::to_string(set->mVersionBugfix);
+    }
+    if (state == MultiThreadLoader::kFailed)
+        return false;
+
+    const bool stereoVariant = Catalog::GetCategoryCode(static_cast<std::int32_t>(instrument)) == 9;
+    // A default preset that cannot be read leaves nothing to apply.
+    if (!mController.InitDefaultPreset(stereoVariant ? "Stereo" : ""))
+        mController.GetDefaultPresetData() = JuceQuilvaneLib::PresetData();
+
+    const SlotData context = mController.GetSlotContext(0);
+    mController.CreateParameters(context, static_cast<std::int32_t>(instrument));
+
+    if (mController.mPresetManager != nullptr)
+    {
+        if (!mController.mParamMappingMgr->Attach(mController.mPresetManager.get(),
+                                                  static_cast<std::int32_t>(instrument)))
+            return false;
+        mController.mParamMappingMgr->InitializeSlot(0, static_cast<std::int32_t>(instrument), context);
+        mController.mParamMappingMgr->SwapSlotTables(0);
+    }
+    mController.CreateAndAddAllParamActions(context,
+                                            Catalog::GetDisplayName(static_cast<std::int32_t>(instrument), true));
+    return true;
+}
+
+bool ControllerLifecycle::LoadSlotProcessors(const SlotData& context)
+{
+    if (mController.mPlugInsManager == nullptr)
+        return false;
+    bool result = true;
+    const std::uint32_t slots =
+        std::min<std::uint32_t>(mController.mPlugInsManager->GetSlotCount(), BaseController::kSlotCount);
+    for (std::uint32_t slot = context.mSlotId == 0 ? 0 : static_cast<std::uint32_t>(context.mSlotId); slot < slots;
+         ++slot)
+    {
+        const std::int32_t instrument = mController.SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex;
+        if (instrument == 0)
+            continue;
+        SlotEntry& entry = mController.mPlugInsManager->GetMainSlots()[slot];
+        if (!entry.HasHandler())
+        {
+            const ProcessorDescriptor main = ProcessorDescriptors::GetInstance()->GetMainProcessor();
+            if (main.mIndex >= 0 && mController.mPlugInsManager->GetPlugInFactories().count(main.mIndex) != 0)
+                result = mController.mPlugInsManager->PutProcessorInstanceInSlot(
+                             entry, main.mIndex, static_cast<std::uint32_t>(instrument)) &&
+                         result;
+        }
+        if (context.mSlotId != 0)
+            break;
+    }
+    return result;
+}
+
+void ControllerLifecycle::ApplySlotInitialValues(std::int32_t slot)
+{
+    SlotRecord& record = mController.SlotOf(slot);
+    const std::uint32_t instrument = static_cast<std::uint32_t>(record.mInstrumentIndex);
+    for (const auto& [name, value] : record.mInitialValues)
+    {
+        const InstrumentParamDescArray::Lookup found =
+            InstrumentParamDescArray::GetInstance()->FindParamIdByName(instrument, name);
+        if (!found.second)
+            continue;
+        const std::uint32_t id = ParamIdInSlot(found.first, static_cast<std::uint32_t>(slot));
+        if (SlotOfParamId(id) != static_cast<std::uint32_t>(slot))
+        {
+            CLog::LogParts("internal", CLog::kError, "out of range param id ", id, ". Deduced slot id :", slot);
+            continue;
+        }
+        mController.SetParamDataNow(kOrigin, id, ParamValue(value));
+    }
+    record.mInitialValues.clear();
+}
+
+bool ControllerLifecycle::InitProcessingAndState()
+{
+    // A processor that cannot be loaded is logged there; the controller still
+    // initialises and renders silence while no processor is in a slot.
+    mController.InitProcessing();
+    // The slots' engines start as a start-up load, with the audio thread kept
+    // away from slot 0. A failed set-up is logged by the plug-ins manager.
+    const bool lock = mController.mPlugInsManager != nullptr && mController.mPlugInsManager->GetSlotCount() != 0;
+    if (lock && !mController.mPlugInsManager->LockSlotProcessing(0))
+        return false;
+    mFlags->mInitialising = true;
+    try
+    {
+        LoadSlotProcessors(mController.GetSlotContext(0));
+        mController.SetUpSlotEngines(mController.GetSlotContext(0), SlotSetUpOptions{});
+    }
+    catch (...)
+    {
+        mFlags->mInitialising = false;
+        if (lock)
+            mController.mPlugInsManager->UnlockSlotProcessing(0);
+        throw;
+    }
+    mFlags->mInitialising = false;
+    if (lock)
+        mController.mPlugInsManager->UnlockSlotProcessing(0);
+    mController.ApplySlotPreferences(0);
+    mController.PublishUnits();
+    if (!mController.WithSwapLock([this] { ApplySlotInitialValues(0); }))
+        return false;
+    ApplyDefaultPresetAtStartUp();
+    return true;
+}
+
+void ControllerLifecycle::ApplyDefaultPresetAtStartUp()
+{
+    JuceQuilvaneLib::PresetData& record = mController.GetDefaultPresetData();
+    if (record.mId.mBank.empty())
+        return;
+    // The instrument starts with its own defaults when the preset cannot be applied.
+    try
+    {
+        mController.mStateStore->SetInitialStateResult(mController.setStateFromPresetData(record, true) == 0);
+    }
+    catch (const std::exception& error)
+    {
+        CLog::LogParts("init", CLog::kError, "Load default preset failed : ", error.what());
+        mController.mStateStore->SetInitialStateResult(false);
+    }
+}
+
+void ControllerLifecycle::RegisterReservedListeners()
+{
+    const SlotData context = mController.GetSlotContext(0);
+    const auto registerRun = [&](std::uint32_t first, std::int32_t count) {
+        for (std::int32_t n = 0; n < count; ++n)
+        {
+            const std::uint32_t id = first + static_cast<std::uint32_t>(n);
+            if (mController.mRegistrations.count(id) != 0)
+                continue;
+            if (WrapperLib::FindParamInterface(id, context) == nullptr)
+                continue;
+            mController.GetListenerRegistry().AddListener(id, &mController);
+        }
+    };
+    std::uint32_t first = 0;
+    for (std::size_t kind = 0; kind < kReservedTableA.size(); ++kind)
+        if (mController.GetInternalParamId(static_cast<std::int32_t>(kind), 0, first))
+            registerRun(first, kReservedTableA[kind].mCount);
+    for (std::size_t kind = 0; kind < kReservedTableB.size(); ++kind)
+        if (mController.GetReservedVstParamId(static_cast<std::int32_t>(kind), 0, first))
+            registerRun(first, kReservedTableB[kind].mCount);
+    for (std::size_t kind = 1; kind < kReservedTableC.size(); ++kind)
+        if (mController.GetReservedInternalParamId(static_cast<std::int32_t>(kind), 0, first))
+            registerRun(first, kReservedTableC[kind].mCount);
+    const InstrumentParamDescArray::Lookup panic = InstrumentParamDescArray::GetInstance()->FindParamIdByName(
+        static_cast<std::uint32_t>(mController.mSlot[0].mInstrumentIndex), "Panic");
+    if (panic.second)
+        mController.mPanicParamId = panic.first;
+}
+
+void ControllerLifecycle::InitMidiConfiguration()
+{
+    mController.LoadConfigs(true);
+    mController.mLookupEnabled = true;
+    mController.mChosenControllerName.clear();
+    if (!mController.mControllersXML.empty())
+    {
+        const ParamNameToId resolver = mController.GetFunParamNameToId(0);
+        LoadFallbackMIDIConfigs(mController.mControllersXML, resolver, false);
+        const std::string copy = mController.mTemporaryFolder + "/controllers.prefmidi.xml";
+        std::error_code error;
+        if (fs::exists(copy, error))
+            LoadFallbackMIDIConfigs(copy, resolver, true);
+        const std::vector<std::string> devices = ListConnectedDevices(mController.mControllerNames);
+        for (const std::string& device : devices)
+            CLog::LogParts("midi", CLog::kNotice, "Device found : ", device);
+        std::uint32_t controllerParam = 0;
+        if (mController.GetReservedInternalParamId(BaseController::kTableCMidiController, 0, controllerParam))
+        {
+            std::string preference;
+            mController.mSlot[0].mPreferences.GetValue("MidiController", preference);
+            const std::string name = mController.ChooseControllerName(devices, preference);
+            mController.mChosenControllerName = name;
+            BaseParameter* parameter = WrapperLib::FindParamInterface(controllerParam, mController.GetSlotContext(0));
+            if (parameter != nullptr)
+            {
+                const std::vector<std::string>& names = parameter->GetItems();
+                const auto found = std::find(names.begin(), names.end(), name);
+                if (found != names.end())
+                {
+                    const std::size_t n = names.size();
+                    const float value =
+                        n == 1 ? 0.0f : static_cast<float>(found - names.begin()) / static_cast<float>(n - 1);
+                    mController.SetParamDataNow(kOrigin, controllerParam, ParamValue(value));
+                    mController.SelectConfigForController(name);
+                }
+            }
+        }
+        mController.mOutputHWManager->RefreshDisplay(true);
+    }
+    mController.mOutputHWManager->SendSoftConnect(true);
+    if (mController.mPresetManager != nullptr)
+    {
+        mController.mPresetManager->ResetHardwareFilterDisplay(0.0f);
+        mController.SetReservedInternalFloat(BaseController::kTableCHardwareFilterDisplay, 0.0f);
+    }
+}
+
+void ControllerLifecycle::CompleteInitialisation()
+{
+    mFlags->mInitialized = true;
+    mController.mCompanionFlag = false;
+    if (mController.mPresetManager != nullptr)
+        for (JuceQuilvaneLib::IPresetManager::IListener* listener : mController.mPresetManager->mListeners)
+            listener->OnPresetNotification();
+    mController.mMacroApplying = true;
+    if (!mController.mMacroSkip)
+        mController.mParamMappingMgr->ApplyPresetMappings(0, "");
+    mController.mMacroApplying = false;
+    if (mController.mPresetManager != nullptr)
+        for (std::int32_t n = 1; n <= BaseController::kSlotCount; ++n)
+            mController.SetSlotActive(n, mController.mSlot[static_cast<std::size_t>(n - 1)].mInstrumentIndex);
+    WriteSessionData();
+    if (mController.mHostCode == HostDetection::kDigitalPerformer && mController.mProcessDataManager != nullptr)
+        mController.mProcessDataManager->GetMidiOutputSettings().mOn = false;
+    ApplyAccessibilityState();
+    ReportInstallStatistics();
+}
+
+void ControllerLifecycle::WriteSessionData()
+{
+    if (mController.mPresetManager == nullptr)
+        return;
+    const std::string host = mController.mHostCode != 0 ? HostDetection::GetHostDisplayName(mController.mHostCode)
+                                                        : stlutils::GetFileName(stlutils::GetHostFullPath());
+    const std::string json = std::string("{\"session_data\":{") +
+                             "\"AppName\":" + JsonText(Catalog::GetDisplayName(Catalog::kProductIndex, false)) +
+                             ",\"Version_Id\":" + JsonText(kProductVersion) +
+                             ",\"wrapper\":" + JsonText(mController.mHostName) + ",\"host\":" + JsonText(host) +
+                             ",\"controller\":" + JsonText(mController.mChosenControllerName) + ",\"rev\":2}}";
+    mController.mPresetManager->SetSessionData(json);
+}
+
+void ControllerLifecycle::ApplyAccessibilityState()
+{
+    std::uint32_t id = 0;
+    if (!mController.GetReservedInternalParamId(BaseController::kTableCEnableAccessibility, 0, id))
+        return;
+    std::ifstream in(mController.mAccessibilityStatePath);
+    if (in.is_open())
+    {
+        std::string line;
+        std::getline(in, line);
+        const bool on = line == "1";
+        JuceQuilvaneLib::ALookAndFeel::SetAccessibilityEnabled(on);
+        mController.SetParamDataNow(kOrigin, id, ParamValue(on ? 1.0f : 0.0f));
+        return;
+    }
+    const std::optional<float> value = WrapperLib::GetParamFloatInContext(id, mController.GetSlotContext(0));
+    std::error_code error;
+    fs::create_directories(fs::path(mController.mAccessibilityStatePath).parent_path(), error);
+    std::ofstream out(mController.mAccessibilityStatePath);
+    out << (value.value_or(0.0f) > 0.5f ? "1" : "0");
+}
+
+void ControllerLifecycle::ReportInstallStatistics()
+{
+    if (mController.mPresetManager == nullptr)
+        return;
+    const std::string folder = stlutils::GetParentPath(Resources::GetInstance()->GetResourcesFolder()) + "/Install/";
+    for (const char* name : {"predbc_ko.info", "postdbc_ko.info"})
+    {
+        const std::string path = folder + name;
+        std::error_code error;
+        if (!fs::exists(path, error))
+            continue;
+        CLog::LogParts("internal", CLog::kInfo, "Sending statistic for ", name);
+        mController.mPresetManager->AddStatisticEvent("Install", name, 1);
+        if (!fs::remove(path, error) || error)
+            CLog::LogParts("internal", CLog::kError, "Failed to remove install check file: ", path);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// terminate
+
+tresult ControllerLifecycle::Terminate()
+{
+    CLog::LogParts("exit", CLog::kDebug, "In : ", "BaseController", ":", __LINE__, " [", "terminate", "] ");
+    mFlags->mTerminating.store(true);
+    // Posted messages and timers of the message thread use what is taken
+    // apart here: the teardown runs there, between two of them. When the
+    // message thread is busy past the wait limit, the teardown stays queued
+    // and the host's thread goes on; the teardown holds a reference, so the
+    // controller lives until it has run, whenever the host releases it.
+    auto outcome = std::make_shared<std::atomic<tresult>>(kResultOk);
+    mController.addRef();
+    mFlags->mTeardownPending.store(true);
+    const bool inTime = CallOnMessageThreadWithin(
+        [this, outcome] {
+            struct Release
+            {
+                ControllerLifecycle& mLifecycle;
+                ~Release()
+                {
+                    mLifecycle.mFlags->mTeardownPending.store(false);
+                    mLifecycle.mController.release();
+                }
+            } release{*this};
+            outcome->store(TerminateOnMessageThread());
+        },
+        "terminate", LateCall::kRunLater);
+    return inTime ? outcome->load() : kResultOk;
+}
+
+tresult ControllerLifecycle::TerminateOnMessageThread()
+{
+    try
+    {
+        RunTerminationSteps();
+    }
+    catch (const std::exception& error)
+    {
+        mController.ReleaseHostParameters();
+        CLog::LogParts("internal", CLog::kError, "could not terminate with exception : ", error.what());
+        return kResultFalse;
+    }
+    catch (...)
+    {
+        mController.ReleaseHostParameters();
+        CLog::LogParts("internal", CLog::kError, "could not terminate");
+        return kResultFalse;
+    }
+    CLog::LogParts("exit", CLog::kDebug, "Out : ", "BaseController", ":", __LINE__, " [", "terminate", "] ");
+    if (mController.mNKSHost != nullptr)
+    {
+        mController.mNKSHost->release();
+        mController.mNKSHost = nullptr;
+    }
+    mController.GetHostParameters().removeAll();
+    mController.removeAllBusses();
+    // Clears the host context, the units and the program lists.
+    mController.SingleComponentEffect::terminate();
+    mController.GetDefaultPresetData() = JuceQuilvaneLib::PresetData();
+    mFlags->mInitialized = false;
+    mController.mCompanionFlag = false;
+    ReleaseGUIToolkit(&mController);
+    return kResultOk;
+}
+
+void ControllerLifecycle::RunTerminationSteps()
+{
+    // The "Pocora 3" keeps its last display text: it is told that the plug-in leaves.
+    if (mController.mOutputHWManager != nullptr && mController.GetCurrentMidiControllerName() == "Pocora 3")
+        mController.SetHardwareDisplayText("_Q");
+    if (mController.mPresetManager != nullptr)
+    {
+        mController.mPresetManager->mLoading.exchange(false);
+        mController.mPresetManager->mLoaderPending.exchange(false);
+    }
+
+    // The stream parameters let go of the stream buffers while the engines and the
+    // buffers still exist. The mixer renders through both managers: it goes first,
+    // then the process-data manager, then the plug-ins manager (which unloads the
+    // processor library).
+    mController.UnbindAllSlotStreams();
+    mController.ReleaseProcessing();
+    if (mController.mOutputMidiManager != nullptr)
+        mController.mOutputMidiManager->SetActive(false);
+
+    mController.GetListenerRegistry().Clear();
+    for (std::int32_t slot = BaseController::kSlotCount - 1; slot >= 0; --slot)
+        mController.mSlot[static_cast<std::size_t>(slot)].mInstrumentUI.reset();
+    for (std::int32_t slot = 0; slot < BaseController::kSlotCount; ++slot)
+        mController.SaveSlotPreferences(slot, std::nullopt);
+    DestroyLastFirst(mController.mSlotActions);
+    // The parts' actions listen to parameters destroyed below.
+    for (SlotRecord& record : mController.mSlot)
+    {
+        for (std::unique_ptr<IParamListener>& action : record.mOwnedActions)
+            action.reset();
+        for (std::vector<std::unique_ptr<IParamListener>>& actions : record.mActionLists)
+            DestroyLastFirst(actions);
+    }
+    mController.mPresetManager.reset();
+    for (SlotRecord& record : mController.mSlot)
+    {
+        DestroyLastFirst(record.mParameters);
+        DestroyLastFirst(record.mInternalParameters);
+        if (record.mPolyLimiter != nullptr)
+            record.mPolyLimiter->SetInstrument(0, 0);
+        record.mInstrumentIndex = 0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// BaseController's faces
+
+tresult PLUGIN_API BaseController::initialize(FUnknown* context)
+{
+    return mLifecycle->Initialize(context);
+}
+
+tresult PLUGIN_API BaseController::terminate()
+{
+    return mLifecycle->Terminate();
+}
+
+bool BaseController::IsInitialized() const
+{
+    return mLifecycle->IsInitialized();
+}
+
+bool BaseController::IsInitialising() const
+{
+    return mLifecycle->IsInitialising();
+}
+
+bool BaseController::IsTerminating() const
+{
+    return mLifecycle->IsTerminating();
+}
+} // namespace Quilvane::WrapperLib

@@ -1,0 +1,71 @@
+#pragma once
+// The controller's initialisation and termination: the steps of `initialize`
+// (preset services, hardware and contents, parameters, processing and the
+// initial state, the reserved listeners, the MIDI configuration, completion)
+// and of `terminate` (run on the message thread), with the flags they set:
+// initialised, initialising, terminating and a teardown still queued.
+// BaseController keeps `initialize` and `terminate` and forwards here.
+
+#include <cstdint>
+
+namespace Steinberg
+{
+class FUnknown;
+}
+
+namespace Quilvane::WrapperLib
+{
+class BaseController;
+struct SlotData;
+
+class ControllerLifecycle
+{
+public:
+    explicit ControllerLifecycle(BaseController& controller);
+    ~ControllerLifecycle();
+    ControllerLifecycle(const ControllerLifecycle&) = delete;
+    ControllerLifecycle& operator=(const ControllerLifecycle&) = delete;
+
+    // The answers are the host's result codes (0: done, 1: false).
+    std::int32_t Initialize(Steinberg::FUnknown* context);
+    std::int32_t Terminate();
+
+    /** Set once `initialize` completed, cleared by the termination. */
+    bool IsInitialized() const;
+    /** Sets or clears that flag outside the two sequences (tests take a controller back to
+        before the end of `initialize`). */
+    void SetInitialized(bool initialized);
+    /** True while the slots' engines start during `initialize`. */
+    bool IsInitialising() const;
+    /** Set first by terminate, cleared by initialize. */
+    bool IsTerminating() const;
+
+private:
+    /** The steps of `initialize` after the re-entry guard (throw on failure). */
+    std::int32_t RunInitialize(Steinberg::FUnknown* context);
+    void InitPresetServices();
+    void InitHardwareAndContentLoader();
+    bool InitContentAndParameters();
+    bool LoadSlotProcessors(const SlotData& context);
+    void ApplySlotInitialValues(std::int32_t slot);
+    bool InitProcessingAndState();
+    /** Applies the default-preset record when its bank text is set; a failure is logged. */
+    void ApplyDefaultPresetAtStartUp();
+    void RegisterReservedListeners();
+    void InitMidiConfiguration();
+    void CompleteInitialisation();
+    void WriteSessionData();
+    void ApplyAccessibilityState();
+    void ReportInstallStatistics();
+    /** terminate after its terminating flag, run on the message thread. */
+    std::int32_t TerminateOnMessageThread();
+    /** The steps of terminate between the terminating flag and the host's release. */
+    void RunTerminationSteps();
+
+    struct Flags;
+
+    BaseController& mController;
+    /** Owned. A plain pointer keeps this header free of the standard library's large headers. */
+    Flags* mFlags;
+};
+} // namespace Quilvane::WrapperLib
