@@ -1,7 +1,8 @@
 #pragma once
-// The argument adapters of the signal connector: one function template over
-// the signal's and the slot's signature, compiled for all 13 x 13 pairs in the
-// SignalAdapters*.cpp files (one file per group of signal kinds). Include this
+// The connection of one signature and the argument adapters of the signal
+// connector: function templates over the signal's signature (and the slot's),
+// compiled for the 13 signal kinds (and all 13 x 13 pairs) in the
+// SignalAdapters*.cpp files, one file per group of signal kinds. Include this
 // header only there; everything else calls the compiled members through
 // Signals.h.
 
@@ -225,6 +226,41 @@ bool ParseAdapterArgs(const std::vector<std::string_view>& tokens,
 
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
+template <class Signature>
+bool SignalConnector::Connect(Signals& signalOwner, Slots& slotOwner, const SignalInfo& signalInfo,
+                              const SignalInfo& slotInfo, const SlotFunction<Signature>& function)
+{
+    // A signal registered with another signature raises boost::bad_any_cast.
+    SignalOf<Signature>* signal = boost::any_cast<SignalOf<Signature>*>(signalInfo.mObject);
+    if (signal == nullptr)
+    {
+        CLog::LogParts("internal", CLog::kError,
+                       "[SignalConnector::Connect] any_cast<boost::signals2::signal<??? *> failed ");
+        return false;
+    }
+    auto [entry, inserted] =
+        signalOwner.mConnections.try_emplace(ConnectionKey{&signalOwner, signalInfo.mName, &slotOwner, slotInfo.mName});
+    if (entry->second.connected())
+    {
+        CLog::LogParts("internal", CLog::kError, "[SignalConnector::Connect] connection already exists ",
+                       signalInfo.mName);
+        return false;
+    }
+    try
+    {
+        // Ungrouped, at the back: slots run in the order they were connected.
+        entry->second = signal->connect(function, boost::signals2::at_back);
+    }
+    catch (...)
+    {
+        // A connection that failed leaves no record behind.
+        if (inserted)
+            signalOwner.mConnections.erase(entry);
+        throw;
+    }
+    return true;
+}
+
 template <class SignalSignature, class SlotSignature>
 bool SignalConnector::ConnectWithAdapter(Signals& signalOwner, Slots& slotOwner, const SignalInfo& signalInfo,
                                          const SignalInfo& slotInfo, std::string_view argumentList)

@@ -236,44 +236,6 @@ bool SignalConnector::Connect(const std::string& signalName, const std::string& 
     return ConnectDirectly(*mSignalOwner, *mSlotOwner, signalName, slotText);
 }
 
-template <class Signature>
-bool SignalConnector::Connect(Signals& signalOwner, Slots& slotOwner, const SignalInfo& signalInfo,
-                              const SignalInfo& slotInfo, const SlotFunction<Signature>& function)
-{
-    // A signal registered with another signature raises boost::bad_any_cast.
-    SignalOf<Signature>* signal = boost::any_cast<SignalOf<Signature>*>(signalInfo.mObject);
-    if (signal == nullptr)
-    {
-        CLog::LogParts("internal", CLog::kError,
-                       "[SignalConnector::Connect] any_cast<boost::signals2::signal<??? *> failed ");
-        return false;
-    }
-    auto [entry, inserted] =
-        signalOwner.mConnections.try_emplace(ConnectionKey{&signalOwner, signalInfo.mName, &slotOwner, slotInfo.mName});
-    if (entry->second.connected())
-    {
-        CLog::LogParts("internal", CLog::kError, "[SignalConnector::Connect] connection already exists ",
-                       signalInfo.mName);
-        return false;
-    }
-    try
-    {
-        // Ungrouped, at the back: slots run in the order they were connected.
-        entry->second = signal->connect(function, boost::signals2::at_back);
-    }
-    catch (...)
-    {
-        // A connection that failed leaves no record behind.
-        if (inserted)
-            signalOwner.mConnections.erase(entry);
-        throw;
-    }
-    return true;
-}
-
-#define QUILVANE_DEFINE_SIGNAL_CONNECT(kind) QUILVANE_SIGNAL_CONNECT(, kind)
-QUILVANE_SIGNAL_FAMILY(QUILVANE_DEFINE_SIGNAL_CONNECT)
-
 bool SignalConnector::Disconnect(const std::string& signalName, const std::string& slotText)
 {
     const std::string slotName = SlotNameOf(slotText);

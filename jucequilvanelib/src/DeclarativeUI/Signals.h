@@ -180,17 +180,17 @@ bool SignalConnector::CallWithKind(int kind, Callable& callable, std::index_sequ
     return result;
 }
 
-// The connection of each signature, compiled once in Signals.cpp.
+// The connection of one signal kind and its adapters to the 13 slot kinds
+// (signal kind by slot kind): compiled once, in the SignalAdapters*.cpp file
+// of that signal kind's group, and declared here for every other file.
 #define QUILVANE_SIGNAL_CONNECT(prefix, kind)                                                                          \
     prefix template bool SignalConnector::Connect<SignatureOfKind<kind>>(                                              \
         Signals&, Slots&, const SignalInfo&, const SignalInfo&, const SlotFunction<SignatureOfKind<kind>>&);
-
-// The adapters of one signal kind to the 13 slot kinds; each signal kind's
-// adapters are compiled once, in one of the SignalAdapters*.cpp files.
 #define QUILVANE_SIGNAL_ADAPTER(prefix, signalKind, slotKind)                                                          \
     prefix template bool SignalConnector::ConnectWithAdapter<SignatureOfKind<signalKind>, SignatureOfKind<slotKind>>(  \
         Signals&, Slots&, const SignalInfo&, const SignalInfo&, std::string_view);
-#define QUILVANE_SIGNAL_ADAPTERS_OF(prefix, signalKind)                                                                \
+#define QUILVANE_SIGNAL_KIND(prefix, signalKind)                                                                       \
+    QUILVANE_SIGNAL_CONNECT(prefix, signalKind)                                                                        \
     QUILVANE_SIGNAL_ADAPTER(prefix, signalKind, 0)                                                                     \
     QUILVANE_SIGNAL_ADAPTER(prefix, signalKind, 1)                                                                     \
     QUILVANE_SIGNAL_ADAPTER(prefix, signalKind, 2)                                                                     \
@@ -205,10 +205,17 @@ bool SignalConnector::CallWithKind(int kind, Callable& callable, std::index_sequ
     QUILVANE_SIGNAL_ADAPTER(prefix, signalKind, 11)                                                                    \
     QUILVANE_SIGNAL_ADAPTER(prefix, signalKind, 12)
 
-// Every kind's connection and adapters, for each of the kinds 0 to 12.
-#define QUILVANE_SIGNAL_FAMILY(X) X(0) X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12)
-#define QUILVANE_EXTERN_SIGNAL_CONNECT(kind) QUILVANE_SIGNAL_CONNECT(extern, kind)
-#define QUILVANE_EXTERN_SIGNAL_ADAPTERS(kind) QUILVANE_SIGNAL_ADAPTERS_OF(extern, kind)
-QUILVANE_SIGNAL_FAMILY(QUILVANE_EXTERN_SIGNAL_CONNECT)
-QUILVANE_SIGNAL_FAMILY(QUILVANE_EXTERN_SIGNAL_ADAPTERS)
+QUILVANE_SIGNAL_KIND(extern, 0)
+QUILVANE_SIGNAL_KIND(extern, 1)
+QUILVANE_SIGNAL_KIND(extern, 2)
+QUILVANE_SIGNAL_KIND(extern, 3)
+QUILVANE_SIGNAL_KIND(extern, 4)
+QUILVANE_SIGNAL_KIND(extern, 5)
+QUILVANE_SIGNAL_KIND(extern, 6)
+QUILVANE_SIGNAL_KIND(extern, 7)
+QUILVANE_SIGNAL_KIND(extern, 8)
+QUILVANE_SIGNAL_KIND(extern, 9)
+QUILVANE_SIGNAL_KIND(extern, 10)
+QUILVANE_SIGNAL_KIND(extern, 11)
+QUILVANE_SIGNAL_KIND(extern, 12)
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
