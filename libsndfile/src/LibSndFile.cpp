@@ -2,6 +2,7 @@
 
 #include "CLog.h"
 #include "LibSndFileLoader.h"
+#include "LogLocation.h"
 #include "MemoryFile.h"
 
 namespace Quilvane
@@ -9,16 +10,6 @@ namespace Quilvane
 namespace
 {
 constexpr const char* kCategory = "audio_engine";
-
-/** The file name part of a source path, for the location in error lines. */
-constexpr const char* SourceFileName(const char* path)
-{
-    const char* name = path;
-    for (const char* c = path; *c; ++c)
-        if (*c == '/')
-            name = c + 1;
-    return name;
-}
 } // namespace
 
 LibSndFile::~LibSndFile()
@@ -61,8 +52,7 @@ bool LibSndFile::open_impl(const char* path, int mode, SF_INFO* info, const Open
         CLog::LogParts(kCategory, CLog::kNotice, "libsndfile: Opened sample file ", path);
         return true;
     }
-    CLog::LogParts(kCategory, CLog::kError, SourceFileName(__FILE__), ":", __LINE__, " [", "open_impl", "] ",
-                   "libsndfile error: ", ErrorText());
+    QUILVANE_LOG_AT(kCategory, CLog::kError, "open_impl", "libsndfile error: ", ErrorText());
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "DeclarativeUI/Signals.h"
 
 #include "CLog.h"
+#include "LogLocation.h"
 
 #include <algorithm>
 #include <functional>
@@ -11,15 +12,6 @@ namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
 namespace
 {
-/** The file name of a source path (the text after the last "/"). */
-constexpr std::string_view FileNameOf(std::string_view path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-constexpr std::string_view kSourceFile = FileNameOf(__FILE__);
-
 const char* const kSignalTypeNames[] = {
     "e_void_void",          "e_void_int",           "e_void_int_int",       "e_void_int_int_int",    "e_void_int_float",
     "e_void_string",        "e_void_string_string", "e_void_string_int",    "e_void_string_int_int", "e_void_double",
@@ -35,10 +27,6 @@ std::string SlotNameOf(const std::string& slotText)
 }
 
 } // namespace
-
-// Logs "Signals.cpp:line [function] parts...".
-#define QUILVANE_SIGNALS_LOG_LOCATED(category, level, function, ...)                                                   \
-    CLog::LogParts((category), (level), kSourceFile, ":", __LINE__, " [", (function), "] ", __VA_ARGS__)
 
 const char* SignalTypeName(int kind)
 {
@@ -99,13 +87,13 @@ bool Find(NameTable& table, const std::string& name, SignalInfo& info, Create&& 
     {
         if (!create(name))
         {
-            QUILVANE_SIGNALS_LOG_LOCATED("internal", CLog::kWarning, texts.function, texts.notCreated, name);
+            QUILVANE_LOG_AT("internal", CLog::kWarning, texts.function, texts.notCreated, name);
             return false;
         }
         found = table.find(name);
         if (found == table.end())
         {
-            QUILVANE_SIGNALS_LOG_LOCATED("internal", CLog::kError, texts.function, texts.notRegistered, name);
+            QUILVANE_LOG_AT("internal", CLog::kError, texts.function, texts.notRegistered, name);
             return false;
         }
     }
@@ -157,14 +145,14 @@ bool LookUp(Signals& signalOwner, Slots& slotOwner, const std::string& signalNam
 {
     if (!signalOwner.GetSignal(signalName, signalInfo))
     {
-        QUILVANE_SIGNALS_LOG_LOCATED("description", CLog::kError, function, "The signal ", signalName,
-                                     " does not exist in this component");
+        QUILVANE_LOG_AT("description", CLog::kError, function, "The signal ", signalName,
+                        " does not exist in this component");
         return false;
     }
     if (!slotOwner.GetSlot(slotName, slotInfo))
     {
-        QUILVANE_SIGNALS_LOG_LOCATED("description", CLog::kError, function, "The slot ", slotName,
-                                     " does not exist in this component");
+        QUILVANE_LOG_AT("description", CLog::kError, function, "The slot ", slotName,
+                        " does not exist in this component");
         return false;
     }
     return true;
@@ -178,9 +166,9 @@ bool ConnectDirectly(Signals& signalOwner, Slots& slotOwner, const std::string& 
         return false;
     if (signalInfo.mKind != slotInfo.mKind)
     {
-        QUILVANE_SIGNALS_LOG_LOCATED("description", CLog::kError, "CheckConnection", "The signal type ",
-                                     SignalTypeName(signalInfo.mKind), " is not compatible with the slot type ",
-                                     SignalTypeName(slotInfo.mKind));
+        QUILVANE_LOG_AT("description", CLog::kError, "CheckConnection", "The signal type ",
+                        SignalTypeName(signalInfo.mKind), " is not compatible with the slot type ",
+                        SignalTypeName(slotInfo.mKind));
         return false;
     }
     return SignalConnector::CallWithSignature(signalInfo.mKind, [&](auto tag) {
@@ -269,13 +257,13 @@ bool SignalConnector::IsConnected(const std::string& signalName, const std::stri
 
 void SignalConnector::ReportUnknownSignalType()
 {
-    QUILVANE_SIGNALS_LOG_LOCATED("description", CLog::kError, "CallWithSignature", "This signal type does not exist");
+    QUILVANE_LOG_AT("description", CLog::kError, "CallWithSignature", "This signal type does not exist");
 }
 
 void SignalConnector::ReportBadArgumentCount(const SignalInfo& slotInfo, std::size_t expected, std::size_t got)
 {
-    QUILVANE_SIGNALS_LOG_LOCATED("description", CLog::kError, "ParseAdapterArgs", "Bad number of arguments for slot ",
-                                 slotInfo.mName, ". Expected ", expected, ", got ", got, ".");
+    QUILVANE_LOG_AT("description", CLog::kError, "ParseAdapterArgs", "Bad number of arguments for slot ",
+                    slotInfo.mName, ". Expected ", expected, ", got ", got, ".");
 }
 
 // ---------------------------------------------------------------- argument lists
@@ -291,8 +279,8 @@ bool SignalConnector::TokenizeAdapterArgs(std::string_view argumentList, std::ve
         return true;
 
     const auto fail = [&](auto&&... suffix) {
-        QUILVANE_SIGNALS_LOG_LOCATED("description", CLog::kError, "TokenizeAdapterArgs",
-                                     "Bad argument list: ", slotName, "(", list, ")", suffix...);
+        QUILVANE_LOG_AT("description", CLog::kError, "TokenizeAdapterArgs", "Bad argument list: ", slotName, "(", list,
+                        ")", suffix...);
         return false;
     };
     const auto skipBlanks = [&](std::size_t position) {

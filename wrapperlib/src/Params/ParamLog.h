@@ -4,6 +4,7 @@
 // formatted unless the category is enabled at the level.
 
 #include "CLog.h"
+#include "LogLocation.h"
 
 #include <ostream>
 #include <string_view>
@@ -30,15 +31,7 @@ std::ostream& operator<<(std::ostream& stream, const NamedLogValue<T>& named)
     return stream << "\n[LOG] ## " << named.name << " = " << named.value;
 }
 
-/** The file name of a source path (the text after the last "/"). */
-constexpr std::string_view SourceFileName(std::string_view path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
 } // namespace Quilvane::WrapperLib
 
 /** Logs "file:line [function] parts...". */
-#define QUILVANE_LOG_LOCATED(category, level, function, ...)                                                           \
-    CLog::LogParts((category), (level), ::Quilvane::WrapperLib::SourceFileName(__FILE__), ":", __LINE__, " [",         \
-                   (function), "] ", __VA_ARGS__)
+#define QUILVANE_LOG_LOCATED(category, level, function, ...) QUILVANE_LOG_AT(category, level, function, __VA_ARGS__)

@@ -266,7 +266,7 @@ void ParameterDescriptors::AddMidiControllerParam(const std::string& name, std::
 std::uint32_t ParameterDescriptors::CheckedFirstMIDIHelper() const
 {
     QUILVANE_CHECK(mFirstMIDIHelper != static_cast<uint32_t>(~0), "internal",
-                   "First midi helper index is not initialized ", SourceFileName(__FILE__), ":", __LINE__, " [",
+                   "First midi helper index is not initialized ", BaseNameOf(__FILE__), ":", __LINE__, " [",
                    "GetFirstMIDICCHelperVstIndex", "] ");
     return mFirstMIDIHelper;
 }

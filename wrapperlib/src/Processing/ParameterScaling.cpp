@@ -132,8 +132,8 @@ bool CreateParameterPacket(PlugInHandler& handler, const ParameterDescriptor& de
     entry->sampleOffset = 0;
     if (!handler.IsInitialized())
     {
-        CLog::LogParts("internal", CLog::kError, " The Pluginhandler is not initialized ", SourceFileName(__FILE__),
-                       ":", __LINE__, " [", "CreateParameterPacket", "] ");
+        CLog::LogParts("internal", CLog::kError, " The Pluginhandler is not initialized ", BaseNameOf(__FILE__), ":",
+                       __LINE__, " [", "CreateParameterPacket", "] ");
         return false;
     }
     const PlugInHandler::ParameterInfos& infos = handler.GetParameterInfos(descriptor.mTarget);
