@@ -139,25 +139,42 @@ function(orvella_test_files prefix)
   endforeach()
 endfunction()
 
-# Whether the test file `src` or a header of its own folder that it includes
-# replaces the allocation functions or interposes C library calls.
+# The folder of the test-support headers that several libraries' tests share
+# (AllocationCounting.h, ThreadCounting.h).
+get_filename_component(ORVELLA_TEST_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR}/../basictools/tests ABSOLUTE)
+
+# Whether the test file `src`, or a header it includes (directly or through
+# other headers), replaces the allocation functions or interposes C library
+# calls. A quoted include is looked up as the compiler would find it: beside
+# the including file, then in the shared test-support folder (which test
+# programs also reach as an include folder).
 function(_orvella_replaces_process_functions src out)
-  get_filename_component(_dir ${src} DIRECTORY)
-  file(READ ${src} _text)
-  set(_texts "${_text}")
-  string(REGEX MATCHALL "#include \"[^\"]+\"" _includes "${_text}")
-  foreach(_include ${_includes})
-    string(REGEX REPLACE "#include \"([^\"]+)\"" "\\1" _header "${_include}")
-    if(EXISTS ${_dir}/${_header})
-      file(READ ${_dir}/${_header} _header_text)
-      string(APPEND _texts "${_header_text}")
+  set(_pending ${src})
+  set(_read "")
+  while(_pending)
+    list(POP_FRONT _pending _file)
+    list(APPEND _read ${_file})
+    file(READ ${_file} _text)
+    if(_text MATCHES "void\\*[ \t]+operator[ \t]+new[ \t]*\\(|__asm__[ \t]*\\(\"")
+      set(${out} ON PARENT_SCOPE)
+      return()
     endif()
-  endforeach()
-  if(_texts MATCHES "void\\*[ \t]+operator[ \t]+new[ \t]*\\(|__asm__[ \t]*\\(\"")
-    set(${out} ON PARENT_SCOPE)
-  else()
-    set(${out} OFF PARENT_SCOPE)
-  endif()
+    get_filename_component(_dir ${_file} DIRECTORY)
+    string(REGEX MATCHALL "#include \"[^\"]+\"" _includes "${_text}")
+    foreach(_include ${_includes})
+      string(REGEX REPLACE "#include \"([^\"]+)\"" "\\1" _header "${_include}")
+      foreach(_folder ${_dir} ${ORVELLA_TEST_SUPPORT_DIR})
+        get_filename_component(_candidate ${_folder}/${_header} ABSOLUTE)
+        if(EXISTS ${_candidate})
+          if(NOT _candidate IN_LIST _read AND NOT _candidate IN_LIST _pending)
+            list(APPEND _pending ${_candidate})
+          endif()
+          break()
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+  set(${out} OFF PARENT_SCOPE)
 endfunction()
 
 # The test suites `src` defines and the GoogleTest filter of their cases:

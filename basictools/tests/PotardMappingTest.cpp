@@ -2,49 +2,19 @@
 #include "PotardMapping.h"
 #include "TablePotardMapping.h"
 
+#include "AllocationCounting.h"
+
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <new>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 using namespace Quilvane::MappingTools;
-
-// The replaced global allocation functions below pair malloc with free; GCC
-// cannot see that through the replacement and warns at each inlined delete.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace
-{
-// Counts the allocations made while armed (see ConversionsAllocateNothing).
-std::atomic<bool> gCountAllocations{false};
-std::atomic<long> gAllocations{0};
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (gCountAllocations)
-        ++gAllocations;
-    if (void* memory = std::malloc(size ? size : 1))
-        return memory;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
 
 namespace
 {
@@ -720,25 +690,27 @@ TEST(PotardMappingHolder, ConversionsAllocateNothing)
     alignas(16) float block[10];
     float sum = 0.0f;
 
-    gAllocations = 0;
-    gCountAllocations = true;
-    for (const auto& entry : all)
+    long allocations = 0;
     {
-        for (int i = 0; i < 10; ++i)
-            block[i] = static_cast<float>(i) / 9.0f;
-        entry.second->MapBlock(block, 10);
-        sum += block[9] + entry.second->Map(0.3f) + entry.second->InverseMap(0.3f);
+        allocationcounting::AllocationWatch watch;
+        for (const auto& entry : all)
+        {
+            for (int i = 0; i < 10; ++i)
+                block[i] = static_cast<float>(i) / 9.0f;
+            entry.second->MapBlock(block, 10);
+            sum += block[9] + entry.second->Map(0.3f) + entry.second->InverseMap(0.3f);
+        }
+        for (PotardMapping& holder : holders)
+        {
+            sum += holder.GetValue(0.4f) + holder.GetPosition(0.4f);
+            PotardMapping copy(holder);
+            copy = holders[1];
+            copy = std::move(holder);
+            holder = copy;
+        }
+        allocations = watch.Count();
     }
-    for (PotardMapping& holder : holders)
-    {
-        sum += holder.GetValue(0.4f) + holder.GetPosition(0.4f);
-        PotardMapping copy(holder);
-        copy = holders[1];
-        copy = std::move(holder);
-        holder = copy;
-    }
-    gCountAllocations = false;
 
-    EXPECT_EQ(0, gAllocations.load());
+    EXPECT_EQ(0, allocations);
     EXPECT_TRUE(std::isfinite(sum)); // keeps the work observable
 }

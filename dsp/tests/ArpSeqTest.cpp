@@ -470,7 +470,7 @@ TEST(ArpSeqPlayOrder, OctaveRepeatsExpandTheHeldNotes)
 // ---------------------------------------------------------------------------
 // The running arpeggiator: clock, lanes, notes and patterns.
 
-#include "AllocationCounting.h"
+#include "../../basictools/tests/AllocationCounting.h"
 
 #include <algorithm>
 #include <initializer_list>

@@ -7,7 +7,7 @@
 #include "arp/ChordGenerator.h"
 #include "framework/EventList.h"
 
-#include "AllocationCounting.h"
+#include "../../basictools/tests/AllocationCounting.h"
 #include "VornakHost.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "master/ConvoReverbWrapper.h"
 #include "master/ConvolutionReverb.h"
 
-#include "AllocationCounting.h"
+#include "../../basictools/tests/AllocationCounting.h"
 #include "ConvolutionReference.h"
 #include "ModuleHarness.h"
 #include "../../basictools/tests/ThreadCounting.h"

@@ -13,7 +13,7 @@
 #include "primitives/MultibandSplitter.h"
 #include "primitives/StereoEnhancer.h"
 
-#include "AllocationCounting.h"
+#include "../../basictools/tests/AllocationCounting.h"
 #include "FilterTestSupport.h"
 
 #include <gtest/gtest.h>

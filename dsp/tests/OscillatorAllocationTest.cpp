@@ -3,7 +3,7 @@
 // full pools, pool overflow and slot changes, and the harmonic engine with its
 // layout effects, stereo spreads and modulation.
 
-#include "AllocationCounting.h"
+#include "../../basictools/tests/AllocationCounting.h"
 #include "oscillators/HarmonicOsc.h"
 #include "oscillators/SampleGranularOsc.h"
 

@@ -6,7 +6,7 @@
 #include "processor/DsplibProcessor.h"
 #include "processor/Vornak.h"
 
-#include "AllocationCounting.h"
+#include "../../basictools/tests/AllocationCounting.h"
 #include "SampleFilesSupport.h"
 #include "VornakHost.h"
 

@@ -16,7 +16,7 @@
 #include "effects/StereoPan.h"
 #include "effects/SuperUnison.h"
 
-#include "AllocationCounting.h"
+#include "../../basictools/tests/AllocationCounting.h"
 
 #include "EffectTestSupport.h"
 

@@ -2,7 +2,7 @@
 // the hand-over protocol with its owner (load off the owner's thread, swap
 // without blocking, free on the worker), and what happens with bad paths.
 
-#include "AllocationCounting.h"
+#include "../../basictools/tests/AllocationCounting.h"
 #include "ModuleHarness.h"
 #include "../../basictools/tests/ThreadCounting.h"
 #include "VornakHost.h"

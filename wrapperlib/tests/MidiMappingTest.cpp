@@ -4,7 +4,7 @@
 // the preset browser, assigned controllers reach their parameters (scaled,
 // relative, RPN/NRPN), and MIDI learn moves an assignment.
 
-#include "AllocationCounter.h"
+#include "../../basictools/tests/AllocationCounting.h"
 #include "ControllerTestSupport.h"
 
 #include "Midi/MidiRPN.h"
@@ -903,7 +903,7 @@ TEST_F(MidiMapping, TheProcessingLookupFollowsEveryEditAndAllocatesNothing)
     mController->GetMidiState().mGlobalTakeoverMode = 2;
     MidiAssignment found;
     {
-        testsupport::AllocationWatch watch;
+        allocationcounting::AllocationWatch watch;
         ASSERT_TRUE(mController->LookupMidiAssignment(21, 3, found));
         EXPECT_FALSE(mController->LookupMidiAssignment(22, 3, found) ||
                      mController->LookupMidiAssignment(21, 16, found));

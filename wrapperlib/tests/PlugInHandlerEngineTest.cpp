@@ -7,7 +7,7 @@
 #include "Processing/PrePlugInHandler.h"
 #include "Processing/ProcessorLibrary.h"
 
-#include "AllocationCounter.h"
+#include "../../basictools/tests/AllocationCounting.h"
 
 #include <gtest/gtest.h>
 
@@ -142,7 +142,7 @@ TEST_F(EngineTest, BlocksOfEverySizeRenderSilenceWithoutAllocating)
     std::uint64_t frames = 0;
     long allocations = 0;
     {
-        testsupport::AllocationWatch watch;
+        allocationcounting::AllocationWatch watch;
         for (int round = 0; round < 3; ++round)
         {
             for (const std::uint32_t size : sizes)

@@ -14,7 +14,7 @@
 
 #include "../../basictools/tests/LogLinesCapture.h"
 #include "../../basictools/tests/ScratchFolder.h"
-#include "AllocationCounter.h"
+#include "../../basictools/tests/AllocationCounting.h"
 #include "FakeProcessor.h"
 
 #include <gtest/gtest.h>
@@ -587,7 +587,7 @@ TEST_F(HandlerTest, RenderingFlushesDenormalsAndRestoresTheEnvironment)
 
 TEST(AllocationWatch, CountsAllocations)
 {
-    testsupport::AllocationWatch watch;
+    allocationcounting::AllocationWatch watch;
     // Through a volatile pointer the vector escapes, so the optimiser may
     // not elide the new/delete pair (nor the vector's own buffer).
     std::vector<int>* volatile numbers = new std::vector<int>(100, 1);
@@ -606,7 +606,7 @@ TEST_F(HandlerTest, TheProcessingPathAllocatesNothing)
     char bytes[] = "data";
     long allocations = 0;
     {
-        testsupport::AllocationWatch watch;
+        allocationcounting::AllocationWatch watch;
         std::uint32_t sizes[] = {1, 17, 44, 128, 512, 3, 1000, 64, 4096, 2};
         for (int round = 0; round < 5; ++round)
         {

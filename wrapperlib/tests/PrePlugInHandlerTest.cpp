@@ -7,7 +7,7 @@
 
 #include "Params/ParameterDescriptor.h"
 
-#include "AllocationCounter.h"
+#include "../../basictools/tests/AllocationCounting.h"
 #include "FakeProcessor.h"
 
 #include <gtest/gtest.h>
@@ -157,7 +157,7 @@ TEST_F(PreProcessorTest, PendingPacketsFromTheProcessingThreadNeverAllocate)
 {
     auto& inactive = static_cast<MultiPlugInHandler&>(*mInactive);
     {
-        testsupport::AllocationWatch watch;
+        allocationcounting::AllocationWatch watch;
         for (std::int32_t id = 0; id < static_cast<std::int32_t>(kPreCount); ++id)
             inactive.SendParameterPacket(ParameterChange{static_cast<std::int32_t>(kMainCount) + id, 0, 0.5f});
         // Later values of the same ids replace the pending ones in place.

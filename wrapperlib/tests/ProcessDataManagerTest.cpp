@@ -11,7 +11,7 @@
 #include "Params/ParameterDescriptor.h"
 
 #include "../../basictools/tests/LogLinesCapture.h"
-#include "AllocationCounter.h"
+#include "../../basictools/tests/AllocationCounting.h"
 #include "FakeProcessor.h"
 #include "HostFakes.h"
 
@@ -584,7 +584,7 @@ TEST_F(ManagerTest, SetUpAndTearDownAllocateNothing)
     DataPacket packet{3, 0, 12, const_cast<char*>("engine data")};
     long allocations = 0;
     {
-        testsupport::AllocationWatch watch;
+        allocationcounting::AllocationWatch watch;
         for (int block = 0; block < 50; ++block)
         {
             ASSERT_TRUE(SetUpBlock());

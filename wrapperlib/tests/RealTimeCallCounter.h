@@ -1,13 +1,13 @@
 #pragma once
 // Counts, on one thread, what a real-time thread must never do: allocate (the
-// counted operator new of AllocationCounter.h), wait for a lock, or read or
+// counted operator new of AllocationCounting.h), wait for a lock, or read or
 // write a file. The C library's lock and file functions are interposed here
 // and forward to the next definition (the sanitizer's or the C library's).
 // Include this header in exactly one source file of a test program, instead of
-// AllocationCounter.h. Under ThreadSanitizer, which interposes the lock
+// AllocationCounting.h. Under ThreadSanitizer, which interposes the lock
 // functions itself, locks are not counted.
 
-#include "AllocationCounter.h"
+#include "../../basictools/tests/AllocationCounting.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -29,7 +29,7 @@ inline std::atomic<const char*> gFirstForbiddenCall{nullptr};
 /** Counts a call made on the watched thread and remembers the first one's name. */
 inline void CountForbiddenCall(std::atomic<long>& counter, const char* name)
 {
-    if (!tWatchedThread)
+    if (!allocationcounting::tCountThisThread)
         return;
     counter.fetch_add(1, std::memory_order_relaxed);
     const char* none = nullptr;
@@ -53,7 +53,7 @@ Function NextDefinition(std::atomic<Function>& cache, const char* name)
 class RealTimeWatch
 {
 public:
-    RealTimeWatch() : mAllocations(AllocationWatch::Scope::kThisThread)
+    RealTimeWatch() : mAllocations(allocationcounting::AllocationWatch::Scope::kThisThread)
     {
         gLockCount.store(0);
         gFileCallCount.store(0);
@@ -73,7 +73,7 @@ public:
     }
 
 private:
-    AllocationWatch mAllocations;
+    allocationcounting::AllocationWatch mAllocations;
 };
 } // namespace testsupport
 

@@ -1,42 +1,15 @@
 // Emitting a connected signal allocates nothing: direct connections and
 // adapters with forwarded and constant arguments, long strings included.
-// This file counts every operator new of its process, so it is a program of
-// its own.
-
-// The replacements pair malloc with free by design.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+// The allocation counter replaces the allocation functions of the whole
+// process, so this file is a program of its own.
 
 #include "DeclarativeUI/Signals.h"
 
+#include "../../../basictools/tests/AllocationCounting.h"
+
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
-
-namespace
-{
-std::atomic<long> gAllocations{0};
-}
-
-void* operator new(std::size_t size)
-{
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size == 0 ? 1 : size))
-        return memory;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
 
 namespace
 {
@@ -77,14 +50,15 @@ TEST(SignalEmissionAllocation, EmissionAllocatesNothing)
     Counting sender;
     Counting receiver;
     SignalConnector connector(sender, receiver);
-    const long atStart = gAllocations.load();
+    allocationcounting::AllocationWatch watch;
+    const long atStart = watch.Count();
     ASSERT_TRUE(connector.Connect("int", "int"));
     ASSERT_TRUE(connector.Connect("string", "string_string($1, 'a constant longer than any small-string buffer')"));
     ASSERT_TRUE(connector.Connect("void", "string_double('another long constant text for the slot', 0.5)"));
     ASSERT_TRUE(connector.Connect("double_int", "int_int_int($2, 7, $2)"));
     const std::string text = "an emitted text that is longer than the small buffer";
 
-    const long before = gAllocations.load();
+    const long before = watch.Count();
     // Connecting allocates: the counter sees this program's allocations.
     EXPECT_GT(before, atStart);
     for (int i = 0; i < 1000; ++i)
@@ -94,7 +68,7 @@ TEST(SignalEmissionAllocation, EmissionAllocatesNothing)
         sender.mVoid();
         sender.mDoubleInt(0.5, i);
     }
-    const long after = gAllocations.load();
+    const long after = watch.Count();
 
     EXPECT_EQ(0, after - before);
     EXPECT_GT(receiver.mSum, 0.0);

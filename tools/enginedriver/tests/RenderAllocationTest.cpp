@@ -11,270 +11,20 @@
 
 #include "DriverTestSupport.h"
 
+#define ORVELLA_COUNT_C_ALLOCATIONS 1
+#include "../../../basictools/tests/AllocationCounting.h"
+
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cerrno>
-#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define ORVELLA_SANITIZER_RUNTIME 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ORVELLA_SANITIZER_RUNTIME 1
-#endif
-
-#if !defined(ORVELLA_SANITIZER_RUNTIME)
-#define ORVELLA_COUNTS_MALLOC 1
-// glibc's own implementations, which it exports for exactly this purpose: the
-// replacements below forward to them without a symbol lookup that could
-// itself allocate.
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* block, std::size_t size);
-void* __libc_memalign(std::size_t alignment, std::size_t size);
-void __libc_free(void* block);
-}
-#endif
-
-namespace
-{
-/** Set on the rendering thread around the slices; nothing else counts.
-    Constant-initialised, so reading it never allocates. */
-thread_local bool tArmed = false;
-std::atomic<uint64_t> gAllocations{0};
-std::atomic<uint64_t> gFrees{0};
-
-inline void NoteAllocation()
-{
-    if (tArmed)
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-}
-
-inline void NoteFree(const void* block)
-{
-    if (tArmed && block != nullptr)
-        gFrees.fetch_add(1, std::memory_order_relaxed);
-}
-
-// The C++ forms take their memory without passing through the counting C
-// functions, so each allocation counts once.
-#if defined(ORVELLA_COUNTS_MALLOC)
-void* RawAllocate(std::size_t size, std::size_t alignment)
-{
-    return __libc_memalign(alignment, size);
-}
-
-void RawFree(void* block)
-{
-    __libc_free(block);
-}
-#else
-void* RawAllocate(std::size_t size, std::size_t alignment)
-{
-    void* block = nullptr;
-    return ::posix_memalign(&block, alignment, size) == 0 ? block : nullptr;
-}
-
-void RawFree(void* block)
-{
-    std::free(block);
-}
-#endif
-
-void* NewBlock(std::size_t size, std::align_val_t alignment = std::align_val_t{alignof(std::max_align_t)})
-{
-    NoteAllocation();
-    const std::size_t align = std::max(static_cast<std::size_t>(alignment), sizeof(void*));
-    if (void* block = RawAllocate(size != 0 ? size : 1, align))
-        return block;
-    throw std::bad_alloc();
-}
-
-void DeleteBlock(void* block) noexcept
-{
-    NoteFree(block);
-    RawFree(block);
-}
-
-/** Counts what happens on this thread while `body` runs. */
-struct Counts
-{
-    uint64_t allocations = 0;
-    uint64_t frees = 0;
-};
-
-template <class TBody>
-Counts CountOnThisThread(TBody&& body)
-{
-    const uint64_t allocationsBefore = gAllocations.load();
-    const uint64_t freesBefore = gFrees.load();
-    tArmed = true;
-    body();
-    tArmed = false;
-    return Counts{gAllocations.load() - allocationsBefore, gFrees.load() - freesBefore};
-}
-} // namespace
-
-// The replaced C++ allocation functions.
-void* operator new(std::size_t size)
-{
-    return NewBlock(size);
-}
-void* operator new[](std::size_t size)
-{
-    return NewBlock(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return NewBlock(size);
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
-{
-    return operator new(size, tag);
-}
-void* operator new(std::size_t size, std::align_val_t alignment)
-{
-    return NewBlock(size, alignment);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment)
-{
-    return NewBlock(size, alignment);
-}
-void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return NewBlock(size, alignment);
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t& tag) noexcept
-{
-    return operator new(size, alignment, tag);
-}
-void operator delete(void* block) noexcept
-{
-    DeleteBlock(block);
-}
-void operator delete[](void* block) noexcept
-{
-    DeleteBlock(block);
-}
-void operator delete(void* block, std::size_t) noexcept
-{
-    DeleteBlock(block);
-}
-void operator delete[](void* block, std::size_t) noexcept
-{
-    DeleteBlock(block);
-}
-void operator delete(void* block, const std::nothrow_t&) noexcept
-{
-    DeleteBlock(block);
-}
-void operator delete[](void* block, const std::nothrow_t&) noexcept
-{
-    DeleteBlock(block);
-}
-void operator delete(void* block, std::align_val_t) noexcept
-{
-    DeleteBlock(block);
-}
-void operator delete[](void* block, std::align_val_t) noexcept
-{
-    DeleteBlock(block);
-}
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept
-{
-    DeleteBlock(block);
-}
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept
-{
-    DeleteBlock(block);
-}
-void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept
-{
-    DeleteBlock(block);
-}
-void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept
-{
-    DeleteBlock(block);
-}
-
-#if defined(ORVELLA_COUNTS_MALLOC)
-// The replaced C allocation functions.
-extern "C" {
-void* malloc(std::size_t size)
-{
-    NoteAllocation();
-    return __libc_malloc(size);
-}
-
-void* calloc(std::size_t count, std::size_t size)
-{
-    NoteAllocation();
-    return __libc_calloc(count, size);
-}
-
-void* realloc(void* block, std::size_t size)
-{
-    NoteAllocation();
-    return __libc_realloc(block, size);
-}
-
-void free(void* block)
-{
-    NoteFree(block);
-    __libc_free(block);
-}
-
-void* memalign(std::size_t alignment, std::size_t size)
-{
-    NoteAllocation();
-    return __libc_memalign(alignment, size);
-}
-
-void* aligned_alloc(std::size_t alignment, std::size_t size)
-{
-    NoteAllocation();
-    return __libc_memalign(alignment, size);
-}
-
-int posix_memalign(void** block, std::size_t alignment, std::size_t size)
-{
-    if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0)
-        return EINVAL;
-    NoteAllocation();
-    void* aligned = __libc_memalign(alignment, size);
-    if (aligned == nullptr)
-        return ENOMEM;
-    *block = aligned;
-    return 0;
-}
-} // extern "C"
-#endif
+using allocationcounting::CountOnThisThread;
+using allocationcounting::Counts;
 
 using namespace Quilvane::EngineDriver;
 using namespace Quilvane::Processor;
@@ -296,20 +46,25 @@ Counts CountOnRenderingThread(TBody&& body)
 TEST(RenderAllocation, TheCountersSeeAllocationsMadeInsideTheLibrary)
 {
     // Without this the test below could pass with counters that see nothing.
-    const Counts local = CountOnThisThread([] { delete new int(3); });
-    EXPECT_EQ(local.allocations, 1u);
-    EXPECT_EQ(local.frees, 1u);
+    // Through a volatile pointer the block escapes, so the optimiser may not
+    // elide the new/delete pair.
+    const Counts local = CountOnThisThread([] {
+        int* volatile block = new int(3);
+        delete block;
+    });
+    EXPECT_EQ(local.allocations, 1);
+    EXPECT_EQ(local.frees, 1);
 
     EngineHost host;
     ASSERT_TRUE(host.Load(drivertest::kProcessorLibrary)) << host.GetError();
     // Creating a processor allocates its information record (and, where the C
     // functions are counted, its block) inside the library.
     const Counts creation = CountOnThisThread([&] { ASSERT_TRUE(host.CreateProcessor()); });
-    EXPECT_GT(creation.allocations, 0u);
+    EXPECT_GT(creation.allocations, 0);
 #if defined(ORVELLA_COUNTS_MALLOC)
     const Counts cLevel = CountOnThisThread([] { std::free(std::malloc(16)); });
-    EXPECT_EQ(cLevel.allocations, 1u);
-    EXPECT_EQ(cLevel.frees, 1u);
+    EXPECT_EQ(cLevel.allocations, 1);
+    EXPECT_EQ(cLevel.frees, 1);
 #endif
 }
 
@@ -350,8 +105,8 @@ TEST(RenderAllocation, SlicesAfterPreparationAllocateAndFreeNothing)
         });
         EXPECT_TRUE(rendered) << rate;
         EXPECT_GT(render.GetSliceCount(), 0u);
-        EXPECT_EQ(counts.allocations, 0u) << "at " << rate << " Hz";
-        EXPECT_EQ(counts.frees, 0u) << "at " << rate << " Hz";
+        EXPECT_EQ(counts.allocations, 0) << "at " << rate << " Hz";
+        EXPECT_EQ(counts.frees, 0) << "at " << rate << " Hz";
         // The tooltip requests were answered, so the block ends ran.
         EXPECT_EQ(host.GetDataPacketsOut(), 2u);
     }
@@ -412,6 +167,6 @@ TEST(RenderAllocation, SampleLoadsNotesAndParallelBlocksAllocateNothingOnTheRend
     });
     EXPECT_TRUE(rendered);
     EXPECT_TRUE(idle);
-    EXPECT_EQ(counts.allocations, 0u);
-    EXPECT_EQ(counts.frees, 0u);
+    EXPECT_EQ(counts.allocations, 0);
+    EXPECT_EQ(counts.frees, 0);
 }
