@@ -23,7 +23,7 @@
 #include "../../basictools/tests/ScratchFolder.h"
 #include "../../tools/vst3host/tests/HostOutput.h"
 
-#include "Preset/PresetArchive.h"
+#include "VST3/StateStream.h"
 #include "Preset/PresetData.h"
 
 #include <gtest/gtest.h>
@@ -660,11 +660,11 @@ StateFiles RestoredState(const std::string& stem, const std::map<std::string, st
 {
     const std::string home = UserFolder::Get().mHome;
     JuceQuilvaneLib::PresetData state;
-    state.mId.mName = stem;
-    state.mId.mBank = "Tests";
-    state.mData = files;
+    state.id.name = stem;
+    state.id.packName = "Tests";
+    state.textValues = files;
     const StateFiles written{home + "/" + stem + ".state", home + "/" + stem + "-saved.state", 1.0};
-    testsupport::WriteFileBytes(written.in, JuceQuilvaneLib::PresetArchive::SaveToArchiveText(state));
+    testsupport::WriteFileBytes(written.in, WrapperLib::StateStream::ToArchiveText(state));
     return written;
 }
 
@@ -1008,14 +1008,14 @@ TEST_F(OrvellaSamplePartPerformance, TheStateTheHostSavesAfterwardsNamesTheSameF
     const std::string text = testsupport::ReadFileBytes(sSavedState);
     ASSERT_FALSE(text.empty()) << "the host saved no state";
     JuceQuilvaneLib::PresetData saved;
-    JuceQuilvaneLib::PresetArchive::ReadFromArchive(saved, text);
-    ASSERT_EQ(saved.mData.count("MultiSample1_Mic1_FilePath"), 1u);
-    EXPECT_EQ(saved.mData.at("MultiSample1_Mic1_FilePath"), InstrumentPath());
+    WrapperLib::StateStream::ReadFromArchiveText(saved, text);
+    ASSERT_EQ(saved.textValues.count("MultiSample1_Mic1_FilePath"), 1u);
+    EXPECT_EQ(saved.textValues.at("MultiSample1_Mic1_FilePath"), InstrumentPath());
     for (const char* name : {"MultiSample2_Mic1_FilePath", "Synth1_Engine_SampleFilePath1",
                              "Synth2_Engine_WavetableFilePath", "MasterFX_Reverb_ConvoReverb_ImpulseResponseFilePath"})
     {
-        ASSERT_EQ(saved.mData.count(name), 1u) << name;
-        EXPECT_EQ(saved.mData.at(name).find_first_not_of('\0'), std::string::npos) << name;
+        ASSERT_EQ(saved.textValues.count(name), 1u) << name;
+        EXPECT_EQ(saved.textValues.at(name).find_first_not_of('\0'), std::string::npos) << name;
     }
 }
 

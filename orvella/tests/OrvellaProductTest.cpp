@@ -104,8 +104,8 @@ struct Preset
     bool Convert(std::int32_t instrument, const std::string& version)
     {
         PresetDataId id;
-        id.mInstrumentIndex = instrument;
-        id.mVersion = version;
+        id.instrumentIndex = instrument;
+        id.instrumentVersion = version;
         PresetConversionContext context(
             &InstrumentParamDescArray::GetInstance()->GetSlotDescriptors(ConverterInstrument()), "", 0, mValues, mData,
             id);

@@ -165,7 +165,9 @@ std::map<std::string, std::string> OrvellaState::sExpected;
 
 TEST_F(OrvellaState, RoundTripsThroughTheHostAndSavesAgainIdentically)
 {
-    ASSERT_EQ(sChunk.rfind("22 serialization::archive 10 ", 0), 0u) << sChunk.substr(0, 60);
+    // The preset record's archive: header of library version 10, then tracking flag and class
+    // version of the record and of its identity.
+    ASSERT_EQ(sChunk.substr(0, 36), "22 serialization::archive 10 0 7 0 7") << sChunk.substr(0, 60);
     ASSERT_NE(sDefaults.at(sCutoffId), sExpected.at(sCutoffId));
 
     // The host's own wrapped state, saved by one process and loaded by another.
@@ -175,13 +177,23 @@ TEST_F(OrvellaState, RoundTripsThroughTheHostAndSavesAgainIdentically)
     ASSERT_EQ(loaded.mStatus, 0) << loaded.mOut.substr(0, 2000);
     EXPECT_TRUE(Values(loaded.mOut) == sExpected) << Differences(Values(loaded.mOut), sExpected);
 
-    // Restored, then saved again: the same state, byte for byte.
+    // Restored, then saved again: the same parameters. The restore brings the record's identity
+    // up to date (category renames), so from the first restore on the saved state stays the
+    // same, byte for byte.
+    const auto restoreAndSave = [&](const std::string& in, const std::string& out) {
+        const Result render =
+            RunHost("render " + ShellQuote(kBundle) + " --seconds 0.05 --state-in " + ShellQuote(in) + " --state-out " +
+                    ShellQuote(out) + " --out " + ShellQuote(sFolder + "/silence.wav"));
+        EXPECT_EQ(render.mStatus, 0) << render.mOut.substr(0, 1000);
+    };
     const std::string again = sFolder + "/again.state";
-    const Result render =
-        RunHost("render " + ShellQuote(kBundle) + " --seconds 0.05 --state-in " + ShellQuote(wrapped) +
-                " --state-out " + ShellQuote(again) + " --out " + ShellQuote(sFolder + "/silence.wav"));
-    ASSERT_EQ(render.mStatus, 0) << render.mOut;
-    EXPECT_EQ(ReadAll(again), ReadAll(wrapped));
+    restoreAndSave(wrapped, again);
+    const Result reloaded = RunHost("state-load " + ShellQuote(kBundle) + " " + ShellQuote(again));
+    ASSERT_EQ(reloaded.mStatus, 0);
+    EXPECT_TRUE(Values(reloaded.mOut) == sExpected) << Differences(Values(reloaded.mOut), sExpected);
+    const std::string third = sFolder + "/third.state";
+    restoreAndSave(again, third);
+    EXPECT_EQ(ReadAll(third), ReadAll(again));
 
     // The raw chunk restores the same values.
     const Result raw = LoadRaw("raw.bin", sChunk);
@@ -225,6 +237,11 @@ TEST_F(OrvellaState, TruncatedAndRandomChunksAreRefusedCleanly)
         {"truncated.bin", sChunk.substr(0, sChunk.size() * 2 / 3)},
         {"random.bin", noise},
         {"signature-only.bin", "22 serialization::archive 10 1 999999999999 x"},
+        {"header-only.bin", sChunk.substr(0, 36)},
+        {"cut-in-the-identity.bin", sChunk.substr(0, 60)},
+        {"cut-before-the-end.bin", sChunk.substr(0, sChunk.size() - 12)},
+        {"random-behind-the-signature.bin", sChunk.substr(0, 29) + noise},
+        {"random-behind-the-header.bin", sChunk.substr(0, 37) + noise.substr(0, 500)},
     };
     for (const auto& entry : cases)
     {
@@ -232,6 +249,13 @@ TEST_F(OrvellaState, TruncatedAndRandomChunksAreRefusedCleanly)
         // The sanitizer build ends the process with a failure status on any memory fault.
         ASSERT_EQ(result.mStatus, 0) << entry.mName;
         EXPECT_TRUE(Values(result.mOut) == sDefaults) << entry.mName << Differences(Values(result.mOut), sDefaults);
+        // Refused after a good state, the instrument keeps that state's values.
+        const Result after =
+            RunHost("render " + ShellQuote(kBundle) + " --seconds 0.05 --list-params --state-in-raw " +
+                    ShellQuote(sFolder + "/chunk.bin") + " --state-in-raw " + ShellQuote(sFolder + "/" + entry.mName) +
+                    " --out " + ShellQuote(sFolder + "/refused.wav"));
+        ASSERT_EQ(after.mStatus, 0) << entry.mName;
+        EXPECT_TRUE(Values(after.mOut) == sExpected) << entry.mName << Differences(Values(after.mOut), sExpected);
     }
 }
 

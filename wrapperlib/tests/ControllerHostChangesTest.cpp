@@ -517,7 +517,7 @@ TEST_F(ControllerHostChanges, TheHardwareSaveLightFollowsThePresetModifiedMark)
     // A loaded preset clears the mark and the light follows it.
     EXPECT_TRUE(Set(*controller, 1, light, ParamValue(1.0f)));
     Quilvane::JuceQuilvaneLib::PresetData preset;
-    preset.mId.mName = "Fresh";
+    preset.id.name = "Fresh";
     presets.Load(preset, PresetToLoadInfo{"", 0, true, false, true});
     EXPECT_FALSE(presets.mModified);
     EXPECT_FALSE(hardware.mModified);

@@ -7,7 +7,7 @@
 
 #include "Params/ParamIds.h"
 #include "Params/ParamListenerRegistry.h"
-#include "Preset/PresetArchive.h"
+#include "VST3/StateStream.h"
 #include "VST3/BaseController.h"
 #include "Params/HostDetection.h"
 #include "VST3/HostParameterContainer.h"
@@ -540,16 +540,16 @@ TEST(DefaultPreset, UserFileThenFeaturedListThenFactoryFolder)
     Quilvane::Resources::GetInstance()->SetResourcesFolder(root + "/app/Resources");
     const auto writePreset = [](const std::string& path, const std::string& name) {
         PresetData record;
-        record.mId.mName = name;
-        record.mValues["Gain"] = 0.25f;
-        WriteFile(path, Quilvane::JuceQuilvaneLib::PresetArchive::SaveToArchiveText(record));
+        record.id.name = name;
+        record.values["Gain"] = 0.25f;
+        WriteFile(path, StateStream::ToArchiveText(record));
     };
     const auto release = [](BaseController* c) { c->release(); };
     std::unique_ptr<BaseController, decltype(release)> controller(new BaseController(), release);
     const auto loads = [&](const std::string& bank) -> std::string {
         controller->GetDefaultPresetData() = PresetData();
-        controller->GetDefaultPresetData().mId.mName = "<untouched>";
-        return controller->InitDefaultPreset(bank) ? controller->GetDefaultPresetData().mId.mName
+        controller->GetDefaultPresetData().id.name = "<untouched>";
+        return controller->InitDefaultPreset(bank) ? controller->GetDefaultPresetData().id.name
                                                    : std::string("<false>");
     };
 
@@ -600,7 +600,7 @@ TEST(DefaultPreset, UserFileThenFeaturedListThenFactoryFolder)
     // A broken preset: false, logged, and the record is left alone.
     WriteFile(presets + "Orvella/Factory/Pads/Warm", "22 serialization::archive 19 broken");
     EXPECT_EQ(loads("Pads"), "<false>");
-    EXPECT_EQ(controller->GetDefaultPresetData().mId.mName, "<untouched>");
+    EXPECT_EQ(controller->GetDefaultPresetData().id.name, "<untouched>");
     if (capture.Active())
     {
         EXPECT_FALSE(capture.LinesWith("Read preset failed : ").empty());
@@ -609,7 +609,7 @@ TEST(DefaultPreset, UserFileThenFeaturedListThenFactoryFolder)
     // The user's own default file wins over everything, whatever the bank.
     writePreset(root + "/app/tmp/defaultpreset.pref", "User Default");
     EXPECT_EQ(loads("Pads"), "User Default");
-    EXPECT_EQ(controller->GetDefaultPresetData().mValues.at("Gain"), 0.25f);
+    EXPECT_EQ(controller->GetDefaultPresetData().values.at("Gain"), 0.25f);
     Quilvane::Resources::GetInstance()->SetResourcesFolder(previousResources);
 }
 
@@ -863,13 +863,13 @@ TEST(SampleExport, TheProductAndTheSlotsAnswerFromMemoryAndPresetsUseTheirDescri
     }
 
     PresetData product;
-    product.mId.mInstrumentIndex = 101;
-    product.mId.mName = "Warm Pad";
+    product.id.instrumentIndex = 101;
+    product.id.name = "Warm Pad";
     controller->ExportPresetSamples(product, "/export/here", true);
     controller->ImportPresetSamples(product, "/import/here", false);
     controller->PrepareToSendToHardware(product, "device", true);
     PresetData part;
-    part.mId.mInstrumentIndex = 60; // a slot's instrument without a description: nothing happens
+    part.id.instrumentIndex = 60; // a slot's instrument without a description: nothing happens
     controller->ExportPresetSamples(part, "/export/part", true);
     controller->PrepareToSendToHardware(part, "device", false);
     EXPECT_EQ(controller->GetSlotSampleExportHelper(0)->mWork,

@@ -9,7 +9,7 @@
 #include "ControllerTestSupport.h"
 #include "ParamTestSupport.h"
 
-#include "Preset/PresetArchive.h"
+#include "VST3/StateStream.h"
 #include "Processing/MessageThreadCall.h"
 #include "Processing/OutputMidiManager.h"
 #include "Processing/PlugInsManager.h"
@@ -375,10 +375,10 @@ TEST_F(SlotStartUp, TheUsersDefaultPresetIsAppliedAtInitialize)
     const std::string userDefault = Quilvane::stlutils::GetParentPath(sResources) + "/tmp/defaultpreset.pref";
     const auto preset = [](const std::string& bank, float gain) {
         Quilvane::JuceQuilvaneLib::PresetData record;
-        record.mId.mName = "Quiet";
-        record.mId.mBank = bank;
-        record.mValues["Gain"] = gain;
-        return Quilvane::JuceQuilvaneLib::PresetArchive::SaveToArchiveText(record);
+        record.id.name = "Quiet";
+        record.id.packName = bank;
+        record.values["Gain"] = gain;
+        return StateStream::ToArchiveText(record);
     };
     struct Case
     {

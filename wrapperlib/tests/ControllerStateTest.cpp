@@ -9,7 +9,6 @@
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "Params/ParamListenerRegistry.h"
-#include "Preset/PresetArchive.h"
 #include "Processing/MessageThreadCall.h"
 #include "Undo/ParameterUndoableChange.h"
 #include "Undo/UndoSystem.h"
@@ -20,6 +19,7 @@
 #include "VST3/ResourceFiles.h"
 #include "VST3/StateStream.h"
 
+#include "Preset/PresetTextArchive.h"
 #include "Resources.h"
 #include "stlutils.h"
 
@@ -42,24 +42,24 @@ using namespace Quilvane::WrapperLib;
 using namespace Steinberg;
 using Quilvane::JuceQuilvaneLib::PresetData;
 using Quilvane::JuceQuilvaneLib::PresetDataId;
-namespace Archive = Quilvane::JuceQuilvaneLib::PresetArchive;
 
 namespace
 {
 PresetData SampleRecord()
 {
     PresetData record;
-    record.mId = PresetDataId("Warm Pad", "Factory", "Single", "note", 7);
-    record.mId.mInstrumentIndex = 101;
-    record.mId.mVersion = "1.4.9";
-    record.mId.mLiked = true;
-    record.mValues = {{"Cutoff", 0.123456789f}, {"Level", 1.0f}, {"Name with blanks", -0.5f}, {"Tiny", 1e-30f}};
-    record.mData = {{"Data Blob", std::string("\0\x01\xff two words\n", 15)}};
-    record.mTexts = {{"__STATE__RESERVED__MODIFIED", "1"}, {"empty", ""}};
-    PresetDataId part("Part A", "Bank A", "", "", 1);
-    part.mInstrumentIndex = 60;
-    record.mParts = {part, PresetDataId()};
-    record.mSubParts = {{part}, {}};
+    record.id = PresetDataId("Factory", "Warm Pad", "Single", "note", 1);
+    record.id.instrumentIndex = 101;
+    record.id.instrumentVersion = "1.4.9";
+    record.id.isFavorite = true;
+    record.values = {{"Cutoff", 0.123456789f}, {"Level", 1.0f}, {"Name with blanks", -0.5f}, {"Tiny", 1e-30f}};
+    record.textValues = {{"Data Blob", std::string("\0\x01\xff two words\n", 15)}};
+    record.textValues["__STATE__RESERVED__MODIFIED"] = "1";
+    record.textValues["empty"] = "";
+    PresetDataId part("Bank A", "Part A", "", "", 0);
+    part.instrumentIndex = 60;
+    record.parts = {part, PresetDataId()};
+    record.subParts = {{part}, {}};
     return record;
 }
 
@@ -85,6 +85,16 @@ std::string BigEndian(std::uint32_t value)
             static_cast<char>(value)};
 }
 
+/** The chunk as a restore brings it up to date (the legacy conversions of the reader), written
+    again: what an instance that restored `chunk` saves. */
+std::string RestoredForm(const std::string& chunk)
+{
+    PresetData record;
+    StateStream::ReadFromArchiveText(record, chunk);
+    PresetData::ApplyLegacyConversions(record);
+    return StateStream::ToArchiveText(record);
+}
+
 /** A VST2 bank ("CcnK" block of `kind`), optionally with the chunk and the "VstW" header. */
 std::string Vst2Bank(const std::string& kind, const std::string& chunk, bool wrapped)
 {
@@ -101,21 +111,24 @@ std::string Vst2Bank(const std::string& kind, const std::string& chunk, bool wra
 // ---------------------------------------------------------------------------
 // The archive form
 
-TEST(PresetArchive, WritesTheFixedHeaderAndRoundTripsEveryField)
+TEST(StateArchive, WritesTheFixedHeaderAndRoundTripsEveryField)
 {
     const PresetData record = SampleRecord();
-    const std::string text = Archive::SaveToArchiveText(record);
+    const std::string text = StateStream::ToArchiveText(record);
     EXPECT_EQ(text.rfind("22 serialization::archive 10 ", 0), 0u) << text.substr(0, 40);
 
     PresetData read;
-    Archive::ReadFromArchive(read, text);
-    EXPECT_EQ(read, record);
-    EXPECT_EQ(read.mValues.at("Cutoff"), 0.123456789f); // exact, not approximately
-    EXPECT_EQ(read.mValues.at("Tiny"), 1e-30f);
-    EXPECT_EQ(read.mData.at("Data Blob"), record.mData.at("Data Blob"));
-    EXPECT_TRUE(read.mId.mLiked);
+    StateStream::ReadFromArchiveText(read, text);
+    // The written copy had its metadata brought in line with the mirrored members.
+    PresetData archived = record;
+    archived.PrepareForArchive();
+    EXPECT_EQ(read, archived);
+    EXPECT_EQ(read.values.at("Cutoff"), 0.123456789f); // exact, not approximately
+    EXPECT_EQ(read.values.at("Tiny"), 1e-30f);
+    EXPECT_EQ(read.textValues.at("Data Blob"), record.textValues.at("Data Blob"));
+    EXPECT_TRUE(read.id.isFavorite);
     // Writing what was read gives the same text.
-    EXPECT_EQ(Archive::SaveToArchiveText(read), text);
+    EXPECT_EQ(StateStream::ToArchiveText(read), text);
 
     // The header is one boost itself accepts (library version 10).
     std::istringstream in(text);
@@ -123,35 +136,40 @@ TEST(PresetArchive, WritesTheFixedHeaderAndRoundTripsEveryField)
     EXPECT_EQ(plain.get_library_version(), boost::archive::library_version_type(10));
 }
 
-TEST(PresetArchive, ABlankRecordKeepsThePlaceholderTexts)
+TEST(StateArchive, ABlankRecordKeepsThePlaceholderTexts)
 {
     PresetData read;
-    read.mValues["stale"] = 1.0f;
-    Archive::ReadFromArchive(read, Archive::SaveToArchiveText(PresetData()));
+    read.values["stale"] = 1.0f;
+    StateStream::ReadFromArchiveText(read, StateStream::ToArchiveText(PresetData()));
     EXPECT_EQ(read, PresetData());
-    EXPECT_EQ(read.mId.mAuthor, "Unknown");
-    EXPECT_EQ(read.mId.mCategory, "Custom");
-    EXPECT_EQ(read.mId.mVariationIndex, -1);
+    EXPECT_EQ(read.id.legacyType, "Unknown");
+    EXPECT_EQ(read.id.legacyCategory, "Custom");
+    EXPECT_EQ(read.id.variationIndex, -1);
 }
 
-TEST(PresetArchive, EveryTruncationIsRefused)
+TEST(StateArchive, EveryTruncationIsRefused)
 {
-    const std::string text = Archive::SaveToArchiveText(SampleRecord());
+    const std::string text = StateStream::ToArchiveText(SampleRecord());
     // Every cut that loses a token must throw; a cut inside the trailing blank-free end
     // may still read the last number, so stop one token before the end.
     const std::size_t lastToken = text.find_last_of(' ');
     for (std::size_t size = 0; size < lastToken; ++size)
     {
         PresetData read;
-        EXPECT_ANY_THROW(Archive::ReadFromArchive(read, text.substr(0, size))) << "cut at " << size;
+        EXPECT_ANY_THROW(StateStream::ReadFromArchiveText(read, text.substr(0, size))) << "cut at " << size;
     }
 }
 
-TEST(PresetArchive, HostileCountsAndLengthsAreRefusedBeforeAllocating)
+TEST(StateArchive, HostileCountsAndLengthsAreRefusedBeforeAllocating)
 {
-    const std::string header = std::string(Archive::kHeader) + " 1 ";
-    // Identity: name bank type other number author category index version variation liked.
-    const std::string id = "4 Name 4 Bank 0  0  0 7 Unknown 6 Custom 101 0  -1 0 ";
+    // Header, then tracking flag and class version of the record and of its identity.
+    const std::string header = "22 serialization::archive 10 0 7 0 7 ";
+    // A blank identity named "Name": its texts, numbers and empty lists up to the empty
+    // metadata map. Lists are tracking flag and class version (first of their type), count,
+    // item version.
+    const std::string id = "4 Name 0  0 0  7 Unknown 0 0 0 0 0 0 0  0 0  0 0 0 0 -1 0 0 0  0 0 0 0 ";
+    // Parts and part lists, both empty.
+    const std::string noParts = "0 0 0 7 0 0 0 0 ";
     const struct
     {
         const char* mWhat;
@@ -159,44 +177,45 @@ TEST(PresetArchive, HostileCountsAndLengthsAreRefusedBeforeAllocating)
     } cases[] = {
         {"huge name length", header + "18446744073709551615 x"},
         {"name longer than the data", header + "999999 abc"},
-        {"huge value count", header + id + "4294967295 4 Name 0.5"},
-        {"value count beyond the data", header + id + "100000 4 Name 0.5"},
-        {"huge part count", header + id + "0 0 0 1000000000 "},
-        {"negative count", header + id + "-1 "},
-        {"unknown record version", std::string(Archive::kHeader) + " 99 " + id},
-        {"newer library version", "22 serialization::archive 99 1 " + id},
-        {"not a number", header + id + "1 4 Name abc"},
-        {"wrong signature", "22 serialization::archivX 10 1 " + id},
-        {"signature length lies", "99 serialization::archive 10 1 " + id},
+        {"huge part count", header + id + "0 0 4000000000 7 "},
+        {"part count beyond the data", header + id + "0 0 100000 7 "},
+        {"huge value count", header + id + noParts + "0 0 4294967295 0 0 0 1 a 0.5"},
+        {"negative count", header + id + "0 0 -1 7 "},
+        {"record version too high", "22 serialization::archive 10 0 10 0 7 " + id},
+        {"identity version too high", "22 serialization::archive 10 0 7 0 99 " + id},
+        {"newer library version", "22 serialization::archive 99 0 7 0 7 " + id},
+        {"not a number", header + id + noParts + "0 0 1 0 0 0 1 a abc"},
+        {"wrong signature", "22 serialization::archivX 10 0 7 0 7 " + id},
+        {"signature length lies", "99 serialization::archive 10 0 7 0 7 " + id},
         {"empty", ""},
     };
     for (const auto& entry : cases)
     {
         PresetData read;
-        EXPECT_ANY_THROW(Archive::ReadFromArchive(read, entry.mText)) << entry.mWhat;
+        EXPECT_ANY_THROW(StateStream::ReadFromArchiveText(read, entry.mText)) << entry.mWhat;
     }
     // A well-formed identity with nothing after it is truncated too.
     PresetData read;
-    EXPECT_ANY_THROW(Archive::ReadFromArchive(read, header + id));
+    EXPECT_ANY_THROW(StateStream::ReadFromArchiveText(read, header + id));
 }
 
-TEST(PresetArchive, RandomBytesBehindTheSignatureNeverCrash)
+TEST(StateArchive, RandomBytesBehindTheSignatureNeverCrash)
 {
     std::mt19937 random(1234);
     std::uniform_int_distribution<int> byte(0, 255);
-    const std::string valid = Archive::SaveToArchiveText(SampleRecord());
+    const std::size_t kSignatureLength = Quilvane::JuceQuilvaneLib::kPresetArchiveSignature.size();
+    const std::string valid = StateStream::ToArchiveText(SampleRecord());
     for (int round = 0; round < 300; ++round)
     {
         std::string text = valid;
         // Flip a few bytes after the header: most reads fail, none may crash or hang.
         for (int flips = 0; flips < 1 + round % 5; ++flips)
-            text[Archive::kSignatureLength +
-                 static_cast<std::size_t>(byte(random)) % (text.size() - Archive::kSignatureLength)] =
+            text[kSignatureLength + static_cast<std::size_t>(byte(random)) % (text.size() - kSignatureLength)] =
                 static_cast<char>(byte(random));
         PresetData read;
         try
         {
-            Archive::ReadFromArchive(read, text);
+            StateStream::ReadFromArchiveText(read, text);
         }
         catch (const std::exception&)
         {
@@ -209,7 +228,7 @@ TEST(PresetArchive, RandomBytesBehindTheSignatureNeverCrash)
 
 TEST(StateStream, FindsTheArchiveBehindForeignBytes)
 {
-    const std::string archive = Archive::SaveToArchiveText(SampleRecord());
+    const std::string archive = StateStream::ToArchiveText(SampleRecord());
     const struct
     {
         const char* mWhat;
@@ -238,12 +257,13 @@ TEST(StateStream, FindsTheArchiveBehindForeignBytes)
     stream->tell(&position);
     EXPECT_EQ(position, 1);
     // Not longer than the signature: no.
-    EXPECT_FALSE(StateStream::StartsWithArchiveSignature(*StreamOf(Archive::kSignature)));
+    EXPECT_FALSE(StateStream::StartsWithArchiveSignature(
+        *StreamOf(std::string(Quilvane::JuceQuilvaneLib::kPresetArchiveSignature))));
 }
 
 TEST(StateStream, ReadsVst2BanksAndRefusesBrokenOnes)
 {
-    const std::string archive = Archive::SaveToArchiveText(SampleRecord());
+    const std::string archive = StateStream::ToArchiveText(SampleRecord());
     for (const bool wrapped : {false, true})
     {
         auto stream = StreamOf(Vst2Bank("FBCh", archive, wrapped));
@@ -358,7 +378,8 @@ TEST_F(ControllerState, StateRoundTripsBetweenTwoInstances)
     SetFromHost(*source, kLevel, static_cast<double>(0.3333333f)); // the model keeps floats
     SetFromHost(*source, kMode, 1.0);
     const std::string chunk = SaveState(*source);
-    ASSERT_EQ(chunk.rfind("22 serialization::archive 10 ", 0), 0u);
+    // Archive header, then tracking flag and class version of the record and of its identity.
+    ASSERT_EQ(chunk.rfind("22 serialization::archive 10 0 7 0 7 ", 0), 0u) << chunk.substr(0, 60);
 
     ControllerPtr target = Initialised();
     EXPECT_NE(AllNormalized(*target), AllNormalized(*source));
@@ -367,21 +388,27 @@ TEST_F(ControllerState, StateRoundTripsBetweenTwoInstances)
     EXPECT_EQ(Value(*target, kLevel), Value(*source, kLevel));
     EXPECT_TRUE(target->IsStateRestored());
     EXPECT_FALSE(target->IsApplyingPresetData());
-    // Saved again, the chunk is the same, byte for byte.
-    EXPECT_EQ(SaveState(*target), chunk);
+    // Saved again, the chunk is the one read, as the restore brought it up to date, byte for
+    // byte; from then on saving and restoring changes nothing.
+    const std::string again = SaveState(*target);
+    EXPECT_EQ(again, RestoredForm(chunk));
+    EXPECT_EQ(RestoredForm(again), again);
+    ControllerPtr third = Initialised();
+    EXPECT_EQ(Restore(*third, again), kResultOk);
+    EXPECT_EQ(SaveState(*third), again);
 
     // The record carries the reserved entries and the placeholder identity.
     PresetData saved;
-    Archive::ReadFromArchive(saved, chunk);
-    EXPECT_EQ(saved.mId.mName, "STATE");
-    EXPECT_EQ(saved.mId.mBank, "STATE");
+    StateStream::ReadFromArchiveText(saved, chunk);
+    EXPECT_EQ(saved.id.name, "STATE");
+    EXPECT_EQ(saved.id.packName, "STATE");
     // The host's automation modified the preset.
-    EXPECT_EQ(saved.mTexts.at("__STATE__RESERVED__MODIFIED"), "1");
-    EXPECT_EQ(saved.mTexts.count("__STATE__RESERVED__MIDICONFIG"), 1u);
-    EXPECT_EQ(saved.mTexts.count("__STATE__RESERVED__LIKED"), 0u);
-    EXPECT_EQ(saved.mValues.at("Cutoff"), Value(*source, kCutoff));
+    EXPECT_EQ(saved.textValues.at("__STATE__RESERVED__MODIFIED"), "1");
+    EXPECT_EQ(saved.textValues.count("__STATE__RESERVED__MIDICONFIG"), 1u);
+    EXPECT_EQ(saved.textValues.count("__STATE__RESERVED__LIKED"), 0u);
+    EXPECT_EQ(saved.values.at("Cutoff"), Value(*source, kCutoff));
     // MIDI helpers and program changes are not part of the state.
-    EXPECT_EQ(saved.mValues.count("VST_ProgramChange_0"), 0u);
+    EXPECT_EQ(saved.values.count("VST_ProgramChange_0"), 0u);
 }
 
 TEST_F(ControllerState, IdentityTextsAndTheModifiedMarkFollowThePresetManager)
@@ -397,29 +424,29 @@ TEST_F(ControllerState, IdentityTextsAndTheModifiedMarkFollowThePresetManager)
     } cases[] = {{"Pad", "", "STATE", "STATE"}, {"", "Bank", "STATE", "STATE"}, {"Pad", "Bank", "Pad", "Bank"}};
     for (const auto& entry : cases)
     {
-        manager.mCurrentPreset.mName = entry.mName;
-        manager.mCurrentPreset.mBank = entry.mBank;
+        manager.mCurrentPreset.name = entry.mName;
+        manager.mCurrentPreset.packName = entry.mBank;
         PresetData saved;
-        Archive::ReadFromArchive(saved, SaveState(*source));
-        EXPECT_EQ(saved.mId.mName, entry.mSavedName);
-        EXPECT_EQ(saved.mId.mBank, entry.mSavedBank);
+        StateStream::ReadFromArchiveText(saved, SaveState(*source));
+        EXPECT_EQ(saved.id.name, entry.mSavedName);
+        EXPECT_EQ(saved.id.packName, entry.mSavedBank);
     }
     // Liked view with a preset that is not liked writes no entry; with a liked one it does.
     manager.RequireBrowserController().SetViewMode(1, true);
     PresetData saved;
-    Archive::ReadFromArchive(saved, SaveState(*source));
-    EXPECT_EQ(saved.mTexts.count("__STATE__RESERVED__LIKED"), 0u);
-    manager.mCurrentPreset.mLiked = true;
+    StateStream::ReadFromArchiveText(saved, SaveState(*source));
+    EXPECT_EQ(saved.textValues.count("__STATE__RESERVED__LIKED"), 0u);
+    manager.mCurrentPreset.isFavorite = true;
     manager.mModified = true;
     const std::string chunk = SaveState(*source);
-    Archive::ReadFromArchive(saved, chunk);
-    EXPECT_EQ(saved.mTexts.at("__STATE__RESERVED__LIKED"), "1");
-    EXPECT_EQ(saved.mTexts.at("__STATE__RESERVED__MODIFIED"), "1");
+    StateStream::ReadFromArchiveText(saved, chunk);
+    EXPECT_EQ(saved.textValues.at("__STATE__RESERVED__LIKED"), "1");
+    EXPECT_EQ(saved.textValues.at("__STATE__RESERVED__MODIFIED"), "1");
 
     ControllerPtr target = Initialised();
     Restore(*target, chunk);
     EXPECT_TRUE(target->GetPresetManager()->mModified);
-    EXPECT_EQ(target->GetPresetManager()->mCurrentPreset.mName, "Pad");
+    EXPECT_EQ(target->GetPresetManager()->mCurrentPreset.name, "Pad");
     EXPECT_EQ(target->GetPresetManager()->RequireBrowserController().GetViewMode(), 1);
     EXPECT_TRUE(target->GetPresetManager()->RequireBrowserController().mRestoredFromState);
 }
@@ -443,7 +470,7 @@ TEST_F(ControllerState, AcceptedForeignFormsRestoreLikeANativeChunk)
         ControllerPtr target = Initialised();
         EXPECT_EQ(Restore(*target, entry.mBytes), kResultOk) << entry.mWhat;
         EXPECT_EQ(target->getParamNormalized(kCutoff), source->getParamNormalized(kCutoff)) << entry.mWhat;
-        EXPECT_TRUE(target->GetStatePresetData().mId.mFromState);
+        EXPECT_TRUE(target->GetStatePresetData().id.fromState);
     }
 }
 
@@ -491,14 +518,14 @@ TEST_F(ControllerState, RefusedChunksLeaveTheInstrumentAsItWas)
     EXPECT_EQ(target->setState(nullptr), kResultOk);
     // An oversized stream is refused before it is read.
     auto oversized = owned(new MemoryStream());
-    oversized->setSize(static_cast<TSize>(Archive::kMaxArchiveBytes + 1));
+    oversized->setSize(static_cast<TSize>(StateStream::kMaxArchiveBytes + 1));
     EXPECT_EQ(target->setState(oversized), kResultFalse);
     EXPECT_EQ(AllNormalized(*target), before);
     // A readable chunk with data larger than its parameter holds: that entry is not applied.
     PresetData oversizedData;
-    Archive::ReadFromArchive(oversizedData, chunk);
-    oversizedData.mData["Data Blob"] = std::string(1000, 'x');
-    EXPECT_EQ(Restore(*target, Archive::SaveToArchiveText(oversizedData)), kResultOk);
+    StateStream::ReadFromArchiveText(oversizedData, chunk);
+    oversizedData.textValues["Data Blob"] = std::string(1000, 'x');
+    EXPECT_EQ(Restore(*target, StateStream::ToArchiveText(oversizedData)), kResultOk);
     const std::optional<std::uint32_t> blob = target->GetProductParamDescriptors().FindParamId("Data Blob");
     ASSERT_TRUE(blob.has_value());
     EXPECT_LE(Quilvane::WrapperLib::FindParamInterface(ParamIdInSlot(*blob, 0), target->GetSlotContext(0))
@@ -549,7 +576,7 @@ TEST_F(ControllerState, RestoredBrowserEntriesSelectOnlyPlaylistsThatExist)
     RecordingPlaylists playlists;
     browser.mPlaylistController = &playlists;
     PresetData base;
-    Archive::ReadFromArchive(base, SaveState(*controller));
+    StateStream::ReadFromArchiveText(base, SaveState(*controller));
     const std::string liked = "__STATE__RESERVED__LIKED";
     const std::string playlist = "__STATE__RESERVED__PL";
     const std::string item = "__STATE__RESERVED__PL__UUID";
@@ -574,16 +601,16 @@ TEST_F(ControllerState, RestoredBrowserEntriesSelectOnlyPlaylistsThatExist)
     {
         PresetData data = base;
         for (const std::string& key : {liked, playlist, item})
-            data.mTexts.erase(key);
+            data.textValues.erase(key);
         for (const auto& [key, value] : entry.mTexts)
-            data.mTexts[key] = value;
+            data.textValues[key] = value;
         playlists.mCalls.clear();
         browser.mRestoredFromState = !entry.mRestored;
         Quilvane::WrapperLib::CallOnMessageThread([&] { controller->setStateFromPresetData(data, true); });
         EXPECT_EQ(playlists.mCalls, entry.mCalls) << entry.mWhat;
         EXPECT_EQ(browser.mRestoredFromState, entry.mRestored) << entry.mWhat;
         for (const std::string& key : {liked, playlist, item})
-            EXPECT_EQ(data.mTexts.count(key), 0u) << entry.mWhat << " " << key;
+            EXPECT_EQ(data.textValues.count(key), 0u) << entry.mWhat << " " << key;
         EXPECT_FALSE(controller->IsApplyingPresetData());
     }
 
@@ -598,14 +625,14 @@ TEST_F(ControllerState, RestoredBrowserEntriesSelectOnlyPlaylistsThatExist)
     for (const auto& entry : modifiedCases)
     {
         PresetData data = base;
-        data.mTexts["__STATE__RESERVED__MODIFIED"] = "1";
+        data.textValues["__STATE__RESERVED__MODIFIED"] = "1";
         manager.mModified = false;
         raw->SetInitialisedFlag(entry.mInitialised);
         Quilvane::WrapperLib::CallOnMessageThread(
             [&] { controller->setStateFromPresetData(data, entry.mRestoreModified); });
         raw->SetInitialisedFlag(true);
         EXPECT_EQ(manager.mModified, entry.mMarked) << entry.mRestoreModified << entry.mInitialised;
-        EXPECT_EQ(data.mTexts.count("__STATE__RESERVED__MODIFIED"), entry.mMarked ? 0u : 1u)
+        EXPECT_EQ(data.textValues.count("__STATE__RESERVED__MODIFIED"), entry.mMarked ? 0u : 1u)
             << entry.mRestoreModified << entry.mInitialised;
     }
     browser.mPlaylistController = nullptr;
@@ -703,7 +730,7 @@ TEST_F(ControllerState, HostCallsReturnInBoundedTimeWhileTheMessageThreadIsBusy)
     EXPECT_EQ(Restore(*target, chunk), kResultOk);
     EXPECT_EQ(AllNormalized(*target), AllNormalized(*source));
     EXPECT_TRUE(target->IsStateRestored());
-    EXPECT_EQ(SaveState(*target), chunk);
+    EXPECT_EQ(SaveState(*target), RestoredForm(chunk));
 }
 
 TEST_F(ControllerState, ATerminateTheBusyMessageThreadCannotTakeRunsAfterIt)
@@ -781,8 +808,8 @@ TEST_F(ControllerState, APresetLoadIsOneUndoStep)
     const float levelBefore = Value(*controller, kLevel);
 
     PresetData preset;
-    preset.mId = PresetDataId("Bright", "Factory", "", "", 0);
-    preset.mValues = {{"Cutoff", 0.9f}, {"Level", 0.7f}};
+    preset.id = PresetDataId("Factory", "Bright", "", "", 0);
+    preset.values = {{"Cutoff", 0.9f}, {"Level", 0.7f}};
     manager.Load(preset, PresetToLoadInfo{"Bright", 0, false, false, true});
     EXPECT_EQ(Value(*controller, kCutoff), 0.9f);
     ASSERT_EQ(undo.GetTransactionCount(), 1u);
@@ -807,9 +834,9 @@ TEST_F(ControllerState, APartLoadStepNamesItsPart)
     ControllerPtr controller = Initialised();
     UndoSystem& undo = *controller->GetUndoSystem();
     PresetData preset;
-    preset.mId = PresetDataId("Duo", "Factory", "", "", 0);
-    preset.mParts = {PresetDataId("Lead", "Factory", "", "", 0), PresetDataId("Bass", "Factory", "", "", 0)};
-    preset.mValues = {{"Cutoff", 0.8f}};
+    preset.id = PresetDataId("Factory", "Duo", "", "", 0);
+    preset.parts = {PresetDataId("Factory", "Lead", "", "", 0), PresetDataId("Factory", "Bass", "", "", 0)};
+    preset.values = {{"Cutoff", 0.8f}};
     controller->GetPresetManager()->Load(preset, PresetToLoadInfo{"Duo", 2, false, false, true});
     ASSERT_EQ(undo.GetTransactionCount(), 1u);
     ASSERT_EQ(undo.GetTransaction(1).mChanges.size(), 1u);
@@ -935,19 +962,19 @@ TEST_F(ControllerState, SmallServicesAnswerFromTheParameters)
         EXPECT_EQ(std::system(xmllint.c_str()), 0);
     }
 
-    controller->GetPresetManager()->mCurrentPreset.mName = "Pad";
+    controller->GetPresetManager()->mCurrentPreset.name = "Pad";
     controller->setParamNormalized(kCutoff, 0.75);
     // A host change from another thread reaches the parameter through the message thread.
-    EXPECT_TRUE(WaitFor([&] { return controller->GetCurrentPresetData().mValues.at("Cutoff") == 0.75f; }));
+    EXPECT_TRUE(WaitFor([&] { return controller->GetCurrentPresetData().values.at("Cutoff") == 0.75f; }));
     const PresetData current = controller->GetCurrentPresetData();
-    EXPECT_EQ(current.mId.mName, "Pad");
-    EXPECT_EQ(current.mValues.at("Cutoff"), 0.75f);
+    EXPECT_EQ(current.id.name, "Pad");
+    EXPECT_EQ(current.values.at("Cutoff"), 0.75f);
     const auto release = [](BaseController* c) { c->release(); };
     std::unique_ptr<BaseController, decltype(release)> fresh(new BaseController(), release);
     const PresetData blank = fresh->GetCurrentPresetData();
-    EXPECT_EQ(blank.mId.mName, "Unknown");
-    EXPECT_EQ(blank.mId.mBank, "Custom");
-    EXPECT_EQ(blank.mId.mInstrumentIndex, -1);
+    EXPECT_EQ(blank.id.name, "Unknown");
+    EXPECT_EQ(blank.id.packName, "Custom");
+    EXPECT_EQ(blank.id.instrumentIndex, -1);
 
     const struct
     {

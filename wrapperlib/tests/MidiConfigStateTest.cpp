@@ -9,7 +9,7 @@
 #include "Midi/MidiConfigXml.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
-#include "Preset/PresetArchive.h"
+#include "VST3/StateStream.h"
 #include "VST3/BaseController.h"
 
 #include "Resources.h"
@@ -289,20 +289,19 @@ TEST_F(MidiConfigState, AConfigurationNestedTooDeeplyIsRefusedAndTheRestOfTheSta
     testsupport::LogLinesCapture capture({"description"});
     ControllerPtr source = Initialised();
     source->setParamNormalized(kCutoff, 0.75);
-    ASSERT_TRUE(WaitFor([&] { return source->GetCurrentPresetData().mValues.at("Cutoff") == 0.75f; }));
+    ASSERT_TRUE(WaitFor([&] { return source->GetCurrentPresetData().values.at("Cutoff") == 0.75f; }));
     // The saved state with its configuration text 50,000 elements deep: the
     // parser would exhaust the message thread's stack on it.
-    namespace Archive = Quilvane::JuceQuilvaneLib::PresetArchive;
     Quilvane::JuceQuilvaneLib::PresetData state;
-    Archive::ReadFromArchive(state, SaveState(*source));
+    StateStream::ReadFromArchiveText(state, SaveState(*source));
     std::string deep = "<rootnode>";
     for (int i = 0; i < 50000; ++i)
         deep += "<midiconfig name=\"A\">";
-    state.mTexts["__STATE__RESERVED__MIDICONFIG"] = deep;
+    state.textValues["__STATE__RESERVED__MIDICONFIG"] = deep;
 
     ControllerPtr target = Initialised();
     ASSERT_TRUE(target->SetMidiAssignment(kLevel, 40, 5, 0, false));
-    Restore(*target, Archive::SaveToArchiveText(state));
+    Restore(*target, StateStream::ToArchiveText(state));
     EXPECT_TRUE(WaitFor([&] { return Value(*target, kCutoff) == 0.75f; })) << Value(*target, kCutoff);
     EXPECT_FALSE(target->ConfigFromText(deep));
     if (capture.Active())

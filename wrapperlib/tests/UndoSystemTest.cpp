@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 std::shared_ptr<PresetData> Preset(const std::string& name)
 {
     auto preset = std::make_shared<PresetData>();
-    preset->mId.mName = name;
+    preset->id.name = name;
     return preset;
 }
 
@@ -333,7 +333,7 @@ class RecordingPresetHost : public IPresetUndoHost
 public:
     bool WriteTemporaryPresetFile(std::string& outPath, const PresetData& data) override
     {
-        outPath = "tmp/" + data.mId.mName;
+        outPath = "tmp/" + data.id.name;
         return true;
     }
     void SetUndoLoad(bool loading) override { undoLoad = loading; }
@@ -347,7 +347,7 @@ public:
     void MarkModified(std::int32_t value) override { ++marks; }
     std::string GetPresetName(const PresetData& data, std::int32_t part) const override
     {
-        return part == 0 ? data.mId.mName : data.mId.mName + "-part" + std::to_string(part);
+        return part == 0 ? data.id.name : data.id.name + "-part" + std::to_string(part);
     }
 
     std::vector<std::string>* log = nullptr;
@@ -400,7 +400,7 @@ public:
     explicit FilePresetHost(std::string tmpFolder) : folder(std::move(tmpFolder)) {}
     bool WriteTemporaryPresetFile(std::string& outPath, const PresetData& data) override
     {
-        return TemporaryPresetFile::Write(folder, data.mId.mName, ".preset", "preset " + data.mId.mName, outPath);
+        return TemporaryPresetFile::Write(folder, data.id.name, ".preset", "preset " + data.id.name, outPath);
     }
     void LoadPresetFromPath(const std::string& path) override
     {

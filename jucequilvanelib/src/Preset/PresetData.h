@@ -177,6 +177,23 @@ struct PresetData
         `record`; errors pass to the caller, what was read before them stays in the record. */
     static PresetData& ReadFromArchiveStream(PresetData& record, std::istream& in);
 
+    // ---- Edits of whole records (PresetDataEdits.cpp).
+    /** The catalog indexes a preset uses: its own, then one per entry of `parts`, in order. */
+    static std::vector<std::int32_t> GetInstrumentIndexes(const PresetData& record);
+    /** Erases the named entries of `values` and of `textValues`; absent names are skipped.
+        True when at least one entry was erased. */
+    static bool RemoveParameters(PresetData& record, const std::vector<std::string>& valueNames,
+                                 const std::vector<std::string>& textValueNames);
+    /** Erases every entry of `textValues` whose key holds "__STATE__RESERVED__"; true when
+        one was erased. */
+    static bool RemoveReservedStateValues(PresetData& record);
+    /** Brings a freshly read preset up to date: the category renames of its identity and of
+        each part. Always true. */
+    static bool ApplyLegacyConversions(PresetData& record);
+    /** The user's default preset file: "tmp/defaultpreset" in the folder above the resources
+        folder, the suffix (only for effect products, catalog category 9) and ".pref". */
+    static std::string GetDefaultPresetPath(const std::string& suffix);
+
     /** Option bits of ReadPresetId. */
     static constexpr unsigned kCheckAgainstFileSystem = 1u;
     static constexpr unsigned kApplyCategoryRenames = 2u;

@@ -165,8 +165,8 @@ void RescaleOldAmounts(PresetConversionContext& context)
 
 bool VornakPresetConverter::Convert(PresetConversionContext& context) const
 {
-    const std::int32_t index = context.GetPresetId().mInstrumentIndex;
-    const std::string& version = context.GetPresetId().mVersion;
+    const std::int32_t index = context.GetPresetId().instrumentIndex;
+    const std::string& version = context.GetPresetId().instrumentVersion;
     bool changed = false;
     const bool before150 = OlderThan(version, 1, 5, 0);
     if ((index == 77 || index == 78 || index == 82) && before150)

@@ -1,6 +1,6 @@
 #include "Preset/AudioSample.h"
 
-#include "Preset/PresetArchive.h"
+#include "Preset/PresetTextArchive.h"
 
 #include "CLog.h"
 
@@ -64,11 +64,11 @@ bool ReadBinary(const std::string& bytes, Sample& sample)
 /** Reads the earlier archive-text stored form into the sample. */
 bool ReadArchiveText(const std::string& text, Sample& sample)
 {
-    namespace Archive = JuceQuilvaneLib::PresetArchive;
     // The earlier stored form is small: a header, a path of at most 255
     // characters and two numbers. Anything else is refused before boost reads it.
     constexpr std::size_t kMaxStoredBytes = 512;
-    if (text.size() > kMaxStoredBytes || text.compare(0, Archive::kSignatureLength, Archive::kSignature) != 0)
+    if (text.size() > kMaxStoredBytes ||
+        text.compare(0, JuceQuilvaneLib::kPresetArchiveSignature.size(), JuceQuilvaneLib::kPresetArchiveSignature) != 0)
         return RefuseStoredForm();
     try
     {

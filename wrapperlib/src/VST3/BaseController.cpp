@@ -564,8 +564,8 @@ void BaseController::HandleRestoreMidiConfig()
         CLog::LogParts("state", CLog::kNotice, "Midi controller saved in state ", name);
         ForwardBrowserText(name);
     }
-    const auto found = GetStatePresetData().mTexts.find("__STATE__RESERVED__MIDICONFIG");
-    if (found != GetStatePresetData().mTexts.end())
+    const auto found = GetStatePresetData().textValues.find("__STATE__RESERVED__MIDICONFIG");
+    if (found != GetStatePresetData().textValues.end())
         ConfigFromText(found->second);
     mParamMappingMgr->mRestoring = false;
     mParamMappingMgr->ApplyPresetMappings(0, "");
@@ -594,8 +594,8 @@ void BaseController::HandleLoadMonoStereoDefaultPreset(const ParamValue& value)
         loaded = LoadDefaultPreset("Stereo");
     if (!loaded)
         LoadDefaultPreset("Factory");
-    CLog::LogParts("state", CLog::kInfo, "[loadMonoStereoDefault] Bank:", GetDefaultPresetData().mId.mBank,
-                   " Preset:", GetDefaultPresetData().mId.mName);
+    CLog::LogParts("state", CLog::kInfo, "[loadMonoStereoDefault] Bank:", GetDefaultPresetData().id.packName,
+                   " Preset:", GetDefaultPresetData().id.name);
     setStateFromPresetData(GetDefaultPresetData(), 0);
     // Posted by the controller itself: no host thread waits for it, the host hears of it here.
     if (componentHandler != nullptr && mPresetManager != nullptr)

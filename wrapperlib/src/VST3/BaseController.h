@@ -610,7 +610,7 @@ public:
     void ForwardBrowserText(const std::string& text);
     /** The live values of slot 0's saved parameters as a preset record. */
     JuceQuilvaneLib::PresetData BuildPresetDataFromParameters();
-    /** Sets slot 0's parameters from a record's values and data; 0 on success. */
+    /** Sets slot 0's parameters from a record's values and text values; 0 on success. */
     std::int32_t ApplyPresetRecord(const JuceQuilvaneLib::PresetData& record);
     JuceQuilvaneLib::PresetData& GetComponentStatePresetData();
     std::uint32_t GetSetStateCount() const;

@@ -413,7 +413,7 @@ bool ControllerLifecycle::InitProcessingAndState()
 void ControllerLifecycle::ApplyDefaultPresetAtStartUp()
 {
     JuceQuilvaneLib::PresetData& record = mController.GetDefaultPresetData();
-    if (record.mId.mBank.empty())
+    if (record.id.packName.empty())
         return;
     // The instrument starts with its own defaults when the preset cannot be applied.
     try

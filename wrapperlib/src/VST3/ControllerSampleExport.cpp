@@ -97,14 +97,14 @@ namespace
 template <class Work>
 void WithPresetDescription(BaseController& controller, const JuceQuilvaneLib::PresetData& preset, Work work)
 {
-    if (preset.mId.mInstrumentIndex == kProductCatalogIndex)
+    if (preset.id.instrumentIndex == kProductCatalogIndex)
     {
         if (SampleExportHelper* own = controller.GetSlotSampleExportHelper(0))
             work(*own);
         return;
     }
     SampleExportHelper helper;
-    if (controller.GetSampleExportHelper(preset.mId.mInstrumentIndex, helper))
+    if (controller.GetSampleExportHelper(preset.id.instrumentIndex, helper))
         work(helper);
 }
 } // namespace
@@ -127,10 +127,10 @@ void BaseController::PrepareToSendToHardware(JuceQuilvaneLib::PresetData& preset
     if (needsConversion)
     {
         CLog::LogParts("pc_comm", CLog::kDebug, "[PrepareToSendToHardware] Need to convert preset before sending -> ",
-                       preset.mId.mName);
+                       preset.id.name);
         const ParameterDescriptors* descriptors = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
-            static_cast<std::uint32_t>(preset.mId.mInstrumentIndex));
-        PresetConversionContext context(descriptors, std::string(), 0, preset.mValues, preset.mData, preset.mId);
+            static_cast<std::uint32_t>(preset.id.instrumentIndex));
+        PresetConversionContext context(descriptors, std::string(), 0, preset.values, preset.textValues, preset.id);
         GetPresetConverter().Convert(context);
     }
     WithPresetDescription(

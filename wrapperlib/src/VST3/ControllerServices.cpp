@@ -118,17 +118,16 @@ JuceQuilvaneLib::PresetData BaseController::GetCurrentPresetData()
     JuceQuilvaneLib::PresetData record;
     if (mPresetManager == nullptr)
     {
-        record.mId.mName = "Unknown";
-        record.mId.mBank = "Custom";
-        record.mId.mNumber = -1;
-        record.mId.mInstrumentIndex = -1;
-        record.mId.mVariationIndex = -1;
+        record.id.name = "Unknown";
+        record.id.packName = "Custom";
+        record.id.instrumentIndex = -1;
+        record.id.variationIndex = -1;
         return record;
     }
     record = BuildPresetDataFromParameters();
-    record.mId = mPresetManager->mCurrentPreset;
-    record.mParts = mPresetManager->mCurrentParts;
-    record.mSubParts = mPresetManager->mCurrentSubParts;
+    record.id = mPresetManager->mCurrentPreset;
+    record.parts = mPresetManager->mCurrentParts;
+    record.subParts = mPresetManager->mCurrentSubParts;
     return record;
 }
 

@@ -24,7 +24,6 @@
 #include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
-#include "Preset/PresetArchive.h"
 #include "Processing/MessageThreadCall.h"
 #include "Processing/PlugInsManager.h"
 #include "Undo/ParameterUndoableChange.h"
@@ -146,8 +145,8 @@ public:
     explicit PresetHost(BaseController& controller) : mController(controller) {}
     bool WriteTemporaryPresetFile(std::string& outPath, const JuceQuilvaneLib::PresetData& data) override
     {
-        return TemporaryPresetFile::Write(Folder(), data.mId.mName, ".qlvpreset",
-                                          JuceQuilvaneLib::PresetArchive::SaveToArchiveText(data), outPath);
+        return TemporaryPresetFile::Write(Folder(), data.id.name, ".qlvpreset", StateStream::ToArchiveText(data),
+                                          outPath);
     }
     void SetUndoLoad(bool loading) override
     {
@@ -164,7 +163,7 @@ public:
         std::ifstream in(path, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         JuceQuilvaneLib::PresetData data;
-        JuceQuilvaneLib::PresetArchive::ReadFromArchive(data, text);
+        StateStream::ReadFromArchiveText(data, text);
         if (PresetManager* manager = mController.GetPresetManager())
             manager->Load(data, PresetToLoadInfo{path, 0, false, false, true});
     }
@@ -180,9 +179,9 @@ public:
     }
     std::string GetPresetName(const JuceQuilvaneLib::PresetData& data, std::int32_t part) const override
     {
-        if (part > 0 && static_cast<std::size_t>(part) <= data.mParts.size())
-            return data.mParts[static_cast<std::size_t>(part - 1)].mName;
-        return data.mId.mName;
+        if (part > 0 && static_cast<std::size_t>(part) <= data.parts.size())
+            return data.parts[static_cast<std::size_t>(part - 1)].name;
+        return data.id.name;
     }
 
 private:
@@ -253,8 +252,6 @@ struct UndoState
 
 namespace
 {
-namespace Archive = JuceQuilvaneLib::PresetArchive;
-
 constexpr std::int32_t kChangeFromHost = 2;
 /** Change source of the values a preset load applies. */
 constexpr std::int32_t kSourcePresetLoad = 8;
@@ -285,11 +282,11 @@ bool StateDebugEnabled()
 /** Removes an entry of the text map, giving its value when it was there. */
 std::optional<std::string> TakeText(JuceQuilvaneLib::PresetData& data, const char* key)
 {
-    const auto found = data.mTexts.find(key);
-    if (found == data.mTexts.end())
+    const auto found = data.textValues.find(key);
+    if (found == data.textValues.end())
         return std::nullopt;
     std::string value = std::move(found->second);
-    data.mTexts.erase(found);
+    data.textValues.erase(found);
     return value;
 }
 } // namespace
@@ -523,9 +520,9 @@ void ControllerStateStore::BeginPresetLoadUndo(std::int32_t kind)
     mRecords->mUndoSystem->SetEnabled(false);
     load.mKind = kind;
     load.mBefore = std::make_shared<JuceQuilvaneLib::PresetData>(mController.BuildPresetDataFromParameters());
-    load.mBefore->mId = mController.mPresetManager->mCurrentPreset;
-    load.mBefore->mParts = mController.mPresetManager->mCurrentParts;
-    load.mBefore->mSubParts = mController.mPresetManager->mCurrentSubParts;
+    load.mBefore->id = mController.mPresetManager->mCurrentPreset;
+    load.mBefore->parts = mController.mPresetManager->mCurrentParts;
+    load.mBefore->subParts = mController.mPresetManager->mCurrentSubParts;
     load.mModifiedBefore = mController.mPresetManager->mModified;
     load.mOpen = true;
 }
@@ -544,9 +541,9 @@ void ControllerStateStore::EndPresetLoadUndo()
     if (!load.mOpen || mRecords->mUndoSystem->IsBusy() || mController.mPresetManager == nullptr)
         return;
     auto after = std::make_shared<JuceQuilvaneLib::PresetData>(mController.BuildPresetDataFromParameters());
-    after->mId = mController.mPresetManager->mCurrentPreset;
-    after->mParts = mController.mPresetManager->mCurrentParts;
-    after->mSubParts = mController.mPresetManager->mCurrentSubParts;
+    after->id = mController.mPresetManager->mCurrentPreset;
+    after->parts = mController.mPresetManager->mCurrentParts;
+    after->subParts = mController.mPresetManager->mCurrentSubParts;
     mRecords->mUndoSystem->SetEnabled(load.mRecordingBefore);
     UndoState& state = mRecords->mUndoState;
     if (!state.mPresetHost)
@@ -761,9 +758,9 @@ JuceQuilvaneLib::PresetData ControllerStateStore::BuildPresetDataFromParameters(
             return;
         const ParamValue& value = parameter->GetValue();
         if (value.IsFloat())
-            record.mValues[descriptor.mName] = value.GetFloat();
+            record.values[descriptor.mName] = value.GetFloat();
         else
-            record.mData[descriptor.mName] =
+            record.textValues[descriptor.mName] =
                 std::string(reinterpret_cast<const char*>(value.GetData()), value.GetSize());
     };
     for (std::size_t i = 0; i < set->mVstParamDescriptors.size(); ++i)
@@ -809,9 +806,9 @@ std::int32_t ControllerStateStore::ApplyPresetRecord(const JuceQuilvaneLib::Pres
         else
             mController.SendParamToEngine(id, forEngine);
     };
-    for (const auto& [name, value] : record.mValues)
+    for (const auto& [name, value] : record.values)
         apply(name, ParamValue(value));
-    for (const auto& [name, bytes] : record.mData)
+    for (const auto& [name, bytes] : record.textValues)
         apply(name, ParamValue(bytes.data(), bytes.size()));
     if (toEngine)
         mController.mProcessDataManager->PublishParameterSnapshot(0, static_cast<std::int32_t>(instrument),
@@ -836,36 +833,36 @@ std::int32_t ControllerStateStore::GetState(IBStream* stream)
         if (mController.mMessageListener != nullptr && !mController.IsMessageThread())
             hold = mController.mMessageListener->HoldMessagesAndTimers();
         JuceQuilvaneLib::PresetData record = BuildPresetDataFromParameters();
-        record.mId = manager.mCurrentPreset;
-        if (record.mId.mName.empty() || record.mId.mBank.empty())
+        record.id = manager.mCurrentPreset;
+        if (record.id.name.empty() || record.id.packName.empty())
         {
-            record.mId.mName = "STATE";
-            record.mId.mBank = "STATE";
+            record.id.name = "STATE";
+            record.id.packName = "STATE";
         }
-        record.mParts = manager.mCurrentParts;
-        record.mSubParts = manager.mCurrentSubParts;
+        record.parts = manager.mCurrentParts;
+        record.subParts = manager.mCurrentSubParts;
 
-        record.mTexts[kModifiedKey] = manager.mModified ? "1" : "0";
+        record.textValues[kModifiedKey] = manager.mModified ? "1" : "0";
         JuceQuilvaneLib::PresetBrowserController& browser = manager.RequireBrowserController();
-        if (browser.GetViewMode() == 1 && record.mId.mLiked)
-            record.mTexts[kLikedKey] = "1";
+        if (browser.GetViewMode() == 1 && record.id.isFavorite)
+            record.textValues[kLikedKey] = "1";
         if (JuceQuilvaneLib::IPlaylistController* playlists = browser.GetPlaylistController())
         {
             const std::string uuid = playlists->GetCurrentItemUuid();
             if (!uuid.empty())
             {
-                record.mTexts[kPlaylistKey] = playlists->GetCurrentPlaylistName();
-                record.mTexts[kPlaylistUuidKey] = uuid;
+                record.textValues[kPlaylistKey] = playlists->GetCurrentPlaylistName();
+                record.textValues[kPlaylistUuidKey] = uuid;
             }
         }
         if (browser.IsStageViewShown())
-            record.mTexts[kStageViewKey] = "1";
+            record.textValues[kStageViewKey] = "1";
         if (mController.mHostName != "Standalone Quilvane" || mController.IsCurrentConfigModified())
-            record.mTexts[kMidiConfigKey] = mController.ConfigToText();
+            record.textValues[kMidiConfigKey] = mController.ConfigToText();
         else
-            JuceQuilvaneLib::PresetData::RemoveParameters(record, {kMidiConfigKey});
+            JuceQuilvaneLib::PresetData::RemoveParameters(record, {kMidiConfigKey}, {kMidiConfigKey});
 
-        CLog::LogParts("state", CLog::kInfo, "[getState] Bank:", record.mId.mBank, " Preset:", record.mId.mName);
+        CLog::LogParts("state", CLog::kInfo, "[getState] Bank:", record.id.packName, " Preset:", record.id.name);
         StateStream::WritePresetDataToStream(*stream, record);
         mController.DumpStateDebugFile(record, "debug_getStateController.bin");
         return kResultOk;
@@ -906,7 +903,7 @@ std::int32_t ControllerStateStore::SetState(IBStream* stream)
         JuceQuilvaneLib::PresetData lastComponent = component;
         const bool lastRestored = mRecords->mStateRestored;
         const std::int32_t result = ReadState(stream, state);
-        CLog::LogParts("state", CLog::kInfo, "[setState] Bank:", state.mId.mBank, " Preset:", state.mId.mName);
+        CLog::LogParts("state", CLog::kInfo, "[setState] Bank:", state.id.packName, " Preset:", state.id.name);
         if (result != 0)
         {
             CLog::LogParts("state", CLog::kWarning, "setState error", result);
@@ -916,10 +913,10 @@ std::int32_t ControllerStateStore::SetState(IBStream* stream)
         mController.DumpStateDebugFile(state,
                                        "debug_setStateController" + std::to_string(mRecords->mSetStateCount) + ".bin");
 
-        if (component.mId.mFromState)
+        if (component.id.fromState)
         {
-            for (const auto& [name, value] : component.mValues)
-                state.mValues[name] = value;
+            for (const auto& [name, value] : component.values)
+                state.values[name] = value;
             component = JuceQuilvaneLib::PresetData();
         }
         // Applied on the message thread; a host reads the restored values right after
@@ -985,7 +982,7 @@ std::int32_t ControllerStateStore::ReadState(IBStream* stream, JuceQuilvaneLib::
         {
             if (!bank->mChunk)
                 return 1;
-            Archive::ReadFromArchive(read, *bank->mChunk);
+            StateStream::ReadFromArchiveText(read, *bank->mChunk);
         }
         else
         {
@@ -1006,9 +1003,9 @@ std::int32_t ControllerStateStore::ReadState(IBStream* stream, JuceQuilvaneLib::
                 StateStream::ReadPresetDataFromStream(read, *stream);
             }
         }
-        read.mId.mFromState = true;
-        read.mId.mSourceVersion = mRecords->mPresetRecords[1].mId.mVersion;
-        read.mId.mLoadMarker = 0;
+        read.id.fromState = true;
+        read.id.sourceVersion = mRecords->mPresetRecords[1].id.instrumentVersion;
+        read.id.loadMarker = 0;
         JuceQuilvaneLib::PresetData::ApplyLegacyConversions(read);
         target = std::move(read);
         return 0;
@@ -1091,10 +1088,10 @@ std::int32_t ControllerStateStore::SetStateFromPresetData(JuceQuilvaneLib::Prese
     browser.mRestoredFromState = restored;
 
     bool markModified = false;
-    const auto modified = data.mTexts.find(kModifiedKey);
-    if (restoreModified && modified != data.mTexts.end() && modified->second == "1" && mController.IsInitialized())
+    const auto modified = data.textValues.find(kModifiedKey);
+    if (restoreModified && modified != data.textValues.end() && modified->second == "1" && mController.IsInitialized())
     {
-        data.mTexts.erase(modified);
+        data.textValues.erase(modified);
         markModified = true;
     }
 
@@ -1106,8 +1103,8 @@ std::int32_t ControllerStateStore::SetStateFromPresetData(JuceQuilvaneLib::Prese
 
     const PresetToLoadInfo request{"", 0, true, false, true};
     const std::int32_t result = manager.Load(data, request);
-    manager.mCurrentParts = data.mParts;
-    manager.mCurrentSubParts = data.mSubParts;
+    manager.mCurrentParts = data.parts;
+    manager.mCurrentSubParts = data.subParts;
     if (mController.mOutputHWManager != nullptr)
         mController.mOutputHWManager->OnPresetLoaded(data, 0, 0);
 
@@ -1163,12 +1160,12 @@ bool ControllerStateStore::InitDefaultPreset(const std::string& bank)
     try
     {
         std::error_code sizeError;
-        if (fs::file_size(path, sizeError) > JuceQuilvaneLib::PresetArchive::kMaxArchiveBytes)
+        if (fs::file_size(path, sizeError) > StateStream::kMaxArchiveBytes)
             throw std::runtime_error("preset file too large");
         std::string text;
         text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
         JuceQuilvaneLib::PresetData read;
-        JuceQuilvaneLib::PresetArchive::ReadFromArchive(read, text);
+        StateStream::ReadFromArchiveText(read, text);
         JuceQuilvaneLib::PresetData::ApplyLegacyConversions(read);
         mRecords->mPresetRecords[0] = std::move(read);
         return true;
@@ -1226,7 +1223,10 @@ void BaseController::DumpStateDebugFile(const JuceQuilvaneLib::PresetData& recor
         return;
     std::ofstream out(StateDumpFolder() + "/" + fileName, std::ios::binary | std::ios::trunc);
     if (out.is_open())
-        Archive::SaveToArchive(out, record);
+    {
+        const std::string text = StateStream::ToArchiveText(record);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
 }
 
 void BaseController::DumpStateStream(IBStream& stream, const std::string& fileName)

@@ -63,7 +63,7 @@ public:
     std::int32_t ReadState(Steinberg::IBStream* stream, JuceQuilvaneLib::PresetData& target);
     /** The live values of slot 0's saved parameters as a preset record. */
     JuceQuilvaneLib::PresetData BuildPresetDataFromParameters();
-    /** Sets slot 0's parameters from a record's values and data; 0 on success. */
+    /** Sets slot 0's parameters from a record's values and text values; 0 on success. */
     std::int32_t ApplyPresetRecord(const JuceQuilvaneLib::PresetData& record);
     /** Applies a preset record through the preset manager's synchronous load. */
     std::int32_t SetStateFromPresetData(JuceQuilvaneLib::PresetData& data, bool restoreModified);

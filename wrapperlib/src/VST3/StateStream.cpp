@@ -1,11 +1,12 @@
 #include "VST3/StateStream.h"
 
-#include "Preset/PresetArchive.h"
+#include "Preset/PresetTextArchive.h"
 
 #include "CLog.h"
 
 #include <array>
 #include <cstring>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -15,7 +16,7 @@ namespace Quilvane::WrapperLib::StateStream
 {
 namespace
 {
-namespace Archive = JuceQuilvaneLib::PresetArchive;
+constexpr std::string_view kSignature = JuceQuilvaneLib::kPresetArchiveSignature;
 
 int64 Tell(IBStream& stream)
 {
@@ -61,9 +62,30 @@ constexpr int32 kWrapperHeaderBytes = 16; // "VstW", header size, version, bypas
 constexpr int32 kBankHeaderBytes = 156;   // "CcnK", size, kind, version, id, version, count, 128 reserved
 } // namespace
 
+std::string ToArchiveText(JuceQuilvaneLib::PresetData record)
+{
+    std::ostringstream out;
+    {
+        // The archive writes its final line break when it closes.
+        JuceQuilvaneLib::PresetTextOArchive ar(out);
+        JuceQuilvaneLib::PresetData::SaveToArchive(ar, record);
+    }
+    if (!out)
+        throw std::runtime_error("preset archive: the record could not be written");
+    return out.str();
+}
+
+void ReadFromArchiveText(JuceQuilvaneLib::PresetData& target, const std::string& text)
+{
+    if (text.size() > kMaxArchiveBytes)
+        throw std::runtime_error("preset archive: " + std::to_string(text.size()) + " bytes is too large");
+    std::istringstream in(text);
+    JuceQuilvaneLib::PresetData::ReadFromArchiveStream(target, in);
+}
+
 void WritePresetDataToStream(IBStream& stream, const JuceQuilvaneLib::PresetData& record)
 {
-    const std::string text = Archive::SaveToArchiveText(record);
+    const std::string text = ToArchiveText(record);
     int32 written = 0;
     if (stream.write(const_cast<char*>(text.data()), static_cast<int32>(text.size()), &written) != kResultOk ||
         written != static_cast<int32>(text.size()))
@@ -73,7 +95,7 @@ void WritePresetDataToStream(IBStream& stream, const JuceQuilvaneLib::PresetData
 std::string ReadRest(IBStream& stream)
 {
     const int64 size = RestSize(stream);
-    if (size > static_cast<int64>(Archive::kMaxArchiveBytes))
+    if (size > static_cast<int64>(kMaxArchiveBytes))
         throw std::runtime_error("state stream: " + std::to_string(size) + " bytes is larger than any state");
     std::string text(static_cast<std::size_t>(size), '\0');
     int32 got = 0;
@@ -84,19 +106,18 @@ std::string ReadRest(IBStream& stream)
 
 void ReadPresetDataFromStream(JuceQuilvaneLib::PresetData& target, IBStream& stream)
 {
-    const std::string text = ReadRest(stream);
-    Archive::ReadFromArchive(target, text);
+    ReadFromArchiveText(target, ReadRest(stream));
 }
 
 bool StartsWithArchiveSignature(IBStream& stream)
 {
     const int64 position = Tell(stream);
-    if (RestSize(stream) <= static_cast<int64>(Archive::kSignatureLength))
+    if (RestSize(stream) <= static_cast<int64>(kSignature.size()))
         return false;
-    std::array<char, Archive::kSignatureLength> head{};
+    std::array<char, kSignature.size()> head{};
     const bool read = ReadExactly(stream, head.data(), static_cast<int32>(head.size()));
     SeekTo(stream, position);
-    return read && std::memcmp(head.data(), Archive::kSignature, head.size()) == 0;
+    return read && std::string_view(head.data(), head.size()) == kSignature;
 }
 
 void SeekToArchiveSignature(IBStream& stream)
@@ -104,8 +125,7 @@ void SeekToArchiveSignature(IBStream& stream)
     const int64 position = Tell(stream);
     const std::string rest = ReadRest(stream);
     std::vector<std::size_t> found;
-    for (std::size_t at = rest.find(Archive::kSignature); at != std::string::npos;
-         at = rest.find(Archive::kSignature, at + 1))
+    for (std::size_t at = rest.find(kSignature); at != std::string::npos; at = rest.find(kSignature, at + 1))
         found.push_back(at);
     std::size_t offset = 0;
     if (found.size() == 1)
@@ -170,7 +190,7 @@ std::optional<Vst2Bank> ReadVst2Bank(IBStream& stream)
         throw std::runtime_error("VST2 state: truncated bank chunk size");
     const std::uint32_t chunkSize = BigEndian(sizeField);
     const int64 left = rest - (Tell(stream) - start);
-    if (static_cast<int64>(chunkSize) > left || chunkSize > JuceQuilvaneLib::PresetArchive::kMaxArchiveBytes)
+    if (static_cast<int64>(chunkSize) > left || chunkSize > kMaxArchiveBytes)
         throw std::runtime_error("VST2 state: bank chunk of " + std::to_string(chunkSize) + " bytes exceeds the data");
     std::string chunk(chunkSize, '\0');
     if (chunkSize > 0 && !ReadExactly(stream, chunk.data(), static_cast<int32>(chunkSize)))

@@ -10,12 +10,25 @@
 
 #include "pluginterfaces/base/ibstream.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 namespace Quilvane::WrapperLib::StateStream
 {
+/** Largest state (and preset file) the controller reads, in bytes. */
+inline constexpr std::size_t kMaxArchiveBytes = 64u * 1024u * 1024u;
+
+/** The record as archive text: the archive header of library version 10, the record
+    (PresetData::SaveToArchive, which first prepares the copy for archiving) and the final
+    line break. */
+std::string ToArchiveText(JuceQuilvaneLib::PresetData record);
+/** Reads one whole archive text into `target`. Throws when the text is larger than
+    kMaxArchiveBytes or is not a complete, well-formed archive; what was read before the
+    failure stays in `target`. */
+void ReadFromArchiveText(JuceQuilvaneLib::PresetData& target, const std::string& text);
+
 /** Writes the record as archive text in one write; logs a short write. */
 void WritePresetDataToStream(Steinberg::IBStream& stream, const JuceQuilvaneLib::PresetData& record);
 /** Reads the rest of the stream as archive text into `target`; throws when it is not one. */

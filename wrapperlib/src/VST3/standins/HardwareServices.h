@@ -215,7 +215,7 @@ public:
     {
         (void)first;
         (void)second;
-        mLoadedPresetName = record.mId.mName;
+        mLoadedPresetName = record.id.name;
         ++mPresetLoadedCount;
     }
     std::string mLoadedPresetName;

@@ -110,9 +110,9 @@ std::int32_t PresetManager::Load(const JuceQuilvaneLib::PresetData& record, cons
         mController->BeginPresetLoadUndo(request.mSlot);
     LoadScope scope{*this};
     const std::int32_t result = mController->ApplyPresetRecord(record);
-    mCurrentPreset = record.mId;
-    mCurrentParts = record.mParts;
-    mCurrentSubParts = record.mSubParts;
+    mCurrentPreset = record.id;
+    mCurrentParts = record.parts;
+    mCurrentSubParts = record.subParts;
     mModified = false;
     const auto listeners = mListeners;
     for (JuceQuilvaneLib::IPresetManager::IListener* listener : listeners)
