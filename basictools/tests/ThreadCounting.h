@@ -58,6 +58,10 @@ inline std::size_t Count()
     closed, may stay listed for a moment. */
 inline std::size_t SettledCount(const char* folder = "/proc/self/task")
 {
+    // A runtime may start a helper thread of its own when the process starts
+    // its first thread (ThreadSanitizer does): one thread started and joined
+    // here puts that helper in the count before it is taken.
+    std::thread([] {}).join();
     std::size_t count = CountEntries(folder);
     for (int i = 0; i < 50; ++i)
     {

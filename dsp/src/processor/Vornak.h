@@ -548,7 +548,11 @@ private:
     EventList mArpOutput;
     /** Handed to the arpeggiator at construction (used only once built). */
     ArpNoteHelper mArpNoteHelper{*this};
+    /** Audio thread only. */
     std::array<KeyWindow, 2> mKeyWindows{};
+    /** Set by the thread that changes a part's instrument paths; the audio
+        thread takes it and recounts that part's key window. */
+    std::array<std::atomic<bool>, 2> mKeyWindowStale{};
     std::array<std::array<std::uint32_t, 128>, 2> mKeyCounts{};
     std::array<PlayableNotes, 2> mPlayableNotes{};
     std::array<bool, 2> mMultiSampleWasLoading{};

@@ -189,6 +189,8 @@ void Vornak::FilterPlayableKeys()
 void Vornak::UpdateKeyWindow(std::uint32_t part)
 {
     KeyWindow& window = mKeyWindows[part];
+    if (mKeyWindowStale[part].exchange(false, std::memory_order_acq_rel))
+        window.valid = false;
     if (window.valid)
         return;
     std::array<std::uint32_t, 128>& counts = mKeyCounts[part];

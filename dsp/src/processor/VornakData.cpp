@@ -90,7 +90,7 @@ bool Vornak::SetMicrophonePath(std::uint32_t id, const void* bytes, std::uint32_
     const std::uint32_t microphone = id - kMultiSample1Mic1FilePathId;
     const std::uint32_t part = microphone / 2;
     if (microphone % 2 == 0)
-        mKeyWindows[part].valid = false;
+        mKeyWindowStale[part].store(true, std::memory_order_release);
     MultiSampleEnginesModule& sample = part == 0 ? GetMultiSample1() : GetMultiSample2();
     return sample.GetEngine().SetInstrumentPath(size, static_cast<const char*>(bytes), microphone % 2);
 }
