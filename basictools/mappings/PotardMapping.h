@@ -11,7 +11,7 @@
 #include "InversePotardMapping.h"
 #include "LinearPotardMapping.h"
 #include "MixerTimeMapping.h"
-#include "PiecewiseLinearPotardMapping.h"
+#include "KneePotardMapping.h"
 #include "PolynomialPotardMapping.h"
 #include "ReversePotardMapping.h"
 #include "SemiToneToFreqMapping.h"

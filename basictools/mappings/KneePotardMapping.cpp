@@ -1,4 +1,4 @@
-#include "PiecewiseLinearPotardMapping.h"
+#include "KneePotardMapping.h"
 
 #include "MappingMath.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// The two-segment mapping with a knee (class PiecewiseLinearPotardMapping).
 
 #include "IPotardMapping.h"
 
