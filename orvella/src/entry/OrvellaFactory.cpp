@@ -4,6 +4,7 @@
 #include "controller/OrvellaController.h"
 
 #include "VST3/PluginCompatibility.h"
+#include "VST3/ProductVersion.h"
 
 #include "vst3platform/IPluginCompatibility.h"
 #include "vst3platform/PluginFactory.h"
@@ -38,7 +39,6 @@ constexpr uint32 FourCC(char a, char b, char c, char d)
 }
 
 constexpr char kProductName[] = "Orvella";
-constexpr char kVersion[] = "2.0.2.6369";
 constexpr char kSdkVersion[] = "VST 3.7.5";
 constexpr char kSubCategories[] = "Instrument|Synth";
 /** The product code that the VST2 entry uses as the plug-in's unique id. */
@@ -51,8 +51,8 @@ const FUID gControllerClassId(FourCC('Q', 'l', 'v', 'n'), FourCC('D', 'U', 'Z', 
 /** One routine builds both records; only the class id and the category differ. */
 PClassInfo2 MakeClassInfo(const TUID classId, const char* category)
 {
-    return PClassInfo2(classId, PClassInfo::kManyInstances, category, kProductName, 0, kSubCategories, "", kVersion,
-                       kSdkVersion);
+    return PClassInfo2(classId, PClassInfo::kManyInstances, category, kProductName, 0, kSubCategories, "",
+                       Quilvane::WrapperLib::kProductVersion, kSdkVersion);
 }
 
 FUnknown* CreateControllerInstance(void* /*context*/)

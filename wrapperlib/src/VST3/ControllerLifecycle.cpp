@@ -26,6 +26,7 @@
 #include "VST3/HostParameterContainer.h"
 #include "VST3/NKSInterfaces.h"
 #include "VST3/PresetDatabaseConfig.h"
+#include "VST3/ProductVersion.h"
 #include "VST3/standins/ALookAndFeel.h"
 
 #include "CLog.h"
@@ -50,9 +51,6 @@ namespace fs = std::filesystem;
 namespace Catalog = JuceQuilvaneLib::InstrumentCatalog;
 
 constexpr std::int32_t kOrigin = 2;
-/** The plug-in's own version text, as its session data reports it. */
-constexpr const char* kProductVersion = "2.0.2.6369";
-
 bool IsMakersWrapper(const std::string& hostName)
 {
     return hostName == "VST2 Wrapper" || hostName == "VST3-AU Wrapper" || hostName == "Standalone Quilvane";
