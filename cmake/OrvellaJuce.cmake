@@ -10,21 +10,30 @@
 # To add a module, append it to ORVELLA_JUCE_MODULES (JUCE's own dependency
 # order does not matter; each module's dependencies must be listed too) and,
 # when it needs system libraries, add them to ORVELLA_JUCE_SYSTEM_LIBS.
-# Modules planned next: juce_graphics juce_gui_basics juce_gui_extra
-# juce_opengl juce_audio_basics juce_audio_processors.
+# Modules planned next: juce_audio_basics juce_audio_processors.
 
 set(ORVELLA_JUCE_MODULES
   juce_core
   juce_events
-  juce_data_structures)
+  juce_data_structures
+  juce_graphics
+  juce_gui_basics
+  juce_gui_extra
+  juce_opengl)
 
 # The libraries the modules above link on Linux (juce_core: zlib, threads,
-# dlopen, clock/shm functions).
+# dlopen, clock/shm functions; juce_graphics: freetype, through the
+# pkg-config target the module declares, and the system PNG and JPEG
+# libraries Debian builds it against; juce_opengl: GL). X11 and its
+# extensions are loaded by name at run time.
 set(ORVELLA_JUCE_SYSTEM_LIBS
   Threads::Threads
   ZLIB::ZLIB
   ${CMAKE_DL_LIBS}
-  rt)
+  rt
+  juce::pkgconfig_juce_graphics_LINUX_DEPS
+  juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+  GL)
 
 # Settings every translation unit that includes a JUCE module header must see,
 # identical in the library and in its consumers.

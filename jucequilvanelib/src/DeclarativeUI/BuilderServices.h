@@ -1,0 +1,34 @@
+#pragma once
+// What the UI builder asks of the plug-in's preset manager and MIDI
+// assignment manager. The wrapper's managers implement these faces, so the
+// GUI library does not depend on the wrapper.
+
+#include <string>
+#include <vector>
+
+namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
+{
+class IUIPresetManager
+{
+public:
+    virtual ~IUIPresetManager() = default;
+    /** The slot's stored string preference of that key; false when none. */
+    virtual bool GetSlotPreference(int slot, const std::string& key, std::string& value) = 0;
+    /** Stores a slot's string preference, saving the slot's preferences at
+        once when asked. */
+    virtual void SetSlotPreference(int slot, const std::string& key, const std::string& value, bool save) = 0;
+    /** The instrument-variation list (texts holding decimal integers), or
+        null when the product has none. */
+    virtual const std::vector<std::string>* GetInstrumentVariations() = 0;
+    virtual bool IsSoundDesignerMode() = 0;
+};
+
+class IMidiAssignmentLayout
+{
+public:
+    virtual ~IMidiAssignmentLayout() = default;
+    /** True when the assignment tables have that many channels and
+        controllers per channel. */
+    virtual bool CheckMidiAssignmentConfig(int channels, int controllersPerChannel) = 0;
+};
+} // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

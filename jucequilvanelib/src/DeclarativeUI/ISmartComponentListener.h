@@ -1,0 +1,35 @@
+#pragma once
+// The listener base of UI actions and of the helpers that watch components
+// (tooltip managers, debug listeners): a name and the components it watches.
+
+#include <set>
+#include <string>
+
+namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
+{
+class SmartComponent;
+
+class ISmartComponentListener
+{
+public:
+    explicit ISmartComponentListener(std::string name) : mName(std::move(name)) {}
+    ISmartComponentListener(const ISmartComponentListener&) = delete;
+    ISmartComponentListener& operator=(const ISmartComponentListener&) = delete;
+    virtual ~ISmartComponentListener() = default;
+
+    const std::string& GetName() const { return mName; }
+
+    /** A watched component was clicked. */
+    virtual void OnClick(SmartComponent* /*component*/) {}
+    /** The whole GUI and its actions are built. */
+    virtual void OnGUIBuilt() {}
+    /** A watched component is being destroyed; it is no longer in the set. */
+    virtual void OnComponentDeleted(SmartComponent* component) { mComponents.erase(component); }
+
+    std::set<SmartComponent*>& GetComponents() { return mComponents; }
+
+protected:
+    std::string mName;
+    std::set<SmartComponent*> mComponents;
+};
+} // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

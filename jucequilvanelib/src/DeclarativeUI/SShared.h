@@ -1,0 +1,124 @@
+#pragma once
+// The shared object of one GUI build: the constants, skins, resolutions and
+// the tables of named components and actions that the UI builder owns and
+// hands to every reader and widget creator.
+
+#include <rapidxml/rapidxml.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
+{
+class SmartComponent;
+class ISmartComponentListener;
+class IParameterControllerGenerator;
+class ComponentTemplate;
+class Signals;
+class Slots;
+
+/** One skin: its name (the skin file's stem), the name its menu entry shows
+    and the file of its last "subskin" (empty when none). */
+struct SkinRecord
+{
+    std::string mName;
+    std::string mDisplayName;
+    std::string mSubSkinFile;
+};
+
+/** One GUI resolution (the "resolutions" element's entries). */
+struct Resolution
+{
+    std::string mName;
+    int mWidth = 0;
+    int mHeight = 0;
+    std::string mImageSet;
+};
+
+/** A sample memory that widgets bind by its index. */
+class ISampleMemory
+{
+public:
+    virtual ~ISampleMemory() = default;
+    virtual int GetMemoryIndex() const = 0;
+};
+
+class BasicShared
+{
+public:
+    virtual ~BasicShared() = default;
+};
+
+class SShared : public BasicShared
+{
+public:
+    SShared();
+    ~SShared() override;
+    SShared(const SShared&) = delete;
+    SShared& operator=(const SShared&) = delete;
+
+    // ---------------------------------------------------------------- constants
+    std::map<std::string, std::string> mStringConstants;
+    std::map<std::string, std::uint32_t> mColourConstants;
+    std::unordered_map<std::string, double> mNumericConstants;
+    int mSyntaxVersion = 1;
+    bool mMacroSyntax = false;
+
+    // ---------------------------------------------------------------- resolutions and skins
+    std::vector<Resolution> mResolutions;
+    std::string mCurrentResolution;
+    std::vector<SkinRecord> mSkins;
+    std::string mCurrentSkin;
+
+    int mSlotIndex = 0;
+    std::string mResourcesFolder;
+    std::string mSizeParamText;
+    int mSizeParamId = -1;
+
+    // ---------------------------------------------------------------- not owned
+    SmartComponent* mRootComponent = nullptr;
+    SmartComponent* mMessageManager = nullptr;
+    ISmartComponentListener* mParamTooltipManager = nullptr;
+    ISmartComponentListener* mTextTooltipManager = nullptr;
+    void* mSamplesManager = nullptr;
+
+    // ---------------------------------------------------------------- tables
+    /** Name → component (the component tree owns them). */
+    std::unordered_map<std::string, SmartComponent*> mComponents;
+    /** Name → action (owned: deleted with the shared object). */
+    std::unordered_map<std::string, ISmartComponentListener*> mActions;
+    /** Sample memories (not owned), looked up by their index. */
+    std::vector<ISampleMemory*> mSampleMemories;
+    /** Id → template; emptied at the end of every build from XML. */
+    std::unordered_map<std::string, std::unique_ptr<ComponentTemplate>> mComponentTemplates;
+    bool mInsideTemplate = false;
+
+    IParameterControllerGenerator* mParamGenerator = nullptr;
+
+    bool mRecordUsedTags = false;
+    std::set<std::string> mUsedTags;
+
+    /** (context, name, out found) → parameter id. */
+    std::function<unsigned(const std::string&, const std::string&, bool&)> mParamIdResolver;
+
+    // ---------------------------------------------------------------- lookups
+    /** The registered component or action of that name whose signals a
+        connection may use; null when the name is unknown. */
+    Signals* GetSender(const std::string& name);
+    /** The registered component or action of that name whose slots a
+        connection may use; null when the name is unknown. */
+    Slots* GetReceiver(const std::string& name);
+    /** Substitutes the constants in a text (macro or plain syntax) and turns
+        "item_list(param)" into the comma-joined item names of that discrete
+        parameter. */
+    std::string ExpandText(const std::string& text);
+    /** Substitutes the constants in a text (macro or plain syntax). */
+    std::string Substitute(const std::string& text) const;
+};
+} // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

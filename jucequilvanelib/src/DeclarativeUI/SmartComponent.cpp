@@ -1,0 +1,168 @@
+#include "DeclarativeUI/SmartComponent.h"
+
+#include "DeclarativeUI/ISmartComponentListener.h"
+
+#include "CLog.h"
+
+namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
+{
+SmartComponent::SmartComponent(const std::string& name) : juce::Component(juce::String(name))
+{
+}
+
+SmartComponent::~SmartComponent()
+{
+    // Listeners outlive no component silently: each forgets this one.
+    const auto listeners = mListeners;
+    for (ISmartComponentListener* listener : listeners)
+        listener->OnComponentDeleted(this);
+}
+
+void SmartComponent::LoadAttributesFromXML(const rapidxml::xml_node<>* /*element*/, SShared& /*shared*/)
+{
+}
+
+void SmartComponent::AddChildEntry(juce::Component* child)
+{
+    if (child == nullptr)
+        return;
+    ChildEntry entry;
+    entry.mName = child->getName().toStdString();
+    entry.mComponent = child;
+    const float width = static_cast<float>(getWidth());
+    const float height = static_cast<float>(getHeight());
+    const auto bounds = child->getBounds().toFloat();
+    entry.mRelativeBounds = {width > 0 ? bounds.getX() / width : 0.f, height > 0 ? bounds.getY() / height : 0.f,
+                             width > 0 ? bounds.getWidth() / width : 0.f,
+                             height > 0 ? bounds.getHeight() / height : 0.f};
+    mChildEntries.push_back(std::move(entry));
+}
+
+void SmartComponent::ClearChildEntries()
+{
+    mChildEntries.clear();
+}
+
+juce::Component* SmartComponent::FindChildQuietly(const std::string& name, bool recursive) const
+{
+    for (const ChildEntry& entry : mChildEntries)
+        if (entry.mName == name)
+            return entry.mComponent;
+    if (recursive)
+        for (const ChildEntry& entry : mChildEntries)
+            if (const auto* smart = dynamic_cast<const SmartComponent*>(entry.mComponent))
+                if (juce::Component* found = smart->FindChildQuietly(name, true))
+                    return found;
+    return nullptr;
+}
+
+juce::Component* SmartComponent::FindChild(const std::string& name, bool recursive)
+{
+    if (juce::Component* found = FindChildQuietly(name, recursive))
+        return found;
+    CLog::LogParts("gui", CLog::kInfo, "Child ", name, " not found for component ", GetName(),
+                   " - recursive search : ", recursive ? 1 : 0);
+    return nullptr;
+}
+
+void SmartComponent::LayoutChildren()
+{
+    const float width = static_cast<float>(getWidth());
+    const float height = static_cast<float>(getHeight());
+    for (const ChildEntry& entry : mChildEntries)
+    {
+        const auto& r = entry.mRelativeBounds;
+        entry.mComponent->setBounds(
+            juce::Rectangle<float>(r.getX() * width, r.getY() * height, r.getWidth() * width, r.getHeight() * height)
+                .toNearestInt());
+    }
+}
+
+void SmartComponent::SetSize(int width, int height)
+{
+    setBounds(getX(), getY(), width, height);
+}
+
+int SmartComponent::GetAvailableHeight()
+{
+    const auto corner = localPointToGlobal(juce::Point<int>());
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint(corner);
+    if (display == nullptr)
+        return INT_MAX;
+    return display->userArea.getHeight() - getY();
+}
+
+void SmartComponent::AddListener(ISmartComponentListener* listener)
+{
+    if (listener != nullptr)
+        mListeners.insert(listener);
+}
+
+void SmartComponent::RemoveListener(ISmartComponentListener* listener)
+{
+    mListeners.erase(listener);
+}
+
+void SmartComponent::SetHighlighted(bool highlighted)
+{
+    if (mHighlighted == highlighted)
+        return;
+    mHighlighted = highlighted;
+    repaint();
+}
+
+void SmartComponent::PaintHighlight(juce::Graphics& g)
+{
+    if (!mHighlighted)
+        return;
+    g.setColour(juce::Colours::white.withAlpha(0.25f));
+    g.fillRect(getLocalBounds());
+}
+
+void SmartComponent::paintOverChildren(juce::Graphics& g)
+{
+    PaintHighlight(g);
+}
+
+void SmartComponent::AttachOpenGLContext()
+{
+    for (juce::Component* parent = getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
+    {
+        if (auto* smart = dynamic_cast<SmartComponent*>(parent); smart != nullptr && smart->mRenderingContext)
+        {
+            SetRenderingContext(smart->mRenderingContext);
+            return;
+        }
+    }
+}
+
+void SmartComponent::OnOpenGLContextCreated()
+{
+    for (int i = 0; i < getNumChildComponents(); ++i)
+        if (auto* smart = dynamic_cast<SmartComponent*>(getChildComponent(i)))
+            smart->OnOpenGLContextCreated();
+}
+
+void SmartComponent::OnOpenGLContextClosing()
+{
+    for (int i = 0; i < getNumChildComponents(); ++i)
+        if (auto* smart = dynamic_cast<SmartComponent*>(getChildComponent(i)))
+            smart->OnOpenGLContextClosing();
+}
+
+void SmartComponent::OnScaleChanged()
+{
+    for (const ChildEntry& entry : mChildEntries)
+        if (auto* smart = dynamic_cast<SmartComponent*>(entry.mComponent))
+            smart->OnScaleChanged();
+}
+
+void SmartComponent::mouseUp(const juce::MouseEvent& event)
+{
+    if (!event.mouseWasClicked())
+        return;
+    const auto listeners = mListeners;
+    for (ISmartComponentListener* listener : listeners)
+        listener->OnClick(this);
+}
+} // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

@@ -1,0 +1,107 @@
+#pragma once
+// The base of every widget: a toolkit component with named signals and slots,
+// a table of its named children with their placement, listeners, and the
+// operations the UI builder calls while it builds the tree from GUI XML.
+
+#include "DeclarativeUI/Signals.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <rapidxml/rapidxml.hpp>
+
+#include <climits>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
+{
+class ISmartComponentListener;
+class SShared;
+struct QuilvaneContext;
+
+class SmartComponent : public juce::Component, public Signals, public Slots
+{
+public:
+    /** One entry of the child table: the child's name, the child and its
+        bounds relative to the parent's size (fractions of width and height). */
+    struct ChildEntry
+    {
+        std::string mName;
+        juce::Component* mComponent = nullptr;
+        juce::Rectangle<float> mRelativeBounds;
+    };
+
+    explicit SmartComponent(const std::string& name);
+    ~SmartComponent() override;
+
+    std::string GetName() const { return getName().toStdString(); }
+
+    // ---------------------------------------------------------------- building
+    /** Applies an element's attributes (position, size, appearance, ...). */
+    virtual void LoadAttributesFromXML(const rapidxml::xml_node<>* element, SShared& shared);
+    /** After the component's children were built. */
+    virtual void UpdateAfterChildrenLoading() {}
+    /** After the whole GUI and its actions were built. */
+    virtual void InitAfterAllGUILoaded(SShared& /*shared*/) {}
+    /** The last pass of a build. */
+    virtual void InitAsynchronouslyAtTheEnd() {}
+
+    // ---------------------------------------------------------------- children
+    /** Enters a child with its name and its bounds relative to this size. */
+    void AddChildEntry(juce::Component* child);
+    virtual void ClearChildEntries();
+    const std::vector<ChildEntry>& GetChildEntries() const { return mChildEntries; }
+    /** The first entry of that name; with `recursive`, otherwise the first
+        match of a depth-first search through the children's tables. Logs
+        (category "gui", info) when nothing is found. */
+    juce::Component* FindChild(const std::string& name, bool recursive);
+    /** Recomputes every child's bounds from its stored placement. */
+    virtual void LayoutChildren();
+    virtual void SetSize(int width, int height);
+    /** The height of the user area of the display under the top-left
+        corner, minus this component's y; INT_MAX when no display has it. */
+    virtual int GetAvailableHeight();
+
+    // ---------------------------------------------------------------- listeners
+    /** Adding a listener twice changes nothing. */
+    void AddListener(ISmartComponentListener* listener);
+    void RemoveListener(ISmartComponentListener* listener);
+    const std::set<ISmartComponentListener*>& GetListeners() const { return mListeners; }
+
+    // ---------------------------------------------------------------- appearance
+    const std::string& GetTooltipText() const { return mTooltipText; }
+    void SetTooltipText(std::string text) { mTooltipText = std::move(text); }
+    bool IsShowingSnapshot() const { return mShowSnapshot; }
+    void SetShowSnapshot(bool show) { mShowSnapshot = show; }
+    bool IsInspected() const { return mInspected; }
+    void SetInspected(bool inspected) { mInspected = inspected; }
+    bool IsHighlighted() const { return mHighlighted; }
+    void SetHighlighted(bool highlighted);
+    virtual void PaintHighlight(juce::Graphics& g);
+    void paintOverChildren(juce::Graphics& g) override;
+
+    // ---------------------------------------------------------------- rendering
+    /** Takes the rendering context of the nearest ancestor that has one. */
+    virtual void AttachOpenGLContext();
+    virtual void SetRenderingContext(QuilvaneContext* context) { mRenderingContext = context; }
+    QuilvaneContext* GetRenderingContext() const { return mRenderingContext; }
+    /** Forwarded to every child that is a SmartComponent. */
+    virtual void OnOpenGLContextCreated();
+    virtual void OnOpenGLContextClosing();
+    /** A display-scale change, forwarded to every entry of the child table. */
+    virtual void OnScaleChanged();
+
+    void mouseUp(const juce::MouseEvent& event) override;
+
+protected:
+    juce::Component* FindChildQuietly(const std::string& name, bool recursive) const;
+
+    std::vector<ChildEntry> mChildEntries;
+    std::set<ISmartComponentListener*> mListeners;
+    std::string mTooltipText;
+    QuilvaneContext* mRenderingContext = nullptr;
+    bool mShowSnapshot = false;
+    bool mInspected = false;
+    bool mHighlighted = false;
+};
+} // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

@@ -1,0 +1,251 @@
+#include "DeclarativeUI/UIBuilder.h"
+
+#include "DeclarativeUI/ComponentTemplate.h"
+#include "DeclarativeUI/ISmartComponentListener.h"
+#include "Utils/XMLUtils.h"
+
+#include "CException.h"
+#include "CLog.h"
+#include "LogLocation.h"
+#include "ParsedXmlDocument.h"
+#include "Resources.h"
+#include "stlutils.h"
+#include "xml_tools.h"
+
+#include <fstream>
+#include <stdexcept>
+
+namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
+{
+namespace
+{
+rapidxml::xml_node<>* FirstChild(rapidxml::xml_node<>* parent, const char* name)
+{
+    return parent != nullptr ? parent->first_node(name) : nullptr;
+}
+
+/** A path shown relative to the resources folder when it lies below it. */
+std::string RelativeToResources(const std::string& path, const std::string& resourcesFolder)
+{
+    if (!resourcesFolder.empty() && path.compare(0, resourcesFolder.size(), resourcesFolder) == 0)
+        return path.substr(resourcesFolder.size());
+    return path;
+}
+} // namespace
+
+UIBuilder::UIBuilder(IUIPresetManager* presetManager, IMidiAssignmentLayout* midiAssignment, SmartComponent* root,
+                     int slot)
+    : mRootComponent(root), mPresetManager(presetManager), mMidiAssignment(midiAssignment)
+{
+    mShared.mSlotIndex = slot;
+    mShared.mRootComponent = root;
+    mShared.mParamGenerator = this;
+    for (const char* name : {"PW", "PH", "PXB", "PXE", "PYB", "PYE", "FILL"})
+        mShared.mNumericConstants[name] = 0.0;
+    mShared.mResourcesFolder = Resources::GetInstance()->GetResourcesFolder();
+    mShared.mParamIdResolver = [this](const std::string& context, const std::string& name, bool& found) {
+        return GetParamIdFromName(context, name, found);
+    };
+    if (mMidiAssignment != nullptr && !mMidiAssignment->CheckMidiAssignmentConfig(16, 130))
+        QUILVANE_THROW("MidiAssignmentConfig NbChannels/kNbControllersPerChannel not linked to values on VST3 side");
+    if (root != nullptr)
+        mShared.mComponents[kRootViewName] = root;
+}
+
+UIBuilder::~UIBuilder() = default;
+
+std::unique_ptr<IParameterController> UIBuilder::CreateParameterController(unsigned /*paramId*/, int /*flags*/,
+                                                                           void* /*context*/)
+{
+    return nullptr;
+}
+
+void UIBuilder::RebindParameterController(IParameterController& /*controller*/, unsigned /*paramId*/, int /*flags*/,
+                                          void* /*context*/)
+{
+}
+
+unsigned UIBuilder::GetParamIdFromName(const std::string& /*context*/, const std::string& name, bool& /*found*/)
+{
+    return static_cast<unsigned>(std::stoul(name));
+}
+
+bool UIBuilder::BuildUI(const std::string& guiFile, const std::string& instrumentName, const std::string& alternateFile,
+                        bool addResourceFolders, Node* componentsElement)
+{
+    Performance::ScopedTimer timer("UIBuilder::BuildUI", mRecorder, CLog::kNotice);
+    mGuiFile = guiFile;
+    mInstrumentName = instrumentName;
+    bool result = false;
+    if (!std::ifstream(guiFile).is_open())
+    {
+        mBuildError = "[XML] File not existing " + guiFile;
+        QUILVANE_LOG_AT("gui", CLog::kError, "BuildUI", mBuildError);
+    }
+    else
+    {
+        CLog::LogParts("gui", CLog::kNotice, "[XML] Parse file ", guiFile);
+        if (addResourceFolders)
+        {
+            Resources* resources = Resources::GetInstance();
+            if (!instrumentName.empty())
+            {
+                const std::string a =
+                    stlutils::GetParentPath(stlutils::GetParentPath(stlutils::GetParentPath(guiFile)));
+                const std::string aParent = stlutils::GetParentPath(a);
+                std::string parentName = stlutils::GetFileName(aParent);
+                while (!parentName.empty() && parentName.back() == '/')
+                    parentName.pop_back();
+                const std::string own = a + "/" + instrumentName + "/" + "resources";
+                const std::string instrumentFolder =
+                    parentName == "data" ? own
+                                         : stlutils::GetParentPath(aParent) + "/" + instrumentName + "/" + "resources";
+                CLog::LogParts("init", CLog::kNotice,
+                               "[BuildUI Slot] Patchwell : instrument_resources_path : ", instrumentFolder);
+                resources->AddNewResourcesPath(instrumentFolder);
+                resources->AddNewResourcesPath(own);
+            }
+            else
+            {
+                resources->AddNewResourcesPath(stlutils::GetParentPath(guiFile));
+            }
+        }
+        BeforeBuild();
+        result = alternateFile.empty() ? BuildUIFromXML(guiFile, componentsElement)
+                                       : UIBuilder::BuildUIFromXML(alternateFile, nullptr);
+    }
+    if (mShared.mRecordUsedTags)
+    {
+        const std::string record = stlutils::GetParentPath(guiFile) + "/" + "usedcomponents_" +
+                                   stlutils::GetFileName(stlutils::RemoveExtension(guiFile)) + ".csv";
+        CLog::LogParts("description", CLog::kNotice, "Record all used components on file ", record);
+        if (std::ofstream out(record, std::ios::trunc); out.is_open())
+            for (const std::string& tag : mShared.mUsedTags)
+                out << tag << ",";
+    }
+    mStyleDocuments.clear();
+    mTemplateDocuments.clear();
+    return result;
+}
+
+bool UIBuilder::BuildUIFromXML(const std::string& file, Node* componentsElement)
+{
+    mCurrentXMLFile = file;
+    std::unique_ptr<ParsedXmlDocument> document;
+    bool result = false;
+    try
+    {
+        int syntaxVersion = 1;
+        if (std::ifstream(file).peek() != std::ifstream::traits_type::eof())
+            document = ParseXMLFile(file, syntaxVersion);
+        Node* root = document != nullptr ? document->FirstNode() : nullptr;
+        if (root == nullptr)
+            QUILVANE_LOG_AT("gui", CLog::kError, "BuildUIFromXML", " Error on opening XML document ", mGuiFile);
+        xml_tools::RequireNode(root, __FILE__, __LINE__, "rootnode");
+        result = BuildDocument(root, componentsElement);
+    }
+    catch (const std::exception& error)
+    {
+        const std::string text = error.what();
+        if (text == "expected element name")
+            QUILVANE_LOG_AT("gui", CLog::kError, "BuildUIFromXML",
+                            " Error parsing the XML document, you might have too many closing brackets ", mGuiFile);
+        mBuildError = "[XML] Error on parse file " + RelativeToResources(mCurrentXMLFile, mShared.mResourcesFolder) +
+                      " : " + text;
+        QUILVANE_LOG_AT("gui", CLog::kError, "BuildUIFromXML", mBuildError);
+        result = false;
+    }
+    catch (...)
+    {
+        mBuildError = "[XML] Error on parse file " + RelativeToResources(mCurrentXMLFile, mShared.mResourcesFolder);
+        QUILVANE_LOG_AT("gui", CLog::kError, "BuildUIFromXML", mBuildError);
+        result = false;
+    }
+    document.reset();
+    mCurrentXMLFile.clear();
+    return result;
+}
+
+bool UIBuilder::BuildDocument(Node* root, Node* componentsElement)
+{
+    bool result = true;
+    mShared.mSyntaxVersion = XMLUtils::GetIntAttributeMax("syntax_version", root, nullptr, mShared, 1, 2147483647);
+    mShared.mMacroSyntax = mShared.mSyntaxVersion > 1;
+
+    ReadSkins();
+    result = BuildConstantsAndMacrosNode(FirstChild(root, "constants"), true).first && result;
+    // The look-and-feel ("lookandfeel", slot 0 only) comes with the look-and-feel library.
+    BuildResolutionsNode(FirstChild(root, "resolutions"));
+    BuildPredefinedStylesNode(FirstChild(root, "predefined-styles"));
+    {
+        Performance::ScopedTimer timer("UIBuilder::BuildSharedComponentsNode", mRecorder, CLog::kInfo);
+        BuildSharedComponentsNode(FirstChild(root, "sharedcomponents"));
+    }
+    if (Node* templates = FirstChild(root, "templates"))
+        ComponentTemplate::Read(templates, mShared, *this);
+    {
+        Performance::ScopedTimer timer("BuildComponentsNode", mRecorder, CLog::kInfo);
+        Node* components = componentsElement != nullptr ? componentsElement : FirstChild(root, "components");
+        xml_tools::RequireNode(components, __FILE__, __LINE__, "components");
+        if (mRootComponent != nullptr)
+        {
+            if (mRootComponent->getParentComponent() == nullptr)
+            {
+                if (mRootComponent->getWidth() != 0)
+                    mShared.mNumericConstants["PW"] = mRootComponent->getWidth();
+                if (mRootComponent->getHeight() != 0)
+                    mShared.mNumericConstants["PH"] = mRootComponent->getHeight();
+            }
+            mRootComponent->LoadAttributesFromXML(components, mShared);
+            result = BuildComponentsNode(components, mRootComponent, 0) && result;
+        }
+        // The OpenGL background ("opengl-bg") is taken by the root view.
+    }
+    if (componentsElement == nullptr)
+        if (Node* actions = FirstChild(root, "actions"))
+            result = BuildActionsNode(actions) && result;
+    mShared.mComponentTemplates.clear();
+    {
+        Performance::ScopedTimer timer("InitAfterAllGUILoaded", mRecorder, CLog::kInfo);
+        for (auto& [name, component] : mShared.mComponents)
+            component->InitAfterAllGUILoaded(mShared);
+        for (auto& [name, action] : mShared.mActions)
+            if (action != nullptr)
+                action->OnGUIBuilt();
+        if (!Resources::GetInstance()->IsJuceLibTestModule())
+            CacheBrowserComponents();
+    }
+    {
+        Performance::ScopedTimer timer("InitAsynchronouslyAtTheEnd (not asynchronous for now)", mRecorder, CLog::kInfo);
+        for (auto& [name, component] : mShared.mComponents)
+            component->InitAsynchronouslyAtTheEnd();
+    }
+    std::int64_t sum = 0;
+    for (const auto* timing : {&mComponentTiming, &mActionTiming})
+        for (const auto& [tag, microseconds] : *timing)
+        {
+            CLog::LogParts("timing", CLog::kDebug, "[", tag, "] BuildUI Loading time : ", microseconds / 1000, " ms.");
+            sum += microseconds;
+        }
+    CLog::LogParts("timing", CLog::kInfo, "[CONSTANTS] BuildUI Loading time : ", mConstantsTime / 1000, " ms.");
+    CLog::LogParts("timing", CLog::kInfo, "[COMPONENTS+ACTIONS] BuildUI Loading time : ", sum / 1000, " ms.");
+    CLog::LogParts("timing", CLog::kInfo, "[XML] Parse file OK. (", mShared.mComponents.size(), " Components)");
+    return result;
+}
+
+SmartComponent* UIBuilder::FindComponent(const std::string& name)
+{
+    const auto found = mShared.mComponents.find(name);
+    return found != mShared.mComponents.end() ? found->second : nullptr;
+}
+
+std::string UIBuilder::GetProductIdentifier()
+{
+    return {};
+}
+
+void UIBuilder::RequestRebuild(BaseView* /*baseView*/)
+{
+    // The editor's base view rebuilds the GUI (it comes with the editor view).
+}
+} // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

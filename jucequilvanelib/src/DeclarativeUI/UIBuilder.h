@@ -1,0 +1,208 @@
+#pragma once
+// The UI builder: turns the product's GUI XML into the live widget tree of the
+// editor. A build reads the document's top-level elements in a fixed order
+// (constants, look-and-feel, resolutions, predefined styles, shared
+// components, templates, components, actions), creates every widget through
+// the widget factory by its tag, registers widgets and actions by name and
+// connects their signals. A failed build never throws to its caller: it
+// leaves an error text and answers false.
+
+#include "DeclarativeUI/BuilderServices.h"
+#include "DeclarativeUI/IParameterController.h"
+#include "DeclarativeUI/SShared.h"
+#include "DeclarativeUI/SmartComponent.h"
+#include "Utils/ScopedTimer.h"
+
+#include <rapidxml/rapidxml.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Quilvane
+{
+class ParsedXmlDocument;
+}
+
+namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
+{
+class BaseView;
+class IWindowResizer;
+
+/** The root view's name in the components table. */
+extern const std::string kRootViewName;
+/** The folder of the skin files, relative to the resources folder. */
+extern const std::string kSkinsFolder;
+
+/** The 64-bit djb2 hash of a tag's bytes taken as signed values. */
+constexpr std::int64_t HashTag(std::string_view tag)
+{
+    std::uint64_t hash = 5381;
+    for (const char c : tag)
+        hash = hash * 33u + static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<signed char>(c)));
+    return static_cast<std::int64_t>(hash);
+}
+
+class UIBuilder : public IParameterControllerGenerator
+{
+public:
+    using Node = rapidxml::xml_node<>;
+    using Attribute = rapidxml::xml_attribute<>;
+    /** What an included file's reader does with the file's root element. */
+    using FileHandler = std::function<void(Node* root)>;
+
+    /** Fails with CException when the MIDI assignment manager does not work
+        with 16 channels of 130 controllers. */
+    UIBuilder(IUIPresetManager* presetManager, IMidiAssignmentLayout* midiAssignment, SmartComponent* root, int slot);
+    ~UIBuilder() override;
+    UIBuilder(const UIBuilder&) = delete;
+    UIBuilder& operator=(const UIBuilder&) = delete;
+
+    // ---------------------------------------------------------------- parameter controllers
+    std::unique_ptr<IParameterController> CreateParameterController(unsigned paramId, int flags,
+                                                                    void* context) override;
+    void RebindParameterController(IParameterController& controller, unsigned paramId, int flags,
+                                   void* context) override;
+
+    // ---------------------------------------------------------------- build
+    virtual void WriteParameterDump(int /*kind*/) {}
+    IUIPresetManager* GetPresetManager() const { return mPresetManager; }
+    IMidiAssignmentLayout* GetMidiAssignmentManager() const { return mMidiAssignment; }
+
+    /** Checks the GUI file, adds resource folders and builds the file. */
+    virtual bool BuildUI(const std::string& guiFile, const std::string& instrumentName,
+                         const std::string& alternateFile, bool addResourceFolders, Node* componentsElement);
+    /** Reads one GUI XML document; catches every failure (Failure policy). */
+    virtual bool BuildUIFromXML(const std::string& file, Node* componentsElement);
+    virtual void BeforeBuild() {}
+
+    // ---------------------------------------------------------------- state
+    const std::string& GetBuildError() const { return mBuildError; }
+    void SetBuildError(std::string text) { mBuildError = std::move(text); }
+    int GetBuildFlags() const { return mBuildFlags; }
+    void SetBuildFlags(int flags) { mBuildFlags = flags; }
+    int GetSlot() const { return mShared.mSlotIndex; }
+    SShared& GetShared() { return mShared; }
+    SmartComponent* GetRootComponent() const { return mRootComponent; }
+    bool IsHosted() const { return mHosted; }
+    void SetHosted(bool hosted) { mHosted = hosted; }
+    void SetPerformanceRecorder(Performance::IPerformanceRecorder* recorder) { mRecorder = recorder; }
+    Performance::IPerformanceRecorder* GetPerformanceRecorder() const { return mRecorder; }
+    void SetBaseView(BaseView* view) { mBaseView = view; }
+    BaseView* GetBaseView() const { return mBaseView; }
+    const std::string& GetCurrentXMLFile() const { return mCurrentXMLFile; }
+    /** The product's identifier text ("PRODUCT_NAME"). */
+    virtual std::string GetProductIdentifier();
+    /** Parameter id of a name: the base reads the name as a decimal integer
+        (std::invalid_argument for a text that is no number). */
+    virtual unsigned GetParamIdFromName(const std::string& context, const std::string& name, bool& found);
+    /** Caches the preset browser's components by name (after a build). */
+    virtual void CacheBrowserComponents() {}
+
+    // ---------------------------------------------------------------- constants (names, macros)
+    /** Reads a "constants" element (may be null); {ok, elapsed microseconds}. */
+    std::pair<bool, std::int64_t> BuildConstantsAndMacrosNode(Node* constants, bool definePredefined);
+
+    // ---------------------------------------------------------------- predefined styles
+    void BuildPredefinedStylesNode(Node* styles);
+    /** The predefined style that the element's "predefined-style" names, or null. */
+    Node* GetPredefinedStyle(const Node* element);
+    /** The element's attribute, else its predefined style's (null when neither). */
+    Attribute* FindAttribute(const Node* element, std::string_view name);
+    static Node* CopyNodeWithSubstitution(rapidxml::xml_document<>& target, const std::string& elementName,
+                                          Node* parent, const Node* source,
+                                          const std::map<std::string, std::string>& stringConstants, bool macroSyntax);
+
+    // ---------------------------------------------------------------- skins and included files
+    virtual std::string GetSkinsFolder() { return kSkinsFolder; }
+    /** Reads the skins folder into the skin list and chooses the current skin. */
+    void ReadSkins();
+    /** Finds, loads and checks an included GUI XML file and runs the handler on
+        its root element; the file is the current XML file meanwhile. */
+    void ReadXMLFile(const std::string& fileName, const FileHandler& handler);
+    /** Parses a file; the root element's syntax version goes to the out value. */
+    std::unique_ptr<ParsedXmlDocument> ParseXMLFile(const std::string& path, int& syntaxVersion);
+    /** Parses a found file and checks its syntax version against the build's. */
+    std::unique_ptr<ParsedXmlDocument> LoadXMLFileChecked(const std::string& fullPath);
+    /** Looks a file name up in the resource folders, then LoadXMLFileChecked. */
+    std::unique_ptr<ParsedXmlDocument> LoadXMLFile(const std::string& fileName);
+    void ReadConstantsFile(Node* element);
+    void ReadPredefinedStyleFile(Node* element);
+    void ReadTemplateFile(Node* element);
+    /** Stores the skin choice for the next build (rebuilding when asked). */
+    void SetSkin(const std::string& skinName, bool rebuild);
+
+    // ---------------------------------------------------------------- resolutions
+    void BuildResolutionsNode(Node* resolutions);
+    virtual void UpdateRootCompSize() {}
+    virtual void UpdateImageSet() {}
+
+    // ---------------------------------------------------------------- components
+    virtual bool BuildComponentsNode(Node* element, SmartComponent* parent, int depth);
+    virtual void BuildComponentNode(Node* element, SmartComponent* parent, int depth);
+    virtual void BuildXMLFileComponentNode(SmartComponent* parent, int depth, Node* element);
+    void BuildXMLFileComponentContent(Node* root, SmartComponent* parent, int depth, const std::string& name,
+                                      const std::string& fileName);
+    void RegisterComponent(SmartComponent* parent, SmartComponent* component, Node* element);
+    SmartComponent* FindComponent(const std::string& name);
+    SmartComponent* GetComponentFromAttribute(const Attribute* attribute, const std::string& attributeName,
+                                              const std::string& context, bool required);
+    ISampleMemory* GetMultiSampleMemory(const Node* element);
+
+    // ---------------------------------------------------------------- widget factory
+    /** A new widget for the tag (owned by the caller), or null. */
+    SmartComponent* WidgetFactory(const Node* element, const std::string& tag, const std::string& name,
+                                  bool& buildChildren);
+    virtual bool CreateSlider(SmartComponent*& out, const Node* element, const std::string& tag,
+                              const std::string& name);
+    virtual SmartComponent* CreateCustomWidget(const Node* element, const std::string& name);
+    virtual SmartComponent* CreateProductWidget(const Node* element, const std::string& name, bool& buildChildren);
+    std::vector<IWindowResizer*>& GetResolutionListeners() { return mResolutionListeners; }
+
+    // ---------------------------------------------------------------- shared components
+    void BuildSharedComponentsNode(Node* shared);
+    virtual bool BuildCustomSharedComponent(Node* element);
+
+    // ---------------------------------------------------------------- actions
+    bool BuildActionsNode(Node* actions);
+    virtual ISmartComponentListener* CreateCustomAction(const Node* element, const std::string& name);
+
+    // ---------------------------------------------------------------- rebuild
+    static void RequestRebuild(BaseView* baseView);
+
+protected:
+    /** The build sequence of one document (steps 2 to 17), run under the
+        failure policy by BuildUIFromXML. */
+    bool BuildDocument(Node* root, Node* componentsElement);
+
+    int mBuildFlags = 0;
+    std::string mGuiFile;
+    std::string mInstrumentName;
+    std::string mBuildError;
+    std::string mCurrentXMLFile;
+    SmartComponent* mRootComponent;
+    SShared mShared;
+    bool mHosted = false;
+    std::vector<IWindowResizer*> mResolutionListeners;
+    std::map<std::string, std::int64_t> mComponentTiming;
+    std::map<std::string, std::int64_t> mActionTiming;
+    std::int64_t mConstantsTime = 0;
+    std::unique_ptr<IParameterController> mSizeParamController;
+    BaseView* mBaseView = nullptr;
+    SmartComponent* mSampleMissingPopup = nullptr;
+    Performance::IPerformanceRecorder* mRecorder = nullptr;
+    /** Included style and template files (released after every BuildUI) and
+        the documents that live as long as the builder. */
+    std::vector<std::unique_ptr<ParsedXmlDocument>> mStyleDocuments;
+    std::vector<std::unique_ptr<ParsedXmlDocument>> mTemplateDocuments;
+    std::vector<std::unique_ptr<ParsedXmlDocument>> mKeptDocuments;
+    /** Predefined styles: "title" → style element. */
+    std::map<std::string, Node*> mPredefinedStyles;
+    IUIPresetManager* mPresetManager;
+    IMidiAssignmentLayout* mMidiAssignment;
+};
+} // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

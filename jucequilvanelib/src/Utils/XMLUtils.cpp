@@ -1,0 +1,183 @@
+#include "Utils/XMLUtils.h"
+
+#include "DeclarativeUI/SShared.h"
+
+#include "ArithmeticExpression.h"
+#include "CException.h"
+#include "xml_tools.h"
+
+#include <cmath>
+#include <sstream>
+
+namespace XMLUtils
+{
+Attribute* FindAttributeWithFallback(std::string_view name, const Node* element, const Node* style)
+{
+    if (element == nullptr)
+        QUILVANE_THROW("Node null when accessing to attribute " + std::string(name));
+    if (Attribute* own = element->first_attribute(name.data(), name.size()))
+        return own;
+    return style != nullptr ? style->first_attribute(name.data(), name.size()) : nullptr;
+}
+
+std::string GetStringAttributeRaw(const Node* element, std::string_view name, const std::string& defaultValue,
+                                  const Node* style)
+{
+    const Attribute* attribute = FindAttributeWithFallback(name, element, style);
+    return attribute != nullptr ? std::string(attribute->value(), attribute->value_size()) : defaultValue;
+}
+
+std::string GetExpandedAttribute(const Node* element, std::string_view name, const SShared& shared,
+                                 const std::string& defaultValue, const Node* style, std::string_view prefix)
+{
+    const std::string fullName = std::string(prefix) + std::string(name);
+    const Attribute* attribute = FindAttributeWithFallback(fullName, element, style);
+    if (attribute == nullptr)
+        return defaultValue;
+    return shared.Substitute(std::string(attribute->value(), attribute->value_size()));
+}
+
+namespace
+{
+template <class Number>
+std::string NumberText(Number value)
+{
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+} // namespace
+
+double GetDoubleConstant(const std::string& text, const SShared& shared)
+{
+    const std::string substituted = shared.Substitute(text);
+    Quilvane::ArithmeticExpression::View view{substituted, 0};
+    return Quilvane::ArithmeticExpression::Evaluate(view, shared.mNumericConstants);
+}
+
+int GetIntAttributeMax(std::string_view name, const Node* element, const Node* style, const SShared& shared,
+                       int defaultValue, int maximum)
+{
+    const Attribute* attribute = FindAttributeWithFallback(name, element, style);
+    if (attribute == nullptr)
+        return defaultValue;
+    const double value = GetDoubleConstant(std::string(attribute->value(), attribute->value_size()), shared);
+    if (value > static_cast<double>(maximum))
+        QUILVANE_THROW("attribute " + std::string(name) + " too big: " + NumberText(value) + " (max " +
+                       NumberText(maximum) + ")");
+    return static_cast<int>(std::lround(value));
+}
+
+double GetDoubleAttributeMax(std::string_view name, const Node* element, const Node* style, const SShared& shared,
+                             double defaultValue, double maximum)
+{
+    const Attribute* attribute = FindAttributeWithFallback(name, element, style);
+    if (attribute == nullptr)
+        return defaultValue;
+    const double value = GetDoubleConstant(std::string(attribute->value(), attribute->value_size()), shared);
+    if (value > maximum)
+        QUILVANE_THROW("attribute " + std::string(name) + " too big: " + NumberText(value) + " (max " +
+                       NumberText(maximum) + ")");
+    return value;
+}
+
+bool GetBoolAttribute(std::string_view name, const Node* element, const Node* style, const SShared& shared,
+                      bool defaultValue)
+{
+    const Attribute* attribute = FindAttributeWithFallback(name, element, style);
+    if (attribute == nullptr)
+        return defaultValue;
+    std::string text(attribute->value(), attribute->value_size());
+    if (text != "true" && text != "false" && text != "1" && text != "0")
+        text = shared.Substitute(text);
+    return xml_tools::ParseBoolWithConstants(text, element->name(), name, shared.mNumericConstants);
+}
+
+std::string ExpandMacros(const std::string& text, const std::map<std::string, std::string>& constants)
+{
+    if (text.find("${") == std::string::npos)
+        return text;
+    std::string result;
+    std::size_t position = 0;
+    while (position < text.size())
+    {
+        const std::size_t open = text.find("${", position);
+        if (open == std::string::npos)
+        {
+            result.append(text, position, std::string::npos);
+            break;
+        }
+        result.append(text, position, open - position);
+        // Find the matching brace; inner references are expanded first.
+        int depth = 0;
+        std::size_t close = std::string::npos;
+        for (std::size_t i = open; i < text.size(); ++i)
+        {
+            if (text.compare(i, 2, "${") == 0)
+            {
+                ++depth;
+                ++i;
+            }
+            else if (text[i] == '}' && --depth == 0)
+            {
+                close = i;
+                break;
+            }
+        }
+        if (close == std::string::npos)
+            QUILVANE_THROW("Brackets mismatch in string: " + text);
+        const std::string name = ExpandMacros(text.substr(open + 2, close - open - 2), constants);
+        const auto found = constants.find(name);
+        if (found == constants.end())
+            QUILVANE_THROW("In string \"" + text + "\", constant not found: " + name);
+        result += found->second;
+        position = close + 1;
+    }
+    return result;
+}
+
+void AddStringConstant(SShared& shared, const std::string& name, const std::string& text, bool ignoreIfExists)
+{
+    if (!shared.mMacroSyntax)
+    {
+        for (const auto& [existing, value] : shared.mStringConstants)
+        {
+            if (existing == name ||
+                (existing.find(name) == std::string::npos && name.find(existing) == std::string::npos))
+                continue;
+            QUILVANE_THROW("Conflict in constant names (one is a substring of the other): " + name + " vs " + existing +
+                           " ");
+        }
+    }
+    const auto found = shared.mStringConstants.find(name);
+    if (found != shared.mStringConstants.end())
+    {
+        if (ignoreIfExists)
+            return;
+        QUILVANE_THROW("String constant " + name + " already exists !");
+    }
+    shared.mStringConstants.emplace(name, text);
+}
+
+void AddColourConstant(SShared& shared, const std::string& name, std::uint32_t colour, bool ignoreIfExists)
+{
+    if (shared.mColourConstants.count(name) != 0)
+    {
+        if (ignoreIfExists)
+            return;
+        QUILVANE_THROW("Color constant " + name + " already exists !");
+    }
+    shared.mColourConstants.emplace(name, colour);
+}
+
+void AddDoubleConstant(SShared& shared, const std::string& name, double value, bool ignoreIfExists)
+{
+    if (shared.mNumericConstants.count(name) != 0)
+    {
+        if (ignoreIfExists)
+            return;
+        QUILVANE_THROW("Double constant " + name + "already exists !");
+    }
+    shared.mNumericConstants.emplace(name, value);
+}
+} // namespace XMLUtils

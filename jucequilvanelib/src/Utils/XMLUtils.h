@@ -1,0 +1,60 @@
+#pragma once
+// The GUI builder's attribute readers: an element's attribute, else the
+// attribute of its predefined style, with the build's constants applied; and
+// the operations on the build's constant tables.
+
+#include <XMLUtils.h>
+
+#include <rapidxml/rapidxml.hpp>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
+{
+class SShared;
+}
+
+namespace XMLUtils
+{
+using Quilvane::JuceQuilvaneLib::DeclarativeUI::SShared;
+using Node = rapidxml::xml_node<>;
+using Attribute = rapidxml::xml_attribute<>;
+
+/** The element's attribute of that name, else the style element's, else null.
+    A null element throws "Node null when accessing to attribute <name>". */
+Attribute* FindAttributeWithFallback(std::string_view name, const Node* element, const Node* style);
+
+/** The raw text of the attribute (style fallback), or the default. */
+std::string GetStringAttributeRaw(const Node* element, std::string_view name, const std::string& defaultValue,
+                                  const Node* style);
+/** The attribute named prefix + name (style fallback), substituted; the
+    default when absent. */
+std::string GetExpandedAttribute(const Node* element, std::string_view name, const SShared& shared,
+                                 const std::string& defaultValue, const Node* style, std::string_view prefix = {});
+
+/** The attribute evaluated as an arithmetic expression over the numeric
+    constants (after substitution); the default when absent. A value above the
+    maximum throws "attribute <name> too big: <value> (max <maximum>)". */
+int GetIntAttributeMax(std::string_view name, const Node* element, const Node* style, const SShared& shared,
+                       int defaultValue, int maximum);
+double GetDoubleAttributeMax(std::string_view name, const Node* element, const Node* style, const SShared& shared,
+                             double defaultValue, double maximum);
+/** "true", "false", "1" and "0" directly; other texts after substitution
+    through the constants. The default when absent. */
+bool GetBoolAttribute(std::string_view name, const Node* element, const Node* style, const SShared& shared,
+                      bool defaultValue);
+
+/** Substitutes the text and evaluates it over the numeric constants. */
+double GetDoubleConstant(const std::string& text, const SShared& shared);
+
+/** Every "${name}" replaced by the string constant's text, inner references
+    first; inserted text is not rescanned. */
+std::string ExpandMacros(const std::string& text, const std::map<std::string, std::string>& constants);
+
+void AddStringConstant(SShared& shared, const std::string& name, const std::string& text, bool ignoreIfExists);
+void AddColourConstant(SShared& shared, const std::string& name, std::uint32_t colour, bool ignoreIfExists);
+void AddDoubleConstant(SShared& shared, const std::string& name, double value, bool ignoreIfExists);
+} // namespace XMLUtils
