@@ -37,9 +37,8 @@ std::string RequiredText(const rapidxml::xml_node<>* element, const char* name)
 /** Whether a stored skin choice names a skin or a skin's sub-skin. */
 bool NamesSkin(const std::vector<SkinRecord>& skins, const std::string& choice)
 {
-    return std::any_of(skins.begin(), skins.end(), [&](const SkinRecord& skin) {
-        return skin.mName == choice || skin.mSubSkinFile == choice;
-    });
+    return std::any_of(skins.begin(), skins.end(),
+                       [&](const SkinRecord& skin) { return skin.mName == choice || skin.mSubSkinFile == choice; });
 }
 
 double Evaluate(const std::string& text, const SShared& shared)
@@ -59,8 +58,7 @@ public:
     ConstantsTimer& operator=(const ConstantsTimer&) = delete;
     std::int64_t Elapsed() const
     {
-        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - mStart)
-            .count();
+        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - mStart).count();
     }
 
 private:
@@ -112,8 +110,7 @@ bool UIBuilder::ReadConstantElement(Node* element)
     if (name.empty() || name.front() == '-' || (name.front() >= '0' && name.front() <= '9'))
         QUILVANE_THROW("Constants can't begin with a '-' or a number: " + name);
     const auto* ignoreAttribute = element->first_attribute("ignore-if-exists");
-    const bool ignoreIfExists =
-        name == "__SKIN__" || (ignoreAttribute != nullptr && TextOf(ignoreAttribute) == "1");
+    const bool ignoreIfExists = name == "__SKIN__" || (ignoreAttribute != nullptr && TextOf(ignoreAttribute) == "1");
 
     // With "param", the "val" of the child at the parameter's current discrete
     // index (none when the parameter has no discrete values).

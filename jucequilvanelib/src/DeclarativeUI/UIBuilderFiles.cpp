@@ -47,23 +47,31 @@ std::string IncludedFileName(const rapidxml::xml_node<>* element, const SShared&
     return shared.Substitute(std::string(attribute->value(), attribute->value_size()));
 }
 
-/** Marks an included file as being read for the time of its reading; a file
-    already being read further out would include itself without end. */
-class OpenInclude
+/** The reading of one included file: the file is marked as being read (a
+    file already being read further out would include itself without end) and
+    is the current XML file until Done. On a failure the current file stays the
+    one that failed, so that the build's error text names it. */
+class IncludeScope
 {
 public:
-    OpenInclude(std::vector<std::string>& open, const std::string& path) : mOpen(open)
+    IncludeScope(std::vector<std::string>& open, std::string& current, const std::string& path,
+                 const std::string& shownName)
+        : mOpen(open), mCurrent(current), mSaved(current)
     {
         if (std::find(open.begin(), open.end(), path) != open.end())
             QUILVANE_THROW("File " + path + " includes itself");
         open.push_back(path);
+        current = shownName;
     }
-    ~OpenInclude() { mOpen.pop_back(); }
-    OpenInclude(const OpenInclude&) = delete;
-    OpenInclude& operator=(const OpenInclude&) = delete;
+    ~IncludeScope() { mOpen.pop_back(); }
+    IncludeScope(const IncludeScope&) = delete;
+    IncludeScope& operator=(const IncludeScope&) = delete;
+    void Done() { mCurrent = mSaved; }
 
 private:
     std::vector<std::string>& mOpen;
+    std::string& mCurrent;
+    std::string mSaved;
 };
 } // namespace
 
@@ -194,14 +202,10 @@ std::unique_ptr<ParsedXmlDocument> UIBuilder::LoadXMLFile(const std::string& fil
 void UIBuilder::ReadXMLFile(const std::string& fileName, const FileHandler& handler)
 {
     const std::string path = FindIncludedFile(fileName);
-    OpenInclude open(mOpenIncludes, path);
-    const std::string saved = mCurrentXMLFile;
-    mCurrentXMLFile = path;
+    IncludeScope scope(mOpenIncludes, mCurrentXMLFile, path, path);
     const auto document = LoadXMLFileChecked(path);
     handler(document->FirstNode());
-    // On a failure the current file stays the one that failed: the build's
-    // error text names it.
-    mCurrentXMLFile = saved;
+    scope.Done();
 }
 
 void UIBuilder::ReadConstantsFile(Node* element)
@@ -213,23 +217,19 @@ void UIBuilder::ReadPredefinedStyleFile(Node* element)
 {
     const std::string name = IncludedFileName(element, mShared);
     const std::string path = FindIncludedFile(name);
-    OpenInclude open(mOpenIncludes, path);
-    const std::string saved = mCurrentXMLFile;
-    mCurrentXMLFile = name;
+    IncludeScope scope(mOpenIncludes, mCurrentXMLFile, path, name);
     mStyleDocuments.push_back(LoadXMLFileChecked(path));
     Node* root = mStyleDocuments.back()->FirstNode();
     BuildConstantsAndMacrosNode(root->first_node("constants"), true);
     BuildPredefinedStylesNode(root->first_node("predefined-styles"));
-    mCurrentXMLFile = saved;
+    scope.Done();
 }
 
 void UIBuilder::ReadTemplateFile(Node* element)
 {
     const std::string name = IncludedFileName(element, mShared);
     const std::string path = FindIncludedFile(name);
-    OpenInclude open(mOpenIncludes, path);
-    const std::string saved = mCurrentXMLFile;
-    mCurrentXMLFile = name;
+    IncludeScope scope(mOpenIncludes, mCurrentXMLFile, path, name);
     mTemplateDocuments.push_back(LoadXMLFileChecked(path));
     Node* root = mTemplateDocuments.back()->FirstNode();
     BuildConstantsAndMacrosNode(root->first_node("constants"), true);
@@ -237,7 +237,7 @@ void UIBuilder::ReadTemplateFile(Node* element)
     if (templates == nullptr)
         QUILVANE_THROW(kIncludeContext + ": No node " + "templates" + " found");
     ComponentTemplate::Read(templates, mShared, *this);
-    mCurrentXMLFile = saved;
+    scope.Done();
 }
 
 void UIBuilder::SetSkin(const std::string& skinName, bool rebuild)

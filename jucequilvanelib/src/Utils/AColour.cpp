@@ -77,9 +77,8 @@ std::optional<juce::Colour> AColour::FindColourConstant(const DeclarativeUI::SSh
     if (const auto colour = LookUpConstant(shared, StripBraces(text)))
         return colour;
     const std::string whole(text);
-    const std::string expanded = shared.mMacroSyntax
-                                     ? XMLUtils::ExpandKnownMacros(whole, shared.mStringConstants)
-                                     : XMLUtils::ReplaceStringConstants(whole, shared.mStringConstants);
+    const std::string expanded = shared.mMacroSyntax ? XMLUtils::ExpandKnownMacros(whole, shared.mStringConstants)
+                                                     : XMLUtils::ReplaceStringConstants(whole, shared.mStringConstants);
     return LookUpConstant(shared, StripBraces(expanded));
 }
 
@@ -105,7 +104,8 @@ juce::Colour AColour::ParseColour(const DeclarativeUI::SShared& shared, const st
         std::vector<std::string> pieces;
         stlutils::Split(text, pieces, "/", false);
         if (pieces.size() != 2)
-            QUILVANE_THROW("Attribute color malformed " + text + ". Expecting color formated as COLOR_NAME/alpha_value.");
+            QUILVANE_THROW("Attribute color malformed " + text +
+                           ". Expecting color formated as COLOR_NAME/alpha_value.");
         const auto constant = FindColourConstant(shared, pieces[0]);
         if (!constant)
             QUILVANE_THROW(pieces[0] + " is not a valid color constant name.");
