@@ -1,6 +1,7 @@
 #include "DeclarativeUI/UIBuilder.h"
 
 #include "DeclarativeUI/ParameterNodes.h"
+#include "DeclarativeUI/UIBuilderNames.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/AColour.h"
 #include "Utils/XMLUtils.h"
@@ -81,8 +82,8 @@ std::pair<bool, std::int64_t> UIBuilder::BuildConstantsAndMacrosNode(Node* const
 
 void UIBuilder::DefinePredefinedConstants()
 {
-    for (const char* name : {"PW", "PH", "PXB", "PXE", "PYB", "PYE", "FILL"})
-        mShared.mNumericConstants[name] = 0.0;
+    for (const std::string* name : kResetPositionNames)
+        mShared.mNumericConstants[*name] = 0.0;
     if (mShared.mSlotIndex == 0 && mPresetManager != nullptr)
         if (const std::vector<std::string>* variations = mPresetManager->GetInstrumentVariations())
         {
