@@ -47,31 +47,41 @@ std::string IncludedFileName(const rapidxml::xml_node<>* element, const SShared&
     return shared.Substitute(std::string(attribute->value(), attribute->value_size()));
 }
 
-/** The reading of one included file: the file is marked as being read (a
-    file already being read further out would include itself without end) and
-    is the current XML file until Done. On a failure the current file stays the
-    one that failed, so that the build's error text names it. */
+/** The reading of one included file: its shown name is the current XML file
+    until Done, and once found the file is marked as being read (a file
+    already being read further out would include itself without end). On a
+    failure the current file stays the one that failed, so that the build's
+    error text names it. */
 class IncludeScope
 {
 public:
-    IncludeScope(std::vector<std::string>& open, std::string& current, const std::string& path,
-                 const std::string& shownName)
+    IncludeScope(std::vector<std::string>& open, std::string& current, const std::string& shownName)
         : mOpen(open), mCurrent(current), mSaved(current)
     {
-        if (std::find(open.begin(), open.end(), path) != open.end())
-            QUILVANE_THROW("File " + path + " includes itself");
-        open.push_back(path);
         current = shownName;
     }
-    ~IncludeScope() { mOpen.pop_back(); }
+    ~IncludeScope()
+    {
+        if (mEntered)
+            mOpen.pop_back();
+    }
     IncludeScope(const IncludeScope&) = delete;
     IncludeScope& operator=(const IncludeScope&) = delete;
+
+    void Enter(const std::string& path)
+    {
+        if (std::find(mOpen.begin(), mOpen.end(), path) != mOpen.end())
+            QUILVANE_THROW("File " + path + " includes itself");
+        mOpen.push_back(path);
+        mEntered = true;
+    }
     void Done() { mCurrent = mSaved; }
 
 private:
     std::vector<std::string>& mOpen;
     std::string& mCurrent;
     std::string mSaved;
+    bool mEntered = false;
 };
 } // namespace
 
@@ -202,7 +212,8 @@ std::unique_ptr<ParsedXmlDocument> UIBuilder::LoadXMLFile(const std::string& fil
 void UIBuilder::ReadXMLFile(const std::string& fileName, const FileHandler& handler)
 {
     const std::string path = FindIncludedFile(fileName);
-    IncludeScope scope(mOpenIncludes, mCurrentXMLFile, path, path);
+    IncludeScope scope(mOpenIncludes, mCurrentXMLFile, path);
+    scope.Enter(path);
     const auto document = LoadXMLFileChecked(path);
     handler(document->FirstNode());
     scope.Done();
@@ -216,8 +227,9 @@ void UIBuilder::ReadConstantsFile(Node* element)
 void UIBuilder::ReadPredefinedStyleFile(Node* element)
 {
     const std::string name = IncludedFileName(element, mShared);
+    IncludeScope scope(mOpenIncludes, mCurrentXMLFile, name);
     const std::string path = FindIncludedFile(name);
-    IncludeScope scope(mOpenIncludes, mCurrentXMLFile, path, name);
+    scope.Enter(path);
     mStyleDocuments.push_back(LoadXMLFileChecked(path));
     Node* root = mStyleDocuments.back()->FirstNode();
     BuildConstantsAndMacrosNode(root->first_node("constants"), true);
@@ -228,8 +240,9 @@ void UIBuilder::ReadPredefinedStyleFile(Node* element)
 void UIBuilder::ReadTemplateFile(Node* element)
 {
     const std::string name = IncludedFileName(element, mShared);
+    IncludeScope scope(mOpenIncludes, mCurrentXMLFile, name);
     const std::string path = FindIncludedFile(name);
-    IncludeScope scope(mOpenIncludes, mCurrentXMLFile, path, name);
+    scope.Enter(path);
     mTemplateDocuments.push_back(LoadXMLFileChecked(path));
     Node* root = mTemplateDocuments.back()->FirstNode();
     BuildConstantsAndMacrosNode(root->first_node("constants"), true);

@@ -199,7 +199,7 @@ TEST_F(SkinsAndIncludedFiles, IncludedFileFailuresNameTheFile)
         {"<template-xml-file filename=\"included-no-templates.xml\"/>", "template-xml-file: No node templates found(",
          "included-no-templates.xml"},
         {"<template-xml-file/>", "Attribute (filename) required not defined(", ""},
-        {"<predef-xml-file filename=\"absent.xml\"/>", "template-xml-file: File absent.xml not found(", ""},
+        {"<predef-xml-file filename=\"absent.xml\"/>", "template-xml-file: File absent.xml not found(", "absent.xml"},
     };
     for (const auto& c : cases)
     {
