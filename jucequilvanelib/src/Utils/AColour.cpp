@@ -101,15 +101,15 @@ juce::Colour AColour::ParseColour(const DeclarativeUI::SShared& shared, const st
 
     if (text.find('/') != std::string::npos)
     {
-        std::vector<std::string> pieces;
-        stlutils::Split(text, pieces, "/", false);
-        if (pieces.size() != 2)
+        std::vector<std::string> parts;
+        stlutils::Split(text, parts, "/", false);
+        if (parts.size() != 2)
             QUILVANE_THROW("Attribute color malformed " + text +
                            ". Expecting color formated as COLOR_NAME/alpha_value.");
-        const auto constant = FindColourConstant(shared, pieces[0]);
+        const auto constant = FindColourConstant(shared, parts[0]);
         if (!constant)
-            QUILVANE_THROW(pieces[0] + " is not a valid color constant name.");
-        const float percent = std::clamp(std::stof(pieces[1]), 0.0f, 100.0f);
+            QUILVANE_THROW(parts[0] + " is not a valid color constant name.");
+        const float percent = std::clamp(std::stof(parts[1]), 0.0f, 100.0f);
         const float alpha = static_cast<float>(constant->getAlpha()) * 0.01f * percent;
         return constant->withAlpha(static_cast<juce::uint8>(std::min(juce::roundToInt(alpha), 255)));
     }
