@@ -2,6 +2,7 @@
 
 #include "DeclarativeUI/ComponentTemplate.h"
 #include "DeclarativeUI/ISmartComponentListener.h"
+#include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Utils/XMLUtils.h"
 
 #include "CException.h"
@@ -241,7 +242,7 @@ SmartComponent* UIBuilder::FindComponent(const std::string& name)
 
 std::string UIBuilder::GetProductIdentifier()
 {
-    return {};
+    return InstrumentCatalog::GetDisplayName(InstrumentCatalog::kProductIndex, true);
 }
 
 void UIBuilder::RequestRebuild(BaseView* /*baseView*/)

@@ -38,6 +38,10 @@ extern const std::string kRootViewName;
 /** The folder of the skin files, relative to the resources folder. */
 extern const std::string kSkinsFolder;
 
+/** The path's extension from the last dot of its file name, dot included, in
+    lower case (ASCII letters); empty when the file name has no dot. */
+std::string GetLowerCaseExtension(const std::string& path);
+
 /** The 64-bit djb2 hash of a tag's bytes taken as signed values. */
 constexpr std::int64_t HashTag(std::string_view tag)
 {
@@ -106,6 +110,13 @@ public:
     // ---------------------------------------------------------------- constants (names, macros)
     /** Reads a "constants" element (may be null); {ok, elapsed microseconds}. */
     std::pair<bool, std::int64_t> BuildConstantsAndMacrosNode(Node* constants, bool definePredefined);
+    /** The root of a constants file: its "constants", "resolutions" and (slot 0)
+        "lookandfeel" elements. */
+    void BuildConstantsFileContent(Node* root);
+    /** The constants that describe the running product (PRODUCT_NAME, ...). */
+    void DefinePredefinedConstants();
+    /** One element of a "constants" element; false for an unknown kind. */
+    bool ReadConstantElement(Node* element);
 
     // ---------------------------------------------------------------- predefined styles
     void BuildPredefinedStylesNode(Node* styles);
@@ -200,6 +211,9 @@ protected:
     std::vector<std::unique_ptr<ParsedXmlDocument>> mStyleDocuments;
     std::vector<std::unique_ptr<ParsedXmlDocument>> mTemplateDocuments;
     std::vector<std::unique_ptr<ParsedXmlDocument>> mKeptDocuments;
+    /** The included files being read, outermost first (a file that includes
+        itself, directly or not, is refused). */
+    std::vector<std::string> mOpenIncludes;
     /** Predefined styles: "title" → style element. */
     std::map<std::string, Node*> mPredefinedStyles;
     IUIPresetManager* mPresetManager;
