@@ -9,7 +9,7 @@
 
 #include "DeclarativeUI/BuilderServices.h"
 #include "DeclarativeUI/IParameterController.h"
-#include "DeclarativeUI/SShared.h"
+#include "Utils/SShared.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "Utils/ScopedTimer.h"
 

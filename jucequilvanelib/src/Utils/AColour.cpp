@@ -1,6 +1,6 @@
 #include "Utils/AColour.h"
 
-#include "DeclarativeUI/SShared.h"
+#include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 
 #include "CException.h"

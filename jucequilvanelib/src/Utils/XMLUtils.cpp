@@ -1,6 +1,6 @@
 #include "Utils/XMLUtils.h"
 
-#include "DeclarativeUI/SShared.h"
+#include "Utils/SShared.h"
 
 #include "ArithmeticExpression.h"
 #include "CException.h"
