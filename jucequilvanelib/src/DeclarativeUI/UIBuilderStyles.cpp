@@ -107,18 +107,9 @@ void UIBuilder::BuildPredefinedStylesNode(Node* styles)
         {
             auto& copies = *mKeptDocuments.emplace_back(NewCopyDocument());
             std::vector<XMLUtils::ForVariable> variables = XMLUtils::ReadForValues(child, mShared);
-            while (true)
-            {
-                bool finished = false;
-                for (XMLUtils::ForVariable& variable : variables)
-                    finished = !XMLUtils::StepForVariable(variable, mShared, true) || finished;
-                if (finished)
-                    break;
+            while (XMLUtils::StepForVariables(variables, mShared, true))
                 BuildPredefinedStylesNode(CopyNodeWithSubstitution(copies.Document(), "for", nullptr, child,
                                                                    mShared.mStringConstants, mShared.mMacroSyntax));
-            }
-            for (XMLUtils::ForVariable& variable : variables)
-                XMLUtils::EndForVariable(variable, mShared);
         }
         else if (tag == "if")
         {

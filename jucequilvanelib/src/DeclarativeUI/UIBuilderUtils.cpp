@@ -78,17 +78,8 @@ void ExpandFor(Node* loop, Node* parent, SShared& shared, const std::string& tag
     StartArrayTimer(timer, loop, parent, flags);
     std::vector<XMLUtils::ForVariable> variables = XMLUtils::ReadForValues(loop, shared);
     const bool numeric = (flags & UIBuilderUtils::kNumericLoopVariables) != 0;
-    while (true)
-    {
-        bool finished = false;
-        for (XMLUtils::ForVariable& variable : variables)
-            finished = !XMLUtils::StepForVariable(variable, shared, numeric) || finished;
-        if (finished)
-            break;
+    while (XMLUtils::StepForVariables(variables, shared, numeric))
         UIBuilderUtils::ExpandArrayNodes(loop, shared, tagFilter, consumer, flags);
-    }
-    for (XMLUtils::ForVariable& variable : variables)
-        XMLUtils::EndForVariable(variable, shared);
 }
 
 void ExpandIf(Node* condition, SShared& shared, const std::string& tagFilter, const UIBuilderUtils::Consumer& consumer,

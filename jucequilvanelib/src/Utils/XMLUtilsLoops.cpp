@@ -356,6 +356,18 @@ void EndForVariable(ForVariable& variable, SShared& shared)
         RemoveConstants(variable, shared);
 }
 
+bool StepForVariables(std::vector<ForVariable>& variables, SShared& shared, bool numericConstants)
+{
+    bool finished = false;
+    for (ForVariable& variable : variables)
+        finished = !StepForVariable(variable, shared, numericConstants) || finished;
+    if (!finished)
+        return true;
+    for (ForVariable& variable : variables)
+        EndForVariable(variable, shared);
+    return false;
+}
+
 // ---------------------------------------------------------------- "with"
 
 void ApplyWithConstants(const WithRecord& record, SShared& shared)

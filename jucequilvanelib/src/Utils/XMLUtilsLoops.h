@@ -61,6 +61,10 @@ bool StepForVariable(ForVariable& variable, SShared& shared, bool numericConstan
     soon as one of its variables is done, and the others must not stay). */
 void EndForVariable(ForVariable& variable, SShared& shared);
 
+/** Steps every variable of a loop (all of them, even when one is done);
+    false when any is done, after ending the others. */
+bool StepForVariables(std::vector<ForVariable>& variables, SShared& shared, bool numericConstants);
+
 /** The constants of a "with" element: texts, numbers and colours by name. */
 struct WithRecord
 {
