@@ -87,8 +87,13 @@ struct ArrayItem
     rapidxml::xml_node<>* mElement = nullptr;
 };
 
-/** Turns a legacy array (its "replace" children, or its "group" children,
-    each a replacement array of its own) into its items in order. */
+/** Turns a legacy array into its items in order. Each "replace" child gives
+    columns in numbered sets ("src", then "src2" ...): the constant's name and
+    its values, a comma list in "dest", a range of integers or letters from
+    "from" to "to", or, with "from" alone, values counted up from it for as
+    many items as the other columns have. An array of "group" children (and
+    nothing else) is the items of each group, each group an array of its own;
+    without "replace" an array is one item without replacements. */
 std::vector<ArrayItem> ReplaceNodeGetListOfAliasMap(rapidxml::xml_node<>* array);
 
 /** Assigns the item's replacement values (substituted) to the existing string
