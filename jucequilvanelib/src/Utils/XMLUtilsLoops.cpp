@@ -469,21 +469,9 @@ void ApplyArrayItem(const ArrayItem& item, SShared& shared, bool numericConstant
 
 std::uint32_t ParseColourText(const std::string& text, const SShared& shared)
 {
-    const std::string& substituted = text;
-    const std::size_t slash = substituted.find('/');
-    const std::string name = substituted.substr(0, slash);
-    if (const auto found = shared.mColourConstants.find(name); found != shared.mColourConstants.end())
-    {
-        if (slash == std::string::npos)
-            return found->second;
-        const std::string alpha = substituted.substr(slash + 1);
-        char* end = nullptr;
-        const unsigned long value = std::strtoul(alpha.c_str(), &end, 16);
-        if (alpha.empty() || end != alpha.c_str() + alpha.size() || value > 0xff)
-            QUILVANE_THROW("Invalid alpha in colour " + substituted);
-        return (found->second & 0x00ffffffu) | (static_cast<std::uint32_t>(value) << 24);
-    }
-    std::string digits = substituted;
+    if (const auto found = shared.mColourConstants.find(text); found != shared.mColourConstants.end())
+        return found->second;
+    std::string digits = text;
     if (digits.rfind('#', 0) == 0)
         digits.erase(0, 1);
     else if (digits.rfind("0x", 0) == 0 || digits.rfind("0X", 0) == 0)
@@ -491,7 +479,7 @@ std::uint32_t ParseColourText(const std::string& text, const SShared& shared)
     char* end = nullptr;
     const unsigned long value = std::strtoul(digits.c_str(), &end, 16);
     if ((digits.size() != 6 && digits.size() != 8) || end != digits.c_str() + digits.size())
-        QUILVANE_THROW("Invalid colour " + substituted);
+        QUILVANE_THROW("Invalid colour " + text);
     return digits.size() == 6 ? 0xff000000u | static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
 }
 } // namespace XMLUtils

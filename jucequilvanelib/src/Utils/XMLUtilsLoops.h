@@ -102,8 +102,7 @@ std::vector<ArrayItem> ReplaceNodeGetListOfAliasMap(rapidxml::xml_node<>* array)
 void ApplyArrayItem(const ArrayItem& item, SShared& shared, bool numericConstants);
 
 /** A (substituted) colour text of the GUI XML as a 32-bit ARGB colour: a
-    colour constant's name, optionally followed by "/" and an alpha of two
-    hexadecimal digits, or six (opaque) or eight hexadecimal digits, with or
-    without a leading "#" or "0x". */
+    colour constant's name, or six (opaque) or eight hexadecimal digits, with
+    or without a leading "#" or "0x". */
 std::uint32_t ParseColourText(const std::string& text, const SShared& shared);
 } // namespace XMLUtils

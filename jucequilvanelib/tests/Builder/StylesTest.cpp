@@ -167,7 +167,7 @@ TEST_F(Styles, ListAttributesSplitAtEverySeparator)
                 ElementsAre("a", "b", "c"));
     EXPECT_THAT(ui::UIBuilderUtils::GetAttributeList(mShared, "absent", element, nullptr, ","), IsEmpty());
     EXPECT_THAT(ui::UIBuilderUtils::GetColourList(mShared, "colours", element, nullptr, " "),
-                ElementsAre(0xff000000u, 0x80112233u));
+                ElementsAre(0xff000000u, 0xff112233u));
 }
 
 TEST(StyleCopies, CopiesSubstituteAttributeValuesInPlainSyntax)
