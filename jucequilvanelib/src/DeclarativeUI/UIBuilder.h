@@ -38,6 +38,10 @@ extern const std::string kRootViewName;
 /** The folder of the skin files, relative to the resources folder. */
 extern const std::string kSkinsFolder;
 
+/** True for the components that only the builder of slot 0 makes; other
+    slots make no connections from them. */
+bool IsSlotZeroOnlyComponent(const std::string& name);
+
 /** The 64-bit djb2 hash of a tag's bytes taken as signed values. */
 constexpr std::int64_t HashTag(std::string_view tag)
 {
@@ -170,6 +174,9 @@ public:
     // ---------------------------------------------------------------- actions
     bool BuildActionsNode(Node* actions);
     virtual ISmartComponentListener* CreateCustomAction(const Node* element, const std::string& name);
+    /** Reads a new tabbed group's pages ("controller" children) and its first
+        page ("default" child); does nothing for another kind of action. */
+    void BuildTabbedGroupActions(ISmartComponentListener* action, Node* element, const std::string& name);
 
     // ---------------------------------------------------------------- rebuild
     static void RequestRebuild(BaseView* baseView);

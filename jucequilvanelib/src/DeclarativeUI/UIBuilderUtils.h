@@ -29,4 +29,12 @@ enum ExpandFlags
 void ExpandArrayNodes(rapidxml::xml_node<>* element, SShared& shared, const std::string& tagFilter,
                       const Consumer& consumer, int flags);
 } // namespace UIBuilderUtils
+
+class SmartComponent;
+
+/** The component registered under the name; throws CException "[<context>]
+    Mandatory component <name> not found. <detail>" (context and detail parts
+    only when not empty) when there is none. */
+SmartComponent* GetRequiredComponent(SShared& shared, const std::string& name, const std::string& context,
+                                     const std::string& detail);
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
