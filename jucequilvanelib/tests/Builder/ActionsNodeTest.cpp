@@ -246,6 +246,15 @@ TEST_F(ActionsNode, UnknownTagsGoToTheCustomActionsOfTheBuilder)
     EXPECT_NE(Action("G"), nullptr);
 }
 
+TEST_F(ActionsNode, AFaultyActionFailsTheDocumentBuild)
+{
+    EXPECT_FALSE(Build("actions-unknown-tag.xml"));
+    EXPECT_EQ(mBuilder->GetBuildError().rfind(
+                  "[XML] Error on parse file actions-unknown-tag.xml : Actions - Node not existing gizmo title = G", 0),
+              0u)
+        << mBuilder->GetBuildError();
+}
+
 // ---------------------------------------------------------------- look-ups
 
 class SampleMemory : public ui::ISampleMemory, public ui::Signals
