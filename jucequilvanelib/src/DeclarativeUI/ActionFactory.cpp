@@ -2,6 +2,8 @@
 
 #include "DeclarativeUI/UIBuilder.h"
 
+#include "CException.h"
+
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
 ActionFactory& ActionFactory::GetInstance()
@@ -17,8 +19,11 @@ ActionFactory::ActionFactory()
 
 ActionFactory::Creator ActionFactory::Register(std::string_view tag, Creator creator)
 {
-    Creator& entry = mCreators[HashTag(tag)];
-    std::swap(entry, creator);
+    Entry& entry = mEntries[HashTag(tag)];
+    if (!entry.mTag.empty() && entry.mTag != tag)
+        QUILVANE_THROW("Action tags " + entry.mTag + " and " + std::string(tag) + " have the same hash");
+    entry.mTag = std::string(tag);
+    std::swap(entry.mCreator, creator);
     return creator;
 }
 
@@ -48,12 +53,12 @@ void ActionFactory::RegisterWithTarget(std::string_view tag, TargetCreator creat
 
 bool ActionFactory::Unregister(std::string_view tag)
 {
-    return mCreators.erase(HashTag(tag)) != 0;
+    return mEntries.erase(HashTag(tag)) != 0;
 }
 
 const ActionFactory::Creator* ActionFactory::Find(std::int64_t tagHash) const
 {
-    const auto found = mCreators.find(tagHash);
-    return found != mCreators.end() && found->second ? &found->second : nullptr;
+    const auto found = mEntries.find(tagHash);
+    return found != mEntries.end() && found->second.mCreator ? &found->second.mCreator : nullptr;
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

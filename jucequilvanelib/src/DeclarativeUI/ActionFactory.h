@@ -43,7 +43,8 @@ public:
     static ActionFactory& GetInstance();
 
     /** Registers the creation function of a tag, replacing an earlier one; the
-        earlier one is returned (empty when there was none). */
+        earlier one is returned (empty when there was none). Another tag of the
+        same hash throws CException (its actions could not be told apart). */
     Creator Register(std::string_view tag, Creator creator);
     void RegisterShared(std::string_view tag, SharedCreator creator);
     void RegisterWithPresetManager(std::string_view tag, PresetManagerCreator creator);
@@ -57,7 +58,12 @@ public:
 private:
     ActionFactory();
 
-    std::unordered_map<std::int64_t, Creator> mCreators;
+    struct Entry
+    {
+        std::string mTag;
+        Creator mCreator;
+    };
+    std::unordered_map<std::int64_t, Entry> mEntries;
 };
 
 /** Registers the actions of the GUI library (defined with the actions). */

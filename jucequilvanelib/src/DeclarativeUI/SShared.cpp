@@ -60,8 +60,8 @@ Signals* SShared::GetSender(const std::string& name)
         QUILVANE_THROW("Action '" + name + "' can't send signals.");
     }
     for (ISampleMemory* memory : mSampleMemories)
-        if (memory != nullptr && memory->GetMemoryName() == name)
-            if (Signals* signals = memory->GetMemorySignals())
+        if (memory != nullptr && memory->GetName() == name)
+            if (auto* signals = dynamic_cast<Signals*>(memory))
                 return signals;
     QUILVANE_THROW("'" + name + "' not found in components and actions.");
 }

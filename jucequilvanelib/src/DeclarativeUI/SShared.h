@@ -47,10 +47,13 @@ class ISampleMemory
 public:
     virtual ~ISampleMemory() = default;
     virtual int GetMemoryIndex() const = 0;
-    /** The memory's name, by which connections find it as a sender. */
-    virtual std::string GetMemoryName() const { return {}; }
-    /** The memory's signals (null when it sends none). */
-    virtual Signals* GetMemorySignals() { return nullptr; }
+    /** The memory's name, by which connections find it as a sender (when it
+        also derives from Signals). */
+    virtual const std::string& GetName() const
+    {
+        static const std::string kNoName;
+        return kNoName;
+    }
 };
 
 class BasicShared

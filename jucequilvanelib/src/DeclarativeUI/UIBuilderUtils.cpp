@@ -19,7 +19,7 @@ void ExpandArrayNodes(rapidxml::xml_node<>* element, SShared& /*shared*/, const 
 
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
-SmartComponent* GetRequiredComponent(SShared& shared, const std::string& name, const std::string& context,
+SmartComponent* GetRequiredComponent(const SShared& shared, const std::string& name, const std::string& context,
                                      const std::string& detail)
 {
     if (const auto found = shared.mComponents.find(name); found != shared.mComponents.end() && found->second != nullptr)

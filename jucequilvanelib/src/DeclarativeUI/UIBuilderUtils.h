@@ -32,9 +32,9 @@ void ExpandArrayNodes(rapidxml::xml_node<>* element, SShared& shared, const std:
 
 class SmartComponent;
 
-/** The component registered under the name; throws CException "[<context>]
-    Mandatory component <name> not found. <detail>" (context and detail parts
-    only when not empty) when there is none. */
-SmartComponent* GetRequiredComponent(SShared& shared, const std::string& name, const std::string& context,
+/** The component registered under the name; a missing one fails with
+    "[context] Mandatory component <name> not found. <detail>" (the bracketed
+    context and the detail only when not empty). */
+SmartComponent* GetRequiredComponent(const SShared& shared, const std::string& name, const std::string& context,
                                      const std::string& detail);
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

@@ -261,8 +261,8 @@ class SampleMemory : public ui::ISampleMemory, public ui::Signals
 {
 public:
     int GetMemoryIndex() const override { return 3; }
-    std::string GetMemoryName() const override { return "Memory"; }
-    ui::Signals* GetMemorySignals() override { return this; }
+    const std::string& GetName() const override { return mName; }
+    std::string mName = "Memory";
 };
 
 class ActionLookups : public ActionsFixture
