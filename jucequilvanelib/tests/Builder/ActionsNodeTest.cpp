@@ -3,6 +3,8 @@
 
 #include "ActionsTestSupport.h"
 
+#include "Utils/XMLUtilsSignals.h"
+
 #include "CException.h"
 
 #include <gmock/gmock.h>
@@ -288,6 +290,36 @@ TEST_F(ActionLookups, SendersIncludeSampleMemoriesAndReceiversDoNot)
     {
         EXPECT_THAT(error.what(), HasSubstr("'Memory' not found in components and actions."));
     }
+}
+
+TEST_F(ActionLookups, SlotDestinationsNeedBothAttributes)
+{
+    TestButton& display = AddWidget("Display");
+    const std::vector<std::pair<const char*, const char*>> failures = {
+        {R"(<conv dest="Display"/>)", "conv: can't have attribute dest without attribute slot."},
+        {R"(<conv slot="reset" dest=""/>)", "conv: can't have attribute slot without attribute dest."},
+        {R"(<conv dest="Nowhere" slot="reset"/>)", "'Nowhere' not found in components and actions."},
+    };
+    std::string slot;
+    std::string destination;
+    for (const auto& [text, message] : failures)
+    {
+        try
+        {
+            XMLUtils::GetSlotDestination(Shared(), ParseActions(text), slot, destination);
+            ADD_FAILURE() << text;
+        }
+        catch (const Quilvane::CException& error)
+        {
+            EXPECT_THAT(error.what(), HasSubstr(message)) << text;
+        }
+    }
+    EXPECT_EQ(XMLUtils::GetSlotDestination(Shared(), ParseActions("<conv/>"), slot, destination), nullptr);
+    EXPECT_EQ(XMLUtils::GetSlotDestination(Shared(), ParseActions(R"(<conv dest="Display" slot="reset"/>)"), slot,
+                                           destination),
+              &display);
+    EXPECT_EQ(slot, "reset");
+    EXPECT_EQ(destination, "Display");
 }
 
 TEST_F(ActionLookups, ItemListExpandsToTheValueNamesOfADiscreteParameter)
