@@ -257,6 +257,39 @@ TEST_F(ActionsNode, AFaultyActionFailsTheDocumentBuild)
         << mBuilder->GetBuildError();
 }
 
+/** What the creation functions of the calling-convention test received. */
+ui::SmartComponent* gTarget = nullptr;
+ui::IUIPresetManager* gPresetManager = nullptr;
+
+TEST_F(ActionsNode, CallingConventionsHandTheTargetAndThePresetManager)
+{
+    auto& factory = ui::ActionFactory::GetInstance();
+    factory.RegisterWithTarget("test-mover",
+                               [](const ui::ActionFactory::Node*, const std::string& name, ui::SmartComponent* target,
+                                  ui::SShared&) -> ui::ISmartComponentListener* {
+                                   gTarget = target;
+                                   return new QuietAction(name);
+                               });
+    factory.RegisterWithPresetManager("test-presets",
+                                      [](const ui::ActionFactory::Node*, const std::string& name,
+                                         ui::IUIPresetManager* presets, ui::SShared&) -> ui::ISmartComponentListener* {
+                                          gPresetManager = presets;
+                                          return new QuietAction(name);
+                                      });
+    TestButton& knob = AddWidget("Knob");
+    EXPECT_EQ(BuildActions(ParseActions(R"(<actions><test-mover title="M" component="Knob"/>
+        <test-presets title="P"/></actions>)")),
+              "");
+    EXPECT_EQ(gTarget, &knob);
+    EXPECT_EQ(gPresetManager, &mPresets);
+    EXPECT_THAT(BuildActions(ParseActions(R"(<actions><test-mover title="M2"/></actions>)")),
+                HasSubstr("Attribute (component) required not defined"));
+    EXPECT_THAT(BuildActions(ParseActions(R"(<actions><test-mover title="M3" component="Nope"/></actions>)")),
+                HasSubstr("Widget (Nope) not found on node test-mover"));
+    factory.Unregister("test-mover");
+    factory.Unregister("test-presets");
+}
+
 // ---------------------------------------------------------------- look-ups
 
 class SampleMemory : public ui::ISampleMemory, public ui::Signals
