@@ -374,6 +374,6 @@ TEST_F(ActionLookups, ItemListExpandsToTheValueNamesOfADiscreteParameter)
     }
     EXPECT_EQ(Builder().mAskedNames, (std::vector<std::string>{"Mode", "Gain", ""}));
     // Every controller made for the look-up is gone again.
-    EXPECT_TRUE(Builder().mParameters[7].mCallbacks.empty());
+    EXPECT_TRUE(Builder().mParameters[7]->mCallbacks.empty());
 }
 } // namespace

@@ -80,34 +80,35 @@ struct FakeParameter
 class FakeController : public ui::IParameterController
 {
 public:
-    FakeController(unsigned id, FakeParameter& parameter) : mId(id), mParameter(parameter)
+    /** The controller shares the parameter, which may outlive the builder's tables. */
+    FakeController(unsigned id, std::shared_ptr<FakeParameter> parameter) : mId(id), mParameter(std::move(parameter))
     {
-        mParameter.mCallbacks.push_back(&mCallback);
+        mParameter->mCallbacks.push_back(&mCallback);
     }
     ~FakeController() override
     {
-        auto& callbacks = mParameter.mCallbacks;
+        auto& callbacks = mParameter->mCallbacks;
         callbacks.erase(std::remove(callbacks.begin(), callbacks.end(), &mCallback), callbacks.end());
     }
     unsigned GetParamId() const override { return mId; }
-    int GetNbDiscreteValues() const override { return static_cast<int>(mParameter.mNames.size()); }
-    float GetNormalizedValue() const override { return mParameter.mValue; }
-    std::vector<std::string> GetValueNames() const override { return mParameter.mNames; }
+    int GetNbDiscreteValues() const override { return static_cast<int>(mParameter->mNames.size()); }
+    float GetNormalizedValue() const override { return mParameter->mValue; }
+    std::vector<std::string> GetValueNames() const override { return mParameter->mNames; }
     std::string GetName() const override { return "param" + std::to_string(mId); }
     std::string GetValueText() const override { return {}; }
     void SetNormalizedValue(float value) override
     {
-        mParameter.mWrites.push_back(value);
-        mParameter.Set(value);
+        mParameter->mWrites.push_back(value);
+        mParameter->Set(value);
     }
     void BeginEdit() override {}
-    void PerformEdit(float value) override { mParameter.mValue = value; }
+    void PerformEdit(float value) override { mParameter->mValue = value; }
     void EndEdit() override {}
     void SetChangeCallback(std::function<void()> callback) override { mCallback = std::move(callback); }
 
 private:
     unsigned mId;
-    FakeParameter& mParameter;
+    std::shared_ptr<FakeParameter> mParameter;
     std::function<void()> mCallback;
 };
 
@@ -136,13 +137,15 @@ public:
     FakeParameter& AddParameter(const std::string& name, unsigned id, std::vector<std::string> names)
     {
         mIds[name] = id;
-        mParameters[id].mNames = std::move(names);
-        return mParameters[id];
+        auto& parameter = mParameters[id];
+        parameter = std::make_shared<FakeParameter>();
+        parameter->mNames = std::move(names);
+        return *parameter;
     }
     const std::map<std::string, std::int64_t>& GetActionTiming() const { return mActionTiming; }
 
     std::map<std::string, unsigned> mIds;
-    std::map<unsigned, FakeParameter> mParameters;
+    std::map<unsigned, std::shared_ptr<FakeParameter>> mParameters;
     std::vector<std::string> mAskedNames;
 };
 
