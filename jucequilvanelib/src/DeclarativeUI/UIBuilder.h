@@ -9,7 +9,7 @@
 
 #include "DeclarativeUI/BuilderServices.h"
 #include "DeclarativeUI/IParameterController.h"
-#include "DeclarativeUI/SShared.h"
+#include "Utils/SShared.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "Utils/ScopedTimer.h"
 
@@ -41,6 +41,10 @@ extern const std::string kSkinsFolder;
 /** True for the components that only the builder of slot 0 makes; other
     slots make no connections from them. */
 bool IsSlotZeroOnlyComponent(const std::string& name);
+
+/** The path's extension from the last dot of its file name, dot included, in
+    lower case (ASCII letters); empty when the file name has no dot. */
+std::string GetLowerCaseExtension(const std::string& path);
 
 /** The 64-bit djb2 hash of a tag's bytes taken as signed values. */
 constexpr std::int64_t HashTag(std::string_view tag)
@@ -110,6 +114,13 @@ public:
     // ---------------------------------------------------------------- constants (names, macros)
     /** Reads a "constants" element (may be null); {ok, elapsed microseconds}. */
     std::pair<bool, std::int64_t> BuildConstantsAndMacrosNode(Node* constants, bool definePredefined);
+    /** The root of a constants file: its "constants", "resolutions" and (slot 0)
+        "lookandfeel" elements. */
+    void BuildConstantsFileContent(Node* root);
+    /** The constants that describe the running product (PRODUCT_NAME, ...). */
+    void DefinePredefinedConstants();
+    /** One element of a "constants" element; false for an unknown kind. */
+    bool ReadConstantElement(Node* element);
 
     // ---------------------------------------------------------------- predefined styles
     void BuildPredefinedStylesNode(Node* styles);
@@ -207,6 +218,9 @@ protected:
     std::vector<std::unique_ptr<ParsedXmlDocument>> mStyleDocuments;
     std::vector<std::unique_ptr<ParsedXmlDocument>> mTemplateDocuments;
     std::vector<std::unique_ptr<ParsedXmlDocument>> mKeptDocuments;
+    /** The included files being read, outermost first (a file that includes
+        itself, directly or not, is refused). */
+    std::vector<std::string> mOpenIncludes;
     /** Predefined styles: "title" → style element. */
     std::map<std::string, Node*> mPredefinedStyles;
     IUIPresetManager* mPresetManager;

@@ -1,6 +1,6 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
 
-#include "DeclarativeUI/SShared.h"
+#include "Utils/SShared.h"
 
 #include "CException.h"
 

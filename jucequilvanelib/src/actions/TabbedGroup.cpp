@@ -3,7 +3,7 @@
 #include "DeclarativeUI/ActionFactory.h"
 #include "DeclarativeUI/IParameterController.h"
 #include "DeclarativeUI/ParameterNodes.h"
-#include "DeclarativeUI/SShared.h"
+#include "Utils/SShared.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "Utils/XMLUtils.h"
 #include "widgets/ButtonBase.h"
