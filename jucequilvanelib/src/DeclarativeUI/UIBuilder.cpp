@@ -167,6 +167,10 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, Node* componentsElement)
         QUILVANE_LOG_AT("gui", CLog::kError, "BuildUIFromXML", mBuildError);
         result = false;
     }
+    // Styles and templates point into the document's elements: they go with it,
+    // also when the build failed half-way.
+    mShared.mPredefinedStyles.clear();
+    mShared.mComponentTemplates.clear();
     document.reset();
     mCurrentXMLFile.clear();
     return result;

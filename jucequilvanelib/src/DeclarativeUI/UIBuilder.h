@@ -123,7 +123,13 @@ public:
     bool ReadConstantElement(Node* element);
 
     // ---------------------------------------------------------------- predefined styles
+    /** Reads a "predefined-styles" element: styles, style files, and the
+        "array", "for" and "if" elements around them. */
     void BuildPredefinedStylesNode(Node* styles);
+    /** Declares one style; a title "name:base" inherits from an earlier style. */
+    void AddPredefinedStyle(Node* style);
+    /** Removes the styles that a "predefined-styles" element declared. */
+    void CleanPredefinedStylesFromNode(Node* styles);
     /** The predefined style that the element's "predefined-style" names, or null. */
     Node* GetPredefinedStyle(const Node* element);
     /** The element's attribute, else its predefined style's (null when neither). */
@@ -221,8 +227,9 @@ protected:
     /** The included files being read, outermost first (a file that includes
         itself, directly or not, is refused). */
     std::vector<std::string> mOpenIncludes;
-    /** Predefined styles: "title" → style element. */
-    std::map<std::string, Node*> mPredefinedStyles;
+    /** Predefined styles: name → style element (held by the shared object,
+        where the attribute readers look them up). */
+    std::map<std::string, Node*>& mPredefinedStyles = mShared.mPredefinedStyles;
     IUIPresetManager* mPresetManager;
     IMidiAssignmentLayout* mMidiAssignment;
 };

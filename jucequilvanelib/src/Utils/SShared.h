@@ -102,6 +102,9 @@ public:
     std::unordered_map<std::string, ISmartComponentListener*> mActions;
     /** Sample memories (not owned), looked up by their index. */
     std::vector<ISampleMemory*> mSampleMemories;
+    /** Predefined styles: name → style element (the declaring element, or
+        the merged copy of an inherited style). */
+    std::map<std::string, rapidxml::xml_node<>*> mPredefinedStyles;
     /** Id → template; emptied at the end of every build from XML. */
     std::unordered_map<std::string, std::unique_ptr<ComponentTemplate>> mComponentTemplates;
     bool mInsideTemplate = false;
