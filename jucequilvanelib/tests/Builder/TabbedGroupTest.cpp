@@ -165,6 +165,24 @@ TEST_F(TabbedGroups, ComponentListsJoinEveryComponentAttribute)
     EXPECT_THAT(Group()->GetPages()[1].mComponents, ElementsAre(&Widget("Shared")));
 }
 
+TEST_F(TabbedGroups, LoopsMakePagesAndConnections)
+{
+    Shared().mMacroSyntax = true;
+    for (const char* name : {"Loop1", "Loop2", "Loop3"})
+        AddWidget<ui::SmartComponent>(name);
+    ASSERT_EQ(BuildActions(LoadActions("actions-loops.xml")), "");
+    ASSERT_NE(Group(), nullptr);
+    EXPECT_EQ(dynamic_cast<TabbedGroupControlled*>(Group()), nullptr);
+    ASSERT_EQ(Group()->GetPages().size(), 3u);
+    EXPECT_EQ(Group()->GetPages()[2].mButton, &Button("Tab3"));
+    EXPECT_THAT(Group()->GetPages()[2].mComponents, ElementsAre(&Widget("Loop3")));
+
+    Button("Tab1").mClicked();
+    Button("Tab2").mClicked();
+    Button("Tab3").mClicked();
+    EXPECT_EQ(Button("Knob").mResets, 2);
+}
+
 TEST_F(TabbedGroups, ResizableAndSlidingTagsMakeTheirClasses)
 {
     ASSERT_EQ(BuildActions(LoadActions("tabbed-group-cases.xml", "resizable")), "");
