@@ -52,7 +52,10 @@ bool OptionalBool(const SShared& shared, const Node* element, const char* name, 
     const auto* attribute = element->first_attribute(name);
     if (attribute == nullptr)
         return defaultValue;
-    return xml_tools::ParseBoolWithConstants(attribute->value(), TagOf(element), name, shared.mNumericConstants);
+    const std::string_view value = attribute->value();
+    if (const auto bare = shared.mNumericConstants.find(std::string(value)); bare != shared.mNumericConstants.end())
+        return xml_tools::ParseBoolWithConstantValue(value, TagOf(element), name, &bare->second);
+    return xml_tools::ParseBoolWithConstants(value, TagOf(element), name, shared.mNumericConstants);
 }
 
 std::string ConnectFailureText(const std::string& signal, const std::string& source, const std::string& slot,

@@ -120,9 +120,13 @@ TEST_F(ActionsNode, MultiConnectJoinsEverySourceToEveryDestination)
         int resetsOfB;
     };
     // A and B both click once: with self connections each receives two resets.
-    for (const Case& test : {Case{"all", 2, 2}, Case{"no-self", 1, 1}})
+    // A numeric constant's name, bare or as a macro, stands for its rounded value.
+    for (const Case& test :
+         {Case{"all", 2, 2}, Case{"no-self", 1, 1}, Case{"no-self-constant", 1, 1}, Case{"self-macro", 2, 2}})
     {
         MakeParamBuilder();
+        Shared().mNumericConstants["SELF"] = 0.4;
+        Shared().mNumericConstants["ONE"] = 1.2;
         mWidgets.clear();
         TestButton& a = AddWidget("A");
         TestButton& b = AddWidget("B");
