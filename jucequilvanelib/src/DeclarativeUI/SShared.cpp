@@ -29,16 +29,16 @@ std::string SShared::ExpandText(const std::string& text)
 {
     std::string result = Substitute(text);
     static constexpr std::string_view kItemList = "item_list(";
-    if (result.size() <= kItemList.size() || result.compare(0, kItemList.size(), kItemList) != 0 ||
-        result.back() != ')')
+    if (mParamGenerator == nullptr || result.size() <= kItemList.size() ||
+        result.compare(0, kItemList.size(), kItemList) != 0 || result.back() != ')')
         return result;
     const std::string parameter = result.substr(kItemList.size(), result.size() - kItemList.size() - 1);
     std::vector<std::string> names;
-    if (mParamGenerator != nullptr && mParamIdResolver)
+    if (mParamIdResolver)
     {
         bool found = false;
-        const unsigned id = mParamIdResolver("item_list", parameter, found);
-        if (auto controller = mParamGenerator->CreateParameterController(id, 0, nullptr))
+        const unsigned id = mParamIdResolver("with", parameter, found);
+        if (const auto controller = mParamGenerator->CreateParameterController(id, 0, nullptr))
             names = controller->GetValueNames();
     }
     if (names.empty())
@@ -54,8 +54,16 @@ Signals* SShared::GetSender(const std::string& name)
     if (const auto component = mComponents.find(name); component != mComponents.end())
         return component->second;
     if (const auto action = mActions.find(name); action != mActions.end())
-        return dynamic_cast<Signals*>(action->second);
-    return nullptr;
+    {
+        if (auto* signals = dynamic_cast<Signals*>(action->second))
+            return signals;
+        QUILVANE_THROW("Action '" + name + "' can't send signals.");
+    }
+    for (ISampleMemory* memory : mSampleMemories)
+        if (memory != nullptr && memory->GetName() == name)
+            if (auto* signals = dynamic_cast<Signals*>(memory))
+                return signals;
+    QUILVANE_THROW("'" + name + "' not found in components and actions.");
 }
 
 Slots* SShared::GetReceiver(const std::string& name)
@@ -63,7 +71,11 @@ Slots* SShared::GetReceiver(const std::string& name)
     if (const auto component = mComponents.find(name); component != mComponents.end())
         return component->second;
     if (const auto action = mActions.find(name); action != mActions.end())
-        return dynamic_cast<Slots*>(action->second);
-    return nullptr;
+    {
+        if (auto* slots = dynamic_cast<Slots*>(action->second))
+            return slots;
+        QUILVANE_THROW("Action '" + name + "' can't receive signals.");
+    }
+    QUILVANE_THROW("'" + name + "' not found in components and actions.");
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

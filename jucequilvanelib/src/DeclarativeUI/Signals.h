@@ -95,6 +95,9 @@ public:
     /** Fills `info` with the named slot, creating it through `RegisterSlotImpl`
         when it is not registered yet. */
     bool GetSlot(const std::string& name, SignalInfo& info);
+    /** Whether a slot of that name is registered already (the on-demand
+        registration is not asked). */
+    bool HasRegisteredSlot(const std::string& name) const { return mSlots.count(name) != 0; }
 
 protected:
     /** Creates and registers a slot known by name; true when it did. */

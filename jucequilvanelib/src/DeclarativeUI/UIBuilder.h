@@ -38,6 +38,10 @@ extern const std::string kRootViewName;
 /** The folder of the skin files, relative to the resources folder. */
 extern const std::string kSkinsFolder;
 
+/** True for the components that only the builder of slot 0 makes; other
+    slots make no connections from them. */
+bool IsSlotZeroOnlyComponent(const std::string& name);
+
 /** The path's extension from the last dot of its file name, dot included, in
     lower case (ASCII letters); empty when the file name has no dot. */
 std::string GetLowerCaseExtension(const std::string& path);
@@ -187,6 +191,9 @@ public:
     // ---------------------------------------------------------------- actions
     bool BuildActionsNode(Node* actions);
     virtual ISmartComponentListener* CreateCustomAction(const Node* element, const std::string& name);
+    /** Reads a new tabbed group's pages ("controller" children) and its first
+        page ("default" child); does nothing for another kind of action. */
+    void BuildTabbedGroupActions(ISmartComponentListener* action, Node* element, const std::string& name);
 
     // ---------------------------------------------------------------- rebuild
     static void RequestRebuild(BaseView* baseView);

@@ -1,5 +1,9 @@
 #include "DeclarativeUI/UIBuilder.h"
 
+#include "Utils/XMLUtils.h"
+
+#include "CException.h"
+
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
 bool UIBuilder::BuildComponentsNode(Node* /*element*/, SmartComponent* /*parent*/, int /*depth*/)
@@ -24,11 +28,17 @@ void UIBuilder::RegisterComponent(SmartComponent* /*parent*/, SmartComponent* /*
 {
 }
 
-SmartComponent* UIBuilder::GetComponentFromAttribute(const Attribute* /*attribute*/,
-                                                     const std::string& /*attributeName*/,
-                                                     const std::string& /*context*/, bool /*required*/)
+SmartComponent* UIBuilder::GetComponentFromAttribute(const Attribute* attribute, const std::string& attributeName,
+                                                     const std::string& context, bool required)
 {
-    return nullptr;
+    if (required)
+        XMLUtils::RequireAttribute(attribute, __FILE__, __LINE__, attributeName);
+    if (attribute == nullptr)
+        return nullptr;
+    const std::string value = mShared.Substitute(attribute->value());
+    if (SmartComponent* component = FindComponent(value))
+        return component;
+    QUILVANE_THROW("Widget (" + value + ") not found on node " + context);
 }
 
 ISampleMemory* UIBuilder::GetMultiSampleMemory(const Node* /*element*/)

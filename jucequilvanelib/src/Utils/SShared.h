@@ -47,6 +47,13 @@ class ISampleMemory
 public:
     virtual ~ISampleMemory() = default;
     virtual int GetMemoryIndex() const = 0;
+    /** The memory's name, by which connections find it as a sender (when it
+        also derives from Signals). */
+    virtual const std::string& GetName() const
+    {
+        static const std::string kNoName;
+        return kNoName;
+    }
 };
 
 class BasicShared
@@ -111,16 +118,17 @@ public:
     std::function<unsigned(const std::string&, const std::string&, bool&)> mParamIdResolver;
 
     // ---------------------------------------------------------------- lookups
-    /** The registered component or action of that name whose signals a
-        connection may use; null when the name is unknown. */
-    Signals* GetSender(const std::string& name);
-    /** The registered component or action of that name whose slots a
-        connection may use; null when the name is unknown. */
-    Slots* GetReceiver(const std::string& name);
+    /** The signals of the component, action or sample memory of that name
+        (searched in this order). Throws CException for an unknown name or an
+        action that sends no signals. */
+    virtual Signals* GetSender(const std::string& name);
+    /** The slots of the component or action of that name. Throws CException
+        for an unknown name or an action that receives no signals. */
+    virtual Slots* GetReceiver(const std::string& name);
     /** Substitutes the constants in a text (macro or plain syntax) and turns
         "item_list(param)" into the comma-joined item names of that discrete
         parameter. */
-    std::string ExpandText(const std::string& text);
+    virtual std::string ExpandText(const std::string& text);
     /** Substitutes the constants in a text (macro or plain syntax). */
     std::string Substitute(const std::string& text) const;
 };

@@ -1,0 +1,13 @@
+// The actions of the GUI library, registered with the action factory when
+// it is first used. Each action library adds its registration here.
+
+#include "DeclarativeUI/ActionFactory.h"
+#include "actions/TabbedGroup.h"
+
+namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
+{
+void RegisterLibraryActions(ActionFactory& factory)
+{
+    RegisterTabbedGroupActions(factory);
+}
+} // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
