@@ -100,6 +100,9 @@ public:
     bool mInsideTemplate = false;
 
     IParameterControllerGenerator* mParamGenerator = nullptr;
+    /** The predefined style that an element's "predefined-style" names, or
+        null (the builder's style lookup). */
+    std::function<rapidxml::xml_node<>*(const rapidxml::xml_node<>*)> mStyleLookup;
 
     bool mRecordUsedTags = false;
     std::set<std::string> mUsedTags;

@@ -40,6 +40,7 @@ UIBuilder::UIBuilder(IUIPresetManager* presetManager, IMidiAssignmentLayout* mid
     mShared.mSlotIndex = slot;
     mShared.mRootComponent = root;
     mShared.mParamGenerator = this;
+    mShared.mStyleLookup = [this](const Node* element) { return GetPredefinedStyle(element); };
     for (const char* name : {"PW", "PH", "PXB", "PXE", "PYB", "PYE", "FILL"})
         mShared.mNumericConstants[name] = 0.0;
     mShared.mResourcesFolder = Resources::GetInstance()->GetResourcesFolder();
@@ -205,6 +206,8 @@ bool UIBuilder::BuildDocument(Node* root, Node* componentsElement)
         if (Node* actions = FirstChild(root, "actions"))
             result = BuildActionsNode(actions) && result;
     mShared.mComponentTemplates.clear();
+    if (componentsElement == nullptr)
+        AttachMessageManager();
     {
         Performance::ScopedTimer timer("InitAfterAllGUILoaded", mRecorder, CLog::kInfo);
         for (auto& [name, component] : mShared.mComponents)

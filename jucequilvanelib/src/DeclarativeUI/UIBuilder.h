@@ -109,6 +109,10 @@ public:
 
     // ---------------------------------------------------------------- predefined styles
     void BuildPredefinedStylesNode(Node* styles);
+    /** Declares the style of one "predefined-style" element. */
+    void AddPredefinedStyle(Node* style);
+    /** Removes the styles that a "predefined-styles" element declared. */
+    void CleanPredefinedStylesFromNode(Node* styles);
     /** The predefined style that the element's "predefined-style" names, or null. */
     Node* GetPredefinedStyle(const Node* element);
     /** The element's attribute, else its predefined style's (null when neither). */
@@ -147,6 +151,8 @@ public:
     virtual void BuildXMLFileComponentNode(SmartComponent* parent, int depth, Node* element);
     void BuildXMLFileComponentContent(Node* root, SmartComponent* parent, int depth, const std::string& name,
                                       const std::string& fileName);
+    /** Adds a new component to the parent (which takes ownership), applies
+        the element's attributes and registers the component by name. */
     void RegisterComponent(SmartComponent* parent, SmartComponent* component, Node* element);
     SmartComponent* FindComponent(const std::string& name);
     SmartComponent* GetComponentFromAttribute(const Attribute* attribute, const std::string& attributeName,
@@ -166,6 +172,12 @@ public:
     // ---------------------------------------------------------------- shared components
     void BuildSharedComponentsNode(Node* shared);
     virtual bool BuildCustomSharedComponent(Node* element);
+    /** Hands the message manager to its parent component (the root view, or
+        the component its "parent" names) once the components are built. */
+    void AttachMessageManager();
+    /** What the shared components of the last build created (owned). */
+    struct SharedComponents;
+    const SharedComponents* GetSharedComponents() const { return mSharedComponents.get(); }
 
     // ---------------------------------------------------------------- actions
     bool BuildActionsNode(Node* actions);
@@ -204,5 +216,12 @@ protected:
     std::map<std::string, Node*> mPredefinedStyles;
     IUIPresetManager* mPresetManager;
     IMidiAssignmentLayout* mMidiAssignment;
+
+private:
+    struct SharedComponentsDeleter
+    {
+        void operator()(SharedComponents* shared) const;
+    };
+    std::unique_ptr<SharedComponents, SharedComponentsDeleter> mSharedComponents;
 };
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

@@ -6,6 +6,14 @@ void UIBuilder::BuildPredefinedStylesNode(Node* /*styles*/)
 {
 }
 
+void UIBuilder::AddPredefinedStyle(Node* /*style*/)
+{
+}
+
+void UIBuilder::CleanPredefinedStylesFromNode(Node* /*styles*/)
+{
+}
+
 UIBuilder::Node* UIBuilder::GetPredefinedStyle(const Node* /*element*/)
 {
     return nullptr;
