@@ -115,6 +115,8 @@ bool UIBuilder::BuildComponentsNode(Node* element, SmartComponent* parent, int d
     UIBuilderUtils::ExpandArrayNodes(
         element, mShared, "",
         [this, parent, depth](Node* child) {
+            if (child->type() != rapidxml::node_element)
+                return;
             const std::string tag = TagOf(child);
             if (tag == "components")
                 BuildComponentsNode(child, parent, depth);
