@@ -3,6 +3,7 @@
 #include "stlutils.h"
 
 #include <fstream>
+#include <sstream>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -46,13 +47,19 @@ std::string ColorSelector::GetColorFilePath()
     return desktop + "color.txt";
 }
 
+std::string ColorSelector::FormatEntries(const std::vector<ColorEntry>& entries)
+{
+    std::ostringstream text;
+    for (const ColorEntry& entry : entries)
+        text << entry.mName << " : " << std::hex << entry.mColour.getARGB() << std::dec << "\n";
+    return text.str();
+}
+
 void ColorSelector::SaveColorsToFile()
 {
     std::ofstream out(GetColorFilePath(), std::ios::trunc);
-    if (!out.is_open())
-        return;
-    for (const ColorEntry& entry : mEntries)
-        out << entry.mName << " : " << std::hex << entry.mColour.getARGB() << std::dec << "\n";
+    if (out.is_open())
+        out << FormatEntries(mEntries);
 }
 
 bool ColorSelector::keyStateChanged(bool /*isKeyDown*/)

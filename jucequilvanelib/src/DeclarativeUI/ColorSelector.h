@@ -30,6 +30,9 @@ public:
     void ShowCurrentColor();
     /** Writes every entry ("name : hexcolour") to the colour file. */
     void SaveColorsToFile();
+    /** The colour file's text: per entry its name, " : ", the colour's
+        hexadecimal digits (lower case, no leading zeros) and a line break. */
+    static std::string FormatEntries(const std::vector<ColorEntry>& entries);
     /** The colour file: "color.txt" in the user's Desktop folder. */
     static std::string GetColorFilePath();
 

@@ -82,33 +82,25 @@ TEST_F(ComponentNodes, PositionConstantsPlaceSiblingsAndChildren)
     EXPECT_EQ(constants["PYE"], 160);
 }
 
-struct FailureCase
-{
-    const char* mFile;
-    const char* mText;
-};
-
-class ComponentFailures : public ComponentNodes, public ::testing::WithParamInterface<FailureCase>
+class ComponentFailures : public ComponentNodes, public ::testing::WithParamInterface<BuildErrorCase>
 {
 };
 
 TEST_P(ComponentFailures, BuildErrorNamesTheFault)
 {
-    EXPECT_FALSE(Build(GetParam().mFile));
-    EXPECT_THAT(mBuilder->GetBuildError(),
-                HasSubstr(std::string("[XML] Error on parse file ") + GetParam().mFile + " : " + GetParam().mText));
+    ExpectBuildError(GetParam().mFile, GetParam().mText);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ComponentFailures,
     ::testing::Values(
-        FailureCase{"components-duplicate-title.xml", "Component dup already found."},
-        FailureCase{"components-missing-title.xml", "label: Attribute (title) required not defined. Parent: root"},
-        FailureCase{"components-empty-generic.xml",
-                    "Use of generic component tag <component/> but \" component\" attribute is left empty."},
-        FailureCase{"components-unknown-tag.xml",
-                    "[XML]         (2) Node not existing Button title = capital(BuildComponentNode:"},
-        FailureCase{"components-too-big.xml", "attribute w too big: "}));
+        BuildErrorCase{"components-duplicate-title.xml", "Component dup already found."},
+        BuildErrorCase{"components-missing-title.xml", "label: Attribute (title) required not defined. Parent: root"},
+        BuildErrorCase{"components-empty-generic.xml",
+                       "Use of generic component tag <component/> but \" component\" attribute is left empty."},
+        BuildErrorCase{"components-unknown-tag.xml",
+                       "[XML]         (2) Node not existing Button title = capital(BuildComponentNode:"},
+        BuildErrorCase{"components-too-big.xml", "attribute w too big: "}));
 
 TEST_F(ComponentNodes, FailureLeavesWhatWasBuiltInTheTree)
 {

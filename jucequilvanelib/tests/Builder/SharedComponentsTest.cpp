@@ -106,30 +106,21 @@ TEST_F(SharedComponents, ParentAttributeAndTextTooltipBubble)
     EXPECT_TRUE(IsListening(Find("tipped"), texts));
 }
 
-struct FailureCase
-{
-    const char* mFile;
-    const char* mText;
-};
-
-class SharedComponentFailures : public SharedComponents, public ::testing::WithParamInterface<FailureCase>
+class SharedComponentFailures : public SharedComponents, public ::testing::WithParamInterface<BuildErrorCase>
 {
 };
 
 TEST_P(SharedComponentFailures, BuildErrorNamesTheFault)
 {
-    EXPECT_FALSE(Build(GetParam().mFile));
-    EXPECT_THAT(mBuilder->GetBuildError(),
-                HasSubstr(std::string("[XML] Error on parse file ") + GetParam().mFile + " : " + GetParam().mText));
+    ExpectBuildError(GetParam().mFile, GetParam().mText);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SharedComponentFailures,
-                         ::testing::Values(FailureCase{"shared-tooltip-first.xml",
-                                                       "Can't have both \"text_tooltip\" and \"messagemanager\"."},
-                                           FailureCase{"shared-two-messagemanagers.xml",
-                                                       "Can't have both \"text_tooltip\" and \"messagemanager\"."},
-                                           FailureCase{"shared-bad-parent.xml",
-                                                       "Couldn't find component nowhere (parent of messagemanager)"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, SharedComponentFailures,
+    ::testing::Values(
+        BuildErrorCase{"shared-tooltip-first.xml", "Can't have both \"text_tooltip\" and \"messagemanager\"."},
+        BuildErrorCase{"shared-two-messagemanagers.xml", "Can't have both \"text_tooltip\" and \"messagemanager\"."},
+        BuildErrorCase{"shared-bad-parent.xml", "Couldn't find component nowhere (parent of messagemanager)"}));
 
 /** A builder that handles no shared component of its own. */
 class StrictBuilder : public ui::UIBuilder
@@ -144,6 +135,15 @@ TEST_F(SharedComponents, UnhandledTagFailsWhenTheBuilderRefusesIt)
     StrictBuilder builder(&mPresets, &mMidi, mRoot.get(), 0);
     EXPECT_FALSE(builder.BuildUI(DataFolder() + "shared-messagemanager.xml", "", "", true, nullptr));
     EXPECT_THAT(builder.GetBuildError(), HasSubstr(" : sharedcomponent - Node not existing custom_thing"));
+}
+
+TEST(ColorFile, OneLinePerEntryInHexadecimal)
+{
+    using Selector = Quilvane::JuceQuilvaneLib::ColorSelector;
+    EXPECT_EQ(Selector::FormatEntries({{juce::Colour(0xFFFF0000u), "MyColor"}}), "MyColor : ffff0000\n");
+    EXPECT_EQ(Selector::FormatEntries({{juce::Colour(0x0000ff00u), "a"}, {juce::Colour(0x80000001u), "b"}}),
+              "a : ff00\nb : 80000001\n");
+    EXPECT_EQ(Selector::FormatEntries({}), "");
 }
 
 TEST_F(SharedComponents, ColorSelectorWritesItsColoursAndSignals)

@@ -8,7 +8,6 @@
 namespace
 {
 using namespace buildertest;
-using ::testing::HasSubstr;
 
 class XmlFileComponent : public BuilderFixture
 {
@@ -43,11 +42,9 @@ TEST_F(XmlFileComponent, ContentGoesIntoTheParentOrIntoAContainer)
 
 TEST_F(XmlFileComponent, MalformedElementsFail)
 {
-    EXPECT_FALSE(Build("xmlfile-with-child.xml"));
-    EXPECT_THAT(mBuilder->GetBuildError(),
-                HasSubstr(" : XML File component x Should not have children(BuildXMLFileComponentNode:"));
-    EXPECT_FALSE(Build("xmlfile-no-filename.xml"));
-    EXPECT_THAT(mBuilder->GetBuildError(), HasSubstr(" : Attribute (filename) required not defined"));
+    ExpectBuildError("xmlfile-with-child.xml",
+                     "XML File component x Should not have children(BuildXMLFileComponentNode:");
+    ExpectBuildError("xmlfile-no-filename.xml", "Attribute (filename) required not defined");
 }
 
 TEST_F(XmlFileComponent, MainSlotFilesInTheMainSlot)
