@@ -151,6 +151,9 @@ public:
     virtual void BuildXMLFileComponentNode(SmartComponent* parent, int depth, Node* element);
     void BuildXMLFileComponentContent(Node* root, SmartComponent* parent, int depth, const std::string& name,
                                       const std::string& fileName);
+    /** An included file's "components": straight into the parent, or into a
+        container of the name when the element has attributes. */
+    void BuildXMLFileComponents(Node* components, SmartComponent* parent, int depth, const std::string& name);
     /** Adds a new component to the parent (which takes ownership), applies
         the element's attributes and registers the component by name. */
     void RegisterComponent(SmartComponent* parent, SmartComponent* component, Node* element);

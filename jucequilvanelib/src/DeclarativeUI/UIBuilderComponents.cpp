@@ -263,25 +263,30 @@ void UIBuilder::BuildXMLFileComponentContent(Node* root, SmartComponent* parent,
         return;
     BuildConstantsAndMacrosNode(root->first_node("constants"), false);
     Node* styles = root->first_node("predefined-styles");
-    if (styles != nullptr)
-        BuildPredefinedStylesNode(styles);
     Node* templates = root->first_node("templates");
-    if (templates != nullptr)
-        ComponentTemplate::Read(templates, mShared, *this);
-
-    if (Node* components = root->first_node("components"))
+    try
     {
-        if (components->first_attribute() == nullptr)
+        if (styles != nullptr)
+            BuildPredefinedStylesNode(styles);
+        if (templates != nullptr)
+            ComponentTemplate::Read(templates, mShared, *this);
+        BuildXMLFileComponents(root->first_node("components"), parent, depth, name);
+    }
+    catch (...)
+    {
+        // The file's document goes when this call ends: its styles and
+        // templates must not outlive it in the tables.
+        if (templates != nullptr)
+            RemoveTemplatesOf(mShared, templates);
+        try
         {
-            BuildComponentsNode(components, parent, depth);
+            if (styles != nullptr)
+                CleanPredefinedStylesFromNode(styles);
         }
-        else
+        catch (const std::exception&)
         {
-            auto* container = new SmartComponent(name);
-            RegisterComponent(parent, container, components);
-            BuildComponentsNode(components, container, depth);
-            container->UpdateAfterChildrenLoading();
         }
+        throw;
     }
     if (styles != nullptr)
         CleanPredefinedStylesFromNode(styles);
@@ -296,5 +301,20 @@ void UIBuilder::BuildXMLFileComponentContent(Node* root, SmartComponent* parent,
     // The file's templates are its own, in every slot.
     if (templates != nullptr)
         RemoveTemplatesOf(mShared, templates);
+}
+
+void UIBuilder::BuildXMLFileComponents(Node* components, SmartComponent* parent, int depth, const std::string& name)
+{
+    if (components == nullptr)
+        return;
+    if (components->first_attribute() == nullptr)
+    {
+        BuildComponentsNode(components, parent, depth);
+        return;
+    }
+    auto* container = new SmartComponent(name);
+    RegisterComponent(parent, container, components);
+    BuildComponentsNode(components, container, depth);
+    container->UpdateAfterChildrenLoading();
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
