@@ -180,7 +180,6 @@ public:
     void AttachMessageManager();
     /** What the shared components of the last build created (owned). */
     struct SharedComponents;
-    const SharedComponents* GetSharedComponents() const { return mSharedComponents.get(); }
 
     // ---------------------------------------------------------------- actions
     bool BuildActionsNode(Node* actions);

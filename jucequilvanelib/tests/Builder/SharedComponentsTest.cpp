@@ -5,6 +5,7 @@
 
 #include "DeclarativeUI/ColorSelector.h"
 #include "DeclarativeUI/SharedComponents.h"
+#include "DeclarativeUI/WidgetFactory.h"
 
 #include <boost/signals2/signal.hpp>
 #include <gmock/gmock.h>
@@ -74,6 +75,27 @@ TEST_F(SharedComponents, MessageManagerIsSharedRegisteredAndAttached)
     char none[] = "<sampleviewer/>";
     document.parse<0>(none);
     EXPECT_EQ(mBuilder->GetMultiSampleMemory(document.first_node()), nullptr);
+}
+
+/** A widget that keeps the sample memory its creation received. */
+class MemoryViewer : public ui::SmartComponent
+{
+public:
+    MemoryViewer(const std::string& name, ui::ISampleMemory* memory) : SmartComponent(name), mMemory(memory) {}
+    ui::ISampleMemory* mMemory;
+};
+
+TEST_F(SharedComponents, SampleViewersReceiveTheMemoryOfTheirIndex)
+{
+    ui::WidgetRegistry::Get().Register(
+        "test-memory-viewer", {ui::WidgetRegistry::WithSampleMemory(
+                                  [](const rapidxml::xml_node<>*, const std::string& name, ui::ISampleMemory* memory,
+                                     ui::SShared&) { return std::make_unique<MemoryViewer>(name, memory); })});
+    ASSERT_TRUE(Build("shared-memory-viewer.xml")) << mBuilder->GetBuildError();
+    ASSERT_EQ(mBuilder->GetShared().mSampleMemories.size(), 1u);
+    EXPECT_EQ(dynamic_cast<MemoryViewer&>(*Find("bound")).mMemory, mBuilder->GetShared().mSampleMemories.front());
+    // No memory of that index: the viewer is still made, without memory.
+    EXPECT_EQ(dynamic_cast<MemoryViewer&>(*Find("unbound")).mMemory, nullptr);
 }
 
 TEST_F(SharedComponents, TooltipManagersLeaveComponentsThatOutliveThem)
