@@ -118,7 +118,8 @@ SmartComponent* UIBuilder::WidgetFactory(const Node* element, const std::string&
                 buildChildren = false;
                 return new SmartComponent(name);
             }
-            std::unique_ptr<SmartComponent> widget = entry->mCreate(WidgetRequest{element, tag, name, *this});
+            std::unique_ptr<SmartComponent> widget =
+                entry->mCreate(WidgetRequest{element, tag, name, *this, buildChildren});
             if (entry->mClearsBuildChildren)
                 buildChildren = false;
             return widget.release();

@@ -23,13 +23,16 @@ class IUIPresetManager;
 class IMidiAssignmentLayout;
 
 /** What a creation function receives: the element, its tag (the resolved kind
-    of a generic "component"), the component's name and the builder. */
+    of a generic "component"), the component's name, the builder and the
+    caller's build-children flag (for entries that hand the element on to a
+    builder hook). */
 struct WidgetRequest
 {
     const rapidxml::xml_node<>* mElement;
     const std::string& mTag;
     const std::string& mName;
     UIBuilder& mBuilder;
+    bool& mBuildChildren;
 };
 
 /** One tag's entry. */
