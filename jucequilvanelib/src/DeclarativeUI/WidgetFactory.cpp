@@ -32,72 +32,50 @@ const WidgetEntry* WidgetRegistry::Find(std::int64_t hash) const
     return found != mEntries.end() ? &found->second.mEntry : nullptr;
 }
 
-WidgetEntry::Creator WidgetRegistry::NameOnly(std::function<std::unique_ptr<SmartComponent>(const std::string&)> create)
+const rapidxml::xml_node<>* WidgetArgument(const WidgetRequest& request, ArgumentTag<const rapidxml::xml_node<>*>)
 {
-    return [create = std::move(create)](const WidgetRequest& request) { return create(request.mName); };
+    return request.mElement;
 }
 
-WidgetEntry::Creator WidgetRegistry::Plain(
-    std::function<std::unique_ptr<SmartComponent>(const rapidxml::xml_node<>*, const std::string&, SShared&)> create)
+const std::string& WidgetArgument(const WidgetRequest& request, ArgumentTag<const std::string&>)
 {
-    return [create = std::move(create)](const WidgetRequest& request) {
-        return create(request.mElement, request.mName, request.mBuilder.GetShared());
-    };
+    return request.mName;
 }
 
-WidgetEntry::Creator
-WidgetRegistry::WithMidi(std::function<std::unique_ptr<SmartComponent>(const rapidxml::xml_node<>*, const std::string&,
-                                                                       IMidiAssignmentLayout*, SShared&)>
-                             create)
+SShared& WidgetArgument(const WidgetRequest& request, ArgumentTag<SShared&>)
 {
-    return [create = std::move(create)](const WidgetRequest& request) {
-        return create(request.mElement, request.mName, request.mBuilder.GetMidiAssignmentManager(),
-                      request.mBuilder.GetShared());
-    };
+    return request.mBuilder.GetShared();
 }
 
-WidgetEntry::Creator WidgetRegistry::WithPresets(
-    std::function<std::unique_ptr<SmartComponent>(const rapidxml::xml_node<>*, const std::string&, IUIPresetManager*,
-                                                  SShared&)>
-        create)
+IMidiAssignmentLayout* WidgetArgument(const WidgetRequest& request, ArgumentTag<IMidiAssignmentLayout*>)
 {
-    return [create = std::move(create)](const WidgetRequest& request) {
-        return create(request.mElement, request.mName, request.mBuilder.GetPresetManager(),
-                      request.mBuilder.GetShared());
-    };
+    return request.mBuilder.GetMidiAssignmentManager();
 }
 
-WidgetEntry::Creator WidgetRegistry::WithPresetsLast(
-    std::function<std::unique_ptr<SmartComponent>(const rapidxml::xml_node<>*, const std::string&, SShared&,
-                                                  IUIPresetManager*)>
-        create)
+IUIPresetManager* WidgetArgument(const WidgetRequest& request, ArgumentTag<IUIPresetManager*>)
 {
-    return [create = std::move(create)](const WidgetRequest& request) {
-        return create(request.mElement, request.mName, request.mBuilder.GetShared(),
-                      request.mBuilder.GetPresetManager());
-    };
+    return request.mBuilder.GetPresetManager();
 }
 
-WidgetEntry::Creator WidgetRegistry::WithSampleMemory(
-    std::function<std::unique_ptr<SmartComponent>(const rapidxml::xml_node<>*, const std::string&, ISampleMemory*,
-                                                  SShared&)>
-        create)
+ISampleMemory* WidgetArgument(const WidgetRequest& request, ArgumentTag<ISampleMemory*>)
 {
-    return [create = std::move(create)](const WidgetRequest& request) {
-        return create(request.mElement, request.mName, request.mBuilder.GetMultiSampleMemory(request.mElement),
-                      request.mBuilder.GetShared());
-    };
+    return request.mBuilder.GetMultiSampleMemory(request.mElement);
+}
+
+UIBuilder& WidgetArgument(const WidgetRequest& request, ArgumentTag<UIBuilder&>)
+{
+    return request.mBuilder;
 }
 
 void RegisterCoreWidgets(WidgetRegistry& registry)
 {
     const auto plainComponent =
-        WidgetRegistry::NameOnly([](const std::string& name) { return std::make_unique<SmartComponent>(name); });
+        WidgetRegistry::Adapt(+[](const std::string& name) { return std::make_unique<SmartComponent>(name); });
     for (const char* tag : {"label", "smartcomponent", "tuto_title"})
         registry.Register(tag, {plainComponent});
-    registry.Register("smartcomponentmousegroup", {WidgetRegistry::NameOnly(&SmartComponentMouseGroup::Create)});
-    registry.Register("smartcomponentover", {WidgetRegistry::NameOnly(&SmartComponentOver::Create)});
-    registry.Register("dropcomponentmousegroup", {WidgetRegistry::NameOnly(&DropComponentMouseGroup::Create)});
+    registry.Register("smartcomponentmousegroup", {WidgetRegistry::Adapt(&SmartComponentMouseGroup::Create)});
+    registry.Register("smartcomponentover", {WidgetRegistry::Adapt(&SmartComponentOver::Create)});
+    registry.Register("dropcomponentmousegroup", {WidgetRegistry::Adapt(&DropComponentMouseGroup::Create)});
 }
 
 void RegisterAllWidgets(WidgetRegistry& registry)

@@ -35,6 +35,19 @@ struct WidgetRequest
     bool& mBuildChildren;
 };
 
+template <class T>
+struct ArgumentTag
+{
+};
+// What a creation function may take from a request (see WidgetRegistry::Adapt).
+const rapidxml::xml_node<>* WidgetArgument(const WidgetRequest& request, ArgumentTag<const rapidxml::xml_node<>*>);
+const std::string& WidgetArgument(const WidgetRequest& request, ArgumentTag<const std::string&>);
+SShared& WidgetArgument(const WidgetRequest& request, ArgumentTag<SShared&>);
+IMidiAssignmentLayout* WidgetArgument(const WidgetRequest& request, ArgumentTag<IMidiAssignmentLayout*>);
+IUIPresetManager* WidgetArgument(const WidgetRequest& request, ArgumentTag<IUIPresetManager*>);
+ISampleMemory* WidgetArgument(const WidgetRequest& request, ArgumentTag<ISampleMemory*>);
+UIBuilder& WidgetArgument(const WidgetRequest& request, ArgumentTag<UIBuilder&>);
+
 /** One tag's entry. */
 struct WidgetEntry
 {
@@ -61,33 +74,19 @@ public:
     /** The entry of a tag hash, or null. */
     const WidgetEntry* Find(std::int64_t hash) const;
 
-    // Calling conventions: adapt a creation function to the registry's form.
-    /** (name) */
-    static WidgetEntry::Creator NameOnly(std::function<std::unique_ptr<SmartComponent>(const std::string&)> create);
-    /** (element, name, SShared) */
-    static WidgetEntry::Creator
-    Plain(std::function<std::unique_ptr<SmartComponent>(const rapidxml::xml_node<>*, const std::string&, SShared&)>
-              create);
-    /** (element, name, MIDI assignment manager, SShared) */
-    static WidgetEntry::Creator
-    WithMidi(std::function<std::unique_ptr<SmartComponent>(const rapidxml::xml_node<>*, const std::string&,
-                                                           IMidiAssignmentLayout*, SShared&)>
-                 create);
-    /** (element, name, preset manager, SShared) */
-    static WidgetEntry::Creator
-    WithPresets(std::function<std::unique_ptr<SmartComponent>(const rapidxml::xml_node<>*, const std::string&,
-                                                              IUIPresetManager*, SShared&)>
-                    create);
-    /** (element, name, SShared, preset manager) */
-    static WidgetEntry::Creator
-    WithPresetsLast(std::function<std::unique_ptr<SmartComponent>(const rapidxml::xml_node<>*, const std::string&,
-                                                                  SShared&, IUIPresetManager*)>
-                        create);
-    /** (element, name, sample memory chosen by "memory-index" or null, SShared) */
-    static WidgetEntry::Creator
-    WithSampleMemory(std::function<std::unique_ptr<SmartComponent>(const rapidxml::xml_node<>*, const std::string&,
-                                                                   ISampleMemory*, SShared&)>
-                         create);
+    /** Adapts a creation function to the registry's form. Its parameters
+        say what it takes, in any order: the element (const node*), the name
+        (const std::string&), the SShared (SShared&), the MIDI assignment
+        manager (IMidiAssignmentLayout*), the preset manager
+        (IUIPresetManager*), the sample memory that "memory-index" selects
+        (ISampleMemory*, null when none) or the builder (UIBuilder&). */
+    template <class Result, class... Args>
+    static WidgetEntry::Creator Adapt(Result (*create)(Args...))
+    {
+        return [create](const WidgetRequest& request) -> std::unique_ptr<SmartComponent> {
+            return create(WidgetArgument(request, ArgumentTag<Args>{})...);
+        };
+    }
 
 private:
     WidgetRegistry() = default;

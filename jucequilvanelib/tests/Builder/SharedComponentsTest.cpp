@@ -88,9 +88,9 @@ public:
 TEST_F(SharedComponents, SampleViewersReceiveTheMemoryOfTheirIndex)
 {
     ui::WidgetRegistry::Get().Register(
-        "test-memory-viewer", {ui::WidgetRegistry::WithSampleMemory(
-                                  [](const rapidxml::xml_node<>*, const std::string& name, ui::ISampleMemory* memory,
-                                     ui::SShared&) { return std::make_unique<MemoryViewer>(name, memory); })});
+        "test-memory-viewer",
+        {ui::WidgetRegistry::Adapt(+[](const rapidxml::xml_node<>*, const std::string& name, ui::ISampleMemory* memory,
+                                       ui::SShared&) { return std::make_unique<MemoryViewer>(name, memory); })});
     ASSERT_TRUE(Build("shared-memory-viewer.xml")) << mBuilder->GetBuildError();
     ASSERT_EQ(mBuilder->GetShared().mSampleMemories.size(), 1u);
     EXPECT_EQ(dynamic_cast<MemoryViewer&>(*Find("bound")).mMemory, mBuilder->GetShared().mSampleMemories.front());

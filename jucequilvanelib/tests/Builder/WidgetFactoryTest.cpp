@@ -344,7 +344,7 @@ TEST_F(WidgetFactory, RegisteredRulesForChildrenAndSlots)
 {
     auto& registry = ui::WidgetRegistry::Get();
     ui::WidgetEntry reader{
-        ui::WidgetRegistry::Plain([](const rapidxml::xml_node<>*, const std::string& name, ui::SShared&) {
+        ui::WidgetRegistry::Adapt(+[](const rapidxml::xml_node<>*, const std::string& name, ui::SShared&) {
             return std::make_unique<ui::SmartComponentOver>(name);
         })};
     reader.mClearsBuildChildren = true;
@@ -367,12 +367,38 @@ TEST_F(WidgetFactory, RegisteredRulesForChildrenAndSlots)
     EXPECT_FALSE(mBuildChildren);
 }
 
+/** What the last creation through "test-conventions" received. */
+struct Received
+{
+    ui::IUIPresetManager* mPresets = nullptr;
+    ui::IMidiAssignmentLayout* mMidi = nullptr;
+    ui::UIBuilder* mBuilder = nullptr;
+    std::string mName;
+};
+Received gReceived;
+
+TEST_F(WidgetFactory, CreationFunctionsReceiveWhatTheirParametersName)
+{
+    ui::WidgetRegistry::Get().Register(
+        "test-conventions", {ui::WidgetRegistry::Adapt(+[](ui::IUIPresetManager* presets, const std::string& name,
+                                                           ui::IMidiAssignmentLayout* midi, ui::UIBuilder& builder) {
+            gReceived = {presets, midi, &builder, name};
+            return std::make_unique<ui::SmartComponent>(name);
+        })});
+    MakeBuilder();
+    EXPECT_NE(Create(*mBuilder, "test-conventions", "conv"), nullptr);
+    EXPECT_EQ(gReceived.mPresets, &mPresets);
+    EXPECT_EQ(gReceived.mMidi, &mMidi);
+    EXPECT_EQ(gReceived.mBuilder, mBuilder.get());
+    EXPECT_EQ(gReceived.mName, "conv");
+}
+
 TEST_F(WidgetFactory, TagsOfTheSameHashCannotBothRegister)
 {
     static_assert(ui::HashTag("Ab") == ui::HashTag("BA"));
     auto& registry = ui::WidgetRegistry::Get();
-    registry.Register("Ab", {ui::WidgetRegistry::NameOnly(&ui::SmartComponentOver::Create)});
-    EXPECT_THROW(registry.Register("BA", {ui::WidgetRegistry::NameOnly(&ui::SmartComponentOver::Create)}),
+    registry.Register("Ab", {ui::WidgetRegistry::Adapt(&ui::SmartComponentOver::Create)});
+    EXPECT_THROW(registry.Register("BA", {ui::WidgetRegistry::Adapt(&ui::SmartComponentOver::Create)}),
                  Quilvane::CException);
 }
 
