@@ -1,7 +1,8 @@
 #pragma once
-// Reading an element's parameter declarations: the attribute (or the
-// parameter children) naming parameters, with index ranges and constants
-// applied, resolved to parameter ids.
+// Reading an element's parameter declarations: the named attribute (the
+// widget's main parameter), "multiple_params" children (a parameter and a
+// title each) and the index range form ("multi-param" with "param-idx-min"
+// and "param-idx-max"), with constants applied and names resolved to ids.
 
 #include <rapidxml/rapidxml.hpp>
 
@@ -11,8 +12,38 @@
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
 class SShared;
+class IParameterControllerGenerator;
 
-/** The parameter ids the element declares under the attribute name. */
+/** What an element declares of parameters. */
+struct ParametersAttributes
+{
+    /** The named attribute's text, constants applied (empty when absent). */
+    std::string mParamName;
+    /** The named attribute's id; else the first listed id; else -1. */
+    int mMainParamId = -1;
+    /** The element's "internal" flag, handed along with the main parameter. */
+    bool mInternal = false;
+    /** The listed parameters in declaration order, with their titles. */
+    std::vector<int> mParamIds;
+    std::vector<std::string> mParamTitles;
+    /** "param-tooltip": on unless its number is 0 or less (on when absent). */
+    bool mTooltip = true;
+    /** "param-tooltip-popup": 0 off, 1 on, 2 not given. */
+    int mTooltipPopup = 2;
+    /** "param-tooltip-desc" (true when absent). */
+    bool mTooltipDescription = true;
+    IParameterControllerGenerator* mGenerator = nullptr;
+};
+
+/** Reads the element's parameter declarations; the tooltip options fall back
+    to the style element. Throws CException for a malformed range declaration. */
+ParametersAttributes AddMultipleParameterNodes(const rapidxml::xml_node<>* element, const std::string& componentName,
+                                               SShared& shared, const std::string& attributeName,
+                                               const rapidxml::xml_node<>* style = nullptr);
+
+/** The parameter ids the element declares under the attribute name: the named
+    attribute's id first, then the listed ones (ids that resolve to nothing are
+    left out). */
 std::vector<unsigned> AddMultipleParameterNodes(const rapidxml::xml_node<>* element, const std::string& attributeName,
                                                 SShared& shared);
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

@@ -1,4 +1,4 @@
-#include "DeclarativeUI/SShared.h"
+#include "Utils/SShared.h"
 
 #include "DeclarativeUI/ComponentTemplate.h"
 #include "DeclarativeUI/IParameterController.h"

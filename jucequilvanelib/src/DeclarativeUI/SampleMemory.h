@@ -2,7 +2,7 @@
 // Sample memories declared among the shared components: named holders of
 // sample data that several sample views read, chosen by their index.
 
-#include "DeclarativeUI/SShared.h"
+#include "Utils/SShared.h"
 #include "DeclarativeUI/Signals.h"
 
 #include <rapidxml/rapidxml.hpp>

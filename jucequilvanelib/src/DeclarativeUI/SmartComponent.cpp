@@ -2,7 +2,9 @@
 
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/PositionConstants.h"
-#include "DeclarativeUI/SShared.h"
+#include "DeclarativeUI/UIBuilderNames.h"
+#include "Utils/SShared.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/XMLUtils.h"
 
 #include "CLog.h"
@@ -31,7 +33,7 @@ void SmartComponent::LoadAttributesFromXML(const rapidxml::xml_node<>* element, 
 {
     if (element == nullptr)
         return;
-    const rapidxml::xml_node<>* style = shared.mStyleLookup ? shared.mStyleLookup(element) : nullptr;
+    const rapidxml::xml_node<>* style = UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
     // Expressions of the position and size see the parent's size and the
     // previous sibling; a component without parent keeps the given "PW"/"PH".
     if (const juce::Component* parent = getParentComponent())
@@ -45,8 +47,8 @@ void SmartComponent::LoadAttributesFromXML(const rapidxml::xml_node<>* element, 
                                                   previous.getHeight());
         }
     }
-    const double parentWidth = shared.mNumericConstants["PW"];
-    const double parentHeight = shared.mNumericConstants["PH"];
+    const double parentWidth = shared.mNumericConstants[kParentWidthName];
+    const double parentHeight = shared.mNumericConstants[kParentHeightName];
     const int x = XMLUtils::GetIntAttributeMax("x", element, style, shared, getX(), INT_MAX);
     const int y = XMLUtils::GetIntAttributeMax("y", element, style, shared, getY(), INT_MAX);
     PositionConstants::SetFill(shared, parentWidth - x);

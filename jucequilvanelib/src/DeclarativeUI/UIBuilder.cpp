@@ -2,6 +2,7 @@
 
 #include "DeclarativeUI/ComponentTemplate.h"
 #include "DeclarativeUI/ISmartComponentListener.h"
+#include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Utils/XMLUtils.h"
 
 #include "CException.h"
@@ -13,6 +14,7 @@
 #include "xml_tools.h"
 
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
@@ -40,7 +42,6 @@ UIBuilder::UIBuilder(IUIPresetManager* presetManager, IMidiAssignmentLayout* mid
     mShared.mSlotIndex = slot;
     mShared.mRootComponent = root;
     mShared.mParamGenerator = this;
-    mShared.mStyleLookup = [this](const Node* element) { return GetPredefinedStyle(element); };
     for (const char* name : {"PW", "PH", "PXB", "PXE", "PYB", "PYE", "FILL"})
         mShared.mNumericConstants[name] = 0.0;
     mShared.mResourcesFolder = Resources::GetInstance()->GetResourcesFolder();
@@ -136,9 +137,13 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, Node* componentsElement)
     bool result = false;
     try
     {
-        int syntaxVersion = 1;
-        if (std::ifstream(file).peek() != std::ifstream::traits_type::eof())
-            document = ParseXMLFile(file, syntaxVersion);
+        // The main document: a missing, unreadable or empty file is no document.
+        std::ifstream in(file, std::ios::binary);
+        std::string text;
+        if (in.is_open())
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!text.empty())
+            document = std::make_unique<ParsedXmlDocument>(std::move(text), false, file);
         Node* root = document != nullptr ? document->FirstNode() : nullptr;
         if (root == nullptr)
             QUILVANE_LOG_AT("gui", CLog::kError, "BuildUIFromXML", " Error on opening XML document ", mGuiFile);
@@ -162,6 +167,10 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, Node* componentsElement)
         QUILVANE_LOG_AT("gui", CLog::kError, "BuildUIFromXML", mBuildError);
         result = false;
     }
+    // Styles and templates point into the document's elements: they go with it,
+    // also when the build failed half-way.
+    mShared.mPredefinedStyles.clear();
+    mShared.mComponentTemplates.clear();
     document.reset();
     mCurrentXMLFile.clear();
     return result;
@@ -244,7 +253,7 @@ SmartComponent* UIBuilder::FindComponent(const std::string& name)
 
 std::string UIBuilder::GetProductIdentifier()
 {
-    return {};
+    return InstrumentCatalog::GetDisplayName(InstrumentCatalog::kProductIndex, true);
 }
 
 void UIBuilder::RequestRebuild(BaseView* /*baseView*/)

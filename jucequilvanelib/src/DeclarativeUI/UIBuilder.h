@@ -9,7 +9,7 @@
 
 #include "DeclarativeUI/BuilderServices.h"
 #include "DeclarativeUI/IParameterController.h"
-#include "DeclarativeUI/SShared.h"
+#include "Utils/SShared.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "Utils/ScopedTimer.h"
 
@@ -37,6 +37,10 @@ class IWindowResizer;
 extern const std::string kRootViewName;
 /** The folder of the skin files, relative to the resources folder. */
 extern const std::string kSkinsFolder;
+
+/** The path's extension from the last dot of its file name, dot included, in
+    lower case (ASCII letters); empty when the file name has no dot. */
+std::string GetLowerCaseExtension(const std::string& path);
 
 /** The 64-bit djb2 hash of a tag's bytes taken as signed values. */
 constexpr std::int64_t HashTag(std::string_view tag)
@@ -106,10 +110,19 @@ public:
     // ---------------------------------------------------------------- constants (names, macros)
     /** Reads a "constants" element (may be null); {ok, elapsed microseconds}. */
     std::pair<bool, std::int64_t> BuildConstantsAndMacrosNode(Node* constants, bool definePredefined);
+    /** The root of a constants file: its "constants", "resolutions" and (slot 0)
+        "lookandfeel" elements. */
+    void BuildConstantsFileContent(Node* root);
+    /** The constants that describe the running product (PRODUCT_NAME, ...). */
+    void DefinePredefinedConstants();
+    /** One element of a "constants" element; false for an unknown kind. */
+    bool ReadConstantElement(Node* element);
 
     // ---------------------------------------------------------------- predefined styles
+    /** Reads a "predefined-styles" element: styles, style files, and the
+        "array", "for" and "if" elements around them. */
     void BuildPredefinedStylesNode(Node* styles);
-    /** Declares the style of one "predefined-style" element. */
+    /** Declares one style; a title "name:base" inherits from an earlier style. */
     void AddPredefinedStyle(Node* style);
     /** Removes the styles that a "predefined-styles" element declared. */
     void CleanPredefinedStylesFromNode(Node* styles);
@@ -214,8 +227,12 @@ protected:
     std::vector<std::unique_ptr<ParsedXmlDocument>> mStyleDocuments;
     std::vector<std::unique_ptr<ParsedXmlDocument>> mTemplateDocuments;
     std::vector<std::unique_ptr<ParsedXmlDocument>> mKeptDocuments;
-    /** Predefined styles: "title" → style element. */
-    std::map<std::string, Node*> mPredefinedStyles;
+    /** The included files being read, outermost first (a file that includes
+        itself, directly or not, is refused). */
+    std::vector<std::string> mOpenIncludes;
+    /** Predefined styles: name → style element (held by the shared object,
+        where the attribute readers look them up). */
+    std::map<std::string, Node*>& mPredefinedStyles = mShared.mPredefinedStyles;
     IUIPresetManager* mPresetManager;
     IMidiAssignmentLayout* mMidiAssignment;
 

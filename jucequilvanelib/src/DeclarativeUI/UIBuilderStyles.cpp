@@ -1,35 +1,209 @@
 #include "DeclarativeUI/UIBuilder.h"
 
+#include "DeclarativeUI/UIBuilderUtils.h"
+#include "Utils/XMLUtils.h"
+#include "Utils/XMLUtilsLoops.h"
+
+#include "CException.h"
+#include "ParsedXmlDocument.h"
+#include "xml_tools.h"
+
+#include <string_view>
+
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
-void UIBuilder::BuildPredefinedStylesNode(Node* /*styles*/)
+namespace
 {
+using Node = rapidxml::xml_node<>;
+using Attribute = rapidxml::xml_attribute<>;
+
+const std::string kNodeNotExisting = "predefined-styles    - Node not existing    ";
+
+std::string_view TagOf(const Node* node)
+{
+    return {node->name(), node->name_size()};
 }
 
-void UIBuilder::AddPredefinedStyle(Node* /*style*/)
+std::string TextOf(const Attribute* attribute)
 {
+    return std::string(attribute->value(), attribute->value_size());
 }
 
-void UIBuilder::CleanPredefinedStylesFromNode(Node* /*styles*/)
+/** A style's title split at its first ':' into the style name and the base
+    name; no base without ':'. */
+struct StyleTitle
 {
+    std::string mName;
+    std::string mBase;
+    bool mHasBase = false;
+};
+
+StyleTitle ReadStyleTitle(const Node* style, const SShared& shared)
+{
+    const Attribute* title = style->first_attribute("title");
+    XMLUtils::RequireAttribute(title, __FILE__, __LINE__, "title");
+    const std::string text = shared.Substitute(TextOf(title));
+    StyleTitle result;
+    const std::size_t colon = text.find(':');
+    result.mName = text.substr(0, colon);
+    if (colon != std::string::npos)
+    {
+        result.mBase = text.substr(colon + 1);
+        result.mHasBase = true;
+    }
+    return result;
 }
 
-UIBuilder::Node* UIBuilder::GetPredefinedStyle(const Node* /*element*/)
+/** The "if" of a styles list: its constant must come to 0 or 1 (truncated),
+    or, with "positive_or_negative", to any positive value. */
+bool StyleConditionHolds(const Node* condition, const SShared& shared)
 {
-    return nullptr;
+    const Attribute* constant = condition->first_attribute("constant");
+    XMLUtils::RequireAttribute(constant, __FILE__, __LINE__, "constant", "if");
+    const double value = XMLUtils::GetDoubleConstant(TextOf(constant), shared);
+    if (condition->first_attribute("positive_or_negative") != nullptr && value >= 1.0)
+        return true;
+    if (value > -1.0 && value < 1.0)
+        return false;
+    if (value >= 1.0 && value < 2.0)
+        return true;
+    QUILVANE_THROW("<if>: constant must evaluate to 0 or 1.");
+}
+
+/** A new empty document for copies that the builder keeps. */
+std::unique_ptr<ParsedXmlDocument> NewCopyDocument()
+{
+    return std::make_unique<ParsedXmlDocument>(std::string(), false, "predefined-styles");
+}
+} // namespace
+
+void UIBuilder::BuildPredefinedStylesNode(Node* styles)
+{
+    if (styles == nullptr)
+        return;
+    for (Node* child = styles->first_node(); child != nullptr; child = child->next_sibling())
+    {
+        if (child->type() != rapidxml::node_element)
+            continue;
+        const std::string_view tag = TagOf(child);
+        if (tag == "predef-xml-file")
+            ReadPredefinedStyleFile(child);
+        else if (tag == "predefined-style")
+            AddPredefinedStyle(child);
+        else if (tag == "array")
+        {
+            auto& copies = *mKeptDocuments.emplace_back(NewCopyDocument());
+            for (const XMLUtils::ArrayItem& item : XMLUtils::ReplaceNodeGetListOfAliasMap(child))
+            {
+                XMLUtils::ApplyArrayItem(item, mShared, false);
+                Node* content = item.mElement->first_node("predefined-styles");
+                xml_tools::RequireNode(content, __FILE__, __LINE__, "predefined-styles");
+                BuildPredefinedStylesNode(CopyNodeWithSubstitution(copies.Document(), "predefined-styles", nullptr,
+                                                                   content, mShared.mStringConstants,
+                                                                   mShared.mMacroSyntax));
+            }
+        }
+        else if (tag == "for")
+        {
+            auto& copies = *mKeptDocuments.emplace_back(NewCopyDocument());
+            std::vector<XMLUtils::ForVariable> variables = XMLUtils::ReadForValues(child, mShared);
+            while (XMLUtils::StepForVariables(variables, mShared, true))
+                BuildPredefinedStylesNode(CopyNodeWithSubstitution(copies.Document(), "for", nullptr, child,
+                                                                   mShared.mStringConstants, mShared.mMacroSyntax));
+        }
+        else if (tag == "if")
+        {
+            if (StyleConditionHolds(child, mShared))
+                BuildPredefinedStylesNode(child);
+        }
+        else
+            QUILVANE_THROW(kNodeNotExisting + std::string(tag));
+    }
+}
+
+void UIBuilder::AddPredefinedStyle(Node* style)
+{
+    const StyleTitle title = ReadStyleTitle(style, mShared);
+    Node* element = style;
+    if (title.mHasBase)
+    {
+        const auto base = mPredefinedStyles.find(title.mBase);
+        if (base == mPredefinedStyles.end())
+            QUILVANE_THROW("Style    " + title.mBase + " not found in predefined styles so " + title.mName +
+                           " can't inherits from");
+        auto& document = *mStyleDocuments.emplace_back(NewCopyDocument());
+        rapidxml::xml_document<>& target = document.Document();
+        Node* merged = xml_tools::CopyNodeTree(target, TagOf(base->second), nullptr, base->second);
+        // The declaring element's attributes override the base's and come
+        // last. They are copied, not moved: the declaring element keeps its
+        // title, by which its styles are removed again.
+        for (const Attribute* attribute = style->first_attribute(); attribute != nullptr;
+             attribute = attribute->next_attribute())
+        {
+            if (Attribute* same = merged->first_attribute(attribute->name(), attribute->name_size()))
+                merged->remove_attribute(same);
+            xml_tools::AddAttribute(target, merged, {attribute->name(), attribute->name_size()},
+                                    {attribute->value(), attribute->value_size()});
+        }
+        for (const Node* child = style->first_node(); child != nullptr; child = child->next_sibling())
+            if (child->type() == rapidxml::node_element)
+                xml_tools::CopyNodeTree(target, TagOf(child), merged, child);
+        if (Attribute* ownTitle = merged->first_attribute("title"))
+            merged->remove_attribute(ownTitle);
+        element = merged;
+    }
+    if (mPredefinedStyles.count(title.mName) != 0)
+        QUILVANE_THROW("Style    " + title.mName + " already found    in predefined styles");
+    mPredefinedStyles.emplace(title.mName, element);
+}
+
+void UIBuilder::CleanPredefinedStylesFromNode(Node* styles)
+{
+    UIBuilderUtils::ExpandArrayNodes(
+        styles, mShared, "",
+        [this](Node* element) {
+            const std::string_view tag = TagOf(element);
+            if (tag == "predef-xml-file")
+                return; // the styles of style files stay
+            if (tag == "predefined-style")
+                mPredefinedStyles.erase(ReadStyleTitle(element, mShared).mName);
+            else if (tag == "predefined-styles")
+                CleanPredefinedStylesFromNode(element); // the content of a replacement array's item
+            else
+                QUILVANE_THROW(kNodeNotExisting + std::string(tag));
+        },
+        0);
+}
+
+UIBuilder::Node* UIBuilder::GetPredefinedStyle(const Node* element)
+{
+    if (element == nullptr)
+        return nullptr;
+    return UIBuilderUtils::GetStyleNode(mShared, element->first_attribute("predefined-style"));
 }
 
 UIBuilder::Attribute* UIBuilder::FindAttribute(const Node* element, std::string_view name)
 {
-    return element != nullptr ? element->first_attribute(name.data(), name.size()) : nullptr;
+    return XMLUtils::FindAttributeWithFallback(name, element, GetPredefinedStyle(element));
 }
 
-UIBuilder::Node* UIBuilder::CopyNodeWithSubstitution(rapidxml::xml_document<>& /*target*/,
-                                                     const std::string& /*elementName*/, Node* /*parent*/,
-                                                     const Node* /*source*/,
-                                                     const std::map<std::string, std::string>& /*stringConstants*/,
-                                                     bool /*macroSyntax*/)
+UIBuilder::Node* UIBuilder::CopyNodeWithSubstitution(rapidxml::xml_document<>& target, const std::string& elementName,
+                                                     Node* parent, const Node* source,
+                                                     const std::map<std::string, std::string>& stringConstants,
+                                                     bool macroSyntax)
 {
-    return nullptr;
+    Node* copy = xml_tools::AddElement(target, elementName, parent);
+    for (const Attribute* attribute = source->first_attribute(); attribute != nullptr;
+         attribute = attribute->next_attribute())
+    {
+        const std::string value = TextOf(attribute);
+        xml_tools::AddAttribute(target, copy, {attribute->name(), attribute->name_size()},
+                                macroSyntax ? XMLUtils::ExpandMacros(value, stringConstants)
+                                            : XMLUtils::ReplaceStringConstants(value, stringConstants));
+    }
+    for (const Node* child = source->first_node(); child != nullptr; child = child->next_sibling())
+        if (child->type() == rapidxml::node_element)
+            CopyNodeWithSubstitution(target, std::string(TagOf(child)), copy, child, stringConstants, macroSyntax);
+    return copy;
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

@@ -51,10 +51,22 @@ bool GetBoolAttribute(std::string_view name, const Node* element, const Node* st
 double GetDoubleConstant(const std::string& text, const SShared& shared);
 
 /** Every "${name}" replaced by the string constant's text, inner references
-    first; inserted text is not rescanned. */
+    first; inserted text is not rescanned. An unknown name throws "In string
+    "<text>", constant not found: <name>", a reference without its closing
+    brace "Brackets mismatch in string: <text>", and a macro whose expansion
+    leads back to a reference to itself throws instead of expanding forever. */
 std::string ExpandMacros(const std::string& text, const std::map<std::string, std::string>& constants);
+/** ExpandMacros that leaves references to unknown names as they stand. */
+std::string ExpandKnownMacros(const std::string& text, const std::map<std::string, std::string>& constants);
 
+/** Adds a string constant. In plain syntax a name that contains or is
+    contained in an existing one is refused ("Conflict in constant names ...");
+    an existing equal name keeps its text with ignoreIfExists, else throws. */
 void AddStringConstant(SShared& shared, const std::string& name, const std::string& text, bool ignoreIfExists);
+/** Adds a colour constant (ARGB); an existing name keeps its colour with
+    ignoreIfExists, else throws. */
 void AddColourConstant(SShared& shared, const std::string& name, std::uint32_t colour, bool ignoreIfExists);
+/** Adds a numeric constant; an existing name keeps its value with
+    ignoreIfExists, else throws. */
 void AddDoubleConstant(SShared& shared, const std::string& name, double value, bool ignoreIfExists);
 } // namespace XMLUtils

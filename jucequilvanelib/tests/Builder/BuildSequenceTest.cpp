@@ -32,6 +32,14 @@ TEST_F(BuildSequence, MissingComponentsFailsWithTheRequiredNodeText)
     EXPECT_FALSE(mLog.LinesWith("[XML] Error on parse file no-components.xml").empty());
 }
 
+TEST_F(BuildSequence, DocumentWithoutElementFailsWithTheRootNodeText)
+{
+    EXPECT_FALSE(Build("no-root.xml"));
+    EXPECT_THAT(mBuilder->GetBuildError(),
+                StartsWith("[XML] Error on parse file no-root.xml : Node (rootnode) required not defined "));
+    EXPECT_FALSE(mLog.LinesWith(" Error on opening XML document " + DataFolder() + "no-root.xml").empty());
+}
+
 TEST_F(BuildSequence, MissingFileLeavesTheFileText)
 {
     const std::string path = DataFolder() + "absent.xml";

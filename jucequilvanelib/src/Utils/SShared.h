@@ -95,14 +95,14 @@ public:
     std::unordered_map<std::string, ISmartComponentListener*> mActions;
     /** Sample memories (not owned), looked up by their index. */
     std::vector<ISampleMemory*> mSampleMemories;
+    /** Predefined styles: name → style element (the declaring element, or
+        the merged copy of an inherited style). */
+    std::map<std::string, rapidxml::xml_node<>*> mPredefinedStyles;
     /** Id → template; emptied at the end of every build from XML. */
     std::unordered_map<std::string, std::unique_ptr<ComponentTemplate>> mComponentTemplates;
     bool mInsideTemplate = false;
 
     IParameterControllerGenerator* mParamGenerator = nullptr;
-    /** The predefined style that an element's "predefined-style" names, or
-        null (the builder's style lookup). */
-    std::function<rapidxml::xml_node<>*(const rapidxml::xml_node<>*)> mStyleLookup;
 
     bool mRecordUsedTags = false;
     std::set<std::string> mUsedTags;
