@@ -18,7 +18,8 @@ std::unique_ptr<Memory> CreateMemory(const rapidxml::xml_node<>* element, SShare
     const auto* title = element->first_attribute("title");
     if (title == nullptr)
         QUILVANE_THROW("Attribute (title) required not defined");
-    const rapidxml::xml_node<>* style = UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
+    const rapidxml::xml_node<>* style =
+        UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
     return std::make_unique<Memory>(
         shared.Substitute(std::string(title->value(), title->value_size())),
         XMLUtils::GetIntAttributeMax("memory-index", element, style, shared, 0, INT_MAX),

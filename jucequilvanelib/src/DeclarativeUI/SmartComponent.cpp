@@ -33,7 +33,8 @@ void SmartComponent::LoadAttributesFromXML(const rapidxml::xml_node<>* element, 
 {
     if (element == nullptr)
         return;
-    const rapidxml::xml_node<>* style = UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
+    const rapidxml::xml_node<>* style =
+        UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
     // Expressions of the position and size see the parent's size and the
     // previous sibling; a component without parent keeps the given "PW"/"PH".
     if (const juce::Component* parent = getParentComponent())

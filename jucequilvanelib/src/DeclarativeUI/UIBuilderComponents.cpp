@@ -263,31 +263,12 @@ void UIBuilder::BuildXMLFileComponentContent(Node* root, SmartComponent* parent,
         return;
     BuildConstantsAndMacrosNode(root->first_node("constants"), false);
     Node* styles = root->first_node("predefined-styles");
+    if (styles != nullptr)
+        BuildPredefinedStylesNode(styles);
     Node* templates = root->first_node("templates");
-    try
-    {
-        if (styles != nullptr)
-            BuildPredefinedStylesNode(styles);
-        if (templates != nullptr)
-            ComponentTemplate::Read(templates, mShared, *this);
-        BuildXMLFileComponents(root->first_node("components"), parent, depth, name);
-    }
-    catch (...)
-    {
-        // The file's document goes when this call ends: its styles and
-        // templates must not outlive it in the tables.
-        if (templates != nullptr)
-            RemoveTemplatesOf(mShared, templates);
-        try
-        {
-            if (styles != nullptr)
-                CleanPredefinedStylesFromNode(styles);
-        }
-        catch (const std::exception&)
-        {
-        }
-        throw;
-    }
+    if (templates != nullptr)
+        ComponentTemplate::Read(templates, mShared, *this);
+    BuildXMLFileComponents(root->first_node("components"), parent, depth, name);
     if (styles != nullptr)
         CleanPredefinedStylesFromNode(styles);
 

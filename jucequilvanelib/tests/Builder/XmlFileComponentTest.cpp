@@ -40,6 +40,16 @@ TEST_F(XmlFileComponent, ContentGoesIntoTheParentOrIntoAContainer)
     EXPECT_FALSE(mLog.LinesWith("Read xmlfilecomponent xmlfile-content.xml").empty());
 }
 
+TEST_F(XmlFileComponent, StylesAndTemplatesStayLocalToTheirFile)
+{
+    // Both files declare the style "local" and the template "cell": the
+    // second builds only because the first file's ones were removed.
+    ASSERT_TRUE(Build("xmlfile-local-main.xml")) << mBuilder->GetBuildError();
+    EXPECT_EQ(Find("cell-a")->getWidth(), 11);
+    EXPECT_EQ(Find("cell-b")->getWidth(), 22);
+    EXPECT_EQ(mBuilder->GetShared().mPredefinedStyles.count("local"), 0u);
+}
+
 TEST_F(XmlFileComponent, MalformedElementsFail)
 {
     ExpectBuildError("xmlfile-with-child.xml",
@@ -60,7 +70,8 @@ TEST_F(XmlFileComponent, OtherSlotsPlacePlaceholders)
     ASSERT_TRUE(Build("xmlfile-generated.xml", 1)) << mBuilder->GetBuildError();
     // The macro file is not read: an empty component of the title stands in
     // the parent's child table only. The toolbar's components are built and
-    // its actions replaced by an empty component of the title.
+    // its actions replaced by an empty component of the title. Its template
+    // is removed all the same, so a later file may declare the same id.
     EXPECT_EQ(Find("macro-label"), nullptr);
     EXPECT_EQ(Find("macros"), nullptr);
     EXPECT_NE(Find("toolbar-label"), nullptr);
