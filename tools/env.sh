@@ -3,6 +3,8 @@
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-12G}"
+# Targets with precompiled headers (the GUI library) stay cacheable.
+export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 ORVELLA_JOBS="${ORVELLA_JOBS:-$(nproc)}"
 # Sanitizer settings for the test run.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"

@@ -34,10 +34,10 @@ TEST_F(BuildSequence, MissingComponentsFailsWithTheRequiredNodeText)
 
 TEST_F(BuildSequence, DocumentWithoutElementFailsWithTheRootNodeText)
 {
-    EXPECT_FALSE(Build("no-root.xml"));
+    EXPECT_FALSE(Build("malformed-no-root.xml"));
     EXPECT_THAT(mBuilder->GetBuildError(),
-                StartsWith("[XML] Error on parse file no-root.xml : Node (rootnode) required not defined "));
-    EXPECT_FALSE(mLog.LinesWith(" Error on opening XML document " + DataFolder() + "no-root.xml").empty());
+                StartsWith("[XML] Error on parse file malformed-no-root.xml : Node (rootnode) required not defined "));
+    EXPECT_FALSE(mLog.LinesWith(" Error on opening XML document " + DataFolder() + "malformed-no-root.xml").empty());
 }
 
 TEST_F(BuildSequence, MissingFileLeavesTheFileText)
