@@ -1,8 +1,15 @@
 #include "DeclarativeUI/SmartComponent.h"
 
 #include "DeclarativeUI/ISmartComponentListener.h"
+#include "DeclarativeUI/PositionConstants.h"
+#include "DeclarativeUI/UIBuilderNames.h"
+#include "Utils/SShared.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
+#include "Utils/XMLUtils.h"
 
 #include "CLog.h"
+
+#include <algorithm>
 
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
@@ -16,10 +23,82 @@ SmartComponent::~SmartComponent()
     const auto listeners = mListeners;
     for (ISmartComponentListener* listener : listeners)
         listener->OnComponentDeleted(this);
+    // Owned children go first, topmost first; their entries go with them.
+    mChildEntries.clear();
+    while (!mOwnedChildren.empty())
+        mOwnedChildren.pop_back();
 }
 
-void SmartComponent::LoadAttributesFromXML(const rapidxml::xml_node<>* /*element*/, SShared& /*shared*/)
+void SmartComponent::LoadAttributesFromXML(const rapidxml::xml_node<>* element, SShared& shared)
 {
+    if (element == nullptr)
+        return;
+    const rapidxml::xml_node<>* style =
+        UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
+    // Expressions of the position and size see the parent's size and the
+    // previous sibling; a component without parent keeps the given "PW"/"PH".
+    if (const juce::Component* parent = getParentComponent())
+    {
+        PositionConstants::SetParentSize(shared, parent->getWidth(), parent->getHeight());
+        const auto* smartParent = dynamic_cast<const SmartComponent*>(parent);
+        if (smartParent != nullptr && !smartParent->mChildEntries.empty())
+        {
+            const auto previous = smartParent->mChildEntries.back().mComponent->getBounds();
+            PositionConstants::SetPreviousSibling(shared, previous.getX(), previous.getY(), previous.getWidth(),
+                                                  previous.getHeight());
+        }
+    }
+    const double parentWidth = shared.mNumericConstants[kParentWidthName];
+    const double parentHeight = shared.mNumericConstants[kParentHeightName];
+    const int x = XMLUtils::GetIntAttributeMax("x", element, style, shared, getX(), INT_MAX);
+    const int y = XMLUtils::GetIntAttributeMax("y", element, style, shared, getY(), INT_MAX);
+    PositionConstants::SetFill(shared, parentWidth - x);
+    const int width = XMLUtils::GetIntAttributeMax("w", element, style, shared, getWidth(), INT_MAX);
+    PositionConstants::SetFill(shared, parentHeight - y);
+    const int height = XMLUtils::GetIntAttributeMax("h", element, style, shared, getHeight(), INT_MAX);
+    mXmlBounds = {x, y, std::max(0, width), std::max(0, height)};
+    setBounds(mXmlBounds);
+
+    if (XMLUtils::FindAttributeWithFallback("visible", element, style) != nullptr)
+        setVisible(XMLUtils::GetBoolAttribute("visible", element, style, shared, true));
+    mTooltipText = XMLUtils::GetExpandedAttribute(element, "tooltip", shared, mTooltipText, style);
+
+    LoadSpecificAttributes(element, style, shared);
+}
+
+const AttributesMap& SmartComponent::GetAttributesMap() const
+{
+    static const AttributesMap map = [] {
+        using Kind = AttributesMap::Kind;
+        using Value = AttributeValue;
+        AttributesMap built("smartcomponent");
+        built.Define<SmartComponent>(
+            "x", Kind::kInt, Value(0), [](const SmartComponent& c) { return c.getX(); },
+            [](SmartComponent& c, const Value& v) { c.setTopLeftPosition(v.ToInt(), c.getY()); });
+        built.Define<SmartComponent>(
+            "y", Kind::kInt, Value(0), [](const SmartComponent& c) { return c.getY(); },
+            [](SmartComponent& c, const Value& v) { c.setTopLeftPosition(c.getX(), v.ToInt()); });
+        built.Define<SmartComponent>(
+            "w", Kind::kInt, Value(0), [](const SmartComponent& c) { return c.getWidth(); },
+            [](SmartComponent& c, const Value& v) { c.SetSize(std::max(0, v.ToInt()), c.getHeight()); });
+        built.Define<SmartComponent>(
+            "h", Kind::kInt, Value(0), [](const SmartComponent& c) { return c.getHeight(); },
+            [](SmartComponent& c, const Value& v) { c.SetSize(c.getWidth(), std::max(0, v.ToInt())); });
+        built.Define<SmartComponent>(
+            "visible", Kind::kBool, Value(true), [](const SmartComponent& c) { return c.isVisible(); },
+            [](SmartComponent& c, const Value& v) { c.setVisible(v.ToBool()); });
+        built.Define<SmartComponent>(
+            "tooltip", Kind::kText, Value(std::string()), [](const SmartComponent& c) { return c.GetTooltipText(); },
+            [](SmartComponent& c, const Value& v) { c.SetTooltipText(v.ToString()); });
+        return built;
+    }();
+    return map;
+}
+
+void SmartComponent::AdoptChild(std::unique_ptr<juce::Component> child)
+{
+    if (child != nullptr)
+        mOwnedChildren.push_back(std::move(child));
 }
 
 void SmartComponent::AddChildEntry(juce::Component* child)

@@ -3,12 +3,14 @@
 // a table of its named children with their placement, listeners, and the
 // operations the UI builder calls while it builds the tree from GUI XML.
 
+#include "DeclarativeUI/AttributesMap.h"
 #include "DeclarativeUI/Signals.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <rapidxml/rapidxml.hpp>
 
 #include <climits>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,7 +21,7 @@ class ISmartComponentListener;
 class SShared;
 struct QuilvaneContext;
 
-class SmartComponent : public juce::Component, public Signals, public Slots
+class SmartComponent : public juce::Component, public Signals, public Slots, public AttributesHolder
 {
 public:
     /** One entry of the child table: the child's name, the child and its
@@ -37,8 +39,21 @@ public:
     std::string GetName() const { return getName().toStdString(); }
 
     // ---------------------------------------------------------------- building
-    /** Applies an element's attributes (position, size, appearance, ...). */
+    /** Applies an element's attributes (position, size, visibility, tooltip)
+        with the element's predefined style as fallback and the build's
+        constants; the position and size constants of the parent and of the
+        previous sibling are set first. Ends with LoadSpecificAttributes. */
     virtual void LoadAttributesFromXML(const rapidxml::xml_node<>* element, SShared& shared);
+    /** A widget's own attributes, read last by LoadAttributesFromXML. */
+    virtual void LoadSpecificAttributes(const rapidxml::xml_node<>* /*element*/, const rapidxml::xml_node<>* /*style*/,
+                                        SShared& /*shared*/)
+    {
+    }
+    /** The bounds that the XML gave (before any layout). */
+    const juce::Rectangle<int>& GetXmlBounds() const { return mXmlBounds; }
+    /** The attributes every component exposes by name ("x", "y", "w", "h",
+        "visible", "tooltip"); map type "smartcomponent". */
+    const AttributesMap& GetAttributesMap() const override;
     /** After the component's children were built. */
     virtual void UpdateAfterChildrenLoading() {}
     /** After the whole GUI and its actions were built. */
@@ -50,6 +65,9 @@ public:
     /** Enters a child with its name and its bounds relative to this size. */
     void AddChildEntry(juce::Component* child);
     virtual void ClearChildEntries();
+    /** Makes this component the owner of a child: it is deleted with this
+        component (the built tree owns its widgets this way). */
+    void AdoptChild(std::unique_ptr<juce::Component> child);
     const std::vector<ChildEntry>& GetChildEntries() const { return mChildEntries; }
     /** The first entry of that name; with `recursive`, otherwise the first
         match of a depth-first search through the children's tables. Logs
@@ -97,6 +115,8 @@ protected:
     juce::Component* FindChildQuietly(const std::string& name, bool recursive) const;
 
     std::vector<ChildEntry> mChildEntries;
+    std::vector<std::unique_ptr<juce::Component>> mOwnedChildren;
+    juce::Rectangle<int> mXmlBounds;
     std::set<ISmartComponentListener*> mListeners;
     std::string mTooltipText;
     QuilvaneContext* mRenderingContext = nullptr;

@@ -215,6 +215,8 @@ bool UIBuilder::BuildDocument(Node* root, Node* componentsElement)
         if (Node* actions = FirstChild(root, "actions"))
             result = BuildActionsNode(actions) && result;
     mShared.mComponentTemplates.clear();
+    if (componentsElement == nullptr)
+        AttachMessageManager();
     {
         Performance::ScopedTimer timer("InitAfterAllGUILoaded", mRecorder, CLog::kInfo);
         for (auto& [name, component] : mShared.mComponents)

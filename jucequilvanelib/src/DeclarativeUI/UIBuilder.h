@@ -168,6 +168,11 @@ public:
     virtual void BuildXMLFileComponentNode(SmartComponent* parent, int depth, Node* element);
     void BuildXMLFileComponentContent(Node* root, SmartComponent* parent, int depth, const std::string& name,
                                       const std::string& fileName);
+    /** An included file's "components": straight into the parent, or into a
+        container of the name when the element has attributes. */
+    void BuildXMLFileComponents(Node* components, SmartComponent* parent, int depth, const std::string& name);
+    /** Adds a new component to the parent (which takes ownership), applies
+        the element's attributes and registers the component by name. */
     void RegisterComponent(SmartComponent* parent, SmartComponent* component, Node* element);
     SmartComponent* FindComponent(const std::string& name);
     SmartComponent* GetComponentFromAttribute(const Attribute* attribute, const std::string& attributeName,
@@ -187,6 +192,11 @@ public:
     // ---------------------------------------------------------------- shared components
     void BuildSharedComponentsNode(Node* shared);
     virtual bool BuildCustomSharedComponent(Node* element);
+    /** Hands the message manager to its parent component (the root view, or
+        the component its "parent" names) once the components are built. */
+    void AttachMessageManager();
+    /** What the shared components of the last build created (owned). */
+    struct SharedComponents;
 
     // ---------------------------------------------------------------- actions
     bool BuildActionsNode(Node* actions);
@@ -232,5 +242,12 @@ protected:
     std::map<std::string, Node*>& mPredefinedStyles = mShared.mPredefinedStyles;
     IUIPresetManager* mPresetManager;
     IMidiAssignmentLayout* mMidiAssignment;
+
+private:
+    struct SharedComponentsDeleter
+    {
+        void operator()(SharedComponents* shared) const;
+    };
+    std::unique_ptr<SharedComponents, SharedComponentsDeleter> mSharedComponents;
 };
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

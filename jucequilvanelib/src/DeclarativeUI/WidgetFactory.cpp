@@ -1,11 +1,115 @@
+#include "DeclarativeUI/WidgetFactory.h"
+
+#include "DeclarativeUI/SmartComponentMouseGroup.h"
 #include "DeclarativeUI/UIBuilder.h"
+
+#include "CException.h"
 
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
-SmartComponent* UIBuilder::WidgetFactory(const Node* /*element*/, const std::string& /*tag*/,
-                                         const std::string& /*name*/, bool& /*buildChildren*/)
+WidgetRegistry& WidgetRegistry::Get()
 {
-    return nullptr;
+    static WidgetRegistry* const registry = [] {
+        auto* made = new WidgetRegistry();
+        RegisterAllWidgets(*made);
+        return made;
+    }();
+    return *registry;
+}
+
+void WidgetRegistry::Register(std::string_view tag, WidgetEntry entry)
+{
+    const std::int64_t hash = HashTag(tag);
+    const auto found = mEntries.find(hash);
+    if (found != mEntries.end() && found->second.mTag != tag)
+        QUILVANE_THROW("Widget tags " + found->second.mTag + " and " + std::string(tag) + " have the same hash");
+    mEntries[hash] = Slot{std::string(tag), std::move(entry)};
+}
+
+const WidgetEntry* WidgetRegistry::Find(std::int64_t hash) const
+{
+    const auto found = mEntries.find(hash);
+    return found != mEntries.end() ? &found->second.mEntry : nullptr;
+}
+
+const rapidxml::xml_node<>* WidgetArgument(const WidgetRequest& request, ArgumentTag<const rapidxml::xml_node<>*>)
+{
+    return request.mElement;
+}
+
+const std::string& WidgetArgument(const WidgetRequest& request, ArgumentTag<const std::string&>)
+{
+    return request.mName;
+}
+
+SShared& WidgetArgument(const WidgetRequest& request, ArgumentTag<SShared&>)
+{
+    return request.mBuilder.GetShared();
+}
+
+IMidiAssignmentLayout* WidgetArgument(const WidgetRequest& request, ArgumentTag<IMidiAssignmentLayout*>)
+{
+    return request.mBuilder.GetMidiAssignmentManager();
+}
+
+IUIPresetManager* WidgetArgument(const WidgetRequest& request, ArgumentTag<IUIPresetManager*>)
+{
+    return request.mBuilder.GetPresetManager();
+}
+
+ISampleMemory* WidgetArgument(const WidgetRequest& request, ArgumentTag<ISampleMemory*>)
+{
+    return request.mBuilder.GetMultiSampleMemory(request.mElement);
+}
+
+UIBuilder& WidgetArgument(const WidgetRequest& request, ArgumentTag<UIBuilder&>)
+{
+    return request.mBuilder;
+}
+
+void RegisterCoreWidgets(WidgetRegistry& registry)
+{
+    const auto plainComponent =
+        WidgetRegistry::Adapt(+[](const std::string& name) { return std::make_unique<SmartComponent>(name); });
+    for (const char* tag : {"label", "smartcomponent", "tuto_title"})
+        registry.Register(tag, {plainComponent});
+    registry.Register("smartcomponentmousegroup", {WidgetRegistry::Adapt(&SmartComponentMouseGroup::Create)});
+    registry.Register("smartcomponentover", {WidgetRegistry::Adapt(&SmartComponentOver::Create)});
+    registry.Register("dropcomponentmousegroup", {WidgetRegistry::Adapt(&DropComponentMouseGroup::Create)});
+}
+
+void RegisterAllWidgets(WidgetRegistry& registry)
+{
+    RegisterCoreWidgets(registry);
+    // Each widget library adds its registration function here.
+}
+
+SmartComponent* UIBuilder::WidgetFactory(const Node* element, const std::string& tag, const std::string& name,
+                                         bool& buildChildren)
+{
+    if (!tag.empty())
+    {
+        if (const WidgetEntry* entry = WidgetRegistry::Get().Find(HashTag(tag)))
+        {
+            if (entry->mMainSlotOnly && GetSlot() != 0)
+            {
+                buildChildren = false;
+                return new SmartComponent(name);
+            }
+            std::unique_ptr<SmartComponent> widget =
+                entry->mCreate(WidgetRequest{element, tag, name, *this, buildChildren});
+            if (entry->mClearsBuildChildren)
+                buildChildren = false;
+            return widget.release();
+        }
+    }
+    SmartComponent* slider = nullptr;
+    if (CreateSlider(slider, element, tag, name))
+    {
+        buildChildren = false;
+        return slider;
+    }
+    return CreateProductWidget(element, name, buildChildren);
 }
 
 bool UIBuilder::CreateSlider(SmartComponent*& /*out*/, const Node* /*element*/, const std::string& /*tag*/,

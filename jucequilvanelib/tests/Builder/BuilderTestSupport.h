@@ -81,6 +81,13 @@ public:
     int mControllers = 130;
 };
 
+/** A bad fixture and the text its build error must hold. */
+struct BuildErrorCase
+{
+    const char* mFile;
+    const char* mText;
+};
+
 /** A builder over a plain root component, with its resources folder set to
     the fixtures' folder and the builder's log categories captured. */
 class BuilderFixture : public ::testing::Test
@@ -109,6 +116,16 @@ protected:
     }
 
     ui::SmartComponent* Find(const std::string& name) { return mBuilder->FindComponent(name); }
+
+    /** Builds a bad fixture: the build fails and its error text holds the
+        fault's text right after the file's name. */
+    void ExpectBuildError(const char* file, const std::string& text)
+    {
+        EXPECT_FALSE(Build(file));
+        EXPECT_NE(mBuilder->GetBuildError().find(std::string("[XML] Error on parse file ") + file + " : " + text),
+                  std::string::npos)
+            << mBuilder->GetBuildError();
+    }
 
     testsupport::LogLinesCapture mLog;
     FakePresetManager mPresets;

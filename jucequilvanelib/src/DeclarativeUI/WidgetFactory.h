@@ -1,0 +1,108 @@
+#pragma once
+// The widget factory's registry: a process-wide table from the hash of a GUI
+// XML tag to the creation function of one widget class. Each widget library
+// registers its tags in one registration function; RegisterAllWidgets calls
+// them all, once, the first time the table is used.
+
+#include "DeclarativeUI/SmartComponent.h"
+
+#include <rapidxml/rapidxml.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
+{
+class UIBuilder;
+class ISampleMemory;
+class IUIPresetManager;
+class IMidiAssignmentLayout;
+
+/** What a creation function receives: the element, its tag (the resolved kind
+    of a generic "component"), the component's name, the builder and the
+    caller's build-children flag (for entries that hand the element on to a
+    builder hook). */
+struct WidgetRequest
+{
+    const rapidxml::xml_node<>* mElement;
+    const std::string& mTag;
+    const std::string& mName;
+    UIBuilder& mBuilder;
+    bool& mBuildChildren;
+};
+
+template <class T>
+struct ArgumentTag
+{
+};
+// What a creation function may take from a request (see WidgetRegistry::Adapt).
+const rapidxml::xml_node<>* WidgetArgument(const WidgetRequest& request, ArgumentTag<const rapidxml::xml_node<>*>);
+const std::string& WidgetArgument(const WidgetRequest& request, ArgumentTag<const std::string&>);
+SShared& WidgetArgument(const WidgetRequest& request, ArgumentTag<SShared&>);
+IMidiAssignmentLayout* WidgetArgument(const WidgetRequest& request, ArgumentTag<IMidiAssignmentLayout*>);
+IUIPresetManager* WidgetArgument(const WidgetRequest& request, ArgumentTag<IUIPresetManager*>);
+ISampleMemory* WidgetArgument(const WidgetRequest& request, ArgumentTag<ISampleMemory*>);
+UIBuilder& WidgetArgument(const WidgetRequest& request, ArgumentTag<UIBuilder&>);
+
+/** One tag's entry. */
+struct WidgetEntry
+{
+    using Creator = std::function<std::unique_ptr<SmartComponent>(const WidgetRequest&)>;
+
+    Creator mCreate;
+    /** The widget reads its child elements itself: they are not built as
+        child components. */
+    bool mClearsBuildChildren = false;
+    /** Only the main slot builds the widget; other slots get a plain
+        SmartComponent of the name, whose children are not built. */
+    bool mMainSlotOnly = false;
+};
+
+class WidgetRegistry
+{
+public:
+    /** The process-wide registry, filled by RegisterAllWidgets on first use. */
+    static WidgetRegistry& Get();
+
+    /** Enters a tag; the same tag again replaces its entry. Two different tags
+        of the same hash fail with CException (their hash would be ambiguous). */
+    void Register(std::string_view tag, WidgetEntry entry);
+    /** The entry of a tag hash, or null. */
+    const WidgetEntry* Find(std::int64_t hash) const;
+
+    /** Adapts a creation function to the registry's form. Its parameters
+        say what it takes, in any order: the element (const node*), the name
+        (const std::string&), the SShared (SShared&), the MIDI assignment
+        manager (IMidiAssignmentLayout*), the preset manager
+        (IUIPresetManager*), the sample memory that "memory-index" selects
+        (ISampleMemory*, null when none) or the builder (UIBuilder&). */
+    template <class Result, class... Args>
+    static WidgetEntry::Creator Adapt(Result (*create)(Args...))
+    {
+        return [create](const WidgetRequest& request) -> std::unique_ptr<SmartComponent> {
+            return create(WidgetArgument(request, ArgumentTag<Args>{})...);
+        };
+    }
+
+private:
+    WidgetRegistry() = default;
+
+    struct Slot
+    {
+        std::string mTag;
+        WidgetEntry mEntry;
+    };
+    std::unordered_map<std::int64_t, Slot> mEntries;
+};
+
+/** Calls every widget library's registration function (one place). */
+void RegisterAllWidgets(WidgetRegistry& registry);
+/** The plain widgets of the declarative core: "label", "smartcomponent",
+    "tuto_title", "smartcomponentmousegroup", "smartcomponentover" and
+    "dropcomponentmousegroup". */
+void RegisterCoreWidgets(WidgetRegistry& registry);
+} // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

@@ -1,0 +1,435 @@
+// The widget factory: tag hashes, the registered plain widgets, the fallback
+// order for unknown tags and the registry's per-tag rules.
+
+#include "BuilderTestSupport.h"
+
+#include "DeclarativeUI/SmartComponentMouseGroup.h"
+#include "DeclarativeUI/WidgetFactory.h"
+
+#include "CException.h"
+
+#include <boost/signals2/signal.hpp>
+#include <gmock/gmock.h>
+
+#include <set>
+#include <typeinfo>
+
+namespace
+{
+using namespace buildertest;
+
+// Every tag the GUI XML may name for a widget.
+const char* const kKnownTags[] = {"dropcomponentmousegroup",
+                                  "label",
+                                  "smartcomponent",
+                                  "tuto_title",
+                                  "smartcomponentmousegroup",
+                                  "smartcomponentover",
+                                  "combobox-popup",
+                                  "progressbar-popup",
+                                  "sample-missing-popup",
+                                  "text-input-popup",
+                                  "blurable-component",
+                                  "custom-shaped-component",
+                                  "glower",
+                                  "opengl-smartcomponent",
+                                  "opengl_knob",
+                                  "shadower",
+                                  "button",
+                                  "icon-button",
+                                  "buttoncontrolled",
+                                  "icon-buttoncontrolled",
+                                  "circularbutton",
+                                  "codebox",
+                                  "combobox",
+                                  "combobox-custom",
+                                  "confirmationbutton",
+                                  "copyblockcomp",
+                                  "copyicon",
+                                  "data_message_textbox",
+                                  "ibutton",
+                                  "led",
+                                  "liveclock",
+                                  "modbutton",
+                                  "param-label",
+                                  "spinner",
+                                  "double_fader",
+                                  "double_knob",
+                                  "fader",
+                                  "knob",
+                                  "hoverable_knob",
+                                  "joystick",
+                                  "circularstatusbar",
+                                  "highlight_overlay",
+                                  "highlightcontainer",
+                                  "highlightmenu",
+                                  "logger_output",
+                                  "paramtext",
+                                  "progressbar",
+                                  "resizablecornercomponent",
+                                  "scalecornercomponent",
+                                  "statusbar",
+                                  "toplevel",
+                                  "undosystemdisplay",
+                                  "undosystemdisplaylist",
+                                  "window",
+                                  "windowresizerbutton",
+                                  "windowresizerbuttoncontrolled",
+                                  "draggable_slot_container",
+                                  "dynalist",
+                                  "file_navigator",
+                                  "filedroptarget",
+                                  "flex-horizontal",
+                                  "flex-vertical",
+                                  "localpresetcombobrowser",
+                                  "localpresetcombobrowser_controlled",
+                                  "mini_file_browser",
+                                  "msegpresetbrowser",
+                                  "partialselector",
+                                  "sclist",
+                                  "webbrowser",
+                                  "zoomablecomponent",
+                                  "zoomableheader",
+                                  "dialog",
+                                  "message-popup",
+                                  "okcanceldialog",
+                                  "presetloader",
+                                  "presetmultiloader",
+                                  "browsercombobox",
+                                  "preset-save-popup",
+                                  "preset-viewer",
+                                  "presetbrowser",
+                                  "presetbrowserresultlist",
+                                  "presetbrowserresultlistheader",
+                                  "activefilterscomponent",
+                                  "editablebutton",
+                                  "editablesmartfilledcomponent",
+                                  "search-result-dialog",
+                                  "simplefilledcomponent",
+                                  "smartfilledcomponent",
+                                  "smartfilledicon",
+                                  "smartfilledtypes",
+                                  "smartfilledwithimage",
+                                  "smartsearchbar",
+                                  "smartsearchbarpresetbrowser",
+                                  "browser_toolbar_preset",
+                                  "droppresetcomponent",
+                                  "simple_browser_toolbar_preset",
+                                  "circular-bands-view",
+                                  "env-follower-visualizer",
+                                  "eq_spectrum",
+                                  "feedbacktracer",
+                                  "histogram",
+                                  "opengl_oscilloscope",
+                                  "oscilloscope",
+                                  "spectrum",
+                                  "streamfeedbacktracer",
+                                  "vumeter",
+                                  "vumeterclip",
+                                  "vumeterpeak",
+                                  "adsrenvelope",
+                                  "basiccurveeditor",
+                                  "curve-editor",
+                                  "curve-small-view",
+                                  "envelopeeditor",
+                                  "envelopemixer",
+                                  "graduation",
+                                  "matrixhighlight",
+                                  "matrixline",
+                                  "modulation-curve",
+                                  "notecurveeditor",
+                                  "ribbon",
+                                  "step-sequencer",
+                                  "velocitycurveeditor",
+                                  "vocalfilter",
+                                  "xypad",
+                                  "xyparameterpin",
+                                  "cursor",
+                                  "draggable_slot",
+                                  "glanimatedimage",
+                                  "loopablemultisegment",
+                                  "multisegment",
+                                  "paramdata-functioneditor",
+                                  "rhythmic-pattern-editor",
+                                  "scales",
+                                  "text-layout",
+                                  "trance-gate-sequencer-editor",
+                                  "dispersion_panel",
+                                  "distortion-screen",
+                                  "filterscreen_cluster",
+                                  "filterscreen_comb",
+                                  "filterscreen_formant",
+                                  "filterscreen_lofi",
+                                  "filterscreen_ms20",
+                                  "filterscreen_multimode",
+                                  "filterscreen_phaser",
+                                  "filterscreen_sem",
+                                  "filterscreen_surgeon",
+                                  "grainshapescreen",
+                                  "joystick-path",
+                                  "multibandeq",
+                                  "param-eq",
+                                  "reverb-screen",
+                                  "trancegateshapescreen",
+                                  "discretesampleviewer",
+                                  "brindlo-wavedrawer",
+                                  "sampleloader",
+                                  "samplemarker",
+                                  "sampleviewer",
+                                  "samplewaveformviewer",
+                                  "syncedtimeruler",
+                                  "timeruler",
+                                  "waveformdisplay",
+                                  "zoomruler",
+                                  "browsablevelocityeditor",
+                                  "pianoroll",
+                                  "pianoruler",
+                                  "velocityroll",
+                                  "velocityviewer",
+                                  "eight-positions-keyboard",
+                                  "keyboard",
+                                  "keyboardselector",
+                                  "rangeselector",
+                                  "soft-keyboard",
+                                  "aboutpanel",
+                                  "cpumeter",
+                                  "freepianoroll",
+                                  "freepianoroll-rangedisplay",
+                                  "freevelocityroll",
+                                  "imagevumeter",
+                                  "lfoscreen",
+                                  "modulation_drag_dest",
+                                  "modulation_drag_source_display",
+                                  "regen-drawing_loopablemultisegment",
+                                  "regen-drawing_multisegment",
+                                  "smartfilledbankimage",
+                                  "smartfilledbanklist",
+                                  "softvumeter",
+                                  "destination-editor-with-matrix",
+                                  "destination-editor-with-slots",
+                                  "draggable_modulation_container",
+                                  "modulation-drag-target",
+                                  "modulation_drag_source",
+                                  "source-editor-with-matrix",
+                                  "source-editor-with-slots",
+                                  "cableinput",
+                                  "cablemanager",
+                                  "cableoutput",
+                                  "effect-pedals",
+                                  "modulemanager",
+                                  "stackable_cableinput",
+                                  "stackable_cableoutput",
+                                  "stomp-cable",
+                                  "stomps",
+                                  "voicemodulator",
+                                  "autoscroll-label",
+                                  "midiassignmentresultlist",
+                                  "midiassignmentresultlistheader",
+                                  "toolbar_midiconfig",
+                                  "liveplaylistcomponent",
+                                  "liveplaylistpanel",
+                                  "newplaylistbutton",
+                                  "playlistcomponent",
+                                  "playlistsmenu",
+                                  "tagslistcomponent",
+                                  "newsamplebanklist",
+                                  "newsamplebrowser",
+                                  "newsamplelist",
+                                  "samplebanklist",
+                                  "samplebrowser",
+                                  "samplefolderexplorer",
+                                  "samplelist",
+                                  "MCBBrowserlistcontainer",
+                                  "MCBBrowsertextitem",
+                                  "MCBDispatcher",
+                                  "MCBFileBrowser",
+                                  "MCBItemseparator",
+                                  "MCBToolbarPresetBrowser",
+                                  "tuto-list",
+                                  "tuto_focus_component",
+                                  "tuto_text_display",
+                                  "tuto_zones_selection"};
+
+TEST(WidgetTags, KnownTagsHaveDistinctHashes)
+{
+    std::set<std::string> tags;
+    std::set<std::int64_t> hashes;
+    for (const char* tag : kKnownTags)
+    {
+        EXPECT_TRUE(tags.insert(tag).second) << tag;
+        EXPECT_TRUE(hashes.insert(ui::HashTag(tag)).second) << tag;
+    }
+    EXPECT_EQ(tags.size(), 230u);
+    EXPECT_NE(ui::HashTag("Button"), ui::HashTag("button"));
+}
+
+/** A builder whose hooks record the order in which the factory asks them. */
+class HookBuilder : public ui::UIBuilder
+{
+public:
+    using UIBuilder::UIBuilder;
+
+    bool CreateSlider(ui::SmartComponent*& out, const Node* /*element*/, const std::string& tag,
+                      const std::string& name) override
+    {
+        mCalls.push_back("slider:" + tag);
+        if (tag != "softknob")
+            return false;
+        out = new ui::SmartComponent(name);
+        return true;
+    }
+    ui::SmartComponent* CreateProductWidget(const Node* element, const std::string& name, bool& buildChildren) override
+    {
+        mCalls.push_back("product:" + name);
+        return UIBuilder::CreateProductWidget(element, name, buildChildren);
+    }
+
+    std::vector<std::string> mCalls;
+};
+
+class WidgetFactory : public BuilderFixture
+{
+protected:
+    /** Asks the builder's factory for the tag; the flag starts true. */
+    std::unique_ptr<ui::SmartComponent> Create(ui::UIBuilder& builder, const std::string& tag,
+                                               const std::string& name = "w")
+    {
+        mBuildChildren = true;
+        return std::unique_ptr<ui::SmartComponent>(builder.WidgetFactory(&mElement, tag, name, mBuildChildren));
+    }
+
+    rapidxml::xml_node<> mElement{rapidxml::node_element};
+    bool mBuildChildren = true;
+};
+
+TEST_F(WidgetFactory, PlainTagsCreateTheirClasses)
+{
+    MakeBuilder();
+    struct Case
+    {
+        const char* mTag;
+        const std::type_info& mType;
+    };
+    for (const Case& row :
+         {Case{"label", typeid(ui::SmartComponent)}, Case{"smartcomponent", typeid(ui::SmartComponent)},
+          Case{"tuto_title", typeid(ui::SmartComponent)},
+          Case{"smartcomponentmousegroup", typeid(ui::SmartComponentMouseGroup)},
+          Case{"smartcomponentover", typeid(ui::SmartComponentOver)},
+          Case{"dropcomponentmousegroup", typeid(ui::DropComponentMouseGroup)}})
+    {
+        const auto widget = Create(*mBuilder, row.mTag, "named");
+        ASSERT_NE(widget, nullptr) << row.mTag;
+        EXPECT_EQ(typeid(*widget), row.mType) << row.mTag;
+        EXPECT_EQ(widget->GetName(), "named");
+        EXPECT_TRUE(mBuildChildren) << row.mTag;
+    }
+}
+
+TEST_F(WidgetFactory, UnknownTagsGoToTheSliderThenTheProductHook)
+{
+    HookBuilder builder(&mPresets, &mMidi, mRoot.get(), 0);
+    EXPECT_EQ(Create(builder, "Button", "capital"), nullptr);
+    EXPECT_TRUE(mBuildChildren);
+    EXPECT_EQ(Create(builder, "", "empty"), nullptr);
+    const auto slider = Create(builder, "softknob", "soft");
+    ASSERT_NE(slider, nullptr);
+    EXPECT_FALSE(mBuildChildren);
+    // A registered tag asks no hook.
+    EXPECT_NE(Create(builder, "label"), nullptr);
+    EXPECT_THAT(builder.mCalls, ::testing::ElementsAre("slider:Button", "product:capital", "slider:", "product:empty",
+                                                       "slider:softknob"));
+}
+
+TEST_F(WidgetFactory, RegisteredRulesForChildrenAndSlots)
+{
+    auto& registry = ui::WidgetRegistry::Get();
+    ui::WidgetEntry reader{
+        ui::WidgetRegistry::Adapt(+[](const rapidxml::xml_node<>*, const std::string& name, ui::SShared&) {
+            return std::make_unique<ui::SmartComponentOver>(name);
+        })};
+    reader.mClearsBuildChildren = true;
+    registry.Register("test-reads-its-children", reader);
+    ui::WidgetEntry mainOnly{reader.mCreate};
+    mainOnly.mMainSlotOnly = true;
+    registry.Register("test-main-slot-only", mainOnly);
+
+    MakeBuilder(0);
+    EXPECT_NE(dynamic_cast<ui::SmartComponentOver*>(Create(*mBuilder, "test-reads-its-children").get()), nullptr);
+    EXPECT_FALSE(mBuildChildren);
+    EXPECT_NE(dynamic_cast<ui::SmartComponentOver*>(Create(*mBuilder, "test-main-slot-only").get()), nullptr);
+    EXPECT_TRUE(mBuildChildren);
+
+    MakeBuilder(1);
+    const auto substitute = Create(*mBuilder, "test-main-slot-only", "slot-one");
+    ASSERT_NE(substitute, nullptr);
+    EXPECT_EQ(typeid(*substitute), typeid(ui::SmartComponent));
+    EXPECT_EQ(substitute->GetName(), "slot-one");
+    EXPECT_FALSE(mBuildChildren);
+}
+
+/** What the last creation through "test-conventions" received. */
+struct Received
+{
+    ui::IUIPresetManager* mPresets = nullptr;
+    ui::IMidiAssignmentLayout* mMidi = nullptr;
+    ui::UIBuilder* mBuilder = nullptr;
+    std::string mName;
+};
+Received gReceived;
+
+TEST_F(WidgetFactory, CreationFunctionsReceiveWhatTheirParametersName)
+{
+    ui::WidgetRegistry::Get().Register(
+        "test-conventions", {ui::WidgetRegistry::Adapt(+[](ui::IUIPresetManager* presets, const std::string& name,
+                                                           ui::IMidiAssignmentLayout* midi, ui::UIBuilder& builder) {
+            gReceived = {presets, midi, &builder, name};
+            return std::make_unique<ui::SmartComponent>(name);
+        })});
+    MakeBuilder();
+    EXPECT_NE(Create(*mBuilder, "test-conventions", "conv"), nullptr);
+    EXPECT_EQ(gReceived.mPresets, &mPresets);
+    EXPECT_EQ(gReceived.mMidi, &mMidi);
+    EXPECT_EQ(gReceived.mBuilder, mBuilder.get());
+    EXPECT_EQ(gReceived.mName, "conv");
+}
+
+TEST_F(WidgetFactory, TagsOfTheSameHashCannotBothRegister)
+{
+    static_assert(ui::HashTag("Ab") == ui::HashTag("BA"));
+    auto& registry = ui::WidgetRegistry::Get();
+    registry.Register("Ab", {ui::WidgetRegistry::Adapt(&ui::SmartComponentOver::Create)});
+    EXPECT_THROW(registry.Register("BA", {ui::WidgetRegistry::Adapt(&ui::SmartComponentOver::Create)}),
+                 Quilvane::CException);
+}
+
+TEST_F(WidgetFactory, ChildrenOfPlainContainersAreBuilt)
+{
+    ASSERT_TRUE(Build("widgets-plain.xml")) << mBuilder->GetBuildError();
+    for (const char* child : {"in-group", "in-over", "in-drop"})
+        ASSERT_NE(Find(child), nullptr) << child;
+    EXPECT_EQ(Find("in-group")->getParentComponent(), Find("group"));
+    EXPECT_EQ(Find("in-drop")->getParentComponent(), Find("drop"));
+}
+
+TEST_F(WidgetFactory, DropGroupSignalsEnterAndExitOnce)
+{
+    ui::DropComponentMouseGroup group("drop");
+    std::vector<std::string> events;
+    ui::SignalInfo info;
+    for (const char* name : {"DragEnter", "DragExit"})
+    {
+        ASSERT_TRUE(group.GetSignal(name, info));
+        boost::any_cast<ui::SignalOf<void()>*>(info.mObject)->connect([&events, name] { events.push_back(name); });
+    }
+    ASSERT_TRUE(group.GetSignal("DragIsOver", info));
+    boost::any_cast<ui::SignalOf<void(int)>*>(info.mObject)->connect([&events](int over) {
+        events.push_back("over" + std::to_string(over));
+    });
+
+    group.SetDragEntered(true);
+    group.SetDragEntered(true);
+    group.SetDragEntered(false);
+    EXPECT_THAT(events, ::testing::ElementsAre("DragEnter", "over1", "DragExit", "over0"));
+    EXPECT_FALSE(group.IsDragEntered());
+}
+} // namespace
