@@ -184,6 +184,28 @@ TEST_F(DadarGuiParams, HostChangeReachesTheBindingOnTheMessageThread)
     Release(view);
 }
 
+// A restore's broadcast and the values the processor reports (from its own
+// thread) reach the binding too, on the message thread.
+TEST_F(DadarGuiParams, RestoresAndProcessorValuesReachTheBinding)
+{
+    const std::uint32_t gain = Id("Gain");
+    std::unique_ptr<CountingView> view;
+    CallOnMessageThread(
+        [&] { view = std::make_unique<CountingView>(mBuilder, std::vector<unsigned>{gain}, nullptr, 0); });
+    CallOnMessageThread([&] {
+        const int before = view->mUpdates.load();
+        mController->NotifyAllParamValues(0, 4, {});
+        EXPECT_GT(view->mUpdates.load(), before);
+    });
+    const int before = view->mUpdates.load();
+    std::thread processor([&] { mController->SetParamData(3, gain, ParamValue(0.4f)); });
+    processor.join();
+    ASSERT_TRUE(WaitFor([&] { return view->mUpdates.load() > before; }));
+    CallOnMessageThread([&] { EXPECT_EQ(view->GetParamController(0)->GetNormalizedValue(), 0.4f); });
+    EXPECT_EQ(view->mOffMessageThread.load(), 0);
+    Release(view);
+}
+
 TEST_F(DadarGuiParams, DiscreteParameterGivesItsIndexAndValueNames)
 {
     std::unique_ptr<ui::IParameterController> mode = Make(Id("Mode"));
