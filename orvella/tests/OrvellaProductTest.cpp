@@ -329,7 +329,7 @@ TEST_F(OrvellaProduct, ProductActionsFailCleanly)
     ASSERT_EQ(controller->initialize(nullptr), Steinberg::kResultOk);
     const SlotData context = controller->GetSlotContext(0);
     JuceQuilvaneLib::DeclarativeUI::SShared shared;
-    shared.mConstants["UI_LINK"] = "Release Link UI";
+    shared.mStringConstants["UI_LINK"] = "Release Link UI";
     const ParamNameToId nameToId = controller->GetFunParamNameToId(0);
 
     WithNode("<other_action/>", [&](const rapidxml::xml_node<>& node) {
@@ -375,6 +375,18 @@ TEST_F(OrvellaProduct, ProductActionsFailCleanly)
     EXPECT_EQ(controller->terminate(), Steinberg::kResultOk);
 }
 
+namespace
+{
+/** The product widget the builder makes for an element (owned here). */
+std::unique_ptr<JuceQuilvaneLib::DeclarativeUI::SmartComponent>
+ProductWidget(JuceQuilvaneLib::Vornak::OrvellaUIBuilder& builder, const rapidxml::xml_node<>& node)
+{
+    bool buildChildren = false;
+    return std::unique_ptr<JuceQuilvaneLib::DeclarativeUI::SmartComponent>(
+        builder.CreateProductWidget(&node, "top", buildChildren));
+}
+} // namespace
+
 TEST_F(OrvellaProduct, EditorBuilderAndToolbar)
 {
     ControllerPtr controller(new Vornak::OrvellaController());
@@ -393,20 +405,24 @@ TEST_F(OrvellaProduct, EditorBuilderAndToolbar)
         dynamic_cast<JuceQuilvaneLib::Vornak::OrvellaUIBuilder*>(controller->GetSlotRecord(0).mInstrumentUI.get());
     ASSERT_NE(builder, nullptr);
     EXPECT_EQ(builder->GetSlot(), 0);
+    // The builder is the controller's: its parameters are the controller's.
+    EXPECT_EQ(builder->GetController(), controller.get());
+    EXPECT_EQ(builder->GetShared().mParamGenerator, builder);
     WithNode("<browser_toolbar_preset title=\"Presets\"/>", [&](const rapidxml::xml_node<>& node) {
-        std::unique_ptr<JuceQuilvaneLib::Component> made = builder->BuildWidget(node, "top");
+        auto made = ProductWidget(*builder, node);
         auto* toolbar = dynamic_cast<JuceQuilvaneLib::Vornak::OrvlToolbar*>(made.get());
         ASSERT_NE(toolbar, nullptr);
         EXPECT_EQ(toolbar->mBuilder, builder);
+        EXPECT_EQ(toolbar->GetSlot(), 0);
     });
     WithNode("<Browser_Toolbar_Preset title=\"Presets\"/>", [&](const rapidxml::xml_node<>& node) {
-        EXPECT_EQ(builder->BuildWidget(node, "top"), nullptr); // the hash is case-sensitive
+        EXPECT_EQ(ProductWidget(*builder, node), nullptr); // the hash is case-sensitive
     });
     WithNode("<vornak-bg title=\"Bg\"/>", [&](const rapidxml::xml_node<>& node) {
-        EXPECT_NE(dynamic_cast<JuceQuilvaneLib::Vornak::VornakBg*>(builder->BuildWidget(node, "top").get()), nullptr);
+        EXPECT_NE(dynamic_cast<JuceQuilvaneLib::Vornak::VornakBg*>(ProductWidget(*builder, node).get()), nullptr);
     });
     WithNode("<anything/>", [&](const rapidxml::xml_node<>& node) {
-        EXPECT_THROW(builder->BuildWidget(node, "top"), CException); // "title" is required on every node
+        EXPECT_THROW(ProductWidget(*builder, node), CException); // "title" is required on every node
     });
 
     // A second slot's view replaces the first slot's builder; its toolbar is the generic one.
@@ -416,11 +432,11 @@ TEST_F(OrvellaProduct, EditorBuilderAndToolbar)
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->GetSlot(), 1);
     WithNode("<browser_toolbar_preset title=\"Presets\"/>", [&](const rapidxml::xml_node<>& node) {
-        std::unique_ptr<JuceQuilvaneLib::Component> made = second->BuildWidget(node, "top");
-        EXPECT_EQ(dynamic_cast<JuceQuilvaneLib::Vornak::OrvlToolbar*>(made.get()), nullptr);
-        auto* generic = dynamic_cast<JuceQuilvaneLib::BrowserToolbarPreset*>(made.get());
+        std::unique_ptr<JuceQuilvaneLib::BrowserToolbarPreset> generic(JuceQuilvaneLib::CreateBrowserToolbarPreset(
+            &node, "top", second->GetPresetManager(), second->GetShared(), *second));
         ASSERT_NE(generic, nullptr);
-        EXPECT_EQ(generic->mSlot, 1);
+        EXPECT_EQ(dynamic_cast<JuceQuilvaneLib::Vornak::OrvlToolbar*>(generic.get()), nullptr);
+        EXPECT_EQ(generic->GetSlot(), 1);
     });
 
     // The toolbar needs the product's browser controller.
@@ -432,7 +448,7 @@ TEST_F(OrvellaProduct, EditorBuilderAndToolbar)
     WithNode("<browser_toolbar_preset title=\"Presets\"/>", [&](const rapidxml::xml_node<>& node) {
         try
         {
-            third->BuildWidget(node, "top");
+            ProductWidget(*third, node);
             FAIL() << "a generic browser controller is refused";
         }
         catch (const CException& error)

@@ -2,6 +2,8 @@
 
 #include "controller/OrvlPresetBrowserController.h"
 
+#include "VST3/standins/PresetServices.h"
+
 #include "CException.h"
 #include "XMLUtils.h"
 
@@ -9,41 +11,31 @@
 
 namespace Quilvane::JuceQuilvaneLib::Vornak
 {
-std::unique_ptr<OrvlToolbar> CreateOrvlToolbar(const rapidxml::xml_node<char>& node, const std::string& parentName,
-                                               WrapperLib::PresetManager* presetManager, DeclarativeUI::SShared& shared,
-                                               OrvellaUIBuilder& builder)
+OrvlToolbar* CreateOrvlToolbar(const rapidxml::xml_node<>* /*element*/, const std::string& name,
+                               WrapperLib::PresetManager* presetManager, DeclarativeUI::SShared& /*shared*/,
+                               OrvellaUIBuilder& builder)
 {
-    (void)shared;
     if (presetManager == nullptr)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
     PresetBrowserController& browser = presetManager->RequireBrowserController();
     if (dynamic_cast<OrvlPresetBrowserController*>(&browser) == nullptr)
         throw CException("Invalid OrvlPresetBrowserController", "OrvlToolbar", 28);
-    auto toolbar = std::make_unique<OrvlToolbar>();
-    toolbar->mTag = std::string(node.name(), node.name_size());
-    toolbar->mParentName = parentName;
-    toolbar->mSlot = builder.GetSlot();
-    toolbar->mBuilder = &builder;
-    return toolbar;
+    return new OrvlToolbar(name, builder.GetSlot(), &builder);
 }
 
 OrvellaUIBuilder::~OrvellaUIBuilder() = default;
 
-std::unique_ptr<Component> OrvellaUIBuilder::CreateProductComponent(const rapidxml::xml_node<char>& node,
-                                                                    const std::string& parentName)
+DeclarativeUI::SmartComponent* OrvellaUIBuilder::CreateProductWidget(const Node* element, const std::string& name,
+                                                                     bool& buildChildren)
 {
-    const std::string tag(node.name(), node.name_size());
-    const rapidxml::xml_attribute<char>* title = node.first_attribute("title");
+    buildChildren = true;
+    const Attribute* title = element->first_attribute("title");
     XMLUtils::RequireAttribute(title, "orvella/src/controller/OrvellaUIBuilder", 24, "title");
     mShared.Substitute(std::string(title->value(), title->value_size()));
-    static constexpr char kToolbar[] = "browser_toolbar_preset";
-    if (!tag.empty() &&
-        DeclarativeUI::HashTag(tag.data(), tag.size()) == DeclarativeUI::HashTag(kToolbar, sizeof kToolbar - 1))
-    {
-        std::unique_ptr<OrvlToolbar> toolbar = CreateOrvlToolbar(node, parentName, GetPresetManager(), mShared, *this);
-        toolbar->mBuilder = this;
-        return toolbar;
-    }
-    return VornakUIBuilder::CreateProductComponent(node, parentName);
+    const std::string_view tag(element->name(), element->name_size());
+    if (!tag.empty() && DeclarativeUI::HashTag(tag) == DeclarativeUI::HashTag("browser_toolbar_preset"))
+        return CreateOrvlToolbar(element, name, dynamic_cast<WrapperLib::PresetManager*>(GetPresetManager()), mShared,
+                                 *this);
+    return VornakUIBuilder::CreateProductWidget(element, name, buildChildren);
 }
 } // namespace Quilvane::JuceQuilvaneLib::Vornak

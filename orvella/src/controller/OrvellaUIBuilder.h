@@ -2,7 +2,16 @@
 // The last link of the editor's builder chain: gives the first slot's editor
 // the product's own preset toolbar in place of the generic one.
 
-#include "VST3/standins/UIBuilderChain.h"
+#include "controller/VornakUIBuilder.h"
+
+#include "VST3/standins/BrowserToolbarPreset.h"
+
+#include <string>
+
+namespace Quilvane::WrapperLib
+{
+class PresetManager;
+}
 
 namespace Quilvane::JuceQuilvaneLib::Vornak
 {
@@ -12,13 +21,18 @@ class OrvellaUIBuilder;
 class OrvlToolbar : public BrowserToolbarPreset
 {
 public:
-    OrvellaUIBuilder* mBuilder = nullptr;
+    OrvlToolbar(const std::string& name, int slot, OrvellaUIBuilder* builder)
+        : BrowserToolbarPreset(name, slot), mBuilder(builder)
+    {
+    }
+    OrvellaUIBuilder* mBuilder;
 };
 
-/** Builds the product toolbar; requires the product's browser controller. */
-std::unique_ptr<OrvlToolbar> CreateOrvlToolbar(const rapidxml::xml_node<char>& node, const std::string& parentName,
-                                               WrapperLib::PresetManager* presetManager, DeclarativeUI::SShared& shared,
-                                               OrvellaUIBuilder& builder);
+/** Builds the product toolbar (owned by the caller); requires the product's
+    browser controller. */
+OrvlToolbar* CreateOrvlToolbar(const rapidxml::xml_node<>* element, const std::string& name,
+                               WrapperLib::PresetManager* presetManager, DeclarativeUI::SShared& shared,
+                               OrvellaUIBuilder& builder);
 
 class OrvellaUIBuilder : public VornakUIBuilder
 {
@@ -27,7 +41,7 @@ public:
     ~OrvellaUIBuilder() override;
 
     /** "browser_toolbar_preset" makes the product toolbar; other tags go to the framework. */
-    std::unique_ptr<Component> CreateProductComponent(const rapidxml::xml_node<char>& node,
-                                                      const std::string& parentName) override;
+    DeclarativeUI::SmartComponent* CreateProductWidget(const Node* element, const std::string& name,
+                                                       bool& buildChildren) override;
 };
 } // namespace Quilvane::JuceQuilvaneLib::Vornak

@@ -15,6 +15,7 @@
 #include "VST3/ControllerMidiControl.h"
 #include "VST3/ControllerSlotEngines.h"
 #include "VST3/ControllerStateStore.h"
+#include "VST3/DadarUIBuilder.h"
 #include "Params/HostDetection.h"
 #include "VST3/HostParameterContainer.h"
 #include "VST3/PendingParamValues.h"
@@ -42,17 +43,6 @@ namespace Quilvane::WrapperLib
 {
 namespace
 {
-/** A stand-in editor builder that only remembers its slot (the builder chain comes with the editor). */
-class SlotUIBuilder : public ISlotUIBuilder
-{
-public:
-    explicit SlotUIBuilder(std::int32_t slot) : mSlot(slot) {}
-    std::int32_t GetSlot() const override { return mSlot; }
-
-private:
-    std::int32_t mSlot;
-};
-
 constexpr std::int32_t kChangeFromHost = 2;
 /** The change sources whose values other threads may send in bursts. */
 constexpr std::int32_t kChangeFromHostAutomation = 0;
@@ -403,7 +393,12 @@ void BaseController::CreateUIBuilder(std::int32_t slot)
 {
     if (slot < 0 || slot >= kSlotCount)
         return;
-    mSlot[static_cast<std::size_t>(slot)].mInstrumentUI = std::make_unique<SlotUIBuilder>(slot);
+    // The root view comes with the editor; until then the builder has none.
+    auto builder = std::make_unique<DadarUIBuilder>(mPresetManager.get(), this, nullptr, slot);
+    builder->SetWrapperMembers(this, mParamMappingMgr.get(), slot);
+    // The slot's previous builder goes once the new one is in place.
+    std::unique_ptr<ISlotUIBuilder> previous = std::move(mSlot[static_cast<std::size_t>(slot)].mInstrumentUI);
+    mSlot[static_cast<std::size_t>(slot)].mInstrumentUI = std::move(builder);
 }
 
 void BaseController::CreatePresetBrowserController(const std::string& databasePath,

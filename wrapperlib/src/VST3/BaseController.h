@@ -65,7 +65,7 @@ class PerformanceManagerImpl;
 }
 namespace DeclarativeUI
 {
-struct SShared;
+class SShared;
 } // namespace DeclarativeUI
 } // namespace Quilvane::JuceQuilvaneLib
 
@@ -891,8 +891,12 @@ protected:
     static constexpr std::uint32_t kInvalidPanicId = 0xFFFFFFFFu;
 
     UnsupportedRateNotice mUnsupportedRateNotice;
-    /** Change-source numbers drawn by GUI controllers and actions. */
-    std::int32_t mChangeSourceCounter = 0;
+    /** Change-source numbers drawn by GUI controllers and actions. The numbers
+        up to 12 each have a role on the road of a value (host automation,
+        silent sets, MIDI, hardware positions, ...), so drawing starts above
+        them: a widget's edits are its own and reach the host like any edit. */
+    static constexpr std::int32_t kFirstDrawnChangeSource = 13;
+    std::int32_t mChangeSourceCounter = kFirstDrawnChangeSource;
 
 private:
     /** The descriptor of an id in its slot's instrument; the default descriptor (logged when

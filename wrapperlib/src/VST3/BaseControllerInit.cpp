@@ -173,6 +173,7 @@ void BaseController::CreateAndAddAllParamActions(const SlotData& context, const 
         JuceQuilvaneLib::DeclarativeUI::SShared shared;
         shared.mSyntaxVersion =
             GetIntAttributeMax("syntax_version", *root, 1, std::numeric_limits<std::int32_t>::max());
+        shared.mMacroSyntax = shared.mSyntaxVersion > 1;
         const std::size_t separator = path.find_last_of("/\\");
         const std::string folder = separator == std::string::npos ? std::string() : path.substr(0, separator);
         JuceQuilvaneLib::ActionFileParsingHelper::ParseActionConstants(*root, shared, folder);

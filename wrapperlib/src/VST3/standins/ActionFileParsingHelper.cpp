@@ -1,46 +1,10 @@
 #include "VST3/standins/ActionFileParsingHelper.h"
 
 #include "CException.h"
-#include "ContentConstants.h"
 #include "XMLUtils.h"
 #include "xml_tools.h"
 
 #include <cstring>
-
-namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
-{
-std::string SShared::Substitute(const std::string& text) const
-{
-    if (mSyntaxVersion <= 1)
-        return XMLUtils::ReplaceStringConstants(text, mConstants);
-    // "${NAME}" macros; unbalanced brackets are an error of the GUI file.
-    std::string result;
-    std::size_t position = 0;
-    while (position < text.size())
-    {
-        const BracedName braced = FindBracedName(text, position);
-        const std::size_t open = braced.open;
-        const std::size_t stray = text.find('}', position);
-        if (open == std::string::npos)
-        {
-            if (stray != std::string::npos)
-                QUILVANE_THROW("Brackets mismatch in string: " + text);
-            result.append(text, position, std::string::npos);
-            break;
-        }
-        if (stray != std::string::npos && stray < open)
-            QUILVANE_THROW("Brackets mismatch in string: " + text);
-        const std::size_t close = braced.close;
-        if (close == std::string::npos || text.find("${", open + 2) < close)
-            QUILVANE_THROW("Brackets mismatch in string: " + text);
-        result.append(text, position, open - position);
-        const auto found = mMacros.find(std::string(braced.name));
-        result += found != mMacros.end() ? found->second : std::string();
-        position = close + 1;
-    }
-    return result;
-}
-} // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 
 namespace Quilvane::JuceQuilvaneLib::ActionFileParsingHelper
 {
@@ -87,9 +51,9 @@ void ReadConstants(const rapidxml::xml_node<>& constants, DeclarativeUI::SShared
         const std::string value = AttributeText(*child, "value", found);
         const bool keepExisting = AttributeText(*child, "ignore-if-exists", found) == "1";
         if (keepExisting)
-            shared.mConstants.emplace(name, value);
+            shared.mStringConstants.emplace(name, value);
         else
-            shared.mConstants[name] = value;
+            shared.mStringConstants[name] = value;
     }
 }
 } // namespace

@@ -1,30 +1,16 @@
 #pragma once
 // Stand-in of the parameter actions' file helper: the string constants of an
-// actions file, which its action nodes refer to, and the builder's shared XML
-// context that holds them.
+// actions file, which its action nodes refer to, read into the GUI builder's
+// shared object.
+
+#include "DeclarativeUI/SShared.h"
 
 #include <rapidxml/rapidxml.hpp>
 
-#include <cstdint>
-#include <map>
 #include <string>
 
 namespace Quilvane::JuceQuilvaneLib
 {
-namespace DeclarativeUI
-{
-/** The builder's shared XML context: string constants, macros and the GUI file's syntax version. */
-struct SShared
-{
-    std::map<std::string, std::string> mConstants;
-    std::map<std::string, std::string> mMacros;
-    std::int32_t mSyntaxVersion = 1;
-
-    /** The text with macros expanded (syntax above 1) or string constants replaced. */
-    std::string Substitute(const std::string& text) const;
-};
-} // namespace DeclarativeUI
-
 namespace ActionFileParsingHelper
 {
 /** Reads the root's "constants" node into the context: each element ("string",

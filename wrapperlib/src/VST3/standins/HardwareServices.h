@@ -4,6 +4,7 @@
 // the controller's set-up calls. Their behaviour comes with the MIDI and
 // hardware subsystems; these keep the state the controller reads back.
 
+#include "DeclarativeUI/BuilderServices.h"
 #include "Midi/MidiAssignments.h"
 #include "Midi/MidiConfigXml.h"
 #include "Preset/PresetData.h"
@@ -81,9 +82,17 @@ private:
     std::string mCurrentConfigName;
 };
 
-/** The controller's face as MIDI-assignment manager. */
-class IMidiAssignmentManager : public MidiConfigManager
+/** The controller's face as MIDI-assignment manager; the GUI builder checks
+    its layout against the one the processor side uses. */
+class IMidiAssignmentManager : public MidiConfigManager, public DeclarativeUI::IMidiAssignmentLayout
 {
+public:
+    /** True exactly for the channels and controllers per channel of the assignment tables. */
+    bool CheckMidiAssignmentConfig(int channels, int controllersPerChannel) override
+    {
+        return channels == Quilvane::WrapperLib::MidiAssignments::kChannels &&
+               controllersPerChannel == Quilvane::WrapperLib::MidiAssignments::kControllersPerChannel;
+    }
 };
 } // namespace Quilvane::JuceQuilvaneLib
 

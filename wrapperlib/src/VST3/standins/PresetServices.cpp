@@ -71,6 +71,24 @@ PresetManager::PresetManager(BaseController* controller) : mController(controlle
 
 PresetManager::~PresetManager() = default;
 
+bool PresetManager::GetSlotPreference(int slot, const std::string& key, std::string& value)
+{
+    if (const auto stored = mSlotTexts.find({slot, key}); stored != mSlotTexts.end())
+    {
+        value = stored->second;
+        return true;
+    }
+    // Otherwise the text the slot's preference file holds.
+    if (mController == nullptr || slot < 0 || slot >= BaseController::kSlotCount)
+        return false;
+    return mController->GetSlotRecord(slot).mPreferences.GetValue(key, value);
+}
+
+void PresetManager::SetSlotPreference(int slot, const std::string& key, const std::string& value, bool /*save*/)
+{
+    mSlotTexts[{slot, key}] = value;
+}
+
 void PresetManager::SetCurrentPreset(const JuceQuilvaneLib::PresetDataId& id, std::int32_t key)
 {
     mCurrentPreset = id;

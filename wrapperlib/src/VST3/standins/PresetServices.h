@@ -5,6 +5,7 @@
 // preset browser controller with a stand-in database file. Their full
 // behaviour comes with the preset subsystems.
 
+#include "DeclarativeUI/BuilderServices.h"
 #include "Preset/PresetData.h"
 
 #include <atomic>
@@ -59,11 +60,20 @@ struct PresetToLoadInfo
     bool mSynchronous = false;
 };
 
-class PresetManager : public JuceQuilvaneLib::IPresetManager
+class PresetManager : public JuceQuilvaneLib::IPresetManager, public JuceQuilvaneLib::DeclarativeUI::IUIPresetManager
 {
 public:
     explicit PresetManager(BaseController* controller);
     ~PresetManager() override;
+
+    // ---- The GUI builder's face: per-slot texts (kept in memory by this stand-in)
+    bool GetSlotPreference(int slot, const std::string& key, std::string& value) override;
+    void SetSlotPreference(int slot, const std::string& key, const std::string& value, bool save) override;
+    /** No instrument variations in this product. */
+    const std::vector<std::string>* GetInstrumentVariations() override { return nullptr; }
+    bool IsSoundDesignerMode() override { return false; }
+    /** The per-slot texts the GUI stored, by (slot, key). */
+    std::map<std::pair<int, std::string>, std::string> mSlotTexts;
 
     void SetCurrentPreset(const JuceQuilvaneLib::PresetDataId& id, std::int32_t key) override;
 

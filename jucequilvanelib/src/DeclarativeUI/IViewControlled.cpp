@@ -1,0 +1,63 @@
+#include "DeclarativeUI/IViewControlled.h"
+
+namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
+{
+IViewControlled::IViewControlled(IParameterControllerGenerator* generator, const std::vector<unsigned>& paramIds,
+                                 SmartComponent* owner, int flags)
+    : mOwner(owner), mFlags(flags)
+{
+    mEntries.reserve(paramIds.size());
+    for (const unsigned id : paramIds)
+    {
+        // The controller's context is the binding it serves.
+        Entry entry{id, generator != nullptr ? generator->CreateParameterController(id, flags, this) : nullptr};
+        mEntries.push_back(std::move(entry));
+    }
+    // The callbacks go in once every entry is in place: the vector no longer moves.
+    for (std::size_t index = 0; index < mEntries.size(); ++index)
+        if (mEntries[index].mController != nullptr)
+            mEntries[index].mController->SetChangeCallback(
+                [this, index] { UpdateViewFromModel(static_cast<int>(index)); });
+}
+
+IViewControlled::~IViewControlled()
+{
+    // The derived view is gone already: no change may reach it from here on.
+    for (Entry& entry : mEntries)
+        if (entry.mController != nullptr)
+            entry.mController->SetChangeCallback(nullptr);
+}
+
+unsigned IViewControlled::GetParamIdFromIdx(std::size_t index) const
+{
+    return index < mEntries.size() ? mEntries[index].mParamId : kInvalidParamId;
+}
+
+int IViewControlled::GetParamIdxFromId(unsigned paramId) const
+{
+    for (std::size_t index = 0; index < mEntries.size(); ++index)
+        if (mEntries[index].mParamId == paramId)
+            return static_cast<int>(index);
+    return -1;
+}
+
+IParameterController* IViewControlled::GetParamController(std::size_t index) const
+{
+    return index < mEntries.size() ? mEntries[index].mController.get() : nullptr;
+}
+
+IParameterController* IViewControlled::GetParamControllerById(unsigned paramId) const
+{
+    const int index = GetParamIdxFromId(paramId);
+    return index < 0 ? nullptr : GetParamController(static_cast<std::size_t>(index));
+}
+
+bool IViewControlled::SetParamValue(std::size_t index, float normalizedValue)
+{
+    IParameterController* controller = GetParamController(index);
+    if (controller == nullptr)
+        return false;
+    controller->SetNormalizedValue(normalizedValue);
+    return true;
+}
+} // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

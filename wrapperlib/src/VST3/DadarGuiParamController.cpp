@@ -1,0 +1,142 @@
+#include "VST3/DadarGuiParamController.h"
+
+#include "Params/BaseParameter.h"
+#include "Params/VstParam.h"
+#include "VST3/BaseController.h"
+
+#include "CLog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+namespace Quilvane::WrapperLib
+{
+DadarGuiParamController::DadarGuiParamController(BaseController& controller, std::uint32_t paramId)
+    : GuiParamController(&controller, paramId, -1), mController(controller)
+{
+    mOwnChangeSource = mController.RegisterController(paramId, this);
+}
+
+DadarGuiParamController::~DadarGuiParamController()
+{
+    cancelPendingUpdate();
+}
+
+BaseParameter* DadarGuiParamController::FindParameter() const
+{
+    return mController.FindParameter(mParamId);
+}
+
+int DadarGuiParamController::GetNbDiscreteValues() const
+{
+    const BaseParameter* parameter = FindParameter();
+    return parameter != nullptr ? static_cast<int>(parameter->GetItemCount()) : 0;
+}
+
+float DadarGuiParamController::GetNormalizedValue() const
+{
+    BaseParameter* parameter = FindParameter();
+    if (parameter == nullptr || !parameter->GetValue().IsFloat())
+        return 0.0f;
+    return parameter->GetValue().GetFloat();
+}
+
+std::vector<std::string> DadarGuiParamController::GetValueNames() const
+{
+    const BaseParameter* parameter = FindParameter();
+    return parameter != nullptr ? parameter->GetItems() : std::vector<std::string>();
+}
+
+std::string DadarGuiParamController::GetName() const
+{
+    const BaseParameter* parameter = FindParameter();
+    return parameter != nullptr ? parameter->GetName() : std::string();
+}
+
+std::string DadarGuiParamController::GetValueText() const
+{
+    BaseParameter* parameter = FindParameter();
+    if (parameter == nullptr)
+        return {};
+    const float value = GetNormalizedValue();
+    // A host parameter shows what the host shows.
+    if (const auto* host = dynamic_cast<const VstParam*>(parameter))
+    {
+        String128 text = {};
+        host->toString(value, text);
+        return String128ToUtf8(text);
+    }
+    const std::vector<std::string>& items = parameter->GetItems();
+    if (!items.empty())
+        return items[static_cast<std::size_t>(GetDiscreteIndex())];
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+void DadarGuiParamController::SetNormalizedValue(float value)
+{
+    if (std::isnan(value))
+        return;
+    BeginEdit();
+    PerformEdit(value);
+    EndEdit();
+}
+
+void DadarGuiParamController::BeginEdit()
+{
+    mController.BeginEdit(mOwnChangeSource, static_cast<std::int32_t>(mParamId));
+}
+
+void DadarGuiParamController::PerformEdit(float value)
+{
+    if (std::isnan(value))
+        return;
+    value = std::clamp(value, 0.0f, 1.0f);
+    CLog::LogParts("gui", CLog::kInfo, "Gui change to ", value, " - update value for parameter ", GetName(),
+                   " id:", mParamId);
+    mController.SetParamData(mOwnChangeSource, mParamId, ParamValue(value));
+}
+
+void DadarGuiParamController::EndEdit()
+{
+    mController.EndEdit(mOwnChangeSource, static_cast<std::int32_t>(mParamId));
+}
+
+void DadarGuiParamController::Rebind(std::uint32_t paramId)
+{
+    if (paramId == mParamId)
+        return;
+    mController.ChangeRegisteredController(this, mParamId, paramId);
+    mParamId = paramId;
+}
+
+void DadarGuiParamController::OnParamChanged(const ParamValue& /*value*/)
+{
+    NotifyChange();
+}
+
+void DadarGuiParamController::OnParamChangedFromSource6(const ParamValue& /*value*/)
+{
+    NotifyChange();
+}
+
+void DadarGuiParamController::NotifyChange()
+{
+    const juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (manager != nullptr && !manager->isThisTheMessageThread())
+    {
+        triggerAsyncUpdate();
+        return;
+    }
+    if (mCallback)
+        mCallback();
+}
+
+void DadarGuiParamController::handleAsyncUpdate()
+{
+    if (mCallback)
+        mCallback();
+}
+} // namespace Quilvane::WrapperLib

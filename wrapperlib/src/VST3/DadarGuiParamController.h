@@ -1,0 +1,67 @@
+#pragma once
+// The GUI's handle on one parameter of the controller: what a widget's
+// parameter binding reads (value, value names, texts) and how it edits (one
+// host edit, or a gesture of many). As a listener of its parameter it hears
+// every change but its own edits, and hands it to the widget's change
+// callback on the message thread.
+
+#include "DeclarativeUI/IParameterController.h"
+#include "Params/GuiParamController.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Quilvane::WrapperLib
+{
+class BaseController;
+class BaseParameter;
+
+class DadarGuiParamController : public GuiParamController,
+                                public JuceQuilvaneLib::DeclarativeUI::IParameterController,
+                                private juce::AsyncUpdater
+{
+public:
+    /** Registers with the controller for the parameter and draws its own
+        change-source number. */
+    DadarGuiParamController(BaseController& controller, std::uint32_t paramId);
+    ~DadarGuiParamController() override;
+
+    unsigned GetParamId() const override { return mParamId; }
+    int GetNbDiscreteValues() const override;
+    float GetNormalizedValue() const override;
+    std::vector<std::string> GetValueNames() const override;
+    std::string GetName() const override;
+    std::string GetValueText() const override;
+
+    /** One host edit: begin, the value, end. A value outside 0..1 is limited
+        to it; NaN changes nothing. */
+    void SetNormalizedValue(float value) override;
+    void BeginEdit() override;
+    void PerformEdit(float value) override;
+    void EndEdit() override;
+
+    void SetChangeCallback(std::function<void()> callback) override { mCallback = std::move(callback); }
+
+    /** Follows another parameter from now on (same change-source number). */
+    void Rebind(std::uint32_t paramId);
+
+    void OnParamChanged(const ParamValue& value) override;
+    /** A hardware position report is shown like any change. */
+    void OnParamChangedFromSource6(const ParamValue& value) override;
+
+private:
+    /** The parameter object, or null when the id names none (now). */
+    BaseParameter* FindParameter() const;
+    /** Calls the widget's callback now on the message thread, else once
+        from the message thread, however many changes came meanwhile. */
+    void NotifyChange();
+    void handleAsyncUpdate() override;
+
+    BaseController& mController;
+    std::function<void()> mCallback;
+};
+} // namespace Quilvane::WrapperLib

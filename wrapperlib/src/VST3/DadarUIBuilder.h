@@ -1,0 +1,52 @@
+#pragma once
+// The plug-in's UI builder: the declarative builder bound to the controller
+// of one part slot. It hands every parameter-bound widget a parameter
+// controller over the controller's parameter model and resolves the
+// parameter names of the GUI XML into parameter ids.
+
+#include "DeclarativeUI/UIBuilder.h"
+#include "VST3/SlotData.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Quilvane::WrapperLib
+{
+class BaseController;
+class ParamMappingMgr;
+
+class DadarUIBuilder : public JuceQuilvaneLib::DeclarativeUI::UIBuilder, public ISlotUIBuilder
+{
+public:
+    using UIBuilder::UIBuilder;
+    ~DadarUIBuilder() override;
+
+    /** Binds the builder to its controller, the macro mapping manager and the part slot. */
+    void SetWrapperMembers(BaseController* controller, ParamMappingMgr* mapping, std::int32_t slot);
+    BaseController* GetController() const { return mController; }
+    ParamMappingMgr* GetMappingManager() const { return mMapping; }
+    std::int32_t GetSlot() const override { return UIBuilder::GetSlot(); }
+
+    /** A controller of the parameter (owned by the caller); null without a
+        controller or for the invalid id. */
+    std::unique_ptr<JuceQuilvaneLib::DeclarativeUI::IParameterController>
+    CreateParameterController(unsigned paramId, int flags, void* context) override;
+    /** Moves a controller made here to another parameter. */
+    void RebindParameterController(JuceQuilvaneLib::DeclarativeUI::IParameterController& controller, unsigned paramId,
+                                   int flags, void* context) override;
+    /** The id of a parameter name of this slot's instrument (`found` set).
+        A name the instrument does not have gives the invalid id and `found`
+        false, or, in a strict build
+        (build flag 2, set for every build the controller starts), throws
+        CException "Vst Parameter (name:<name>,idx:-1) not defined for
+        component <component>" ("Internal" when `found` comes in true). */
+    unsigned GetParamIdFromName(const std::string& context, const std::string& name, bool& found) override;
+
+    static constexpr unsigned kInvalidParamId = 0xFFFFFFFFu;
+
+protected:
+    BaseController* mController = nullptr;
+    ParamMappingMgr* mMapping = nullptr;
+};
+} // namespace Quilvane::WrapperLib

@@ -1,0 +1,335 @@
+// The GUI's parameter controllers over the controller's parameter model: a
+// widget's edit is one host edit, the host's changes reach the widget's
+// callback on the message thread (coalesced when they come from other
+// threads), discrete parameters give their index and value names, and the
+// plug-in's builder resolves the GUI's parameter names.
+
+#include "ControllerTestSupport.h"
+
+#include "DeclarativeUI/IViewControlled.h"
+#include "Params/InstrumentParamDescArray.h"
+#include "Params/ParamIds.h"
+#include "Processing/MessageThreadCall.h"
+#include "VST3/DadarGuiParamController.h"
+#include "VST3/DadarUIBuilder.h"
+
+#include "CException.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+using namespace Quilvane::WrapperLib;
+using controllertest::ControllerPtr;
+using controllertest::RecordingHandler;
+using controllertest::WaitFor;
+namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
+
+namespace
+{
+constexpr std::uint32_t kProduct = BaseController::kProductIndex;
+
+/** A widget's binding that counts its updates and where they ran. */
+class CountingView : public ui::IViewControlled
+{
+public:
+    using IViewControlled::IViewControlled;
+    void UpdateViewFromModel(int index) override
+    {
+        if (!juce::MessageManager::existsAndIsCurrentThread())
+            ++mOffMessageThread;
+        ++mUpdates;
+        mLastIndex = index;
+    }
+    std::atomic<int> mUpdates{0};
+    std::atomic<int> mOffMessageThread{0};
+    int mLastIndex = -1;
+};
+
+class DadarGuiParams : public ::testing::Test
+{
+public:
+    static void SetUpTestSuite()
+    {
+        controllertest::InstallProduct(
+            "dadar-gui-params",
+            "<param name=\"VST3_CtrlAllSoundsOff\"/>\n<param name=\"VST3_CtrlAllNotesOff\"/>\n"
+            "<param name=\"Gain\" defaultvalnorm=\"0.25\"/>\n"
+            "<param name=\"Mode\"><item text=\"Saw\"/><item text=\"Square\"/><item text=\"Noise\"/></param>\n",
+            "<param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/>\n"
+            "<param name=\"Level\" defaultvalnorm=\"0.5\" transmittedtoprocessor=\"0\"/>\n");
+    }
+
+protected:
+    void SetUp() override
+    {
+        mController = controllertest::InitialisedInHost("Gui Params Host");
+        mController->setComponentHandler(&mHandler);
+        Quilvane::WrapperLib::CallOnMessageThread([&] { mController->CreateUIBuilder(0); });
+        mBuilder = dynamic_cast<DadarUIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get());
+        ASSERT_NE(mBuilder, nullptr);
+    }
+    void TearDown() override
+    {
+        // Controllers and builder go on the message thread, which owns what they touch.
+        Quilvane::WrapperLib::CallOnMessageThread([&] { mController->GetSlotRecord(0).mInstrumentUI.reset(); });
+        mController->setComponentHandler(nullptr);
+        mController.reset();
+    }
+
+    static std::uint32_t Id(const char* name)
+    {
+        const auto [index, found] = InstrumentParamDescArray::GetInstance()->FindParamIdByName(kProduct, name);
+        EXPECT_TRUE(found) << name;
+        return ParamIdInSlot(index, 0);
+    }
+
+    /** A controller of the parameter, made on the message thread. */
+    std::unique_ptr<ui::IParameterController> Make(std::uint32_t id)
+    {
+        std::unique_ptr<ui::IParameterController> made;
+        CallOnMessageThread([&] { made = mBuilder->CreateParameterController(id, 0, nullptr); });
+        return made;
+    }
+
+    /** Destroys on the message thread. */
+    template <class T>
+    static void Release(std::unique_ptr<T>& owned)
+    {
+        CallOnMessageThread([&] { owned.reset(); });
+    }
+
+    ControllerPtr mController;
+    RecordingHandler mHandler;
+    DadarUIBuilder* mBuilder = nullptr;
+};
+} // namespace
+
+TEST_F(DadarGuiParams, WidgetEditReachesTheHostAsOneEdit)
+{
+    const std::uint32_t gain = Id("Gain");
+    std::unique_ptr<ui::IParameterController> widget = Make(gain);
+    std::unique_ptr<ui::IParameterController> other = Make(gain);
+    ASSERT_NE(widget, nullptr);
+    int ownCalls = 0;
+    std::atomic<int> otherCalls{0};
+    CallOnMessageThread([&] {
+        widget->SetChangeCallback([&] { ++ownCalls; });
+        other->SetChangeCallback([&] { ++otherCalls; });
+        mHandler.mCalls.clear();
+        widget->SetNormalizedValue(0.75f);
+    });
+    using Call = RecordingHandler::Call;
+    EXPECT_EQ(mHandler.mCalls, (std::vector<Call>{{'b', gain, 0.0}, {'p', gain, 0.75}, {'e', gain, 0.0}}));
+    EXPECT_EQ(mController->getParamNormalized(gain), 0.75);
+    CallOnMessageThread([&] { EXPECT_EQ(widget->GetNormalizedValue(), 0.75f); });
+    // The edit is not echoed to the widget that made it; another widget of the parameter hears it.
+    EXPECT_EQ(ownCalls, 0);
+    EXPECT_EQ(otherCalls.load(), 1);
+
+    // A gesture: one begin, the values, one end; out-of-range values are limited, NaN changes nothing.
+    CallOnMessageThread([&] {
+        mHandler.mCalls.clear();
+        widget->BeginEdit();
+        widget->PerformEdit(0.5f);
+        widget->PerformEdit(1.5f);
+        widget->PerformEdit(std::numeric_limits<float>::quiet_NaN());
+        widget->EndEdit();
+        widget->SetNormalizedValue(std::numeric_limits<float>::quiet_NaN());
+    });
+    EXPECT_EQ(mHandler.mCalls,
+              (std::vector<Call>{{'b', gain, 0.0}, {'p', gain, 0.5}, {'p', gain, 1.0}, {'e', gain, 0.0}}));
+    EXPECT_EQ(mController->getParamNormalized(gain), 1.0);
+    Release(widget);
+    Release(other);
+}
+
+TEST_F(DadarGuiParams, GuiControllersDrawChangeSourcesAboveTheRoadsOwn)
+{
+    // The road of a value gives the sources up to 12 roles (0 is host automation, 1 a silent set).
+    CallOnMessageThread([&] { EXPECT_GE(mController->RegisterController(kInvalidParamId, nullptr), 13); });
+}
+
+TEST_F(DadarGuiParams, HostChangeReachesTheBindingOnTheMessageThread)
+{
+    const std::uint32_t gain = Id("Gain");
+    const std::uint32_t mode = Id("Mode");
+    std::unique_ptr<CountingView> view;
+    CallOnMessageThread([&] {
+        view = std::make_unique<CountingView>(mBuilder, std::vector<unsigned>{mode, gain}, nullptr, 0);
+    });
+    ASSERT_NE(view->GetParamController(1), nullptr);
+
+    // From the host's own thread (this one): the change waits for the message thread.
+    EXPECT_EQ(mController->setParamNormalized(gain, 0.3), Steinberg::kResultOk);
+    ASSERT_TRUE(WaitFor([&] { return view->mUpdates.load() >= 1; }));
+    CallOnMessageThread([&] {
+        EXPECT_EQ(view->mLastIndex, 1);
+        EXPECT_EQ(view->GetParamController(1)->GetNormalizedValue(), 0.3f);
+    });
+    // On the message thread the host's change reaches the binding at once.
+    CallOnMessageThread([&] {
+        const int before = view->mUpdates.load();
+        EXPECT_EQ(mController->setParamNormalized(mode, 0.9), Steinberg::kResultOk);
+        EXPECT_EQ(view->mUpdates.load(), before + 1);
+        EXPECT_EQ(view->mLastIndex, 0);
+    });
+    EXPECT_EQ(view->mOffMessageThread.load(), 0);
+    Release(view);
+}
+
+// A restore's broadcast and the values the processor reports (from its own
+// thread) reach the binding too, on the message thread.
+TEST_F(DadarGuiParams, RestoresAndProcessorValuesReachTheBinding)
+{
+    const std::uint32_t gain = Id("Gain");
+    std::unique_ptr<CountingView> view;
+    CallOnMessageThread(
+        [&] { view = std::make_unique<CountingView>(mBuilder, std::vector<unsigned>{gain}, nullptr, 0); });
+    CallOnMessageThread([&] {
+        const int before = view->mUpdates.load();
+        mController->NotifyAllParamValues(0, 4, {});
+        EXPECT_GT(view->mUpdates.load(), before);
+    });
+    const int before = view->mUpdates.load();
+    std::thread processor([&] { mController->SetParamData(3, gain, ParamValue(0.4f)); });
+    processor.join();
+    ASSERT_TRUE(WaitFor([&] { return view->mUpdates.load() > before; }));
+    CallOnMessageThread([&] { EXPECT_EQ(view->GetParamController(0)->GetNormalizedValue(), 0.4f); });
+    EXPECT_EQ(view->mOffMessageThread.load(), 0);
+    Release(view);
+}
+
+TEST_F(DadarGuiParams, DiscreteParameterGivesItsIndexAndValueNames)
+{
+    std::unique_ptr<ui::IParameterController> mode = Make(Id("Mode"));
+    std::unique_ptr<ui::IParameterController> gain = Make(Id("Gain"));
+    CallOnMessageThread([&] {
+        EXPECT_EQ(mode->GetNbDiscreteValues(), 3);
+        EXPECT_EQ(mode->GetValueNames(), (std::vector<std::string>{"Saw", "Square", "Noise"}));
+        EXPECT_EQ(mode->GetName(), "Mode");
+        const struct
+        {
+            float mValue;
+            int mIndex;
+            const char* mText;
+        } cases[] = {
+            {0.0f, 0, "Saw"}, {0.5f, 1, "Square"}, {0.66f, 1, "Square"}, {0.67f, 2, "Noise"}, {1.0f, 2, "Noise"}};
+        for (const auto& c : cases)
+        {
+            mode->SetNormalizedValue(c.mValue);
+            EXPECT_EQ(mode->GetDiscreteIndex(), c.mIndex) << c.mValue;
+            EXPECT_EQ(mode->GetValueText(), c.mText) << c.mValue;
+        }
+        // A continuous parameter has no values to name.
+        EXPECT_EQ(gain->GetNbDiscreteValues(), 0);
+        EXPECT_TRUE(gain->GetValueNames().empty());
+        EXPECT_EQ(gain->GetDiscreteIndex(), 0);
+    });
+    Release(mode);
+    Release(gain);
+}
+
+// Automation from a host thread while the message thread reads the widget's
+// values: every update runs on the message thread, and the last value wins.
+TEST_F(DadarGuiParams, AutomationFromAnotherThreadWhileTheMessageThreadReads)
+{
+    const std::uint32_t gain = Id("Gain");
+    std::unique_ptr<CountingView> view;
+    CallOnMessageThread(
+        [&] { view = std::make_unique<CountingView>(mBuilder, std::vector<unsigned>{gain}, nullptr, 0); });
+    std::atomic<bool> done{false};
+    std::thread host([&] {
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> values(0.0, 0.99);
+        for (int change = 0; change < 2000; ++change)
+            mController->setParamNormalized(gain, values(random));
+        mController->setParamNormalized(gain, 0.995);
+        done = true;
+    });
+    while (!done)
+        CallOnMessageThread([&] {
+            const float value = view->GetParamController(0)->GetNormalizedValue();
+            EXPECT_TRUE(value >= 0.0f && value <= 1.0f);
+            EXPECT_FALSE(view->GetParamController(0)->GetValueText().empty());
+        });
+    host.join();
+    EXPECT_TRUE(WaitFor([&] { return view->GetParamController(0)->GetNormalizedValue() == 0.995f; }));
+    EXPECT_GE(view->mUpdates.load(), 1);
+    EXPECT_EQ(view->mOffMessageThread.load(), 0);
+    Release(view);
+}
+
+TEST_F(DadarGuiParams, BuilderResolvesTheSlotsParameterNames)
+{
+    bool found = false;
+    EXPECT_EQ(mBuilder->GetParamIdFromName("knob", "Gain", found), Id("Gain"));
+    EXPECT_TRUE(found);
+    const unsigned level = mBuilder->GetParamIdFromName("knob", "Level", found);
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(IsInternalParamId(level));
+    EXPECT_EQ(mBuilder->GetParamIdFromName("knob", "Absent", found), DadarUIBuilder::kInvalidParamId);
+    EXPECT_FALSE(found);
+    EXPECT_EQ(mBuilder->CreateParameterController(DadarUIBuilder::kInvalidParamId, 0, nullptr), nullptr);
+
+    // The controller's builds are strict: an unknown name is an error of the GUI.
+    mBuilder->SetBuildFlags(2);
+    const struct
+    {
+        bool mInternal;
+        const char* mText;
+    } cases[] = {{false, "Vst Parameter (name:Absent,idx:-1) not defined for component knob"},
+                 {true, "Internal Parameter (name:Absent,idx:-1) not defined for component knob"}};
+    for (const auto& c : cases)
+    {
+        found = c.mInternal;
+        try
+        {
+            mBuilder->GetParamIdFromName("knob", "Absent", found);
+            ADD_FAILURE() << c.mText;
+        }
+        catch (const Quilvane::CException& error)
+        {
+            EXPECT_EQ(std::string(error.what()).rfind(c.mText, 0), 0u) << error.what();
+        }
+    }
+}
+
+TEST_F(DadarGuiParams, RebindFollowsTheNewParameterOnly)
+{
+    const std::uint32_t gain = Id("Gain");
+    const std::uint32_t mode = Id("Mode");
+    std::unique_ptr<ui::IParameterController> widget = Make(gain);
+    std::atomic<int> calls{0};
+    CallOnMessageThread([&] {
+        widget->SetChangeCallback([&] { ++calls; });
+        mBuilder->RebindParameterController(*widget, mode, 0, nullptr);
+        EXPECT_EQ(widget->GetParamId(), mode);
+        mController->setParamNormalized(gain, 0.6);
+        EXPECT_EQ(calls.load(), 0);
+        mController->setParamNormalized(mode, 0.6);
+        EXPECT_EQ(calls.load(), 1);
+    });
+    Release(widget);
+}
+
+TEST_F(DadarGuiParams, BuilderServicesOfTheController)
+{
+    EXPECT_TRUE(mController->CheckMidiAssignmentConfig(16, 130));
+    EXPECT_FALSE(mController->CheckMidiAssignmentConfig(16, 128));
+    EXPECT_FALSE(mController->CheckMidiAssignmentConfig(15, 130));
+    PresetManager& presets = *mController->GetPresetManager();
+    std::string text;
+    EXPECT_FALSE(presets.GetSlotPreference(0, "__SKIN__", text));
+    presets.SetSlotPreference(0, "__SKIN__", "dark", true);
+    ASSERT_TRUE(presets.GetSlotPreference(0, "__SKIN__", text));
+    EXPECT_EQ(text, "dark");
+    EXPECT_FALSE(presets.GetSlotPreference(1, "__SKIN__", text));
+    EXPECT_EQ(presets.GetInstrumentVariations(), nullptr);
+}
