@@ -1,7 +1,7 @@
 #include "DeclarativeUI/ParamChangedNotifier.h"
 
 #include "DeclarativeUI/ParameterNodes.h"
-#include "DeclarativeUI/SShared.h"
+#include "Utils/SShared.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "Utils/XMLUtils.h"
 

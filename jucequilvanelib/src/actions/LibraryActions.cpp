@@ -2,6 +2,7 @@
 // it is first used. Each action library adds its registration here.
 
 #include "DeclarativeUI/ActionFactory.h"
+#include "DeclarativeUI/ParamChangedNotifier.h"
 #include "actions/TabbedGroup.h"
 
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
@@ -9,5 +10,6 @@ namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 void RegisterLibraryActions(ActionFactory& factory)
 {
     RegisterTabbedGroupActions(factory);
+    factory.RegisterShared("param_changed_notifier", &CreateParamChangedNotifier);
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

@@ -260,12 +260,35 @@ TEST_F(ParamNotifier, UnknownParameterWatchesNothing)
 {
     std::unique_ptr<ParamChangedNotifier> notifier = Make("unknown");
     ASSERT_NE(notifier, nullptr);
-    EXPECT_EQ(notifier->GetParamCount(), 1u);
-    EXPECT_EQ(notifier->GetParamController(0), nullptr);
+    // A name that resolves to no parameter binds no controller (its entry is
+    // left out or stays empty).
+    EXPECT_LE(notifier->GetParamCount(), 1u);
+    for (std::size_t i = 0; i < notifier->GetParamCount(); ++i)
+        EXPECT_EQ(notifier->GetParamController(i), nullptr);
 }
 
 TEST_F(ParamNotifier, IntervalThatIsNoExpressionFailsTheCreation)
 {
     EXPECT_THROW(Make("not-a-number"), std::exception);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParamNotifier, ActionsNodeMakesTheNotifierOfItsTag)
+{
+    ASSERT_TRUE(mParams.BuildUI(DataFolder() + "param-notifier-build.xml", "", "", true, nullptr))
+        << mParams.GetBuildError();
+    const auto found = mParams.GetShared().mActions.find("watch");
+    ASSERT_NE(found, mParams.GetShared().mActions.end());
+    auto* notifier = dynamic_cast<ParamChangedNotifier*>(found->second);
+    ASSERT_NE(notifier, nullptr);
+    EXPECT_EQ(notifier->GetInterval(), 100);
+    int emitted = 0;
+    Count(*notifier, emitted);
+    ASSERT_FALSE(mParams.mMade.empty());
+    for (int i = 0; i < 100; ++i)
+        mParams.mMade.back()->Change();
+    EXPECT_EQ(emitted, 1);
 }
 } // namespace

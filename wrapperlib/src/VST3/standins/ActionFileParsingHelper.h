@@ -3,7 +3,7 @@
 // actions file, which its action nodes refer to, read into the GUI builder's
 // shared object.
 
-#include "DeclarativeUI/SShared.h"
+#include "Utils/SShared.h"
 
 #include <rapidxml/rapidxml.hpp>
 
