@@ -101,6 +101,14 @@ void SmartComponent::AdoptChild(std::unique_ptr<juce::Component> child)
         mOwnedChildren.push_back(std::move(child));
 }
 
+void SmartComponent::DiscardChildrenAfter(std::size_t ownedCount, std::size_t entryCount)
+{
+    if (mChildEntries.size() > entryCount)
+        mChildEntries.resize(entryCount);
+    while (mOwnedChildren.size() > ownedCount)
+        mOwnedChildren.pop_back();
+}
+
 void SmartComponent::AddChildEntry(juce::Component* child)
 {
     if (child == nullptr)

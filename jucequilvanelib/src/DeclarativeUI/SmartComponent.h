@@ -68,6 +68,11 @@ public:
     /** Makes this component the owner of a child: it is deleted with this
         component (the built tree owns its widgets this way). */
     void AdoptChild(std::unique_ptr<juce::Component> child);
+    std::size_t GetOwnedChildCount() const { return mOwnedChildren.size(); }
+    /** Forgets the child entries past the first `entryCount` and deletes the
+        owned children past the first `ownedCount`, newest first (what a failed
+        build added). */
+    void DiscardChildrenAfter(std::size_t ownedCount, std::size_t entryCount);
     const std::vector<ChildEntry>& GetChildEntries() const { return mChildEntries; }
     /** The first entry of that name; with `recursive`, otherwise the first
         match of a depth-first search through the children's tables. Logs

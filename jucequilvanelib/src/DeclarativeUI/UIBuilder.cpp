@@ -15,6 +15,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <stdexcept>
 
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
@@ -130,9 +131,54 @@ bool UIBuilder::BuildUI(const std::string& guiFile, const std::string& instrumen
     return result;
 }
 
+namespace
+{
+/** What a build finds in place, so that a failed build can take back what it
+    added: the names in the tables and the root's children. */
+struct BuildSnapshot
+{
+    BuildSnapshot(const SShared& shared, const SmartComponent* root)
+        : mOwnedChildren(root != nullptr ? root->GetOwnedChildCount() : 0),
+          mChildEntries(root != nullptr ? root->GetChildEntries().size() : 0)
+    {
+        for (const auto& entry : shared.mComponents)
+            mComponents.insert(entry.first);
+        for (const auto& entry : shared.mActions)
+            mActions.insert(entry.first);
+    }
+
+    /** Deletes the actions and the root's children the build added and takes
+        their names out of the tables. */
+    void Restore(SShared& shared, SmartComponent* root) const
+    {
+        for (auto entry = shared.mActions.begin(); entry != shared.mActions.end();)
+        {
+            if (mActions.count(entry->first) != 0)
+            {
+                ++entry;
+                continue;
+            }
+            delete entry->second;
+            entry = shared.mActions.erase(entry);
+        }
+        for (auto entry = shared.mComponents.begin(); entry != shared.mComponents.end();)
+            entry = mComponents.count(entry->first) != 0 ? std::next(entry) : shared.mComponents.erase(entry);
+        if (root != nullptr)
+            root->DiscardChildrenAfter(mOwnedChildren, mChildEntries);
+    }
+
+    std::set<std::string> mComponents;
+    std::set<std::string> mActions;
+    std::size_t mOwnedChildren;
+    std::size_t mChildEntries;
+};
+} // namespace
+
 bool UIBuilder::BuildUIFromXML(const std::string& file, Node* componentsElement)
 {
     mCurrentXMLFile = file;
+    const BuildSnapshot before(mShared, mRootComponent);
+    bool failed = false;
     std::unique_ptr<ParsedXmlDocument> document;
     bool result = false;
     try
@@ -160,12 +206,27 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, Node* componentsElement)
                       " : " + text;
         QUILVANE_LOG_AT("gui", CLog::kError, "BuildUIFromXML", mBuildError);
         result = false;
+        failed = true;
     }
     catch (...)
     {
         mBuildError = "[XML] Error on parse file " + RelativeToResources(mCurrentXMLFile, mShared.mResourcesFolder);
         QUILVANE_LOG_AT("gui", CLog::kError, "BuildUIFromXML", mBuildError);
         result = false;
+        failed = true;
+    }
+    if (failed)
+    {
+        // A failed build leaves no half-built tree: what it added goes, and
+        // the shared components go with the message manager they serve.
+        before.Restore(mShared, mRootComponent);
+        if (mShared.mMessageManager != nullptr && mShared.mComponents.count("Message Manager") == 0)
+        {
+            mSharedComponents.reset();
+            mShared.mMessageManager = nullptr;
+            mShared.mParamTooltipManager = nullptr;
+            mShared.mTextTooltipManager = nullptr;
+        }
     }
     // Styles and templates point into the document's elements: they go with it,
     // also when the build failed half-way.

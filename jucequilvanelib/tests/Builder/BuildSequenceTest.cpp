@@ -60,3 +60,23 @@ TEST_F(BuildSequence, TagHashesAreTheDocumentedValues)
     EXPECT_EQ(ui::HashTag(""), 5381);
 }
 } // namespace
+
+namespace
+{
+TEST_F(BuildSequence, FailedBuildTakesBackWhatItBuilt)
+{
+    for (const char* file : {"failed-in-components.xml", "failed-in-actions.xml"})
+    {
+        SCOPED_TRACE(file);
+        EXPECT_FALSE(Build(file));
+        EXPECT_FALSE(mBuilder->GetBuildError().empty());
+        EXPECT_EQ(mRoot->getNumChildComponents(), 0);
+        EXPECT_TRUE(mRoot->GetChildEntries().empty());
+        ASSERT_EQ(mBuilder->GetShared().mComponents.size(), 1u);
+        EXPECT_EQ(Find("View Component"), mRoot.get());
+        EXPECT_TRUE(mBuilder->GetShared().mActions.empty());
+    }
+    // The same root then takes a good build.
+    ASSERT_TRUE(Build("minimal.xml")) << mBuilder->GetBuildError();
+}
+} // namespace

@@ -102,15 +102,15 @@ INSTANTIATE_TEST_SUITE_P(
                        "[XML]         (2) Node not existing Button title = capital(BuildComponentNode:"},
         BuildErrorCase{"components-too-big.xml", "attribute w too big: "}));
 
-TEST_F(ComponentNodes, FailureLeavesWhatWasBuiltInTheTree)
+TEST_F(ComponentNodes, FailureTakesBackWhatWasBuilt)
 {
     EXPECT_FALSE(Build("components-duplicate-title.xml"));
-    // The second "dup" was added to its parent before its name was refused.
-    ui::SmartComponent* second = Find("b");
-    ASSERT_NE(second, nullptr);
-    ASSERT_EQ(second->GetChildEntries().size(), 1u);
-    EXPECT_EQ(second->GetChildEntries().front().mName, "dup");
-    EXPECT_EQ(Find("dup")->getParentComponent(), Find("a"));
+    // The second "dup" was added to its parent before its name was refused;
+    // the failed build leaves neither of them, nor their parents.
+    EXPECT_EQ(Find("a"), nullptr);
+    EXPECT_EQ(Find("b"), nullptr);
+    EXPECT_EQ(Find("dup"), nullptr);
+    EXPECT_EQ(mRoot->getNumChildComponents(), 0);
 }
 
 TEST_F(ComponentNodes, UsedTagsRecordResolvedAndSkippedTags)
