@@ -7,7 +7,7 @@
 #include "stlutils.h"
 
 #include <algorithm>
-#include <regex>
+#include <string_view>
 #include <vector>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -37,10 +37,39 @@ std::optional<juce::Colour> LookUpConstant(const DeclarativeUI::SShared& shared,
     return juce::Colour(found->second);
 }
 
-const std::regex& MixPattern()
+/** A whole signed decimal number: [+-]? digits, or digits "." digits (the
+    digits before the point may be missing). */
+bool IsDecimalNumber(std::string_view text)
 {
-    static const std::regex pattern(R"(mix\((.*),(.*),([+-]?([0-9]*[.])?[0-9]+)\))", std::regex::ECMAScript);
-    return pattern;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-'))
+        text.remove_prefix(1);
+    const std::size_t point = text.find('.');
+    const std::string_view whole = point == std::string_view::npos ? std::string_view() : text.substr(0, point);
+    const std::string_view fraction = point == std::string_view::npos ? text : text.substr(point + 1);
+    const auto digits = [](std::string_view part) {
+        return part.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    return !fraction.empty() && digits(whole) && digits(fraction);
+}
+
+/** "mix(" first "," second "," amount ")": the amount follows the last comma
+    and the second colour the comma before it; the first colour is the rest. */
+bool SplitMix(std::string_view text, std::string& first, std::string& second, std::string& amount)
+{
+    static constexpr std::string_view kOpen = "mix(";
+    if (text.size() < kOpen.size() + 1 || text.substr(0, kOpen.size()) != kOpen || text.back() != ')')
+        return false;
+    const std::string_view inner = text.substr(kOpen.size(), text.size() - kOpen.size() - 1);
+    const std::size_t last = inner.rfind(',');
+    if (last == std::string_view::npos || last == 0)
+        return false;
+    const std::size_t previous = inner.rfind(',', last - 1);
+    if (previous == std::string_view::npos || !IsDecimalNumber(inner.substr(last + 1)))
+        return false;
+    first = inner.substr(0, previous);
+    second = inner.substr(previous + 1, last - previous - 1);
+    amount = inner.substr(last + 1);
+    return true;
 }
 } // namespace
 
@@ -89,13 +118,13 @@ juce::Colour AColour::ParseColour(const DeclarativeUI::SShared& shared, const st
 
     if (text.find("mix") != std::string::npos)
     {
-        std::smatch groups;
-        if (!std::regex_match(text, groups, MixPattern()))
+        std::string firstText, secondText, amountText;
+        if (!SplitMix(text, firstText, secondText, amountText))
             QUILVANE_THROW("Attribute color malformed " + text +
                            ". Expecting color formated as mix(colorA,colorB,amountOfB).");
-        const juce::Colour first = ParseColour(shared, groups[1].str());
-        const juce::Colour second = ParseColour(shared, groups[2].str());
-        const float amount = std::clamp(std::stof(groups[3].str()), 0.0f, 1.0f);
+        const juce::Colour first = ParseColour(shared, firstText);
+        const juce::Colour second = ParseColour(shared, secondText);
+        const float amount = std::clamp(std::stof(amountText), 0.0f, 1.0f);
         return first.interpolatedWith(second, amount);
     }
 

@@ -355,6 +355,7 @@ TEST_F(ConstantTables, ColourTexts)
         {"accent//50", 0x80008FF7u}, {"{accent}", 0xFF008FF7u},
         {"c", 0xFF008FF7u},          {"g", 0xFF00FF00u},
         {"mix(red,blue,2)", blue},   {"mix(red,blue,-1)", red},
+        {"mix(red,blue,.0)", red},   {"mix(red,blue,+1.5)", blue},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Quilvane::JuceQuilvaneLib::AColour::ParseColour(mShared, c.text).getARGB(), c.argb) << c.text;
@@ -369,6 +370,9 @@ TEST_F(ConstantTables, ColourTexts)
         {"accent/", "Attribute color malformed accent/. Expecting color formated as COLOR_NAME/alpha_value.("},
         {"red/50", "red is not a valid color constant name.("},
         {"mix(red,mix(blue,green,0.5),0.25)", "Attribute color malformed red,mix(blue,green. Expecting color"},
+        {"mix(red,blue,1.)", "Attribute color malformed mix(red,blue,1.). Expecting color"},
+        {"mix(red,blue)", "Attribute color malformed mix(red,blue). Expecting color"},
+        {"mix(red,blue,0.5", "Attribute color malformed mix(red,blue,0.5. Expecting color"},
     };
     for (const auto& c : failures)
         EXPECT_THAT(ErrorText([&] { Quilvane::JuceQuilvaneLib::AColour::ParseColour(mShared, c.text); }),
