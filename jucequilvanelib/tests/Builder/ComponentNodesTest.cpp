@@ -2,6 +2,7 @@
 // components table and the failures of a component element.
 
 #include "BuilderTestSupport.h"
+#include "ScratchFolder.h"
 
 #include "DeclarativeUI/SmartComponentMouseGroup.h"
 
@@ -116,7 +117,7 @@ TEST_F(ComponentNodes, FailureTakesBackWhatWasBuilt)
 TEST_F(ComponentNodes, UsedTagsRecordResolvedAndSkippedTags)
 {
     // The record is written next to the GUI file: build a copy in a scratch folder.
-    const auto folder = std::filesystem::temp_directory_path() / "uibuilder-used-tags";
+    const auto folder = std::filesystem::path(testsupport::FreshScratchFolder("uibuilder-used-tags"));
     std::filesystem::create_directories(folder);
     const auto gui = folder / "components-used-tags.xml";
     std::filesystem::copy_file(DataFolder() + "components-used-tags.xml", gui,

@@ -2,6 +2,7 @@
 // managers, sample memories, the colour selector, and their failures.
 
 #include "BuilderTestSupport.h"
+#include "ScratchFolder.h"
 
 #include "DeclarativeUI/ColorSelector.h"
 #include "DeclarativeUI/SharedComponents.h"
@@ -172,7 +173,7 @@ TEST_F(SharedComponents, ColorSelectorWritesItsColoursAndSignals)
 {
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         GTEST_SKIP() << "the colour selector is a desktop window: no display";
-    const auto home = std::filesystem::temp_directory_path() / "uibuilder-color-home";
+    const auto home = std::filesystem::path(testsupport::FreshScratchFolder("uibuilder-color-home"));
     std::filesystem::create_directories(home / "Desktop");
     const char* savedHome = std::getenv("HOME");
     const std::string previousHome = savedHome != nullptr ? savedHome : "";
