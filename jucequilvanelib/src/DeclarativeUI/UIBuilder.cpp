@@ -14,7 +14,6 @@
 #include "xml_tools.h"
 
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <stdexcept>
 
@@ -184,10 +183,7 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, Node* componentsElement)
     try
     {
         // The main document: a missing, unreadable or empty file is no document.
-        std::ifstream in(file, std::ios::binary);
-        std::string text;
-        if (in.is_open())
-            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::string text = stlutils::ReadFile(file);
         if (!text.empty())
             document = std::make_unique<ParsedXmlDocument>(std::move(text), false, file);
         Node* root = document != nullptr ? document->FirstNode() : nullptr;

@@ -7,11 +7,10 @@
 #include "CLog.h"
 #include "ParsedXmlDocument.h"
 #include "Resources.h"
+#include "stlutils.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -177,10 +176,7 @@ void UIBuilder::ReadSkins()
 
 std::unique_ptr<ParsedXmlDocument> UIBuilder::ParseXMLFile(const std::string& path, int& syntaxVersion)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::string text;
-    if (in.is_open())
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string text = stlutils::ReadFile(path);
     if (text.empty())
         QUILVANE_THROW("Failed to read file " + path);
     auto document = std::make_unique<ParsedXmlDocument>(std::move(text), false, path);
