@@ -32,6 +32,8 @@ namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
 class BaseView;
 class IWindowResizer;
+class MessageManager;
+class TooltipManager;
 
 /** The root view's name in the components table. */
 extern const std::string kRootViewName;
@@ -158,9 +160,65 @@ public:
     void SetSkin(const std::string& skinName, bool rebuild);
 
     // ---------------------------------------------------------------- resolutions
+    /** One resolution: its name ("90%"), image-set path and the root's size. */
+    struct Resolution
+    {
+        std::string mName;
+        std::string mPath;
+        int mWidth = 0;
+        int mHeight = 0;
+    };
     void BuildResolutionsNode(Node* resolutions);
-    virtual void UpdateRootCompSize() {}
-    virtual void UpdateImageSet() {}
+    /** Selects a resolution by name: size parameter, image set, root size and
+        scale; nested calls made during a change are ignored. */
+    virtual void SetResolution(const std::string& name);
+    /** Sizes the root and sets the scale for the current resolution name. */
+    virtual void UpdateRootCompSize();
+    /** Chooses the image set that fits the current resolution and the display scale. */
+    virtual void UpdateImageSet();
+    /** Picks the resolution that fits the display showing the root. */
+    void FitResolutionToDisplay();
+    void ChooseResolutionForArea(int width, int height, float scale);
+    /** Steps the resolution; true when a step was made. */
+    bool NextResolution();
+    bool PreviousResolution();
+    const std::vector<Resolution>& GetResolutions() const { return mResolutions; }
+    const std::string& GetCurrentResolutionName() const { return mCurrentResolution; }
+    float GetScaleFactor() const { return mScaleFactor; }
+
+    // ---------------------------------------------------------------- debug window and mode files
+    /** Closes the debug window when open, else opens it. */
+    void ToggleDebugWindow(bool openWidgetEditor);
+    /** Opens the debug window when none is open. */
+    void OpenDebugWindow(bool openWidgetEditor);
+    /** Makes the listener the debug listener: attached to every registered
+        component, which gets its inspected mark (null detaches). */
+    void SetDebugListener(ISmartComponentListener* listener);
+    ISmartComponentListener* GetDebugListener() const { return mDebugListener; }
+    void SetTutoEditorListener(ISmartComponentListener* listener);
+    ISmartComponentListener* GetTutoEditorListener() const { return mTutoEditorListener; }
+    juce::Component* GetDebugWindow() const { return mDebugWindow.get(); }
+    /** Forgets the debug window and destroys it (its listener is detached first). */
+    void CloseDebugWindow();
+    /** True when the mode marker file ("<mode>mode.txt" in the maker folder of
+        the program-data folder) can be opened for reading. */
+    static bool HasModeFile(const std::string& mode);
+    /** Shows the component registered as "AboutPanel". */
+    void OpenAboutBox();
+
+    // ---------------------------------------------------------------- settings given by the controller
+    bool IsLight() const { return mLight; }
+    void SetLight(bool light) { mLight = light; }
+    bool IsStandalone() const { return mStandalone; }
+    void SetStandalone(bool standalone) { mStandalone = standalone; }
+    bool IsNksHost() const { return mNksHost; }
+    void SetNksHost(bool nks) { mNksHost = nks; }
+    int GetHostFormat() const { return mHostFormat; }
+    void SetHostFormat(int format) { mHostFormat = format; }
+    /** The editor's message manager (null when the GUI declares none). */
+    MessageManager* GetMessageManager() const;
+    /** The tooltip manager of text tooltips (null when none). */
+    TooltipManager* GetTooltipManager() const;
 
     // ---------------------------------------------------------------- components
     virtual bool BuildComponentsNode(Node* element, SmartComponent* parent, int depth);
@@ -227,6 +285,20 @@ protected:
     std::int64_t mConstantsTime = 0;
     std::unique_ptr<IParameterController> mSizeParamController;
     BaseView* mBaseView = nullptr;
+    // resolutions
+    std::vector<Resolution> mResolutions;
+    std::string mCurrentResolution;
+    float mScaleFactor = 1.0f;
+    bool mChangingResolution = false;
+    // debug window and listeners
+    std::unique_ptr<juce::Component> mDebugWindow;
+    ISmartComponentListener* mDebugListener = nullptr;
+    ISmartComponentListener* mTutoEditorListener = nullptr;
+    // settings given by the controller
+    bool mLight = false;
+    bool mStandalone = false;
+    bool mNksHost = false;
+    int mHostFormat = 0;
     SmartComponent* mSampleMissingPopup = nullptr;
     Performance::IPerformanceRecorder* mRecorder = nullptr;
     /** Included style and template files (released after every BuildUI) and

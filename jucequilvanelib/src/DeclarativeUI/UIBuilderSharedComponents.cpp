@@ -131,3 +131,16 @@ bool UIBuilder::BuildCustomSharedComponent(Node* /*element*/)
     return true;
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
+
+namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
+{
+MessageManager* UIBuilder::GetMessageManager() const
+{
+    return dynamic_cast<MessageManager*>(mShared.mMessageManager);
+}
+
+TooltipManager* UIBuilder::GetTooltipManager() const
+{
+    return dynamic_cast<TooltipManager*>(mShared.mTextTooltipManager);
+}
+} // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

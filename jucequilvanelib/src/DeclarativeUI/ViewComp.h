@@ -1,0 +1,124 @@
+#pragma once
+// The root component of a built GUI: everything the UI builder creates becomes
+// its descendant. It sits in the editor's base view and reports GUI loading
+// errors there, owns the OpenGL context that renders the whole editor, carries
+// every drag of the GUI, and sizes itself and the base view for a resolution.
+
+#include "DeclarativeUI/QuilvaneContext.h"
+#include "DeclarativeUI/SmartComponent.h"
+#include "Utils/PerformanceManager.h"
+
+#include <boost/signals2/signal.hpp>
+#include <juce_opengl/juce_opengl.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+class IOpenGLBackground;
+class MessagePopup;
+} // namespace Quilvane::JuceQuilvaneLib
+
+namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
+{
+class BaseView;
+
+class ViewComp : public SmartComponent, public juce::DragAndDropContainer, public juce::OpenGLRenderer
+{
+public:
+    explicit ViewComp(const std::string& name);
+    ~ViewComp() override;
+
+    // ---------------------------------------------------------------- base view
+    /** Records the base view (null does nothing more), puts the root into it
+        and reports the builder's GUI loading error, when there is one. */
+    virtual void SetBaseView(BaseView* view);
+    BaseView* GetBaseView() const { return mBaseView; }
+
+    // ---------------------------------------------------------------- OpenGL
+    /** Creates, configures and attaches the context that renders the editor
+        (attached to the base view); without a base view it does nothing. Falls
+        back to software drawing when no context or no GL 2+ is available. */
+    void AttachOpenGLContext() override;
+    /** Detaches and destroys the context (the next attach makes a new one). */
+    void ReleaseOpenGLContext();
+    /** Re-applies the multisampling flag and the pixel format. */
+    void ApplyPixelFormat();
+    /** Upper bound of the frame rate; 0 means no bound. */
+    void SetFrameRate(int framesPerSecond);
+    int GetFrameRate() const { return mFrameRate.load(); }
+    void SetMultisampling(bool on) { mMultisampling.store(on); }
+    bool IsMultisampling() const { return mMultisampling.load(); }
+    bool HasOpenGLContext() const { return mOpenGLContext != nullptr; }
+    juce::OpenGLContext* GetOpenGLContext() const { return mOpenGLContext.get(); }
+    bool IsOpenGLRenderingOn() const { return mOpenGLRendering.load(); }
+    bool HasRenderedFrame() const { return mFrameRendered.load(); }
+    void SetOpenGLBackground(IOpenGLBackground* background) { mOpenGLBackground = background; }
+    IOpenGLBackground* GetOpenGLBackground() const { return mOpenGLBackground; }
+    void SetPerformanceManager(Performance::IPerformanceManager* manager) { mPerformanceManager = manager; }
+    QuilvaneContext& GetQuilvaneContext() { return *mQuilvaneContext; }
+
+    // ---------------------------------------------------------------- sizing
+    void SetSize(int width, int height) override;
+    int GetAvailableHeight() override;
+    void LayoutChildren() override;
+    void OnScaleChanged() override;
+    /** With a base view: its bounds become (0, 0, root width, root height). */
+    virtual void UpdateBaseViewBounds();
+    /** The height asked for by the last SetSize, before the display limit. */
+    int GetRequestedHeight() const { return mRequestedHeight; }
+    /** The height the GUI description asks for (the requested height). */
+    int GetDesignHeight() const { return mRequestedHeight; }
+    /** The width the GUI description asks for; 0 until the first layout sets it. */
+    float GetDesignWidth() const { return mDesignWidth; }
+    void SetDesignWidth(float width) { mDesignWidth = width; }
+    /** While set, layouts do not push the root's size to the base view. */
+    bool IsLayoutSuspended() const { return mLayoutSuspended; }
+    void SetLayoutSuspended(bool suspended) { mLayoutSuspended = suspended; }
+
+    // ---------------------------------------------------------------- appearance
+    void PaintHighlight(juce::Graphics& g) override;
+    void SetRepaintHighlight(bool on) { mRepaintHighlight = on; }
+    bool IsRepaintHighlight() const { return mRepaintHighlight; }
+    MessagePopup* GetErrorPopup() const { return mErrorPopup; }
+
+    // ---------------------------------------------------------------- renderer (render thread)
+    void newOpenGLContextCreated() override;
+    void renderOpenGL() override;
+    /** The fixed-function pass before the component image is composed. */
+    virtual void renderBackground();
+    void openGLContextClosing() override;
+    /** Whether a frame may be rendered now (the base view's answer). */
+    virtual bool canRenderFrame();
+
+    /** Emitted before the GUI is rebuilt. */
+    boost::signals2::signal<void()> mGuiWillRebuild;
+
+protected:
+    /** Opens the product's resources address ("ResourcesUrl" of the product
+        information record), only when it is an https address. */
+    void RunReinstallAction();
+
+    std::unique_ptr<juce::OpenGLContext> mOpenGLContext;
+    std::atomic<bool> mOpenGLRendering{true};
+    std::atomic<bool> mMultisampling{false};
+    std::atomic<int> mFrameRate{50};
+    std::atomic<bool> mFrameRendered{false};
+    IOpenGLBackground* mOpenGLBackground = nullptr;
+    std::atomic<std::int64_t> mLastFrameTime{0};
+    float mElapsedSeconds = 0.0f;
+    BaseView* mBaseView = nullptr;
+    bool mResizing = false;
+    int mRequestedHeight = 0;
+    float mDesignWidth = 0.0f;
+    bool mLayoutSuspended = false;
+    bool mRepaintHighlight = false;
+    MessagePopup* mErrorPopup = nullptr;
+    std::unique_ptr<QuilvaneContext> mQuilvaneContext;
+    Performance::IPerformanceManager* mPerformanceManager = nullptr;
+};
+} // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
