@@ -18,9 +18,26 @@ const char* const kXmlFilesName = "xml_files.txt";
 constexpr int kRebuildDelayMs = 200;
 } // namespace
 
+void BaseView::RebuildHelper::Schedule(BaseView* owner)
+{
+    mOwner = owner;
+    mRequested = std::chrono::steady_clock::now();
+    stopTimer();
+    startTimer(kRebuildDelayMs);
+}
+
 void BaseView::RebuildHelper::timerCallback()
 {
     stopTimer();
+    // The toolkit's timers may call back early after a restart: the rebuild
+    // waits for the full delay after the latest request.
+    const auto waited = std::chrono::steady_clock::now() - mRequested;
+    const auto remaining = std::chrono::milliseconds(kRebuildDelayMs) - waited;
+    if (remaining > std::chrono::milliseconds(0))
+    {
+        startTimer(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(remaining).count()));
+        return;
+    }
     BaseView* owner = mOwner;
     if (owner == nullptr)
         return;
@@ -178,8 +195,7 @@ void BaseView::RefreshXmlCopies()
 
 void BaseView::ScheduleRebuild()
 {
-    mRebuildHelper.mOwner = this;
-    mRebuildHelper.startTimer(kRebuildDelayMs);
+    mRebuildHelper.Schedule(this);
 }
 
 void BaseView::ReleaseContentRenderingResources()

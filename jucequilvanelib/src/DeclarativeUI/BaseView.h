@@ -10,6 +10,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -27,7 +28,13 @@ public:
     {
     public:
         void timerCallback() override;
+        /** Starts (or restarts) the wait of one rebuild delay. */
+        void Schedule(BaseView* owner);
         BaseView* mOwner = nullptr;
+
+    private:
+        /** The latest request; the rebuild waits one full delay after it. */
+        std::chrono::steady_clock::time_point mRequested{};
     };
 
     BaseView(UIBuilder* builder, ViewComp* root, bool guiLoaded);

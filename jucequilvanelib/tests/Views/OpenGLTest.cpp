@@ -1,0 +1,211 @@
+// The root view's OpenGL context under a virtual X server with Mesa's
+// software GL: the first frame, the window paint query, release, the version
+// check's fallback, frame statistics, and the order in which the views and
+// the context may be destroyed.
+
+#include "ViewsTestSupport.h"
+
+#include "Utils/PerformanceManager.h"
+
+#include <mutex>
+
+namespace viewstest
+{
+namespace
+{
+namespace perf = Quilvane::JuceQuilvaneLib::Performance;
+
+class FakePerformanceManager : public perf::IPerformanceManager
+{
+public:
+    void RecordValue(const std::string&, const std::string&, float) override {}
+    void PushOpenGLStatistics(const perf::OpenGLStatistics& statistics) override
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mStatistics.push_back(statistics);
+    }
+    std::vector<perf::OpenGLStatistics> Statistics()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mStatistics;
+    }
+
+private:
+    std::mutex mMutex;
+    std::vector<perf::OpenGLStatistics> mStatistics;
+};
+
+/** A root, a builder and a base view shown on the desktop. */
+class OpenGLTest : public ViewsFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Build("plain.xml")) << mBuilder->GetBuildError();
+        MakeBaseView();
+        mView->addToDesktop(0);
+        mView->setVisible(true);
+        ASSERT_TRUE(RunMessageLoopUntil([this] { return mView->isShowing(); }, 5000));
+    }
+
+    /** Attaches the context and waits for its first frame. */
+    bool StartAndWaitForFrame()
+    {
+        mRoot->AttachOpenGLContext();
+        return RunMessageLoopUntil([this] {
+            mView->repaint();
+            return mRoot->HasRenderedFrame() && !mView->GetOpenGLVersion().empty();
+        });
+    }
+};
+
+TEST_F(OpenGLTest, FirstFrameEndsTheSoftwarePaintAndReleaseBringsItBack)
+{
+    FakePerformanceManager performance;
+    mRoot->SetPerformanceManager(&performance);
+    EXPECT_TRUE(mView->NeedsSoftwarePaint(1.0f));
+    ASSERT_TRUE(StartAndWaitForFrame());
+    EXPECT_TRUE(mRoot->HasOpenGLContext());
+    EXPECT_EQ(mRoot->GetQuilvaneContext().mContext, mRoot->GetOpenGLContext());
+    EXPECT_EQ(mRoot->GetQuilvaneContext().mOwner, mRoot.get());
+    EXPECT_FALSE(mView->NeedsSoftwarePaint(1.0f));
+    EXPECT_GE(mView->GetOpenGLVersion().front(), '2') << mView->GetOpenGLVersion();
+    const auto versionLines = mLog.LinesWith("Found OpenGl version : ");
+    ASSERT_EQ(versionLines.size(), 1u);
+    EXPECT_NE(versionLines[0].find(std::string("Found OpenGl version : ") + mView->GetOpenGLVersion().front()),
+              std::string::npos);
+    EXPECT_EQ(mLog.LinesWith("[Images] Total Loading time : ").size(), 1u);
+
+    const auto statistics = performance.Statistics();
+    ASSERT_FALSE(statistics.empty());
+    EXPECT_EQ(statistics.front().mFrameNumber, 1u);
+    EXPECT_GE(statistics.front().mRenderMilliseconds, 0.0);
+
+    mRoot->ReleaseOpenGLContext();
+    EXPECT_FALSE(mRoot->HasOpenGLContext());
+    EXPECT_EQ(mRoot->GetQuilvaneContext().mContext, nullptr);
+    EXPECT_TRUE(mView->NeedsSoftwarePaint(1.0f));
+    mRoot->SetPerformanceManager(nullptr);
+}
+
+TEST_F(OpenGLTest, WhileTheBaseViewRefusesNoFrameIsRendered)
+{
+    class RefusingView : public ui::BaseView
+    {
+    public:
+        using BaseView::BaseView;
+        bool CanRenderOpenGL() override { return false; }
+    };
+    mView.reset();
+    auto refusing = std::make_unique<RefusingView>(mBuilder.get(), mRoot.get(), true);
+    refusing->setSize(400, 300);
+    mRoot->SetBaseView(refusing.get());
+    refusing->addToDesktop(0);
+    refusing->setVisible(true);
+    mView = std::move(refusing);
+    mRoot->AttachOpenGLContext();
+    ASSERT_TRUE(RunMessageLoopUntil([this] { return !mView->GetOpenGLVersion().empty(); }));
+    RunMessageLoop(200);
+    EXPECT_FALSE(mRoot->HasRenderedFrame());
+    EXPECT_TRUE(mView->NeedsSoftwarePaint(1.0f));
+}
+
+TEST_F(OpenGLTest, VersionCheckKeepsGl2AndFallsBackOtherwise)
+{
+    struct Case
+    {
+        const char* mVersion;
+        bool mKeeps;
+        const char* mLine;
+    };
+    const Case cases[] = {
+        {"1.4 Mesa", false, "Found OpenGl version : 1"},
+        {"", false, "glGetString returned nullptr"},
+        {"2.1 Mesa", true, "Found OpenGl version : 2"},
+        {"4.5 (Compatibility Profile) Mesa", true, "Found OpenGl version : 4"},
+    };
+    for (const Case& c : cases)
+    {
+        mRoot->AttachOpenGLContext();
+        ASSERT_TRUE(mRoot->HasOpenGLContext());
+        mLog.Clear();
+        mRoot->ApplyOpenGLVersion(c.mVersion);
+        EXPECT_EQ(mRoot->HasOpenGLContext(), c.mKeeps) << c.mVersion;
+        EXPECT_EQ(mRoot->GetQuilvaneContext().mContext == nullptr, !c.mKeeps);
+        EXPECT_EQ(mLog.LinesWith(c.mLine).size(), 1u) << c.mVersion;
+        if (c.mVersion[0] != '\0')
+        {
+            EXPECT_EQ(mView->GetOpenGLVersion(), c.mVersion);
+        }
+        // The render thread's own, later report of a context given up changes nothing.
+        RunMessageLoop(50);
+        mRoot->ReleaseOpenGLContext();
+    }
+}
+
+TEST_F(OpenGLTest, BaseViewNotOnTheDesktopFallsBackAtOnce)
+{
+    mView->removeFromDesktop();
+    mRoot->AttachOpenGLContext();
+    EXPECT_FALSE(mRoot->HasOpenGLContext());
+    EXPECT_EQ(mLog.LinesWith("glGetString returned nullptr").size(), 1u);
+}
+
+TEST_F(OpenGLTest, AttachWithoutBaseViewDoesNothing)
+{
+    ui::ViewComp root("View Component");
+    root.AttachOpenGLContext();
+    EXPECT_FALSE(root.HasOpenGLContext());
+    EXPECT_TRUE(root.canRenderFrame());
+}
+
+TEST_F(OpenGLTest, FrameRateAndPixelFormatApplyToARunningContext)
+{
+    ASSERT_TRUE(StartAndWaitForFrame());
+    mRoot->SetFrameRate(0);
+    EXPECT_EQ(mRoot->GetFrameIntervalMilliseconds(), 0);
+    mRoot->SetFrameRate(30);
+    EXPECT_EQ(mRoot->GetFrameIntervalMilliseconds(), 33);
+    mRoot->SetMultisampling(true);
+    mRoot->ApplyPixelFormat();
+    ASSERT_TRUE(mRoot->HasOpenGLContext());
+    EXPECT_TRUE(mRoot->GetOpenGLContext()->isAttached());
+    EXPECT_EQ(mRoot->GetOpenGLContext()->getTargetComponent(), mView.get());
+    EXPECT_TRUE(RunMessageLoopUntil([this] {
+        mView->repaint();
+        return mRoot->HasRenderedFrame();
+    }));
+}
+
+TEST_F(OpenGLTest, BaseViewDestroyedFirstReleasesTheContext)
+{
+    ASSERT_TRUE(StartAndWaitForFrame());
+    mView.reset();
+    EXPECT_FALSE(mRoot->HasOpenGLContext());
+    EXPECT_EQ(mRoot->GetBaseView(), nullptr);
+    EXPECT_EQ(mRoot->getParentComponent(), nullptr);
+    EXPECT_TRUE(mRoot->canRenderFrame());
+    // The root survives and goes into the next base view.
+    MakeBaseView();
+    EXPECT_EQ(mRoot->getParentComponent(), mView.get());
+    mView->addToDesktop(0);
+    mView->setVisible(true);
+    ASSERT_TRUE(StartAndWaitForFrame());
+    mView.reset();
+    mBuilder.reset();
+    mRoot.reset();
+}
+
+TEST_F(OpenGLTest, RootDestroyedFirstStopsRenderingBeforeItGoes)
+{
+    ASSERT_TRUE(StartAndWaitForFrame());
+    mBuilder.reset();
+    mRoot.reset();
+    EXPECT_EQ(mView->GetRoot(), nullptr);
+    EXPECT_TRUE(mView->NeedsSoftwarePaint(1.0f));
+    EXPECT_EQ(mView->getNumChildComponents(), 0);
+    RunMessageLoop(50);
+    mView.reset();
+}
+} // namespace
+} // namespace viewstest
