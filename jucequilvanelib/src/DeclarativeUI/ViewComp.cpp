@@ -28,8 +28,7 @@ std::uint32_t TotalImageLoadingMicroseconds()
 
 std::int64_t SteadyNanoseconds()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -103,7 +102,8 @@ void ViewComp::SetBaseView(BaseView* view)
         mErrorPopup = popup;
         popup->SetType(IMessagePopup::kError);
         popup->SetMessage("Error on GUI loading: " + builder->GetBuildError());
-        popup->SetButton(0, "Ok", [] { return true; }, true);
+        popup->SetButton(
+            0, "Ok", [] { return true; }, true);
         juce::Component::SafePointer<ViewComp> self(this);
         popup->SetButton(
             1, "Reinstall",
@@ -120,13 +120,13 @@ void ViewComp::SetBaseView(BaseView* view)
     }
     mErrorPopup = nullptr;
     juce::Component::SafePointer<ViewComp> self(this);
-    juce::AlertWindow::showOkCancelBox(
-        juce::MessageBoxIconType::InfoIcon, "Error while loading the plugin interface",
-        "Something went wrong, we strongly recommend you to reinstall the product.", "Reinstall", "Cancel", nullptr,
-        juce::ModalCallbackFunction::create([self](int result) {
-            if (ViewComp* root = self.getComponent(); root != nullptr && result != 0)
-                root->RunReinstallAction();
-        }));
+    juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::InfoIcon, "Error while loading the plugin interface",
+                                       "Something went wrong, we strongly recommend you to reinstall the product.",
+                                       "Reinstall", "Cancel", nullptr,
+                                       juce::ModalCallbackFunction::create([self](int result) {
+                                           if (ViewComp* root = self.getComponent(); root != nullptr && result != 0)
+                                               root->RunReinstallAction();
+                                       }));
     view->SetGuiLoaded(false);
 }
 
@@ -224,8 +224,8 @@ void ViewComp::ApplyOpenGLVersion(const std::string& version)
     else
         GiveUpOpenGL();
     CLog::LogParts("gui", CLog::kNotice, "Found OpenGl version : ", static_cast<int>(major - '0'));
-    CLog::LogParts("timing", CLog::kNotice, "[Images] Total Loading time : ",
-                   TotalImageLoadingMicroseconds() / 1000, " ms.");
+    CLog::LogParts("timing", CLog::kNotice, "[Images] Total Loading time : ", TotalImageLoadingMicroseconds() / 1000,
+                   " ms.");
 }
 
 void ViewComp::GiveUpOpenGL()
@@ -406,8 +406,7 @@ void ViewComp::SetSize(int width, int height)
 
 int ViewComp::GetAvailableHeight()
 {
-    const int available = SmartComponent::GetAvailableHeight();
-    return available == INT_MAX ? INT_MAX : available - 22;
+    return SmartComponent::GetAvailableHeight() - 22;
 }
 
 void ViewComp::LayoutChildren()

@@ -126,8 +126,8 @@ void MessagePopup::LayoutBox()
     const int boxWidth = std::clamp(area.getWidth() - 2 * kPadding, kMinBoxWidth, kMaxBoxWidth);
     const int textWidth = boxWidth - 2 * kPadding;
     const int messageHeight = WrappedHeight(mMessageLabel, textWidth);
-    const int boxHeight = kPadding + kTitleHeight + kGap + messageHeight + (messageHeight > 0 ? kGap : 0) +
-                          kButtonHeight + kPadding;
+    const int boxHeight =
+        kPadding + kTitleHeight + kGap + messageHeight + (messageHeight > 0 ? kGap : 0) + kButtonHeight + kPadding;
     mBox = juce::Rectangle<int>(boxWidth, boxHeight).withCentre(area.getCentre());
 
     auto inner = mBox.reduced(kPadding);

@@ -25,9 +25,8 @@ public:
     ~MessagePopup() override;
 
     /** The widget factory's creation function for "message-popup". */
-    static std::unique_ptr<DeclarativeUI::SmartComponent> Create(const rapidxml::xml_node<>* element,
-                                                                 const std::string& name,
-                                                                 DeclarativeUI::SShared& shared);
+    static std::unique_ptr<DeclarativeUI::SmartComponent>
+    Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
 
     juce::Component& GetComponent() override { return *this; }
     std::string GetTypeName() const override { return "MessagePopup"; }

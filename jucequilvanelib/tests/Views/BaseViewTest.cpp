@@ -106,9 +106,9 @@ TEST_F(BaseViewTest, RefreshCopiesEverySourceAndGoesOnAfterAFailure)
     WriteFile(second, "<old/>");
     WriteFile(blocked / "inside.txt", "keep");
     fs::create_directories(first.parent_path());
-    const std::string list = missing.string() + ";" + third.string() + "\n" + source.string() + ";" +
-                             first.string() + "\n" + source.string() + ";" + blocked.string() + "\n" +
-                             source.string() + ";" + second.string() + "\n";
+    const std::string list = missing.string() + ";" + third.string() + "\n" + source.string() + ";" + first.string() +
+                             "\n" + source.string() + ";" + blocked.string() + "\n" + source.string() + ";" +
+                             second.string() + "\n";
     UseXmlFilesText(list.c_str());
     ui::BaseView view(nullptr, nullptr, true);
     mLog.Clear();

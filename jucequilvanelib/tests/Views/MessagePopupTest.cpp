@@ -15,13 +15,6 @@ namespace
 using Quilvane::JuceQuilvaneLib::IMessagePopup;
 using Quilvane::JuceQuilvaneLib::MessagePopup;
 
-juce::MouseEvent ClickAt(juce::Component& component, juce::Point<float> position)
-{
-    const juce::Time now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys(), 0.0f,
-                            0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, position, now, 1, false);
-}
-
 class MessagePopupTest : public ViewsFixture
 {
 protected:
@@ -57,12 +50,13 @@ TEST_F(MessagePopupTest, BuildsHiddenAsAnInfoPopupWithOneOkButton)
 
 TEST_F(MessagePopupTest, TypeSetsTheTitleAndResetsEverythingElse)
 {
-    const std::vector<std::pair<int, std::string>> titles{{0, "Save"},    {1, "Delete"}, {2, "Info"}, {3, "Info"},
-                                                          {4, "Error"},   {5, "Warning"}, {6, "Info"}, {-1, "Info"}};
+    const std::vector<std::pair<int, std::string>> titles{{0, "Save"},  {1, "Delete"},  {2, "Info"}, {3, "Info"},
+                                                          {4, "Error"}, {5, "Warning"}, {6, "Info"}, {-1, "Info"}};
     for (const auto& [kind, title] : titles)
     {
         mPopup->SetMessage("text");
-        mPopup->SetButton(2, "Third", [] { return false; }, true);
+        mPopup->SetButton(
+            2, "Third", [] { return false; }, true);
         mPopup->SetCloseOnlyThroughButton(true);
         mPopup->SetType(kind);
         EXPECT_EQ(mPopup->GetTitleText(), title) << kind;

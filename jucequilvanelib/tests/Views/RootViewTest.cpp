@@ -14,14 +14,6 @@ namespace
 {
 using Quilvane::JuceQuilvaneLib::IMessagePopup;
 
-/** A click released at `position` (in the component's coordinates). */
-juce::MouseEvent ClickAt(juce::Component& component, juce::Point<float> position)
-{
-    const juce::Time now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys(), 0.0f,
-                            0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, position, now, 1, false);
-}
-
 /** The texts of an alert window's buttons, in child order. */
 std::vector<std::string> ButtonTexts(const juce::Component& window)
 {
@@ -136,8 +128,8 @@ TEST_F(RootViewTest, SetSizeLimitsTheHeightToTheDisplayButKeepsTheRequest)
 {
     MakeBaseView();
     const int available = mRoot->GetAvailableHeight();
-    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint(
-        mRoot->localPointToGlobal(juce::Point<int>()));
+    const auto* display =
+        juce::Desktop::getInstance().getDisplays().getDisplayForPoint(mRoot->localPointToGlobal(juce::Point<int>()));
     ASSERT_NE(display, nullptr);
     EXPECT_EQ(available, display->userArea.getHeight() - mRoot->getY() - 22);
 

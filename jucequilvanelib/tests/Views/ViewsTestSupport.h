@@ -1,8 +1,10 @@
 #pragma once
-// What the editor views' tests share: the toolkit set up once per program
-// (the tests run in a virtual X server), fakes of the builder's preset
-// manager and MIDI layout, a builder over a root view, and helpers that run
-// the toolkit's message loop until a condition holds.
+// What the editor views' tests share: the builder tests' toolkit set-up and
+// fakes (the views' tests run in a virtual X server), a builder over a root
+// view, a synthetic click, and helpers that run the toolkit's message loop
+// until a condition holds.
+
+#include "../Builder/BuilderTestSupport.h"
 
 #include "DeclarativeUI/BaseView.h"
 #include "DeclarativeUI/UIBuilder.h"
@@ -59,26 +61,18 @@ inline void IgnoreXErrors()
         });
 }
 
-class ToolkitEnvironment : public ::testing::Environment
+/** Installs the lenient X error handler once the toolkit is up. */
+class XErrorsEnvironment : public ::testing::Environment
 {
 public:
-    void SetUp() override
-    {
-        mToolkit = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-        IgnoreXErrors();
-    }
-    void TearDown() override { mToolkit.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> mToolkit;
+    void SetUp() override { IgnoreXErrors(); }
 };
 
-inline const bool kToolkitRegistered = (::testing::AddGlobalTestEnvironment(new ToolkitEnvironment), true);
+// After the builder tests' toolkit environment, which this header includes first.
+inline const bool kXErrorsRegistered = (::testing::AddGlobalTestEnvironment(new XErrorsEnvironment), true);
 
-inline std::string DataFolder()
-{
-    return std::string(ORVELLA_TEST_DATA_DIR) + "/";
-}
+using buildertest::DataFolder;
+using buildertest::FakeMidiLayout;
 
 /** Runs the message loop for `milliseconds`. */
 inline void RunMessageLoop(int milliseconds)
@@ -100,13 +94,10 @@ inline bool RunMessageLoopUntil(const std::function<bool()>& condition, int time
     return true;
 }
 
-class FakePresetManager : public ui::IUIPresetManager
+/** The builder tests' preset manager with a product information record. */
+class FakePresetManager : public buildertest::FakePresetManager
 {
 public:
-    bool GetSlotPreference(int, const std::string&, std::string&) override { return false; }
-    void SetSlotPreference(int, const std::string&, const std::string&, bool) override {}
-    const std::vector<std::string>* GetInstrumentVariations() override { return nullptr; }
-    bool IsSoundDesignerMode() override { return false; }
     bool GetProductInfo(std::string& json, int catalogIndex) override
     {
         mAskedIndex = catalogIndex;
@@ -121,11 +112,13 @@ public:
     int mAskedIndex = -1;
 };
 
-class FakeMidiLayout : public ui::IMidiAssignmentLayout
+/** A click released at `position` (in the component's coordinates). */
+inline juce::MouseEvent ClickAt(juce::Component& component, juce::Point<float> position)
 {
-public:
-    bool CheckMidiAssignmentConfig(int, int) override { return true; }
-};
+    const juce::Time now = juce::Time::getCurrentTime();
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys(), 0.0f,
+                            0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, position, now, 1, false);
+}
 
 /** A root view, a builder over it and (on demand) a base view holding both. */
 class ViewsFixture : public ::testing::Test
