@@ -5,7 +5,10 @@
 
 #include "ViewsTestSupport.h"
 
+#include "DeclarativeUI/IOpenGLBackground.h"
 #include "Utils/PerformanceManager.h"
+
+#include <atomic>
 
 #include <mutex>
 
@@ -85,6 +88,47 @@ TEST_F(OpenGLTest, FirstFrameEndsTheSoftwarePaintAndReleaseBringsItBack)
     EXPECT_FALSE(mRoot->HasOpenGLContext());
     EXPECT_EQ(mRoot->GetQuilvaneContext().mContext, nullptr);
     EXPECT_TRUE(mView->NeedsSoftwarePaint(1.0f));
+    mRoot->SetPerformanceManager(nullptr);
+}
+
+class CountingBackground : public Quilvane::JuceQuilvaneLib::IOpenGLBackground
+{
+public:
+    void RenderBackground() override
+    {
+        // The fixed-function pass: the projection was reset and blending is on.
+        GLint depth = 0;
+        juce::gl::glGetIntegerv(juce::gl::GL_PROJECTION_STACK_DEPTH, &depth);
+        mPushed = depth >= 2;
+        mBlending = juce::gl::glIsEnabled(juce::gl::GL_BLEND) == juce::gl::GL_TRUE;
+        ++mCalls;
+    }
+    std::atomic<int> mCalls{0};
+    std::atomic<bool> mPushed{false};
+    std::atomic<bool> mBlending{false};
+};
+
+TEST_F(OpenGLTest, BackgroundRendersContinuouslyAtMostAtTheFrameRate)
+{
+    CountingBackground background;
+    FakePerformanceManager performance;
+    mRoot->SetOpenGLBackground(&background);
+    mRoot->SetPerformanceManager(&performance);
+    mRoot->SetFrameRate(20);
+    ASSERT_TRUE(StartAndWaitForFrame());
+    // Without any repaint, frames go on while a background is set.
+    const int before = background.mCalls.load();
+    EXPECT_TRUE(RunMessageLoopUntil([&] { return background.mCalls.load() >= before + 5; }));
+    EXPECT_TRUE(background.mPushed.load());
+    EXPECT_TRUE(background.mBlending.load());
+    mRoot->ReleaseOpenGLContext();
+    // Frame starts are at least one interval (50 ms) apart; only frames that
+    // carry a component repaint are not held back.
+    int early = 0;
+    for (const auto& frame : performance.Statistics())
+        early += frame.mFrameNumber > 1 && frame.mFrameIntervalMilliseconds < 49.0 ? 1 : 0;
+    EXPECT_LE(early, 2);
+    mRoot->SetOpenGLBackground(nullptr);
     mRoot->SetPerformanceManager(nullptr);
 }
 
