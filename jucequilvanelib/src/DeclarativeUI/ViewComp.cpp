@@ -7,6 +7,7 @@
 
 #include "CLog.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
@@ -212,7 +213,7 @@ void ViewComp::ApplyOpenGLVersion(const std::string& version)
     if (version.empty())
     {
         CLog::LogParts("gui", CLog::kWarning, "glGetString returned nullptr");
-        GiveUpOpenGL();
+        DestroyOpenGLContext();
         return;
     }
     if (mBaseView != nullptr)
@@ -222,15 +223,10 @@ void ViewComp::ApplyOpenGLVersion(const std::string& version)
     if (major > '1')
         mQuilvaneContext->FitSharedImage();
     else
-        GiveUpOpenGL();
+        DestroyOpenGLContext();
     CLog::LogParts("gui", CLog::kNotice, "Found OpenGl version : ", static_cast<int>(major - '0'));
     CLog::LogParts("timing", CLog::kNotice, "[Images] Total Loading time : ", TotalImageLoadingMicroseconds() / 1000,
                    " ms.");
-}
-
-void ViewComp::GiveUpOpenGL()
-{
-    DestroyOpenGLContext();
 }
 
 void ViewComp::ApplyPixelFormat()

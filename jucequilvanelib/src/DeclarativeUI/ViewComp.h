@@ -139,10 +139,9 @@ protected:
 private:
     /** Detaches the context (stopping its render thread) before destroying it. */
     void DestroyOpenGLContext();
-    /** Falls back to software drawing after a failed version check. */
-    void GiveUpOpenGL();
     /** Render thread: waits until one frame interval after the previous frame
-        start; answers this frame's start (steady clock, nanoseconds). */
+        start; answers the previous frame's start (steady clock, nanoseconds;
+        0 before the first frame). */
     std::int64_t PaceFrame();
     /** Render thread: the background's fixed-function pass. */
     void RunBackgroundPass();
