@@ -12,10 +12,31 @@
 
 #include <mutex>
 
+// Present in sanitizer builds only.
+extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
+
+// The toolkit keeps the X visual description of every context it attaches;
+// that record is not ours to free.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:juce::OpenGLContext::CachedImage::CachedImage\n";
+}
+
 namespace viewstest
 {
 namespace
 {
+/** With the leak checker: nothing of the views is left unreachable. The GL
+    driver's own state stays reachable while the display is open, which is
+    why the check runs here rather than at exit. */
+void ExpectNoLeaks()
+{
+    if (__lsan_do_recoverable_leak_check != nullptr)
+    {
+        EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+    }
+}
+
 namespace perf = Quilvane::JuceQuilvaneLib::Performance;
 
 class FakePerformanceManager : public perf::IPerformanceManager
@@ -238,6 +259,7 @@ TEST_F(OpenGLTest, BaseViewDestroyedFirstReleasesTheContext)
     mView.reset();
     mBuilder.reset();
     mRoot.reset();
+    ExpectNoLeaks();
 }
 
 TEST_F(OpenGLTest, RootDestroyedFirstStopsRenderingBeforeItGoes)
@@ -250,6 +272,15 @@ TEST_F(OpenGLTest, RootDestroyedFirstStopsRenderingBeforeItGoes)
     EXPECT_EQ(mView->getNumChildComponents(), 0);
     RunMessageLoop(50);
     mView.reset();
+    ExpectNoLeaks();
+}
+
+TEST_F(OpenGLTest, BaseViewDestroyedWithoutReleaseLeavesNothing)
+{
+    ASSERT_TRUE(StartAndWaitForFrame());
+    mView.reset();
+    ExpectNoLeaks();
+    EXPECT_FALSE(mRoot->HasOpenGLContext());
 }
 } // namespace
 } // namespace viewstest
