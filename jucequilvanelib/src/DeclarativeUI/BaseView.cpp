@@ -1,5 +1,6 @@
 #include "DeclarativeUI/BaseView.h"
 
+#include "DeclarativeUI/GuardedCall.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/ViewComp.h"
 
@@ -38,6 +39,11 @@ void BaseView::RebuildHelper::timerCallback()
         startTimer(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(remaining).count()));
         return;
     }
+    RunGuarded("GUI rebuild", [this] { Rebuild(); });
+}
+
+void BaseView::RebuildHelper::Rebuild()
+{
     BaseView* owner = mOwner;
     if (owner == nullptr)
         return;

@@ -33,6 +33,9 @@ public:
         BaseView* mOwner = nullptr;
 
     private:
+        /** The deferred rebuild itself: debug window and listener off, ReloadGUI,
+            debug window back where it was. */
+        void Rebuild();
         /** The latest request; the rebuild waits one full delay after it. */
         std::chrono::steady_clock::time_point mRequested{};
     };

@@ -1,6 +1,7 @@
 #include "DeclarativeUI/UIBuilder.h"
 
 #include "DeclarativeUI/BaseView.h"
+#include "DeclarativeUI/GuardedCall.h"
 #include "DeclarativeUI/ViewComp.h"
 
 #include "DeclarativeUI/ComponentTemplate.h"
@@ -322,7 +323,7 @@ void UIBuilder::RequestRebuild(BaseView* baseView)
         return;
     baseView->RefreshXmlCopies();
     if (ViewComp* root = baseView->GetRoot())
-        root->mGuiWillRebuild();
+        RunGuarded("GuiWillRebuild", [root] { root->mGuiWillRebuild(); });
     baseView->ScheduleRebuild();
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

@@ -1,6 +1,7 @@
 #include "DeclarativeUI/ViewComp.h"
 
 #include "DeclarativeUI/BaseView.h"
+#include "DeclarativeUI/GuardedCall.h"
 #include "DeclarativeUI/IMessagePopup.h"
 #include "DeclarativeUI/IOpenGLBackground.h"
 #include "DeclarativeUI/UIBuilder.h"
@@ -151,9 +152,11 @@ std::string ViewComp::GetReinstallAddress() const
 
 void ViewComp::RunReinstallAction()
 {
-    const std::string address = GetReinstallAddress();
-    if (!address.empty())
-        juce::URL(juce::String::fromUTF8(address.c_str())).launchInDefaultBrowser();
+    RunGuarded("Reinstall action", [this] {
+        const std::string address = GetReinstallAddress();
+        if (!address.empty())
+            juce::URL(juce::String::fromUTF8(address.c_str())).launchInDefaultBrowser();
+    });
 }
 
 // ---------------------------------------------------------------- OpenGL
@@ -277,6 +280,11 @@ void ViewComp::RefreshMaxDisplayScale()
 
 void ViewComp::newOpenGLContextCreated()
 {
+    RunGuarded("OpenGL context created", [this] { ReportOpenGLVersion(); });
+}
+
+void ViewComp::ReportOpenGLVersion()
+{
     OnOpenGLContextCreated();
     const auto* text = reinterpret_cast<const char*>(juce::gl::glGetString(juce::gl::GL_VERSION));
     std::string version = text != nullptr ? std::string(text) : std::string();
@@ -319,6 +327,11 @@ void ViewComp::RunBackgroundPass()
 }
 
 void ViewComp::renderOpenGL()
+{
+    RunGuarded("OpenGL frame", [this] { RenderFrame(); });
+}
+
+void ViewComp::RenderFrame()
 {
     const std::int64_t previousStart = PaceFrame();
     const std::int64_t frameStart = mPreviousFrameStart.load();
@@ -374,7 +387,7 @@ void ViewComp::renderBackground()
 
 void ViewComp::openGLContextClosing()
 {
-    OnOpenGLContextClosing();
+    RunGuarded("OpenGL context closing", [this] { OnOpenGLContextClosing(); });
     mQuilvaneContext->ReleaseShaderCache();
     mFrameRendered.store(false);
 }

@@ -143,6 +143,10 @@ private:
         start; answers the previous frame's start (steady clock, nanoseconds;
         0 before the first frame). */
     std::int64_t PaceFrame();
+    /** Render thread: reads the driver's version for the message thread. */
+    void ReportOpenGLVersion();
+    /** Render thread: one frame of renderOpenGL. */
+    void RenderFrame();
     /** Render thread: the background's fixed-function pass. */
     void RunBackgroundPass();
     /** Message thread: the largest display scale, for the render thread. */

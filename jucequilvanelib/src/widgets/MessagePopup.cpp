@@ -1,5 +1,6 @@
 #include "widgets/MessagePopup.h"
 
+#include "DeclarativeUI/GuardedCall.h"
 #include "DeclarativeUI/WidgetFactory.h"
 
 #include <algorithm>
@@ -52,7 +53,9 @@ MessagePopup::MessagePopup(const std::string& name) : SmartComponent(name)
     for (int index = 0; index < kButtonCount; ++index)
     {
         auto button = std::make_unique<juce::TextButton>();
-        button->onClick = [this, index] { OnButtonClicked(index); };
+        button->onClick = [this, index] {
+            DeclarativeUI::RunGuarded("Message popup button", [this, index] { OnButtonClicked(index); });
+        };
         addChildComponent(*button);
         mButtons[static_cast<std::size_t>(index)] = std::move(button);
     }

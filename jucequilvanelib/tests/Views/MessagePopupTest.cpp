@@ -8,6 +8,8 @@
 #include "DeclarativeUI/IMessagePopup.h"
 #include "widgets/MessagePopup.h"
 
+#include <stdexcept>
+
 namespace viewstest
 {
 namespace
@@ -132,6 +134,16 @@ TEST_F(MessagePopupTest, TheBoxGrowsWithTheMessage)
     const int manyLines = mPopup->GetBoxBounds().getHeight();
     EXPECT_LT(empty, oneLine);
     EXPECT_LT(oneLine, manyLines);
+}
+
+TEST_F(MessagePopupTest, ACallbackThatThrowsLeavesThePopupOpen)
+{
+    mPopup->SetButton(
+        0, "Fails", []() -> bool { throw std::runtime_error("callback failed"); }, true);
+    mPopup->Show();
+    EXPECT_NO_THROW(ClickButton(0));
+    EXPECT_TRUE(mPopup->IsShowing());
+    EXPECT_EQ(mLog.LinesWith("Message popup button: callback failed").size(), 1u);
 }
 
 TEST_F(MessagePopupTest, ACallbackMaySetItsOwnButtonAgain)

@@ -7,6 +7,7 @@
 #include "DeclarativeUI/IMessagePopup.h"
 
 #include <climits>
+#include <stdexcept>
 
 namespace viewstest
 {
@@ -52,6 +53,13 @@ TEST_F(RootViewTest, GuiWillRebuildIsEmittedByTheRebuildRequest)
     EXPECT_TRUE(view.IsRebuildPending());
     ui::UIBuilder::RequestRebuild(nullptr);
     EXPECT_EQ(emitted, 1);
+
+    // A listener that throws does not break the request.
+    mRoot->mGuiWillRebuild.connect([] { throw std::runtime_error("listener failed"); });
+    EXPECT_NO_THROW(ui::UIBuilder::RequestRebuild(&view));
+    EXPECT_EQ(emitted, 2);
+    EXPECT_TRUE(view.IsRebuildPending());
+    EXPECT_EQ(mLog.LinesWith("GuiWillRebuild: listener failed").size(), 1u);
 }
 
 TEST_F(RootViewTest, WithoutBuildErrorTheGuiIsLoaded)
