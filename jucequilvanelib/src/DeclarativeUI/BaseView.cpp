@@ -96,7 +96,11 @@ BaseView::BaseView(UIBuilder* builder, ViewComp* root, bool guiLoaded)
 
 BaseView::~BaseView()
 {
-    ReleaseContentRenderingResources();
+    // Only a context that renders this view goes with it; a root that moved
+    // to another base view keeps its context.
+    if (mRoot != nullptr && mRoot->GetOpenGLContext() != nullptr &&
+        mRoot->GetOpenGLContext()->getTargetComponent() == this)
+        ReleaseContentRenderingResources();
     // The root outlives the editor: it must not keep a pointer to this view.
     if (mRoot != nullptr)
         mRoot->ForgetBaseView(this);

@@ -275,6 +275,25 @@ TEST_F(OpenGLTest, RootDestroyedFirstStopsRenderingBeforeItGoes)
     ExpectNoLeaks();
 }
 
+TEST_F(OpenGLTest, ABaseViewTheRootLeftKeepsItsHandsOffTheNewContext)
+{
+    ASSERT_TRUE(StartAndWaitForFrame());
+    auto next = std::make_unique<ui::BaseView>(mBuilder.get(), mRoot.get(), true);
+    next->setSize(400, 300);
+    mRoot->SetBaseView(next.get());
+    next->addToDesktop(0);
+    next->setVisible(true);
+    mRoot->AttachOpenGLContext();
+    ASSERT_TRUE(mRoot->HasOpenGLContext());
+    mView.reset();
+    EXPECT_TRUE(mRoot->HasOpenGLContext());
+    EXPECT_EQ(mRoot->GetBaseView(), next.get());
+    EXPECT_EQ(mRoot->GetOpenGLContext()->getTargetComponent(), next.get());
+    next.reset();
+    EXPECT_FALSE(mRoot->HasOpenGLContext());
+    EXPECT_EQ(mRoot->GetBaseView(), nullptr);
+}
+
 TEST_F(OpenGLTest, BaseViewDestroyedWithoutReleaseLeavesNothing)
 {
     ASSERT_TRUE(StartAndWaitForFrame());
