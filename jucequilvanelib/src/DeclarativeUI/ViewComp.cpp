@@ -450,6 +450,9 @@ void ViewComp::UpdateBaseViewBounds()
 
 void ViewComp::paint(juce::Graphics& g)
 {
+    // The root is opaque: nothing behind it is painted, so its translucent
+    // background goes over black rather than over whatever the window held.
+    g.fillAll(juce::Colours::black);
     g.fillAll(kBackgroundColour);
 }
 
