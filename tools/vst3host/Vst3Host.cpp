@@ -1,6 +1,7 @@
 // orvella-vst3host: loads VST3 bundles as a host does and drives them from
 // the command line (class listing, parameters, offline rendering, state,
-// load/unload cycles, random automation and a multi-threaded stress run).
+// load/unload cycles, random automation, a multi-threaded stress run and the
+// plug-in's editor on the X display).
 
 #include "HostCommands.h"
 
@@ -36,7 +37,10 @@ void PrintUsage ()
                   "         [--threads N] [--calls N] [--states N] [--toggles N] [--watchdog S]\n"
                   "  state-save <bundle> <file> [--param id=value ...] [--raw]\n"
                   "  state-load <bundle> <file> [--raw]\n"
-                  "  cycle <bundle> N\n");
+                  "  cycle <bundle> N\n"
+                  "  editor <bundle> [--png file.png] [--wait S] [--reopen N] [--drag x0,y0,x1,y1 ...]\n"
+                  "         [--set id=value ...] [--size]\n"
+                  "         (exit code 4: the plug-in has no editor; 3: an opening showed no frame)\n");
 }
 
 std::vector<std::string> Split (const std::string& text, char separator)
@@ -141,6 +145,23 @@ AutomateSegment ParseSegment (const std::string& value)
     return segment;
 }
 
+// "x0,y0,x1,y1", editor coordinates of a drag.
+DragSpec ParseDrag (const std::string& text)
+{
+    const auto parts = Split (text, ',');
+    if (parts.size () != 4)
+        throw std::invalid_argument ("bad --drag (expected x0,y0,x1,y1): '" + text + "'");
+    int values[4] = {};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const double value = ParseNumber (parts[i], "drag coordinate");
+        if (value < 0.0 || value > 16384.0 || value != std::floor (value))
+            throw std::invalid_argument ("drag coordinates are whole numbers from 0 to 16384: '" + text + "'");
+        values[i] = static_cast<int> (value);
+    }
+    return {values[0], values[1], values[2], values[3]};
+}
+
 uint32_t ParseSeed (const std::string& value)
 {
     const double seed = ParseNumber (value, "seed");
@@ -227,6 +248,41 @@ int Run (const std::vector<std::string>& args)
             params.push_back (ParseParam (args[++i]));
         }
         return SaveState (bundle, args[2], params, raw);
+    }
+    if (command == "editor")
+    {
+        EditorOptions options;
+        for (size_t i = 2; i < args.size (); ++i)
+        {
+            const std::string& opt = args[i];
+            if (opt == "--size")
+            {
+                options.sizeOnly = true;
+                continue;
+            }
+            if (i + 1 >= args.size ())
+                throw std::invalid_argument ("missing value after " + opt);
+            const std::string& value = args[++i];
+            if (opt == "--png")
+                options.pngFile = value;
+            else if (opt == "--wait")
+                options.waitSeconds = ParseNumber (value, "wait");
+            else if (opt == "--reopen")
+                options.reopen = ParseCount (value, "--reopen", 0, 10000);
+            else if (opt == "--drag")
+                options.drags.push_back (ParseDrag (value));
+            else if (opt == "--set")
+            {
+                options.sets.push_back (ParseParam (value));
+                if (options.sets.back ().time != 0.0)
+                    throw std::invalid_argument ("--set takes no time: '" + value + "'");
+            }
+            else
+                throw std::invalid_argument ("unknown option: " + opt);
+        }
+        if (!(options.waitSeconds >= 0.0 && options.waitSeconds <= 3600.0))
+            throw std::invalid_argument ("--wait is from 0 to 3600 seconds");
+        return OpenEditor (bundle, options);
     }
     if (command == "automate")
     {
