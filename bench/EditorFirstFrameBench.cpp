@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -34,33 +35,25 @@ std::string BenchBundle()
     return bundle != nullptr && bundle[0] != '\0' ? bundle : ORVELLA_TESTSINE_BUNDLE;
 }
 
-void BM_EditorFirstFrame(benchmark::State& state)
+// Opens and closes the editor once per iteration; false (with the reason
+// given to `state`) when an opening fails.
+bool TimeOpenings(benchmark::State& state, juce::AudioPluginInstance& plugin, X11Desktop& desktop)
 {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || display[0] == '\0')
-    {
-        state.SkipWithError("no X display: run the benchmark under xvfb-run -a");
-        return;
-    }
-    // The toolkit for the run: its message thread is this one.
-    const juce::ScopedJuceInitialiser_GUI toolkit;
-    X11Desktop desktop;
-    HostedPlugin host(BenchBundle(), 44100.0, 512);
     double slowest = 0.0;
     int width = 0, height = 0;
     for (auto _ : state)
     {
-        EditorSession session(*host.instance, desktop);
+        EditorSession session(plugin, desktop);
         if (!session.Open())
         {
             state.SkipWithError("the plug-in has no editor");
-            return;
+            break;
         }
         const double ms = session.WaitForFirstFrame(10.0);
         if (ms < 0.0)
         {
             state.SkipWithError("no frame of the plug-in's within 10 s");
-            return;
+            break;
         }
         state.SetIterationTime(ms / 1000.0);
         slowest = std::max(slowest, ms);
@@ -71,7 +64,30 @@ void BM_EditorFirstFrame(benchmark::State& state)
     state.counters["slowest_ms"] = slowest;
     state.counters["width"] = width;
     state.counters["height"] = height;
-    state.SetLabel(BenchBundle());
+    return !state.error_occurred();
+}
+
+void BM_EditorFirstFrame(benchmark::State& state)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || display[0] == '\0')
+    {
+        state.SkipWithError("no X display: run the benchmark under xvfb-run -a");
+        return;
+    }
+    // The toolkit for the run: its message thread is this one.
+    const juce::ScopedJuceInitialiser_GUI toolkit;
+    try
+    {
+        X11Desktop desktop;
+        HostedPlugin host(BenchBundle(), 44100.0, 512);
+        if (TimeOpenings(state, *host.instance, desktop))
+            state.SetLabel(BenchBundle());
+    }
+    catch (const std::exception& e)
+    {
+        state.SkipWithError(e.what());
+    }
 }
 
 BENCHMARK(BM_EditorFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);

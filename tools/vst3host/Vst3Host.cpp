@@ -195,18 +195,30 @@ int ParseCount (const std::string& value, const char* what, int low, int high)
     return static_cast<int> (count);
 }
 
-// Reads "--name value" pairs from args[first] on; `take` answers whether it knew the name.
-template <class Take>
-void ReadOptionPairs (const std::vector<std::string>& args, size_t first, Take&& take)
+// Reads options from args[first] on: a switch, for which `flag` answers
+// true (having taken it), or a "--name value" pair, for which `take` answers
+// whether it knew the name.
+template <class Flag, class Take>
+void ReadOptions (const std::vector<std::string>& args, size_t first, Flag&& flag, Take&& take)
 {
     for (size_t i = first; i < args.size (); ++i)
     {
         const std::string& opt = args[i];
+        if (flag (opt))
+            continue;
         if (i + 1 >= args.size ())
             throw std::invalid_argument ("missing value after " + opt);
         if (!take (opt, args[++i]))
             throw std::invalid_argument ("unknown option: " + opt);
     }
+}
+
+// Options that are all "--name value" pairs.
+template <class Take>
+void ReadOptionPairs (const std::vector<std::string>& args, size_t first, Take&& take)
+{
+    ReadOptions (
+        args, first, [] (const std::string&) { return false; }, take);
 }
 
 int Run (const std::vector<std::string>& args)
@@ -252,17 +264,13 @@ int Run (const std::vector<std::string>& args)
     if (command == "editor")
     {
         EditorOptions options;
-        for (size_t i = 2; i < args.size (); ++i)
-        {
-            const std::string& opt = args[i];
-            if (opt == "--size")
-            {
-                options.sizeOnly = true;
-                continue;
-            }
-            if (i + 1 >= args.size ())
-                throw std::invalid_argument ("missing value after " + opt);
-            const std::string& value = args[++i];
+        const auto flag = [&options] (const std::string& opt) {
+            if (opt != "--size")
+                return false;
+            options.sizeOnly = true;
+            return true;
+        };
+        ReadOptions (args, 2, flag, [&options] (const std::string& opt, const std::string& value) {
             if (opt == "--png")
                 options.pngFile = value;
             else if (opt == "--wait")
@@ -278,8 +286,9 @@ int Run (const std::vector<std::string>& args)
                     throw std::invalid_argument ("--set takes no time: '" + value + "'");
             }
             else
-                throw std::invalid_argument ("unknown option: " + opt);
-        }
+                return false;
+            return true;
+        });
         if (!(options.waitSeconds >= 0.0 && options.waitSeconds <= 3600.0))
             throw std::invalid_argument ("--wait is from 0 to 3600 seconds");
         return OpenEditor (bundle, options);
@@ -330,22 +339,16 @@ int Run (const std::vector<std::string>& args)
     if (command == "render")
     {
         RenderOptions options;
-        for (size_t i = 2; i < args.size (); ++i)
-        {
-            const std::string& opt = args[i];
+        const auto flag = [&options] (const std::string& opt) {
             if (opt == "--varying")
-            {
                 options.varyingBlocks = true;
-                continue;
-            }
-            if (opt == "--list-params")
-            {
+            else if (opt == "--list-params")
                 options.listParams = true;
-                continue;
-            }
-            if (i + 1 >= args.size ())
-                throw std::invalid_argument ("missing value after " + opt);
-            const std::string& value = args[++i];
+            else
+                return false;
+            return true;
+        };
+        ReadOptions (args, 2, flag, [&options] (const std::string& opt, const std::string& value) {
             if (opt == "--rate")
                 options.sampleRate = ParseNumber (value, "rate");
             else if (opt == "--block")
@@ -376,8 +379,9 @@ int Run (const std::vector<std::string>& args)
                 options.float32 = value == "float";
             }
             else
-                throw std::invalid_argument ("unknown option: " + opt);
-        }
+                return false;
+            return true;
+        });
         if (options.outFile.empty ())
             throw std::invalid_argument ("render needs --out");
         if (options.sampleRate < 8000.0 || options.sampleRate > 768000.0 || options.blockSize < 1 || options.blockSize > 65536 || options.seconds <= 0.0 || options.seconds > 3600.0 || options.prerollSeconds < 0.0 || options.prerollSeconds > 60.0)

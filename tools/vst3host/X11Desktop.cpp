@@ -48,7 +48,8 @@ uint32_t Channel (unsigned long pixel, int shift, int bits)
 // (outside an application of its own) installs no handler, and on a bare
 // server without a window manager its windows' hints name atoms that do not
 // exist; like the toolkit's applications, the host reports such errors and
-// goes on. The handler is the process's, for every connection.
+// goes on. The handler is the process's, for every connection, and stays
+// installed: the toolkit's connection outlives this one.
 int ReportError (Display* display, XErrorEvent* event)
 {
     // Each kind once: the same hint fails for every window.
@@ -70,7 +71,7 @@ X11Desktop::X11Desktop ()
     if (display == nullptr)
         throw std::runtime_error ("cannot open the X display (is DISPLAY set?)");
     mDisplay = display;
-    mOldHandler = reinterpret_cast<void*> (XSetErrorHandler (ReportError));
+    XSetErrorHandler (ReportError);
     int event = 0, error = 0, major = 0, minor = 0;
     mXTest = XTestQueryExtension (display, &event, &error, &major, &minor) == True;
 }
@@ -78,7 +79,6 @@ X11Desktop::X11Desktop ()
 X11Desktop::~X11Desktop ()
 {
     XCloseDisplay (DisplayOf (mDisplay));
-    XSetErrorHandler (reinterpret_cast<XErrorHandler> (mOldHandler));
 }
 
 Pixels X11Desktop::Capture (unsigned long window, int x, int y, int width, int height) const

@@ -27,8 +27,8 @@ struct Pixels
 class X11Desktop
 {
 public:
-    // Opens the display named by $DISPLAY; throws when there is none. While
-    // it lives, X protocol errors of the process are reported on standard
+    // Opens the display named by $DISPLAY; throws when there is none. From
+    // then on, X protocol errors of the process are reported on standard
     // error instead of ending it.
     X11Desktop ();
     ~X11Desktop ();
@@ -53,7 +53,6 @@ public:
 
 private:
     void* mDisplay = nullptr;
-    void* mOldHandler = nullptr;
     bool mXTest = false;
 };
 

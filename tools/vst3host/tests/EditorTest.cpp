@@ -106,10 +106,34 @@ HostFields ThreadsAt (const std::string& out, const std::string& stage)
     return {};
 }
 
-void ExpectNoSanitizerReport (const testsupport::HostRun& run)
+// Exit code 0 and no sanitizer report.
+::testing::AssertionResult Succeeded (const testsupport::HostRun& run)
 {
     for (const char* mark : testsupport::kSanitizerMarks)
-        EXPECT_EQ (run.errors.find (mark), std::string::npos) << run.errors << "\nreplay: " << run.replay;
+        if (run.errors.find (mark) != std::string::npos)
+            return ::testing::AssertionFailure () << "sanitizer report:\n"
+                                                  << run.errors << "\nreplay: " << run.replay;
+    if (run.result.status != 0)
+        return ::testing::AssertionFailure () << "exit code " << run.result.status << "\n"
+                                              << run.result.out << run.errors
+                                              << "\nreplay: " << run.replay;
+    return ::testing::AssertionSuccess ();
+}
+
+// A run of the editor command on the test instrument that writes a PNG file
+// in a fresh scratch folder `name`.
+struct PngRun
+{
+    testsupport::HostRun run;
+    std::string png;
+};
+
+PngRun RunEditorWithPng (const std::string& name, const std::string& options)
+{
+    PngRun r;
+    r.png = testsupport::FreshScratchFolder (name) + "/editor.png";
+    r.run = RunEditor (kBundle, "--png " + ShellQuote (r.png) + " " + options, name + "-home");
+    return r;
 }
 
 // The middle of the control, and a point of the background.
@@ -121,10 +145,8 @@ constexpr int kControlY = TestSine::kControlTop + TestSine::kControlHeight / 2;
 TEST (Vst3HostEditor, OpensAndShowsThePageInThePng)
 {
     SKIP_WITHOUT_X_SERVER ();
-    const std::string png = testsupport::FreshScratchFolder ("editor-open") + "/editor.png";
-    const auto run = RunEditor (kBundle, "--png " + ShellQuote (png) + " --wait 0.2", "editor-open-home");
-    ASSERT_EQ (run.result.status, 0) << run.result.out << run.errors;
-    ExpectNoSanitizerReport (run);
+    const auto [run, png] = RunEditorWithPng ("editor-open", "--wait 0.2");
+    ASSERT_TRUE (Succeeded (run));
 
     const auto editors = HostRecords (run.result.out, "editor");
     ASSERT_EQ (editors.size (), 1u) << run.result.out;
@@ -151,10 +173,8 @@ TEST (Vst3HostEditor, OpensAndShowsThePageInThePng)
 TEST (Vst3HostEditor, TwentyReopeningsShowTheEditorAndLeaveNoThreadBehind)
 {
     SKIP_WITHOUT_X_SERVER ();
-    const std::string png = testsupport::FreshScratchFolder ("editor-reopen") + "/last.png";
-    const auto run = RunEditor (kBundle, "--png " + ShellQuote (png) + " --wait 0.05 --reopen 20", "editor-reopen-home");
-    ASSERT_EQ (run.result.status, 0) << run.result.out << run.errors;
-    ExpectNoSanitizerReport (run);
+    const auto [run, png] = RunEditorWithPng ("editor-reopen", "--wait 0.05 --reopen 20");
+    ASSERT_TRUE (Succeeded (run));
 
     const auto editors = HostRecords (run.result.out, "editor");
     const auto frames = HostRecords (run.result.out, "frame");
@@ -206,10 +226,8 @@ TEST (Vst3HostEditor, ADragOverTheControlEditsTheParameterBetweenBeginAndEnd)
     {
         const std::string drag = std::to_string (c.x0) + "," + std::to_string (c.y) + "," + std::to_string (c.x1) + "," + std::to_string (c.y);
         SCOPED_TRACE ("--drag " + drag);
-        const std::string png = testsupport::FreshScratchFolder ("editor-drag") + "/drag.png";
-        const auto run = RunEditor (kBundle, "--png " + ShellQuote (png) + " --wait 0.1 --drag " + drag, "editor-drag-home");
-        ASSERT_EQ (run.result.status, 0) << run.result.out << run.errors;
-        ExpectNoSanitizerReport (run);
+        const auto [run, png] = RunEditorWithPng ("editor-drag", "--wait 0.1 --drag " + drag);
+        ASSERT_TRUE (Succeeded (run));
 
         const auto gestures = HostRecords (run.result.out, "gesture");
         const auto params = HostRecords (run.result.out, "param");
@@ -247,9 +265,8 @@ TEST (Vst3HostEditor, HostAutomationMovesTheControl)
     for (const double value : {1.0, 0.0, 0.25})
     {
         SCOPED_TRACE (value);
-        const std::string png = testsupport::FreshScratchFolder ("editor-set") + "/set.png";
-        const auto run = RunEditor (kBundle, "--png " + ShellQuote (png) + " --wait 0.2 --set 0=" + std::to_string (value), "editor-set-home");
-        ASSERT_EQ (run.result.status, 0) << run.result.out << run.errors;
+        const auto [run, png] = RunEditorWithPng ("editor-set", "--wait 0.2 --set 0=" + std::to_string (value));
+        ASSERT_TRUE (Succeeded (run));
         // Automation is the host's own doing: the plug-in reports no gesture.
         EXPECT_TRUE (HostRecords (run.result.out, "gesture").empty ()) << run.result.out;
         const Png image = ReadPng (png);
@@ -265,7 +282,8 @@ TEST (Vst3HostEditor, APluginWithoutEditorIsReportedAsSuch)
     const std::string png = testsupport::FreshScratchFolder ("editor-none") + "/none.png";
     const auto run = RunEditor (kNoEditorBundle, "--png " + ShellQuote (png), "editor-none-home");
     EXPECT_EQ (run.result.status, 4) << run.result.out << run.errors;
-    ExpectNoSanitizerReport (run);
+    for (const char* mark : testsupport::kSanitizerMarks)
+        EXPECT_EQ (run.errors.find (mark), std::string::npos) << run.errors;
     ASSERT_EQ (HostRecords (run.result.out, "noeditor").size (), 1u) << run.result.out;
     EXPECT_TRUE (HostRecords (run.result.out, "editor").empty ());
     EXPECT_TRUE (HostRecords (run.result.out, "png").empty ());
@@ -277,7 +295,7 @@ TEST (Vst3HostEditor, SizeIsReportedAlone)
 {
     SKIP_WITHOUT_X_SERVER ();
     const auto run = RunEditor (kBundle, "--size", "editor-size-home");
-    ASSERT_EQ (run.result.status, 0) << run.result.out << run.errors;
+    ASSERT_TRUE (Succeeded (run));
     const auto sizes = HostRecords (run.result.out, "size");
     ASSERT_EQ (sizes.size (), 1u) << run.result.out;
     EXPECT_EQ (Num (sizes[0], "width"), TestSine::kWidth);
