@@ -578,7 +578,7 @@ int Automate (const std::string& bundle, const AutomateOptions& options)
                     {
                         if (nonFinite == 0)
                             std::printf ("nonfinite\tsegment=%zu\tframe=%lld\tchannel=%d\n", s,
-                                         static_cast<long long> (pos + i), ch);
+                                         static_cast<long long> (pos) + i, ch);
                         ++nonFinite;
                         ++segmentNonFinite;
                         continue;
@@ -816,7 +816,7 @@ int Stress (const std::string& bundle, const StressOptions& options)
                     {
                         if (nonFinite.fetch_add (1) == 0)
                             std::printf ("nonfinite\tsegment=%zu\tframe=%lld\tchannel=%d\n", segment,
-                                         static_cast<long long> (pos + i), ch);
+                                         static_cast<long long> (pos) + i, ch);
                         continue;
                     }
                     peak = std::max (peak, static_cast<double> (std::fabs (samples[i])));
