@@ -1,8 +1,8 @@
 // The host's editor command against the test instrument's Xlib editor on a
-// real X server (the display of the run, or a fresh Xvfb through xvfb-run
-// when there is none): the editor shows its page in the PNG the host writes,
-// reopens, reports the drag gestures the plug-in makes in order, shows host
-// automation, and leaves no thread of the plug-in's behind.
+// real X server (a fresh Xvfb per run, through xvfb-run): the editor shows
+// its page in the PNG the host writes, reopens, reports the drag gestures
+// the plug-in makes in order, shows host automation, and leaves no thread
+// of the plug-in's behind.
 
 #include "ExternalTool.h"
 #include "HostOutput.h"
@@ -36,21 +36,36 @@ bool HaveDisplay ()
     return display != nullptr && display[0] != '\0';
 }
 
-// Runs the host's editor command on the display of the run, or under a
-// fresh Xvfb of the usual screen when there is none.
+bool HaveXvfb ()
+{
+    return testsupport::HaveTool ("xvfb-run");
+}
+
+// Runs the host's editor command on an X server of its own (xvfb-run), so
+// that no window or pointer of another test run on a shared display gets in
+// the way; on the display of the run when there is no xvfb-run.
 testsupport::HostRun RunEditor (const std::string& bundle, const std::string& options, const std::string& name)
 {
     const std::string arguments = "editor " + ShellQuote (bundle) + " " + options;
-    if (HaveDisplay ())
+    if (!HaveXvfb ())
         return testsupport::RunHostInFreshHome (kHost, arguments, name);
-    return testsupport::RunHostInFreshHome ("xvfb-run", "-a -s '-screen 0 1280x1024x24' " + ShellQuote (kHost) + " " + arguments, name);
+    // Two xvfb-run started at once may pick the same server number; the
+    // loser's server does not start, and the run is tried again.
+    testsupport::HostRun run;
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        run = testsupport::RunHostInFreshHome ("xvfb-run", "-a -s '-screen 0 1280x1024x24' " + ShellQuote (kHost) + " " + arguments, name);
+        if (run.errors.find ("Xvfb failed to start") == std::string::npos)
+            break;
+    }
+    return run;
 }
 
-#define SKIP_WITHOUT_X_SERVER()             \
-    do                                      \
-    {                                       \
-        if (!HaveDisplay ())                \
-            SKIP_WITHOUT_TOOL ("xvfb-run"); \
+#define SKIP_WITHOUT_X_SERVER()                                   \
+    do                                                            \
+    {                                                             \
+        if (!HaveXvfb () && !HaveDisplay ())                      \
+            GTEST_SKIP () << "neither xvfb-run nor an X display"; \
     } while (false)
 
 struct Png
