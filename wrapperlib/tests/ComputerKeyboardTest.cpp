@@ -216,6 +216,31 @@ TEST_F(ComputerKeyboardTest, WithoutAnX11KeycodeTheToolkitsLetterNamesTheKey)
     EXPECT_FLOAT_EQ(Value(49), 0.0f);
 }
 
+TEST_F(ComputerKeyboardTest, WhileAModalComponentTakesTheKeysTheTimerReleasesThem)
+{
+    Open();
+    EXPECT_TRUE(Press(kKeyA, 'A'));
+    // The key goes up where the editor does not see it; without a modal
+    // component the editor hears its key-ups, and the timer leaves the note.
+    CallOnMessageThread([this] {
+        mKeysDown.erase('A');
+        mKeyboard->timerCallback();
+    });
+    EXPECT_FLOAT_EQ(Value(48), kVelocity100);
+
+    std::unique_ptr<juce::Component> dialog;
+    CallOnMessageThread([&dialog] {
+        dialog = std::make_unique<juce::Component>();
+        dialog->enterModalState(false);
+    });
+    EXPECT_TRUE(controllertest::WaitFor([this] { return Value(48) == 0.0f; }));
+    CallOnMessageThread([&dialog] {
+        dialog->exitModalState(0);
+        dialog.reset();
+    });
+    EXPECT_EQ(mRecorder->mHeard, (Notes{{48, kVelocity100}, {48, 0.0f}}));
+}
+
 TEST_F(ComputerKeyboardTest, ReleasingASilentNoteSendsNothingUnlessForced)
 {
     Open();
