@@ -133,7 +133,7 @@ TEST_F(DebugListeners, TheTutorialEditorListenerWatchesWithoutMarks)
 TEST_F(DebugListeners, ModeFilesAreLookedUpInTheMakersDataFolder)
 {
     const std::string data = testsupport::FreshScratchFolder("mode-files");
-    std::filesystem::create_directories(data + "/Quilvane/debugmode.txt.d");
+    std::filesystem::create_directories(data + "/Quilvane");
     std::ofstream(data + "/Quilvane/debugmode.txt"); // empty
     std::ofstream(data + "/nks2mode.txt") << "outside the maker folder";
     const char* previous = std::getenv("XDG_DATA_HOME");
