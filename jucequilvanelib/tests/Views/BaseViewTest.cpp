@@ -194,6 +194,34 @@ TEST_F(BaseViewTest, RebuildDetachesTheDebugListenerBeforeReloading)
     EXPECT_EQ(builder.GetDebugWindow(), nullptr);
 }
 
+TEST_F(BaseViewTest, RebuildWithTheDebugWindowOpenReopensItWhereItWas)
+{
+    UseXmlFilesText(nullptr);
+    FakePresetManager presets;
+    FakeMidiLayout midi;
+    ui::ViewComp root("View Component");
+    root.setSize(400, 300);
+    ui::UIBuilder builder(&presets, &midi, &root, 0);
+    ASSERT_TRUE(builder.BuildUI(DataFolder() + "plain.xml", "", "", true, nullptr)) << builder.GetBuildError();
+    CountingBaseView view(&builder, &root, true);
+    view.setSize(400, 300);
+    root.SetBaseView(&view);
+    view.addToDesktop(0);
+    view.setVisible(true);
+    builder.OpenDebugWindow(false);
+    juce::Component* window = builder.GetDebugWindow();
+    ASSERT_NE(window, nullptr);
+    window->setBounds(40, 50, 320, 240);
+    const juce::Rectangle<int> bounds = window->getBounds();
+
+    ui::UIBuilder::RequestRebuild(&view);
+    ASSERT_TRUE(RunMessageLoopUntil([&view] { return !view.mReloads.empty(); }, 5000));
+    ASSERT_NE(builder.GetDebugWindow(), nullptr);
+    EXPECT_EQ(builder.GetDebugWindow()->getBounds(), bounds);
+    EXPECT_NE(builder.GetDebugListener(), nullptr);
+    builder.CloseDebugWindow();
+}
+
 TEST_F(BaseViewTest, OverlayWithoutBuilderNamesAnUnknownError)
 {
     UseXmlFilesText(nullptr);

@@ -1,8 +1,8 @@
 #pragma once
 // What the editor views' tests share: the builder tests' toolkit set-up and
-// fakes (the views' tests run in a virtual X server), a builder over a root
-// view, a synthetic click, and helpers that run the toolkit's message loop
-// until a condition holds.
+// fakes, the window-manager atoms of the bare virtual X server they run on
+// (BareXServer.h), a builder over a root view, a synthetic click, and helpers
+// that run the toolkit's message loop until a condition holds.
 
 #include "../Builder/BuilderTestSupport.h"
 
@@ -10,6 +10,7 @@
 #include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/ViewComp.h"
 
+#include "BareXServer.h"
 #include "LogLinesCapture.h"
 #include "Resources.h"
 #include "ScratchFolder.h"
@@ -17,10 +18,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <dlfcn.h>
-
 #include <chrono>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,47 +27,6 @@
 namespace viewstest
 {
 namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
-
-/** The toolkit leaves X errors to the host when it is a plug-in, and Xlib's
-    own handler ends the process. The virtual X server runs no window manager,
-    whose atoms the toolkit sometimes sets by a null id: such errors are
-    reported and ignored here, as a host does. */
-inline void IgnoreXErrors()
-{
-    using Handler = int (*)(void*, void*);
-    using SetHandler = Handler (*)(Handler);
-    void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-    if (x11 == nullptr)
-        x11 = ::dlopen("libX11.so.6", RTLD_NOW);
-    if (x11 == nullptr)
-        return;
-    if (auto set = reinterpret_cast<SetHandler>(::dlsym(x11, "XSetErrorHandler")))
-        set(+[](void*, void* event) {
-            // The leading fields of Xlib's XErrorEvent.
-            struct ErrorFields
-            {
-                int mType;
-                void* mDisplay;
-                unsigned long mResource;
-                unsigned long mSerial;
-                unsigned char mErrorCode;
-                unsigned char mRequestCode;
-            };
-            const auto* fields = static_cast<const ErrorFields*>(event);
-            std::fprintf(stderr, "X error %d (request %d) ignored\n", fields->mErrorCode, fields->mRequestCode);
-            return 0;
-        });
-}
-
-/** Installs the lenient X error handler once the toolkit is up. */
-class XErrorsEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { IgnoreXErrors(); }
-};
-
-// After the builder tests' toolkit environment, which this header includes first.
-inline const bool kXErrorsRegistered = (::testing::AddGlobalTestEnvironment(new XErrorsEnvironment), true);
 
 using buildertest::DataFolder;
 using buildertest::FakeMidiLayout;
