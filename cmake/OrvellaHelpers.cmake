@@ -44,11 +44,13 @@ endfunction()
 # Each file is one CTest test, PREFIX_<file>, running the cases of the test
 # suites that file defines. Tests get ORVELLA_TEST_TMP, a scratch folder of
 # their own, and ORVELLA_TEST_DATA_DIR, the folder of checked-in fixtures.
+# The files named in DISPLAY_TESTS (names without .cpp) put windows on the
+# desktop: their tests run on a virtual X server of their own (xvfb-run).
 function(orvella_add_tests prefix)
   if(NOT ORVELLA_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR" "LIBS;DISPLAY_TESTS" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
   set(_shared_sources "")
   set(_shared_stems "")
@@ -59,7 +61,7 @@ function(orvella_add_tests prefix)
       _orvella_test_program(${prefix} ${prefix}_${_stem} "${_src}" "${ARG_DIR}" "${ARG_LIBS}")
       set_property(GLOBAL PROPERTY ORVELLA_TEST_PROGRAM_${prefix}_${_stem} ${prefix}_${_stem})
       set_property(GLOBAL APPEND PROPERTY ORVELLA_TEST_FILES_${prefix} ${_stem})
-      _orvella_add_test(${prefix}_${_stem} ${prefix}_${_stem} "")
+      _orvella_add_test_on_display(${prefix}_${_stem} ${prefix}_${_stem} "" "${_stem}" "${ARG_DISPLAY_TESTS}")
       continue()
     endif()
     _orvella_test_suites(${_src} _suites _filter)
@@ -85,7 +87,8 @@ function(orvella_add_tests prefix)
   endif()
   foreach(_stem ${_shared_stems})
     set_property(GLOBAL PROPERTY ORVELLA_TEST_PROGRAM_${prefix}_${_stem} ${prefix}_tests)
-    _orvella_add_test(${prefix}_${_stem} ${prefix}_tests "--gtest_filter=${_filter_${_stem}}")
+    _orvella_add_test_on_display(${prefix}_${_stem} ${prefix}_tests "--gtest_filter=${_filter_${_stem}}" "${_stem}"
+      "${ARG_DISPLAY_TESTS}")
   endforeach()
   # Every program of these tests, to build them by one name.
   get_property(_programs GLOBAL PROPERTY ORVELLA_TEST_PROGRAMS_${prefix})
@@ -295,4 +298,16 @@ function(_orvella_add_test name program arguments)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "ORVELLA_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp/${name}"
     TIMEOUT 1500)
+endfunction()
+
+# A test of a file that needs a display runs its program under xvfb-run, on a
+# 24-bit screen (what Mesa's software OpenGL needs); other tests run as they are.
+function(_orvella_add_test_on_display name program arguments stem display_stems)
+  if(NOT stem IN_LIST display_stems)
+    _orvella_add_test(${name} ${program} "${arguments}")
+    return()
+  endif()
+  find_program(ORVELLA_XVFB_RUN xvfb-run REQUIRED)
+  _orvella_add_test(${name} ${ORVELLA_XVFB_RUN}
+    "-a;-s;-screen 0 1920x1080x24;$<TARGET_FILE:${program}>;${arguments}")
 endfunction()

@@ -14,7 +14,12 @@ cmake --build "$build" --parallel "$ORVELLA_JOBS"
 for b in "$build"/bench/bench_*; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"
-  "$b" --benchmark_min_time=0.2
+  # The editor benchmark opens windows: on a fresh X server when there is no display.
+  if [[ "$b" == *Editor* ]] && [ -z "${DISPLAY:-}" ]; then
+    xvfb-run -a "$b" --benchmark_min_time=0.2
+  else
+    "$b" --benchmark_min_time=0.2
+  fi
 done
 
 # Install the plug-in for the current user (the VST3 convention on Linux).

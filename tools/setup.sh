@@ -16,7 +16,7 @@ PACKAGES=(
   libfftw3-dev libresample1-dev libabsl-dev libhunspell-dev
   # GUI toolkit and what its Linux back end needs
   juce-modules-source juce-tools
-  libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
+  libx11-dev libxext-dev libxtst-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
   libfreetype-dev libfontconfig1-dev libgl-dev libasound2-dev
   # image codecs of the graphics module (Debian builds them against these)
   libpng-dev libjpeg-dev

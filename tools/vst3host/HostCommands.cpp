@@ -1,5 +1,9 @@
 #include "HostCommands.h"
 
+#include "Fields.h"
+#include "HostedPlugin.h"
+#include "ProcessCounts.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "pluginterfaces/base/ipluginbase.h"
@@ -7,7 +11,6 @@
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
-#include <dirent.h>
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -31,43 +34,6 @@
 namespace Quilvane {
 namespace Vst3Host {
 namespace {
-
-// Field values never break the line format.
-std::string Clean (std::string text)
-{
-    for (char& c : text)
-        if (c == '\t' || c == '\n' || c == '\r')
-            c = ' ';
-    return text;
-}
-
-std::string Clean (const juce::String& text)
-{
-    return Clean (text.toStdString ());
-}
-
-// A fixed 8-bit field, read up to its width even when it lacks its zero.
-template <size_t N>
-std::string Clean (const char (&text)[N])
-{
-    return Clean (std::string (text, strnlen (text, N)));
-}
-
-std::string Number (double value)
-{
-    char buffer[64];
-    std::snprintf (buffer, sizeof (buffer), "%.9g", value);
-    return buffer;
-}
-
-// The absolute bundle folder, without a trailing slash.
-juce::File BundleFolder (const std::string& bundle)
-{
-    std::string path = bundle;
-    while (path.size () > 1 && path.back () == '/')
-        path.pop_back ();
-    return juce::File::getCurrentWorkingDirectory ().getChildFile (path);
-}
 
 // <bundle>/Contents/x86_64-linux/<Name>.so
 std::string ModuleFile (const std::string& bundle)
@@ -104,84 +70,6 @@ Interface* Query (Steinberg::FUnknown* object)
     if (object->queryInterface (Interface::iid, &result) != Steinberg::kResultOk)
         return nullptr;
     return static_cast<Interface*> (result);
-}
-
-// A plug-in instance made through the toolkit's VST3 hosting.
-struct HostedPlugin
-{
-    juce::VST3PluginFormat format;
-    std::unique_ptr<juce::AudioPluginInstance> instance;
-
-    HostedPlugin (const std::string& bundle, double sampleRate, int blockSize)
-    {
-        juce::OwnedArray<juce::PluginDescription> types;
-        format.findAllTypesForFile (types, BundleFolder (bundle).getFullPathName ());
-        if (types.isEmpty ())
-            throw std::runtime_error ("no plug-in class found in " + bundle);
-        juce::String error;
-        instance = format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
-        if (instance == nullptr)
-            throw std::runtime_error ("could not create the plug-in: " + error.toStdString ());
-        instance->enableAllBuses ();
-    }
-
-    // An instance made at the settings of the first of `segments`, for a
-    // run through them all; it must have an audio output.
-    HostedPlugin (const std::string& bundle, const std::vector<AutomateSegment>& segments)
-        : HostedPlugin (bundle, segments.empty () ? 44100.0 : segments.front ().sampleRate,
-                        segments.empty () ? 512 : segments.front ().blockSize)
-    {
-        if (segments.empty ())
-            throw std::invalid_argument ("the run needs a segment");
-        if (instance->getTotalNumOutputChannels () < 1)
-            throw std::runtime_error ("the plug-in has no audio output");
-    }
-
-    ~HostedPlugin ()
-    {
-        instance.reset ();
-    }
-
-    juce::AudioProcessorParameter* FindParameter (const std::string& id) const
-    {
-        for (auto* param : instance->getParameters ())
-            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (param))
-                if (hosted->getParameterID ().toStdString () == id)
-                    return param;
-        throw std::runtime_error ("no parameter with id " + id);
-    }
-
-    // Lets the toolkit deliver queued parameter changes to the plug-in's
-    // controller, and the processor see them in one short block.
-    void Settle (double sampleRate, int blockSize)
-    {
-        instance->prepareToPlay (sampleRate, blockSize);
-        const int channels = std::max (1, std::max (instance->getTotalNumInputChannels (), instance->getTotalNumOutputChannels ()));
-        juce::AudioBuffer<float> buffer (channels, std::min (blockSize, 32));
-        buffer.clear ();
-        juce::MidiBuffer midi;
-        instance->processBlock (buffer, midi);
-        instance->releaseResources ();
-        juce::MessageManager::getInstance ()->runDispatchLoopUntil (30);
-    }
-};
-
-void PrintParameters (const juce::AudioPluginInstance& instance)
-{
-    const auto& params = instance.getParameters ();
-    std::printf ("params\tcount=%d\n", params.size ());
-    for (int i = 0; i < params.size (); ++i)
-    {
-        auto* param = params[i];
-        std::string id;
-        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (param))
-            id = Clean (hosted->getParameterID ());
-        // The plug-in's bypass switch (the parameter flagged kIsBypass) says so.
-        std::printf ("param\tindex=%d\tid=%s\tname=%s\tdefault=%s\tvalue=%s\ttext=%s%s\n", i, id.c_str (),
-                     Clean (param->getName (128)).c_str (), Number (param->getDefaultValue ()).c_str (),
-                     Number (param->getValue ()).c_str (), Clean (param->getCurrentValueAsText ()).c_str (),
-                     param == instance.getBypassParameter () ? "\tbypass=1" : "");
-    }
 }
 
 std::vector<char> ReadFile (const std::string& file)
@@ -294,66 +182,6 @@ void WriteWav (const std::string& file, const std::vector<float>& left, const st
         }
     }
     WriteFile (file, bytes.data (), bytes.size ());
-}
-
-struct ProcessCounts
-{
-    int threads = 0;
-    int fds = 0;
-    int pluginThreads = 0; // threads named by the platform layer ("Qlvn...")
-};
-
-int CountEntries (const char* folder)
-{
-    int count = 0;
-    if (DIR* dir = opendir (folder))
-    {
-        while (dirent* entry = readdir (dir))
-            if (entry->d_name[0] != '.')
-                ++count;
-        closedir (dir);
-        if (std::string (folder) == "/proc/self/fd")
-            --count; // the listing's own descriptor
-    }
-    return count;
-}
-
-ProcessCounts Counts ()
-{
-    ProcessCounts counts;
-    counts.threads = CountEntries ("/proc/self/task");
-    counts.fds = CountEntries ("/proc/self/fd");
-    if (DIR* dir = opendir ("/proc/self/task"))
-    {
-        while (dirent* entry = readdir (dir))
-        {
-            if (entry->d_name[0] == '.')
-                continue;
-            std::ifstream comm (std::string ("/proc/self/task/") + entry->d_name + "/comm");
-            std::string name;
-            std::getline (comm, name);
-            if (name.rfind ("Qlvn", 0) == 0)
-                ++counts.pluginThreads;
-        }
-        closedir (dir);
-    }
-    return counts;
-}
-
-// The counts once threads that just ended have left the kernel's listing:
-// the same reading twice, 20 ms apart (one second at most).
-ProcessCounts SettledCounts ()
-{
-    ProcessCounts last = Counts ();
-    for (int i = 0; i < 50; ++i)
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
-        const ProcessCounts now = Counts ();
-        if (now.threads == last.threads && now.fds == last.fds)
-            return now;
-        last = now;
-    }
-    return last;
 }
 
 void PrintCounts (const char* stage, const ProcessCounts& counts)
@@ -750,7 +578,7 @@ int Automate (const std::string& bundle, const AutomateOptions& options)
                     {
                         if (nonFinite == 0)
                             std::printf ("nonfinite\tsegment=%zu\tframe=%lld\tchannel=%d\n", s,
-                                         static_cast<long long> (pos + i), ch);
+                                         static_cast<long long> (pos) + i, ch);
                         ++nonFinite;
                         ++segmentNonFinite;
                         continue;
@@ -988,7 +816,7 @@ int Stress (const std::string& bundle, const StressOptions& options)
                     {
                         if (nonFinite.fetch_add (1) == 0)
                             std::printf ("nonfinite\tsegment=%zu\tframe=%lld\tchannel=%d\n", segment,
-                                         static_cast<long long> (pos + i), ch);
+                                         static_cast<long long> (pos) + i, ch);
                         continue;
                     }
                     peak = std::max (peak, static_cast<double> (std::fabs (samples[i])));

@@ -136,5 +136,32 @@ int Stress (const std::string& bundle, const StressOptions& options);
 // process's thread and file-descriptor counts around the cycles.
 int Cycle (const std::string& bundle, int count);
 
+struct DragSpec
+{
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0; // editor coordinates
+};
+
+struct EditorOptions
+{
+    std::string pngFile;         // the last opening's capture, when set
+    double waitSeconds = 0.5;    // of the message loop before each capture
+    int reopen = 0;              // closings and openings after the first
+    std::vector<DragSpec> drags; // with the real pointer, in the first opening
+    std::vector<ParamSpec> sets; // host automation in the first opening, after the drags
+    bool sizeOnly = false;       // prints the editor's size and closes it at once
+};
+
+// Opens the plug-in's editor in a window of the host's on the X display,
+// waits for its first frame, drags and automates in the first opening,
+// captures the editor after `waitSeconds` and closes it, `reopen` more
+// times. Prints one "editor" line per opening (size, time to the first
+// frame), a "frame" line per capture, the "gesture" lines the host's
+// parameters saw (begin, perform, end), "png" for the file written, the
+// parameters, and "threads" before the first opening, after the last
+// closing and after the instance is gone. Returns 4 when the plug-in has
+// no editor ("noeditor" line), 3 when an opening showed no frame of the
+// plug-in's.
+int OpenEditor (const std::string& bundle, const EditorOptions& options);
+
 } // namespace Vst3Host
 } // namespace Quilvane

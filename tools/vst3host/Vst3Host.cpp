@@ -1,6 +1,7 @@
 // orvella-vst3host: loads VST3 bundles as a host does and drives them from
 // the command line (class listing, parameters, offline rendering, state,
-// load/unload cycles, random automation and a multi-threaded stress run).
+// load/unload cycles, random automation, a multi-threaded stress run and the
+// plug-in's editor on the X display).
 
 #include "HostCommands.h"
 
@@ -36,7 +37,10 @@ void PrintUsage ()
                   "         [--threads N] [--calls N] [--states N] [--toggles N] [--watchdog S]\n"
                   "  state-save <bundle> <file> [--param id=value ...] [--raw]\n"
                   "  state-load <bundle> <file> [--raw]\n"
-                  "  cycle <bundle> N\n");
+                  "  cycle <bundle> N\n"
+                  "  editor <bundle> [--png file.png] [--wait S] [--reopen N] [--drag x0,y0,x1,y1 ...]\n"
+                  "         [--set id=value ...] [--size]\n"
+                  "         (exit code 4: the plug-in has no editor; 3: an opening showed no frame)\n");
 }
 
 std::vector<std::string> Split (const std::string& text, char separator)
@@ -141,6 +145,23 @@ AutomateSegment ParseSegment (const std::string& value)
     return segment;
 }
 
+// "x0,y0,x1,y1", editor coordinates of a drag.
+DragSpec ParseDrag (const std::string& text)
+{
+    const auto parts = Split (text, ',');
+    if (parts.size () != 4)
+        throw std::invalid_argument ("bad --drag (expected x0,y0,x1,y1): '" + text + "'");
+    int values[4] = {};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const double value = ParseNumber (parts[i], "drag coordinate");
+        if (value < 0.0 || value > 16384.0 || value != std::floor (value))
+            throw std::invalid_argument ("drag coordinates are whole numbers from 0 to 16384: '" + text + "'");
+        values[i] = static_cast<int> (value);
+    }
+    return {values[0], values[1], values[2], values[3]};
+}
+
 uint32_t ParseSeed (const std::string& value)
 {
     const double seed = ParseNumber (value, "seed");
@@ -174,18 +195,30 @@ int ParseCount (const std::string& value, const char* what, int low, int high)
     return static_cast<int> (count);
 }
 
-// Reads "--name value" pairs from args[first] on; `take` answers whether it knew the name.
-template <class Take>
-void ReadOptionPairs (const std::vector<std::string>& args, size_t first, Take&& take)
+// Reads options from args[first] on: a switch, for which `flag` answers
+// true (having taken it), or a "--name value" pair, for which `take` answers
+// whether it knew the name.
+template <class Flag, class Take>
+void ReadOptions (const std::vector<std::string>& args, size_t first, Flag&& flag, Take&& take)
 {
     for (size_t i = first; i < args.size (); ++i)
     {
         const std::string& opt = args[i];
+        if (flag (opt))
+            continue;
         if (i + 1 >= args.size ())
             throw std::invalid_argument ("missing value after " + opt);
         if (!take (opt, args[++i]))
             throw std::invalid_argument ("unknown option: " + opt);
     }
+}
+
+// Options that are all "--name value" pairs.
+template <class Take>
+void ReadOptionPairs (const std::vector<std::string>& args, size_t first, Take&& take)
+{
+    ReadOptions (
+        args, first, [] (const std::string&) { return false; }, take);
 }
 
 int Run (const std::vector<std::string>& args)
@@ -227,6 +260,38 @@ int Run (const std::vector<std::string>& args)
             params.push_back (ParseParam (args[++i]));
         }
         return SaveState (bundle, args[2], params, raw);
+    }
+    if (command == "editor")
+    {
+        EditorOptions options;
+        const auto flag = [&options] (const std::string& opt) {
+            if (opt != "--size")
+                return false;
+            options.sizeOnly = true;
+            return true;
+        };
+        ReadOptions (args, 2, flag, [&options] (const std::string& opt, const std::string& value) {
+            if (opt == "--png")
+                options.pngFile = value;
+            else if (opt == "--wait")
+                options.waitSeconds = ParseNumber (value, "wait");
+            else if (opt == "--reopen")
+                options.reopen = ParseCount (value, "--reopen", 0, 10000);
+            else if (opt == "--drag")
+                options.drags.push_back (ParseDrag (value));
+            else if (opt == "--set")
+            {
+                options.sets.push_back (ParseParam (value));
+                if (options.sets.back ().time != 0.0)
+                    throw std::invalid_argument ("--set takes no time: '" + value + "'");
+            }
+            else
+                return false;
+            return true;
+        });
+        if (!(options.waitSeconds >= 0.0 && options.waitSeconds <= 3600.0))
+            throw std::invalid_argument ("--wait is from 0 to 3600 seconds");
+        return OpenEditor (bundle, options);
     }
     if (command == "automate")
     {
@@ -274,22 +339,16 @@ int Run (const std::vector<std::string>& args)
     if (command == "render")
     {
         RenderOptions options;
-        for (size_t i = 2; i < args.size (); ++i)
-        {
-            const std::string& opt = args[i];
+        const auto flag = [&options] (const std::string& opt) {
             if (opt == "--varying")
-            {
                 options.varyingBlocks = true;
-                continue;
-            }
-            if (opt == "--list-params")
-            {
+            else if (opt == "--list-params")
                 options.listParams = true;
-                continue;
-            }
-            if (i + 1 >= args.size ())
-                throw std::invalid_argument ("missing value after " + opt);
-            const std::string& value = args[++i];
+            else
+                return false;
+            return true;
+        };
+        ReadOptions (args, 2, flag, [&options] (const std::string& opt, const std::string& value) {
             if (opt == "--rate")
                 options.sampleRate = ParseNumber (value, "rate");
             else if (opt == "--block")
@@ -320,8 +379,9 @@ int Run (const std::vector<std::string>& args)
                 options.float32 = value == "float";
             }
             else
-                throw std::invalid_argument ("unknown option: " + opt);
-        }
+                return false;
+            return true;
+        });
         if (options.outFile.empty ())
             throw std::invalid_argument ("render needs --out");
         if (options.sampleRate < 8000.0 || options.sampleRate > 768000.0 || options.blockSize < 1 || options.blockSize > 65536 || options.seconds <= 0.0 || options.seconds > 3600.0 || options.prerollSeconds < 0.0 || options.prerollSeconds > 60.0)

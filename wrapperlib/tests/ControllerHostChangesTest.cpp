@@ -96,15 +96,6 @@ private:
     std::vector<std::pair<std::uint32_t, IParamListener*>> mListeners;
 };
 
-std::string KeyboardNotes()
-{
-    std::string xml;
-    for (int note = 1; note <= 128; ++note)
-        xml += "<param name=\"KeyboardNote" + std::to_string(note) +
-               "\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\"/>\n";
-    return xml;
-}
-
 class ControllerHostChanges : public ::testing::Test
 {
 public:
@@ -123,7 +114,7 @@ public:
             "<param name=\"Level\" defaultvalnorm=\"0.5\"/>\n"
             "<param name=\"Blob\" datasize=\"8\" transmittedtoprocessor=\"0\"/>\n"
             "<param name=\"MIDI Channel\" savedinpreffile=\"1\"/>\n" +
-                KeyboardNotes());
+                controllertest::KeyboardNotes());
     }
 
 protected:

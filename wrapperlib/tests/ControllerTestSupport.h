@@ -239,6 +239,16 @@ public:
     }
 };
 
+/** The internal parameter elements of the 128 keyboard notes ("KeyboardNote1" is note 0). */
+inline std::string KeyboardNotes()
+{
+    std::string xml;
+    for (int note = 1; note <= 128; ++note)
+        xml += "<param name=\"KeyboardNote" + std::to_string(note) +
+               "\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\"/>\n";
+    return xml;
+}
+
 /** Installs a product with these host and internal parameter elements, its user data in
     the scratch folder `name`. */
 inline void InstallProduct(const std::string& name, const std::string& vstParams, const std::string& internalParams)

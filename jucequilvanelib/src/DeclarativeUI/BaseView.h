@@ -10,6 +10,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -27,7 +28,16 @@ public:
     {
     public:
         void timerCallback() override;
+        /** Starts (or restarts) the wait of one rebuild delay. */
+        void Schedule(BaseView* owner);
         BaseView* mOwner = nullptr;
+
+    private:
+        /** The deferred rebuild itself: debug window and listener off, ReloadGUI,
+            debug window back where it was. */
+        void Rebuild();
+        /** The latest request; the rebuild waits one full delay after it. */
+        std::chrono::steady_clock::time_point mRequested{};
     };
 
     BaseView(UIBuilder* builder, ViewComp* root, bool guiLoaded);
@@ -46,14 +56,24 @@ public:
 
     /** Copies every listed source file over its destinations ("xml_files.txt"). */
     void RefreshXmlCopies();
-    /** Re-reads "xml_files.txt" (done once by the constructor). */
+    /** Re-reads "xml_files.txt" in "tmp" of the resources folder (done once
+        by the constructor). */
     void ReadXmlFilesList();
+    /** One line of "xml_files.txt": "source;destination" (cut at the first
+        ';'); a line without ';' adds nothing. */
+    static void AddXmlFilesLine(std::unordered_map<std::string, std::set<std::string>>& list, std::string line);
     /** Starts (or restarts) the 200 ms rebuild timer. */
     void ScheduleRebuild();
     bool IsRebuildPending() const { return mRebuildHelper.isTimerRunning(); }
 
     ViewComp* GetRoot() const { return mRoot; }
     void SetRoot(ViewComp* root) { mRoot = root; }
+    /** Forgets the root when it is `root` (called as the root goes). */
+    void ForgetRoot(const ViewComp* root)
+    {
+        if (mRoot == root)
+            mRoot = nullptr;
+    }
     UIBuilder* GetBuilder() const { return mBuilder; }
     void SetBuilder(UIBuilder* builder) { mBuilder = builder; }
     bool IsGuiLoaded() const { return mGuiLoaded; }

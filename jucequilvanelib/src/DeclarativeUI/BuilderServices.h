@@ -21,6 +21,9 @@ public:
         null when the product has none. */
     virtual const std::vector<std::string>* GetInstrumentVariations() = 0;
     virtual bool IsSoundDesignerMode() = 0;
+    /** The product information record of a catalog index as a JSON object
+        text; false when the index is unknown. */
+    virtual bool GetProductInfo(std::string& /*jsonObject*/, int /*catalogIndex*/) { return false; }
 };
 
 class IMidiAssignmentLayout

@@ -1,25 +1,94 @@
 #include "DeclarativeUI/QuilvaneContext.h"
 
+#include <cmath>
+
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
 QuilvaneContext::QuilvaneContext() = default;
-QuilvaneContext::~QuilvaneContext() = default;
+
+QuilvaneContext::~QuilvaneContext()
+{
+    // Programs live in their GL context: they can be deleted only while one is
+    // current here. The root releases the cache when its context closes, so
+    // whatever is left belonged to a context that is gone already.
+    if (mContext != nullptr && juce::OpenGLContext::getCurrentContext() == mContext)
+        ReleaseShaderCache();
+    mShaderPrograms.clear();
+    mSharedGraphics.reset();
+    mSharedImage = {};
+}
+
 void QuilvaneContext::FitSharedImage()
 {
+    if (!mHasOpenGLDrawing || mOwner == nullptr)
+    {
+        mSharedGraphics.reset();
+        mSharedImage = {};
+        return;
+    }
+    const int width = static_cast<int>(std::ceil(static_cast<float>(mOwner->getWidth()) * mRenderScale));
+    const int height = static_cast<int>(std::ceil(static_cast<float>(mOwner->getHeight()) * mRenderScale));
+    if (width <= 0 || height <= 0)
+        return;
+    if (mSharedImage.isValid() && mSharedImage.getWidth() >= width && mSharedImage.getHeight() >= height)
+        return;
+    mSharedGraphics.reset();
+    mSharedImage = juce::Image(juce::Image::ARGB, width, height, true);
+    mSharedGraphics = std::make_unique<juce::Graphics>(mSharedImage);
 }
+
 void QuilvaneContext::ReleaseShaderCache()
 {
+    for (const auto& [name, program] : mShaderPrograms)
+        if (program != 0)
+            juce::gl::glDeleteProgram(program);
+    mShaderPrograms.clear();
 }
-void QuilvaneContext::SetClipRegion(int, int, int, int)
+
+void QuilvaneContext::SetClipRegion(int x, int y, int width, int height)
 {
+    const float scale = mRenderScale;
+    const int left = static_cast<int>(std::floor(static_cast<float>(x) * scale));
+    const int top = static_cast<int>(std::floor(static_cast<float>(y) * scale));
+    const int right = static_cast<int>(std::ceil(static_cast<float>(x + width) * scale));
+    const int bottom = static_cast<int>(std::ceil(static_cast<float>(y + height) * scale));
+    const juce::Rectangle<int> area = juce::Rectangle<int>::leftTopRightBottom(left, top, right, bottom);
+    mViewports.push_back(area);
+    mScissors.push_back(mScissors.empty() ? area : area.getIntersection(mScissors.back()));
 }
+
 void QuilvaneContext::PopClipRegion()
 {
+    if (!mViewports.empty())
+        mViewports.pop_back();
+    if (!mScissors.empty())
+        mScissors.pop_back();
 }
+
 void QuilvaneContext::ApplyClipRegion() const
 {
+    // GL counts rows from the bottom of the render target.
+    int targetHeight = 0;
+    if (mContext != nullptr)
+        if (const juce::Component* target = mContext->getTargetComponent())
+            targetHeight = static_cast<int>(std::ceil(static_cast<float>(target->getHeight()) * mRenderScale));
+    const auto flipped = [targetHeight](const juce::Rectangle<int>& r) {
+        return targetHeight > 0 ? r.withY(targetHeight - r.getBottom()) : r;
+    };
+    if (!mScissors.empty())
+    {
+        const auto r = flipped(mScissors.back());
+        juce::gl::glScissor(r.getX(), r.getY(), r.getWidth(), r.getHeight());
+    }
+    if (!mViewports.empty())
+    {
+        const auto r = flipped(mViewports.back());
+        juce::gl::glViewport(r.getX(), r.getY(), r.getWidth(), r.getHeight());
+    }
 }
+
 void QuilvaneContext::RefreshRenderBuffer()
 {
+    FitSharedImage();
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

@@ -1,5 +1,9 @@
 #include "DeclarativeUI/UIBuilder.h"
 
+#include "DeclarativeUI/BaseView.h"
+#include "DeclarativeUI/GuardedCall.h"
+#include "DeclarativeUI/ViewComp.h"
+
 #include "DeclarativeUI/ComponentTemplate.h"
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "InstrumentCatalog/InstrumentCatalog.h"
@@ -313,8 +317,13 @@ std::string UIBuilder::GetProductIdentifier()
     return InstrumentCatalog::GetDisplayName(InstrumentCatalog::kProductIndex, true);
 }
 
-void UIBuilder::RequestRebuild(BaseView* /*baseView*/)
+void UIBuilder::RequestRebuild(BaseView* baseView)
 {
-    // The editor's base view rebuilds the GUI (it comes with the editor view).
+    if (baseView == nullptr)
+        return;
+    baseView->RefreshXmlCopies();
+    if (ViewComp* root = baseView->GetRoot())
+        RunGuarded("GuiWillRebuild", [root] { root->mGuiWillRebuild(); });
+    baseView->ScheduleRebuild();
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,7 @@ class ParsedXmlDocument;
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
 class BaseView;
+class IDebugToolWindow;
 class IWindowResizer;
 class MessageManager;
 class TooltipManager;
@@ -185,6 +187,16 @@ public:
     const std::vector<Resolution>& GetResolutions() const { return mResolutions; }
     const std::string& GetCurrentResolutionName() const { return mCurrentResolution; }
     float GetScaleFactor() const { return mScaleFactor; }
+    /** A display's user area (the display without menu bar and dock) and scale. */
+    struct DisplayArea
+    {
+        int mWidth = 0;
+        int mHeight = 0;
+        float mScale = 1.0f;
+    };
+    /** The display that contains the root's desktop position; none when no
+        display does. */
+    virtual std::optional<DisplayArea> FindRootDisplay() const;
 
     // ---------------------------------------------------------------- debug window and mode files
     /** Closes the debug window when open, else opens it. */
@@ -290,10 +302,22 @@ protected:
     std::string mCurrentResolution;
     float mScaleFactor = 1.0f;
     bool mChangingResolution = false;
+    /** The size parameter's controller, created on first use (null when the
+        generator has none). */
+    IParameterController* SizeParamController();
     // debug window and listeners
     std::unique_ptr<juce::Component> mDebugWindow;
     ISmartComponentListener* mDebugListener = nullptr;
     ISmartComponentListener* mTutoEditorListener = nullptr;
+    /** The open debug window's tool face (the same object as mDebugWindow). */
+    IDebugToolWindow* mDebugTool = nullptr;
+    /** Closes the debug window when the builder goes, so that no component
+        keeps its listener. Declared after the window and the tables it needs. */
+    struct DebugWindowCloser
+    {
+        UIBuilder* mOwner;
+        ~DebugWindowCloser();
+    } mDebugWindowCloser{this};
     // settings given by the controller
     bool mLight = false;
     bool mStandalone = false;

@@ -1,40 +1,292 @@
 #include "DeclarativeUI/UIBuilder.h"
 
+#include "DeclarativeUI/IWindowResizer.h"
+#include "DeclarativeUI/QuilvaneContext.h"
+#include "Utils/DefaultFontScale.h"
+#include "Utils/QuilvaneImageManager.h"
+#include "Utils/XMLUtils.h"
+
+#include "CException.h"
+#include "CLog.h"
+#include "LogLocation.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <iterator>
+#include <optional>
+
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
-// The resolutions element is read with the editor's root view and sizes.
-void UIBuilder::BuildResolutionsNode(Node* /*resolutions*/)
+namespace
 {
+/** A resolution name's value: the name without its last character read as
+    strtol reads base 10 ("90%" gives 90, "90" gives 9); none when no digit is
+    read. */
+std::optional<int> ResolutionValue(const std::string& name)
+{
+    if (name.empty())
+        return std::nullopt;
+    const std::string number = name.substr(0, name.size() - 1);
+    const char* begin = number.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(begin, &end, 10);
+    if (end == begin)
+        return std::nullopt;
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+/** An arithmetic attribute truncated toward zero (limited to the int range). */
+int TruncatedAttribute(const rapidxml::xml_node<>* element, const char* name, const SShared& shared)
+{
+    const auto* attribute = element->first_attribute(name);
+    XMLUtils::RequireAttribute(attribute, __FILE__, __LINE__, name);
+    const double value = XMLUtils::GetDoubleConstant(std::string(attribute->value(), attribute->value_size()), shared);
+    if (std::isnan(value))
+        return 0;
+    if (value >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (value <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+std::string TextOf(const rapidxml::xml_attribute<>* attribute)
+{
+    return std::string(attribute->value(), attribute->value_size());
+}
+
+/** The first resolution of that name (end when none). */
+std::vector<UIBuilder::Resolution>::const_iterator FindResolution(const std::vector<UIBuilder::Resolution>& list,
+                                                                  const std::string& name)
+{
+    return std::find_if(list.begin(), list.end(),
+                        [&](const UIBuilder::Resolution& resolution) { return resolution.mName == name; });
+}
+
+void LogInvalidName(const std::string& name)
+{
+    QUILVANE_LOG_AT("gui", CLog::kError, "UpdateRootCompSize", "Resolution ", name,
+                    " Invalid name, should be of type 90% ");
+}
+} // namespace
+
+IParameterController* UIBuilder::SizeParamController()
+{
+    if (mShared.mSizeParamId == -1)
+        return nullptr;
+    if (mSizeParamController == nullptr)
+        mSizeParamController = CreateParameterController(static_cast<unsigned>(mShared.mSizeParamId), 0, nullptr);
+    return mSizeParamController.get();
+}
+
+void UIBuilder::BuildResolutionsNode(Node* resolutions)
+{
+    // A document without the element keeps what a constants file declared.
+    if (resolutions == nullptr)
+        return;
+    mResolutions.clear();
+    for (Node* child = resolutions->first_node(); child != nullptr; child = child->next_sibling())
+    {
+        if (child->type() != rapidxml::node_element)
+            continue;
+        if (std::string(child->name(), child->name_size()) == "xmlfile")
+        {
+            // The included file's resolutions replace these; what follows is not read.
+            ReadConstantsFile(child);
+            break;
+        }
+        const auto* name = child->first_attribute("name");
+        XMLUtils::RequireAttribute(name, __FILE__, __LINE__, "name");
+        const auto* path = child->first_attribute("path");
+        Resolution resolution;
+        resolution.mName = TextOf(name);
+        resolution.mPath = path != nullptr ? TextOf(path) : resolution.mName;
+        resolution.mWidth = TruncatedAttribute(child, "w", mShared);
+        resolution.mHeight = TruncatedAttribute(child, "h", mShared);
+        mResolutions.push_back(std::move(resolution));
+    }
+
+    IParameterController* size = SizeParamController();
+    if (size == nullptr)
+        return;
+    const std::vector<std::string> names = size->GetValueNames();
+    if (!mResolutions.empty())
+        QuilvaneImageManager::GetInstance()->SetImageSetName(mResolutions.back().mPath);
+    if (names.size() != mResolutions.size())
+        QUILVANE_THROW(
+            "The resolutions node doesn't match the size parameter: The number of resolutions is not the same.");
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] != mResolutions[i].mName)
+            QUILVANE_THROW("The resolutions node doesn't match the size parameter: Got \"" + names[i] +
+                           "\" in param, \"" + mResolutions[i].mName + "\" in resolution node.");
 }
 
 void UIBuilder::SetResolution(const std::string& name)
 {
+    // A change made while one runs (the size parameter's own notification) is ignored.
+    if (mChangingResolution)
+        return;
+    struct ChangeScope
+    {
+        bool& mFlag;
+        explicit ChangeScope(bool& flag) : mFlag(flag) { mFlag = true; }
+        ~ChangeScope() { mFlag = false; }
+    } scope(mChangingResolution);
+
     mCurrentResolution = name;
+    const auto found = FindResolution(mResolutions, name);
+    if (found == mResolutions.end())
+    {
+        if (!name.empty())
+            QUILVANE_LOG_AT("gui", CLog::kError, "SetResolution", "Resolution ", name, " not found in UIBuilder");
+        if (!mResolutions.empty() && mRootComponent != nullptr)
+            mRootComponent->setBounds(mRootComponent->getX(), mRootComponent->getY(), mResolutions.back().mWidth,
+                                      mResolutions.back().mHeight);
+        return;
+    }
+
+    if (GetSlot() == 0)
+        if (IParameterController* size = SizeParamController())
+        {
+            const int count = size->GetNbDiscreteValues();
+            const auto index = static_cast<float>(found - mResolutions.begin());
+            const float target = count <= 1 ? 0.0f : index / static_cast<float>(count - 1);
+            if (size->GetNormalizedValue() != target)
+                size->SetNormalizedValue(target);
+        }
+    UpdateImageSet();
+    UpdateRootCompSize();
+    for (IWindowResizer* resizer : mResolutionListeners)
+        if (resizer != nullptr)
+            resizer->OnResolutionChanged();
 }
 
 void UIBuilder::UpdateRootCompSize()
 {
+    const auto found = FindResolution(mResolutions, mCurrentResolution);
+    if (found == mResolutions.end())
+        return;
+    const std::optional<int> value = ResolutionValue(found->mName);
+    if (!value)
+    {
+        LogInvalidName(mCurrentResolution);
+        return;
+    }
+    if (GetSlot() != 0)
+        return;
+    // A reference that gives no value (or zero) would make the scale
+    // meaningless: logged like the current name, nothing changes.
+    const std::optional<int> reference = ResolutionValue(mResolutions.back().mName);
+    if (!reference || *reference == 0)
+    {
+        LogInvalidName(mResolutions.back().mName);
+        return;
+    }
+    mScaleFactor = static_cast<float>(*value) / static_cast<float>(*reference);
+    if (mRootComponent != nullptr)
+    {
+        if (QuilvaneContext* context = mRootComponent->GetRenderingContext())
+            context->mUiScale = mScaleFactor;
+        mRootComponent->SetSize(found->mWidth, found->mHeight);
+    }
+    DefaultFontScale::Set(mScaleFactor);
 }
 
 void UIBuilder::UpdateImageSet()
 {
+    const auto found = FindResolution(mResolutions, mCurrentResolution);
+    if (found == mResolutions.end())
+        return;
+    const std::optional<int> current = ResolutionValue(found->mName);
+    if (!current)
+        return;
+    const std::optional<DisplayArea> display = FindRootDisplay();
+    if (!display || display->mScale <= 0.0f)
+        return;
+    std::string chosen = mResolutions.back().mPath;
+    for (const Resolution& resolution : mResolutions)
+    {
+        // An image-set path that is no percentage counts as 0.
+        const auto pathValue = static_cast<float>(ResolutionValue(resolution.mPath).value_or(0));
+        if (static_cast<float>(*current) <= pathValue * (1.0f / display->mScale))
+        {
+            chosen = resolution.mPath;
+            break;
+        }
+    }
+    QuilvaneImageManager::GetInstance()->SetImageSetName(chosen);
+}
+
+std::optional<UIBuilder::DisplayArea> UIBuilder::FindRootDisplay() const
+{
+    if (mRootComponent == nullptr)
+        return std::nullopt;
+    // The root's desktop position: its position and each ancestor's, each
+    // step through that component's transform.
+    juce::Point<float> position;
+    for (const juce::Component* component = mRootComponent; component != nullptr;
+         component = component->getParentComponent())
+    {
+        position += component->getPosition().toFloat();
+        if (component->isTransformed())
+            position = position.transformedBy(component->getTransform());
+    }
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint(position.roundToInt());
+    if (display == nullptr)
+        return std::nullopt;
+    return DisplayArea{display->userArea.getWidth(), display->userArea.getHeight(), static_cast<float>(display->scale)};
 }
 
 void UIBuilder::FitResolutionToDisplay()
 {
+    if (const std::optional<DisplayArea> display = FindRootDisplay())
+        ChooseResolutionForArea(display->mWidth, display->mHeight, display->mScale);
 }
 
-void UIBuilder::ChooseResolutionForArea(int /*width*/, int /*height*/, float /*scale*/)
+void UIBuilder::ChooseResolutionForArea(int width, int height, float scale)
 {
+    if (mResolutions.empty())
+        return;
+    if (IParameterController* size = SizeParamController())
+    {
+        const auto index = static_cast<std::size_t>(size->GetDiscreteIndex());
+        if (index < mResolutions.size() && mResolutions[index].mWidth < width && mResolutions[index].mHeight < height)
+        {
+            SetResolution(mResolutions[index].mName);
+            return;
+        }
+    }
+    const Resolution* choice = &mResolutions.front();
+    for (const Resolution& resolution : mResolutions)
+        if (static_cast<float>(resolution.mWidth) < static_cast<float>(width) * scale && resolution.mHeight < height)
+            choice = &resolution;
+    SetResolution(std::string(choice->mName));
 }
 
 bool UIBuilder::NextResolution()
 {
-    return false;
+    const auto found = FindResolution(mResolutions, mCurrentResolution);
+    if (found == mResolutions.end() || std::next(found) == mResolutions.end())
+        return false;
+    SetResolution(std::string(std::next(found)->mName));
+    return true;
 }
 
 bool UIBuilder::PreviousResolution()
 {
-    return false;
+    // A name that is not listed counts as the position after the last entry.
+    const auto found = FindResolution(mResolutions, mCurrentResolution);
+    if (found == mResolutions.begin())
+        return false;
+    SetResolution(std::string(std::prev(found)->mName));
+    return true;
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

@@ -1,16 +1,87 @@
 #include "DeclarativeUI/ViewComp.h"
 
 #include "DeclarativeUI/BaseView.h"
+#include "DeclarativeUI/GuardedCall.h"
+#include "DeclarativeUI/IMessagePopup.h"
+#include "DeclarativeUI/IOpenGLBackground.h"
+#include "DeclarativeUI/UIBuilder.h"
+
+#include "CLog.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
 
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
-ViewComp::ViewComp(const std::string& name)
-    : SmartComponent(name), mQuilvaneContext(std::make_unique<QuilvaneContext>())
+namespace
 {
-    SetRenderingContext(mQuilvaneContext.get());
+const juce::Colour kBackgroundColour(0xEE2A2A2A);
+constexpr std::size_t kImageCacheBytes = 67108864;
+/** The catalog index of the product itself. */
+constexpr int kProductCatalogIndex = 101;
+
+/** The image manager's accumulated image loading time (microseconds): the
+    GUI library loads no images yet, so nothing has been spent. */
+std::uint32_t TotalImageLoadingMicroseconds()
+{
+    return 0;
 }
 
-ViewComp::~ViewComp() = default;
+std::int64_t SteadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+/** True for an absolute https address with a host and no blanks or control
+    characters: the only kind the reinstall action opens. */
+bool IsOpenableAddress(const juce::String& address)
+{
+    if (!address.startsWithIgnoreCase("https://") || address.length() <= 8)
+        return false;
+    for (const juce::juce_wchar c : address)
+        if (c <= 0x20 || c == 0x7F)
+            return false;
+    const juce::URL url(address);
+    return url.isWellFormed() && url.getDomain().isNotEmpty();
+}
+} // namespace
+
+ViewComp::ViewComp(const std::string& name)
+    : SmartComponent(name), mQuilvaneContext(std::make_unique<QuilvaneContext>()),
+      mAlive(std::make_shared<ViewComp*>(this))
+{
+    RegisterSignal("GuiWillRebuild", e_void_void, &mGuiWillRebuild);
+    std::weak_ptr<ViewComp*> alive = mAlive;
+    RegisterSlot("SetOpenGLRendering", e_void_int, SlotFunction<void(int)>([alive](int off) {
+                     if (const auto root = alive.lock())
+                         (*root)->mOpenGLRendering.store(off == 0);
+                 }));
+    SetRenderingContext(mQuilvaneContext.get());
+    setOpaque(true);
+}
+
+ViewComp::~ViewComp()
+{
+    // The render thread stops before anything it reads goes.
+    DestroyOpenGLContext();
+    if (mBaseView != nullptr)
+        mBaseView->ForgetRoot(this);
+    mBaseView = nullptr;
+    ClearChildEntries();
+    mAlive.reset();
+}
+
+void ViewComp::ForgetBaseView(const BaseView* view)
+{
+    if (mBaseView != view)
+        return;
+    DestroyOpenGLContext();
+    mBaseView = nullptr;
+}
+
+// ---------------------------------------------------------------- base view
 
 void ViewComp::SetBaseView(BaseView* view)
 {
@@ -20,64 +91,377 @@ void ViewComp::SetBaseView(BaseView* view)
     setVisible(true);
     view->addAndMakeVisible(this);
     setBounds(0, 0, getWidth(), getHeight());
+
+    UIBuilder* builder = view->GetBuilder();
+    if (builder == nullptr || builder->GetBuildError().empty())
+    {
+        view->SetGuiLoaded(true);
+        return;
+    }
+    auto* popup = dynamic_cast<IMessagePopup*>(FindChild("MessagePopup", true));
+    if (popup != nullptr && popup->GetTypeName() == "MessagePopup")
+    {
+        mErrorPopup = popup;
+        popup->SetType(IMessagePopup::kError);
+        popup->SetMessage("Error on GUI loading: " + builder->GetBuildError());
+        popup->SetButton(
+            0, "Ok", [] { return true; }, true);
+        juce::Component::SafePointer<ViewComp> self(this);
+        popup->SetButton(
+            1, "Reinstall",
+            [self] {
+                if (ViewComp* root = self.getComponent())
+                    root->RunReinstallAction();
+                return true;
+            },
+            true);
+        popup->SetCloseOnlyThroughButton(true);
+        popup->Show();
+        view->SetGuiLoaded(true);
+        return;
+    }
+    mErrorPopup = nullptr;
+    juce::Component::SafePointer<ViewComp> self(this);
+    juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::InfoIcon, "Error while loading the plugin interface",
+                                       "Something went wrong, we strongly recommend you to reinstall the product.",
+                                       "Reinstall", "Cancel", nullptr,
+                                       juce::ModalCallbackFunction::create([self](int result) {
+                                           if (ViewComp* root = self.getComponent(); root != nullptr && result != 0)
+                                               root->RunReinstallAction();
+                                       }));
+    view->SetGuiLoaded(false);
+}
+
+std::string ViewComp::GetReinstallAddress() const
+{
+    if (mBaseView == nullptr || mBaseView->GetBuilder() == nullptr)
+        return {};
+    IUIPresetManager* presets = mBaseView->GetBuilder()->GetPresetManager();
+    std::string text;
+    if (presets == nullptr || !presets->GetProductInfo(text, kProductCatalogIndex))
+        return {};
+    const juce::var record = juce::JSON::parse(juce::String::fromUTF8(text.c_str()));
+    const juce::DynamicObject* object = record.getDynamicObject();
+    if (object == nullptr || !object->hasProperty("ResourcesUrl"))
+        return {};
+    const juce::String address = object->getProperty("ResourcesUrl").toString();
+    // Only a web address of our own kind is opened: the record comes from a
+    // file, and a file or program path must never be launched from it.
+    return IsOpenableAddress(address) ? address.toStdString() : std::string();
+}
+
+void ViewComp::RunReinstallAction()
+{
+    RunGuarded("Reinstall action", [this] {
+        const std::string address = GetReinstallAddress();
+        if (!address.empty())
+            juce::URL(juce::String::fromUTF8(address.c_str())).launchInDefaultBrowser();
+    });
+}
+
+// ---------------------------------------------------------------- OpenGL
+
+void ViewComp::DestroyOpenGLContext()
+{
+    if (mOpenGLContext == nullptr)
+        return;
+    mOpenGLContext->detach();
+    mRenderTarget.store(nullptr);
+    mOpenGLContext.reset();
+    mQuilvaneContext->mContext = nullptr;
+}
+
+void ViewComp::ReleaseOpenGLContext()
+{
+    DestroyOpenGLContext();
 }
 
 void ViewComp::AttachOpenGLContext()
 {
+    if (mBaseView == nullptr)
+        return;
+    DestroyOpenGLContext();
+    mOpenGLContext = std::make_unique<juce::OpenGLContext>();
+    ++mContextGeneration;
+    mFrameRendered.store(false);
+    mPreviousFrameStart.store(0);
+    mOpenGLContext->setContinuousRepainting(false);
+    mOpenGLContext->setImageCacheSize(kImageCacheBytes);
+    mOpenGLContext->setRenderer(this);
+    ApplyPixelFormat();
+    RefreshMaxDisplayScale();
+    mRenderTarget.store(mBaseView);
+    mOpenGLContext->attachTo(*mBaseView);
+    SetFrameRate(mFrameRate.load());
+    mQuilvaneContext->mContext = mOpenGLContext.get();
+    if (mErrorPopup != nullptr)
+        if (auto* popup = dynamic_cast<SmartComponent*>(&mErrorPopup->GetComponent()))
+            popup->LayoutChildren();
+    mQuilvaneContext->mOwner = this;
+
+    // The context is made on the render thread once the base view shows on
+    // the desktop; that thread reads the driver's version and reports it
+    // (ApplyOpenGLVersion). A base view that cannot show yet has no context.
+    if (!mBaseView->isShowing() || mBaseView->getPeer() == nullptr || mBaseView->getWidth() <= 0 ||
+        mBaseView->getHeight() <= 0)
+    {
+        ApplyOpenGLVersion({});
+    }
 }
-void ViewComp::ReleaseOpenGLContext()
+
+void ViewComp::ApplyOpenGLVersion(const std::string& version)
 {
-    mOpenGLContext.reset();
+    if (mOpenGLContext == nullptr)
+        return;
+    if (version.empty())
+    {
+        CLog::LogParts("gui", CLog::kWarning, "glGetString returned nullptr");
+        DestroyOpenGLContext();
+        return;
+    }
+    if (mBaseView != nullptr)
+        mBaseView->SetOpenGLVersion(version);
+    mOpenGLContext->setContinuousRepainting(mOpenGLBackground != nullptr);
+    const char major = version.front();
+    if (major > '1')
+        mQuilvaneContext->FitSharedImage();
+    else
+        DestroyOpenGLContext();
+    CLog::LogParts("gui", CLog::kNotice, "Found OpenGl version : ", static_cast<int>(major - '0'));
+    CLog::LogParts("timing", CLog::kNotice, "[Images] Total Loading time : ", TotalImageLoadingMicroseconds() / 1000,
+                   " ms.");
 }
+
 void ViewComp::ApplyPixelFormat()
 {
+    if (mOpenGLContext == nullptr)
+        return;
+    const bool wasAttached = mOpenGLContext->isAttached();
+    if (wasAttached)
+        mOpenGLContext->detach();
+    const bool multisampling = mMultisampling.load();
+    mOpenGLContext->setMultisamplingEnabled(multisampling);
+    juce::OpenGLPixelFormat format(8, 8, 16, 1);
+    format.accumulationBufferRedBits = format.accumulationBufferGreenBits = 0;
+    format.accumulationBufferBlueBits = format.accumulationBufferAlphaBits = 0;
+    format.multisamplingLevel = multisampling ? 4 : 0;
+    mOpenGLContext->setPixelFormat(format);
+    if (wasAttached && mBaseView != nullptr)
+    {
+        mOpenGLContext->attachTo(*mBaseView);
+        SetFrameRate(mFrameRate.load());
+    }
 }
+
 void ViewComp::SetFrameRate(int framesPerSecond)
 {
     mFrameRate.store(framesPerSecond);
+    const int rate = framesPerSecond == 0 ? 100000 : framesPerSecond;
+    mFrameIntervalMs.store(rate > 0 ? 1000 / rate : 0);
 }
+
+float ViewComp::LargestDisplayScale(const std::vector<double>& scales)
+{
+    double largest = 1.0;
+    for (const double scale : scales)
+        largest = std::max(largest, scale);
+    return static_cast<float>(largest);
+}
+
+void ViewComp::RefreshMaxDisplayScale()
+{
+    std::vector<double> scales;
+    for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
+        scales.push_back(display.scale);
+    mMaxDisplayScale.store(LargestDisplayScale(scales));
+}
+
+// ---------------------------------------------------------------- renderer (render thread)
+
+void ViewComp::newOpenGLContextCreated()
+{
+    RunGuarded("OpenGL context created", [this] { ReportOpenGLVersion(); });
+}
+
+void ViewComp::ReportOpenGLVersion()
+{
+    OnOpenGLContextCreated();
+    const auto* text = reinterpret_cast<const char*>(juce::gl::glGetString(juce::gl::GL_VERSION));
+    std::string version = text != nullptr ? std::string(text) : std::string();
+    const unsigned generation = mContextGeneration.load();
+    juce::Component::SafePointer<ViewComp> self(this);
+    juce::MessageManager::callAsync([self, generation, version = std::move(version)] {
+        if (ViewComp* root = self.getComponent(); root != nullptr && root->mContextGeneration.load() == generation)
+            root->ApplyOpenGLVersion(version);
+    });
+}
+
+std::int64_t ViewComp::PaceFrame()
+{
+    std::int64_t now = SteadyNanoseconds();
+    const std::int64_t previous = mPreviousFrameStart.load();
+    const std::int64_t interval = static_cast<std::int64_t>(mFrameIntervalMs.load()) * 1000000;
+    // A frame that carries a component repaint holds the message thread's
+    // lock: it is not delayed, so the message thread never waits for a pause.
+    if (interval > 0 && previous != 0 && now < previous + interval &&
+        !juce::MessageManager::existsAndIsLockedByCurrentThread())
+    {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(previous + interval - now));
+        now = SteadyNanoseconds();
+    }
+    mPreviousFrameStart.store(now);
+    return previous;
+}
+
+void ViewComp::RunBackgroundPass()
+{
+    using namespace juce::gl;
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    renderBackground();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+}
+
+void ViewComp::renderOpenGL()
+{
+    RunGuarded("OpenGL frame", [this] { RenderFrame(); });
+}
+
+void ViewComp::RenderFrame()
+{
+    const std::int64_t previousStart = PaceFrame();
+    const std::int64_t frameStart = mPreviousFrameStart.load();
+    if (!canRenderFrame())
+        return;
+    if (mOpenGLBackground != nullptr)
+        RunBackgroundPass();
+    if (!mOpenGLRendering.load() || !isVisible() || IsShowingSnapshot())
+        return;
+
+    QuilvaneContext& record = *mQuilvaneContext;
+    const std::int64_t now = SteadyNanoseconds();
+    const std::int64_t last = mLastFrameTime.exchange(now);
+    // The first frame starts the shaders' clock at 0.
+    if (last != 0)
+        mElapsedSeconds += static_cast<float>(static_cast<double>((now - last) / 1000) * 1e-6);
+    record.mTime = mElapsedSeconds;
+    record.mTransform = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+    if (mOpenGLContext != nullptr)
+        if (const auto scale = static_cast<float>(mOpenGLContext->getRenderingScale());
+            scale > 0.0f && scale != record.mRenderScale)
+            record.mRenderScale = scale;
+    if (const float largest = mMaxDisplayScale.load(); largest > 0.0f && largest != record.mMaxDisplayScale)
+        record.mMaxDisplayScale = largest;
+
+    using namespace juce::gl;
+    glClear(GL_DEPTH_BUFFER_BIT);
+    record.SetClipRegion(getX(), getY(), getWidth(), getHeight());
+    glEnable(GL_SCISSOR_TEST);
+    record.ApplyClipRegion();
+    // The descendants' OpenGL pass starts here once widgets draw with OpenGL.
+    record.ApplyClipRegion();
+    record.PopClipRegion();
+    glDisable(GL_SCISSOR_TEST);
+    mFrameRendered.store(true);
+
+    if (Performance::IPerformanceManager* manager = mPerformanceManager)
+    {
+        Performance::OpenGLStatistics statistics;
+        statistics.mRenderMilliseconds = static_cast<double>(SteadyNanoseconds() - frameStart) * 1e-6;
+        statistics.mFrameIntervalMilliseconds =
+            previousStart != 0 ? static_cast<double>(frameStart - previousStart) * 1e-6 : 0.0;
+        statistics.mFrameNumber = ++mFrameCount;
+        manager->PushOpenGLStatistics(statistics);
+    }
+}
+
+void ViewComp::renderBackground()
+{
+    if (mOpenGLBackground != nullptr && !IsShowingSnapshot())
+        mOpenGLBackground->RenderBackground();
+}
+
+void ViewComp::openGLContextClosing()
+{
+    RunGuarded("OpenGL context closing", [this] { OnOpenGLContextClosing(); });
+    mQuilvaneContext->ReleaseShaderCache();
+    mFrameRendered.store(false);
+}
+
+bool ViewComp::canRenderFrame()
+{
+    BaseView* view = mRenderTarget.load();
+    return view == nullptr || view->CanRenderOpenGL();
+}
+
+// ---------------------------------------------------------------- sizing
+
 void ViewComp::SetSize(int width, int height)
 {
     mRequestedHeight = height;
-    setBounds(getX(), getY(), width, height);
+    const int available = GetAvailableHeight();
+    setBounds(getX(), getY(), width, std::min(height, available));
+    if (mResizing)
+        return;
+    mResizing = true;
+    UpdateBaseViewBounds();
+    mResizing = false;
+    mLastFrameTime.store(SteadyNanoseconds());
 }
+
 int ViewComp::GetAvailableHeight()
 {
-    return SmartComponent::GetAvailableHeight();
+    return SmartComponent::GetAvailableHeight() - 22;
 }
+
 void ViewComp::LayoutChildren()
 {
     SmartComponent::LayoutChildren();
+    mQuilvaneContext->FitSharedImage();
+    if (!mResizing && !mLayoutSuspended)
+        UpdateBaseViewBounds();
 }
+
 void ViewComp::OnScaleChanged()
 {
     SmartComponent::OnScaleChanged();
+    if (getWidth() > 0 && getHeight() > 0)
+    {
+        const auto centre = localPointToGlobal(getLocalBounds().getCentre());
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint(centre))
+            if (display->scale > 0.0)
+                mQuilvaneContext->mRenderScale = static_cast<float>(display->scale);
+    }
+    RefreshMaxDisplayScale();
+    mQuilvaneContext->FitSharedImage();
 }
+
 void ViewComp::UpdateBaseViewBounds()
 {
     if (mBaseView != nullptr)
         mBaseView->setBounds(0, 0, getWidth(), getHeight());
 }
-void ViewComp::PaintHighlight(juce::Graphics&)
+
+// ---------------------------------------------------------------- appearance
+
+void ViewComp::paint(juce::Graphics& g)
 {
+    // The root is opaque: nothing behind it is painted, so its translucent
+    // background goes over black rather than over whatever the window held.
+    g.fillAll(juce::Colours::black);
+    g.fillAll(kBackgroundColour);
 }
-void ViewComp::newOpenGLContextCreated()
+
+void ViewComp::PaintHighlight(juce::Graphics& g)
 {
-}
-void ViewComp::renderOpenGL()
-{
-}
-void ViewComp::renderBackground()
-{
-}
-void ViewComp::openGLContextClosing()
-{
-}
-bool ViewComp::canRenderFrame()
-{
-    return true;
-}
-void ViewComp::RunReinstallAction()
-{
+    if (!mRepaintHighlight)
+        return;
+    const float hue = static_cast<float>(std::rand()) * (1.0f / 2147483648.0f);
+    g.setColour(juce::Colour::fromHSV(hue, 0.7f, 0.7f, 64.0f / 255.0f));
+    g.fillRect(g.getClipBounds());
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

@@ -16,11 +16,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Quilvane::JuceQuilvaneLib
 {
 class IOpenGLBackground;
-class MessagePopup;
+class IMessagePopup;
 } // namespace Quilvane::JuceQuilvaneLib
 
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
@@ -38,6 +39,8 @@ public:
         and reports the builder's GUI loading error, when there is one. */
     virtual void SetBaseView(BaseView* view);
     BaseView* GetBaseView() const { return mBaseView; }
+    /** Forgets the base view when it is `view` (called as the view goes). */
+    void ForgetBaseView(const BaseView* view);
 
     // ---------------------------------------------------------------- OpenGL
     /** Creates, configures and attaches the context that renders the editor
@@ -51,6 +54,15 @@ public:
     /** Upper bound of the frame rate; 0 means no bound. */
     void SetFrameRate(int framesPerSecond);
     int GetFrameRate() const { return mFrameRate.load(); }
+    /** The least time between two frame starts: 1000 / rate ms (0 for rate 0). */
+    int GetFrameIntervalMilliseconds() const { return mFrameIntervalMs.load(); }
+    /** Message thread: finishes the start of OpenGL with the driver's version
+        text, read by the render thread once the context is current (empty
+        when none could be read). Keeps the context for GL 2 or higher, else
+        falls back to software drawing. */
+    void ApplyOpenGLVersion(const std::string& version);
+    /** The largest of the display scales, starting from 1.0. */
+    static float LargestDisplayScale(const std::vector<double>& scales);
     void SetMultisampling(bool on) { mMultisampling.store(on); }
     bool IsMultisampling() const { return mMultisampling.load(); }
     bool HasOpenGLContext() const { return mOpenGLContext != nullptr; }
@@ -84,7 +96,8 @@ public:
     void PaintHighlight(juce::Graphics& g) override;
     void SetRepaintHighlight(bool on) { mRepaintHighlight = on; }
     bool IsRepaintHighlight() const { return mRepaintHighlight; }
-    MessagePopup* GetErrorPopup() const { return mErrorPopup; }
+    IMessagePopup* GetErrorPopup() const { return mErrorPopup; }
+    void paint(juce::Graphics& g) override;
 
     // ---------------------------------------------------------------- renderer (render thread)
     void newOpenGLContextCreated() override;
@@ -102,6 +115,8 @@ protected:
     /** Opens the product's resources address ("ResourcesUrl" of the product
         information record), only when it is an https address. */
     void RunReinstallAction();
+    /** The https address the reinstall action opens; empty when there is none. */
+    std::string GetReinstallAddress() const;
 
     std::unique_ptr<juce::OpenGLContext> mOpenGLContext;
     std::atomic<bool> mOpenGLRendering{true};
@@ -117,8 +132,35 @@ protected:
     float mDesignWidth = 0.0f;
     bool mLayoutSuspended = false;
     bool mRepaintHighlight = false;
-    MessagePopup* mErrorPopup = nullptr;
+    IMessagePopup* mErrorPopup = nullptr;
     std::unique_ptr<QuilvaneContext> mQuilvaneContext;
     Performance::IPerformanceManager* mPerformanceManager = nullptr;
+
+private:
+    /** Detaches the context (stopping its render thread) before destroying it. */
+    void DestroyOpenGLContext();
+    /** Render thread: waits until one frame interval after the previous frame
+        start; answers the previous frame's start (steady clock, nanoseconds;
+        0 before the first frame). */
+    std::int64_t PaceFrame();
+    /** Render thread: reads the driver's version for the message thread. */
+    void ReportOpenGLVersion();
+    /** Render thread: one frame of renderOpenGL. */
+    void RenderFrame();
+    /** Render thread: the background's fixed-function pass. */
+    void RunBackgroundPass();
+    /** Message thread: the largest display scale, for the render thread. */
+    void RefreshMaxDisplayScale();
+
+    std::atomic<int> mFrameIntervalMs{20};
+    std::atomic<std::int64_t> mPreviousFrameStart{0};
+    std::atomic<BaseView*> mRenderTarget{nullptr};
+    std::atomic<float> mMaxDisplayScale{1.0f};
+    /** Counts the contexts made, so that a late version report of a replaced
+        context is ignored. */
+    std::atomic<unsigned> mContextGeneration{0};
+    std::uint64_t mFrameCount = 0;
+    /** The slots' link to this root; gone with it. */
+    std::shared_ptr<ViewComp*> mAlive;
 };
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

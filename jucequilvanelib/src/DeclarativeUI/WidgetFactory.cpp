@@ -81,6 +81,7 @@ void RegisterCoreWidgets(WidgetRegistry& registry)
 void RegisterAllWidgets(WidgetRegistry& registry)
 {
     RegisterCoreWidgets(registry);
+    RegisterPopupWidgets(registry);
     // Each widget library adds its registration function here.
 }
 

@@ -106,3 +106,9 @@ void RegisterAllWidgets(WidgetRegistry& registry);
     "dropcomponentmousegroup". */
 void RegisterCoreWidgets(WidgetRegistry& registry);
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
+
+namespace Quilvane::JuceQuilvaneLib
+{
+/** The popups of the widgets folder ("message-popup"); defined there. */
+void RegisterPopupWidgets(DeclarativeUI::WidgetRegistry& registry);
+} // namespace Quilvane::JuceQuilvaneLib

@@ -32,15 +32,6 @@ struct SkinRecord
     std::string mSubSkinFile;
 };
 
-/** One GUI resolution (the "resolutions" element's entries). */
-struct Resolution
-{
-    std::string mName;
-    int mWidth = 0;
-    int mHeight = 0;
-    std::string mImageSet;
-};
-
 /** A sample memory that widgets bind by its index. */
 class ISampleMemory
 {
@@ -77,9 +68,7 @@ public:
     int mSyntaxVersion = 1;
     bool mMacroSyntax = false;
 
-    // ---------------------------------------------------------------- resolutions and skins
-    std::vector<Resolution> mResolutions;
-    std::string mCurrentResolution;
+    // ---------------------------------------------------------------- skins (the builder keeps the resolutions)
     std::vector<SkinRecord> mSkins;
     std::string mCurrentSkin;
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -189,7 +190,7 @@ TEST (Vst3Host, ANoteRendersAtItsPitchAndLevelForEveryRateAndBlockPattern)
         EXPECT_NEAR (pitch, 440.0, 0.2);
         // Silent after the note-off.
         const size_t off = static_cast<size_t> (std::lround (0.6 * c.rate));
-        EXPECT_EQ (FirstNonZero (std::vector<float> (wav.left.begin () + off, wav.left.end ())), c.rate - off);
+        EXPECT_EQ (FirstNonZero (std::vector<float> (wav.left.begin () + static_cast<std::ptrdiff_t> (off), wav.left.end ())), static_cast<size_t> (c.rate) - off);
 
         if (testsupport::HaveTool ("soxi"))
         {

@@ -2,11 +2,15 @@
 // test the layer and the command-line host apart from the product.
 // One parameter, "Gain" (id 0, default 0.5); a note plays a sine at the
 // note's pitch with amplitude gain x velocity until its note-off; the state
-// is the gain as one little-endian 32-bit float.
+// is the gain as one little-endian 32-bit float. Its editor (TestSineView.h)
+// is left out when built with ORVELLA_TESTSINE_WITHOUT_EDITOR, for a host's
+// test of a plug-in that has none.
 
 #include "vst3platform/MessageLoop.h"
 #include "vst3platform/PluginFactory.h"
 #include "vst3platform/SingleComponentEffect.h"
+
+#include "TestSineView.h"
 
 #include "base/source/fstreamer.h"
 #include "pluginterfaces/base/ustring.h"
@@ -102,6 +106,17 @@ public:
         if (tag == kGainId)
             mGain = static_cast<float> (std::clamp (value, 0.0, 1.0));
         return EditControllerEx1::setParamNormalized (tag, value);
+    }
+
+    IPlugView* PLUGIN_API createView (FIDString name) override
+    {
+#ifdef ORVELLA_TESTSINE_WITHOUT_EDITOR
+        return nullptr;
+#else
+        if (name == nullptr || std::strcmp (name, ViewType::kEditor) != 0)
+            return nullptr;
+        return new ::TestSine::View (this, kGainId);
+#endif
     }
 
     tresult PLUGIN_API process (ProcessData& data) override

@@ -1,0 +1,164 @@
+// The generic message popup: made by the widget factory from its tag, hidden
+// until shown, buttons by index with callbacks that decide whether it closes,
+// and clicks outside its box that close it unless it closes only through a
+// button.
+
+#include "ViewsTestSupport.h"
+
+#include "DeclarativeUI/IMessagePopup.h"
+#include "widgets/MessagePopup.h"
+
+#include <stdexcept>
+
+namespace viewstest
+{
+namespace
+{
+using Quilvane::JuceQuilvaneLib::IMessagePopup;
+using Quilvane::JuceQuilvaneLib::MessagePopup;
+
+class MessagePopupTest : public ViewsFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Build("message-popup.xml")) << mBuilder->GetBuildError();
+        mPopup = dynamic_cast<MessagePopup*>(mBuilder->FindComponent("MessagePopup"));
+        ASSERT_NE(mPopup, nullptr);
+    }
+
+    /** Clicks button `index` as the toolkit does (the click is delivered by
+        the message loop). */
+    void ClickButton(int index)
+    {
+        mPopup->GetButton(index).triggerClick();
+        RunMessageLoop(30);
+    }
+
+    MessagePopup* mPopup = nullptr;
+};
+
+TEST_F(MessagePopupTest, BuildsHiddenAsAnInfoPopupWithOneOkButton)
+{
+    EXPECT_EQ(mPopup->GetTypeName(), "MessagePopup");
+    EXPECT_FALSE(mPopup->IsShowing());
+    EXPECT_EQ(mPopup->GetTitleText(), "Info");
+    EXPECT_EQ(mPopup->GetButtonLabel(0), "Ok");
+    EXPECT_TRUE(mPopup->IsButtonVisible(0));
+    EXPECT_FALSE(mPopup->IsButtonVisible(1));
+    EXPECT_FALSE(mPopup->IsButtonVisible(2));
+    EXPECT_EQ(dynamic_cast<IMessagePopup*>(mRoot->FindChild("MessagePopup", true)), mPopup);
+}
+
+TEST_F(MessagePopupTest, TypeSetsTheTitleAndResetsEverythingElse)
+{
+    const std::vector<std::pair<int, std::string>> titles{{0, "Save"},  {1, "Delete"},  {2, "Info"}, {3, "Info"},
+                                                          {4, "Error"}, {5, "Warning"}, {6, "Info"}, {-1, "Info"}};
+    for (const auto& [kind, title] : titles)
+    {
+        mPopup->SetMessage("text");
+        mPopup->SetButton(
+            2, "Third", [] { return false; }, true);
+        mPopup->SetCloseOnlyThroughButton(true);
+        mPopup->SetType(kind);
+        EXPECT_EQ(mPopup->GetTitleText(), title) << kind;
+        EXPECT_EQ(mPopup->GetMessageText(), "");
+        EXPECT_EQ(mPopup->GetButtonLabel(2), "");
+        EXPECT_FALSE(mPopup->IsButtonVisible(2));
+        EXPECT_FALSE(mPopup->IsCloseOnlyThroughButton());
+    }
+}
+
+TEST_F(MessagePopupTest, ButtonCallbacksDecideWhetherThePopupCloses)
+{
+    struct Case
+    {
+        bool mAnswer;
+        bool mCloses;
+        bool mShowingAfter;
+    };
+    for (const Case c : {Case{true, true, false}, Case{false, true, true}, Case{true, false, true}})
+    {
+        int calls = 0;
+        mPopup->SetType(IMessagePopup::kWarning);
+        mPopup->SetButton(
+            1, "Second",
+            [&calls, &c] {
+                ++calls;
+                return c.mAnswer;
+            },
+            true, c.mCloses);
+        mPopup->Show();
+        ASSERT_TRUE(mPopup->IsShowing());
+        EXPECT_EQ(mPopup->GetButton(1).getButtonText(), "Second");
+        ClickButton(1);
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(mPopup->IsShowing(), c.mShowingAfter) << c.mAnswer << c.mCloses;
+        mPopup->Hide();
+    }
+}
+
+TEST_F(MessagePopupTest, OutsideClicksCloseUnlessOnlyButtonsMayClose)
+{
+    mPopup->SetMessage("A message long enough to be wrapped over more than one line of the popup's box, "
+                       "so that the box grows with it.");
+    mPopup->Show();
+    ASSERT_TRUE(mPopup->IsShowing());
+    const auto box = mPopup->GetBoxBounds();
+    EXPECT_TRUE(mPopup->getLocalBounds().contains(box));
+    EXPECT_TRUE(box.contains(mPopup->GetButton(0).getBounds()));
+
+    // Inside the box: nothing happens.
+    mPopup->mouseUp(ClickAt(*mPopup, box.getCentre().toFloat()));
+    EXPECT_TRUE(mPopup->IsShowing());
+
+    mPopup->SetCloseOnlyThroughButton(true);
+    mPopup->mouseUp(ClickAt(*mPopup, {2.0f, 2.0f}));
+    EXPECT_TRUE(mPopup->IsShowing());
+    ClickButton(0);
+    EXPECT_FALSE(mPopup->IsShowing());
+
+    mPopup->SetCloseOnlyThroughButton(false);
+    mPopup->Show();
+    mPopup->mouseUp(ClickAt(*mPopup, {2.0f, 2.0f}));
+    EXPECT_FALSE(mPopup->IsShowing());
+}
+
+TEST_F(MessagePopupTest, TheBoxGrowsWithTheMessage)
+{
+    mPopup->Show();
+    const int empty = mPopup->GetBoxBounds().getHeight();
+    mPopup->SetMessage("One line.");
+    const int oneLine = mPopup->GetBoxBounds().getHeight();
+    mPopup->SetMessage(std::string(400, 'x').replace(50, 1, " ").replace(120, 1, " ").replace(200, 1, " "));
+    const int manyLines = mPopup->GetBoxBounds().getHeight();
+    EXPECT_LT(empty, oneLine);
+    EXPECT_LT(oneLine, manyLines);
+}
+
+TEST_F(MessagePopupTest, ACallbackThatThrowsLeavesThePopupOpen)
+{
+    mPopup->SetButton(
+        0, "Fails", []() -> bool { throw std::runtime_error("callback failed"); }, true);
+    mPopup->Show();
+    EXPECT_NO_THROW(ClickButton(0));
+    EXPECT_TRUE(mPopup->IsShowing());
+    EXPECT_EQ(mLog.LinesWith("Message popup button: callback failed").size(), 1u);
+}
+
+TEST_F(MessagePopupTest, ACallbackMaySetItsOwnButtonAgain)
+{
+    mPopup->SetButton(
+        0, "Again",
+        [this] {
+            mPopup->SetButton(0, "Replaced", nullptr, true);
+            return true;
+        },
+        true);
+    mPopup->Show();
+    ClickButton(0);
+    EXPECT_EQ(mPopup->GetButtonLabel(0), "Replaced");
+    EXPECT_FALSE(mPopup->IsShowing());
+}
+} // namespace
+} // namespace viewstest

@@ -1,0 +1,262 @@
+// The root view: its named signal and slot, the report of a GUI loading
+// error (message popup, alert box, overlay), sizing, the frame interval, the
+// display scale and the reinstall address.
+
+#include "ViewsTestSupport.h"
+
+#include "DeclarativeUI/IMessagePopup.h"
+
+#include <climits>
+#include <stdexcept>
+
+namespace viewstest
+{
+namespace
+{
+using Quilvane::JuceQuilvaneLib::IMessagePopup;
+
+/** The texts of an alert window's buttons, in child order. */
+std::vector<std::string> ButtonTexts(const juce::Component& window)
+{
+    std::vector<std::string> texts;
+    for (const juce::Component* child : window.getChildren())
+        if (const auto* button = dynamic_cast<const juce::TextButton*>(child))
+            texts.push_back(button->getButtonText().toStdString());
+    return texts;
+}
+
+using RootViewTest = ViewsFixture;
+
+TEST_F(RootViewTest, SetOpenGLRenderingSlotSwitchesThePassOnForZeroOnly)
+{
+    ui::SignalInfo slot;
+    ASSERT_TRUE(mRoot->GetSlot("SetOpenGLRendering", slot));
+    EXPECT_EQ(slot.mKind, ui::e_void_int);
+    const auto call = boost::any_cast<ui::SlotFunction<void(int)>>(slot.mObject);
+    for (const auto& [argument, on] : std::vector<std::pair<int, bool>>{{1, false}, {0, true}, {-3, false}, {0, true}})
+    {
+        call(argument);
+        EXPECT_EQ(mRoot->IsOpenGLRenderingOn(), on) << argument;
+    }
+}
+
+TEST_F(RootViewTest, GuiWillRebuildIsEmittedByTheRebuildRequest)
+{
+    ui::SignalInfo signal;
+    ASSERT_TRUE(mRoot->GetSignal("GuiWillRebuild", signal));
+    EXPECT_EQ(signal.mKind, ui::e_void_void);
+    int emitted = 0;
+    mRoot->mGuiWillRebuild.connect([&emitted] { ++emitted; });
+    ui::BaseView& view = MakeBaseView();
+    ui::UIBuilder::RequestRebuild(&view);
+    EXPECT_EQ(emitted, 1);
+    EXPECT_TRUE(view.IsRebuildPending());
+    ui::UIBuilder::RequestRebuild(nullptr);
+    EXPECT_EQ(emitted, 1);
+
+    // A listener that throws does not break the request.
+    mRoot->mGuiWillRebuild.connect([] { throw std::runtime_error("listener failed"); });
+    EXPECT_NO_THROW(ui::UIBuilder::RequestRebuild(&view));
+    EXPECT_EQ(emitted, 2);
+    EXPECT_TRUE(view.IsRebuildPending());
+    EXPECT_EQ(mLog.LinesWith("GuiWillRebuild: listener failed").size(), 1u);
+}
+
+TEST_F(RootViewTest, WithoutBuildErrorTheGuiIsLoaded)
+{
+    ASSERT_TRUE(Build("message-popup.xml")) << mBuilder->GetBuildError();
+    ui::BaseView& view = MakeBaseView(false);
+    EXPECT_TRUE(view.IsGuiLoaded());
+    EXPECT_EQ(mRoot->getParentComponent(), &view);
+    EXPECT_TRUE(mRoot->isVisible());
+    EXPECT_EQ(mRoot->GetErrorPopup(), nullptr);
+    auto* popup = dynamic_cast<IMessagePopup*>(mRoot->FindChild("MessagePopup", true));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_FALSE(popup->IsShowing());
+}
+
+TEST_F(RootViewTest, BuildErrorIsShownInTheMessagePopupThatClosesOnlyThroughItsButtons)
+{
+    ASSERT_TRUE(Build("message-popup.xml")) << mBuilder->GetBuildError();
+    mBuilder->SetBuildError("[XML] Error on parse file gui.xml : boom");
+    ui::BaseView& view = MakeBaseView(false);
+
+    IMessagePopup* popup = mRoot->GetErrorPopup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(view.IsGuiLoaded());
+    EXPECT_TRUE(popup->IsShowing());
+    EXPECT_EQ(popup->GetTitleText(), "Error");
+    EXPECT_EQ(popup->GetMessageText(), "Error on GUI loading: [XML] Error on parse file gui.xml : boom");
+    EXPECT_EQ(popup->GetButtonLabel(0), "Ok");
+    EXPECT_EQ(popup->GetButtonLabel(1), "Reinstall");
+    EXPECT_TRUE(popup->IsButtonVisible(1));
+    EXPECT_FALSE(popup->IsButtonVisible(2));
+    EXPECT_TRUE(popup->IsCloseOnlyThroughButton());
+
+    juce::Component& component = popup->GetComponent();
+    component.mouseUp(ClickAt(component, {3.0f, 3.0f}));
+    EXPECT_TRUE(popup->IsShowing());
+
+    EXPECT_TRUE(popup->OnButtonClicked(0));
+    EXPECT_FALSE(popup->IsShowing());
+}
+
+TEST_F(RootViewTest, BuildErrorWithoutPopupOpensTheAlertBoxAndTheOverlay)
+{
+    ASSERT_TRUE(Build("plain.xml")) << mBuilder->GetBuildError();
+    mBuilder->SetBuildError("boom");
+    ui::BaseView& view = MakeBaseView(true);
+    EXPECT_FALSE(view.IsGuiLoaded());
+    EXPECT_EQ(mRoot->GetErrorPopup(), nullptr);
+
+    auto* alert = dynamic_cast<juce::AlertWindow*>(juce::ModalComponentManager::getInstance()->getModalComponent(0));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->getName(), "Error while loading the plugin interface");
+    EXPECT_EQ(ButtonTexts(*alert), (std::vector<std::string>{"Reinstall", "Cancel"}));
+    // "Cancel" closes the box and does nothing else.
+    alert->exitModalState(0);
+    EXPECT_TRUE(RunMessageLoopUntil(
+        [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 2000));
+    EXPECT_EQ(mPresets.mAskedIndex, -1);
+
+    // The overlay: a black box in the middle with a white outline.
+    const juce::Image snapshot = view.createComponentSnapshot(view.getLocalBounds(), true, 1.0f);
+    const int w = view.getWidth();
+    const int h = view.getHeight();
+    EXPECT_EQ(snapshot.getPixelAt(w / 2, h / 2 + h / 8).getARGB(), 0xFF000000u);
+    EXPECT_EQ(snapshot.getPixelAt(w / 4, h / 2).getARGB(), 0xFFFFFFFFu);
+    EXPECT_EQ(snapshot.getPixelAt(w / 2, h / 4).getARGB(), 0xFFFFFFFFu);
+    // Outside the box the editor is dimmed, not covered.
+    const juce::Colour corner = snapshot.getPixelAt(5, 5);
+    EXPECT_LT(corner.getBrightness(), juce::Colour(0xFF2A2A2A).getBrightness());
+    EXPECT_GT(corner.getAlpha(), 0xEE);
+}
+
+TEST_F(RootViewTest, SetSizeLimitsTheHeightToTheDisplayButKeepsTheRequest)
+{
+    MakeBaseView();
+    const int available = mRoot->GetAvailableHeight();
+    const auto* display =
+        juce::Desktop::getInstance().getDisplays().getDisplayForPoint(mRoot->localPointToGlobal(juce::Point<int>()));
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(available, display->userArea.getHeight() - mRoot->getY() - 22);
+
+    mRoot->SetSize(500, available + 300);
+    EXPECT_EQ(mRoot->getHeight(), available);
+    EXPECT_EQ(mRoot->getWidth(), 500);
+    EXPECT_EQ(mRoot->GetRequestedHeight(), available + 300);
+    EXPECT_EQ(mView->getBounds(), juce::Rectangle<int>(0, 0, 500, available));
+
+    mRoot->SetSize(320, 200);
+    EXPECT_EQ(mRoot->getHeight(), 200);
+    EXPECT_EQ(mRoot->GetRequestedHeight(), 200);
+    EXPECT_EQ(mView->getBounds(), juce::Rectangle<int>(0, 0, 320, 200));
+}
+
+/** A root whose base-view update sizes the root again. */
+class ResizingRoot : public ui::ViewComp
+{
+public:
+    ResizingRoot() : ViewComp("View Component") {}
+    void UpdateBaseViewBounds() override
+    {
+        ++mUpdates;
+        SetSize(250, 150);
+    }
+    int mUpdates = 0;
+};
+
+TEST(RootViewSizing, SetSizeCalledFromInsideSetSizeOnlySetsTheBounds)
+{
+    ResizingRoot root;
+    root.SetSize(400, 300);
+    EXPECT_EQ(root.mUpdates, 1);
+    EXPECT_EQ(root.getWidth(), 250);
+    EXPECT_EQ(root.getHeight(), 150);
+    EXPECT_EQ(root.GetRequestedHeight(), 150);
+}
+
+TEST(RootViewFrameRate, FrameIntervalFollowsTheRate)
+{
+    ui::ViewComp root("View Component");
+    EXPECT_EQ(root.GetFrameRate(), 50);
+    EXPECT_EQ(root.GetFrameIntervalMilliseconds(), 20);
+    for (const auto& [rate, interval] : std::vector<std::pair<int, int>>{{0, 0}, {30, 33}, {1, 1000}, {60, 16}})
+    {
+        root.SetFrameRate(rate);
+        EXPECT_EQ(root.GetFrameRate(), rate);
+        EXPECT_EQ(root.GetFrameIntervalMilliseconds(), interval) << rate;
+    }
+}
+
+TEST(RootViewDisplayScale, LargestScaleStartsFromOne)
+{
+    EXPECT_FLOAT_EQ(ui::ViewComp::LargestDisplayScale({}), 1.0f);
+    EXPECT_FLOAT_EQ(ui::ViewComp::LargestDisplayScale({1.0, 2.0}), 2.0f);
+    EXPECT_FLOAT_EQ(ui::ViewComp::LargestDisplayScale({0.5}), 1.0f);
+    EXPECT_FLOAT_EQ(ui::ViewComp::LargestDisplayScale({0.5, 1.5, 0.0}), 1.5f);
+}
+
+/** Opens the reinstall address to tests. */
+class InspectableRoot : public ui::ViewComp
+{
+public:
+    InspectableRoot() : ViewComp("View Component") {}
+    using ViewComp::GetReinstallAddress;
+};
+
+TEST(RootViewReinstall, OnlyAnHttpsAddressOfTheProductRecordIsOpened)
+{
+    struct Case
+    {
+        bool mHasRecord;
+        const char* mRecord;
+        const char* mAddress;
+    };
+    const Case cases[] = {
+        {true, R"({"ResourcesUrl":"https://example.com/orvella/resources"})", "https://example.com/orvella/resources"},
+        {true, R"({"ResourcesUrl":"HTTPS://example.com/x"})", "HTTPS://example.com/x"},
+        {true, R"({"ResourcesUrl":"http://example.com/x"})", ""},
+        {true, R"({"ResourcesUrl":"file:///etc/passwd"})", ""},
+        {true, R"({"ResourcesUrl":"/usr/bin/xterm"})", ""},
+        {true, R"({"ResourcesUrl":"https://"})", ""},
+        {true, R"({"ResourcesUrl":"https://example.com/a b"})", ""},
+        {true, R"({"ResourcesUrl":"https://example.com/\nx"})", ""},
+        {true, R"({"ResourcesUrl":""})", ""},
+        {true, R"({"Other":"https://example.com"})", ""},
+        {true, R"(["https://example.com"])", ""},
+        {true, "not json", ""},
+        {false, R"({"ResourcesUrl":"https://example.com"})", ""},
+    };
+    FakePresetManager presets;
+    FakeMidiLayout midi;
+    InspectableRoot root;
+    ui::UIBuilder builder(&presets, &midi, &root, 0);
+    ui::BaseView view(&builder, &root, true);
+    EXPECT_EQ(root.GetReinstallAddress(), "");
+    root.SetBaseView(&view);
+    for (const Case& c : cases)
+    {
+        presets.mHasProductInfo = c.mHasRecord;
+        presets.mProductInfo = c.mRecord;
+        EXPECT_EQ(root.GetReinstallAddress(), c.mAddress) << c.mRecord;
+        EXPECT_EQ(presets.mAskedIndex, 101);
+    }
+}
+
+TEST(RootViewHighlight, RepaintHighlightTintsOnlyWhenSwitchedOn)
+{
+    ui::ViewComp root("View Component");
+    root.setSize(40, 30);
+    const auto centre = [&root] {
+        return root.createComponentSnapshot(root.getLocalBounds()).getPixelAt(20, 15).getARGB();
+    };
+    const juce::uint32 plain = centre();
+    EXPECT_NEAR(juce::Colour(plain).getRed(), 0x2A, 3);
+    root.SetHighlighted(true); // the component highlight is not the root's
+    EXPECT_EQ(centre(), plain);
+    root.SetRepaintHighlight(true);
+    EXPECT_NE(centre(), plain);
+}
+} // namespace
+} // namespace viewstest

@@ -1,0 +1,173 @@
+#include "HostCommands.h"
+
+#include "EditorSession.h"
+#include "Fields.h"
+#include "HostedPlugin.h"
+#include "ProcessCounts.h"
+#include "X11Desktop.h"
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Quilvane {
+namespace Vst3Host {
+namespace {
+
+// The host's side of the plug-in's parameter edits: gestures and value
+// changes as the toolkit reports them, printed in the order they came.
+class GestureLog final : private juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit GestureLog (juce::AudioPluginInstance& plugin)
+        : mParams (plugin.getParameters ())
+    {
+        for (auto* param : mParams)
+            param->addListener (this);
+    }
+
+    ~GestureLog () override
+    {
+        for (auto* param : mParams)
+            param->removeListener (this);
+    }
+
+    GestureLog (const GestureLog&) = delete;
+    GestureLog& operator= (const GestureLog&) = delete;
+
+    void Print ()
+    {
+        std::vector<std::string> lines;
+        {
+            const std::lock_guard<std::mutex> lock (mMutex);
+            lines.swap (mLines);
+        }
+        for (const std::string& line : lines)
+            std::printf ("%s\n", line.c_str ());
+        std::fflush (stdout);
+    }
+
+private:
+    std::string IdOf (int index) const
+    {
+        if (index >= 0 && index < mParams.size ())
+            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (mParams[index]))
+                return Clean (hosted->getParameterID ());
+        return std::to_string (index);
+    }
+
+    void Add (std::string line)
+    {
+        const std::lock_guard<std::mutex> lock (mMutex);
+        mLines.push_back (std::move (line));
+    }
+
+    void parameterValueChanged (int index, float value) override
+    {
+        Add ("gesture\tparam=" + IdOf (index) + "\tkind=perform\tvalue=" + Number (value));
+    }
+
+    void parameterGestureChanged (int index, bool starting) override
+    {
+        Add ("gesture\tparam=" + IdOf (index) + "\tkind=" + (starting ? "begin" : "end"));
+    }
+
+    const juce::Array<juce::AudioProcessorParameter*> mParams;
+    std::mutex mMutex;
+    std::vector<std::string> mLines;
+};
+
+void PrintThreads (const char* stage, const ProcessCounts& counts)
+{
+    std::string names;
+    for (const std::string& name : counts.names)
+        names += (names.empty () ? "" : ",") + Clean (name);
+    std::printf ("threads\tstage=%s\tcount=%d\tplugin=%d\tnames=%s\n", stage, counts.threads, counts.pluginThreads,
+                 names.c_str ());
+    std::fflush (stdout);
+}
+
+} // namespace
+
+int OpenEditor (const std::string& bundle, const EditorOptions& options)
+{
+    X11Desktop desktop;
+    if (!options.drags.empty () && !desktop.CanMovePointer ())
+        throw std::runtime_error ("the X server has no XTest extension: --drag cannot move the pointer");
+    int rc = 0;
+    {
+        HostedPlugin host (bundle, 44100.0, 512);
+        std::vector<juce::AudioProcessorParameter*> sets;
+        for (const ParamSpec& item : options.sets)
+            sets.push_back (host.FindParameter (item.id));
+        GestureLog gestures (*host.instance);
+        RunMessageLoop (0.05);
+        PrintThreads ("before", SettledCounts ());
+
+        const int openings = options.sizeOnly ? 1 : 1 + options.reopen;
+        for (int opening = 0; opening < openings; ++opening)
+        {
+            EditorSession session (*host.instance, desktop);
+            if (!session.Open ())
+            {
+                std::printf ("noeditor\treason=the plug-in has no editor\n");
+                std::fprintf (stderr, "error: the plug-in has no editor\n");
+                rc = 4;
+                break;
+            }
+            if (options.sizeOnly)
+            {
+                std::printf ("size\twidth=%d\theight=%d\n", session.Width (), session.Height ());
+                break;
+            }
+            const double firstFrame = session.WaitForFirstFrame (10.0);
+            std::printf ("editor\topen=%d\twidth=%d\theight=%d\tfirstFrameMs=%s\n", opening, session.Width (),
+                         session.Height (), Number (firstFrame).c_str ());
+            std::fflush (stdout);
+            if (opening == 0)
+            {
+                for (const DragSpec& drag : options.drags)
+                {
+                    session.Drag (drag.x0, drag.y0, drag.x1, drag.y1);
+                    gestures.Print ();
+                }
+                // Host automation: the value goes to the plug-in, as a
+                // host's automation lane sends it, without notifying the
+                // host's own listeners.
+                for (size_t i = 0; i < sets.size (); ++i)
+                {
+                    sets[i]->setValue (static_cast<float> (options.sets[i].value));
+                    std::printf ("automation\tparam=%s\tvalue=%s\n", Clean (options.sets[i].id).c_str (),
+                                 Number (options.sets[i].value).c_str ());
+                }
+            }
+            RunMessageLoop (options.waitSeconds);
+            const Pixels shown = session.Capture ();
+            const FrameStats stats = Examine (shown);
+            std::printf ("frame\topen=%d\tnonblank=%d\tpainted=%s\tcolours=%d\n", opening, stats.nonblank ? 1 : 0,
+                         Number (stats.painted).c_str (), stats.colours);
+            if (!stats.nonblank || firstFrame < 0.0)
+                rc = 3;
+            if (opening == openings - 1 && !options.pngFile.empty ())
+            {
+                WritePng (shown, options.pngFile);
+                std::printf ("png\tfile=%s\twidth=%d\theight=%d\tnonblank=%d\n", Clean (options.pngFile).c_str (),
+                             shown.width, shown.height, stats.nonblank ? 1 : 0);
+            }
+            session.Close ();
+            gestures.Print ();
+        }
+        RunMessageLoop (0.05);
+        gestures.Print ();
+        PrintThreads ("closed", SettledCounts ());
+        PrintParameters (*host.instance);
+    }
+    PrintThreads ("unloaded", SettledCounts ());
+    if (rc == 0 && !options.sizeOnly)
+        std::printf ("editors\tcount=%d\n", 1 + options.reopen);
+    return rc;
+}
+
+} // namespace Vst3Host
+} // namespace Quilvane

@@ -1,0 +1,197 @@
+#include "EditorSession.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <unordered_set>
+
+namespace Quilvane {
+namespace Vst3Host {
+namespace {
+
+bool IsPluginPixel (uint32_t rgb)
+{
+    return rgb != kSentinelColour && rgb != 0x000000;
+}
+
+double Now ()
+{
+    return juce::Time::getMillisecondCounterHiRes ();
+}
+
+} // namespace
+
+FrameStats Examine (const Pixels& pixels)
+{
+    FrameStats stats;
+    if (pixels.Empty ())
+        return stats;
+    size_t own = 0;
+    std::unordered_set<uint32_t> colours;
+    for (const uint32_t rgb : pixels.rgb)
+    {
+        own += IsPluginPixel (rgb) ? 1 : 0;
+        if (colours.size () < 4096)
+            colours.insert (rgb);
+    }
+    stats.painted = static_cast<double> (own) / static_cast<double> (pixels.rgb.size ());
+    stats.colours = static_cast<int> (colours.size ());
+    stats.nonblank = stats.painted >= 0.01 && stats.colours >= 2;
+    return stats;
+}
+
+void WritePng (const Pixels& pixels, const std::string& file)
+{
+    if (pixels.Empty ())
+        throw std::runtime_error ("nothing was captured to write to " + file);
+    juce::Image image (juce::Image::RGB, pixels.width, pixels.height, false);
+    {
+        juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < pixels.height; ++y)
+            for (int x = 0; x < pixels.width; ++x)
+                data.setPixelColour (x, y, juce::Colour (0xFF000000u | pixels.At (x, y)));
+    }
+    const juce::File target = juce::File::getCurrentWorkingDirectory ().getChildFile (file);
+    target.deleteFile ();
+    juce::FileOutputStream out (target);
+    juce::PNGImageFormat png;
+    if (!out.openedOk () || !png.writeImageToStream (image, out))
+        throw std::runtime_error ("cannot write " + file);
+    out.flush ();
+    if (out.getStatus ().failed ())
+        throw std::runtime_error ("cannot write " + file);
+}
+
+void RunMessageLoop (double seconds)
+{
+    const double end = Now () + seconds * 1000.0;
+    for (double now = Now (); now < end; now = Now ())
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (std::max (1, static_cast<int> (std::min (end - now, 10.0))));
+}
+
+// The host's top-level window, filled with the sentinel colour.
+struct EditorSession::Window final : juce::Component
+{
+    Window () { setOpaque (true); }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xFF000000u | kSentinelColour)); }
+};
+
+EditorSession::EditorSession (juce::AudioPluginInstance& plugin, X11Desktop& desktop)
+    : mPlugin (plugin), mDesktop (desktop)
+{
+}
+
+EditorSession::~EditorSession ()
+{
+    Close ();
+}
+
+unsigned long EditorSession::WindowId () const
+{
+    auto* peer = mWindow != nullptr ? mWindow->getPeer () : nullptr;
+    return peer != nullptr ? reinterpret_cast<unsigned long> (peer->getNativeHandle ()) : 0ul;
+}
+
+bool EditorSession::Open (double timeoutSeconds)
+{
+    Close ();
+    // The whole screen, at its top-left: every editor fits, and editor
+    // coordinates are the window's.
+    const auto* display = juce::Desktop::getInstance ().getDisplays ().getPrimaryDisplay ();
+    const juce::Rectangle<int> area = display != nullptr ? display->totalArea : juce::Rectangle<int> (0, 0, 1280, 1024);
+    mWindow = std::make_unique<Window> ();
+    mWindow->setBounds (area.withZeroOrigin ());
+    mWindow->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    mWindow->setVisible (true);
+
+    const double end = Now () + timeoutSeconds * 1000.0;
+    for (;;)
+    {
+        RunMessageLoop (0.005);
+        const Pixels shown = mDesktop.Capture (WindowId (), 0, 0, mWindow->getWidth (), mWindow->getHeight ());
+        if (!shown.Empty () && std::all_of (shown.rgb.begin (), shown.rgb.end (), [] (uint32_t rgb) { return rgb == kSentinelColour; }))
+            break;
+        if (Now () > end)
+            throw std::runtime_error ("the host's window did not show on the screen");
+    }
+
+    mCreatedAt = Now ();
+    mEditor.reset (mPlugin.createEditorIfNeeded ());
+    if (mEditor == nullptr)
+        return false;
+    mWindow->addAndMakeVisible (*mEditor);
+    mEditor->setTopLeftPosition (0, 0);
+    return true;
+}
+
+int EditorSession::Width () const
+{
+    return mEditor != nullptr ? mEditor->getWidth () : 0;
+}
+
+int EditorSession::Height () const
+{
+    return mEditor != nullptr ? mEditor->getHeight () : 0;
+}
+
+Pixels EditorSession::Capture () const
+{
+    if (mEditor == nullptr)
+        return {};
+    return mDesktop.Capture (WindowId (), mEditor->getX (), mEditor->getY (), mEditor->getWidth (), mEditor->getHeight ());
+}
+
+double EditorSession::WaitForFirstFrame (double timeoutSeconds)
+{
+    if (mEditor == nullptr)
+        return -1.0;
+    const double end = mCreatedAt + timeoutSeconds * 1000.0;
+    for (;;)
+    {
+        const Pixels shown = Capture ();
+        const double at = Now ();
+        if (std::any_of (shown.rgb.begin (), shown.rgb.end (), IsPluginPixel))
+            return at - mCreatedAt;
+        if (at > end)
+            return -1.0;
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (1);
+    }
+}
+
+void EditorSession::Drag (int x0, int y0, int x1, int y1, int steps)
+{
+    if (mEditor == nullptr)
+        throw std::runtime_error ("no editor to drag in");
+    const auto moveTo = [this] (int x, int y) {
+        int screenX = 0, screenY = 0;
+        if (!mDesktop.ToScreen (WindowId (), mEditor->getX () + x, mEditor->getY () + y, screenX, screenY))
+            throw std::runtime_error ("the editor's window is gone");
+        mDesktop.MovePointer (screenX, screenY);
+        RunMessageLoop (0.02);
+    };
+    steps = std::max (1, steps);
+    moveTo (x0, y0);
+    mDesktop.PressButton (true);
+    RunMessageLoop (0.03);
+    for (int i = 1; i <= steps; ++i)
+        moveTo (x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
+    mDesktop.PressButton (false);
+    RunMessageLoop (0.05);
+}
+
+void EditorSession::Close ()
+{
+    // As a host closes its window: the editor goes first (the plug-in's
+    // view is removed and released), then the window.
+    mEditor.reset ();
+    if (mWindow != nullptr)
+    {
+        mWindow->removeFromDesktop ();
+        mWindow.reset ();
+        RunMessageLoop (0.02);
+    }
+}
+
+} // namespace Vst3Host
+} // namespace Quilvane

@@ -1,0 +1,94 @@
+#pragma once
+
+// One editor of a hosted plug-in, shown as a host shows it: a top-level
+// window of the host's own on the desktop, the plug-in's view (createView)
+// embedded in it through the toolkit's VST3 hosting, the toolkit's message
+// loop running it. The session watches for the editor's first frame,
+// captures the window's pixels from the X server, drags with the real
+// pointer and closes the editor again.
+//
+// The host's window is filled with kSentinelColour and shown before the
+// view is created, so that the screen's earlier contents (an editor closed
+// just before, the root window) never pass for the plug-in's drawing. A
+// pixel of the editor's area is the plug-in's own when it is neither the
+// sentinel colour nor the toolkit's black fill behind an embedded view; the
+// first frame is on the screen once the area holds such a pixel.
+
+#include "X11Desktop.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace juce {
+class AudioPluginInstance;
+class AudioProcessorEditor;
+} // namespace juce
+
+namespace Quilvane {
+namespace Vst3Host {
+
+constexpr uint32_t kSentinelColour = 0xFF00FF;
+
+// What a capture of an editor's area shows.
+struct FrameStats
+{
+    double painted = 0.0;  // the share of the plug-in's own pixels, 0..1
+    int colours = 0;       // distinct colours, counted up to 4096
+    bool nonblank = false; // 1% or more of the plug-in's own pixels, in two colours or more
+};
+
+FrameStats Examine (const Pixels& pixels);
+
+// Writes the pixels as an RGB PNG file; throws when it cannot.
+void WritePng (const Pixels& pixels, const std::string& file);
+
+// Runs the toolkit's message loop on this thread for `seconds`.
+void RunMessageLoop (double seconds);
+
+class EditorSession
+{
+public:
+    EditorSession (juce::AudioPluginInstance& plugin, X11Desktop& desktop);
+    ~EditorSession ();
+    EditorSession (const EditorSession&) = delete;
+    EditorSession& operator= (const EditorSession&) = delete;
+
+    // Shows the host's window, waits until it is on the screen, then has
+    // the plug-in create its editor in it. False when the plug-in has no
+    // editor; throws when the window does not show within `timeoutSeconds`.
+    bool Open (double timeoutSeconds = 5.0);
+
+    // The editor's size in pixels.
+    int Width () const;
+    int Height () const;
+
+    // Runs the message loop until the plug-in's first frame is on the
+    // screen; the milliseconds from createView to that capture, or a
+    // negative value when none came within `timeoutSeconds`.
+    double WaitForFirstFrame (double timeoutSeconds);
+
+    // The editor's area as the screen shows it.
+    Pixels Capture () const;
+
+    // Drags with the real pointer's first button from (x0, y0) to (x1, y1),
+    // editor coordinates, in `steps` moves, running the message loop after
+    // each event as a user's hand would leave time between them.
+    void Drag (int x0, int y0, int x1, int y1, int steps = 12);
+
+    // Deletes the editor and then the host's window.
+    void Close ();
+
+private:
+    struct Window;
+    unsigned long WindowId () const;
+
+    juce::AudioPluginInstance& mPlugin;
+    X11Desktop& mDesktop;
+    std::unique_ptr<Window> mWindow;
+    std::unique_ptr<juce::AudioProcessorEditor> mEditor;
+    double mCreatedAt = 0.0; // ms, the toolkit's high-resolution counter
+};
+
+} // namespace Vst3Host
+} // namespace Quilvane

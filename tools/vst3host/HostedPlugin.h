@@ -1,0 +1,47 @@
+#pragma once
+
+// A plug-in instance made through the toolkit's VST3 hosting, as the
+// host's commands and its editor benchmark load one.
+
+#include "HostCommands.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Quilvane {
+namespace Vst3Host {
+
+// The absolute bundle folder, without a trailing slash.
+juce::File BundleFolder (const std::string& bundle);
+
+struct HostedPlugin
+{
+    juce::VST3PluginFormat format;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+
+    // The bundle's first class, prepared for the given settings; throws
+    // when the bundle holds none or it cannot be made.
+    HostedPlugin (const std::string& bundle, double sampleRate, int blockSize);
+
+    // An instance made at the settings of the first of `segments`, for a
+    // run through them all; it must have an audio output.
+    HostedPlugin (const std::string& bundle, const std::vector<AutomateSegment>& segments);
+
+    ~HostedPlugin ();
+
+    // The parameter with the host parameter id `id`; throws when none has it.
+    juce::AudioProcessorParameter* FindParameter (const std::string& id) const;
+
+    // Lets the toolkit deliver queued parameter changes to the plug-in's
+    // controller, and the processor see them in one short block.
+    void Settle (double sampleRate, int blockSize);
+};
+
+// Prints the "params" count and one "param" line per parameter.
+void PrintParameters (const juce::AudioPluginInstance& instance);
+
+} // namespace Vst3Host
+} // namespace Quilvane

@@ -1,0 +1,68 @@
+#include "ProcessCounts.h"
+
+#include <dirent.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace Quilvane {
+namespace Vst3Host {
+namespace {
+
+int CountEntries (const char* folder)
+{
+    int count = 0;
+    if (DIR* dir = opendir (folder))
+    {
+        while (dirent* entry = readdir (dir))
+            if (entry->d_name[0] != '.')
+                ++count;
+        closedir (dir);
+        if (std::string (folder) == "/proc/self/fd")
+            --count; // the listing's own descriptor
+    }
+    return count;
+}
+
+} // namespace
+
+ProcessCounts Counts ()
+{
+    ProcessCounts counts;
+    counts.threads = CountEntries ("/proc/self/task");
+    counts.fds = CountEntries ("/proc/self/fd");
+    if (DIR* dir = opendir ("/proc/self/task"))
+    {
+        while (dirent* entry = readdir (dir))
+        {
+            if (entry->d_name[0] == '.')
+                continue;
+            std::ifstream comm (std::string ("/proc/self/task/") + entry->d_name + "/comm");
+            std::string name;
+            std::getline (comm, name);
+            if (name.rfind ("Qlvn", 0) == 0)
+                ++counts.pluginThreads;
+            counts.names.push_back (name);
+        }
+        closedir (dir);
+    }
+    return counts;
+}
+
+ProcessCounts SettledCounts ()
+{
+    ProcessCounts last = Counts ();
+    for (int i = 0; i < 50; ++i)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        const ProcessCounts now = Counts ();
+        if (now.threads == last.threads && now.fds == last.fds)
+            return now;
+        last = now;
+    }
+    return last;
+}
+
+} // namespace Vst3Host
+} // namespace Quilvane

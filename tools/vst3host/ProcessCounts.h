@@ -1,0 +1,28 @@
+#pragma once
+
+// The process's threads and open file descriptors, read from /proc/self, to
+// check that loading, unloading and editors leave nothing behind.
+
+#include <string>
+#include <vector>
+
+namespace Quilvane {
+namespace Vst3Host {
+
+struct ProcessCounts
+{
+    int threads = 0;
+    int fds = 0;
+    int pluginThreads = 0;          // threads named by the platform layer ("Qlvn...")
+    std::vector<std::string> names; // every thread's name, in the kernel's order
+};
+
+// The counts now.
+ProcessCounts Counts ();
+
+// The counts once threads that just ended have left the kernel's listing:
+// the same reading twice, 20 ms apart (one second at most).
+ProcessCounts SettledCounts ();
+
+} // namespace Vst3Host
+} // namespace Quilvane

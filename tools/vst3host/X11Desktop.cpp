@@ -1,0 +1,152 @@
+#include "X11Desktop.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <cstdio>
+#include <set>
+#include <stdexcept>
+#include <utility>
+
+namespace Quilvane {
+namespace Vst3Host {
+namespace {
+
+Display* DisplayOf (void* display)
+{
+    return static_cast<Display*> (display);
+}
+
+// The shift that brings a colour mask's lowest bit to bit 0, and its width.
+void MaskShape (unsigned long mask, int& shift, int& bits)
+{
+    shift = 0;
+    bits = 0;
+    while (mask != 0 && (mask & 1) == 0)
+    {
+        mask >>= 1;
+        ++shift;
+    }
+    while ((mask & 1) != 0)
+    {
+        mask >>= 1;
+        ++bits;
+    }
+}
+
+// One channel of a pixel, scaled to 8 bits.
+uint32_t Channel (unsigned long pixel, int shift, int bits)
+{
+    if (bits == 0)
+        return 0;
+    const unsigned long value = (pixel >> shift) & ((1ul << bits) - 1);
+    return static_cast<uint32_t> (value * 255ul / ((1ul << bits) - 1));
+}
+
+// Xlib's default answer to a protocol error ends the process. The toolkit
+// (outside an application of its own) installs no handler, and on a bare
+// server without a window manager its windows' hints name atoms that do not
+// exist; like the toolkit's applications, the host reports such errors and
+// goes on. The handler is the process's, for every connection, and stays
+// installed: the toolkit's connection outlives this one.
+int ReportError (Display* display, XErrorEvent* event)
+{
+    // Each kind once: the same hint fails for every window.
+    static std::set<std::pair<int, int>> reported;
+    if (reported.size () < 64 && reported.insert ({event->error_code, event->request_code}).second)
+    {
+        char text[256] = {};
+        XGetErrorText (display, event->error_code, text, sizeof (text));
+        std::fprintf (stderr, "X error (ignored from now on): %s, request %d\n", text, static_cast<int> (event->request_code));
+    }
+    return 0;
+}
+
+} // namespace
+
+X11Desktop::X11Desktop ()
+{
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        throw std::runtime_error ("cannot open the X display (is DISPLAY set?)");
+    mDisplay = display;
+    XSetErrorHandler (ReportError);
+    int event = 0, error = 0, major = 0, minor = 0;
+    mXTest = XTestQueryExtension (display, &event, &error, &major, &minor) == True;
+}
+
+X11Desktop::~X11Desktop ()
+{
+    XCloseDisplay (DisplayOf (mDisplay));
+}
+
+Pixels X11Desktop::Capture (unsigned long window, int x, int y, int width, int height) const
+{
+    Display* display = DisplayOf (mDisplay);
+    Pixels pixels;
+    XWindowAttributes attributes{};
+    if (width <= 0 || height <= 0 || XGetWindowAttributes (display, window, &attributes) == 0 || attributes.map_state != IsViewable)
+        return pixels;
+    // XGetImage fails for an area that is not wholly on the screen.
+    int left = 0, top = 0;
+    if (!ToScreen (window, x, y, left, top) || left < 0 || top < 0 || left + width > WidthOfScreen (attributes.screen) || top + height > HeightOfScreen (attributes.screen))
+        return pixels;
+    XImage* image = XGetImage (display, window, x, y, static_cast<unsigned> (width), static_cast<unsigned> (height), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return pixels;
+    int redShift = 0, redBits = 0, greenShift = 0, greenBits = 0, blueShift = 0, blueBits = 0;
+    MaskShape (image->red_mask, redShift, redBits);
+    MaskShape (image->green_mask, greenShift, greenBits);
+    MaskShape (image->blue_mask, blueShift, blueBits);
+    pixels.width = width;
+    pixels.height = height;
+    pixels.rgb.resize (static_cast<size_t> (width) * static_cast<size_t> (height));
+    const bool direct = image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 && image->blue_mask == 0xFF && image->byte_order == LSBFirst;
+    size_t at = 0;
+    for (int row = 0; row < height; ++row)
+    {
+        if (direct)
+        {
+            const auto* line = reinterpret_cast<const uint32_t*> (image->data + static_cast<ptrdiff_t> (row) * image->bytes_per_line);
+            for (int column = 0; column < width; ++column)
+                pixels.rgb[at++] = line[column] & 0xFFFFFFu;
+            continue;
+        }
+        for (int column = 0; column < width; ++column)
+        {
+            const unsigned long pixel = XGetPixel (image, column, row);
+            pixels.rgb[at++] = (Channel (pixel, redShift, redBits) << 16) | (Channel (pixel, greenShift, greenBits) << 8) | Channel (pixel, blueShift, blueBits);
+        }
+    }
+    XDestroyImage (image);
+    return pixels;
+}
+
+bool X11Desktop::ToScreen (unsigned long window, int x, int y, int& screenX, int& screenY) const
+{
+    Display* display = DisplayOf (mDisplay);
+    ::Window child = 0;
+    return XTranslateCoordinates (display, window, DefaultRootWindow (display), x, y, &screenX, &screenY, &child) == True;
+}
+
+void X11Desktop::MovePointer (int screenX, int screenY)
+{
+    if (!mXTest)
+        throw std::runtime_error ("the X server has no XTest extension: the pointer cannot be moved");
+    Display* display = DisplayOf (mDisplay);
+    XTestFakeMotionEvent (display, DefaultScreen (display), screenX, screenY, CurrentTime);
+    XSync (display, False);
+}
+
+void X11Desktop::PressButton (bool down)
+{
+    if (!mXTest)
+        throw std::runtime_error ("the X server has no XTest extension: the pointer cannot be moved");
+    Display* display = DisplayOf (mDisplay);
+    XTestFakeButtonEvent (display, 1, down ? True : False, CurrentTime);
+    XSync (display, False);
+}
+
+} // namespace Vst3Host
+} // namespace Quilvane

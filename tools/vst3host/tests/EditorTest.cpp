@@ -1,0 +1,345 @@
+// The host's editor command against the test instrument's Xlib editor on a
+// real X server (a fresh Xvfb per run, through xvfb-run): the editor shows
+// its page in the PNG the host writes, reopens, reports the drag gestures
+// the plug-in makes in order, shows host automation, and leaves no thread
+// of the plug-in's behind.
+
+#include "ExternalTool.h"
+#include "HostOutput.h"
+#include "ScratchFolder.h"
+#include "TestSineLook.h"
+
+#include <png.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::HostFields;
+using testsupport::HostRecords;
+using testsupport::ShellQuote;
+
+const std::string kHost = ORVELLA_VST3HOST;
+const std::string kBundle = ORVELLA_TESTSINE_BUNDLE;
+const std::string kNoEditorBundle = ORVELLA_TESTSINE_NOEDITOR_BUNDLE;
+
+bool HaveDisplay ()
+{
+    const char* display = std::getenv ("DISPLAY");
+    return display != nullptr && display[0] != '\0';
+}
+
+bool HaveXvfb ()
+{
+    return testsupport::HaveTool ("xvfb-run");
+}
+
+// Runs the host's editor command on an X server of its own (xvfb-run), so
+// that no window or pointer of another test run on a shared display gets in
+// the way; on the display of the run when there is no xvfb-run.
+testsupport::HostRun RunEditor (const std::string& bundle, const std::string& options, const std::string& name)
+{
+    const std::string arguments = "editor " + ShellQuote (bundle) + " " + options;
+    if (!HaveXvfb ())
+        return testsupport::RunHostInFreshHome (kHost, arguments, name);
+    // Two xvfb-run started at once may pick the same server number; the
+    // loser's server does not start, and the run is tried again.
+    testsupport::HostRun run;
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        run = testsupport::RunHostInFreshHome ("xvfb-run", "-a -s '-screen 0 1280x1024x24' " + ShellQuote (kHost) + " " + arguments, name);
+        if (run.errors.find ("Xvfb failed to start") == std::string::npos)
+            break;
+    }
+    return run;
+}
+
+#define SKIP_WITHOUT_X_SERVER()                                   \
+    do                                                            \
+    {                                                             \
+        if (!HaveXvfb () && !HaveDisplay ())                      \
+            GTEST_SKIP () << "neither xvfb-run nor an X display"; \
+    } while (false)
+
+struct Png
+{
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+
+    uint32_t At (int x, int y) const
+    {
+        const size_t at = 3 * (static_cast<size_t> (y) * static_cast<size_t> (width) + static_cast<size_t> (x));
+        return (static_cast<uint32_t> (rgb[at]) << 16) | (static_cast<uint32_t> (rgb[at + 1]) << 8) | rgb[at + 2];
+    }
+};
+
+// The file decoded by libpng; empty when it is not a PNG file.
+Png ReadPng (const std::string& file)
+{
+    Png png;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file (&image, file.c_str ()) == 0)
+        return png;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> pixels (PNG_IMAGE_SIZE (image));
+    if (png_image_finish_read (&image, nullptr, pixels.data (), 0, nullptr) == 0)
+        return png;
+    png.width = static_cast<int> (image.width);
+    png.height = static_cast<int> (image.height);
+    png.rgb = std::move (pixels);
+    return png;
+}
+
+std::string Hex (uint32_t rgb)
+{
+    char text[16];
+    std::snprintf (text, sizeof (text), "%06X", rgb);
+    return text;
+}
+
+double Num (const HostFields& fields, const std::string& key)
+{
+    const auto it = fields.find (key);
+    return it == fields.end () ? std::nan ("") : std::stod (it->second);
+}
+
+// The fields of the "threads" line of a stage.
+HostFields ThreadsAt (const std::string& out, const std::string& stage)
+{
+    for (const HostFields& fields : HostRecords (out, "threads"))
+        if (fields.at ("stage") == stage)
+            return fields;
+    return {};
+}
+
+// Exit code 0 and no sanitizer report.
+::testing::AssertionResult Succeeded (const testsupport::HostRun& run)
+{
+    for (const char* mark : testsupport::kSanitizerMarks)
+        if (run.errors.find (mark) != std::string::npos)
+            return ::testing::AssertionFailure () << "sanitizer report:\n"
+                                                  << run.errors << "\nreplay: " << run.replay;
+    if (run.result.status != 0)
+        return ::testing::AssertionFailure () << "exit code " << run.result.status << "\n"
+                                              << run.result.out << run.errors
+                                              << "\nreplay: " << run.replay;
+    return ::testing::AssertionSuccess ();
+}
+
+// A run of the editor command on the test instrument that writes a PNG file
+// in a fresh scratch folder `name`.
+struct PngRun
+{
+    testsupport::HostRun run;
+    std::string png;
+};
+
+PngRun RunEditorWithPng (const std::string& name, const std::string& options)
+{
+    PngRun r;
+    r.png = testsupport::FreshScratchFolder (name) + "/editor.png";
+    r.run = RunEditor (kBundle, "--png " + ShellQuote (r.png) + " " + options, name + "-home");
+    return r;
+}
+
+// The middle of the control, and a point of the background.
+constexpr int kControlX = TestSine::kControlLeft + TestSine::kControlWidth / 2;
+constexpr int kControlY = TestSine::kControlTop + TestSine::kControlHeight / 2;
+
+} // namespace
+
+TEST (Vst3HostEditor, OpensAndShowsThePageInThePng)
+{
+    SKIP_WITHOUT_X_SERVER ();
+    const auto [run, png] = RunEditorWithPng ("editor-open", "--wait 0.2");
+    ASSERT_TRUE (Succeeded (run));
+
+    const auto editors = HostRecords (run.result.out, "editor");
+    ASSERT_EQ (editors.size (), 1u) << run.result.out;
+    EXPECT_EQ (Num (editors[0], "width"), TestSine::kWidth);
+    EXPECT_EQ (Num (editors[0], "height"), TestSine::kHeight);
+    EXPECT_GE (Num (editors[0], "firstFrameMs"), 0.0);
+    const auto written = HostRecords (run.result.out, "png");
+    ASSERT_EQ (written.size (), 1u) << run.result.out;
+    EXPECT_EQ (written[0].at ("nonblank"), "1");
+
+    const Png image = ReadPng (png);
+    ASSERT_EQ (image.width, TestSine::kWidth);
+    ASSERT_EQ (image.height, TestSine::kHeight);
+    // The authored page: the control at the default gain on the background,
+    // to the pixel at the control's edges.
+    EXPECT_EQ (Hex (image.At (kControlX, kControlY)), Hex (TestSine::ControlColour (0.5)));
+    EXPECT_EQ (Hex (image.At (TestSine::kControlLeft, TestSine::kControlTop)), Hex (TestSine::ControlColour (0.5)));
+    EXPECT_EQ (Hex (image.At (TestSine::kControlLeft - 1, kControlY)), Hex (TestSine::kBackground));
+    EXPECT_EQ (Hex (image.At (kControlX, TestSine::kControlTop + TestSine::kControlHeight)), Hex (TestSine::kBackground));
+    EXPECT_EQ (Hex (image.At (0, 0)), Hex (TestSine::kBackground));
+    EXPECT_EQ (Hex (image.At (TestSine::kWidth - 1, TestSine::kHeight - 1)), Hex (TestSine::kBackground));
+}
+
+TEST (Vst3HostEditor, TwentyReopeningsShowTheEditorAndLeaveNoThreadBehind)
+{
+    SKIP_WITHOUT_X_SERVER ();
+    const auto [run, png] = RunEditorWithPng ("editor-reopen", "--wait 0.05 --reopen 20");
+    ASSERT_TRUE (Succeeded (run));
+
+    const auto editors = HostRecords (run.result.out, "editor");
+    const auto frames = HostRecords (run.result.out, "frame");
+    ASSERT_EQ (editors.size (), 21u) << run.result.out;
+    ASSERT_EQ (frames.size (), 21u) << run.result.out;
+    for (size_t i = 0; i < frames.size (); ++i)
+    {
+        EXPECT_GE (Num (editors[i], "firstFrameMs"), 0.0) << "opening " << i;
+        EXPECT_EQ (frames[i].at ("nonblank"), "1") << "opening " << i;
+        EXPECT_EQ (Num (frames[i], "painted"), 1.0) << "opening " << i;
+    }
+    const Png image = ReadPng (png);
+    ASSERT_EQ (image.width, TestSine::kWidth);
+    EXPECT_EQ (Hex (image.At (kControlX, kControlY)), Hex (TestSine::ControlColour (0.5)));
+
+    // After the last closing the process runs the threads it ran before the
+    // first opening; once the instance is gone, none of the plug-in's.
+    const HostFields before = ThreadsAt (run.result.out, "before");
+    const HostFields closed = ThreadsAt (run.result.out, "closed");
+    const HostFields unloaded = ThreadsAt (run.result.out, "unloaded");
+    ASSERT_FALSE (before.empty () || closed.empty () || unloaded.empty ()) << run.result.out;
+    EXPECT_EQ (closed.at ("count"), before.at ("count")) << run.result.out;
+    EXPECT_EQ (closed.at ("names"), before.at ("names"));
+    EXPECT_EQ (unloaded.at ("plugin"), "0");
+    EXPECT_EQ (unloaded.at ("names").find ("QlvnMessageLoop"), std::string::npos) << unloaded.at ("names");
+}
+
+TEST (Vst3HostEditor, ADragOverTheControlEditsTheParameterBetweenBeginAndEnd)
+{
+    SKIP_WITHOUT_X_SERVER ();
+    struct Case
+    {
+        int x0, x1;   // along the control's middle row
+        int y;        // the row pressed in
+        bool edits;   // whether the press lands on the control
+        double final; // the gain after the drag
+    };
+    const int right = TestSine::kControlLeft + TestSine::kControlWidth - 20;
+    const int left = TestSine::kControlLeft + 20;
+    const Case cases[] = {
+        {left, right, kControlY, true, TestSine::GainAt (right)},
+        {right, left, kControlY, true, TestSine::GainAt (left)},
+        // Dragged beyond the control's end, the gain stops at the top.
+        {kControlX, TestSine::kWidth - 5, kControlY, true, 1.0},
+        // Pressed on the background: no edit at all.
+        {left, right, TestSine::kControlTop - 30, false, 0.5},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string drag = std::to_string (c.x0) + "," + std::to_string (c.y) + "," + std::to_string (c.x1) + "," + std::to_string (c.y);
+        SCOPED_TRACE ("--drag " + drag);
+        const auto [run, png] = RunEditorWithPng ("editor-drag", "--wait 0.1 --drag " + drag);
+        ASSERT_TRUE (Succeeded (run));
+
+        const auto gestures = HostRecords (run.result.out, "gesture");
+        const auto params = HostRecords (run.result.out, "param");
+        ASSERT_EQ (params.size (), 1u) << run.result.out;
+        EXPECT_NEAR (Num (params[0], "value"), c.final, 1e-6);
+        const Png image = ReadPng (png);
+        ASSERT_EQ (image.width, TestSine::kWidth);
+        EXPECT_EQ (Hex (image.At (kControlX, kControlY)), Hex (TestSine::ControlColour (c.final)));
+        if (!c.edits)
+        {
+            EXPECT_TRUE (gestures.empty ()) << run.result.out;
+            continue;
+        }
+        // begin, then performs only, then end; the values follow the pointer.
+        ASSERT_GE (gestures.size (), 4u) << run.result.out;
+        EXPECT_EQ (gestures.front ().at ("kind"), "begin");
+        EXPECT_EQ (gestures.back ().at ("kind"), "end");
+        double last = Num (gestures[1], "value");
+        EXPECT_NEAR (last, TestSine::GainAt (c.x0), 1e-6);
+        for (size_t i = 1; i + 1 < gestures.size (); ++i)
+        {
+            EXPECT_EQ (gestures[i].at ("kind"), "perform") << i;
+            EXPECT_EQ (gestures[i].at ("param"), "0");
+            const double value = Num (gestures[i], "value");
+            EXPECT_TRUE (c.x1 > c.x0 ? value >= last : value <= last) << i << ": " << value << " after " << last;
+            last = value;
+        }
+        EXPECT_NEAR (last, c.final, 1e-6);
+    }
+}
+
+TEST (Vst3HostEditor, HostAutomationMovesTheControl)
+{
+    SKIP_WITHOUT_X_SERVER ();
+    for (const double value : {1.0, 0.0, 0.25})
+    {
+        SCOPED_TRACE (value);
+        const auto [run, png] = RunEditorWithPng ("editor-set", "--wait 0.2 --set 0=" + std::to_string (value));
+        ASSERT_TRUE (Succeeded (run));
+        // Automation is the host's own doing: the plug-in reports no gesture.
+        EXPECT_TRUE (HostRecords (run.result.out, "gesture").empty ()) << run.result.out;
+        const Png image = ReadPng (png);
+        ASSERT_EQ (image.width, TestSine::kWidth);
+        EXPECT_EQ (Hex (image.At (kControlX, kControlY)), Hex (TestSine::ControlColour (value)));
+        EXPECT_EQ (Hex (image.At (0, 0)), Hex (TestSine::kBackground));
+    }
+}
+
+TEST (Vst3HostEditor, APluginWithoutEditorIsReportedAsSuch)
+{
+    SKIP_WITHOUT_X_SERVER ();
+    const std::string png = testsupport::FreshScratchFolder ("editor-none") + "/none.png";
+    const auto run = RunEditor (kNoEditorBundle, "--png " + ShellQuote (png), "editor-none-home");
+    EXPECT_EQ (run.result.status, 4) << run.result.out << run.errors;
+    for (const char* mark : testsupport::kSanitizerMarks)
+        EXPECT_EQ (run.errors.find (mark), std::string::npos) << run.errors;
+    ASSERT_EQ (HostRecords (run.result.out, "noeditor").size (), 1u) << run.result.out;
+    EXPECT_TRUE (HostRecords (run.result.out, "editor").empty ());
+    EXPECT_TRUE (HostRecords (run.result.out, "png").empty ());
+    EXPECT_FALSE (std::filesystem::exists (png));
+    EXPECT_NE (run.errors.find ("no editor"), std::string::npos) << run.errors;
+}
+
+TEST (Vst3HostEditor, SizeIsReportedAlone)
+{
+    SKIP_WITHOUT_X_SERVER ();
+    const auto run = RunEditor (kBundle, "--size", "editor-size-home");
+    ASSERT_TRUE (Succeeded (run));
+    const auto sizes = HostRecords (run.result.out, "size");
+    ASSERT_EQ (sizes.size (), 1u) << run.result.out;
+    EXPECT_EQ (Num (sizes[0], "width"), TestSine::kWidth);
+    EXPECT_EQ (Num (sizes[0], "height"), TestSine::kHeight);
+    EXPECT_TRUE (HostRecords (run.result.out, "frame").empty ());
+}
+
+TEST (Vst3HostEditor, BadEditorCommandLinesAreRefused)
+{
+    // Refused before the display is opened: these run without one.
+    for (const std::string options : {"--drag 1,2,3", "--drag 1,2,3,x", "--drag -1,0,5,5", "--reopen -1", "--set 0=2",
+                                      "--set 0=0.5@1", "--wait -1", "--png", "--frobnicate 1"})
+    {
+        const testsupport::CommandResult r = testsupport::RunCapturingOutput ("env -u DISPLAY " + ShellQuote (kHost) + " editor " + ShellQuote (kBundle) + " " + options + " 2>&1");
+        EXPECT_EQ (r.status, 2) << options << "\n"
+                                << r.out;
+        EXPECT_EQ (r.out.find ("X display"), std::string::npos) << options << "\n"
+                                                                << r.out;
+    }
+    SKIP_WITHOUT_X_SERVER ();
+    const auto run = RunEditor (kBundle, "--set 77=0.5", "editor-bad-home");
+    EXPECT_EQ (run.result.status, 1) << run.result.out << run.errors;
+    EXPECT_NE (run.errors.find ("no parameter with id 77"), std::string::npos) << run.errors;
+    EXPECT_TRUE (HostRecords (run.result.out, "editor").empty ());
+}
+
+TEST (Vst3HostEditor, WithoutADisplayTheCommandFailsPlainly)
+{
+    const testsupport::CommandResult r = testsupport::RunCapturingOutput ("env -u DISPLAY " + ShellQuote (kHost) + " editor " + ShellQuote (kBundle) + " 2>&1");
+    EXPECT_EQ (r.status, 1) << r.out;
+    EXPECT_NE (r.out.find ("cannot open the X display"), std::string::npos) << r.out;
+}
