@@ -142,6 +142,25 @@ function(orvella_test_files prefix)
   endforeach()
 endfunction()
 
+# The headers nearly every test file reads: GoogleTest and the standard
+# library's most used parts. They are compiled once per build tree, in a
+# precompiled header that every test program without one of its own reuses.
+set(ORVELLA_TEST_PRECOMPILED_HEADERS
+  <gtest/gtest.h>
+  <algorithm> <atomic> <chrono> <cmath> <cstdint> <cstdlib> <cstring> <filesystem> <fstream>
+  <functional> <map> <memory> <mutex> <set> <sstream> <string> <thread> <vector>)
+
+# orvella_test_precompiled_headers(PREFIX headers...)
+# Heavy headers that most files of the test program PREFIX_tests (of
+# orvella_add_tests(PREFIX)) read besides the common ones: the program gets a
+# precompiled header of its own, of the common headers and these.
+function(orvella_test_precompiled_headers prefix)
+  if(NOT ORVELLA_BUILD_TESTS OR NOT TARGET ${prefix}_tests)
+    return()
+  endif()
+  target_precompile_headers(${prefix}_tests PRIVATE ${ORVELLA_TEST_PRECOMPILED_HEADERS} ${ARGN})
+endfunction()
+
 # The folder of the test-support headers that several libraries' tests share
 # (AllocationCounting.h, ThreadCounting.h).
 get_filename_component(ORVELLA_TEST_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR}/../basictools/tests ABSOLUTE)
@@ -213,6 +232,50 @@ function(_orvella_test_suites src out_suites out_filter)
   set(${out_filter} "${_filter}" PARENT_SCOPE)
 endfunction()
 
+# The compile settings of every test program, shared with the program that
+# builds their precompiled header (a precompiled header is only used with the
+# options it was made with).
+function(_orvella_test_compile_settings target)
+  orvella_warnings(${target})
+  if(ORVELLA_SANITIZE)
+    # The test programs' own code (assertion macros, fixtures) needs no -O2;
+    # the libraries they drive keep it. This makes the sanitizer tree's
+    # test compiles much lighter.
+    # The undefined-behaviour checks stay on the libraries under test; on
+    # the test programs' own code they doubled the compile time and checked
+    # nothing of the product.
+    target_compile_options(${target} PRIVATE -O1 -fno-sanitize=undefined)
+  endif()
+endfunction()
+
+# The program that holds the shared precompiled header: an executable, so that
+# it is compiled as the test programs are (position-independent executable
+# code), with their settings. Made in the top folder, whose settings every
+# folder inherits.
+function(_orvella_test_pch_program out)
+  set(_target orvella_test_pch)
+  if(NOT TARGET ${_target})
+    set(_source ${CMAKE_BINARY_DIR}/orvella_test_pch.cpp)
+    file(CONFIGURE OUTPUT ${_source} CONTENT "int main() { return 0; }\n")
+    add_executable(${_target} ${_source})
+    target_link_libraries(${_target} PRIVATE GTest::gtest Threads::Threads)
+    _orvella_test_compile_settings(${_target})
+    target_precompile_headers(${_target} PRIVATE ${ORVELLA_TEST_PRECOMPILED_HEADERS})
+  endif()
+  set(${out} ${_target} PARENT_SCOPE)
+endfunction()
+
+# Called in the top folder once the whole project is read: a test program
+# that got no precompiled header of its own (target_precompile_headers after
+# orvella_add_tests) reuses the shared one.
+function(_orvella_share_test_pch name)
+  get_target_property(_own ${name} PRECOMPILE_HEADERS)
+  if(NOT _own)
+    _orvella_test_pch_program(_pch_program)
+    target_precompile_headers(${name} REUSE_FROM ${_pch_program})
+  endif()
+endfunction()
+
 function(_orvella_test_program prefix name sources dir libs)
   add_executable(${name} ${sources})
   set_property(GLOBAL PROPERTY ORVELLA_TEST_DIR_${name} ${dir})
@@ -221,16 +284,10 @@ function(_orvella_test_program prefix name sources dir libs)
   target_compile_definitions(${name} PRIVATE
     ORVELLA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ORVELLA_TEST_DATA_DIR="${dir}/data")
-  orvella_warnings(${name})
-  if(ORVELLA_SANITIZE)
-    # The test programs' own code (assertion macros, fixtures) needs no -O2;
-    # the libraries they drive keep it. This makes the sanitizer tree's
-    # test compiles much lighter.
-    # The undefined-behaviour checks stay on the libraries under test; on
-    # the test programs' own code they doubled the compile time and checked
-    # nothing of the product.
-    target_compile_options(${name} PRIVATE -O1 -fno-sanitize=undefined)
-  endif()
+  _orvella_test_compile_settings(${name})
+  # A deferred call reads its arguments when it runs: they are written in now.
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL _orvella_share_test_pch [[${name}]])")
 endfunction()
 
 # One test per file: its cases run in one process, as a developer runs them.

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <dlfcn.h>
+#include <mutex>
 #include <string>
 
 namespace Quilvane
@@ -29,6 +30,21 @@ std::string TakeLoaderError()
 /** The entry a Linux plug-in bundle exports to be told it has been loaded. */
 using BundleEntryFunction = bool (*)(void*);
 constexpr const char* kBundleEntryName = "ModuleEntry";
+
+/** A handle set aside by a thread that must not enter the loader. */
+struct PendingClose
+{
+    void* mHandle;
+    PendingClose* mNext;
+};
+
+// The list is built from constant-initialised objects without destructors, so
+// it stays usable while the module's static objects are being destroyed (the
+// message loop's destructor closes the list last).
+std::mutex gPendingMutex;
+PendingClose* gPending = nullptr;
+std::size_t gPendingCount = 0;
+thread_local bool tClosesDeferred = false;
 } // namespace
 
 DynamicLibrary::~DynamicLibrary()
@@ -38,9 +54,68 @@ DynamicLibrary::~DynamicLibrary()
 
 void DynamicLibrary::Close()
 {
-    if (mHandle != nullptr)
+    if (mHandle == nullptr)
+        return;
+    if (tClosesDeferred)
+    {
+        std::lock_guard<std::mutex> lock(gPendingMutex);
+        gPending = new PendingClose{mHandle, gPending};
+        ++gPendingCount;
+    }
+    else
+    {
         ::dlclose(mHandle);
+    }
     mHandle = nullptr;
+}
+
+void DynamicLibrary::SetClosesDeferredOnThisThread(bool deferred)
+{
+    tClosesDeferred = deferred;
+}
+
+bool DynamicLibrary::AreClosesDeferredOnThisThread()
+{
+    return tClosesDeferred;
+}
+
+std::size_t DynamicLibrary::ClosePending()
+{
+    if (tClosesDeferred)
+        return 0;
+    PendingClose* pending = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(gPendingMutex);
+        pending = gPending;
+        gPending = nullptr;
+        gPendingCount = 0;
+    }
+    // Closed outside the lock: a library's own destructors may close others.
+    // Oldest first, as they would have been closed.
+    PendingClose* reversed = nullptr;
+    while (pending != nullptr)
+    {
+        PendingClose* next = pending->mNext;
+        pending->mNext = reversed;
+        reversed = pending;
+        pending = next;
+    }
+    std::size_t closed = 0;
+    while (reversed != nullptr)
+    {
+        PendingClose* next = reversed->mNext;
+        ::dlclose(reversed->mHandle);
+        delete reversed;
+        reversed = next;
+        ++closed;
+    }
+    return closed;
+}
+
+std::size_t DynamicLibrary::PendingCloseCount()
+{
+    std::lock_guard<std::mutex> lock(gPendingMutex);
+    return gPendingCount;
 }
 
 bool DynamicLibrary::Load(const char* path, bool isBundle)

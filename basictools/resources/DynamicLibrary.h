@@ -3,6 +3,7 @@
 // libsndfile, SQLite, the MIDI-output library). One object holds one library;
 // keep it alive for as long as any address obtained from it is used.
 
+#include <cstddef>
 #include <string>
 
 namespace Quilvane
@@ -32,6 +33,20 @@ public:
 
     /** True while a library is loaded. */
     bool IsLoaded() const { return mHandle != nullptr; }
+
+    /** Marks the calling thread as one that a module's unloading may wait for
+        (a message thread of our own, joined by a static destructor while the
+        loader holds its lock). Libraries such a thread closes are only set
+        aside, as if closed, and ClosePending closes them on another thread:
+        closing them there would wait for the loader's lock forever. */
+    static void SetClosesDeferredOnThisThread(bool deferred);
+    /** True when the calling thread sets its closes aside. */
+    static bool AreClosesDeferredOnThisThread();
+    /** Closes the libraries set aside so far and answers how many; does
+        nothing on a thread that sets its closes aside. */
+    static std::size_t ClosePending();
+    /** Libraries set aside and not closed yet. */
+    static std::size_t PendingCloseCount();
 
 private:
     void Close();

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
 
 using Quilvane::DynamicLibrary;
@@ -164,6 +167,64 @@ TEST(DynamicLibrary, MissingBundleFailsAndKeepsLastError)
     ASSERT_FALSE(error.empty());
     EXPECT_FALSE(library.Load((folder + "/Nothing.vst3").c_str(), true));
     EXPECT_EQ(error, library.GetLastError());
+}
+
+namespace
+{
+/** True while the library at `path` is mapped in this process. */
+bool IsMapped(const std::string& path)
+{
+    void* handle = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (handle == nullptr)
+        return false;
+    ::dlclose(handle);
+    return true;
+}
+} // namespace
+
+TEST(DynamicLibrary, ClosesOfADeferringThreadWaitForClosePendingOnAnotherThread)
+{
+    const std::string folder = testsupport::FreshScratchFolder("DeferredClose");
+    const std::string first = BuildSharedLibrary(folder, "libdeferredone", "int deferred_one(void) { return 1; }\n");
+    const std::string second = BuildSharedLibrary(folder, "libdeferredtwo", "int deferred_two(void) { return 2; }\n");
+    if (first.empty() || second.empty())
+        GTEST_SKIP() << "no C compiler";
+    ASSERT_EQ(0u, DynamicLibrary::PendingCloseCount());
+
+    std::size_t closedByTheDeferringThread = 1;
+    std::thread deferring([&] {
+        DynamicLibrary::SetClosesDeferredOnThisThread(true);
+        {
+            DynamicLibrary one;
+            DynamicLibrary two;
+            ASSERT_TRUE(one.Load(first.c_str(), false));
+            ASSERT_TRUE(two.Load(second.c_str(), false));
+            ASSERT_TRUE(one.Load(second.c_str(), false)); // a reload closes too
+            EXPECT_NE(nullptr, two.GetSymbol("deferred_two", false));
+        }
+        // It never closes them itself, not even when asked.
+        closedByTheDeferringThread = DynamicLibrary::ClosePending();
+    });
+    deferring.join();
+    EXPECT_EQ(0u, closedByTheDeferringThread);
+    EXPECT_FALSE(DynamicLibrary::AreClosesDeferredOnThisThread());
+    // Set aside, as if closed: still mapped.
+    EXPECT_EQ(3u, DynamicLibrary::PendingCloseCount());
+    EXPECT_TRUE(IsMapped(first));
+    EXPECT_TRUE(IsMapped(second));
+
+    EXPECT_EQ(3u, DynamicLibrary::ClosePending());
+    EXPECT_EQ(0u, DynamicLibrary::PendingCloseCount());
+    EXPECT_FALSE(IsMapped(first));
+    EXPECT_FALSE(IsMapped(second));
+    EXPECT_EQ(0u, DynamicLibrary::ClosePending());
+
+    // Other threads close at once.
+    DynamicLibrary direct;
+    ASSERT_TRUE(direct.Load(first.c_str(), false));
+    direct.Load(nullptr, false);
+    EXPECT_FALSE(IsMapped(first));
+    EXPECT_EQ(0u, DynamicLibrary::PendingCloseCount());
 }
 
 TEST(ModulePath, IsTheAbsolutePathOfThisProgram)

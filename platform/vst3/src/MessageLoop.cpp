@@ -1,6 +1,7 @@
 #include "vst3platform/MessageLoop.h"
 
 #include "CLog.h"
+#include "DynamicLibrary.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
@@ -125,6 +126,8 @@ struct LoopState
     // Our own message thread.
     std::thread thread;
     std::atomic<bool> stopThread{false};
+    // Set while the module unloads: a thread asked to stop is not revived.
+    std::atomic<bool> unloading{false};
     int wakeFd = -1;
 
     // The host's run loop.
@@ -143,15 +146,20 @@ struct LoopState
     }
 
     // Unloading the module while references remain: our thread must not run
-    // on into unmapped code.
+    // on into unmapped code. The loader holds its lock while we wait here,
+    // and work still queued for the thread (a host's teardown that missed its
+    // wait) may run meanwhile: the libraries it closes are only set aside
+    // there, and closed here once the thread is gone.
     ~LoopState ()
     {
+        unloading = true;
         if (thread.joinable ())
         {
             stopThread = true;
             Wake ();
             thread.join ();
         }
+        DynamicLibrary::ClosePending ();
         if (wakeFd >= 0)
             ::close (wakeFd);
     }
@@ -178,6 +186,9 @@ FdListener& Listener ()
 void ThreadBody (LoopState* s, std::promise<void>* claimed)
 {
     pthread_setname_np (pthread_self (), "QlvnMessageLoop");
+    // The module's unloading waits for this thread with the loader's lock
+    // held, so the thread never closes a library itself.
+    DynamicLibrary::SetClosesDeferredOnThisThread (true);
     juce::MessageManager::getInstance ()->setCurrentThreadAsMessageThread ();
     claimed->set_value ();
 
@@ -197,11 +208,32 @@ void ThreadBody (LoopState* s, std::promise<void>* claimed)
     }
 }
 
-// Both helpers below expect the state's mutex to be held.
+// The helpers below expect the state's mutex to be held.
+
+// Waits for our thread to end, then closes the libraries it set aside.
+void JoinThreadLocked (LoopState& s)
+{
+    s.thread.join ();
+    DynamicLibrary::ClosePending ();
+}
+
 void StartThreadLocked (LoopState& s)
 {
     if (s.thread.joinable ())
-        return;
+    {
+        if (!s.stopThread)
+            return;
+        if (s.thread.get_id () == std::this_thread::get_id ())
+        {
+            // Stopped from one of its own callbacks and wanted again before
+            // it left its loop: it carries on.
+            if (!s.unloading)
+                s.stopThread = false;
+            return;
+        }
+        // Stopped from one of its own callbacks: it is leaving.
+        JoinThreadLocked (s);
+    }
     s.stopThread = false;
     // The caller goes on only once the new thread is the message thread: until
     // then the toolkit would take the caller's thread for it, and work meant
@@ -220,11 +252,12 @@ void StopThreadLocked (LoopState& s)
     if (s.thread.get_id () == std::this_thread::get_id ())
     {
         // Stopped from one of its own callbacks: it leaves its loop as soon
-        // as that callback returns.
-        s.thread.detach ();
+        // as that callback returns, and the next start or the module's
+        // unloading joins it (never detached: the module must not be
+        // unmapped under it).
         return;
     }
-    s.thread.join ();
+    JoinThreadLocked (s);
 }
 
 void UnregisterHostFdsLocked (LoopState& s)
@@ -270,6 +303,9 @@ void AcquireMessageLoop ()
 {
     LoopState& s = State ();
     std::lock_guard<std::recursive_mutex> lock (s.mutex);
+    // A host's thread: libraries our thread has let go of since are closed
+    // here, so they do not pile up while the thread runs on.
+    DynamicLibrary::ClosePending ();
     if (s.refCount++ > 0)
         return;
     if (s.wakeFd < 0)
@@ -287,6 +323,7 @@ void ReleaseMessageLoop ()
 {
     LoopState& s = State ();
     std::lock_guard<std::recursive_mutex> lock (s.mutex);
+    DynamicLibrary::ClosePending ();
     if (s.refCount == 0)
         return;
     if (--s.refCount > 0)
@@ -370,7 +407,7 @@ bool IsOwnMessageThreadRunning ()
 {
     LoopState& s = State ();
     std::lock_guard<std::recursive_mutex> lock (s.mutex);
-    return s.thread.joinable ();
+    return s.thread.joinable () && !s.stopThread;
 }
 
 bool IsHostRunLoopAttached ()

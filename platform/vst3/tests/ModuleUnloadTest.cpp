@@ -1,0 +1,104 @@
+// A module unloaded while work is still queued on its own message thread:
+// the unloading waits for that thread with the loader's lock held, so the
+// work must not wait for that lock in turn (closing a library does).
+
+#include "unloadprobe/UnloadProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Ends the whole program with a failure when a step does not finish in time:
+// a deadlock cannot be recovered from, and a hanging test would only stop at
+// the test runner's limit.
+class Watchdog
+{
+public:
+    Watchdog (std::chrono::seconds limit, std::string what)
+        : mWhat (std::move (what)), mThread ([this, limit] { Watch (limit); }) {}
+    ~Watchdog ()
+    {
+        {
+            std::lock_guard<std::mutex> lock (mMutex);
+            mDone = true;
+        }
+        mCondition.notify_all ();
+        mThread.join ();
+    }
+
+private:
+    void Watch (std::chrono::seconds limit)
+    {
+        std::unique_lock<std::mutex> lock (mMutex);
+        if (mCondition.wait_for (lock, limit, [this] { return mDone; }))
+            return;
+        std::fprintf (stderr, "FAILED: %s did not finish within %lld s\n", mWhat.c_str (),
+                      static_cast<long long> (limit.count ()));
+        std::fflush (stderr);
+        std::_Exit (1);
+    }
+
+    std::string mWhat;
+    std::mutex mMutex;
+    std::condition_variable mCondition;
+    bool mDone = false;
+    std::thread mThread;
+};
+
+bool IsLoaded (const char* path)
+{
+    void* handle = ::dlopen (path, RTLD_LAZY | RTLD_NOLOAD);
+    if (handle == nullptr)
+        return false;
+    ::dlclose (handle);
+    return true;
+}
+
+bool WaitFor (const std::atomic<int>& flag, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now () + limit;
+    while (flag.load () == 0 && std::chrono::steady_clock::now () < end)
+        std::this_thread::sleep_for (1ms);
+    return flag.load () != 0;
+}
+
+} // namespace
+
+TEST (ModuleUnload, QueuedWorkClosingALibraryDoesNotHoldUpTheUnloading)
+{
+    const char* payload = ORVELLA_UNLOAD_PROBE_PAYLOAD;
+    ASSERT_FALSE (IsLoaded (payload));
+    void* probe = ::dlopen (ORVELLA_UNLOAD_PROBE_MODULE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (probe, nullptr) << ::dlerror ();
+    auto queue = reinterpret_cast<UnloadProbeQueueFunction> (::dlsym (probe, kUnloadProbeQueueName));
+    ASSERT_NE (queue, nullptr) << ::dlerror ();
+
+    UnloadProbeReport report;
+    ASSERT_TRUE (queue (payload, &report));
+    EXPECT_TRUE (IsLoaded (payload));
+    // The work is running on the message thread and closes the library only
+    // once the unloading has begun.
+    ASSERT_TRUE (WaitFor (report.workStarted, 10000ms));
+
+    {
+        Watchdog watchdog (120s, "unloading a module whose message thread closes a library");
+        EXPECT_EQ (::dlclose (probe), 0) << ::dlerror ();
+    }
+    EXPECT_EQ (report.unloadStarted.load (), 1) << "the module was not unloaded";
+    EXPECT_EQ (report.libraryReleased.load (), 1) << "the queued work did not run to its end";
+    EXPECT_EQ (report.unloadFinished.load (), 1) << "the module's unloading did not run to its end";
+    // The library was closed all the same, once the message thread had ended.
+    EXPECT_FALSE (IsLoaded (payload));
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+// The unload probe: a module that leaves work queued on its own message
+// thread, work that closes another library once the module has begun to
+// unload, as a host's teardown that missed its wait does at exit.
+
+#include <atomic>
+
+// What the probe reports to the program that loads it; every field goes from
+// 0 to 1 once.
+struct UnloadProbeReport
+{
+    // The queued work has started on the message thread.
+    std::atomic<int> workStarted{0};
+    // The module's static objects are being destroyed (the loader's lock is held).
+    std::atomic<int> unloadStarted{0};
+    // The queued work let go of the library it held.
+    std::atomic<int> libraryReleased{0};
+    // The module's last static object was destroyed: its unloading ran to the end.
+    std::atomic<int> unloadFinished{0};
+};
+
+// Exported by the probe: takes a reference on the message loop, opens the
+// library at `libraryPath` and queues the work that closes it; false when the
+// library does not open.
+using UnloadProbeQueueFunction = bool (*) (const char* libraryPath, UnloadProbeReport* report);
+constexpr const char* kUnloadProbeQueueName = "QlvnUnloadProbeQueueLateTeardown";
