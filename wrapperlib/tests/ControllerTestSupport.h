@@ -261,7 +261,8 @@ inline void InstallProduct(const std::string& name, const std::string& vstParams
     std::filesystem::create_directories(resources);
     const std::string base = Quilvane::stlutils::RemoveExtension(Quilvane::WrapperLib::CurrentModuleName());
     std::ofstream(resources + "/" + base + ".xml")
-        << "<?xml version=\"1.0\"?>\n<rootnode version=\"1.4.9\"" << rootAttributes << ">\n"
+        << "<?xml version=\"1.0\"?>\n<rootnode version=\"1.4.9\"" << rootAttributes
+        << ">\n"
            "<processor instance=\"Engine\" libname=\"absentengine\" libpath=\".\"/>\n<vst>\n"
         << vstParams << "</vst>\n<internal>\n"
         << internalParams << "</internal>\n</rootnode>\n";

@@ -85,7 +85,8 @@ public:
     }
     tresult PLUGIN_API queryInterface(const TUID queried, void** obj) override
     {
-        if (FUnknownPrivate::iidEqual(queried, Linux::IRunLoop::iid) || FUnknownPrivate::iidEqual(queried, FUnknown::iid))
+        if (FUnknownPrivate::iidEqual(queried, Linux::IRunLoop::iid) ||
+            FUnknownPrivate::iidEqual(queried, FUnknown::iid))
         {
             *obj = static_cast<Linux::IRunLoop*>(this);
             addRef();
@@ -139,6 +140,15 @@ public:
         mDisplay = XOpenDisplay(nullptr);
         if (mDisplay == nullptr)
             return;
+        // What a desktop's window manager announces; the bare virtual server has none
+        // of it, and the toolkit sets these properties on its windows.
+        for (const char* name :
+             {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
+              "_NET_WM_USER_TIME", "_NET_ACTIVE_WINDOW", "_NET_WM_PID", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
+              "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_POPUP_MENU",
+              "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_STATE_SKIP_TASKBAR",
+              "_NET_WM_STATE_ABOVE", "_MOTIF_WM_HINTS"})
+            XInternAtom(mDisplay, name, False);
         mWindow = XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), 0, 0, 800, 600, 0, 0, 0);
         XMapWindow(mDisplay, mWindow);
         XSync(mDisplay, False);
@@ -191,10 +201,7 @@ public:
     }
 
 protected:
-    void SetUp() override
-    {
-        mController = controllertest::InitialisedInHost<EditorController>("Editor Host");
-    }
+    void SetUp() override { mController = controllertest::InitialisedInHost<EditorController>("Editor Host"); }
     void TearDown() override { mController.reset(); }
 
     /** createView as the host calls it (from the test's thread). */
@@ -229,9 +236,9 @@ TEST_F(EditorView, HostFacingOperations)
         const char* mType;
         tresult mAnswer;
     };
-    for (const TypeCase& c : {TypeCase{kPlatformTypeX11EmbedWindowID, kResultOk}, TypeCase{"NSView", kResultFalse},
-                              TypeCase{"HWND", kResultFalse}, TypeCase{"HIView", kResultFalse},
-                              TypeCase{nullptr, kResultFalse}})
+    for (const TypeCase& c :
+         {TypeCase{kPlatformTypeX11EmbedWindowID, kResultOk}, TypeCase{"NSView", kResultFalse},
+          TypeCase{"HWND", kResultFalse}, TypeCase{"HIView", kResultFalse}, TypeCase{nullptr, kResultFalse}})
         EXPECT_EQ(view->isPlatformTypeSupported(c.mType), c.mAnswer) << (c.mType != nullptr ? c.mType : "null");
 
     testsupport::LogLinesCapture capture({"gui"});

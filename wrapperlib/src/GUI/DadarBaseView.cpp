@@ -451,8 +451,8 @@ bool DadarBaseView::HandleShortcut(const juce::KeyPress& key)
         return browser() != nullptr;
     if (letter == 'L' && has(kAlt | kCtrl))
         return browser() != nullptr;
-    const bool digit = (code >= '1' && code <= '9') ||
-                       (code >= juce::KeyPress::numberPad1 && code <= juce::KeyPress::numberPad9);
+    const bool digit =
+        (code >= '1' && code <= '9') || (code >= juce::KeyPress::numberPad1 && code <= juce::KeyPress::numberPad9);
     if (digit && has(kAlt | kCtrl))
     {
         if (mController == nullptr || !mController->IsEffect())

@@ -46,8 +46,9 @@ public:
         kAlt = 4
     };
 
-    DadarBaseView(BaseController* owner, Steinberg::ViewRect* initialRect, JuceQuilvaneLib::DeclarativeUI::UIBuilder* builder,
-                  JuceQuilvaneLib::DeclarativeUI::ViewComp* root, bool guiLoaded);
+    DadarBaseView(BaseController* owner, Steinberg::ViewRect* initialRect,
+                  JuceQuilvaneLib::DeclarativeUI::UIBuilder* builder, JuceQuilvaneLib::DeclarativeUI::ViewComp* root,
+                  bool guiLoaded);
     ~DadarBaseView() override;
 
     // ---------------------------------------------------------------- IPlugView

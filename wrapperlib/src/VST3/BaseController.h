@@ -410,7 +410,8 @@ public:
     virtual void CreateUIBuilder(std::int32_t slot, const std::string& name,
                                  JuceQuilvaneLib::DeclarativeUI::SmartComponent* root);
     /** The same builder, handed to the caller instead of being installed. */
-    std::unique_ptr<DadarUIBuilder> MakeUIBuilder(std::int32_t slot, JuceQuilvaneLib::DeclarativeUI::SmartComponent* root);
+    std::unique_ptr<DadarUIBuilder> MakeUIBuilder(std::int32_t slot,
+                                                  JuceQuilvaneLib::DeclarativeUI::SmartComponent* root);
 
     // ---- The editor (GUI/ControllerEditor.cpp)
     /** Destroys the editor's state (root view, slot GUI flags, waiting operations) on the
