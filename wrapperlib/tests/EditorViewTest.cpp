@@ -198,6 +198,11 @@ public:
         ASSERT_TRUE(Quilvane::Resources::GetInstance()->FindFile(
             Quilvane::stlutils::RemoveExtension(CurrentModuleName()) + "_gui.xml", path, false, true));
         std::ofstream(path) << Quilvane::stlutils::ReadFile(kEditorGui);
+        // Two instruments' descriptions for the part slots.
+        const std::string folder = Quilvane::Resources::GetInstance()->GetResourcesFolder();
+        for (const char* part : {"PartInstrument_gui.xml", "WidePart_gui.xml"})
+            std::ofstream(folder + part) << Quilvane::stlutils::ReadFile(std::string(ORVELLA_TEST_DATA_DIR) +
+                                                                         "/editor/" + part);
     }
 
 protected:
@@ -209,6 +214,21 @@ protected:
     {
         IPlugView* view = mController->createView("editor");
         return dynamic_cast<DadarBaseView*>(view);
+    }
+    /** A new editor attached to the host's window, with the host's frame; null (after a
+        failure) when that did not work. */
+    DadarBaseView* Embedded(const HostWindow& window, FakeFrame& frame)
+    {
+        EXPECT_TRUE(window.IsOpen()) << "no X display";
+        DadarBaseView* view = window.IsOpen() ? Create() : nullptr;
+        if (view == nullptr)
+            return nullptr;
+        view->setFrame(&frame);
+        if (view->attached(window.Handle(), kPlatformTypeX11EmbedWindowID) == kResultOk)
+            return view;
+        ADD_FAILURE() << "not attached";
+        view->release();
+        return nullptr;
     }
     /** Releases the host's reference and waits until the view is gone. */
     void Release(IPlugView* view)
@@ -325,12 +345,9 @@ TEST_F(EditorView, EmbedsInTheHostWindowThroughItsRunLoop)
 TEST_F(EditorView, DestroyedWithoutRemovedLeavesTheWindowAndTheRunLoop)
 {
     HostWindow window;
-    ASSERT_TRUE(window.IsOpen()) << "no X display";
     FakeFrame frame;
-    DadarBaseView* view = Create();
+    DadarBaseView* view = Embedded(window, frame);
     ASSERT_NE(view, nullptr);
-    view->setFrame(&frame);
-    ASSERT_EQ(view->attached(window.Handle(), kPlatformTypeX11EmbedWindowID), kResultOk);
     frame.mLoop.Pump();
     // The host drops the view while it is still embedded.
     view->release();
@@ -352,12 +369,9 @@ TEST_F(EditorView, DestroyedWithoutRemovedLeavesTheWindowAndTheRunLoop)
 TEST_F(EditorView, TerminateWithAnOpenEditorLeavesTheViewSafe)
 {
     HostWindow window;
-    ASSERT_TRUE(window.IsOpen()) << "no X display";
     FakeFrame frame;
-    DadarBaseView* view = Create();
+    DadarBaseView* view = Embedded(window, frame);
     ASSERT_NE(view, nullptr);
-    view->setFrame(&frame);
-    ASSERT_EQ(view->attached(window.Handle(), kPlatformTypeX11EmbedWindowID), kResultOk);
     // The host terminates before it closes the editor: the view lets go of the GUI...
     EXPECT_EQ(mController->terminate(), kResultOk);
     EXPECT_EQ(mController->GetRootView(), nullptr);
@@ -565,4 +579,51 @@ TEST_F(EditorView, ProductGuiDescriptionBuilds)
     });
     EXPECT_TRUE(built);
     EXPECT_TRUE(hasPopup);
+}
+
+TEST_F(EditorView, PartViewLendsItsToolbarToTheMainEditor)
+{
+    DadarBaseView* view = Create();
+    ASSERT_NE(view, nullptr);
+    CallOnMessageThread([&] {
+        auto* main = dynamic_cast<ui::UIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get());
+        ASSERT_NE(main, nullptr);
+        ui::SmartComponent* holder = main->FindComponent("Slot 1 Toolbar_Specific");
+        ui::SmartComponent* container = main->FindComponent("Slot 1 View");
+        ASSERT_NE(holder, nullptr);
+        ASSERT_NE(container, nullptr);
+
+        ASSERT_TRUE(mController->LoadSlotGUI(1, "PartInstrument", false, false));
+        auto* part = dynamic_cast<ui::UIBuilder*>(mController->GetSlotRecord(1).mInstrumentUI.get());
+        ASSERT_NE(part, nullptr);
+        // The part's builder reaches the main editor under "View Component".
+        EXPECT_EQ(part->GetShared().mComponents["View Component"], mController->GetRootView());
+        ui::SmartComponent* toolbar = part->FindComponent("Toolbar_Specific");
+        ASSERT_NE(toolbar, nullptr);
+        EXPECT_EQ(toolbar->getParentComponent(), holder);
+        // No child entries: no width, a quarter of its height from the right edge.
+        EXPECT_EQ(toolbar->getBounds(), juce::Rectangle<int>(390, 0, 0, 40));
+        EXPECT_FALSE(part->FindComponent("toolbarfile")->isVisible());
+        EXPECT_EQ(container->GetChildEntries().size(), 1u);
+        EXPECT_TRUE(mController->IsSlotGUIVisible(1));
+
+        // Unloading gives the toolbar back before the part's builder goes.
+        EXPECT_TRUE(mController->UnloadSlotGUI(1, true));
+        EXPECT_EQ(mController->GetSlotRecord(1).mInstrumentUI, nullptr);
+        EXPECT_EQ(holder->getNumChildComponents(), 0);
+        EXPECT_TRUE(holder->GetChildEntries().empty());
+        EXPECT_TRUE(container->GetChildEntries().empty());
+        EXPECT_FALSE(mController->IsSlotGUIVisible(1));
+        // A slot without builder: nothing but the flags.
+        EXPECT_FALSE(mController->UnloadSlotGUI(2, true));
+
+        // A toolbar wider than its place is still placed, and reported.
+        EXPECT_FALSE(mController->LoadSlotGUI(1, "WidePart", false, false));
+        auto* wide = dynamic_cast<ui::UIBuilder*>(mController->GetSlotRecord(1).mInstrumentUI.get());
+        ASSERT_NE(wide, nullptr);
+        EXPECT_EQ(wide->FindComponent("Toolbar_Specific")->getParentComponent(), holder);
+        // An instrument without a description builds nothing.
+        EXPECT_FALSE(mController->LoadSlotGUI(2, "Absent", false, false));
+    });
+    Release(view);
 }

@@ -109,7 +109,9 @@ void GiveBack(ui::SmartComponent* holder, ui::SmartComponent* owner, const std::
     juce::Component* child = holder->FindChild(childName, false);
     if (child == nullptr)
         return;
+    // The holder is an empty place of the main editor: the lent component was all it held.
     holder->removeChildComponent(child);
+    holder->ClearChildEntries();
     PlaceInto(*owner, *child);
 }
 
