@@ -96,15 +96,6 @@ function(orvella_add_tests prefix)
   add_dependencies(${prefix}_test_programs ${_programs})
 endfunction()
 
-# orvella_needs_display(PREFIX FILE...)
-# The test files FILE (names without .cpp) of the next orvella_add_tests(PREFIX)
-# run under xvfb-run, with a virtual display.
-function(orvella_needs_display prefix)
-  foreach(_stem ${ARGN})
-    set_property(GLOBAL PROPERTY ORVELLA_NEEDS_DISPLAY_${prefix}_${_stem} ON)
-  endforeach()
-endfunction()
-
 # orvella_test_file(PREFIX FILE [DEFINITIONS defs...] [INCLUDES dirs...] [DEPENDS targets...])
 # Settings of the test file FILE (name without .cpp) of orvella_add_tests(PREFIX):
 # compile definitions and include folders of that file alone, and targets
@@ -246,15 +237,7 @@ endfunction()
 # Starting an instrumented program costs up to a second, which per case added
 # up to minutes of the suite.
 function(_orvella_add_test name program arguments)
-  # Files that need a display (windows, real X11 embedding) run under a
-  # virtual X server of their own: orvella_needs_display(PREFIX FILE...)
-  # before orvella_add_tests names them.
-  get_property(_display GLOBAL PROPERTY ORVELLA_NEEDS_DISPLAY_${name})
-  if(_display)
-    add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:${program}> ${arguments})
-  else()
-    add_test(NAME ${name} COMMAND ${program} ${arguments})
-  endif()
+  add_test(NAME ${name} COMMAND ${program} ${arguments})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "ORVELLA_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp/${name}"
     TIMEOUT 1500)

@@ -4,6 +4,7 @@
 // keyboard shortcuts.
 
 #include "ControllerTestSupport.h"
+#include "../../basictools/tests/BareXServer.h"
 
 #include "GUI/DadarBaseView.h"
 #include "GUI/DadarViewComp.h"
@@ -140,15 +141,9 @@ public:
         mDisplay = XOpenDisplay(nullptr);
         if (mDisplay == nullptr)
             return;
-        // What a desktop's window manager announces; the bare virtual server has none
-        // of it, and the toolkit sets these properties on its windows.
-        for (const char* name :
-             {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
-              "_NET_WM_USER_TIME", "_NET_ACTIVE_WINDOW", "_NET_WM_PID", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
-              "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_POPUP_MENU",
-              "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_STATE_SKIP_TASKBAR",
-              "_NET_WM_STATE_ABOVE", "_MOTIF_WM_HINTS"})
-            XInternAtom(mDisplay, name, False);
+        // The toolkit's windows need the window-manager atoms of a desktop.
+        if (!testsupport::kWindowManagerAtomsCreated)
+            ADD_FAILURE() << "no window-manager atoms";
         mWindow = XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), 0, 0, 800, 600, 0, 0, 0);
         XMapWindow(mDisplay, mWindow);
         XSync(mDisplay, False);

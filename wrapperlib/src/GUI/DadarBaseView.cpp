@@ -1,5 +1,6 @@
 #include "GUI/DadarBaseView.h"
 
+#include "GUI/ComputerKeyboard.h"
 #include "GUI/DadarViewComp.h"
 #include "Processing/MessageThreadCall.h"
 #include "Undo/UndoSystem.h"
@@ -90,8 +91,11 @@ DadarBaseView::DadarBaseView(BaseController* owner, ViewRect* initialRect, ui::U
     : EditorView(owner, initialRect), BaseView(builder, root, guiLoaded), mController(owner)
 {
     if (mController != nullptr)
+    {
+        mKeyboard = std::make_unique<ComputerKeyboard>(*mController);
         mHoverEmulation =
             mController->GetHostName() == "VST3-AU Wrapper" && NeedsHoverEmulation(mController->GetHostCode());
+    }
     setWantsKeyboardFocus(true);
     startTimer(kTimerMs);
 }
@@ -99,6 +103,7 @@ DadarBaseView::DadarBaseView(BaseController* owner, ViewRect* initialRect, ui::U
 DadarBaseView::~DadarBaseView()
 {
     stopTimer();
+    mKeyboard.reset();
     // A host that destroys the view without removing it first: the view
     // leaves the host's window and run loop all the same.
     TakeOffHostWindow();
@@ -486,7 +491,7 @@ bool DadarBaseView::HandleShortcut(const juce::KeyPress& key)
     }
     if (mController != nullptr && mController->GetHostName() == kStandaloneHost && HandleUndoRedo(letter, mods))
         return true;
-    if (mods == 0 && HandleComputerKeyboard(key))
+    if (mKeyboard != nullptr && mKeyboard->KeyPressed(-1, code, key.getModifiers()))
         return true;
     const bool plus = code == '+' || text == '+' || code == juce::KeyPress::numberPadAdd;
     const bool minus = code == '-' || text == '-' || code == juce::KeyPress::numberPadSubtract;
@@ -526,27 +531,25 @@ bool DadarBaseView::HandleUndoRedo(int letter, int mods)
     return false;
 }
 
-bool DadarBaseView::HandleComputerKeyboard(const juce::KeyPress& key)
-{
-    // The computer keyboard's note input plugs in here.
-    (void)key;
-    return false;
-}
-
 bool DadarBaseView::keyStateChanged(bool isKeyDown)
 {
-    (void)isKeyDown;
+    if (!isKeyDown && mKeyboard != nullptr)
+        mKeyboard->ReleaseKeysUp();
     return false;
 }
 
 void DadarBaseView::focusLost(FocusChangeType cause)
 {
     (void)cause;
+    if (mKeyboard != nullptr)
+        mKeyboard->ReleaseAllKeys();
 }
 
 void DadarBaseView::focusOfChildComponentChanged(FocusChangeType cause)
 {
     (void)cause;
+    if (mKeyboard != nullptr)
+        mKeyboard->ReleaseAllKeys();
 }
 
 void DadarBaseView::ShowMessage(const std::string& text)

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace Steinberg::Linux
@@ -30,6 +31,7 @@ class IRunLoop;
 namespace Quilvane::WrapperLib
 {
 class BaseController;
+class ComputerKeyboard;
 class DadarViewComp;
 
 class DadarBaseView : public Steinberg::Vst::EditorView,
@@ -86,6 +88,7 @@ public:
     unsigned long GetParentWindow() const { return mParentWindow; }
     bool IsHoverEmulationOn() const { return mHoverEmulation; }
     bool IsAudioSettingsEnabled() const { return mAudioSettingsEnabled; }
+    ComputerKeyboard* GetComputerKeyboard() const { return mKeyboard.get(); }
     BaseController* GetController() const { return mController; }
     /** Turns the session's logs on (configuration from the desktop folder). */
     void ActivateSessionLogs();
@@ -119,8 +122,6 @@ private:
     bool HandleUndoRedo(int keyCode, int modifiers);
     /** Shows a text in the builder's message overlay for two seconds. */
     void ShowMessage(const std::string& text);
-    /** The on-screen-keyboard notes of the computer keyboard. */
-    bool HandleComputerKeyboard(const juce::KeyPress& key);
 
     BaseController* mController = nullptr;
     /** The X11 window the view sits in. */
@@ -135,5 +136,7 @@ private:
     Steinberg::Linux::IRunLoop* mRunLoop = nullptr;
     bool mOnHostWindow = false;
     std::string mLastMessage;
+    /** The computer keyboard's notes (the maker's standalone host). */
+    std::unique_ptr<ComputerKeyboard> mKeyboard;
 };
 } // namespace Quilvane::WrapperLib
