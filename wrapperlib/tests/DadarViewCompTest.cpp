@@ -147,7 +147,7 @@ TEST_F(DadarViewCompTest, WithoutTheEditorViewTheBaseAnswerCounts)
         mRoot->mBaseHeight = 2000;
         answer = mRoot->GetMaxHeight();
     });
-    EXPECT_EQ(answer, 1978);
+    EXPECT_EQ(answer, 2000);
     Run([&] {
         mRoot->mBaseHeight = 300;
         answer = mRoot->GetMaxHeight();

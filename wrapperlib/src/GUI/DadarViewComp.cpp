@@ -227,8 +227,8 @@ int DadarViewComp::GetAvailableHeight()
         }
         return std::max(floor, available);
     }
-    const int base = GetBaseAvailableHeight();
-    return std::max(floor, base == kUnlimitedHeight ? base : base - 22);
+    // The base already keeps 22 pixels of the display free.
+    return std::max(floor, GetBaseAvailableHeight());
 }
 
 void DadarViewComp::ReapplyPosition()
