@@ -30,6 +30,16 @@
 #include <stdexcept>
 #include <vector>
 
+// The toolkit keeps the X visual description of every OpenGL context it
+// attaches; that record is not ours to free.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:juce::OpenGLContext::CachedImage::CachedImage\n";
+}
+
+// Present in sanitizer builds only.
+extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
+
 using namespace Quilvane::WrapperLib;
 using namespace Steinberg;
 namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
@@ -295,6 +305,28 @@ TEST_F(EditorView, SizeQueriesWithoutContent)
     EXPECT_EQ(bare->checkSizeConstraint(&size), kResultFalse);
     EXPECT_EQ(bare->canResize(), kResultFalse);
     bare->release();
+}
+
+// Before any test that renders with OpenGL: the software GL driver leaves state
+// of its own unreachable once its contexts are gone, which the check below
+// would count.
+TEST_F(EditorView, DestroyedWithoutRemovedLeaksNothing)
+{
+    HostWindow window;
+    ASSERT_TRUE(window.IsOpen()) << "no X display";
+    FakeFrame frame;
+    IPlugView* view = nullptr;
+    OnMessageThread([&] { view = new DadarBaseView(mController.get(), nullptr, nullptr, nullptr, false); });
+    view->setFrame(&frame);
+    ASSERT_EQ(view->attached(window.Handle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+    frame.mLoop.Pump();
+    view->release();
+    EXPECT_FALSE(Quilvane::Vst3Platform::IsHostRunLoopAttached());
+    EXPECT_TRUE(frame.mLoop.mHandlers.empty());
+    if (__lsan_do_recoverable_leak_check != nullptr)
+    {
+        EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+    }
 }
 
 TEST_F(EditorView, EmbedsInTheHostWindowThroughItsRunLoop)

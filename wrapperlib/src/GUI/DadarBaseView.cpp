@@ -104,10 +104,12 @@ DadarBaseView::~DadarBaseView()
 {
     stopTimer();
     mKeyboard.reset();
-    // A host that destroys the view without removing it first: the view
-    // leaves the host's window and run loop all the same.
-    TakeOffHostWindow();
+    // The root's timers stop addressing this view before anything else goes.
     ForgetContent();
+    // A host that destroys the view without removing it first: the view
+    // leaves the host's window all the same (and the host's run loop once the
+    // whole view is gone, see release).
+    TakeOffHostWindow();
 }
 
 Steinberg::uint32 PLUGIN_API DadarBaseView::release()
@@ -117,10 +119,20 @@ Steinberg::uint32 PLUGIN_API DadarBaseView::release()
     refCount = -1000;
     // The toolkit's objects go on the message thread. When it is busy the
     // destruction waits there; the view keeps its controller alive meanwhile.
-    if (IsOnMessageThread() || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+    // A view still on the host's run loop leaves it only once it is wholly
+    // destroyed: our own message thread, which takes over then, never meets
+    // a view half taken down.
+    const auto destroy = [this] {
+        const bool onHostRunLoop = mRunLoop != nullptr;
+        mRunLoop = nullptr;
         delete this;
+        if (onHostRunLoop)
+            Vst3Platform::DetachHostRunLoop();
+    };
+    if (IsOnMessageThread() || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        destroy();
     else
-        CallOnMessageThreadWithin([this] { delete this; }, "DadarBaseView::release", LateCall::kRunLater);
+        CallOnMessageThreadWithin(destroy, "DadarBaseView::release", LateCall::kRunLater);
     return 0;
 }
 
