@@ -400,7 +400,7 @@ TEST_F(OrvellaProduct, EditorBuilderAndToolbar)
     EXPECT_NE(dynamic_cast<JuceQuilvaneLib::OrvlPresetBrowserController*>(browser), nullptr);
     EXPECT_FALSE(browser->WasPopulated() && Resources::GetInstance()->IsWrapperLibTestModule());
 
-    controller->CreateUIBuilder(0);
+    controller->CreateUIBuilder(0, "", nullptr);
     auto* builder =
         dynamic_cast<JuceQuilvaneLib::Vornak::OrvellaUIBuilder*>(controller->GetSlotRecord(0).mInstrumentUI.get());
     ASSERT_NE(builder, nullptr);
@@ -425,10 +425,12 @@ TEST_F(OrvellaProduct, EditorBuilderAndToolbar)
         EXPECT_THROW(ProductWidget(*builder, node), CException); // "title" is required on every node
     });
 
-    // A second slot's view replaces the first slot's builder; its toolbar is the generic one.
-    controller->CreateUIBuilder(1);
+    // A part's builder is the part's own: the first slot's builder stays; the part's
+    // toolbar is the generic one.
+    controller->CreateUIBuilder(1, "Part", nullptr);
+    EXPECT_EQ(controller->GetSlotRecord(0).mInstrumentUI.get(), builder);
     auto* second =
-        dynamic_cast<JuceQuilvaneLib::Vornak::OrvellaUIBuilder*>(controller->GetSlotRecord(0).mInstrumentUI.get());
+        dynamic_cast<JuceQuilvaneLib::Vornak::OrvellaUIBuilder*>(controller->GetSlotRecord(1).mInstrumentUI.get());
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->GetSlot(), 1);
     WithNode("<browser_toolbar_preset title=\"Presets\"/>", [&](const rapidxml::xml_node<>& node) {
@@ -442,7 +444,7 @@ TEST_F(OrvellaProduct, EditorBuilderAndToolbar)
     // The toolbar needs the product's browser controller.
     controller->GetPresetManager()->SetBrowserController(std::make_unique<JuceQuilvaneLib::PresetBrowserController>(
         "", controller->GetPresetManager(), std::vector<std::string>{}));
-    controller->CreateUIBuilder(0);
+    controller->CreateUIBuilder(0, "", nullptr);
     auto* third =
         dynamic_cast<JuceQuilvaneLib::Vornak::OrvellaUIBuilder*>(controller->GetSlotRecord(0).mInstrumentUI.get());
     WithNode("<browser_toolbar_preset title=\"Presets\"/>", [&](const rapidxml::xml_node<>& node) {

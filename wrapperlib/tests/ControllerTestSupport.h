@@ -251,7 +251,8 @@ inline std::string KeyboardNotes()
 
 /** Installs a product with these host and internal parameter elements, its user data in
     the scratch folder `name`. */
-inline void InstallProduct(const std::string& name, const std::string& vstParams, const std::string& internalParams)
+inline void InstallProduct(const std::string& name, const std::string& vstParams, const std::string& internalParams,
+                           const std::string& rootAttributes = "")
 {
     const std::string root = testsupport::FreshScratchFolder(name);
     ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
@@ -260,7 +261,8 @@ inline void InstallProduct(const std::string& name, const std::string& vstParams
     std::filesystem::create_directories(resources);
     const std::string base = Quilvane::stlutils::RemoveExtension(Quilvane::WrapperLib::CurrentModuleName());
     std::ofstream(resources + "/" + base + ".xml")
-        << "<?xml version=\"1.0\"?>\n<rootnode version=\"1.4.9\">\n"
+        << "<?xml version=\"1.0\"?>\n<rootnode version=\"1.4.9\"" << rootAttributes
+        << ">\n"
            "<processor instance=\"Engine\" libname=\"absentengine\" libpath=\".\"/>\n<vst>\n"
         << vstParams << "</vst>\n<internal>\n"
         << internalParams << "</internal>\n</rootnode>\n";

@@ -71,7 +71,7 @@ protected:
     {
         mController = controllertest::InitialisedInHost("Gui Params Host");
         mController->setComponentHandler(&mHandler);
-        Quilvane::WrapperLib::CallOnMessageThread([&] { mController->CreateUIBuilder(0); });
+        Quilvane::WrapperLib::CallOnMessageThread([&] { mController->CreateUIBuilder(0, "", nullptr); });
         mBuilder = dynamic_cast<DadarUIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get());
         ASSERT_NE(mBuilder, nullptr);
     }

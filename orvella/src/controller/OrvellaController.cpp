@@ -19,17 +19,26 @@ namespace Quilvane::Vornak
 OrvellaController::OrvellaController() = default;
 OrvellaController::~OrvellaController() = default;
 
-void OrvellaController::CreateUIBuilder(std::int32_t slot)
+void OrvellaController::CreateUIBuilder(std::int32_t slot, const std::string& name,
+                                        JuceQuilvaneLib::DeclarativeUI::SmartComponent* root)
 {
+    (void)name;
+    if (slot < 0 || slot >= kSlotCount)
+        return;
     auto* presets =
         dynamic_cast<WrapperLib::PresetManager*>(static_cast<JuceQuilvaneLib::IPresetManager*>(GetPresetManager()));
     if (presets == nullptr)
         throw std::bad_cast();
-    auto builder = std::make_unique<JuceQuilvaneLib::Vornak::OrvellaUIBuilder>(presets, this, nullptr, slot);
+    // Slot 0's builder fills the editor's root view; a part's builder fills the part's
+    // own view and is kept in the part's record, so that building a part never takes
+    // the main editor's builder away while its widgets live.
+    JuceQuilvaneLib::DeclarativeUI::SmartComponent* target = root;
+    if (slot == 0 && target == nullptr)
+        target = GetRootViewComponent();
+    auto builder = std::make_unique<JuceQuilvaneLib::Vornak::OrvellaUIBuilder>(presets, this, target, slot);
     builder->SetWrapperMembers(this, &GetParamMappingMgr(), slot);
-    // Whatever slot it was made for, the product keeps its builder as the first slot's.
-    std::unique_ptr<WrapperLib::ISlotUIBuilder> previous = std::move(GetSlotRecord(0).mInstrumentUI);
-    GetSlotRecord(0).mInstrumentUI = std::move(builder);
+    std::unique_ptr<WrapperLib::ISlotUIBuilder> previous = std::move(GetSlotRecord(slot).mInstrumentUI);
+    GetSlotRecord(slot).mInstrumentUI = std::move(builder);
 }
 
 void OrvellaController::CreatePresetBrowserController(const std::string& databasePath,

@@ -13,8 +13,10 @@ public:
     OrvellaController();
     ~OrvellaController() override;
 
-    /** Builds the product's editor builder for a slot and keeps it as the first slot's builder. */
-    void CreateUIBuilder(std::int32_t slot) override;
+    /** Builds the product's editor builder for a slot: slot 0's over the editor's root
+        view, a part's over the part's own view. */
+    void CreateUIBuilder(std::int32_t slot, const std::string& name,
+                         JuceQuilvaneLib::DeclarativeUI::SmartComponent* root) override;
     /** Creates the product's browser controller and hands it to the preset manager. */
     void CreatePresetBrowserController(const std::string& databasePath,
                                        const std::vector<std::string>& instruments) override;

@@ -113,6 +113,8 @@ BaseController::~BaseController()
     // Processing first (its threads and the processors), then what listens to
     // parameters, then the parameters themselves.
     ReleaseProcessing();
+    // The GUI built for the editor goes before the parameters its widgets follow.
+    CloseEditor();
     mSlotActions.clear();
     mContentLoader.reset();
     if (mOutputHWManager != nullptr)
@@ -388,18 +390,6 @@ Vst::ParamValue PLUGIN_API BaseController::plainParamToNormalized(Vst::ParamID t
 
 // ---------------------------------------------------------------------------
 // Creation hooks (generic versions)
-
-void BaseController::CreateUIBuilder(std::int32_t slot)
-{
-    if (slot < 0 || slot >= kSlotCount)
-        return;
-    // The root view comes with the editor; until then the builder has none.
-    auto builder = std::make_unique<DadarUIBuilder>(mPresetManager.get(), this, nullptr, slot);
-    builder->SetWrapperMembers(this, mParamMappingMgr.get(), slot);
-    // The slot's previous builder goes once the new one is in place.
-    std::unique_ptr<ISlotUIBuilder> previous = std::move(mSlot[static_cast<std::size_t>(slot)].mInstrumentUI);
-    mSlot[static_cast<std::size_t>(slot)].mInstrumentUI = std::move(builder);
-}
 
 void BaseController::CreatePresetBrowserController(const std::string& databasePath,
                                                    const std::vector<std::string>& instruments)

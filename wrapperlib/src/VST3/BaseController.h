@@ -66,6 +66,7 @@ class PerformanceManagerImpl;
 namespace DeclarativeUI
 {
 class SShared;
+class SmartComponent;
 } // namespace DeclarativeUI
 } // namespace Quilvane::JuceQuilvaneLib
 
@@ -73,6 +74,10 @@ namespace Quilvane::WrapperLib
 {
 class BaseControllerMessageListener;
 class ContentLoader;
+class DadarBaseView;
+class DadarUIBuilder;
+class DadarViewComp;
+struct EditorState;
 class ControllerHostParams;
 class ControllerLifecycle;
 class ControllerMidiControl;
@@ -400,8 +405,67 @@ public:
     virtual void PostControllerMessage(std::int32_t kind, std::int32_t value, float floatValue);
     virtual void OnMissingInstrument(std::int32_t slot) {}
     virtual void OnMidiAssignmentsReset() {}
-    /** Creation hook of the editor builder of a slot. */
-    virtual void CreateUIBuilder(std::int32_t slot);
+    /** Creation hook of the editor builder of a slot: a builder over the given root
+        component, installed as the slot's builder (the previous one is deleted). */
+    virtual void CreateUIBuilder(std::int32_t slot, const std::string& name,
+                                 JuceQuilvaneLib::DeclarativeUI::SmartComponent* root);
+    /** The same builder, handed to the caller instead of being installed. */
+    std::unique_ptr<DadarUIBuilder> MakeUIBuilder(std::int32_t slot,
+                                                  JuceQuilvaneLib::DeclarativeUI::SmartComponent* root);
+
+    // ---- The editor (GUI/ControllerEditor.cpp)
+    /** Destroys the editor's state (root view, slot GUI flags, waiting operations) on the
+        message thread. */
+    struct EditorStateDeleter
+    {
+        void operator()(EditorState* state) const;
+    };
+    /** The host's request for the editor: every name gives the editor view. */
+    Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) SMTG_OVERRIDE;
+    /** Builds the GUI when needed, creates the editor view and runs the operations that
+        waited for it; null when no view could be made. Message thread. */
+    virtual DadarBaseView* createView();
+    /** Builds slot 0's GUI from the product's description (and the light views of the
+        parts); true when the main description was built. */
+    virtual bool LoadGUI(bool light);
+    /** Rebuilds the open editor's GUI; false without an editor. */
+    virtual bool ReloadGUI();
+    /** Builds the light view of part 1 or 2; true when nothing had to be built or it was. */
+    bool BuildLightGUI(std::int32_t part);
+    /** Creates a new root view (the previous one and what was built in it go). */
+    virtual void CreateViewComp();
+    /** The load-error text of a slot's builder; throws std::runtime_error when the slot has none. */
+    virtual std::string GetGUIErrorText(std::int32_t slot);
+    /** Builds the view of an instrument into a part slot's containers; true when the view
+        and every toolbar were placed. */
+    virtual bool LoadSlotGUI(std::int32_t slot, const std::string& instrumentText, bool light, bool keepCheckedNames);
+    /** Gives back what a slot's view lent to the main editor and deletes its builder;
+        the slot's previous GUI-visible flag. */
+    virtual bool UnloadSlotGUI(std::int32_t slot, bool notify);
+    /** After a preset load: rebuilds a part's view when its instrument changed. */
+    void RefreshPartGUI(std::int32_t part);
+    /** Queues an operation until the next editor exists (createView runs the queue in order). */
+    void AddEditorOperation(std::function<void(BaseController&)> operation);
+    std::size_t GetPendingEditorOperationCount() const;
+    /** A GUI setting parameter changed: size, anti-aliasing or frame limit. */
+    void OnGUIParameterChanged(std::uint32_t id, float normalized);
+    /** The root view of the built GUI; null before the first build. */
+    DadarViewComp* GetRootView() const;
+    /** The same root as the builders' component type. */
+    JuceQuilvaneLib::DeclarativeUI::SmartComponent* GetRootViewComponent() const;
+    /** The editor view currently handed out, as the plug-in's view class. */
+    DadarBaseView* GetEditorView() const;
+    /** The resources version recorded at initialisation. */
+    const std::string& GetResourcesVersion() const { return mResourcesVersion; }
+    /** The GUI description path (empty: the module's name followed by "_gui.xml"). */
+    void SetGUIDescriptionPath(const std::string& path) { mGUIDescriptionPath = path; }
+    /** Whether the parts' light views are built with the main GUI (a product switch). */
+    void SetLightViewsEnabled(bool enabled) { mLightViewsEnabled = enabled; }
+    /** The GUI name of a slot: the instrument whose view is loaded. */
+    std::string GetSlotGUIName(std::int32_t slot) const;
+    /** Closes the editor: the view lets go of the GUI, the parts' views are unloaded and
+        the builders and the root view are deleted (terminate). */
+    void CloseEditor();
     /** Creation hook of the preset browser controller. */
     virtual void CreatePresetBrowserController(const std::string& databasePath,
                                                const std::vector<std::string>& instruments);
@@ -518,7 +582,11 @@ public:
     /** Records whether the editor is on screen; after initialisation the reserved
         "GUI Visible" parameter follows it. */
     void SetGUIVisible(bool visible);
-    bool IsGUIVisible() const { return mGuiVisible; }
+    bool IsGUIVisible() const { return mSlotGuiVisible[0].load(); }
+    bool IsSlotGUIVisible(std::int32_t slot) const
+    {
+        return slot >= 0 && slot < kSlotCount && mSlotGuiVisible[static_cast<std::size_t>(slot)].load();
+    }
     /** The editor view the controller created and has not yet seen destroyed. */
     Steinberg::Vst::EditorView* GetPlugView() const { return mPlugView; }
 
@@ -847,7 +915,12 @@ protected:
     std::unique_ptr<OutputHWManager> mOutputHWManager;
     /** The editor view created for the host (none until an editor exists). */
     Steinberg::Vst::EditorView* mPlugView = nullptr;
-    bool mGuiVisible = false;
+    std::unique_ptr<EditorState, EditorStateDeleter> mEditor;
+    std::string mResourcesVersion;
+    std::string mGUIDescriptionPath;
+    bool mLightViewsEnabled = false;
+    /** Per slot: whether its editor is on screen (read by processing-side code). */
+    std::array<std::atomic<bool>, kSlotCount> mSlotGuiVisible{};
     InstrumentParamDescProxy mDescriptorProxy;
     std::array<ReservedParamTables, 2> mReserved;
     std::unique_ptr<ParamMappingMgr> mParamMappingMgr;

@@ -51,19 +51,28 @@ void BaseController::editorDestroyed(Vst::EditorView* view)
         logGui(CLog::kError, "mPlugView already destroyed and null", __LINE__);
         return;
     }
-    // The view-size timer comes with the editor view; without it there is nothing to detach.
+    // An older view going does not take the current one with it.
+    if (view != mPlugView)
+        return;
     mPlugView = nullptr;
     CLog::LogParts("exit", CLog::kDebug, "Out : ", "BaseController", ":", __LINE__, " [", "editorDestroyed", "] ");
 }
 
 void BaseController::SetGUIVisible(bool visible)
 {
-    mGuiVisible = visible;
+    mSlotGuiVisible[0].exchange(visible);
     if (!IsInitialized())
         return;
+    const ParamValue value(visible ? 1.0f : 0.0f);
     std::uint32_t id = 0;
     if (GetReservedInternalParamId(kTableCGuiVisible, 0, id))
-        SetParamData(kSourceController, id, ParamValue(visible ? 1.0f : 0.0f));
-    // The parts' editors (their UI builders) come with the editor; until then only slot 0 has one.
+        SetParamData(kSourceController, id, value);
+    // The part being edited has an editor of its own while its builder exists.
+    const std::int32_t part = mPresetManager != nullptr ? mPresetManager->mCurrentPartSlot : 0;
+    if (part <= 0 || part >= kSlotCount || mSlot[static_cast<std::size_t>(part)].mInstrumentUI == nullptr)
+        return;
+    mSlotGuiVisible[static_cast<std::size_t>(part)].exchange(visible);
+    if (GetReservedInternalParamId(kTableCGuiVisible, part, id) && FindParameter(id) != nullptr)
+        SetParamData(kSourceController, id, value);
 }
 } // namespace Quilvane::WrapperLib

@@ -296,6 +296,9 @@ bool ControllerLifecycle::InitContentAndParameters()
         state = mController.mContentLoader->Load(mController.mParamXML, mController.mHostName);
         const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(instrument);
         mController.mContentVersion.clear();
+        mController.mResourcesVersion.clear();
+        if (set != nullptr)
+            mController.mResourcesVersion = set->mInstrumentVersionGenerated;
         if (set != nullptr)
             mController.mContentVersion = std::to_string(set->mVersionMajor) + "." +
                                           std::to_string(set->mVersionMinor) + "." +
@@ -666,8 +669,9 @@ void ControllerLifecycle::RunTerminationSteps()
         mController.mOutputMidiManager->SetActive(false);
 
     mController.GetListenerRegistry().Clear();
-    for (std::int32_t slot = BaseController::kSlotCount - 1; slot >= 0; --slot)
-        mController.mSlot[static_cast<std::size_t>(slot)].mInstrumentUI.reset();
+    // The editor view lets go of the GUI, the parts' views are unloaded, then the
+    // builders and the root view go (the view itself lives until the host releases it).
+    mController.CloseEditor();
     for (std::int32_t slot = 0; slot < BaseController::kSlotCount; ++slot)
         mController.SaveSlotPreferences(slot, std::nullopt);
     DestroyLastFirst(mController.mSlotActions);

@@ -120,6 +120,8 @@ public:
     /** The (slot, part) of every modification mark, in order. */
     std::vector<std::pair<std::int32_t, std::int32_t>> mModifiedMarks;
 
+    /** The part slot being edited (0: the main instrument). */
+    std::int32_t mCurrentPartSlot = 0;
     /** The current preset's part identities and part lists. */
     std::vector<JuceQuilvaneLib::PresetDataId> mCurrentParts;
     std::vector<std::vector<JuceQuilvaneLib::PresetDataId>> mCurrentSubParts;
