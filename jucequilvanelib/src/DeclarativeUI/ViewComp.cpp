@@ -171,6 +171,12 @@ void ViewComp::DestroyOpenGLContext()
     mQuilvaneContext->mContext = nullptr;
 }
 
+void ViewComp::LoadAttributesFromXML(const rapidxml::xml_node<>* element, SShared& shared)
+{
+    SmartComponent::LoadAttributesFromXML(element, shared);
+    mRequestedHeight = getHeight();
+}
+
 void ViewComp::ReleaseOpenGLContext()
 {
     DestroyOpenGLContext();

@@ -83,8 +83,12 @@ public:
     virtual void UpdateBaseViewBounds();
     /** The height asked for by the last SetSize, before the display limit. */
     int GetRequestedHeight() const { return mRequestedHeight; }
-    /** The height the GUI description asks for (the requested height). */
+    /** The height the GUI description asks for: the last requested height,
+        else the height the components element gave the root. */
     int GetDesignHeight() const { return mRequestedHeight; }
+    /** Applies the components element's attributes; the height it gives is
+        the design height until a resolution asks for another. */
+    void LoadAttributesFromXML(const rapidxml::xml_node<>* element, SShared& shared) override;
     /** The width the GUI description asks for; 0 until the first layout sets it. */
     float GetDesignWidth() const { return mDesignWidth; }
     void SetDesignWidth(float width) { mDesignWidth = width; }

@@ -75,6 +75,14 @@ TEST_F(RootViewTest, WithoutBuildErrorTheGuiIsLoaded)
     EXPECT_FALSE(popup->IsShowing());
 }
 
+TEST_F(RootViewTest, TheComponentsElementGivesTheDesignHeightUntilAResolutionAsksForAnother)
+{
+    ASSERT_TRUE(Build("message-popup.xml")) << mBuilder->GetBuildError();
+    EXPECT_EQ(mRoot->GetDesignHeight(), 300);
+    mRoot->SetSize(400, 200);
+    EXPECT_EQ(mRoot->GetDesignHeight(), 200);
+}
+
 TEST_F(RootViewTest, BuildErrorIsShownInTheMessagePopupThatClosesOnlyThroughItsButtons)
 {
     ASSERT_TRUE(Build("message-popup.xml")) << mBuilder->GetBuildError();

@@ -4,12 +4,9 @@
 // the plug-in makes in order, shows host automation, and leaves no thread
 // of the plug-in's behind.
 
-#include "ExternalTool.h"
-#include "HostOutput.h"
+#include "EditorRuns.h"
 #include "ScratchFolder.h"
 #include "TestSineLook.h"
-
-#include <png.h>
 
 #include <gtest/gtest.h>
 
@@ -22,118 +19,19 @@
 
 namespace {
 
+using testsupport::Hex;
 using testsupport::HostFields;
 using testsupport::HostRecords;
+using testsupport::Num;
+using testsupport::Png;
+using testsupport::ReadPng;
 using testsupport::ShellQuote;
+using testsupport::Succeeded;
+using testsupport::ThreadsAt;
 
 const std::string kHost = ORVELLA_VST3HOST;
 const std::string kBundle = ORVELLA_TESTSINE_BUNDLE;
 const std::string kNoEditorBundle = ORVELLA_TESTSINE_NOEDITOR_BUNDLE;
-
-bool HaveDisplay ()
-{
-    const char* display = std::getenv ("DISPLAY");
-    return display != nullptr && display[0] != '\0';
-}
-
-bool HaveXvfb ()
-{
-    return testsupport::HaveTool ("xvfb-run");
-}
-
-// Runs the host's editor command on an X server of its own (xvfb-run), so
-// that no window or pointer of another test run on a shared display gets in
-// the way; on the display of the run when there is no xvfb-run.
-testsupport::HostRun RunEditor (const std::string& bundle, const std::string& options, const std::string& name)
-{
-    const std::string arguments = "editor " + ShellQuote (bundle) + " " + options;
-    if (!HaveXvfb ())
-        return testsupport::RunHostInFreshHome (kHost, arguments, name);
-    // Two xvfb-run started at once may pick the same server number; the
-    // loser's server does not start, and the run is tried again.
-    testsupport::HostRun run;
-    for (int attempt = 0; attempt < 3; ++attempt)
-    {
-        run = testsupport::RunHostInFreshHome ("xvfb-run", "-a -s '-screen 0 1280x1024x24' " + ShellQuote (kHost) + " " + arguments, name);
-        if (run.errors.find ("Xvfb failed to start") == std::string::npos)
-            break;
-    }
-    return run;
-}
-
-#define SKIP_WITHOUT_X_SERVER()                                   \
-    do                                                            \
-    {                                                             \
-        if (!HaveXvfb () && !HaveDisplay ())                      \
-            GTEST_SKIP () << "neither xvfb-run nor an X display"; \
-    } while (false)
-
-struct Png
-{
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb;
-
-    uint32_t At (int x, int y) const
-    {
-        const size_t at = 3 * (static_cast<size_t> (y) * static_cast<size_t> (width) + static_cast<size_t> (x));
-        return (static_cast<uint32_t> (rgb[at]) << 16) | (static_cast<uint32_t> (rgb[at + 1]) << 8) | rgb[at + 2];
-    }
-};
-
-// The file decoded by libpng; empty when it is not a PNG file.
-Png ReadPng (const std::string& file)
-{
-    Png png;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file (&image, file.c_str ()) == 0)
-        return png;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> pixels (PNG_IMAGE_SIZE (image));
-    if (png_image_finish_read (&image, nullptr, pixels.data (), 0, nullptr) == 0)
-        return png;
-    png.width = static_cast<int> (image.width);
-    png.height = static_cast<int> (image.height);
-    png.rgb = std::move (pixels);
-    return png;
-}
-
-std::string Hex (uint32_t rgb)
-{
-    char text[16];
-    std::snprintf (text, sizeof (text), "%06X", rgb);
-    return text;
-}
-
-double Num (const HostFields& fields, const std::string& key)
-{
-    const auto it = fields.find (key);
-    return it == fields.end () ? std::nan ("") : std::stod (it->second);
-}
-
-// The fields of the "threads" line of a stage.
-HostFields ThreadsAt (const std::string& out, const std::string& stage)
-{
-    for (const HostFields& fields : HostRecords (out, "threads"))
-        if (fields.at ("stage") == stage)
-            return fields;
-    return {};
-}
-
-// Exit code 0 and no sanitizer report.
-::testing::AssertionResult Succeeded (const testsupport::HostRun& run)
-{
-    for (const char* mark : testsupport::kSanitizerMarks)
-        if (run.errors.find (mark) != std::string::npos)
-            return ::testing::AssertionFailure () << "sanitizer report:\n"
-                                                  << run.errors << "\nreplay: " << run.replay;
-    if (run.result.status != 0)
-        return ::testing::AssertionFailure () << "exit code " << run.result.status << "\n"
-                                              << run.result.out << run.errors
-                                              << "\nreplay: " << run.replay;
-    return ::testing::AssertionSuccess ();
-}
 
 // A run of the editor command on the test instrument that writes a PNG file
 // in a fresh scratch folder `name`.
@@ -147,7 +45,7 @@ PngRun RunEditorWithPng (const std::string& name, const std::string& options)
 {
     PngRun r;
     r.png = testsupport::FreshScratchFolder (name) + "/editor.png";
-    r.run = RunEditor (kBundle, "--png " + ShellQuote (r.png) + " " + options, name + "-home");
+    r.run = testsupport::RunEditor (kHost, kBundle, "--png " + ShellQuote (r.png) + " " + options, name + "-home");
     return r;
 }
 
@@ -295,7 +193,7 @@ TEST (Vst3HostEditor, APluginWithoutEditorIsReportedAsSuch)
 {
     SKIP_WITHOUT_X_SERVER ();
     const std::string png = testsupport::FreshScratchFolder ("editor-none") + "/none.png";
-    const auto run = RunEditor (kNoEditorBundle, "--png " + ShellQuote (png), "editor-none-home");
+    const auto run = testsupport::RunEditor (kHost, kNoEditorBundle, "--png " + ShellQuote (png), "editor-none-home");
     EXPECT_EQ (run.result.status, 4) << run.result.out << run.errors;
     for (const char* mark : testsupport::kSanitizerMarks)
         EXPECT_EQ (run.errors.find (mark), std::string::npos) << run.errors;
@@ -309,7 +207,7 @@ TEST (Vst3HostEditor, APluginWithoutEditorIsReportedAsSuch)
 TEST (Vst3HostEditor, SizeIsReportedAlone)
 {
     SKIP_WITHOUT_X_SERVER ();
-    const auto run = RunEditor (kBundle, "--size", "editor-size-home");
+    const auto run = testsupport::RunEditor (kHost, kBundle, "--size", "editor-size-home");
     ASSERT_TRUE (Succeeded (run));
     const auto sizes = HostRecords (run.result.out, "size");
     ASSERT_EQ (sizes.size (), 1u) << run.result.out;
@@ -331,7 +229,7 @@ TEST (Vst3HostEditor, BadEditorCommandLinesAreRefused)
                                                                 << r.out;
     }
     SKIP_WITHOUT_X_SERVER ();
-    const auto run = RunEditor (kBundle, "--set 77=0.5", "editor-bad-home");
+    const auto run = testsupport::RunEditor (kHost, kBundle, "--set 77=0.5", "editor-bad-home");
     EXPECT_EQ (run.result.status, 1) << run.result.out << run.errors;
     EXPECT_NE (run.errors.find ("no parameter with id 77"), std::string::npos) << run.errors;
     EXPECT_TRUE (HostRecords (run.result.out, "editor").empty ());

@@ -43,6 +43,9 @@ DadarViewComp::DadarViewComp(const std::string& name) : ViewComp(name)
 
 DadarViewComp::~DadarViewComp()
 {
+    // The render thread calls this object's renderer operations: it stops
+    // before any part of the object goes.
+    ReleaseOpenGLContext();
     mSizeUpdater.reset();
 }
 

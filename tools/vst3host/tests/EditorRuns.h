@@ -1,0 +1,129 @@
+#pragma once
+
+// Runs of the host's editor command on an X server of their own, the PNG
+// files it writes, and the fields of its output lines, for the tests that
+// open plug-in editors.
+
+#include "ExternalTool.h"
+#include "HostOutput.h"
+
+#include <png.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+inline bool HaveDisplay ()
+{
+    const char* display = std::getenv ("DISPLAY");
+    return display != nullptr && display[0] != '\0';
+}
+
+inline bool HaveXvfb ()
+{
+    return testsupport::HaveTool ("xvfb-run");
+}
+
+// Runs the host's editor command on an X server of its own (xvfb-run), so
+// that no window or pointer of another test run on a shared display gets in
+// the way; on the display of the run when there is no xvfb-run.
+inline testsupport::HostRun RunEditor (const std::string& host, const std::string& bundle, const std::string& options,
+                                       const std::string& name)
+{
+    const std::string arguments = "editor " + ShellQuote (bundle) + " " + options;
+    if (!HaveXvfb ())
+        return testsupport::RunHostInFreshHome (host, arguments, name);
+    // Two xvfb-run started at once may pick the same server number; the
+    // loser's server does not start, and the run is tried again.
+    testsupport::HostRun run;
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        run = testsupport::RunHostInFreshHome ("xvfb-run", "-a -s '-screen 0 1280x1024x24' " + ShellQuote (host) + " " + arguments, name);
+        if (run.errors.find ("Xvfb failed to start") == std::string::npos)
+            break;
+    }
+    return run;
+}
+
+#define SKIP_WITHOUT_X_SERVER()                                        \
+    do                                                                 \
+    {                                                                  \
+        if (!testsupport::HaveXvfb () && !testsupport::HaveDisplay ()) \
+            GTEST_SKIP () << "neither xvfb-run nor an X display";      \
+    } while (false)
+
+struct Png
+{
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+
+    uint32_t At (int x, int y) const
+    {
+        const size_t at = 3 * (static_cast<size_t> (y) * static_cast<size_t> (width) + static_cast<size_t> (x));
+        return (static_cast<uint32_t> (rgb[at]) << 16) | (static_cast<uint32_t> (rgb[at + 1]) << 8) | rgb[at + 2];
+    }
+};
+
+// The file decoded by libpng; empty when it is not a PNG file.
+inline Png ReadPng (const std::string& file)
+{
+    Png png;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file (&image, file.c_str ()) == 0)
+        return png;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> pixels (PNG_IMAGE_SIZE (image));
+    if (png_image_finish_read (&image, nullptr, pixels.data (), 0, nullptr) == 0)
+        return png;
+    png.width = static_cast<int> (image.width);
+    png.height = static_cast<int> (image.height);
+    png.rgb = std::move (pixels);
+    return png;
+}
+
+inline std::string Hex (uint32_t rgb)
+{
+    char text[16];
+    std::snprintf (text, sizeof (text), "%06X", rgb);
+    return text;
+}
+
+inline double Num (const HostFields& fields, const std::string& key)
+{
+    const auto it = fields.find (key);
+    return it == fields.end () ? std::nan ("") : std::stod (it->second);
+}
+
+// The fields of the "threads" line of a stage.
+inline HostFields ThreadsAt (const std::string& out, const std::string& stage)
+{
+    for (const HostFields& fields : HostRecords (out, "threads"))
+        if (fields.at ("stage") == stage)
+            return fields;
+    return {};
+}
+
+// Exit code 0 and no sanitizer report.
+inline ::testing::AssertionResult Succeeded (const testsupport::HostRun& run)
+{
+    for (const char* mark : testsupport::kSanitizerMarks)
+        if (run.errors.find (mark) != std::string::npos)
+            return ::testing::AssertionFailure () << "sanitizer report:\n"
+                                                  << run.errors << "\nreplay: " << run.replay;
+    if (run.result.status != 0)
+        return ::testing::AssertionFailure () << "exit code " << run.result.status << "\n"
+                                              << run.result.out << run.errors
+                                              << "\nreplay: " << run.replay;
+    return ::testing::AssertionSuccess ();
+}
+
+} // namespace testsupport
