@@ -82,6 +82,7 @@ void RegisterAllWidgets(WidgetRegistry& registry)
 {
     RegisterCoreWidgets(registry);
     RegisterPopupWidgets(registry);
+    RegisterSliderWidgets(registry);
     // Each widget library adds its registration function here.
 }
 

@@ -111,4 +111,6 @@ namespace Quilvane::JuceQuilvaneLib
 {
 /** The popups of the widgets folder ("message-popup"); defined there. */
 void RegisterPopupWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** The parameter sliders of the widgets folder ("fader", "knob"); defined there. */
+void RegisterSliderWidgets(DeclarativeUI::WidgetRegistry& registry);
 } // namespace Quilvane::JuceQuilvaneLib

@@ -1,0 +1,321 @@
+// The parameter slider ("fader", "knob") built from GUI XML: a drag with the
+// pointer, delivered through the window as the toolkit delivers it, is one
+// host gesture whose values follow the drag over the widget's height; a change
+// of the parameter from elsewhere moves the painted bar.
+
+// The window-manager atoms go in before the toolkit connects to the server.
+#include "BareXServer.h"
+
+#include "../Builder/BuilderTestSupport.h"
+
+#include "widgets/Slider.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace buildertest;
+using Quilvane::JuceQuilvaneLib::Slider;
+
+constexpr unsigned kVolume = 3;
+constexpr unsigned kPan = 4;
+
+/** One call a slider made on its parameter. */
+struct Call
+{
+    unsigned mParamId;
+    std::string mWhat;
+    float mValue;
+};
+
+/** A parameter of the plug-in's model as the slider sees it: it records the
+    slider's calls and, like the plug-in's, does not report the slider's own
+    edits back; Change() is a change from the host. */
+class FakeController : public ui::IParameterController
+{
+public:
+    FakeController(unsigned id, std::vector<Call>& calls) : mId(id), mCalls(calls) {}
+    unsigned GetParamId() const override { return mId; }
+    int GetNbDiscreteValues() const override { return 0; }
+    float GetNormalizedValue() const override { return mValue; }
+    std::vector<std::string> GetValueNames() const override { return {}; }
+    std::string GetName() const override { return "p" + std::to_string(mId); }
+    std::string GetValueText() const override { return std::to_string(mValue); }
+    void SetNormalizedValue(float value) override
+    {
+        mValue = value;
+        mCalls.push_back({mId, "set", value});
+    }
+    void BeginEdit() override { mCalls.push_back({mId, "begin", mValue}); }
+    void PerformEdit(float value) override
+    {
+        mValue = value;
+        mCalls.push_back({mId, "perform", value});
+    }
+    void EndEdit() override { mCalls.push_back({mId, "end", mValue}); }
+    void SetChangeCallback(std::function<void()> callback) override { mCallback = std::move(callback); }
+
+    void Change(float value)
+    {
+        mValue = value;
+        if (mCallback)
+            mCallback();
+    }
+
+    unsigned mId;
+    float mValue = 0.0f;
+    std::vector<Call>& mCalls;
+    std::function<void()> mCallback;
+};
+
+/** A builder that knows "Volume" and "Pan" and keeps the controllers it makes. */
+class SliderBuilder : public ui::UIBuilder
+{
+public:
+    SliderBuilder(ui::IUIPresetManager* presets, ui::IMidiAssignmentLayout* midi, ui::SmartComponent* root,
+                  std::vector<Call>& calls)
+        : UIBuilder(presets, midi, root, 0), mCalls(calls)
+    {
+    }
+    std::unique_ptr<ui::IParameterController> CreateParameterController(unsigned paramId, int /*flags*/,
+                                                                        void* /*context*/) override
+    {
+        if (paramId != kVolume && paramId != kPan)
+            return nullptr;
+        auto controller = std::make_unique<FakeController>(paramId, mCalls);
+        mMade.push_back(controller.get());
+        return controller;
+    }
+    unsigned GetParamIdFromName(const std::string& /*context*/, const std::string& name, bool& found) override
+    {
+        found = name == "Volume" || name == "Pan";
+        return name == "Volume" ? kVolume : (name == "Pan" ? kPan : ~0u);
+    }
+    FakeController* Controller(unsigned id)
+    {
+        for (FakeController* made : mMade)
+            if (made->mId == id)
+                return made;
+        return nullptr;
+    }
+
+    std::vector<Call>& mCalls;
+    std::vector<FakeController*> mMade;
+};
+
+class SliderTest : public ::testing::Test
+{
+protected:
+    SliderTest() : mLog({"gui", "init", "description"})
+    {
+        Quilvane::Resources::GetInstance()->SetResourcesFolder(DataFolder());
+        mRoot = std::make_unique<ui::SmartComponent>("root");
+        mRoot->setSize(400, 300);
+        MakeBuilder();
+    }
+    ~SliderTest() override
+    {
+        mBuilder.reset();
+        mRoot.reset();
+    }
+
+    void MakeBuilder()
+    {
+        mBuilder.reset();
+        mBuilder = std::make_unique<SliderBuilder>(&mPresets, &mMidi, mRoot.get(), mCalls);
+    }
+
+    bool Build(const std::string& file) { return mBuilder->BuildUI(DataFolder() + file, "", "", true, nullptr); }
+
+    Slider& Built(const std::string& name)
+    {
+        auto* slider = dynamic_cast<Slider*>(mBuilder->FindComponent(name));
+        EXPECT_NE(slider, nullptr) << name;
+        return *slider;
+    }
+
+    /** Puts the root in a window of its own, where pointer events reach it. */
+    juce::ComponentPeer& ShowInWindow()
+    {
+        mRoot->setTopLeftPosition(0, 0);
+        mRoot->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+        mRoot->setVisible(true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        return *mRoot->getPeer();
+    }
+
+    /** The pointer at `position` of the window, with the left button down or up. */
+    void Pointer(juce::ComponentPeer& peer, juce::Point<float> position, bool down)
+    {
+        mTime += 20;
+        peer.handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, position,
+                              down ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys(),
+                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                              mTime);
+    }
+
+    /** Presses in the middle of the slider, drags `up` pixels upwards in four
+        steps and releases there. */
+    void DragUp(juce::ComponentPeer& peer, Slider& slider, float up)
+    {
+        const juce::Point<float> start = slider.getBounds().getCentre().toFloat();
+        Pointer(peer, start, true);
+        for (int step = 1; step <= 4; ++step)
+            Pointer(peer, start.translated(0.0f, -up * static_cast<float>(step) / 4.0f), true);
+        Pointer(peer, start.translated(0.0f, -up), false);
+    }
+
+    /** The calls made on one parameter, as "what" texts. */
+    std::vector<std::string> Kinds(unsigned id) const
+    {
+        std::vector<std::string> kinds;
+        for (const Call& call : mCalls)
+            if (call.mParamId == id)
+                kinds.push_back(call.mWhat);
+        return kinds;
+    }
+    std::vector<float> Performed(unsigned id) const
+    {
+        std::vector<float> values;
+        for (const Call& call : mCalls)
+            if (call.mParamId == id && call.mWhat == "perform")
+                values.push_back(call.mValue);
+        return values;
+    }
+
+    testsupport::LogLinesCapture mLog;
+    FakePresetManager mPresets;
+    FakeMidiLayout mMidi;
+    std::vector<Call> mCalls;
+    std::unique_ptr<ui::SmartComponent> mRoot;
+    std::unique_ptr<SliderBuilder> mBuilder;
+    juce::int64 mTime = juce::Time::currentTimeMillis();
+};
+
+TEST_F(SliderTest, FaderAndKnobAreSlidersThatDoNotBuildTheirChildren)
+{
+    ASSERT_TRUE(Build("sliders.xml")) << mBuilder->GetBuildError();
+    EXPECT_EQ(Built("Fader").GetParamIdFromIdx(0), kVolume);
+    EXPECT_EQ(Built("Knob").GetParamIdFromIdx(0), kPan);
+    EXPECT_EQ(Built("Knob").getNumChildComponents(), 0);
+    EXPECT_EQ(mBuilder->FindComponent("NotBuilt"), nullptr);
+    EXPECT_TRUE(mCalls.empty());
+}
+
+TEST_F(SliderTest, ADragIsOneGestureWhoseValuesFollowTheDragOverTheHeight)
+{
+    ASSERT_TRUE(Build("sliders.xml")) << mBuilder->GetBuildError();
+    juce::ComponentPeer& peer = ShowInWindow();
+    struct Case
+    {
+        const char* mName;
+        unsigned mParamId;
+        float mUp;
+        float mExpected;
+    };
+    // Half the height up from 0 reaches one half; past the top stays at 1.
+    for (const Case c :
+         {Case{"Fader", kVolume, 100.0f, 0.5f}, Case{"Knob", kPan, 50.0f, 0.5f}, Case{"Fader", kVolume, 400.0f, 1.0f}})
+    {
+        mCalls.clear();
+        Slider& slider = Built(c.mName);
+        mBuilder->Controller(c.mParamId)->mValue = 0.0f;
+        slider.UpdateViewFromModel(0);
+        DragUp(peer, slider, c.mUp);
+
+        const std::vector<std::string> kinds = Kinds(c.mParamId);
+        ASSERT_GE(kinds.size(), 3u) << c.mName;
+        EXPECT_EQ(kinds.front(), "begin");
+        EXPECT_EQ(kinds.back(), "end");
+        EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "begin"), 1);
+        EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "end"), 1);
+        EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "set"), 0);
+        const std::vector<float> values = Performed(c.mParamId);
+        ASSERT_FALSE(values.empty());
+        for (std::size_t index = 0; index < values.size(); ++index)
+        {
+            EXPECT_GT(values[index], index == 0 ? 0.0f : values[index - 1]) << c.mName << " step " << index;
+            EXPECT_LE(values[index], 1.0f);
+        }
+        EXPECT_NEAR(values.back(), c.mExpected, 0.01f) << c.mName;
+        EXPECT_NEAR(slider.GetPaintedValue(), c.mExpected, 0.01f) << c.mName;
+    }
+}
+
+TEST_F(SliderTest, ADragGoesOnFromTheValueAtThePress)
+{
+    ASSERT_TRUE(Build("sliders.xml")) << mBuilder->GetBuildError();
+    juce::ComponentPeer& peer = ShowInWindow();
+    Slider& fader = Built("Fader");
+    mBuilder->Controller(kVolume)->Change(0.75f);
+    DragUp(peer, fader, -100.0f);
+    ASSERT_FALSE(Performed(kVolume).empty());
+    EXPECT_NEAR(Performed(kVolume).back(), 0.25f, 0.01f);
+    EXPECT_EQ(Kinds(kVolume).back(), "end");
+}
+
+TEST_F(SliderTest, AChangeOfTheParameterMovesThePaintedBar)
+{
+    ASSERT_TRUE(Build("sliders.xml")) << mBuilder->GetBuildError();
+    Slider& fader = Built("Fader");
+    ASSERT_EQ(fader.getHeight(), 200);
+    const auto pixel = [&fader](int y) {
+        const juce::Image snapshot = fader.createComponentSnapshot(fader.getLocalBounds(), true, 1.0f);
+        return snapshot.getPixelAt(fader.getWidth() / 2, y).getARGB();
+    };
+    EXPECT_EQ(pixel(80), Slider::kTrackColour);
+    EXPECT_EQ(pixel(190), Slider::kTrackColour);
+
+    FakeController& volume = *mBuilder->Controller(kVolume);
+    volume.mValue = 0.75f;
+    EXPECT_EQ(pixel(80), Slider::kTrackColour) << "painted before the binding told the change";
+    volume.Change(0.75f);
+    EXPECT_EQ(pixel(40), Slider::kTrackColour);
+    EXPECT_EQ(pixel(80), Slider::kFillColour);
+    EXPECT_EQ(pixel(190), Slider::kFillColour);
+
+    volume.Change(0.25f);
+    EXPECT_EQ(pixel(80), Slider::kTrackColour);
+    EXPECT_EQ(pixel(160), Slider::kFillColour);
+    EXPECT_TRUE(mCalls.empty()) << "a change from the host is not edited back";
+}
+
+TEST_F(SliderTest, AGestureOpenWhenTheSliderGoesIsEnded)
+{
+    ASSERT_TRUE(Build("sliders.xml")) << mBuilder->GetBuildError();
+    juce::ComponentPeer& peer = ShowInWindow();
+    Slider& knob = Built("Knob");
+    Pointer(peer, knob.getBounds().getCentre().toFloat(), true);
+    Pointer(peer, knob.getBounds().getCentre().toFloat().translated(0.0f, -10.0f), true);
+    ASSERT_EQ(Kinds(kPan).front(), "begin");
+    ASSERT_NE(Kinds(kPan).back(), "end");
+    mRoot->removeFromDesktop();
+    mBuilder.reset();
+    mRoot.reset();
+    EXPECT_EQ(Kinds(kPan).back(), "end");
+}
+
+TEST_F(SliderTest, AnElementWithoutAKnownParameterFailsTheBuild)
+{
+    struct Case
+    {
+        const char* mFile;
+        const char* mComponent;
+        const char* mText;
+    };
+    for (const Case c : {Case{"sliders-no-param.xml", "Fader", "Fader: Attribute (param) required not defined"},
+                         Case{"sliders-unknown-param.xml", "Knob", "Knob: parameter Nowhere not found"}})
+    {
+        MakeBuilder();
+        EXPECT_FALSE(Build(c.mFile)) << c.mFile;
+        EXPECT_NE(mBuilder->GetBuildError().find(c.mText), std::string::npos) << mBuilder->GetBuildError();
+        EXPECT_EQ(mBuilder->FindComponent(c.mComponent), nullptr);
+        EXPECT_EQ(mRoot->getNumChildComponents(), 0);
+    }
+}
+} // namespace
