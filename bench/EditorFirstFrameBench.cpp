@@ -1,6 +1,6 @@
 // Time from the editor's creation (createView, through the toolkit's VST3
 // hosting) to its first painted frame on the screen, for the bundle named
-// by $ORVELLA_BENCH_BUNDLE (the test instrument when unset). Needs an X
+// by $ORVELLA_BENCH_BUNDLE (the product's bundle of the build tree when unset). Needs an X
 // display: run it under `xvfb-run -a`.
 //
 // The first painted frame is found from the host's side, as a user would
@@ -32,7 +32,7 @@ using namespace Quilvane::Vst3Host;
 std::string BenchBundle()
 {
     const char* bundle = std::getenv("ORVELLA_BENCH_BUNDLE");
-    return bundle != nullptr && bundle[0] != '\0' ? bundle : ORVELLA_TESTSINE_BUNDLE;
+    return bundle != nullptr && bundle[0] != '\0' ? bundle : ORVELLA_EDITOR_BUNDLE;
 }
 
 // Opens and closes the editor once per iteration; false (with the reason

@@ -11,9 +11,33 @@
 #include <string>
 #include <vector>
 
+// The GUI toolkit's OpenGL context (JUCE 7.0.5, in the plug-ins this host
+// opens) keeps the X visual record of every attachment; that is the toolkit's
+// and not the plug-in's to free.
+extern "C" const char* __lsan_default_suppressions ()
+{
+    return "leak:juce::OpenGLContext::CachedImage::CachedImage\n";
+}
+
+// The leak checker of a sanitizer build (absent otherwise).
+extern "C" int __lsan_do_recoverable_leak_check () __attribute__ ((weak));
+
 namespace Quilvane {
 namespace Vst3Host {
 namespace {
+
+// In a sanitizer build: whether memory became unreachable so far (the
+// checker prints what it found on standard error). The editors are closed
+// and the plug-in is still loaded, so what its GL driver keeps until the
+// display closes is still reachable and does not count.
+void PrintLeakCheck (const char* stage)
+{
+    if (__lsan_do_recoverable_leak_check == nullptr)
+        return;
+    std::fflush (stdout);
+    const int found = __lsan_do_recoverable_leak_check ();
+    std::printf ("leaks\tstage=%s\tfound=%d\n", stage, found != 0 ? 1 : 0);
+}
 
 // The host's side of the plug-in's parameter edits: gestures and value
 // changes as the toolkit reports them, printed in the order they came.
@@ -161,6 +185,7 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
         RunMessageLoop (0.05);
         gestures.Print ();
         PrintThreads ("closed", SettledCounts ());
+        PrintLeakCheck ("closed");
         PrintParameters (*host.instance);
     }
     PrintThreads ("unloaded", SettledCounts ());

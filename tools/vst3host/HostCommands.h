@@ -158,7 +158,8 @@ struct EditorOptions
 // frame), a "frame" line per capture, the "gesture" lines the host's
 // parameters saw (begin, perform, end), "png" for the file written, the
 // parameters, and "threads" before the first opening, after the last
-// closing and after the instance is gone. Returns 4 when the plug-in has
+// closing and after the instance is gone, and in a sanitizer build a
+// "leaks" line after the last closing. Returns 4 when the plug-in has
 // no editor ("noeditor" line), 3 when an opening showed no frame of the
 // plug-in's.
 int OpenEditor (const std::string& bundle, const EditorOptions& options);

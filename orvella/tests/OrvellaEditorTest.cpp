@@ -1,0 +1,173 @@
+// The product's editor as a host opens it: the host's editor command on a
+// virtual X server of its own loads the bundle, embeds the editor in its
+// window and reads back what is on the screen. The page's faders show their
+// parameters, follow a drag of the real pointer with host edit gestures and
+// follow host automation; twenty reopenings show the page each time, and the
+// last closing leaves no thread of ours and no unreachable memory behind.
+
+#include "../../tools/vst3host/tests/EditorRuns.h"
+#include "../../basictools/tests/ScratchFolder.h"
+
+#include "widgets/Slider.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using testsupport::Hex;
+using testsupport::HostFields;
+using testsupport::HostRecords;
+using testsupport::Num;
+using testsupport::Png;
+using testsupport::ReadPng;
+using testsupport::ShellQuote;
+using testsupport::Succeeded;
+using testsupport::ThreadsAt;
+
+const std::string kHost = ORVELLA_VST3HOST;
+const std::string kBundle = ORVELLA_BUNDLE;
+
+// The page, as the product's GUI description places it: four bars 60 pixels
+// wide and 280 high, their bottoms at y = 480, filled from the bottom.
+constexpr int kPageWidth = 1000;
+constexpr int kPageHeight = 640;
+constexpr int kBarBottom = 480;
+constexpr int kBarHeight = 280;
+constexpr int kLayerAVolumeX = 170;
+constexpr int kLayerBVolumeX = 370;
+constexpr int kDelayMixX = 570;
+const std::string kLayerAVolume = "2151";
+const std::string kLayerBVolume = "3083";
+
+const uint32_t kFill = Quilvane::JuceQuilvaneLib::Slider::kFillColour & 0xFFFFFFu;
+const uint32_t kTrack = Quilvane::JuceQuilvaneLib::Slider::kTrackColour & 0xFFFFFFu;
+
+// The row a value's fill reaches (the first filled row from the top).
+int FillTop(double value)
+{
+    return kBarBottom - static_cast<int>(value * kBarHeight);
+}
+
+class OrvellaEditor : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // Mesa's software renderer keeps worker threads (named after the
+        // thread that made them) and a shader cache thread until the driver
+        // unloads: without them, the threads left after a closing are ours.
+        setenv("LP_NUM_THREADS", "0", 1);
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+        // The leak check runs after the last closing, while the display and
+        // the driver are still there; at exit the driver's state is gone.
+        const char* options = std::getenv("ASAN_OPTIONS");
+        std::string asan = options != nullptr ? options : "";
+        setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "leak_check_at_exit=0").c_str(), 1);
+    }
+
+    struct Run
+    {
+        testsupport::HostRun run;
+        Png png;
+    };
+
+    static Run Editor(const std::string& name, const std::string& options)
+    {
+        Run r;
+        const std::string png = testsupport::FreshScratchFolder(name) + "/editor.png";
+        r.run = testsupport::RunEditor(kHost, kBundle, "--png " + ShellQuote(png) + " " + options, name + "-home");
+        r.png = ReadPng(png);
+        return r;
+    }
+};
+
+} // namespace
+
+TEST_F(OrvellaEditor, ShowsThePageWithEachFaderAtItsParameterValue)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const Run r = Editor("orvella-editor-open", "--wait 0.5");
+    ASSERT_TRUE(Succeeded(r.run));
+    const auto editors = HostRecords(r.run.result.out, "editor");
+    ASSERT_EQ(editors.size(), 1u) << r.run.result.out;
+    EXPECT_EQ(Num(editors[0], "width"), kPageWidth);
+    EXPECT_EQ(Num(editors[0], "height"), kPageHeight);
+    ASSERT_EQ(r.png.width, kPageWidth);
+    ASSERT_EQ(r.png.height, kPageHeight);
+
+    // Layer A's volume starts at 0 dB (0.67 of its range); the delay's mix at 0.
+    const int top = FillTop(0.669950545);
+    EXPECT_EQ(Hex(r.png.At(kLayerAVolumeX, kBarBottom - 1)), Hex(kFill));
+    EXPECT_EQ(Hex(r.png.At(kLayerAVolumeX, top + 2)), Hex(kFill));
+    EXPECT_EQ(Hex(r.png.At(kLayerAVolumeX, top - 2)), Hex(kTrack));
+    EXPECT_EQ(Hex(r.png.At(kDelayMixX, kBarBottom - 2)), Hex(kTrack));
+    // The page's background is one colour, apart from the bars.
+    const uint32_t background = r.png.At(10, 10);
+    EXPECT_NE(background, kFill);
+    EXPECT_NE(background, kTrack);
+    EXPECT_EQ(Hex(r.png.At(kPageWidth - 1, kPageHeight - 1)), Hex(background));
+    EXPECT_EQ(Hex(r.png.At(kLayerAVolumeX, kBarBottom + 5)), Hex(background));
+}
+
+TEST_F(OrvellaEditor, DraggingAFaderIsOneHostGestureAndHostAutomationMovesAnother)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const std::string drag = std::to_string(kLayerAVolumeX) + "," + std::to_string(kBarBottom - 10) + "," +
+                             std::to_string(kLayerAVolumeX) + "," + std::to_string(kBarBottom - kBarHeight - 40);
+    const Run r = Editor("orvella-editor-drag", "--wait 0.5 --drag " + drag + " --set " + kLayerBVolume + "=0.25");
+    ASSERT_TRUE(Succeeded(r.run));
+
+    const auto gestures = HostRecords(r.run.result.out, "gesture");
+    ASSERT_GE(gestures.size(), 3u) << r.run.result.out;
+    EXPECT_EQ(gestures.front().at("kind"), "begin");
+    EXPECT_EQ(gestures.back().at("kind"), "end");
+    double previous = 0.0;
+    for (size_t i = 0; i < gestures.size(); ++i)
+    {
+        EXPECT_EQ(gestures[i].at("param"), kLayerAVolume) << "gesture " << i;
+        if (i == 0 || i + 1 == gestures.size())
+            continue;
+        EXPECT_EQ(gestures[i].at("kind"), "perform") << "gesture " << i;
+        EXPECT_GE(Num(gestures[i], "value"), previous) << "gesture " << i;
+        previous = Num(gestures[i], "value");
+    }
+    EXPECT_DOUBLE_EQ(previous, 1.0);
+
+    // Dragged past the top: the whole bar is filled. Layer B follows the host.
+    EXPECT_EQ(Hex(r.png.At(kLayerAVolumeX, FillTop(1.0) + 1)), Hex(kFill));
+    EXPECT_EQ(Hex(r.png.At(kLayerBVolumeX, FillTop(0.25) + 3)), Hex(kFill));
+    EXPECT_EQ(Hex(r.png.At(kLayerBVolumeX, FillTop(0.25) - 3)), Hex(kTrack));
+}
+
+TEST_F(OrvellaEditor, TwentyReopeningsShowThePageAndClosingLeavesNothingOfOursBehind)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const Run r = Editor("orvella-editor-reopen", "--wait 0.1 --reopen 20");
+    ASSERT_TRUE(Succeeded(r.run));
+    const auto editors = HostRecords(r.run.result.out, "editor");
+    const auto frames = HostRecords(r.run.result.out, "frame");
+    ASSERT_EQ(editors.size(), 21u) << r.run.result.out;
+    ASSERT_EQ(frames.size(), 21u) << r.run.result.out;
+    for (size_t i = 0; i < editors.size(); ++i)
+    {
+        EXPECT_EQ(Num(editors[i], "height"), kPageHeight) << "opening " << i;
+        EXPECT_EQ(frames[i].at("nonblank"), "1") << "opening " << i;
+    }
+    EXPECT_EQ(Hex(r.png.At(kLayerAVolumeX, kBarBottom - 1)), Hex(kFill));
+
+    const HostFields before = ThreadsAt(r.run.result.out, "before");
+    const HostFields closed = ThreadsAt(r.run.result.out, "closed");
+    ASSERT_FALSE(before.empty());
+    ASSERT_FALSE(closed.empty());
+    EXPECT_EQ(closed.at("count"), before.at("count")) << before.at("names") << "\n" << closed.at("names");
+    for (const HostFields& leaks : HostRecords(r.run.result.out, "leaks"))
+        EXPECT_EQ(leaks.at("found"), "0") << r.run.errors;
+    const HostFields unloaded = ThreadsAt(r.run.result.out, "unloaded");
+    ASSERT_FALSE(unloaded.empty());
+    EXPECT_EQ(unloaded.at("plugin"), "0");
+}
