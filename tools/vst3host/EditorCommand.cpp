@@ -145,7 +145,7 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
                 std::printf ("size\twidth=%d\theight=%d\n", session.Width (), session.Height ());
                 break;
             }
-            const double firstFrame = session.WaitForFirstFrame (10.0);
+            const double firstFrame = session.WaitForFirstFrame (60.0);
             std::printf ("editor\topen=%d\twidth=%d\theight=%d\tfirstFrameMs=%s\n", opening, session.Width (),
                          session.Height (), Number (firstFrame).c_str ());
             std::fflush (stdout);

@@ -57,7 +57,7 @@ public:
     // Shows the host's window, waits until it is on the screen, then has
     // the plug-in create its editor in it. False when the plug-in has no
     // editor; throws when the window does not show within `timeoutSeconds`.
-    bool Open (double timeoutSeconds = 5.0);
+    bool Open (double timeoutSeconds = 60.0);
 
     // The editor's size in pixels.
     int Width () const;

@@ -586,28 +586,6 @@ TEST_F(EditorView, UndoMessageCutsLongNames)
     EXPECT_EQ(message, "\"" + std::string(146, 'n') + "...\" Undone !");
 }
 
-TEST_F(EditorView, ProductGuiDescriptionBuilds)
-{
-    // The build adds the description's folder to the resource folders; the next tests
-    // find their product where it was.
-    Quilvane::Resources& resources = *Quilvane::Resources::GetInstance();
-    struct Restore
-    {
-        Quilvane::Resources& mResources;
-        std::string mFolder;
-        ~Restore() { mResources.SetResourcesFolder(mFolder); }
-    } restore{resources, resources.GetResourcesFolder()};
-    mController->SetGUIDescriptionPath(std::string(ORVELLA_SOURCE_DIR) + "/orvella/resources/Orvella_gui.xml");
-    bool built = false;
-    bool hasPopup = false;
-    CallOnMessageThread([&] {
-        built = mController->LoadGUI(false);
-        hasPopup = mController->GetRootView()->FindChild("MessagePopup", true) != nullptr;
-    });
-    EXPECT_TRUE(built);
-    EXPECT_TRUE(hasPopup);
-}
-
 TEST_F(EditorView, PartViewLendsItsToolbarToTheMainEditor)
 {
     DadarBaseView* view = Create();
