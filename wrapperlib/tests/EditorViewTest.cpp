@@ -12,6 +12,7 @@
 #include "VST3/ProductVersion.h"
 
 #include "DeclarativeUI/UIBuilder.h"
+#include "widgets/Slider.h"
 
 #include "vst3platform/MessageLoop.h"
 
@@ -25,7 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
+#include <thread>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -584,6 +587,46 @@ TEST_F(EditorView, UndoMessageCutsLongNames)
     EXPECT_EQ(DadarBaseView::MakeUndoRedoMessage("Cutoff", false), "\"Cutoff\" Redone !");
     const std::string message = DadarBaseView::MakeUndoRedoMessage(std::string(200, 'n'), true);
     EXPECT_EQ(message, "\"" + std::string(146, 'n') + "...\" Undone !");
+}
+
+TEST_F(EditorView, ARebuildRequestRebuildsAfterItsDelayAndKeepsTheParameterBindings)
+{
+    DadarBaseView* view = Create();
+    ASSERT_NE(view, nullptr);
+    CallOnMessageThread([&] {
+        mController->GetRootViewComponent()->getProperties().set("first build", true);
+        ui::UIBuilder::RequestRebuild(view);
+    });
+    const auto rebuilt = [this] {
+        bool result = false;
+        CallOnMessageThread(
+            [&] { result = !mController->GetRootViewComponent()->getProperties().contains("first build"); });
+        return result;
+    };
+    const auto requested = std::chrono::steady_clock::now();
+    while (!rebuilt() && std::chrono::steady_clock::now() - requested < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(rebuilt());
+    EXPECT_GE(std::chrono::steady_clock::now() - requested, std::chrono::milliseconds(200));
+
+    // The new page's fader follows its parameter as the first one did.
+    CallOnMessageThread([&] {
+        EXPECT_EQ(view->GetRoot(), mController->GetRootView());
+        mController->setParamNormalized(1, 0.75);
+    });
+    float shown = -1.0f;
+    const auto changed = std::chrono::steady_clock::now();
+    while (shown != 0.75f && std::chrono::steady_clock::now() - changed < std::chrono::seconds(10))
+    {
+        CallOnMessageThread([&] {
+            auto* fader = dynamic_cast<Quilvane::JuceQuilvaneLib::Slider*>(
+                mController->GetRootViewComponent()->FindChild("Notes Fader", true));
+            shown = fader != nullptr ? fader->GetPaintedValue() : -2.0f;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(shown, 0.75f);
+    Release(view);
 }
 
 TEST_F(EditorView, PartViewLendsItsToolbarToTheMainEditor)
