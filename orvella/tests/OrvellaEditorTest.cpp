@@ -119,7 +119,7 @@ TEST_F(OrvellaEditor, DraggingAFaderIsOneHostGestureAndHostAutomationMovesAnothe
     SKIP_WITHOUT_X_SERVER();
     const std::string drag = std::to_string(kLayerAVolumeX) + "," + std::to_string(kBarBottom - 10) + "," +
                              std::to_string(kLayerAVolumeX) + "," + std::to_string(kBarBottom - kBarHeight - 40);
-    const Run r = Editor("orvella-editor-drag", "--wait 0.5 --drag " + drag + " --set " + kLayerBVolume + "=0.25");
+    const Run r = Editor("orvella-editor-drag", "--wait 1 --drag " + drag + " --set " + kLayerBVolume + "=0.25");
     ASSERT_TRUE(Succeeded(r.run));
 
     const auto gestures = HostRecords(r.run.result.out, "gesture");

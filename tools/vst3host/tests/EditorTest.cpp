@@ -178,7 +178,7 @@ TEST (Vst3HostEditor, HostAutomationMovesTheControl)
     for (const double value : {1.0, 0.0, 0.25})
     {
         SCOPED_TRACE (value);
-        const auto [run, png] = RunEditorWithPng ("editor-set", "--wait 0.2 --set 0=" + std::to_string (value));
+        const auto [run, png] = RunEditorWithPng ("editor-set", "--wait 1 --set 0=" + std::to_string (value));
         ASSERT_TRUE (Succeeded (run));
         // Automation is the host's own doing: the plug-in reports no gesture.
         EXPECT_TRUE (HostRecords (run.result.out, "gesture").empty ()) << run.result.out;
