@@ -28,6 +28,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <thread>
 #include <set>
 #include <stdexcept>
@@ -627,6 +628,28 @@ TEST_F(EditorView, ARebuildRequestRebuildsAfterItsDelayAndKeepsTheParameterBindi
     }
     EXPECT_EQ(shown, 0.75f);
     Release(view);
+}
+
+TEST_F(EditorView, TheGuiSizeParameterSwitchesTheRootBetweenItsResolutions)
+{
+    // The build adds the description's folder to the resource folders; the next tests
+    // find their product where it was.
+    Quilvane::Resources& resources = *Quilvane::Resources::GetInstance();
+    const std::string folder = resources.GetResourcesFolder();
+    mController->SetGUIDescriptionPath(std::string(ORVELLA_TEST_DATA_DIR) + "/editor/resolutions_gui.xml");
+    const std::optional<std::uint32_t> size = mController->GetGeneralParamId(6, 0);
+    ASSERT_TRUE(size.has_value());
+    CallOnMessageThread([&] {
+        ASSERT_TRUE(mController->LoadGUI(false));
+        ui::SmartComponent* root = mController->GetRootViewComponent();
+        mController->SetParamData(BaseController::eSetParamData, *size, ParamValue(0.0f));
+        EXPECT_EQ(root->getWidth(), 200);
+        EXPECT_EQ(root->getHeight(), 150);
+        mController->SetParamData(BaseController::eSetParamData, *size, ParamValue(1.0f));
+        EXPECT_EQ(root->getWidth(), 400);
+        EXPECT_EQ(root->getHeight(), 300);
+    });
+    resources.SetResourcesFolder(folder);
 }
 
 TEST_F(EditorView, PartViewLendsItsToolbarToTheMainEditor)

@@ -615,9 +615,10 @@ bool BaseController::LoadDefaultPreset(const std::string& name)
 
 void BaseController::ParamChanged(std::uint32_t id, const ParamValue& value, std::int32_t changeSource)
 {
-    (void)id;
-    (void)value;
     (void)changeSource;
+    // The editor's size, anti-aliasing and frame-rate parameters reach the GUI.
+    if (value.IsFloat())
+        OnGUIParameterChanged(id, value.GetFloat());
 }
 
 void BaseController::RemoveParamListener(std::uint32_t id, IParamListener* listener)
