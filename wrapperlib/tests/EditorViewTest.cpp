@@ -10,6 +10,7 @@
 #include "GUI/DadarViewComp.h"
 #include "Processing/MessageThreadCall.h"
 #include "VST3/ProductVersion.h"
+#include "VST3/standins/PerformanceManagerImpl.h"
 
 #include "DeclarativeUI/UIBuilder.h"
 #include "widgets/Slider.h"
@@ -641,6 +642,8 @@ TEST_F(EditorView, TheGuiSizeParameterSwitchesTheRootBetweenItsResolutions)
     ASSERT_TRUE(size.has_value());
     CallOnMessageThread([&] {
         ASSERT_TRUE(mController->LoadGUI(false));
+        // The build's timings reach the controller's performance manager.
+        EXPECT_TRUE(mController->GetPerformanceManager().FindValue("UIBuilder::BuildUI").has_value());
         ui::SmartComponent* root = mController->GetRootViewComponent();
         mController->SetParamData(BaseController::eSetParamData, *size, ParamValue(0.0f));
         EXPECT_EQ(root->getWidth(), 200);

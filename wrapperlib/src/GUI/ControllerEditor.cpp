@@ -165,6 +165,7 @@ void BaseController::CreateViewComp()
         view->ForgetContent();
     mSlot[0].mInstrumentUI.reset();
     editor.mRoot = std::make_unique<DadarViewComp>();
+    editor.mRoot->SetPerformanceManager(&GetPerformanceManager());
 }
 
 DadarViewComp* BaseController::GetRootView() const
@@ -333,6 +334,7 @@ bool BaseController::LoadGUI(bool light)
     auto* builder = dynamic_cast<ui::UIBuilder*>(mSlot[0].mInstrumentUI.get());
     if (builder == nullptr)
         throw std::runtime_error("No UI builder available for this slot idx: 0");
+    builder->SetPerformanceRecorder(&GetPerformanceManager());
     builder->SetNksHost(mNKSHost != nullptr);
 
     std::string fileName = mGUIDescriptionPath;
@@ -489,6 +491,7 @@ bool BaseController::LoadSlotGUI(std::int32_t slot, const std::string& instrumen
     auto* builder = dynamic_cast<ui::UIBuilder*>(mSlot[static_cast<std::size_t>(slot)].mInstrumentUI.get());
     if (builder == nullptr)
         return false;
+    builder->SetPerformanceRecorder(&GetPerformanceManager());
     builder->GetShared().mComponents["View Component"] = root;
     builder->SetBuildFlags(2);
     builder->SetHosted(true);

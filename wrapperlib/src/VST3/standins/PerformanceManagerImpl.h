@@ -1,8 +1,10 @@
 #pragma once
 // The controller's performance manager: a table of named timings under a
-// mutex. Audio statistics are not recorded by this implementation.
+// mutex. Audio and OpenGL frame statistics are not recorded by this
+// implementation.
 
 #include "Processing/IPerformanceManager.h"
+#include "Utils/PerformanceManager.h"
 
 #include <map>
 #include <mutex>
@@ -12,11 +14,13 @@
 
 namespace Quilvane::JuceQuilvaneLib::Performance
 {
-class PerformanceManagerImpl : public WrapperLib::IPerformanceManager
+class PerformanceManagerImpl : public WrapperLib::IPerformanceManager, public IPerformanceManager
 {
 public:
+    /** Both faces' named measurements. */
     void RecordValue(const std::string& name, const std::string& unit, float value) override;
     bool IsRecordingStatistics() override { return false; }
+    void PushOpenGLStatistics(const OpenGLStatistics& /*statistics*/) override {}
 
     /** The value recorded under a name, with its unit. */
     std::optional<std::pair<std::string, float>> FindValue(const std::string& name) const;
