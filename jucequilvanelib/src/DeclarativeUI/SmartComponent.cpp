@@ -218,6 +218,8 @@ void SmartComponent::AttachOpenGLContext()
         if (auto* smart = dynamic_cast<SmartComponent*>(parent); smart != nullptr && smart->mRenderingContext)
         {
             SetRenderingContext(smart->mRenderingContext);
+            if (RendersWithOpenGL())
+                MarkOpenGLDrawing();
             return;
         }
     }
