@@ -15,6 +15,11 @@
 #include <string>
 #include <vector>
 
+namespace Quilvane::JuceQuilvaneLib
+{
+class ComponentFXStack;
+}
+
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
 class ISmartComponentListener;
@@ -101,7 +106,17 @@ public:
     bool IsHighlighted() const { return mHighlighted; }
     void SetHighlighted(bool highlighted);
     virtual void PaintHighlight(juce::Graphics& g);
+    /** The effects of layers 0 and 1 (behind and over the background). */
+    void paint(juce::Graphics& g) override;
+    /** The highlight, then the effects of layer 2. */
     void paintOverChildren(juce::Graphics& g) override;
+    /** The component's effects ("fx1", "fx2", ...), null without any. */
+    ComponentFXStack* GetFXStack() const { return mFXStack.get(); }
+    void SetFXStack(std::unique_ptr<ComponentFXStack> stack);
+    /** Paints the effects of one layer over the component's area. */
+    void PaintFXLayer(juce::Graphics& g, int layer);
+    /** The bounds in the parent, united with the effects' paint areas. */
+    virtual juce::Rectangle<int> GetPaintBounds() const;
 
     // ---------------------------------------------------------------- rendering
     /** Takes the rendering context of the nearest ancestor that has one. */
@@ -163,6 +178,7 @@ protected:
     bool mShowSnapshot = false;
     bool mInspected = false;
     bool mHighlighted = false;
+    std::unique_ptr<ComponentFXStack> mFXStack;
     /** Set by the constructors of components that draw with OpenGL. */
     bool mRendersWithOpenGL = false;
 };

@@ -5,6 +5,7 @@
 
 #include "GLTestSupport.h"
 
+#include "graphics/ComponentFXStack.h"
 #include "graphics/OpenGLGraphicalUtility.h"
 #include "widgets/BaseViewOpenGLAdapter.h"
 #include "widgets/BlurableComponent.h"
@@ -51,6 +52,12 @@ TEST_F(GraphicsWidgetsTest, EveryTagBuildsItsWidget)
     EXPECT_NO_THROW(Find<jql::Glower>("glow"));
     EXPECT_NO_THROW(Find<jql::BlurableComponent>("blur"));
     EXPECT_NO_THROW(Find<jql::OpenGLRenderedSmartComponent>("overlay"));
+    // Any component reads its effects; over the children, an inner shadow paints after them.
+    auto& raised = Find<ui::SmartComponent>("raised");
+    ASSERT_NE(raised.GetFXStack(), nullptr);
+    EXPECT_EQ(raised.GetFXStack()->mEffects.at(0)->GetLayer(), 2);
+    EXPECT_GT(PixelOf(raised, 25, 1).getAlpha(), 0);
+    EXPECT_EQ(PixelOf(raised, 25, 10).getAlpha(), 0);
     // The shape's points are no components.
     EXPECT_TRUE(Find<jql::CustomShapedComponent>("triangle").GetChildEntries().empty());
 }
