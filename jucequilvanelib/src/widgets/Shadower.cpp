@@ -3,6 +3,7 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
+#include "graphics/ShadowEffect.h"
 #include "widgets/ButtonBase.h"
 
 #include "CException.h"
@@ -101,8 +102,8 @@ void Shadower::paint(juce::Graphics& g)
         g.saveState();
         g.excludeClipRegion(bounds);
     }
-    juce::DropShadow(juce::Colours::black.withAlpha(alpha), GetPaintedRadius(), GetPaintedOffset())
-        .drawForRectangle(g, bounds);
+    ShadowRenderer::DrawRectangle(g, bounds.toFloat(), juce::Colours::black.withAlpha(alpha), GetPaintedRadius(),
+                                  GetPaintedOffset(), false);
     if (mClipShadow)
         g.restoreState();
 }
