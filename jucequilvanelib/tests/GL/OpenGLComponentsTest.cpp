@@ -210,6 +210,60 @@ TEST(QuilvaneViewportWheel, DeltasBecomeWholePixelsOfAtLeastOne)
     EXPECT_EQ(jql::QuilvaneViewport::WheelPixels(0.0f, 16), 0);
 }
 
+/** A parent that records the wheel movements handed to it. */
+class WheelParent : public juce::Component
+{
+public:
+    void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails& wheel) override
+    {
+        mWheels.push_back(wheel);
+    }
+    std::vector<juce::MouseWheelDetails> mWheels;
+};
+
+TEST(QuilvaneViewportWheel, OnlyTheScrollablePartIsUsedAndTheRestGoesToTheParent)
+{
+    struct Case
+    {
+        int mContentWidth, mContentHeight;
+        bool mShift;
+        juce::Point<int> mPosition;
+        std::size_t mHandedOn;
+        float mRestX, mRestY;
+    };
+    const Case cases[] = {
+        {80, 1000, false, {0, 22}, 1, 0.1f, 0.0f}, // vertical only: the horizontal part goes up
+        {1000, 80, true, {22, 0}, 0, 0.0f, 0.0f},  // shift scrolls sideways with the vertical part
+        {1000, 1000, false, {0, 22}, 0, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        WheelParent parent;
+        jql::QuilvaneViewport viewport;
+        juce::Component content;
+        content.setSize(c.mContentWidth, c.mContentHeight);
+        viewport.setViewedComponent(&content, false);
+        viewport.setBounds(0, 0, 100, 100);
+        parent.addAndMakeVisible(viewport);
+        const juce::ModifierKeys mods = c.mShift ? juce::ModifierKeys::shiftModifier : 0;
+        const juce::Time now = juce::Time::getCurrentTime();
+        const juce::MouseEvent event(juce::Desktop::getInstance().getMainMouseSource(), {10, 10}, mods, 0, 0, 0, 0, 0,
+                                     &viewport, &viewport, now, {10, 10}, now, 0, false);
+        juce::MouseWheelDetails wheel{};
+        wheel.deltaX = c.mContentWidth == 1000 && c.mContentHeight == 1000 ? 0.0f : 0.1f;
+        wheel.deltaY = -0.1f;
+        viewport.mouseWheelMove(event, wheel);
+        EXPECT_EQ(viewport.getViewPosition(), c.mPosition) << c.mContentWidth << "x" << c.mContentHeight;
+        ASSERT_EQ(parent.mWheels.size(), c.mHandedOn);
+        if (c.mHandedOn == 1)
+        {
+            EXPECT_FLOAT_EQ(parent.mWheels[0].deltaX, c.mRestX);
+            EXPECT_FLOAT_EQ(parent.mWheels[0].deltaY, c.mRestY);
+        }
+        viewport.setViewedComponent(nullptr, false);
+    }
+}
+
 TEST(CachedTextureRegion, PixelsRoundOutwardsAndAnEmptyOwnerHasNoRegion)
 {
     const auto pixels = jql::OpenGLRenderedSmartComponent::CachedTexture::ToPixels({3, 0, 7, 2}, 1.5f);
