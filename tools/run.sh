@@ -14,8 +14,8 @@ cmake --build "$build" --parallel "$ORVELLA_JOBS"
 for b in "$build"/bench/bench_*; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"
-  # The editor benchmark opens windows: on a fresh X server when there is no display.
-  if [[ "$b" == *Editor* ]] && [ -z "${DISPLAY:-}" ]; then
+  # The editor and OpenGL benchmarks open windows: on a fresh X server when there is no display.
+  if [[ "$b" == *Editor* || "$b" == *OpenGL* ]] && [ -z "${DISPLAY:-}" ]; then
     xvfb-run -a "$b" --benchmark_min_time=0.2
   else
     "$b" --benchmark_min_time=0.2

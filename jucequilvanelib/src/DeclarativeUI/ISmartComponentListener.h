@@ -26,6 +26,14 @@ public:
     /** A watched component is being destroyed; it is no longer in the set. */
     virtual void OnComponentDeleted(SmartComponent* component) { mComponents.erase(component); }
 
+    /** A watched button's toggle state changed. */
+    virtual void OnToggleChanged(SmartComponent* /*component*/) {}
+    /** A watched component was resized or moved. */
+    virtual void OnResized(SmartComponent* /*component*/) {}
+    virtual void OnMoved(SmartComponent* /*component*/) {}
+    /** A watched component's visibility changed; whether it now shows. */
+    virtual void OnStateChanged(SmartComponent* /*component*/, bool /*showing*/) {}
+
     std::set<SmartComponent*>& GetComponents() { return mComponents; }
 
 protected:

@@ -1,6 +1,10 @@
 #include "DeclarativeUI/QuilvaneContext.h"
 
+#include "Resources.h"
+
 #include <cmath>
+#include <fstream>
+#include <iostream>
 
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
@@ -13,6 +17,10 @@ QuilvaneContext::~QuilvaneContext()
     // whatever is left belonged to a context that is gone already.
     if (mContext != nullptr && juce::OpenGLContext::getCurrentContext() == mContext)
         ReleaseShaderCache();
+    // A program deletes itself through the context it was made with, which
+    // is gone by now: the GL objects went with it, only the records remain.
+    for (auto& [name, program] : mShaderPrograms)
+        static_cast<void>(program.release());
     mShaderPrograms.clear();
     mSharedGraphics.reset();
     mSharedImage = {};
@@ -39,10 +47,76 @@ void QuilvaneContext::FitSharedImage()
 
 void QuilvaneContext::ReleaseShaderCache()
 {
-    for (const auto& [name, program] : mShaderPrograms)
-        if (program != 0)
-            juce::gl::glDeleteProgram(program);
+    if (!mCurrentProgramName.empty())
+        juce::gl::glUseProgram(0);
     mShaderPrograms.clear();
+    mCurrentProgramName.clear();
+}
+
+namespace
+{
+/** The lines of a shader file joined with "\n"; empty when it cannot be read. */
+std::string ReadShaderText(const std::string& path)
+{
+    std::ifstream file(path);
+    std::string text;
+    std::string line;
+    bool first = true;
+    while (std::getline(file, line))
+    {
+        if (!first)
+            text += "\n";
+        text += line;
+        first = false;
+    }
+    return text;
+}
+} // namespace
+
+void QuilvaneContext::UseShaderProgram(const std::string& name)
+{
+    if (name.empty() || name == mCurrentProgramName)
+        return;
+    mCurrentProgramName = name;
+    if (name == "common/Default")
+    {
+        juce::gl::glUseProgram(0);
+        return;
+    }
+    auto found = mShaderPrograms.find(name);
+    if (found == mShaderPrograms.end())
+    {
+        const juce::OpenGLContext* context = mContext != nullptr ? mContext : juce::OpenGLContext::getCurrentContext();
+        if (context == nullptr)
+        {
+            juce::gl::glUseProgram(0);
+            return;
+        }
+        const std::string folder = Quilvane::Resources::GetInstance()->GetResourcesFolder() + "shaders/" + name + "/";
+        auto program = std::make_unique<juce::OpenGLShaderProgram>(*context);
+        const bool built = program->addVertexShader(ReadShaderText(folder + "vertex.glsl")) &&
+                           program->addFragmentShader(ReadShaderText(folder + "fragment.glsl")) && program->link();
+        if (const juce::String log = program->getLastError(); log.isNotEmpty())
+            std::cout << "Shader program " << name << ": " << log << std::endl;
+        if (!built)
+            program.reset();
+        found = mShaderPrograms.emplace(name, std::move(program)).first;
+    }
+    juce::gl::glUseProgram(found->second != nullptr ? found->second->getProgramID() : 0);
+}
+
+juce::OpenGLShaderProgram* QuilvaneContext::GetShaderProgram(const std::string& name) const
+{
+    const auto found = mShaderPrograms.find(name);
+    return found != mShaderPrograms.end() ? found->second.get() : nullptr;
+}
+
+void QuilvaneContext::ApplyCurrentViewport() const
+{
+    if (mViewports.empty() || mScissors.empty())
+        return;
+    juce::gl::glEnable(juce::gl::GL_SCISSOR_TEST);
+    ApplyClipRegion();
 }
 
 void QuilvaneContext::SetClipRegion(int x, int y, int width, int height)

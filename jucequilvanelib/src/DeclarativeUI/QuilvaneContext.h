@@ -37,6 +37,18 @@ struct QuilvaneContext
     void PopClipRegion();
     /** glScissor and glViewport with the tops of the stacks. */
     void ApplyClipRegion() const;
+    /** Makes the named shader program current, compiling it on first use
+        from "shaders/<name>/vertex.glsl" and "fragment.glsl" of the resources
+        folder (a failed compilation is reported and leaves no program in use).
+        "common/Default" makes no program current; an empty name or the
+        current one does nothing. Render thread, context current. */
+    void UseShaderProgram(const std::string& name);
+    /** The compiled program of that name, or null (not compiled yet or failed). */
+    juce::OpenGLShaderProgram* GetShaderProgram(const std::string& name) const;
+    const std::string& GetCurrentProgramName() const { return mCurrentProgramName; }
+    /** glScissor and glViewport of the stacks' tops, with the scissor test
+        on, when both stacks hold an entry; otherwise nothing. */
+    void ApplyCurrentViewport() const;
     /** Render buffer refresh of a slot view: releases the shared image when
         nothing draws with OpenGL, else recreates it when it is smaller than the
         owner's bounds times the render scale. */
@@ -52,7 +64,9 @@ struct QuilvaneContext
     float mRenderScale = 1.0f;
     std::vector<juce::Rectangle<int>> mViewports;
     std::vector<juce::Rectangle<int>> mScissors;
-    std::map<std::string, unsigned int> mShaderPrograms;
+    /** Compiled programs by name; an entry without program failed to build. */
+    std::map<std::string, std::unique_ptr<juce::OpenGLShaderProgram>> mShaderPrograms;
+    std::string mCurrentProgramName;
     juce::Image mSharedImage;
     std::unique_ptr<juce::Graphics> mSharedGraphics;
     bool mHasOpenGLDrawing = false;

@@ -6,6 +6,7 @@
 #include "Utils/SShared.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/XMLUtils.h"
+#include "graphics/ComponentFXStack.h"
 
 #include "CLog.h"
 
@@ -62,6 +63,8 @@ void SmartComponent::LoadAttributesFromXML(const rapidxml::xml_node<>* element, 
     if (XMLUtils::FindAttributeWithFallback("visible", element, style) != nullptr)
         setVisible(XMLUtils::GetBoolAttribute("visible", element, style, shared, true));
     mTooltipText = XMLUtils::GetExpandedAttribute(element, "tooltip", shared, mTooltipText, style);
+    if (auto effects = ComponentFXStack::CreateFromXML(*this, element, style, shared))
+        mFXStack = std::move(effects);
 
     LoadSpecificAttributes(element, style, shared);
 }
@@ -206,9 +209,32 @@ void SmartComponent::PaintHighlight(juce::Graphics& g)
     g.fillRect(getLocalBounds());
 }
 
+void SmartComponent::paint(juce::Graphics& g)
+{
+    PaintFXLayer(g, 0);
+    PaintFXLayer(g, 1);
+}
+
 void SmartComponent::paintOverChildren(juce::Graphics& g)
 {
     PaintHighlight(g);
+    PaintFXLayer(g, 2);
+}
+
+void SmartComponent::SetFXStack(std::unique_ptr<ComponentFXStack> stack)
+{
+    mFXStack = std::move(stack);
+}
+
+void SmartComponent::PaintFXLayer(juce::Graphics& g, int layer)
+{
+    if (mFXStack != nullptr && !mShowSnapshot)
+        mFXStack->PaintLayer(g, layer, GetPaintBounds() - getPosition());
+}
+
+juce::Rectangle<int> SmartComponent::GetPaintBounds() const
+{
+    return mFXStack != nullptr ? mFXStack->UnionWithPaintAreas(getBounds()) : getBounds();
 }
 
 void SmartComponent::AttachOpenGLContext()
@@ -218,6 +244,8 @@ void SmartComponent::AttachOpenGLContext()
         if (auto* smart = dynamic_cast<SmartComponent*>(parent); smart != nullptr && smart->mRenderingContext)
         {
             SetRenderingContext(smart->mRenderingContext);
+            if (RendersWithOpenGL())
+                MarkOpenGLDrawing();
             return;
         }
     }

@@ -17,6 +17,11 @@
 #include <string>
 #include <vector>
 
+namespace Quilvane::JuceQuilvaneLib
+{
+class ComponentFXStack;
+}
+
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
 class ISmartComponentListener;
@@ -103,7 +108,17 @@ public:
     bool IsHighlighted() const { return mHighlighted; }
     void SetHighlighted(bool highlighted);
     virtual void PaintHighlight(juce::Graphics& g);
+    /** The effects of layers 0 and 1 (behind and over the background). */
+    void paint(juce::Graphics& g) override;
+    /** The highlight, then the effects of layer 2. */
     void paintOverChildren(juce::Graphics& g) override;
+    /** The component's effects ("fx1", "fx2", ...), null without any. */
+    ComponentFXStack* GetFXStack() const { return mFXStack.get(); }
+    void SetFXStack(std::unique_ptr<ComponentFXStack> stack);
+    /** Paints the effects of one layer over the component's area. */
+    void PaintFXLayer(juce::Graphics& g, int layer);
+    /** The bounds in the parent, united with the effects' paint areas. */
+    virtual juce::Rectangle<int> GetPaintBounds() const;
 
     // ---------------------------------------------------------------- images
     /** The path of a key that has no image. */
@@ -138,9 +153,44 @@ public:
     /** A display-scale change, forwarded to every entry of the child table. */
     virtual void OnScaleChanged();
 
+    // ---------------------------------------------------------------- OpenGL pass (render thread)
+    /** The component's own OpenGL drawing, with its viewport and scissor box
+        applied and an identity projection; empty by default. */
+    virtual void RenderOpenGLWithinParentContext() {}
+    /** The OpenGL pass of this component and its subtree: its own drawing when
+        it renders with OpenGL, then every visible child of the child table
+        that has OpenGL content, each inside its own viewport and scissor box.
+        Nothing while this component or an ancestor shows its snapshot, or
+        without a rendering context. Runs only while the toolkit holds the
+        message manager's lock for the frame (frames that carry a component
+        repaint), so that the tree it reads stands still. Answers the
+        accumulator plus the number of components that drew. */
+    virtual int RenderOpenGLChildren(int accumulator);
+    virtual bool RendersWithOpenGL() const { return mRendersWithOpenGL; }
+    /** True when this component or a visible child draws with OpenGL. */
+    virtual bool HasOpenGLContent() const;
+    /** Asks for a frame that runs the OpenGL pass (a repaint of this
+        component) when the component has a rendering context. */
+    virtual void RequestOpenGLRepaint();
+    /** The snapshot pass before painting; the default passes it to every
+        visible child. */
+    virtual void RefreshSnapshot();
+    /** The component's software painting at the scale of its display (an
+        empty image without one). */
+    static juce::Image RenderToImage(juce::Component& component);
+    /** The rendering context's render scale (1 without a context). */
+    virtual float GetRenderScale() const;
+    /** Tells the listeners that the toggle state of this component changed. */
+    void NotifyToggleChanged();
+    void resized() override;
+    void moved() override;
+    void visibilityChanged() override;
+
     void mouseUp(const juce::MouseEvent& event) override;
 
 protected:
+    /** Tells the rendering context that a descendant draws with OpenGL. */
+    void MarkOpenGLDrawing();
     juce::Component* FindChildQuietly(const std::string& name, bool recursive) const;
 
     std::vector<ChildEntry> mChildEntries;
@@ -153,5 +203,8 @@ protected:
     bool mShowSnapshot = false;
     bool mInspected = false;
     bool mHighlighted = false;
+    std::unique_ptr<ComponentFXStack> mFXStack;
+    /** Set by the constructors of components that draw with OpenGL. */
+    bool mRendersWithOpenGL = false;
 };
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

@@ -368,7 +368,8 @@ void ViewComp::RenderFrame()
     record.SetClipRegion(getX(), getY(), getWidth(), getHeight());
     glEnable(GL_SCISSOR_TEST);
     record.ApplyClipRegion();
-    // The descendants' OpenGL pass starts here once widgets draw with OpenGL.
+    RenderOpenGLChildren(0);
+    record.UseShaderProgram("common/Default");
     record.ApplyClipRegion();
     record.PopClipRegion();
     glDisable(GL_SCISSOR_TEST);

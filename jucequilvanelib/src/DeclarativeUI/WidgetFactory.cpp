@@ -83,6 +83,7 @@ void RegisterAllWidgets(WidgetRegistry& registry)
     RegisterCoreWidgets(registry);
     RegisterPopupWidgets(registry);
     RegisterSliderWidgets(registry);
+    RegisterGraphicsWidgets(registry);
     // Each widget library adds its registration function here.
 }
 

@@ -113,4 +113,8 @@ namespace Quilvane::JuceQuilvaneLib
 void RegisterPopupWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** The parameter sliders of the widgets folder ("fader", "knob"); defined there. */
 void RegisterSliderWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** The OpenGL-drawn, shadow, glow and custom-shaped widgets of the widgets
+    folder ("opengl-smartcomponent", "blurable-component", "shadower",
+    "glower", "custom-shaped-component"); defined there. */
+void RegisterGraphicsWidgets(DeclarativeUI::WidgetRegistry& registry);
 } // namespace Quilvane::JuceQuilvaneLib

@@ -1,0 +1,145 @@
+#pragma once
+// What the OpenGL tests share: the views' tests' toolkit set-up on a virtual X
+// server, a window with an OpenGL context of its own (Mesa's software GL, a
+// compatibility context with a stencil buffer) that runs a job on its render
+// thread and reads the frame's pixels back, and the leak check that runs
+// while the display is open.
+
+#include "../Views/ViewsTestSupport.h"
+
+#include "DeclarativeUI/QuilvaneContext.h"
+
+#include <juce_opengl/juce_opengl.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+// Present in sanitizer builds only.
+extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
+
+namespace gltest
+{
+using viewstest::RunMessageLoop;
+using viewstest::RunMessageLoopUntil;
+
+/** With the leak checker: nothing is left unreachable (the GL driver's own
+    state stays reachable while the display is open). */
+inline void ExpectNoLeaks()
+{
+    if (__lsan_do_recoverable_leak_check != nullptr)
+    {
+        EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+    }
+}
+
+/** One pixel as read back: red, green, blue, alpha. */
+struct Pixel
+{
+    int r = 0, g = 0, b = 0, a = 0;
+};
+
+/** A window of `width` x `height` with its own OpenGL context. Run() executes
+    a job on the render thread with the context current, the viewport over
+    the window and an orthographic projection (0, 0) bottom-left to (width,
+    height), after clearing to transparent black. */
+class GLWindow : public juce::Component, private juce::OpenGLRenderer
+{
+public:
+    GLWindow(int width, int height)
+    {
+        setSize(width, height);
+        juce::OpenGLPixelFormat format(8, 8, 16, 8);
+        mContext.setPixelFormat(format);
+        mContext.setRenderer(this);
+        mContext.setComponentPaintingEnabled(false);
+        mContext.setContinuousRepainting(false);
+        addToDesktop(0);
+        setVisible(true);
+        mContext.attachTo(*this);
+        mRecord.mContext = &mContext;
+    }
+
+    ~GLWindow() override
+    {
+        mContext.detach();
+        removeFromDesktop();
+    }
+
+    /** Runs the job on the render thread; false when no frame ran it in time. */
+    bool Run(std::function<void()> job)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mJob = std::move(job);
+            mDone = false;
+        }
+        return RunMessageLoopUntil([this] {
+            mContext.triggerRepaint();
+            std::lock_guard<std::mutex> lock(mMutex);
+            return mDone;
+        });
+    }
+
+    /** Render thread: the pixel at (x, y), counted from the bottom left. */
+    static Pixel ReadPixel(int x, int y)
+    {
+        unsigned char rgba[4] = {0, 0, 0, 0};
+        juce::gl::glReadPixels(x, y, 1, 1, juce::gl::GL_RGBA, juce::gl::GL_UNSIGNED_BYTE, rgba);
+        return {rgba[0], rgba[1], rgba[2], rgba[3]};
+    }
+
+    /** Render thread: the standard state of a job (the projection matrix
+        current, as in the views' OpenGL pass). */
+    void Prepare() const
+    {
+        using namespace juce::gl;
+        glViewport(0, 0, getWidth(), getHeight());
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, getWidth(), 0, getHeight(), -1, 1);
+        glDisable(GL_BLEND);
+        glUseProgram(0);
+    }
+
+    juce::OpenGLContext& GetContext() { return mContext; }
+    Quilvane::JuceQuilvaneLib::DeclarativeUI::QuilvaneContext& GetRecord() { return mRecord; }
+
+private:
+    void newOpenGLContextCreated() override {}
+    void renderOpenGL() override
+    {
+        std::function<void()> job;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            if (mDone || !mJob)
+                return;
+            job = mJob;
+        }
+        Prepare();
+        job();
+        std::lock_guard<std::mutex> lock(mMutex);
+        mDone = true;
+        mJob = nullptr;
+    }
+    void openGLContextClosing() override { mRecord.ReleaseShaderCache(); }
+
+    juce::OpenGLContext mContext;
+    Quilvane::JuceQuilvaneLib::DeclarativeUI::QuilvaneContext mRecord;
+    std::mutex mMutex;
+    std::function<void()> mJob;
+    bool mDone = false;
+};
+
+/** The bundle's installed content as the resources folder (its shaders). */
+inline void UseBundleResources()
+{
+    Quilvane::Resources::GetInstance()->SetResourcesFolder(ORVELLA_RESOURCES_DIR);
+}
+} // namespace gltest
