@@ -115,6 +115,18 @@ public:
     virtual void OnScaleChanged();
 
     void mouseUp(const juce::MouseEvent& event) override;
+    /** Return (code 13) and Escape (code 27) go to the listeners; Escape is
+        handled when one of them says so. */
+    bool keyPressed(const juce::KeyPress& key) override;
+
+    // ---------------------------------------------------------------- text
+    /** The component's text (titles, icons, button labels, messages). */
+    virtual void SetText(const std::string& text)
+    {
+        mText = text;
+        repaint();
+    }
+    virtual std::string GetText() const { return mText; }
 
 protected:
     juce::Component* FindChildQuietly(const std::string& name, bool recursive) const;
@@ -124,6 +136,7 @@ protected:
     juce::Rectangle<int> mXmlBounds;
     std::set<ISmartComponentListener*> mListeners;
     std::string mTooltipText;
+    std::string mText;
     QuilvaneContext* mRenderingContext = nullptr;
     bool mShowSnapshot = false;
     bool mInspected = false;

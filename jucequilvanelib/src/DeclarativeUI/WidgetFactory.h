@@ -113,4 +113,8 @@ namespace Quilvane::JuceQuilvaneLib
 void RegisterPopupWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** The parameter sliders of the widgets folder ("fader", "knob"); defined there. */
 void RegisterSliderWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** The dialogs folder's popups ("progressbar-popup", "text-input-popup",
+    "combobox-popup", "sample-missing-popup") and the controls they are made
+    of; defined there. */
+void RegisterDialogWidgets(DeclarativeUI::WidgetRegistry& registry);
 } // namespace Quilvane::JuceQuilvaneLib
