@@ -45,9 +45,9 @@ std::size_t Slot(int index)
 {
     return static_cast<std::size_t>(index);
 }
+} // namespace
 
-/** The height of `text` wrapped to `width` in the message font. */
-int WrappedHeight(const std::string& text, int width)
+int IMessagePopup::MessageHeight(const std::string& text, int width)
 {
     if (text.empty() || width <= 0)
         return 0;
@@ -58,7 +58,6 @@ int WrappedHeight(const std::string& text, int width)
     layout.createLayout(attributed, static_cast<float>(width));
     return static_cast<int>(std::ceil(layout.getHeight())) + 4;
 }
-} // namespace
 
 void IMessagePopup::Reset(int kind)
 {
@@ -242,7 +241,7 @@ void IMessagePopup::ResizeToMessage()
         return;
     juce::Component& popup = GetComponent();
     const auto message = mMessageComponent->getBounds();
-    const int height = std::max(WrappedHeight(mMessage, message.getWidth()), 0);
+    const int height = MessageHeight(mMessage, message.getWidth());
     const int delta = height - message.getHeight();
     if (delta == 0)
         return;

@@ -118,6 +118,10 @@ public:
         through a button. */
     void OnOutsideClicked();
 
+    /** The height that `text` takes wrapped to `width` in the message font;
+        0 for no text. */
+    static int MessageHeight(const std::string& text, int width);
+
 protected:
     /** Shows the state again in a popup that draws its parts itself. */
     virtual void UpdateContent() {}

@@ -28,15 +28,6 @@ BrowserComboboxMessagePopup::~BrowserComboboxMessagePopup()
         mCombobox->RemoveListener(this);
 }
 
-std::unique_ptr<DeclarativeUI::SmartComponent> BrowserComboboxMessagePopup::Create(const rapidxml::xml_node<>* element,
-                                                                                   const std::string& name,
-                                                                                   DeclarativeUI::SShared& shared)
-{
-    auto popup = std::make_unique<BrowserComboboxMessagePopup>(name);
-    popup->SetSpecificAttributes(element, name, shared);
-    return popup;
-}
-
 void BrowserComboboxMessagePopup::UpdateAfterChildrenLoading()
 {
     TopLevelMessagePopup::UpdateAfterChildrenLoading();

@@ -27,9 +27,6 @@ public:
     explicit BrowserComboboxMessagePopup(const std::string& name);
     ~BrowserComboboxMessagePopup() override;
 
-    static std::unique_ptr<DeclarativeUI::SmartComponent>
-    Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
-
     std::string GetTypeName() const override { return "BrowserComboboxMessagePopup"; }
     /** Finds the combobox (CException "Missing mandatory BrowserCombobox in
         BrowserComboboxMessagePopup"), makes buttons "Ok" and "Cancel",

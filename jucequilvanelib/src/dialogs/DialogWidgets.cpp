@@ -14,9 +14,9 @@ const char* const kDialogNameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijk
 void RegisterDialogWidgets(DeclarativeUI::WidgetRegistry& registry)
 {
     using DeclarativeUI::WidgetRegistry;
-    registry.Register("progressbar-popup", {WidgetRegistry::Adapt(&ProgressBarPopup::Create)});
-    registry.Register("text-input-popup", {WidgetRegistry::Adapt(&TextInputPopup::Create)});
-    registry.Register("combobox-popup", {WidgetRegistry::Adapt(&BrowserComboboxMessagePopup::Create)});
+    registry.Register("progressbar-popup", {WidgetRegistry::Adapt(&CreateMessagePopup<ProgressBarPopup>)});
+    registry.Register("text-input-popup", {WidgetRegistry::Adapt(&CreateMessagePopup<TextInputPopup>)});
+    registry.Register("combobox-popup", {WidgetRegistry::Adapt(&CreateMessagePopup<BrowserComboboxMessagePopup>)});
     registry.Register("sample-missing-popup", {WidgetRegistry::Adapt(&SampleMissingPopup::Create)});
     RegisterPopupControls(registry);
 }

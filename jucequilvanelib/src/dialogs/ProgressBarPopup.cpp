@@ -8,14 +8,6 @@ ProgressBarPopup::ProgressBarPopup(const std::string& name) : TopLevelMessagePop
 {
 }
 
-std::unique_ptr<DeclarativeUI::SmartComponent>
-ProgressBarPopup::Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared)
-{
-    auto popup = std::make_unique<ProgressBarPopup>(name);
-    popup->SetSpecificAttributes(element, name, shared);
-    return popup;
-}
-
 void ProgressBarPopup::UpdateAfterChildrenLoading()
 {
     TopLevelMessagePopup::UpdateAfterChildrenLoading();

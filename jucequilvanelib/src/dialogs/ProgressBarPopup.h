@@ -23,9 +23,6 @@ class ProgressBarPopup : public TopLevelMessagePopup
 public:
     explicit ProgressBarPopup(const std::string& name);
 
-    static std::unique_ptr<DeclarativeUI::SmartComponent>
-    Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
-
     std::string GetTypeName() const override { return "ProgressBarPopup"; }
     /** Finds the progress bar (CException "Missing mandatory ProgressBar in
         ProgressBarPopup") and makes button 0 "Cancel". */

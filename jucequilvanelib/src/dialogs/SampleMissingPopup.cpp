@@ -49,14 +49,22 @@ std::optional<juce::File> ChooseWithNativeDialog(const std::string& title, const
     return chooser.getResult();
 }
 
-/** The path made absolute and normal, symbolic links of its existing part
-    resolved; empty for a relative path or on error. */
+/** The path made normal, symbolic links of its existing part resolved; empty
+    for a relative path, a path through a link that leads nowhere (creating
+    folders through it would write where it points) or on error. */
 fs::path ResolvedPath(const std::string& text)
 {
     const fs::path path(text);
     if (text.empty() || !path.is_absolute())
         return {};
     std::error_code error;
+    fs::path prefix;
+    for (const fs::path& part : path)
+    {
+        prefix /= part;
+        if (fs::is_symlink(fs::symlink_status(prefix, error)) && !fs::exists(prefix, error))
+            return {};
+    }
     fs::path resolved = fs::weakly_canonical(path, error);
     return error ? fs::path() : resolved.lexically_normal();
 }

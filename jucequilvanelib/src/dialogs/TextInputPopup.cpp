@@ -35,14 +35,6 @@ TextInputPopup::~TextInputPopup()
     stopTimer();
 }
 
-std::unique_ptr<DeclarativeUI::SmartComponent>
-TextInputPopup::Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared)
-{
-    auto popup = std::make_unique<TextInputPopup>(name);
-    popup->SetSpecificAttributes(element, name, shared);
-    return popup;
-}
-
 void TextInputPopup::UpdateAfterChildrenLoading()
 {
     TopLevelMessagePopup::UpdateAfterChildrenLoading();

@@ -27,9 +27,6 @@ public:
     explicit TextInputPopup(const std::string& name);
     ~TextInputPopup() override;
 
-    static std::unique_ptr<DeclarativeUI::SmartComponent>
-    Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
-
     std::string GetTypeName() const override { return "TextInputPopup"; }
     /** Finds the text box (CException "Missing mandatory TextBox in
         TextInputPopup"), makes buttons "Ok" and "Cancel" and listens to it. */

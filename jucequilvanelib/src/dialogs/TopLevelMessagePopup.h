@@ -11,10 +11,16 @@
 
 #include "CException.h"
 
+#include <memory>
 #include <string>
 
 namespace Quilvane::JuceQuilvaneLib
 {
+namespace DeclarativeUI
+{
+class SShared;
+} // namespace DeclarativeUI
+
 /** What may be typed into the name fields of the dialogs: letters, digits and
     ". _ - ( ) { } [ ] & '" and the space. */
 extern const char* const kDialogNameCharacters;
@@ -67,4 +73,16 @@ protected:
         return button;
     }
 };
+
+/** The widget factory's creation of a message popup: made under the node's
+    name with its class's options, which the node's top-level attributes may
+    change. */
+template <class Popup>
+std::unique_ptr<DeclarativeUI::SmartComponent>
+CreateMessagePopup(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared)
+{
+    auto popup = std::make_unique<Popup>(name);
+    popup->SetSpecificAttributes(element, name, shared);
+    return popup;
+}
 } // namespace Quilvane::JuceQuilvaneLib

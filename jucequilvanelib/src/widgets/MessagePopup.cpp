@@ -18,7 +18,7 @@ constexpr int kMaxBoxWidth = 480;
 constexpr int kMinBoxWidth = 160;
 const juce::Colour kBoxFill(0xFF2B2B2B);
 const juce::Colour kBoxOutline(0xFF8A8A8A);
-const juce::Font kMessageFont(14.0f);
+const juce::Font kMessageFont(14.0f); // the message height is measured in it
 
 /** A text part of the popup's own: draws its text wrapped in its font. */
 class PopupText : public DeclarativeUI::SmartComponent
@@ -42,19 +42,6 @@ private:
     juce::Font mFont;
     juce::Justification mJustification;
 };
-
-/** The height of the text wrapped to `width` in the message font. */
-int WrappedHeight(const std::string& text, int width)
-{
-    if (text.empty() || width <= 0)
-        return 0;
-    juce::AttributedString attributed;
-    attributed.append(juce::String::fromUTF8(text.c_str()), kMessageFont, juce::Colours::white);
-    attributed.setWordWrap(juce::AttributedString::byWord);
-    juce::TextLayout layout;
-    layout.createLayout(attributed, static_cast<float>(width));
-    return static_cast<int>(std::ceil(layout.getHeight())) + 4;
-}
 } // namespace
 
 MessagePopup::MessagePopup(const std::string& name) : TopLevelMessagePopup(name, kDarkeningParent | kCenterOnOpening)
@@ -62,14 +49,6 @@ MessagePopup::MessagePopup(const std::string& name) : TopLevelMessagePopup(name,
 }
 
 MessagePopup::~MessagePopup() = default;
-
-std::unique_ptr<DeclarativeUI::SmartComponent>
-MessagePopup::Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared)
-{
-    auto popup = std::make_unique<MessagePopup>(name);
-    popup->SetSpecificAttributes(element, name, shared);
-    return popup;
-}
 
 void MessagePopup::MakeOwnParts()
 {
@@ -152,7 +131,7 @@ void MessagePopup::LayoutBox()
     const int areaWidth = parent != nullptr ? parent->getWidth() : getWidth();
     const int boxWidth = std::clamp(areaWidth - 2 * kPadding, kMinBoxWidth, kMaxBoxWidth);
     const int textWidth = boxWidth - 2 * kPadding;
-    const int messageHeight = WrappedHeight(GetMessageText(), textWidth);
+    const int messageHeight = MessageHeight(GetMessageText(), textWidth);
     const int boxHeight =
         kPadding + kTitleHeight + kGap + messageHeight + (messageHeight > 0 ? kGap : 0) + kButtonHeight + kPadding;
     setSize(boxWidth, boxHeight);
@@ -186,6 +165,6 @@ void MessagePopup::paint(juce::Graphics& g)
 
 void RegisterPopupWidgets(DeclarativeUI::WidgetRegistry& registry)
 {
-    registry.Register("message-popup", {DeclarativeUI::WidgetRegistry::Adapt(&MessagePopup::Create)});
+    registry.Register("message-popup", {DeclarativeUI::WidgetRegistry::Adapt(&CreateMessagePopup<MessagePopup>)});
 }
 } // namespace Quilvane::JuceQuilvaneLib

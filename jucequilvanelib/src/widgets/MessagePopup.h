@@ -26,10 +26,6 @@ public:
     explicit MessagePopup(const std::string& name);
     ~MessagePopup() override;
 
-    /** The widget factory's creation function for "message-popup". */
-    static std::unique_ptr<DeclarativeUI::SmartComponent>
-    Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
-
     std::string GetTypeName() const override { return "MessagePopup"; }
     void Show() override;
 

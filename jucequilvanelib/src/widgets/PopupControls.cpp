@@ -122,8 +122,6 @@ void TextBox::SetEditingState(bool editing)
     if (editing == mEditing)
         return;
     mEditing = editing;
-    if (!editing)
-        SmartComponent::SetText(mEditor.getText().toStdString());
     mEditor.setVisible(editing);
     if (editing && mEditor.isShowing())
         mEditor.grabKeyboardFocus();
@@ -168,8 +166,7 @@ void TextBox::paint(juce::Graphics& g)
         return;
     g.setColour(mTextColour);
     g.setFont(mFont);
-    g.drawFittedText(juce::String::fromUTF8(mText.c_str()), getLocalBounds().reduced(4, 0),
-                     juce::Justification::centredLeft, 1);
+    g.drawFittedText(mEditor.getText(), getLocalBounds().reduced(4, 0), juce::Justification::centredLeft, 1);
 }
 
 void TextBox::resized()
@@ -182,11 +179,6 @@ void TextBox::mouseUp(const juce::MouseEvent& event)
     SmartComponent::mouseUp(event);
     if (event.mouseWasClicked())
         SetEditingState(true);
-}
-
-void TextBox::textEditorTextChanged(juce::TextEditor& editor)
-{
-    SmartComponent::SetText(editor.getText().toStdString());
 }
 
 void TextBox::textEditorReturnKeyPressed(juce::TextEditor& /*editor*/)

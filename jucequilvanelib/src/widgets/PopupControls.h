@@ -50,7 +50,7 @@ public:
 private:
     juce::Colour mTextColour{juce::Colours::white};
     juce::Colour mBackgroundColour{0xFF3A3A3A};
-    juce::Colour mHoverColour{0x00FFFFFF};
+    juce::Colour mHoverColour{0};
     juce::Font mFont{14.0f};
     bool mToggleState = false;
     bool mToggleable = false;
@@ -66,8 +66,9 @@ public:
     static std::unique_ptr<DeclarativeUI::SmartComponent>
     Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
 
-    /** The box's value; the editor follows it. */
+    /** The box's value, which is the editor's text. */
     void SetText(const std::string& text) override;
+    std::string GetText() const override { return mEditor.getText().toStdString(); }
     /** Enters editing (the editor shows and takes the focus) or leaves it. */
     void SetEditingState(bool editing);
     bool IsEditing() const { return mEditing; }
@@ -88,7 +89,6 @@ public:
     void mouseUp(const juce::MouseEvent& event) override;
 
 private:
-    void textEditorTextChanged(juce::TextEditor& editor) override;
     /** Commits the text, leaves editing, then tells the listeners. */
     void textEditorReturnKeyPressed(juce::TextEditor& editor) override;
     void textEditorEscapeKeyPressed(juce::TextEditor& editor) override;
