@@ -17,11 +17,6 @@ void ProgressBarPopup::UpdateAfterChildrenLoading()
         0, "Cancel", [this] { return Cancel(); }, true, false);
 }
 
-void ProgressBarPopup::OnClick(DeclarativeUI::SmartComponent* component)
-{
-    ClickButton(component);
-}
-
 bool ProgressBarPopup::Cancel()
 {
     mCancelled = true;

@@ -27,7 +27,6 @@ public:
     /** Finds the progress bar (CException "Missing mandatory ProgressBar in
         ProgressBarPopup") and makes button 0 "Cancel". */
     void UpdateAfterChildrenLoading() override;
-    void OnClick(DeclarativeUI::SmartComponent* component) override;
 
     IStatusBar* GetProgressBar() const { return mProgressBar; }
     /** Called when the user cancels, before the popup hides; may be empty. */

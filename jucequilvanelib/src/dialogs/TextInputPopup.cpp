@@ -116,9 +116,8 @@ void TextInputPopup::timerCallback()
 
 void TextInputPopup::OnClick(DeclarativeUI::SmartComponent* component)
 {
-    if (component == mTextBox)
-        return;
-    ClickButton(component);
+    if (component != mTextBox)
+        TopLevelMessagePopup::OnClick(component);
 }
 
 void TextInputPopup::OnReturnKeyPressed(DeclarativeUI::SmartComponent* component)

@@ -52,6 +52,13 @@ public:
         StoreHeightBesidesMessage();
     }
 
+    /** Clicks on the buttons run them; other clicks are the top-level's. */
+    void OnClick(DeclarativeUI::SmartComponent* component) override
+    {
+        if (!ClickButton(component))
+            ATopLevelComponent::OnClick(component);
+    }
+
 protected:
     /** The child of that full name as a T; CException `missing` otherwise. */
     template <class T>

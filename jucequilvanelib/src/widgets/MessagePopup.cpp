@@ -18,7 +18,12 @@ constexpr int kMaxBoxWidth = 480;
 constexpr int kMinBoxWidth = 160;
 const juce::Colour kBoxFill(0xFF2B2B2B);
 const juce::Colour kBoxOutline(0xFF8A8A8A);
-const juce::Font kMessageFont(14.0f); // the message height is measured in it
+/** The message's font (its height is measured in the same size); made when
+    used, never while the program starts. */
+juce::Font MessageFont()
+{
+    return juce::Font(14.0f);
+}
 
 /** A text part of the popup's own: draws its text wrapped in its font. */
 class PopupText : public DeclarativeUI::SmartComponent
@@ -62,7 +67,7 @@ void MessagePopup::MakeOwnParts()
     };
     adopt(std::make_unique<PopupText>(name + " Title", juce::Font(17.0f, juce::Font::bold),
                                       juce::Justification::centredLeft));
-    adopt(std::make_unique<PopupText>(name + " Message", kMessageFont, juce::Justification::topLeft));
+    adopt(std::make_unique<PopupText>(name + " Message", MessageFont(), juce::Justification::topLeft));
     for (int index = 1; index <= kButtonCount; ++index)
         adopt(std::make_unique<IButton>(name + " Buttons " + std::to_string(index)));
 }
@@ -111,8 +116,7 @@ void MessagePopup::OnClick(DeclarativeUI::SmartComponent* component)
         OnOutsideClicked();
         return;
     }
-    if (!ClickButton(component))
-        ATopLevelComponent::OnClick(component);
+    TopLevelMessagePopup::OnClick(component);
 }
 
 void MessagePopup::UpdateContent()

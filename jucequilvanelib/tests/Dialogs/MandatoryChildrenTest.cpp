@@ -1,11 +1,13 @@
 // The popups' checks of their GUI XML: the name form of the message popups,
 // their mandatory parts and the class's own mandatory child (a missing child
 // and a child of another type under that name fail alike), the missing-sample
-// popup's title and parts; and the top-level options each popup starts with.
+// popup's title and parts; the top-level options each popup starts with, and
+// how the features find the shared popups.
 
 #include "DialogsTestSupport.h"
 
 #include "dialogs/BrowserComboboxMessagePopup.h"
+#include "dialogs/PopupsHelper.h"
 #include "dialogs/ProgressBarPopup.h"
 #include "dialogs/SampleMissingPopup.h"
 #include "dialogs/TextInputPopup.h"
@@ -80,6 +82,12 @@ TEST_F(MandatoryChildrenTest, ThePopupsBuildHiddenWithTheirTypeNamesAndDefaultOp
               &Find<jql::TextBox>("TextInputPopup Text Entry"));
     EXPECT_EQ(Find<jql::BrowserComboboxMessagePopup>("BrowserComboboxMessagePopup").GetCombobox(),
               &Find<jql::BrowserCombobox>("BrowserComboboxMessagePopup Save Pack Selector"));
+
+    // The features find the shared ones by name.
+    EXPECT_EQ(jql::PopupsHelper::GetTextInputPopup(*mRoot), &Find<jql::TextInputPopup>("TextInputPopup"));
+    EXPECT_EQ(jql::PopupsHelper::GetProgressBarPopup(*mRoot, "Export "),
+              &Find<jql::ProgressBarPopup>("Export ProgressBarPopup"));
+    EXPECT_EQ(jql::PopupsHelper::GetProgressBarPopup(*mRoot, "Import "), nullptr);
 }
 
 TEST_F(MandatoryChildrenTest, TheMissingSamplePopupBuildsHiddenAndTheBuilderKeepsIt)
@@ -89,6 +97,30 @@ TEST_F(MandatoryChildrenTest, TheMissingSamplePopupBuildsHiddenAndTheBuilderKeep
     EXPECT_EQ(missing.GetOptions(), 24);
     EXPECT_FALSE(missing.isVisible());
     EXPECT_EQ(mBuilder->GetSampleMissingPopup(), &missing);
+}
+TEST_F(MandatoryChildrenTest, TopLevelAttributesChangeTheOptionsTheyName)
+{
+    ASSERT_TRUE(Build("toplevel-attributes.xml")) << mBuilder->GetBuildError();
+    auto& first = Find<jql::ProgressBarPopup>("A ProgressBarPopup");
+    auto& second = Find<jql::ProgressBarPopup>("B ProgressBarPopup");
+    EXPECT_EQ(first.GetOptions(), 1 | 2);
+    EXPECT_EQ(first.GetOverlayColour(), juce::Colour(0x80000000));
+    EXPECT_EQ(second.GetOptions(), 8 | 16);
+    EXPECT_EQ(second.GetOverlayColour(), juce::Colour(0x40FF0000));
+
+    first.Show();
+    first.GetTransparentPanel().mouseDown(ClickAt(first.GetTransparentPanel(), {1.0f, 1.0f}));
+    EXPECT_FALSE(first.IsShowing());
+    EXPECT_EQ(mLog.LinesWith("Click on transparent panel A ProgressBarPopup_TransparentPanel").size(), 1u);
+    first.Show();
+    EXPECT_TRUE(first.keyPressed(Key(juce::KeyPress::escapeKey)));
+    EXPECT_FALSE(first.IsShowing());
+
+    // Only the second centres itself; a click outside it does not close it.
+    second.Show();
+    EXPECT_EQ(second.getBounds().getCentre(), juce::Point<int>(400, 300));
+    second.GetTransparentPanel().mouseDown(ClickAt(second.GetTransparentPanel(), {1.0f, 1.0f}));
+    EXPECT_TRUE(second.IsShowing());
 }
 } // namespace
 } // namespace dialogstest
