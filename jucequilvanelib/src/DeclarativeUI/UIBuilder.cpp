@@ -7,6 +7,7 @@
 #include "DeclarativeUI/ComponentTemplate.h"
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "InstrumentCatalog/InstrumentCatalog.h"
+#include "Utils/QuilvaneImageManager.h"
 #include "Utils/XMLUtils.h"
 
 #include "CException.h"
@@ -49,6 +50,7 @@ UIBuilder::UIBuilder(IUIPresetManager* presetManager, IMidiAssignmentLayout* mid
     for (const char* name : {"PW", "PH", "PXB", "PXE", "PYB", "PYE", "FILL"})
         mShared.mNumericConstants[name] = 0.0;
     mShared.mResourcesFolder = Resources::GetInstance()->GetResourcesFolder();
+    QuilvaneImageManager::GetInstance()->UpdateSharedFolder();
     mShared.mParamIdResolver = [this](const std::string& context, const std::string& name, bool& found) {
         return GetParamIdFromName(context, name, found);
     };
@@ -186,6 +188,7 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, Node* componentsElement)
     bool result = false;
     try
     {
+        QuilvaneImageManager::GetInstance()->CheckPath(file);
         // The main document: a missing, unreadable or empty file is no document.
         std::string text = stlutils::ReadFile(file);
         if (!text.empty())
@@ -303,6 +306,9 @@ bool UIBuilder::BuildDocument(Node* root, Node* componentsElement)
     CLog::LogParts("timing", CLog::kInfo, "[CONSTANTS] BuildUI Loading time : ", mConstantsTime / 1000, " ms.");
     CLog::LogParts("timing", CLog::kInfo, "[COMPONENTS+ACTIONS] BuildUI Loading time : ", sum / 1000, " ms.");
     CLog::LogParts("timing", CLog::kInfo, "[XML] Parse file OK. (", mShared.mComponents.size(), " Components)");
+    CLog::LogParts("timing", CLog::kInfo,
+                   "[IMAGES] BuildUI Loading time : ", QuilvaneImageManager::GetInstance()->GetLoadingTime() / 1000,
+                   " ms.");
     return result;
 }
 
