@@ -21,6 +21,12 @@ public:
 
     /** A watched component was clicked. */
     virtual void OnClick(SmartComponent* /*component*/) {}
+    /** A watched component took the Return key (a text box after it
+        committed its text). */
+    virtual void OnReturnKeyPressed(SmartComponent* /*component*/) {}
+    /** A watched component took the Escape key; true when the listener
+        handled it. */
+    virtual bool OnEscapeKeyPressed(SmartComponent* /*component*/) { return false; }
     /** The whole GUI and its actions are built. */
     virtual void OnGUIBuilt() {}
     /** A watched component is being destroyed; it is no longer in the set. */

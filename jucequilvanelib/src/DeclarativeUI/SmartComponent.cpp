@@ -280,4 +280,21 @@ void SmartComponent::mouseUp(const juce::MouseEvent& event)
     for (ISmartComponentListener* listener : listeners)
         listener->OnClick(this);
 }
+
+bool SmartComponent::keyPressed(const juce::KeyPress& key)
+{
+    const int code = key.getKeyCode();
+    if (code != juce::KeyPress::returnKey && code != juce::KeyPress::escapeKey)
+        return false;
+    const auto listeners = mListeners;
+    bool handled = false;
+    for (ISmartComponentListener* listener : listeners)
+    {
+        if (code == juce::KeyPress::returnKey)
+            listener->OnReturnKeyPressed(this);
+        else
+            handled = listener->OnEscapeKeyPressed(this) || handled;
+    }
+    return handled;
+}
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

@@ -187,6 +187,18 @@ public:
     void visibilityChanged() override;
 
     void mouseUp(const juce::MouseEvent& event) override;
+    /** Return (code 13) and Escape (code 27) go to the listeners; Escape is
+        handled when one of them says so. */
+    bool keyPressed(const juce::KeyPress& key) override;
+
+    // ---------------------------------------------------------------- text
+    /** The component's text (titles, icons, button labels, messages). */
+    virtual void SetText(const std::string& text)
+    {
+        mText = text;
+        repaint();
+    }
+    virtual std::string GetText() const { return mText; }
 
 protected:
     /** Tells the rendering context that a descendant draws with OpenGL. */
@@ -198,6 +210,7 @@ protected:
     juce::Rectangle<int> mXmlBounds;
     std::set<ISmartComponentListener*> mListeners;
     std::string mTooltipText;
+    std::string mText;
     std::map<std::string, std::string> mImageKeys;
     QuilvaneContext* mRenderingContext = nullptr;
     bool mShowSnapshot = false;

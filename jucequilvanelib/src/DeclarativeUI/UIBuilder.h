@@ -227,6 +227,10 @@ public:
     void SetNksHost(bool nks) { mNksHost = nks; }
     int GetHostFormat() const { return mHostFormat; }
     void SetHostFormat(int format) { mHostFormat = format; }
+    /** The GUI's missing-sample popup (one per GUI), set by the widget
+        factory when it makes one; null when there is none or it is gone. */
+    SmartComponent* GetSampleMissingPopup() const { return mSampleMissingPopup.getComponent(); }
+    void SetSampleMissingPopup(SmartComponent* popup) { mSampleMissingPopup = popup; }
     /** The editor's message manager (null when the GUI declares none). */
     MessageManager* GetMessageManager() const;
     /** The tooltip manager of text tooltips (null when none). */
@@ -323,7 +327,7 @@ protected:
     bool mStandalone = false;
     bool mNksHost = false;
     int mHostFormat = 0;
-    SmartComponent* mSampleMissingPopup = nullptr;
+    juce::Component::SafePointer<SmartComponent> mSampleMissingPopup;
     Performance::IPerformanceRecorder* mRecorder = nullptr;
     /** Included style and template files (released after every BuildUI) and
         the documents that live as long as the builder. */

@@ -84,6 +84,7 @@ void RegisterAllWidgets(WidgetRegistry& registry)
     RegisterPopupWidgets(registry);
     RegisterSliderWidgets(registry);
     RegisterGraphicsWidgets(registry);
+    RegisterDialogWidgets(registry);
     // Each widget library adds its registration function here.
 }
 

@@ -117,4 +117,8 @@ void RegisterSliderWidgets(DeclarativeUI::WidgetRegistry& registry);
     folder ("opengl-smartcomponent", "blurable-component", "shadower",
     "glower", "custom-shaped-component"); defined there. */
 void RegisterGraphicsWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** The dialogs folder's popups ("progressbar-popup", "text-input-popup",
+    "combobox-popup", "sample-missing-popup") and the controls they are made
+    of; defined there. */
+void RegisterDialogWidgets(DeclarativeUI::WidgetRegistry& registry);
 } // namespace Quilvane::JuceQuilvaneLib

@@ -1,7 +1,7 @@
 #include "widgets/MessagePopup.h"
 
-#include "DeclarativeUI/GuardedCall.h"
 #include "DeclarativeUI/WidgetFactory.h"
+#include "widgets/PopupControls.h"
 
 #include <algorithm>
 
@@ -16,162 +16,159 @@ constexpr int kButtonWidth = 96;
 constexpr int kGap = 10;
 constexpr int kMaxBoxWidth = 480;
 constexpr int kMinBoxWidth = 160;
-const juce::Colour kDim(0x80000000);
 const juce::Colour kBoxFill(0xFF2B2B2B);
 const juce::Colour kBoxOutline(0xFF8A8A8A);
-
-/** The height of the text wrapped to `width` in the label's font. */
-int WrappedHeight(const juce::Label& label, int width)
+/** The message's font (its height is measured in the same size); made when
+    used, never while the program starts. */
+juce::Font MessageFont()
 {
-    if (label.getText().isEmpty() || width <= 0)
-        return 0;
-    juce::AttributedString text;
-    text.append(label.getText(), label.getFont(), juce::Colours::white);
-    text.setWordWrap(juce::AttributedString::byWord);
-    juce::TextLayout layout;
-    layout.createLayout(text, static_cast<float>(width));
-    return static_cast<int>(std::ceil(layout.getHeight())) + 4;
+    return juce::Font(14.0f);
 }
-} // namespace
 
-MessagePopup::MessagePopup(const std::string& name) : SmartComponent(name)
+/** A text part of the popup's own: draws its text wrapped in its font. */
+class PopupText : public DeclarativeUI::SmartComponent
 {
-    mTitleLabel.setFont(juce::Font(17.0f, juce::Font::bold));
-    mTitleLabel.setColour(juce::Label::textColourId, juce::Colours::white);
-    mTitleLabel.setJustificationType(juce::Justification::centredLeft);
-    mMessageLabel.setFont(juce::Font(14.0f));
-    mMessageLabel.setColour(juce::Label::textColourId, juce::Colours::white);
-    mMessageLabel.setJustificationType(juce::Justification::topLeft);
-    mMessageLabel.setMinimumHorizontalScale(1.0f);
-    for (juce::Label* label : {&mTitleLabel, &mMessageLabel})
+public:
+    PopupText(const std::string& name, juce::Font font, juce::Justification justification)
+        : SmartComponent(name), mFont(std::move(font)), mJustification(justification)
     {
         // Clicks on the texts count as clicks inside the box.
-        label->setInterceptsMouseClicks(false, false);
-        label->setBorderSize({});
-        addAndMakeVisible(*label);
+        setInterceptsMouseClicks(false, false);
     }
-    for (int index = 0; index < kButtonCount; ++index)
+
+    void paint(juce::Graphics& g) override
     {
-        auto button = std::make_unique<juce::TextButton>();
-        button->onClick = [this, index] {
-            DeclarativeUI::RunGuarded("Message popup button", [this, index] { OnButtonClicked(index); });
-        };
-        addChildComponent(*button);
-        mButtons[static_cast<std::size_t>(index)] = std::move(button);
+        g.setColour(juce::Colours::white);
+        g.setFont(mFont);
+        g.drawFittedText(juce::String::fromUTF8(mText.c_str()), getLocalBounds(), mJustification, 100, 1.0f);
     }
-    setVisible(false);
-    SetType(kInfo);
+
+private:
+    juce::Font mFont;
+    juce::Justification mJustification;
+};
+} // namespace
+
+MessagePopup::MessagePopup(const std::string& name) : TopLevelMessagePopup(name, kDarkeningParent | kCenterOnOpening)
+{
 }
 
 MessagePopup::~MessagePopup() = default;
 
-std::unique_ptr<DeclarativeUI::SmartComponent> MessagePopup::Create(const rapidxml::xml_node<>* /*element*/,
-                                                                    const std::string& name,
-                                                                    DeclarativeUI::SShared& /*shared*/)
+void MessagePopup::MakeOwnParts()
 {
-    return std::make_unique<MessagePopup>(name);
-}
-
-void MessagePopup::Show()
-{
-    if (!isVisible())
-        mFocusBefore = juce::Component::getCurrentlyFocusedComponent();
-    if (const juce::Component* parent = getParentComponent())
-        setBounds(parent->getLocalBounds());
-    LayoutBox();
-    setVisible(true);
-    toFront(false);
-    repaint();
-}
-
-void MessagePopup::Hide()
-{
-    if (!isVisible())
-        return;
-    setVisible(false);
-    if (juce::Component* focus = mFocusBefore.getComponent(); focus != nullptr && focus->isShowing())
-        focus->grabKeyboardFocus();
-    mFocusBefore = nullptr;
+    mOwnParts = true;
+    const std::string name = GetName();
+    const auto adopt = [this](std::unique_ptr<DeclarativeUI::SmartComponent> part) {
+        DeclarativeUI::SmartComponent* raw = part.get();
+        addAndMakeVisible(raw);
+        AdoptChild(std::move(part));
+        AddChildEntry(raw);
+    };
+    adopt(std::make_unique<PopupText>(name + " Title", juce::Font(17.0f, juce::Font::bold),
+                                      juce::Justification::centredLeft));
+    adopt(std::make_unique<PopupText>(name + " Message", MessageFont(), juce::Justification::topLeft));
+    for (int index = 1; index <= kButtonCount; ++index)
+        adopt(std::make_unique<IButton>(name + " Buttons " + std::to_string(index)));
 }
 
 void MessagePopup::UpdateAfterChildrenLoading()
 {
-    setVisible(false);
+    ATopLevelComponent::UpdateAfterChildrenLoading();
+    const std::string name = GetName();
+    if (FindChildQuietly(name + " Title", true) == nullptr && FindChildQuietly(name + " Message", true) == nullptr)
+        MakeOwnParts();
+    InitComponents();
+    LayoutBox();
+}
+
+void MessagePopup::Show()
+{
+    LayoutBox();
+    ATopLevelComponent::Show();
+    repaint();
 }
 
 void MessagePopup::LayoutChildren()
 {
-    SmartComponent::LayoutChildren();
-    if (isVisible())
-        Show();
-    else
+    if (IsResizingToMessage())
+        return;
+    if (mOwnParts)
+    {
         LayoutBox();
+        if (isShowing())
+            ATopLevelComponent::Show();
+        else
+            UpdateReferencePosition();
+    }
+    else
+    {
+        TopLevelMessagePopup::LayoutChildren();
+        return;
+    }
+    StoreHeightBesidesMessage();
+}
+
+void MessagePopup::OnClick(DeclarativeUI::SmartComponent* component)
+{
+    if (component == &GetTransparentPanel())
+    {
+        OnOutsideClicked();
+        return;
+    }
+    TopLevelMessagePopup::OnClick(component);
 }
 
 void MessagePopup::UpdateContent()
 {
-    mTitleLabel.setText(GetTitleText(), juce::dontSendNotification);
-    mMessageLabel.setText(GetMessageText(), juce::dontSendNotification);
-    mMessageLabel.setVisible(!GetMessageText().empty());
-    for (int index = 0; index < kButtonCount; ++index)
-    {
-        juce::TextButton& button = *mButtons[static_cast<std::size_t>(index)];
-        button.setButtonText(GetButtonLabel(index));
-        button.setVisible(IsButtonVisible(index));
-    }
+    if (!mOwnParts)
+        return;
     LayoutBox();
     repaint();
 }
 
 void MessagePopup::LayoutBox()
 {
-    const auto area = getLocalBounds();
-    const int boxWidth = std::clamp(area.getWidth() - 2 * kPadding, kMinBoxWidth, kMaxBoxWidth);
+    if (!mOwnParts)
+        return;
+    const juce::Component* parent = getParentComponent();
+    const int areaWidth = parent != nullptr ? parent->getWidth() : getWidth();
+    const int boxWidth = std::clamp(areaWidth - 2 * kPadding, kMinBoxWidth, kMaxBoxWidth);
     const int textWidth = boxWidth - 2 * kPadding;
-    const int messageHeight = WrappedHeight(mMessageLabel, textWidth);
+    const int messageHeight = MessageHeight(GetMessageText(), textWidth);
     const int boxHeight =
         kPadding + kTitleHeight + kGap + messageHeight + (messageHeight > 0 ? kGap : 0) + kButtonHeight + kPadding;
-    mBox = juce::Rectangle<int>(boxWidth, boxHeight).withCentre(area.getCentre());
+    setSize(boxWidth, boxHeight);
 
-    auto inner = mBox.reduced(kPadding);
-    mTitleLabel.setBounds(inner.removeFromTop(kTitleHeight));
+    auto inner = getLocalBounds().reduced(kPadding);
+    GetTitleComponent()->setBounds(inner.removeFromTop(kTitleHeight));
     inner.removeFromTop(kGap);
-    mMessageLabel.setBounds(inner.removeFromTop(messageHeight));
+    GetMessageComponent()->setBounds(inner.removeFromTop(messageHeight));
+    GetMessageComponent()->setVisible(messageHeight > 0);
     // The visible buttons sit in one row at the right, in index order.
     auto row = inner.removeFromBottom(kButtonHeight);
     for (int index = kButtonCount - 1; index >= 0; --index)
     {
-        juce::TextButton& button = *mButtons[static_cast<std::size_t>(index)];
-        if (!button.isVisible())
+        IButton& button = GetButton(index);
+        if (!IsButtonVisible(index))
             continue;
         button.setBounds(row.removeFromRight(kButtonWidth));
         row.removeFromRight(kGap);
     }
+    UpdateReferencePosition();
 }
 
 void MessagePopup::paint(juce::Graphics& g)
 {
-    g.fillAll(kDim);
-    g.setColour(kBoxFill);
-    g.fillRect(mBox);
+    if (!mOwnParts)
+        return;
+    g.fillAll(kBoxFill);
     g.setColour(kBoxOutline);
-    g.drawRect(mBox, 1);
-}
-
-void MessagePopup::resized()
-{
-    LayoutBox();
-}
-
-void MessagePopup::mouseUp(const juce::MouseEvent& event)
-{
-    SmartComponent::mouseUp(event);
-    if (event.mouseWasClicked() && !mBox.contains(event.getPosition()))
-        OnOutsideClicked();
+    g.drawRect(getLocalBounds(), 1);
 }
 
 void RegisterPopupWidgets(DeclarativeUI::WidgetRegistry& registry)
 {
-    registry.Register("message-popup", {DeclarativeUI::WidgetRegistry::Adapt(&MessagePopup::Create), true});
+    registry.Register("message-popup", {DeclarativeUI::WidgetRegistry::Adapt(&CreateMessagePopup<MessagePopup>)});
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -1,13 +1,15 @@
 #pragma once
-// The GUI's generic message popup ("message-popup"): a hidden overlay over
-// its parent that, when shown, dims the parent and shows a box with a title,
-// a message wrapped to the box and up to three buttons. A click on the dimmed
-// area outside the box closes it unless it closes only through a button.
+// The GUI's generic message popup ("message-popup"): a hidden top-level that,
+// when shown, darkens its parent and shows a box with a title, a message and
+// up to three buttons, centred in the parent. Its parts are its children
+// "<name> Title", "<name> Message" and "<name> Buttons 1" to "<name> Buttons 3"
+// when the GUI XML declares them; a popup declared without them makes its own
+// (the box then fits its width to the parent and its height to the wrapped
+// message). A click on the darkened area outside the box closes it unless it
+// closes only through a button.
 
-#include "DeclarativeUI/IMessagePopup.h"
-#include "DeclarativeUI/SmartComponent.h"
+#include "dialogs/TopLevelMessagePopup.h"
 
-#include <array>
 #include <memory>
 #include <string>
 
@@ -18,48 +20,39 @@ namespace DeclarativeUI
 class SShared;
 } // namespace DeclarativeUI
 
-class MessagePopup : public DeclarativeUI::SmartComponent, public IMessagePopup
+class MessagePopup : public TopLevelMessagePopup
 {
 public:
     explicit MessagePopup(const std::string& name);
     ~MessagePopup() override;
 
-    /** The widget factory's creation function for "message-popup". */
-    static std::unique_ptr<DeclarativeUI::SmartComponent>
-    Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
-
-    juce::Component& GetComponent() override { return *this; }
     std::string GetTypeName() const override { return "MessagePopup"; }
-    /** Covers the parent, comes to the front and remembers the focused component. */
     void Show() override;
-    /** Hides the popup and gives the keyboard focus back. */
-    void Hide() override;
-    bool IsShowing() const override { return isVisible(); }
 
-    /** The popup starts hidden once its element is built. */
+    /** Attaches the popup, makes its own parts when the XML declared none and
+        finds them. */
     void UpdateAfterChildrenLoading() override;
-    /** Lays the popup out again, and shows it again when it is showing. */
     void LayoutChildren() override;
+    /** Clicks on the buttons run them; a click on the darkened area is a
+        click outside. */
+    void OnClick(DeclarativeUI::SmartComponent* component) override;
 
-    /** The box with the title, message and buttons, in the popup's coordinates. */
-    juce::Rectangle<int> GetBoxBounds() const { return mBox; }
-    juce::Button& GetButton(int index) { return *mButtons[static_cast<std::size_t>(index)]; }
+    /** The box (the popup itself) in its parent's coordinates. */
+    juce::Rectangle<int> GetBoxBounds() const { return getBounds(); }
+    /** Button `index`'s part; the popup must have one there. */
+    IButton& GetButton(int index) { return *GetButtonComponent(index); }
+    bool HasOwnParts() const { return mOwnParts; }
 
     void paint(juce::Graphics& g) override;
-    void resized() override;
-    void mouseUp(const juce::MouseEvent& event) override;
 
 protected:
     void UpdateContent() override;
 
 private:
-    /** The box and its children for the popup's current size. */
+    void MakeOwnParts();
+    /** Sizes the box of the popup's own parts for its parent and message. */
     void LayoutBox();
 
-    juce::Label mTitleLabel;
-    juce::Label mMessageLabel;
-    std::array<std::unique_ptr<juce::TextButton>, kButtonCount> mButtons;
-    juce::Rectangle<int> mBox;
-    juce::Component::SafePointer<juce::Component> mFocusBefore;
+    bool mOwnParts = false;
 };
 } // namespace Quilvane::JuceQuilvaneLib

@@ -7,6 +7,7 @@
 
 #include "DeclarativeUI/IMessagePopup.h"
 #include "widgets/MessagePopup.h"
+#include "widgets/PopupControls.h"
 
 #include <stdexcept>
 
@@ -27,12 +28,17 @@ protected:
         ASSERT_NE(mPopup, nullptr);
     }
 
-    /** Clicks button `index` as the toolkit does (the click is delivered by
-        the message loop). */
+    /** Clicks button `index` as the toolkit reports a click to the button. */
     void ClickButton(int index)
     {
-        mPopup->GetButton(index).triggerClick();
-        RunMessageLoop(30);
+        Quilvane::JuceQuilvaneLib::IButton& button = mPopup->GetButton(index);
+        button.mouseUp(ClickAt(button, {2.0f, 2.0f}));
+    }
+
+    /** A click on the darkened area outside the box. */
+    void ClickOutside()
+    {
+        mPopup->GetTransparentPanel().mouseDown(ClickAt(mPopup->GetTransparentPanel(), {2.0f, 2.0f}));
     }
 
     MessagePopup* mPopup = nullptr;
@@ -90,7 +96,7 @@ TEST_F(MessagePopupTest, ButtonCallbacksDecideWhetherThePopupCloses)
             true, c.mCloses);
         mPopup->Show();
         ASSERT_TRUE(mPopup->IsShowing());
-        EXPECT_EQ(mPopup->GetButton(1).getButtonText(), "Second");
+        EXPECT_EQ(mPopup->GetButton(1).GetText(), "Second");
         ClickButton(1);
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(mPopup->IsShowing(), c.mShowingAfter) << c.mAnswer << c.mCloses;
@@ -105,22 +111,29 @@ TEST_F(MessagePopupTest, OutsideClicksCloseUnlessOnlyButtonsMayClose)
     mPopup->Show();
     ASSERT_TRUE(mPopup->IsShowing());
     const auto box = mPopup->GetBoxBounds();
-    EXPECT_TRUE(mPopup->getLocalBounds().contains(box));
-    EXPECT_TRUE(box.contains(mPopup->GetButton(0).getBounds()));
+    const juce::Component& parent = *mPopup->getParentComponent();
+    EXPECT_TRUE(parent.getLocalBounds().contains(box));
+    EXPECT_EQ(box.getCentre(), parent.getLocalBounds().getCentre());
+    EXPECT_TRUE(mPopup->getLocalBounds().contains(mPopup->GetButton(0).getBounds()));
+    // The darkened area covers the parent, below the box.
+    EXPECT_TRUE(mPopup->GetTransparentPanel().isVisible());
+    EXPECT_EQ(mPopup->GetTransparentPanel().getBounds(), parent.getLocalBounds());
+    EXPECT_EQ(mPopup->GetOverlayColour(), juce::Colour(0x80000000));
 
     // Inside the box: nothing happens.
-    mPopup->mouseUp(ClickAt(*mPopup, box.getCentre().toFloat()));
+    mPopup->mouseUp(ClickAt(*mPopup, mPopup->getLocalBounds().getCentre().toFloat()));
     EXPECT_TRUE(mPopup->IsShowing());
 
     mPopup->SetCloseOnlyThroughButton(true);
-    mPopup->mouseUp(ClickAt(*mPopup, {2.0f, 2.0f}));
+    ClickOutside();
     EXPECT_TRUE(mPopup->IsShowing());
     ClickButton(0);
     EXPECT_FALSE(mPopup->IsShowing());
+    EXPECT_FALSE(mPopup->GetTransparentPanel().isVisible());
 
     mPopup->SetCloseOnlyThroughButton(false);
     mPopup->Show();
-    mPopup->mouseUp(ClickAt(*mPopup, {2.0f, 2.0f}));
+    ClickOutside();
     EXPECT_FALSE(mPopup->IsShowing());
 }
 
@@ -143,7 +156,7 @@ TEST_F(MessagePopupTest, ACallbackThatThrowsLeavesThePopupOpen)
     mPopup->Show();
     EXPECT_NO_THROW(ClickButton(0));
     EXPECT_TRUE(mPopup->IsShowing());
-    EXPECT_EQ(mLog.LinesWith("Message popup button: callback failed").size(), 1u);
+    EXPECT_EQ(mLog.LinesWith("MessagePopup button: callback failed").size(), 1u);
 }
 
 TEST_F(MessagePopupTest, ACallbackMaySetItsOwnButtonAgain)

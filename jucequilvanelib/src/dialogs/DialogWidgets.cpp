@@ -1,0 +1,23 @@
+// The dialogs' registration in the widget factory.
+
+#include "DeclarativeUI/WidgetFactory.h"
+#include "dialogs/BrowserComboboxMessagePopup.h"
+#include "dialogs/ProgressBarPopup.h"
+#include "dialogs/SampleMissingPopup.h"
+#include "dialogs/TextInputPopup.h"
+#include "widgets/PopupControls.h"
+
+namespace Quilvane::JuceQuilvaneLib
+{
+const char* const kDialogNameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._- (){}[]&'";
+
+void RegisterDialogWidgets(DeclarativeUI::WidgetRegistry& registry)
+{
+    using DeclarativeUI::WidgetRegistry;
+    registry.Register("progressbar-popup", {WidgetRegistry::Adapt(&CreateMessagePopup<ProgressBarPopup>)});
+    registry.Register("text-input-popup", {WidgetRegistry::Adapt(&CreateMessagePopup<TextInputPopup>)});
+    registry.Register("combobox-popup", {WidgetRegistry::Adapt(&CreateMessagePopup<BrowserComboboxMessagePopup>)});
+    registry.Register("sample-missing-popup", {WidgetRegistry::Adapt(&SampleMissingPopup::Create)});
+    RegisterPopupControls(registry);
+}
+} // namespace Quilvane::JuceQuilvaneLib

@@ -1,0 +1,141 @@
+#pragma once
+// The controls the popups are made of, as far as the popups use them: a
+// button with a label, colours and a font ("button"), a one-line text box
+// that can restrict what is typed ("textbox"), a progress bar ("statusbar")
+// and the preset browser's combobox with its text box ("browsercombobox").
+// Each reports to its listeners like every smart component: clicks, and the
+// text box's Return key after it committed its text.
+
+#include "widgets/ButtonBase.h"
+
+#include <memory>
+#include <string>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+namespace DeclarativeUI
+{
+class SShared;
+class WidgetRegistry;
+} // namespace DeclarativeUI
+
+class IButton : public ButtonBase
+{
+public:
+    explicit IButton(const std::string& name);
+
+    /** "button": the label from "text" (substituted); "toggle" makes a click
+        switch the toggle state (checkboxes). */
+    static std::unique_ptr<DeclarativeUI::SmartComponent>
+    Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
+
+    bool GetToggleState() const override { return mToggleState; }
+    void SetToggleState(bool on) override;
+    void SetToggleable(bool on) { mToggleable = on; }
+
+    void SetTextColour(juce::Colour colour);
+    void SetBackgroundColour(juce::Colour colour);
+    void SetHoverColour(juce::Colour colour);
+    void SetFont(const juce::Font& font);
+    juce::Colour GetTextColour() const { return mTextColour; }
+    juce::Colour GetBackgroundColour() const { return mBackgroundColour; }
+    juce::Colour GetHoverColour() const { return mHoverColour; }
+    const juce::Font& GetFont() const { return mFont; }
+
+    void paint(juce::Graphics& g) override;
+    void mouseUp(const juce::MouseEvent& event) override;
+    void mouseEnter(const juce::MouseEvent& /*event*/) override { repaint(); }
+    void mouseExit(const juce::MouseEvent& /*event*/) override { repaint(); }
+
+private:
+    juce::Colour mTextColour{juce::Colours::white};
+    juce::Colour mBackgroundColour{0xFF3A3A3A};
+    juce::Colour mHoverColour{0};
+    juce::Font mFont{14.0f};
+    bool mToggleState = false;
+    bool mToggleable = false;
+};
+
+class TextBox : public DeclarativeUI::SmartComponent, private juce::TextEditor::Listener
+{
+public:
+    explicit TextBox(const std::string& name);
+    ~TextBox() override;
+
+    /** "textbox": the text from "text" (substituted). */
+    static std::unique_ptr<DeclarativeUI::SmartComponent>
+    Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
+
+    /** The box's value, which is the editor's text. */
+    void SetText(const std::string& text) override;
+    std::string GetText() const override { return mEditor.getText().toStdString(); }
+    /** Enters editing (the editor shows and takes the focus) or leaves it. */
+    void SetEditingState(bool editing);
+    bool IsEditing() const { return mEditing; }
+    /** Characters outside `allowed` (all when empty) and beyond `maxLength`
+        (no limit when 0 or less) are refused as they are typed. */
+    void SetInputRestriction(int maxLength, const std::string& allowed);
+    void SetEditable(bool editable);
+    bool IsEditable() const { return mEditable; }
+    void SetColours(juce::Colour text, juce::Colour background);
+    void SetFont(const juce::Font& font);
+    juce::Colour GetTextColour() const { return mTextColour; }
+    juce::Colour GetBackgroundColour() const { return mBackgroundColour; }
+    const juce::Font& GetFont() const { return mFont; }
+    juce::TextEditor& GetEditor() { return mEditor; }
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    void mouseUp(const juce::MouseEvent& event) override;
+
+private:
+    /** Commits the text, leaves editing, then tells the listeners. */
+    void textEditorReturnKeyPressed(juce::TextEditor& editor) override;
+    void textEditorEscapeKeyPressed(juce::TextEditor& editor) override;
+
+    juce::TextEditor mEditor;
+    juce::Colour mTextColour{juce::Colours::white};
+    juce::Colour mBackgroundColour{0xFF202020};
+    juce::Font mFont{14.0f};
+    bool mEditing = false;
+    bool mEditable = true;
+};
+
+/** The status and progress bar face. */
+class IStatusBar
+{
+public:
+    virtual ~IStatusBar() = default;
+    /** Progress from 0 to 1 (clamped). */
+    virtual void SetProgress(double progress) = 0;
+    virtual double GetProgress() const = 0;
+};
+
+class StatusBar : public DeclarativeUI::SmartComponent, public IStatusBar
+{
+public:
+    using SmartComponent::SmartComponent;
+    static std::unique_ptr<DeclarativeUI::SmartComponent> Create(const std::string& name);
+
+    void SetProgress(double progress) override;
+    double GetProgress() const override { return mProgress; }
+    void paint(juce::Graphics& g) override;
+
+private:
+    double mProgress = 0.0;
+};
+
+class BrowserCombobox : public DeclarativeUI::SmartComponent
+{
+public:
+    using SmartComponent::SmartComponent;
+    static std::unique_ptr<DeclarativeUI::SmartComponent> Create(const std::string& name);
+
+    /** The text box among its children into which a name can be typed; null
+        when it has none. */
+    TextBox* GetTextBox() const;
+};
+
+/** Registers "button", "textbox", "statusbar" and "browsercombobox". */
+void RegisterPopupControls(DeclarativeUI::WidgetRegistry& registry);
+} // namespace Quilvane::JuceQuilvaneLib
