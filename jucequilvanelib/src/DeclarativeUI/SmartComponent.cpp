@@ -2,11 +2,13 @@
 
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/PositionConstants.h"
+#include "DeclarativeUI/QuilvaneContext.h"
 #include "DeclarativeUI/UIBuilderNames.h"
 #include "Utils/SShared.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/XMLUtils.h"
 
+#include "ALookAndFeel.h"
 #include "CLog.h"
 
 #include <algorithm>
@@ -27,6 +29,8 @@ SmartComponent::~SmartComponent()
     mChildEntries.clear();
     while (!mOwnedChildren.empty())
         mOwnedChildren.pop_back();
+    if (mOwnLookAndFeel != nullptr)
+        setLookAndFeel(nullptr);
 }
 
 void SmartComponent::LoadAttributesFromXML(const rapidxml::xml_node<>* element, SShared& shared)
@@ -62,6 +66,17 @@ void SmartComponent::LoadAttributesFromXML(const rapidxml::xml_node<>* element, 
     if (XMLUtils::FindAttributeWithFallback("visible", element, style) != nullptr)
         setVisible(XMLUtils::GetBoolAttribute("visible", element, style, shared, true));
     mTooltipText = XMLUtils::GetExpandedAttribute(element, "tooltip", shared, mTooltipText, style);
+
+    const rapidxml::xml_node<>* look = element->first_node("lookandfeel");
+    if (look == nullptr && style != nullptr)
+        look = style->first_node("lookandfeel");
+    if (look != nullptr)
+    {
+        auto own = std::make_unique<BaseLookAndFeel>(getName().toStdString(), getLookAndFeel());
+        own->InitFromXML(look, shared);
+        setLookAndFeel(own.get());
+        mOwnLookAndFeel = std::move(own);
+    }
 
     LoadSpecificAttributes(element, style, shared);
 }
@@ -154,6 +169,8 @@ juce::Component* SmartComponent::FindChild(const std::string& name, bool recursi
 
 void SmartComponent::LayoutChildren()
 {
+    if (mOwnLookAndFeel != nullptr)
+        mOwnLookAndFeel->ScalePopupMenuFont(mRenderingContext != nullptr ? mRenderingContext->mUiScale : 1.0f);
     const float width = static_cast<float>(getWidth());
     const float height = static_cast<float>(getHeight());
     for (const ChildEntry& entry : mChildEntries)

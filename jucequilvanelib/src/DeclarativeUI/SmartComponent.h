@@ -15,6 +15,11 @@
 #include <string>
 #include <vector>
 
+namespace Quilvane::JuceQuilvaneLib
+{
+class BaseLookAndFeel;
+}
+
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
 class ISmartComponentListener;
@@ -125,6 +130,8 @@ protected:
     std::set<ISmartComponentListener*> mListeners;
     std::string mTooltipText;
     QuilvaneContext* mRenderingContext = nullptr;
+    /** The component's own look-and-feel, from its (or its style's) "lookandfeel" node. */
+    std::unique_ptr<BaseLookAndFeel> mOwnLookAndFeel;
     bool mShowSnapshot = false;
     bool mInspected = false;
     bool mHighlighted = false;

@@ -4,6 +4,8 @@
 #include "DeclarativeUI/GuardedCall.h"
 #include "DeclarativeUI/ViewComp.h"
 
+#include "ALookAndFeel.h"
+
 #include "DeclarativeUI/ComponentTemplate.h"
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "InstrumentCatalog/InstrumentCatalog.h"
@@ -245,7 +247,10 @@ bool UIBuilder::BuildDocument(Node* root, Node* componentsElement)
 
     ReadSkins();
     result = BuildConstantsAndMacrosNode(FirstChild(root, "constants"), true).first && result;
-    // The look-and-feel ("lookandfeel", slot 0 only) comes with the look-and-feel library.
+    // The application look-and-feel follows the first slot's GUI.
+    if (mShared.mSlotIndex == 0)
+        result =
+            CSingleton<ALookAndFeel>::GetInstance()->InitFromXML(FirstChild(root, "lookandfeel"), mShared) && result;
     BuildResolutionsNode(FirstChild(root, "resolutions"));
     BuildPredefinedStylesNode(FirstChild(root, "predefined-styles"));
     {

@@ -2,6 +2,8 @@
 
 #include "DeclarativeUI/IWindowResizer.h"
 #include "DeclarativeUI/QuilvaneContext.h"
+
+#include "ALookAndFeel.h"
 #include "Utils/DefaultFontScale.h"
 #include "Utils/QuilvaneImageManager.h"
 #include "Utils/XMLUtils.h"
@@ -198,6 +200,7 @@ void UIBuilder::UpdateRootCompSize()
         mRootComponent->SetSize(found->mWidth, found->mHeight);
     }
     DefaultFontScale::Set(mScaleFactor);
+    CSingleton<ALookAndFeel>::GetInstance()->ScalePopupMenuFont(mScaleFactor);
 }
 
 void UIBuilder::UpdateImageSet()
