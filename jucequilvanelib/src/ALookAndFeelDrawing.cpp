@@ -334,7 +334,7 @@ void BaseLookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle
         }
         else
         {
-            const float ascent = font.getAscent();
+            const float ascent = getPopupMenuFont().getAscent();
             const int arrowWidth = std::min(textWidth, static_cast<int>(0.6f * ascent));
             const auto left = static_cast<float>(x + 1 + w2 - arrowWidth);
             const float centreY = static_cast<float>(y + 1) + static_cast<float>(h2) / 2.0f;

@@ -50,6 +50,14 @@ TEST_F(BuilderLookAndFeel, TheRootNodeWritesTheRegistryAndWidgetsGetTheirOwnLook
     EXPECT_EQ(dynamic_cast<BaseLookAndFeel*>(&plain->getLookAndFeel()), nullptr);
 }
 
+TEST_F(BuilderLookAndFeel, AConstantsFileCarriesTheLookAndFeelForTheFirstSlotOnly)
+{
+    ASSERT_TRUE(Build("gui-constants-file.xml", 1)) << mBuilder->GetBuildError();
+    EXPECT_EQ(AColour::GetInstance()->GetColour("label-passive").getARGB(), 0xFF7AACDEu);
+    ASSERT_TRUE(Build("gui-constants-file.xml", 0)) << mBuilder->GetBuildError();
+    EXPECT_EQ(AColour::GetInstance()->GetColour("label-passive").getARGB(), 0xFF0C0B0Au);
+}
+
 TEST_F(BuilderLookAndFeel, APrivateNodeCannotNameARegistryOnlyColour)
 {
     EXPECT_FALSE(Build("gui-private-window-bg.xml"));
