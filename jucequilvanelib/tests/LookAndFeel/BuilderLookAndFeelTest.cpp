@@ -39,6 +39,9 @@ TEST_F(BuilderLookAndFeel, TheRootNodeWritesTheRegistryAndWidgetsGetTheirOwnLook
     ASSERT_NE(ownLook, nullptr);
     EXPECT_NE(ownLook, static_cast<BaseLookAndFeel*>(&application));
     EXPECT_EQ(ownLook->findColour(juce::ScrollBar::thumbColourId).getARGB(), 0xFF112233u);
+    // Laying out its children scales the private popup-menu font (scale 1 without a rendering context).
+    own->LayoutChildren();
+    EXPECT_FLOAT_EQ(ownLook->getPopupMenuFont().getHeight(), 32.0f);
     // The private node leaves the registry as the root's node set it.
     EXPECT_EQ(AColour::GetInstance()->GetColour("scrollbar-thumb").getARGB(), 0xFF0D0E0Fu);
 
