@@ -197,14 +197,14 @@ TEST(ConvolutionEngine, MatchesDirectConvolutionWithAndWithoutWorkers)
 // a longer one starts one "ConvoEngine" worker per worker index.
 TEST(ConvolutionEngine, WorkerThreadsOnlyForPartitionedImpulses)
 {
-    const std::size_t before = threads::Count();
+    const std::size_t before = threads::SettledCount();
     {
         Engine engine;
         Impulse impulse{Noise(2048, 3, 0.3f), {}};
         Configure(engine, impulse, 512);
         EXPECT_EQ(engine.GetWorkerCount(), 0u);
         EXPECT_EQ(engine.GetRequestCount(), 0u);
-        EXPECT_EQ(threads::Count(), before);
+        EXPECT_EQ(threads::SettledCount(), before);
         Signal x = Noise(5000, 4);
         const std::vector<Signal> out = Render(engine, {x}, {512}, true);
         EXPECT_LT(RelativeError(out[0], Convolve(x, impulse.left, x.size())), 1e-4);
@@ -230,7 +230,7 @@ TEST(ConvolutionEngine, WorkerThreadsOnlyForPartitionedImpulses)
         }
         EXPECT_EQ(named, 2u);
         engine.StopWorkers();
-        EXPECT_EQ(threads::Count(), before);
+        EXPECT_EQ(threads::SettledCount(), before);
         Engine deep;
         Configure(deep, Impulse{Noise(330000, 5, 0.3f), {}}, 512);
         EXPECT_EQ(deep.GetRequestCount(65536), 7u);

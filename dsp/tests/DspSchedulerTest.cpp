@@ -208,22 +208,22 @@ TEST(DspScheduler, ANewerSnapshotReplacesAnUntakenResult)
 
 TEST(DspScheduler, TerminateStopsTheThreadAndNothingIsPublishedAfter)
 {
-    const std::size_t before = threads::Count();
+    const std::size_t before = threads::SettledCount();
     {
         ModulationsScheduler30x172 scheduler;
-        EXPECT_EQ(threads::Count(), before + 1);
+        EXPECT_EQ(threads::SettledCount(), before + 1);
         for (int attempt = 0; attempt < 500 && threads::CountNamed("DSP Scheduler") == 0; ++attempt)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         EXPECT_EQ(threads::CountNamed("DSP Scheduler"), 1u);
 
         scheduler.OnModulationChanged(6, 70, true);
         scheduler.Terminate();
-        EXPECT_EQ(threads::Count(), before);
+        EXPECT_EQ(threads::SettledCount(), before);
         EXPECT_EQ(scheduler.GetState(), Scheduler::kStopped);
         scheduler.AudioPass(ProcessContext{});
         EXPECT_EQ(scheduler.GetState(), Scheduler::kStopped);
         EXPECT_FALSE(scheduler.TakeResult());
         EXPECT_EQ(scheduler.GetOrder(), Identity());
     }
-    EXPECT_EQ(threads::Count(), before);
+    EXPECT_EQ(threads::SettledCount(), before);
 }

@@ -229,12 +229,12 @@ TEST(MultiThreadedEngineRenderer, EveryJobRunsOnceAndTheResultEqualsASerialRun)
 
 TEST(MultiThreadedEngineRenderer, WorkersStartNamedAndNoThreadRemainsAfterDestruction)
 {
-    const std::size_t before = threads::Count();
+    const std::size_t before = threads::SettledCount();
     const std::size_t namedBefore = threads::CountNamed("Processing Thre");
     {
         EngineRenderer renderer;
         EXPECT_EQ(renderer.GetWorkerCount(), 3u);
-        EXPECT_EQ(threads::Count(), before + 3);
+        EXPECT_EQ(threads::SettledCount(), before + 3);
         // The workers name themselves as they start.
         for (int attempt = 0; attempt < 500 && threads::CountNamed("Processing Thre") < namedBefore + 3; ++attempt)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -249,12 +249,12 @@ TEST(MultiThreadedEngineRenderer, WorkersStartNamedAndNoThreadRemainsAfterDestru
             EXPECT_TRUE(policy == SCHED_FIFO || policy == SCHED_RR || policy == SCHED_OTHER) << policy;
         }
     }
-    EXPECT_EQ(threads::Count(), before);
+    EXPECT_EQ(threads::SettledCount(), before);
 
     // Stopping early (as the processor's destructor does first) is idempotent.
     EngineRenderer renderer;
     renderer.StopWorkers();
-    EXPECT_EQ(threads::Count(), before);
+    EXPECT_EQ(threads::SettledCount(), before);
     renderer.StopWorkers();
 }
 

@@ -647,7 +647,7 @@ TEST(VornakFeedback, EachDestinationShowsThePositionOfTheParameterItDrives)
 
 TEST(VornakLifetime, DestroyingTheProcessorEndsEveryThreadItStarted)
 {
-    const std::size_t before = threads::Count();
+    const std::size_t before = threads::SettledCount();
     for (int round = 0; round < 3; ++round)
     {
         VornakHost host;
@@ -655,7 +655,7 @@ TEST(VornakLifetime, DestroyingTheProcessorEndsEveryThreadItStarted)
         // and of the convolution reverb, the two layers' wavetable loaders,
         // the two sample parts' instrument loaders and the modulation
         // scheduler, which name themselves once they run.
-        EXPECT_EQ(threads::Count(), before + 10);
+        EXPECT_EQ(threads::SettledCount(), before + 10);
         EXPECT_TRUE(samplefiles::RunUntil([] {},
                                           [] {
                                               return threads::CountNamed("Processing Thre") == 3 &&
@@ -668,12 +668,12 @@ TEST(VornakLifetime, DestroyingTheProcessorEndsEveryThreadItStarted)
         host.Midi(0x90, 64, 100);
         host.Slice();
         host.Destroy();
-        EXPECT_EQ(threads::Count(), before);
+        EXPECT_EQ(threads::SettledCount(), before);
     }
     // Destroyed right after construction, before any block.
     auto raw = std::unique_ptr<DsplibProcessor<Vornak>>(DsplibProcessor<Vornak>::Create());
     raw.reset();
-    EXPECT_EQ(threads::Count(), before);
+    EXPECT_EQ(threads::SettledCount(), before);
 }
 
 TEST(VornakMulticore, TheSameNotesRenderTheSameWithAndWithoutTheRenderWorkers)

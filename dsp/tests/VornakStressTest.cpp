@@ -89,10 +89,7 @@ TEST(VornakStress, RendersWhileNotesParametersAndSamplesArriveFromOtherThreads)
     paths.insert(paths.end(), {vexx, fifo, samplefiles::ScratchPath("missing.wav"), std::string(), "/dev/zero",
                                samplefiles::ScratchPath("")});
 
-    // A sanitizer's runtime starts a helper thread of its own with the first
-    // thread the process creates: let it start before counting.
-    std::thread([] {}).join();
-    const std::size_t threadsBefore = threads::Count();
+    const std::size_t threadsBefore = threads::SettledCount();
     auto host = std::make_unique<VornakHost>(48000.0f);
     host->Set(kGuiVisibleId, 1.0f);
     host->LoadPreset();
@@ -178,5 +175,5 @@ TEST(VornakStress, RendersWhileNotesParametersAndSamplesArriveFromOtherThreads)
     EXPECT_EQ(nonFinite, 0u);
     // Loads still running end with the processor.
     host.reset();
-    EXPECT_EQ(threads::Count(), threadsBefore);
+    EXPECT_EQ(threads::SettledCount(), threadsBefore);
 }

@@ -13,6 +13,7 @@
 #include "VST3/standins/PerformanceManagerImpl.h"
 
 #include "DeclarativeUI/UIBuilder.h"
+#include "InstrumentCatalog/InstrumentCatalog.h"
 #include "widgets/Slider.h"
 
 #include "vst3platform/MessageLoop.h"
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <thread>
@@ -699,5 +701,64 @@ TEST_F(EditorView, PartViewLendsItsToolbarToTheMainEditor)
         // An instrument without a description builds nothing.
         EXPECT_FALSE(mController->LoadSlotGUI(2, "Absent", false, false));
     });
+    Release(view);
+}
+
+namespace
+{
+template <class Signature, class Recorder>
+void ListenTo(ui::SmartComponent& component, const std::string& name, Recorder recorder)
+{
+    ui::SignalInfo info;
+    ASSERT_TRUE(component.GetSignal(name, info)) << name;
+    boost::any_cast<ui::SignalOf<Signature>*>(info.mObject)->connect(recorder);
+}
+} // namespace
+
+TEST_F(EditorView, RefreshingAPartShowsItsSplashUntilItsNewViewIsBuilt)
+{
+    // A preset put an instrument into part 1; its description is installed under its display name.
+    const std::uint32_t instrument = Quilvane::JuceQuilvaneLib::InstrumentCatalog::IndexFromName("Orvella");
+    ASSERT_NE(instrument, 0u);
+    const std::string text = Quilvane::JuceQuilvaneLib::InstrumentCatalog::GetDisplayName(instrument, true);
+    std::ofstream(Quilvane::Resources::GetInstance()->GetResourcesFolder() + text + "_gui.xml")
+        << Quilvane::stlutils::ReadFile(std::string(ORVELLA_TEST_DATA_DIR) + "/editor/PartInstrument_gui.xml");
+    mController->GetPresetManager()->mCurrentParts.assign(2, Quilvane::JuceQuilvaneLib::PresetDataId());
+    mController->GetPresetManager()->mCurrentParts[0].instrumentIndex = static_cast<std::int32_t>(instrument);
+
+    DadarBaseView* view = Create();
+    ASSERT_NE(view, nullptr);
+    std::vector<std::string> events;
+    const ui::UIBuilder* firstBuild = nullptr;
+    CallOnMessageThread([&] {
+        DadarViewComp& root = *mController->GetRootView();
+        ListenTo<void(int)>(root, "CurrentSlotEdited",
+                            [&events](int slot) { events.push_back("edited " + std::to_string(slot)); });
+        ListenTo<void(const std::string&)>(root, "CurrentGuiVariation", [&events](const std::string& splash) {
+            events.push_back("splash " + splash);
+        });
+        ListenTo<void()>(root, "SlotLoaded", [&events] { events.push_back("loaded"); });
+
+        // A message posted before the refresh runs while the splash is up, before the build.
+        juce::MessageManager::callAsync([&events, this] {
+            events.push_back(std::string("posted, part view ") +
+                             (mController->GetSlotRecord(1).mInstrumentUI != nullptr ? "built" : "absent"));
+        });
+        mController->RefreshPartGUI(1);
+        firstBuild = dynamic_cast<ui::UIBuilder*>(mController->GetSlotRecord(1).mInstrumentUI.get());
+        EXPECT_NE(firstBuild, nullptr);
+        EXPECT_TRUE(mController->IsSlotGUIVisible(1));
+
+        // The same instrument again: nothing is rebuilt, the signals still go out.
+        mController->RefreshPartGUI(1);
+        EXPECT_EQ(dynamic_cast<ui::UIBuilder*>(mController->GetSlotRecord(1).mInstrumentUI.get()), firstBuild);
+        // Only parts 1 and 2 have views of their own; an empty part has none to refresh.
+        mController->RefreshPartGUI(0);
+        mController->RefreshPartGUI(2);
+        mController->RefreshPartGUI(3);
+    });
+    const std::string splash = "splash images/instrument_splash/Orvella.jpg";
+    EXPECT_EQ(events, (std::vector<std::string>{"edited 1", splash, "posted, part view absent", "loaded", "splash ",
+                                                "edited 1", "loaded", "splash "}));
     Release(view);
 }

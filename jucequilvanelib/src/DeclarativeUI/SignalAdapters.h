@@ -56,9 +56,7 @@ bool ParseConstant(std::string_view token, T& constant, std::size_t argumentNumb
             token.size() >= 2 && (token.front() == '\'' || token.front() == '`') && token.back() == token.front();
         if (!quoted)
         {
-            CLog::LogParts("description", CLog::kError, "Bad value ", token, " for argument ", argumentNumber,
-                           " of slot ", slotInfo.mName,
-                           ": Strings need to be between single quotes ' or back quotes `.");
+            SignalConnector::ReportBadValue(token, argumentNumber, slotInfo);
             return false;
         }
         constant.assign(token.substr(1, token.size() - 2));
@@ -79,9 +77,7 @@ bool ParseConstant(std::string_view token, T& constant, std::size_t argumentNumb
         }
         catch (const std::logic_error& error) // std::invalid_argument, std::out_of_range
         {
-            CLog::LogParts("description", CLog::kError, "Bad value '", token, "' for argument ", argumentNumber,
-                           " of slot ", slotInfo.mName, ". Expected a ", NumberTypeName<T>(),
-                           ".\n(exception: ", error.what(), ")");
+            SignalConnector::ReportBadValue(token, argumentNumber, slotInfo, NumberTypeName<T>(), error.what());
             return false;
         }
     }
@@ -119,15 +115,12 @@ bool ParseAdapterArg(std::string_view token, T& constant, int& forward, std::siz
     constexpr std::size_t kSignalArguments = ArgumentsOf<SignalSignature>::kCount;
     if (static_cast<std::size_t>(number) > kSignalArguments)
     {
-        CLog::LogParts("description", CLog::kError, "Can't connect argument ", token, " of signal ", signalInfo.mName,
-                       " to argument ", argumentNumber, " of slot ", slotInfo.mName, ": signal has ", kSignalArguments,
-                       " arguments.");
+        SignalConnector::ReportArgumentLink(token, signalInfo, argumentNumber, slotInfo, kSignalArguments);
         return false;
     }
     if (!IsSignalArgumentOfType<SignalSignature, T>(number, std::make_index_sequence<kSignalArguments>{}))
     {
-        CLog::LogParts("description", CLog::kError, "Can't connect argument ", token, " of signal ", signalInfo.mName,
-                       " to argument ", argumentNumber, " of slot ", slotInfo.mName, ": not the same type");
+        SignalConnector::ReportArgumentLink(token, signalInfo, argumentNumber, slotInfo);
         return false;
     }
     forward = number;
@@ -214,7 +207,8 @@ bool ParseAdapterArgs(const std::vector<std::string_view>& tokens,
 {
     if (tokens.size() != sizeof...(Index))
     {
-        SignalConnector::ReportBadArgumentCount(slotInfo, sizeof...(Index), tokens.size());
+        SignalConnector::ReportArgumentCount(__FILE__, __LINE__, "ParseAdapterArgs", slotInfo, sizeof...(Index),
+                                             tokens.size());
         return false;
     }
     // In slot order; the first refused argument ends the reading.

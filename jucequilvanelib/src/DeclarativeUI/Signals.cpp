@@ -1,5 +1,6 @@
 #include "DeclarativeUI/Signals.h"
 
+#include "CException.h"
 #include "CLog.h"
 #include "LogLocation.h"
 
@@ -58,14 +59,18 @@ struct RegistryTexts
     const char* function;
     const char* notCreated;
     const char* notRegistered;
+    const char* unknownKind;
 };
 
 const RegistryTexts kSignalTexts{
-    "[RegisterSignal] signal is registered for the second time : ", "GetSignal",
-    "this signal has not been created: ", "SHOULD NEVER HAPPEN - this signal is not registered: "};
-const RegistryTexts kSlotTexts{
-    "[RegisterSlot] slot is registered for the second time : ", "GetSlot",
-    "this slot has not been created: ", "SHOULD NEVER HAPPEN - this slot is not registered: "};
+    "[RegisterSignal] signal is registered for the second time : ", "GetSignal", "this signal has not been created: ",
+    "SHOULD NEVER HAPPEN - this signal is not registered: ", "this signal is not registered: "};
+const RegistryTexts kSlotTexts{"[RegisterSlot] slot is registered for the second time : ", "GetSlot",
+                               "this slot has not been created: ",
+                               "SHOULD NEVER HAPPEN - this slot is not registered: ", "this slot is not registered: "};
+
+/** Where the kind lookups say they raised their exception. */
+constexpr const char* kKindLookupLocation = "jucequilvanelib/src/DeclarativeUI/Signals";
 
 using NameTable = std::unordered_map<std::string, SignalInfo>;
 
@@ -100,6 +105,16 @@ bool Find(NameTable& table, const std::string& name, SignalInfo& info, Create&& 
     info = found->second;
     return true;
 }
+
+/** The kind of a name that `find` looks up; raises CException when it fails. */
+template <class Find>
+int KindOf(const std::string& name, Find&& find, const RegistryTexts& texts)
+{
+    SignalInfo info;
+    if (!find(name, info))
+        throw CException(texts.unknownKind + name, kKindLookupLocation, __LINE__);
+    return info.mKind;
+}
 } // namespace
 
 void Signals::RegisterSignal(const std::string& name, int kind, boost::any signal)
@@ -111,6 +126,12 @@ bool Signals::GetSignal(const std::string& name, SignalInfo& info)
 {
     return Find(
         mSignals, name, info, [this](const std::string& missing) { return RegisterSignalImpl(missing); }, kSignalTexts);
+}
+
+int Signals::GetSignalKind(const std::string& name)
+{
+    return KindOf(
+        name, [this](const std::string& wanted, SignalInfo& info) { return GetSignal(wanted, info); }, kSignalTexts);
 }
 
 bool Signals::RegisterSignalImpl(const std::string&)
@@ -129,6 +150,12 @@ bool Slots::GetSlot(const std::string& name, SignalInfo& info)
         mSlots, name, info, [this](const std::string& missing) { return RegisterSlotImpl(missing); }, kSlotTexts);
 }
 
+int Slots::GetSlotKind(const std::string& name)
+{
+    return KindOf(
+        name, [this](const std::string& wanted, SignalInfo& info) { return GetSlot(wanted, info); }, kSlotTexts);
+}
+
 bool Slots::RegisterSlotImpl(const std::string&)
 {
     return false;
@@ -145,14 +172,12 @@ bool LookUp(Signals& signalOwner, Slots& slotOwner, const std::string& signalNam
 {
     if (!signalOwner.GetSignal(signalName, signalInfo))
     {
-        QUILVANE_LOG_AT("description", CLog::kError, function, "The signal ", signalName,
-                        " does not exist in this component");
+        SignalConnector::ReportMissingSignal(__FILE__, __LINE__, function, signalName);
         return false;
     }
     if (!slotOwner.GetSlot(slotName, slotInfo))
     {
-        QUILVANE_LOG_AT("description", CLog::kError, function, "The slot ", slotName,
-                        " does not exist in this component");
+        SignalConnector::ReportMissingSlot(__FILE__, __LINE__, function, slotName);
         return false;
     }
     return true;
@@ -260,10 +285,62 @@ void SignalConnector::ReportUnknownSignalType()
     QUILVANE_LOG_AT("description", CLog::kError, "CallWithSignature", "This signal type does not exist");
 }
 
-void SignalConnector::ReportBadArgumentCount(const SignalInfo& slotInfo, std::size_t expected, std::size_t got)
+// ---------------------------------------------------------------- reports
+
+namespace
 {
-    QUILVANE_LOG_AT("description", CLog::kError, "ParseAdapterArgs", "Bad number of arguments for slot ",
-                    slotInfo.mName, ". Expected ", expected, ", got ", got, ".");
+/** Logs a "description" error with the location prefix of the given place. */
+template <class... Parts>
+void LogLocatedError(const char* file, int line, const char* function, const Parts&... parts)
+{
+    CLog::LogParts("description", CLog::kError, BaseNameOf(file), ":", line, " [", function, "] ", parts...);
+}
+} // namespace
+
+void SignalConnector::ReportMissingSignal(const char* file, int line, const char* function, const std::string& name)
+{
+    LogLocatedError(file, line, function, "The signal ", name, " does not exist in this component");
+}
+
+void SignalConnector::ReportMissingSlot(const char* file, int line, const char* function, const std::string& name)
+{
+    LogLocatedError(file, line, function, "The slot ", name, " does not exist in this component");
+}
+
+void SignalConnector::ReportArgumentCount(const char* file, int line, const char* function, const SignalInfo& slotInfo,
+                                          std::size_t expected, std::size_t got)
+{
+    LogLocatedError(file, line, function, "Bad number of arguments for slot ", slotInfo.mName, ". Expected ", expected,
+                    ", got ", got, ".");
+}
+
+void SignalConnector::ReportArgumentLink(std::string_view token, const SignalInfo& signalInfo,
+                                         std::size_t argumentNumber, const SignalInfo& slotInfo,
+                                         std::size_t signalArguments)
+{
+    CLog::LogParts("description", CLog::kError, "Can't connect argument ", token, " of signal ", signalInfo.mName,
+                   " to argument ", argumentNumber, " of slot ", slotInfo.mName, ": signal has ", signalArguments,
+                   " arguments.");
+}
+
+void SignalConnector::ReportArgumentLink(std::string_view token, const SignalInfo& signalInfo,
+                                         std::size_t argumentNumber, const SignalInfo& slotInfo)
+{
+    CLog::LogParts("description", CLog::kError, "Can't connect argument ", token, " of signal ", signalInfo.mName,
+                   " to argument ", argumentNumber, " of slot ", slotInfo.mName, ": not the same type");
+}
+
+void SignalConnector::ReportBadValue(std::string_view token, std::size_t argumentNumber, const SignalInfo& slotInfo,
+                                     const char* type, const char* exceptionText)
+{
+    CLog::LogParts("description", CLog::kError, "Bad value '", token, "' for argument ", argumentNumber, " of slot ",
+                   slotInfo.mName, ". Expected a ", type, ".\n(exception: ", exceptionText, ")");
+}
+
+void SignalConnector::ReportBadValue(std::string_view token, std::size_t argumentNumber, const SignalInfo& slotInfo)
+{
+    CLog::LogParts("description", CLog::kError, "Bad value ", token, " for argument ", argumentNumber, " of slot ",
+                   slotInfo.mName, ": Strings need to be between single quotes ' or back quotes `.");
 }
 
 // ---------------------------------------------------------------- argument lists

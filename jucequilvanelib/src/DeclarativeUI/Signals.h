@@ -63,6 +63,9 @@ public:
     /** Fills `info` with the named signal, creating it through
         `RegisterSignalImpl` when it is not registered yet. */
     bool GetSignal(const std::string& name, SignalInfo& info);
+    /** The kind of the named signal (looked up as by `GetSignal`); raises
+        CException when the component has no such signal. */
+    int GetSignalKind(const std::string& name);
 
     /** The connections made from this registry's signals (read only; the
         connector keeps them). */
@@ -95,6 +98,9 @@ public:
     /** Fills `info` with the named slot, creating it through `RegisterSlotImpl`
         when it is not registered yet. */
     bool GetSlot(const std::string& name, SignalInfo& info);
+    /** The kind of the named slot (looked up as by `GetSlot`); raises
+        CException when the component has no such slot. */
+    int GetSlotKind(const std::string& name);
     /** Whether a slot of that name is registered already (the on-demand
         registration is not asked). */
     bool HasRegisteredSlot(const std::string& name) const { return mSlots.count(name) != 0; }
@@ -152,9 +158,29 @@ public:
     static bool TokenizeAdapterArgs(std::string_view argumentList, std::vector<std::string_view>& tokens,
                                     std::string_view slotName);
 
-    /** Logs the adapters' message for an argument list whose length does not
-        match the slot's arguments. */
-    static void ReportBadArgumentCount(const SignalInfo& slotInfo, std::size_t expected, std::size_t got);
+    /** Log lines of a signal or a slot that a connection text names and the
+        component does not offer, located at the caller's file and line and
+        tagged with its function name. */
+    static void ReportMissingSignal(const char* file, int line, const char* function, const std::string& name);
+    static void ReportMissingSlot(const char* file, int line, const char* function, const std::string& name);
+
+    /** The adapters' reports, in the category "description" at level error.
+        An argument list whose length is not the slot's argument count
+        (located, tagged with the function name): */
+    static void ReportArgumentCount(const char* file, int line, const char* function, const SignalInfo& slotInfo,
+                                    std::size_t expected, std::size_t got);
+    /** A link to a signal argument beyond the signal's `signalArguments`: */
+    static void ReportArgumentLink(std::string_view token, const SignalInfo& signalInfo, std::size_t argumentNumber,
+                                   const SignalInfo& slotInfo, std::size_t signalArguments);
+    /** A link to a signal argument of another type than the slot argument's: */
+    static void ReportArgumentLink(std::string_view token, const SignalInfo& signalInfo, std::size_t argumentNumber,
+                                   const SignalInfo& slotInfo);
+    /** A number constant that does not convert to `type` ("int", "float",
+        "double"), with the conversion's exception text: */
+    static void ReportBadValue(std::string_view token, std::size_t argumentNumber, const SignalInfo& slotInfo,
+                               const char* type, const char* exceptionText);
+    /** A string constant without its quotes: */
+    static void ReportBadValue(std::string_view token, std::size_t argumentNumber, const SignalInfo& slotInfo);
 
 private:
     template <class Callable, std::size_t... Kind>

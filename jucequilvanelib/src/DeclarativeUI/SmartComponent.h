@@ -10,6 +10,8 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <climits>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -108,6 +110,28 @@ public:
     virtual void PaintHighlight(juce::Graphics& g);
     void paintOverChildren(juce::Graphics& g) override;
 
+    // ---------------------------------------------------------------- images
+    /** The path of a key that has no image. */
+    static const char* const kNoImage;
+    /** Locates a single image for the key (the image manager's LoadImage);
+        false when its file was not found (the key then has no image). */
+    bool SetImageAttribute(const std::string& key, const std::string& name);
+    /** Locates a multi-frame image (strip file or numbered frames) for the key. */
+    bool DefineImage(const std::string& key, const std::string& name);
+    /** The path stored for the key; kNoImage when it has none. */
+    const std::string& GetImagePath(const std::string& key) const;
+    bool HasImage(const std::string& key) const;
+    /** Frame `frame` (from 1) of the key's multi-frame image. */
+    const juce::Image& GetImage(const std::string& key, std::uint32_t frame);
+    /** The key's single image, decoded on first use. */
+    juce::Image GetKeyImage(const std::string& key);
+    /** The key's image size from the cache, else from the file's header (cached, not decoded). */
+    bool GetImageSize(const std::string& key, int& width, int& height);
+    /** The size of one frame of the key's multi-frame image. */
+    bool GetFrameSize(const std::string& key, std::uint32_t frame, int& width, int& height);
+    /** The drawable of a key whose image is an ".svg" file; null otherwise. */
+    juce::Drawable* GetBackgroundDrawable(const std::string& key);
+
     // ---------------------------------------------------------------- rendering
     /** Takes the rendering context of the nearest ancestor that has one. */
     virtual void AttachOpenGLContext();
@@ -129,6 +153,7 @@ protected:
     juce::Rectangle<int> mXmlBounds;
     std::set<ISmartComponentListener*> mListeners;
     std::string mTooltipText;
+    std::map<std::string, std::string> mImageKeys;
     QuilvaneContext* mRenderingContext = nullptr;
     /** The component's own look-and-feel, from its (or its style's) "lookandfeel" node. */
     std::unique_ptr<BaseLookAndFeel> mOwnLookAndFeel;

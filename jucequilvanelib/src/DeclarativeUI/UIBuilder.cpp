@@ -4,13 +4,13 @@
 #include "DeclarativeUI/GuardedCall.h"
 #include "DeclarativeUI/ViewComp.h"
 
-#include "ALookAndFeel.h"
-
 #include "DeclarativeUI/ComponentTemplate.h"
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "InstrumentCatalog/InstrumentCatalog.h"
+#include "Utils/QuilvaneImageManager.h"
 #include "Utils/XMLUtils.h"
 
+#include "ALookAndFeel.h"
 #include "CException.h"
 #include "CLog.h"
 #include "LogLocation.h"
@@ -51,6 +51,7 @@ UIBuilder::UIBuilder(IUIPresetManager* presetManager, IMidiAssignmentLayout* mid
     for (const char* name : {"PW", "PH", "PXB", "PXE", "PYB", "PYE", "FILL"})
         mShared.mNumericConstants[name] = 0.0;
     mShared.mResourcesFolder = Resources::GetInstance()->GetResourcesFolder();
+    QuilvaneImageManager::GetInstance()->UpdateSharedFolder();
     mShared.mParamIdResolver = [this](const std::string& context, const std::string& name, bool& found) {
         return GetParamIdFromName(context, name, found);
     };
@@ -188,6 +189,7 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, Node* componentsElement)
     bool result = false;
     try
     {
+        QuilvaneImageManager::GetInstance()->CheckPath(file);
         // The main document: a missing, unreadable or empty file is no document.
         std::string text = stlutils::ReadFile(file);
         if (!text.empty())
@@ -308,6 +310,9 @@ bool UIBuilder::BuildDocument(Node* root, Node* componentsElement)
     CLog::LogParts("timing", CLog::kInfo, "[CONSTANTS] BuildUI Loading time : ", mConstantsTime / 1000, " ms.");
     CLog::LogParts("timing", CLog::kInfo, "[COMPONENTS+ACTIONS] BuildUI Loading time : ", sum / 1000, " ms.");
     CLog::LogParts("timing", CLog::kInfo, "[XML] Parse file OK. (", mShared.mComponents.size(), " Components)");
+    CLog::LogParts("timing", CLog::kInfo,
+                   "[IMAGES] BuildUI Loading time : ", QuilvaneImageManager::GetInstance()->GetLoadingTime() / 1000,
+                   " ms.");
     return result;
 }
 

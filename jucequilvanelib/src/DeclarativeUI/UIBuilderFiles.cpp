@@ -1,6 +1,7 @@
 #include "DeclarativeUI/ComponentTemplate.h"
 #include "DeclarativeUI/UIBuilder.h"
 
+#include "Utils/QuilvaneImageManager.h"
 #include "Utils/XMLUtils.h"
 
 #include "CException.h"
@@ -176,6 +177,7 @@ void UIBuilder::ReadSkins()
 
 std::unique_ptr<ParsedXmlDocument> UIBuilder::ParseXMLFile(const std::string& path, int& syntaxVersion)
 {
+    QuilvaneImageManager::GetInstance()->CheckPath(path);
     std::string text = stlutils::ReadFile(path);
     if (text.empty())
         QUILVANE_THROW("Failed to read file " + path);

@@ -2,12 +2,11 @@
 
 #include "DeclarativeUI/IWindowResizer.h"
 #include "DeclarativeUI/QuilvaneContext.h"
-
-#include "ALookAndFeel.h"
 #include "Utils/DefaultFontScale.h"
 #include "Utils/QuilvaneImageManager.h"
 #include "Utils/XMLUtils.h"
 
+#include "ALookAndFeel.h"
 #include "CException.h"
 #include "CLog.h"
 #include "LogLocation.h"
@@ -121,7 +120,7 @@ void UIBuilder::BuildResolutionsNode(Node* resolutions)
         return;
     const std::vector<std::string> names = size->GetValueNames();
     if (!mResolutions.empty())
-        QuilvaneImageManager::GetInstance()->SetImageSetName(mResolutions.back().mPath);
+        QuilvaneImageManager::GetInstance()->SetImageSize(mResolutions.back().mPath);
     if (names.size() != mResolutions.size())
         QUILVANE_THROW(
             "The resolutions node doesn't match the size parameter: The number of resolutions is not the same.");
@@ -225,7 +224,7 @@ void UIBuilder::UpdateImageSet()
             break;
         }
     }
-    QuilvaneImageManager::GetInstance()->SetImageSetName(chosen);
+    QuilvaneImageManager::GetInstance()->SetImageSize(chosen);
 }
 
 std::optional<UIBuilder::DisplayArea> UIBuilder::FindRootDisplay() const

@@ -14,6 +14,7 @@ juce::Typeface::Ptr AFont::ReadTypeface(const std::string& fileName)
     std::string path;
     if (!Resources::GetInstance()->FindFile("fonts/" + fileName, path, true, false))
         return nullptr;
+    CheckPath(path);
     const std::string bytes = stlutils::ReadFile(path);
     if (bytes.empty())
         return nullptr;
@@ -28,7 +29,10 @@ juce::Font AFont::LoadTypeface(const std::string& fileName)
 {
     auto found = mTypefaces.find(fileName);
     if (found == mTypefaces.end())
-        found = mTypefaces.emplace(fileName, ReadTypeface(fileName)).first;
+    {
+        juce::Typeface::Ptr typeface = ReadTypeface(fileName);
+        found = mTypefaces.emplace(fileName, std::move(typeface)).first;
+    }
     if (found->second == nullptr)
     {
         QUILVANE_LOG_AT("gui", CLog::kError, "LoadTypeface", "Font ", fileName, " could not be loaded.");

@@ -47,7 +47,7 @@ class Resolutions : public BuilderFixture
 protected:
     Resolutions()
     {
-        QuilvaneImageManager::GetInstance()->SetImageSetName("");
+        QuilvaneImageManager::GetInstance()->SetImageSize("");
         FontScale::Set(1.0f);
     }
 
@@ -262,7 +262,7 @@ TEST_F(Resolutions, ElementsThatDisagreeWithTheSizeParameterFailTheBuild)
 TEST_F(Resolutions, ReadingWithASizeParameterSelectsTheLastImageSet)
 {
     ASSERT_TRUE(BuildResolutions("resolutions-three.xml")) << mBuilder->GetBuildError();
-    EXPECT_EQ(QuilvaneImageManager::GetInstance()->GetImageSetName(), "100%");
+    EXPECT_EQ(QuilvaneImageManager::GetInstance()->GetImageSize(), "100%");
 }
 
 TEST_F(Resolutions, TheImageSetFollowsTheDisplayScale)
@@ -276,16 +276,16 @@ TEST_F(Resolutions, TheImageSetFollowsTheDisplayScale)
     {
         SCOPED_TRACE(row.mScale);
         ASSERT_TRUE(BuildResolutions("resolutions-image-sets.xml")) << mBuilder->GetBuildError();
-        QuilvaneImageManager::GetInstance()->SetImageSetName("none");
+        QuilvaneImageManager::GetInstance()->SetImageSize("none");
         Builder().mDisplay = ui::UIBuilder::DisplayArea{1920, 1080, row.mScale};
         mBuilder->SetResolution("100%");
-        EXPECT_EQ(QuilvaneImageManager::GetInstance()->GetImageSetName(), row.mImageSet);
+        EXPECT_EQ(QuilvaneImageManager::GetInstance()->GetImageSize(), row.mImageSet);
     }
     // Without a display the image set stays.
     Builder().mDisplay.reset();
-    QuilvaneImageManager::GetInstance()->SetImageSetName("none");
+    QuilvaneImageManager::GetInstance()->SetImageSize("none");
     mBuilder->SetResolution("50%");
-    EXPECT_EQ(QuilvaneImageManager::GetInstance()->GetImageSetName(), "none");
+    EXPECT_EQ(QuilvaneImageManager::GetInstance()->GetImageSize(), "none");
 }
 
 TEST_F(Resolutions, SteppingThroughTheList)

@@ -135,26 +135,6 @@ TEST_F(AdapterConstants, BadConstantsLogOneMessageAndConnectNothing)
     }
 }
 
-/** The argument list of a slot kind's constants and the call they give. */
-struct Constants
-{
-    const char* list;
-    const char* call;
-};
-const Constants kConstants[] = {{"", "void()"},
-                                {"7", "int(7)"},
-                                {"7, 8", "int_int(7,8)"},
-                                {"7, 8, 9", "int_int_int(7,8,9)"},
-                                {"7, 0.25", "int_float(7,0.25)"},
-                                {"'s'", "string(s)"},
-                                {"'s', `t`", "string_string(s,t)"},
-                                {"'s', 8", "string_int(s,8)"},
-                                {"'s', 8, 9", "string_int_int(s,8,9)"},
-                                {"0.75", "double(0.75)"},
-                                {"0.75, 1.25", "double_double(0.75,1.25)"},
-                                {"0.75, 8", "double_int(0.75,8)"},
-                                {"'s', 0.75", "string_double(s,0.75)"}};
-
 TEST_F(AdapterConstants, EverySignalKindDrivesEverySlotKind)
 {
     for (int signal = 0; signal < kConnectableSignalTypes; ++signal)

@@ -43,6 +43,9 @@ TEST_F(ForwardedArguments, ForwardsAndConstantsMixInAnyOrder)
         {e_void_double_double, "set_double_double($2, $1)", "double_double(2.5,1.5)"},
         {e_void_double_int, "set_int($2)", "int(2)"},
         {e_void_int, "set_void()", "void()"},
+        {e_void_string_double, "set_int(42)", "int(42)"},
+        {e_void_string_double, "set_string_double($1, $2)", "string_double(a,2.5)"},
+        {e_void_double_int, "set_int_int_int($2, 7, $2)", "int_int_int(2,7,2)"},
     };
     for (const Case& c : cases)
     {
@@ -113,7 +116,16 @@ TEST_F(ForwardedArguments, ForwardsBeyondTheSignalOrOfAnotherTypeAreRefused)
          "Can't connect argument $1 of signal changed_int to argument 1 of slot set_string: not the same type"},
         {e_void_string, "set_int($1)",
          "Can't connect argument $1 of signal changed_string to argument 1 of slot set_int: not the same type"},
+        {e_void_string_double, "set_int($3)",
+         "Can't connect argument $3 of signal changed_string_double to argument 1 of slot set_int: signal has 2 "
+         "arguments."},
+        {e_void_string_double, "set_string_double($2, $1)",
+         "Can't connect argument $2 of signal changed_string_double to argument 1 of slot set_string_double: not the "
+         "same type"},
         // Only the first refused argument is examined.
+        {e_void_int, "set_int_int_int($1, $2, zz)",
+         "Can't connect argument $2 of signal changed_int to argument 2 of slot set_int_int_int: signal has 1 "
+         "arguments."},
         {e_void_int_int, "set_double_int($1, $3)",
          "Can't connect argument $1 of signal changed_int_int to argument 1 of slot set_double_int: not the same type"},
         // The count is checked before any argument.
@@ -139,49 +151,51 @@ TEST_F(ForwardedArguments, ForwardsBeyondTheSignalOrOfAnotherTypeAreRefused)
     }
 }
 
-/** The argument types of each signal kind, as slot kinds of one argument
-    (0 where the signal has no such argument). */
-const int kArgumentKinds[][3] = {{0, 0, 0},
-                                 {e_void_int, 0, 0},
-                                 {e_void_int, e_void_int, 0},
-                                 {e_void_int, e_void_int, e_void_int},
-                                 {e_void_int, -1, 0}, // -1: float, only as a second slot argument
-                                 {e_void_string, 0, 0},
-                                 {e_void_string, e_void_string, 0},
-                                 {e_void_string, e_void_int, 0},
-                                 {e_void_string, e_void_int, e_void_int},
-                                 {e_void_double, 0, 0},
-                                 {e_void_double, e_void_double, 0},
-                                 {e_void_double, e_void_int, 0},
-                                 {e_void_string, e_void_double, 0}};
-
-TEST_F(ForwardedArguments, EachForwardIsAcceptedExactlyForItsOwnType)
+TEST_F(ForwardedArguments, EachLinkAtEachArgumentOfEveryPairIsTakenExactlyForItsOwnType)
 {
-    // One-argument slots of each type, and the float of set_int_float.
-    struct Slot
-    {
-        int typeKind;
-        const char* textBefore;
-    };
-    const Slot slots[] = {{e_void_int, "set_int("},
-                          {e_void_string, "set_string("},
-                          {e_void_double, "set_double("},
-                          {-1, "set_int_float(0, "}};
+    // Every signal kind to every slot kind: each slot argument in turn gets
+    // "$1", "$2" or "$3", the others their constants of kConstants.
     for (int signal = 0; signal < kConnectableSignalTypes; ++signal)
-        for (int number = 1; number <= 3; ++number)
-            for (const Slot& slot : slots)
-            {
-                const std::string text = std::string(slot.textBefore) + "$" + std::to_string(number) + ")";
-                SCOPED_TRACE(SignalName(signal) + " -> " + text);
-                mLog.Clear();
-                TestComponent sender;
-                TestComponent receiver;
-                const int argumentKind = kArgumentKinds[signal][number - 1];
-                const bool accepted = argumentKind != 0 && argumentKind == slot.typeKind;
-                EXPECT_EQ(accepted, Connector(sender, receiver).Connect(SignalName(signal), text));
-                const std::string reason = argumentKind == 0 ? ": signal has " : ": not the same type";
-                EXPECT_EQ(accepted ? 0u : 1u, mLog.LinesWith(reason).size());
-            }
+        for (int slot = 0; slot < kConnectableSignalTypes; ++slot)
+        {
+            const std::vector<std::string> signalTypes = ArgumentTypes(signal);
+            const std::vector<std::string> slotTypes = ArgumentTypes(slot);
+            const std::vector<std::string> sample = CallValues(SampleCall(signal));
+            for (std::size_t argument = 0; argument < slotTypes.size(); ++argument)
+                for (std::size_t link = 1; link <= 3; ++link)
+                {
+                    std::vector<std::string> tokens = Pieces(kConstants[slot].list);
+                    const std::string token = "$" + std::to_string(link);
+                    tokens[argument] = token;
+                    const std::string text = SlotName(slot) + "(" + Joined(tokens, ", ") + ")";
+                    SCOPED_TRACE(SignalName(signal) + " -> " + text);
+                    mLog.Clear();
+                    TestComponent sender;
+                    TestComponent receiver;
+                    const bool exists = link <= signalTypes.size();
+                    const bool accepted = exists && signalTypes[link - 1] == slotTypes[argument];
+                    ASSERT_EQ(accepted, Connector(sender, receiver).Connect(SignalName(signal), text));
+                    EmitSample(sender, signal);
+                    if (accepted)
+                    {
+                        std::vector<std::string> values = CallValues(kConstants[slot].call);
+                        values[argument] = sample[link - 1];
+                        EXPECT_EQ(std::vector<std::string>{KindSuffix(slot) + "(" + Joined(values, ",") + ")"},
+                                  receiver.mCalls);
+                        EXPECT_TRUE(mLog.LinesWith("error").empty());
+                        continue;
+                    }
+                    const std::string reason = exists
+                                                   ? "not the same type"
+                                                   : "signal has " + std::to_string(signalTypes.size()) + " arguments.";
+                    EXPECT_EQ(1u, mLog.LinesWith("Can't connect argument " + token + " of signal " +
+                                                 SignalName(signal) + " to argument " + std::to_string(argument + 1) +
+                                                 " of slot " + SlotName(slot) + ": " + reason)
+                                      .size());
+                    EXPECT_TRUE(receiver.mCalls.empty());
+                    EXPECT_TRUE(sender.GetConnections().empty());
+                }
+        }
 }
 
 TEST_F(ForwardedArguments, AConnectTextOfTheGuiDescriptionCallsTheSlotOnEmission)

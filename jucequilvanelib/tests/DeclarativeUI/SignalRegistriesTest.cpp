@@ -3,6 +3,8 @@
 
 #include "SignalTestComponent.h"
 
+#include "CException.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -112,6 +114,42 @@ TEST_F(SignalRegistries, FailedLookupsLogAndLeaveTheRecord)
         ASSERT_EQ(1u, lines.size());
         EXPECT_NE(std::string::npos, lines[0].find("Signals.cpp:"));
         EXPECT_NE(std::string::npos, lines[0].find(c.level));
+    }
+}
+
+TEST_F(SignalRegistries, KindLookupsAnswerTheKindOrRaiseAfterTheLookupsWarning)
+{
+    OnDemand component;
+    EXPECT_EQ(e_void_int, component.GetSignalKind("late"));
+    EXPECT_EQ(e_void_int, component.GetSlotKind("late"));
+    EXPECT_TRUE(mLog.LinesWith("warning").empty());
+
+    struct Case
+    {
+        bool signal;
+        std::string warning;
+        std::string raised;
+    };
+    const Case cases[] = {
+        {true, "[GetSignal] this signal has not been created: unknown", "this signal is not registered: unknown"},
+        {false, "[GetSlot] this slot has not been created: unknown", "this slot is not registered: unknown"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.raised);
+        mLog.Clear();
+        try
+        {
+            c.signal ? component.GetSignalKind("unknown") : component.GetSlotKind("unknown");
+            ADD_FAILURE() << "no exception";
+        }
+        catch (const Quilvane::CException& error)
+        {
+            const std::string what = error.what();
+            EXPECT_EQ(0u, what.find(c.raised)) << what;
+            EXPECT_NE(std::string::npos, what.find("jucequilvanelib/src/DeclarativeUI/Signals")) << what;
+        }
+        EXPECT_EQ(1u, mLog.LinesWith(c.warning).size());
     }
 }
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <sstream>
 #include <string>
@@ -155,6 +156,68 @@ inline std::string SampleCall(int kind)
                                          "string_double(a,2.5)"};
     return kCalls[kind];
 }
+/** The argument list of constants for a slot kind, and the call they give. */
+struct Constants
+{
+    const char* list;
+    const char* call;
+};
+inline const Constants kConstants[] = {{"", "void()"},
+                                       {"7", "int(7)"},
+                                       {"7, 8", "int_int(7,8)"},
+                                       {"7, 8, 9", "int_int_int(7,8,9)"},
+                                       {"7, 0.25", "int_float(7,0.25)"},
+                                       {"'s'", "string(s)"},
+                                       {"'s', `t`", "string_string(s,t)"},
+                                       {"'s', 8", "string_int(s,8)"},
+                                       {"'s', 8, 9", "string_int_int(s,8,9)"},
+                                       {"0.75", "double(0.75)"},
+                                       {"0.75, 1.25", "double_double(0.75,1.25)"},
+                                       {"0.75, 8", "double_int(0.75,8)"},
+                                       {"'s', 0.75", "string_double(s,0.75)"}};
+
+/** The pieces of a text between commas, blanks around them dropped (none
+    for an empty text). */
+inline std::vector<std::string> Pieces(const std::string& text)
+{
+    std::vector<std::string> pieces;
+    std::istringstream stream(text);
+    for (std::string piece; std::getline(stream, piece, ',');)
+    {
+        const std::size_t first = piece.find_first_not_of(' ');
+        pieces.push_back(first == std::string::npos ? ""
+                                                    : piece.substr(first, piece.find_last_not_of(' ') + 1 - first));
+    }
+    return pieces;
+}
+
+/** The pieces joined by `separator`. */
+inline std::string Joined(const std::vector<std::string>& pieces, const std::string& separator)
+{
+    std::string text;
+    for (std::size_t index = 0; index < pieces.size(); ++index)
+        text += (index == 0 ? "" : separator) + pieces[index];
+    return text;
+}
+
+/** The argument types of a kind, from its name: {"string", "int"} for
+    e_void_string_int, none for e_void_void. */
+inline std::vector<std::string> ArgumentTypes(int kind)
+{
+    if (kind == e_void_void)
+        return {};
+    std::string names = KindSuffix(kind);
+    std::replace(names.begin(), names.end(), '_', ',');
+    return Pieces(names);
+}
+
+/** The values of a recorded call: {"1", "2"} for "int_int(1,2)". */
+inline std::vector<std::string> CallValues(const std::string& call)
+{
+    const std::size_t open = call.find('(');
+    return Pieces(call.substr(open + 1, call.size() - open - 2));
+}
+
 /** A test that collects the lines logged in the connector's categories. */
 class LoggedTest : public ::testing::Test
 {

@@ -154,6 +154,17 @@ TEST_F(LookAndFeelXml, AMissingFontIsLoggedAndReplacedByTheDefault)
     EXPECT_EQ(log.LinesWith("Font Missing.ttf could not be loaded.").size(), 1u);
 }
 
+TEST_F(LookAndFeelXml, WithTheCaseCheckOnEachFontFileIsChecked)
+{
+    CSingleton<Quilvane::JuceQuilvaneLib::AFont>::DestroyInstance();
+    auto* fonts = Quilvane::JuceQuilvaneLib::AFont::GetInstance();
+    fonts->SetCaseCheckEnabled(true);
+    EXPECT_FALSE(fonts->HasCheckedPaths());
+    EXPECT_EQ(fonts->LoadTypeface("Inter-Regular.ttf").getTypefaceName(), "Inter");
+    EXPECT_TRUE(fonts->HasCheckedPaths());
+    CSingleton<Quilvane::JuceQuilvaneLib::AFont>::DestroyInstance();
+}
+
 TEST_F(LookAndFeelXml, TheApplicationLookAndFeelReleasesTheRegistries)
 {
     Application();

@@ -10,7 +10,9 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <future>
 #include <memory>
@@ -394,6 +396,28 @@ void DetachHostRunLoop ()
     DetachHostLocked (s);
     if (s.refCount > 0)
         StartThreadLocked (s);
+}
+
+void RunMessageLoopFor (int milliseconds)
+{
+    if (juce::MessageManager::getInstanceWithoutCreating () == nullptr ||
+        !juce::MessageManager::getInstance ()->isThisTheMessageThread ())
+        return;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now () + std::chrono::milliseconds (std::max (0, milliseconds));
+    for (;;)
+    {
+        DispatchPending ();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (end - Clock::now ()).count ();
+        if (left <= 0)
+            return;
+        // Sleeps until the toolkit has something to do (a posted message,
+        // an X event) or the time is up.
+        std::vector<pollfd> fds;
+        for (int fd : juce::LinuxEventLoopInternal::getRegisteredFds ())
+            fds.push_back ({fd, POLLIN, 0});
+        ::poll (fds.data (), fds.size (), static_cast<int> (std::min<long long> (left, kMaxWaitMs)));
+    }
 }
 
 int GetMessageLoopReferenceCount ()

@@ -111,17 +111,17 @@ TEST(SampleLoadLifetime, DestroyingTheProcessorWhileItLoadsLeavesNoThread)
     const std::string path = folder + "/long.wav";
     ASSERT_EQ(
         testsupport::RunCommand("sox -q -n -r 96000 -c 2 " + testsupport::ShellQuote(path) + " synth 20 sine 100"), 0);
-    const std::size_t before = threads::Count();
+    const std::size_t before = threads::SettledCount();
     {
         EngineHost host;
         ASSERT_TRUE(host.Load(drivertest::kProcessorLibrary)) << host.GetError();
         ASSERT_TRUE(host.CreateProcessor()) << host.GetError();
         ASSERT_TRUE(host.Prepare(96000.0f)) << host.GetError();
-        EXPECT_GT(threads::Count(), before);
+        EXPECT_GT(threads::SettledCount(), before);
         for (uint32_t slot = 0; slot < 12; ++slot)
             ASSERT_TRUE(Send(host, slot, slot % 3 == 0 ? path : path + std::string(slot, 'x')));
         host.ProcessSlice(nullptr, 0, nullptr, 0);
         host.EndBlock();
     }
-    EXPECT_EQ(threads::Count(), before);
+    EXPECT_EQ(threads::SettledCount(), before);
 }

@@ -41,12 +41,16 @@ inline testsupport::HostRun RunEditor (const std::string& host, const std::strin
     if (!HaveXvfb ())
         return testsupport::RunHostInFreshHome (host, arguments, name);
     // Two xvfb-run started at once may pick the same server number; the
-    // loser's server does not start, and the run is tried again.
+    // loser's server does not start, and the run is tried again. So is a run
+    // whose leak check could not stop the process's threads: the leak
+    // checker's own tracer sometimes faults while it suspends a busy process,
+    // which says nothing of the plug-in (its findings are reported apart).
     testsupport::HostRun run;
     for (int attempt = 0; attempt < 3; ++attempt)
     {
         run = testsupport::RunHostInFreshHome ("xvfb-run", "-a -s '-screen 0 1280x1024x24' " + ShellQuote (host) + " " + arguments, name);
-        if (run.errors.find ("Xvfb failed to start") == std::string::npos)
+        if (run.errors.find ("Xvfb failed to start") == std::string::npos &&
+            run.errors.find ("Tracer caught signal") == std::string::npos)
             break;
     }
     return run;

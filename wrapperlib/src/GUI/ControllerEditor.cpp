@@ -15,6 +15,7 @@
 #include "VST3/ProductVersion.h"
 #include "VST3/ResourceFiles.h"
 #include "VST3/standins/PerformanceManagerImpl.h"
+#include "vst3platform/MessageLoop.h"
 
 #include "InstrumentCatalog/InstrumentCatalog.h"
 
@@ -61,6 +62,8 @@ constexpr std::int32_t kInternalPluginHostType = 15;
 /** The broadcast mode that refreshes the editor's widgets. */
 constexpr std::int32_t kEditorRefreshMode = 2;
 constexpr const char* kStandaloneHost = "Standalone Quilvane";
+/** How long a part's splash image is shown before the part's view is built. */
+constexpr int kSplashPaintMs = 100;
 
 /** Whether the first editor of the process has been reported. */
 std::atomic<bool> sFirstEditorReported{false};
@@ -648,6 +651,8 @@ void BaseController::RefreshPartGUI(std::int32_t part)
     {
         UnloadSlotGUI(part, true);
         root.SetGuiVariation(JuceQuilvaneLib::InstrumentCatalog::GetName(static_cast<std::uint32_t>(instrument)));
+        // The splash is painted before the slot's build holds the message thread.
+        Vst3Platform::RunMessageLoopFor(kSplashPaintMs);
         if (LoadSlotGUI(part, text, false, false))
             editor.mGuiName[static_cast<std::size_t>(part)] = text;
         else

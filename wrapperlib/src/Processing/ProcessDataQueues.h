@@ -7,7 +7,7 @@
 
 #include "LockFreeRing.h"
 #include "Processing/ProcessDataWithBuffers.h"
-#include "Processing/SampleFifo.h"
+#include "Utils/SampleFifo.h"
 
 #include <array>
 #include <atomic>
@@ -19,6 +19,9 @@
 
 namespace Quilvane::WrapperLib
 {
+/** The buffer of one feedback stream (the GUI library's). */
+using JuceQuilvaneLib::SampleFifo;
+
 /** A single-producer single-consumer ring holding at most N entries. */
 template <class T, std::size_t N>
 using SpscRing = LockFreeRing<T, N>;

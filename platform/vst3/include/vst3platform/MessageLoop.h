@@ -37,6 +37,13 @@ bool AttachHostRunLoop (Steinberg::Linux::IRunLoop* runLoop);
 // restarts our own message thread while references remain.
 void DetachHostRunLoop ();
 
+// On the toolkit's message thread: runs its messages, timers and file
+// descriptor callbacks for about `milliseconds` before returning, so that
+// what the caller just showed is painted before it goes on; elsewhere it
+// does nothing. Whichever loop dispatches (ours or the host's), the same
+// toolkit queue is served.
+void RunMessageLoopFor (int milliseconds);
+
 // The loop's state, for diagnostics and tests.
 int GetMessageLoopReferenceCount ();
 bool IsOwnMessageThreadRunning ();

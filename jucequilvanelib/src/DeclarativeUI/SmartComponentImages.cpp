@@ -1,0 +1,106 @@
+// The widget base's image keys: each key names one image of the widget
+// (a background, a knob's film strip...) by the path that the image manager
+// located; the pixels are read on first use and shared through its caches.
+
+#include "DeclarativeUI/SmartComponent.h"
+
+#include "Utils/QuilvaneImageManager.h"
+
+#include "stlutils.h"
+
+namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
+{
+namespace
+{
+QuilvaneImageManager& Images()
+{
+    return *QuilvaneImageManager::GetInstance();
+}
+} // namespace
+
+const char* const SmartComponent::kNoImage = "NO_IMAGE";
+
+bool SmartComponent::SetImageAttribute(const std::string& key, const std::string& name)
+{
+    std::string path = kNoImage;
+    const bool found = Images().LoadImage(name, path, false, true);
+    mImageKeys[key] = path;
+    return found;
+}
+
+bool SmartComponent::DefineImage(const std::string& key, const std::string& name)
+{
+    std::string path = kNoImage;
+    const bool found = Images().LoadImage(name, path, true, true);
+    Images().ReloadImageStrip(path);
+    mImageKeys[key] = path;
+    return found;
+}
+
+const std::string& SmartComponent::GetImagePath(const std::string& key) const
+{
+    static const std::string noImage = kNoImage;
+    const auto found = mImageKeys.find(key);
+    return found != mImageKeys.end() ? found->second : noImage;
+}
+
+bool SmartComponent::HasImage(const std::string& key) const
+{
+    return GetImagePath(key) != kNoImage;
+}
+
+const juce::Image& SmartComponent::GetImage(const std::string& key, std::uint32_t frame)
+{
+    if (!HasImage(key))
+        return QuilvaneImageManager::NullImage();
+    return Images().GetImageFromStrip(GetImagePath(key), frame);
+}
+
+juce::Image SmartComponent::GetKeyImage(const std::string& key)
+{
+    if (!HasImage(key))
+        return QuilvaneImageManager::NullImage();
+    const std::string& path = GetImagePath(key);
+    QuilvaneImageManager& images = Images();
+    const auto cached = images.mImageCache.find(path);
+    if (cached != images.mImageCache.end() && cached->second.mImage.isValid())
+        return cached->second.mImage;
+    images.ReloadImage(path);
+    const auto loaded = images.mImageCache.find(path);
+    return loaded != images.mImageCache.end() ? loaded->second.mImage : QuilvaneImageManager::NullImage();
+}
+
+bool SmartComponent::GetImageSize(const std::string& key, int& width, int& height)
+{
+    if (!HasImage(key))
+        return false;
+    QuilvaneImageManager& images = Images();
+    const std::string resolved = images.ResolveImagePath(GetImagePath(key));
+    if (const auto cached = images.mImageCache.find(resolved); cached != images.mImageCache.end())
+    {
+        width = cached->second.mSize.mWidth;
+        height = cached->second.mSize.mHeight;
+        return true;
+    }
+    const auto size = QuilvaneImageManager::ReadImageFileSize(resolved);
+    if (!size)
+        return false;
+    // Layout needs the size only: the entry holds no image.
+    images.mImageCache[resolved].mSize = *size;
+    width = size->mWidth;
+    height = size->mHeight;
+    return true;
+}
+
+bool SmartComponent::GetFrameSize(const std::string& key, std::uint32_t frame, int& width, int& height)
+{
+    return HasImage(key) && Images().GetStripImageSize(GetImagePath(key), frame, width, height);
+}
+
+juce::Drawable* SmartComponent::GetBackgroundDrawable(const std::string& key)
+{
+    if (!HasImage(key) || stlutils::GetExtension(GetImagePath(key)) != ".svg")
+        return nullptr;
+    return Images().GetDrawable(GetImagePath(key));
+}
+} // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

@@ -1,0 +1,109 @@
+#include "Utils/SampleFifo.h"
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+namespace
+{
+constexpr auto kWaitStep = std::chrono::milliseconds(1);
+
+/** rate × 0.2 (as a float product) truncated, plus 1; a rate that is not a
+    positive finite number gives one place. */
+std::size_t PlacesFor(float rate)
+{
+    if (!(rate > 0.0f) || !std::isfinite(rate))
+        return 1;
+    return static_cast<std::size_t>(rate * SampleFifo::kSeconds) + 1;
+}
+} // namespace
+
+SampleFifo::HandOver::HandOver(std::atomic<std::uint8_t>& flag) : mFlag(flag)
+{
+    while (mFlag.exchange(1, std::memory_order_acquire) == 1)
+        std::this_thread::sleep_for(kWaitStep);
+}
+
+SampleFifo::HandOver::~HandOver()
+{
+    mFlag.store(0, std::memory_order_release);
+}
+
+SampleFifo::~SampleFifo()
+{
+    delete mRing.load(std::memory_order_acquire);
+}
+
+void SampleFifo::SetSampleRate(float rate)
+{
+    if (std::isnan(rate) || rate == mRate.load(std::memory_order_relaxed))
+        return;
+    mRate.store(rate, std::memory_order_relaxed);
+
+    const HandOver readersOut(mHandOver);
+    auto fresh = std::make_unique<Ring>(PlacesFor(rate));
+    // The writer marks its append (an odd epoch) before it loads the ring, and
+    // the ring is exchanged before the epoch is read: an append that may still
+    // hold the old ring shows as the odd epoch read here, and the old ring is
+    // freed once the epoch has moved on.
+    Ring* const old = mRing.exchange(fresh.release(), std::memory_order_seq_cst);
+    const std::uint32_t epoch = mWriterEpoch.load(std::memory_order_seq_cst);
+    if (epoch % 2 == 1)
+        while (mWriterEpoch.load(std::memory_order_acquire) == epoch)
+            std::this_thread::sleep_for(kWaitStep);
+    if (old != nullptr)
+        old->mIndices.Drain();
+    delete old;
+}
+
+std::uint32_t SampleFifo::Write(const float* samples, std::uint32_t count)
+{
+    if (samples == nullptr)
+        return 0;
+    mWriterEpoch.fetch_add(1, std::memory_order_seq_cst);
+    std::size_t written = 0;
+    if (Ring* const ring = mRing.load(std::memory_order_seq_cst))
+        written = ring->mIndices.WriteUpTo(
+            count, [&](std::size_t place, std::size_t index) { ring->mStorage[place] = samples[index]; });
+    mWriterEpoch.fetch_add(1, std::memory_order_release);
+    return static_cast<std::uint32_t>(written);
+}
+
+template <class Result, class Use>
+Result SampleFifo::WithRing(Result fallback, Use&& use) const
+{
+    const HandOver held(mHandOver);
+    Ring* const ring = mRing.load(std::memory_order_acquire);
+    return ring == nullptr ? fallback : use(*ring);
+}
+
+std::uint32_t SampleFifo::GetCapacity() const
+{
+    return WithRing(std::uint32_t{0},
+                    [](const Ring& ring) { return static_cast<std::uint32_t>(ring.mIndices.PlaceCount()); });
+}
+
+std::uint32_t SampleFifo::Read(float* out, std::uint32_t count)
+{
+    return WithRing(std::uint32_t{0}, [&](Ring& ring) {
+        return static_cast<std::uint32_t>(ring.mIndices.ReadUpTo(
+            count, [&](std::size_t place, std::size_t index) { out[index] = ring.mStorage[place]; }));
+    });
+}
+
+std::uint32_t SampleFifo::GetReadable() const
+{
+    return WithRing(std::uint32_t{0},
+                    [](const Ring& ring) { return static_cast<std::uint32_t>(ring.mIndices.Size()); });
+}
+
+void SampleFifo::Drain()
+{
+    WithRing(0, [](Ring& ring) {
+        ring.mIndices.Drain();
+        return 0;
+    });
+}
+} // namespace Quilvane::JuceQuilvaneLib

@@ -1,0 +1,91 @@
+#pragma once
+// The buffer of one feedback stream of a processor (the samples an
+// oscilloscope or a stream tracer of the editor shows): a ring of samples
+// that the slot's processing thread fills and the editor's readers empty,
+// sized to hold 0.2 s at the stream's sample rate. A stream parameter carries
+// the buffer's address to the engine, so the object stays where it is while
+// its ring is replaced.
+//
+// Three parties share it: one writer (the processing thread), which never
+// blocks; readers, which take the hand-over flag while they work on the ring;
+// and the resize, which takes the same flag, puts in the new ring and frees
+// the old one only once the writer has left it.
+
+#include "LockFreeRing.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+class SampleFifo
+{
+public:
+    /** Seconds of samples the ring holds at its rate. */
+    static constexpr float kSeconds = 0.2f;
+
+    /** A buffer at rate 0 without a ring: it takes and holds nothing. */
+    SampleFifo() = default;
+    SampleFifo(const SampleFifo&) = delete;
+    SampleFifo& operator=(const SampleFifo&) = delete;
+    ~SampleFifo();
+
+    /** For a rate other than the current one (a NaN rate changes nothing),
+        puts in an empty ring of rate × 0.2 + 1 places (one place, which
+        holds nothing, for a rate of 0) and frees the old ring. Waits while a
+        reader holds the hand-over flag and, before the old ring is freed,
+        for the writer to finish an append it began on it. Any thread but
+        the writer's; one resize at a time. */
+    void SetSampleRate(float rate);
+    float GetSampleRate() const { return mRate.load(std::memory_order_relaxed); }
+
+    /** Writer (the processing thread): appends what fits of `count` samples
+        and answers how many; never blocks, locks or allocates. */
+    std::uint32_t Write(const float* samples, std::uint32_t count);
+
+    /** Readers, under the hand-over flag. Places of the ring (it holds one
+        sample fewer); 0 without a ring. */
+    std::uint32_t GetCapacity() const;
+    /** Takes up to `count` samples in order and answers how many. */
+    std::uint32_t Read(float* out, std::uint32_t count);
+    /** The samples waiting. */
+    std::uint32_t GetReadable() const;
+    /** Drops every sample waiting. */
+    void Drain();
+
+private:
+    struct Ring
+    {
+        explicit Ring(std::size_t places) : mIndices(places), mStorage(new float[mIndices.PlaceCount()]) {}
+
+        LockFreeRingIndices<kPlacesAtRunTime, 64> mIndices;
+        std::unique_ptr<float[]> mStorage;
+    };
+
+    /** Holds the hand-over flag for a reader or the resize: takes it,
+        sleeping 1 ms between attempts while another holds it. */
+    class HandOver
+    {
+    public:
+        explicit HandOver(std::atomic<std::uint8_t>& flag);
+        HandOver(const HandOver&) = delete;
+        HandOver& operator=(const HandOver&) = delete;
+        ~HandOver();
+
+    private:
+        std::atomic<std::uint8_t>& mFlag;
+    };
+
+    /** Calls `use` with the ring under the hand-over flag; `fallback` without one. */
+    template <class Result, class Use>
+    Result WithRing(Result fallback, Use&& use) const;
+
+    /** 1 while a reader or the resize works on the ring. */
+    mutable std::atomic<std::uint8_t> mHandOver{0};
+    std::atomic<Ring*> mRing{nullptr};
+    std::atomic<float> mRate{0.0f};
+    /** Odd while the writer appends: counted up as an append begins and ends. */
+    std::atomic<std::uint32_t> mWriterEpoch{0};
+};
+} // namespace Quilvane::JuceQuilvaneLib
