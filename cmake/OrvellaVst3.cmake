@@ -1,7 +1,8 @@
 # VST3 bundles in the Linux layout.
 #
 # orvella_add_vst3_bundle(<target> BUNDLE_NAME <Name> SOURCES <src...> LIBS <libs...>
-#                         [RESOURCES_DIR <dir>] [EXTRA_LIBRARIES <targets...>])
+#                         [RESOURCES_DIR <dir>] [EXTRA_LIBRARIES <targets...>]
+#                         [RESOURCE_FILES <source:relative-path>...])
 #
 # Builds the module <Name>.so into
 #   ${CMAKE_BINARY_DIR}/bundles/<Name>.vst3/Contents/x86_64-linux/
@@ -12,7 +13,9 @@
 #   - copies there too the shared libraries those binaries need that a desktop
 #     does not have (cmake/CopyBundledLibraries.cmake); the binaries look for
 #     libraries in their own folder first;
-#   - mirrors RESOURCES_DIR into <Name>.vst3/Contents/Resources/.
+#   - mirrors RESOURCES_DIR into <Name>.vst3/Contents/Resources/, then copies
+#     each RESOURCE_FILES source to its path relative to that folder (content
+#     installed from system packages, such as fonts).
 # A version script exports only the entry points a host looks up
 # (ModuleEntry, ModuleExit, GetPluginFactory, VSTPluginMain); every other
 # symbol, the statically linked libraries' included, stays local, so the
@@ -22,7 +25,7 @@
 # ORVELLA_BUNDLE_DIR, and the module file as $<TARGET_FILE:<target>>.
 
 function(orvella_add_vst3_bundle target)
-  cmake_parse_arguments(ARG "" "BUNDLE_NAME;RESOURCES_DIR" "SOURCES;LIBS;EXTRA_LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "BUNDLE_NAME;RESOURCES_DIR" "SOURCES;LIBS;EXTRA_LIBRARIES;RESOURCE_FILES" ${ARGN})
   if(NOT ARG_BUNDLE_NAME)
     message(FATAL_ERROR "orvella_add_vst3_bundle(${target}): BUNDLE_NAME is required")
   endif()
@@ -80,6 +83,16 @@ function(orvella_add_vst3_bundle target)
       COMMAND ${CMAKE_COMMAND} -E remove_directory "${_bundle_dir}/Contents/Resources"
       COMMAND ${CMAKE_COMMAND} -E copy_directory "${_resources}" "${_bundle_dir}/Contents/Resources")
   endif()
+  foreach(_file IN LISTS ARG_RESOURCE_FILES)
+    string(REPLACE ":" ";" _pair "${_file}")
+    list(GET _pair 0 _source)
+    list(GET _pair 1 _relative)
+    get_filename_component(_folder "${_bundle_dir}/Contents/Resources/${_relative}" DIRECTORY)
+    list(APPEND _depends "${_source}")
+    list(APPEND _commands
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${_folder}"
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different "${_source}" "${_bundle_dir}/Contents/Resources/${_relative}")
+  endforeach()
   add_custom_command(OUTPUT "${_stamp}"
     ${_commands}
     COMMAND ${CMAKE_COMMAND} -E touch "${_stamp}"

@@ -30,6 +30,8 @@ PACKAGES=(
   clang-format-14 clang-tidy-14
   # filter-design generators under tools/ (tools/gen_*.py)
   python3-numpy python3-scipy
+  # the editor's fonts, installed into the bundle's resources by the build
+  fonts-font-awesome fonts-inter fonts-dejavu-core
 )
 
 missing=()

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -86,6 +87,17 @@ std::string RandomHexId(std::string pattern);
 /** The text with each named number (except the excluded names) substituted. */
 std::string ReplaceConstants(const std::string& text, const std::unordered_map<std::string, double>& constants,
                              const std::vector<std::string>& excluded);
+
+/** The text with every reference "${NAME}" whose name is a key of the macros
+    replaced by its value, inner references first ("${A${B}}"); references to
+    other names stay as they stand and inserted values are not searched again.
+    A reference without its closing brace throws CException "Brackets mismatch
+    in string: <text>", and a macro whose value leads back to a reference to
+    itself throws instead of expanding forever. */
+std::string ExpandMacros(std::string_view text, const std::map<std::string, std::string>& macros);
+/** ExpandMacros where a name that is not a key throws CException "In string
+    "<text>", constant not found: <name>". */
+std::string ExpandMacrosStrict(std::string_view text, const std::map<std::string, std::string>& macros);
 
 /** A dotted version number "major.minor.patch"; missing parts are 0. */
 struct Version

@@ -436,3 +436,26 @@ TEST(StlUtils, VersionsOrderLexicographically)
     }
     EXPECT_EQ(su::Version("1.2.3.9"), su::Version("1.2.3")); // only three numbers compare
 }
+
+TEST(StlUtils, ExpandMacrosLeavesUnknownReferences)
+{
+    const std::map<std::string, std::string> macros = {{"X", "1"}, {"B", "X"}, {"AX", "ok"}};
+    const struct
+    {
+        std::string text;
+        std::string expanded;
+    } cases[] = {
+        {"a${X}b", "a1b"}, {"${X}${Y}", "1${Y}"}, {"${A${B}}", "ok"}, {"$X", "$X"}, {"}", "}"}, {"plain", "plain"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(su::ExpandMacros(c.text, macros), c.expanded) << c.text;
+    try
+    {
+        su::ExpandMacros("${X", macros);
+        ADD_FAILURE() << "an unclosed reference expanded";
+    }
+    catch (const std::exception& error)
+    {
+        EXPECT_EQ(std::string(error.what()).rfind("Brackets mismatch in string: ${X(", 0), 0u) << error.what();
+    }
+}

@@ -19,7 +19,7 @@
 #include "Processing/ProcessDataManager.h"
 #include "Undo/UndoSystem.h"
 #include "VST3/BaseControllerMessageListener.h"
-#include "VST3/standins/ALookAndFeel.h"
+#include "VST3/Accessibility.h"
 #include "VST3/standins/HardwareServices.h"
 #include "VST3/standins/PresetServices.h"
 
@@ -399,7 +399,7 @@ TEST_F(ControllerHostChanges, ALinkedPartTogglesItsTransferParameterAndShowsIt)
     RoadPtr controller = Initialised();
     const std::uint32_t cutoff = Id("Cutoff");
     const std::uint32_t transfer = Id("SlotTransfer1_Cutoff");
-    Quilvane::JuceQuilvaneLib::ALookAndFeel::SetAccessibilityEnabled(true);
+    Quilvane::WrapperLib::Accessibility::SetEnabled(true);
 
     // Without the transfer mode nothing moves.
     EXPECT_TRUE(Set(*controller, 5, cutoff, ParamValue(0.7f)));
@@ -408,10 +408,10 @@ TEST_F(ControllerHostChanges, ALinkedPartTogglesItsTransferParameterAndShowsIt)
     controller->GetSlotRecord(1).mTransferMode = true;
     EXPECT_TRUE(Set(*controller, 5, cutoff, ParamValue(0.6f)));
     EXPECT_EQ(Value(*controller, transfer), 1.0f);
-    EXPECT_EQ(Quilvane::JuceQuilvaneLib::ALookAndFeel::GetLastAnnouncement(), "Cutoff:\nPart 1 On");
+    EXPECT_EQ(Quilvane::WrapperLib::Accessibility::GetLastAnnouncement(), "Cutoff:\nPart 1 On");
     EXPECT_TRUE(Set(*controller, 5, cutoff, ParamValue(0.5f)));
     EXPECT_EQ(Value(*controller, transfer), 0.0f);
-    EXPECT_EQ(Quilvane::JuceQuilvaneLib::ALookAndFeel::GetLastAnnouncement(), "Cutoff:\nPart 1 Off");
+    EXPECT_EQ(Quilvane::WrapperLib::Accessibility::GetLastAnnouncement(), "Cutoff:\nPart 1 Off");
     // Part 2 has no transfer parameter for it; the live part's own mode stops every transfer.
     controller->GetSlotRecord(2).mTransferMode = true;
     EXPECT_TRUE(Set(*controller, 5, cutoff, ParamValue(0.4f)));
@@ -419,7 +419,7 @@ TEST_F(ControllerHostChanges, ALinkedPartTogglesItsTransferParameterAndShowsIt)
     controller->GetSlotRecord(0).mTransferMode = true;
     EXPECT_TRUE(Set(*controller, 5, cutoff, ParamValue(0.3f)));
     EXPECT_EQ(Value(*controller, transfer), 1.0f);
-    Quilvane::JuceQuilvaneLib::ALookAndFeel::SetAccessibilityEnabled(false);
+    Quilvane::WrapperLib::Accessibility::SetEnabled(false);
 }
 
 TEST_F(ControllerHostChanges, HostAutomationLeavesTheEngineToTheProcessCall)

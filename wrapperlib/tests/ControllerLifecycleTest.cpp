@@ -16,6 +16,7 @@
 #include "VST3/ResourceFiles.h"
 #include "VST3/standins/PerformanceManagerImpl.h"
 
+#include "ALookAndFeel.h"
 #include "Resources.h"
 #include "stlutils.h"
 
@@ -199,6 +200,23 @@ TEST_F(ControllerLifecycleTest, InitialiseReportsTheHostParametersInOrder)
     EXPECT_EQ(controller->getParameterCount(), 0);
     EXPECT_EQ(controller->getUnitCount(), 0);
     EXPECT_EQ(host.mRefs.load(), 1u);
+}
+
+TEST_F(ControllerLifecycleTest, TheSharedLookAndFeelLivesWhileAnInstanceIsInitialised)
+{
+    using Quilvane::JuceQuilvaneLib::ALookAndFeel;
+    FakeHost host("Cubase 5 Test Host");
+    ControllerPtr first = MakeController();
+    ControllerPtr second = MakeController();
+    ASSERT_EQ(first->initialize(&host), kResultOk);
+    ASSERT_EQ(second->initialize(&host), kResultOk);
+    ASSERT_TRUE(CSingleton<ALookAndFeel>::Exists());
+    EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), CSingleton<ALookAndFeel>::GetInstance());
+    first->terminate();
+    EXPECT_TRUE(CSingleton<ALookAndFeel>::Exists());
+    second->terminate();
+    EXPECT_FALSE(CSingleton<ALookAndFeel>::Exists());
+    EXPECT_EQ(dynamic_cast<ALookAndFeel*>(&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
 }
 
 TEST_F(ControllerLifecycleTest, RepeatedInitialisationFollowsTheHostKind)

@@ -2,12 +2,14 @@
 
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/PositionConstants.h"
+#include "DeclarativeUI/QuilvaneContext.h"
 #include "DeclarativeUI/UIBuilderNames.h"
 #include "Utils/SShared.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/XMLUtils.h"
 #include "graphics/ComponentFXStack.h"
 
+#include "ALookAndFeel.h"
 #include "CLog.h"
 
 #include <algorithm>
@@ -28,6 +30,8 @@ SmartComponent::~SmartComponent()
     mChildEntries.clear();
     while (!mOwnedChildren.empty())
         mOwnedChildren.pop_back();
+    if (mOwnLookAndFeel != nullptr)
+        setLookAndFeel(nullptr);
 }
 
 void SmartComponent::LoadAttributesFromXML(const rapidxml::xml_node<>* element, SShared& shared)
@@ -65,6 +69,17 @@ void SmartComponent::LoadAttributesFromXML(const rapidxml::xml_node<>* element, 
     mTooltipText = XMLUtils::GetExpandedAttribute(element, "tooltip", shared, mTooltipText, style);
     if (auto effects = ComponentFXStack::CreateFromXML(*this, element, style, shared))
         mFXStack = std::move(effects);
+
+    const rapidxml::xml_node<>* look = element->first_node("lookandfeel");
+    if (look == nullptr && style != nullptr)
+        look = style->first_node("lookandfeel");
+    if (look != nullptr)
+    {
+        auto own = std::make_unique<BaseLookAndFeel>(getName().toStdString(), getLookAndFeel());
+        own->InitFromXML(look, shared);
+        setLookAndFeel(own.get());
+        mOwnLookAndFeel = std::move(own);
+    }
 
     LoadSpecificAttributes(element, style, shared);
 }
@@ -157,6 +172,8 @@ juce::Component* SmartComponent::FindChild(const std::string& name, bool recursi
 
 void SmartComponent::LayoutChildren()
 {
+    if (mOwnLookAndFeel != nullptr)
+        mOwnLookAndFeel->ScalePopupMenuFont(mRenderingContext != nullptr ? mRenderingContext->mUiScale : 1.0f);
     const float width = static_cast<float>(getWidth());
     const float height = static_cast<float>(getHeight());
     for (const ChildEntry& entry : mChildEntries)

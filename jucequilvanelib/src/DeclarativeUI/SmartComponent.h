@@ -20,6 +20,7 @@
 namespace Quilvane::JuceQuilvaneLib
 {
 class ComponentFXStack;
+class BaseLookAndFeel;
 }
 
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
@@ -213,6 +214,8 @@ protected:
     std::string mText;
     std::map<std::string, std::string> mImageKeys;
     QuilvaneContext* mRenderingContext = nullptr;
+    /** The component's own look-and-feel, from its (or its style's) "lookandfeel" node. */
+    std::unique_ptr<BaseLookAndFeel> mOwnLookAndFeel;
     bool mShowSnapshot = false;
     bool mInspected = false;
     bool mHighlighted = false;

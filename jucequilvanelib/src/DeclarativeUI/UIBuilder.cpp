@@ -10,6 +10,7 @@
 #include "Utils/QuilvaneImageManager.h"
 #include "Utils/XMLUtils.h"
 
+#include "ALookAndFeel.h"
 #include "CException.h"
 #include "CLog.h"
 #include "LogLocation.h"
@@ -248,7 +249,10 @@ bool UIBuilder::BuildDocument(Node* root, Node* componentsElement)
 
     ReadSkins();
     result = BuildConstantsAndMacrosNode(FirstChild(root, "constants"), true).first && result;
-    // The look-and-feel ("lookandfeel", slot 0 only) comes with the look-and-feel library.
+    // The application look-and-feel follows the first slot's GUI.
+    if (mShared.mSlotIndex == 0)
+        result =
+            CSingleton<ALookAndFeel>::GetInstance()->InitFromXML(FirstChild(root, "lookandfeel"), mShared) && result;
     BuildResolutionsNode(FirstChild(root, "resolutions"));
     BuildPredefinedStylesNode(FirstChild(root, "predefined-styles"));
     {

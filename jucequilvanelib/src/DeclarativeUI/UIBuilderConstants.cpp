@@ -6,6 +6,7 @@
 #include "Utils/AColour.h"
 #include "Utils/XMLUtils.h"
 
+#include "ALookAndFeel.h"
 #include "ArithmeticExpression.h"
 #include "CException.h"
 #include "CLog.h"
@@ -218,7 +219,8 @@ void UIBuilder::BuildConstantsFileContent(Node* root)
     BuildConstantsAndMacrosNode(root->first_node("constants"), false);
     if (Node* resolutions = root->first_node("resolutions"))
         BuildResolutionsNode(resolutions);
-    // The look-and-feel of a constants file ("lookandfeel", slot 0 only) is read
-    // by the look-and-feel library, like the main document's.
+    // A constants file may carry the look-and-feel too (first slot only).
+    if (Node* look = root->first_node("lookandfeel"); look != nullptr && mShared.mSlotIndex == 0)
+        CSingleton<ALookAndFeel>::GetInstance()->InitFromXML(look, mShared);
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

@@ -6,6 +6,7 @@
 #include "Utils/QuilvaneImageManager.h"
 #include "Utils/XMLUtils.h"
 
+#include "ALookAndFeel.h"
 #include "CException.h"
 #include "CLog.h"
 #include "LogLocation.h"
@@ -198,6 +199,7 @@ void UIBuilder::UpdateRootCompSize()
         mRootComponent->SetSize(found->mWidth, found->mHeight);
     }
     DefaultFontScale::Set(mScaleFactor);
+    CSingleton<ALookAndFeel>::GetInstance()->ScalePopupMenuFont(mScaleFactor);
 }
 
 void UIBuilder::UpdateImageSet()

@@ -4,9 +4,12 @@
 #include "Utils/XMLUtils.h"
 
 #include "CException.h"
+#include "LogLocation.h"
 #include "stlutils.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +18,50 @@ namespace Quilvane::JuceQuilvaneLib
 namespace
 {
 constexpr std::string_view kHexDigits = "0123456789abcdefABCDEF";
+
+const std::string kMixForm = ". Expecting color formated as mix(colorA,colorB,amountOfB).";
+const std::string kAlphaForm = ". Expecting color formated as COLOR_NAME/alpha_value.";
+
+/** The named colours every GUI starts with. */
+constexpr std::pair<const char*, juce::uint32> kBuiltInColours[] = {
+    {"combobox-text", 0xFFFFFFFF},
+    {"combobox-bg", 0xFF050505},
+    {"popupmenu-bg", 0xFF2E3033},
+    {"popupmenu-active-bg", 0xFF1B1C1F},
+    {"popupmenu-text", 0xFFF0F0F0},
+    {"popupmenu-active-text", 0xFFFFFFFF},
+    {"popupmenu-separator-color", 0xFFF0F0F0},
+    {"popupmenu-header-color", 0xFFF0F0F0},
+    {"scrollbar-bg", 0x00FFFFFF},
+    {"scrollbar-thumb", 0xFF878584},
+    {"label-passive", 0xFF7AACDE},
+    {"label-active-blue", 0xFFBFDFFF},
+    {"label-active-orange", 0xFFFF9900},
+    {"bg-darkblue", 0xFF0F1D2A},
+    {"flint-darkgrey", 0xFF1A1A1A},
+    {"flint-grey", 0xFFD1D1D1},
+    {"flint-blue", 0xFF008FF7},
+    {"sc-default-text", 0xFF000000},
+    {"sc-hover", 0x00FFFFFF},
+    {"window-bg", 0xFF27272D},
+    {"window-title-text", 0xFFB3B3B3},
+    {"window-title-text-inactive", 0xFFB3B3B3},
+    {"window-title-bg", 0xFF111015},
+};
+
+/** The number at the start of the text (leading white space skipped, the rest
+    ignored), as the C library reads it. A text that does not begin with a
+    number, or one too large for a float, is a malformed colour text. */
+float ReadLeadingFloat(const std::string& piece, const std::string& text, const std::string& form)
+{
+    const char* begin = piece.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const float value = std::strtof(begin, &end);
+    if (end == begin || errno == ERANGE)
+        QUILVANE_THROW("Attribute color malformed " + text + form);
+    return value;
+}
 
 /** "${NAME}" and "{NAME}" give NAME; any other text stays whole. */
 std::string_view StripBraces(std::string_view text)
@@ -73,6 +120,31 @@ bool SplitMix(std::string_view text, std::string& first, std::string& second, st
 }
 } // namespace
 
+AColour::AColour()
+{
+    for (const auto& [name, argb] : kBuiltInColours)
+        mColours.emplace(name, juce::Colour(argb));
+}
+
+AColour::~AColour() = default;
+
+juce::Colour AColour::GetColour(const std::string& name) const
+{
+    const auto found = mColours.find(name);
+    if (found != mColours.end())
+        return found->second;
+    QUILVANE_LOG_AT("gui", CLog::kError, "GetColour", "Colour ", name, " not found.");
+    return juce::Colour(0xFFFF0000);
+}
+
+void AColour::SetColour(const std::string& name, const juce::Colour& colour)
+{
+    const auto found = mColours.find(name);
+    if (found == mColours.end())
+        throw CException("Colour " + name + " not defined.", "SetColour", __LINE__);
+    found->second = colour;
+}
+
 std::optional<juce::Colour> AColour::TryParseColour(const std::string& text)
 {
     const juce::Colour named =
@@ -106,7 +178,7 @@ std::optional<juce::Colour> AColour::FindColourConstant(const DeclarativeUI::SSh
     if (const auto colour = LookUpConstant(shared, StripBraces(text)))
         return colour;
     const std::string whole(text);
-    const std::string expanded = shared.mMacroSyntax ? XMLUtils::ExpandKnownMacros(whole, shared.mStringConstants)
+    const std::string expanded = shared.mMacroSyntax ? stlutils::ExpandMacros(whole, shared.mStringConstants)
                                                      : XMLUtils::ReplaceStringConstants(whole, shared.mStringConstants);
     return LookUpConstant(shared, StripBraces(expanded));
 }
@@ -120,11 +192,10 @@ juce::Colour AColour::ParseColour(const DeclarativeUI::SShared& shared, const st
     {
         std::string firstText, secondText, amountText;
         if (!SplitMix(text, firstText, secondText, amountText))
-            QUILVANE_THROW("Attribute color malformed " + text +
-                           ". Expecting color formated as mix(colorA,colorB,amountOfB).");
+            QUILVANE_THROW("Attribute color malformed " + text + kMixForm);
         const juce::Colour first = ParseColour(shared, firstText);
         const juce::Colour second = ParseColour(shared, secondText);
-        const float amount = std::clamp(std::stof(amountText), 0.0f, 1.0f);
+        const float amount = std::clamp(ReadLeadingFloat(amountText, text, kMixForm), 0.0f, 1.0f);
         return first.interpolatedWith(second, amount);
     }
 
@@ -133,12 +204,11 @@ juce::Colour AColour::ParseColour(const DeclarativeUI::SShared& shared, const st
         std::vector<std::string> parts;
         stlutils::Split(text, parts, "/", false);
         if (parts.size() != 2)
-            QUILVANE_THROW("Attribute color malformed " + text +
-                           ". Expecting color formated as COLOR_NAME/alpha_value.");
+            QUILVANE_THROW("Attribute color malformed " + text + kAlphaForm);
         const auto constant = FindColourConstant(shared, parts[0]);
         if (!constant)
             QUILVANE_THROW(parts[0] + " is not a valid color constant name.");
-        const float percent = std::clamp(std::stof(parts[1]), 0.0f, 100.0f);
+        const float percent = std::clamp(ReadLeadingFloat(parts[1], text, kAlphaForm), 0.0f, 100.0f);
         const float alpha = static_cast<float>(constant->getAlpha()) * 0.01f * percent;
         return constant->withAlpha(static_cast<juce::uint8>(std::min(juce::roundToInt(alpha), 255)));
     }
@@ -159,5 +229,24 @@ juce::Colour AColour::GetColourFromAttribute(const rapidxml::xml_attribute<>* at
         QUILVANE_THROW("Attribute color empty - should be tested before calling function");
     const char* value = attribute->value();
     return ParseColour(shared, value != nullptr ? std::string(value, attribute->value_size()) : std::string());
+}
+
+juce::Colour AColour::GetColourAttribute(std::string_view name, const rapidxml::xml_node<>* node,
+                                         const rapidxml::xml_node<>* style, const DeclarativeUI::SShared& shared,
+                                         const std::string& componentName)
+{
+    const auto* attribute = XMLUtils::FindAttributeWithFallback(name, node, style);
+    XMLUtils::RequireAttribute(attribute, __FILE__, __LINE__, name, componentName);
+    return GetColourFromAttribute(attribute, shared);
+}
+
+std::optional<juce::Colour> AColour::FindColourAttribute(std::string_view name, const rapidxml::xml_node<>* node,
+                                                         const rapidxml::xml_node<>* style,
+                                                         const DeclarativeUI::SShared& shared)
+{
+    const auto* attribute = XMLUtils::FindAttributeWithFallback(name, node, style);
+    if (attribute == nullptr)
+        return std::nullopt;
+    return GetColourFromAttribute(attribute, shared);
 }
 } // namespace Quilvane::JuceQuilvaneLib

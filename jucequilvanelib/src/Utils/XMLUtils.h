@@ -54,10 +54,9 @@ double GetDoubleConstant(const std::string& text, const SShared& shared);
     first; inserted text is not rescanned. An unknown name throws "In string
     "<text>", constant not found: <name>", a reference without its closing
     brace "Brackets mismatch in string: <text>", and a macro whose expansion
-    leads back to a reference to itself throws instead of expanding forever. */
+    leads back to a reference to itself throws instead of expanding forever.
+    (stlutils::ExpandMacros is the form that leaves unknown names as they stand.) */
 std::string ExpandMacros(const std::string& text, const std::map<std::string, std::string>& constants);
-/** ExpandMacros that leaves references to unknown names as they stand. */
-std::string ExpandKnownMacros(const std::string& text, const std::map<std::string, std::string>& constants);
 
 /** Adds a string constant. In plain syntax a name that contains or is
     contained in an existing one is refused ("Conflict in constant names ...");

@@ -13,6 +13,7 @@
 #include "CException.h"
 #include "ParsedXmlDocument.h"
 #include "ScratchFolder.h"
+#include "stlutils.h"
 
 #include <gmock/gmock.h>
 
@@ -291,7 +292,7 @@ TEST_F(ConstantTables, MacroExpansion)
     };
     for (const auto& c : cases)
         EXPECT_EQ(XMLUtils::ExpandMacros(c.text, mShared.mStringConstants), c.expanded) << c.text;
-    EXPECT_EQ(XMLUtils::ExpandKnownMacros("${Y}-${X}", mShared.mStringConstants), "${Y}-1");
+    EXPECT_EQ(Quilvane::stlutils::ExpandMacros("${Y}-${X}", mShared.mStringConstants), "${Y}-1");
 }
 
 TEST_F(ConstantTables, MacroExpansionFailures)

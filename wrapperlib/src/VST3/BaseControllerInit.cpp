@@ -23,7 +23,6 @@
 #include "VST3/NKSInterfaces.h"
 #include "VST3/PresetDatabaseConfig.h"
 #include "VST3/UnitList.h"
-#include "VST3/standins/ALookAndFeel.h"
 #include "VST3/standins/ActionFileParsingHelper.h"
 #include "VST3/standins/PerformanceManagerImpl.h"
 

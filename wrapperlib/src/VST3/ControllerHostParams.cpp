@@ -27,7 +27,7 @@
 #include "Params/HostDetection.h"
 #include "VST3/HostParameterContainer.h"
 #include "VST3/PendingParamValues.h"
-#include "VST3/standins/ALookAndFeel.h"
+#include "VST3/Accessibility.h"
 
 #include "CLog.h"
 
@@ -382,7 +382,7 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
                                      (transferValue == 1.0f ? "On" : "Off");
             if (mController.mOutputHWManager != nullptr)
                 mController.SetHardwareDisplayText(text);
-            JuceQuilvaneLib::ALookAndFeel::Announce(text);
+            WrapperLib::Accessibility::Announce(text);
         }
     }
 

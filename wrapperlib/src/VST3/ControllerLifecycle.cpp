@@ -27,7 +27,8 @@
 #include "VST3/NKSInterfaces.h"
 #include "VST3/PresetDatabaseConfig.h"
 #include "VST3/ProductVersion.h"
-#include "VST3/standins/ALookAndFeel.h"
+#include "VST3/Accessibility.h"
+#include "ALookAndFeel.h"
 
 #include "CLog.h"
 #include "Resources.h"
@@ -172,7 +173,7 @@ tresult ControllerLifecycle::RunInitialize(FUnknown* context)
     if (RunningControllers::Count() == 0)
     {
         CLog::LogParts("gui", CLog::kNotice, "JUCE INITIALIZE GUI");
-        JuceQuilvaneLib::ALookAndFeel::InstallAsDefault();
+        juce::LookAndFeel::setDefaultLookAndFeel(CSingleton<JuceQuilvaneLib::ALookAndFeel>::GetInstance());
     }
     else
         CLog::LogParts("gui", CLog::kError, "JUCE already initialized, ", RunningControllers::Count(), " running.");
@@ -552,7 +553,7 @@ void ControllerLifecycle::ApplyAccessibilityState()
         std::string line;
         std::getline(in, line);
         const bool on = line == "1";
-        JuceQuilvaneLib::ALookAndFeel::SetAccessibilityEnabled(on);
+        WrapperLib::Accessibility::SetEnabled(on);
         mController.SetParamDataNow(kOrigin, id, ParamValue(on ? 1.0f : 0.0f));
         return;
     }

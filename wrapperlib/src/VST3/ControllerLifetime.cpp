@@ -3,6 +3,8 @@
 #include "Content/ProcessorDescriptors.h"
 #include "Params/InstrumentParamDescArray.h"
 
+#include "ALookAndFeel.h"
+
 #include "CLog.h"
 #include "Resources.h"
 
@@ -141,8 +143,16 @@ bool Contains(const BaseController* controller)
 
 void ReleaseGUIToolkit(BaseController* controller)
 {
-    if (RunningControllers::Contains(controller))
-        RunningControllers::Unregister(controller);
+    if (!RunningControllers::Contains(controller))
+        return;
+    RunningControllers::Unregister(controller);
+    // The last plug-in instance of the process takes the shared look-and-feel
+    // (and with it the colour and font registries) away.
+    if (RunningControllers::Count() == 0 && CSingleton<JuceQuilvaneLib::ALookAndFeel>::Exists())
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+        CSingleton<JuceQuilvaneLib::ALookAndFeel>::DestroyInstance();
+    }
 }
 
 std::chrono::steady_clock::time_point GetBundleLoadTime()

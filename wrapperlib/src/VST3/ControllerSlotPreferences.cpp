@@ -7,7 +7,7 @@
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "VST3/ControllerMidiState.h"
-#include "VST3/standins/ALookAndFeel.h"
+#include "VST3/Accessibility.h"
 
 #include "CLog.h"
 
@@ -157,7 +157,7 @@ void BaseController::SaveAccessibilityState(bool enabled)
         std::ofstream out(mAccessibilityStatePath, std::ios::trunc);
         out << (enabled ? "1" : "0");
     }
-    JuceQuilvaneLib::ALookAndFeel::SetAccessibilityEnabled(enabled);
+    WrapperLib::Accessibility::SetEnabled(enabled);
 }
 
 bool BaseController::SaveSlotPreferences(std::int32_t slot, std::optional<std::uint32_t> id)
