@@ -2,7 +2,7 @@
 
 #include "CLog.h"
 #include "DynamicLibrary.h"
-#include "Resources.h"
+#include "LibraryBinding.h"
 
 #include <algorithm>
 #include <chrono>
@@ -34,16 +34,6 @@ using Destructor = void (*)(void*);
 Destructor Transient()
 {
     return reinterpret_cast<Destructor>(static_cast<std::intptr_t>(-1));
-}
-
-template <class R, class... Args>
-void Bind(DynamicLibrary& library, std::function<R(Args...)>& function, const char* name)
-{
-    void* address = library.GetSymbol(name, false);
-    if (address)
-        function = reinterpret_cast<R (*)(Args...)>(address);
-    else
-        function = nullptr;
 }
 
 /** A reader called from inside sqlite3_exec: what it throws is kept here and
@@ -113,28 +103,28 @@ struct Database::Api
 
     void BindAll(DynamicLibrary& library)
     {
-        Bind(library, sqlite3_close, "sqlite3_close");
-        Bind(library, sqlite3_open, "sqlite3_open");
-        Bind(library, sqlite3_busy_timeout, "sqlite3_busy_timeout");
-        Bind(library, sqlite3_exec, "sqlite3_exec");
-        Bind(library, sqlite3_exec_blob, "sqlite3_exec_blob");
-        Bind(library, sqlite3_free, "sqlite3_free");
-        Bind(library, sqlite3_wal_checkpoint_v2, "sqlite3_wal_checkpoint_v2");
-        Bind(library, sqlite3_errmsg, "sqlite3_errmsg");
-        Bind(library, sqlite3_prepare, "sqlite3_prepare");
-        Bind(library, sqlite3_prepare_v2, "sqlite3_prepare_v2");
-        Bind(library, sqlite3_bind_blob, "sqlite3_bind_blob");
-        Bind(library, sqlite3_step, "sqlite3_step");
-        Bind(library, sqlite3_finalize, "sqlite3_finalize");
-        Bind(library, sqlite3_column_bytes, "sqlite3_column_bytes");
-        Bind(library, sqlite3_column_blob, "sqlite3_column_blob");
-        Bind(library, sqlite3_bind_text, "sqlite3_bind_text");
-        Bind(library, sqlite3_bind_int64, "sqlite3_bind_int64");
-        Bind(library, sqlite3_bind_double, "sqlite3_bind_double");
-        Bind(library, sqlite3_bind_null, "sqlite3_bind_null");
-        Bind(library, sqlite3_column_count, "sqlite3_column_count");
-        Bind(library, sqlite3_column_name, "sqlite3_column_name");
-        Bind(library, sqlite3_column_text, "sqlite3_column_text");
+        BindLibraryFunction(library, sqlite3_close, "sqlite3_close");
+        BindLibraryFunction(library, sqlite3_open, "sqlite3_open");
+        BindLibraryFunction(library, sqlite3_busy_timeout, "sqlite3_busy_timeout");
+        BindLibraryFunction(library, sqlite3_exec, "sqlite3_exec");
+        BindLibraryFunction(library, sqlite3_exec_blob, "sqlite3_exec_blob");
+        BindLibraryFunction(library, sqlite3_free, "sqlite3_free");
+        BindLibraryFunction(library, sqlite3_wal_checkpoint_v2, "sqlite3_wal_checkpoint_v2");
+        BindLibraryFunction(library, sqlite3_errmsg, "sqlite3_errmsg");
+        BindLibraryFunction(library, sqlite3_prepare, "sqlite3_prepare");
+        BindLibraryFunction(library, sqlite3_prepare_v2, "sqlite3_prepare_v2");
+        BindLibraryFunction(library, sqlite3_bind_blob, "sqlite3_bind_blob");
+        BindLibraryFunction(library, sqlite3_step, "sqlite3_step");
+        BindLibraryFunction(library, sqlite3_finalize, "sqlite3_finalize");
+        BindLibraryFunction(library, sqlite3_column_bytes, "sqlite3_column_bytes");
+        BindLibraryFunction(library, sqlite3_column_blob, "sqlite3_column_blob");
+        BindLibraryFunction(library, sqlite3_bind_text, "sqlite3_bind_text");
+        BindLibraryFunction(library, sqlite3_bind_int64, "sqlite3_bind_int64");
+        BindLibraryFunction(library, sqlite3_bind_double, "sqlite3_bind_double");
+        BindLibraryFunction(library, sqlite3_bind_null, "sqlite3_bind_null");
+        BindLibraryFunction(library, sqlite3_column_count, "sqlite3_column_count");
+        BindLibraryFunction(library, sqlite3_column_name, "sqlite3_column_name");
+        BindLibraryFunction(library, sqlite3_column_text, "sqlite3_column_text");
     }
 
     /** Every standard entry point is bound (sqlite3_exec_blob is not one: Debian's library lacks it). */
@@ -181,20 +171,7 @@ Database::~Database()
 
 std::vector<std::string> Database::LibraryCandidates()
 {
-    std::vector<std::string> candidates;
-    try
-    {
-        const std::string shared = Resources::GetInstance()->FindLibrary(kSharedLibraryName);
-        // Only a known place: a relative answer would depend on the host's current folder.
-        if (!shared.empty() && shared.front() == '/')
-            candidates.push_back(shared);
-    }
-    catch (const std::exception&)
-    {
-        // No private copy in a Shared folder: Debian's library serves.
-    }
-    candidates.emplace_back(kSystemLibraryName);
-    return candidates;
+    return RunTimeLibraryCandidates(kSharedLibraryName, kSystemLibraryName);
 }
 
 void Database::Load(const std::vector<std::string>& libraryCandidates)

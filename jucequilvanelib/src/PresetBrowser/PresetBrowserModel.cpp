@@ -239,6 +239,16 @@ bool IsOne(const char* text)
     return text != nullptr && std::string_view(text) == "1";
 }
 
+/** The reader of a map from a key made of the row's first columns to the key
+    number in its last column (`width` columns); a later row overwrites. */
+template <class Map, class KeyOf>
+int ReadIntoKeyMap(void* data, int columnCount, char** values, int width, KeyOf keyOf)
+{
+    if (columnCount >= width)
+        (*static_cast<Map*>(data))[keyOf(values)] = Decimal(values[width - 1]);
+    return 0;
+}
+
 bool LessIgnoringCase(const std::string& a, const std::string& b)
 {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -560,30 +570,28 @@ int PresetBrowserModel::ReadTextSet(void* data, int columnCount, char** values, 
 
 int PresetBrowserModel::ReadNameFlagToKey(void* data, int columnCount, char** values, char** /*names*/)
 {
-    if (columnCount >= 3)
-        (*static_cast<NameFlagKeys*>(data))[{TextOf(values[0]), IsOne(values[1])}] = Decimal(values[2]);
-    return 0;
+    return ReadIntoKeyMap<NameFlagKeys>(data, columnCount, values, 3, [](char** row) {
+        return NameFlagKeys::key_type{TextOf(row[0]), IsOne(row[1])};
+    });
 }
 
 int PresetBrowserModel::ReadNameToKey(void* data, int columnCount, char** values, char** /*names*/)
 {
-    if (columnCount >= 2)
-        (*static_cast<NameKeys*>(data))[TextOf(values[0])] = Decimal(values[1]);
-    return 0;
+    return ReadIntoKeyMap<NameKeys>(data, columnCount, values, 2, [](char** row) { return TextOf(row[0]); });
 }
 
 int PresetBrowserModel::ReadNameNumberToKey(void* data, int columnCount, char** values, char** /*names*/)
 {
-    if (columnCount >= 3)
-        (*static_cast<NameNumberKeys*>(data))[{TextOf(values[0]), Decimal(values[1])}] = Decimal(values[2]);
-    return 0;
+    return ReadIntoKeyMap<NameNumberKeys>(data, columnCount, values, 3, [](char** row) {
+        return NameNumberKeys::key_type{TextOf(row[0]), Decimal(row[1])};
+    });
 }
 
 int PresetBrowserModel::ReadNamePairToKey(void* data, int columnCount, char** values, char** /*names*/)
 {
-    if (columnCount >= 3)
-        (*static_cast<NamePairKeys*>(data))[{TextOf(values[0]), TextOf(values[1])}] = Decimal(values[2]);
-    return 0;
+    return ReadIntoKeyMap<NamePairKeys>(data, columnCount, values, 3, [](char** row) {
+        return NamePairKeys::key_type{TextOf(row[0]), TextOf(row[1])};
+    });
 }
 
 int PresetBrowserModel::ReadStatusRow(void* data, int columnCount, char** values, char** /*names*/)
@@ -820,64 +828,53 @@ std::int32_t PresetBrowserModel::AddOrUpdatePreset(const PresetDataId& id, const
     TextAndFlag existing;
     mDatabase->ExecuteBound("SELECT key_id, hide_in_browser FROM Preset_Id WHERE file_path = ?", {path},
                             ReadTextAndFlag, &existing);
+    const auto fillColumns = [&](PresetColumns& columns) {
+        columns.name = id.name;
+        columns.path = path;
+        columns.timeLastSave = timeLastSave;
+        columns.comment = id.comment;
+        columns.mode = std::to_string(id.mode);
+        columns.favorite = id.isFavorite;
+        columns.instrumentIndex = id.instrumentIndex;
+        columns.version = id.instrumentVersion;
+        columns.part1Index = part1;
+        columns.part2Index = part2;
+        columns.part1VariationKey = part1VariationKey;
+        columns.part2VariationKey = part2VariationKey;
+        columns.part1Version = id.instVersionPart1;
+        columns.part2Version = id.instVersionPart2;
+        columns.metadata = id.metadata;
+    };
     std::int32_t key = 0;
     if (existing.text.empty())
     {
         PresetRow row;
-        row.name = id.name;
+        fillColumns(row);
+        row.hidden = id.playlistPreset != 0;
         row.typeKey = typeKey;
         row.subtypeKey = subtypeKey;
-        row.instrumentIndex = id.instrumentIndex;
         row.soundDesignerKey = designerKey;
         row.artistKey = artistKey;
         row.packKey = packKey;
         row.variationKey = variationKey;
-        row.path = path;
-        row.timeLastSave = timeLastSave;
-        row.comment = id.comment;
-        row.mode = std::to_string(id.mode);
-        row.favorite = id.isFavorite;
-        row.hidden = id.playlistPreset != 0;
-        row.part1Index = part1;
-        row.part2Index = part2;
-        row.part1VariationKey = part1VariationKey;
-        row.part2VariationKey = part2VariationKey;
-        row.version = id.instrumentVersion;
-        row.part1Version = id.instVersionPart1;
-        row.part2Version = id.instVersionPart2;
-        row.metadata = id.metadata;
         key = InsertPresetRow(row);
     }
     else
     {
         key = std::atoi(existing.text.c_str());
         PresetUpdate update;
+        fillColumns(update);
+        // The stored mark is kept: the browser's own hide decisions outlive a rescan.
+        update.hidden = existing.flag;
         update.key = existing.text;
         update.soundDesignerKey = std::to_string(designerKey);
-        update.favorite = id.isFavorite;
-        update.comment = id.comment;
-        update.timeLastSave = timeLastSave;
-        update.mode = std::to_string(id.mode);
         update.typeKey = std::to_string(typeKey);
         update.subtypeKey = std::to_string(subtypeKey);
         update.packKey = std::to_string(packKey);
         update.artistKey = std::to_string(artistKey);
         update.variationKey = std::to_string(variationKey);
-        update.name = id.name;
-        update.path = path;
         update.writeComment = true;
         update.writeFavorite = true;
-        // The stored mark is kept: the browser's own hide decisions outlive a rescan.
-        update.hidden = existing.flag;
-        update.instrumentIndex = id.instrumentIndex;
-        update.version = id.instrumentVersion;
-        update.part1Index = part1;
-        update.part2Index = part2;
-        update.part1VariationKey = part1VariationKey;
-        update.part2VariationKey = part2VariationKey;
-        update.part1Version = id.instVersionPart1;
-        update.part2Version = id.instVersionPart2;
-        update.metadata = id.metadata;
         update.writeMetadata = true;
         UpdatePresetRow(update);
     }

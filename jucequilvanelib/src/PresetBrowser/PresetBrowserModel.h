@@ -168,62 +168,51 @@ public:
     std::string GetCharacteristicTypeKey(const std::string& type);
 
     std::int32_t AddOrUpdatePreset(const PresetDataId& id, const std::string& path, std::uint64_t timeLastSave);
-    /** The columns of one new Preset_Id row. */
-    struct PresetRow
+    /** The Preset_Id columns that both an insert and an update write. */
+    struct PresetColumns
     {
         std::string name;
-        std::int32_t legacyType = 0;
-        std::int32_t typeKey = 0;
-        std::int32_t subtypeKey = 0;
-        std::int32_t instrumentIndex = 0;
-        std::int32_t soundDesignerKey = 0;
-        std::int32_t artistKey = 0;
-        std::int32_t packKey = 0;
-        std::int32_t variationKey = 0;
         std::string path;
         std::uint64_t timeLastSave = 0;
         std::string comment;
         std::string mode;
         bool favorite = false;
         bool hidden = false;
+        std::int32_t instrumentIndex = 0;
+        std::string version;
         std::int32_t part1Index = 0;
         std::int32_t part2Index = 0;
         std::int32_t part1VariationKey = 0;
         std::int32_t part2VariationKey = 0;
-        std::string version;
         std::string part1Version;
         std::string part2Version;
         std::map<std::string, std::string> metadata;
     };
+    /** The columns of one new Preset_Id row. */
+    struct PresetRow : PresetColumns
+    {
+        std::int32_t legacyType = 0;
+        std::int32_t typeKey = 0;
+        std::int32_t subtypeKey = 0;
+        std::int32_t soundDesignerKey = 0;
+        std::int32_t artistKey = 0;
+        std::int32_t packKey = 0;
+        std::int32_t variationKey = 0;
+    };
     std::int32_t InsertPresetRow(const PresetRow& row);
-    /** The columns an update may set; empty key texts leave their columns unchanged. */
-    struct PresetUpdate
+    /** The columns an update may set: empty key texts and an empty name, path,
+        mode or version leave their columns unchanged. */
+    struct PresetUpdate : PresetColumns
     {
         std::string key;
         std::string soundDesignerKey;
-        bool favorite = false;
-        std::string comment;
-        std::uint64_t timeLastSave = 0;
-        std::string mode;
         std::string typeKey;
         std::string subtypeKey;
         std::string packKey;
         std::string artistKey;
         std::string variationKey;
-        std::string name;
-        std::string path;
         bool writeComment = false;
         bool writeFavorite = false;
-        bool hidden = false;
-        std::int32_t instrumentIndex = 0;
-        std::string version;
-        std::int32_t part1Index = 0;
-        std::int32_t part2Index = 0;
-        std::int32_t part1VariationKey = 0;
-        std::int32_t part2VariationKey = 0;
-        std::string part1Version;
-        std::string part2Version;
-        std::map<std::string, std::string> metadata;
         bool writeMetadata = false;
     };
     void UpdatePresetRow(const PresetUpdate& update);
