@@ -248,6 +248,21 @@ TEST(ResultQuery, ModelReadersKeepTheirRules)
     std::vector<std::string> bad{"n", "x"};
     EXPECT_THROW(Model::ReadNameToKey(&names, 2, row(bad).data(), nullptr), std::invalid_argument);
 
+    // Pairs only from two-column rows; stamps keep the first row of a path.
+    Model::TextPairs pairs;
+    std::vector<std::string> pair{"a", "b"};
+    std::vector<std::string> triple{"p", "1", "x"};
+    Model::ReadTextPairs(&pairs, 2, row(pair).data(), nullptr);
+    Model::ReadTextPairs(&pairs, 3, row(triple).data(), nullptr);
+    EXPECT_EQ(pairs, (Model::TextPairs{{"a", "b"}}));
+    Model::PathStamps stamps;
+    std::vector<std::string> later{"p", "2", "y"};
+    Model::ReadPathStamps(&stamps, 3, row(triple).data(), nullptr);
+    Model::ReadPathStamps(&stamps, 3, row(later).data(), nullptr);
+    Model::ReadPathStamps(&stamps, 2, row(pair).data(), nullptr);
+    ASSERT_EQ(stamps.size(), 1u);
+    EXPECT_EQ(stamps["p"], (std::pair<std::string, std::string>{"1", "x"}));
+
     SqlValues values;
     EXPECT_EQ(Model::PackValuesRow("It's", true, values), "?,1");
     EXPECT_EQ(Model::KeyNumberValuesRow("42", 7), "42,7");
