@@ -1,7 +1,7 @@
 #include "LibSndFileLoader.h"
 
 #include "DynamicLibrary.h"
-#include "Resources.h"
+#include "LibraryBinding.h"
 
 #include <stdexcept>
 
@@ -13,18 +13,6 @@ namespace
 constexpr const char* kSharedLibraryName = "libsndfile";
 // The system's libsndfile, found by the dynamic loader's own search.
 constexpr const char* kSystemLibraryName = "libsndfile.so.1";
-
-/** Stores the address of `name` in `function`, or leaves it empty when the
-    library does not export it. */
-template <class R, class... Args>
-void Bind(DynamicLibrary& library, std::function<R(Args...)>& function, const char* name)
-{
-    void* address = library.GetSymbol(name, true);
-    if (address)
-        function = reinterpret_cast<R (*)(Args...)>(address);
-    else
-        function = nullptr;
-}
 } // namespace
 
 LibSndFileLoader& LibSndFileLoader::Instance()
@@ -37,21 +25,7 @@ LibSndFileLoader& LibSndFileLoader::Instance()
 
 std::vector<std::string> LibSndFileLoader::LibraryCandidates()
 {
-    std::vector<std::string> candidates;
-    try
-    {
-        const std::string shared = Resources::GetInstance()->FindLibrary(kSharedLibraryName);
-        // A library is only ever taken from a known place: a relative answer would
-        // depend on the host's current folder.
-        if (!shared.empty() && shared.front() == '/')
-            candidates.push_back(shared);
-    }
-    catch (const std::exception&)
-    {
-        // No private copy installed: the system's library serves.
-    }
-    candidates.emplace_back(kSystemLibraryName);
-    return candidates;
+    return RunTimeLibraryCandidates(kSharedLibraryName, kSystemLibraryName);
 }
 
 LibSndFileLoader::LibSndFileLoader(const std::vector<std::string>& candidates)
@@ -77,18 +51,18 @@ LibSndFileLoader::~LibSndFileLoader() = default;
 void LibSndFileLoader::BindFunctions()
 {
     DynamicLibrary& library = *mLibrary;
-    Bind(library, sf_open, "sf_open");
-    Bind(library, sf_close, "sf_close");
-    Bind(library, sf_readf_float, "sf_readf_float");
-    Bind(library, sf_seek, "sf_seek");
-    Bind(library, sf_strerror, "sf_strerror");
-    Bind(library, sf_write_sync, "sf_write_sync");
-    Bind(library, sf_writef_float, "sf_writef_float");
-    Bind(library, sf_get_chunk_iterator, "sf_get_chunk_iterator");
-    Bind(library, sf_get_chunk_size, "sf_get_chunk_size");
-    Bind(library, sf_get_chunk_data, "sf_get_chunk_data");
-    Bind(library, sf_open_virtual, "sf_open_virtual");
-    Bind(library, sf_command, "sf_command");
-    Bind(library, sf_readf_short, "sf_readf_short");
+    BindLibraryFunction(library, sf_open, "sf_open");
+    BindLibraryFunction(library, sf_close, "sf_close");
+    BindLibraryFunction(library, sf_readf_float, "sf_readf_float");
+    BindLibraryFunction(library, sf_seek, "sf_seek");
+    BindLibraryFunction(library, sf_strerror, "sf_strerror");
+    BindLibraryFunction(library, sf_write_sync, "sf_write_sync");
+    BindLibraryFunction(library, sf_writef_float, "sf_writef_float");
+    BindLibraryFunction(library, sf_get_chunk_iterator, "sf_get_chunk_iterator");
+    BindLibraryFunction(library, sf_get_chunk_size, "sf_get_chunk_size");
+    BindLibraryFunction(library, sf_get_chunk_data, "sf_get_chunk_data");
+    BindLibraryFunction(library, sf_open_virtual, "sf_open_virtual");
+    BindLibraryFunction(library, sf_command, "sf_command");
+    BindLibraryFunction(library, sf_readf_short, "sf_readf_short");
 }
 } // namespace Quilvane

@@ -6,6 +6,8 @@
 #include "ControllerTestSupport.h"
 #include "ParamTestSupport.h"
 
+#include "../../basictools/tests/ExternalTool.h"
+
 #include "Params/ParamIds.h"
 #include "Params/ParamListenerRegistry.h"
 #include "Processing/MessageThreadCall.h"
@@ -17,6 +19,8 @@
 #include "VST3/standins/PerformanceManagerImpl.h"
 
 #include "ALookAndFeel.h"
+#include "PresetBrowser/PresetBrowserModel.h"
+
 #include "Resources.h"
 #include "stlutils.h"
 
@@ -28,6 +32,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -191,6 +196,13 @@ TEST_F(ControllerLifecycleTest, InitialiseReportsTheHostParametersInOrder)
     ASSERT_NE(controller->GetPresetManager(), nullptr);
     const auto& browser = controller->GetPresetManager()->RequireBrowserController();
     EXPECT_EQ(browser.GetDatabasePath(), std::string(std::getenv("XDG_DATA_HOME")) + "/Quilvane/preset/db.db3");
+    // The database is a real SQLite file at the current schema version.
+    if (testsupport::HaveTool("sqlite3"))
+    {
+        const std::string probe = "sqlite3 " + testsupport::ShellQuote(browser.GetDatabasePath()) +
+                                  " 'PRAGMA user_version; PRAGMA journal_mode;' | tr '\\n' ' ' | grep -qx '50 wal '";
+        EXPECT_EQ(testsupport::RunCommand(probe), 0);
+    }
     EXPECT_EQ(browser.GetInstruments(), std::vector<std::string>{"Orvella"});
     EXPECT_NE(controller->GetPresetManager()->mSessionData.find("\"host\":\"Steinberg Cubase 5\""), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_directory(controller->GetTemporaryFolder()));
@@ -217,6 +229,27 @@ TEST_F(ControllerLifecycleTest, TheSharedLookAndFeelLivesWhileAnInstanceIsInitia
     second->terminate();
     EXPECT_FALSE(CSingleton<ALookAndFeel>::Exists());
     EXPECT_EQ(dynamic_cast<ALookAndFeel*>(&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+}
+
+TEST_F(ControllerLifecycleTest, DatabaseThatCannotBeOpenedLeavesTheBrowserEmpty)
+{
+    // A folder where the database file should be: SQLite cannot open it.
+    const std::string path = std::string(std::getenv("XDG_DATA_HOME")) + "/Quilvane/preset/db.db3";
+    const std::string aside = path + ".aside";
+    std::error_code error;
+    std::filesystem::rename(path, aside, error);
+    std::filesystem::create_directories(path);
+    {
+        FakeHost host("Some Host");
+        ControllerPtr controller = MakeController();
+        EXPECT_EQ(controller->initialize(&host), kResultOk);
+        ASSERT_NE(controller->GetPresetManager(), nullptr);
+        const auto& browser = controller->GetPresetManager()->RequireBrowserController();
+        EXPECT_FALSE(browser.GetModel().GetDatabase().IsLoaded());
+        EXPECT_EQ(controller->terminate(), kResultOk);
+    }
+    std::filesystem::remove_all(path);
+    std::filesystem::rename(aside, path, error);
 }
 
 TEST_F(ControllerLifecycleTest, RepeatedInitialisationFollowsTheHostKind)

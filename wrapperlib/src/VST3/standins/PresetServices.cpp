@@ -2,6 +2,8 @@
 
 #include "VST3/BaseController.h"
 
+#include "PresetBrowser/PresetBrowserModel.h"
+
 #include "CLog.h"
 #include "stlutils.h"
 
@@ -14,15 +16,11 @@ namespace Quilvane::JuceQuilvaneLib
 PresetBrowserController::PresetBrowserController(const std::string& databasePath,
                                                  WrapperLib::PresetManager* presetManager,
                                                  std::vector<std::string> instruments)
-    : mDatabasePath(databasePath), mPresetManager(presetManager), mInstruments(std::move(instruments))
+    : mDatabasePath(databasePath), mModel(std::make_unique<PresetBrowserModel>()), mPresetManager(presetManager),
+      mInstruments(std::move(instruments))
 {
-    if (mDatabasePath.empty())
-        return;
-    namespace fs = std::filesystem;
-    std::error_code error;
-    fs::create_directories(fs::path(mDatabasePath).parent_path(), error);
-    if (!fs::exists(mDatabasePath, error))
-        std::ofstream(mDatabasePath, std::ios::binary);
+    if (!mDatabasePath.empty())
+        mModel->OpenDatabase(mDatabasePath);
 }
 
 PresetBrowserController::~PresetBrowserController() = default;

@@ -21,6 +21,7 @@
 namespace Quilvane::JuceQuilvaneLib
 {
 class PresetBrowserController;
+class PresetBrowserModel;
 
 class IPresetManager
 {
@@ -191,8 +192,10 @@ public:
     virtual void DisplayMissingFilePopup(const std::string& text) = 0;
 };
 
-/** The preset browser's controller. This stand-in keeps the database as a file
-    it creates at the given path; the browsing itself comes later. */
+/** The preset browser's controller. This stand-in opens the preset database at
+    the given path (created, or rebuilt at the current schema version) through
+    the browser's model; the browsing itself comes later. A database that cannot
+    be loaded or opened is logged and leaves the browser empty. */
 class PresetBrowserController
 {
 public:
@@ -204,6 +207,8 @@ public:
     void Initialize(bool withInstruments, bool populate, bool third);
 
     const std::string& GetDatabasePath() const { return mDatabasePath; }
+    /** The model that owns the database (unloaded when it could not be opened). */
+    PresetBrowserModel& GetModel() const { return *mModel; }
     const std::vector<std::string>& GetInstruments() const { return mInstruments; }
     bool IsInitialized() const { return mInitialized; }
     bool WasPopulated() const { return mPopulate; }
@@ -246,6 +251,7 @@ public:
 
 private:
     std::string mDatabasePath;
+    std::unique_ptr<PresetBrowserModel> mModel;
     WrapperLib::PresetManager* mPresetManager;
     std::vector<std::string> mInstruments;
     bool mInitialized = false;

@@ -1,0 +1,285 @@
+#pragma once
+// The preset browser's model: it owns the preset database, keeps its schema at
+// the current version and runs the browser's reads and writes of presets,
+// their vocabulary, likes, tags, playlists and status rows. Every name, path,
+// comment and metadata value is a bound parameter; keys and numbers are
+// written into statement text in decimal. Headless.
+
+#include "PresetBrowser/Database.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+struct PresetDataId;
+
+class PresetBrowserModel
+{
+public:
+    static constexpr int kSchemaVersion = 50;
+    static constexpr std::int32_t kBusyTimeoutMs = 1000;
+
+    /** Result-list sort columns. */
+    enum SortColumn : std::int32_t
+    {
+        kSortNone = 0,
+        kSortName = 1,
+        kSortTypeAndSubtype = 2,
+        kSortSoundDesigner = 3,
+        kSortInstrument = 4,
+        kSortPack = 5,
+        kSortFeaturedThenName = 6
+    };
+
+    /** One row of the tag list. */
+    struct TagRow
+    {
+        std::string name;
+        std::string display_name;
+        std::string color;
+    };
+
+    /** Reader targets. */
+    struct TextAndFlag
+    {
+        std::string text;
+        bool flag = false;
+    };
+    struct IntAndText
+    {
+        std::int32_t number = 0;
+        std::string text;
+    };
+    struct StatusRow
+    {
+        std::string value;
+        std::uint64_t timestamp = 0;
+    };
+    using TextTriples = std::vector<std::tuple<std::string, std::string, std::string>>;
+    using NameFlagKeys = std::map<std::pair<std::string, bool>, std::int32_t>;
+    using NameKeys = std::map<std::string, std::int32_t>;
+    using NameNumberKeys = std::map<std::pair<std::string, std::int32_t>, std::int32_t>;
+    using NamePairKeys = std::map<std::pair<std::string, std::string>, std::int32_t>;
+    using TextPairs = std::vector<std::pair<std::string, std::string>>;
+    using PathStamps = std::unordered_map<std::string, std::pair<std::string, std::string>>;
+
+    /** The vocabulary tables by name, loaded in one go for a folder scan. */
+    struct LookupTables
+    {
+        explicit LookupTables(PresetBrowserModel& model);
+        NameFlagKeys mPacks;
+        NameKeys mSoundDesigners;
+        NameKeys mArtists;
+        NameKeys mTypesV2;
+        NameKeys mTypes;
+        NameNumberKeys mSubtypesV2;
+        NamePairKeys mCharacteristics;
+    };
+
+    PresetBrowserModel();
+    ~PresetBrowserModel();
+
+    PresetBrowserModel(const PresetBrowserModel&) = delete;
+    PresetBrowserModel& operator=(const PresetBrowserModel&) = delete;
+
+    /** Opens the database file (creating its folder) and brings its schema to the
+        current version. A database that cannot be loaded or opened is logged and
+        leaves the model with an unloaded database (every statement fails, nothing
+        throws); answers whether the database is usable. */
+    bool OpenDatabase(const std::string& path, std::int32_t busyTimeoutMs = kBusyTimeoutMs);
+    bool OpenDatabase(const std::string& path, std::int32_t busyTimeoutMs,
+                      const std::vector<std::string>& libraryCandidates);
+    Database& GetDatabase() { return *mDatabase; }
+    const std::string& GetDatabasePath() const { return mDatabasePath; }
+
+    // ---- Schema.
+    /** Older files (version 49 or lower, or version 0 holding tables) are emptied
+        and created again; newer ones are used as they are; a file without tables
+        gets them. */
+    void CheckSchema();
+    /** Creates the 27 tables and 6 indexes and sets version 50, in one transaction. */
+    void CreateTables();
+
+    // ---- Status rows, orphans, lookups, paths.
+    int SetStatus(const std::string& name, const std::string& value);
+    int GetStatus(const std::string& name, std::string& value, std::uint64_t& timestamp);
+    /** Deletes the rows of `table` whose `column` ("key_id" when empty) no row of
+        `referencedTable` names; all five are program constants. */
+    int DeleteOrphans(const std::string& table, const std::string& referencedColumn, const std::string& referencedTable,
+                      const std::string& condition, const std::string& column);
+    NamePairKeys GetCharacteristicKeys();
+    std::string GetRelativePath(const std::string& path, bool keepSeparator) const;
+    /** Canonical (links resolved, the file must exist) or weakly canonical; the input on error. */
+    static std::string NormalizePath(const std::string& path, bool canonical);
+
+    // ---- Result-list SQL builders.
+    static std::string GetSortExpression(std::int32_t column, bool descending);
+    static std::string BuildOrderBy(bool likedFirst, bool featuredFirst, std::int32_t primary, bool primaryDescending,
+                                    std::int32_t secondary, bool secondaryDescending, bool searching);
+    /** The search rank column for a search text; its two patterns are appended to `values`. */
+    static std::string BuildSearchRankColumn(const std::string& searchText, SqlValues& values);
+    static std::string BuildResultSelect(const std::string& searchText, SqlValues& values);
+    static std::string JoinTransformed(const std::string& separator, const std::vector<std::string>& list,
+                                       const std::function<std::string(const std::string&)>& transform);
+    static void AppendCondition(std::ostringstream& where, const std::string& condition);
+
+    // ---- Row readers (RowReader contract).
+    static int ReadTextAndFlag(void* data, int columnCount, char** values, char** names);
+    static int ReadIntAndText(void* data, int columnCount, char** values, char** names);
+    static int ReadTextTriples(void* data, int columnCount, char** values, char** names);
+    static int ReadTextSet(void* data, int columnCount, char** values, char** names);
+    static int ReadNameFlagToKey(void* data, int columnCount, char** values, char** names);
+    static int ReadNameToKey(void* data, int columnCount, char** values, char** names);
+    static int ReadNameNumberToKey(void* data, int columnCount, char** values, char** names);
+    static int ReadNamePairToKey(void* data, int columnCount, char** values, char** names);
+    static int ReadStatusRow(void* data, int columnCount, char** values, char** names);
+    static int ReadTextPairs(void* data, int columnCount, char** values, char** names);
+    static int ReadPathStamps(void* data, int columnCount, char** values, char** names);
+    /** Fills an identity from the 18 preset information columns. */
+    static void ReadPresetIdRow(PresetDataId& id, char** row);
+    /** Appends one identity per row (data: std::vector<PresetDataId>, may be null). */
+    static int AppendPresetIdRow(void* data, int columnCount, char** values, char** names);
+
+    // ---- Value rows of multi-row inserts.
+    static std::string PackValuesRow(const std::string& name, bool factory, SqlValues& values);
+    static std::string KeyNumberValuesRow(const std::string& key, std::int64_t number);
+    static std::string KeyTextPairValuesRow(const std::string& key, const std::pair<std::string, std::string>& entry,
+                                            SqlValues& values);
+
+    // ---- Writing presets and their links.
+    std::int32_t GetOrInsertPack(const std::string& name, bool factory);
+    std::int32_t GetOrInsertSoundDesigner(const std::string& name);
+    std::int32_t GetOrInsertArtist(const std::string& name);
+    std::int32_t GetOrInsertTypeV2(const std::string& name);
+    std::int32_t GetOrInsertSubtypeV2(const std::string& subtype, const std::string& type);
+    std::int32_t InsertOrUpdateVariation(std::int32_t variationIndex, std::int32_t instrumentIndex, bool write);
+    void InsertInstrument(std::int32_t index);
+    std::string GetTypeKey(const std::string& type);
+    std::string GetCharacteristicTypeKey(const std::string& type);
+
+    std::int32_t AddOrUpdatePreset(const PresetDataId& id, const std::string& path, std::uint64_t timeLastSave);
+    /** The Preset_Id columns that both an insert and an update write. */
+    struct PresetColumns
+    {
+        std::string name;
+        std::string path;
+        std::uint64_t timeLastSave = 0;
+        std::string comment;
+        std::string mode;
+        bool favorite = false;
+        bool hidden = false;
+        std::int32_t instrumentIndex = 0;
+        std::string version;
+        std::int32_t part1Index = 0;
+        std::int32_t part2Index = 0;
+        std::int32_t part1VariationKey = 0;
+        std::int32_t part2VariationKey = 0;
+        std::string part1Version;
+        std::string part2Version;
+        std::map<std::string, std::string> metadata;
+    };
+    /** The columns of one new Preset_Id row. */
+    struct PresetRow : PresetColumns
+    {
+        std::int32_t legacyType = 0;
+        std::int32_t typeKey = 0;
+        std::int32_t subtypeKey = 0;
+        std::int32_t soundDesignerKey = 0;
+        std::int32_t artistKey = 0;
+        std::int32_t packKey = 0;
+        std::int32_t variationKey = 0;
+    };
+    std::int32_t InsertPresetRow(const PresetRow& row);
+    /** The columns an update may set: empty key texts and an empty name, path,
+        mode or version leave their columns unchanged. */
+    struct PresetUpdate : PresetColumns
+    {
+        std::string key;
+        std::string soundDesignerKey;
+        std::string typeKey;
+        std::string subtypeKey;
+        std::string packKey;
+        std::string artistKey;
+        std::string variationKey;
+        bool writeComment = false;
+        bool writeFavorite = false;
+        bool writeMetadata = false;
+    };
+    void UpdatePresetRow(const PresetUpdate& update);
+    void DeletePreset(const std::string& key, bool ownTransaction);
+    void WritePresetMetadata(const std::string& key, const std::map<std::string, std::string>& metadata);
+
+    using Characteristics = std::map<std::string, std::vector<std::string>>;
+    void InsertPresetCharacteristics(const Characteristics& characteristics);
+    void InsertCharacteristics(const std::map<std::string, std::set<std::string>>& characteristics);
+    void LinkPresetToCharacteristics(const Characteristics& characteristics, const std::string& key,
+                                     NamePairKeys& lookup);
+
+    void InsertInstruments(const std::set<std::int32_t>& indexes);
+    void InsertTypesV2(const std::set<std::string>& names);
+    void InsertTypes(const std::set<std::string>& names);
+    void InsertSubtypes(const std::set<std::pair<std::string, std::string>>& subtypes);
+    void InsertSoundDesigners(const std::set<std::string>& names);
+    void InsertArtists(std::set<std::string>& names);
+    void InsertPacks(const std::set<std::pair<std::string, bool>>& packs);
+
+    // ---- Likes, lookups, tags and playlists.
+    std::string GetPresetKeyFromPath(const std::string& path);
+    std::string GetPackKey(const std::string& name, bool factory);
+    std::string GetPresetPathByIdentity(const PresetDataId& id, bool matchFactory);
+    std::string GetSubtypeKey(const std::string& subtype, const std::string& type);
+    std::string GetTagKey(const std::string& name);
+    std::string GetTagNameFromDisplayName(const std::string& displayName);
+    std::string GetPlaylistKey(const std::string& name, const std::string& instrumentKey);
+    std::string GetPlaylistLastChange(const std::string& playlistKey);
+    std::string GetPlaylistSongKey(const std::string& playlistKey, const std::string& song);
+    bool SongExists(const std::string& playlist, const std::string& instrumentKey, const std::string& song);
+
+    std::vector<TagRow> GetTags(bool shownOnly);
+    std::vector<std::string> GetPresetTags(const std::string& path);
+    std::set<std::string> GetTagsOfPresets(const std::vector<std::string>& paths);
+    std::vector<std::string> GetPlaylistNames(const std::string& instrumentKey);
+    std::vector<std::string> GetSubtypesOfType(const std::string& type, std::int32_t instrumentIndex);
+
+    void SetFavorites(const std::vector<std::string>& keys, bool liked);
+    void UpdatePresetPath(const std::string& oldPath, const std::string& newPath);
+    int UpdatePresetNameAndPath(const std::string& oldPath, const std::string& name, const std::string& newPath);
+    void SetTagDisplayName(const std::string& tagKey, const std::string& displayName);
+    void InsertTag(const std::string& name, const std::string& displayName, std::int32_t idx, bool shown,
+                   const std::string& colour);
+    void UpdateTag(const std::string& tagKey, const std::string& name, const std::string& displayName, std::int32_t idx,
+                   bool shown, const std::string& colour);
+    void SetTagShownInMenu(const std::string& tagKey, bool shown);
+    void InsertPlaylist(const std::string& name, const std::string& instrumentKey, std::int32_t idx);
+    void TouchPlaylist(const std::string& name);
+    void RenamePlaylist(const std::string& playlistKey, const std::string& name);
+    void SetPlaylistIndex(const std::string& playlistKey, std::int32_t idx);
+    void DeletePlaylist(const std::string& playlistKey);
+    void InsertPlaylistSongs(const std::string& playlistKey, const std::string& song, std::int32_t idx);
+    void RenamePlaylistSong(const std::string& playlistKey, const std::string& oldName, const std::string& newName);
+    void SetPlaylistSongIndex(const std::string& playlistKey, const std::string& song, std::int32_t idx);
+    void DeletePlaylistSong(const std::string& playlistKey, const std::string& song);
+
+private:
+    /** The single text of a bound query; empty when no row. */
+    std::string QueryText(const std::string& sql, const SqlValues& values);
+    std::int32_t GetOrInsertName(const std::string& table, const std::string& name);
+    /** One INSERT OR IGNORE of (name) rows into a one-name table. */
+    void InsertNames(const std::string& table, const std::set<std::string>& names);
+    /** One multi-row statement: head, then the rows joined by "), (" and ")". */
+    void InsertRows(const std::string& head, const std::vector<std::string>& rows, const SqlValues& values);
+
+    std::string mDatabasePath;
+    std::unique_ptr<Database> mDatabase;
+};
+} // namespace Quilvane::JuceQuilvaneLib
