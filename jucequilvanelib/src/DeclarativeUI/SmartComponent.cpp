@@ -7,7 +7,7 @@
 #include "Utils/SShared.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/XMLUtils.h"
-#include "graphics/ComponentFXStack.h"
+#include "DeclarativeUI/ComponentFXStack.h"
 
 #include "ALookAndFeel.h"
 #include "CLog.h"

@@ -21,7 +21,7 @@ namespace Quilvane::JuceQuilvaneLib
 {
 class ComponentFXStack;
 class BaseLookAndFeel;
-}
+} // namespace Quilvane::JuceQuilvaneLib
 
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {

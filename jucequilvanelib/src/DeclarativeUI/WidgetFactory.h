@@ -109,7 +109,7 @@ void RegisterCoreWidgets(WidgetRegistry& registry);
 
 namespace Quilvane::JuceQuilvaneLib
 {
-/** The popups of the widgets folder ("message-popup"); defined there. */
+/** The message popup of the dialogs folder ("message-popup"); defined there. */
 void RegisterPopupWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** The parameter sliders of the widgets folder ("fader", "knob"); defined there. */
 void RegisterSliderWidgets(DeclarativeUI::WidgetRegistry& registry);

@@ -3,7 +3,7 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
-#include "graphics/ShadowEffect.h"
+#include "DeclarativeUI/ShadowEffect.h"
 #include "widgets/ButtonBase.h"
 
 #include "CException.h"

@@ -11,7 +11,7 @@
 #include "dialogs/ProgressBarPopup.h"
 #include "dialogs/SampleMissingPopup.h"
 #include "dialogs/TextInputPopup.h"
-#include "widgets/MessagePopup.h"
+#include "dialogs/MessagePopup.h"
 
 namespace dialogstest
 {

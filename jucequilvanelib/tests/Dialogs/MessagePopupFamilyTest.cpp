@@ -8,7 +8,7 @@
 #include "dialogs/BrowserComboboxMessagePopup.h"
 #include "dialogs/ProgressBarPopup.h"
 #include "dialogs/TextInputPopup.h"
-#include "widgets/MessagePopup.h"
+#include "dialogs/MessagePopup.h"
 
 namespace dialogstest
 {

@@ -8,7 +8,7 @@
 #include "DialogsTestSupport.h"
 
 #include "dialogs/SampleMissingPopup.h"
-#include "widgets/MessagePopup.h"
+#include "dialogs/MessagePopup.h"
 
 #include <filesystem>
 #include <fstream>

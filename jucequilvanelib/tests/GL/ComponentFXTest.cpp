@@ -7,7 +7,7 @@
 #include "DeclarativeUI/QuilvaneContext.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "Utils/SShared.h"
-#include "graphics/ComponentFXStack.h"
+#include "DeclarativeUI/ComponentFXStack.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "GLTestSupport.h"
 
-#include "graphics/ComponentFXStack.h"
+#include "DeclarativeUI/ComponentFXStack.h"
 #include "graphics/OpenGLGraphicalUtility.h"
 #include "widgets/BaseViewOpenGLAdapter.h"
 #include "widgets/BlurableComponent.h"

@@ -6,7 +6,7 @@
 #include "ViewsTestSupport.h"
 
 #include "DeclarativeUI/IMessagePopup.h"
-#include "widgets/MessagePopup.h"
+#include "dialogs/MessagePopup.h"
 #include "widgets/PopupControls.h"
 
 #include <stdexcept>

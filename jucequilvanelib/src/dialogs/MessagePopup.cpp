@@ -1,4 +1,4 @@
-#include "widgets/MessagePopup.h"
+#include "dialogs/MessagePopup.h"
 
 #include "DeclarativeUI/WidgetFactory.h"
 #include "widgets/PopupControls.h"

@@ -1,4 +1,4 @@
-#include "graphics/ShadowEffect.h"
+#include "DeclarativeUI/ShadowEffect.h"
 
 #include "Utils/AColour.h"
 #include "Utils/SShared.h"

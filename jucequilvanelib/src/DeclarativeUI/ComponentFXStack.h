@@ -5,7 +5,7 @@
 // attributes of its element and each drawn once into a cached image until the
 // component moves or resizes.
 
-#include "graphics/ShadowEffect.h"
+#include "DeclarativeUI/ShadowEffect.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <rapidxml/rapidxml.hpp>

@@ -1,3 +1,6 @@
+// The message-popup face's behaviour. Its declaration stays with the core,
+// where the root view reaches the error popup through it; the behaviour lives
+// with the popups because it wires their buttons.
 #include "DeclarativeUI/IMessagePopup.h"
 
 #include "DeclarativeUI/ISmartComponentListener.h"

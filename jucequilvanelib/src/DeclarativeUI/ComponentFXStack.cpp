@@ -1,4 +1,4 @@
-#include "graphics/ComponentFXStack.h"
+#include "DeclarativeUI/ComponentFXStack.h"
 
 #include "DeclarativeUI/SmartComponent.h"
 #include "Utils/AColour.h"
