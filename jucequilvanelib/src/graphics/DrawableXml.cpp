@@ -39,10 +39,11 @@ std::optional<float> GetOptionalFloat(std::string_view name, std::string_view pr
         return std::nullopt;
     const double value = Evaluate(shared.Substitute(*text), &shared);
     constexpr float kMax = std::numeric_limits<float>::max();
-    if (value > static_cast<double>(kMax) || std::isinf(static_cast<float>(value)))
-        QUILVANE_THROW("attribute " + std::string(name) + " too big: " + std::to_string(value) + " (max " +
+    const auto result = static_cast<float>(value);
+    if (value > static_cast<double>(kMax) || std::isinf(result))
+        QUILVANE_THROW("attribute " + std::string(name) + " too big: " + std::to_string(result) + " (max " +
                        std::to_string(kMax) + ")");
-    return static_cast<float>(value);
+    return result;
 }
 
 std::optional<bool> GetOptionalBool(std::string_view name, std::string_view prefix, const Node* node, const Node* style,
