@@ -34,6 +34,29 @@ void ADrawable::SetParent(IDrawable* parent)
     mForeground.SetParent(drawable != nullptr ? &drawable->mForeground : nullptr);
 }
 
+std::shared_ptr<ADrawable> ADrawable::Snapshot() const
+{
+    auto copy = std::make_shared<ADrawable>(*this);
+    FlattenInto(*copy);
+    return copy;
+}
+
+void ADrawable::FlattenInto(ADrawable& copy) const
+{
+    copy.mBackground = mBackground.Flattened();
+    copy.mBorder = mBorder.Flattened();
+    copy.mText = mText.Flattened();
+    copy.mForeground = mForeground.Flattened();
+    copy.mRoundedCornersSize = GetCornerRadius();
+    copy.mRoundedCorners = GetRoundedCorners();
+    copy.mBorderVisible = IsBorderVisible();
+    copy.mTextDisplay = IsTextDisplayed();
+    copy.mBorderOffset = GetBorderOffset();
+    if (const Sides* sides = FindUp(this, &ADrawable::mBorderSides))
+        copy.mBorderSides = *sides;
+    copy.Detach();
+}
+
 void ADrawable::SetContext(DeclarativeUI::QuilvaneContext* context)
 {
     IDrawable::SetContext(context);

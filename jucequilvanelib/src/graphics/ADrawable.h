@@ -9,6 +9,7 @@
 #include "graphics/TextDrawable.h"
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -46,6 +47,12 @@ public:
     /** Sets the text part's font (notifies when it differs); with updateSize
         also its size from the font's height. */
     virtual void SetFont(const juce::Font& font, bool updateSize);
+
+    /** A stand-alone copy of the look as it is now: every effective value
+        (lengths at the current render scale) held by the copy itself, with no
+        parent, context or repaint handler. Another thread may paint it while
+        this drawable changes. */
+    virtual std::shared_ptr<ADrawable> Snapshot() const;
 
     /** The fill outline. */
     DrawableShape GetDrawBounds(std::optional<juce::Rectangle<float>> override) const;
@@ -95,6 +102,12 @@ private:
         const V* value = FindUp(this, member);
         return value != nullptr ? *value : fallback;
     }
+
+protected:
+    /** Turns a copy of this drawable into its stand-alone snapshot. */
+    void FlattenInto(ADrawable& copy) const;
+
+private:
     /** The border thickness as drawn (at least 0.1 when positive). */
     float DrawnBorderThickness() const;
     /** Whether the border is drawn and so takes room in the outline. */

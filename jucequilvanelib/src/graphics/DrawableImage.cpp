@@ -22,6 +22,13 @@ void DrawableImage::InitFromXML(const Node* node, const Node* style, const Decla
         mImageKey = key;
 }
 
+std::shared_ptr<ADrawable> DrawableImage::Snapshot() const
+{
+    auto copy = std::make_shared<DrawableImage>(*this);
+    FlattenInto(*copy);
+    return copy;
+}
+
 void DrawableImage::Paint(juce::Graphics& g)
 {
     GetBackground().FillShape(g, GetDrawBounds({}));

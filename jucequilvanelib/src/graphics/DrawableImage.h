@@ -18,6 +18,8 @@ public:
     void InitFromXML(const Node* node, const Node* style, const DeclarativeUI::SShared& shared,
                      const std::string& prefix, bool readBounds) override;
 
+    std::shared_ptr<ADrawable> Snapshot() const override;
+
     const std::string& GetImageKey() const { return mImageKey; }
 
 private:

@@ -62,6 +62,17 @@ const DrawableShape& FilledDrawable::GetShape() const
     return shape != nullptr ? *shape : DrawableShape::Default();
 }
 
+FilledDrawable FilledDrawable::Flattened() const
+{
+    FilledDrawable flat(*this);
+    flat.mColour = GetColour();
+    flat.mGradient = GetGradient();
+    flat.mGradientEnabled = IsGradientEnabled();
+    flat.mShape = GetShape();
+    flat.Detach();
+    return flat;
+}
+
 void FilledDrawable::InitFromXML(const Node* node, const Node* style, const DeclarativeUI::SShared& shared,
                                  const std::string& prefix, bool readBounds)
 {

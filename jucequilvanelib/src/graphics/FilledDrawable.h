@@ -32,6 +32,9 @@ public:
     const DrawableShape& GetShape() const;
     void SetShape(const DrawableShape& shape) { Store(mShape, shape); }
 
+    /** A stand-alone copy holding the effective values (see ADrawable::Snapshot). */
+    FilledDrawable Flattened() const;
+
     /** Fills the shape with the part's colour or gradient; nothing for an
         empty shape or a transparent colour without gradient. */
     void FillShape(juce::Graphics& g, const DrawableShape& shape) const;

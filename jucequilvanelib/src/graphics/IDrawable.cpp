@@ -74,6 +74,19 @@ void IDrawable::LoadBounds(const Node* node, const Node* style, const Declarativ
     SetBounds({left, top, w ? *w : area.getWidth() - left, h ? *h : area.getHeight() - top});
 }
 
+void IDrawable::Detach()
+{
+    mArea = GetEffectiveArea();
+    if (!mAbsoluteBounds)
+    {
+        const auto* relative = FindUp(this, &IDrawable::mRelativeBounds);
+        mRelativeBounds = relative != nullptr ? *relative : juce::Rectangle<float>(0, 0, 1, 1);
+    }
+    mParent = nullptr;
+    mContext = nullptr;
+    mRepaintHandler = nullptr;
+}
+
 void IDrawable::NotifyChanged()
 {
     for (IDrawable* part = this; part != nullptr; part = part->mParent)

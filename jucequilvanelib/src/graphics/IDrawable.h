@@ -67,6 +67,9 @@ public:
     const std::optional<juce::Rectangle<float>>& GetArea() const { return mArea; }
 
 protected:
+    /** Makes this copy stand alone: the effective area and relative bounds
+        become its own, and it has no parent, context or repaint handler. */
+    void Detach();
     /** Calls the first repaint handler found on this part or up its chain. */
     void NotifyChanged();
     /** Stores the value and notifies, unless the own value is set and equal. */

@@ -158,6 +158,19 @@ void StrokeDrawable::StrokeShape(juce::Graphics& g, const DrawableShape& shape) 
         g.strokePath(path, type);
 }
 
+StrokeDrawable StrokeDrawable::Flattened() const
+{
+    StrokeDrawable flat(*this);
+    flat.mThickness = ScaledLength(&StrokeDrawable::mThickness);
+    flat.mDashLength = ScaledLength(&StrokeDrawable::mDashLength);
+    flat.mColour = GetColour();
+    flat.mGradient = GetGradient();
+    flat.mGradientEnabled = IsGradientEnabled();
+    flat.mShape = GetShape();
+    flat.Detach();
+    return flat;
+}
+
 StrokeDrawable StrokeDrawable::Overlay(StrokeDrawable& parent, juce::Colour colour, float thickness)
 {
     StrokeDrawable overlay;

@@ -41,6 +41,8 @@ public:
     /** Strokes the outline (mitered joints, flat ends, dashed when a dash
         length is set); nothing for an empty shape or no thickness. */
     void StrokeShape(juce::Graphics& g, const DrawableShape& shape) const;
+    /** A stand-alone copy holding the effective values, lengths scaled. */
+    StrokeDrawable Flattened() const;
     /** A stroke whose parent is `parent`, with its own colour and a
         thickness that is `thickness` once scaled (set without notifying). */
     static StrokeDrawable Overlay(StrokeDrawable& parent, juce::Colour colour, float thickness);

@@ -51,6 +51,30 @@ void TextDrawable::SetFontSize(float size)
     Store(mFontSize, size / GetScaleFactor());
 }
 
+TextDrawable TextDrawable::Flattened() const
+{
+    TextDrawable flat(*this);
+    flat.mText = GetText();
+    flat.mEllipsize = GetEllipsize();
+    flat.mFont = GetStoredFont();
+    flat.mFontSize = GetFontSize();
+    flat.mUnderline = GetUnderline();
+    flat.mFlipHorizontally = GetFlipHorizontally();
+    flat.mCharSpacing = GetCharSpacing();
+    flat.mColour = GetColour();
+    flat.mGlow = GetGlow();
+    flat.mJustification = GetJustification();
+    flat.mTextCase = GetTextCase();
+    flat.mRotation = GetRotation();
+    flat.mRotationStyle = GetRotationStyle();
+    flat.mLayoutMode = GetLayoutMode();
+    flat.mFittedMaxLines = GetFittedMaxLines();
+    flat.mFittedMaxAmount = GetFittedMaxAmount();
+    flat.mAutoReduceFontSize = GetAutoReduceFontSize();
+    flat.Detach();
+    return flat;
+}
+
 juce::Font TextDrawable::GetStoredFont() const
 {
     const auto* font = FindUp(this, &TextDrawable::mFont);

@@ -99,6 +99,9 @@ public:
     /** Whether any part of the chain sets the layout mode. */
     bool HasLayoutMode() const { return FindUp(this, &TextDrawable::mLayoutMode) != nullptr; }
 
+    /** A stand-alone copy holding the effective values, the size scaled. */
+    TextDrawable Flattened() const;
+
     /** The case transform of a text, byte by byte. */
     static std::string ApplyCase(const std::string& text, TextCase textCase);
 
