@@ -60,17 +60,13 @@ void ADrawable::FlattenInto(ADrawable& copy) const
 void ADrawable::SetContext(DeclarativeUI::QuilvaneContext* context)
 {
     IDrawable::SetContext(context);
-    for (IDrawable* part : {static_cast<IDrawable*>(&mBackground), static_cast<IDrawable*>(&mBorder),
-                            static_cast<IDrawable*>(&mText), static_cast<IDrawable*>(&mForeground)})
-        part->SetContext(context);
+    ForEachPart([context](IDrawable& part) { part.SetContext(context); });
 }
 
 void ADrawable::SetRepaintHandler(RepaintHandler* handler)
 {
     IDrawable::SetRepaintHandler(handler);
-    for (IDrawable* part : {static_cast<IDrawable*>(&mBackground), static_cast<IDrawable*>(&mBorder),
-                            static_cast<IDrawable*>(&mText), static_cast<IDrawable*>(&mForeground)})
-        part->SetRepaintHandler(handler);
+    ForEachPart([handler](IDrawable& part) { part.SetRepaintHandler(handler); });
 }
 
 juce::Rectangle<float> ADrawable::GetOwnRect(std::optional<juce::Rectangle<float>> override) const
@@ -80,12 +76,8 @@ juce::Rectangle<float> ADrawable::GetOwnRect(std::optional<juce::Rectangle<float
 
 void ADrawable::PassAreaToParts(juce::Rectangle<float> rect)
 {
-    for (IDrawable* part : {static_cast<IDrawable*>(&mBackground), static_cast<IDrawable*>(&mBorder),
-                            static_cast<IDrawable*>(&mText), static_cast<IDrawable*>(&mForeground)})
-    {
-        // The part's own SetArea turns its pending bounds into relative ones.
-        part->SetArea(rect);
-    }
+    // A part's own SetArea turns its pending bounds into relative ones.
+    ForEachPart([rect](IDrawable& part) { part.SetArea(rect); });
 }
 
 void ADrawable::SetArea(juce::Rectangle<float> area)
@@ -197,45 +189,33 @@ DrawableShape ADrawable::GetBorderShape(std::optional<float> thickness,
         const bool roundTR = Rounded(c, kTop | kRight);
         const bool roundBL = Rounded(c, kBottom | kLeft);
         const bool roundBR = Rounded(c, kBottom | kRight);
+        using P = juce::Point<float>;
+        // One side: a line that starts a sub-path unless the side before it
+        // was drawn, then the curve of its end corner when that corner is
+        // rounded and its other side is drawn too.
+        const auto side = [&path](bool continues, P from, P to, bool curve, P c1, P c2, P end) {
+            if (!continues)
+                path.startNewSubPath(from);
+            path.lineTo(to);
+            if (curve)
+                path.cubicTo(c1, c2, end);
+        };
         if (top)
-        {
-            const float xs = roundTL ? x0 + tx : (left ? x0 : rect.getX());
-            const float xe = roundTR ? x1 - tx : (right ? x1 : x1 + h);
-            path.startNewSubPath(xs, y0);
-            path.lineTo(xe, y0);
-            if (roundTR && right)
-                path.cubicTo(x1 - cx, y0, x1, y0 + cy, x1, y0 + ty);
-        }
+            side(false, {roundTL ? x0 + tx : (left ? x0 : rect.getX()), y0},
+                 {roundTR ? x1 - tx : (right ? x1 : x1 + h), y0}, roundTR && right, {x1 - cx, y0}, {x1, y0 + cy},
+                 {x1, y0 + ty});
         if (right)
-        {
-            const float ys = roundTR ? y0 + ty : (top ? y0 : rect.getY());
-            const float ye = roundBR ? y1 - ty : (bottom ? y1 : y1 + h);
-            if (!top)
-                path.startNewSubPath(x1, ys);
-            path.lineTo(x1, ye);
-            if (roundBR && bottom)
-                path.cubicTo(x1, y1 - cy, x1 - cx, y1, x1 - tx, y1);
-        }
+            side(top, {x1, roundTR ? y0 + ty : (top ? y0 : rect.getY())},
+                 {x1, roundBR ? y1 - ty : (bottom ? y1 : y1 + h)}, roundBR && bottom, {x1, y1 - cy}, {x1 - cx, y1},
+                 {x1 - tx, y1});
         if (bottom)
-        {
-            const float xs = roundBR ? x1 - tx : (right ? x1 : x1 + h);
-            const float xe = roundBL ? x0 + tx : (left ? x0 : rect.getX());
-            if (!right)
-                path.startNewSubPath(xs, y1);
-            path.lineTo(xe, y1);
-            if (roundBL && left)
-                path.cubicTo(x0 + cx, y1, x0, y1 - cy, x0, y1 - ty);
-        }
+            side(right, {roundBR ? x1 - tx : (right ? x1 : x1 + h), y1},
+                 {roundBL ? x0 + tx : (left ? x0 : rect.getX()), y1}, roundBL && left, {x0 + cx, y1}, {x0, y1 - cy},
+                 {x0, y1 - ty});
         if (left)
-        {
-            const float ys = roundBL ? y1 - ty : (bottom ? y1 : y1 + h);
-            const float ye = roundTL ? y0 + ty : (top ? y0 : rect.getY());
-            if (!bottom)
-                path.startNewSubPath(x0, ys);
-            path.lineTo(x0, ye);
-            if (roundTL && top)
-                path.cubicTo(x0, y0 + cy, x0 + cx, y0, x0 + tx, y0);
-        }
+            side(bottom, {x0, roundBL ? y1 - ty : (bottom ? y1 : y1 + h)},
+                 {x0, roundTL ? y0 + ty : (top ? y0 : rect.getY())}, roundTL && top, {x0, y0 + cy}, {x0 + cx, y0},
+                 {x0 + tx, y0});
     }
     shape.bounds = rect.getWidth() > 0 && rect.getHeight() > 0 ? rect : path.getBounds();
     return shape;

@@ -82,27 +82,20 @@ public:
     FilledDrawable& GetForeground() { return mForeground; }
     const FilledDrawable& GetForeground() const { return mForeground; }
 
-    float GetCornerRadius() const { return Value(&ADrawable::mRoundedCornersSize, 0.0f) * GetRenderScale(); }
+    float GetCornerRadius() const { return ValueOr(this, &ADrawable::mRoundedCornersSize, 0.0f) * GetRenderScale(); }
     void SetCornerRadius(float radius) { Store(mRoundedCornersSize, radius / GetRenderScale()); }
-    Sides GetRoundedCorners() const { return Value(&ADrawable::mRoundedCorners, Sides{0}); }
+    Sides GetRoundedCorners() const { return ValueOr(this, &ADrawable::mRoundedCorners, Sides{0}); }
     void SetRoundedCorners(Sides corners) { Store(mRoundedCorners, corners); }
-    bool IsBorderVisible() const { return Value(&ADrawable::mBorderVisible, false); }
+    bool IsBorderVisible() const { return ValueOr(this, &ADrawable::mBorderVisible, false); }
     void SetBorderVisible(bool visible) { Store(mBorderVisible, visible); }
-    bool IsTextDisplayed() const { return Value(&ADrawable::mTextDisplay, true); }
+    bool IsTextDisplayed() const { return ValueOr(this, &ADrawable::mTextDisplay, true); }
     void SetTextDisplayed(bool displayed) { Store(mTextDisplay, displayed); }
-    float GetBorderOffset() const { return Value(&ADrawable::mBorderOffset, 0.0f) * GetRenderScale(); }
+    float GetBorderOffset() const { return ValueOr(this, &ADrawable::mBorderOffset, 0.0f) * GetRenderScale(); }
     void SetBorderOffset(float offset) { Store(mBorderOffset, offset / GetRenderScale()); }
-    Sides GetBorderSides() const { return Value(&ADrawable::mBorderSides, kAllSides); }
+    Sides GetBorderSides() const { return ValueOr(this, &ADrawable::mBorderSides, kAllSides); }
     void SetBorderSides(Sides sides) { Store(mBorderSides, sides); }
 
 private:
-    template <class V>
-    V Value(std::optional<V> ADrawable::*member, V fallback) const
-    {
-        const V* value = FindUp(this, member);
-        return value != nullptr ? *value : fallback;
-    }
-
 protected:
     /** Turns a copy of this drawable into its stand-alone snapshot. */
     void FlattenInto(ADrawable& copy) const;
@@ -112,6 +105,15 @@ private:
     float DrawnBorderThickness() const;
     /** Whether the border is drawn and so takes room in the outline. */
     bool BorderTakesRoom() const;
+    /** Calls f on the four parts, in painting order. */
+    template <class F>
+    void ForEachPart(F f)
+    {
+        f(static_cast<IDrawable&>(mBackground));
+        f(static_cast<IDrawable&>(mBorder));
+        f(static_cast<IDrawable&>(mText));
+        f(static_cast<IDrawable&>(mForeground));
+    }
     /** Hands the rectangle to the parts as their area. */
     void PassAreaToParts(juce::Rectangle<float> rect);
     /** Replaces one field (0 x, 1 y, 2 width, 3 height) of the text part's rectangle. */

@@ -91,6 +91,13 @@ protected:
                 return &*value;
         return nullptr;
     }
+    /** The effective value of the member, else the fallback. */
+    template <class P, class V>
+    static V ValueOr(const P* part, std::optional<V> P::*member, V fallback)
+    {
+        const V* value = FindUp(part, member);
+        return value != nullptr ? *value : fallback;
+    }
     /** The part of the chain that sets the member (for its render scale). */
     template <class P, class V>
     static const P* FindSetter(const P* part, std::optional<V> P::*member)

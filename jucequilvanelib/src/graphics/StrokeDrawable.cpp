@@ -1,10 +1,6 @@
 #include "graphics/StrokeDrawable.h"
 
-#include "Utils/AColour.h"
-#include "Utils/XMLUtils.h"
 #include "graphics/DrawableXml.h"
-
-#include <limits>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -20,19 +16,10 @@ const AttributesMap& StrokeDrawable::GetAttributesMap() const
             [](const StrokeDrawable& d) { return d.GetThickness(); },
             [](StrokeDrawable& d, const AttributeValue& v) { d.SetThickness(v.ToFloat()); });
         map.Define<StrokeDrawable>(
-            "color", AttributesMap::Kind::kColour, AttributeValue(AttributeValue::Colour{0x00FFFFFFu}),
-            [](const StrokeDrawable& d) { return AttributeValue::Colour{d.GetColour().getARGB()}; },
-            [](StrokeDrawable& d, const AttributeValue& v) { d.SetColour(juce::Colour(v.ToColour())); });
-        map.Define<StrokeDrawable>(
-            "gradient", AttributesMap::Kind::kBool, AttributeValue(false),
-            [](const StrokeDrawable& d) { return d.IsGradientEnabled(); },
-            [](StrokeDrawable& d, const AttributeValue& v) { d.SetGradientEnabled(v.ToBool()); });
-        map.Define<StrokeDrawable>(
             "dash-length", AttributesMap::Kind::kFloat, AttributeValue(0.0f),
             [](const StrokeDrawable& d) { return d.GetDashLength(); },
             [](StrokeDrawable& d, const AttributeValue& v) { d.SetDashLength(v.ToFloat()); });
-        Gradient::AddAttributesToMap<StrokeDrawable>(map, &StrokeDrawable::GetGradientForWrite,
-                                                     &StrokeDrawable::GetGradient, {});
+        AddLookEntries<StrokeDrawable>(map);
         return map;
     }();
     return kMap;
@@ -66,51 +53,11 @@ void StrokeDrawable::SetDashLength(float length)
     Store(mDashLength, length / GetRenderScale());
 }
 
-juce::Colour StrokeDrawable::GetColour() const
-{
-    const auto* colour = FindUp(this, &StrokeDrawable::mColour);
-    return colour != nullptr ? *colour : juce::Colour(0x00000000u);
-}
-
-bool StrokeDrawable::IsGradientEnabled() const
-{
-    const auto* enabled = FindUp(this, &StrokeDrawable::mGradientEnabled);
-    return enabled != nullptr && *enabled;
-}
-
-const Gradient& StrokeDrawable::GetGradient() const
-{
-    const auto* gradient = FindUp(this, &StrokeDrawable::mGradient);
-    return gradient != nullptr ? *gradient : Gradient::Default();
-}
-
-Gradient& StrokeDrawable::GetGradientForWrite()
-{
-    if (!mGradient)
-    {
-        const Gradient effective = GetGradient();
-        mGradient.emplace().CopyFrom(effective);
-    }
-    return *mGradient;
-}
-
-const DrawableShape& StrokeDrawable::GetShape() const
-{
-    const auto* shape = FindUp(this, &StrokeDrawable::mShape);
-    return shape != nullptr ? *shape : DrawableShape::Default();
-}
-
 void StrokeDrawable::InitFromXML(const Node* node, const Node* style, const DeclarativeUI::SShared& shared,
                                  const std::string& prefix, bool readBounds)
 {
     mThickness = DrawableXml::GetOptionalFloat("thickness", prefix, node, style, shared);
-    const auto* colour = XMLUtils::FindAttributeWithFallback(prefix + "color", node, style);
-    if (colour != nullptr)
-        mColour = AColour::GetColourFromAttribute(colour, shared);
-    else
-        mColour.reset();
-    mGradientEnabled = DrawableXml::GetOptionalBool("gradient", prefix, node, style, shared);
-    mGradient = Gradient::LoadOptionalFromXML(node, style, shared, prefix);
+    LoadLook(node, style, shared, prefix);
     mDashLength = DrawableXml::GetOptionalFloat("dash-length", prefix, node, style, shared);
     if (readBounds)
         LoadBounds(node, style, shared, prefix);
@@ -118,15 +65,7 @@ void StrokeDrawable::InitFromXML(const Node* node, const Node* style, const Decl
 
 void StrokeDrawable::Paint(juce::Graphics& g)
 {
-    const DrawableShape& shape = GetShape();
-    if (shape != DrawableShape::Default())
-    {
-        StrokeShape(g, shape);
-        return;
-    }
-    DrawableShape rectangle;
-    rectangle.bounds = GetPartRect();
-    StrokeShape(g, rectangle);
+    StrokeShape(g, ShapeToPaint());
 }
 
 void StrokeDrawable::StrokeShape(juce::Graphics& g, const DrawableShape& shape) const
@@ -136,15 +75,9 @@ void StrokeDrawable::StrokeShape(juce::Graphics& g, const DrawableShape& shape) 
         thickness = std::max(thickness, 0.1f);
     if (shape.bounds.getWidth() <= 0 || shape.bounds.getHeight() <= 0 || thickness <= 0)
         return;
-    const juce::Colour colour = GetColour();
-    const bool gradient = IsGradientEnabled();
-    if (!gradient && colour.getAlpha() == 0)
-        return;
     const juce::Graphics::ScopedSaveState state(g);
-    if (gradient)
-        g.setFillType(Gradient::ToFillType(GetGradient(), shape.bounds, colour));
-    else
-        g.setColour(colour);
+    if (!ApplyFill(g, shape.bounds))
+        return;
     juce::Path path = DrawableShape::BuildPath(shape);
     const juce::PathStrokeType type(thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
     const auto dash = ScaledLength(&StrokeDrawable::mDashLength);
@@ -163,19 +96,16 @@ StrokeDrawable StrokeDrawable::Flattened() const
     StrokeDrawable flat(*this);
     flat.mThickness = ScaledLength(&StrokeDrawable::mThickness);
     flat.mDashLength = ScaledLength(&StrokeDrawable::mDashLength);
-    flat.mColour = GetColour();
-    flat.mGradient = GetGradient();
-    flat.mGradientEnabled = IsGradientEnabled();
-    flat.mShape = GetShape();
-    flat.Detach();
+    FlattenLookInto(flat);
     return flat;
 }
 
 StrokeDrawable StrokeDrawable::Overlay(StrokeDrawable& parent, juce::Colour colour, float thickness)
 {
     StrokeDrawable overlay;
+    // Set before the parent link, so that no repaint handler hears of it.
+    overlay.SetColour(colour);
     overlay.SetParent(&parent);
-    overlay.mColour = colour;
     overlay.mThickness = thickness / overlay.GetRenderScale();
     return overlay;
 }

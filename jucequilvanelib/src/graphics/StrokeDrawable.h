@@ -3,17 +3,16 @@
 // component's "graphics" element. Thickness and dash length are design units,
 // multiplied by the render scale when read.
 
-#include "graphics/Gradient.h"
-#include "graphics/IDrawable.h"
+#include "graphics/ColouredPart.h"
 
 #include <array>
 
 namespace Quilvane::JuceQuilvaneLib
 {
-class StrokeDrawable : public IDrawable
+class StrokeDrawable : public ColouredPart
 {
 public:
-    using IDrawable::IDrawable;
+    using ColouredPart::ColouredPart;
 
     /** The map "stroke-drawable". */
     const DeclarativeUI::AttributesMap& GetAttributesMap() const override;
@@ -29,15 +28,6 @@ public:
     bool HasThickness() const { return FindSetter(this, &StrokeDrawable::mThickness) != nullptr; }
     float GetDashLength() const;
     void SetDashLength(float length);
-    juce::Colour GetColour() const;
-    void SetColour(juce::Colour colour) { Store(mColour, colour); }
-    bool IsGradientEnabled() const;
-    void SetGradientEnabled(bool enabled) { Store(mGradientEnabled, enabled); }
-    const Gradient& GetGradient() const;
-    Gradient& GetGradientForWrite();
-    const DrawableShape& GetShape() const;
-    void SetShape(const DrawableShape& shape) { Store(mShape, shape); }
-
     /** Strokes the outline (mitered joints, flat ends, dashed when a dash
         length is set); nothing for an empty shape or no thickness. */
     void StrokeShape(juce::Graphics& g, const DrawableShape& shape) const;
@@ -55,11 +45,7 @@ private:
     std::optional<float> ScaledLength(std::optional<float> StrokeDrawable::*member) const;
 
     std::optional<float> mThickness;
-    std::optional<juce::Colour> mColour;
-    std::optional<Gradient> mGradient;
-    std::optional<bool> mGradientEnabled;
     std::optional<float> mDashLength;
-    std::optional<DrawableShape> mShape;
 };
 
 /** A stroke drawing one straight line whose end points are proportions of

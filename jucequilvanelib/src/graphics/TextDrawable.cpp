@@ -43,7 +43,7 @@ float TextDrawable::GetScaleFactor() const
 
 float TextDrawable::GetFontSize() const
 {
-    return Value(&TextDrawable::mFontSize, 14.0f) * GetScaleFactor();
+    return ValueOr(this, &TextDrawable::mFontSize, 14.0f) * GetScaleFactor();
 }
 
 void TextDrawable::SetFontSize(float size)

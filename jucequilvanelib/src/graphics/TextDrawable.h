@@ -56,7 +56,7 @@ public:
     juce::Rectangle<float> GetTextBounds(const std::string& text, bool allowEllipsis) const;
     bool IsNothingToDraw() const;
 
-    bool GetEllipsize() const { return Value(&TextDrawable::mEllipsize, false); }
+    bool GetEllipsize() const { return ValueOr(this, &TextDrawable::mEllipsize, false); }
     void SetEllipsize(bool value) { Store(mEllipsize, value); }
     /** The effective size times the scale factor (14 unset). */
     float GetFontSize() const;
@@ -70,31 +70,31 @@ public:
     /** The effective font as stored (unsized); the default font when unset. */
     juce::Font GetStoredFont() const;
     void SetStoredFont(const juce::Font& font);
-    juce::Colour GetColour() const { return Value(&TextDrawable::mColour, juce::Colour(0x00000000u)); }
+    juce::Colour GetColour() const { return ValueOr(this, &TextDrawable::mColour, juce::Colour(0x00000000u)); }
     void SetColour(juce::Colour colour) { Store(mColour, colour); }
-    float GetRotation() const { return Value(&TextDrawable::mRotation, 0.0f); }
+    float GetRotation() const { return ValueOr(this, &TextDrawable::mRotation, 0.0f); }
     void SetRotation(float radians) { Store(mRotation, radians); }
-    Rotation GetRotationStyle() const { return Value(&TextDrawable::mRotationStyle, Rotation::Center); }
+    Rotation GetRotationStyle() const { return ValueOr(this, &TextDrawable::mRotationStyle, Rotation::Center); }
     void SetRotationStyle(Rotation style) { Store(mRotationStyle, style); }
-    int GetFittedMaxLines() const { return Value(&TextDrawable::mFittedMaxLines, 1000); }
+    int GetFittedMaxLines() const { return ValueOr(this, &TextDrawable::mFittedMaxLines, 1000); }
     void SetFittedMaxLines(int lines) { Store(mFittedMaxLines, lines); }
-    float GetFittedMaxAmount() const { return Value(&TextDrawable::mFittedMaxAmount, 0.0f); }
+    float GetFittedMaxAmount() const { return ValueOr(this, &TextDrawable::mFittedMaxAmount, 0.0f); }
     void SetFittedMaxAmount(float amount) { Store(mFittedMaxAmount, amount); }
-    bool GetAutoReduceFontSize() const { return Value(&TextDrawable::mAutoReduceFontSize, false); }
+    bool GetAutoReduceFontSize() const { return ValueOr(this, &TextDrawable::mAutoReduceFontSize, false); }
     void SetAutoReduceFontSize(bool value) { Store(mAutoReduceFontSize, value); }
-    float GetCharSpacing() const { return Value(&TextDrawable::mCharSpacing, 0.0f); }
+    float GetCharSpacing() const { return ValueOr(this, &TextDrawable::mCharSpacing, 0.0f); }
     void SetCharSpacing(float spacing) { Store(mCharSpacing, spacing); }
-    bool GetGlow() const { return Value(&TextDrawable::mGlow, false); }
+    bool GetGlow() const { return ValueOr(this, &TextDrawable::mGlow, false); }
     void SetGlow(bool value) { Store(mGlow, value); }
-    bool GetUnderline() const { return Value(&TextDrawable::mUnderline, false); }
+    bool GetUnderline() const { return ValueOr(this, &TextDrawable::mUnderline, false); }
     void SetUnderline(bool value) { Store(mUnderline, value); }
-    bool GetFlipHorizontally() const { return Value(&TextDrawable::mFlipHorizontally, false); }
+    bool GetFlipHorizontally() const { return ValueOr(this, &TextDrawable::mFlipHorizontally, false); }
     void SetFlipHorizontally(bool value) { Store(mFlipHorizontally, value); }
-    int GetJustification() const { return Value(&TextDrawable::mJustification, 36); }
+    int GetJustification() const { return ValueOr(this, &TextDrawable::mJustification, 36); }
     void SetJustification(int flags) { Store(mJustification, flags); }
-    TextCase GetTextCase() const { return Value(&TextDrawable::mTextCase, TextCase::None); }
+    TextCase GetTextCase() const { return ValueOr(this, &TextDrawable::mTextCase, TextCase::None); }
     void SetTextCase(TextCase textCase) { Store(mTextCase, textCase); }
-    LayoutMode GetLayoutMode() const { return Value(&TextDrawable::mLayoutMode, LayoutMode::SingleLine); }
+    LayoutMode GetLayoutMode() const { return ValueOr(this, &TextDrawable::mLayoutMode, LayoutMode::SingleLine); }
     void SetLayoutMode(LayoutMode mode) { Store(mLayoutMode, mode); }
     /** Whether any part of the chain sets the layout mode. */
     bool HasLayoutMode() const { return FindUp(this, &TextDrawable::mLayoutMode) != nullptr; }
@@ -106,12 +106,6 @@ public:
     static std::string ApplyCase(const std::string& text, TextCase textCase);
 
 private:
-    template <class V>
-    V Value(std::optional<V> TextDrawable::*member, V fallback) const
-    {
-        const V* value = FindUp(this, member);
-        return value != nullptr ? *value : fallback;
-    }
     /** The render scale seen from the part that sets the size (the topmost
         part of the chain when none does). */
     float GetScaleFactor() const;

@@ -63,19 +63,28 @@ TEST(DrawableBorderPath, OpenSidesRunToTheOuterEdges)
     struct Case
     {
         ADrawable::Sides sides;
+        float radius;
         std::vector<std::vector<juce::Point<float>>> subPaths;
     };
     using P = juce::Point<float>;
     const Case cases[] = {
-        {1, {{P(0, 1), P(100, 1)}}},
-        {5, {{P(1, 1), P(100, 1)}, {P(1, 20), P(1, 1)}}},
-        {11, {{P(0, 1), P(99, 1), P(99, 19), P(0, 19)}}},
+        {1, 0, {{P(0, 1), P(100, 1)}}},
+        {5, 0, {{P(1, 1), P(100, 1)}, {P(1, 20), P(1, 1)}}},
+        {11, 0, {{P(0, 1), P(99, 1), P(99, 19), P(0, 19)}}},
+        // Rounded: sides stop short of rounded corners; only the joined corner is curved.
+        {9, 4, {{P(5, 1), P(95, 1), P(99, 5), P(99, 15)}}},
+        {3, 4, {{P(5, 1), P(95, 1)}, {P(95, 19), P(5, 19)}}},
     };
     for (const Case& c : cases)
     {
         ADrawable drawable;
         drawable.SetArea({0, 0, 100, 20});
         drawable.SetBorderSides(c.sides);
+        if (c.radius > 0)
+        {
+            drawable.SetRoundedCorners(ADrawable::kAllSides);
+            drawable.SetCornerRadius(c.radius);
+        }
         const auto shape = drawable.GetBorderShape(2.0f, {});
         EXPECT_EQ(SubPaths(shape.path), c.subPaths) << c.sides;
         EXPECT_EQ(shape.bounds, juce::Rectangle<float>(0, 0, 100, 20));

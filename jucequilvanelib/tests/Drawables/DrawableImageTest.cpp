@@ -6,6 +6,8 @@
 
 #include "graphics/DrawableImage.h"
 
+#include "ScratchFolder.h"
+
 namespace
 {
 using namespace drawablestest;
@@ -19,7 +21,6 @@ class DrawableImageFixture : public ::testing::Test
 protected:
     DrawableImageFixture()
     {
-        EXPECT_TRUE(mFolder.createDirectory().wasOk());
         juce::Image picture(juce::Image::ARGB, 10, 10, false);
         picture.clear(picture.getBounds(), kGreen);
         juce::PNGImageFormat png;
@@ -41,10 +42,7 @@ protected:
         return drawable;
     }
 
-    ~DrawableImageFixture() override { mFolder.deleteRecursively(); }
-
-    const juce::File mFolder =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("drawables", "", false);
+    const juce::File mFolder{testsupport::FreshScratchFolder("drawable-images")};
     ui::SShared mShared;
 };
 

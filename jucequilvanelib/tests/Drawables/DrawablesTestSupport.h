@@ -7,6 +7,7 @@
 #include "Utils/SShared.h"
 #include "graphics/IDrawable.h"
 
+#include "../GuiToolkitEnvironment.h"
 #include "CException.h"
 
 #include <gmock/gmock.h>
@@ -23,19 +24,6 @@ namespace drawablestest
 namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
 using namespace Quilvane::JuceQuilvaneLib;
 using Quilvane::CException;
-
-/** The toolkit (fonts, images) for the whole test program. */
-class ToolkitEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { mToolkit = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { mToolkit.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> mToolkit;
-};
-
-inline const bool kToolkitRegistered = (::testing::AddGlobalTestEnvironment(new ToolkitEnvironment), true);
 
 /** One XML element parsed from text; its first child is the style when the
     text holds a "<style .../>" child. */
