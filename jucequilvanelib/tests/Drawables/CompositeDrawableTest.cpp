@@ -205,6 +205,26 @@ TEST(DrawableAttributes, TextRectangleSettersStoreWithoutNotifying)
     EXPECT_THAT(handler.mChanged, ElementsAre(&drawable.GetBackground()));
 }
 
+TEST(DrawableAttributes, SetFontTakesTheSizeOnlyWhenAsked)
+{
+    ui::QuilvaneContext context;
+    context.mRenderScale = 2.0f;
+    RecordingHandler handler;
+    ADrawable drawable;
+    drawable.SetContext(&context);
+    drawable.SetRepaintHandler(&handler);
+    const juce::Font font = juce::Font("DejaVu Sans", 12.0f, juce::Font::plain).withPointHeight(20.0f);
+    drawable.SetFont(font, false);
+    EXPECT_FALSE(drawable.GetTextPart().HasOwnFontSize());
+    drawable.SetFont(font, true);
+    EXPECT_FLOAT_EQ(drawable.GetTextPart().GetOwnFontSize(), 10.0f);
+    EXPECT_FLOAT_EQ(drawable.GetTextPart().GetFontSize(), 20.0f);
+    const auto changes = handler.mChanged.size();
+    drawable.SetFont(font, true);
+    EXPECT_EQ(handler.mChanged.size(), changes);
+    EXPECT_EQ(drawable.GetFontName(), "DejaVu Sans");
+}
+
 TEST(DrawableBounds, RelativeBoundsFollowTheAreaIntoTheParts)
 {
     ADrawable drawable;
@@ -290,6 +310,8 @@ TEST(DrawablePaint, TextOfAnOffsetDrawableIsRelativeToIt)
 TEST(DrawablePaint, TintAndOutlineFollowTheOutline)
 {
     Loaded rounded(R"(rounded-corners-size="10")", 40, 30);
+    RecordingHandler handler;
+    rounded.drawable.SetRepaintHandler(&handler);
     juce::Image image(juce::Image::ARGB, 40, 30, true);
     {
         juce::Graphics g(image);
@@ -300,7 +322,8 @@ TEST(DrawablePaint, TintAndOutlineFollowTheOutline)
     EXPECT_EQ(image.getPixelAt(20, 15), kRed);
     EXPECT_EQ(image.getPixelAt(1, 15), kBlue);
     EXPECT_EQ(image.getPixelAt(4, 15), kRed);
-    // The border part itself is unchanged.
+    // The border part itself is unchanged, and painting the outline asks for no repaint.
     EXPECT_EQ(rounded.drawable.GetBorder().GetThickness(), 0.0f);
+    EXPECT_TRUE(handler.mChanged.empty());
 }
 } // namespace
