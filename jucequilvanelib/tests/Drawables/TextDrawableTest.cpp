@@ -223,6 +223,35 @@ TEST(TextPaint, LeftJustifiedTextStaysLeftAndMirroringMovesIt)
     EXPECT_LT(CountNear(mirrored, {80, 0, 40, 40}, clear, 0), 40 * 40);
 }
 
+/** The bounds of the pixels that are not fully transparent. */
+juce::Rectangle<int> InkBounds(const juce::Image& image)
+{
+    juce::Rectangle<int> ink;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt(x, y).getAlpha() != 0)
+                ink = ink.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1) : ink.getUnion({x, y, 1, 1});
+    return ink;
+}
+
+TEST(TextPaint, RotationTurnsTheTextAboutTheAreaCentreAndGlowSpreadsIt)
+{
+    TextFixture f("HELLO WORLD", {0, 0, 120, 120});
+    const auto flat = InkBounds(Render(f.text, 120, 120));
+    EXPECT_GT(flat.getWidth(), 2 * flat.getHeight());
+    f.text.SetRotation(juce::MathConstants<float>::halfPi);
+    const auto turned = InkBounds(Render(f.text, 120, 120));
+    EXPECT_GT(turned.getHeight(), 2 * turned.getWidth());
+    EXPECT_NEAR(turned.getCentreY(), 60, 3);
+    EXPECT_NEAR(turned.getCentreX(), 60, 4);
+
+    f.text.SetRotation(0.0f);
+    f.text.SetGlow(true);
+    const auto glowing = InkBounds(Render(f.text, 120, 120));
+    EXPECT_TRUE(glowing.contains(flat));
+    EXPECT_GT(glowing.getHeight(), flat.getHeight() + 4);
+}
+
 TEST(TextLayout, AutoReduceShrinksALineToTheWidth)
 {
     TextFixture f("A rather long label text", {0, 0, 100, 40});
