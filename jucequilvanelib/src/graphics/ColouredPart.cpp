@@ -51,11 +51,11 @@ void ColouredPart::LoadLook(const Node* node, const Node* style, const Declarati
     mGradient = Gradient::LoadOptionalFromXML(node, style, shared, prefix);
 }
 
-bool ColouredPart::ApplyFill(juce::Graphics& g, juce::Rectangle<float> bounds) const
+bool ColouredPart::ApplyFill(juce::Graphics& g, juce::Rectangle<float> bounds, float margin) const
 {
     const juce::Colour colour = GetColour();
     if (IsGradientEnabled())
-        g.setFillType(Gradient::ToFillType(GetGradient(), bounds, colour));
+        g.setFillType(Gradient::ToFillType(GetGradient(), bounds, colour, margin));
     else if (colour.getAlpha() == 0)
         return false;
     else

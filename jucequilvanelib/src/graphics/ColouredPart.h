@@ -32,9 +32,10 @@ protected:
     /** Reads prefix + "color", prefix + "gradient" and the prefixed gradient
         attributes; absent ones are cleared (and so inherited). */
     void LoadLook(const Node* node, const Node* style, const DeclarativeUI::SShared& shared, const std::string& prefix);
-    /** Sets the gradient or colour fill on g for the bounds; false (and g
-        untouched) when a transparent colour without gradient draws nothing. */
-    bool ApplyFill(juce::Graphics& g, juce::Rectangle<float> bounds) const;
+    /** Sets the gradient or colour fill on g for the bounds (painting up to
+        `margin` outside them); false (and g untouched) when a transparent
+        colour without gradient draws nothing. */
+    bool ApplyFill(juce::Graphics& g, juce::Rectangle<float> bounds, float margin = 0.0f) const;
     /** The effective shape, else a rectangle shape of the part rectangle. */
     DrawableShape ShapeToPaint() const;
     /** Gives the copy the effective look and detaches it. */

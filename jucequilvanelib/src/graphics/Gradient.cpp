@@ -213,7 +213,7 @@ juce::ColourGradient Gradient::ToColourGradient(const Gradient& g, juce::Rectang
     return mirrored;
 }
 
-juce::FillType Gradient::ToFillType(const Gradient& g, juce::Rectangle<float> rect, juce::Colour base)
+juce::FillType Gradient::ToFillType(const Gradient& g, juce::Rectangle<float> rect, juce::Colour base, float margin)
 {
     if (g.mType != Type::Angular)
         return juce::FillType(ToColourGradient(g, rect, base));
@@ -228,8 +228,8 @@ juce::FillType Gradient::ToFillType(const Gradient& g, juce::Rectangle<float> re
     juce::HeapBlock<juce::PixelARGB> table(kTableSize);
     colours.createLookupTable(table, kTableSize);
 
-    constexpr int kMargin = 4;
-    const auto area = rect.getSmallestIntegerContainer().expanded(kMargin);
+    const int border = std::max(4, static_cast<int>(std::ceil(margin)) + 1);
+    const auto area = rect.getSmallestIntegerContainer().expanded(border);
     juce::Image image(juce::Image::ARGB, juce::jmax(1, area.getWidth()), juce::jmax(1, area.getHeight()), false);
     const juce::Point<float> centre(rect.getX() + g.mStart.x * rect.getWidth(),
                                     rect.getY() + g.mStart.y * rect.getHeight());

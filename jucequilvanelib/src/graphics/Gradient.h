@@ -74,8 +74,10 @@ public:
                                                  juce::Colour base);
     /** The fill to paint with: the toolkit gradient, or for an angular
         gradient a true sweep of the colours around the start point (an image
-        fill covering the rectangle). */
-    static juce::FillType ToFillType(const Gradient& gradient, juce::Rectangle<float> rect, juce::Colour base);
+        fill covering the rectangle and `margin` pixels around it, for strokes
+        that reach out of it). */
+    static juce::FillType ToFillType(const Gradient& gradient, juce::Rectangle<float> rect, juce::Colour base,
+                                     float margin = 0.0f);
 
     bool operator!=(const Gradient& other) const;
     bool operator==(const Gradient& other) const { return !(*this != other); }

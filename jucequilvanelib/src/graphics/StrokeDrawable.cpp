@@ -76,7 +76,7 @@ void StrokeDrawable::StrokeShape(juce::Graphics& g, const DrawableShape& shape) 
     if (shape.bounds.getWidth() <= 0 || shape.bounds.getHeight() <= 0 || thickness <= 0)
         return;
     const juce::Graphics::ScopedSaveState state(g);
-    if (!ApplyFill(g, shape.bounds))
+    if (!ApplyFill(g, shape.bounds, thickness))
         return;
     juce::Path path = DrawableShape::BuildPath(shape);
     const juce::PathStrokeType type(thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);

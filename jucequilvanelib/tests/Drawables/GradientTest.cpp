@@ -6,6 +6,7 @@
 
 #include "graphics/FilledDrawable.h"
 #include "graphics/Gradient.h"
+#include "graphics/StrokeDrawable.h"
 
 namespace
 {
@@ -240,6 +241,21 @@ TEST(GradientPaint, AngularGradientSweepsAroundTheStartPoint)
     EXPECT_NEAR(left.getBlue(), 127, 12);
     // Along one ray the colour stays: not a radial gradient.
     EXPECT_THAT(image.getPixelAt(30, 50), IsColourNear(left, 6));
+}
+
+TEST(GradientPaint, AThickAngularStrokeKeepsTheSweepOutsideItsRectangle)
+{
+    const XmlElement node(std::string("<w b-gradient=\"true\" b-thickness=\"20\" b-gradient-color=\"") + kRedToBlue +
+                          "\" b-gradient-type=\"angular\" b-gradient-direction=\"0.5,0.5,1,0.5\"/>");
+    ui::SShared shared;
+    StrokeDrawable stroke;
+    stroke.SetArea({0, 0, 100, 100});
+    stroke.SetBounds({20, 20, 60, 60});
+    stroke.InitFromXML(node.Node(), nullptr, shared, "b-", false);
+    const auto image = Render(stroke, 100, 100);
+    // The outer half of the line, just below the start direction: red.
+    EXPECT_GT(image.getPixelAt(88, 52).getRed(), 230);
+    EXPECT_GT(image.getPixelAt(12, 50).getBlue(), 100);
 }
 
 TEST(GradientPaint, MirroredAngularGradientRunsBothWaysFromTheStartDirection)
