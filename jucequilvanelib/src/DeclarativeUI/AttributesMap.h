@@ -101,6 +101,14 @@ public:
         std::out_of_range "attribute <name> not found." when there is none. */
     const Entry& FindAttribute(std::string_view name) const;
 
+    /** Calls f(name, entry) for every entry, in no particular order. */
+    template <class F>
+    void ForEachEntry(F f) const
+    {
+        for (const auto& [name, entry] : mEntries)
+            f(name, entry);
+    }
+
     /** Defines an entry whose getter and setter work on the holder class H. */
     template <class H, class Get, class Set>
     Entry& Define(const std::string& name, Kind kind, AttributeValue defaultValue, Get getter, Set setter)

@@ -7,6 +7,8 @@
 
 #include "DeclarativeUI/UIBuilder.h"
 
+#include "../GuiToolkitEnvironment.h"
+
 #include "LogLinesCapture.h"
 #include "Resources.h"
 
@@ -22,18 +24,7 @@ namespace buildertest
 {
 namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
 
-/** The toolkit's message manager for the whole test program. */
-class ToolkitEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { mToolkit = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { mToolkit.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> mToolkit;
-};
-
-inline const bool kToolkitRegistered = (::testing::AddGlobalTestEnvironment(new ToolkitEnvironment), true);
+using guitest::ToolkitEnvironment;
 
 /** The folder of the checked-in fixtures, ending with "/". */
 inline std::string DataFolder()

@@ -1,0 +1,250 @@
+// The part base (area, bounds, inheritance, change notification), the fill,
+// the stroke and the free line, painted into images.
+
+#include "DrawablesTestSupport.h"
+
+#include "graphics/FilledDrawable.h"
+#include "graphics/StrokeDrawable.h"
+
+namespace
+{
+using namespace drawablestest;
+using ::testing::HasSubstr;
+
+const juce::Colour kRed(0xFFFF0000u);
+const juce::Colour kBlue(0xFF0000FFu);
+const juce::Colour kClear(0x00000000u);
+
+TEST(DrawablePartBounds, BoundsReadBeforeTheAreaBecomeRelativeWithIt)
+{
+    const XmlElement node(R"(<w x="10"/>)");
+    ui::SShared shared;
+    FilledDrawable fill;
+    fill.LoadBounds(node.Node(), nullptr, shared, {});
+    ASSERT_TRUE(fill.GetAbsoluteBounds().has_value());
+    EXPECT_EQ(*fill.GetAbsoluteBounds(), juce::Rectangle<float>(10, 0, -10, 0));
+    fill.SetArea({0, 0, 200, 100});
+    EXPECT_FALSE(fill.GetAbsoluteBounds().has_value());
+    EXPECT_EQ(*fill.GetRelativeBounds(), juce::Rectangle<float>(0.05f, 0, 1, 1));
+    EXPECT_EQ(fill.GetPartRect(), juce::Rectangle<float>(10, 0, 200, 100));
+    fill.SetArea({0, 0, 400, 50});
+    EXPECT_EQ(fill.GetPartRect(), juce::Rectangle<float>(20, 0, 400, 50));
+}
+
+TEST(DrawablePartBounds, AnEmptyAreaKeepsAbsoluteBoundsAndNoBoundsMeanTheWholeArea)
+{
+    FilledDrawable fill;
+    fill.SetArea({0, 0, 0, 30});
+    fill.SetBounds({1, 2, 3, 4});
+    EXPECT_EQ(fill.GetPartRect(), juce::Rectangle<float>(1, 2, 3, 4));
+    EXPECT_FALSE(fill.GetRelativeBounds().has_value());
+    FilledDrawable whole;
+    whole.SetArea({5, 5, 40, 30});
+    EXPECT_EQ(whole.GetPartRect(), juce::Rectangle<float>(0, 0, 40, 30));
+}
+
+TEST(DrawablePartBounds, NumbersAreExpressionsAndMustFitAFloat)
+{
+    ui::SShared shared;
+    shared.mNumericConstants["MARGIN"] = 4;
+    const XmlElement node(R"(<w bg-x="MARGIN*2" bg-w="50"/>)");
+    FilledDrawable fill;
+    fill.SetArea({0, 0, 100, 100});
+    fill.LoadBounds(node.Node(), nullptr, shared, "bg-");
+    EXPECT_EQ(fill.GetPartRect(), juce::Rectangle<float>(8, 0, 50, 100));
+    const XmlElement huge(R"(<w x="1000000000000000000000 * 1000000000000000000000"/>)");
+    EXPECT_THAT(ErrorOf([&] { fill.LoadBounds(huge.Node(), nullptr, shared, {}); }),
+                HasSubstr("attribute x too big: inf (max 340282346638528859811704183484516925440.000000)"));
+}
+
+TEST(DrawablePartNotification, ChangesReachTheNearestHandlerOnce)
+{
+    RecordingHandler handler;
+    FilledDrawable parent;
+    FilledDrawable child;
+    parent.SetRepaintHandler(&handler);
+    child.SetParent(&parent);
+    child.SetColour(kRed);
+    child.SetColour(kRed);
+    child.SetGradientEnabled(false);
+    ASSERT_EQ(handler.mChanged.size(), 2u);
+    EXPECT_EQ(handler.mChanged[0], &child);
+    // Writes through the gradient accessor notify nobody.
+    child.GetGradientForWrite().mSize = 0.5f;
+    EXPECT_EQ(handler.mChanged.size(), 2u);
+}
+
+TEST(FillPaint, FillsThePartRectangleWithItsColour)
+{
+    FilledDrawable fill;
+    fill.SetArea({0, 0, 40, 20});
+    fill.SetBounds({10, 5, 20, 10});
+    fill.SetColour(kRed);
+    const auto image = Render(fill, 40, 20);
+    EXPECT_EQ(CountNear(image, {10, 5, 20, 10}, kRed, 0), 200);
+    EXPECT_EQ(CountNear(image, {0, 0, 40, 20}, kClear, 0), 800 - 200);
+}
+
+TEST(FillPaint, TransparentOrMissingColourDrawsNothingUnlessTheGradientIsOn)
+{
+    FilledDrawable fill;
+    fill.SetArea({0, 0, 10, 10});
+    EXPECT_EQ(CountNear(Render(fill, 10, 10), {0, 0, 10, 10}, kClear, 0), 100);
+    fill.SetColour(juce::Colour(0x00FF0000u));
+    EXPECT_EQ(CountNear(Render(fill, 10, 10), {0, 0, 10, 10}, kClear, 0), 100);
+    fill.GetGradientForWrite().mStops = Gradient::ParseGradientColor("0,FFFF0000;1,FF0000FF", nullptr);
+    fill.SetGradientEnabled(true);
+    EXPECT_EQ(CountNear(Render(fill, 10, 10), {0, 0, 10, 10}, kClear, 0), 0);
+}
+
+TEST(FillPaint, AChildWithoutValuesPaintsLikeItsParentAndShapesReplaceTheRectangle)
+{
+    FilledDrawable parent;
+    parent.SetArea({0, 0, 20, 20});
+    parent.SetColour(kBlue);
+    FilledDrawable child;
+    child.SetParent(&parent);
+    const auto inherited = Render(child, 20, 20);
+    EXPECT_EQ(CountNear(inherited, {0, 0, 20, 20}, kBlue, 0), 400);
+
+    DrawableShape ellipse;
+    ellipse.kind = DrawableShape::Kind::Ellipse;
+    ellipse.bounds = {0, 0, 20, 20};
+    child.SetShape(ellipse);
+    const auto round = Render(child, 20, 20);
+    EXPECT_EQ(round.getPixelAt(0, 0), kClear);
+    EXPECT_EQ(round.getPixelAt(10, 10), kBlue);
+    DrawableShape empty;
+    empty.kind = DrawableShape::Kind::Ellipse;
+    empty.bounds = {0, 0, 0, 20};
+    juce::Image none(juce::Image::ARGB, 20, 20, true);
+    juce::Graphics g(none);
+    child.FillShape(g, empty);
+    EXPECT_EQ(CountNear(none, {0, 0, 20, 20}, kClear, 0), 400);
+}
+
+TEST(DrawableShapes, PathsDifferByWindingRectanglesByBounds)
+{
+    DrawableShape a;
+    a.kind = DrawableShape::Kind::Path;
+    a.path.addTriangle(0, 0, 10, 0, 0, 10);
+    DrawableShape b = a;
+    EXPECT_FALSE(a != b);
+    b.path.setUsingNonZeroWinding(false);
+    EXPECT_TRUE(a != b);
+    DrawableShape r1;
+    DrawableShape r2;
+    r1.bounds = r2.bounds = {1, 2, 3, 4};
+    EXPECT_FALSE(r1 != r2);
+    r2.kind = DrawableShape::Kind::Ellipse;
+    EXPECT_TRUE(r1 != r2);
+}
+
+TEST(StrokeLook, ThicknessAndDashLengthFollowTheRenderScale)
+{
+    ui::QuilvaneContext context;
+    context.mRenderScale = 2.0f;
+    StrokeDrawable stroke;
+    stroke.SetContext(&context);
+    const auto& map = stroke.GetAttributesMap();
+    map.FindAttribute("thickness").mSetter(stroke, ui::AttributeValue(4.0f));
+    EXPECT_EQ(map.FindAttribute("thickness").mGetter(stroke).ToFloat(), 4.0f);
+    context.mRenderScale = 1.0f;
+    EXPECT_EQ(stroke.GetThickness(), 2.0f);
+    const XmlElement node(R"(<w border-thickness="1" border-dash-length="3"/>)");
+    ui::SShared shared;
+    stroke.InitFromXML(node.Node(), nullptr, shared, "border-", false);
+    context.mRenderScale = 2.0f;
+    EXPECT_EQ(stroke.GetThickness(), 2.0f);
+    EXPECT_EQ(stroke.GetDashLength(), 6.0f);
+}
+
+TEST(StrokeLook, InvisibilityFollowsThicknessColourAndGradientStops)
+{
+    struct Case
+    {
+        const char* attributes;
+        bool invisible;
+    };
+    const Case cases[] = {
+        {R"(l-color="FFFF0000")", true},
+        {R"(l-thickness="0" l-color="FFFF0000")", true},
+        {R"(l-thickness="0.05" l-color="FFFF0000")", false},
+        {R"(l-thickness="1" l-color="00FF0000")", true},
+        {R"(l-thickness="1" l-color="FFFF0000")", false},
+        {R"(l-thickness="1" l-gradient="true" l-gradient-color="0,00FF0000;1,000000FF")", true},
+        {R"(l-thickness="1" l-gradient="true" l-gradient-color="0,00FF0000;1,FF0000FF")", false},
+        {R"(l-thickness="1" l-color="FFFF0000" l-gradient="true" l-gradient-color="000000FF")", false},
+        {R"(l-thickness="1" l-color="00FF0000" l-gradient="true" l-gradient-color="000000FF")", true},
+        {R"(l-thickness="1" l-color="FFFF0000" l-gradient="true")", true},
+    };
+    ui::SShared shared;
+    for (const Case& c : cases)
+    {
+        const XmlElement node(std::string("<w ") + c.attributes + "/>");
+        StrokeDrawable stroke;
+        stroke.InitFromXML(node.Node(), nullptr, shared, "l-", false);
+        EXPECT_EQ(stroke.IsInvisible(), c.invisible) << c.attributes;
+    }
+}
+
+TEST(StrokePaint, StrokesThePartRectangleCentredOnItsOutline)
+{
+    StrokeDrawable stroke;
+    stroke.SetArea({0, 0, 20, 20});
+    stroke.SetColour(kRed);
+    stroke.SetThickness(2.0f);
+    const auto image = Render(stroke, 20, 20);
+    // Half of the 2-pixel line lies inside the rectangle.
+    EXPECT_EQ(image.getPixelAt(0, 10), kRed);
+    EXPECT_EQ(image.getPixelAt(10, 19), kRed);
+    EXPECT_EQ(image.getPixelAt(1, 10), kClear);
+    EXPECT_EQ(image.getPixelAt(10, 10), kClear);
+    stroke.SetColour(kClear);
+    EXPECT_EQ(CountNear(Render(stroke, 20, 20), {0, 0, 20, 20}, kClear, 0), 400);
+}
+
+TEST(StrokePaint, DashesAndGapsHaveTheDashLength)
+{
+    const XmlElement node(R"(<line x1="0" y1="5" x2="40" y2="5" line-thickness="2" line-color="FF0000FF"
+        line-dash-length="4"/>)");
+    ui::SShared shared;
+    DrawableLine line;
+    line.SetArea({0, 0, 40, 10});
+    line.InitFromXML(node.Node(), nullptr, shared, {}, false);
+    const auto image = Render(line, 40, 10);
+    for (int x = 0; x < 40; ++x)
+    {
+        const bool inDash = (x / 4) % 2 == 0;
+        EXPECT_EQ(image.getPixelAt(x, 4) == kBlue, inDash) << x;
+    }
+}
+
+TEST(LinePaint, EndPointsFollowTheArea)
+{
+    const XmlElement node(R"(<line x1="0" x2="100" y1="25" y2="25" line-thickness="2" line-color="FFFF0000"/>)");
+    ui::SShared shared;
+    DrawableLine line;
+    line.SetArea({0, 0, 200, 50});
+    line.InitFromXML(node.Node(), nullptr, shared, {}, false);
+    EXPECT_EQ(line.GetLine(), (std::array<float, 4>{0, 0.5f, 0.5f, 0.5f}));
+    const auto small = Render(line, 400, 50);
+    EXPECT_EQ(small.getPixelAt(90, 24), kRed);
+    EXPECT_EQ(small.getPixelAt(110, 24), kClear);
+    line.SetArea({0, 0, 400, 50});
+    const auto wide = Render(line, 400, 50);
+    EXPECT_EQ(wide.getPixelAt(190, 24), kRed);
+    EXPECT_EQ(wide.getPixelAt(210, 24), kClear);
+}
+
+TEST(LinePaint, ALineReadWithoutAreaIsEmpty)
+{
+    const XmlElement node(R"(<line x1="0" x2="100" line-thickness="2" line-color="FFFF0000"/>)");
+    ui::SShared shared;
+    DrawableLine line;
+    line.InitFromXML(node.Node(), nullptr, shared, {}, false);
+    EXPECT_EQ(line.GetLine(), (std::array<float, 4>{0, 0, 0, 0}));
+    line.SetArea({0, 0, 200, 50});
+    EXPECT_EQ(CountNear(Render(line, 200, 50), {0, 0, 200, 50}, kClear, 0), 200 * 50);
+}
+} // namespace
