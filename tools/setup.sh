@@ -30,6 +30,8 @@ PACKAGES=(
   clang-format-14 clang-tidy-14
   # filter-design generators under tools/ (tools/gen_*.py)
   python3-numpy python3-scipy
+  # the NKS metadata test decodes the plug-in's MessagePack with a second reader
+  python3-msgpack
 )
 
 missing=()

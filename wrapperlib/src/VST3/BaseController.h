@@ -18,6 +18,7 @@
 #include "Undo/IUndoSystem.h"
 #include "VST3/BaseControllerInitFirst.h"
 #include "VST3/ControllerProcessDataFace.h"
+#include "VST3/NKSHostNotifier.h"
 #include "VST3/NKSInterfaces.h"
 #include "VST3/ParameterGroups.h"
 #include "VST3/UnsupportedRateNotice.h"
@@ -216,6 +217,16 @@ public:
     Steinberg::tresult PLUGIN_API getMidiControllerAssignment(Steinberg::int32 busIndex, Steinberg::int16 channel,
                                                               Steinberg::Vst::CtrlNumber midiControllerNumber,
                                                               Steinberg::Vst::ParamID& id) SMTG_OVERRIDE;
+
+    // ---- NKS (VST3/ControllerNKS.cpp)
+    /** The host's NKS vendor requests: answered by the controller's notifier. */
+    Steinberg::int32 PLUGIN_API HandleVendorRequest(Steinberg::int32 index, Steinberg::int64 value,
+                                                    void* ptr) SMTG_OVERRIDE;
+    /** Writes the NKS parameter metadata (MessagePack) to the stream; kResultFalse when the
+        document could not be made or is not valid. */
+    Steinberg::tresult PLUGIN_API getNKSMetadata(Steinberg::IBStream* stream) SMTG_OVERRIDE;
+    /** The messages to and from an NKS host. */
+    NKSHostNotifier& GetNKSHostNotifier() { return mNKSNotifier; }
 
     // ---- FUnknown: one reference count for every face
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) SMTG_OVERRIDE;
@@ -933,6 +944,7 @@ protected:
     std::int32_t mHostKind = 0;
     std::int32_t mProductIndex = kProductIndex;
     Steinberg::FUnknown* mNKSHost = nullptr;
+    NKSHostNotifier mNKSNotifier;
     /** The undo history and what decides its steps; the state chunk and the preset records. */
     std::unique_ptr<ControllerStateStore> mStateStore;
     std::vector<std::unique_ptr<IParamAction>> mSlotActions;

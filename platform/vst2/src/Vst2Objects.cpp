@@ -1,0 +1,190 @@
+#include "Vst2Objects.h"
+
+#include "vst2platform/Vst2Wrapper.h"
+
+#include "pluginterfaces/base/funknown.h"
+
+#include <cstring>
+
+namespace Quilvane::Vst2
+{
+using namespace Steinberg;
+
+namespace
+{
+/** Answers FUnknown and the one face `Face` of `self`. */
+template <class Face>
+tresult Answer(Face* self, const TUID iid, void** obj)
+{
+    if (obj == nullptr)
+        return kInvalidArgument;
+    if (FUnknownPrivate::iidEqual(iid, Face::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid))
+    {
+        *obj = self;
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+} // namespace
+
+// ---- Host context
+
+tresult PLUGIN_API HostContext::queryInterface(const TUID queried, void** obj)
+{
+    if (obj == nullptr)
+        return kInvalidArgument;
+    if (FUnknownPrivate::iidEqual(queried, Vst::IComponentHandler::iid))
+    {
+        *obj = static_cast<Vst::IComponentHandler*>(this);
+        return kResultOk;
+    }
+    return Answer(static_cast<Vst::IHostApplication*>(this), queried, obj);
+}
+
+tresult PLUGIN_API HostContext::getName(Vst::String128 name)
+{
+    const char* text = Vst2Wrapper::kHostApplicationName;
+    std::size_t i = 0;
+    for (; text[i] != '\0' && i < 127; ++i)
+        name[i] = static_cast<Vst::TChar>(text[i]);
+    name[i] = 0;
+    return kResultOk;
+}
+
+tresult PLUGIN_API HostContext::createInstance(TUID /*cid*/, TUID /*iid*/, void** obj)
+{
+    if (obj != nullptr)
+        *obj = nullptr;
+    return kNotImplemented;
+}
+
+tresult PLUGIN_API HostContext::beginEdit(Vst::ParamID id)
+{
+    const std::int32_t index = mWrapper.IndexOfParameter(id);
+    if (index >= 0)
+        mWrapper.CallHost(kHostBeginEdit, index, 0, nullptr, 0.0f);
+    return kResultOk;
+}
+
+tresult PLUGIN_API HostContext::performEdit(Vst::ParamID id, Vst::ParamValue value)
+{
+    mWrapper.OnPluginEdit(id, value);
+    return kResultOk;
+}
+
+tresult PLUGIN_API HostContext::endEdit(Vst::ParamID id)
+{
+    const std::int32_t index = mWrapper.IndexOfParameter(id);
+    if (index >= 0)
+        mWrapper.CallHost(kHostEndEdit, index, 0, nullptr, 0.0f);
+    return kResultOk;
+}
+
+tresult PLUGIN_API HostContext::restartComponent(int32 flags)
+{
+    if ((flags & (Vst::kParamTitlesChanged | Vst::kParamValuesChanged)) != 0)
+        mWrapper.CallHost(kHostUpdateDisplay, 0, 0, nullptr, 0.0f);
+    if ((flags & Vst::kLatencyChanged) != 0)
+        mWrapper.CallHost(kHostIOChanged, 0, 0, nullptr, 0.0f);
+    return kResultOk;
+}
+
+// ---- Editor frame
+
+tresult PLUGIN_API EditorFrame::queryInterface(const TUID queried, void** obj)
+{
+    return Answer(static_cast<IPlugFrame*>(this), queried, obj);
+}
+
+tresult PLUGIN_API EditorFrame::resizeView(IPlugView* view, ViewRect* newSize)
+{
+    if (view == nullptr || newSize == nullptr)
+        return kInvalidArgument;
+    mWrapper.CallHost(kHostSizeWindow, newSize->getWidth(), newSize->getHeight(), nullptr, 0.0f);
+    return view->onSize(newSize);
+}
+
+// ---- Parameter changes
+
+tresult PLUGIN_API ParamQueue::queryInterface(const TUID queried, void** obj)
+{
+    return Answer(static_cast<Vst::IParamValueQueue*>(this), queried, obj);
+}
+
+tresult PLUGIN_API ParamQueue::getPoint(int32 index, int32& sampleOffset, Vst::ParamValue& value)
+{
+    if (index < 0 || index >= mCount)
+        return kInvalidArgument;
+    sampleOffset = mOffsets[index];
+    value = mValues[index];
+    return kResultOk;
+}
+
+tresult PLUGIN_API ParamQueue::addPoint(int32 sampleOffset, Vst::ParamValue value, int32& index)
+{
+    // A later point at the same offset replaces the last one.
+    if (mCount > 0 && mOffsets[mCount - 1] == sampleOffset)
+    {
+        mValues[mCount - 1] = value;
+        index = mCount - 1;
+        return kResultOk;
+    }
+    if (mCount >= kCapacity)
+        return kResultFalse;
+    mOffsets[mCount] = sampleOffset;
+    mValues[mCount] = value;
+    index = mCount++;
+    return kResultOk;
+}
+
+tresult PLUGIN_API ParamChanges::queryInterface(const TUID queried, void** obj)
+{
+    return Answer(static_cast<Vst::IParameterChanges*>(this), queried, obj);
+}
+
+Vst::IParamValueQueue* PLUGIN_API ParamChanges::getParameterData(int32 index)
+{
+    return index >= 0 && index < mUsed ? &mQueues[static_cast<std::size_t>(index)] : nullptr;
+}
+
+Vst::IParamValueQueue* PLUGIN_API ParamChanges::addParameterData(const Vst::ParamID& id, int32& index)
+{
+    for (int32 i = 0; i < mUsed; ++i)
+        if (mQueues[static_cast<std::size_t>(i)].mId == id)
+        {
+            index = i;
+            return &mQueues[static_cast<std::size_t>(i)];
+        }
+    if (static_cast<std::size_t>(mUsed) >= mQueues.size())
+        return nullptr;
+    ParamQueue& queue = mQueues[static_cast<std::size_t>(mUsed)];
+    queue.mId = id;
+    queue.mCount = 0;
+    index = mUsed++;
+    return &queue;
+}
+
+// ---- Events
+
+tresult PLUGIN_API EventList::queryInterface(const TUID queried, void** obj)
+{
+    return Answer(static_cast<Vst::IEventList*>(this), queried, obj);
+}
+
+tresult PLUGIN_API EventList::getEvent(int32 index, Vst::Event& e)
+{
+    if (index < 0 || index >= mUsed)
+        return kInvalidArgument;
+    e = mEvents[static_cast<std::size_t>(index)];
+    return kResultOk;
+}
+
+tresult PLUGIN_API EventList::addEvent(Vst::Event& e)
+{
+    if (static_cast<std::size_t>(mUsed) >= mEvents.size())
+        return kResultFalse;
+    mEvents[static_cast<std::size_t>(mUsed++)] = e;
+    return kResultOk;
+}
+} // namespace Quilvane::Vst2
