@@ -10,6 +10,16 @@
 
 namespace Quilvane::WrapperLib
 {
+std::string Vst2ParameterLabel(const std::string& units, bool nksHost)
+{
+    std::string lower = units;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (nksHost && lower.find("semitone") != std::string::npos)
+        return "semi";
+    return units.substr(0, Vst2::kLabelBytes - 1);
+}
+
 NKSVst2Wrapper::NKSVst2Wrapper(Steinberg::FUnknown* plugin, Vst2::HostCallback host, const Vst2::PluginInfo& info)
     : Vst2Wrapper(plugin, host, info)
 {
@@ -39,17 +49,8 @@ void NKSVst2Wrapper::GetParameterLabel(std::int32_t index, char* label)
     std::string units;
     if (!GetParameterUnits(index, units))
         return;
-    if (mNKSLink != nullptr && mNKSLink->IsConnectedToNKSHost())
-    {
-        std::string lower = units;
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (lower.find("semitone") != std::string::npos)
-            units = "semi";
-    }
-    const std::size_t length = std::min<std::size_t>(units.size(), Vst2::kLabelBytes - 1);
-    std::memcpy(label, units.data(), length);
-    label[length] = '\0';
+    const std::string text = Vst2ParameterLabel(units, mNKSLink != nullptr && mNKSLink->IsConnectedToNKSHost());
+    std::memcpy(label, text.c_str(), text.size() + 1);
 }
 
 std::intptr_t NKSVst2Wrapper::VendorSpecific(std::int32_t index, std::intptr_t value, void* ptr, float opt)

@@ -6,12 +6,18 @@
 
 #include "vst2platform/Vst2Wrapper.h"
 
+#include <string>
+
 namespace Quilvane
 {
 class NKSHostNotifier;
 
 namespace WrapperLib
 {
+/** A parameter's VST2 label: its units, "semi" for semitones in an NKS host, at most 8
+    characters. */
+std::string Vst2ParameterLabel(const std::string& units, bool nksHost);
+
 class NKSVst2Wrapper : public Vst2::Vst2Wrapper
 {
 public:

@@ -18,6 +18,7 @@
 #include "Undo/IUndoSystem.h"
 #include "VST3/BaseControllerInitFirst.h"
 #include "VST3/ControllerProcessDataFace.h"
+#include "NKS/NKSMetadata.h"
 #include "VST3/NKSHostNotifier.h"
 #include "VST3/NKSInterfaces.h"
 #include "VST3/ParameterGroups.h"
@@ -225,6 +226,9 @@ public:
     /** Writes the NKS parameter metadata (MessagePack) to the stream; kResultFalse when the
         document could not be made or is not valid. */
     Steinberg::tresult PLUGIN_API getNKSMetadata(Steinberg::IBStream* stream) SMTG_OVERRIDE;
+    /** The parameters of the NKS performance page: those the "Pocora 3" configuration assigns
+        to its eight knobs (controllers 74, 71, 76, 77, 93, 18, 19, 16), in knob order. */
+    std::vector<nks::metadata::Parameter> GetNKSPerformanceParameters();
     /** The messages to and from an NKS host. */
     NKSHostNotifier& GetNKSHostNotifier() { return mNKSNotifier; }
 

@@ -3,18 +3,84 @@
 
 #include "VST3/BaseController.h"
 
+#include "Midi/MidiAssignments.h"
+#include "Midi/MidiConfigXml.h"
+#include "NKS/NKSParameterMetadata.h"
+#include "Params/ParameterDescriptor.h"
+
+#include "CLog.h"
+
+#include "pluginterfaces/base/ibstream.h"
+
+#include <exception>
+
 namespace Quilvane::WrapperLib
 {
 using namespace Steinberg;
+
+namespace
+{
+/** The hardware controller whose knobs make the performance page, and its knobs in order. */
+constexpr const char* kPerformanceController = "Pocora 3";
+constexpr std::int32_t kPerformanceControllerNumbers[] = {74, 71, 76, 77, 93, 18, 19, 16};
+} // namespace
 
 int32 PLUGIN_API BaseController::HandleVendorRequest(int32 index, int64 value, void* ptr)
 {
     return mNKSNotifier.HandleRequest(index, value, ptr);
 }
 
+std::vector<nks::metadata::Parameter> BaseController::GetNKSPerformanceParameters()
+{
+    // The named configuration; the current one stands in when none has that name.
+    const MidiAssignments* config = &GetConfig(0);
+    for (const MidiConfigEntry& entry : mConfigList)
+        if (entry.mName == kPerformanceController)
+        {
+            config = &entry.mAssignments;
+            break;
+        }
+    std::vector<nks::metadata::Parameter> page;
+    for (const std::int32_t number : kPerformanceControllerNumbers)
+    {
+        const MidiAssignmentCell* cell = config->Find(number, 0);
+        if (cell == nullptr || cell->mParamId == 0xFFFFFFFFu)
+            continue;
+        const ParameterDescriptor& descriptor = DescriptorOfSlotParam(cell->mParamId);
+        page.push_back({cell->mParamId,
+                        descriptor.mShortDisplayName.empty() ? descriptor.mDisplayName : descriptor.mShortDisplayName});
+    }
+    return page;
+}
+
 tresult PLUGIN_API BaseController::getNKSMetadata(IBStream* stream)
 {
-    (void)stream;
+    if (stream == nullptr)
+        return kResultFalse;
+    try
+    {
+        const auto count = static_cast<std::uint32_t>(std::max<int32>(0, getParameterCount()));
+        const nks::metadata::Metadata document = BuildNKSMetadata(
+            count, [this](std::uint32_t id) -> const ParameterDescriptor& { return DescriptorOfSlotParam(id); },
+            GetNKSPerformanceParameters(), GetParameterGroups());
+        std::vector<std::uint8_t> bytes;
+        if (nks::metadata::write(document, bytes).code != nks::metadata::kOk)
+        {
+            CLog::LogParts("parameters", CLog::kError, "[NKS] Failed to write");
+            return kResultFalse;
+        }
+        stream->write(bytes.data(), static_cast<int32>(bytes.size()), nullptr);
+        return kResultOk;
+    }
+    catch (const std::exception& error)
+    {
+        // The writer's errors (a type out of range, a container too large) stay here.
+        CLog::LogParts("parameters", CLog::kError, "[NKS] Failed to write: ", error.what());
+    }
+    catch (...)
+    {
+        CLog::LogParts("parameters", CLog::kError, "[NKS] Failed to write");
+    }
     return kResultFalse;
 }
 } // namespace Quilvane::WrapperLib
