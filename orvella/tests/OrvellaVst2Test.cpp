@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -268,5 +269,40 @@ TEST_F(OrvellaVst2, HostViewModeAndVersionAreAcknowledged)
     EXPECT_EQ(vendor[1].at("answer"), "1");
     EXPECT_NE(run.mOut.find("Set the plugin to not embedded view\n"), std::string::npos);
     EXPECT_NE(run.mOut.find("Current host version is: -1229782938247303442\n"), std::string::npos);
+}
+} // namespace
+
+namespace
+{
+/** The editor command on a virtual X server of its own. */
+ToolRun Editor(const std::string& options)
+{
+    return RunTool("xvfb-run", "-a env LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true " + ShellQuote(kVst2Host) +
+                                   " editor " + ShellQuote(kModule) + " " + options);
+}
+
+TEST_F(OrvellaVst2, AnNksHostHearsEveryKeyColourOnceAfterTheEditorOpens)
+{
+    SKIP_WITHOUT_TOOL("xvfb-run");
+    const ToolRun nks = Editor("--host-can-do NIMKPIVendorSpecificCallbacks --wait 2");
+    ASSERT_EQ(nks.mStatus, 0) << nks.mOut;
+    const auto messages = testsupport::HostRecords(nks.mOut, "host-vendor");
+    ASSERT_EQ(messages.size(), 128u) << nks.mOut.substr(0, 2000);
+    std::set<std::string> keys;
+    for (const auto& message : messages)
+    {
+        EXPECT_EQ(message.at("index"), "0x4b490014"); // a key colour
+        EXPECT_EQ(message.at("size"), "2");
+        keys.insert(message.at("data").substr(0, 2));
+        // Without split, bass or MIDI-mode settings every key has the default colour.
+        EXPECT_EQ(message.at("data").substr(2), "10");
+    }
+    EXPECT_EQ(keys.size(), 128u);
+
+    // A host without the NKS callbacks hears nothing, and still gets its editor.
+    const ToolRun plain = Editor("--wait 1");
+    ASSERT_EQ(plain.mStatus, 0) << plain.mOut;
+    EXPECT_TRUE(testsupport::HostRecords(plain.mOut, "host-vendor").empty());
+    EXPECT_NE(plain.mOut.find("editor\topened=1"), std::string::npos) << plain.mOut;
 }
 } // namespace

@@ -583,16 +583,29 @@ int Query(Plugin& plugin, const Options& options)
     return 0;
 }
 
-int Editor(Plugin& plugin, const Options& options)
+/** A desktop's window manager has made its atoms long before any plug-in loads; a bare X
+    server (xvfb-run) has not, and a toolkit that only looks them up would get none. */
+/** The host's connection stays open from here on: a server whose last client leaves
+    starts afresh, without them. */
+Display* OpenDisplayWithWindowManagerAtoms()
+{
+    Display* display = ::XOpenDisplay(nullptr);
+    if (display == nullptr)
+        throw std::runtime_error("no X display");
+    for (const char* name : {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                             "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"})
+        ::XInternAtom(display, name, False);
+    ::XSync(display, False);
+    return display;
+}
+
+int Editor(Plugin& plugin, const Options& options, Display* display)
 {
     if ((plugin.mEffect->flags & kFlagHasEditor) == 0)
     {
         std::printf("editor\tnone\n");
         return 4;
     }
-    Display* display = ::XOpenDisplay(nullptr);
-    if (display == nullptr)
-        throw std::runtime_error("no X display");
     ERect* rect = nullptr;
     plugin.Call(kEffEditGetRect, 0, 0, &rect);
     int width = rect != nullptr ? rect->right - rect->left : 0;
@@ -642,6 +655,7 @@ int Run(const std::vector<std::string>& args)
         return 2;
     }
     const Options options = ParseOptions(args, withFile ? 3 : 2);
+    Display* display = command == "editor" ? OpenDisplayWithWindowManagerAtoms() : nullptr;
     Plugin plugin(args[1]);
     if (command == "info")
         return Info(plugin);
@@ -662,7 +676,7 @@ int Run(const std::vector<std::string>& args)
     if (command == "query")
         return Query(plugin, options);
     if (command == "editor")
-        return Editor(plugin, options);
+        return Editor(plugin, options, display);
     PrintUsage();
     return 2;
 }

@@ -4,6 +4,9 @@
 
 #include "pluginterfaces/base/funknown.h"
 
+#include <poll.h>
+
+#include <chrono>
 #include <cstring>
 
 namespace Quilvane::Vst2
@@ -92,8 +95,23 @@ tresult PLUGIN_API HostContext::restartComponent(int32 flags)
 
 // ---- Editor frame
 
+EditorFrame::~EditorFrame()
+{
+    for (const EventHandler& handler : mEventHandlers)
+        handler.mHandler->release();
+    for (const Timer& timer : mTimers)
+        timer.mHandler->release();
+}
+
 tresult PLUGIN_API EditorFrame::queryInterface(const TUID queried, void** obj)
 {
+    if (obj == nullptr)
+        return kInvalidArgument;
+    if (FUnknownPrivate::iidEqual(queried, Linux::IRunLoop::iid))
+    {
+        *obj = static_cast<Linux::IRunLoop*>(this);
+        return kResultOk;
+    }
     return Answer(static_cast<IPlugFrame*>(this), queried, obj);
 }
 
@@ -103,6 +121,98 @@ tresult PLUGIN_API EditorFrame::resizeView(IPlugView* view, ViewRect* newSize)
         return kInvalidArgument;
     mWrapper.CallHost(kHostSizeWindow, newSize->getWidth(), newSize->getHeight(), nullptr, 0.0f);
     return view->onSize(newSize);
+}
+
+namespace
+{
+std::int64_t NowMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
+tresult PLUGIN_API EditorFrame::registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd)
+{
+    if (handler == nullptr || fd < 0)
+        return kInvalidArgument;
+    handler->addRef();
+    mEventHandlers.push_back({handler, fd});
+    return kResultOk;
+}
+
+tresult PLUGIN_API EditorFrame::unregisterEventHandler(Linux::IEventHandler* handler)
+{
+    bool found = false;
+    for (auto it = mEventHandlers.begin(); it != mEventHandlers.end();)
+        if (it->mHandler == handler)
+        {
+            it->mHandler->release();
+            it = mEventHandlers.erase(it);
+            found = true;
+        }
+        else
+            ++it;
+    return found ? kResultOk : kInvalidArgument;
+}
+
+tresult PLUGIN_API EditorFrame::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds)
+{
+    if (handler == nullptr || milliseconds == 0)
+        return kInvalidArgument;
+    handler->addRef();
+    const auto interval = static_cast<std::int64_t>(milliseconds);
+    mTimers.push_back({handler, interval, NowMilliseconds() + interval});
+    return kResultOk;
+}
+
+tresult PLUGIN_API EditorFrame::unregisterTimer(Linux::ITimerHandler* handler)
+{
+    bool found = false;
+    for (auto it = mTimers.begin(); it != mTimers.end();)
+        if (it->mHandler == handler)
+        {
+            it->mHandler->release();
+            it = mTimers.erase(it);
+            found = true;
+        }
+        else
+            ++it;
+    return found ? kResultOk : kInvalidArgument;
+}
+
+void EditorFrame::Idle()
+{
+    // Handlers may register and unregister while they run: work on copies, and call a
+    // handler only while it is still registered.
+    std::vector<pollfd> fds;
+    const std::vector<EventHandler> handlers = mEventHandlers;
+    for (const EventHandler& handler : handlers)
+        fds.push_back({handler.mFd, POLLIN, 0});
+    if (!fds.empty() && ::poll(fds.data(), static_cast<nfds_t>(fds.size()), 0) > 0)
+        for (std::size_t i = 0; i < fds.size(); ++i)
+            if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+                for (const EventHandler& registered : mEventHandlers)
+                    if (registered.mHandler == handlers[i].mHandler && registered.mFd == handlers[i].mFd)
+                    {
+                        registered.mHandler->onFDIsSet(registered.mFd);
+                        break;
+                    }
+    const std::int64_t now = NowMilliseconds();
+    std::vector<Linux::ITimerHandler*> due;
+    for (Timer& timer : mTimers)
+        if (timer.mDue <= now)
+        {
+            due.push_back(timer.mHandler);
+            timer.mDue = now + timer.mInterval;
+        }
+    for (Linux::ITimerHandler* handler : due)
+        for (const Timer& timer : mTimers)
+            if (timer.mHandler == handler)
+            {
+                handler->onTimer();
+                break;
+            }
 }
 
 // ---- Parameter changes

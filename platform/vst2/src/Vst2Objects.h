@@ -51,19 +51,45 @@ private:
     Vst2Wrapper& mWrapper;
 };
 
-/** The editor's frame: the plug-in's size requests go to the host's window. */
-class EditorFrame : public Steinberg::IPlugFrame
+/** The editor's frame: the plug-in's size requests go to the host's window, and its
+    run loop is driven from the host's editor idle calls on the host's GUI thread (a VST2
+    host gives the editor no other time): file descriptors are polled, timers fire when due. */
+class EditorFrame : public Steinberg::IPlugFrame, public Steinberg::Linux::IRunLoop
 {
 public:
     explicit EditorFrame(Vst2Wrapper& wrapper) : mWrapper(wrapper) {}
-    virtual ~EditorFrame() = default;
+    virtual ~EditorFrame();
 
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID queried, void** obj) override;
     ORVELLA_VST2_OWNED_UNKNOWN
     Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) override;
 
+    Steinberg::tresult PLUGIN_API registerEventHandler(Steinberg::Linux::IEventHandler* handler,
+                                                       Steinberg::Linux::FileDescriptor fd) override;
+    Steinberg::tresult PLUGIN_API unregisterEventHandler(Steinberg::Linux::IEventHandler* handler) override;
+    Steinberg::tresult PLUGIN_API registerTimer(Steinberg::Linux::ITimerHandler* handler,
+                                                Steinberg::Linux::TimerInterval milliseconds) override;
+    Steinberg::tresult PLUGIN_API unregisterTimer(Steinberg::Linux::ITimerHandler* handler) override;
+
+    /** One turn of the run loop: ready descriptors, then due timers. */
+    void Idle();
+
 private:
+    struct EventHandler
+    {
+        Steinberg::Linux::IEventHandler* mHandler;
+        Steinberg::Linux::FileDescriptor mFd;
+    };
+    struct Timer
+    {
+        Steinberg::Linux::ITimerHandler* mHandler;
+        std::int64_t mInterval;
+        std::int64_t mDue;
+    };
+
     Vst2Wrapper& mWrapper;
+    std::vector<EventHandler> mEventHandlers;
+    std::vector<Timer> mTimers;
 };
 
 /** One parameter's points within a block. */

@@ -380,6 +380,8 @@ std::intptr_t Vst2Wrapper::Dispatch(std::int32_t opcode, std::int32_t index, std
             EditorClose();
             return 1;
         case kEffEditIdle:
+            if (mViewAttached)
+                mFrame->Idle();
             return 0;
         case kEffGetChunk:
             return GetChunk(static_cast<void**>(ptr));

@@ -229,6 +229,11 @@ public:
     /** The parameters of the NKS performance page: those the "Pocora 3" configuration assigns
         to its eight knobs (controllers 74, 71, 76, 77, 93, 18, 19, 16), in knob order. */
     std::vector<nks::metadata::Parameter> GetNKSPerformanceParameters();
+    /** Sends the NKS keyboard's key colours that follow from a change of `id`'s value (-1: all
+        of them), from the first playable note, note colours, split, bass and MIDI-mode settings. */
+    void UpdateKeyColours(std::int32_t id);
+    /** Sends every key colour once, 500 ms from now (the editor was opened in an NKS host). */
+    void StartKeyColourTimer();
     /** The messages to and from an NKS host. */
     NKSHostNotifier& GetNKSHostNotifier() { return mNKSNotifier; }
 
@@ -949,6 +954,13 @@ protected:
     std::int32_t mProductIndex = kProductIndex;
     Steinberg::FUnknown* mNKSHost = nullptr;
     NKSHostNotifier mNKSNotifier;
+    /** The one-shot timer of the first full set of key colours (VST3/ControllerKeyColours.cpp). */
+    class NKSColorUpdaterTimer;
+    struct NKSColorUpdaterTimerDeleter
+    {
+        void operator()(NKSColorUpdaterTimer* timer) const;
+    };
+    std::unique_ptr<NKSColorUpdaterTimer, NKSColorUpdaterTimerDeleter> mNKSColorUpdaterTimer;
     /** The undo history and what decides its steps; the state chunk and the preset records. */
     std::unique_ptr<ControllerStateStore> mStateStore;
     std::vector<std::unique_ptr<IParamAction>> mSlotActions;
