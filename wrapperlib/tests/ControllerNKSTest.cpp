@@ -6,6 +6,7 @@
 
 #include "Midi/MidiConfigXml.h"
 #include "Params/InstrumentParamDescArray.h"
+#include "Processing/MessageThreadCall.h"
 
 #include "public.sdk/source/common/memorystream.h"
 
@@ -13,7 +14,9 @@
 
 #include <msgpack.hpp>
 
+#include <map>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -107,4 +110,134 @@ TEST_F(ControllerNKS, WithoutAssignedKnobsTheRequestFailsQuietly)
     EXPECT_EQ(controller->getNKSMetadata(stream), kResultFalse);
     EXPECT_EQ(stream->getSize(), 0);
     EXPECT_EQ(controller->getNKSMetadata(nullptr), kResultFalse);
+}
+
+// ---------------------------------------------------------------------------
+// Key colours
+
+namespace
+{
+class KeyRecorder : public INKSHostNotification
+{
+public:
+    tresult PLUGIN_API queryInterface(const TUID, void**) override { return kNoInterface; }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    std::intptr_t PLUGIN_API Notify(int32 index, int64 size, void* ptr, float) override
+    {
+        if (index == 0x4B490014 && size == 2)
+        {
+            const auto* bytes = static_cast<const std::uint8_t*>(ptr);
+            mSent.emplace_back(bytes[0], bytes[1]);
+            mLast[bytes[0]] = bytes[1];
+        }
+        return 1;
+    }
+    std::vector<std::pair<int, int>> mSent;
+    std::map<int, int> mLast;
+};
+
+class ControllerKeyColours : public ::testing::Test
+{
+public:
+    static void SetUpTestSuite()
+    {
+        controllertest::InstallProduct(
+            "controller-key-colours",
+            "<param name=\"VST3_CtrlAllSoundsOff\"/>\n<param name=\"VST3_CtrlAllNotesOff\"/>\n"
+            "<param name=\"Split Mode\"/>\n<param name=\"Split Point\"/>\n"
+            "<param name=\"MIDI Mode\"/>\n<param name=\"Lower Split\"/>\n"
+            "<param name=\"Upper Split\"/>\n",
+            "");
+    }
+
+protected:
+    void SetUp() override
+    {
+        mController = controllertest::InitialisedInHost("NKS Host");
+        mController->GetNKSHostNotifier().mVst3HostLink = &mHost;
+    }
+    void TearDown() override { mController->GetNKSHostNotifier().mVst3HostLink = nullptr; }
+
+    std::uint32_t Id(const char* name)
+    {
+        const auto [index, found] = InstrumentParamDescArray::GetInstance()->FindParamIdByName(kProduct, name);
+        EXPECT_TRUE(found) << name;
+        return index;
+    }
+    /** Sets a value on the message thread (where it applies at once), then forgets what the
+        change itself sent. */
+    void Set(const char* name, float value)
+    {
+        const std::uint32_t id = Id(name);
+        CallOnMessageThread([&] { mController->SetParamData(0, id, ParamValue(value)); });
+        mHost.mSent.clear();
+        mHost.mLast.clear();
+    }
+    /** The colours that follow from a change of `name` (-1 when null), on the message thread. */
+    void Update(const char* name)
+    {
+        const std::int32_t id = name != nullptr ? static_cast<std::int32_t>(Id(name)) : -1;
+        CallOnMessageThread([&] { mController->UpdateKeyColours(id); });
+    }
+    /** The keys of a colour, from the last code each key received. */
+    std::vector<int> KeysOf(int colour) const
+    {
+        std::vector<int> keys;
+        for (const auto& [key, code] : mHost.mLast)
+            if (code == colour)
+                keys.push_back(key);
+        return keys;
+    }
+    static std::vector<int> Range(int from, int to)
+    {
+        std::vector<int> keys;
+        for (int k = from; k <= to; ++k)
+            keys.push_back(k);
+        return keys;
+    }
+
+    controllertest::ControllerPtr mController;
+    KeyRecorder mHost;
+};
+} // namespace
+
+TEST_F(ControllerKeyColours, SplitPointColoursBothSidesAndSendsTheSplitKeyTwice)
+{
+    Set("Split Point", 0.5f);
+    Set("Split Mode", 1.0f);
+    Update("Split Point");
+    ASSERT_EQ(mHost.mSent.size(), 65u + 64u);
+    EXPECT_EQ(KeysOf(1), Range(0, 63));
+    EXPECT_EQ(KeysOf(6), Range(64, 127));
+    // Without split mode every key is back to the default colour.
+    Set("Split Mode", 0.0f);
+    Update(nullptr);
+    EXPECT_EQ(KeysOf(16), Range(0, 127));
+}
+
+TEST_F(ControllerKeyColours, MidiModesColourTheirZones)
+{
+    Set("MIDI Mode", 0.5f); // two zones
+    Update("MIDI Mode");
+    EXPECT_EQ(KeysOf(10), Range(36, 48));
+    EXPECT_EQ(KeysOf(17).size(), 128u - 13u);
+    // A change of a split while in that mode sends nothing.
+    mHost.mSent.clear();
+    Update("Upper Split");
+    EXPECT_TRUE(mHost.mSent.empty());
+    // Mode 1 with the lower split at 0: its bound is 255, no key gets the lower colour.
+    Set("Lower Split", 0.0f);
+    Set("Upper Split", 0.5f);
+    Set("MIDI Mode", 0.25f);
+    Update("Lower Split");
+    EXPECT_EQ(KeysOf(10), Range(36, 48));
+    EXPECT_TRUE(KeysOf(1).empty());
+}
+
+TEST_F(ControllerKeyColours, NothingIsComputedForAHostThatIsNoNksHost)
+{
+    mController->GetNKSHostNotifier().mVst3HostLink = nullptr;
+    Update(nullptr);
+    EXPECT_TRUE(mHost.mSent.empty());
 }
