@@ -35,7 +35,9 @@ public:
             "<param name=\"VST3_CtrlAllSoundsOff\"/>\n<param name=\"VST3_CtrlAllNotesOff\"/>\n"
             "<param name=\"Cutoff\" defaultvalnorm=\"0.5\"/>\n"
             "<param name=\"Delay On/Off\"/>\n"
-            "<param name=\"Osc Wave\"><item text=\"Sine\"/><item text=\"Saw Up\"/><item text=\"Square\"/></param>\n",
+            "<param name=\"Osc Wave\"><item text=\"Sine\"/><item text=\"Saw Up\"/><item text=\"Square\"/></param>\n"
+            "<param name=\"Split Mode\"/>\n<param name=\"Split Point\"/>\n<param name=\"MIDI Mode\"/>\n"
+            "<param name=\"Lower Split\"/>\n<param name=\"Upper Split\"/>\n",
             "");
     }
 
@@ -137,20 +139,9 @@ public:
     std::map<int, int> mLast;
 };
 
-class ControllerKeyColours : public ::testing::Test
+/** The same product as the metadata tests': one product per test program run. */
+class ControllerKeyColours : public ControllerNKS
 {
-public:
-    static void SetUpTestSuite()
-    {
-        controllertest::InstallProduct(
-            "controller-key-colours",
-            "<param name=\"VST3_CtrlAllSoundsOff\"/>\n<param name=\"VST3_CtrlAllNotesOff\"/>\n"
-            "<param name=\"Split Mode\"/>\n<param name=\"Split Point\"/>\n"
-            "<param name=\"MIDI Mode\"/>\n<param name=\"Lower Split\"/>\n"
-            "<param name=\"Upper Split\"/>\n",
-            "");
-    }
-
 protected:
     void SetUp() override
     {
