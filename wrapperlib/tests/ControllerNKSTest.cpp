@@ -5,6 +5,8 @@
 #include "ControllerTestSupport.h"
 
 #include "Midi/MidiConfigXml.h"
+#include "NKS/NKSLayout.h"
+#include "VST3/ParameterGroups.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Processing/MessageThreadCall.h"
 
@@ -37,7 +39,8 @@ public:
             "<param name=\"Delay On/Off\"/>\n"
             "<param name=\"Osc Wave\"><item text=\"Sine\"/><item text=\"Saw Up\"/><item text=\"Square\"/></param>\n"
             "<param name=\"Split Mode\"/>\n<param name=\"Split Point\"/>\n<param name=\"MIDI Mode\"/>\n"
-            "<param name=\"Lower Split\"/>\n<param name=\"Upper Split\"/>\n",
+            "<param name=\"Lower Split\"/>\n<param name=\"Upper Split\"/>\n"
+            "<param name=\"Mono\"/>\n<param name=\"MonoInput\"/>\n<param name=\"MonoOutput\"/>\n",
             "");
     }
 
@@ -231,4 +234,56 @@ TEST_F(ControllerKeyColours, NothingIsComputedForAHostThatIsNoNksHost)
     mController->GetNKSHostNotifier().mVst3HostLink = nullptr;
     Update(nullptr);
     EXPECT_TRUE(mHost.mSent.empty());
+}
+
+// ---------------------------------------------------------------------------
+// The layout file and the viewer menu; the mono settings
+
+namespace
+{
+TEST(NKSLayout, LinesAndMenuFollowTheLayout)
+{
+    const std::vector<nks::metadata::Parameter> performance = {{12, "Cutoff"}, {13, "Reso"}, {14, "Drive"}};
+    const std::vector<ParameterGroup> groups = {{"Master", {{"Main", {{12, "Cutoff"}, {13, "Delay On/Off"}}}}},
+                                                {"FX", {{"Delay", {{20, "Time"}}}, {"Reverb", {}}}}};
+    const NKSLayout layout = BuildNKSLayout(performance, groups);
+    const std::vector<std::string> lines = {
+        "# PERFORMANCE", "--- 12 Cutoff", "--- 13 Reso",     "--- 14 Drive",          "# GROUPS",
+        "# Master",      "=== Main",      "----- 12 Cutoff", "----- 13 Delay On/Off", "# FX",
+        "=== Delay",     "----- 20 Time", "=== Reverb"};
+    EXPECT_EQ(layout.mLines, lines);
+    ASSERT_EQ(layout.mMenu.mItems.size(), 3u);
+    EXPECT_EQ(layout.mMenu.mItems[0].mName, "Performance");
+    EXPECT_EQ(layout.mMenu.mItems[0].mItems.size(), 3u);
+    // One section: its items straight in the group's menu; the ids run on across the parts.
+    const NKSLayoutMenu& master = layout.mMenu.mItems[1];
+    ASSERT_EQ(master.mItems.size(), 2u);
+    EXPECT_EQ(master.mItems[0].mId, 4);
+    EXPECT_EQ(master.mItems[1].mName, "Delay On/Off");
+    // Two sections: a sub-menu each, the empty one too.
+    const NKSLayoutMenu& fx = layout.mMenu.mItems[2];
+    ASSERT_EQ(fx.mItems.size(), 2u);
+    EXPECT_EQ(fx.mItems[0].mId, 0);
+    EXPECT_EQ(fx.mItems[0].mItems.at(0).mId, 6);
+    EXPECT_TRUE(fx.mItems[1].mItems.empty());
+}
+
+TEST(NKSLayout, WithoutPerformanceKnobsTheGroupsFollowAtOnce)
+{
+    const NKSLayout layout = BuildNKSLayout({}, {});
+    EXPECT_EQ(layout.mLines, (std::vector<std::string>{"# PERFORMANCE", "# GROUPS"}));
+    ASSERT_EQ(layout.mMenu.mItems.size(), 1u);
+    EXPECT_TRUE(layout.mMenu.mItems[0].mItems.empty());
+}
+} // namespace
+
+TEST_F(ControllerKeyColours, MonoSettingsSetTheirReservedParameters)
+{
+    CallOnMessageThread([&] { EXPECT_TRUE(mController->SetMonoInOut(true, false)); });
+    EXPECT_EQ(mController->GetParamFloat(Id("Mono")), 0.0f);
+    EXPECT_EQ(mController->GetParamFloat(Id("MonoInput")), 1.0f);
+    EXPECT_EQ(mController->GetParamFloat(Id("MonoOutput")), 0.0f);
+    CallOnMessageThread([&] { EXPECT_TRUE(mController->SetMonoInOut(true, true)); });
+    EXPECT_EQ(mController->GetParamFloat(Id("Mono")), 1.0f);
+    EXPECT_EQ(mController->SkipPresetCharacteristicSets(), 0);
 }

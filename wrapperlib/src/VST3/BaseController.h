@@ -129,6 +129,8 @@ public:
     virtual ~IBaseController() = default;
     /** Finds the product's description files by module name. */
     virtual void SetResourceFiles(const std::string& moduleName) = 0;
+    /** Sets the mono reserved parameters ("Mono" when both); false when none exists. */
+    virtual bool SetMonoInOut(bool monoInput, bool monoOutput) = 0;
 };
 
 class BaseController : public BaseControllerInitFirst,
@@ -234,6 +236,14 @@ public:
     void UpdateKeyColours(std::int32_t id);
     /** Sends every key colour once, 500 ms from now (the editor was opened in an NKS host). */
     void StartKeyColourTimer();
+    /** Writes the NKS layout to "<instrument>_NKS2.txt" on the user's desktop and shows it as
+        a pop-up menu (message thread; the menu is empty when the file cannot be written). */
+    virtual void WriteNKSLayoutFile();
+    /** The preset manager's yes/no query: no (the characteristics sets are shown). */
+    virtual int SkipPresetCharacteristicSets();
+    /** Sets "Mono" (both on), "MonoInput" and "MonoOutput" with change source 3; false when
+        none of the three exists. */
+    bool SetMonoInOut(bool monoInput, bool monoOutput) override;
     /** The messages to and from an NKS host. */
     NKSHostNotifier& GetNKSHostNotifier() { return mNKSNotifier; }
 

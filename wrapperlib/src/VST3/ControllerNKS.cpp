@@ -5,12 +5,20 @@
 
 #include "Midi/MidiAssignments.h"
 #include "Midi/MidiConfigXml.h"
+#include "NKS/NKSLayout.h"
 #include "NKS/NKSParameterMetadata.h"
+#include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Params/ParameterDescriptor.h"
 
 #include "CLog.h"
 
+#include "stlutils.h"
+
 #include "pluginterfaces/base/ibstream.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <fstream>
 
 #include <exception>
 
@@ -23,6 +31,20 @@ namespace
 /** The hardware controller whose knobs make the performance page, and its knobs in order. */
 constexpr const char* kPerformanceController = "Pocora 3";
 constexpr std::int32_t kPerformanceControllerNumbers[] = {74, 71, 76, 77, 93, 18, 19, 16};
+/** Catalog indexes from here on name no instrument of this product generation. */
+constexpr std::uint32_t kFirstForeignInstrument = 105;
+
+/** The viewer menu as the toolkit's pop-up menu. */
+juce::PopupMenu ToPopupMenu(const NKSLayoutMenu& menu)
+{
+    juce::PopupMenu popup;
+    for (const NKSLayoutMenu& item : menu.mItems)
+        if (item.mId == 0)
+            popup.addSubMenu(item.mName, ToPopupMenu(item));
+        else
+            popup.addItem(item.mId, item.mName, true, false);
+    return popup;
+}
 } // namespace
 
 int32 PLUGIN_API BaseController::HandleVendorRequest(int32 index, int64 value, void* ptr)
@@ -82,5 +104,47 @@ tresult PLUGIN_API BaseController::getNKSMetadata(IBStream* stream)
         CLog::LogParts("parameters", CLog::kError, "[NKS] Failed to write");
     }
     return kResultFalse;
+}
+void BaseController::WriteNKSLayoutFile()
+{
+    const auto instrument = static_cast<std::uint32_t>(mSlot[0].mInstrumentIndex);
+    const std::string name = instrument < kFirstForeignInstrument
+                                 ? JuceQuilvaneLib::InstrumentCatalog::GetDisplayName(instrument, true)
+                                 : "";
+    std::string desktop;
+    stlutils::GetKnownFolder(3, desktop);
+    while (!desktop.empty() && desktop.back() == '/')
+        desktop.pop_back();
+    std::ofstream file(desktop + "/" + name + "_NKS2.txt", std::ios::trunc);
+    NKSLayoutMenu menu;
+    if (file)
+    {
+        const NKSLayout layout = BuildNKSLayout(GetNKSPerformanceParameters(), GetParameterGroups());
+        for (const std::string& line : layout.mLines)
+            file << line << '\n' << std::flush;
+        menu = layout.mMenu;
+    }
+    file.close();
+    ToPopupMenu(menu).showMenuAsync(juce::PopupMenu::Options());
+}
+
+int BaseController::SkipPresetCharacteristicSets()
+{
+    return 0;
+}
+
+bool BaseController::SetMonoInOut(bool monoInput, bool monoOutput)
+{
+    // The general reserved parameters "Mono", "MonoInput" and "MonoOutput".
+    constexpr std::int32_t kChangeFromMonoSetting = 3;
+    const std::pair<std::int32_t, bool> settings[] = {{9, monoInput && monoOutput}, {10, monoInput}, {11, monoOutput}};
+    bool any = false;
+    for (const auto& [index, on] : settings)
+        if (const std::optional<std::uint32_t> id = GetGeneralParamId(index, 0))
+        {
+            SetParamData(kChangeFromMonoSetting, *id, ParamValue(on ? 1.0f : 0.0f));
+            any = true;
+        }
+    return any;
 }
 } // namespace Quilvane::WrapperLib
