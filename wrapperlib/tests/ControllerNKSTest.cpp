@@ -5,7 +5,7 @@
 #include "ControllerTestSupport.h"
 
 #include "Midi/MidiConfigXml.h"
-#include "NKS/NKSLayout.h"
+#include "VST3/NKSLayout.h"
 #include "VST3/ParameterGroups.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Processing/MessageThreadCall.h"

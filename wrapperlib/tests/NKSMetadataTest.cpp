@@ -3,7 +3,7 @@
 // which a second reader (Python's msgpack) decodes to the golden document.
 
 #include "NKS/NKSMetadata.h"
-#include "NKS/NKSParameterMetadata.h"
+#include "VST3/NKSParameterMetadata.h"
 #include "Params/ItemList.h"
 #include "Params/ParameterDescriptor.h"
 #include "VST3/ParameterGroups.h"

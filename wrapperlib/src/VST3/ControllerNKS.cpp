@@ -5,8 +5,8 @@
 
 #include "Midi/MidiAssignments.h"
 #include "Midi/MidiConfigXml.h"
-#include "NKS/NKSLayout.h"
-#include "NKS/NKSParameterMetadata.h"
+#include "VST3/NKSLayout.h"
+#include "VST3/NKSParameterMetadata.h"
 #include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Params/ParameterDescriptor.h"
 

@@ -1,4 +1,4 @@
-#include "NKS/NKSLayout.h"
+#include "VST3/NKSLayout.h"
 
 #include "VST3/ParameterGroups.h"
 

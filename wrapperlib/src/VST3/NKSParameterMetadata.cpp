@@ -1,4 +1,4 @@
-#include "NKS/NKSParameterMetadata.h"
+#include "VST3/NKSParameterMetadata.h"
 
 #include "Params/ParameterDescriptor.h"
 #include "VST3/ParameterGroups.h"
