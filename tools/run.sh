@@ -29,6 +29,10 @@ if [ -d "$bundle" ]; then
   rm -rf "$HOME/.vst3/Orvella.vst3"
   cp -R "$bundle" "$HOME/.vst3/"
   echo "installed $HOME/.vst3/Orvella.vst3"
+  # VST2 hosts look in ~/.vst: the same binary, linked from the installed bundle.
+  mkdir -p "$HOME/.vst"
+  ln -sfn "$HOME/.vst3/Orvella.vst3/Contents/x86_64-linux/Orvella.so" "$HOME/.vst/Orvella.so"
+  echo "installed $HOME/.vst/Orvella.so"
 fi
 
 # A short demo phrase through the command-line VST3 host, as a host plays the

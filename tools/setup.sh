@@ -32,6 +32,8 @@ PACKAGES=(
   python3-numpy python3-scipy
   # the editor's fonts, installed into the bundle's resources by the build
   fonts-font-awesome fonts-inter fonts-dejavu-core
+  # the NKS metadata test decodes the plug-in's MessagePack with a second reader
+  python3-msgpack
 )
 
 missing=()

@@ -30,7 +30,9 @@ std::string GetModulePath()
         if (!executable.empty())
             path = executable;
     }
-    if (path[0] != '/')
+    // A relative name is made absolute; a module reached through a symbolic link (a VST2
+    // host's folder linking to the installed bundle) lives where the link points, beside
+    // its resources and libraries.
     {
         char resolved[PATH_MAX];
         if (::realpath(path.c_str(), resolved) != nullptr)

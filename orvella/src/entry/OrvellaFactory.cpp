@@ -2,6 +2,7 @@
 // the controller class and the compatibility class.
 
 #include "controller/OrvellaController.h"
+#include "entry/OrvellaIdentity.h"
 
 #include "VST3/PluginCompatibility.h"
 #include "VST3/ProductVersion.h"
@@ -28,25 +29,7 @@
 namespace
 {
 using namespace Steinberg;
-
-/** A four-character code as the SDK's 32-bit ids spell it. */
-constexpr uint32 FourCC(char a, char b, char c, char d)
-{
-    return (static_cast<uint32>(static_cast<unsigned char>(a)) << 24) |
-           (static_cast<uint32>(static_cast<unsigned char>(b)) << 16) |
-           (static_cast<uint32>(static_cast<unsigned char>(c)) << 8) |
-           static_cast<uint32>(static_cast<unsigned char>(d));
-}
-
-constexpr char kProductName[] = "Orvella";
-constexpr char kSdkVersion[] = "VST 3.7.5";
-constexpr char kSubCategories[] = "Instrument|Synth";
-/** The product code that the VST2 entry uses as the plug-in's unique id. */
-constexpr uint32 kVst2UniqueId = FourCC('Z', 'Q', 'R', 'T');
-
-/** The controller class id: maker "Qlvn", "DUZI", product "ZQRT", "Proc". Set at load. */
-const FUID gControllerClassId(FourCC('Q', 'l', 'v', 'n'), FourCC('D', 'U', 'Z', 'I'), FourCC('Z', 'Q', 'R', 'T'),
-                              FourCC('P', 'r', 'o', 'c'));
+using namespace Quilvane::Vornak::Identity;
 
 /** One routine builds both records; only the class id and the category differ. */
 PClassInfo2 MakeClassInfo(const TUID classId, const char* category)
@@ -85,7 +68,8 @@ extern "C" __attribute__((visibility("default"))) Steinberg::IPluginFactory* Get
         gPluginFactory->addRef();
         return gPluginFactory;
     }
-    static const PFactoryInfo factoryInfo("Quilvane", ORVELLA_VENDOR_URL, ORVELLA_VENDOR_EMAIL, PFactoryInfo::kUnicode);
+    static const PFactoryInfo factoryInfo(Quilvane::Vornak::Identity::kVendorName, ORVELLA_VENDOR_URL,
+                                          ORVELLA_VENDOR_EMAIL, PFactoryInfo::kUnicode);
     auto* factory = new CPluginFactory(factoryInfo);
     gPluginFactory = factory;
 

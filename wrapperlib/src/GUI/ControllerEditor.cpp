@@ -315,6 +315,9 @@ DadarBaseView* BaseController::createView()
     CLog::LogParts("init", CLog::kDebug, "Out : ", "BaseController", ":", __LINE__, " [", "createView", "] ");
     if (!mSampleRateSupported.load())
         NotifySamplerateUnsupported();
+    // An NKS host hears every key colour once the editor has settled.
+    if (mNKSNotifier.IsConnectedToNKSHost())
+        StartKeyColourTimer();
     if (const auto id = GetReservedInternalParamId(kInternalPluginHostType, 0))
         SetParamData(kSourceController, *id, ParamValue(static_cast<float>(mHostCode) * (1.0f / 47.0f)));
     if (!sFirstEditorReported.exchange(true))
@@ -338,7 +341,7 @@ bool BaseController::LoadGUI(bool light)
     if (builder == nullptr)
         throw std::runtime_error("No UI builder available for this slot idx: 0");
     builder->SetPerformanceRecorder(&GetPerformanceManager());
-    builder->SetNksHost(mNKSHost != nullptr);
+    builder->SetNksHost(mNKSNotifier.IsConnectedToNKSHost());
 
     std::string fileName = mGUIDescriptionPath;
     if (fileName.empty())

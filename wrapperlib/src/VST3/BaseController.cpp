@@ -619,6 +619,8 @@ void BaseController::ParamChanged(std::uint32_t id, const ParamValue& value, std
     // The editor's size, anti-aliasing and frame-rate parameters reach the GUI.
     if (value.IsFloat())
         OnGUIParameterChanged(id, value.GetFloat());
+    // What no rule consumed may colour the keys of an NKS keyboard.
+    UpdateKeyColours(static_cast<std::int32_t>(id));
 }
 
 void BaseController::RemoveParamListener(std::uint32_t id, IParamListener* listener)

@@ -18,6 +18,8 @@
 #include "Undo/IUndoSystem.h"
 #include "VST3/BaseControllerInitFirst.h"
 #include "VST3/ControllerProcessDataFace.h"
+#include "NKS/NKSMetadata.h"
+#include "VST3/NKSHostNotifier.h"
 #include "VST3/NKSInterfaces.h"
 #include "VST3/ParameterGroups.h"
 #include "VST3/UnsupportedRateNotice.h"
@@ -127,6 +129,8 @@ public:
     virtual ~IBaseController() = default;
     /** Finds the product's description files by module name. */
     virtual void SetResourceFiles(const std::string& moduleName) = 0;
+    /** Sets the mono reserved parameters ("Mono" when both); false when none exists. */
+    virtual bool SetMonoInOut(bool monoInput, bool monoOutput) = 0;
 };
 
 class BaseController : public BaseControllerInitFirst,
@@ -216,6 +220,32 @@ public:
     Steinberg::tresult PLUGIN_API getMidiControllerAssignment(Steinberg::int32 busIndex, Steinberg::int16 channel,
                                                               Steinberg::Vst::CtrlNumber midiControllerNumber,
                                                               Steinberg::Vst::ParamID& id) SMTG_OVERRIDE;
+
+    // ---- NKS (VST3/ControllerNKS.cpp)
+    /** The host's NKS vendor requests: answered by the controller's notifier. */
+    Steinberg::int32 PLUGIN_API HandleVendorRequest(Steinberg::int32 index, Steinberg::int64 value,
+                                                    void* ptr) SMTG_OVERRIDE;
+    /** Writes the NKS parameter metadata (MessagePack) to the stream; kResultFalse when the
+        document could not be made or is not valid. */
+    Steinberg::tresult PLUGIN_API getNKSMetadata(Steinberg::IBStream* stream) SMTG_OVERRIDE;
+    /** The parameters of the NKS performance page: those the "Pocora 3" configuration assigns
+        to its eight knobs (controllers 74, 71, 76, 77, 93, 18, 19, 16), in knob order. */
+    std::vector<nks::metadata::Parameter> GetNKSPerformanceParameters();
+    /** Sends the NKS keyboard's key colours that follow from a change of `id`'s value (-1: all
+        of them), from the first playable note, note colours, split, bass and MIDI-mode settings. */
+    void UpdateKeyColours(std::int32_t id);
+    /** Sends every key colour once, 500 ms from now (the editor was opened in an NKS host). */
+    void StartKeyColourTimer();
+    /** Writes the NKS layout to "<instrument>_NKS2.txt" on the user's desktop and shows it as
+        a pop-up menu (message thread; the menu is empty when the file cannot be written). */
+    virtual void WriteNKSLayoutFile();
+    /** The preset manager's yes/no query: no (the characteristics sets are shown). */
+    virtual int SkipPresetCharacteristicSets();
+    /** Sets "Mono" (both on), "MonoInput" and "MonoOutput" with change source 3; false when
+        none of the three exists. */
+    bool SetMonoInOut(bool monoInput, bool monoOutput) override;
+    /** The messages to and from an NKS host. */
+    NKSHostNotifier& GetNKSHostNotifier() { return mNKSNotifier; }
 
     // ---- FUnknown: one reference count for every face
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) SMTG_OVERRIDE;
@@ -933,6 +963,14 @@ protected:
     std::int32_t mHostKind = 0;
     std::int32_t mProductIndex = kProductIndex;
     Steinberg::FUnknown* mNKSHost = nullptr;
+    NKSHostNotifier mNKSNotifier;
+    /** The one-shot timer of the first full set of key colours (VST3/ControllerKeyColours.cpp). */
+    class NKSColorUpdaterTimer;
+    struct NKSColorUpdaterTimerDeleter
+    {
+        void operator()(NKSColorUpdaterTimer* timer) const;
+    };
+    std::unique_ptr<NKSColorUpdaterTimer, NKSColorUpdaterTimerDeleter> mNKSColorUpdaterTimer;
     /** The undo history and what decides its steps; the state chunk and the preset records. */
     std::unique_ptr<ControllerStateStore> mStateStore;
     std::vector<std::unique_ptr<IParamAction>> mSlotActions;

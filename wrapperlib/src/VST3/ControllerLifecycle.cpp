@@ -201,6 +201,8 @@ tresult ControllerLifecycle::RunInitialize(FUnknown* context)
         if (mController.mNKSHost != nullptr)
             mController.mNKSHost->release();
         mController.mNKSHost = nks;
+        // The pointer a query for the notification id gives is that interface's face.
+        mController.mNKSNotifier.mVst3HostLink = static_cast<INKSHostNotification*>(nks);
     }
     // Preset services, hardware output and the contents loader.
     InitPresetServices();
@@ -638,6 +640,7 @@ tresult ControllerLifecycle::TerminateOnMessageThread()
         mController.mNKSHost->release();
         mController.mNKSHost = nullptr;
     }
+    mController.mNKSNotifier.mVst3HostLink = nullptr;
     mController.GetHostParameters().removeAll();
     mController.removeAllBusses();
     // Clears the host context, the units and the program lists.

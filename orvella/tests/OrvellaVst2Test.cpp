@@ -1,0 +1,308 @@
+// The bundle's VST2 entry as a VST2 host loads it (our command-line VST2 host
+// opens the module and calls VSTPluginMain): the module exports it beside the
+// VST3 entry, renders a C major chord at 44.1 and 48 kHz, carries its chunk to
+// and from the VST3 entry, refuses bad chunk bytes and stays playable, and
+// answers the NKS vendor requests and can-do texts.
+
+#include "../../basictools/tests/ExternalTool.h"
+#include "../../basictools/tests/ScratchFolder.h"
+#include "../../tools/vst3host/tests/HostOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+using testsupport::ShellQuote;
+
+const std::string kVst3Host = ORVELLA_VST3HOST;
+const std::string kVst2Host = ORVELLA_VST2HOST;
+const std::string kBundle = ORVELLA_BUNDLE;
+const std::string kModule = kBundle + "/Contents/x86_64-linux/Orvella.so";
+
+struct ToolRun
+{
+    int mStatus = -1;
+    std::string mOut;
+};
+
+/** Runs a host program with its own user-data folders inside the scratch folder. */
+ToolRun RunTool(const std::string& tool, const std::string& arguments)
+{
+    const std::string home = testsupport::ScratchRoot() + "/vst2-home";
+    std::filesystem::create_directories(home);
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 HOME=" + ShellQuote(home) +
+                                " XDG_DATA_HOME=" + ShellQuote(home + "/data") + " " + ShellQuote(tool) + " " +
+                                arguments + " 2>/dev/null";
+    const testsupport::CommandResult run = testsupport::RunCapturingOutput(command);
+    return {run.status, run.out};
+}
+
+ToolRun Vst2(const std::string& arguments)
+{
+    return RunTool(kVst2Host, arguments);
+}
+
+testsupport::HostFields First(const std::string& out, const std::string& kind)
+{
+    const auto records = testsupport::HostRecords(out, kind);
+    return records.empty() ? testsupport::HostFields{} : records.front();
+}
+
+/** VST2 parameter values by index ("param" lines of either host: index = VST3 id here). */
+std::map<std::string, double> Values(const std::string& out, const char* key)
+{
+    std::map<std::string, double> values;
+    for (testsupport::HostFields& fields : testsupport::HostRecords(out, "param"))
+        values[fields[key]] = std::stod(fields["value"]);
+    return values;
+}
+
+constexpr const char* kChord = " --note 0:60:100:1.5 --note 0:64:100:1.5 --note 0:67:100:1.5";
+// "Vibrato LFO Rate" and "Layer A Filter Cutoff", away from their defaults (exact in a float).
+constexpr const char* kRate = "8";
+constexpr const char* kCutoff = "1283";
+
+class OrvellaVst2 : public ::testing::Test
+{
+protected:
+    void SetUp() override { mFolder = testsupport::FreshScratchFolder("orvella-vst2"); }
+
+    /** Renders the chord; the render line's fields. */
+    testsupport::HostFields RenderChord(double rate, const std::string& extra = "")
+    {
+        const std::string wav = mFolder + "/chord-" + std::to_string(static_cast<int>(rate)) + ".wav";
+        const ToolRun run = Vst2("render " + ShellQuote(kModule) + " --rate " + std::to_string(rate) +
+                                 " --block 512 --seconds 2" + kChord + extra + " --out " + ShellQuote(wav));
+        EXPECT_EQ(run.mStatus, 0) << run.mOut;
+        EXPECT_TRUE(std::filesystem::exists(wav));
+        return First(run.mOut, "render");
+    }
+
+    static void ExpectChordSounds(testsupport::HostFields render)
+    {
+        ASSERT_FALSE(render.empty());
+        EXPECT_EQ(render["nonfinite"], "0");
+        EXPECT_EQ(render["channels"], "2");
+        EXPECT_GT(std::stod(render["peak_db"]), -30.0) << "silent";
+        EXPECT_LT(std::stod(render["peak_db"]), 0.1);
+        // The chord's three tones stand far above the semitones next to them: the
+        // plug-in plays at the host's rate.
+        EXPECT_GT(std::stod(render["tones_db"]) - std::stod(render["between_db"]), 20.0);
+    }
+
+    std::string mFolder;
+};
+
+TEST_F(OrvellaVst2, ModuleExportsTheVst2EntryBesideTheVst3Entry)
+{
+    const testsupport::CommandResult nm =
+        testsupport::RunCapturingOutput("nm -D --defined-only " + ShellQuote(kModule));
+    ASSERT_EQ(nm.status, 0);
+    for (const char* entry : {" VSTPluginMain", " GetPluginFactory", " ModuleEntry", " ModuleExit"})
+        EXPECT_NE(nm.out.find(std::string(entry) + "\n"), std::string::npos) << entry;
+}
+
+TEST_F(OrvellaVst2, EffectRecordDescribesASynthWithAnEditor)
+{
+    const ToolRun run = Vst2("info " + ShellQuote(kModule));
+    ASSERT_EQ(run.mStatus, 0) << run.mOut;
+    testsupport::HostFields effect = First(run.mOut, "effect");
+    EXPECT_EQ(effect["magic"], "0x56737450");
+    EXPECT_EQ(effect["unique"], "0x5a515254"); // 'ZQRT'
+    EXPECT_EQ(effect["category"], "2");        // synthesizer
+    EXPECT_EQ(effect["vstversion"], "2400");
+    EXPECT_EQ(effect["outputs"], "2");
+    EXPECT_GT(std::stoi(effect["params"]), 100);
+    // Has an editor, processes replacing, keeps its state in chunks, is a synthesizer.
+    EXPECT_EQ(std::stoul(effect["flags"], nullptr, 16) & 0x131u, 0x131u);
+    testsupport::HostFields names = First(run.mOut, "names");
+    EXPECT_EQ(names["effect"], "Orvella");
+    EXPECT_EQ(names["vendor"], "Quilvane");
+    EXPECT_EQ(First(run.mOut, "midi")["inputs"], "16");
+}
+
+TEST_F(OrvellaVst2, RendersACMajorChordAtBothRates)
+{
+    for (const double rate : {44100.0, 48000.0})
+    {
+        SCOPED_TRACE(rate);
+        ExpectChordSounds(RenderChord(rate));
+    }
+}
+
+TEST_F(OrvellaVst2, ChunkSavedThroughVst2RestoresThroughVst3)
+{
+    const std::string chunk = mFolder + "/vst2.chunk";
+    const ToolRun saved = Vst2("chunk-save " + ShellQuote(kModule) + " " + ShellQuote(chunk) + " --param " + kRate +
+                               "=0.3125 --param " + kCutoff + "=0.8125");
+    ASSERT_EQ(saved.mStatus, 0) << saved.mOut;
+    const ToolRun loaded = RunTool(kVst3Host, "state-load " + ShellQuote(kBundle) + " " + ShellQuote(chunk) + " --raw");
+    ASSERT_EQ(loaded.mStatus, 0) << loaded.mOut;
+    const auto values = Values(loaded.mOut, "id");
+    ASSERT_TRUE(values.count(kRate) && values.count(kCutoff)) << loaded.mOut.substr(0, 2000);
+    EXPECT_DOUBLE_EQ(values.at(kRate), 0.3125);
+    EXPECT_DOUBLE_EQ(values.at(kCutoff), 0.8125);
+}
+
+TEST_F(OrvellaVst2, ChunkSavedThroughVst3RestoresThroughVst2)
+{
+    const std::string chunk = mFolder + "/vst3.chunk";
+    const ToolRun saved = RunTool(kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(chunk) +
+                                                 " --param " + kRate + "=0.3125 --param " + kCutoff + "=0.8125 --raw");
+    ASSERT_EQ(saved.mStatus, 0) << saved.mOut;
+    const ToolRun loaded = Vst2("params " + ShellQuote(kModule) + " --chunk-in " + ShellQuote(chunk));
+    ASSERT_EQ(loaded.mStatus, 0) << loaded.mOut;
+    EXPECT_EQ(First(loaded.mOut, "chunk")["accepted"], "1");
+    const auto values = Values(loaded.mOut, "index");
+    ASSERT_TRUE(values.count(kRate) && values.count(kCutoff));
+    EXPECT_DOUBLE_EQ(values.at(kRate), 0.3125);
+    EXPECT_DOUBLE_EQ(values.at(kCutoff), 0.8125);
+}
+
+TEST_F(OrvellaVst2, BadChunkBytesAreRefusedAndTheInstrumentStaysPlayable)
+{
+    std::mt19937 random(7);
+    std::string noise(4096, '\0');
+    for (char& byte : noise)
+        byte = static_cast<char>(random() & 0xFF);
+    const std::string good = mFolder + "/good.chunk";
+    ASSERT_EQ(Vst2("chunk-save " + ShellQuote(kModule) + " " + ShellQuote(good)).mStatus, 0);
+    const std::string goodBytes = testsupport::ReadFileBytes(good);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"noise", noise},
+        {"truncated", goodBytes.substr(0, goodBytes.size() / 3)},
+        {"one byte", std::string(1, '\x01')},
+    };
+    for (const auto& [name, bytes] : cases)
+    {
+        SCOPED_TRACE(name);
+        const std::string file = mFolder + "/bad.chunk";
+        testsupport::WriteFileBytes(file, bytes);
+        const std::string wav = mFolder + "/after-bad.wav";
+        const ToolRun run = Vst2("render " + ShellQuote(kModule) + " --rate 48000 --seconds 1" + kChord +
+                                 " --chunk-in " + ShellQuote(file) + " --out " + ShellQuote(wav));
+        ASSERT_EQ(run.mStatus, 0) << run.mOut;
+        EXPECT_EQ(First(run.mOut, "chunk")["accepted"], "0");
+        testsupport::HostFields render = First(run.mOut, "render");
+        EXPECT_EQ(render["nonfinite"], "0");
+        EXPECT_GT(std::stod(render["peak_db"]), -30.0) << "silent after a refused chunk";
+    }
+}
+
+TEST_F(OrvellaVst2, LoadsThroughTheLinkInTheVst2Folder)
+{
+    // The installed layout: ~/.vst3/Orvella.vst3 and ~/.vst/Orvella.so linking into it.
+    const std::string home = mFolder + "/home";
+    std::filesystem::create_directories(home + "/.vst3");
+    std::filesystem::create_directories(home + "/.vst");
+    std::filesystem::create_directory_symlink(kBundle, home + "/.vst3/Orvella.vst3");
+    std::filesystem::create_symlink(home + "/.vst3/Orvella.vst3/Contents/x86_64-linux/Orvella.so",
+                                    home + "/.vst/Orvella.so");
+    const std::string wav = mFolder + "/linked.wav";
+    const ToolRun run = Vst2("render " + ShellQuote(home + "/.vst/Orvella.so") + " --rate 44100 --seconds 1" + kChord +
+                             " --out " + ShellQuote(wav));
+    ASSERT_EQ(run.mStatus, 0) << run.mOut;
+    ExpectChordSounds(First(run.mOut, "render"));
+    // The module names the installed bundle's library folder for the libraries it carries.
+    const testsupport::CommandResult dynamic = testsupport::RunCapturingOutput("readelf -d " + ShellQuote(kModule));
+    EXPECT_NE(dynamic.out.find("$ORIGIN/../.vst3/Orvella.vst3/Contents/x86_64-linux"), std::string::npos);
+}
+
+TEST_F(OrvellaVst2, VendorRequestsAndCanDoTextsAnswerAsNksHostsExpect)
+{
+    const ToolRun run = Vst2("query " + ShellQuote(kModule) +
+                             // 'Ni' 32 and 22: size and settable flag in the host's 16-byte record; 19: unknown.
+                             " --vendor 0x4E690020:0:16 --vendor 0x4E690016:0:16 --vendor 0x4E690013:0:16"
+                             // 'NI' 12 and 28 answer values; 32 without a record answers 0.
+                             " --vendor 0x4E49000C:0:4 --vendor 0x4E49001C:0:1 --vendor 0x4E490020:0"
+                             // 'ni' 13 with the wrong size; 'stCA' 'FUID' and 'stCa' 'Whee'.
+                             " --vendor 0x6E69000D:2:4 --vendor \"'stCA':'FUID':16\" --vendor \"'stCa':'Whee'\""
+                             " --can-do NKSCallbacks --can-do nkscallbacks --can-do receiveVstMidiEvent"
+                             " --can-do sendVstMidiEvent");
+    ASSERT_EQ(run.mStatus, 0) << run.mOut;
+    const auto vendor = testsupport::HostRecords(run.mOut, "vendor");
+    ASSERT_EQ(vendor.size(), 9u) << run.mOut;
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"1", "080000000000000001eeeeeeeeeeeeee"},
+        {"1", "010000000000000000eeeeeeeeeeeeee"},
+        {"0", "eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee"},
+        {"1", "03000000"},
+        {"1", "01"},
+        {"0", ""},
+        {"0", "eeeeeeee"},
+        {"1", "516c766e4455 5a495a51525450726f63"},
+        {"1", ""},
+    };
+    for (std::size_t i = 0; i < expected.size(); ++i)
+    {
+        SCOPED_TRACE(vendor[i].at("index"));
+        std::string data = expected[i].second;
+        data.erase(std::remove(data.begin(), data.end(), ' '), data.end());
+        EXPECT_EQ(vendor[i].at("answer"), expected[i].first);
+        EXPECT_EQ(vendor[i].at("data"), data);
+    }
+    const auto canDo = testsupport::HostRecords(run.mOut, "can-do");
+    ASSERT_EQ(canDo.size(), 4u);
+    EXPECT_EQ(canDo[0].at("answer"), "1");
+    EXPECT_EQ(canDo[1].at("answer"), "0");
+    EXPECT_EQ(canDo[2].at("answer"), "1");
+    EXPECT_EQ(canDo[3].at("answer"), "-1"); // no MIDI output bus
+}
+
+TEST_F(OrvellaVst2, HostViewModeAndVersionAreAcknowledged)
+{
+    // The host's record holds the marker bytes 0xEE: a mode that is neither 1 nor 2.
+    const ToolRun run = Vst2("query " + ShellQuote(kModule) + " --vendor 0x6E69000D:4:4 --vendor 0x6E690020:8:8");
+    ASSERT_EQ(run.mStatus, 0) << run.mOut;
+    const auto vendor = testsupport::HostRecords(run.mOut, "vendor");
+    ASSERT_EQ(vendor.size(), 2u);
+    EXPECT_EQ(vendor[0].at("answer"), "1");
+    EXPECT_EQ(vendor[1].at("answer"), "1");
+    EXPECT_NE(run.mOut.find("Set the plugin to not embedded view\n"), std::string::npos);
+    EXPECT_NE(run.mOut.find("Current host version is: -1229782938247303442\n"), std::string::npos);
+}
+} // namespace
+
+namespace
+{
+/** The editor command on a virtual X server of its own. */
+ToolRun Editor(const std::string& options)
+{
+    return RunTool("xvfb-run", "-a env LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true " + ShellQuote(kVst2Host) +
+                                   " editor " + ShellQuote(kModule) + " " + options);
+}
+
+TEST_F(OrvellaVst2, AnNksHostHearsEveryKeyColourOnceAfterTheEditorOpens)
+{
+    SKIP_WITHOUT_TOOL("xvfb-run");
+    const ToolRun nks = Editor("--host-can-do NIMKPIVendorSpecificCallbacks --wait 2");
+    ASSERT_EQ(nks.mStatus, 0) << nks.mOut;
+    const auto messages = testsupport::HostRecords(nks.mOut, "host-vendor");
+    ASSERT_EQ(messages.size(), 128u) << nks.mOut.substr(0, 2000);
+    std::set<std::string> keys;
+    for (const auto& message : messages)
+    {
+        EXPECT_EQ(message.at("index"), "0x4b490014"); // a key colour
+        EXPECT_EQ(message.at("size"), "2");
+        keys.insert(message.at("data").substr(0, 2));
+        // Without split, bass or MIDI-mode settings every key has the default colour.
+        EXPECT_EQ(message.at("data").substr(2), "10");
+    }
+    EXPECT_EQ(keys.size(), 128u);
+
+    // A host without the NKS callbacks hears nothing, and still gets its editor.
+    const ToolRun plain = Editor("--wait 1");
+    ASSERT_EQ(plain.mStatus, 0) << plain.mOut;
+    EXPECT_TRUE(testsupport::HostRecords(plain.mOut, "host-vendor").empty());
+    EXPECT_NE(plain.mOut.find("editor\topened=1"), std::string::npos) << plain.mOut;
+}
+} // namespace

@@ -1,0 +1,697 @@
+// orvella-vst2host: loads a VST2 plug-in binary as a VST2 host does (dlopen,
+// VSTPluginMain with our host callback) and drives it through its dispatcher
+// from the command line: effect information, parameters, offline rendering
+// of notes to a WAV file, chunks, vendor-specific requests, can-do texts and
+// the editor in an X11 window of ours.
+
+#include "vst2platform/AEffect.h"
+
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using namespace Quilvane::Vst2;
+
+void PrintUsage()
+{
+    std::fprintf(stderr,
+                 "usage: orvella-vst2host <command> <plugin.so> [options]\n"
+                 "  info <so>\n"
+                 "  params <so> [--chunk-in f] [--param index=value ...]\n"
+                 "  render <so> --rate R [--block N] --seconds S [--note t:key:vel:dur ...]\n"
+                 "         [--param index=value ...] [--chunk-in f] [--chunk-out f] [--offline] --out file.wav\n"
+                 "  chunk-save <so> <file> [--param index=value ...]\n"
+                 "  query <so> [--host-can-do text ...] [--vendor index:value[:bytes] ...] [--can-do text ...]\n"
+                 "         [--label index ...]\n"
+                 "  editor <so> [--host-can-do text ...] [--wait S]\n"
+                 "  (numbers may be given as 0x... ; a four-character code as 'abcd')\n");
+}
+
+// ---------------------------------------------------------------------------
+// The host side
+
+struct HostState
+{
+    double sampleRate = 44100.0;
+    std::int32_t blockSize = 512;
+    bool offline = false;
+    std::set<std::string> canDo;
+    VstTimeInfo time = {};
+    std::int32_t windowWidth = 0;
+    std::int32_t windowHeight = 0;
+    std::int32_t vendorCalls = 0;
+};
+
+HostState gHost;
+
+std::string Hex(const void* data, std::intptr_t size)
+{
+    std::string text;
+    char byte[3];
+    for (std::intptr_t i = 0; i < size; ++i)
+    {
+        std::snprintf(byte, sizeof(byte), "%02x", static_cast<const unsigned char*>(data)[i]);
+        text += byte;
+    }
+    return text;
+}
+
+std::intptr_t HostCallbackProc(AEffect* /*effect*/, std::int32_t opcode, std::int32_t index, std::intptr_t value,
+                               void* ptr, float /*opt*/)
+{
+    switch (opcode)
+    {
+    case kHostVersion:
+        return kInterfaceVersion;
+    case kHostGetTime:
+        return reinterpret_cast<std::intptr_t>(&gHost.time);
+    case kHostGetSampleRate:
+        return static_cast<std::intptr_t>(gHost.sampleRate);
+    case kHostGetBlockSize:
+        return gHost.blockSize;
+    case kHostGetCurrentProcessLevel:
+        return gHost.offline ? kProcessLevelOffline : 2;
+    case kHostGetProductString:
+    case kHostGetVendorString:
+        if (ptr != nullptr)
+            std::snprintf(static_cast<char*>(ptr), kProductTextBytes, "%s",
+                          opcode == kHostGetProductString ? "orvella-vst2host" : "Quilvane");
+        return 1;
+    case kHostCanDo:
+        return ptr != nullptr && gHost.canDo.count(static_cast<const char*>(ptr)) != 0 ? 1 : 0;
+    case kHostVendorSpecific:
+        // What a plug-in tells its host beside the interface: one line per message.
+        ++gHost.vendorCalls;
+        std::printf("host-vendor\tindex=0x%08x\tsize=%lld\tdata=%s\n", static_cast<unsigned>(index),
+                    static_cast<long long>(value),
+                    ptr != nullptr && value > 0 && value <= 64 ? Hex(ptr, value).c_str() : "");
+        return 1;
+    case kHostSizeWindow:
+        gHost.windowWidth = index;
+        gHost.windowHeight = static_cast<std::int32_t>(value);
+        return 1;
+    case kHostAutomate:
+    case kHostBeginEdit:
+    case kHostEndEdit:
+    case kHostIdle:
+    case kHostUpdateDisplay:
+    case kHostIOChanged:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The plug-in
+
+class Plugin
+{
+public:
+    explicit Plugin(const std::string& path)
+    {
+        mLibrary = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (mLibrary == nullptr)
+            throw std::runtime_error(std::string("cannot load: ") + ::dlerror());
+        auto main = reinterpret_cast<PluginMainProc>(::dlsym(mLibrary, "VSTPluginMain"));
+        if (main == nullptr)
+            throw std::runtime_error("the binary exports no VSTPluginMain");
+        mEffect = main(&HostCallbackProc);
+        if (mEffect == nullptr || mEffect->magic != kEffectMagic)
+            throw std::runtime_error("VSTPluginMain gave no effect");
+        Call(kEffOpen);
+    }
+
+    ~Plugin()
+    {
+        if (mEffect != nullptr)
+        {
+            if (mResumed)
+                Call(kEffMainsChanged, 0, 0);
+            Call(kEffClose);
+        }
+        // The library stays loaded: its threads may still be finishing.
+    }
+
+    std::intptr_t Call(std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0, void* ptr = nullptr,
+                       float opt = 0.0f)
+    {
+        return mEffect->dispatcher(mEffect, opcode, index, value, ptr, opt);
+    }
+
+    void Resume(double rate, std::int32_t block)
+    {
+        gHost.sampleRate = rate;
+        gHost.blockSize = block;
+        gHost.time = {};
+        gHost.time.sampleRate = rate;
+        gHost.time.tempo = 120.0;
+        gHost.time.timeSigNumerator = 4;
+        gHost.time.timeSigDenominator = 4;
+        gHost.time.flags = kTimeTransportPlaying | kTimeTempoValid | kTimePpqPosValid | kTimeTimeSigValid;
+        Call(kEffSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
+        Call(kEffSetBlockSize, 0, block);
+        Call(kEffMainsChanged, 0, 1);
+        mResumed = true;
+    }
+
+    void Suspend()
+    {
+        Call(kEffMainsChanged, 0, 0);
+        mResumed = false;
+    }
+
+    std::string Text(std::int32_t opcode, std::int32_t index = 0)
+    {
+        char text[256] = {};
+        Call(opcode, index, 0, text);
+        text[255] = '\0';
+        return text;
+    }
+
+    AEffect* mEffect = nullptr;
+
+private:
+    void* mLibrary = nullptr;
+    bool mResumed = false;
+};
+
+// ---------------------------------------------------------------------------
+// Command-line pieces
+
+std::int64_t ParseInteger(const std::string& text)
+{
+    if (text.size() == 6 && text.front() == '\'' && text.back() == '\'')
+        return FourCC(text[1], text[2], text[3], text[4]);
+    std::size_t used = 0;
+    const long long value = std::stoll(text, &used, 0);
+    if (used != text.size())
+        throw std::invalid_argument("bad number '" + text + "'");
+    return value;
+}
+
+std::vector<std::string> Split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    std::size_t begin = 0;
+    for (;;)
+    {
+        const std::size_t end = text.find(separator, begin);
+        parts.push_back(text.substr(begin, end - begin));
+        if (end == std::string::npos)
+            return parts;
+        begin = end + 1;
+    }
+}
+
+struct Note
+{
+    double time = 0.0;
+    int key = 60;
+    int velocity = 100;
+    double duration = 1.0;
+};
+
+struct Options
+{
+    double rate = 44100.0;
+    std::int32_t block = 512;
+    double seconds = 2.0;
+    double wait = 2.0;
+    bool offline = false;
+    std::vector<Note> notes;
+    std::vector<std::pair<std::int32_t, float>> params;
+    std::string chunkIn;
+    std::string chunkOut;
+    std::string out;
+    std::vector<std::string> vendor;
+    std::vector<std::string> canDo;
+    std::vector<std::int32_t> labels;
+};
+
+Options ParseOptions(const std::vector<std::string>& args, std::size_t first)
+{
+    Options options;
+    for (std::size_t i = first; i < args.size(); ++i)
+    {
+        const std::string& opt = args[i];
+        if (opt == "--offline")
+        {
+            options.offline = true;
+            continue;
+        }
+        if (i + 1 >= args.size())
+            throw std::invalid_argument("missing value after " + opt);
+        const std::string& value = args[++i];
+        if (opt == "--rate")
+            options.rate = std::stod(value);
+        else if (opt == "--block")
+            options.block = static_cast<std::int32_t>(ParseInteger(value));
+        else if (opt == "--seconds")
+            options.seconds = std::stod(value);
+        else if (opt == "--wait")
+            options.wait = std::stod(value);
+        else if (opt == "--note")
+        {
+            const auto parts = Split(value, ':');
+            if (parts.size() != 4)
+                throw std::invalid_argument("bad note '" + value + "'");
+            options.notes.push_back(
+                {std::stod(parts[0]), std::stoi(parts[1]), std::stoi(parts[2]), std::stod(parts[3])});
+        }
+        else if (opt == "--param")
+        {
+            const auto parts = Split(value, '=');
+            if (parts.size() != 2)
+                throw std::invalid_argument("bad parameter '" + value + "'");
+            options.params.emplace_back(static_cast<std::int32_t>(ParseInteger(parts[0])), std::stof(parts[1]));
+        }
+        else if (opt == "--chunk-in")
+            options.chunkIn = value;
+        else if (opt == "--chunk-out")
+            options.chunkOut = value;
+        else if (opt == "--out")
+            options.out = value;
+        else if (opt == "--host-can-do")
+            gHost.canDo.insert(value);
+        else if (opt == "--vendor")
+            options.vendor.push_back(value);
+        else if (opt == "--can-do")
+            options.canDo.push_back(value);
+        else if (opt == "--label")
+            options.labels.push_back(static_cast<std::int32_t>(ParseInteger(value)));
+        else
+            throw std::invalid_argument("unknown option " + opt);
+    }
+    if (options.rate < 8000.0 || options.rate > 384000.0 || options.block < 1 || options.block > 16384 ||
+        options.seconds <= 0.0 || options.seconds > 600.0)
+        throw std::invalid_argument("rate, block or length out of range");
+    gHost.offline = options.offline;
+    return options;
+}
+
+std::vector<char> ReadFile(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + file);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& file, const void* data, std::size_t size)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!out)
+        throw std::runtime_error("cannot write " + file);
+}
+
+/** Lets the plug-in's message thread apply what was posted to it (a restored chunk). */
+void Settle(Plugin& plugin)
+{
+    std::vector<float> last;
+    for (int round = 0; round < 50; ++round)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        plugin.Call(kEffEditIdle);
+        std::vector<float> now;
+        for (std::int32_t i = 0; i < plugin.mEffect->numParams; ++i)
+            now.push_back(plugin.mEffect->getParameter(plugin.mEffect, i));
+        if (round >= 5 && now == last)
+            return;
+        last = std::move(now);
+    }
+}
+
+void ApplyChunkAndParams(Plugin& plugin, const Options& options)
+{
+    if (!options.chunkIn.empty())
+    {
+        std::vector<char> chunk = ReadFile(options.chunkIn);
+        const std::intptr_t accepted =
+            plugin.Call(kEffSetChunk, 0, static_cast<std::intptr_t>(chunk.size()), chunk.data());
+        std::printf("chunk\tloaded=%zu\taccepted=%lld\n", chunk.size(), static_cast<long long>(accepted));
+    }
+    for (const auto& [index, value] : options.params)
+        plugin.mEffect->setParameter(plugin.mEffect, index, value);
+    if (!options.chunkIn.empty() || !options.params.empty())
+        Settle(plugin);
+}
+
+void SaveChunk(Plugin& plugin, const std::string& file)
+{
+    void* data = nullptr;
+    const std::intptr_t size = plugin.Call(kEffGetChunk, 0, 0, &data);
+    if (size <= 0 || data == nullptr)
+        throw std::runtime_error("the plug-in gave no chunk");
+    WriteFile(file, data, static_cast<std::size_t>(size));
+    std::printf("chunk\tsaved=%lld\tfile=%s\n", static_cast<long long>(size), file.c_str());
+}
+
+void PrintParams(Plugin& plugin)
+{
+    std::printf("params\tcount=%d\n", plugin.mEffect->numParams);
+    for (std::int32_t i = 0; i < plugin.mEffect->numParams; ++i)
+        std::printf("param\tindex=%d\tname=%s\tvalue=%.9g\tdisplay=%s\tlabel=%s\n", i,
+                    plugin.Text(kEffGetParamName, i).c_str(),
+                    static_cast<double>(plugin.mEffect->getParameter(plugin.mEffect, i)),
+                    plugin.Text(kEffGetParamDisplay, i).c_str(), plugin.Text(kEffGetParamLabel, i).c_str());
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+int Info(Plugin& plugin)
+{
+    const AEffect& e = *plugin.mEffect;
+    std::printf("effect\tmagic=0x%08x\tparams=%d\tprograms=%d\tinputs=%d\toutputs=%d\tflags=0x%x\tunique=0x%08x"
+                "\tversion=%d\tcategory=%lld\tvstversion=%lld\n",
+                static_cast<unsigned>(e.magic), e.numParams, e.numPrograms, e.numInputs, e.numOutputs,
+                static_cast<unsigned>(e.flags), static_cast<unsigned>(e.uniqueID), e.version,
+                static_cast<long long>(plugin.Call(kEffGetPlugCategory)),
+                static_cast<long long>(plugin.Call(kEffGetVstVersion)));
+    std::printf("names\teffect=%s\tvendor=%s\tproduct=%s\tprogram=%s\n", plugin.Text(kEffGetEffectName).c_str(),
+                plugin.Text(kEffGetVendorString).c_str(), plugin.Text(kEffGetProductString).c_str(),
+                plugin.Text(kEffGetProgramName).c_str());
+    std::printf("midi\tinputs=%lld\toutputs=%lld\n", static_cast<long long>(plugin.Call(kEffGetNumMidiInputChannels)),
+                static_cast<long long>(plugin.Call(kEffGetNumMidiOutputChannels)));
+    return 0;
+}
+
+/** The energy of a tone in a signal (Goertzel), for a rough pitch check. */
+double ToneEnergy(const std::vector<float>& signal, double frequency, double rate)
+{
+    const double w = 2.0 * M_PI * frequency / rate;
+    const double coefficient = 2.0 * std::cos(w);
+    double s1 = 0.0;
+    double s2 = 0.0;
+    for (std::size_t i = 0; i < signal.size(); ++i)
+    {
+        // A Hann window keeps neighbouring tones apart.
+        const double window =
+            0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(signal.size()));
+        const double s = static_cast<double>(signal[i]) * window + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    return (s1 * s1 + s2 * s2 - coefficient * s1 * s2) / static_cast<double>(signal.size());
+}
+
+void WriteWav(const std::string& file, const std::vector<std::vector<float>>& channels, double rate)
+{
+    const std::uint32_t frames = channels.empty() ? 0 : static_cast<std::uint32_t>(channels[0].size());
+    const auto count = static_cast<std::uint16_t>(channels.size());
+    std::vector<char> bytes;
+    auto put = [&bytes](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    const std::uint32_t dataSize = frames * count * 4u;
+    bytes.insert(bytes.end(), {'R', 'I', 'F', 'F'});
+    put(36 + dataSize, 4);
+    bytes.insert(bytes.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    put(16, 4);
+    put(3, 2); // IEEE float
+    put(count, 2);
+    put(static_cast<std::uint32_t>(rate), 4);
+    put(static_cast<std::uint32_t>(rate) * count * 4u, 4);
+    put(count * 4u, 2);
+    put(32, 2);
+    bytes.insert(bytes.end(), {'d', 'a', 't', 'a'});
+    put(dataSize, 4);
+    for (std::uint32_t f = 0; f < frames; ++f)
+        for (const auto& channel : channels)
+        {
+            std::uint32_t raw = 0;
+            std::memcpy(&raw, &channel[f], 4);
+            put(raw, 4);
+        }
+    WriteFile(file, bytes.data(), bytes.size());
+}
+
+int Render(Plugin& plugin, const Options& options)
+{
+    if (options.out.empty())
+        throw std::invalid_argument("render needs --out");
+    ApplyChunkAndParams(plugin, options);
+    plugin.Resume(options.rate, options.block);
+    AEffect* effect = plugin.mEffect;
+    const auto frames = static_cast<std::int64_t>(options.seconds * options.rate);
+    std::vector<std::vector<float>> out(static_cast<std::size_t>(std::max(effect->numOutputs, 0)),
+                                        std::vector<float>(static_cast<std::size_t>(frames), 0.0f));
+    std::vector<std::vector<float>> in(static_cast<std::size_t>(std::max(effect->numInputs, 0)),
+                                       std::vector<float>(static_cast<std::size_t>(options.block), 0.0f));
+    std::vector<float*> inPointers;
+    for (auto& channel : in)
+        inPointers.push_back(channel.data());
+    std::vector<float*> outPointers(out.size());
+
+    // Note-ons and note-offs at their frames.
+    struct Timed
+    {
+        std::int64_t frame;
+        unsigned char status;
+        unsigned char key;
+        unsigned char velocity;
+    };
+    std::vector<Timed> timed;
+    for (const Note& note : options.notes)
+    {
+        const auto on = static_cast<std::int64_t>(note.time * options.rate);
+        const auto off = static_cast<std::int64_t>((note.time + note.duration) * options.rate);
+        timed.push_back({on, 0x90, static_cast<unsigned char>(note.key), static_cast<unsigned char>(note.velocity)});
+        timed.push_back({off, 0x80, static_cast<unsigned char>(note.key), 0});
+    }
+    std::stable_sort(timed.begin(), timed.end(), [](const Timed& a, const Timed& b) { return a.frame < b.frame; });
+
+    std::vector<VstMidiEvent> midi(timed.size());
+    std::vector<char> eventBlock(sizeof(VstEvents) + sizeof(VstEvent*) * (timed.size() + 2));
+    std::size_t next = 0;
+    for (std::int64_t done = 0; done < frames;)
+    {
+        const std::int32_t count = static_cast<std::int32_t>(std::min<std::int64_t>(options.block, frames - done));
+        auto* events = reinterpret_cast<VstEvents*>(eventBlock.data());
+        events->numEvents = 0;
+        events->reserved = 0;
+        while (next < timed.size() && timed[next].frame < done + count)
+        {
+            VstMidiEvent& event = midi[next];
+            event = {};
+            event.type = kMidiEventType;
+            event.byteSize = sizeof(VstMidiEvent);
+            event.deltaFrames = static_cast<std::int32_t>(std::max<std::int64_t>(0, timed[next].frame - done));
+            event.midiData[0] = static_cast<char>(timed[next].status);
+            event.midiData[1] = static_cast<char>(timed[next].key);
+            event.midiData[2] = static_cast<char>(timed[next].velocity);
+            events->events[events->numEvents++] = reinterpret_cast<VstEvent*>(&event);
+            ++next;
+        }
+        if (events->numEvents > 0)
+            plugin.Call(kEffProcessEvents, 0, 0, events);
+        for (std::size_t c = 0; c < out.size(); ++c)
+            outPointers[c] = out[c].data() + done;
+        effect->processReplacing(effect, inPointers.data(), outPointers.data(), count);
+        gHost.time.samplePos += count;
+        gHost.time.ppqPos = gHost.time.samplePos / options.rate * 2.0;
+        done += count;
+    }
+    plugin.Suspend();
+
+    double peak = 0.0;
+    double sum = 0.0;
+    std::int64_t nonFinite = 0;
+    for (const auto& channel : out)
+        for (const float sample : channel)
+        {
+            if (!std::isfinite(sample))
+            {
+                ++nonFinite;
+                continue;
+            }
+            peak = std::max(peak, static_cast<double>(std::fabs(sample)));
+            sum += static_cast<double>(sample) * static_cast<double>(sample);
+        }
+    const double total = static_cast<double>(std::max<std::int64_t>(1, frames * static_cast<std::int64_t>(out.size())));
+    const double rms = std::sqrt(sum / total);
+    auto dB = [](double level) { return level > 0.0 ? 20.0 * std::log10(level) : -999.0; };
+
+    // The chord's tones against the semitones between them, on the first output.
+    double chord = 0.0;
+    double between = 0.0;
+    if (!out.empty() && !options.notes.empty())
+    {
+        std::vector<float> mono(out[0]);
+        for (const Note& note : options.notes)
+        {
+            chord += ToneEnergy(mono, 440.0 * std::pow(2.0, (note.key - 69) / 12.0), options.rate);
+            between += ToneEnergy(mono, 440.0 * std::pow(2.0, (note.key - 69 + 1) / 12.0), options.rate);
+        }
+    }
+    WriteWav(options.out, out, options.rate);
+    std::printf("render\tframes=%lld\tchannels=%zu\tpeak_db=%.2f\trms_db=%.2f\tnonfinite=%lld\ttones_db=%.2f\t"
+                "between_db=%.2f\tfile=%s\n",
+                static_cast<long long>(frames), out.size(), dB(peak), dB(rms), static_cast<long long>(nonFinite),
+                10.0 * std::log10(chord + 1e-30), 10.0 * std::log10(between + 1e-30), options.out.c_str());
+    if (!options.chunkOut.empty())
+        SaveChunk(plugin, options.chunkOut);
+    return nonFinite == 0 ? 0 : 3;
+}
+
+int Query(Plugin& plugin, const Options& options)
+{
+    for (const std::string& request : options.vendor)
+    {
+        const auto parts = Split(request, ':');
+        if (parts.size() < 2 || parts.size() > 3)
+            throw std::invalid_argument("bad vendor request '" + request + "'");
+        const auto index = static_cast<std::int32_t>(ParseInteger(parts[0]));
+        const auto value = static_cast<std::intptr_t>(ParseInteger(parts[1]));
+        const std::size_t size = parts.size() == 3 ? static_cast<std::size_t>(ParseInteger(parts[2])) : 0;
+        // A record of `size` bytes, marked so that what the plug-in writes shows.
+        std::vector<unsigned char> record(std::max<std::size_t>(size, 1), 0xEE);
+        const std::intptr_t answer = plugin.Call(kEffVendorSpecific, index, value, size > 0 ? record.data() : nullptr);
+        std::printf("vendor\tindex=0x%08x\tvalue=%lld\tanswer=%lld\tdata=%s\n", static_cast<unsigned>(index),
+                    static_cast<long long>(value), static_cast<long long>(answer),
+                    size > 0 ? Hex(record.data(), static_cast<std::intptr_t>(size)).c_str() : "");
+    }
+    for (const std::string& text : options.canDo)
+    {
+        std::vector<char> copy(text.begin(), text.end());
+        copy.push_back('\0');
+        std::printf("can-do\ttext=%s\tanswer=%lld\n", text.c_str(),
+                    static_cast<long long>(plugin.Call(kEffCanDo, 0, 0, copy.data())));
+    }
+    for (const std::int32_t index : options.labels)
+        std::printf("label\tindex=%d\tname=%s\tlabel=%s\n", index, plugin.Text(kEffGetParamName, index).c_str(),
+                    plugin.Text(kEffGetParamLabel, index).c_str());
+    return 0;
+}
+
+/** A desktop's window manager has made its atoms long before any plug-in loads; a bare X
+    server (xvfb-run) has not, and a toolkit that only looks them up would get none. */
+/** The host's connection stays open from here on: a server whose last client leaves
+    starts afresh, without them. */
+Display* OpenDisplayWithWindowManagerAtoms()
+{
+    Display* display = ::XOpenDisplay(nullptr);
+    if (display == nullptr)
+        throw std::runtime_error("no X display");
+    for (const char* name : {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                             "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"})
+        ::XInternAtom(display, name, False);
+    ::XSync(display, False);
+    return display;
+}
+
+int Editor(Plugin& plugin, const Options& options, Display* display)
+{
+    if ((plugin.mEffect->flags & kFlagHasEditor) == 0)
+    {
+        std::printf("editor\tnone\n");
+        return 4;
+    }
+    ERect* rect = nullptr;
+    plugin.Call(kEffEditGetRect, 0, 0, &rect);
+    int width = rect != nullptr ? rect->right - rect->left : 0;
+    int height = rect != nullptr ? rect->bottom - rect->top : 0;
+    std::printf("editor\trect=%dx%d\n", width, height);
+    const Window window =
+        ::XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(std::max(width, 64)),
+                              static_cast<unsigned>(std::max(height, 64)), 0, 0, 0);
+    ::XMapWindow(display, window);
+    ::XSync(display, False);
+    const std::intptr_t opened =
+        plugin.Call(kEffEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)));
+    std::printf("editor\topened=%lld\n", static_cast<long long>(opened));
+    std::fflush(stdout);
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(options.wait * 1000));
+    while (std::chrono::steady_clock::now() < end)
+    {
+        while (::XPending(display) > 0)
+        {
+            XEvent event;
+            ::XNextEvent(display, &event);
+        }
+        plugin.Call(kEffEditIdle);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    plugin.Call(kEffEditClose);
+    ::XDestroyWindow(display, window);
+    ::XCloseDisplay(display);
+    std::printf("editor\tclosed\tvendor_calls=%d\tsize=%dx%d\n", gHost.vendorCalls, gHost.windowWidth,
+                gHost.windowHeight);
+    return opened != 0 ? 0 : 3;
+}
+
+int Run(const std::vector<std::string>& args)
+{
+    if (args.size() < 2)
+    {
+        PrintUsage();
+        return 2;
+    }
+    const std::string& command = args[0];
+    const bool withFile = command == "chunk-save";
+    if (withFile && args.size() < 3)
+    {
+        PrintUsage();
+        return 2;
+    }
+    const Options options = ParseOptions(args, withFile ? 3 : 2);
+    Display* display = command == "editor" ? OpenDisplayWithWindowManagerAtoms() : nullptr;
+    Plugin plugin(args[1]);
+    if (command == "info")
+        return Info(plugin);
+    if (command == "params")
+    {
+        ApplyChunkAndParams(plugin, options);
+        PrintParams(plugin);
+        return 0;
+    }
+    if (command == "render")
+        return Render(plugin, options);
+    if (command == "chunk-save")
+    {
+        ApplyChunkAndParams(plugin, options);
+        SaveChunk(plugin, args[2]);
+        return 0;
+    }
+    if (command == "query")
+        return Query(plugin, options);
+    if (command == "editor")
+        return Editor(plugin, options, display);
+    PrintUsage();
+    return 2;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    try
+    {
+        return Run(std::vector<std::string>(argv + 1, argv + argc));
+    }
+    catch (const std::exception& error)
+    {
+        std::fprintf(stderr, "orvella-vst2host: %s\n", error.what());
+        return 1;
+    }
+}
