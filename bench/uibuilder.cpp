@@ -56,7 +56,6 @@ public:
 
 static void BM_BuildGeneratedGui(benchmark::State& state)
 {
-    static juce::ScopedJuceInitialiser_GUI toolkit;
     const std::string path = GeneratedDocument();
     Quilvane::Resources::GetInstance()->SetResourcesFolder(std::filesystem::path(path).parent_path().string() + "/");
     DummyPresets presets;
@@ -76,3 +75,16 @@ static void BM_BuildGeneratedGui(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kGroups * (kChildrenPerGroup + 1));
 }
 BENCHMARK(BM_BuildGeneratedGui)->Unit(benchmark::kMillisecond);
+
+// The toolkit lives in main, not in a function static: its shutdown must run
+// before the program's static objects go (its own shutdown list among them).
+int main(int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI toolkit;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
