@@ -1,0 +1,389 @@
+#include "widgets/Button.h"
+
+#include "DeclarativeUI/UIBuilderUtils.h"
+#include "DeclarativeUI/WidgetFactory.h"
+#include "Utils/AColour.h"
+#include "Utils/SShared.h"
+#include "Utils/XMLUtils.h"
+
+#include "CException.h"
+
+namespace Quilvane::JuceQuilvaneLib
+{
+namespace
+{
+using Node = rapidxml::xml_node<>;
+
+const char* const kImgOn = "img-on";
+const char* const kImgOff = "img-off";
+const char* const kImgHoverOn = "img-hover-on";
+const char* const kImgHoverOff = "img-hover-off";
+const char* const kImgDisable = "img-disable";
+
+/** The strict boolean of an attribute ("0", "false", "1", "true"); anything else throws. */
+bool StrictBool(const Node* element, const Node* style, const char* name, bool defaultValue)
+{
+    const auto* attribute = XMLUtils::FindAttributeWithFallback(name, element, style);
+    if (attribute == nullptr)
+        return defaultValue;
+    const std::string text(attribute->value(), attribute->value_size());
+    if (text == "1" || text == "true")
+        return true;
+    if (text == "0" || text == "false")
+        return false;
+    throw CException(std::string("Invalid boolean value for ") + name + ": " + text, "GetToggleAttribute", __LINE__);
+}
+
+/** A colour attribute: absent leaves `colour` unset; the unset colour itself is refused. */
+void ReadColour(const Node* element, const Node* style, const DeclarativeUI::SShared& shared, const char* name,
+                juce::Colour& colour)
+{
+    const auto* attribute = XMLUtils::FindAttributeWithFallback(name, element, style);
+    if (attribute == nullptr)
+        return;
+    colour = AColour::GetColourFromAttribute(attribute, shared);
+    if (!Button::IsSet(colour))
+        throw CException(std::string("Cannot use transparentwhite colour for attribute ") + name + " on component " +
+                             std::string(element->name(), element->name_size()) + " as it is the default value",
+                         "GetToggleAttribute", __LINE__);
+}
+
+/** Stores the colour on the part (which notifies its repaint handler) unless it shows it already. */
+template <class Part>
+void SetPartColour(Part& part, juce::Colour colour)
+{
+    if (part.GetColour() == colour)
+        return;
+    part.SetColour(colour);
+}
+} // namespace
+
+Button::Button(const std::string& name, bool isToggle)
+    : ButtonBase(name), mDrawable(name), mHoverDrawable(name + " hover"), mDisableDrawable(name + " disable"),
+      mIsToggle(isToggle)
+{
+    mHoverDrawable.SetParent(&mDrawable);
+    mDisableDrawable.SetParent(&mDrawable);
+    for (ADrawable* drawable : {&mDrawable, &mHoverDrawable, &mDisableDrawable})
+        drawable->SetRepaintHandler(this);
+}
+
+Button::~Button() = default;
+
+ButtonToggleAttributes Button::GetToggleAttribute(const Node* element, const Node* style,
+                                                  const DeclarativeUI::SShared& shared)
+{
+    ButtonToggleAttributes a;
+    const auto expanded = [&](const char* name) {
+        return XMLUtils::GetExpandedAttribute(element, name, shared, "", style);
+    };
+    if (XMLUtils::FindAttributeWithFallback("img-path", element, style) != nullptr)
+    {
+        const std::string path = expanded("img-path");
+        const std::string hover = StrictBool(element, style, "no-hover-img", false) ? "" : "Hover";
+        a.mImageOn = path + "On.png";
+        a.mImageOff = path + "Off.png";
+        a.mImageHoverOn = path + hover + "On.png";
+        a.mImageHoverOff = path + hover + "Off.png";
+    }
+    const auto present = [&](const char* name) {
+        return XMLUtils::FindAttributeWithFallback(name, element, style) != nullptr;
+    };
+    if (present(kImgOn))
+        a.mImageOn = a.mImageHoverOn = expanded(kImgOn);
+    if (present(kImgOff))
+        a.mImageOff = a.mImageHoverOff = expanded(kImgOff);
+    if (present(kImgDisable))
+        a.mImageDisable = expanded(kImgDisable);
+    if (present(kImgHoverOff))
+        a.mImageHoverOff = expanded(kImgHoverOff);
+    if (present(kImgHoverOn))
+        a.mImageHoverOn = expanded(kImgHoverOn);
+    if (present("monostable"))
+    {
+        const bool monostable = StrictBool(element, style, "monostable", false);
+        a.mIsToggle = !monostable;
+        a.mTriggerOnMouseDown = monostable;
+    }
+    a.mRightClickOnly = StrictBool(element, style, "right-click-only", false);
+    a.mLeftClickOnly = StrictBool(element, style, "left-click-only", false);
+    if (a.mRightClickOnly && a.mLeftClickOnly)
+        throw CException("Does not support both left-click-only and right-click-only used together.",
+                         "GetToggleAttribute", __LINE__);
+    a.mTriggerOnMouseDown = StrictBool(element, style, "istrigonmousedown", a.mTriggerOnMouseDown);
+    a.mTextActive = expanded("text-active");
+    ReadColour(element, style, shared, "text-color-active", a.mTextColourActive);
+    ReadColour(element, style, shared, "text-color-hover", a.mTextColourHover);
+    ReadColour(element, style, shared, "bg-active-color", a.mBgColourActive);
+    ReadColour(element, style, shared, "border-active-color", a.mBorderColourActive);
+    ReadColour(element, style, shared, "border-hover-color", a.mBorderColourHover);
+    ReadColour(element, style, shared, "hover-active-color", a.mHoverActiveColour);
+    return a;
+}
+
+void Button::SetToggleAttributes(const ButtonToggleAttributes& a)
+{
+    const std::pair<const char*, const std::string*> images[] = {{kImgOn, &a.mImageOn},
+                                                                 {kImgOff, &a.mImageOff},
+                                                                 {kImgHoverOn, &a.mImageHoverOn},
+                                                                 {kImgHoverOff, &a.mImageHoverOff},
+                                                                 {kImgDisable, &a.mImageDisable}};
+    for (const auto& [key, file] : images)
+        if (!file->empty() && !SetImageAttribute(key, *file))
+            throw CException("Can't find image for button " + GetName(), "SetToggleAttributes", __LINE__);
+    mTriggerOnMouseDown = a.mTriggerOnMouseDown;
+    mTextColoursSet = true;
+    mTextColour[1] = a.mTextColourActive;
+    mTextHoverColour = a.mTextColourHover;
+    mBgColoursSet = true;
+    mBgColour[0] = a.mBgColourActive;
+    mBorderColoursSet = true;
+    mBorderColour[0] = a.mBorderColourActive;
+    mBorderHoverColour = a.mBorderColourHover;
+    mHoverActiveColour = a.mHoverActiveColour;
+    mTextActive = a.mTextActive;
+    mRightClickOnly = a.mRightClickOnly;
+    mLeftClickOnly = a.mLeftClickOnly;
+}
+
+std::unique_ptr<DeclarativeUI::SmartComponent> Button::CreateFromXML(const Node* element, const std::string& name,
+                                                                     DeclarativeUI::SShared& shared)
+{
+    const Node* style =
+        DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
+    const ButtonToggleAttributes attributes = GetToggleAttribute(element, style, shared);
+    auto button = std::make_unique<Button>(name, attributes.mIsToggle);
+    button->SetToggleAttributes(attributes);
+    return button;
+}
+
+void Button::LoadSpecificAttributes(const Node* element, const Node* style, DeclarativeUI::SShared& shared)
+{
+    mDrawable.InitFromXML(element, style, shared, "", false);
+    mHoverDrawable.InitFromXML(element, style, shared, "hover-", false);
+    mDisableDrawable.InitFromXML(element, style, shared, "disable-", false);
+    CaptureNormalColours();
+    ApplyStateColours(mToggleState);
+}
+
+void Button::UpdateAfterChildrenLoading()
+{
+    CaptureNormalColours();
+    ApplyStateColours(mToggleState);
+}
+
+void Button::CaptureNormalColours()
+{
+    // The off colours are the drawable's own look; the on ones came from the element.
+    mTextColour[0] = mDrawable.GetTextPart().GetColour();
+    mBgColour[1] = mDrawable.GetBackground().GetColour();
+    mBorderColour[1] = mDrawable.GetBorder().GetColour();
+    mTextInactive = GetText();
+}
+
+void Button::ApplyStateColours(bool on)
+{
+    const auto pick = [](juce::Colour wanted, juce::Colour fallback) { return IsSet(wanted) ? wanted : fallback; };
+    if (mTextColoursSet)
+        SetPartColour(mDrawable.GetTextPart(), pick(mTextColour[on ? 1 : 0], mTextColour[0]));
+    if (mBgColoursSet)
+        SetPartColour(mDrawable.GetBackground(), pick(mBgColour[on ? 0 : 1], mBgColour[1]));
+    if (IsSet(mTextHoverColour))
+        SetPartColour(mHoverDrawable.GetTextPart(),
+                      on && mTextColoursSet && IsSet(mTextColour[1]) ? mTextColour[1] : mTextHoverColour);
+    if (on && IsSet(mHoverActiveColour))
+        SetPartColour(mHoverDrawable.GetBackground(), mHoverActiveColour);
+    ApplyToggleVisualState(on);
+}
+
+void Button::ApplyToggleVisualState(bool on)
+{
+    if (!mBorderColoursSet)
+        return;
+    const juce::Colour normal = IsSet(mBorderColour[on ? 0 : 1]) ? mBorderColour[on ? 0 : 1] : mBorderColour[1];
+    SetPartColour(mDrawable.GetBorder(), normal);
+    if (IsSet(mBorderHoverColour))
+        SetPartColour(mHoverDrawable.GetBorder(), on ? normal : mBorderHoverColour);
+}
+
+void Button::SetToggleState(bool on)
+{
+    if (on == mToggleState)
+        return;
+    mToggleState = on;
+    const std::string& text = on ? mTextActive : mTextInactive;
+    if (!text.empty())
+        SetText(text);
+    ApplyStateColours(on);
+    repaint();
+    NotifyToggleChanged();
+}
+
+void Button::SetText(const std::string& text)
+{
+    SmartComponent::SetText(text);
+    mDrawable.SetText(text);
+}
+
+bool Button::IsHovered() const
+{
+    return mForcedHover || isMouseOver(true);
+}
+
+void Button::SetForcedHover(bool forced)
+{
+    mForcedHover = forced;
+    repaint();
+}
+
+ADrawable& Button::GetCurrentDrawable()
+{
+    if (!mIsToggle && mToggleState)
+        return mDrawable;
+    if (!isEnabled())
+        return mDisableDrawable;
+    return IsHovered() ? mHoverDrawable : mDrawable;
+}
+
+juce::Image Button::GetStateImage(bool on)
+{
+    if (!isEnabled())
+    {
+        juce::Image disabled = GetKeyImage(kImgDisable);
+        if (disabled.isValid())
+            return disabled;
+    }
+    if (IsHovered())
+        return GetKeyImage(on ? kImgHoverOn : kImgHoverOff);
+    return GetKeyImage(on ? kImgOn : kImgOff);
+}
+
+bool Button::HasOpaquePixel(const juce::Image& image)
+{
+    // A transparent image would be scanned whole on every hovered paint:
+    // the answer is kept until the image changes.
+    if (image == mScannedImage)
+        return mScannedImageOpaque;
+    ++mImageScans;
+    mScannedImage = image;
+    mScannedImageOpaque = false;
+    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
+    for (int x = 0; x < image.getWidth() && !mScannedImageOpaque; ++x)
+        for (int y = 0; y < image.getHeight(); ++y)
+            if (pixels.getPixelColour(x, y).getAlpha() != 0)
+            {
+                mScannedImageOpaque = true;
+                break;
+            }
+    return mScannedImageOpaque;
+}
+
+void Button::PaintButton(juce::Graphics& g, const juce::Image& image)
+{
+    const int w = getWidth();
+    const int h = getHeight();
+    if (image.isValid())
+    {
+        const auto drawImage = [&](bool fillAlpha) {
+            g.drawImage(image, 0, 0, w, h, 0, 0, image.getWidth(), image.getHeight(), fillAlpha);
+        };
+        drawImage(false);
+        if (isEnabled() && IsHovered() && !isMouseButtonDown())
+        {
+            const ColouredPart& hoverBackground = mHoverDrawable.GetBackground();
+            const juce::Colour overlay =
+                hoverBackground.HasOwnColour() ? hoverBackground.GetColour() : juce::Colour(kUnsetColour);
+            if (overlay.getAlpha() > 0)
+            {
+                g.setColour(overlay);
+                if (HasOpaquePixel(image))
+                    drawImage(true);
+                else
+                    g.fillRect(0, 0, w, h);
+            }
+        }
+    }
+    GetCurrentDrawable().Paint(g);
+}
+
+void Button::paint(juce::Graphics& g)
+{
+    PaintFXLayer(g, 0);
+    PaintButton(g, GetStateImage(mToggleState));
+    PaintFXLayer(g, 1);
+}
+
+void Button::resized()
+{
+    SmartComponent::resized();
+    const juce::Rectangle<float> area = getLocalBounds().toFloat();
+    for (ADrawable* drawable : {&mDrawable, &mHoverDrawable, &mDisableDrawable})
+        drawable->SetArea(area);
+}
+
+void Button::OnDrawableChanged(IDrawable& /*drawable*/)
+{
+    repaint();
+}
+
+bool Button::hitTest(int x, int y)
+{
+    if (!juce::Component::hitTest(x, y))
+        return false;
+    const juce::Image image = GetKeyImage(mToggleState ? kImgOn : kImgOff);
+    if (image.isValid() && getWidth() > 0 && getHeight() > 0)
+    {
+        const int px = static_cast<int>(static_cast<double>(x) * image.getWidth() / getWidth());
+        const int py = static_cast<int>(static_cast<double>(y) * image.getHeight() / getHeight());
+        return image.getPixelAt(px, py).getAlpha() >= 64;
+    }
+    return mDrawable.GetBackground().GetColour().getAlpha() != 0;
+}
+
+bool Button::AcceptsClick(const juce::ModifierKeys& modifiers) const
+{
+    const bool popup = modifiers.isPopupMenu();
+    return (popup || !mRightClickOnly) && !(mLeftClickOnly && popup);
+}
+
+void Button::mouseEnter(const juce::MouseEvent& event)
+{
+    repaint();
+    SmartComponent::mouseEnter(event);
+}
+
+void Button::mouseExit(const juce::MouseEvent& event)
+{
+    repaint();
+    SmartComponent::mouseExit(event);
+}
+
+void Button::mouseDown(const juce::MouseEvent& event)
+{
+    if (!isEnabled())
+        return;
+    if (mTriggerOnMouseDown && AcceptsClick(event.mods))
+        SetToggleState(!mToggleState);
+    SmartComponent::mouseDown(event);
+}
+
+void Button::mouseUp(const juce::MouseEvent& event)
+{
+    if (!isEnabled())
+        return;
+    if (!mIsToggle)
+        SetToggleState(false);
+    const bool inside = getLocalBounds().contains(event.getPosition());
+    if (!inside && !event.source.isTouch())
+        return;
+    if (!mTriggerOnMouseDown && mIsToggle && AcceptsClick(event.mods))
+        SetToggleState(!mToggleState);
+    SmartComponent::mouseUp(event);
+}
+
+void Button::enablementChanged()
+{
+    repaint();
+}
+
+} // namespace Quilvane::JuceQuilvaneLib

@@ -1,0 +1,174 @@
+#include "widgets/ButtonControlled.h"
+
+#include "DeclarativeUI/GuardedCall.h"
+#include "DeclarativeUI/ParameterNodes.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
+#include "DeclarativeUI/WidgetFactory.h"
+#include "Utils/SShared.h"
+#include "Utils/XMLUtils.h"
+
+#include "CException.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+namespace
+{
+using Node = rapidxml::xml_node<>;
+constexpr const char* kOrigin = "SetButtonControlledAttributes";
+
+float Clamped(const DeclarativeUI::IParameterController& controller)
+{
+    return std::clamp(controller.GetNormalizedValue(), 0.0f, 1.0f);
+}
+
+/** The index's value of an n-value parameter: i / (n - 1), 0 when n = 1. */
+float DiscreteValue(int index, int count)
+{
+    return count > 1 ? static_cast<float>(index) / static_cast<float>(count - 1) : 0.0f;
+}
+} // namespace
+
+ButtonControlled::ButtonControlled(const std::string& name, bool isToggle,
+                                   DeclarativeUI::IParameterControllerGenerator* generator, unsigned paramId)
+    : Button(name, isToggle), IViewControlled(generator, {paramId}, this, 0)
+{
+}
+
+std::unique_ptr<DeclarativeUI::SmartComponent> ButtonControlled::CreateFromXML(const Node* element,
+                                                                               const std::string& name,
+                                                                               DeclarativeUI::IMidiAssignmentLayout*,
+                                                                               DeclarativeUI::SShared& shared)
+{
+    XMLUtils::RequireAttribute(element->first_attribute("param"), __FILE__, __LINE__, "param", name);
+    const DeclarativeUI::ParametersAttributes parameter =
+        DeclarativeUI::AddMultipleParameterNodes(element, name, shared, "param");
+    if (parameter.mMainParamId < 0)
+        QUILVANE_THROW(name + ": parameter " + parameter.mParamName + " not found");
+    const Node* style =
+        DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
+    const ButtonToggleAttributes attributes = GetToggleAttribute(element, style, shared);
+    auto button = std::make_unique<ButtonControlled>(name, attributes.mIsToggle, shared.mParamGenerator,
+                                                     static_cast<unsigned>(parameter.mMainParamId));
+    button->SetToggleAttributes(attributes);
+    button->SetButtonControlledAttributes(element, style, shared);
+    return button;
+}
+
+void ButtonControlled::SetButtonControlledAttributes(const Node* element, const Node* style,
+                                                     DeclarativeUI::SShared& shared)
+{
+    const std::string prefix = "buttoncontrolled " + GetName() + ": ";
+    const auto present = [&](const char* key) {
+        return XMLUtils::FindAttributeWithFallback(key, element, style) != nullptr;
+    };
+    const auto number = [&](const char* key) {
+        return XMLUtils::GetDoubleConstant(XMLUtils::GetStringAttributeRaw(element, key, "", style), shared);
+    };
+    const DeclarativeUI::IParameterController* controller = GetParamController(0);
+    const int count = controller != nullptr ? controller->GetNbDiscreteValues() : 0;
+    const std::string paramName = controller != nullptr ? controller->GetName() : std::string();
+    const auto readState = [&](const char* valueKey, const char* discreteKey, std::size_t slot, const char* after) {
+        if (present(valueKey) && present(discreteKey))
+            throw CException(prefix + valueKey + " and " + discreteKey + " are exclusive.", kOrigin, __LINE__);
+        if (present(valueKey))
+            mStateValues[slot] = static_cast<float>(number(valueKey));
+        if (!present(discreteKey))
+            return;
+        if (count <= 0)
+            throw CException(prefix + "can't use " + discreteKey + " with non-discrete parameter" + after + paramName,
+                             kOrigin, __LINE__);
+        const int index = static_cast<int>(number(discreteKey));
+        if (index >= count)
+            throw CException(prefix + "using " + discreteKey + "=\"" + std::to_string(index) + "\" but param has " +
+                                 std::to_string(count) + " discrete values.",
+                             kOrigin, __LINE__);
+        mStateValues[slot] = DiscreteValue(index, count);
+    };
+    const bool hasInvert = present("invert");
+    mInvert = XMLUtils::GetBoolAttribute("invert", element, style, shared, false);
+    readState("state-on-value", "state-on-discrete-value", 0, ".");
+    readState("state-off-value", "state-off-discrete-value", 1, " ");
+    mMidiOnly = XMLUtils::GetBoolAttribute("midi-only", element, style, shared, false);
+    if (hasInvert)
+        UpdateViewFromModel(-1);
+}
+
+void ButtonControlled::SetToggleState(bool on)
+{
+    Button::SetToggleState(on);
+    UpdateModelFromView();
+}
+
+void ButtonControlled::UpdateModelFromView()
+{
+    DeclarativeUI::RunGuarded("ButtonControlled edit", [this] {
+        DeclarativeUI::IParameterController* controller = GetParamController(0);
+        if (controller == nullptr)
+            return;
+        const bool shown = GetToggleState() != mInvert;
+        const float value = mStateValues[shown ? 0 : 1];
+        const float current = Clamped(*controller);
+        if (!(current < value || current > value))
+            return;
+        if (mMidiOnly)
+            return;
+        for (std::size_t index = 0; index < GetParamCount(); ++index)
+            if (DeclarativeUI::IParameterController* bound = GetParamController(index))
+            {
+                bound->BeginEdit();
+                bound->PerformEdit(value);
+                bound->EndEdit();
+            }
+    });
+}
+
+void ButtonControlled::UpdateViewFromModel(int /*index*/)
+{
+    const DeclarativeUI::IParameterController* controller = GetParamController(0);
+    if (controller == nullptr)
+        return;
+    const float value = Clamped(*controller);
+    bool on = value > 0.0f;
+    const int count = controller->GetNbDiscreteValues();
+    if (count >= 1)
+    {
+        const auto index = [count](float v) {
+            return std::clamp(static_cast<int>(v * static_cast<float>(count)), 0, count - 1);
+        };
+        on = index(mStateValues[0]) == index(value);
+    }
+    // The base operation: showing the parameter writes nothing back.
+    Button::SetToggleState(on != mInvert);
+}
+
+void ButtonControlled::UpdateAfterChildrenLoading()
+{
+    Button::UpdateAfterChildrenLoading();
+    UpdateViewFromModel(-1);
+}
+
+void ButtonControlled::mouseDown(const juce::MouseEvent& event)
+{
+    if (!isEnabled())
+        return;
+    Button::mouseDown(event);
+}
+
+void ButtonControlled::mouseUp(const juce::MouseEvent& event)
+{
+    if (!isEnabled())
+        return;
+    Button::mouseUp(event);
+}
+
+void RegisterButtonWidgets(DeclarativeUI::WidgetRegistry& registry)
+{
+    registry.Register("icon-button", {DeclarativeUI::WidgetRegistry::Adapt(&Button::CreateFromXML)});
+    const auto controlled = DeclarativeUI::WidgetRegistry::Adapt(&ButtonControlled::CreateFromXML);
+    for (const char* tag : {"buttoncontrolled", "icon-buttoncontrolled"})
+        registry.Register(tag, {controlled});
+}
+} // namespace Quilvane::JuceQuilvaneLib

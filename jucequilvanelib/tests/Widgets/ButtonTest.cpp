@@ -1,0 +1,219 @@
+// Buttons built from GUI XML on a virtual X server: their snapshot shows the
+// background colour inside, the border colour at the edges and the hover
+// colour while hovered; a click flips a toggle button and its look; a
+// parameter-bound button writes its state's value as one host edit.
+
+// The window-manager atoms go in before the toolkit connects to the server.
+#include "BareXServer.h"
+
+#include "ParamFixture.h"
+
+#include "DeclarativeUI/WidgetFactory.h"
+#include "widgets/Button.h"
+#include "widgets/ButtonControlled.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace widgetstest;
+using Quilvane::JuceQuilvaneLib::Button;
+using Quilvane::JuceQuilvaneLib::ButtonControlled;
+
+const juce::Colour kBackground(0xFF204080u);
+const juce::Colour kBorder(0xFFFF0000u);
+const juce::Colour kHover(0xFF00C000u);
+const juce::Colour kActiveBackground(0xFF808000u);
+const juce::Colour kActiveBorder(0xFF0000FFu);
+
+/** Equal within the rounding of anti-aliased edges. */
+::testing::AssertionResult Near(juce::Colour actual, juce::Colour expected)
+{
+    const auto close = [](juce::uint8 a, juce::uint8 b) { return std::abs(int(a) - int(b)) <= 4; };
+    if (close(actual.getRed(), expected.getRed()) && close(actual.getGreen(), expected.getGreen()) &&
+        close(actual.getBlue(), expected.getBlue()) && close(actual.getAlpha(), expected.getAlpha()))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << actual.toDisplayString(true) << " instead of "
+                                         << expected.toDisplayString(true);
+}
+
+class ButtonTest : public WidgetFixture
+{
+protected:
+    ButtonTest()
+    {
+        // The library still gives "button" to the popups' own button; these
+        // fixtures build the real one under that tag.
+        ui::WidgetRegistry::Get().Register("button", {ui::WidgetRegistry::Adapt(&Button::CreateFromXML)});
+        EXPECT_TRUE(Build("buttons.xml")) << mBuilder->GetBuildError();
+    }
+    ~ButtonTest() override { Quilvane::JuceQuilvaneLib::RegisterPopupWidgets(ui::WidgetRegistry::Get()); }
+
+    static juce::Image Snapshot(juce::Component& component)
+    {
+        return component.createComponentSnapshot(component.getLocalBounds(), false, 1.0f);
+    }
+
+    /** Left button click in the middle of the component. */
+    void Click(juce::ComponentPeer& peer, juce::Component& component)
+    {
+        const juce::Point<float> centre = component.getBounds().getCentre().toFloat();
+        Pointer(peer, centre, true);
+        Pointer(peer, centre, false);
+    }
+
+    std::vector<Call> Edits(unsigned id) const
+    {
+        std::vector<Call> edits;
+        for (const Call& call : mCalls)
+            if (call.mParamId == id)
+                edits.push_back(call);
+        return edits;
+    }
+};
+
+TEST_F(ButtonTest, TheSnapshotShowsBackgroundBorderAndHoverColours)
+{
+    Button& button = BuiltAs<Button>("Plain");
+    ASSERT_EQ(button.getWidth(), 60);
+    const juce::Image normal = Snapshot(button);
+    EXPECT_EQ(normal.getPixelAt(30, 20), kBackground);
+    for (const auto& [x, y] : {std::pair{0, 20}, {59, 20}, {30, 0}, {30, 39}})
+        EXPECT_TRUE(Near(normal.getPixelAt(x, y), kBorder)) << x << "," << y;
+
+    button.SetForcedHover(true);
+    const juce::Image hovered = Snapshot(button);
+    EXPECT_EQ(hovered.getPixelAt(30, 20), kHover);
+    EXPECT_TRUE(Near(hovered.getPixelAt(0, 20), kBorder));
+    button.SetForcedHover(false);
+    EXPECT_EQ(Snapshot(button).getPixelAt(30, 20), kBackground);
+}
+
+TEST_F(ButtonTest, AClickThroughTheWindowFlipsAToggleButtonAndItsLook)
+{
+    Button& button = BuiltAs<Button>("Plain");
+    juce::ComponentPeer& peer = ShowInWindow();
+    Click(peer, button);
+    EXPECT_TRUE(button.GetToggleState());
+    // Still under the pointer: the hover look shows the active background
+    // only through the hover drawable's own colour, so check the normal one.
+    EXPECT_EQ(button.GetDrawable().GetBackground().GetColour(), kActiveBackground);
+    Pointer(peer, {390.0f, 290.0f}, false);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    const juce::Image on = Snapshot(button);
+    EXPECT_EQ(on.getPixelAt(30, 20), kActiveBackground);
+    EXPECT_TRUE(Near(on.getPixelAt(0, 20), kActiveBorder));
+
+    Click(peer, button);
+    EXPECT_FALSE(button.GetToggleState());
+    Pointer(peer, {390.0f, 290.0f}, false);
+    EXPECT_EQ(Snapshot(button).getPixelAt(30, 20), kBackground);
+}
+
+TEST_F(ButtonTest, AMomentaryButtonIsOnWhilePressedOnly)
+{
+    Button& button = BuiltAs<Button>("Momentary");
+    juce::ComponentPeer& peer = ShowInWindow();
+    const juce::Point<float> centre = button.getBounds().getCentre().toFloat();
+    Pointer(peer, centre, true);
+    EXPECT_TRUE(button.GetToggleState());
+    Pointer(peer, centre, false);
+    EXPECT_FALSE(button.GetToggleState());
+}
+
+TEST_F(ButtonTest, AFullyTransparentHoverImageIsScannedOnce)
+{
+    Button& button = BuiltAs<Button>("Plain");
+    button.SetForcedHover(true);
+    juce::Image transparent(juce::Image::ARGB, 30, 20, true);
+    juce::Image picture(juce::Image::ARGB, 30, 20, true);
+    picture.setPixelAt(29, 19, juce::Colours::white);
+    for (int paint = 0; paint < 3; ++paint)
+    {
+        juce::Image target(juce::Image::ARGB, 60, 40, true);
+        juce::Graphics g(target);
+        button.PaintButton(g, transparent);
+        // The transparent image gives the whole rectangle the hover colour.
+        EXPECT_EQ(target.getPixelAt(30, 20), kHover);
+    }
+    EXPECT_EQ(button.GetImageScanCount(), 1);
+    juce::Image target(juce::Image::ARGB, 60, 40, true);
+    juce::Graphics g(target);
+    button.PaintButton(g, picture);
+    button.PaintButton(g, picture);
+    EXPECT_EQ(button.GetImageScanCount(), 2);
+}
+
+TEST_F(ButtonTest, AControlledButtonWritesOneThenZeroAsHostEdits)
+{
+    struct Case
+    {
+        const char* mName;
+        unsigned mParam;
+        float mFirst;
+        float mSecond;
+    };
+    for (const Case c : {Case{"Power", kVolume, 1.0f, 0.0f}, Case{"Mute", kPan, 0.0f, 1.0f}})
+    {
+        auto& button = BuiltAs<ButtonControlled>(c.mName);
+        FakeController* controller = mBuilder->Controller(c.mParam);
+        ASSERT_NE(controller, nullptr);
+        // "invert": the parameter at 0 shows the button on.
+        if (button.IsInverted())
+        {
+            controller->Change(1.0f);
+            EXPECT_FALSE(button.GetToggleState()) << c.mName;
+        }
+        mCalls.clear();
+        button.SetToggleState(!button.GetToggleState());
+        button.SetToggleState(!button.GetToggleState());
+        const std::vector<Call> edits = Edits(c.mParam);
+        ASSERT_EQ(edits.size(), 6u) << c.mName;
+        const char* kinds[] = {"begin", "perform", "end", "begin", "perform", "end"};
+        for (std::size_t i = 0; i < edits.size(); ++i)
+            EXPECT_EQ(edits[i].mWhat, kinds[i]) << c.mName << " " << i;
+        EXPECT_FLOAT_EQ(edits[1].mValue, c.mFirst) << c.mName;
+        EXPECT_FLOAT_EQ(edits[4].mValue, c.mSecond) << c.mName;
+    }
+}
+
+TEST_F(ButtonTest, AControlledButtonFollowsTheParameterWithoutWritingIt)
+{
+    auto& power = BuiltAs<ButtonControlled>("Power");
+    auto& mute = BuiltAs<ButtonControlled>("Mute");
+    EXPECT_FALSE(power.GetToggleState());
+    EXPECT_TRUE(mute.GetToggleState());
+    mCalls.clear();
+    mBuilder->Controller(kVolume)->Change(1.0f);
+    mBuilder->Controller(kPan)->Change(1.0f);
+    EXPECT_TRUE(power.GetToggleState());
+    EXPECT_FALSE(mute.GetToggleState());
+    EXPECT_TRUE(mCalls.empty());
+    // A state whose value the parameter holds already writes nothing.
+    power.SetToggleState(true);
+    EXPECT_TRUE(mCalls.empty());
+}
+
+TEST_F(ButtonTest, AClickOnAControlledButtonIsOneHostEdit)
+{
+    auto& power = BuiltAs<ButtonControlled>("Power");
+    juce::ComponentPeer& peer = ShowInWindow();
+    mCalls.clear();
+    Click(peer, power);
+    EXPECT_TRUE(power.GetToggleState());
+    EXPECT_EQ(Kinds(kVolume), (std::vector<std::string>{"begin", "perform", "end"}));
+    EXPECT_FLOAT_EQ(mBuilder->Controller(kVolume)->mValue, 1.0f);
+}
+
+TEST_F(ButtonTest, BothClickFiltersTogetherFailTheBuild)
+{
+    MakeBuilder();
+    EXPECT_FALSE(Build("buttons-both-clicks.xml"));
+    EXPECT_NE(
+        mBuilder->GetBuildError().find("Does not support both left-click-only and right-click-only used together."),
+        std::string::npos)
+        << mBuilder->GetBuildError();
+}
+} // namespace
