@@ -225,6 +225,37 @@ void Button::SetText(const std::string& text)
     mDrawable.SetText(text);
 }
 
+void Button::SetTextColour(juce::Colour colour)
+{
+    mTextColour[0] = colour;
+    SetPartColour(mDrawable.GetTextPart(), colour);
+}
+
+void Button::SetBackgroundColour(juce::Colour colour)
+{
+    mBgColour[1] = colour;
+    SetPartColour(mDrawable.GetBackground(), colour);
+}
+
+void Button::SetHoverColour(juce::Colour colour)
+{
+    // The hover look inherits the normal background unless it has its own.
+    SetPartColour(mHoverDrawable.GetBackground(), colour.isTransparent() ? mBgColour[1] : colour);
+}
+
+juce::Colour Button::GetHoverColour() const
+{
+    const ColouredPart& hover = mHoverDrawable.GetBackground();
+    return hover.HasOwnColour() && hover.GetColour() != mDrawable.GetBackground().GetColour() ? hover.GetColour()
+                                                                                              : juce::Colour(0u);
+}
+
+void Button::SetFont(const juce::Font& font)
+{
+    mDrawable.SetFont(font, true);
+    repaint();
+}
+
 bool Button::IsHovered() const
 {
     return mForcedHover || isMouseOver(true);

@@ -70,6 +70,18 @@ public:
     bool IsHovered() const;
     void SetForcedHover(bool forced);
 
+    /** The normal look's text colour, background colour and font, and the
+        hover background (transparent: no hover look); code-built buttons
+        (the popups') take their look through these. */
+    void SetTextColour(juce::Colour colour);
+    void SetBackgroundColour(juce::Colour colour);
+    void SetHoverColour(juce::Colour colour);
+    void SetFont(const juce::Font& font);
+    juce::Colour GetTextColour() const { return mDrawable.GetTextPart().GetColour(); }
+    juce::Colour GetBackgroundColour() const { return mDrawable.GetBackground().GetColour(); }
+    juce::Colour GetHoverColour() const;
+    juce::Font GetFont() const { return mDrawable.GetTextPart().GetFont(); }
+
     ADrawable& GetDrawable() { return mDrawable; }
     ADrawable& GetHoverDrawable() { return mHoverDrawable; }
     ADrawable& GetDisableDrawable() { return mDisableDrawable; }

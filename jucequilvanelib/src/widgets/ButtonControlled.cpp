@@ -166,7 +166,9 @@ void ButtonControlled::mouseUp(const juce::MouseEvent& event)
 
 void RegisterButtonWidgets(DeclarativeUI::WidgetRegistry& registry)
 {
-    registry.Register("icon-button", {DeclarativeUI::WidgetRegistry::Adapt(&Button::CreateFromXML)});
+    const auto button = DeclarativeUI::WidgetRegistry::Adapt(&Button::CreateFromXML);
+    for (const char* tag : {"button", "icon-button"})
+        registry.Register(tag, {button});
     const auto controlled = DeclarativeUI::WidgetRegistry::Adapt(&ButtonControlled::CreateFromXML);
     for (const char* tag : {"buttoncontrolled", "icon-buttoncontrolled"})
         registry.Register(tag, {controlled});

@@ -8,7 +8,6 @@
 
 #include "ParamFixture.h"
 
-#include "DeclarativeUI/WidgetFactory.h"
 #include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
 
@@ -42,14 +41,7 @@ const juce::Colour kActiveBorder(0xFF0000FFu);
 class ButtonTest : public WidgetFixture
 {
 protected:
-    ButtonTest()
-    {
-        // The library still gives "button" to the popups' own button; these
-        // fixtures build the real one under that tag.
-        ui::WidgetRegistry::Get().Register("button", {ui::WidgetRegistry::Adapt(&Button::CreateFromXML)});
-        EXPECT_TRUE(Build("buttons.xml")) << mBuilder->GetBuildError();
-    }
-    ~ButtonTest() override { Quilvane::JuceQuilvaneLib::RegisterPopupWidgets(ui::WidgetRegistry::Get()); }
+    ButtonTest() { EXPECT_TRUE(Build("buttons.xml")) << mBuilder->GetBuildError(); }
 
     static juce::Image Snapshot(juce::Component& component)
     {
