@@ -1,5 +1,6 @@
 #include "widgets/Button.h"
 
+#include "DeclarativeUI/SignalType.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "DeclarativeUI/WidgetFactory.h"
 #include "Utils/AColour.h"
@@ -7,6 +8,9 @@
 #include "Utils/XMLUtils.h"
 
 #include "CException.h"
+
+#include <cctype>
+#include <cstdlib>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -57,6 +61,12 @@ void SetPartColour(Part& part, juce::Colour colour)
     part.SetColour(colour);
 }
 } // namespace
+
+struct Button::StateSignals
+{
+    DeclarativeUI::SignalOf<void(int)> mChanged, mChangedInverted, mStatus, mStatusInverted;
+    DeclarativeUI::SignalOf<void()> mOn, mOff;
+};
 
 Button::Button(const std::string& name, bool isToggle)
     : ButtonBase(name), mDrawable(name), mHoverDrawable(name + " hover"), mDisableDrawable(name + " disable"),
@@ -208,15 +218,149 @@ void Button::ApplyToggleVisualState(bool on)
 
 void Button::SetToggleState(bool on)
 {
-    if (on == mToggleState)
+    if (on != mToggleState)
+    {
+        mToggleState = on;
+        const std::string& text = on ? mTextActive : mTextInactive;
+        if (!text.empty())
+            SetText(text);
+        ApplyStateColours(on);
+        repaint();
+        if (mStateSignals)
+        {
+            mStateSignals->mChanged(on ? 1 : 0);
+            mStateSignals->mChangedInverted(on ? 0 : 1);
+            (on ? mStateSignals->mOn : mStateSignals->mOff)();
+        }
+        NotifyToggleChanged();
+    }
+    EmitStatus();
+}
+
+void Button::EmitStatus()
+{
+    if (!mStateSignals)
         return;
-    mToggleState = on;
-    const std::string& text = on ? mTextActive : mTextInactive;
-    if (!text.empty())
-        SetText(text);
-    ApplyStateColours(on);
-    repaint();
-    NotifyToggleChanged();
+    mStateSignals->mStatus(mToggleState ? 1 : 0);
+    mStateSignals->mStatusInverted(mToggleState ? 0 : 1);
+}
+
+void Button::InitAfterAllGUILoaded(DeclarativeUI::SShared& /*shared*/)
+{
+    EmitStatus();
+}
+
+bool Button::RegisterSignalImpl(const std::string& name)
+{
+    using namespace DeclarativeUI;
+    if (!mStateSignals)
+        mStateSignals = std::make_unique<StateSignals>();
+    StateSignals& s = *mStateSignals;
+    const std::pair<const char*, SignalOf<void(int)>*> intSignals[] = {
+        {"ToggleStateChanged", &s.mChanged},
+        {"ToggleStateChangedInverted", &s.mChangedInverted},
+        {"ToggleStatus", &s.mStatus},
+        {"ToggleStatusInverted", &s.mStatusInverted}};
+    for (const auto& [signalName, signal] : intSignals)
+        if (name == signalName)
+        {
+            RegisterSignal(name, e_void_int, signal);
+            return true;
+        }
+    if (name == "ToggleOn" || name == "ToggleOff")
+    {
+        RegisterSignal(name, e_void_void, name == "ToggleOn" ? &s.mOn : &s.mOff);
+        return true;
+    }
+    return SmartComponent::RegisterSignalImpl(name);
+}
+
+juce::Colour Button::ParseSlotColour(const std::string& text)
+{
+    const char* begin = text.c_str();
+    while (std::isspace(static_cast<unsigned char>(*begin)) != 0)
+        ++begin;
+    if (begin[0] == '0' && (begin[1] == 'x' || begin[1] == 'X') && std::isxdigit(static_cast<unsigned char>(begin[2])))
+        begin += 2;
+    if (std::isxdigit(static_cast<unsigned char>(*begin)) == 0)
+        return juce::Colour(kUnsetColour);
+    const unsigned long long value = std::strtoull(begin, nullptr, 16);
+    return juce::Colour(static_cast<juce::uint32>(value & 0xFFFFFFFFull));
+}
+
+bool Button::RegisterSlotImpl(const std::string& name)
+{
+    using namespace DeclarativeUI;
+    const auto state = [&](auto function) {
+        RegisterSlot(name, e_void_void, SlotFunction<void()>([this, function] { SetToggleState(function()); }));
+    };
+    const auto colour = [&](auto apply) {
+        RegisterSlot(name, e_void_string,
+                     SlotFunction<void(const std::string&)>([this, apply](const std::string& text) {
+                         apply(ParseSlotColour(text));
+                         repaint();
+                     }));
+    };
+    const auto text = [&](bool active) {
+        RegisterSlot(name, e_void_string, SlotFunction<void(const std::string&)>([this, active](const std::string& t) {
+                         (active ? mTextActive : mTextInactive) = t;
+                         if (mToggleState == active)
+                             SetText(t);
+                     }));
+    };
+    if (name == "SwitchOn")
+        state([] { return true; });
+    else if (name == "SwitchOff")
+        state([] { return false; });
+    else if (name == "InverseToggleState")
+        state([this] { return !mToggleState; });
+    else if (name == "ChangeToggleState" || name == "ChangeToggleStateReversed")
+    {
+        const bool reversed = name == "ChangeToggleStateReversed";
+        RegisterSlot(name, e_void_int,
+                     SlotFunction<void(int)>([this, reversed](int v) { SetToggleState((v != 0) != reversed); }));
+    }
+    else if (name == "ChangeToggleStateBasedOnMiddle")
+        RegisterSlot(name, e_void_double,
+                     SlotFunction<void(double)>([this](double v) { SetToggleState(!(v <= 0.5)); }));
+    else if (name == "DisplayHoverImage")
+        RegisterSlot(name, e_void_int, SlotFunction<void(int)>([this](int v) { SetForcedHover(v > 0); }));
+    else if (name == "SetTextInactive" || name == "SetTextActive")
+        text(name == "SetTextActive");
+    else if (name == "SetTextColorInactive" || name == "SetTextColorActive")
+    {
+        const std::size_t index = name == "SetTextColorActive" ? 1 : 0;
+        colour([this, index](juce::Colour c) {
+            mTextColoursSet = true;
+            mTextColour[index] = c;
+            ApplyStateColours(mToggleState);
+        });
+    }
+    else if (name == "SetTextColorHover")
+        colour([this](juce::Colour c) { mTextHoverColour = c; });
+    else if (name == "SetBackgroundColorInactive" || name == "SetBackgroundColorActive")
+    {
+        const std::size_t index = name == "SetBackgroundColorActive" ? 0 : 1;
+        colour([this, index](juce::Colour c) {
+            mBgColoursSet = true;
+            mBgColour[index] = c;
+            ApplyStateColours(mToggleState);
+        });
+    }
+    else if (name == "SetBackgroundColorHover")
+        colour([this](juce::Colour c) { SetHoverColour(IsSet(c) ? c : juce::Colour(0u)); });
+    else if (name == "SetBorderColorInactive" || name == "SetBorderColorActive")
+    {
+        const std::size_t index = name == "SetBorderColorActive" ? 0 : 1;
+        colour([this, index](juce::Colour c) {
+            mBorderColoursSet = true;
+            mBorderColour[index] = c;
+            ApplyToggleVisualState(mToggleState);
+        });
+    }
+    else
+        return SmartComponent::RegisterSlotImpl(name);
+    return true;
 }
 
 void Button::SetText(const std::string& text)

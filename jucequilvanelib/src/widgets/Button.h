@@ -92,6 +92,12 @@ public:
     /** How many times a hover overlay scanned an image's pixels. */
     int GetImageScanCount() const { return mImageScans; }
 
+    void InitAfterAllGUILoaded(DeclarativeUI::SShared& shared) override;
+    /** A colour text of a slot: hexadecimal ARGB (leading blanks and "0x"
+        allowed, read up to the first other character); the unset colour
+        when it starts with no hexadecimal digit. */
+    static juce::Colour ParseSlotColour(const std::string& text);
+
     void LoadSpecificAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
                                 DeclarativeUI::SShared& shared) override;
     void UpdateAfterChildrenLoading() override;
@@ -107,6 +113,12 @@ public:
     void enablementChanged() override;
 
 protected:
+    /** "ToggleStateChanged", "ToggleStateChangedInverted", "ToggleOn",
+        "ToggleOff", "ToggleStatus" and "ToggleStatusInverted". */
+    bool RegisterSignalImpl(const std::string& name) override;
+    /** The state slots ("SwitchOn", "ChangeToggleState", ...), the text and
+        colour slots and "DisplayHoverImage". */
+    bool RegisterSlotImpl(const std::string& name) override;
     /** Whether a click with these modifiers may change the state. */
     bool AcceptsClick(const juce::ModifierKeys& modifiers) const;
     bool IsTriggeredOnMouseDown() const { return mTriggerOnMouseDown; }
@@ -114,6 +126,8 @@ protected:
     void ApplyToggleVisualState(bool on);
 
 private:
+    struct StateSignals;
+    void EmitStatus();
     void OnDrawableChanged(IDrawable& drawable) override;
     /** The colours of the normal look, taken from the drawables once built. */
     void CaptureNormalColours();
@@ -148,5 +162,7 @@ private:
     juce::Image mScannedImage;
     bool mScannedImageOpaque = false;
     int mImageScans = 0;
+    /** Created when a connection first asks for one of them. */
+    std::unique_ptr<StateSignals> mStateSignals;
 };
 } // namespace Quilvane::JuceQuilvaneLib

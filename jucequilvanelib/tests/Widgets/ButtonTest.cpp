@@ -199,6 +199,61 @@ TEST_F(ButtonTest, AClickOnAControlledButtonIsOneHostEdit)
     EXPECT_FLOAT_EQ(mBuilder->Controller(kVolume)->mValue, 1.0f);
 }
 
+TEST_F(ButtonTest, StateSignalsFireOnChangesAndStatusOnEveryCall)
+{
+    Button& button = BuiltAs<Button>("Plain");
+    std::vector<std::string> heard;
+    const auto listen = [&](const char* name) {
+        ui::SignalInfo info;
+        ASSERT_TRUE(button.GetSignal(name, info)) << name;
+        if (info.mKind == ui::e_void_void)
+            boost::any_cast<ui::SignalOf<void()>*>(info.mObject)->connect([&heard, name] { heard.push_back(name); });
+        else
+            boost::any_cast<ui::SignalOf<void(int)>*>(info.mObject)->connect([&heard, name](int v) {
+                heard.push_back(std::string(name) + " " + std::to_string(v));
+            });
+    };
+    for (const char* name : {"ToggleStateChanged", "ToggleStateChangedInverted", "ToggleOn", "ToggleOff",
+                             "ToggleStatus", "ToggleStatusInverted"})
+        listen(name);
+    button.SetToggleState(true);
+    EXPECT_EQ(heard, (std::vector<std::string>{"ToggleStateChanged 1", "ToggleStateChangedInverted 0", "ToggleOn",
+                                               "ToggleStatus 1", "ToggleStatusInverted 0"}));
+    heard.clear();
+    button.SetToggleState(true);
+    EXPECT_EQ(heard, (std::vector<std::string>{"ToggleStatus 1", "ToggleStatusInverted 0"}));
+}
+
+TEST_F(ButtonTest, SlotsDriveTheStateAndTheColours)
+{
+    Button& button = BuiltAs<Button>("Plain");
+    const auto slot = [&](const char* name) {
+        ui::SignalInfo info;
+        EXPECT_TRUE(button.GetSlot(name, info)) << name;
+        return info.mObject;
+    };
+    const auto middle = boost::any_cast<ui::SlotFunction<void(double)>>(slot("ChangeToggleStateBasedOnMiddle"));
+    middle(0.5001);
+    EXPECT_TRUE(button.GetToggleState());
+    middle(0.5);
+    EXPECT_FALSE(button.GetToggleState());
+    boost::any_cast<ui::SlotFunction<void(int)>>(slot("ChangeToggleStateReversed"))(0);
+    EXPECT_TRUE(button.GetToggleState());
+    boost::any_cast<ui::SlotFunction<void()>>(slot("InverseToggleState"))();
+    EXPECT_FALSE(button.GetToggleState());
+
+    boost::any_cast<ui::SlotFunction<void(const std::string&)>>(slot("SetBackgroundColorInactive"))(" 0xFF112233zz");
+    EXPECT_EQ(Snapshot(button).getPixelAt(30, 20), juce::Colour(0xFF112233u));
+    struct Case
+    {
+        const char* mText;
+        juce::uint32 mColour;
+    };
+    for (const Case c : {Case{"FF0000FF", 0xFF0000FFu}, Case{"  0x80ABCDEF", 0x80ABCDEFu}, Case{"zz", 0x00FFFFFFu},
+                         Case{"", 0x00FFFFFFu}, Case{"1FF0000FF", 0xFF0000FFu}})
+        EXPECT_EQ(Button::ParseSlotColour(c.mText).getARGB(), c.mColour) << c.mText;
+}
+
 TEST_F(ButtonTest, BothClickFiltersTogetherFailTheBuild)
 {
     MakeBuilder();
