@@ -327,39 +327,41 @@ bool Button::RegisterSlotImpl(const std::string& name)
         RegisterSlot(name, e_void_int, SlotFunction<void(int)>([this](int v) { SetForcedHover(v > 0); }));
     else if (name == "SetTextInactive" || name == "SetTextActive")
         text(name == "SetTextActive");
-    else if (name == "SetTextColorInactive" || name == "SetTextColorActive")
-    {
-        const std::size_t index = name == "SetTextColorActive" ? 1 : 0;
-        colour([this, index](juce::Colour c) {
-            mTextColoursSet = true;
-            mTextColour[index] = c;
-            ApplyStateColours(mToggleState);
-        });
-    }
     else if (name == "SetTextColorHover")
         colour([this](juce::Colour c) { mTextHoverColour = c; });
-    else if (name == "SetBackgroundColorInactive" || name == "SetBackgroundColorActive")
-    {
-        const std::size_t index = name == "SetBackgroundColorActive" ? 0 : 1;
-        colour([this, index](juce::Colour c) {
-            mBgColoursSet = true;
-            mBgColour[index] = c;
-            ApplyStateColours(mToggleState);
-        });
-    }
     else if (name == "SetBackgroundColorHover")
         colour([this](juce::Colour c) { SetHoverColour(IsSet(c) ? c : juce::Colour(0u)); });
-    else if (name == "SetBorderColorInactive" || name == "SetBorderColorActive")
-    {
-        const std::size_t index = name == "SetBorderColorActive" ? 0 : 1;
-        colour([this, index](juce::Colour c) {
-            mBorderColoursSet = true;
-            mBorderColour[index] = c;
-            ApplyToggleVisualState(mToggleState);
-        });
-    }
     else
+    {
+        // The state colour pairs: the slot of either state sets its colour and
+        // lets the button drive that colour from then on.
+        struct Pair
+        {
+            const char* mInactive;
+            const char* mActive;
+            bool Button::*mDriven;
+            std::array<juce::Colour, 2> Button::*mColours;
+            std::size_t mActiveIndex;
+        };
+        for (const Pair& pair :
+             {Pair{"SetTextColorInactive", "SetTextColorActive", &Button::mTextColoursSet, &Button::mTextColour, 1},
+              Pair{"SetBackgroundColorInactive", "SetBackgroundColorActive", &Button::mBgColoursSet, &Button::mBgColour,
+                   0},
+              Pair{"SetBorderColorInactive", "SetBorderColorActive", &Button::mBorderColoursSet, &Button::mBorderColour,
+                   0}})
+        {
+            if (name != pair.mInactive && name != pair.mActive)
+                continue;
+            const std::size_t index = name == pair.mActive ? pair.mActiveIndex : 1 - pair.mActiveIndex;
+            colour([this, pair, index](juce::Colour c) {
+                this->*pair.mDriven = true;
+                (this->*pair.mColours)[index] = c;
+                ApplyStateColours(mToggleState);
+            });
+            return true;
+        }
         return SmartComponent::RegisterSlotImpl(name);
+    }
     return true;
 }
 

@@ -42,16 +42,11 @@ std::unique_ptr<DeclarativeUI::SmartComponent> ButtonControlled::CreateFromXML(c
                                                                                DeclarativeUI::IMidiAssignmentLayout*,
                                                                                DeclarativeUI::SShared& shared)
 {
-    XMLUtils::RequireAttribute(element->first_attribute("param"), __FILE__, __LINE__, "param", name);
-    const DeclarativeUI::ParametersAttributes parameter =
-        DeclarativeUI::AddMultipleParameterNodes(element, name, shared, "param");
-    if (parameter.mMainParamId < 0)
-        QUILVANE_THROW(name + ": parameter " + parameter.mParamName + " not found");
+    const unsigned paramId = DeclarativeUI::RequireMainParamId(element, name, shared);
     const Node* style =
         DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
     const ButtonToggleAttributes attributes = GetToggleAttribute(element, style, shared);
-    auto button = std::make_unique<ButtonControlled>(name, attributes.mIsToggle, shared.mParamGenerator,
-                                                     static_cast<unsigned>(parameter.mMainParamId));
+    auto button = std::make_unique<ButtonControlled>(name, attributes.mIsToggle, shared.mParamGenerator, paramId);
     button->SetToggleAttributes(attributes);
     button->SetButtonControlledAttributes(element, style, shared);
     return button;
