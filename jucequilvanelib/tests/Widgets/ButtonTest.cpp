@@ -254,13 +254,23 @@ TEST_F(ButtonTest, SlotsDriveTheStateAndTheColours)
         EXPECT_EQ(Button::ParseSlotColour(c.mText).getARGB(), c.mColour) << c.mText;
 }
 
-TEST_F(ButtonTest, BothClickFiltersTogetherFailTheBuild)
+TEST_F(ButtonTest, ContradictoryAttributesFailTheBuild)
 {
-    MakeBuilder();
-    EXPECT_FALSE(Build("buttons-both-clicks.xml"));
-    EXPECT_NE(
-        mBuilder->GetBuildError().find("Does not support both left-click-only and right-click-only used together."),
-        std::string::npos)
-        << mBuilder->GetBuildError();
+    struct Case
+    {
+        const char* mFile;
+        const char* mText;
+    };
+    for (const Case c :
+         {Case{"buttons-both-clicks.xml", "Does not support both left-click-only and right-click-only used together."},
+          Case{"buttons-exclusive.xml",
+               "buttoncontrolled Wrong: state-on-value and state-on-discrete-value are exclusive."},
+          Case{"buttons-nondiscrete.xml",
+               "buttoncontrolled Wrong: can't use state-off-discrete-value with non-discrete parameter p3"}})
+    {
+        MakeBuilder();
+        EXPECT_FALSE(Build(c.mFile)) << c.mFile;
+        EXPECT_NE(mBuilder->GetBuildError().find(c.mText), std::string::npos) << mBuilder->GetBuildError();
+    }
 }
 } // namespace
