@@ -2,6 +2,7 @@
 
 #include "DeclarativeUI/GuardedCall.h"
 #include "DeclarativeUI/ParameterNodes.h"
+#include "DeclarativeUI/SignalType.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "DeclarativeUI/WidgetFactory.h"
 #include "Utils/SShared.h"
@@ -31,10 +32,32 @@ float DiscreteValue(int index, int count)
 }
 } // namespace
 
+struct ButtonControlled::ValueSignals
+{
+    DeclarativeUI::SignalOf<void(double)> mChanged;
+    DeclarativeUI::SignalOf<void(int, float)> mChangedWithId;
+};
+
 ButtonControlled::ButtonControlled(const std::string& name, bool isToggle,
                                    DeclarativeUI::IParameterControllerGenerator* generator, unsigned paramId)
     : Button(name, isToggle), IViewControlled(generator, {paramId}, this, 0)
 {
+}
+
+ButtonControlled::~ButtonControlled() = default;
+
+bool ButtonControlled::RegisterSignalImpl(const std::string& name)
+{
+    const bool plain = name == "ParameterValueChanged";
+    if (!plain && name != "ParameterValueChangedWithParamId")
+        return Button::RegisterSignalImpl(name);
+    if (!mValueSignals)
+        mValueSignals = std::make_unique<ValueSignals>();
+    if (plain)
+        RegisterSignal(name, DeclarativeUI::e_void_double, &mValueSignals->mChanged);
+    else
+        RegisterSignal(name, DeclarativeUI::e_void_int_float, &mValueSignals->mChangedWithId);
+    return true;
 }
 
 std::unique_ptr<DeclarativeUI::SmartComponent> ButtonControlled::CreateFromXML(const Node* element,
@@ -108,15 +131,17 @@ void ButtonControlled::UpdateModelFromView()
         const float current = Clamped(*controller);
         if (!(current < value || current > value))
             return;
-        if (mMidiOnly)
-            return;
-        for (std::size_t index = 0; index < GetParamCount(); ++index)
-            if (DeclarativeUI::IParameterController* bound = GetParamController(index))
-            {
-                bound->BeginEdit();
-                bound->PerformEdit(value);
-                bound->EndEdit();
-            }
+        if (!mMidiOnly)
+            for (std::size_t index = 0; index < GetParamCount(); ++index)
+                if (DeclarativeUI::IParameterController* bound = GetParamController(index))
+                {
+                    bound->BeginEdit();
+                    bound->PerformEdit(value);
+                    bound->EndEdit();
+                }
+        if (mValueSignals)
+            mValueSignals->mChangedWithId(static_cast<int>(GetParamIdFromIdx(0)),
+                                          mStateValues[GetToggleState() ? 0 : 1]);
     });
 }
 
@@ -135,8 +160,11 @@ void ButtonControlled::UpdateViewFromModel(int /*index*/)
         };
         on = index(mStateValues[0]) == index(value);
     }
+    const bool shown = on != mInvert;
+    if (shown != GetToggleState() && mValueSignals)
+        mValueSignals->mChanged(static_cast<double>(value));
     // The base operation: showing the parameter writes nothing back.
-    Button::SetToggleState(on != mInvert);
+    Button::SetToggleState(shown);
 }
 
 void ButtonControlled::UpdateAfterChildrenLoading()

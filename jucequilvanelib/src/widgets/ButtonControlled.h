@@ -8,6 +8,7 @@
 #include "widgets/Button.h"
 
 #include <array>
+#include <memory>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -21,6 +22,7 @@ class ButtonControlled : public Button, public DeclarativeUI::IViewControlled
 public:
     ButtonControlled(const std::string& name, bool isToggle, DeclarativeUI::IParameterControllerGenerator* generator,
                      unsigned paramId);
+    ~ButtonControlled() override;
 
     /** Throws CException when the element has no known parameter or its
         state values contradict the parameter. */
@@ -43,7 +45,14 @@ public:
     bool IsInverted() const { return mInvert; }
     float GetStateValue(bool on) const { return mStateValues[on ? 0 : 1]; }
 
+protected:
+    /** "ParameterValueChanged" (the parameter's value when it turns the
+        button) and "ParameterValueChangedWithParamId" (the id and the value
+        of the state the user chose, also with "midi-only"). */
+    bool RegisterSignalImpl(const std::string& name) override;
+
 private:
+    struct ValueSignals;
     /** Reads "invert", "state-on-value", "state-on-discrete-value",
         "state-off-value", "state-off-discrete-value" and "midi-only". */
     void SetButtonControlledAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
@@ -53,5 +62,6 @@ private:
     /** Index 0 on, 1 off. */
     std::array<float, 2> mStateValues{1.0f, 0.0f};
     bool mMidiOnly = false;
+    std::unique_ptr<ValueSignals> mValueSignals;
 };
 } // namespace Quilvane::JuceQuilvaneLib

@@ -197,6 +197,27 @@ TEST_F(ButtonTest, AClickOnAControlledButtonIsOneHostEdit)
     EXPECT_TRUE(power.GetToggleState());
     EXPECT_EQ(Kinds(kVolume), (std::vector<std::string>{"begin", "perform", "end"}));
     EXPECT_FLOAT_EQ(mBuilder->Controller(kVolume)->mValue, 1.0f);
+
+    // A release outside the button is no click.
+    mCalls.clear();
+    Pointer(peer, power.getBounds().getCentre().toFloat(), true);
+    Pointer(peer, {390.0f, 290.0f}, false);
+    EXPECT_TRUE(power.GetToggleState());
+    EXPECT_TRUE(mCalls.empty());
+}
+
+TEST_F(ButtonTest, AControlledButtonTellsTheValueOfTheChosenState)
+{
+    auto& power = BuiltAs<ButtonControlled>("Power");
+    ui::SignalInfo info;
+    ASSERT_TRUE(power.GetSignal("ParameterValueChangedWithParamId", info));
+    std::vector<std::pair<int, float>> told;
+    boost::any_cast<ui::SignalOf<void(int, float)>*>(info.mObject)->connect([&told](int id, float value) {
+        told.emplace_back(id, value);
+    });
+    power.SetToggleState(true);
+    power.SetToggleState(true);
+    EXPECT_EQ(told, (std::vector<std::pair<int, float>>{{int(kVolume), 1.0f}}));
 }
 
 TEST_F(ButtonTest, StateSignalsFireOnChangesAndStatusOnEveryCall)
