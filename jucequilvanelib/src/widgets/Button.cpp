@@ -4,11 +4,13 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "DeclarativeUI/WidgetFactory.h"
 #include "Utils/AColour.h"
+#include "Utils/AFont.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 
 #include "CException.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -122,6 +124,7 @@ ButtonToggleAttributes Button::GetToggleAttribute(const Node* element, const Nod
                          "GetToggleAttribute", __LINE__);
     a.mTriggerOnMouseDown = StrictBool(element, style, "istrigonmousedown", a.mTriggerOnMouseDown);
     a.mTextActive = expanded("text-active");
+    a.mIconTextActive = XMLUtils::GetStringAttributeRaw(element, "icon-text-active", "", style);
     ReadColour(element, style, shared, "text-color-active", a.mTextColourActive);
     ReadColour(element, style, shared, "text-color-hover", a.mTextColourHover);
     ReadColour(element, style, shared, "bg-active-color", a.mBgColourActive);
@@ -152,6 +155,7 @@ void Button::SetToggleAttributes(const ButtonToggleAttributes& a)
     mBorderHoverColour = a.mBorderColourHover;
     mHoverActiveColour = a.mHoverActiveColour;
     mTextActive = a.mTextActive;
+    mIconTextActive = a.mIconTextActive;
     mRightClickOnly = a.mRightClickOnly;
     mLeftClickOnly = a.mLeftClickOnly;
 }
@@ -164,6 +168,15 @@ std::unique_ptr<DeclarativeUI::SmartComponent> Button::CreateFromXML(const Node*
     const ButtonToggleAttributes attributes = GetToggleAttribute(element, style, shared);
     auto button = std::make_unique<Button>(name, attributes.mIsToggle);
     button->SetToggleAttributes(attributes);
+    const std::string tag(element->name(), element->name_size());
+    if (tag == "icon-button" || XMLUtils::GetBoolAttribute("is-icon", element, style, shared, false))
+    {
+        juce::Font font = AFont::GetInstance()->LoadTypeface(
+            XMLUtils::GetExpandedAttribute(element, "icon-font", shared, "fontawesome-webfont.ttf", style));
+        const double size = XMLUtils::GetDoubleAttributeMax("icon-fontsize", element, style, shared, 0.0, 10000.0);
+        font.setHeight(std::clamp(size > 0.0 ? static_cast<float>(size) : 14.0f, 0.1f, 10000.0f));
+        button->SetIcon(XMLUtils::GetExpandedAttribute(element, "icon-text", shared, "", style), font);
+    }
     return button;
 }
 
@@ -224,6 +237,9 @@ void Button::SetToggleState(bool on)
         const std::string& text = on ? mTextActive : mTextInactive;
         if (!text.empty())
             SetText(text);
+        const std::string& icon = on ? mIconTextActive : mIconTextInactive;
+        if (!icon.empty())
+            SetIconText(icon);
         ApplyStateColours(on);
         repaint();
         if (mStateSignals)
@@ -323,6 +339,9 @@ bool Button::RegisterSlotImpl(const std::string& name)
     else if (name == "ChangeToggleStateBasedOnMiddle")
         RegisterSlot(name, e_void_double,
                      SlotFunction<void(double)>([this](double v) { SetToggleState(!(v <= 0.5)); }));
+    else if (name == "SetIconText")
+        RegisterSlot(name, e_void_string,
+                     SlotFunction<void(const std::string&)>([this](const std::string& t) { SetIconText(t); }));
     else if (name == "DisplayHoverImage")
         RegisterSlot(name, e_void_int, SlotFunction<void(int)>([this](int v) { SetForcedHover(v > 0); }));
     else if (name == "SetTextInactive" || name == "SetTextActive")
@@ -399,6 +418,22 @@ juce::Colour Button::GetHoverColour() const
 void Button::SetFont(const juce::Font& font)
 {
     mDrawable.SetFont(font, true);
+    repaint();
+}
+
+void Button::SetIcon(const std::string& text, const juce::Font& font)
+{
+    mIconFont = font;
+    SetIconText(text);
+    mIconTextInactive = text;
+    mDrawable.SetRoundedCorners(ADrawable::kAllSides);
+    SetHoverColour(juce::Colour(0x44FFFFFFu));
+    SetBackgroundColour(juce::Colour(0xFF000000u));
+}
+
+void Button::SetIconText(const std::string& text)
+{
+    mIconText = text;
     repaint();
 }
 
@@ -481,6 +516,12 @@ void Button::PaintButton(juce::Graphics& g, const juce::Image& image)
         }
     }
     GetCurrentDrawable().Paint(g);
+    if (mIconText.empty())
+        return;
+    const bool hoverText = isEnabled() && IsHovered() && IsSet(mTextHoverColour) && !(mTextColoursSet && mToggleState);
+    g.setColour(hoverText ? mTextHoverColour : mDrawable.GetTextPart().GetColour());
+    g.setFont(mIconFont);
+    g.drawText(juce::String::fromUTF8(mIconText.c_str()), getLocalBounds(), juce::Justification::centred, false);
 }
 
 void Button::paint(juce::Graphics& g)

@@ -35,6 +35,7 @@ struct ButtonToggleAttributes
     juce::Colour mBorderColourHover{0x00FFFFFFu};
     juce::Colour mHoverActiveColour{0x00FFFFFFu};
     std::string mTextActive;
+    std::string mIconTextActive;
 };
 
 class Button : public ButtonBase, private IDrawable::RepaintHandler
@@ -81,6 +82,13 @@ public:
     juce::Colour GetBackgroundColour() const { return mDrawable.GetBackground().GetColour(); }
     juce::Colour GetHoverColour() const;
     juce::Font GetFont() const { return mDrawable.GetTextPart().GetFont(); }
+
+    /** The icon glyph text drawn over the button in the icon font (none
+        when empty), and the icon-button look: rounded corners, black
+        background, a light hover veil. */
+    void SetIcon(const std::string& text, const juce::Font& font);
+    void SetIconText(const std::string& text);
+    const std::string& GetIconText() const { return mIconText; }
 
     ADrawable& GetDrawable() { return mDrawable; }
     ADrawable& GetHoverDrawable() { return mHoverDrawable; }
@@ -158,6 +166,10 @@ private:
     juce::Colour mHoverActiveColour{kUnsetColour};
     std::string mTextActive;
     std::string mTextInactive;
+    std::string mIconText;
+    std::string mIconTextActive;
+    std::string mIconTextInactive;
+    juce::Font mIconFont{14.0f};
     /** The image whose transparency was scanned last, and the answer. */
     juce::Image mScannedImage;
     bool mScannedImageOpaque = false;

@@ -83,6 +83,23 @@ TEST_F(ButtonTest, TheSnapshotShowsBackgroundBorderAndHoverColours)
     EXPECT_EQ(Snapshot(button).getPixelAt(30, 20), kBackground);
 }
 
+TEST_F(ButtonTest, AnIconButtonDrawsItsGlyphOnBlackAndSwitchesItWithTheState)
+{
+    Button& button = BuiltAs<Button>("Icon");
+    EXPECT_EQ(button.GetIconText(), "W");
+    const juce::Image shot = Snapshot(button);
+    EXPECT_EQ(shot.getPixelAt(1, 1), juce::Colour(0xFF000000u));
+    int lit = 0;
+    for (int y = 5; y < 35; ++y)
+        for (int x = 5; x < 35; ++x)
+            lit += shot.getPixelAt(x, y).getBrightness() > 0.5f ? 1 : 0;
+    EXPECT_GT(lit, 10);
+    button.SetToggleState(true);
+    EXPECT_EQ(button.GetIconText(), "M");
+    button.SetToggleState(false);
+    EXPECT_EQ(button.GetIconText(), "W");
+}
+
 TEST_F(ButtonTest, AClickThroughTheWindowFlipsAToggleButtonAndItsLook)
 {
     Button& button = BuiltAs<Button>("Plain");
