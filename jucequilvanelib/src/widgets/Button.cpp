@@ -168,16 +168,21 @@ std::unique_ptr<DeclarativeUI::SmartComponent> Button::CreateFromXML(const Node*
     const ButtonToggleAttributes attributes = GetToggleAttribute(element, style, shared);
     auto button = std::make_unique<Button>(name, attributes.mIsToggle);
     button->SetToggleAttributes(attributes);
-    const std::string tag(element->name(), element->name_size());
-    if (tag == "icon-button" || XMLUtils::GetBoolAttribute("is-icon", element, style, shared, false))
-    {
-        juce::Font font = AFont::GetInstance()->LoadTypeface(
-            XMLUtils::GetExpandedAttribute(element, "icon-font", shared, "fontawesome-webfont.ttf", style));
-        const double size = XMLUtils::GetDoubleAttributeMax("icon-fontsize", element, style, shared, 0.0, 10000.0);
-        font.setHeight(std::clamp(size > 0.0 ? static_cast<float>(size) : 14.0f, 0.1f, 10000.0f));
-        button->SetIcon(XMLUtils::GetExpandedAttribute(element, "icon-text", shared, "", style), font);
-    }
+    button->ReadIconAttributes(element, style, shared, "icon-button");
     return button;
+}
+
+void Button::ReadIconAttributes(const Node* element, const Node* style, const DeclarativeUI::SShared& shared,
+                                const char* iconTag)
+{
+    const std::string tag(element->name(), element->name_size());
+    if (tag != iconTag && !XMLUtils::GetBoolAttribute("is-icon", element, style, shared, false))
+        return;
+    juce::Font font = AFont::GetInstance()->LoadTypeface(
+        XMLUtils::GetExpandedAttribute(element, "icon-font", shared, "fontawesome-webfont.ttf", style));
+    const double size = XMLUtils::GetDoubleAttributeMax("icon-fontsize", element, style, shared, 0.0, 10000.0);
+    font.setHeight(std::clamp(size > 0.0 ? static_cast<float>(size) : 14.0f, 0.1f, 10000.0f));
+    SetIcon(XMLUtils::GetExpandedAttribute(element, "icon-text", shared, "", style), font);
 }
 
 void Button::LoadSpecificAttributes(const Node* element, const Node* style, DeclarativeUI::SShared& shared)

@@ -56,6 +56,11 @@ public:
                                                      const rapidxml::xml_node<>* style,
                                                      const DeclarativeUI::SShared& shared);
     void SetToggleAttributes(const ButtonToggleAttributes& attributes);
+    /** For an element of the icon tag, or with "is-icon": "icon-font"
+        (default "fontawesome-webfont.ttf"), "icon-fontsize" and "icon-text",
+        applied with SetIcon. */
+    void ReadIconAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
+                            const DeclarativeUI::SShared& shared, const char* iconTag);
 
     bool GetToggleState() const override { return mToggleState; }
     /** Changes the state and its look, tells the listeners when it changed. */

@@ -71,6 +71,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> ButtonControlled::CreateFromXML(c
     const ButtonToggleAttributes attributes = GetToggleAttribute(element, style, shared);
     auto button = std::make_unique<ButtonControlled>(name, attributes.mIsToggle, shared.mParamGenerator, paramId);
     button->SetToggleAttributes(attributes);
+    button->ReadIconAttributes(element, style, shared, "icon-buttoncontrolled");
     button->SetButtonControlledAttributes(element, style, shared);
     return button;
 }
