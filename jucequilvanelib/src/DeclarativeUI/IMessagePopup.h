@@ -23,7 +23,7 @@ class Component;
 namespace Quilvane::JuceQuilvaneLib
 {
 class ButtonBase;
-class IButton;
+class Button;
 namespace DeclarativeUI
 {
 class SmartComponent;
@@ -98,7 +98,7 @@ public:
     const std::string& GetButtonLabel(int index) const;
     bool IsButtonVisible(int index) const;
     /** The child of button `index`; null when the popup has none there. */
-    IButton* GetButtonComponent(int index) const;
+    Button* GetButtonComponent(int index) const;
     DeclarativeUI::SmartComponent* GetTitleComponent() const { return mTitleComponent; }
     DeclarativeUI::SmartComponent* GetTitleIconComponent() const { return mTitleIconComponent; }
     DeclarativeUI::SmartComponent* GetMessageComponent() const { return mMessageComponent; }
@@ -160,7 +160,7 @@ private:
     DeclarativeUI::SmartComponent* mCheckboxContainer = nullptr;
     ButtonBase* mCheckbox = nullptr;
     DeclarativeUI::SmartComponent* mCheckboxText = nullptr;
-    std::array<IButton*, kButtonCount> mButtonComponents{};
+    std::array<Button*, kButtonCount> mButtonComponents{};
     std::function<void()> mCheckboxAction;
     std::vector<int> mCheckboxButtons;
     bool mResizing = false;

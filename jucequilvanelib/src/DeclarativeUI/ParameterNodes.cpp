@@ -178,4 +178,12 @@ std::vector<unsigned> AddMultipleParameterNodes(const rapidxml::xml_node<>* elem
             ids.push_back(static_cast<unsigned>(id));
     return ids;
 }
+unsigned RequireMainParamId(const rapidxml::xml_node<>* element, const std::string& componentName, SShared& shared)
+{
+    XMLUtils::RequireAttribute(element->first_attribute("param"), __FILE__, __LINE__, "param", componentName);
+    const ParametersAttributes parameter = AddMultipleParameterNodes(element, componentName, shared, "param");
+    if (parameter.mMainParamId < 0)
+        QUILVANE_THROW(componentName + ": parameter " + parameter.mParamName + " not found");
+    return static_cast<unsigned>(parameter.mMainParamId);
+}
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

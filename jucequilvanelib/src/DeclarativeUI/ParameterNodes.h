@@ -41,6 +41,11 @@ ParametersAttributes AddMultipleParameterNodes(const rapidxml::xml_node<>* eleme
                                                SShared& shared, const std::string& attributeName,
                                                const rapidxml::xml_node<>* style = nullptr);
 
+/** The id of the one parameter a widget binds: the element's "param"
+    declaration, which must be there and name a known parameter (else
+    CException "<component>: parameter <name> not found"). */
+unsigned RequireMainParamId(const rapidxml::xml_node<>* element, const std::string& componentName, SShared& shared);
+
 /** The parameter ids the element declares under the attribute name: the named
     attribute's id first, then the listed ones (ids that resolve to nothing are
     left out). */

@@ -113,6 +113,9 @@ namespace Quilvane::JuceQuilvaneLib
 void RegisterPopupWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** The parameter sliders of the widgets folder ("fader", "knob"); defined there. */
 void RegisterSliderWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** The buttons of the widgets folder ("button", "icon-button", "buttoncontrolled",
+    "icon-buttoncontrolled"); defined there. */
+void RegisterButtonWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** The OpenGL-drawn, shadow, glow and custom-shaped widgets of the widgets
     folder ("opengl-smartcomponent", "blurable-component", "shadower",
     "glower", "custom-shaped-component"); defined there. */

@@ -1,5 +1,6 @@
 #include "dialogs/BrowserComboboxMessagePopup.h"
 
+#include "widgets/Button.h"
 #include "widgets/PopupControls.h"
 
 namespace Quilvane::JuceQuilvaneLib
@@ -43,7 +44,7 @@ void BrowserComboboxMessagePopup::UpdateAfterChildrenLoading()
         box->AddListener(this);
         box->SetInputRestriction(kPackNameLength, kDialogNameCharacters);
     }
-    if (IButton* ok = GetButtonComponent(0))
+    if (Button* ok = GetButtonComponent(0))
         ok->AddListener(this);
 }
 

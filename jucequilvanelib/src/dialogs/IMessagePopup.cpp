@@ -5,6 +5,7 @@
 
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "widgets/Button.h"
 #include "widgets/PopupControls.h"
 
 #include "CException.h"
@@ -106,7 +107,7 @@ void IMessagePopup::InitComponents()
     auto* listener = dynamic_cast<DeclarativeUI::ISmartComponentListener*>(popup);
     for (int index = 0; index < kButtonCount; ++index)
     {
-        IButton* button = dynamic_cast<IButton*>(find("Buttons " + std::to_string(index + 1)));
+        Button* button = dynamic_cast<Button*>(find("Buttons " + std::to_string(index + 1)));
         mButtonComponents[Slot(index)] = button;
         if (button != nullptr && listener != nullptr)
             button->AddListener(listener);
@@ -169,7 +170,7 @@ bool IMessagePopup::IsButtonVisible(int index) const
     return InRange(index) && mButtons[Slot(index)].mVisible;
 }
 
-IButton* IMessagePopup::GetButtonComponent(int index) const
+Button* IMessagePopup::GetButtonComponent(int index) const
 {
     return InRange(index) ? mButtonComponents[Slot(index)] : nullptr;
 }
@@ -230,7 +231,7 @@ void IMessagePopup::ApplyToComponents()
         mMessageComponent->SetText(mMessage);
     for (int index = 0; index < kButtonCount; ++index)
     {
-        if (IButton* button = mButtonComponents[Slot(index)])
+        if (Button* button = mButtonComponents[Slot(index)])
         {
             button->SetText(mButtons[Slot(index)].mLabel);
             button->setVisible(mButtons[Slot(index)].mVisible);

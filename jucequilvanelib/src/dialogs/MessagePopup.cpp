@@ -1,6 +1,7 @@
 #include "dialogs/MessagePopup.h"
 
 #include "DeclarativeUI/WidgetFactory.h"
+#include "widgets/Button.h"
 #include "widgets/PopupControls.h"
 
 #include <algorithm>
@@ -69,7 +70,7 @@ void MessagePopup::MakeOwnParts()
                                       juce::Justification::centredLeft));
     adopt(std::make_unique<PopupText>(name + " Message", MessageFont(), juce::Justification::topLeft));
     for (int index = 1; index <= kButtonCount; ++index)
-        adopt(std::make_unique<IButton>(name + " Buttons " + std::to_string(index)));
+        adopt(std::make_unique<Button>(name + " Buttons " + std::to_string(index), false));
 }
 
 void MessagePopup::UpdateAfterChildrenLoading()
@@ -149,7 +150,7 @@ void MessagePopup::LayoutBox()
     auto row = inner.removeFromBottom(kButtonHeight);
     for (int index = kButtonCount - 1; index >= 0; --index)
     {
-        IButton& button = GetButton(index);
+        Button& button = GetButton(index);
         if (!IsButtonVisible(index))
             continue;
         button.setBounds(row.removeFromRight(kButtonWidth));

@@ -40,7 +40,7 @@ public:
     /** The box (the popup itself) in its parent's coordinates. */
     juce::Rectangle<int> GetBoxBounds() const { return getBounds(); }
     /** Button `index`'s part; the popup must have one there. */
-    IButton& GetButton(int index) { return *GetButtonComponent(index); }
+    Button& GetButton(int index) { return *GetButtonComponent(index); }
     bool HasOwnParts() const { return mOwnParts; }
 
     void paint(juce::Graphics& g) override;

@@ -6,6 +6,7 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/AColour.h"
 #include "Utils/XMLUtils.h"
+#include "widgets/Button.h"
 #include "widgets/PopupControls.h"
 
 #include "CException.h"
@@ -148,7 +149,7 @@ void SampleMissingPopup::UpdateAfterChildrenLoading()
     const auto width = static_cast<float>(getWidth());
     mTopRatio = static_cast<float>(mTop->getHeight()) / width;
     mBottomRatio = static_cast<float>(mBottom->getHeight()) / width;
-    mOkButton = dynamic_cast<IButton*>(FindChildQuietly("SampleMissingPopup Ok Button", true));
+    mOkButton = dynamic_cast<Button*>(FindChildQuietly("SampleMissingPopup Ok Button", true));
     if (mOkButton == nullptr)
         QUILVANE_THROW("Missing mandatory Ok Button in SampleMissingPopup");
     mOkButton->AddListener(this);
@@ -268,7 +269,7 @@ void SampleMissingPopup::AddOrUpdateRow(std::int32_t id, const std::string& path
         return;
     }
     mRows.emplace_back(id, path);
-    auto button = std::make_unique<IButton>("");
+    auto button = std::make_unique<Button>("", false);
     button->SetText(mCopyNoRelocate ? "Reimport" : "Locate");
     auto box = std::make_unique<TextBox>("");
     box->SetText(path);
@@ -304,7 +305,7 @@ void SampleMissingPopup::RemoveRow(std::int32_t id)
 
 void SampleMissingPopup::OnClick(DeclarativeUI::SmartComponent* component)
 {
-    if (auto* button = dynamic_cast<IButton*>(component))
+    if (auto* button = dynamic_cast<Button*>(component))
     {
         if (button == mOkButton)
         {

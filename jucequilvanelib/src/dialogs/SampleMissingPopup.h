@@ -26,7 +26,7 @@ namespace DeclarativeUI
 {
 class UIBuilder;
 } // namespace DeclarativeUI
-class IButton;
+class Button;
 class TextBox;
 
 class SampleMissingPopup : public ATopLevelComponent, public ISamplesManager::IListener, public juce::MessageListener
@@ -85,9 +85,9 @@ public:
     std::size_t GetRowCount() const { return mRows.size(); }
     std::int32_t GetRowId(std::size_t row) const { return mRows[row].first; }
     const std::string& GetRowPath(std::size_t row) const { return mRows[row].second; }
-    IButton& GetRowButton(std::size_t row) const { return *mRowButtons[row]; }
+    Button& GetRowButton(std::size_t row) const { return *mRowButtons[row]; }
     TextBox& GetRowTextBox(std::size_t row) const { return *mRowTextBoxes[row]; }
-    IButton* GetOkButton() const { return mOkButton; }
+    Button* GetOkButton() const { return mOkButton; }
     bool IsCopyNoRelocate() const { return mCopyNoRelocate; }
 
 private:
@@ -115,7 +115,7 @@ private:
     bool mCopyNoRelocate;
     Appearance mAppearance;
     std::vector<std::pair<std::int32_t, std::string>> mRows;
-    std::vector<std::unique_ptr<IButton>> mRowButtons;
+    std::vector<std::unique_ptr<Button>> mRowButtons;
     std::vector<std::unique_ptr<TextBox>> mRowTextBoxes;
     std::vector<Manager> mManagers;
     float mTopRatio = 0.0f;
@@ -125,7 +125,7 @@ private:
     float mButtonFontRatio = 1.0f;
     juce::Component* mTop = nullptr;
     juce::Component* mBottom = nullptr;
-    IButton* mOkButton = nullptr;
+    Button* mOkButton = nullptr;
     bool mLayoutInProgress = false;
     bool mNotified = false;
     FileChooserFunction mChooseFile;

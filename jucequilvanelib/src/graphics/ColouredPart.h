@@ -25,6 +25,7 @@ public:
     Gradient& GetGradientForWrite();
     void SetGradient(const Gradient& gradient) { Store(mGradient, gradient); }
     bool HasOwnGradient() const { return mGradient.has_value(); }
+    bool HasOwnColour() const { return mColour.has_value(); }
     const DrawableShape& GetShape() const;
     void SetShape(const DrawableShape& shape) { Store(mShape, shape); }
 

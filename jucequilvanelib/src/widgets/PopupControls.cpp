@@ -17,73 +17,6 @@ std::string TextAttribute(const rapidxml::xml_node<>* element, DeclarativeUI::SS
 }
 } // namespace
 
-// ---------------------------------------------------------------- IButton
-
-IButton::IButton(const std::string& name) : ButtonBase(name)
-{
-}
-
-std::unique_ptr<DeclarativeUI::SmartComponent> IButton::Create(const rapidxml::xml_node<>* element,
-                                                               const std::string& name, DeclarativeUI::SShared& shared)
-{
-    auto button = std::make_unique<IButton>(name);
-    button->SetText(TextAttribute(element, shared));
-    button->SetToggleable(XMLUtils::GetBoolAttribute("toggle", element, nullptr, shared, false));
-    return button;
-}
-
-void IButton::SetToggleState(bool on)
-{
-    mToggleState = on;
-    repaint();
-}
-
-void IButton::SetTextColour(juce::Colour colour)
-{
-    mTextColour = colour;
-    repaint();
-}
-
-void IButton::SetBackgroundColour(juce::Colour colour)
-{
-    mBackgroundColour = colour;
-    repaint();
-}
-
-void IButton::SetHoverColour(juce::Colour colour)
-{
-    mHoverColour = colour;
-    repaint();
-}
-
-void IButton::SetFont(const juce::Font& font)
-{
-    mFont = font;
-    repaint();
-}
-
-void IButton::paint(juce::Graphics& g)
-{
-    const bool hover = isMouseOver(true) && !mHoverColour.isTransparent();
-    g.fillAll(hover ? mHoverColour : mBackgroundColour);
-    if (mToggleable && mToggleState)
-    {
-        g.setColour(mTextColour);
-        g.drawRect(getLocalBounds(), 2);
-    }
-    g.setColour(mTextColour);
-    g.setFont(mFont);
-    g.drawFittedText(juce::String::fromUTF8(mText.c_str()), getLocalBounds().reduced(4), juce::Justification::centred,
-                     1);
-}
-
-void IButton::mouseUp(const juce::MouseEvent& event)
-{
-    if (event.mouseWasClicked() && mToggleable)
-        SetToggleState(!mToggleState);
-    SmartComponent::mouseUp(event);
-}
-
 // ---------------------------------------------------------------- TextBox
 
 TextBox::TextBox(const std::string& name) : SmartComponent(name)
@@ -235,7 +168,6 @@ TextBox* BrowserCombobox::GetTextBox() const
 void RegisterPopupControls(DeclarativeUI::WidgetRegistry& registry)
 {
     using DeclarativeUI::WidgetRegistry;
-    registry.Register("button", {WidgetRegistry::Adapt(&IButton::Create)});
     registry.Register("textbox", {WidgetRegistry::Adapt(&TextBox::Create)});
     registry.Register("statusbar", {WidgetRegistry::Adapt(&StatusBar::Create)});
     registry.Register("browsercombobox", {WidgetRegistry::Adapt(&BrowserCombobox::Create)});

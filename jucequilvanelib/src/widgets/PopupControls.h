@@ -1,12 +1,12 @@
 #pragma once
-// The controls the popups are made of, as far as the popups use them: a
-// button with a label, colours and a font ("button"), a one-line text box
+// The controls the popups are made of, as far as the popups use them (their
+// buttons are the GUI's Button, widgets/Button.h): a one-line text box
 // that can restrict what is typed ("textbox"), a progress bar ("statusbar")
 // and the preset browser's combobox with its text box ("browsercombobox").
 // Each reports to its listeners like every smart component: clicks, and the
 // text box's Return key after it committed its text.
 
-#include "widgets/ButtonBase.h"
+#include "DeclarativeUI/SmartComponent.h"
 
 #include <memory>
 #include <string>
@@ -18,43 +18,6 @@ namespace DeclarativeUI
 class SShared;
 class WidgetRegistry;
 } // namespace DeclarativeUI
-
-class IButton : public ButtonBase
-{
-public:
-    explicit IButton(const std::string& name);
-
-    /** "button": the label from "text" (substituted); "toggle" makes a click
-        switch the toggle state (checkboxes). */
-    static std::unique_ptr<DeclarativeUI::SmartComponent>
-    Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
-
-    bool GetToggleState() const override { return mToggleState; }
-    void SetToggleState(bool on) override;
-    void SetToggleable(bool on) { mToggleable = on; }
-
-    void SetTextColour(juce::Colour colour);
-    void SetBackgroundColour(juce::Colour colour);
-    void SetHoverColour(juce::Colour colour);
-    void SetFont(const juce::Font& font);
-    juce::Colour GetTextColour() const { return mTextColour; }
-    juce::Colour GetBackgroundColour() const { return mBackgroundColour; }
-    juce::Colour GetHoverColour() const { return mHoverColour; }
-    const juce::Font& GetFont() const { return mFont; }
-
-    void paint(juce::Graphics& g) override;
-    void mouseUp(const juce::MouseEvent& event) override;
-    void mouseEnter(const juce::MouseEvent& /*event*/) override { repaint(); }
-    void mouseExit(const juce::MouseEvent& /*event*/) override { repaint(); }
-
-private:
-    juce::Colour mTextColour{juce::Colours::white};
-    juce::Colour mBackgroundColour{0xFF3A3A3A};
-    juce::Colour mHoverColour{0};
-    juce::Font mFont{14.0f};
-    bool mToggleState = false;
-    bool mToggleable = false;
-};
 
 class TextBox : public DeclarativeUI::SmartComponent, private juce::TextEditor::Listener
 {
@@ -136,6 +99,6 @@ public:
     TextBox* GetTextBox() const;
 };
 
-/** Registers "button", "textbox", "statusbar" and "browsercombobox". */
+/** Registers "textbox", "statusbar" and "browsercombobox". */
 void RegisterPopupControls(DeclarativeUI::WidgetRegistry& registry);
 } // namespace Quilvane::JuceQuilvaneLib

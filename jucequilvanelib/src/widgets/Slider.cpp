@@ -35,12 +35,8 @@ std::unique_ptr<DeclarativeUI::SmartComponent> Slider::Create(const rapidxml::xm
                                                               DeclarativeUI::IMidiAssignmentLayout* /*midi*/,
                                                               DeclarativeUI::SShared& shared)
 {
-    XMLUtils::RequireAttribute(element->first_attribute("param"), __FILE__, __LINE__, "param", name);
-    const DeclarativeUI::ParametersAttributes parameter =
-        DeclarativeUI::AddMultipleParameterNodes(element, name, shared, "param");
-    if (parameter.mMainParamId < 0)
-        QUILVANE_THROW(name + ": parameter " + parameter.mParamName + " not found");
-    return std::make_unique<Slider>(name, shared.mParamGenerator, static_cast<unsigned>(parameter.mMainParamId));
+    return std::make_unique<Slider>(name, shared.mParamGenerator,
+                                    DeclarativeUI::RequireMainParamId(element, name, shared));
 }
 
 void Slider::UpdateViewFromModel(int index)

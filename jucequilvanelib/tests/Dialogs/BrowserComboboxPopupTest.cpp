@@ -24,9 +24,9 @@ protected:
         mPopup->SetAcceptCallback([this](const std::string& name) { mAccepted.push_back(name); });
     }
 
-    jql::IButton& Button(int number)
+    jql::Button& Button(int number)
     {
-        return Find<jql::IButton>("BrowserComboboxMessagePopup Buttons " + std::to_string(number));
+        return Find<jql::Button>("BrowserComboboxMessagePopup Buttons " + std::to_string(number));
     }
 
     jql::BrowserComboboxMessagePopup* mPopup = nullptr;

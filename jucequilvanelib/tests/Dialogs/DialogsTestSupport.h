@@ -6,6 +6,7 @@
 
 #include "../Views/ViewsTestSupport.h"
 
+#include "widgets/Button.h"
 #include "widgets/PopupControls.h"
 
 #include <gtest/gtest.h>

@@ -114,7 +114,7 @@ TEST_F(MessagePopupFamilyTest, TheCheckboxActionRunsBeforeTheCallbackOfItsButton
     Click(Part("Checkbox"));
     mPopup->SetType(IMessagePopup::kInfo);
     EXPECT_FALSE(Part("Checkbox Container").isVisible());
-    EXPECT_FALSE(Find<jql::IButton>("Confirm MessagePopup Checkbox").GetToggleState());
+    EXPECT_FALSE(Find<jql::Button>("Confirm MessagePopup Checkbox").GetToggleState());
     mPopup->Show();
     Click(Part("Buttons 1"));
     EXPECT_TRUE(run.empty());
@@ -139,7 +139,7 @@ TEST_F(MessagePopupFamilyTest, ThePopupGrowsWithItsMessageAndKeepsItsHeightBesid
 TEST_F(MessagePopupFamilyTest, ShowTakesTheKeyboardFocusAboveTheDarkenedParentAndHideGivesItBack)
 {
     PutOnDesktop();
-    auto& opener = Find<jql::IButton>("Opener");
+    auto& opener = Find<jql::Button>("Opener");
     opener.setWantsKeyboardFocus(true);
     opener.grabKeyboardFocus();
     ASSERT_TRUE(RunMessageLoopUntil([&opener] { return opener.hasKeyboardFocus(false); }, 3000));

@@ -24,7 +24,7 @@ protected:
 
 TEST_F(ProgressBarPopupTest, CancelSetsTheFlagRunsTheCallbackWhileShowingThenHides)
 {
-    auto& cancel = Find<jql::IButton>("Export ProgressBarPopup Buttons 1");
+    auto& cancel = Find<jql::Button>("Export ProgressBarPopup Buttons 1");
     EXPECT_EQ(cancel.GetText(), "Cancel");
     EXPECT_EQ(mPopup->GetButtonLabel(0), "Cancel");
     for (const bool withCallback : {false, true})

@@ -146,7 +146,7 @@ TEST_F(SampleMissingPopupTest, RowsMarginsAndFontsScaleWithThePopupsWidth)
     BuildPopup("sample-missing.xml");
     mManager.Report(1, 3, "/s/a.wav");
     const jql::TextBox& box = mPopup->GetRowTextBox(0);
-    const jql::IButton& button = mPopup->GetRowButton(0);
+    const jql::Button& button = mPopup->GetRowButton(0);
     EXPECT_EQ(box.getBounds(), juce::Rectangle<int>(17, 70, 480, 80));
     EXPECT_EQ(button.getBounds(), juce::Rectangle<int>(514, 70, 69, 80));
     EXPECT_FLOAT_EQ(box.GetFont().getHeightInPoints(), 12.0f);

@@ -35,7 +35,7 @@ protected:
         mPopup->Show();
     }
 
-    jql::IButton& Button(int number) { return Find<jql::IButton>("TextInputPopup Buttons " + std::to_string(number)); }
+    jql::Button& Button(int number) { return Find<jql::Button>("TextInputPopup Buttons " + std::to_string(number)); }
 
     jql::TextInputPopup* mPopup = nullptr;
     jql::TextBox* mBox = nullptr;

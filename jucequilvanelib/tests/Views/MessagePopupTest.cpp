@@ -7,6 +7,7 @@
 
 #include "DeclarativeUI/IMessagePopup.h"
 #include "dialogs/MessagePopup.h"
+#include "widgets/Button.h"
 #include "widgets/PopupControls.h"
 
 #include <stdexcept>
@@ -31,7 +32,7 @@ protected:
     /** Clicks button `index` as the toolkit reports a click to the button. */
     void ClickButton(int index)
     {
-        Quilvane::JuceQuilvaneLib::IButton& button = mPopup->GetButton(index);
+        Quilvane::JuceQuilvaneLib::Button& button = mPopup->GetButton(index);
         button.mouseUp(ClickAt(button, {2.0f, 2.0f}));
     }
 

@@ -1,0 +1,612 @@
+#include "widgets/Button.h"
+
+#include "DeclarativeUI/SignalType.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
+#include "DeclarativeUI/WidgetFactory.h"
+#include "Utils/AColour.h"
+#include "Utils/AFont.h"
+#include "Utils/SShared.h"
+#include "Utils/XMLUtils.h"
+
+#include "CException.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+namespace
+{
+using Node = rapidxml::xml_node<>;
+
+const char* const kImgOn = "img-on";
+const char* const kImgOff = "img-off";
+const char* const kImgHoverOn = "img-hover-on";
+const char* const kImgHoverOff = "img-hover-off";
+const char* const kImgDisable = "img-disable";
+
+/** The strict boolean of an attribute ("0", "false", "1", "true"); anything else throws. */
+bool StrictBool(const Node* element, const Node* style, const char* name, bool defaultValue)
+{
+    const auto* attribute = XMLUtils::FindAttributeWithFallback(name, element, style);
+    if (attribute == nullptr)
+        return defaultValue;
+    const std::string text(attribute->value(), attribute->value_size());
+    if (text == "1" || text == "true")
+        return true;
+    if (text == "0" || text == "false")
+        return false;
+    throw CException(std::string("Invalid boolean value for ") + name + ": " + text, "GetToggleAttribute", __LINE__);
+}
+
+/** A colour attribute: absent leaves `colour` unset; the unset colour itself is refused. */
+void ReadColour(const Node* element, const Node* style, const DeclarativeUI::SShared& shared, const char* name,
+                juce::Colour& colour)
+{
+    const auto* attribute = XMLUtils::FindAttributeWithFallback(name, element, style);
+    if (attribute == nullptr)
+        return;
+    colour = AColour::GetColourFromAttribute(attribute, shared);
+    if (!Button::IsSet(colour))
+        throw CException(std::string("Cannot use transparentwhite colour for attribute ") + name + " on component " +
+                             std::string(element->name(), element->name_size()) + " as it is the default value",
+                         "GetToggleAttribute", __LINE__);
+}
+
+/** Stores the colour on the part (which notifies its repaint handler) unless it shows it already. */
+template <class Part>
+void SetPartColour(Part& part, juce::Colour colour)
+{
+    if (part.GetColour() == colour)
+        return;
+    part.SetColour(colour);
+}
+} // namespace
+
+struct Button::StateSignals
+{
+    DeclarativeUI::SignalOf<void(int)> mChanged, mChangedInverted, mStatus, mStatusInverted;
+    DeclarativeUI::SignalOf<void()> mOn, mOff;
+};
+
+Button::Button(const std::string& name, bool isToggle)
+    : ButtonBase(name), mDrawable(name), mHoverDrawable(name + " hover"), mDisableDrawable(name + " disable"),
+      mIsToggle(isToggle)
+{
+    mHoverDrawable.SetParent(&mDrawable);
+    mDisableDrawable.SetParent(&mDrawable);
+    for (ADrawable* drawable : {&mDrawable, &mHoverDrawable, &mDisableDrawable})
+        drawable->SetRepaintHandler(this);
+}
+
+Button::~Button() = default;
+
+ButtonToggleAttributes Button::GetToggleAttribute(const Node* element, const Node* style,
+                                                  const DeclarativeUI::SShared& shared)
+{
+    ButtonToggleAttributes a;
+    const auto expanded = [&](const char* name) {
+        return XMLUtils::GetExpandedAttribute(element, name, shared, "", style);
+    };
+    if (XMLUtils::FindAttributeWithFallback("img-path", element, style) != nullptr)
+    {
+        const std::string path = expanded("img-path");
+        const std::string hover = StrictBool(element, style, "no-hover-img", false) ? "" : "Hover";
+        a.mImageOn = path + "On.png";
+        a.mImageOff = path + "Off.png";
+        a.mImageHoverOn = path + hover + "On.png";
+        a.mImageHoverOff = path + hover + "Off.png";
+    }
+    const auto present = [&](const char* name) {
+        return XMLUtils::FindAttributeWithFallback(name, element, style) != nullptr;
+    };
+    if (present(kImgOn))
+        a.mImageOn = a.mImageHoverOn = expanded(kImgOn);
+    if (present(kImgOff))
+        a.mImageOff = a.mImageHoverOff = expanded(kImgOff);
+    if (present(kImgDisable))
+        a.mImageDisable = expanded(kImgDisable);
+    if (present(kImgHoverOff))
+        a.mImageHoverOff = expanded(kImgHoverOff);
+    if (present(kImgHoverOn))
+        a.mImageHoverOn = expanded(kImgHoverOn);
+    if (present("monostable"))
+    {
+        const bool monostable = StrictBool(element, style, "monostable", false);
+        a.mIsToggle = !monostable;
+        a.mTriggerOnMouseDown = monostable;
+    }
+    a.mRightClickOnly = StrictBool(element, style, "right-click-only", false);
+    a.mLeftClickOnly = StrictBool(element, style, "left-click-only", false);
+    if (a.mRightClickOnly && a.mLeftClickOnly)
+        throw CException("Does not support both left-click-only and right-click-only used together.",
+                         "GetToggleAttribute", __LINE__);
+    a.mTriggerOnMouseDown = StrictBool(element, style, "istrigonmousedown", a.mTriggerOnMouseDown);
+    a.mTextActive = expanded("text-active");
+    a.mIconTextActive = XMLUtils::GetStringAttributeRaw(element, "icon-text-active", "", style);
+    ReadColour(element, style, shared, "text-color-active", a.mTextColourActive);
+    ReadColour(element, style, shared, "text-color-hover", a.mTextColourHover);
+    ReadColour(element, style, shared, "bg-active-color", a.mBgColourActive);
+    ReadColour(element, style, shared, "border-active-color", a.mBorderColourActive);
+    ReadColour(element, style, shared, "border-hover-color", a.mBorderColourHover);
+    ReadColour(element, style, shared, "hover-active-color", a.mHoverActiveColour);
+    return a;
+}
+
+void Button::SetToggleAttributes(const ButtonToggleAttributes& a)
+{
+    const std::pair<const char*, const std::string*> images[] = {{kImgOn, &a.mImageOn},
+                                                                 {kImgOff, &a.mImageOff},
+                                                                 {kImgHoverOn, &a.mImageHoverOn},
+                                                                 {kImgHoverOff, &a.mImageHoverOff},
+                                                                 {kImgDisable, &a.mImageDisable}};
+    for (const auto& [key, file] : images)
+        if (!file->empty() && !SetImageAttribute(key, *file))
+            throw CException("Can't find image for button " + GetName(), "SetToggleAttributes", __LINE__);
+    mTriggerOnMouseDown = a.mTriggerOnMouseDown;
+    mTextColoursSet = true;
+    mTextColour[1] = a.mTextColourActive;
+    mTextHoverColour = a.mTextColourHover;
+    mBgColoursSet = true;
+    mBgColour[0] = a.mBgColourActive;
+    mBorderColoursSet = true;
+    mBorderColour[0] = a.mBorderColourActive;
+    mBorderHoverColour = a.mBorderColourHover;
+    mHoverActiveColour = a.mHoverActiveColour;
+    mTextActive = a.mTextActive;
+    mIconTextActive = a.mIconTextActive;
+    mRightClickOnly = a.mRightClickOnly;
+    mLeftClickOnly = a.mLeftClickOnly;
+}
+
+std::unique_ptr<DeclarativeUI::SmartComponent> Button::CreateFromXML(const Node* element, const std::string& name,
+                                                                     DeclarativeUI::SShared& shared)
+{
+    const Node* style =
+        DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
+    const ButtonToggleAttributes attributes = GetToggleAttribute(element, style, shared);
+    auto button = std::make_unique<Button>(name, attributes.mIsToggle);
+    button->SetToggleAttributes(attributes);
+    button->ReadIconAttributes(element, style, shared, "icon-button");
+    return button;
+}
+
+void Button::ReadIconAttributes(const Node* element, const Node* style, const DeclarativeUI::SShared& shared,
+                                const char* iconTag)
+{
+    const std::string tag(element->name(), element->name_size());
+    if (tag != iconTag && !XMLUtils::GetBoolAttribute("is-icon", element, style, shared, false))
+        return;
+    juce::Font font = AFont::GetInstance()->LoadTypeface(
+        XMLUtils::GetExpandedAttribute(element, "icon-font", shared, "fontawesome-webfont.ttf", style));
+    const double size = XMLUtils::GetDoubleAttributeMax("icon-fontsize", element, style, shared, 0.0, 10000.0);
+    font.setHeight(std::clamp(size > 0.0 ? static_cast<float>(size) : 14.0f, 0.1f, 10000.0f));
+    SetIcon(XMLUtils::GetExpandedAttribute(element, "icon-text", shared, "", style), font);
+}
+
+void Button::LoadSpecificAttributes(const Node* element, const Node* style, DeclarativeUI::SShared& shared)
+{
+    mDrawable.InitFromXML(element, style, shared, "", false);
+    mHoverDrawable.InitFromXML(element, style, shared, "hover-", false);
+    mDisableDrawable.InitFromXML(element, style, shared, "disable-", false);
+    CaptureNormalColours();
+    ApplyStateColours(mToggleState);
+}
+
+void Button::UpdateAfterChildrenLoading()
+{
+    CaptureNormalColours();
+    ApplyStateColours(mToggleState);
+}
+
+void Button::CaptureNormalColours()
+{
+    // The off colours are the drawable's own look; the on ones came from the element.
+    mTextColour[0] = mDrawable.GetTextPart().GetColour();
+    mBgColour[1] = mDrawable.GetBackground().GetColour();
+    mBorderColour[1] = mDrawable.GetBorder().GetColour();
+    mTextInactive = GetText();
+}
+
+void Button::ApplyStateColours(bool on)
+{
+    const auto pick = [](juce::Colour wanted, juce::Colour fallback) { return IsSet(wanted) ? wanted : fallback; };
+    if (mTextColoursSet)
+        SetPartColour(mDrawable.GetTextPart(), pick(mTextColour[on ? 1 : 0], mTextColour[0]));
+    if (mBgColoursSet)
+        SetPartColour(mDrawable.GetBackground(), pick(mBgColour[on ? 0 : 1], mBgColour[1]));
+    if (IsSet(mTextHoverColour))
+        SetPartColour(mHoverDrawable.GetTextPart(),
+                      on && mTextColoursSet && IsSet(mTextColour[1]) ? mTextColour[1] : mTextHoverColour);
+    if (on && IsSet(mHoverActiveColour))
+        SetPartColour(mHoverDrawable.GetBackground(), mHoverActiveColour);
+    ApplyToggleVisualState(on);
+}
+
+void Button::ApplyToggleVisualState(bool on)
+{
+    if (!mBorderColoursSet)
+        return;
+    const juce::Colour normal = IsSet(mBorderColour[on ? 0 : 1]) ? mBorderColour[on ? 0 : 1] : mBorderColour[1];
+    SetPartColour(mDrawable.GetBorder(), normal);
+    if (IsSet(mBorderHoverColour))
+        SetPartColour(mHoverDrawable.GetBorder(), on ? normal : mBorderHoverColour);
+}
+
+void Button::SetToggleState(bool on)
+{
+    if (on != mToggleState)
+    {
+        mToggleState = on;
+        const std::string& text = on ? mTextActive : mTextInactive;
+        if (!text.empty())
+            SetText(text);
+        const std::string& icon = on ? mIconTextActive : mIconTextInactive;
+        if (!icon.empty())
+            SetIconText(icon);
+        ApplyStateColours(on);
+        repaint();
+        if (mStateSignals)
+        {
+            mStateSignals->mChanged(on ? 1 : 0);
+            mStateSignals->mChangedInverted(on ? 0 : 1);
+            (on ? mStateSignals->mOn : mStateSignals->mOff)();
+        }
+        NotifyToggleChanged();
+    }
+    EmitStatus();
+}
+
+void Button::EmitStatus()
+{
+    if (!mStateSignals)
+        return;
+    mStateSignals->mStatus(mToggleState ? 1 : 0);
+    mStateSignals->mStatusInverted(mToggleState ? 0 : 1);
+}
+
+void Button::InitAfterAllGUILoaded(DeclarativeUI::SShared& /*shared*/)
+{
+    EmitStatus();
+}
+
+bool Button::RegisterSignalImpl(const std::string& name)
+{
+    using namespace DeclarativeUI;
+    if (!mStateSignals)
+        mStateSignals = std::make_unique<StateSignals>();
+    StateSignals& s = *mStateSignals;
+    const std::pair<const char*, SignalOf<void(int)>*> intSignals[] = {
+        {"ToggleStateChanged", &s.mChanged},
+        {"ToggleStateChangedInverted", &s.mChangedInverted},
+        {"ToggleStatus", &s.mStatus},
+        {"ToggleStatusInverted", &s.mStatusInverted}};
+    for (const auto& [signalName, signal] : intSignals)
+        if (name == signalName)
+        {
+            RegisterSignal(name, e_void_int, signal);
+            return true;
+        }
+    if (name == "ToggleOn" || name == "ToggleOff")
+    {
+        RegisterSignal(name, e_void_void, name == "ToggleOn" ? &s.mOn : &s.mOff);
+        return true;
+    }
+    return SmartComponent::RegisterSignalImpl(name);
+}
+
+juce::Colour Button::ParseSlotColour(const std::string& text)
+{
+    const char* begin = text.c_str();
+    while (std::isspace(static_cast<unsigned char>(*begin)) != 0)
+        ++begin;
+    if (begin[0] == '0' && (begin[1] == 'x' || begin[1] == 'X') && std::isxdigit(static_cast<unsigned char>(begin[2])))
+        begin += 2;
+    if (std::isxdigit(static_cast<unsigned char>(*begin)) == 0)
+        return juce::Colour(kUnsetColour);
+    const unsigned long long value = std::strtoull(begin, nullptr, 16);
+    return juce::Colour(static_cast<juce::uint32>(value & 0xFFFFFFFFull));
+}
+
+bool Button::RegisterSlotImpl(const std::string& name)
+{
+    using namespace DeclarativeUI;
+    const auto state = [&](auto function) {
+        RegisterSlot(name, e_void_void, SlotFunction<void()>([this, function] { SetToggleState(function()); }));
+    };
+    const auto colour = [&](auto apply) {
+        RegisterSlot(name, e_void_string,
+                     SlotFunction<void(const std::string&)>([this, apply](const std::string& text) {
+                         apply(ParseSlotColour(text));
+                         repaint();
+                     }));
+    };
+    const auto text = [&](bool active) {
+        RegisterSlot(name, e_void_string, SlotFunction<void(const std::string&)>([this, active](const std::string& t) {
+                         (active ? mTextActive : mTextInactive) = t;
+                         if (mToggleState == active)
+                             SetText(t);
+                     }));
+    };
+    if (name == "SwitchOn")
+        state([] { return true; });
+    else if (name == "SwitchOff")
+        state([] { return false; });
+    else if (name == "InverseToggleState")
+        state([this] { return !mToggleState; });
+    else if (name == "ChangeToggleState" || name == "ChangeToggleStateReversed")
+    {
+        const bool reversed = name == "ChangeToggleStateReversed";
+        RegisterSlot(name, e_void_int,
+                     SlotFunction<void(int)>([this, reversed](int v) { SetToggleState((v != 0) != reversed); }));
+    }
+    else if (name == "ChangeToggleStateBasedOnMiddle")
+        RegisterSlot(name, e_void_double,
+                     SlotFunction<void(double)>([this](double v) { SetToggleState(!(v <= 0.5)); }));
+    else if (name == "SetIconText")
+        RegisterSlot(name, e_void_string,
+                     SlotFunction<void(const std::string&)>([this](const std::string& t) { SetIconText(t); }));
+    else if (name == "DisplayHoverImage")
+        RegisterSlot(name, e_void_int, SlotFunction<void(int)>([this](int v) { SetForcedHover(v > 0); }));
+    else if (name == "SetTextInactive" || name == "SetTextActive")
+        text(name == "SetTextActive");
+    else if (name == "SetTextColorHover")
+        colour([this](juce::Colour c) { mTextHoverColour = c; });
+    else if (name == "SetBackgroundColorHover")
+        colour([this](juce::Colour c) { SetHoverColour(IsSet(c) ? c : juce::Colour(0u)); });
+    else
+    {
+        // The state colour pairs: the slot of either state sets its colour and
+        // lets the button drive that colour from then on.
+        struct Pair
+        {
+            const char* mInactive;
+            const char* mActive;
+            bool Button::*mDriven;
+            std::array<juce::Colour, 2> Button::*mColours;
+            std::size_t mActiveIndex;
+        };
+        for (const Pair& pair :
+             {Pair{"SetTextColorInactive", "SetTextColorActive", &Button::mTextColoursSet, &Button::mTextColour, 1},
+              Pair{"SetBackgroundColorInactive", "SetBackgroundColorActive", &Button::mBgColoursSet, &Button::mBgColour,
+                   0},
+              Pair{"SetBorderColorInactive", "SetBorderColorActive", &Button::mBorderColoursSet, &Button::mBorderColour,
+                   0}})
+        {
+            if (name != pair.mInactive && name != pair.mActive)
+                continue;
+            const std::size_t index = name == pair.mActive ? pair.mActiveIndex : 1 - pair.mActiveIndex;
+            colour([this, pair, index](juce::Colour c) {
+                this->*pair.mDriven = true;
+                (this->*pair.mColours)[index] = c;
+                ApplyStateColours(mToggleState);
+            });
+            return true;
+        }
+        return SmartComponent::RegisterSlotImpl(name);
+    }
+    return true;
+}
+
+void Button::SetText(const std::string& text)
+{
+    SmartComponent::SetText(text);
+    mDrawable.SetText(text);
+}
+
+void Button::SetTextColour(juce::Colour colour)
+{
+    mTextColour[0] = colour;
+    SetPartColour(mDrawable.GetTextPart(), colour);
+}
+
+void Button::SetBackgroundColour(juce::Colour colour)
+{
+    mBgColour[1] = colour;
+    SetPartColour(mDrawable.GetBackground(), colour);
+}
+
+void Button::SetHoverColour(juce::Colour colour)
+{
+    // The hover look inherits the normal background unless it has its own.
+    SetPartColour(mHoverDrawable.GetBackground(), colour.isTransparent() ? mBgColour[1] : colour);
+}
+
+juce::Colour Button::GetHoverColour() const
+{
+    const ColouredPart& hover = mHoverDrawable.GetBackground();
+    return hover.HasOwnColour() && hover.GetColour() != mDrawable.GetBackground().GetColour() ? hover.GetColour()
+                                                                                              : juce::Colour(0u);
+}
+
+void Button::SetFont(const juce::Font& font)
+{
+    mDrawable.SetFont(font, true);
+    repaint();
+}
+
+void Button::SetIcon(const std::string& text, const juce::Font& font)
+{
+    mIconFont = font;
+    SetIconText(text);
+    mIconTextInactive = text;
+    mDrawable.SetRoundedCorners(ADrawable::kAllSides);
+    SetHoverColour(juce::Colour(0x44FFFFFFu));
+    SetBackgroundColour(juce::Colour(0xFF000000u));
+}
+
+void Button::SetIconText(const std::string& text)
+{
+    mIconText = text;
+    repaint();
+}
+
+bool Button::IsHovered() const
+{
+    return mForcedHover || isMouseOver(true);
+}
+
+void Button::SetForcedHover(bool forced)
+{
+    mForcedHover = forced;
+    repaint();
+}
+
+ADrawable& Button::GetCurrentDrawable()
+{
+    if (!mIsToggle && mToggleState)
+        return mDrawable;
+    if (!isEnabled())
+        return mDisableDrawable;
+    return IsHovered() ? mHoverDrawable : mDrawable;
+}
+
+juce::Image Button::GetStateImage(bool on)
+{
+    if (!isEnabled())
+    {
+        juce::Image disabled = GetKeyImage(kImgDisable);
+        if (disabled.isValid())
+            return disabled;
+    }
+    if (IsHovered())
+        return GetKeyImage(on ? kImgHoverOn : kImgHoverOff);
+    return GetKeyImage(on ? kImgOn : kImgOff);
+}
+
+bool Button::HasOpaquePixel(const juce::Image& image)
+{
+    // A transparent image would be scanned whole on every hovered paint:
+    // the answer is kept until the image changes.
+    if (image == mScannedImage)
+        return mScannedImageOpaque;
+    ++mImageScans;
+    mScannedImage = image;
+    mScannedImageOpaque = false;
+    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
+    for (int x = 0; x < image.getWidth() && !mScannedImageOpaque; ++x)
+        for (int y = 0; y < image.getHeight(); ++y)
+            if (pixels.getPixelColour(x, y).getAlpha() != 0)
+            {
+                mScannedImageOpaque = true;
+                break;
+            }
+    return mScannedImageOpaque;
+}
+
+void Button::PaintButton(juce::Graphics& g, const juce::Image& image)
+{
+    const int w = getWidth();
+    const int h = getHeight();
+    if (image.isValid())
+    {
+        const auto drawImage = [&](bool fillAlpha) {
+            g.drawImage(image, 0, 0, w, h, 0, 0, image.getWidth(), image.getHeight(), fillAlpha);
+        };
+        drawImage(false);
+        if (isEnabled() && IsHovered() && !isMouseButtonDown())
+        {
+            const ColouredPart& hoverBackground = mHoverDrawable.GetBackground();
+            const juce::Colour overlay =
+                hoverBackground.HasOwnColour() ? hoverBackground.GetColour() : juce::Colour(kUnsetColour);
+            if (overlay.getAlpha() > 0)
+            {
+                g.setColour(overlay);
+                if (HasOpaquePixel(image))
+                    drawImage(true);
+                else
+                    g.fillRect(0, 0, w, h);
+            }
+        }
+    }
+    GetCurrentDrawable().Paint(g);
+    if (mIconText.empty())
+        return;
+    const bool hoverText = isEnabled() && IsHovered() && IsSet(mTextHoverColour) && !(mTextColoursSet && mToggleState);
+    g.setColour(hoverText ? mTextHoverColour : mDrawable.GetTextPart().GetColour());
+    g.setFont(mIconFont);
+    g.drawText(juce::String::fromUTF8(mIconText.c_str()), getLocalBounds(), juce::Justification::centred, false);
+}
+
+void Button::paint(juce::Graphics& g)
+{
+    PaintFXLayer(g, 0);
+    PaintButton(g, GetStateImage(mToggleState));
+    PaintFXLayer(g, 1);
+}
+
+void Button::resized()
+{
+    SmartComponent::resized();
+    const juce::Rectangle<float> area = getLocalBounds().toFloat();
+    for (ADrawable* drawable : {&mDrawable, &mHoverDrawable, &mDisableDrawable})
+        drawable->SetArea(area);
+}
+
+void Button::OnDrawableChanged(IDrawable& /*drawable*/)
+{
+    repaint();
+}
+
+bool Button::hitTest(int x, int y)
+{
+    if (!juce::Component::hitTest(x, y))
+        return false;
+    const juce::Image image = GetKeyImage(mToggleState ? kImgOn : kImgOff);
+    if (image.isValid() && getWidth() > 0 && getHeight() > 0)
+    {
+        const int px = static_cast<int>(static_cast<double>(x) * image.getWidth() / getWidth());
+        const int py = static_cast<int>(static_cast<double>(y) * image.getHeight() / getHeight());
+        return image.getPixelAt(px, py).getAlpha() >= 64;
+    }
+    return mDrawable.GetBackground().GetColour().getAlpha() != 0;
+}
+
+bool Button::AcceptsClick(const juce::ModifierKeys& modifiers) const
+{
+    const bool popup = modifiers.isPopupMenu();
+    return (popup || !mRightClickOnly) && !(mLeftClickOnly && popup);
+}
+
+void Button::mouseEnter(const juce::MouseEvent& event)
+{
+    repaint();
+    SmartComponent::mouseEnter(event);
+}
+
+void Button::mouseExit(const juce::MouseEvent& event)
+{
+    repaint();
+    SmartComponent::mouseExit(event);
+}
+
+void Button::mouseDown(const juce::MouseEvent& event)
+{
+    if (!isEnabled())
+        return;
+    if (mTriggerOnMouseDown && AcceptsClick(event.mods))
+        SetToggleState(!mToggleState);
+    SmartComponent::mouseDown(event);
+}
+
+void Button::mouseUp(const juce::MouseEvent& event)
+{
+    if (!isEnabled())
+        return;
+    if (!mIsToggle)
+        SetToggleState(false);
+    const bool inside = getLocalBounds().contains(event.getPosition());
+    if (!inside && !event.source.isTouch())
+        return;
+    if (!mTriggerOnMouseDown && mIsToggle && AcceptsClick(event.mods))
+        SetToggleState(!mToggleState);
+    SmartComponent::mouseUp(event);
+}
+
+void Button::enablementChanged()
+{
+    repaint();
+}
+
+} // namespace Quilvane::JuceQuilvaneLib

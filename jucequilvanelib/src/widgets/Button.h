@@ -1,0 +1,185 @@
+#pragma once
+// The image-and-text button of the GUI ("button", "icon-button"): a toggle
+// button (each click flips the state) or a momentary one (on while pressed).
+// Each state has its own images, text, text, background and border colours
+// and hover colours; the look is three drawables (normal, hover, disabled),
+// the hover and disabled ones inheriting from the normal one.
+
+#include "graphics/ADrawable.h"
+#include "widgets/ButtonBase.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+namespace DeclarativeUI
+{
+class SShared;
+class WidgetRegistry;
+} // namespace DeclarativeUI
+
+/** The toggle attributes of a button element. */
+struct ButtonToggleAttributes
+{
+    std::string mImageOn, mImageHoverOn, mImageOff, mImageDisable, mImageHoverOff;
+    bool mIsToggle = true;
+    bool mTriggerOnMouseDown = false;
+    bool mRightClickOnly = false;
+    bool mLeftClickOnly = false;
+    juce::Colour mTextColourActive{0x00FFFFFFu};
+    juce::Colour mTextColourHover{0x00FFFFFFu};
+    juce::Colour mBgColourActive{0x00FFFFFFu};
+    juce::Colour mBorderColourActive{0x00FFFFFFu};
+    juce::Colour mBorderColourHover{0x00FFFFFFu};
+    juce::Colour mHoverActiveColour{0x00FFFFFFu};
+    std::string mTextActive;
+    std::string mIconTextActive;
+};
+
+class Button : public ButtonBase, private IDrawable::RepaintHandler
+{
+public:
+    /** The colour that marks a colour not given (transparent white). */
+    static constexpr juce::uint32 kUnsetColour = 0x00FFFFFFu;
+    static bool IsSet(juce::Colour colour) { return colour.getARGB() != kUnsetColour; }
+
+    Button(const std::string& name, bool isToggle);
+    ~Button() override;
+
+    /** The factory's creator for "button" and "icon-button". Throws CException
+        on conflicting or refused attributes and on images it cannot find. */
+    static std::unique_ptr<DeclarativeUI::SmartComponent>
+    CreateFromXML(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
+    static ButtonToggleAttributes GetToggleAttribute(const rapidxml::xml_node<>* element,
+                                                     const rapidxml::xml_node<>* style,
+                                                     const DeclarativeUI::SShared& shared);
+    void SetToggleAttributes(const ButtonToggleAttributes& attributes);
+    /** For an element of the icon tag, or with "is-icon": "icon-font"
+        (default "fontawesome-webfont.ttf"), "icon-fontsize" and "icon-text",
+        applied with SetIcon. */
+    void ReadIconAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
+                            const DeclarativeUI::SShared& shared, const char* iconTag);
+
+    bool GetToggleState() const override { return mToggleState; }
+    /** Changes the state and its look, tells the listeners when it changed. */
+    void SetToggleState(bool on) override;
+    bool IsToggle() const { return mIsToggle; }
+
+    /** The image to paint for a state (empty when the state has none). */
+    virtual juce::Image GetStateImage(bool on);
+    /** The state's image, then the current drawable. */
+    void PaintButton(juce::Graphics& g, const juce::Image& image);
+
+    /** Hovered: the pointer is over the button, or the hover look is forced. */
+    bool IsHovered() const;
+    void SetForcedHover(bool forced);
+
+    /** The normal look's text colour, background colour and font, and the
+        hover background (transparent: no hover look); code-built buttons
+        (the popups') take their look through these. */
+    void SetTextColour(juce::Colour colour);
+    void SetBackgroundColour(juce::Colour colour);
+    void SetHoverColour(juce::Colour colour);
+    void SetFont(const juce::Font& font);
+    juce::Colour GetTextColour() const { return mDrawable.GetTextPart().GetColour(); }
+    juce::Colour GetBackgroundColour() const { return mDrawable.GetBackground().GetColour(); }
+    juce::Colour GetHoverColour() const;
+    juce::Font GetFont() const { return mDrawable.GetTextPart().GetFont(); }
+
+    /** The icon glyph text drawn over the button in the icon font (none
+        when empty), and the icon-button look: rounded corners, black
+        background, a light hover veil. */
+    void SetIcon(const std::string& text, const juce::Font& font);
+    void SetIconText(const std::string& text);
+    const std::string& GetIconText() const { return mIconText; }
+
+    ADrawable& GetDrawable() { return mDrawable; }
+    ADrawable& GetHoverDrawable() { return mHoverDrawable; }
+    ADrawable& GetDisableDrawable() { return mDisableDrawable; }
+    /** The drawable of the current look: disabled, else hovered, else normal;
+        a pressed momentary button keeps the normal one. */
+    ADrawable& GetCurrentDrawable();
+
+    /** How many times a hover overlay scanned an image's pixels. */
+    int GetImageScanCount() const { return mImageScans; }
+
+    void InitAfterAllGUILoaded(DeclarativeUI::SShared& shared) override;
+    /** A colour text of a slot: hexadecimal ARGB (leading blanks and "0x"
+        allowed, read up to the first other character); the unset colour
+        when it starts with no hexadecimal digit. */
+    static juce::Colour ParseSlotColour(const std::string& text);
+
+    void LoadSpecificAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
+                                DeclarativeUI::SShared& shared) override;
+    void UpdateAfterChildrenLoading() override;
+    void SetText(const std::string& text) override;
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    bool hitTest(int x, int y) override;
+    void mouseEnter(const juce::MouseEvent& event) override;
+    void mouseExit(const juce::MouseEvent& event) override;
+    void mouseDown(const juce::MouseEvent& event) override;
+    void mouseUp(const juce::MouseEvent& event) override;
+    void enablementChanged() override;
+
+protected:
+    /** "ToggleStateChanged", "ToggleStateChangedInverted", "ToggleOn",
+        "ToggleOff", "ToggleStatus" and "ToggleStatusInverted". */
+    bool RegisterSignalImpl(const std::string& name) override;
+    /** The state slots ("SwitchOn", "ChangeToggleState", ...), the text and
+        colour slots and "DisplayHoverImage". */
+    bool RegisterSlotImpl(const std::string& name) override;
+    /** Whether a click with these modifiers may change the state. */
+    bool AcceptsClick(const juce::ModifierKeys& modifiers) const;
+    bool IsTriggeredOnMouseDown() const { return mTriggerOnMouseDown; }
+    /** The border colour of a state on the normal drawable. */
+    void ApplyToggleVisualState(bool on);
+
+private:
+    struct StateSignals;
+    void EmitStatus();
+    void OnDrawableChanged(IDrawable& drawable) override;
+    /** The colours of the normal look, taken from the drawables once built. */
+    void CaptureNormalColours();
+    void ApplyStateColours(bool on);
+    /** True when the image has a pixel that is not fully transparent; the
+        answer is kept for the image last asked about. */
+    bool HasOpaquePixel(const juce::Image& image);
+
+    ADrawable mDrawable;
+    ADrawable mHoverDrawable;
+    ADrawable mDisableDrawable;
+    bool mIsToggle;
+    bool mToggleState = false;
+    bool mTriggerOnMouseDown = false;
+    bool mRightClickOnly = false;
+    bool mLeftClickOnly = false;
+    bool mForcedHover = false;
+    bool mTextColoursSet = false;
+    bool mBgColoursSet = false;
+    bool mBorderColoursSet = false;
+    /** Index 0 off, 1 on. */
+    std::array<juce::Colour, 2> mTextColour{juce::Colour(kUnsetColour), juce::Colour(kUnsetColour)};
+    juce::Colour mTextHoverColour{kUnsetColour};
+    /** Index 0 on, 1 off. */
+    std::array<juce::Colour, 2> mBgColour{juce::Colour(kUnsetColour), juce::Colour(0u)};
+    std::array<juce::Colour, 2> mBorderColour{juce::Colour(kUnsetColour), juce::Colour(0u)};
+    juce::Colour mBorderHoverColour{kUnsetColour};
+    juce::Colour mHoverActiveColour{kUnsetColour};
+    std::string mTextActive;
+    std::string mTextInactive;
+    std::string mIconText;
+    std::string mIconTextActive;
+    std::string mIconTextInactive;
+    juce::Font mIconFont{14.0f};
+    /** The image whose transparency was scanned last, and the answer. */
+    juce::Image mScannedImage;
+    bool mScannedImageOpaque = false;
+    int mImageScans = 0;
+    /** Created when a connection first asks for one of them. */
+    std::unique_ptr<StateSignals> mStateSignals;
+};
+} // namespace Quilvane::JuceQuilvaneLib

@@ -1,0 +1,200 @@
+#include "widgets/ButtonControlled.h"
+
+#include "DeclarativeUI/GuardedCall.h"
+#include "DeclarativeUI/ParameterNodes.h"
+#include "DeclarativeUI/SignalType.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
+#include "DeclarativeUI/WidgetFactory.h"
+#include "Utils/SShared.h"
+#include "Utils/XMLUtils.h"
+
+#include "CException.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+namespace
+{
+using Node = rapidxml::xml_node<>;
+constexpr const char* kOrigin = "SetButtonControlledAttributes";
+
+float Clamped(const DeclarativeUI::IParameterController& controller)
+{
+    return std::clamp(controller.GetNormalizedValue(), 0.0f, 1.0f);
+}
+
+/** The index's value of an n-value parameter: i / (n - 1), 0 when n = 1. */
+float DiscreteValue(int index, int count)
+{
+    return count > 1 ? static_cast<float>(index) / static_cast<float>(count - 1) : 0.0f;
+}
+} // namespace
+
+struct ButtonControlled::ValueSignals
+{
+    DeclarativeUI::SignalOf<void(double)> mChanged;
+    DeclarativeUI::SignalOf<void(int, float)> mChangedWithId;
+};
+
+ButtonControlled::ButtonControlled(const std::string& name, bool isToggle,
+                                   DeclarativeUI::IParameterControllerGenerator* generator, unsigned paramId)
+    : Button(name, isToggle), IViewControlled(generator, {paramId}, this, 0)
+{
+}
+
+ButtonControlled::~ButtonControlled() = default;
+
+bool ButtonControlled::RegisterSignalImpl(const std::string& name)
+{
+    const bool plain = name == "ParameterValueChanged";
+    if (!plain && name != "ParameterValueChangedWithParamId")
+        return Button::RegisterSignalImpl(name);
+    if (!mValueSignals)
+        mValueSignals = std::make_unique<ValueSignals>();
+    if (plain)
+        RegisterSignal(name, DeclarativeUI::e_void_double, &mValueSignals->mChanged);
+    else
+        RegisterSignal(name, DeclarativeUI::e_void_int_float, &mValueSignals->mChangedWithId);
+    return true;
+}
+
+std::unique_ptr<DeclarativeUI::SmartComponent> ButtonControlled::CreateFromXML(const Node* element,
+                                                                               const std::string& name,
+                                                                               DeclarativeUI::IMidiAssignmentLayout*,
+                                                                               DeclarativeUI::SShared& shared)
+{
+    const unsigned paramId = DeclarativeUI::RequireMainParamId(element, name, shared);
+    const Node* style =
+        DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
+    const ButtonToggleAttributes attributes = GetToggleAttribute(element, style, shared);
+    auto button = std::make_unique<ButtonControlled>(name, attributes.mIsToggle, shared.mParamGenerator, paramId);
+    button->SetToggleAttributes(attributes);
+    button->ReadIconAttributes(element, style, shared, "icon-buttoncontrolled");
+    button->SetButtonControlledAttributes(element, style, shared);
+    return button;
+}
+
+void ButtonControlled::SetButtonControlledAttributes(const Node* element, const Node* style,
+                                                     DeclarativeUI::SShared& shared)
+{
+    const std::string prefix = "buttoncontrolled " + GetName() + ": ";
+    const auto present = [&](const char* key) {
+        return XMLUtils::FindAttributeWithFallback(key, element, style) != nullptr;
+    };
+    const auto number = [&](const char* key) {
+        return XMLUtils::GetDoubleConstant(XMLUtils::GetStringAttributeRaw(element, key, "", style), shared);
+    };
+    const DeclarativeUI::IParameterController* controller = GetParamController(0);
+    const int count = controller != nullptr ? controller->GetNbDiscreteValues() : 0;
+    const std::string paramName = controller != nullptr ? controller->GetName() : std::string();
+    const auto readState = [&](const char* valueKey, const char* discreteKey, std::size_t slot, const char* after) {
+        if (present(valueKey) && present(discreteKey))
+            throw CException(prefix + valueKey + " and " + discreteKey + " are exclusive.", kOrigin, __LINE__);
+        if (present(valueKey))
+            mStateValues[slot] = static_cast<float>(number(valueKey));
+        if (!present(discreteKey))
+            return;
+        if (count <= 0)
+            throw CException(prefix + "can't use " + discreteKey + " with non-discrete parameter" + after + paramName,
+                             kOrigin, __LINE__);
+        const int index = static_cast<int>(number(discreteKey));
+        if (index >= count)
+            throw CException(prefix + "using " + discreteKey + "=\"" + std::to_string(index) + "\" but param has " +
+                                 std::to_string(count) + " discrete values.",
+                             kOrigin, __LINE__);
+        mStateValues[slot] = DiscreteValue(index, count);
+    };
+    const bool hasInvert = present("invert");
+    mInvert = XMLUtils::GetBoolAttribute("invert", element, style, shared, false);
+    readState("state-on-value", "state-on-discrete-value", 0, ".");
+    readState("state-off-value", "state-off-discrete-value", 1, " ");
+    mMidiOnly = XMLUtils::GetBoolAttribute("midi-only", element, style, shared, false);
+    if (hasInvert)
+        UpdateViewFromModel(-1);
+}
+
+void ButtonControlled::SetToggleState(bool on)
+{
+    Button::SetToggleState(on);
+    UpdateModelFromView();
+}
+
+void ButtonControlled::UpdateModelFromView()
+{
+    DeclarativeUI::RunGuarded("ButtonControlled edit", [this] {
+        DeclarativeUI::IParameterController* controller = GetParamController(0);
+        if (controller == nullptr)
+            return;
+        const bool shown = GetToggleState() != mInvert;
+        const float value = mStateValues[shown ? 0 : 1];
+        const float current = Clamped(*controller);
+        if (!(current < value || current > value))
+            return;
+        if (!mMidiOnly)
+            for (std::size_t index = 0; index < GetParamCount(); ++index)
+                if (DeclarativeUI::IParameterController* bound = GetParamController(index))
+                {
+                    bound->BeginEdit();
+                    bound->PerformEdit(value);
+                    bound->EndEdit();
+                }
+        if (mValueSignals)
+            mValueSignals->mChangedWithId(static_cast<int>(GetParamIdFromIdx(0)),
+                                          mStateValues[GetToggleState() ? 0 : 1]);
+    });
+}
+
+void ButtonControlled::UpdateViewFromModel(int /*index*/)
+{
+    const DeclarativeUI::IParameterController* controller = GetParamController(0);
+    if (controller == nullptr)
+        return;
+    const float value = Clamped(*controller);
+    bool on = value > 0.0f;
+    const int count = controller->GetNbDiscreteValues();
+    if (count >= 1)
+    {
+        const auto index = [count](float v) {
+            return std::clamp(static_cast<int>(v * static_cast<float>(count)), 0, count - 1);
+        };
+        on = index(mStateValues[0]) == index(value);
+    }
+    const bool shown = on != mInvert;
+    if (shown != GetToggleState() && mValueSignals)
+        mValueSignals->mChanged(static_cast<double>(value));
+    // The base operation: showing the parameter writes nothing back.
+    Button::SetToggleState(shown);
+}
+
+void ButtonControlled::UpdateAfterChildrenLoading()
+{
+    Button::UpdateAfterChildrenLoading();
+    UpdateViewFromModel(-1);
+}
+
+void ButtonControlled::mouseDown(const juce::MouseEvent& event)
+{
+    if (!isEnabled())
+        return;
+    Button::mouseDown(event);
+}
+
+void ButtonControlled::mouseUp(const juce::MouseEvent& event)
+{
+    if (!isEnabled())
+        return;
+    Button::mouseUp(event);
+}
+
+void RegisterButtonWidgets(DeclarativeUI::WidgetRegistry& registry)
+{
+    const auto button = DeclarativeUI::WidgetRegistry::Adapt(&Button::CreateFromXML);
+    for (const char* tag : {"button", "icon-button"})
+        registry.Register(tag, {button});
+    const auto controlled = DeclarativeUI::WidgetRegistry::Adapt(&ButtonControlled::CreateFromXML);
+    for (const char* tag : {"buttoncontrolled", "icon-buttoncontrolled"})
+        registry.Register(tag, {controlled});
+}
+} // namespace Quilvane::JuceQuilvaneLib

@@ -1,0 +1,67 @@
+#pragma once
+// A button bound to one parameter ("buttoncontrolled",
+// "icon-buttoncontrolled"): it shows whether the parameter is on and writes
+// one of two values into it when the user toggles it, each write one host
+// edit (begin, perform, end).
+
+#include "DeclarativeUI/IViewControlled.h"
+#include "widgets/Button.h"
+
+#include <array>
+#include <memory>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+namespace DeclarativeUI
+{
+class IMidiAssignmentLayout;
+} // namespace DeclarativeUI
+
+class ButtonControlled : public Button, public DeclarativeUI::IViewControlled
+{
+public:
+    ButtonControlled(const std::string& name, bool isToggle, DeclarativeUI::IParameterControllerGenerator* generator,
+                     unsigned paramId);
+    ~ButtonControlled() override;
+
+    /** Throws CException when the element has no known parameter or its
+        state values contradict the parameter. */
+    static std::unique_ptr<DeclarativeUI::SmartComponent> CreateFromXML(const rapidxml::xml_node<>* element,
+                                                                        const std::string& name,
+                                                                        DeclarativeUI::IMidiAssignmentLayout* midi,
+                                                                        DeclarativeUI::SShared& shared);
+
+    /** Shows the state, then writes its value into the parameter. */
+    void SetToggleState(bool on) override;
+    /** Writes the value of the shown state, unless the parameter holds it already. */
+    void UpdateModelFromView();
+    /** The parameter changed: shows on when its value is above 0 (or sits on
+        the on value's index of a discrete parameter), reversed by "invert". */
+    void UpdateViewFromModel(int index) override;
+    void UpdateAfterChildrenLoading() override;
+    void mouseDown(const juce::MouseEvent& event) override;
+    void mouseUp(const juce::MouseEvent& event) override;
+
+    bool IsInverted() const { return mInvert; }
+    float GetStateValue(bool on) const { return mStateValues[on ? 0 : 1]; }
+
+protected:
+    /** "ParameterValueChanged" (the parameter's value when it turns the
+        button) and "ParameterValueChangedWithParamId" (the id and the value
+        of the state the user chose, also with "midi-only"). */
+    bool RegisterSignalImpl(const std::string& name) override;
+
+private:
+    struct ValueSignals;
+    /** Reads "invert", "state-on-value", "state-on-discrete-value",
+        "state-off-value", "state-off-discrete-value" and "midi-only". */
+    void SetButtonControlledAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
+                                       DeclarativeUI::SShared& shared);
+
+    bool mInvert = false;
+    /** Index 0 on, 1 off. */
+    std::array<float, 2> mStateValues{1.0f, 0.0f};
+    bool mMidiOnly = false;
+    std::unique_ptr<ValueSignals> mValueSignals;
+};
+} // namespace Quilvane::JuceQuilvaneLib

@@ -1,0 +1,314 @@
+// Buttons built from GUI XML on a virtual X server: their snapshot shows the
+// background colour inside, the border colour at the edges and the hover
+// colour while hovered; a click flips a toggle button and its look; a
+// parameter-bound button writes its state's value as one host edit.
+
+// The window-manager atoms go in before the toolkit connects to the server.
+#include "BareXServer.h"
+
+#include "ParamFixture.h"
+
+#include "widgets/Button.h"
+#include "widgets/ButtonControlled.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace widgetstest;
+using Quilvane::JuceQuilvaneLib::Button;
+using Quilvane::JuceQuilvaneLib::ButtonControlled;
+
+const juce::Colour kBackground(0xFF204080u);
+const juce::Colour kBorder(0xFFFF0000u);
+const juce::Colour kHover(0xFF00C000u);
+const juce::Colour kActiveBackground(0xFF808000u);
+const juce::Colour kActiveBorder(0xFF0000FFu);
+
+/** Equal within the rounding of anti-aliased edges. */
+::testing::AssertionResult Near(juce::Colour actual, juce::Colour expected)
+{
+    const auto close = [](juce::uint8 a, juce::uint8 b) { return std::abs(int(a) - int(b)) <= 4; };
+    if (close(actual.getRed(), expected.getRed()) && close(actual.getGreen(), expected.getGreen()) &&
+        close(actual.getBlue(), expected.getBlue()) && close(actual.getAlpha(), expected.getAlpha()))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << actual.toDisplayString(true) << " instead of "
+                                         << expected.toDisplayString(true);
+}
+
+class ButtonTest : public WidgetFixture
+{
+protected:
+    ButtonTest() { EXPECT_TRUE(Build("buttons.xml")) << mBuilder->GetBuildError(); }
+
+    static juce::Image Snapshot(juce::Component& component)
+    {
+        return component.createComponentSnapshot(component.getLocalBounds(), false, 1.0f);
+    }
+
+    /** Left button click in the middle of the component. */
+    void Click(juce::ComponentPeer& peer, juce::Component& component)
+    {
+        const juce::Point<float> centre = component.getBounds().getCentre().toFloat();
+        Pointer(peer, centre, true);
+        Pointer(peer, centre, false);
+    }
+
+    std::vector<Call> Edits(unsigned id) const
+    {
+        std::vector<Call> edits;
+        for (const Call& call : mCalls)
+            if (call.mParamId == id)
+                edits.push_back(call);
+        return edits;
+    }
+};
+
+TEST_F(ButtonTest, TheSnapshotShowsBackgroundBorderAndHoverColours)
+{
+    Button& button = BuiltAs<Button>("Plain");
+    ASSERT_EQ(button.getWidth(), 60);
+    const juce::Image normal = Snapshot(button);
+    EXPECT_EQ(normal.getPixelAt(30, 20), kBackground);
+    for (const auto& [x, y] : {std::pair{0, 20}, {59, 20}, {30, 0}, {30, 39}})
+        EXPECT_TRUE(Near(normal.getPixelAt(x, y), kBorder)) << x << "," << y;
+
+    button.SetForcedHover(true);
+    const juce::Image hovered = Snapshot(button);
+    EXPECT_EQ(hovered.getPixelAt(30, 20), kHover);
+    EXPECT_TRUE(Near(hovered.getPixelAt(0, 20), kBorder));
+    button.SetForcedHover(false);
+    EXPECT_EQ(Snapshot(button).getPixelAt(30, 20), kBackground);
+}
+
+TEST_F(ButtonTest, AnIconButtonDrawsItsGlyphOnBlackAndSwitchesItWithTheState)
+{
+    Button& button = BuiltAs<Button>("Icon");
+    EXPECT_EQ(button.GetIconText(), "W");
+    const juce::Image shot = Snapshot(button);
+    EXPECT_EQ(shot.getPixelAt(1, 1), juce::Colour(0xFF000000u));
+    int lit = 0;
+    for (int y = 5; y < 35; ++y)
+        for (int x = 5; x < 35; ++x)
+            lit += shot.getPixelAt(x, y).getBrightness() > 0.5f ? 1 : 0;
+    EXPECT_GT(lit, 10);
+    button.SetToggleState(true);
+    EXPECT_EQ(button.GetIconText(), "M");
+    button.SetToggleState(false);
+    EXPECT_EQ(button.GetIconText(), "W");
+}
+
+TEST_F(ButtonTest, AClickThroughTheWindowFlipsAToggleButtonAndItsLook)
+{
+    Button& button = BuiltAs<Button>("Plain");
+    juce::ComponentPeer& peer = ShowInWindow();
+    Click(peer, button);
+    EXPECT_TRUE(button.GetToggleState());
+    // Still under the pointer: the hover look shows the active background
+    // only through the hover drawable's own colour, so check the normal one.
+    EXPECT_EQ(button.GetDrawable().GetBackground().GetColour(), kActiveBackground);
+    Pointer(peer, {390.0f, 290.0f}, false);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    const juce::Image on = Snapshot(button);
+    EXPECT_EQ(on.getPixelAt(30, 20), kActiveBackground);
+    EXPECT_TRUE(Near(on.getPixelAt(0, 20), kActiveBorder));
+
+    Click(peer, button);
+    EXPECT_FALSE(button.GetToggleState());
+    Pointer(peer, {390.0f, 290.0f}, false);
+    EXPECT_EQ(Snapshot(button).getPixelAt(30, 20), kBackground);
+}
+
+TEST_F(ButtonTest, AMomentaryButtonIsOnWhilePressedOnly)
+{
+    Button& button = BuiltAs<Button>("Momentary");
+    juce::ComponentPeer& peer = ShowInWindow();
+    const juce::Point<float> centre = button.getBounds().getCentre().toFloat();
+    Pointer(peer, centre, true);
+    EXPECT_TRUE(button.GetToggleState());
+    Pointer(peer, centre, false);
+    EXPECT_FALSE(button.GetToggleState());
+}
+
+TEST_F(ButtonTest, AFullyTransparentHoverImageIsScannedOnce)
+{
+    Button& button = BuiltAs<Button>("Plain");
+    button.SetForcedHover(true);
+    juce::Image transparent(juce::Image::ARGB, 30, 20, true);
+    juce::Image picture(juce::Image::ARGB, 30, 20, true);
+    picture.setPixelAt(29, 19, juce::Colours::white);
+    for (int paint = 0; paint < 3; ++paint)
+    {
+        juce::Image target(juce::Image::ARGB, 60, 40, true);
+        juce::Graphics g(target);
+        button.PaintButton(g, transparent);
+        // The transparent image gives the whole rectangle the hover colour.
+        EXPECT_EQ(target.getPixelAt(30, 20), kHover);
+    }
+    EXPECT_EQ(button.GetImageScanCount(), 1);
+    juce::Image target(juce::Image::ARGB, 60, 40, true);
+    juce::Graphics g(target);
+    button.PaintButton(g, picture);
+    button.PaintButton(g, picture);
+    EXPECT_EQ(button.GetImageScanCount(), 2);
+}
+
+TEST_F(ButtonTest, AControlledButtonWritesOneThenZeroAsHostEdits)
+{
+    struct Case
+    {
+        const char* mName;
+        unsigned mParam;
+        float mFirst;
+        float mSecond;
+    };
+    for (const Case c : {Case{"Power", kVolume, 1.0f, 0.0f}, Case{"Mute", kPan, 0.0f, 1.0f}})
+    {
+        auto& button = BuiltAs<ButtonControlled>(c.mName);
+        FakeController* controller = mBuilder->Controller(c.mParam);
+        ASSERT_NE(controller, nullptr);
+        // "invert": the parameter at 0 shows the button on.
+        if (button.IsInverted())
+        {
+            controller->Change(1.0f);
+            EXPECT_FALSE(button.GetToggleState()) << c.mName;
+        }
+        mCalls.clear();
+        button.SetToggleState(!button.GetToggleState());
+        button.SetToggleState(!button.GetToggleState());
+        const std::vector<Call> edits = Edits(c.mParam);
+        ASSERT_EQ(edits.size(), 6u) << c.mName;
+        const char* kinds[] = {"begin", "perform", "end", "begin", "perform", "end"};
+        for (std::size_t i = 0; i < edits.size(); ++i)
+            EXPECT_EQ(edits[i].mWhat, kinds[i]) << c.mName << " " << i;
+        EXPECT_FLOAT_EQ(edits[1].mValue, c.mFirst) << c.mName;
+        EXPECT_FLOAT_EQ(edits[4].mValue, c.mSecond) << c.mName;
+    }
+}
+
+TEST_F(ButtonTest, AControlledButtonFollowsTheParameterWithoutWritingIt)
+{
+    auto& power = BuiltAs<ButtonControlled>("Power");
+    auto& mute = BuiltAs<ButtonControlled>("Mute");
+    EXPECT_FALSE(power.GetToggleState());
+    EXPECT_TRUE(mute.GetToggleState());
+    mCalls.clear();
+    mBuilder->Controller(kVolume)->Change(1.0f);
+    mBuilder->Controller(kPan)->Change(1.0f);
+    EXPECT_TRUE(power.GetToggleState());
+    EXPECT_FALSE(mute.GetToggleState());
+    EXPECT_TRUE(mCalls.empty());
+    // A state whose value the parameter holds already writes nothing.
+    power.SetToggleState(true);
+    EXPECT_TRUE(mCalls.empty());
+}
+
+TEST_F(ButtonTest, AClickOnAControlledButtonIsOneHostEdit)
+{
+    auto& power = BuiltAs<ButtonControlled>("Power");
+    juce::ComponentPeer& peer = ShowInWindow();
+    mCalls.clear();
+    Click(peer, power);
+    EXPECT_TRUE(power.GetToggleState());
+    EXPECT_EQ(Kinds(kVolume), (std::vector<std::string>{"begin", "perform", "end"}));
+    EXPECT_FLOAT_EQ(mBuilder->Controller(kVolume)->mValue, 1.0f);
+
+    // A release outside the button is no click.
+    mCalls.clear();
+    Pointer(peer, power.getBounds().getCentre().toFloat(), true);
+    Pointer(peer, {390.0f, 290.0f}, false);
+    EXPECT_TRUE(power.GetToggleState());
+    EXPECT_TRUE(mCalls.empty());
+}
+
+TEST_F(ButtonTest, AControlledButtonTellsTheValueOfTheChosenState)
+{
+    auto& power = BuiltAs<ButtonControlled>("Power");
+    ui::SignalInfo info;
+    ASSERT_TRUE(power.GetSignal("ParameterValueChangedWithParamId", info));
+    std::vector<std::pair<int, float>> told;
+    boost::any_cast<ui::SignalOf<void(int, float)>*>(info.mObject)->connect([&told](int id, float value) {
+        told.emplace_back(id, value);
+    });
+    power.SetToggleState(true);
+    power.SetToggleState(true);
+    EXPECT_EQ(told, (std::vector<std::pair<int, float>>{{int(kVolume), 1.0f}}));
+}
+
+TEST_F(ButtonTest, StateSignalsFireOnChangesAndStatusOnEveryCall)
+{
+    Button& button = BuiltAs<Button>("Plain");
+    std::vector<std::string> heard;
+    const auto listen = [&](const char* name) {
+        ui::SignalInfo info;
+        ASSERT_TRUE(button.GetSignal(name, info)) << name;
+        if (info.mKind == ui::e_void_void)
+            boost::any_cast<ui::SignalOf<void()>*>(info.mObject)->connect([&heard, name] { heard.push_back(name); });
+        else
+            boost::any_cast<ui::SignalOf<void(int)>*>(info.mObject)->connect([&heard, name](int v) {
+                heard.push_back(std::string(name) + " " + std::to_string(v));
+            });
+    };
+    for (const char* name : {"ToggleStateChanged", "ToggleStateChangedInverted", "ToggleOn", "ToggleOff",
+                             "ToggleStatus", "ToggleStatusInverted"})
+        listen(name);
+    button.SetToggleState(true);
+    EXPECT_EQ(heard, (std::vector<std::string>{"ToggleStateChanged 1", "ToggleStateChangedInverted 0", "ToggleOn",
+                                               "ToggleStatus 1", "ToggleStatusInverted 0"}));
+    heard.clear();
+    button.SetToggleState(true);
+    EXPECT_EQ(heard, (std::vector<std::string>{"ToggleStatus 1", "ToggleStatusInverted 0"}));
+}
+
+TEST_F(ButtonTest, SlotsDriveTheStateAndTheColours)
+{
+    Button& button = BuiltAs<Button>("Plain");
+    const auto slot = [&](const char* name) {
+        ui::SignalInfo info;
+        EXPECT_TRUE(button.GetSlot(name, info)) << name;
+        return info.mObject;
+    };
+    const auto middle = boost::any_cast<ui::SlotFunction<void(double)>>(slot("ChangeToggleStateBasedOnMiddle"));
+    middle(0.5001);
+    EXPECT_TRUE(button.GetToggleState());
+    middle(0.5);
+    EXPECT_FALSE(button.GetToggleState());
+    boost::any_cast<ui::SlotFunction<void(int)>>(slot("ChangeToggleStateReversed"))(0);
+    EXPECT_TRUE(button.GetToggleState());
+    boost::any_cast<ui::SlotFunction<void()>>(slot("InverseToggleState"))();
+    EXPECT_FALSE(button.GetToggleState());
+
+    boost::any_cast<ui::SlotFunction<void(const std::string&)>>(slot("SetBackgroundColorInactive"))(" 0xFF112233zz");
+    EXPECT_EQ(Snapshot(button).getPixelAt(30, 20), juce::Colour(0xFF112233u));
+    struct Case
+    {
+        const char* mText;
+        juce::uint32 mColour;
+    };
+    for (const Case c : {Case{"FF0000FF", 0xFF0000FFu}, Case{"  0x80ABCDEF", 0x80ABCDEFu}, Case{"zz", 0x00FFFFFFu},
+                         Case{"", 0x00FFFFFFu}, Case{"1FF0000FF", 0xFF0000FFu}})
+        EXPECT_EQ(Button::ParseSlotColour(c.mText).getARGB(), c.mColour) << c.mText;
+}
+
+TEST_F(ButtonTest, ContradictoryAttributesFailTheBuild)
+{
+    struct Case
+    {
+        const char* mFile;
+        const char* mText;
+    };
+    for (const Case c :
+         {Case{"buttons-both-clicks.xml", "Does not support both left-click-only and right-click-only used together."},
+          Case{"buttons-exclusive.xml",
+               "buttoncontrolled Wrong: state-on-value and state-on-discrete-value are exclusive."},
+          Case{"buttons-nondiscrete.xml",
+               "buttoncontrolled Wrong: can't use state-off-discrete-value with non-discrete parameter p3"}})
+    {
+        MakeBuilder();
+        EXPECT_FALSE(Build(c.mFile)) << c.mFile;
+        EXPECT_NE(mBuilder->GetBuildError().find(c.mText), std::string::npos) << mBuilder->GetBuildError();
+    }
+}
+} // namespace

@@ -1,0 +1,185 @@
+#pragma once
+// The parameters of the plug-in's model as the widgets see them, for the
+// widgets' tests: a builder that knows "Volume" and "Pan" and records every
+// call its controllers receive.
+
+#include "../Builder/BuilderTestSupport.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace widgetstest
+{
+using namespace buildertest;
+
+constexpr unsigned kVolume = 3;
+constexpr unsigned kPan = 4;
+
+/** One call a widget made on its parameter. */
+struct Call
+{
+    unsigned mParamId;
+    std::string mWhat;
+    float mValue;
+};
+
+/** A parameter of the plug-in's model as a widget sees it: it records the
+    widget's calls and, like the plug-in's, does not report the widget's own
+    edits back; Change() is a change from the host. */
+class FakeController : public ui::IParameterController
+{
+public:
+    FakeController(unsigned id, std::vector<Call>& calls) : mId(id), mCalls(calls) {}
+    unsigned GetParamId() const override { return mId; }
+    int GetNbDiscreteValues() const override { return 0; }
+    float GetNormalizedValue() const override { return mValue; }
+    std::vector<std::string> GetValueNames() const override { return {}; }
+    std::string GetName() const override { return "p" + std::to_string(mId); }
+    std::string GetValueText() const override { return std::to_string(mValue); }
+    void SetNormalizedValue(float value) override
+    {
+        mValue = value;
+        mCalls.push_back({mId, "set", value});
+    }
+    void BeginEdit() override { mCalls.push_back({mId, "begin", mValue}); }
+    void PerformEdit(float value) override
+    {
+        mValue = value;
+        mCalls.push_back({mId, "perform", value});
+    }
+    void EndEdit() override { mCalls.push_back({mId, "end", mValue}); }
+    void SetChangeCallback(std::function<void()> callback) override { mCallback = std::move(callback); }
+
+    void Change(float value)
+    {
+        mValue = value;
+        if (mCallback)
+            mCallback();
+    }
+
+    unsigned mId;
+    float mValue = 0.0f;
+    std::vector<Call>& mCalls;
+    std::function<void()> mCallback;
+};
+
+/** A builder that knows "Volume" and "Pan" and keeps the controllers it makes. */
+class ParamBuilder : public ui::UIBuilder
+{
+public:
+    ParamBuilder(ui::IUIPresetManager* presets, ui::IMidiAssignmentLayout* midi, ui::SmartComponent* root,
+                 std::vector<Call>& calls)
+        : UIBuilder(presets, midi, root, 0), mCalls(calls)
+    {
+    }
+    std::unique_ptr<ui::IParameterController> CreateParameterController(unsigned paramId, int /*flags*/,
+                                                                        void* /*context*/) override
+    {
+        if (paramId != kVolume && paramId != kPan)
+            return nullptr;
+        auto controller = std::make_unique<FakeController>(paramId, mCalls);
+        mMade.push_back(controller.get());
+        return controller;
+    }
+    unsigned GetParamIdFromName(const std::string& /*context*/, const std::string& name, bool& found) override
+    {
+        found = name == "Volume" || name == "Pan";
+        return name == "Volume" ? kVolume : (name == "Pan" ? kPan : ~0u);
+    }
+    FakeController* Controller(unsigned id)
+    {
+        for (FakeController* made : mMade)
+            if (made->mId == id)
+                return made;
+        return nullptr;
+    }
+
+    std::vector<Call>& mCalls;
+    std::vector<FakeController*> mMade;
+};
+
+/** A root of 400 x 300 with a builder of those parameters; the root can be
+    shown in a window of its own, where pointer events reach it. */
+class WidgetFixture : public ::testing::Test
+{
+protected:
+    WidgetFixture() : mLog({"gui", "init", "description"})
+    {
+        Quilvane::Resources::GetInstance()->SetResourcesFolder(DataFolder());
+        mRoot = std::make_unique<ui::SmartComponent>("root");
+        mRoot->setSize(400, 300);
+        MakeBuilder();
+    }
+    ~WidgetFixture() override
+    {
+        mBuilder.reset();
+        mRoot.reset();
+    }
+
+    void MakeBuilder()
+    {
+        mBuilder.reset();
+        mBuilder = std::make_unique<ParamBuilder>(&mPresets, &mMidi, mRoot.get(), mCalls);
+    }
+
+    bool Build(const std::string& file) { return mBuilder->BuildUI(DataFolder() + file, "", "", true, nullptr); }
+
+    template <class T>
+    T& BuiltAs(const std::string& name)
+    {
+        auto* widget = dynamic_cast<T*>(mBuilder->FindComponent(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return *widget;
+    }
+
+    /** Puts the root in a window of its own, where pointer events reach it. */
+    juce::ComponentPeer& ShowInWindow()
+    {
+        mRoot->setTopLeftPosition(0, 0);
+        mRoot->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+        mRoot->setVisible(true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        return *mRoot->getPeer();
+    }
+
+    /** The pointer at `position` of the window, with the left button down or up. */
+    void Pointer(juce::ComponentPeer& peer, juce::Point<float> position, bool down)
+    {
+        mTime += 20;
+        peer.handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, position,
+                              down ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys(),
+                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                              mTime);
+    }
+
+    /** The calls made on one parameter, as "what" texts. */
+    std::vector<std::string> Kinds(unsigned id) const
+    {
+        std::vector<std::string> kinds;
+        for (const Call& call : mCalls)
+            if (call.mParamId == id)
+                kinds.push_back(call.mWhat);
+        return kinds;
+    }
+    std::vector<float> Performed(unsigned id) const
+    {
+        std::vector<float> values;
+        for (const Call& call : mCalls)
+            if (call.mParamId == id && call.mWhat == "perform")
+                values.push_back(call.mValue);
+        return values;
+    }
+
+    testsupport::LogLinesCapture mLog;
+    FakePresetManager mPresets;
+    FakeMidiLayout mMidi;
+    std::vector<Call> mCalls;
+    std::unique_ptr<ui::SmartComponent> mRoot;
+    std::unique_ptr<ParamBuilder> mBuilder;
+    juce::int64 mTime = juce::Time::currentTimeMillis();
+};
+} // namespace widgetstest
