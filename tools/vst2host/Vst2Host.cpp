@@ -4,7 +4,7 @@
 // of notes to a WAV file, chunks, vendor-specific requests, can-do texts and
 // the editor in an X11 window of ours.
 
-#include "vst2platform/AEffect.h"
+#include "vst2platform/EffectInterface.h"
 
 #include <X11/Xlib.h>
 #include <dlfcn.h>

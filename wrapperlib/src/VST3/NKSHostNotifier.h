@@ -5,7 +5,7 @@
 // an NKS keyboard. Under VST3 the host's notification interface carries them,
 // under the VST2 entry the host callback does.
 
-#include "vst2platform/AEffect.h"
+#include "vst2platform/EffectInterface.h"
 
 #include <atomic>
 #include <cstdint>

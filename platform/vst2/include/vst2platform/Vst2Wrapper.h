@@ -8,7 +8,7 @@
 // Products derive from it to add their own vendor-specific answers, can-do
 // texts and parameter labels, and create it from their VSTPluginMain.
 
-#include "vst2platform/AEffect.h"
+#include "vst2platform/EffectInterface.h"
 
 #include "pluginterfaces/base/funknown.h"
 
