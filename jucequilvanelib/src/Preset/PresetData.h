@@ -11,6 +11,7 @@
 #include <boost/serialization/version.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <map>
 #include <string>
@@ -34,6 +35,10 @@ private:                                                                        
 namespace Quilvane::JuceQuilvaneLib
 {
 class PresetTextIArchive;
+class PresetCheckResultContainer;
+struct ExportResult;
+struct FileToExport;
+struct FileToImport;
 
 /** The identity of a preset or of one part of a multi preset. */
 struct PresetDataId
@@ -206,6 +211,20 @@ struct PresetData
     /** Writes `isFavorite` into the favourite side file, creating its folders; always true. */
     static bool WriteFactoryFavorite(const boost::filesystem::path& path, const PresetDataId& id);
 
+    // ---- Export archives (PresetExport.cpp) and the archive version probe (PresetArchiveProbe.cpp).
+    /** Writes the presets, their additional files (asked of `collectFiles` when set) and the
+        first preset's pack picture into a zip at `zipPath`, replacing a file there only once
+        the new one is complete. The presets keep the changes made for the export. */
+    static ExportResult Export(const std::string& zipPath, std::vector<PresetData>& presets,
+                               const std::function<void(PresetData&, std::vector<FileToExport>&)>& collectFiles);
+    /** Reads the list of attached files that follows a preset's archive in the stream; false
+        (reported) when there is none or it cannot be read. */
+    static bool ReadFilesToImport(std::istream& in, std::vector<FileToImport>& files);
+    /** The record version written in a preset file's first line, 0 to 9; -1 when the line
+        carries no version digit. A file that cannot be opened files code 34, a first line
+        that does not begin like a preset archive code 38, both into `results`. */
+    static std::int32_t ProbeArchiveVersion(PresetCheckResultContainer& results, const std::string& path);
+
     QUILVANE_ARCHIVED_RECORD()
 };
 
@@ -231,6 +250,9 @@ struct FileToImport
 {
     boost::filesystem::path path;
     std::string content;
+
+    /** Reads a list of these, as boost writes a std::vector of them, from the archive. */
+    static void LoadList(PresetTextIArchive& ar, std::vector<FileToImport>& files);
 
     QUILVANE_ARCHIVED_RECORD()
 };
