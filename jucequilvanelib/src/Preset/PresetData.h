@@ -144,6 +144,12 @@ struct PresetDataId
         subtype derived where missing, old types, subtypes and characteristics replaced, the
         old characteristics filed under the taxonomy's keys. */
     void ApplyCategoryRenames();
+    /** Drops the characteristic values the sound taxonomy does not allow under their key (keys
+        it does not know stay whole). Always true. */
+    bool FilterCharacteristics();
+    /** Sets the type to the first type, in ascending order and other than the current one, that
+        lists the subtype; true when the type changed (PresetMacroEdits.cpp). */
+    bool FixTypeFromSubtype();
 
     /** The "Characteristics" text: per key "key,value|value;". */
     static std::string EncodeCharacteristics(const std::map<std::string, std::vector<std::string>>& map);
@@ -192,6 +198,11 @@ struct PresetData
     /** Erases every entry of `textValues` whose key holds "__STATE__RESERVED__"; true when
         one was erased. */
     static bool RemoveReservedStateValues(PresetData& record);
+    /** Gives macro index + 1 (with `singleMacro`) or every macro its default name, under the
+        preset's macro slot (PresetMacroEdits.cpp). Always true. */
+    static bool SetDefaultMacroNames(PresetData& record, std::int32_t macroIndex, bool singleMacro);
+    /** Lower-cases the macro names but for their first letter ("FX" for any case of fx). Always true. */
+    static bool NormalizeMacroNames(PresetData& record);
     /** Brings a freshly read preset up to date: the category renames of its identity and of
         each part. Always true. */
     static bool ApplyLegacyConversions(PresetData& record);

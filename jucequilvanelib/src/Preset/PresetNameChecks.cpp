@@ -48,7 +48,11 @@ bool EqualIgnoringCase(const std::string& a, const std::string& b)
     that differs only in case. */
 std::optional<fs::path> FindIgnoringCase(const fs::path& written)
 {
-    const fs::path absolute = fs::absolute(written);
+    boost::system::error_code noFolder;
+    const fs::path base = fs::current_path(noFolder);
+    if (noFolder && !written.is_absolute())
+        return std::nullopt;
+    const fs::path absolute = fs::absolute(written, base);
     fs::path current = absolute.root_path();
     for (const fs::path& component : absolute.relative_path())
     {
