@@ -271,7 +271,7 @@ bool CheckVariation(const PresetData& preset, int part)
     }
     const auto count = static_cast<std::int32_t>(entry->second.names.size());
     std::int32_t index = 0;
-    if (count != 0 && std::isfinite(value->second))
+    if (count != 0 && !std::isnan(value->second))
     {
         const float scaled = static_cast<float>(count) * value->second;
         index =

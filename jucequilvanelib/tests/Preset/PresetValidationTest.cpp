@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -335,8 +336,10 @@ TEST(PresetPackValidation, VariationsAgainstTheStoredIndex)
         bool consistent;
     };
     // Instrument 20 has two variations, 101 none, 26 three (and may lack the parameter).
-    const Case cases[] = {{20, 0.0f, 0, true},  {20, 0.6f, 1, true},  {20, 1.0f, 1, true},  {20, 0.6f, 0, false},
-                          {20, -3.0f, 0, true}, {101, 0.9f, 5, true}, {20, 0.0f, -1, false}};
+    const Case cases[] = {{20, 0.0f, 0, true},   {20, 0.6f, 1, true},
+                          {20, 1.0f, 1, true},   {20, 0.6f, 0, false},
+                          {20, -3.0f, 0, true},  {101, 0.9f, 5, true},
+                          {20, 0.0f, -1, false}, {20, std::numeric_limits<float>::infinity(), 1, true}};
     for (const Case& c : cases)
     {
         PresetData preset = GoodPreset();
