@@ -14,6 +14,8 @@ PACKAGES=(
   libboost-dev libboost-serialization-dev libboost-filesystem-dev libboost-system-dev
   nlohmann-json3-dev libmsgpack-dev libutfcpp-dev libmsgsl-dev
   libfftw3-dev libresample1-dev libabsl-dev libhunspell-dev
+  # the dictionary of the preset comment spelling check
+  hunspell-en-us
   # GUI toolkit and what its Linux back end needs
   juce-modules-source juce-tools
   libx11-dev libxext-dev libxtst-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev

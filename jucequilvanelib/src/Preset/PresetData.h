@@ -11,6 +11,7 @@
 #include <boost/serialization/version.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <map>
 #include <string>
@@ -34,6 +35,10 @@ private:                                                                        
 namespace Quilvane::JuceQuilvaneLib
 {
 class PresetTextIArchive;
+class PresetCheckResultContainer;
+struct ExportResult;
+struct FileToExport;
+struct FileToImport;
 
 /** The identity of a preset or of one part of a multi preset. */
 struct PresetDataId
@@ -139,6 +144,12 @@ struct PresetDataId
         subtype derived where missing, old types, subtypes and characteristics replaced, the
         old characteristics filed under the taxonomy's keys. */
     void ApplyCategoryRenames();
+    /** Drops the characteristic values the sound taxonomy does not allow under their key (keys
+        it does not know stay whole). Always true. */
+    bool FilterCharacteristics();
+    /** Sets the type to the first type, in ascending order and other than the current one, that
+        lists the subtype; true when the type changed (PresetMacroEdits.cpp). */
+    bool FixTypeFromSubtype();
 
     /** The "Characteristics" text: per key "key,value|value;". */
     static std::string EncodeCharacteristics(const std::map<std::string, std::vector<std::string>>& map);
@@ -187,6 +198,11 @@ struct PresetData
     /** Erases every entry of `textValues` whose key holds "__STATE__RESERVED__"; true when
         one was erased. */
     static bool RemoveReservedStateValues(PresetData& record);
+    /** Gives macro index + 1 (with `singleMacro`) or every macro its default name, under the
+        preset's macro slot (PresetMacroEdits.cpp). Always true. */
+    static bool SetDefaultMacroNames(PresetData& record, std::int32_t macroIndex, bool singleMacro);
+    /** Lower-cases the macro names but for their first letter ("FX" for any case of fx). Always true. */
+    static bool NormalizeMacroNames(PresetData& record);
     /** Brings a freshly read preset up to date: the category renames of its identity and of
         each part. Always true. */
     static bool ApplyLegacyConversions(PresetData& record);
@@ -205,6 +221,20 @@ struct PresetData
     static void ReadFactoryFavorite(const boost::filesystem::path& path, PresetDataId& id);
     /** Writes `isFavorite` into the favourite side file, creating its folders; always true. */
     static bool WriteFactoryFavorite(const boost::filesystem::path& path, const PresetDataId& id);
+
+    // ---- Export archives (PresetExport.cpp) and the archive version probe (PresetArchiveProbe.cpp).
+    /** Writes the presets, their additional files (asked of `collectFiles` when set) and the
+        first preset's pack picture into a zip at `zipPath`, replacing a file there only once
+        the new one is complete. The presets keep the changes made for the export. */
+    static ExportResult Export(const std::string& zipPath, std::vector<PresetData>& presets,
+                               const std::function<void(PresetData&, std::vector<FileToExport>&)>& collectFiles);
+    /** Reads the list of attached files that follows a preset's archive in the stream; false
+        (reported) when there is none or it cannot be read. */
+    static bool ReadFilesToImport(std::istream& in, std::vector<FileToImport>& files);
+    /** The record version written in a preset file's first line, 0 to 9; -1 when the line
+        carries no version digit. A file that cannot be opened files code 34, a first line
+        that does not begin like a preset archive code 38, both into `results`. */
+    static std::int32_t ProbeArchiveVersion(PresetCheckResultContainer& results, const std::string& path);
 
     QUILVANE_ARCHIVED_RECORD()
 };
@@ -231,6 +261,9 @@ struct FileToImport
 {
     boost::filesystem::path path;
     std::string content;
+
+    /** Reads a list of these, as boost writes a std::vector of them, from the archive. */
+    static void LoadList(PresetTextIArchive& ar, std::vector<FileToImport>& files);
 
     QUILVANE_ARCHIVED_RECORD()
 };

@@ -54,6 +54,11 @@ void ReadItem(InArchive& ar, PresetDataId& item)
     ar >> item;
 }
 
+void ReadItem(InArchive& ar, FileToImport& item)
+{
+    ar >> item;
+}
+
 template <class T>
 void ReadItem(InArchive& ar, std::vector<T>& item);
 
@@ -342,6 +347,11 @@ void FileToImport::load(Archive& ar, unsigned int /*version*/)
 {
     path = PresetTextIArchive::Of(ar).ReadText();
     content = PresetTextIArchive::Of(ar).ReadText();
+}
+
+void FileToImport::LoadList(PresetTextIArchive& ar, std::vector<FileToImport>& files)
+{
+    ReadItem(ar, files);
 }
 
 // The record classes are written through boost's text output archive and read through

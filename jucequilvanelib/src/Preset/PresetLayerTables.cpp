@@ -1,7 +1,5 @@
 #include "Preset/PresetLayerTables.h"
 
-#include <cstdio>
-
 namespace Quilvane::JuceQuilvaneLib
 {
 const std::array<std::string, static_cast<std::size_t>(PresetIdOptionalKey::Count)>& PresetIdOptionalKeys()
@@ -44,32 +42,19 @@ const PresetIdListSeparators& PresetIdListSeparatorTexts()
 
 const std::set<std::string>& AcceptedSoundDesigners()
 {
-    // Placeholder names of the form the pack check expects, until the list of accepted
-    // designers is supplied with the packs.
-    static const std::set<std::string> names = [] {
-        std::set<std::string> made;
-        for (int i = 1; i <= 288; ++i)
-        {
-            char name[24];
-            std::snprintf(name, sizeof name, "Sound Designer %03d", i);
-            made.insert(name);
-        }
-        return made;
-    }();
+    // data/sound_designers.txt
+    static const std::set<std::string> names{
+#include "AcceptedSoundDesigners.inc"
+    };
     return names;
 }
 
 const std::set<std::string>& AcceptedTributeArtists()
 {
-    // Placeholder names of the form the pack check expects (letters and blanks), until the list
-    // of accepted artists is supplied with the packs.
-    static const std::set<std::string> names = [] {
-        std::set<std::string> made;
-        for (int i = 0; i < 96; ++i)
-            made.insert(std::string("Tribute Artist ") + static_cast<char>('A' + i / 26) +
-                        static_cast<char>('a' + i % 26));
-        return made;
-    }();
+    // data/tribute_artists.txt
+    static const std::set<std::string> names{
+#include "AcceptedTributeArtists.inc"
+    };
     return names;
 }
 

@@ -5,6 +5,8 @@
 #include "Preset/PresetData.h"
 #include "Preset/PresetTextArchive.h"
 
+#include "FileSizeLimit.h"
+
 #include "LogLinesCapture.h"
 #include "ScratchFolder.h"
 
@@ -213,34 +215,7 @@ TEST_F(PresetFiles, APlaylistPresetNamedLikeItsFileIsLeftAlone)
     EXPECT_TRUE(mLog.LinesWith("save preset to file").empty());
 }
 
-namespace
-{
-/** Lowers the file size limit of the process while it lives: writing a file beyond it fails,
-    for root as for anyone. */
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        mPreviousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &mPrevious);
-        rlimit limit = mPrevious;
-        limit.rlim_cur = bytes;
-        mActive = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &mPrevious);
-        std::signal(SIGXFSZ, mPreviousHandler);
-    }
-    bool Active() const { return mActive; }
-
-private:
-    rlimit mPrevious{};
-    void (*mPreviousHandler)(int) = nullptr;
-    bool mActive = false;
-};
-} // namespace
+using testsupport::FileSizeLimit;
 
 TEST_F(PresetFiles, ARepairThatCannotWriteLeavesTheFileAsItWas)
 {
