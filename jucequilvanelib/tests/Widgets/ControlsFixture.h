@@ -14,6 +14,22 @@ namespace widgetstest
 {
 constexpr unsigned kMode = 5;
 constexpr unsigned kSingle = 6;
+constexpr unsigned kAmount = 8;
+constexpr unsigned kFeedback = 9;
+constexpr unsigned kThree = 10;
+
+/** The discrete parameters by name: id and number of values. */
+struct DiscreteParam
+{
+    const char* mName;
+    unsigned mId;
+    int mCount;
+};
+constexpr DiscreteParam kDiscreteParams[] = {{"Mode", kMode, 5},
+                                             {"Single", kSingle, 1},
+                                             {"Amount", kAmount, 2},
+                                             {"Feedback", kFeedback, 4},
+                                             {"Three", kThree, 3}};
 
 /** A discrete parameter of the model: `count` values. */
 class DiscreteController : public FakeController
@@ -31,19 +47,23 @@ public:
     std::unique_ptr<ui::IParameterController> CreateParameterController(unsigned paramId, int flags,
                                                                         void* context) override
     {
-        if (paramId != kMode && paramId != kSingle)
-            return ParamBuilder::CreateParameterController(paramId, flags, context);
-        auto controller = std::make_unique<DiscreteController>(paramId, paramId == kMode ? 5 : 1, mCalls);
-        mMade.push_back(controller.get());
-        return controller;
+        for (const DiscreteParam& param : kDiscreteParams)
+            if (param.mId == paramId)
+            {
+                auto controller = std::make_unique<DiscreteController>(paramId, param.mCount, mCalls);
+                mMade.push_back(controller.get());
+                return controller;
+            }
+        return ParamBuilder::CreateParameterController(paramId, flags, context);
     }
     unsigned GetParamIdFromName(const std::string& context, const std::string& name, bool& found) override
     {
-        if (name == "Mode" || name == "Single")
-        {
-            found = true;
-            return name == "Mode" ? kMode : kSingle;
-        }
+        for (const DiscreteParam& param : kDiscreteParams)
+            if (name == param.mName)
+            {
+                found = true;
+                return param.mId;
+            }
         return ParamBuilder::GetParamIdFromName(context, name, found);
     }
 };
@@ -53,12 +73,14 @@ class ControlsFixture : public WidgetFixture
 protected:
     /** Builds `components` (the children of the components element) on a new
         root and builder; false with the builder's error when it fails. */
-    bool BuildText(const std::string& components)
+    bool BuildText(const std::string& components, const std::string& styles = {})
     {
         const std::string file = testing::TempDir() + "controls-" + std::to_string(++mBuilds) + ".xml";
         {
             std::ofstream out(file);
-            out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n  <components w=\"400\" h=\"300\">\n"
+            out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n"
+                << (styles.empty() ? "" : "<predefined-styles>" + styles + "</predefined-styles>\n")
+                << "  <components w=\"400\" h=\"300\">\n"
                 << components << "\n  </components>\n</rootnode>\n";
         }
         mBuilder.reset();

@@ -6,10 +6,12 @@
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 #include "widgets/CopyBlockComponent.h"
+#include "widgets/ConfirmationButton.h"
 #include "widgets/CopyIcon.h"
 #include "widgets/DrawnControl.h"
 #include "widgets/Led.h"
 #include "widgets/LiveClock.h"
+#include "widgets/ModulableButton.h"
 #include "widgets/ParamLabel.h"
 #include "widgets/Spinner.h"
 #include "widgets/buttons/IButton.h"
@@ -75,6 +77,9 @@ void RegisterBasicControlWidgets(DeclarativeUI::WidgetRegistry& registry)
     registry.Register("spinner", {WidgetRegistry::Adapt(&Spinner::CreateFromXML)});
     registry.Register("liveclock", {WidgetRegistry::Adapt(&LiveClock::CreateFromXML)});
     registry.Register("copyicon", {WidgetRegistry::Adapt(&CopyIcon::CreateFromXML)});
+    // The parameter declarations are children of the element, not components.
+    registry.Register("modbutton", {WidgetRegistry::Adapt(&ModulableButton::CreateFromXML), true});
+    registry.Register("confirmationbutton", {WidgetRegistry::Adapt(&ConfirmationButton::CreateFromXML)});
     registry.Register("copyblockcomp", {WidgetRegistry::Adapt(&CopyBlockComponent::CreateFromXML)});
 }
 } // namespace Quilvane::JuceQuilvaneLib
