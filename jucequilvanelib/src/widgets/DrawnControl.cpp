@@ -69,6 +69,13 @@ bool DrawnControl::ReadBoundValue(const DeclarativeUI::IViewControlled& binding,
     return true;
 }
 
+void CopyAttributeEntries(const DeclarativeUI::AttributesMap& from, DeclarativeUI::AttributesMap& to)
+{
+    from.ForEachEntry([&to](const std::string& name, const DeclarativeUI::AttributesMap::Entry& entry) {
+        to.GetOrAddEntry(name) = entry;
+    });
+}
+
 std::vector<unsigned> FirstParamId(const rapidxml::xml_node<>* element, const std::string& name,
                                    DeclarativeUI::SShared& shared, const char* widgetClass)
 {

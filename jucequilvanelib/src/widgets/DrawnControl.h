@@ -49,6 +49,9 @@ private:
     bool mMissingLogged = false;
 };
 
+/** Adds every entry of `from` to `to` (a widget's map built on its base's). */
+void CopyAttributeEntries(const DeclarativeUI::AttributesMap& from, DeclarativeUI::AttributesMap& to);
+
 /** The id of the element's "param" declaration as a one-id list; empty (and
     an error logged with the widget's class and name) when the declaration
     names no known parameter, so that the widget is built unbound. */

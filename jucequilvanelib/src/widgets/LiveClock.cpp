@@ -40,10 +40,7 @@ const DeclarativeUI::AttributesMap& LiveClock::GetAttributesMap() const
 {
     static const DeclarativeUI::AttributesMap map = [this] {
         DeclarativeUI::AttributesMap made("liveclock");
-        SmartComponent::GetAttributesMap().ForEachEntry(
-            [&](const std::string& name, const DeclarativeUI::AttributesMap::Entry& entry) {
-                made.GetOrAddEntry(name) = entry;
-            });
+        CopyAttributeEntries(SmartComponent::GetAttributesMap(), made);
         return made;
     }();
     return map;

@@ -16,6 +16,7 @@
 #include "widgets/buttons/features/WithParamIncrement.h"
 #include "widgets/buttons/features/WithToggleSwitch.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -292,5 +293,65 @@ TEST_F(IButtonTest, TheToggleSwitchThumbSitsAgainstItsSideForEachState)
     EXPECT_EQ(down.getPixelAt(10, 10), blue);
 
     EXPECT_FALSE(BuildText(R"(<ibutton title="Bad" type="toggle-switch" switch-pos="lr" w="60" h="20"/>)"));
+}
+
+TEST_F(IButtonTest, TheIconSitsBesideTheLabelInTheLabelsColour)
+{
+    ASSERT_TRUE(BuildText(R"(<ibutton title="Icon" type="icon" w="120" h="30" text="Label" text-color="FFFF0000"
+            icon-text="XY"/>
+        <ibutton title="Below" type="icon" icon-auto-position="b" w="120" h="30" text="Label" icon-text="XY"/>)"))
+        << mBuilder->GetBuildError();
+    auto& button = dynamic_cast<IconIButton&>(BuiltAs<IButton>("Icon"));
+    button.UpdateBeforePaint();
+    TextDrawable& label = button.GetDrawable().GetTextPart();
+    TextDrawable& icon = button.GetCurrentIcon();
+    EXPECT_EQ(icon.GetColour(), juce::Colour(0xFFFF0000u));
+    const float lw = label.GetTextBounds("Label", false).getWidth();
+    const float iw = icon.GetTextBounds("XY", false).getWidth();
+    ASSERT_GT(lw, 0.0f);
+    ASSERT_GT(iw, 0.0f);
+    const float margin = (120.0f - iw - lw - 10.0f) / 2.0f;
+    EXPECT_NEAR(icon.GetPartRect().getX(), margin, 0.01f);
+    EXPECT_NEAR(icon.GetPartRect().getWidth(), iw, 0.01f);
+    EXPECT_NEAR(label.GetPartRect().getX(), margin + iw + 10.0f, 0.01f);
+    EXPECT_NEAR(label.GetPartRect().getHeight(), 30.0f, 0.01f);
+
+    auto& below = dynamic_cast<IconIButton&>(BuiltAs<IButton>("Below"));
+    below.UpdateBeforePaint();
+    const float ih = below.GetCurrentIcon().GetTextBounds("XY", false).getHeight();
+    const float lh = below.GetDrawable().GetTextPart().GetTextBounds("Label", false).getHeight();
+    const float m = std::max((30.0f - ih - lh - 10.0f) / 2.0f, 0.0f);
+    EXPECT_NEAR(below.GetCurrentIcon().GetPartRect().getY(), 30.0f - ih - m, 0.01f);
+    EXPECT_NEAR(below.GetDrawable().GetTextPart().GetPartRect().getY(), m, 0.01f);
+
+    for (const char* side : {"1", "a"})
+    {
+        EXPECT_FALSE(BuildText(std::string(R"(<ibutton title="Bad" type="icon" w="40" h="20" icon-auto-position=")") +
+                               side + "\"/>"));
+        EXPECT_NE(mBuilder->GetBuildError().find("[WithIcon] Cannot use '1' as a valid icon-auto-position."),
+                  std::string::npos)
+            << mBuilder->GetBuildError();
+    }
+}
+
+TEST_F(IButtonTest, TheMouseGroupButtonStaysHoveredOverItsChildren)
+{
+    ASSERT_TRUE(BuildText(R"(<ibutton title="Group" type="mousegroup" x="10" y="10" w="100" h="40">
+            <smartcomponent title="Child" x="50" y="0" w="50" h="40"/>
+        </ibutton>)"))
+        << mBuilder->GetBuildError();
+    IButton& button = BuiltAs<IButton>("Group");
+    juce::ComponentPeer& peer = ShowInWindow();
+    const auto moveTo = [&](float x, float y) {
+        Pointer(peer, {x, y}, false);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    };
+    moveTo(20.0f, 30.0f);
+    EXPECT_TRUE(button.IsHovered());
+    moveTo(90.0f, 30.0f);
+    EXPECT_FALSE(button.isMouseOver(false));
+    EXPECT_TRUE(button.IsHovered());
+    moveTo(300.0f, 200.0f);
+    EXPECT_FALSE(button.IsHovered());
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include "DeclarativeUI/GuardedCall.h"
 #include "DeclarativeUI/SignalType.h"
 #include "graphics/DrawableXml.h"
+#include "widgets/DrawnControl.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 
@@ -118,17 +119,14 @@ void IButton::UpdateViewFromModel(int index)
     DeclarativeUI::RunGuarded("IButton parameter change", [&] {
         if (!IsBound() || index < 0 || GetParamController(static_cast<std::size_t>(index)) == nullptr)
             return;
-        mUpdatingFromModel = true;
-        try
+        // Nothing is written back while the state comes from the parameter.
+        struct Following
         {
-            SetToggleState(ParamValueToState(index));
-        }
-        catch (...)
-        {
-            mUpdatingFromModel = false;
-            throw;
-        }
-        mUpdatingFromModel = false;
+            bool& mFlag;
+            explicit Following(bool& flag) : mFlag(flag) { mFlag = true; }
+            ~Following() { mFlag = false; }
+        } following(mUpdatingFromModel);
+        SetToggleState(ParamValueToState(index));
     });
 }
 
@@ -265,15 +263,11 @@ void IButton::SetWidgetAttributes(const Node* element, const Node* style, Declar
     resized();
 }
 
-void IButton::AddIButtonEntries(DeclarativeUI::AttributesMap& map)
+void IButton::AddIButtonEntries(DeclarativeUI::AttributesMap& map) const
 {
     using Kind = DeclarativeUI::AttributesMap::Kind;
     using Value = DeclarativeUI::AttributeValue;
-    static const DeclarativeUI::SmartComponent base("");
-    base.DeclarativeUI::SmartComponent::GetAttributesMap().ForEachEntry(
-        [&](const std::string& name, const DeclarativeUI::AttributesMap::Entry& entry) {
-            map.GetOrAddEntry(name) = entry;
-        });
+    CopyAttributeEntries(SmartComponent::GetAttributesMap(), map);
     map.Define<IButton>(
         "monostable", Kind::kBool, Value(false), [](const IButton& b) { return b.mMonostable; },
         [](IButton& b, const Value& v) {
@@ -297,7 +291,7 @@ void IButton::AddTypeEntry(DeclarativeUI::AttributesMap& map, const char* typeNa
 
 const DeclarativeUI::AttributesMap& IButton::GetAttributesMap() const
 {
-    static const DeclarativeUI::AttributesMap map = [] {
+    static const DeclarativeUI::AttributesMap map = [this] {
         DeclarativeUI::AttributesMap made("ibutton");
         AddIButtonEntries(made);
         return made;

@@ -115,7 +115,7 @@ protected:
     bool RegisterSlotImpl(const std::string& name) override;
     void OnDrawableChanged(IDrawable& drawable) override;
     /** The entries of the map "ibutton", for the maps of composed buttons. */
-    static void AddIButtonEntries(DeclarativeUI::AttributesMap& map);
+    void AddIButtonEntries(DeclarativeUI::AttributesMap& map) const;
     /** The constant entry "type" of a composed button's map. */
     static void AddTypeEntry(DeclarativeUI::AttributesMap& map, const char* typeName);
 
@@ -174,7 +174,7 @@ public:
     }
     const DeclarativeUI::AttributesMap& GetAttributesMap() const override
     {
-        static const DeclarativeUI::AttributesMap map = [] {
+        static const DeclarativeUI::AttributesMap map = [this] {
             DeclarativeUI::AttributesMap made("ibutton");
             AddIButtonEntries(made);
             AddTypeEntry(made, Tag::kTypeName);
