@@ -76,6 +76,23 @@ void CopyAttributeEntries(const DeclarativeUI::AttributesMap& from, DeclarativeU
     });
 }
 
+void AddPrefixedEntries(DeclarativeUI::AttributesMap& to, const std::string& prefix,
+                        const DeclarativeUI::AttributesMap& partMap,
+                        std::function<DeclarativeUI::AttributesHolder&(DeclarativeUI::AttributesHolder&)> part)
+{
+    using Holder = DeclarativeUI::AttributesHolder;
+    partMap.ForEachEntry([&](const std::string& name, const DeclarativeUI::AttributesMap::Entry& entry) {
+        DeclarativeUI::AttributesMap::Entry& added = to.GetOrAddEntry(prefix + name);
+        added = entry;
+        added.mGetter = [part, get = entry.mGetter](const Holder& holder) {
+            return get(part(const_cast<Holder&>(holder)));
+        };
+        added.mSetter = [part, set = entry.mSetter](Holder& holder, const DeclarativeUI::AttributeValue& value) {
+            set(part(holder), value);
+        };
+    });
+}
+
 std::vector<unsigned> FirstParamId(const rapidxml::xml_node<>* element, const std::string& name,
                                    DeclarativeUI::SShared& shared, const char* widgetClass)
 {

@@ -10,6 +10,7 @@
 
 #include <rapidxml/rapidxml.hpp>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,12 @@ private:
 
 /** Adds every entry of `from` to `to` (a widget's map built on its base's). */
 void CopyAttributeEntries(const DeclarativeUI::AttributesMap& from, DeclarativeUI::AttributesMap& to);
+
+/** Adds the entries of a part's map under a prefix ("active-" + "bg-color"):
+    each reads and writes the part that `part` finds in the holder. */
+void AddPrefixedEntries(DeclarativeUI::AttributesMap& to, const std::string& prefix,
+                        const DeclarativeUI::AttributesMap& partMap,
+                        std::function<DeclarativeUI::AttributesHolder&(DeclarativeUI::AttributesHolder&)> part);
 
 /** The id of the element's "param" declaration as a one-id list; empty (and
     an error logged with the widget's class and name) when the declaration

@@ -79,6 +79,18 @@ TEST_F(IButtonTest, TheTypeChoosesTheComposedClassAndAnUnknownTypeFailsTheBuild)
                   .ToString(),
               "toggle-switch");
 
+    // The on-state drawables and the thumbs are editable through the map.
+    IButton& toggle = BuiltAs<IButton>("Switch");
+    const ui::AttributesMap& map = toggle.GetAttributesMap();
+    map.FindAttribute("active-bg-color").mSetter(toggle, ui::AttributeValue(ui::AttributeValue::Colour{0xFF112233u}));
+    EXPECT_EQ(toggle.GetActiveDrawable().GetBackground().GetColour(), juce::Colour(0xFF112233u));
+    map.FindAttribute("switch-hover-bg-color")
+        .mSetter(toggle, ui::AttributeValue(ui::AttributeValue::Colour{0xFF445566u}));
+    EXPECT_EQ(
+        dynamic_cast<ToggleSwitchIButton&>(toggle).GetThumb(WithToggleSwitch::kOffHover).GetBackground().GetColour(),
+        juce::Colour(0xFF445566u));
+    EXPECT_EQ(map.FindAttribute("switch-pos").Parse("b").ToInt(), 2);
+
     EXPECT_FALSE(BuildText(R"(<ibutton title="Typo" type="x" w="40" h="20"/>)"));
     EXPECT_NE(mBuilder->GetBuildError().find("IButton: Button unknown type='x'"), std::string::npos)
         << mBuilder->GetBuildError();

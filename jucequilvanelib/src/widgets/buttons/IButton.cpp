@@ -268,6 +268,20 @@ void IButton::AddIButtonEntries(DeclarativeUI::AttributesMap& map) const
     using Kind = DeclarativeUI::AttributesMap::Kind;
     using Value = DeclarativeUI::AttributeValue;
     CopyAttributeEntries(SmartComponent::GetAttributesMap(), map);
+    // The drawables of the on state, by prefix.
+    const DeclarativeUI::AttributesMap& drawableMap = mDrawable.GetAttributesMap();
+    AddPrefixedEntries(map, "active-", drawableMap,
+                       [](DeclarativeUI::AttributesHolder& b) -> DeclarativeUI::AttributesHolder& {
+                           return static_cast<IButton&>(b).mActiveDrawable;
+                       });
+    AddPrefixedEntries(map, "hover-active-", drawableMap,
+                       [](DeclarativeUI::AttributesHolder& b) -> DeclarativeUI::AttributesHolder& {
+                           return static_cast<IButton&>(b).mHoverActiveDrawable;
+                       });
+    AddPrefixedEntries(map, "disable-active-", drawableMap,
+                       [](DeclarativeUI::AttributesHolder& b) -> DeclarativeUI::AttributesHolder& {
+                           return static_cast<IButton&>(b).mDisableActiveDrawable;
+                       });
     map.Define<IButton>(
         "monostable", Kind::kBool, Value(false), [](const IButton& b) { return b.mMonostable; },
         [](IButton& b, const Value& v) {

@@ -2,6 +2,7 @@
 
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
+#include "widgets/DrawnControl.h"
 
 #include "CException.h"
 
@@ -109,6 +110,12 @@ void WithIcon::AddAttributesToMap(DeclarativeUI::AttributesMap& map)
 {
     using Kind = DeclarativeUI::AttributesMap::Kind;
     using Value = DeclarativeUI::AttributeValue;
+    static const TextDrawable probe;
+    for (int i = 0; i < kIconCount; ++i)
+        AddPrefixedEntries(map, kPrefixes[i], probe.GetAttributesMap(),
+                           [i](DeclarativeUI::AttributesHolder& b) -> DeclarativeUI::AttributesHolder& {
+                               return static_cast<IconIButton&>(b).GetIcon(i);
+                           });
     map.Define<IconIButton>(
         "icon-linked-text-colors", Kind::kBool, Value(true),
         [](const IconIButton& b) { return b.GetIconLinkedTextColors(); },

@@ -2,6 +2,7 @@
 
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
+#include "widgets/DrawnControl.h"
 
 #include <algorithm>
 
@@ -105,6 +106,12 @@ void WithToggleSwitch::AddAttributesToMap(DeclarativeUI::AttributesMap& map)
 {
     using Kind = DeclarativeUI::AttributesMap::Kind;
     using Value = DeclarativeUI::AttributeValue;
+    static const ADrawable probe;
+    for (int i = 0; i < kThumbCount; ++i)
+        AddPrefixedEntries(map, kPrefixes[i], probe.GetAttributesMap(),
+                           [i](DeclarativeUI::AttributesHolder& b) -> DeclarativeUI::AttributesHolder& {
+                               return static_cast<ToggleSwitchIButton&>(b).GetThumb(static_cast<Thumb>(i));
+                           });
     const auto sides = [](const std::string& text) {
         return Value(static_cast<int>(GetSidesFromAttribute(text, "", 1)));
     };
