@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 namespace widgetstest
@@ -17,6 +18,15 @@ constexpr unsigned kSingle = 6;
 constexpr unsigned kAmount = 8;
 constexpr unsigned kFeedback = 9;
 constexpr unsigned kThree = 10;
+constexpr unsigned kBroken = 11;
+
+/** A parameter whose edits fail (the model throws). */
+class BrokenController : public FakeController
+{
+public:
+    using FakeController::FakeController;
+    void SetNormalizedValue(float /*value*/) override { throw std::runtime_error("the model refused the edit"); }
+};
 
 /** The discrete parameters by name: id and number of values. */
 struct DiscreteParam
@@ -47,6 +57,8 @@ public:
     std::unique_ptr<ui::IParameterController> CreateParameterController(unsigned paramId, int flags,
                                                                         void* context) override
     {
+        if (paramId == kBroken)
+            return std::make_unique<BrokenController>(paramId, mCalls);
         for (const DiscreteParam& param : kDiscreteParams)
             if (param.mId == paramId)
             {
@@ -58,6 +70,11 @@ public:
     }
     unsigned GetParamIdFromName(const std::string& context, const std::string& name, bool& found) override
     {
+        if (name == "Broken")
+        {
+            found = true;
+            return kBroken;
+        }
         for (const DiscreteParam& param : kDiscreteParams)
             if (name == param.mName)
             {

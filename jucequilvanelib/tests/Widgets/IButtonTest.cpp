@@ -366,4 +366,14 @@ TEST_F(IButtonTest, TheMouseGroupButtonStaysHoveredOverItsChildren)
     moveTo(300.0f, 200.0f);
     EXPECT_FALSE(button.IsHovered());
 }
+
+TEST_F(IButtonTest, AFailingEditStaysInsideTheMouseHandler)
+{
+    ASSERT_TRUE(BuildText(R"(<ibutton title="Power" param="Broken" x="10" y="10" w="40" h="20"/>)"))
+        << mBuilder->GetBuildError();
+    IButton& button = BuiltAs<IButton>("Power");
+    ShowInWindow();
+    Click(button);
+    EXPECT_EQ(mLog.LinesWith("IButton release: the model refused the edit").size(), 1u);
+}
 } // namespace
