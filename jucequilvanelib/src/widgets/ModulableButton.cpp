@@ -114,6 +114,13 @@ void ModulableButton::UpdateViewFromModel(int index)
     });
 }
 
+void ModulableButton::UpdateAfterChildrenLoading()
+{
+    ButtonControlled::UpdateAfterChildrenLoading();
+    if (mHasFeedbackParam)
+        UpdateViewFromModel(2);
+}
+
 void ModulableButton::SetModulationMode(bool on)
 {
     if (on == mModulationMode)

@@ -34,6 +34,8 @@ public:
     juce::Colour GetModColour() const { return mModColour; }
 
     void UpdateViewFromModel(int index) override;
+    /** Also takes the feedback parameter's state. */
+    void UpdateAfterChildrenLoading() override;
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
     void paint(juce::Graphics& g) override;

@@ -19,6 +19,8 @@ constexpr unsigned kAmount = 8;
 constexpr unsigned kFeedback = 9;
 constexpr unsigned kThree = 10;
 constexpr unsigned kBroken = 11;
+/** A continuous parameter that is at 1 when the editor opens. */
+constexpr unsigned kOn = 12;
 
 /** A parameter whose edits fail (the model throws). */
 class BrokenController : public FakeController
@@ -59,6 +61,13 @@ public:
     {
         if (paramId == kBroken)
             return std::make_unique<BrokenController>(paramId, mCalls);
+        if (paramId == kOn)
+        {
+            auto controller = std::make_unique<FakeController>(paramId, mCalls);
+            controller->mValue = 1.0f;
+            mMade.push_back(controller.get());
+            return controller;
+        }
         for (const DiscreteParam& param : kDiscreteParams)
             if (param.mId == paramId)
             {
@@ -70,10 +79,10 @@ public:
     }
     unsigned GetParamIdFromName(const std::string& context, const std::string& name, bool& found) override
     {
-        if (name == "Broken")
+        if (name == "Broken" || name == "On")
         {
             found = true;
-            return kBroken;
+            return name == "Broken" ? kBroken : kOn;
         }
         for (const DiscreteParam& param : kDiscreteParams)
             if (name == param.mName)

@@ -159,6 +159,16 @@ TEST_F(IButtonTest, ABoundButtonWritesItsStateValueAndFollowsTheParameterWithout
                                                "ToggledOn", "ToggleStateChanged 0", "ToggledOff"}));
 }
 
+TEST_F(IButtonTest, ABoundButtonOpensInItsParametersState)
+{
+    ASSERT_TRUE(BuildText(R"(<ibutton title="Power" param="On" w="40" h="20"/>
+        <ibutton title="Off" param="On" invert="1" w="40" h="20"/>)"))
+        << mBuilder->GetBuildError();
+    EXPECT_TRUE(BuiltAs<IButton>("Power").GetToggleState());
+    EXPECT_FALSE(BuiltAs<IButton>("Off").GetToggleState());
+    EXPECT_TRUE(mCalls.empty());
+}
+
 TEST_F(IButtonTest, DiscreteParametersTakeTheirValuesFromTheDiscreteIndexes)
 {
     ASSERT_TRUE(BuildText(R"(<ibutton title="Whole" param="Mode" w="40" h="20"/>)")) << mBuilder->GetBuildError();

@@ -187,16 +187,23 @@ void IButton::LoadSpecificAttributes(const Node* element, const Node* style, Dec
     mDrawable.InitFromXML(element, style, shared, "", false);
     mHoverDrawable.InitFromXML(element, style, shared, "hover-", false);
     mDisableDrawable.InitFromXML(element, style, shared, "disable-", false);
-    for (const auto& [key, file] :
-         {std::pair{kImage, kImage}, {kHoverImage, kHoverImage}, {kDisableImage, kDisableImage}})
+    for (const char* key : {kImage, kHoverImage, kDisableImage})
     {
-        const std::string image = XMLUtils::GetExpandedAttribute(element, file, shared, "", style);
+        const std::string image = XMLUtils::GetExpandedAttribute(element, key, shared, "", style);
         if (!image.empty() && !SetImageAttribute(key, image))
             throw CException("Can't find image " + image + " for component " + GetName(), kSource, __LINE__);
     }
     if (mFXStack == nullptr)
         SetFXStack(ComponentFXStack::CreateFromXML(*this, element, style, shared));
     SetWidgetAttributes(element, style, shared);
+}
+
+void IButton::UpdateAfterChildrenLoading()
+{
+    ButtonBase::UpdateAfterChildrenLoading();
+    // A bound button shows its parameter's state from the start (nothing is written).
+    if (IsBound())
+        UpdateViewFromModel(0);
 }
 
 void IButton::SetWidgetAttributes(const Node* element, const Node* style, DeclarativeUI::SShared& shared)

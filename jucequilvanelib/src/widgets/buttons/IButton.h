@@ -61,6 +61,8 @@ public:
     virtual void SetWidgetAttributes(const Node* element, const Node* style, DeclarativeUI::SShared& shared);
     void LoadSpecificAttributes(const Node* element, const Node* style, DeclarativeUI::SShared& shared) final;
     void InitAfterAllGUILoaded(DeclarativeUI::SShared& shared) override;
+    /** Takes the bound parameter's state. */
+    void UpdateAfterChildrenLoading() override;
     /** The map "ibutton". */
     const DeclarativeUI::AttributesMap& GetAttributesMap() const override;
 
