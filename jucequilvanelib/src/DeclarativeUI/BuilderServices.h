@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+namespace Quilvane::JuceQuilvaneLib
+{
+class IUndoSystem;
+}
+
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
 class IUIPresetManager
@@ -24,6 +29,8 @@ public:
     /** The product information record of a catalog index as a JSON object
         text; false when the index is unknown. */
     virtual bool GetProductInfo(std::string& /*jsonObject*/, int /*catalogIndex*/) { return false; }
+    /** The controller's edit history; null when the product keeps none. */
+    virtual IUndoSystem* GetUndoSystem() { return nullptr; }
 };
 
 class IMidiAssignmentLayout

@@ -124,4 +124,8 @@ void RegisterGraphicsWidgets(DeclarativeUI::WidgetRegistry& registry);
     "combobox-popup", "sample-missing-popup") and the controls they are made
     of; defined there. */
 void RegisterDialogWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** The parameter-bound buttons ("ibutton") and the small controls of the
+    widgets folder ("param-label", "spinner", "copyicon", "led", "modbutton",
+    "liveclock", "confirmationbutton", "copyblockcomp"); defined there. */
+void RegisterBasicControlWidgets(DeclarativeUI::WidgetRegistry& registry);
 } // namespace Quilvane::JuceQuilvaneLib

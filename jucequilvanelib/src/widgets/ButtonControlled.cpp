@@ -44,6 +44,13 @@ ButtonControlled::ButtonControlled(const std::string& name, bool isToggle,
 {
 }
 
+ButtonControlled::ButtonControlled(const std::string& name, bool isToggle,
+                                   DeclarativeUI::IParameterControllerGenerator* generator,
+                                   const std::vector<unsigned>& paramIds)
+    : Button(name, isToggle), IViewControlled(generator, paramIds, this, 0)
+{
+}
+
 ButtonControlled::~ButtonControlled() = default;
 
 bool ButtonControlled::RegisterSignalImpl(const std::string& name)
@@ -133,7 +140,7 @@ void ButtonControlled::UpdateModelFromView()
         if (!(current < value || current > value))
             return;
         if (!mMidiOnly)
-            for (std::size_t index = 0; index < GetParamCount(); ++index)
+            for (std::size_t index = 0; index < std::min(GetParamCount(), GetValueEntryCount()); ++index)
                 if (DeclarativeUI::IParameterController* bound = GetParamController(index))
                 {
                     bound->BeginEdit();

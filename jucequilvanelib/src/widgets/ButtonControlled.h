@@ -22,6 +22,10 @@ class ButtonControlled : public Button, public DeclarativeUI::IViewControlled
 public:
     ButtonControlled(const std::string& name, bool isToggle, DeclarativeUI::IParameterControllerGenerator* generator,
                      unsigned paramId);
+    /** Bound to several parameters; the state's value goes to the first
+        GetValueEntryCount() of them. */
+    ButtonControlled(const std::string& name, bool isToggle, DeclarativeUI::IParameterControllerGenerator* generator,
+                     const std::vector<unsigned>& paramIds);
     ~ButtonControlled() override;
 
     /** Throws CException when the element has no known parameter or its
@@ -46,6 +50,12 @@ public:
     float GetStateValue(bool on) const { return mStateValues[on ? 0 : 1]; }
 
 protected:
+    /** How many entries, from the first, take the state's value (all by default). */
+    virtual std::size_t GetValueEntryCount() const { return GetParamCount(); }
+    /** Reads "invert", "state-on-value", "state-on-discrete-value",
+        "state-off-value", "state-off-discrete-value" and "midi-only". */
+    void SetButtonControlledAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
+                                       DeclarativeUI::SShared& shared);
     /** "ParameterValueChanged" (the parameter's value when it turns the
         button) and "ParameterValueChangedWithParamId" (the id and the value
         of the state the user chose, also with "midi-only"). */
@@ -53,10 +63,6 @@ protected:
 
 private:
     struct ValueSignals;
-    /** Reads "invert", "state-on-value", "state-on-discrete-value",
-        "state-off-value", "state-off-discrete-value" and "midi-only". */
-    void SetButtonControlledAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
-                                       DeclarativeUI::SShared& shared);
 
     bool mInvert = false;
     /** Index 0 on, 1 off. */

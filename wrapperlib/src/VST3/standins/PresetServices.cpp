@@ -1,5 +1,6 @@
 #include "VST3/standins/PresetServices.h"
 
+#include "Undo/UndoSystem.h"
 #include "VST3/BaseController.h"
 
 #include "PresetBrowser/PresetBrowserModel.h"
@@ -68,6 +69,11 @@ PresetManager::PresetManager(BaseController* controller) : mController(controlle
 }
 
 PresetManager::~PresetManager() = default;
+
+JuceQuilvaneLib::IUndoSystem* PresetManager::GetUndoSystem()
+{
+    return mController != nullptr ? mController->GetUndoSystem() : nullptr;
+}
 
 bool PresetManager::GetSlotPreference(int slot, const std::string& key, std::string& value)
 {

@@ -73,6 +73,8 @@ public:
     /** No instrument variations in this product. */
     const std::vector<std::string>* GetInstrumentVariations() override { return nullptr; }
     bool IsSoundDesignerMode() override { return false; }
+    /** The controller's edit history. */
+    JuceQuilvaneLib::IUndoSystem* GetUndoSystem() override;
     /** The per-slot texts the GUI stored, by (slot, key). */
     std::map<std::pair<int, std::string>, std::string> mSlotTexts;
 
