@@ -83,6 +83,7 @@ void RegisterAllWidgets(WidgetRegistry& registry)
     RegisterCoreWidgets(registry);
     RegisterPopupWidgets(registry);
     RegisterSliderWidgets(registry);
+    RegisterSliderViewWidgets(registry);
     RegisterButtonWidgets(registry);
     RegisterGraphicsWidgets(registry);
     RegisterDialogWidgets(registry);

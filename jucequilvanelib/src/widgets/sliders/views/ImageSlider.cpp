@@ -1,0 +1,131 @@
+#include "widgets/sliders/views/ImageSlider.h"
+
+#include "DeclarativeUI/UIBuilderUtils.h"
+#include "Utils/XMLUtils.h"
+
+#include "CException.h"
+#include "stlutils.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+using Node = rapidxml::xml_node<>;
+
+ImageSlider::ImageSlider(const std::string& name, const ISliderAttribute& settings,
+                         DeclarativeUI::IParameterControllerGenerator* generator, const std::vector<unsigned>& paramIds)
+    : ISlider(name, settings, generator, paramIds)
+{
+}
+
+std::unique_ptr<DeclarativeUI::SmartComponent> ImageSlider::Create(const Node* element, const std::string& name,
+                                                                   DeclarativeUI::SShared& shared)
+{
+    return CreateView<ImageSlider>(element, name, shared);
+}
+
+int ImageSlider::FrameCountFromName(const std::string& file)
+{
+    const std::string stem = stlutils::RemoveExtension(file);
+    const std::size_t underscore = stem.rfind('_');
+    const std::string part = underscore == std::string::npos ? stem : stem.substr(underscore + 1);
+    if (part.empty() || !(part[0] == '-' || part[0] == '+' || std::isdigit(static_cast<unsigned char>(part[0]))))
+        return -1;
+    char* end = nullptr;
+    const long value = std::strtol(part.c_str(), &end, 10);
+    if (*end != '\0' || value < INT_MIN || value > INT_MAX)
+        return -1;
+    return static_cast<int>(value);
+}
+
+void ImageSlider::SetSpecificAttributes(const Node* node, DeclarativeUI::SShared& shared)
+{
+    if (node == nullptr)
+        return;
+    const Node* style = DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, node->first_attribute("predefined-style"));
+    XMLUtils::RequireAttribute(XMLUtils::FindAttributeWithFallback("image", node, style), __FILE__, __LINE__, "image",
+                               GetName());
+    const std::string file = XMLUtils::GetExpandedAttribute(node, "image", shared, "", style);
+    mImageNb = XMLUtils::GetIntAttributeMax("image-nb", node, style, shared, -1, INT_MAX);
+    if (mImageNb == -1)
+    {
+        mImageNb = FrameCountFromName(file);
+        if (mImageNb == -1)
+            XMLUtils::RequireAttribute(nullptr, __FILE__, __LINE__, "image-nb", GetName());
+    }
+    if (!DefineImage("image", file))
+        QUILVANE_THROW("Can't find image strip " + file + " for slider " + GetName());
+    const std::string hover = XMLUtils::GetExpandedAttribute(node, "hover-image", shared, "", style);
+    mHasHoverImage = !hover.empty();
+    if (mHasHoverImage && !DefineImage("hover-image", hover))
+        QUILVANE_THROW("Can't find (hover) image strip " + hover + " for slider " + GetName());
+}
+
+void ImageSlider::UpdateViewFromModel(int index)
+{
+    ISlider::UpdateViewFromModel(index);
+    if (index < 0 || static_cast<std::size_t>(index) == mParamIdxToPaint)
+        UpdateFrame();
+}
+
+void ImageSlider::SetParamIdxToPaint(std::size_t index)
+{
+    ISlider::SetParamIdxToPaint(index);
+    UpdateFrame();
+}
+
+void ImageSlider::UpdateFrame()
+{
+    if (GetParamController(mParamIdxToPaint) == nullptr)
+        return;
+    if (mImageNb == 0)
+    {
+        mCurrentFrame = 1;
+        repaint();
+        return;
+    }
+    const float v = std::clamp(mLastPaintedValue, 0.0f, 1.0f);
+    int frame = 1;
+    if (mImageNb >= 1)
+    {
+        int k = static_cast<int>(v * static_cast<float>(mImageNb));
+        k = std::min(k, mImageNb - 1);
+        frame = std::max(k, 0) + 1;
+    }
+    if (frame == mCurrentFrame)
+        return;
+    mCurrentFrame = frame;
+    repaint();
+}
+
+void ImageSlider::PaintBackground(juce::Graphics& g)
+{
+    if (mCurrentFrame <= 0)
+        return;
+    const std::string key = mHasHoverImage && isMouseOver(false) ? "hover-image" : "image";
+    const juce::Image& frame = GetImage(key, static_cast<std::uint32_t>(mCurrentFrame));
+    if (!frame.isValid())
+        return;
+    g.drawImage(frame, getLocalBounds().toFloat());
+    if (IsDisabledInTree())
+    {
+        g.setColour(juce::Colour(0xD4555555u));
+        g.fillRect(getLocalBounds());
+    }
+}
+
+bool ImageSlider::hitTest(int x, int y)
+{
+    if (!juce::Component::hitTest(x, y) || mCurrentFrame <= 0 || getWidth() <= 0 || getHeight() <= 0)
+        return juce::Component::hitTest(x, y);
+    const juce::Image& frame = GetImage("image", static_cast<std::uint32_t>(mCurrentFrame));
+    if (!frame.isValid())
+        return true;
+    const int px = x * frame.getWidth() / getWidth();
+    const int py = y * frame.getHeight() / getHeight();
+    return frame.getPixelAt(px, py).getAlpha() >= 64;
+}
+} // namespace Quilvane::JuceQuilvaneLib

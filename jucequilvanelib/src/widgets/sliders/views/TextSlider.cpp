@@ -1,0 +1,525 @@
+#include "widgets/sliders/views/TextSlider.h"
+
+#include "DeclarativeUI/GuardedCall.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
+#include "Utils/SShared.h"
+#include "Utils/XMLUtils.h"
+
+#include "CException.h"
+#include "CLog.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cstdlib>
+#include <locale>
+#include <sstream>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+using DeclarativeUI::IParameterController;
+using DeclarativeUI::RunGuarded;
+using Node = rapidxml::xml_node<>;
+
+namespace
+{
+std::string Fixed(float value, unsigned decimals)
+{
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text.setf(std::ios::fixed);
+    text.precision(static_cast<std::streamsize>(decimals));
+    text << value;
+    return text.str();
+}
+
+bool OnlyNumberCharacters(const std::string& text)
+{
+    return text.find_first_not_of(TextSlider::kNumberCharacters) == std::string::npos;
+}
+
+/** The leading number of a text; false when the text does not begin with one. */
+bool ReadNumber(const std::string& text, double& value)
+{
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    value = std::strtod(begin, &end);
+    return end != begin;
+}
+
+float NumberOf(const std::string& text)
+{
+    double value = 0.0;
+    return ReadNumber(text, value) ? static_cast<float>(value) : 0.0f;
+}
+} // namespace
+
+TextSlider::TextSlider(const std::string& name, const ISliderAttribute& settings,
+                       DeclarativeUI::IParameterControllerGenerator* generator, const std::vector<unsigned>& paramIds)
+    : ISlider(name, settings, generator, paramIds), mTextEditor(std::make_unique<juce::TextEditor>())
+{
+    mTextEditor->addListener(this);
+    addChildComponent(*mTextEditor);
+    setWantsKeyboardFocus(true);
+}
+
+TextSlider::~TextSlider()
+{
+    juce::Desktop::getInstance().removeGlobalMouseListener(this);
+    mTextEditor->removeListener(this);
+}
+
+std::unique_ptr<DeclarativeUI::SmartComponent> TextSlider::Create(const Node* element, const std::string& name,
+                                                                  DeclarativeUI::SShared& shared)
+{
+    return CreateView<TextSlider>(element, name, shared);
+}
+
+void TextSlider::SetSpecificAttributes(const Node* node, DeclarativeUI::SShared& shared)
+{
+    if (node == nullptr)
+        return;
+    const Node* style = DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, node->first_attribute("predefined-style"));
+    const auto has = [&](const char* name) {
+        return XMLUtils::FindAttributeWithFallback(name, node, style) != nullptr;
+    };
+    const auto readBool = [&](const char* name, bool fallback) {
+        return XMLUtils::GetBoolAttribute(name, node, style, shared, fallback);
+    };
+    mDisplayMapping = readBool("display-mapping", mDisplayMapping);
+    if (mDisplayMapping)
+    {
+        if (has("display-unit"))
+        {
+            mDisplayUnit = readBool("display-unit", mDisplayUnit);
+            mUnit = XMLUtils::GetExpandedAttribute(node, "unit", shared, mUnit, style);
+        }
+    }
+    mDisplayParamText = readBool("display-param-text", mDisplayParamText);
+    mDisplayTooltip = readBool("display-tooltip", false);
+    mPrecisionDisplayed = static_cast<unsigned>(
+        std::max(0, XMLUtils::GetIntAttributeMax("precision-displayed", node, style, shared, 3, INT_MAX)));
+    const Node* source = node->first_attribute("text-for-value") != nullptr ? node : style;
+    for (const auto* attribute = source != nullptr ? source->first_attribute("text-for-value") : nullptr;
+         attribute != nullptr; attribute = attribute->next_attribute("text-for-value"))
+    {
+        const std::string text(attribute->value(), attribute->value_size());
+        const std::size_t semicolon = text.find(';');
+        if (semicolon == std::string::npos)
+            QUILVANE_THROW("text-for-value attribute malformed in " + GetName() + ". Should be 'value_in_float;text'.");
+        const float key = static_cast<float>(XMLUtils::GetDoubleConstant(text.substr(0, semicolon), shared));
+        mTextForValue[key] = text.substr(semicolon + 1);
+    }
+    mSpanHeight =
+        static_cast<float>(XMLUtils::GetDoubleAttributeMax("span-height", node, style, shared, mSpanHeight, FLT_MAX));
+    mKbdEditable = readBool("kbd-editable", mKbdEditable);
+    mTextPrefix = XMLUtils::GetExpandedAttribute(node, "text-prefix", shared, mTextPrefix, style);
+    mShowTextEditorOnClick = readBool("show-text-editor-on-click", false);
+}
+
+void TextSlider::UpdateAfterChildrenLoading()
+{
+    mInitialHeight = getHeight();
+    AnalyseValueNames();
+    mTextEditor->setInputRestrictions(6, kNumberCharacters);
+    const juce::Colour text = mDrawable.GetTextPart().GetColour();
+    const juce::Colour none(0x00FFFFFFu);
+    mTextEditor->setColour(juce::TextEditor::backgroundColourId, none);
+    mTextEditor->setColour(juce::TextEditor::textColourId, text);
+    mTextEditor->setColour(juce::TextEditor::highlightedTextColourId, mDrawable.GetBackground().GetColour());
+    mTextEditor->setColour(juce::TextEditor::highlightColourId, text);
+    mTextEditor->setColour(juce::TextEditor::outlineColourId, text);
+    mTextEditor->setColour(juce::CaretComponent::caretColourId, text);
+    mTextEditor->setColour(juce::TextEditor::shadowColourId, none);
+    mTextEditor->setJustification(juce::Justification::centred);
+    mTextEditor->applyFontToAllText(mDrawable.GetTextPart().GetFont());
+    mLastPaintedValue = -1.0f;
+    UpdateViewFromModel(static_cast<int>(mParamIdxToPaint));
+}
+
+void TextSlider::UpdateViewFromModel(int index)
+{
+    const float before = mLastPaintedValue;
+    ISlider::UpdateViewFromModel(index);
+    if (index >= 0 && static_cast<std::size_t>(index) != mParamIdxToPaint)
+        return;
+    IParameterController* controller = GetParamController(mParamIdxToPaint);
+    if (controller == nullptr)
+        return;
+    const int paramId = static_cast<int>(controller->GetParamId());
+    const float p = mReverse ? 1.0f - controller->GetNormalizedValue() : controller->GetNormalizedValue();
+    if (p == before && !mDrawable.GetText().empty())
+        return;
+    std::string text;
+    if (mDisplayTooltip)
+    {
+        FillTooltipEntries(mTooltipEntries);
+        for (const TooltipEntry& entry : mTooltipEntries)
+            if (entry.mParamId == paramId)
+            {
+                mDrawable.SetText(entry.mValueText);
+                break;
+            }
+        repaint();
+        return;
+    }
+    if (!mDisplayMapping)
+    {
+        text = Fixed(p, mPrecisionDisplayed);
+    }
+    else if (const auto fixed = mTextForValue.find(p); fixed != mTextForValue.end())
+    {
+        text = fixed->second;
+    }
+    else if (mDisplayParamText)
+    {
+        text = controller->GetValueText();
+    }
+    else
+    {
+        if (controller->GetNbDiscreteValues() > 0)
+        {
+            const std::vector<std::string> names = controller->GetValueNames();
+            const int item = controller->GetDiscreteIndex();
+            if (item >= 0 && static_cast<std::size_t>(item) < names.size())
+                text = names[static_cast<std::size_t>(item)];
+        }
+        else
+        {
+            text = Fixed(GetDisplayValue(paramId).second, mPrecisionDisplayed);
+        }
+        if (mDisplayUnit)
+        {
+            const std::string unit = !mUnit.empty() ? mUnit : controller->GetUnitText();
+            if (!unit.empty())
+                text += " " + unit;
+        }
+    }
+    if (!mTextPrefix.empty())
+        text = mTextPrefix + text;
+    mDrawable.SetText(text);
+    repaint();
+}
+
+void TextSlider::SetParamIdxToPaint(std::size_t index)
+{
+    ISlider::SetParamIdxToPaint(index);
+    AnalyseValueNames();
+    UpdateViewFromModel(static_cast<int>(index));
+}
+
+void TextSlider::AnalyseValueNames()
+{
+    mValueNamesOrder = 0;
+    IParameterController* controller = GetParamController(mParamIdxToPaint);
+    const std::vector<std::string> names =
+        controller != nullptr ? controller->GetValueNames() : std::vector<std::string>();
+    if (controller == nullptr || controller->GetNbDiscreteValues() <= 0 || names.empty())
+    {
+        mValueNamesNumeric = false;
+        return;
+    }
+    mValueNamesNumeric = std::all_of(names.begin(), names.end(), OnlyNumberCharacters);
+    if (names.size() < 2)
+    {
+        mValueNamesOrder = 1;
+        return;
+    }
+    const bool ascending = std::is_sorted(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return NumberOf(a) < NumberOf(b);
+    });
+    const bool descending = std::is_sorted(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return NumberOf(a) > NumberOf(b);
+    });
+    mValueNamesOrder = ascending ? 1 : (descending ? 2 : 0);
+}
+
+void TextSlider::PaintBackground(juce::Graphics& g)
+{
+    const juce::Colour background = GetCurrentStateDrawable().GetBackground().GetColour();
+    if (background.getAlpha() != 0)
+    {
+        g.setColour(background);
+        g.fillRect(getLocalBounds());
+    }
+    if (!mIsEditing)
+        mDrawable.PaintText(g);
+    if (mHasFocus && !mIsEditing)
+    {
+        // The selection corners of an armed slider.
+        g.setColour(mDrawable.GetTextPart().GetColour());
+        const juce::Rectangle<float> box = getLocalBounds().toFloat().reduced(1.0f);
+        const float arm = std::min(box.getWidth(), box.getHeight()) * 0.25f;
+        for (const auto& [corner, dx, dy] :
+             {std::tuple{box.getTopLeft(), 1.0f, 1.0f}, std::tuple{box.getTopRight(), -1.0f, 1.0f},
+              std::tuple{box.getBottomLeft(), 1.0f, -1.0f}, std::tuple{box.getBottomRight(), -1.0f, -1.0f}})
+        {
+            g.drawLine(corner.x, corner.y, corner.x + dx * arm, corner.y, 1.0f);
+            g.drawLine(corner.x, corner.y, corner.x, corner.y + dy * arm, 1.0f);
+        }
+    }
+    if (IsDisabledInTree())
+    {
+        g.setColour(juce::Colour(0xD4555555u));
+        g.fillRect(getLocalBounds());
+    }
+}
+
+void TextSlider::DrawValueSpan(juce::Graphics& g, juce::Colour first, juce::Colour second, bool mirrored, float start,
+                               float length)
+{
+    const float w = static_cast<float>(getWidth());
+    const float h = static_cast<float>(getHeight()) * mSpanHeight;
+    const float top = static_cast<float>(getHeight()) - h;
+    g.setColour(second.getAlpha() != 0 ? first.overlaidWith(second) : first);
+    const float lo = std::clamp(std::min(start, start + length), 0.0f, 1.0f);
+    const float hi = std::clamp(std::max(start, start + length), 0.0f, 1.0f);
+    g.fillRect(lo * w, top, (hi - lo) * w, h);
+    if (mirrored)
+    {
+        const float mlo = std::clamp(std::min(start, start - length), 0.0f, 1.0f);
+        const float mhi = std::clamp(std::max(start, start - length), 0.0f, 1.0f);
+        g.fillRect(mlo * w, top + h * 0.5f, (mhi - mlo) * w, h * 0.5f);
+    }
+}
+
+void TextSlider::DrawValueMarker(juce::Graphics& g, juce::Colour first, juce::Colour second, int /*paramId*/,
+                                 float position)
+{
+    const float w = static_cast<float>(getWidth());
+    const float h = static_cast<float>(getHeight()) * mSpanHeight;
+    g.setColour(second.getAlpha() != 0 ? first.overlaidWith(second) : first);
+    g.fillRect(std::clamp(position, 0.0f, 1.0f) * w - 1.0f, static_cast<float>(getHeight()) - h, 2.0f, h);
+}
+
+// ------------------------------------------------------------------ editing
+
+void TextSlider::SetEditing(bool editing)
+{
+    mIsEditing = editing;
+    mTextEditor->setWantsKeyboardFocus(editing);
+    mTextEditor->setVisible(editing);
+    mTextEditor->setInterceptsMouseClicks(editing, editing);
+    mTextEditor->setCaretVisible(editing);
+    if (editing)
+    {
+        mTextEditor->grabKeyboardFocus();
+    }
+    else
+    {
+        mTextEditor->clear();
+        juce::Desktop::getInstance().removeGlobalMouseListener(this);
+        mHasFocus = false;
+    }
+    repaint();
+}
+
+bool TextSlider::HandleMouseEvent(int kind, const juce::MouseEvent& /*event*/, int& /*paramId*/)
+{
+    if (kind != kMouseDown || !mKbdEditable)
+        return false;
+    juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (mHasFocus && focused != nullptr && (focused == this || isParentOf(focused)))
+        return false;
+    mTextEditor->clear();
+    grabKeyboardFocus();
+    mHasFocus = true;
+    repaint();
+    return false;
+}
+
+void TextSlider::mouseMove(const juce::MouseEvent& event)
+{
+    if (event.eventComponent == this)
+        ISlider::mouseMove(event);
+}
+
+void TextSlider::mouseEnter(const juce::MouseEvent& event)
+{
+    if (event.eventComponent == this)
+        ISlider::mouseEnter(event);
+}
+
+void TextSlider::mouseExit(const juce::MouseEvent& event)
+{
+    if (event.eventComponent == this)
+        ISlider::mouseExit(event);
+}
+
+void TextSlider::mouseDrag(const juce::MouseEvent& event)
+{
+    if (event.eventComponent == this)
+        ISlider::mouseDrag(event);
+}
+
+void TextSlider::mouseDoubleClick(const juce::MouseEvent& event)
+{
+    if (event.eventComponent == this)
+        ISlider::mouseDoubleClick(event);
+}
+
+void TextSlider::mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
+{
+    if (event.eventComponent == this)
+        ISlider::mouseWheelMove(event, wheel);
+}
+
+void TextSlider::mouseDown(const juce::MouseEvent& event)
+{
+    if (event.eventComponent != this)
+    {
+        if (mKbdEditable && event.eventComponent != mTextEditor.get())
+            SetEditing(false);
+        return;
+    }
+    const juce::Rectangle<float> box = mDrawable.GetTextPart().GetTextBounds(mDrawable.GetText(), false);
+    mMouseDownOnText = box.contains(event.position);
+    ISlider::mouseDown(event);
+    juce::Component::SafePointer<TextSlider> self(this);
+    juce::MessageManager::callAsync([self] {
+        if (self != nullptr)
+        {
+            juce::Desktop::getInstance().removeGlobalMouseListener(self.getComponent());
+            juce::Desktop::getInstance().addGlobalMouseListener(self.getComponent());
+        }
+    });
+}
+
+void TextSlider::mouseUp(const juce::MouseEvent& event)
+{
+    if (event.eventComponent != this)
+        return;
+    if (mShowTextEditorOnClick && mKbdEditable && !event.mouseWasDraggedSinceMouseDown() &&
+        event.getLengthOfMousePress() >= 134)
+        textEditorTextChanged(*mTextEditor);
+    ISlider::mouseUp(event);
+}
+
+void TextSlider::focusGained(FocusChangeType cause)
+{
+    mHasFocus = true;
+    ISlider::focusGained(cause);
+}
+
+void TextSlider::focusLost(FocusChangeType cause)
+{
+    mHasFocus = false;
+    ISlider::focusLost(cause);
+    repaint();
+}
+
+bool TextSlider::keyPressed(const juce::KeyPress& key)
+{
+    if (mKbdEditable && mHasFocus && !mIsEditing)
+    {
+        const juce::juce_wchar character = key.getTextCharacter();
+        const bool numberCharacter = character != 0 && juce::String(kNumberCharacters).containsChar(character);
+        const bool plainReturn =
+            key.getKeyCode() == juce::KeyPress::returnKey && !key.getModifiers().isAnyModifierKeyDown();
+        if (numberCharacter || key.getKeyCode() == juce::KeyPress::escapeKey || plainReturn)
+            return mTextEditor->keyPressed(key);
+        SetEditing(false);
+        return SmartComponent::keyPressed(key);
+    }
+    return SmartComponent::keyPressed(key);
+}
+
+void TextSlider::textEditorTextChanged(juce::TextEditor& editor)
+{
+    if (!mHasFocus || mIsEditing)
+        return;
+    const juce::Rectangle<float> area = mDrawable.GetTextPart().GetTextBounds(mDrawable.GetText(), false);
+    const juce::Rectangle<float> text = area.isEmpty() ? getLocalBounds().toFloat() : area;
+    const juce::Rectangle<float> bounds = getLocalBounds().toFloat();
+    editor.setBounds(
+        bounds.withY(text.getY()).withHeight(std::max(text.getHeight(), 1.0f)).getSmallestIntegerContainer());
+    juce::Font font = mDrawable.GetTextPart().GetFont();
+    const float height =
+        std::clamp(std::min(static_cast<float>(editor.getHeight() + 2), font.getHeight()), 0.1f, 10000.0f);
+    if (font.getHeight() != height)
+        font.setHeight(height);
+    editor.applyFontToAllText(font);
+    SetEditing(true);
+}
+
+bool TextSlider::PositionOfTyped(const std::string& typed, float& position)
+{
+    double number = 0.0;
+    if (!ReadNumber(typed, number))
+    {
+        CLog::LogParts("gui", CLog::kError, "[TextSlider] ", GetName(), ": '", typed,
+                       "' is not a number; the value is kept");
+        return false;
+    }
+    const float x = static_cast<float>(number);
+    IParameterController& controller = Controller(GetEntryParamId(mParamIdxToPaint));
+    const int count = controller.GetNbDiscreteValues();
+    if (count > 0)
+    {
+        if (mValueNamesNumeric)
+        {
+            const std::vector<std::string> names = controller.GetValueNames();
+            std::size_t chosen = names.size();
+            for (std::size_t index = 0; index < names.size() && chosen == names.size(); ++index)
+            {
+                const float value = NumberOf(names[index]);
+                if ((mValueNamesOrder == 1 && !(value < x)) || (mValueNamesOrder == 2 && !(value > x)) ||
+                    (mValueNamesOrder == 0 && value == x))
+                    chosen = index;
+            }
+            if (chosen == names.size())
+            {
+                if (mValueNamesOrder == 0 || names.empty())
+                    return false;
+                chosen = names.size() - 1;
+            }
+            position = count == 1 ? 0.0f : static_cast<float>(chosen) / static_cast<float>(count - 1);
+            return true;
+        }
+        const int item = std::max(static_cast<int>(x), 0);
+        position = count == 1 ? 0.0f : static_cast<float>(item) / static_cast<float>(count - 1);
+        return true;
+    }
+    const MappingTools::PotardMapping& mapping = mMapping;
+    float v = x;
+    if (!mapping.IsRaw())
+    {
+        const float lo = mapping.GetMinimum();
+        const float hi = mapping.GetMaximum();
+        const float limited = std::clamp(x, std::min(lo, hi), std::max(lo, hi));
+        v = hi == lo ? 0.0f : (limited - lo) / (hi - lo);
+    }
+    position = mapping.GetPosition(
+        mapping.IsRaw() ? v : mapping.GetMinimum() + v * (mapping.GetMaximum() - mapping.GetMinimum()));
+    position = std::clamp(position, 0.0f, 1.0f);
+    return true;
+}
+
+void TextSlider::textEditorReturnKeyPressed(juce::TextEditor& editor)
+{
+    if (!mIsEditing)
+        return;
+    RunGuarded("TextSlider typed value", [this, &editor] {
+        float position = 0.0f;
+        const std::string typed = editor.getText().toStdString();
+        if (!PositionOfTyped(typed, position))
+        {
+            if (!mValueNamesNumeric)
+                SetEditing(false);
+            return;
+        }
+        SetParamValue(-1, GetEffectiveMapping(-1), false, mReverse ? 1.0f - position : position);
+        SetEditing(false);
+    });
+}
+
+void TextSlider::textEditorEscapeKeyPressed(juce::TextEditor& /*editor*/)
+{
+    SetEditing(false);
+}
+
+void TextSlider::textEditorFocusLost(juce::TextEditor& /*editor*/)
+{
+    SetEditing(false);
+}
+} // namespace Quilvane::JuceQuilvaneLib
