@@ -343,6 +343,7 @@ float ISlider::SetParamValue(int paramId, const MappingTools::PotardMapping& map
     }
     WriteParam(paramId, v);
     mValueScaledChanged(static_cast<double>(id), static_cast<double>(mapping.GetValue(v)));
+    mParameterValueChanged(v);
     mParameterValueChangedWithParamId(id, v);
     return mReverse ? 1.0f - v : v;
 }
