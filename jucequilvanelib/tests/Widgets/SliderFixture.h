@@ -118,10 +118,13 @@ protected:
 
     bool BuildFile(const std::string& path) { return mBuilder->BuildUI(path, "", "", true, nullptr); }
     /** Builds the components of a GUI XML text (with an optional styles
-        block); false with the builder's error when it fails. */
-    bool BuildText(const std::string& components, const std::string& styles = "")
+        block) written into a folder (a fresh one when none is given, where
+        its images are found); false with the builder's error when it fails. */
+    bool BuildText(const std::string& components, const std::string& styles = "", std::string folder = "")
     {
-        const std::string path = testsupport::FreshScratchFolder("slider-xml") + "/gui.xml";
+        if (folder.empty())
+            folder = testsupport::FreshScratchFolder("slider-xml");
+        const std::string path = folder + "/gui.xml";
         std::ofstream(path) << "<rootnode>" << styles << "<components w=\"400\" h=\"300\">" << components
                             << "</components></rootnode>";
         MakeBuilder();

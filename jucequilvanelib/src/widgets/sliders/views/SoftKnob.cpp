@@ -354,11 +354,17 @@ void SoftKnob::PaintRing(juce::Graphics& g)
     PaintArc(g, mDrawable.GetBackground().GetColour(), true, true, mBackgroundSpanMin, span, 1.0f, t, 1.0f);
 }
 
+void SoftKnob::PaintBackgroundImage(juce::Graphics& g)
+{
+    const juce::Image image = GetKeyImage("bg-image");
+    if (image.isValid())
+        g.drawImage(image, getLocalBounds().toFloat());
+}
+
 void SoftKnob::PaintCenter(juce::Graphics& g, bool centreHovered)
 {
     const juce::Colour colour = centreHovered ? mCenterHoverColour : mCenterColour;
-    const float h = HalfSize();
-    const float rc = h * EffectiveCenterSize() * EffectiveRadius();
+    const float rc = CenterRadius();
     const juce::Point<float> centre(static_cast<float>(getWidth()) * 0.5f, static_cast<float>(getHeight()) * 0.5f);
     if (colour.getAlpha() != 0)
     {
@@ -366,11 +372,17 @@ void SoftKnob::PaintCenter(juce::Graphics& g, bool centreHovered)
         g.fillEllipse(centre.x - rc, centre.y - rc, 2.0f * rc, 2.0f * rc);
     }
     PaintCenterText(g);
+    PaintCenterValue(g);
+}
+
+void SoftKnob::PaintCenterValue(juce::Graphics& g)
+{
     if (!IsSetColour(mCenterValueColour))
         return;
+    const juce::Point<float> centre(static_cast<float>(getWidth()) * 0.5f, static_cast<float>(getHeight()) * 0.5f);
     const float v = std::clamp(mLastPaintedValue, 0.0f, 1.0f);
     const float angle = AngleOf(v);
-    const float rm = 1.05f * rc;
+    const float rm = 1.05f * CenterRadius();
     const float r0 = (1.0f - mCenterValueStart) * rm;
     const float r1 = (1.0f - (mCenterValueStart + mCenterValueWidth)) * rm;
     const juce::Colour marker = v >= 0.5f ? mCenterValueColour.interpolatedWith(mCenterValueMaxColour, 2.0f * v - 1.0f)
@@ -397,6 +409,7 @@ void SoftKnob::PaintCenterText(juce::Graphics& g)
 
 void SoftKnob::PaintBackground(juce::Graphics& g)
 {
+    PaintBackgroundImage(g);
     const float t = EffectiveRingThickness();
     if (mMaxAngleColour.getAlpha() != 0)
     {
@@ -429,10 +442,7 @@ void SoftKnob::PaintBackground(juce::Graphics& g)
         else
             PaintArc(g, span, true, true, 0.0f, v, 1.0f, t, 1.0f);
     }
-    if (mHasVisibleCenter)
-        PaintCenter(g, centreHovered);
-    else
-        PaintCenterText(g);
+    PaintCenter(g, centreHovered);
     if (IsDisabledInTree())
     {
         const juce::Colour tint(0xD4555555u);

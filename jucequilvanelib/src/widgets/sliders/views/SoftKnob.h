@@ -57,8 +57,14 @@ protected:
     void PaintArc(juce::Graphics& g, juce::Colour colour, bool fill, bool clamp, float start, float length,
                   float radiusFactor, float thickness, float strokeWidth);
     void PaintRing(juce::Graphics& g);
-    void PaintCenter(juce::Graphics& g, bool centreHovered);
+    /** The background image ("bg-image") stretched over the knob. */
+    virtual void PaintBackgroundImage(juce::Graphics& g);
+    /** The centre disc, then its text and value marker. */
+    virtual void PaintCenter(juce::Graphics& g, bool centreHovered);
     void PaintCenterText(juce::Graphics& g);
+    void PaintCenterValue(juce::Graphics& g);
+    /** The centre disc's radius with the hover forms. */
+    float CenterRadius() const { return HalfSize() * EffectiveCenterSize() * EffectiveRadius(); }
 
     float mAngle = 2.670354f;
     float mLeftAngle = 2.670354f;

@@ -1,0 +1,176 @@
+// The other slider views: the sliding knob's thumb, the curve slope's control
+// point, the digit glyphs of the image text slider, the soft image knob's
+// centre picture, and the slider that keeps its own value.
+
+// The window-manager atoms go in before the toolkit connects to the server.
+#include "BareXServer.h"
+
+#include "../Images/ImagesTestSupport.h"
+#include "SliderFixture.h"
+
+#include "widgets/sliders/IUncontrolledSlider.h"
+#include "widgets/sliders/views/CurveSlopeSlider.h"
+#include "widgets/sliders/views/ImageTextSlider.h"
+#include "widgets/sliders/views/SlidingKnob.h"
+#include "widgets/sliders/views/SoftImageKnob.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace slidertest;
+using MoreSliderViewsTest = SliderFixture;
+
+TEST_F(MoreSliderViewsTest, TheThumbOfASlidingKnobSitsByItsPosition)
+{
+    ASSERT_TRUE(BuildText(R"(<slidingknob title="S" param="Volume" w="60" h="60"/>
+                             <slidingknob title="L" param="Volume" w="60" h="60" thumb-position="left"/>
+                             <slidingknob title="C" param="Volume" w="60" h="60" thumb-position="centered"/>)"))
+        << mBuilder->GetBuildError();
+    const float l = 0.15707964f / (2.0f * 2.670354f);
+    struct Case
+    {
+        const char* mKnob;
+        float mValue;
+        float mStart;
+    };
+    for (const Case c : {Case{"S", 0.5f, 0.5f - 0.5f * l}, Case{"S", 0.0f, 0.0f}, Case{"S", 1.0f, 1.0f - l},
+                         Case{"L", 0.5f, 0.5f - l}, Case{"C", 0.0f, -l / 2.0f}})
+    {
+        const auto [start, length] = Built<lib::SlidingKnob>(c.mKnob).ThumbSpan(c.mValue);
+        EXPECT_NEAR(start, c.mStart, 1e-5f) << c.mKnob << " " << c.mValue;
+        EXPECT_NEAR(length, l, 1e-6f);
+    }
+    EXPECT_NEAR(l, 0.0294f, 1e-4f);
+
+    for (const auto& [attributes, text] :
+         {std::pair{R"(thumb-position="Centered")", "S: thumb-position unknown: 'Centered'."},
+          std::pair{R"(bipolar="1")", "S: SlidingKnob can't be bipolar."}})
+    {
+        EXPECT_FALSE(BuildText(std::string(R"(<slidingknob title="S" param="Volume" )") + attributes + "/>"));
+        EXPECT_NE(mBuilder->GetBuildError().find(text), std::string::npos) << mBuilder->GetBuildError();
+    }
+}
+
+TEST_F(MoreSliderViewsTest, TheCurveBendsTowardItsCornersAndRisingReversesTheDrag)
+{
+    ASSERT_TRUE(BuildText(R"(<curveslopeslider title="R" param="Volume" w="100" h="60" reverse="0"/>
+                             <curveslopeslider title="F" param="Pan" w="100" h="60" rising="0" reverse="1"/>)"))
+        << mBuilder->GetBuildError();
+    lib::CurveSlopeSlider& rising = Built<lib::CurveSlopeSlider>("R");
+    lib::CurveSlopeSlider& falling = Built<lib::CurveSlopeSlider>("F");
+    EXPECT_EQ(rising.GetSquare(), juce::Rectangle<float>(26.0f, 6.0f, 48.0f, 48.0f));
+    EXPECT_TRUE(rising.mReverse);
+    EXPECT_FALSE(falling.mReverse);
+    struct Case
+    {
+        lib::CurveSlopeSlider* mSlider;
+        float mValue;
+        juce::Point<float> mControl;
+    };
+    for (const Case c :
+         {Case{&rising, 0.0f, {26.0f, 6.0f}}, Case{&rising, 1.0f, {74.0f, 54.0f}}, Case{&rising, 0.5f, {50.0f, 30.0f}},
+          Case{&falling, 0.0f, {26.0f, 54.0f}}, Case{&falling, 1.0f, {74.0f, 6.0f}}})
+    {
+        dynamic_cast<ModelController&>(c.mSlider->Controller(-1)).Change(c.mValue);
+        EXPECT_EQ(c.mSlider->GetControlPoint(), c.mControl) << c.mSlider->GetName() << " " << c.mValue;
+    }
+}
+
+class GlyphTest : public SliderFixture
+{
+protected:
+    void SetUp() override
+    {
+        const std::string folder = testsupport::FreshScratchFolder("glyphs");
+        std::vector<imagestest::Frame> frames;
+        for (juce::uint32 index = 0; index < 13; ++index)
+            frames.push_back({8, 12, 0xFF000000u | (index + 1) << 16});
+        ASSERT_TRUE(imagestest::MakeStrip(folder, "glyph", frames, folder + "/digits.qstr"));
+        Quilvane::Resources::GetInstance()->SetResourcesFolder(folder + "/");
+        ASSERT_TRUE(BuildText(R"(<imagetextslider title="D" param="Gain" image="digits.qstr" w="60" h="12"/>
+                                 <imagetextslider title="Five" param="Gain" image="digits.qstr" nb-digits="5"/>
+                                 <imagetextslider title="U" param="Gain" image="digits.qstr" signed-digits="0"/>)",
+                              "", folder))
+            << mBuilder->GetBuildError();
+    }
+};
+
+TEST_F(GlyphTest, ValuesAreWrittenWithDigitGlyphsAndAPoint)
+{
+    constexpr int kBlank = lib::ImageTextSlider::kBlankFrame;
+    constexpr int kMinus = lib::ImageTextSlider::kMinusFrame;
+    struct Case
+    {
+        const char* mSlider;
+        double mValue;
+        std::vector<int> mFrames;
+        int mPoint;
+    };
+    // Digit d is frame d + 1.
+    for (const Case& c :
+         {Case{"D", 5.0, {kBlank, 6, 1}, 2}, Case{"D", -2.5, {kMinus, 3, 6}, 2},
+          Case{"Five", 0.0, {kBlank, kBlank, kMinus, kBlank, kBlank}, -1}, Case{"U", 123.4, {2, 3, 4}, -1}})
+    {
+        const lib::ImageTextSlider::GlyphRow row = Built<lib::ImageTextSlider>(c.mSlider).GlyphsOf(c.mValue, nullptr);
+        EXPECT_EQ(row.mFrames, c.mFrames) << c.mSlider << " " << c.mValue;
+        EXPECT_EQ(row.mPointIndex, c.mPoint) << c.mSlider << " " << c.mValue;
+    }
+    // The glyphs are painted from the strip: 0.5 is a blank, "0", "5" with
+    // the point between the last two places (frame f is coloured f << 16).
+    lib::ImageTextSlider& digits = Built<lib::ImageTextSlider>("D");
+    dynamic_cast<ModelController&>(digits.Controller(-1)).Change(0.5f);
+    const juce::Image snapshot = digits.createComponentSnapshot(digits.getLocalBounds(), true, 1.0f);
+    const auto frameAt = [&](int x) { return static_cast<int>((snapshot.getPixelAt(x, 6).getARGB() >> 16) & 0xFF); };
+    EXPECT_EQ(frameAt(8), kBlank);
+    EXPECT_EQ(frameAt(29), 1);
+    EXPECT_EQ(frameAt(38), lib::ImageTextSlider::kPointFrame);
+    EXPECT_EQ(frameAt(51), 6);
+}
+
+TEST_F(MoreSliderViewsTest, ASoftImageKnobNeedsACentreImage)
+{
+    EXPECT_FALSE(BuildText(R"(<softimageknob title="K" param="Volume"/>)"));
+    EXPECT_NE(mBuilder->GetBuildError().find("Can't find center-hover-image  for component K"), std::string::npos)
+        << mBuilder->GetBuildError();
+}
+
+/** A slider that keeps its value in the base's field. */
+class OwnValueSlider : public lib::IUncontrolledSlider
+{
+public:
+    OwnValueSlider(bool bipolar) : IUncontrolledSlider("Own") { mBipolar = bipolar; }
+    float GetValue() const override { return mValue; }
+    void SetValue(float value) override { mValue = value; }
+};
+
+TEST_F(MoreSliderViewsTest, AnUncontrolledSliderDragsItsOwnValue)
+{
+    OwnValueSlider slider(false);
+    slider.setBounds(0, 0, 20, 100);
+    slider.SetValue(0.5f);
+    const auto event = [&](float y) {
+        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {10.0f, y},
+                                juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &slider, &slider,
+                                juce::Time::getCurrentTime(), {10.0f, 50.0f}, juce::Time::getCurrentTime(), 1, true);
+    };
+    slider.mouseDrag(event(20.0f));
+    EXPECT_FLOAT_EQ(slider.GetValue(), 0.5f) << "no drag without a press";
+    slider.mouseDown(event(50.0f));
+    slider.mouseDrag(event(20.0f));
+    EXPECT_NEAR(slider.GetValue(), 0.8f, 1e-5f);
+    slider.mouseDrag(event(-30.0f));
+    EXPECT_FLOAT_EQ(slider.GetValue(), 1.0f);
+    slider.mouseDrag(event(-29.0f));
+    EXPECT_NEAR(slider.GetValue(), 0.99f, 1e-5f) << "a pixel back lowers the value at once";
+    slider.mouseUp(event(-29.0f));
+
+    OwnValueSlider bipolar(true);
+    bipolar.setBounds(0, 0, 20, 100);
+    slider.mouseDown(event(0.0f));
+    bipolar.mouseDown(event(0.0f));
+    bipolar.mouseDrag(event(300.0f));
+    EXPECT_FLOAT_EQ(bipolar.GetValue(), -1.0f);
+}
+} // namespace
