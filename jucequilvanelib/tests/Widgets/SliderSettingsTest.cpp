@@ -11,6 +11,7 @@
 
 #include "widgets/sliders/ISlider.h"
 #include "widgets/sliders/views/SoftBar.h"
+#include "widgets/sliders/views/SoftKnob.h"
 
 #include "CException.h"
 #include "LinearPotardMapping.h"
@@ -18,6 +19,7 @@
 #include <boost/any.hpp>
 
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace
@@ -193,5 +195,29 @@ TEST_F(SliderSettingsTest, AMovingSliderFollowsTheParameterInsideItsParent)
         dynamic_cast<ModelController&>(slider.Controller(-1)).Change(1.0f);
         EXPECT_EQ(slider.getX(), 100) << reverse;
     }
+}
+TEST_F(SliderSettingsTest, SettingsAndViewAttributesAreReadAndWrittenByName)
+{
+    ASSERT_TRUE(BuildText(R"(<softknob title="K" param="Volume" w="60" h="60"/>)")) << mBuilder->GetBuildError();
+    lib::SoftKnob& knob = Built<lib::SoftKnob>("K");
+    const ui::AttributesMap& map = knob.GetAttributesMap();
+    EXPECT_EQ(map.GetTypeName(), "softknob");
+    // The slider's settings, the view's own attributes and the component's.
+    for (const char* name : {"reverse", "use-wheel", "drag-release-pos", "angle", "ring-thickness", "x"})
+        EXPECT_NO_THROW(map.FindAttribute(name)) << name;
+
+    map.FindAttribute("reverse").mSetter(knob, ui::AttributeValue(true));
+    EXPECT_TRUE(knob.mReverse);
+    EXPECT_TRUE(map.FindAttribute("reverse").mGetter(knob).ToBool());
+    map.FindAttribute("angle").mSetter(knob, ui::AttributeValue(1.5f));
+    EXPECT_FLOAT_EQ(knob.AngleOf(1.0f), 1.5f);
+    const ui::AttributesMap::Entry& release = map.FindAttribute("drag-release-pos");
+    release.mSetter(knob, release.Parse("value"));
+    EXPECT_EQ(knob.mDragReleasePos, lib::ISliderAttribute::DragReleasePos::Value);
+    EXPECT_THROW(release.Parse("top"), Quilvane::CException);
+
+    // A holder that is no slider fails the cross-cast.
+    ui::SmartComponent plain("plain");
+    EXPECT_THROW(map.FindAttribute("reverse").mGetter(plain), std::bad_cast);
 }
 } // namespace

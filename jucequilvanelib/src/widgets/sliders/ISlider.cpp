@@ -1,5 +1,7 @@
 #include "widgets/sliders/ISlider.h"
 
+#include "widgets/sliders/SliderAttributeMaps.h"
+
 #include "DeclarativeUI/GuardedCall.h"
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/WidgetFactory.h"
@@ -148,6 +150,53 @@ ISlider::~ISlider()
 bool ISlider::RegisterSlotImpl(const std::string& name)
 {
     return SmartComponent::RegisterSlotImpl(name);
+}
+
+const DeclarativeUI::AttributesMap& ISlider::GetAttributesMap() const
+{
+    static const DeclarativeUI::AttributesMap map = [this] {
+        using namespace SliderMaps;
+        using Kind = AttributesMap::Kind;
+        AttributesMap built = CopyOf(SmartComponent::GetAttributesMap(), "slider");
+        AttributesMap::Entry& horizontal = built.GetOrAddEntry("horizontal");
+        horizontal.mKind = Kind::kUnsigned;
+        horizontal.mDefault = AttributeValue(0u);
+        horizontal.mGetter = [](const AttributesHolder& holder) {
+            return AttributeValue(static_cast<unsigned>(dynamic_cast<const ISliderAttribute&>(holder).mDragDirection));
+        };
+        horizontal.mSetter = [](AttributesHolder& holder, const AttributeValue& value) {
+            dynamic_cast<ISliderAttribute&>(holder).mDragDirection =
+                value.ToUnsigned() != 0 ? DragDirection::Horizontal : DragDirection::Vertical;
+        };
+        Field(built, "reverse", &ISliderAttribute::mReverse, false, false);
+        Field(built, "mapping-precision-finetune", &ISliderAttribute::mMappingPrecisionFinetune, -1, false);
+        Field(built, "fine-tune", &ISliderAttribute::mFineTune, true, false);
+        Field(built, "show-standard-tooltip", &ISliderAttribute::mTooltipTemplate, std::string(), false);
+        Field(built, "follow-mouse", &ISliderAttribute::mFollowMouse, false, false);
+        Field(built, "unbounded-drag", &ISliderAttribute::mUnboundedDrag, true, false);
+        AttributesMap::Entry& release = built.GetOrAddEntry("drag-release-pos");
+        release.mKind = Kind::kInt;
+        release.mDefault = AttributeValue(0);
+        release.mGetter = [](const AttributesHolder& holder) {
+            return AttributeValue(static_cast<int>(dynamic_cast<const ISliderAttribute&>(holder).mDragReleasePos));
+        };
+        release.mSetter = [](AttributesHolder& holder, const AttributeValue& value) {
+            dynamic_cast<ISliderAttribute&>(holder).mDragReleasePos =
+                static_cast<DragReleasePos>(std::clamp(value.ToInt(), 0, 3));
+        };
+        release.mParser = [](const std::string& text) {
+            return AttributeValue(static_cast<int>(ParseDragReleasePos(text, "slider")));
+        };
+        Field(built, "value-wrap", &ISliderAttribute::mValueWrap, false, false);
+        Field(built, "discrete-value-offset", &ISliderAttribute::mDiscreteValueOffset, 0, false);
+        Field(built, "use-wheel", &ISliderAttribute::mUseWheel, false, false);
+        Field(built, "wheel-nb-items-offset", &ISliderAttribute::mWheelNbItemsOffset, 1, false);
+        Field(built, "discrete-wheel", &ISliderAttribute::mDiscreteWheel, false, false);
+        Field(built, "discrete-wheel-step-mapped", &ISliderAttribute::mDiscreteWheelStepMapped, 0.1f, false);
+        Field(built, "slider-tooltip", &ISliderAttribute::mSliderTooltip, true, false);
+        return built;
+    }();
+    return map;
 }
 
 DeclarativeUI::IParameterControllerGenerator* ISlider::GetGenerator(DeclarativeUI::SShared& shared)

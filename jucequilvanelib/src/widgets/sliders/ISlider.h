@@ -93,6 +93,9 @@ public:
         painted value moved. */
     void UpdateViewFromModel(int index) override;
     void UpdateAfterChildrenLoading() override;
+    /** The map "slider": the settings that can be read and written by name
+        (writing changes the setting only). */
+    const DeclarativeUI::AttributesMap& GetAttributesMap() const override;
     void LoadSpecificAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
                                 DeclarativeUI::SShared& shared) override;
 

@@ -1,5 +1,6 @@
 #include "widgets/sliders/views/CurveSlopeSlider.h"
 
+#include "widgets/sliders/SliderAttributeMaps.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/XMLUtils.h"
 
@@ -85,5 +86,17 @@ void CurveSlopeSlider::PaintBackground(juce::Graphics& g)
     g.setColour(mDrawable.GetTextPart().GetColour());
     g.strokePath(curve, juce::PathStrokeType(mCurveSize * GetRenderScale(), juce::PathStrokeType::curved,
                                              juce::PathStrokeType::butt));
+}
+const DeclarativeUI::AttributesMap& CurveSlopeSlider::GetAttributesMap() const
+{
+    static const DeclarativeUI::AttributesMap map = [this] {
+        using namespace SliderMaps;
+        AttributesMap built = CopyOf(ISlider::GetAttributesMap(), "curveslopeslider");
+        Field(built, "curve-size", &CurveSlopeSlider::mCurveSize, 4.0f, true);
+        Field(built, "margin", &CurveSlopeSlider::mMargin, 6.0f, true);
+        Field(built, "rising", &CurveSlopeSlider::mRising, true, true);
+        return built;
+    }();
+    return map;
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -1,5 +1,6 @@
 #include "widgets/sliders/views/ImageSlider.h"
 
+#include "widgets/sliders/SliderAttributeMaps.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/XMLUtils.h"
 
@@ -127,5 +128,15 @@ bool ImageSlider::hitTest(int x, int y)
     const int px = x * frame.getWidth() / getWidth();
     const int py = y * frame.getHeight() / getHeight();
     return frame.getPixelAt(px, py).getAlpha() >= 64;
+}
+const DeclarativeUI::AttributesMap& ImageSlider::GetAttributesMap() const
+{
+    static const DeclarativeUI::AttributesMap map = [this] {
+        using namespace SliderMaps;
+        AttributesMap built = CopyOf(ISlider::GetAttributesMap(), "imageslider");
+        Field(built, "image-nb", &ImageSlider::mImageNb, 1, true);
+        return built;
+    }();
+    return map;
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -20,6 +20,7 @@ public:
     Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
 
     void SetSpecificAttributes(const rapidxml::xml_node<>* node, DeclarativeUI::SShared& shared) override;
+    const DeclarativeUI::AttributesMap& GetAttributesMap() const override;
     void UpdateViewFromModel(int index) override;
     void SetParamIdxToPaint(std::size_t index) override;
     void PaintBackground(juce::Graphics& g) override;

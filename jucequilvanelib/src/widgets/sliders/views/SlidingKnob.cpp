@@ -1,5 +1,6 @@
 #include "widgets/sliders/views/SlidingKnob.h"
 
+#include "widgets/sliders/SliderAttributeMaps.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/XMLUtils.h"
 
@@ -68,5 +69,15 @@ void SlidingKnob::PaintBackground(juce::Graphics& g)
     PaintArc(g, mDrawable.GetBackground().GetColour(), true, true, 0.0f, 1.0f, 1.0f, t, 1.0f);
     const auto [start, length] = ThumbSpan(mLastPaintedValue);
     PaintArc(g, mDrawable.GetForeground().GetColour(), true, true, start, length, 1.0f, t, 1.0f);
+}
+const DeclarativeUI::AttributesMap& SlidingKnob::GetAttributesMap() const
+{
+    static const DeclarativeUI::AttributesMap map = [this] {
+        using namespace SliderMaps;
+        AttributesMap built = CopyOf(SoftKnob::GetAttributesMap(), "slidingknob");
+        Field(built, "thumb-angle", &SlidingKnob::mThumbAngle, 0.15707964f, true);
+        return built;
+    }();
+    return map;
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -29,6 +29,7 @@ public:
     static ThumbPosition ParseThumbPosition(const std::string& text, const std::string& context);
 
     void SetSpecificAttributes(const rapidxml::xml_node<>* node, DeclarativeUI::SShared& shared) override;
+    const DeclarativeUI::AttributesMap& GetAttributesMap() const override;
     void PaintBackground(juce::Graphics& g) override;
 
     /** The normalised start and length of the thumb at a value. */

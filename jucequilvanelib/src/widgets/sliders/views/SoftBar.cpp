@@ -1,5 +1,6 @@
 #include "widgets/sliders/views/SoftBar.h"
 
+#include "widgets/sliders/SliderAttributeMaps.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/AColour.h"
 #include "Utils/XMLUtils.h"
@@ -175,5 +176,22 @@ void SoftBar::DrawValueMarker(juce::Graphics& g, juce::Colour first, juce::Colou
 {
     g.setColour(second.getAlpha() != 0 ? first.overlaidWith(second) : first);
     g.fillRect(GetPositionForValue(position, mMarkerSize * GetRenderScale(), 0.0f));
+}
+const DeclarativeUI::AttributesMap& SoftBar::GetAttributesMap() const
+{
+    static const DeclarativeUI::AttributesMap map = [this] {
+        using namespace SliderMaps;
+        AttributesMap built = CopyOf(ISlider::GetAttributesMap(), "softbar");
+        Field(built, "inner-width", &SoftBar::mInnerWidth, 1.0f, true);
+        Field(built, "inner-height", &SoftBar::mInnerHeight, 1.0f, true);
+        Field(built, "bipolar", &SoftBar::mBipolar, false, true);
+        Field(built, "bar-hover-color", &SoftBar::mBarHoverColour, juce::Colour(kUnsetColour), true);
+        Field(built, "center-color", &SoftBar::mCenterColour, juce::Colour(kUnsetColour), true);
+        Field(built, "center-thickness", &SoftBar::mCenterThickness, 1.0f, true);
+        Field(built, "span-thickness", &SoftBar::mSpanThickness, 1.0f, true);
+        Field(built, "reverse-bar-drawing", &SoftBar::mReverseBarDrawing, false, true);
+        return built;
+    }();
+    return map;
 }
 } // namespace Quilvane::JuceQuilvaneLib

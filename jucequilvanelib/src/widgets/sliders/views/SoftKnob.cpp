@@ -1,5 +1,6 @@
 #include "widgets/sliders/views/SoftKnob.h"
 
+#include "widgets/sliders/SliderAttributeMaps.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/AColour.h"
 #include "Utils/XMLUtils.h"
@@ -474,5 +475,35 @@ void SoftKnob::DrawValueMarker(juce::Graphics& g, juce::Colour first, juce::Colo
     const juce::Colour colour = second.getAlpha() != 0 ? first.overlaidWith(second) : first;
     PaintArc(g, colour, true, true, position - mValueMarkerWidth * 0.5f, mValueMarkerWidth, 1.0f,
              EffectiveRingThickness(), 1.0f);
+}
+const DeclarativeUI::AttributesMap& SoftKnob::GetAttributesMap() const
+{
+    static const DeclarativeUI::AttributesMap map = [this] {
+        using namespace SliderMaps;
+        AttributesMap built = CopyOf(ISlider::GetAttributesMap(), "softknob");
+        Field(built, "angle", &SoftKnob::mAngle, 2.670354f, true);
+        Field(built, "radius", &SoftKnob::mRadius, 1.0f, true);
+        Field(built, "ring-thickness", &SoftKnob::mRingThickness, 0.4f, true);
+        Field(built, "inner-ring-thickness", &SoftKnob::mInnerRingThickness, 0.133f, true);
+        Field(built, "ring-rounded-corners", &SoftKnob::mRingRoundedCorners, false, true);
+        Field(built, "ring-outline-thickness", &SoftKnob::mRingOutlineThickness, 0.0f, true);
+        Field(built, "ring-outline-color", &SoftKnob::mRingOutlineColour, juce::Colour(0xFF808080u), true);
+        Field(built, "bipolar", &SoftKnob::mBipolar, false, true);
+        Field(built, "value-marker-width", &SoftKnob::mValueMarkerWidth, 0.03f, true);
+        Field(built, "max-angle-color", &SoftKnob::mMaxAngleColour, juce::Colour(kUnsetColour), true);
+        Field(built, "border-hover-color", &SoftKnob::mBorderHoverColour, juce::Colour(kUnsetColour), true);
+        Field(built, "center-size", &SoftKnob::mCenterSize, 0.0f, true);
+        Field(built, "center-value-thickness", &SoftKnob::mCenterValueThickness, 0.2f, true);
+        Field(built, "center-value-width", &SoftKnob::mCenterValueWidth, 0.6f, true);
+        Field(built, "center-value-start", &SoftKnob::mCenterValueStart, 0.0f, true);
+        Field(built, "rounded-center-value", &SoftKnob::mRoundedCenterValue, false, true);
+        Field(built, "center-text-display", &SoftKnob::mCenterTextDisplay, false, true);
+        Field(built, "center-text-display-value", &SoftKnob::mCenterTextDisplayValue, false, true);
+        Field(built, "center-text", &SoftKnob::mCenterText, std::string(), true);
+        Field(built, "center-text-color", &SoftKnob::mCenterTextColour, juce::Colour(0xFFFFFFFFu), true);
+        Field(built, "center-text-size", &SoftKnob::mCenterTextSize, 20.0f, true);
+        return built;
+    }();
+    return map;
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -23,6 +23,7 @@ public:
     Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
 
     void SetSpecificAttributes(const rapidxml::xml_node<>* node, DeclarativeUI::SShared& shared) override;
+    const DeclarativeUI::AttributesMap& GetAttributesMap() const override;
     void PaintBackground(juce::Graphics& g) override;
     bool hitTest(int x, int y) override;
     void mouseMove(const juce::MouseEvent& event) override;

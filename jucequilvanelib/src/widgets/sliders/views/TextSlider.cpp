@@ -1,5 +1,6 @@
 #include "widgets/sliders/views/TextSlider.h"
 
+#include "widgets/sliders/SliderAttributeMaps.h"
 #include "DeclarativeUI/GuardedCall.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/SShared.h"
@@ -521,5 +522,19 @@ void TextSlider::textEditorEscapeKeyPressed(juce::TextEditor& /*editor*/)
 void TextSlider::textEditorFocusLost(juce::TextEditor& /*editor*/)
 {
     SetEditing(false);
+}
+const DeclarativeUI::AttributesMap& TextSlider::GetAttributesMap() const
+{
+    static const DeclarativeUI::AttributesMap map = [this] {
+        using namespace SliderMaps;
+        AttributesMap built = CopyOf(ISlider::GetAttributesMap(), "textslider");
+        Field(built, "display-mapping", &TextSlider::mDisplayMapping, true, true);
+        Field(built, "display-unit", &TextSlider::mDisplayUnit, false, true);
+        Field(built, "unit", &TextSlider::mUnit, std::string(), true);
+        Field(built, "precision-displayed", &TextSlider::mPrecisionDisplayed, 3u, true);
+        Field(built, "span-height", &TextSlider::mSpanHeight, 0.2f, true);
+        return built;
+    }();
+    return map;
 }
 } // namespace Quilvane::JuceQuilvaneLib
