@@ -80,6 +80,20 @@ TEST_F(SliderViewsTest, ADoubleClickResetsToTheDefault)
     EXPECT_EQ(Count(kVolume, "begin"), Count(kVolume, "end"));
 }
 
+TEST_F(SliderViewsTest, AReleaseGlidesBackToTheDefaultInTenSteps)
+{
+    BuildViews();
+    juce::ComponentPeer& peer = ShowInWindow();
+    lib::SoftKnob& spring = Built<lib::SoftKnob>("Spring");
+    auto& model = dynamic_cast<ModelController&>(spring.Controller(-1));
+    DragUp(peer, spring, 25.0f);
+    EXPECT_NEAR(model.mValue, 0.35f, 1e-4f);
+    const long before = Count(kVolume, "set");
+    Pump(600);
+    EXPECT_FLOAT_EQ(model.mValue, 0.25f);
+    EXPECT_EQ(Count(kVolume, "set") - before, 10);
+}
+
 TEST_F(SliderViewsTest, TheWheelStepsAsTheSettingsSay)
 {
     BuildViews();
