@@ -114,7 +114,7 @@ void RegisterPopupWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** The parameter sliders of the widgets folder ("fader", "knob"); defined there. */
 void RegisterSliderWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** The slider views of the sliders folder ("slider", "softknob", "softbar",
-    "textslider", "imageslider", ...); defined there. */
+    "textslider", "imageslider", ...) and the joystick ("joystick"); defined there. */
 void RegisterSliderViewWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** The buttons of the widgets folder ("button", "icon-button", "buttoncontrolled",
     "icon-buttoncontrolled"); defined there. */

@@ -8,6 +8,7 @@
 #include "../Images/ImagesTestSupport.h"
 #include "SliderFixture.h"
 
+#include "widgets/Joystick.h"
 #include "widgets/sliders/IUncontrolledSlider.h"
 #include "widgets/sliders/views/CurveSlopeSlider.h"
 #include "widgets/sliders/views/ImageTextSlider.h"
@@ -172,5 +173,120 @@ TEST_F(MoreSliderViewsTest, AnUncontrolledSliderDragsItsOwnValue)
     bipolar.mouseDown(event(0.0f));
     bipolar.mouseDrag(event(300.0f));
     EXPECT_FLOAT_EQ(bipolar.GetValue(), -1.0f);
+}
+class JoystickTest : public SliderFixture
+{
+protected:
+    void SetUp() override
+    {
+        mFolder = testsupport::FreshScratchFolder("joystick");
+        std::vector<imagestest::Frame> frames;
+        for (juce::uint32 index = 0; index < 16; ++index)
+            frames.push_back({4, 4, 0xFF000000u | (index + 1) << 16});
+        ASSERT_TRUE(imagestest::MakeStrip(mFolder, "cell", frames, mFolder + "/ball_16.qstr"));
+        Quilvane::Resources::GetInstance()->SetResourcesFolder(mFolder + "/");
+        ASSERT_TRUE(BuildText(R"(<joystick title="J" param="Volume" w="40" h="40" image="ball_16.qstr">
+                                   <multiple_params param="Pan"/></joystick>
+                                 <joystick title="R" param="Volume" w="40" h="40" image="ball_16.qstr" rotate="1">
+                                   <multiple_params param="Pan"/></joystick>)",
+                              "", mFolder))
+            << mBuilder->GetBuildError();
+    }
+    juce::MouseEvent Event(lib::Joystick& joystick, juce::Point<float> at, juce::ModifierKeys mods = {})
+    {
+        mTime += 20;
+        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at,
+                                mods.withFlags(juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                &joystick, &joystick, juce::Time(mTime), {20.0f, 20.0f}, juce::Time(mTime), 1,
+                                at != juce::Point<float>(20.0f, 20.0f));
+    }
+    ModelController& X(lib::Joystick& joystick)
+    {
+        return dynamic_cast<ModelController&>(*joystick.GetParamController(0));
+    }
+    ModelController& Y(lib::Joystick& joystick)
+    {
+        return dynamic_cast<ModelController&>(*joystick.GetParamController(1));
+    }
+
+    std::string mFolder;
+};
+
+TEST_F(JoystickTest, TheFrameIsTheGridCellOfBothValues)
+{
+    lib::Joystick& plain = Built<lib::Joystick>("J");
+    lib::Joystick& rotated = Built<lib::Joystick>("R");
+    struct Case
+    {
+        lib::Joystick* mJoystick;
+        float mX;
+        float mY;
+        int mFrame;
+    };
+    // A 4 x 4 grid, rows counted from the top.
+    for (const Case c : {Case{&plain, 0.0f, 1.0f, 1}, Case{&plain, 1.0f, 0.0f, 16}, Case{&plain, 0.5f, 0.5f, 11},
+                         Case{&rotated, 0.5f, 0.5f, 11}, Case{&rotated, 1.0f, 0.0f, 3}})
+    {
+        X(*c.mJoystick).Change(c.mX);
+        Y(*c.mJoystick).Change(c.mY);
+        EXPECT_EQ(c.mJoystick->GetImageFrame(), c.mFrame) << c.mJoystick->GetName() << " " << c.mX << "," << c.mY;
+        const juce::Image shot = c.mJoystick->createComponentSnapshot(c.mJoystick->getLocalBounds(), true, 1.0f);
+        EXPECT_EQ(static_cast<int>((shot.getPixelAt(20, 20).getARGB() >> 16) & 0xFF), c.mFrame);
+    }
+}
+
+TEST_F(JoystickTest, ADragEditsBothParametersInOneGestureEach)
+{
+    lib::Joystick& joystick = Built<lib::Joystick>("J");
+    const juce::Point<float> centre(20.0f, 20.0f);
+    X(joystick).Change(0.0f);
+    Y(joystick).Change(0.5f);
+    mCalls.clear();
+    joystick.mouseDown(Event(joystick, centre));
+    joystick.mouseDrag(Event(joystick, centre.translated(125.0f, -50.0f)));
+    joystick.mouseDrag(Event(joystick, centre.translated(250.0f, -50.0f)));
+    joystick.mouseUp(Event(joystick, centre.translated(250.0f, -50.0f)));
+    EXPECT_FLOAT_EQ(X(joystick).mValue, 1.0f);
+    EXPECT_FLOAT_EQ(Y(joystick).mValue, 0.7f);
+    for (unsigned id : {kVolume, kPan})
+    {
+        EXPECT_EQ(Count(id, "begin"), 1);
+        EXPECT_EQ(Count(id, "end"), 1);
+        EXPECT_EQ(Count(id, "set"), 0);
+    }
+
+    // With ctrl, 4000 pixels span the range.
+    X(joystick).Change(0.0f);
+    joystick.mouseDown(Event(joystick, centre, juce::ModifierKeys::ctrlModifier));
+    joystick.mouseDrag(Event(joystick, centre.translated(400.0f, 0.0f), juce::ModifierKeys::ctrlModifier));
+    joystick.mouseUp(Event(joystick, centre.translated(400.0f, 0.0f)));
+    EXPECT_NEAR(X(joystick).mValue, 0.1f, 1e-5f);
+
+    // Turned by 45 degrees, straight up raises X and lowers Y.
+    lib::Joystick& rotated = Built<lib::Joystick>("R");
+    X(rotated).Change(0.5f);
+    Y(rotated).Change(0.5f);
+    rotated.mouseDown(Event(rotated, centre));
+    rotated.mouseDrag(Event(rotated, centre.translated(0.0f, -25.0f)));
+    rotated.mouseUp(Event(rotated, centre.translated(0.0f, -25.0f)));
+    EXPECT_GT(X(rotated).mValue, 0.5f);
+    EXPECT_LT(Y(rotated).mValue, 0.5f);
+}
+
+TEST_F(JoystickTest, ADoubleClickCentresBothAndCtrlKeepsThem)
+{
+    lib::Joystick& joystick = Built<lib::Joystick>("J");
+    X(joystick).Change(0.9f);
+    Y(joystick).Change(0.1f);
+    joystick.mouseDoubleClick(Event(joystick, {20.0f, 20.0f}, juce::ModifierKeys::ctrlModifier));
+    EXPECT_FLOAT_EQ(X(joystick).mValue, 0.9f);
+    joystick.mouseDoubleClick(Event(joystick, {20.0f, 20.0f}));
+    EXPECT_FLOAT_EQ(X(joystick).mValue, 0.5f);
+    EXPECT_FLOAT_EQ(Y(joystick).mValue, 0.5f);
+
+    EXPECT_FALSE(
+        BuildText(R"(<joystick title="B" param="Volume" image="ball.png"><multiple_params param="Pan"/></joystick>)"));
+    EXPECT_NE(mBuilder->GetBuildError().find("Attribute (image-nb) required not defined"), std::string::npos)
+        << mBuilder->GetBuildError();
 }
 } // namespace

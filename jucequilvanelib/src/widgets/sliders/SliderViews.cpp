@@ -2,6 +2,7 @@
 // element names without features.
 
 #include "DeclarativeUI/WidgetFactory.h"
+#include "widgets/Joystick.h"
 #include "widgets/sliders/ISlider.h"
 #include "widgets/sliders/views/CurveSlopeSlider.h"
 #include "widgets/sliders/views/ImageSlider.h"
@@ -26,5 +27,6 @@ void RegisterSliderViewWidgets(DeclarativeUI::WidgetRegistry& registry)
     registry.Register("softimageknob", {WidgetRegistry::Adapt(&SoftImageKnob::Create)});
     registry.Register("slidingknob", {WidgetRegistry::Adapt(&SlidingKnob::Create)});
     registry.Register("curveslopeslider", {WidgetRegistry::Adapt(&CurveSlopeSlider::Create)});
+    registry.Register("joystick", {WidgetRegistry::Adapt(&Joystick::Create)});
 }
 } // namespace Quilvane::JuceQuilvaneLib
