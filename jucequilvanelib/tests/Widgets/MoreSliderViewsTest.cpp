@@ -13,6 +13,7 @@
 #include "widgets/sliders/views/CurveSlopeSlider.h"
 #include "widgets/sliders/views/ImageTextSlider.h"
 #include "widgets/sliders/views/SlidingKnob.h"
+#include "widgets/sliders/views/SoftBar.h"
 #include "widgets/sliders/views/SoftImageKnob.h"
 
 #include <string>
@@ -174,6 +175,52 @@ TEST_F(MoreSliderViewsTest, AnUncontrolledSliderDragsItsOwnValue)
     bipolar.mouseDrag(event(300.0f));
     EXPECT_FLOAT_EQ(bipolar.GetValue(), -1.0f);
 }
+TEST_F(MoreSliderViewsTest, FeaturesPaintSpansMarkersAndRangesInTheBarsStyle)
+{
+    ASSERT_TRUE(BuildText(R"(<softbar title="B" param="Volume" horizontal="1" w="200" h="20" marker-size="4"/>
+                             <softbar title="G" param="Volume" horizontal="1" w="200" h="20" span-gap="8"/>)"))
+        << mBuilder->GetBuildError();
+    lib::SoftBar& bar = Built<lib::SoftBar>("B");
+    const juce::Colour red(0xFFFF0000u);
+    const juce::Colour none(0x00000000u);
+    const auto paint = [](lib::SoftBar& target, auto draw) {
+        juce::Image image(juce::Image::ARGB, target.getWidth(), target.getHeight(), true);
+        juce::Graphics g(image);
+        draw(g);
+        return image;
+    };
+    const auto lit = [](const juce::Image& image, int x) { return image.getPixelAt(x, 10).getAlpha() != 0; };
+
+    // A span from 0.25 over 0.5 of the range.
+    juce::Image span = paint(bar, [&](juce::Graphics& g) { bar.DrawValueSpan(g, red, none, false, 0.25f, 0.5f); });
+    EXPECT_FALSE(lit(span, 45));
+    EXPECT_TRUE(lit(span, 55));
+    EXPECT_TRUE(lit(span, 145));
+    EXPECT_FALSE(lit(span, 155));
+    // Mirrored, the other side of the start is painted too.
+    span = paint(bar, [&](juce::Graphics& g) { bar.DrawValueSpan(g, red, none, true, 0.5f, 0.25f); });
+    EXPECT_TRUE(lit(span, 60));
+    // No length and no gap: only a marker of its size at the start.
+    span = paint(bar, [&](juce::Graphics& g) { bar.DrawValueSpan(g, red, none, false, 0.5f, 0.0f); });
+    EXPECT_TRUE(lit(span, 99));
+    EXPECT_FALSE(lit(span, 104));
+    lib::SoftBar& gapped = Built<lib::SoftBar>("G");
+    span = paint(gapped, [&](juce::Graphics& g) { gapped.DrawValueSpan(g, red, none, false, 0.5f, 0.0f); });
+    for (int x = 0; x < 200; x += 10)
+        EXPECT_FALSE(lit(span, x)) << x;
+
+    // A marker at 1 sits flush with the right end; positions beyond are clamped.
+    EXPECT_EQ(bar.GetMarkerRect(1.0f), juce::Rectangle<float>(196.0f, 0.0f, 4.0f, 20.0f));
+    EXPECT_EQ(bar.GetMarkerRect(1.7f), bar.GetMarkerRect(1.0f));
+    EXPECT_EQ(bar.GetMarkerRect(-1.0f).getX(), 0.0f);
+
+    // A range is an outline: its edges are painted, its inside is not.
+    const juce::Image range = paint(bar, [&](juce::Graphics& g) { bar.DrawValueRange(g, red, none, 0, 0.25f, 0.75f); });
+    EXPECT_NE(range.getPixelAt(50, 10).getAlpha(), 0);
+    EXPECT_EQ(range.getPixelAt(100, 10).getAlpha(), 0);
+    EXPECT_NE(range.getPixelAt(100, 0).getAlpha(), 0);
+}
+
 class JoystickTest : public SliderFixture
 {
 protected:

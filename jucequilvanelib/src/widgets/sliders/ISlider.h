@@ -57,12 +57,15 @@ struct TooltipEntry
     std::string mParamName;
 };
 
-/** A position and two floats that features hand to DrawMarkerAt. */
+/** A region with a marker that features hand to DrawMarkerAt: the region
+    between low and high fades from one alpha to the other. */
 struct SliderMarkerRecord
 {
-    float mFirst = 0.0f;
-    float mSecond = 0.0f;
+    float mLow = 0.0f;
+    float mHigh = 0.0f;
     float mPosition = 0.0f;
+    float mAlphaLow = 1.0f;
+    float mAlphaHigh = 1.0f;
 };
 
 class ISlider : public DeclarativeUI::SmartComponent,

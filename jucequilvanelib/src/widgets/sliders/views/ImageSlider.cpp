@@ -5,11 +5,13 @@
 #include "Utils/XMLUtils.h"
 
 #include "CException.h"
+#include "TablePotardMapping.h"
 #include "stlutils.h"
 
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -21,6 +23,8 @@ ImageSlider::ImageSlider(const std::string& name, const ISliderAttribute& settin
     : ISlider(name, settings, generator, paramIds)
 {
 }
+
+ImageSlider::~ImageSlider() = default;
 
 std::unique_ptr<DeclarativeUI::SmartComponent> ImageSlider::Create(const Node* element, const std::string& name,
                                                                    DeclarativeUI::SShared& shared)
@@ -63,6 +67,40 @@ void ImageSlider::SetSpecificAttributes(const Node* node, DeclarativeUI::SShared
     mHasHoverImage = !hover.empty();
     if (mHasHoverImage && !DefineImage("hover-image", hover))
         QUILVANE_THROW("Can't find (hover) image strip " + hover + " for slider " + GetName());
+    const std::string marker = XMLUtils::GetExpandedAttribute(node, "marker-image", shared, "", style);
+    if (!marker.empty())
+    {
+        mMarkerImageNb = XMLUtils::GetIntAttributeMax("marker-image-nb", node, style, shared, -1, INT_MAX);
+        if (mMarkerImageNb == -1)
+        {
+            mMarkerImageNb = FrameCountFromName(marker);
+            if (mMarkerImageNb == -1)
+                XMLUtils::RequireAttribute(nullptr, __FILE__, __LINE__, "marker-image-nb", GetName());
+        }
+        if (!DefineImage("marker-image", marker))
+            QUILVANE_THROW("Can't find marker image strip " + marker + " for slider " + GetName());
+        mMarkerX = XMLUtils::GetIntAttributeMax("marker-x", node, style, shared, 0, INT_MAX);
+        mMarkerY = XMLUtils::GetIntAttributeMax("marker-y", node, style, shared, 0, INT_MAX);
+        int width = 0;
+        int height = 0;
+        if (!GetFrameSize("marker-image", 1, width, height))
+            width = height = 0;
+        mMarkerW = XMLUtils::GetIntAttributeMax("marker-w", node, style, shared, width, INT_MAX);
+        mMarkerH = XMLUtils::GetIntAttributeMax("marker-h", node, style, shared, height, INT_MAX);
+    }
+    const std::string table = XMLUtils::GetExpandedAttribute(node, "image-mapping-table", shared, "", style);
+    if (!table.empty())
+    {
+        std::vector<std::string> pieces;
+        stlutils::Split(table, pieces, ",", false);
+        std::vector<float> points;
+        for (const std::string& piece : pieces)
+            points.push_back(static_cast<float>(XMLUtils::GetDoubleConstant(piece, shared)));
+        mImageMapping = std::make_unique<MappingTools::TablePotardMapping>(points);
+        if (points.front() < 0.0f || points.back() > 1.0f)
+            QUILVANE_THROW("Can't read attribute image-mapping-table (must be bounded between 0 and 1) for slider " +
+                           GetName());
+    }
 }
 
 void ImageSlider::UpdateViewFromModel(int index)
@@ -92,7 +130,8 @@ void ImageSlider::UpdateFrame()
     int frame = 1;
     if (mImageNb >= 1)
     {
-        int k = static_cast<int>(v * static_cast<float>(mImageNb));
+        const float t = mImageMapping != nullptr ? mImageMapping->Map(v) : v;
+        int k = static_cast<int>(t * static_cast<float>(mImageNb));
         k = std::min(k, mImageNb - 1);
         frame = std::max(k, 0) + 1;
     }
@@ -110,12 +149,42 @@ void ImageSlider::PaintBackground(juce::Graphics& g)
     const juce::Image& frame = GetImage(key, static_cast<std::uint32_t>(mCurrentFrame));
     if (!frame.isValid())
         return;
-    g.drawImage(frame, getLocalBounds().toFloat());
-    if (IsDisabledInTree())
+    g.setColour(juce::Colours::white);
+    DrawImageWithOverlays(g, frame, getLocalBounds().toFloat(), juce::Colour(0x00FFFFFFu));
+}
+
+void ImageSlider::DrawImageWithOverlays(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area,
+                                        juce::Colour tint)
+{
+    g.drawImage(image, area);
+    const bool disabled = IsDisabledInTree();
+    for (const juce::Colour wash : {tint, mDrawable.GetForeground().GetColour(),
+                                    disabled ? juce::Colour(0xD4555555u) : juce::Colour(0x00000000u)})
     {
-        g.setColour(juce::Colour(0xD4555555u));
-        g.fillRect(getLocalBounds());
+        if (wash.getAlpha() == 0)
+            continue;
+        g.setColour(wash);
+        g.drawImage(image, area, juce::RectanglePlacement::stretchToFit, true);
     }
+}
+
+void ImageSlider::DrawValueMarker(juce::Graphics& g, juce::Colour colour, juce::Colour tint, int /*paramId*/,
+                                  float position)
+{
+    if (mMarkerImageNb <= 0)
+        return;
+    g.setColour(colour);
+    const int k = std::min(static_cast<int>(static_cast<float>(mMarkerImageNb) * position), mMarkerImageNb - 1);
+    const juce::Image& frame = GetImage("marker-image", static_cast<std::uint32_t>(std::max(k, 0) + 1));
+    if (!frame.isValid())
+        return;
+    const float s = mInitialHeight > 0 ? static_cast<float>(getHeight()) / static_cast<float>(mInitialHeight) : 1.0f;
+    DrawImageWithOverlays(g, frame,
+                          juce::Rectangle<float>(std::trunc(static_cast<float>(mMarkerX) * s),
+                                                 std::trunc(static_cast<float>(mMarkerY) * s),
+                                                 std::trunc(static_cast<float>(mMarkerW) * s),
+                                                 std::trunc(static_cast<float>(mMarkerH) * s)),
+                          tint);
 }
 
 bool ImageSlider::hitTest(int x, int y)
@@ -135,6 +204,11 @@ const DeclarativeUI::AttributesMap& ImageSlider::GetAttributesMap() const
         using namespace SliderMaps;
         AttributesMap built = CopyOf(ISlider::GetAttributesMap(), "imageslider");
         Field(built, "image-nb", &ImageSlider::mImageNb, 1, true);
+        Field(built, "marker-image-nb", &ImageSlider::mMarkerImageNb, 0, true);
+        Field(built, "marker-x", &ImageSlider::mMarkerX, 0, true);
+        Field(built, "marker-y", &ImageSlider::mMarkerY, 0, true);
+        Field(built, "marker-w", &ImageSlider::mMarkerW, 0, true);
+        Field(built, "marker-h", &ImageSlider::mMarkerH, 0, true);
         return built;
     }();
     return map;

@@ -5,8 +5,14 @@
 
 #include "widgets/sliders/ISlider.h"
 
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace Quilvane::MappingTools
+{
+class TablePotardMapping;
+}
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -15,6 +21,7 @@ class ImageSlider : public ISlider
 public:
     ImageSlider(const std::string& name, const ISliderAttribute& settings,
                 DeclarativeUI::IParameterControllerGenerator* generator, const std::vector<unsigned>& paramIds);
+    ~ImageSlider() override;
 
     static std::unique_ptr<DeclarativeUI::SmartComponent>
     Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
@@ -25,6 +32,9 @@ public:
     void SetParamIdxToPaint(std::size_t index) override;
     void PaintBackground(juce::Graphics& g) override;
     bool hitTest(int x, int y) override;
+    /** One frame of "marker-image" for the value, at the marker's rectangle. */
+    void DrawValueMarker(juce::Graphics& g, juce::Colour colour, juce::Colour tint, int paramId,
+                         float position) override;
 
     /** The frame shown, counted from 1 (0 before the first update). */
     int GetCurrentFrame() const { return mCurrentFrame; }
@@ -34,9 +44,21 @@ public:
 
 protected:
     void UpdateFrame();
+    /** The image stretched to the rectangle, then washed over its opaque
+        pixels with the tint, the foreground colour and, when disabled, the
+        disabled tint. */
+    void DrawImageWithOverlays(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area,
+                               juce::Colour tint);
 
     int mImageNb = 1;
     int mCurrentFrame = 0;
     bool mHasHoverImage = false;
+    int mMarkerImageNb = 0;
+    int mMarkerX = 0;
+    int mMarkerY = 0;
+    int mMarkerW = 0;
+    int mMarkerH = 0;
+    /** Bends which frame a value shows ("image-mapping-table"); none when absent. */
+    std::unique_ptr<MappingTools::TablePotardMapping> mImageMapping;
 };
 } // namespace Quilvane::JuceQuilvaneLib

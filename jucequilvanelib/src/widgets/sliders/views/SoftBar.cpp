@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <climits>
+#include <cmath>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -53,6 +54,8 @@ void SoftBar::SetSpecificAttributes(const Node* node, DeclarativeUI::SShared& sh
     readSize("inner-height", "margin-height", mInnerHeight);
     mMarkerSize = readFloat("marker-size", mMarkerSize);
     mSpanThickness = readFloat("span-thickness", mSpanThickness);
+    mSpanGap = readFloat("span-gap", mSpanGap);
+    mBipolarEqualThickness = XMLUtils::GetBoolAttribute("bipolar-equal-thickness", node, style, shared, false);
     mBipolar = XMLUtils::GetBoolAttribute("bipolar", node, style, shared, false);
     mCenterThickness = readFloat("center-thickness", mCenterThickness);
     mBarHoverColour = readColour("bar-hover-color", mBarHoverColour);
@@ -162,21 +165,191 @@ void SoftBar::PaintBackground(juce::Graphics& g)
     }
 }
 
+bool SoftBar::RegisterSlotImpl(const std::string& name)
+{
+    using namespace DeclarativeUI;
+    if (name == "ShowSpanOutline")
+    {
+        RegisterSlot(name, e_void_int, SlotFunction<void(int)>([this](int show) {
+                         mShowSpanOutline = show != 0;
+                         repaint();
+                     }));
+        return true;
+    }
+    return ISlider::RegisterSlotImpl(name);
+}
+
+namespace
+{
+juce::Colour Over(juce::Colour a, juce::Colour b)
+{
+    return a.overlaidWith(b);
+}
+} // namespace
+
+void SoftBar::PaintSpanSegment(juce::Graphics& g, float start, float length, float thickness)
+{
+    const float w = static_cast<float>(getWidth()) * std::min(mInnerWidth, 1.0f);
+    const float h = static_cast<float>(getHeight()) * std::min(mInnerHeight, 1.0f);
+    const bool horizontal = IsHorizontal();
+    const float aw = horizontal ? w : w * thickness;
+    const float ah = horizontal ? h * thickness : h;
+    const float ax = (static_cast<float>(getWidth()) - aw) / 2.0f;
+    const float ay = (static_cast<float>(getHeight()) - ah) / 2.0f;
+    const float along = horizontal ? aw : ah;
+    const float gap = along > 0.0f ? (mSpanGap * 0.5f * GetRenderScale()) / along : 0.0f;
+    if (length > 0.0f)
+    {
+        start += gap;
+        length = std::max(length - gap, 0.01f);
+    }
+    else
+    {
+        start -= gap;
+        length = std::min(length + gap, -0.01f);
+    }
+    const float lo = start + std::min(length, 0.0f);
+    const float hi = lo + std::fabs(length);
+    const auto limit = [](float x, float bound) { return x < 0.0f ? 0.0f : std::min(x, bound); };
+    juce::Rectangle<float> area;
+    if (horizontal)
+    {
+        const float x1 = limit(lo * aw, aw);
+        const float x2 = limit(hi * aw, aw);
+        area = {ax + x1, ay, x2 - x1, ah};
+    }
+    else
+    {
+        const float y1 = limit((1.0f - hi) * ah, ah);
+        const float y2 = limit((1.0f - lo) * ah, ah);
+        area = {ax, ay + y1, aw, y2 - y1};
+    }
+    g.fillRoundedRectangle(area, mDrawable.GetCornerRadius());
+}
+
 void SoftBar::DrawValueSpan(juce::Graphics& g, juce::Colour first, juce::Colour second, bool mirrored, float start,
                             float length)
 {
-    g.setColour(second.getAlpha() != 0 ? first.overlaidWith(second) : first);
-    g.fillRect(GetSpanRect(start, start + length, mSpanThickness));
-    if (mirrored)
-        g.fillRect(GetSpanRect(start, start - length, mSpanThickness * 0.5f));
+    const juce::Colour colour = Over(first, second);
+    g.setColour(colour);
+    if (length == 0.0f)
+    {
+        if (mSpanGap == 0.0f)
+            DrawValueMarker(g, first, second, -1, start);
+    }
+    else
+    {
+        PaintSpanSegment(g, start, length, mSpanThickness);
+        if (mirrored)
+            PaintSpanSegment(g, start, -length, mBipolarEqualThickness ? mSpanThickness : mSpanThickness * 0.5f);
+    }
+    if (mShowSpanOutline)
+    {
+        g.setColour(colour);
+        const juce::Rectangle<float> inner = GetInnerRect();
+        const float gap = length > 0.0f ? 0.0f : mSpanGap * 0.5f * GetRenderScale();
+        const float yc = inner.getY() + inner.getHeight() / 2.0f - 0.5f;
+        const float left = inner.getX() + inner.getWidth() * start - gap;
+        if (left > inner.getX())
+            g.fillRect(inner.getX(), yc, left - inner.getX(), 1.0f);
+        const float right = inner.getX() + inner.getWidth() * (start + length) + gap;
+        if (right < inner.getRight())
+            g.fillRect(right, yc, inner.getRight() - right, 1.0f);
+    }
+}
+
+juce::Rectangle<float> SoftBar::GetMarkerRect(float position) const
+{
+    const juce::Rectangle<float> inner = GetInnerRect();
+    const float p = std::clamp(position, 0.0f, 1.0f);
+    const float m = mMarkerSize * GetRenderScale();
+    if (IsHorizontal())
+        return {inner.getX() + (inner.getWidth() - m) * p, inner.getY(), m, inner.getHeight()};
+    return {inner.getX(), inner.getY() + (inner.getHeight() - m) * (1.0f - p), inner.getWidth(), m};
 }
 
 void SoftBar::DrawValueMarker(juce::Graphics& g, juce::Colour first, juce::Colour second, int /*paramId*/,
                               float position)
 {
-    g.setColour(second.getAlpha() != 0 ? first.overlaidWith(second) : first);
-    g.fillRect(GetPositionForValue(position, mMarkerSize * GetRenderScale(), 0.0f));
+    const juce::Rectangle<float> marker = GetMarkerRect(position);
+    g.setColour(Over(first, second));
+    g.fillRoundedRectangle(
+        marker, std::min(std::min(marker.getWidth(), marker.getHeight()) / 2.0f, mDrawable.GetCornerRadius()));
 }
+
+void SoftBar::RepaintValueChange(float oldPosition, float newPosition)
+{
+    for (const float position : {oldPosition, newPosition})
+    {
+        const juce::Rectangle<int> area =
+            GetMarkerRect(position).getSmallestIntegerContainer().getIntersection(getLocalBounds());
+        if (!area.isEmpty())
+            repaint(area);
+    }
+}
+
+void SoftBar::DrawValueRange(juce::Graphics& g, juce::Colour first, juce::Colour second, int /*area*/, float low,
+                             float high)
+{
+    const juce::Rectangle<float> inner = GetInnerRect();
+    if (low > high || inner.getWidth() <= 0.0f || inner.getHeight() <= 0.0f)
+        return;
+    const float lo = std::clamp(low, 0.0f, 1.0f);
+    const float hi = std::clamp(high, 0.0f, 1.0f);
+    const float border = mDrawable.GetBorder().GetThickness() * GetRenderScale();
+    const float thickness = border > 0.0f ? std::max(border, 0.1f) : 1.0f;
+    juce::Colour colour = Over(first, second);
+    if (IsDisabledInTree())
+        colour = colour.overlaidWith(juce::Colour(0xD4555555u));
+    g.setColour(colour);
+    if (IsHorizontal())
+        g.drawRect(juce::Rectangle<float>(inner.getX() + lo * inner.getWidth(), inner.getY(),
+                                          (hi - lo) * inner.getWidth(), inner.getHeight()),
+                   thickness);
+    else
+        g.drawRect(juce::Rectangle<float>(inner.getX(), inner.getY() + (1.0f - hi) * inner.getHeight(),
+                                          inner.getWidth(), (hi - lo) * inner.getHeight()),
+                   thickness);
+}
+
+void SoftBar::DrawMarkerAt(juce::Graphics& g, const SliderMarkerRecord& region, juce::Colour colour,
+                           juce::Colour second, int paramId)
+{
+    if (region.mHigh < region.mLow)
+        return;
+    const auto faded = [&colour](float alpha) {
+        return colour.withAlpha(
+            static_cast<juce::uint8>(std::min(255, juce::roundToInt(static_cast<float>(colour.getAlpha()) * alpha))));
+    };
+    const juce::Rectangle<float> inner = GetInnerRect();
+    const float w = inner.getWidth();
+    const float h = inner.getHeight();
+    juce::Rectangle<float> area;
+    juce::ColourGradient gradient;
+    if (IsHorizontal())
+    {
+        const float a = std::min(region.mLow * w, w);
+        const float left = inner.getX() + a;
+        const float width = (w - a) - std::min((1.0f - region.mHigh) * w, w - a);
+        area = {left, inner.getY(), width, h};
+        gradient = juce::ColourGradient(faded(region.mAlphaLow), left, inner.getY(), faded(region.mAlphaHigh),
+                                        left + width, inner.getY(), false);
+    }
+    else
+    {
+        const float a = std::min(region.mLow * h, h);
+        const float b = std::min((1.0f - region.mHigh) * h, h - a);
+        const float top = inner.getY() + b;
+        area = {inner.getX(), top, w, (h - a) - b};
+        gradient = juce::ColourGradient(faded(region.mAlphaLow), inner.getX(), inner.getY() + h - a,
+                                        faded(region.mAlphaHigh), inner.getX(), top, false);
+    }
+    g.setGradientFill(gradient);
+    g.fillRoundedRectangle(area,
+                           std::min(std::min(area.getWidth(), area.getHeight()) / 2.0f, mDrawable.GetCornerRadius()));
+    DrawValueMarker(g, colour, second, paramId, region.mPosition);
+}
+
 const DeclarativeUI::AttributesMap& SoftBar::GetAttributesMap() const
 {
     static const DeclarativeUI::AttributesMap map = [this] {

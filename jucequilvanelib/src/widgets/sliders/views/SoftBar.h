@@ -32,6 +32,13 @@ public:
                        float length) override;
     void DrawValueMarker(juce::Graphics& g, juce::Colour first, juce::Colour second, int paramId,
                          float position) override;
+    void DrawValueRange(juce::Graphics& g, juce::Colour first, juce::Colour second, int area, float low,
+                        float high) override;
+    void RepaintValueChange(float oldPosition, float newPosition) override;
+    void DrawMarkerAt(juce::Graphics& g, const SliderMarkerRecord& region, juce::Colour colour, juce::Colour second,
+                      int paramId) override;
+    /** The rectangle a value marker covers. */
+    juce::Rectangle<float> GetMarkerRect(float position) const;
 
     /** The inner rectangle, centred in the component. */
     juce::Rectangle<float> GetInnerRect() const;
@@ -39,10 +46,17 @@ public:
     juce::Rectangle<float> GetSpanRect(float from, float to, float thickness) const;
 
 protected:
+    bool RegisterSlotImpl(const std::string& name) override;
+    /** One span of the value range, shortened by the gap, in the colour set. */
+    void PaintSpanSegment(juce::Graphics& g, float start, float length, float thickness);
+
     float mInnerWidth = 1.0f;
     float mInnerHeight = 1.0f;
     float mSpanThickness = 1.0f;
+    float mSpanGap = 0.0f;
     float mMarkerSize = 1.0f;
+    bool mBipolarEqualThickness = false;
+    bool mShowSpanOutline = false;
     bool mBipolar = false;
     juce::Colour mBarHoverColour{kUnsetColour};
     juce::Colour mCenterColour{kUnsetColour};

@@ -3,6 +3,8 @@
 #include "widgets/sliders/SliderAttributeMaps.h"
 #include "DeclarativeUI/GuardedCall.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "Utils/AColour.h"
+#include "Utils/AFont.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <locale>
 #include <sstream>
@@ -113,7 +116,28 @@ void TextSlider::SetSpecificAttributes(const Node* node, DeclarativeUI::SShared&
     }
     mSpanHeight =
         static_cast<float>(XMLUtils::GetDoubleAttributeMax("span-height", node, style, shared, mSpanHeight, FLT_MAX));
+    mRoundedSpan = readBool("rounded-span", false);
+    mBipolarSpanEqualThickness = readBool("bipolar-span-equal-thickness", false);
+    mValueMarker = readBool("value-marker", false);
     mKbdEditable = readBool("kbd-editable", mKbdEditable);
+    if (readBool("display-arrows", false))
+    {
+        const auto* colour = XMLUtils::FindAttributeWithFallback("arrows-color", node, style);
+        XMLUtils::RequireAttribute(colour, __FILE__, __LINE__, "arrows-color");
+        mArrowsColour = AColour::GetColourFromAttribute(colour, shared);
+        if (const auto* hover = XMLUtils::FindAttributeWithFallback("arrows-hover-color", node, style))
+        {
+            mArrowsHoverColour = AColour::GetColourFromAttribute(hover, shared);
+            if (mArrowsHoverColour.getARGB() != 0x00FFFFFFu)
+                setRepaintsOnMouseActivity(true);
+        }
+        mArrowIcon = XMLUtils::GetExpandedAttribute(node, "arrow-icon", shared, "\xEE\xA9\x8A", style);
+        mArrowsSize = static_cast<float>(
+            XMLUtils::GetDoubleAttributeMax("arrows-size", node, style, shared, mArrowsSize, FLT_MAX));
+        mArrowsFont = AFont::GetInstance()->LoadTypeface(
+            XMLUtils::GetExpandedAttribute(node, "arrows-font", shared, "Quilvane.ttf", style));
+        mDisplayArrows = true;
+    }
     mTextPrefix = XMLUtils::GetExpandedAttribute(node, "text-prefix", shared, mTextPrefix, style);
     mShowTextEditorOnClick = readBool("show-text-editor-on-click", false);
 }
@@ -245,52 +269,86 @@ void TextSlider::PaintBackground(juce::Graphics& g)
     }
     if (!mIsEditing)
         mDrawable.PaintText(g);
-    if (mHasFocus && !mIsEditing)
+    PaintDecorations(g);
+}
+
+void TextSlider::PaintDecorations(juce::Graphics& g)
+{
+    const float w = static_cast<float>(getWidth());
+    const int height = getHeight();
+    const float a = static_cast<float>(mValueMarker ? (height + 1) / 2 : height);
+    if (mHasFocus && !mIsEditing && mDrawable.GetRoundedCorners() == 0)
     {
-        // The selection corners of an armed slider.
+        const float b = 0.15f * a;
+        const float c = 0.85f * a;
+        juce::Path corners;
+        const auto bracket = [&corners](juce::Point<float> p0, juce::Point<float> p1, juce::Point<float> p2) {
+            corners.startNewSubPath(p0);
+            corners.lineTo(p1);
+            corners.lineTo(p2);
+        };
+        bracket({0.0f, b}, {0.0f, 0.0f}, {b, 0.0f});
+        bracket({w - b, 0.0f}, {w, 0.0f}, {w, b});
+        bracket({w, c}, {w, a}, {w - b, a});
+        bracket({b, a}, {0.0f, a}, {0.0f, c});
         g.setColour(mDrawable.GetTextPart().GetColour());
-        const juce::Rectangle<float> box = getLocalBounds().toFloat().reduced(1.0f);
-        const float arm = std::min(box.getWidth(), box.getHeight()) * 0.25f;
-        for (const auto& [corner, dx, dy] :
-             {std::tuple{box.getTopLeft(), 1.0f, 1.0f}, std::tuple{box.getTopRight(), -1.0f, 1.0f},
-              std::tuple{box.getBottomLeft(), 1.0f, -1.0f}, std::tuple{box.getBottomRight(), -1.0f, -1.0f}})
-        {
-            g.drawLine(corner.x, corner.y, corner.x + dx * arm, corner.y, 1.0f);
-            g.drawLine(corner.x, corner.y, corner.x, corner.y + dy * arm, 1.0f);
-        }
+        g.strokePath(corners, juce::PathStrokeType(1.0f));
     }
-    if (IsDisabledInTree())
+    const juce::Colour icon =
+        isMouseOver(false) && mArrowsHoverColour.getARGB() != 0x00FFFFFFu ? mArrowsHoverColour : mArrowsColour;
+    if (mDisplayArrows && icon.getAlpha() > 0)
+    {
+        const float h = mArrowsSize >= 0.0f ? mArrowsSize * GetRenderScale() : static_cast<float>(height);
+        juce::Font font = mArrowsFont;
+        font.setHeight(std::max(h, 0.1f));
+        const juce::String text = juce::String::fromUTF8(mArrowIcon.c_str());
+        const int iconWidth = static_cast<int>(std::max(font.getStringWidthFloat(text), h));
+        g.setColour(icon);
+        g.setFont(font);
+        g.drawText(text, juce::Rectangle<int>(getWidth() - iconWidth, 0, iconWidth, height), juce::Justification::left,
+                   false);
+    }
+    if (IsDisabledInTree() && !mReactToMouseWhenDisabled)
     {
         g.setColour(juce::Colour(0xD4555555u));
         g.fillRect(getLocalBounds());
     }
 }
 
-void TextSlider::DrawValueSpan(juce::Graphics& g, juce::Colour first, juce::Colour second, bool mirrored, float start,
-                               float length)
+void TextSlider::DrawValueSpan(juce::Graphics& g, juce::Colour first, juce::Colour second, bool mirrored,
+                               float /*start*/, float length)
 {
     const float w = static_cast<float>(getWidth());
-    const float h = static_cast<float>(getHeight()) * mSpanHeight;
-    const float top = static_cast<float>(getHeight()) - h;
-    g.setColour(second.getAlpha() != 0 ? first.overlaidWith(second) : first);
-    const float lo = std::clamp(std::min(start, start + length), 0.0f, 1.0f);
-    const float hi = std::clamp(std::max(start, start + length), 0.0f, 1.0f);
-    g.fillRect(lo * w, top, (hi - lo) * w, h);
+    const float h = static_cast<float>(getHeight());
+    const float cx = w * 0.5f;
+    g.setColour(first.overlaidWith(second));
+    const auto span = [&](float thickness, float signedLength) {
+        const float r = mRoundedSpan ? thickness * 0.5f : 0.0f;
+        const float extent = (cx - 1.0f - 2.0f * r) * signedLength;
+        const juce::Rectangle<float> area(cx - r + std::min(extent, 0.0f), h - thickness - 1.0f,
+                                          std::fabs(extent) + 2.0f * r, thickness);
+        if (mRoundedSpan)
+            g.fillRoundedRectangle(area, r);
+        else
+            g.fillRect(area);
+    };
+    span(mSpanHeight * h, length);
     if (mirrored)
-    {
-        const float mlo = std::clamp(std::min(start, start - length), 0.0f, 1.0f);
-        const float mhi = std::clamp(std::max(start, start - length), 0.0f, 1.0f);
-        g.fillRect(mlo * w, top + h * 0.5f, (mhi - mlo) * w, h * 0.5f);
-    }
+        span(mBipolarSpanEqualThickness ? mSpanHeight * h : mSpanHeight * 0.5f * h, -length);
 }
 
-void TextSlider::DrawValueMarker(juce::Graphics& g, juce::Colour first, juce::Colour second, int /*paramId*/,
-                                 float position)
+void TextSlider::DrawValueMarker(juce::Graphics& g, juce::Colour first, juce::Colour second, int paramId,
+                                 float /*position*/)
 {
-    const float w = static_cast<float>(getWidth());
-    const float h = static_cast<float>(getHeight()) * mSpanHeight;
-    g.setColour(second.getAlpha() != 0 ? first.overlaidWith(second) : first);
-    g.fillRect(std::clamp(position, 0.0f, 1.0f) * w - 1.0f, static_cast<float>(getHeight()) - h, 2.0f, h);
+    if (!mValueMarker)
+        return;
+    g.setFont(mDrawable.GetTextPart().GetFont());
+    g.setColour(first.overlaidWith(second));
+    const std::string text =
+        FormatValueText(paramId, mDisplayMapping, mDisplayUnit, static_cast<int>(mPrecisionDisplayed));
+    g.drawText(juce::String::fromUTF8(text.c_str()),
+               juce::Rectangle<int>(0, getHeight() / 2, getWidth(), getHeight() / 2), juce::Justification::centred,
+               true);
 }
 
 // ------------------------------------------------------------------ editing
@@ -533,6 +591,8 @@ const DeclarativeUI::AttributesMap& TextSlider::GetAttributesMap() const
         Field(built, "unit", &TextSlider::mUnit, std::string(), true);
         Field(built, "precision-displayed", &TextSlider::mPrecisionDisplayed, 3u, true);
         Field(built, "span-height", &TextSlider::mSpanHeight, 0.2f, true);
+        Field(built, "rounded-span", &TextSlider::mRoundedSpan, false, true);
+        Field(built, "value-marker", &TextSlider::mValueMarker, false, true);
         return built;
     }();
     return map;

@@ -55,6 +55,8 @@ public:
     void textEditorEscapeKeyPressed(juce::TextEditor& editor) override;
     void textEditorFocusLost(juce::TextEditor& editor) override;
 
+    /** The selection corners of an armed slider, the icon and the disabled tint. */
+    void PaintDecorations(juce::Graphics& g);
     void SetEditing(bool editing);
     bool IsEditing() const { return mIsEditing; }
     bool IsArmed() const { return mHasFocus && !mIsEditing; }
@@ -88,6 +90,15 @@ private:
     int mValueNamesOrder = 0;
     std::map<float, std::string> mTextForValue;
     float mSpanHeight = 0.2f;
+    bool mRoundedSpan = false;
+    bool mBipolarSpanEqualThickness = false;
+    bool mValueMarker = false;
+    bool mDisplayArrows = false;
+    juce::Colour mArrowsColour{0x00000000u};
+    juce::Colour mArrowsHoverColour{0x00FFFFFFu};
+    juce::Font mArrowsFont;
+    std::string mArrowIcon;
+    float mArrowsSize = -1.0f;
     bool mMouseDownOnText = false;
     std::string mTextPrefix;
 };
