@@ -29,7 +29,7 @@ TEST_F(MoreSliderViewsTest, TheThumbOfASlidingKnobSitsByItsPosition)
     ASSERT_TRUE(BuildText(R"(<slidingknob title="S" param="Volume" w="60" h="60"/>
                              <slidingknob title="L" param="Volume" w="60" h="60" thumb-position="left"/>
                              <slidingknob title="C" param="Volume" w="60" h="60" thumb-position="centered"/>)"))
-        << mBuilder->GetBuildError();
+        << mModel->GetBuildError();
     const float l = 0.15707964f / (2.0f * 2.670354f);
     struct Case
     {
@@ -51,7 +51,7 @@ TEST_F(MoreSliderViewsTest, TheThumbOfASlidingKnobSitsByItsPosition)
           std::pair{R"(bipolar="1")", "S: SlidingKnob can't be bipolar."}})
     {
         EXPECT_FALSE(BuildText(std::string(R"(<slidingknob title="S" param="Volume" )") + attributes + "/>"));
-        EXPECT_NE(mBuilder->GetBuildError().find(text), std::string::npos) << mBuilder->GetBuildError();
+        EXPECT_NE(mModel->GetBuildError().find(text), std::string::npos) << mModel->GetBuildError();
     }
 }
 
@@ -59,7 +59,7 @@ TEST_F(MoreSliderViewsTest, TheCurveBendsTowardItsCornersAndRisingReversesTheDra
 {
     ASSERT_TRUE(BuildText(R"(<curveslopeslider title="R" param="Volume" w="100" h="60" reverse="0"/>
                              <curveslopeslider title="F" param="Pan" w="100" h="60" rising="0" reverse="1"/>)"))
-        << mBuilder->GetBuildError();
+        << mModel->GetBuildError();
     lib::CurveSlopeSlider& rising = Built<lib::CurveSlopeSlider>("R");
     lib::CurveSlopeSlider& falling = Built<lib::CurveSlopeSlider>("F");
     EXPECT_EQ(rising.GetSquare(), juce::Rectangle<float>(26.0f, 6.0f, 48.0f, 48.0f));
@@ -95,7 +95,7 @@ protected:
                                  <imagetextslider title="Five" param="Gain" image="digits.qstr" nb-digits="5"/>
                                  <imagetextslider title="U" param="Gain" image="digits.qstr" signed-digits="0"/>)",
                               "", folder))
-            << mBuilder->GetBuildError();
+            << mModel->GetBuildError();
     }
 };
 
@@ -134,8 +134,8 @@ TEST_F(GlyphTest, ValuesAreWrittenWithDigitGlyphsAndAPoint)
 TEST_F(MoreSliderViewsTest, ASoftImageKnobNeedsACentreImage)
 {
     EXPECT_FALSE(BuildText(R"(<softimageknob title="K" param="Volume"/>)"));
-    EXPECT_NE(mBuilder->GetBuildError().find("Can't find center-hover-image  for component K"), std::string::npos)
-        << mBuilder->GetBuildError();
+    EXPECT_NE(mModel->GetBuildError().find("Can't find center-hover-image  for component K"), std::string::npos)
+        << mModel->GetBuildError();
 }
 
 /** A slider that keeps its value in the base's field. */
@@ -179,7 +179,7 @@ TEST_F(MoreSliderViewsTest, FeaturesPaintSpansMarkersAndRangesInTheBarsStyle)
 {
     ASSERT_TRUE(BuildText(R"(<softbar title="B" param="Volume" horizontal="1" w="200" h="20" marker-size="4"/>
                              <softbar title="G" param="Volume" horizontal="1" w="200" h="20" span-gap="8"/>)"))
-        << mBuilder->GetBuildError();
+        << mModel->GetBuildError();
     lib::SoftBar& bar = Built<lib::SoftBar>("B");
     const juce::Colour red(0xFFFF0000u);
     const juce::Colour none(0x00000000u);
@@ -237,7 +237,7 @@ protected:
                                  <joystick title="R" param="Volume" w="40" h="40" image="ball_16.qstr" rotate="1">
                                    <multiple_params param="Pan"/></joystick>)",
                               "", mFolder))
-            << mBuilder->GetBuildError();
+            << mModel->GetBuildError();
     }
     juce::MouseEvent Event(lib::Joystick& joystick, juce::Point<float> at, juce::ModifierKeys mods = {})
     {
@@ -333,7 +333,7 @@ TEST_F(JoystickTest, ADoubleClickCentresBothAndCtrlKeepsThem)
 
     EXPECT_FALSE(
         BuildText(R"(<joystick title="B" param="Volume" image="ball.png"><multiple_params param="Pan"/></joystick>)"));
-    EXPECT_NE(mBuilder->GetBuildError().find("Attribute (image-nb) required not defined"), std::string::npos)
-        << mBuilder->GetBuildError();
+    EXPECT_NE(mModel->GetBuildError().find("Attribute (image-nb) required not defined"), std::string::npos)
+        << mModel->GetBuildError();
 }
 } // namespace

@@ -98,25 +98,19 @@ public:
     std::vector<ModelController*> mMade;
 };
 
-class SliderFixture : public ::testing::Test
+/** The widgets' fixture with the model's builder in place of the plain one. */
+class SliderFixture : public WidgetFixture
 {
 protected:
-    SliderFixture() : mLog({"gui", "init", "description"})
-    {
-        Quilvane::Resources::GetInstance()->SetResourcesFolder(DataFolder());
-        mRoot = std::make_unique<ui::SmartComponent>("root");
-        mRoot->setSize(400, 300);
-        mBuilder = std::make_unique<ModelBuilder>(&mPresets, &mMidi, mRoot.get(), mCalls);
-    }
+    SliderFixture() { MakeModel(); }
     ~SliderFixture() override
     {
         if (mRoot->isOnDesktop())
             mRoot->removeFromDesktop();
-        mBuilder.reset();
-        mRoot.reset();
+        mModel.reset();
     }
 
-    bool BuildFile(const std::string& path) { return mBuilder->BuildUI(path, "", "", true, nullptr); }
+    bool BuildFile(const std::string& path) { return mModel->BuildUI(path, "", "", true, nullptr); }
     /** Builds the components of a GUI XML text (with an optional styles
         block) written into a folder (a fresh one when none is given, where
         its images are found); false with the builder's error when it fails. */
@@ -127,44 +121,27 @@ protected:
         const std::string path = folder + "/gui.xml";
         std::ofstream(path) << "<rootnode>" << styles << "<components w=\"400\" h=\"300\">" << components
                             << "</components></rootnode>";
-        MakeBuilder();
+        MakeModel();
         return BuildFile(path);
     }
-    void MakeBuilder()
+    void MakeModel()
     {
-        mBuilder.reset();
-        mBuilder = std::make_unique<ModelBuilder>(&mPresets, &mMidi, mRoot.get(), mCalls);
+        mModel.reset();
+        mModel = std::make_unique<ModelBuilder>(&mPresets, &mMidi, mRoot.get(), mCalls);
     }
-    void BuildViews() { ASSERT_TRUE(BuildFile(DataFolder() + "slider-views.xml")) << mBuilder->GetBuildError(); }
+    void BuildViews() { ASSERT_TRUE(BuildFile(DataFolder() + "slider-views.xml")) << mModel->GetBuildError(); }
 
     template <class T>
     T& Built(const std::string& name)
     {
-        auto* widget = dynamic_cast<T*>(mBuilder->FindComponent(name));
+        auto* widget = dynamic_cast<T*>(mModel->FindComponent(name));
         if (widget == nullptr)
             throw std::runtime_error("no widget " + name);
         return *widget;
     }
 
-    juce::ComponentPeer& ShowInWindow()
-    {
-        mRoot->setTopLeftPosition(0, 0);
-        mRoot->addToDesktop(juce::ComponentPeer::windowIsTemporary);
-        mRoot->setVisible(true);
-        Pump(50);
-        return *mRoot->getPeer();
-    }
     static void Pump(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
 
-    void Pointer(juce::ComponentPeer& peer, juce::Point<float> position, bool down,
-                 juce::ModifierKeys extra = juce::ModifierKeys())
-    {
-        mTime += 30;
-        const int flags = (down ? juce::ModifierKeys::leftButtonModifier : 0) | extra.getRawFlags();
-        peer.handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, position, juce::ModifierKeys(flags),
-                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                              mTime);
-    }
     void Wheel(juce::ComponentPeer& peer, juce::Point<float> position, float deltaY, bool sameTime = false)
     {
         if (!sameTime)
@@ -182,15 +159,6 @@ protected:
             Pointer(peer, start.translated(0.0f, -up * static_cast<float>(step) / 5.0f), true);
         Pointer(peer, start.translated(0.0f, -up), false);
     }
-
-    std::vector<std::string> Kinds(unsigned id) const
-    {
-        std::vector<std::string> kinds;
-        for (const Call& call : mCalls)
-            if (call.mParamId == id)
-                kinds.push_back(call.mWhat);
-        return kinds;
-    }
     long Count(unsigned id, const std::string& what) const
     {
         const std::vector<std::string> kinds = Kinds(id);
@@ -203,13 +171,7 @@ protected:
         return snapshot.getPixelAt(juce::roundToInt(at.x), juce::roundToInt(at.y));
     }
 
-    testsupport::LogLinesCapture mLog;
-    FakePresetManager mPresets;
-    FakeMidiLayout mMidi;
-    std::vector<Call> mCalls;
-    std::unique_ptr<ui::SmartComponent> mRoot;
-    std::unique_ptr<ModelBuilder> mBuilder;
-    juce::int64 mTime = juce::Time::currentTimeMillis();
+    std::unique_ptr<ModelBuilder> mModel;
 };
 
 } // namespace slidertest

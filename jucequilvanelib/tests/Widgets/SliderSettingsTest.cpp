@@ -29,7 +29,7 @@ using SliderSettingsTest = SliderFixture;
 
 TEST_F(SliderSettingsTest, AnElementWithoutSettingsHasTheDefaults)
 {
-    ASSERT_TRUE(BuildText(R"(<slider title="S" param="Volume" horizontal="0"/>)")) << mBuilder->GetBuildError();
+    ASSERT_TRUE(BuildText(R"(<slider title="S" param="Volume" horizontal="0"/>)")) << mModel->GetBuildError();
     const lib::ISlider& s = Built<lib::ISlider>("S");
     EXPECT_FALSE(s.IsHorizontal());
     EXPECT_FLOAT_EQ(s.mSensitivity, 0.004f);
@@ -55,7 +55,7 @@ TEST_F(SliderSettingsTest, SettingsAreReadWithTheirStyleAndDerivedValues)
                                      snap-to-precision="0" hover-animation="0" drag-release-pos="value"/>)",
                           R"(<predefined-styles><predefined-style title="flat" horizontal="1" reverse="1"
                                  snap-to-precision="main"/></predefined-styles>)"))
-        << mBuilder->GetBuildError();
+        << mModel->GetBuildError();
     const lib::ISlider& a = Built<lib::ISlider>("A");
     EXPECT_FLOAT_EQ(a.mFineSensitivity, 0.0005f);
     const lib::ISlider& b = Built<lib::ISlider>("B");
@@ -86,8 +86,8 @@ TEST_F(SliderSettingsTest, RefusedSettingsFailTheBuildWithTheirReason)
     {
         EXPECT_FALSE(BuildText(std::string(R"(<slider title="S" param="Volume" )") + c.mAttributes + "/>"))
             << c.mAttributes;
-        EXPECT_NE(mBuilder->GetBuildError().find(c.mText), std::string::npos) << mBuilder->GetBuildError();
-        EXPECT_EQ(mBuilder->FindComponent("S"), nullptr);
+        EXPECT_NE(mModel->GetBuildError().find(c.mText), std::string::npos) << mModel->GetBuildError();
+        EXPECT_EQ(mModel->FindComponent("S"), nullptr);
     }
 }
 
@@ -118,7 +118,7 @@ TEST_F(SliderSettingsTest, AWrittenPositionIsReversedAndQuantisedForTheParameter
     ASSERT_TRUE(BuildText(R"(<slider title="R" param="Volume" reverse="1"/>
                              <slider title="F" param="Five"/>
                              <slider title="O" param="One"/>)"))
-        << mBuilder->GetBuildError();
+        << mModel->GetBuildError();
     lib::ISlider& reversed = Built<lib::ISlider>("R");
     std::vector<double> changed;
     ui::SignalInfo signal;
@@ -151,7 +151,7 @@ TEST_F(SliderSettingsTest, TheTooltipTemplatePutsTheValueTextAtItsAt)
     ASSERT_TRUE(BuildText(R"(<slider title="T" param="Volume" show-standard-tooltip="Level: @ here"/>
                              <slider title="N" param="Volume" show-standard-tooltip="no marker"/>
                              <slider title="X" param="Volume" slider-tooltip="0"/>)"))
-        << mBuilder->GetBuildError();
+        << mModel->GetBuildError();
     std::vector<lib::TooltipEntry> entries;
     Built<lib::ISlider>("T").FillTooltipEntries(entries);
     ASSERT_EQ(entries.size(), 1u);
@@ -165,7 +165,7 @@ TEST_F(SliderSettingsTest, TheTooltipTemplatePutsTheValueTextAtItsAt)
 
 TEST_F(SliderSettingsTest, TheSlotsSwitchTheWheelAndTheDirection)
 {
-    ASSERT_TRUE(BuildText(R"(<slider title="S" param="Volume"/>)")) << mBuilder->GetBuildError();
+    ASSERT_TRUE(BuildText(R"(<slider title="S" param="Volume"/>)")) << mModel->GetBuildError();
     lib::ISlider& slider = Built<lib::ISlider>("S");
     const auto call = [&](const char* name, int value) {
         ui::SignalInfo info;
@@ -188,7 +188,7 @@ TEST_F(SliderSettingsTest, AMovingSliderFollowsTheParameterInsideItsParent)
                                  <softbar title="S" param="Volume" horizontal="1" move-in-parent="1" x="0" y="0"
                                           w="20" h="40" reverse=")") +
                               reverse + R"("/></smartcomponent>)"))
-            << mBuilder->GetBuildError();
+            << mModel->GetBuildError();
         lib::SoftBar& slider = Built<lib::SoftBar>("S");
         dynamic_cast<ModelController&>(slider.Controller(-1)).Change(0.5f);
         EXPECT_EQ(slider.getX(), 50) << reverse;
@@ -198,7 +198,7 @@ TEST_F(SliderSettingsTest, AMovingSliderFollowsTheParameterInsideItsParent)
 }
 TEST_F(SliderSettingsTest, SettingsAndViewAttributesAreReadAndWrittenByName)
 {
-    ASSERT_TRUE(BuildText(R"(<softknob title="K" param="Volume" w="60" h="60"/>)")) << mBuilder->GetBuildError();
+    ASSERT_TRUE(BuildText(R"(<softknob title="K" param="Volume" w="60" h="60"/>)")) << mModel->GetBuildError();
     lib::SoftKnob& knob = Built<lib::SoftKnob>("K");
     const ui::AttributesMap& map = knob.GetAttributesMap();
     EXPECT_EQ(map.GetTypeName(), "softknob");

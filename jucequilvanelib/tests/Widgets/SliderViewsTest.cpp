@@ -68,7 +68,7 @@ TEST_F(SliderViewsTest, ADoubleClickResetsToTheDefault)
 {
     BuildViews();
     juce::ComponentPeer& peer = ShowInWindow();
-    ModelController& volume = mBuilder->Controller(kVolume);
+    ModelController& volume = mModel->Controller(kVolume);
     volume.Change(0.8f);
     const juce::Point<float> centre = Built<lib::SoftKnob>("Knob").getBounds().getCentre().toFloat();
     for (int click = 0; click < 2; ++click)
@@ -103,16 +103,16 @@ TEST_F(SliderViewsTest, TheWheelStepsAsTheSettingsSay)
     const juce::Point<float> overSteps = steps.getBounds().getCentre().toFloat();
     Pointer(peer, overSteps, false);
     Wheel(peer, overSteps, 1.0f);
-    EXPECT_FLOAT_EQ(mBuilder->Controller(kSteps).mValue, 0.125f);
+    EXPECT_FLOAT_EQ(mModel->Controller(kSteps).mValue, 0.125f);
     Wheel(peer, overSteps, 1.0f, true);
-    EXPECT_FLOAT_EQ(mBuilder->Controller(kSteps).mValue, 0.125f) << "the same time stamp counts once";
+    EXPECT_FLOAT_EQ(mModel->Controller(kSteps).mValue, 0.125f) << "the same time stamp counts once";
     Wheel(peer, overSteps, 1.0f);
-    EXPECT_FLOAT_EQ(mBuilder->Controller(kSteps).mValue, 0.25f);
+    EXPECT_FLOAT_EQ(mModel->Controller(kSteps).mValue, 0.25f);
 
     // A continuous wheel drags 20 px per unit of delta; the first step after
     // the pointer came in only restarts the drag.
     lib::SoftKnob& knob = Built<lib::SoftKnob>("Knob");
-    ModelController& volume = mBuilder->Controller(kVolume);
+    ModelController& volume = mModel->Controller(kVolume);
     const juce::Point<float> overKnob = knob.getBounds().getCentre().toFloat();
     Pointer(peer, overKnob, false);
     Wheel(peer, overKnob, 0.5f);
@@ -124,19 +124,19 @@ TEST_F(SliderViewsTest, TheWheelStepsAsTheSettingsSay)
     EXPECT_EQ(Count(kVolume, "begin"), 0) << "wheel steps are single edits";
 
     // The bar does not use the wheel.
-    const float pan = mBuilder->Controller(kPan).mValue;
+    const float pan = mModel->Controller(kPan).mValue;
     const juce::Point<float> overBar = Built<lib::SoftBar>("Bar").getBounds().getCentre().toFloat();
     Pointer(peer, overBar, false);
     Wheel(peer, overBar, 1.0f);
     Wheel(peer, overBar, 1.0f);
-    EXPECT_FLOAT_EQ(mBuilder->Controller(kPan).mValue, pan);
+    EXPECT_FLOAT_EQ(mModel->Controller(kPan).mValue, pan);
 }
 
 TEST_F(SliderViewsTest, TheKnobsSpanRunsBetweenItsAnglesForZeroAndOne)
 {
     BuildViews();
     lib::SoftKnob& knob = Built<lib::SoftKnob>("Knob");
-    ModelController& volume = mBuilder->Controller(kVolume);
+    ModelController& volume = mModel->Controller(kVolume);
     const juce::Colour span(0xFF20C020u);
     const juce::Colour ring(0xFF202020u);
     // The ring covers radii 30..50 around (50, 50); sample its middle.
@@ -161,7 +161,7 @@ TEST_F(SliderViewsTest, ABarAtOneHalfFillsHalfItsWidth)
 {
     BuildViews();
     lib::SoftBar& bar = Built<lib::SoftBar>("Bar");
-    mBuilder->Controller(kPan).Change(0.5f);
+    mModel->Controller(kPan).Change(0.5f);
     const juce::Colour fill(0xFF2020C0u);
     const juce::Colour track(0xFF202020u);
     for (const float x : {2.0f, 50.0f, 98.0f})
@@ -181,7 +181,7 @@ TEST_F(SliderViewsTest, TheTextSliderShowsTheMappedValueWithItsUnit)
     };
     for (const Case c : {Case{0.75f, "12 dB"}, Case{0.0f, "-24 dB"}, Case{0.5f, "0 dB"}})
     {
-        mBuilder->Controller(kGain).Change(c.mValue);
+        mModel->Controller(kGain).Change(c.mValue);
         EXPECT_EQ(gain.GetText(), c.mText);
     }
 }
@@ -191,7 +191,7 @@ TEST_F(SliderViewsTest, ATypedValueIsWrittenThroughTheMappingAndTextThatIsNoNumb
     BuildViews();
     juce::ComponentPeer& peer = ShowInWindow();
     lib::TextSlider& gain = Built<lib::TextSlider>("Gain");
-    ModelController& model = mBuilder->Controller(kGain);
+    ModelController& model = mModel->Controller(kGain);
     const juce::Point<float> centre = gain.getBounds().getCentre().toFloat();
     const auto arm = [&] {
         mTime += 1000; // one click, never half of a double-click
@@ -254,7 +254,7 @@ public:
 TEST_F(SliderViewsTest, AParameterTheSliderDoesNotHoldIsCaughtAtTheWidgetBoundary)
 {
     lib::ISliderAttribute settings;
-    StrayKnob knob("Stray", settings, mBuilder.get(), {kVolume});
+    StrayKnob knob("Stray", settings, mModel.get(), {kVolume});
     knob.setBounds(0, 0, 60, 60);
     const juce::MouseEvent event(juce::Desktop::getInstance().getMainMouseSource(), {30.0f, 30.0f},
                                  juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &knob, &knob,
@@ -283,12 +283,12 @@ TEST_F(SliderViewsTest, AnImageSliderShowsFrameKAtTheValueKMinusOneQuarters)
                "</components></rootnode>";
     }
     Quilvane::Resources::GetInstance()->SetResourcesFolder(folder + "/");
-    ASSERT_TRUE(BuildFile(folder + "/strip.xml")) << mBuilder->GetBuildError();
+    ASSERT_TRUE(BuildFile(folder + "/strip.xml")) << mModel->GetBuildError();
     lib::ImageSlider& strip = Built<lib::ImageSlider>("Strip");
     EXPECT_EQ(strip.GetFrameCount(), 5);
     for (int k = 1; k <= 5; ++k)
     {
-        mBuilder->Controller(kPan).Change(static_cast<float>(k - 1) / 4.0f);
+        mModel->Controller(kPan).Change(static_cast<float>(k - 1) / 4.0f);
         EXPECT_EQ(strip.GetCurrentFrame(), k);
         EXPECT_EQ(PixelOf(strip, {10.0f, 10.0f}).getARGB(), frames[static_cast<std::size_t>(k - 1)].mArgb) << k;
     }

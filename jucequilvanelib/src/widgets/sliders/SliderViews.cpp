@@ -1,5 +1,5 @@
-// The widget factory's entries of the slider views, created from their
-// element names without features.
+// The slider views by element name, created without features when the
+// builder's slider hook asks for them, and the joystick's widget entry.
 
 #include "DeclarativeUI/WidgetFactory.h"
 #include "widgets/Joystick.h"
@@ -15,18 +15,22 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
-void RegisterSliderViewWidgets(DeclarativeUI::WidgetRegistry& registry)
+void RegisterSliderViews(std::unordered_map<std::string, DeclarativeUI::WidgetEntry::Creator>& views)
 {
     using DeclarativeUI::WidgetRegistry;
-    registry.Register("slider", {WidgetRegistry::Adapt(&ISlider::Create)});
-    registry.Register("softknob", {WidgetRegistry::Adapt(&SoftKnob::Create)});
-    registry.Register("softbar", {WidgetRegistry::Adapt(&SoftBar::Create)});
-    registry.Register("textslider", {WidgetRegistry::Adapt(&TextSlider::Create)});
-    registry.Register("imageslider", {WidgetRegistry::Adapt(&ImageSlider::Create)});
-    registry.Register("imagetextslider", {WidgetRegistry::Adapt(&ImageTextSlider::Create)});
-    registry.Register("softimageknob", {WidgetRegistry::Adapt(&SoftImageKnob::Create)});
-    registry.Register("slidingknob", {WidgetRegistry::Adapt(&SlidingKnob::Create)});
-    registry.Register("curveslopeslider", {WidgetRegistry::Adapt(&CurveSlopeSlider::Create)});
-    registry.Register("joystick", {WidgetRegistry::Adapt(&Joystick::Create)});
+    views["slider"] = WidgetRegistry::Adapt(&ISlider::Create);
+    views["softknob"] = WidgetRegistry::Adapt(&SoftKnob::Create);
+    views["softbar"] = WidgetRegistry::Adapt(&SoftBar::Create);
+    views["textslider"] = WidgetRegistry::Adapt(&TextSlider::Create);
+    views["imageslider"] = WidgetRegistry::Adapt(&ImageSlider::Create);
+    views["imagetextslider"] = WidgetRegistry::Adapt(&ImageTextSlider::Create);
+    views["softimageknob"] = WidgetRegistry::Adapt(&SoftImageKnob::Create);
+    views["slidingknob"] = WidgetRegistry::Adapt(&SlidingKnob::Create);
+    views["curveslopeslider"] = WidgetRegistry::Adapt(&CurveSlopeSlider::Create);
+}
+
+void RegisterSliderViewWidgets(DeclarativeUI::WidgetRegistry& registry)
+{
+    registry.Register("joystick", {DeclarativeUI::WidgetRegistry::Adapt(&Joystick::Create)});
 }
 } // namespace Quilvane::JuceQuilvaneLib

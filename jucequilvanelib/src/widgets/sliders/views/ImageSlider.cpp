@@ -61,8 +61,7 @@ void ImageSlider::SetSpecificAttributes(const Node* node, DeclarativeUI::SShared
         if (mImageNb == -1)
             XMLUtils::RequireAttribute(nullptr, __FILE__, __LINE__, "image-nb", GetName());
     }
-    if (!DefineImage("image", file))
-        QUILVANE_THROW("Can't find image strip " + file + " for slider " + GetName());
+    DefineStrip(node, style, shared);
     const std::string hover = XMLUtils::GetExpandedAttribute(node, "hover-image", shared, "", style);
     mHasHoverImage = !hover.empty();
     if (mHasHoverImage && !DefineImage("hover-image", hover))
@@ -101,6 +100,16 @@ void ImageSlider::SetSpecificAttributes(const Node* node, DeclarativeUI::SShared
             QUILVANE_THROW("Can't read attribute image-mapping-table (must be bounded between 0 and 1) for slider " +
                            GetName());
     }
+}
+
+std::string ImageSlider::DefineStrip(const Node* node, const Node* style, DeclarativeUI::SShared& shared)
+{
+    XMLUtils::RequireAttribute(XMLUtils::FindAttributeWithFallback("image", node, style), __FILE__, __LINE__, "image",
+                               GetName());
+    const std::string file = XMLUtils::GetExpandedAttribute(node, "image", shared, "", style);
+    if (!DefineImage("image", file))
+        QUILVANE_THROW("Can't find image strip " + file + " for slider " + GetName());
+    return file;
 }
 
 void ImageSlider::UpdateViewFromModel(int index)

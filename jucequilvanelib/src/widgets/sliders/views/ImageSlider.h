@@ -43,6 +43,11 @@ public:
     static int FrameCountFromName(const std::string& file);
 
 protected:
+    /** Registers the strip that "image" names (required) under the key
+        "image"; answers its file name. Throws CException when it is missing or
+        not found. */
+    std::string DefineStrip(const rapidxml::xml_node<>* node, const rapidxml::xml_node<>* style,
+                            DeclarativeUI::SShared& shared);
     void UpdateFrame();
     /** The image stretched to the rectangle, then washed over its opaque
         pixels with the tint, the foreground colour and, when disabled, the

@@ -3,8 +3,6 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/XMLUtils.h"
 
-#include "CException.h"
-
 #include <algorithm>
 #include <cfloat>
 #include <climits>
@@ -25,11 +23,7 @@ void ImageTextSlider::SetSpecificAttributes(const Node* node, DeclarativeUI::SSh
     if (node == nullptr)
         return;
     const Node* style = DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, node->first_attribute("predefined-style"));
-    XMLUtils::RequireAttribute(XMLUtils::FindAttributeWithFallback("image", node, style), __FILE__, __LINE__, "image",
-                               GetName());
-    const std::string file = XMLUtils::GetExpandedAttribute(node, "image", shared, "", style);
-    if (!DefineImage("image", file))
-        QUILVANE_THROW("Can't find image strip " + file + " for slider " + GetName());
+    DefineStrip(node, style, shared);
     mImageNb = 1;
     mImageHorizontalSpacing = static_cast<float>(XMLUtils::GetDoubleAttributeMax(
         "image-horizontal-spacing", node, style, shared, mImageHorizontalSpacing, FLT_MAX));
