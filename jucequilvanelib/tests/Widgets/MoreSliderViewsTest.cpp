@@ -15,6 +15,8 @@
 #include "widgets/sliders/views/SlidingKnob.h"
 #include "widgets/sliders/views/SoftBar.h"
 #include "widgets/sliders/views/SoftImageKnob.h"
+#include "widgets/sliders/views/SoftKnob.h"
+#include "widgets/sliders/views/TextSlider.h"
 
 #include <string>
 #include <vector>
@@ -219,6 +221,60 @@ TEST_F(MoreSliderViewsTest, FeaturesPaintSpansMarkersAndRangesInTheBarsStyle)
     EXPECT_NE(range.getPixelAt(50, 10).getAlpha(), 0);
     EXPECT_EQ(range.getPixelAt(100, 10).getAlpha(), 0);
     EXPECT_NE(range.getPixelAt(100, 0).getAlpha(), 0);
+}
+
+TEST_F(MoreSliderViewsTest, TheKnobsGeometryHitAreaAndCentreZone)
+{
+    ASSERT_TRUE(BuildText(R"(<softknob title="K" param="Volume" w="100" h="100" hittest-radius="0.5"/>
+                             <softknob title="W" param="Volume" w="100" h="60"/>
+                             <softknob title="C" param="Volume" w="100" h="100" center-color="FF404040"/>)"))
+        << mModel->GetBuildError();
+    lib::SoftKnob& knob = Built<lib::SoftKnob>("K");
+    EXPECT_TRUE(knob.hitTest(50, 75));
+    for (const int y : {76, 90, 100})
+        EXPECT_FALSE(knob.hitTest(50, y)) << y;
+    EXPECT_EQ(knob.GetPositionForValue(1.7f, 10.0f, 0.0f), knob.GetPositionForValue(1.0f, 10.0f, 0.0f));
+    EXPECT_EQ(knob.GetPositionForValue(-0.5f, 10.0f, 0.0f), knob.GetPositionForValue(0.0f, 10.0f, 0.0f));
+    knob.setInterceptsMouseClicks(false, false);
+    EXPECT_FALSE(knob.hitTest(50, 50));
+
+    // A knob 100 by 60 has a half size of 30: the ring spans radii 18 to 30.
+    lib::SoftKnob& wide = Built<lib::SoftKnob>("W");
+    EXPECT_FLOAT_EQ(wide.HalfSize(), 30.0f);
+    EXPECT_FLOAT_EQ(wide.HalfSize() * wide.EffectiveRadius() * (1.0f - wide.EffectiveRingThickness()), 18.0f);
+    // Without a centre colour the mouse zone never splits and features keep the mouse.
+    EXPECT_TRUE(wide.FeaturesHandleMouse());
+    EXPECT_EQ(wide.GetHoverZone(), 2);
+    // A centre colour gives the default centre of 0.94 - 0.4 of the ring radius.
+    EXPECT_FLOAT_EQ(Built<lib::SoftKnob>("C").EffectiveCenterSize(), 0.54f);
+}
+
+TEST_F(MoreSliderViewsTest, TextSliderTextsForValuesNamesAndPositions)
+{
+    ASSERT_TRUE(BuildText(R"(<textslider title="F" param="Volume" text-for-value="0;Off" text-for-value="1;Full"
+                                         precision-displayed="2"/>
+                             <textslider title="P" param="Volume" display-mapping="0" precision-displayed="1"
+                                         text-prefix="at "/>
+                             <textslider title="N" param="Steps"/>)"))
+        << mModel->GetBuildError();
+    lib::TextSlider& fixed = Built<lib::TextSlider>("F");
+    auto& volume = dynamic_cast<ModelController&>(fixed.Controller(-1));
+    for (const auto& [value, text] : {std::pair{0.0f, "Off"}, std::pair{1.0f, "Full"}, std::pair{0.5f, "0.50"}})
+    {
+        volume.Change(value);
+        EXPECT_EQ(fixed.GetText(), text) << value;
+    }
+    lib::TextSlider& position = Built<lib::TextSlider>("P");
+    dynamic_cast<ModelController&>(position.Controller(-1)).Change(0.25f);
+    EXPECT_EQ(position.GetText(), "at 0.2");
+    lib::TextSlider& names = Built<lib::TextSlider>("N");
+    dynamic_cast<ModelController&>(names.Controller(-1)).Change(0.5f);
+    EXPECT_EQ(names.GetText(), "v4");
+
+    EXPECT_FALSE(BuildText(R"(<textslider title="B" param="Volume" text-for-value="0.5"/>)"));
+    EXPECT_NE(mModel->GetBuildError().find("text-for-value attribute malformed in B. Should be 'value_in_float;text'."),
+              std::string::npos)
+        << mModel->GetBuildError();
 }
 
 class JoystickTest : public SliderFixture
