@@ -18,6 +18,7 @@
 #include "widgets/sliders/views/SoftKnob.h"
 #include "widgets/sliders/views/TextSlider.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,23 @@ TEST_F(MoreSliderViewsTest, TheKnobsGeometryHitAreaAndCentreZone)
     EXPECT_EQ(wide.GetHoverZone(), 2);
     // A centre colour gives the default centre of 0.94 - 0.4 of the ring radius.
     EXPECT_FLOAT_EQ(Built<lib::SoftKnob>("C").EffectiveCenterSize(), 0.54f);
+}
+
+TEST_F(MoreSliderViewsTest, ADiscreteRingIsDrawnAsDotsUpToTheValue)
+{
+    ASSERT_TRUE(BuildText(R"(<softknob title="D" param="Volume" w="100" h="100" radius="0.8" ring-discrete="1"
+                                       ring-discrete-nb-values="5" fg-color="FF00FF00" bg-color="FF0000FF"/>)"))
+        << mModel->GetBuildError();
+    lib::SoftKnob& knob = Built<lib::SoftKnob>("D");
+    dynamic_cast<ModelController&>(knob.Controller(-1)).Change(0.5f);
+    const auto at = [&knob](float value) {
+        const float angle = knob.AngleOf(value);
+        return PixelOf(knob, {50.0f + 40.0f * std::sin(angle), 50.0f - 40.0f * std::cos(angle)});
+    };
+    EXPECT_EQ(at(0.0f), juce::Colour(0xFF00FF00u));
+    EXPECT_EQ(at(0.5f), juce::Colour(0xFF00FF00u));
+    EXPECT_EQ(at(0.75f), juce::Colour(0xFF0000FFu)) << "a dot past the value shows the ring's colour";
+    EXPECT_EQ(at(0.125f).getAlpha(), 0) << "nothing between the dots";
 }
 
 TEST_F(MoreSliderViewsTest, TextSliderTextsForValuesNamesAndPositions)

@@ -1,12 +1,14 @@
 #include "widgets/sliders/views/SoftKnob.h"
 
 #include "widgets/sliders/SliderAttributeMaps.h"
+#include "ALookAndFeel.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/AColour.h"
 #include "Utils/XMLUtils.h"
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -71,6 +73,11 @@ void SoftKnob::SetSpecificAttributes(const Node* node, DeclarativeUI::SShared& s
     mHoverRadius = readFloat("hover-radius", mRadius);
     mRingThickness = readFloat("ring-thickness", mRingThickness);
     mRingRoundedCorners = readBool("ring-rounded-corners", mRingRoundedCorners);
+    mRingDiscrete = readBool("ring-discrete", mRingDiscrete);
+    mRingDiscreteNbValues =
+        XMLUtils::GetIntAttributeMax("ring-discrete-nb-values", node, style, shared, mRingDiscreteNbValues, INT_MAX);
+    mRingDiscreteValuesRadius = readFloat("ring-discrete-values-radius", mRingDiscreteValuesRadius);
+    mSpanGlow = readFloat("span-glow", mSpanGlow);
     mRingOutlineThickness = readFloat("ring-outline-thickness", mRingOutlineThickness);
     mRingOutlineColour = readColour("ring-outline-color", mRingOutlineColour);
     mRingHoverColour = readColour("ring-hover-color", mRingHoverColour);
@@ -307,7 +314,7 @@ bool SoftKnob::IsValueAreaHovered() const
 // ------------------------------------------------------------------ painting
 
 void SoftKnob::PaintArc(juce::Graphics& g, juce::Colour colour, bool fill, bool clamp, float start, float length,
-                        float radiusFactor, float thickness, float strokeWidth)
+                        float radiusFactor, float thickness, float strokeWidth, float glow)
 {
     if (radiusFactor <= 0.0f || colour.getAlpha() == 0)
         return;
@@ -320,22 +327,45 @@ void SoftKnob::PaintArc(juce::Graphics& g, juce::Colour colour, bool fill, bool 
         t0 = std::clamp(t0, -mLeftAngle, mAngle);
         t1 = std::clamp(t1, -mLeftAngle, mAngle);
     }
-    if (t0 == t1)
+    if (!mRingDiscrete && t0 == t1)
         return;
     const float radius = EffectiveRadius() * radiusFactor * HalfSize();
-    const juce::Point<float> centre(static_cast<float>(getWidth()) * 0.5f, static_cast<float>(getHeight()) * 0.5f);
+    const float h = static_cast<float>(getHeight());
+    const float initial = mInitialHeight > 0 ? static_cast<float>(mInitialHeight) : h;
+    const float glowRadius = initial > 0.0f ? h * glow / initial : 0.0f;
+    const juce::Point<float> centre(static_cast<float>(getWidth()) * 0.5f, h * 0.5f);
     g.setColour(colour);
     juce::Path path;
+    if (mRingDiscrete)
+    {
+        DeclarativeUI::IParameterController* painted = GetParamController(mParamIdxToPaint);
+        const int count = mRingDiscreteNbValues != 0 ? mRingDiscreteNbValues
+                                                     : (painted != nullptr ? painted->GetNbDiscreteValues() : 0);
+        const float step = count == 1 ? 1.0f : (count > 1 ? 1.0f / static_cast<float>(count - 1) : 0.0f);
+        const float diameter = initial > 0.0f ? h * mRingDiscreteValuesRadius / initial : 0.0f;
+        if (a1 >= 0.0f && step > 0.0f)
+            for (float q = 0.0f; q <= a1 + 1e-6f; q += step)
+                path.addEllipse(
+                    juce::Rectangle<float>(diameter, diameter).withCentre(PointAt(centre, radius, AngleOf(q))));
+        g.fillPath(path);
+        return;
+    }
     if (mRingRoundedCorners)
     {
         const float width = radius * thickness;
         const float r = radius * (1.0f - thickness / (2.0f * radiusFactor));
         path.addCentredArc(centre.x, centre.y, r, r, 0.0f, t0, t1, true);
+        if (glowRadius > 0.0f)
+            ALookAndFeel::GetInstance()->StrokePathWithGlow(g, path, colour, width, glowRadius + width);
+        g.setColour(colour);
         g.strokePath(path, juce::PathStrokeType(width, juce::PathStrokeType::mitered, juce::PathStrokeType::rounded));
         return;
     }
     path.addPieSegment(centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius, t0, t1,
                        1.0f - thickness / radiusFactor);
+    if (glowRadius > 0.0f)
+        ALookAndFeel::GetInstance()->FillPathWithGlow(g, path, colour, glowRadius);
+    g.setColour(colour);
     if (fill)
         g.fillPath(path);
     else
@@ -437,11 +467,11 @@ void SoftKnob::PaintBackground(juce::Graphics& g)
                                       : GetCurrentStateDrawable().GetForeground().GetColour();
         const float v = std::clamp(mLastPaintedValue, 0.0f, 1.0f);
         if (mBipolar)
-            PaintArc(g, span, true, true, 0.5f, v - 0.5f, 1.0f, t, 1.0f);
+            PaintArc(g, span, true, true, 0.5f, v - 0.5f, 1.0f, t, 1.0f, mSpanGlow);
         else if (mReverseRingDrawing)
-            PaintArc(g, span, true, true, 1.0f, v - 1.0f, 1.0f, t, 1.0f);
+            PaintArc(g, span, true, true, 1.0f, v - 1.0f, 1.0f, t, 1.0f, mSpanGlow);
         else
-            PaintArc(g, span, true, true, 0.0f, v, 1.0f, t, 1.0f);
+            PaintArc(g, span, true, true, 0.0f, v, 1.0f, t, 1.0f, mSpanGlow);
     }
     PaintCenter(g, centreHovered);
     if (IsDisabledInTree())

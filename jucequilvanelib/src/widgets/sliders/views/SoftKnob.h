@@ -56,7 +56,7 @@ protected:
     /** The arc primitive: fills (or strokes) the ring segment from `start`
         over `length` (normalised values) at radius factor g and thickness t. */
     void PaintArc(juce::Graphics& g, juce::Colour colour, bool fill, bool clamp, float start, float length,
-                  float radiusFactor, float thickness, float strokeWidth);
+                  float radiusFactor, float thickness, float strokeWidth, float glow = 0.0f);
     void PaintRing(juce::Graphics& g);
     /** The background image ("bg-image") stretched over the knob. */
     virtual void PaintBackgroundImage(juce::Graphics& g);
@@ -75,6 +75,10 @@ protected:
     float mHoverRingThickness = 0.4f;
     float mInnerRingThickness = 0.133f;
     bool mRingRoundedCorners = false;
+    bool mRingDiscrete = false;
+    int mRingDiscreteNbValues = 0;
+    float mRingDiscreteValuesRadius = 10.0f;
+    float mSpanGlow = 0.0f;
     float mRingOutlineThickness = 0.0f;
     juce::Colour mRingOutlineColour{0xFF808080u};
     juce::Colour mRingHoverColour{kUnsetColour};
