@@ -61,7 +61,9 @@ public:
             "dadar-gui-params",
             "<param name=\"VST3_CtrlAllSoundsOff\"/>\n<param name=\"VST3_CtrlAllNotesOff\"/>\n"
             "<param name=\"Gain\" defaultvalnorm=\"0.25\"/>\n"
-            "<param name=\"Mode\"><item text=\"Saw\"/><item text=\"Square\"/><item text=\"Noise\"/></param>\n",
+            "<param name=\"Mode\"><item text=\"Saw\"/><item text=\"Square\"/><item text=\"Noise\"/></param>\n"
+            "<param name=\"Cutoff\" defaultvalnorm=\"0.75\" mapping=\"linear\" mapping-min=\"-24\" "
+            "mapping-max=\"24\" mapping-precision=\"1\" unit=\"dB\"/>\n",
             "<param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/>\n"
             "<param name=\"Level\" defaultvalnorm=\"0.5\" transmittedtoprocessor=\"0\"/>\n");
     }
@@ -233,6 +235,28 @@ TEST_F(DadarGuiParams, DiscreteParameterGivesItsIndexAndValueNames)
         EXPECT_EQ(gain->GetDiscreteIndex(), 0);
     });
     Release(mode);
+    Release(gain);
+}
+
+// What a slider reads of a parameter besides its value: the default a reset
+// returns to, the mapping to the displayed value and the unit.
+TEST_F(DadarGuiParams, WidgetsReadTheDefaultTheMappingAndTheUnit)
+{
+    std::unique_ptr<ui::IParameterController> cutoff = Make(Id("Cutoff"));
+    std::unique_ptr<ui::IParameterController> gain = Make(Id("Gain"));
+    ASSERT_NE(cutoff, nullptr);
+    CallOnMessageThread([&] {
+        EXPECT_FLOAT_EQ(cutoff->GetDefaultNormalizedValue(), 0.75f);
+        EXPECT_EQ(cutoff->GetUnitText(), "dB");
+        const Quilvane::MappingTools::PotardMapping mapping = cutoff->GetMapping();
+        EXPECT_FLOAT_EQ(mapping.GetValue(0.75f), 12.0f);
+        EXPECT_FLOAT_EQ(mapping.GetPosition(-24.0f), 0.0f);
+        EXPECT_EQ(mapping.GetFirstUserValue(), 1);
+        EXPECT_FLOAT_EQ(gain->GetDefaultNormalizedValue(), 0.25f);
+        EXPECT_EQ(gain->GetUnitText(), "");
+        EXPECT_FLOAT_EQ(gain->GetMapping().GetValue(0.5f), 0.5f);
+    });
+    Release(cutoff);
     Release(gain);
 }
 

@@ -2,6 +2,8 @@
 // The GUI's handle on one parameter of the plug-in's parameter model, and the
 // interface through which widgets obtain one for a parameter id.
 
+#include "PotardMapping.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +35,15 @@ public:
     virtual std::string GetName() const = 0;
     /** The current value as the host shows it. */
     virtual std::string GetValueText() const = 0;
+    /** The unit shown after the value (empty when the parameter has none). */
+    virtual std::string GetUnitText() const { return {}; }
+    /** The normalised value a reset returns to. */
+    virtual float GetDefaultNormalizedValue() const { return 0.0f; }
+    /** Whether a double-click may reset the parameter to its default. */
+    virtual bool IsResetAllowed() const { return true; }
+    /** The mapping between the normalised value and the displayed value
+        (linear over 0..1 when the parameter has none). */
+    virtual MappingTools::PotardMapping GetMapping() const { return {}; }
 
     /** A user edit: begin, perform and end of one host edit. */
     virtual void SetNormalizedValue(float value) = 0;

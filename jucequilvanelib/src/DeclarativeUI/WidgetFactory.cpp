@@ -83,6 +83,7 @@ void RegisterAllWidgets(WidgetRegistry& registry)
     RegisterCoreWidgets(registry);
     RegisterPopupWidgets(registry);
     RegisterSliderWidgets(registry);
+    RegisterSliderViewWidgets(registry);
     RegisterButtonWidgets(registry);
     RegisterGraphicsWidgets(registry);
     RegisterDialogWidgets(registry);
@@ -118,10 +119,25 @@ SmartComponent* UIBuilder::WidgetFactory(const Node* element, const std::string&
     return CreateProductWidget(element, name, buildChildren);
 }
 
-bool UIBuilder::CreateSlider(SmartComponent*& /*out*/, const Node* /*element*/, const std::string& /*tag*/,
-                             const std::string& /*name*/)
+const WidgetEntry::Creator* FindSliderView(std::string_view tag)
 {
-    return false;
+    static const std::unordered_map<std::string, WidgetEntry::Creator> views = [] {
+        std::unordered_map<std::string, WidgetEntry::Creator> made;
+        RegisterSliderViews(made);
+        return made;
+    }();
+    const auto found = views.find(std::string(tag));
+    return found != views.end() ? &found->second : nullptr;
+}
+
+bool UIBuilder::CreateSlider(SmartComponent*& out, const Node* element, const std::string& tag, const std::string& name)
+{
+    const WidgetEntry::Creator* create = FindSliderView(tag);
+    if (create == nullptr)
+        return false;
+    bool buildChildren = false;
+    out = (*create)(WidgetRequest{element, tag, name, *this, buildChildren}).release();
+    return out != nullptr;
 }
 
 SmartComponent* UIBuilder::CreateCustomWidget(const Node* /*element*/, const std::string& /*name*/)

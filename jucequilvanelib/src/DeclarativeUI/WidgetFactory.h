@@ -99,6 +99,11 @@ private:
     std::unordered_map<std::int64_t, Slot> mEntries;
 };
 
+/** The slider views by element name ("softknob", "textslider", ...), each
+    created without features; the builder's slider hook asks this table for
+    the tags the registry does not know. Null for another name. */
+const WidgetEntry::Creator* FindSliderView(std::string_view tag);
+
 /** Calls every widget library's registration function (one place). */
 void RegisterAllWidgets(WidgetRegistry& registry);
 /** The plain widgets of the declarative core: "label", "smartcomponent",
@@ -113,6 +118,11 @@ namespace Quilvane::JuceQuilvaneLib
 void RegisterPopupWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** The parameter sliders of the widgets folder ("fader", "knob"); defined there. */
 void RegisterSliderWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** The joystick of the widgets folder ("joystick"); defined in the sliders folder. */
+void RegisterSliderViewWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** The slider views of the sliders folder by element name ("slider",
+    "softknob", "softbar", "textslider", "imageslider", ...); defined there. */
+void RegisterSliderViews(std::unordered_map<std::string, DeclarativeUI::WidgetEntry::Creator>& views);
 /** The buttons of the widgets folder ("button", "icon-button", "buttoncontrolled",
     "icon-buttoncontrolled"); defined there. */
 void RegisterButtonWidgets(DeclarativeUI::WidgetRegistry& registry);

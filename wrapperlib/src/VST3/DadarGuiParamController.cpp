@@ -75,6 +75,25 @@ std::string DadarGuiParamController::GetValueText() const
     return text.str();
 }
 
+std::string DadarGuiParamController::GetUnitText() const
+{
+    const BaseParameter* parameter = FindParameter();
+    return parameter != nullptr ? parameter->GetUnit() : std::string();
+}
+
+float DadarGuiParamController::GetDefaultNormalizedValue() const
+{
+    const BaseParameter* parameter = FindParameter();
+    return parameter != nullptr ? parameter->GetDefault() : 0.0f;
+}
+
+MappingTools::PotardMapping DadarGuiParamController::GetMapping() const
+{
+    if (const auto* host = dynamic_cast<const VstParam*>(FindParameter()))
+        return host->GetMapping();
+    return {};
+}
+
 void DadarGuiParamController::SetNormalizedValue(float value)
 {
     if (std::isnan(value))

@@ -36,6 +36,10 @@ public:
     std::vector<std::string> GetValueNames() const override;
     std::string GetName() const override;
     std::string GetValueText() const override;
+    std::string GetUnitText() const override;
+    float GetDefaultNormalizedValue() const override;
+    /** The host parameter's mapping; linear over 0..1 for the others. */
+    MappingTools::PotardMapping GetMapping() const override;
 
     /** One host edit: begin, the value, end. A value outside 0..1 is limited
         to it; NaN changes nothing. */

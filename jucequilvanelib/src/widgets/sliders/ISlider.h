@@ -1,0 +1,287 @@
+#pragma once
+// The base of every slider of the editor: binds the widget to its parameters,
+// follows their values, turns drags, wheel turns and double-clicks into
+// parameter edits with the settings of ISliderAttribute, and declares the
+// hooks through which a drawing view and the slider features plug in.
+// Positions are normalised values in the slider's direction (1 - value when
+// "reverse"); SetParamValue converts them for the parameter.
+
+#include "DeclarativeUI/IViewControlled.h"
+#include "DeclarativeUI/SmartComponent.h"
+#include "DeclarativeUI/SignalType.h"
+#include "graphics/ADrawable.h"
+#include "widgets/sliders/ISliderAttribute.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+class ISlider;
+
+/** The automatic glide back to the default after a release. */
+class ISliderTimerReset : public juce::Timer
+{
+public:
+    explicit ISliderTimerReset(ISlider& owner) : mOwner(owner) {}
+    void timerCallback() override;
+
+    ISlider& mOwner;
+    int mAutomaticResetMs = 0;
+    int mSteps = 0;
+    float mTarget = 0.0f;
+};
+
+/** The hover fade in and out. */
+class ISliderTimerHover : public juce::Timer
+{
+public:
+    explicit ISliderTimerHover(ISlider& owner) : mOwner(owner) {}
+    void timerCallback() override;
+
+    ISlider& mOwner;
+    bool mFadeIn = false;
+};
+
+/** One tooltip line of a slider. */
+struct TooltipEntry
+{
+    int mParamId = -1;
+    std::string mTitle;
+    std::string mValueText;
+    std::string mNormalizedText;
+    std::string mParamName;
+};
+
+/** A region with a marker that features hand to DrawMarkerAt: the region
+    between low and high fades from one alpha to the other. */
+struct SliderMarkerRecord
+{
+    float mLow = 0.0f;
+    float mHigh = 0.0f;
+    float mPosition = 0.0f;
+    float mAlphaLow = 1.0f;
+    float mAlphaHigh = 1.0f;
+};
+
+class ISlider : public DeclarativeUI::SmartComponent,
+                public DeclarativeUI::IViewControlled,
+                public ISliderAttribute,
+                protected IDrawable::RepaintHandler
+{
+public:
+    /** Mouse event kinds handed to HandleMouseEvent. */
+    enum MouseEventKind
+    {
+        kMouseDown = 0,
+        kMouseUp = 1,
+        kMouseDrag = 2,
+        kMouseDoubleClick = 3,
+        kMouseWheelDrag = 4,
+        kMouseEnterExit = 5,
+        kMouseMove = 6
+    };
+
+    ISlider(const std::string& name, const ISliderAttribute& settings,
+            DeclarativeUI::IParameterControllerGenerator* generator, const std::vector<unsigned>& paramIds);
+    /** Ends a gesture still open, so that the host never keeps one. */
+    ~ISlider() override;
+
+    // ---------------------------------------------------------------- model
+    /** A bound parameter changed (`index` is its entry): repaints when the
+        painted value moved. */
+    void UpdateViewFromModel(int index) override;
+    void UpdateAfterChildrenLoading() override;
+    /** The map "slider": the settings that can be read and written by name
+        (writing changes the setting only). */
+    const DeclarativeUI::AttributesMap& GetAttributesMap() const override;
+    void LoadSpecificAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
+                                DeclarativeUI::SShared& shared) override;
+
+    virtual void SetValueHint(float value) { mValueHint = value; }
+    /** The value text of a parameter (-1: the current one). */
+    virtual std::string GetValueText(int paramId);
+    virtual void UpdateMapping(std::size_t entry, int paramId);
+    virtual void FillTooltipEntries(std::vector<TooltipEntry>& entries);
+    virtual void SetParamIdxToPaint(std::size_t index);
+    virtual bool IsBipolar() const { return false; }
+    virtual juce::Rectangle<float> GetPositionForValue(float position, float size, float reference);
+
+    // ---------------------------------------------------------------- feature drawing hooks
+    virtual void DrawValueSpan(juce::Graphics&, juce::Colour, juce::Colour, bool, float, float) {}
+    virtual void DrawValueRange(juce::Graphics&, juce::Colour, juce::Colour, int, float, float) {}
+    virtual void DrawValueMarker(juce::Graphics&, juce::Colour, juce::Colour, int, float) {}
+    virtual void RepaintValueChange(float oldPosition, float newPosition);
+    virtual void RepaintValueArea(float from, float to);
+    virtual void DrawMarkerAt(juce::Graphics& g, const SliderMarkerRecord& record, juce::Colour first,
+                              juce::Colour second, int paramId);
+
+    // ---------------------------------------------------------------- view and feature hooks
+    /** The view's own XML attributes, read once after construction. */
+    virtual void SetSpecificAttributes(const rapidxml::xml_node<>* /*node*/, DeclarativeUI::SShared& /*shared*/) {}
+    virtual bool HandleMouseEvent(int /*kind*/, const juce::MouseEvent& /*event*/, int& /*paramId*/) { return false; }
+    virtual bool HandleMouseWheel(const juce::MouseEvent&, const juce::MouseWheelDetails&, int&) { return false; }
+    virtual bool FeaturesHandleMouse() const { return true; }
+    /** 1000 (or -1000 to flip the direction) leaves the sensitivity to the slider. */
+    virtual float GetDragSensitivity(const juce::MouseEvent&, int /*paramId*/) { return 1000.0f; }
+    virtual std::pair<float, bool> ComputeDraggedValue(int /*paramId*/, float base, float offset)
+    {
+        return {base + offset, false};
+    }
+    /** Writes a position of a parameter (-1: the current one) with the
+        parameter's quantisation and precision snapping; answers the position
+        written, in the slider's direction. */
+    float SetParamValue(int paramId, const MappingTools::PotardMapping& mapping, bool useFinePrecision, float position);
+    virtual bool IsValueAreaHovered() const;
+    virtual std::string_view GetViewTypeName() const { return "slider"; }
+    virtual std::string_view GetTypeName() const { return ""; }
+
+    // ---------------------------------------------------------------- helpers for views and features
+    void StartDrag(const juce::MouseEvent& event, int paramId, float position);
+    float ComputeDragSensitivity(const juce::MouseEvent& event, int paramId);
+    float MouseDrag(const juce::MouseEvent& event, int paramId, bool apply, bool restart, float current,
+                    float sensitivity);
+    float GetMouseOffset(const juce::MouseEvent& event) const;
+    void SetValueFromPosition(float position);
+    float SetParamValueWithMapping(int paramId, bool useOwnMapping, bool useFinePrecision, float position);
+    /** Item (discrete) and displayed value of a parameter. */
+    std::pair<int, float> GetDisplayValue(int paramId);
+    std::string FormatValueText(int paramId, bool useParamText, bool appendUnit, int decimals);
+    static float MapPosition(const MappingTools::PotardMapping& mapping, float position);
+    void MoveInParent(float position);
+
+    /** The mapping that writes and texts of a parameter use: the slider's own
+        when the XML gave one, else the parameter's. */
+    MappingTools::PotardMapping GetEffectiveMapping(int paramId) const;
+    /** The parameter id of an entry (-1, logged, past the end). */
+    int GetEntryParamId(std::size_t index) const;
+    /** The current parameter's id. */
+    int GetCurrentParamId() const { return GetEntryParamId(0); }
+    /** The normalised value of a parameter in the slider's direction. */
+    float GetPosition(int paramId) const;
+    /** The controller of a parameter id (-1: the current one); CException when
+        the slider does not hold it. */
+    DeclarativeUI::IParameterController& Controller(int paramId) const;
+
+    float GetPaintedPosition() const { return mLastPaintedValue; }
+    float GetHoverAmount() const { return mHoverAmount; }
+    bool IsGestureOpen() const { return mGestureParamId != -1; }
+    /** Whether the slider or one of its parents is disabled. */
+    bool IsDisabledInTree() const;
+    /** Hovered, or hovered with the fade in progress. */
+    bool IsHoveredOrDragged() const { return isMouseOver(false) || mHasDragged; }
+
+    ADrawable& GetDrawable() { return mDrawable; }
+    ADrawable& GetHoverDrawable() { return mHoverDrawable; }
+    ADrawable& GetDisableDrawable() { return mDisableDrawable; }
+    /** The drawable of the current state (disabled, hovered or normal). */
+    ADrawable& GetCurrentStateDrawable();
+
+    void paint(juce::Graphics& g) override;
+    /** The view paints here; the base draws nothing. */
+    virtual void PaintBackground(juce::Graphics& /*g*/) {}
+    void resized() override;
+
+    void mouseMove(const juce::MouseEvent& event) override;
+    void mouseEnter(const juce::MouseEvent& event) override;
+    void mouseExit(const juce::MouseEvent& event) override;
+    void mouseDown(const juce::MouseEvent& event) override;
+    void mouseDrag(const juce::MouseEvent& event) override;
+    void mouseUp(const juce::MouseEvent& event) override;
+    void mouseDoubleClick(const juce::MouseEvent& event) override;
+    void mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
+
+    /** Creates a plain "slider" (a slider that draws nothing) from XML. */
+    static std::unique_ptr<DeclarativeUI::SmartComponent>
+    Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
+    /** The parameter ids an element binds (at least one, else CException). */
+    static std::vector<unsigned> ReadParamIds(const rapidxml::xml_node<>* element, const std::string& name,
+                                              DeclarativeUI::SShared& shared);
+
+    /** Builds a view of type T from its element: settings, parameters, the
+        view's own attributes, then the first model update. */
+    template <class T>
+    static std::unique_ptr<DeclarativeUI::SmartComponent>
+    CreateView(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared)
+    {
+        ISliderAttribute settings;
+        ISliderAttribute::SetAttributes(element, shared, settings);
+        auto slider = std::make_unique<T>(name, settings, GetGenerator(shared), ReadParamIds(element, name, shared));
+        slider->SetSpecificAttributes(element, shared);
+        slider->UpdateViewFromModel(0);
+        return slider;
+    }
+
+protected:
+    bool RegisterSlotImpl(const std::string& name) override;
+    void OnDrawableChanged(IDrawable& /*changed*/) override { repaint(); }
+
+    /** The mouse handlers' common start: false when the slider must ignore
+        the event (disabled without "react-to-mouse-when-disabled"). */
+    bool PassesDisabledGate() const;
+    /** Whether MIDI learn holds the parameter (mouse edits suspended). */
+    bool IsLearnActive(int paramId) const;
+    /** The entry of a parameter id (-1: the current one); -1 when unbound. */
+    int EntryOf(int paramId) const;
+    /** Writes a normalised value in the parameter's direction: inside an open
+        gesture a step of it, else one host edit. Repaints from the model. */
+    void WriteParam(int paramId, float value);
+    void EndGesture();
+
+    static DeclarativeUI::IParameterControllerGenerator* GetGenerator(DeclarativeUI::SShared& shared);
+
+    float mGuiOldValueNormalized = 0.0f;
+    int mDragParamId = -1;
+    float mDragSensitivity = 0.0f;
+    float mDragScreenRef = 0.0f;
+    float mDragLocalRef = 0.0f;
+    bool mDragIncremental = false;
+    float mWheelOffset = 0.0f;
+    bool mDragOutOfRange = false;
+    float mWheelAccumulator = 0.0f;
+    int mDragEventKind = kMouseDrag;
+    float mValueHint = -1.0f;
+    float mFineRemainder = 0.0f;
+    ISliderTimerReset mResetTimer{*this};
+    ISliderTimerHover mHoverTimer{*this};
+    float mHoverAmount = 0.0f;
+    bool mHasDragged = false;
+    int mInitialHeight = 0;
+    std::size_t mParamIdxToPaint = 0;
+    float mLastPaintedValue = -1.0f;
+    int mMainValueDisplayState = 0;
+    int mMouseParamId = -1;
+    int mReleaseThresholdPx = 4;
+    DeclarativeUI::SignalOf<void(double, double)> mValueScaledChanged;
+    DeclarativeUI::SignalOf<void(int)> mMouseWheelMove;
+    DeclarativeUI::SignalOf<void(double)> mParameterValueChanged;
+    DeclarativeUI::SignalOf<void(int, float)> mParameterValueChangedWithParamId;
+    DeclarativeUI::SignalOf<void(int)> mDiscreteParameterValueChanged;
+    juce::int64 mLastWheelTime = 0;
+    bool mReactToMouseWhenDisabled = false;
+
+    ADrawable mDrawable;
+    ADrawable mHoverDrawable;
+    ADrawable mDisableDrawable;
+
+private:
+    friend class ISliderTimerReset;
+    friend class ISliderTimerHover;
+
+    /** The parameter whose gesture is open (-1: none). */
+    int mGestureParamId = -1;
+};
+
+/** The value rounded to `precision` decimals; a negative precision picks the
+    decimals from the magnitude (2 under 0.0005, 3 under 1, 2 under 10, 1
+    under 100, else 0). */
+std::string FormatValue(int precision, float value);
+/** The value printed with the mapping's precision (mode 0), its fine
+    precision (mode 1) or the finer of the two with trailing zeros of the
+    extra digits trimmed (mode 2). */
+std::string FormatWithPrecision(const MappingTools::PotardMapping& mapping, int mode, float value);
+} // namespace Quilvane::JuceQuilvaneLib

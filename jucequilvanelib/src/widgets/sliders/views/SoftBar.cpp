@@ -1,0 +1,370 @@
+#include "widgets/sliders/views/SoftBar.h"
+
+#include "widgets/sliders/SliderAttributeMaps.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
+#include "Utils/AColour.h"
+#include "Utils/XMLUtils.h"
+
+#include "CException.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+using Node = rapidxml::xml_node<>;
+
+SoftBar::SoftBar(const std::string& name, const ISliderAttribute& settings,
+                 DeclarativeUI::IParameterControllerGenerator* generator, const std::vector<unsigned>& paramIds)
+    : ISlider(name, settings, generator, paramIds)
+{
+}
+
+std::unique_ptr<DeclarativeUI::SmartComponent> SoftBar::Create(const Node* element, const std::string& name,
+                                                               DeclarativeUI::SShared& shared)
+{
+    return CreateView<SoftBar>(element, name, shared);
+}
+
+void SoftBar::SetSpecificAttributes(const Node* node, DeclarativeUI::SShared& shared)
+{
+    if (node == nullptr)
+        return;
+    const Node* style = DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, node->first_attribute("predefined-style"));
+    const auto readFloat = [&](const char* name, float fallback) {
+        return static_cast<float>(XMLUtils::GetDoubleAttributeMax(name, node, style, shared, fallback, FLT_MAX));
+    };
+    const auto readColour = [&](const char* name, juce::Colour fallback) {
+        const auto* attribute = XMLUtils::FindAttributeWithFallback(name, node, style);
+        return attribute != nullptr ? AColour::GetColourFromAttribute(attribute, shared) : fallback;
+    };
+    const auto readSize = [&](const char* inner, const char* margin, float& field) {
+        const int size = XMLUtils::GetIntAttributeMax(inner, node, style, shared, 0, INT_MAX);
+        const int gap = XMLUtils::GetIntAttributeMax(margin, node, style, shared, 0, INT_MAX);
+        if (size != 0 && gap != 0)
+            QUILVANE_THROW(std::string("Can't have both ") + inner + " and " + margin + " for slider " + GetName());
+        if (size != 0)
+            field = static_cast<float>(size);
+        else if (gap != 0)
+            field = -static_cast<float>(gap);
+    };
+    readSize("inner-width", "margin-width", mInnerWidth);
+    readSize("inner-height", "margin-height", mInnerHeight);
+    mMarkerSize = readFloat("marker-size", mMarkerSize);
+    mSpanThickness = readFloat("span-thickness", mSpanThickness);
+    mSpanGap = readFloat("span-gap", mSpanGap);
+    mBipolarEqualThickness = XMLUtils::GetBoolAttribute("bipolar-equal-thickness", node, style, shared, false);
+    mBipolar = XMLUtils::GetBoolAttribute("bipolar", node, style, shared, false);
+    mCenterThickness = readFloat("center-thickness", mCenterThickness);
+    mBarHoverColour = readColour("bar-hover-color", mBarHoverColour);
+    mCenterColour = readColour("center-color", mCenterColour);
+    mReverseBarDrawing = XMLUtils::GetBoolAttribute("reverse-bar-drawing", node, style, shared, false);
+}
+
+void SoftBar::UpdateAfterChildrenLoading()
+{
+    ISlider::UpdateAfterChildrenLoading();
+    const auto normalise = [](float& field, int size) {
+        const float v = field;
+        const float t = v < 0.0f ? v + static_cast<float>(size) : v;
+        if ((v < 0.0f || t > 1.0f) && size > 0)
+            field = t > 1.0f ? t / static_cast<float>(size) : t;
+    };
+    normalise(mInnerWidth, getWidth());
+    normalise(mInnerHeight, getHeight());
+}
+
+juce::Rectangle<float> SoftBar::GetInnerRect() const
+{
+    const float w = static_cast<float>(getWidth());
+    const float h = static_cast<float>(getHeight());
+    const float iw = w * std::min(mInnerWidth, 1.0f);
+    const float ih = h * std::min(mInnerHeight, 1.0f);
+    return {(w - iw) * 0.5f, (h - ih) * 0.5f, iw, ih};
+}
+
+juce::Rectangle<float> SoftBar::GetSpanRect(float from, float to, float thickness) const
+{
+    const juce::Rectangle<float> inner = GetInnerRect();
+    const float lo = std::clamp(std::min(from, to), 0.0f, 1.0f);
+    const float hi = std::clamp(std::max(from, to), 0.0f, 1.0f);
+    if (IsHorizontal())
+    {
+        const float across = inner.getHeight() * thickness;
+        return {inner.getX() + inner.getWidth() * lo, inner.getCentreY() - across * 0.5f, inner.getWidth() * (hi - lo),
+                across};
+    }
+    const float across = inner.getWidth() * thickness;
+    return {inner.getCentreX() - across * 0.5f, inner.getBottom() - inner.getHeight() * hi, across,
+            inner.getHeight() * (hi - lo)};
+}
+
+juce::Rectangle<float> SoftBar::GetPositionForValue(float position, float size, float /*reference*/)
+{
+    const juce::Rectangle<float> inner = GetInnerRect();
+    if (IsHorizontal())
+        return {inner.getX() + (inner.getWidth() - size) * position, inner.getY(), size, inner.getHeight()};
+    return {inner.getX(), inner.getY() + (inner.getHeight() - size) * (1.0f - position), inner.getWidth(), size};
+}
+
+void SoftBar::PaintBackground(juce::Graphics& g)
+{
+    const juce::Rectangle<float> inner = GetInnerRect();
+    const float corner = mDrawable.GetCornerRadius();
+    const juce::Colour background = GetCurrentStateDrawable().GetBackground().GetColour();
+    if (background.getAlpha() != 0)
+    {
+        g.setColour(background);
+        g.fillRoundedRectangle(inner, corner);
+    }
+    if (mMainValueDisplayState != 2)
+    {
+        const bool hovered = IsHoveredOrDragged();
+        const juce::Colour bar = hovered && mBarHoverColour.getARGB() != kUnsetColour
+                                     ? mBarHoverColour
+                                     : GetCurrentStateDrawable().GetForeground().GetColour();
+        const float v = std::clamp(mLastPaintedValue, 0.0f, 1.0f);
+        juce::Rectangle<float> span;
+        if (mBipolar)
+            span = GetSpanRect(0.5f, v, 1.0f);
+        else if (mReverseBarDrawing)
+            span = GetSpanRect(v, 1.0f, 1.0f);
+        else
+            span = GetSpanRect(0.0f, v, 1.0f);
+        if (bar.getAlpha() != 0 && !span.isEmpty())
+        {
+            g.setColour(bar);
+            g.fillRoundedRectangle(span, corner);
+        }
+    }
+    if (mCenterColour.getAlpha() != 0)
+    {
+        g.setColour(mCenterColour);
+        const float thickness = mCenterThickness * GetRenderScale();
+        if (IsHorizontal())
+            g.fillRect(inner.getCentreX() - thickness * 0.5f, inner.getY(), thickness, inner.getHeight());
+        else
+            g.fillRect(inner.getX(), inner.getCentreY() - thickness * 0.5f, inner.getWidth(), thickness);
+    }
+    if (mDrawable.IsBorderVisible())
+    {
+        const juce::Colour border = mDrawable.GetBorder().GetColour();
+        if (border.getAlpha() != 0)
+        {
+            g.setColour(border);
+            g.drawRoundedRectangle(inner, corner,
+                                   std::max(mDrawable.GetBorder().GetThickness() * GetRenderScale(), 0.1f));
+        }
+    }
+    if (IsDisabledInTree())
+    {
+        g.setColour(juce::Colour(0xD4555555u));
+        g.fillRoundedRectangle(inner, corner);
+    }
+}
+
+bool SoftBar::RegisterSlotImpl(const std::string& name)
+{
+    using namespace DeclarativeUI;
+    if (name == "ShowSpanOutline")
+    {
+        RegisterSlot(name, e_void_int, SlotFunction<void(int)>([this](int show) {
+                         mShowSpanOutline = show != 0;
+                         repaint();
+                     }));
+        return true;
+    }
+    return ISlider::RegisterSlotImpl(name);
+}
+
+namespace
+{
+juce::Colour Over(juce::Colour a, juce::Colour b)
+{
+    return a.overlaidWith(b);
+}
+} // namespace
+
+void SoftBar::PaintSpanSegment(juce::Graphics& g, float start, float length, float thickness)
+{
+    const float w = static_cast<float>(getWidth()) * std::min(mInnerWidth, 1.0f);
+    const float h = static_cast<float>(getHeight()) * std::min(mInnerHeight, 1.0f);
+    const bool horizontal = IsHorizontal();
+    const float aw = horizontal ? w : w * thickness;
+    const float ah = horizontal ? h * thickness : h;
+    const float ax = (static_cast<float>(getWidth()) - aw) / 2.0f;
+    const float ay = (static_cast<float>(getHeight()) - ah) / 2.0f;
+    const float along = horizontal ? aw : ah;
+    const float gap = along > 0.0f ? (mSpanGap * 0.5f * GetRenderScale()) / along : 0.0f;
+    if (length > 0.0f)
+    {
+        start += gap;
+        length = std::max(length - gap, 0.01f);
+    }
+    else
+    {
+        start -= gap;
+        length = std::min(length + gap, -0.01f);
+    }
+    const float lo = start + std::min(length, 0.0f);
+    const float hi = lo + std::fabs(length);
+    const auto limit = [](float x, float bound) { return x < 0.0f ? 0.0f : std::min(x, bound); };
+    juce::Rectangle<float> area;
+    if (horizontal)
+    {
+        const float x1 = limit(lo * aw, aw);
+        const float x2 = limit(hi * aw, aw);
+        area = {ax + x1, ay, x2 - x1, ah};
+    }
+    else
+    {
+        const float y1 = limit((1.0f - hi) * ah, ah);
+        const float y2 = limit((1.0f - lo) * ah, ah);
+        area = {ax, ay + y1, aw, y2 - y1};
+    }
+    g.fillRoundedRectangle(area, mDrawable.GetCornerRadius());
+}
+
+void SoftBar::DrawValueSpan(juce::Graphics& g, juce::Colour first, juce::Colour second, bool mirrored, float start,
+                            float length)
+{
+    const juce::Colour colour = Over(first, second);
+    g.setColour(colour);
+    if (length == 0.0f)
+    {
+        if (mSpanGap == 0.0f)
+            DrawValueMarker(g, first, second, -1, start);
+    }
+    else
+    {
+        PaintSpanSegment(g, start, length, mSpanThickness);
+        if (mirrored)
+            PaintSpanSegment(g, start, -length, mBipolarEqualThickness ? mSpanThickness : mSpanThickness * 0.5f);
+    }
+    if (mShowSpanOutline)
+    {
+        g.setColour(colour);
+        const juce::Rectangle<float> inner = GetInnerRect();
+        const float gap = length > 0.0f ? 0.0f : mSpanGap * 0.5f * GetRenderScale();
+        const float yc = inner.getY() + inner.getHeight() / 2.0f - 0.5f;
+        const float left = inner.getX() + inner.getWidth() * start - gap;
+        if (left > inner.getX())
+            g.fillRect(inner.getX(), yc, left - inner.getX(), 1.0f);
+        const float right = inner.getX() + inner.getWidth() * (start + length) + gap;
+        if (right < inner.getRight())
+            g.fillRect(right, yc, inner.getRight() - right, 1.0f);
+    }
+}
+
+juce::Rectangle<float> SoftBar::GetMarkerRect(float position) const
+{
+    const juce::Rectangle<float> inner = GetInnerRect();
+    const float p = std::clamp(position, 0.0f, 1.0f);
+    const float m = mMarkerSize * GetRenderScale();
+    if (IsHorizontal())
+        return {inner.getX() + (inner.getWidth() - m) * p, inner.getY(), m, inner.getHeight()};
+    return {inner.getX(), inner.getY() + (inner.getHeight() - m) * (1.0f - p), inner.getWidth(), m};
+}
+
+void SoftBar::DrawValueMarker(juce::Graphics& g, juce::Colour first, juce::Colour second, int /*paramId*/,
+                              float position)
+{
+    const juce::Rectangle<float> marker = GetMarkerRect(position);
+    g.setColour(Over(first, second));
+    g.fillRoundedRectangle(
+        marker, std::min(std::min(marker.getWidth(), marker.getHeight()) / 2.0f, mDrawable.GetCornerRadius()));
+}
+
+void SoftBar::RepaintValueChange(float oldPosition, float newPosition)
+{
+    for (const float position : {oldPosition, newPosition})
+    {
+        const juce::Rectangle<int> area =
+            GetMarkerRect(position).getSmallestIntegerContainer().getIntersection(getLocalBounds());
+        if (!area.isEmpty())
+            repaint(area);
+    }
+}
+
+void SoftBar::DrawValueRange(juce::Graphics& g, juce::Colour first, juce::Colour second, int /*area*/, float low,
+                             float high)
+{
+    const juce::Rectangle<float> inner = GetInnerRect();
+    if (low > high || inner.getWidth() <= 0.0f || inner.getHeight() <= 0.0f)
+        return;
+    const float lo = std::clamp(low, 0.0f, 1.0f);
+    const float hi = std::clamp(high, 0.0f, 1.0f);
+    const float border = mDrawable.GetBorder().GetThickness() * GetRenderScale();
+    const float thickness = border > 0.0f ? std::max(border, 0.1f) : 1.0f;
+    juce::Colour colour = Over(first, second);
+    if (IsDisabledInTree())
+        colour = colour.overlaidWith(juce::Colour(0xD4555555u));
+    g.setColour(colour);
+    if (IsHorizontal())
+        g.drawRect(juce::Rectangle<float>(inner.getX() + lo * inner.getWidth(), inner.getY(),
+                                          (hi - lo) * inner.getWidth(), inner.getHeight()),
+                   thickness);
+    else
+        g.drawRect(juce::Rectangle<float>(inner.getX(), inner.getY() + (1.0f - hi) * inner.getHeight(),
+                                          inner.getWidth(), (hi - lo) * inner.getHeight()),
+                   thickness);
+}
+
+void SoftBar::DrawMarkerAt(juce::Graphics& g, const SliderMarkerRecord& region, juce::Colour colour,
+                           juce::Colour second, int paramId)
+{
+    if (region.mHigh < region.mLow)
+        return;
+    const auto faded = [&colour](float alpha) {
+        return colour.withAlpha(
+            static_cast<juce::uint8>(std::min(255, juce::roundToInt(static_cast<float>(colour.getAlpha()) * alpha))));
+    };
+    const juce::Rectangle<float> inner = GetInnerRect();
+    const float w = inner.getWidth();
+    const float h = inner.getHeight();
+    juce::Rectangle<float> area;
+    juce::ColourGradient gradient;
+    if (IsHorizontal())
+    {
+        const float a = std::min(region.mLow * w, w);
+        const float left = inner.getX() + a;
+        const float width = (w - a) - std::min((1.0f - region.mHigh) * w, w - a);
+        area = {left, inner.getY(), width, h};
+        gradient = juce::ColourGradient(faded(region.mAlphaLow), left, inner.getY(), faded(region.mAlphaHigh),
+                                        left + width, inner.getY(), false);
+    }
+    else
+    {
+        const float a = std::min(region.mLow * h, h);
+        const float b = std::min((1.0f - region.mHigh) * h, h - a);
+        const float top = inner.getY() + b;
+        area = {inner.getX(), top, w, (h - a) - b};
+        gradient = juce::ColourGradient(faded(region.mAlphaLow), inner.getX(), inner.getY() + h - a,
+                                        faded(region.mAlphaHigh), inner.getX(), top, false);
+    }
+    g.setGradientFill(gradient);
+    g.fillRoundedRectangle(area,
+                           std::min(std::min(area.getWidth(), area.getHeight()) / 2.0f, mDrawable.GetCornerRadius()));
+    DrawValueMarker(g, colour, second, paramId, region.mPosition);
+}
+
+const DeclarativeUI::AttributesMap& SoftBar::GetAttributesMap() const
+{
+    static const DeclarativeUI::AttributesMap map = [this] {
+        using namespace SliderMaps;
+        AttributesMap built = CopyOf(ISlider::GetAttributesMap(), "softbar");
+        Field(built, "inner-width", &SoftBar::mInnerWidth, 1.0f, true);
+        Field(built, "inner-height", &SoftBar::mInnerHeight, 1.0f, true);
+        Field(built, "bipolar", &SoftBar::mBipolar, false, true);
+        Field(built, "bar-hover-color", &SoftBar::mBarHoverColour, juce::Colour(kUnsetColour), true);
+        Field(built, "center-color", &SoftBar::mCenterColour, juce::Colour(kUnsetColour), true);
+        Field(built, "center-thickness", &SoftBar::mCenterThickness, 1.0f, true);
+        Field(built, "span-thickness", &SoftBar::mSpanThickness, 1.0f, true);
+        Field(built, "reverse-bar-drawing", &SoftBar::mReverseBarDrawing, false, true);
+        return built;
+    }();
+    return map;
+}
+} // namespace Quilvane::JuceQuilvaneLib

@@ -1,0 +1,66 @@
+#pragma once
+// The flat bar slider ("softbar"): a background rectangle, a value bar that
+// grows from one end (or from the centre when bipolar), a centre line and a
+// border, horizontal or vertical.
+
+#include "widgets/sliders/ISlider.h"
+
+#include <string>
+#include <vector>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+class SoftBar : public ISlider
+{
+public:
+    static constexpr juce::uint32 kUnsetColour = 0x00FFFFFFu;
+
+    SoftBar(const std::string& name, const ISliderAttribute& settings,
+            DeclarativeUI::IParameterControllerGenerator* generator, const std::vector<unsigned>& paramIds);
+
+    static std::unique_ptr<DeclarativeUI::SmartComponent>
+    Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
+
+    void SetSpecificAttributes(const rapidxml::xml_node<>* node, DeclarativeUI::SShared& shared) override;
+    const DeclarativeUI::AttributesMap& GetAttributesMap() const override;
+    void UpdateAfterChildrenLoading() override;
+    void PaintBackground(juce::Graphics& g) override;
+
+    bool IsBipolar() const override { return mBipolar; }
+    juce::Rectangle<float> GetPositionForValue(float position, float size, float reference) override;
+    void DrawValueSpan(juce::Graphics& g, juce::Colour first, juce::Colour second, bool mirrored, float start,
+                       float length) override;
+    void DrawValueMarker(juce::Graphics& g, juce::Colour first, juce::Colour second, int paramId,
+                         float position) override;
+    void DrawValueRange(juce::Graphics& g, juce::Colour first, juce::Colour second, int area, float low,
+                        float high) override;
+    void RepaintValueChange(float oldPosition, float newPosition) override;
+    void DrawMarkerAt(juce::Graphics& g, const SliderMarkerRecord& region, juce::Colour colour, juce::Colour second,
+                      int paramId) override;
+    /** The rectangle a value marker covers. */
+    juce::Rectangle<float> GetMarkerRect(float position) const;
+
+    /** The inner rectangle, centred in the component. */
+    juce::Rectangle<float> GetInnerRect() const;
+    /** The part of the inner rectangle between two positions. */
+    juce::Rectangle<float> GetSpanRect(float from, float to, float thickness) const;
+
+protected:
+    bool RegisterSlotImpl(const std::string& name) override;
+    /** One span of the value range, shortened by the gap, in the colour set. */
+    void PaintSpanSegment(juce::Graphics& g, float start, float length, float thickness);
+
+    float mInnerWidth = 1.0f;
+    float mInnerHeight = 1.0f;
+    float mSpanThickness = 1.0f;
+    float mSpanGap = 0.0f;
+    float mMarkerSize = 1.0f;
+    bool mBipolarEqualThickness = false;
+    bool mShowSpanOutline = false;
+    bool mBipolar = false;
+    juce::Colour mBarHoverColour{kUnsetColour};
+    juce::Colour mCenterColour{kUnsetColour};
+    float mCenterThickness = 1.0f;
+    bool mReverseBarDrawing = false;
+};
+} // namespace Quilvane::JuceQuilvaneLib
