@@ -1,0 +1,180 @@
+// A note played at once after the host restores a state, through the real
+// VST3 host and through the VST2 entry with a chunk: it rings for its whole
+// length as loud as the same note without the restore. Applying a state
+// leaves alone the inputs the voices drive themselves (gates, frequencies,
+// notes), which would otherwise reach every sounding voice.
+
+#include "../../basictools/tests/ExternalTool.h"
+#include "../../basictools/tests/ScratchFolder.h"
+#include "../../tools/vst3host/tests/HostOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+using testsupport::ShellQuote;
+
+const std::string kVst3Host = ORVELLA_VST3HOST;
+const std::string kVst2Host = ORVELLA_VST2HOST;
+const std::string kBundle = ORVELLA_BUNDLE;
+const std::string kModule = kBundle + "/Contents/x86_64-linux/Orvella.so";
+
+constexpr double kRate = 48000.0;
+constexpr double kWindow = 0.1;
+/** One note of 1.5 s from the first sample; the render goes on 0.5 s after it. */
+constexpr const char* kNote = " --note 0:60:100:1.5";
+constexpr double kNoteSeconds = 1.5;
+
+struct ToolRun
+{
+    int mStatus = -1;
+    std::string mOut;
+};
+
+ToolRun RunTool(const std::string& tool, const std::string& arguments)
+{
+    const std::string home = testsupport::ScratchRoot() + "/restore-home";
+    std::filesystem::create_directories(home);
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 HOME=" + ShellQuote(home) +
+                                " XDG_DATA_HOME=" + ShellQuote(home + "/data") + " " + ShellQuote(tool) + " " +
+                                arguments + " 2>/dev/null";
+    const testsupport::CommandResult run = testsupport::RunCapturingOutput(command);
+    return {run.status, run.out};
+}
+
+/** RMS of both channels in consecutive windows of `kWindow` seconds. */
+std::vector<double> WindowLevels(const std::string& wavFile)
+{
+    const testsupport::HostWav wav = testsupport::ReadHostWav(wavFile);
+    const auto size = static_cast<std::size_t>(kWindow * wav.rate);
+    std::vector<double> levels;
+    for (std::size_t begin = 0; size > 0 && begin + size <= wav.left.size(); begin += size)
+    {
+        double sum = 0.0;
+        for (std::size_t i = begin; i < begin + size; ++i)
+            sum += static_cast<double>(wav.left[i]) * wav.left[i] + static_cast<double>(wav.right[i]) * wav.right[i];
+        levels.push_back(std::sqrt(sum / (2.0 * static_cast<double>(size))));
+    }
+    return levels;
+}
+
+/** Each window of the held note within 6 dB of the reference's. */
+void ExpectRingsLikeTheReference(const std::vector<double>& levels, const std::vector<double>& reference)
+{
+    const auto held = static_cast<std::size_t>(kNoteSeconds / kWindow);
+    ASSERT_GE(reference.size(), held);
+    ASSERT_EQ(levels.size(), reference.size());
+    for (std::size_t w = 0; w < held; ++w)
+    {
+        ASSERT_GT(reference[w], 1e-3) << "the reference note is silent at " << static_cast<double>(w) * kWindow << " s";
+        // The first window where it fails tells enough.
+        ASSERT_GT(levels[w], 0.5 * reference[w]) << "the note died at " << static_cast<double>(w) * kWindow
+                                                 << " s: " << levels[w] << " against " << reference[w];
+    }
+}
+
+class OrvellaRestore : public ::testing::Test
+{
+protected:
+    void SetUp() override { mFolder = testsupport::FreshScratchFolder("orvella-restore"); }
+
+    std::vector<double> Vst3Render(const std::string& name, const std::string& extra)
+    {
+        const std::string wav = mFolder + "/" + name + ".wav";
+        const ToolRun run =
+            RunTool(kVst3Host, "render " + ShellQuote(kBundle) + " --rate 48000 --block 512 --seconds 2 --preroll 0" +
+                                   kNote + extra + " --out " + ShellQuote(wav));
+        EXPECT_EQ(run.mStatus, 0) << run.mOut;
+        return WindowLevels(wav);
+    }
+
+    std::vector<double> Vst2Render(const std::string& name, const std::string& extra)
+    {
+        const std::string wav = mFolder + "/" + name + ".wav";
+        const ToolRun run =
+            RunTool(kVst2Host, "render " + ShellQuote(kModule) + " --rate 48000 --block 512 --seconds 2" + kNote +
+                                   extra + " --out " + ShellQuote(wav));
+        EXPECT_EQ(run.mStatus, 0) << run.mOut;
+        return WindowLevels(wav);
+    }
+
+    std::string mFolder;
+};
+
+TEST_F(OrvellaRestore, ANoteRightAfterAVst3RestoreRingsForItsWholeLength)
+{
+    const std::string state = mFolder + "/host.state";
+    const std::string raw = mFolder + "/raw.chunk";
+    ASSERT_EQ(RunTool(kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(state)).mStatus, 0);
+    ASSERT_EQ(RunTool(kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(raw) + " --raw").mStatus, 0);
+    const std::vector<double> reference = Vst3Render("reference", "");
+    const struct
+    {
+        const char* mName;
+        std::string mOptions;
+    } cases[] = {
+        {"host state", " --state-in " + ShellQuote(state)},
+        {"component chunk", " --state-in-raw " + ShellQuote(raw)},
+        {"two restores in a row", " --state-in " + ShellQuote(state) + " --state-in-raw " + ShellQuote(raw)},
+    };
+    for (const auto& item : cases)
+    {
+        SCOPED_TRACE(item.mName);
+        ExpectRingsLikeTheReference(Vst3Render(item.mName, item.mOptions), reference);
+    }
+}
+
+TEST_F(OrvellaRestore, ANoteRightAfterAVst2ChunkRingsForItsWholeLength)
+{
+    const std::string vst2Chunk = mFolder + "/vst2.chunk";
+    const std::string vst3Chunk = mFolder + "/vst3.chunk";
+    ASSERT_EQ(RunTool(kVst2Host, "chunk-save " + ShellQuote(kModule) + " " + ShellQuote(vst2Chunk)).mStatus, 0);
+    ASSERT_EQ(RunTool(kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(vst3Chunk) + " --raw").mStatus,
+              0);
+    const std::vector<double> reference = Vst2Render("reference", "");
+    for (const std::string& chunk : {vst2Chunk, vst3Chunk})
+    {
+        SCOPED_TRACE(chunk);
+        ExpectRingsLikeTheReference(Vst2Render("after-chunk", " --chunk-in " + ShellQuote(chunk)), reference);
+    }
+}
+
+TEST_F(OrvellaRestore, ValuesTheVoicesDriveAreNotAppliedFromAState)
+{
+    const ToolRun listed = RunTool(kVst3Host, "params " + ShellQuote(kBundle));
+    ASSERT_EQ(listed.mStatus, 0);
+    std::map<std::string, testsupport::HostFields> byName;
+    for (testsupport::HostFields& fields : testsupport::HostRecords(listed.mOut, "param"))
+        byName[fields["name"]] = fields;
+    // A setting next to them restores; the voices' own inputs keep their defaults.
+    const std::string setting = "Synth 1 Amp Env Attack";
+    const std::vector<std::string> driven = {"Synth 1 Amp Env Gate In", "Synth 1 Amp Env Generator Gate In",
+                                             "Synth 1 VA Freq", "Sample 1 Midi Note", "Synth 1 Velocity"};
+    ASSERT_TRUE(byName.count(setting)) << listed.mOut.substr(0, 2000);
+    std::string changes = " --param " + byName[setting]["id"] + "=0.75";
+    for (const std::string& name : driven)
+    {
+        ASSERT_TRUE(byName.count(name)) << name;
+        changes += " --param " + byName[name]["id"] + "=0.75";
+    }
+    const std::string raw = mFolder + "/changed.chunk";
+    ASSERT_EQ(
+        RunTool(kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(raw) + changes + " --raw").mStatus,
+        0);
+    const ToolRun loaded = RunTool(kVst3Host, "state-load " + ShellQuote(kBundle) + " " + ShellQuote(raw) + " --raw");
+    ASSERT_EQ(loaded.mStatus, 0) << loaded.mOut;
+    std::map<std::string, std::string> values;
+    for (testsupport::HostFields& fields : testsupport::HostRecords(loaded.mOut, "param"))
+        values[fields["name"]] = fields["value"];
+    EXPECT_EQ(values[setting], "0.75");
+    for (const std::string& name : driven)
+        EXPECT_EQ(values[name], byName[name]["default"]) << name;
+}
+} // namespace
