@@ -7,6 +7,7 @@
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/ScratchFolder.h"
 #include "../../tools/vst3host/tests/HostOutput.h"
+#include "HostTools.h"
 
 #include <gtest/gtest.h>
 
@@ -21,32 +22,16 @@ namespace
 {
 using testsupport::ShellQuote;
 
-const std::string kVst3Host = ORVELLA_VST3HOST;
-const std::string kVst2Host = ORVELLA_VST2HOST;
-const std::string kBundle = ORVELLA_BUNDLE;
-const std::string kModule = kBundle + "/Contents/x86_64-linux/Orvella.so";
+using namespace orvellatests;
 
-constexpr double kRate = 48000.0;
 constexpr double kWindow = 0.1;
 /** One note of 1.5 s from the first sample; the render goes on 0.5 s after it. */
 constexpr const char* kNote = " --note 0:60:100:1.5";
 constexpr double kNoteSeconds = 1.5;
 
-struct ToolRun
-{
-    int mStatus = -1;
-    std::string mOut;
-};
-
 ToolRun RunTool(const std::string& tool, const std::string& arguments)
 {
-    const std::string home = testsupport::ScratchRoot() + "/restore-home";
-    std::filesystem::create_directories(home);
-    const std::string command = "ASAN_OPTIONS=detect_leaks=0 HOME=" + ShellQuote(home) +
-                                " XDG_DATA_HOME=" + ShellQuote(home + "/data") + " " + ShellQuote(tool) + " " +
-                                arguments + " 2>/dev/null";
-    const testsupport::CommandResult run = testsupport::RunCapturingOutput(command);
-    return {run.status, run.out};
+    return orvellatests::RunTool(tool, arguments, "restore-home");
 }
 
 /** RMS of both channels in consecutive windows of `kWindow` seconds. */

@@ -7,6 +7,7 @@
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/ScratchFolder.h"
 #include "../../tools/vst3host/tests/HostOutput.h"
+#include "HostTools.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -23,27 +25,11 @@ namespace
 {
 using testsupport::ShellQuote;
 
-const std::string kVst3Host = ORVELLA_VST3HOST;
-const std::string kVst2Host = ORVELLA_VST2HOST;
-const std::string kBundle = ORVELLA_BUNDLE;
-const std::string kModule = kBundle + "/Contents/x86_64-linux/Orvella.so";
+using namespace orvellatests;
 
-struct ToolRun
-{
-    int mStatus = -1;
-    std::string mOut;
-};
-
-/** Runs a host program with its own user-data folders inside the scratch folder. */
 ToolRun RunTool(const std::string& tool, const std::string& arguments)
 {
-    const std::string home = testsupport::ScratchRoot() + "/vst2-home";
-    std::filesystem::create_directories(home);
-    const std::string command = "ASAN_OPTIONS=detect_leaks=0 HOME=" + ShellQuote(home) +
-                                " XDG_DATA_HOME=" + ShellQuote(home + "/data") + " " + ShellQuote(tool) + " " +
-                                arguments + " 2>/dev/null";
-    const testsupport::CommandResult run = testsupport::RunCapturingOutput(command);
-    return {run.status, run.out};
+    return orvellatests::RunTool(tool, arguments, "vst2-home");
 }
 
 ToolRun Vst2(const std::string& arguments)
@@ -120,6 +106,9 @@ TEST_F(OrvellaVst2, EffectRecordDescribesASynthWithAnEditor)
     EXPECT_EQ(effect["unique"], "0x5a515254"); // 'ZQRT'
     EXPECT_EQ(effect["category"], "2");        // synthesizer
     EXPECT_EQ(effect["vstversion"], "2400");
+    // The product version 2.0.2.6369, in the effect record and as the vendor version.
+    EXPECT_EQ(effect["version"], "2029");
+    EXPECT_EQ(effect["vendorversion"], "2029");
     EXPECT_EQ(effect["outputs"], "2");
     EXPECT_GT(std::stoi(effect["params"]), 100);
     // Has an editor, processes replacing, keeps its state in chunks, is a synthesizer.
@@ -128,6 +117,60 @@ TEST_F(OrvellaVst2, EffectRecordDescribesASynthWithAnEditor)
     EXPECT_EQ(names["effect"], "Orvella");
     EXPECT_EQ(names["vendor"], "Quilvane");
     EXPECT_EQ(First(run.mOut, "midi")["inputs"], "16");
+}
+
+TEST_F(OrvellaVst2, ParametersAreTheControllersInOrderWithoutTheReadOnlyOnes)
+{
+    const ToolRun vst3 = RunTool(kVst3Host, "params " + ShellQuote(kBundle));
+    const ToolRun vst2 = Vst2("params " + ShellQuote(kModule));
+    ASSERT_EQ(vst3.mStatus, 0);
+    ASSERT_EQ(vst2.mStatus, 0);
+    // The controller's order is the order of the ids; the VST3 host lists them by unit.
+    std::map<long, std::string> byId;
+    for (testsupport::HostFields& fields : testsupport::HostRecords(vst3.mOut, "param"))
+        byId[std::stol(fields["id"])] = fields["name"];
+    std::vector<std::string> offered;
+    for (testsupport::HostFields& fields : testsupport::HostRecords(vst2.mOut, "param"))
+        offered.push_back(fields["name"]);
+    ASSERT_FALSE(offered.empty());
+    EXPECT_EQ(offered.front(), "VST3_CtrlAllSoundsOff");
+    // The hardware controller's read-only parameters, which a VST2 host could only write.
+    const std::set<std::string> readOnly = {"Select Preset Timeout",
+                                            "Navigate through presets",
+                                            "Select Preset",
+                                            "Navigate through filters",
+                                            "Add/Remove selected filter",
+                                            "Select Multi Filter",
+                                            "Clear Filters",
+                                            "Active Filter Preset",
+                                            "Active Filter Category",
+                                            "Browse Back",
+                                            "SendValuesToMIDIController",
+                                            "Previous Preset",
+                                            "Next Preset",
+                                            "HW Controller Shift",
+                                            "Select TalvexMk2 Filter",
+                                            "Oct Minus",
+                                            "Oct Plus",
+                                            "Saves the current preset",
+                                            "Undo the last action",
+                                            "Redo the last action",
+                                            "HardwareDisplayControl1",
+                                            "HardwareDisplayControl2",
+                                            "HardwareDisplayControl3",
+                                            "HardwareDisplayControl4",
+                                            "HardwareDisplayControl5",
+                                            "HardwareDisplayControl6",
+                                            "HardwareDisplayControl7",
+                                            "HardwareDisplayControl8",
+                                            "HardwareBackControl"};
+    std::vector<std::string> expected;
+    for (const auto& [id, name] : byId)
+        if (readOnly.count(name) == 0)
+            expected.push_back(name);
+    ASSERT_EQ(offered.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(offered[i], expected[i].substr(0, offered[i].size())) << "VST2 index " << i;
 }
 
 TEST_F(OrvellaVst2, RendersACMajorChordAtBothRates)

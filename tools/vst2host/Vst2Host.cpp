@@ -381,9 +381,10 @@ int Info(Plugin& plugin)
 {
     const AEffect& e = *plugin.mEffect;
     std::printf("effect\tmagic=0x%08x\tparams=%d\tprograms=%d\tinputs=%d\toutputs=%d\tflags=0x%x\tunique=0x%08x"
-                "\tversion=%d\tcategory=%lld\tvstversion=%lld\n",
+                "\tversion=%d\tvendorversion=%lld\tcategory=%lld\tvstversion=%lld\n",
                 static_cast<unsigned>(e.magic), e.numParams, e.numPrograms, e.numInputs, e.numOutputs,
                 static_cast<unsigned>(e.flags), static_cast<unsigned>(e.uniqueID), e.version,
+                static_cast<long long>(plugin.Call(kEffGetVendorVersion)),
                 static_cast<long long>(plugin.Call(kEffGetPlugCategory)),
                 static_cast<long long>(plugin.Call(kEffGetVstVersion)));
     std::printf("names\teffect=%s\tvendor=%s\tproduct=%s\tprogram=%s\n", plugin.Text(kEffGetEffectName).c_str(),
