@@ -220,10 +220,21 @@ TEST_F(OrvellaVst2, BadChunkBytesAreRefusedAndTheInstrumentStaysPlayable)
     const std::string good = mFolder + "/good.chunk";
     ASSERT_EQ(Vst2("chunk-save " + ShellQuote(kModule) + " " + ShellQuote(good)).mStatus, 0);
     const std::string goodBytes = testsupport::ReadFileBytes(good);
+    // Lengths and counts far beyond the bytes that follow them.
+    std::string hugeName = goodBytes;
+    const std::size_t nameAt = hugeName.find(" 5 STATE 5 STATE");
+    ASSERT_NE(nameAt, std::string::npos) << "the default chunk names its preset STATE";
+    hugeName.replace(nameAt, 2, " 2147483647");
+    std::string bigNoise(50u << 20, '\0');
+    for (char& byte : bigNoise)
+        byte = static_cast<char>(random() & 0xFF);
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"noise", noise},
         {"truncated", goodBytes.substr(0, goodBytes.size() / 3)},
         {"one byte", std::string(1, '\x01')},
+        {"huge name length", hugeName},
+        {"signature and a huge count", "22 serialization::archive 10 0 7 0 7 4000000000 STATE" + noise},
+        {"50 MB of noise", bigNoise},
     };
     for (const auto& [name, bytes] : cases)
     {
