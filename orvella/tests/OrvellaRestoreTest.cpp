@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -50,13 +51,15 @@ std::vector<double> WindowLevels(const std::string& wavFile)
     return levels;
 }
 
-/** Each window of the held note within 6 dB of the reference's. */
-void ExpectRingsLikeTheReference(const std::vector<double>& levels, const std::vector<double>& reference)
+/** Each window from `from` to `to` seconds within 6 dB of the reference's. */
+void ExpectRingsLikeTheReference(const std::vector<double>& levels, const std::vector<double>& reference,
+                                 double from = 0.0, double to = kNoteSeconds)
 {
-    const auto held = static_cast<std::size_t>(kNoteSeconds / kWindow);
-    ASSERT_GE(reference.size(), held);
+    const auto first = static_cast<std::size_t>(std::lround(from / kWindow));
+    const auto end = static_cast<std::size_t>(std::lround(to / kWindow));
+    ASSERT_GE(reference.size(), end);
     ASSERT_EQ(levels.size(), reference.size());
-    for (std::size_t w = 0; w < held; ++w)
+    for (std::size_t w = first; w < end; ++w)
     {
         ASSERT_GT(reference[w], 1e-3) << "the reference note is silent at " << static_cast<double>(w) * kWindow << " s";
         // The first window where it fails tells enough.
@@ -70,13 +73,18 @@ class OrvellaRestore : public ::testing::Test
 protected:
     void SetUp() override { mFolder = testsupport::FreshScratchFolder("orvella-restore"); }
 
-    std::vector<double> Vst3Render(const std::string& name, const std::string& extra)
+    std::vector<double> Vst3Render(const std::string& name, const std::string& extra,
+                                   const std::string& play = std::string(" --seconds 2") + kNote)
     {
         const std::string wav = mFolder + "/" + name + ".wav";
         const ToolRun run =
-            RunTool(kVst3Host, "render " + ShellQuote(kBundle) + " --rate 48000 --block 512 --seconds 2 --preroll 0" +
-                                   kNote + extra + " --out " + ShellQuote(wav));
+            RunTool(kVst3Host, "render " + ShellQuote(kBundle) + " --rate 48000 --block 512 --preroll 0" + play +
+                                   extra + " --out " + ShellQuote(wav));
         EXPECT_EQ(run.mStatus, 0) << run.mOut;
+        const testsupport::HostWav samples = testsupport::ReadHostWav(wav);
+        for (const std::vector<float>* channel : {&samples.left, &samples.right})
+            EXPECT_TRUE(std::all_of(channel->begin(), channel->end(), [](float x) { return std::isfinite(x); }))
+                << name;
         return WindowLevels(wav);
     }
 
@@ -161,5 +169,57 @@ TEST_F(OrvellaRestore, ValuesTheVoicesDriveAreNotAppliedFromAState)
     EXPECT_EQ(values[setting], "0.75");
     for (const std::string& name : driven)
         EXPECT_EQ(values[name], byName[name]["default"]) << name;
+}
+TEST_F(OrvellaRestore, RestoresWhileANoteIsHeldLeaveItRinging)
+{
+    const std::string state = mFolder + "/host.state";
+    const std::string raw = mFolder + "/raw.chunk";
+    ASSERT_EQ(RunTool(kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(state)).mStatus, 0);
+    ASSERT_EQ(RunTool(kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(raw) + " --raw").mStatus, 0);
+    const std::string held = " --seconds 3 --note 0:60:100:3";
+    const std::vector<double> reference = Vst3Render("held-reference", "", held);
+    // One restore, then three in a row a block apart, of the state the instrument has.
+    const std::string restores = " --state-at 0.5:" + ShellQuote(state) + " --state-at-raw 1.0:" + ShellQuote(raw) +
+                                 " --state-at 1.011:" + ShellQuote(state) + " --state-at-raw 1.022:" + ShellQuote(raw);
+    ExpectRingsLikeTheReference(Vst3Render("held-restored", restores, held), reference, 0.0, 2.9);
+}
+
+TEST_F(OrvellaRestore, RestoresOfOtherAndBrokenStatesWhileNotesPlayLeaveTheInstrumentPlayable)
+{
+    const std::string plain = mFolder + "/plain.chunk";
+    const std::string changed = mFolder + "/changed.chunk";
+    ASSERT_EQ(RunTool(kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(plain) + " --raw").mStatus, 0);
+    const ToolRun listed = RunTool(kVst3Host, "params " + ShellQuote(kBundle));
+    std::string changes;
+    for (testsupport::HostFields& fields : testsupport::HostRecords(listed.mOut, "param"))
+        if (fields["name"] == "Master Volume" || fields["name"] == "Layer A Filter Cutoff" ||
+            fields["name"] == "Synth 1 Amp Env Release")
+            changes += " --param " + fields["id"] + "=0.2";
+    ASSERT_FALSE(changes.empty()) << listed.mOut.substr(0, 2000);
+    ASSERT_EQ(RunTool(kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(changed) + changes + " --raw")
+                  .mStatus,
+              0);
+    const std::string plainBytes = testsupport::ReadFileBytes(plain);
+    const std::string truncated = mFolder + "/truncated.chunk";
+    testsupport::WriteFileBytes(truncated, plainBytes.substr(0, plainBytes.size() / 2));
+    const std::string noise = mFolder + "/noise.chunk";
+    std::string noiseBytes(65536, '\0');
+    unsigned seed = 11;
+    for (char& byte : noiseBytes)
+        byte = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    testsupport::WriteFileBytes(noise, noiseBytes);
+
+    // A chord through all the restores, the last one the plain state; then one note.
+    const std::string play =
+        " --seconds 3 --note 0:60:100:1.9 --note 0.1:64:100:1.8 --note 0.2:67:100:1.7 --note 2.2:60:100:0.8";
+    const std::vector<double> reference = Vst3Render("plain", "", play);
+    std::string restores;
+    const std::pair<double, std::string> sequence[] = {{0.3, changed},  {0.6, truncated}, {0.9, plain}, {1.2, noise},
+                                                       {1.21, changed}, {1.5, truncated}, {1.8, plain}};
+    for (const auto& [time, file] : sequence)
+        restores += " --state-at-raw " + std::to_string(time) + ":" + ShellQuote(file);
+    const std::vector<double> levels = Vst3Render("restored", restores, play);
+    // The note after them sounds as it does without any restore.
+    ExpectRingsLikeTheReference(levels, reference, 2.3, 2.9);
 }
 } // namespace
