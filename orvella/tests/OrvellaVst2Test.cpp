@@ -252,6 +252,60 @@ TEST_F(OrvellaVst2, BadChunkBytesAreRefusedAndTheInstrumentStaysPlayable)
     }
 }
 
+TEST_F(OrvellaVst2, RandomAutomationOfEveryParameterWhileNotesPlayLeavesItPlayable)
+{
+    const std::string plain = mFolder + "/plain.chunk";
+    ASSERT_EQ(Vst2("chunk-save " + ShellQuote(kModule) + " " + ShellQuote(plain)).mStatus, 0);
+    const ToolRun listed = Vst2("params " + ShellQuote(kModule));
+    ASSERT_EQ(listed.mStatus, 0);
+    // What a state does not carry: the host's bypass switch and the MIDI controllers,
+    // which the host sets back itself (the bend centred).
+    const std::map<std::string, std::string> hostOwned = {{"Bypass", "0"},
+                                                          {"VST3_CtrlAllSoundsOff", "0"},
+                                                          {"VST3_CtrlAllNotesOff", "0"},
+                                                          {"VST3_CtrlModWheel", "0"},
+                                                          {"Pitch Bend", "0.5"},
+                                                          {"VST3_AfterTouch", "0"},
+                                                          {"VST3_CtrlSustainOnOff", "0"}};
+    std::string reset;
+    for (testsupport::HostFields& fields : testsupport::HostRecords(listed.mOut, "param"))
+        if (const auto found = hostOwned.find(fields["name"]); found != hostOwned.end())
+            reset += " --param-at 2.5:" + fields["index"] + "=" + found->second;
+    ASSERT_FALSE(reset.empty());
+
+    const std::string late = " --note 3:60:100:0.9";
+    const std::string reference = mFolder + "/reference.wav";
+    ASSERT_EQ(
+        Vst2("render " + ShellQuote(kModule) + " --rate 48000 --seconds 4" + late + " --out " + ShellQuote(reference))
+            .mStatus,
+        0);
+    const auto levelOf = [](const std::string& file) {
+        const testsupport::HostWav wav = testsupport::ReadHostWav(file);
+        double sum = 0.0;
+        const auto from = static_cast<std::size_t>(3.1 * wav.rate), to = static_cast<std::size_t>(3.7 * wav.rate);
+        for (std::size_t i = from; i < to && i < wav.left.size(); ++i)
+            sum += static_cast<double>(wav.left[i]) * wav.left[i];
+        return std::sqrt(sum / static_cast<double>(to - from));
+    };
+    const double expected = levelOf(reference);
+    ASSERT_GT(expected, 1e-3);
+    for (const int seed : {3, 6, 11})
+    {
+        SCOPED_TRACE(seed);
+        // 200 random values a block for 2.4 s under a held chord, then the plain chunk.
+        const std::string wav = mFolder + "/automated.wav";
+        const ToolRun run = Vst2("render " + ShellQuote(kModule) + " --rate 48000 --seconds 4" + kChord + late +
+                                 " --automate " + std::to_string(seed) +
+                                 ":200:2.4 --chunk-at 2.5:" + ShellQuote(plain) + reset + " --out " + ShellQuote(wav));
+        ASSERT_EQ(run.mStatus, 0) << run.mOut;
+        EXPECT_EQ(First(run.mOut, "render")["nonfinite"], "0");
+        EXPECT_EQ(First(run.mOut, "chunk")["accepted"], "1");
+        EXPECT_GT(std::stoll(First(run.mOut, "automate")["changes"]), 40000);
+        // The note after it plays (within 12 dB of the same note in a fresh instance).
+        EXPECT_GT(levelOf(wav), 0.25 * expected);
+    }
+}
+
 TEST_F(OrvellaVst2, LoadsThroughTheLinkInTheVst2Folder)
 {
     // The installed layout: ~/.vst3/Orvella.vst3 and ~/.vst/Orvella.so linking into it.
