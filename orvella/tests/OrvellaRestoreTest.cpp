@@ -88,13 +88,14 @@ protected:
         return WindowLevels(wav);
     }
 
-    std::vector<double> Vst2Render(const std::string& name, const std::string& extra)
+    std::vector<double> Vst2Render(const std::string& name, const std::string& extra,
+                                   const std::string& play = std::string(" --seconds 2") + kNote)
     {
         const std::string wav = mFolder + "/" + name + ".wav";
-        const ToolRun run =
-            RunTool(kVst2Host, "render " + ShellQuote(kModule) + " --rate 48000 --block 512 --seconds 2" + kNote +
-                                   extra + " --out " + ShellQuote(wav));
+        const ToolRun run = RunTool(kVst2Host, "render " + ShellQuote(kModule) + " --rate 48000 --block 512" + play +
+                                                   extra + " --out " + ShellQuote(wav));
         EXPECT_EQ(run.mStatus, 0) << run.mOut;
+        EXPECT_NE(run.mOut.find("\tnonfinite=0\t"), std::string::npos) << run.mOut;
         return WindowLevels(wav);
     }
 
@@ -182,6 +183,14 @@ TEST_F(OrvellaRestore, RestoresWhileANoteIsHeldLeaveItRinging)
     const std::string restores = " --state-at 0.5:" + ShellQuote(state) + " --state-at-raw 1.0:" + ShellQuote(raw) +
                                  " --state-at 1.011:" + ShellQuote(state) + " --state-at-raw 1.022:" + ShellQuote(raw);
     ExpectRingsLikeTheReference(Vst3Render("held-restored", restores, held), reference, 0.0, 2.9);
+
+    // The same through the VST2 entry, with its chunk.
+    const std::string chunk = mFolder + "/vst2.chunk";
+    ASSERT_EQ(RunTool(kVst2Host, "chunk-save " + ShellQuote(kModule) + " " + ShellQuote(chunk)).mStatus, 0);
+    const std::vector<double> vst2Reference = Vst2Render("held-reference-vst2", "", held);
+    const std::string chunks = " --chunk-at 0.5:" + ShellQuote(chunk) + " --chunk-at 1.0:" + ShellQuote(chunk) +
+                               " --chunk-at 1.011:" + ShellQuote(chunk) + " --chunk-at 1.022:" + ShellQuote(raw);
+    ExpectRingsLikeTheReference(Vst2Render("held-restored-vst2", chunks, held), vst2Reference, 0.0, 2.9);
 }
 
 TEST_F(OrvellaRestore, RestoresOfOtherAndBrokenStatesWhileNotesPlayLeaveTheInstrumentPlayable)
