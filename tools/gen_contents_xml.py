@@ -117,6 +117,19 @@ NOT_PLAYED = re.compile(
     # from the part's own parameters.
     r"^Synth\d_Engine_(VA3Osc|WTOsc|SampleGranularOsc|HarmonicOsc)_(CoarseTune|Coarse|FineTune|Fine|Scale|KeyTrack)$)")
 
+# Inputs the voices drive themselves at each note-on: every module's gate, the
+# oscillators' and sample players' frequency and note, the granular
+# oscillator's note, velocity and round-robin counter, and the parts'
+# amplifier velocity. The engine applies a value of the host list to every
+# voice at once, so applying a stored value would close the gate of each
+# sounding voice (or retune it) whenever a state or a preset is loaded: their
+# stored values are never applied. They stay host parameters, shown and
+# grouped as before.
+VOICE_DRIVEN = re.compile(r"(_GateIn|_(VA3Osc|WTOsc|SampleGranularOsc|HarmonicOsc)_Freq|_SFZVoicePlayer_(Freq|MidiNote)|"
+                          r"_SampleGranularOsc_(MidiNote|Velocity|RoundRobinCounter))$|"
+                          r"^(Synth|MultiSample)\d_Velocity$")
+VOICE_DRIVEN_FLAGS = [("ignoreonload", 1)]
+
 # The host's bypass switch (the contents format's "bypass" flag).
 BYPASS = "Bypass"
 
@@ -780,6 +793,8 @@ def param_element(name, description, position, indent="    "):
     the engine's own position."""
     pairs = [("name", name), ("display_name", description["display"]),
              ("processor_paramname", description.get("processor"))]
+    if VOICE_DRIVEN.search(name):
+        pairs += VOICE_DRIVEN_FLAGS
     if description.get("items"):
         items = description["items"]
         pairs.append(("default_item", description.get("default_item", default_item(position, len(items)))))

@@ -7,6 +7,7 @@
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/ScratchFolder.h"
 #include "../../tools/vst3host/tests/HostOutput.h"
+#include "HostTools.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -23,27 +25,11 @@ namespace
 {
 using testsupport::ShellQuote;
 
-const std::string kVst3Host = ORVELLA_VST3HOST;
-const std::string kVst2Host = ORVELLA_VST2HOST;
-const std::string kBundle = ORVELLA_BUNDLE;
-const std::string kModule = kBundle + "/Contents/x86_64-linux/Orvella.so";
+using namespace orvellatests;
 
-struct ToolRun
-{
-    int mStatus = -1;
-    std::string mOut;
-};
-
-/** Runs a host program with its own user-data folders inside the scratch folder. */
 ToolRun RunTool(const std::string& tool, const std::string& arguments)
 {
-    const std::string home = testsupport::ScratchRoot() + "/vst2-home";
-    std::filesystem::create_directories(home);
-    const std::string command = "ASAN_OPTIONS=detect_leaks=0 HOME=" + ShellQuote(home) +
-                                " XDG_DATA_HOME=" + ShellQuote(home + "/data") + " " + ShellQuote(tool) + " " +
-                                arguments + " 2>/dev/null";
-    const testsupport::CommandResult run = testsupport::RunCapturingOutput(command);
-    return {run.status, run.out};
+    return orvellatests::RunTool(tool, arguments, "vst2-home");
 }
 
 ToolRun Vst2(const std::string& arguments)
@@ -120,6 +106,9 @@ TEST_F(OrvellaVst2, EffectRecordDescribesASynthWithAnEditor)
     EXPECT_EQ(effect["unique"], "0x5a515254"); // 'ZQRT'
     EXPECT_EQ(effect["category"], "2");        // synthesizer
     EXPECT_EQ(effect["vstversion"], "2400");
+    // The product version 2.0.2.6369, in the effect record and as the vendor version.
+    EXPECT_EQ(effect["version"], "2029");
+    EXPECT_EQ(effect["vendorversion"], "2029");
     EXPECT_EQ(effect["outputs"], "2");
     EXPECT_GT(std::stoi(effect["params"]), 100);
     // Has an editor, processes replacing, keeps its state in chunks, is a synthesizer.
@@ -128,6 +117,60 @@ TEST_F(OrvellaVst2, EffectRecordDescribesASynthWithAnEditor)
     EXPECT_EQ(names["effect"], "Orvella");
     EXPECT_EQ(names["vendor"], "Quilvane");
     EXPECT_EQ(First(run.mOut, "midi")["inputs"], "16");
+}
+
+TEST_F(OrvellaVst2, ParametersAreTheControllersInOrderWithoutTheReadOnlyOnes)
+{
+    const ToolRun vst3 = RunTool(kVst3Host, "params " + ShellQuote(kBundle));
+    const ToolRun vst2 = Vst2("params " + ShellQuote(kModule));
+    ASSERT_EQ(vst3.mStatus, 0);
+    ASSERT_EQ(vst2.mStatus, 0);
+    // The controller's order is the order of the ids; the VST3 host lists them by unit.
+    std::map<long, std::string> byId;
+    for (testsupport::HostFields& fields : testsupport::HostRecords(vst3.mOut, "param"))
+        byId[std::stol(fields["id"])] = fields["name"];
+    std::vector<std::string> offered;
+    for (testsupport::HostFields& fields : testsupport::HostRecords(vst2.mOut, "param"))
+        offered.push_back(fields["name"]);
+    ASSERT_FALSE(offered.empty());
+    EXPECT_EQ(offered.front(), "VST3_CtrlAllSoundsOff");
+    // The hardware controller's read-only parameters, which a VST2 host could only write.
+    const std::set<std::string> readOnly = {"Select Preset Timeout",
+                                            "Navigate through presets",
+                                            "Select Preset",
+                                            "Navigate through filters",
+                                            "Add/Remove selected filter",
+                                            "Select Multi Filter",
+                                            "Clear Filters",
+                                            "Active Filter Preset",
+                                            "Active Filter Category",
+                                            "Browse Back",
+                                            "SendValuesToMIDIController",
+                                            "Previous Preset",
+                                            "Next Preset",
+                                            "HW Controller Shift",
+                                            "Select TalvexMk2 Filter",
+                                            "Oct Minus",
+                                            "Oct Plus",
+                                            "Saves the current preset",
+                                            "Undo the last action",
+                                            "Redo the last action",
+                                            "HardwareDisplayControl1",
+                                            "HardwareDisplayControl2",
+                                            "HardwareDisplayControl3",
+                                            "HardwareDisplayControl4",
+                                            "HardwareDisplayControl5",
+                                            "HardwareDisplayControl6",
+                                            "HardwareDisplayControl7",
+                                            "HardwareDisplayControl8",
+                                            "HardwareBackControl"};
+    std::vector<std::string> expected;
+    for (const auto& [id, name] : byId)
+        if (readOnly.count(name) == 0)
+            expected.push_back(name);
+    ASSERT_EQ(offered.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(offered[i], expected[i].substr(0, offered[i].size())) << "VST2 index " << i;
 }
 
 TEST_F(OrvellaVst2, RendersACMajorChordAtBothRates)
@@ -177,10 +220,21 @@ TEST_F(OrvellaVst2, BadChunkBytesAreRefusedAndTheInstrumentStaysPlayable)
     const std::string good = mFolder + "/good.chunk";
     ASSERT_EQ(Vst2("chunk-save " + ShellQuote(kModule) + " " + ShellQuote(good)).mStatus, 0);
     const std::string goodBytes = testsupport::ReadFileBytes(good);
+    // Lengths and counts far beyond the bytes that follow them.
+    std::string hugeName = goodBytes;
+    const std::size_t nameAt = hugeName.find(" 5 STATE 5 STATE");
+    ASSERT_NE(nameAt, std::string::npos) << "the default chunk names its preset STATE";
+    hugeName.replace(nameAt, 2, " 2147483647");
+    std::string bigNoise(50u << 20, '\0');
+    for (char& byte : bigNoise)
+        byte = static_cast<char>(random() & 0xFF);
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"noise", noise},
         {"truncated", goodBytes.substr(0, goodBytes.size() / 3)},
         {"one byte", std::string(1, '\x01')},
+        {"huge name length", hugeName},
+        {"signature and a huge count", "22 serialization::archive 10 0 7 0 7 4000000000 STATE" + noise},
+        {"50 MB of noise", bigNoise},
     };
     for (const auto& [name, bytes] : cases)
     {
@@ -195,6 +249,60 @@ TEST_F(OrvellaVst2, BadChunkBytesAreRefusedAndTheInstrumentStaysPlayable)
         testsupport::HostFields render = First(run.mOut, "render");
         EXPECT_EQ(render["nonfinite"], "0");
         EXPECT_GT(std::stod(render["peak_db"]), -30.0) << "silent after a refused chunk";
+    }
+}
+
+TEST_F(OrvellaVst2, RandomAutomationOfEveryParameterWhileNotesPlayLeavesItPlayable)
+{
+    const std::string plain = mFolder + "/plain.chunk";
+    ASSERT_EQ(Vst2("chunk-save " + ShellQuote(kModule) + " " + ShellQuote(plain)).mStatus, 0);
+    const ToolRun listed = Vst2("params " + ShellQuote(kModule));
+    ASSERT_EQ(listed.mStatus, 0);
+    // What a state does not carry: the host's bypass switch and the MIDI controllers,
+    // which the host sets back itself (the bend centred).
+    const std::map<std::string, std::string> hostOwned = {{"Bypass", "0"},
+                                                          {"VST3_CtrlAllSoundsOff", "0"},
+                                                          {"VST3_CtrlAllNotesOff", "0"},
+                                                          {"VST3_CtrlModWheel", "0"},
+                                                          {"Pitch Bend", "0.5"},
+                                                          {"VST3_AfterTouch", "0"},
+                                                          {"VST3_CtrlSustainOnOff", "0"}};
+    std::string reset;
+    for (testsupport::HostFields& fields : testsupport::HostRecords(listed.mOut, "param"))
+        if (const auto found = hostOwned.find(fields["name"]); found != hostOwned.end())
+            reset += " --param-at 2.5:" + fields["index"] + "=" + found->second;
+    ASSERT_FALSE(reset.empty());
+
+    const std::string late = " --note 3:60:100:0.9";
+    const std::string reference = mFolder + "/reference.wav";
+    ASSERT_EQ(
+        Vst2("render " + ShellQuote(kModule) + " --rate 48000 --seconds 4" + late + " --out " + ShellQuote(reference))
+            .mStatus,
+        0);
+    const auto levelOf = [](const std::string& file) {
+        const testsupport::HostWav wav = testsupport::ReadHostWav(file);
+        double sum = 0.0;
+        const auto from = static_cast<std::size_t>(3.1 * wav.rate), to = static_cast<std::size_t>(3.7 * wav.rate);
+        for (std::size_t i = from; i < to && i < wav.left.size(); ++i)
+            sum += static_cast<double>(wav.left[i]) * wav.left[i];
+        return std::sqrt(sum / static_cast<double>(to - from));
+    };
+    const double expected = levelOf(reference);
+    ASSERT_GT(expected, 1e-3);
+    for (const int seed : {3, 6, 11})
+    {
+        SCOPED_TRACE(seed);
+        // 200 random values a block for 2.4 s under a held chord, then the plain chunk.
+        const std::string wav = mFolder + "/automated.wav";
+        const ToolRun run = Vst2("render " + ShellQuote(kModule) + " --rate 48000 --seconds 4" + kChord + late +
+                                 " --automate " + std::to_string(seed) +
+                                 ":200:2.4 --chunk-at 2.5:" + ShellQuote(plain) + reset + " --out " + ShellQuote(wav));
+        ASSERT_EQ(run.mStatus, 0) << run.mOut;
+        EXPECT_EQ(First(run.mOut, "render")["nonfinite"], "0");
+        EXPECT_EQ(First(run.mOut, "chunk")["accepted"], "1");
+        EXPECT_GT(std::stoll(First(run.mOut, "automate")["changes"]), 40000);
+        // The note after it plays (within 12 dB of the same note in a fresh instance).
+        EXPECT_GT(levelOf(wav), 0.25 * expected);
     }
 }
 

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -36,6 +37,7 @@ void PrintUsage()
                  "  params <so> [--chunk-in f] [--param index=value ...]\n"
                  "  render <so> --rate R [--block N] --seconds S [--note t:key:vel:dur ...]\n"
                  "         [--param index=value ...] [--chunk-in f] [--chunk-out f] [--offline] --out file.wav\n"
+                 "         [--chunk-at t:f ...] [--param-at t:index=value ...] [--automate seed:changes:until]\n"
                  "  chunk-save <so> <file> [--param index=value ...]\n"
                  "  query <so> [--host-can-do text ...] [--vendor index:value[:bytes] ...] [--can-do text ...]\n"
                  "         [--label index ...]\n"
@@ -238,6 +240,21 @@ struct Options
     std::vector<Note> notes;
     std::vector<std::pair<std::int32_t, float>> params;
     std::string chunkIn;
+    /** Chunks handed over during the render, before the block that starts at or after the time. */
+    std::vector<std::pair<double, std::string>> chunksAt;
+    /** Parameter values set during the render, after the chunks due at the same block. */
+    struct TimedValue
+    {
+        double time;
+        std::int32_t index;
+        float value;
+    };
+    std::vector<TimedValue> paramsAt;
+    /** Random automation until `automateUntil` seconds: `automateChanges` values of random
+        parameters in every block, drawn with `automateSeed`. */
+    std::uint32_t automateSeed = 1;
+    std::int32_t automateChanges = 0;
+    double automateUntil = 0.0;
     std::string chunkOut;
     std::string out;
     std::vector<std::string> vendor;
@@ -284,6 +301,31 @@ Options ParseOptions(const std::vector<std::string>& args, std::size_t first)
         }
         else if (opt == "--chunk-in")
             options.chunkIn = value;
+        else if (opt == "--chunk-at")
+        {
+            const std::size_t colon = value.find(':');
+            if (colon == std::string::npos)
+                throw std::invalid_argument("bad chunk-at '" + value + "' (t:file)");
+            options.chunksAt.emplace_back(std::stod(value.substr(0, colon)), value.substr(colon + 1));
+        }
+        else if (opt == "--param-at")
+        {
+            const std::size_t colon = value.find(':');
+            const auto parts = Split(colon == std::string::npos ? std::string() : value.substr(colon + 1), '=');
+            if (colon == std::string::npos || parts.size() != 2)
+                throw std::invalid_argument("bad param-at '" + value + "' (t:index=value)");
+            options.paramsAt.push_back({std::stod(value.substr(0, colon)),
+                                        static_cast<std::int32_t>(ParseInteger(parts[0])), std::stof(parts[1])});
+        }
+        else if (opt == "--automate")
+        {
+            const auto parts = Split(value, ':');
+            if (parts.size() != 3)
+                throw std::invalid_argument("bad automate '" + value + "' (seed:changes:until)");
+            options.automateSeed = static_cast<std::uint32_t>(ParseInteger(parts[0]));
+            options.automateChanges = static_cast<std::int32_t>(ParseInteger(parts[1]));
+            options.automateUntil = std::stod(parts[2]);
+        }
         else if (opt == "--chunk-out")
             options.chunkOut = value;
         else if (opt == "--out")
@@ -381,9 +423,10 @@ int Info(Plugin& plugin)
 {
     const AEffect& e = *plugin.mEffect;
     std::printf("effect\tmagic=0x%08x\tparams=%d\tprograms=%d\tinputs=%d\toutputs=%d\tflags=0x%x\tunique=0x%08x"
-                "\tversion=%d\tcategory=%lld\tvstversion=%lld\n",
+                "\tversion=%d\tvendorversion=%lld\tcategory=%lld\tvstversion=%lld\n",
                 static_cast<unsigned>(e.magic), e.numParams, e.numPrograms, e.numInputs, e.numOutputs,
                 static_cast<unsigned>(e.flags), static_cast<unsigned>(e.uniqueID), e.version,
+                static_cast<long long>(plugin.Call(kEffGetVendorVersion)),
                 static_cast<long long>(plugin.Call(kEffGetPlugCategory)),
                 static_cast<long long>(plugin.Call(kEffGetVstVersion)));
     std::printf("names\teffect=%s\tvendor=%s\tproduct=%s\tprogram=%s\n", plugin.Text(kEffGetEffectName).c_str(),
@@ -483,9 +526,45 @@ int Render(Plugin& plugin, const Options& options)
     std::vector<VstMidiEvent> midi(timed.size());
     std::vector<char> eventBlock(sizeof(VstEvents) + sizeof(VstEvent*) * (timed.size() + 2));
     std::size_t next = 0;
+    std::vector<std::pair<double, std::string>> chunksAt = options.chunksAt;
+    std::stable_sort(chunksAt.begin(), chunksAt.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::size_t nextChunk = 0;
+    std::vector<Options::TimedValue> paramsAt = options.paramsAt;
+    std::stable_sort(paramsAt.begin(), paramsAt.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
+    std::size_t nextValue = 0;
+    std::mt19937 random(options.automateSeed);
+    std::int64_t automated = 0;
     for (std::int64_t done = 0; done < frames;)
     {
         const std::int32_t count = static_cast<std::int32_t>(std::min<std::int64_t>(options.block, frames - done));
+        while (nextChunk < chunksAt.size() &&
+               static_cast<std::int64_t>(chunksAt[nextChunk].first * options.rate) <= done)
+        {
+            std::vector<char> chunk = ReadFile(chunksAt[nextChunk].second);
+            const std::intptr_t accepted =
+                plugin.Call(kEffSetChunk, 0, static_cast<std::intptr_t>(chunk.size()), chunk.data());
+            std::printf("chunk\tloaded=%zu\taccepted=%lld\tat=%lld\n", chunk.size(), static_cast<long long>(accepted),
+                        static_cast<long long>(done));
+            ++nextChunk;
+        }
+        while (nextValue < paramsAt.size() &&
+               static_cast<std::int64_t>(paramsAt[nextValue].time * options.rate) <= done)
+        {
+            effect->setParameter(effect, paramsAt[nextValue].index, paramsAt[nextValue].value);
+            ++nextValue;
+        }
+        if (effect->numParams > 0 && static_cast<double>(done) < options.automateUntil * options.rate)
+            for (std::int32_t change = 0; change < options.automateChanges; ++change)
+            {
+                const auto index = static_cast<std::int32_t>(random() % static_cast<std::uint32_t>(effect->numParams));
+                // Now and then the ends of the range, else anywhere in it.
+                const std::uint32_t kind = random() % 8;
+                const float value = kind == 0   ? 0.0f
+                                    : kind == 1 ? 1.0f
+                                                : static_cast<float>(random() % 1000001) / 1000000.0f;
+                effect->setParameter(effect, index, value);
+                ++automated;
+            }
         auto* events = reinterpret_cast<VstEvents*>(eventBlock.data());
         events->numEvents = 0;
         events->reserved = 0;
@@ -544,6 +623,8 @@ int Render(Plugin& plugin, const Options& options)
         }
     }
     WriteWav(options.out, out, options.rate);
+    if (options.automateChanges > 0)
+        std::printf("automate\tseed=%u\tchanges=%lld\n", options.automateSeed, static_cast<long long>(automated));
     std::printf("render\tframes=%lld\tchannels=%zu\tpeak_db=%.2f\trms_db=%.2f\tnonfinite=%lld\ttones_db=%.2f\t"
                 "between_db=%.2f\tfile=%s\n",
                 static_cast<long long>(frames), out.size(), dB(peak), dB(rms), static_cast<long long>(nonFinite),

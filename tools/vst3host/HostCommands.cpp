@@ -411,10 +411,21 @@ int Render (const std::string& bundle, const RenderOptions& options)
     std::minstd_rand random (20240611u);
     std::uniform_int_distribution<int> blockSizes (1, options.blockSize);
 
+    // Restores during the render, as a host that loads a project or a snapshot while it plays.
+    std::vector<RenderOptions::StateAt> statesAt = options.statesAt;
+    std::stable_sort (statesAt.begin (), statesAt.end (), [] (const auto& a, const auto& b) { return a.time < b.time; });
+    size_t nextState = 0;
+
     size_t nextMidi = 0, nextParam = 0;
     int64_t blocks = 0;
     for (int64_t pos = 0; pos < total;)
     {
+        while (nextState < statesAt.size () &&
+               static_cast<int64_t> (std::llround (statesAt[nextState].time * options.sampleRate)) <= pos)
+        {
+            LoadStateFrom (plugin, statesAt[nextState].state.file, statesAt[nextState].state.raw);
+            ++nextState;
+        }
         // Parameter changes due now reach the plug-in with this block.
         while (nextParam < paramEvents.size () && paramEvents[nextParam].at <= pos)
         {

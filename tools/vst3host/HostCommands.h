@@ -58,6 +58,12 @@ struct RenderOptions
         bool raw = false; // the plug-in's own chunk, as "state-save --raw" writes it
     };
     std::vector<StateIn> statesIn; // loaded in order before the render
+    struct StateAt
+    {
+        double time = 0.0;
+        StateIn state;
+    };
+    std::vector<StateAt> statesAt; // loaded during the render, before the block that starts at or after `time`
     std::string stateOut;
     bool stateOutRaw = false;    // stateOut gets the plug-in's own chunk, as "state-save --raw" writes it
     double prerollSeconds = 0.0; // silent blocks in real time before the render, not recorded

@@ -30,6 +30,7 @@ void PrintUsage ()
                   "         [--note t:key:vel:dur ...] [--param id=value@t ...]\n"
                   "         [--midi t:byte:byte[:byte] ...] [--list-params]\n"
                   "         [--state-in f | --state-in-raw f ...] [--state-out f | --state-out-raw f]\n"
+                  "         [--state-at t:f | --state-at-raw t:f ...]\n"
                   "         [--preroll S] [--format float|24] --out file.wav\n"
                   "  automate <bundle> --run rate:block[:varying] ... [--seconds S] [--seed K]\n"
                   "         [--changes N]\n"
@@ -363,6 +364,14 @@ int Run (const std::vector<std::string>& args)
                 options.midi.push_back (ParseMidi (value));
             else if (opt == "--state-in" || opt == "--state-in-raw")
                 options.statesIn.push_back ({value, opt == "--state-in-raw"});
+            else if (opt == "--state-at" || opt == "--state-at-raw")
+            {
+                const size_t colon = value.find (':');
+                if (colon == std::string::npos)
+                    throw std::invalid_argument ("bad state-at: '" + value + "' (t:file)");
+                options.statesAt.push_back ({ParseNumber (value.substr (0, colon), "state-at time"),
+                                             {value.substr (colon + 1), opt == "--state-at-raw"}});
+            }
             else if (opt == "--state-out" || opt == "--state-out-raw")
             {
                 options.stateOut = value;

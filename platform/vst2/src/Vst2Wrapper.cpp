@@ -212,19 +212,24 @@ bool Vst2Wrapper::Initialize()
     if (eventOutput)
         mComponent->activateBus(Vst::kEvent, Vst::kOutput, 0, true);
 
-    // Parameters: VST2 index i is the controller's parameter i.
+    // Parameters: the controller's in its order; read-only ones are not offered.
     const int32 count = std::max<int32>(0, mController->getParameterCount());
     mParameterIds.reserve(static_cast<std::size_t>(count));
+    mControllerIndices.reserve(static_cast<std::size_t>(count));
     for (int32 i = 0; i < count; ++i)
     {
         Vst::ParameterInfo parameter{};
-        if (mController->getParameterInfo(i, parameter) != kResultOk)
-            parameter.id = Vst::kNoParamId;
+        if (mController->getParameterInfo(i, parameter) != kResultOk ||
+            (parameter.flags & Vst::ParameterInfo::kIsReadOnly) != 0)
+            continue;
+        const auto index = static_cast<std::int32_t>(mParameterIds.size());
         if ((parameter.flags & Vst::ParameterInfo::kIsProgramChange) != 0 && mProgramChangeIndex < 0)
-            mProgramChangeIndex = i;
+            mProgramChangeIndex = index;
+        mIndexOfId.emplace(parameter.id, index);
         mParameterIds.push_back(parameter.id);
+        mControllerIndices.push_back(i);
     }
-    mEffect.numParams = count;
+    mEffect.numParams = static_cast<std::int32_t>(mParameterIds.size());
 
     mProcess = std::make_unique<ProcessState>(mParameterIds.size());
     mProcess->mInputChannels = inputs;
@@ -349,7 +354,7 @@ std::intptr_t Vst2Wrapper::Dispatch(std::int32_t opcode, std::int32_t index, std
             if (opcode == kEffGetParamName)
             {
                 Vst::ParameterInfo parameter{};
-                if (mController->getParameterInfo(index, parameter) == kResultOk)
+                if (ParameterInfoAt(index, parameter))
                     CopyText(ToUtf8(parameter.title, 128), ptr, kParamTextBytes);
             }
             else
@@ -394,7 +399,7 @@ std::intptr_t Vst2Wrapper::Dispatch(std::int32_t opcode, std::int32_t index, std
         {
             std::uint32_t id = 0;
             Vst::ParameterInfo parameter{};
-            return MapParameter(index, id) && mController->getParameterInfo(index, parameter) == kResultOk &&
+            return MapParameter(index, id) && ParameterInfoAt(index, parameter) &&
                            (parameter.flags & Vst::ParameterInfo::kCanAutomate) != 0
                        ? 1
                        : 0;
@@ -464,20 +469,22 @@ std::intptr_t Vst2Wrapper::Dispatch(std::int32_t opcode, std::int32_t index, std
 
 bool Vst2Wrapper::MapParameter(std::int32_t index, std::uint32_t& id) const
 {
-    if (index < 0 || index >= static_cast<std::int32_t>(mParameterIds.size()) ||
-        mParameterIds[static_cast<std::size_t>(index)] == Vst::kNoParamId)
+    if (index < 0 || index >= static_cast<std::int32_t>(mParameterIds.size()))
         return false;
     id = mParameterIds[static_cast<std::size_t>(index)];
     return true;
 }
 
+bool Vst2Wrapper::ParameterInfoAt(std::int32_t index, Vst::ParameterInfo& info) const
+{
+    return mController != nullptr && index >= 0 && index < static_cast<std::int32_t>(mControllerIndices.size()) &&
+           mController->getParameterInfo(mControllerIndices[static_cast<std::size_t>(index)], info) == kResultOk;
+}
+
 std::int32_t Vst2Wrapper::IndexOfParameter(std::uint32_t id) const
 {
-    // The controller's host parameters are numbered by index; look there first.
-    if (id < mParameterIds.size() && mParameterIds[id] == id)
-        return static_cast<std::int32_t>(id);
-    const auto found = std::find(mParameterIds.begin(), mParameterIds.end(), id);
-    return found == mParameterIds.end() ? -1 : static_cast<std::int32_t>(found - mParameterIds.begin());
+    const auto found = mIndexOfId.find(id);
+    return found == mIndexOfId.end() ? -1 : found->second;
 }
 
 void Vst2Wrapper::SetParameter(std::int32_t index, float value)
@@ -534,8 +541,7 @@ bool Vst2Wrapper::GetParameterUnits(std::int32_t index, std::string& units)
 {
     std::uint32_t id = 0;
     Vst::ParameterInfo parameter{};
-    if (mController == nullptr || !MapParameter(index, id) ||
-        mController->getParameterInfo(index, parameter) != kResultOk)
+    if (!MapParameter(index, id) || !ParameterInfoAt(index, parameter))
         return false;
     units = ToUtf8(parameter.units, 128);
     return true;
@@ -554,7 +560,7 @@ bool Vst2Wrapper::SetBypass(bool bypass)
     for (std::size_t i = 0; i < mParameterIds.size(); ++i)
     {
         Vst::ParameterInfo parameter{};
-        if (mController->getParameterInfo(static_cast<int32>(i), parameter) == kResultOk &&
+        if (ParameterInfoAt(static_cast<std::int32_t>(i), parameter) &&
             (parameter.flags & Vst::ParameterInfo::kIsBypass) != 0)
         {
             SetParameter(static_cast<std::int32_t>(i), bypass ? 1.0f : 0.0f);

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Steinberg
@@ -26,6 +27,7 @@ namespace Vst
 class IComponent;
 class IAudioProcessor;
 class IEditController;
+struct ParameterInfo;
 } // namespace Vst
 } // namespace Steinberg
 
@@ -86,6 +88,8 @@ public:
     Steinberg::Vst::IEditController* GetController() const { return mController; }
     /** The VST3 id behind a VST2 parameter index; false outside the map. */
     bool MapParameter(std::int32_t index, std::uint32_t& id) const;
+    /** The controller's information of the parameter at VST2 index `index`. */
+    bool ParameterInfoAt(std::int32_t index, Steinberg::Vst::ParameterInfo& info) const;
     /** The VST2 index of a VST3 parameter id; -1 for none. */
     std::int32_t IndexOfParameter(std::uint32_t id) const;
 
@@ -156,8 +160,11 @@ private:
     std::unique_ptr<ProcessState> mProcess;
     bool mInitialised = false;
 
-    // Parameters: VST2 index i is the controller's parameter i.
+    // Parameters: the controller's, in its order, without the read-only ones (which a
+    // VST2 host could only write); VST2 index i is the i-th of them.
     std::vector<std::uint32_t> mParameterIds;
+    std::vector<std::int32_t> mControllerIndices;
+    std::unordered_map<std::uint32_t, std::int32_t> mIndexOfId;
     std::int32_t mProgramChangeIndex = -1;
     std::vector<std::string> mProgramNames;
     std::int32_t mCurrentProgram = 0;

@@ -1,0 +1,37 @@
+#pragma once
+// Runs one of the command-line hosts (VST3 or VST2) on the bundle, with its own
+// user-data folders inside the scratch folder and its standard output kept.
+
+#include "../../basictools/tests/ExternalTool.h"
+#include "../../basictools/tests/ScratchFolder.h"
+
+#include <filesystem>
+#include <string>
+
+namespace orvellatests
+{
+inline const std::string kVst3Host = ORVELLA_VST3HOST;
+inline const std::string kVst2Host = ORVELLA_VST2HOST;
+inline const std::string kBundle = ORVELLA_BUNDLE;
+/** The bundle's module, which VST2 hosts load. */
+inline const std::string kModule = kBundle + "/Contents/x86_64-linux/Orvella.so";
+
+struct ToolRun
+{
+    int mStatus = -1;
+    std::string mOut;
+};
+
+/** `tool arguments`, with HOME and XDG_DATA_HOME in the scratch folder `home`. Leaks are
+    the load-and-unload test's subject; the status still reports any other memory fault. */
+inline ToolRun RunTool(const std::string& tool, const std::string& arguments, const std::string& home)
+{
+    const std::string folder = testsupport::ScratchRoot() + "/" + home;
+    std::filesystem::create_directories(folder);
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 HOME=" + testsupport::ShellQuote(folder) +
+                                " XDG_DATA_HOME=" + testsupport::ShellQuote(folder + "/data") + " " +
+                                testsupport::ShellQuote(tool) + " " + arguments + " 2>/dev/null";
+    const testsupport::CommandResult run = testsupport::RunCapturingOutput(command);
+    return {run.status, run.out};
+}
+} // namespace orvellatests

@@ -1,0 +1,234 @@
+// A note played at once after the host restores a state, through the real
+// VST3 host and through the VST2 entry with a chunk: it rings for its whole
+// length as loud as the same note without the restore. Applying a state
+// leaves alone the inputs the voices drive themselves (gates, frequencies,
+// notes), which would otherwise reach every sounding voice.
+
+#include "../../basictools/tests/ExternalTool.h"
+#include "../../basictools/tests/ScratchFolder.h"
+#include "../../tools/vst3host/tests/HostOutput.h"
+#include "HostTools.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+using testsupport::ShellQuote;
+
+using namespace orvellatests;
+
+constexpr double kWindow = 0.1;
+/** One note of 1.5 s from the first sample; the render goes on 0.5 s after it. */
+constexpr const char* kNote = " --note 0:60:100:1.5";
+constexpr double kNoteSeconds = 1.5;
+
+ToolRun RunTool(const std::string& tool, const std::string& arguments)
+{
+    return orvellatests::RunTool(tool, arguments, "restore-home");
+}
+
+/** RMS of both channels in consecutive windows of `kWindow` seconds. */
+std::vector<double> WindowLevels(const std::string& wavFile)
+{
+    const testsupport::HostWav wav = testsupport::ReadHostWav(wavFile);
+    const auto size = static_cast<std::size_t>(kWindow * wav.rate);
+    std::vector<double> levels;
+    for (std::size_t begin = 0; size > 0 && begin + size <= wav.left.size(); begin += size)
+    {
+        double sum = 0.0;
+        for (std::size_t i = begin; i < begin + size; ++i)
+            sum += static_cast<double>(wav.left[i]) * wav.left[i] + static_cast<double>(wav.right[i]) * wav.right[i];
+        levels.push_back(std::sqrt(sum / (2.0 * static_cast<double>(size))));
+    }
+    return levels;
+}
+
+/** Each window from `from` to `to` seconds within 6 dB of the reference's. */
+void ExpectRingsLikeTheReference(const std::vector<double>& levels, const std::vector<double>& reference,
+                                 double from = 0.0, double to = kNoteSeconds)
+{
+    const auto first = static_cast<std::size_t>(std::lround(from / kWindow));
+    const auto end = static_cast<std::size_t>(std::lround(to / kWindow));
+    ASSERT_GE(reference.size(), end);
+    ASSERT_EQ(levels.size(), reference.size());
+    for (std::size_t w = first; w < end; ++w)
+    {
+        ASSERT_GT(reference[w], 1e-3) << "the reference note is silent at " << static_cast<double>(w) * kWindow << " s";
+        // The first window where it fails tells enough.
+        ASSERT_GT(levels[w], 0.5 * reference[w]) << "the note died at " << static_cast<double>(w) * kWindow
+                                                 << " s: " << levels[w] << " against " << reference[w];
+    }
+}
+
+class OrvellaRestore : public ::testing::Test
+{
+protected:
+    void SetUp() override { mFolder = testsupport::FreshScratchFolder("orvella-restore"); }
+
+    std::vector<double> Vst3Render(const std::string& name, const std::string& extra,
+                                   const std::string& play = std::string(" --seconds 2") + kNote)
+    {
+        const std::string wav = mFolder + "/" + name + ".wav";
+        const ToolRun run =
+            RunTool(kVst3Host, "render " + ShellQuote(kBundle) + " --rate 48000 --block 512 --preroll 0" + play +
+                                   extra + " --out " + ShellQuote(wav));
+        EXPECT_EQ(run.mStatus, 0) << run.mOut;
+        const testsupport::HostWav samples = testsupport::ReadHostWav(wav);
+        for (const std::vector<float>* channel : {&samples.left, &samples.right})
+            EXPECT_TRUE(std::all_of(channel->begin(), channel->end(), [](float x) { return std::isfinite(x); }))
+                << name;
+        return WindowLevels(wav);
+    }
+
+    std::vector<double> Vst2Render(const std::string& name, const std::string& extra,
+                                   const std::string& play = std::string(" --seconds 2") + kNote)
+    {
+        const std::string wav = mFolder + "/" + name + ".wav";
+        const ToolRun run = RunTool(kVst2Host, "render " + ShellQuote(kModule) + " --rate 48000 --block 512" + play +
+                                                   extra + " --out " + ShellQuote(wav));
+        EXPECT_EQ(run.mStatus, 0) << run.mOut;
+        EXPECT_NE(run.mOut.find("\tnonfinite=0\t"), std::string::npos) << run.mOut;
+        return WindowLevels(wav);
+    }
+
+    std::string mFolder;
+};
+
+TEST_F(OrvellaRestore, ANoteRightAfterAVst3RestoreRingsForItsWholeLength)
+{
+    const std::string state = mFolder + "/host.state";
+    const std::string raw = mFolder + "/raw.chunk";
+    ASSERT_EQ(RunTool(kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(state)).mStatus, 0);
+    ASSERT_EQ(RunTool(kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(raw) + " --raw").mStatus, 0);
+    const std::vector<double> reference = Vst3Render("reference", "");
+    const struct
+    {
+        const char* mName;
+        std::string mOptions;
+    } cases[] = {
+        {"host state", " --state-in " + ShellQuote(state)},
+        {"component chunk", " --state-in-raw " + ShellQuote(raw)},
+        {"two restores in a row", " --state-in " + ShellQuote(state) + " --state-in-raw " + ShellQuote(raw)},
+    };
+    for (const auto& item : cases)
+    {
+        SCOPED_TRACE(item.mName);
+        ExpectRingsLikeTheReference(Vst3Render(item.mName, item.mOptions), reference);
+    }
+}
+
+TEST_F(OrvellaRestore, ANoteRightAfterAVst2ChunkRingsForItsWholeLength)
+{
+    const std::string vst2Chunk = mFolder + "/vst2.chunk";
+    const std::string vst3Chunk = mFolder + "/vst3.chunk";
+    ASSERT_EQ(RunTool(kVst2Host, "chunk-save " + ShellQuote(kModule) + " " + ShellQuote(vst2Chunk)).mStatus, 0);
+    ASSERT_EQ(RunTool(kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(vst3Chunk) + " --raw").mStatus,
+              0);
+    const std::vector<double> reference = Vst2Render("reference", "");
+    for (const std::string& chunk : {vst2Chunk, vst3Chunk})
+    {
+        SCOPED_TRACE(chunk);
+        ExpectRingsLikeTheReference(Vst2Render("after-chunk", " --chunk-in " + ShellQuote(chunk)), reference);
+    }
+}
+
+TEST_F(OrvellaRestore, ValuesTheVoicesDriveAreNotAppliedFromAState)
+{
+    const ToolRun listed = RunTool(kVst3Host, "params " + ShellQuote(kBundle));
+    ASSERT_EQ(listed.mStatus, 0);
+    std::map<std::string, testsupport::HostFields> byName;
+    for (testsupport::HostFields& fields : testsupport::HostRecords(listed.mOut, "param"))
+        byName[fields["name"]] = fields;
+    // A setting next to them restores; the voices' own inputs keep their defaults.
+    const std::string setting = "Synth 1 Amp Env Attack";
+    const std::vector<std::string> driven = {"Synth 1 Amp Env Gate In", "Synth 1 Amp Env Generator Gate In",
+                                             "Synth 1 VA Freq", "Sample 1 Midi Note", "Synth 1 Velocity"};
+    ASSERT_TRUE(byName.count(setting)) << listed.mOut.substr(0, 2000);
+    std::string changes = " --param " + byName[setting]["id"] + "=0.75";
+    for (const std::string& name : driven)
+    {
+        ASSERT_TRUE(byName.count(name)) << name;
+        changes += " --param " + byName[name]["id"] + "=0.75";
+    }
+    const std::string raw = mFolder + "/changed.chunk";
+    ASSERT_EQ(
+        RunTool(kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(raw) + changes + " --raw").mStatus,
+        0);
+    const ToolRun loaded = RunTool(kVst3Host, "state-load " + ShellQuote(kBundle) + " " + ShellQuote(raw) + " --raw");
+    ASSERT_EQ(loaded.mStatus, 0) << loaded.mOut;
+    std::map<std::string, std::string> values;
+    for (testsupport::HostFields& fields : testsupport::HostRecords(loaded.mOut, "param"))
+        values[fields["name"]] = fields["value"];
+    EXPECT_EQ(values[setting], "0.75");
+    for (const std::string& name : driven)
+        EXPECT_EQ(values[name], byName[name]["default"]) << name;
+}
+TEST_F(OrvellaRestore, RestoresWhileANoteIsHeldLeaveItRinging)
+{
+    const std::string state = mFolder + "/host.state";
+    const std::string raw = mFolder + "/raw.chunk";
+    ASSERT_EQ(RunTool(kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(state)).mStatus, 0);
+    ASSERT_EQ(RunTool(kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(raw) + " --raw").mStatus, 0);
+    const std::string held = " --seconds 3 --note 0:60:100:3";
+    const std::vector<double> reference = Vst3Render("held-reference", "", held);
+    // One restore, then three in a row a block apart, of the state the instrument has.
+    const std::string restores = " --state-at 0.5:" + ShellQuote(state) + " --state-at-raw 1.0:" + ShellQuote(raw) +
+                                 " --state-at 1.011:" + ShellQuote(state) + " --state-at-raw 1.022:" + ShellQuote(raw);
+    ExpectRingsLikeTheReference(Vst3Render("held-restored", restores, held), reference, 0.0, 2.9);
+
+    // The same through the VST2 entry, with its chunk.
+    const std::string chunk = mFolder + "/vst2.chunk";
+    ASSERT_EQ(RunTool(kVst2Host, "chunk-save " + ShellQuote(kModule) + " " + ShellQuote(chunk)).mStatus, 0);
+    const std::vector<double> vst2Reference = Vst2Render("held-reference-vst2", "", held);
+    const std::string chunks = " --chunk-at 0.5:" + ShellQuote(chunk) + " --chunk-at 1.0:" + ShellQuote(chunk) +
+                               " --chunk-at 1.011:" + ShellQuote(chunk) + " --chunk-at 1.022:" + ShellQuote(raw);
+    ExpectRingsLikeTheReference(Vst2Render("held-restored-vst2", chunks, held), vst2Reference, 0.0, 2.9);
+}
+
+TEST_F(OrvellaRestore, RestoresOfOtherAndBrokenStatesWhileNotesPlayLeaveTheInstrumentPlayable)
+{
+    const std::string plain = mFolder + "/plain.chunk";
+    const std::string changed = mFolder + "/changed.chunk";
+    ASSERT_EQ(RunTool(kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(plain) + " --raw").mStatus, 0);
+    const ToolRun listed = RunTool(kVst3Host, "params " + ShellQuote(kBundle));
+    std::string changes;
+    for (testsupport::HostFields& fields : testsupport::HostRecords(listed.mOut, "param"))
+        if (fields["name"] == "Master Volume" || fields["name"] == "Layer A Filter Cutoff" ||
+            fields["name"] == "Synth 1 Amp Env Release")
+            changes += " --param " + fields["id"] + "=0.2";
+    ASSERT_FALSE(changes.empty()) << listed.mOut.substr(0, 2000);
+    ASSERT_EQ(RunTool(kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(changed) + changes + " --raw")
+                  .mStatus,
+              0);
+    const std::string plainBytes = testsupport::ReadFileBytes(plain);
+    const std::string truncated = mFolder + "/truncated.chunk";
+    testsupport::WriteFileBytes(truncated, plainBytes.substr(0, plainBytes.size() / 2));
+    const std::string noise = mFolder + "/noise.chunk";
+    std::string noiseBytes(65536, '\0');
+    unsigned seed = 11;
+    for (char& byte : noiseBytes)
+        byte = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    testsupport::WriteFileBytes(noise, noiseBytes);
+
+    // A chord through all the restores, the last one the plain state; then one note.
+    const std::string play =
+        " --seconds 3 --note 0:60:100:1.9 --note 0.1:64:100:1.8 --note 0.2:67:100:1.7 --note 2.2:60:100:0.8";
+    const std::vector<double> reference = Vst3Render("plain", "", play);
+    std::string restores;
+    const std::pair<double, std::string> sequence[] = {{0.3, changed},  {0.6, truncated}, {0.9, plain}, {1.2, noise},
+                                                       {1.21, changed}, {1.5, truncated}, {1.8, plain}};
+    for (const auto& [time, file] : sequence)
+        restores += " --state-at-raw " + std::to_string(time) + ":" + ShellQuote(file);
+    const std::vector<double> levels = Vst3Render("restored", restores, play);
+    // The note after them sounds as it does without any restore.
+    ExpectRingsLikeTheReference(levels, reference, 2.3, 2.9);
+}
+} // namespace
