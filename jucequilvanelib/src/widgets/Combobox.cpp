@@ -419,6 +419,12 @@ void Combobox::EmitClickOnItem()
         mSignals->mClickOnItemString(GetText());
 }
 
+void Combobox::EmitClickOnItemIndex(int index)
+{
+    if (mSignals->Has("ClickOnItem"))
+        mSignals->mClickOnItem(index);
+}
+
 void Combobox::AddMainViewReplacementText(const std::string& text)
 {
     if (text.empty())

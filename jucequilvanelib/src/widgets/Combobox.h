@@ -102,6 +102,8 @@ protected:
     /** Emits "ParameterValueChangedWithParamId" when it exists. */
     void EmitValueWithId(float value);
     void EmitClickOnItem();
+    /** Emits "ClickOnItem" with the value index when it exists. */
+    void EmitClickOnItemIndex(int index);
     /** The value indices a positions text ("2_0-1") lists; throws CException
         with `origin` for a malformed one. */
     std::vector<int> ReadPositions(const std::string& text, const char* origin) const;

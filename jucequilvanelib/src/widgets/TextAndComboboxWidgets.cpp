@@ -3,6 +3,7 @@
 #include "DeclarativeUI/WidgetFactory.h"
 #include "widgets/CodeBox.h"
 #include "widgets/Combobox.h"
+#include "widgets/ComboboxCustom.h"
 #include "widgets/TextBox.h"
 
 namespace Quilvane::JuceQuilvaneLib
@@ -15,5 +16,6 @@ void RegisterTextAndComboboxWidgets(DeclarativeUI::WidgetRegistry& registry)
         registry.Register(tag, {textBox});
     registry.Register("codebox", {WidgetRegistry::Adapt(&CodeBox::CreateFromXML)});
     registry.Register("combobox", {WidgetRegistry::Adapt(&Combobox::CreateFromXML)});
+    registry.Register("combobox-custom", {WidgetRegistry::Adapt(&ComboboxCustom::CreateFromXML)});
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -745,7 +745,6 @@ void TextBox::mouseDown(const juce::MouseEvent& event)
 void TextBox::mouseDoubleClick(const juce::MouseEvent& event)
 {
     DrawnSmartComponent::mouseDoubleClick(event);
-    TellListeners(mListeners, [this](auto& l) { l.OnDoubleClick(this); });
     if (!IsActive())
         return;
     SetEditingState(true);
