@@ -43,6 +43,10 @@ public:
     void mouseUp(const juce::MouseEvent& event) override;
 
     bool IsInverted() const { return mInvert; }
+    /** "automatic-reset-ms": how long a turn-off of the parameter fades the
+        button out (0: it shows off at once). */
+    int GetResetMs() const;
+    bool IsFading() const;
     float GetStateValue(bool on) const { return mStateValues[on ? 0 : 1]; }
 
 protected:
@@ -53,7 +57,10 @@ protected:
 
 private:
     struct ValueSignals;
-    /** Reads "invert", "state-on-value", "state-on-discrete-value",
+    class ButtonTimerReset;
+    /** Shows off: at once, or through the fade when "automatic-reset-ms" is set. */
+    void TurnOffView();
+    /** Reads "invert", "automatic-reset-ms", "state-on-value", "state-on-discrete-value",
         "state-off-value", "state-off-discrete-value" and "midi-only". */
     void SetButtonControlledAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
                                        DeclarativeUI::SShared& shared);
@@ -63,5 +70,6 @@ private:
     std::array<float, 2> mStateValues{1.0f, 0.0f};
     bool mMidiOnly = false;
     std::unique_ptr<ValueSignals> mValueSignals;
+    std::unique_ptr<ButtonTimerReset> mResetTimer;
 };
 } // namespace Quilvane::JuceQuilvaneLib
