@@ -92,7 +92,8 @@ void GlobalMouseHandler::mouseUp(const juce::MouseEvent& event)
     juce::TextEditor& editor = mOwner->GetEditor();
     if (event.mouseWasDraggedSinceMouseDown() && editor.getHighlightedRegion().getLength() > 0)
         return;
-    if (mOwner->isMouseOver(false))
+    // A release over the box (its editor takes no clicks of its own) keeps the editing.
+    if (mOwner->getScreenBounds().contains(event.getScreenPosition()))
         return;
     if (editor.hasKeyboardFocus(true) || mOwner->IsEditing())
     {

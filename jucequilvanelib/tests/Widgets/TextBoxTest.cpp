@@ -232,3 +232,49 @@ TEST_F(TextBoxTest, TheCodeBoxKeepsTheWholeTextAndShowsItInTheEditor)
     EXPECT_TRUE(mCalls.empty());
 }
 } // namespace
+
+namespace
+{
+TEST_F(TextBoxTest, AClickEditsAndAClickElsewhereEndsTheEditingAsValidated)
+{
+    ASSERT_TRUE(BuildText("<textbox title=\"A\" editable=\"1\" x=\"10\" y=\"10\" w=\"200\" h=\"30\"/>"
+                          "<textbox title=\"B\" editable=\"1\" x=\"10\" y=\"100\" w=\"200\" h=\"30\"/>"))
+        << mBuilder->GetBuildError();
+    TextBox& a = BuiltAs<TextBox>("A");
+    TextBox& b = BuiltAs<TextBox>("B");
+    std::vector<std::string> validated;
+    ui::SignalInfo info;
+    ASSERT_TRUE(a.GetSignal("TextValidatedSuccessfully", info));
+    boost::any_cast<ui::SignalOf<void(const std::string&)>*>(info.mObject)->connect([&](const std::string& t) {
+        validated.push_back(t);
+    });
+    // A window that takes the keyboard focus (before the editors can).
+    mRoot->setTopLeftPosition(0, 0);
+    mRoot->addToDesktop(0);
+    mRoot->setVisible(true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    juce::ComponentPeer& peer = *mRoot->getPeer();
+    peer.grabFocus();
+    for (int waited = 0; waited < 3000 && !peer.isFocused(); waited += 10)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    ASSERT_TRUE(peer.isFocused());
+    Pointer(peer, {50.0f, 25.0f}, true);
+    Pointer(peer, {50.0f, 25.0f}, false);
+    EXPECT_TRUE(a.IsEditing());
+    EXPECT_TRUE(a.GetEditor().hasKeyboardFocus(true));
+    a.GetEditor().insertTextAtCaret("Lead");
+    EXPECT_EQ(a.GetText(), "Lead");
+
+    // A click on the empty root ends the editing; the edit counts once the editor loses the focus.
+    Pointer(peer, {300.0f, 250.0f}, true);
+    Pointer(peer, {300.0f, 250.0f}, false);
+    EXPECT_FALSE(a.IsEditing());
+    EXPECT_TRUE(validated.empty());
+    b.StartEditing();
+    // The editor reports its focus loss through a message of its own.
+    for (int waited = 0; waited < 3000 && validated.empty(); waited += 10)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    EXPECT_EQ(validated, std::vector<std::string>{"Lead"});
+    EXPECT_TRUE(b.GetEditor().hasKeyboardFocus(true));
+}
+} // namespace
