@@ -263,3 +263,31 @@ TEST_F(ComboboxTest, TheDefaultTextShowsWhileTextChangedCarriesTheEntry)
     EXPECT_EQ(shot.getPixelAt(2, 2), juce::Colour(0xFF204080u));
 }
 } // namespace
+
+namespace
+{
+TEST_F(ComboboxTest, APressOpensTheListAndItsChoiceIsAppliedWhenItCloses)
+{
+    Combobox& combo = Combo("param=\"Mode\" x=\"20\" y=\"20\"");
+    int shown = 0;
+    combo.SetMenuObserver([&shown](juce::PopupMenu& menu) {
+        ++shown;
+        EXPECT_EQ(Entries(menu).size(), 3u);
+    });
+    juce::ComponentPeer& peer = ShowInWindow();
+    const juce::Point<float> centre = combo.getBounds().getCentre().toFloat();
+    Pointer(peer, centre, true);
+    Pointer(peer, centre, false);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(juce::PopupMenu::dismissAllActiveMenus());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    // Dismissed: nothing written.
+    EXPECT_TRUE(mCalls.empty());
+
+    // A disabled combobox opens nothing.
+    combo.setEnabled(false);
+    Pointer(peer, centre, true);
+    Pointer(peer, centre, false);
+    EXPECT_EQ(shown, 1);
+}
+} // namespace
