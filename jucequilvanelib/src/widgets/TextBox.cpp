@@ -158,6 +158,22 @@ bool TextBox::ReadUnsigned(std::string_view text, int base, std::uint64_t& value
     return true;
 }
 
+bool TextBox::ReadBoxNumber(std::string_view text, const char* function, std::uint32_t& value) const
+{
+    std::uint64_t read = 0;
+    bool tooBig = false;
+    if (!ReadUnsigned(text, mDataType == Hexadecimal ? 16 : 10, read, tooBig))
+    {
+        QUILVANE_LOG_AT("gui", CLog::kError, function, "the text entered in textbox is non ",
+                        mDataType == Hexadecimal ? "hexa" : "", "decimal : ", text);
+        return false;
+    }
+    if (tooBig)
+        CLog::LogParts("gui", CLog::kWarning, "the integer entered in textbox is too big : ", text, ".");
+    value = static_cast<std::uint32_t>(std::min(read, kLargestStored));
+    return true;
+}
+
 std::string TextBox::WriteNumber(std::uint64_t value, DataType type)
 {
     if (type != Hexadecimal)
@@ -621,17 +637,9 @@ void TextBox::FilterInputText(std::string_view text)
             stored.clear();
         else if (mDataType == Decimal || mDataType == Hexadecimal)
         {
-            std::uint64_t value = 0;
-            bool tooBig = false;
-            if (!ReadUnsigned(text, mDataType == Hexadecimal ? 16 : 10, value, tooBig))
-                QUILVANE_LOG_AT("gui", CLog::kError, "FilterInputText", "the text entered in textbox is non ",
-                                mDataType == Hexadecimal ? "hexa" : "", "decimal : ", text);
-            else
-            {
-                if (tooBig)
-                    CLog::LogParts("gui", CLog::kWarning, "the integer entered in textbox is too big : ", text, ".");
-                stored = WriteNumber(std::min(value, kLargestStored), mDataType);
-            }
+            std::uint32_t value = 0;
+            if (ReadBoxNumber(text, "FilterInputText", value))
+                stored = WriteNumber(value, mDataType);
         }
         else if (juce::TextEditor::InputFilter* filter = mEditor.getInputFilter())
         {

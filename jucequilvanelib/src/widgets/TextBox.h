@@ -105,6 +105,10 @@ public:
         base 16 a "0x" prefix, then digits; false when no digit follows.
         `tooBig` is set for a value beyond 64 bits. */
     static bool ReadUnsigned(std::string_view text, int base, std::uint64_t& value, bool& tooBig);
+    /** The number a text of this box's base begins with, limited to 32 bits;
+        false, after a logged error (labelled with `function`), for a text
+        without one. A number beyond 64 bits logs a warning. */
+    bool ReadBoxNumber(std::string_view text, const char* function, std::uint32_t& value) const;
     /** A number in a box's base: decimal digits, or "0x" and lower-case hex digits. */
     static std::string WriteNumber(std::uint64_t value, DataType type);
 

@@ -5,8 +5,6 @@
 #include "Utils/SShared.h"
 
 #include "CException.h"
-#include "CLog.h"
-#include "LogLocation.h"
 
 #include <cctype>
 #include <cstdint>
@@ -17,7 +15,6 @@ namespace Quilvane::JuceQuilvaneLib
 namespace
 {
 constexpr const char* kOrigin = "jucequilvanelib/src/widgets/TextBox";
-constexpr std::uint64_t kLargestStored = 0xFFFFFFFFull;
 
 /** A signed 32-bit number in the base (blanks, a sign, in base 16 a "0x"
     prefix, then digits); false without a digit or beyond 32 bits. */
@@ -117,19 +114,10 @@ void TextBoxControlled::WriteData(DeclarativeUI::IParameterController& controlle
     std::string block;
     if (mDataType == Decimal || mDataType == Hexadecimal)
     {
-        std::uint64_t value = 0;
-        bool tooBig = false;
-        if (!ReadUnsigned(text, mDataType == Hexadecimal ? 16 : 10, value, tooBig))
-            QUILVANE_LOG_AT("gui", CLog::kError, "EncodeText", "the text entered in textbox is non ",
-                            mDataType == Hexadecimal ? "hexa" : "", "decimal : ", text);
-        else
-        {
-            if (tooBig)
-                CLog::LogParts("gui", CLog::kWarning, "the integer entered in textbox is too big : ", text, ".");
-            const auto stored = static_cast<std::uint32_t>(std::min(value, kLargestStored));
+        std::uint32_t stored = 0;
+        if (ReadBoxNumber(text, "EncodeText", stored))
             for (int shift = 0; shift < 32; shift += 8)
                 block.push_back(static_cast<char>((stored >> shift) & 0xFFu));
-        }
     }
     else
         block = text;
