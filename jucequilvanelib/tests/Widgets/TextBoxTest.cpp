@@ -278,3 +278,38 @@ TEST_F(TextBoxTest, AClickEditsAndAClickElsewhereEndsTheEditingAsValidated)
     EXPECT_TRUE(b.GetEditor().hasKeyboardFocus(true));
 }
 } // namespace
+
+namespace
+{
+/** Whether the image has a pixel close to the colour's hue (anti-aliased text). */
+bool HasColourLike(const juce::Image& image, juce::Colour colour)
+{
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const juce::Colour pixel = image.getPixelAt(x, y);
+            const auto near = [](int a, int b) { return std::abs(a - b) <= 40; };
+            if (pixel.getBrightness() > 0.4f && near(pixel.getRed(), colour.getRed()) &&
+                near(pixel.getGreen(), colour.getGreen()) && near(pixel.getBlue(), colour.getBlue()))
+                return true;
+        }
+    return false;
+}
+
+TEST_F(TextBoxTest, TheCodeBoxPaintsQuotedValuesOrangeAndTheRestLightBlue)
+{
+    ASSERT_TRUE(BuildText("<codebox title=\"Code\" w=\"300\" h=\"40\" bg-color=\"FF000000\" font-size=\"24\"/>"))
+        << mBuilder->GetBuildError();
+    auto& code = BuiltAs<CodeBox>("Code");
+    const juce::Colour orange(0xFFFF8C00u);
+    const juce::Colour lightBlue(0xFFADD8E6u);
+    code.SetHighlightedText("ab=\"cdef\"");
+    juce::Image shot = code.GetEditor().createComponentSnapshot(code.GetEditor().getLocalBounds(), false);
+    EXPECT_TRUE(HasColourLike(shot, orange));
+    EXPECT_TRUE(HasColourLike(shot, lightBlue));
+    code.SetHighlightedText("plain text");
+    shot = code.GetEditor().createComponentSnapshot(code.GetEditor().getLocalBounds(), false);
+    EXPECT_FALSE(HasColourLike(shot, orange));
+    EXPECT_TRUE(HasColourLike(shot, lightBlue));
+}
+} // namespace
