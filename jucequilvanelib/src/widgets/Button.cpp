@@ -182,6 +182,51 @@ void Button::ReadIconAttributes(const Node* element, const Node* style, const De
         XMLUtils::GetExpandedAttribute(element, "icon-font", shared, "fontawesome-webfont.ttf", style));
     const double size = XMLUtils::GetDoubleAttributeMax("icon-fontsize", element, style, shared, 0.0, 10000.0);
     font.setHeight(std::clamp(size > 0.0 ? static_cast<float>(size) : 14.0f, 0.1f, 10000.0f));
+    mIconFontSize = size > 0.0 ? static_cast<float>(size) : 0.0f;
+    const auto present = [&](const char* name) {
+        return XMLUtils::FindAttributeWithFallback(name, element, style) != nullptr;
+    };
+    const auto number = [&](const char* name) {
+        return static_cast<float>(XMLUtils::GetDoubleAttributeMax(name, element, style, shared, 0.0, 3.4028235e38));
+    };
+    if (present("icon-x") || present("icon-y") || present("icon-w") || present("icon-h"))
+    {
+        if (present("icon-margin") || present("icon-margin-before") || present("icon-margin-after") ||
+            present("vertical-icon") || present("text-before-icon"))
+            throw CException(tag +
+                                 ": icon-[x/y/w/h] incompatible with icon-margin, vertical-icon and text-before-icon.",
+                             "GetIconAttribute", __LINE__);
+        mAutoIconLayout = false;
+        mIconBounds = {number("icon-x"), number("icon-y"), number("icon-w"), number("icon-h")};
+        mIconBoundsInPixels = true;
+    }
+    else
+    {
+        if (present("icon-margin"))
+        {
+            if (present("icon-margin-before") || present("icon-margin-after"))
+                throw CException(tag + ": Can't set icon-margin if icon-margin-before or icon-margin-after is set.",
+                                 "GetIconAttribute", __LINE__);
+            mMarginsRelative = false;
+            mIconMarginBefore = mIconMarginAfter = number("icon-margin");
+        }
+        else
+        {
+            for (const auto& [name, margin] : {std::pair{"icon-margin-before", &mIconMarginBefore},
+                                               std::pair{"icon-margin-after", &mIconMarginAfter}})
+                if (present(name))
+                {
+                    *margin = number(name);
+                    mMarginsRelative = false;
+                }
+            mTextMarginAfter = number("text-margin-after");
+        }
+        mVerticalIcon = StrictBool(element, style, "vertical-icon", false);
+        mTextBeforeIcon = StrictBool(element, style, "text-before-icon", false);
+    }
+    mIconRotation =
+        static_cast<float>(XMLUtils::GetDoubleAttributeMax("icon-rotation", element, style, shared, 0.0, 360.0)) *
+        0.017453294f;
     SetIcon(XMLUtils::GetExpandedAttribute(element, "icon-text", shared, "", style), font);
 }
 
@@ -198,6 +243,87 @@ void Button::UpdateAfterChildrenLoading()
 {
     CaptureNormalColours();
     ApplyStateColours(mToggleState);
+    // From here on the icon font follows the width.
+    if (mHasIcon && getWidth() > 0 && !mIconFontRelative)
+    {
+        mIconFontSize = mIconFont.getHeight() / static_cast<float>(getWidth());
+        mIconFontRelative = true;
+    }
+    FitTextFont();
+}
+
+void Button::FitTextFont()
+{
+    const float w = static_cast<float>(getWidth());
+    if (!mHasIcon || w <= 0.0f)
+        return;
+    if (mIconFontFollowsWidth && mIconFontRelative && mIconFontSize > 0.0f)
+    {
+        const float target = std::clamp(w * mIconFontSize, 0.1f, 10000.0f);
+        if (target < mIconFont.getHeight() || target > mIconFont.getHeight())
+            mIconFont.setHeight(target);
+    }
+    if (!mMarginsRelative)
+    {
+        for (float* margin : {&mIconMarginBefore, &mIconMarginAfter})
+            if (*margin < -1.0f || *margin > -1.0f)
+                *margin /= w;
+        mMarginsRelative = true;
+    }
+    const float h = static_cast<float>(getHeight());
+    if (!mAutoIconLayout)
+    {
+        // The box the element gave in pixels becomes fractions of the size, once.
+        if (mIconBoundsInPixels && h > 0.0f)
+        {
+            mIconBounds = {mIconBounds.getX() / w, mIconBounds.getY() / h, mIconBounds.getWidth() / w,
+                           mIconBounds.getHeight() / h};
+            mIconBoundsInPixels = false;
+        }
+        return;
+    }
+    const float s = GetRenderScale();
+    mIconBounds = {0.0f, 0.0f, 0.0f, 1.0f};
+    juce::Rectangle<float> t = mDrawable.GetTextPart().GetPartRect();
+    if (mIconText.empty())
+        t.setWidth(w - (t.getX() + s * mTextMarginAfter));
+    else
+    {
+        const float g = std::ceil(mIconFont.getStringWidthFloat(juce::String::fromUTF8(mIconText.c_str()))) / w;
+        const auto automatic = [w](float margin) { return margin < -1.0f || margin > -1.0f ? margin : 8.0f / w; };
+        if (mDrawable.GetText().empty())
+        {
+            mIconBounds.setWidth(g);
+            mIconBounds.setX(mIconMarginBefore < -1.0f || mIconMarginBefore > -1.0f ? mIconMarginBefore : 0.5f - g / 2);
+        }
+        else if (mVerticalIcon)
+        {
+            mIconBounds = {0.5f - g / 2, mTextBeforeIcon ? 0.45f : 0.1f, g, 0.5f};
+            t = {0.0f, (mTextBeforeIcon ? 0.1f : 0.45f) * h, w, h / 2};
+        }
+        else
+        {
+            const float mb = automatic(mIconMarginBefore);
+            const float ma = automatic(mIconMarginAfter);
+            if (mTextBeforeIcon)
+            {
+                mIconBounds.setX(1.0f - (ma + g));
+                mIconBounds.setWidth(g);
+                t.setX(0.0f);
+                t.setWidth((mIconBounds.getX() - mb) * w);
+            }
+            else
+            {
+                mIconBounds.setWidth(std::min(0.5f - g / 2, mb) + g);
+                t.setX((mIconBounds.getWidth() + ma) * w);
+                t.setWidth(w - (t.getX() + s * mTextMarginAfter));
+            }
+        }
+    }
+    mDrawable.GetTextPart().SetBounds(t);
+    for (ADrawable* drawable : {&mHoverDrawable, &mDisableDrawable})
+        if (drawable->GetTextPart().GetPartRect() != t)
+            drawable->GetTextPart().SetBounds(t);
 }
 
 void Button::CaptureNormalColours()
@@ -429,6 +555,8 @@ void Button::SetFont(const juce::Font& font)
 void Button::SetIcon(const std::string& text, const juce::Font& font)
 {
     mIconFont = font;
+    mHasIcon = true;
+    mDisabledTint = juce::Colour(0x80FFFFFFu);
     SetIconText(text);
     mIconTextInactive = text;
     mDrawable.SetRoundedCorners(ADrawable::kAllSides);
@@ -439,6 +567,7 @@ void Button::SetIcon(const std::string& text, const juce::Font& font)
 void Button::SetIconText(const std::string& text)
 {
     mIconText = text;
+    FitTextFont();
     repaint();
 }
 
@@ -523,10 +652,60 @@ void Button::PaintButton(juce::Graphics& g, const juce::Image& image)
     GetCurrentDrawable().Paint(g);
     if (mIconText.empty())
         return;
-    const bool hoverText = isEnabled() && IsHovered() && IsSet(mTextHoverColour) && !(mTextColoursSet && mToggleState);
-    g.setColour(hoverText ? mTextHoverColour : mDrawable.GetTextPart().GetColour());
-    g.setFont(mIconFont);
-    g.drawText(juce::String::fromUTF8(mIconText.c_str()), getLocalBounds(), juce::Justification::centred, false);
+    PaintIcon(g);
+}
+
+void Button::PaintIcon(juce::Graphics& g)
+{
+    const juce::Graphics::ScopedSaveState state(g);
+    const juce::Colour text = mDrawable.GetTextPart().GetColour();
+    juce::Colour colour = text;
+    if (!isEnabled())
+    {
+        const juce::Colour disabled = mDisableDrawable.GetTextPart().GetColour();
+        colour = (IsSet(disabled) ? disabled : text).overlaidWith(mDisabledTint);
+    }
+    else if (IsHovered() && IsSet(mTextHoverColour) && !(mTextColoursSet && mToggleState))
+        colour = mTextHoverColour;
+    const float w = static_cast<float>(getWidth());
+    const float h = static_cast<float>(getHeight());
+    const juce::Rectangle<float> box(mIconBounds.getX() * w, mIconBounds.getY() * h, mIconBounds.getWidth() * w,
+                                     mIconBounds.getHeight() * h);
+    // Beside the text the glyph stands against the text's side of its box.
+    const juce::Justification justification =
+        !mAutoIconLayout || mVerticalIcon ? juce::Justification(36) : juce::Justification(34);
+    if (mIconRotation > 0.0f)
+        g.addTransform(juce::AffineTransform::rotation(mIconRotation, box.getCentreX(), box.getCentreY()));
+    const juce::String glyphs = juce::String::fromUTF8(mIconText.c_str());
+    if (!mDrawable.GetTextPart().GetGlow())
+    {
+        g.setColour(colour);
+        g.setFont(mIconFont);
+        g.drawText(glyphs, box, justification, false);
+        return;
+    }
+    juce::GlyphArrangement arrangement;
+    arrangement.addJustifiedText(mIconFont, glyphs, 0.0f, 0.0f, 1.0e6f, justification);
+    arrangement.justifyGlyphs(0, arrangement.getNumGlyphs(), box.getX(), box.getY(), box.getWidth(), box.getHeight(),
+                              justification);
+    juce::Path path;
+    arrangement.createPath(path);
+    // A soft halo: strokes from wide and faint to narrow, then the glyphs.
+    const int steps = static_cast<int>(h / 2.0f);
+    double covered = 0.0;
+    for (int n = steps; n >= 0; --n)
+    {
+        const double x = 4.0 * n / h;
+        const double e = std::exp(-x * x);
+        const double a = covered < 1.0 ? (e - covered) / (1.0 - covered) : 0.0;
+        const int alpha = std::min(255, static_cast<int>(std::lround(18.0 * a)));
+        g.setColour(colour.withAlpha(static_cast<juce::uint8>(std::max(0, alpha))));
+        g.strokePath(path, juce::PathStrokeType(static_cast<float>(n + 1), juce::PathStrokeType::curved,
+                                                juce::PathStrokeType::rounded));
+        covered += a * (1.0 - covered);
+    }
+    g.setColour(colour);
+    g.fillPath(path);
 }
 
 void Button::paint(juce::Graphics& g)
@@ -542,6 +721,7 @@ void Button::resized()
     const juce::Rectangle<float> area = getLocalBounds().toFloat();
     for (ADrawable* drawable : {&mDrawable, &mHoverDrawable, &mDisableDrawable})
         drawable->SetArea(area);
+    FitTextFont();
 }
 
 void Button::OnDrawableChanged(IDrawable& /*drawable*/)
