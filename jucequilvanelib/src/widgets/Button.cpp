@@ -169,7 +169,114 @@ std::unique_ptr<DeclarativeUI::SmartComponent> Button::CreateFromXML(const Node*
     auto button = std::make_unique<Button>(name, attributes.mIsToggle);
     button->SetToggleAttributes(attributes);
     button->ReadIconAttributes(element, style, shared, "icon-button");
+    button->ReadSwitchAttributes(element, style, shared);
     return button;
+}
+
+void Button::ReadSwitchAttributes(const Node* element, const Node* style, const DeclarativeUI::SShared& shared)
+{
+    if (!XMLUtils::GetBoolAttribute("switch", element, style, shared, false))
+        return;
+    const std::string tag(element->name(), element->name_size());
+    ButtonSwitchSettings settings;
+    settings.mOn = true;
+    const auto number = [&](const char* name, float fallback) {
+        return static_cast<float>(
+            XMLUtils::GetDoubleAttributeMax(name, element, style, shared, fallback, 3.4028235e38));
+    };
+    const auto colour = [&](const char* name, juce::Colour& target) {
+        if (const auto* attribute = XMLUtils::FindAttributeWithFallback(name, element, style))
+        {
+            target = AColour::GetColourFromAttribute(attribute, shared);
+            return true;
+        }
+        return false;
+    };
+    settings.mWidth = number("switch-w", 0.0f);
+    settings.mHeight = number("switch-h", 0.0f);
+    colour("switch-color", settings.mColour);
+    settings.mHasInactiveColour = colour("switch-inactive-color", settings.mInactiveColour);
+    const auto sides = [&](const char* name, std::uint32_t& target) {
+        const std::string text = XMLUtils::GetExpandedAttribute(element, name, shared, "", style);
+        if (!text.empty())
+            target = GetSidesFromAttribute(text, tag, 2);
+    };
+    sides("switch-position", settings.mPosition);
+    sides("switch-position-active", settings.mActivePosition);
+    settings.mShadowRadius = number("switch-shadow-radius", settings.mShadowRadius);
+    if (settings.mShadowRadius > 0.0f)
+    {
+        settings.mShadowX = number("switch-shadow-x", 0.0f);
+        settings.mShadowY = number("switch-shadow-y", 0.0f);
+        colour("switch-shadow-color", settings.mShadowColour);
+    }
+    settings.mBorderThickness = number("switch-border-thickness", 0.0f);
+    if (settings.mBorderThickness > 0.0f)
+        colour("switch-border-color", settings.mBorderColour);
+    mSwitch = settings;
+}
+
+juce::Rectangle<float> Button::GetSwitchKnob() const
+{
+    const float s = GetRenderScale();
+    const float kw = mSwitch.mWidth * s;
+    const float kh = mSwitch.mHeight * s;
+    const float fx = static_cast<float>(getWidth()) - kw;
+    const float fy = static_cast<float>(getHeight()) - kh;
+    const float m = std::min(fx / 2.0f, fy / 2.0f);
+    juce::Point<float> origin;
+    switch (mToggleState ? mSwitch.mActivePosition : mSwitch.mPosition)
+    {
+    case ADrawable::kTop:
+    case ADrawable::kLeft:
+        origin = {m, m};
+        break;
+    case ADrawable::kBottom:
+        origin = {m, fy - m};
+        break;
+    case ADrawable::kRight:
+        origin = {fx - m, m};
+        break;
+    default:
+        break;
+    }
+    return {origin.x, origin.y, kw, kh};
+}
+
+void Button::PaintSwitch(juce::Graphics& g)
+{
+    const float s = GetRenderScale();
+    const juce::Rectangle<float> knob = GetSwitchKnob();
+    const bool shadow = mSwitch.mShadowRadius > 0.0f;
+    const juce::DropShadow drop(mSwitch.mShadowColour, std::max(1, static_cast<int>(s * mSwitch.mShadowRadius)),
+                                {static_cast<int>(s * mSwitch.mShadowX), static_cast<int>(s * mSwitch.mShadowY)});
+    const juce::Colour colour = mSwitch.mHasInactiveColour && !mToggleState ? mSwitch.mInactiveColour : mSwitch.mColour;
+    const float thickness = s * mSwitch.mBorderThickness;
+    const ADrawable::Sides corners = mDrawable.GetRoundedCorners();
+    if (corners == 0)
+    {
+        if (shadow)
+            drop.drawForRectangle(g, knob.toNearestInt());
+        g.setColour(colour);
+        g.fillRect(knob);
+        g.setColour(mSwitch.mBorderColour);
+        g.drawRect(knob, thickness);
+        return;
+    }
+    const float r = mDrawable.GetCornerRadius();
+    juce::Path path;
+    ADrawable::AddRoundedRectangle(path, knob, r, corners);
+    if (shadow)
+    {
+        if (knob.getWidth() == knob.getHeight() && 2.0f * r >= knob.getWidth())
+            drop.drawForRectangle(g, knob.toNearestInt());
+        else
+            drop.drawForPath(g, path);
+    }
+    g.setColour(colour);
+    g.fillPath(path);
+    g.setColour(mSwitch.mBorderColour);
+    g.drawRoundedRectangle(knob, r, thickness);
 }
 
 void Button::ReadIconAttributes(const Node* element, const Node* style, const DeclarativeUI::SShared& shared,
@@ -477,6 +584,8 @@ bool Button::RegisterSlotImpl(const std::string& name)
         RegisterSlot(name, e_void_int, SlotFunction<void(int)>([this](int v) { SetForcedHover(v > 0); }));
     else if (name == "SetTextInactive" || name == "SetTextActive")
         text(name == "SetTextActive");
+    else if (name == "SetSwitchColor")
+        colour([this](juce::Colour c) { mSwitch.mColour = c; });
     else if (name == "SetTextColorHover")
         colour([this](juce::Colour c) { mTextHoverColour = c; });
     else if (name == "SetBackgroundColorHover")
@@ -650,9 +759,10 @@ void Button::PaintButton(juce::Graphics& g, const juce::Image& image)
         }
     }
     GetCurrentDrawable().Paint(g);
-    if (mIconText.empty())
-        return;
-    PaintIcon(g);
+    if (!mIconText.empty())
+        PaintIcon(g);
+    if (mSwitch.mOn)
+        PaintSwitch(g);
 }
 
 void Button::PaintIcon(juce::Graphics& g)

@@ -9,6 +9,7 @@
 #include "widgets/ButtonBase.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,26 @@ struct ButtonToggleAttributes
     juce::Colour mHoverActiveColour{0x00FFFFFFu};
     std::string mTextActive;
     std::string mIconTextActive;
+};
+
+/** The switch knob a button can draw: it stands at one side when off and
+    at another when on. Sizes, shadow and border are unscaled pixels. */
+struct ButtonSwitchSettings
+{
+    bool mOn = false;
+    float mWidth = 0.0f;
+    float mHeight = 0.0f;
+    juce::Colour mColour{0x00FFFFFFu};
+    juce::Colour mInactiveColour{0x00FFFFFFu};
+    bool mHasInactiveColour = false;
+    std::uint32_t mPosition = 4;
+    std::uint32_t mActivePosition = 8;
+    float mShadowRadius = 0.0f;
+    juce::Colour mShadowColour{0x80000000u};
+    float mShadowX = 0.0f;
+    float mShadowY = 0.0f;
+    float mBorderThickness = 0.0f;
+    juce::Colour mBorderColour{0x00FFFFFFu};
 };
 
 class Button : public ButtonBase, private IDrawable::RepaintHandler
@@ -99,6 +120,16 @@ public:
     void SetIcon(const std::string& text, const juce::Font& font);
     void SetIconText(const std::string& text);
     const std::string& GetIconText() const { return mIconText; }
+    /** With "switch": "switch-w", "switch-h", "switch-color",
+        "switch-inactive-color", "switch-position", "switch-position-active",
+        the shadow ("switch-shadow-radius", "-x", "-y", "-color") and the
+        border ("switch-border-thickness", "switch-border-color"). */
+    void ReadSwitchAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
+                              const DeclarativeUI::SShared& shared);
+    const ButtonSwitchSettings& GetSwitch() const { return mSwitch; }
+    /** The knob's rectangle for the current state. */
+    juce::Rectangle<float> GetSwitchKnob() const;
+
     /** Sizes the icon font from the width and, for the automatic layout,
         places the icon box and the text rectangle side by side (or the icon
         above the text); nothing without an icon or at width 0. */
@@ -163,6 +194,7 @@ private:
     bool HasOpaquePixel(const juce::Image& image);
     /** The glyph in its box: rotated, with a glow when the text glows. */
     void PaintIcon(juce::Graphics& g);
+    void PaintSwitch(juce::Graphics& g);
 
     ADrawable mDrawable;
     ADrawable mHoverDrawable;
@@ -206,6 +238,7 @@ private:
     bool mAutoIconLayout = true;
     float mIconRotation = 0.0f;
     juce::Colour mDisabledTint{0xD4555555u};
+    ButtonSwitchSettings mSwitch;
     /** The image whose transparency was scanned last, and the answer. */
     juce::Image mScannedImage;
     bool mScannedImageOpaque = false;

@@ -137,6 +137,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> ButtonControlled::CreateFromXML(c
     auto button = std::make_unique<ButtonControlled>(name, attributes.mIsToggle, shared.mParamGenerator, paramId);
     button->SetToggleAttributes(attributes);
     button->ReadIconAttributes(element, style, shared, "icon-buttoncontrolled");
+    button->ReadSwitchAttributes(element, style, shared);
     button->SetButtonControlledAttributes(element, style, shared);
     return button;
 }

@@ -80,3 +80,27 @@ TEST_F(ButtonIconTest, ContradictoryIconAttributesFailTheBuild)
     ExpectBuildError("<icon-button title=\"I\" icon-rotation=\"400\"/>", "attribute icon-rotation too big");
 }
 } // namespace
+
+namespace
+{
+TEST_F(ButtonIconTest, TheSwitchKnobMovesWithTheStateAndTakesItsColours)
+{
+    ASSERT_TRUE(BuildText("<button title=\"S\" w=\"60\" h=\"20\" bg-color=\"FF000000\" switch=\"1\" switch-w=\"16\" "
+                          "switch-h=\"16\" switch-color=\"FF00FF00\" switch-inactive-color=\"FF0000FF\"/>"))
+        << mBuilder->GetBuildError();
+    Button& button = BuiltAs<Button>("S");
+    const auto shot = [&button] { return button.createComponentSnapshot(button.getLocalBounds(), false, 1.0f); };
+    EXPECT_EQ(button.GetSwitchKnob(), juce::Rectangle<float>(2.0f, 2.0f, 16.0f, 16.0f));
+    EXPECT_EQ(shot().getPixelAt(10, 10), juce::Colour(0xFF0000FFu));
+    EXPECT_EQ(shot().getPixelAt(50, 10), juce::Colour(0xFF000000u));
+    button.SetToggleState(true);
+    EXPECT_EQ(button.GetSwitchKnob(), juce::Rectangle<float>(42.0f, 2.0f, 16.0f, 16.0f));
+    EXPECT_EQ(shot().getPixelAt(50, 10), juce::Colour(0xFF00FF00u));
+    EXPECT_EQ(shot().getPixelAt(10, 10), juce::Colour(0xFF000000u));
+
+    ui::SignalInfo info;
+    ASSERT_TRUE(button.GetSlot("SetSwitchColor", info));
+    boost::any_cast<ui::SlotFunction<void(const std::string&)>>(info.mObject)("FFFF0000");
+    EXPECT_EQ(shot().getPixelAt(50, 10), juce::Colour(0xFFFF0000u));
+}
+} // namespace
