@@ -34,16 +34,6 @@ public:
     /** The current value as the host shows it. */
     virtual std::string GetValueText() const = 0;
 
-    /** Whether the parameter holds a block of bytes instead of a number (a
-        parameter model without such parameters keeps the defaults). */
-    virtual bool IsData() const { return false; }
-    /** The size of a data parameter's block in bytes. */
-    virtual int GetDataSize() const { return 0; }
-    /** A data parameter's block as a byte string. */
-    virtual std::string GetDataAsString() const { return {}; }
-    /** Stores a new block; with `notify` the parameter's other listeners hear of it. */
-    virtual void SetData(const std::string& /*bytes*/, bool /*notify*/) {}
-
     /** A user edit: begin, perform and end of one host edit. */
     virtual void SetNormalizedValue(float value) = 0;
     /** The parts of a gesture (a drag is one begin, many sets, one end). */
@@ -54,6 +44,16 @@ public:
     /** Called on the message thread after the parameter's value changed (from
         the host, automation or another widget); replaces any earlier one. */
     virtual void SetChangeCallback(std::function<void()> callback) = 0;
+
+    /** Whether the parameter holds a block of bytes instead of a number (a
+        parameter model without such parameters keeps the defaults). */
+    virtual bool IsData() const { return false; }
+    /** The size of a data parameter's block in bytes. */
+    virtual int GetDataSize() const { return 0; }
+    /** A data parameter's block as a byte string. */
+    virtual std::string GetDataAsString() const { return {}; }
+    /** Stores a new block; with `notify` the parameter's other listeners hear of it. */
+    virtual void SetData(const std::string& /*bytes*/, bool /*notify*/) {}
 };
 
 class IParameterControllerGenerator

@@ -81,12 +81,12 @@ void RegisterCoreWidgets(WidgetRegistry& registry)
 void RegisterAllWidgets(WidgetRegistry& registry)
 {
     RegisterCoreWidgets(registry);
+    RegisterTextAndComboboxWidgets(registry);
     RegisterPopupWidgets(registry);
     RegisterSliderWidgets(registry);
     RegisterButtonWidgets(registry);
     RegisterGraphicsWidgets(registry);
     RegisterDialogWidgets(registry);
-    RegisterTextAndComboboxWidgets(registry);
     // Each widget library adds its registration function here.
 }
 

@@ -32,12 +32,6 @@ float DiscreteValue(int index, int count)
 }
 } // namespace
 
-struct ButtonControlled::ValueSignals
-{
-    DeclarativeUI::SignalOf<void(double)> mChanged;
-    DeclarativeUI::SignalOf<void(int, float)> mChangedWithId;
-};
-
 /** Fades the button out after the parameter turned off: the opacity falls
     one step every 10 ms, and the button shows off once it is below half. */
 class ButtonControlled::ButtonTimerReset : public juce::Timer
@@ -81,35 +75,19 @@ private:
     float mStartLevel = 0.0f;
 };
 
+struct ButtonControlled::ValueSignals
+{
+    DeclarativeUI::SignalOf<void(double)> mChanged;
+    DeclarativeUI::SignalOf<void(int, float)> mChangedWithId;
+};
+
 ButtonControlled::ButtonControlled(const std::string& name, bool isToggle,
                                    DeclarativeUI::IParameterControllerGenerator* generator, unsigned paramId)
-    : Button(name, isToggle), IViewControlled(generator, {paramId}, this, 0),
-      mResetTimer(std::make_unique<ButtonTimerReset>(*this))
+    : Button(name, isToggle), IViewControlled(generator, {paramId}, this, 0)
 {
 }
 
 ButtonControlled::~ButtonControlled() = default;
-
-int ButtonControlled::GetResetMs() const
-{
-    return mResetTimer->mResetMs;
-}
-
-bool ButtonControlled::IsFading() const
-{
-    return mResetTimer->isTimerRunning();
-}
-
-void ButtonControlled::TurnOffView()
-{
-    mResetTimer->stopTimer();
-    if (mResetTimer->mResetMs <= 0)
-    {
-        Button::SetToggleState(false);
-        return;
-    }
-    mResetTimer->Start(GetToggleState());
-}
 
 bool ButtonControlled::RegisterSignalImpl(const std::string& name)
 {
@@ -178,7 +156,7 @@ void ButtonControlled::SetButtonControlledAttributes(const Node* element, const 
     {
         // The leading digits of the text; a text without them fails the build.
         const std::string text = XMLUtils::GetStringAttributeRaw(element, "automatic-reset-ms", "", style);
-        mResetTimer->mResetMs = std::stoi(text);
+        ResetTimer().mResetMs = std::stoi(text);
     }
     readState("state-on-value", "state-on-discrete-value", 0, ".");
     readState("state-off-value", "state-off-discrete-value", 1, " ");
@@ -240,7 +218,8 @@ void ButtonControlled::UpdateViewFromModel(int /*index*/)
     if (shown)
     {
         Button::SetToggleState(true);
-        mResetTimer->stopTimer();
+        if (mResetTimer)
+            mResetTimer->stopTimer();
         // A turn-on in the middle of a fade leaves no half-transparent button.
         setAlpha(1.0f);
     }
@@ -266,6 +245,35 @@ void ButtonControlled::mouseUp(const juce::MouseEvent& event)
     if (!isEnabled())
         return;
     Button::mouseUp(event);
+}
+
+ButtonControlled::ButtonTimerReset& ButtonControlled::ResetTimer()
+{
+    if (!mResetTimer)
+        mResetTimer = std::make_unique<ButtonTimerReset>(*this);
+    return *mResetTimer;
+}
+
+int ButtonControlled::GetResetMs() const
+{
+    return mResetTimer ? mResetTimer->mResetMs : 0;
+}
+
+bool ButtonControlled::IsFading() const
+{
+    return mResetTimer && mResetTimer->isTimerRunning();
+}
+
+void ButtonControlled::TurnOffView()
+{
+    if (!mResetTimer || mResetTimer->mResetMs <= 0)
+    {
+        if (mResetTimer)
+            mResetTimer->stopTimer();
+        Button::SetToggleState(false);
+        return;
+    }
+    mResetTimer->Start(GetToggleState());
 }
 
 void RegisterButtonWidgets(DeclarativeUI::WidgetRegistry& registry)

@@ -57,10 +57,7 @@ protected:
 
 private:
     struct ValueSignals;
-    class ButtonTimerReset;
-    /** Shows off: at once, or through the fade when "automatic-reset-ms" is set. */
-    void TurnOffView();
-    /** Reads "invert", "automatic-reset-ms", "state-on-value", "state-on-discrete-value",
+    /** Reads "invert", "state-on-value", "state-on-discrete-value",
         "state-off-value", "state-off-discrete-value" and "midi-only". */
     void SetButtonControlledAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
                                        DeclarativeUI::SShared& shared);
@@ -70,6 +67,14 @@ private:
     std::array<float, 2> mStateValues{1.0f, 0.0f};
     bool mMidiOnly = false;
     std::unique_ptr<ValueSignals> mValueSignals;
+
+    // The fade after a turn-off of the parameter ("automatic-reset-ms", read
+    // with the attributes above).
+    class ButtonTimerReset;
+    /** The fade's timer, made on first use. */
+    ButtonTimerReset& ResetTimer();
+    /** Shows off: at once, or through the fade when "automatic-reset-ms" is set. */
+    void TurnOffView();
     std::unique_ptr<ButtonTimerReset> mResetTimer;
 };
 } // namespace Quilvane::JuceQuilvaneLib

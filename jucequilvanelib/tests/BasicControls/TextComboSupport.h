@@ -3,7 +3,7 @@
 // discrete ones with value names, a data parameter of bytes, and GUI XML
 // written by the test itself.
 
-#include "ParamFixture.h"
+#include "../Widgets/ParamFixture.h"
 
 #include "ScratchFolder.h"
 
