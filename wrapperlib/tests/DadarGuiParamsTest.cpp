@@ -12,6 +12,8 @@
 #include "Processing/MessageThreadCall.h"
 #include "VST3/DadarGuiParamController.h"
 #include "VST3/DadarUIBuilder.h"
+#include "widgets/Combobox.h"
+#include "widgets/TextBoxControlled.h"
 
 #include "CException.h"
 
@@ -356,4 +358,47 @@ TEST_F(DadarGuiParams, BuilderServicesOfTheController)
     EXPECT_EQ(text, "dark");
     EXPECT_FALSE(presets.GetSlotPreference(1, "__SKIN__", text));
     EXPECT_EQ(presets.GetInstrumentVariations(), nullptr);
+}
+
+// The combobox and the parameter-bound text box against the controller's
+// parameter model: a choice is one host edit of i / (n - 1); a typed index is
+// one gesture, and a text that is no number keeps the value.
+TEST_F(DadarGuiParams, AComboboxAndABoundTextBoxEditTheModel)
+{
+    using Quilvane::JuceQuilvaneLib::Combobox;
+    using Quilvane::JuceQuilvaneLib::TextBox;
+    using Quilvane::JuceQuilvaneLib::TextBoxControlled;
+    using Call = RecordingHandler::Call;
+    const std::uint32_t mode = Id("Mode");
+    CallOnMessageThread([&] {
+        Combobox combo("Mode Box", mBuilder, {mode});
+        EXPECT_EQ(combo.GetText(), "Saw");
+        mHandler.mCalls.clear();
+        combo.ApplyMenuResult(3);
+        EXPECT_EQ(mHandler.mCalls, (std::vector<Call>{{'b', mode, 0.0}, {'p', mode, 1.0}, {'e', mode, 0.0}}));
+        EXPECT_EQ(mController->getParamNormalized(mode), 1.0);
+        EXPECT_EQ(combo.GetText(), "Noise");
+        // A change from the host shows in the box.
+        mController->setParamNormalized(mode, 0.5);
+        EXPECT_EQ(combo.GetText(), "Square");
+
+        TextBox::STextBoxAttribute attributes;
+        attributes.mDataType = TextBox::Decimal;
+        attributes.mEditable = true;
+        TextBoxControlled box("Mode Index", attributes, mBuilder, mode);
+        box.UpdateViewFromModel(-1);
+        EXPECT_EQ(box.GetText(), "1");
+        mHandler.mCalls.clear();
+        box.SetTextBoxText("0");
+        box.SetTextBoxText("2");
+        box.textEditorReturnKeyPressed(box.GetEditor());
+        EXPECT_EQ(mHandler.mCalls,
+                  (std::vector<Call>{{'b', mode, 0.0}, {'p', mode, 0.0}, {'p', mode, 1.0}, {'e', mode, 0.0}}));
+        EXPECT_EQ(mController->getParamNormalized(mode), 1.0);
+        mHandler.mCalls.clear();
+        box.SetTextBoxText("abc");
+        EXPECT_EQ(mController->getParamNormalized(mode), 1.0);
+        EXPECT_EQ(box.GetText(), "2");
+        box.textEditorReturnKeyPressed(box.GetEditor());
+    });
 }

@@ -55,6 +55,16 @@ public:
     /** Called on the message thread after the parameter's value changed (from
         the host, automation or another widget); replaces any earlier one. */
     virtual void SetChangeCallback(std::function<void()> callback) = 0;
+
+    /** Whether the parameter holds a block of bytes instead of a number (a
+        parameter model without such parameters keeps the defaults). */
+    virtual bool IsData() const { return false; }
+    /** The size of a data parameter's block in bytes. */
+    virtual int GetDataSize() const { return 0; }
+    /** A data parameter's block as a byte string. */
+    virtual std::string GetDataAsString() const { return {}; }
+    /** Stores a new block; with `notify` the parameter's other listeners hear of it. */
+    virtual void SetData(const std::string& /*bytes*/, bool /*notify*/) {}
 };
 
 class IParameterControllerGenerator

@@ -39,6 +39,14 @@ public:
     virtual void OnMoved(SmartComponent* /*component*/) {}
     /** A watched component's visibility changed; whether it now shows. */
     virtual void OnStateChanged(SmartComponent* /*component*/, bool /*showing*/) {}
+    /** A watched component was double-clicked. */
+    virtual void OnDoubleClick(SmartComponent* /*component*/) {}
+    /** A watched text box started editing (or took the keyboard focus). */
+    virtual void OnFocusGained(SmartComponent* /*component*/) {}
+    /** A watched text box stored a new text. */
+    virtual void OnTextChanged(SmartComponent* /*component*/) {}
+    /** A watched text box ended its editing; whether the edit was validated. */
+    virtual void OnTextEditingEnded(SmartComponent* /*component*/, bool /*validated*/) {}
 
     std::set<SmartComponent*>& GetComponents() { return mComponents; }
 

@@ -298,6 +298,13 @@ void SmartComponent::mouseUp(const juce::MouseEvent& event)
         listener->OnClick(this);
 }
 
+void SmartComponent::mouseDoubleClick(const juce::MouseEvent& /*event*/)
+{
+    const auto listeners = mListeners;
+    for (ISmartComponentListener* listener : listeners)
+        listener->OnDoubleClick(this);
+}
+
 bool SmartComponent::keyPressed(const juce::KeyPress& key)
 {
     const int code = key.getKeyCode();

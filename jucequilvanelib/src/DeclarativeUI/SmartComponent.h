@@ -188,6 +188,8 @@ public:
     void visibilityChanged() override;
 
     void mouseUp(const juce::MouseEvent& event) override;
+    /** Tells the listeners of the double click. */
+    void mouseDoubleClick(const juce::MouseEvent& event) override;
     /** Return (code 13) and Escape (code 27) go to the listeners; Escape is
         handled when one of them says so. */
     bool keyPressed(const juce::KeyPress& key) override;

@@ -81,6 +81,7 @@ void RegisterCoreWidgets(WidgetRegistry& registry)
 void RegisterAllWidgets(WidgetRegistry& registry)
 {
     RegisterCoreWidgets(registry);
+    RegisterTextAndComboboxWidgets(registry);
     RegisterPopupWidgets(registry);
     RegisterSliderWidgets(registry);
     RegisterSliderViewWidgets(registry);

@@ -130,6 +130,9 @@ void RegisterButtonWidgets(DeclarativeUI::WidgetRegistry& registry);
     folder ("opengl-smartcomponent", "blurable-component", "shadower",
     "glower", "custom-shaped-component"); defined there. */
 void RegisterGraphicsWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** The text boxes and comboboxes of the widgets folder ("textbox",
+    "data_message_textbox", "codebox", "combobox", "combobox-custom"); defined there. */
+void RegisterTextAndComboboxWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** The dialogs folder's popups ("progressbar-popup", "text-input-popup",
     "combobox-popup", "sample-missing-popup") and the controls they are made
     of; defined there. */

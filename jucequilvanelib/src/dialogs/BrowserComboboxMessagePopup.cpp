@@ -43,6 +43,9 @@ void BrowserComboboxMessagePopup::UpdateAfterChildrenLoading()
     {
         box->AddListener(this);
         box->SetInputRestriction(kPackNameLength, kDialogNameCharacters);
+        // The popup keeps the keyboard focus (its keys are Return and Escape):
+        // putting the box into editing does not hand the focus to its editor.
+        box->SetFocusEditorOnEditingState(false);
     }
     if (Button* ok = GetButtonComponent(0))
         ok->AddListener(this);

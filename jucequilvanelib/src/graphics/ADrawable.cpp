@@ -13,8 +13,9 @@ bool Rounded(ADrawable::Sides corners, ADrawable::Sides sides)
     return (corners & sides) != 0;
 }
 
-/** The rectangle's outline with the corners the sides select rounded. */
-void AddRoundedRectangle(juce::Path& path, juce::Rectangle<float> r, float radius, ADrawable::Sides corners)
+} // namespace
+
+void ADrawable::AddRoundedRectangle(juce::Path& path, juce::Rectangle<float> r, float radius, Sides corners)
 {
     path.addRoundedRectangle(r.getX(), r.getY(), r.getWidth(), r.getHeight(), radius, radius,
                              Rounded(corners, ADrawable::kTop | ADrawable::kLeft),
@@ -22,7 +23,6 @@ void AddRoundedRectangle(juce::Path& path, juce::Rectangle<float> r, float radiu
                              Rounded(corners, ADrawable::kBottom | ADrawable::kLeft),
                              Rounded(corners, ADrawable::kBottom | ADrawable::kRight));
 }
-} // namespace
 
 void ADrawable::SetParent(IDrawable* parent)
 {

@@ -69,6 +69,9 @@ public:
     void SetTextHeight(float height);
     std::string GetFontName() const;
     static juce::Path BuildShapePath(const DrawableShape& shape) { return DrawableShape::BuildPath(shape); }
+    /** Adds the rectangle's outline with the corners the sides select rounded
+        (a corner rounds when one of its two sides is in the set). */
+    static void AddRoundedRectangle(juce::Path& path, juce::Rectangle<float> r, float radius, Sides corners);
 
     /** The drawable's own rectangle: the override, else its part rectangle. */
     juce::Rectangle<float> GetOwnRect(std::optional<juce::Rectangle<float>> override = {}) const;

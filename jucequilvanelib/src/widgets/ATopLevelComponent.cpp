@@ -92,6 +92,14 @@ void ATopLevelComponent::LayoutChildren()
 
 void ATopLevelComponent::UpdateReferencePosition()
 {
+    const DeclarativeUI::ReferencePosition& rule = mReferencePosition;
+    if (mParent != nullptr && rule.mChangeComponentPosition && rule.mPositionX >= 0.0f && rule.mPositionY >= 0.0f)
+    {
+        setTopLeftPosition(static_cast<int>(static_cast<float>(mParent->getWidth()) * rule.mPositionX),
+                           static_cast<int>(static_cast<float>(mParent->getHeight()) * rule.mPositionY));
+        mPanel.setSize(mParent->getWidth(), mParent->getHeight());
+        return;
+    }
     if (!HasOption(kCenterOnOpening) || mParent == nullptr)
         return;
     setTopLeftPosition(mParent->getWidth() / 2 - getWidth() / 2, mParent->getHeight() / 2 - getHeight() / 2);

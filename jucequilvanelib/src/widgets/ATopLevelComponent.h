@@ -8,13 +8,16 @@
 
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "widgets/ReferencePositionHandler.h"
 
 #include <cstdint>
 #include <string>
 
 namespace Quilvane::JuceQuilvaneLib
 {
-class ATopLevelComponent : public DeclarativeUI::SmartComponent, public DeclarativeUI::ISmartComponentListener
+class ATopLevelComponent : public DeclarativeUI::SmartComponent,
+                           public DeclarativeUI::ISmartComponentListener,
+                           public ReferencePositionHandler
 {
 public:
     /** Option bits. */
@@ -52,7 +55,9 @@ public:
     virtual void Show();
     /** Hides the panel and the top-level and gives the keyboard focus back. */
     virtual void Hide();
-    /** Centres the top-level in its parent when it centres on opening. */
+    /** Places the top-level by its placement rule when the rule holds a
+        position (fractions of the parent's size), else centres it in its
+        parent when it centres on opening. */
     void UpdateReferencePosition();
 
     /** Escape without modifiers hides the top-level when it closes on Escape;

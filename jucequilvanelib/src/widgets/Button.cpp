@@ -169,7 +169,114 @@ std::unique_ptr<DeclarativeUI::SmartComponent> Button::CreateFromXML(const Node*
     auto button = std::make_unique<Button>(name, attributes.mIsToggle);
     button->SetToggleAttributes(attributes);
     button->ReadIconAttributes(element, style, shared, "icon-button");
+    button->ReadSwitchAttributes(element, style, shared);
     return button;
+}
+
+void Button::ReadSwitchAttributes(const Node* element, const Node* style, const DeclarativeUI::SShared& shared)
+{
+    if (!XMLUtils::GetBoolAttribute("switch", element, style, shared, false))
+        return;
+    const std::string tag(element->name(), element->name_size());
+    ButtonSwitchSettings settings;
+    settings.mOn = true;
+    const auto number = [&](const char* name, float fallback) {
+        return static_cast<float>(
+            XMLUtils::GetDoubleAttributeMax(name, element, style, shared, fallback, 3.4028235e38));
+    };
+    const auto colour = [&](const char* name, juce::Colour& target) {
+        if (const auto* attribute = XMLUtils::FindAttributeWithFallback(name, element, style))
+        {
+            target = AColour::GetColourFromAttribute(attribute, shared);
+            return true;
+        }
+        return false;
+    };
+    settings.mWidth = number("switch-w", 0.0f);
+    settings.mHeight = number("switch-h", 0.0f);
+    colour("switch-color", settings.mColour);
+    settings.mHasInactiveColour = colour("switch-inactive-color", settings.mInactiveColour);
+    const auto sides = [&](const char* name, std::uint32_t& target) {
+        const std::string text = XMLUtils::GetExpandedAttribute(element, name, shared, "", style);
+        if (!text.empty())
+            target = GetSidesFromAttribute(text, tag, 2);
+    };
+    sides("switch-position", settings.mPosition);
+    sides("switch-position-active", settings.mActivePosition);
+    settings.mShadowRadius = number("switch-shadow-radius", settings.mShadowRadius);
+    if (settings.mShadowRadius > 0.0f)
+    {
+        settings.mShadowX = number("switch-shadow-x", 0.0f);
+        settings.mShadowY = number("switch-shadow-y", 0.0f);
+        colour("switch-shadow-color", settings.mShadowColour);
+    }
+    settings.mBorderThickness = number("switch-border-thickness", 0.0f);
+    if (settings.mBorderThickness > 0.0f)
+        colour("switch-border-color", settings.mBorderColour);
+    mSwitch = settings;
+}
+
+juce::Rectangle<float> Button::GetSwitchKnob() const
+{
+    const float s = GetRenderScale();
+    const float kw = mSwitch.mWidth * s;
+    const float kh = mSwitch.mHeight * s;
+    const float fx = static_cast<float>(getWidth()) - kw;
+    const float fy = static_cast<float>(getHeight()) - kh;
+    const float m = std::min(fx / 2.0f, fy / 2.0f);
+    juce::Point<float> origin;
+    switch (mToggleState ? mSwitch.mActivePosition : mSwitch.mPosition)
+    {
+    case ADrawable::kTop:
+    case ADrawable::kLeft:
+        origin = {m, m};
+        break;
+    case ADrawable::kBottom:
+        origin = {m, fy - m};
+        break;
+    case ADrawable::kRight:
+        origin = {fx - m, m};
+        break;
+    default:
+        break;
+    }
+    return {origin.x, origin.y, kw, kh};
+}
+
+void Button::PaintSwitch(juce::Graphics& g)
+{
+    const float s = GetRenderScale();
+    const juce::Rectangle<float> knob = GetSwitchKnob();
+    const bool shadow = mSwitch.mShadowRadius > 0.0f;
+    const juce::DropShadow drop(mSwitch.mShadowColour, std::max(1, static_cast<int>(s * mSwitch.mShadowRadius)),
+                                {static_cast<int>(s * mSwitch.mShadowX), static_cast<int>(s * mSwitch.mShadowY)});
+    const juce::Colour colour = mSwitch.mHasInactiveColour && !mToggleState ? mSwitch.mInactiveColour : mSwitch.mColour;
+    const float thickness = s * mSwitch.mBorderThickness;
+    const ADrawable::Sides corners = mDrawable.GetRoundedCorners();
+    if (corners == 0)
+    {
+        if (shadow)
+            drop.drawForRectangle(g, knob.toNearestInt());
+        g.setColour(colour);
+        g.fillRect(knob);
+        g.setColour(mSwitch.mBorderColour);
+        g.drawRect(knob, thickness);
+        return;
+    }
+    const float r = mDrawable.GetCornerRadius();
+    juce::Path path;
+    ADrawable::AddRoundedRectangle(path, knob, r, corners);
+    if (shadow)
+    {
+        if (knob.getWidth() == knob.getHeight() && 2.0f * r >= knob.getWidth())
+            drop.drawForRectangle(g, knob.toNearestInt());
+        else
+            drop.drawForPath(g, path);
+    }
+    g.setColour(colour);
+    g.fillPath(path);
+    g.setColour(mSwitch.mBorderColour);
+    g.drawRoundedRectangle(knob, r, thickness);
 }
 
 void Button::ReadIconAttributes(const Node* element, const Node* style, const DeclarativeUI::SShared& shared,
@@ -182,6 +289,51 @@ void Button::ReadIconAttributes(const Node* element, const Node* style, const De
         XMLUtils::GetExpandedAttribute(element, "icon-font", shared, "fontawesome-webfont.ttf", style));
     const double size = XMLUtils::GetDoubleAttributeMax("icon-fontsize", element, style, shared, 0.0, 10000.0);
     font.setHeight(std::clamp(size > 0.0 ? static_cast<float>(size) : 14.0f, 0.1f, 10000.0f));
+    mIconFontSize = size > 0.0 ? static_cast<float>(size) : 0.0f;
+    const auto present = [&](const char* name) {
+        return XMLUtils::FindAttributeWithFallback(name, element, style) != nullptr;
+    };
+    const auto number = [&](const char* name) {
+        return static_cast<float>(XMLUtils::GetDoubleAttributeMax(name, element, style, shared, 0.0, 3.4028235e38));
+    };
+    if (present("icon-x") || present("icon-y") || present("icon-w") || present("icon-h"))
+    {
+        if (present("icon-margin") || present("icon-margin-before") || present("icon-margin-after") ||
+            present("vertical-icon") || present("text-before-icon"))
+            throw CException(tag +
+                                 ": icon-[x/y/w/h] incompatible with icon-margin, vertical-icon and text-before-icon.",
+                             "GetIconAttribute", __LINE__);
+        mAutoIconLayout = false;
+        mIconBounds = {number("icon-x"), number("icon-y"), number("icon-w"), number("icon-h")};
+        mIconBoundsInPixels = true;
+    }
+    else
+    {
+        if (present("icon-margin"))
+        {
+            if (present("icon-margin-before") || present("icon-margin-after"))
+                throw CException(tag + ": Can't set icon-margin if icon-margin-before or icon-margin-after is set.",
+                                 "GetIconAttribute", __LINE__);
+            mMarginsRelative = false;
+            mIconMarginBefore = mIconMarginAfter = number("icon-margin");
+        }
+        else
+        {
+            for (const auto& [name, margin] : {std::pair{"icon-margin-before", &mIconMarginBefore},
+                                               std::pair{"icon-margin-after", &mIconMarginAfter}})
+                if (present(name))
+                {
+                    *margin = number(name);
+                    mMarginsRelative = false;
+                }
+            mTextMarginAfter = number("text-margin-after");
+        }
+        mVerticalIcon = StrictBool(element, style, "vertical-icon", false);
+        mTextBeforeIcon = StrictBool(element, style, "text-before-icon", false);
+    }
+    mIconRotation =
+        static_cast<float>(XMLUtils::GetDoubleAttributeMax("icon-rotation", element, style, shared, 0.0, 360.0)) *
+        0.017453294f;
     SetIcon(XMLUtils::GetExpandedAttribute(element, "icon-text", shared, "", style), font);
 }
 
@@ -198,6 +350,87 @@ void Button::UpdateAfterChildrenLoading()
 {
     CaptureNormalColours();
     ApplyStateColours(mToggleState);
+    // From here on the icon font follows the width.
+    if (mHasIcon && getWidth() > 0 && !mIconFontRelative)
+    {
+        mIconFontSize = mIconFont.getHeight() / static_cast<float>(getWidth());
+        mIconFontRelative = true;
+    }
+    FitTextFont();
+}
+
+void Button::FitTextFont()
+{
+    const float w = static_cast<float>(getWidth());
+    if (!mHasIcon || w <= 0.0f)
+        return;
+    if (mIconFontFollowsWidth && mIconFontRelative && mIconFontSize > 0.0f)
+    {
+        const float target = std::clamp(w * mIconFontSize, 0.1f, 10000.0f);
+        if (target < mIconFont.getHeight() || target > mIconFont.getHeight())
+            mIconFont.setHeight(target);
+    }
+    if (!mMarginsRelative)
+    {
+        for (float* margin : {&mIconMarginBefore, &mIconMarginAfter})
+            if (*margin < -1.0f || *margin > -1.0f)
+                *margin /= w;
+        mMarginsRelative = true;
+    }
+    const float h = static_cast<float>(getHeight());
+    if (!mAutoIconLayout)
+    {
+        // The box the element gave in pixels becomes fractions of the size, once.
+        if (mIconBoundsInPixels && h > 0.0f)
+        {
+            mIconBounds = {mIconBounds.getX() / w, mIconBounds.getY() / h, mIconBounds.getWidth() / w,
+                           mIconBounds.getHeight() / h};
+            mIconBoundsInPixels = false;
+        }
+        return;
+    }
+    const float s = GetRenderScale();
+    mIconBounds = {0.0f, 0.0f, 0.0f, 1.0f};
+    juce::Rectangle<float> t = mDrawable.GetTextPart().GetPartRect();
+    if (mIconText.empty())
+        t.setWidth(w - (t.getX() + s * mTextMarginAfter));
+    else
+    {
+        const float g = std::ceil(mIconFont.getStringWidthFloat(juce::String::fromUTF8(mIconText.c_str()))) / w;
+        const auto automatic = [w](float margin) { return margin < -1.0f || margin > -1.0f ? margin : 8.0f / w; };
+        if (mDrawable.GetText().empty())
+        {
+            mIconBounds.setWidth(g);
+            mIconBounds.setX(mIconMarginBefore < -1.0f || mIconMarginBefore > -1.0f ? mIconMarginBefore : 0.5f - g / 2);
+        }
+        else if (mVerticalIcon)
+        {
+            mIconBounds = {0.5f - g / 2, mTextBeforeIcon ? 0.45f : 0.1f, g, 0.5f};
+            t = {0.0f, (mTextBeforeIcon ? 0.1f : 0.45f) * h, w, h / 2};
+        }
+        else
+        {
+            const float mb = automatic(mIconMarginBefore);
+            const float ma = automatic(mIconMarginAfter);
+            if (mTextBeforeIcon)
+            {
+                mIconBounds.setX(1.0f - (ma + g));
+                mIconBounds.setWidth(g);
+                t.setX(0.0f);
+                t.setWidth((mIconBounds.getX() - mb) * w);
+            }
+            else
+            {
+                mIconBounds.setWidth(std::min(0.5f - g / 2, mb) + g);
+                t.setX((mIconBounds.getWidth() + ma) * w);
+                t.setWidth(w - (t.getX() + s * mTextMarginAfter));
+            }
+        }
+    }
+    mDrawable.GetTextPart().SetBounds(t);
+    for (ADrawable* drawable : {&mHoverDrawable, &mDisableDrawable})
+        if (drawable->GetTextPart().GetPartRect() != t)
+            drawable->GetTextPart().SetBounds(t);
 }
 
 void Button::CaptureNormalColours()
@@ -351,6 +584,8 @@ bool Button::RegisterSlotImpl(const std::string& name)
         RegisterSlot(name, e_void_int, SlotFunction<void(int)>([this](int v) { SetForcedHover(v > 0); }));
     else if (name == "SetTextInactive" || name == "SetTextActive")
         text(name == "SetTextActive");
+    else if (name == "SetSwitchColor")
+        colour([this](juce::Colour c) { mSwitch.mColour = c; });
     else if (name == "SetTextColorHover")
         colour([this](juce::Colour c) { mTextHoverColour = c; });
     else if (name == "SetBackgroundColorHover")
@@ -429,6 +664,8 @@ void Button::SetFont(const juce::Font& font)
 void Button::SetIcon(const std::string& text, const juce::Font& font)
 {
     mIconFont = font;
+    mHasIcon = true;
+    mDisabledTint = juce::Colour(0x80FFFFFFu);
     SetIconText(text);
     mIconTextInactive = text;
     mDrawable.SetRoundedCorners(ADrawable::kAllSides);
@@ -439,6 +676,7 @@ void Button::SetIcon(const std::string& text, const juce::Font& font)
 void Button::SetIconText(const std::string& text)
 {
     mIconText = text;
+    FitTextFont();
     repaint();
 }
 
@@ -521,12 +759,63 @@ void Button::PaintButton(juce::Graphics& g, const juce::Image& image)
         }
     }
     GetCurrentDrawable().Paint(g);
-    if (mIconText.empty())
+    if (!mIconText.empty())
+        PaintIcon(g);
+    if (mSwitch.mOn)
+        PaintSwitch(g);
+}
+
+void Button::PaintIcon(juce::Graphics& g)
+{
+    const juce::Graphics::ScopedSaveState state(g);
+    const juce::Colour text = mDrawable.GetTextPart().GetColour();
+    juce::Colour colour = text;
+    if (!isEnabled())
+    {
+        const juce::Colour disabled = mDisableDrawable.GetTextPart().GetColour();
+        colour = (IsSet(disabled) ? disabled : text).overlaidWith(mDisabledTint);
+    }
+    else if (IsHovered() && IsSet(mTextHoverColour) && !(mTextColoursSet && mToggleState))
+        colour = mTextHoverColour;
+    const float w = static_cast<float>(getWidth());
+    const float h = static_cast<float>(getHeight());
+    const juce::Rectangle<float> box(mIconBounds.getX() * w, mIconBounds.getY() * h, mIconBounds.getWidth() * w,
+                                     mIconBounds.getHeight() * h);
+    // Beside the text the glyph stands against the text's side of its box.
+    const juce::Justification justification =
+        !mAutoIconLayout || mVerticalIcon ? juce::Justification(36) : juce::Justification(34);
+    if (mIconRotation > 0.0f)
+        g.addTransform(juce::AffineTransform::rotation(mIconRotation, box.getCentreX(), box.getCentreY()));
+    const juce::String glyphs = juce::String::fromUTF8(mIconText.c_str());
+    if (!mDrawable.GetTextPart().GetGlow())
+    {
+        g.setColour(colour);
+        g.setFont(mIconFont);
+        g.drawText(glyphs, box, justification, false);
         return;
-    const bool hoverText = isEnabled() && IsHovered() && IsSet(mTextHoverColour) && !(mTextColoursSet && mToggleState);
-    g.setColour(hoverText ? mTextHoverColour : mDrawable.GetTextPart().GetColour());
-    g.setFont(mIconFont);
-    g.drawText(juce::String::fromUTF8(mIconText.c_str()), getLocalBounds(), juce::Justification::centred, false);
+    }
+    juce::GlyphArrangement arrangement;
+    arrangement.addJustifiedText(mIconFont, glyphs, 0.0f, 0.0f, 1.0e6f, justification);
+    arrangement.justifyGlyphs(0, arrangement.getNumGlyphs(), box.getX(), box.getY(), box.getWidth(), box.getHeight(),
+                              justification);
+    juce::Path path;
+    arrangement.createPath(path);
+    // A soft halo: strokes from wide and faint to narrow, then the glyphs.
+    const int steps = static_cast<int>(h / 2.0f);
+    double covered = 0.0;
+    for (int n = steps; n >= 0; --n)
+    {
+        const double x = 4.0 * n / h;
+        const double e = std::exp(-x * x);
+        const double a = covered < 1.0 ? (e - covered) / (1.0 - covered) : 0.0;
+        const int alpha = std::min(255, static_cast<int>(std::lround(18.0 * a)));
+        g.setColour(colour.withAlpha(static_cast<juce::uint8>(std::max(0, alpha))));
+        g.strokePath(path, juce::PathStrokeType(static_cast<float>(n + 1), juce::PathStrokeType::curved,
+                                                juce::PathStrokeType::rounded));
+        covered += a * (1.0 - covered);
+    }
+    g.setColour(colour);
+    g.fillPath(path);
 }
 
 void Button::paint(juce::Graphics& g)
@@ -542,6 +831,7 @@ void Button::resized()
     const juce::Rectangle<float> area = getLocalBounds().toFloat();
     for (ADrawable* drawable : {&mDrawable, &mHoverDrawable, &mDisableDrawable})
         drawable->SetArea(area);
+    FitTextFont();
 }
 
 void Button::OnDrawableChanged(IDrawable& /*drawable*/)

@@ -9,6 +9,7 @@
 #include "widgets/ButtonBase.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,26 @@ struct ButtonToggleAttributes
     std::string mIconTextActive;
 };
 
+/** The switch knob a button can draw: it stands at one side when off and
+    at another when on. Sizes, shadow and border are unscaled pixels. */
+struct ButtonSwitchSettings
+{
+    bool mOn = false;
+    float mWidth = 0.0f;
+    float mHeight = 0.0f;
+    juce::Colour mColour{0x00FFFFFFu};
+    juce::Colour mInactiveColour{0x00FFFFFFu};
+    bool mHasInactiveColour = false;
+    std::uint32_t mPosition = 4;
+    std::uint32_t mActivePosition = 8;
+    float mShadowRadius = 0.0f;
+    juce::Colour mShadowColour{0x80000000u};
+    float mShadowX = 0.0f;
+    float mShadowY = 0.0f;
+    float mBorderThickness = 0.0f;
+    juce::Colour mBorderColour{0x00FFFFFFu};
+};
+
 class Button : public ButtonBase, private IDrawable::RepaintHandler
 {
 public:
@@ -57,8 +78,13 @@ public:
                                                      const DeclarativeUI::SShared& shared);
     void SetToggleAttributes(const ButtonToggleAttributes& attributes);
     /** For an element of the icon tag, or with "is-icon": "icon-font"
-        (default "fontawesome-webfont.ttf"), "icon-fontsize" and "icon-text",
-        applied with SetIcon. */
+        (default "fontawesome-webfont.ttf"), "icon-fontsize", "icon-text",
+        the icon box ("icon-x", "icon-y", "icon-w", "icon-h") or the
+        margins and order ("icon-margin", "icon-margin-before",
+        "icon-margin-after", "text-margin-after", "vertical-icon",
+        "text-before-icon") and "icon-rotation", applied with SetIcon.
+        Throws CException for an icon box given with margins or order, and
+        for "icon-margin" with one of the two single margins. */
     void ReadIconAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
                             const DeclarativeUI::SShared& shared, const char* iconTag);
 
@@ -69,7 +95,7 @@ public:
 
     /** The image to paint for a state (empty when the state has none). */
     virtual juce::Image GetStateImage(bool on);
-    /** The state's image, then the current drawable. */
+    /** The state's image, then the current drawable, then the icon glyph. */
     void PaintButton(juce::Graphics& g, const juce::Image& image);
 
     /** Hovered: the pointer is over the button, or the hover look is forced. */
@@ -94,6 +120,24 @@ public:
     void SetIcon(const std::string& text, const juce::Font& font);
     void SetIconText(const std::string& text);
     const std::string& GetIconText() const { return mIconText; }
+    /** With "switch": "switch-w", "switch-h", "switch-color",
+        "switch-inactive-color", "switch-position", "switch-position-active",
+        the shadow ("switch-shadow-radius", "-x", "-y", "-color") and the
+        border ("switch-border-thickness", "switch-border-color"). */
+    void ReadSwitchAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
+                              const DeclarativeUI::SShared& shared);
+    const ButtonSwitchSettings& GetSwitch() const { return mSwitch; }
+    /** The knob's rectangle for the current state. */
+    juce::Rectangle<float> GetSwitchKnob() const;
+
+    /** Sizes the icon font from the width and, for the automatic layout,
+        places the icon box and the text rectangle side by side (or the icon
+        above the text); nothing without an icon or at width 0. */
+    void FitTextFont();
+    /** The icon box as fractions of the size (x and w of the width, y and h of the height). */
+    juce::Rectangle<float> GetIconBounds() const { return mIconBounds; }
+    const juce::Font& GetIconFont() const { return mIconFont; }
+    float GetIconRotation() const { return mIconRotation; }
 
     ADrawable& GetDrawable() { return mDrawable; }
     ADrawable& GetHoverDrawable() { return mHoverDrawable; }
@@ -148,6 +192,9 @@ private:
     /** True when the image has a pixel that is not fully transparent; the
         answer is kept for the image last asked about. */
     bool HasOpaquePixel(const juce::Image& image);
+    /** The glyph in its box: rotated, with a glow when the text glows. */
+    void PaintIcon(juce::Graphics& g);
+    void PaintSwitch(juce::Graphics& g);
 
     ADrawable mDrawable;
     ADrawable mHoverDrawable;
@@ -175,6 +222,23 @@ private:
     std::string mIconTextActive;
     std::string mIconTextInactive;
     juce::Font mIconFont{14.0f};
+    bool mHasIcon = false;
+    /** Pixels until the children are loaded, then (mIconFontRelative) a fraction of the width. */
+    float mIconFontSize = 0.0f;
+    bool mIconFontRelative = false;
+    bool mIconFontFollowsWidth = true;
+    juce::Rectangle<float> mIconBounds;
+    bool mIconBoundsInPixels = false;
+    float mIconMarginBefore = -1.0f;
+    float mIconMarginAfter = -1.0f;
+    float mTextMarginAfter = 0.0f;
+    bool mVerticalIcon = false;
+    bool mTextBeforeIcon = false;
+    bool mMarginsRelative = true;
+    bool mAutoIconLayout = true;
+    float mIconRotation = 0.0f;
+    juce::Colour mDisabledTint{0xD4555555u};
+    ButtonSwitchSettings mSwitch;
     /** The image whose transparency was scanned last, and the answer. */
     juce::Image mScannedImage;
     bool mScannedImageOpaque = false;

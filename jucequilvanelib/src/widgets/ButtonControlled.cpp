@@ -32,6 +32,49 @@ float DiscreteValue(int index, int count)
 }
 } // namespace
 
+/** Fades the button out after the parameter turned off: the opacity falls
+    one step every 10 ms, and the button shows off once it is below half. */
+class ButtonControlled::ButtonTimerReset : public juce::Timer
+{
+public:
+    explicit ButtonTimerReset(ButtonControlled& owner) : mOwner(owner) {}
+    ~ButtonTimerReset() override { stopTimer(); }
+
+    int Steps() const { return static_cast<int>(std::ceil(static_cast<double>(mResetMs) * 0.1)); }
+    void Start(bool shownOn)
+    {
+        stopTimer();
+        mStepsLeft = Steps();
+        mStartLevel = shownOn ? 1.0f : 0.0f;
+        mOwner.setAlpha(1.0f);
+        startTimer(std::min(mResetMs, 10));
+    }
+    void timerCallback() override
+    {
+        stopTimer();
+        const int n = mStepsLeft;
+        const float level = static_cast<float>(n - 1) * mStartLevel / static_cast<float>(Steps());
+        mOwner.setAlpha(level);
+        if (n >= 2)
+        {
+            mStepsLeft = n - 1;
+            startTimer(std::max(1, std::min(mResetMs - 10 * n, 10)));
+        }
+        if (level < 0.5f)
+        {
+            mOwner.Button::SetToggleState(false);
+            mOwner.setAlpha(1.0f);
+        }
+    }
+
+    int mResetMs = 0;
+
+private:
+    ButtonControlled& mOwner;
+    int mStepsLeft = 0;
+    float mStartLevel = 0.0f;
+};
+
 struct ButtonControlled::ValueSignals
 {
     DeclarativeUI::SignalOf<void(double)> mChanged;
@@ -79,6 +122,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> ButtonControlled::CreateFromXML(c
     auto button = std::make_unique<ButtonControlled>(name, attributes.mIsToggle, shared.mParamGenerator, paramId);
     button->SetToggleAttributes(attributes);
     button->ReadIconAttributes(element, style, shared, "icon-buttoncontrolled");
+    button->ReadSwitchAttributes(element, style, shared);
     button->SetButtonControlledAttributes(element, style, shared);
     return button;
 }
@@ -115,6 +159,12 @@ void ButtonControlled::SetButtonControlledAttributes(const Node* element, const 
     };
     const bool hasInvert = present("invert");
     mInvert = XMLUtils::GetBoolAttribute("invert", element, style, shared, false);
+    if (present("automatic-reset-ms"))
+    {
+        // The leading digits of the text; a text without them fails the build.
+        const std::string text = XMLUtils::GetStringAttributeRaw(element, "automatic-reset-ms", "", style);
+        ResetTimer().mResetMs = std::stoi(text);
+    }
     readState("state-on-value", "state-on-discrete-value", 0, ".");
     readState("state-off-value", "state-off-discrete-value", 1, " ");
     mMidiOnly = XMLUtils::GetBoolAttribute("midi-only", element, style, shared, false);
@@ -172,7 +222,16 @@ void ButtonControlled::UpdateViewFromModel(int /*index*/)
     if (shown != GetToggleState() && mValueSignals)
         mValueSignals->mChanged(static_cast<double>(value));
     // The base operation: showing the parameter writes nothing back.
-    Button::SetToggleState(shown);
+    if (shown)
+    {
+        Button::SetToggleState(true);
+        if (mResetTimer)
+            mResetTimer->stopTimer();
+        // A turn-on in the middle of a fade leaves no half-transparent button.
+        setAlpha(1.0f);
+    }
+    else
+        TurnOffView();
 }
 
 void ButtonControlled::UpdateAfterChildrenLoading()
@@ -193,6 +252,35 @@ void ButtonControlled::mouseUp(const juce::MouseEvent& event)
     if (!isEnabled())
         return;
     Button::mouseUp(event);
+}
+
+ButtonControlled::ButtonTimerReset& ButtonControlled::ResetTimer()
+{
+    if (!mResetTimer)
+        mResetTimer = std::make_unique<ButtonTimerReset>(*this);
+    return *mResetTimer;
+}
+
+int ButtonControlled::GetResetMs() const
+{
+    return mResetTimer ? mResetTimer->mResetMs : 0;
+}
+
+bool ButtonControlled::IsFading() const
+{
+    return mResetTimer && mResetTimer->isTimerRunning();
+}
+
+void ButtonControlled::TurnOffView()
+{
+    if (!mResetTimer || mResetTimer->mResetMs <= 0)
+    {
+        if (mResetTimer)
+            mResetTimer->stopTimer();
+        Button::SetToggleState(false);
+        return;
+    }
+    mResetTimer->Start(GetToggleState());
 }
 
 void RegisterButtonWidgets(DeclarativeUI::WidgetRegistry& registry)

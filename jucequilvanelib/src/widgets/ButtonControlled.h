@@ -47,6 +47,10 @@ public:
     void mouseUp(const juce::MouseEvent& event) override;
 
     bool IsInverted() const { return mInvert; }
+    /** "automatic-reset-ms": how long a turn-off of the parameter fades the
+        button out (0: it shows off at once). */
+    int GetResetMs() const;
+    bool IsFading() const;
     float GetStateValue(bool on) const { return mStateValues[on ? 0 : 1]; }
 
 protected:
@@ -69,5 +73,14 @@ private:
     std::array<float, 2> mStateValues{1.0f, 0.0f};
     bool mMidiOnly = false;
     std::unique_ptr<ValueSignals> mValueSignals;
+
+    // The fade after a turn-off of the parameter ("automatic-reset-ms", read
+    // with the attributes above).
+    class ButtonTimerReset;
+    /** The fade's timer, made on first use. */
+    ButtonTimerReset& ResetTimer();
+    /** Shows off: at once, or through the fade when "automatic-reset-ms" is set. */
+    void TurnOffView();
+    std::unique_ptr<ButtonTimerReset> mResetTimer;
 };
 } // namespace Quilvane::JuceQuilvaneLib
