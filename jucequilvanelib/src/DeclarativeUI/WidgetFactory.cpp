@@ -86,6 +86,7 @@ void RegisterAllWidgets(WidgetRegistry& registry)
     RegisterButtonWidgets(registry);
     RegisterGraphicsWidgets(registry);
     RegisterDialogWidgets(registry);
+    RegisterFrameAndLayoutWidgets(registry);
     // Each widget library adds its registration function here.
 }
 

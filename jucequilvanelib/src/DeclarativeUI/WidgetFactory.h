@@ -124,4 +124,9 @@ void RegisterGraphicsWidgets(DeclarativeUI::WidgetRegistry& registry);
     "combobox-popup", "sample-missing-popup") and the controls they are made
     of; defined there. */
 void RegisterDialogWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** The window frame's overlays and the layout containers and lists of the
+    widgets folder ("flex-horizontal", "flex-vertical", "logger_output",
+    "undosystemdisplay", "undosystemdisplaylist", "filedroptarget",
+    "mini_file_browser", ...); defined there. */
+void RegisterFrameAndLayoutWidgets(DeclarativeUI::WidgetRegistry& registry);
 } // namespace Quilvane::JuceQuilvaneLib

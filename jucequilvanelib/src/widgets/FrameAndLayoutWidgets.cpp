@@ -1,0 +1,17 @@
+// The registration of the window frame's overlays and of the layout
+// containers and lists.
+
+#include "DeclarativeUI/WidgetFactory.h"
+#include "widgets/FileDropTarget.h"
+#include "widgets/Flex.h"
+#include "widgets/LoggerOutputView.h"
+
+namespace Quilvane::JuceQuilvaneLib
+{
+void RegisterFrameAndLayoutWidgets(DeclarativeUI::WidgetRegistry& registry)
+{
+    DeclarativeUI::RegisterFlexWidgets(registry);
+    RegisterLoggerOutputView(registry);
+    RegisterFileDropTarget(registry);
+}
+} // namespace Quilvane::JuceQuilvaneLib
