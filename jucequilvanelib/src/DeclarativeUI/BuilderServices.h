@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+namespace Quilvane::JuceQuilvaneLib
+{
+class IUndoSystemGetter;
+}
+
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
 class IUIPresetManager
@@ -24,6 +29,9 @@ public:
     /** The product information record of a catalog index as a JSON object
         text; false when the index is unknown. */
     virtual bool GetProductInfo(std::string& /*jsonObject*/, int /*catalogIndex*/) { return false; }
+    /** The controller's face to its undo system (the undo widgets use it);
+        null when there is no controller. */
+    virtual IUndoSystemGetter* GetUndoSystemGetter() { return nullptr; }
 };
 
 class IMidiAssignmentLayout

@@ -5,6 +5,8 @@
 #include "widgets/FileDropTarget.h"
 #include "widgets/Flex.h"
 #include "widgets/LoggerOutputView.h"
+#include "widgets/MiniFileBrowser.h"
+#include "widgets/UndoDisplay.h"
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -13,5 +15,7 @@ void RegisterFrameAndLayoutWidgets(DeclarativeUI::WidgetRegistry& registry)
     DeclarativeUI::RegisterFlexWidgets(registry);
     RegisterLoggerOutputView(registry);
     RegisterFileDropTarget(registry);
+    RegisterUndoDisplayWidgets(registry);
+    RegisterMiniFileBrowser(registry);
 }
 } // namespace Quilvane::JuceQuilvaneLib
