@@ -33,6 +33,8 @@ public:
     virtual std::string GetName() const = 0;
     /** The current value as the host shows it. */
     virtual std::string GetValueText() const = 0;
+    /** Whether the parameter holds bytes (a data parameter) rather than a number. */
+    virtual bool IsData() const { return false; }
 
     /** A user edit: begin, perform and end of one host edit. */
     virtual void SetNormalizedValue(float value) = 0;

@@ -2,20 +2,35 @@
 // containers and lists.
 
 #include "DeclarativeUI/WidgetFactory.h"
+#include "widgets/ATopLevelComponent.h"
 #include "widgets/FileDropTarget.h"
 #include "widgets/Flex.h"
 #include "widgets/LoggerOutputView.h"
 #include "widgets/MiniFileBrowser.h"
+#include "widgets/StatusBars.h"
 #include "widgets/UndoDisplay.h"
 
 namespace Quilvane::JuceQuilvaneLib
 {
+namespace
+{
+std::unique_ptr<DeclarativeUI::SmartComponent> CreateTopLevel(const rapidxml::xml_node<>* element,
+                                                              const std::string& name, DeclarativeUI::SShared& shared)
+{
+    auto topLevel = std::make_unique<ATopLevelComponent>(name, ATopLevelComponent::kCenterOnOpening);
+    topLevel->SetSpecificAttributes(element, name, shared);
+    return topLevel;
+}
+} // namespace
+
 void RegisterFrameAndLayoutWidgets(DeclarativeUI::WidgetRegistry& registry)
 {
+    registry.Register("toplevel", {DeclarativeUI::WidgetRegistry::Adapt(&CreateTopLevel)});
     DeclarativeUI::RegisterFlexWidgets(registry);
     RegisterLoggerOutputView(registry);
     RegisterFileDropTarget(registry);
     RegisterUndoDisplayWidgets(registry);
     RegisterMiniFileBrowser(registry);
+    RegisterStatusBars(registry);
 }
 } // namespace Quilvane::JuceQuilvaneLib

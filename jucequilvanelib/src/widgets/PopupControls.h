@@ -7,6 +7,8 @@
 // text box's Return key after it committed its text.
 
 #include "DeclarativeUI/SmartComponent.h"
+// The popups' progress bar is the status bar of the window frame.
+#include "widgets/StatusBars.h"
 
 #include <memory>
 #include <string>
@@ -64,30 +66,6 @@ private:
     bool mEditable = true;
 };
 
-/** The status and progress bar face. */
-class IStatusBar
-{
-public:
-    virtual ~IStatusBar() = default;
-    /** Progress from 0 to 1 (clamped). */
-    virtual void SetProgress(double progress) = 0;
-    virtual double GetProgress() const = 0;
-};
-
-class StatusBar : public DeclarativeUI::SmartComponent, public IStatusBar
-{
-public:
-    using SmartComponent::SmartComponent;
-    static std::unique_ptr<DeclarativeUI::SmartComponent> Create(const std::string& name);
-
-    void SetProgress(double progress) override;
-    double GetProgress() const override { return mProgress; }
-    void paint(juce::Graphics& g) override;
-
-private:
-    double mProgress = 0.0;
-};
-
 class BrowserCombobox : public DeclarativeUI::SmartComponent
 {
 public:
@@ -99,6 +77,6 @@ public:
     TextBox* GetTextBox() const;
 };
 
-/** Registers "textbox", "statusbar" and "browsercombobox". */
+/** Registers "textbox" and "browsercombobox" (the window frame registers "statusbar"). */
 void RegisterPopupControls(DeclarativeUI::WidgetRegistry& registry);
 } // namespace Quilvane::JuceQuilvaneLib

@@ -4,8 +4,8 @@
 // history there; the display enables its Undo and Redo buttons as the history
 // allows, names their transactions in the tooltips and undoes on a click.
 
-#include "../../basictools/tests/BareXServer.h"
-#include "UndoTestSupport.h"
+#include "../../../basictools/tests/BareXServer.h"
+#include "../UndoTestSupport.h"
 
 #include "Undo/UndoSystem.h"
 #include "CException.h"
@@ -179,6 +179,8 @@ TEST_F(UndoDisplayTest, TheButtonsFollowTheHistoryAndUndoOnAClick)
     for (const char* name : {"Undo", "Redo", "ShowHistory"})
     {
         auto button = std::make_unique<Button>(name, false);
+        // A button takes clicks where it paints.
+        button->GetDrawable().GetBackground().SetColour(juce::Colours::darkgrey);
         display.addAndMakeVisible(*button);
         button->setBounds(static_cast<int>(buttons.size()) * 100, 0, 90, 40);
         display.AddChildEntry(button.get());
