@@ -350,7 +350,23 @@ void Flex::PerformLayout()
                 StartAnimation(current, wanted);
         }
     }
+    if (mHeightChanged != nullptr)
+        (*mHeightChanged)(getHeight());
+    if (mWidthChanged != nullptr)
+        (*mWidthChanged)(getWidth());
     mInLayout = false;
+}
+
+bool Flex::RegisterSignalImpl(const std::string& name)
+{
+    std::unique_ptr<SignalOf<void(int)>>* signal =
+        name == "HeightChanged" ? &mHeightChanged : (name == "WidthChanged" ? &mWidthChanged : nullptr);
+    if (signal == nullptr)
+        return SmartComponent::RegisterSignalImpl(name);
+    if (*signal == nullptr)
+        *signal = std::make_unique<SignalOf<void(int)>>();
+    RegisterSignal(name, e_void_int, signal->get());
+    return true;
 }
 
 int Flex::WantedLength() const

@@ -98,6 +98,10 @@ public:
     /** One tick of the resize animation. */
     void AdvanceAnimation();
 
+protected:
+    /** "HeightChanged" and "WidthChanged" (int), emitted after every layout once asked for. */
+    bool RegisterSignalImpl(const std::string& name) override;
+
 private:
     void timerCallback() override { AdvanceAnimation(); }
     void SelectAdaptAxis();
@@ -137,6 +141,8 @@ private:
     int mAnimationDuration = 500;
     int mFramesPerSecond = 1000;
     Easing::EasingType mEasingType = 2;
+    std::unique_ptr<SignalOf<void(int)>> mHeightChanged;
+    std::unique_ptr<SignalOf<void(int)>> mWidthChanged;
 };
 
 /** Registers "flex-horizontal" and "flex-vertical". */

@@ -7,7 +7,11 @@
 
 #include "widgets/Flex.h"
 
+#include <boost/any.hpp>
+#include <boost/signals2.hpp>
+
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -110,6 +114,19 @@ TEST_F(FlexTest, AFlexBuiltInCodeAnimatesWithItsOwnDefaults)
     EXPECT_EQ(child.getPosition(), juce::Point<int>(5, 5));
     flex.setVisible(true);
     EXPECT_EQ(child.getPosition(), juce::Point<int>(0, 0));
+}
+
+TEST_F(FlexTest, EveryLayoutReportsTheSizeOnceAskedFor)
+{
+    ASSERT_TRUE(Build("flex.xml")) << mBuilder->GetBuildError();
+    auto& flex = BuiltAs<Flex>("Adapting");
+    std::vector<int> widths;
+    ui::SignalInfo info;
+    ASSERT_TRUE(flex.GetSignal("WidthChanged", info));
+    boost::any_cast<ui::SignalOf<void(int)>*>(info.mObject)->connect([&widths](int w) { widths.push_back(w); });
+    Child("AdaptB").setVisible(false);
+    ASSERT_FALSE(widths.empty());
+    EXPECT_EQ(widths.back(), 41);
 }
 
 TEST_F(FlexTest, AnUnknownWrapTextStopsTheBuild)
