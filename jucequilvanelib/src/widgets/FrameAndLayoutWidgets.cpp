@@ -3,6 +3,7 @@
 
 #include "DeclarativeUI/WidgetFactory.h"
 #include "widgets/ATopLevelComponent.h"
+#include "widgets/AWindow.h"
 #include "widgets/FileDropTarget.h"
 #include "widgets/Flex.h"
 #include "widgets/LoggerOutputView.h"
@@ -26,6 +27,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> CreateTopLevel(const rapidxml::xm
 void RegisterFrameAndLayoutWidgets(DeclarativeUI::WidgetRegistry& registry)
 {
     registry.Register("toplevel", {DeclarativeUI::WidgetRegistry::Adapt(&CreateTopLevel)});
+    registry.Register("window", {DeclarativeUI::WidgetRegistry::Adapt(&AWindow::Create)});
     DeclarativeUI::RegisterFlexWidgets(registry);
     RegisterLoggerOutputView(registry);
     RegisterFileDropTarget(registry);

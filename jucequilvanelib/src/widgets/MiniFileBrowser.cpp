@@ -5,7 +5,7 @@
 #include "DeclarativeUI/WidgetFactory.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
-#include "dialogs/TextInputPopup.h"
+#include "DeclarativeUI/ITextInputPopup.h"
 
 #include "CException.h"
 #include "CLog.h"
@@ -163,8 +163,9 @@ void MiniFileBrowser::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
     };
     if (has(MenuEntry::kSaveAs))
     {
-        mTextInputPopup = dynamic_cast<TextInputPopup*>(find("TextInputPopup"));
-        if (mTextInputPopup == nullptr)
+        mTextInputPopup = dynamic_cast<ITextInputPopup*>(find("TextInputPopup"));
+        mTextInputShown = dynamic_cast<IMessagePopup*>(find("TextInputPopup"));
+        if (mTextInputPopup == nullptr || mTextInputShown == nullptr)
             QUILVANE_THROW("Mandatory component TextInputPopup not found");
         if (TargetFolder().empty())
             QUILVANE_THROW("[MiniFileBrowser] You're adding a SaveAs option but all folders are read only.");
@@ -384,11 +385,11 @@ void MiniFileBrowser::OnSaveSelected()
 
 void MiniFileBrowser::OnSaveAsSelected(const std::string& extension)
 {
-    if (mTextInputPopup == nullptr)
+    if (mTextInputPopup == nullptr || mTextInputShown == nullptr)
         return;
     mTextInputPopup->Open([this, extension](const std::string& name) { return AcceptSaveAsName(name, extension); },
                           fs::path(mFilePath).stem().string(), "Save As", "", kMaximumNameLength);
-    mTextInputPopup->Show();
+    mTextInputShown->Show();
 }
 
 bool MiniFileBrowser::AcceptSaveAsName(const std::string& name, const std::string& extension)

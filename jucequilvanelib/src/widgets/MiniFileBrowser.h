@@ -20,7 +20,7 @@
 namespace Quilvane::JuceQuilvaneLib
 {
 class IMessagePopup;
-class TextInputPopup;
+class ITextInputPopup;
 
 namespace DeclarativeUI
 {
@@ -122,7 +122,9 @@ private:
     std::string mEmptySelectionText;
     std::string mFilePath;
     DeclarativeUI::SShared* mShared;
-    TextInputPopup* mTextInputPopup = nullptr;
+    ITextInputPopup* mTextInputPopup = nullptr;
+    /** The same popup, as it is shown. */
+    IMessagePopup* mTextInputShown = nullptr;
     IMessagePopup* mMessagePopup = nullptr;
     DeclarativeUI::SignalOf<void(const std::string&)> mFileNameChanged;
     DeclarativeUI::SignalOf<void(const std::string&)> mFileNameWithExtensionChanged;
