@@ -325,7 +325,38 @@ void ResultList::OnRowClicked(int kind, int row, int /*x*/, juce::ModifierKeys m
         return;
     if (!IsRowClickable(row))
         return;
+    mMarqueeElapsed = 0.0f;
     NotifyRowClicked(row, kind);
+}
+
+void ResultList::timerCallback(int timerId)
+{
+    if (timerId != 1)
+        return;
+    // A duration of 0 (nothing overflows) holds the texts still.
+    const float progress =
+        mMarqueeDuration > 0.0f ? std::clamp((mMarqueeElapsed - mMarqueePause) / mMarqueeDuration, 0.0f, 1.0f) : 0.0f;
+    SetMarqueeOffset(mMarqueeRow, static_cast<int>(progress * static_cast<float>(mMarqueeOverflow)));
+    mMarqueeElapsed += mMarqueeTick;
+    if (mMarqueeElapsed > 2.0f * mMarqueePause + mMarqueeDuration)
+        mMarqueeElapsed = 0.0f;
+}
+
+void ResultList::SetMarqueeOffset(int row, int offset)
+{
+    if (row < 0 || !mMarqueeEnabled || row >= mRowSource.GetNumRows())
+        return;
+    mMarqueeOffsets.resize(mColumns.size(), 0);
+    const juce::Font font = RowFont();
+    for (std::size_t i = 0; i < mColumns.size(); ++i)
+    {
+        const int available = GetColumnTextWidth(static_cast<int>(i));
+        const int textWidth =
+            static_cast<int>(std::ceil(font.getStringWidthFloat(mRowSource.GetCellText(row, static_cast<int>(i)))));
+        if (textWidth >= available)
+            mMarqueeOffsets[i] = std::max(offset, available - textWidth);
+    }
+    RepaintRow(mHoveredRow);
 }
 
 void ResultList::mouseMove(const juce::MouseEvent& event)
@@ -336,9 +367,26 @@ void ResultList::mouseMove(const juce::MouseEvent& event)
     if (hover == mHoveredRow)
         return;
     const int reported = under == rows ? -1 : under;
+    stopTimer(1);
+    SetMarqueeOffset(mMarqueeRow, 0);
+    mMarqueeRow = hover;
     RepaintRow(mHoveredRow);
     mHoveredRow = hover;
     RepaintRow(mHoveredRow);
+    mMarqueeOverflow = 0;
+    const juce::Font font = RowFont();
+    for (std::size_t i = 0; i < mColumns.size(); ++i)
+    {
+        const int textWidth = static_cast<int>(
+            std::ceil(font.getStringWidthFloat(mRowSource.GetCellText(mMarqueeRow, static_cast<int>(i)))));
+        mMarqueeOverflow = std::min(mMarqueeOverflow, GetColumnTextWidth(static_cast<int>(i)) - textWidth);
+    }
+    if (mMarqueeOverflow != 0)
+    {
+        mMarqueeElapsed = 0.0f;
+        mMarqueeDuration = static_cast<float>(-mMarqueeOverflow) * mMarqueeMsPerPixel;
+        startTimer(1, static_cast<int>(mMarqueeTick));
+    }
     NotifyHoveredRowChanged(reported);
 }
 
@@ -346,6 +394,8 @@ void ResultList::mouseExit(const juce::MouseEvent& /*event*/)
 {
     if (mHoveredRow == -1)
         return;
+    stopTimer(1);
+    SetMarqueeOffset(mMarqueeRow, 0);
     RepaintRow(mHoveredRow);
     mHoveredRow = -1;
     NotifyHoveredRowChanged(-1);
@@ -477,9 +527,20 @@ void ResultList::paint(juce::Graphics& g)
             if (i == 0 && !clickable)
                 columnWidth -= rowH;
             g.setColour(i == 0 ? text : second);
-            g.drawText(mRowSource.GetCellText(r, static_cast<int>(i)),
-                       juce::Rectangle<int>(column.mTextX, r * rowH, std::max(0, columnWidth), rowH),
-                       juce::Justification(column.mJustification), mEllipsis);
+            const int offset = r == mMarqueeRow && i < mMarqueeOffsets.size() ? mMarqueeOffsets[i] : 0;
+            const bool ellipsis = mEllipsis && !mMarqueeEnabled;
+            const juce::Rectangle<int> cell(column.mTextX, r * rowH, std::max(0, columnWidth), rowH);
+            if (offset != 0)
+            {
+                juce::Graphics::ScopedSaveState saved(g);
+                g.reduceClipRegion(cell);
+                g.drawText(mRowSource.GetCellText(r, static_cast<int>(i)),
+                           cell.withX(cell.getX() + offset).withWidth(std::max(0, cell.getWidth() - offset)),
+                           juce::Justification(column.mJustification), ellipsis);
+            }
+            else
+                g.drawText(mRowSource.GetCellText(r, static_cast<int>(i)), cell,
+                           juce::Justification(column.mJustification), ellipsis);
         }
     }
 }

@@ -94,7 +94,7 @@ struct SResultListColumn
     int mTextWidth = 0;
 };
 
-class ResultList : public DeclarativeUI::SmartComponent
+class ResultList : public DeclarativeUI::SmartComponent, public juce::MultiTimer
 {
 public:
     class IListener
@@ -142,6 +142,14 @@ public:
     const std::vector<int>& GetSelection() const { return mSelection; }
     int GetHoveredRow() const { return mHoveredRow; }
 
+    /** Timer 1 moves the texts of the hovered row that do not fit (the marquee). */
+    void timerCallback(int timerId) override;
+    /** Sets the hovered row's text offsets (0 or negative), no column further than its own overflow. */
+    void SetMarqueeOffset(int row, int offset);
+    const std::vector<int>& GetMarqueeOffsets() const { return mMarqueeOffsets; }
+    int GetMarqueeOverflow() const { return mMarqueeOverflow; }
+    float GetMarqueeDuration() const { return mMarqueeDuration; }
+
     /** The row height in pixels at the current width (at least 1). */
     int GetRowHeight() const;
     /** The row under a vertical position, -1 when none. */
@@ -183,6 +191,15 @@ protected:
     std::vector<SResultListColumn> mColumns;
     bool mPopupClicksSelect = false;
     bool mEllipsis = true;
+    bool mMarqueeEnabled = false;
+    float mMarqueePause = 500.0f;
+    float mMarqueeTick = 30.0f;
+    float mMarqueeMsPerPixel = 20.0f;
+    float mMarqueeDuration = 0.0f;
+    int mMarqueeOverflow = 0;
+    int mMarqueeRow = -1;
+    float mMarqueeElapsed = 0.0f;
+    std::vector<int> mMarqueeOffsets;
     DeclarativeUI::SignalOf<void()> mListChanged;
     DeclarativeUI::SignalOf<void()> mListDoubleClicked;
 

@@ -145,6 +145,7 @@ UndoSystemDisplayList::UndoSystemDisplayList(const std::string& name, const SRes
     mColumns.push_back(column);
     mExtraRows = 0;
     mEllipsis = false;
+    mMarqueeEnabled = true;
     Refresh();
 }
 
