@@ -4,6 +4,7 @@
 #include "DeclarativeUI/WidgetFactory.h"
 #include "widgets/ATopLevelComponent.h"
 #include "widgets/AWindow.h"
+#include "widgets/CornerResizers.h"
 #include "widgets/FileDropTarget.h"
 #include "widgets/Flex.h"
 #include "widgets/LoggerOutputView.h"
@@ -34,5 +35,6 @@ void RegisterFrameAndLayoutWidgets(DeclarativeUI::WidgetRegistry& registry)
     RegisterUndoDisplayWidgets(registry);
     RegisterMiniFileBrowser(registry);
     RegisterStatusBars(registry);
+    RegisterCornerResizers(registry);
 }
 } // namespace Quilvane::JuceQuilvaneLib
