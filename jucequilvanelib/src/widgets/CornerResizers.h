@@ -1,20 +1,25 @@
 #pragma once
-// A grip in the bottom-right corner of a smart component that resizes that
-// parent freely, in one direction only ("horizontal", "vertical") or with the
-// aspect ratio of the press ("uniform"), within limits scaled by the render
-// scale and the space left on the displays ("resizablecornercomponent").
+// Grips in the bottom-right corner of a smart component. The resizable
+// corner resizes its parent freely, in one direction only ("horizontal",
+// "vertical") or with the aspect ratio of the press ("uniform"), within limits
+// scaled by the render scale and the space left on the displays
+// ("resizablecornercomponent"). The scale corner scales the editor's root
+// view with a fixed aspect ratio and, on release, snaps to the nearest GUI
+// resolution, which the UI builder applies ("scalecornercomponent").
 
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/SmartComponent.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Quilvane::JuceQuilvaneLib
 {
 namespace DeclarativeUI
 {
 class SShared;
+class UIBuilder;
 class WidgetRegistry;
 } // namespace DeclarativeUI
 
@@ -73,6 +78,41 @@ private:
     ResizeLimits mLimits;
 };
 
-/** Registers "resizablecornercomponent". */
+class ScaleCornerComponent : public DeclarativeUI::SmartComponent, public DeclarativeUI::ISmartComponentListener
+{
+public:
+    ScaleCornerComponent(const std::string& name, DeclarativeUI::UIBuilder& builder, float minScale);
+    ~ScaleCornerComponent() override;
+
+    /** "scalecornercomponent": "min-scale" (default 0.25). */
+    static std::unique_ptr<DeclarativeUI::SmartComponent> Create(const rapidxml::xml_node<>* element,
+                                                                 const std::string& name,
+                                                                 DeclarativeUI::SShared& shared,
+                                                                 DeclarativeUI::UIBuilder& builder);
+    /** The index of the width whose ratio to the reference is nearest to the
+        scale (the first one on a tie); -1 without widths. */
+    static int ChooseResolution(const std::vector<int>& widths, float referenceWidth, float scale);
+
+    void UpdateAfterChildrenLoading() override;
+    void mouseDown(const juce::MouseEvent& event) override;
+    void mouseDrag(const juce::MouseEvent& event) override;
+    void mouseUp(const juce::MouseEvent& event) override;
+    void paint(juce::Graphics& g) override;
+    void OnResized(DeclarativeUI::SmartComponent* component) override;
+    void OnComponentDeleted(DeclarativeUI::SmartComponent* component) override;
+
+    float GetReferenceWidth() const { return mReferenceWidth; }
+    const ResizeLimits& GetLimits() const { return mLimits; }
+
+private:
+    DeclarativeUI::SmartComponent* mParent = nullptr;
+    juce::Rectangle<float> mPressBounds;
+    float mReferenceWidth = 0.0f;
+    float mMinScale;
+    ResizeLimits mLimits;
+    DeclarativeUI::UIBuilder& mBuilder;
+};
+
+/** Registers "resizablecornercomponent" and "scalecornercomponent". */
 void RegisterCornerResizers(DeclarativeUI::WidgetRegistry& registry);
 } // namespace Quilvane::JuceQuilvaneLib

@@ -74,3 +74,47 @@ TEST(ResizeLimitsTest, AnAspectRatioBringsTheTargetToIt)
     EXPECT_EQ(limits.Apply({0, 0, 100, 100}, 300, 100), juce::Rectangle<int>(0, 0, 150, 75));
 }
 } // namespace
+
+namespace
+{
+using Quilvane::JuceQuilvaneLib::ScaleCornerComponent;
+
+TEST(ScaleCornerChoiceTest, TheNearestResolutionWinsAndTheFirstOnATie)
+{
+    const std::vector<int> widths = {1200, 1500, 1800};
+    // 1400 / 1200 = 1.1667 is nearer to 1.25 than to 1.0.
+    EXPECT_EQ(ScaleCornerComponent::ChooseResolution(widths, 1200.0f, 1400.0f / 1200.0f), 1);
+    EXPECT_EQ(ScaleCornerComponent::ChooseResolution(widths, 1200.0f, 1.125f), 0);
+    EXPECT_EQ(ScaleCornerComponent::ChooseResolution(widths, 1200.0f, 3.0f), 2);
+    EXPECT_EQ(ScaleCornerComponent::ChooseResolution({}, 1200.0f, 1.0f), -1);
+}
+} // namespace
+
+namespace
+{
+class ScaleCornerTest : public WidgetFixture
+{
+};
+
+TEST_F(ScaleCornerTest, AReleaseSnapsTheRootToTheNearestResolution)
+{
+    ASSERT_TRUE(Build("scalecorner.xml")) << mBuilder->GetBuildError();
+    auto& corner = BuiltAs<ScaleCornerComponent>("Grip");
+    ASSERT_EQ(corner.GetReferenceWidth(), 400.0f);
+    const juce::Point<float> start(5.0f, 5.0f);
+    const auto event = [&corner, start](juce::Point<float> at) {
+        const juce::Time now = juce::Time::getCurrentTime();
+        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at,
+                                juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &corner, &corner,
+                                now, start, now, 1, true);
+    };
+    corner.mouseDown(event(start));
+    // At render scale 1 the corner can shrink the view, never enlarge it past the press.
+    EXPECT_EQ(corner.GetLimits().mMaxHeight, 300);
+    corner.mouseDrag(event(start + juce::Point<float>(-90.0f, -90.0f)));
+    // The aspect ratio of the press: 310 wide, 310 / (4 / 3) truncated high.
+    EXPECT_EQ(mRoot->getBounds(), juce::Rectangle<int>(0, 0, 310, 232));
+    corner.mouseUp(event(start + juce::Point<float>(-90.0f, -90.0f)));
+    EXPECT_EQ(mBuilder->GetCurrentResolutionName(), "small");
+}
+} // namespace
