@@ -9,7 +9,8 @@
 namespace Quilvane::JuceQuilvaneLib
 {
 class IUndoSystem;
-}
+class IUndoSystemGetter;
+} // namespace Quilvane::JuceQuilvaneLib
 
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
@@ -31,6 +32,9 @@ public:
     virtual bool GetProductInfo(std::string& /*jsonObject*/, int /*catalogIndex*/) { return false; }
     /** The controller's edit history; null when the product keeps none. */
     virtual IUndoSystem* GetUndoSystem() { return nullptr; }
+    /** The controller's face to its undo system (the undo widgets use it);
+        null when there is no controller. */
+    virtual IUndoSystemGetter* GetUndoSystemGetter() { return nullptr; }
 };
 
 class IMidiAssignmentLayout

@@ -82,6 +82,8 @@ void SmartComponent::LoadAttributesFromXML(const rapidxml::xml_node<>* element, 
     }
 
     LoadSpecificAttributes(element, style, shared);
+    if (auto* smartParent = dynamic_cast<SmartComponent*>(getParentComponent()))
+        smartParent->LoadChildLayoutAttributes(*this, element, style, shared);
 }
 
 const AttributesMap& SmartComponent::GetAttributesMap() const

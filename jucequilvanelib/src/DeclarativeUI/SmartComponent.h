@@ -57,6 +57,13 @@ public:
                                         SShared& /*shared*/)
     {
     }
+    /** A child's own layout attributes, read for its parent while the child
+        is built from its element (containers that lay out their children
+        keep theirs); the default reads nothing. */
+    virtual void LoadChildLayoutAttributes(SmartComponent& /*child*/, const rapidxml::xml_node<>* /*element*/,
+                                           const rapidxml::xml_node<>* /*style*/, SShared& /*shared*/)
+    {
+    }
     /** The bounds that the XML gave (before any layout). */
     const juce::Rectangle<int>& GetXmlBounds() const { return mXmlBounds; }
     /** The attributes every component exposes by name ("x", "y", "w", "h",

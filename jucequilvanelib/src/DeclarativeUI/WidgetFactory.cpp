@@ -89,6 +89,7 @@ void RegisterAllWidgets(WidgetRegistry& registry)
     RegisterGraphicsWidgets(registry);
     RegisterDialogWidgets(registry);
     RegisterBasicControlWidgets(registry);
+    RegisterFrameAndLayoutWidgets(registry);
     // Each widget library adds its registration function here.
 }
 

@@ -141,4 +141,9 @@ void RegisterDialogWidgets(DeclarativeUI::WidgetRegistry& registry);
     widgets folder ("param-label", "spinner", "copyicon", "led", "modbutton",
     "liveclock", "confirmationbutton", "copyblockcomp"); defined there. */
 void RegisterBasicControlWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** The window frame's overlays and the layout containers and lists of the
+    widgets folder ("flex-horizontal", "flex-vertical", "logger_output",
+    "undosystemdisplay", "undosystemdisplaylist", "filedroptarget",
+    "mini_file_browser", ...); defined there. */
+void RegisterFrameAndLayoutWidgets(DeclarativeUI::WidgetRegistry& registry);
 } // namespace Quilvane::JuceQuilvaneLib

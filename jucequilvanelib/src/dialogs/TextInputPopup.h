@@ -5,6 +5,7 @@
 // validation callback, which closes the popup by accepting it; "Cancel" and
 // Escape close it. Half a second after it shows, the text box starts editing.
 
+#include "DeclarativeUI/ITextInputPopup.h"
 #include "dialogs/TopLevelMessagePopup.h"
 
 #include <functional>
@@ -19,10 +20,10 @@ class SShared;
 } // namespace DeclarativeUI
 class TextBox;
 
-class TextInputPopup : public TopLevelMessagePopup, private juce::Timer
+class TextInputPopup : public TopLevelMessagePopup, public ITextInputPopup, private juce::Timer
 {
 public:
-    using Validation = std::function<bool(const std::string&)>;
+    using Validation = ITextInputPopup::Validation;
 
     explicit TextInputPopup(const std::string& name);
     ~TextInputPopup() override;
@@ -37,7 +38,7 @@ public:
         text, at most `maxLength` characters of the allowed set, the
         validation callback; a cancel callback of an earlier use is cleared. */
     void Open(Validation validate, const std::string& initialText, const std::string& title,
-              const std::string& titleIcon, int maxLength);
+              const std::string& titleIcon, int maxLength) override;
     /** "Cancel" closes the popup and, when `cancel` is set, calls it. */
     void SetCancelCallback(std::function<void()> cancel);
 

@@ -1,11 +1,14 @@
 #pragma once
-// The controls the popups are made of, as far as the popups use them (their
-// buttons are the GUI's Button, widgets/Button.h, and their text boxes the
-// GUI's TextBox, widgets/TextBox.h): a progress bar ("statusbar") and the
-// preset browser's combobox with its text box ("browsercombobox").
+// The controls the popups are made of that have no widget of their own yet:
+// the preset browser's combobox with its text box ("browsercombobox"). The
+// popups' buttons, text boxes and progress bar are the GUI's Button
+// (widgets/Button.h), TextBox (widgets/TextBox.h) and the window frame's
+// status bar (widgets/StatusBars.h).
 
 #include "DeclarativeUI/SmartComponent.h"
 #include "widgets/TextBox.h"
+// The popups' progress bar is the status bar of the window frame.
+#include "widgets/StatusBars.h"
 
 #include <memory>
 #include <string>
@@ -18,30 +21,6 @@ class SShared;
 class WidgetRegistry;
 } // namespace DeclarativeUI
 
-/** The status and progress bar face. */
-class IStatusBar
-{
-public:
-    virtual ~IStatusBar() = default;
-    /** Progress from 0 to 1 (clamped). */
-    virtual void SetProgress(double progress) = 0;
-    virtual double GetProgress() const = 0;
-};
-
-class StatusBar : public DeclarativeUI::SmartComponent, public IStatusBar
-{
-public:
-    using SmartComponent::SmartComponent;
-    static std::unique_ptr<DeclarativeUI::SmartComponent> Create(const std::string& name);
-
-    void SetProgress(double progress) override;
-    double GetProgress() const override { return mProgress; }
-    void paint(juce::Graphics& g) override;
-
-private:
-    double mProgress = 0.0;
-};
-
 class BrowserCombobox : public DeclarativeUI::SmartComponent
 {
 public:
@@ -53,6 +32,6 @@ public:
     TextBox* GetTextBox() const;
 };
 
-/** Registers "statusbar" and "browsercombobox". */
+/** Registers "browsercombobox" (the window frame registers "statusbar"). */
 void RegisterPopupControls(DeclarativeUI::WidgetRegistry& registry);
 } // namespace Quilvane::JuceQuilvaneLib

@@ -6,7 +6,7 @@
 // or redo whole transactions; a change that cannot act yet is asked again on a
 // later turn of the JUCE message loop. Message thread only: no lock, no atomic.
 
-#include "Undo/IUndoSystem.h"
+#include "DeclarativeUI/IUndoSystem.h"
 #include "Undo/UndoableChange.h"
 
 #include <chrono>

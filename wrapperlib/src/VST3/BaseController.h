@@ -15,7 +15,7 @@
 #include "Params/InstrumentParamDescProxy.h"
 #include "Params/ParamValue.h"
 #include "Processing/IParametersModifier.h"
-#include "Undo/IUndoSystem.h"
+#include "DeclarativeUI/IUndoSystem.h"
 #include "VST3/BaseControllerInitFirst.h"
 #include "VST3/ControllerProcessDataFace.h"
 #include "NKS/NKSMetadata.h"

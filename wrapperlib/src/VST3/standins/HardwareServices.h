@@ -8,7 +8,7 @@
 #include "Midi/MidiAssignments.h"
 #include "Midi/MidiConfigXml.h"
 #include "Preset/PresetData.h"
-#include "Undo/IUndoSystem.h"
+#include "DeclarativeUI/IUndoSystem.h"
 
 #include <algorithm>
 #include <atomic>

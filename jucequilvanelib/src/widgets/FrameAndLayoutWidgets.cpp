@@ -1,0 +1,40 @@
+// The registration of the window frame's overlays and of the layout
+// containers and lists.
+
+#include "DeclarativeUI/WidgetFactory.h"
+#include "widgets/ATopLevelComponent.h"
+#include "widgets/AWindow.h"
+#include "widgets/CornerResizers.h"
+#include "widgets/FileDropTarget.h"
+#include "widgets/Flex.h"
+#include "widgets/LoggerOutputView.h"
+#include "widgets/MiniFileBrowser.h"
+#include "widgets/StatusBars.h"
+#include "widgets/UndoDisplay.h"
+
+namespace Quilvane::JuceQuilvaneLib
+{
+namespace
+{
+std::unique_ptr<DeclarativeUI::SmartComponent> CreateTopLevel(const rapidxml::xml_node<>* element,
+                                                              const std::string& name, DeclarativeUI::SShared& shared)
+{
+    auto topLevel = std::make_unique<ATopLevelComponent>(name, ATopLevelComponent::kCenterOnOpening);
+    topLevel->SetSpecificAttributes(element, name, shared);
+    return topLevel;
+}
+} // namespace
+
+void RegisterFrameAndLayoutWidgets(DeclarativeUI::WidgetRegistry& registry)
+{
+    registry.Register("toplevel", {DeclarativeUI::WidgetRegistry::Adapt(&CreateTopLevel)});
+    registry.Register("window", {DeclarativeUI::WidgetRegistry::Adapt(&AWindow::Create)});
+    DeclarativeUI::RegisterFlexWidgets(registry);
+    RegisterLoggerOutputView(registry);
+    RegisterFileDropTarget(registry);
+    RegisterUndoDisplayWidgets(registry);
+    RegisterMiniFileBrowser(registry);
+    RegisterStatusBars(registry);
+    RegisterCornerResizers(registry);
+}
+} // namespace Quilvane::JuceQuilvaneLib

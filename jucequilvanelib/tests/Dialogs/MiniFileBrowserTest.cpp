@@ -1,0 +1,202 @@
+// The mini file browser over a scratch folder, with the shared popups it
+// asks for: its menu lists the folder's files of its extensions ("Default"
+// first), "prev" and "next" step through them, Delete asks and removes the
+// current file, Save As announces a file of the folder and refuses names that
+// would lead out of it, and wrong folders stop the GUI build.
+
+#include "DialogsTestSupport.h"
+#include "ScratchFolder.h"
+
+#include "dialogs/MessagePopup.h"
+#include "dialogs/TextInputPopup.h"
+#include "widgets/MiniFileBrowser.h"
+
+#include <boost/any.hpp>
+#include <boost/signals2.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace dialogstest
+{
+namespace
+{
+using jql::MiniFileBrowser;
+using Entry = MiniFileBrowser::MenuEntry;
+namespace fs = std::filesystem;
+
+class MiniFileBrowserTest : public DialogsFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Build("minibrowser.xml")) << mBuilder->GetBuildError();
+        mFolder = testsupport::FreshScratchFolder("minibrowser") + "/files";
+        fs::create_directories(mFolder);
+        for (const char* name : {"b.wav", "Default.wav", "A.WAV", ".DS_Store", "x.txt"})
+            std::ofstream(mFolder + "/" + name) << "x";
+        std::vector<Entry> entries;
+        entries.push_back({Entry::kFolder, mFolder, "", 0});
+        entries.push_back({Entry::kSeparator, "", "", 0});
+        entries.push_back({Entry::kSave, "Save", "", 0});
+        entries.push_back({Entry::kSaveAs, "Save as...", ".wav", 0});
+        entries.push_back({Entry::kDelete, "Delete", "", 0});
+        mBrowser = std::make_unique<MiniFileBrowser>("Files", std::move(entries), std::vector<std::string>{".wav"},
+                                                     "(none)", &mBuilder->GetShared());
+        mBrowser->InitAfterAllGUILoaded(mBuilder->GetShared());
+        ConnectSignal("SaveFile", mSaved);
+        ConnectSignal("FilePathChanged", mPaths);
+    }
+
+    void ConnectSignal(const std::string& name, std::vector<std::string>& into)
+    {
+        ui::SignalInfo info;
+        ASSERT_TRUE(mBrowser->GetSignal(name, info));
+        boost::any_cast<ui::SignalOf<void(const std::string&)>*>(info.mObject)
+            ->connect([&into](const std::string& text) { into.push_back(text); });
+    }
+
+    std::vector<std::string> Texts()
+    {
+        std::vector<std::string> texts;
+        for (const auto& item : mBrowser->BuildMenu())
+            texts.push_back(item.mSeparator ? "-" : item.mText);
+        return texts;
+    }
+
+    void Choose(const std::string& text)
+    {
+        for (const auto& item : mBrowser->BuildMenu())
+            if (!item.mSeparator && item.mText == text)
+            {
+                item.mAction();
+                return;
+            }
+        ADD_FAILURE() << "no menu item " << text;
+    }
+
+    std::string mFolder;
+    std::unique_ptr<MiniFileBrowser> mBrowser;
+    std::vector<std::string> mSaved;
+    std::vector<std::string> mPaths;
+};
+
+TEST_F(MiniFileBrowserTest, TheMenuListsTheFolderFilesDefaultFirst)
+{
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Default", "A", "b", "-", "Save as..."}));
+    Choose("b");
+    EXPECT_EQ(mBrowser->GetFilePath(), mFolder + "/b.wav");
+    EXPECT_EQ(mBrowser->GetText(), "b");
+    // A current file brings Save and Delete.
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Default", "A", "b", "-", "Save", "Save as...", "Delete"}));
+}
+
+TEST_F(MiniFileBrowserTest, PrevAndNextStepInPathOrder)
+{
+    mBrowser->SetFile("next");
+    EXPECT_EQ(mBrowser->GetFilePath(), mFolder + "/A.WAV");
+    mBrowser->SetFile("next");
+    EXPECT_EQ(mBrowser->GetFilePath(), mFolder + "/Default.wav");
+    mBrowser->SetFile("next");
+    mBrowser->SetFile("next");
+    EXPECT_EQ(mBrowser->GetFilePath(), mFolder + "/A.WAV");
+    mBrowser->SetFile("prev");
+    EXPECT_EQ(mBrowser->GetFilePath(), mFolder + "/b.wav");
+}
+
+TEST_F(MiniFileBrowserTest, DeleteAndOkRemovesTheCurrentFile)
+{
+    Choose("b");
+    Choose("Delete");
+    auto& popup = Find<jql::MessagePopup>("MessagePopup");
+    EXPECT_TRUE(popup.isVisible());
+    EXPECT_EQ(popup.GetMessageText(), "Are you sure you want to remove this file?");
+    Click(Find<ui::SmartComponent>("MessagePopup Buttons 1"));
+    EXPECT_FALSE(fs::exists(mFolder + "/b.wav"));
+    EXPECT_EQ(mBrowser->GetFilePath(), "");
+    EXPECT_EQ(mBrowser->GetText(), "(none)");
+    EXPECT_EQ(mPaths.back(), "");
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Default", "A", "-", "Save as..."}));
+}
+
+TEST_F(MiniFileBrowserTest, DeleteAndCancelKeepsTheFile)
+{
+    Choose("A");
+    Choose("Delete");
+    Click(Find<ui::SmartComponent>("MessagePopup Buttons 2"));
+    EXPECT_TRUE(fs::exists(mFolder + "/A.WAV"));
+    EXPECT_EQ(mBrowser->GetFilePath(), mFolder + "/A.WAV");
+}
+
+TEST_F(MiniFileBrowserTest, AFileOutsideTheFolderIsNeverRemoved)
+{
+    const std::string outside = fs::path(mFolder).parent_path().string() + "/keep.wav";
+    std::ofstream(outside) << "x";
+    mBrowser->ApplyFilePath(outside);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Default", "A", "b", "-", "Save", "Save as..."}));
+    // Even asked directly, the browser leaves it.
+    mBrowser->OnDeleteSelected();
+    Click(Find<ui::SmartComponent>("MessagePopup Buttons 1"));
+    EXPECT_TRUE(fs::exists(outside));
+}
+
+TEST_F(MiniFileBrowserTest, SaveAsAnnouncesAFileOfTheFolder)
+{
+    Choose("Save as...");
+    auto& input = Find<jql::TextInputPopup>("TextInputPopup");
+    EXPECT_TRUE(input.isVisible());
+    EXPECT_TRUE(mBrowser->AcceptSaveAsName("song", ".wav"));
+    EXPECT_EQ(mSaved, std::vector<std::string>{mFolder + "/song.wav"});
+    EXPECT_EQ(mBrowser->GetFilePath(), mFolder + "/song.wav");
+}
+
+TEST_F(MiniFileBrowserTest, SaveAsOverAnExistingFileAsksFirst)
+{
+    EXPECT_TRUE(mBrowser->AcceptSaveAsName("b", ".wav"));
+    EXPECT_TRUE(mSaved.empty());
+    auto& popup = Find<jql::MessagePopup>("MessagePopup");
+    EXPECT_EQ(popup.GetMessageText(), "File 'b' already exists. Do you want to replace it?");
+    Click(Find<ui::SmartComponent>("MessagePopup Buttons 1"));
+    EXPECT_EQ(mSaved, std::vector<std::string>{mFolder + "/b.wav"});
+}
+
+TEST_F(MiniFileBrowserTest, SaveAsRefusesNamesThatLeadOutOfTheFolder)
+{
+    const std::string parent = fs::path(mFolder).parent_path().string();
+    for (const std::string name : {"../x", "a/b", "..", "x/../../y", "", " x", "x.", "CON"})
+    {
+        EXPECT_FALSE(mBrowser->AcceptSaveAsName(name, ".wav")) << name;
+    }
+    EXPECT_TRUE(mSaved.empty());
+    EXPECT_FALSE(fs::exists(parent + "/x.wav"));
+    EXPECT_NE(MiniFileBrowser::ValidateName("../x"), 0);
+    EXPECT_EQ(MiniFileBrowser::ValidateName("a/b"), 5);
+    EXPECT_EQ(MiniFileBrowser::ValidateName("a..b"), 5);
+    EXPECT_EQ(MiniFileBrowser::ValidateName("nul"), 4);
+    EXPECT_EQ(MiniFileBrowser::ValidateName("fine name"), 0);
+}
+
+TEST_F(MiniFileBrowserTest, WrongFoldersStopTheBuild)
+{
+    const struct
+    {
+        const char* mFile;
+        const char* mText;
+    } cases[] = {
+        {"bad-minibrowser-file-folder.xml", "popups.xml is not a directory."},
+        {"bad-minibrowser-missing-folder.xml", "no-such-folder doesn't exist. Add create-if-doesnt-exist=\"1\""},
+        {"bad-minibrowser-sub-node.xml", "MiniFileBrowser : invalid sub-node rename"},
+    };
+    for (const auto& c : cases)
+    {
+        auto root = std::make_unique<ui::SmartComponent>("other root");
+        root->setSize(400, 300);
+        ui::UIBuilder builder(&mPresets, &mMidi, root.get(), 0);
+        EXPECT_FALSE(builder.BuildUI(DataFolder() + c.mFile, "", "", true, nullptr)) << c.mFile;
+        EXPECT_NE(builder.GetBuildError().find(c.mText), std::string::npos) << builder.GetBuildError();
+    }
+}
+} // namespace
+} // namespace dialogstest
