@@ -12,6 +12,7 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <initializer_list>
 
 namespace fs = std::filesystem;
 
@@ -193,7 +194,7 @@ std::unique_ptr<IPlaylistController> PresetBrowserController::CreatePlaylistCont
 void PresetBrowserController::Initialize(bool checkAndFill, bool inBackground, bool writeFavorites)
 {
     mInitialized = true;
-    mPopulate = checkAndFill;
+    mPopulate = inBackground;
     mOwnedPlaylists = CreatePlaylistController();
     mPlaylistController = mOwnedPlaylists.get();
     mFillRunning.exchange(inBackground);
@@ -297,6 +298,50 @@ void PresetBrowserController::ConfigureFilterLists()
     mBanksFilter.Initialize(packs, this);
 }
 
+void PresetBrowserController::SetBrowserShown(bool shown)
+{
+    mBrowserShown = shown;
+    if (!shown)
+    {
+        // The views go with the editor; the selections stay for the next one.
+        mActiveFilters.mView = nullptr;
+        for (SmartFilledController* list : std::initializer_list<SmartFilledController*>{
+                 &mPacksFilter, &mTypesFilter, &mSubtypesFilter, &mCharacteristicsFilter, &mVariationsFilter,
+                 &mArtistsFilter, &mDesignersFilter, &mBanksFilter})
+            list->ClearViews();
+        return;
+    }
+    EnsureFilterListsEnabled();
+}
+
+void PresetBrowserController::EnsureFilterListsEnabled()
+{
+    if (mFilterListsEnabled)
+        return;
+    mFilterListsEnabled = true;
+    if (mFillFuture.valid() && mFillFuture.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        TakeFinishedFill();
+    else
+        UpdateSmartFilledControllers(true);
+}
+
+void PresetBrowserController::TakeFinishedFill()
+{
+    std::future<void> finished = std::move(mFillFuture);
+    finished.get();
+    NotifyDatabaseChanged();
+    mTagsController->RefreshVisibleTags();
+    mTagsController->PostReload();
+    mRefreshRequested.exchange(false);
+}
+
+void PresetBrowserController::SetSearchText(const std::string& text)
+{
+    mSearchText = text;
+    if (!text.empty())
+        RecordUsageEvent("Filter", "Search", text);
+}
+
 void PresetBrowserController::RunFilterQuery(bool /*first*/, bool /*second*/)
 {
     ++mFilterQueries;
@@ -327,12 +372,7 @@ void PresetBrowserController::timerCallback(int timerId)
             mFillFuture.wait_until(std::chrono::steady_clock::now() + std::chrono::nanoseconds(1000000)) ==
                 std::future_status::ready)
         {
-            std::future<void> finished = std::move(mFillFuture);
-            finished.get();
-            NotifyDatabaseChanged();
-            mTagsController->RefreshVisibleTags();
-            mTagsController->PostReload();
-            mRefreshRequested.exchange(false);
+            TakeFinishedFill();
             return;
         }
         if (mRefreshRequested.load(std::memory_order_acquire))

@@ -169,6 +169,18 @@ public:
     virtual bool DeletePreset(const std::string& key, const std::string& path);
     void RemovePathIfPresent(const std::string& path);
 
+    // ---- The browser view's state
+    /** True when the browser view has built its children, false when the editor's views go. */
+    virtual void SetBrowserShown(bool shown);
+    /** Lets the filter lists be counted before hardware browsing (once per controller). */
+    void EnsureFilterListsEnabled();
+    void SetSearchText(const std::string& text);
+    const std::string& GetSearchText() const { return mSearchText; }
+    /** The filter query with both flags set. */
+    virtual void ReloadResults() { RunFilterQuery(true, true); }
+    bool IsBrowserShown() const { return mBrowserShown; }
+    bool AreFilterListsEnabled() const { return mFilterListsEnabled; }
+
     // ---- What the filter lists use
     Database& GetDatabase() { return mModel.GetDatabase(); }
     ActiveFiltersModel& GetActiveFilters() { return mActiveFilters; }
@@ -278,6 +290,9 @@ public:
     std::int32_t mFilterQueries = 0;
 
 private:
+    /** Takes a finished fill's result and tells the manager, the tags and the lists. */
+    void TakeFinishedFill();
+
     /** The fill job's body on its own thread. */
     void RunFillJob();
     /** The status decision; true when this instance fills. */
@@ -304,6 +319,9 @@ private:
     std::mt19937 mRandom;
     std::unique_ptr<IPlaylistController> mOwnedPlaylists;
     bool mVariationFilterShown = false;
+    std::string mSearchText;
+    bool mBrowserShown = false;
+    bool mFilterListsEnabled = false;
     bool mInitialized = false;
     bool mPopulate = false;
 };

@@ -65,3 +65,28 @@ TEST(PresetBrowserConditions, NameLookupsStayWithinTheBrowsersInstruments)
     controller->SuggestInstrumentNames(names, "Orv", "", "");
     EXPECT_EQ(names, std::vector<std::string>{"Orvella"});
 }
+
+TEST(PresetBrowserConditions, TheBrowserViewEnablesTheFilterListsOnceAndSearchesAreUsageEvents)
+{
+    const std::string folder = testsupport::FreshScratchFolder("conditions-view");
+    PresetBrowserController controller(folder + "/db.db3", nullptr, {"Orvella"});
+    controller.Initialize(false, false, false);
+    controller.SetBrowserShown(true);
+    controller.SetBrowserShown(true);
+    EXPECT_TRUE(controller.AreFilterListsEnabled());
+    EXPECT_EQ(controller.mFilterRecounts, 1);
+    // The views go, the selections stay, and showing the browser again recounts nothing.
+    controller.mPacksFilter.SetSelection({"Factory"}, false);
+    controller.SetBrowserShown(false);
+    EXPECT_FALSE(controller.IsBrowserShown());
+    EXPECT_EQ(controller.mPacksFilter.mSelection.count("Factory"), 1u);
+    controller.SetBrowserShown(true);
+    EXPECT_EQ(controller.mFilterRecounts, 1);
+
+    controller.SetSearchText("");
+    EXPECT_TRUE(controller.mUsageEvents.empty());
+    controller.SetSearchText("glass");
+    ASSERT_EQ(controller.mUsageEvents.size(), 1u);
+    EXPECT_EQ(std::get<1>(controller.mUsageEvents.front()), "Search");
+    EXPECT_EQ(controller.GetSearchText(), "glass");
+}
