@@ -22,16 +22,8 @@ namespace
 {
 constexpr const char* kDatabaseCategory = "database";
 constexpr const char* kPresetCategory = "preset";
-const std::string kDBUpdate = "DBUpdate";
-const std::string kUpdateCounter = "UpdateCounter";
 // The product whose presets combine two instruments only in their multi form.
 constexpr std::int32_t kMultiOnlyInstrument = 26;
-
-std::uint64_t NowSeconds()
-{
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
-}
 
 std::string ParentFolderOf(const std::string& databasePath)
 {
@@ -109,6 +101,12 @@ int ReadPresetInfoRow(void* data, int columnCount, char** values, char** /*names
 
 // ---------------------------------------------------------------------------
 // Construction and destruction
+
+std::int64_t PresetBrowserController::NowSeconds()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 PresetBrowserController::PresetBrowserController(const std::string& databasePath, IPresetManager* presetManager,
                                                  std::vector<std::string> instruments)
@@ -222,7 +220,7 @@ bool PresetBrowserController::DecideToFill(bool inBackground, bool writeFavorite
     database.WalCheckpoint(1);
     {
         ScopedTransaction transaction(database);
-        const bool read = mModel.GetStatus(kDBUpdate, previous, timestamp) == 0;
+        const bool read = mModel.GetStatus(kFillStatus, previous, timestamp) == 0;
         if (!read)
         {
             transaction.Commit();
@@ -230,12 +228,12 @@ bool PresetBrowserController::DecideToFill(bool inBackground, bool writeFavorite
         }
         else
         {
-            const bool written = mModel.SetStatus(kDBUpdate, "1") == 0;
+            const bool written = mModel.SetStatus(kFillStatus, "1") == 0;
             transaction.Commit();
             database.WalCheckpoint(1);
             if (written)
             {
-                const std::uint64_t now = NowSeconds();
+                const auto now = static_cast<std::uint64_t>(NowSeconds());
                 const std::uint64_t age = now > timestamp ? now - timestamp : timestamp - now;
                 if (previous.empty())
                     fill = true;
@@ -253,7 +251,7 @@ bool PresetBrowserController::DecideToFill(bool inBackground, bool writeFavorite
         return true;
     if (previous == "0")
     {
-        mModel.SetStatus(kDBUpdate, "0");
+        mModel.SetStatus(kFillStatus, "0");
         mFillRunning.exchange(false);
     }
     return false;
@@ -386,13 +384,13 @@ void PresetBrowserController::timerCallback(int timerId)
             return;
         std::string counter;
         std::uint64_t stamp = 0;
-        const bool counterRead = mModel.GetStatus(kUpdateCounter, counter, stamp) == 0;
+        const bool counterRead = mModel.GetStatus(kUpdateCounterStatus, counter, stamp) == 0;
         const bool changed = counterRead && counter != mLastUpdateCounter;
         bool finished = false;
         if (mWaitingForUpdate)
         {
             std::string update;
-            finished = mModel.GetStatus(kDBUpdate, update, stamp) == 0 && update == "0";
+            finished = mModel.GetStatus(kFillStatus, update, stamp) == 0 && update == "0";
         }
         if (!changed && !finished)
             return;
@@ -668,7 +666,7 @@ void PresetBrowserController::SuggestInstrumentNames(std::vector<std::string>& n
 
 void PresetBrowserController::UpdateTimeLastOpen(const std::string& path)
 {
-    const std::uint64_t now = NowSeconds();
+    const auto now = static_cast<std::uint64_t>(NowSeconds());
     const std::string key = mModel.GetPresetKeyFromPath(PresetBrowserModel::NormalizePath(path, true));
     if (std::atoll(key.c_str()) <= 0)
         return;

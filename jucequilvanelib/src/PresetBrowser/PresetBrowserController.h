@@ -88,6 +88,11 @@ public:
     static constexpr int kHeartbeatMs = 5000;
     static constexpr int kFirstTickAfterFillMs = 1000;
     static constexpr int kFirstTickWhileWaitingMs = 500;
+    /** The status rows every instance sharing the database reads. */
+    static constexpr const char* kFillStatus = "DBUpdate";
+    static constexpr const char* kUpdateCounterStatus = "UpdateCounter";
+    /** The system clock in whole seconds since 1970. */
+    static std::int64_t NowSeconds();
 
     /** Opens the database at the path (a path that cannot be opened leaves an empty browser,
         logged) and registers the instruments by name. Throws CException for a catalog row
@@ -290,6 +295,8 @@ public:
     std::int32_t mFilterQueries = 0;
 
 private:
+    /** A transaction of the operation's own unless it is not wanted or a fill runs. */
+    std::unique_ptr<ScopedTransaction> OwnTransaction(bool wanted);
     /** Takes a finished fill's result and tells the manager, the tags and the lists. */
     void TakeFinishedFill();
 

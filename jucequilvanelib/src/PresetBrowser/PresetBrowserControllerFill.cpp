@@ -31,8 +31,6 @@ namespace
 {
 constexpr const char* kDatabaseCategory = "database";
 constexpr const char* kPresetCategory = "preset";
-const std::string kDBUpdate = "DBUpdate";
-const std::string kUpdateCounter = "UpdateCounter";
 const std::string kProductFolder = "Orvella";
 const std::string kPlaylistsFolder = "Playlists";
 const std::vector<std::string> kSkippedFolders = {"Orvella", "FactoryEdit", "tmp", "Shared"};
@@ -52,10 +50,19 @@ std::int64_t LastWriteSeconds(const std::string& path)
     return static_cast<std::int64_t>(status.st_mtime);
 }
 
-std::int64_t NowSeconds()
+/** A given time, or for 0 the file's last write, or now when the file cannot be examined. */
+std::int64_t StampOrNow(const std::string& path, std::int64_t stamp)
 {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
+    if (stamp != 0)
+        return stamp;
+    try
+    {
+        return LastWriteSeconds(path);
+    }
+    catch (const fs::filesystem_error&)
+    {
+        return PresetBrowserController::NowSeconds();
+    }
 }
 
 bool IsMultiInstrument(std::int32_t key)
@@ -152,6 +159,14 @@ void CommitOrRollBack(ScopedTransaction& transaction)
 // ---------------------------------------------------------------------------
 // The fill
 
+std::unique_ptr<ScopedTransaction> PresetBrowserController::OwnTransaction(bool wanted)
+{
+    // While a fill runs its writes join the fill's transaction.
+    if (!wanted || mFillRunning.load())
+        return nullptr;
+    return std::make_unique<ScopedTransaction>(GetDatabase());
+}
+
 void PresetBrowserController::populateDatabase()
 {
     CTiming timing("populateDatabase", "timing", CLog::kInfo);
@@ -232,8 +247,8 @@ void PresetBrowserController::FinishFill()
 {
     try
     {
-        mModel.SetStatus(kDBUpdate, "0");
-        mModel.SetStatus(kUpdateCounter, "0");
+        mModel.SetStatus(kFillStatus, "0");
+        mModel.SetStatus(kUpdateCounterStatus, "0");
         GetDatabase().WalCheckpoint(0);
     }
     catch (const std::exception& error)
@@ -547,19 +562,8 @@ std::int32_t PresetBrowserController::addPresetFromFile(const PresetDataId& id, 
     std::unique_ptr<ScopedTransaction> transaction;
     try
     {
-        if (useTransaction && !mFillRunning.load())
-            transaction = std::make_unique<ScopedTransaction>(GetDatabase());
-        if (stamp == 0)
-        {
-            try
-            {
-                stamp = LastWriteSeconds(path);
-            }
-            catch (const fs::filesystem_error&)
-            {
-                stamp = NowSeconds();
-            }
-        }
+        transaction = OwnTransaction(useTransaction);
+        stamp = StampOrNow(path, stamp);
         PresetBrowserModel::PresetRow row;
         row.packKey = KeyOf(tables.mPacks, std::make_pair(id.packName, id.isFactory));
         row.soundDesignerKey = KeyOf(tables.mSoundDesigners, id.soundDesigner);
@@ -603,20 +607,8 @@ std::int32_t PresetBrowserController::addPresetFromFile(const PresetDataId& id, 
 std::int32_t PresetBrowserController::AddPresetData(const PresetDataId& id, const std::string& path, std::int64_t stamp,
                                                     bool useTransaction)
 {
-    std::unique_ptr<ScopedTransaction> transaction;
-    if (useTransaction && !mFillRunning.load())
-        transaction = std::make_unique<ScopedTransaction>(GetDatabase());
-    if (stamp == 0)
-    {
-        try
-        {
-            stamp = LastWriteSeconds(path);
-        }
-        catch (const fs::filesystem_error&)
-        {
-            stamp = NowSeconds();
-        }
-    }
+    std::unique_ptr<ScopedTransaction> transaction = OwnTransaction(useTransaction);
+    stamp = StampOrNow(path, stamp);
     const std::int32_t key = mModel.AddOrUpdatePreset(id, path, static_cast<std::uint64_t>(stamp));
     PresetBrowserModel::NamePairKeys characteristics = mModel.GetCharacteristicKeys();
     mModel.LinkPresetToCharacteristics(id.characteristics, std::to_string(key), characteristics);
@@ -629,9 +621,7 @@ void PresetBrowserController::LinkCharacteristics(const PresetBrowserModel::Char
                                                   const std::string& key, PresetBrowserModel::NamePairKeys& lookup,
                                                   bool useTransaction)
 {
-    std::unique_ptr<ScopedTransaction> transaction;
-    if (useTransaction && !mFillRunning.load())
-        transaction = std::make_unique<ScopedTransaction>(GetDatabase());
+    std::unique_ptr<ScopedTransaction> transaction = OwnTransaction(useTransaction);
     mModel.LinkPresetToCharacteristics(characteristics, key, lookup);
     if (transaction)
         CommitOrRollBack(*transaction);
@@ -663,9 +653,7 @@ void PresetBrowserController::RemoveMissingPresets()
         }
         if (!missing.empty())
         {
-            std::unique_ptr<ScopedTransaction> transaction;
-            if (!mFillRunning.load())
-                transaction = std::make_unique<ScopedTransaction>(GetDatabase());
+            std::unique_ptr<ScopedTransaction> transaction = OwnTransaction(true);
             GetDatabase().Execute("DELETE FROM `Preset_Id` WHERE key_id IN (" + missing + ")");
             if (transaction)
                 CommitOrRollBack(*transaction);
@@ -677,9 +665,7 @@ void PresetBrowserController::RemoveMissingPresets()
 
 void PresetBrowserController::RemoveOrphanRows(bool useOwnTransaction)
 {
-    std::unique_ptr<ScopedTransaction> transaction;
-    if (useOwnTransaction && !mFillRunning.load())
-        transaction = std::make_unique<ScopedTransaction>(GetDatabase());
+    std::unique_ptr<ScopedTransaction> transaction = OwnTransaction(useOwnTransaction);
     struct Orphans
     {
         const char* table;
@@ -715,7 +701,7 @@ void PresetBrowserController::IncrementUpdateCounter()
     {
         std::string value;
         std::uint64_t stamp = 0;
-        if (mModel.GetStatus(kUpdateCounter, value, stamp) == 0)
+        if (mModel.GetStatus(kUpdateCounterStatus, value, stamp) == 0)
         {
             std::string next = "0";
             if (!value.empty() && value.front() >= '0' && value.front() <= '9')
@@ -725,7 +711,7 @@ void PresetBrowserController::IncrementUpdateCounter()
                 if (errno != ERANGE && number != ~0ull)
                     next = std::to_string(number + 1);
             }
-            mModel.SetStatus(kUpdateCounter, next);
+            mModel.SetStatus(kUpdateCounterStatus, next);
         }
     }
     catch (const std::exception& error)
