@@ -26,10 +26,21 @@ namespace
 constexpr int kPresets = 2000;
 constexpr int kPresetsPerBank = 100;
 
+/** A folder removed with everything in it when the process ends. */
+struct ScratchTree
+{
+    std::string path;
+    ~ScratchTree()
+    {
+        std::error_code error;
+        fs::remove_all(path, error);
+    }
+};
+
 /** A presets folder holding the product's 2,000 preset files (made once per process). */
 const std::string& PresetsFolder()
 {
-    static const std::string folder = [] {
+    static const ScratchTree tree{[] {
         std::string pattern = (fs::temp_directory_path() / "orvella-fill-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             std::abort();
@@ -56,8 +67,8 @@ const std::string& PresetsFolder()
             std::ofstream(path, std::ios::binary) << text.str();
         }
         return pattern;
-    }();
-    return folder;
+    }()};
+    return tree.path;
 }
 
 void RemoveDatabase(const std::string& database)
