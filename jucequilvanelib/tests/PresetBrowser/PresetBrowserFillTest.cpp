@@ -284,3 +284,30 @@ TEST(PresetBrowserFill, AddingUpdatingAndDeletingSinglePresets)
     EXPECT_EQ(blank.variationIndex, 0);
     EXPECT_TRUE(blank.metadata.empty());
 }
+
+TEST(PresetBrowserFill, OnAFirstStartEveryChangedFolderAdvancesTheCounterAtOnce)
+{
+    if (!testsupport::HaveTool("sqlite3"))
+        GTEST_SKIP() << "sqlite3 is not installed";
+    // On a new database the clean-up pass writes "0", the product's folder counts once, and the
+    // other instruments' folders once together, or once each on a first start.
+    const struct
+    {
+        bool defer;
+        const char* counter;
+    } cases[] = {{true, "2"}, {false, "3"}};
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.defer ? "later start" : "first start");
+        const std::string folder = testsupport::FreshScratchFolder(entry.defer ? "fill-defer" : "fill-first-start");
+        WritePreset(folder, "Orvella/Factory", "Factory", "Deep Sub");
+        WritePreset(folder, "Patchwell/Factory", "Factory", "Old Keys");
+        WritePreset(folder, "Rivavar/User", "Mine", "Old Pad");
+        CounterWatchingController controller(folder + "/db.db3", nullptr, {"Orvella"});
+        controller.mDeferUpdateCounter = entry.defer;
+        controller.Initialize(true, false, false);
+        ASSERT_FALSE(controller.mCounters.empty());
+        EXPECT_EQ(controller.mCounters.back(), entry.counter);
+        EXPECT_EQ(Rows(folder + "/db.db3"), 3);
+    }
+}
