@@ -717,7 +717,8 @@ bool PresetBrowserController::DeletePreset(const std::string& key, const std::st
     if (!path.empty() && fs::exists(fs::symlink_status(path, error)))
     {
         fs::remove(path, error);
-        if (error || fs::exists(fs::symlink_status(path)))
+        std::error_code stillThere;
+        if (error || fs::exists(fs::symlink_status(path, stillThere)))
         {
             QUILVANE_LOG_AT(kPresetCategory, CLog::kError, "DeletePreset", "Failed to remove preset ", key,
                             " with error : ", error ? error.message() : std::string("the file is still there"));

@@ -646,7 +646,7 @@ void PresetBrowserController::RemoveMissingPresets()
         {
             std::error_code error;
             const fs::file_status status = fs::symlink_status(path, error);
-            if (error && error != std::errc::no_such_file_or_directory)
+            if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
                 throw fs::filesystem_error("preset file", path, error);
             if (!fs::exists(status))
                 missing += (missing.empty() ? "" : ", ") + std::to_string(std::atoll(key.c_str()));
