@@ -32,6 +32,40 @@ public:
     virtual std::string GetCurrentItemUuid() const = 0;
     /** Forgets the playlists whose files are gone. */
     virtual void RemoveMissingPlaylists() {}
+
+    /** One line of the open playlist: a song heading, or a preset with its file. */
+    struct Entry
+    {
+        bool song = false;
+        std::string name;
+        std::string path;
+    };
+    /** Whether the playlists play live (stepping follows the open playlist). */
+    virtual bool IsLive() const { return false; }
+    /** The open playlist's lines, songs and their presets in order. */
+    virtual std::vector<Entry> GetEntries() const { return {}; }
+    /** Entry indexes of the current position and of the cursor; -1 none. */
+    virtual std::int32_t GetCurrentPosition() const { return -1; }
+    virtual std::int32_t GetCursor() const { return -1; }
+    virtual std::int32_t GetSelectedSong() const { return -1; }
+    virtual std::vector<std::string> GetPlaylistNames() const { return {}; }
+    virtual std::vector<std::string> GetSongNames() const { return {}; }
+    /** Highlights a playlist of the playlists menu (-1 none). */
+    virtual void HighlightPlaylist(std::int32_t index) { (void)index; }
+    virtual void SelectEntry(std::int32_t index, bool load) { (void)index, (void)load; }
+    virtual bool OpenPlaylist(const std::string& name) { return (void)name, false; }
+    virtual void SelectFirstPreset() {}
+    /** Moves to the next (1) or previous (-1) song; false at either end. */
+    virtual bool SelectAdjacentSong(std::int32_t direction) { return (void)direction, false; }
+    void NextSong() { SelectAdjacentSong(1); }
+    void PreviousSong() { SelectAdjacentSong(-1); }
+    virtual std::string GetCurrentSongName() const { return std::string(); }
+    virtual std::string GetItemDisplayName(std::int32_t entry, bool allowModifiedMark) const
+    {
+        return (void)entry, (void)allowModifiedMark, std::string();
+    }
+    /** Leaves the playlists (posted to the message thread in the plug-in). */
+    virtual void ExitPlaylists() {}
 };
 
 /** The playlist controller the browser controller owns; playlists live in memory. */
@@ -40,16 +74,42 @@ class PlaylistController : public IPlaylistController
 public:
     PlaylistController(IPresetManager* presetManager, PresetBrowserController* browser, bool live);
 
+    using Song = std::pair<std::string, std::vector<std::pair<std::string, std::string>>>;
+
     bool PlaylistExists(const std::string& name) const override { return mPlaylists.count(name) != 0; }
-    void SetPlaylist(const std::string& name) override;
+    void SetPlaylist(const std::string& name) override { OpenPlaylist(name); }
     bool SelectItemByUuid(const std::string& uuid) override;
     bool SelectPresetOfSong(std::int32_t song, std::int32_t preset, bool positionOnly) override;
     std::string GetCurrentPlaylistName() const override { return mCurrentPlaylist; }
     std::string GetCurrentItemUuid() const override { return std::string(); }
 
-    /** Playlist name to its songs (song name to its preset files). */
-    std::map<std::string, std::map<std::string, std::vector<std::string>>> mPlaylists;
+    bool IsLive() const override { return mLive; }
+    std::vector<Entry> GetEntries() const override;
+    std::int32_t GetCurrentPosition() const override { return mPosition; }
+    std::int32_t GetCursor() const override { return mCursor; }
+    std::int32_t GetSelectedSong() const override { return mSelectedSong; }
+    std::vector<std::string> GetPlaylistNames() const override;
+    std::vector<std::string> GetSongNames() const override;
+    void HighlightPlaylist(std::int32_t index) override { mHighlighted = index; }
+    void SelectEntry(std::int32_t index, bool load) override;
+    bool OpenPlaylist(const std::string& name) override;
+    void SelectFirstPreset() override;
+    bool SelectAdjacentSong(std::int32_t direction) override;
+    std::string GetCurrentSongName() const override;
+    std::string GetItemDisplayName(std::int32_t entry, bool allowModifiedMark) const override;
+    void ExitPlaylists() override;
+
+    /** Adds a playlist's song, or extends it (songs of (folder name, preset file) pairs). */
+    void AddSong(const std::string& playlist, const std::string& song,
+                 const std::vector<std::pair<std::string, std::string>>& presets);
+
+    /** Playlist name to its songs, in order. */
+    std::map<std::string, std::vector<Song>> mPlaylists;
     std::string mCurrentPlaylist;
+    std::int32_t mPosition = -1;
+    std::int32_t mCursor = -1;
+    std::int32_t mSelectedSong = -1;
+    std::int32_t mHighlighted = -1;
 
 private:
     IPresetManager* mPresetManager;
@@ -86,6 +146,12 @@ public:
 
     const std::string& GetCurrentTag() const { return mCurrentTag; }
     void SetCurrentTag(const std::string& name) { mCurrentTag = name; }
+    /** Highlights a tag of the tags list by name. */
+    void HighlightTag(const std::string& name) { mHighlightedTag = name; }
+    const std::string& GetHighlightedTag() const { return mHighlightedTag; }
+    /** Moves a preset of a tag when its file moved (tag name to its preset files). */
+    void MovePresetInTag(const std::string& oldPath, const std::string& newPath, const std::string& tag);
+    std::map<std::string, std::vector<std::string>> mTagPresets;
     /** Re-reads which tags are shown. */
     void RefreshVisibleTags() { ++mRefreshCount; }
     /** Re-reads the tag files and rebuilds the tags menu. */
@@ -97,5 +163,6 @@ public:
 private:
     PresetBrowserController* mBrowser;
     std::string mCurrentTag;
+    std::string mHighlightedTag;
 };
 } // namespace Quilvane::JuceQuilvaneLib
