@@ -599,8 +599,16 @@ int PresetBrowserModel::ReadStatusRow(void* data, int columnCount, char** values
     if (columnCount != 2)
         return 0;
     auto* target = static_cast<StatusRow*>(data);
+    const std::string stamp = TextOf(values[1]);
+    if (stamp.empty() || !std::all_of(stamp.begin(), stamp.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    {
+        // Said, not swallowed: the caller sees no row, the log says which one.
+        CLog::LogParts(kCategory, CLog::kError,
+                       "[ReadStatusRow] Row dropped, its time is no number: ", TextOf(values[0]), " at ", stamp);
+        return 0;
+    }
     target->value = TextOf(values[0]);
-    target->timestamp = std::stoull(TextOf(values[1]), nullptr, 10);
+    target->timestamp = std::stoull(stamp, nullptr, 10);
     return 0;
 }
 

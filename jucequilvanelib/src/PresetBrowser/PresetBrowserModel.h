@@ -100,6 +100,7 @@ public:
     bool OpenDatabase(const std::string& path, std::int32_t busyTimeoutMs,
                       const std::vector<std::string>& libraryCandidates);
     Database& GetDatabase() { return *mDatabase; }
+    const Database& GetDatabase() const { return *mDatabase; }
     const std::string& GetDatabasePath() const { return mDatabasePath; }
 
     // ---- Schema.

@@ -2,7 +2,7 @@
 // The product's preset browser controller: behaves exactly as the framework's;
 // the product's preset toolbar accepts only a browser controller of this class.
 
-#include "VST3/standins/PresetServices.h"
+#include "PresetBrowser/PresetBrowserController.h"
 
 namespace Quilvane::JuceQuilvaneLib
 {

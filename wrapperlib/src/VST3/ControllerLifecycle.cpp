@@ -274,7 +274,10 @@ void ControllerLifecycle::InitPresetServices()
         existed = fs::exists(databaseStatus);
     }
     mController.CreatePresetBrowserController(databasePath, config.mInstruments);
-    mController.mPresetManager->RequireBrowserController().mDatabaseExisted = existed;
+    JuceQuilvaneLib::PresetBrowserController& browser = mController.mPresetManager->RequireBrowserController();
+    browser.mDatabaseExisted = existed;
+    // A first start counts every changed preset folder at once; later starts once after the fill.
+    browser.mDeferUpdateCounter = existed;
 }
 
 void ControllerLifecycle::InitHardwareAndContentLoader()

@@ -1,0 +1,335 @@
+#pragma once
+// The preset browser's logic over the preset database. One controller per
+// plug-in instance: it owns the database (through its model), the eight filter
+// list models, the tags and the playlists. Initialize decides, from the status
+// rows that every instance sharing "db.db3" reads and writes, whether this
+// instance fills the database from the preset folders; the fill runs on a
+// thread of its own with its own connection, and timer 0 picks up its end and
+// the changes of other instances on the message thread.
+
+#include "PresetBrowser/ActiveFiltersModel.h"
+#include "PresetBrowser/FilterControllers.h"
+#include "PresetBrowser/PresetBrowserModel.h"
+#include "PresetBrowser/TagsAndPlaylists.h"
+#include "Preset/PresetData.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <future>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+class IPresetManager;
+
+/** The browser panel of the preset browser (built with the editor). */
+class IPresetBrowserPanel
+{
+public:
+    virtual ~IPresetBrowserPanel() = default;
+    /** Shows the missing-file popup with its "Reinstall" and "Ok" buttons. */
+    virtual void DisplayMissingFilePopup(const std::string& text) = 0;
+};
+
+/** What restricts a query to the browser's instruments: a WITH prefix and a condition. */
+struct InstrumentCondition
+{
+    std::string withPrefix;
+    std::string condition;
+};
+
+/** File path (as stored) to (time_last_save text, key_id text). */
+using PresetStampMap = PresetBrowserModel::PathStamps;
+
+/** The names a folder scan collects for the bulk inserts before the preset rows. */
+struct ScanNameSets
+{
+    std::set<std::int32_t> instruments;
+    std::set<std::pair<std::string, bool>> packs;
+    std::set<std::string> types;
+    std::set<std::string> legacyTypes;
+    std::map<std::string, std::set<std::string>> characteristics;
+    std::set<std::string> soundDesigners;
+    std::set<std::string> artists;
+    std::set<std::pair<std::string, std::string>> subtypes;
+};
+
+/** One preset queued by a scan: for a changed file the key of its row, for a new one its path. */
+struct PresetScanRecord
+{
+    PresetDataId id;
+    std::string target;
+    std::int64_t stamp = 0;
+    bool hidden = false;
+};
+
+class PresetBrowserController : public juce::MultiTimer
+{
+public:
+    /** The product's catalog index and the key meaning every instrument. */
+    static constexpr std::int32_t kProductKey = 101;
+    static constexpr std::int32_t kAllInstruments = 105;
+    /** Presets written per commit while a scan writes its rows. */
+    static constexpr std::int32_t kPresetsPerCommit = 33;
+    /** A fill younger than this is left to the instance that runs it. */
+    static constexpr std::uint64_t kAbandonedFillSeconds = 121;
+    /** A fill finished less than this ago is not repeated. */
+    static constexpr std::uint64_t kRecentFillSeconds = 10;
+    static constexpr int kHeartbeatMs = 5000;
+    static constexpr int kFirstTickAfterFillMs = 1000;
+    static constexpr int kFirstTickWhileWaitingMs = 500;
+    /** The status rows every instance sharing the database reads. */
+    static constexpr const char* kFillStatus = "DBUpdate";
+    static constexpr const char* kUpdateCounterStatus = "UpdateCounter";
+    /** The system clock in whole seconds since 1970. */
+    static std::int64_t NowSeconds();
+
+    /** Opens the database at the path (a path that cannot be opened leaves an empty browser,
+        logged) and registers the instruments by name. Throws CException for a catalog row
+        whose major version is 0. */
+    PresetBrowserController(const std::string& databasePath, IPresetManager* presetManager,
+                            std::vector<std::string> instruments);
+    /** Stops the timer and, when a fill runs, asks it to stop and waits for its end. */
+    ~PresetBrowserController() override;
+
+    /** Creates the playlists, decides whether to fill (and fills, in the background or not)
+        and configures the filter lists. */
+    void Initialize(bool checkAndFill, bool inBackground, bool writeFavorites);
+    /** Brings the database in line with the preset folders; catches everything. */
+    void populateDatabase();
+
+    // ---- The folder scan and its rows
+    /** Scans <root>/<folder>/<bank>/<preset> (and the playlists below "Playlists"); true when
+        a preset was queued for adding or updating. */
+    bool processPresetsFiles(const std::string& root, PresetStampMap& stamps, const std::string& bankFilter,
+                             bool hideAll);
+    /** Rewrites the row of a changed preset; logs and never throws. */
+    void updatePresetFromFile(const PresetDataId& id, const std::string& key, PresetBrowserModel::LookupTables& tables,
+                              std::int64_t stamp, bool hidden);
+    /** Adds the row of a preset read from a file; its key, -1 on failure (logged). */
+    virtual std::int32_t addPresetFromFile(const PresetDataId& id, const std::string& path,
+                                           PresetBrowserModel::LookupTables& tables, std::int64_t stamp,
+                                           bool useTransaction, bool hidden);
+    /** Adds or updates the row of a preset; its key. */
+    virtual std::int32_t AddPresetData(const PresetDataId& id, const std::string& path, std::int64_t stamp,
+                                       bool useTransaction);
+    void LinkCharacteristics(const PresetBrowserModel::Characteristics& characteristics, const std::string& key,
+                             PresetBrowserModel::NamePairKeys& lookup, bool useTransaction);
+
+    // ---- Reconciliation
+    void RemoveMissingPresets();
+    void RemoveOrphanRows(bool useOwnTransaction);
+    void IncrementUpdateCounter();
+    /** The stamps of one instrument's rows (kAllInstruments: every row). */
+    void GetPresetFileStamps(PresetStampMap& stamps, std::int32_t instrumentKey);
+    void FixVariationsAndModes();
+
+    // ---- Featured presets and descriptions
+    void ReadFeaturedPresets();
+    void ReadDescriptions();
+
+    // ---- Timer 0
+    void timerCallback(int timerId) override;
+
+    // ---- Lookups
+    virtual bool PresetExists(const PresetDataId& id, bool checkFactory);
+    virtual std::string GetPresetPathByIdentity(const PresetDataId& id, bool matchFactory);
+    virtual bool PresetNameExists(const std::string& name);
+    virtual bool PackNameExists(const std::string& name);
+    virtual PresetDataId GetPresetInfoByKey(std::uint32_t key);
+    PresetDataId GetPresetInfoByPath(const std::string& path);
+    std::string GetPresetFilePath(const std::string& key);
+    virtual std::string GetDefaultBankName() { return "Default"; }
+    virtual std::string GetDefaultBankFolder();
+    PresetDataId QueryPresetInfo(const std::string& condition, const SqlValues& values = {});
+
+    // ---- Instrument conditions and name lookups
+    virtual InstrumentCondition GetInstrumentCondition(const std::vector<std::string>& keys, bool skipSubstituted);
+    virtual std::string GetVisibilityCondition(bool unused);
+    void FindPresetsByName(std::vector<std::pair<std::string, std::int32_t>>& found, const std::string& name,
+                           const std::string& pack, std::int32_t instrumentKey);
+    void SuggestPresetNames(std::vector<std::string>& names, const std::string& prefix, const std::string& pack,
+                            std::int32_t instrumentKey);
+    void SuggestPackNames(std::vector<std::string>& names, const std::string& prefix, const std::string& preset,
+                          std::int32_t instrumentKey);
+    void SuggestInstrumentNames(std::vector<std::string>& names, const std::string& prefix, const std::string& preset,
+                                const std::string& pack);
+
+    // ---- Single presets
+    void UpdateTimeLastOpen(const std::string& path);
+    /** The LIKE operand that finds texts containing `text`, ignoring case. */
+    static std::string MakeContainsPattern(const std::string& text);
+    void SelectVariation(const std::string& name);
+    /** Removes the file, then the rows; false (logged) when the file stays. */
+    virtual bool DeletePreset(const std::string& key, const std::string& path);
+    void RemovePathIfPresent(const std::string& path);
+
+    // ---- The browser view's state
+    /** True when the browser view has built its children, false when the editor's views go. */
+    virtual void SetBrowserShown(bool shown);
+    /** Lets the filter lists be counted before hardware browsing (once per controller). */
+    void EnsureFilterListsEnabled();
+    void SetSearchText(const std::string& text);
+    const std::string& GetSearchText() const { return mSearchText; }
+    /** The filter query with both flags set. */
+    virtual void ReloadResults() { RunFilterQuery(true, true); }
+    bool IsBrowserShown() const { return mBrowserShown; }
+    bool AreFilterListsEnabled() const { return mFilterListsEnabled; }
+
+    // ---- What the filter lists use
+    Database& GetDatabase() { return mModel.GetDatabase(); }
+    ActiveFiltersModel& GetActiveFilters() { return mActiveFilters; }
+    /** Re-runs the preset query and the matching names (the result list comes with its panel). */
+    virtual void RunFilterQuery(bool first, bool second);
+    /** Recounts the filter lists (their grids come with the filter panels). */
+    virtual void UpdateSmartFilledControllers(bool refilter);
+    bool IsVariationFilterShown() const { return mVariationsFilter.mEnabled && mVariationFilterShown; }
+    virtual std::unique_ptr<IPlaylistController> CreatePlaylistController();
+    /** Called after the fill or an import changed presets. */
+    virtual void OnPresetsChanged() {}
+
+    // ---- The preset manager's side (kept on the controller until the manager offers them)
+    /** The preset manager's notice that the database changed. */
+    virtual void NotifyDatabaseChanged() { ++mDatabaseChangedNotices; }
+    /** Records a usage event with the preset manager. */
+    virtual void RecordUsageEvent(const std::string& category, const std::string& action, const std::string& value);
+    /** The preset manager's presets folder; empty when it has none. */
+    virtual std::string GetPresetManagerFolder() const { return std::string(); }
+
+    // ---- State read by the plug-in controller
+    const std::string& GetDatabasePath() const { return mDatabaseFile; }
+    PresetBrowserModel& GetModel() { return mModel; }
+    const PresetBrowserModel& GetModel() const { return mModel; }
+    const std::vector<std::string>& GetInstruments() const { return mInstrumentNames; }
+    const std::vector<std::string>& GetInstrumentKeys() const { return mInstrumentKeys; }
+    const std::string& GetPresetsFolder() const { return mPresetsFolder; }
+    bool IsInitialized() const { return mInitialized; }
+    bool WasPopulated() const { return mPopulate; }
+    bool IsFillRunning() const { return mFillRunning.load(); }
+    bool IsWaitingForUpdate() const { return mWaitingForUpdate.load(); }
+    /** Whether a fill job's future is still held. */
+    bool HasFillJob() const { return mFillFuture.valid(); }
+
+    /** Whether the database file was present before this controller opened it. */
+    bool mDatabaseExisted = false;
+
+    /** The browser's view: 0 all presets, 1 liked presets. */
+    std::int32_t GetViewMode() const { return mViewMode; }
+    void SetViewMode(std::int32_t mode, bool refresh)
+    {
+        (void)refresh;
+        mViewMode = mode;
+    }
+    /** This browser has no stage view. */
+    bool IsStageViewShown() const { return false; }
+    void SetStageView(bool shown) { (void)shown; }
+    /** The playlists: the controller's own after Initialize. */
+    IPlaylistController* GetPlaylistController() const { return mPlaylistController; }
+    /** Shows the connected hardware controller's name. */
+    void SetControllerName(const std::string& name) { mControllerName = name; }
+    /** MIDI bank and program selections in the current playlist. */
+    void SelectPlaylistByIndex(std::int32_t index) { mSelections.emplace_back("playlist", index); }
+    void SelectSongByIndex(std::int32_t index) { mSelections.emplace_back("song", index); }
+    void SelectPresetByNumber(std::int32_t number) { mSelections.emplace_back("preset", number); }
+    /** MIDI controller activity arrived from the host (the browser leaves its idle state). */
+    void NotifyControllerActivity() { ++mControllerActivity; }
+    std::int32_t mControllerActivity = 0;
+
+    /** The browser panel; none until the editor builds it. */
+    IPresetBrowserPanel* GetPresetBrowser() const { return mPanel; }
+    IPresetBrowserPanel* mPanel = nullptr;
+
+    /** The browser view was restored from a host state. */
+    bool mRestoredFromState = false;
+    std::string mControllerName;
+    IPlaylistController* mPlaylistController = nullptr;
+    std::vector<std::pair<std::string, std::int32_t>> mSelections;
+    std::int32_t mViewMode = 0;
+
+    // ---- Members the filter lists and the fill share with the message thread
+    IPresetManager* mPresetManager;
+    PresetBrowserModel mModel;
+    ActiveFiltersModel mActiveFilters;
+    PacksController mPacksFilter;
+    FilterTypesController mTypesFilter;
+    FilterSubtypesController mSubtypesFilter;
+    FilterCharacteristicsController mCharacteristicsFilter;
+    FilterVariationsController mVariationsFilter;
+    SmartFilledController mArtistsFilter;
+    FilterDesignersController mDesignersFilter;
+    PacksController mBanksFilter;
+
+    std::string mVariationName;
+    std::int32_t mVariationKey = 0;
+    bool mHasVariation = false;
+    std::string mLastAnnouncedStatus;
+
+    std::atomic<bool> mFillRunning{false};
+    std::future<void> mFillFuture;
+    std::atomic<bool> mRefreshRequested{false};
+    std::atomic<bool> mAbortFill{false};
+    std::string mLastUpdateCounter = "0";
+    std::atomic<bool> mWaitingForUpdate{false};
+    /** False on a first start: every folder the fill changes advances "UpdateCounter" at once. */
+    std::atomic<bool> mDeferUpdateCounter{true};
+    std::unique_ptr<TagsController> mTagsController;
+    std::int32_t mInstrumentKey = kProductKey;
+    bool mCategory9Product = false;
+
+    /** Database-changed notices sent (while the preset manager does not take them). */
+    std::int32_t mDatabaseChangedNotices = 0;
+    /** Usage events recorded (category, action, value). */
+    std::vector<std::tuple<std::string, std::string, std::string>> mUsageEvents;
+    /** Times the filter lists were recounted and the filter query run. */
+    std::int32_t mFilterRecounts = 0;
+    std::int32_t mFilterQueries = 0;
+
+private:
+    /** A transaction of the operation's own unless it is not wanted or a fill runs. */
+    std::unique_ptr<ScopedTransaction> OwnTransaction(bool wanted);
+    /** Takes a finished fill's result and tells the manager, the tags and the lists. */
+    void TakeFinishedFill();
+
+    /** The fill job's body on its own thread. */
+    void RunFillJob();
+    /** The status decision; true when this instance fills. */
+    bool DecideToFill(bool inBackground, bool writeFavorites);
+    void ConfigureFilterLists();
+    void RegisterInstruments(const std::vector<std::string>& names);
+    /** Decides for one file: unchanged, queued, or skipped (false). */
+    bool ScanPresetFile(const std::string& path, bool insidePlaylists, PresetStampMap& stamps, ScanNameSets& names,
+                        std::deque<PresetScanRecord>& updates, std::deque<PresetScanRecord>& additions);
+    void WriteScanNames(const ScanNameSets& names);
+    void UpdateVariations();
+    void MarkRenamedInstruments();
+    void RereadUntypedPresets();
+    void FinishTags();
+    /** The finish of every fill: "DBUpdate" and "UpdateCounter" back to "0". */
+    void FinishFill();
+    /** The instrument restriction of the name lookups; false when the key is not ours. */
+    bool InstrumentRestriction(std::int32_t instrumentKey, const std::string& column, std::string& condition) const;
+
+    std::vector<std::string> mInstrumentNames;
+    std::vector<std::string> mInstrumentKeys;
+    std::string mDatabaseFile;
+    std::string mPresetsFolder;
+    std::mt19937 mRandom;
+    std::unique_ptr<IPlaylistController> mOwnedPlaylists;
+    bool mVariationFilterShown = false;
+    std::string mSearchText;
+    bool mBrowserShown = false;
+    bool mFilterListsEnabled = false;
+    bool mInitialized = false;
+    bool mPopulate = false;
+};
+} // namespace Quilvane::JuceQuilvaneLib

@@ -1,0 +1,857 @@
+// The background fill of the preset database: the folder scan, the rows of
+// new and changed presets, reconciliation with the files on disk, featured
+// presets and descriptions. Runs on the fill job's thread with that thread's
+// connection (or on the calling thread when the fill is not in the background).
+
+#include "PresetBrowser/PresetBrowserController.h"
+
+#include "CLog.h"
+#include "CTiming.h"
+#include "InstrumentCatalog/CatalogVariations.h"
+#include "InstrumentCatalog/FactoryPacks.h"
+#include "InstrumentCatalog/InstrumentCatalog.h"
+#include "LogLocation.h"
+#include "Resources.h"
+#include "XMLReader.h"
+#include "xml_tools.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace Quilvane::JuceQuilvaneLib
+{
+namespace
+{
+constexpr const char* kDatabaseCategory = "database";
+constexpr const char* kPresetCategory = "preset";
+const std::string kProductFolder = "Orvella";
+const std::string kPlaylistsFolder = "Playlists";
+const std::vector<std::string> kSkippedFolders = {"Orvella", "FactoryEdit", "tmp", "Shared"};
+// Presets re-read per commit when presets without type are repaired.
+constexpr std::int32_t kRepairsPerCommit = 30;
+// Instruments whose identity names the instruments of its two parts.
+constexpr std::int32_t kMultiInstruments[] = {1, 50, 60};
+
+/** The file's last write in whole seconds since 1970; throws when it cannot be read. */
+std::int64_t LastWriteSeconds(const std::string& path)
+{
+    struct stat status
+    {
+    };
+    if (::stat(path.c_str(), &status) != 0)
+        throw fs::filesystem_error("last_write_time", path, std::error_code(errno, std::generic_category()));
+    return static_cast<std::int64_t>(status.st_mtime);
+}
+
+/** A given time, or for 0 the file's last write, or now when the file cannot be examined. */
+std::int64_t StampOrNow(const std::string& path, std::int64_t stamp)
+{
+    if (stamp != 0)
+        return stamp;
+    try
+    {
+        return LastWriteSeconds(path);
+    }
+    catch (const fs::filesystem_error&)
+    {
+        return PresetBrowserController::NowSeconds();
+    }
+}
+
+bool IsMultiInstrument(std::int32_t key)
+{
+    return std::find(std::begin(kMultiInstruments), std::end(kMultiInstruments), key) != std::end(kMultiInstruments);
+}
+
+/** Reads a preset's identity for a scan and collects the names it uses. */
+bool ReadPresetForScan(ScanNameSets& names, const std::string& path, PresetDataId& id, const std::string& fileName,
+                       bool isNew)
+{
+    if (!PresetData::ReadPresetId(path, id, PresetData::kCheckAgainstFileSystem | PresetData::kApplyCategoryRenames))
+        return false;
+    if (isNew && id.soundDesigner.empty())
+        id.soundDesigner = fileName;
+    names.instruments.insert(id.instrumentIndex);
+    if (IsMultiInstrument(id.instrumentIndex))
+    {
+        if (id.instrumentPart1 != 0)
+            names.instruments.insert(static_cast<std::int32_t>(id.instrumentPart1));
+        if (id.instrumentPart2 != 0)
+            names.instruments.insert(static_cast<std::int32_t>(id.instrumentPart2));
+    }
+    names.packs.emplace(id.packName, id.isFactory);
+    names.types.insert(id.type);
+    names.legacyTypes.insert(id.legacyType);
+    for (const auto& [type, values] : id.characteristics)
+        names.characteristics[type].insert(values.begin(), values.end());
+    names.soundDesigners.insert(id.soundDesigner);
+    if (!id.artist.empty())
+        names.artists.insert(id.artist);
+    names.subtypes.emplace(id.subtype, id.type);
+    return true;
+}
+
+template <typename Map, typename Key>
+std::int32_t KeyOf(Map& map, const Key& key)
+{
+    // A name the tables do not hold is entered with key 0 for the rest of the scan.
+    return map.emplace(key, 0).first->second;
+}
+
+/** The key of a preset's variation row, written when it is new. */
+std::int32_t VariationKey(PresetBrowserModel& model, std::int32_t variationIndex, std::int32_t instrument)
+{
+    const std::int32_t key = model.InsertOrUpdateVariation(variationIndex, instrument, true);
+    return key != 0 ? key : model.InsertOrUpdateVariation(variationIndex, instrument, false);
+}
+
+struct UntypedPreset
+{
+    std::string key;
+    std::string path;
+    bool hidden = false;
+};
+
+int ReadUntypedPresetRow(void* data, int columnCount, char** values, char** /*names*/)
+{
+    if (columnCount < 3 || values[0] == nullptr || values[1] == nullptr || values[2] == nullptr)
+        return 0;
+    static_cast<std::vector<UntypedPreset>*>(data)->push_back({values[0], values[1], std::string(values[2]) == "1"});
+    return 0;
+}
+
+/** Reads a whole preset file; false (logged) when it cannot be read. */
+bool ReadWholePreset(const std::string& path, PresetData& record)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open())
+    {
+        CLog::LogParts(kPresetCategory, CLog::kError, "Could not read preset. File not found: ", path);
+        return false;
+    }
+    try
+    {
+        PresetData::ReadFromArchiveStream(record, in);
+        return true;
+    }
+    catch (const std::exception& error)
+    {
+        CLog::LogParts(kPresetCategory, CLog::kError, "Could not read preset ", path, ": ", error.what());
+        return false;
+    }
+}
+
+/** Commits a guard that began, and rolls back when the commit fails. */
+void CommitOrRollBack(ScopedTransaction& transaction)
+{
+    if (transaction.Began() && !transaction.Commit())
+        transaction.Rollback();
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The fill
+
+std::unique_ptr<ScopedTransaction> PresetBrowserController::OwnTransaction(bool wanted)
+{
+    // While a fill runs its writes join the fill's transaction.
+    if (!wanted || mFillRunning.load())
+        return nullptr;
+    return std::make_unique<ScopedTransaction>(GetDatabase());
+}
+
+void PresetBrowserController::populateDatabase()
+{
+    CTiming timing("populateDatabase", "timing", CLog::kInfo);
+    try
+    {
+        if (!mAbortFill)
+        {
+            if (mPlaylistController != nullptr)
+                mPlaylistController->RemoveMissingPlaylists();
+            RemoveMissingPresets();
+            if (!mPresetsFolder.empty())
+            {
+                UpdateVariations();
+                PresetStampMap stamps;
+                GetPresetFileStamps(stamps, kAllInstruments);
+                std::error_code error;
+                const fs::path root(mPresetsFolder);
+                if (fs::is_directory(root / kProductFolder, error))
+                {
+                    if (processPresetsFiles((root / kProductFolder).string(), stamps, std::string(), false))
+                    {
+                        IncrementUpdateCounter();
+                        mRefreshRequested = true;
+                    }
+                    FixVariationsAndModes();
+                    OnPresetsChanged();
+                }
+                bool anyChanged = false;
+                for (const fs::directory_entry& entry : fs::directory_iterator(root, error))
+                {
+                    if (mAbortFill)
+                        break;
+                    const std::string name = entry.path().filename().string();
+                    if (std::find(kSkippedFolders.begin(), kSkippedFolders.end(), name) != kSkippedFolders.end())
+                        continue;
+                    std::error_code statusError;
+                    if (!fs::is_directory(entry.path(), statusError))
+                        continue;
+                    if (!processPresetsFiles(entry.path().string(), stamps, std::string(), false))
+                        continue;
+                    anyChanged = true;
+                    if (!mDeferUpdateCounter)
+                    {
+                        mRefreshRequested = true;
+                        IncrementUpdateCounter();
+                    }
+                }
+                if (anyChanged)
+                {
+                    mRefreshRequested = true;
+                    if (mDeferUpdateCounter)
+                        IncrementUpdateCounter();
+                }
+                MarkRenamedInstruments();
+                RereadUntypedPresets();
+                ReadFeaturedPresets();
+                FixVariationsAndModes();
+                ReadDescriptions();
+                FinishTags();
+            }
+        }
+    }
+    catch (const std::exception& error)
+    {
+        CLog::LogParts(kDatabaseCategory, CLog::kError,
+                       "Exception caught in PresetBrowserController::populateDatabase: ", error.what());
+    }
+    catch (...)
+    {
+        CLog::LogParts(kDatabaseCategory, CLog::kError,
+                       "Unknown Exception caught in PresetBrowserController::populateDatabase");
+    }
+    // Every end of a fill, early ones included, tells the other instances that none runs.
+    FinishFill();
+}
+
+void PresetBrowserController::FinishFill()
+{
+    try
+    {
+        mModel.SetStatus(kFillStatus, "0");
+        mModel.SetStatus(kUpdateCounterStatus, "0");
+        GetDatabase().WalCheckpoint(0);
+    }
+    catch (const std::exception& error)
+    {
+        CLog::LogParts(kDatabaseCategory, CLog::kError,
+                       "The end of the preset database fill was not recorded: ", error.what());
+    }
+    mWaitingForUpdate = false;
+}
+
+void PresetBrowserController::UpdateVariations()
+{
+    ScopedTransaction transaction(GetDatabase());
+    const auto& table = InstrumentVariationTable();
+    for (std::uint32_t index = 0; index < InstrumentCatalog::kRowCount; ++index)
+    {
+        const auto entry = table.find(index);
+        const auto instrument = static_cast<std::int32_t>(index);
+        if (entry == table.end())
+        {
+            mModel.InsertOrUpdateVariation(0, instrument, true);
+            continue;
+        }
+        for (std::size_t variation = 0; variation < entry->second.names.size(); ++variation)
+            mModel.InsertOrUpdateVariation(static_cast<std::int32_t>(variation), instrument, true);
+    }
+    CommitOrRollBack(transaction);
+}
+
+void PresetBrowserController::MarkRenamedInstruments()
+{
+    std::string conditions;
+    SqlValues values;
+    for (const auto& [formerName, currentName] : InstrumentCatalog::FormerDisplayNames())
+    {
+        const std::uint32_t index = InstrumentCatalog::IndexFromName(currentName);
+        const FactoryPacks::PackList& packs = FactoryPacks::ForCatalogIndex(index);
+        if (packs.empty())
+            continue;
+        std::string placeholders;
+        for (const std::string& pack : packs)
+        {
+            placeholders += placeholders.empty() ? "?" : ", ?";
+            values.emplace_back(pack);
+        }
+        values.emplace_back("%preset/" + formerName + "/Factory/%");
+        conditions += std::string(conditions.empty() ? "" : " OR ") + "(instrument_key = " + std::to_string(index) +
+                      " AND pack IN (SELECT key_id FROM Packs WHERE name IN (" + placeholders +
+                      ")) AND file_path LIKE ?)";
+    }
+    if (!conditions.empty())
+        GetDatabase().ExecuteBound("UPDATE Preset_Id SET instrument_renamed = 1 WHERE " + conditions, values);
+}
+
+void PresetBrowserController::RereadUntypedPresets()
+{
+    std::vector<UntypedPreset> rows;
+    GetDatabase().Execute("SELECT pi.key_id, pi.file_path, pi.hide_in_browser FROM Preset_Id pi  WHERE (pi.type_v2 = "
+                          "0 OR pi.subtype_v2 = 0)",
+                          ReadUntypedPresetRow, &rows);
+    if (rows.empty())
+        return;
+    ScanNameSets names;
+    std::vector<std::pair<UntypedPreset, PresetDataId>> readable;
+    for (const UntypedPreset& row : rows)
+    {
+        if (mAbortFill)
+            break;
+        PresetDataId id;
+        if (ReadPresetForScan(names, row.path, id, fs::path(row.path).filename().string(), false))
+            readable.emplace_back(row, std::move(id));
+    }
+    WriteScanNames(names);
+    PresetBrowserModel::LookupTables tables(mModel);
+    ScopedTransaction transaction(GetDatabase());
+    std::int32_t written = 0;
+    for (const auto& [row, id] : readable)
+    {
+        updatePresetFromFile(id, row.key, tables, LastWriteSeconds(row.path), row.hidden);
+        if (++written % kRepairsPerCommit == 0 && transaction.Began())
+            transaction.CommitAndRestart();
+    }
+    CommitOrRollBack(transaction);
+}
+
+void PresetBrowserController::FinishTags()
+{
+    std::error_code error;
+    fs::create_directories(fs::path(mPresetsFolder) / "Shared" / "Tags", error);
+    GetDatabase().Execute("UPDATE Types_V2 SET name = 'Lead' WHERE name = 'Synth Lead'");
+    OnPresetsChanged();
+}
+
+// ---------------------------------------------------------------------------
+// The folder scan
+
+bool PresetBrowserController::processPresetsFiles(const std::string& root, PresetStampMap& stamps,
+                                                  const std::string& bankFilter, bool hideAll)
+{
+    std::error_code error;
+    if (!fs::is_directory(root, error))
+    {
+        QUILVANE_LOG_AT(kPresetCategory, CLog::kError, "processPresetsFiles", "[DIR NOT FOUND] Cannot process presets ",
+                        "\"", root, "\"");
+        return false;
+    }
+    if (mAbortFill.load())
+        return false;
+    const std::string rootName = fs::path(root).filename().string();
+    ScanNameSets names;
+    std::deque<PresetScanRecord> updates;
+    std::deque<PresetScanRecord> additions;
+    std::deque<PlaylistFile> playlists;
+    const auto folders = [](const fs::path& folder) {
+        std::vector<fs::path> found;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            if (entry.is_directory())
+                found.push_back(entry.path());
+        return found;
+    };
+    const auto scanFolder = [&](const fs::path& folder, bool insidePlaylists,
+                                std::vector<std::pair<std::string, std::string>>* song) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        {
+            // A destroyed controller waits for the fill: stop between files, not after thousands.
+            if (mAbortFill.load())
+                return;
+            const std::string path = entry.path().string();
+            if (ScanPresetFile(path, insidePlaylists, stamps, names, updates, additions) && song != nullptr)
+                song->emplace_back(folder.filename().string(), path);
+        }
+    };
+    for (const fs::directory_entry& first : fs::directory_iterator(root))
+    {
+        if (mAbortFill.load())
+            break;
+        if (!first.is_directory())
+            continue;
+        if (first.path().filename().string() == kPlaylistsFolder)
+        {
+            for (const fs::directory_entry& playlist : fs::directory_iterator(first.path()))
+            {
+                if (!playlist.is_directory())
+                {
+                    // Not a playlist: left where it is; the user may keep anything there.
+                    CLog::LogParts(
+                        kPresetCategory, CLog::kWarning,
+                        "A file that is no playlist lies in the playlists folder, skipped: ", playlist.path().string());
+                    continue;
+                }
+                playlists.emplace_back(playlist.path().filename().string(), rootName, this, &GetDatabase(), false,
+                                       false);
+                for (const fs::path& song : folders(playlist.path()))
+                {
+                    std::vector<std::pair<std::string, std::string>> presets;
+                    for (const fs::path& presetFolder : folders(song))
+                        scanFolder(presetFolder, true, &presets);
+                    playlists.back().AddSong(song.filename().string(), presets);
+                }
+            }
+            continue;
+        }
+        for (const fs::path& bank : folders(first.path()))
+        {
+            if (!bankFilter.empty() &&
+                !juce::String(bank.filename().string()).equalsIgnoreCase(juce::String(bankFilter)))
+                continue;
+            scanFolder(bank, false, nullptr);
+        }
+    }
+
+    {
+        ScopedTransaction transaction(GetDatabase());
+        WriteScanNames(names);
+        CommitOrRollBack(transaction);
+    }
+    PresetBrowserModel::LookupTables tables(mModel);
+    {
+        ScopedTransaction transaction(GetDatabase());
+        std::int32_t counter = 0;
+        const auto afterEach = [&] {
+            if (counter == kPresetsPerCommit - 1)
+            {
+                counter = 0;
+                if (transaction.Began())
+                    transaction.CommitAndRestart();
+            }
+            else
+                ++counter;
+        };
+        for (const PresetScanRecord& record : updates)
+        {
+            if (mAbortFill.load())
+                break;
+            updatePresetFromFile(record.id, record.target, tables, record.stamp, record.hidden || hideAll);
+            afterEach();
+        }
+        for (const PresetScanRecord& record : additions)
+        {
+            if (mAbortFill.load())
+                break;
+            addPresetFromFile(record.id, record.target, tables, record.stamp, false, record.hidden || hideAll);
+            afterEach();
+        }
+        CommitOrRollBack(transaction);
+    }
+    for (PlaylistFile& playlist : playlists)
+        playlist.Save(true);
+    return !updates.empty() || !additions.empty();
+}
+
+void PresetBrowserController::WriteScanNames(const ScanNameSets& names)
+{
+    mModel.InsertInstruments(names.instruments);
+    mModel.InsertTypesV2(names.types);
+    mModel.InsertTypes(names.legacyTypes);
+    mModel.InsertSubtypes(names.subtypes);
+    mModel.InsertSoundDesigners(names.soundDesigners);
+    std::set<std::string> artists = names.artists;
+    mModel.InsertArtists(artists);
+    mModel.InsertPacks(names.packs);
+    mModel.InsertCharacteristics(names.characteristics);
+}
+
+bool PresetBrowserController::ScanPresetFile(const std::string& path, bool insidePlaylists, PresetStampMap& stamps,
+                                             ScanNameSets& names, std::deque<PresetScanRecord>& updates,
+                                             std::deque<PresetScanRecord>& additions)
+{
+    std::error_code error;
+    if (!fs::is_regular_file(path, error))
+        return false;
+    const std::string fileName = fs::path(path).filename().string();
+    if (fileName.size() >= 2 && fileName.front() == '.')
+        return false;
+    const std::int64_t stamp = LastWriteSeconds(path);
+    const auto known = stamps.find(path);
+    if (known != stamps.end())
+    {
+        const std::string& stored = known->second.first;
+        if (stored.empty() || !std::all_of(stored.begin(), stored.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return false;
+        if (std::strtoull(stored.c_str(), nullptr, 10) == static_cast<std::uint64_t>(stamp))
+            return true;
+        try
+        {
+            PresetDataId id;
+            if (!ReadPresetForScan(names, path, id, fileName, false))
+            {
+                stamps.erase(known);
+                return false;
+            }
+            updates.push_back({std::move(id), known->second.second, stamp, insidePlaylists});
+            return true;
+        }
+        catch (const std::logic_error&)
+        {
+            return false;
+        }
+    }
+    PresetDataId id;
+    if (!ReadPresetForScan(names, path, id, fileName, true))
+        return false;
+    additions.push_back({std::move(id), path, stamp, insidePlaylists});
+    return true;
+}
+
+void PresetBrowserController::updatePresetFromFile(const PresetDataId& id, const std::string& key,
+                                                   PresetBrowserModel::LookupTables& tables, std::int64_t stamp,
+                                                   bool hidden)
+{
+    try
+    {
+        PresetBrowserModel::PresetUpdate update;
+        update.key = key;
+        update.packKey = std::to_string(KeyOf(tables.mPacks, std::make_pair(id.packName, id.isFactory)));
+        update.soundDesignerKey = std::to_string(KeyOf(tables.mSoundDesigners, id.soundDesigner));
+        update.artistKey = std::to_string(KeyOf(tables.mArtists, id.artist));
+        const std::int32_t typeKey = KeyOf(tables.mTypesV2, id.type);
+        update.typeKey = std::to_string(typeKey);
+        update.subtypeKey = std::to_string(KeyOf(tables.mSubtypesV2, std::make_pair(id.subtype, typeKey)));
+        update.variationKey = std::to_string(VariationKey(mModel, id.variationIndex, id.instrumentIndex));
+        update.part1Index = static_cast<std::int32_t>(id.instrumentPart1);
+        update.part2Index = static_cast<std::int32_t>(id.instrumentPart2);
+        update.part1VariationKey = VariationKey(mModel, id.instrumentPart1VariationIdx, update.part1Index);
+        update.part2VariationKey = VariationKey(mModel, id.instrumentPart2VariationIdx, update.part2Index);
+        update.timeLastSave = static_cast<std::uint64_t>(stamp);
+        update.favorite = id.isFavorite;
+        update.writeFavorite = true;
+        update.comment = id.comment;
+        update.writeComment = true;
+        update.mode = std::to_string(id.mode);
+        update.instrumentIndex = id.instrumentIndex;
+        update.version = id.instrumentVersion;
+        update.part1Version = id.instVersionPart1;
+        update.part2Version = id.instVersionPart2;
+        update.hidden = hidden;
+        mModel.UpdatePresetRow(update);
+        mModel.LinkPresetToCharacteristics(id.characteristics, key, tables.mCharacteristics);
+    }
+    catch (const std::exception& error)
+    {
+        CLog::LogParts(kDatabaseCategory, CLog::kError, "Error on updatePresetFromFile ", id.packName, "/", id.name,
+                       ": ", error.what());
+    }
+}
+
+std::int32_t PresetBrowserController::addPresetFromFile(const PresetDataId& id, const std::string& path,
+                                                        PresetBrowserModel::LookupTables& tables, std::int64_t stamp,
+                                                        bool useTransaction, bool hidden)
+{
+    std::unique_ptr<ScopedTransaction> transaction;
+    try
+    {
+        transaction = OwnTransaction(useTransaction);
+        stamp = StampOrNow(path, stamp);
+        PresetBrowserModel::PresetRow row;
+        row.packKey = KeyOf(tables.mPacks, std::make_pair(id.packName, id.isFactory));
+        row.soundDesignerKey = KeyOf(tables.mSoundDesigners, id.soundDesigner);
+        row.artistKey = KeyOf(tables.mArtists, id.artist);
+        row.legacyType = KeyOf(tables.mTypes, id.legacyType);
+        row.typeKey = KeyOf(tables.mTypesV2, id.type);
+        row.subtypeKey = KeyOf(tables.mSubtypesV2, std::make_pair(id.subtype, row.typeKey));
+        row.variationKey = VariationKey(mModel, id.variationIndex, id.instrumentIndex);
+        row.part1Index = static_cast<std::int32_t>(id.instrumentPart1);
+        row.part2Index = static_cast<std::int32_t>(id.instrumentPart2);
+        row.part1VariationKey = VariationKey(mModel, id.instrumentPart1VariationIdx, row.part1Index);
+        row.part2VariationKey = VariationKey(mModel, id.instrumentPart2VariationIdx, row.part2Index);
+        row.name = id.name;
+        row.path = path;
+        row.timeLastSave = static_cast<std::uint64_t>(stamp);
+        row.comment = id.comment;
+        row.mode = std::to_string(id.mode);
+        row.favorite = id.isFavorite;
+        row.hidden = hidden;
+        row.instrumentIndex = id.instrumentIndex;
+        row.version = id.instrumentVersion;
+        row.part1Version = id.instVersionPart1;
+        row.part2Version = id.instVersionPart2;
+        row.metadata = id.metadata;
+        const std::int32_t key = mModel.InsertPresetRow(row);
+        mModel.LinkPresetToCharacteristics(id.characteristics, std::to_string(key), tables.mCharacteristics);
+        if (transaction)
+            CommitOrRollBack(*transaction);
+        return key;
+    }
+    catch (const std::exception& error)
+    {
+        CLog::LogParts(kDatabaseCategory, CLog::kError, "Error on addPresetFromFile ", id.packName, "/", id.name, ": ",
+                       error.what());
+        if (transaction && transaction->Began() && !transaction->Committed())
+            transaction->Rollback();
+        return -1;
+    }
+}
+
+std::int32_t PresetBrowserController::AddPresetData(const PresetDataId& id, const std::string& path, std::int64_t stamp,
+                                                    bool useTransaction)
+{
+    std::unique_ptr<ScopedTransaction> transaction = OwnTransaction(useTransaction);
+    stamp = StampOrNow(path, stamp);
+    const std::int32_t key = mModel.AddOrUpdatePreset(id, path, static_cast<std::uint64_t>(stamp));
+    PresetBrowserModel::NamePairKeys characteristics = mModel.GetCharacteristicKeys();
+    mModel.LinkPresetToCharacteristics(id.characteristics, std::to_string(key), characteristics);
+    if (transaction)
+        CommitOrRollBack(*transaction);
+    return key;
+}
+
+void PresetBrowserController::LinkCharacteristics(const PresetBrowserModel::Characteristics& characteristics,
+                                                  const std::string& key, PresetBrowserModel::NamePairKeys& lookup,
+                                                  bool useTransaction)
+{
+    std::unique_ptr<ScopedTransaction> transaction = OwnTransaction(useTransaction);
+    mModel.LinkPresetToCharacteristics(characteristics, key, lookup);
+    if (transaction)
+        CommitOrRollBack(*transaction);
+}
+
+// ---------------------------------------------------------------------------
+// Reconciliation
+
+void PresetBrowserController::RemoveMissingPresets()
+{
+    const InstrumentCondition instruments = GetInstrumentCondition(mInstrumentKeys, true);
+    if (!instruments.condition.empty())
+    {
+        PresetBrowserModel::TextPairs rows;
+        GetDatabase().Execute(instruments.withPrefix +
+                                  "SELECT pi.key_id, pi.file_path FROM Preset_Id pi INNER JOIN Packs p ON p.key_id = "
+                                  "pi.pack WHERE " +
+                                  instruments.condition + " ORDER BY pi.file_path",
+                              PresetBrowserModel::ReadTextPairs, &rows);
+        std::string missing;
+        for (const auto& [key, path] : rows)
+        {
+            std::error_code error;
+            const fs::file_status status = fs::symlink_status(path, error);
+            if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
+                throw fs::filesystem_error("preset file", path, error);
+            if (!fs::exists(status))
+                missing += (missing.empty() ? "" : ", ") + std::to_string(std::atoll(key.c_str()));
+        }
+        if (!missing.empty())
+        {
+            std::unique_ptr<ScopedTransaction> transaction = OwnTransaction(true);
+            GetDatabase().Execute("DELETE FROM `Preset_Id` WHERE key_id IN (" + missing + ")");
+            if (transaction)
+                CommitOrRollBack(*transaction);
+        }
+    }
+    RemoveOrphanRows(true);
+    IncrementUpdateCounter();
+}
+
+void PresetBrowserController::RemoveOrphanRows(bool useOwnTransaction)
+{
+    std::unique_ptr<ScopedTransaction> transaction = OwnTransaction(useOwnTransaction);
+    struct Orphans
+    {
+        const char* table;
+        const char* column;
+        const char* referencedColumn;
+        const char* referencedTable;
+        const char* condition;
+    };
+    static const Orphans kOrphans[] = {
+        {"Packs", "key_id", "pack", "Preset_Id", "factory = 0"},
+        {"Types", "key_id", "type", "Preset_Id", ""},
+        {"Types_V2", "key_id", "type_v2", "Preset_Id", ""},
+        {"Subtypes_V2", "key_id", "subtype_v2", "Preset_Id", ""},
+        {"Sound_designers", "key_id", "sound_designer", "Preset_Id", ""},
+        {"Artists", "key_id", "artist", "Preset_Id", ""},
+        {"Characteristics", "key_id", "characteristic_key", "Preset_Characteristics", ""},
+        {"Characteristics_Types", "key_id", "type_key", "Characteristics", ""},
+        {"Preset_Tags_V2", "tag_key", "key_id", "Tags_V2", ""},
+        {"Preset_Metadata", "preset_key", "key_id", "Preset_Id", ""},
+        {"Preset_Characteristics", "preset_key", "key_id", "Preset_Id", ""},
+        {"Variations", "instrument_id", "key_id", "Instruments", ""},
+    };
+    for (const Orphans& orphans : kOrphans)
+        mModel.DeleteOrphans(orphans.table, orphans.referencedColumn, orphans.referencedTable, orphans.condition,
+                             orphans.column);
+    if (transaction)
+        CommitOrRollBack(*transaction);
+}
+
+void PresetBrowserController::IncrementUpdateCounter()
+{
+    try
+    {
+        std::string value;
+        std::uint64_t stamp = 0;
+        if (mModel.GetStatus(kUpdateCounterStatus, value, stamp) == 0)
+        {
+            std::string next = "0";
+            if (!value.empty() && value.front() >= '0' && value.front() <= '9')
+            {
+                errno = 0;
+                const unsigned long long number = std::strtoull(value.c_str(), nullptr, 10);
+                if (errno != ERANGE && number != ~0ull)
+                    next = std::to_string(number + 1);
+            }
+            mModel.SetStatus(kUpdateCounterStatus, next);
+        }
+    }
+    catch (const std::exception& error)
+    {
+        CLog::LogParts(kDatabaseCategory, CLog::kError, "The update counter was not advanced: ", error.what());
+    }
+    GetDatabase().WalCheckpoint(0);
+}
+
+void PresetBrowserController::GetPresetFileStamps(PresetStampMap& stamps, std::int32_t instrumentKey)
+{
+    std::string sql = "SELECT file_path, COALESCE(time_last_save, ''), key_id FROM Preset_Id";
+    if (instrumentKey != kAllInstruments)
+        sql += " WHERE instrument_key = " + std::to_string(instrumentKey);
+    GetDatabase().Execute(sql, PresetBrowserModel::ReadPathStamps, &stamps);
+}
+
+void PresetBrowserController::FixVariationsAndModes()
+{
+    const auto& table = InstrumentVariationTable();
+    for (const auto& [index, variations] : table)
+    {
+        TextsWithCount paths;
+        GetDatabase().Execute("SELECT file_path FROM Preset_Id WHERE instrument_key = '" + std::to_string(index) +
+                                  "' AND instrument_variation_key_id = '1'",
+                              Database::ReadAllTexts, &paths);
+        for (const std::string& path : paths.texts)
+        {
+            PresetData record;
+            if (!ReadWholePreset(path, record))
+                continue;
+            const std::int32_t instrument = record.id.instrumentIndex;
+            std::int32_t variation = 0;
+            const auto entry = instrument >= 0 ? table.find(static_cast<std::uint32_t>(instrument)) : table.end();
+            if (entry != table.end())
+            {
+                const auto value = record.values.find(entry->second.parameterName);
+                const auto count = static_cast<std::int32_t>(entry->second.names.size());
+                if (value != record.values.end() && count >= 1)
+                    variation =
+                        std::clamp(static_cast<std::int32_t>(value->second * static_cast<float>(count)), 0, count - 1);
+            }
+            const std::int32_t key = mModel.InsertOrUpdateVariation(variation, instrument, false);
+            GetDatabase().ExecuteBound("UPDATE Preset_Id SET instrument_variation_key_id = " + std::to_string(key) +
+                                           " WHERE file_path = ?",
+                                       {path});
+            if (instrument == 7)
+                GetDatabase().ExecuteBound(std::string("UPDATE Preset_Id SET mode = ") + (variation != 0 ? "1" : "0") +
+                                               " WHERE file_path = ?",
+                                           {path});
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Featured presets and descriptions
+
+void PresetBrowserController::ReadFeaturedPresets()
+{
+    const std::string file =
+        (fs::path(mPresetsFolder) /
+         InstrumentCatalog::GetDisplayName(static_cast<std::uint32_t>(mInstrumentKey), true) / "presets.featured.xml")
+            .string();
+    std::error_code error;
+    if (!fs::exists(file, error))
+        return;
+    XMLReader reader(file);
+    if (!reader.IsOpen())
+        return;
+    std::vector<std::pair<std::string, bool>> items;
+    for (rapidxml::xml_node<>* item = reader.GetRoot()->first_node("item"); item != nullptr;
+         item = item->next_sibling("item"))
+    {
+        const std::string path = xml_tools::GetRequiredAttributeText(item, "path");
+        bool ignoreMissing = false;
+        if (rapidxml::xml_attribute<>* ignore = item->first_attribute("ignore-not-existing"))
+            ignoreMissing =
+                xml_tools::ParseBool(std::string(ignore->value(), ignore->value_size()), "item", "ignore-not-existing");
+        items.emplace_back(mPresetsFolder + path, ignoreMissing);
+    }
+    // The old list goes in the transaction that writes the new one: a failure keeps it.
+    ScopedTransaction transaction(GetDatabase());
+    GetDatabase().Execute("DELETE FROM Featured WHERE instrument_key = " + std::to_string(mInstrumentKey));
+    std::int32_t position = 1;
+    for (const auto& [path, ignoreMissing] : items)
+    {
+        const std::string key = mModel.GetPresetKeyFromPath(path);
+        if (!key.empty())
+            GetDatabase().Execute("INSERT INTO Featured (instrument_key, preset_key, featured_idx) VALUES (" +
+                                  std::to_string(mInstrumentKey) + ", " + std::to_string(std::atoll(key.c_str())) +
+                                  ", " + std::to_string(position) + ")");
+        else if (!ignoreMissing)
+            CLog::LogParts(kDatabaseCategory, CLog::kError, "Preset ", path,
+                           " from presets.featured.xml not found in db.");
+        ++position;
+    }
+    CommitOrRollBack(transaction);
+}
+
+void PresetBrowserController::ReadDescriptions()
+{
+    const std::string folder = Resources::GetInstance()->GetResourcesFolder();
+    if (folder.empty())
+        return;
+    std::error_code error;
+    const fs::path file = fs::weakly_canonical(fs::absolute(folder, error), error) / "descriptions.xml";
+    if (!fs::exists(file, error))
+        return;
+    XMLReader reader(file.string());
+    if (!reader.IsOpen())
+        return;
+    ScopedTransaction transaction(GetDatabase());
+    std::vector<std::string> rows;
+    SqlValues values;
+    for (rapidxml::xml_node<>* item = reader.GetRoot()->first_node("item"); item != nullptr;
+         item = item->next_sibling("item"))
+    {
+        const std::string table = xml_tools::GetRequiredAttributeText(item, "table_display_name");
+        const std::string name = xml_tools::GetRequiredAttributeText(item, "name");
+        const std::string description = xml_tools::GetRequiredAttributeText(item, "description");
+        std::string found;
+        GetDatabase().ExecuteBound("SELECT name FROM Descriptions WHERE table_display_name = ? AND name = ?",
+                                   {table, name}, Database::ReadSingleText, &found);
+        if (!found.empty())
+        {
+            GetDatabase().ExecuteBound(
+                "UPDATE Descriptions SET description = ? WHERE table_display_name = ? AND name = ?",
+                {description, table, name});
+            continue;
+        }
+        rows.emplace_back("(?, ?, ?)");
+        values.insert(values.end(), {table, name, description});
+    }
+    if (!rows.empty())
+    {
+        std::string sql = "INSERT OR IGNORE INTO Descriptions (table_display_name, name, description) VALUES ";
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            sql += (i == 0 ? "" : ", ") + rows[i];
+        GetDatabase().ExecuteBound(sql, values);
+    }
+    CommitOrRollBack(transaction);
+}
+} // namespace Quilvane::JuceQuilvaneLib

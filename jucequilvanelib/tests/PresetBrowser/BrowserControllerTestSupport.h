@@ -1,0 +1,103 @@
+#pragma once
+// Fixtures of the browser controller tests: preset trees on disk written with
+// the real preset archive, the message manager the controller's timer needs
+// (no display), and short readers of the status rows and row counts.
+
+#include "PresetDbTestSupport.h"
+
+#include "Preset/PresetData.h"
+#include "Preset/PresetTextArchive.h"
+#include "PresetBrowser/PresetBrowserController.h"
+
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace browsertest
+{
+namespace fs = std::filesystem;
+using Quilvane::JuceQuilvaneLib::PresetBrowserController;
+using Quilvane::JuceQuilvaneLib::PresetData;
+
+/** What a fixture preset says about itself. */
+struct PresetSpec
+{
+    std::string designer = "Mira Solberg";
+    std::string type = "Bass";
+    std::string subtype = "Sub Bass";
+    bool factory = true;
+    std::map<std::string, std::vector<std::string>> characteristics;
+};
+
+/** Writes <root>/<folder>/<bank>/<name> as a preset of the product whose name and bank
+    match its place (so that reading it never rewrites it). */
+inline fs::path WritePreset(const fs::path& root, const std::string& folder, const std::string& bank,
+                            const std::string& name, const PresetSpec& spec = PresetSpec())
+{
+    PresetData record;
+    record.id.name = name;
+    record.id.packName = bank;
+    record.id.instrumentIndex = PresetBrowserController::kProductKey;
+    record.id.instrumentVersion = "1.0";
+    record.id.soundDesigner = spec.designer;
+    record.id.type = spec.type;
+    record.id.subtype = spec.subtype;
+    record.id.isFactory = spec.factory;
+    record.id.characteristics = spec.characteristics;
+    record.values["Master Volume"] = 0.5f;
+    std::ostringstream text;
+    {
+        Quilvane::JuceQuilvaneLib::PresetTextOArchive ar(text);
+        PresetData::SaveToArchive(ar, record);
+    }
+    const fs::path path = root / folder / bank / name;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text.str();
+    return path;
+}
+
+/** A test with the GUI toolkit's message manager, so the controller's timer can run. */
+class MessageManagerTest : public ::testing::Test
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI mJuce;
+
+    /** Runs the message loop until `done` holds or the time is up; answers `done()`. */
+    static bool PumpUntil(const std::function<bool()>& done, int maxMilliseconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMilliseconds);
+        while (!done() && std::chrono::steady_clock::now() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        return done();
+    }
+};
+
+/** The value of a status row, through the real sqlite3 tool. */
+inline std::string StatusValue(const std::string& database, const std::string& name)
+{
+    std::string value = presetdbtest::Sqlite3(database, "SELECT value FROM Status WHERE name = '" + name + "';");
+    while (!value.empty() && (value.back() == '\n' || value.back() == '\r'))
+        value.pop_back();
+    return value;
+}
+
+/** One number the sqlite3 tool prints for a query. */
+inline long QueryNumber(const std::string& database, const std::string& sql)
+{
+    return std::atol(presetdbtest::Sqlite3(database, sql).c_str());
+}
+
+/** A controller that fills synchronously on the calling thread. */
+inline std::unique_ptr<PresetBrowserController> FillNow(const std::string& database)
+{
+    auto controller = std::make_unique<PresetBrowserController>(database, nullptr, std::vector<std::string>{"Orvella"});
+    controller->Initialize(true, false, false);
+    return controller;
+}
+} // namespace browsertest

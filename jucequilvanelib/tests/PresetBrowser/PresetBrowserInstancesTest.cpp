@@ -1,0 +1,172 @@
+// Instances sharing one db.db3 decide from "DBUpdate" who fills: a second
+// process waits while a fill younger than 121 s runs and ends its wait when
+// the row reads "0"; an older "1" is an abandoned fill and is filled again.
+// The fill runs on its own thread; timer 0 sees it end; destroying the
+// controller stops a long scan between files.
+
+#include "BrowserControllerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+using namespace browsertest;
+
+namespace
+{
+constexpr const char* kChildDatabase = "ORVELLA_SECOND_INSTANCE_DB";
+
+/** Writes "DBUpdate" = value with a time `age` seconds back, as another instance would have. */
+void WriteFillStatus(const std::string& database, const std::string& value, long age)
+{
+    const long now = static_cast<long>(std::time(nullptr));
+    presetdbtest::Sqlite3(database, "INSERT OR REPLACE INTO Status (name, value, timestamp) VALUES ('DBUpdate', '" +
+                                        value + "', '" + std::to_string(now - age) + "');");
+}
+
+std::string RunChild(const std::string& database, int& status)
+{
+    const std::string command = std::string(kChildDatabase) + "=" + testsupport::ShellQuote(database) + " /proc/" +
+                                std::to_string(::getpid()) +
+                                "/exe --gtest_filter=PresetBrowserSecondProcess.WaitsForTheRunningFill 2>&1";
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+    {
+        status = -1;
+        return output;
+    }
+    char buffer[4096];
+    std::size_t read = 0;
+    while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, read);
+    status = ::pclose(pipe);
+    return output;
+}
+} // namespace
+
+class PresetBrowserInstances : public MessageManagerTest
+{
+};
+
+// Run by PresetBrowserInstances.ASecondProcessWaitsUntilTheFirstWritesZero as its second process.
+class PresetBrowserSecondProcess : public MessageManagerTest
+{
+};
+
+TEST_F(PresetBrowserSecondProcess, WaitsForTheRunningFill)
+{
+    const char* database = std::getenv(kChildDatabase);
+    if (database == nullptr)
+        GTEST_SKIP() << "runs only as the second process of a two-process test";
+    PresetBrowserController controller(database, nullptr, {"Orvella"});
+    controller.Initialize(true, true, false);
+    EXPECT_FALSE(controller.HasFillJob());
+    EXPECT_TRUE(controller.IsWaitingForUpdate());
+    std::printf("second process waits\n");
+    std::fflush(stdout);
+    EXPECT_TRUE(PumpUntil([&] { return !controller.IsWaitingForUpdate(); }, 15000));
+    EXPECT_EQ(controller.mDatabaseChangedNotices, 1);
+    EXPECT_FALSE(controller.HasFillJob());
+    std::printf("second process ended its wait\n");
+}
+
+TEST_F(PresetBrowserInstances, ASecondProcessWaitsUntilTheFirstWritesZero)
+{
+    if (!testsupport::HaveTool("sqlite3"))
+        GTEST_SKIP() << "sqlite3 is not installed";
+    const std::string folder = testsupport::FreshScratchFolder("instances-two");
+    WritePreset(folder, "Orvella/Factory", "Factory", "Deep Sub");
+    const std::string database = folder + "/db.db3";
+    FillNow(database).reset();
+    // The first instance is filling: its "1" is a second old.
+    WriteFillStatus(database, "1", 1);
+    presetdbtest::Sqlite3(database, "DELETE FROM Preset_Id;");
+
+    int status = 0;
+    std::string output;
+    std::thread second([&] { output = RunChild(database, status); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    // The second process waits and has not filled.
+    EXPECT_EQ(QueryNumber(database, "SELECT count(*) FROM Preset_Id;"), 0);
+    WriteFillStatus(database, "0", 0);
+    second.join();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_NE(output.find("second process waits"), std::string::npos) << output;
+    EXPECT_NE(output.find("second process ended its wait"), std::string::npos) << output;
+    EXPECT_EQ(output.find("SKIPPED"), std::string::npos) << output;
+    EXPECT_EQ(QueryNumber(database, "SELECT count(*) FROM Preset_Id;"), 0);
+}
+
+TEST_F(PresetBrowserInstances, AnAbandonedFillIsFilledAgainAndARecentOneIsNot)
+{
+    if (!testsupport::HaveTool("sqlite3"))
+        GTEST_SKIP() << "sqlite3 is not installed";
+    const std::string folder = testsupport::FreshScratchFolder("instances-abandoned");
+    WritePreset(folder, "Orvella/Factory", "Factory", "Deep Sub");
+    const std::string database = folder + "/db.db3";
+    FillNow(database).reset();
+    presetdbtest::Sqlite3(database, "DELETE FROM Preset_Id;");
+
+    struct Case
+    {
+        const char* value;
+        long age;
+        bool fills;
+    };
+    const Case cases[] = {
+        {"1", 200, true}, // a crashed fill
+        {"1", 60, false}, // still running elsewhere
+        {"0", 3, false},  // finished a moment ago
+        {"0", 30, true},  // finished long ago
+    };
+    for (const Case& entry : cases)
+    {
+        SCOPED_TRACE(std::string(entry.value) + " written " + std::to_string(entry.age) + " s ago");
+        WriteFillStatus(database, entry.value, entry.age);
+        PresetBrowserController controller(database, nullptr, {"Orvella"});
+        controller.Initialize(true, true, false);
+        EXPECT_EQ(controller.HasFillJob(), entry.fills);
+        if (entry.fills)
+        {
+            EXPECT_TRUE(PumpUntil([&] { return !controller.HasFillJob(); }, 20000));
+            EXPECT_EQ(StatusValue(database, "DBUpdate"), "0");
+            EXPECT_EQ(controller.mDatabaseChangedNotices, 1);
+            EXPECT_EQ(controller.mTagsController->mReloadCount, 1);
+        }
+        else
+        {
+            EXPECT_EQ(StatusValue(database, "DBUpdate"), entry.value);
+        }
+        EXPECT_EQ(QueryNumber(database, "SELECT count(*) FROM Preset_Id;"), entry.fills ? 1 : 0);
+        presetdbtest::Sqlite3(database, "DELETE FROM Preset_Id;");
+    }
+}
+
+TEST_F(PresetBrowserInstances, DestroyingTheControllerStopsALongScanBetweenFiles)
+{
+    if (!testsupport::HaveTool("sqlite3"))
+        GTEST_SKIP() << "sqlite3 is not installed";
+    const std::string folder = testsupport::FreshScratchFolder("instances-abort");
+    constexpr int kPresets = 5000;
+    for (int i = 0; i < kPresets; ++i)
+        WritePreset(folder, "Orvella/Factory", "Bank " + std::to_string(i / 100), "Preset " + std::to_string(i));
+    const std::string database = folder + "/db.db3";
+    const auto started = std::chrono::steady_clock::now();
+    {
+        PresetBrowserController controller(database, nullptr, {"Orvella"});
+        controller.Initialize(true, true, false);
+        ASSERT_TRUE(controller.HasFillJob());
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    std::printf("destroyed %lld ms after the fill started\n", static_cast<long long>(took));
+    // The scan was cut short, and the fill still ended properly.
+    EXPECT_LT(QueryNumber(database, "SELECT count(*) FROM Preset_Id;"), kPresets);
+    EXPECT_EQ(StatusValue(database, "DBUpdate"), "0");
+}

@@ -1,0 +1,76 @@
+// Timer 0 on the message thread: a refresh request recounts the lists and
+// re-runs the filter query, a changed "UpdateCounter" recounts once, and a
+// "DBUpdate" of 0 ends a wait with one database-changed notice. Ticks are
+// called directly, as the toolkit would.
+
+#include "BrowserControllerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace browsertest;
+
+class PresetBrowserTimer : public MessageManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        mDatabase = presetdbtest::FreshDatabasePath("timer");
+        mController =
+            std::make_unique<PresetBrowserController>(mDatabase, nullptr, std::vector<std::string>{"Orvella"});
+        mController->Initialize(false, false, false);
+    }
+
+    void SetStatus(const std::string& name, const std::string& value)
+    {
+        mController->GetModel().SetStatus(name, value);
+    }
+
+    std::string mDatabase;
+    std::unique_ptr<PresetBrowserController> mController;
+};
+
+TEST_F(PresetBrowserTimer, ARefreshRequestRecountsTheListsAndRerunsTheQuery)
+{
+    mController->mRefreshRequested = true;
+    mController->timerCallback(0);
+    EXPECT_EQ(mController->mFilterRecounts, 1);
+    EXPECT_EQ(mController->mFilterQueries, 1);
+    EXPECT_FALSE(mController->mRefreshRequested.load());
+    // Another timer's id does nothing.
+    mController->mRefreshRequested = true;
+    mController->timerCallback(1);
+    EXPECT_EQ(mController->mFilterRecounts, 1);
+    EXPECT_TRUE(mController->mRefreshRequested.load());
+}
+
+TEST_F(PresetBrowserTimer, AChangedUpdateCounterRecountsOnceWithoutTheQuery)
+{
+    SetStatus("UpdateCounter", "0");
+    mController->timerCallback(0);
+    EXPECT_EQ(mController->mFilterRecounts, 0);
+    SetStatus("UpdateCounter", "4");
+    mController->timerCallback(0);
+    mController->timerCallback(0);
+    EXPECT_EQ(mController->mFilterRecounts, 1);
+    EXPECT_EQ(mController->mFilterQueries, 0);
+}
+
+TEST_F(PresetBrowserTimer, AFinishedFillEndsTheWaitOnceAndOnlyWhileWaiting)
+{
+    SetStatus("UpdateCounter", "0");
+    SetStatus("DBUpdate", "0");
+    mController->timerCallback(0);
+    EXPECT_EQ(mController->mDatabaseChangedNotices, 0);
+
+    mController->mWaitingForUpdate = true;
+    mController->mFillRunning = true;
+    SetStatus("DBUpdate", "1");
+    mController->timerCallback(0);
+    EXPECT_TRUE(mController->IsWaitingForUpdate());
+    SetStatus("DBUpdate", "0");
+    mController->timerCallback(0);
+    mController->timerCallback(0);
+    EXPECT_FALSE(mController->IsWaitingForUpdate());
+    EXPECT_FALSE(mController->IsFillRunning());
+    EXPECT_EQ(mController->mDatabaseChangedNotices, 1);
+}

@@ -1,0 +1,121 @@
+// The plug-in fills its preset database when a host runs it: with the preset
+// files installed in the user's presets folder, a run of the bundle in the
+// command-line host that lasts until the fill ends leaves one row per preset
+// file, every bank and type once, the featured presets of the installed list
+// in its order, and the descriptions the bundle carries.
+
+#include "../../tools/vst3host/tests/EditorRuns.h"
+#include "../../basictools/tests/ExternalTool.h"
+#include "../../basictools/tests/ScratchFolder.h"
+
+#include "Preset/PresetData.h"
+#include "Preset/PresetTextArchive.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+using testsupport::ShellQuote;
+
+const std::string kHost = ORVELLA_VST3HOST;
+const std::string kBundle = ORVELLA_BUNDLE;
+
+/** The paths of the featured list the product installs, in its order. */
+std::vector<std::string> FeaturedPaths()
+{
+    const std::string text =
+        testsupport::ReadFileBytes(std::string(ORVELLA_SOURCE_DIR) + "/orvella/presets/presets.featured.xml");
+    std::vector<std::string> paths;
+    const std::string key = "path=\"";
+    for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1))
+    {
+        const std::size_t begin = at + key.size();
+        paths.push_back(text.substr(begin, text.find('"', begin) - begin));
+    }
+    return paths;
+}
+
+/** Writes a preset of the product at <presets><relative>, its name and bank its place's. */
+void WritePreset(const fs::path& presets, const std::string& relative, const std::string& type)
+{
+    const fs::path path = presets.string() + relative;
+    Quilvane::JuceQuilvaneLib::PresetData record;
+    record.id.name = path.filename().string();
+    record.id.packName = path.parent_path().filename().string();
+    record.id.instrumentIndex = 101;
+    record.id.instrumentVersion = "1.0";
+    record.id.soundDesigner = "Lune Okafor";
+    record.id.type = type;
+    record.id.isFactory = true;
+    std::ostringstream text;
+    {
+        Quilvane::JuceQuilvaneLib::PresetTextOArchive ar(text);
+        Quilvane::JuceQuilvaneLib::PresetData::SaveToArchive(ar, record);
+    }
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text.str();
+}
+
+std::string Sqlite(const std::string& database, const std::string& sql)
+{
+    return testsupport::RunCapturingOutput("sqlite3 -batch " + ShellQuote(database) + " " + ShellQuote(sql) +
+                                           " 2>/dev/null")
+        .out;
+}
+} // namespace
+
+TEST(OrvellaPresetFill, AHostRunFillsTheDatabaseFromTheInstalledPresets)
+{
+    SKIP_WITHOUT_X_SERVER();
+    if (!testsupport::HaveTool("sqlite3"))
+        GTEST_SKIP() << "sqlite3 is not installed";
+    // The editor's software renderer keeps threads of its own; the leak check is the editor tests' matter.
+    setenv("LP_NUM_THREADS", "0", 1);
+    const char* options = std::getenv("ASAN_OPTIONS");
+    const std::string asan = options != nullptr ? options : "";
+    setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "leak_check_at_exit=0").c_str(), 1);
+
+    const std::string home = testsupport::FreshScratchFolder("orvella-preset-fill") + "/home";
+    const fs::path presets = home + "/data/Quilvane/preset";
+    const std::vector<std::string> featured = FeaturedPaths();
+    ASSERT_GE(featured.size(), 6u);
+    const char* types[] = {"Bass", "Keys", "Pad"};
+    for (std::size_t i = 0; i < featured.size(); ++i)
+        WritePreset(presets, featured[i], types[i % 3]);
+    WritePreset(presets, "/Orvella/User/My Bank/Own Sound", "Lead");
+    fs::create_directories(presets / "Orvella");
+    fs::copy_file(std::string(ORVELLA_SOURCE_DIR) + "/orvella/presets/presets.featured.xml",
+                  presets / "Orvella" / "presets.featured.xml");
+
+    const std::string command = "HOME=" + ShellQuote(home) + " XDG_DATA_HOME=" + ShellQuote(home + "/data") +
+                                " xvfb-run -a -s '-screen 0 1280x1024x24' " + ShellQuote(kHost) + " editor " +
+                                ShellQuote(kBundle) + " --wait 3 >/dev/null 2>&1";
+    const std::string database = (presets / "db.db3").string();
+    for (int attempt = 0; attempt < 3 && Sqlite(database, "SELECT value FROM Status WHERE name = 'DBUpdate';") != "0\n";
+         ++attempt)
+        std::system(command.c_str());
+
+    EXPECT_EQ(Sqlite(database, "SELECT value FROM Status WHERE name = 'DBUpdate';"), "0\n");
+    EXPECT_EQ(Sqlite(database, "SELECT count(*) FROM Preset_Id;"), std::to_string(featured.size() + 1) + "\n");
+    EXPECT_EQ(Sqlite(database, "SELECT name FROM Packs ORDER BY name;"), "Factory\nMy Bank\nTidal Glass\n");
+    EXPECT_EQ(Sqlite(database, "SELECT name FROM Types_V2 WHERE key_id IN (SELECT type_v2 FROM Preset_Id) ORDER BY "
+                               "name;"),
+              "Bass\nKeys\nLead\nPad\n");
+    std::string order;
+    for (const std::string& path : featured)
+        order += (presets.string() + path) + "\n";
+    EXPECT_EQ(Sqlite(database, "SELECT pi.file_path FROM Featured f JOIN Preset_Id pi ON pi.key_id = f.preset_key "
+                               "WHERE f.instrument_key = 101 ORDER BY f.featured_idx;"),
+              order);
+    EXPECT_EQ(Sqlite(database, "SELECT count(*) FROM Descriptions WHERE table_display_name = 'Banks' AND name = "
+                               "'Tidal Glass';"),
+              "1\n");
+}
