@@ -67,7 +67,8 @@ public:
             "<param name=\"Cutoff\" defaultvalnorm=\"0.75\" mapping=\"linear\" mapping-min=\"-24\" "
             "mapping-max=\"24\" mapping-precision=\"1\" unit=\"dB\"/>\n",
             "<param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/>\n"
-            "<param name=\"Level\" defaultvalnorm=\"0.5\" transmittedtoprocessor=\"0\"/>\n");
+            "<param name=\"Level\" defaultvalnorm=\"0.5\" transmittedtoprocessor=\"0\"/>\n"
+            "<param name=\"SamplePath\" datasize=\"8\" transmittedtoprocessor=\"0\"/>\n");
     }
 
 protected:
@@ -401,4 +402,35 @@ TEST_F(DadarGuiParams, AComboboxAndABoundTextBoxEditTheModel)
         EXPECT_EQ(box.GetText(), "2");
         box.textEditorReturnKeyPressed(box.GetEditor());
     });
+}
+
+TEST_F(DadarGuiParams, DataParametersGiveAndTakeTheirBytes)
+{
+    std::unique_ptr<ui::IParameterController> path = Make(Id("SamplePath"));
+    std::unique_ptr<ui::IParameterController> other = Make(Id("SamplePath"));
+    std::unique_ptr<ui::IParameterController> gain = Make(Id("Gain"));
+    ASSERT_NE(path, nullptr);
+    std::atomic<int> otherCalls{0};
+    CallOnMessageThread([&] {
+        other->SetChangeCallback([&] { ++otherCalls; });
+        EXPECT_TRUE(path->IsData());
+        EXPECT_EQ(path->GetDataSize(), 8);
+        EXPECT_FALSE(gain->IsData());
+        EXPECT_EQ(gain->GetDataSize(), 0);
+
+        const std::string bytes("ab\0cdefg", 8);
+        path->SetData(bytes, true);
+        EXPECT_EQ(path->GetDataAsString(), bytes);
+        EXPECT_EQ(other->GetDataAsString(), bytes);
+
+        // A number parameter takes no bytes and keeps its value.
+        const float before = gain->GetNormalizedValue();
+        gain->SetData("xxxx", true);
+        EXPECT_EQ(gain->GetNormalizedValue(), before);
+        EXPECT_EQ(gain->GetDataAsString(), "");
+    });
+    EXPECT_TRUE(WaitFor([&] { return otherCalls.load() >= 1; }));
+    Release(path);
+    Release(other);
+    Release(gain);
 }

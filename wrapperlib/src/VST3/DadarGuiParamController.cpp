@@ -94,6 +94,39 @@ MappingTools::PotardMapping DadarGuiParamController::GetMapping() const
     return {};
 }
 
+bool DadarGuiParamController::IsData() const
+{
+    BaseParameter* parameter = FindParameter();
+    return parameter != nullptr && parameter->GetValue().IsData();
+}
+
+int DadarGuiParamController::GetDataSize() const
+{
+    BaseParameter* parameter = FindParameter();
+    return parameter != nullptr && parameter->GetValue().IsData() ? static_cast<int>(parameter->GetValue().GetSize())
+                                                                  : 0;
+}
+
+std::string DadarGuiParamController::GetDataAsString() const
+{
+    BaseParameter* parameter = FindParameter();
+    if (parameter == nullptr || !parameter->GetValue().IsData())
+        return {};
+    const ParamValue& value = parameter->GetValue();
+    return std::string(reinterpret_cast<const char*>(value.GetData()), value.GetSize());
+}
+
+void DadarGuiParamController::SetData(const std::string& bytes, bool /*notify*/)
+{
+    if (!IsData())
+    {
+        CLog::LogParts("gui", CLog::kError, "Gui data change refused: parameter ", GetName(), " id:", mParamId,
+                       " holds no data");
+        return;
+    }
+    mController.SetParamData(mOwnChangeSource, mParamId, ParamValue(bytes.data(), bytes.size()));
+}
+
 void DadarGuiParamController::SetNormalizedValue(float value)
 {
     if (std::isnan(value))

@@ -41,6 +41,14 @@ public:
     /** The host parameter's mapping; linear over 0..1 for the others. */
     MappingTools::PotardMapping GetMapping() const override;
 
+    /** A data parameter holds a block of bytes (a path, a table) instead of a number. */
+    bool IsData() const override;
+    int GetDataSize() const override;
+    std::string GetDataAsString() const override;
+    /** Stores the block as the parameter's new value; every other listener of
+        the parameter hears of it (the model has no silent data write). */
+    void SetData(const std::string& bytes, bool notify) override;
+
     /** One host edit: begin, the value, end. A value outside 0..1 is limited
         to it; NaN changes nothing. */
     void SetNormalizedValue(float value) override;
