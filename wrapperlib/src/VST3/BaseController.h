@@ -602,9 +602,13 @@ public:
     // ---- Listener and notification faces
     void ParamChanged(std::uint32_t id, const ParamValue& value, std::int32_t changeSource) override;
     void RemoveParamListener(std::uint32_t id, IParamListener* listener) override;
-    void OnPresetChanged() override {}
-    void OnPresetNotification() override { RefreshHardwareModifiedState(); }
-    void OnPresetModified() override { MarkHardwareModified(); }
+    void OnPresetManagerChanged() override {}
+    void OnCurrentPresetChanged() override { RefreshHardwareModifiedState(); }
+    void OnPresetPartModified(const JuceQuilvaneLib::PresetDataId& /*id*/, std::int32_t /*slot*/,
+                              std::int32_t /*voice*/) override
+    {
+        MarkHardwareModified();
+    }
     // ---- Editor notifications of the SDK's edit controller
     void editorAttached(Steinberg::Vst::EditorView* view) override;
     void editorRemoved(Steinberg::Vst::EditorView* view) override;

@@ -515,7 +515,7 @@ void ControllerLifecycle::CompleteInitialisation()
     mController.mCompanionFlag = false;
     if (mController.mPresetManager != nullptr)
         for (JuceQuilvaneLib::IPresetManager::IListener* listener : mController.mPresetManager->mListeners)
-            listener->OnPresetNotification();
+            listener->OnCurrentPresetChanged();
     mController.mMacroApplying = true;
     if (!mController.mMacroSkip)
         mController.mParamMappingMgr->ApplyPresetMappings(0, "");
@@ -659,6 +659,8 @@ void ControllerLifecycle::RunTerminationSteps()
         mController.SetHardwareDisplayText("_Q");
     if (mController.mPresetManager != nullptr)
     {
+        // No preset is written once the plug-in leaves: the loader's worker is joined here.
+        mController.mPresetManager->GetPresetLoader().Stop();
         mController.mPresetManager->mLoading.exchange(false);
         mController.mPresetManager->mLoaderPending.exchange(false);
     }
