@@ -15,6 +15,7 @@
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "Params/ParamListenerRegistry.h"
+#include "Preset/FactoryBankSource.h"
 #include "Processing/MessageThreadCall.h"
 #include "Processing/OutputMidiManager.h"
 #include "Processing/PlugInsManager.h"
@@ -258,6 +259,9 @@ void ControllerLifecycle::InitPresetServices()
     mController.mPresetManager->mListeners.insert(
         static_cast<JuceQuilvaneLib::IPresetManager::IListener*>(&mController));
     mController.mPresetManager->mPresetsFolder = GetPresetsFolder();
+    // A first start places the factory bank the bundle carries, leaving a user's files alone.
+    InstallFactoryBank(Resources::GetInstance()->GetResourcesFolder() + kFactoryBankResourceFolder,
+                       mController.mPresetManager->mPresetsFolder);
 
     mController.GetSlotContext(0).mSlot->mPreferences.Load();
 
