@@ -252,11 +252,24 @@ void IPresetManager::DeliverMessage(std::int32_t kind)
 
 void IPresetManager::PostPartModified(const PresetDataId& id, std::int32_t slot, std::int32_t voice)
 {
+    if (mMessageListener != nullptr)
+    {
+        mMessageListener->PostPartModified(*this, id, slot, voice);
+        return;
+    }
     mNoticeIdentity = id;
     mNoticeSlot = slot;
     mNoticeVoice = voice;
-    if (!mListeners.empty())
-        PostMessage(0);
+    DeliverMessage(0);
+}
+
+void IPresetManagerMessageListener::PostPartModified(IPresetManager& manager, const PresetDataId& id, std::int32_t slot,
+                                                     std::int32_t voice)
+{
+    manager.mNoticeIdentity = id;
+    manager.mNoticeSlot = slot;
+    manager.mNoticeVoice = voice;
+    PostMessage(manager, 0);
 }
 
 BasicPresetManager::BasicPresetManager() : BasicPresetManager(nullptr)

@@ -8,6 +8,7 @@
 
 #include "Preset/PresetData.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -47,6 +48,10 @@ public:
     /** Kind 2: manager changed, 1: current preset changed, 0: a part was modified (the
         manager's pending notice). Delivers at once on the message thread, posts otherwise. */
     virtual void PostMessage(IPresetManager& manager, std::int32_t kind) = 0;
+    /** Makes (id, slot, voice) the manager's pending notice and delivers it (kind 0): the
+        notice is set on the message thread, with the values given here. */
+    virtual void PostPartModified(IPresetManager& manager, const PresetDataId& id, std::int32_t slot,
+                                  std::int32_t voice);
 };
 
 class IPresetManager
@@ -201,8 +206,9 @@ public:
     void PostPartModified(const PresetDataId& id, std::int32_t slot, std::int32_t voice);
 
     std::set<IListener*> mListeners;
-    /** The current preset has been modified since it was loaded or saved. */
-    bool mModified = false;
+    /** The current preset has been modified since it was loaded or saved (a loader's worker
+        sets it too). */
+    std::atomic<bool> mModified{false};
     /** The part being edited, from 1; 0 none. */
     std::int32_t mCurrentPartNumber = 0;
     /** The pending change notice. */

@@ -34,6 +34,7 @@ private:                                                                        
 
 namespace Quilvane::JuceQuilvaneLib
 {
+class IPresetManager;
 class PresetTextIArchive;
 
 /** The identity of a preset or of one part of a multi preset. */
@@ -211,6 +212,9 @@ struct PresetData
                                                      bool factory);
     /** Instrument display name with version / "Factory" or "User" / pack / name. */
     static boost::filesystem::path GetPresetRelativePath(const PresetDataId& id);
+    /** Whether anything lies at the manager's presets folder joined with the preset's
+        relative path. */
+    static bool PresetFileExists(const IPresetManager& manager, const PresetDataId& id);
     /** Rewrites the values of an older preset in place so that it plays as it was saved
         (pass 0: the preset, pass n: part n). A pass beyond the parts throws std::out_of_range. */
     static void MigrateParametersByVersion(PresetData& record, unsigned pass);

@@ -4,12 +4,16 @@
 // of a written preset with its read-back copy and the slot-load preset.
 
 #include "Preset/PresetData.h"
+
+#include "Preset/IPresetManager.h"
 #include "Preset/PresetLayerTables.h"
 
 #include "InstrumentCatalog/CatalogVariations.h"
 #include "InstrumentCatalog/InstrumentCatalog.h"
 
 #include "LogLocation.h"
+
+#include <boost/filesystem/operations.hpp>
 
 #include <cmath>
 #include <cstdlib>
@@ -159,6 +163,13 @@ boost::filesystem::path PresetData::GetPresetRelativePath(const PresetDataId& id
             ? InstrumentCatalog::GetDisplayName(static_cast<std::uint32_t>(id.instrumentIndex), true)
             : std::string();
     return GetPresetFilePath(boost::filesystem::path(instrument), id, id.isFactory);
+}
+
+bool PresetData::PresetFileExists(const IPresetManager& manager, const PresetDataId& id)
+{
+    boost::system::error_code ignored;
+    return boost::filesystem::exists(boost::filesystem::path(manager.GetPresetFolder()) / GetPresetRelativePath(id),
+                                     ignored);
 }
 
 std::string StripNumericSuffix(const std::string& text)

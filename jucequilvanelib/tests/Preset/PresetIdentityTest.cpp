@@ -2,10 +2,15 @@
 // a stored value, file paths, numeric suffixes, the comparison of a written
 // preset with its read-back copy and the slot-load preset.
 
+#include "Preset/IPresetManager.h"
 #include "Preset/PresetData.h"
+
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 using namespace Quilvane::JuceQuilvaneLib;
@@ -108,4 +113,22 @@ TEST(PresetIdentity, SlotLoadPresets)
     const PresetData own = PresetData::ForSlotLoad(loaded, multi, 0, 101);
     EXPECT_EQ(own.id.name, "Bass");
     EXPECT_EQ(own.parts.size(), 2u);
+}
+
+TEST(PresetIdentity, AFileExistsWhereTheRelativePathLeads)
+{
+    BasicPresetManager manager;
+    manager.mPresetsFolder = testsupport::FreshScratchFolder("exists");
+    PresetDataId id("Factory", "Glass", "Keys", "", 0);
+    id.instrumentIndex = 101;
+    id.isFactory = true;
+    EXPECT_FALSE(PresetData::PresetFileExists(manager, id));
+    const std::filesystem::path path =
+        std::filesystem::path(manager.mPresetsFolder) / PresetData::GetPresetRelativePath(id).string();
+    EXPECT_EQ(PresetData::GetPresetRelativePath(id).parent_path().parent_path().filename().string(), "Factory");
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path.string()) << "x";
+    EXPECT_TRUE(PresetData::PresetFileExists(manager, id));
+    id.isFactory = false;
+    EXPECT_FALSE(PresetData::PresetFileExists(manager, id));
 }

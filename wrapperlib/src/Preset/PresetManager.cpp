@@ -5,9 +5,6 @@
 #include "Preset/AsyncPresetLoader.h"
 #include "Preset/PresetTextArchive.h"
 
-#include "VST3/BaseController.h"
-#include "VST3/standins/PresetServices.h"
-
 #include "CLog.h"
 #include "CryptoHelpers.h"
 #include "LogLocation.h"
@@ -43,7 +40,7 @@ bool OnMessageThread()
 class PresetManager::ControllerParamWrapper : public JuceQuilvaneLib::IPresetParamWrapper
 {
 public:
-    explicit ControllerParamWrapper(BaseController* controller) : mController(controller) {}
+    explicit ControllerParamWrapper(IPresetManagerHost* controller) : mController(controller) {}
 
     void MarkStateRestore() override { mStateRestore = true; }
     void MarkPresetLoad() override { mStateRestore = false; }
@@ -53,7 +50,7 @@ public:
     }
 
 private:
-    BaseController* mController;
+    IPresetManagerHost* mController;
     bool mStateRestore = false;
 };
 
@@ -74,6 +71,29 @@ public:
         juce::MessageManager::callAsync([alive, kind] {
             if (const std::shared_ptr<PresetManager*> living = alive.lock())
                 Deliver(**living, kind);
+        });
+    }
+
+    void PostPartModified(JuceQuilvaneLib::IPresetManager& manager, const JuceQuilvaneLib::PresetDataId& id,
+                          std::int32_t slot, std::int32_t voice) override
+    {
+        const auto deliver = [](PresetManager& target, const JuceQuilvaneLib::PresetDataId& notice,
+                                std::int32_t noticeSlot, std::int32_t noticeVoice) {
+            target.mNoticeIdentity = notice;
+            target.mNoticeSlot = noticeSlot;
+            target.mNoticeVoice = noticeVoice;
+            if (!target.mListeners.empty())
+                Deliver(target, 0);
+        };
+        if (OnMessageThread())
+        {
+            deliver(static_cast<PresetManager&>(manager), id, slot, voice);
+            return;
+        }
+        std::weak_ptr<PresetManager*> alive = mAlive;
+        juce::MessageManager::callAsync([alive, id, slot, voice, deliver] {
+            if (const std::shared_ptr<PresetManager*> living = alive.lock())
+                deliver(**living, id, slot, voice);
         });
     }
 
@@ -149,7 +169,7 @@ std::int32_t CheckPresetSignature(const JuceQuilvaneLib::PresetData& preset, con
                : -1;
 }
 
-PresetManager::PresetManager(BaseController* controller)
+PresetManager::PresetManager(IPresetManagerHost* controller)
     : mController(controller), mParamWrapper(std::make_unique<ControllerParamWrapper>(controller)),
       mModeFlags(JuceQuilvaneLib::ModeMarkerFiles::Read()), mAlive(std::make_shared<PresetManager*>(this))
 {
@@ -179,9 +199,7 @@ bool PresetManager::GetSlotPreference(int slot, const std::string& key, std::str
         return true;
     }
     // Otherwise the text the slot's preference file holds.
-    if (mController == nullptr || slot < 0 || slot >= BaseController::kSlotCount)
-        return false;
-    return mController->GetSlotRecord(slot).mPreferences.GetValue(key, value);
+    return mController != nullptr && mController->GetSlotPreferenceValue(slot, key, value);
 }
 
 void PresetManager::SetSlotPreference(int slot, const std::string& key, const std::string& value, bool /*save*/)
@@ -227,12 +245,6 @@ void PresetManager::SetCurrentPresetData(const JuceQuilvaneLib::PresetData& pres
     mCurrentPreset = preset.id;
     mCurrentParts = preset.parts;
     mCurrentSubParts = preset.subParts;
-}
-
-void PresetManager::SetBrowserController(std::unique_ptr<JuceQuilvaneLib::PresetBrowserController> controller)
-{
-    std::unique_ptr<JuceQuilvaneLib::PresetBrowserController> previous = std::move(mBrowserController);
-    mBrowserController = std::move(controller);
 }
 
 void PresetManager::AddStatisticEvent(const std::string& group, const std::string& name, std::int32_t count)

@@ -10,6 +10,7 @@
 #include "Preset/IPresetParamWrapper.h"
 #include "Preset/PresetData.h"
 #include "Preset/PresetLoader.h"
+#include "Preset/PresetManagerHost.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -32,7 +33,6 @@ class PresetBrowserController;
 namespace Quilvane::WrapperLib
 {
 class AsyncPresetLoader;
-class BaseController;
 
 /** The user presets folder in the user's data ("<data>/Quilvane/preset/"). */
 std::string GetPresetsFolder();
@@ -54,7 +54,7 @@ std::int32_t CheckPresetSignature(const JuceQuilvaneLib::PresetData& preset, con
 class PresetManager : public JuceQuilvaneLib::IPresetManager, public JuceQuilvaneLib::DeclarativeUI::IUIPresetManager
 {
 public:
-    explicit PresetManager(BaseController* controller);
+    explicit PresetManager(IPresetManagerHost* controller);
     ~PresetManager() override;
 
     // ---- The GUI builder's face: per-slot texts (kept in memory)
@@ -180,9 +180,11 @@ private:
     std::int32_t ApplyOnMessageThread(JuceQuilvaneLib::PresetData& record, const PresetToLoadInfo& request);
     const std::string& PublicKey();
 
-    BaseController* mController;
+    IPresetManagerHost* mController;
     std::unique_ptr<ControllerParamWrapper> mParamWrapper;
-    std::unique_ptr<JuceQuilvaneLib::PresetBrowserController> mBrowserController;
+    /** Owned; deleted by the function SetBrowserController gives it. */
+    std::unique_ptr<JuceQuilvaneLib::PresetBrowserController, void (*)(JuceQuilvaneLib::PresetBrowserController*)>
+        mBrowserController{nullptr, nullptr};
     JuceQuilvaneLib::ModeFlags mModeFlags;
     std::atomic<bool> mSignatureInvalid{false};
     std::string mPublicKey;

@@ -143,6 +143,7 @@ class BaseController : public BaseControllerInitFirst,
                        public IParametersModifier,
                        public JuceQuilvaneLib::StandaloneHostNotifier,
                        public JuceQuilvaneLib::IPresetManager::IListener,
+                       public IPresetManagerHost,
                        public ControllerProcessDataFace,
                        public nks::INKS1Plugin,
                        public nks::INKSMetadataPlugin
@@ -669,7 +670,7 @@ public:
     /** The lifecycle's flags (ControllerLifecycle.h). */
     bool IsInitialized() const;
     bool IsInitialising() const;
-    bool IsApplyingPresetData() const { return mApplyingPresetData; }
+    bool IsApplyingPresetData() const override { return mApplyingPresetData; }
     bool IsSampleRateSupported() const { return mSampleRateSupported; }
     float GetMinSampleRate() const { return mMinSampleRate; }
     float GetMaxSampleRate() const { return mMaxSampleRate; }
@@ -690,6 +691,11 @@ public:
     HostParameterContainer& GetHostParameters();
     ParamListenerRegistry& GetListenerRegistry();
     SlotRecord& GetSlotRecord(std::int32_t slot) { return mSlot[static_cast<std::size_t>(slot)]; }
+    bool GetSlotPreferenceValue(std::int32_t slot, const std::string& key, std::string& value) override
+    {
+        return slot >= 0 && slot < kSlotCount &&
+               mSlot[static_cast<std::size_t>(slot)].mPreferences.GetValue(key, value);
+    }
     SlotRecord& GetAlternateSlotRecord(std::int32_t slot) { return mAltSlot[static_cast<std::size_t>(slot)]; }
     const ReservedParamTables& GetReservedTables() const { return mReserved[0]; }
     JuceQuilvaneLib::PresetData& GetStatePresetData();
@@ -711,9 +717,9 @@ public:
     /** Selects the "MIDI Controller" entry matching a hardware controller's name and shows the name. */
     void ForwardBrowserText(const std::string& text);
     /** The live values of slot 0's saved parameters as a preset record. */
-    JuceQuilvaneLib::PresetData BuildPresetDataFromParameters();
+    JuceQuilvaneLib::PresetData BuildPresetDataFromParameters() override;
     /** Sets slot 0's parameters from a record's values and text values; 0 on success. */
-    std::int32_t ApplyPresetRecord(const JuceQuilvaneLib::PresetData& record);
+    std::int32_t ApplyPresetRecord(const JuceQuilvaneLib::PresetData& record) override;
     JuceQuilvaneLib::PresetData& GetComponentStatePresetData();
     std::uint32_t GetSetStateCount() const;
 
@@ -723,9 +729,9 @@ public:
     void SetUndoEnabled(bool enabled, bool clearWhenDisabling);
     bool IsUndoEnabled() const;
     /** Opens the one undo step of a preset load (called by the preset manager). */
-    void BeginPresetLoadUndo(std::int32_t kind);
+    void BeginPresetLoadUndo(std::int32_t kind) override;
     /** Closes the preset load's undo step. */
-    void EndPresetLoadUndo();
+    void EndPresetLoadUndo() override;
     UndoSystem* GetUndoSystem();
     void AddUndoListener(JuceQuilvaneLib::IUndoSystem::Listener* listener);
     void RemoveUndoListener(JuceQuilvaneLib::IUndoSystem::Listener* listener);
