@@ -33,6 +33,14 @@ if [ -d "$bundle" ]; then
   mkdir -p "$HOME/.vst"
   ln -sfn "$HOME/.vst3/Orvella.vst3/Contents/x86_64-linux/Orvella.so" "$HOME/.vst/Orvella.so"
   echo "installed $HOME/.vst/Orvella.so"
+  # The factory bank, into the user's presets folder; a file already there is kept.
+  bank="$bundle/Contents/Resources/presets/Factory"
+  if [ -d "$bank" ]; then
+    presets="${XDG_DATA_HOME:-$HOME/.local/share}/Quilvane/preset/Orvella/Factory"
+    mkdir -p "$presets"
+    cp -R -n "$bank"/. "$presets"/
+    echo "installed the factory bank in $presets"
+  fi
 fi
 
 # A short demo phrase through the command-line VST3 host, as a host plays the

@@ -35,23 +35,36 @@ struct BioFree
     void operator()(BIO* bio) const { BIO_free(bio); }
 };
 
-/** The RSA public key of a PEM text ("PUBLIC KEY" or "RSA PUBLIC KEY"); null when there is none. */
-std::unique_ptr<EVP_PKEY, KeyFree> ReadRsaPublicKey(const std::string& pem)
+/** The RSA key of the selection in a PEM text; null when there is none. */
+std::unique_ptr<EVP_PKEY, KeyFree> ReadRsaKey(const std::string& pem, int selection)
 {
-    if (pem.empty() || pem.size() > static_cast<std::size_t>(INT32_MAX))
-        return nullptr;
     const std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
     if (!bio)
         return nullptr;
     EVP_PKEY* key = nullptr;
-    OSSL_DECODER_CTX* decoder =
-        OSSL_DECODER_CTX_new_for_pkey(&key, "PEM", nullptr, "RSA", EVP_PKEY_PUBLIC_KEY, nullptr, nullptr);
+    OSSL_DECODER_CTX* decoder = OSSL_DECODER_CTX_new_for_pkey(&key, "PEM", nullptr, "RSA", selection, nullptr, nullptr);
     if (decoder == nullptr)
         return nullptr;
     const bool decoded = OSSL_DECODER_from_bio(decoder, bio.get()) == 1;
     OSSL_DECODER_CTX_free(decoder);
     std::unique_ptr<EVP_PKEY, KeyFree> owned(key);
     return decoded ? std::move(owned) : nullptr;
+}
+
+/** The RSA public key of a PEM text ("PUBLIC KEY" or "RSA PUBLIC KEY"); null when there is none. */
+std::unique_ptr<EVP_PKEY, KeyFree> ReadRsaPublicKey(const std::string& pem)
+{
+    if (pem.empty() || pem.size() > static_cast<std::size_t>(INT32_MAX))
+        return nullptr;
+    return ReadRsaKey(pem, EVP_PKEY_PUBLIC_KEY);
+}
+
+/** The RSA key pair of a PEM private key text; null when there is none. */
+std::unique_ptr<EVP_PKEY, KeyFree> ReadRsaPrivateKey(const std::string& pem)
+{
+    if (pem.empty() || pem.size() > static_cast<std::size_t>(INT32_MAX))
+        return nullptr;
+    return ReadRsaKey(pem, EVP_PKEY_KEYPAIR);
 }
 } // namespace
 
@@ -142,6 +155,24 @@ bool VerifyRsaSha1Signature(const std::string& publicKey, const std::vector<std:
         if (EVP_DigestVerifyUpdate(context.get(), part.data(), part.size()) != 1)
             return false;
     return EVP_DigestVerifyFinal(context.get(), signature.data(), signature.size()) == 1;
+}
+
+std::vector<unsigned char> SignRsaSha1(const std::string& privateKey, const std::string& text)
+{
+    const std::unique_ptr<EVP_PKEY, KeyFree> key = ReadRsaPrivateKey(privateKey);
+    if (!key)
+        return {};
+    const std::unique_ptr<EVP_MD_CTX, DigestContextFree> context(EVP_MD_CTX_new());
+    std::size_t size = 0;
+    if (!context || EVP_DigestSignInit(context.get(), nullptr, EVP_sha1(), nullptr, key.get()) != 1 ||
+        EVP_DigestSignUpdate(context.get(), text.data(), text.size()) != 1 ||
+        EVP_DigestSignFinal(context.get(), nullptr, &size) != 1)
+        return {};
+    std::vector<unsigned char> signature(size);
+    if (EVP_DigestSignFinal(context.get(), signature.data(), &size) != 1)
+        return {};
+    signature.resize(size);
+    return signature;
 }
 } // namespace CryptoHelpers
 } // namespace Quilvane

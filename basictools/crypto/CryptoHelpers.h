@@ -34,5 +34,8 @@ std::vector<unsigned char> ToByteVector(const std::string& text);
     A bad key, an empty or malformed signature and a mismatch all give false. */
 bool VerifyRsaSha1Signature(const std::string& publicKey, const std::vector<std::string>& parts,
                             const std::vector<unsigned char>& signature);
+/** The RSA PKCS #1 v1.5 signature, by the PEM private key, of the SHA-1 digest of the text;
+    empty when the key cannot be read or signing fails. */
+std::vector<unsigned char> SignRsaSha1(const std::string& privateKey, const std::string& text);
 } // namespace CryptoHelpers
 } // namespace Quilvane

@@ -21,7 +21,8 @@
 #include "VST3/BaseControllerMessageListener.h"
 #include "VST3/Accessibility.h"
 #include "VST3/standins/HardwareServices.h"
-#include "VST3/standins/PresetServices.h"
+#include "Preset/PresetManager.h"
+#include "PresetBrowser/PresetBrowserController.h"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
@@ -509,9 +510,11 @@ TEST_F(ControllerHostChanges, TheHardwareSaveLightFollowsThePresetModifiedMark)
     EXPECT_TRUE(Set(*controller, 1, light, ParamValue(1.0f)));
     Quilvane::JuceQuilvaneLib::PresetData preset;
     preset.id.name = "Fresh";
-    presets.Load(preset, PresetToLoadInfo{"", 0, true, false, true});
+    preset.id.packName = "User";
+    presets.Load(preset, PresetToLoadInfo{});
     EXPECT_FALSE(presets.mModified);
-    EXPECT_FALSE(hardware.mModified);
+    // The listeners hear of the load on the message thread.
+    EXPECT_TRUE(WaitFor([&] { return !hardware.mModified; }));
     EXPECT_EQ(Value(*controller, light), 0.0f);
 
     // The next modification lights it again.

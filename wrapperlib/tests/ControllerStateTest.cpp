@@ -810,7 +810,7 @@ TEST_F(ControllerState, APresetLoadIsOneUndoStep)
     PresetData preset;
     preset.id = PresetDataId("Factory", "Bright", "", "", 0);
     preset.values = {{"Cutoff", 0.9f}, {"Level", 0.7f}};
-    manager.Load(preset, PresetToLoadInfo{"Bright", 0, false, false, true});
+    manager.Load(preset, PresetToLoadInfo{"Bright", 0});
     EXPECT_EQ(Value(*controller, kCutoff), 0.9f);
     ASSERT_EQ(undo.GetTransactionCount(), 1u);
     EXPECT_EQ(undo.GetTransaction(1).mChanges.size(), 1u);
@@ -837,7 +837,7 @@ TEST_F(ControllerState, APartLoadStepNamesItsPart)
     preset.id = PresetDataId("Factory", "Duo", "", "", 0);
     preset.parts = {PresetDataId("Factory", "Lead", "", "", 0), PresetDataId("Factory", "Bass", "", "", 0)};
     preset.values = {{"Cutoff", 0.8f}};
-    controller->GetPresetManager()->Load(preset, PresetToLoadInfo{"Duo", 2, false, false, true});
+    controller->GetPresetManager()->Load(preset, PresetToLoadInfo{"Duo", 2});
     ASSERT_EQ(undo.GetTransactionCount(), 1u);
     ASSERT_EQ(undo.GetTransaction(1).mChanges.size(), 1u);
     EXPECT_EQ(undo.GetTransaction(1).mChanges.front()->GetDescription(), "Preset Load (Part 2) : Bass");

@@ -15,6 +15,7 @@
 #include <istream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace boost::archive
@@ -34,6 +35,7 @@ private:                                                                        
 
 namespace Quilvane::JuceQuilvaneLib
 {
+class IPresetManager;
 class PresetTextIArchive;
 class PresetCheckResultContainer;
 struct ExportResult;
@@ -203,12 +205,41 @@ struct PresetData
     static bool SetDefaultMacroNames(PresetData& record, std::int32_t macroIndex, bool singleMacro);
     /** Lower-cases the macro names but for their first letter ("FX" for any case of fx). Always true. */
     static bool NormalizeMacroNames(PresetData& record);
-    /** Brings a freshly read preset up to date: the category renames of its identity and of
-        each part. Always true. */
+    /** Brings a freshly read preset up to date: category renames, the version migration of
+        the preset and of each part, and the nested part lists an instrument does not keep.
+        Always true; an error of the migration passes to the caller. */
     static bool ApplyLegacyConversions(PresetData& record);
     /** The user's default preset file: "tmp/defaultpreset" in the folder above the resources
         folder, the suffix (only for effect products, catalog category 9) and ".pref". */
     static std::string GetDefaultPresetPath(const std::string& suffix);
+
+    // ---- Identity utilities, version migration and comparison (PresetIdentity.cpp,
+    // PresetMigration.cpp).
+    /** (major, minor) of a "major.minor" text; (0, 0) without a "." (warned when both are 0). */
+    static std::pair<std::int32_t, std::int32_t> ParseVersionString(const std::string& text);
+    /** Stamps the product's version into the preset-player version fields (index 60 only). */
+    static void StampPwVersion(std::int32_t catalogIndex, PresetDataId& id, bool alsoLast);
+    /** The variation of target 0 (the preset), 1 or 2 (a part) from its stored parameter. */
+    static bool SetVariationIndexFromParameter(PresetData& record, std::int32_t target);
+    /** The identity summary of the preset, then one "\n Single - " line per part. */
+    static std::string GetSummaryText(const PresetData& record);
+    /** root / "Factory" or "User" (by the flag) / pack / name. */
+    static boost::filesystem::path GetPresetFilePath(const boost::filesystem::path& root, const PresetDataId& id,
+                                                     bool factory);
+    /** Instrument display name with version / "Factory" or "User" / pack / name. */
+    static boost::filesystem::path GetPresetRelativePath(const PresetDataId& id);
+    /** Whether anything lies at the manager's presets folder joined with the preset's
+        relative path. */
+    static bool PresetFileExists(const IPresetManager& manager, const PresetDataId& id);
+    /** Rewrites the values of an older preset in place so that it plays as it was saved
+        (pass 0: the preset, pass n: part n). A pass beyond the parts throws std::out_of_range. */
+    static void MigrateParametersByVersion(PresetData& record, unsigned pass);
+    /** The preset that loading `id` into `current` gives (slot 0: the whole preset). A slot
+        beyond the parts throws std::out_of_range. */
+    static PresetData ForSlotLoad(const PresetDataId& id, const PresetData& current, unsigned slot,
+                                  unsigned catalogIndex);
+    /** Same identities, same value names with values closer than 1e-5, same texts and parts. */
+    static bool IsEquivalentTo(const PresetData& a, const PresetData& b);
 
     /** Option bits of ReadPresetId. */
     static constexpr unsigned kCheckAgainstFileSystem = 1u;
@@ -267,6 +298,17 @@ struct FileToImport
 
     QUILVANE_ARCHIVED_RECORD()
 };
+
+/** The one-line summary of an identity that preset log lines carry. */
+std::string GetIdentitySummary(const PresetDataId& id);
+/** The text without a final "_" followed by digits. */
+std::string StripNumericSuffix(const std::string& text);
+/** Reads a preset file into `record` (options: 1 reconcile the name and pack with the file's
+    place, 2 apply the legacy conversions); false, reported, when it cannot be read. */
+bool ReadPresetFile(PresetData& record, const boost::filesystem::path& path, std::int32_t options);
+/** Writes the preset file through a temporary file in its folder, read back and compared
+    before it replaces the old file; false, reported, on any failure (the old file is kept). */
+bool WritePresetFile(const boost::filesystem::path& path, PresetData& record);
 
 /** Appends the value to the key's list, creating the entry when absent; duplicates are kept. */
 void AddCharacteristicToMap(std::map<std::string, std::vector<std::string>>& map, const std::string& key,

@@ -52,12 +52,28 @@ bool PresetData::RemoveReservedStateValues(PresetData& record)
 
 bool PresetData::ApplyLegacyConversions(PresetData& record)
 {
-    // Only the category renames exist so far: the version-keyed parameter migration and the
-    // clean-up of nested part lists are not built, so everything else of the record is left
-    // as it was read.
     record.id.ApplyCategoryRenames();
+    MigrateParametersByVersion(record, 0);
     for (PresetDataId& part : record.parts)
         part.ApplyCategoryRenames();
+    // The parts of this instrument's presets keep no parts of their own.
+    constexpr std::int32_t kFlatPartsInstrument = 58;
+    if (record.id.instrumentIndex == kFlatPartsInstrument && record.id.mode == 0)
+    {
+        record.subParts.clear();
+        record.subParts.shrink_to_fit();
+        while (!record.parts.empty())
+            record.parts.pop_back();
+    }
+    else if (record.id.instrumentIndex == 60 && record.id.mode == 1 && record.parts.size() >= 2 &&
+             record.subParts.size() >= 2)
+    {
+        for (std::size_t part = 0; part < 2; ++part)
+            if (record.parts[part].instrumentIndex == kFlatPartsInstrument)
+                record.subParts[part].clear();
+    }
+    for (unsigned pass = 1; pass <= record.parts.size(); ++pass)
+        MigrateParametersByVersion(record, pass);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include <boost/archive/archive_exception.hpp>
 #include <boost/filesystem/operations.hpp>
 
+#include <exception>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -37,6 +38,24 @@ std::string Quoted(const fs::path& path)
     return text.str();
 }
 
+/** Reports a preset file that could not be read, with the error's text when it has one. */
+void ReportUnreadable(const char* tag, const fs::path& path, const std::exception_ptr& error)
+{
+    try
+    {
+        std::rethrow_exception(error);
+    }
+    catch (const std::exception& thrown)
+    {
+        QUILVANE_LOG_AT(kLogCategory, CLog::kError, tag, "Invalid preset : could not read data \"", Quoted(path),
+                        "\" with error : ", thrown.what());
+    }
+    catch (...)
+    {
+        QUILVANE_LOG_AT(kLogCategory, CLog::kError, tag, "Invalid preset : could not read data \"", Quoted(path), "\"");
+    }
+}
+
 /** The favourite side file of the factory preset at `path`:
     <4th parent>/FactoryEdit/<3rd parent's name>/<2nd parent's name>/<pack folder>/<name>.info. */
 fs::path FactoryFavoritePath(const fs::path& path)
@@ -52,11 +71,23 @@ fs::path FactoryFavoritePath(const fs::path& path)
            packFolder / (path.filename().string() + ".info");
 }
 
+/** Thrown when a written file does not read back as the preset that was written. */
+struct ReadBackMismatch
+{
+};
+
+/** Thrown when the written file cannot be read back. */
+struct ReadBackFailure
+{
+    std::string what;
+};
+
 /** Writes one archive into `path` through a temporary file in the same folder that replaces
     the old file only once it is completely written: a failed write leaves the file as it
     was. With a tag, the opening is reported under it. Throws boost's output stream error
     when the temporary cannot be opened or written, or the filesystem error of the rename. */
-void WriteArchiveFile(const fs::path& path, const char* tag, const std::function<void(PresetTextOArchive&)>& write)
+void WriteArchiveFile(const fs::path& path, const char* tag, const std::function<void(PresetTextOArchive&)>& write,
+                      const std::function<void(const fs::path&)>& verify = {})
 {
     const fs::path temporary = path.parent_path() / fs::unique_path(path.filename().string() + ".%%%%%%%%.tmp");
     std::ofstream out(temporary.string(), std::ios::binary | std::ios::trunc);
@@ -87,6 +118,9 @@ void WriteArchiveFile(const fs::path& path, const char* tag, const std::function
         const fs::file_status old = fs::status(path, ignored);
         if (fs::exists(old))
             fs::permissions(temporary, old.permissions(), ignored);
+        // The written file must read back as what was meant before it replaces the old one.
+        if (verify)
+            verify(temporary);
         fs::rename(temporary, path);
     }
     catch (...)
@@ -126,15 +160,9 @@ bool PresetData::ReadPresetId(const boost::filesystem::path& path, PresetDataId&
             id.ApplyCategoryRenames();
         return true;
     }
-    catch (const std::exception& error)
-    {
-        QUILVANE_LOG_AT(kLogCategory, CLog::kError, kTag, "Invalid preset : could not read data \"", Quoted(path),
-                        "\" with error : ", error.what());
-    }
     catch (...)
     {
-        QUILVANE_LOG_AT(kLogCategory, CLog::kError, kTag, "Invalid preset : could not read data \"", Quoted(path),
-                        "\"");
+        ReportUnreadable(kTag, path, std::current_exception());
     }
     return false;
 }
@@ -182,5 +210,87 @@ bool PresetData::WriteFactoryFavorite(const boost::filesystem::path& path, const
         ar << written;
     });
     return true;
+}
+
+bool ReadPresetFile(PresetData& record, const boost::filesystem::path& path, std::int32_t options)
+{
+    constexpr const char* kTag = "ReadPresetFile";
+    boost::system::error_code missing;
+    if (!fs::is_regular_file(path, missing))
+    {
+        QUILVANE_LOG_AT(kLogCategory, CLog::kError, kTag, "Could not read preset. File not found: ", Quoted(path));
+        return false;
+    }
+    try
+    {
+        {
+            std::ifstream in(path.string(), std::ios::binary);
+            PresetData::ReadFromArchiveStream(record, in);
+        }
+        if ((options & 1) != 0)
+            CheckPresetDataAgainstFileSystem(path, record.id);
+        if (record.id.isFactory)
+            PresetData::ReadFactoryFavorite(path, record.id);
+        if ((options & 2) != 0)
+            PresetData::ApplyLegacyConversions(record);
+        return true;
+    }
+    catch (...)
+    {
+        ReportUnreadable(kTag, path, std::current_exception());
+    }
+    return false;
+}
+
+bool WritePresetFile(const boost::filesystem::path& path, PresetData& record)
+{
+    constexpr const char* kTag = "WritePresetFile";
+    try
+    {
+        WriteArchiveFile(
+            path, kTag, [&record](PresetTextOArchive& ar) { PresetData::SaveToArchive(ar, record); },
+            [&record](const fs::path& written) {
+                PresetData copy;
+                try
+                {
+                    std::ifstream in(written.string(), std::ios::binary);
+                    PresetData::ReadFromArchiveStream(copy, in);
+                }
+                catch (const std::exception& error)
+                {
+                    throw ReadBackFailure{error.what()};
+                }
+                catch (...)
+                {
+                    throw ReadBackFailure{};
+                }
+                if (!PresetData::IsEquivalentTo(copy, record))
+                    throw ReadBackMismatch{};
+            });
+        return true;
+    }
+    catch (const ReadBackMismatch&)
+    {
+        QUILVANE_LOG_AT(kLogCategory, CLog::kError, kTag, "error while writing preset ",
+                        PresetData::GetSummaryText(record));
+    }
+    catch (const ReadBackFailure& failure)
+    {
+        if (failure.what.empty())
+            QUILVANE_LOG_AT(kLogCategory, CLog::kError, kTag, "Failed to check for errors in file ", Quoted(path));
+        else
+            QUILVANE_LOG_AT(kLogCategory, CLog::kError, kTag, "Failed to check for errors in file ", Quoted(path),
+                            " with error : ", failure.what);
+    }
+    catch (const std::exception& error)
+    {
+        QUILVANE_LOG_AT(kLogCategory, CLog::kError, kTag, "Failed to write data to ", Quoted(path),
+                        " with error : ", error.what());
+    }
+    catch (...)
+    {
+        QUILVANE_LOG_AT(kLogCategory, CLog::kError, kTag, "Failed to write data to ", Quoted(path));
+    }
+    return false;
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -1,6 +1,7 @@
 #include "PresetBrowser/PresetBrowserController.h"
 
 #include "PresetBrowser/PresetBrowserModelQueries.h"
+#include "Preset/IPresetManager.h"
 
 #include "CException.h"
 #include "CLog.h"
@@ -354,6 +355,20 @@ void PresetBrowserController::RecordUsageEvent(const std::string& category, cons
                                                const std::string& value)
 {
     mUsageEvents.emplace_back(category, action, value);
+    if (mPresetManager != nullptr)
+        mPresetManager->RecordUsageEvent(category, action, value, false);
+}
+
+void PresetBrowserController::NotifyDatabaseChanged()
+{
+    ++mDatabaseChangedNotices;
+    if (mPresetManager != nullptr)
+        mPresetManager->NotifyDatabaseChanged();
+}
+
+std::string PresetBrowserController::GetPresetManagerFolder() const
+{
+    return mPresetManager != nullptr ? mPresetManager->GetPresetFolder() : std::string();
 }
 
 // ---------------------------------------------------------------------------

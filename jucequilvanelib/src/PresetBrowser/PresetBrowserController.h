@@ -198,13 +198,13 @@ public:
     /** Called after the fill or an import changed presets. */
     virtual void OnPresetsChanged() {}
 
-    // ---- The preset manager's side (kept on the controller until the manager offers them)
-    /** The preset manager's notice that the database changed. */
-    virtual void NotifyDatabaseChanged() { ++mDatabaseChangedNotices; }
+    // ---- The preset manager's side (counted here as well, for the controller's own checks)
+    /** Tells the preset manager that the database changed. */
+    virtual void NotifyDatabaseChanged();
     /** Records a usage event with the preset manager. */
     virtual void RecordUsageEvent(const std::string& category, const std::string& action, const std::string& value);
-    /** The preset manager's presets folder; empty when it has none. */
-    virtual std::string GetPresetManagerFolder() const { return std::string(); }
+    /** The preset manager's presets folder; empty when there is no manager. */
+    virtual std::string GetPresetManagerFolder() const;
 
     // ---- State read by the plug-in controller
     const std::string& GetDatabasePath() const { return mDatabaseFile; }

@@ -2,7 +2,8 @@
 
 #include "controller/OrvlPresetBrowserController.h"
 
-#include "VST3/standins/PresetServices.h"
+#include "Preset/PresetManager.h"
+#include "PresetBrowser/PresetBrowserController.h"
 
 #include "CException.h"
 #include "XMLUtils.h"

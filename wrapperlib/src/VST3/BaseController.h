@@ -28,7 +28,8 @@
 #include "VST3/StandaloneHostNotifier.h"
 #include "VST3/VersionnedPresetConverter.h"
 #include "VST3/standins/HardwareServices.h"
-#include "VST3/standins/PresetServices.h"
+#include "Preset/PresetManager.h"
+#include "PresetBrowser/PresetBrowserController.h"
 #include "VST3/standins/SampleExportHelper.h"
 
 #include "vst3platform/SingleComponentEffect.h"
@@ -143,6 +144,7 @@ class BaseController : public BaseControllerInitFirst,
                        public IParametersModifier,
                        public JuceQuilvaneLib::StandaloneHostNotifier,
                        public JuceQuilvaneLib::IPresetManager::IListener,
+                       public IPresetManagerHost,
                        public ControllerProcessDataFace,
                        public nks::INKS1Plugin,
                        public nks::INKSMetadataPlugin
@@ -602,9 +604,13 @@ public:
     // ---- Listener and notification faces
     void ParamChanged(std::uint32_t id, const ParamValue& value, std::int32_t changeSource) override;
     void RemoveParamListener(std::uint32_t id, IParamListener* listener) override;
-    void OnPresetChanged() override {}
-    void OnPresetNotification() override { RefreshHardwareModifiedState(); }
-    void OnPresetModified() override { MarkHardwareModified(); }
+    void OnPresetManagerChanged() override {}
+    void OnCurrentPresetChanged() override { RefreshHardwareModifiedState(); }
+    void OnPresetPartModified(const JuceQuilvaneLib::PresetDataId& /*id*/, std::int32_t /*slot*/,
+                              std::int32_t /*voice*/) override
+    {
+        MarkHardwareModified();
+    }
     // ---- Editor notifications of the SDK's edit controller
     void editorAttached(Steinberg::Vst::EditorView* view) override;
     void editorRemoved(Steinberg::Vst::EditorView* view) override;
@@ -665,7 +671,7 @@ public:
     /** The lifecycle's flags (ControllerLifecycle.h). */
     bool IsInitialized() const;
     bool IsInitialising() const;
-    bool IsApplyingPresetData() const { return mApplyingPresetData; }
+    bool IsApplyingPresetData() const override { return mApplyingPresetData; }
     bool IsSampleRateSupported() const { return mSampleRateSupported; }
     float GetMinSampleRate() const { return mMinSampleRate; }
     float GetMaxSampleRate() const { return mMaxSampleRate; }
@@ -686,6 +692,11 @@ public:
     HostParameterContainer& GetHostParameters();
     ParamListenerRegistry& GetListenerRegistry();
     SlotRecord& GetSlotRecord(std::int32_t slot) { return mSlot[static_cast<std::size_t>(slot)]; }
+    bool GetSlotPreferenceValue(std::int32_t slot, const std::string& key, std::string& value) override
+    {
+        return slot >= 0 && slot < kSlotCount &&
+               mSlot[static_cast<std::size_t>(slot)].mPreferences.GetValue(key, value);
+    }
     SlotRecord& GetAlternateSlotRecord(std::int32_t slot) { return mAltSlot[static_cast<std::size_t>(slot)]; }
     const ReservedParamTables& GetReservedTables() const { return mReserved[0]; }
     JuceQuilvaneLib::PresetData& GetStatePresetData();
@@ -707,9 +718,9 @@ public:
     /** Selects the "MIDI Controller" entry matching a hardware controller's name and shows the name. */
     void ForwardBrowserText(const std::string& text);
     /** The live values of slot 0's saved parameters as a preset record. */
-    JuceQuilvaneLib::PresetData BuildPresetDataFromParameters();
+    JuceQuilvaneLib::PresetData BuildPresetDataFromParameters() override;
     /** Sets slot 0's parameters from a record's values and text values; 0 on success. */
-    std::int32_t ApplyPresetRecord(const JuceQuilvaneLib::PresetData& record);
+    std::int32_t ApplyPresetRecord(const JuceQuilvaneLib::PresetData& record) override;
     JuceQuilvaneLib::PresetData& GetComponentStatePresetData();
     std::uint32_t GetSetStateCount() const;
 
@@ -719,10 +730,12 @@ public:
     void SetUndoEnabled(bool enabled, bool clearWhenDisabling);
     bool IsUndoEnabled() const;
     /** Opens the one undo step of a preset load (called by the preset manager). */
-    void BeginPresetLoadUndo(std::int32_t kind);
+    void BeginPresetLoadUndo(std::int32_t kind) override;
     /** Closes the preset load's undo step. */
-    void EndPresetLoadUndo();
+    void EndPresetLoadUndo() override;
     UndoSystem* GetUndoSystem();
+    /** The edit history as the preset manager and the widgets see it. */
+    JuceQuilvaneLib::IUndoSystem* GetEditHistory() override;
     void AddUndoListener(JuceQuilvaneLib::IUndoSystem::Listener* listener);
     void RemoveUndoListener(JuceQuilvaneLib::IUndoSystem::Listener* listener);
 

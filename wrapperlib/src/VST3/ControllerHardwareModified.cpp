@@ -5,7 +5,8 @@
 #include "VST3/BaseController.h"
 
 #include "VST3/standins/HardwareServices.h"
-#include "VST3/standins/PresetServices.h"
+#include "Preset/PresetManager.h"
+#include "PresetBrowser/PresetBrowserController.h"
 
 namespace Quilvane::WrapperLib
 {

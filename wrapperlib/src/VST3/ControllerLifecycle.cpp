@@ -15,6 +15,7 @@
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "Params/ParamListenerRegistry.h"
+#include "Preset/FactoryBankSource.h"
 #include "Processing/MessageThreadCall.h"
 #include "Processing/OutputMidiManager.h"
 #include "Processing/PlugInsManager.h"
@@ -258,6 +259,9 @@ void ControllerLifecycle::InitPresetServices()
     mController.mPresetManager->mListeners.insert(
         static_cast<JuceQuilvaneLib::IPresetManager::IListener*>(&mController));
     mController.mPresetManager->mPresetsFolder = GetPresetsFolder();
+    // A first start places the factory bank the bundle carries, leaving a user's files alone.
+    InstallFactoryBank(Resources::GetInstance()->GetResourcesFolder() + kFactoryBankResourceFolder,
+                       mController.mPresetManager->mPresetsFolder);
 
     mController.GetSlotContext(0).mSlot->mPreferences.Load();
 
@@ -518,7 +522,7 @@ void ControllerLifecycle::CompleteInitialisation()
     mController.mCompanionFlag = false;
     if (mController.mPresetManager != nullptr)
         for (JuceQuilvaneLib::IPresetManager::IListener* listener : mController.mPresetManager->mListeners)
-            listener->OnPresetNotification();
+            listener->OnCurrentPresetChanged();
     mController.mMacroApplying = true;
     if (!mController.mMacroSkip)
         mController.mParamMappingMgr->ApplyPresetMappings(0, "");
@@ -662,6 +666,8 @@ void ControllerLifecycle::RunTerminationSteps()
         mController.SetHardwareDisplayText("_Q");
     if (mController.mPresetManager != nullptr)
     {
+        // No preset is written once the plug-in leaves: the loader's worker is joined here.
+        mController.mPresetManager->GetPresetLoader().Stop();
         mController.mPresetManager->mLoading.exchange(false);
         mController.mPresetManager->mLoaderPending.exchange(false);
     }

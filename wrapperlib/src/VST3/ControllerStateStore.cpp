@@ -32,7 +32,8 @@
 #include "Undo/UndoSystem.h"
 #include "Params/HostDetection.h"
 #include "VST3/StateStream.h"
-#include "VST3/standins/PresetServices.h"
+#include "Preset/PresetManager.h"
+#include "PresetBrowser/PresetBrowserController.h"
 
 #include "CException.h"
 #include "CLog.h"
@@ -164,8 +165,19 @@ public:
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         JuceQuilvaneLib::PresetData data;
         StateStream::ReadFromArchiveText(data, text);
+        // A preset is only loaded with a name and a bank: an unnamed state gets the names a
+        // saved state gets.
+        if (data.id.name.empty() || data.id.packName.empty())
+        {
+            data.id.name = "STATE";
+            data.id.packName = "STATE";
+        }
         if (PresetManager* manager = mController.GetPresetManager())
-            manager->Load(data, PresetToLoadInfo{path, 0, false, false, true});
+        {
+            PresetToLoadInfo request;
+            request.mPath = path;
+            manager->Load(data, request);
+        }
     }
     void ClearTemporaryPresetFolder() override
     {
@@ -663,6 +675,11 @@ UndoSystem* BaseController::GetUndoSystem()
     return mStateStore->GetUndoSystem();
 }
 
+JuceQuilvaneLib::IUndoSystem* BaseController::GetEditHistory()
+{
+    return GetUndoSystem();
+}
+
 void BaseController::AddUndoListener(JuceQuilvaneLib::IUndoSystem::Listener* listener)
 {
     UndoSystem* undo = GetUndoSystem();
@@ -1099,10 +1116,10 @@ std::int32_t ControllerStateStore::SetStateFromPresetData(JuceQuilvaneLib::Prese
     manager.mLoading.exchange(false);
     manager.mLoadingPart.exchange(false);
     manager.mLoaderPending.exchange(false);
-    manager.mPendingRequest = PresetToLoadInfo{"", 0, true, false, true};
+    manager.mPendingRequest = PresetToLoadInfo{};
 
-    const PresetToLoadInfo request{"", 0, true, false, true};
-    const std::int32_t result = manager.Load(data, request);
+    const PresetToLoadInfo request{};
+    const std::int32_t result = manager.Load(data, request) ? 0 : 1;
     manager.mCurrentParts = data.parts;
     manager.mCurrentSubParts = data.subParts;
     if (mController.mOutputHWManager != nullptr)

@@ -9,7 +9,8 @@
 #include "Params/VstParam.h"
 #include "VST3/EngineCache.h"
 #include "Processing/PolyLimiter.h"
-#include "VST3/standins/PresetServices.h"
+#include "Preset/PresetManager.h"
+#include "PresetBrowser/PresetBrowserController.h"
 
 #include <array>
 #include <atomic>

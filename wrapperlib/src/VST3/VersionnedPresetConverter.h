@@ -5,7 +5,8 @@
 // override the conversion.
 
 #include "Preset/AudioSample.h"
-#include "VST3/standins/PresetServices.h"
+#include "Preset/PresetManager.h"
+#include "PresetBrowser/PresetBrowserController.h"
 
 #include <cstdint>
 #include <map>

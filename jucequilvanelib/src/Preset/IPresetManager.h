@@ -1,0 +1,248 @@
+#pragma once
+// The shared preset manager: the current preset and its modified mark, the
+// listeners told of changes on the message thread, the owned loader and
+// parameter wrapper, and the operations every manager answers. The defaults
+// here are those of a manager without a controller; the wrapper's manager
+// overrides what its controller provides. BasicPresetManager is the library's
+// own manager.
+
+#include "Preset/PresetData.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+class IPresetParamWrapper;
+class PresetBrowserController;
+class PresetLoader;
+class IPresetManager;
+struct PresetToLoadInfo;
+
+/** The flags of the two mode marker files. */
+struct ModeFlags
+{
+    bool soundDesignFilePresent = false;
+    bool soundDesignModeOn = false;
+    bool validatorModeOn = false;
+};
+
+namespace ModeMarkerFiles
+{
+/** Reads both marker files in "<program data>/Quilvane/" anew; never fails. */
+ModeFlags Read();
+/** The folder that holds them, with a trailing "/". */
+std::string Folder();
+} // namespace ModeMarkerFiles
+
+/** Delivers a manager's notices on the message thread. */
+class IPresetManagerMessageListener
+{
+public:
+    virtual ~IPresetManagerMessageListener() = default;
+    /** Kind 2: manager changed, 1: current preset changed, 0: a part was modified (the
+        manager's pending notice). Delivers at once on the message thread, posts otherwise. */
+    virtual void PostMessage(IPresetManager& manager, std::int32_t kind) = 0;
+    /** Makes (id, slot, voice) the manager's pending notice and delivers it (kind 0): the
+        notice is set on the message thread, with the values given here. */
+    virtual void PostPartModified(IPresetManager& manager, const PresetDataId& id, std::int32_t slot,
+                                  std::int32_t voice);
+};
+
+class IPresetManager
+{
+public:
+    /** Hears of preset changes, on the message thread. */
+    class IListener
+    {
+    public:
+        virtual ~IListener() = default;
+        /** Everything changed: refresh. */
+        virtual void OnPresetManagerChanged() = 0;
+        /** A preset was loaded or converted. */
+        virtual void OnCurrentPresetChanged() = 0;
+        /** Every load of a series is done. */
+        virtual void OnPresetLoadedAllDone() {}
+        /** The current preset (slot 0), a part (slot >= 1) or a child of a part (voice >= 0,
+            else -1) was marked modified. */
+        virtual void OnPresetPartModified(const PresetDataId& /*id*/, std::int32_t /*slot*/, std::int32_t /*voice*/) {}
+    };
+
+    /** The save validation's answer. */
+    struct BankNameCheck
+    {
+        bool accepted = true;
+        std::string title;
+        std::string message;
+    };
+
+    IPresetManager();
+    virtual ~IPresetManager();
+    IPresetManager(const IPresetManager&) = delete;
+    IPresetManager& operator=(const IPresetManager&) = delete;
+
+    // ---- Identity and modes
+    virtual bool IsSignatureInvalid() const { return false; }
+    virtual bool IsSoundDesignMode() const { return false; }
+    virtual bool IsSoundDesignFilePresent() const { return false; }
+    virtual bool IsValidatorMode() const { return false; }
+    bool IsSoundDesignerModeAvailable() const { return IsSoundDesignFilePresent(); }
+    virtual void SetSoundDesignerMode(bool /*on*/) {}
+    /** The product's display name with its version. */
+    virtual std::string GetProductName() const;
+    virtual bool GetProductInfo(std::string& /*json*/, std::int32_t /*catalogIndex*/) { return false; }
+    virtual bool CanConvertSysex() const { return false; }
+    virtual bool TracksCurrentPresetInList() const { return false; }
+    virtual std::int32_t GetBrowsingMode() const { return 0; }
+
+    // ---- Loading
+    /** Passes the request to the owned loader. */
+    virtual void RequestPresetLoad(const PresetToLoadInfo& request);
+    /** Applies a prepared preset; true when its values were written. */
+    virtual bool Load(PresetData& preset, const PresetToLoadInfo& request);
+    /** Opens an undoable preset change (the state before the load). */
+    virtual void BeginPresetChange(std::int32_t /*slot*/) {}
+    /** Checks the preset before it is applied; its answer never stops a load. */
+    virtual bool VerifyPreset(const PresetDataId& /*id*/) { return true; }
+    /** VerifyPreset with the whole preset at hand (what a signature covers). */
+    virtual bool VerifyPresetData(const PresetData& preset) { return VerifyPreset(preset.id); }
+    virtual bool IsRestoringState() const { return false; }
+    virtual void SetPresetLoading(bool /*loading*/, std::int32_t /*part*/) {}
+    /** True while the loader prepares or applies a request. */
+    bool IsLoading() const;
+    /** Whether the installed instruments can play the preset (major, then minor). */
+    virtual bool IsPresetVersionSupported(const PresetData& preset, std::int32_t instrumentIndex);
+    virtual void NotifyBeforePresetStep() {}
+    virtual void ShowNKS2Viewer() {}
+
+    // ---- The current preset
+    virtual PresetData GetCurrentPresetData() const { return mCurrentPresetData; }
+    virtual void SetCurrentPresetData(const PresetData& preset) { mCurrentPresetData = preset; }
+    virtual void SetCurrentPreset(const PresetDataId& id, std::int32_t kind);
+    /** Sets or clears the modified mark. */
+    virtual void MarkModified(bool modified) { mModified = modified; }
+    /** Marks a slot's preset (and a part index, -1 none) modified and tells the listeners. */
+    virtual void SetPresetModified(std::int32_t slot, std::int32_t part);
+
+    // ---- Conversions between single, multi and slots
+    virtual bool ConvertPatchwellSlotToPluginSingle(PresetData& preset, std::int32_t slot, bool keepIdentity);
+    virtual bool ConvertPresetToPatchwellSlot(PresetData& preset, std::int32_t slot, bool option);
+    virtual bool ConvertSingleToMulti(bool /*duplicateChild*/) { return false; }
+    virtual bool ConvertMultiToSingle() { return false; }
+    virtual std::vector<PresetData> ConvertSysexFile(const std::string& /*path*/) { return {}; }
+    virtual void UpdatePresetNames(IPresetParamWrapper& /*wrapper*/, PresetData& /*preset*/) {}
+    virtual bool LoadSingleIntoSlot(const PresetDataId& /*single*/, std::int32_t /*part*/, std::int32_t /*voice*/)
+    {
+        return false;
+    }
+    virtual bool LoadPresetIntoSlot(IPresetParamWrapper& /*wrapper*/, std::int32_t /*source*/, std::int32_t /*target*/,
+                                    std::int32_t /*part*/)
+    {
+        return false;
+    }
+    virtual PresetData ReadPartPresetData(IPresetParamWrapper& /*wrapper*/, std::int32_t /*voice*/,
+                                          std::int32_t /*part*/)
+    {
+        return {};
+    }
+
+    // ---- Files, import and the database (built with the browser commands)
+    /** The presets root folder. */
+    virtual std::string GetPresetFolder() const { return mPresetsFolder; }
+    virtual bool Import(const std::string& /*zipPath*/, std::vector<PresetData>& /*presets*/,
+                        std::vector<PresetDataId>& /*imported*/)
+    {
+        return false;
+    }
+
+    virtual void ImportAdditionalFiles(PresetData& /*preset*/, std::vector<FileToImport>& /*files*/, bool /*flag*/) {}
+    virtual void ImportFile(std::vector<PresetData>& /*presets*/, bool /*flag*/) {}
+    virtual void AddPresetsToDataBase(std::vector<PresetData>& /*presets*/, std::int32_t /*value*/) {}
+    virtual BankNameCheck CheckBankName(const PresetDataId& /*id*/) { return {}; }
+    virtual bool SaveToFileFromFullPath(PresetData& /*preset*/, std::int32_t /*kind*/, bool /*flag*/,
+                                        std::int32_t /*mode*/)
+    {
+        return false;
+    }
+    virtual void RecordUsageEvent(const std::string& /*category*/, const std::string& /*action*/,
+                                  const std::string& /*json*/, bool /*flag*/)
+    {
+    }
+    /** The browser controller's notice that a fill or an import changed the preset database. */
+    virtual void NotifyDatabaseChanged() {}
+
+    // ---- Parameter names through the wrapper
+    virtual std::string GetParameterDisplayName(std::uint32_t id);
+    virtual std::string GetParameterName(std::uint32_t id);
+    virtual std::vector<std::uint32_t> GetPartParameterIds(std::int32_t part);
+    virtual std::pair<std::string, std::string> GetParameterDisplayTexts(std::uint32_t instrument,
+                                                                         const std::string& name, float value);
+    virtual std::string GetParameterDisplayNameByName(std::uint32_t instrument, const std::string& name);
+    virtual std::vector<std::uint32_t> GetPartParameterIdsWithSet(std::int32_t part, std::int32_t set);
+
+    // ---- Owned parts
+    /** The parameter wrapper; throws CException when the manager has none. */
+    IPresetParamWrapper& GetPresetParamWrapper() const;
+    IPresetParamWrapper* FindPresetParamWrapper() const { return mPresetParamWrapper; }
+    void SetPresetParamWrapper(IPresetParamWrapper* wrapper) { mPresetParamWrapper = wrapper; }
+    PresetLoader& GetPresetLoader() const { return *mPresetLoader; }
+    /** The browser controller, or null until one exists. */
+    virtual PresetBrowserController* GetBrowserController() const { return nullptr; }
+    /** The browser controller; throws std::runtime_error when none exists. */
+    PresetBrowserController& GetPresetBrowserController() const;
+    virtual void SetPresetLastOpenTime(const PresetToLoadInfo& /*request*/) {}
+    virtual void NotifyBrowserPresetLoaded(bool /*slot*/) {}
+
+    // ---- Notices
+    void SetMessageListener(IPresetManagerMessageListener* listener) { mMessageListener = listener; }
+    /** Delivers or posts a notice of the kind (see IPresetManagerMessageListener). */
+    void PostMessage(std::int32_t kind);
+    /** Runs a notice now: the listeners hear it (message thread). */
+    void DeliverMessage(std::int32_t kind);
+    /** Sets the pending notice and posts it (kind 0). */
+    void PostPartModified(const PresetDataId& id, std::int32_t slot, std::int32_t voice);
+
+    std::set<IListener*> mListeners;
+    /** The current preset has been modified since it was loaded or saved (a loader's worker
+        sets it too). */
+    std::atomic<bool> mModified{false};
+    /** The part being edited, from 1; 0 none. */
+    std::int32_t mCurrentPartNumber = 0;
+    /** The pending change notice. */
+    PresetDataId mNoticeIdentity;
+    std::int32_t mNoticeSlot = -1;
+    std::int32_t mNoticeVoice = -1;
+    std::string mPresetsFolder;
+
+protected:
+    /** Replaces the owned loader (the manager's constructor picks its kind). */
+    void SetPresetLoader(std::unique_ptr<PresetLoader> loader);
+
+    PresetData mCurrentPresetData;
+
+private:
+    std::unique_ptr<PresetLoader> mPresetLoader;
+    IPresetParamWrapper* mPresetParamWrapper = nullptr;
+    IPresetManagerMessageListener* mMessageListener = nullptr;
+};
+
+/** The library's own manager: loads on the caller's thread through its wrapper. */
+class BasicPresetManager : public IPresetManager
+{
+public:
+    BasicPresetManager();
+    /** Writes through `wrapper` (BasicPresetParamWrapper::Default() when null). */
+    explicit BasicPresetManager(IPresetParamWrapper* wrapper);
+
+    bool Load(PresetData& preset, const PresetToLoadInfo& request) override;
+
+    /** The process-wide default instance. */
+    static BasicPresetManager& Default();
+};
+
+} // namespace Quilvane::JuceQuilvaneLib

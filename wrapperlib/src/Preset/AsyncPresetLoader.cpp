@@ -1,0 +1,173 @@
+#include "Preset/AsyncPresetLoader.h"
+
+#include "Preset/PresetManager.h"
+
+#include "LogLocation.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <exception>
+
+namespace Quilvane::WrapperLib
+{
+namespace
+{
+constexpr const char* kLogCategory = "preset";
+/** The worker's own mark: it runs the request of the loader that owns it. */
+thread_local const AsyncPresetLoader* tWorkerOf = nullptr;
+} // namespace
+
+AsyncPresetLoader::AsyncPresetLoader(PresetManager* manager) : PresetLoader(manager), mManager(manager)
+{
+}
+
+AsyncPresetLoader::~AsyncPresetLoader()
+{
+    Stop();
+}
+
+void AsyncPresetLoader::Load(const PresetToLoadInfo& request)
+{
+    if (request.mAsync != 0)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mQueueMutex);
+            // A newer request of a slot replaces the one waiting for it.
+            mQueue.erase(
+                std::remove_if(mQueue.begin(), mQueue.end(),
+                               [&request](const Waiting& waiting) { return waiting.mRequest.mSlot == request.mSlot; }),
+                mQueue.end());
+            if (mQueue.size() >= kMaxWaiting)
+                mQueue.pop_front();
+            mQueue.push_back(Waiting{request, mGeneration.load()});
+            mStopping = false;
+            if (!mWorker.joinable())
+                mWorker = std::thread([this] { Run(); });
+        }
+        mWake.notify_all();
+        return;
+    }
+    // A synchronous load: nothing that waits or runs is written after it.
+    {
+        std::lock_guard<std::mutex> lock(mQueueMutex);
+        mQueue.clear();
+        ++mGeneration;
+    }
+    mManager->WakeWaitingApply();
+    std::lock_guard<std::mutex> running(mRunMutex);
+    PresetLoader::Load(request);
+}
+
+std::int32_t AsyncPresetLoader::ExecuteLoad(JuceQuilvaneLib::PresetData& preset, const PresetToLoadInfo& request,
+                                            JuceQuilvaneLib::IPresetParamWrapper* wrapper)
+{
+    if (tWorkerOf == this && IsAbandoned())
+        return 2;
+    return LoadPreset(preset, request.mSlot, wrapper, mManager->IsRestoringState(), request.mAsync != 0) ? 0 : 1;
+}
+
+bool AsyncPresetLoader::IsAbandoned() const
+{
+    if (tWorkerOf != this)
+        return false;
+    std::lock_guard<std::mutex> lock(mQueueMutex);
+    if (mStopping || mRunningGeneration != mGeneration.load())
+        return true;
+    return std::any_of(mQueue.begin(), mQueue.end(),
+                       [this](const Waiting& waiting) { return waiting.mRequest.mSlot == mRunningSlot; });
+}
+
+std::size_t AsyncPresetLoader::GetWaitingCount() const
+{
+    std::lock_guard<std::mutex> lock(mQueueMutex);
+    return mQueue.size();
+}
+
+void AsyncPresetLoader::Stop()
+{
+    std::thread worker;
+    {
+        std::lock_guard<std::mutex> lock(mQueueMutex);
+        mStopping = true;
+        mQueue.clear();
+        worker = std::move(mWorker);
+    }
+    mWake.notify_all();
+    if (worker.joinable())
+    {
+        mManager->WakeWaitingApply();
+        if (worker.get_id() == std::this_thread::get_id())
+            worker.detach();
+        else
+            worker.join();
+    }
+}
+
+void AsyncPresetLoader::Run()
+{
+    pthread_setname_np(pthread_self(), "PresetLoader");
+    tWorkerOf = this;
+    PresetManager::MarkLoadingThread(true);
+    for (;;)
+    {
+        Waiting next;
+        {
+            std::unique_lock<std::mutex> lock(mQueueMutex);
+            mWake.wait(lock, [this] { return mStopping || !mQueue.empty(); });
+            if (mStopping)
+                break;
+            next = mQueue.front();
+            mQueue.pop_front();
+            mRunningSlot = next.mRequest.mSlot;
+            mRunningGeneration = next.mGeneration;
+            mBusy = true;
+        }
+        std::int32_t status = 2;
+        {
+            std::lock_guard<std::mutex> running(mRunMutex);
+            status = Handle(next);
+        }
+        mBusy = false;
+        // An abandoned request is no news: a newer one follows or the loader stops.
+        if (status >= 0)
+            mManager->PostLoadStatus(status);
+    }
+    PresetManager::MarkLoadingThread(false);
+    tWorkerOf = nullptr;
+}
+
+std::int32_t AsyncPresetLoader::Handle(const Waiting& waiting)
+{
+    constexpr const char* kTag = "AsyncPresetLoader";
+    try
+    {
+        if (IsAbandoned())
+            return -1;
+        JuceQuilvaneLib::PresetData preset;
+        const std::int32_t status = InitPresetToLoad(waiting.mRequest, preset, false);
+        if (status != kStatusReady)
+            return status;
+        if (IsAbandoned())
+        {
+            mLoadInProgress.exchange(false);
+            return -1;
+        }
+        if (ApplyPresetToLoad(mPresetToLoad, preset))
+            return kStatusReady;
+        return IsAbandoned() ? -1 : kStatusUnusable;
+    }
+    catch (const std::exception& error)
+    {
+        mLoadInProgress.exchange(false);
+        QUILVANE_LOG_AT(kLogCategory, CLog::kError, kTag, "Error while loading preset ", waiting.mRequest.mPath, " : ",
+                        error.what());
+    }
+    catch (...)
+    {
+        mLoadInProgress.exchange(false);
+        QUILVANE_LOG_AT(kLogCategory, CLog::kError, kTag, "Error while loading preset ", waiting.mRequest.mPath);
+    }
+    return kStatusUnusable;
+}
+} // namespace Quilvane::WrapperLib

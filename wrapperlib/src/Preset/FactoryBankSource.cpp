@@ -1,0 +1,185 @@
+#include "Preset/FactoryBankSource.h"
+
+#include "Preset/PresetManager.h"
+
+#include "InstrumentCatalog/SoundTaxonomy.h"
+
+#include "CLog.h"
+#include "CryptoHelpers.h"
+#include "stlutils.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+namespace Quilvane::WrapperLib
+{
+namespace
+{
+namespace stdfs = std::filesystem;
+using JuceQuilvaneLib::PresetData;
+
+std::string Trimmed(const std::string& text)
+{
+    return stlutils::Trim(text, " \t\r");
+}
+
+/** The comma-separated words of a list. */
+std::vector<std::string> Words(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    for (;;)
+    {
+        const std::size_t comma = text.find(',', start);
+        const std::string word =
+            Trimmed(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (!word.empty())
+            words.push_back(word);
+        if (comma == std::string::npos)
+            return words;
+        start = comma + 1;
+    }
+}
+
+[[noreturn]] void Fault(const std::string& path, std::size_t line, const std::string& what)
+{
+    throw std::runtime_error(path + ":" + std::to_string(line) + ": " + what);
+}
+
+bool Contains(const std::vector<std::string>& words, const std::string& word)
+{
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+} // namespace
+
+PresetData ReadFactoryPresetSource(const std::string& path)
+{
+    std::ifstream in(path);
+    if (!in.is_open())
+        throw std::runtime_error(path + ": cannot be opened");
+    PresetData preset;
+    preset.id.isFactory = true;
+    preset.id.instrumentIndex = 101;
+    preset.id.instrumentVersion = "2.0";
+    preset.id.legacyType = "";
+    const auto& family = JuceQuilvaneLib::SoundTaxonomy::InstrumentDescriptors();
+    const std::map<std::string, std::string> groups = {
+        {"styles", "Styles"}, {"genres", "Genres"}, {"characteristics", "Characteristics"}};
+    bool inValues = false;
+    std::string line;
+    for (std::size_t number = 1; std::getline(in, line); ++number)
+    {
+        const std::string text = Trimmed(line);
+        if (text.empty() || text[0] == '#')
+            continue;
+        if (inValues)
+        {
+            const std::size_t equals = text.find('=');
+            if (equals == std::string::npos)
+                Fault(path, number, "a value line needs \"name = value\"");
+            const std::string name = Trimmed(text.substr(0, equals));
+            const std::string value = Trimmed(text.substr(equals + 1));
+            char* end = nullptr;
+            const float number_value = std::strtof(value.c_str(), &end);
+            if (name.empty() || value.empty() || end == nullptr || *end != '\0' || number_value < 0.0f ||
+                number_value > 1.0f)
+                Fault(path, number, "\"" + value + "\" is no normalised value");
+            preset.values[name] = number_value;
+            continue;
+        }
+        const std::size_t colon = text.find(':');
+        if (colon == std::string::npos)
+            Fault(path, number, "a line needs \"key: value\"");
+        const std::string key = Trimmed(text.substr(0, colon));
+        const std::string value = Trimmed(text.substr(colon + 1));
+        if (key == "values")
+            inValues = true;
+        else if (key == "name")
+            preset.id.name = value;
+        else if (key == "pack")
+            preset.id.packName = value;
+        else if (key == "type")
+            preset.id.type = value;
+        else if (key == "subtype")
+            preset.id.subtype = value;
+        else if (key == "designer")
+            preset.id.soundDesigner = value;
+        else if (key == "comment")
+            preset.id.comment = value;
+        else if (const auto group = groups.find(key); group != groups.end())
+        {
+            for (const std::string& word : Words(value))
+            {
+                if (!Contains(family.at(group->second), word))
+                    Fault(path, number, "\"" + word + "\" is not among the " + group->second);
+                JuceQuilvaneLib::AddCharacteristicToMap(preset.id.characteristics, group->second, word);
+            }
+        }
+        else
+            Fault(path, number, "unknown key \"" + key + "\"");
+    }
+    if (preset.id.name.empty() || preset.id.packName.empty() || preset.id.soundDesigner.empty())
+        Fault(path, 0, "name, pack and designer are needed");
+    const std::vector<std::string> subtypes =
+        JuceQuilvaneLib::SoundTaxonomy::GetSubtypes(JuceQuilvaneLib::SoundFamily::Instrument, preset.id.type);
+    if (subtypes.empty() || !Contains(subtypes, preset.id.subtype))
+        Fault(path, 0, "\"" + preset.id.type + "\" / \"" + preset.id.subtype + "\" is no type and subtype");
+    return preset;
+}
+
+std::size_t WriteFactoryBank(const std::string& bankFolder, const std::string& privateKeyPath,
+                             const std::string& outFolder)
+{
+    const std::string privateKey = stlutils::ReadFile(privateKeyPath);
+    if (privateKey.empty())
+        throw std::runtime_error(privateKeyPath + ": no private key");
+    std::vector<stdfs::path> sources;
+    for (const stdfs::directory_entry& entry : stdfs::recursive_directory_iterator(bankFolder))
+        if (entry.is_regular_file() && entry.path().extension() == ".txt")
+            sources.push_back(entry.path());
+    std::sort(sources.begin(), sources.end());
+    for (const stdfs::path& source : sources)
+    {
+        PresetData preset = ReadFactoryPresetSource(source.string());
+        const std::vector<unsigned char> signature = CryptoHelpers::SignRsaSha1(privateKey, PresetSignedText(preset));
+        if (signature.empty())
+            throw std::runtime_error(source.string() + ": could not be signed");
+        preset.id.metadata[kPresetSignatureKey] = CryptoHelpers::EncodeBase64(signature.data(), signature.size());
+        const stdfs::path target = stdfs::path(outFolder) / preset.id.packName / preset.id.name;
+        stdfs::create_directories(target.parent_path());
+        if (!JuceQuilvaneLib::WritePresetFile(target.string(), preset))
+            throw std::runtime_error(target.string() + ": could not be written");
+    }
+    return sources.size();
+}
+
+std::size_t InstallFactoryBank(const std::string& bankFolder, const std::string& presetsRoot)
+{
+    std::size_t copied = 0;
+    std::error_code error;
+    if (!stdfs::is_directory(bankFolder, error))
+        return 0;
+    const stdfs::path target = stdfs::path(presetsRoot) / "Orvella" / "Factory";
+    for (stdfs::recursive_directory_iterator entry(bankFolder, error), end; !error && entry != end;
+         entry.increment(error))
+    {
+        if (!entry->is_regular_file(error))
+            continue;
+        const stdfs::path destination = target / stdfs::relative(entry->path(), bankFolder, error);
+        if (error || stdfs::exists(destination, error))
+            continue;
+        stdfs::create_directories(destination.parent_path(), error);
+        std::error_code copyError;
+        if (stdfs::copy_file(entry->path(), destination, stdfs::copy_options::skip_existing, copyError))
+            ++copied;
+        else if (copyError)
+            CLog::LogParts("preset", CLog::kError, "Could not install the factory preset ", destination.string(), " : ",
+                           copyError.message());
+    }
+    return copied;
+}
+} // namespace Quilvane::WrapperLib

@@ -1,0 +1,470 @@
+// The wrapper's preset manager.
+
+#include "Preset/PresetManager.h"
+
+#include "Preset/AsyncPresetLoader.h"
+#include "Preset/PresetTextArchive.h"
+
+#include "CLog.h"
+#include "CryptoHelpers.h"
+#include "LogLocation.h"
+#include "Resources.h"
+#include "stlutils.h"
+
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace Quilvane::WrapperLib
+{
+namespace
+{
+constexpr const char* kLogCategory = "preset";
+
+/** Set on the thread that loads presets for the preset manager. */
+thread_local bool tLoadingThread = false;
+
+/** True on the message thread, and when no message thread exists. */
+bool OnMessageThread()
+{
+    juce::MessageManager* messages = juce::MessageManager::getInstanceWithoutCreating();
+    return messages == nullptr || messages->isThisTheMessageThread();
+}
+} // namespace
+
+/** Writes the presets' values into the controller's parameters. */
+class PresetManager::ControllerParamWrapper : public JuceQuilvaneLib::IPresetParamWrapper
+{
+public:
+    explicit ControllerParamWrapper(IPresetManagerHost* controller) : mController(controller) {}
+
+    void MarkStateRestore() override { mStateRestore = true; }
+    void MarkPresetLoad() override { mStateRestore = false; }
+    bool ApplyPresetValues(JuceQuilvaneLib::PresetData& preset, std::int32_t /*slot*/, bool /*async*/) override
+    {
+        return mController != nullptr && mController->ApplyPresetRecord(preset) == 0;
+    }
+
+private:
+    IPresetManagerHost* mController;
+    bool mStateRestore = false;
+};
+
+/** The manager's notices, delivered on the message thread. */
+class PresetManager::MessagePoster : public JuceQuilvaneLib::IPresetManagerMessageListener
+{
+public:
+    explicit MessagePoster(std::weak_ptr<PresetManager*> alive) : mAlive(std::move(alive)) {}
+
+    void PostMessage(JuceQuilvaneLib::IPresetManager& manager, std::int32_t kind) override
+    {
+        if (OnMessageThread())
+        {
+            Deliver(static_cast<PresetManager&>(manager), kind);
+            return;
+        }
+        std::weak_ptr<PresetManager*> alive = mAlive;
+        juce::MessageManager::callAsync([alive, kind] {
+            if (const std::shared_ptr<PresetManager*> living = alive.lock())
+                Deliver(**living, kind);
+        });
+    }
+
+    void PostPartModified(JuceQuilvaneLib::IPresetManager& manager, const JuceQuilvaneLib::PresetDataId& id,
+                          std::int32_t slot, std::int32_t voice) override
+    {
+        const auto deliver = [](PresetManager& target, const JuceQuilvaneLib::PresetDataId& notice,
+                                std::int32_t noticeSlot, std::int32_t noticeVoice) {
+            target.mNoticeIdentity = notice;
+            target.mNoticeSlot = noticeSlot;
+            target.mNoticeVoice = noticeVoice;
+            if (!target.mListeners.empty())
+                Deliver(target, 0);
+        };
+        if (OnMessageThread())
+        {
+            deliver(static_cast<PresetManager&>(manager), id, slot, voice);
+            return;
+        }
+        std::weak_ptr<PresetManager*> alive = mAlive;
+        juce::MessageManager::callAsync([alive, id, slot, voice, deliver] {
+            if (const std::shared_ptr<PresetManager*> living = alive.lock())
+                deliver(**living, id, slot, voice);
+        });
+    }
+
+private:
+    static void Deliver(PresetManager& manager, std::int32_t kind)
+    {
+        manager.mPostedMessages.emplace_back(kind, kind == 0 ? manager.mNoticeSlot : 0);
+        manager.DeliverMessage(kind);
+    }
+
+    std::weak_ptr<PresetManager*> mAlive;
+};
+
+/** A worker's apply, waiting for the message thread. */
+struct PresetManager::ApplyJob
+{
+    enum State
+    {
+        kWaiting,
+        kRunning,
+        kDone,
+        kWithdrawn
+    };
+    State mState = kWaiting;
+    std::int32_t mResult = 2;
+};
+
+void PresetManager::MarkLoadingThread(bool marked)
+{
+    tLoadingThread = marked;
+}
+
+bool PresetManager::IsLoadingThread()
+{
+    return tLoadingThread;
+}
+
+std::string GetPresetsFolder()
+{
+    std::string programData;
+    stlutils::GetKnownFolder(0, programData);
+    if (!programData.empty() && programData.back() != '/')
+        programData += '/';
+    const std::string folder = programData + "Quilvane/preset/";
+    CLog::LogParts("preset", CLog::kInfo, "[CONF] Presets located on ", folder);
+    return folder;
+}
+
+std::string PresetSignedText(const JuceQuilvaneLib::PresetData& preset)
+{
+    JuceQuilvaneLib::PresetData copy = preset;
+    copy.id.metadata.erase(kPresetSignatureKey);
+    copy.id.isFavorite = false;
+    std::ostringstream out;
+    {
+        JuceQuilvaneLib::PresetTextOArchive ar(out);
+        JuceQuilvaneLib::PresetData::SaveToArchive(ar, copy);
+    }
+    return out.str();
+}
+
+std::int32_t CheckPresetSignature(const JuceQuilvaneLib::PresetData& preset, const std::string& publicKey)
+{
+    const auto stored = preset.id.metadata.find(kPresetSignatureKey);
+    if (stored == preset.id.metadata.end())
+        return 0;
+    std::string signature;
+    if (!CryptoHelpers::DecodeStandardBase64(stored->second, signature) || signature.empty())
+        return -1;
+    return CryptoHelpers::VerifyRsaSha1Signature(publicKey, {PresetSignedText(preset)},
+                                                 CryptoHelpers::ToByteVector(signature))
+               ? 1
+               : -1;
+}
+
+PresetManager::PresetManager(IPresetManagerHost* controller)
+    : mController(controller), mParamWrapper(std::make_unique<ControllerParamWrapper>(controller)),
+      mModeFlags(JuceQuilvaneLib::ModeMarkerFiles::Read()), mAlive(std::make_shared<PresetManager*>(this))
+{
+    SetPresetLoader(std::make_unique<AsyncPresetLoader>(this));
+    SetPresetParamWrapper(mParamWrapper.get());
+    mMessagePoster = std::make_unique<MessagePoster>(mAlive);
+    SetMessageListener(mMessagePoster.get());
+}
+
+PresetManager::~PresetManager()
+{
+    // The worker goes before anything it uses.
+    GetPresetLoader().Stop();
+    mAlive.reset();
+}
+
+AsyncPresetLoader& PresetManager::GetAsyncLoader() const
+{
+    return static_cast<AsyncPresetLoader&>(GetPresetLoader());
+}
+
+JuceQuilvaneLib::IUndoSystem* PresetManager::GetUndoSystem()
+{
+    return mController != nullptr ? mController->GetEditHistory() : nullptr;
+}
+
+void PresetManager::UndoGetter::AddUndoSystemListener(JuceQuilvaneLib::IUndoSystem::Listener* listener)
+{
+    if (JuceQuilvaneLib::IUndoSystem* history = GetUndoSystem(); history != nullptr && listener != nullptr)
+        ListenersOf(*history).insert(listener);
+}
+
+void PresetManager::UndoGetter::RemoveUndoSystemListener(JuceQuilvaneLib::IUndoSystem::Listener* listener)
+{
+    if (JuceQuilvaneLib::IUndoSystem* history = GetUndoSystem(); history != nullptr)
+        ListenersOf(*history).erase(listener);
+}
+
+bool PresetManager::GetSlotPreference(int slot, const std::string& key, std::string& value)
+{
+    if (const auto stored = mSlotTexts.find({slot, key}); stored != mSlotTexts.end())
+    {
+        value = stored->second;
+        return true;
+    }
+    // Otherwise the text the slot's preference file holds.
+    return mController != nullptr && mController->GetSlotPreferenceValue(slot, key, value);
+}
+
+void PresetManager::SetSlotPreference(int slot, const std::string& key, const std::string& value, bool /*save*/)
+{
+    mSlotTexts[{slot, key}] = value;
+}
+
+void PresetManager::SetSoundDesignerMode(bool on)
+{
+    mModeFlags.soundDesignModeOn = on;
+    const std::string folder = JuceQuilvaneLib::ModeMarkerFiles::Folder();
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    std::ofstream out(folder + "sounddesignmode.txt", std::ios::binary | std::ios::trunc);
+    out << (on ? "1" : "0");
+    if (out)
+        mModeFlags.soundDesignFilePresent = true;
+}
+
+std::string PresetManager::GetProductName() const
+{
+    return IPresetManager::GetProductName();
+}
+
+void PresetManager::SetCurrentPreset(const JuceQuilvaneLib::PresetDataId& id, std::int32_t key)
+{
+    mCurrentPreset = id;
+    mCurrentPresetKey = key;
+}
+
+JuceQuilvaneLib::PresetData PresetManager::GetCurrentPresetData() const
+{
+    JuceQuilvaneLib::PresetData preset =
+        mController != nullptr ? mController->BuildPresetDataFromParameters() : JuceQuilvaneLib::PresetData();
+    preset.id = mCurrentPreset;
+    preset.parts = mCurrentParts;
+    preset.subParts = mCurrentSubParts;
+    return preset;
+}
+
+void PresetManager::SetCurrentPresetData(const JuceQuilvaneLib::PresetData& preset)
+{
+    mCurrentPreset = preset.id;
+    mCurrentParts = preset.parts;
+    mCurrentSubParts = preset.subParts;
+}
+
+void PresetManager::AddStatisticEvent(const std::string& group, const std::string& name, std::int32_t count)
+{
+    mStatisticEvents.emplace_back(group, name, count);
+}
+
+void PresetManager::SetPresetModified(std::int32_t slot, std::int32_t part)
+{
+    mModified = true;
+    mModifiedMarks.emplace_back(slot, part);
+    const auto listeners = mListeners;
+    for (JuceQuilvaneLib::IPresetManager::IListener* listener : listeners)
+        listener->OnPresetPartModified(mCurrentPreset, slot, part);
+}
+
+bool PresetManager::IsRestoringState() const
+{
+    return mController != nullptr && mController->IsApplyingPresetData();
+}
+
+void PresetManager::SetPresetLoading(bool loading, std::int32_t /*part*/)
+{
+    mLoadingPart = loading;
+    CLog::LogParts("audio_engine", CLog::kInfo, "[Controller] set param PresetLoading to ", loading ? 1 : 0);
+}
+
+void PresetManager::BeginPresetChange(std::int32_t /*slot*/)
+{
+    // The undo step of a load opens where the preset is applied, so that a request that
+    // ends before (missing file, refused version) leaves no step open.
+}
+
+const std::string& PresetManager::PublicKey()
+{
+    std::lock_guard<std::mutex> lock(mPublicKeyMutex);
+    if (!mPublicKeyRead && mPublicKey.empty())
+    {
+        std::string path;
+        if (Resources::GetInstance()->FindFile(kPresetPublicKeyFile, path, false, true))
+            mPublicKey = stlutils::ReadFile(path);
+        if (mPublicKey.empty())
+            QUILVANE_LOG_AT(kLogCategory, CLog::kError, "VerifyPreset",
+                            "no public key to check presets: ", kPresetPublicKeyFile);
+    }
+    mPublicKeyRead = true;
+    return mPublicKey;
+}
+
+bool PresetManager::VerifyPreset(const JuceQuilvaneLib::PresetDataId& id)
+{
+    // Without the preset's values nothing can be checked: the identity alone passes.
+    (void)id;
+    return true;
+}
+
+bool PresetManager::VerifyPresetData(const JuceQuilvaneLib::PresetData& preset)
+{
+    const std::int32_t outcome = CheckPresetSignature(preset, PublicKey());
+    mSignatureInvalid = outcome < 0;
+    if (outcome < 0)
+        QUILVANE_LOG_AT(kLogCategory, CLog::kError, "VerifyPreset",
+                        "Preset signature check failed : ", JuceQuilvaneLib::PresetData::GetSummaryText(preset));
+    return true;
+}
+
+void PresetManager::SetLoadStatusListener(std::function<void(std::int32_t)> listener)
+{
+    mLoadStatusListener = std::move(listener);
+}
+
+void PresetManager::PostLoadStatus(std::int32_t status)
+{
+    const auto deliver = [](PresetManager& manager, std::int32_t reported) {
+        manager.mLoadStatuses.push_back(reported);
+        if (manager.mLoadStatusListener)
+            manager.mLoadStatusListener(reported);
+    };
+    if (OnMessageThread())
+    {
+        deliver(*this, status);
+        return;
+    }
+    std::weak_ptr<PresetManager*> alive = mAlive;
+    juce::MessageManager::callAsync([alive, status, deliver] {
+        if (const std::shared_ptr<PresetManager*> manager = alive.lock())
+            deliver(**manager, status);
+    });
+}
+
+void PresetManager::WakeWaitingApply()
+{
+    {
+        std::lock_guard<std::mutex> lock(mApplyMutex);
+    }
+    mApplyDone.notify_all();
+}
+
+bool PresetManager::Load(JuceQuilvaneLib::PresetData& record, const PresetToLoadInfo& request)
+{
+    try
+    {
+        const std::int32_t result =
+            IsLoadingThread() && !OnMessageThread() ? ApplyOnMessageThread(record, request) : ApplyNow(record, request);
+        return result == 0;
+    }
+    catch (const std::exception& error)
+    {
+        QUILVANE_LOG_AT(kLogCategory, CLog::kError, "Load", "Error while applying preset ",
+                        JuceQuilvaneLib::GetIdentitySummary(record.id), " : ", error.what());
+    }
+    catch (...)
+    {
+        QUILVANE_LOG_AT(kLogCategory, CLog::kError, "Load", "Error while applying preset ",
+                        JuceQuilvaneLib::GetIdentitySummary(record.id));
+    }
+    return false;
+}
+
+std::int32_t PresetManager::ApplyOnMessageThread(JuceQuilvaneLib::PresetData& record, const PresetToLoadInfo& request)
+{
+    auto job = std::make_shared<ApplyJob>();
+    JuceQuilvaneLib::PresetData* preset = &record;
+    const PresetToLoadInfo* asked = &request;
+    // The job touches the manager and the preset only when it starts while the worker
+    // still waits for it: a withdrawn job does nothing.
+    juce::MessageManager::callAsync([this, job, preset, asked] {
+        {
+            std::lock_guard<std::mutex> lock(mApplyMutex);
+            if (job->mState != ApplyJob::kWaiting)
+                return;
+            job->mState = ApplyJob::kRunning;
+        }
+        std::int32_t result = 1;
+        try
+        {
+            result = ApplyNow(*preset, *asked);
+        }
+        catch (...)
+        {
+            result = 1;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mApplyMutex);
+            job->mResult = result;
+            job->mState = ApplyJob::kDone;
+        }
+        mApplyDone.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(mApplyMutex);
+    for (;;)
+    {
+        if (job->mState == ApplyJob::kDone)
+            return job->mResult;
+        if (job->mState == ApplyJob::kWaiting)
+        {
+            lock.unlock();
+            const bool abandoned = GetAsyncLoader().IsAbandoned();
+            lock.lock();
+            if (abandoned && job->mState == ApplyJob::kWaiting)
+            {
+                job->mState = ApplyJob::kWithdrawn;
+                return 2;
+            }
+        }
+        mApplyDone.wait_for(lock, std::chrono::milliseconds(5));
+    }
+}
+
+std::int32_t PresetManager::ApplyNow(JuceQuilvaneLib::PresetData& record, const PresetToLoadInfo& request)
+{
+    std::lock_guard<std::mutex> serialised(mLoadMutex);
+    mLastRequest = request;
+    ++mLoadCount;
+    if (!IsPresetVersionSupported(record, record.id.instrumentIndex))
+    {
+        QUILVANE_LOG_AT(kLogCategory, CLog::kError, "Load",
+                        "Preset version not supported : ", JuceQuilvaneLib::GetIdentitySummary(record.id));
+        return 1;
+    }
+    mLoading = true;
+    // The undo step closes (and recording resumes) however the load ends.
+    struct LoadScope
+    {
+        PresetManager& mManager;
+        ~LoadScope()
+        {
+            if (!mManager.mUndoLoad && mManager.mController != nullptr)
+                mManager.mController->EndPresetLoadUndo();
+            mManager.mLoading = false;
+        }
+    };
+    if (!mUndoLoad && mController != nullptr)
+        mController->BeginPresetLoadUndo(request.mSlot);
+    LoadScope scope{*this};
+    const std::int32_t result = GetPresetLoader().ExecuteLoad(record, request, FindPresetParamWrapper());
+    if (result != 0)
+        return result;
+    mCurrentPreset = record.id;
+    mCurrentParts = record.parts;
+    mCurrentSubParts = record.subParts;
+    mModified = false;
+    PostMessage(1);
+    return 0;
+}
+} // namespace Quilvane::WrapperLib

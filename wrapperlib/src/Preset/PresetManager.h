@@ -1,0 +1,222 @@
+#pragma once
+// The wrapper's preset manager: the controller's current preset and its
+// marks, the per-slot texts of the GUI builder, the browser controller it
+// owns, the mode flags of the marker files, the signature check of factory
+// presets and the loads, serialised and written on the message thread, one
+// undo step each. Asynchronous requests go to its AsyncPresetLoader.
+
+#include "DeclarativeUI/BuilderServices.h"
+#include "Preset/IPresetManager.h"
+#include "Preset/IPresetParamWrapper.h"
+#include "Preset/PresetData.h"
+#include "Preset/PresetLoader.h"
+#include "Preset/PresetManagerHost.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+class PresetBrowserController;
+} // namespace Quilvane::JuceQuilvaneLib
+
+namespace Quilvane::WrapperLib
+{
+class AsyncPresetLoader;
+
+/** The user presets folder in the user's data ("<data>/Quilvane/preset/"). */
+std::string GetPresetsFolder();
+
+/** A request of the preset manager's load. */
+using PresetToLoadInfo = JuceQuilvaneLib::PresetToLoadInfo;
+
+/** The metadata key of a factory preset's signature. */
+inline constexpr const char* kPresetSignatureKey = "Signature";
+/** The installed public key that checks it. */
+inline constexpr const char* kPresetPublicKeyFile = "preset_signing_public.pem";
+
+/** The text a preset's signature covers: its archive without the signature entry and with
+    the liked mark (kept in a side file) cleared. */
+std::string PresetSignedText(const JuceQuilvaneLib::PresetData& preset);
+/** Checks the signature of a preset: 0 unsigned, 1 valid, -1 invalid. */
+std::int32_t CheckPresetSignature(const JuceQuilvaneLib::PresetData& preset, const std::string& publicKey);
+
+class PresetManager : public JuceQuilvaneLib::IPresetManager, public JuceQuilvaneLib::DeclarativeUI::IUIPresetManager
+{
+public:
+    explicit PresetManager(IPresetManagerHost* controller);
+    ~PresetManager() override;
+
+    // ---- The GUI builder's face: per-slot texts (kept in memory)
+    bool GetSlotPreference(int slot, const std::string& key, std::string& value) override;
+    void SetSlotPreference(int slot, const std::string& key, const std::string& value, bool save) override;
+    /** No instrument variations in this product. */
+    const std::vector<std::string>* GetInstrumentVariations() override { return nullptr; }
+    bool IsSoundDesignerMode() override { return IsSoundDesignMode(); }
+    /** The per-slot texts the GUI stored, by (slot, key). */
+    std::map<std::pair<int, std::string>, std::string> mSlotTexts;
+    /** The controller's edit history, for the widgets that group their edits. */
+    JuceQuilvaneLib::IUndoSystem* GetUndoSystem() override;
+    /** The face the undo widgets watch the edit history through. */
+    JuceQuilvaneLib::IUndoSystemGetter* GetUndoSystemGetter() override { return &mUndoGetter; }
+
+    // ---- Modes, read once from the marker files
+    bool IsSoundDesignMode() const override { return mModeFlags.soundDesignModeOn; }
+    bool IsSoundDesignFilePresent() const override { return mModeFlags.soundDesignFilePresent; }
+    bool IsValidatorMode() const override { return mModeFlags.validatorModeOn; }
+    void SetSoundDesignerMode(bool on) override;
+    std::string GetProductName() const override;
+
+    void SetCurrentPreset(const JuceQuilvaneLib::PresetDataId& id, std::int32_t key) override;
+    JuceQuilvaneLib::PresetData GetCurrentPresetData() const override;
+    void SetCurrentPresetData(const JuceQuilvaneLib::PresetData& preset) override;
+
+    /** The browser controller (null until created). */
+    JuceQuilvaneLib::PresetBrowserController* GetBrowserController() const override { return mBrowserController.get(); }
+    /** Replaces the browser controller (the previous one is destroyed afterwards). */
+    void SetBrowserController(std::unique_ptr<JuceQuilvaneLib::PresetBrowserController> controller);
+    /** The browser controller; throws std::runtime_error when none exists. */
+    JuceQuilvaneLib::PresetBrowserController& RequireBrowserController() const { return GetPresetBrowserController(); }
+
+    void ResetHardwareFilterDisplay(float value) { mHardwareFilterDisplay = value; }
+    void SetSessionData(const std::string& json) { mSessionData = json; }
+    void AddStatisticEvent(const std::string& group, const std::string& name, std::int32_t count);
+
+    JuceQuilvaneLib::PresetDataId mCurrentPreset;
+    std::int32_t mCurrentPresetKey = 0;
+    float mHardwareFilterDisplay = -1.0f;
+    /** Usage data, kept on this machine only. */
+    std::string mSessionData;
+    std::vector<std::tuple<std::string, std::string, std::int32_t>> mStatisticEvents;
+
+    // ---- Loading
+    /** Applies a prepared preset to the controller: serialised with every other load, on the
+        message thread (a worker's load waits there and is abandoned when superseded), one undo
+        step. True when the values were written. */
+    bool Load(JuceQuilvaneLib::PresetData& record, const PresetToLoadInfo& request) override;
+    void BeginPresetChange(std::int32_t slot) override;
+    /** Checks the signature of a factory preset; the answer never stops the load. */
+    bool VerifyPreset(const JuceQuilvaneLib::PresetDataId& id) override;
+    bool VerifyPresetData(const JuceQuilvaneLib::PresetData& preset) override;
+    bool IsSignatureInvalid() const override { return mSignatureInvalid.load(); }
+    bool IsRestoringState() const override;
+    void SetPresetLoading(bool loading, std::int32_t part) override;
+    AsyncPresetLoader& GetAsyncLoader() const;
+    /** Loader statuses (0, 1, 2) reach this on the message thread. */
+    void SetLoadStatusListener(std::function<void(std::int32_t)> listener);
+    /** From the worker: reports a request's status on the message thread. */
+    void PostLoadStatus(std::int32_t status);
+    /** The statuses reported so far (message thread). */
+    std::vector<std::int32_t> mLoadStatuses;
+    /** Lets a worker waiting for the message thread look at its request again. */
+    void WakeWaitingApply();
+    /** The public key that checks factory presets (the installed one unless set). */
+    void SetPresetPublicKey(const std::string& pem) { mPublicKey = pem; }
+
+    /** Records a usage event. */
+    void RecordUsageEvent(const std::string& category, const std::string& action, std::int32_t count)
+    {
+        AddStatisticEvent(category, action, count);
+    }
+    void RecordUsageEvent(const std::string& category, const std::string& action, const std::string& /*json*/,
+                          bool /*flag*/) override
+    {
+        AddStatisticEvent(category, action, 1);
+    }
+    /** The integer browsing setting (0: browse by playlist and song). */
+    std::int32_t GetBrowsingMode() const override { return mBrowsingMode; }
+    /** Marks the current preset of a slot (and the preset part a parameter belongs to, -1 for
+        none) as modified. */
+    void SetPresetModified(std::int32_t slot, std::int32_t part) override;
+    /** The (slot, part) of every modification mark, in order. */
+    std::vector<std::pair<std::int32_t, std::int32_t>> mModifiedMarks;
+
+    /** The part slot being edited (0: the main instrument). */
+    std::int32_t mCurrentPartSlot = 0;
+    /** The current preset's part identities and part lists. */
+    std::vector<JuceQuilvaneLib::PresetDataId> mCurrentParts;
+    std::vector<std::vector<JuceQuilvaneLib::PresetDataId>> mCurrentSubParts;
+    /** Posted change notifications (kind, payload). */
+    std::vector<std::pair<std::int32_t, std::int32_t>> mPostedMessages;
+    /** The two loading flags and the asynchronous loader's pending request. */
+    std::atomic<bool> mLoading{false};
+    std::atomic<bool> mLoadingPart{false};
+    std::atomic<bool> mLoaderPending{false};
+    PresetToLoadInfo mPendingRequest;
+    /** The last request given to Load. */
+    PresetToLoadInfo mLastRequest;
+    /** Loads applied so far. */
+    std::atomic<std::int32_t> mLoadCount{0};
+    std::int32_t mBrowsingMode = 0;
+    /** Undo is loading a preset back (no new undo step). */
+    bool mUndoLoad = false;
+    /** The current load: its mode (1 = into the alternate records), its state, the preset
+        kind and its two part options; and the flag a slot reload sets (a part changes). */
+    std::int32_t mLoadMode = 0;
+    /** True while the current load writes into the alternate records. */
+    bool LoadsIntoAlternate() const { return mLoadMode == 1; }
+    /** Marks the calling thread as the loader's thread (its id lookups may then
+        follow the alternate records), or clears the mark. */
+    static void MarkLoadingThread(bool marked);
+    static bool IsLoadingThread();
+    std::int32_t mLoadState = 0;
+    std::int32_t mLoadPresetKind = 0;
+    bool mLoadPartOptions[2] = {false, false};
+    bool mPartInstrumentChanged = false;
+
+private:
+    class ControllerParamWrapper;
+    struct ApplyJob;
+
+    /** Applies the preset now, on the calling thread; the ExecuteLoad code. */
+    std::int32_t ApplyNow(JuceQuilvaneLib::PresetData& record, const PresetToLoadInfo& request);
+    /** From the worker: has the message thread run ApplyNow; 2 when the request was abandoned. */
+    std::int32_t ApplyOnMessageThread(JuceQuilvaneLib::PresetData& record, const PresetToLoadInfo& request);
+    const std::string& PublicKey();
+
+    /** Reaches the controller's edit history and its listeners. */
+    class UndoGetter : public JuceQuilvaneLib::IUndoSystemGetter
+    {
+    public:
+        explicit UndoGetter(PresetManager& manager) : mManager(manager) {}
+        void AddUndoSystemListener(JuceQuilvaneLib::IUndoSystem::Listener* listener) override;
+        void RemoveUndoSystemListener(JuceQuilvaneLib::IUndoSystem::Listener* listener) override;
+        JuceQuilvaneLib::IUndoSystem* GetUndoSystem() override { return mManager.GetUndoSystem(); }
+
+    private:
+        PresetManager& mManager;
+    };
+
+    IPresetManagerHost* mController;
+    UndoGetter mUndoGetter{*this};
+    std::unique_ptr<ControllerParamWrapper> mParamWrapper;
+    /** Owned; deleted by the function SetBrowserController gives it. */
+    std::unique_ptr<JuceQuilvaneLib::PresetBrowserController, void (*)(JuceQuilvaneLib::PresetBrowserController*)>
+        mBrowserController{nullptr, nullptr};
+    JuceQuilvaneLib::ModeFlags mModeFlags;
+    std::atomic<bool> mSignatureInvalid{false};
+    std::string mPublicKey;
+    bool mPublicKeyRead = false;
+    std::mutex mPublicKeyMutex;
+    /** Serialises the loads. */
+    std::mutex mLoadMutex;
+    /** The worker's wait for the message thread. */
+    std::mutex mApplyMutex;
+    std::condition_variable mApplyDone;
+    std::function<void(std::int32_t)> mLoadStatusListener;
+    /** Lets posted notices know whether this manager still exists. */
+    std::shared_ptr<PresetManager*> mAlive;
+    class MessagePoster;
+    std::unique_ptr<MessagePoster> mMessagePoster;
+};
+} // namespace Quilvane::WrapperLib

@@ -1,0 +1,314 @@
+// The wrapper's preset manager with its asynchronous loader, on a controller:
+// statuses of missing, too-new and unreadable presets, bursts of requests for
+// one slot, a stop in the middle of a load, and the signature check of
+// factory presets.
+
+#include "ControllerTestSupport.h"
+
+#include "Preset/AsyncPresetLoader.h"
+#include "Preset/PresetManager.h"
+#include "Processing/MessageThreadCall.h"
+#include "Undo/UndoSystem.h"
+#include "VST3/BaseController.h"
+#include "VST3/HostParameterContainer.h"
+
+#include "CryptoHelpers.h"
+#include "../../basictools/tests/LogLinesCapture.h"
+#include "../../basictools/tests/ScratchFolder.h"
+#include "stlutils.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+using namespace Quilvane::WrapperLib;
+using namespace Steinberg;
+using Quilvane::JuceQuilvaneLib::PresetData;
+using Quilvane::JuceQuilvaneLib::PresetDataId;
+namespace stdfs = std::filesystem;
+
+namespace
+{
+constexpr Vst::ParamID kCutoff = 2;
+constexpr Vst::ParamID kLevel = 3;
+
+using controllertest::ControllerPtr;
+using controllertest::WaitFor;
+
+class PresetManagerCase : public ::testing::Test
+{
+public:
+    static void SetUpTestSuite()
+    {
+        controllertest::InstallProduct(
+            "preset-manager",
+            "<param name=\"VST3_CtrlAllSoundsOff\"/>\n<param name=\"VST3_CtrlAllNotesOff\"/>\n"
+            "<param name=\"Cutoff\" defaultvalnorm=\"0.5\"/>\n<param name=\"Level\" defaultvalnorm=\"0.25\"/>\n",
+            "<param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/>\n");
+    }
+
+protected:
+    void SetUp() override
+    {
+        mController.reset(new BaseController());
+        ASSERT_EQ(mController->initialize(nullptr), kResultOk);
+        mManager = mController->GetPresetManager();
+        ASSERT_NE(mManager, nullptr);
+        mFolder = testsupport::FreshScratchFolder(
+            "presets-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    }
+
+    static PresetData Preset(const std::string& name, float cutoff, const std::string& version = "2.0")
+    {
+        PresetData preset;
+        preset.id = PresetDataId("Factory", name, "Keys", "Mira Solberg", 0);
+        preset.id.instrumentIndex = 101;
+        preset.id.instrumentVersion = version;
+        preset.id.comment = "Warm pad";
+        preset.values = {{"Cutoff", cutoff}, {"Level", 0.75f}};
+        return preset;
+    }
+
+    std::string Write(PresetData preset)
+    {
+        const std::string path = mFolder + "/" + preset.id.packName + "/" + preset.id.name;
+        stdfs::create_directories(stdfs::path(path).parent_path());
+        EXPECT_TRUE(Quilvane::JuceQuilvaneLib::WritePresetFile(path, preset));
+        return path;
+    }
+
+    static PresetToLoadInfo Async(const std::string& path, std::int32_t slot = 0)
+    {
+        PresetToLoadInfo request;
+        request.mPath = path;
+        request.mSlot = slot;
+        request.mInstrumentIndex = 101;
+        request.mAsync = 1;
+        return request;
+    }
+
+    float Value(Vst::ParamID id) const
+    {
+        return mController->GetHostParameters().getParameter(id)->GetValue().GetFloat();
+    }
+
+    /** Waits until `count` statuses were reported; their list. */
+    std::vector<std::int32_t> Statuses(std::size_t count)
+    {
+        std::vector<std::int32_t> statuses;
+        EXPECT_TRUE(WaitFor([&] {
+            statuses = mManager->mLoadStatuses;
+            return statuses.size() >= count;
+        }));
+        return statuses;
+    }
+
+    ControllerPtr mController;
+    PresetManager* mManager = nullptr;
+    std::string mFolder;
+};
+} // namespace
+
+TEST_F(PresetManagerCase, StatusesOfAsynchronousRequests)
+{
+    testsupport::LogLinesCapture log({"preset"});
+    const float before = Value(kCutoff);
+    const struct
+    {
+        std::string path;
+        std::int32_t status;
+        const char* logged;
+    } cases[] = {
+        {mFolder + "/Factory/Missing", 1, "Error preset file does not exist at path: "},
+        {Write(Preset("TooNew", 0.9f, "3.0.1")), 2, "Error instrument preset version mismatch: 3 > 2"},
+        {Write(Preset("NoNumber", 0.9f, "x.1")), 2, "compatible with the preset's version"},
+    };
+    std::size_t reported = 0;
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE(each.path);
+        mManager->RequestPresetLoad(Async(each.path));
+        const std::vector<std::int32_t> statuses = Statuses(++reported);
+        ASSERT_EQ(statuses.size(), reported);
+        EXPECT_EQ(statuses.back(), each.status);
+        EXPECT_EQ(Value(kCutoff), before);
+        if (log.Active())
+        {
+            EXPECT_FALSE(log.LinesWith(each.logged).empty());
+        }
+    }
+    mManager->RequestPresetLoad(Async(Write(Preset("Fine", 0.125f, "2.9"))));
+    EXPECT_EQ(Statuses(++reported).back(), 0);
+    EXPECT_TRUE(WaitFor([&] { return Value(kCutoff) == 0.125f; }));
+    EXPECT_EQ(mManager->mCurrentPreset.name, "Fine");
+    EXPECT_FALSE(mManager->mModified);
+}
+
+TEST_F(PresetManagerCase, APresetWithoutNameOrBankChangesNothing)
+{
+    const float before = Value(kCutoff);
+    const std::int32_t loads = mManager->mLoadCount;
+    PresetData unnamed = Preset("", 0.9f);
+    EXPECT_FALSE(mManager->Load(unnamed, PresetToLoadInfo{}));
+    PresetData noBank = Preset("Named", 0.9f);
+    noBank.id.packName.clear();
+    EXPECT_FALSE(mManager->Load(noBank, PresetToLoadInfo{}));
+    EXPECT_EQ(Value(kCutoff), before);
+    EXPECT_GE(mManager->mLoadCount, loads);
+    EXPECT_FALSE(mManager->mLoading.load());
+}
+
+TEST_F(PresetManagerCase, ABurstForOneSlotEndsWithTheNewest)
+{
+    std::vector<std::string> paths;
+    for (int i = 1; i <= 20; ++i)
+        paths.push_back(Write(Preset("Burst" + std::to_string(i), static_cast<float>(i) / 32.0f)));
+    const std::int32_t loads = mManager->mLoadCount;
+    {
+        // With the message thread busy, the first request waits to be applied while the others
+        // come in.
+        controllertest::BusyMessageThread busy;
+        for (const std::string& path : paths)
+            mManager->RequestPresetLoad(Async(path));
+        EXPECT_LE(mManager->GetAsyncLoader().GetWaitingCount(), AsyncPresetLoader::kMaxWaiting);
+    }
+    EXPECT_TRUE(WaitFor([&] { return Value(kCutoff) == 20.0f / 32.0f; }));
+    EXPECT_TRUE(WaitFor([&] { return !mManager->GetAsyncLoader().IsBusy(); }));
+    EXPECT_EQ(mManager->mCurrentPreset.name, "Burst20");
+    EXPECT_LE(mManager->mLoadCount - loads, 2);
+    EXPECT_FALSE(mManager->GetPresetLoader().IsLoadInProgress());
+
+    // Without a busy message thread every request still ends in the newest.
+    for (int round = 0; round < 3; ++round)
+    {
+        for (const std::string& path : paths)
+            mManager->RequestPresetLoad(Async(path));
+        mManager->RequestPresetLoad(Async(paths[4]));
+        EXPECT_TRUE(WaitFor([&] { return Value(kCutoff) == 5.0f / 32.0f && !mManager->GetAsyncLoader().IsBusy(); }));
+        EXPECT_EQ(mManager->mCurrentPreset.name, "Burst5");
+    }
+}
+
+TEST_F(PresetManagerCase, ASynchronousLoadSupersedesWaitingRequests)
+{
+    const std::string late = Write(Preset("Late", 0.25f));
+    const std::string now = Write(Preset("Now", 0.375f));
+    {
+        controllertest::BusyMessageThread busy;
+        mManager->RequestPresetLoad(Async(late));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // A request on another thread than the message thread, as a host's.
+        std::thread host([&] {
+            PresetToLoadInfo request = Async(now);
+            request.mAsync = 0;
+            mManager->RequestPresetLoad(request);
+        });
+        busy.Free();
+        host.join();
+    }
+    EXPECT_TRUE(WaitFor([&] { return !mManager->GetAsyncLoader().IsBusy(); }));
+    EXPECT_EQ(Value(kCutoff), 0.375f);
+    EXPECT_EQ(mManager->mCurrentPreset.name, "Now");
+}
+
+TEST_F(PresetManagerCase, TerminateDuringALoadReturns)
+{
+    std::vector<std::string> paths;
+    for (int i = 1; i <= 5; ++i)
+        paths.push_back(Write(Preset("Stop" + std::to_string(i), static_cast<float>(i) / 8.0f)));
+    {
+        controllertest::BusyMessageThread busy;
+        for (const std::string& path : paths)
+            mManager->RequestPresetLoad(Async(path, 0));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::thread releaser([&busy] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            busy.Free();
+        });
+        mManager->GetPresetLoader().Stop();
+        EXPECT_FALSE(mManager->GetAsyncLoader().IsBusy());
+        releaser.join();
+    }
+    EXPECT_EQ(mController->terminate(), kResultOk);
+}
+
+TEST_F(PresetManagerCase, FactorySignaturesAreCheckedAndAChangedByteIsFlagged)
+{
+    testsupport::LogLinesCapture log({"preset"});
+    const std::string keys = std::string(ORVELLA_TEST_DATA_DIR) + "/presetkeys/";
+    mManager->SetPresetPublicKey(Quilvane::stlutils::ReadFile(keys + "test_public.pem"));
+    PresetData preset = Preset("Signed", 0.625f);
+    const std::vector<unsigned char> signature = Quilvane::CryptoHelpers::SignRsaSha1(
+        Quilvane::stlutils::ReadFile(keys + "test_private.pem"), PresetSignedText(preset));
+    ASSERT_FALSE(signature.empty());
+    preset.id.metadata[kPresetSignatureKey] = Quilvane::CryptoHelpers::EncodeBase64(signature.data(), signature.size());
+    const std::string path = Write(preset);
+
+    mManager->RequestPresetLoad(Async(path));
+    EXPECT_EQ(Statuses(1).back(), 0);
+    EXPECT_FALSE(mManager->IsSignatureInvalid());
+
+    std::string text = Quilvane::stlutils::ReadFile(path);
+    const std::size_t at = text.find("Warm pad");
+    ASSERT_NE(at, std::string::npos);
+    text[at + 5] = 'b';
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    mManager->RequestPresetLoad(Async(path));
+    EXPECT_EQ(Statuses(2).back(), 0); // it still loads
+    EXPECT_TRUE(mManager->IsSignatureInvalid());
+    EXPECT_TRUE(WaitFor([&] { return Value(kCutoff) == 0.625f; }));
+    if (log.Active())
+    {
+        EXPECT_EQ(log.LinesWith("Preset signature check failed : ").size(), 1u);
+    }
+
+    // An unsigned preset is not flagged.
+    mManager->RequestPresetLoad(Async(Write(Preset("Unsigned", 0.5f))));
+    EXPECT_EQ(Statuses(3).back(), 0);
+    EXPECT_FALSE(mManager->IsSignatureInvalid());
+}
+
+TEST_F(PresetManagerCase, AConversionErrorEndsTheLoadWithStatusTwo)
+{
+    PresetData broken = Preset("NoAlgorithm", 0.5f);
+    broken.id.instrumentIndex = 25;
+    broken.id.instrumentVersion = "";
+    PresetToLoadInfo request = Async(Write(broken));
+    request.mInstrumentIndex = 25;
+    const float before = Value(kCutoff);
+    mManager->RequestPresetLoad(request);
+    EXPECT_EQ(Statuses(1).back(), 2);
+    EXPECT_EQ(Value(kCutoff), before);
+    EXPECT_FALSE(mManager->GetPresetLoader().IsLoadInProgress());
+}
+
+TEST_F(PresetManagerCase, TheWidgetsReachTheControllersEditHistory)
+{
+    namespace jql = Quilvane::JuceQuilvaneLib;
+    ASSERT_NE(mController->GetUndoSystem(), nullptr);
+    EXPECT_EQ(mManager->GetUndoSystem(), static_cast<jql::IUndoSystem*>(mController->GetUndoSystem()));
+    jql::IUndoSystemGetter* getter = mManager->GetUndoSystemGetter();
+    ASSERT_NE(getter, nullptr);
+    EXPECT_EQ(getter->GetUndoSystem(), mManager->GetUndoSystem());
+
+    struct Counting : jql::IUndoSystem::Listener
+    {
+        void OnUndoSystemChanged() override { ++mChanges; }
+        int mChanges = 0;
+    } listener;
+    getter->AddUndoSystemListener(&listener);
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        jql::IUndoSystem* history = getter->GetUndoSystem();
+        history->BeginTransaction("Two edits", false);
+        history->AddChange([] { return true; }, [] { return true; }, "first");
+        history->EndTransaction(false);
+    });
+    EXPECT_TRUE(WaitFor([&] { return listener.mChanges > 0; }));
+    getter->RemoveUndoSystemListener(&listener);
+    const int heard = listener.mChanges;
+    Quilvane::WrapperLib::CallOnMessageThread([&] { getter->GetUndoSystem()->Clear(); });
+    EXPECT_EQ(listener.mChanges, heard);
+}
