@@ -32,6 +32,8 @@ FIGURES = {
     "patch_initial_rtf": ("x real time", False),
     "patch_heavy_rtf": ("x real time", False),
     "patch_light_rtf": ("x real time", False),
+    "patch_sawvoice_ns": ("ns per voice-sample", True),
+    "patch_filtervoice_ns": ("ns per voice-sample", True),
 }
 
 
@@ -85,8 +87,13 @@ def measure(build, repetitions):
     patches = medians(os.path.join(build, "bench", "bench_dsp_PatchBench"), repetitions)
     for run_name, entry in patches.items():
         match = re.match(r"BM_Patch_([A-Za-z]+)", run_name)
-        if match:
-            figures["patch_%s_rtf" % match.group(1).lower()] = entry["rtf"]
+        if not match:
+            continue
+        patch = match.group(1).lower()
+        if patch.endswith("voice"):
+            figures["patch_%s_ns" % patch] = entry["ns_per_voice_sample"]
+        else:
+            figures["patch_%s_rtf" % patch] = entry["rtf"]
     return figures
 
 
