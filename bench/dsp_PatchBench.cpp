@@ -3,8 +3,9 @@
 // workers off). Each patch is a table of engine parameter names and
 // normalised positions, looked up by name at run time, plus the notes it
 // holds. Reported per patch: the real-time factor (seconds of audio rendered
-// per second of process CPU time), the peak resident memory of the process,
-// the voices sounding and the output level. A patch that renders silence
+// per second of process CPU time), the CPU time per sounding voice and
+// sample, the peak resident memory of the process, the voices sounding and
+// the output level. A patch that renders silence
 // stops with an error instead of reporting a figure.
 
 #include "processor/DsplibProcessor.h"
@@ -366,6 +367,10 @@ void RunPatch(benchmark::State& state, const Patch& patch)
     const double cpuSeconds = ProcessCpuSeconds() - cpuStart;
     const double audioSeconds = static_cast<double>(state.iterations()) * kHostBlockFrames / kSampleRate;
     state.counters["rtf"] = cpuSeconds > 0.0 ? audioSeconds / cpuSeconds : 0.0;
+    // The whole engine's time per sounding voice and sample (its fixed costs
+    // shared out over the voices).
+    state.counters["ns_per_voice_sample"] =
+        voicesAtStart > 0.0 ? 1e9 * cpuSeconds / (audioSeconds * kSampleRate * voicesAtStart) : 0.0;
     state.counters["peak_MiB"] = PeakResidentMiB();
     state.counters["voices"] = voicesAtStart;
     state.counters["voices_end"] = static_cast<double>(player.ActiveVoices());
@@ -380,6 +385,9 @@ namespace
 /** The oscillator range switch has seven steps from -3 octaves; its middle
     step plays at the key. */
 constexpr float kRangeAtKey = 0.5f;
+/** The oscillator wave switch has five steps: sine, triangle, falling saw,
+    rising saw, pulse. */
+constexpr float kRisingSaw = 0.75f;
 /** Insert effect types are 17 steps (0 none). */
 constexpr float InsertType(int type)
 {
@@ -552,16 +560,19 @@ Patch InitialPatch()
 }
 
 /** Both layers with all four parts on 16 held voices, the synthesizer parts
-    in 8-voice unison, all four insert effects on, master delay and reverb on. */
+    on rising saws in 8-voice unison, all four insert effects on, master delay
+    and reverb on. */
 Patch HeavyPatch()
 {
     Patch patch{"heavy", AllPartsAudible(), true, {}};
     for (const char* part : {"Synth1", "Synth2"})
     {
         const std::string unison = std::string(part) + "_Engine_VA3Osc_Unison_";
-        patch.settings.insert(
-            patch.settings.end(),
-            {{unison + "On", 1.0f}, {unison + "Voices", 1.0f}, {unison + "Detune", 0.3f}, {unison + "Mix", 1.0f}});
+        patch.settings.insert(patch.settings.end(), {{std::string(part) + "_Engine_VA3Osc_Osc1Wave", kRisingSaw},
+                                                     {unison + "On", 1.0f},
+                                                     {unison + "Voices", 1.0f},
+                                                     {unison + "Detune", 0.3f},
+                                                     {unison + "Mix", 1.0f}});
     }
     const std::pair<const char*, int> inserts[] = {
         {"LayerA_InsertFx1_", 4}, {"LayerA_InsertFx2_", 6}, {"LayerB_InsertFx1_", 9}, {"LayerB_InsertFx2_", 12}};
@@ -597,6 +608,33 @@ Patch LightPatch()
     return patch;
 }
 
+/** The light patch on a rising saw: the cost of a plain saw voice through
+    the whole engine. */
+Patch SawVoicePatch()
+{
+    Patch patch = LightPatch();
+    patch.name = "saw_voice";
+    patch.settings.push_back({"Synth1_Engine_VA3Osc_Osc1Wave", kRisingSaw});
+    return patch;
+}
+
+/** The saw voices through their layer's SEM filter, half open with some
+    resonance. */
+Patch FilterVoicePatch()
+{
+    Patch patch = SawVoicePatch();
+    patch.name = "filter_voice";
+    patch.settings.insert(patch.settings.end(), {{"LayerB_FilterOn1", 1.0f},
+                                                 {"LayerB_Filter_Bypass", 0.0f},
+                                                 {"LayerB_Filter_Volume", kUnityGain},
+                                                 {"LayerB_Filter_ModuleType", 0.0f},
+                                                 {"LayerB_Filter_Cutoff", 0.5f},
+                                                 {"LayerB_Filter_Resonance", 0.3f},
+                                                 {"LayerB_Filter_SemMultiModeFilter_Cutoff", 0.5f},
+                                                 {"LayerB_Filter_SemMultiModeFilter_Resonance", 0.3f}});
+    return patch;
+}
+
 void BM_Patch_Initial(benchmark::State& state)
 {
     static const Patch patch = InitialPatch();
@@ -620,6 +658,18 @@ void BM_Patch_Light(benchmark::State& state)
     static const Patch patch = LightPatch();
     RunPatch(state, patch);
 }
+
+void BM_Patch_SawVoice(benchmark::State& state)
+{
+    static const Patch patch = SawVoicePatch();
+    RunPatch(state, patch);
+}
+
+void BM_Patch_FilterVoice(benchmark::State& state)
+{
+    static const Patch patch = FilterVoicePatch();
+    RunPatch(state, patch);
+}
 } // namespace
 
 // Each run renders about a minute of audio or more, long enough for the
@@ -627,3 +677,5 @@ void BM_Patch_Light(benchmark::State& state)
 BENCHMARK(BM_Patch_Initial)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Patch_Heavy)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Patch_Light)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Patch_SawVoice)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Patch_FilterVoice)->Unit(benchmark::kMillisecond)->MinTime(2.0);

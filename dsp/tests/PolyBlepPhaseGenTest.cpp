@@ -75,6 +75,33 @@ TEST(PolyBlepPhaseGen, FourLanePathFollowsTheSampleBySampleStep)
         ASSERT_LT(CircularDistance(a[0][n], b[0][n]), 1e-4) << n;
 }
 
+TEST(PolyBlepPhaseGen, FreeRunningLanesAreTheWrappedSumsGroupAfterGroup)
+{
+    // Within a block each group of four is the group before plus four
+    // increments, wrapped into [0, 1) by Frac4, bit for bit; low, high and
+    // near-limit frequencies (four increments close to and above one cycle).
+    for (float hz : {0.5f, 440.0f, 5000.0f, 11999.0f, 12000.0f, 13000.0f, 20000.0f})
+    {
+        PhaseGen gen("PolyBlepPhaseGen");
+        const harness::Rendered out = RunGen(gen, {Value(PhaseGen::kFrequency, hz)}, 4096);
+        const float a = out[1][0];
+        const __m128 offsets = _mm_mul_ps(_mm_set1_ps(a), _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f));
+        const __m128 step = _mm_set1_ps(4.0f * a);
+        __m128 lanes = _mm_setzero_ps();
+        for (std::size_t n = 0; n < out[0].size(); n += 4)
+        {
+            // Each block of 64 starts from the last phase of the one before.
+            if (n % 64 == 0)
+                lanes = polyblep::Frac4(_mm_add_ps(_mm_set1_ps(n == 0 ? 0.0f : out[0][n - 1]), offsets));
+            alignas(16) float expected[4];
+            _mm_store_ps(expected, lanes);
+            for (std::size_t i = 0; i < 4; ++i)
+                ASSERT_EQ(out[0][n + i], expected[i]) << hz << " Hz, frame " << n + i;
+            lanes = polyblep::Frac4(_mm_add_ps(lanes, step));
+        }
+    }
+}
+
 TEST(PolyBlepPhaseGen, MasterReportsWrapsAndDistances)
 {
     PhaseGen gen("PolyBlepPhaseGen");

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace
 {
@@ -110,6 +112,75 @@ TEST(PolyBlepPostFilter, OffPassesTheInputAndSwitchingOnStartsFromAClearedLine)
         EXPECT_EQ(out[n], 0.5f);
     EXPECT_FLOAT_EQ(out[32], PolyBlepPostFilter::kTaps[0]);
     EXPECT_FLOAT_EQ(out[33], PolyBlepPostFilter::kTaps[1] + 0.5f * PolyBlepPostFilter::kTaps[0]);
+}
+
+/** The filter as its definition reads: each output from the input and the
+    8 before it (zeros before the first). */
+std::vector<float> DirectForm(const std::vector<float>& x)
+{
+    const auto& h = PolyBlepPostFilter::kTaps;
+    auto at = [&](std::size_t n, std::size_t k) { return n >= k ? x[n - k] : 0.0f; };
+    std::vector<float> y(x.size());
+    for (std::size_t n = 0; n < x.size(); ++n)
+        y[n] = h[0] * (at(n, 0) + at(n, 8)) + h[1] * (at(n, 1) + at(n, 7)) + h[2] * (at(n, 2) + at(n, 6)) +
+               h[3] * (at(n, 3) + at(n, 5)) + h[4] * at(n, 4);
+    return y;
+}
+
+/** A deterministic noise-like signal in [-1, 1). */
+std::vector<float> Scramble(std::size_t frames)
+{
+    std::vector<float> x(frames);
+    std::uint32_t state = 12345u;
+    for (float& v : x)
+    {
+        state = state * 1664525u + 1013904223u;
+        v = float(state >> 8) * 0x1p-23f - 1.0f;
+    }
+    return x;
+}
+
+TEST(PolyBlepPostFilter, EveryBlockSizeGivesTheDirectFormExactly)
+{
+    const std::vector<float> input = Scramble(1000);
+    const std::vector<float> expected = DirectForm(input);
+    // Short blocks, blocks around the internal chunk of 64 and long ones.
+    for (std::uint32_t block : {4u, 8u, 12u, 60u, 64u, 68u, 128u, 200u, 512u})
+    {
+        PolyBlepPostFilter filter("PolyBlepPostFilter");
+        const auto out = Filter(filter, input, 1.0f, block);
+        ASSERT_EQ(out.size(), expected.size());
+        for (std::size_t n = 0; n < out.size(); ++n)
+            ASSERT_EQ(out[n], expected[n]) << "block " << block << " frame " << n;
+    }
+}
+
+TEST(PolyBlepPostFilter, FilteringInPlaceGivesTheDirectFormExactly)
+{
+    // The oscillator filters its wave buffer in place.
+    const std::vector<float> input = Scramble(768);
+    const std::vector<float> expected = DirectForm(input);
+    for (std::uint32_t block : {4u, 12u, 48u, 64u, 192u, 256u})
+    {
+        PolyBlepPostFilter filter("PolyBlepPostFilter");
+        filter.Prepare(block, kRate);
+        filter.SetParameter(PolyBlepPostFilter::kOn, 1.0f);
+        harness::Buffer buffer(block);
+        float* channel[] = {buffer.Data()};
+        ProcessContext context;
+        context.inputs = channel;
+        context.inputCount = 1;
+        context.outputs = channel;
+        context.outputCount = 1;
+        for (std::size_t start = 0; start < input.size(); start += block)
+        {
+            context.frameCount = block;
+            std::copy(input.begin() + long(start), input.begin() + long(start + block), buffer.Data());
+            RunModule(filter, context);
+            for (std::uint32_t n = 0; n < block; ++n)
+                ASSERT_EQ(buffer.Data()[n], expected[start + n]) << "block " << block << " frame " << start + n;
+        }
+    }
 }
 
 TEST(PolyBlepPostFilter, RestoresTheUpperHarmonicsOfABandLimitedSaw)

@@ -382,6 +382,51 @@ TEST(UnisonStereo, EightSpreadVoicesMakeTheChannelsDiffer)
     EXPECT_LT(difference, 1e-6);
 }
 
+TEST(UnisonGains, RowsKeptFromSettledSmoothersEqualFreshlyComputedOnes)
+{
+    // Each block is also run on a copy, which computes its rows afresh: the
+    // rows the unison keeps while its smoothers stand must be the same.
+    Driver d;
+    d.Start({{Unison::kVoices, 3.0f}, {Unison::kStereo, 0.5f}});
+    struct Step
+    {
+        int blocks;
+        std::uint32_t frames;
+        Unison::Param param;
+        float value;
+    };
+    const Step steps[] = {
+        {200, kBlock, Unison::kStereo, 0.5f}, // settles
+        {20, 32, Unison::kStereo, 0.5f},      // shorter blocks
+        {20, kBlock, Unison::kStereo, 0.5f},  // and longer again
+        {200, kBlock, Unison::kVoices, 5.0f}, // voices fade in
+        {200, 16, Unison::kVoices, 2.0f},     // and out
+        {200, kBlock, Unison::kStereo, 1.0f}, // the stereo amount glides
+        {50, kBlock, Unison::kMode, float(Unison::kSuperMode)},
+    };
+    for (const Step& step : steps)
+    {
+        d.unison.SetParameterValue(step.param, step.value);
+        for (int b = 0; b < step.blocks; ++b)
+        {
+            Unison fresh(d.unison);
+            ProcessContext context;
+            context.inputs = d.inputs.Channels();
+            context.inputCount = 5;
+            context.frameCount = step.frames;
+            Quilvane::dsp::RunModule(d.unison, context);
+            Quilvane::dsp::RunModule(fresh, context);
+            ASSERT_EQ(d.unison.activeVoices, fresh.activeVoices);
+            for (std::uint32_t k = 0; k < fresh.activeVoices; ++k)
+                for (std::uint32_t n = 0; n < step.frames; ++n)
+                {
+                    ASSERT_EQ(d.unison.leftGains[k][n], fresh.leftGains[k][n]) << "voice " << k << " frame " << n;
+                    ASSERT_EQ(d.unison.rightGains[k][n], fresh.rightGains[k][n]) << "voice " << k << " frame " << n;
+                }
+        }
+    }
+}
+
 TEST(UnisonCopy, ACopyWritesItsOwnGainRows)
 {
     Driver d;

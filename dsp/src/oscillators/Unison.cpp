@@ -128,6 +128,7 @@ void Unison::Setup(std::uint32_t maxVoiceCount)
 
 void Unison::LinkGainRows()
 {
+    mRowsSettled = false;
     if (mGainStorage.empty())
     {
         mStereoRow = nullptr;
@@ -293,8 +294,40 @@ void Unison::ComputeRatios(const ProcessContext& context, std::uint32_t voices, 
     ratios[voices - 1] = SemitonesToRatio(span);
 }
 
-void Unison::ComputeGains(std::uint32_t voices, std::uint32_t n)
+bool Unison::GainRowsCurrent(std::uint32_t voices, std::uint32_t n) const
 {
+    if (!mRowsSettled || voices != mSettledVoices || n > mSettledFrames ||
+        mSettledInputs[2 * kMaxVoices] != static_cast<float>(mStereoSmoother.mTarget))
+        return false;
+    for (std::uint32_t k = 0; k < voices; ++k)
+    {
+        const SmootherSRL& amplitude = mAmplitudeSmoothers[k];
+        const SmootherSRL& pan = mPanSmoothers[k];
+        if (Moving(amplitude) || Moving(pan) || amplitude.mCurrent != mSettledInputs[k] ||
+            pan.mCurrent != mSettledInputs[kMaxVoices + k])
+            return false;
+    }
+    return true;
+}
+
+void Unison::ComputeGains(std::uint32_t voices, std::uint32_t n, bool stereoSettled)
+{
+    // Settled smoothers give the same gains block after block: the rows
+    // computed from them stay as they are.
+    if (stereoSettled && GainRowsCurrent(voices, n))
+        return;
+    bool settled = stereoSettled;
+    for (std::uint32_t k = 0; k < voices; ++k)
+    {
+        settled = settled && !Moving(mAmplitudeSmoothers[k]) && !Moving(mPanSmoothers[k]);
+        mSettledInputs[k] = mAmplitudeSmoothers[k].mCurrent;
+        mSettledInputs[kMaxVoices + k] = mPanSmoothers[k].mCurrent;
+    }
+    mSettledInputs[2 * kMaxVoices] = static_cast<float>(mStereoSmoother.mTarget);
+    mRowsSettled = settled;
+    mSettledVoices = voices;
+    mSettledFrames = n;
+
     // The smoothers' rows first (amplitudes into the left rows, pans into the
     // right rows), then the gains from them, four samples at a time.
     for (std::uint32_t k = 0; k < voices; ++k)
@@ -383,6 +416,7 @@ bool Unison::AudioPass(const ProcessContext& context)
     // The stereo amount, per sample.
     if (static_cast<float>(mStereoSmoother.mTarget) != stereoAmount)
         mStereoSmoother.SetTarget(stereoAmount);
+    const bool stereoSettled = mStereoSmoother.mCurrent == mStereoSmoother.mTarget;
     mStereoSmoother.Process(mStereoRow, n);
 
     // The super mode's centre/side mix sets the amplitudes directly.
@@ -396,7 +430,7 @@ bool Unison::AudioPass(const ProcessContext& context)
     }
 
     // Per-sample gains.
-    ComputeGains(active, n);
+    ComputeGains(active, n, stereoSettled);
     return true;
 }
 } // namespace Quilvane::dsp

@@ -9,6 +9,7 @@
 #include "framework/UnitModule.h"
 #include "modsources/XorShift32.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -112,8 +113,14 @@ private:
     void ApplyVoiceCount(float x, bool jump);
     /** The frequency factors of the first `voices` voices. */
     void ComputeRatios(const ProcessContext& context, std::uint32_t voices, float lastAmplitude);
-    /** Per-sample gains of the first `voices` voices for n frames. */
-    void ComputeGains(std::uint32_t voices, std::uint32_t n);
+    /** Per-sample gains of the first `voices` voices for n frames; nothing
+        when the rows already hold them (`stereoSettled`: the stereo row was
+        one value throughout). */
+    void ComputeGains(std::uint32_t voices, std::uint32_t n, bool stereoSettled);
+    /** Whether every smoother the gains of `voices` voices come from stands
+        on its target and has the values the rows were last computed from,
+        for at least n frames. */
+    bool GainRowsCurrent(std::uint32_t voices, std::uint32_t n) const;
     /** A parameter's position plus an input's first sample, within 0..1. */
     float ModulatedPosition(const ProcessContext& context, Param param, Input input);
 
@@ -131,5 +138,12 @@ private:
     bool mOn = true;
     /** The normalised "PhaseControl" as read at the last reset. */
     float mPhaseControl = 1.0f;
+    /** The gain rows hold constant gains, computed from settled smoothers:
+        for mSettledVoices voices and mSettledFrames frames, from the
+        amplitudes, pans and stereo amount in mSettledInputs. */
+    bool mRowsSettled = false;
+    std::uint32_t mSettledVoices = 0;
+    std::uint32_t mSettledFrames = 0;
+    std::array<float, 2 * kMaxVoices + 1> mSettledInputs{};
 };
 } // namespace Quilvane::dsp

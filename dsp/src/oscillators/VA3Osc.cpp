@@ -128,6 +128,8 @@ VA3Osc::VA3Osc(std::string moduleName, std::uint32_t seed)
     for (std::uint32_t p : {kOsc2FreqOffset, kOsc3FreqOffset})
         SetParamMapping(OwnPosition(p), kLinearMapping, false, -15.0f, 15.0f, 1.0f, 0.5f);
 
+    mGenOnSent.fill(-1);
+    mPwmSent.fill(-1);
     // Anti-aliasing is always on.
     for (std::uint32_t s = 0; s < kSlots; ++s)
     {
@@ -404,8 +406,12 @@ void VA3Osc::RenderOscillator(const ProcessContext& context, std::uint32_t k, st
 
     const bool shaped = o.wave == kPulse || o.wave == kTriangle;
     const bool pwm = shaped && context.IsInputLive(kInOsc1PulseWidth + i);
-    SquareModule(k, i).SetParameter(Square::kPWMOn, pwm ? 1.0f : 0.0f);
-    TriangleModule(k, i).SetParameter(Triangle::kPWMOn, pwm ? 1.0f : 0.0f);
+    if (std::int8_t& sent = mPwmSent[k * kOscCount + i]; sent != std::int8_t(pwm))
+    {
+        SquareModule(k, i).SetParameter(Square::kPWMOn, pwm ? 1.0f : 0.0f);
+        TriangleModule(k, i).SetParameter(Triangle::kPWMOn, pwm ? 1.0f : 0.0f);
+        sent = std::int8_t(pwm);
+    }
     mWaveIn[5] = pwm ? Buf(14 + i) : nullptr;
 
     float f = (o.pitchModulated ? o.blockFrequency : o.frequency) * UnisonRatio(k);
@@ -546,7 +552,14 @@ bool VA3Osc::AudioPass(const ProcessContext& context)
 
     for (std::uint32_t k = 0; k < voices; ++k)
         for (std::uint32_t i = 0; i < kOscCount; ++i)
-            PhaseGenerator(k, i).SetParameter(PhaseGen::kOn, mOsc[i].rendered ? 1.0f : 0.0f);
+        {
+            const bool on = mOsc[i].rendered;
+            if (std::int8_t& sent = mGenOnSent[k * kOscCount + i]; sent != std::int8_t(on))
+            {
+                PhaseGenerator(k, i).SetParameter(PhaseGen::kOn, on ? 1.0f : 0.0f);
+                sent = std::int8_t(on);
+            }
+        }
 
     const bool noiseForMix = !mCrossMod && needModulator && (mMix > 0.0f || mixModulated);
     for (std::uint32_t k = 0; k < voices; ++k)

@@ -230,6 +230,12 @@ private:
     bool mFMActive = false;
     bool mNoiseActive = false;
 
+    /** The switches last sent to each slot's phase generator ("On") and to
+        its pulse and triangle ("PWMOn"): 0 or 1, -1 before the first. A
+        switch is sent only when it changes. */
+    std::array<std::int8_t, kSlots> mGenOnSent;
+    std::array<std::int8_t, kSlots> mPwmSent;
+
     std::array<SmootherSRL, kOscCount> mPulseWidthControl;
     std::array<SmootherSRL, kOscCount> mPulseWidthSample;
     std::array<SmootherInterpLPF, kOscCount> mLevel;

@@ -131,11 +131,28 @@ void PolyBlepPhaseGenBase<FourLanes>::RenderFreeRunning(float* phaseOut, std::ui
     if (groups > 0)
     {
         __m128 lanes = Frac4(_mm_add_ps(Splat(mPhase), _mm_mul_ps(Splat(a), _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f))));
-        const __m128 step = Splat(4.0f * a);
-        for (std::uint32_t g = 0; g < groups; ++g)
+        const float stride = 4.0f * a;
+        const __m128 step = Splat(stride);
+        if (stride >= 0.0f && stride < 1.0f)
         {
-            _mm_storeu_ps(phaseOut + 4 * g, lanes);
-            lanes = Frac4(_mm_add_ps(lanes, step));
+            // Phases in [0, 1) plus a step in [0, 1) stay below 2: wrapping is
+            // one subtraction of 1, exact, and the same result as Frac4 with
+            // a shorter chain from one group to the next.
+            const __m128 one = Splat(1.0f);
+            for (std::uint32_t g = 0; g < groups; ++g)
+            {
+                _mm_storeu_ps(phaseOut + 4 * g, lanes);
+                const __m128 sum = _mm_add_ps(lanes, step);
+                lanes = _mm_sub_ps(sum, _mm_and_ps(_mm_cmpge_ps(sum, one), one));
+            }
+        }
+        else
+        {
+            for (std::uint32_t g = 0; g < groups; ++g)
+            {
+                _mm_storeu_ps(phaseOut + 4 * g, lanes);
+                lanes = Frac4(_mm_add_ps(lanes, step));
+            }
         }
         mPhase = phaseOut[4 * groups - 1];
     }

@@ -16,7 +16,6 @@ void PolyBlepPostFilter::PrepareImpl(std::uint32_t, float)
 void PolyBlepPostFilter::ResetImpl(bool)
 {
     mLine.fill(0.0f);
-    mWrite = 0;
 }
 
 bool PolyBlepPostFilter::ControlPass(const ProcessContext&)
@@ -48,17 +47,27 @@ bool PolyBlepPostFilter::AudioPass(const ProcessContext& context)
         std::copy(in, in + frames, out);
         return true;
     }
-    // Past input k samples ago (1..8) sits at (write - k) mod 8.
-    auto ago = [&](std::uint32_t k) { return mLine[(mWrite + 8 - k) & 7]; };
-    for (std::uint32_t n = 0; n < frames; ++n)
+    // The filter reads a window of the last 8 inputs followed by a chunk of
+    // new ones, all contiguous: the loop over a chunk has no carried state
+    // and vectorises. Chunks through a window on the stack keep in-place
+    // blocks (out == in) correct.
+    float window[8 + kChunk];
+    std::copy(mLine.begin(), mLine.end(), window);
+    for (std::uint32_t start = 0; start < frames; start += kChunk)
     {
-        const float x = in[n];
-        const float y = kTaps[0] * (x + ago(8)) + kTaps[1] * (ago(1) + ago(7)) + kTaps[2] * (ago(2) + ago(6)) +
-                        kTaps[3] * (ago(3) + ago(5)) + kTaps[4] * ago(4);
-        mLine[mWrite] = x;
-        mWrite = (mWrite + 1) & 7;
-        out[n] = y;
+        const std::uint32_t count = std::min(kChunk, frames - start);
+        std::copy(in + start, in + start + count, window + 8);
+        float* y = out + start;
+        for (std::uint32_t n = 0; n < count; ++n)
+        {
+            // p[8] is the new input, p[8 - k] the input k samples ago.
+            const float* p = window + n;
+            y[n] = kTaps[0] * (p[8] + p[0]) + kTaps[1] * (p[7] + p[1]) + kTaps[2] * (p[6] + p[2]) +
+                   kTaps[3] * (p[5] + p[3]) + kTaps[4] * p[4];
+        }
+        std::copy(window + count, window + count + 8, window);
     }
+    std::copy(window, window + 8, mLine.begin());
     return true;
 }
 } // namespace Quilvane::dsp

@@ -37,9 +37,11 @@ public:
     bool AudioPass(const ProcessContext& context) override;
 
 private:
+    /** Frames filtered per pass through the window. */
+    static constexpr std::uint32_t kChunk = 64;
+
     bool mEnabled = false;
-    /** The last 8 inputs; mWrite points at the oldest. */
+    /** The last 8 inputs, oldest first. */
     std::array<float, 8> mLine{};
-    std::uint32_t mWrite = 0;
 };
 } // namespace Quilvane::dsp

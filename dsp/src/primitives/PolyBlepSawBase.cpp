@@ -8,8 +8,9 @@ namespace
 {
 /** Four free-running saw samples: the ramp, less the residual of the wrap
     behind (phase below 2d) and plus that of the wrap ahead; either sign of
-    the increment gives the same terms. Lanes with d = 0 stay naive. */
-__m128 Saw4(__m128 phi, __m128 d, __m128 invD)
+    the increment gives the same terms. Lanes with d = 0 stay naive. Inlined
+    into the group loop: its common case is a handful of instructions. */
+[[gnu::always_inline]] inline __m128 Saw4(__m128 phi, __m128 d, __m128 invD)
 {
     const __m128 twoD = _mm_add_ps(d, d);
     const __m128 rest = _mm_sub_ps(Splat(1.0f), phi);
