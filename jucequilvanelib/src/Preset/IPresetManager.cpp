@@ -88,6 +88,23 @@ void IPresetManager::SetCurrentPreset(const PresetDataId& id, std::int32_t /*kin
     mCurrentPresetData.id = id;
 }
 
+ExportResult IPresetManager::Export(const std::string& zipPath, std::vector<PresetData> presets)
+{
+    if (mPresetParamWrapper != nullptr)
+    {
+        // The current preset goes out as it sounds now, not as it was last saved.
+        const PresetData current = GetCurrentPresetData();
+        for (PresetData& preset : presets)
+            if (preset.id.packName == current.id.packName && preset.id.name == current.id.name)
+            {
+                PresetData replacement = current;
+                replacement.id = preset.id;
+                preset = std::move(replacement);
+            }
+    }
+    return PresetData::Export(zipPath, presets, MakeExportFilesCallback(*this));
+}
+
 void IPresetManager::SetPresetModified(std::int32_t slot, std::int32_t part)
 {
     mModified = true;

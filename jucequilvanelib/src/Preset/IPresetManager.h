@@ -7,6 +7,7 @@
 // own manager.
 
 #include "Preset/PresetData.h"
+#include "Preset/PresetExport.h"
 
 #include <atomic>
 #include <cstdint>
@@ -158,6 +159,13 @@ public:
                         std::vector<PresetDataId>& /*imported*/)
     {
         return false;
+    }
+    /** Writes the presets into one zip archive with their additional files and the bank
+        picture. The entry of the current preset carries the current state. */
+    ExportResult Export(const std::string& zipPath, std::vector<PresetData> presets);
+    /** Adds the files that travel with the preset in an export (none here). */
+    virtual void GetAdditionalFilesToExport(PresetData& /*preset*/, std::vector<FileToExport>& /*files*/, bool /*flag*/)
+    {
     }
 
     virtual void ImportAdditionalFiles(PresetData& /*preset*/, std::vector<FileToImport>& /*files*/, bool /*flag*/) {}

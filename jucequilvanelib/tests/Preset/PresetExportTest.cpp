@@ -2,6 +2,8 @@
 // own reader, the files attached to an exported preset, and exports that
 // fail: the file at the target must stay as it was.
 
+#include "Preset/IPresetManager.h"
+#include "Preset/IPresetParamWrapper.h"
 #include "Preset/PresetExport.h"
 #include "Preset/PresetTextArchive.h"
 
@@ -355,3 +357,51 @@ TEST(PresetExportCallbacks, CallTheManagerWithTheFlagOff)
     EXPECT_EQ(toExport.size(), 1u);
 }
 } // namespace
+
+namespace
+{
+/** A manager whose current state differs from the stored preset and that attaches one file. */
+class ExportingManager : public BasicPresetManager
+{
+public:
+    explicit ExportingManager(std::string attached) : BasicPresetManager(nullptr), mAttached(std::move(attached)) {}
+    PresetData GetCurrentPresetData() const override
+    {
+        PresetData current = Preset("P", "B");
+        current.values["Cutoff"] = 0.875f;
+        return current;
+    }
+    void GetAdditionalFilesToExport(PresetData& preset, std::vector<FileToExport>& files, bool flag) override
+    {
+        EXPECT_FALSE(flag);
+        mAskedFor.push_back(preset.id.name);
+        files.push_back({mAttached, "Samples/" + preset.id.name + ".bin", {}});
+    }
+    std::string mAttached;
+    std::vector<std::string> mAskedFor;
+};
+} // namespace
+
+TEST_F(PresetExport, TheManagerExportsTheCurrentStateAndItsAttachedFiles)
+{
+    const std::string attached = mRoot + "/attached.bin";
+    WriteFileBytes(attached, "sample bytes");
+    ExportingManager manager(attached);
+    ASSERT_NE(manager.FindPresetParamWrapper(), nullptr);
+
+    const ExportResult result = manager.Export(mZip, {Preset("P", "A"), Preset("P", "B")});
+    ASSERT_TRUE(result.succeeded) << result.message;
+    EXPECT_EQ(manager.mAskedFor, (std::vector<std::string>{"A", "B"}));
+
+    const ZipFile zip = ReadZip(mZip);
+    std::vector<FileToImport> files;
+    const PresetData a = ReadEntry(zip, "Orvella/User/P/A", &files);
+    EXPECT_FLOAT_EQ(a.values.at("Cutoff"), 0.25f);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].path.string(), "Samples/A.bin");
+    EXPECT_EQ(files[0].content, "sample bytes");
+    // The current preset's entry holds what plays now.
+    const PresetData b = ReadEntry(zip, "Orvella/User/P/B");
+    EXPECT_FLOAT_EQ(b.values.at("Cutoff"), 0.875f);
+    EXPECT_EQ(b.id.name, "B");
+}
