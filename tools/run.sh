@@ -39,6 +39,7 @@ if [ -d "$bundle" ]; then
     presets="${XDG_DATA_HOME:-$HOME/.local/share}/Quilvane/preset/Orvella/Factory"
     mkdir -p "$presets"
     cp -R -n "$bank"/. "$presets"/
+    cp -n "$bank/../presets.featured.xml" "$presets/../" 2>/dev/null || true
     echo "installed the factory bank in $presets"
   fi
 fi

@@ -168,4 +168,29 @@ TEST(OrvellaFactoryBank, PlacingTheBankKeepsAUsersFile)
     EXPECT_EQ(WrapperLib::InstallFactoryBank(kBank, presets), 0u);
     for (const stdfs::path& file : files)
         EXPECT_TRUE(stdfs::exists(stdfs::path(presets) / "Orvella" / "Factory" / stdfs::relative(file, kBank)));
+    // The featured list comes along, and a user's own list stays.
+    const stdfs::path featured = stdfs::path(presets) / "Orvella" / "presets.featured.xml";
+    EXPECT_EQ(testsupport::ReadFileBytes(featured.string()),
+              testsupport::ReadFileBytes((stdfs::path(kBank).parent_path() / "presets.featured.xml").string()));
+    testsupport::WriteFileBytes(featured.string(), "<rootnode/>");
+    WrapperLib::InstallFactoryBank(kBank, presets);
+    EXPECT_EQ(testsupport::ReadFileBytes(featured.string()), "<rootnode/>");
+}
+
+TEST(OrvellaFactoryBank, TheFeaturedListNamesPresetsOfTheBank)
+{
+    const std::string list =
+        testsupport::ReadFileBytes((stdfs::path(kBank).parent_path() / "presets.featured.xml").string());
+    std::size_t items = 0;
+    for (std::size_t at = list.find("path=\""); at != std::string::npos; at = list.find("path=\"", at + 1))
+    {
+        const std::size_t begin = at + 6;
+        const std::string path = list.substr(begin, list.find('"', begin) - begin);
+        const std::string prefix = "/Orvella/Factory/";
+        ASSERT_EQ(path.rfind(prefix, 0), 0u) << path;
+        EXPECT_TRUE(stdfs::is_regular_file(stdfs::path(kBank) / path.substr(prefix.size()))) << path;
+        ++items;
+    }
+    EXPECT_GE(items, 6u);
+    EXPECT_LE(items, 8u);
 }

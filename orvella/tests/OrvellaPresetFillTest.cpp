@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -87,13 +88,23 @@ TEST(OrvellaPresetFill, AHostRunFillsTheDatabaseFromTheInstalledPresets)
     const fs::path presets = home + "/data/Quilvane/preset";
     const std::vector<std::string> featured = FeaturedPaths();
     ASSERT_GE(featured.size(), 6u);
-    const char* types[] = {"Bass", "Keys", "Pad"};
-    for (std::size_t i = 0; i < featured.size(); ++i)
-        WritePreset(presets, featured[i], types[i % 3]);
+    // The plug-in places the factory bank it carries (and its featured list) at its first start;
+    // a bank of the user's own lies beside it.
     WritePreset(presets, "/Orvella/User/My Bank/Own Sound", "Lead");
-    fs::create_directories(presets / "Orvella");
-    fs::copy_file(std::string(ORVELLA_SOURCE_DIR) + "/orvella/presets/presets.featured.xml",
-                  presets / "Orvella" / "presets.featured.xml");
+    const fs::path bank = kBundle + "/Contents/Resources/presets/Factory";
+    std::size_t bankFiles = 0;
+    std::set<std::string> types{"Lead"};
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(bank))
+    {
+        if (!entry.is_regular_file())
+            continue;
+        ++bankFiles;
+        std::ifstream in(entry.path(), std::ios::binary);
+        Quilvane::JuceQuilvaneLib::PresetData record;
+        Quilvane::JuceQuilvaneLib::PresetData::ReadFromArchiveStream(record, in);
+        types.insert(record.id.type);
+    }
+    ASSERT_GT(bankFiles, 0u);
 
     const std::string command = "HOME=" + ShellQuote(home) + " XDG_DATA_HOME=" + ShellQuote(home + "/data") +
                                 " xvfb-run -a -s '-screen 0 1280x1024x24' " + ShellQuote(kHost) + " editor " +
@@ -104,11 +115,16 @@ TEST(OrvellaPresetFill, AHostRunFillsTheDatabaseFromTheInstalledPresets)
         std::system(command.c_str());
 
     EXPECT_EQ(Sqlite(database, "SELECT value FROM Status WHERE name = 'DBUpdate';"), "0\n");
-    EXPECT_EQ(Sqlite(database, "SELECT count(*) FROM Preset_Id;"), std::to_string(featured.size() + 1) + "\n");
+    EXPECT_EQ(Sqlite(database, "SELECT count(*) FROM Preset_Id;"), std::to_string(bankFiles + 1) + "\n");
     EXPECT_EQ(Sqlite(database, "SELECT name FROM Packs ORDER BY name;"), "Factory\nMy Bank\nTidal Glass\n");
     EXPECT_EQ(Sqlite(database, "SELECT name FROM Types_V2 WHERE key_id IN (SELECT type_v2 FROM Preset_Id) ORDER BY "
                                "name;"),
-              "Bass\nKeys\nLead\nPad\n");
+              [&] {
+                  std::string names;
+                  for (const std::string& type : types)
+                      names += type + "\n";
+                  return names;
+              }());
     std::string order;
     for (const std::string& path : featured)
         order += (presets.string() + path) + "\n";

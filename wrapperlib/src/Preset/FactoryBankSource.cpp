@@ -180,6 +180,17 @@ std::size_t InstallFactoryBank(const std::string& bankFolder, const std::string&
             CLog::LogParts("preset", CLog::kError, "Could not install the factory preset ", destination.string(), " : ",
                            copyError.message());
     }
+    const stdfs::path featured = stdfs::path(bankFolder).parent_path() / kFeaturedListFile;
+    const stdfs::path featuredTarget = stdfs::path(presetsRoot) / "Orvella" / kFeaturedListFile;
+    std::error_code featuredError;
+    if (stdfs::is_regular_file(featured, featuredError) && !stdfs::exists(featuredTarget, featuredError))
+    {
+        stdfs::create_directories(featuredTarget.parent_path(), featuredError);
+        if (!stdfs::copy_file(featured, featuredTarget, stdfs::copy_options::skip_existing, featuredError) &&
+            featuredError)
+            CLog::LogParts("preset", CLog::kError, "Could not install the featured presets list ",
+                           featuredTarget.string(), " : ", featuredError.message());
+    }
     return copied;
 }
 } // namespace Quilvane::WrapperLib

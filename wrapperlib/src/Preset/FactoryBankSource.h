@@ -25,6 +25,8 @@ namespace Quilvane::WrapperLib
 {
 /** The folder of the bank inside the bundle's resources. */
 inline constexpr const char* kFactoryBankResourceFolder = "presets/Factory";
+/** The featured presets' list, beside the bank in the bundle and in the presets folder. */
+inline constexpr const char* kFeaturedListFile = "presets.featured.xml";
 
 /** Reads one source file; throws std::runtime_error naming the file and line of a fault (an
     unknown key, type, subtype or descriptor, a value that is no number, a missing name). */
@@ -36,7 +38,9 @@ std::size_t WriteFactoryBank(const std::string& bankFolder, const std::string& p
                              const std::string& outFolder);
 
 /** Copies the bank's preset files from `bankFolder`/<pack>/<name> into
-    `presetsRoot`/Orvella/Factory/<pack>/<name> where no file is there yet; the number copied.
+    `presetsRoot`/Orvella/Factory/<pack>/<name> where no file is there yet, and the featured
+    list that lies beside the bank ("presets.featured.xml") into `presetsRoot`/Orvella/ when
+    none is there; the number of preset files copied.
     Never throws: a file that cannot be copied is logged and skipped. */
 std::size_t InstallFactoryBank(const std::string& bankFolder, const std::string& presetsRoot);
 } // namespace Quilvane::WrapperLib
