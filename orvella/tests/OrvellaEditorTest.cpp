@@ -8,8 +8,6 @@
 #include "../../tools/vst3host/tests/EditorRuns.h"
 #include "../../basictools/tests/ScratchFolder.h"
 
-#include "widgets/Slider.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -44,8 +42,9 @@ constexpr int kDelayMixX = 570;
 const std::string kLayerAVolume = "2151";
 const std::string kLayerBVolume = "3083";
 
-const uint32_t kFill = Quilvane::JuceQuilvaneLib::Slider::kFillColour & 0xFFFFFFu;
-const uint32_t kTrack = Quilvane::JuceQuilvaneLib::Slider::kTrackColour & 0xFFFFFFu;
+// The bars' colours in the product's GUI description.
+const uint32_t kFill = 0xD8DCE0u;
+const uint32_t kTrack = 0x202428u;
 
 // The row a value's fill reaches (the first filled row from the top).
 int FillTop(double value)

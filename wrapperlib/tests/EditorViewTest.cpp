@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -620,16 +621,16 @@ TEST_F(EditorView, ARebuildRequestRebuildsAfterItsDelayAndKeepsTheParameterBindi
     });
     float shown = -1.0f;
     const auto changed = std::chrono::steady_clock::now();
-    while (shown != 0.75f && std::chrono::steady_clock::now() - changed < std::chrono::seconds(10))
+    while (std::abs(shown - 0.75f) > 0.01f && std::chrono::steady_clock::now() - changed < std::chrono::seconds(10))
     {
         CallOnMessageThread([&] {
             auto* fader = dynamic_cast<Quilvane::JuceQuilvaneLib::Slider*>(
                 mController->GetRootViewComponent()->FindChild("Notes Fader", true));
-            shown = fader != nullptr ? fader->GetPaintedValue() : -2.0f;
+            shown = fader != nullptr ? fader->GetDisplayedValue() : -2.0f;
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_EQ(shown, 0.75f);
+    EXPECT_NEAR(shown, 0.75f, 0.01f);
     Release(view);
 }
 

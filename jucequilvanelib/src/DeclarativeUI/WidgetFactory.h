@@ -116,7 +116,8 @@ namespace Quilvane::JuceQuilvaneLib
 {
 /** The message popup of the dialogs folder ("message-popup"); defined there. */
 void RegisterPopupWidgets(DeclarativeUI::WidgetRegistry& registry);
-/** The parameter sliders of the widgets folder ("fader", "knob"); defined there. */
+/** The first-generation sliders of the widgets folder ("fader", "knob", "double_knob",
+    "double_fader", "hoverable_knob"); defined there. */
 void RegisterSliderWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** The joystick of the widgets folder ("joystick"); defined in the sliders folder. */
 void RegisterSliderViewWidgets(DeclarativeUI::WidgetRegistry& registry);

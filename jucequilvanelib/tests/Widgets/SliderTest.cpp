@@ -1,7 +1,7 @@
 // The parameter slider ("fader", "knob") built from GUI XML: a drag with the
 // pointer, delivered through the window as the toolkit delivers it, is one
-// host gesture whose values follow the drag over the widget's height; a change
-// of the parameter from elsewhere moves the painted bar.
+// host gesture whose values follow the drag (250 pixels span the range); a
+// change of the parameter from elsewhere moves the painted bar.
 
 // The window-manager atoms go in before the toolkit connects to the server.
 #include "BareXServer.h"
@@ -21,6 +21,10 @@ namespace
 {
 using namespace widgetstest;
 using Quilvane::JuceQuilvaneLib::Slider;
+
+// The fader's colours in sliders.xml.
+constexpr juce::uint32 kTrackColour = 0xFF202428u;
+constexpr juce::uint32 kFillColour = 0xFFD8DCE0u;
 
 class SliderTest : public WidgetFixture
 {
@@ -49,7 +53,7 @@ TEST_F(SliderTest, FaderAndKnobAreSlidersThatDoNotBuildTheirChildren)
     EXPECT_TRUE(mCalls.empty());
 }
 
-TEST_F(SliderTest, ADragIsOneGestureWhoseValuesFollowTheDragOverTheHeight)
+TEST_F(SliderTest, ADragIsOneGestureWhoseValuesFollowTheDrag)
 {
     ASSERT_TRUE(Build("sliders.xml")) << mBuilder->GetBuildError();
     juce::ComponentPeer& peer = ShowInWindow();
@@ -60,9 +64,9 @@ TEST_F(SliderTest, ADragIsOneGestureWhoseValuesFollowTheDragOverTheHeight)
         float mUp;
         float mExpected;
     };
-    // Half the height up from 0 reaches one half; past the top stays at 1.
+    // 125 pixels up from 0 reach one half; past the top stays at 1.
     for (const Case c :
-         {Case{"Fader", kVolume, 100.0f, 0.5f}, Case{"Knob", kPan, 50.0f, 0.5f}, Case{"Fader", kVolume, 400.0f, 1.0f}})
+         {Case{"Fader", kVolume, 125.0f, 0.5f}, Case{"Knob", kPan, 80.0f, 0.32f}, Case{"Fader", kVolume, 400.0f, 1.0f}})
     {
         mCalls.clear();
         Slider& slider = Built(c.mName);
@@ -85,7 +89,7 @@ TEST_F(SliderTest, ADragIsOneGestureWhoseValuesFollowTheDragOverTheHeight)
             EXPECT_LE(values[index], 1.0f);
         }
         EXPECT_NEAR(values.back(), c.mExpected, 0.01f) << c.mName;
-        EXPECT_NEAR(slider.GetPaintedValue(), c.mExpected, 0.01f) << c.mName;
+        EXPECT_NEAR(slider.GetDisplayedValue(), c.mExpected, 0.01f) << c.mName;
     }
 }
 
@@ -97,7 +101,7 @@ TEST_F(SliderTest, ADragGoesOnFromTheValueAtThePress)
     mBuilder->Controller(kVolume)->Change(0.75f);
     DragUp(peer, fader, -100.0f);
     ASSERT_FALSE(Performed(kVolume).empty());
-    EXPECT_NEAR(Performed(kVolume).back(), 0.25f, 0.01f);
+    EXPECT_NEAR(Performed(kVolume).back(), 0.35f, 0.01f);
     EXPECT_EQ(Kinds(kVolume).back(), "end");
 }
 
@@ -110,20 +114,20 @@ TEST_F(SliderTest, AChangeOfTheParameterMovesThePaintedBar)
         const juce::Image snapshot = fader.createComponentSnapshot(fader.getLocalBounds(), true, 1.0f);
         return snapshot.getPixelAt(fader.getWidth() / 2, y).getARGB();
     };
-    EXPECT_EQ(pixel(80), Slider::kTrackColour);
-    EXPECT_EQ(pixel(190), Slider::kTrackColour);
+    EXPECT_EQ(pixel(80), kTrackColour);
+    EXPECT_EQ(pixel(190), kTrackColour);
 
     FakeController& volume = *mBuilder->Controller(kVolume);
     volume.mValue = 0.75f;
-    EXPECT_EQ(pixel(80), Slider::kTrackColour) << "painted before the binding told the change";
+    EXPECT_EQ(pixel(80), kFillColour) << "the paint reads the parameter's value";
     volume.Change(0.75f);
-    EXPECT_EQ(pixel(40), Slider::kTrackColour);
-    EXPECT_EQ(pixel(80), Slider::kFillColour);
-    EXPECT_EQ(pixel(190), Slider::kFillColour);
+    EXPECT_EQ(pixel(40), kTrackColour);
+    EXPECT_EQ(pixel(80), kFillColour);
+    EXPECT_EQ(pixel(190), kFillColour);
 
     volume.Change(0.25f);
-    EXPECT_EQ(pixel(80), Slider::kTrackColour);
-    EXPECT_EQ(pixel(160), Slider::kFillColour);
+    EXPECT_EQ(pixel(80), kTrackColour);
+    EXPECT_EQ(pixel(160), kFillColour);
     EXPECT_TRUE(mCalls.empty()) << "a change from the host is not edited back";
 }
 
