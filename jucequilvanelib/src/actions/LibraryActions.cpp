@@ -3,6 +3,7 @@
 
 #include "DeclarativeUI/ActionFactory.h"
 #include "DeclarativeUI/ParamChangedNotifier.h"
+#include "actions/SignalDispatcher.h"
 #include "actions/TabbedGroup.h"
 
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
@@ -10,6 +11,7 @@ namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 void RegisterLibraryActions(ActionFactory& factory)
 {
     RegisterTabbedGroupActions(factory);
+    RegisterSignalDispatcherActions(factory);
     factory.RegisterShared("param_changed_notifier", &CreateParamChangedNotifier);
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
