@@ -2,6 +2,8 @@
 // The GUI's handle on one parameter of the plug-in's parameter model, and the
 // interface through which widgets obtain one for a parameter id.
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,6 +42,13 @@ public:
     virtual void BeginEdit() = 0;
     virtual void PerformEdit(float value) = 0;
     virtual void EndEdit() = 0;
+
+    /** The bytes of a data parameter (a parameter whose value is a block of
+        bytes); empty for a parameter that holds none. */
+    virtual std::vector<std::uint8_t> GetData() const { return {}; }
+    /** Replaces the bytes of a data parameter (a user edit); false, changing
+        nothing, for a parameter that holds none. */
+    virtual bool SetData(const std::uint8_t* /*bytes*/, std::size_t /*size*/) { return false; }
 
     /** Called on the message thread after the parameter's value changed (from
         the host, automation or another widget); replaces any earlier one. */

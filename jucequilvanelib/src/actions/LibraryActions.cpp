@@ -3,6 +3,7 @@
 
 #include "DeclarativeUI/ActionFactory.h"
 #include "DeclarativeUI/ParamChangedNotifier.h"
+#include "actions/DataDispatcher.h"
 #include "actions/SignalDispatcher.h"
 #include "actions/TabbedGroup.h"
 
@@ -12,6 +13,7 @@ void RegisterLibraryActions(ActionFactory& factory)
 {
     RegisterTabbedGroupActions(factory);
     RegisterSignalDispatcherActions(factory);
+    RegisterDataDispatcherActions(factory);
     factory.RegisterShared("param_changed_notifier", &CreateParamChangedNotifier);
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

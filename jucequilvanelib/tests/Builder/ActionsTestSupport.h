@@ -65,6 +65,9 @@ struct FakeParameter
     float mValue = 0.f;
     std::vector<std::function<void()>*> mCallbacks;
     std::vector<float> mWrites;
+    /** The bytes of a data parameter (empty for a value parameter). */
+    std::vector<std::uint8_t> mData;
+    int mDataWrites = 0;
 
     /** A change from the host. */
     void Set(float value)
@@ -105,6 +108,14 @@ public:
     void PerformEdit(float value) override { mParameter->mValue = value; }
     void EndEdit() override {}
     void SetChangeCallback(std::function<void()> callback) override { mCallback = std::move(callback); }
+    std::vector<std::uint8_t> GetData() const override { return mParameter->mData; }
+    bool SetData(const std::uint8_t* bytes, std::size_t size) override
+    {
+        ++mParameter->mDataWrites;
+        mParameter->mData.assign(bytes, bytes + size);
+        mParameter->Set(mParameter->mValue);
+        return true;
+    }
 
 private:
     unsigned mId;
