@@ -43,8 +43,9 @@ public:
     virtual void PerformEdit(float value) = 0;
     virtual void EndEdit() = 0;
 
-    /** The bytes of a data parameter (a parameter whose value is a block of
-        bytes); empty for a parameter that holds none. */
+    /** Whether the parameter's value is a block of bytes (a data parameter). */
+    virtual bool HoldsData() const { return false; }
+    /** The bytes of a data parameter; empty for a parameter that holds none. */
     virtual std::vector<std::uint8_t> GetData() const { return {}; }
     /** Replaces the bytes of a data parameter (a user edit); false, changing
         nothing, for a parameter that holds none. */

@@ -4,6 +4,7 @@
 #include "DeclarativeUI/ActionFactory.h"
 #include "DeclarativeUI/ParamChangedNotifier.h"
 #include "actions/DataDispatcher.h"
+#include "actions/Expression.h"
 #include "actions/SignalDispatcher.h"
 #include "actions/TabbedGroup.h"
 
@@ -14,6 +15,7 @@ void RegisterLibraryActions(ActionFactory& factory)
     RegisterTabbedGroupActions(factory);
     RegisterSignalDispatcherActions(factory);
     RegisterDataDispatcherActions(factory);
+    RegisterExpressionActions(factory);
     factory.RegisterShared("param_changed_notifier", &CreateParamChangedNotifier);
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

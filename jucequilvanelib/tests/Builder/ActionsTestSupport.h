@@ -14,6 +14,7 @@
 #include "ParsedXmlDocument.h"
 
 #include <fstream>
+#include <iomanip>
 #include <sstream>
 #include <utility>
 
@@ -57,6 +58,56 @@ public:
     bool mToggle = false;
 };
 
+/** A component whose slots write "<component>.<slot>(<arguments>)x" into a shared journal. */
+class Recorder : public ui::SmartComponent
+{
+public:
+    Recorder(const std::string& name, std::vector<std::string>& journal) : SmartComponent(name), mJournal(journal)
+    {
+        Add<void()>("onVoid");
+        Add<void(int)>("onInt");
+        Add<void(int, int)>("onIntInt");
+        Add<void(const std::string&)>("onString");
+        Add<void(const std::string&, int)>("onStringInt");
+        Add<void(double)>("onDouble");
+        Add<void(double, double)>("onDoubleDouble");
+        Add<void(double, int)>("onDoubleInt");
+    }
+
+private:
+    static std::string Text(int value) { return std::to_string(value); }
+    static std::string Text(double value)
+    {
+        std::ostringstream out;
+        out << value;
+        return out.str();
+    }
+    static std::string Text(const std::string& value) { return "'" + value + "'"; }
+
+    template <class Signature, std::size_t... K>
+    static constexpr int KindOf(std::index_sequence<K...>)
+    {
+        int found = -1;
+        ((std::is_same_v<typename std::tuple_element_t<K, ui::KindSignatures>::type, Signature> ? found = int(K) : 0),
+         ...);
+        return found;
+    }
+
+    template <class Signature>
+    void Add(const std::string& slot)
+    {
+        constexpr int kind = KindOf<Signature>(std::make_index_sequence<ui::kConnectableSignalTypes>{});
+        RegisterSlot(slot, kind, ui::SlotFunction<Signature>([this, slot](auto... args) {
+                         std::string text = GetName() + "." + slot + "(";
+                         bool first = true;
+                         ((text += (first ? "" : ",") + Text(args), first = false), ...);
+                         mJournal.push_back(text + ")");
+                     }));
+    }
+
+    std::vector<std::string>& mJournal;
+};
+
 /** One discrete parameter of the fake model: its value names and its
     normalised value; a change reaches every controller's callback. */
 struct FakeParameter
@@ -67,6 +118,7 @@ struct FakeParameter
     std::vector<float> mWrites;
     /** The bytes of a data parameter (empty for a value parameter). */
     std::vector<std::uint8_t> mData;
+    bool mHoldsData = false;
     int mDataWrites = 0;
 
     /** A change from the host. */
@@ -108,6 +160,7 @@ public:
     void PerformEdit(float value) override { mParameter->mValue = value; }
     void EndEdit() override {}
     void SetChangeCallback(std::function<void()> callback) override { mCallback = std::move(callback); }
+    bool HoldsData() const override { return mParameter->mHoldsData; }
     std::vector<std::uint8_t> GetData() const override { return mParameter->mData; }
     bool SetData(const std::uint8_t* bytes, std::size_t size) override
     {

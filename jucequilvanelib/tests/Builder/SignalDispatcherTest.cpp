@@ -16,56 +16,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-/** A component whose slots write "<component>.<slot>(<arguments>)x" into a shared journal. */
-class Recorder : public ui::SmartComponent
-{
-public:
-    Recorder(const std::string& name, std::vector<std::string>& journal) : SmartComponent(name), mJournal(journal)
-    {
-        Add<void()>("onVoid");
-        Add<void(int)>("onInt");
-        Add<void(int, int)>("onIntInt");
-        Add<void(const std::string&)>("onString");
-        Add<void(const std::string&, int)>("onStringInt");
-        Add<void(double)>("onDouble");
-        Add<void(double, double)>("onDoubleDouble");
-        Add<void(double, int)>("onDoubleInt");
-    }
-
-private:
-    static std::string Text(int value) { return std::to_string(value); }
-    static std::string Text(double value)
-    {
-        std::ostringstream out;
-        out << value;
-        return out.str();
-    }
-    static std::string Text(const std::string& value) { return "'" + value + "'"; }
-
-    template <class Signature, std::size_t... K>
-    static constexpr int KindOf(std::index_sequence<K...>)
-    {
-        int found = -1;
-        ((std::is_same_v<typename std::tuple_element_t<K, ui::KindSignatures>::type, Signature> ? found = int(K) : 0),
-         ...);
-        return found;
-    }
-
-    template <class Signature>
-    void Add(const std::string& slot)
-    {
-        constexpr int kind = KindOf<Signature>(std::make_index_sequence<ui::kConnectableSignalTypes>{});
-        RegisterSlot(slot, kind, ui::SlotFunction<Signature>([this, slot](auto... args) {
-                         std::string text = GetName() + "." + slot + "(";
-                         bool first = true;
-                         ((text += (first ? "" : ",") + Text(args), first = false), ...);
-                         mJournal.push_back(text + ")");
-                     }));
-    }
-
-    std::vector<std::string>& mJournal;
-};
-
 class SignalDispatchers : public ActionsFixture
 {
 protected:
