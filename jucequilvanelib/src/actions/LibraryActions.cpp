@@ -5,6 +5,7 @@
 #include "DeclarativeUI/ParamChangedNotifier.h"
 #include "actions/DataDispatcher.h"
 #include "actions/Expression.h"
+#include "actions/FilePathFormatter.h"
 #include "actions/SignalDispatcher.h"
 #include "actions/TabbedGroup.h"
 
@@ -16,6 +17,7 @@ void RegisterLibraryActions(ActionFactory& factory)
     RegisterSignalDispatcherActions(factory);
     RegisterDataDispatcherActions(factory);
     RegisterExpressionActions(factory);
+    RegisterFilePathFormatterActions(factory);
     factory.RegisterShared("param_changed_notifier", &CreateParamChangedNotifier);
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
