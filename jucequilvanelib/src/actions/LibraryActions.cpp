@@ -4,6 +4,7 @@
 #include "DeclarativeUI/ActionFactory.h"
 #include "DeclarativeUI/ParamChangedNotifier.h"
 #include "actions/DataDispatcher.h"
+#include "actions/DiscreteConverters.h"
 #include "actions/Expression.h"
 #include "actions/FilePathFormatter.h"
 #include "actions/SignalDispatcher.h"
@@ -18,6 +19,7 @@ void RegisterLibraryActions(ActionFactory& factory)
     RegisterDataDispatcherActions(factory);
     RegisterExpressionActions(factory);
     RegisterFilePathFormatterActions(factory);
+    RegisterDiscreteConverterActions(factory);
     factory.RegisterShared("param_changed_notifier", &CreateParamChangedNotifier);
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
