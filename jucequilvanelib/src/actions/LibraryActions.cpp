@@ -7,6 +7,7 @@
 #include "actions/DiscreteConverters.h"
 #include "actions/Expression.h"
 #include "actions/FilePathFormatter.h"
+#include "actions/LinkedComponentParamDispatcher.h"
 #include "actions/SignalDispatcher.h"
 #include "actions/TabbedGroup.h"
 
@@ -20,6 +21,7 @@ void RegisterLibraryActions(ActionFactory& factory)
     RegisterExpressionActions(factory);
     RegisterFilePathFormatterActions(factory);
     RegisterDiscreteConverterActions(factory);
+    RegisterLinkedComponentParamDispatcherActions(factory);
     factory.RegisterShared("param_changed_notifier", &CreateParamChangedNotifier);
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
