@@ -279,6 +279,32 @@ protected:
         return {};
     }
 
+    /** A recording component entered in the components table; it writes into the journal. */
+    Recorder& AddRecorder(const std::string& name)
+    {
+        auto recorder = std::make_unique<Recorder>(name, mJournal);
+        Recorder& result = *recorder;
+        Shared().mComponents[name] = recorder.get();
+        mWidgets.push_back(std::move(recorder));
+        return result;
+    }
+    /** What the recorders wrote so far; the journal starts again empty. */
+    std::vector<std::string> TakeJournal()
+    {
+        auto journal = std::move(mJournal);
+        mJournal.clear();
+        return journal;
+    }
+    /** Deletes the registered action of that name, so that it can be built again. */
+    void RemoveAction(const std::string& name)
+    {
+        if (const auto found = Shared().mActions.find(name); found != Shared().mActions.end())
+        {
+            delete found->second;
+            Shared().mActions.erase(found);
+        }
+    }
+
     /** The registered action of that name, or null. */
     ui::ISmartComponentListener* Action(const std::string& name)
     {
@@ -288,7 +314,21 @@ protected:
 
     std::vector<std::unique_ptr<ui::SmartComponent>> mWidgets;
     std::vector<std::unique_ptr<Quilvane::ParsedXmlDocument>> mDocuments;
+    std::vector<std::string> mJournal;
 };
+
+/** Calls the named slot of a registry with these arguments. */
+template <class Signature, class... Args>
+void CallSlot(ui::Slots& slots, const std::string& slot, Args... args)
+{
+    ui::SignalInfo info;
+    if (!slots.GetSlot(slot, info))
+    {
+        ADD_FAILURE() << "no slot " << slot;
+        return;
+    }
+    boost::any_cast<ui::SlotFunction<Signature>>(info.mObject)(args...);
+}
 
 /** Registers a creation function for a tag while it lives; restores the
     earlier entry afterwards. */

@@ -24,9 +24,7 @@ protected:
     DiscreteConverters()
     {
         MakeParamBuilder();
-        auto recorder = std::make_unique<Recorder>("Out", mJournal);
-        Shared().mComponents["Out"] = recorder.get();
-        mWidgets.push_back(std::move(recorder));
+        AddRecorder("Out");
         AddWidget("Knob");
         mMode = &Builder().AddParameter("Mode", 1, {"Sine", "Saw", "Square", "Noise"});
         mFive = &Builder().AddParameter("Five", 2, {"a", "b", "c", "d", "e"});
@@ -35,29 +33,16 @@ protected:
 
     std::string BuildOne(const std::string& element)
     {
-        if (const auto found = Shared().mActions.find("C"); found != Shared().mActions.end())
-        {
-            delete found->second;
-            Shared().mActions.erase(found);
-        }
+        RemoveAction("C");
         return BuildActions(ParseActions("<actions>" + element + "</actions>"));
     }
     DiscreteSignalConverter& Converter() { return dynamic_cast<DiscreteSignalConverter&>(*Action("C")); }
     template <class Signature, class... Args>
     void Call(const std::string& slot, Args... args)
     {
-        ui::SignalInfo info;
-        ASSERT_TRUE(Converter().GetSlot(slot, info)) << slot;
-        boost::any_cast<ui::SlotFunction<Signature>>(info.mObject)(args...);
-    }
-    std::vector<std::string> Take()
-    {
-        auto journal = std::move(mJournal);
-        mJournal.clear();
-        return journal;
+        CallSlot<Signature>(Converter(), slot, args...);
     }
 
-    std::vector<std::string> mJournal;
     FakeParameter* mMode = nullptr;
     FakeParameter* mFive = nullptr;
     FakeParameter* mOne = nullptr;
@@ -71,13 +56,13 @@ TEST_F(DiscreteConverters, AnIndexSendsItsChildAndOutOfRangeIndicesSendNothing)
               "");
     for (int index : {2, 1, 0, 3, -1})
         Button("Knob").mIndexChanged(index);
-    EXPECT_THAT(Take(), ElementsAre("Out.onIntInt(3,30)", "Out.onIntInt(1,10)"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("Out.onIntInt(3,30)", "Out.onIntInt(1,10)"));
     Call<void(int)>("SetDisabled", 2);
     Call<void()>("ConvertVoid");
-    EXPECT_THAT(Take(), IsEmpty());
+    EXPECT_THAT(TakeJournal(), IsEmpty());
     Call<void(int)>("SetDisabled", -1);
     Call<void()>("ConvertVoid");
-    EXPECT_THAT(Take(), ElementsAre("Out.onIntInt(1,10)", "Out.onIntInt(3,30)"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("Out.onIntInt(1,10)", "Out.onIntInt(3,30)"));
 }
 
 TEST_F(DiscreteConverters, AStringConverterWithoutChildrenSendsTheIndexText)
@@ -85,7 +70,7 @@ TEST_F(DiscreteConverters, AStringConverterWithoutChildrenSendsTheIndexText)
     ASSERT_EQ(BuildOne(R"x(<discrete_signal_converter title="C" type="string" dest="Out" slot="onString"/>)x"), "");
     Call<void(int)>("SetDisabled", 1);
     Call<void(int)>("Convert", -3);
-    EXPECT_THAT(Take(), ElementsAre("Out.onString('-3')"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("Out.onString('-3')"));
 }
 
 TEST_F(DiscreteConverters, ColoursAreSentAsHexadecimalTextAndChildValuesChange)
@@ -94,11 +79,11 @@ TEST_F(DiscreteConverters, ColoursAreSentAsHexadecimalTextAndChildValuesChange)
                             <child color="ff102030"/><child color="80ABCDEF"/></discrete_signal_converter>)x"),
               "");
     Call<void()>("ConvertVoid");
-    EXPECT_THAT(Take(), ElementsAre("Out.onString('FF102030')", "Out.onString('80ABCDEF')"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("Out.onString('FF102030')", "Out.onString('80ABCDEF')"));
     Call<void(const std::string&, int)>("ChangeChildValue", std::string("red"), 1);
     Call<void(const std::string&, int)>("ChangeChildValue", std::string("blue"), 7);
     Call<void(int)>("Convert", 1);
-    EXPECT_THAT(Take(), ElementsAre("Out.onString('red')"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("Out.onString('red')"));
 
     EXPECT_THAT(BuildOne(R"x(<discrete_signal_converter title="C" type="int" dest="Out" slot="onString($1)">
                               <child int="4"/></discrete_signal_converter>)x"),
@@ -115,8 +100,8 @@ TEST_F(DiscreteConverters, AParameterConverterGeneratesItsChildrenAndFollowsTheP
     Converter().OnGUIBuilt();
     for (float value : {0.49f, 0.5f, 1.f})
         mMode->Set(value);
-    EXPECT_THAT(Take(), ElementsAre("Out.onString('Sine')", "Out.onString('Saw')", "Out.onString('Square')",
-                                    "Out.onString('Noise')"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("Out.onString('Sine')", "Out.onString('Saw')", "Out.onString('Square')",
+                                           "Out.onString('Noise')"));
 
     ASSERT_EQ(BuildOne(R"x(<discrete_param_converter title="C" param="Five" type="int" dest="Out" slot="onInt"
                             signal_on_param_changed="false"/>)x"),
@@ -126,9 +111,9 @@ TEST_F(DiscreteConverters, AParameterConverterGeneratesItsChildrenAndFollowsTheP
     Call<void(int)>("SetParamValue", 5);
     Call<void()>("SetParamValue_4");
     EXPECT_THAT(mFive->mWrites, ElementsAre(FloatEq(0.5f), FloatEq(1.f)));
-    EXPECT_THAT(Take(), IsEmpty());
+    EXPECT_THAT(TakeJournal(), IsEmpty());
     Call<void()>("ConvertAndSignalParam");
-    EXPECT_THAT(Take(), ElementsAre("Out.onInt(4)"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("Out.onInt(4)"));
 
     ASSERT_EQ(BuildOne(R"x(<discrete_param_converter title="C" param="One" type="int"/>)x"), "");
     Call<void(int)>("SetParamValue", 0);
@@ -141,15 +126,15 @@ TEST_F(DiscreteConverters, AConstantConverterSendsItsChildOnConnection)
                             slot="onDouble"><child double="0.5"/><child double="0.25"/>
                           </discrete_constant_converter>)x"),
               "");
-    EXPECT_THAT(Take(), ElementsAre("Out.onDouble(0.25)"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("Out.onDouble(0.25)"));
     ASSERT_EQ(BuildOne(R"x(<discrete_constant_converter title="C" type="double" constant="1" dest="Out"
                             slot="onDouble"><child double="0.5"/></discrete_constant_converter>)x"),
               "");
-    EXPECT_THAT(Take(), IsEmpty());
+    EXPECT_THAT(TakeJournal(), IsEmpty());
     ASSERT_EQ(BuildOne(R"x(<discrete_constant_converter title="C" type="string" constant="0" dest="Out"
                             slot="onString"/>)x"),
               "");
-    EXPECT_THAT(Take(), ElementsAre("Out.onString('0')"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("Out.onString('0')"));
 }
 
 TEST_F(DiscreteConverters, CreationErrors)

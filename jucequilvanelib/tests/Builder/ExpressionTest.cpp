@@ -23,9 +23,7 @@ protected:
     Expressions()
     {
         MakeParamBuilder();
-        auto recorder = std::make_unique<Recorder>("Out", mJournal);
-        Shared().mComponents["Out"] = recorder.get();
-        mWidgets.push_back(std::move(recorder));
+        AddRecorder("Out");
         AddWidget("Knob");
         mA = &Builder().AddParameter("A", 1, {});
         mB = &Builder().AddParameter("B", 2, {});
@@ -62,18 +60,9 @@ protected:
     template <class Signature, class... Args>
     void Call(const std::string& name, const std::string& slot, Args... args)
     {
-        ui::SignalInfo info;
-        ASSERT_TRUE(Expr(name).GetSlot(slot, info)) << slot;
-        boost::any_cast<ui::SlotFunction<Signature>>(info.mObject)(args...);
-    }
-    std::vector<std::string> Take()
-    {
-        auto journal = std::move(mJournal);
-        mJournal.clear();
-        return journal;
+        CallSlot<Signature>(Expr(name), slot, args...);
     }
 
-    std::vector<std::string> mJournal;
     FakeParameter* mA = nullptr;
     FakeParameter* mB = nullptr;
     FakeParameter* mMode = nullptr;
@@ -86,10 +75,10 @@ TEST_F(Expressions, TheSumOfTwoParametersIsSentOnEveryChange)
     ASSERT_EQ(BuildAll(R"x(<expression title="E" evaluate="a+b" type="double" a="normVal(A)" b="normVal(B)"
                             dest="Out" slot="onDouble"/>)x"),
               "");
-    EXPECT_THAT(Take(), ElementsAre("Out.onDouble(0.25)"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("Out.onDouble(0.25)"));
     mB->Set(0.5f);
     mA->Set(0.125f);
-    EXPECT_THAT(Take(), ElementsAre("Out.onDouble(0.75)", "Out.onDouble(0.625)"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("Out.onDouble(0.75)", "Out.onDouble(0.625)"));
 }
 
 TEST_F(Expressions, ResultTypesAndWhatDependentsReceive)
@@ -99,14 +88,14 @@ TEST_F(Expressions, ResultTypesAndWhatDependentsReceive)
                             slot="onDouble"/>)x"),
               "");
     // E emits 1 for 0.5 (once more when F links to it); F reads E's value truncated to 0.
-    EXPECT_THAT(Take(), ElementsAre("Out.onInt(1)", "Out.onInt(1)", "Out.onDouble(0)"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("Out.onInt(1)", "Out.onInt(1)", "Out.onDouble(0)"));
 
     ASSERT_EQ(BuildAll(R"x(<expression title="G" evaluate="m+1" type="int" m="mappedVal(Mode)" dest="Out"
                             slot="onInt"/>)x"),
               "");
-    Take();
+    TakeJournal();
     mMode->Set(0.5f);
-    EXPECT_THAT(Take(), ElementsAre("Out.onInt(3)"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("Out.onInt(3)"));
 }
 
 TEST_F(Expressions, AConstantChangesThroughItsSlotAndAnUnchangedValueDoesNotEvaluate)
@@ -114,11 +103,11 @@ TEST_F(Expressions, AConstantChangesThroughItsSlotAndAnUnchangedValueDoesNotEval
     ASSERT_EQ(BuildAll(R"x(<expression title="E" evaluate="k*2" type="double" k="HALF+1" dest="Out"
                             slot="onDouble"/>)x"),
               "");
-    EXPECT_THAT(Take(), ElementsAre("Out.onDouble(3)"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("Out.onDouble(3)"));
     Call<void(double)>("E", "SetDouble_k", 1.5);
-    EXPECT_THAT(Take(), IsEmpty());
+    EXPECT_THAT(TakeJournal(), IsEmpty());
     Call<void(int)>("E", "SetInt_k", 4);
-    EXPECT_THAT(Take(), ElementsAre("Out.onDouble(8)"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("Out.onDouble(8)"));
     EXPECT_FALSE(Expr().HasRegisteredSlot("SetString_k"));
 }
 
@@ -129,13 +118,13 @@ TEST_F(Expressions, TextTemplatesAndParameterTexts)
     ASSERT_EQ(BuildAll(R"x(<expression title="E" evaluate="${a}-${b}/${n}/${p}" type="string" a="x" b="y"
                             n="dataVal(Name)" p="normVal(A)" dest="Out" slot="onString"/>)x"),
               "");
-    EXPECT_THAT(Take(), ElementsAre("Out.onString('x-y/lead/0.250000')"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("Out.onString('x-y/lead/0.250000')"));
     Call<void(const std::string&)>("E", "SetString_a", std::string("z"));
-    EXPECT_THAT(Take(), ElementsAre("Out.onString('z-y/lead/0.250000')"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("Out.onString('z-y/lead/0.250000')"));
 
     ASSERT_EQ(BuildAll(R"x(<expression title="F" evaluate="${missing}" type="string" dest="Out" slot="onString"/>)x"),
               "");
-    EXPECT_THAT(Take(), IsEmpty());
+    EXPECT_THAT(TakeJournal(), IsEmpty());
     if (mLog.Active())
     {
         EXPECT_EQ(mLog.LinesWith("[Expression]FFailed to evaluate expression ${missing}. Error returned: ").size(), 1u);
@@ -148,9 +137,9 @@ TEST_F(Expressions, NothingIsSentUntilEvaluateWithoutEvaluationOnChange)
                             dest="Out" slot="onInt"/>)x"),
               "");
     mA->Set(1.f);
-    EXPECT_THAT(Take(), IsEmpty());
+    EXPECT_THAT(TakeJournal(), IsEmpty());
     Call<void()>("E", "Evaluate");
-    EXPECT_THAT(Take(), ElementsAre("Out.onInt(1)"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("Out.onInt(1)"));
 }
 
 TEST_F(Expressions, SignalFedVariablesConnectNowOrOnceTheGuiIsBuilt)
@@ -161,9 +150,9 @@ TEST_F(Expressions, SignalFedVariablesConnectNowOrOnceTheGuiIsBuilt)
                           <expression title="F" evaluate="3" type="double"/>)x"),
               "");
     // E evaluated with j = 0 at its load, then F's result reached it.
-    EXPECT_THAT(Take(), ElementsAre("Out.onInt(2)", "Out.onInt(5)"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("Out.onInt(2)", "Out.onInt(5)"));
     Button("Knob").mIndexChanged(4);
-    EXPECT_THAT(Take(), ElementsAre("Out.onInt(11)"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("Out.onInt(11)"));
 
     EXPECT_THAT(BuildAll(R"x(<expression title="G" evaluate="i" type="int"><i src="Nobody" signal="s"/>
                             </expression>)x"),
@@ -175,7 +164,7 @@ TEST_F(Expressions, ACycleThatSettlesStopsAndOneThatNeverSettlesEndsWithAnError)
     ASSERT_EQ(BuildAll(R"x(<expression title="E" evaluate="f" type="int" f="exprVal(F)" dest="Out" slot="onInt"/>
                           <expression title="F" evaluate="e" type="int" e="exprVal(E)"/>)x"),
               "");
-    Take();
+    TakeJournal();
     ASSERT_EQ(BuildAll(R"x(<expression title="G" evaluate="g+1" type="int" g="exprVal(G)"/>)x"), "");
     if (mLog.Active())
     {
@@ -209,11 +198,7 @@ TEST_F(Expressions, CreationErrors)
     };
     for (const auto& c : cases)
     {
-        if (const auto found = Shared().mActions.find("E"); found != Shared().mActions.end())
-        {
-            delete found->second;
-            Shared().mActions.erase(found);
-        }
+        RemoveAction("E");
         EXPECT_THAT(BuildAll(c.element), HasSubstr(c.text)) << c.element;
     }
 }

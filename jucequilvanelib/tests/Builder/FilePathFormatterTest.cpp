@@ -27,9 +27,7 @@ protected:
     FilePathFormatters()
     {
         MakeParamBuilder();
-        auto recorder = std::make_unique<Recorder>("Out", mJournal);
-        Shared().mComponents["Out"] = recorder.get();
-        mWidgets.push_back(std::move(recorder));
+        AddRecorder("Out");
         mPath = &Builder().AddParameter("Path", 1, {});
         mPath->mHoldsData = true;
         Builder().AddParameter("Plain", 2, {});
@@ -49,14 +47,7 @@ protected:
                 <connect src="F" signal="ParentFolderName" dest="Out" slot="onString"/></actions>)x"));
     }
     FilePathFormatter& Formatter() { return dynamic_cast<FilePathFormatter&>(*Action("F")); }
-    std::vector<std::string> Take()
-    {
-        auto journal = std::move(mJournal);
-        mJournal.clear();
-        return journal;
-    }
 
-    std::vector<std::string> mJournal;
     FakeParameter* mPath = nullptr;
     std::string mFolder;
 };
@@ -67,16 +58,17 @@ TEST_F(FilePathFormatters, TheFourTextsOfAPath)
                             empty-path-parent-folder-name="nowhere"/>)x"),
               "");
     Formatter().FormatFilePath(mFolder + "/../Samples/archive.tar.gz");
-    EXPECT_THAT(Take(), ElementsAre("Out.onString('" + mFolder + "/archive.tar.gz')", "Out.onString('archive.tar.gz')",
-                                    "Out.onString('archive.tar')", "Out.onString('Samples')"));
+    EXPECT_THAT(TakeJournal(),
+                ElementsAre("Out.onString('" + mFolder + "/archive.tar.gz')", "Out.onString('archive.tar.gz')",
+                            "Out.onString('archive.tar')", "Out.onString('Samples')"));
     Formatter().FormatFilePath(mFolder + "/.profile");
-    EXPECT_THAT(Take(), ElementsAre("Out.onString('" + mFolder + "/.profile')", "Out.onString('.profile')",
-                                    "Out.onString('')", "Out.onString('Samples')"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("Out.onString('" + mFolder + "/.profile')", "Out.onString('.profile')",
+                                           "Out.onString('')", "Out.onString('Samples')"));
     for (const std::string& path : {std::string(), mFolder + "/missing.wav"})
     {
         Formatter().FormatFilePath(path);
-        EXPECT_THAT(Take(), ElementsAre("Out.onString('')", "Out.onString('none')", "Out.onString('none')",
-                                        "Out.onString('nowhere')"))
+        EXPECT_THAT(TakeJournal(), ElementsAre("Out.onString('')", "Out.onString('none')", "Out.onString('none')",
+                                               "Out.onString('nowhere')"))
             << path;
     }
 }
@@ -85,8 +77,8 @@ TEST_F(FilePathFormatters, WithoutTheExistenceCheckAMissingFileKeepsItsTexts)
 {
     ASSERT_EQ(BuildOne(R"x(<file-path-formatter title="F" check-if-path-exists="false"/>)x"), "");
     Formatter().FormatFilePath(mFolder + "/missing.wav");
-    EXPECT_THAT(Take(), ElementsAre("Out.onString('" + mFolder + "/missing.wav')", "Out.onString('missing.wav')",
-                                    "Out.onString('missing')", "Out.onString('Samples')"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("Out.onString('" + mFolder + "/missing.wav')", "Out.onString('missing.wav')",
+                                           "Out.onString('missing')", "Out.onString('Samples')"));
 }
 
 TEST_F(FilePathFormatters, ABoundFormatterFollowsItsDataParameter)
@@ -96,11 +88,12 @@ TEST_F(FilePathFormatters, ABoundFormatterFollowsItsDataParameter)
     ASSERT_EQ(BuildOne(R"x(<file-path-formatter title="F" param="Path"/>)x"), "");
     EXPECT_FALSE(Formatter().HasRegisteredSlot("FormatFilePath"));
     Formatter().OnGUIBuilt();
-    EXPECT_THAT(Take(), ElementsAre("Out.onString('" + path + "')", "Out.onString('archive.tar.gz')",
-                                    "Out.onString('archive.tar')", "Out.onString('Samples')"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("Out.onString('" + path + "')", "Out.onString('archive.tar.gz')",
+                                           "Out.onString('archive.tar')", "Out.onString('Samples')"));
     mPath->mData.clear();
     mPath->Set(0.f);
-    EXPECT_THAT(Take(), ElementsAre("Out.onString('')", "Out.onString('')", "Out.onString('')", "Out.onString('')"));
+    EXPECT_THAT(TakeJournal(),
+                ElementsAre("Out.onString('')", "Out.onString('')", "Out.onString('')", "Out.onString('')"));
 }
 
 TEST_F(FilePathFormatters, APathThatCannotBeExaminedIsShownAsMissing)
@@ -108,7 +101,7 @@ TEST_F(FilePathFormatters, APathThatCannotBeExaminedIsShownAsMissing)
     ASSERT_EQ(BuildOne(R"x(<file-path-formatter title="F" empty-path-file-name="none"/>)x"), "");
     // A name longer than any the file system allows.
     Formatter().FormatFilePath(mFolder + "/" + std::string(300, 'a') + "/inside.wav");
-    EXPECT_THAT(Take(),
+    EXPECT_THAT(TakeJournal(),
                 ElementsAre("Out.onString('')", "Out.onString('none')", "Out.onString('none')", "Out.onString('')"));
     if (mLog.Active())
     {

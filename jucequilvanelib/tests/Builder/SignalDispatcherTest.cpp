@@ -28,21 +28,10 @@ protected:
         Shared().mNumericConstants["THREE"] = 3.0;
     }
 
-    void AddRecorder(const std::string& name)
-    {
-        auto recorder = std::make_unique<Recorder>(name, mJournal);
-        Shared().mComponents[name] = recorder.get();
-        mWidgets.push_back(std::move(recorder));
-    }
-
     /** Builds one dispatcher "D" from its element text; the failure's text. */
     std::string BuildOne(const std::string& element)
     {
-        if (const auto found = Shared().mActions.find("D"); found != Shared().mActions.end())
-        {
-            delete found->second;
-            Shared().mActions.erase(found);
-        }
+        RemoveAction("D");
         return BuildActions(ParseActions("<actions>" + element + "</actions>"));
     }
     SignalDispatcher& Dispatcher(const std::string& name = "D")
@@ -57,18 +46,8 @@ protected:
     template <class Signature, class... Args>
     void Call(const std::string& slot, Args... args)
     {
-        ui::SignalInfo info;
-        ASSERT_TRUE(Dispatcher().GetSlot(slot, info)) << slot;
-        boost::any_cast<ui::SlotFunction<Signature>>(info.mObject)(args...);
+        CallSlot<Signature>(Dispatcher(), slot, args...);
     }
-    std::vector<std::string> Take()
-    {
-        auto journal = std::move(mJournal);
-        mJournal.clear();
-        return journal;
-    }
-
-    std::vector<std::string> mJournal;
 };
 
 TEST_F(SignalDispatchers, AnIndexSelectsTheChildAndPlaceholdersKeepTheirPlace)
@@ -89,12 +68,12 @@ TEST_F(SignalDispatchers, AnIndexSelectsTheChildAndPlaceholdersKeepTheirPlace)
     Call<void(int, int)>("TransfertIntToChildren", 5, 2);
     Call<void(int, int)>("TransfertIntToChildren", 6, 0);
     Call<void(int, int)>("TransfertIntToChildren", 9, 1);
-    EXPECT_THAT(Take(), ElementsAre("B.onIntInt(5,7)", "A.onInt(6)"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("B.onIntInt(5,7)", "A.onInt(6)"));
     EXPECT_THAT(mLog.LinesWith("doesnt have children index"), IsEmpty());
 
     for (int bad : {3, -1})
         Call<void(int, int)>("TransfertIntToChildren", 5, bad);
-    EXPECT_THAT(Take(), IsEmpty());
+    EXPECT_THAT(TakeJournal(), IsEmpty());
     if (mLog.Active())
     {
         EXPECT_EQ(mLog.LinesWith("The SignalDispatcher D doesnt have children index 3").size(), 1u);
@@ -109,7 +88,7 @@ TEST_F(SignalDispatchers, AnIncomingSignalOfAComponentReachesTheDispatcher)
                           </signal_dispatcher>)x"),
               "");
     Button("Knob").mIndexChanged(1);
-    EXPECT_THAT(Take(), ElementsAre("B.onVoid()"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("B.onVoid()"));
 }
 
 TEST_F(SignalDispatchers, GeneratedSlotsAddTheirIndex)
@@ -121,19 +100,19 @@ TEST_F(SignalDispatchers, GeneratedSlotsAddTheirIndex)
     EXPECT_TRUE(Dispatcher().HasRegisteredSlot("Void_AddIdx_2"));
     EXPECT_FALSE(Dispatcher().HasRegisteredSlot("Void_AddIdx_3"));
     Call<void()>("Void_AddIdx_1");
-    EXPECT_THAT(Take(), ElementsAre("A.onInt(1)"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("A.onInt(1)"));
 
     ASSERT_EQ(BuildOne(R"x(<signal_dispatcher title="D" slot_transfered="Double_AddIdx" nb-generated-slots="2">
                             <target title="B" slot="onDoubleInt"/></signal_dispatcher>)x"),
               "");
     Call<void(double)>("Double_AddIdx_1", 0.5);
-    EXPECT_THAT(Take(), ElementsAre("B.onDoubleInt(0.5,1)"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("B.onDoubleInt(0.5,1)"));
 
     // Without a child the generated slots touch nothing.
     ASSERT_EQ(BuildOne(R"x(<signal_dispatcher title="D" slot_transfered="String_AddIdx" nb-generated-slots="1"/>)x"),
               "");
     Call<void(const std::string&)>("String_AddIdx_0", std::string("x"));
-    EXPECT_THAT(Take(), IsEmpty());
+    EXPECT_THAT(TakeJournal(), IsEmpty());
 }
 
 TEST_F(SignalDispatchers, FanOutKeepsTheLastValueForReemitAlsoWhileDisabled)
@@ -143,20 +122,20 @@ TEST_F(SignalDispatchers, FanOutKeepsTheLastValueForReemitAlsoWhileDisabled)
                           </signal_dispatcher>)x"),
               "");
     Call<void()>("Reemit");
-    EXPECT_THAT(Take(), IsEmpty());
+    EXPECT_THAT(TakeJournal(), IsEmpty());
     Call<void(double)>("SignalAllDouble", 0.25);
-    EXPECT_THAT(Take(), ElementsAre("A.onDouble(0.25)", "B.onDouble(0.25)"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("A.onDouble(0.25)", "B.onDouble(0.25)"));
 
     Call<void(int)>("Enable", -1);
     EXPECT_FALSE(Dispatcher().IsEnabled());
     Call<void(double)>("SignalAllDouble", 0.75);
-    EXPECT_THAT(Take(), IsEmpty());
+    EXPECT_THAT(TakeJournal(), IsEmpty());
     Call<void(int)>("Enable", 1);
     Call<void()>("Reemit");
-    EXPECT_THAT(Take(), ElementsAre("A.onDouble(0.75)", "B.onDouble(0.75)"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("A.onDouble(0.75)", "B.onDouble(0.75)"));
 
     Dispatcher().SendToAllChildren("text");
-    EXPECT_THAT(Take(), IsEmpty()) << "children of another signature are not fed by the text form";
+    EXPECT_THAT(TakeJournal(), IsEmpty()) << "children of another signature are not fed by the text form";
 }
 
 TEST_F(SignalDispatchers, TheStringFormsAreSentToEveryChild)
@@ -167,11 +146,11 @@ TEST_F(SignalDispatchers, TheStringFormsAreSentToEveryChild)
               "");
     Dispatcher().SendToAllChildren("hello", 4);
     Call<void()>("Reemit");
-    EXPECT_THAT(Take(), ElementsAre("A.onStringInt('hello',4)", "C.onString('hello')"))
+    EXPECT_THAT(TakeJournal(), ElementsAre("A.onStringInt('hello',4)", "C.onString('hello')"))
         << "a direct call keeps no value for Reemit";
     Call<void(const std::string&, int)>("SignalAllStringInt", std::string("x"), 2);
     Call<void()>("Reemit");
-    EXPECT_THAT(Take(),
+    EXPECT_THAT(TakeJournal(),
                 ElementsAre("A.onStringInt('x',2)", "C.onString('x')", "A.onStringInt('x',2)", "C.onString('x')"));
 }
 
@@ -184,19 +163,19 @@ TEST_F(SignalDispatchers, LogicKindsSignalANewResultOnly)
     Call<void(int)>("And_0", 1);
     Call<void(int)>("And_1", 1);
     Call<void(int)>("And_1", 1);
-    EXPECT_THAT(Take(), ElementsAre("A.onInt(0)", "A.onInt(1)"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("A.onInt(0)", "A.onInt(1)"));
     Call<void(int)>("AndNot_0", 1);
-    EXPECT_THAT(Take(), ElementsAre("A.onInt(0)"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("A.onInt(0)"));
     Call<void(int)>("AndNot_0", 0);
     EXPECT_THAT(Dispatcher().GetLogicInputs(), ElementsAre(1, 1, 1));
-    EXPECT_THAT(Take(), ElementsAre("A.onInt(1)"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("A.onInt(1)"));
 
     ASSERT_EQ(BuildOne(R"x(<signal_dispatcher title="D" slot_transfered="And" nb-generated-slots="1"
                             always-evaluate-and-signal="true"><target title="A" slot="onInt"/></signal_dispatcher>)x"),
               "");
     Call<void(int)>("And_0", 1);
     Call<void(int)>("And_0", 1);
-    EXPECT_THAT(Take(), ElementsAre("A.onInt(1)", "A.onInt(1)"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("A.onInt(1)", "A.onInt(1)"));
 
     ASSERT_EQ(BuildOne(R"x(<signal_dispatcher title="D" slot_transfered="OrVoid" nb-generated-slots="1">
                             <target title="B" slot="onVoid"/></signal_dispatcher>)x"),
@@ -204,7 +183,7 @@ TEST_F(SignalDispatchers, LogicKindsSignalANewResultOnly)
     Call<void(int)>("Or_0", 0);
     Call<void(int)>("Or_0", 3);
     Call<void(int)>("Or_0", -2);
-    EXPECT_THAT(Take(), ElementsAre("B.onVoid()"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("B.onVoid()"));
     EXPECT_TRUE(Dispatcher().HasRegisteredSlot("OrNot_0"));
 }
 
@@ -215,7 +194,7 @@ TEST_F(SignalDispatchers, ReindexMapsThroughTheArguments)
               "");
     for (int index : {0, 1, 2, 3})
         Call<void(int)>("ReindexVoid", index);
-    EXPECT_THAT(Take(), ElementsAre("A.onInt(3)", "A.onInt(7)"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("A.onInt(3)", "A.onInt(7)"));
     if (mLog.Active())
     {
         EXPECT_EQ(mLog.LinesWith("Index 3 out of range for SignalDispatcher D in Reindex mode.").size(), 1u);
@@ -227,7 +206,7 @@ TEST_F(SignalDispatchers, ReindexMapsThroughTheArguments)
               "");
     Call<void(int, int)>("ReindexInt1", 0, 9);
     Call<void(int, int)>("ReindexInt1", 1, 9);
-    EXPECT_THAT(Take(), ElementsAre("B.onIntInt(5,9)"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("B.onIntInt(5,9)"));
     if (mLog.Active())
     {
         EXPECT_EQ(mLog.LinesWith("Index 1 out of range for SignalDispatcher D in Reindex_IdxFirst mode.").size(), 1u);
@@ -237,7 +216,7 @@ TEST_F(SignalDispatchers, ReindexMapsThroughTheArguments)
                             <target title="C" slot="onStringInt"/></signal_dispatcher>)x"),
               "");
     Call<void(const std::string&, int)>("ReindexString", std::string("s"), 0);
-    EXPECT_THAT(Take(), ElementsAre("C.onStringInt('s',2)"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("C.onStringInt('s',2)"));
 }
 
 TEST_F(SignalDispatchers, DropKindsSendNothingButTheCall)
@@ -246,12 +225,12 @@ TEST_F(SignalDispatchers, DropKindsSendNothingButTheCall)
                             <target title="A" slot="onVoid"/></signal_dispatcher>)x"),
               "");
     Call<void(const std::string&, int)>("DropStringInt", std::string("x"), 4);
-    EXPECT_THAT(Take(), ElementsAre("A.onVoid()"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("A.onVoid()"));
 
     ASSERT_EQ(BuildOne(R"x(<signal_dispatcher title="D" slot_transfered="DropInt"><target/></signal_dispatcher>)x"),
               "");
     Call<void(int)>("DropInt", 1);
-    EXPECT_THAT(Take(), IsEmpty());
+    EXPECT_THAT(TakeJournal(), IsEmpty());
 }
 
 TEST_F(SignalDispatchers, TheSlotTextKeepsItsArgumentListForTheIncomingConnection)
@@ -262,7 +241,7 @@ TEST_F(SignalDispatchers, TheSlotTextKeepsItsArgumentListForTheIncomingConnectio
               "");
     EXPECT_EQ(Dispatcher().GetSlotKind(), "TransfertIntToChildren");
     Button("Knob").mIndexChanged(42);
-    EXPECT_THAT(Take(), ElementsAre("B.onInt(42)"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("B.onInt(42)"));
 }
 
 TEST_F(SignalDispatchers, ArgumentsAreSplitAtEveryCommaUntrimmed)
@@ -335,6 +314,6 @@ TEST_F(SignalDispatchers, AComponentWinsOverAnActionOfTheSameName)
                             <target title="A" slot="onVoid"/></signal_dispatcher>)x"),
               "");
     Call<void()>("SignalAllVoid");
-    EXPECT_THAT(Take(), ElementsAre("A.onVoid()"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("A.onVoid()"));
 }
 } // namespace
