@@ -4,6 +4,8 @@
 
 #include "PotardMapping.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,6 +53,24 @@ public:
     virtual void BeginEdit() = 0;
     virtual void PerformEdit(float value) = 0;
     virtual void EndEdit() = 0;
+
+    /** The data parameter's face as the actions use it, over the operations below. */
+    bool HoldsData() const { return IsData(); }
+    /** The bytes of a data parameter; empty for a parameter that holds none. */
+    std::vector<std::uint8_t> GetData() const
+    {
+        const std::string bytes = GetDataAsString();
+        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    }
+    /** Replaces the bytes of a data parameter (a user edit); false, changing
+        nothing, for a parameter that holds none. */
+    bool SetData(const std::uint8_t* bytes, std::size_t size)
+    {
+        if (!IsData())
+            return false;
+        SetData(std::string(reinterpret_cast<const char*>(bytes), size), true);
+        return true;
+    }
 
     /** Called on the message thread after the parameter's value changed (from
         the host, automation or another widget); replaces any earlier one. */

@@ -3,6 +3,12 @@
 
 #include "DeclarativeUI/ActionFactory.h"
 #include "DeclarativeUI/ParamChangedNotifier.h"
+#include "actions/DataDispatcher.h"
+#include "actions/DiscreteConverters.h"
+#include "actions/Expression.h"
+#include "actions/FilePathFormatter.h"
+#include "actions/LinkedComponentParamDispatcher.h"
+#include "actions/SignalDispatcher.h"
 #include "actions/TabbedGroup.h"
 
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
@@ -10,6 +16,12 @@ namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 void RegisterLibraryActions(ActionFactory& factory)
 {
     RegisterTabbedGroupActions(factory);
+    RegisterSignalDispatcherActions(factory);
+    RegisterDataDispatcherActions(factory);
+    RegisterExpressionActions(factory);
+    RegisterFilePathFormatterActions(factory);
+    RegisterDiscreteConverterActions(factory);
+    RegisterLinkedComponentParamDispatcherActions(factory);
     factory.RegisterShared("param_changed_notifier", &CreateParamChangedNotifier);
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

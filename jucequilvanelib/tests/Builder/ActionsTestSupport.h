@@ -14,6 +14,7 @@
 #include "ParsedXmlDocument.h"
 
 #include <fstream>
+#include <iomanip>
 #include <sstream>
 #include <utility>
 
@@ -57,6 +58,56 @@ public:
     bool mToggle = false;
 };
 
+/** A component whose slots write "<component>.<slot>(<arguments>)x" into a shared journal. */
+class Recorder : public ui::SmartComponent
+{
+public:
+    Recorder(const std::string& name, std::vector<std::string>& journal) : SmartComponent(name), mJournal(journal)
+    {
+        Add<void()>("onVoid");
+        Add<void(int)>("onInt");
+        Add<void(int, int)>("onIntInt");
+        Add<void(const std::string&)>("onString");
+        Add<void(const std::string&, int)>("onStringInt");
+        Add<void(double)>("onDouble");
+        Add<void(double, double)>("onDoubleDouble");
+        Add<void(double, int)>("onDoubleInt");
+    }
+
+private:
+    static std::string Text(int value) { return std::to_string(value); }
+    static std::string Text(double value)
+    {
+        std::ostringstream out;
+        out << value;
+        return out.str();
+    }
+    static std::string Text(const std::string& value) { return "'" + value + "'"; }
+
+    template <class Signature, std::size_t... K>
+    static constexpr int KindOf(std::index_sequence<K...>)
+    {
+        int found = -1;
+        ((std::is_same_v<typename std::tuple_element_t<K, ui::KindSignatures>::type, Signature> ? found = int(K) : 0),
+         ...);
+        return found;
+    }
+
+    template <class Signature>
+    void Add(const std::string& slot)
+    {
+        constexpr int kind = KindOf<Signature>(std::make_index_sequence<ui::kConnectableSignalTypes>{});
+        RegisterSlot(slot, kind, ui::SlotFunction<Signature>([this, slot](auto... args) {
+                         std::string text = GetName() + "." + slot + "(";
+                         bool first = true;
+                         ((text += (first ? "" : ",") + Text(args), first = false), ...);
+                         mJournal.push_back(text + ")");
+                     }));
+    }
+
+    std::vector<std::string>& mJournal;
+};
+
 /** One discrete parameter of the fake model: its value names and its
     normalised value; a change reaches every controller's callback. */
 struct FakeParameter
@@ -65,6 +116,10 @@ struct FakeParameter
     float mValue = 0.f;
     std::vector<std::function<void()>*> mCallbacks;
     std::vector<float> mWrites;
+    /** The bytes of a data parameter (empty for a value parameter). */
+    std::vector<std::uint8_t> mData;
+    bool mHoldsData = false;
+    int mDataWrites = 0;
 
     /** A change from the host. */
     void Set(float value)
@@ -105,6 +160,19 @@ public:
     void PerformEdit(float value) override { mParameter->mValue = value; }
     void EndEdit() override {}
     void SetChangeCallback(std::function<void()> callback) override { mCallback = std::move(callback); }
+    bool IsData() const override { return mParameter->mHoldsData; }
+    int GetDataSize() const override { return static_cast<int>(mParameter->mData.size()); }
+    std::string GetDataAsString() const override
+    {
+        return std::string(mParameter->mData.begin(), mParameter->mData.end());
+    }
+    void SetData(const std::string& bytes, bool /*notify*/) override
+    {
+        ++mParameter->mDataWrites;
+        mParameter->mData.assign(bytes.begin(), bytes.end());
+        mParameter->Set(mParameter->mValue);
+    }
+    using IParameterController::SetData;
 
 private:
     unsigned mId;
@@ -215,6 +283,32 @@ protected:
         return {};
     }
 
+    /** A recording component entered in the components table; it writes into the journal. */
+    Recorder& AddRecorder(const std::string& name)
+    {
+        auto recorder = std::make_unique<Recorder>(name, mJournal);
+        Recorder& result = *recorder;
+        Shared().mComponents[name] = recorder.get();
+        mWidgets.push_back(std::move(recorder));
+        return result;
+    }
+    /** What the recorders wrote so far; the journal starts again empty. */
+    std::vector<std::string> TakeJournal()
+    {
+        auto journal = std::move(mJournal);
+        mJournal.clear();
+        return journal;
+    }
+    /** Deletes the registered action of that name, so that it can be built again. */
+    void RemoveAction(const std::string& name)
+    {
+        if (const auto found = Shared().mActions.find(name); found != Shared().mActions.end())
+        {
+            delete found->second;
+            Shared().mActions.erase(found);
+        }
+    }
+
     /** The registered action of that name, or null. */
     ui::ISmartComponentListener* Action(const std::string& name)
     {
@@ -224,7 +318,21 @@ protected:
 
     std::vector<std::unique_ptr<ui::SmartComponent>> mWidgets;
     std::vector<std::unique_ptr<Quilvane::ParsedXmlDocument>> mDocuments;
+    std::vector<std::string> mJournal;
 };
+
+/** Calls the named slot of a registry with these arguments. */
+template <class Signature, class... Args>
+void CallSlot(ui::Slots& slots, const std::string& slot, Args... args)
+{
+    ui::SignalInfo info;
+    if (!slots.GetSlot(slot, info))
+    {
+        ADD_FAILURE() << "no slot " << slot;
+        return;
+    }
+    boost::any_cast<ui::SlotFunction<Signature>>(info.mObject)(args...);
+}
 
 /** Registers a creation function for a tag while it lives; restores the
     earlier entry afterwards. */
