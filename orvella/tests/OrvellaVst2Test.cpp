@@ -222,9 +222,14 @@ TEST_F(OrvellaVst2, BadChunkBytesAreRefusedAndTheInstrumentStaysPlayable)
     const std::string goodBytes = testsupport::ReadFileBytes(good);
     // Lengths and counts far beyond the bytes that follow them.
     std::string hugeName = goodBytes;
-    const std::size_t nameAt = hugeName.find(" 5 STATE 5 STATE");
-    ASSERT_NE(nameAt, std::string::npos) << "the default chunk names its preset STATE";
-    hugeName.replace(nameAt, 2, " 2147483647");
+    // The length of the preset's name, the first text after the archive's header.
+    const std::string header = "serialization::archive 10 0 7 0 7 ";
+    const std::size_t headerAt = hugeName.find(header);
+    ASSERT_NE(headerAt, std::string::npos) << "the default chunk starts with the archive header";
+    const std::size_t lengthAt = headerAt + header.size();
+    const std::size_t lengthEnd = hugeName.find(' ', lengthAt);
+    ASSERT_NE(lengthEnd, std::string::npos);
+    hugeName.replace(lengthAt, lengthEnd - lengthAt, "2147483647");
     std::string bigNoise(50u << 20, '\0');
     for (char& byte : bigNoise)
         byte = static_cast<char>(random() & 0xFF);

@@ -62,14 +62,12 @@ public:
         const std::string bytes = GetDataAsString();
         return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
     }
-    /** Replaces the bytes of a data parameter (a user edit); false, changing
-        nothing, for a parameter that holds none. */
+    /** Replaces the bytes of a data parameter (a user edit; a parameter that holds
+        none refuses them); whether the parameter holds data. */
     bool SetData(const std::uint8_t* bytes, std::size_t size)
     {
-        if (!IsData())
-            return false;
         SetData(std::string(reinterpret_cast<const char*>(bytes), size), true);
-        return true;
+        return IsData();
     }
 
     /** Called on the message thread after the parameter's value changed (from

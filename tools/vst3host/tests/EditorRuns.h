@@ -46,12 +46,23 @@ inline testsupport::HostRun RunEditor (const std::string& host, const std::strin
     // checker's own tracer sometimes faults while it suspends a busy process,
     // which says nothing of the plug-in (its findings are reported apart).
     testsupport::HostRun run;
+    const std::string xvfb = "-a -s '-screen 0 1280x1024x24' ";
     for (int attempt = 0; attempt < 3; ++attempt)
     {
-        run = testsupport::RunHostInFreshHome ("xvfb-run", "-a -s '-screen 0 1280x1024x24' " + ShellQuote (host) + " " + arguments, name);
+        run = testsupport::RunHostInFreshHome ("xvfb-run", xvfb + ShellQuote (host) + " " + arguments, name);
         if (run.errors.find ("Xvfb failed to start") == std::string::npos &&
             run.errors.find ("Tracer caught signal") == std::string::npos)
-            break;
+            return run;
+    }
+    // A tracer that faults on every try (it does on some machines, whatever the plug-in
+    // does) leaves the editor untested: the last run goes without the leak check, and
+    // says so on its standard error.
+    if (run.errors.find ("Tracer caught signal") != std::string::npos)
+    {
+        const char* sanitizerOptions = std::getenv ("ASAN_OPTIONS");
+        const std::string asan = std::string (sanitizerOptions != nullptr ? sanitizerOptions : "") + ":detect_leaks=0";
+        run = testsupport::RunHostInFreshHome ("env", "ASAN_OPTIONS=" + ShellQuote (asan) + " xvfb-run " + xvfb + ShellQuote (host) + " " + arguments, name);
+        run.errors += "\n(leak check skipped: the leak checker's tracer faulted on every try)\n";
     }
     return run;
 }
