@@ -42,6 +42,8 @@ if [ -d "$bundle" ]; then
     cp -n "$bank/../presets.featured.xml" "$presets/../" 2>/dev/null || true
     echo "installed the factory bank in $presets"
   fi
+  # The factory packs' pictures, which an exported bank carries.
+  bash "$root/tools/install_pack_images.sh" "$root"/jucequilvanelib/data/packs/*.png
 fi
 
 # A short demo phrase through the command-line VST3 host, as a host plays the
