@@ -26,7 +26,7 @@ using Quilvane::JuceQuilvaneLib::PresetBrowserController;
 using Quilvane::JuceQuilvaneLib::PresetData;
 
 /** What a fixture preset says about itself. */
-struct PresetSpec
+struct PresetTraits
 {
     std::string designer = "Mira Solberg";
     std::string type = "Bass";
@@ -38,18 +38,18 @@ struct PresetSpec
 /** Writes <root>/<folder>/<bank>/<name> as a preset of the product whose name and bank
     match its place (so that reading it never rewrites it). */
 inline fs::path WritePreset(const fs::path& root, const std::string& folder, const std::string& bank,
-                            const std::string& name, const PresetSpec& spec = PresetSpec())
+                            const std::string& name, const PresetTraits& traits = PresetTraits())
 {
     PresetData record;
     record.id.name = name;
     record.id.packName = bank;
     record.id.instrumentIndex = PresetBrowserController::kProductKey;
     record.id.instrumentVersion = "1.0";
-    record.id.soundDesigner = spec.designer;
-    record.id.type = spec.type;
-    record.id.subtype = spec.subtype;
-    record.id.isFactory = spec.factory;
-    record.id.characteristics = spec.characteristics;
+    record.id.soundDesigner = traits.designer;
+    record.id.type = traits.type;
+    record.id.subtype = traits.subtype;
+    record.id.isFactory = traits.factory;
+    record.id.characteristics = traits.characteristics;
     record.values["Master Volume"] = 0.5f;
     std::ostringstream text;
     {
