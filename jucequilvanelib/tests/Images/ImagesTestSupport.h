@@ -87,6 +87,16 @@ inline bool MakeStrip(const std::string& folder, const std::string& stem, const 
     return RunStripTool(strip, pngs) == 0;
 }
 
+/** Five 20 x 20 frames told apart by their red channel (0x10, 0x20, ... 0x50), the
+    strip the slider tests step through. */
+inline std::vector<Frame> FiveRedFrames()
+{
+    std::vector<Frame> frames;
+    for (juce::uint32 k = 1; k <= 5; ++k)
+        frames.push_back({20, 20, 0xFF000000u | (k << 20)});
+    return frames;
+}
+
 /** True when the image has the frame's size and its colour in two corners. */
 inline ::testing::AssertionResult ShowsFrame(const juce::Image& image, const Frame& frame)
 {

@@ -249,11 +249,7 @@ TEST_F(FirstGenerationSliderTest, ADoubleSliderEditsItsSecondParameterWithTheMod
 TEST_F(FirstGenerationSliderTest, AKnobShowsTheStripFrameOfItsValue)
 {
     const std::string folder = testsupport::FreshScratchFolder("first-slider-strip");
-    const std::vector<imagestest::Frame> frames = {{20, 20, 0xFF100000u},
-                                                   {20, 20, 0xFF200000u},
-                                                   {20, 20, 0xFF300000u},
-                                                   {20, 20, 0xFF400000u},
-                                                   {20, 20, 0xFF500000u}};
+    const std::vector<imagestest::Frame> frames = imagestest::FiveRedFrames();
     ASSERT_TRUE(imagestest::MakeStrip(folder, "frame", frames, folder + "/knob_5.qstr"));
     Quilvane::Resources::GetInstance()->SetResourcesFolder(folder + "/");
     ASSERT_TRUE(BuildText("<knob title=\"K\" param=\"Pan\" image=\"knob_5.qstr\" x=\"0\" y=\"0\"/>", "", folder))

@@ -270,11 +270,7 @@ TEST_F(SliderViewsTest, AParameterTheSliderDoesNotHoldIsCaughtAtTheWidgetBoundar
 TEST_F(SliderViewsTest, AnImageSliderShowsFrameKAtTheValueKMinusOneQuarters)
 {
     const std::string folder = testsupport::FreshScratchFolder("slider-strip");
-    const std::vector<imagestest::Frame> frames = {{20, 20, 0xFF100000u},
-                                                   {20, 20, 0xFF200000u},
-                                                   {20, 20, 0xFF300000u},
-                                                   {20, 20, 0xFF400000u},
-                                                   {20, 20, 0xFF500000u}};
+    const std::vector<imagestest::Frame> frames = imagestest::FiveRedFrames();
     ASSERT_TRUE(imagestest::MakeStrip(folder, "frame", frames, folder + "/dial_5.qstr"));
     {
         std::ofstream xml(folder + "/strip.xml");
