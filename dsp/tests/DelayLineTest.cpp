@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 using Quilvane::dsp::DelayLine;
 
@@ -34,6 +38,20 @@ double Reference(double ym1, double y0, double y1, double y2, double f)
     for (int k = 5; k >= 0; --k)
         r = r * f + c[k];
     return r;
+}
+/** How many of the pages under [data, data + count) are in memory. */
+std::size_t ResidentPages(const float* data, std::size_t count)
+{
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(data) & ~(page - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(data + count);
+    std::vector<unsigned char> resident((end - begin + page - 1) / page);
+    if (mincore(reinterpret_cast<void*>(begin), end - begin, resident.data()) != 0)
+        return ~std::size_t(0);
+    std::size_t n = 0;
+    for (unsigned char r : resident)
+        n += r & 1u;
+    return n;
 }
 } // namespace
 
@@ -136,6 +154,29 @@ TEST(DelayLine, ResizeReallocatesZeroedAndStartsOver)
     EXPECT_EQ(line.Read(1), 3.0f);
     EXPECT_EQ(copy.Read(1), 9.0f);
     EXPECT_EQ(copy.Read(2), 3.0f);
+}
+
+TEST(DelayLine, ALongLineTakesMemoryOnlyWhereAudioWasWritten)
+{
+    // Four seconds at 96 kHz: the line reads as silence everywhere and only
+    // the pages that writes reached are mapped in.
+    const int n = 4 * 96000;
+    DelayLine line;
+    line.Resize(n);
+    ASSERT_NE(line.data, nullptr);
+    EXPECT_LE(ResidentPages(line.data, std::size_t(n)), 1u);
+    for (int d = 1; d <= n; d += 997)
+        ASSERT_EQ(line.Read(d), 0.0f);
+    for (int i = 0; i < 4096; ++i)
+        line.Write(1.0f);
+    EXPECT_EQ(line.Read(1), 1.0f);
+    EXPECT_EQ(line.Read(5000), 0.0f);
+    EXPECT_LE(ResidentPages(line.data, std::size_t(n)), 6u);
+
+    // A second Resize starts from fresh silent pages again.
+    line.Resize(n);
+    EXPECT_LE(ResidentPages(line.data, std::size_t(n)), 1u);
+    EXPECT_EQ(line.Read(1), 0.0f);
 }
 
 TEST(DelayLine, InterpolatedReadHitsTheTapsAndMatchesThePolynomial)

@@ -2,6 +2,8 @@
 // The engine's ring-buffer delay line: a lazily cleared ring of samples with
 // integer reads and a smooth fractional read for modulated delays.
 
+#include "framework/ZeroPageAllocator.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -50,8 +52,10 @@ public:
     {
         if (n < 0)
             n = 0;
-        storage.clear();
-        storage.resize(static_cast<std::size_t>(n), T(0));
+        // A fresh block: its pages read as zeros and stay unmapped until
+        // written.
+        storage = Storage();
+        storage.resize(static_cast<std::size_t>(n));
         data = storage.empty() ? nullptr : storage.data();
         filled = 1;
         size = n;
@@ -106,7 +110,8 @@ public:
     /** The ring length in samples. */
     std::int32_t GetSize() const { return size; }
 
-    std::vector<T> storage;
+    using Storage = std::vector<T, ZeroPageAllocator<T>>;
+    Storage storage;
     /** The start of `storage` (null while the line is empty). */
     T* data = nullptr;
     /** Set by Resize; owners may reset it; no read depends on it. */

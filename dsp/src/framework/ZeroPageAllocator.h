@@ -1,0 +1,87 @@
+#pragma once
+// Storage for large buffers that start as silence: blocks arrive zeroed from
+// the system and are never written when a vector grows, so a long delay line
+// costs memory only for the part that audio has really passed through.
+
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
+
+#include <sys/mman.h>
+
+namespace Quilvane::dsp
+{
+/** A std::allocator replacement for trivially constructible T whose blocks
+    read as zeros without having been written: large blocks are fresh
+    anonymous pages (the kernel maps them in on first touch), small ones come
+    from calloc. Growing a vector with resize(n) writes nothing. */
+template <class T>
+struct ZeroPageAllocator
+{
+    static_assert(std::is_trivially_default_constructible_v<T>, "zero pages hold plain values only");
+    using value_type = T;
+
+    /** Blocks from this size up are mapped pages. */
+    static constexpr std::size_t kPageBlockBytes = 64 * 1024;
+
+    template <class U>
+    struct rebind
+    {
+        using other = ZeroPageAllocator<U>;
+    };
+
+    ZeroPageAllocator() noexcept = default;
+    template <class U>
+    ZeroPageAllocator(const ZeroPageAllocator<U>&) noexcept
+    {
+    }
+
+    T* allocate(std::size_t count)
+    {
+        const std::size_t bytes = count * sizeof(T);
+        if (bytes >= kPageBlockBytes)
+        {
+            void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (block == MAP_FAILED)
+                throw std::bad_alloc();
+            return static_cast<T*>(block);
+        }
+        void* block = std::calloc(count == 0 ? 1 : count, sizeof(T));
+        if (block == nullptr)
+            throw std::bad_alloc();
+        return static_cast<T*>(block);
+    }
+
+    void deallocate(T* block, std::size_t count) noexcept
+    {
+        if (count * sizeof(T) >= kPageBlockBytes)
+            ::munmap(block, count * sizeof(T));
+        else
+            std::free(block);
+    }
+
+    /** Default-initialises: the block already holds zeros. */
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(static_cast<Args&&>(args)...);
+    }
+
+    template <class U>
+    bool operator==(const ZeroPageAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+    template <class U>
+    bool operator!=(const ZeroPageAllocator<U>&) const noexcept
+    {
+        return false;
+    }
+};
+} // namespace Quilvane::dsp
