@@ -103,6 +103,8 @@ private:
     void handleOpcode(Reader& reader);
     /** The text with its `$` variables expanded; nothing when the expansion does not end (reported). */
     std::optional<std::string> substituteVariables(std::string_view text, const SourceSpan& span);
+    /** Expands the variables of `text` where it stands; false (reported) when they do not resolve. */
+    bool substituteInPlace(std::string& text, const SourceSpan& span);
 
     ParserListener* mListener = nullptr;
     std::filesystem::path mOriginalDirectory;

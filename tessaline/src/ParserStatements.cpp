@@ -20,8 +20,7 @@ template <class Predicate>
 std::string takeWhile(Reader& reader, Predicate keep)
 {
     std::string text;
-    for (int c = reader.peekNext(); c != -1 && keep(c); c = reader.peekNext())
-        text.push_back(static_cast<char>(reader.takeChar()));
+    reader.takeWhileInto(text, keep);
     return text;
 }
 
@@ -90,6 +89,12 @@ bool blanksEndValue(Reader& reader)
     return false;
 }
 
+/** A value byte that can end neither the value nor the line: no blank, line end, "<" or "/". */
+bool isPlainValueChar(int c)
+{
+    return !isBlank(c) && !isLineEnd(c) && c != '<' && c != '/';
+}
+
 /**
  * An opcode value, ended so that opcodes, a header or a directive can share a
  * line: at a line end, a comment or the end of the source; at the first "<";
@@ -104,7 +109,9 @@ std::string takeOpcodeValue(Reader& reader)
     {
         if (!isBlank(reader.peekNext()))
         {
-            value.push_back(static_cast<char>(reader.takeChar()));
+            // Plain value bytes a run at a time; a "/" that opens no comment is taken alone.
+            if (reader.takeWhileInto(value, isPlainValueChar) == 0)
+                value.push_back(static_cast<char>(reader.takeChar()));
             continue;
         }
         const std::string blanks = takeWhile(reader, isBlank);
@@ -252,60 +259,69 @@ void Parser::handleInclude(Reader& reader, const SourcePosition& start)
 
 void Parser::handleOpcode(Reader& reader)
 {
-    const SourcePosition start = reader.position();
-    const std::string rawName = takeWhile(reader, isIdentifierOrDollar);
-    const SourceSpan nameSpan{start, reader.position()};
-    if (rawName.empty())
+    // The spans are filled in place: every copy of a position shares its file name.
+    SourceSpan nameSpan{reader.position(), {}};
+    std::string name = takeWhile(reader, isIdentifierOrDollar);
+    nameSpan.end = reader.position();
+    if (name.empty())
     {
-        reportError({start, reader.position()}, "Expected opcode name.");
+        reportError(nameSpan, "Expected opcode name.");
         skipToLineEnd(reader);
         return;
     }
     if (reader.peekNext() != '=')
     {
-        reportError({start, reader.position()}, "Expected `=` after opcode name.");
+        reportError(nameSpan, "Expected `=` after opcode name.");
         skipToLineEnd(reader);
         return;
     }
-    const std::optional<std::string> name = substituteVariables(rawName, nameSpan);
-    if (!name)
+    if (!substituteInPlace(name, nameSpan))
     {
         skipToLineEnd(reader);
         return;
     }
-    if (!isIdentifier(*name))
+    if (!isIdentifier(name))
     {
-        reportError({start, reader.position()}, "The opcode name `" + *name + "` is not a valid identifier.");
+        reportError(nameSpan, "The opcode name `" + name + "` is not a valid identifier.");
         skipToLineEnd(reader);
         return;
     }
     reader.takeChar(); // "="
 
-    const SourcePosition valueStart = reader.position();
+    SourceSpan valueSpan{reader.position(), {}};
     std::string value;
-    if (*name == "base64data")
+    if (name == "base64data")
     {
         // Binary-safe payload: everything up to the next header or directive, as is.
         value = takeWhile(reader, [](int c) { return c != '<' && c != '#'; });
+        valueSpan.end = reader.position();
     }
     else
     {
-        const std::string raw = takeOpcodeValue(reader);
-        const SourceSpan rawSpan{valueStart, reader.position()};
+        value = takeOpcodeValue(reader);
+        valueSpan.end = reader.position();
         if (!mCurrentHeader)
-            reportWarning({start, reader.position()}, "The opcode is not under any header.");
-        std::optional<std::string> substituted = substituteVariables(raw, rawSpan);
-        if (!substituted)
+            reportWarning({nameSpan.start, valueSpan.end}, "The opcode is not under any header.");
+        if (!substituteInPlace(value, valueSpan))
         {
             skipToLineEnd(reader);
             return;
         }
-        value = std::move(*substituted);
     }
-    const SourceSpan valueSpan{valueStart, reader.position()};
-    mPendingOpcodes.emplace_back(*name, value);
+    mPendingOpcodes.emplace_back(name, value);
     if (mListener != nullptr)
-        mListener->onOpcode(nameSpan, valueSpan, *name, value);
+        mListener->onOpcode(nameSpan, valueSpan, name, value);
+}
+
+bool Parser::substituteInPlace(std::string& text, const SourceSpan& span)
+{
+    if (text.find('$') == std::string::npos)
+        return true;
+    std::optional<std::string> substituted = substituteVariables(text, span);
+    if (!substituted)
+        return false;
+    text = std::move(*substituted);
+    return true;
 }
 
 std::optional<std::string> Parser::substituteVariables(std::string_view text, const SourceSpan& span)

@@ -9,6 +9,8 @@ namespace
 // Look-ahead and put-back in the usual sizes never allocate.
 constexpr std::size_t kReservedPutBack = 256;
 constexpr std::size_t kReservedLineEnds = 256;
+// Files are read this many bytes at a time.
+constexpr std::size_t kFileChunkBytes = 64 * 1024;
 } // namespace
 
 Reader::Reader(const std::filesystem::path& path)
@@ -18,7 +20,7 @@ Reader::Reader(const std::filesystem::path& path)
     mLineEndColumns.reserve(kReservedLineEnds);
 }
 
-int Reader::takeChar()
+int Reader::takeCharSlow()
 {
     int c;
     if (!mPutBack.empty())
@@ -28,37 +30,67 @@ int Reader::takeChar()
     }
     else
     {
-        c = readSourceByte();
-        if (c == -1)
+        if (!refill())
             return -1;
+        c = static_cast<unsigned char>(*mNext++);
     }
     advancePosition(static_cast<unsigned char>(c));
     return c;
 }
 
-int Reader::peekNext()
+int Reader::peekNextSlow()
 {
     if (!mPutBack.empty())
         return static_cast<unsigned char>(mPutBack.back());
-    const int c = readSourceByte();
-    if (c != -1)
-        mPutBack.push_back(static_cast<char>(c));
-    return c;
+    if (!refill())
+        return -1;
+    return static_cast<unsigned char>(*mNext);
+}
+
+bool Reader::refill()
+{
+    while (mNext == mEnd)
+    {
+        const std::string_view chunk = nextChunk();
+        if (chunk.empty())
+            return false;
+        mBegin = mNext = chunk.data();
+        mEnd = chunk.data() + chunk.size();
+    }
+    return true;
 }
 
 void Reader::unreadChar(int c)
 {
     if (c == -1)
         return;
-    mPutBack.push_back(static_cast<char>(c));
+    // What was just taken from the chunk is stepped back over instead of copied.
+    if (mPutBack.empty() && mNext != mBegin && mNext[-1] == static_cast<char>(c))
+        --mNext;
+    else
+        mPutBack.push_back(static_cast<char>(c));
     retreatPosition(static_cast<unsigned char>(c));
 }
 
 void Reader::unreadText(std::string_view text)
 {
+    const auto behind = static_cast<std::size_t>(mNext - mBegin);
+    const bool justTaken =
+        mPutBack.empty() && text.size() <= behind && std::string_view(mNext - text.size(), text.size()) == text;
+    if (justTaken)
+    {
+        mNext -= text.size();
+        // Within one line the column simply steps back.
+        if (text.find('\n') == std::string_view::npos && mPosition.column >= text.size())
+        {
+            mPosition.column -= text.size();
+            return;
+        }
+    }
     for (auto it = text.rbegin(); it != text.rend(); ++it)
     {
-        mPutBack.push_back(*it);
+        if (!justTaken)
+            mPutBack.push_back(*it);
         retreatPosition(static_cast<unsigned char>(*it));
     }
 }
@@ -88,18 +120,11 @@ bool Reader::nextIsOneOf(std::string_view set)
     return c != -1 && set.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-void Reader::advancePosition(unsigned char c)
+void Reader::startLine()
 {
-    if (c == '\n')
-    {
-        mLineEndColumns.push_back(static_cast<int64_t>(mPosition.column));
-        ++mPosition.line;
-        mPosition.column = 0;
-    }
-    else
-    {
-        ++mPosition.column;
-    }
+    mLineEndColumns.push_back(static_cast<int64_t>(mPosition.column));
+    ++mPosition.line;
+    mPosition.column = 0;
 }
 
 void Reader::retreatPosition(unsigned char c)
@@ -139,22 +164,24 @@ bool FileReader::openFailed() const
     return !mStream.is_open() || mStream.bad();
 }
 
-int FileReader::readSourceByte()
+std::string_view FileReader::nextChunk()
 {
     if (!mStream.is_open())
-        return -1;
-    const auto c = mStream.rdbuf()->sbumpc();
-    return c == std::char_traits<char>::eof() ? -1 : static_cast<int>(static_cast<unsigned char>(c));
+        return {};
+    mChunk.resize(kFileChunkBytes);
+    const std::streamsize got = mStream.rdbuf()->sgetn(mChunk.data(), static_cast<std::streamsize>(mChunk.size()));
+    return got > 0 ? std::string_view(mChunk.data(), static_cast<std::size_t>(got)) : std::string_view();
 }
 
 StringViewReader::StringViewReader(const std::filesystem::path& path, std::string_view text) : Reader(path), mText(text)
 {
 }
 
-int StringViewReader::readSourceByte()
+std::string_view StringViewReader::nextChunk()
 {
-    if (mIndex >= mText.size())
-        return -1;
-    return static_cast<unsigned char>(mText[mIndex++]);
+    if (mHandedOver)
+        return {};
+    mHandedOver = true;
+    return mText;
 }
 } // namespace sfz

@@ -1,7 +1,8 @@
 #pragma once
 // Character sources of the SFZ parser: the input one byte at a time, with one
 // byte of look-ahead, any number of bytes put back, and the position of the
-// next byte kept up to date.
+// next byte kept up to date. Sources hand over their bytes in chunks; taking
+// and looking at a byte of the current chunk is inline.
 
 #include "SourcePosition.h"
 
@@ -27,9 +28,23 @@ public:
     /** The position of the next character. */
     const SourcePosition& position() const { return mPosition; }
     /** Takes the next character, advancing the position (-1 at the end, position unchanged). */
-    int takeChar();
+    int takeChar()
+    {
+        if (mPutBack.empty() && mNext != mEnd)
+        {
+            const auto c = static_cast<unsigned char>(*mNext++);
+            advancePosition(c);
+            return c;
+        }
+        return takeCharSlow();
+    }
     /** The next character, left in place. */
-    int peekNext();
+    int peekNext()
+    {
+        if (mPutBack.empty() && mNext != mEnd)
+            return static_cast<unsigned char>(*mNext);
+        return peekNextSlow();
+    }
     /** Puts one character back (-1 does nothing) and moves the position back over it. */
     void unreadChar(int c);
     /** Puts a text back so that its first byte is the next one taken. */
@@ -38,18 +53,70 @@ public:
     bool acceptChar(unsigned char c);
     /** Takes bytes while they belong to `set`; returns how many. */
     std::size_t skipAnyOf(std::string_view set);
+    /** Appends to `out` the characters that follow while `keep` holds for them and takes them;
+        returns how many. Runs inside the current chunk are copied at once. */
+    template <class Keep>
+    std::size_t takeWhileInto(std::string& out, Keep keep)
+    {
+        std::size_t taken = 0;
+        for (;;)
+        {
+            if (!mPutBack.empty())
+            {
+                const int c = peekNext();
+                if (c == -1 || !keep(c))
+                    return taken;
+                out.push_back(static_cast<char>(takeChar()));
+                ++taken;
+                continue;
+            }
+            if (mNext == mEnd && !refill())
+                return taken;
+            const char* run = mNext;
+            const char* lineStart = mNext;
+            for (; run != mEnd && keep(static_cast<unsigned char>(*run)); ++run)
+                if (*run == '\n')
+                {
+                    mPosition.column += static_cast<std::uint64_t>(run - lineStart);
+                    startLine();
+                    lineStart = run + 1;
+                }
+            mPosition.column += static_cast<std::uint64_t>(run - lineStart);
+            out.append(mNext, static_cast<std::size_t>(run - mNext));
+            taken += static_cast<std::size_t>(run - mNext);
+            mNext = run;
+            if (run != mEnd)
+                return taken;
+        }
+    }
     /** True when no character is left. */
     bool atEnd() { return peekNext() == -1; }
     /** True when the next character is one of `set`. */
     bool nextIsOneOf(std::string_view set);
 
 protected:
-    /** The next byte of the underlying source as 0-255, or -1 when it has no more. */
-    virtual int readSourceByte() = 0;
+    /** The next bytes of the underlying source, valid until the next call; empty when it has no more. */
+    virtual std::string_view nextChunk() = 0;
 
 private:
-    void advancePosition(unsigned char c);
+    int takeCharSlow();
+    int peekNextSlow();
+    /** Moves to the source's next chunk; false when the source has ended. */
+    bool refill();
+    void advancePosition(unsigned char c)
+    {
+        if (c == '\n')
+            startLine();
+        else
+            ++mPosition.column;
+    }
+    void startLine();
     void retreatPosition(unsigned char c);
+
+    /** The current chunk, and the bytes of it not taken yet from mNext on. */
+    const char* mBegin = nullptr;
+    const char* mNext = nullptr;
+    const char* mEnd = nullptr;
 
     /** Bytes put back or looked ahead at; the last byte is the next character. */
     std::vector<char> mPutBack;
@@ -68,10 +135,11 @@ public:
     bool openFailed() const;
 
 protected:
-    int readSourceByte() override;
+    std::string_view nextChunk() override;
 
 private:
     std::ifstream mStream;
+    std::vector<char> mChunk;
 };
 
 /** Reads text held in memory by the caller, who keeps it alive while the reader exists. */
@@ -81,10 +149,10 @@ public:
     StringViewReader(const std::filesystem::path& path, std::string_view text);
 
 protected:
-    int readSourceByte() override;
+    std::string_view nextChunk() override;
 
 private:
     std::string_view mText;
-    std::size_t mIndex = 0;
+    bool mHandedOver = false;
 };
 } // namespace sfz

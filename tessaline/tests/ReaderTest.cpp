@@ -182,3 +182,67 @@ TEST(ReaderTest, PositionsOutliveTheirReader)
     EXPECT_EQ(kept.file->string(), "kept.sfz");
     EXPECT_EQ(kept.column, 1u);
 }
+
+TEST(ReaderTest, ALargeFileReadsLikeTheSameTextInMemoryAcrossItsChunks)
+{
+    // Several chunks of a file, with runs taken at once, single bytes, and
+    // texts and newlines put back across chunk ends: both sources give the
+    // same bytes at the same positions.
+    std::string text;
+    for (int i = 0; text.size() < 300000; ++i)
+        text += "<region> sample=s" + std::to_string(i) + ".wav lokey=" + std::to_string(i % 128) +
+                (i % 3 == 0 ? "\r\n" : "\n");
+    StringViewReader memory("mem.sfz", text);
+    FileReader file(WriteScratchFile("large.sfz", text));
+    ASSERT_FALSE(file.openFailed());
+    const auto notBlank = [](int c) { return c != ' ' && c != '\n'; };
+    std::string fromMemory;
+    std::string fromFile;
+    for (int step = 0; !memory.atEnd(); ++step)
+    {
+        std::string runMemory;
+        std::string runFile;
+        const std::size_t takenMemory = memory.takeWhileInto(runMemory, notBlank);
+        const std::size_t takenFile = file.takeWhileInto(runFile, notBlank);
+        ASSERT_EQ(runMemory, runFile);
+        ASSERT_EQ(takenMemory, runMemory.size());
+        ASSERT_EQ(takenFile, runFile.size());
+        if (step % 7 == 3 && !runMemory.empty())
+        {
+            // Put the run back and take it again.
+            memory.unreadText(runMemory);
+            file.unreadText(runFile);
+            ASSERT_EQ(memory.position().column, file.position().column);
+            runMemory.clear();
+            runFile.clear();
+            memory.takeWhileInto(runMemory, notBlank);
+            file.takeWhileInto(runFile, notBlank);
+            ASSERT_EQ(runMemory, runFile);
+        }
+        fromMemory += runMemory;
+        fromFile += runFile;
+        const int c = memory.takeChar();
+        ASSERT_EQ(file.takeChar(), c);
+        if (c == -1)
+            break;
+        if (c == '\n' && step % 5 == 0)
+        {
+            memory.unreadChar('\n');
+            file.unreadChar('\n');
+            ASSERT_EQ(memory.position().line, file.position().line);
+            ASSERT_EQ(memory.takeChar(), '\n');
+            ASSERT_EQ(file.takeChar(), '\n');
+        }
+        fromMemory.push_back(static_cast<char>(c));
+        fromFile.push_back(static_cast<char>(c));
+        ASSERT_EQ(memory.position().line, file.position().line);
+        ASSERT_EQ(memory.position().column, file.position().column);
+    }
+    EXPECT_EQ(fromMemory, text);
+    EXPECT_EQ(fromFile, text);
+    EXPECT_TRUE(file.atEnd());
+    std::size_t lines = 0;
+    for (const char c : text)
+        lines += c == '\n';
+    EXPECT_EQ(memory.position().line, lines);
+}
