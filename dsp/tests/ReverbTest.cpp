@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -169,6 +171,75 @@ TEST(DattorroCore, SilenceInSilenceOutAndInterpTypeChangesNothing)
     }
     EXPECT_GT(harness::Peak(outs[0]), 0.01);
     EXPECT_EQ(outs[0], outs[1]);
+}
+
+TEST(EffectsAtRest, ATailThatDiedRestsAndTheNextSoundRingsAsFromAFreshStart)
+{
+    // A tail decays under the rest level (200 dB down), the effect clears it
+    // and stops running its lines, and a later click gives, to the bit, what
+    // a fresh effect gives for it. The plate's delay modulation is off so that its
+    // oscillator phase does not tell the two apart.
+    const float rate = 48000.0f;
+    const std::uint32_t wakeAt = std::uint32_t(14 * rate) / 64 * 64;
+    const std::size_t tail = std::size_t(rate);
+    struct Case
+    {
+        const char* name;
+        std::function<std::unique_ptr<Module>()> make;
+        std::vector<harness::Param> params;
+        std::function<bool(const Module&)> resting;
+    };
+    const Case cases[] = {
+        {"plate",
+         [] { return std::make_unique<DattorroCore>(); },
+         {Value(DattorroCore::kDecay, 0.1f), Value(DattorroCore::kExcursion, 0.0f)},
+         [](const Module& m) { return static_cast<const DattorroCore&>(m).IsResting(); }},
+        {"echo",
+         [] { return std::make_unique<Delay>("Delay"); },
+         {Value(Delay::kMidiSync, 0.0f), Value(Delay::kDelayTimeMs, 90.0f), Value(Delay::kFeedback, 0.3f),
+          Value(Delay::kWet, 1.0f)},
+         [](const Module& m) { return static_cast<const Delay&>(m).IsResting(); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto render = [&](Module& module, std::vector<float> input, std::uint32_t& restedFrom) {
+            for (const harness::Param& p : c.params)
+                ApplyPlain(module, p);
+            harness::RenderSpec setup;
+            setup.frames = std::uint32_t(input.size());
+            setup.sampleRate = rate;
+            setup.inputs = {{input, false}, {input, false}};
+            restedFrom = 0;
+            setup.beforeBlock = [&](Module& m, std::uint32_t start) {
+                if (restedFrom == 0 && c.resting(m))
+                    restedFrom = start;
+            };
+            return harness::Render(module, {}, setup);
+        };
+        std::vector<float> twoClicks(wakeAt + tail, 0.0f);
+        twoClicks[0] = twoClicks[wakeAt] = 1.0f;
+        std::vector<float> oneClick(tail, 0.0f);
+        oneClick[0] = 1.0f;
+        auto rested = c.make();
+        auto fresh = c.make();
+        std::uint32_t restedFrom = 0;
+        std::uint32_t freshRestedFrom = 0;
+        const auto late = render(*rested, twoClicks, restedFrom);
+        const auto early = render(*fresh, oneClick, freshRestedFrom);
+        ASSERT_GT(restedFrom, 0u);
+        ASSERT_LT(restedFrom, wakeAt);
+        EXPECT_FALSE(c.resting(*rested)) << "woke for the second click";
+        EXPECT_GT(harness::Peak(early[0]), 0.01);
+        for (std::size_t ch = 0; ch < 2; ++ch)
+            for (std::size_t k = 0; k < tail; ++k)
+                ASSERT_EQ(late[ch][wakeAt + k], early[ch][k]) << "channel " << ch << " frame " << k;
+        for (std::size_t k = restedFrom; k < wakeAt; ++k)
+            ASSERT_EQ(late[0][k], 0.0f) << k;
+        // Before it rested, the tail was what the fresh effect plays.
+        for (std::size_t k = 0; k < tail; ++k)
+            ASSERT_EQ(late[1][k], early[1][k]) << k;
+    }
 }
 
 TEST(DattorroCore, SizeOffsetInputIsClampedToTheSizeRange)

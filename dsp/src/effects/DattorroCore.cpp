@@ -151,6 +151,8 @@ void DattorroCore::ResetImpl(bool)
     mPhase[1] = 1.0f;
     mSize = mSizeSmoother.Next();
     UpdateLengths();
+    mResting = false;
+    mRestCheckWait = 0;
     if (!mWork.empty())
         std::fill(mWork.begin() + 2 * std::ptrdiff_t(mRowSize), mWork.begin() + 4 * std::ptrdiff_t(mRowSize), 0.0f);
 }
@@ -385,8 +387,56 @@ bool DattorroCore::AudioPass(const ProcessContext& context)
         input = rows.zeros;
     const float damping = SmoothDecay(context, rows, n);
     SmoothPredelayAndSize(context, rows, n);
+    const bool sizeSettled =
+        mSizeSmoother.mTarget == mSizeSmoother.mCurrent && mSize == static_cast<float>(mSizeSmoother.mCurrent);
+    if (mResting && sizeSettled && fx::IsSilentBlock(input, n))
+    {
+        // A linear network at rest stays at rest: its output is exact silence.
+        for (std::uint32_t c = 0; c < 2; ++c)
+            if (float* out = context.Output(c))
+                std::fill(out, out + n, 0.0f);
+        return true;
+    }
+    mResting = false;
     RunPredelay(input, rows, n);
     RunTank(context, rows, damping, n);
+    if (sizeSettled)
+        CheckForRest(input, context, n);
     return true;
+}
+
+bool DattorroCore::StateIsSilent() const
+{
+    if (std::fabs(mDampState[0]) > fx::kRestLevel || std::fabs(mDampState[1]) > fx::kRestLevel)
+        return false;
+    for (const DelayLine& line : mLines)
+        if (!line.IsSilent(fx::kRestLevel))
+            return false;
+    return true;
+}
+
+void DattorroCore::CheckForRest(const float* input, const ProcessContext& context, std::uint32_t n)
+{
+    if (mRestCheckWait > 0)
+    {
+        --mRestCheckWait;
+        return;
+    }
+    if (!fx::IsSilentBlock(input, n))
+        return;
+    for (std::uint32_t c = 0; c < 2; ++c)
+        if (!fx::IsSilentBlock(context.Output(c), n, fx::kRestLevel))
+            return;
+    mResting = StateIsSilent();
+    if (!mResting)
+    {
+        mRestCheckWait = fx::kRestCheckInterval;
+        return;
+    }
+    // What is left of the tail lies below the rest level: it goes, so that
+    // the tank starts the next sound from silence.
+    for (DelayLine& line : mLines)
+        line.Clear();
+    mDampState[0] = mDampState[1] = 0.0f;
 }
 } // namespace Quilvane::dsp

@@ -76,6 +76,8 @@ public:
     std::int32_t GetCapacity(Line line) const { return mLines[line].GetSize(); }
     float GetSize() const { return mSize; }
     bool IsFrozen() const { return mFrozen; }
+    /** True while silence in silence out lets the tank stand still. */
+    bool IsResting() const { return mResting; }
     float GetEffectiveRate() const { return mRate; }
 
 private:
@@ -114,6 +116,10 @@ private:
                   float damping, bool gliding);
     /** One all-pass step on ring `line` at its current length. */
     float AllPass(Line line, float x, bool interpolate);
+    /** True when the predelay, every ring and the damping filters hold exact silence. */
+    bool StateIsSilent() const;
+    /** After a block: whether the reverb may rest from the next silent block on. */
+    void CheckForRest(const float* input, const ProcessContext& context, std::uint32_t n);
 
     float mRate = kReferenceRate;
     float mScale = 0.99999994f;
@@ -135,6 +141,11 @@ private:
     float mSettledExcursion = 0.0f;
     bool mExcursionSettled = false;
     bool mFrozen = false;
+    /** Silent state and silent input give silence: the rings are not run
+        while the reverb rests. */
+    bool mResting = false;
+    /** Blocks to wait before the state is looked at again after it was not silent. */
+    std::uint32_t mRestCheckWait = 0;
 
     SmootherLPF mPredelaySmoother{0.5};
     SmootherLPF mDecaySmoother{0.05};

@@ -126,6 +126,8 @@ void Delay::ResetImpl(bool)
         mHighState[c].Clear();
         mLowState[c].Clear();
     }
+    mResting = false;
+    mRestCheckWait = 0;
 }
 
 bool Delay::ControlPass(const ProcessContext& context)
@@ -304,7 +306,47 @@ bool Delay::AudioPass(const ProcessContext& context)
     const bool interpolate = ReadsBetweenSamples(context, vibrato);
     FillMixGains(context, rows, m);
     UpdateFeedbackAndFilters(context);
+    const bool silentIn = fx::IsSilentBlock(context.Input(0), m) && fx::IsSilentBlock(context.Input(1), m);
+    if (mResting && silentIn)
+    {
+        // Nothing in the lines, the filters or the input: the output is exact silence.
+        for (std::uint32_t c = 0; c < 2; ++c)
+            if (float* out = context.Output(c))
+                std::fill(out, out + m, 0.0f);
+        return true;
+    }
+    mResting = false;
     RunEchoLoop(context, rows, m, interpolate);
+    if (silentIn)
+        CheckForRest(context, m);
     return true;
+}
+
+void Delay::CheckForRest(const ProcessContext& context, std::uint32_t m)
+{
+    if (mRestCheckWait > 0)
+    {
+        --mRestCheckWait;
+        return;
+    }
+    if (!fx::IsSilentBlock(context.Output(0), m, fx::kRestLevel) ||
+        !fx::IsSilentBlock(context.Output(1), m, fx::kRestLevel))
+        return;
+    mResting = mLeft.IsSilent(fx::kRestLevel) && mRight.IsSilent(fx::kRestLevel);
+    for (int c = 0; c < 2; ++c)
+        mResting = mResting && mHighState[c].IsAtRest(fx::kRestLevel) && mLowState[c].IsAtRest(fx::kRestLevel);
+    if (!mResting)
+    {
+        mRestCheckWait = fx::kRestCheckInterval;
+        return;
+    }
+    // The rest of the tail lies below the rest level: it goes.
+    mLeft.Clear();
+    mRight.Clear();
+    for (int c = 0; c < 2; ++c)
+    {
+        mHighState[c].Clear();
+        mLowState[c].Clear();
+    }
 }
 } // namespace Quilvane::dsp

@@ -18,6 +18,8 @@ namespace Quilvane::dsp
 class Delay : public UnitModule
 {
 public:
+    /** True while silent lines and input let the echo loop stand still. */
+    bool IsResting() const { return mResting; }
     enum Param : std::uint32_t
     {
         kDelayTimeMs = 0,
@@ -84,6 +86,8 @@ private:
     void UpdateFeedbackAndFilters(const ProcessContext& context);
     /** The echo loop, sample by sample, into the outputs. */
     void RunEchoLoop(const ProcessContext& context, const WorkRows& rows, std::uint32_t m, bool interpolate);
+    /** After a silent input block: whether the echo may rest from the next silent block on. */
+    void CheckForRest(const ProcessContext& context, std::uint32_t m);
 
     void UpdateHighPass();
     void UpdateLowPass();
@@ -98,6 +102,10 @@ private:
     std::int32_t mSyncedType = 0;
     float mVibratoDepthMs = 100.0f;
     float mFeedbackGain = 0.0f;
+    /** Silent lines, filters and input give silence: the loop is not run while the echo rests. */
+    bool mResting = false;
+    /** Blocks to wait before the lines are looked at again after they were not silent. */
+    std::uint32_t mRestCheckWait = 0;
     float mMaxDelay = 0.0f;
     float mMaxRightDelay = 0.0f;
     float mMinDelay = 2.0f;

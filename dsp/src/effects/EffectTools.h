@@ -51,6 +51,26 @@ void SetUpSlew(SmootherSRL& limiter, float time, float span, float sampleRate, s
 /** n per-sample values of a one-pole smoother (a constant fill once settled). */
 void FillSmoothed(SmootherLPF& smoother, float* out, std::uint32_t n);
 /** Sets the target only when it differs from the current one. */
+/** True when no sample of the n is louder than `level` (a missing row is silence). */
+inline bool IsSilentBlock(const float* x, std::uint32_t n, float level = 0.0f)
+{
+    if (x == nullptr)
+        return true;
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (std::fabs(x[i]) > level)
+            return false;
+    return true;
+}
+
+/** The level below which an echo or reverb tail counts as over: 200 dB under
+    full scale, far below the last bit of any output format. A tail that
+    falls under it is cleared and the effect rests until sound comes in. */
+constexpr float kRestLevel = 1e-10f;
+
+/** Blocks between two looks at an echo or reverb state that was not silent yet:
+    looking at every line costs about as much as running a block. */
+constexpr std::uint32_t kRestCheckInterval = 32;
+
 inline void Retarget(SmootherLPF& smoother, float target)
 {
     if (static_cast<double>(target) != smoother.mTarget)
@@ -102,6 +122,12 @@ struct BiquadState
         y2 = y1;
         y1 = y;
         return y;
+    }
+
+    /** True when the filter holds nothing louder than `level`. */
+    bool IsAtRest(float level = 0.0f) const
+    {
+        return std::fabs(x1) <= level && std::fabs(x2) <= level && std::fabs(y1) <= level && std::fabs(y2) <= level;
     }
     void Clear() { *this = BiquadState(); }
 };

@@ -125,13 +125,24 @@ bool Reverb::AudioPass(const ProcessContext& context)
     if (inL == nullptr)
         return true;
 
-    for (std::uint32_t i = 0; i < n; ++i)
+    // Silence into filters at rest gives silence and leaves them at rest.
+    const bool silentIn = fx::IsSilentBlock(inL, n) && fx::IsSilentBlock(inR, n);
+    const bool filtersAtRest =
+        mLowState[0] == 0.0f && mLowState[1] == 0.0f && mHighState[0] == 0.0f && mHighState[1] == 0.0f;
+    if (silentIn && filtersAtRest)
     {
-        const float l = FirstOrder(mHigh, mHighState[0], FirstOrder(mLow, mLowState[0], inL[i]));
-        const float r = FirstOrder(mHigh, mHighState[1], FirstOrder(mLow, mLowState[1], inR[i]));
-        row(2)[i] = l;
-        row(3)[i] = r;
-        monoRow[i] = (l + r) * 0.5f;
+        std::fill(monoRow, monoRow + n, 0.0f);
+    }
+    else
+    {
+        for (std::uint32_t i = 0; i < n; ++i)
+        {
+            const float l = FirstOrder(mHigh, mHighState[0], FirstOrder(mLow, mLowState[0], inL[i]));
+            const float r = FirstOrder(mHigh, mHighState[1], FirstOrder(mLow, mLowState[1], inR[i]));
+            row(2)[i] = l;
+            row(3)[i] = r;
+            monoRow[i] = (l + r) * 0.5f;
+        }
     }
 
     float* coreIn[6] = {monoRow, nullptr, nullptr, nullptr, nullptr, nullptr};
@@ -146,6 +157,14 @@ bool Reverb::AudioPass(const ProcessContext& context)
 
     float* outL = context.Output(0);
     float* outR = context.Output(1);
+    if (silentIn && fx::IsSilentBlock(coreOut[0], n) && fx::IsSilentBlock(coreOut[1], n))
+    {
+        // Dry and wet both silent: so is their mix, whatever the gains.
+        for (float* out : {outL, outR})
+            if (out != nullptr)
+                std::fill(out, out + n, 0.0f);
+        return true;
+    }
     // The equal-power law, its sines and cosines four samples at a time.
     float sines[4];
     float cosines[4];

@@ -107,6 +107,19 @@ public:
         the nearest stored sample. */
     T ReadInterpolated(std::int32_t d, float f) const;
 
+    /** True when no slot reads louder than `level` (0: exact silence). */
+    bool IsSilent(T level = T(0)) const
+    {
+        const auto quiet = [level](T x) { return x <= level && -x <= level; };
+        for (std::int32_t i = 0; i < unwrittenBegin; ++i)
+            if (!quiet(data[i]))
+                return false;
+        for (std::int32_t i = unwrittenEnd; i < size; ++i)
+            if (!quiet(data[i]))
+                return false;
+        return true;
+    }
+
     /** The ring length in samples. */
     std::int32_t GetSize() const { return size; }
 
