@@ -116,6 +116,10 @@ private:
     NameIndex mDefinedNames;
     std::optional<std::string> mCurrentHeader;
     std::vector<Opcode> mPendingOpcodes;
+    /** The spans of the opcode being read, kept from one opcode to the next so
+        that marking a position does not copy the shared file name each time. */
+    SourceSpan mOpcodeName;
+    SourceSpan mOpcodeValue;
     uint64_t mErrorCount = 0;
     uint64_t mWarningCount = 0;
 };

@@ -24,6 +24,15 @@ std::string takeWhile(Reader& reader, Predicate keep)
     return text;
 }
 
+/** Sets `to` to `from`; the file name is shared again only when it changed. */
+void markPosition(SourcePosition& to, const SourcePosition& from)
+{
+    if (to.file != from.file)
+        to.file = from.file;
+    to.line = from.line;
+    to.column = from.column;
+}
+
 bool isIdentifierOrDollar(int c)
 {
     return isIdentifierChar(c) || c == '$';
@@ -259,10 +268,11 @@ void Parser::handleInclude(Reader& reader, const SourcePosition& start)
 
 void Parser::handleOpcode(Reader& reader)
 {
-    // The spans are filled in place: every copy of a position shares its file name.
-    SourceSpan nameSpan{reader.position(), {}};
+    SourceSpan& nameSpan = mOpcodeName;
+    SourceSpan& valueSpan = mOpcodeValue;
+    markPosition(nameSpan.start, reader.position());
     std::string name = takeWhile(reader, isIdentifierOrDollar);
-    nameSpan.end = reader.position();
+    markPosition(nameSpan.end, reader.position());
     if (name.empty())
     {
         reportError(nameSpan, "Expected opcode name.");
@@ -288,18 +298,18 @@ void Parser::handleOpcode(Reader& reader)
     }
     reader.takeChar(); // "="
 
-    SourceSpan valueSpan{reader.position(), {}};
+    markPosition(valueSpan.start, reader.position());
     std::string value;
     if (name == "base64data")
     {
         // Binary-safe payload: everything up to the next header or directive, as is.
         value = takeWhile(reader, [](int c) { return c != '<' && c != '#'; });
-        valueSpan.end = reader.position();
+        markPosition(valueSpan.end, reader.position());
     }
     else
     {
         value = takeOpcodeValue(reader);
-        valueSpan.end = reader.position();
+        markPosition(valueSpan.end, reader.position());
         if (!mCurrentHeader)
             reportWarning({nameSpan.start, valueSpan.end}, "The opcode is not under any header.");
         if (!substituteInPlace(value, valueSpan))
