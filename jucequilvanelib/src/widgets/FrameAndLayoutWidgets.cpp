@@ -9,6 +9,7 @@
 #include "widgets/Flex.h"
 #include "widgets/LoggerOutputView.h"
 #include "widgets/MiniFileBrowser.h"
+#include "widgets/ParamTextDisplay.h"
 #include "widgets/StatusBars.h"
 #include "widgets/UndoDisplay.h"
 
@@ -36,5 +37,6 @@ void RegisterFrameAndLayoutWidgets(DeclarativeUI::WidgetRegistry& registry)
     RegisterMiniFileBrowser(registry);
     RegisterStatusBars(registry);
     RegisterCornerResizers(registry);
+    RegisterParamTextDisplay(registry);
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -39,7 +39,10 @@ public:
     float GetNormalizedValue() const override { return mValue; }
     std::vector<std::string> GetValueNames() const override { return {}; }
     std::string GetName() const override { return "p" + std::to_string(mId); }
-    std::string GetValueText() const override { return std::to_string(mValue); }
+    std::string GetValueText() const override { return mText.empty() ? std::to_string(mValue) : mText; }
+    std::string GetKeyText() const override { return "key" + std::to_string(mId); }
+    std::string GetDescription() const override { return "about p" + std::to_string(mId); }
+    void SendToEngine(float value) override { mCalls.push_back({mId, "engine", value}); }
     void SetNormalizedValue(float value) override
     {
         mValue = value;
@@ -60,9 +63,17 @@ public:
         if (mCallback)
             mCallback();
     }
+    /** A change from the engine that brings its own value text. */
+    void ChangeText(const std::string& text)
+    {
+        mText = text;
+        if (mCallback)
+            mCallback();
+    }
 
     unsigned mId;
     float mValue = 0.0f;
+    std::string mText;
     std::vector<Call>& mCalls;
     std::function<void()> mCallback;
 };
