@@ -12,6 +12,7 @@
 #include "widgets/ParamTextDisplay.h"
 #include "widgets/StatusBars.h"
 #include "widgets/UndoDisplay.h"
+#include "widgets/WindowResizerButtons.h"
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -38,5 +39,6 @@ void RegisterFrameAndLayoutWidgets(DeclarativeUI::WidgetRegistry& registry)
     RegisterStatusBars(registry);
     RegisterCornerResizers(registry);
     RegisterParamTextDisplay(registry);
+    RegisterWindowResizerButtons(registry);
 }
 } // namespace Quilvane::JuceQuilvaneLib
