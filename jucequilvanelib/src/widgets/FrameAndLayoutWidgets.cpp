@@ -6,6 +6,7 @@
 #include "widgets/AWindow.h"
 #include "widgets/CornerResizers.h"
 #include "widgets/FileDropTarget.h"
+#include "widgets/HighlightMenu.h"
 #include "widgets/Flex.h"
 #include "widgets/LoggerOutputView.h"
 #include "widgets/MiniFileBrowser.h"
@@ -40,5 +41,6 @@ void RegisterFrameAndLayoutWidgets(DeclarativeUI::WidgetRegistry& registry)
     RegisterCornerResizers(registry);
     RegisterParamTextDisplay(registry);
     RegisterWindowResizerButtons(registry);
+    RegisterHighlightMenu(registry);
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -18,6 +18,8 @@ using namespace buildertest;
 
 constexpr unsigned kVolume = 3;
 constexpr unsigned kPan = 4;
+/** "Param0" to "Param99" are the ids 100 to 199. */
+constexpr unsigned kFirstNumbered = 100;
 
 /** One call a widget made on its parameter. */
 struct Call
@@ -90,7 +92,8 @@ public:
     std::unique_ptr<ui::IParameterController> CreateParameterController(unsigned paramId, int /*flags*/,
                                                                         void* /*context*/) override
     {
-        if (paramId != kVolume && paramId != kPan)
+        const bool numbered = paramId >= kFirstNumbered && paramId < kFirstNumbered + 100;
+        if (paramId != kVolume && paramId != kPan && !numbered)
             return nullptr;
         auto controller = std::make_unique<FakeController>(paramId, mCalls);
         mMade.push_back(controller.get());
@@ -98,6 +101,12 @@ public:
     }
     unsigned GetParamIdFromName(const std::string& /*context*/, const std::string& name, bool& found) override
     {
+        if (name.size() > 5 && name.compare(0, 5, "Param") == 0 &&
+            name.find_first_not_of("0123456789", 5) == std::string::npos)
+        {
+            found = true;
+            return kFirstNumbered + static_cast<unsigned>(std::stoul(name.substr(5)) % 100);
+        }
         found = name == "Volume" || name == "Pan";
         return name == "Volume" ? kVolume : (name == "Pan" ? kPan : ~0u);
     }
