@@ -41,6 +41,10 @@ public:
     /** The entry's controller; null past the end or when the entry has none. */
     IParameterController* GetParamController(std::size_t index) const;
     IParameterController* GetParamControllerById(unsigned paramId) const;
+    /** Binds the entry to another parameter (a new controller from the
+        generator the binding was made with); with `refresh`, the view then
+        follows the new parameter at once. */
+    void SetParamId(std::size_t index, unsigned paramId, bool refresh);
     /** A user edit of the entry's parameter (one host edit); false when the
         entry has no controller. */
     bool SetParamValue(std::size_t index, float normalizedValue);
@@ -101,6 +105,7 @@ private:
     };
 
     std::vector<Entry> mEntries;
+    IParameterControllerGenerator* mGenerator;
     SmartComponent* mOwner;
     int mFlags;
     int mCurrentEntry = -1;

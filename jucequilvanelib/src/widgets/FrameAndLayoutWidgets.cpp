@@ -6,7 +6,9 @@
 #include "widgets/AWindow.h"
 #include "widgets/CornerResizers.h"
 #include "widgets/FileDropTarget.h"
+#include "widgets/HighlightContainer.h"
 #include "widgets/HighlightMenu.h"
+#include "widgets/HighlightOverlay.h"
 #include "widgets/Flex.h"
 #include "widgets/LoggerOutputView.h"
 #include "widgets/MiniFileBrowser.h"
@@ -42,5 +44,7 @@ void RegisterFrameAndLayoutWidgets(DeclarativeUI::WidgetRegistry& registry)
     RegisterParamTextDisplay(registry);
     RegisterWindowResizerButtons(registry);
     RegisterHighlightMenu(registry);
+    RegisterHighlightContainer(registry);
+    RegisterHighlightOverlay(registry);
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -18,8 +18,10 @@ using namespace buildertest;
 
 constexpr unsigned kVolume = 3;
 constexpr unsigned kPan = 4;
-/** "Param0" to "Param99" are the ids 100 to 199. */
+/** "Param0" to "Param99" are the ids 100 to 199; "Data0" to "Data99" the
+    data parameters 200 to 299, each a block of two floats (-1, -1). */
 constexpr unsigned kFirstNumbered = 100;
+constexpr unsigned kFirstData = 200;
 
 /** One call a widget made on its parameter. */
 struct Call
@@ -45,6 +47,16 @@ public:
     std::string GetKeyText() const override { return "key" + std::to_string(mId); }
     std::string GetDescription() const override { return "about p" + std::to_string(mId); }
     void SendToEngine(float value) override { mCalls.push_back({mId, "engine", value}); }
+    bool IsData() const override { return mIsData; }
+    int GetDataSize() const override { return static_cast<int>(mData.size()); }
+    std::string GetDataAsString() const override { return mData; }
+    void SetData(const std::string& bytes, bool notify) override
+    {
+        mData = bytes;
+        mCalls.push_back({mId, "data", 0.0f});
+        if (notify && mCallback)
+            mCallback();
+    }
     void SetNormalizedValue(float value) override
     {
         mValue = value;
@@ -76,6 +88,8 @@ public:
     unsigned mId;
     float mValue = 0.0f;
     std::string mText;
+    bool mIsData = false;
+    std::string mData;
     std::vector<Call>& mCalls;
     std::function<void()> mCallback;
 };
@@ -92,21 +106,32 @@ public:
     std::unique_ptr<ui::IParameterController> CreateParameterController(unsigned paramId, int /*flags*/,
                                                                         void* /*context*/) override
     {
-        const bool numbered = paramId >= kFirstNumbered && paramId < kFirstNumbered + 100;
+        const bool numbered = paramId >= kFirstNumbered && paramId < kFirstData + 100;
         if (paramId != kVolume && paramId != kPan && !numbered)
             return nullptr;
         auto controller = std::make_unique<FakeController>(paramId, mCalls);
+        if (paramId >= kFirstData)
+        {
+            // Controllers of one parameter share its value, as the model's do.
+            const float none[2] = {-1.0f, -1.0f};
+            controller->mIsData = true;
+            controller->mData.assign(reinterpret_cast<const char*>(none), sizeof(none));
+            if (FakeController* earlier = Controller(paramId))
+                controller->mData = earlier->mData;
+        }
         mMade.push_back(controller.get());
         return controller;
     }
     unsigned GetParamIdFromName(const std::string& /*context*/, const std::string& name, bool& found) override
     {
-        if (name.size() > 5 && name.compare(0, 5, "Param") == 0 &&
-            name.find_first_not_of("0123456789", 5) == std::string::npos)
-        {
-            found = true;
-            return kFirstNumbered + static_cast<unsigned>(std::stoul(name.substr(5)) % 100);
-        }
+        for (const auto& [prefix, first] : {std::pair<std::string, unsigned>{"Param", kFirstNumbered},
+                                            std::pair<std::string, unsigned>{"Data", kFirstData}})
+            if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+                name.find_first_not_of("0123456789", prefix.size()) == std::string::npos)
+            {
+                found = true;
+                return first + static_cast<unsigned>(std::stoul(name.substr(prefix.size())) % 100);
+            }
         found = name == "Volume" || name == "Pan";
         return name == "Volume" ? kVolume : (name == "Pan" ? kPan : ~0u);
     }
