@@ -6,6 +6,7 @@
 #include "widgets/AWindow.h"
 #include "widgets/CornerResizers.h"
 #include "widgets/FileDropTarget.h"
+#include "widgets/FileNavigator.h"
 #include "widgets/HighlightContainer.h"
 #include "widgets/HighlightMenu.h"
 #include "widgets/HighlightOverlay.h"
@@ -46,5 +47,6 @@ void RegisterFrameAndLayoutWidgets(DeclarativeUI::WidgetRegistry& registry)
     RegisterHighlightMenu(registry);
     RegisterHighlightContainer(registry);
     RegisterHighlightOverlay(registry);
+    RegisterFileNavigator(registry);
 }
 } // namespace Quilvane::JuceQuilvaneLib
