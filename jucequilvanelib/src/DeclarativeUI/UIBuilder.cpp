@@ -65,10 +65,8 @@ UIBuilder::UIBuilder(IUIPresetManager* presetManager, IMidiAssignmentLayout* mid
 
 UIBuilder::~UIBuilder()
 {
-    // The resizer buttons may outlive the builder: they must not leave a list that is gone.
-    for (IWindowResizer* resizer : mResolutionListeners)
-        if (resizer != nullptr)
-            resizer->ForgetList();
+    // Resizer buttons may outlive the builder: they must not leave a list that is gone.
+    IWindowResizer::ListGone(mResolutionListeners);
 }
 
 std::unique_ptr<IParameterController> UIBuilder::CreateParameterController(unsigned /*paramId*/, int /*flags*/,

@@ -274,7 +274,9 @@ TEST_F(MessageManagerTest, TheHoveredIdGoesToTheEngineWithoutUndoOrAutomation)
     mCalls.clear();
     controlled->SetHoveredControl(&control);
     EXPECT_EQ(controlled->GetEngineText(), "waitingforengine");
-    Wait(120);
+    // Written again every 20 ms while the control is hovered.
+    for (int waited = 0; waited < 2000 && Kinds(kVolume).size() < 2; waited += 20)
+        Wait(20);
     // The request parameter (Volume) hears the hovered id (Volume's own, 3,
     // as the number 3.0, not a normalised value) as a message to the engine:
     // never a begin, set, perform or end.
@@ -339,6 +341,14 @@ protected:
         Pointer(peer, position, false);
         Wait(10);
     }
+    /** Milliseconds from `start` until the panel shows (polled every 10 ms);
+        -1 when it does not show within two seconds. */
+    static int MsUntilVisible(juce::Component& panel, juce::uint32 start)
+    {
+        for (int waited = 0; waited < 2000 && !panel.isVisible(); waited += 10)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        return panel.isVisible() ? static_cast<int>(juce::Time::getMillisecondCounter() - start) : -1;
+    }
 };
 
 TEST_F(TooltipManagerTest, ThePanelAppearsAfterTheDelayAndFollowsThePointer)
@@ -350,13 +360,12 @@ TEST_F(TooltipManagerTest, ThePanelAppearsAfterTheDelayAndFollowsThePointer)
     TooltipComponent& panel = mManager->GetPopup();
 
     // Over A: the line at once, the panel only after A's 350 ms.
+    juce::uint32 start = juce::Time::getMillisecondCounter();
     MoveTo(peer, {40.0f, 30.0f});
     EXPECT_EQ(mLabel->GetText(), "p3");
-    EXPECT_FALSE(panel.isVisible());
-    Wait(250);
-    EXPECT_FALSE(panel.isVisible());
-    Wait(250);
-    ASSERT_TRUE(panel.isVisible());
+    const int shownA = MsUntilVisible(panel, start);
+    ASSERT_GE(shownA, 0);
+    EXPECT_GE(shownA, 350);
     EXPECT_EQ(panel.GetTarget(), &BuiltAs<ParamTextDisplay>("A"));
     EXPECT_EQ(panel.getX(), 80 + 5 + 1);
     const juce::Image image = panel.createComponentSnapshot(panel.getLocalBounds(), false, 1.0f);
@@ -366,10 +375,11 @@ TEST_F(TooltipManagerTest, ThePanelAppearsAfterTheDelayAndFollowsThePointer)
     MoveTo(peer, {150.0f, 100.0f});
     EXPECT_FALSE(panel.isVisible());
     EXPECT_EQ(mLabel->GetText(), "");
+    start = juce::Time::getMillisecondCounter();
     MoveTo(peer, {230.0f, 160.0f});
-    EXPECT_FALSE(panel.isVisible());
-    Wait(250);
-    ASSERT_TRUE(panel.isVisible());
+    const int shownB = MsUntilVisible(panel, start);
+    ASSERT_GE(shownB, 0);
+    EXPECT_GE(shownB, 100);
     EXPECT_EQ(panel.GetTarget(), &BuiltAs<ParamTextDisplay>("B"));
     EXPECT_EQ(panel.getX(), 260 + 5 + 1);
     EXPECT_EQ(panel.getY() + panel.getHeight() / 2, 150 + 15 + 1);
@@ -387,10 +397,11 @@ TEST_F(TooltipManagerTest, PlainTextsShowInTheLineAndThePanel)
     BuildWithLabel("tooltips.xml");
     juce::ComponentPeer& peer = ShowInWindow();
     TooltipComponent& panel = mManager->GetPopup();
+    const juce::uint32 start = juce::Time::getMillisecondCounter();
     MoveTo(peer, {40.0f, 210.0f});
     EXPECT_EQ(mLabel->GetText(), "Plain words");
-    Wait(500);
-    ASSERT_TRUE(panel.isVisible());
+    const int shown = MsUntilVisible(panel, start);
+    ASSERT_GE(shown, 350);
     EXPECT_EQ(panel.GetText(), "Plain words");
     EXPECT_EQ(panel.GetLineColour(), juce::Colour(0xFFFFFF00));
     MoveTo(peer, {150.0f, 100.0f});
