@@ -14,6 +14,7 @@
 #include "widgets/LoggerOutputView.h"
 #include "widgets/MiniFileBrowser.h"
 #include "widgets/ParamTextDisplay.h"
+#include "widgets/SCList.h"
 #include "widgets/StatusBars.h"
 #include "widgets/UndoDisplay.h"
 #include "widgets/WindowResizerButtons.h"
@@ -48,5 +49,6 @@ void RegisterFrameAndLayoutWidgets(DeclarativeUI::WidgetRegistry& registry)
     RegisterHighlightContainer(registry);
     RegisterHighlightOverlay(registry);
     RegisterFileNavigator(registry);
+    RegisterSCList(registry);
 }
 } // namespace Quilvane::JuceQuilvaneLib
