@@ -14,6 +14,7 @@
 #include "widgets/LoggerOutputView.h"
 #include "widgets/MiniFileBrowser.h"
 #include "widgets/ParamTextDisplay.h"
+#include "widgets/PartialSelector.h"
 #include "widgets/SCList.h"
 #include "widgets/StatusBars.h"
 #include "widgets/UndoDisplay.h"
@@ -50,5 +51,6 @@ void RegisterFrameAndLayoutWidgets(DeclarativeUI::WidgetRegistry& registry)
     RegisterHighlightOverlay(registry);
     RegisterFileNavigator(registry);
     RegisterSCList(registry);
+    RegisterPartialSelector(registry);
 }
 } // namespace Quilvane::JuceQuilvaneLib

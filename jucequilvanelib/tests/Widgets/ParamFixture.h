@@ -39,7 +39,7 @@ class FakeController : public ui::IParameterController
 public:
     FakeController(unsigned id, std::vector<Call>& calls) : mId(id), mCalls(calls) {}
     unsigned GetParamId() const override { return mId; }
-    int GetNbDiscreteValues() const override { return 0; }
+    int GetNbDiscreteValues() const override { return mSteps; }
     float GetNormalizedValue() const override { return mValue; }
     std::vector<std::string> GetValueNames() const override { return {}; }
     std::string GetName() const override { return "p" + std::to_string(mId); }
@@ -90,6 +90,7 @@ public:
     std::string mText;
     bool mIsData = false;
     std::string mData;
+    int mSteps = 0;
     std::vector<Call>& mCalls;
     std::function<void()> mCallback;
 };
