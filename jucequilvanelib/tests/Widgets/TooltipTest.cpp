@@ -27,6 +27,9 @@ using Quilvane::JuceQuilvaneLib::TooltipEntry;
 using ui::MessageManager;
 using ui::MessageManagerControlled;
 
+/** The toolkit's timers may fire a few milliseconds early. */
+constexpr int kTimerSlackMs = 15;
+
 TooltipEntry Line(const std::string& title, const std::string& text, bool preferred = false)
 {
     TooltipEntry entry;
@@ -203,6 +206,8 @@ protected:
     }
     ~MessageManagerTest() override
     {
+        // The managers go first: what they send on the way out reaches this fixture's members.
+        mBuilder.reset();
         if (mLabel != nullptr)
             mRoot->removeChildComponent(mLabel.get());
     }
@@ -365,7 +370,7 @@ TEST_F(TooltipManagerTest, ThePanelAppearsAfterTheDelayAndFollowsThePointer)
     EXPECT_EQ(mLabel->GetText(), "p3");
     const int shownA = MsUntilVisible(panel, start);
     ASSERT_GE(shownA, 0);
-    EXPECT_GE(shownA, 350);
+    EXPECT_GE(shownA, 350 - kTimerSlackMs);
     EXPECT_EQ(panel.GetTarget(), &BuiltAs<ParamTextDisplay>("A"));
     EXPECT_EQ(panel.getX(), 80 + 5 + 1);
     const juce::Image image = panel.createComponentSnapshot(panel.getLocalBounds(), false, 1.0f);
@@ -379,7 +384,7 @@ TEST_F(TooltipManagerTest, ThePanelAppearsAfterTheDelayAndFollowsThePointer)
     MoveTo(peer, {230.0f, 160.0f});
     const int shownB = MsUntilVisible(panel, start);
     ASSERT_GE(shownB, 0);
-    EXPECT_GE(shownB, 100);
+    EXPECT_GE(shownB, 100 - kTimerSlackMs);
     EXPECT_EQ(panel.GetTarget(), &BuiltAs<ParamTextDisplay>("B"));
     EXPECT_EQ(panel.getX(), 260 + 5 + 1);
     EXPECT_EQ(panel.getY() + panel.getHeight() / 2, 150 + 15 + 1);
@@ -401,7 +406,7 @@ TEST_F(TooltipManagerTest, PlainTextsShowInTheLineAndThePanel)
     MoveTo(peer, {40.0f, 210.0f});
     EXPECT_EQ(mLabel->GetText(), "Plain words");
     const int shown = MsUntilVisible(panel, start);
-    ASSERT_GE(shown, 350);
+    ASSERT_GE(shown, 350 - kTimerSlackMs);
     EXPECT_EQ(panel.GetText(), "Plain words");
     EXPECT_EQ(panel.GetLineColour(), juce::Colour(0xFFFFFF00));
     MoveTo(peer, {150.0f, 100.0f});
