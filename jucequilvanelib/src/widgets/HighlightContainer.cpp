@@ -8,6 +8,7 @@
 #include "Utils/XMLUtils.h"
 #include "widgets/HighlightOverlay.h"
 #include "widgets/Highlightable.h"
+#include "widgets/WidgetDrawable.h"
 
 #include "CException.h"
 
@@ -22,15 +23,6 @@ namespace
 using Node = rapidxml::xml_node<>;
 const std::vector<std::string> kRoles = {"highlight-on", "highlight-edit", "highlight-hover", "highlighted-region"};
 constexpr int kDefaultEditX = 6, kDefaultEditY = 6, kDefaultEditW = 24, kDefaultEditH = 34;
-
-ADrawable* DrawableOf(juce::Component* component)
-{
-    if (auto* drawn = dynamic_cast<DrawnSmartComponent*>(component))
-        return &drawn->GetDrawable();
-    if (auto* button = dynamic_cast<Button*>(component))
-        return &button->GetDrawable();
-    return nullptr;
-}
 
 std::string RemoveAll(std::string text, const std::string& what)
 {

@@ -9,6 +9,7 @@
 #include "graphics/ADrawable.h"
 #include "widgets/Button.h"
 #include "widgets/DrawnSmartComponent.h"
+#include "widgets/WidgetDrawable.h"
 
 #include "CException.h"
 
@@ -20,24 +21,6 @@ namespace Quilvane::JuceQuilvaneLib
 namespace
 {
 using Node = rapidxml::xml_node<>;
-
-ADrawable* DrawableOf(juce::Component* component)
-{
-    if (auto* drawn = dynamic_cast<DrawnSmartComponent*>(component))
-        return &drawn->GetDrawable();
-    if (auto* button = dynamic_cast<Button*>(component))
-        return &button->GetDrawable();
-    return nullptr;
-}
-
-bool ParseBool(const std::string& text, const char* name)
-{
-    if (text == "1" || text == "true")
-        return true;
-    if (text == "0" || text == "false")
-        return false;
-    QUILVANE_THROW("Invalid boolean value " + text + " for attribute " + name);
-}
 } // namespace
 
 PartialSelector::PartialSelector(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
@@ -87,17 +70,18 @@ std::unique_ptr<DeclarativeUI::SmartComponent> PartialSelector::Create(const Nod
         ids.push_back(static_cast<unsigned>(declared.mMainParamId));
     const bool imageMode = has("partial-img-path");
     const int count = has("nb-partial") ? std::atoi(text("nb-partial").c_str()) : 12;
-    const bool usesAlphas = has("uses-alphas") && ParseBool(text("uses-alphas"), "uses-alphas");
+    const bool usesAlphas = has("uses-alphas") && ParseStrictBool(text("uses-alphas"), "uses-alphas");
     auto selector = std::make_unique<PartialSelector>(name, shared.mParamGenerator, ids, imageMode, usesAlphas,
                                                       static_cast<unsigned>(std::max(0, count)));
     if (has("flash-partial"))
-        selector->mFlashPartial = ParseBool(text("flash-partial"), "flash-partial");
+        selector->mFlashPartial = ParseStrictBool(text("flash-partial"), "flash-partial");
     if (has("allow-empty-selection"))
-        selector->mAllowEmptySelection = ParseBool(text("allow-empty-selection"), "allow-empty-selection");
+        selector->mAllowEmptySelection = ParseStrictBool(text("allow-empty-selection"), "allow-empty-selection");
     if (has("allow-multiple-selection"))
-        selector->mAllowMultipleSelection = ParseBool(text("allow-multiple-selection"), "allow-multiple-selection");
+        selector->mAllowMultipleSelection =
+            ParseStrictBool(text("allow-multiple-selection"), "allow-multiple-selection");
     if (has("multi-select-order"))
-        selector->mMultiSelectOrder = ParseBool(text("multi-select-order"), "multi-select-order");
+        selector->mMultiSelectOrder = ParseStrictBool(text("multi-select-order"), "multi-select-order");
     if (imageMode)
     {
         selector->mImagePath = XMLUtils::GetExpandedAttribute(element, "partial-img-path", shared, {}, style);

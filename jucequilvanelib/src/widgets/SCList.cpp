@@ -6,6 +6,7 @@
 #include "graphics/ADrawable.h"
 #include "widgets/Button.h"
 #include "widgets/DrawnSmartComponent.h"
+#include "widgets/WidgetDrawable.h"
 
 #include "CException.h"
 #include "CLog.h"
@@ -20,26 +21,12 @@ namespace
 {
 using Node = rapidxml::xml_node<>;
 
-ADrawable* DrawableOf(juce::Component* component)
-{
-    if (auto* drawn = dynamic_cast<DrawnSmartComponent*>(component))
-        return &drawn->GetDrawable();
-    if (auto* button = dynamic_cast<Button*>(component))
-        return &button->GetDrawable();
-    return nullptr;
-}
-
 bool ReadBool(const Node* element, const char* name, bool fallback)
 {
     const auto* attribute = element->first_attribute(name);
     if (attribute == nullptr)
         return fallback;
-    const std::string text(attribute->value(), attribute->value_size());
-    if (text == "1" || text == "true")
-        return true;
-    if (text == "0" || text == "false")
-        return false;
-    QUILVANE_THROW("Invalid boolean value " + text + " for attribute " + name);
+    return ParseStrictBool(std::string(attribute->value(), attribute->value_size()), name);
 }
 } // namespace
 
