@@ -2,10 +2,11 @@
 
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "DeclarativeUI/WidgetFactory.h"
 #include "Utils/AColour.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
-#include "widgets/AutoScrollLabel.h"
+#include "DeclarativeUI/AutoScrollLabel.h"
 
 #include "CException.h"
 #include "CLog.h"
@@ -23,8 +24,13 @@ bool EndsWithAt(const std::string& text)
 }
 } // namespace
 
-MessageManager::MessageManager(const std::string& name) : SmartComponent(name), mPopup(name + "_Popup")
+MessageManager::MessageManager(const std::string& name) : SmartComponent(name)
 {
+    // The widgets register the panel maker with the widget table.
+    WidgetRegistry::Get();
+    if (!ITooltipPanel::GetFactory())
+        QUILVANE_THROW("MessageManager " + name + ": no tooltip panel maker is registered");
+    mPanel = ITooltipPanel::GetFactory()(name + "_Popup");
     RegisterSlot("show-msg-window", e_void_string, SlotFunction<void(const std::string&)>([](const std::string&) {}));
     RegisterSlot("show-msg-notif", e_void_string,
                  SlotFunction<void(const std::string&)>([this](const std::string& text) { ShowDescription(text); }));
@@ -38,8 +44,8 @@ MessageManager::~MessageManager()
     stopTimer(kTimedMessageTimer);
     stopTimer(kEngineRequestTimer);
     // The panel is a member: it leaves whatever root it was shown in.
-    if (auto* parent = mPopup.getParentComponent())
-        parent->removeChildComponent(&mPopup);
+    if (auto* parent = GetPopupComponent().getParentComponent())
+        parent->removeChildComponent(&GetPopupComponent());
 }
 
 std::unique_ptr<MessageManager> MessageManager::Create(const rapidxml::xml_node<>* element, const std::string& name,
@@ -98,12 +104,12 @@ void MessageManager::UpdateAfterChildrenLoading()
 {
     if (mParent == nullptr)
         QUILVANE_THROW("The parent component of toplevel " + GetName() + " should be a smartcomponent");
-    mPopup.setInterceptsMouseClicks(false, true);
-    mPopup.SetRenderingContext(GetRenderingContext());
-    mPopup.SetBackgroundColour(mPopupBgColour);
-    mPopup.SetTextColour(mPopupTextColour);
-    mPopup.SetJustification(mJustification);
-    mPopup.SetFont(mFont);
+    GetPopupComponent().setInterceptsMouseClicks(false, true);
+    GetPopupComponent().SetRenderingContext(GetRenderingContext());
+    mPanel->SetBackgroundColour(mPopupBgColour);
+    mPanel->SetTextColour(mPopupTextColour);
+    mPanel->SetJustification(mJustification);
+    mPanel->SetFont(mFont);
 }
 
 void MessageManager::InitAfterAllGUILoaded(SShared& shared)
@@ -172,24 +178,24 @@ void MessageManager::ShowTooltip(const std::vector<TooltipEntry>& entries, Smart
         return;
     if (container == nullptr)
     {
-        const float scale = mPopup.GetRenderScale();
-        const auto height = static_cast<int>(1.5f * mPopup.GetFont().getHeight() * scale);
-        mPopup.setSize(mPopup.getWidth(), height);
+        const float scale = GetPopupComponent().GetRenderScale();
+        const auto height = static_cast<int>(1.5f * mPanel->GetFont().getHeight() * scale);
+        GetPopupComponent().setSize(GetPopupComponent().getWidth(), height);
     }
-    if (!mPopup.IsDelayRunning() && !mPopup.isVisible())
+    if (!mPanel->IsDelayRunning() && !GetPopupComponent().isVisible())
     {
         if (mTooltipRoot != nullptr)
         {
-            mPopup.setVisible(true);
-            mTooltipRoot->addChildComponent(&mPopup, -1);
+            GetPopupComponent().setVisible(true);
+            mTooltipRoot->addChildComponent(&GetPopupComponent(), -1);
         }
-        mPopup.SetContainer(container);
-        mPopup.setAlwaysOnTop(true);
-        mPopup.toFront(false);
+        mPanel->SetContainer(container);
+        GetPopupComponent().setAlwaysOnTop(true);
+        GetPopupComponent().toFront(false);
     }
-    mPopup.SetEntries(entries);
-    if (auto* peer = mPopup.getPeer())
-        peer->repaint(peer->getComponent().getLocalArea(&mPopup, mPopup.getLocalBounds()));
+    mPanel->SetEntries(entries);
+    if (auto* peer = GetPopupComponent().getPeer())
+        peer->repaint(peer->getComponent().getLocalArea(&GetPopupComponent(), GetPopupComponent().getLocalBounds()));
 }
 
 void MessageManager::HideTooltip()
@@ -198,10 +204,10 @@ void MessageManager::HideTooltip()
         return;
     EmitShowing(0);
     ClearDescription();
-    mPopup.StopDelay();
-    mPopup.setVisible(false);
-    if (mPopup.isOnDesktop())
-        mPopup.removeFromDesktop();
+    mPanel->StopDelay();
+    GetPopupComponent().setVisible(false);
+    if (GetPopupComponent().isOnDesktop())
+        GetPopupComponent().removeFromDesktop();
 }
 
 void MessageManager::PrepareTooltip(SmartComponent* component)
@@ -209,9 +215,9 @@ void MessageManager::PrepareTooltip(SmartComponent* component)
     if (component == nullptr)
         return;
     const SmartComponent::TooltipSettings& tips = component->GetTooltipSettings();
-    const float scale = mPopup.GetRenderScale();
-    mPopup.Prepare(component, component->GetTooltipPosition(), static_cast<float>(tips.mOffsetXLeft) * scale,
-                   static_cast<float>(tips.mOffsetX) * scale, static_cast<float>(tips.mOffsetY) * scale, tips.mOnLeft);
+    const float scale = GetPopupComponent().GetRenderScale();
+    mPanel->Prepare(component, component->GetTooltipPosition(), static_cast<float>(tips.mOffsetXLeft) * scale,
+                    static_cast<float>(tips.mOffsetX) * scale, static_cast<float>(tips.mOffsetY) * scale, tips.mOnLeft);
 }
 
 int MessageManager::RenderOpenGLChildren(int accumulator)
@@ -224,15 +230,15 @@ int MessageManager::RenderOpenGLChildren(int accumulator)
 void MessageManager::OnOpenGLContextCreated()
 {
     // The panel lives in the tooltip root, not among this component's children.
-    if (mPopup.getParentComponent() == nullptr)
-        mPopup.OnOpenGLContextCreated();
+    if (GetPopupComponent().getParentComponent() == nullptr)
+        GetPopupComponent().OnOpenGLContextCreated();
     mPopupGLPrepared = true;
 }
 
 void MessageManager::OnOpenGLContextClosing()
 {
-    if (mPopup.getParentComponent() == nullptr)
-        mPopup.OnOpenGLContextClosing();
+    if (GetPopupComponent().getParentComponent() == nullptr)
+        GetPopupComponent().OnOpenGLContextClosing();
 }
 
 // ------------------------------------------------------------------------ controlled variant
@@ -278,7 +284,7 @@ void MessageManagerControlled::SetHoveredControl(IViewControlled* control)
     mHoveredParamKey.clear();
     if (!IsPopupActive() && !IsTextPopupActive())
         ShowDescription({});
-    if ((GetDescriptionLabel() != nullptr && GetDescriptionLabel()->isVisible()) || GetPopup().isVisible())
+    if ((GetDescriptionLabel() != nullptr && GetDescriptionLabel()->isVisible()) || GetPopupComponent().isVisible())
         HideTooltip();
     stopTimer(kEngineRequestTimer);
 }

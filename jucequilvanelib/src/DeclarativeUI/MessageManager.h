@@ -12,7 +12,7 @@
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/Tooltip.h"
 #include "DeclarativeUI/TooltipEntry.h"
-#include "widgets/TooltipComponent.h"
+#include "DeclarativeUI/ITooltipPanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <rapidxml/rapidxml.hpp>
@@ -65,7 +65,9 @@ public:
 
     void timerCallback(int timerId) override;
 
-    TooltipComponent& GetPopup() { return mPopup; }
+    /** The tooltip panel, made by the widget layer's panel maker. */
+    ITooltipPanel& GetPopup() { return *mPanel; }
+    SmartComponent& GetPopupComponent() { return mPanel->GetComponent(); }
     AutoScrollLabel* GetDescriptionLabel() const { return mDescriptionLabel; }
     juce::Component* GetTooltipRoot() const { return mTooltipRoot; }
     SmartComponent* GetSmartParent() const { return mParent; }
@@ -107,7 +109,7 @@ protected:
 private:
     SignalOf<void(int)> mIsShowingTooltip;
     AutoScrollLabel* mDescriptionLabel = nullptr;
-    TooltipComponent mPopup;
+    std::unique_ptr<ITooltipPanel> mPanel;
     SmartComponent* mParent = nullptr;
     MessageManager* mDelegate = nullptr;
     bool mPopupActive = true;

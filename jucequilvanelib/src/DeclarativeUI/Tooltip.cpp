@@ -1,9 +1,9 @@
 #include "DeclarativeUI/Tooltip.h"
 
+#include "DeclarativeUI/IHidesTooltipOnClick.h"
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/MessageManager.h"
 #include "DeclarativeUI/SmartComponent.h"
-#include "widgets/Combobox.h"
 
 #include "CLog.h"
 #include "LogLocation.h"
@@ -125,7 +125,7 @@ void TooltipManagerBase::timerCallback()
 
 void TooltipManagerBase::RestartPanelDelay(MessageManager& manager, SmartComponent& component)
 {
-    TooltipComponent& panel = manager.GetPopup();
+    ITooltipPanel& panel = manager.GetPopup();
     panel.StopDelay();
     panel.StartDelay(component.GetTooltipSettings().mDelayMs);
 }
@@ -190,7 +190,7 @@ void TooltipManager<T>::OnMouseDrag(SmartComponent* component, const juce::Mouse
 template <class T>
 void TooltipManager<T>::OnClick(SmartComponent* component)
 {
-    if (dynamic_cast<Combobox*>(component) != nullptr)
+    if (dynamic_cast<IHidesTooltipOnClick*>(component) != nullptr)
     {
         HideTooltip(50);
         if (mTarget != nullptr)

@@ -17,6 +17,7 @@
 #include "widgets/PartialSelector.h"
 #include "widgets/SCList.h"
 #include "widgets/StatusBars.h"
+#include "widgets/TooltipComponent.h"
 #include "widgets/UndoDisplay.h"
 #include "widgets/WindowResizerButtons.h"
 
@@ -52,5 +53,6 @@ void RegisterFrameAndLayoutWidgets(DeclarativeUI::WidgetRegistry& registry)
     RegisterFileNavigator(registry);
     RegisterSCList(registry);
     RegisterPartialSelector(registry);
+    TooltipComponent::RegisterAsTooltipPanel();
 }
 } // namespace Quilvane::JuceQuilvaneLib

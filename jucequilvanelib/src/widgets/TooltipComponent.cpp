@@ -227,4 +227,10 @@ void TooltipComponent::PaintBubble(juce::Graphics& g)
     g.setFont(mFont);
     g.drawText(juce::String(GetText()), body, mJustification, true);
 }
+void TooltipComponent::RegisterAsTooltipPanel()
+{
+    DeclarativeUI::ITooltipPanel::GetFactory() = [](const std::string& name) {
+        return std::unique_ptr<DeclarativeUI::ITooltipPanel>(std::make_unique<TooltipComponent>(name));
+    };
+}
 } // namespace Quilvane::JuceQuilvaneLib

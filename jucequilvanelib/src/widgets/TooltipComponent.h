@@ -5,6 +5,7 @@
 // container, with the line's title and text in two of its named children.
 // The message manager owns one panel and drives it.
 
+#include "DeclarativeUI/ITooltipPanel.h"
 #include "DeclarativeUI/TooltipEntry.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
 
@@ -17,7 +18,7 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
-class TooltipComponent : public OpenGLRenderedSmartComponent, public juce::Timer
+class TooltipComponent : public OpenGLRenderedSmartComponent, public DeclarativeUI::ITooltipPanel, public juce::Timer
 {
 public:
     /** The marker file whose presence switches the tooltip mode on: the
@@ -29,10 +30,11 @@ public:
     explicit TooltipComponent(const std::string& name, const std::string& markerFile = MarkerFilePath());
 
     /** Shows that component as the panel's body (null: the drawn bubble). */
-    void SetContainer(DeclarativeUI::SmartComponent* container);
+    DeclarativeUI::SmartComponent& GetComponent() override { return *this; }
+    void SetContainer(DeclarativeUI::SmartComponent* container) override;
     /** Fills the panel from the preferred line (else the first) and places it;
         an empty list changes nothing. */
-    void SetEntries(const std::vector<TooltipEntry>& entries);
+    void SetEntries(const std::vector<TooltipEntry>& entries) override;
     /** Places the panel beside its target, in the panel's parent. */
     void UpdatePosition();
 
@@ -40,20 +42,20 @@ public:
         control: the control, its anchor point (INT_MAX, INT_MAX: none), its
         three offsets (already scaled) and its "tooltip-on-left". */
     void Prepare(DeclarativeUI::SmartComponent* target, juce::Point<int> anchor, float leftOffset, float rightOffset,
-                 float verticalOffset, bool onLeft);
+                 float verticalOffset, bool onLeft) override;
 
     /** The one-shot delay before the first showing after a mouse enter. */
-    void StartDelay(int delayMs);
-    void StopDelay();
-    bool IsDelayRunning() { return isTimerRunning(); }
+    void StartDelay(int delayMs) override;
+    void StopDelay() override;
+    bool IsDelayRunning() override { return isTimerRunning(); }
 
-    void SetTextColour(juce::Colour colour) { mTextColour = colour; }
+    void SetTextColour(juce::Colour colour) override { mTextColour = colour; }
     juce::Colour GetTextColour() const { return mTextColour; }
-    void SetBackgroundColour(juce::Colour colour) { mBackgroundColour = colour; }
+    void SetBackgroundColour(juce::Colour colour) override { mBackgroundColour = colour; }
     juce::Colour GetBackgroundColour() const { return mBackgroundColour; }
-    void SetFont(const juce::Font& font) { mFont = font; }
-    const juce::Font& GetFont() const { return mFont; }
-    void SetJustification(juce::Justification justification) { mJustification = justification; }
+    void SetFont(const juce::Font& font) override { mFont = font; }
+    const juce::Font& GetFont() const override { return mFont; }
+    void SetJustification(juce::Justification justification) override { mJustification = justification; }
 
     /** The bubble's current fill and text colours and its corner size. */
     juce::Colour GetFillColour() const { return mFillColour; }
@@ -67,6 +69,9 @@ public:
 
     void paint(juce::Graphics& g) override;
     void timerCallback() override { stopTimer(); }
+
+    /** Makes the message managers' panels of this kind. */
+    static void RegisterAsTooltipPanel();
 
 private:
     struct CachedContainer

@@ -9,7 +9,7 @@
 
 #include "DeclarativeUI/MessageManager.h"
 #include "DeclarativeUI/Tooltip.h"
-#include "widgets/AutoScrollLabel.h"
+#include "DeclarativeUI/AutoScrollLabel.h"
 #include "widgets/ParamTextDisplay.h"
 #include "widgets/TooltipComponent.h"
 
@@ -218,6 +218,7 @@ protected:
         boost::any_cast<ui::SlotFunction<void(const std::string&)>>(slot.mObject)(text);
     }
     void Wait(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+    TooltipComponent& Panel() { return dynamic_cast<TooltipComponent&>(mManager->GetPopupComponent()); }
 
     std::unique_ptr<AutoScrollLabel> mLabel;
     MessageManager* mManager = nullptr;
@@ -256,18 +257,18 @@ TEST_F(MessageManagerTest, TheTooltipPanelNeedsLinesAndPermission)
     BuildWithLabel("tooltips.xml");
     mManager->SetTooltipAllowed(false);
     mManager->ShowTooltip({Line("T", "x")}, nullptr);
-    EXPECT_FALSE(mManager->GetPopup().isVisible());
+    EXPECT_FALSE(Panel().isVisible());
     mManager->SetTooltipAllowed(true);
     mManager->ShowTooltip({}, nullptr);
-    EXPECT_FALSE(mManager->GetPopup().isVisible());
+    EXPECT_FALSE(Panel().isVisible());
     mManager->ShowTooltip({Line("T", "x")}, nullptr);
-    EXPECT_TRUE(mManager->GetPopup().isVisible());
-    EXPECT_EQ(mManager->GetPopup().getParentComponent(), mRoot.get());
-    EXPECT_EQ(mManager->GetPopup().getHeight(), 21);
-    EXPECT_EQ(mManager->GetPopup().GetBackgroundColour(), juce::Colour(0xFF203040));
-    EXPECT_EQ(mManager->GetPopup().GetLineColour(), juce::Colour(0xFFFFFF00));
+    EXPECT_TRUE(Panel().isVisible());
+    EXPECT_EQ(Panel().getParentComponent(), mRoot.get());
+    EXPECT_EQ(Panel().getHeight(), 21);
+    EXPECT_EQ(Panel().GetBackgroundColour(), juce::Colour(0xFF203040));
+    EXPECT_EQ(Panel().GetLineColour(), juce::Colour(0xFFFFFF00));
     mManager->HideTooltip();
-    EXPECT_FALSE(mManager->GetPopup().isVisible());
+    EXPECT_FALSE(Panel().isVisible());
 }
 
 TEST_F(MessageManagerTest, TheHoveredIdGoesToTheEngineWithoutUndoOrAutomation)
@@ -295,7 +296,7 @@ TEST_F(MessageManagerTest, TheHoveredIdGoesToTheEngineWithoutUndoOrAutomation)
     mManager->SetTooltipAllowed(true);
     mBuilder->Controller(kPan)->ChangeText("Bright");
     EXPECT_EQ(controlled->GetEngineText(), "Bright");
-    EXPECT_EQ(mManager->GetPopup().GetText(), "Bright");
+    EXPECT_EQ(Panel().GetText(), "Bright");
     EXPECT_EQ(mLabel->GetText(), "p3");
     // A description for the hovered, answered parameter is not shown in mode 0.
     mManager->ShowDescription("Other");
@@ -324,7 +325,7 @@ TEST_F(MessageManagerTest, AnAnswerEndingWithAtMergesWithTheNextDescription)
     // The panel gets the answer in front of the other lines (the preferred
     // one shows: here the first).
     controlled->ShowTooltip({Line("E", "entry")}, nullptr);
-    EXPECT_EQ(mManager->GetPopup().GetText(), "Bright");
+    EXPECT_EQ(Panel().GetText(), "Bright");
     mManager->ShowDescription("Cutoff");
     EXPECT_EQ(mLabel->GetText(), "Bright, Cutoff");
     mManager->ShowDescription("Again");
@@ -362,7 +363,7 @@ TEST_F(TooltipManagerTest, ThePanelAppearsAfterTheDelayAndFollowsThePointer)
     juce::ComponentPeer& peer = ShowInWindow();
     Register("A");
     Register("B");
-    TooltipComponent& panel = mManager->GetPopup();
+    TooltipComponent& panel = Panel();
 
     // Over A: the line at once, the panel only after A's 350 ms.
     juce::uint32 start = juce::Time::getMillisecondCounter();
@@ -401,7 +402,7 @@ TEST_F(TooltipManagerTest, PlainTextsShowInTheLineAndThePanel)
 {
     BuildWithLabel("tooltips.xml");
     juce::ComponentPeer& peer = ShowInWindow();
-    TooltipComponent& panel = mManager->GetPopup();
+    TooltipComponent& panel = Panel();
     const juce::uint32 start = juce::Time::getMillisecondCounter();
     MoveTo(peer, {40.0f, 210.0f});
     EXPECT_EQ(mLabel->GetText(), "Plain words");
@@ -429,7 +430,7 @@ TEST_F(TooltipManagerTest, AWidgetDestroyedWhileHoveredLeavesTheRegistry)
     widget.reset();
     EXPECT_EQ(manager->GetCurrent(), nullptr);
     EXPECT_FALSE(manager->IsRegistered(gone));
-    EXPECT_FALSE(mManager->GetPopup().isVisible());
+    EXPECT_FALSE(Panel().isVisible());
     // Later polls and pointer moves refer to it no more.
     Wait(120);
     MoveTo(peer, {121.0f, 251.0f});

@@ -1,4 +1,4 @@
-#include "widgets/AutoScrollLabel.h"
+#include "DeclarativeUI/AutoScrollLabel.h"
 
 namespace Quilvane::JuceQuilvaneLib
 {
