@@ -4,6 +4,7 @@
 #include "DeclarativeUI/WidgetFactory.h"
 #include "widgets/ATopLevelComponent.h"
 #include "widgets/AWindow.h"
+#include "widgets/DynaList.h"
 #include "widgets/CornerResizers.h"
 #include "widgets/FileDropTarget.h"
 #include "widgets/FileNavigator.h"
@@ -53,6 +54,7 @@ void RegisterFrameAndLayoutWidgets(DeclarativeUI::WidgetRegistry& registry)
     RegisterFileNavigator(registry);
     RegisterSCList(registry);
     RegisterPartialSelector(registry);
+    RegisterDynaList(registry);
     TooltipComponent::RegisterAsTooltipPanel();
 }
 } // namespace Quilvane::JuceQuilvaneLib
