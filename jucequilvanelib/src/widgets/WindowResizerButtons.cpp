@@ -19,8 +19,8 @@ namespace Quilvane::JuceQuilvaneLib
 namespace
 {
 using Node = rapidxml::xml_node<>;
+} // namespace
 
-/** Sends the button's "ToggleStateChanged" and "ToggleStateChangedInverted" with its state. */
 void EmitToggleState(DeclarativeUI::SmartComponent& button, bool on)
 {
     for (const auto& [name, value] : {std::pair<const char*, int>{"ToggleStateChanged", on ? 1 : 0},
@@ -31,7 +31,6 @@ void EmitToggleState(DeclarativeUI::SmartComponent& button, bool on)
             (*boost::any_cast<DeclarativeUI::SignalOf<void(int)>*>(signal.mObject))(value);
     }
 }
-} // namespace
 
 WindowResizer::WindowResizer(DeclarativeUI::SmartComponent& button, const ResizerAttributes& sizes)
     : mButton(button), mSizes(sizes)
@@ -115,17 +114,6 @@ void WindowResizer::timerCallback()
 
 // ------------------------------------------------------------------------ plain button
 
-WindowResizerButton::WindowResizerButton(const std::string& name, bool isToggle, const ResizerAttributes& sizes)
-    : Button(name, isToggle), ISmartComponentListener(name + "_Listener"), WindowResizer(*this, sizes)
-{
-    mOn = [this] { return GetToggleState(); };
-}
-
-WindowResizerButton::~WindowResizerButton()
-{
-    RemoveListener(this);
-}
-
 std::unique_ptr<DeclarativeUI::SmartComponent> WindowResizerButton::Create(const Node* element, const std::string& name,
                                                                            DeclarativeUI::SShared& shared,
                                                                            DeclarativeUI::UIBuilder& builder)
@@ -141,35 +129,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> WindowResizerButton::Create(const
     return button;
 }
 
-void WindowResizerButton::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
-{
-    Button::InitAfterAllGUILoaded(shared);
-    EmitToggleState(*this, GetToggleState());
-    AddListener(this);
-    ApplyResize(GetToggleState());
-}
-
-void WindowResizerButton::OnToggleChanged(DeclarativeUI::SmartComponent* component)
-{
-    if (component == this)
-        ApplyToggle(GetToggleState());
-}
-
 // ------------------------------------------------------------------------ bound button
-
-WindowResizerButtonControlled::WindowResizerButtonControlled(const std::string& name, bool isToggle,
-                                                             DeclarativeUI::IParameterControllerGenerator* generator,
-                                                             unsigned paramId, const ResizerAttributes& sizes)
-    : ButtonControlled(name, isToggle, generator, paramId), ISmartComponentListener(name + "_Listener"),
-      WindowResizer(*this, sizes)
-{
-    mOn = [this] { return GetToggleState(); };
-}
-
-WindowResizerButtonControlled::~WindowResizerButtonControlled()
-{
-    RemoveListener(this);
-}
 
 std::unique_ptr<DeclarativeUI::SmartComponent> WindowResizerButtonControlled::Create(const Node* element,
                                                                                      const std::string& name,
@@ -186,20 +146,6 @@ std::unique_ptr<DeclarativeUI::SmartComponent> WindowResizerButtonControlled::Cr
     button->SetButtonControlledAttributes(element, style, shared);
     button->JoinList(builder.GetResolutionListeners());
     return button;
-}
-
-void WindowResizerButtonControlled::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
-{
-    ButtonControlled::InitAfterAllGUILoaded(shared);
-    EmitToggleState(*this, GetToggleState());
-    AddListener(this);
-    ApplyResize(GetToggleState());
-}
-
-void WindowResizerButtonControlled::OnToggleChanged(DeclarativeUI::SmartComponent* component)
-{
-    if (component == this)
-        ApplyToggle(GetToggleState());
 }
 
 void RegisterWindowResizerButtons(DeclarativeUI::WidgetRegistry& registry)

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -70,38 +71,66 @@ private:
     int mPendingSign = 1;
 };
 
-class WindowResizerButton : public Button, public DeclarativeUI::ISmartComponentListener, public WindowResizer
+/** Sends the button's "ToggleStateChanged" and "ToggleStateChangedInverted" with its state. */
+void EmitToggleState(DeclarativeUI::SmartComponent& button, bool on);
+
+/** A button of the given kind that resizes the root view while it is on. */
+template <class ButtonKind>
+class WindowResizerButtonOf : public ButtonKind, public DeclarativeUI::ISmartComponentListener, public WindowResizer
 {
 public:
-    WindowResizerButton(const std::string& name, bool isToggle, const ResizerAttributes& sizes);
-    ~WindowResizerButton() override;
+    template <class... Arguments>
+    WindowResizerButtonOf(const std::string& name, const ResizerAttributes& sizes, Arguments&&... arguments)
+        : ButtonKind(name, std::forward<Arguments>(arguments)...), ISmartComponentListener(name + "_Listener"),
+          WindowResizer(*this, sizes)
+    {
+        mOn = [this] { return this->GetToggleState(); };
+    }
+    ~WindowResizerButtonOf() override { this->RemoveListener(static_cast<ISmartComponentListener*>(this)); }
+
+    /** Sends the state signals, listens to itself and applies its size. */
+    void InitAfterAllGUILoaded(DeclarativeUI::SShared& shared) override
+    {
+        ButtonKind::InitAfterAllGUILoaded(shared);
+        EmitToggleState(*this, this->GetToggleState());
+        this->AddListener(static_cast<ISmartComponentListener*>(this));
+        ApplyResize(this->GetToggleState());
+    }
+    void OnToggleChanged(DeclarativeUI::SmartComponent* component) override
+    {
+        if (component == this)
+            ApplyToggle(this->GetToggleState());
+    }
+};
+
+class WindowResizerButton : public WindowResizerButtonOf<Button>
+{
+public:
+    WindowResizerButton(const std::string& name, bool isToggle, const ResizerAttributes& sizes)
+        : WindowResizerButtonOf(name, sizes, isToggle)
+    {
+    }
 
     static std::unique_ptr<DeclarativeUI::SmartComponent> Create(const rapidxml::xml_node<>* element,
                                                                  const std::string& name,
                                                                  DeclarativeUI::SShared& shared,
                                                                  DeclarativeUI::UIBuilder& builder);
-
-    void InitAfterAllGUILoaded(DeclarativeUI::SShared& shared) override;
-    void OnToggleChanged(DeclarativeUI::SmartComponent* component) override;
 };
 
-class WindowResizerButtonControlled : public ButtonControlled,
-                                      public DeclarativeUI::ISmartComponentListener,
-                                      public WindowResizer
+class WindowResizerButtonControlled : public WindowResizerButtonOf<ButtonControlled>
 {
 public:
     WindowResizerButtonControlled(const std::string& name, bool isToggle,
                                   DeclarativeUI::IParameterControllerGenerator* generator, unsigned paramId,
-                                  const ResizerAttributes& sizes);
-    ~WindowResizerButtonControlled() override;
+                                  const ResizerAttributes& sizes)
+        : WindowResizerButtonOf(name, sizes, isToggle, generator, paramId)
+    {
+    }
 
     static std::unique_ptr<DeclarativeUI::SmartComponent> Create(const rapidxml::xml_node<>* element,
                                                                  const std::string& name,
                                                                  DeclarativeUI::SShared& shared,
                                                                  DeclarativeUI::UIBuilder& builder);
-
-    void InitAfterAllGUILoaded(DeclarativeUI::SShared& shared) override;
-    void OnToggleChanged(DeclarativeUI::SmartComponent* component) override;
 };
 
 /** "windowresizerbutton" and "windowresizerbuttoncontrolled". */
