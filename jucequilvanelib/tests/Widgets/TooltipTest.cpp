@@ -436,6 +436,16 @@ TEST_F(TooltipManagerTest, AWidgetDestroyedWhileHoveredLeavesTheRegistry)
     MoveTo(peer, {121.0f, 251.0f});
 }
 
+TEST_F(TooltipManagerTest, BoundWidgetsRegisterUnlessTheirDeclarationSaysNo)
+{
+    BuildWithLabel("tooltips.xml");
+    auto* manager = mBuilder->GetParamTooltipManager();
+    auto* bound = dynamic_cast<ui::SmartComponent*>(mBuilder->FindComponent("Bound"));
+    EXPECT_TRUE(manager->IsRegistered(bound));
+    EXPECT_TRUE(dynamic_cast<ui::IViewControlled*>(bound)->GetTooltipPanelFlag());
+    EXPECT_FALSE(manager->IsRegistered(mBuilder->FindComponent("Untipped")));
+}
+
 TEST_F(TooltipManagerTest, ShowDescriptionModesJoinTheLines)
 {
     BuildWithLabel("tooltips.xml");
