@@ -155,6 +155,22 @@ TEST_F(DadarGuiParams, WidgetEditReachesTheHostAsOneEdit)
     Release(other);
 }
 
+TEST_F(DadarGuiParams, AValueForTheEngineIsNoHostEditAndNoModelChange)
+{
+    const std::uint32_t gain = Id("Gain");
+    std::unique_ptr<ui::IParameterController> widget = Make(gain);
+    ASSERT_NE(widget, nullptr);
+    const double before = mController->getParamNormalized(gain);
+    CallOnMessageThread([&] {
+        mHandler.mCalls.clear();
+        widget->SendToEngine(2000005.0f);
+        widget->SendToEngine(std::numeric_limits<float>::quiet_NaN());
+    });
+    EXPECT_TRUE(mHandler.mCalls.empty());
+    EXPECT_EQ(mController->getParamNormalized(gain), before);
+    Release(widget);
+}
+
 TEST_F(DadarGuiParams, GuiControllersDrawChangeSourcesAboveTheRoadsOwn)
 {
     // The road of a value gives the sources up to 12 roles (0 is host automation, 1 a silent set).

@@ -37,6 +37,12 @@ public:
     virtual std::string GetName() const = 0;
     /** The current value as the host shows it. */
     virtual std::string GetValueText() const = 0;
+    /** The parameter's key text (its identifier in the parameter model;
+        empty when the model has none). */
+    virtual std::string GetKeyText() const { return {}; }
+    /** The parameter's description for the description line (empty when
+        the model has none). */
+    virtual std::string GetDescription() const { return {}; }
     /** The unit shown after the value (empty when the parameter has none). */
     virtual std::string GetUnitText() const { return {}; }
     /** The normalised value a reset returns to. */
@@ -49,6 +55,10 @@ public:
 
     /** A user edit: begin, perform and end of one host edit. */
     virtual void SetNormalizedValue(float value) = 0;
+    /** A value for the sound engine that is not a user edit: no gesture, no
+        undo step, no host automation, and not limited to 0..1 (a request
+        such as a parameter id). A model without such a road drops it. */
+    virtual void SendToEngine(float /*value*/) {}
     /** The parts of a gesture (a drag is one begin, many sets, one end). */
     virtual void BeginEdit() = 0;
     virtual void PerformEdit(float value) = 0;

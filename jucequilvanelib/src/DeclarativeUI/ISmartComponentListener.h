@@ -5,6 +5,11 @@
 #include <set>
 #include <string>
 
+namespace juce
+{
+class MouseEvent;
+}
+
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
 class SmartComponent;
@@ -18,6 +23,9 @@ public:
     virtual ~ISmartComponentListener() = default;
 
     const std::string& GetName() const { return mName; }
+    /** A disabled listener keeps its components but acts on nothing it is told. */
+    bool IsEnabled() const { return mEnabled; }
+    void SetEnabled(bool enabled) { mEnabled = enabled; }
 
     /** A watched component was clicked. */
     virtual void OnClick(SmartComponent* /*component*/) {}
@@ -48,10 +56,19 @@ public:
     /** A watched text box ended its editing; whether the edit was validated. */
     virtual void OnTextEditingEnded(SmartComponent* /*component*/, bool /*validated*/) {}
 
+    /** The pointer entered, left, moved over or dragged on a watched
+        component, or a button went up on it (after OnClick). */
+    virtual void OnMouseEnter(SmartComponent* /*component*/, const juce::MouseEvent& /*event*/) {}
+    virtual void OnMouseExit(SmartComponent* /*component*/, const juce::MouseEvent& /*event*/) {}
+    virtual void OnMouseMove(SmartComponent* /*component*/, const juce::MouseEvent& /*event*/) {}
+    virtual void OnMouseDrag(SmartComponent* /*component*/, const juce::MouseEvent& /*event*/) {}
+    virtual void OnMouseUp(SmartComponent* /*component*/, const juce::MouseEvent& /*event*/) {}
+
     std::set<SmartComponent*>& GetComponents() { return mComponents; }
 
 protected:
     std::string mName;
+    bool mEnabled = true;
     std::set<SmartComponent*> mComponents;
 };
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

@@ -1,10 +1,14 @@
 #include "DeclarativeUI/IViewControlled.h"
 
+#include "DeclarativeUI/ParameterNodes.h"
+#include "DeclarativeUI/SmartComponent.h"
+#include "DeclarativeUI/Tooltip.h"
+
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
 IViewControlled::IViewControlled(IParameterControllerGenerator* generator, const std::vector<unsigned>& paramIds,
                                  SmartComponent* owner, int flags)
-    : mOwner(owner), mFlags(flags)
+    : mGenerator(generator), mOwner(owner), mFlags(flags)
 {
     mEntries.reserve(paramIds.size());
     for (const unsigned id : paramIds)
@@ -52,6 +56,21 @@ IParameterController* IViewControlled::GetParamControllerById(unsigned paramId) 
     return index < 0 ? nullptr : GetParamController(static_cast<std::size_t>(index));
 }
 
+void IViewControlled::SetParamId(std::size_t index, unsigned paramId, bool refresh)
+{
+    if (index >= mEntries.size())
+        return;
+    Entry& entry = mEntries[index];
+    if (entry.mController != nullptr)
+        entry.mController->SetChangeCallback(nullptr);
+    entry.mParamId = paramId;
+    entry.mController = mGenerator != nullptr ? mGenerator->CreateParameterController(paramId, mFlags, this) : nullptr;
+    if (entry.mController != nullptr)
+        entry.mController->SetChangeCallback([this, index] { UpdateViewFromModel(static_cast<int>(index)); });
+    if (refresh)
+        UpdateViewFromModel(static_cast<int>(index));
+}
+
 bool IViewControlled::SetParamValue(std::size_t index, float normalizedValue)
 {
     IParameterController* controller = GetParamController(index);
@@ -59,5 +78,74 @@ bool IViewControlled::SetParamValue(std::size_t index, float normalizedValue)
         return false;
     controller->SetNormalizedValue(normalizedValue);
     return true;
+}
+
+IParameterController* IViewControlled::GetCurrentController() const
+{
+    const std::size_t index = mCurrentEntry >= 0 ? static_cast<std::size_t>(mCurrentEntry) : 0;
+    return GetParamController(index);
+}
+
+int IViewControlled::GetCurrentParamId() const
+{
+    if (mEntries.empty())
+        return -1;
+    const std::size_t index = mCurrentEntry >= 0 && static_cast<std::size_t>(mCurrentEntry) < mEntries.size()
+                                  ? static_cast<std::size_t>(mCurrentEntry)
+                                  : 0;
+    return static_cast<int>(mEntries[index].mParamId);
+}
+
+std::string IViewControlled::GetTitleText() const
+{
+    if (!mTooltipName.empty())
+        return mTooltipName;
+    const IParameterController* controller = GetCurrentController();
+    return controller != nullptr ? controller->GetName() : std::string();
+}
+
+std::string IViewControlled::GetKeyText() const
+{
+    const IParameterController* controller = GetCurrentController();
+    return controller != nullptr ? controller->GetKeyText() : std::string();
+}
+
+void IViewControlled::FillTooltipEntries(std::vector<TooltipEntry>& entries)
+{
+    entries.clear();
+    const IParameterController* controller = GetCurrentController();
+    if (controller == nullptr)
+        return;
+    TooltipEntry entry;
+    entry.mParamId = static_cast<int>(controller->GetParamId());
+    entry.mTitle = GetTitleText();
+    entry.mText = controller->GetValueText();
+    entry.mColour = mTooltipColour;
+    entry.mValueNumber = std::to_string(controller->GetNormalizedValue());
+    entry.mParamKey = controller->GetKeyText();
+    entries.push_back(std::move(entry));
+}
+
+void IViewControlled::FillDescriptionEntries(std::vector<TooltipEntry>& entries)
+{
+    entries.clear();
+    const IParameterController* controller = GetCurrentController();
+    TooltipEntry entry;
+    entry.mTitle = GetTitleText();
+    entry.mText = controller != nullptr ? controller->GetDescription() : std::string();
+    entries.push_back(std::move(entry));
+}
+
+void IViewControlled::RegisterWithParamListener(SmartComponent* component, IViewControlled* control,
+                                                ISmartComponentListener* paramTooltipManager,
+                                                const ParametersAttributes& declaration)
+{
+    auto* manager = dynamic_cast<ParamTooltipManager*>(paramTooltipManager);
+    if (manager == nullptr || component == nullptr || control == nullptr || !declaration.mTooltip)
+        return;
+    if (declaration.mTooltipPopup != 2)
+        control->SetTooltipPanelFlag(declaration.mTooltipPopup != 0);
+    control->SetTooltipDescriptionFlag(declaration.mTooltipDescription);
+    manager->Register(component, control);
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

@@ -5,14 +5,19 @@
 // thread, with the index of its entry.
 
 #include "DeclarativeUI/IParameterController.h"
+#include "DeclarativeUI/TooltipEntry.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
 class SmartComponent;
+class ISmartComponentListener;
+struct ParametersAttributes;
 
 class IViewControlled
 {
@@ -36,12 +41,59 @@ public:
     /** The entry's controller; null past the end or when the entry has none. */
     IParameterController* GetParamController(std::size_t index) const;
     IParameterController* GetParamControllerById(unsigned paramId) const;
+    /** Binds the entry to another parameter (a new controller from the
+        generator the binding was made with); with `refresh`, the view then
+        follows the new parameter at once. */
+    void SetParamId(std::size_t index, unsigned paramId, bool refresh);
     /** A user edit of the entry's parameter (one host edit); false when the
         entry has no controller. */
     bool SetParamValue(std::size_t index, float normalizedValue);
 
     SmartComponent* GetOwner() const { return mOwner; }
     int GetFlags() const { return mFlags; }
+
+    // ---------------------------------------------------------------- tooltips
+    /** The entry whose parameter the widget currently shows (-1: none, which
+        makes the first entry the current one for tooltips). */
+    void SetCurrentEntry(int index) { mCurrentEntry = index; }
+    int GetCurrentEntry() const { return mCurrentEntry; }
+    /** The controller of the current entry (the first when none is current). */
+    IParameterController* GetCurrentController() const;
+    /** The id of the current entry's parameter; -1 without entries. */
+    int GetCurrentParamId() const;
+    /** The tooltip name when set, else the current parameter's name. */
+    std::string GetTitleText() const;
+    /** The current parameter's key text. */
+    std::string GetKeyText() const;
+
+    /** Empties the list, then adds the current parameter's line: title,
+        value text, tooltip colour, value number and key. */
+    virtual void FillTooltipEntries(std::vector<TooltipEntry>& entries);
+    /** Empties the list, then adds one line: the title and the current
+        parameter's description. */
+    virtual void FillDescriptionEntries(std::vector<TooltipEntry>& entries);
+
+    bool GetTooltipFlag() const { return mTooltipFlag; }
+    void SetTooltipFlag(bool on) { mTooltipFlag = on; }
+    /** Whether the control's tooltip may use the tooltip panel. */
+    bool GetTooltipPanelFlag() const { return mTooltipPanelFlag; }
+    void SetTooltipPanelFlag(bool on) { mTooltipPanelFlag = on; }
+    /** Whether the control's lines go to the description line. */
+    bool GetTooltipDescriptionFlag() const { return mTooltipDescriptionFlag; }
+    void SetTooltipDescriptionFlag(bool on) { mTooltipDescriptionFlag = on; }
+    std::uint32_t GetTooltipColour() const { return mTooltipColour; }
+    void SetTooltipColour(std::uint32_t colour) { mTooltipColour = colour; }
+    const std::string& GetTooltipName() const { return mTooltipName; }
+    void SetTooltipName(std::string name) { mTooltipName = std::move(name); }
+
+    /** What every parameter-bound widget runs once its binding is set up:
+        with a parameter tooltip manager and "param-tooltip" on, the control
+        takes its panel flag from "param-tooltip-popup" (when given) and its
+        description flag from "param-tooltip-desc", and the manager starts
+        serving the component (once). Nothing without a manager. */
+    static void RegisterWithParamListener(SmartComponent* component, IViewControlled* control,
+                                          ISmartComponentListener* paramTooltipManager,
+                                          const ParametersAttributes& declaration);
 
     static constexpr unsigned kInvalidParamId = ~0u;
 
@@ -53,7 +105,14 @@ private:
     };
 
     std::vector<Entry> mEntries;
+    IParameterControllerGenerator* mGenerator;
     SmartComponent* mOwner;
     int mFlags;
+    int mCurrentEntry = -1;
+    bool mTooltipFlag = true;
+    bool mTooltipPanelFlag = false;
+    bool mTooltipDescriptionFlag = true;
+    std::uint32_t mTooltipColour = TooltipEntry::kNoColour;
+    std::string mTooltipName;
 };
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

@@ -1,12 +1,18 @@
 #pragma once
-// The editor's shared message display and its tooltip managers, in the form
-// the UI builder needs: the message manager component (and its
-// parameter-bound variant), the free tooltip bubble, and the two tooltip
-// managers that watch components and show their tooltips through a display.
-// The window-frame library gives them their drawing and timing behaviour.
+// The editor's one place for short texts about what the user points at or
+// has just done: the bottom toolbar's description line, the tooltip panel
+// beside the hovered control, and timed messages during which hover
+// descriptions do not replace the line. The parameter-bound variant asks the
+// sound engine for an explanation of the hovered parameter: it writes the
+// parameter's id into its request parameter every 20 ms and shows the value
+// text of its answer parameter.
 
-#include "DeclarativeUI/ISmartComponentListener.h"
+#include "DeclarativeUI/IViewControlled.h"
+#include "DeclarativeUI/SignalType.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "DeclarativeUI/Tooltip.h"
+#include "DeclarativeUI/TooltipEntry.h"
+#include "DeclarativeUI/ITooltipPanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <rapidxml/rapidxml.hpp>
@@ -15,15 +21,25 @@
 #include <string>
 #include <vector>
 
+namespace Quilvane::JuceQuilvaneLib
+{
+class AutoScrollLabel;
+}
+
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
 class SShared;
 
-/** The component that shows status texts and tooltips. */
-class MessageManager : public SmartComponent
+class MessageManager : public SmartComponent, public juce::MultiTimer
 {
 public:
-    explicit MessageManager(const std::string& name) : SmartComponent(name) {}
+    static constexpr int kTimedMessageTimer = 1;
+    static constexpr int kEngineRequestTimer = 0;
+    /** The name of the description line's component. */
+    static constexpr const char* kDescriptionLabelName = "Toolbar_bottom_Description";
+
+    explicit MessageManager(const std::string& name);
+    ~MessageManager() override;
 
     /** A MessageManagerControlled when the element has a "multiple_params"
         child, a MessageManager otherwise; the element's attributes (with its
@@ -31,83 +47,120 @@ public:
     static std::unique_ptr<MessageManager> Create(const rapidxml::xml_node<>* element, const std::string& name,
                                                   SShared& shared);
 
-    /** When set, the OpenGL-rendered content is prepared in the first render pass. */
-    void SetPrepareOpenGL(bool prepare) { mPrepareOpenGL = prepare; }
-    bool GetPrepareOpenGL() const { return mPrepareOpenGL; }
+    /** The GUI renders through OpenGL: the panel is prepared in the first render pass. */
+    void SetPrepareOpenGL(bool prepare) { mUsesOpenGL = prepare; }
+    bool GetPrepareOpenGL() const { return mUsesOpenGL; }
+
+    /** Puts a hover text into the description line (not during a timed message). */
+    virtual void ShowDescription(const std::string& text);
+    /** Shows a text for the duration; a second call replaces it and restarts the time. */
+    void ShowTimedMessage(const std::string& text, int durationMs);
+    /** Shows the lines in the tooltip panel (or the container); needs a
+        parent, a panel flag, the hovered component's permission and lines. */
+    virtual void ShowTooltip(const std::vector<TooltipEntry>& entries, SmartComponent* container);
+    /** Clears the line and hides the panel (not during a timed message). */
+    void HideTooltip();
+    /** Aims the panel at the component the pointer entered. */
+    void PrepareTooltip(SmartComponent* component);
+
+    void timerCallback(int timerId) override;
+
+    /** The tooltip panel, made by the widget layer's panel maker. */
+    ITooltipPanel& GetPopup() { return *mPanel; }
+    SmartComponent& GetPopupComponent() { return mPanel->GetComponent(); }
+    AutoScrollLabel* GetDescriptionLabel() const { return mDescriptionLabel; }
+    juce::Component* GetTooltipRoot() const { return mTooltipRoot; }
+    SmartComponent* GetSmartParent() const { return mParent; }
+
+    bool IsPopupActive() const { return mPopupActive; }
+    void SetPopupActive(bool on) { mPopupActive = on; }
+    bool IsTextPopupActive() const { return mTextPopupActive; }
+    void SetTextPopupActive(bool on) { mTextPopupActive = on; }
+    bool IsTooltipAllowed() const { return mTooltipAllowed; }
+    void SetTooltipAllowed(bool allowed) { mTooltipAllowed = allowed; }
+    int GetShowDescription() const { return mShowDescription; }
+    void SetShowDescription(int mode) { mShowDescription = mode; }
+    juce::Colour GetPopupTextColour() const { return mPopupTextColour; }
+    juce::Colour GetPopupBgColour() const { return mPopupBgColour; }
+    /** The main editor's message manager that takes over (null: none). */
+    MessageManager* GetDelegate() const { return mDelegate; }
+    void SetDelegate(MessageManager* delegate) { mDelegate = delegate != this ? delegate : nullptr; }
+
+    void parentHierarchyChanged() override;
+    void UpdateAfterChildrenLoading() override;
+    void InitAfterAllGUILoaded(SShared& shared) override;
+    int RenderOpenGLChildren(int accumulator) override;
+    void OnOpenGLContextCreated() override;
+    void OnOpenGLContextClosing() override;
+
+protected:
+    void LoadSpecificAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
+                                SShared& shared) override;
+    bool RegisterSignalImpl(const std::string& name) override;
+
+    /** The line shows the text (nothing when it shows it already). */
+    void SetDescriptionText(const std::string& text);
+    /** Empties the line and stops its scrolling. */
+    void ClearDescription();
+    /** "is-showing-tooltip". */
+    void EmitShowing(int showing);
+    bool IsTimedMessageUp() { return isTimerRunning(kTimedMessageTimer); }
 
 private:
-    bool mPrepareOpenGL = false;
+    SignalOf<void(int)> mIsShowingTooltip;
+    AutoScrollLabel* mDescriptionLabel = nullptr;
+    std::unique_ptr<ITooltipPanel> mPanel;
+    SmartComponent* mParent = nullptr;
+    MessageManager* mDelegate = nullptr;
+    bool mPopupActive = true;
+    bool mTextPopupActive = false;
+    bool mTooltipAllowed = false;
+    int mShowDescription = 0;
+    juce::Colour mPopupBgColour{0xFF000000};
+    juce::Colour mPopupTextColour{0xFFFFFFFF};
+    juce::Font mFont{14.0f};
+    juce::Justification mJustification{juce::Justification::centred};
+    std::string mTooltipRootName;
+    bool mUsesOpenGL = false;
+    bool mPopupGLPrepared = false;
+    juce::Component* mTooltipRoot = nullptr;
 };
 
-/** The message manager bound to the parameters of its "param" children. */
-class MessageManagerControlled : public MessageManager
+/** The message manager bound to a request parameter (list index 0) and an
+    answer parameter (index 1, a data parameter whose value text is the
+    engine's answer). */
+class MessageManagerControlled : public MessageManager, public IViewControlled
 {
 public:
-    MessageManagerControlled(const std::string& name, std::vector<unsigned> paramIds)
-        : MessageManager(name), mParamIds(std::move(paramIds))
-    {
-    }
-    const std::vector<unsigned>& GetParamIds() const { return mParamIds; }
+    /** The answer that means "no answer yet". */
+    static constexpr const char* kWaitingForEngine = "waitingforengine";
+    static constexpr int kRequestPeriodMs = 20;
+
+    MessageManagerControlled(const std::string& name, IParameterControllerGenerator* generator,
+                             const std::vector<unsigned>& paramIds);
+
+    /** The binding of the control under the pointer (null: none). */
+    void SetHoveredControl(IViewControlled* control);
+    IViewControlled* GetHoveredControl() const { return mHoveredControl; }
+    int GetHoveredParamId() const { return mHoveredParamId; }
+    const std::string& GetEngineText() const { return mEngineText; }
+
+    void ShowDescription(const std::string& text) override;
+    void ShowTooltip(const std::vector<TooltipEntry>& entries, SmartComponent* container) override;
+    void timerCallback(int timerId) override;
+    void UpdateViewFromModel(int index) override;
 
 private:
-    std::vector<unsigned> mParamIds;
-};
+    /** The line shows the text even during a timed message. */
+    void ShowDescriptionNow(const std::string& text);
+    /** The id of a list entry; -1 (logged) past the end. */
+    int ParamIdAt(std::size_t index) const;
 
-/** A tooltip bubble, not placed anywhere until a tooltip manager shows it. */
-class Tooltip : public juce::BubbleComponent, private juce::Timer
-{
-public:
-    Tooltip() = default;
-    void ShowText(juce::Component& target, const std::string& text);
-
-    juce::String GetText() const { return mText; }
-
-private:
-    void getContentSize(int& width, int& height) override;
-    void paintContent(juce::Graphics& g, int width, int height) override;
-    void timerCallback() override;
-
-    juce::String mText;
-};
-
-/** Watches components (its component set) and shows their tooltips through
-    a display. On destruction it leaves every watched component's listeners,
-    so components that outlive it never call it. */
-class TooltipManager : public ISmartComponentListener, private juce::Timer
-{
-public:
-    explicit TooltipManager(juce::Component* display);
-    ~TooltipManager() override;
-
-    juce::Component* GetDisplay() const { return mDisplay; }
-    bool IsEnabled() const { return mEnabled; }
-    void SetEnabled(bool enabled) { mEnabled = enabled; }
-
-private:
-    void timerCallback() override {}
-
-    juce::Component* mDisplay;
-    bool mEnabled = true;
-};
-
-/** Shows the tooltips of parameter widgets. */
-class ParamTooltipManager : public TooltipManager
-{
-public:
-    using TooltipManager::TooltipManager;
-};
-
-/** Shows the tooltip texts of components; may own the bubble it shows them in. */
-class TextTooltipManager : public TooltipManager
-{
-public:
-    explicit TextTooltipManager(juce::Component* display) : TooltipManager(display) {}
-    explicit TextTooltipManager(std::unique_ptr<Tooltip> bubble)
-        : TooltipManager(bubble.get()), mOwnedBubble(std::move(bubble))
-    {
-    }
-
-private:
-    std::unique_ptr<Tooltip> mOwnedBubble;
+    IViewControlled* mHoveredControl = nullptr;
+    std::string mHoveredTitle;
+    std::string mEngineText;
+    std::string mHoveredValueNumber;
+    std::string mHoveredParamKey;
+    int mHoveredParamId = -1;
 };
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

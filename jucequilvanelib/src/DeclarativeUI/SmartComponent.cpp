@@ -10,18 +10,46 @@
 #include "DeclarativeUI/ComponentFXStack.h"
 
 #include "ALookAndFeel.h"
+#include "CException.h"
 #include "CLog.h"
 
 #include <algorithm>
 
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
+class SmartComponent::MouseRelay : public juce::MouseListener
+{
+public:
+    explicit MouseRelay(SmartComponent& owner) : mOwner(owner) {}
+
+    void mouseEnter(const juce::MouseEvent& event) override { Tell(&ISmartComponentListener::OnMouseEnter, event); }
+    void mouseExit(const juce::MouseEvent& event) override { Tell(&ISmartComponentListener::OnMouseExit, event); }
+    void mouseMove(const juce::MouseEvent& event) override { Tell(&ISmartComponentListener::OnMouseMove, event); }
+    void mouseDrag(const juce::MouseEvent& event) override { Tell(&ISmartComponentListener::OnMouseDrag, event); }
+    void mouseUp(const juce::MouseEvent& event) override { Tell(&ISmartComponentListener::OnMouseUp, event); }
+
+private:
+    using Callback = void (ISmartComponentListener::*)(SmartComponent*, const juce::MouseEvent&);
+    void Tell(Callback callback, const juce::MouseEvent& event)
+    {
+        // A listener may leave (or another one go) while the others are told.
+        const auto listeners = mOwner.mListeners;
+        for (ISmartComponentListener* listener : listeners)
+            if (mOwner.mListeners.count(listener) != 0)
+                (listener->*callback)(&mOwner, event);
+    }
+
+    SmartComponent& mOwner;
+};
+
 SmartComponent::SmartComponent(const std::string& name) : juce::Component(juce::String(name))
 {
 }
 
 SmartComponent::~SmartComponent()
 {
+    if (mMouseRelay != nullptr)
+        removeMouseListener(mMouseRelay.get());
     // Listeners outlive no component silently: each forgets this one.
     const auto listeners = mListeners;
     for (ISmartComponentListener* listener : listeners)
@@ -67,6 +95,7 @@ void SmartComponent::LoadAttributesFromXML(const rapidxml::xml_node<>* element, 
     if (XMLUtils::FindAttributeWithFallback("visible", element, style) != nullptr)
         setVisible(XMLUtils::GetBoolAttribute("visible", element, style, shared, true));
     mTooltipText = XMLUtils::GetExpandedAttribute(element, "tooltip", shared, mTooltipText, style);
+    LoadTooltipAttributes(element, style, shared);
     if (auto effects = ComponentFXStack::CreateFromXML(*this, element, style, shared))
         mFXStack = std::move(effects);
 
@@ -203,8 +232,67 @@ int SmartComponent::GetAvailableHeight()
 
 void SmartComponent::AddListener(ISmartComponentListener* listener)
 {
-    if (listener != nullptr)
-        mListeners.insert(listener);
+    if (listener == nullptr)
+        return;
+    mListeners.insert(listener);
+    if (mMouseRelay == nullptr)
+    {
+        mMouseRelay = std::make_unique<MouseRelay>(*this);
+        addMouseListener(mMouseRelay.get(), false);
+    }
+}
+
+void SmartComponent::LoadTooltipAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
+                                           SShared& shared)
+{
+    TooltipSettings& tips = mTooltipSettings;
+    tips.mDelayMs = XMLUtils::GetIntAttributeMax("tooltip-delay-ms", element, style, shared, tips.mDelayMs, INT_MAX);
+    tips.mOffsetX = XMLUtils::GetIntAttributeMax("tooltip-offset-x", element, style, shared, tips.mOffsetX, INT_MAX);
+    tips.mOffsetXLeft =
+        XMLUtils::GetIntAttributeMax("tooltip-offset-x-left", element, style, shared, tips.mOffsetXLeft, INT_MAX);
+    tips.mOffsetY = XMLUtils::GetIntAttributeMax("tooltip-offset-y", element, style, shared, tips.mOffsetY, INT_MAX);
+    tips.mOnLeft = XMLUtils::GetBoolAttribute("tooltip-on-left", element, style, shared, tips.mOnLeft);
+    const std::string container = XMLUtils::GetExpandedAttribute(element, "tooltip-container", shared, {}, style);
+    if (!container.empty())
+    {
+        const auto found = shared.mComponents.find(container);
+        if (found == shared.mComponents.end() || found->second == nullptr)
+            QUILVANE_THROW("The tooltip container " + container + " has not been found.");
+        tips.mContainer = found->second;
+    }
+    const std::string position = XMLUtils::GetExpandedAttribute(element, "popup-position", shared, {}, style);
+    if (!position.empty())
+    {
+        const std::size_t comma = position.find(',');
+        if (comma == std::string::npos || position.find(',', comma + 1) != std::string::npos)
+            QUILVANE_THROW("Poupup position must be defined as a string \"x,y\" for component " + GetName());
+        const auto parse = [this](const std::string& text) {
+            std::size_t used = 0;
+            int value = 0;
+            try
+            {
+                value = std::stoi(text, &used, 10);
+            }
+            catch (const std::exception&)
+            {
+                used = 0;
+            }
+            if (used == 0 || used != text.size())
+                QUILVANE_THROW("x and y position for popup must be integers for component " + GetName());
+            return value;
+        };
+        mPopupPosition = {parse(position.substr(0, comma)), parse(position.substr(comma + 1))};
+    }
+}
+
+bool SmartComponent::RegisterSlotImpl(const std::string& name)
+{
+    if (name == "TooltipDisplayOnlyParamName")
+    {
+        RegisterSlot(name, e_void_int, SlotFunction<void(int)>([this](int on) { mDisplayOnlyParamName = on > 0; }));
+        return true;
+    }
+    return Slots::RegisterSlotImpl(name);
 }
 
 void SmartComponent::RemoveListener(ISmartComponentListener* listener)

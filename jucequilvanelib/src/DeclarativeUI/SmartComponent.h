@@ -109,6 +109,29 @@ public:
     // ---------------------------------------------------------------- appearance
     const std::string& GetTooltipText() const { return mTooltipText; }
     void SetTooltipText(std::string text) { mTooltipText = std::move(text); }
+    /** Where and when the component's tooltip panel shows ("tooltip-delay-ms",
+        "tooltip-offset-x", "tooltip-offset-x-left", "tooltip-offset-y",
+        "tooltip-on-left", "tooltip-container"). */
+    struct TooltipSettings
+    {
+        int mDelayMs = 350;
+        int mOffsetX = 1;
+        int mOffsetXLeft = 1;
+        int mOffsetY = 1;
+        bool mOnLeft = false;
+        /** The component shown instead of the drawn bubble; null for none. */
+        SmartComponent* mContainer = nullptr;
+    };
+    const TooltipSettings& GetTooltipSettings() const { return mTooltipSettings; }
+    TooltipSettings& GetTooltipSettings() { return mTooltipSettings; }
+    /** The point (own coordinates) where the tooltip is anchored;
+        (INT_MAX, INT_MAX) for none, until "popup-position" sets it. */
+    virtual juce::Point<int> GetTooltipPosition() const { return mPopupPosition; }
+    void SetPopupPosition(juce::Point<int> position) { mPopupPosition = position; }
+    /** Tooltip description lines show the parameter titles only (slot
+        "TooltipDisplayOnlyParamName"). */
+    bool GetDisplayOnlyParamName() const { return mDisplayOnlyParamName; }
+    void SetDisplayOnlyParamName(bool on) { mDisplayOnlyParamName = on; }
     bool IsShowingSnapshot() const { return mShowSnapshot; }
     void SetShowSnapshot(bool show) { mShowSnapshot = show; }
     bool IsInspected() const { return mInspected; }
@@ -211,6 +234,8 @@ public:
     virtual std::string GetText() const { return mText; }
 
 protected:
+    /** "TooltipDisplayOnlyParamName" (void(int)). */
+    bool RegisterSlotImpl(const std::string& name) override;
     /** Tells the rendering context that a descendant draws with OpenGL. */
     void MarkOpenGLDrawing();
     juce::Component* FindChildQuietly(const std::string& name, bool recursive) const;
@@ -231,5 +256,18 @@ protected:
     std::unique_ptr<ComponentFXStack> mFXStack;
     /** Set by the constructors of components that draw with OpenGL. */
     bool mRendersWithOpenGL = false;
+
+private:
+    /** The tooltip settings and "popup-position" (style fallback). */
+    void LoadTooltipAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style, SShared& shared);
+
+    /** Hands the pointer's enter, exit, move, drag and up to the listeners,
+        whatever the widget's own mouse handlers do; attached with the first
+        listener. */
+    class MouseRelay;
+    std::unique_ptr<MouseRelay> mMouseRelay;
+    TooltipSettings mTooltipSettings;
+    juce::Point<int> mPopupPosition{INT_MAX, INT_MAX};
+    bool mDisplayOnlyParamName = false;
 };
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

@@ -1,5 +1,7 @@
 #include "DeclarativeUI/UIBuilder.h"
 
+#include "DeclarativeUI/IWindowResizer.h"
+
 #include "DeclarativeUI/BaseView.h"
 #include "DeclarativeUI/GuardedCall.h"
 #include "DeclarativeUI/ViewComp.h"
@@ -61,7 +63,11 @@ UIBuilder::UIBuilder(IUIPresetManager* presetManager, IMidiAssignmentLayout* mid
         mShared.mComponents[kRootViewName] = root;
 }
 
-UIBuilder::~UIBuilder() = default;
+UIBuilder::~UIBuilder()
+{
+    // Resizer buttons may outlive the builder: they must not leave a list that is gone.
+    IWindowResizer::ListGone(mResolutionListeners);
+}
 
 std::unique_ptr<IParameterController> UIBuilder::CreateParameterController(unsigned /*paramId*/, int /*flags*/,
                                                                            void* /*context*/)

@@ -35,7 +35,8 @@ class BaseView;
 class IDebugToolWindow;
 class IWindowResizer;
 class MessageManager;
-class TooltipManager;
+class TextTooltipManager;
+class ParamTooltipManager;
 
 /** The root view's name in the components table. */
 extern const std::string kRootViewName;
@@ -234,7 +235,8 @@ public:
     /** The editor's message manager (null when the GUI declares none). */
     MessageManager* GetMessageManager() const;
     /** The tooltip manager of text tooltips (null when none). */
-    TooltipManager* GetTooltipManager() const;
+    TextTooltipManager* GetTooltipManager() const;
+    ParamTooltipManager* GetParamTooltipManager() const;
 
     // ---------------------------------------------------------------- components
     virtual bool BuildComponentsNode(Node* element, SmartComponent* parent, int depth);

@@ -3,6 +3,7 @@
 #include "DeclarativeUI/ComponentTemplate.h"
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/PositionConstants.h"
+#include "DeclarativeUI/Tooltip.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/XMLUtils.h"
 
@@ -197,12 +198,9 @@ void UIBuilder::RegisterComponent(SmartComponent* parent, SmartComponent* compon
     PositionConstants::Reset(mShared);
     component->LoadAttributesFromXML(element, mShared);
 
-    if (ISmartComponentListener* tooltips = mShared.mTextTooltipManager;
+    if (auto* tooltips = dynamic_cast<TextTooltipManager*>(mShared.mTextTooltipManager);
         tooltips != nullptr && !component->GetTooltipText().empty())
-    {
-        if (tooltips->GetComponents().insert(component).second)
-            component->AddListener(tooltips);
-    }
+        tooltips->Register(component, component);
 
     const std::string name = component->GetName();
     parent->AddChildEntry(component);

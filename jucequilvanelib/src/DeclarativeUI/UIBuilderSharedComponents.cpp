@@ -139,8 +139,13 @@ MessageManager* UIBuilder::GetMessageManager() const
     return dynamic_cast<MessageManager*>(mShared.mMessageManager);
 }
 
-TooltipManager* UIBuilder::GetTooltipManager() const
+TextTooltipManager* UIBuilder::GetTooltipManager() const
 {
-    return dynamic_cast<TooltipManager*>(mShared.mTextTooltipManager);
+    return dynamic_cast<TextTooltipManager*>(mShared.mTextTooltipManager);
+}
+
+ParamTooltipManager* UIBuilder::GetParamTooltipManager() const
+{
+    return dynamic_cast<ParamTooltipManager*>(mShared.mParamTooltipManager);
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

@@ -124,6 +124,9 @@ std::unique_ptr<DeclarativeUI::SmartComponent> ButtonControlled::CreateFromXML(c
     button->ReadIconAttributes(element, style, shared, "icon-buttoncontrolled");
     button->ReadSwitchAttributes(element, style, shared);
     button->SetButtonControlledAttributes(element, style, shared);
+    DeclarativeUI::IViewControlled::RegisterWithParamListener(
+        button.get(), button.get(), shared.mParamTooltipManager,
+        DeclarativeUI::AddMultipleParameterNodes(element, name, shared, "param", style));
     return button;
 }
 

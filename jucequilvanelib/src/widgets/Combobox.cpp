@@ -134,6 +134,8 @@ std::unique_ptr<DeclarativeUI::SmartComponent> Combobox::CreateFromXML(const Nod
                              "jucequilvanelib/src/DeclarativeUI/IViewControlled", __LINE__);
         combobox->mHasAdditionalParam = true;
     }
+    DeclarativeUI::IViewControlled::RegisterWithParamListener(combobox.get(), combobox.get(),
+                                                              shared.mParamTooltipManager, declared);
     return combobox;
 }
 

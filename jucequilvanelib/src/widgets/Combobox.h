@@ -6,6 +6,7 @@
 // sub-menus and shown as icon items; an optional two-valued parameter is a
 // tickable entry at the end.
 
+#include "DeclarativeUI/IHidesTooltipOnClick.h"
 #include "DeclarativeUI/IViewControlled.h"
 #include "widgets/ComboboxView.h"
 
@@ -31,7 +32,7 @@ struct ComboboxSubMenu
     bool mEnabled = true;
 };
 
-class Combobox : public ComboboxView, public DeclarativeUI::IViewControlled
+class Combobox : public ComboboxView, public DeclarativeUI::IViewControlled, public DeclarativeUI::IHidesTooltipOnClick
 {
 public:
     Combobox(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,

@@ -101,10 +101,11 @@ public:
 protected:
     /** "HeightChanged" and "WidthChanged" (int), emitted after every layout once asked for. */
     bool RegisterSignalImpl(const std::string& name) override;
+    /** Chooses the axis whose length adapts, from the direction and the wrap. */
+    void SelectAdaptAxis();
 
 private:
     void timerCallback() override { AdvanceAnimation(); }
-    void SelectAdaptAxis();
     void StopAnimation();
     void StartAnimation(int from, int to);
     /** Sets the adapting length, keeping the parent's stored placement of this container. */

@@ -4,13 +4,23 @@
 #include "DeclarativeUI/WidgetFactory.h"
 #include "widgets/ATopLevelComponent.h"
 #include "widgets/AWindow.h"
+#include "widgets/DynaList.h"
 #include "widgets/CornerResizers.h"
 #include "widgets/FileDropTarget.h"
+#include "widgets/FileNavigator.h"
+#include "widgets/HighlightContainer.h"
+#include "widgets/HighlightMenu.h"
+#include "widgets/HighlightOverlay.h"
 #include "widgets/Flex.h"
 #include "widgets/LoggerOutputView.h"
 #include "widgets/MiniFileBrowser.h"
+#include "widgets/ParamTextDisplay.h"
+#include "widgets/PartialSelector.h"
+#include "widgets/SCList.h"
 #include "widgets/StatusBars.h"
+#include "widgets/TooltipComponent.h"
 #include "widgets/UndoDisplay.h"
+#include "widgets/WindowResizerButtons.h"
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -36,5 +46,15 @@ void RegisterFrameAndLayoutWidgets(DeclarativeUI::WidgetRegistry& registry)
     RegisterMiniFileBrowser(registry);
     RegisterStatusBars(registry);
     RegisterCornerResizers(registry);
+    RegisterParamTextDisplay(registry);
+    RegisterWindowResizerButtons(registry);
+    RegisterHighlightMenu(registry);
+    RegisterHighlightContainer(registry);
+    RegisterHighlightOverlay(registry);
+    RegisterFileNavigator(registry);
+    RegisterSCList(registry);
+    RegisterPartialSelector(registry);
+    RegisterDynaList(registry);
+    TooltipComponent::RegisterAsTooltipPanel();
 }
 } // namespace Quilvane::JuceQuilvaneLib

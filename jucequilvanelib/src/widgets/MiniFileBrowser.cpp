@@ -1,6 +1,7 @@
 #include "widgets/MiniFileBrowser.h"
 
 #include "DeclarativeUI/IMessagePopup.h"
+#include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "DeclarativeUI/WidgetFactory.h"
 #include "Utils/SShared.h"
@@ -9,6 +10,7 @@
 
 #include "CException.h"
 #include "CLog.h"
+#include "LogLocation.h"
 #include "Resources.h"
 #include "stlutils.h"
 
@@ -149,7 +151,26 @@ std::unique_ptr<DeclarativeUI::SmartComponent> MiniFileBrowser::Create(const Nod
         entries.push_back(std::move(entry));
     }
     const std::string empty = XMLUtils::GetExpandedAttribute(element, "empty-selection-text", shared, "", style);
-    return std::make_unique<MiniFileBrowser>(name, std::move(entries), std::move(extensions), empty, &shared);
+    DeclarativeUI::ParametersAttributes declared =
+        DeclarativeUI::AddMultipleParameterNodes(element, name, shared, "param");
+    if (declared.mParamIds.empty() && declared.mMainParamId >= 0)
+    {
+        declared.mParamIds.push_back(declared.mMainParamId);
+        declared.mParamTitles.push_back("file-path");
+    }
+    if (declared.mParamIds.empty())
+        return std::make_unique<MiniFileBrowser>(name, std::move(entries), std::move(extensions), empty, &shared);
+    auto controlled = std::make_unique<MiniFileBrowserControlled>(name, std::move(entries), std::move(extensions),
+                                                                  empty, &shared, declared);
+    const DeclarativeUI::IParameterController* path =
+        controlled->GetParamController(MiniFileBrowserControlled::kFilePath);
+    if (controlled->GetRoleParamId(MiniFileBrowserControlled::kFilePath) >= 0 && (path == nullptr || !path->IsData()))
+        QUILVANE_THROW("MiniFileBrowser : file path param must be a data.");
+    const DeclarativeUI::IParameterController* file =
+        controlled->GetParamController(MiniFileBrowserControlled::kFileName);
+    if (controlled->GetRoleParamId(MiniFileBrowserControlled::kFileName) >= 0 && (file == nullptr || !file->IsData()))
+        QUILVANE_THROW("MiniFileBrowser : file name param must be a data.");
+    return controlled;
 }
 
 void MiniFileBrowser::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
@@ -477,6 +498,86 @@ void MiniFileBrowser::OnOpenSelected()
 void MiniFileBrowser::SelectFile(const std::string& path)
 {
     ApplyFilePath(path);
+}
+
+bool MiniFileBrowser::IsInFolders(const std::string& path) const
+{
+    const fs::path file(path);
+    for (const fs::path& part : file)
+        if (part == "..")
+            return false;
+    if (!file.is_absolute())
+        return false;
+    const fs::path parent = file.parent_path();
+    for (const MenuEntry& entry : mEntries)
+        if (entry.mKind == MenuEntry::kFolder && SameFolder(parent, entry.mText))
+            return true;
+    return false;
+}
+
+MiniFileBrowserControlled::MiniFileBrowserControlled(const std::string& name, std::vector<MenuEntry> entries,
+                                                     std::vector<std::string> extensions,
+                                                     std::string emptySelectionText, DeclarativeUI::SShared* shared,
+                                                     const DeclarativeUI::ParametersAttributes& declared)
+    : MiniFileBrowser(name, std::move(entries), std::move(extensions), std::move(emptySelectionText), shared),
+      IViewControlledWithParamList(shared != nullptr ? shared->mParamGenerator : nullptr, declared,
+                                   {"file-path", "file-name"}, this)
+{
+}
+
+std::string MiniFileBrowserControlled::DataText(const DeclarativeUI::IParameterController& controller)
+{
+    const std::string bytes = controller.GetDataAsString();
+    return bytes.substr(0, bytes.find('\0'));
+}
+
+void MiniFileBrowserControlled::SelectFile(const std::string& path)
+{
+    DeclarativeUI::IParameterController* controller = GetParamController(kFilePath);
+    if (GetRoleParamId(kFilePath) < 0 || controller == nullptr)
+    {
+        ApplyFilePath(path);
+        return;
+    }
+    controller->SetData(path, true);
+}
+
+void MiniFileBrowserControlled::DisplayFileName(const std::string& name)
+{
+    DeclarativeUI::IParameterController* controller = GetParamController(kFileName);
+    if (GetRoleParamId(kFileName) < 0 || controller == nullptr)
+    {
+        MiniFileBrowser::DisplayFileName(name);
+        return;
+    }
+    std::string bytes = name.substr(0, static_cast<std::size_t>(std::max(0, controller->GetDataSize())));
+    bytes.resize(static_cast<std::size_t>(std::max(0, controller->GetDataSize())), '\0');
+    controller->SetData(bytes, true);
+}
+
+void MiniFileBrowserControlled::UpdateViewFromModel(int index)
+{
+    const DeclarativeUI::IParameterController* controller =
+        index >= 0 ? GetParamController(static_cast<std::size_t>(index)) : nullptr;
+    if (controller == nullptr)
+        return;
+    const std::string text = DataText(*controller);
+    if (index == static_cast<int>(kFilePath))
+    {
+        // The parameter comes from presets and the host: it may name only a
+        // file of the browser's own folders.
+        if (!text.empty() && !IsInFolders(text))
+        {
+            QUILVANE_LOG_AT("gui", CLog::kError, "UpdateViewFromModel", "MiniFileBrowser ", SmartComponent::GetName(),
+                            ": path outside its folders refused: ", text);
+            return;
+        }
+        ApplyFilePath(text);
+    }
+    else if (index == static_cast<int>(kFileName))
+    {
+        MiniFileBrowser::DisplayFileName(text);
+    }
 }
 
 void MiniFileBrowser::ApplyFilePath(const std::string& path)

@@ -9,6 +9,7 @@
 // and deletes only inside its own writable folders.
 
 #include "DeclarativeUI/Signals.h"
+#include "DeclarativeUI/IViewControlledWithParamList.h"
 #include "DeclarativeUI/SmartComponent.h"
 
 #include <functional>
@@ -103,6 +104,9 @@ public:
         3 a leading or trailing dot, 4 a reserved system name, 5 a folder
         separator or a parent reference (a name cannot lead elsewhere). */
     static int ValidateName(const std::string& name);
+    /** Whether the path names a file directly in one of the folder entries
+        (a path with a parent reference never does). */
+    bool IsInFolders(const std::string& path) const;
 
 protected:
     bool RegisterSignalImpl(const std::string& name) override;
@@ -130,6 +134,33 @@ private:
     DeclarativeUI::SignalOf<void(const std::string&)> mFileNameWithExtensionChanged;
     DeclarativeUI::SignalOf<void(const std::string&)> mFilePathChanged;
     DeclarativeUI::SignalOf<void(const std::string&)> mSaveFile;
+};
+
+/** The browser bound to data parameters: "file-path" holds the current
+    file's path, "file-name" the name it shows; the widget follows them. */
+class MiniFileBrowserControlled : public MiniFileBrowser, public DeclarativeUI::IViewControlledWithParamList
+{
+public:
+    enum Role : std::size_t
+    {
+        kFilePath = 0,
+        kFileName = 1
+    };
+
+    MiniFileBrowserControlled(const std::string& name, std::vector<MenuEntry> entries,
+                              std::vector<std::string> extensions, std::string emptySelectionText,
+                              DeclarativeUI::SShared* shared, const DeclarativeUI::ParametersAttributes& declared);
+
+    /** Writes the path into the file-path parameter (when bound). */
+    void SelectFile(const std::string& path) override;
+    /** Writes the name into the file-name parameter (when bound). */
+    void DisplayFileName(const std::string& name) override;
+    /** A path from the parameter is taken only when it lies in one of the
+        browser's folders; another one is refused (logged). */
+    void UpdateViewFromModel(int index) override;
+
+    /** The data's text: its bytes up to the first zero byte. */
+    static std::string DataText(const DeclarativeUI::IParameterController& controller);
 };
 
 /** Registers "mini_file_browser". */

@@ -54,8 +54,8 @@ TEST_F(SharedComponents, MessageManagerIsSharedRegisteredAndAttached)
 
     // Both tooltip managers show through the message manager; components
     // with a tooltip text are watched by the text tooltip manager.
-    auto* params = dynamic_cast<ui::TooltipManager*>(shared.mParamTooltipManager);
-    auto* texts = dynamic_cast<ui::TooltipManager*>(shared.mTextTooltipManager);
+    auto* params = dynamic_cast<ui::TooltipManagerBase*>(shared.mParamTooltipManager);
+    auto* texts = dynamic_cast<ui::TooltipManagerBase*>(shared.mTextTooltipManager);
     ASSERT_NE(params, nullptr);
     ASSERT_NE(texts, nullptr);
     EXPECT_EQ(params->GetDisplay(), manager);
@@ -122,10 +122,10 @@ TEST_F(SharedComponents, ParentAttributeAndTextTooltipBubble)
     // manager with one that shows a bubble; parameter tooltips stay with the
     // message manager.
     const ui::SShared& shared = mBuilder->GetShared();
-    auto* texts = dynamic_cast<ui::TooltipManager*>(shared.mTextTooltipManager);
+    auto* texts = dynamic_cast<ui::TooltipManagerBase*>(shared.mTextTooltipManager);
     ASSERT_NE(texts, nullptr);
     EXPECT_NE(dynamic_cast<ui::Tooltip*>(texts->GetDisplay()), nullptr);
-    EXPECT_EQ(dynamic_cast<ui::TooltipManager*>(shared.mParamTooltipManager)->GetDisplay(), manager);
+    EXPECT_EQ(dynamic_cast<ui::TooltipManagerBase*>(shared.mParamTooltipManager)->GetDisplay(), manager);
     EXPECT_TRUE(IsListening(Find("tipped"), texts));
 }
 

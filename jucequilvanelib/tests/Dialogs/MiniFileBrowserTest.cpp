@@ -9,6 +9,7 @@
 
 #include "dialogs/MessagePopup.h"
 #include "dialogs/TextInputPopup.h"
+#include "DeclarativeUI/ParameterNodes.h"
 #include "widgets/MiniFileBrowser.h"
 
 #include <boost/any.hpp>
@@ -197,6 +198,89 @@ TEST_F(MiniFileBrowserTest, WrongFoldersStopTheBuild)
         EXPECT_FALSE(builder.BuildUI(DataFolder() + c.mFile, "", "", true, nullptr)) << c.mFile;
         EXPECT_NE(builder.GetBuildError().find(c.mText), std::string::npos) << builder.GetBuildError();
     }
+}
+/** Data parameters as the model holds them: bytes of a fixed size (0: any). */
+class DataController : public ui::IParameterController
+{
+public:
+    DataController(unsigned id, int size) : mId(id), mSize(size) {}
+    unsigned GetParamId() const override { return mId; }
+    int GetNbDiscreteValues() const override { return 0; }
+    float GetNormalizedValue() const override { return 0.0f; }
+    std::vector<std::string> GetValueNames() const override { return {}; }
+    std::string GetName() const override { return "data"; }
+    std::string GetValueText() const override { return mBytes; }
+    void SetNormalizedValue(float) override {}
+    void BeginEdit() override {}
+    void PerformEdit(float) override {}
+    void EndEdit() override {}
+    void SetChangeCallback(std::function<void()> callback) override { mCallback = std::move(callback); }
+    bool IsData() const override { return true; }
+    int GetDataSize() const override { return mSize; }
+    std::string GetDataAsString() const override { return mBytes; }
+    void SetData(const std::string& bytes, bool notify) override
+    {
+        mBytes = bytes;
+        ++mWrites;
+        if (notify && mCallback)
+            mCallback();
+    }
+
+    unsigned mId;
+    int mSize;
+    std::string mBytes;
+    int mWrites = 0;
+    std::function<void()> mCallback;
+};
+
+class DataGenerator : public ui::IParameterControllerGenerator
+{
+public:
+    std::unique_ptr<ui::IParameterController> CreateParameterController(unsigned id, int, void*) override
+    {
+        auto made = std::make_unique<DataController>(id, id == 2 ? 16 : 0);
+        mMade.push_back(made.get());
+        return made;
+    }
+    void RebindParameterController(ui::IParameterController&, unsigned, int, void*) override {}
+    std::vector<DataController*> mMade;
+};
+
+TEST_F(MiniFileBrowserTest, ABoundBrowserFollowsItsParametersInsideItsFolderOnly)
+{
+    DataGenerator generator;
+    ui::SShared& shared = mBuilder->GetShared();
+    ui::IParameterControllerGenerator* saved = shared.mParamGenerator;
+    shared.mParamGenerator = &generator;
+    ui::ParametersAttributes declared;
+    declared.mParamIds = {1, 2};
+    declared.mParamTitles = {"file-path", "file-name"};
+    std::vector<Entry> entries;
+    entries.push_back({Entry::kFolder, mFolder, "", 0});
+    jql::MiniFileBrowserControlled browser("Bound", std::move(entries), {".wav"}, "(none)", &shared, declared);
+    shared.mParamGenerator = saved;
+    ASSERT_EQ(generator.mMade.size(), 2u);
+    DataController& path = *generator.mMade[0];
+    DataController& name = *generator.mMade[1];
+
+    // Selecting writes the path (its bytes exactly) and the widget follows;
+    // the name goes into its 16 bytes, zero padded.
+    browser.SelectFile(mFolder + "/b.wav");
+    EXPECT_EQ(path.mBytes, mFolder + "/b.wav");
+    EXPECT_EQ(browser.GetFilePath(), mFolder + "/b.wav");
+    EXPECT_EQ(name.mBytes, std::string("b") + std::string(15, '\0'));
+
+    // A path from the parameter outside the folder is refused: nothing moves.
+    const int nameWrites = name.mWrites;
+    for (const std::string& outside : {std::string("/etc/passwd"), mFolder + "/../x.wav", std::string("b.wav")})
+    {
+        path.SetData(outside, true);
+        EXPECT_EQ(browser.GetFilePath(), mFolder + "/b.wav") << outside;
+    }
+    EXPECT_EQ(name.mWrites, nameWrites);
+    // A file of the folder named by the parameter (a preset's) is taken.
+    path.SetData(mFolder + "/A.WAV" + std::string(3, '\0'), true);
+    EXPECT_EQ(browser.GetFilePath(), mFolder + "/A.WAV");
 }
 } // namespace
 } // namespace dialogstest

@@ -18,6 +18,10 @@ using namespace buildertest;
 
 constexpr unsigned kVolume = 3;
 constexpr unsigned kPan = 4;
+/** "Param0" to "Param99" are the ids 100 to 199; "Data0" to "Data99" the
+    data parameters 200 to 299, each a block of two floats (-1, -1). */
+constexpr unsigned kFirstNumbered = 100;
+constexpr unsigned kFirstData = 200;
 
 /** One call a widget made on its parameter. */
 struct Call
@@ -35,11 +39,24 @@ class FakeController : public ui::IParameterController
 public:
     FakeController(unsigned id, std::vector<Call>& calls) : mId(id), mCalls(calls) {}
     unsigned GetParamId() const override { return mId; }
-    int GetNbDiscreteValues() const override { return 0; }
+    int GetNbDiscreteValues() const override { return mSteps; }
     float GetNormalizedValue() const override { return mValue; }
     std::vector<std::string> GetValueNames() const override { return {}; }
     std::string GetName() const override { return "p" + std::to_string(mId); }
-    std::string GetValueText() const override { return std::to_string(mValue); }
+    std::string GetValueText() const override { return mText.empty() ? std::to_string(mValue) : mText; }
+    std::string GetKeyText() const override { return "key" + std::to_string(mId); }
+    std::string GetDescription() const override { return "about p" + std::to_string(mId); }
+    void SendToEngine(float value) override { mCalls.push_back({mId, "engine", value}); }
+    bool IsData() const override { return mIsData; }
+    int GetDataSize() const override { return static_cast<int>(mData.size()); }
+    std::string GetDataAsString() const override { return mData; }
+    void SetData(const std::string& bytes, bool notify) override
+    {
+        mData = bytes;
+        mCalls.push_back({mId, "data", 0.0f});
+        if (notify && mCallback)
+            mCallback();
+    }
     void SetNormalizedValue(float value) override
     {
         mValue = value;
@@ -60,9 +77,20 @@ public:
         if (mCallback)
             mCallback();
     }
+    /** A change from the engine that brings its own value text. */
+    void ChangeText(const std::string& text)
+    {
+        mText = text;
+        if (mCallback)
+            mCallback();
+    }
 
     unsigned mId;
     float mValue = 0.0f;
+    std::string mText;
+    bool mIsData = false;
+    std::string mData;
+    int mSteps = 0;
     std::vector<Call>& mCalls;
     std::function<void()> mCallback;
 };
@@ -79,14 +107,32 @@ public:
     std::unique_ptr<ui::IParameterController> CreateParameterController(unsigned paramId, int /*flags*/,
                                                                         void* /*context*/) override
     {
-        if (paramId != kVolume && paramId != kPan)
+        const bool numbered = paramId >= kFirstNumbered && paramId < kFirstData + 100;
+        if (paramId != kVolume && paramId != kPan && !numbered)
             return nullptr;
         auto controller = std::make_unique<FakeController>(paramId, mCalls);
+        if (paramId >= kFirstData)
+        {
+            // Controllers of one parameter share its value, as the model's do.
+            const float none[2] = {-1.0f, -1.0f};
+            controller->mIsData = true;
+            controller->mData.assign(reinterpret_cast<const char*>(none), sizeof(none));
+            if (FakeController* earlier = Controller(paramId))
+                controller->mData = earlier->mData;
+        }
         mMade.push_back(controller.get());
         return controller;
     }
     unsigned GetParamIdFromName(const std::string& /*context*/, const std::string& name, bool& found) override
     {
+        for (const auto& [prefix, first] : {std::pair<std::string, unsigned>{"Param", kFirstNumbered},
+                                            std::pair<std::string, unsigned>{"Data", kFirstData}})
+            if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+                name.find_first_not_of("0123456789", prefix.size()) == std::string::npos)
+            {
+                found = true;
+                return first + static_cast<unsigned>(std::stoul(name.substr(prefix.size())) % 100);
+            }
         found = name == "Volume" || name == "Pan";
         return name == "Volume" ? kVolume : (name == "Pan" ? kPan : ~0u);
     }

@@ -155,10 +155,10 @@ TEST_F(SliderSettingsTest, TheTooltipTemplatePutsTheValueTextAtItsAt)
     std::vector<lib::TooltipEntry> entries;
     Built<lib::ISlider>("T").FillTooltipEntries(entries);
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].mValueText, "Level: 0.250 here");
+    EXPECT_EQ(entries[0].mText, "Level: 0.250 here");
     Built<lib::ISlider>("N").FillTooltipEntries(entries);
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].mValueText, "0.250");
+    EXPECT_EQ(entries[0].mText, "0.250");
     Built<lib::ISlider>("X").FillTooltipEntries(entries);
     EXPECT_TRUE(entries.empty());
 }

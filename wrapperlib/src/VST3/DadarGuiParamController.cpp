@@ -151,6 +151,13 @@ void DadarGuiParamController::PerformEdit(float value)
     mController.SetParamData(mOwnChangeSource, mParamId, ParamValue(value));
 }
 
+void DadarGuiParamController::SendToEngine(float value)
+{
+    if (std::isnan(value))
+        return;
+    mController.SendParamToEngine(mParamId, ParamValue(value));
+}
+
 void DadarGuiParamController::EndEdit()
 {
     mController.EndEdit(mOwnChangeSource, static_cast<std::int32_t>(mParamId));

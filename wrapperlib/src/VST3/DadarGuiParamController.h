@@ -55,6 +55,8 @@ public:
     void BeginEdit() override;
     void PerformEdit(float value) override;
     void EndEdit() override;
+    /** Straight to the processor: no undo step, no host edit, the model's value unchanged. */
+    void SendToEngine(float value) override;
 
     void SetChangeCallback(std::function<void()> callback) override { mCallback = std::move(callback); }
 

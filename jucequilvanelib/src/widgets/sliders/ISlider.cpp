@@ -466,17 +466,18 @@ void ISlider::FillTooltipEntries(std::vector<TooltipEntry>& entries)
     IParameterController& controller = Controller(-1);
     TooltipEntry entry;
     entry.mParamId = static_cast<int>(controller.GetParamId());
-    entry.mTitle = controller.GetName();
-    entry.mValueText = GetValueText(-1);
-    entry.mNormalizedText = PrintFixed(controller.GetNormalizedValue(), 3);
-    entry.mParamName = controller.GetName();
+    entry.mTitle = GetTooltipName().empty() ? controller.GetName() : GetTooltipName();
+    entry.mText = GetValueText(-1);
+    entry.mColour = GetTooltipColour();
+    entry.mValueNumber = std::to_string(controller.GetNormalizedValue());
+    entry.mParamKey = controller.GetKeyText();
     entries.push_back(entry);
     const std::size_t at = mTooltipTemplate.find('@');
     if (!mTooltipTemplate.empty() && at != std::string::npos)
     {
         std::string text = mTooltipTemplate;
-        text.replace(at, 1, entries.back().mValueText);
-        entries.back().mValueText = text;
+        text.replace(at, 1, entries.back().mText);
+        entries.back().mText = text;
     }
 }
 

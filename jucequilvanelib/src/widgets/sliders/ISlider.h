@@ -9,6 +9,7 @@
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/SignalType.h"
+#include "DeclarativeUI/TooltipEntry.h"
 #include "graphics/ADrawable.h"
 #include "widgets/sliders/ISliderAttribute.h"
 
@@ -45,16 +46,6 @@ public:
 
     ISlider& mOwner;
     bool mFadeIn = false;
-};
-
-/** One tooltip line of a slider. */
-struct TooltipEntry
-{
-    int mParamId = -1;
-    std::string mTitle;
-    std::string mValueText;
-    std::string mNormalizedText;
-    std::string mParamName;
 };
 
 /** A region with a marker that features hand to DrawMarkerAt: the region
@@ -106,7 +97,7 @@ public:
     /** The value text of a parameter (-1: the current one). */
     virtual std::string GetValueText(int paramId);
     virtual void UpdateMapping(std::size_t entry, int paramId);
-    virtual void FillTooltipEntries(std::vector<TooltipEntry>& entries);
+    void FillTooltipEntries(std::vector<TooltipEntry>& entries) override;
     virtual void SetParamIdxToPaint(std::size_t index);
     virtual bool IsBipolar() const { return false; }
     virtual juce::Rectangle<float> GetPositionForValue(float position, float size, float reference);

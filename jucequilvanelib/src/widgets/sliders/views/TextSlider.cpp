@@ -182,7 +182,7 @@ void TextSlider::UpdateViewFromModel(int index)
         for (const TooltipEntry& entry : mTooltipEntries)
             if (entry.mParamId == paramId)
             {
-                mDrawable.SetText(entry.mValueText);
+                mDrawable.SetText(entry.mText);
                 break;
             }
         repaint();

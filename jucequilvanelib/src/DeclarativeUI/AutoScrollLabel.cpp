@@ -1,0 +1,59 @@
+#include "DeclarativeUI/AutoScrollLabel.h"
+
+namespace Quilvane::JuceQuilvaneLib
+{
+void AutoScrollLabel::SetText(const std::string& text)
+{
+    SmartComponent::SetText(text);
+    Measure();
+}
+
+void AutoScrollLabel::Measure()
+{
+    mOverflow = getWidth() - mFont.getStringWidth(juce::String(GetText()));
+}
+
+void AutoScrollLabel::resized()
+{
+    SmartComponent::resized();
+    Measure();
+}
+
+void AutoScrollLabel::StartScrolling()
+{
+    if (mOverflow >= 0 || isTimerRunning())
+        return;
+    mDirection = -1;
+    startTimer(kStepMs);
+}
+
+void AutoScrollLabel::StopScrolling()
+{
+    stopTimer();
+    mOffset = 0;
+    repaint();
+}
+
+void AutoScrollLabel::timerCallback()
+{
+    if (mOverflow >= 0)
+    {
+        StopScrolling();
+        return;
+    }
+    mOffset += mDirection;
+    if (mOffset <= mOverflow || mOffset >= 0)
+        mDirection = -mDirection;
+    mOffset = juce::jlimit(mOverflow, 0, mOffset);
+    repaint();
+}
+
+void AutoScrollLabel::paint(juce::Graphics& g)
+{
+    SmartComponent::paint(g);
+    g.setColour(mColour);
+    g.setFont(mFont);
+    const int width = std::max(getWidth(), getWidth() - mOverflow);
+    g.drawText(juce::String(GetText()), mOffset, 0, width, getHeight(), juce::Justification::centredLeft, false);
+}
+} // namespace Quilvane::JuceQuilvaneLib

@@ -1,0 +1,45 @@
+#pragma once
+// "paramtext": shows the text of its parameter's current value (a data
+// parameter's data text, else the value text) and follows every change.
+
+#include "DeclarativeUI/IViewControlled.h"
+#include "DeclarativeUI/SmartComponent.h"
+
+#include <rapidxml/rapidxml.hpp>
+
+#include <memory>
+#include <string>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+namespace DeclarativeUI
+{
+class SShared;
+class WidgetRegistry;
+} // namespace DeclarativeUI
+
+class ParamTextDisplay : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlled
+{
+public:
+    ParamTextDisplay(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
+                     unsigned paramId);
+
+    static std::unique_ptr<DeclarativeUI::SmartComponent>
+    Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
+
+    void UpdateViewFromModel(int index) override;
+    void paint(juce::Graphics& g) override;
+
+    void SetTextColour(juce::Colour colour) { mColour = colour; }
+
+protected:
+    void LoadSpecificAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
+                                DeclarativeUI::SShared& shared) override;
+
+private:
+    juce::Colour mColour{0xFFFFFFFF};
+    juce::Font mFont{14.0f};
+};
+
+void RegisterParamTextDisplay(DeclarativeUI::WidgetRegistry& registry);
+} // namespace Quilvane::JuceQuilvaneLib

@@ -1,0 +1,29 @@
+// "paramtext" shows its parameter's value text, or a data parameter's bytes
+// as text, and follows every change.
+
+#include "ParamFixture.h"
+
+#include "widgets/ParamTextDisplay.h"
+
+namespace
+{
+using namespace widgetstest;
+using Quilvane::JuceQuilvaneLib::ParamTextDisplay;
+
+class ParamTextDisplayTest : public WidgetFixture
+{
+};
+
+TEST_F(ParamTextDisplayTest, ItShowsTheValueTextOrTheDataText)
+{
+    ASSERT_TRUE(Build("paramtext.xml")) << mBuilder->GetBuildError();
+    auto& number = BuiltAs<ParamTextDisplay>("Number");
+    EXPECT_EQ(number.GetText(), std::to_string(0.0f));
+    mBuilder->Controller(kVolume)->ChangeText("-6.0 dB");
+    EXPECT_EQ(number.GetText(), "-6.0 dB");
+
+    auto& bytes = BuiltAs<ParamTextDisplay>("Bytes");
+    mBuilder->Controller(kFirstData + 1)->SetData("Warm pad", true);
+    EXPECT_EQ(bytes.GetText(), "Warm pad");
+}
+} // namespace
