@@ -4,7 +4,7 @@ namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
 IViewControlled::IViewControlled(IParameterControllerGenerator* generator, const std::vector<unsigned>& paramIds,
                                  SmartComponent* owner, int flags)
-    : mOwner(owner), mFlags(flags)
+    : mGenerator(generator), mOwner(owner), mFlags(flags)
 {
     mEntries.reserve(paramIds.size());
     for (const unsigned id : paramIds)
@@ -50,6 +50,26 @@ IParameterController* IViewControlled::GetParamControllerById(unsigned paramId) 
 {
     const int index = GetParamIdxFromId(paramId);
     return index < 0 ? nullptr : GetParamController(static_cast<std::size_t>(index));
+}
+
+bool IViewControlled::SetParamId(std::size_t index, unsigned paramId, bool notify)
+{
+    if (index >= mEntries.size())
+        return false;
+    Entry& entry = mEntries[index];
+    if (entry.mParamId != paramId || entry.mController == nullptr)
+    {
+        if (entry.mController != nullptr)
+            entry.mController->SetChangeCallback(nullptr);
+        entry.mParamId = paramId;
+        entry.mController =
+            mGenerator != nullptr ? mGenerator->CreateParameterController(paramId, mFlags, this) : nullptr;
+        if (entry.mController != nullptr)
+            entry.mController->SetChangeCallback([this, index] { UpdateViewFromModel(static_cast<int>(index)); });
+    }
+    if (notify)
+        UpdateViewFromModel(static_cast<int>(index));
+    return true;
 }
 
 bool IViewControlled::SetParamValue(std::size_t index, float normalizedValue)

@@ -39,6 +39,10 @@ public:
     /** A user edit of the entry's parameter (one host edit); false when the
         entry has no controller. */
     bool SetParamValue(std::size_t index, float normalizedValue);
+    /** Points the entry at another parameter with a fresh controller from the
+        generator; with `notify` the view hears of the entry's new value.
+        False for an entry past the end. */
+    bool SetParamId(std::size_t index, unsigned paramId, bool notify);
 
     SmartComponent* GetOwner() const { return mOwner; }
     int GetFlags() const { return mFlags; }
@@ -53,6 +57,7 @@ private:
     };
 
     std::vector<Entry> mEntries;
+    IParameterControllerGenerator* mGenerator;
     SmartComponent* mOwner;
     int mFlags;
 };

@@ -8,6 +8,9 @@
 #include "actions/Expression.h"
 #include "actions/FilePathFormatter.h"
 #include "actions/LinkedComponentParamDispatcher.h"
+#include "actions/LocalPresetManager.h"
+#include "actions/ModulationManager.h"
+#include "actions/Positionner.h"
 #include "actions/SignalDispatcher.h"
 #include "actions/TabbedGroup.h"
 
@@ -22,6 +25,9 @@ void RegisterLibraryActions(ActionFactory& factory)
     RegisterFilePathFormatterActions(factory);
     RegisterDiscreteConverterActions(factory);
     RegisterLinkedComponentParamDispatcherActions(factory);
+    RegisterModulationManagerActions(factory);
+    RegisterLocalPresetManagerActions(factory);
+    RegisterPositionnerActions(factory);
     factory.RegisterShared("param_changed_notifier", &CreateParamChangedNotifier);
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
