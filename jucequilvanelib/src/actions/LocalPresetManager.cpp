@@ -251,22 +251,22 @@ ui::ISmartComponentListener* LocalPresetManager::Create(const Node* element, con
         const std::string text = shared.Substitute(handler->value());
         if (text.empty())
             continue;
-        std::vector<std::string> pieces;
+        std::vector<std::string> tokens;
         std::size_t begin = 0;
         for (;;)
         {
             const std::size_t comma = text.find(',', begin);
-            pieces.push_back(text.substr(begin, comma == std::string::npos ? std::string::npos : comma - begin));
+            tokens.push_back(text.substr(begin, comma == std::string::npos ? std::string::npos : comma - begin));
             if (comma == std::string::npos || comma + 1 == text.size())
                 break;
             begin = comma + 1;
         }
-        for (const std::string& piece : pieces)
+        for (const std::string& token : tokens)
         {
-            ui::SmartComponent* component = ui::GetRequiredComponent(shared, piece, kCategory, "");
+            ui::SmartComponent* component = ui::GetRequiredComponent(shared, token, kCategory, "");
             auto* gui = dynamic_cast<GuiHandler*>(component);
             if (gui == nullptr)
-                QUILVANE_THROW(std::string("[") + kCategory + "] " + "Mandatory component " + piece +
+                QUILVANE_THROW(std::string("[") + kCategory + "] " + "Mandatory component " + token +
                                " has wrong type." + " " + "Must be a GuiHandler.");
             manager->mHandlers.push_back(gui);
             gui->mManager = manager.get();

@@ -36,14 +36,14 @@ constexpr juce::uint32 kTransparentWhite = 0x00FFFFFFu;
 
 std::vector<std::string> Split(const std::string& text, char separator)
 {
-    std::vector<std::string> pieces;
+    std::vector<std::string> tokens;
     std::size_t begin = 0;
     for (;;)
     {
         const std::size_t found = text.find(separator, begin);
-        pieces.push_back(text.substr(begin, found == std::string::npos ? std::string::npos : found - begin));
+        tokens.push_back(text.substr(begin, found == std::string::npos ? std::string::npos : found - begin));
         if (found == std::string::npos)
-            return pieces;
+            return tokens;
         begin = found + 1;
     }
 }
@@ -58,13 +58,13 @@ std::vector<std::string> AllValues(const rapidxml::xml_node<>* element, const ch
     return values;
 }
 
-/** The names of a comma-separated list, without empty pieces. */
+/** The names of a comma-separated list, without empty tokens. */
 std::vector<std::string> Names(const std::string& text, char separator = ',')
 {
     std::vector<std::string> names;
-    for (const std::string& piece : Split(text, separator))
-        if (!piece.empty())
-            names.push_back(piece);
+    for (const std::string& token : Split(text, separator))
+        if (!token.empty())
+            names.push_back(token);
     return names;
 }
 
@@ -84,8 +84,8 @@ int IntAttribute(const rapidxml::xml_node<>* element, const char* name, ui::SSha
 std::vector<std::int32_t> PlainIntegers(const std::string& text)
 {
     std::vector<std::int32_t> numbers;
-    for (const std::string& piece : Split(text, ','))
-        numbers.push_back(static_cast<std::int32_t>(std::atoi(piece.c_str())));
+    for (const std::string& token : Split(text, ','))
+        numbers.push_back(static_cast<std::int32_t>(std::atoi(token.c_str())));
     return numbers;
 }
 
@@ -116,18 +116,18 @@ float SelectionValue(std::int64_t index, int count)
 void AddDest(const rapidxml::xml_node<>* element, std::int64_t index, Attributes& attributes, const std::string& name,
              ui::SShared& shared);
 
-void AddDestTitle(const std::string& piece, std::int64_t index, bool onlyOneSrc, const std::string& groupText,
+void AddDestTitle(const std::string& token, std::int64_t index, bool onlyOneSrc, const std::string& groupText,
                   Attributes& attributes, const std::string& name, ui::SShared& shared)
 {
-    ui::SmartComponent* widget = ui::GetRequiredComponent(shared, piece, "", "");
+    ui::SmartComponent* widget = ui::GetRequiredComponent(shared, token, "", "");
     if (attributes.mDestTitles.count(widget) != 0 || attributes.mDestSelects.count(widget) != 0)
-        QUILVANE_THROW(name + ": title Component " + piece + " already used in another select or in another title");
+        QUILVANE_THROW(name + ": title Component " + token + " already used in another select or in another title");
     auto* view = dynamic_cast<ui::IViewControlled*>(widget);
     if (view == nullptr)
-        QUILVANE_THROW(name + ": Component " + piece + " doesn't control a parameter.");
+        QUILVANE_THROW(name + ": Component " + token + " doesn't control a parameter.");
     auto* destination = dynamic_cast<ModulationManagerDest*>(widget);
     if (destination == nullptr)
-        QUILVANE_THROW(name + ": Component " + piece + " doesn't have a parameter for modulation amount.");
+        QUILVANE_THROW(name + ": Component " + token + " doesn't have a parameter for modulation amount.");
     destination->OnRegistered(static_cast<int>(index));
     Attributes::DestTitleEntry entry;
     entry.mDest = index;
@@ -161,14 +161,14 @@ void AddDest(const rapidxml::xml_node<>* element, std::int64_t index, Attributes
     const bool onlyOneSrc = XMLUtils::GetBoolAttribute("only-one-src", element, nullptr, shared, false);
     const std::string groupText = XMLUtils::GetExpandedAttribute(element, "group", shared, "", nullptr);
     for (const std::string& text : AllValues(element, "title", shared))
-        for (const std::string& piece : Names(text, text.find(';') != std::string::npos ? ';' : ','))
-            AddDestTitle(piece, index, onlyOneSrc, groupText, attributes, name, shared);
+        for (const std::string& token : Names(text, text.find(';') != std::string::npos ? ';' : ','))
+            AddDestTitle(token, index, onlyOneSrc, groupText, attributes, name, shared);
     for (const std::string& text : AllValues(element, "select", shared))
-        for (const std::string& piece : Names(text))
+        for (const std::string& token : Names(text))
         {
-            ui::SmartComponent* widget = ui::GetRequiredComponent(shared, piece, "", "");
+            ui::SmartComponent* widget = ui::GetRequiredComponent(shared, token, "", "");
             if (attributes.mDestSelects.count(widget) != 0 || attributes.mDestTitles.count(widget) != 0)
-                QUILVANE_THROW(name + ": Component " + piece + " already used in another select or in a title");
+                QUILVANE_THROW(name + ": Component " + token + " already used in another select or in a title");
             attributes.mDestSelects.emplace(widget, Attributes::DestSelectEntry{index, widget});
         }
 }
@@ -179,28 +179,28 @@ void AddSrc(const rapidxml::xml_node<>* element, Attributes& attributes, const s
     const int scEntry = IntAttribute(element, "sc-amount-param-index", shared, 0);
     const int group = IntAttribute(element, "group", shared, 0);
     for (const std::string& text : AllValues(element, "title", shared))
-        for (const std::string& piece : Names(text))
+        for (const std::string& token : Names(text))
             attributes.mSrcTitles.push_back(
-                {src, GetRequiredComponentAs<ButtonControlled>(shared, piece, name, "Must be a ButtonControlled."),
+                {src, GetRequiredComponentAs<ButtonControlled>(shared, token, name, "Must be a ButtonControlled."),
                  group});
     for (const std::string& text : AllValues(element, "amount", shared))
-        for (const std::string& piece : Names(text))
+        for (const std::string& token : Names(text))
         {
-            ui::SmartComponent* widget = ui::GetRequiredComponent(shared, piece, name, "");
+            ui::SmartComponent* widget = ui::GetRequiredComponent(shared, token, name, "");
             auto* view = dynamic_cast<ui::IViewControlled*>(widget);
             if (view == nullptr)
-                QUILVANE_THROW(name + ": Amount Component " + piece + " doesn't control a parameter.");
+                QUILVANE_THROW(name + ": Amount Component " + token + " doesn't control a parameter.");
             attributes.mSrcAmounts.push_back({src, widget, view});
         }
     for (const std::string& text : AllValues(element, "sc-amount", shared))
-        for (const std::string& piece : Names(text))
+        for (const std::string& token : Names(text))
             attributes.mSrcScAmounts.push_back(
-                {src, GetRequiredComponentAs<ui::IViewControlled>(shared, piece, name, "Must be a IViewControlled."),
+                {src, GetRequiredComponentAs<ui::IViewControlled>(shared, token, name, "Must be a IViewControlled."),
                  scEntry});
     const auto controls = [&](const char* attribute, std::vector<Attributes::SrcControlEntry>& list) {
         for (const std::string& text : AllValues(element, attribute, shared))
-            for (const std::string& piece : Names(text))
-                list.push_back({src, GetRequiredComponentAs<ui::IViewControlled>(shared, piece, name,
+            for (const std::string& token : Names(text))
+                list.push_back({src, GetRequiredComponentAs<ui::IViewControlled>(shared, token, name,
                                                                                  "Must be a IViewControlled.")});
     };
     controls("sidechain", attributes.mSrcSidechains);
@@ -215,9 +215,9 @@ void AddMisc(const rapidxml::xml_node<>* element, Attributes& attributes, ui::SS
 {
     const auto* title = element->first_attribute("title");
     XMLUtils::RequireAttribute(title, __FILE__, __LINE__, "title", "misc");
-    for (const std::string& piece : Names(shared.ExpandText(title->value())))
+    for (const std::string& token : Names(shared.ExpandText(title->value())))
     {
-        ui::SmartComponent* widget = ui::GetRequiredComponent(shared, piece, "", "");
+        ui::SmartComponent* widget = ui::GetRequiredComponent(shared, token, "", "");
         const auto* group = element->first_attribute("group");
         XMLUtils::RequireAttribute(group, __FILE__, __LINE__, "group", "misc");
         attributes.mMiscTitles.push_back({EvaluateInt(group->value(), shared), widget});
@@ -330,8 +330,8 @@ ui::ISmartComponentListener* ModulationManager::Create(const Node* element, cons
     };
     const auto groups = [&](const std::string& text) {
         std::vector<int> list;
-        for (const std::string& piece : Split(text, ','))
-            list.push_back(EvaluateInt(piece, shared));
+        for (const std::string& token : Split(text, ','))
+            list.push_back(EvaluateInt(token, shared));
         return list;
     };
     for (const auto* child = element->first_node("slot"); child != nullptr; child = child->next_sibling("slot"))
