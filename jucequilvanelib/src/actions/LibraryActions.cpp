@@ -11,6 +11,7 @@
 #include "actions/LocalPresetManager.h"
 #include "actions/ModulationManager.h"
 #include "actions/Positionner.h"
+#include "actions/RelativePositionner.h"
 #include "actions/SignalDispatcher.h"
 #include "actions/TabbedGroup.h"
 
@@ -28,6 +29,7 @@ void RegisterLibraryActions(ActionFactory& factory)
     RegisterModulationManagerActions(factory);
     RegisterLocalPresetManagerActions(factory);
     RegisterPositionnerActions(factory);
+    RegisterRelativePositionnerActions(factory);
     factory.RegisterShared("param_changed_notifier", &CreateParamChangedNotifier);
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
