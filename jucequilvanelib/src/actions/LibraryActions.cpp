@@ -10,6 +10,7 @@
 #include "actions/LinkedComponentParamDispatcher.h"
 #include "actions/LocalPresetManager.h"
 #include "actions/ModulationManager.h"
+#include "actions/MouseDispatcher.h"
 #include "actions/Positionner.h"
 #include "actions/RelativePositionner.h"
 #include "actions/SignalDispatcher.h"
@@ -30,6 +31,7 @@ void RegisterLibraryActions(ActionFactory& factory)
     RegisterLocalPresetManagerActions(factory);
     RegisterPositionnerActions(factory);
     RegisterRelativePositionnerActions(factory);
+    RegisterMouseDispatcherActions(factory);
     factory.RegisterShared("param_changed_notifier", &CreateParamChangedNotifier);
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
