@@ -5,6 +5,7 @@
 #include "DeclarativeUI/ParamChangedNotifier.h"
 #include "actions/DataDispatcher.h"
 #include "actions/DiscreteConverters.h"
+#include "actions/ExclusiveComboboxValue.h"
 #include "actions/Expression.h"
 #include "actions/FilePathFormatter.h"
 #include "actions/LinkedComponentParamDispatcher.h"
@@ -32,6 +33,7 @@ void RegisterLibraryActions(ActionFactory& factory)
     RegisterPositionnerActions(factory);
     RegisterRelativePositionnerActions(factory);
     RegisterMouseDispatcherActions(factory);
+    RegisterExclusiveComboboxActions(factory);
     factory.RegisterShared("param_changed_notifier", &CreateParamChangedNotifier);
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
