@@ -12,6 +12,7 @@
 #include "actions/LocalPresetManager.h"
 #include "actions/ModulationManager.h"
 #include "actions/MouseDispatcher.h"
+#include "actions/ParamCopier.h"
 #include "actions/Positionner.h"
 #include "actions/RelativePositionner.h"
 #include "actions/SignalDispatcher.h"
@@ -34,6 +35,7 @@ void RegisterLibraryActions(ActionFactory& factory)
     RegisterRelativePositionnerActions(factory);
     RegisterMouseDispatcherActions(factory);
     RegisterExclusiveComboboxActions(factory);
+    RegisterParamCopierActions(factory);
     factory.RegisterShared("param_changed_notifier", &CreateParamChangedNotifier);
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
