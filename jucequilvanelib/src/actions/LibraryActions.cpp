@@ -16,6 +16,7 @@
 #include "actions/Positionner.h"
 #include "actions/RelativePositionner.h"
 #include "actions/SignalDispatcher.h"
+#include "actions/ViewLinked.h"
 #include "actions/TabbedGroup.h"
 
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
@@ -36,6 +37,7 @@ void RegisterLibraryActions(ActionFactory& factory)
     RegisterMouseDispatcherActions(factory);
     RegisterExclusiveComboboxActions(factory);
     RegisterParamCopierActions(factory);
+    RegisterViewLinkedActions(factory);
     factory.RegisterShared("param_changed_notifier", &CreateParamChangedNotifier);
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
