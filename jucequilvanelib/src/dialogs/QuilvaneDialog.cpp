@@ -63,15 +63,7 @@ QuilvaneDialog::QuilvaneDialog(const std::string& name, int width, int height, j
 
 QuilvaneDialog::~QuilvaneDialog()
 {
-    if (mWindow != nullptr)
-    {
-        mWindow->removeComponentListener(this);
-        mWindow->removeFromDesktop();
-        mWindow->clearContentComponent();
-        mPanel.setVisible(false);
-        setVisible(false);
-        mWindow.reset();
-    }
+    CloseWindow();
     if (mOwner != nullptr)
         mOwner->removeChildComponent(&mPanel);
     for (auto& [editor, callback] : mTextEditors)
@@ -291,15 +283,21 @@ int QuilvaneDialog::OpenInTempDialog()
 
 void QuilvaneDialog::TearDown()
 {
+    if (CloseWindow())
+        Emit("IsNotVisible");
+}
+
+bool QuilvaneDialog::CloseWindow()
+{
     if (mWindow == nullptr)
-        return;
+        return false;
     mWindow->removeComponentListener(this);
     mWindow->removeFromDesktop();
     mWindow->clearContentComponent();
     mPanel.setVisible(false);
     setVisible(false);
     mWindow.reset();
-    Emit("IsNotVisible");
+    return true;
 }
 
 void QuilvaneDialog::Hide()

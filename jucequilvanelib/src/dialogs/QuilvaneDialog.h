@@ -116,6 +116,8 @@ private:
     void CoverOwner();
     void MakeWindow(juce::Colour background);
     void TearDown();
+    /** Takes the window off the desktop and destroys it; false when none is open. */
+    bool CloseWindow();
     void Emit(const char* signal);
 
     int mDescriptionMargin = 10;
