@@ -12,6 +12,7 @@
 #include "actions/LocalPresetManager.h"
 #include "actions/ModulationManager.h"
 #include "actions/MouseDispatcher.h"
+#include "actions/ParamBlockSelector.h"
 #include "actions/ParamCopier.h"
 #include "actions/Positionner.h"
 #include "actions/RelativePositionner.h"
@@ -38,6 +39,7 @@ void RegisterLibraryActions(ActionFactory& factory)
     RegisterExclusiveComboboxActions(factory);
     RegisterParamCopierActions(factory);
     RegisterViewLinkedActions(factory);
+    RegisterParamBlockSelectorActions(factory);
     factory.RegisterShared("param_changed_notifier", &CreateParamChangedNotifier);
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
