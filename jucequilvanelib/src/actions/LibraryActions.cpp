@@ -8,6 +8,7 @@
 #include "actions/ExclusiveComboboxValue.h"
 #include "actions/Expression.h"
 #include "actions/FilePathFormatter.h"
+#include "actions/GroupVoiceManager.h"
 #include "actions/LinkedComponentParamDispatcher.h"
 #include "actions/LocalPresetManager.h"
 #include "actions/ModulationManager.h"
@@ -40,6 +41,7 @@ void RegisterLibraryActions(ActionFactory& factory)
     RegisterParamCopierActions(factory);
     RegisterViewLinkedActions(factory);
     RegisterParamBlockSelectorActions(factory);
+    RegisterGroupVoiceManagerActions(factory);
     factory.RegisterShared("param_changed_notifier", &CreateParamChangedNotifier);
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
