@@ -3,6 +3,7 @@
 
 #include "DeclarativeUI/ActionFactory.h"
 #include "DeclarativeUI/ParamChangedNotifier.h"
+#include "actions/ClickAndDragSelector.h"
 #include "actions/DataDispatcher.h"
 #include "actions/DiscreteConverters.h"
 #include "actions/ExclusiveComboboxValue.h"
@@ -42,6 +43,7 @@ void RegisterLibraryActions(ActionFactory& factory)
     RegisterViewLinkedActions(factory);
     RegisterParamBlockSelectorActions(factory);
     RegisterGroupVoiceManagerActions(factory);
+    RegisterClickAndDragSelectorActions(factory);
     factory.RegisterShared("param_changed_notifier", &CreateParamChangedNotifier);
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
