@@ -87,6 +87,9 @@ ui::ISmartComponentListener* ClickAndDragSelector::Create(const Node* element, c
 
 void ClickAndDragSelector::AddChild(ui::SmartComponent* child)
 {
+    // The pointer must stay visible to be hit-tested over the other controls.
+    if (auto* composed = dynamic_cast<ISlider*>(child))
+        composed->mUnboundedDrag = false;
     mChildren.push_back(child);
     mComponents.insert(child);
     child->AddListener(this);
