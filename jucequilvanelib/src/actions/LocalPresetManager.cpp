@@ -61,11 +61,18 @@ std::string SixDecimals(double value)
 /** True when `path`, made absolute and normalised, lies inside `folder`. */
 bool IsInside(const fs::path& path, const fs::path& folder)
 {
+    // Normalised, without the trailing "." that a final separator leaves.
+    const auto clean = [](const fs::path& p, boost::system::error_code& error) {
+        fs::path normal = fs::weakly_canonical(p, error).lexically_normal();
+        while (!normal.empty() && (normal.filename() == "." || normal.filename().empty()))
+            normal = normal.parent_path();
+        return normal;
+    };
     boost::system::error_code error;
-    const fs::path inner = fs::weakly_canonical(path, error);
+    const fs::path inner = clean(path, error);
     if (error)
         return false;
-    const fs::path outer = fs::weakly_canonical(folder, error);
+    const fs::path outer = clean(folder, error);
     if (error)
         return false;
     auto a = outer.begin();
@@ -226,7 +233,8 @@ ui::ISmartComponentListener* LocalPresetManager::Create(const Node* element, con
     Resources& resources = *Resources::GetInstance();
     const fs::path base =
         pathShared ? fs::path(resources.GetSharedFolder()) : fs::path(resources.GetProgramDataFolder()) / "resources";
-    manager->mRootFolder = (base / path).lexically_normal().string();
+    // An absolute path names the folder itself.
+    manager->mRootFolder = (fs::path(path).is_absolute() ? fs::path(path) : base / path).lexically_normal().string();
     boost::system::error_code error;
     fs::create_directories(manager->mRootFolder, error);
     fs::create_directory(fs::path(manager->mRootFolder) / "Factory", error);
