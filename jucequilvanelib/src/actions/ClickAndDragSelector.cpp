@@ -13,10 +13,54 @@
 #include "XMLUtils.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace Quilvane::JuceQuilvaneLib
 {
 namespace ui = DeclarativeUI;
+
+namespace
+{
+int Round(float value)
+{
+    return static_cast<int>(std::nearbyint(value));
+}
+
+/** Where to look for a slider on the pressed slider's axis: the pointer's position across the
+    slider's drag direction, the press position along it (so the pointer may leave the row). */
+juce::Point<int> AxisPoint(bool followsHorizontally, const juce::MouseEvent& inParent)
+{
+    const juce::Point<float> at = inParent.position;
+    const juce::Point<float> down = inParent.mouseDownPosition;
+    if (followsHorizontally)
+        return {Round(at.x - down.x) + Round(down.x), Round(down.y)};
+    return {Round(down.x), Round(at.y - down.y) + Round(down.y)};
+}
+
+std::optional<bool> FollowsHorizontally(const Slider& slider)
+{
+    switch (slider.GetStyle())
+    {
+    case Slider::kVerticalFader:
+    case Slider::kVerticalBar:
+    case Slider::kVerticalFaderAndBar:
+    case Slider::kDraggableIcon:
+        return true;
+    case Slider::kHorizontalFader:
+    case Slider::kHorizontalBar:
+    case Slider::kHorizontalFaderAndBar:
+        return false;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<bool> FollowsHorizontally(const ISlider& slider)
+{
+    return !slider.IsHorizontal();
+}
+} // namespace
 
 /** Hears the children's presses, drags and releases. */
 class ClickAndDragSelector::ChildListener : public juce::MouseListener
@@ -131,8 +175,20 @@ void ClickAndDragSelector::DriveSlider(SliderType& source, const juce::MouseEven
     if (under != nullptr &&
         std::find(mChildren.begin(), mChildren.end(), static_cast<ui::SmartComponent*>(under)) == mChildren.end())
         under = nullptr;
-    SliderType* target =
-        event.mods.isShiftDown() && current != nullptr ? current : (under != nullptr ? under : current);
+    SliderType* onAxis = nullptr;
+    if (const std::optional<bool> horizontally = FollowsHorizontally(source))
+    {
+        const juce::Point<int> axis = AxisPoint(*horizontally, event.getEventRelativeTo(mParent));
+        onAxis = dynamic_cast<SliderType*>(mParent->getComponentAt(axis));
+        if (onAxis != nullptr &&
+            std::find(mChildren.begin(), mChildren.end(), static_cast<ui::SmartComponent*>(onAxis)) == mChildren.end())
+            onAxis = nullptr;
+    }
+    SliderType* target = nullptr;
+    if (event.mods.isShiftDown())
+        target = current != nullptr ? current : under;
+    else
+        target = under != nullptr ? under : (onAxis != nullptr ? onAxis : current);
     if (target == nullptr)
         return;
     if (target != &source)

@@ -4,6 +4,7 @@
 #include "ActionsTestSupport.h"
 
 #include "actions/ClickAndDragSelector.h"
+#include "widgets/sliders/views/SoftKnob.h"
 
 #include <gmock/gmock.h>
 
@@ -71,6 +72,41 @@ TEST_F(ClickAndDragFixture, SweptButtonsTakeThePressedState)
     // Without a press recorded, a sweep switches buttons off.
     Selector().OnDragged(&Button("Step3"), DragFrom(Button("Step3"), {150, 20}));
     EXPECT_THAT(States(), ElementsAre(true, false, true, true));
+}
+
+TEST_F(ClickAndDragFixture, ASweepFromASliderDrivesTheSliderOnItsAxisUntilTheRelease)
+{
+    using Quilvane::JuceQuilvaneLib::SoftKnob;
+    std::vector<SoftKnob*> knobs;
+    for (unsigned i = 0; i < 2; ++i)
+    {
+        Builder().AddParameter("Knob" + std::to_string(i), 60 + i, {});
+        auto knob =
+            std::make_unique<SoftKnob>("Knob" + std::to_string(i), Quilvane::JuceQuilvaneLib::ISliderAttribute{},
+                                       &Builder(), std::vector<unsigned>{60 + i});
+        knob->setBounds(100 * static_cast<int>(i), 0, 90, 40);
+        mRow->addAndMakeVisible(*knob);
+        mRow->AddChildEntry(knob.get());
+        knobs.push_back(knob.get());
+        Shared().mComponents[knob->GetName()] = knob.get();
+        mWidgets.push_back(std::move(knob));
+    }
+    for (TestButton* step : {&Button("Step0"), &Button("Step1")})
+        step->setVisible(false);
+    ASSERT_EQ(BuildActions(ParseActions(R"(<actions><click_and_drag_selector title="S" parent-name="Row">
+        <children component="Knob0"/><children component="Knob1"/></click_and_drag_selector></actions>)")),
+              "");
+    EXPECT_FALSE(knobs[0]->mUnboundedDrag);
+    Selector().OnPressed(knobs[0]);
+    // Above the row, over the second knob's column: found on the press height.
+    Selector().OnDragged(knobs[0], DragFrom(*knobs[0], {150, -30}));
+    EXPECT_TRUE(Selector().IsDragging());
+    EXPECT_TRUE(knobs[0]->IsIgnoringOwnDrags());
+    EXPECT_TRUE(knobs[1]->IsIgnoringOwnDrags());
+    Selector().OnReleased(knobs[0], DragFrom(*knobs[0], {150, -30}));
+    EXPECT_FALSE(Selector().IsDragging());
+    EXPECT_FALSE(knobs[0]->IsIgnoringOwnDrags());
+    EXPECT_FALSE(knobs[1]->IsIgnoringOwnDrags());
 }
 
 TEST_F(ClickAndDragFixture, CreationErrors)
