@@ -91,6 +91,11 @@ public:
     virtual int GetDataSize() const { return 0; }
     /** A data parameter's block as a byte string. */
     virtual std::string GetDataAsString() const { return {}; }
+    /** Whether presets store the parameter (a parameter model that does not
+        tell keeps the default). */
+    virtual bool IsStored() const { return true; }
+    /** Whether the data parameter holds the path of an audio sample. */
+    virtual bool IsAudioSamplePath() const { return false; }
     /** Stores a new block; with `notify` the parameter's other listeners hear of it. */
     virtual void SetData(const std::string& /*bytes*/, bool /*notify*/) {}
 };

@@ -56,19 +56,24 @@ IParameterController* IViewControlled::GetParamControllerById(unsigned paramId) 
     return index < 0 ? nullptr : GetParamController(static_cast<std::size_t>(index));
 }
 
-void IViewControlled::SetParamId(std::size_t index, unsigned paramId, bool refresh)
+bool IViewControlled::SetParamId(std::size_t index, unsigned paramId, bool notify)
 {
     if (index >= mEntries.size())
-        return;
+        return false;
     Entry& entry = mEntries[index];
-    if (entry.mController != nullptr)
-        entry.mController->SetChangeCallback(nullptr);
-    entry.mParamId = paramId;
-    entry.mController = mGenerator != nullptr ? mGenerator->CreateParameterController(paramId, mFlags, this) : nullptr;
-    if (entry.mController != nullptr)
-        entry.mController->SetChangeCallback([this, index] { UpdateViewFromModel(static_cast<int>(index)); });
-    if (refresh)
+    if (entry.mParamId != paramId || entry.mController == nullptr)
+    {
+        if (entry.mController != nullptr)
+            entry.mController->SetChangeCallback(nullptr);
+        entry.mParamId = paramId;
+        entry.mController =
+            mGenerator != nullptr ? mGenerator->CreateParameterController(paramId, mFlags, this) : nullptr;
+        if (entry.mController != nullptr)
+            entry.mController->SetChangeCallback([this, index] { UpdateViewFromModel(static_cast<int>(index)); });
+    }
+    if (notify)
         UpdateViewFromModel(static_cast<int>(index));
+    return true;
 }
 
 bool IViewControlled::SetParamValue(std::size_t index, float normalizedValue)

@@ -41,13 +41,13 @@ public:
     /** The entry's controller; null past the end or when the entry has none. */
     IParameterController* GetParamController(std::size_t index) const;
     IParameterController* GetParamControllerById(unsigned paramId) const;
-    /** Binds the entry to another parameter (a new controller from the
-        generator the binding was made with); with `refresh`, the view then
-        follows the new parameter at once. */
-    void SetParamId(std::size_t index, unsigned paramId, bool refresh);
     /** A user edit of the entry's parameter (one host edit); false when the
         entry has no controller. */
     bool SetParamValue(std::size_t index, float normalizedValue);
+    /** Points the entry at another parameter with a fresh controller from the
+        generator; with `notify` the view hears of the entry's new value.
+        False for an entry past the end. */
+    bool SetParamId(std::size_t index, unsigned paramId, bool notify);
 
     SmartComponent* GetOwner() const { return mOwner; }
     int GetFlags() const { return mFlags; }

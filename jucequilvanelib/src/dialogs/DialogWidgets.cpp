@@ -2,6 +2,7 @@
 
 #include "DeclarativeUI/WidgetFactory.h"
 #include "dialogs/BrowserComboboxMessagePopup.h"
+#include "dialogs/OkCancelDialog.h"
 #include "dialogs/ProgressBarPopup.h"
 #include "dialogs/SampleMissingPopup.h"
 #include "dialogs/TextInputPopup.h"
@@ -18,6 +19,8 @@ void RegisterDialogWidgets(DeclarativeUI::WidgetRegistry& registry)
     registry.Register("text-input-popup", {WidgetRegistry::Adapt(&CreateMessagePopup<TextInputPopup>)});
     registry.Register("combobox-popup", {WidgetRegistry::Adapt(&CreateMessagePopup<BrowserComboboxMessagePopup>)});
     registry.Register("sample-missing-popup", {WidgetRegistry::Adapt(&SampleMissingPopup::Create)});
+    registry.Register("dialog", {WidgetRegistry::Adapt(&QuilvaneDialog::CreateFromXML)});
+    registry.Register("okcanceldialog", {WidgetRegistry::Adapt(&OkCancelDialog::CreateFromXML)});
     RegisterPopupControls(registry);
 }
 } // namespace Quilvane::JuceQuilvaneLib

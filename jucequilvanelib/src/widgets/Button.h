@@ -92,6 +92,8 @@ public:
     /** Changes the state and its look, tells the listeners when it changed. */
     void SetToggleState(bool on) override;
     bool IsToggle() const { return mIsToggle; }
+    /** Whether a press reports the click at once ("istrigonmousedown"). */
+    bool SendsClickOnMouseDown() const { return IsTriggeredOnMouseDown(); }
 
     /** The image to paint for a state (empty when the state has none). */
     virtual juce::Image GetStateImage(bool on);

@@ -52,6 +52,8 @@ public:
     int GetResetMs() const;
     bool IsFading() const;
     float GetStateValue(bool on) const { return mStateValues[on ? 0 : 1]; }
+    /** The normalised value the button writes when switched on (or off). */
+    void SetStateValue(bool on, float value) { mStateValues[on ? 0 : 1] = value; }
 
 protected:
     /** How many entries, from the first, take the state's value (all by default). */

@@ -74,6 +74,12 @@ public:
     std::size_t GetNbMainItems() const { return mNbMainItems; }
     int GetNbDisplayed() const { return mNbDisplayed; }
     const std::vector<bool>& GetDisabledItems() const { return mDisabledItems; }
+    /** Marks a value index as offered disabled in the list (nothing past the flags). */
+    void SetItemDisabled(std::size_t index, bool disabled)
+    {
+        if (index < mDisabledItems.size())
+            mDisabledItems[index] = disabled;
+    }
     const std::vector<ComboboxSubMenu>& GetSubMenus() const { return mSubMenus; }
     bool HasAdditionalParam() const { return mHasAdditionalParam; }
     /** Called with each list before it is shown (tests and tools watch it). */

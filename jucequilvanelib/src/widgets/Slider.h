@@ -141,6 +141,10 @@ public:
     // ---------------------------------------------------------------- interaction
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseDrag(const juce::MouseEvent& event) override;
+    /** While set, the slider's own drags change nothing (another control
+        drives it, or it drives others). */
+    void SetIgnoreOwnDrags(bool ignore) { mIgnoreOwnDrags = ignore; }
+    bool IsIgnoringOwnDrags() const { return mIgnoreOwnDrags; }
     void mouseUp(const juce::MouseEvent& event) override;
     void mouseDoubleClick(const juce::MouseEvent& event) override;
     void inputAttemptWhenModal() override;
@@ -197,6 +201,7 @@ protected:
     void OnDrawableChanged(IDrawable& /*changed*/) override { repaint(); }
 
     bool mHasDragged = false;
+    bool mIgnoreOwnDrags = false;
     int mImageNb = 0;
     int mNbSteps = -1;
     int mDragSteps = -1;

@@ -96,7 +96,7 @@ void Slider::mouseDown(const juce::MouseEvent& event)
 
 void Slider::mouseDrag(const juce::MouseEvent& event)
 {
-    if (!PassesDisabledGate())
+    if (!PassesDisabledGate() || mIgnoreOwnDrags)
         return;
     RunGuarded("Slider mouse drag", [this, &event] {
         if (!mGestureOpen)

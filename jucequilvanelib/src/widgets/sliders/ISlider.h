@@ -182,6 +182,10 @@ public:
     void mouseExit(const juce::MouseEvent& event) override;
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseDrag(const juce::MouseEvent& event) override;
+    /** While set, the slider's own drags change nothing (another control
+        drives it, or it drives others). */
+    void SetIgnoreOwnDrags(bool ignore) { mIgnoreOwnDrags = ignore; }
+    bool IsIgnoringOwnDrags() const { return mIgnoreOwnDrags; }
     void mouseUp(const juce::MouseEvent& event) override;
     void mouseDoubleClick(const juce::MouseEvent& event) override;
     void mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
@@ -241,6 +245,7 @@ protected:
     ISliderTimerHover mHoverTimer{*this};
     float mHoverAmount = 0.0f;
     bool mHasDragged = false;
+    bool mIgnoreOwnDrags = false;
     int mInitialHeight = 0;
     std::size_t mParamIdxToPaint = 0;
     float mLastPaintedValue = -1.0f;

@@ -164,7 +164,7 @@ void ISlider::mouseDown(const juce::MouseEvent& event)
 
 void ISlider::mouseDrag(const juce::MouseEvent& event)
 {
-    if (!PassesDisabledGate())
+    if (!PassesDisabledGate() || mIgnoreOwnDrags)
         return;
     mHasDragged = true;
     RunGuarded("Slider mouse drag", [this, &event] {

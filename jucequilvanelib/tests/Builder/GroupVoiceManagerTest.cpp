@@ -1,0 +1,104 @@
+// The group voice manager: the edited group follows edit buttons and the
+// bound parameter and lights the edit buttons of its voices; the assignment
+// menu offers the groups in use and a new group.
+
+#include "ActionsTestSupport.h"
+
+#include "actions/GroupVoiceManager.h"
+#include "widgets/Combobox.h"
+
+#include <gmock/gmock.h>
+
+namespace
+{
+using namespace buildertest;
+using Quilvane::JuceQuilvaneLib::Combobox;
+using Quilvane::JuceQuilvaneLib::GroupVoiceManager;
+using ::testing::ElementsAre;
+using ::testing::FloatEq;
+using ::testing::HasSubstr;
+using ::testing::Pair;
+
+class GroupVoiceManagerFixture : public ActionsFixture
+{
+protected:
+    GroupVoiceManagerFixture()
+    {
+        MakeParamBuilder();
+        mEdited = &Builder().AddParameter("Edited", 5, {"1", "2", "3", "4"});
+        const float groups[] = {0.0f, 0.0f, 0.5f, 0.5f};
+        for (unsigned v = 0; v < 4; ++v)
+        {
+            mGroups.push_back(&Builder().AddParameter("Group" + std::to_string(v), 20 + v, {"1", "2", "3", "4"}));
+            mGroups.back()->mValue = groups[v];
+            auto box = std::make_unique<Combobox>("Box" + std::to_string(v), &Builder(), std::vector<unsigned>{20 + v});
+            Shared().mComponents[box->GetName()] = box.get();
+            mWidgets.push_back(std::move(box));
+            AddWidget("Edit" + std::to_string(v));
+        }
+    }
+    ~GroupVoiceManagerFixture() override { mBuilder.reset(); }
+    std::string Build(int voices, int children)
+    {
+        RemoveAction("G");
+        std::string xml =
+            R"(<actions><groupvoicemanager title="G" param="Edited" nb-voices=")" + std::to_string(voices) + "\">";
+        for (int v = 0; v < children; ++v)
+            xml += R"(<children group_component="Box)" + std::to_string(v % 4) + R"(" edit_component="Edit)" +
+                   std::to_string(v % 4) + R"("/>)";
+        return BuildActions(ParseActions(xml + "</groupvoicemanager></actions>"));
+    }
+    GroupVoiceManager& Manager() { return dynamic_cast<GroupVoiceManager&>(*Action("G")); }
+    std::vector<bool> Lit()
+    {
+        std::vector<bool> lit;
+        for (int v = 0; v < 4; ++v)
+            lit.push_back(Button("Edit" + std::to_string(v)).GetToggleState());
+        return lit;
+    }
+
+    FakeParameter* mEdited = nullptr;
+    std::vector<FakeParameter*> mGroups;
+};
+
+TEST_F(GroupVoiceManagerFixture, TheEditedGroupLightsItsVoices)
+{
+    ASSERT_EQ(Build(4, 4), "");
+    std::vector<int> sent;
+    ui::SignalInfo info;
+    ASSERT_TRUE(Manager().GetSignal("CurrentEditedGroupChanged", info));
+    boost::any_cast<ui::SignalOf<void(int)>*>(info.mObject)->connect([&](int g) { sent.push_back(g); });
+    Manager().OnGUIBuilt();
+    EXPECT_THAT(Lit(), ElementsAre(true, true, false, false));
+    Button("Edit3").Click();
+    EXPECT_EQ(Manager().GetEditedGroup(), 2);
+    EXPECT_THAT(Lit(), ElementsAre(false, false, true, true));
+    mEdited->Set(0.5f); // group 2 again: nothing
+    mEdited->Set(0.0f);
+    EXPECT_THAT(sent, ElementsAre(0, 2, 0));
+}
+
+TEST_F(GroupVoiceManagerFixture, TheMenuOffersTheGroupsInUseAndANewOne)
+{
+    ASSERT_EQ(Build(4, 4), "");
+    EXPECT_THAT(Manager().GetAssignMenuItems(), ElementsAre(Pair(1, "G1"), Pair(3, "G3"), Pair(5, "Create New group")));
+    Manager().ApplyAssignChoice(3, 5); // a new group: the smallest unused, 1
+    EXPECT_THAT(mGroups[3]->mWrites, ElementsAre(FloatEq(1.0f / 3.0f)));
+    EXPECT_EQ(Manager().GetEditedGroup(), 1);
+    Manager().ApplyAssignChoice(0, 0); // dismissed
+    EXPECT_TRUE(mGroups[0]->mWrites.empty());
+}
+
+TEST_F(GroupVoiceManagerFixture, CreationErrors)
+{
+    EXPECT_THAT(Build(4, 5), HasSubstr("Too many children [5] for component G_Listener[Max=4]"));
+    RemoveAction("G");
+    EXPECT_THAT(BuildActions(ParseActions(R"(<actions><groupvoicemanager title="G" param="Edited" nb-voices="2">
+        <children group_component="Edit0" edit_component="Edit0"/></groupvoicemanager></actions>)")),
+                HasSubstr("Child component Edit0 should be a combobox for GroupVoiceManager G"));
+    RemoveAction("G");
+    EXPECT_THAT(BuildActions(ParseActions(R"(<actions><groupvoicemanager title="G" param="Edited" nb-voices="2">
+        <children group_component="Box0" edit_component="Nowhere"/></groupvoicemanager></actions>)")),
+                HasSubstr("Child component Nowhere not found for GroupVoiceManager G"));
+}
+} // namespace
