@@ -123,6 +123,8 @@ PresetBrowserController::PresetBrowserController(const std::string& databasePath
     mSubtypesFilter.mTypes = &mTypesFilter;
     mTagsController = std::make_unique<TagsController>(this);
     mCategory9Product = InstrumentCatalog::GetCategoryCode(kProductKey) == InstrumentCatalog::kEffectCategory;
+    mBrowseTreeRoot.mName = "Root";
+    mBrowseTreeRoot.mKind = kBrowsePresetList;
 }
 
 PresetBrowserController::~PresetBrowserController()
@@ -336,14 +338,9 @@ void PresetBrowserController::TakeFinishedFill()
 
 void PresetBrowserController::SetSearchText(const std::string& text)
 {
-    mSearchText = text;
+    mModel.mSearchText = text;
     if (!text.empty())
         RecordUsageEvent("Filter", "Search", text);
-}
-
-void PresetBrowserController::RunFilterQuery(bool /*first*/, bool /*second*/)
-{
-    ++mFilterQueries;
 }
 
 void PresetBrowserController::UpdateSmartFilledControllers(bool /*refilter*/)
