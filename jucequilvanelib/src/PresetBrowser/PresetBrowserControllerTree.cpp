@@ -294,6 +294,9 @@ bool PresetBrowserController::SelectTypeCategory(std::int32_t previousButton, st
     ReloadResults();
     mActiveFilters.Update();
     mEncoderRemainder = 0.0f;
+    // The first preset of the new list, not the row the current preset happens to have there.
+    if (!mModel.mRows.empty())
+        mModel.mPendingRow = 0;
     BrowseStep(0, 0.0f);
     LoadSelectedPreset();
     return true;
