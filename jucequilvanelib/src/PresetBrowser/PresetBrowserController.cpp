@@ -39,6 +39,11 @@ std::string ParentFolderOf(const std::string& databasePath)
     return canonical.parent_path().string();
 }
 
+IPresetMenuSource* BrowserOf(IPresetManager& manager)
+{
+    return manager.GetBrowserController();
+}
+
 int ReadPathInstrumentRow(void* data, int columnCount, char** values, char** /*names*/)
 {
     if (columnCount < 2 || values[0] == nullptr)
@@ -123,6 +128,7 @@ PresetBrowserController::PresetBrowserController(const std::string& databasePath
     mSubtypesFilter.mTypes = &mTypesFilter;
     mTagsController = std::make_unique<TagsController>(this);
     mCategory9Product = InstrumentCatalog::GetCategoryCode(kProductKey) == InstrumentCatalog::kEffectCategory;
+    SetPresetMenuSourceLookup(&BrowserOf);
     mBrowseTreeRoot.mName = "Root";
     mBrowseTreeRoot.mKind = kBrowsePresetList;
 }

@@ -13,6 +13,7 @@
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
 #include "Preset/PresetData.h"
+#include "Preset/PresetMenuSource.h"
 
 #include <juce_events/juce_events.h>
 
@@ -75,7 +76,7 @@ struct PresetScanRecord
     bool hidden = false;
 };
 
-class PresetBrowserController : public juce::MultiTimer
+class PresetBrowserController : public juce::MultiTimer, public IPresetMenuSource
 {
 public:
     /** The product's catalog index and the key meaning every instrument. */
@@ -236,7 +237,11 @@ public:
     virtual void UpdateSmartFilledMatchingNames();
     bool HasFiltersBeyondOneType() const;
     bool HasFiltersBesideTypes() const;
-    bool HasMoreThanOneActiveFilter() const { return HasFiltersBeyondOneType(); }
+    bool HasMoreThanOneActiveFilter() const override { return HasFiltersBeyondOneType(); }
+    bool HasSelectedTypes() const override { return !mTypesFilter.mSelection.empty(); }
+    bool HasSelectedSubtypes() const override { return !mSubtypesFilter.mSelection.empty(); }
+    std::int32_t GetListMode() const override { return mModel.mListMode; }
+    std::vector<PresetDataId> GetResultRowIds() const override;
     /** True when no view is bound or it has at most one selected row. */
     bool HasAtMostOneSelectedRow() const;
     virtual bool KeepsSelectionVisible() const { return true; }
@@ -319,16 +324,16 @@ public:
     // ---- Browsing lists (menus, the console)
     std::vector<std::string> GetPackNames(std::int32_t factorySelection);
     std::vector<std::string> GetPackNamesForInstrument(std::int32_t factorySelection, std::int32_t mode,
-                                                       std::int32_t instrumentKey);
+                                                       std::int32_t instrumentKey) override;
     bool PackExists(const std::string& name);
     std::vector<std::string> GetTypesForInstrument(std::int32_t mode, const std::string& pack,
-                                                   std::int32_t factorySelection, std::int32_t instrumentKey);
-    std::vector<PresetDataId> GetPresets(std::int32_t mode, std::int32_t instrumentKey);
+                                                   std::int32_t factorySelection, std::int32_t instrumentKey) override;
+    std::vector<PresetDataId> GetPresets(std::int32_t mode, std::int32_t instrumentKey) override;
     std::vector<PresetDataId> GetPresetsByTypesAndPacks(std::int32_t mode, const std::string& pack,
                                                         std::int32_t factorySelection, const std::string& type,
                                                         std::int32_t instrumentKey, const std::string& subtype,
                                                         const std::vector<std::string>& characteristics,
-                                                        bool instrumentList);
+                                                        bool instrumentList) override;
 
     // ---- Counts and the toolbar
     std::uint64_t GetPresetCount();

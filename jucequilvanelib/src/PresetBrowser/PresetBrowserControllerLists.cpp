@@ -222,6 +222,15 @@ PresetBrowserController::GetPresetsByTypesAndPacks(std::int32_t mode, const std:
     return presets;
 }
 
+std::vector<PresetDataId> PresetBrowserController::GetResultRowIds() const
+{
+    std::vector<PresetDataId> ids;
+    ids.reserve(mModel.mRows.size());
+    for (const auto& row : mModel.mRows)
+        ids.push_back(row.mId);
+    return ids;
+}
+
 // ---------------------------------------------------------------------------
 // Counts and the toolbar
 
