@@ -43,8 +43,9 @@ struct FilledBrowser
 /** The controller over the filled database (made once per process). */
 PresetBrowserController& Browser()
 {
-    static FilledBrowser browser = [] {
-        FilledBrowser made;
+    static const std::unique_ptr<FilledBrowser> browser = [] {
+        auto owned = std::make_unique<FilledBrowser>();
+        FilledBrowser& made = *owned;
         std::string pattern = (fs::temp_directory_path() / "orvella-query-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             std::abort();
@@ -75,9 +76,9 @@ PresetBrowserController& Browser()
         made.controller = std::make_unique<PresetBrowserController>(pattern + "/db.db3", nullptr,
                                                                     std::vector<std::string>{"Orvella"});
         made.controller->Initialize(true, false, false);
-        return made;
+        return owned;
     }();
-    return *browser.controller;
+    return *browser->controller;
 }
 
 void Reset(PresetBrowserController& browser)

@@ -11,6 +11,7 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
+class FilterView;
 class SmartFilledController;
 struct PresetData;
 
@@ -77,6 +78,9 @@ public:
     virtual void ScrollResultsToTop() {}
     /** The view component of a browse category by its kind; null when the view has none. */
     virtual IBrowseCategoryView* GetCategoryView(std::int32_t kind) const { return (void)kind, nullptr; }
+    /** The named filter component ("List Packs Filter", "Active Filters", ...); null when the
+        view has none of that name and class. */
+    virtual FilterView* FindFilterView(const std::string& name) const { return (void)name, nullptr; }
     /** Restores the result list's columns and sort from the stored preferences. */
     virtual void RestoreResultListPreferences() {}
 };

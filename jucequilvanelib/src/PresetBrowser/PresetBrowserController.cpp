@@ -349,11 +349,6 @@ void PresetBrowserController::SetSearchText(const std::string& text)
         RecordUsageEvent("Filter", "Search", text);
 }
 
-void PresetBrowserController::UpdateSmartFilledControllers(bool /*refilter*/)
-{
-    ++mFilterRecounts;
-}
-
 void PresetBrowserController::RecordUsageEvent(const std::string& category, const std::string& action,
                                                const std::string& value)
 {

@@ -303,6 +303,30 @@ public:
     void RefreshPlaylistsMenu();
     void ApplyBrowseSelection();
     virtual HardwareDisplayInfo GetHardwareDisplayInfo();
+    /** 0 all, 1 liked, 2 one tag, 3 user presets. */
+    virtual void SetListMode(std::int32_t mode, bool resetFilters);
+    /** Encoder turn in category browsing; the record for the hardware screen. */
+    virtual HardwareDisplayInfo BrowseCategoryStep(std::int32_t steps, float fraction);
+    /** Encoder push: enters the selected entry. */
+    virtual HardwareDisplayInfo BrowseCategoryPush(bool apply);
+    virtual void ExitCategoryBrowsing(bool refreshView);
+    /** The browse button: category browsing from the root. */
+    virtual void ToggleBrowseMode();
+    virtual void BrowseSoundBanks() { SetCurrentFilterCategory(kBrowseSoundBanks, false); }
+    virtual void BrowseBack();
+    virtual void BrowsePrevious(bool forcePresets) { BrowseAdjacent(-1, forcePresets); }
+    virtual void BrowseNext(bool forcePresets) { BrowseAdjacent(1, forcePresets); }
+    virtual void SetCurrentFilterCategory(std::int32_t kind, bool reset);
+    void StepInBrowseNode(std::int32_t steps, std::int32_t reason, bool wrap);
+    void EnterBrowseNode(std::int32_t reason, bool apply);
+    void GoUpBrowseNode(bool reset);
+    void HighlightBrowseSelection();
+    void RevealBrowseNode(BrowseNode* node);
+    /** The liked presets (the editor's command). */
+    void ShowLikedPresets();
+    /** Hooks of a product: a category was entered (reason), the encoder stepped. */
+    virtual void OnCategoryEntered(std::int32_t reason) { (void)reason; }
+    virtual void OnCategoryStep() {}
     /** Speaks where the browser is ("Browsing " context ", " main). */
     void AnnounceBrowsingStatus(const HardwareDisplayInfo& info);
     /** Posts an accessibility announcement when announcements are on (recorded). */
@@ -322,6 +346,8 @@ public:
     void SetBrowsingIndicator(std::int32_t value);
 
     // ---- Browsing lists (menus, the console)
+    /** Previous (-1) or next (1): presets, or the values of the browsed category. */
+    void BrowseAdjacent(std::int32_t direction, bool forcePresets);
     std::vector<std::string> GetPackNames(std::int32_t factorySelection);
     std::vector<std::string> GetPackNamesForInstrument(std::int32_t factorySelection, std::int32_t mode,
                                                        std::int32_t instrumentKey) override;
@@ -341,6 +367,13 @@ public:
     /** Throws std::runtime_error for a null toolbar (the stored one stays). */
     void SetToolbarBrowser(IBrowserToolbar* toolbar);
     void SetBrowserView(IPresetBrowserView* view) { mBrowserView = view; }
+    /** Binds the browser view and its named filter components to the filter lists; throws
+        std::runtime_error without a view, CException without a packs or a types list. */
+    void setBrowserComponent(IPresetBrowserView* view);
+    /** Lays the filter lists' views out again. */
+    void ReapplyFilterDisplayFlags();
+    /** Recounts the lists and re-runs the query, in the all-presets mode only. */
+    void RefreshFiltersInAllSoundsMode();
     void ClearBrowserComponent() { mBrowserView = nullptr; }
 
     IPresetBrowserView* mBrowserView = nullptr;

@@ -224,13 +224,6 @@ void PresetBrowserController::RunFilterQuery(bool runQuery, bool revealCurrent)
     mRunningFilterQuery = false;
 }
 
-void PresetBrowserController::UpdateSmartFilledMatchingNames()
-{
-    // The lists' grids are not built yet: what still matches is the hardware display's business.
-    if (IOutputHWManager* output = GetOutputHWManager())
-        output->RefreshDisplay(true);
-}
-
 // ---------------------------------------------------------------------------
 // The current preset
 
