@@ -13,6 +13,7 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 
 namespace fs = std::filesystem;
@@ -205,6 +206,8 @@ void PresetBrowserController::Initialize(bool checkAndFill, bool inBackground, b
     mOwnedPlaylists = CreatePlaylistController();
     mPlaylistController = mOwnedPlaylists.get();
     mFillRunning.exchange(inBackground);
+    if (writeFavorites)
+        WriteFavoritesBack();
     if (checkAndFill)
     {
         if (!DecideToFill(inBackground, writeFavorites))
@@ -218,6 +221,23 @@ void PresetBrowserController::Initialize(bool checkAndFill, bool inBackground, b
             populateDatabase();
     }
     ConfigureFilterLists();
+    BuildBrowseTree();
+}
+
+void PresetBrowserController::WriteFavoritesBack()
+{
+    if (mDatabaseFile.empty())
+        return;
+    const fs::path marker = fs::path(ParentFolderOf(mDatabaseFile)) / "FactoryEdit" /
+                            InstrumentCatalog::GetDisplayName(InstrumentCatalog::kProductIndex, true) / "info.txt";
+    std::error_code error;
+    if (fs::exists(marker, error))
+        return;
+    WriteFavoritesToFiles(kProductKey);
+    fs::create_directories(marker.parent_path(), error);
+    std::ofstream created(marker);
+    if (!created)
+        CLog::LogParts(kPresetCategory, CLog::kError, "Could not create ", marker.string());
 }
 
 bool PresetBrowserController::DecideToFill(bool inBackground, bool writeFavorites)

@@ -293,6 +293,9 @@ public:
     /** Stores the like of a preset in its file: a factory preset's in its favourite side
         file (the factory file stays as installed), a user preset's in the preset file. */
     bool WriteLikeToFile(const std::string& path, PresetData& record, bool liked);
+    /** Once per presets folder (a marker file under "FactoryEdit" says it was done): the
+        product's likes of the database go into its preset files. */
+    void WriteFavoritesBack();
     /** Deletes the presets of the selected rows (files, then rows) and runs the query again;
         the number deleted. */
     std::int32_t DeleteSelectedPresets();

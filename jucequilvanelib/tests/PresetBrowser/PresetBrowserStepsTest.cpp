@@ -285,3 +285,27 @@ TEST(PresetBrowserSteps, CountsAndTheToolbarLink)
     EXPECT_EQ(none.GetPresetCount(), 0u);
     EXPECT_EQ(none.GetInstrumentPresetCount(), 0u);
 }
+
+TEST(PresetBrowserSteps, TheLikesOfTheDatabaseGoIntoTheFilesOncePerFolder)
+{
+    SKIP_WITHOUT_TOOL("sqlite3");
+    StepFixture fixture("likes-writeback");
+    presetdbtest::Sqlite3(fixture.database, "UPDATE Preset_Id SET favorite = 1 WHERE name = 'Omega';");
+    {
+        PresetBrowserController again(fixture.database, nullptr, {"Orvella"});
+        again.Initialize(false, false, true);
+    }
+    PresetData reread;
+    ASSERT_TRUE(Quilvane::JuceQuilvaneLib::ReadPresetFile(reread, fixture.user.string(), 0));
+    EXPECT_TRUE(reread.id.isFavorite);
+    EXPECT_FLOAT_EQ(reread.values.at("Master Volume"), 0.5f);
+    EXPECT_TRUE(fs::exists(fs::path(fixture.folder) / "FactoryEdit" / "Orvella" / "info.txt"));
+    // Done once: a later like of the database alone stays there.
+    presetdbtest::Sqlite3(fixture.database, "UPDATE Preset_Id SET favorite = 1 WHERE name = 'Alpha';");
+    {
+        PresetBrowserController again(fixture.database, nullptr, {"Orvella"});
+        again.Initialize(false, false, true);
+    }
+    EXPECT_FALSE(
+        fs::exists(fs::path(fixture.folder) / "FactoryEdit" / "Orvella" / "Factory" / "Factory" / "Alpha.info"));
+}
