@@ -269,6 +269,8 @@ public:
     std::string GetPresetPathForId(const PresetDataId& id) const;
     /** Moves the pending row (or the live playlist) and answers the identity browsed. */
     virtual PresetDataId BrowseStep(std::int32_t steps, float fraction);
+    /** Adds an encoder fraction to the remainder: a whole step once it reaches 0.55 either way. */
+    std::int32_t AccumulateEncoder(std::int32_t steps, float fraction);
     PresetDataId GetBrowsedPresetId();
     virtual void LoadSelectedPreset();
     void BrowseAndLoad(std::int32_t steps);

@@ -17,7 +17,6 @@ namespace Quilvane::JuceQuilvaneLib
 namespace
 {
 constexpr std::int32_t kReasonUp = 3;
-constexpr float kEncoderStepThreshold = 0.55f;
 
 /** The entry count of a node: its filter's offered values, or its children. */
 std::int32_t EntryCount(const BrowseNode& node)
@@ -291,17 +290,7 @@ void PresetBrowserController::SetCurrentFilterCategory(std::int32_t kind, bool r
 
 HardwareDisplayInfo PresetBrowserController::BrowseCategoryStep(std::int32_t steps, float fraction)
 {
-    mEncoderRemainder += fraction;
-    if (mEncoderRemainder >= kEncoderStepThreshold)
-    {
-        mEncoderRemainder -= 1.0f;
-        ++steps;
-    }
-    else if (mEncoderRemainder <= -kEncoderStepThreshold)
-    {
-        mEncoderRemainder += 1.0f;
-        --steps;
-    }
+    steps = AccumulateEncoder(steps, fraction);
     if (IsPlaylistLive())
     {
         IPlaylistController& playlist = *mPlaylistController;

@@ -35,6 +35,15 @@ std::vector<std::string> ReadNames(Database& database, const std::string& sql, c
     return names;
 }
 
+/** Appends "condition" with its one bound name, for a non-empty name only. */
+void AppendNamed(std::ostringstream& where, SqlValues& values, const char* condition, const std::string& name)
+{
+    if (name.empty())
+        return;
+    PresetBrowserModel::AppendCondition(where, condition);
+    values.emplace_back(name);
+}
+
 /** The factory condition on the packs of the alias for a selection (0 factory, 1 user). */
 std::string FactoryCondition(const std::string& alias, std::int32_t selection)
 {
@@ -111,11 +120,7 @@ std::vector<std::string> PresetBrowserController::GetTypesForInstrument(std::int
         sql += PresetQueries::kMetadataJoin;
     std::ostringstream where;
     SqlValues values;
-    if (!pack.empty())
-    {
-        PresetBrowserModel::AppendCondition(where, " p.name = ?");
-        values.emplace_back(pack);
-    }
+    AppendNamed(where, values, " p.name = ?", pack);
     PresetBrowserModel::AppendCondition(where, FactoryCondition("p", factorySelection));
     if (mode != kAnyMode)
         PresetBrowserModel::AppendCondition(where, " pi.mode = " + std::to_string(mode));
@@ -160,22 +165,10 @@ PresetBrowserController::GetPresetsByTypesAndPacks(std::int32_t mode, const std:
 
     std::ostringstream where;
     SqlValues values;
-    if (!pack.empty())
-    {
-        PresetBrowserModel::AppendCondition(where, " p.name = ?");
-        values.emplace_back(pack);
-    }
+    AppendNamed(where, values, " p.name = ?", pack);
     PresetBrowserModel::AppendCondition(where, FactoryCondition("p", factorySelection));
-    if (!type.empty())
-    {
-        PresetBrowserModel::AppendCondition(where, " t.name = ?");
-        values.emplace_back(type);
-    }
-    if (!subtype.empty())
-    {
-        PresetBrowserModel::AppendCondition(where, " st.name = ?");
-        values.emplace_back(subtype);
-    }
+    AppendNamed(where, values, " t.name = ?", type);
+    AppendNamed(where, values, " st.name = ?", subtype);
     if (!characteristics.empty())
     {
         std::string placeholders;

@@ -435,6 +435,22 @@ std::int32_t NextPresetEntry(const std::vector<IPlaylistController::Entry>& entr
 }
 } // namespace
 
+std::int32_t PresetBrowserController::AccumulateEncoder(std::int32_t steps, float fraction)
+{
+    mEncoderRemainder += fraction;
+    if (mEncoderRemainder >= kEncoderStepThreshold)
+    {
+        mEncoderRemainder -= 1.0f;
+        return steps + 1;
+    }
+    if (mEncoderRemainder <= -kEncoderStepThreshold)
+    {
+        mEncoderRemainder += 1.0f;
+        return steps - 1;
+    }
+    return steps;
+}
+
 PresetDataId PresetBrowserController::BrowseStep(std::int32_t steps, float fraction)
 {
     if (IsPlaylistLive())
@@ -456,17 +472,7 @@ PresetDataId PresetBrowserController::BrowseStep(std::int32_t steps, float fract
         Announce(playlist.GetItemDisplayName(playlist.GetCurrentPosition(), true));
         return GetBrowsedPresetId();
     }
-    mEncoderRemainder += fraction;
-    if (mEncoderRemainder >= kEncoderStepThreshold)
-    {
-        mEncoderRemainder -= 1.0f;
-        ++steps;
-    }
-    else if (mEncoderRemainder <= -kEncoderStepThreshold)
-    {
-        mEncoderRemainder += 1.0f;
-        --steps;
-    }
+    steps = AccumulateEncoder(steps, fraction);
     std::int32_t start = mModel.mPendingRow;
     if (start < 0)
         start = std::max(mModel.FindRowIndex(mModel.mCurrentId, mModel.mCurrentRow), 0);

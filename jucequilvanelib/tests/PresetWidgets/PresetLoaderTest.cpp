@@ -112,12 +112,30 @@ protected:
         current.id.instrumentIndex = PresetBrowserController::kProductKey;
         mManager.SetCurrentPresetData(current);
     }
-    ~PresetLoaderTest() override { mManager.mBrowser = nullptr; }
+    ~PresetLoaderTest() override
+    {
+        mBuilder.reset();
+        mRoot.reset();
+        mManager.mBrowser = nullptr;
+    }
+
+    /** Builds a GUI XML fixture of the data folder into a root of 400 x 300. */
+    bool Build(const std::string& file)
+    {
+        Quilvane::Resources::GetInstance()->SetResourcesFolder(std::string(ORVELLA_TEST_DATA_DIR) + "/");
+        mRoot = std::make_unique<ui::SmartComponent>("root");
+        mRoot->setSize(400, 300);
+        mBuilder = std::make_unique<ui::UIBuilder>(&mManager, &mMidi, mRoot.get(), 0);
+        return mBuilder->BuildUI(std::string(ORVELLA_TEST_DATA_DIR) + "/" + file, "", "", true, nullptr);
+    }
 
     juce::ScopedJuceInitialiser_GUI mJuce;
     std::string mFolder;
     EditorPresetManager mManager;
     std::unique_ptr<PresetBrowserController> mBrowser;
+    NoMidi mMidi;
+    std::unique_ptr<ui::SmartComponent> mRoot;
+    std::unique_ptr<ui::UIBuilder> mBuilder;
 };
 } // namespace
 
@@ -190,14 +208,11 @@ TEST_F(PresetLoaderTest, DisplayOptionsMakeCharacteristicGroups)
 
 TEST_F(PresetLoaderTest, AGuiXmlLoaderBuildsAndShowsTheChosenPresetsName)
 {
-    Quilvane::Resources::GetInstance()->SetResourcesFolder(std::string(ORVELLA_TEST_DATA_DIR) + "/");
-    auto root = std::make_unique<ui::SmartComponent>("root");
-    root->setSize(400, 300);
-    NoMidi midi;
-    ui::UIBuilder builder(&mManager, &midi, root.get(), 0);
     testsupport::LogLinesCapture log({"gui", "init"});
-    const bool built = builder.BuildUI(std::string(ORVELLA_TEST_DATA_DIR) + "/presetloader.xml", "", "", true, nullptr);
-    ASSERT_TRUE(built) << (log.LinesWith("[XML]").empty() ? std::string() : log.LinesWith("[XML]").front());
+    ASSERT_TRUE(Build("presetloader.xml"))
+        << (log.LinesWith("[XML]").empty() ? std::string() : log.LinesWith("[XML]").front());
+    auto& builder = *mBuilder;
+    auto& root = mRoot;
     auto* loader = dynamic_cast<qj::PresetLoaderComponent*>(builder.FindComponent("Loader"));
     auto* quiet = dynamic_cast<qj::PresetLoaderComponent*>(builder.FindComponent("Quiet"));
     ASSERT_NE(loader, nullptr);
@@ -253,16 +268,11 @@ TEST_F(PresetLoaderTest, AGuiXmlLoaderBuildsAndShowsTheChosenPresetsName)
 
 TEST_F(PresetLoaderTest, AnInvalidBooleanAttributeFailsTheBuild)
 {
-    Quilvane::Resources::GetInstance()->SetResourcesFolder(std::string(ORVELLA_TEST_DATA_DIR) + "/");
-    auto root = std::make_unique<ui::SmartComponent>("root");
-    root->setSize(400, 300);
-    NoMidi midi;
-    ui::UIBuilder builder(&mManager, &midi, root.get(), 0);
     testsupport::LogLinesCapture log({"gui", "init"});
-    EXPECT_FALSE(builder.BuildUI(std::string(ORVELLA_TEST_DATA_DIR) + "/presetloader-bad.xml", "", "", true, nullptr));
+    EXPECT_FALSE(Build("presetloader-bad.xml"));
     if (log.Active())
     {
         EXPECT_FALSE(log.LinesWith("Invalid boolean value \"maybe\" for attribute display-multi-child").empty());
     }
-    EXPECT_EQ(builder.FindComponent("Loader"), nullptr);
+    EXPECT_EQ(mBuilder->FindComponent("Loader"), nullptr);
 }
