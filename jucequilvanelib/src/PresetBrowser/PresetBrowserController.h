@@ -366,6 +366,15 @@ public:
                                                         const std::vector<std::string>& characteristics,
                                                         bool instrumentList) override;
 
+    /** Characteristic names by type: the database's first, then the taxonomy's others. */
+    void GetCharacteristicsByType(std::map<std::string, std::vector<std::string>>& byType);
+    void GetCharacteristicNames(std::vector<std::string>& names);
+    /** The statement that finds a search category's names by a bound LIKE pattern; empty for a
+        table and column that are not one of the search's categories. */
+    std::string BuildNameLikeQuery(const std::string& table, const std::string& column);
+    /** Selects an item of the selected song of the live playlist; false without items. */
+    bool SelectPlaylistItem(std::int32_t position);
+
     // ---- Counts and the toolbar
     std::uint64_t GetPresetCount();
     std::uint64_t GetInstrumentPresetCount();

@@ -8,7 +8,12 @@
 
 #include "CLog.h"
 #include "InstrumentCatalog/InstrumentCatalog.h"
+#include "InstrumentCatalog/SoundTaxonomy.h"
+#include "Preset/IPresetManager.h"
 
+#include <algorithm>
+
+#include <set>
 #include <stdexcept>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -213,6 +218,67 @@ PresetBrowserController::GetPresetsByTypesAndPacks(std::int32_t mode, const std:
     CLog::LogParts(kDatabaseCategory, CLog::kDebug, "[GetPresetsByTypesAndPacks] ", sql);
     GetDatabase().ExecuteBound(sql, values, PresetBrowserModel::AppendPresetIdRow, &presets);
     return presets;
+}
+
+void PresetBrowserController::GetCharacteristicsByType(std::map<std::string, std::vector<std::string>>& byType)
+{
+    const SoundTaxonomy::WordTable& taxonomy =
+        SoundTaxonomy::GetDescriptorTable(mCategory9Product ? SoundFamily::Effect : SoundFamily::Instrument);
+    if (mPresetManager != nullptr && mPresetManager->IsSoundDesignMode())
+    {
+        byType = taxonomy;
+        return;
+    }
+    PresetBrowserModel::TextPairs rows;
+    GetDatabase().Execute(PresetQueries::kCharacteristicsHead + PresetQueries::kCharacteristicsJoins +
+                              " WHERE i.key_id " + (mCategory9Product ? "" : " NOT") + " IN (" +
+                              Joined(InstrumentCatalog::GetIndexesOfCategory9()) +
+                              ") ORDER BY c.name == 'Rivavar Ivurevi' DESC, LOWER(c.name) ASC",
+                          PresetBrowserModel::ReadTextPairs, &rows);
+    for (const auto& [name, type] : rows)
+        if (!name.empty() && !type.empty())
+            byType[type].push_back(name);
+    for (const auto& [type, names] : taxonomy)
+    {
+        std::vector<std::string>& list = byType[type];
+        for (const std::string& name : names)
+            if (std::find(list.begin(), list.end(), name) == list.end())
+                list.push_back(name);
+    }
+}
+
+void PresetBrowserController::GetCharacteristicNames(std::vector<std::string>& names)
+{
+    std::map<std::string, std::vector<std::string>> byType;
+    GetCharacteristicsByType(byType);
+    names.clear();
+    for (const auto& [type, list] : byType)
+        names.insert(names.end(), list.begin(), list.end());
+}
+
+std::string PresetBrowserController::BuildNameLikeQuery(const std::string& table, const std::string& column)
+{
+    // Only the search's own categories: the names become statement text.
+    static const std::set<std::pair<std::string, std::string>> categories{
+        {"Types_V2", "type_v2"},
+        {"Subtypes_V2", "subtype_v2"},
+        {"Characteristics", "characteristic_key"},
+        {"Packs", "pack"},
+        {"Sound_Designers", "sound_designer"},
+        {"Artists", "artist"},
+        {"Variations", "instrument_variation_key_id"}};
+    if (categories.count({table, column}) == 0)
+        return std::string();
+    std::string sql = "SELECT DISTINCT t.name FROM " + table + " t ";
+    if (table == "Characteristics")
+        sql += "JOIN Preset_Characteristics pc ON pc." + column +
+               " = t.key_id LEFT JOIN Preset_Id pi ON pi.key_id = pc.preset_key ";
+    else
+        sql += "LEFT JOIN Preset_Id pi ON pi." + column + " = t.key_id ";
+    sql += "WHERE pi.hide_in_browser = 0 AND pi.instrument_key = " + std::to_string(kProductKey);
+    if (mHasVariation)
+        sql += " AND pi.instrument_variation_key_id = " + std::to_string(mVariationKey);
+    return sql + " AND LOWER(t.name) LIKE ?";
 }
 
 std::vector<PresetDataId> PresetBrowserController::GetResultRowIds() const

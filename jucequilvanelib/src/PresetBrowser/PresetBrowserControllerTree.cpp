@@ -232,6 +232,13 @@ bool PresetBrowserController::OpenPlaylistAt(std::int32_t index)
     return true;
 }
 
+bool PresetBrowserController::SelectPlaylistItem(std::int32_t position)
+{
+    if (mPlaylistController == nullptr || mPlaylistController->GetEntries().empty())
+        return false;
+    return mPlaylistController->SelectPresetOfSong(mPlaylistController->GetSelectedSong(), position, false);
+}
+
 bool PresetBrowserController::SelectPlaylistSong(std::int32_t index)
 {
     if (mPlaylistController == nullptr)

@@ -216,3 +216,34 @@ TEST(PresetBrowserViews, TheBackEntryBeforeTheFirstSubtype)
     ASSERT_NE(browser.mCurrentBrowseNode, nullptr);
     EXPECT_FALSE(browser.mCurrentBrowseNode->mKind == qj::kBrowseValueList && browser.mCurrentBrowseNode->mBack);
 }
+
+TEST(PresetBrowserViews, CharacteristicNamesAndTheSearchCategoriesNameQuery)
+{
+    const std::string folder = testsupport::FreshScratchFolder("views-names");
+    WritePreset(folder, "Orvella/Factory", "Tidal Glass", "Glass Keys",
+                {"Teo Vantini", "Keys", "Bells", true, {{"Styles", {"Warm", "Bright"}}}});
+    auto controller = FillNow(folder + "/db.db3");
+    std::map<std::string, std::vector<std::string>> byType;
+    controller->GetCharacteristicsByType(byType);
+    ASSERT_GE(byType["Styles"].size(), 3u);
+    EXPECT_EQ(byType["Styles"][0], "Bright") << "the database's names first, by name";
+    EXPECT_EQ(byType["Styles"][1], "Warm");
+    EXPECT_EQ(std::count(byType["Styles"].begin(), byType["Styles"].end(), "Warm"), 1);
+    EXPECT_FALSE(byType["Genres"].empty()) << "the taxonomy's other types";
+    std::vector<std::string> names;
+    controller->GetCharacteristicNames(names);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Bright"), 1);
+
+    const std::string packs = controller->BuildNameLikeQuery("Packs", "pack");
+    ASSERT_FALSE(packs.empty());
+    std::vector<std::string> found;
+    controller->GetDatabase().ExecuteBound(packs, {std::string("%glass%")},
+                                           Quilvane::JuceQuilvaneLib::Database::ReadFirstColumnTexts, &found);
+    EXPECT_EQ(found, std::vector<std::string>{"Tidal Glass"});
+    found.clear();
+    controller->GetDatabase().ExecuteBound(controller->BuildNameLikeQuery("Characteristics", "characteristic_key"),
+                                           {std::string("%arm%")},
+                                           Quilvane::JuceQuilvaneLib::Database::ReadFirstColumnTexts, &found);
+    EXPECT_EQ(found, std::vector<std::string>{"Warm"});
+    EXPECT_EQ(controller->BuildNameLikeQuery("Packs; DROP TABLE Packs", "pack"), "");
+}
