@@ -122,7 +122,9 @@ bool PresetBrowserController::ToggleSelectedPresetFavorite()
     if (mModel.mCurrentPath.empty())
         return false;
     const PresetDataId id = GetPresetInfoByPath(mModel.mCurrentPath);
-    const std::string key = mModel.GetPresetKeyFromPath(PresetBrowserModel::NormalizePath(mModel.mCurrentPath, true));
+    std::string key = mModel.GetPresetKeyFromPath(mModel.mCurrentPath);
+    if (key.empty())
+        key = mModel.GetPresetKeyFromPath(PresetBrowserModel::NormalizePath(mModel.mCurrentPath, true));
     const PresetDataId loaded = GetLoadedPresetId();
     const bool notify = !loaded.name.empty() && GetPresetPathForId(loaded) == GetPresetPathForId(mModel.mCurrentId);
     const bool liked = !id.isFavorite;

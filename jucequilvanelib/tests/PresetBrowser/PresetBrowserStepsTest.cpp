@@ -309,3 +309,20 @@ TEST(PresetBrowserSteps, TheLikesOfTheDatabaseGoIntoTheFilesOncePerFolder)
     EXPECT_FALSE(
         fs::exists(fs::path(fixture.folder) / "FactoryEdit" / "Orvella" / "Factory" / "Factory" / "Alpha.info"));
 }
+
+TEST(PresetBrowserSteps, TogglingTheBrowsedRowLikesItAndMakesItCurrent)
+{
+    SKIP_WITHOUT_TOOL("sqlite3");
+    StepFixture fixture("likes-toggle");
+    PresetBrowserController& browser = *fixture.controller;
+    EXPECT_FALSE(browser.ToggleSelectedPresetFavorite()) << "nothing current, nothing liked";
+    browser.BrowseStep(3, 0.0f);
+    ASSERT_EQ(fixture.PendingName(), "Omega");
+    EXPECT_TRUE(browser.ToggleSelectedPresetFavorite());
+    EXPECT_EQ(fixture.Model().mCurrentId.name, "Omega");
+    EXPECT_EQ(fixture.Model().mPendingRow, -1);
+    EXPECT_TRUE(fixture.Model().mRows[3].mId.isFavorite);
+    EXPECT_EQ(FavoriteOf(fixture.database, "Omega"), 1);
+    EXPECT_FALSE(browser.ToggleSelectedPresetFavorite()) << "the second toggle unlikes";
+    EXPECT_EQ(FavoriteOf(fixture.database, "Omega"), 0);
+}
