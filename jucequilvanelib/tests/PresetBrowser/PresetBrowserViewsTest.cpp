@@ -247,3 +247,37 @@ TEST(PresetBrowserViews, CharacteristicNamesAndTheSearchCategoriesNameQuery)
     EXPECT_EQ(found, std::vector<std::string>{"Warm"});
     EXPECT_EQ(controller->BuildNameLikeQuery("Packs; DROP TABLE Packs", "pack"), "");
 }
+
+TEST(PresetBrowserViews, TheMenusListsOfPacksTypesAndPresets)
+{
+    const std::string folder = testsupport::FreshScratchFolder("views-lists");
+    WritePreset(folder, "Orvella/Factory", "Tidal Glass", "Glass Keys",
+                {"Teo Vantini", "Keys", "Bells", true, {{"Styles", {"Warm", "Bright"}}}});
+    WritePreset(folder, "Orvella/Factory", "Tidal Glass", "Warm Keys",
+                {"Teo Vantini", "Keys", "Mallets", true, {{"Styles", {"Warm"}}}});
+    WritePreset(folder, "Orvella/User", "My Bank", "Night Pad", {"Someone", "Pad", "Evolving Pad", false, {}});
+    auto controller = FillNow(folder + "/db.db3");
+    EXPECT_EQ(controller->GetPackNames(1), std::vector<std::string>{"My Bank"});
+    EXPECT_TRUE(controller->PackExists("My Bank"));
+    EXPECT_FALSE(controller->PackExists("my bank"));
+    EXPECT_FALSE(controller->PackExists("Tidal Glass"));
+    EXPECT_EQ(controller->GetPackNamesForInstrument(2, 2, 105), (std::vector<std::string>{"My Bank", "Tidal Glass"}));
+    EXPECT_EQ(controller->GetTypesForInstrument(2, "Tidal Glass", 0, 101), std::vector<std::string>{"Keys"});
+    EXPECT_TRUE(controller->GetTypesForInstrument(2, "Tidal Glass", 1, 101).empty());
+    const auto names = [](const std::vector<qj::PresetDataId>& presets) {
+        std::vector<std::string> list;
+        for (const auto& preset : presets)
+            list.push_back(preset.name);
+        return list;
+    };
+    EXPECT_EQ(names(controller->GetPresetsByTypesAndPacks(2, "", 2, "", 105, "", {"Warm", "Bright"}, true)),
+              std::vector<std::string>{"Glass Keys"});
+    EXPECT_EQ(names(controller->GetPresetsByTypesAndPacks(2, "", 2, "", 105, "", {"Warm"}, true)),
+              (std::vector<std::string>{"Glass Keys", "Warm Keys"}));
+    EXPECT_TRUE(controller->GetPresetsByTypesAndPacks(2, "", 2, "", 105, "", {"Warm", "Warm"}, true).empty())
+        << "a repeated name can never be counted twice";
+    EXPECT_EQ(names(controller->GetPresetsByTypesAndPacks(2, "My Bank", 1, "Pad", 101, "Evolving Pad", {}, true)),
+              std::vector<std::string>{"Night Pad"});
+    EXPECT_EQ(names(controller->GetPresets(2, 60)), (std::vector<std::string>{"Glass Keys", "Night Pad", "Warm Keys"}))
+        << "60: the browser's own instruments";
+}
