@@ -179,3 +179,46 @@ TEST(PresetBrowserQuery, EachFilterStateGivesItsRowsAndTheToolAgrees)
         EXPECT_EQ(controller.mLastWhereClause, where);
     }
 }
+
+namespace
+{
+/** A view whose refresh asks for the query again, as a callback of the first run would. */
+class ReenteringView : public Quilvane::JuceQuilvaneLib::IPresetBrowserView
+{
+public:
+    explicit ReenteringView(PresetBrowserController& browser) : mBrowser(browser) {}
+    void RefreshResults(bool) override
+    {
+        ++mRefreshes;
+        mBrowser.RunFilterQuery(true, true);
+    }
+    void SelectRow(std::int32_t, bool) override {}
+    std::vector<std::int32_t> GetSelectedRows() const override { return {}; }
+    PresetBrowserController& mBrowser;
+    int mRefreshes = 0;
+};
+} // namespace
+
+TEST(PresetBrowserQuery, ANestedRunDoesNothingAndTheFirstRowOnlyModeNeverGroups)
+{
+    QueryFixture fixture("query-nested");
+    PresetBrowserController& browser = *fixture.controller;
+    ReenteringView view(browser);
+    browser.SetBrowserView(&view);
+    browser.RunFilterQuery(true, true);
+    EXPECT_EQ(view.mRefreshes, 1) << "the nested call returned at once";
+    EXPECT_EQ(browser.GetModel().mRows.size(), 6u);
+    browser.ClearBrowserComponent();
+
+    browser.mCharacteristicsFilter.SetSelection({"Dark", "Warm"}, false);
+    browser.GetModel().mFirstRowOnly = true;
+    SqlValues values;
+    std::string where;
+    const std::string sql = browser.BuildFilterQuery(values, where);
+    EXPECT_EQ(sql.find("GROUP BY"), std::string::npos);
+    EXPECT_NE(sql.find(" LIMIT 1 "), std::string::npos);
+    const std::string before = browser.mLastWhereClause;
+    browser.RunFilterQuery(true, true);
+    EXPECT_EQ(browser.GetModel().mRows.size(), 1u);
+    EXPECT_EQ(browser.mLastWhereClause, before) << "no follow-up for the first row alone";
+}
