@@ -121,4 +121,22 @@ void BM_FilterQuerySearchText(benchmark::State& state)
     Reset(browser);
 }
 BENCHMARK(BM_FilterQuerySearchText)->Unit(benchmark::kMillisecond);
+
+/** The statement alone: no list asks for its matching values. */
+void BM_FilterQueryWithoutFilterStatementOnly(benchmark::State& state)
+{
+    PresetBrowserController& browser = Browser();
+    Reset(browser);
+    SmartFilledController* const lists[] = {&browser.mCharacteristicsFilter, &browser.mVariationsFilter,
+                                            &browser.mArtistsFilter,         &browser.mTypesFilter,
+                                            &browser.mPacksFilter,           &browser.mDesignersFilter};
+    for (SmartFilledController* list : lists)
+        list->mTrackMatching = false;
+    for (auto _ : state)
+        browser.RunFilterQuery(true, false);
+    state.counters["rows"] = static_cast<double>(browser.GetModel().mRows.size());
+    for (SmartFilledController* list : lists)
+        list->mTrackMatching = true;
+}
+BENCHMARK(BM_FilterQueryWithoutFilterStatementOnly)->Unit(benchmark::kMillisecond);
 } // namespace
