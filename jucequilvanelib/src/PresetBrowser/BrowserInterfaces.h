@@ -81,6 +81,11 @@ public:
     /** The named filter component ("List Packs Filter", "Active Filters", ...); null when the
         view has none of that name and class. */
     virtual FilterView* FindFilterView(const std::string& name) const { return (void)name, nullptr; }
+    /** The label of the browsed category, and whether it shows. */
+    virtual void ShowBrowsingCategory(const std::string& text, bool visible) { (void)text, (void)visible; }
+    /** The browsing indicator, shown for a value of 1 or more. */
+    virtual void ShowBrowsingIndicator(std::int32_t value) { (void)value; }
+    virtual void NotifyBrowsingIndicator() {}
     /** Restores the result list's columns and sort from the stored preferences. */
     virtual void RestoreResultListPreferences() {}
 };
@@ -93,6 +98,8 @@ public:
     virtual void SetLikeButton(bool liked) { (void)liked; }
     virtual void OnPresetChanged() {}
     virtual void OnBrowse() {}
+    /** True when one of the toolbar's two browser components is on screen. */
+    virtual bool IsShowingBrowser() const { return false; }
 };
 
 /** The kinds of the browse tree's nodes. */

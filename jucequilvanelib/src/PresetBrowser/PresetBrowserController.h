@@ -349,6 +349,8 @@ public:
     void ShowOnHardwareDisplay(const HardwareDisplayInfo& info);
     void SetBrowsingCategoryText(const std::string& text);
     void SetBrowsingIndicator(std::int32_t value);
+    void NotifyBrowsingIndicator();
+    virtual bool IsBrowserShowing() const;
 
     // ---- Browsing lists (menus, the console)
     /** Previous (-1) or next (1): presets, or the values of the browsed category. */

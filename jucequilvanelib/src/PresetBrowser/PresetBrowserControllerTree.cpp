@@ -352,10 +352,25 @@ void PresetBrowserController::ShowOnHardwareDisplay(const HardwareDisplayInfo& i
 void PresetBrowserController::SetBrowsingCategoryText(const std::string& text)
 {
     mBrowsingCategory = text;
+    if (mBrowserView != nullptr)
+        mBrowserView->ShowBrowsingCategory(text, mShowBrowsingCategory);
 }
 
 void PresetBrowserController::SetBrowsingIndicator(std::int32_t value)
 {
     mBrowsingIndicator = value;
+    if (mBrowserView != nullptr)
+        mBrowserView->ShowBrowsingIndicator(value);
+}
+
+void PresetBrowserController::NotifyBrowsingIndicator()
+{
+    if (mBrowserView != nullptr)
+        mBrowserView->NotifyBrowsingIndicator();
+}
+
+bool PresetBrowserController::IsBrowserShowing() const
+{
+    return mToolbar != nullptr && mToolbar->IsShowingBrowser();
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -47,8 +47,15 @@ public:
         const auto found = mViews.find(name);
         return found == mViews.end() ? nullptr : found->second.get();
     }
+    void ShowBrowsingCategory(const std::string& text, bool visible) override
+    {
+        mCategory = visible ? text : "(hidden) " + text;
+    }
+    void ShowBrowsingIndicator(std::int32_t value) override { mIndicator = value; }
     std::map<std::string, std::unique_ptr<ListView>> mViews;
     mutable std::vector<std::string> mLookups;
+    std::string mCategory;
+    std::int32_t mIndicator = -1;
     int mRefreshes = 0;
     std::int32_t mSelected = -2;
 };
@@ -99,8 +106,20 @@ TEST(PresetBrowserViews, TheViewBindsItsNamedListsAndNeedsPacksAndTypes)
     ASSERT_EQ(browser.mCharacteristicsFilter.mTypeViews.size(), 1u);
     EXPECT_EQ(browser.mCharacteristicsFilter.mTypeViews.front().first, "Styles");
     EXPECT_FALSE(browser.mBrowseTreeRoot.mChildren.empty()) << "the tree is built on binding";
+    // The category label shows only when the hardware asks for it; the values are kept.
+    browser.SetBrowsingCategoryText("Types");
+    EXPECT_EQ(view.mCategory, "(hidden) Types");
+    browser.mShowBrowsingCategory = true;
+    browser.SetBrowsingCategoryText("Sound Banks");
+    EXPECT_EQ(view.mCategory, "Sound Banks");
+    browser.SetBrowsingIndicator(1);
+    EXPECT_EQ(view.mIndicator, 1);
     browser.ClearBrowserComponent();
     EXPECT_EQ(browser.mBrowserView, nullptr);
+    browser.SetBrowsingIndicator(0);
+    EXPECT_EQ(browser.mBrowsingIndicator, 0);
+    EXPECT_EQ(browser.mBrowsingCategory, "Sound Banks");
+    EXPECT_FALSE(browser.IsBrowserShowing());
 }
 
 TEST(PresetBrowserViews, TheRecountFillsTheListsOnlyOnceTheyAreEnabled)
