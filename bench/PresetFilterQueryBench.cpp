@@ -3,10 +3,7 @@
 // the browser's own scan: no filter, two types within one bank, and a search
 // text that matches names and comments.
 
-#include "PresetBrowser/PresetBrowserController.h"
-
-#include "Preset/PresetData.h"
-#include "Preset/PresetTextArchive.h"
+#include "PresetTreeBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,33 +43,14 @@ PresetBrowserController& Browser()
     static const std::unique_ptr<FilledBrowser> browser = [] {
         auto owned = std::make_unique<FilledBrowser>();
         FilledBrowser& made = *owned;
-        std::string pattern = (fs::temp_directory_path() / "orvella-query-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            std::abort();
+        const std::string pattern = presetbench::FreshFolder("orvella-query-bench");
         made.folder = pattern;
-        const char* types[] = {"Bass", "Keys", "Lead", "Pad"};
-        const char* designers[] = {"Mira Solberg", "Teo Vantini", "Ansel Kward", "Lune Okafor"};
-        for (int i = 0; i < kPresets; ++i)
-        {
-            PresetData record;
-            record.id.name = std::string(i % 7 == 0 ? "Warm Pad " : "Preset ") + std::to_string(i);
-            record.id.packName = "Bank " + std::to_string(i / kPresetsPerBank);
-            record.id.instrumentIndex = PresetBrowserController::kProductKey;
-            record.id.soundDesigner = designers[i % 4];
-            record.id.type = types[i % 4];
-            record.id.comment = i % 11 == 0 ? "a soft pad for the intro" : "";
-            record.id.isFactory = true;
-            record.id.characteristics["Styles"] = {i % 2 == 0 ? "Dark" : "Bright"};
-            record.values["Master Volume"] = 0.5f;
-            std::ostringstream text;
-            {
-                PresetTextOArchive ar(text);
-                PresetData::SaveToArchive(ar, record);
-            }
-            const fs::path path = fs::path(pattern) / "Orvella" / "Factory" / record.id.packName / record.id.name;
-            fs::create_directories(path.parent_path());
-            std::ofstream(path, std::ios::binary) << text.str();
-        }
+        presetbench::WritePresetTree(pattern, kPresets, kPresetsPerBank, [](int i, PresetData& record) {
+            if (i % 7 == 0)
+                record.id.name = "Warm Pad " + std::to_string(i);
+            if (i % 11 == 0)
+                record.id.comment = "a soft pad for the intro";
+        });
         made.controller = std::make_unique<PresetBrowserController>(pattern + "/db.db3", nullptr,
                                                                     std::vector<std::string>{"Orvella"});
         made.controller->Initialize(true, false, false);
