@@ -26,16 +26,16 @@ juce::String Text(const std::string& utf8)
     return juce::String::fromUTF8(utf8.c_str());
 }
 
-/** The pieces of the text between the separator; empty pieces are dropped. */
+/** The fields of the text between the separator; empty fields are dropped. */
 std::vector<std::string> Split(const std::string& text, char separator)
 {
-    std::vector<std::string> pieces;
-    std::string piece;
+    std::vector<std::string> fields;
+    std::string field;
     std::istringstream in(text);
-    while (std::getline(in, piece, separator))
-        if (!piece.empty())
-            pieces.push_back(piece);
-    return pieces;
+    while (std::getline(in, field, separator))
+        if (!field.empty())
+            fields.push_back(field);
+    return fields;
 }
 
 std::string Spaced(std::string text)
@@ -345,9 +345,9 @@ void PresetPopupMenu::SetDisplayOptions(bool showAllSubtypes, const std::string&
     std::vector<std::string> defaults;
     if (sections.size() >= 2)
         defaults = Split(sections[1], ';');
-    for (const std::string& piece : Split(sections[0], ';'))
+    for (const std::string& field : Split(sections[0], ';'))
     {
-        std::vector<std::string> tokens = Split(piece, '[');
+        std::vector<std::string> tokens = Split(field, '[');
         if (tokens.empty())
             continue;
         CharacteristicGroup group;

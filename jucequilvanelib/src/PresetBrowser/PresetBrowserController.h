@@ -202,8 +202,8 @@ public:
     /** Called after the fill or an import changed presets. */
     virtual void OnPresetsChanged() {}
 
-    // ---- The filter query and its pieces
-    /** The pieces every browser query is assembled from; names are `?` placeholders whose
+    // ---- The filter query and its clauses
+    /** The clauses every browser query is assembled from; names are `?` placeholders whose
         values are kept beside them. */
     struct FilterConditions
     {
@@ -222,7 +222,7 @@ public:
         std::string joins;
         std::string withPrefix;
     };
-    void BuildFilterConditions(FilterConditions& pieces, bool skipFilters);
+    void BuildFilterConditions(FilterConditions& clauses, bool skipFilters);
     /** A product may add conditions of its own (none here). */
     virtual void AppendProductConditions(std::ostringstream& where, std::string& instrument, std::string& variations)
     {

@@ -141,7 +141,7 @@ std::vector<std::string> PresetBrowserController::GetTypesForInstrument(std::int
 
 namespace
 {
-struct InstrumentPieces
+struct InstrumentClauses
 {
     std::string withPrefix;
     std::string condition;
@@ -159,7 +159,7 @@ PresetBrowserController::GetPresetsByTypesAndPacks(std::int32_t mode, const std:
                                                    std::int32_t instrumentKey, const std::string& subtype,
                                                    const std::vector<std::string>& characteristics, bool instrumentList)
 {
-    InstrumentPieces instrument;
+    InstrumentClauses instrument;
     if (instrumentKey == kInstrumentList && instrumentList)
     {
         const InstrumentCondition list = GetInstrumentCondition(mInstrumentKeys, false);

@@ -34,61 +34,61 @@ void Append(SqlValues& values, const SqlValues& more)
 } // namespace
 
 // ---------------------------------------------------------------------------
-// Condition pieces and the reset
+// Condition clauses and the reset
 
-void PresetBrowserController::BuildFilterConditions(FilterConditions& pieces, bool skipFilters)
+void PresetBrowserController::BuildFilterConditions(FilterConditions& clauses, bool skipFilters)
 {
-    pieces.search.clear();
+    clauses.search.clear();
     if (!skipFilters)
     {
         std::vector<std::string> names;
-        mCharacteristicsFilter.GetFilterClause(pieces.characteristics, pieces.joins, names);
-        pieces.characteristicValues.assign(names.begin(), names.end());
-        mPacksFilter.GetFilterClause(" OR ", pieces.packs);
-        mTypesFilter.GetFilterClause(" OR ", pieces.types);
-        mVariationsFilter.GetFilterClause(" OR ", pieces.variations);
-        mArtistsFilter.GetFilterClause(" OR ", pieces.artists);
-        mDesignersFilter.GetFilterClause(" OR ", pieces.designers);
+        mCharacteristicsFilter.GetFilterClause(clauses.characteristics, clauses.joins, names);
+        clauses.characteristicValues.assign(names.begin(), names.end());
+        mPacksFilter.GetFilterClause(" OR ", clauses.packs);
+        mTypesFilter.GetFilterClause(" OR ", clauses.types);
+        mVariationsFilter.GetFilterClause(" OR ", clauses.variations);
+        mArtistsFilter.GetFilterClause(" OR ", clauses.artists);
+        mDesignersFilter.GetFilterClause(" OR ", clauses.designers);
     }
     else
-        pieces.types.clear();
+        clauses.types.clear();
     const InstrumentCondition instruments = GetInstrumentCondition(mInstrumentKeys, true);
-    pieces.withPrefix = instruments.withPrefix;
-    pieces.instrument = instruments.condition;
+    clauses.withPrefix = instruments.withPrefix;
+    clauses.instrument = instruments.condition;
     if (!mModel.mSearchText.empty())
-        pieces.search = " search_found ";
+        clauses.search = " search_found ";
     if (!mExtraCondition.empty())
     {
-        pieces.joins += PresetQueries::kMetadataJoin;
-        if (!pieces.search.empty())
-            pieces.search += " AND ";
-        pieces.search += " " + mExtraCondition;
+        clauses.joins += PresetQueries::kMetadataJoin;
+        if (!clauses.search.empty())
+            clauses.search += " AND ";
+        clauses.search += " " + mExtraCondition;
     }
-    PresetBrowserModel::AppendCondition(pieces.where, GetVisibilityCondition(skipFilters));
+    PresetBrowserModel::AppendCondition(clauses.where, GetVisibilityCondition(skipFilters));
     if (!skipFilters)
     {
         switch (mModel.mListMode)
         {
         case PresetBrowserModel::kListLiked:
-            PresetBrowserModel::AppendCondition(pieces.where, " (pi.favorite = 1) ");
+            PresetBrowserModel::AppendCondition(clauses.where, " (pi.favorite = 1) ");
             break;
         case PresetBrowserModel::kListTag:
-            PresetBrowserModel::AppendCondition(pieces.where, " (tags.name = ?) ");
-            pieces.whereValues.emplace_back(mTagsController->GetCurrentTag());
+            PresetBrowserModel::AppendCondition(clauses.where, " (tags.name = ?) ");
+            clauses.whereValues.emplace_back(mTagsController->GetCurrentTag());
             break;
         case PresetBrowserModel::kListUser:
-            PresetBrowserModel::AppendCondition(pieces.where, " (p.factory = 0) ");
+            PresetBrowserModel::AppendCondition(clauses.where, " (p.factory = 0) ");
             break;
         default:
             break;
         }
     }
     if (mHasVariation)
-        PresetBrowserModel::AppendCondition(pieces.where,
+        PresetBrowserModel::AppendCondition(clauses.where,
                                             "pi.instrument_variation_key_id = " + std::to_string(mVariationKey));
     if (!skipFilters && mModel.mListMode == PresetBrowserModel::kListTag)
-        pieces.joins += PresetQueries::kTagsJoins;
-    AppendProductConditions(pieces.where, pieces.instrument, pieces.variations);
+        clauses.joins += PresetQueries::kTagsJoins;
+    AppendProductConditions(clauses.where, clauses.instrument, clauses.variations);
 }
 
 void PresetBrowserController::ResetFilters(bool rerun)
@@ -141,12 +141,12 @@ void PresetBrowserController::RestoreResultListPreferences()
 
 std::string PresetBrowserController::BuildFilterQuery(SqlValues& values, std::string& whereText)
 {
-    FilterConditions pieces;
-    BuildFilterConditions(pieces, false);
+    FilterConditions clauses;
+    BuildFilterConditions(clauses, false);
     std::ostringstream where;
-    where << pieces.where.str();
-    for (const std::string* condition : {&pieces.packs, &pieces.types, &pieces.characteristics, &pieces.instrument,
-                                         &pieces.variations, &pieces.artists, &pieces.designers, &pieces.search})
+    where << clauses.where.str();
+    for (const std::string* condition : {&clauses.packs, &clauses.types, &clauses.characteristics, &clauses.instrument,
+                                         &clauses.variations, &clauses.artists, &clauses.designers, &clauses.search})
         PresetBrowserModel::AppendCondition(where, *condition);
     const std::size_t characteristics = mCharacteristicsFilter.mSelection.size();
     if (!mModel.mFirstRowOnly && mCharacteristicsFilter.mEnabled && characteristics > 0)
@@ -157,16 +157,16 @@ std::string PresetBrowserController::BuildFilterQuery(SqlValues& values, std::st
     whereText = where.str();
 
     values.clear();
-    std::string sql = pieces.withPrefix + PresetBrowserModel::BuildResultSelect(mModel.mSearchText, values) +
-                      PresetQueries::kAllJoins + std::to_string(mInstrumentKey) + pieces.joins + whereText +
+    std::string sql = clauses.withPrefix + PresetBrowserModel::BuildResultSelect(mModel.mSearchText, values) +
+                      PresetQueries::kAllJoins + std::to_string(mInstrumentKey) + clauses.joins + whereText +
                       PresetBrowserModel::BuildOrderBy(mModel.mLikedFirst, mModel.mFeaturedFirst, mModel.mSortColumn,
                                                        mModel.mSortDescending, mModel.mSecondSortColumn,
                                                        mModel.mSecondSortDescending, !mModel.mSearchText.empty());
     if (mModel.mFirstRowOnly)
         sql += " LIMIT 1 ";
     // The placeholders appear in this order: the search column, the list mode, the characteristics.
-    Append(values, pieces.whereValues);
-    Append(values, pieces.characteristicValues);
+    Append(values, clauses.whereValues);
+    Append(values, clauses.characteristicValues);
     return sql;
 }
 

@@ -20,12 +20,12 @@ namespace
 constexpr const char* kTimingCategory = "timing";
 namespace Q = PresetQueries;
 
-/** The where text of the pieces' opening followed by the given conditions. */
-std::string WhereWith(const PresetBrowserController::FilterConditions& pieces,
+/** The where text of the clauses' opening followed by the given conditions. */
+std::string WhereWith(const PresetBrowserController::FilterConditions& clauses,
                       std::initializer_list<const std::string*> conditions)
 {
     std::ostringstream where;
-    where << pieces.where.str();
+    where << clauses.where.str();
     for (const std::string* condition : conditions)
         PresetBrowserModel::AppendCondition(where, *condition);
     return where.str();
@@ -84,10 +84,10 @@ void PresetBrowserController::UpdateSmartFilledControllers(bool refilter)
     {
         CTiming timing(std::string("UpdateSmartFilledControllers") + (refilter ? " + Refilter" : ""), kTimingCategory,
                        CLog::kInfo);
-        FilterConditions pieces;
-        BuildFilterConditions(pieces, true);
-        const std::string shared = WhereWith(pieces, {&pieces.instrument});
-        const std::string subtypesWhere = WhereWith(pieces, {&pieces.types});
+        FilterConditions clauses;
+        BuildFilterConditions(clauses, true);
+        const std::string shared = WhereWith(clauses, {&clauses.instrument});
+        const std::string subtypesWhere = WhereWith(clauses, {&clauses.types});
         const std::string withVariations = Q::kPacksJoin + Q::kVariationsJoins;
         struct Recount
         {
@@ -108,8 +108,8 @@ void PresetBrowserController::UpdateSmartFilledControllers(bool refilter)
         for (const Recount& recount : recounts)
         {
             SmartFilledController& list = *recount.list;
-            list.Refresh(list.BuildListQuery(recount.joins + pieces.joins, *recount.where, list.GetSettings().mAlias,
-                                             std::string(), pieces.withPrefix),
+            list.Refresh(list.BuildListQuery(recount.joins + clauses.joins, *recount.where, list.GetSettings().mAlias,
+                                             std::string(), clauses.withPrefix),
                          recount.prune);
         }
     }
@@ -127,9 +127,9 @@ void PresetBrowserController::UpdateSmartFilledMatchingNames()
     if (wanted)
     {
         CTiming timing("Time to UpdateSmartFilledMatchingNames", kTimingCategory, CLog::kInfo);
-        FilterConditions pieces;
-        BuildFilterConditions(pieces, false);
-        const std::string from = Q::kAllJoins + std::to_string(mInstrumentKey) + pieces.joins;
+        FilterConditions clauses;
+        BuildFilterConditions(clauses, false);
+        const std::string from = Q::kAllJoins + std::to_string(mInstrumentKey) + clauses.joins;
         SqlValues searchValues;
         const std::string search = PresetBrowserModel::BuildSearchRankColumn(mModel.mSearchText, searchValues);
         const auto match = [&](SmartFilledController& list, const char* log, const std::string& where,
@@ -138,38 +138,39 @@ void PresetBrowserController::UpdateSmartFilledMatchingNames()
                 return;
             CLog::LogParts(kTimingCategory, CLog::kInfo, log);
             SqlValues values = searchValues;
-            values.insert(values.end(), pieces.whereValues.begin(), pieces.whereValues.end());
+            values.insert(values.end(), clauses.whereValues.begin(), clauses.whereValues.end());
             if (withCharacteristics)
-                values.insert(values.end(), pieces.characteristicValues.begin(), pieces.characteristicValues.end());
+                values.insert(values.end(), clauses.characteristicValues.begin(), clauses.characteristicValues.end());
             std::vector<std::string> names;
             GetDatabase().ExecuteBound(
-                list.BuildListQuery(from, where, list.GetSettings().mAlias, search, pieces.withPrefix), values,
+                list.BuildListQuery(from, where, list.GetSettings().mAlias, search, clauses.withPrefix), values,
                 Database::ReadFirstColumnTexts, &names);
             list.SetMatchingValues(std::set<std::string>(names.begin(), names.end()));
         };
-        const std::string& packs = pieces.packs;
-        const std::string& types = pieces.types;
-        const std::string& characteristics = pieces.characteristics;
-        const std::string& instrument = pieces.instrument;
-        const std::string& variations = pieces.variations;
-        const std::string& designers = pieces.designers;
-        const std::string& artists = pieces.artists;
-        const std::string& clause = pieces.search;
+        const std::string& packs = clauses.packs;
+        const std::string& types = clauses.types;
+        const std::string& characteristics = clauses.characteristics;
+        const std::string& instrument = clauses.instrument;
+        const std::string& variations = clauses.variations;
+        const std::string& designers = clauses.designers;
+        const std::string& artists = clauses.artists;
+        const std::string& clause = clauses.search;
         match(mCharacteristicsFilter, "Update Characteristics.", mLastWhereClause, true);
         match(mVariationsFilter, "Update Variations.",
-              WhereWith(pieces, {&packs, &types, &characteristics, &instrument, &designers, &artists, &clause}), true);
+              WhereWith(clauses, {&packs, &types, &characteristics, &instrument, &designers, &artists, &clause}), true);
         const std::string typesWhere =
-            WhereWith(pieces, {&packs, &characteristics, &instrument, &variations, &designers, &artists, &clause});
+            WhereWith(clauses, {&packs, &characteristics, &instrument, &variations, &designers, &artists, &clause});
         if (mSubtypesFilter.mEnabled)
             match(mSubtypesFilter, "Update Types & Subtypes.", typesWhere, true);
         match(mTypesFilter, "Update Types & Subtypes.", typesWhere, true);
         match(mPacksFilter, "Update Packs.",
-              WhereWith(pieces, {&types, &characteristics, &instrument, &variations, &designers, &artists, &clause}),
+              WhereWith(clauses, {&types, &characteristics, &instrument, &variations, &designers, &artists, &clause}),
               true);
         match(mDesignersFilter, "Update Designers.",
-              WhereWith(pieces, {&packs, &types, &characteristics, &instrument, &variations, &artists, &clause}), true);
+              WhereWith(clauses, {&packs, &types, &characteristics, &instrument, &variations, &artists, &clause}),
+              true);
         match(mArtistsFilter, "Update Artists.",
-              WhereWith(pieces, {&packs, &types, &characteristics, &instrument, &variations, &clause}), true);
+              WhereWith(clauses, {&packs, &types, &characteristics, &instrument, &variations, &clause}), true);
     }
     if (IOutputHWManager* output = GetOutputHWManager())
         output->RefreshDisplay(true);
