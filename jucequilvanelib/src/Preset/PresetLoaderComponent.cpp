@@ -9,6 +9,8 @@
 #include "CLog.h"
 #include "InstrumentCatalog/CatalogVariations.h"
 
+#include <algorithm>
+
 namespace Quilvane::JuceQuilvaneLib
 {
 namespace
@@ -151,6 +153,17 @@ void PresetLoaderComponent::enablementChanged()
     }
     SmartComponent::enablementChanged();
     repaint();
+}
+
+void PresetLoaderComponent::paint(juce::Graphics& g)
+{
+    SmartComponent::paint(g);
+    const std::string text = GetText();
+    if (text.empty())
+        return;
+    g.setColour(mTint.getAlpha() != 0 ? mTint : mTextColour);
+    g.setFont(juce::Font(static_cast<float>(std::max(8, getHeight() * 6 / 10))));
+    g.drawFittedText(juce::String::fromUTF8(text.c_str()), getLocalBounds(), juce::Justification::centred, 1);
 }
 
 void RegisterPresetWidgets(DeclarativeUI::WidgetRegistry& registry)

@@ -50,6 +50,8 @@ public:
     void mouseEnter(const juce::MouseEvent& event) override;
     void mouseExit(const juce::MouseEvent& event) override;
     void enablementChanged() override;
+    /** The base's layers, then the shown name, centred (tinted while disabled). */
+    void paint(juce::Graphics& g) override;
 
     IPresetManager* mPresetManager;
     bool mDisplayPresetName = true;
@@ -58,6 +60,7 @@ public:
     bool mReactWhenDisabled = false;
     juce::Colour mDisableColour{juce::Colours::grey};
     juce::Colour mTint{juce::Colour::fromRGBA(255, 255, 255, 0)};
+    juce::Colour mTextColour{juce::Colours::white};
 
 protected:
     bool RegisterSignalImpl(const std::string& name) override;

@@ -236,8 +236,18 @@ TEST_F(PresetLoaderTest, AGuiXmlLoaderBuildsAndShowsTheChosenPresetsName)
     const auto glass =
         std::find_if(items.begin(), items.end(), [](const auto& item) { return item.second == "Glass Keys"; });
     ASSERT_NE(glass, items.end());
+    const auto lightPixels = [](qj::PresetLoaderComponent& component) {
+        const juce::Image image = component.createComponentSnapshot(component.getLocalBounds(), false, 1.0f);
+        int light = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                light += image.getPixelAt(x, y).getBrightness() > 0.5f ? 1 : 0;
+        return light;
+    };
+    EXPECT_EQ(lightPixels(*loader), 0) << "nothing chosen, nothing written";
     loader->HandleMenuResult(glass->first);
     EXPECT_EQ(loader->GetText(), "Glass Keys");
+    EXPECT_GT(lightPixels(*loader), 20) << "the chosen name is drawn";
     EXPECT_EQ(changes, std::vector<std::string>{"Loader"});
     loader->HandleMenuResult(0);
     EXPECT_EQ(changes.size(), 1u) << "a dismissed menu reports nothing";
