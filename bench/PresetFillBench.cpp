@@ -2,10 +2,7 @@
 // (the shape of a factory bank: 20 banks of 100) read into an empty database,
 // and the rescan at the next start when no file has changed.
 
-#include "PresetBrowser/PresetBrowserController.h"
-
-#include "Preset/PresetData.h"
-#include "Preset/PresetTextArchive.h"
+#include "PresetTreeBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,32 +38,9 @@ struct ScratchTree
 const std::string& PresetsFolder()
 {
     static const ScratchTree tree{[] {
-        std::string pattern = (fs::temp_directory_path() / "orvella-fill-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        const char* types[] = {"Bass", "Keys", "Lead", "Pad"};
-        const char* designers[] = {"Mira Solberg", "Teo Vantini", "Ansel Kward", "Lune Okafor"};
-        for (int i = 0; i < kPresets; ++i)
-        {
-            PresetData record;
-            record.id.name = "Preset " + std::to_string(i);
-            record.id.packName = "Bank " + std::to_string(i / kPresetsPerBank);
-            record.id.instrumentIndex = PresetBrowserController::kProductKey;
-            record.id.soundDesigner = designers[i % 4];
-            record.id.type = types[i % 4];
-            record.id.isFactory = true;
-            record.id.characteristics["Styles"] = {i % 2 == 0 ? "Dark" : "Bright"};
-            record.values["Master Volume"] = 0.5f;
-            std::ostringstream text;
-            {
-                PresetTextOArchive ar(text);
-                PresetData::SaveToArchive(ar, record);
-            }
-            const fs::path path = fs::path(pattern) / "Orvella" / "Factory" / record.id.packName / record.id.name;
-            fs::create_directories(path.parent_path());
-            std::ofstream(path, std::ios::binary) << text.str();
-        }
-        return pattern;
+        const std::string folder = presetbench::FreshFolder("orvella-fill-bench");
+        presetbench::WritePresetTree(folder, kPresets, kPresetsPerBank);
+        return folder;
     }()};
     return tree.path;
 }

@@ -90,6 +90,7 @@ void RegisterAllWidgets(WidgetRegistry& registry)
     RegisterDialogWidgets(registry);
     RegisterBasicControlWidgets(registry);
     RegisterFrameAndLayoutWidgets(registry);
+    RegisterPresetWidgets(registry);
     // Each widget library adds its registration function here.
 }
 

@@ -147,4 +147,6 @@ void RegisterBasicControlWidgets(DeclarativeUI::WidgetRegistry& registry);
     "undosystemdisplay", "undosystemdisplaylist", "filedroptarget",
     "mini_file_browser", ...); defined there. */
 void RegisterFrameAndLayoutWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** The preset loader of the preset folder ("presetloader"); defined there. */
+void RegisterPresetWidgets(DeclarativeUI::WidgetRegistry& registry);
 } // namespace Quilvane::JuceQuilvaneLib

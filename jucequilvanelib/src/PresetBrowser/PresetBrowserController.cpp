@@ -13,6 +13,7 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 
 namespace fs = std::filesystem;
@@ -37,6 +38,11 @@ std::string ParentFolderOf(const std::string& databasePath)
     if (!canonical.has_parent_path() || canonical.parent_path() == canonical)
         return std::string();
     return canonical.parent_path().string();
+}
+
+IPresetMenuSource* BrowserOf(IPresetManager& manager)
+{
+    return manager.GetBrowserController();
 }
 
 int ReadPathInstrumentRow(void* data, int columnCount, char** values, char** /*names*/)
@@ -123,6 +129,9 @@ PresetBrowserController::PresetBrowserController(const std::string& databasePath
     mSubtypesFilter.mTypes = &mTypesFilter;
     mTagsController = std::make_unique<TagsController>(this);
     mCategory9Product = InstrumentCatalog::GetCategoryCode(kProductKey) == InstrumentCatalog::kEffectCategory;
+    SetPresetMenuSourceLookup(&BrowserOf);
+    mBrowseTreeRoot.mName = "Root";
+    mBrowseTreeRoot.mKind = kBrowsePresetList;
 }
 
 PresetBrowserController::~PresetBrowserController()
@@ -197,6 +206,8 @@ void PresetBrowserController::Initialize(bool checkAndFill, bool inBackground, b
     mOwnedPlaylists = CreatePlaylistController();
     mPlaylistController = mOwnedPlaylists.get();
     mFillRunning.exchange(inBackground);
+    if (writeFavorites)
+        WriteFavoritesBack();
     if (checkAndFill)
     {
         if (!DecideToFill(inBackground, writeFavorites))
@@ -210,6 +221,23 @@ void PresetBrowserController::Initialize(bool checkAndFill, bool inBackground, b
             populateDatabase();
     }
     ConfigureFilterLists();
+    BuildBrowseTree();
+}
+
+void PresetBrowserController::WriteFavoritesBack()
+{
+    if (mDatabaseFile.empty())
+        return;
+    const fs::path marker = fs::path(ParentFolderOf(mDatabaseFile)) / "FactoryEdit" /
+                            InstrumentCatalog::GetDisplayName(InstrumentCatalog::kProductIndex, true) / "info.txt";
+    std::error_code error;
+    if (fs::exists(marker, error))
+        return;
+    WriteFavoritesToFiles(kProductKey);
+    fs::create_directories(marker.parent_path(), error);
+    std::ofstream created(marker);
+    if (!created)
+        CLog::LogParts(kPresetCategory, CLog::kError, "Could not create ", marker.string());
 }
 
 bool PresetBrowserController::DecideToFill(bool inBackground, bool writeFavorites)
@@ -336,19 +364,9 @@ void PresetBrowserController::TakeFinishedFill()
 
 void PresetBrowserController::SetSearchText(const std::string& text)
 {
-    mSearchText = text;
+    mModel.mSearchText = text;
     if (!text.empty())
         RecordUsageEvent("Filter", "Search", text);
-}
-
-void PresetBrowserController::RunFilterQuery(bool /*first*/, bool /*second*/)
-{
-    ++mFilterQueries;
-}
-
-void PresetBrowserController::UpdateSmartFilledControllers(bool /*refilter*/)
-{
-    ++mFilterRecounts;
 }
 
 void PresetBrowserController::RecordUsageEvent(const std::string& category, const std::string& action,

@@ -8,10 +8,12 @@
 // the changes of other instances on the message thread.
 
 #include "PresetBrowser/ActiveFiltersModel.h"
+#include "PresetBrowser/BrowserInterfaces.h"
 #include "PresetBrowser/FilterControllers.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
 #include "Preset/PresetData.h"
+#include "Preset/PresetMenuSource.h"
 
 #include <juce_events/juce_events.h>
 
@@ -23,6 +25,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -73,7 +76,7 @@ struct PresetScanRecord
     bool hidden = false;
 };
 
-class PresetBrowserController : public juce::MultiTimer
+class PresetBrowserController : public juce::MultiTimer, public IPresetMenuSource
 {
 public:
     /** The product's catalog index and the key meaning every instrument. */
@@ -180,7 +183,7 @@ public:
     /** Lets the filter lists be counted before hardware browsing (once per controller). */
     void EnsureFilterListsEnabled();
     void SetSearchText(const std::string& text);
-    const std::string& GetSearchText() const { return mSearchText; }
+    const std::string& GetSearchText() const { return mModel.mSearchText; }
     /** The filter query with both flags set. */
     virtual void ReloadResults() { RunFilterQuery(true, true); }
     bool IsBrowserShown() const { return mBrowserShown; }
@@ -189,14 +192,231 @@ public:
     // ---- What the filter lists use
     Database& GetDatabase() { return mModel.GetDatabase(); }
     ActiveFiltersModel& GetActiveFilters() { return mActiveFilters; }
-    /** Re-runs the preset query and the matching names (the result list comes with its panel). */
-    virtual void RunFilterQuery(bool first, bool second);
+    /** Rebuilds the result rows from the whole filter state (one statement); with runQuery
+        false only the view is refreshed. A failing statement keeps the previous rows. */
+    virtual void RunFilterQuery(bool runQuery, bool revealCurrent);
     /** Recounts the filter lists (their grids come with the filter panels). */
     virtual void UpdateSmartFilledControllers(bool refilter);
     bool IsVariationFilterShown() const { return mVariationsFilter.mEnabled && mVariationFilterShown; }
     virtual std::unique_ptr<IPlaylistController> CreatePlaylistController();
     /** Called after the fill or an import changed presets. */
     virtual void OnPresetsChanged() {}
+
+    // ---- The filter query and its clauses
+    /** The clauses every browser query is assembled from; names are `?` placeholders whose
+        values are kept beside them. */
+    struct FilterConditions
+    {
+        /** The shared opening: visibility, list mode and variation. */
+        std::ostringstream where;
+        SqlValues whereValues;
+        std::string packs;
+        std::string types;
+        std::string characteristics;
+        SqlValues characteristicValues;
+        std::string instrument;
+        std::string variations;
+        std::string artists;
+        std::string designers;
+        std::string search;
+        std::string joins;
+        std::string withPrefix;
+    };
+    void BuildFilterConditions(FilterConditions& clauses, bool skipFilters);
+    /** A product may add conditions of its own (none here). */
+    virtual void AppendProductConditions(std::ostringstream& where, std::string& instrument, std::string& variations)
+    {
+        (void)where, (void)instrument, (void)variations;
+    }
+    /** The filter query's statement and its bound values; `where` receives the WHERE part. */
+    std::string BuildFilterQuery(SqlValues& values, std::string& where);
+    /** Empties every filter and the search text; with rerun also the banks, and runs the query. */
+    virtual void ResetFilters(bool rerun);
+    virtual void RefreshResults() { RunFilterQuery(true, true); }
+    /** Recomputes the values of the filter lists that still lead to presets. */
+    virtual void UpdateSmartFilledMatchingNames();
+    bool HasFiltersBeyondOneType() const;
+    bool HasFiltersBesideTypes() const;
+    bool HasMoreThanOneActiveFilter() const override { return HasFiltersBeyondOneType(); }
+    bool HasSelectedTypes() const override { return !mTypesFilter.mSelection.empty(); }
+    bool HasSelectedSubtypes() const override { return !mSubtypesFilter.mSelection.empty(); }
+    std::int32_t GetListMode() const override { return mModel.mListMode; }
+    std::vector<PresetDataId> GetResultRowIds() const override;
+    /** True when no view is bound or it has at most one selected row. */
+    bool HasAtMostOneSelectedRow() const;
+    virtual bool KeepsSelectionVisible() const { return true; }
+    /** The view restores its result list's columns and sort. */
+    void RestoreResultListPreferences();
+
+    // ---- The current preset, stepping and loading
+    void SetCurrentPreset(const PresetDataId& id, const std::string& path, std::int32_t row);
+    std::vector<std::string> GetPresetPathsFromRows(const std::vector<std::int32_t>& rows) const;
+    bool SelectPresetByPath(const std::string& path);
+    void ResetCurrentPresetSelection();
+    virtual bool LoadPresetAtIndex(std::int32_t index);
+    /** A load request for a file (a relative path that names nothing is taken under the presets
+        folder). */
+    virtual bool LoadPresetFromPath(std::int32_t secondOption, std::int32_t playlistOption, const std::string& path,
+                                    std::int32_t loadMode);
+    /** The preset manager reports a load: the current row is found again by its file. */
+    virtual void NotifyPresetLoaded(bool skip);
+    virtual PresetDataId GetLoadedPresetId() const;
+    virtual std::string GetInstrumentDisplayName(std::int32_t index) const;
+    std::string GetInstrumentDisplayName(const PresetDataId& id) const
+    {
+        return GetInstrumentDisplayName(id.instrumentIndex);
+    }
+    std::string GetPresetPathForId(const PresetDataId& id) const;
+    /** Moves the pending row (or the live playlist) and answers the identity browsed. */
+    virtual PresetDataId BrowseStep(std::int32_t steps, float fraction);
+    /** Adds an encoder fraction to the remainder: a whole step once it reaches 0.55 either way. */
+    std::int32_t AccumulateEncoder(std::int32_t steps, float fraction);
+    PresetDataId GetBrowsedPresetId();
+    virtual void LoadSelectedPreset();
+    void BrowseAndLoad(std::int32_t steps);
+    void BrowseToFirstIfNone();
+    void LoadFirstResultRow();
+    virtual void OnPreLoadPreset(const std::string& path) { (void)path; }
+    virtual void OnBrowseMoved() {}
+    /** True while the information panel has just rewritten the loaded preset's file. */
+    virtual bool IsPresetInfoJustEdited() const { return false; }
+
+    // ---- Likes and previous/next
+    /** Likes or unlikes the preset of the key in its file, then in its row; true when written. */
+    virtual bool SetFavorite(const std::string& key, bool liked, bool notify, std::int32_t row, bool updateDatabase);
+    void SetCurrentPresetFavorite(bool liked);
+    bool ToggleSelectedPresetFavorite();
+    virtual std::int32_t SelectNextPreset(bool wrap);
+    virtual std::int32_t SelectPreviousPreset(bool wrap);
+    virtual bool IsPlaylistLive() const;
+    /** Writes the likes the database holds for one instrument into its preset files (each
+        whole record is read first, so nothing but the like changes); the number written. */
+    std::int32_t WriteFavoritesToFiles(std::int32_t catalogIndex);
+    /** Stores the like of a preset in its file: a factory preset's in its favourite side
+        file (the factory file stays as installed), a user preset's in the preset file. */
+    bool WriteLikeToFile(const std::string& path, PresetData& record, bool liked);
+    /** Once per presets folder (a marker file under "FactoryEdit" says it was done): the
+        product's likes of the database go into its preset files. */
+    void WriteFavoritesBack();
+    /** Deletes the presets of the selected rows (files, then rows) and runs the query again;
+        the number deleted. */
+    std::int32_t DeleteSelectedPresets();
+
+    // ---- Filter-category tree, hardware browsing and display
+    virtual void BuildBrowseTree();
+    void RefreshTagsMenu();
+    void RefreshPlaylistsMenu();
+    void ApplyBrowseSelection();
+    virtual HardwareDisplayInfo GetHardwareDisplayInfo();
+    /** 0 all, 1 liked, 2 one tag, 3 user presets. */
+    virtual void SetListMode(std::int32_t mode, bool resetFilters);
+    /** Encoder turn in category browsing; the record for the hardware screen. */
+    virtual HardwareDisplayInfo BrowseCategoryStep(std::int32_t steps, float fraction);
+    /** Encoder push: enters the selected entry. */
+    virtual HardwareDisplayInfo BrowseCategoryPush(bool apply);
+    virtual void ExitCategoryBrowsing(bool refreshView);
+    /** The browse button: category browsing from the root. */
+    virtual void ToggleBrowseMode();
+    virtual void BrowseSoundBanks() { SetCurrentFilterCategory(kBrowseSoundBanks, false); }
+    virtual void BrowseBack();
+    virtual void BrowsePrevious(bool forcePresets) { BrowseAdjacent(-1, forcePresets); }
+    virtual void BrowseNext(bool forcePresets) { BrowseAdjacent(1, forcePresets); }
+    virtual void SetCurrentFilterCategory(std::int32_t kind, bool reset);
+    void StepInBrowseNode(std::int32_t steps, std::int32_t reason, bool wrap);
+    void EnterBrowseNode(std::int32_t reason, bool apply);
+    void GoUpBrowseNode(bool reset);
+    void HighlightBrowseSelection();
+    void RevealBrowseNode(BrowseNode* node);
+    /** The liked presets (the editor's command). */
+    void ShowLikedPresets();
+    /** Hooks of a product: a category was entered (reason), the encoder stepped. */
+    virtual void OnCategoryEntered(std::int32_t reason) { (void)reason; }
+    virtual void OnCategoryStep() {}
+    /** Speaks where the browser is ("Browsing " context ", " main). */
+    void AnnounceBrowsingStatus(const HardwareDisplayInfo& info);
+    /** Posts an accessibility announcement when announcements are on (recorded). */
+    virtual void Announce(const std::string& text);
+    virtual IOutputHWManager* GetOutputHWManager() const { return mOutputHWManager; }
+    bool SelectTypeCategory(std::int32_t previousButton, std::int32_t button);
+    bool OpenPlaylistAt(std::int32_t index);
+    bool SelectPlaylistSong(std::int32_t index);
+    bool HandlePlaylistKey(std::int32_t keyCode);
+    void SendCurrentPresetToHardware(bool flag);
+    void SelectHardwarePart(std::int32_t part);
+    void RefreshHardwarePartState();
+    void ForwardHardwarePartBrowse();
+    void SendPresetToHardware(const PresetDataId& id);
+    void ShowOnHardwareDisplay(const HardwareDisplayInfo& info);
+    void SetBrowsingCategoryText(const std::string& text);
+    void SetBrowsingIndicator(std::int32_t value);
+    void NotifyBrowsingIndicator();
+    virtual bool IsBrowserShowing() const;
+
+    // ---- Browsing lists (menus, the console)
+    /** Previous (-1) or next (1): presets, or the values of the browsed category. */
+    void BrowseAdjacent(std::int32_t direction, bool forcePresets);
+    std::vector<std::string> GetPackNames(std::int32_t factorySelection);
+    std::vector<std::string> GetPackNamesForInstrument(std::int32_t factorySelection, std::int32_t mode,
+                                                       std::int32_t instrumentKey) override;
+    bool PackExists(const std::string& name);
+    std::vector<std::string> GetTypesForInstrument(std::int32_t mode, const std::string& pack,
+                                                   std::int32_t factorySelection, std::int32_t instrumentKey) override;
+    std::vector<PresetDataId> GetPresets(std::int32_t mode, std::int32_t instrumentKey) override;
+    std::vector<PresetDataId> GetPresetsByTypesAndPacks(std::int32_t mode, const std::string& pack,
+                                                        std::int32_t factorySelection, const std::string& type,
+                                                        std::int32_t instrumentKey, const std::string& subtype,
+                                                        const std::vector<std::string>& characteristics,
+                                                        bool instrumentList) override;
+
+    /** Characteristic names by type: the database's first, then the taxonomy's others. */
+    void GetCharacteristicsByType(std::map<std::string, std::vector<std::string>>& byType);
+    void GetCharacteristicNames(std::vector<std::string>& names);
+    /** The statement that finds a search category's names by a bound LIKE pattern; empty for a
+        table and column that are not one of the search's categories. */
+    std::string BuildNameLikeQuery(const std::string& table, const std::string& column);
+    /** Selects an item of the selected song of the live playlist; false without items. */
+    bool SelectPlaylistItem(std::int32_t position);
+
+    // ---- Counts and the toolbar
+    std::uint64_t GetPresetCount();
+    std::uint64_t GetInstrumentPresetCount();
+    /** Throws std::runtime_error for a null toolbar (the stored one stays). */
+    void SetToolbarBrowser(IBrowserToolbar* toolbar);
+    void SetBrowserView(IPresetBrowserView* view) { mBrowserView = view; }
+    /** Binds the browser view and its named filter components to the filter lists; throws
+        std::runtime_error without a view, CException without a packs or a types list. */
+    void setBrowserComponent(IPresetBrowserView* view);
+    /** Lays the filter lists' views out again. */
+    void ReapplyFilterDisplayFlags();
+    /** Recounts the lists and re-runs the query, in the all-presets mode only. */
+    void RefreshFiltersInAllSoundsMode();
+    void ClearBrowserComponent() { mBrowserView = nullptr; }
+
+    IPresetBrowserView* mBrowserView = nullptr;
+    IBrowserToolbar* mToolbar = nullptr;
+    IOutputHWManager* mOutputHWManager = nullptr;
+    bool mRunningFilterQuery = false;
+    bool mShuffle = false;
+    std::string mLastWhereClause;
+    /** A ready condition over the `metadata` alias; empty unless a product sets it. */
+    std::string mExtraCondition;
+    float mEncoderRemainder = 0.0f;
+    bool mLoadingFirstRow = false;
+    std::vector<std::int32_t> mSelectedRows;
+    BrowseNode mBrowseTreeRoot;
+    BrowseNode* mCurrentBrowseNode = nullptr;
+    bool mCategoryBrowsing = false;
+    bool mHardwarePresetList = false;
+    bool mTypeOnPresetLevel = false;
+    bool mBackEntry = false;
+    bool mPushLoadsFirstPreset = false;
+    bool mStayAtFirstValue = false;
+    bool mShowBrowsingCategory = false;
+    std::string mBrowsingCategory;
+    std::int32_t mBrowsingIndicator = 0;
+    bool mAnnouncementsEnabled = false;
+    /** Announcements made (in order). */
+    std::vector<std::string> mAnnouncements;
 
     // ---- The preset manager's side (counted here as well, for the controller's own checks)
     /** Tells the preset manager that the database changed. */
@@ -323,10 +543,13 @@ private:
     std::vector<std::string> mInstrumentKeys;
     std::string mDatabaseFile;
     std::string mPresetsFolder;
+
+public:
     std::mt19937 mRandom;
+
+private:
     std::unique_ptr<IPlaylistController> mOwnedPlaylists;
     bool mVariationFilterShown = false;
-    std::string mSearchText;
     bool mBrowserShown = false;
     bool mFilterListsEnabled = false;
     bool mInitialized = false;

@@ -657,6 +657,50 @@ int PresetBrowserModel::AppendPresetIdRow(void* data, int /*columnCount*/, char*
     return 0;
 }
 
+int PresetBrowserModel::ReadResultRow(void* data, int columnCount, char** values, char** /*names*/)
+{
+    if (columnCount < 26 || columnCount > 29 || data == nullptr)
+        return 0;
+    auto* rows = static_cast<std::vector<ResultRow>*>(data);
+    ResultRow row;
+    PresetDataId& id = row.mId;
+    id.name = TextOf(values[1]);
+    id.type = TextOf(values[2]);
+    id.packName = TextOf(values[3]);
+    row.mKey = Lenient(values[4]);
+    row.mFilePath = TextOf(values[5]);
+    id.soundDesigner = TextOf(values[6]);
+    id.subtype = TextOf(values[8]);
+    id.instrumentIndex = Lenient(values[11]);
+    id.isFavorite = IsOne(values[12]);
+    id.isFactory = IsOne(values[13]);
+    id.mode = Lenient(values[14]);
+    row.mFeatured = values[15] != nullptr;
+    id.variationIndex = Lenient(values[16]);
+    id.instrumentPart1 = static_cast<std::uint32_t>(Lenient(values[17]));
+    id.instrumentPart2 = static_cast<std::uint32_t>(Lenient(values[18]));
+    id.instrumentPart1VariationIdx = Lenient(values[19]);
+    id.instrumentPart2VariationIdx = Lenient(values[20]);
+    id.instrumentVersion = TextOf(values[21]);
+    id.instVersionPart1 = TextOf(values[22]);
+    id.instVersionPart2 = TextOf(values[23]);
+    row.mPlayerFactory = IsOne(values[24]);
+    id.artist = TextOf(values[25]);
+    rows->push_back(std::move(row));
+    return 0;
+}
+
+std::int32_t PresetBrowserModel::FindRowIndex(const PresetDataId& id, std::int32_t hint) const
+{
+    const auto matches = [&id](const ResultRow& row) {
+        return row.mId.packName == id.packName && row.mId.name == id.name;
+    };
+    if (hint >= 0 && static_cast<std::size_t>(hint) < mRows.size() && matches(mRows[static_cast<std::size_t>(hint)]))
+        return hint;
+    const auto found = std::find_if(mRows.begin(), mRows.end(), matches);
+    return found == mRows.end() ? -1 : static_cast<std::int32_t>(found - mRows.begin());
+}
+
 // ---------------------------------------------------------------------------
 // Value rows
 

@@ -6,6 +6,7 @@
 // written into statement text in decimal. Headless.
 
 #include "PresetBrowser/Database.h"
+#include "Preset/PresetData.h"
 
 #include <cstdint>
 #include <functional>
@@ -21,8 +22,6 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
-struct PresetDataId;
-
 class PresetBrowserModel
 {
 public:
@@ -39,6 +38,25 @@ public:
         kSortInstrument = 4,
         kSortPack = 5,
         kSortFeaturedThenName = 6
+    };
+
+    /** What the result list shows. */
+    enum ListMode : std::int32_t
+    {
+        kListAll = 0,
+        kListLiked = 1,
+        kListTag = 2,
+        kListUser = 3
+    };
+
+    /** One row of the result list. */
+    struct ResultRow
+    {
+        PresetDataId mId;
+        std::int32_t mKey = 0;
+        std::string mFilePath;
+        bool mFeatured = false;
+        bool mPlayerFactory = false;
     };
 
     /** One row of the tag list. */
@@ -150,6 +168,11 @@ public:
     static void ReadPresetIdRow(PresetDataId& id, char** row);
     /** Appends one identity per row (data: std::vector<PresetDataId>, may be null). */
     static int AppendPresetIdRow(void* data, int columnCount, char** values, char** names);
+
+    /** Appends one result row per row of 26 to 29 columns (data: std::vector<ResultRow>). */
+    static int ReadResultRow(void* data, int columnCount, char** values, char** names);
+    /** The row with the identity's preset name and pack name, the hint first; -1 when none. */
+    std::int32_t FindRowIndex(const PresetDataId& id, std::int32_t hint) const;
 
     // ---- Value rows of multi-row inserts.
     static std::string PackValuesRow(const std::string& name, bool factory, SqlValues& values);
@@ -270,6 +293,28 @@ public:
     void RenamePlaylistSong(const std::string& playlistKey, const std::string& oldName, const std::string& newName);
     void SetPlaylistSongIndex(const std::string& playlistKey, const std::string& song, std::int32_t idx);
     void DeletePlaylistSong(const std::string& playlistKey, const std::string& song);
+
+    // ---- The result list and what selects it (message thread).
+    std::string mSearchText;
+    std::int32_t mListMode = kListAll;
+    bool mLikedFirst = false;
+    bool mFeaturedFirst = false;
+    std::int32_t mSortColumn = kSortName;
+    bool mSortDescending = false;
+    std::int32_t mSecondSortColumn = kSortName;
+    bool mSecondSortDescending = false;
+    /** Only the first row is wanted (no grouping, no follow-up). */
+    bool mFirstRowOnly = false;
+    std::vector<ResultRow> mRows;
+    /** The row that browse steps reached and that is not loaded yet; -1 none. */
+    std::int32_t mPendingRow = -1;
+    /** The current preset: its identity, file and row (-1 none or not in the rows). */
+    PresetDataId mCurrentId;
+    std::string mCurrentPath;
+    std::int32_t mCurrentRow = -1;
+    /** (name, path) entries of presets known by name; the loaded one's index, -1 none. */
+    std::vector<std::pair<std::string, std::string>> mNamedPresetPaths;
+    std::int32_t mLoadedEntryIndex = -1;
 
 private:
     /** The single text of a bound query; empty when no row. */

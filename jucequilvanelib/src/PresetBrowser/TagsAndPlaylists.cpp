@@ -4,8 +4,9 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
-PlaylistController::PlaylistController(IPresetManager* presetManager, PresetBrowserController* browser, bool live)
-    : mPresetManager(presetManager), mBrowser(browser), mLive(live)
+PlaylistController::PlaylistController(IPresetManager* presetManager, PresetBrowserController* browser,
+                                       bool ownedByBrowser)
+    : mPresetManager(presetManager), mBrowser(browser), mOwnedByBrowser(ownedByBrowser)
 {
 }
 
@@ -130,6 +131,7 @@ void PlaylistController::ExitPlaylists()
 {
     mCurrentPlaylist.clear();
     mPosition = mCursor = mSelectedSong = -1;
+    mLive = false;
 }
 
 void PlaylistController::AddSong(const std::string& playlist, const std::string& song,

@@ -72,7 +72,8 @@ public:
 class PlaylistController : public IPlaylistController
 {
 public:
-    PlaylistController(IPresetManager* presetManager, PresetBrowserController* browser, bool live);
+    /** The flag says the browser controller owns the playlists; they start not live. */
+    PlaylistController(IPresetManager* presetManager, PresetBrowserController* browser, bool ownedByBrowser);
 
     using Song = std::pair<std::string, std::vector<std::pair<std::string, std::string>>>;
 
@@ -110,11 +111,13 @@ public:
     std::int32_t mCursor = -1;
     std::int32_t mSelectedSong = -1;
     std::int32_t mHighlighted = -1;
+    /** Playing live: browsing steps through the open playlist. */
+    bool mLive = false;
 
 private:
     IPresetManager* mPresetManager;
     PresetBrowserController* mBrowser;
-    bool mLive;
+    bool mOwnedByBrowser;
 };
 
 /** A playlist found as folders under "Playlists": songs of (folder name, preset file) pairs. */

@@ -38,7 +38,8 @@ struct PresetTraits
 /** Writes <root>/<folder>/<bank>/<name> as a preset of the product whose name and bank
     match its place (so that reading it never rewrites it). */
 inline fs::path WritePreset(const fs::path& root, const std::string& folder, const std::string& bank,
-                            const std::string& name, const PresetTraits& traits = PresetTraits())
+                            const std::string& name, const PresetTraits& traits = PresetTraits(),
+                            const std::string& comment = std::string())
 {
     PresetData record;
     record.id.name = name;
@@ -50,6 +51,7 @@ inline fs::path WritePreset(const fs::path& root, const std::string& folder, con
     record.id.subtype = traits.subtype;
     record.id.isFactory = traits.factory;
     record.id.characteristics = traits.characteristics;
+    record.id.comment = comment;
     record.values["Master Volume"] = 0.5f;
     std::ostringstream text;
     {

@@ -1,0 +1,26 @@
+#include "Preset/PresetMenuSource.h"
+
+#include <atomic>
+#include <stdexcept>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+namespace
+{
+std::atomic<PresetMenuSourceLookup> sLookup{nullptr};
+} // namespace
+
+void SetPresetMenuSourceLookup(PresetMenuSourceLookup lookup)
+{
+    sLookup.store(lookup);
+}
+
+IPresetMenuSource& PresetMenuSourceOf(IPresetManager& manager)
+{
+    const PresetMenuSourceLookup lookup = sLookup.load();
+    IPresetMenuSource* source = lookup != nullptr ? lookup(manager) : nullptr;
+    if (source == nullptr)
+        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    return *source;
+}
+} // namespace Quilvane::JuceQuilvaneLib

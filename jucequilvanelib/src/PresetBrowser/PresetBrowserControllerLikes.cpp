@@ -1,0 +1,299 @@
+// Likes (in the preset file first, then in the row), previous/next through the
+// result rows or the live playlist, and the deletion of the selected presets.
+
+#include "PresetBrowser/PresetBrowserController.h"
+
+#include "Preset/IPresetManager.h"
+
+#include "CLog.h"
+#include "CTiming.h"
+
+#include <algorithm>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+namespace
+{
+constexpr const char* kPresetCategory = "preset";
+constexpr const char* kTimingCategory = "timing";
+} // namespace
+
+bool PresetBrowserController::WriteLikeToFile(const std::string& path, PresetData& record, bool liked)
+{
+    record.id.isFavorite = liked;
+    try
+    {
+        if (record.id.isFactory)
+            return PresetData::WriteFactoryFavorite(path, record.id);
+        return WritePresetFile(path, record);
+    }
+    catch (const std::exception& error)
+    {
+        CLog::LogParts(kPresetCategory, CLog::kError, "[PresetBrowserController::SetFavorite] Cannot write preset ",
+                       path, ": ", error.what());
+        return false;
+    }
+}
+
+bool PresetBrowserController::SetFavorite(const std::string& key, bool liked, bool notify, std::int32_t row,
+                                          bool updateDatabase)
+{
+    bool written = false;
+    {
+        CTiming timing("SetFavorite", kTimingCategory, CLog::kInfo);
+        if (key.empty())
+            return false;
+        const std::string path = GetPresetFilePath(key);
+        // The whole record, as stored: nothing but the like may change in the file.
+        PresetData record;
+        if (path.empty() || !ReadPresetFile(record, path, 0))
+        {
+            CLog::LogParts(kPresetCategory, CLog::kError, "[PresetBrowserController::SetFavorite] Cannot read preset ",
+                           path);
+            return false;
+        }
+        RecordUsageEvent("Preset", liked ? "Liked" : "Unliked", record.id.name);
+        if (!WriteLikeToFile(path, record, liked))
+        {
+            CLog::LogParts(kPresetCategory, CLog::kError, "[PresetBrowserController::SetFavorite] Cannot write preset ",
+                           path);
+            return false;
+        }
+        written = true;
+        const std::int64_t number = std::atoll(key.c_str());
+        if (updateDatabase)
+            GetDatabase().Execute("UPDATE Preset_Id SET favorite = " + std::string(liked ? "1" : "0") +
+                                  " WHERE key_id = " + std::to_string(number));
+        auto& rows = mModel.mRows;
+        std::int32_t index = row;
+        if (index < 0 || static_cast<std::size_t>(index) >= rows.size())
+        {
+            const auto found =
+                std::find_if(rows.begin(), rows.end(), [number](const auto& entry) { return entry.mKey == number; });
+            index = found == rows.end() ? -1 : static_cast<std::int32_t>(found - rows.begin());
+        }
+        if (index >= 0)
+            rows[static_cast<std::size_t>(index)].mId.isFavorite = liked;
+        if (mBrowserView != nullptr && index >= 0)
+            mBrowserView->UpdateLikeMark(index, liked);
+        if (notify && mPresetManager != nullptr)
+        {
+            PresetData current = mPresetManager->GetCurrentPresetData();
+            current.id.isFavorite = liked;
+            mPresetManager->SetCurrentPresetData(current);
+            if (mToolbar != nullptr)
+                mToolbar->SetLikeButton(liked);
+            if (IOutputHWManager* output = GetOutputHWManager())
+                output->RefreshDisplay(true);
+        }
+        Announce(record.id.name + " : " + (liked ? "Liked" : "Unliked"));
+    }
+    if (updateDatabase && (mModel.mListMode == PresetBrowserModel::kListLiked || mModel.mLikedFirst))
+        RunFilterQuery(true, true);
+    return written;
+}
+
+void PresetBrowserController::SetCurrentPresetFavorite(bool liked)
+{
+    if (mPresetManager == nullptr)
+        return;
+    const PresetData loaded = mPresetManager->GetCurrentPresetData();
+    PresetDataId id = loaded.id;
+    const bool multiInstrument = id.instrumentIndex == 1 || id.instrumentIndex == 50 || id.instrumentIndex == 60;
+    if (multiInstrument && id.mode == 0 && !loaded.parts.empty())
+        id = loaded.parts.front();
+    const std::string path = GetPresetPathByIdentity(id, true);
+    if (path.empty())
+        return;
+    const std::string key = mModel.GetPresetKeyFromPath(path);
+    if (!key.empty())
+        SetFavorite(key, liked, true, -1, true);
+}
+
+bool PresetBrowserController::ToggleSelectedPresetFavorite()
+{
+    const std::int32_t pending = mModel.mPendingRow;
+    if (pending >= 0 && static_cast<std::size_t>(pending) < mModel.mRows.size())
+    {
+        const PresetBrowserModel::ResultRow row = mModel.mRows[static_cast<std::size_t>(pending)];
+        SetCurrentPreset(row.mId, row.mFilePath, pending);
+        mModel.mPendingRow = -1;
+    }
+    if (mModel.mCurrentPath.empty())
+        return false;
+    const PresetDataId id = GetPresetInfoByPath(mModel.mCurrentPath);
+    std::string key = mModel.GetPresetKeyFromPath(mModel.mCurrentPath);
+    if (key.empty())
+        key = mModel.GetPresetKeyFromPath(PresetBrowserModel::NormalizePath(mModel.mCurrentPath, true));
+    const PresetDataId loaded = GetLoadedPresetId();
+    const bool notify = !loaded.name.empty() && GetPresetPathForId(loaded) == GetPresetPathForId(mModel.mCurrentId);
+    const bool liked = !id.isFavorite;
+    SetFavorite(key, liked, notify, mModel.mCurrentRow, true);
+    return liked;
+}
+
+bool PresetBrowserController::IsPlaylistLive() const
+{
+    return mPlaylistController != nullptr && mPlaylistController->IsLive();
+}
+
+namespace
+{
+/** Moves through the playlist's entries from its position, passing songs, and selects the
+    first preset entry found. */
+void StepPlaylist(IPlaylistController& playlist, std::int32_t direction)
+{
+    const auto entries = playlist.GetEntries();
+    for (std::int32_t i = playlist.GetCurrentPosition() + direction;
+         i >= 0 && static_cast<std::size_t>(i) < entries.size(); i += direction)
+    {
+        if (!entries[static_cast<std::size_t>(i)].song)
+        {
+            playlist.SelectEntry(i, true);
+            return;
+        }
+    }
+}
+} // namespace
+
+std::int32_t PresetBrowserController::SelectNextPreset(bool wrap)
+{
+    if (IsPlaylistLive())
+    {
+        StepPlaylist(*mPlaylistController, 1);
+        return -1;
+    }
+    const auto& rows = mModel.mRows;
+    const auto count = static_cast<std::int32_t>(rows.size());
+    const auto makeCurrentFrom = [this, &rows, count](std::int32_t from) {
+        for (std::int32_t i = from; i < count; ++i)
+        {
+            const auto& row = rows[static_cast<std::size_t>(i)];
+            if (!row.mFilePath.empty())
+            {
+                SetCurrentPreset(row.mId, row.mFilePath, i);
+                return;
+            }
+        }
+    };
+    const std::int32_t current =
+        mModel.mCurrentId.name.empty() ? -1 : mModel.FindRowIndex(mModel.mCurrentId, mModel.mCurrentRow);
+    if (mModel.mCurrentId.name.empty() || current < 0)
+    {
+        if (count == 0)
+            return -1;
+        makeCurrentFrom(0);
+        if (mBrowserView != nullptr)
+            mBrowserView->SelectRow(0, KeepsSelectionVisible());
+        return 0;
+    }
+    std::int32_t next = current + 1;
+    if (next == count && wrap)
+        next = 0;
+    if (next >= count)
+        return -1;
+    makeCurrentFrom(next);
+    if (mBrowserView != nullptr)
+        mBrowserView->SelectRow(next, KeepsSelectionVisible());
+    return mModel.mCurrentRow;
+}
+
+std::int32_t PresetBrowserController::SelectPreviousPreset(bool wrap)
+{
+    if (IsPlaylistLive())
+    {
+        StepPlaylist(*mPlaylistController, -1);
+        return -1;
+    }
+    const auto& rows = mModel.mRows;
+    const auto count = static_cast<std::int32_t>(rows.size());
+    const auto makeFirstCurrent = [this, &rows]() {
+        if (!rows.front().mFilePath.empty())
+            SetCurrentPreset(rows.front().mId, rows.front().mFilePath, 0);
+    };
+    if (mModel.mCurrentId.name.empty())
+    {
+        if (count == 0)
+            return -1;
+        makeFirstCurrent();
+        return 0;
+    }
+    std::int32_t current = mModel.FindRowIndex(mModel.mCurrentId, mModel.mCurrentRow);
+    if (current < 0)
+    {
+        if (count == 0)
+            return -1;
+        makeFirstCurrent();
+        if (mBrowserView != nullptr)
+            mBrowserView->SelectRow(0, KeepsSelectionVisible());
+        return 0;
+    }
+    if (current >= count)
+        return -1;
+    const bool atFirst = current == 0;
+    if (atFirst && wrap)
+        current = count;
+    const std::int32_t previous = current - 1;
+    if (current > 0)
+    {
+        for (std::int32_t i = previous; i >= 0; --i)
+        {
+            const auto& row = rows[static_cast<std::size_t>(i)];
+            if (!row.mFilePath.empty())
+            {
+                SetCurrentPreset(row.mId, row.mFilePath, i);
+                break;
+            }
+        }
+    }
+    if (mBrowserView != nullptr)
+        mBrowserView->SelectRow(previous, KeepsSelectionVisible());
+    return mModel.mCurrentRow;
+}
+
+std::int32_t PresetBrowserController::WriteFavoritesToFiles(std::int32_t catalogIndex)
+{
+    std::vector<std::string> keys;
+    GetDatabase().Execute("SELECT key_id FROM Preset_Id WHERE favorite = 1 and instrument_key = " +
+                              std::to_string(catalogIndex),
+                          Database::ReadFirstColumnTexts, &keys);
+    std::int32_t written = 0;
+    for (const std::string& key : keys)
+    {
+        const std::string path = GetPresetFilePath(key);
+        PresetData record;
+        if (path.empty() || !ReadPresetFile(record, path, 0))
+            continue;
+        if (WriteLikeToFile(path, record, true))
+            ++written;
+    }
+    return written;
+}
+
+std::int32_t PresetBrowserController::DeleteSelectedPresets()
+{
+    if (mSelectedRows.empty())
+        return 0;
+    const std::vector<std::string> paths = GetPresetPathsFromRows(mSelectedRows);
+    std::int32_t index = mModel.mCurrentRow;
+    std::int32_t deleted = 0;
+    for (const std::string& path : paths)
+    {
+        const std::string key = mModel.GetPresetKeyFromPath(path);
+        if (DeletePreset(key, path))
+            ++deleted;
+    }
+    mSelectedRows.clear();
+    RunFilterQuery(true, true);
+    const auto count = static_cast<std::int32_t>(mModel.mRows.size());
+    if (index == count)
+        --index;
+    if (index >= 0 && index < count)
+    {
+        if (mBrowserView != nullptr)
+            mBrowserView->SelectRow(index, KeepsSelectionVisible());
+        LoadPresetAtIndex(index);
+    }
+    return deleted;
+}
+} // namespace Quilvane::JuceQuilvaneLib

@@ -1,0 +1,192 @@
+// The browser view's binding to the filter lists, the recount of every list
+// and the values of each list that still lead to presets of the current
+// result.
+
+#include "PresetBrowser/PresetBrowserController.h"
+
+#include "PresetBrowser/PresetBrowserModelQueries.h"
+
+#include "CException.h"
+#include "CLog.h"
+#include "CTiming.h"
+
+#include <initializer_list>
+#include <stdexcept>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+namespace
+{
+constexpr const char* kTimingCategory = "timing";
+namespace Q = PresetQueries;
+
+/** The where text of the clauses' opening followed by the given conditions. */
+std::string WhereWith(const PresetBrowserController::FilterConditions& clauses,
+                      std::initializer_list<const std::string*> conditions)
+{
+    std::ostringstream where;
+    where << clauses.where.str();
+    for (const std::string* condition : conditions)
+        PresetBrowserModel::AppendCondition(where, *condition);
+    return where.str();
+}
+} // namespace
+
+void PresetBrowserController::setBrowserComponent(IPresetBrowserView* view)
+{
+    if (view == nullptr)
+        throw std::runtime_error("Failed to load preset browser");
+    mBrowserView = view;
+    if (FilterView* chips = view->FindFilterView("Active Filters"))
+    {
+        mActiveFilters.mOwner = this;
+        mActiveFilters.mView = chips;
+    }
+    if (view->FindFilterView("List Packs Filter") == nullptr && view->FindFilterView("Grid Packs Filter") == nullptr)
+        throw CException("SmartFilledComponent named \"List Packs Filter\" or \"Grid Packs Filter\" not found",
+                         "setBrowserComponent", __LINE__);
+    if (view->FindFilterView("List Types Filter") == nullptr && view->FindFilterView("Grid Types Filter") == nullptr)
+        throw CException("SmartFilledComponent named \"List Types Filter\" or \"Grid Types Filter\" not found",
+                         "setBrowserComponent", __LINE__);
+    const std::pair<const char*, SmartFilledController*> views[] = {
+        {"List Packs Filter", &mPacksFilter},         {"Grid Packs Filter", &mPacksFilter},
+        {"List Types Filter", &mTypesFilter},         {"Grid Types Filter", &mTypesFilter},
+        {"List Subtypes Filter", &mSubtypesFilter},   {"List Designers Filter", &mDesignersFilter},
+        {"Grid Designers Filter", &mDesignersFilter}, {"List Artists Filter", &mArtistsFilter},
+        {"Browser Sound Banks Filter", &mBanksFilter}};
+    for (const auto& [name, list] : views)
+        if (FilterView* found = view->FindFilterView(name))
+            list->AddView(found);
+    for (const char* category : {"Styles", "Genres", "Characteristics"})
+        for (const char* kind : {"List", "Grid"})
+            if (FilterView* found =
+                    view->FindFilterView(std::string(kind) + " Characteristics " + category + " Filter"))
+                mCharacteristicsFilter.AddTypeView(category, found);
+    const std::pair<const char*, SmartFilledController*> homes[] = {{"Home Instruments Filter", &mVariationsFilter},
+                                                                    {"Home Types Filter", &mTypesFilter},
+                                                                    {"Home Designers Filter", &mDesignersFilter},
+                                                                    {"Home Banks Filter", &mPacksFilter}};
+    for (const auto& [name, list] : homes)
+        if (FilterView* found = view->FindFilterView(name))
+        {
+            list->mHomeView = found;
+            found->SetItems(list->mValues, false, true);
+        }
+    BuildBrowseTree();
+    mActiveFilters.Update();
+}
+
+void PresetBrowserController::UpdateSmartFilledControllers(bool refilter)
+{
+    ++mFilterRecounts;
+    if (!mFilterListsEnabled)
+        return;
+    {
+        CTiming timing(std::string("UpdateSmartFilledControllers") + (refilter ? " + Refilter" : ""), kTimingCategory,
+                       CLog::kInfo);
+        FilterConditions clauses;
+        BuildFilterConditions(clauses, true);
+        const std::string shared = WhereWith(clauses, {&clauses.instrument});
+        const std::string subtypesWhere = WhereWith(clauses, {&clauses.types});
+        const std::string withVariations = Q::kPacksJoin + Q::kVariationsJoins;
+        struct Recount
+        {
+            SmartFilledController* list;
+            std::string joins;
+            const std::string* where;
+            bool prune;
+        };
+        const Recount recounts[] = {
+            {&mTypesFilter, Q::kTypesJoin + withVariations, &shared, true},
+            {&mSubtypesFilter, Q::kTypesJoin + Q::kSubtypesJoin + Q::kPacksJoin, &subtypesWhere, true},
+            {&mCharacteristicsFilter, withVariations, &shared, false},
+            {&mVariationsFilter, Q::kVariationsJoins + Q::kPacksJoin, &shared, true},
+            {&mDesignersFilter, Q::kDesignersJoin + withVariations, &shared, true},
+            {&mArtistsFilter, Q::kArtistsJoin + withVariations, &shared, true},
+            {&mPacksFilter, withVariations, &shared, false},
+            {&mBanksFilter, withVariations, &shared, false}};
+        for (const Recount& recount : recounts)
+        {
+            SmartFilledController& list = *recount.list;
+            list.Refresh(list.BuildListQuery(recount.joins + clauses.joins, *recount.where, list.GetSettings().mAlias,
+                                             std::string(), clauses.withPrefix),
+                         recount.prune);
+        }
+    }
+    if (refilter)
+        RunFilterQuery(true, true);
+}
+
+void PresetBrowserController::UpdateSmartFilledMatchingNames()
+{
+    SmartFilledController* const lists[] = {&mCharacteristicsFilter, &mVariationsFilter, &mArtistsFilter,
+                                            &mTypesFilter,           &mPacksFilter,      &mDesignersFilter};
+    bool wanted = false;
+    for (SmartFilledController* list : lists)
+        wanted = wanted || list->mTrackMatching;
+    if (wanted)
+    {
+        CTiming timing("Time to UpdateSmartFilledMatchingNames", kTimingCategory, CLog::kInfo);
+        FilterConditions clauses;
+        BuildFilterConditions(clauses, false);
+        const std::string from = Q::kAllJoins + std::to_string(mInstrumentKey) + clauses.joins;
+        SqlValues searchValues;
+        const std::string search = PresetBrowserModel::BuildSearchRankColumn(mModel.mSearchText, searchValues);
+        const auto match = [&](SmartFilledController& list, const char* log, const std::string& where,
+                               bool withCharacteristics) {
+            if (!list.mEnabled || !list.mTrackMatching)
+                return;
+            CLog::LogParts(kTimingCategory, CLog::kInfo, log);
+            SqlValues values = searchValues;
+            values.insert(values.end(), clauses.whereValues.begin(), clauses.whereValues.end());
+            if (withCharacteristics)
+                values.insert(values.end(), clauses.characteristicValues.begin(), clauses.characteristicValues.end());
+            std::vector<std::string> names;
+            GetDatabase().ExecuteBound(
+                list.BuildListQuery(from, where, list.GetSettings().mAlias, search, clauses.withPrefix), values,
+                Database::ReadFirstColumnTexts, &names);
+            list.SetMatchingValues(std::set<std::string>(names.begin(), names.end()));
+        };
+        const std::string& packs = clauses.packs;
+        const std::string& types = clauses.types;
+        const std::string& characteristics = clauses.characteristics;
+        const std::string& instrument = clauses.instrument;
+        const std::string& variations = clauses.variations;
+        const std::string& designers = clauses.designers;
+        const std::string& artists = clauses.artists;
+        const std::string& clause = clauses.search;
+        match(mCharacteristicsFilter, "Update Characteristics.", mLastWhereClause, true);
+        match(mVariationsFilter, "Update Variations.",
+              WhereWith(clauses, {&packs, &types, &characteristics, &instrument, &designers, &artists, &clause}), true);
+        const std::string typesWhere =
+            WhereWith(clauses, {&packs, &characteristics, &instrument, &variations, &designers, &artists, &clause});
+        if (mSubtypesFilter.mEnabled)
+            match(mSubtypesFilter, "Update Types & Subtypes.", typesWhere, true);
+        match(mTypesFilter, "Update Types & Subtypes.", typesWhere, true);
+        match(mPacksFilter, "Update Packs.",
+              WhereWith(clauses, {&types, &characteristics, &instrument, &variations, &designers, &artists, &clause}),
+              true);
+        match(mDesignersFilter, "Update Designers.",
+              WhereWith(clauses, {&packs, &types, &characteristics, &instrument, &variations, &artists, &clause}),
+              true);
+        match(mArtistsFilter, "Update Artists.",
+              WhereWith(clauses, {&packs, &types, &characteristics, &instrument, &variations, &clause}), true);
+    }
+    if (IOutputHWManager* output = GetOutputHWManager())
+        output->RefreshDisplay(true);
+}
+
+void PresetBrowserController::ReapplyFilterDisplayFlags()
+{
+    for (SmartFilledController* list : std::initializer_list<SmartFilledController*>{
+             &mCharacteristicsFilter, &mTypesFilter, &mSubtypesFilter, &mVariationsFilter, &mDesignersFilter,
+             &mPacksFilter, &mArtistsFilter, &mBanksFilter})
+        list->UpdateViews();
+}
+
+void PresetBrowserController::RefreshFiltersInAllSoundsMode()
+{
+    if (mModel.mListMode == PresetBrowserModel::kListAll)
+        UpdateSmartFilledControllers(true);
+}
+} // namespace Quilvane::JuceQuilvaneLib

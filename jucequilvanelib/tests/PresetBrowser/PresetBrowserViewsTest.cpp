@@ -1,0 +1,302 @@
+// The browser view's binding (a small view that answers the named-component
+// lookups the panel will), the recount of the filter lists and their
+// matching values on a filled database, the filter-state predicates, and
+// category browsing from the hardware through the tree.
+
+#include "BrowserControllerTestSupport.h"
+
+#include "CException.h"
+#include "LogLinesCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+using namespace browsertest;
+namespace qj = Quilvane::JuceQuilvaneLib;
+
+namespace
+{
+class ListView : public qj::FilterView
+{
+public:
+    void SetItems(const std::vector<std::string>& names, bool, bool) override { mItems = names; }
+    std::vector<std::string> GetValues() const override { return mItems; }
+    std::vector<std::string> GetSelectedValues() const override { return {}; }
+    bool IsValueSelected(const std::string&) const override { return false; }
+    bool IsValueDisabled(const std::string&) const override { return false; }
+    std::vector<std::string> mItems;
+};
+
+/** A browser view with the named lists it is given; it records every lookup. */
+class FakeBrowserView : public qj::IPresetBrowserView
+{
+public:
+    explicit FakeBrowserView(std::initializer_list<const char*> names)
+    {
+        for (const char* name : names)
+            mViews[name] = std::make_unique<ListView>();
+    }
+    void RefreshResults(bool) override { ++mRefreshes; }
+    void SelectRow(std::int32_t row, bool) override { mSelected = row; }
+    std::vector<std::int32_t> GetSelectedRows() const override { return {}; }
+    qj::FilterView* FindFilterView(const std::string& name) const override
+    {
+        mLookups.push_back(name);
+        const auto found = mViews.find(name);
+        return found == mViews.end() ? nullptr : found->second.get();
+    }
+    void ShowBrowsingCategory(const std::string& text, bool visible) override
+    {
+        mCategory = visible ? text : "(hidden) " + text;
+    }
+    void ShowBrowsingIndicator(std::int32_t value) override { mIndicator = value; }
+    std::map<std::string, std::unique_ptr<ListView>> mViews;
+    mutable std::vector<std::string> mLookups;
+    std::string mCategory;
+    std::int32_t mIndicator = -1;
+    int mRefreshes = 0;
+    std::int32_t mSelected = -2;
+};
+
+struct ViewsFixture
+{
+    std::string folder;
+    std::unique_ptr<PresetBrowserController> controller;
+
+    explicit ViewsFixture(const std::string& name) : folder(testsupport::FreshScratchFolder(name))
+    {
+        WritePreset(folder, "Orvella/Factory", "Factory", "Deep Sub");
+        WritePreset(folder, "Orvella/Factory", "Factory", "Soft Keys", {"Teo Vantini", "Keys", "Bells", true, {}});
+        WritePreset(folder, "Orvella/Factory", "Tidal Glass", "Glass Keys",
+                    {"Teo Vantini", "Keys", "Mallets", true, {}});
+        WritePreset(folder, "Orvella/User", "My Bank", "Night Pad", {"Someone", "Pad", "Evolving Pad", false, {}});
+        controller = FillNow(folder + "/db.db3");
+    }
+};
+} // namespace
+
+TEST(PresetBrowserViews, TheViewBindsItsNamedListsAndNeedsPacksAndTypes)
+{
+    ViewsFixture fixture("views-bind");
+    PresetBrowserController& browser = *fixture.controller;
+    EXPECT_THROW(browser.setBrowserComponent(nullptr), std::runtime_error);
+    FakeBrowserView noPacks({"List Types Filter"});
+    try
+    {
+        browser.setBrowserComponent(&noPacks);
+        ADD_FAILURE() << "a view without packs binds";
+    }
+    catch (const Quilvane::CException& error)
+    {
+        EXPECT_NE(std::string(error.what()).find("\"List Packs Filter\" or \"Grid Packs Filter\" not found"),
+                  std::string::npos);
+    }
+    EXPECT_TRUE(std::none_of(noPacks.mLookups.begin(), noPacks.mLookups.end(), [](const std::string& name) {
+        return name.find("Types") != std::string::npos;
+    })) << "the packs are looked up before any types list";
+    FakeBrowserView view({"Grid Packs Filter", "List Types Filter", "Active Filters",
+                          "List Characteristics Styles Filter", "Home Types Filter"});
+    ASSERT_NO_THROW(browser.setBrowserComponent(&view));
+    EXPECT_EQ(browser.mBrowserView, &view);
+    EXPECT_EQ(browser.mPacksFilter.mViews, std::vector<qj::FilterView*>{view.mViews["Grid Packs Filter"].get()});
+    EXPECT_EQ(browser.mTypesFilter.mHomeView, view.mViews["Home Types Filter"].get());
+    EXPECT_EQ(browser.mActiveFilters.mView, view.mViews["Active Filters"].get());
+    ASSERT_EQ(browser.mCharacteristicsFilter.mTypeViews.size(), 1u);
+    EXPECT_EQ(browser.mCharacteristicsFilter.mTypeViews.front().first, "Styles");
+    EXPECT_FALSE(browser.mBrowseTreeRoot.mChildren.empty()) << "the tree is built on binding";
+    // The category label shows only when the hardware asks for it; the values are kept.
+    browser.SetBrowsingCategoryText("Types");
+    EXPECT_EQ(view.mCategory, "(hidden) Types");
+    browser.mShowBrowsingCategory = true;
+    browser.SetBrowsingCategoryText("Sound Banks");
+    EXPECT_EQ(view.mCategory, "Sound Banks");
+    browser.SetBrowsingIndicator(1);
+    EXPECT_EQ(view.mIndicator, 1);
+    browser.ClearBrowserComponent();
+    EXPECT_EQ(browser.mBrowserView, nullptr);
+    browser.SetBrowsingIndicator(0);
+    EXPECT_EQ(browser.mBrowsingIndicator, 0);
+    EXPECT_EQ(browser.mBrowsingCategory, "Sound Banks");
+    EXPECT_FALSE(browser.IsBrowserShowing());
+}
+
+TEST(PresetBrowserViews, TheRecountFillsTheListsOnlyOnceTheyAreEnabled)
+{
+    ViewsFixture fixture("views-recount");
+    PresetBrowserController& browser = *fixture.controller;
+    const int queries = browser.mFilterQueries;
+    browser.UpdateSmartFilledControllers(true);
+    EXPECT_TRUE(browser.mTypesFilter.mValues.empty());
+    EXPECT_EQ(browser.mFilterQueries, queries) << "disabled lists neither recount nor re-run the query";
+    browser.EnsureFilterListsEnabled();
+    EXPECT_EQ(browser.mTypesFilter.mValues, (std::vector<std::string>{"Bass", "Keys", "Pad"}));
+    EXPECT_EQ(browser.mPacksFilter.mValues, (std::vector<std::string>{"Tidal Glass", "My Bank", "Factory"}));
+    EXPECT_EQ(browser.GetModel().mRows.size(), 4u);
+    // What still matches follows the other filters; a designer does not narrow the artists.
+    browser.mTypesFilter.SetSelection({"Keys"}, false);
+    browser.RunFilterQuery(true, true);
+    EXPECT_EQ(browser.mPacksFilter.mMatching, (std::set<std::string>{"Factory", "Tidal Glass"}));
+    EXPECT_EQ(browser.mTypesFilter.mMatching, (std::set<std::string>{"Bass", "Keys", "Pad"}))
+        << "the types' own selection does not narrow them";
+    browser.SetSearchText("glass");
+    browser.RunFilterQuery(true, true);
+    EXPECT_EQ(browser.mPacksFilter.mMatching, std::set<std::string>{"Tidal Glass"});
+    EXPECT_EQ(browser.mDesignersFilter.mMatching, std::set<std::string>{"Teo Vantini"});
+}
+
+TEST(PresetBrowserViews, WhatCountsAsFiltersBeyondOneType)
+{
+    ViewsFixture fixture("views-predicates");
+    PresetBrowserController& browser = *fixture.controller;
+    browser.mTypesFilter.SetSelection({"Keys"}, false);
+    EXPECT_FALSE(browser.HasFiltersBeyondOneType());
+    EXPECT_FALSE(browser.HasFiltersBesideTypes());
+    browser.mTypesFilter.SetSelection({"Keys", "Pad"}, false);
+    EXPECT_TRUE(browser.HasFiltersBeyondOneType());
+    EXPECT_FALSE(browser.HasFiltersBesideTypes());
+    browser.mTypesFilter.SetSelection({"Keys"}, false);
+    browser.SetSearchText("x");
+    EXPECT_TRUE(browser.HasFiltersBeyondOneType());
+    EXPECT_TRUE(browser.HasFiltersBesideTypes());
+}
+
+TEST(PresetBrowserViews, ListModesAndCategoryBrowsingFromTheHardware)
+{
+    ViewsFixture fixture("views-browse");
+    PresetBrowserController& browser = *fixture.controller;
+    browser.EnsureFilterListsEnabled();
+    browser.BuildBrowseTree();
+    // The same mode does nothing; user mode back to all with reset only re-runs the query.
+    int queries = browser.mFilterQueries;
+    browser.SetListMode(qj::PresetBrowserModel::kListAll, true);
+    EXPECT_EQ(browser.mFilterQueries, queries);
+    browser.SetListMode(qj::PresetBrowserModel::kListUser, true);
+    ASSERT_EQ(browser.GetModel().mRows.size(), 1u);
+    browser.mTypesFilter.SetSelection({"Pad"}, false);
+    browser.SetListMode(qj::PresetBrowserModel::kListAll, true);
+    EXPECT_EQ(browser.mTypesFilter.mSelection, std::set<std::string>{"Pad"});
+    browser.ResetFilters(true);
+
+    // The browse button enters the categories; the first category is entered.
+    browser.ToggleBrowseMode();
+    ASSERT_NE(browser.mCurrentBrowseNode, nullptr);
+    EXPECT_EQ(browser.mCurrentBrowseNode->mName, "Types");
+    EXPECT_EQ(browser.GetHardwareDisplayInfo().mainText, "Bass");
+    // Turning steps through the types; the next button applies the next type.
+    qj::HardwareDisplayInfo info = browser.BrowseCategoryStep(1, 0.0f);
+    EXPECT_EQ(info.mainText, "Keys");
+    EXPECT_EQ(info.contextText, "Types");
+    browser.BrowseCategoryPush(true);
+    EXPECT_EQ(browser.mTypesFilter.mSelection, std::set<std::string>{"Keys"});
+    ASSERT_EQ(browser.GetModel().mRows.size(), 2u);
+    ASSERT_NE(browser.mCurrentBrowseNode, nullptr);
+    EXPECT_EQ(browser.mCurrentBrowseNode->mName, "Keys") << "the subtypes of the chosen type";
+    browser.mCategoryBrowsing = true;
+    browser.BrowseNext(false);
+    EXPECT_EQ(browser.mTypesFilter.mSelection, std::set<std::string>{"Pad"});
+    // Stepping back before the first type leaves category browsing.
+    browser.SetCurrentFilterCategory(qj::kBrowseTypes, true);
+    ASSERT_NE(browser.mCurrentBrowseNode, nullptr);
+    EXPECT_EQ(browser.mCurrentBrowseNode->mName, "Types");
+    browser.BrowseCategoryStep(-1, 0.0f);
+    EXPECT_EQ(browser.mCurrentBrowseNode, nullptr);
+    // A category the tree lacks is logged.
+    browser.mArtistsFilter.mEnabled = false;
+    browser.BuildBrowseTree();
+    testsupport::LogLinesCapture log({"controllers"});
+    browser.SetCurrentFilterCategory(qj::kBrowseArtists, false);
+    if (log.Active())
+    {
+        EXPECT_FALSE(log.LinesWith(": Subvisitable not found - 11").empty());
+    }
+    browser.ExitCategoryBrowsing(true);
+    EXPECT_EQ(browser.mCurrentBrowseNode, nullptr);
+    EXPECT_FALSE(browser.mCategoryBrowsing);
+}
+
+TEST(PresetBrowserViews, TheBackEntryBeforeTheFirstSubtype)
+{
+    ViewsFixture fixture("views-back");
+    PresetBrowserController& browser = *fixture.controller;
+    browser.EnsureFilterListsEnabled();
+    browser.BuildBrowseTree();
+    browser.mBackEntry = true;
+    browser.ToggleBrowseMode();
+    browser.BrowseCategoryStep(1, 0.0f);
+    browser.BrowseCategoryPush(true);
+    ASSERT_NE(browser.mCurrentBrowseNode, nullptr);
+    ASSERT_EQ(browser.mCurrentBrowseNode->mKind, qj::kBrowseValueList);
+    browser.BrowseCategoryStep(-1, 0.0f);
+    EXPECT_TRUE(browser.mCurrentBrowseNode->mBack);
+    EXPECT_EQ(browser.GetHardwareDisplayInfo().mainText, "Back");
+    browser.BrowseCategoryPush(true);
+    ASSERT_NE(browser.mCurrentBrowseNode, nullptr);
+    EXPECT_FALSE(browser.mCurrentBrowseNode->mKind == qj::kBrowseValueList && browser.mCurrentBrowseNode->mBack);
+}
+
+TEST(PresetBrowserViews, CharacteristicNamesAndTheSearchCategoriesNameQuery)
+{
+    const std::string folder = testsupport::FreshScratchFolder("views-names");
+    WritePreset(folder, "Orvella/Factory", "Tidal Glass", "Glass Keys",
+                {"Teo Vantini", "Keys", "Bells", true, {{"Styles", {"Warm", "Bright"}}}});
+    auto controller = FillNow(folder + "/db.db3");
+    std::map<std::string, std::vector<std::string>> byType;
+    controller->GetCharacteristicsByType(byType);
+    ASSERT_GE(byType["Styles"].size(), 3u);
+    EXPECT_EQ(byType["Styles"][0], "Bright") << "the database's names first, by name";
+    EXPECT_EQ(byType["Styles"][1], "Warm");
+    EXPECT_EQ(std::count(byType["Styles"].begin(), byType["Styles"].end(), "Warm"), 1);
+    EXPECT_FALSE(byType["Genres"].empty()) << "the taxonomy's other types";
+    std::vector<std::string> names;
+    controller->GetCharacteristicNames(names);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Bright"), 1);
+
+    const std::string packs = controller->BuildNameLikeQuery("Packs", "pack");
+    ASSERT_FALSE(packs.empty());
+    std::vector<std::string> found;
+    controller->GetDatabase().ExecuteBound(packs, {std::string("%glass%")},
+                                           Quilvane::JuceQuilvaneLib::Database::ReadFirstColumnTexts, &found);
+    EXPECT_EQ(found, std::vector<std::string>{"Tidal Glass"});
+    found.clear();
+    controller->GetDatabase().ExecuteBound(controller->BuildNameLikeQuery("Characteristics", "characteristic_key"),
+                                           {std::string("%arm%")},
+                                           Quilvane::JuceQuilvaneLib::Database::ReadFirstColumnTexts, &found);
+    EXPECT_EQ(found, std::vector<std::string>{"Warm"});
+    EXPECT_EQ(controller->BuildNameLikeQuery("Packs; DROP TABLE Packs", "pack"), "");
+}
+
+TEST(PresetBrowserViews, TheMenusListsOfPacksTypesAndPresets)
+{
+    const std::string folder = testsupport::FreshScratchFolder("views-lists");
+    WritePreset(folder, "Orvella/Factory", "Tidal Glass", "Glass Keys",
+                {"Teo Vantini", "Keys", "Bells", true, {{"Styles", {"Warm", "Bright"}}}});
+    WritePreset(folder, "Orvella/Factory", "Tidal Glass", "Warm Keys",
+                {"Teo Vantini", "Keys", "Mallets", true, {{"Styles", {"Warm"}}}});
+    WritePreset(folder, "Orvella/User", "My Bank", "Night Pad", {"Someone", "Pad", "Evolving Pad", false, {}});
+    auto controller = FillNow(folder + "/db.db3");
+    EXPECT_EQ(controller->GetPackNames(1), std::vector<std::string>{"My Bank"});
+    EXPECT_TRUE(controller->PackExists("My Bank"));
+    EXPECT_FALSE(controller->PackExists("my bank"));
+    EXPECT_FALSE(controller->PackExists("Tidal Glass"));
+    EXPECT_EQ(controller->GetPackNamesForInstrument(2, 2, 105), (std::vector<std::string>{"My Bank", "Tidal Glass"}));
+    EXPECT_EQ(controller->GetTypesForInstrument(2, "Tidal Glass", 0, 101), std::vector<std::string>{"Keys"});
+    EXPECT_TRUE(controller->GetTypesForInstrument(2, "Tidal Glass", 1, 101).empty());
+    const auto names = [](const std::vector<qj::PresetDataId>& presets) {
+        std::vector<std::string> list;
+        for (const auto& preset : presets)
+            list.push_back(preset.name);
+        return list;
+    };
+    EXPECT_EQ(names(controller->GetPresetsByTypesAndPacks(2, "", 2, "", 105, "", {"Warm", "Bright"}, true)),
+              std::vector<std::string>{"Glass Keys"});
+    EXPECT_EQ(names(controller->GetPresetsByTypesAndPacks(2, "", 2, "", 105, "", {"Warm"}, true)),
+              (std::vector<std::string>{"Glass Keys", "Warm Keys"}));
+    EXPECT_TRUE(controller->GetPresetsByTypesAndPacks(2, "", 2, "", 105, "", {"Warm", "Warm"}, true).empty())
+        << "a repeated name can never be counted twice";
+    EXPECT_EQ(names(controller->GetPresetsByTypesAndPacks(2, "My Bank", 1, "Pad", 101, "Evolving Pad", {}, true)),
+              std::vector<std::string>{"Night Pad"});
+    EXPECT_EQ(names(controller->GetPresets(2, 60)), (std::vector<std::string>{"Glass Keys", "Night Pad", "Warm Keys"}))
+        << "60: the browser's own instruments";
+}
