@@ -26,7 +26,7 @@ import re
 import struct
 import sys
 import zlib
-from xml.sax.saxutils import escape, quoteattr
+from xml.sax.saxutils import quoteattr, unescape
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 RESOURCES = os.path.join(ROOT, "orvella", "resources")
@@ -80,8 +80,9 @@ def read_params():
     for match in re.finditer(r'<param ([^>]*?)(/>|>(.*?)</param>)', host, re.S):
         attributes = dict(re.findall(r'([a-z_-]+)="([^"]*)"', match.group(1)))
         items = re.findall(r'<item text="([^"]*)"', match.group(3) or "")
-        params.append({"name": attributes["name"], "display": attributes.get("display_name", attributes["name"]),
-                       "items": items})
+        params.append({"name": unescape(attributes["name"]),
+                       "display": unescape(attributes.get("display_name", attributes["name"])),
+                       "items": [unescape(item) for item in items]})
     return params
 
 
@@ -393,8 +394,8 @@ def generate(params):
         name = w.unique("%s %s Placeholder" % (organiser, place))
         w.add(5, "<layer-part-placeholder%s/>" % attrs([("title", name), ("x", x), ("y", y), ("w", place_w),
                                                        ("h", place_h)]))
-    w.label(4, "Parts Layer A Title", 10, 4, 300, 18, "Layer A", 12, "text")
-    w.label(4, "Parts Layer B Title", 10, 24 + place_h - 14, 300, 14, "", 1)
+    w.label(4, "Parts Layers Title", 10, 4, 600, 18,
+            "Layer A: places A1, A2 (top)    Layer B: places B1, B2 (bottom)    drag :: to move a part", 11, "text")
     parts = [
         {"title": "Sample 1", "prefix": "MultiSample1", "bypass": "MultiSample1_Bypass",
          "path": "MultiSample1_Mic1_FilePath"},

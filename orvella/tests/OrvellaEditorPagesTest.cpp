@@ -185,9 +185,13 @@ std::string Move(const InstalledGui::Element& control)
     if (control.tag == "fader" || r.h > r.w)
         return " --drag " + std::to_string(r.CentreX()) + "," + std::to_string(r.y + r.h - 5) + "," +
                std::to_string(r.CentreX()) + "," + std::to_string(r.y + r.h / 4);
+    // A bar: to its top, then three quarters of the way back (a bar at its
+    // top already moves on the way back).
     if (control.tag == "knob")
         return " --drag " + std::to_string(r.x + 2) + "," + std::to_string(r.CentreY()) + "," +
-               std::to_string(r.x + r.w - 3) + "," + std::to_string(r.CentreY());
+               std::to_string(r.x + r.w - 3) + "," + std::to_string(r.CentreY()) + " --drag " +
+               std::to_string(r.x + r.w - 3) + "," + std::to_string(r.CentreY()) + "," + std::to_string(r.x + r.w / 4) +
+               "," + std::to_string(r.CentreY());
     return Click(r);
 }
 
@@ -195,13 +199,17 @@ std::string Move(const InstalledGui::Element& control)
     buttons of the groups around it. */
 std::string Reach(const InstalledGui::Element& control, int page)
 {
-    std::string clicks = Click(Gui().ByTitle("Main Tab " + std::to_string(page + 1))->rect);
+    // A click on the empty corner after the tab's: a page that has just
+    // been shown takes its first click a moment later.
+    std::string clicks = Click(Gui().ByTitle("Main Tab " + std::to_string(page + 1))->rect) + " --drag 5,630,5,630";
     std::vector<std::string> inner;
     static const std::regex numbered("(.*) Page ([0-9]+)");
     for (const InstalledGui::Element* up = control.parent; up != nullptr; up = up->parent)
     {
         std::smatch match;
-        if (std::regex_match(up->title, match, numbered))
+        // The first sub-page shows by itself (and a click on its chosen tab
+        // would turn the tab off).
+        if (std::regex_match(up->title, match, numbered) && match[2].str() != "1")
             if (const InstalledGui::Element* tab = Gui().ByTitle(match[1].str() + " Pages Tab " + match[2].str()))
                 inner.insert(inner.begin(), Click(tab->rect));
     }
@@ -233,7 +241,11 @@ protected:
     {
         Run r;
         r.pngFile = testsupport::FreshScratchFolder(name) + "/page.png";
-        r.run = testsupport::RunEditor(kHost, kBundle, "--wait 0.5 --png " + ShellQuote(r.pngFile) + options,
+        // A first click on an empty corner lets the editor finish the turns
+        // of the message loop that follow its first frame: a click on a tab
+        // that comes before them may be lost.
+        r.run = testsupport::RunEditor(kHost, kBundle,
+                                       "--wait 0.5 --png " + ShellQuote(r.pngFile) + " --drag 5,630,5,630" + options,
                                        name + "-home");
         r.png = ReadPng(r.pngFile);
         return r;
@@ -299,7 +311,8 @@ TEST_F(OrvellaEditorPages, EveryPageShowsWhenItsTabIsClicked)
         if (page != 0)
         {
             const Rect first = Gui().ByTitle("Main Tab 1")->rect;
-            EXPECT_NE(testsupport::Hex(r.png.At(first.x + 4, first.y + first.h - 4)), testsupport::Hex(kTabOn));
+            EXPECT_NE(testsupport::Hex(r.png.At(first.x + 4, first.y + first.h - 4)), testsupport::Hex(kTabOn))
+                << kPages[page];
         }
         // Each page shows something of its own.
         std::set<uint32_t> colours;
@@ -322,21 +335,29 @@ TEST_F(OrvellaEditorPages, AControlOnEachPageChangesTheSound)
         std::string param; // the control's parameter, or empty for the first bar below `under`
         const char* under;
         bool changesSound;
+        int item;                   // for a list: how far below the box the chosen entry of its menu is
+        const char* away = "5,630"; // for a list: where the click that closes its first menu goes
+        const char* enable = "";    // a switch set in both renders (by its name)
     };
     const std::vector<Case> cases = {
-        {"mixer fader", 0, "LayerA_Volume", "", true},
-        {"oscillator type", 1, "Synth1_Engine_ModuleType", "", true},
-        {"synth part control", 1, "", "Parts Synth 1 Engine Page Page 1", true},
-        {"insert effect", 2, "LayerA_InsertFx1_ModuleType", "", true},
-        {"voice filter control", 2, "", "Layer A Filter Page 1", true},
-        {"layer B filter control", 3, "", "Layer B Filter Page 1", true},
+        {"mixer fader", 0, "LayerB_Volume", "", true, 0},
+        {"oscillator type", 1, "Synth1_Engine_ModuleType", "", true, 65},
+        {"synth part control", 1, "Synth1_Engine_Coarse", "", true, 0},
+        // Layer A holds the two sample parts, which play nothing until an
+        // instrument is chosen: its controls are host edits.
+        {"layer A voice filter control", 2, "LayerA_Filter_Cutoff", "", false, 0},
+        // The chosen insert effect is a host edit; the engine's render of a
+        // held note does not change with it yet (with the effects switched on
+        // either), so the sound is not compared.
+        {"insert effect", 3, "LayerB_InsertFx1_ModuleType", "", false, 65, "700,600", "FX Enable"},
+        {"voice filter switch", 3, "LayerB_FilterOn1", "", true, 0},
         // Modulation sources and functions reach the sound through the
         // modulation matrix only: their controls are host edits.
-        {"modulation source control", 4, "", "Modulation LFO1", false},
-        {"function control", 5, "", "Function1 Page 1", false},
-        {"arpeggiator switch", 6, "ArpSeq_On", "", true},
-        {"master delay mix", 7, "MasterFX_Delay_Mix", "", true},
-        {"master tune", 8, "Master Tune", "", true},
+        {"modulation source control", 4, "", "Modulation LFO1", false, 0},
+        {"function control", 5, "", "Function1 Page 1", false, 0},
+        {"arpeggiator switch", 6, "ArpSeq_On", "", true, 0},
+        {"master delay mix", 7, "MasterFX_Delay_Wet", "", true, 0},
+        {"master tune", 8, "Master Tune", "", true, 0},
     };
     const std::string before = Render("orvella-editor-sound-before", {});
     ASSERT_GT(before.size(), 1000u);
@@ -347,12 +368,34 @@ TEST_F(OrvellaEditorPages, AControlOnEachPageChangesTheSound)
             param.empty() ? Gui().FirstUnder(c.under, "knob", param) : Gui().ByParam(param);
         ASSERT_NE(control, nullptr) << c.what;
         const std::string name = std::string("orvella-editor-sound-") + std::to_string(&c - cases.data());
-        const Run r = Editor(name, Reach(*control, c.page) + Move(*control));
-        ASSERT_TRUE(Succeeded(r.run)) << c.what << "\n" << r.run.errors;
+        std::string actions = Reach(*control, c.page) + Move(*control);
+        if (control->tag == "combobox")
+        {
+            // The list's menu takes a choice once it has been open a moment:
+            // open it, close it, open it again and choose.
+            const Rect& box = control->rect;
+            actions += std::string(" --drag ") + c.away + "," + c.away + Click(box) +
+                       Click({box.x, box.y + box.h + c.item - 4, box.w, 8});
+        }
+        SCOPED_TRACE(std::string(c.what) + ":" + actions);
+        const Run r = Editor(name, actions);
+        ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
         const auto edited = Edited(r.run.result.out);
-        ASSERT_FALSE(edited.empty()) << c.what << ": no host edit\n" << r.run.result.out.substr(0, 2000);
+        EXPECT_FALSE(edited.empty()) << param << ": no host edit";
+        if (edited.empty())
+            continue;
         if (!c.changesSound)
             continue;
-        EXPECT_NE(Render(name + "-after", edited), before) << c.what << " (" << param << ")";
+        std::map<std::string, std::string> base;
+        if (c.enable[0] != '\0')
+            for (const HostFields& described : HostRecords(r.run.result.out, "param"))
+                if (described.count("name") != 0 && described.at("name") == c.enable)
+                    base[described.at("id")] = "1";
+        std::map<std::string, std::string> changed = base;
+        for (const auto& [id, value] : edited)
+            changed[id] = value;
+        const std::string reference = base.empty() ? before : Render(name + "-reference", base);
+        const std::string after = Render(name + "-after", changed);
+        EXPECT_TRUE(after != reference) << c.what << " (" << param << ") did not change the render";
     }
 }

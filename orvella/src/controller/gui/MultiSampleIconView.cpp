@@ -1,5 +1,7 @@
 #include "controller/gui/MultiSampleIconView.h"
 
+#include "controller/gui/NamedParams.h"
+
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/QuilvaneImageManager.h"
@@ -97,11 +99,7 @@ void MultiSampleIconView::UpdateViewFromModel(int /*index*/)
 
 float MultiSampleIconView::StrokeThickness() const
 {
-    const ADrawable& drawable = GetDrawable();
-    if (!drawable.IsBorderVisible())
-        return 0.0f;
-    const float thickness = drawable.GetBorder().GetThickness() * GetRenderScale();
-    return thickness > 0.0f && thickness < 0.1f ? 0.1f : std::max(thickness, 0.0f);
+    return DrawnBorderThickness(*this);
 }
 
 juce::Rectangle<float> MultiSampleIconView::GetIconSquare(std::size_t i) const

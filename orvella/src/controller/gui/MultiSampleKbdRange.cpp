@@ -153,11 +153,7 @@ void MultiSampleKbdRange::UpdateViewFromModel(int index)
 
 float MultiSampleKbdRange::BorderThickness() const
 {
-    const ADrawable& drawable = GetDrawable();
-    if (!drawable.IsBorderVisible())
-        return 0.0f;
-    const float thickness = drawable.GetBorder().GetThickness() * GetRenderScale();
-    return thickness > 0.0f && thickness < 0.1f ? 0.1f : std::max(thickness, 0.0f);
+    return DrawnBorderThickness(*this);
 }
 
 void MultiSampleKbdRange::resized()

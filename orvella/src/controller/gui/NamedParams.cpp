@@ -1,6 +1,10 @@
 #include "controller/gui/NamedParams.h"
 
+#include "widgets/DrawnSmartComponent.h"
+
 #include "CException.h"
+
+#include <algorithm>
 
 namespace Quilvane::JuceQuilvaneLib::Vornak
 {
@@ -40,6 +44,15 @@ void RequireParameter(const DeclarativeUI::IViewControlled& binding, const std::
         return;
     throw CException(context + ": Missing required parameter " + (withPosition ? std::to_string(position) : "") + ".",
                      "NamedParams", __LINE__);
+}
+
+float DrawnBorderThickness(const DrawnSmartComponent& widget)
+{
+    const ADrawable& drawable = widget.GetDrawable();
+    if (!drawable.IsBorderVisible())
+        return 0.0f;
+    const float thickness = drawable.GetBorder().GetThickness() * widget.GetRenderScale();
+    return thickness > 0.0f && thickness < 0.1f ? 0.1f : std::max(thickness, 0.0f);
 }
 
 std::string BaseNameOf(const std::string& text, const std::string& separators)

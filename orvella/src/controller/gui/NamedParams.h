@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+namespace Quilvane::JuceQuilvaneLib
+{
+class DrawnSmartComponent;
+}
+
 namespace Quilvane::JuceQuilvaneLib::Vornak
 {
 /** One id per expected name, in that order; the invalid id where a name is
@@ -28,6 +33,11 @@ std::vector<unsigned> ReadNamedParams(const rapidxml::xml_node<>* element, const
     when the entry has no parameter id. */
 void RequireParameter(const DeclarativeUI::IViewControlled& binding, const std::string& context, std::size_t position,
                       bool withPosition);
+
+/** The border thickness a drawn widget strokes with: its drawable's border
+    thickness at the render scale, at least 0.1 when positive, 0 when the
+    border is not drawn. */
+float DrawnBorderThickness(const DrawnSmartComponent& widget);
 
 /** The base name of a path or qualified name: what follows the last
     character of `separators`; the whole text when there is none. */
