@@ -10,6 +10,11 @@
 // a pixel that is neither the sentinel nor the toolkit's black fill. The
 // time of each opening is the benchmark's (manual) time; showing the
 // host's window and closing the editor are outside it.
+//
+// BM_EditorIdleCpu measures what an open editor costs while nobody touches
+// it: after its first frame, the message loop runs for two seconds per
+// iteration and the process's CPU time over that time is reported as a share
+// of one core ("cpu_percent"); no audio is processed meanwhile.
 
 #include "EditorSession.h"
 #include "HostedPlugin.h"
@@ -18,7 +23,10 @@
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <time.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -33,6 +41,16 @@ std::string BenchBundle()
 {
     const char* bundle = std::getenv("ORVELLA_BENCH_BUNDLE");
     return bundle != nullptr && bundle[0] != '\0' ? bundle : ORVELLA_EDITOR_BUNDLE;
+}
+
+// Whether there is an X display (else the benchmark is skipped with the reason).
+bool HaveDisplay(benchmark::State& state)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display != nullptr && display[0] != '\0')
+        return true;
+    state.SkipWithError("no X display: run the benchmark under xvfb-run -a");
+    return false;
 }
 
 // Opens and closes the editor once per iteration; false (with the reason
@@ -69,12 +87,8 @@ bool TimeOpenings(benchmark::State& state, juce::AudioPluginInstance& plugin, X1
 
 void BM_EditorFirstFrame(benchmark::State& state)
 {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || display[0] == '\0')
-    {
-        state.SkipWithError("no X display: run the benchmark under xvfb-run -a");
+    if (!HaveDisplay(state))
         return;
-    }
     // The toolkit for the run: its message thread is this one.
     const juce::ScopedJuceInitialiser_GUI toolkit;
     try
@@ -91,5 +105,79 @@ void BM_EditorFirstFrame(benchmark::State& state)
 }
 
 BENCHMARK(BM_EditorFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+
+double ProcessCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+/** The CPU share of the message loop running for two seconds per iteration. */
+void MeasureIdle(benchmark::State& state)
+{
+    // The first second settles what was started before.
+    RunMessageLoop(1.0);
+    double cpu = 0.0;
+    double wall = 0.0;
+    for (auto _ : state)
+    {
+        const double cpuStart = ProcessCpuSeconds();
+        const auto wallStart = std::chrono::steady_clock::now();
+        RunMessageLoop(2.0);
+        const double spent = ProcessCpuSeconds() - cpuStart;
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - wallStart;
+        state.SetIterationTime(spent);
+        cpu += spent;
+        wall += elapsed.count();
+    }
+    state.counters["cpu_percent"] = wall > 0.0 ? 100.0 * cpu / wall : 0.0;
+}
+
+// The same with the plug-in loaded and no editor open: what the loaded
+// plug-in costs by itself, for comparison.
+void BM_PluginIdleCpu(benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI toolkit;
+    try
+    {
+        HostedPlugin host(BenchBundle(), 44100.0, 512);
+        MeasureIdle(state);
+        state.SetLabel(BenchBundle());
+    }
+    catch (const std::exception& e)
+    {
+        state.SkipWithError(e.what());
+    }
+}
+
+BENCHMARK(BM_PluginIdleCpu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_EditorIdleCpu(benchmark::State& state)
+{
+    if (!HaveDisplay(state))
+        return;
+    const juce::ScopedJuceInitialiser_GUI toolkit;
+    try
+    {
+        X11Desktop desktop;
+        HostedPlugin host(BenchBundle(), 44100.0, 512);
+        EditorSession session(*host.instance, desktop);
+        if (!session.Open() || session.WaitForFirstFrame(10.0) < 0.0)
+        {
+            state.SkipWithError("the editor showed nothing within 10 s");
+            return;
+        }
+        MeasureIdle(state);
+        session.Close();
+        state.SetLabel(BenchBundle());
+    }
+    catch (const std::exception& e)
+    {
+        state.SkipWithError(e.what());
+    }
+}
+
+BENCHMARK(BM_EditorIdleCpu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

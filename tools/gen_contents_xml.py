@@ -812,6 +812,27 @@ def param_element(name, description, position, indent="    "):
     return indent + "<param%s/>" % attributes(pairs)
 
 
+# The editor's layer parts organiser: the part order (byte k the part shown in
+# place k of A1, A2, B1, B2), which the engine takes as the layer-part
+# routing, and one place parameter per part that the organiser writes beside
+# it (the engine reads the order only).
+LAYER_PARTS_ROUTING = "LayerPartsRouting"
+PART_PLACES = ["MultiSample1_LayerPlace", "MultiSample2_LayerPlace", "Synth1_LayerPlace", "Synth2_LayerPlace"]
+
+
+def layer_part_places():
+    lines = ['    <param%s/>' % attributes([
+        ("name", LAYER_PARTS_ROUTING), ("display_name", "Layer Parts Order"), ("datasize", 4),
+        ("savedinstate", 1), ("savedinpreset", 1)])]
+    for part, name in enumerate(PART_PLACES):
+        lines.append('    <param%s>' % attributes([
+            ("name", name), ("display_name", display_name(name)), ("transmittedtoprocessor", 0),
+            ("default_item", part)]))
+        lines += ['      <item text="%s"/>' % place for place in ("A1", "A2", "B1", "B2")]
+        lines.append("    </param>")
+    return lines
+
+
 def generate(parameters, positions):
     names = [row[1] for row in parameters]
     position_of = {}
@@ -875,6 +896,7 @@ def generate(parameters, positions):
     out += internal
     out += settings
     out += paths
+    out += layer_part_places()
     out += ["  </internal>", "</rootnode>", ""]
     return "\n".join(out)
 

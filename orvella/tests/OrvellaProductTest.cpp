@@ -151,6 +151,10 @@ public:
                   "<param name=\"Release Mode\"/></vst>"
                   "<internal><param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/></internal></rootnode>");
         WriteFile(resources + "/" + base + "_gui.xml", "<rootnode><database/></rootnode>");
+        // The pictures the product's background checks when it is made.
+        const std::filesystem::path source =
+            std::filesystem::path(ORVELLA_TEST_DATA_DIR).parent_path().parent_path() / "resources" / "bitmap";
+        std::filesystem::copy(source, resources + "/bitmap", std::filesystem::copy_options::recursive);
         WriteFile(resources + "/" + base + "_actions.xml",
                   "<rootnode><natural_release_link_converter release-link-ui=\"Release Link UI\" "
                   "release-link-audio=\"Release Link Audio\" release-mode=\"Release Mode\" "
@@ -597,9 +601,12 @@ TEST(OrvellaContents, EveryParameterSentToTheEngineHasAnEngineName)
                              "Synth2_Engine_Coarse", "Synth1_VCAEnv_ADSR_Sustain", "FX_Enable", "ArpSeq_On"})
         EXPECT_EQ(host.count(name), 1u) << name;
     // Values the engine reports back or derives are not the user's.
-    for (const char* name : {"LayerA_VuL_Level", "Synth1_Engine_CoarseInternal", "ToolTipText", "LayerPartsRouting",
+    for (const char* name : {"LayerA_VuL_Level", "Synth1_Engine_CoarseInternal", "ToolTipText",
                              "Synth1_VCAEnv_OutState", "MPE_PitchBend_0"})
         EXPECT_EQ(seen.count(name), 0u) << name;
+    // The layer parts' order is the editor's, out of the host's sight.
+    EXPECT_EQ(seen.count("LayerPartsRouting"), 1u);
+    EXPECT_EQ(host.count("LayerPartsRouting"), 0u);
     // The files a user chooses are kept, out of the host's sight.
     for (const std::string& name : FilePathNames())
     {

@@ -174,6 +174,13 @@ void SmartComponent::AddChildEntry(juce::Component* child)
     mChildEntries.push_back(std::move(entry));
 }
 
+void SmartComponent::ForgetChildEntry(const juce::Component* child)
+{
+    mChildEntries.erase(std::remove_if(mChildEntries.begin(), mChildEntries.end(),
+                                       [child](const ChildEntry& entry) { return entry.mComponent == child; }),
+                        mChildEntries.end());
+}
+
 void SmartComponent::ClearChildEntries()
 {
     mChildEntries.clear();

@@ -79,6 +79,8 @@ public:
     // ---------------------------------------------------------------- children
     /** Enters a child with its name and its bounds relative to this size. */
     void AddChildEntry(juce::Component* child);
+    /** Forgets the entry of that child (the child itself stays). */
+    void ForgetChildEntry(const juce::Component* child);
     virtual void ClearChildEntries();
     /** Makes this component the owner of a child: it is deleted with this
         component (the built tree owns its widgets this way). */

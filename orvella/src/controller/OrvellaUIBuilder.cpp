@@ -26,10 +26,8 @@ OrvlToolbar* CreateOrvlToolbar(const rapidxml::xml_node<>* /*element*/, const st
 
 OrvellaUIBuilder::~OrvellaUIBuilder() = default;
 
-DeclarativeUI::SmartComponent* OrvellaUIBuilder::CreateProductWidget(const Node* element, const std::string& name,
-                                                                     bool& buildChildren)
+DeclarativeUI::SmartComponent* OrvellaUIBuilder::CreateFrameworkComponent(const Node* element, const std::string& name)
 {
-    buildChildren = true;
     const Attribute* title = element->first_attribute("title");
     XMLUtils::RequireAttribute(title, "orvella/src/controller/OrvellaUIBuilder", 24, "title");
     mShared.Substitute(std::string(title->value(), title->value_size()));
@@ -37,6 +35,6 @@ DeclarativeUI::SmartComponent* OrvellaUIBuilder::CreateProductWidget(const Node*
     if (!tag.empty() && DeclarativeUI::HashTag(tag) == DeclarativeUI::HashTag("browser_toolbar_preset"))
         return CreateOrvlToolbar(element, name, dynamic_cast<WrapperLib::PresetManager*>(GetPresetManager()), mShared,
                                  *this);
-    return VornakUIBuilder::CreateProductWidget(element, name, buildChildren);
+    return VornakUIBuilder::CreateFrameworkComponent(element, name);
 }
 } // namespace Quilvane::JuceQuilvaneLib::Vornak

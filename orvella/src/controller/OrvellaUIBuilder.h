@@ -41,7 +41,6 @@ public:
     ~OrvellaUIBuilder() override;
 
     /** "browser_toolbar_preset" makes the product toolbar; other tags go to the framework. */
-    DeclarativeUI::SmartComponent* CreateProductWidget(const Node* element, const std::string& name,
-                                                       bool& buildChildren) override;
+    DeclarativeUI::SmartComponent* CreateFrameworkComponent(const Node* element, const std::string& name) override;
 };
 } // namespace Quilvane::JuceQuilvaneLib::Vornak

@@ -1,0 +1,783 @@
+// The product's own editor widgets, each over parameters of its kind (data,
+// discrete lists, plain values) as the plug-in's parameter model offers them:
+// the layer parts organiser with its places and routing parameters, the
+// background's picture choice, the unison detune enabler, the keyboard
+// range, the multi-sample icons and the product's sample memory.
+
+#include "controller/gui/LayerPartsOrganizer.h"
+#include "controller/gui/MultiSampleIconView.h"
+#include "controller/gui/MultiSampleKbdRange.h"
+#include "controller/gui/UnisonDetuneEnabler.h"
+#include "controller/gui/VornakBg.h"
+#include "controller/gui/VornakMultiSampleMemory.h"
+
+#include "Utils/SShared.h"
+
+#include "../../basictools/tests/ExternalTool.h"
+#include "../../basictools/tests/ScratchFolder.h"
+#include "../../jucequilvanelib/tests/GuiToolkitEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
+namespace vornak = Quilvane::JuceQuilvaneLib::Vornak;
+
+/** One parameter of the model: a value (with its list of value names) or a
+    block of bytes of a declared size. Changes from outside reach the bound
+    widget through its callback; the widget's own edits are recorded. */
+class FakeParam : public ui::IParameterController
+{
+public:
+    FakeParam(unsigned id, int values, int dataSize) : mId(id), mValues(values), mDataSize(dataSize) {}
+    unsigned GetParamId() const override { return mId; }
+    int GetNbDiscreteValues() const override { return mValues; }
+    float GetNormalizedValue() const override { return mValue; }
+    std::vector<std::string> GetValueNames() const override { return std::vector<std::string>(mValues, "v"); }
+    std::string GetName() const override { return "p" + std::to_string(mId); }
+    std::string GetValueText() const override { return std::to_string(mValue); }
+    void SetNormalizedValue(float value) override { mValue = value; }
+    void BeginEdit() override { ++mGestures; }
+    void PerformEdit(float value) override { mValue = value; }
+    void EndEdit() override {}
+    void SetChangeCallback(std::function<void()> callback) override { mCallback = std::move(callback); }
+    bool IsData() const override { return mDataSize > 0; }
+    int GetDataSize() const override { return mDataSize; }
+    std::string GetDataAsString() const override { return mData; }
+    void SetData(const std::string& bytes, bool /*notify*/) override { mData = bytes; }
+
+    unsigned mId;
+    int mValues;
+    int mDataSize;
+    float mValue = 0.0f;
+    std::string mData;
+    int mGestures = 0;
+    std::function<void()> mCallback;
+};
+
+/** The model's parameters by id; a controller reads and writes the one of its id. */
+class FakeModel : public ui::IParameterControllerGenerator
+{
+public:
+    void Add(unsigned id, const std::string& name, int values, int dataSize = 0)
+    {
+        mParams[id] = std::make_unique<FakeParam>(id, values, dataSize);
+        mIds[name] = id;
+    }
+
+    std::unique_ptr<ui::IParameterController> CreateParameterController(unsigned id, int, void*) override
+    {
+        const auto found = mParams.find(id);
+        if (found == mParams.end())
+            return nullptr;
+        return std::make_unique<Handle>(*found->second);
+    }
+    void RebindParameterController(ui::IParameterController&, unsigned, int, void*) override {}
+
+    FakeParam& operator[](const std::string& name) { return *mParams.at(mIds.at(name)); }
+    /** A change from outside: the value, then the widgets hear of it. */
+    void Change(const std::string& name, float value)
+    {
+        FakeParam& param = (*this)[name];
+        param.mValue = value;
+        Notify(param);
+    }
+    void ChangeData(const std::string& name, const std::string& bytes)
+    {
+        FakeParam& param = (*this)[name];
+        param.mData = bytes;
+        Notify(param);
+    }
+
+    /** Fills the shared builder context with this model and its names. */
+    void Serve(ui::SShared& shared)
+    {
+        shared.mParamGenerator = this;
+        shared.mParamIdResolver = [this](const std::string&, const std::string& name, bool& found) {
+            const auto id = mIds.find(name);
+            found = id != mIds.end();
+            return found ? id->second : ~0u;
+        };
+    }
+
+private:
+    /** A controller over a model parameter (several may share one). */
+    class Handle : public ui::IParameterController
+    {
+    public:
+        explicit Handle(FakeParam& param) : mParam(param) {}
+        ~Handle() override { mParam.mCallback = nullptr; }
+        unsigned GetParamId() const override { return mParam.GetParamId(); }
+        int GetNbDiscreteValues() const override { return mParam.GetNbDiscreteValues(); }
+        float GetNormalizedValue() const override { return mParam.GetNormalizedValue(); }
+        std::vector<std::string> GetValueNames() const override { return mParam.GetValueNames(); }
+        std::string GetName() const override { return mParam.GetName(); }
+        std::string GetValueText() const override { return mParam.GetValueText(); }
+        void SetNormalizedValue(float value) override { mParam.SetNormalizedValue(value); }
+        void BeginEdit() override { mParam.BeginEdit(); }
+        void PerformEdit(float value) override { mParam.PerformEdit(value); }
+        void EndEdit() override { mParam.EndEdit(); }
+        void SetChangeCallback(std::function<void()> callback) override { mParam.mCallback = std::move(callback); }
+        bool IsData() const override { return mParam.IsData(); }
+        int GetDataSize() const override { return mParam.GetDataSize(); }
+        std::string GetDataAsString() const override { return mParam.GetDataAsString(); }
+        void SetData(const std::string& bytes, bool notify) override { mParam.SetData(bytes, notify); }
+
+    private:
+        FakeParam& mParam;
+    };
+
+    static void Notify(FakeParam& param)
+    {
+        if (param.mCallback)
+            param.mCallback();
+    }
+
+    std::map<unsigned, std::unique_ptr<FakeParam>> mParams;
+    std::map<std::string, unsigned> mIds;
+};
+
+/** A GUI XML element parsed from text (kept alive by the fixture). */
+class XmlElement
+{
+public:
+    explicit XmlElement(const std::string& text) : mText(text) { mDocument.parse<0>(mText.data()); }
+    rapidxml::xml_node<>* Node() { return mDocument.first_node(); }
+
+private:
+    std::string mText;
+    rapidxml::xml_document<> mDocument;
+};
+
+std::string Bytes(std::initializer_list<int> values)
+{
+    std::string bytes;
+    for (const int value : values)
+        bytes.push_back(static_cast<char>(value));
+    return bytes;
+}
+
+// ---------------------------------------------------------------------------
+// The layer parts organiser
+
+class LayerPartsOrganizerTest : public ::testing::Test
+{
+protected:
+    LayerPartsOrganizerTest()
+    {
+        mModel.Add(1, "Order", 0, 4);
+        const char* routings[] = {"Sample1Place", "Sample2Place", "Synth1Place", "Synth2Place"};
+        for (unsigned i = 0; i < 4; ++i)
+            mModel.Add(2 + i, routings[i], 4);
+        mModel.Serve(mShared);
+    }
+
+    std::string Declarations(bool withRoutings = true) const
+    {
+        std::string text = R"(<multiple_params param="Order" title="layer-part-organization"/>)";
+        if (withRoutings)
+            text += R"(<multiple_params param="Sample1Place" title="multisample1-routing"/>)"
+                    R"(<multiple_params param="Sample2Place" title="multisample2-routing"/>)"
+                    R"(<multiple_params param="Synth1Place" title="synth1-routing"/>)"
+                    R"(<multiple_params param="Synth2Place" title="synth2-routing"/>)";
+        return text;
+    }
+
+    /** The organiser with its four places and four panels as built children. */
+    std::unique_ptr<vornak::LayerPartsOrganizer> Make(bool withRoutings = true)
+    {
+        XmlElement element("<layer-parts-organizer>" + Declarations(withRoutings) + "</layer-parts-organizer>");
+        auto organizer = vornak::LayerPartsOrganizer::CreateFromXml(element.Node(), "Parts", mShared);
+        organizer->setSize(400, 200);
+        for (int k = 0; k < 4; ++k)
+        {
+            auto place = std::make_unique<vornak::LayerPartPlaceholder>(
+                std::string("Parts") + vornak::LayerPartsOrganizer::PlaceNames()[static_cast<std::size_t>(k)]);
+            place->setBounds((k % 2) * 200, (k / 2) * 100, 200, 100);
+            organizer->addAndMakeVisible(place.get());
+            organizer->AddChildEntry(place.get());
+            organizer->AdoptChild(std::move(place));
+            auto panel = std::make_unique<ui::SmartComponent>(
+                std::string("Parts") + vornak::LayerPartsOrganizer::PartNames()[static_cast<std::size_t>(k)]);
+            panel->setBounds(0, 0, 200, 100);
+            organizer->addAndMakeVisible(panel.get());
+            organizer->AddChildEntry(panel.get());
+            organizer->AdoptChild(std::move(panel));
+        }
+        organizer->UpdateAfterChildrenLoading();
+        return organizer;
+    }
+
+    /** The part shown in each place. */
+    static std::vector<int> Shown(const vornak::LayerPartsOrganizer& organizer)
+    {
+        std::vector<int> parts;
+        for (int place = 0; place < 4; ++place)
+            for (int part = 0; part < 4; ++part)
+                if (organizer.GetPartPanel(part)->getParentComponent() == organizer.GetPlaceholder(place))
+                    parts.push_back(part);
+        return parts;
+    }
+
+    FakeModel mModel;
+    ui::SShared mShared;
+};
+
+TEST_F(LayerPartsOrganizerTest, AReversedOrderMovesThePanelsAndSetsEachPartsPlace)
+{
+    auto organizer = Make();
+    EXPECT_EQ(Shown(*organizer), (std::vector<int>{0, 1, 2, 3}));
+    mModel.ChangeData("Order", Bytes({3, 2, 1, 0}));
+    EXPECT_EQ(Shown(*organizer), (std::vector<int>{3, 2, 1, 0}));
+    // The last synth part sits in A1 ... the first sample part in B2.
+    EXPECT_EQ(mModel["Synth2Place"].mValue, 0.0f);
+    EXPECT_EQ(mModel["Synth1Place"].mValue, 0.33333334f);
+    EXPECT_EQ(mModel["Sample2Place"].mValue, 0.6666667f);
+    EXPECT_EQ(mModel["Sample1Place"].mValue, 1.0f);
+    // Each routing write is one host edit; the panel fills its place.
+    EXPECT_EQ(mModel["Sample1Place"].mGestures, 1);
+    EXPECT_EQ(organizer->GetPartPanel(3)->getBounds(), organizer->GetPlaceholder(0)->getLocalBounds());
+}
+
+TEST_F(LayerPartsOrganizerTest, InvalidOrdersAreIgnored)
+{
+    auto organizer = Make();
+    mModel.ChangeData("Order", Bytes({1, 0, 3, 2}));
+    mModel["Sample1Place"].mGestures = 0;
+    for (const std::string& bytes : {Bytes({0, 0, 1, 2}), Bytes({0, 1, 2, 4}), Bytes({0, 1, 2}), std::string()})
+    {
+        mModel.ChangeData("Order", bytes);
+        EXPECT_EQ(Shown(*organizer), (std::vector<int>{1, 0, 3, 2})) << bytes.size();
+    }
+    EXPECT_EQ(mModel["Sample1Place"].mGestures, 0);
+}
+
+TEST_F(LayerPartsOrganizerTest, ADragPreviewsTheMoveRestoresOnLeavingAndWritesTheOrderOnDrop)
+{
+    auto organizer = Make();
+    organizer->BeginDragOfPart(2, {10, 10});
+    organizer->PreviewMove(organizer->GetPlaceholder(0));
+    EXPECT_EQ(organizer->GetWorkingOrder(), (std::vector<std::uint8_t>{2, 0, 1, 3}));
+    EXPECT_EQ(Shown(*organizer), (std::vector<int>{2, 0, 1, 3}));
+    organizer->RestoreCurrentOrder(organizer->GetPlaceholder(0));
+    EXPECT_EQ(Shown(*organizer), (std::vector<int>{0, 1, 2, 3}));
+
+    organizer->PreviewMove(organizer->GetPlaceholder(3));
+    organizer->CommitWorkingOrder(organizer->GetPlaceholder(3));
+    EXPECT_EQ(mModel["Order"].mData, Bytes({0, 1, 3, 2}));
+    EXPECT_EQ(Shown(*organizer), (std::vector<int>{0, 1, 3, 2}));
+    EXPECT_EQ(mModel["Synth1Place"].mValue, 1.0f);
+}
+
+TEST_F(LayerPartsOrganizerTest, PlacesAcceptOnlyTheirOrganisersDrags)
+{
+    auto organizer = Make();
+    vornak::LayerPartPlaceholder* place = organizer->GetPlaceholder(1);
+    juce::Component source;
+    EXPECT_TRUE(place->isInterestedInDragSource({juce::var("Parts"), &source, {}}));
+    EXPECT_FALSE(place->isInterestedInDragSource({juce::var("Other"), &source, {}}));
+    vornak::LayerPartPlaceholder stranger("Stranger");
+    EXPECT_FALSE(stranger.isInterestedInDragSource({juce::var("Parts"), &source, {}}));
+}
+
+TEST_F(LayerPartsOrganizerTest, WithoutRoutingParametersTheOrderIsStillShown)
+{
+    auto organizer = Make(false);
+    mModel.ChangeData("Order", Bytes({2, 3, 0, 1}));
+    EXPECT_EQ(Shown(*organizer), (std::vector<int>{2, 3, 0, 1}));
+    EXPECT_EQ(mModel["Sample1Place"].mGestures, 0);
+}
+
+TEST_F(LayerPartsOrganizerTest, CreationChecksItsParameters)
+{
+    mModel.Add(10, "Value", 0);
+    mModel.Add(11, "Wide", 0, 8);
+    mModel.Add(12, "Three", 3);
+    const struct
+    {
+        const char* declarations;
+        const char* text;
+    } cases[] = {
+        {R"(<multiple_params param="Sample1Place" title="multisample1-routing"/>)",
+         "Parts: Missing required parameter 0."},
+        {R"(<multiple_params param="Value" title="layer-part-organization"/>)",
+         "LayerPartsOrganizer : parameter should be a data."},
+        {R"(<multiple_params param="Wide" title="layer-part-organization"/>)",
+         "LayerPartsOrganizer : wrong data size. Should be 4 bytes."},
+        {R"(<multiple_params param="Order" title="layer-part-organization"/>)"
+         R"(<multiple_params param="Three" title="synth1-routing"/>)",
+         "LayerPartsOrganizer : wrong discrete value nb for part size."},
+        {R"(<multiple_params param="Order" title="layer-part-order"/>)",
+         "Parts : unsupported parameter layer-part-order"},
+    };
+    for (const auto& c : cases)
+    {
+        XmlElement element(std::string("<layer-parts-organizer>") + c.declarations + "</layer-parts-organizer>");
+        try
+        {
+            vornak::LayerPartsOrganizer::CreateFromXml(element.Node(), "Parts", mShared);
+            ADD_FAILURE() << "no error for " << c.declarations;
+        }
+        catch (const std::exception& error)
+        {
+            EXPECT_NE(std::string(error.what()).find(c.text), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST_F(LayerPartsOrganizerTest, AMissingPlaceFailsTheBuild)
+{
+    XmlElement element("<layer-parts-organizer>" + Declarations() + "</layer-parts-organizer>");
+    auto organizer = vornak::LayerPartsOrganizer::CreateFromXml(element.Node(), "Parts", mShared);
+    try
+    {
+        organizer->UpdateAfterChildrenLoading();
+        ADD_FAILURE() << "no error";
+    }
+    catch (const std::exception& error)
+    {
+        EXPECT_NE(std::string(error.what()).find("[SmartComponent] Mandatory child Parts A1 Placeholder not found"),
+                  std::string::npos)
+            << error.what();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The background picture
+
+TEST(VornakBackgroundKey, FollowsThePartOrderAndTheBypassSwitches)
+{
+    using Order = std::array<std::uint8_t, 4>;
+    using Bypass = std::array<bool, 4>;
+    const struct
+    {
+        Order order;
+        Bypass bypassed;
+        const char* key;
+    } cases[] = {
+        {{0, 1, 2, 3}, {false, false, false, false}, "AnalogA_DigitalB"},
+        {{0, 1, 2, 3}, {false, false, true, true}, "Analog"},
+        {{0, 2, 1, 3}, {false, false, false, false}, "Mix"},
+        {{0, 2, 1, 3}, {false, false, false, true}, "eMixA_AnalogB"},
+        {{0, 2, 1, 3}, {true, true, false, false}, "Digital"},
+        {{2, 3, 0, 1}, {true, true, false, false}, "DigitalA_AnalogB"},
+        {{2, 3, 0, 1}, {false, false, true, true}, "Analog"},
+        {{0, 1, 2, 3}, {true, true, false, false}, "AnalogA_DigitalB"},
+        {{2, 0, 3, 1}, {false, true, false, false}, "MixA_DigitalB"},
+        {{2, 0, 1, 3}, {false, false, false, false}, "Mix"},
+        {{2, 3, 0, 1}, {false, false, false, false}, "DigitalA_AnalogB"},
+        {{0, 1, 2, 3}, {true, true, true, true}, "Analog"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vornak::ChooseBackgroundKey(c.order, c.bypassed), c.key) << c.key;
+}
+
+// ---------------------------------------------------------------------------
+// The unison detune enabler
+
+class UnisonDetuneEnablerTest : public ::testing::Test
+{
+protected:
+    UnisonDetuneEnablerTest()
+    {
+        unsigned id = 1;
+        for (const std::string& name : vornak::UnisonDetuneEnabler::ExpectedParams())
+        {
+            const bool voices = name.find("voices") != std::string::npos;
+            mModel.Add(id++, name, voices ? 0 : (name == "engine-type" ? 5 : 3));
+        }
+        mModel.Serve(mShared);
+        std::string text = "<unison_detune_enabler>";
+        for (const std::string& name : vornak::UnisonDetuneEnabler::ExpectedParams())
+            text += R"(<multiple_params param=")" + name + R"(" title=")" + name + R"("/>)";
+        XmlElement element(text + "</unison_detune_enabler>");
+        mEnabler = vornak::UnisonDetuneEnabler::CreateFromXml(element.Node(), "Unison", mShared);
+        mEnabler->GetEnableSignal().connect([this](int on) { mEmitted.push_back(on); });
+    }
+
+    /** The normalised value of a value index of a list of n. */
+    static float Index(int index, int n) { return (static_cast<float>(index) + 0.5f) / static_cast<float>(n); }
+
+    FakeModel mModel;
+    ui::SShared mShared;
+    std::unique_ptr<vornak::UnisonDetuneEnabler> mEnabler;
+    std::vector<int> mEmitted;
+};
+
+TEST_F(UnisonDetuneEnablerTest, EnablesDetuneOnlyWhenTheChosenEnginesUnisonIsIn)
+{
+    // Virtual analog, unison on, mode 0, voices at their minimum: off.
+    mModel.Change("engine-type", Index(0, 5));
+    mModel.Change("va-unison-on", Index(1, 3));
+    mModel.Change("va-unison-mode", Index(0, 3));
+    mModel.Change("va-unison-voices", 0.0f);
+    EXPECT_EQ(mEmitted.back(), 0);
+    mModel.Change("va-unison-voices", 0.5f);
+    EXPECT_EQ(mEmitted.back(), 1);
+    mModel.Change("va-unison-mode", Index(1, 3));
+    EXPECT_EQ(mEmitted.back(), 0);
+    // A wavetable change while the engine is virtual analog: still the "va-" answer.
+    mModel.Change("va-unison-mode", Index(0, 3));
+    const std::size_t before = mEmitted.size();
+    mModel.Change("wt-unison-on", Index(0, 3));
+    ASSERT_EQ(mEmitted.size(), before + 1);
+    EXPECT_EQ(mEmitted.back(), 1);
+
+    // Granular: the effect type 1 decides, with its mode and voices.
+    mModel.Change("engine-type", Index(2, 5));
+    mModel.Change("sg-fx-type", Index(1, 3));
+    mModel.Change("sg-unison-mode", Index(2, 3));
+    mModel.Change("sg-unison-voices", 0.2f);
+    EXPECT_EQ(mEmitted.back(), 1);
+    mModel.Change("sg-fx-type", Index(0, 3));
+    EXPECT_EQ(mEmitted.back(), 0);
+
+    // Any other engine: always on.
+    mModel.Change("engine-type", Index(3, 5));
+    EXPECT_EQ(mEmitted.back(), 1);
+}
+
+TEST_F(UnisonDetuneEnablerTest, AnUnexpectedNameFailsCreation)
+{
+    XmlElement element(R"(<unison_detune_enabler><multiple_params param="engine-type" title="ht-unison-on"/>)"
+                       "</unison_detune_enabler>");
+    EXPECT_THROW(vornak::UnisonDetuneEnabler::CreateFromXml(element.Node(), "Unison", mShared), std::exception);
+}
+
+// ---------------------------------------------------------------------------
+// The keyboard range
+
+class KbdRangeTest : public ::testing::Test
+{
+protected:
+    KbdRangeTest()
+    {
+        mModel.Add(1, "Notes", 0, 128);
+        mModel.Add(2, "Offset", 13);
+        mModel.Add(3, "Mode", 2);
+        mModel.Add(4, "Offset12", 12);
+        for (unsigned n = 0; n < 128; ++n)
+            mModel.Add(100 + n, "Pressed" + std::to_string(n), 2);
+        mModel.Serve(mShared);
+    }
+
+    std::unique_ptr<vornak::MultiSampleKbdRange> Make(const char* offset = "Offset")
+    {
+        XmlElement element(std::string(R"(<multisample-kbd-range range-box-size="10" white-key-color="FFEEEEEE">)"
+                                       R"(<multiple_params param="Notes" title="playable-notes"/>)"
+                                       R"(<multiple_params param=")") +
+                           offset +
+                           R"(" title="kbd-offset"/>)"
+                           R"(<multiple_params param="Mode" title="tuning-mode"/>)"
+                           R"(<multiple_params param="Pressed0" title="note-pressed"/></multisample-kbd-range>)");
+        return vornak::MultiSampleKbdRange::CreateFromXml(element.Node(), "Range", mShared);
+    }
+
+    void Playable(std::initializer_list<std::pair<int, int>> runs)
+    {
+        std::string notes(128, '\0');
+        for (const auto& [first, last] : runs)
+            for (int n = first; n <= last; ++n)
+                notes[static_cast<std::size_t>(n)] = 1;
+        mModel.ChangeData("Notes", notes);
+    }
+
+    static float Index(int index, int n) { return (static_cast<float>(index) + 0.5f) / static_cast<float>(n); }
+
+    FakeModel mModel;
+    ui::SShared mShared;
+};
+
+TEST_F(KbdRangeTest, ShowsThePlayableRangeShiftedInCoarseTuningMode)
+{
+    auto range = Make();
+    EXPECT_EQ(range->GetLowNote(), 0);
+    mModel.Change("Offset", Index(6, 13));
+    Playable({{36, 96}});
+    EXPECT_EQ(range->GetLowNote(), 36);
+    EXPECT_EQ(range->GetHighNote(), 96);
+    EXPECT_EQ(vornak::NoteName(range->GetLowNote()), "C1");
+    EXPECT_EQ(vornak::NoteName(range->GetHighNote()), "C6");
+
+    mModel.Change("Offset", Index(9, 13));
+    EXPECT_EQ(range->GetLowNote(), 36) << "tuning mode 0 keeps the notes";
+    mModel.Change("Mode", Index(1, 2));
+    EXPECT_EQ(range->GetLowNote(), 24);
+    EXPECT_EQ(range->GetHighNote(), 84);
+
+    mModel.Change("Offset", Index(0, 13));
+    Playable({{0, 10}});
+    EXPECT_EQ(range->GetLowNote(), 24);
+    EXPECT_EQ(range->GetHighNote(), 34);
+
+    mModel.Change("Mode", Index(0, 2));
+    Playable({{10, 20}, {40, 50}});
+    EXPECT_EQ(range->GetLowNote(), 10);
+    EXPECT_EQ(range->GetHighNote(), 20);
+    Playable({});
+    EXPECT_EQ(range->GetLowNote(), 127);
+    EXPECT_EQ(vornak::NoteName(range->GetHighNote()), "G8");
+}
+
+TEST_F(KbdRangeTest, PressedKeysFollowTheirParameters)
+{
+    auto range = Make();
+    mModel.Change("Pressed60", 1.0f);
+    EXPECT_TRUE(range->IsPressed(60));
+    EXPECT_FALSE(range->IsPressed(61));
+    mModel.Change("Pressed60", 0.0f);
+    EXPECT_FALSE(range->IsPressed(60));
+}
+
+TEST_F(KbdRangeTest, KeysTileTheWidthAndAnOffsetListOfTwelveFails)
+{
+    auto range = Make();
+    range->setSize(1521, 60);
+    // 75 white keys with a pitch of (1521 - 20 + 1) / 75 = 20.03 pixels.
+    const float pitch = (1521.0f - 20.0f + 1.0f) / 75.0f;
+    EXPECT_FLOAT_EQ(range->GetKeyRect(0).getX(), 10.0f);
+    EXPECT_FLOAT_EQ(range->GetKeyRect(0).getWidth(), pitch - 1.0f);
+    EXPECT_FLOAT_EQ(range->GetKeyRect(2).getX(), 10.0f + pitch);
+    EXPECT_FLOAT_EQ(range->GetKeyRect(1).getX(), 10.0f - 0.5f + 0.7f * pitch);
+    EXPECT_NEAR(range->GetKeyRect(127).getRight(), 10.0f + 75.0f * pitch - 1.0f, 0.01f);
+    EXPECT_FLOAT_EQ(range->GetKeyRect(0).getY(), 5.0f);
+    try
+    {
+        Make("Offset12");
+        ADD_FAILURE() << "no error";
+    }
+    catch (const std::exception& error)
+    {
+        EXPECT_NE(std::string(error.what()).find("[MultiSampleKbdRange] Parameter eKbdOffset should be discrete."),
+                  std::string::npos);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The multi-sample icons
+
+class IconFilesTest : public ::testing::Test
+{
+protected:
+    IconFilesTest() : mFolder(testsupport::FreshScratchFolder("orvella-icons")) {}
+    void Touch(const std::string& name) const
+    {
+        std::ofstream(mFolder + "/" + name)
+            << R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><rect width="10" height="10"/></svg>)";
+    }
+    std::vector<std::string> Names(const std::string& instrument) const
+    {
+        std::vector<std::string> names;
+        for (const std::string& file : vornak::FindInstrumentIcons(mFolder + "/" + instrument))
+            names.push_back(std::filesystem::path(file).filename().string());
+        return names;
+    }
+    std::string mFolder;
+};
+
+TEST_F(IconFilesTest, FindsTheInstrumentsIconsBesideIt)
+{
+    Touch("Vibes.sfz");
+    EXPECT_TRUE(Names("Vibes.sfz").empty());
+    Touch("icon.svg");
+    EXPECT_EQ(Names("Vibes.sfz"), (std::vector<std::string>{"icon.svg"}));
+    Touch("Vibes_0.svg");
+    Touch("Vibes_2.svg");
+    EXPECT_EQ(Names("Vibes.sfz"), (std::vector<std::string>{"Vibes_0.svg"})) << "the series stops at Vibes_1";
+    Touch("Vibes_1.svg");
+    EXPECT_EQ(Names("Vibes.sfz"), (std::vector<std::string>{"Vibes_0.svg", "Vibes_1.svg", "Vibes_2.svg"}));
+    Touch("Vibes.svg");
+    EXPECT_EQ(Names("Vibes.sfz"), (std::vector<std::string>{"Vibes.svg"}));
+    EXPECT_TRUE(Names("Gone.sfz").empty());
+}
+
+TEST_F(IconFilesTest, ThreeIconsAreCentredInThreeColumns)
+{
+    Touch("Vibes.sfz");
+    for (const char* name : {"Vibes_0.svg", "Vibes_1.svg", "Vibes_2.svg"})
+        Touch(name);
+    FakeModel model;
+    model.Add(1, "Path", 0, 256);
+    vornak::MultiSampleIconView view("Icons", &model, 1, 200.0f, 10.0f);
+    view.setSize(300, 120);
+    model.ChangeData("Path", mFolder + "/Vibes.sfz");
+    ASSERT_EQ(view.GetIconCount(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(view.GetIconSquare(i).getWidth(), 93.333f, 0.01f);
+        EXPECT_NEAR(view.GetIconSquare(i).getCentreX(), 50.0f + 100.0f * static_cast<float>(i), 0.01f);
+    }
+    model.ChangeData("Path", "");
+    EXPECT_EQ(view.GetIconCount(), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// The product's sample memory
+
+class SampleMemoryTest : public ::testing::Test
+{
+protected:
+    SampleMemoryTest() : mFolder(testsupport::FreshScratchFolder("orvella-sample-memory")) {}
+
+    /** A sound file made by sox: channels, rate, seconds. */
+    std::string Make(const std::string& name, int channels, int rate, double seconds) const
+    {
+        const std::string path = mFolder + "/" + name + ".wav";
+        const std::string command = "sox -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) +
+                                    " -b 16 " + testsupport::ShellQuote(path) + " synth " + std::to_string(seconds) +
+                                    " sine 440 2>/dev/null";
+        EXPECT_EQ(testsupport::RunCommand(command), 0) << command;
+        return path;
+    }
+
+    /** What soxi reports with the option (-s frames, -r rate). */
+    static long Soxi(const std::string& option, const std::string& path)
+    {
+        const std::string out = Output("soxi " + option + " " + testsupport::ShellQuote(path));
+        return std::stol(out);
+    }
+    static std::string Output(const std::string& command)
+    {
+        std::string text;
+        if (FILE* pipe = popen(command.c_str(), "r"))
+        {
+            char buffer[256];
+            while (fgets(buffer, sizeof(buffer), pipe) != nullptr)
+                text += buffer;
+            pclose(pipe);
+        }
+        return text;
+    }
+
+    vornak::VornakMultiSampleMemory Memory(int maxDuration) const
+    {
+        return vornak::VornakMultiSampleMemory("Samples", nullptr, {}, 0, maxDuration, nullptr);
+    }
+
+    std::string mFolder;
+};
+
+TEST_F(SampleMemoryTest, AWavRenamedToTheProductsExtensionLoadsFromMemoryAsSoxiReadsIt)
+{
+    if (!testsupport::HaveTool("sox") || !testsupport::HaveTool("soxi"))
+        GTEST_SKIP() << "sox is not installed";
+    const std::string wav = Make("stereo", 2, 48000, 3.0);
+    const std::string vexx = mFolder + "/stereo.vexx";
+    std::filesystem::rename(wav, vexx);
+    auto memory = Memory(0);
+    vornak::VornakMultiSampleMemory::Sample sample;
+    std::string error;
+    ASSERT_TRUE(memory.LoadSampleFile(vexx, sample, error)) << error;
+    EXPECT_EQ(sample.mKind, 2);
+    EXPECT_EQ(static_cast<long>(sample.mFrameCount), Soxi("-s", vexx));
+    EXPECT_EQ(static_cast<long>(sample.mSampleRate), Soxi("-r", vexx));
+    EXPECT_EQ(sample.mSecond.size(), sample.mFirst.size());
+    // The decoded signal is the sine, not silence.
+    float peak = 0.0f;
+    for (const float value : sample.mFirst)
+        peak = std::max(peak, std::abs(value));
+    EXPECT_GT(peak, 0.5f);
+
+    // At most a second of it with a limit of 1000 ms.
+    auto limited = Memory(1000);
+    vornak::VornakMultiSampleMemory::Sample part;
+    ASSERT_TRUE(limited.LoadSampleFile(vexx, part, error)) << error;
+    EXPECT_EQ(part.mFrameCount, 48000u);
+}
+
+TEST_F(SampleMemoryTest, TheExtensionCountsOnlyAtTheEndOfTheFileName)
+{
+    EXPECT_TRUE(vornak::IsProductSampleFile("/a/b.vexx"));
+    EXPECT_TRUE(vornak::IsProductSampleFile("/a/b.VEXX"));
+    EXPECT_FALSE(vornak::IsProductSampleFile("/a/b.vexx.bak"));
+    EXPECT_FALSE(vornak::IsProductSampleFile("/a.vexx/b.wav"));
+    EXPECT_FALSE(vornak::IsProductSampleFile("/a/.vexx"));
+    if (!testsupport::HaveTool("sox"))
+        GTEST_SKIP() << "sox is not installed";
+    // A renamed WAV with another name after the extension is read from disk.
+    const std::string wav = Make("mono", 1, 44100, 0.5);
+    const std::string bak = mFolder + "/mono.vexx.bak";
+    std::filesystem::rename(wav, bak);
+    auto memory = Memory(0);
+    vornak::VornakMultiSampleMemory::Sample sample;
+    std::string error;
+    ASSERT_TRUE(memory.LoadSampleFile(bak, sample, error)) << error;
+    EXPECT_EQ(sample.mKind, 1);
+    EXPECT_EQ(sample.mFrameCount, 22050u);
+}
+
+TEST_F(SampleMemoryTest, FilesThatCannotBeShownFailWithAMessage)
+{
+    if (!testsupport::HaveTool("sox"))
+        GTEST_SKIP() << "sox is not installed";
+    auto memory = Memory(0);
+    vornak::VornakMultiSampleMemory::Sample sample;
+    std::string error;
+
+    const std::string three = mFolder + "/three.vexx";
+    std::filesystem::rename(Make("three", 3, 44100, 0.1), three);
+    EXPECT_FALSE(memory.LoadSampleFile(three, sample, error));
+    EXPECT_EQ(error, "The sample " + three + " has 3 channels: only mono and stereo samples can be shown.");
+
+    const std::string empty = mFolder + "/empty.vexx";
+    std::ofstream(empty).close();
+    EXPECT_FALSE(memory.LoadSampleFile(empty, sample, error));
+    EXPECT_NE(error.find(empty), std::string::npos);
+
+    const std::string garbage = mFolder + "/garbage.vexx";
+    std::ofstream(garbage) << std::string(1000, 'x');
+    EXPECT_FALSE(memory.LoadSampleFile(garbage, sample, error));
+    EXPECT_EQ(error, "The sample " + garbage + " is not a valid audio file.");
+
+    const std::string tiny = mFolder + "/tiny.vexx";
+    std::filesystem::rename(Make("tiny", 1, 44100, 0.0005), tiny);
+    EXPECT_FALSE(memory.LoadSampleFile(tiny, sample, error));
+    EXPECT_EQ(error.rfind(tiny, 0), 0u) << error;
+
+    EXPECT_FALSE(memory.LoadSampleFile(mFolder + "/missing.wav", sample, error));
+    EXPECT_NE(error.find("The file may be missing or is not a valid audio file."), std::string::npos);
+    EXPECT_EQ(sample.mKind, 0) << "a failed load leaves the record as it was";
+}
+
+TEST_F(SampleMemoryTest, AShortReadFailsInsteadOfDecodingZeros)
+{
+    // A kernel attribute file reports a size of a page and yields a few bytes.
+    const std::string attribute = "/sys/devices/system/cpu/online";
+    std::error_code code;
+    if (std::filesystem::file_size(attribute, code) <= 64 || code)
+        GTEST_SKIP() << "no attribute file that reads short";
+    const std::string link = mFolder + "/short.vexx";
+    std::filesystem::create_symlink(attribute, link);
+    auto memory = Memory(0);
+    vornak::VornakMultiSampleMemory::Sample sample;
+    std::string error;
+    EXPECT_FALSE(memory.LoadSampleFile(link, sample, error));
+    EXPECT_EQ(error, "The sample " + link + " could not be read to its end.");
+}
+
+TEST_F(SampleMemoryTest, ASlotFollowsItsPathParameter)
+{
+    if (!testsupport::HaveTool("sox"))
+        GTEST_SKIP() << "sox is not installed";
+    FakeModel model;
+    model.Add(1, "Path", 0, 256);
+    vornak::VornakMultiSampleMemory memory("Samples", &model, {1}, 0, 60000, nullptr);
+    const std::string vexx = mFolder + "/slot.vexx";
+    std::filesystem::rename(Make("slot", 1, 22050, 0.2), vexx);
+    model.ChangeData("Path", vexx);
+    EXPECT_FALSE(memory.IsSlotEmpty(0));
+    EXPECT_EQ(memory.GetSample(0)->mFrameCount, 4410u);
+    EXPECT_EQ(memory.GetSamplePath(0), vexx);
+    model.ChangeData("Path", "");
+    EXPECT_TRUE(memory.IsSlotEmpty(0));
+    EXPECT_EQ(memory.GetSamplePath(0), "");
+}
+} // namespace

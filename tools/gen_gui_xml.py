@@ -1,0 +1,600 @@
+#!/usr/bin/python3
+"""Writes the product's editor GUI from the contents' host parameters.
+
+Run from anywhere:  /usr/bin/python3 tools/gen_gui_xml.py
+(plain Python 3, no extra packages). It reads orvella/resources/Orvella.xml
+(written by tools/gen_contents_xml.py) and writes, under orvella/resources:
+
+* Orvella_gui.xml: the editor's entry file (the preset database's
+  instruments and the name of the real GUI file);
+* gui_xml/Orvella_main.xml: the editor itself;
+* bitmap/background_bmp/<set>/Placeholders/*.png: the nine pictures behind
+  the four part places, one per layer kind pair, in each image set.
+
+The editor is one window of 1000 x 640 with a row of page tabs; every host
+parameter of the contents has a control on one page. A page is one section
+of the instrument; a section whose controls do not fit in its area is split
+into numbered sub-pages, and the sections that follow a type parameter (a
+synth part's engine, an insert slot's effect) show the controls of the type
+that parameter selects. Continuous parameters are horizontal bars, two-step
+switches toggle buttons, other lists comboboxes; each control has its name
+above it.
+"""
+
+import os
+import re
+import struct
+import sys
+import zlib
+from xml.sax.saxutils import quoteattr, unescape
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+RESOURCES = os.path.join(ROOT, "orvella", "resources")
+CONTENTS = os.path.join(RESOURCES, "Orvella.xml")
+MAIN_FILE = "gui_xml/Orvella_main.xml"
+
+WIDTH, HEIGHT = 1000, 640
+# The pages' area under the tabs.
+PAGE_Y, PAGE_H = 140, 460
+# One control: its name above it.
+CELL_W, CELL_H = 94, 36
+LABEL_H, CONTROL_H = 14, 17
+SUBTAB_H = 18
+
+COLOURS = {
+    "panel": "FF2A2F36",
+    "panel_dark": "FF1E2227",
+    "text": "FFE4E7EB",
+    "text_dim": "FF9AA3AD",
+    "accent": "FFD8DCE0",
+    "track": "FF202428",
+    "tab": "FF353B43",
+    "tab_on": "FF5C7FA3",
+    "layer_a": "FF3E6F8E",
+    "layer_b": "FF8E5A3E",
+}
+FONT = "Inter-Regular.ttf"
+
+# The resolutions: name, image set, size.
+# The editor opens at the largest one that fits the display.
+RESOLUTIONS = [("75%", "100%", 750, 480), ("90%", "100%", 900, 576), ("100%", "100%", 1000, 640)]
+IMAGE_SETS = {"100%": 1}
+
+SYNTH_TYPES = [("Virtual Analog", "VA3Osc"), ("Wavetable", "WTOsc"), ("Granular", "SampleGranularOsc"),
+               ("Harmonic", "HarmonicOsc"), ("Simpler", None)]
+INSERT_TYPES = {"None": None, "Filter": "MultiModeFilter", "EQ": "ParamEq", "Compressor": "Compressor",
+                "Distortion": "Disto", "Bit Crusher": "BitCrusher", "Chorus": "Chorus", "Ensemble": "Juno6Chorus",
+                "Auto Pan": "StereoPan", "Phaser": "Phaser", "Vintage Flanger": "FlangerBelLite", "Reverb": "Reverb",
+                "Delay": "Delay", "Octaver": "OctaverDelay", "Tape Echo": "TapeEcho", "Flanger": "Flanger",
+                "Unison": "SuperUnison"}
+
+# The pages, in tab order: title, and the parameter name patterns of the
+# sections shown on it (the first page is the mixer).
+MIX = ["LayerA_Volume", "LayerB_Volume", "MasterFX_Delay_Delay_Wet", "MasterFX_Reverb_Wet"]
+
+
+def read_params():
+    text = open(CONTENTS, encoding="utf-8").read()
+    host = text[text.index("<vst>"):text.index("</vst>")]
+    params = []
+    for match in re.finditer(r'<param ([^>]*?)(/>|>(.*?)</param>)', host, re.S):
+        attributes = dict(re.findall(r'([a-z_-]+)="([^"]*)"', match.group(1)))
+        items = re.findall(r'<item text="([^"]*)"', match.group(3) or "")
+        params.append({"name": unescape(attributes["name"]),
+                       "display": unescape(attributes.get("display_name", attributes["name"])),
+                       "items": [unescape(item) for item in items]})
+    return params
+
+
+def automatable(params):
+    """The host parameters a musician plays with (the MIDI controller stand-ins
+    and the host's own bypass are the host's)."""
+    return [p for p in params if not p["name"].startswith("VST3_") and p["name"] != "Bypass"]
+
+
+def attrs(pairs):
+    return "".join(" %s=%s" % (k, quoteattr(str(v))) for k, v in pairs if v is not None)
+
+
+class Writer:
+    def __init__(self):
+        self.lines = []
+        self.actions = []
+        self.names = set()
+        self.bound = set()
+
+    def unique(self, name):
+        base, n = name, 2
+        while name in self.names:
+            name = "%s %d" % (base, n)
+            n += 1
+        self.names.add(name)
+        return name
+
+    def add(self, depth, text):
+        self.lines.append("  " * depth + text)
+
+    def label(self, depth, title, x, y, w, h, text, size=10, colour="text_dim", justify=None):
+        title = self.unique(title)
+        self.add(depth, "<button%s/>" % attrs([
+            ("title", title), ("x", x), ("y", y), ("w", w), ("h", h), ("text", text),
+            ("text-font", FONT), ("text-fontsize", size), ("text-color", COLOURS[colour]),
+            ("text-justify", justify if justify is not None else "l")]))
+        return title
+
+    def control(self, depth, param, x, y, w, prefix):
+        """A labelled control of the parameter at (x, y)."""
+        self.label(depth, prefix + " " + param["display"] + " Label", x, y, w - 4, LABEL_H, param["short"])
+        title = self.unique(param["display"])
+        cy = y + LABEL_H
+        if len(param["items"]) == 2 and param["items"][0] in ("Off", "Disabled", "No"):
+            self.add(depth, "<buttoncontrolled%s/>" % attrs([
+                ("title", title), ("x", x), ("y", cy), ("w", 44), ("h", CONTROL_H), ("param", param["name"]),
+                ("text", param["items"][1] if param["items"][1] != "On" else "On"), ("text-font", FONT),
+                ("text-fontsize", 10), ("text-color", COLOURS["text_dim"]), ("text-color-active", COLOURS["text"]),
+                ("bg-color", COLOURS["track"]), ("bg-active-color", COLOURS["tab_on"])]))
+        elif param["items"]:
+            self.add(depth, "<combobox%s/>" % attrs([
+                ("title", title), ("x", x), ("y", cy), ("w", w - 6), ("h", CONTROL_H), ("param", param["name"]),
+                ("text-font", FONT), ("text-fontsize", 10), ("text-color", COLOURS["text"]),
+                ("bg-color", COLOURS["track"])]))
+        else:
+            self.add(depth, "<knob%s/>" % attrs([
+                ("title", title), ("x", x), ("y", cy + 3), ("w", w - 10), ("h", CONTROL_H - 6),
+                ("param", param["name"]), ("style", "kHorizontalBar"), ("bg-color", COLOURS["track"]),
+                ("fg-color", COLOURS["accent"])]))
+        self.bound.add(param["name"])
+        return title
+
+    def tab_buttons(self, depth, prefix, texts, x, y, w, h, size=10):
+        """A row of page buttons; their names."""
+        names = []
+        step = max(24, min(w // max(1, len(texts)), 110))
+        for i, text in enumerate(texts):
+            name = self.unique(prefix + " Tab " + str(i + 1))
+            self.add(depth, "<button%s/>" % attrs([
+                ("title", name), ("x", x + i * step), ("y", y), ("w", step - 3), ("h", h), ("text", text),
+                ("text-font", FONT), ("text-fontsize", size), ("text-color", COLOURS["text_dim"]),
+                ("text-color-active", COLOURS["text"]), ("bg-color", COLOURS["tab"]),
+                ("bg-active-color", COLOURS["tab_on"]), ("rounded-corners-size", 3)]))
+            names.append(name)
+        return names
+
+    def tabbed_group(self, name, buttons, pages, param=None):
+        lines = ['<tabbed_group title=%s>' % quoteattr(self.unique(name + " Group"))]
+        if param is not None:
+            lines.append('  <default param=%s idx="0"/>' % quoteattr(param))
+        for i, page in enumerate(pages):
+            button = buttons[i] if buttons else None
+            lines.append("  <controller%s/>" % attrs([("control", button), ("component", page)]))
+        if param is None:
+            lines.append('  <default idx="0"/>')
+        lines.append("</tabbed_group>")
+        self.actions += lines
+
+    def grid(self, depth, prefix, params, x, y, w, h, select=None):
+        """The controls in the area, in numbered sub-pages when they do not fit."""
+        columns = max(1, w // CELL_W)
+        rows = max(1, h // CELL_H)
+        per_page = columns * rows
+        if len(params) <= per_page:
+            for i, param in enumerate(params):
+                self.control(depth, param, x + (i % columns) * CELL_W, y + (i // columns) * CELL_H, CELL_W, prefix)
+            return
+        rows = max(1, (h - SUBTAB_H - 2) // CELL_H)
+        per_page = columns * rows
+        chunks = [params[i:i + per_page] for i in range(0, len(params), per_page)]
+        buttons = self.tab_buttons(depth, prefix + " Pages", [str(i + 1) for i in range(len(chunks))], x, y, w,
+                                   SUBTAB_H - 2)
+        pages = []
+        for n, chunk in enumerate(chunks):
+            page = self.unique(prefix + " Page " + str(n + 1))
+            pages.append(page)
+            self.add(depth, "<smartcomponent%s>" % attrs([
+                ("title", page), ("x", x), ("y", y + SUBTAB_H), ("w", w), ("h", h - SUBTAB_H)]))
+            for i, param in enumerate(chunk):
+                self.control(depth + 1, param, (i % columns) * CELL_W, (i // columns) * CELL_H, CELL_W, prefix)
+            self.add(depth, "</smartcomponent>")
+        self.tabbed_group(prefix + " Pages", buttons, pages)
+
+    def typed(self, depth, prefix, type_param, variants, x, y, w, h):
+        """One page per value of the type parameter, each with its controls."""
+        pages = []
+        for text, params in variants:
+            page = self.unique(prefix + " " + text)
+            pages.append(page)
+            self.add(depth, "<smartcomponent%s>" % attrs([("title", page), ("x", x), ("y", y), ("w", w), ("h", h)]))
+            if params:
+                self.grid(depth + 1, page, params, 0, 0, w, h)
+            else:
+                self.label(depth + 1, page + " Empty", 0, 0, w, 20, text + ": nothing to set", 11)
+            self.add(depth, "</smartcomponent>")
+        self.tabbed_group(prefix, None, pages, param=type_param)
+
+    def panel(self, depth, title, x, y, w, h, colour="panel"):
+        title = self.unique(title)
+        self.add(depth, "<textbox%s/>" % attrs([
+            ("title", title + " Frame"), ("x", x), ("y", y), ("w", w), ("h", h), ("editable", "false"),
+            ("bg-color", COLOURS[colour]), ("border-color", COLOURS["panel_dark"]), ("border-thickness", 1),
+            ("rounded-corners-size", 4)]))
+        return title
+
+
+def short_names(params, prefix_words):
+    for p in params:
+        words = p["display"].split(" ")
+        cut = 0
+        while cut < len(prefix_words) and cut < len(words) - 1 and words[cut] == prefix_words[cut]:
+            cut += 1
+        p["short"] = " ".join(words[cut:])
+
+
+def common_words(params):
+    if not params:
+        return []
+    split = [p["display"].split(" ") for p in params]
+    words = []
+    for i, word in enumerate(split[0]):
+        if all(len(s) > i + 1 and s[i] == word for s in split):
+            words.append(word)
+        else:
+            break
+    return words
+
+
+def take(params, pattern, used):
+    regex = re.compile(pattern)
+    chosen = [p for p in params if p["name"] not in used and regex.search(p["name"])]
+    used.update(p["name"] for p in chosen)
+    short_names(chosen, common_words(chosen))
+    return chosen
+
+
+def section(w, depth, prefix, params, x, y, width, height, title=None):
+    if title:
+        w.label(depth, prefix + " Title", x, y, width, 16, title, 11, "text")
+        y += 18
+        height -= 18
+    w.grid(depth, prefix, params, x, y, width, height)
+
+
+def part_panel(w, depth, name, part, params, used, width, height):
+    """A part's panel: its header (name, drag icon, bypass, type) and its controls."""
+    w.add(depth, "<smartcomponent%s>" % attrs([("title", name), ("x", 0), ("y", 0), ("w", width), ("h", height)]))
+    colour = "layer_a"
+    w.add(depth + 1, "<textbox%s/>" % attrs([
+        ("title", w.unique(name + " Frame")), ("x", 0), ("y", 0), ("w", width), ("h", height), ("editable", "false"),
+        ("bg-color", "C0232830"), ("border-color", COLOURS[colour]), ("border-thickness", 1),
+        ("rounded-corners-size", 4)]))
+    w.add(depth + 1, "<button%s/>" % attrs([
+        ("title", w.unique(name + " Drag Icon")), ("x", 4), ("y", 3), ("w", 22), ("h", 18), ("text", "::"),
+        ("text-font", FONT), ("text-fontsize", 12), ("text-color", COLOURS["text"]), ("bg-color", COLOURS["tab"]),
+        ("tooltip", "Drag onto another place")]))
+    w.label(depth + 1, name + " Title", 30, 3, 110, 18, part["title"], 12, "text")
+    x = 146
+    header = [p for p in params if p["name"] in (part["bypass"], part.get("type"))]
+    used.update(p["name"] for p in header)
+    short_names(header, common_words(params))
+    for p in header:
+        p["short"] = p["short"]
+        if p["name"] == part["bypass"]:
+            title = w.unique(p["display"])
+            w.add(depth + 1, "<buttoncontrolled%s/>" % attrs([
+                ("title", title), ("x", x), ("y", 3), ("w", 56), ("h", 18), ("param", p["name"]),
+                ("text", "Bypass"), ("text-font", FONT), ("text-fontsize", 10), ("text-color", COLOURS["text_dim"]),
+                ("text-color-active", COLOURS["text"]), ("bg-color", COLOURS["track"]),
+                ("bg-active-color", "FFA34C4C")]))
+            w.bound.add(p["name"])
+            x += 62
+        else:
+            title = w.unique(p["display"])
+            w.add(depth + 1, "<combobox%s/>" % attrs([
+                ("title", title), ("x", x), ("y", 3), ("w", 120), ("h", 18), ("param", p["name"]),
+                ("text-font", FONT), ("text-fontsize", 11), ("text-color", COLOURS["text"]),
+                ("bg-color", COLOURS["track"])]))
+            w.bound.add(p["name"])
+            x += 126
+    body_y, body_h = 26, height - 28
+    if part.get("type"):
+        prefix = part["prefix"]
+        common = take(params, "^%s_(?!Engine_(VA3Osc|WTOsc|SampleGranularOsc|HarmonicOsc)_)" % prefix, used)
+        buttons = w.tab_buttons(depth + 1, name + " Sections", ["Engine", "Oscillator"], x + 6, 3, 160, 18)
+        common_page = w.unique(name + " Engine Page")
+        w.add(depth + 1, "<smartcomponent%s>" % attrs([
+            ("title", common_page), ("x", 4), ("y", body_y), ("w", width - 8), ("h", body_h)]))
+        w.grid(depth + 2, common_page, common, 0, 0, width - 8, body_h)
+        w.add(depth + 1, "</smartcomponent>")
+        osc_page = w.unique(name + " Oscillator Page")
+        w.add(depth + 1, "<smartcomponent%s>" % attrs([
+            ("title", osc_page), ("x", 4), ("y", body_y), ("w", width - 8), ("h", body_h)]))
+        variants = [(text, take(params, "^%s_Engine_%s_" % (prefix, osc), used) if osc else [])
+                    for text, osc in SYNTH_TYPES]
+        w.typed(depth + 2, osc_page, part["type"], variants, 0, 0, width - 8, body_h)
+        w.add(depth + 1, "</smartcomponent>")
+        w.tabbed_group(name + " Sections", buttons, [common_page, osc_page])
+    else:
+        rest = take(params, "^%s_" % part["prefix"], used)
+        w.add(depth + 1, "<multisample-icon-view%s/>" % attrs([
+            ("title", w.unique(name + " Icons")), ("x", width - 80), ("y", 3), ("w", 74), ("h", 20),
+            ("param", part["path"]), ("icon-max-size", 18), ("icon-min-padding", 2), ("text-color", COLOURS["text"]),
+            ("border-color", COLOURS["text_dim"]), ("border-thickness", 1)]))
+        w.grid(depth + 1, name + " Controls", rest, 4, body_y, width - 8, body_h)
+    w.add(depth, "</smartcomponent>")
+
+
+def generate(params):
+    w = Writer()
+    host = automatable(params)
+    by_name = {p["name"]: p for p in host}
+    used = set()
+    tabs = ["Mix", "Parts", "Layer A", "Layer B", "Modulation", "Functions", "Arp / Chords", "Master FX", "Global"]
+    w.add(2, "<smartcomponent%s>" % attrs([("title", "Background"), ("x", 0), ("y", 0), ("w", WIDTH),
+                                           ("h", HEIGHT)]))
+    w.names.add("Background")
+    w.label(3, "ProductName", 40, 30, 400, 60, "ORVELLA", 34, "text")
+    tab_names = w.tab_buttons(3, "Main", tabs, 40, 104, 920, 26, 12)
+    pages = []
+
+    def page(title):
+        name = w.unique(title + " Page")
+        pages.append(name)
+        w.add(3, "<smartcomponent%s>" % attrs([("title", name), ("x", 0), ("y", PAGE_Y), ("w", WIDTH),
+                                               ("h", PAGE_H)]))
+        return name
+
+    def end_page():
+        w.add(3, "</smartcomponent>")
+
+    # Mix: the layer faders and the master effects' mixes (the bars keep
+    # their places), the layers' pans and part levels, the master volume.
+    page("Mix")
+    w.add(4, '<smartcomponent title="Mixer" x="100" y="20" w="800" h="360">')
+    w.names.add("Mixer")
+    for x, (pname, title) in zip((40, 240, 440, 640), (
+            ("LayerA_Volume", "Layer A Volume Fader"), ("LayerB_Volume", "Layer B Volume Fader"),
+            ("MasterFX_Delay_Delay_Wet", "Delay Mix Knob"), ("MasterFX_Reverb_Wet", "Reverb Mix Knob"))):
+        tag = "fader" if "Volume" in pname else "knob"
+        w.add(5, "<%s%s/>" % (tag, attrs([
+            ("title", title), ("x", x), ("y", 40), ("w", 60), ("h", 280), ("param", pname),
+            ("style", "kVerticalBar"), ("bg-color", "FF202428"), ("fg-color", "FFD8DCE0")])))
+        w.names.add(title)
+        w.bound.add(pname)
+        used.add(pname)
+        w.label(5, title + " Name", x - 10, 12, 80, 16, by_name[pname]["display"].replace(" Dry/Wet", " Mix"), 10,
+                "text", 36)
+    mix = take(host, r"^(LayerA|LayerB)_(Pan|Part1Volume|Part2Volume|Morph|Tuning)$|^MasterVolume$|"
+               r"^(MultiSample|Synth)\d_(Volume|Pan|Bypass|Solo)$", used)
+    for i, p in enumerate(mix):
+        p["short"] = p["display"]
+        column, row = divmod(i, 8)
+        w.control(5, p, (110, 310, 510, 710)[column % 4] + (column // 4) * 0, 40 + row * CELL_H, 84, "Mix")
+    w.add(4, "</smartcomponent>")
+    end_page()
+
+    # Parts: the four part panels in the four places of the two layers.
+    page("Parts")
+    w.add(4, "<vornak-bg%s>" % attrs([("title", "Parts Background"), ("x", 0), ("y", 0), ("w", WIDTH),
+                                      ("h", PAGE_H)]))
+    w.names.add("Parts Background")
+    for p, title in zip(("LayerPartsRouting", "MultiSample1_Bypass", "MultiSample2_Bypass", "Synth1_Bypass",
+                         "Synth2_Bypass"), VORNAK_BG_PARAMS):
+        w.add(5, "<multiple_params%s/>" % attrs([("param", p), ("title", title)]))
+    w.add(4, "</vornak-bg>")
+    organiser = "Parts"
+    w.add(4, "<layer-parts-organizer%s>" % attrs([("title", organiser), ("x", 0), ("y", 0), ("w", WIDTH),
+                                                 ("h", PAGE_H)]))
+    w.names.add(organiser)
+    for p, title in zip(("LayerPartsRouting", "MultiSample1_LayerPlace", "MultiSample2_LayerPlace",
+                         "Synth1_LayerPlace", "Synth2_LayerPlace"), ORGANISER_PARAMS):
+        w.add(5, "<multiple_params%s/>" % attrs([("param", p), ("title", title)]))
+    place_w, place_h = 484, 214
+    for k, place in enumerate(("A1", "A2", "B1", "B2")):
+        x = 10 + (k % 2) * (place_w + 12)
+        y = 24 + (k // 2) * (place_h + 8)
+        name = w.unique("%s %s Placeholder" % (organiser, place))
+        w.add(5, "<layer-part-placeholder%s/>" % attrs([("title", name), ("x", x), ("y", y), ("w", place_w),
+                                                       ("h", place_h)]))
+    w.label(4, "Parts Layers Title", 10, 4, 600, 18,
+            "Layer A: places A1, A2 (top)    Layer B: places B1, B2 (bottom)    drag :: to move a part", 11, "text")
+    parts = [
+        {"title": "Sample 1", "prefix": "MultiSample1", "bypass": "MultiSample1_Bypass",
+         "path": "MultiSample1_Mic1_FilePath"},
+        {"title": "Sample 2", "prefix": "MultiSample2", "bypass": "MultiSample2_Bypass",
+         "path": "MultiSample2_Mic1_FilePath"},
+        {"title": "Synth 1", "prefix": "Synth1", "bypass": "Synth1_Bypass", "type": "Synth1_Engine_ModuleType"},
+        {"title": "Synth 2", "prefix": "Synth2", "bypass": "Synth2_Bypass", "type": "Synth2_Engine_ModuleType"},
+    ]
+    for part, suffix in zip(parts, (" MultiSample 1", " MultiSample 2", " Synth 1", " Synth 2")):
+        part_params = [p for p in host if p["name"].startswith(part["prefix"] + "_") and p["name"] not in used]
+        w.names.add(organiser + suffix)
+        part_panel(w, 5, organiser + suffix, part, part_params, used, place_w, place_h)
+    w.add(4, "</layer-parts-organizer>")
+    end_page()
+
+    # The layers: filter, the two insert slots (the controls of the chosen
+    # effect), the rest of the layer.
+    for layer in ("LayerA", "LayerB"):
+        title = "Layer A" if layer == "LayerA" else "Layer B"
+        page(title)
+        w.panel(4, title + " Filter", 10, 4, 320, 452)
+        section(w, 4, title + " Filter", take(host, "^%s_(Filter|FilterOn)" % layer, used), 16, 8, 308, 444,
+                title + " Voice Filter")
+        for slot in (1, 2):
+            x = 340 + (slot - 1) * 325
+            slot_name = "%s Insert %d" % (title, slot)
+            w.panel(4, slot_name, x, 4, 315, 452)
+            prefix = "%s_InsertFx%d" % (layer, slot)
+            w.label(4, slot_name + " Title", x + 6, 8, 120, 16, slot_name, 11, "text")
+            type_param = prefix + "_ModuleType"
+            common = take(host, "^%s_(ModuleType|Bypass|CopyOnBypass|CrossfadeOnBypass|Dry|EmptyModule|"
+                          "FadeOnModuleChange)$" % prefix, used)
+            w.grid(4, slot_name + " Slot", common, x + 6, 26, 303, 2 * CELL_H)
+            items = by_name[type_param]["items"]
+            variants = [(text, take(host, "^%s_%s_" % (prefix, INSERT_TYPES[text]), used) if INSERT_TYPES[text]
+                         else []) for text in items]
+            w.typed(4, slot_name + " Effect", type_param, variants, x + 6, 26 + 2 * CELL_H + 4, 303,
+                    452 - 30 - 2 * CELL_H)
+        end_page()
+    # The layers' remaining controls go on the global page.
+
+    page("Modulation")
+    sources = ["LFO1", "LFO2", "Random1", "Random2", "Vibrato", "Tremolo", "Velo", "AT", "MW", "KBD", "MPE",
+               "Humanise", "Glider", "Modwheel", "Morph", "Colour", "Time", "Movement"]
+    mod = []
+    for source in sources:
+        mod.append((source, take(host, "^%s(_|$)" % re.escape(source), used)))
+    names = [s for s, p in mod if p]
+    buttons = w.tab_buttons(4, "Modulation Sources", names, 10, 2, 980, 20)
+    mod_pages = []
+    for source, chosen in mod:
+        if not chosen:
+            continue
+        name = w.unique("Modulation " + source)
+        mod_pages.append(name)
+        w.add(4, "<smartcomponent%s>" % attrs([("title", name), ("x", 10), ("y", 26), ("w", 980), ("h", 430)]))
+        w.grid(5, name, chosen, 0, 0, 980, 430)
+        w.add(4, "</smartcomponent>")
+    w.tabbed_group("Modulation Sources", buttons, mod_pages)
+    end_page()
+
+    page("Functions")
+    for i, fn in enumerate(("Function1", "Function2")):
+        x = 10 + i * 495
+        w.panel(4, fn, x, 4, 485, 452)
+        section(w, 4, fn, take(host, "^%s_" % fn, used), x + 6, 8, 473, 444, "Function %d" % (i + 1))
+    end_page()
+
+    page("Arp / Chords")
+    w.panel(4, "Arpeggiator", 10, 4, 730, 452)
+    section(w, 4, "Arpeggiator", take(host, "^ArpSeq_", used), 16, 8, 718, 444, "Arpeggiator and sequencer")
+    w.panel(4, "Chord Generator", 750, 4, 240, 452)
+    section(w, 4, "Chord Generator", take(host, "^ChordGenerator_", used), 756, 8, 228, 444, "Chord generator")
+    end_page()
+
+    page("Master FX")
+    for i, (fx, title) in enumerate((("Delay", "Master delay"), ("Reverb", "Master reverb"))):
+        x = 10 + i * 495
+        w.panel(4, "Master " + fx, x, 4, 485, 452)
+        section(w, 4, "Master " + fx, take(host, "^MasterFX_%s_" % fx, used), x + 6, 8, 473, 444, title)
+    end_page()
+
+    page("Global")
+    rest = [p for p in host if p["name"] not in used]
+    short_names(rest, [])
+    used.update(p["name"] for p in rest)
+    w.panel(4, "Global", 10, 4, 980, 452)
+    section(w, 4, "Global", rest, 16, 8, 968, 444, "Voices, tuning, layers and effects routing")
+    end_page()
+
+    w.add(2, "</smartcomponent>")
+    w.tabbed_group("Main Pages", tab_names, pages)
+
+    missing = [p["name"] for p in host if p["name"] not in w.bound]
+    if missing:
+        raise SystemExit("parameters without a control: " + ", ".join(missing[:20]))
+
+    out = ['<?xml version="1.0" encoding="utf-8"?>',
+           "<!-- Generated by tools/gen_gui_xml.py from the contents' host parameters: edit the",
+           "     generator, not this file. -->",
+           "<rootnode>",
+           "  <constants>"]
+    out += ['    <color name=%s value=%s/>' % (quoteattr("ORVL_" + k.upper()), quoteattr("#" + v))
+            for k, v in COLOURS.items()]
+    out += ["  </constants>", "  <resolutions>"]
+    out += ['    <resolution%s/>' % attrs([("name", n), ("path", p), ("w", rw), ("h", rh)])
+            for n, p, rw, rh in RESOLUTIONS]
+    out += ["  </resolutions>", "  <sharedcomponents>",
+            '    <vornak_multi_sample_memory title="Synth Samples" memory-index="0" max-duration="60000">']
+    for part in (1, 2):
+        for slot in range(1, 7):
+            out.append('      <multiple_params param="Synth%d_Engine_SampleFilePath%d"/>' % (part, slot))
+    out += ["    </vornak_multi_sample_memory>", "  </sharedcomponents>",
+            '  <components w="%d" h="%d">' % (WIDTH, HEIGHT)]
+    out += w.lines
+    out += ['    <message-popup title="MessagePopup" x="0" y="0" w="%d" h="%d" visible="false"/>' % (WIDTH, HEIGHT),
+            "  </components>", "  <actions>"]
+    out += ["    " + line for line in w.actions]
+    for part in (1, 2):
+        out.append('    <unison_detune_enabler title="Synth %d Unison Detune Enabler">' % part)
+        for title, suffix in UNISON_PARAMS:
+            out.append('      <multiple_params%s/>' % attrs([("param", "Synth%d_Engine_%s" % (part, suffix)),
+                                                             ("title", title)]))
+        out.append("    </unison_detune_enabler>")
+    out += ["  </actions>", "</rootnode>", ""]
+    return "\n".join(out), w.bound
+
+
+VORNAK_BG_PARAMS = ["LayerPartsRouting", "Engine0Bypass", "Engine1Bypass", "Engine2Bypass", "Engine3Bypass"]
+ORGANISER_PARAMS = ["layer-part-organization", "multisample1-routing", "multisample2-routing", "synth1-routing",
+                    "synth2-routing"]
+UNISON_PARAMS = [("engine-type", "ModuleType"), ("wt-unison-voices", "WTOsc_Unison_Voices"),
+                 ("wt-unison-mode", "WTOsc_Unison_Mode"), ("wt-unison-on", "WTOsc_Unison_On"),
+                 ("va-unison-voices", "VA3Osc_Unison_Voices"), ("va-unison-mode", "VA3Osc_Unison_Mode"),
+                 ("va-unison-on", "VA3Osc_Unison_On"), ("sg-unison-voices", "SampleGranularOsc_Unison_Voices"),
+                 ("sg-unison-mode", "SampleGranularOsc_Unison_Mode"), ("sg-fx-type", "SampleGranularOsc_FXType")]
+
+ENTRY = """<?xml version="1.0" encoding="utf-8"?>
+<!-- Generated by tools/gen_gui_xml.py: the editor's entry file. -->
+<rootnode>
+  <database instruments="Orvella"/>
+  <xmlfile filename="%s"/>
+</rootnode>
+""" % MAIN_FILE
+
+
+def png(width, height, pixel):
+    """A PNG file's bytes: 8-bit RGBA, pixel(x, y) -> (r, g, b, a)."""
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)
+        for x in range(width):
+            rows.extend(pixel(x, y))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b""))
+
+
+KINDS = {"Analog": (0x3E, 0x6F, 0x8E), "Digital": (0x8E, 0x5A, 0x3E), "Mix": (0x6A, 0x5A, 0x8E)}
+PICTURES = [("analog.png", "Analog", "Analog"), ("digital.png", "Digital", "Digital"), ("mix.png", "Mix", "Mix"),
+            ("analog_a_digital_b.png", "Analog", "Digital"), ("analog_a_mix_b.png", "Analog", "Mix"),
+            ("digital_a_analog_b.png", "Digital", "Analog"), ("digital_a_mix_b.png", "Digital", "Mix"),
+            ("mix_a_analog_b.png", "Mix", "Analog"), ("mix_a_digital_b.png", "Mix", "Digital")]
+
+
+def background(scale, layer_a, layer_b):
+    """The places' backdrop: each layer's half in its kind's colour, fading to
+    the page colour at the edges, with a thin line between the layers."""
+    width, height = 250 * scale, 115 * scale
+    base = (0x1E, 0x22, 0x27)
+
+    def pixel(x, y):
+        half = KINDS[layer_a] if y < height // 2 else KINDS[layer_b]
+        if abs(y - height // 2) < scale:
+            return (0x9A, 0xA3, 0xAD, 255)
+        edge = min(x, width - 1 - x, y, height - 1 - y) / (12.0 * scale)
+        mix = 0.35 * min(1.0, edge)
+        return tuple(int(b + (c - b) * mix) for b, c in zip(base, half)) + (255,)
+    return png(width, height, pixel)
+
+
+def main():
+    params = read_params()
+    text, _ = generate(params)
+    os.makedirs(os.path.join(RESOURCES, "gui_xml"), exist_ok=True)
+    with open(os.path.join(RESOURCES, MAIN_FILE), "w", encoding="utf-8", newline="\n") as f:
+        f.write(text)
+    with open(os.path.join(RESOURCES, "Orvella_gui.xml"), "w", encoding="utf-8", newline="\n") as f:
+        f.write(ENTRY)
+    for folder, scale in IMAGE_SETS.items():
+        out = os.path.join(RESOURCES, "bitmap", "background_bmp", folder, "Placeholders")
+        os.makedirs(out, exist_ok=True)
+        for file, a, b in PICTURES:
+            with open(os.path.join(out, file), "wb") as f:
+                f.write(background(scale, a, b))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
