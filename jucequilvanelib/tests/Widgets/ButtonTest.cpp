@@ -6,6 +6,7 @@
 // The window-manager atoms go in before the toolkit connects to the server.
 #include "BareXServer.h"
 
+#include "../Images/ImagesTestSupport.h"
 #include "ParamFixture.h"
 
 #include "widgets/Button.h"
@@ -153,6 +154,31 @@ TEST_F(ButtonTest, AFullyTransparentHoverImageIsScannedOnce)
     button.PaintButton(g, picture);
     button.PaintButton(g, picture);
     EXPECT_EQ(button.GetImageScanCount(), 2);
+}
+
+TEST_F(ButtonTest, ADisabledButtonShowsTheTintOnceAndLosesItWhenEnabledAgain)
+{
+    Button& button = BuiltAs<Button>("Plain");
+    const juce::Colour tint = button.GetDisabledTint();
+    ASSERT_EQ(tint.getARGB(), 0xD4555555u);
+    button.setEnabled(false);
+    // Once over the background, not twice (which would darken it further).
+    EXPECT_TRUE(Near(Snapshot(button).getPixelAt(30, 20), kBackground.overlaidWith(tint)));
+    EXPECT_EQ(button.GetDrawable().GetForeground().GetColour(), tint);
+    button.setEnabled(true);
+    EXPECT_EQ(Snapshot(button).getPixelAt(30, 20), kBackground);
+    EXPECT_EQ(button.GetDrawable().GetForeground().GetColour().getAlpha(), 0);
+
+    // An image button: the image carries the tint, once; its foreground stays as it was.
+    const juce::File png = juce::File::createTempFile(".png");
+    ASSERT_TRUE(imagestest::WritePng(png.getFullPathName().toStdString(), {60, 40, 0xFFFF0000u}));
+    Button pictured("pictured", true);
+    pictured.setSize(60, 40);
+    ASSERT_TRUE(pictured.SetImageAttribute("img-off", png.getFullPathName().toStdString()));
+    pictured.setEnabled(false);
+    EXPECT_TRUE(Near(Snapshot(pictured).getPixelAt(30, 20), juce::Colours::red.overlaidWith(tint)));
+    EXPECT_EQ(pictured.GetDrawable().GetForeground().GetColour().getAlpha(), 0);
+    png.deleteFile();
 }
 
 TEST_F(ButtonTest, AControlledButtonWritesOneThenZeroAsHostEdits)
