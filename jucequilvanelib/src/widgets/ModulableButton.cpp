@@ -135,13 +135,11 @@ void ModulableButton::SetModulationMode(bool on)
 void ModulableButton::mouseDown(const juce::MouseEvent& event)
 {
     DeclarativeUI::RunGuarded("ModulableButton press", [&] {
-        if (!isEnabled())
+        if (!isEnabled() || OfferPressToParameter(event))
             return;
-        // The parameter model has no press hook: no press is taken.
-        mPressTaken = false;
         if (!mModulationMode)
         {
-            ButtonControlled::mouseDown(event);
+            Button::mouseDown(event);
             return;
         }
         if (IsTriggeredOnMouseDown())
@@ -153,7 +151,7 @@ void ModulableButton::mouseDown(const juce::MouseEvent& event)
 void ModulableButton::mouseUp(const juce::MouseEvent& event)
 {
     DeclarativeUI::RunGuarded("ModulableButton release", [&] {
-        if (!isEnabled() || mPressTaken)
+        if (!isEnabled() || IsPressTakenByParameter())
             return;
         if (!mModulationMode)
         {

@@ -49,7 +49,6 @@ private:
     void ToggleAmount();
     void UpdateEnablement();
 
-    bool mPressTaken = false;
     bool mModulationMode = false;
     bool mHasFeedbackParam = false;
     juce::Colour mModColour{0xFFE88723u};

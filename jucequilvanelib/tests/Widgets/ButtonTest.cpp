@@ -249,6 +249,35 @@ TEST_F(ButtonTest, AClickOnAControlledButtonIsOneHostEdit)
     EXPECT_TRUE(mCalls.empty());
 }
 
+TEST_F(ButtonTest, APressThatTheParameterTakesLeavesTheButtonAndItsRelease)
+{
+    auto& power = BuiltAs<ButtonControlled>("Power");
+    FakeController& controller = *mBuilder->Controller(kVolume);
+    juce::ComponentPeer& peer = ShowInWindow();
+    const juce::Point<float> centre = power.getBounds().getCentre().toFloat();
+    mCalls.clear();
+    controller.mTakesPresses = true;
+    Click(peer, power);
+    EXPECT_FALSE(power.GetToggleState());
+    EXPECT_TRUE(mCalls.empty());
+    EXPECT_EQ(controller.mPresses, std::vector<bool>{false});
+
+    // A right-button press is offered as a popup-menu click.
+    mTime += 20;
+    peer.handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, centre,
+                          juce::ModifierKeys::rightButtonModifier, juce::MouseInputSource::defaultPressure,
+                          juce::MouseInputSource::defaultOrientation, mTime);
+    Pointer(peer, centre, false);
+    EXPECT_EQ(controller.mPresses, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(mCalls.empty());
+
+    // Once the controller lets presses through, the click is the usual edit.
+    controller.mTakesPresses = false;
+    Click(peer, power);
+    EXPECT_TRUE(power.GetToggleState());
+    EXPECT_EQ(Kinds(kVolume), (std::vector<std::string>{"begin", "perform", "end"}));
+}
+
 TEST_F(ButtonTest, AControlledButtonTellsTheValueOfTheChosenState)
 {
     auto& power = BuiltAs<ButtonControlled>("Power");

@@ -53,6 +53,11 @@ public:
     }
     void EndEdit() override { mCalls.push_back({mId, "end", mValue}); }
     void SetChangeCallback(std::function<void()> callback) override { mCallback = std::move(callback); }
+    bool HandlePress(bool popupMenuClick) override
+    {
+        mPresses.push_back(popupMenuClick);
+        return mTakesPresses;
+    }
 
     void Change(float value)
     {
@@ -65,6 +70,9 @@ public:
     float mValue = 0.0f;
     std::vector<Call>& mCalls;
     std::function<void()> mCallback;
+    /** The presses offered to the parameter (true: a popup-menu click). */
+    std::vector<bool> mPresses;
+    bool mTakesPresses = false;
 };
 
 /** A builder that knows "Volume" and "Pan" and keeps the controllers it makes. */
