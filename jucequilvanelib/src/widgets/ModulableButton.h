@@ -9,6 +9,9 @@
 #include "DeclarativeUI/Signals.h"
 #include "widgets/ButtonControlled.h"
 #include "widgets/ModulationManagerDest.h"
+#include "widgets/TooltipEntry.h"
+
+#include <vector>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -32,6 +35,10 @@ public:
     bool IsInModulationMode() const { return mModulationMode; }
     int GetFeedbackState() const { return mFeedbackState; }
     juce::Colour GetModColour() const { return mModColour; }
+
+    /** The tooltip lines: the button's parameter ("On"/"Off" while an assign
+        source drives it), and in modulation mode the amount's state. */
+    virtual void FillTooltipEntries(std::vector<TooltipEntry>& entries);
 
     void UpdateViewFromModel(int index) override;
     /** Also takes the feedback parameter's state. */

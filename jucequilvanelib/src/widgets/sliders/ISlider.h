@@ -11,6 +11,7 @@
 #include "DeclarativeUI/SignalType.h"
 #include "graphics/ADrawable.h"
 #include "widgets/sliders/ISliderAttribute.h"
+#include "widgets/TooltipEntry.h"
 
 #include <cstdint>
 #include <memory>
@@ -45,16 +46,6 @@ public:
 
     ISlider& mOwner;
     bool mFadeIn = false;
-};
-
-/** One tooltip line of a slider. */
-struct TooltipEntry
-{
-    int mParamId = -1;
-    std::string mTitle;
-    std::string mValueText;
-    std::string mNormalizedText;
-    std::string mParamName;
 };
 
 /** A region with a marker that features hand to DrawMarkerAt: the region
