@@ -410,4 +410,66 @@ TEST_F(JoystickTest, ADoubleClickCentresBothAndCtrlKeepsThem)
     EXPECT_NE(mModel->GetBuildError().find("Attribute (image-nb) required not defined"), std::string::npos)
         << mModel->GetBuildError();
 }
+TEST_F(MoreSliderViewsTest, TheSoftKnobsCentreHasItsShadowOutlineGradientAndNoise)
+{
+    const std::string folder = testsupport::FreshScratchFolder("softknob-centre");
+    ASSERT_TRUE(imagestest::WritePng(folder + "/noise.png", {200, 200, 0xFFFF0000u}));
+    ASSERT_TRUE(BuildText(R"(<softknob title="Shadowed" param="Volume" x="0" y="0" w="100" h="100" center-size="0.5"
+            center-color="FF0000FF" center-outline="0.1" center-outline-gradient="0" center-outline-color="FFFFFF00"
+            center-shadow="1" shadow-color="FF000000" center-shadow-size="4"/>
+        <softknob title="Graded" param="Volume" x="100" y="0" w="100" h="100" center-size="0.5"
+            center-color="FFFFFFFF" center-gradient="1" center-gradient-color="0.0,FFFF0000;1.0,FF0000FF"/>
+        <softknob title="Noisy" param="Volume" x="200" y="0" w="100" h="100" center-size="0.5"
+            center-color="FF0000FF" center-noise="1" center-noise-texture="noise.png"/>)",
+                          "", folder))
+        << mModel->GetBuildError();
+    // The disc has a radius of 25 around (50, 50); the ring has no colour.
+    auto& shadowed = Built<lib::SoftKnob>("Shadowed");
+    EXPECT_EQ(PixelOf(shadowed, {50.0f, 50.0f}), juce::Colour(0xFF0000FFu));
+    const juce::Colour outline = PixelOf(shadowed, {50.0f, 25.0f});
+    EXPECT_GT(outline.getRed(), 200);
+    EXPECT_GT(outline.getGreen(), 200);
+    EXPECT_LT(outline.getBlue(), 60);
+    // The shadow falls towards the offset (down and to the right).
+    const float d = 28.0f / std::sqrt(2.0f);
+    EXPECT_GT(PixelOf(shadowed, {50.0f + d, 50.0f + d}).getAlpha(),
+              PixelOf(shadowed, {50.0f - d, 50.0f - d}).getAlpha());
+    EXPECT_GT(PixelOf(shadowed, {50.0f + d, 50.0f + d}).getAlpha(), 0);
+
+    auto& graded = Built<lib::SoftKnob>("Graded");
+    const juce::Colour top = PixelOf(graded, {50.0f, 30.0f});
+    const juce::Colour bottom = PixelOf(graded, {50.0f, 70.0f});
+    EXPECT_GT(top.getRed(), top.getBlue());
+    EXPECT_GT(bottom.getBlue(), bottom.getRed());
+
+    const juce::Colour noisy = PixelOf(Built<lib::SoftKnob>("Noisy"), {50.0f, 50.0f});
+    EXPECT_EQ(noisy, juce::Colour(0xFFFF0000u));
+}
+
+TEST_F(MoreSliderViewsTest, TheSoftKnobsThreeDimensionalOutlineFadesAtAQuarterOfTheSweep)
+{
+    ASSERT_TRUE(BuildText(R"(<softknob title="Knob" param="Volume" x="0" y="0" w="100" h="100" bg-color="FF202020"
+            ring-outline-thickness="0.05" ring-outline-3D="1" ring-outline-color="FFFF0000"/>)"))
+        << mModel->GetBuildError();
+    auto& knob = Built<lib::SoftKnob>("Knob");
+    // The lit band lies along the ring's inner edge, radii 27.5..30.
+    const auto at = [&knob](float value) {
+        const float angle = knob.AngleOf(value);
+        return juce::Point<float>(50.0f + 28.75f * std::sin(angle), 50.0f - 28.75f * std::cos(angle));
+    };
+    const juce::Colour middle = PixelOf(knob, at(0.5f));
+    EXPECT_GT(middle.getRed(), 200);
+    EXPECT_LT(middle.getGreen(), 60);
+    const juce::Colour quarter = PixelOf(knob, at(0.25f));
+    EXPECT_LT(quarter.getAlpha(), 60);
+    // The ring itself is unchanged.
+    EXPECT_EQ(PixelOf(knob, {50.0f, 50.0f - 40.0f}), juce::Colour(0xFF202020u));
+}
+
+TEST_F(MoreSliderViewsTest, AnUnknownCentrePositionFailsTheBuild)
+{
+    EXPECT_FALSE(BuildText(R"(<softknob title="Knob" param="Volume" w="100" h="100" center-position="above"/>)"));
+    EXPECT_NE(mModel->GetBuildError().find("softknob: unknown center-shadow-position : 'above'"), std::string::npos)
+        << mModel->GetBuildError();
+}
 } // namespace
