@@ -472,4 +472,33 @@ TEST_F(MoreSliderViewsTest, AnUnknownCentrePositionFailsTheBuild)
     EXPECT_NE(mModel->GetBuildError().find("softknob: unknown center-shadow-position : 'above'"), std::string::npos)
         << mModel->GetBuildError();
 }
+TEST_F(MoreSliderViewsTest, TheSoftBarsShadowsFollowTheirLayerAndItsGradientColoursCanChange)
+{
+    ASSERT_TRUE(BuildText(R"(<softbar title="Bar" param="Volume" horizontal="1" x="0" y="0" w="100" h="30"
+            inner-height="10" fg-color="FF20C020" bar-drop-shadow="1" bar-drop-shadow-color="FF000000"
+            bar-drop-shadow-radius="3" bar-drop-shadow-offset="0,4" bar-drop-shadow-position="foreground"/>
+        <softbar title="Plain" param="Volume" horizontal="1" x="0" y="40" w="100" h="30" inner-height="10"
+            fg-color="FF20C020"/>)"))
+        << mModel->GetBuildError();
+    mModel->Controller(kVolume).Change(0.5f);
+    auto& bar = Built<lib::SoftBar>("Bar");
+    auto& plain = Built<lib::SoftBar>("Plain");
+    // The bar fills 10..20 of the height over the left half; its shadow falls below it.
+    EXPECT_EQ(PixelOf(bar, {25.0f, 15.0f}), juce::Colour(0xFF20C020u));
+    EXPECT_GT(PixelOf(bar, {25.0f, 22.0f}).getAlpha(), 40);
+    EXPECT_EQ(PixelOf(bar, {75.0f, 22.0f}).getAlpha(), 0);
+    EXPECT_EQ(PixelOf(plain, {25.0f, 22.0f}).getAlpha(), 0);
+
+    bar.SetForegroundGradientColor("0.0,FFFF0000;1.0,FF0000FF");
+    const auto& stops = bar.GetDrawable().GetForeground().GetGradient().mStops;
+    ASSERT_EQ(stops.size(), 2u);
+    EXPECT_EQ(stops[1].colour, juce::Colour(0xFF0000FFu));
+    bar.SetForegroundGradientColor("0.0,nocolour");
+    EXPECT_EQ(bar.GetDrawable().GetForeground().GetGradient().mStops.size(), 2u);
+    EXPECT_FALSE(mLog.LinesWith("Error on parsing gradient color 0.0,nocolour").empty());
+
+    EXPECT_FALSE(BuildText(R"(<softbar title="Bad" param="Volume" w="100" h="30" bar-inner-shadow-position="top"/>)"));
+    EXPECT_NE(mModel->GetBuildError().find("softbar: unknown shadow position : 'top'"), std::string::npos)
+        << mModel->GetBuildError();
+}
 } // namespace

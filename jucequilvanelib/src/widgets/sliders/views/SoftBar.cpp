@@ -4,8 +4,10 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/AColour.h"
 #include "Utils/XMLUtils.h"
+#include "graphics/Gradient.h"
 
 #include "CException.h"
+#include "CLog.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -61,6 +63,63 @@ void SoftBar::SetSpecificAttributes(const Node* node, DeclarativeUI::SShared& sh
     mBarHoverColour = readColour("bar-hover-color", mBarHoverColour);
     mCenterColour = readColour("center-color", mCenterColour);
     mReverseBarDrawing = XMLUtils::GetBoolAttribute("reverse-bar-drawing", node, style, shared, false);
+    const std::string context(node->name(), node->name_size());
+    mInnerShadowPosition = ParseShadowPosition(
+        XMLUtils::GetExpandedAttribute(node, "bar-inner-shadow-position", shared, "all", style), context);
+    mDropShadowPosition = ParseShadowPosition(
+        XMLUtils::GetExpandedAttribute(node, "bar-drop-shadow-position", shared, "all", style), context);
+    ShadowEffect::ParseFromXML(mInnerShadow, node, style, shared, "bar-inner-");
+    ShadowEffect::ParseFromXML(mDropShadow, node, style, shared, "bar-drop-");
+    mShared = &shared;
+}
+
+int SoftBar::ParseShadowPosition(const std::string& text, const std::string& context)
+{
+    if (text == "all")
+        return kAllShapes;
+    if (text == "foreground")
+        return kForegroundShapes;
+    if (text == "background")
+        return kBackgroundShapes;
+    throw CException(context + ": unknown shadow position : '" + text + "'",
+                     "jucequilvanelib/src/widgets/sliders/views/SoftBar", __LINE__);
+}
+
+void SoftBar::SetForegroundGradientColor(const std::string& text)
+{
+    try
+    {
+        const std::vector<Gradient::Stop> stops = Gradient::ParseGradientColor(text, mShared);
+        mDrawable.GetForeground().GetGradientForWrite().mStops = stops;
+        repaint();
+    }
+    catch (const std::exception& error)
+    {
+        CLog::LogParts("gui", CLog::kError, "Error on parsing gradient color ", text, " : ", error.what());
+    }
+}
+
+void SoftBar::FillBarShape(juce::Graphics& g, juce::Rectangle<float> area, float corner, bool foreground)
+{
+    const float scale = GetRenderScale();
+    const auto shadowOf = [&](const ShadowEffect& shadow, int position) {
+        const bool layerFits = position == kAllShapes || (position == kForegroundShapes) == foreground;
+        const int radius = static_cast<int>(shadow.mRadius * scale);
+        if (!shadow.mEnabled || !layerFits || shadow.mColour.getAlpha() == 0 || radius <= 0)
+            return;
+        juce::Path path;
+        path.addRoundedRectangle(area, corner);
+        if (path.isEmpty())
+            return;
+        const juce::Point<int> offset(static_cast<int>(static_cast<float>(shadow.mOffset.x) * scale),
+                                      static_cast<int>(static_cast<float>(shadow.mOffset.y) * scale));
+        const juce::Graphics::ScopedSaveState state(g);
+        ShadowRenderer::DrawPath(g, path, shadow.mColour, radius, offset, shadow.mInside);
+    };
+    // A drop shadow lies under its shape (drawn after, it would darken it); an inner one over it.
+    shadowOf(mDropShadow, mDropShadowPosition);
+    g.fillRoundedRectangle(area, corner);
+    shadowOf(mInnerShadow, mInnerShadowPosition);
 }
 
 void SoftBar::UpdateAfterChildrenLoading()
@@ -117,7 +176,7 @@ void SoftBar::PaintBackground(juce::Graphics& g)
     if (background.getAlpha() != 0)
     {
         g.setColour(background);
-        g.fillRoundedRectangle(inner, corner);
+        FillBarShape(g, inner, corner, false);
     }
     if (mMainValueDisplayState != 2)
     {
@@ -133,10 +192,15 @@ void SoftBar::PaintBackground(juce::Graphics& g)
             span = GetSpanRect(v, 1.0f, 1.0f);
         else
             span = GetSpanRect(0.0f, v, 1.0f);
-        if (bar.getAlpha() != 0 && !span.isEmpty())
+        const ColouredPart& foreground = GetCurrentStateDrawable().GetForeground();
+        const bool graded = foreground.IsGradientEnabled() && !foreground.GetGradient().mStops.empty();
+        if ((bar.getAlpha() != 0 || graded) && !span.isEmpty())
         {
-            g.setColour(bar);
-            g.fillRoundedRectangle(span, corner);
+            if (graded)
+                g.setFillType(Gradient::ToFillType(foreground.GetGradient(), span, bar));
+            else
+                g.setColour(bar);
+            FillBarShape(g, span, corner, true);
         }
     }
     if (mCenterColour.getAlpha() != 0)
@@ -168,6 +232,13 @@ void SoftBar::PaintBackground(juce::Graphics& g)
 bool SoftBar::RegisterSlotImpl(const std::string& name)
 {
     using namespace DeclarativeUI;
+    if (name == "SetForegroundGradientColor")
+    {
+        RegisterSlot(name, e_void_string, SlotFunction<void(const std::string&)>([this](const std::string& text) {
+                         SetForegroundGradientColor(text);
+                     }));
+        return true;
+    }
     if (name == "ShowSpanOutline")
     {
         RegisterSlot(name, e_void_int, SlotFunction<void(int)>([this](int show) {
