@@ -466,6 +466,24 @@ TEST_F(MoreSliderViewsTest, TheSoftKnobsThreeDimensionalOutlineFadesAtAQuarterOf
     EXPECT_EQ(PixelOf(knob, {50.0f, 50.0f - 40.0f}), juce::Colour(0xFF202020u));
 }
 
+TEST_F(MoreSliderViewsTest, TheSoftKnobsMapReachesItsCentreOutlinesAndShadow)
+{
+    ASSERT_TRUE(BuildText(R"(<softknob title="Knob" param="Volume" w="100" h="100" center-outer-outline="0.2"
+            center-shadow="1"/>)"))
+        << mModel->GetBuildError();
+    auto& knob = Built<lib::SoftKnob>("Knob");
+    const auto& map = knob.GetAttributesMap();
+    EXPECT_FLOAT_EQ(map.FindAttribute("center-outer-outline").mGetter(knob).ToFloat(), 0.2f);
+    EXPECT_FLOAT_EQ(map.FindAttribute("center-outer-outline-contrast").mDefault.ToFloat(), 0.1f);
+    EXPECT_TRUE(map.FindAttribute("center-outline-gradient").mDefault.ToBool());
+    EXPECT_FALSE(map.FindAttribute("center-extra-outline-gradient").mDefault.ToBool());
+    map.FindAttribute("center-extra-outline-color")
+        .mSetter(knob, ui::AttributeValue(ui::AttributeValue::Colour{0xFF112233u}));
+    EXPECT_EQ(map.FindAttribute("center-extra-outline-color").mGetter(knob).ToColour(), 0xFF112233u);
+    EXPECT_TRUE(map.FindAttribute("center-shadow").mGetter(knob).ToBool());
+    EXPECT_EQ(map.FindAttribute("center-position").mDefault.ToInt(), 2);
+}
+
 TEST_F(MoreSliderViewsTest, AnUnknownCentrePositionFailsTheBuild)
 {
     EXPECT_FALSE(BuildText(R"(<softknob title="Knob" param="Volume" w="100" h="100" center-position="above"/>)"));

@@ -735,6 +735,31 @@ void SoftKnob::DrawValueMarker(juce::Graphics& g, juce::Colour first, juce::Colo
     PaintArc(g, colour, true, true, position - mValueMarkerWidth * 0.5f, mValueMarkerWidth, 1.0f,
              EffectiveRingThickness(), 1.0f);
 }
+namespace
+{
+/** An entry over one member of a centre outline record of the knob. */
+template <class T>
+void OutlineField(DeclarativeUI::AttributesMap& map, const std::string& name, SoftKnob::CenterOutline SoftKnob::*record,
+                  T SoftKnob::CenterOutline::*member, T defaultValue)
+{
+    using namespace SliderMaps;
+    DeclarativeUI::AttributesMap::Entry& entry = map.GetOrAddEntry(name);
+    entry.mKind = KindOf<T>();
+    entry.mDefault = ToValue(defaultValue);
+    entry.mGetter = [record, member](const DeclarativeUI::AttributesHolder& holder) {
+        return ToValue(dynamic_cast<const SoftKnob&>(holder).*record.*member);
+    };
+    entry.mSetter = [record, member](DeclarativeUI::AttributesHolder& holder, const DeclarativeUI::AttributeValue& v) {
+        auto& knob = dynamic_cast<SoftKnob&>(holder);
+        const T converted = FromValue<T>(v);
+        if (knob.*record.*member == converted)
+            return;
+        knob.*record.*member = converted;
+        knob.repaint();
+    };
+}
+} // namespace
+
 const DeclarativeUI::AttributesMap& SoftKnob::GetAttributesMap() const
 {
     static const DeclarativeUI::AttributesMap map = [this] {
@@ -761,6 +786,48 @@ const DeclarativeUI::AttributesMap& SoftKnob::GetAttributesMap() const
         Field(built, "center-text", &SoftKnob::mCenterText, std::string(), true);
         Field(built, "center-text-color", &SoftKnob::mCenterTextColour, juce::Colour(0xFFFFFFFFu), true);
         Field(built, "center-text-size", &SoftKnob::mCenterTextSize, 20.0f, true);
+        const juce::Colour unset(kUnsetColour);
+        Field(built, "ring-discrete", &SoftKnob::mRingDiscrete, false, true);
+        Field(built, "ring-discrete-nb-values", &SoftKnob::mRingDiscreteNbValues, 0, true);
+        Field(built, "ring-discrete-values-radius", &SoftKnob::mRingDiscreteValuesRadius, 10.0f, true);
+        Field(built, "ring-outline-3D", &SoftKnob::mRingOutline3D, false, true);
+        Field(built, "span-glow", &SoftKnob::mSpanGlow, 0.0f, true);
+        Field(built, "center-color", &SoftKnob::mCenterColour, unset, true);
+        Field(built, "center-hover-color", &SoftKnob::mCenterHoverColour, unset, true);
+        Field(built, "center-value-color", &SoftKnob::mCenterValueColour, unset, true);
+        Field(built, "center-value-min-color", &SoftKnob::mCenterValueMinColour, unset, true);
+        Field(built, "center-gradient", &SoftKnob::mCenterGradientOn, false, true);
+        Field(built, "center-value-max-color", &SoftKnob::mCenterValueMaxColour, unset, true);
+        Field(built, "center-value-display-as-icon", &SoftKnob::mCenterValueDisplayAsIcon, false, true);
+        Field(built, "center-value-icon-text", &SoftKnob::mCenterValueIconText, std::string(), true);
+        Field(built, "center-value-icon-color", &SoftKnob::mCenterValueIconColour, unset, true);
+        Field(built, "center-value-icon-position", &SoftKnob::mCenterValueIconPosition, 1.0f, true);
+        Field(built, "center-text-auto-rotate", &SoftKnob::mCenterTextAutoRotate, false, true);
+        Field(built, "center-shadow", &SoftKnob::mCenterShadow, false, true);
+        Field(built, "center-hover-shadow", &SoftKnob::mCenterHoverShadow, false, true);
+        Field(built, "center-shadow-position", &SoftKnob::mCenterShadowPosition, 0, true);
+        Field(built, "center-position", &SoftKnob::mCenterPosition, 2, true);
+        const auto outline = [&built](const std::string& prefix, CenterOutline SoftKnob::*record,
+                                      const CenterOutline& defaults) {
+            OutlineField(built, prefix, record, &CenterOutline::thickness, defaults.thickness);
+            OutlineField(built, prefix + "-contrast", record, &CenterOutline::contrast, defaults.contrast);
+            OutlineField(built, prefix + "-gradient", record, &CenterOutline::gradient, defaults.gradient);
+            OutlineField(built, prefix + "-gradient-follow-value", record, &CenterOutline::followValue, false);
+            OutlineField(built, prefix + "-gradient-size", record, &CenterOutline::gradientSize, 1.0f);
+            OutlineField(built, prefix + "-gradient-angle", record, &CenterOutline::gradientAngle, 0.0f);
+            const juce::Colour none(kUnsetColour);
+            OutlineField(built, prefix + "-gradient-start-color", record, &CenterOutline::startColour, none);
+            OutlineField(built, prefix + "-gradient-end-color", record, &CenterOutline::endColour, none);
+            OutlineField(built, prefix + "-color", record, &CenterOutline::colour, none);
+            OutlineField(built, prefix + "-hover-color", record, &CenterOutline::hoverColour, none);
+        };
+        outline("center-outline", &SoftKnob::mCenterOutline, CenterOutline{0.0f, 0.1f, true});
+        outline("center-outer-outline", &SoftKnob::mCenterOuterOutline, CenterOutline{});
+        outline("center-extra-outline", &SoftKnob::mCenterExtraOutline, CenterOutline{});
+        Field(built, "shadow-color", &SoftKnob::mShadowColour, juce::Colour(0x90000000u), true);
+        Field(built, "shadow-offset-x-factor", &SoftKnob::mShadowOffsetXFactor, 4.0f, true);
+        Field(built, "shadow-offset-y-factor", &SoftKnob::mShadowOffsetYFactor, 4.0f, true);
+        Field(built, "shadow-hover-color", &SoftKnob::mShadowHoverColour, juce::Colour(0x90000000u), true);
         return built;
     }();
     return map;
