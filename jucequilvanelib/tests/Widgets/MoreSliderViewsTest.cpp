@@ -484,6 +484,24 @@ TEST_F(MoreSliderViewsTest, TheSoftKnobsMapReachesItsCentreOutlinesAndShadow)
     EXPECT_EQ(map.FindAttribute("center-position").mDefault.ToInt(), 2);
 }
 
+TEST_F(MoreSliderViewsTest, TheSoftKnobsRingCastsItsDropShadowBelowItself)
+{
+    ASSERT_TRUE(BuildText(R"(<softknob title="Shadowed" param="Volume" x="0" y="0" w="100" h="100" radius="0.8"
+            bg-color="FF202020" ring-drop-shadow="1" ring-drop-shadow-color="FF000000" ring-drop-shadow-radius="3"
+            ring-drop-shadow-offset="0,4"/>
+        <softknob title="Plain" param="Volume" x="100" y="0" w="100" h="100" radius="0.8" bg-color="FF202020"/>)"))
+        << mModel->GetBuildError();
+    // The ring covers radii 24..40 around (50, 50).
+    auto& shadowed = Built<lib::SoftKnob>("Shadowed");
+    auto& plain = Built<lib::SoftKnob>("Plain");
+    EXPECT_EQ(PixelOf(shadowed, {18.0f, 50.0f}), juce::Colour(0xFF202020u));
+    EXPECT_GT(PixelOf(shadowed, {8.0f, 53.0f}).getAlpha(), 0);
+    EXPECT_EQ(PixelOf(plain, {8.0f, 53.0f}).getAlpha(), 0);
+    EXPECT_FALSE(BuildText(R"(<softknob title="Bad" param="Volume" w="100" h="100" ring-drop-shadow-position="x"/>)"));
+    EXPECT_NE(mModel->GetBuildError().find("softknob: unknown ring shadow position : 'x'"), std::string::npos)
+        << mModel->GetBuildError();
+}
+
 TEST_F(MoreSliderViewsTest, AnUnknownCentrePositionFailsTheBuild)
 {
     EXPECT_FALSE(BuildText(R"(<softknob title="Knob" param="Volume" w="100" h="100" center-position="above"/>)"));

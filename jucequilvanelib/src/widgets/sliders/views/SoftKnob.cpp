@@ -178,6 +178,20 @@ void SoftKnob::SetSpecificAttributes(const Node* node, DeclarativeUI::SShared& s
                           XMLUtils::GetExpandedAttribute(node, "center-noise-texture", shared, "", style));
         mCenterNoiseAlpha = readFloat("center-noise-alpha", 1.0f);
     }
+    const auto readRingPosition = [&](const char* name) {
+        const std::string text = XMLUtils::GetExpandedAttribute(node, name, shared, "all", style);
+        const char* const names[] = {"all", "foreground", "background"};
+        for (int i = 0; i < 3; ++i)
+            if (text == names[i])
+                return i;
+        throw CException(element + ": unknown ring shadow position : '" + text + "'",
+                         "jucequilvanelib/src/widgets/sliders/views/SoftKnob", __LINE__);
+    };
+    mRingInnerShadowPosition = readRingPosition("ring-inner-shadow-position");
+    mRingDropShadowPosition = readRingPosition("ring-drop-shadow-position");
+    ShadowEffect::ParseFromXML(mRingInnerShadow, node, style, shared, "ring-inner-");
+    ShadowEffect::ParseFromXML(mRingDropShadow, node, style, shared, "ring-drop-");
+    ShadowEffect::ParseFromXML(mCenterValueDropShadow, node, style, shared, "center-value-drop-");
     mCenterSize = readFloat("center-size", 0.0f);
     mHoverCenterSize = readFloat("hover-center-size", mCenterSize);
 
@@ -435,6 +449,16 @@ void SoftKnob::PaintArc(juce::Graphics& g, juce::Colour colour, bool fill, bool 
                        1.0f - thickness / radiusFactor);
     if (glowRadius > 0.0f)
         ALookAndFeel::GetInstance()->FillPathWithGlow(g, path, colour, glowRadius);
+    juce::Path band;
+    const float middle = radius * (1.0f - thickness / (2.0f * radiusFactor));
+    band.addCentredArc(centre.x, centre.y, middle, middle, 0.0f, t0, t1, true);
+    const bool foreground = colour == mDrawable.GetForeground().GetColour();
+    const auto shadowOf = [&](const ShadowEffect& shadow, int position) {
+        if (position == kAllArcs || (position == kForegroundArcs) == foreground)
+            PaintArcShadow(g, shadow, band, false, radius * thickness);
+    };
+    // A drop shadow lies under its arc (drawn after, it would darken it); an inner one over it.
+    shadowOf(mRingDropShadow, mRingDropShadowPosition);
     g.setColour(colour);
     if (gradient != nullptr)
         g.setFillType(Gradient::ToFillType(*gradient, getLocalBounds().toFloat(), colour));
@@ -442,6 +466,24 @@ void SoftKnob::PaintArc(juce::Graphics& g, juce::Colour colour, bool fill, bool 
         g.fillPath(path);
     else
         g.strokePath(path, juce::PathStrokeType(strokeWidth));
+    shadowOf(mRingInnerShadow, mRingInnerShadowPosition);
+}
+
+void SoftKnob::PaintArcShadow(juce::Graphics& g, const ShadowEffect& shadow, const juce::Path& path, bool roundedCaps,
+                              float width)
+{
+    const float scale = GetRenderScale();
+    const int radius = static_cast<int>(shadow.mRadius * scale);
+    if (!shadow.mEnabled || shadow.mColour.getAlpha() == 0 || radius <= 0)
+        return;
+    juce::Path outline;
+    juce::PathStrokeType(width, juce::PathStrokeType::mitered,
+                         roundedCaps ? juce::PathStrokeType::rounded : juce::PathStrokeType::butt)
+        .createStrokedPath(outline, path);
+    const juce::Point<int> offset(static_cast<int>(static_cast<float>(shadow.mOffset.x) * scale),
+                                  static_cast<int>(static_cast<float>(shadow.mOffset.y) * scale));
+    const juce::Graphics::ScopedSaveState state(g);
+    ShadowRenderer::DrawPath(g, outline, shadow.mColour, radius, offset, shadow.mInside);
 }
 
 void SoftKnob::PaintRing(juce::Graphics& g)
@@ -635,6 +677,7 @@ void SoftKnob::PaintCenterValue(juce::Graphics& g)
     juce::Path line;
     line.startNewSubPath(PointAt(centre, r0, angle));
     line.lineTo(PointAt(centre, r1, angle));
+    PaintArcShadow(g, mCenterValueDropShadow, line, mRoundedCenterValue, mCenterValueThickness * rm);
     g.setColour(Tinted(marker));
     g.strokePath(
         line, juce::PathStrokeType(mCenterValueThickness * rm, juce::PathStrokeType::mitered,

@@ -4,6 +4,7 @@
 // marker and a text, end markers and a border. Angles are radians clockwise
 // from the top; the ring and centre sizes have a hover form.
 
+#include "DeclarativeUI/ShadowEffect.h"
 #include "graphics/Gradient.h"
 #include "widgets/sliders/ISlider.h"
 
@@ -23,6 +24,14 @@ public:
         kUnderEverything = 0,
         kOverOutlines = 1,
         kOverOutlinesRing = 2
+    };
+
+    /** Which arcs a ring shadow is drawn with. */
+    enum RingShadowPosition
+    {
+        kAllArcs = 0,
+        kForegroundArcs = 1,
+        kBackgroundArcs = 2
     };
 
     /** A ring drawn on the centre disc's edge: a plain colour, or a linear
@@ -99,6 +108,9 @@ protected:
     juce::Path CenterDisc() const;
     /** The painted value as shown: reversed when asked, within 0..1. */
     float ShownValue() const;
+    /** The shadow of a stroked path (the arc's band or the value marker). */
+    void PaintArcShadow(juce::Graphics& g, const ShadowEffect& shadow, const juce::Path& path, bool roundedCaps,
+                        float width);
     /** The colour with the disabled tint laid over it while disabled. */
     juce::Colour Tinted(juce::Colour colour) const;
     /** The centre disc's radius with the hover forms. */
@@ -170,6 +182,11 @@ protected:
     float mShadowOffsetXFactor = 4.0f;
     float mShadowOffsetYFactor = 4.0f;
     float mCenterShadowSize = 0.0f;
+    InnerShadowEffect mRingInnerShadow;
+    DropShadowEffect mRingDropShadow;
+    int mRingInnerShadowPosition = kAllArcs;
+    int mRingDropShadowPosition = kAllArcs;
+    DropShadowEffect mCenterValueDropShadow;
 
     bool mFeaturesInterceptCenter = false;
     int mHoverZone = 2;
