@@ -524,6 +524,12 @@ TEST_F(MoreSliderViewsTest, TheSoftBarsShadowsFollowTheirLayerAndItsGradientColo
     EXPECT_GT(PixelOf(bar, {25.0f, 22.0f}).getAlpha(), 40);
     EXPECT_EQ(PixelOf(bar, {75.0f, 22.0f}).getAlpha(), 0);
     EXPECT_EQ(PixelOf(plain, {25.0f, 22.0f}).getAlpha(), 0);
+    // The map reaches the shadows: without its radius the drop shadow is gone.
+    const auto& map = bar.GetAttributesMap();
+    EXPECT_FLOAT_EQ(map.FindAttribute("bar-drop-shadow-radius").mGetter(bar).ToFloat(), 3.0f);
+    EXPECT_EQ(map.FindAttribute("bar-drop-shadow-position").mGetter(bar).ToInt(), 1);
+    map.FindAttribute("bar-drop-shadow-radius").mSetter(bar, ui::AttributeValue(0.0f));
+    EXPECT_EQ(PixelOf(bar, {25.0f, 22.0f}).getAlpha(), 0);
 
     bar.SetForegroundGradientColor("0.0,FFFF0000;1.0,FF0000FF");
     const auto& stops = bar.GetDrawable().GetForeground().GetGradient().mStops;

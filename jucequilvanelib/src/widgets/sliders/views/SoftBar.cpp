@@ -434,6 +434,16 @@ const DeclarativeUI::AttributesMap& SoftBar::GetAttributesMap() const
         Field(built, "center-thickness", &SoftBar::mCenterThickness, 1.0f, true);
         Field(built, "span-thickness", &SoftBar::mSpanThickness, 1.0f, true);
         Field(built, "reverse-bar-drawing", &SoftBar::mReverseBarDrawing, false, true);
+        Field(built, "bipolar-equal-thickness", &SoftBar::mBipolarEqualThickness, false, true);
+        Field(built, "bar-inner-shadow-position", &SoftBar::mInnerShadowPosition, 0, false);
+        Field(built, "bar-drop-shadow-position", &SoftBar::mDropShadowPosition, 0, false);
+        const auto shadow = [&built](const std::string& prefix, auto SoftBar::*which) {
+            RecordField(built, prefix + "shadow", which, &ShadowEffect::mEnabled, false);
+            RecordField(built, prefix + "shadow-color", which, &ShadowEffect::mColour, juce::Colour(0xFF000000u));
+            RecordField(built, prefix + "shadow-radius", which, &ShadowEffect::mRadius, 0.0f);
+        };
+        shadow("bar-drop-", &SoftBar::mDropShadow);
+        shadow("bar-inner-", &SoftBar::mInnerShadow);
         return built;
     }();
     return map;

@@ -778,31 +778,6 @@ void SoftKnob::DrawValueMarker(juce::Graphics& g, juce::Colour first, juce::Colo
     PaintArc(g, colour, true, true, position - mValueMarkerWidth * 0.5f, mValueMarkerWidth, 1.0f,
              EffectiveRingThickness(), 1.0f);
 }
-namespace
-{
-/** An entry over one member of a centre outline record of the knob. */
-template <class T>
-void OutlineField(DeclarativeUI::AttributesMap& map, const std::string& name, SoftKnob::CenterOutline SoftKnob::*record,
-                  T SoftKnob::CenterOutline::*member, T defaultValue)
-{
-    using namespace SliderMaps;
-    DeclarativeUI::AttributesMap::Entry& entry = map.GetOrAddEntry(name);
-    entry.mKind = KindOf<T>();
-    entry.mDefault = ToValue(defaultValue);
-    entry.mGetter = [record, member](const DeclarativeUI::AttributesHolder& holder) {
-        return ToValue(dynamic_cast<const SoftKnob&>(holder).*record.*member);
-    };
-    entry.mSetter = [record, member](DeclarativeUI::AttributesHolder& holder, const DeclarativeUI::AttributeValue& v) {
-        auto& knob = dynamic_cast<SoftKnob&>(holder);
-        const T converted = FromValue<T>(v);
-        if (knob.*record.*member == converted)
-            return;
-        knob.*record.*member = converted;
-        knob.repaint();
-    };
-}
-} // namespace
-
 const DeclarativeUI::AttributesMap& SoftKnob::GetAttributesMap() const
 {
     static const DeclarativeUI::AttributesMap map = [this] {
@@ -852,17 +827,17 @@ const DeclarativeUI::AttributesMap& SoftKnob::GetAttributesMap() const
         Field(built, "center-position", &SoftKnob::mCenterPosition, 2, true);
         const auto outline = [&built](const std::string& prefix, CenterOutline SoftKnob::*record,
                                       const CenterOutline& defaults) {
-            OutlineField(built, prefix, record, &CenterOutline::thickness, defaults.thickness);
-            OutlineField(built, prefix + "-contrast", record, &CenterOutline::contrast, defaults.contrast);
-            OutlineField(built, prefix + "-gradient", record, &CenterOutline::gradient, defaults.gradient);
-            OutlineField(built, prefix + "-gradient-follow-value", record, &CenterOutline::followValue, false);
-            OutlineField(built, prefix + "-gradient-size", record, &CenterOutline::gradientSize, 1.0f);
-            OutlineField(built, prefix + "-gradient-angle", record, &CenterOutline::gradientAngle, 0.0f);
+            RecordField(built, prefix, record, &CenterOutline::thickness, defaults.thickness);
+            RecordField(built, prefix + "-contrast", record, &CenterOutline::contrast, defaults.contrast);
+            RecordField(built, prefix + "-gradient", record, &CenterOutline::gradient, defaults.gradient);
+            RecordField(built, prefix + "-gradient-follow-value", record, &CenterOutline::followValue, false);
+            RecordField(built, prefix + "-gradient-size", record, &CenterOutline::gradientSize, 1.0f);
+            RecordField(built, prefix + "-gradient-angle", record, &CenterOutline::gradientAngle, 0.0f);
             const juce::Colour none(kUnsetColour);
-            OutlineField(built, prefix + "-gradient-start-color", record, &CenterOutline::startColour, none);
-            OutlineField(built, prefix + "-gradient-end-color", record, &CenterOutline::endColour, none);
-            OutlineField(built, prefix + "-color", record, &CenterOutline::colour, none);
-            OutlineField(built, prefix + "-hover-color", record, &CenterOutline::hoverColour, none);
+            RecordField(built, prefix + "-gradient-start-color", record, &CenterOutline::startColour, none);
+            RecordField(built, prefix + "-gradient-end-color", record, &CenterOutline::endColour, none);
+            RecordField(built, prefix + "-color", record, &CenterOutline::colour, none);
+            RecordField(built, prefix + "-hover-color", record, &CenterOutline::hoverColour, none);
         };
         outline("center-outline", &SoftKnob::mCenterOutline, CenterOutline{0.0f, 0.1f, true});
         outline("center-outer-outline", &SoftKnob::mCenterOuterOutline, CenterOutline{});
