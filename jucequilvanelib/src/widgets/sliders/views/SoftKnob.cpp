@@ -10,6 +10,7 @@
 #include "Utils/XMLUtils.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -150,17 +151,20 @@ void SoftKnob::SetSpecificAttributes(const Node* node, DeclarativeUI::SShared& s
     mCenterShadow = readBool("center-shadow", false);
     mCenterHoverShadow = readBool("center-hover-shadow", mCenterShadow);
     const std::string element(node->name(), node->name_size());
+    // The index of an enumeration's text among its three names.
+    const auto choose = [&element](const std::string& text, const std::array<const char*, 3>& names, const char* what) {
+        for (int i = 0; i < 3; ++i)
+            if (text == names[static_cast<std::size_t>(i)])
+                return i;
+        throw CException(element + ": unknown " + what + " : '" + text + "'",
+                         "jucequilvanelib/src/widgets/sliders/views/SoftKnob", __LINE__);
+    };
     const auto readPosition = [&](const char* name, int fallback) {
         const auto* attribute = XMLUtils::FindAttributeWithFallback(name, node, style);
-        if (attribute == nullptr)
-            return fallback;
-        const std::string text = attribute->value();
-        const char* const names[] = {"under-everything", "over-outlines", "over-outlines-ring"};
-        for (int i = 0; i < 3; ++i)
-            if (text == names[i])
-                return i;
-        throw CException(element + ": unknown center-shadow-position : '" + text + "'",
-                         "jucequilvanelib/src/widgets/sliders/views/SoftKnob", __LINE__);
+        return attribute == nullptr
+                   ? fallback
+                   : choose(attribute->value(), {"under-everything", "over-outlines", "over-outlines-ring"},
+                            "center-shadow-position");
     };
     mCenterShadowPosition = readPosition("center-shadow-position", kUnderEverything);
     mCenterPosition = readPosition("center-position", kOverOutlinesRing);
@@ -179,13 +183,8 @@ void SoftKnob::SetSpecificAttributes(const Node* node, DeclarativeUI::SShared& s
         mCenterNoiseAlpha = readFloat("center-noise-alpha", 1.0f);
     }
     const auto readRingPosition = [&](const char* name) {
-        const std::string text = XMLUtils::GetExpandedAttribute(node, name, shared, "all", style);
-        const char* const names[] = {"all", "foreground", "background"};
-        for (int i = 0; i < 3; ++i)
-            if (text == names[i])
-                return i;
-        throw CException(element + ": unknown ring shadow position : '" + text + "'",
-                         "jucequilvanelib/src/widgets/sliders/views/SoftKnob", __LINE__);
+        return choose(XMLUtils::GetExpandedAttribute(node, name, shared, "all", style),
+                      {"all", "foreground", "background"}, "ring shadow position");
     };
     mRingInnerShadowPosition = readRingPosition("ring-inner-shadow-position");
     mRingDropShadowPosition = readRingPosition("ring-drop-shadow-position");
