@@ -502,6 +502,20 @@ TEST_F(MoreSliderViewsTest, TheSoftKnobsRingCastsItsDropShadowBelowItself)
         << mModel->GetBuildError();
 }
 
+TEST_F(MoreSliderViewsTest, ASoftBarWithAGradientButNoColoursFadesFromItsFullEnd)
+{
+    ASSERT_TRUE(BuildText(R"(<softbar title="Bar" param="Volume" horizontal="1" x="0" y="0" w="100" h="20"
+            fg-color="FF20C020" fg-gradient="true"/>)"))
+        << mModel->GetBuildError();
+    mModel->Controller(kVolume).Change(1.0f);
+    auto& bar = Built<lib::SoftBar>("Bar");
+    const juce::Colour full = PixelOf(bar, {97.0f, 10.0f});
+    const juce::Colour start = PixelOf(bar, {2.0f, 10.0f});
+    EXPECT_GT(full.getAlpha(), 230);
+    EXPECT_GT(full.getGreen(), 170);
+    EXPECT_LT(start.getAlpha(), 30);
+}
+
 TEST_F(MoreSliderViewsTest, AnUnknownCentrePositionFailsTheBuild)
 {
     EXPECT_FALSE(BuildText(R"(<softknob title="Knob" param="Volume" w="100" h="100" center-position="above"/>)"));

@@ -99,6 +99,41 @@ void SoftBar::SetForegroundGradientColor(const std::string& text)
     }
 }
 
+juce::ColourGradient SoftBar::DefaultBarGradient(juce::Rectangle<float> area, juce::Colour bar)
+{
+    const float x0 = area.getX();
+    const float y0 = area.getY();
+    juce::ColourGradient gradient;
+    if (IsHorizontal())
+    {
+        const juce::Point<float> full(x0 + area.getWidth(), y0);
+        const juce::Point<float> start(x0, y0);
+        gradient = mReverseBarDrawing ? juce::ColourGradient(bar, start, juce::Colour(kUnsetColour), full, false)
+                                      : juce::ColourGradient(bar, full, juce::Colour(kUnsetColour), start, false);
+    }
+    else
+    {
+        const juce::Colour faint = GetCurrentStateDrawable().GetForeground().GetColour().withAlpha(juce::uint8(0x33));
+        const juce::Point<float> bottom(x0, y0 + area.getHeight());
+        const juce::Point<float> top(x0, y0);
+        gradient = mReverseBarDrawing ? juce::ColourGradient(bar, top, faint, bottom, false)
+                                      : juce::ColourGradient(bar, bottom, faint, top, false);
+    }
+    // A background gradient smaller than the bar bends the fade into a curve.
+    const float size = mDrawable.GetBackground().GetGradient().mSize;
+    if (size > 0.0f && size < 1.0f)
+    {
+        const double f = std::min(1.0 / static_cast<double>(size), 8.0);
+        for (const double p : {0.9, 0.8, 0.7, 0.6, 0.5, 0.4, 0.3, 0.2, 0.1})
+        {
+            const double a = std::pow(1.0 - p, f);
+            const int alpha = a <= 0.0 ? 0 : (a >= 1.0 ? 255 : static_cast<int>(std::lround(255.0 * a)));
+            gradient.addColour(p, bar.withAlpha(static_cast<juce::uint8>(alpha)));
+        }
+    }
+    return gradient;
+}
+
 void SoftBar::FillBarShape(juce::Graphics& g, juce::Rectangle<float> area, float corner, bool foreground)
 {
     const float scale = GetRenderScale();
@@ -193,13 +228,15 @@ void SoftBar::PaintBackground(juce::Graphics& g)
         else
             span = GetSpanRect(0.0f, v, 1.0f);
         const ColouredPart& foreground = GetCurrentStateDrawable().GetForeground();
-        const bool graded = foreground.IsGradientEnabled() && !foreground.GetGradient().mStops.empty();
+        const bool graded = foreground.IsGradientEnabled();
         if ((bar.getAlpha() != 0 || graded) && !span.isEmpty())
         {
-            if (graded)
-                g.setFillType(Gradient::ToFillType(foreground.GetGradient(), span, bar));
-            else
+            if (!graded)
                 g.setColour(bar);
+            else if (!foreground.GetGradient().mStops.empty())
+                g.setFillType(Gradient::ToFillType(foreground.GetGradient(), inner, juce::Colour(kUnsetColour)));
+            else
+                g.setGradientFill(DefaultBarGradient(inner, bar));
             FillBarShape(g, span, corner, true);
         }
     }

@@ -63,6 +63,9 @@ protected:
     bool RegisterSlotImpl(const std::string& name) override;
     /** One span of the value range, shortened by the gap, in the colour set. */
     void PaintSpanSegment(juce::Graphics& g, float start, float length, float thickness);
+    /** The bar's fade when its foreground gradient has no colours: from the
+        bar colour at the full end to clear (horizontal) or faint (vertical). */
+    juce::ColourGradient DefaultBarGradient(juce::Rectangle<float> area, juce::Colour bar);
     /** Fills a bar shape with the current fill, then its shadows for the layer. */
     void FillBarShape(juce::Graphics& g, juce::Rectangle<float> area, float corner, bool foreground);
 
