@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "BareXServer.h"
+#include "DrawablePanel.h"
 #include "DeclarativeUI/QuilvaneContext.h"
 #include "Resources.h"
 #include "graphics/OpenGLGraphicalUtility.h"
@@ -139,6 +140,12 @@ void RunTimed(benchmark::State& state, const std::function<void()>& job)
     }
 }
 
+/** Runs a job once on the render thread, untimed (releasing GL objects). */
+void RunTimedCleanup(BenchWindow* window, const std::function<void()>& job)
+{
+    window->Time(job);
+}
+
 /** 100 even-odd fills of a 16-point star each. */
 void BM_EvenOddFills(benchmark::State& state)
 {
@@ -154,6 +161,31 @@ void BM_EvenOddFills(benchmark::State& state)
             glu::FillPath(star, {0, 0, 256, 256}, juce::Colours::orange, GL_TRIANGLE_FAN);
     });
 }
+/** The panel of 200 drawables painted through the toolkit's OpenGL
+    renderer into a frame buffer of the panel's size. */
+void BM_DrawablePanel(benchmark::State& state)
+{
+    BenchWindow* window = Window(state);
+    if (window == nullptr)
+        return;
+    benchpanel::Panel panel(static_cast<int>(state.range(0)));
+    juce::OpenGLFrameBuffer target;
+    RunTimed(state, [&] {
+        juce::OpenGLContext* context = juce::OpenGLContext::getCurrentContext();
+        if (target.getWidth() == 0)
+            target.initialise(*context, benchpanel::kColumns * benchpanel::kCellWidth,
+                              benchpanel::kRows * benchpanel::kCellHeight);
+        target.clear(juce::Colours::transparentBlack);
+        const std::unique_ptr<juce::LowLevelGraphicsContext> low(juce::createOpenGLGraphicsContext(*context, target));
+        juce::Graphics g(*low);
+        panel.Paint(g);
+    });
+    RunTimedCleanup(window, [&] { target.release(); });
+    state.SetItemsProcessed(state.iterations() * benchpanel::kColumns * benchpanel::kRows);
+}
+// 0: plain colours, 1: linear gradients, 2: angular gradients.
+BENCHMARK(BM_DrawablePanel)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_EvenOddFills)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 /** A 1000-point curve tessellated into a 3-pixel stroke and drawn, 20 times. */

@@ -80,6 +80,14 @@ public:
         return IsData();
     }
 
+    /** A press on a widget bound to the parameter, offered before the widget
+        handles it (`popupMenuClick`: right button or Ctrl held). True when the
+        controller took it, for instance to show a menu of its own: the widget
+        then ignores the press and its release. */
+    virtual bool HandlePress(bool /*popupMenuClick*/) { return false; }
+    /** Whether MIDI learn can assign the parameter to a controller. */
+    virtual bool IsMidiAssignable() const { return false; }
+
     /** Called on the message thread after the parameter's value changed (from
         the host, automation or another widget); replaces any earlier one. */
     virtual void SetChangeCallback(std::function<void()> callback) = 0;

@@ -25,6 +25,14 @@ juce::Typeface::Ptr AFont::ReadTypeface(const std::string& fileName)
     return typeface;
 }
 
+std::string AFont::GetRegisteredName(const std::string& typefaceName) const
+{
+    for (const auto& [fileName, typeface] : mTypefaces)
+        if (typeface != nullptr && typeface->getName().toStdString() == typefaceName)
+            return fileName;
+    return {};
+}
+
 juce::Font AFont::LoadTypeface(const std::string& fileName)
 {
     auto found = mTypefaces.find(fileName);

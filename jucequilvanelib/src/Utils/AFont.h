@@ -26,6 +26,9 @@ public:
         loaded." (category "gui", error) and gives the toolkit's default font.
         A path that fails the case check raises CException. */
     juce::Font LoadTypeface(const std::string& fileName);
+    /** The file name a loaded typeface of that name was registered under;
+        empty when no loaded font has that typeface name. */
+    std::string GetRegisteredName(const std::string& typefaceName) const;
 
 private:
     /** The typeface of the file, or null when it cannot be read. */

@@ -1,75 +1,61 @@
 #include "graphics/DrawableResources.h"
 
-#include <map>
-#include <mutex>
-
-// The image manager and the font manager of today serve neither an image
-// cache nor registered font names yet: until they do, images are read from
-// their file path into a cache of this file, and fonts are made by typeface
-// name.
+#include "Utils/AFont.h"
+#include "Utils/QuilvaneImageManager.h"
 
 namespace Quilvane::JuceQuilvaneLib::DrawableResources
 {
 namespace
 {
-struct ImageCache
+QuilvaneImageManager& Images()
 {
-    std::mutex mutex;
-    std::map<std::string, juce::Image> images;
-};
-
-ImageCache& Cache()
-{
-    static ImageCache cache;
-    return cache;
+    return *QuilvaneImageManager::GetInstance();
 }
 
-juce::Image ReadImageFile(const std::string& path)
+/** A name of a font file among the GUI's fonts (rather than a typeface of the system). */
+bool IsFontFile(const std::string& name)
 {
-    if (!juce::File::isAbsolutePath(path))
-        return {};
-    const juce::File file(path);
-    return file.existsAsFile() ? juce::ImageFileFormat::loadFrom(file) : juce::Image();
+    const juce::String extension = juce::File::createFileWithoutCheckingPath(name).getFileExtension().toLowerCase();
+    return extension == ".ttf" || extension == ".otf";
 }
 } // namespace
 
 juce::Font LoadFont(const std::string& name)
 {
+    if (IsFontFile(name))
+        return AFont::GetInstance()->LoadTypeface(name);
     return juce::Font(name, 14.0f, juce::Font::plain);
 }
 
 std::string GetRegisteredFontName(const std::string& typefaceName)
 {
-    return typefaceName;
+    const std::string registered = AFont::GetInstance()->GetRegisteredName(typefaceName);
+    return registered.empty() ? typefaceName : registered;
 }
 
 bool LoadImage(const std::string& name, std::string& key)
 {
-    juce::Image image = ReadImageFile(name);
-    if (!image.isValid())
+    std::string path;
+    if (!Images().LoadImage(name, path, false, true))
         return false;
-    auto& cache = Cache();
-    const std::lock_guard<std::mutex> lock(cache.mutex);
-    cache.images[name] = image;
-    key = name;
+    if (!FindCachedImage(path).isValid())
+        Images().ReloadImage(path);
+    if (!FindCachedImage(path).isValid())
+        return false;
+    key = path;
     return true;
 }
 
 juce::Image FindCachedImage(const std::string& key)
 {
-    auto& cache = Cache();
-    const std::lock_guard<std::mutex> lock(cache.mutex);
-    const auto found = cache.images.find(key);
-    return found != cache.images.end() ? found->second : juce::Image();
+    const auto& cache = Images().mImageCache;
+    const auto found = cache.find(key);
+    return found != cache.end() ? found->second.mImage : juce::Image();
 }
 
 void ReloadImage(const std::string& key)
 {
-    if (key.empty())
-        return;
-    juce::Image image = ReadImageFile(key);
-    auto& cache = Cache();
-    const std::lock_guard<std::mutex> lock(cache.mutex);
-    cache.images[key] = image;
+    if (!key.empty())
+        Images().ReloadImage(key);
 }
 } // namespace Quilvane::JuceQuilvaneLib::DrawableResources

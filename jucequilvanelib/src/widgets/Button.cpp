@@ -439,6 +439,9 @@ void Button::CaptureNormalColours()
     mTextColour[0] = mDrawable.GetTextPart().GetColour();
     mBgColour[1] = mDrawable.GetBackground().GetColour();
     mBorderColour[1] = mDrawable.GetBorder().GetColour();
+    // A button disabled before its children loaded shows the tint already.
+    if (isEnabled() || mDrawable.GetForeground().GetColour() != mDisabledTint)
+        mFgColour = mDrawable.GetForeground().GetColour();
     mTextInactive = GetText();
 }
 
@@ -665,7 +668,7 @@ void Button::SetIcon(const std::string& text, const juce::Font& font)
 {
     mIconFont = font;
     mHasIcon = true;
-    mDisabledTint = juce::Colour(0x80FFFFFFu);
+    SetDisabledTint(juce::Colour(0x80FFFFFFu));
     SetIconText(text);
     mIconTextInactive = text;
     mDrawable.SetRoundedCorners(ADrawable::kAllSides);
@@ -743,7 +746,14 @@ void Button::PaintButton(juce::Graphics& g, const juce::Image& image)
             g.drawImage(image, 0, 0, w, h, 0, 0, image.getWidth(), image.getHeight(), fillAlpha);
         };
         drawImage(false);
-        if (isEnabled() && IsHovered() && !isMouseButtonDown())
+        if (!isEnabled())
+        {
+            // Once more at the tint's opacity, then the image's shape in the tint.
+            g.setColour(mDisabledTint);
+            drawImage(false);
+            drawImage(true);
+        }
+        else if (IsHovered() && !isMouseButtonDown())
         {
             const ColouredPart& hoverBackground = mHoverDrawable.GetBackground();
             const juce::Colour overlay =
@@ -759,6 +769,8 @@ void Button::PaintButton(juce::Graphics& g, const juce::Image& image)
         }
     }
     GetCurrentDrawable().Paint(g);
+    if (!image.isValid())
+        PaintDisabledTint(g);
     if (!mIconText.empty())
         PaintIcon(g);
     if (mSwitch.mOn)
@@ -897,6 +909,36 @@ void Button::mouseUp(const juce::MouseEvent& event)
 void Button::enablementChanged()
 {
     repaint();
+    ApplyEnablementForeground();
+}
+
+void Button::ApplyEnablementForeground()
+{
+    if (!isEnabled() && HasImage(kImgDisable))
+        return;
+    const char* key = mToggleState ? (IsHovered() ? kImgHoverOn : kImgOn) : (IsHovered() ? kImgHoverOff : kImgOff);
+    if (HasImage(key))
+        return;
+    SetPartColour(mDrawable.GetForeground(), isEnabled() ? mFgColour : mDisabledTint);
+    repaint();
+}
+
+void Button::SetDisabledTint(juce::Colour tint)
+{
+    mDisabledTint = tint;
+    if (!isEnabled())
+        ApplyEnablementForeground();
+    repaint();
+}
+
+void Button::PaintDisabledTint(juce::Graphics& g)
+{
+    if (isEnabled() || !IsSet(mDisabledTint) || GetStateImage(mToggleState).isValid())
+        return;
+    // The tint is painted once: a foreground that shows it has covered the outline.
+    if (GetCurrentDrawable().GetForeground().GetColour() == mDisabledTint)
+        return;
+    GetCurrentDrawable().FillShapeWithColour(g, mDisabledTint);
 }
 
 } // namespace Quilvane::JuceQuilvaneLib

@@ -99,6 +99,11 @@ public:
     virtual juce::Image GetStateImage(bool on);
     /** The state's image, then the current drawable, then the icon glyph. */
     void PaintButton(juce::Graphics& g, const juce::Image& image);
+    /** A disabled button without a state image: the outline filled with the
+        disabled tint, unless the drawable's foreground painted it already. */
+    virtual void PaintDisabledTint(juce::Graphics& g);
+    juce::Colour GetDisabledTint() const { return mDisabledTint; }
+    void SetDisabledTint(juce::Colour tint);
 
     /** Hovered: the pointer is over the button, or the hover look is forced. */
     bool IsHovered() const;
@@ -172,6 +177,10 @@ public:
     void enablementChanged() override;
 
 protected:
+    /** The base drawable's foreground: the tint while disabled without an
+        image for the look, else the enabled colour. */
+    void ApplyEnablementForeground();
+
     /** "ToggleStateChanged", "ToggleStateChangedInverted", "ToggleOn",
         "ToggleOff", "ToggleStatus" and "ToggleStatusInverted". */
     bool RegisterSignalImpl(const std::string& name) override;
@@ -240,6 +249,8 @@ private:
     bool mAutoIconLayout = true;
     float mIconRotation = 0.0f;
     juce::Colour mDisabledTint{0xD4555555u};
+    /** The base drawable's foreground while enabled (it shows the tint while disabled). */
+    juce::Colour mFgColour{0u};
     ButtonSwitchSettings mSwitch;
     /** The image whose transparency was scanned last, and the answer. */
     juce::Image mScannedImage;

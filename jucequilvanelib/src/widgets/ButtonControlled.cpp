@@ -1,5 +1,6 @@
 #include "widgets/ButtonControlled.h"
 
+#include "widgets/PressHook.h"
 #include "DeclarativeUI/GuardedCall.h"
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/SignalType.h"
@@ -243,16 +244,22 @@ void ButtonControlled::UpdateAfterChildrenLoading()
     UpdateViewFromModel(-1);
 }
 
+bool ButtonControlled::OfferPressToParameter(const juce::MouseEvent& event)
+{
+    mPressTakenByParameter = OfferPress(GetParamController(0), event);
+    return mPressTakenByParameter;
+}
+
 void ButtonControlled::mouseDown(const juce::MouseEvent& event)
 {
-    if (!isEnabled())
+    if (!isEnabled() || OfferPressToParameter(event))
         return;
     Button::mouseDown(event);
 }
 
 void ButtonControlled::mouseUp(const juce::MouseEvent& event)
 {
-    if (!isEnabled())
+    if (!isEnabled() || mPressTakenByParameter)
         return;
     Button::mouseUp(event);
 }

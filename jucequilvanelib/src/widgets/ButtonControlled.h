@@ -56,6 +56,11 @@ public:
     void SetStateValue(bool on, float value) { mStateValues[on ? 0 : 1] = value; }
 
 protected:
+    /** Offers the press to the parameter's controller; remembers and answers
+        whether it took the press (its release is then ignored too). */
+    bool OfferPressToParameter(const juce::MouseEvent& event);
+    bool IsPressTakenByParameter() const { return mPressTakenByParameter; }
+
     /** How many entries, from the first, take the state's value (all by default). */
     virtual std::size_t GetValueEntryCount() const { return GetParamCount(); }
     /** Reads "invert", "state-on-value", "state-on-discrete-value",
@@ -74,6 +79,7 @@ private:
     /** Index 0 on, 1 off. */
     std::array<float, 2> mStateValues{1.0f, 0.0f};
     bool mMidiOnly = false;
+    bool mPressTakenByParameter = false;
     std::unique_ptr<ValueSignals> mValueSignals;
 
     // The fade after a turn-off of the parameter ("automatic-reset-ms", read

@@ -1,5 +1,6 @@
 #include "widgets/Combobox.h"
 
+#include "widgets/PressHook.h"
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/SignalType.h"
@@ -585,10 +586,13 @@ void Combobox::ApplyMenuResult(int result)
 
 // ---------------------------------------------------------------- mouse, signals, slots, attributes
 
-void Combobox::mouseDown(const juce::MouseEvent& /*event*/)
+void Combobox::mouseDown(const juce::MouseEvent& event)
 {
-    const DeclarativeUI::IParameterController* controller = Controller();
-    if (IsMouseEnabled() && controller != nullptr && !TextArray().empty())
+    DeclarativeUI::IParameterController* controller = Controller();
+    const bool taken = OfferPress(controller, event);
+    // A press the controller took opens no list for a parameter MIDI learn can assign.
+    const bool takenForLearn = taken && controller->IsMidiAssignable();
+    if (IsMouseEnabled() && !takenForLearn && controller != nullptr && !TextArray().empty())
     {
         // Listeners hear of the click at the press.
         const auto listeners = mListeners;

@@ -1,5 +1,6 @@
 #include "widgets/ComboboxCustom.h"
 
+#include "widgets/PressHook.h"
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/SignalType.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
@@ -145,9 +146,11 @@ bool ComboboxCustom::RegisterSlotImpl(const std::string& name)
     return true;
 }
 
-void ComboboxCustom::mouseDown(const juce::MouseEvent& /*event*/)
+void ComboboxCustom::mouseDown(const juce::MouseEvent& event)
 {
-    const DeclarativeUI::IParameterController* controller = Controller();
+    DeclarativeUI::IParameterController* controller = Controller();
+    if (OfferPress(controller, event))
+        return;
     const bool valid = controller != nullptr;
     if (IsMouseEnabled() && valid && !TextArray().empty())
     {

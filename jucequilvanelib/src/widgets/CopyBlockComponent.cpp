@@ -71,11 +71,21 @@ CopyBlockComponent::CreateFromXML(const Node* element, const std::string& name,
     if (!settings.mIndexNames.empty() && static_cast<int>(settings.mIndexNames.size()) != settings.mBlockCount)
         throw CException("CopyBlockComponent: index names must contain as many indexes as the number of blocks",
                          kSource, __LINE__);
-    // The parameter model has no data parameters: a bound parameter cannot hold a block order.
-    if (!ids.empty())
-        throw CException("CopyBlockComponent: parameter should be a data.", kSource, __LINE__);
     const ButtonToggleAttributes toggle = GetToggleAttribute(element, style, shared);
-    auto made = std::make_unique<CopyBlockComponent>(name, nullptr, ids, std::move(settings), presets);
+    const int blockCount = settings.mBlockCount;
+    auto made = std::make_unique<CopyBlockComponent>(name, ids.empty() ? nullptr : shared.mParamGenerator, ids,
+                                                     std::move(settings), presets);
+    // A bound parameter holds the block order: one byte per block at most.
+    if (!ids.empty())
+    {
+        const DeclarativeUI::IParameterController* order = made->GetParamController(0);
+        if (order == nullptr || !order->IsData())
+            throw CException("CopyBlockComponent: parameter should be a data.", kSource, __LINE__);
+        if (order->GetDataSize() > blockCount)
+            throw CException("CopyBlockComponent: parameter data size > number of slot. Should be " +
+                                 std::to_string(blockCount) + " bytes.",
+                             kSource, __LINE__);
+    }
     const std::vector<std::string> items =
         DeclarativeUI::UIBuilderUtils::GetAttributeList(shared, "menu-item-names", element, style, ";");
     if (!items.empty() && static_cast<int>(items.size()) != made->mSettings.mBlockCount)
@@ -198,12 +208,19 @@ void CopyBlockComponent::UpdateAfterChildrenLoading()
         mOrder.resize(static_cast<std::size_t>(std::max(0, mSettings.mBlockCount)));
         for (std::size_t i = 0; i < mOrder.size(); ++i)
             mOrder[i] = static_cast<std::uint8_t>(i);
+        // An order the parameter holds already is the order from the start.
+        const DeclarativeUI::IParameterController* order = GetParamController(0);
+        if (order != nullptr && order->IsData() && order->GetDataSize() > 0)
+            UpdateViewFromModel(0);
     }
     Button::UpdateAfterChildrenLoading();
 }
 
 void CopyBlockComponent::UpdateViewFromModel(int /*index*/)
 {
-    // The parameter model carries no data bytes: the order stays as loaded.
+    const DeclarativeUI::IParameterController* order = GetParamController(0);
+    if (order == nullptr)
+        return;
+    mOrder = order->GetData();
 }
 } // namespace Quilvane::JuceQuilvaneLib

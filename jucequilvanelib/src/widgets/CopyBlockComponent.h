@@ -39,8 +39,9 @@ public:
 
     /** "copyblockcomp": "block-name" (required), "index", "nb-blocks",
         "use-letters", "index-names", "menu-item-names" and the button's
-        attributes. Throws CException on inconsistent counts and for a
-        parameter, which would have to hold a block order. */
+        attributes; "param" names a data parameter that holds the block
+        order (one byte per block). Throws CException on inconsistent counts
+        and for a parameter that holds no data or more bytes than blocks. */
     static std::unique_ptr<DeclarativeUI::SmartComponent> CreateFromXML(const rapidxml::xml_node<>* element,
                                                                         const std::string& name,
                                                                         DeclarativeUI::IUIPresetManager* presets,
@@ -58,6 +59,8 @@ public:
     static int TargetBlock(const std::vector<std::uint8_t>& order, int index, int blockCount, int item);
 
     int GetIndex() const { return mSettings.mIndex; }
+    /** The block order taken from the parameter (empty without one). */
+    const std::vector<std::uint8_t>& GetOrder() const { return mOrder; }
     void SetIndex(int index) { mSettings.mIndex = index; }
     void SetMenuItemNames(const std::string& names);
 

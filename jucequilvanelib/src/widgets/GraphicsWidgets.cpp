@@ -5,6 +5,7 @@
 #include "widgets/CustomShapedComponent.h"
 #include "widgets/Glower.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
+#include "widgets/OpenGLSlider.h"
 #include "widgets/Shadower.h"
 
 namespace Quilvane::JuceQuilvaneLib
@@ -22,6 +23,7 @@ void RegisterGraphicsWidgets(DeclarativeUI::WidgetRegistry& registry)
         {WidgetRegistry::Adapt(+[](const std::string& name) -> std::unique_ptr<DeclarativeUI::SmartComponent> {
             return std::make_unique<BlurableComponent>(name);
         })});
+    registry.Register("opengl_knob", {WidgetRegistry::Adapt(&Quilvane::OpenGLSlider::Create), true});
     registry.Register("shadower", {WidgetRegistry::Adapt(&Shadower::Create)});
     registry.Register("glower", {WidgetRegistry::Adapt(&Glower::Create)});
     // The shape's "point" children are its outline, not components.

@@ -1,5 +1,6 @@
 #include "widgets/Joystick.h"
 
+#include "widgets/PressHook.h"
 #include "DeclarativeUI/GuardedCall.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/SShared.h"
@@ -179,7 +180,7 @@ void Joystick::EndGestures()
 
 void Joystick::mouseDown(const juce::MouseEvent& event)
 {
-    RunGuarded("Joystick mouse down", [this] {
+    RunGuarded("Joystick mouse down", [this, &event] {
         IParameterController* x = GetParamController(0);
         IParameterController* y = GetParamController(1);
         if (x == nullptr || y == nullptr)
@@ -188,6 +189,7 @@ void Joystick::mouseDown(const juce::MouseEvent& event)
         x->BeginEdit();
         y->BeginEdit();
         mGestureOpen = true;
+        OfferPress(event.mods.isShiftDown() ? y : x, event);
         mStartValueX = x->GetNormalizedValue();
         mStartValueY = y->GetNormalizedValue();
     });

@@ -76,6 +76,41 @@ float ModulableButton::AmountValue() const
     return amount != nullptr ? amount->GetNormalizedValue() : 0.0f;
 }
 
+void ModulableButton::FillTooltipEntries(std::vector<TooltipEntry>& entries)
+{
+    entries.clear();
+    const auto entryOf = [](const DeclarativeUI::IParameterController& controller) {
+        TooltipEntry entry;
+        entry.mParamId = static_cast<int>(controller.GetParamId());
+        entry.mTitle = controller.GetName();
+        entry.mParamName = controller.GetName();
+        return entry;
+    };
+    if (const DeclarativeUI::IParameterController* own = GetParamController(0))
+    {
+        TooltipEntry entry = entryOf(*own);
+        if (mFeedbackState == 1 || mFeedbackState == 2)
+        {
+            entry.mValueText = mFeedbackState == 2 ? "On" : "Off";
+            if (!mModulationMode)
+                entry.mValueText += " (Controlled by an ASSIGN source)";
+        }
+        else
+        {
+            entry.mValueText = own->GetValueText();
+            entry.mNormalizedText = juce::String(own->GetNormalizedValue(), 3).toStdString();
+        }
+        entries.push_back(entry);
+    }
+    if (mModulationMode)
+        if (const DeclarativeUI::IParameterController* amount = GetParamController(1))
+        {
+            TooltipEntry entry = entryOf(*amount);
+            entry.mValueText = AmountValue() > 0.0f ? "On" : "Off";
+            entries.push_back(entry);
+        }
+}
+
 void ModulableButton::ToggleAmount()
 {
     SetParamValue(1, AmountValue() > 0.0f ? 0.0f : 1.0f);
@@ -135,13 +170,11 @@ void ModulableButton::SetModulationMode(bool on)
 void ModulableButton::mouseDown(const juce::MouseEvent& event)
 {
     DeclarativeUI::RunGuarded("ModulableButton press", [&] {
-        if (!isEnabled())
+        if (!isEnabled() || OfferPressToParameter(event))
             return;
-        // The parameter model has no press hook: no press is taken.
-        mPressTaken = false;
         if (!mModulationMode)
         {
-            ButtonControlled::mouseDown(event);
+            Button::mouseDown(event);
             return;
         }
         if (IsTriggeredOnMouseDown())
@@ -153,7 +186,7 @@ void ModulableButton::mouseDown(const juce::MouseEvent& event)
 void ModulableButton::mouseUp(const juce::MouseEvent& event)
 {
     DeclarativeUI::RunGuarded("ModulableButton release", [&] {
-        if (!isEnabled() || mPressTaken)
+        if (!isEnabled() || IsPressTakenByParameter())
             return;
         if (!mModulationMode)
         {

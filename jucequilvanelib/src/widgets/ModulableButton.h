@@ -9,6 +9,9 @@
 #include "DeclarativeUI/Signals.h"
 #include "widgets/ButtonControlled.h"
 #include "widgets/ModulationManagerDest.h"
+#include "widgets/TooltipEntry.h"
+
+#include <vector>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -33,6 +36,10 @@ public:
     int GetFeedbackState() const { return mFeedbackState; }
     juce::Colour GetModColour() const { return mModColour; }
 
+    /** The tooltip lines: the button's parameter ("On"/"Off" while an assign
+        source drives it), and in modulation mode the amount's state. */
+    virtual void FillTooltipEntries(std::vector<TooltipEntry>& entries);
+
     void UpdateViewFromModel(int index) override;
     /** Also takes the feedback parameter's state. */
     void UpdateAfterChildrenLoading() override;
@@ -49,7 +56,6 @@ private:
     void ToggleAmount();
     void UpdateEnablement();
 
-    bool mPressTaken = false;
     bool mModulationMode = false;
     bool mHasFeedbackParam = false;
     juce::Colour mModColour{0xFFE88723u};

@@ -4,6 +4,7 @@
 
 #include "widgets/Slider.h"
 
+#include "widgets/PressHook.h"
 #include "DeclarativeUI/GuardedCall.h"
 #include "DeclarativeUI/WidgetFactory.h"
 #include "widgets/DoubleSlider.h"
@@ -64,6 +65,8 @@ void Slider::mouseDown(const juce::MouseEvent& event)
         mFineActive = false;
         mHasDragged = false;
         mFineResidual = GetFineResidual(mMapping.GetValue(std::clamp(GetDisplayedValue(), 0.0f, 1.0f)));
+        // The controller hears of the press; the drag goes on whatever it answers.
+        OfferPress(controller, event);
         const juce::Point<float> position = localPointToGlobal(event.getEventRelativeTo(this).position);
         mMouseX = position.x;
         mMouseY = position.y;

@@ -290,4 +290,28 @@ TEST_F(ComboboxTest, APressOpensTheListAndItsChoiceIsAppliedWhenItCloses)
     Pointer(peer, centre, false);
     EXPECT_EQ(shown, 1);
 }
+TEST_F(ComboboxTest, APressTheParameterTakesForMidiLearnOpensNoList)
+{
+    Combobox& combo = Combo("param=\"Mode\" x=\"20\" y=\"20\"");
+    int shown = 0;
+    combo.SetMenuObserver([&shown](juce::PopupMenu&) { ++shown; });
+    juce::ComponentPeer& peer = ShowInWindow();
+    const juce::Point<float> centre = combo.getBounds().getCentre().toFloat();
+    FakeController& mode = *mBuilder->Controller(kMode);
+    mode.mTakesPresses = true;
+    const auto click = [&] {
+        Pointer(peer, centre, true);
+        Pointer(peer, centre, false);
+        juce::PopupMenu::dismissAllActiveMenus();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    };
+    // Taken by a parameter MIDI learn cannot assign: the list still opens.
+    click();
+    EXPECT_EQ(shown, 1);
+    mode.mMidiAssignable = true;
+    click();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(mode.mPresses, (std::vector<bool>{false, false}));
+    EXPECT_TRUE(mCalls.empty());
+}
 } // namespace

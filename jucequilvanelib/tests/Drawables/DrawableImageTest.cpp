@@ -4,6 +4,7 @@
 
 #include "DrawablesTestSupport.h"
 
+#include "Utils/QuilvaneImageManager.h"
 #include "graphics/DrawableImage.h"
 
 #include "ScratchFolder.h"
@@ -50,6 +51,10 @@ TEST_F(DrawableImageFixture, TheImageNamedThroughAMacroFillsTheRectangle)
 {
     DrawableImage drawable = Load(R"(bg-image="${IMAGES}/picture.png")");
     EXPECT_FALSE(drawable.GetImageKey().empty());
+    // The image manager holds it, shared with the widgets' images.
+    const auto& cache = QuilvaneImageManager::GetInstance()->mImageCache;
+    ASSERT_NE(cache.find(drawable.GetImageKey()), cache.end());
+    EXPECT_TRUE(cache.at(drawable.GetImageKey()).mImage.isValid());
     const auto image = Render(drawable, 40, 20);
     // Inside the edge row and column (which the resampling softens) every pixel is the image's.
     EXPECT_EQ(CountNear(image, {1, 1, 38, 18}, kGreen, 0), 38 * 18);

@@ -6,6 +6,9 @@
 
 #include "graphics/TextDrawable.h"
 
+#include "Resources.h"
+#include "ScratchFolder.h"
+
 namespace
 {
 using namespace drawablestest;
@@ -155,6 +158,26 @@ TEST(TextAttributes, MapReadsEffectiveValuesAndWritesOwnOnes)
     EXPECT_EQ(map.FindAttribute("text-color").mDefault.ToColour(), 0x00FFFFFFu);
     EXPECT_EQ(text.GetColour(), juce::Colour(0x00000000u));
     EXPECT_EQ(parent.GetLayoutMode(), Mode::MultiLine);
+}
+
+TEST(TextAttributes, AFontFileComesFromTheFontManagerAndKeepsItsFileName)
+{
+    const juce::File system("/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf");
+    if (!system.existsAsFile())
+        GTEST_SKIP() << "no DejaVu font file on this machine";
+    const std::string folder = testsupport::FreshScratchFolder("drawable-fonts");
+    ASSERT_TRUE(juce::File(folder + "/fonts").createDirectory());
+    ASSERT_TRUE(system.copyFileTo(juce::File(folder + "/fonts/Serif-Bold.ttf")));
+    Quilvane::Resources::GetInstance()->SetResourcesFolder(folder + "/");
+    TextDrawable text;
+    const auto& font = text.GetAttributesMap().FindAttribute("text-font");
+    font.mSetter(text, ui::AttributeValue(std::string("Serif-Bold.ttf")));
+    EXPECT_EQ(text.GetStoredFont().getTypefaceName().toStdString(), "DejaVu Serif");
+    // The getter gives the name the font was loaded under, not its typeface name.
+    EXPECT_EQ(font.mGetter(text).ToString(), "Serif-Bold.ttf");
+    // A typeface of the system is taken by its name.
+    font.mSetter(text, ui::AttributeValue(std::string("DejaVu Sans")));
+    EXPECT_EQ(font.mGetter(text).ToString(), "DejaVu Sans");
 }
 
 TEST(TextFontSize, ScaledByTheRenderScaleOfTheChain)

@@ -6,6 +6,7 @@
 // The window-manager atoms go in before the toolkit connects to the server.
 #include "BareXServer.h"
 
+#include "../Images/ImagesTestSupport.h"
 #include "ParamFixture.h"
 
 #include "widgets/Button.h"
@@ -155,6 +156,31 @@ TEST_F(ButtonTest, AFullyTransparentHoverImageIsScannedOnce)
     EXPECT_EQ(button.GetImageScanCount(), 2);
 }
 
+TEST_F(ButtonTest, ADisabledButtonShowsTheTintOnceAndLosesItWhenEnabledAgain)
+{
+    Button& button = BuiltAs<Button>("Plain");
+    const juce::Colour tint = button.GetDisabledTint();
+    ASSERT_EQ(tint.getARGB(), 0xD4555555u);
+    button.setEnabled(false);
+    // Once over the background, not twice (which would darken it further).
+    EXPECT_TRUE(Near(Snapshot(button).getPixelAt(30, 20), kBackground.overlaidWith(tint)));
+    EXPECT_EQ(button.GetDrawable().GetForeground().GetColour(), tint);
+    button.setEnabled(true);
+    EXPECT_EQ(Snapshot(button).getPixelAt(30, 20), kBackground);
+    EXPECT_EQ(button.GetDrawable().GetForeground().GetColour().getAlpha(), 0);
+
+    // An image button: the image carries the tint, once; its foreground stays as it was.
+    const juce::File png = juce::File::createTempFile(".png");
+    ASSERT_TRUE(imagestest::WritePng(png.getFullPathName().toStdString(), {60, 40, 0xFFFF0000u}));
+    Button pictured("pictured", true);
+    pictured.setSize(60, 40);
+    ASSERT_TRUE(pictured.SetImageAttribute("img-off", png.getFullPathName().toStdString()));
+    pictured.setEnabled(false);
+    EXPECT_TRUE(Near(Snapshot(pictured).getPixelAt(30, 20), juce::Colours::red.overlaidWith(tint)));
+    EXPECT_EQ(pictured.GetDrawable().GetForeground().GetColour().getAlpha(), 0);
+    png.deleteFile();
+}
+
 TEST_F(ButtonTest, AControlledButtonWritesOneThenZeroAsHostEdits)
 {
     struct Case
@@ -221,6 +247,35 @@ TEST_F(ButtonTest, AClickOnAControlledButtonIsOneHostEdit)
     Pointer(peer, {390.0f, 290.0f}, false);
     EXPECT_TRUE(power.GetToggleState());
     EXPECT_TRUE(mCalls.empty());
+}
+
+TEST_F(ButtonTest, APressThatTheParameterTakesLeavesTheButtonAndItsRelease)
+{
+    auto& power = BuiltAs<ButtonControlled>("Power");
+    FakeController& controller = *mBuilder->Controller(kVolume);
+    juce::ComponentPeer& peer = ShowInWindow();
+    const juce::Point<float> centre = power.getBounds().getCentre().toFloat();
+    mCalls.clear();
+    controller.mTakesPresses = true;
+    Click(peer, power);
+    EXPECT_FALSE(power.GetToggleState());
+    EXPECT_TRUE(mCalls.empty());
+    EXPECT_EQ(controller.mPresses, std::vector<bool>{false});
+
+    // A right-button press is offered as a popup-menu click.
+    mTime += 20;
+    peer.handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, centre,
+                          juce::ModifierKeys::rightButtonModifier, juce::MouseInputSource::defaultPressure,
+                          juce::MouseInputSource::defaultOrientation, mTime);
+    Pointer(peer, centre, false);
+    EXPECT_EQ(controller.mPresses, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(mCalls.empty());
+
+    // Once the controller lets presses through, the click is the usual edit.
+    controller.mTakesPresses = false;
+    Click(peer, power);
+    EXPECT_TRUE(power.GetToggleState());
+    EXPECT_EQ(Kinds(kVolume), (std::vector<std::string>{"begin", "perform", "end"}));
 }
 
 TEST_F(ButtonTest, AControlledButtonTellsTheValueOfTheChosenState)

@@ -78,6 +78,32 @@ TEST_F(ControlledButtonsTest, TheModulableButtonTogglesTheAmountInModulationMode
     EXPECT_TRUE(Kinds(kFeedback).empty());
 }
 
+TEST_F(ControlledButtonsTest, TheModulableButtonsTooltipTellsWhoDrivesItAndTheAmount)
+{
+    ASSERT_TRUE(BuildText(kModButton)) << mBuilder->GetBuildError();
+    auto& button = BuiltAs<ModulableButton>("Mod");
+    const auto lines = [&button] {
+        std::vector<Quilvane::JuceQuilvaneLib::TooltipEntry> entries(3);
+        button.FillTooltipEntries(entries);
+        std::vector<std::string> texts;
+        for (const auto& entry : entries)
+            texts.push_back(std::to_string(entry.mParamId) + " " + entry.mTitle + ": " + entry.mValueText);
+        return texts;
+    };
+    mBuilder->Controller(kVolume)->Change(1.0f);
+    const std::string own = std::to_string(kVolume) + " p" + std::to_string(kVolume) + ": ";
+    EXPECT_EQ(lines(), std::vector<std::string>{own + mBuilder->Controller(kVolume)->GetValueText()});
+    mBuilder->Controller(kFeedback)->Change(1.0f / 4.0f);
+    EXPECT_EQ(lines(), std::vector<std::string>{own + "Off (Controlled by an ASSIGN source)"});
+    mBuilder->Controller(kFeedback)->Change(2.0f / 4.0f);
+    EXPECT_EQ(lines(), std::vector<std::string>{own + "On (Controlled by an ASSIGN source)"});
+    button.SetModulationMode(true);
+    const std::string amount = std::to_string(kAmount) + " p" + std::to_string(kAmount) + ": ";
+    EXPECT_EQ(lines(), (std::vector<std::string>{own + "On", amount + "Off"}));
+    mBuilder->Controller(kAmount)->Change(1.0f);
+    EXPECT_EQ(lines(), (std::vector<std::string>{own + "On", amount + "On"}));
+}
+
 TEST_F(ControlledButtonsTest, TheModulableButtonNeedsItsParameterSet)
 {
     struct Case

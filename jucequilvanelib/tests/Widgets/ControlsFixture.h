@@ -30,6 +30,32 @@ public:
     void SetNormalizedValue(float /*value*/) override { throw std::runtime_error("the model refused the edit"); }
 };
 
+/** Data parameters holding a block order of 3 and of 4 bytes. */
+constexpr unsigned kOrder = 13;
+constexpr unsigned kLongOrder = 14;
+
+/** A parameter that holds a block of bytes. */
+class DataController : public FakeController
+{
+public:
+    DataController(unsigned id, std::string bytes, std::vector<Call>& calls)
+        : FakeController(id, calls), mBytes(std::move(bytes))
+    {
+    }
+    bool IsData() const override { return true; }
+    int GetDataSize() const override { return static_cast<int>(mBytes.size()); }
+    std::string GetDataAsString() const override { return mBytes; }
+    void SetData(const std::string& bytes, bool /*notify*/) override { mBytes = bytes; }
+    /** New bytes from the host. */
+    void ChangeData(const std::string& bytes)
+    {
+        mBytes = bytes;
+        if (mCallback)
+            mCallback();
+    }
+    std::string mBytes;
+};
+
 /** The discrete parameters by name: id and number of values. */
 struct DiscreteParam
 {
@@ -61,6 +87,13 @@ public:
     {
         if (paramId == kBroken)
             return std::make_unique<BrokenController>(paramId, mCalls);
+        if (paramId == kOrder || paramId == kLongOrder)
+        {
+            auto controller = std::make_unique<DataController>(
+                paramId, paramId == kOrder ? std::string("\x02\x00\x01", 3) : std::string(4, '\0'), mCalls);
+            mData.push_back(controller.get());
+            return controller;
+        }
         if (paramId == kOn)
         {
             auto controller = std::make_unique<FakeController>(paramId, mCalls);
@@ -79,6 +112,11 @@ public:
     }
     unsigned GetParamIdFromName(const std::string& context, const std::string& name, bool& found) override
     {
+        if (name == "Order" || name == "LongOrder")
+        {
+            found = true;
+            return name == "Order" ? kOrder : kLongOrder;
+        }
         if (name == "Broken" || name == "On")
         {
             found = true;
@@ -92,6 +130,8 @@ public:
             }
         return ParamBuilder::GetParamIdFromName(context, name, found);
     }
+
+    std::vector<DataController*> mData;
 };
 
 class ControlsFixture : public WidgetFixture

@@ -301,6 +301,8 @@ TEST_F(ControlsTest, TheCopyBlockMenuRefusesInconsistentCounts)
         {R"(block-name="Slot" nb-blocks="3" menu-item-names="One;Two")",
          "The number of item names (2) must be the same than the number of block (3)"},
         {R"(block-name="Slot" nb-blocks="3" param="Volume")", "CopyBlockComponent: parameter should be a data."},
+        {R"(block-name="Slot" nb-blocks="3" param="LongOrder")",
+         "CopyBlockComponent: parameter data size > number of slot. Should be 3 bytes."},
         {R"(nb-blocks="3")", "block-name"},
     };
     for (const Case& c : cases)
@@ -309,5 +311,29 @@ TEST_F(ControlsTest, TheCopyBlockMenuRefusesInconsistentCounts)
             << c.mAttributes;
         EXPECT_NE(mBuilder->GetBuildError().find(c.mError), std::string::npos) << mBuilder->GetBuildError();
     }
+}
+TEST_F(ControlsTest, TheCopyBlockMenuTakesItsTargetsFromTheOrderTheDataParameterHolds)
+{
+    ASSERT_TRUE(BuildText(R"(<copyblockcomp title="Copy" block-name="Slot" nb-blocks="3" index="1" param="Order"
+            w="20" h="20"/>)"))
+        << mBuilder->GetBuildError();
+    auto& menu = BuiltAs<CopyBlockComponent>("Copy");
+    // The order the parameter held when the editor opened.
+    EXPECT_EQ(menu.GetOrder(), (std::vector<std::uint8_t>{2, 0, 1}));
+    std::vector<std::pair<int, int>> copies;
+    ui::SignalInfo info;
+    ASSERT_TRUE(menu.GetSignal("PerformCopyPaste", info));
+    boost::any_cast<ui::SignalOf<void(int, int)>*>(info.mObject)->connect([&copies](int source, int target) {
+        copies.emplace_back(source, target);
+    });
+    menu.PerformItem(3);
+    // The host reorders the blocks: the next copy follows the new order.
+    auto* builder = dynamic_cast<ControlsBuilder*>(mBuilder.get());
+    ASSERT_NE(builder, nullptr);
+    ASSERT_EQ(builder->mData.size(), 1u);
+    builder->mData[0]->ChangeData(std::string("\x00\x01\x02", 3));
+    EXPECT_EQ(menu.GetOrder(), (std::vector<std::uint8_t>{0, 1, 2}));
+    menu.PerformItem(3);
+    EXPECT_EQ(copies, (std::vector<std::pair<int, int>>{{0, 1}, {0, 2}}));
 }
 } // namespace

@@ -93,6 +93,20 @@ TEST_F(FirstGenerationSliderTest, ADragMovesTheValueByThePixelsOverTheSensitivit
     }
 }
 
+TEST_F(FirstGenerationSliderTest, ThePressIsOfferedToTheParameterAndTheDragGoesOnWhateverItAnswers)
+{
+    ASSERT_TRUE(BuildText(R"(<knob title="K" param="Volume" x="10" y="150" w="40" h="100"/>)"))
+        << mModel->GetBuildError();
+    juce::ComponentPeer& peer = ShowInWindow();
+    Slider& knob = Built<Slider>("K");
+    auto& controller = mModel->Controller(kVolume);
+    controller.Change(0.25f);
+    controller.mTakesPresses = true;
+    DragWith(peer, knob, 50.0f, juce::ModifierKeys::ctrlModifier);
+    EXPECT_EQ(controller.mPresses, std::vector<bool>{true});
+    EXPECT_GT(controller.mValue, 0.25f);
+}
+
 TEST_F(FirstGenerationSliderTest, ADiscreteFaderNeedsTwiceItsHeightAndWritesSteps)
 {
     ASSERT_TRUE(BuildText("<fader title=\"F\" param=\"Five\" style=\"kVerticalFader\" x=\"10\" y=\"100\" w=\"20\" "

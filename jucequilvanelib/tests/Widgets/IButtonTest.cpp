@@ -159,6 +159,25 @@ TEST_F(IButtonTest, ABoundButtonWritesItsStateValueAndFollowsTheParameterWithout
                                                "ToggledOn", "ToggleStateChanged 0", "ToggledOff"}));
 }
 
+TEST_F(IButtonTest, APressThatTheParameterTakesChangesNothingUntilItsRelease)
+{
+    ASSERT_TRUE(BuildText(R"(<ibutton title="Power" param="Volume" x="10" y="10" w="40" h="20"/>)"))
+        << mBuilder->GetBuildError();
+    IButton& power = BuiltAs<IButton>("Power");
+    ShowInWindow();
+    FakeController& controller = *mBuilder->Controller(kVolume);
+    controller.mTakesPresses = true;
+    mCalls.clear();
+    Click(power);
+    EXPECT_FALSE(power.GetToggleState());
+    EXPECT_TRUE(mCalls.empty());
+    EXPECT_EQ(controller.mPresses, std::vector<bool>{false});
+    controller.mTakesPresses = false;
+    Click(power);
+    EXPECT_TRUE(power.GetToggleState());
+    EXPECT_EQ(Written(kVolume), std::vector<float>{1.0f});
+}
+
 TEST_F(IButtonTest, ABoundButtonOpensInItsParametersState)
 {
     ASSERT_TRUE(BuildText(R"(<ibutton title="Power" param="On" w="40" h="20"/>

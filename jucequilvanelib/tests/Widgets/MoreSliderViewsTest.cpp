@@ -410,4 +410,151 @@ TEST_F(JoystickTest, ADoubleClickCentresBothAndCtrlKeepsThem)
     EXPECT_NE(mModel->GetBuildError().find("Attribute (image-nb) required not defined"), std::string::npos)
         << mModel->GetBuildError();
 }
+TEST_F(MoreSliderViewsTest, TheSoftKnobsCentreHasItsShadowOutlineGradientAndNoise)
+{
+    const std::string folder = testsupport::FreshScratchFolder("softknob-centre");
+    ASSERT_TRUE(imagestest::WritePng(folder + "/noise.png", {200, 200, 0xFFFF0000u}));
+    ASSERT_TRUE(BuildText(R"(<softknob title="Shadowed" param="Volume" x="0" y="0" w="100" h="100" center-size="0.5"
+            center-color="FF0000FF" center-outline="0.1" center-outline-gradient="0" center-outline-color="FFFFFF00"
+            center-shadow="1" shadow-color="FF000000" center-shadow-size="4"/>
+        <softknob title="Graded" param="Volume" x="100" y="0" w="100" h="100" center-size="0.5"
+            center-color="FFFFFFFF" center-gradient="1" center-gradient-color="0.0,FFFF0000;1.0,FF0000FF"/>
+        <softknob title="Noisy" param="Volume" x="200" y="0" w="100" h="100" center-size="0.5"
+            center-color="FF0000FF" center-noise="1" center-noise-texture="noise.png"/>)",
+                          "", folder))
+        << mModel->GetBuildError();
+    // The disc has a radius of 25 around (50, 50); the ring has no colour.
+    auto& shadowed = Built<lib::SoftKnob>("Shadowed");
+    EXPECT_EQ(PixelOf(shadowed, {50.0f, 50.0f}), juce::Colour(0xFF0000FFu));
+    const juce::Colour outline = PixelOf(shadowed, {50.0f, 25.0f});
+    EXPECT_GT(outline.getRed(), 200);
+    EXPECT_GT(outline.getGreen(), 200);
+    EXPECT_LT(outline.getBlue(), 60);
+    // The shadow falls towards the offset (down and to the right).
+    const float d = 28.0f / std::sqrt(2.0f);
+    EXPECT_GT(PixelOf(shadowed, {50.0f + d, 50.0f + d}).getAlpha(),
+              PixelOf(shadowed, {50.0f - d, 50.0f - d}).getAlpha());
+    EXPECT_GT(PixelOf(shadowed, {50.0f + d, 50.0f + d}).getAlpha(), 0);
+
+    auto& graded = Built<lib::SoftKnob>("Graded");
+    const juce::Colour top = PixelOf(graded, {50.0f, 30.0f});
+    const juce::Colour bottom = PixelOf(graded, {50.0f, 70.0f});
+    EXPECT_GT(top.getRed(), top.getBlue());
+    EXPECT_GT(bottom.getBlue(), bottom.getRed());
+
+    const juce::Colour noisy = PixelOf(Built<lib::SoftKnob>("Noisy"), {50.0f, 50.0f});
+    EXPECT_EQ(noisy, juce::Colour(0xFFFF0000u));
+}
+
+TEST_F(MoreSliderViewsTest, TheSoftKnobsThreeDimensionalOutlineFadesAtAQuarterOfTheSweep)
+{
+    ASSERT_TRUE(BuildText(R"(<softknob title="Knob" param="Volume" x="0" y="0" w="100" h="100" bg-color="FF202020"
+            ring-outline-thickness="0.05" ring-outline-3D="1" ring-outline-color="FFFF0000"/>)"))
+        << mModel->GetBuildError();
+    auto& knob = Built<lib::SoftKnob>("Knob");
+    // The lit band lies along the ring's inner edge, radii 27.5..30.
+    const auto at = [&knob](float value) {
+        const float angle = knob.AngleOf(value);
+        return juce::Point<float>(50.0f + 28.75f * std::sin(angle), 50.0f - 28.75f * std::cos(angle));
+    };
+    const juce::Colour middle = PixelOf(knob, at(0.5f));
+    EXPECT_GT(middle.getRed(), 200);
+    EXPECT_LT(middle.getGreen(), 60);
+    const juce::Colour quarter = PixelOf(knob, at(0.25f));
+    EXPECT_LT(quarter.getAlpha(), 60);
+    // The ring itself is unchanged.
+    EXPECT_EQ(PixelOf(knob, {50.0f, 50.0f - 40.0f}), juce::Colour(0xFF202020u));
+}
+
+TEST_F(MoreSliderViewsTest, TheSoftKnobsMapReachesItsCentreOutlinesAndShadow)
+{
+    ASSERT_TRUE(BuildText(R"(<softknob title="Knob" param="Volume" w="100" h="100" center-outer-outline="0.2"
+            center-shadow="1"/>)"))
+        << mModel->GetBuildError();
+    auto& knob = Built<lib::SoftKnob>("Knob");
+    const auto& map = knob.GetAttributesMap();
+    EXPECT_FLOAT_EQ(map.FindAttribute("center-outer-outline").mGetter(knob).ToFloat(), 0.2f);
+    EXPECT_FLOAT_EQ(map.FindAttribute("center-outer-outline-contrast").mDefault.ToFloat(), 0.1f);
+    EXPECT_TRUE(map.FindAttribute("center-outline-gradient").mDefault.ToBool());
+    EXPECT_FALSE(map.FindAttribute("center-extra-outline-gradient").mDefault.ToBool());
+    map.FindAttribute("center-extra-outline-color")
+        .mSetter(knob, ui::AttributeValue(ui::AttributeValue::Colour{0xFF112233u}));
+    EXPECT_EQ(map.FindAttribute("center-extra-outline-color").mGetter(knob).ToColour(), 0xFF112233u);
+    EXPECT_TRUE(map.FindAttribute("center-shadow").mGetter(knob).ToBool());
+    EXPECT_EQ(map.FindAttribute("center-position").mDefault.ToInt(), 2);
+}
+
+TEST_F(MoreSliderViewsTest, TheSoftKnobsRingCastsItsDropShadowBelowItself)
+{
+    ASSERT_TRUE(BuildText(R"(<softknob title="Shadowed" param="Volume" x="0" y="0" w="100" h="100" radius="0.8"
+            bg-color="FF202020" ring-drop-shadow="1" ring-drop-shadow-color="FF000000" ring-drop-shadow-radius="3"
+            ring-drop-shadow-offset="0,4"/>
+        <softknob title="Plain" param="Volume" x="100" y="0" w="100" h="100" radius="0.8" bg-color="FF202020"/>)"))
+        << mModel->GetBuildError();
+    // The ring covers radii 24..40 around (50, 50).
+    auto& shadowed = Built<lib::SoftKnob>("Shadowed");
+    auto& plain = Built<lib::SoftKnob>("Plain");
+    EXPECT_EQ(PixelOf(shadowed, {18.0f, 50.0f}), juce::Colour(0xFF202020u));
+    EXPECT_GT(PixelOf(shadowed, {8.0f, 53.0f}).getAlpha(), 0);
+    EXPECT_EQ(PixelOf(plain, {8.0f, 53.0f}).getAlpha(), 0);
+    EXPECT_FALSE(BuildText(R"(<softknob title="Bad" param="Volume" w="100" h="100" ring-drop-shadow-position="x"/>)"));
+    EXPECT_NE(mModel->GetBuildError().find("softknob: unknown ring shadow position : 'x'"), std::string::npos)
+        << mModel->GetBuildError();
+}
+
+TEST_F(MoreSliderViewsTest, ASoftBarWithAGradientButNoColoursFadesFromItsFullEnd)
+{
+    ASSERT_TRUE(BuildText(R"(<softbar title="Bar" param="Volume" horizontal="1" x="0" y="0" w="100" h="20"
+            fg-color="FF20C020" fg-gradient="true"/>)"))
+        << mModel->GetBuildError();
+    mModel->Controller(kVolume).Change(1.0f);
+    auto& bar = Built<lib::SoftBar>("Bar");
+    const juce::Colour full = PixelOf(bar, {97.0f, 10.0f});
+    const juce::Colour start = PixelOf(bar, {2.0f, 10.0f});
+    EXPECT_GT(full.getAlpha(), 230);
+    EXPECT_GT(full.getGreen(), 170);
+    EXPECT_LT(start.getAlpha(), 30);
+}
+
+TEST_F(MoreSliderViewsTest, AnUnknownCentrePositionFailsTheBuild)
+{
+    EXPECT_FALSE(BuildText(R"(<softknob title="Knob" param="Volume" w="100" h="100" center-position="above"/>)"));
+    EXPECT_NE(mModel->GetBuildError().find("softknob: unknown center-shadow-position : 'above'"), std::string::npos)
+        << mModel->GetBuildError();
+}
+TEST_F(MoreSliderViewsTest, TheSoftBarsShadowsFollowTheirLayerAndItsGradientColoursCanChange)
+{
+    ASSERT_TRUE(BuildText(R"(<softbar title="Bar" param="Volume" horizontal="1" x="0" y="0" w="100" h="30"
+            inner-height="10" fg-color="FF20C020" bar-drop-shadow="1" bar-drop-shadow-color="FF000000"
+            bar-drop-shadow-radius="3" bar-drop-shadow-offset="0,4" bar-drop-shadow-position="foreground"/>
+        <softbar title="Plain" param="Volume" horizontal="1" x="0" y="40" w="100" h="30" inner-height="10"
+            fg-color="FF20C020"/>)"))
+        << mModel->GetBuildError();
+    mModel->Controller(kVolume).Change(0.5f);
+    auto& bar = Built<lib::SoftBar>("Bar");
+    auto& plain = Built<lib::SoftBar>("Plain");
+    // The bar fills 10..20 of the height over the left half; its shadow falls below it.
+    EXPECT_EQ(PixelOf(bar, {25.0f, 15.0f}), juce::Colour(0xFF20C020u));
+    EXPECT_GT(PixelOf(bar, {25.0f, 22.0f}).getAlpha(), 40);
+    EXPECT_EQ(PixelOf(bar, {75.0f, 22.0f}).getAlpha(), 0);
+    EXPECT_EQ(PixelOf(plain, {25.0f, 22.0f}).getAlpha(), 0);
+    // The map reaches the shadows: without its radius the drop shadow is gone.
+    const auto& map = bar.GetAttributesMap();
+    EXPECT_FLOAT_EQ(map.FindAttribute("bar-drop-shadow-radius").mGetter(bar).ToFloat(), 3.0f);
+    EXPECT_EQ(map.FindAttribute("bar-drop-shadow-position").mGetter(bar).ToInt(), 1);
+    map.FindAttribute("bar-drop-shadow-radius").mSetter(bar, ui::AttributeValue(0.0f));
+    EXPECT_EQ(PixelOf(bar, {25.0f, 22.0f}).getAlpha(), 0);
+
+    bar.SetForegroundGradientColor("0.0,FFFF0000;1.0,FF0000FF");
+    const auto& stops = bar.GetDrawable().GetForeground().GetGradient().mStops;
+    ASSERT_EQ(stops.size(), 2u);
+    EXPECT_EQ(stops[1].colour, juce::Colour(0xFF0000FFu));
+    bar.SetForegroundGradientColor("0.0,nocolour");
+    EXPECT_EQ(bar.GetDrawable().GetForeground().GetGradient().mStops.size(), 2u);
+    EXPECT_FALSE(mLog.LinesWith("Error on parsing gradient color 0.0,nocolour").empty());
+
+    EXPECT_FALSE(BuildText(R"(<softbar title="Bad" param="Volume" w="100" h="30" bar-inner-shadow-position="top"/>)"));
+    EXPECT_NE(mModel->GetBuildError().find("softbar: unknown shadow position : 'top'"), std::string::npos)
+        << mModel->GetBuildError();
+}
 } // namespace

@@ -70,6 +70,12 @@ public:
     }
     void EndEdit() override { mCalls.push_back({mId, "end", mValue}); }
     void SetChangeCallback(std::function<void()> callback) override { mCallback = std::move(callback); }
+    bool IsMidiAssignable() const override { return mMidiAssignable; }
+    bool HandlePress(bool popupMenuClick) override
+    {
+        mPresses.push_back(popupMenuClick);
+        return mTakesPresses;
+    }
 
     void Change(float value)
     {
@@ -93,6 +99,10 @@ public:
     int mSteps = 0;
     std::vector<Call>& mCalls;
     std::function<void()> mCallback;
+    /** The presses offered to the parameter (true: a popup-menu click). */
+    std::vector<bool> mPresses;
+    bool mTakesPresses = false;
+    bool mMidiAssignable = false;
 };
 
 /** A builder that knows "Volume" and "Pan" and keeps the controllers it makes. */

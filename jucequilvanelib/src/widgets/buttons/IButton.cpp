@@ -1,5 +1,6 @@
 #include "widgets/buttons/IButton.h"
 
+#include "widgets/PressHook.h"
 #include "DeclarativeUI/ComponentFXStack.h"
 #include "DeclarativeUI/GuardedCall.h"
 #include "DeclarativeUI/SignalType.h"
@@ -478,8 +479,11 @@ void IButton::Press(const juce::MouseEvent& event)
 {
     if (IgnoresMouse())
         return;
-    // The parameter model offers no press hook of its own: no press is taken.
-    mPressTaken = false;
+    // Without a parameter no press is taken.
+    if (IsBound())
+        mPressTaken = OfferPress(GetParamController(0), event);
+    if (mPressTaken)
+        return;
     if (mMonostable)
         SetToggleState(true);
     else if (mTriggerOnMouseDown)

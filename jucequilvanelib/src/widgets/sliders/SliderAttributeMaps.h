@@ -83,4 +83,28 @@ void Field(AttributesMap& map, const std::string& name, T H::*member, T defaultV
             component->repaint();
     };
 }
+
+/** An entry over one member of a record the holder's part H holds (a
+    shadow, an outline); a written value that differs is stored and the
+    component repaints. */
+template <class H, class R, class B, class T>
+void RecordField(AttributesMap& map, const std::string& name, R H::*record, T B::*member, T defaultValue)
+{
+    AttributesMap::Entry& entry = map.GetOrAddEntry(name);
+    entry.mKind = KindOf<T>();
+    entry.mDefault = ToValue(defaultValue);
+    entry.mGetter = [record, member](const AttributesHolder& holder) {
+        const B& part = dynamic_cast<const H&>(holder).*record;
+        return ToValue(part.*member);
+    };
+    entry.mSetter = [record, member](AttributesHolder& holder, const AttributeValue& value) {
+        B& part = dynamic_cast<H&>(holder).*record;
+        const T converted = FromValue<T>(value);
+        if (part.*member == converted)
+            return;
+        part.*member = converted;
+        if (auto* component = dynamic_cast<juce::Component*>(&holder))
+            component->repaint();
+    };
+}
 } // namespace Quilvane::JuceQuilvaneLib::SliderMaps

@@ -4,8 +4,10 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/AColour.h"
 #include "Utils/XMLUtils.h"
+#include "graphics/Gradient.h"
 
 #include "CException.h"
+#include "CLog.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -61,6 +63,98 @@ void SoftBar::SetSpecificAttributes(const Node* node, DeclarativeUI::SShared& sh
     mBarHoverColour = readColour("bar-hover-color", mBarHoverColour);
     mCenterColour = readColour("center-color", mCenterColour);
     mReverseBarDrawing = XMLUtils::GetBoolAttribute("reverse-bar-drawing", node, style, shared, false);
+    const std::string context(node->name(), node->name_size());
+    mInnerShadowPosition = ParseShadowPosition(
+        XMLUtils::GetExpandedAttribute(node, "bar-inner-shadow-position", shared, "all", style), context);
+    mDropShadowPosition = ParseShadowPosition(
+        XMLUtils::GetExpandedAttribute(node, "bar-drop-shadow-position", shared, "all", style), context);
+    ShadowEffect::ParseFromXML(mInnerShadow, node, style, shared, "bar-inner-");
+    ShadowEffect::ParseFromXML(mDropShadow, node, style, shared, "bar-drop-");
+    mShared = &shared;
+}
+
+int SoftBar::ParseShadowPosition(const std::string& text, const std::string& context)
+{
+    if (text == "all")
+        return kAllShapes;
+    if (text == "foreground")
+        return kForegroundShapes;
+    if (text == "background")
+        return kBackgroundShapes;
+    throw CException(context + ": unknown shadow position : '" + text + "'",
+                     "jucequilvanelib/src/widgets/sliders/views/SoftBar", __LINE__);
+}
+
+void SoftBar::SetForegroundGradientColor(const std::string& text)
+{
+    try
+    {
+        const std::vector<Gradient::Stop> stops = Gradient::ParseGradientColor(text, mShared);
+        mDrawable.GetForeground().GetGradientForWrite().mStops = stops;
+        repaint();
+    }
+    catch (const std::exception& error)
+    {
+        CLog::LogParts("gui", CLog::kError, "Error on parsing gradient color ", text, " : ", error.what());
+    }
+}
+
+juce::ColourGradient SoftBar::DefaultBarGradient(juce::Rectangle<float> area, juce::Colour bar)
+{
+    const float x0 = area.getX();
+    const float y0 = area.getY();
+    juce::ColourGradient gradient;
+    if (IsHorizontal())
+    {
+        const juce::Point<float> full(x0 + area.getWidth(), y0);
+        const juce::Point<float> start(x0, y0);
+        gradient = mReverseBarDrawing ? juce::ColourGradient(bar, start, juce::Colour(kUnsetColour), full, false)
+                                      : juce::ColourGradient(bar, full, juce::Colour(kUnsetColour), start, false);
+    }
+    else
+    {
+        const juce::Colour faint = GetCurrentStateDrawable().GetForeground().GetColour().withAlpha(juce::uint8(0x33));
+        const juce::Point<float> bottom(x0, y0 + area.getHeight());
+        const juce::Point<float> top(x0, y0);
+        gradient = mReverseBarDrawing ? juce::ColourGradient(bar, top, faint, bottom, false)
+                                      : juce::ColourGradient(bar, bottom, faint, top, false);
+    }
+    // A background gradient smaller than the bar bends the fade into a curve.
+    const float size = mDrawable.GetBackground().GetGradient().mSize;
+    if (size > 0.0f && size < 1.0f)
+    {
+        const double f = std::min(1.0 / static_cast<double>(size), 8.0);
+        for (const double p : {0.9, 0.8, 0.7, 0.6, 0.5, 0.4, 0.3, 0.2, 0.1})
+        {
+            const double a = std::pow(1.0 - p, f);
+            const int alpha = a <= 0.0 ? 0 : (a >= 1.0 ? 255 : static_cast<int>(std::lround(255.0 * a)));
+            gradient.addColour(p, bar.withAlpha(static_cast<juce::uint8>(alpha)));
+        }
+    }
+    return gradient;
+}
+
+void SoftBar::FillBarShape(juce::Graphics& g, juce::Rectangle<float> area, float corner, bool foreground)
+{
+    const float scale = GetRenderScale();
+    const auto shadowOf = [&](const ShadowEffect& shadow, int position) {
+        const bool layerFits = position == kAllShapes || (position == kForegroundShapes) == foreground;
+        const int radius = static_cast<int>(shadow.mRadius * scale);
+        if (!shadow.mEnabled || !layerFits || shadow.mColour.getAlpha() == 0 || radius <= 0)
+            return;
+        juce::Path path;
+        path.addRoundedRectangle(area, corner);
+        if (path.isEmpty())
+            return;
+        const juce::Point<int> offset(static_cast<int>(static_cast<float>(shadow.mOffset.x) * scale),
+                                      static_cast<int>(static_cast<float>(shadow.mOffset.y) * scale));
+        const juce::Graphics::ScopedSaveState state(g);
+        ShadowRenderer::DrawPath(g, path, shadow.mColour, radius, offset, shadow.mInside);
+    };
+    // A drop shadow lies under its shape (drawn after, it would darken it); an inner one over it.
+    shadowOf(mDropShadow, mDropShadowPosition);
+    g.fillRoundedRectangle(area, corner);
+    shadowOf(mInnerShadow, mInnerShadowPosition);
 }
 
 void SoftBar::UpdateAfterChildrenLoading()
@@ -117,7 +211,7 @@ void SoftBar::PaintBackground(juce::Graphics& g)
     if (background.getAlpha() != 0)
     {
         g.setColour(background);
-        g.fillRoundedRectangle(inner, corner);
+        FillBarShape(g, inner, corner, false);
     }
     if (mMainValueDisplayState != 2)
     {
@@ -133,10 +227,17 @@ void SoftBar::PaintBackground(juce::Graphics& g)
             span = GetSpanRect(v, 1.0f, 1.0f);
         else
             span = GetSpanRect(0.0f, v, 1.0f);
-        if (bar.getAlpha() != 0 && !span.isEmpty())
+        const ColouredPart& foreground = GetCurrentStateDrawable().GetForeground();
+        const bool graded = foreground.IsGradientEnabled();
+        if ((bar.getAlpha() != 0 || graded) && !span.isEmpty())
         {
-            g.setColour(bar);
-            g.fillRoundedRectangle(span, corner);
+            if (!graded)
+                g.setColour(bar);
+            else if (!foreground.GetGradient().mStops.empty())
+                g.setFillType(Gradient::ToFillType(foreground.GetGradient(), inner, juce::Colour(kUnsetColour)));
+            else
+                g.setGradientFill(DefaultBarGradient(inner, bar));
+            FillBarShape(g, span, corner, true);
         }
     }
     if (mCenterColour.getAlpha() != 0)
@@ -168,6 +269,13 @@ void SoftBar::PaintBackground(juce::Graphics& g)
 bool SoftBar::RegisterSlotImpl(const std::string& name)
 {
     using namespace DeclarativeUI;
+    if (name == "SetForegroundGradientColor")
+    {
+        RegisterSlot(name, e_void_string, SlotFunction<void(const std::string&)>([this](const std::string& text) {
+                         SetForegroundGradientColor(text);
+                     }));
+        return true;
+    }
     if (name == "ShowSpanOutline")
     {
         RegisterSlot(name, e_void_int, SlotFunction<void(int)>([this](int show) {
@@ -363,6 +471,16 @@ const DeclarativeUI::AttributesMap& SoftBar::GetAttributesMap() const
         Field(built, "center-thickness", &SoftBar::mCenterThickness, 1.0f, true);
         Field(built, "span-thickness", &SoftBar::mSpanThickness, 1.0f, true);
         Field(built, "reverse-bar-drawing", &SoftBar::mReverseBarDrawing, false, true);
+        Field(built, "bipolar-equal-thickness", &SoftBar::mBipolarEqualThickness, false, true);
+        Field(built, "bar-inner-shadow-position", &SoftBar::mInnerShadowPosition, 0, false);
+        Field(built, "bar-drop-shadow-position", &SoftBar::mDropShadowPosition, 0, false);
+        const auto shadow = [&built](const std::string& prefix, auto SoftBar::*which) {
+            RecordField(built, prefix + "shadow", which, &ShadowEffect::mEnabled, false);
+            RecordField(built, prefix + "shadow-color", which, &ShadowEffect::mColour, juce::Colour(0xFF000000u));
+            RecordField(built, prefix + "shadow-radius", which, &ShadowEffect::mRadius, 0.0f);
+        };
+        shadow("bar-drop-", &SoftBar::mDropShadow);
+        shadow("bar-inner-", &SoftBar::mInnerShadow);
         return built;
     }();
     return map;

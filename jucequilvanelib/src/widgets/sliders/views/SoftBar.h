@@ -3,6 +3,7 @@
 // grows from one end (or from the centre when bipolar), a centre line and a
 // border, horizontal or vertical.
 
+#include "DeclarativeUI/ShadowEffect.h"
 #include "widgets/sliders/ISlider.h"
 
 #include <string>
@@ -14,6 +15,19 @@ class SoftBar : public ISlider
 {
 public:
     static constexpr juce::uint32 kUnsetColour = 0x00FFFFFFu;
+
+    /** Which shapes a bar shadow is drawn with. */
+    enum ShadowPosition
+    {
+        kAllShapes = 0,
+        kForegroundShapes = 1,
+        kBackgroundShapes = 2
+    };
+    /** "all", "foreground" or "background"; CException for another text. */
+    static int ParseShadowPosition(const std::string& text, const std::string& context);
+    /** Replaces the colour stops of the foreground's gradient (taking the
+        inherited gradient first); a bad text is logged and changes nothing. */
+    void SetForegroundGradientColor(const std::string& text);
 
     SoftBar(const std::string& name, const ISliderAttribute& settings,
             DeclarativeUI::IParameterControllerGenerator* generator, const std::vector<unsigned>& paramIds);
@@ -49,6 +63,11 @@ protected:
     bool RegisterSlotImpl(const std::string& name) override;
     /** One span of the value range, shortened by the gap, in the colour set. */
     void PaintSpanSegment(juce::Graphics& g, float start, float length, float thickness);
+    /** The bar's fade when its foreground gradient has no colours: from the
+        bar colour at the full end to clear (horizontal) or faint (vertical). */
+    juce::ColourGradient DefaultBarGradient(juce::Rectangle<float> area, juce::Colour bar);
+    /** Fills a bar shape with the current fill, then its shadows for the layer. */
+    void FillBarShape(juce::Graphics& g, juce::Rectangle<float> area, float corner, bool foreground);
 
     float mInnerWidth = 1.0f;
     float mInnerHeight = 1.0f;
@@ -62,5 +81,10 @@ protected:
     juce::Colour mCenterColour{kUnsetColour};
     float mCenterThickness = 1.0f;
     bool mReverseBarDrawing = false;
+    InnerShadowEffect mInnerShadow;
+    DropShadowEffect mDropShadow;
+    int mInnerShadowPosition = kAllShapes;
+    int mDropShadowPosition = kAllShapes;
+    DeclarativeUI::SShared* mShared = nullptr;
 };
 } // namespace Quilvane::JuceQuilvaneLib

@@ -4,9 +4,13 @@
 #include "ALookAndFeel.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/AColour.h"
+#include "Utils/AFont.h"
+#include "graphics/PathShadow.h"
+#include "CException.h"
 #include "Utils/XMLUtils.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -17,6 +21,7 @@ namespace Quilvane::JuceQuilvaneLib
 namespace
 {
 using Node = rapidxml::xml_node<>;
+constexpr juce::uint32 kDisabledTint = 0xD4555555u;
 
 bool IsSetColour(juce::Colour colour)
 {
@@ -108,6 +113,84 @@ void SoftKnob::SetSpecificAttributes(const Node* node, DeclarativeUI::SShared& s
     mCenterTextColour = readColour("center-text-color", mCenterTextColour);
     mCenterTextSize = readFloat("center-text-size", mCenterTextSize);
     mFeaturesInterceptCenter = readBool("features-intercept-center", mFeaturesInterceptCenter);
+    mRingOutline3D = readBool("ring-outline-3D", false);
+    mCenterTextAutoRotate = readBool("center-text-auto-rotate", mCenterTextAutoRotate);
+    // The font is looked up only for a knob that shows a text.
+    if (mCenterTextDisplay)
+        mCenterTextFont = AFont::GetInstance()->LoadTypeface(
+            XMLUtils::GetExpandedAttribute(node, "center-text-font", shared, "Quilvane.ttf", style));
+    mCenterGradientOn = readBool("center-gradient", false);
+    Gradient::LoadFromXML(mCenterGradient, node, style, shared, GetName(), "center-");
+    mCenterValueDisplayAsIcon = readBool("center-value-display-as-icon", false);
+    if (XMLUtils::FindAttributeWithFallback("center-value-icon-color", node, style) != nullptr)
+    {
+        mCenterValueIconColour = readColour("center-value-icon-color", mCenterValueIconColour);
+        mCenterValueIconFont = AFont::GetInstance()->LoadTypeface("Quilvane.ttf");
+    }
+    mCenterValueIconText =
+        XMLUtils::GetExpandedAttribute(node, "center-value-icon-text", shared, mCenterValueIconText, style);
+    mCenterValueIconSize = readFloat("center-value-icon-size", mCenterValueIconSize);
+    mCenterValueIconPosition = readFloat("center-value-icon-position", mCenterValueIconPosition);
+    const auto readOutline = [&](const std::string& prefix, CenterOutline& outline, bool gradientDefault,
+                                 bool hoverFallsBack) {
+        outline.thickness = readFloat(prefix.c_str(), outline.thickness);
+        outline.contrast = readFloat((prefix + "-contrast").c_str(), outline.contrast);
+        outline.gradient = readBool((prefix + "-gradient").c_str(), gradientDefault);
+        outline.followValue = readBool((prefix + "-gradient-follow-value").c_str(), false);
+        outline.gradientSize = readFloat((prefix + "-gradient-size").c_str(), outline.gradientSize);
+        outline.gradientAngle = readFloat((prefix + "-gradient-angle").c_str(), outline.gradientAngle);
+        outline.startColour = readColour((prefix + "-gradient-start-color").c_str(), outline.startColour);
+        outline.endColour = readColour((prefix + "-gradient-end-color").c_str(), outline.endColour);
+        outline.colour = readColour((prefix + "-color").c_str(), outline.colour);
+        outline.hoverColour =
+            readColour((prefix + "-hover-color").c_str(), hoverFallsBack ? outline.colour : outline.hoverColour);
+    };
+    readOutline("center-outline", mCenterOutline, true, true);
+    readOutline("center-outer-outline", mCenterOuterOutline, false, false);
+    readOutline("center-extra-outline", mCenterExtraOutline, false, false);
+    mCenterShadow = readBool("center-shadow", false);
+    mCenterHoverShadow = readBool("center-hover-shadow", mCenterShadow);
+    const std::string element(node->name(), node->name_size());
+    // The index of an enumeration's text among its three names.
+    const auto choose = [&element](const std::string& text, const std::array<const char*, 3>& names, const char* what) {
+        for (int i = 0; i < 3; ++i)
+            if (text == names[static_cast<std::size_t>(i)])
+                return i;
+        throw CException(element + ": unknown " + what + " : '" + text + "'",
+                         "jucequilvanelib/src/widgets/sliders/views/SoftKnob", __LINE__);
+    };
+    const auto readPosition = [&](const char* name, int fallback) {
+        const auto* attribute = XMLUtils::FindAttributeWithFallback(name, node, style);
+        return attribute == nullptr
+                   ? fallback
+                   : choose(attribute->value(), {"under-everything", "over-outlines", "over-outlines-ring"},
+                            "center-shadow-position");
+    };
+    mCenterShadowPosition = readPosition("center-shadow-position", kUnderEverything);
+    mCenterPosition = readPosition("center-position", kOverOutlinesRing);
+    mShadowColour = readColour("shadow-color", mShadowColour);
+    mShadowOffsetXFactor = readFloat("shadow-offset-x-factor", mShadowOffsetXFactor);
+    mShadowOffsetYFactor = readFloat("shadow-offset-y-factor", mShadowOffsetYFactor);
+    mCenterShadowSize = readFloat("center-shadow-size", mCenterShadowSize);
+    mShadowHoverColour = readColour("shadow-hover-color", mShadowColour);
+    mCenterNoise = readBool("center-noise", false);
+    if (mCenterNoise)
+    {
+        const auto* texture = XMLUtils::FindAttributeWithFallback("center-noise-texture", node, style);
+        XMLUtils::RequireAttribute(texture, __FILE__, __LINE__, "center-noise-texture", GetName());
+        SetImageAttribute("center-noise-texture",
+                          XMLUtils::GetExpandedAttribute(node, "center-noise-texture", shared, "", style));
+        mCenterNoiseAlpha = readFloat("center-noise-alpha", 1.0f);
+    }
+    const auto readRingPosition = [&](const char* name) {
+        return choose(XMLUtils::GetExpandedAttribute(node, name, shared, "all", style),
+                      {"all", "foreground", "background"}, "ring shadow position");
+    };
+    mRingInnerShadowPosition = readRingPosition("ring-inner-shadow-position");
+    mRingDropShadowPosition = readRingPosition("ring-drop-shadow-position");
+    ShadowEffect::ParseFromXML(mRingInnerShadow, node, style, shared, "ring-inner-");
+    ShadowEffect::ParseFromXML(mRingDropShadow, node, style, shared, "ring-drop-");
+    ShadowEffect::ParseFromXML(mCenterValueDropShadow, node, style, shared, "center-value-drop-");
     mCenterSize = readFloat("center-size", 0.0f);
     mHoverCenterSize = readFloat("hover-center-size", mCenterSize);
 
@@ -314,7 +397,7 @@ bool SoftKnob::IsValueAreaHovered() const
 // ------------------------------------------------------------------ painting
 
 void SoftKnob::PaintArc(juce::Graphics& g, juce::Colour colour, bool fill, bool clamp, float start, float length,
-                        float radiusFactor, float thickness, float strokeWidth, float glow)
+                        float radiusFactor, float thickness, float strokeWidth, float glow, const Gradient* gradient)
 {
     if (radiusFactor <= 0.0f || colour.getAlpha() == 0)
         return;
@@ -365,11 +448,41 @@ void SoftKnob::PaintArc(juce::Graphics& g, juce::Colour colour, bool fill, bool 
                        1.0f - thickness / radiusFactor);
     if (glowRadius > 0.0f)
         ALookAndFeel::GetInstance()->FillPathWithGlow(g, path, colour, glowRadius);
+    juce::Path band;
+    const float middle = radius * (1.0f - thickness / (2.0f * radiusFactor));
+    band.addCentredArc(centre.x, centre.y, middle, middle, 0.0f, t0, t1, true);
+    const bool foreground = colour == mDrawable.GetForeground().GetColour();
+    const auto shadowOf = [&](const ShadowEffect& shadow, int position) {
+        if (position == kAllArcs || (position == kForegroundArcs) == foreground)
+            PaintArcShadow(g, shadow, band, false, radius * thickness);
+    };
+    // A drop shadow lies under its arc (drawn after, it would darken it); an inner one over it.
+    shadowOf(mRingDropShadow, mRingDropShadowPosition);
     g.setColour(colour);
+    if (gradient != nullptr)
+        g.setFillType(Gradient::ToFillType(*gradient, getLocalBounds().toFloat(), colour));
     if (fill)
         g.fillPath(path);
     else
         g.strokePath(path, juce::PathStrokeType(strokeWidth));
+    shadowOf(mRingInnerShadow, mRingInnerShadowPosition);
+}
+
+void SoftKnob::PaintArcShadow(juce::Graphics& g, const ShadowEffect& shadow, const juce::Path& path, bool roundedCaps,
+                              float width)
+{
+    const float scale = GetRenderScale();
+    const int radius = static_cast<int>(shadow.mRadius * scale);
+    if (!shadow.mEnabled || shadow.mColour.getAlpha() == 0 || radius <= 0)
+        return;
+    juce::Path outline;
+    juce::PathStrokeType(width, juce::PathStrokeType::mitered,
+                         roundedCaps ? juce::PathStrokeType::rounded : juce::PathStrokeType::butt)
+        .createStrokedPath(outline, path);
+    const juce::Point<int> offset(static_cast<int>(static_cast<float>(shadow.mOffset.x) * scale),
+                                  static_cast<int>(static_cast<float>(shadow.mOffset.y) * scale));
+    const juce::Graphics::ScopedSaveState state(g);
+    ShadowRenderer::DrawPath(g, outline, shadow.mColour, radius, offset, shadow.mInside);
 }
 
 void SoftKnob::PaintRing(juce::Graphics& g)
@@ -377,10 +490,30 @@ void SoftKnob::PaintRing(juce::Graphics& g)
     const float span = mBackgroundSpanMax - mBackgroundSpanMin;
     const float o = mRingOutlineThickness;
     const float t = EffectiveRingThickness();
-    if (o > 0.0f)
+    const juce::Colour c = mRingOutlineColour;
+    if (o > 0.0f && !mRingOutline3D)
     {
-        PaintArc(g, mRingOutlineColour, true, true, mBackgroundSpanMin, span, 1.0f, o + t, 1.0f);
-        PaintArc(g, mRingOutlineColour, true, true, mBackgroundSpanMin, span, 1.0f + o, t, 1.0f);
+        PaintArc(g, c, true, true, mBackgroundSpanMin, span, 1.0f, o + t, 1.0f);
+        PaintArc(g, c, true, true, mBackgroundSpanMin, span, 1.0f + o, t, 1.0f);
+    }
+    else if (o > 0.0f)
+    {
+        // Lit along the inner edge, then the outer one, fading out at a
+        // quarter and at three quarters of the sweep.
+        const float twoPi = 2.0f * juce::MathConstants<float>::pi;
+        const float g0 = std::clamp(AngleOf(mBackgroundSpanMin), -mLeftAngle, mAngle) / twoPi + 0.5f;
+        const float g1 = std::clamp(AngleOf(mBackgroundSpanMax), -mLeftAngle, mAngle) / twoPi + 0.5f;
+        const float d = g1 - g0;
+        const juce::Colour clear(0x00000000u);
+        Gradient sweep;
+        sweep.mType = Gradient::Type::Angular;
+        sweep.mStart = {0.5f, 0.5f};
+        sweep.mEnd = {0.5f, 1.0f};
+        sweep.mStops = {{0.0f, c}, {g0, c},  {g0 + d / 4.0f, clear}, {g0 + d / 2.0f, c}, {g0 + 3.0f * d / 4.0f, clear},
+                        {g1, c},   {1.0f, c}};
+        PaintArc(g, c, true, true, mBackgroundSpanMin, 0.75f * span, 1.0f, o + t, 1.0f, 0.0f, &sweep);
+        PaintArc(g, c, true, true, mBackgroundSpanMin + 0.75f * span, 0.25f * span, 1.0f + o, o + t, 1.0f, 0.0f,
+                 &sweep);
     }
     PaintArc(g, mDrawable.GetBackground().GetColour(), true, true, mBackgroundSpanMin, span, 1.0f, t, 1.0f);
 }
@@ -392,15 +525,123 @@ void SoftKnob::PaintBackgroundImage(juce::Graphics& g)
         g.drawImage(image, getLocalBounds().toFloat());
 }
 
+float SoftKnob::ShownValue() const
+{
+    return std::clamp(mLastPaintedValue, 0.0f, 1.0f);
+}
+
+juce::Colour SoftKnob::Tinted(juce::Colour colour) const
+{
+    const juce::Colour tint(kDisabledTint);
+    return IsDisabledInTree() && tint.getAlpha() != 0 ? colour.overlaidWith(tint) : colour;
+}
+
+juce::Path SoftKnob::CenterDisc() const
+{
+    const float rc = CenterRadius();
+    const juce::Point<float> c(static_cast<float>(getWidth()) * 0.5f, static_cast<float>(getHeight()) * 0.5f);
+    const float k = 0.55f * rc;
+    juce::Path disc;
+    disc.startNewSubPath(c.x, c.y - rc);
+    disc.cubicTo(c.x + k, c.y - rc, c.x + rc, c.y - k, c.x + rc, c.y);
+    disc.cubicTo(c.x + rc, c.y + k, c.x + k, c.y + rc, c.x, c.y + rc);
+    disc.cubicTo(c.x - k, c.y + rc, c.x - rc, c.y + k, c.x - rc, c.y);
+    disc.cubicTo(c.x - rc, c.y - k, c.x - k, c.y - rc, c.x, c.y - rc);
+    disc.closeSubPath();
+    return disc;
+}
+
+void SoftKnob::PaintCenterShadow(juce::Graphics& g, bool hovered)
+{
+    if (!mCenterShadow && !(hovered && mCenterHoverShadow))
+        return;
+    const float s = GetRenderScale();
+    const int ox = static_cast<int>(std::lround(mShadowOffsetXFactor * s));
+    const int oy = static_cast<int>(std::lround(mShadowOffsetYFactor * s));
+    int radius = mCenterShadowSize > 0.0f ? static_cast<int>(mCenterShadowSize * s) : (ox + oy) / 2;
+    if (mCenterShadowSize <= 0.0f && radius < 2)
+        radius = 1;
+    PathShadow shadow{hovered ? mShadowHoverColour : mShadowColour, radius, {ox, oy}, false};
+    shadow.DrawForPath(g, CenterDisc());
+}
+
+void SoftKnob::PaintCenterOutline(juce::Graphics& g, const CenterOutline& outline, float thickness, juce::Colour base,
+                                  bool hovered)
+{
+    const float rc = CenterRadius();
+    const juce::Point<float> c(static_cast<float>(getWidth()) * 0.5f, static_cast<float>(getHeight()) * 0.5f);
+    if (outline.gradient)
+    {
+        const float k = 1.0f / (outline.contrast + 1.0f);
+        const auto channel = [k](juce::uint8 value, bool lighter) {
+            const float v = static_cast<float>(value);
+            return static_cast<juce::uint8>(lighter ? 255.0f - (255.0f - v) * k : v * k);
+        };
+        const juce::Colour light = IsSetColour(outline.startColour)
+                                       ? outline.startColour
+                                       : juce::Colour(channel(base.getRed(), true), channel(base.getGreen(), true),
+                                                      channel(base.getBlue(), true), base.getAlpha());
+        const juce::Colour dark = IsSetColour(outline.endColour)
+                                      ? outline.endColour
+                                      : juce::Colour(channel(base.getRed(), false), channel(base.getGreen(), false),
+                                                     channel(base.getBlue(), false), base.getAlpha());
+        const float f = outline.followValue ? ShownValue() : 0.5f;
+        const float alpha =
+            juce::MathConstants<float>::pi * outline.gradientAngle + std::clamp(AngleOf(f), -mLeftAngle, mAngle);
+        g.setGradientFill(juce::ColourGradient(dark, PointAt(c, rc, alpha + juce::MathConstants<float>::pi), light,
+                                               PointAt(c, rc, alpha), false));
+    }
+    else
+        g.setColour(hovered ? outline.hoverColour : outline.colour);
+    g.drawEllipse(c.x - rc, c.y - rc, 2.0f * rc, 2.0f * rc, thickness * rc);
+}
+
+void SoftKnob::PaintCenterOuterOutlines(juce::Graphics& g, bool hovered, juce::Colour base)
+{
+    const float centre = mCenterOutline.thickness;
+    const float outer = mCenterOuterOutline.thickness;
+    if (mCenterExtraOutline.thickness > 0.0f)
+        PaintCenterOutline(g, mCenterExtraOutline, mCenterExtraOutline.thickness + outer + centre, base, hovered);
+    if (outer > 0.0f)
+        PaintCenterOutline(g, mCenterOuterOutline, outer + centre, base, hovered);
+}
+
 void SoftKnob::PaintCenter(juce::Graphics& g, bool centreHovered)
 {
-    const juce::Colour colour = centreHovered ? mCenterHoverColour : mCenterColour;
-    const float rc = CenterRadius();
-    const juce::Point<float> centre(static_cast<float>(getWidth()) * 0.5f, static_cast<float>(getHeight()) * 0.5f);
-    if (colour.getAlpha() != 0)
+    const bool interactive = PassesDisabledGate();
+    const juce::Colour learn = interactive ? juce::Colour(0x00000000u) : juce::Colour(kUnsetColour);
+    const juce::Colour own = centreHovered ? mCenterHoverColour : mCenterColour;
+    bool drawn = true;
+    juce::Colour colour = own;
+    if (own.getAlpha() != 0)
+        colour = learn.getAlpha() != 0 ? own.overlaidWith(learn) : own;
+    else if (mCenterGradientOn && std::any_of(mCenterGradient.mStops.begin(), mCenterGradient.mStops.end(),
+                                              [](const Gradient::Stop& stop) { return stop.colour.getAlpha() != 0; }))
+        colour = learn;
+    else
+        drawn = false;
+    if (drawn)
     {
-        g.setColour(colour);
-        g.fillEllipse(centre.x - rc, centre.y - rc, 2.0f * rc, 2.0f * rc);
+        colour = Tinted(colour);
+        const juce::Path disc = CenterDisc();
+        const juce::Rectangle<float> square = disc.getBounds();
+        if (mCenterGradientOn)
+            g.setFillType(Gradient::ToFillType(mCenterGradient, square, colour));
+        else
+            g.setColour(colour);
+        g.fillPath(disc);
+        const juce::Image noise = mCenterNoise ? GetKeyImage("center-noise-texture") : juce::Image();
+        if (noise.isValid())
+        {
+            const juce::Graphics::ScopedSaveState state(g);
+            g.reduceClipRegion(disc);
+            g.setOpacity(mCenterNoiseAlpha);
+            const juce::Rectangle<int> area = square.getSmallestIntegerContainer();
+            g.drawImage(noise, area.getX(), area.getY(), area.getWidth(), area.getHeight(), 0, 0,
+                        std::min(area.getWidth(), noise.getWidth()), std::min(area.getHeight(), noise.getHeight()));
+        }
+        if (mCenterOutline.thickness > 0.0f)
+            PaintCenterOutline(g, mCenterOutline, mCenterOutline.thickness, colour, centreHovered);
     }
     PaintCenterText(g);
     PaintCenterValue(g);
@@ -411,9 +652,23 @@ void SoftKnob::PaintCenterValue(juce::Graphics& g)
     if (!IsSetColour(mCenterValueColour))
         return;
     const juce::Point<float> centre(static_cast<float>(getWidth()) * 0.5f, static_cast<float>(getHeight()) * 0.5f);
-    const float v = std::clamp(mLastPaintedValue, 0.0f, 1.0f);
+    const float v = ShownValue();
     const float angle = AngleOf(v);
     const float rm = 1.05f * CenterRadius();
+    if (mCenterValueDisplayAsIcon)
+    {
+        // The glyph stands at the marker's radius, turned with the value.
+        const float size =
+            mCenterValueIconSize < 0.0f ? static_cast<float>(getWidth()) : mCenterValueIconSize * GetRenderScale();
+        const juce::Point<float> anchor = PointAt(centre, rm * mCenterValueIconPosition, angle);
+        const juce::Graphics::ScopedSaveState state(g);
+        g.addTransform(juce::AffineTransform::rotation(std::clamp(angle, -mLeftAngle, mAngle), anchor.x, anchor.y));
+        g.setColour(mCenterValueIconColour);
+        g.setFont(mCenterValueIconFont.withHeight(std::max(size, 0.1f)));
+        g.drawText(juce::String::fromUTF8(mCenterValueIconText.c_str()),
+                   juce::Rectangle<float>(size, size).withCentre(anchor), juce::Justification::centred, false);
+        return;
+    }
     const float r0 = (1.0f - mCenterValueStart) * rm;
     const float r1 = (1.0f - (mCenterValueStart + mCenterValueWidth)) * rm;
     const juce::Colour marker = v >= 0.5f ? mCenterValueColour.interpolatedWith(mCenterValueMaxColour, 2.0f * v - 1.0f)
@@ -421,7 +676,8 @@ void SoftKnob::PaintCenterValue(juce::Graphics& g)
     juce::Path line;
     line.startNewSubPath(PointAt(centre, r0, angle));
     line.lineTo(PointAt(centre, r1, angle));
-    g.setColour(marker);
+    PaintArcShadow(g, mCenterValueDropShadow, line, mRoundedCenterValue, mCenterValueThickness * rm);
+    g.setColour(Tinted(marker));
     g.strokePath(
         line, juce::PathStrokeType(mCenterValueThickness * rm, juce::PathStrokeType::mitered,
                                    mRoundedCenterValue ? juce::PathStrokeType::rounded : juce::PathStrokeType::butt));
@@ -433,9 +689,17 @@ void SoftKnob::PaintCenterText(juce::Graphics& g)
         return;
     const float height = mCenterTextSize < 0.0f ? static_cast<float>(getWidth()) : mCenterTextSize * GetRenderScale();
     const std::string text = mCenterTextDisplayValue ? GetValueText(GetEntryParamId(mParamIdxToPaint)) : mCenterText;
+    const juce::Graphics::ScopedSaveState state(g);
+    if (mCenterTextAutoRotate)
+        g.addTransform(juce::AffineTransform::rotation(std::clamp(AngleOf(ShownValue()), -mLeftAngle, mAngle),
+                                                       static_cast<float>(getWidth()) * 0.5f,
+                                                       static_cast<float>(getHeight()) * 0.5f));
     g.setColour(mCenterTextColour);
-    g.setFont(juce::Font(std::max(height, 0.1f)));
-    g.drawText(juce::String::fromUTF8(text.c_str()), getLocalBounds(), juce::Justification::centred, false);
+    g.setFont(mCenterTextFont.withHeight(std::max(height, 0.1f)));
+    const float top = (static_cast<float>(getHeight()) - height) / 2.0f;
+    g.drawText(juce::String::fromUTF8(text.c_str()),
+               juce::Rectangle<float>(0.0f, top, static_cast<float>(getWidth()), height), juce::Justification::centred,
+               false);
 }
 
 void SoftKnob::PaintBackground(juce::Graphics& g)
@@ -450,6 +714,16 @@ void SoftKnob::PaintBackground(juce::Graphics& g)
     const bool hovered = IsHoveredOrDragged();
     const bool enabled = !IsDisabledInTree();
     const bool centreHovered = enabled && hovered && mHoverZone != 1;
+    const juce::Colour base = hovered ? mCenterHoverColour : mCenterColour;
+    const auto layer = [&](int position) {
+        if (mCenterShadowPosition == position)
+            PaintCenterShadow(g, hovered);
+        if (mCenterPosition == position)
+            PaintCenter(g, centreHovered);
+    };
+    layer(kUnderEverything);
+    PaintCenterOuterOutlines(g, hovered, base);
+    layer(kOverOutlines);
     PaintRing(g);
     if (mDrawable.IsBorderVisible())
     {
@@ -473,12 +747,9 @@ void SoftKnob::PaintBackground(juce::Graphics& g)
         else
             PaintArc(g, span, true, true, 0.0f, v, 1.0f, t, 1.0f, mSpanGlow);
     }
-    PaintCenter(g, centreHovered);
     if (IsDisabledInTree())
-    {
-        const juce::Colour tint(0xD4555555u);
-        PaintArc(g, tint, true, true, 0.0f, 1.0f, 1.0f, t, 1.0f);
-    }
+        PaintArc(g, juce::Colour(kDisabledTint), true, true, 0.0f, 1.0f, 1.0f, t, 1.0f);
+    layer(kOverOutlinesRing);
 }
 
 // ------------------------------------------------------------------ feature hooks
@@ -532,6 +803,48 @@ const DeclarativeUI::AttributesMap& SoftKnob::GetAttributesMap() const
         Field(built, "center-text", &SoftKnob::mCenterText, std::string(), true);
         Field(built, "center-text-color", &SoftKnob::mCenterTextColour, juce::Colour(0xFFFFFFFFu), true);
         Field(built, "center-text-size", &SoftKnob::mCenterTextSize, 20.0f, true);
+        const juce::Colour unset(kUnsetColour);
+        Field(built, "ring-discrete", &SoftKnob::mRingDiscrete, false, true);
+        Field(built, "ring-discrete-nb-values", &SoftKnob::mRingDiscreteNbValues, 0, true);
+        Field(built, "ring-discrete-values-radius", &SoftKnob::mRingDiscreteValuesRadius, 10.0f, true);
+        Field(built, "ring-outline-3D", &SoftKnob::mRingOutline3D, false, true);
+        Field(built, "span-glow", &SoftKnob::mSpanGlow, 0.0f, true);
+        Field(built, "center-color", &SoftKnob::mCenterColour, unset, true);
+        Field(built, "center-hover-color", &SoftKnob::mCenterHoverColour, unset, true);
+        Field(built, "center-value-color", &SoftKnob::mCenterValueColour, unset, true);
+        Field(built, "center-value-min-color", &SoftKnob::mCenterValueMinColour, unset, true);
+        Field(built, "center-gradient", &SoftKnob::mCenterGradientOn, false, true);
+        Field(built, "center-value-max-color", &SoftKnob::mCenterValueMaxColour, unset, true);
+        Field(built, "center-value-display-as-icon", &SoftKnob::mCenterValueDisplayAsIcon, false, true);
+        Field(built, "center-value-icon-text", &SoftKnob::mCenterValueIconText, std::string(), true);
+        Field(built, "center-value-icon-color", &SoftKnob::mCenterValueIconColour, unset, true);
+        Field(built, "center-value-icon-position", &SoftKnob::mCenterValueIconPosition, 1.0f, true);
+        Field(built, "center-text-auto-rotate", &SoftKnob::mCenterTextAutoRotate, false, true);
+        Field(built, "center-shadow", &SoftKnob::mCenterShadow, false, true);
+        Field(built, "center-hover-shadow", &SoftKnob::mCenterHoverShadow, false, true);
+        Field(built, "center-shadow-position", &SoftKnob::mCenterShadowPosition, 0, true);
+        Field(built, "center-position", &SoftKnob::mCenterPosition, 2, true);
+        const auto outline = [&built](const std::string& prefix, CenterOutline SoftKnob::*record,
+                                      const CenterOutline& defaults) {
+            RecordField(built, prefix, record, &CenterOutline::thickness, defaults.thickness);
+            RecordField(built, prefix + "-contrast", record, &CenterOutline::contrast, defaults.contrast);
+            RecordField(built, prefix + "-gradient", record, &CenterOutline::gradient, defaults.gradient);
+            RecordField(built, prefix + "-gradient-follow-value", record, &CenterOutline::followValue, false);
+            RecordField(built, prefix + "-gradient-size", record, &CenterOutline::gradientSize, 1.0f);
+            RecordField(built, prefix + "-gradient-angle", record, &CenterOutline::gradientAngle, 0.0f);
+            const juce::Colour none(kUnsetColour);
+            RecordField(built, prefix + "-gradient-start-color", record, &CenterOutline::startColour, none);
+            RecordField(built, prefix + "-gradient-end-color", record, &CenterOutline::endColour, none);
+            RecordField(built, prefix + "-color", record, &CenterOutline::colour, none);
+            RecordField(built, prefix + "-hover-color", record, &CenterOutline::hoverColour, none);
+        };
+        outline("center-outline", &SoftKnob::mCenterOutline, CenterOutline{0.0f, 0.1f, true});
+        outline("center-outer-outline", &SoftKnob::mCenterOuterOutline, CenterOutline{});
+        outline("center-extra-outline", &SoftKnob::mCenterExtraOutline, CenterOutline{});
+        Field(built, "shadow-color", &SoftKnob::mShadowColour, juce::Colour(0x90000000u), true);
+        Field(built, "shadow-offset-x-factor", &SoftKnob::mShadowOffsetXFactor, 4.0f, true);
+        Field(built, "shadow-offset-y-factor", &SoftKnob::mShadowOffsetYFactor, 4.0f, true);
+        Field(built, "shadow-hover-color", &SoftKnob::mShadowHoverColour, juce::Colour(0x90000000u), true);
         return built;
     }();
     return map;

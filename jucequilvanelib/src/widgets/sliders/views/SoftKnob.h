@@ -4,6 +4,8 @@
 // marker and a text, end markers and a border. Angles are radians clockwise
 // from the top; the ring and centre sizes have a hover form.
 
+#include "DeclarativeUI/ShadowEffect.h"
+#include "graphics/Gradient.h"
 #include "widgets/sliders/ISlider.h"
 
 #include <string>
@@ -15,6 +17,38 @@ class SoftKnob : public ISlider
 {
 public:
     static constexpr juce::uint32 kUnsetColour = 0x00FFFFFFu;
+
+    /** Where the centre disc (or its shadow) is painted among the layers. */
+    enum CenterShadowPosition
+    {
+        kUnderEverything = 0,
+        kOverOutlines = 1,
+        kOverOutlinesRing = 2
+    };
+
+    /** Which arcs a ring shadow is drawn with. */
+    enum RingShadowPosition
+    {
+        kAllArcs = 0,
+        kForegroundArcs = 1,
+        kBackgroundArcs = 2
+    };
+
+    /** A ring drawn on the centre disc's edge: a plain colour, or a linear
+        gradient from a lighter to a darker form of the disc colour. */
+    struct CenterOutline
+    {
+        float thickness = 0.0f;
+        float contrast = 0.1f;
+        bool gradient = false;
+        bool followValue = false;
+        float gradientSize = 1.0f;
+        float gradientAngle = 0.0f;
+        juce::Colour startColour{kUnsetColour};
+        juce::Colour endColour{kUnsetColour};
+        juce::Colour colour{kUnsetColour};
+        juce::Colour hoverColour{kUnsetColour};
+    };
 
     SoftKnob(const std::string& name, const ISliderAttribute& settings,
              DeclarativeUI::IParameterControllerGenerator* generator, const std::vector<unsigned>& paramIds);
@@ -56,7 +90,8 @@ protected:
     /** The arc primitive: fills (or strokes) the ring segment from `start`
         over `length` (normalised values) at radius factor g and thickness t. */
     void PaintArc(juce::Graphics& g, juce::Colour colour, bool fill, bool clamp, float start, float length,
-                  float radiusFactor, float thickness, float strokeWidth, float glow = 0.0f);
+                  float radiusFactor, float thickness, float strokeWidth, float glow = 0.0f,
+                  const Gradient* gradient = nullptr);
     void PaintRing(juce::Graphics& g);
     /** The background image ("bg-image") stretched over the knob. */
     virtual void PaintBackgroundImage(juce::Graphics& g);
@@ -64,6 +99,20 @@ protected:
     virtual void PaintCenter(juce::Graphics& g, bool centreHovered);
     void PaintCenterText(juce::Graphics& g);
     void PaintCenterValue(juce::Graphics& g);
+    void PaintCenterShadow(juce::Graphics& g, bool hovered);
+    /** The outer and extra outlines, widest first, on the disc's edge. */
+    void PaintCenterOuterOutlines(juce::Graphics& g, bool hovered, juce::Colour base);
+    void PaintCenterOutline(juce::Graphics& g, const CenterOutline& outline, float thickness, juce::Colour base,
+                            bool hovered);
+    /** The disc of the centre's radius, four cubic segments from the top. */
+    juce::Path CenterDisc() const;
+    /** The painted value as shown: reversed when asked, within 0..1. */
+    float ShownValue() const;
+    /** The shadow of a stroked path (the arc's band or the value marker). */
+    void PaintArcShadow(juce::Graphics& g, const ShadowEffect& shadow, const juce::Path& path, bool roundedCaps,
+                        float width);
+    /** The colour with the disabled tint laid over it while disabled. */
+    juce::Colour Tinted(juce::Colour colour) const;
     /** The centre disc's radius with the hover forms. */
     float CenterRadius() const { return HalfSize() * EffectiveCenterSize() * EffectiveRadius(); }
 
@@ -80,6 +129,7 @@ protected:
     float mRingDiscreteValuesRadius = 10.0f;
     float mSpanGlow = 0.0f;
     float mRingOutlineThickness = 0.0f;
+    bool mRingOutline3D = false;
     juce::Colour mRingOutlineColour{0xFF808080u};
     juce::Colour mRingHoverColour{kUnsetColour};
     bool mBipolar = false;
@@ -108,6 +158,35 @@ protected:
     std::string mCenterText;
     juce::Colour mCenterTextColour{0xFFFFFFFFu};
     float mCenterTextSize = 20.0f;
+    bool mCenterTextAutoRotate = false;
+    juce::Font mCenterTextFont{20.0f};
+    bool mCenterGradientOn = false;
+    Gradient mCenterGradient;
+    bool mCenterNoise = false;
+    float mCenterNoiseAlpha = 1.0f;
+    bool mCenterValueDisplayAsIcon = false;
+    juce::Colour mCenterValueIconColour{kUnsetColour};
+    std::string mCenterValueIconText = "\xEE\xA4\x93";
+    float mCenterValueIconSize = 20.0f;
+    float mCenterValueIconPosition = 1.0f;
+    juce::Font mCenterValueIconFont{20.0f};
+    CenterOutline mCenterOutline{0.0f, 0.1f, true};
+    CenterOutline mCenterOuterOutline;
+    CenterOutline mCenterExtraOutline;
+    bool mCenterShadow = false;
+    bool mCenterHoverShadow = false;
+    int mCenterShadowPosition = kUnderEverything;
+    int mCenterPosition = kOverOutlinesRing;
+    juce::Colour mShadowColour{0x90000000u};
+    juce::Colour mShadowHoverColour{0x90000000u};
+    float mShadowOffsetXFactor = 4.0f;
+    float mShadowOffsetYFactor = 4.0f;
+    float mCenterShadowSize = 0.0f;
+    InnerShadowEffect mRingInnerShadow;
+    DropShadowEffect mRingDropShadow;
+    int mRingInnerShadowPosition = kAllArcs;
+    int mRingDropShadowPosition = kAllArcs;
+    DropShadowEffect mCenterValueDropShadow;
 
     bool mFeaturesInterceptCenter = false;
     int mHoverZone = 2;
