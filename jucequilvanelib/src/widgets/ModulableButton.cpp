@@ -83,7 +83,7 @@ void ModulableButton::FillTooltipEntries(std::vector<TooltipEntry>& entries)
         TooltipEntry entry;
         entry.mParamId = static_cast<int>(controller.GetParamId());
         entry.mTitle = controller.GetName();
-        entry.mParamName = controller.GetName();
+        entry.mParamKey = controller.GetName();
         return entry;
     };
     if (const DeclarativeUI::IParameterController* own = GetParamController(0))
@@ -91,14 +91,14 @@ void ModulableButton::FillTooltipEntries(std::vector<TooltipEntry>& entries)
         TooltipEntry entry = entryOf(*own);
         if (mFeedbackState == 1 || mFeedbackState == 2)
         {
-            entry.mValueText = mFeedbackState == 2 ? "On" : "Off";
+            entry.mText = mFeedbackState == 2 ? "On" : "Off";
             if (!mModulationMode)
-                entry.mValueText += " (Controlled by an ASSIGN source)";
+                entry.mText += " (Controlled by an ASSIGN source)";
         }
         else
         {
-            entry.mValueText = own->GetValueText();
-            entry.mNormalizedText = juce::String(own->GetNormalizedValue(), 3).toStdString();
+            entry.mText = own->GetValueText();
+            entry.mValueNumber = juce::String(own->GetNormalizedValue(), 3).toStdString();
         }
         entries.push_back(entry);
     }
@@ -106,7 +106,7 @@ void ModulableButton::FillTooltipEntries(std::vector<TooltipEntry>& entries)
         if (const DeclarativeUI::IParameterController* amount = GetParamController(1))
         {
             TooltipEntry entry = entryOf(*amount);
-            entry.mValueText = AmountValue() > 0.0f ? "On" : "Off";
+            entry.mText = AmountValue() > 0.0f ? "On" : "Off";
             entries.push_back(entry);
         }
 }

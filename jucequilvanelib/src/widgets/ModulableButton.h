@@ -9,7 +9,7 @@
 #include "DeclarativeUI/Signals.h"
 #include "widgets/ButtonControlled.h"
 #include "widgets/ModulationManagerDest.h"
-#include "widgets/TooltipEntry.h"
+#include "DeclarativeUI/TooltipEntry.h"
 
 #include <vector>
 

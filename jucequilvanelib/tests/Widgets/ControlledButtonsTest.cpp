@@ -87,7 +87,7 @@ TEST_F(ControlledButtonsTest, TheModulableButtonsTooltipTellsWhoDrivesItAndTheAm
         button.FillTooltipEntries(entries);
         std::vector<std::string> texts;
         for (const auto& entry : entries)
-            texts.push_back(std::to_string(entry.mParamId) + " " + entry.mTitle + ": " + entry.mValueText);
+            texts.push_back(std::to_string(entry.mParamId) + " " + entry.mTitle + ": " + entry.mText);
         return texts;
     };
     mBuilder->Controller(kVolume)->Change(1.0f);

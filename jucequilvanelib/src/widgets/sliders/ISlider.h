@@ -12,7 +12,6 @@
 #include "DeclarativeUI/TooltipEntry.h"
 #include "graphics/ADrawable.h"
 #include "widgets/sliders/ISliderAttribute.h"
-#include "widgets/TooltipEntry.h"
 
 #include <cstdint>
 #include <memory>
