@@ -168,6 +168,19 @@ public:
     DeclarativeUI::IParameterController& Controller(int paramId) const;
 
     float GetPaintedPosition() const { return mLastPaintedValue; }
+    /** The entry whose value the slider paints ("SetParamIdxToPaint"). */
+    std::size_t GetParamIdxToPaint() const { return mParamIdxToPaint; }
+    /** 0: the view draws everything; 2: it leaves out its own value; 1: the
+        view is not painted at all (only the features draw). */
+    int GetMainValueDisplayState() const { return mMainValueDisplayState; }
+    void SetMainValueDisplayState(int state) { mMainValueDisplayState = state; }
+    /** The value kept beside the current one (a ghost shows it); negative: none. */
+    float GetStoredValue() const { return mStoredValue; }
+    void SetStoredValue(float value) { mStoredValue = value; }
+    /** Whether the mouse drags the slider now. */
+    bool IsDragging() const { return mHasDragged; }
+    /** The height recorded once the GUI was built (0 before). */
+    int GetInitialHeight() const { return mInitialHeight; }
     float GetHoverAmount() const { return mHoverAmount; }
     bool IsGestureOpen() const { return mGestureParamId != -1; }
     /** Whether the slider or one of its parents is disabled. */
@@ -254,6 +267,7 @@ protected:
     std::size_t mParamIdxToPaint = 0;
     float mLastPaintedValue = -1.0f;
     int mMainValueDisplayState = 0;
+    float mStoredValue = -1.0f;
     int mMouseParamId = -1;
     int mReleaseThresholdPx = 4;
     DeclarativeUI::SignalOf<void(double, double)> mValueScaledChanged;
