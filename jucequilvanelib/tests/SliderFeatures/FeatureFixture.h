@@ -183,6 +183,7 @@ protected:
     {
         for (auto& slider : mSliders)
             mRoot->removeChildComponent(slider.get());
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
     }
 
     /** A slider of type T built from one element (its "w" and "h" size it,
@@ -242,6 +243,26 @@ protected:
                 now,
                 1,
                 false};
+    }
+
+    /** The pointer at a point of the window with modifier keys (buttons included). */
+    void PointerWith(juce::ComponentPeer& peer, juce::Point<float> position, juce::ModifierKeys mods)
+    {
+        mTime += 20;
+        // The toolkit takes the keys from its current modifiers.
+        juce::ModifierKeys::currentModifiers = mods;
+        peer.handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, position, mods,
+                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                              mTime);
+    }
+    /** Presses at `from`, drags `up` pixels upwards in five steps and releases, with modifiers held. */
+    void DragUpWith(juce::ComponentPeer& peer, juce::Point<float> from, float up, juce::ModifierKeys mods)
+    {
+        const juce::ModifierKeys pressed = mods.withFlags(juce::ModifierKeys::leftButtonModifier);
+        PointerWith(peer, from, pressed);
+        for (int step = 1; step <= 5; ++step)
+            PointerWith(peer, from.translated(0.0f, -up * static_cast<float>(step) / 5.0f), pressed);
+        PointerWith(peer, from.translated(0.0f, -up), mods);
     }
 
     /** The pixel of the slider's software painting. */
