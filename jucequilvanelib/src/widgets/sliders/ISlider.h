@@ -55,6 +55,8 @@ struct TooltipEntry
     std::string mValueText;
     std::string mNormalizedText;
     std::string mParamName;
+    /** The entry of the parameter the pointer acts on. */
+    bool mIsSelected = false;
 };
 
 /** A region with a marker that features hand to DrawMarkerAt: the region
@@ -137,8 +139,14 @@ public:
         written, in the slider's direction. */
     float SetParamValue(int paramId, const MappingTools::PotardMapping& mapping, bool useFinePrecision, float position);
     virtual bool IsValueAreaHovered() const;
-    virtual std::string_view GetViewTypeName() const { return "slider"; }
-    virtual std::string_view GetTypeName() const { return ""; }
+    /** The view name of a composed slider ("softbar", ...); "slider" for a
+        view that is not composed. */
+    virtual std::string_view GetSliderViewName() const { return "slider"; }
+    /** The type name of a composed slider; empty for a view alone. */
+    virtual std::string_view GetSliderTypeName() const { return ""; }
+    /** Where the slider's features want its tooltip; (INT_MAX, INT_MAX) for
+        none. */
+    virtual juce::Point<int> GetFeaturesTooltipPosition() const { return {2147483647, 2147483647}; }
 
     // ---------------------------------------------------------------- helpers for views and features
     void StartDrag(const juce::MouseEvent& event, int paramId, float position);
@@ -176,7 +184,7 @@ public:
     void SetMainValueDisplayState(int state) { mMainValueDisplayState = state; }
     /** The value kept beside the current one (a ghost shows it); negative: none. */
     float GetStoredValue() const { return mStoredValue; }
-    void SetStoredValue(float value) { mStoredValue = value; }
+    virtual void SetStoredValue(float value) { mStoredValue = value; }
     /** Whether the mouse drags the slider now. */
     bool IsDragging() const { return mHasDragged; }
     /** The height recorded once the GUI was built (0 before). */
