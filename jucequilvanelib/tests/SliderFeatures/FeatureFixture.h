@@ -175,14 +175,69 @@ private:
     }
 };
 
+/** A parameter that holds a block of bytes. */
+class DataController : public FakeController
+{
+public:
+    DataController(unsigned id, std::vector<Call>& calls, std::string block)
+        : FakeController(id, calls), mBlock(std::move(block))
+    {
+    }
+    bool IsData() const override { return true; }
+    int GetDataSize() const override { return static_cast<int>(mBlock.size()); }
+    std::string GetDataAsString() const override { return mBlock; }
+    void SetData(const std::string& bytes, bool /*notify*/) override { mBlock = bytes; }
+    /** A new block from the host. */
+    void ChangeBlock(const std::string& bytes)
+    {
+        mBlock = bytes;
+        if (mCallback)
+            mCallback();
+    }
+
+    std::string mBlock;
+};
+
+/** The sliders' model parameters, and data parameters under the ids given
+    blocks (ids of 20 and above, named by number in the XML). */
+class FeatureParams : public ui::IParameterControllerGenerator
+{
+public:
+    FeatureParams(ui::IParameterControllerGenerator& model, std::vector<Call>& calls) : mModel(model), mCalls(calls) {}
+    std::unique_ptr<ui::IParameterController> CreateParameterController(unsigned paramId, int flags,
+                                                                        void* context) override
+    {
+        const auto block = mBlocks.find(paramId);
+        if (block == mBlocks.end())
+            return mModel.CreateParameterController(paramId, flags, context);
+        auto controller = std::make_unique<DataController>(paramId, mCalls, block->second);
+        mData.push_back(controller.get());
+        return controller;
+    }
+    void RebindParameterController(ui::IParameterController& controller, unsigned paramId, int flags,
+                                   void* context) override
+    {
+        mModel.RebindParameterController(controller, paramId, flags, context);
+    }
+
+    ui::IParameterControllerGenerator& mModel;
+    std::vector<Call>& mCalls;
+    std::map<unsigned, std::string> mBlocks;
+    std::vector<DataController*> mData;
+};
+
 class FeatureFixture : public SliderFixture
 {
 protected:
+    /** Blocks of the data parameters the next sliders bind, by id. */
+    std::map<unsigned, std::string> mBlocks;
+
     FeatureFixture() { EXPECT_TRUE(BuildText("")) << mModel->GetBuildError(); }
     ~FeatureFixture() override
     {
         for (auto& slider : mSliders)
             mRoot->removeChildComponent(slider.get());
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
     }
 
     /** A slider of type T built from one element (its "w" and "h" size it,
@@ -200,8 +255,10 @@ protected:
         const std::string name = "slider";
         lib::ISliderAttribute settings;
         lib::ISliderAttribute::SetAttributes(node, shared, settings);
+        mParams = std::make_unique<FeatureParams>(*mModel, mCalls);
+        mParams->mBlocks = mBlocks;
         auto slider =
-            std::make_unique<T>(name, settings, shared.mParamGenerator, lib::ISlider::ReadParamIds(node, name, shared));
+            std::make_unique<T>(name, settings, mParams.get(), lib::ISlider::ReadParamIds(node, name, shared));
         T& made = *slider;
         mRoot->addAndMakeVisible(made);
         made.setBounds(Number(node, "x", 0), Number(node, "y", 0), Number(node, "w", 100), Number(node, "h", 100));
@@ -210,7 +267,18 @@ protected:
         made.UpdateViewFromModel(0);
         made.UpdateAfterChildrenLoading();
         mSliders.push_back(std::move(slider));
+        mAllParams.push_back(std::move(mParams));
         return made;
+    }
+
+    /** The newest data parameter of an id. */
+    DataController& Data(unsigned id)
+    {
+        for (auto params = mAllParams.rbegin(); params != mAllParams.rend(); ++params)
+            for (DataController* made : (*params)->mData)
+                if (made->mId == id)
+                    return *made;
+        throw std::runtime_error("no data controller");
     }
 
     /** The newest controller of a parameter id. */
@@ -244,6 +312,26 @@ protected:
                 false};
     }
 
+    /** The pointer at a point of the window with modifier keys (buttons included). */
+    void PointerWith(juce::ComponentPeer& peer, juce::Point<float> position, juce::ModifierKeys mods)
+    {
+        mTime += 20;
+        // The toolkit takes the keys from its current modifiers.
+        juce::ModifierKeys::currentModifiers = mods;
+        peer.handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, position, mods,
+                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                              mTime);
+    }
+    /** Presses at `from`, drags `up` pixels upwards in five steps and releases, with modifiers held. */
+    void DragUpWith(juce::ComponentPeer& peer, juce::Point<float> from, float up, juce::ModifierKeys mods)
+    {
+        const juce::ModifierKeys pressed = mods.withFlags(juce::ModifierKeys::leftButtonModifier);
+        PointerWith(peer, from, pressed);
+        for (int step = 1; step <= 5; ++step)
+            PointerWith(peer, from.translated(0.0f, -up * static_cast<float>(step) / 5.0f), pressed);
+        PointerWith(peer, from.translated(0.0f, -up), mods);
+    }
+
     /** The pixel of the slider's software painting. */
     static juce::Colour Painted(juce::Component& slider, int x, int y)
     {
@@ -258,6 +346,8 @@ private:
         return attribute != nullptr ? std::stoi(attribute->value()) : fallback;
     }
 
+    std::unique_ptr<FeatureParams> mParams;
+    std::vector<std::unique_ptr<FeatureParams>> mAllParams;
     std::vector<std::unique_ptr<std::string>> mTexts;
     std::vector<std::unique_ptr<rapidxml::xml_document<>>> mDocuments;
     std::vector<std::unique_ptr<juce::Component>> mSliders;

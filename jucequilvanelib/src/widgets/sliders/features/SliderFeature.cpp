@@ -1,6 +1,7 @@
 #include "widgets/sliders/features/SliderFeature.h"
 
 #include "widgets/sliders/ISlider.h"
+#include "widgets/sliders/features/FeatureMaps.h"
 
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
@@ -77,3 +78,19 @@ juce::Colour SliderFeature::ParseHexColour(const std::string& text)
     return juce::Colour(static_cast<juce::uint32>(std::stoul(text, nullptr, 16) & 0xFFFFFFFFul));
 }
 } // namespace Quilvane::JuceQuilvaneLib
+
+namespace Quilvane::JuceQuilvaneLib::FeatureMaps
+{
+void Image(AttributesMap& map, const std::string& key)
+{
+    AttributesMap::Entry& entry = map.GetOrAddEntry(key);
+    entry.mKind = AttributesMap::Kind::kText;
+    entry.mDefault = AttributeValue(std::string());
+    entry.mGetter = [key](const AttributesHolder& holder) {
+        return AttributeValue(dynamic_cast<const DeclarativeUI::SmartComponent&>(holder).GetImagePath(key));
+    };
+    entry.mSetter = [key](AttributesHolder& holder, const AttributeValue& value) {
+        dynamic_cast<DeclarativeUI::SmartComponent&>(holder).SetImageAttribute(key, value.ToString());
+    };
+}
+} // namespace Quilvane::JuceQuilvaneLib::FeatureMaps
