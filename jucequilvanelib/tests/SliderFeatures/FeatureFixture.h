@@ -175,9 +175,63 @@ private:
     }
 };
 
+/** A parameter that holds a block of bytes. */
+class DataController : public FakeController
+{
+public:
+    DataController(unsigned id, std::vector<Call>& calls, std::string block)
+        : FakeController(id, calls), mBlock(std::move(block))
+    {
+    }
+    bool IsData() const override { return true; }
+    int GetDataSize() const override { return static_cast<int>(mBlock.size()); }
+    std::string GetDataAsString() const override { return mBlock; }
+    void SetData(const std::string& bytes, bool /*notify*/) override { mBlock = bytes; }
+    /** A new block from the host. */
+    void ChangeBlock(const std::string& bytes)
+    {
+        mBlock = bytes;
+        if (mCallback)
+            mCallback();
+    }
+
+    std::string mBlock;
+};
+
+/** The sliders' model parameters, and data parameters under the ids given
+    blocks (ids of 20 and above, named by number in the XML). */
+class FeatureParams : public ui::IParameterControllerGenerator
+{
+public:
+    FeatureParams(ui::IParameterControllerGenerator& model, std::vector<Call>& calls) : mModel(model), mCalls(calls) {}
+    std::unique_ptr<ui::IParameterController> CreateParameterController(unsigned paramId, int flags,
+                                                                        void* context) override
+    {
+        const auto block = mBlocks.find(paramId);
+        if (block == mBlocks.end())
+            return mModel.CreateParameterController(paramId, flags, context);
+        auto controller = std::make_unique<DataController>(paramId, mCalls, block->second);
+        mData.push_back(controller.get());
+        return controller;
+    }
+    void RebindParameterController(ui::IParameterController& controller, unsigned paramId, int flags,
+                                   void* context) override
+    {
+        mModel.RebindParameterController(controller, paramId, flags, context);
+    }
+
+    ui::IParameterControllerGenerator& mModel;
+    std::vector<Call>& mCalls;
+    std::map<unsigned, std::string> mBlocks;
+    std::vector<DataController*> mData;
+};
+
 class FeatureFixture : public SliderFixture
 {
 protected:
+    /** Blocks of the data parameters the next sliders bind, by id. */
+    std::map<unsigned, std::string> mBlocks;
+
     FeatureFixture() { EXPECT_TRUE(BuildText("")) << mModel->GetBuildError(); }
     ~FeatureFixture() override
     {
@@ -201,8 +255,10 @@ protected:
         const std::string name = "slider";
         lib::ISliderAttribute settings;
         lib::ISliderAttribute::SetAttributes(node, shared, settings);
+        mParams = std::make_unique<FeatureParams>(*mModel, mCalls);
+        mParams->mBlocks = mBlocks;
         auto slider =
-            std::make_unique<T>(name, settings, shared.mParamGenerator, lib::ISlider::ReadParamIds(node, name, shared));
+            std::make_unique<T>(name, settings, mParams.get(), lib::ISlider::ReadParamIds(node, name, shared));
         T& made = *slider;
         mRoot->addAndMakeVisible(made);
         made.setBounds(Number(node, "x", 0), Number(node, "y", 0), Number(node, "w", 100), Number(node, "h", 100));
@@ -211,7 +267,18 @@ protected:
         made.UpdateViewFromModel(0);
         made.UpdateAfterChildrenLoading();
         mSliders.push_back(std::move(slider));
+        mAllParams.push_back(std::move(mParams));
         return made;
+    }
+
+    /** The newest data parameter of an id. */
+    DataController& Data(unsigned id)
+    {
+        for (auto params = mAllParams.rbegin(); params != mAllParams.rend(); ++params)
+            for (DataController* made : (*params)->mData)
+                if (made->mId == id)
+                    return *made;
+        throw std::runtime_error("no data controller");
     }
 
     /** The newest controller of a parameter id. */
@@ -279,6 +346,8 @@ private:
         return attribute != nullptr ? std::stoi(attribute->value()) : fallback;
     }
 
+    std::unique_ptr<FeatureParams> mParams;
+    std::vector<std::unique_ptr<FeatureParams>> mAllParams;
     std::vector<std::unique_ptr<std::string>> mTexts;
     std::vector<std::unique_ptr<rapidxml::xml_document<>>> mDocuments;
     std::vector<std::unique_ptr<juce::Component>> mSliders;

@@ -121,6 +121,13 @@ public:
     virtual void RepaintValueArea(float from, float to);
     virtual void DrawMarkerAt(juce::Graphics& g, const SliderMarkerRecord& record, juce::Colour first,
                               juce::Colour second, int paramId);
+    /** Draws a highlighted region between two positions; `extremities` asks
+        for the edge marks of an editable region, `hovered` for its hovered
+        form. Views without a drawing of their own for regions draw nothing. */
+    virtual void PaintHighlightedRegion(juce::Graphics& /*g*/, juce::Colour /*colour*/, juce::Colour /*base*/,
+                                        bool /*extremities*/, bool /*hovered*/, float /*start*/, float /*end*/)
+    {
+    }
 
     // ---------------------------------------------------------------- view and feature hooks
     /** The view's own XML attributes, read once after construction. */
@@ -150,6 +157,8 @@ public:
 
     // ---------------------------------------------------------------- helpers for views and features
     void StartDrag(const juce::MouseEvent& event, int paramId, float position);
+    /** Closes the edit gesture that a press opened (nothing when none is open). */
+    void EndDragGesture() { EndGesture(); }
     float ComputeDragSensitivity(const juce::MouseEvent& event, int paramId);
     float MouseDrag(const juce::MouseEvent& event, int paramId, bool apply, bool restart, float current,
                     float sensitivity);
