@@ -22,6 +22,7 @@
 
 #include <rapidxml/rapidxml.hpp>
 
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,11 +50,65 @@ std::vector<std::string> ViewNames()
 constexpr const char* kParamChildren = R"(<multiple_params param="Volume" title=""/>
     <multiple_params param="Pan" title="secondary"/>
     <multiple_params param="Gain" title="mod-amount"/>
-    <multiple_params param="Five" title="feedback"/>)";
+    <multiple_params param="Five" title="feedback"/>
+    <multiple_params param="Steps" title="constrain-upper"/>
+    <multiple_params param="One" title="constrain-lower"/>
+    <multiple_params param="Region" title="highlighted-region"/>
+    <multiple_params param="One" title="mouse-down-param"/>
+    <multiple_params param="Pan" title="sum-base"/>
+    <multiple_params param="Gain" title="sum-offset"/>
+    <multiple_params param="Steps" title="sum-result"/>
+    <multiple_params param="One" title="Switch"/>)";
+
+constexpr unsigned kRegion = 70;
+
+/** A data parameter of 8 bytes (a highlighted region). */
+class RegionController : public FakeController
+{
+public:
+    using FakeController::FakeController;
+    bool IsData() const override { return true; }
+    int GetDataSize() const override { return 8; }
+    std::string GetDataAsString() const override { return std::string(8, '\0'); }
+};
+
+/** The sliders' model with the data parameter "Region" besides. */
+class RegionBuilder : public ModelBuilder
+{
+public:
+    using ModelBuilder::ModelBuilder;
+    std::unique_ptr<ui::IParameterController> CreateParameterController(unsigned paramId, int flags,
+                                                                        void* context) override
+    {
+        if (paramId == kRegion)
+            return std::make_unique<RegionController>(paramId, mCalls);
+        return ModelBuilder::CreateParameterController(paramId, flags, context);
+    }
+    unsigned GetParamIdFromName(const std::string& context, const std::string& name, bool& found) override
+    {
+        if (name == "Region")
+        {
+            found = true;
+            return kRegion;
+        }
+        return ModelBuilder::GetParamIdFromName(context, name, found);
+    }
+};
 
 class SliderFactoryTest : public SliderFixture
 {
 protected:
+    /** Builds the components in a GUI file of the folder, with the region
+        parameter known; false with the builder's error when it fails. */
+    bool BuildWithRegion(const std::string& components, const std::string& folder)
+    {
+        const std::string path = folder + "/gui.xml";
+        std::ofstream(path) << "<rootnode><components w=\"400\" h=\"300\">" << components << "</components></rootnode>";
+        mModel.reset();
+        mModel = std::make_unique<RegionBuilder>(&mPresets, &mMidi, mRoot.get(), mCalls);
+        return BuildFile(path);
+    }
+
     /** A folder with the strips the image views read, as the resources folder. */
     std::string ImageFolder()
     {
@@ -154,7 +209,7 @@ TEST_F(SliderFactoryTest, EveryViewAndTypeFromXmlGetsItsClassAndNames)
             components += Element("slider", view, types[index], "V" + std::to_string(index));
         }
         components += Element(view, view, "", "Plain") + Element(view, view, "slider", "SliderType");
-        ASSERT_TRUE(BuildText(components, "", folder)) << view << ": " << mModel->GetBuildError();
+        ASSERT_TRUE(BuildWithRegion(components, folder)) << view << ": " << mModel->GetBuildError();
         for (std::size_t index = 0; index < types.size(); ++index)
             for (const char* prefix : {"E", "V"})
             {
@@ -236,6 +291,20 @@ TEST_F(SliderFactoryTest, ASoftBarWithBothAnInnerAndAMarginWidthIsRefused)
     }
     ASSERT_TRUE(BuildText(R"(<softbar title="B" param="Volume" margin-width="2" type="fader" fader-size="8"/>)"))
         << mModel->GetBuildError();
+}
+
+TEST_F(SliderFactoryTest, WithoutAlphaHitTestASliderIsHitEverywhereWhateverItsFaderSays)
+{
+    ASSERT_TRUE(BuildText(R"(<slider title="Handle" param="Volume" w="60" h="60" type="fader" fader-size="8"
+                                     enable-hit-test="1"/>
+                             <slider title="Anywhere" param="Volume" w="60" h="60" type="fader" fader-size="8"
+                                     enable-hit-test="1" alpha-hit-test="0"/>)"))
+        << mModel->GetBuildError();
+    auto& handle = Built<lib::ISlider>("Handle");
+    auto& anywhere = Built<lib::ISlider>("Anywhere");
+    // The value is 0.25: the handle is in the lower part, the top is free.
+    EXPECT_FALSE(handle.hitTest(30, 1));
+    EXPECT_TRUE(anywhere.hitTest(30, 1));
 }
 
 /** A listener that stands for the parameter tooltip manager. */

@@ -294,6 +294,9 @@ protected:
     DeclarativeUI::SignalOf<void(int)> mDiscreteParameterValueChanged;
     juce::int64 mLastWheelTime = 0;
     bool mReactToMouseWhenDisabled = false;
+    /** "alpha-hit-test": off, a composed slider is hit everywhere in its
+        bounds, whatever its view and features answer. */
+    bool mAlphaHitTest = true;
 
     ADrawable mDrawable;
     ADrawable mHoverDrawable;

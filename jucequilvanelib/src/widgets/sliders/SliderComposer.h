@@ -73,9 +73,12 @@ public:
     const ISlider& GetSlider() const override { return *this; }
 
     // ---------------------------------------------------------------- painting, hit test, tooltips
-    /** The view's hit test and every fader's, all asked; both must hit. */
+    /** Everywhere without "alpha-hit-test"; else the view's hit test and
+        every feature's, all asked, and all must hit. */
     bool hitTest(int x, int y) override
     {
+        if (!this->mAlphaHitTest)
+            return true;
         bool hit = View::hitTest(x, y);
         ((hit = HitTestOf<Features>(x, y) && hit), ...);
         return hit;

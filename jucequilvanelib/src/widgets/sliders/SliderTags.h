@@ -45,11 +45,11 @@ class WithAutoFade;
 #define QV_SLIDER_FEATURED_TAGS(X, N)                                                                                  \
     X(Fader, "fader", WithFader)                                                                                       \
     X(Double, "double", WithSecondaryParam)                                                                            \
-    N(Modulation, "modulation", WithModulationDisplay)                                                                 \
-    N(Feedback, "feedback", WithFeedback)                                                                              \
-    N(FaderFeedback, "faderfeedback", WithFeedback, WithFader)                                                         \
+    X(Modulation, "modulation", WithModulationDisplay)                                                                 \
+    X(Feedback, "feedback", WithFeedback)                                                                              \
+    X(FaderFeedback, "faderfeedback", WithFeedback, WithFader)                                                         \
     X(Ghost, "ghost", WithGhost)                                                                                       \
-    N(GhostFader, "ghostfader", WithGhost, WithFader, WithDiscretization)                                              \
+    X(GhostFader, "ghostfader", WithGhost, WithFader, WithDiscretization)                                              \
     N(Magnetic, "magnetic", WithMagnetism)                                                                             \
     N(DoubleMagnetic, "doublemagnetic", WithSecondaryParam, WithMagnetism)                                             \
     N(MagneticFader, "magneticfader", WithMagnetism, WithFader)                                                        \
@@ -57,40 +57,40 @@ class WithAutoFade;
     N(MagneticModFader, "magneticmodfader", WithMagnetism, WithModulationDisplay, WithFader)                           \
     N(HiddenAndVarying, "hiddenandvarying", WithHideOnDefaultValue, WithVaryingColor)                                  \
     N(MagneticHiddenAndVarying, "magnetichiddenandvarying", WithMagnetism, WithHideOnDefaultValue, WithVaryingColor)   \
-    N(MappedSensitivity, "mapped_sensitivity", WithMappedSensitivity)                                                  \
-    N(DoubleAndModulation, "doubleandmod", WithModulationDisplay, WithSecondaryParam)                                  \
-    N(ModulationFader, "modfader", WithModulationDisplay, WithFader)                                                   \
-    N(DoubleModulationFader, "doublemodfader", WithModulationDisplay, WithFader, WithSecondaryParam)                   \
-    N(Constrained, "constrained", WithParamConstrainer)                                                                \
-    N(CustomReset, "customreset", WithCustomResetValue)                                                                \
-    N(CustomResetFader, "customresetfader", WithCustomResetValue, WithFader)                                           \
-    N(Switch, "switch", WithSwitch)                                                                                    \
-    N(Discretized, "discretized", WithDiscretization)                                                                  \
-    N(DiscretizedMappedSensitivity, "discretizedmappedsensitivity", WithDiscretization, WithMappedSensitivity)         \
-    N(Highlight, "highlight", WithHighlightedRegion)                                                                   \
-    N(ModulationHighlight, "modulationhighlight", WithModulationDisplay, WithHighlightedRegion)                        \
-    N(ModulationHighlightDiscretized, "modulationhighlightdiscretized", WithModulationDisplay, WithHighlightedRegion,  \
+    X(MappedSensitivity, "mapped_sensitivity", WithMappedSensitivity)                                                  \
+    X(DoubleAndModulation, "doubleandmod", WithModulationDisplay, WithSecondaryParam)                                  \
+    X(ModulationFader, "modfader", WithModulationDisplay, WithFader)                                                   \
+    X(DoubleModulationFader, "doublemodfader", WithModulationDisplay, WithFader, WithSecondaryParam)                   \
+    X(Constrained, "constrained", WithParamConstrainer)                                                                \
+    X(CustomReset, "customreset", WithCustomResetValue)                                                                \
+    X(CustomResetFader, "customresetfader", WithCustomResetValue, WithFader)                                           \
+    X(Switch, "switch", WithSwitch)                                                                                    \
+    X(Discretized, "discretized", WithDiscretization)                                                                  \
+    X(DiscretizedMappedSensitivity, "discretizedmappedsensitivity", WithDiscretization, WithMappedSensitivity)         \
+    X(Highlight, "highlight", WithHighlightedRegion)                                                                   \
+    X(ModulationHighlight, "modulationhighlight", WithModulationDisplay, WithHighlightedRegion)                        \
+    X(ModulationHighlightDiscretized, "modulationhighlightdiscretized", WithModulationDisplay, WithHighlightedRegion,  \
       WithDiscretization)                                                                                              \
     N(MagneticModulationHighlightDiscretized, "magneticmodulationhighlightdiscretized", WithModulationDisplay,         \
       WithHighlightedRegion, WithDiscretization, WithMagnetism)                                                        \
     N(MagneticModulationHighlight, "magneticmodulationhighlight", WithMagnetism, WithModulationDisplay,                \
       WithHighlightedRegion)                                                                                           \
-    N(MouseUpNotifier, "mouseupnotifier", WithNotifyOnMouseUp)                                                         \
+    X(MouseUpNotifier, "mouseupnotifier", WithNotifyOnMouseUp)                                                         \
     N(MagneticSwitch, "magneticswitch", WithMagnetism, WithSwitch)                                                     \
     N(MagneticFaderSwitch, "magneticfaderswitch", WithMagnetism, WithFader, WithSwitch)                                \
-    N(ModulationDiscretized, "modulationdiscretized", WithModulationDisplay, WithDiscretization)                       \
-    N(MouseDownParam, "mousedownparam", WithMouseDownParam)                                                            \
+    X(ModulationDiscretized, "modulationdiscretized", WithModulationDisplay, WithDiscretization)                       \
+    X(MouseDownParam, "mousedownparam", WithMouseDownParam)                                                            \
     N(RandomFader, "randomfader", WithFaderRandom)                                                                     \
     N(MagneticRandomFader, "magneticrandomfader", WithMagnetism, WithFaderRandom)                                      \
     N(RandomFaderAndTooltip, "radomfaderandtooltip", WithFaderRandomAndTooltip)                                        \
-    N(ParameterSum, "parametersum", WithParamSum)                                                                      \
+    X(ParameterSum, "parametersum", WithParamSum)                                                                      \
     N(MagneticDiscretized, "magneticdiscretized", WithMagnetism, WithDiscretization)                                   \
     N(MagneticFeedback, "magneticfeedback", WithMagnetism, WithFeedback)                                               \
     N(MagneticHiddenAndVaryingFeedback, "magnetichiddenandvaryingfeedback", WithMagnetism, WithHideOnDefaultValue,     \
       WithVaryingColor, WithFeedback)                                                                                  \
-    N(ConstrainedFader, "constrainedfader", WithParamConstrainer, WithFader)                                           \
+    X(ConstrainedFader, "constrainedfader", WithParamConstrainer, WithFader)                                           \
     N(MagneticConstrainedFader, "magneticconstrainedfader", WithMagnetism, WithParamConstrainer, WithFader)            \
-    N(AutoFade, "autofade", WithAutoFade)                                                                              \
+    X(AutoFade, "autofade", WithAutoFade)                                                                              \
     N(AutoFold, "autofold", WithAutoFoldFader)
 
 // The plain tag and then every featured one.
