@@ -19,8 +19,6 @@ using Stepped = Composed<lib::ISlider, lib::WithDiscretization>;
 
 class DiscretizationFeatureTest : public FeatureFixture
 {
-protected:
-    ~DiscretizationFeatureTest() override { juce::ModifierKeys::currentModifiers = juce::ModifierKeys(); }
 };
 
 TEST_F(DiscretizationFeatureTest, FiveStepsLetADragWriteOnlyQuarterPositions)
