@@ -252,15 +252,9 @@ void WithModulationDisplay::FillTooltipEntries(std::vector<TooltipEntry>& entrie
 {
     if (!mModulationShown)
         return;
-    ISlider& slider = GetSlider();
-    const int id = ParamIdOfEntry(mAmountParamIdx);
-    TooltipEntry entry;
-    entry.mParamId = id;
-    entry.mTitle = slider.Controller(id).GetName();
-    entry.mValueText = slider.GetValueText(id);
+    TooltipEntry entry = ParamTooltipEntry(ParamIdOfEntry(mAmountParamIdx));
     if (mModReverse)
         entry.mValueText = Negated(entry.mValueText);
-    entry.mParamName = entry.mTitle;
     entries.push_back(entry);
 }
 
