@@ -92,8 +92,8 @@ void WithModulationDisplay::SetAttributes(const rapidxml::xml_node<>* node, cons
     mAmountParamIdx = FindTitledParam(params, "mod-amount");
     if (mAmountParamIdx == -1)
         QUILVANE_THROW("(" + name + ") : WithModulationDisplay requires a multiple-param with title \"mod-amount\" ");
-    mActivatedParamIdx =
-        FindOptionalTitledParam(params, "mod-activated", name, "WithModulationDisplay", "switching the modulation off");
+    mActivatedParamIdx = FindOptionalTitledParam(params, "mod-activated", name, "WithModulationDisplay",
+                                                 "the modulation's on/off switch");
     mModReverse = readBool("mod-reverse", mModReverse);
     mRangeMultiplier = static_cast<float>(
         GetDoubleAttributeMax("mod-range-multiplier", node, style, shared, mRangeMultiplier, kFloatMax));
