@@ -149,10 +149,10 @@ void WithMagnetism::GenerateMagnetValues(const std::string& componentName, Node*
             while (from < text.size())
             {
                 const std::size_t comma = text.find(',', from);
-                const std::string piece =
+                const std::string item =
                     text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
                 from = comma == std::string::npos ? text.size() : comma + 1;
-                const auto value = static_cast<float>(XMLUtils::GetDoubleConstant(piece, shared));
+                const auto value = static_cast<float>(XMLUtils::GetDoubleConstant(item, shared));
                 magnet.mValue = norm != nullptr ? value : NormalisedFromDisplayed(value);
                 magnets.push_back(magnet);
             }
