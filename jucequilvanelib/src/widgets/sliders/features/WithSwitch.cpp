@@ -143,10 +143,7 @@ void WithSwitch::FillTooltipEntries(std::vector<TooltipEntry>& entries)
         return;
     if (!entries.empty())
         entries.pop_back();
-    TooltipEntry entry;
-    entry.mParamId = switchId;
-    entry.mTitle = GetSlider().Controller(switchId).GetName();
-    entry.mParamName = entry.mTitle;
+    TooltipEntry entry = ParamTooltipEntry(switchId);
     entry.mValueText = *text;
     entries.push_back(entry);
 }
