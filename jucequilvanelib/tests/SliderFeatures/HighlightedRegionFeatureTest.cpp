@@ -84,6 +84,25 @@ TEST_F(HighlightedRegionFeatureTest, ADragMovesOneEdgeAndKeepsTheRegionWide)
     EXPECT_EQ(Count(kRegion, "end"), 5);
 }
 
+TEST_F(HighlightedRegionFeatureTest, ShiftInTheMiddleOfADragMovesTheStartWithoutAJump)
+{
+    RegionSlider& slider = MakeRegion(kEditable);
+    Data(kRegion).ChangeBlock(RegionBytes(0.4f, 0.6f));
+    Param(kPan).Change(1.0f);
+    const juce::ModifierKeys left = juce::ModifierKeys::leftButtonModifier;
+    const juce::ModifierKeys shift(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
+    const juce::Point<float> press(20.0f, 125.0f);
+    slider.mouseDown(DragEvent(slider, press, press, left));
+    slider.mouseDrag(DragEvent(slider, {20.0f, 100.0f}, press, left));
+    EXPECT_NEAR(Region().second, 0.7f, 1e-5f);
+    slider.mouseDrag(DragEvent(slider, {20.0f, 90.0f}, press, shift)); // the start edge from here
+    EXPECT_NEAR(Region().first, 0.4f, 1e-5f);
+    slider.mouseDrag(DragEvent(slider, {20.0f, 80.0f}, press, shift));
+    EXPECT_NEAR(Region().first, 0.44f, 1e-5f);
+    EXPECT_NEAR(Region().second, 0.7f, 1e-5f);
+    slider.mouseUp(DragEvent(slider, {20.0f, 80.0f}, press, shift));
+}
+
 TEST_F(HighlightedRegionFeatureTest, WithoutEditingTheMouseMovesTheValue)
 {
     RegionSlider& slider = MakeRegion(R"(<slider param="Volume" unbounded-drag="0" w="40" h="250">
