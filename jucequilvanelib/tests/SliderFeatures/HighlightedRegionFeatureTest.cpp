@@ -130,7 +130,7 @@ TEST_F(HighlightedRegionFeatureTest, DefaultRegionsStartAtTheValue)
 {
     RegionSlider& slider = MakeRegion(kEditable);
     lib::Highlightable& highlightable = slider;
-    EXPECT_EQ(highlightable.GetHighlightParamId(), static_cast<int>(kRegion));
+    EXPECT_EQ(highlightable.GetRegionParamId(), static_cast<int>(kRegion));
     Data(kRegion).ChangeBlock(RegionBytes(-1.0f, -1.0f));
     const struct
     {
@@ -142,10 +142,10 @@ TEST_F(HighlightedRegionFeatureTest, DefaultRegionsStartAtTheValue)
     {
         Data(kRegion).ChangeBlock(RegionBytes(-1.0f, -1.0f));
         Param(kVolume).mValue = c.mValue;
-        highlightable.CreateHighlight();
+        highlightable.CreateDefaultRegion();
         EXPECT_EQ(Region(), std::make_pair(c.mStart, c.mEnd)) << c.mValue;
     }
-    highlightable.CreateHighlight(); // a region is there: nothing changes
+    highlightable.CreateDefaultRegion(); // a region is there: nothing changes
     EXPECT_EQ(Region(), std::make_pair(0.95f, 1.0f));
 
     // A double-click while editable replaces the region.
