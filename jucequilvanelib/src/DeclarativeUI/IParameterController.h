@@ -49,6 +49,12 @@ public:
     virtual float GetDefaultNormalizedValue() const { return 0.0f; }
     /** Whether a double-click may reset the parameter to its default. */
     virtual bool IsResetAllowed() const { return true; }
+    /** Whether the parameter has a default value to return to. */
+    virtual bool HasDefaultValue() const { return true; }
+    /** True while the parameter model applies a change of its own that
+        reaches the widgets (host automation, a preset being applied): a
+        widget that follows it must not answer with edits of its own. */
+    virtual bool IsChangeInProgress() const { return false; }
     /** The mapping between the normalised value and the displayed value
         (linear over 0..1 when the parameter has none). */
     virtual MappingTools::PotardMapping GetMapping() const { return {}; }

@@ -227,6 +227,7 @@ void ISlider::LoadSpecificAttributes(const rapidxml::xml_node<>* element, const 
     mDisableDrawable.InitFromXML(element, style, shared, "disable-", false);
     mReactToMouseWhenDisabled =
         XMLUtils::GetBoolAttribute("react-to-mouse-when-disabled", element, style, shared, mReactToMouseWhenDisabled);
+    mAlphaHitTest = XMLUtils::GetBoolAttribute("alpha-hit-test", element, style, shared, mAlphaHitTest);
     resized();
 }
 

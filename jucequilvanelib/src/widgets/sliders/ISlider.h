@@ -110,6 +110,13 @@ public:
     virtual void RepaintValueArea(float from, float to);
     virtual void DrawMarkerAt(juce::Graphics& g, const SliderMarkerRecord& record, juce::Colour first,
                               juce::Colour second, int paramId);
+    /** Draws a highlighted region between two positions; `extremities` asks
+        for the edge marks of an editable region, `hovered` for its hovered
+        form. Views without a drawing of their own for regions draw nothing. */
+    virtual void PaintHighlightedRegion(juce::Graphics& /*g*/, juce::Colour /*colour*/, juce::Colour /*base*/,
+                                        bool /*extremities*/, bool /*hovered*/, float /*start*/, float /*end*/)
+    {
+    }
 
     // ---------------------------------------------------------------- view and feature hooks
     /** The view's own XML attributes, read once after construction. */
@@ -128,11 +135,19 @@ public:
         written, in the slider's direction. */
     float SetParamValue(int paramId, const MappingTools::PotardMapping& mapping, bool useFinePrecision, float position);
     virtual bool IsValueAreaHovered() const;
-    virtual std::string_view GetViewTypeName() const { return "slider"; }
-    virtual std::string_view GetTypeName() const { return ""; }
+    /** The view name of a composed slider ("softbar", ...); "slider" for a
+        view that is not composed. */
+    virtual std::string_view GetSliderViewName() const { return "slider"; }
+    /** The type name of a composed slider; empty for a view alone. */
+    virtual std::string_view GetSliderTypeName() const { return ""; }
+    /** Where the slider's features want its tooltip; (INT_MAX, INT_MAX) for
+        none. */
+    virtual juce::Point<int> GetFeaturesTooltipPosition() const { return {2147483647, 2147483647}; }
 
     // ---------------------------------------------------------------- helpers for views and features
     void StartDrag(const juce::MouseEvent& event, int paramId, float position);
+    /** Closes the edit gesture that a press opened (nothing when none is open). */
+    void EndDragGesture() { EndGesture(); }
     float ComputeDragSensitivity(const juce::MouseEvent& event, int paramId);
     float MouseDrag(const juce::MouseEvent& event, int paramId, bool apply, bool restart, float current,
                     float sensitivity);
@@ -159,6 +174,19 @@ public:
     DeclarativeUI::IParameterController& Controller(int paramId) const;
 
     float GetPaintedPosition() const { return mLastPaintedValue; }
+    /** The entry whose value the slider paints ("SetParamIdxToPaint"). */
+    std::size_t GetParamIdxToPaint() const { return mParamIdxToPaint; }
+    /** 0: the view draws everything; 2: it leaves out its own value; 1: the
+        view is not painted at all (only the features draw). */
+    int GetMainValueDisplayState() const { return mMainValueDisplayState; }
+    void SetMainValueDisplayState(int state) { mMainValueDisplayState = state; }
+    /** The value kept beside the current one (a ghost shows it); negative: none. */
+    float GetStoredValue() const { return mStoredValue; }
+    virtual void SetStoredValue(float value) { mStoredValue = value; }
+    /** Whether the mouse drags the slider now. */
+    bool IsDragging() const { return mHasDragged; }
+    /** The height recorded once the GUI was built (0 before). */
+    int GetInitialHeight() const { return mInitialHeight; }
     float GetHoverAmount() const { return mHoverAmount; }
     bool IsGestureOpen() const { return mGestureParamId != -1; }
     /** Whether the slider or one of its parents is disabled. */
@@ -250,6 +278,7 @@ protected:
     std::size_t mParamIdxToPaint = 0;
     float mLastPaintedValue = -1.0f;
     int mMainValueDisplayState = 0;
+    float mStoredValue = -1.0f;
     int mMouseParamId = -1;
     int mReleaseThresholdPx = 4;
     DeclarativeUI::SignalOf<void(double, double)> mValueScaledChanged;
@@ -259,6 +288,9 @@ protected:
     DeclarativeUI::SignalOf<void(int)> mDiscreteParameterValueChanged;
     juce::int64 mLastWheelTime = 0;
     bool mReactToMouseWhenDisabled = false;
+    /** "alpha-hit-test": off, a composed slider is hit everywhere in its
+        bounds, whatever its view and features answer. */
+    bool mAlphaHitTest = true;
 
     ADrawable mDrawable;
     ADrawable mHoverDrawable;

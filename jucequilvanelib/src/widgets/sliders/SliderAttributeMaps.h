@@ -61,6 +61,9 @@ T FromValue(const AttributeValue& value)
         return value.ToString();
 }
 
+/** A read-only text entry: its value is always `text`, writes are ignored. */
+void Constant(AttributesMap& map, const std::string& name, const std::string& text);
+
 /** An entry over `member` of the holder's part H (reached by a cross-cast,
     so a holder that is not an H throws std::bad_cast); a written value that
     differs is stored and, with `repaint`, the component repaints. */

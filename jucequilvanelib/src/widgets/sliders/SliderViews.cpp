@@ -1,32 +1,17 @@
-// The slider views by element name, created without features when the
-// builder's slider hook asks for them, and the joystick's widget entry.
+// The nine slider elements, which the slider factory builds with their
+// "type", and the joystick's widget entry.
 
 #include "DeclarativeUI/WidgetFactory.h"
 #include "widgets/Joystick.h"
-#include "widgets/sliders/ISlider.h"
-#include "widgets/sliders/views/CurveSlopeSlider.h"
-#include "widgets/sliders/views/ImageSlider.h"
-#include "widgets/sliders/views/ImageTextSlider.h"
-#include "widgets/sliders/views/SlidingKnob.h"
-#include "widgets/sliders/views/SoftBar.h"
-#include "widgets/sliders/views/SoftImageKnob.h"
-#include "widgets/sliders/views/SoftKnob.h"
-#include "widgets/sliders/views/TextSlider.h"
+#include "widgets/sliders/Sliders.h"
 
 namespace Quilvane::JuceQuilvaneLib
 {
 void RegisterSliderViews(std::unordered_map<std::string, DeclarativeUI::WidgetEntry::Creator>& views)
 {
-    using DeclarativeUI::WidgetRegistry;
-    views["slider"] = WidgetRegistry::Adapt(&ISlider::Create);
-    views["softknob"] = WidgetRegistry::Adapt(&SoftKnob::Create);
-    views["softbar"] = WidgetRegistry::Adapt(&SoftBar::Create);
-    views["textslider"] = WidgetRegistry::Adapt(&TextSlider::Create);
-    views["imageslider"] = WidgetRegistry::Adapt(&ImageSlider::Create);
-    views["imagetextslider"] = WidgetRegistry::Adapt(&ImageTextSlider::Create);
-    views["softimageknob"] = WidgetRegistry::Adapt(&SoftImageKnob::Create);
-    views["slidingknob"] = WidgetRegistry::Adapt(&SlidingKnob::Create);
-    views["curveslopeslider"] = WidgetRegistry::Adapt(&CurveSlopeSlider::Create);
+    for (const char* view : {"slider", "softbar", "softknob", "softimageknob", "slidingknob", "imageslider",
+                             "textslider", "imagetextslider", "curveslopeslider"})
+        views[view] = DeclarativeUI::WidgetRegistry::Adapt(&CreateSliderFromXML);
 }
 
 void RegisterSliderViewWidgets(DeclarativeUI::WidgetRegistry& registry)

@@ -1,0 +1,85 @@
+#pragma once
+// Helpers of the tests of the sliders' drag, switch, region, sum and fade
+// features: calling a slider's slot by name, expecting an element to be
+// refused, mouse events that remember their press, and region blocks.
+
+#include "FeatureFixture.h"
+
+#include "DeclarativeUI/Signals.h"
+
+#include "CException.h"
+
+#include <boost/any.hpp>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace featuretest
+{
+/** Calls a slot of the slider registered with that signature. */
+template <class Signature, class... Args>
+void CallSlot(ui::SmartComponent& component, const std::string& name, Args... args)
+{
+    ui::SignalInfo info;
+    ASSERT_TRUE(component.GetSlot(name, info)) << name;
+    boost::any_cast<ui::SlotFunction<Signature>>(info.mObject)(args...);
+}
+
+/** Expects `make` to throw CException with a text that holds `message`. */
+inline void ExpectRefused(const std::function<void()>& make, const std::string& message)
+{
+    try
+    {
+        make();
+        ADD_FAILURE() << "no error, expected: " << message;
+    }
+    catch (const Quilvane::CException& error)
+    {
+        EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+    }
+}
+
+/** A mouse event at (x, y) of the slider that remembers where the press was. */
+inline juce::MouseEvent DragEvent(juce::Component& slider, juce::Point<float> at, juce::Point<float> down,
+                                  juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+{
+    const juce::Time now = juce::Time::getCurrentTime();
+    return {juce::Desktop::getInstance().getMainMouseSource(),
+            at,
+            mods,
+            juce::MouseInputSource::defaultPressure,
+            juce::MouseInputSource::defaultOrientation,
+            juce::MouseInputSource::defaultRotation,
+            juce::MouseInputSource::defaultTiltX,
+            juce::MouseInputSource::defaultTiltY,
+            &slider,
+            &slider,
+            now,
+            down,
+            now,
+            1,
+            at != down};
+}
+
+/** Two floats as the 8 bytes of a region. */
+inline std::string RegionBytes(float start, float end)
+{
+    std::string bytes(8, '\0');
+    std::memcpy(bytes.data(), &start, 4);
+    std::memcpy(bytes.data() + 4, &end, 4);
+    return bytes;
+}
+
+inline std::pair<float, float> RegionOf(const std::string& bytes)
+{
+    std::pair<float, float> region{-2.0f, -2.0f};
+    if (bytes.size() == 8)
+    {
+        std::memcpy(&region.first, bytes.data(), 4);
+        std::memcpy(&region.second, bytes.data() + 4, 4);
+    }
+    return region;
+}
+} // namespace featuretest
