@@ -1,20 +1,17 @@
 #pragma once
-// A component that holds a highlighted region in a data parameter of its
-// own, for the highlight container: the container binds itself to that
-// parameter, asks for a default region and removes it.
+// The face of a control that draws a highlighted region of its own range (a
+// sound-design tip): the data parameter that holds the region and the
+// default region it makes when a tip is created on it.
 
 namespace Quilvane::JuceQuilvaneLib
 {
 class Highlightable
 {
 public:
-    /** The id of the parameter that holds the region (-1 when none). */
-    virtual int GetHighlightParamId() = 0;
-    /** Puts a default region at the component's current value when there is none. */
-    virtual void CreateHighlight() = 0;
-    virtual void RemoveHighlight() = 0;
-
-protected:
-    ~Highlightable() = default;
+    virtual ~Highlightable() = default;
+    /** The id of the region's data parameter (8 bytes: start and end, -1 for none). */
+    virtual int GetRegionParamId() const = 0;
+    /** Sets a default region when none is set. */
+    virtual void CreateDefaultRegion() = 0;
 };
 } // namespace Quilvane::JuceQuilvaneLib

@@ -19,8 +19,6 @@ using Stepped = Composed<lib::ISlider, lib::WithDiscretization>;
 
 class DiscretizationFeatureTest : public FeatureFixture
 {
-protected:
-    ~DiscretizationFeatureTest() override { juce::ModifierKeys::currentModifiers = juce::ModifierKeys(); }
 };
 
 TEST_F(DiscretizationFeatureTest, FiveStepsLetADragWriteOnlyQuarterPositions)
@@ -35,15 +33,18 @@ TEST_F(DiscretizationFeatureTest, FiveStepsLetADragWriteOnlyQuarterPositions)
     EXPECT_FLOAT_EQ(Param(kVolume).mValue, 1.0f);
     for (int up = 299; up >= 50; --up)
         slider.mouseDrag(DragEvent(slider, press.translated(0.0f, -static_cast<float>(up)), press));
-    slider.mouseUp(DragEvent(slider, press.translated(0.0f, -50.0f), press));
+    // Each step restarts the drag: the next one needs half a step (32 px)
+    // from where the last one was reached (1 at 128 px, 0.75 at 96, 0.5 at
+    // 64), so at 50 px the value is still 0.5.
+    EXPECT_FLOAT_EQ(Param(kVolume).mValue, 0.5f);
+    for (int up = 49; up >= 0; --up)
+        slider.mouseDrag(DragEvent(slider, press.translated(0.0f, -static_cast<float>(up)), press));
+    slider.mouseUp(DragEvent(slider, press, press));
 
     const std::vector<float> written = Performed(kVolume);
     const std::set<float> values(written.begin(), written.end());
-    EXPECT_EQ(values, (std::set<float>{0.25f, 0.5f, 0.75f, 1.0f}));
-    // Each step restarts the drag: the next one needs half a step (32 px)
-    // from where the last one was reached (1 at 128 px, 0.75 at 96, 0.5 at
-    // 64), so back at 50 px the value is still 0.5.
-    EXPECT_FLOAT_EQ(Param(kVolume).mValue, 0.5f);
+    EXPECT_EQ(values, (std::set<float>{0.0f, 0.25f, 0.5f, 0.75f, 1.0f}));
+    EXPECT_FLOAT_EQ(Param(kVolume).mValue, 0.0f);
 }
 
 TEST_F(DiscretizationFeatureTest, TheAnswerRoundsTheDraggedValueToTheGrid)

@@ -16,7 +16,8 @@ namespace
 {
 using namespace featuretest;
 using RegionSlider = Composed<lib::ISlider, lib::WithHighlightedRegion>;
-constexpr unsigned kRegion = DataGenerator::kRegion;
+constexpr unsigned kRegion = 70;
+constexpr unsigned kShortData = 71;
 
 /** Volume is the value, 70 the region, Pan switches editing, Gain hovering. */
 const char* const kEditable = R"(<slider param="Volume" unbounded-drag="0" w="40" h="250">
@@ -26,27 +27,19 @@ const char* const kEditable = R"(<slider param="Volume" unbounded-drag="0" w="40
 class HighlightedRegionFeatureTest : public FeatureFixture
 {
 protected:
-    HighlightedRegionFeatureTest() : mData(*mModel->GetShared().mParamGenerator, mCalls) {}
+    HighlightedRegionFeatureTest()
+    {
+        mBlocks[kRegion] = RegionBytes(-1.0f, -1.0f);
+        mBlocks[kShortData] = std::string(4, '\0');
+    }
 
     RegionSlider& MakeRegion(const std::string& xml)
     {
-        ui::SShared& shared = mModel->GetShared();
-        ui::IParameterControllerGenerator* model = shared.mParamGenerator;
-        shared.mParamGenerator = &mData;
-        try
-        {
-            RegionSlider& slider = Make<RegionSlider>(xml);
-            shared.mParamGenerator = model;
-            slider.mHasHighlightSignal.connect([this](int value) { mSent.push_back(value); });
-            return slider;
-        }
-        catch (...)
-        {
-            shared.mParamGenerator = model;
-            throw;
-        }
+        RegionSlider& slider = Make<RegionSlider>(xml);
+        slider.mHasHighlightSignal.connect([this](int value) { mSent.push_back(value); });
+        return slider;
     }
-    std::pair<float, float> Region() { return RegionOf(mData.Data(kRegion).mBytes); }
+    std::pair<float, float> Region() { return RegionOf(Data(kRegion).mBlock); }
     void Drag(RegionSlider& slider, float fromY, float toY, juce::ModifierKeys mods)
     {
         const juce::Point<float> press(20.0f, fromY);
@@ -55,14 +48,13 @@ protected:
         slider.mouseUp(DragEvent(slider, {20.0f, toY}, press, mods));
     }
 
-    DataGenerator mData;
     std::vector<int> mSent;
 };
 
 TEST_F(HighlightedRegionFeatureTest, ADragMovesOneEdgeAndKeepsTheRegionWide)
 {
     RegionSlider& slider = MakeRegion(kEditable);
-    mData.Data(kRegion).ChangeData(RegionBytes(0.4f, 0.6f));
+    Data(kRegion).ChangeBlock(RegionBytes(0.4f, 0.6f));
     Param(kPan).Change(1.0f); // editing on
     const juce::ModifierKeys left = juce::ModifierKeys::leftButtonModifier;
     const juce::ModifierKeys shift(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
@@ -92,11 +84,30 @@ TEST_F(HighlightedRegionFeatureTest, ADragMovesOneEdgeAndKeepsTheRegionWide)
     EXPECT_EQ(Count(kRegion, "end"), 5);
 }
 
+TEST_F(HighlightedRegionFeatureTest, ShiftInTheMiddleOfADragMovesTheStartWithoutAJump)
+{
+    RegionSlider& slider = MakeRegion(kEditable);
+    Data(kRegion).ChangeBlock(RegionBytes(0.4f, 0.6f));
+    Param(kPan).Change(1.0f);
+    const juce::ModifierKeys left = juce::ModifierKeys::leftButtonModifier;
+    const juce::ModifierKeys shift(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
+    const juce::Point<float> press(20.0f, 125.0f);
+    slider.mouseDown(DragEvent(slider, press, press, left));
+    slider.mouseDrag(DragEvent(slider, {20.0f, 100.0f}, press, left));
+    EXPECT_NEAR(Region().second, 0.7f, 1e-5f);
+    slider.mouseDrag(DragEvent(slider, {20.0f, 90.0f}, press, shift)); // the start edge from here
+    EXPECT_NEAR(Region().first, 0.4f, 1e-5f);
+    slider.mouseDrag(DragEvent(slider, {20.0f, 80.0f}, press, shift));
+    EXPECT_NEAR(Region().first, 0.44f, 1e-5f);
+    EXPECT_NEAR(Region().second, 0.7f, 1e-5f);
+    slider.mouseUp(DragEvent(slider, {20.0f, 80.0f}, press, shift));
+}
+
 TEST_F(HighlightedRegionFeatureTest, WithoutEditingTheMouseMovesTheValue)
 {
     RegionSlider& slider = MakeRegion(R"(<slider param="Volume" unbounded-drag="0" w="40" h="250">
         <multiple_params param="70" title="highlighted-region"/></slider>)");
-    mData.Data(kRegion).ChangeData(RegionBytes(0.4f, 0.6f));
+    Data(kRegion).ChangeBlock(RegionBytes(0.4f, 0.6f));
     Drag(slider, 125.0f, 100.0f, juce::ModifierKeys::leftButtonModifier);
     EXPECT_NEAR(Param(kVolume).mValue, 0.35f, 1e-5f);
     EXPECT_EQ(Region(), std::make_pair(0.4f, 0.6f));
@@ -107,7 +118,7 @@ TEST_F(HighlightedRegionFeatureTest, WithoutEditingTheMouseMovesTheValue)
 
     // Editable, but no region: the value moves and a double-click resets it.
     RegionSlider& empty = MakeRegion(kEditable);
-    mData.Data(kRegion).ChangeData(RegionBytes(-1.0f, -1.0f));
+    Data(kRegion).ChangeBlock(RegionBytes(-1.0f, -1.0f));
     Param(kPan).Change(1.0f);
     Param(kVolume).mValue = 0.9f;
     empty.mouseDoubleClick(DragEvent(empty, {20.0f, 10.0f}, {20.0f, 10.0f}));
@@ -119,8 +130,8 @@ TEST_F(HighlightedRegionFeatureTest, DefaultRegionsStartAtTheValue)
 {
     RegionSlider& slider = MakeRegion(kEditable);
     lib::Highlightable& highlightable = slider;
-    EXPECT_EQ(highlightable.GetHighlightParamId(), static_cast<int>(kRegion));
-    mData.Data(kRegion).ChangeData(RegionBytes(-1.0f, -1.0f));
+    EXPECT_EQ(highlightable.GetRegionParamId(), static_cast<int>(kRegion));
+    Data(kRegion).ChangeBlock(RegionBytes(-1.0f, -1.0f));
     const struct
     {
         float mValue;
@@ -129,12 +140,12 @@ TEST_F(HighlightedRegionFeatureTest, DefaultRegionsStartAtTheValue)
     } cases[] = {{0.5f, 0.5f, 0.75f}, {0.8f, 0.8f, 1.0f}, {0.97f, 0.95f, 1.0f}};
     for (const auto& c : cases)
     {
-        mData.Data(kRegion).ChangeData(RegionBytes(-1.0f, -1.0f));
+        Data(kRegion).ChangeBlock(RegionBytes(-1.0f, -1.0f));
         Param(kVolume).mValue = c.mValue;
-        highlightable.CreateHighlight();
+        highlightable.CreateDefaultRegion();
         EXPECT_EQ(Region(), std::make_pair(c.mStart, c.mEnd)) << c.mValue;
     }
-    highlightable.CreateHighlight(); // a region is there: nothing changes
+    highlightable.CreateDefaultRegion(); // a region is there: nothing changes
     EXPECT_EQ(Region(), std::make_pair(0.95f, 1.0f));
 
     // A double-click while editable replaces the region.
@@ -154,7 +165,7 @@ TEST_F(HighlightedRegionFeatureTest, HasHighlightTellsWhenAShownRegionComesAndGo
 {
     RegionSlider& slider = MakeRegion(kEditable);
     Param(kGain).Change(0.0f);
-    mData.Data(kRegion).ChangeData(RegionBytes(0.2f, 0.4f)); // neither editable nor hovered
+    Data(kRegion).ChangeBlock(RegionBytes(0.2f, 0.4f)); // neither editable nor hovered
     EXPECT_TRUE(mSent.empty());
     Param(kGain).Change(0.3f); // hovered
     EXPECT_EQ(mSent, std::vector<int>{1});
@@ -188,14 +199,10 @@ TEST_F(HighlightedRegionFeatureTest, TheViewDrawsTheShownRegion)
         std::vector<Drawn> mDrawn;
     };
     using Drawing = Composed<Recording, lib::WithHighlightedRegion>;
-    ui::SShared& shared = mModel->GetShared();
-    ui::IParameterControllerGenerator* model = shared.mParamGenerator;
-    shared.mParamGenerator = &mData;
     Drawing& slider = Make<Drawing>(R"(<slider param="Volume" highlight-color="ff112233" w="40" h="250">
         <multiple_params param="70" title="highlighted-region"/><multiple_params param="Pan" title="highlight-on"/>
         <multiple_params param="Gain" title="highlight-edit"/></slider>)");
-    shared.mParamGenerator = model;
-    mData.Data(kRegion).ChangeData(RegionBytes(0.2f, 0.4f));
+    Data(kRegion).ChangeBlock(RegionBytes(0.2f, 0.4f));
     Param(kPan).Change(0.0f); // hidden
     Painted(slider, 1, 1);
     EXPECT_TRUE(slider.mDrawn.empty());

@@ -1,8 +1,7 @@
 #pragma once
 // Helpers of the tests of the sliders' drag, switch, region, sum and fade
-// features: calling a slider's slot by name, presses and drags along the
-// vertical axis, and a parameter model that adds a data parameter of 8 bytes
-// to the sliders' model parameters.
+// features: calling a slider's slot by name, expecting an element to be
+// refused, mouse events that remember their press, and region blocks.
 
 #include "FeatureFixture.h"
 
@@ -14,7 +13,6 @@
 
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,68 +62,6 @@ inline juce::MouseEvent DragEvent(juce::Component& slider, juce::Point<float> at
             1,
             at != down};
 }
-
-/** A data parameter of the model: a block of bytes that the widget writes
-    as a user edit. */
-class DataController : public FakeController
-{
-public:
-    DataController(unsigned id, std::vector<Call>& calls, std::size_t size)
-        : FakeController(id, calls), mBytes(size, '\0')
-    {
-    }
-    bool IsData() const override { return true; }
-    int GetDataSize() const override { return static_cast<int>(mBytes.size()); }
-    std::string GetDataAsString() const override { return mBytes; }
-    void SetData(const std::string& bytes, bool /*notify*/) override
-    {
-        mBytes = bytes;
-        mCalls.push_back({mId, "data", 0.0f});
-    }
-    /** A change of the bytes from the host. */
-    void ChangeData(const std::string& bytes)
-    {
-        mBytes = bytes;
-        if (mCallback)
-            mCallback();
-    }
-
-    std::string mBytes;
-};
-
-/** The sliders' model parameters plus data parameters with the ids 70 (8
-    bytes) and 71 (4 bytes), known by those numbers. */
-class DataGenerator : public ui::IParameterControllerGenerator
-{
-public:
-    static constexpr unsigned kRegion = 70;
-    static constexpr unsigned kShortData = 71;
-
-    DataGenerator(ui::IParameterControllerGenerator& model, std::vector<Call>& calls) : mModel(model), mCalls(calls) {}
-    std::unique_ptr<ui::IParameterController> CreateParameterController(unsigned paramId, int flags,
-                                                                        void* context) override
-    {
-        if (paramId != kRegion && paramId != kShortData)
-            return mModel.CreateParameterController(paramId, flags, context);
-        auto made = std::make_unique<DataController>(paramId, mCalls, paramId == kRegion ? 8u : 4u);
-        mData.push_back(made.get());
-        return made;
-    }
-    void RebindParameterController(ui::IParameterController&, unsigned, int, void*) override {}
-
-    DataController& Data(unsigned id)
-    {
-        for (auto made = mData.rbegin(); made != mData.rend(); ++made)
-            if ((*made)->mId == id)
-                return **made;
-        throw std::runtime_error("no data controller");
-    }
-
-private:
-    ui::IParameterControllerGenerator& mModel;
-    std::vector<Call>& mCalls;
-    std::vector<DataController*> mData;
-};
 
 /** Two floats as the 8 bytes of a region. */
 inline std::string RegionBytes(float start, float end)

@@ -64,6 +64,32 @@ TEST_F(SwitchFeatureTest, PushingPastTheMinimumTurnsTheSwitchOnAndPullingBackTur
     EXPECT_EQ(Kinds(kPan).back(), "end");
 }
 
+TEST_F(SwitchFeatureTest, AWheelStepPastTheEndSwitchesAndAStepBackReleases)
+{
+    SwitchSlider& slider = Make<SwitchSlider>(kSwitchAtMinimum);
+    Param(kPan).mValue = 0.0f;
+    Param(kVolume).mValue = 0.0f;
+    // No drag reference yet: the step's offset is -y, past the minimum.
+    const juce::MouseEvent step = EventAt(slider, {20.0f, 10.0f});
+    int id = static_cast<int>(kVolume);
+    EXPECT_TRUE(slider.HandleMouseEvent(lib::ISlider::kMouseWheelDrag, step, id));
+    EXPECT_TRUE(slider.mSwitchOn);
+    EXPECT_FLOAT_EQ(Param(kPan).mValue, 1.0f);
+    // On, at the end: the view's own step runs (and cannot go lower).
+    EXPECT_FALSE(slider.HandleMouseEvent(lib::ISlider::kMouseWheelDrag, step, id));
+    EXPECT_TRUE(slider.mSwitchOn);
+    // On, but the value left the end: the switch turns off and the step is taken.
+    Param(kVolume).mValue = 0.1f;
+    EXPECT_TRUE(slider.HandleMouseEvent(lib::ISlider::kMouseWheelDrag, step, id));
+    EXPECT_FALSE(slider.mSwitchOn);
+    EXPECT_FLOAT_EQ(Param(kPan).mValue, 0.0f);
+    // A step of the switch parameter itself gets no switch handling.
+    id = static_cast<int>(kPan);
+    Param(kVolume).mValue = 0.0f;
+    EXPECT_FALSE(slider.HandleMouseEvent(lib::ISlider::kMouseWheelDrag, step, id));
+    EXPECT_FALSE(slider.mSwitchOn);
+}
+
 TEST_F(SwitchFeatureTest, AClickWritesTheEndOfTheSwitch)
 {
     const struct

@@ -80,6 +80,9 @@ TEST_F(WithFeedbackTest, AWindowThatDoesNotFitIsRefused)
                   "slider: bad data size. Param has size 10, feedback-data-offset is 4, feedback-data-size is "
                   "8(total: 12)."},
              Case{16, R"(feedback-data-type="Byte")", "slider: feedback-data-type unknown: Byte"},
+             // An offset at the end of the counts does not wrap around past the block.
+             Case{10, R"(feedback-data-type="byte" feedback-data-offset="18446744073709551615" feedback-data-size="2")",
+                  "slider: bad data size. Param has size 10, feedback-data-offset is 18446744073709551615"},
          })
     {
         const std::string error = ErrorOf(std::string(c.mBlockSize, '\0'), c.mAttributes);

@@ -70,6 +70,17 @@ protected:
         return mHasModulation;
     }
 
+    /** A drag of the horizontal bar from its middle, to the right. */
+    void DragRight(juce::ComponentPeer& peer, float distance, juce::ModifierKeys mods)
+    {
+        const juce::ModifierKeys pressed = mods.withFlags(juce::ModifierKeys::leftButtonModifier);
+        const juce::Point<float> from{100.0f, 10.0f};
+        PointerWith(peer, from, pressed);
+        for (int step = 1; step <= 5; ++step)
+            PointerWith(peer, from.translated(distance * static_cast<float>(step) / 5.0f, 0.0f), pressed);
+        PointerWith(peer, from.translated(distance, 0.0f), mods);
+    }
+
     std::vector<int> mHasModulation;
 };
 
@@ -100,6 +111,24 @@ TEST_F(WithModulationDisplayTest, SelectingASourceSaysHasModulationAndShowsTheRa
     manager.SelectSource(-1);
     EXPECT_FALSE(bar.mModulationShown);
     EXPECT_EQ(bar.GetMainValueDisplayState(), 0);
+}
+
+TEST_F(WithModulationDisplayTest, WhileShownAPlainDragEditsTheAmountAndAShiftDragTheValue)
+{
+    Modulation& bar = MakeModulation();
+    juce::ComponentPeer& peer = ShowInWindow();
+    Param(kVolume).Change(0.2f);
+    Param(kGain).Change(0.75f);
+    bar.SetModulationShown(true);
+    // 30 px to the right at the amount's 0.0026666669 per pixel; the range stays inside.
+    DragRight(peer, 30.0f, juce::ModifierKeys());
+    EXPECT_NEAR(Param(kGain).mValue, 0.83f, 1e-4f);
+    EXPECT_FLOAT_EQ(Param(kVolume).mValue, 0.2f);
+    EXPECT_EQ(Count(kGain, "begin"), 1);
+    EXPECT_EQ(Count(kGain, "end"), 1);
+    DragRight(peer, 25.0f, juce::ModifierKeys(juce::ModifierKeys::shiftModifier));
+    EXPECT_NEAR(Param(kVolume).mValue, 0.3f, 1e-4f); // the slider's own 0.004 per pixel
+    EXPECT_NEAR(Param(kGain).mValue, 0.83f, 1e-4f);
 }
 
 TEST_F(WithModulationDisplayTest, TheManagerRefusesAWidgetThatIsNoDestination)

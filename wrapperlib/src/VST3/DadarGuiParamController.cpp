@@ -12,6 +12,8 @@
 
 namespace Quilvane::WrapperLib
 {
+int DadarGuiParamController::sControllerChangesDelivering = 0;
+
 DadarGuiParamController::DadarGuiParamController(BaseController& controller, std::uint32_t paramId)
     : GuiParamController(&controller, paramId, -1), mController(controller)
 {
@@ -166,29 +168,55 @@ void DadarGuiParamController::Rebind(std::uint32_t paramId)
 
 void DadarGuiParamController::OnParamChanged(const ParamValue& /*value*/)
 {
-    NotifyChange();
+    NotifyChange(IsControllerChange());
 }
 
 void DadarGuiParamController::OnParamChangedFromSource6(const ParamValue& /*value*/)
 {
-    NotifyChange();
+    NotifyChange(IsControllerChange());
 }
 
-void DadarGuiParamController::NotifyChange()
+bool DadarGuiParamController::IsControllerChange() const
+{
+    // Asked on the thread that applies the change, while it does.
+    return mController.GetParamIdAutomation() != -1 || mController.IsLoading();
+}
+
+bool DadarGuiParamController::IsChangeInProgress() const
+{
+    return sControllerChangesDelivering > 0;
+}
+
+void DadarGuiParamController::NotifyChange(bool fromController)
 {
     const juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();
     if (manager != nullptr && !manager->isThisTheMessageThread())
     {
+        if (fromController)
+            mPendingControllerChange = true;
         triggerAsyncUpdate();
         return;
     }
-    if (mCallback)
-        mCallback();
+    Deliver(fromController);
 }
 
 void DadarGuiParamController::handleAsyncUpdate()
 {
-    if (mCallback)
-        mCallback();
+    Deliver(mPendingControllerChange.exchange(false));
+}
+
+void DadarGuiParamController::Deliver(bool fromController)
+{
+    if (!mCallback)
+        return;
+    struct Marker
+    {
+        bool mOn;
+        explicit Marker(bool on) : mOn(on) { sControllerChangesDelivering += on ? 1 : 0; }
+        ~Marker() { sControllerChangesDelivering -= mOn ? 1 : 0; }
+        Marker(const Marker&) = delete;
+        Marker& operator=(const Marker&) = delete;
+    } marker(fromController);
+    mCallback();
 }
 } // namespace Quilvane::WrapperLib

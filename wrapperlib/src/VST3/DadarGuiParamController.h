@@ -10,6 +10,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -57,6 +58,9 @@ public:
     void EndEdit() override;
 
     void SetChangeCallback(std::function<void()> callback) override { mCallback = std::move(callback); }
+    /** True while a change that the controller made itself (host automation,
+        a preset, slot or state being applied) is handed to a widget. */
+    bool IsChangeInProgress() const override;
 
     /** Follows another parameter from now on (same change-source number). */
     void Rebind(std::uint32_t paramId);
@@ -70,10 +74,19 @@ private:
     BaseParameter* FindParameter() const;
     /** Calls the widget's callback now on the message thread, else once
         from the message thread, however many changes came meanwhile. */
-    void NotifyChange();
+    void NotifyChange(bool fromController);
     void handleAsyncUpdate() override;
+    /** Calls the widget's callback, marked as a change of the controller's own
+        when it is one. */
+    void Deliver(bool fromController);
+    /** Whether the change being applied now is the controller's own. */
+    bool IsControllerChange() const;
 
     BaseController& mController;
     std::function<void()> mCallback;
+    /** A change of the controller's own waits for the message thread. */
+    std::atomic<bool> mPendingControllerChange{false};
+    /** Deliveries of the controllers' own changes running now (message thread only). */
+    static int sControllerChangesDelivering;
 };
 } // namespace Quilvane::WrapperLib

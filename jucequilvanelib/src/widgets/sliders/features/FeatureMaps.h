@@ -19,44 +19,41 @@ using SliderMaps::Field;
     the setter registers a file for it. */
 void Image(AttributesMap& map, const std::string& key);
 
-/** An enumeration stored as an unsigned number; its text is read by
-    `parse` (text, component name), which throws for an unknown text. */
+/** A field of an unsigned-like type (an enumeration, a 64-bit count) shown as
+    an unsigned number. */
+template <class H, class T>
+AttributesMap::Entry& UnsignedField(AttributesMap& map, const std::string& name, T H::*member, T defaultValue)
+{
+    AttributesMap::Entry& entry = map.GetOrAddEntry(name);
+    entry.mKind = AttributesMap::Kind::kUnsigned;
+    entry.mDefault = AttributeValue(static_cast<unsigned>(defaultValue));
+    entry.mGetter = [member](const AttributesHolder& holder) {
+        return AttributeValue(static_cast<unsigned>(dynamic_cast<const H&>(holder).*member));
+    };
+    entry.mSetter = [member](AttributesHolder& holder, const AttributeValue& value) {
+        H& part = dynamic_cast<H&>(holder);
+        const T converted = static_cast<T>(value.ToUnsigned());
+        if (part.*member != converted)
+            part.*member = converted;
+    };
+    return entry;
+}
+
+/** An enumeration whose text is read by `parse` (text, component name),
+    which throws for an unknown text. */
 template <class H, class E>
 void Enum(AttributesMap& map, const std::string& name, E H::*member, E defaultValue,
           E (*parse)(const std::string&, const std::string&))
 {
-    AttributesMap::Entry& entry = map.GetOrAddEntry(name);
-    entry.mKind = AttributesMap::Kind::kUnsigned;
-    entry.mDefault = AttributeValue(static_cast<unsigned>(defaultValue));
-    entry.mGetter = [member](const AttributesHolder& holder) {
-        return AttributeValue(static_cast<unsigned>(dynamic_cast<const H&>(holder).*member));
-    };
-    entry.mSetter = [member](AttributesHolder& holder, const AttributeValue& value) {
-        H& part = dynamic_cast<H&>(holder);
-        const E converted = static_cast<E>(value.ToUnsigned());
-        if (part.*member != converted)
-            part.*member = converted;
-    };
-    entry.mParser = [parse](const std::string& text) {
+    UnsignedField(map, name, member, defaultValue).mParser = [parse](const std::string& text) {
         return AttributeValue(static_cast<unsigned>(parse(text, "slider")));
     };
 }
 
-/** A 64-bit unsigned field shown as an unsigned number. */
+/** A 64-bit unsigned count. */
 template <class H>
 void Unsigned64(AttributesMap& map, const std::string& name, std::uint64_t H::*member, std::uint64_t defaultValue)
 {
-    AttributesMap::Entry& entry = map.GetOrAddEntry(name);
-    entry.mKind = AttributesMap::Kind::kUnsigned;
-    entry.mDefault = AttributeValue(static_cast<unsigned>(defaultValue));
-    entry.mGetter = [member](const AttributesHolder& holder) {
-        return AttributeValue(static_cast<unsigned>(dynamic_cast<const H&>(holder).*member));
-    };
-    entry.mSetter = [member](AttributesHolder& holder, const AttributeValue& value) {
-        H& part = dynamic_cast<H&>(holder);
-        const std::uint64_t converted = value.ToUnsigned();
-        if (part.*member != converted)
-            part.*member = converted;
-    };
+    UnsignedField(map, name, member, defaultValue);
 }
 } // namespace Quilvane::JuceQuilvaneLib::FeatureMaps

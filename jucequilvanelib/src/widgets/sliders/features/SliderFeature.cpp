@@ -73,6 +73,17 @@ float SliderFeature::ViewValueOf(int paramId) const
     return GetSlider().GetPosition(paramId);
 }
 
+TooltipEntry SliderFeature::ParamTooltipEntry(int paramId)
+{
+    ISlider& slider = GetSlider();
+    TooltipEntry entry;
+    entry.mParamId = paramId;
+    entry.mTitle = slider.Controller(paramId).GetName();
+    entry.mValueText = slider.GetValueText(paramId);
+    entry.mParamName = entry.mTitle;
+    return entry;
+}
+
 juce::Colour SliderFeature::ParseHexColour(const std::string& text)
 {
     return juce::Colour(static_cast<juce::uint32>(std::stoul(text, nullptr, 16) & 0xFFFFFFFFul));

@@ -88,6 +88,8 @@ protected:
     /** The normalised value of a parameter (-1: the current one) in the
         slider's direction (1 - v under "reverse"). */
     float ViewValueOf(int paramId) const;
+    /** A tooltip line of a parameter: its id, name and value text. */
+    TooltipEntry ParamTooltipEntry(int paramId);
     /** The colour of a slot's text: a hexadecimal ARGB number ("0x" allowed),
         read up to the first character that is no hexadecimal digit; a text
         without digits throws std::invalid_argument. */

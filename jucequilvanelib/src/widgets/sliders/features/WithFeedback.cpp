@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -21,6 +22,18 @@ namespace
 {
 constexpr juce::uint32 kBaseColour = 0x00FFFFFFu;
 constexpr double kUInt64Max = 18446744073709551615.0;
+
+/** A count read as a number: below 0 it is 0, at or past the type's end the
+    largest count (the conversion of such numbers is undefined). */
+template <class T>
+T ToCount(double value)
+{
+    if (!(value > 0.0))
+        return 0;
+    if (value >= static_cast<double>(std::numeric_limits<T>::max()))
+        return std::numeric_limits<T>::max();
+    return static_cast<T>(value);
+}
 } // namespace
 
 bool ValueSpan::operator==(const ValueSpan& other) const
@@ -66,7 +79,7 @@ void WithFeedback::SetAttributes(const rapidxml::xml_node<>* node, const std::st
         return GetBoolAttribute(attribute, node, style, shared, current);
     };
     const auto readCount = [&](const char* attribute, std::uint64_t fallback) {
-        return static_cast<std::uint64_t>(
+        return ToCount<std::uint64_t>(
             GetDoubleAttributeMax(attribute, node, style, shared, static_cast<double>(fallback), kUInt64Max));
     };
 
@@ -78,7 +91,7 @@ void WithFeedback::SetAttributes(const rapidxml::xml_node<>* node, const std::st
     mSmoothSpan = readBool("feedback-smooth-span", mSmoothSpan);
     mFeedbackParamIdx = FindOptionalTitledParam(params, "feedback", name, "WithFeedback", "the feedback display");
     mAssignedParamIdx = FindOptionalTitledParam(params, "assigned", name, "WithFeedback", "the assigned state");
-    mSmoothWindow = static_cast<unsigned>(
+    mSmoothWindow = ToCount<unsigned>(
         GetDoubleAttributeMax("feedback-smooth-window", node, style, shared, mSmoothWindow, 4294967295.0));
     mDataType = ParseFeedbackDataType(GetExpandedAttribute(node, "feedback-data-type", shared, "float", style), name);
     mBaseDataOffset = readCount("feedback-data-offset", 0);
@@ -96,7 +109,7 @@ void WithFeedback::SetAttributes(const rapidxml::xml_node<>* node, const std::st
         if (controller.HoldsData())
         {
             const std::uint64_t length = static_cast<std::uint64_t>(controller.GetData().size());
-            if (mCurrentDataOffset + mDataSize > length)
+            if (!WindowFits(length))
                 QUILVANE_THROW(name + ": bad data size. Param has size " + std::to_string(length) +
                                ", feedback-data-offset is " + std::to_string(mCurrentDataOffset) +
                                ", feedback-data-size is " + std::to_string(mDataSize) +
@@ -132,11 +145,16 @@ void WithFeedback::SetAttributes(const rapidxml::xml_node<>* node, const std::st
 
 // ------------------------------------------------------------------ data
 
+bool WithFeedback::WindowFits(std::uint64_t length) const
+{
+    return mCurrentDataOffset <= length && mDataSize <= length - mCurrentDataOffset;
+}
+
 std::vector<float> WithFeedback::ReadWindow(const std::vector<std::uint8_t>& block) const
 {
     std::size_t from = 0;
     std::size_t length = block.size();
-    if (mCurrentDataOffset + mDataSize <= block.size())
+    if (WindowFits(block.size()))
     {
         from = static_cast<std::size_t>(mCurrentDataOffset);
         length = static_cast<std::size_t>(mDataSize);

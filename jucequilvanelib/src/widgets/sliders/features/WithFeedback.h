@@ -75,6 +75,9 @@ public:
     std::uint64_t mAssignedByteIndex = 0;
 
 protected:
+    /** Whether the window lies inside a block of that length (without the
+        sum of offset and size wrapping around). */
+    bool WindowFits(std::uint64_t length) const;
     /** Empties the history and marks the span as not computed. */
     void ResetHistory();
 };

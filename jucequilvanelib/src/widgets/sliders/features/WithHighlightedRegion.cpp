@@ -218,12 +218,12 @@ bool WithHighlightedRegion::HandleMouseEvent(int kind, const juce::MouseEvent& e
     }
 }
 
-int WithHighlightedRegion::GetHighlightParamId()
+int WithHighlightedRegion::GetRegionParamId() const
 {
     return ParamIdOfEntry(mRegionParamIdx);
 }
 
-void WithHighlightedRegion::CreateHighlight()
+void WithHighlightedRegion::CreateDefaultRegion()
 {
     if (!IsNone(ReadRegion()))
         return;

@@ -32,9 +32,12 @@ public:
     void Paint(juce::Graphics& g);
     bool HandleMouseEvent(int kind, const juce::MouseEvent& event, int& paramId);
 
-    int GetHighlightParamId() override;
-    void CreateHighlight() override;
-    void RemoveHighlight() override;
+    /** The id of the region parameter (the highlight container binds to it). */
+    int GetRegionParamId() const override;
+    /** Puts a region at the slider's current value when there is none. */
+    void CreateDefaultRegion() override;
+    /** Removes the region (slot "RemoveHighlight"). */
+    void RemoveHighlight();
 
     bool IsEditable() const;
     void SetRegion(float start, float end);

@@ -92,8 +92,8 @@ void WithModulationDisplay::SetAttributes(const rapidxml::xml_node<>* node, cons
     mAmountParamIdx = FindTitledParam(params, "mod-amount");
     if (mAmountParamIdx == -1)
         QUILVANE_THROW("(" + name + ") : WithModulationDisplay requires a multiple-param with title \"mod-amount\" ");
-    mActivatedParamIdx =
-        FindOptionalTitledParam(params, "mod-activated", name, "WithModulationDisplay", "switching the modulation off");
+    mActivatedParamIdx = FindOptionalTitledParam(params, "mod-activated", name, "WithModulationDisplay",
+                                                 "the modulation's on/off switch");
     mModReverse = readBool("mod-reverse", mModReverse);
     mRangeMultiplier = static_cast<float>(
         GetDoubleAttributeMax("mod-range-multiplier", node, style, shared, mRangeMultiplier, kFloatMax));
@@ -252,15 +252,9 @@ void WithModulationDisplay::FillTooltipEntries(std::vector<TooltipEntry>& entrie
 {
     if (!mModulationShown)
         return;
-    ISlider& slider = GetSlider();
-    const int id = ParamIdOfEntry(mAmountParamIdx);
-    TooltipEntry entry;
-    entry.mParamId = id;
-    entry.mTitle = slider.Controller(id).GetName();
-    entry.mValueText = slider.GetValueText(id);
+    TooltipEntry entry = ParamTooltipEntry(ParamIdOfEntry(mAmountParamIdx));
     if (mModReverse)
         entry.mValueText = Negated(entry.mValueText);
-    entry.mParamName = entry.mTitle;
     entries.push_back(entry);
 }
 

@@ -76,14 +76,7 @@ void WithSecondaryParam::FillTooltipEntries(std::vector<TooltipEntry>& entries)
 {
     if (mHideSecondaryTooltip)
         return;
-    ISlider& slider = GetSlider();
-    const int id = ParamIdOfEntry(mSecondaryParamIdx);
-    TooltipEntry entry;
-    entry.mParamId = id;
-    entry.mTitle = slider.Controller(id).GetName();
-    entry.mValueText = slider.GetValueText(id);
-    entry.mParamName = entry.mTitle;
-    entries.push_back(entry);
+    entries.push_back(ParamTooltipEntry(ParamIdOfEntry(mSecondaryParamIdx)));
 }
 
 void WithSecondaryParam::UpdateViewFromModel(int index)

@@ -1,7 +1,7 @@
 #include "widgets/sliders/features/WithSwitch.h"
 
 #include "widgets/sliders/ISlider.h"
-#include "widgets/sliders/SliderAttributeMaps.h"
+#include "widgets/sliders/features/FeatureMaps.h"
 
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/SShared.h"
@@ -62,17 +62,9 @@ void WithSwitch::AddAttributesToMap(DeclarativeUI::AttributesMap& map)
     using DeclarativeUI::AttributesHolder;
     using DeclarativeUI::AttributesMap;
     using DeclarativeUI::AttributeValue;
-    AttributesMap::Entry& image = map.GetOrAddEntry(kSwitchImage);
-    image.mKind = AttributesMap::Kind::kText;
-    image.mDefault = AttributeValue(std::string(DeclarativeUI::SmartComponent::kNoImage));
-    image.mGetter = [](const AttributesHolder& holder) {
-        return AttributeValue(dynamic_cast<const DeclarativeUI::SmartComponent&>(holder).GetImagePath(kSwitchImage));
-    };
-    image.mSetter = [](AttributesHolder& holder, const AttributeValue& value) {
-        dynamic_cast<DeclarativeUI::SmartComponent&>(holder).SetImageAttribute(kSwitchImage, value.ToString());
-    };
-    SliderMaps::Field(map, "switch-sensitivity", &WithSwitch::mSwitchSensitivity, 0.0f, false);
-    SliderMaps::Field(map, "switch-on-min", &WithSwitch::mSwitchOnMin, true, false);
+    FeatureMaps::Image(map, kSwitchImage);
+    FeatureMaps::Field(map, "switch-sensitivity", &WithSwitch::mSwitchSensitivity, 0.0f, false);
+    FeatureMaps::Field(map, "switch-on-min", &WithSwitch::mSwitchOnMin, true, false);
     AttributesMap::Entry& state = map.GetOrAddEntry("switch-on-state");
     state.mKind = AttributesMap::Kind::kFloat;
     state.mDefault = AttributeValue(1.0f);
@@ -85,8 +77,8 @@ void WithSwitch::AddAttributesToMap(DeclarativeUI::AttributesMap& map)
         feature.mSwitchOnState = on ? 1.0f : 0.0f;
         feature.mSwitchOffState = on ? 0.0f : 1.0f;
     };
-    SliderMaps::Field(map, "tooltip-on", &WithSwitch::mTooltipOn, std::string(), false);
-    SliderMaps::Field(map, "tooltip-off", &WithSwitch::mTooltipOff, std::string(), false);
+    FeatureMaps::Field(map, "tooltip-on", &WithSwitch::mTooltipOn, std::string(), false);
+    FeatureMaps::Field(map, "tooltip-off", &WithSwitch::mTooltipOff, std::string(), false);
 }
 
 WithSwitch::~WithSwitch()
@@ -151,10 +143,7 @@ void WithSwitch::FillTooltipEntries(std::vector<TooltipEntry>& entries)
         return;
     if (!entries.empty())
         entries.pop_back();
-    TooltipEntry entry;
-    entry.mParamId = switchId;
-    entry.mTitle = GetSlider().Controller(switchId).GetName();
-    entry.mParamName = entry.mTitle;
+    TooltipEntry entry = ParamTooltipEntry(switchId);
     entry.mValueText = *text;
     entries.push_back(entry);
 }
