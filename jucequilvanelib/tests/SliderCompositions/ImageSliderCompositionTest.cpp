@@ -96,6 +96,41 @@ TEST_F(ImageSliderCompositionTest, TheFrameFollowsTheValueAndOnlyANewFrameRepain
     EXPECT_EQ(checked, static_cast<int>(types.size()));
 }
 
+TEST_F(ImageSliderCompositionTest, EveryTypeHitsWhereTheFrameShownIsOpaqueEnough)
+{
+    // Frame 1 at alpha 64 is a hit, frame 2 at alpha 63 is not.
+    ASSERT_TRUE(imagestest::MakeStrip(mFolder, "alpha", {{10, 10, 0x40FF0000u}, {10, 10, 0x3FFF0000u}},
+                                      mFolder + "/alpha_2.qstr"));
+    std::vector<std::string> types = BuiltTypeNames("imageslider");
+    types.insert(types.begin(), "");
+    std::string components;
+    for (std::size_t index = 0; index < types.size(); ++index)
+    {
+        components += "<imageslider title=\"A" + std::to_string(index) + "\" param=\"Volume\" w=\"30\" h=\"30\"" +
+                      " image=\"alpha_2.qstr\" fader-size=\"4\"" +
+                      (types[index].empty() ? std::string() : " type=\"" + types[index] + "\"") + ">" + kFeatureParams +
+                      "</imageslider>";
+        components += "<imageslider title=\"B" + std::to_string(index) + "\" param=\"Volume\" w=\"30\" h=\"30\"" +
+                      " image=\"alpha_2.qstr\" fader-size=\"4\" alpha-hit-test=\"0\"" +
+                      (types[index].empty() ? std::string() : " type=\"" + types[index] + "\"") + ">" + kFeatureParams +
+                      "</imageslider>";
+    }
+    ASSERT_TRUE(BuildComponents(components)) << mModel->GetBuildError();
+    for (std::size_t index = 0; index < types.size(); ++index)
+    {
+        SCOPED_TRACE("'" + types[index] + "'");
+        auto& slider = Built<lib::ImageSlider>("A" + std::to_string(index));
+        auto& anywhere = Built<lib::ImageSlider>("B" + std::to_string(index));
+        for (const float value : {0.0f, 1.0f})
+        {
+            dynamic_cast<ModelController&>(*slider.GetParamController(0)).Change(value);
+            dynamic_cast<ModelController&>(*anywhere.GetParamController(0)).Change(value);
+            EXPECT_EQ(slider.hitTest(15, 15), value == 0.0f) << value;
+            EXPECT_TRUE(anywhere.hitTest(15, 15)) << value;
+        }
+    }
+}
+
 TEST_F(ImageSliderCompositionTest, AStripWithoutAFrameCountInItsNameNeedsOne)
 {
     ASSERT_TRUE(imagestest::MakeStrip(mFolder, "plain", mFrames, mFolder + "/dial.qstr"));
