@@ -10,6 +10,7 @@
 
 #include "widgets/sliders/SliderComposer.h"
 #include "widgets/sliders/Sliders.h"
+#include "widgets/sliders/features/WithModulationDisplay.h"
 #include "widgets/sliders/features/WithMouseDownParam.h"
 #include "widgets/sliders/views/SoftImageKnob.h"
 #include "widgets/sliders/views/SoftKnob.h"
@@ -210,5 +211,89 @@ TEST_F(SoftKnobCompositionTest, ASoftImageKnobsMapIsTheSoftKnobsWithNineImageEnt
     auto& knob = dynamic_cast<lib::SoftImageKnob&>(*image);
     image->GetAttributesMap().FindAttribute("center-image-w").mSetter(*image, Value(12.0f));
     EXPECT_EQ(knob.GetCenterImageRect().getWidth(), 12.0f);
+}
+} // namespace
+
+namespace
+{
+/** The pixel of a 60 x 60 knob's ring (radius 18 to 30) in the middle of
+    its thickness at a normalised position. */
+juce::Point<float> RingPoint(const lib::SoftKnob& knob, float position)
+{
+    const float angle = knob.AngleOf(position);
+    return {30.0f + 24.0f * std::sin(angle), 30.0f - 24.0f * std::cos(angle)};
+}
+
+TEST_F(SoftKnobCompositionTest, TheThumbOfEverySlidingKnobTypeFollowsTheValue)
+{
+    std::vector<std::string> types = BuiltTypeNames("slidingknob");
+    types.insert(types.begin(), "");
+    std::string components;
+    for (std::size_t index = 0; index < types.size(); ++index)
+        components += Element("slidingknob", types[index], "S" + std::to_string(index),
+                              R"( thumb-angle="0.8" fg-color="FFFF0000" bg-color="FF0000FF")");
+    ASSERT_TRUE(BuildComponents(components)) << mModel->GetBuildError();
+    int checked = 0;
+    for (std::size_t index = 0; index < types.size(); ++index)
+    {
+        SCOPED_TRACE("'" + types[index] + "'");
+        auto& knob = Built<lib::SoftKnob>("S" + std::to_string(index));
+        auto& slider = dynamic_cast<lib::ISlider&>(knob);
+        if (slider.HasPaintingFeatures())
+            continue;
+        // The thumb spans 0.8 / (2 * 2.670354) of the travel; its middle
+        // goes from half that at 0 to one minus half that at 1.
+        const float half = 0.8f / (2.0f * 2.670354f) / 2.0f;
+        auto& controller = dynamic_cast<ModelController&>(*slider.GetParamController(0));
+        for (const float value : {0.0f, 1.0f})
+        {
+            controller.Change(value);
+            const float middle = value == 0.0f ? half : 1.0f - half;
+            EXPECT_EQ(PixelOf(knob, RingPoint(knob, middle)).getARGB(), 0xFFFF0000u) << value;
+            EXPECT_EQ(PixelOf(knob, RingPoint(knob, 1.0f - middle)).getARGB(), 0xFF0000FFu) << value;
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 10);
+}
+} // namespace
+
+namespace
+{
+TEST_F(SoftKnobCompositionTest, ADragFromTheCentreEditsTheMainParameterAndFromTheRingTheModulationAmount)
+{
+    struct Case
+    {
+        const char* mIntercept;
+        juce::Point<float> mStart;
+        bool mAmountEdited;
+    };
+    const juce::Point<float> centre(30.0f, 30.0f);
+    const juce::Point<float> ring(30.0f, 6.0f);
+    // With the features allowed on the centre the modulation display is
+    // asked, but it takes no press for itself: the centre's rule still
+    // makes the press act on the main parameter.
+    for (const Case& c :
+         {Case{"0", centre, false}, Case{"0", ring, true}, Case{"1", centre, false}, Case{"1", ring, true}})
+    {
+        ASSERT_TRUE(BuildComponents(
+            Element("softknob", "modulation", "K",
+                    std::string(" x=\"0\" y=\"0\" features-intercept-center=\"") + c.mIntercept + "\"")))
+            << mModel->GetBuildError();
+        auto& knob = Built<lib::SoftKnob>("K");
+        dynamic_cast<lib::WithModulationDisplay&>(knob).SetModulationShown(true);
+        juce::ComponentPeer& peer = ShowInWindow();
+        mCalls.clear();
+        // The pointer comes in from the ring, so the zone is known when it stops.
+        Pointer(peer, ring.translated(0.0f, 1.0f), false);
+        Pointer(peer, c.mStart, false);
+        Pointer(peer, c.mStart, true);
+        for (int step = 1; step <= 4; ++step)
+            Pointer(peer, c.mStart.translated(0.0f, -5.0f * static_cast<float>(step)), true);
+        Pointer(peer, c.mStart.translated(0.0f, -20.0f), false);
+        EXPECT_EQ(Count(kGain, "perform") > 0, c.mAmountEdited) << c.mIntercept << " " << c.mStart.toString();
+        EXPECT_EQ(Count(kVolume, "perform") > 0, !c.mAmountEdited) << c.mIntercept << " " << c.mStart.toString();
+        mRoot->removeFromDesktop();
+    }
 }
 } // namespace
