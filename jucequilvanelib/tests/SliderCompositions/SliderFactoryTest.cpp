@@ -12,6 +12,11 @@
 #include "widgets/sliders/SliderCreation.h"
 #include "widgets/sliders/SliderTags.h"
 #include "widgets/sliders/Sliders.h"
+#include "widgets/sliders/features/WithDiscretization.h"
+#include "widgets/sliders/features/WithHighlightedRegion.h"
+#include "widgets/sliders/features/WithMagnetism.h"
+#include "widgets/sliders/features/WithModulationDisplay.h"
+#include "widgets/sliders/features/WithSecondaryParam.h"
 #include "widgets/sliders/views/SoftBar.h"
 
 #include "DeclarativeUI/ISmartComponentListener.h"
@@ -22,6 +27,7 @@
 
 #include <rapidxml/rapidxml.hpp>
 
+#include <cstddef>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -58,7 +64,8 @@ constexpr const char* kParamChildren = R"(<multiple_params param="Volume" title=
     <multiple_params param="Pan" title="sum-base"/>
     <multiple_params param="Gain" title="sum-offset"/>
     <multiple_params param="Steps" title="sum-result"/>
-    <multiple_params param="One" title="Switch"/>)";
+    <multiple_params param="One" title="Switch"/>
+    <zone val="0.5" size="0.2"/>)";
 
 constexpr unsigned kRegion = 70;
 
@@ -178,6 +185,36 @@ TEST_F(SliderFactoryTest, EveryViewAndTypeFromNamesReportsBothNames)
     // All the type names, the plain one first, are the table's 46.
     EXPECT_EQ(lib::kSliderTagCount, 46u);
     EXPECT_EQ(lib::GetSliderTypeNames()[0], "");
+}
+
+/** The place of a feature part in the object, found by a cross-cast. */
+template <class Feature>
+std::ptrdiff_t PlaceOf(lib::ISlider& slider)
+{
+    auto* part = dynamic_cast<Feature*>(&slider);
+    EXPECT_NE(part, nullptr);
+    return reinterpret_cast<const char*>(part) - reinterpret_cast<const char*>(&slider);
+}
+
+TEST_F(SliderFactoryTest, TheFeaturePartsStandInTheOrderOfTheirType)
+{
+    // Irregular orders the GUI files rely on: the secondary parameter before
+    // magnetism, magnetism after the modulation, region and steps.
+    lib::ISliderAttribute settings;
+    for (const char* view : {"slider", "softbar", "textslider"})
+    {
+        auto doubleMagnetic = lib::CreateSliderFromNames(view, "doublemagnetic", settings, "D", nullptr, {0u});
+        ASSERT_NE(doubleMagnetic, nullptr);
+        EXPECT_LT(PlaceOf<lib::WithSecondaryParam>(*doubleMagnetic), PlaceOf<lib::WithMagnetism>(*doubleMagnetic));
+        auto four =
+            lib::CreateSliderFromNames(view, "magneticmodulationhighlightdiscretized", settings, "M", nullptr, {0u});
+        ASSERT_NE(four, nullptr);
+        EXPECT_LT(PlaceOf<lib::WithModulationDisplay>(*four), PlaceOf<lib::WithHighlightedRegion>(*four));
+        EXPECT_LT(PlaceOf<lib::WithHighlightedRegion>(*four), PlaceOf<lib::WithDiscretization>(*four));
+        EXPECT_LT(PlaceOf<lib::WithDiscretization>(*four), PlaceOf<lib::WithMagnetism>(*four));
+        auto modulation = lib::CreateSliderFromNames(view, "magneticmodulation", settings, "N", nullptr, {0u});
+        EXPECT_LT(PlaceOf<lib::WithMagnetism>(*modulation), PlaceOf<lib::WithModulationDisplay>(*modulation));
+    }
 }
 
 TEST_F(SliderFactoryTest, NamesThatAreNotExactlyAViewOrATypeGiveNoSlider)

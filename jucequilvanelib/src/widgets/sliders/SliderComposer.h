@@ -36,16 +36,6 @@ struct SliderViewName;
 QV_SLIDER_VIEWS(QV_SLIDER_VIEW_NAME)
 #undef QV_SLIDER_VIEW_NAME
 
-namespace SliderComposition
-{
-/** Features whose attribute entries stay out of the composed map although
-    they inherit an AddAttributesToMap (the random faders show none of the
-    fader's entries). */
-template <class F>
-constexpr bool kKeepsAttributesOutOfMap =
-    std::is_same_v<F, WithFaderRandom> || std::is_same_v<F, WithFaderRandomAndTooltip>;
-} // namespace SliderComposition
-
 template <class View, class Tag, class... Features>
 class SliderComposer : public View, public Features...
 {
@@ -281,8 +271,7 @@ private:
     template <class F>
     static void AddAttributesOf(DeclarativeUI::AttributesMap& map)
     {
-        if constexpr (SliderFeatureHooks::HasAddAttributesToMap<F>::value &&
-                      !SliderComposition::kKeepsAttributesOutOfMap<F>)
+        if constexpr (SliderFeatureHooks::HasAddAttributesToMap<F>::value)
             F::AddAttributesToMap(map);
     }
 

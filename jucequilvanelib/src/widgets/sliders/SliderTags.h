@@ -50,13 +50,13 @@ class WithAutoFade;
     X(FaderFeedback, "faderfeedback", WithFeedback, WithFader)                                                         \
     X(Ghost, "ghost", WithGhost)                                                                                       \
     X(GhostFader, "ghostfader", WithGhost, WithFader, WithDiscretization)                                              \
-    N(Magnetic, "magnetic", WithMagnetism)                                                                             \
-    N(DoubleMagnetic, "doublemagnetic", WithSecondaryParam, WithMagnetism)                                             \
-    N(MagneticFader, "magneticfader", WithMagnetism, WithFader)                                                        \
-    N(MagneticModulation, "magneticmodulation", WithMagnetism, WithModulationDisplay)                                  \
-    N(MagneticModFader, "magneticmodfader", WithMagnetism, WithModulationDisplay, WithFader)                           \
-    N(HiddenAndVarying, "hiddenandvarying", WithHideOnDefaultValue, WithVaryingColor)                                  \
-    N(MagneticHiddenAndVarying, "magnetichiddenandvarying", WithMagnetism, WithHideOnDefaultValue, WithVaryingColor)   \
+    X(Magnetic, "magnetic", WithMagnetism)                                                                             \
+    X(DoubleMagnetic, "doublemagnetic", WithSecondaryParam, WithMagnetism)                                             \
+    X(MagneticFader, "magneticfader", WithMagnetism, WithFader)                                                        \
+    X(MagneticModulation, "magneticmodulation", WithMagnetism, WithModulationDisplay)                                  \
+    X(MagneticModFader, "magneticmodfader", WithMagnetism, WithModulationDisplay, WithFader)                           \
+    X(HiddenAndVarying, "hiddenandvarying", WithHideOnDefaultValue, WithVaryingColor)                                  \
+    X(MagneticHiddenAndVarying, "magnetichiddenandvarying", WithMagnetism, WithHideOnDefaultValue, WithVaryingColor)   \
     X(MappedSensitivity, "mapped_sensitivity", WithMappedSensitivity)                                                  \
     X(DoubleAndModulation, "doubleandmod", WithModulationDisplay, WithSecondaryParam)                                  \
     X(ModulationFader, "modfader", WithModulationDisplay, WithFader)                                                   \
@@ -71,27 +71,27 @@ class WithAutoFade;
     X(ModulationHighlight, "modulationhighlight", WithModulationDisplay, WithHighlightedRegion)                        \
     X(ModulationHighlightDiscretized, "modulationhighlightdiscretized", WithModulationDisplay, WithHighlightedRegion,  \
       WithDiscretization)                                                                                              \
-    N(MagneticModulationHighlightDiscretized, "magneticmodulationhighlightdiscretized", WithModulationDisplay,         \
+    X(MagneticModulationHighlightDiscretized, "magneticmodulationhighlightdiscretized", WithModulationDisplay,         \
       WithHighlightedRegion, WithDiscretization, WithMagnetism)                                                        \
-    N(MagneticModulationHighlight, "magneticmodulationhighlight", WithMagnetism, WithModulationDisplay,                \
+    X(MagneticModulationHighlight, "magneticmodulationhighlight", WithMagnetism, WithModulationDisplay,                \
       WithHighlightedRegion)                                                                                           \
     X(MouseUpNotifier, "mouseupnotifier", WithNotifyOnMouseUp)                                                         \
-    N(MagneticSwitch, "magneticswitch", WithMagnetism, WithSwitch)                                                     \
-    N(MagneticFaderSwitch, "magneticfaderswitch", WithMagnetism, WithFader, WithSwitch)                                \
+    X(MagneticSwitch, "magneticswitch", WithMagnetism, WithSwitch)                                                     \
+    X(MagneticFaderSwitch, "magneticfaderswitch", WithMagnetism, WithFader, WithSwitch)                                \
     X(ModulationDiscretized, "modulationdiscretized", WithModulationDisplay, WithDiscretization)                       \
     X(MouseDownParam, "mousedownparam", WithMouseDownParam)                                                            \
-    N(RandomFader, "randomfader", WithFaderRandom)                                                                     \
-    N(MagneticRandomFader, "magneticrandomfader", WithMagnetism, WithFaderRandom)                                      \
-    N(RandomFaderAndTooltip, "radomfaderandtooltip", WithFaderRandomAndTooltip)                                        \
+    X(RandomFader, "randomfader", WithFaderRandom)                                                                     \
+    X(MagneticRandomFader, "magneticrandomfader", WithMagnetism, WithFaderRandom)                                      \
+    X(RandomFaderAndTooltip, "radomfaderandtooltip", WithFaderRandomAndTooltip)                                        \
     X(ParameterSum, "parametersum", WithParamSum)                                                                      \
-    N(MagneticDiscretized, "magneticdiscretized", WithMagnetism, WithDiscretization)                                   \
-    N(MagneticFeedback, "magneticfeedback", WithMagnetism, WithFeedback)                                               \
-    N(MagneticHiddenAndVaryingFeedback, "magnetichiddenandvaryingfeedback", WithMagnetism, WithHideOnDefaultValue,     \
+    X(MagneticDiscretized, "magneticdiscretized", WithMagnetism, WithDiscretization)                                   \
+    X(MagneticFeedback, "magneticfeedback", WithMagnetism, WithFeedback)                                               \
+    X(MagneticHiddenAndVaryingFeedback, "magnetichiddenandvaryingfeedback", WithMagnetism, WithHideOnDefaultValue,     \
       WithVaryingColor, WithFeedback)                                                                                  \
     X(ConstrainedFader, "constrainedfader", WithParamConstrainer, WithFader)                                           \
-    N(MagneticConstrainedFader, "magneticconstrainedfader", WithMagnetism, WithParamConstrainer, WithFader)            \
+    X(MagneticConstrainedFader, "magneticconstrainedfader", WithMagnetism, WithParamConstrainer, WithFader)            \
     X(AutoFade, "autofade", WithAutoFade)                                                                              \
-    N(AutoFold, "autofold", WithAutoFoldFader)
+    X(AutoFold, "autofold", WithAutoFoldFader)
 
 // The plain tag and then every featured one.
 #define QV_SLIDER_TAGS(X, N) X(NoFeature, "", WithNoFeature) QV_SLIDER_FEATURED_TAGS(X, N)
