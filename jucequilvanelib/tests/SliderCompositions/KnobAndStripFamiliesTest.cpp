@@ -56,7 +56,8 @@ TEST_F(KnobAndStripFamiliesTest, EveryTypeIsBuiltNamedCopiedToACloneByNamesAndPa
     for (const std::string& view : kKnobAndStripViews)
     {
         std::vector<std::string> types = BuiltTypeNames(view);
-        ASSERT_FALSE(types.empty()) << view;
+        // Every featured type has its composition over the view.
+        ASSERT_EQ(types.size(), lib::kSliderTagCount - 1) << view;
         types.insert(types.begin(), "");
         std::string components;
         for (std::size_t index = 0; index < types.size(); ++index)

@@ -46,7 +46,8 @@ constexpr const char* kFeatureParams = R"(<multiple_params param="Volume" title=
     <multiple_params param="Pan" title="sum-base"/>
     <multiple_params param="Gain" title="sum-offset"/>
     <multiple_params param="Steps" title="sum-result"/>
-    <multiple_params param="One" title="Switch"/>)";
+    <multiple_params param="One" title="Switch"/>
+    <zone val="0.5" size="0.2"/>)";
 
 constexpr unsigned kRegionParam = 71;
 
