@@ -297,3 +297,34 @@ TEST_F(SoftKnobCompositionTest, ADragFromTheCentreEditsTheMainParameterAndFromTh
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(SoftKnobCompositionTest, EverySoftImageKnobTypeDrawsItsCentreImageInItsRectangle)
+{
+    std::vector<std::string> types = BuiltTypeNames("softimageknob");
+    types.insert(types.begin(), "");
+    std::string components;
+    // The image's own size (20 x 20) at the top left corner, outside the ring.
+    for (std::size_t index = 0; index < types.size(); ++index)
+        components += Element("softimageknob", types[index], "I" + std::to_string(index));
+    // Relative to the knob's size at the end of loading: (15, 15, 30, 30).
+    components += Element("softimageknob", "fader", "Relative",
+                          R"( center-image-relative-x="0.25" center-image-relative-y="0.25")"
+                          R"( center-image-relative-w="0.5" center-image-relative-h="0.5")");
+    ASSERT_TRUE(BuildComponents(components)) << mModel->GetBuildError();
+    int checked = 0;
+    for (std::size_t index = 0; index < types.size(); ++index)
+    {
+        auto& knob = Built<lib::SoftImageKnob>("I" + std::to_string(index));
+        EXPECT_EQ(knob.GetCenterImageRect(), juce::Rectangle<float>(0.0f, 0.0f, 20.0f, 20.0f)) << types[index];
+        if (knob.HasPaintingFeatures() || knob.GetMainValueDisplayState() != 0)
+            continue;
+        EXPECT_EQ(PixelOf(knob, {5.0f, 5.0f}).getARGB(), mFrames[0].mArgb) << types[index];
+        ++checked;
+    }
+    EXPECT_GE(checked, 10);
+    EXPECT_EQ(Built<lib::SoftImageKnob>("Relative").GetCenterImageRect(),
+              juce::Rectangle<float>(15.0f, 15.0f, 30.0f, 30.0f));
+}
+} // namespace
