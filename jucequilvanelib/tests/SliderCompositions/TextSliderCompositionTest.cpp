@@ -1,0 +1,151 @@
+// The in-place editor of the composed text sliders: a long still press opens
+// it, a short or moved press does not; it takes digits, the minus sign and
+// the point only, and Return writes the typed value as one host edit. A
+// slider deleted before its deferred desktop listener registration runs is
+// not touched by it, and a kept one hears a press elsewhere and closes.
+
+// The window-manager atoms go in before the toolkit connects to the server.
+#include "BareXServer.h"
+
+#include "KnobAndStripFixture.h"
+
+#include "widgets/sliders/Sliders.h"
+#include "widgets/sliders/views/TextSlider.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace knobstest;
+using TextSliderCompositionTest = KnobAndStripFixture;
+
+/** Types whose press is not taken by a feature (a fader jumps at a press). */
+const std::vector<std::string> kEditedTypes = {"",           "feedback",    "ghost",  "magnetic",
+                                               "modulation", "discretized", "double", "customreset",
+                                               "autofade",   "parametersum"};
+
+std::string TextElement(const std::string& type, const std::string& title, const std::string& extra)
+{
+    std::string text = "<textslider title=\"" + title + "\" param=\"Volume\" w=\"80\" h=\"24\" fader-size=\"8\"";
+    if (!type.empty())
+        text += " type=\"" + type + "\"";
+    return text + extra + ">" + kFeatureParams + "</textslider>";
+}
+
+TEST_F(TextSliderCompositionTest, ALongStillPressOpensTheEditorAndReturnWritesTheTypedValueAsOneHostEdit)
+{
+    for (const std::string& type : kEditedTypes)
+    {
+        SCOPED_TRACE("'" + type + "'");
+        ASSERT_TRUE(BuildComponents(TextElement(type, "T", R"( x="10" y="10" show-text-editor-on-click="1")")))
+            << mModel->GetBuildError();
+        auto& slider = Built<lib::TextSlider>("T");
+        juce::ComponentPeer& peer = ShowInWindow();
+        const juce::Point<float> centre = slider.getBounds().getCentre().toFloat();
+
+        // A short press, then a long one that moves: no editor.
+        Pointer(peer, centre, true);
+        Pointer(peer, centre, false);
+        Pump(20);
+        EXPECT_FALSE(slider.IsEditing());
+        Pointer(peer, centre, true);
+        mTime += 200;
+        Pointer(peer, centre.translated(0.0f, -6.0f), true);
+        Pointer(peer, centre.translated(0.0f, -6.0f), false);
+        Pump(20);
+        EXPECT_FALSE(slider.IsEditing());
+
+        // A still press of at least 134 ms shows the editor at its release.
+        Pointer(peer, centre, true);
+        mTime += 120;
+        Pointer(peer, centre, false);
+        Pump(20);
+        ASSERT_TRUE(slider.IsEditing());
+        EXPECT_TRUE(slider.GetEditor().isVisible());
+
+        // Only digits, the minus sign and the point are taken.
+        juce::TextEditor& editor = slider.GetEditor();
+        for (const juce::juce_wchar c : {'0', 'x', '.', 'a', '6', ' '})
+            editor.keyPressed(juce::KeyPress(c, 0, c));
+        EXPECT_EQ(editor.getText().toStdString(), "0.6");
+        mCalls.clear();
+        editor.keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+        Pump(30);
+        EXPECT_EQ(Kinds(kVolume), std::vector<std::string>{"set"});
+        ASSERT_EQ(mCalls.size(), 1u);
+        EXPECT_NEAR(mCalls.front().mValue, 0.6f, 1e-5f);
+        EXPECT_FALSE(slider.IsEditing());
+        mRoot->removeFromDesktop();
+    }
+}
+
+TEST_F(TextSliderCompositionTest, AFirstDigitTypedAfterAPressOpensTheEditorAndEscapeWritesNothing)
+{
+    ASSERT_TRUE(BuildComponents(TextElement("magneticmodfader", "T", R"( x="10" y="10")"))) << mModel->GetBuildError();
+    auto& slider = Built<lib::TextSlider>("T");
+    juce::ComponentPeer& peer = ShowInWindow();
+    const juce::Point<float> centre = slider.getBounds().getCentre().toFloat();
+    Pointer(peer, centre, true);
+    Pointer(peer, centre, false);
+    Pump(20);
+    ASSERT_TRUE(slider.IsArmed());
+    EXPECT_FALSE(slider.IsEditing());
+
+    // A letter ends the armed state; after a new press a digit opens the editor.
+    slider.keyPressed(juce::KeyPress('q', 0, 'q'));
+    EXPECT_FALSE(slider.IsArmed());
+    Pointer(peer, centre, true);
+    Pointer(peer, centre, false);
+    Pump(20);
+    ASSERT_TRUE(slider.IsArmed());
+    slider.keyPressed(juce::KeyPress('-', 0, '-'));
+    Pump(30);
+    ASSERT_TRUE(slider.IsEditing());
+    EXPECT_EQ(slider.GetEditor().getText().toStdString(), "-");
+
+    mCalls.clear();
+    slider.GetEditor().keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+    Pump(30);
+    EXPECT_FALSE(slider.IsEditing());
+    EXPECT_TRUE(Kinds(kVolume).empty());
+}
+
+TEST_F(TextSliderCompositionTest, ASliderDeletedBeforeItsDeferredListenerRegistrationIsNotTouched)
+{
+    juce::ComponentPeer& peer = ShowInWindow();
+    lib::ISliderAttribute settings;
+    for (const std::string& type : kEditedTypes)
+    {
+        SCOPED_TRACE("'" + type + "'");
+        std::unique_ptr<lib::ISlider> slider =
+            lib::CreateSliderFromNames("textslider", type, settings, "Gone", mModel.get(), {kVolume});
+        ASSERT_NE(slider, nullptr);
+        mRoot->addAndMakeVisible(*slider);
+        slider->setBounds(10, 10, 80, 24);
+        Pointer(peer, {50.0f, 22.0f}, true);
+        Pointer(peer, {50.0f, 22.0f}, false);
+        // The registration is still queued; the slider goes first. Were it
+        // touched, the sanitizer would stop the test here.
+        slider.reset();
+        Pump(30);
+    }
+
+    // A kept slider is registered once the queue has run: a press on
+    // another component reaches it and closes its editor.
+    ASSERT_TRUE(BuildComponents(TextElement("", "T", R"( x="10" y="10" show-text-editor-on-click="1")")))
+        << mModel->GetBuildError();
+    auto& kept = Built<lib::TextSlider>("T");
+    juce::ComponentPeer& shown = ShowInWindow();
+    const juce::Point<float> centre = kept.getBounds().getCentre().toFloat();
+    Pointer(shown, centre, true);
+    mTime += 120;
+    Pointer(shown, centre, false);
+    Pump(30);
+    ASSERT_TRUE(kept.IsEditing());
+    Pointer(shown, {300.0f, 200.0f}, true);
+    Pointer(shown, {300.0f, 200.0f}, false);
+    Pump(20);
+    EXPECT_FALSE(kept.IsEditing());
+}
+} // namespace
