@@ -11,6 +11,12 @@
 #include "KnobAndStripFixture.h"
 
 #include "widgets/sliders/Sliders.h"
+#include "DeclarativeUI/ISmartComponentListener.h"
+#include "Utils/SShared.h"
+
+#include "CException.h"
+
+#include <rapidxml/rapidxml.hpp>
 #include "widgets/sliders/views/ImageTextSlider.h"
 #include "widgets/sliders/views/TextSlider.h"
 
@@ -194,5 +200,51 @@ TEST_F(TextFamiliesTest, EveryImageTextTypeWritesItsValueWithTheDigitStrip)
         ++painted;
     }
     EXPECT_GT(painted, 1);
+}
+/** A listener that stands for the parameter tooltip manager. */
+class TooltipManagerStandIn : public lib::DeclarativeUI::ISmartComponentListener
+{
+public:
+    TooltipManagerStandIn() : ISmartComponentListener("tooltips") {}
+};
+
+TEST_F(TextFamiliesTest, ASliderWhoseSetUpFailsIsLeftRegisteredNowhere)
+{
+    TooltipManagerStandIn tooltips;
+    lib::DeclarativeUI::SShared shared;
+    shared.mParamTooltipManager = &tooltips;
+    shared.mParamGenerator = mModel.get();
+    struct Case
+    {
+        const char* mXml;
+        const char* mError;
+    };
+    for (const Case& c : {
+             Case{R"(<textslider param="Volume" type="fader" fader-size="8" text-for-value="0.5"/>)",
+                  "text-for-value attribute malformed"},
+             Case{R"(<imagetextslider param="Volume" type="ghost" image="none.qstr"/>)", "none.qstr"},
+             Case{R"(<curveslopeslider param="Volume" type="mousedownparam"/>)", "mouse-down-param"},
+         })
+    {
+        std::string text = c.mXml;
+        rapidxml::xml_document<> document;
+        document.parse<0>(text.data());
+        try
+        {
+            lib::CreateSliderFromXML(document.first_node(), "S", nullptr, shared);
+            ADD_FAILURE() << c.mXml << " was built";
+        }
+        catch (const Quilvane::CException& error)
+        {
+            EXPECT_NE(std::string(error.what()).find(c.mError), std::string::npos) << error.what();
+        }
+        EXPECT_TRUE(tooltips.GetComponents().empty()) << c.mXml;
+    }
+    std::string text = R"(<textslider param="Volume" type="fader" fader-size="8" text-for-value="0.5;half"/>)";
+    rapidxml::xml_document<> document;
+    document.parse<0>(text.data());
+    auto built = lib::CreateSliderFromXML(document.first_node(), "S", nullptr, shared);
+    EXPECT_EQ(tooltips.GetComponents().count(built.get()), 1u);
+    tooltips.GetComponents().clear();
 }
 } // namespace

@@ -148,4 +148,39 @@ TEST_F(TextSliderCompositionTest, ASliderDeletedBeforeItsDeferredListenerRegistr
     Pump(20);
     EXPECT_FALSE(kept.IsEditing());
 }
+TEST_F(TextSliderCompositionTest, APressOnTheValueTextKeepsTheFeaturesOutUntilTheNextPress)
+{
+    ASSERT_TRUE(BuildComponents(TextElement("double", "T", R"( x="10" y="10" kbd-editable="0")")))
+        << mModel->GetBuildError();
+    auto& slider = Built<lib::TextSlider>("T");
+    juce::ComponentPeer& peer = ShowInWindow();
+    const juce::ModifierKeys shifted(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
+    const auto shiftDrag = [&](juce::Point<float> at) {
+        mCalls.clear();
+        const auto pointer = [&](float up, juce::ModifierKeys mods) {
+            mTime += 20;
+            // The toolkit takes the keys from its current modifiers.
+            juce::ModifierKeys::currentModifiers = mods;
+            peer.handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at.translated(0.0f, -up), mods,
+                                  juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                  mTime);
+        };
+        for (const float up : {0.0f, 10.0f, 20.0f})
+            pointer(up, shifted);
+        pointer(20.0f, juce::ModifierKeys(juce::ModifierKeys::shiftModifier));
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+        Pump(10);
+    };
+    // Off the text a Shift drag goes to the secondary parameter; on the text
+    // no feature is asked and the drag moves the main one.
+    const juce::Point<float> onText = slider.getBounds().getCentre().toFloat();
+    shiftDrag({12.0f, 22.0f});
+    EXPECT_TRUE(slider.FeaturesHandleMouse());
+    EXPECT_FALSE(Performed(kPan).empty());
+    EXPECT_TRUE(Performed(kVolume).empty());
+    shiftDrag(onText);
+    EXPECT_FALSE(slider.FeaturesHandleMouse());
+    EXPECT_TRUE(Performed(kPan).empty());
+    EXPECT_FALSE(Performed(kVolume).empty());
+}
 } // namespace
