@@ -29,6 +29,7 @@
 
 #include <cstddef>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -215,6 +216,36 @@ TEST_F(SliderFactoryTest, TheFeaturePartsStandInTheOrderOfTheirType)
         auto modulation = lib::CreateSliderFromNames(view, "magneticmodulation", settings, "N", nullptr, {0u});
         EXPECT_LT(PlaceOf<lib::WithMagnetism>(*modulation), PlaceOf<lib::WithModulationDisplay>(*modulation));
     }
+}
+
+TEST_F(SliderFactoryTest, TheMapsHoldTheEntriesOfTheirFeaturesOnly)
+{
+    lib::ISliderAttribute settings;
+    const auto holds = [&](const char* view, const char* type, const char* attribute) {
+        auto slider = lib::CreateSliderFromNames(view, type, settings, "S", nullptr, {0u});
+        try
+        {
+            slider->GetAttributesMap().FindAttribute(attribute);
+            return true;
+        }
+        catch (const std::out_of_range&)
+        {
+            return false;
+        }
+    };
+    for (const char* view : {"slider", "softbar"})
+    {
+        EXPECT_TRUE(holds(view, "fader", "fader-image")) << view;
+        EXPECT_TRUE(holds(view, "autofold", "fader-image")) << view;
+        EXPECT_TRUE(holds(view, "autofold", "fader-padding-fold-height")) << view;
+        // The random faders show none of the fader's entries.
+        EXPECT_FALSE(holds(view, "randomfader", "fader-image")) << view;
+        EXPECT_FALSE(holds(view, "radomfaderandtooltip", "fader-image")) << view;
+        EXPECT_FALSE(holds(view, "magnetic", "fader-image")) << view;
+        EXPECT_TRUE(holds(view, "magnetic", "reverse")) << view;
+    }
+    EXPECT_TRUE(holds("softbar", "ghost", "inner-width"));
+    EXPECT_FALSE(holds("slider", "ghost", "inner-width"));
 }
 
 TEST_F(SliderFactoryTest, NamesThatAreNotExactlyAViewOrATypeGiveNoSlider)
