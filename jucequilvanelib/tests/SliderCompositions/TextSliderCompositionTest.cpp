@@ -183,4 +183,32 @@ TEST_F(TextSliderCompositionTest, APressOnTheValueTextKeepsTheFeaturesOutUntilTh
     EXPECT_TRUE(Performed(kPan).empty());
     EXPECT_FALSE(Performed(kVolume).empty());
 }
+TEST_F(TextSliderCompositionTest, TheGhostIsABarFromTheCentreTowardTheStoredValue)
+{
+    ASSERT_TRUE(BuildComponents(R"(<textslider title="G" param="Volume" type="ghost" w="200" h="40"
+                                               ghost-color="FFFF0000"/>)"))
+        << mModel->GetBuildError();
+    auto& slider = Built<lib::TextSlider>("G");
+    dynamic_cast<ModelController&>(slider.Controller(-1)).Change(0.5f);
+    const auto redAt = [&slider](int x) {
+        const juce::Colour pixel = PixelOf(slider, {static_cast<float>(x), 36.0f});
+        return pixel.getRed() > 200 && pixel.getGreen() < 50 && pixel.getAlpha() > 200;
+    };
+    struct Case
+    {
+        float mStored;
+        std::vector<int> mLit;
+        std::vector<int> mDark;
+    };
+    // A length of 0.3 covers 0.3 of the half width less a pixel: 29.7 pixels.
+    for (const Case& c : {Case{0.8f, {102, 115, 128}, {60, 85, 135}}, Case{0.2f, {72, 85, 98}, {65, 115, 140}},
+                          Case{-1.0f, {}, {50, 85, 115, 150}}})
+    {
+        slider.SetStoredValue(c.mStored);
+        for (const int x : c.mLit)
+            EXPECT_TRUE(redAt(x)) << c.mStored << " at " << x;
+        for (const int x : c.mDark)
+            EXPECT_FALSE(redAt(x)) << c.mStored << " at " << x;
+    }
+}
 } // namespace
