@@ -211,4 +211,49 @@ TEST_F(TextSliderCompositionTest, TheGhostIsABarFromTheCentreTowardTheStoredValu
             EXPECT_FALSE(redAt(x)) << c.mStored << " at " << x;
     }
 }
+/** Stands in the component's image cache to count the repaints asked for. */
+class RepaintCounter : public juce::CachedComponentImage
+{
+public:
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        ++mRepaints;
+        return true;
+    }
+    bool invalidate(const juce::Rectangle<int>&) override
+    {
+        ++mRepaints;
+        return true;
+    }
+    void releaseResources() override {}
+
+    int mRepaints = 0;
+};
+
+TEST_F(TextSliderCompositionTest, ANewValueRewritesTheTextAndAnUnchangedOneRepaintsNothing)
+{
+    const std::vector<std::string> types = {"", "fader", "ghost", "double", "magnetic", "discretized"};
+    std::string components;
+    for (std::size_t index = 0; index < types.size(); ++index)
+        components += TextElement(types[index], "T" + std::to_string(index), R"( unit="dB" display-unit="1")");
+    ASSERT_TRUE(BuildComponents(components)) << mModel->GetBuildError();
+    for (std::size_t index = 0; index < types.size(); ++index)
+    {
+        SCOPED_TRACE("'" + types[index] + "'");
+        auto& slider = Built<lib::TextSlider>("T" + std::to_string(index));
+        EXPECT_EQ(slider.GetText(), "0.250 dB");
+        auto* counter = new RepaintCounter;
+        slider.setCachedComponentImage(counter);
+        dynamic_cast<ModelController&>(slider.Controller(-1)).Change(0.4f);
+        EXPECT_EQ(slider.GetText(), "0.400 dB");
+        EXPECT_GE(counter->mRepaints, 1);
+        counter->mRepaints = 0;
+        slider.UpdateViewFromModel(0);
+        slider.UpdateViewFromModel(-1);
+        EXPECT_EQ(counter->mRepaints, 0);
+        EXPECT_EQ(slider.GetText(), "0.400 dB");
+        slider.setCachedComponentImage(nullptr);
+    }
+}
 } // namespace
