@@ -82,4 +82,35 @@ TEST_F(CurveSlopeCompositionTest, EveryTypeDragsAtItsOwnSensitivityUnlessAFeatur
     EXPECT_EQ(mapped, 2);
     EXPECT_GT(modulated, 8);
 }
+TEST_F(CurveSlopeCompositionTest, AGhostLeavesTheCurveAsItIsWhateverTheStoredValue)
+{
+    std::string components;
+    for (const char* type : {"ghost", "ghostfader"})
+        for (const char* rising : {"0", "1"})
+            components += std::string("<curveslopeslider title=\"") + type + rising +
+                          "\" param=\"Volume\" w=\"40\" h=\"40\" fader-size=\"8\" type=\"" + type + "\" rising=\"" +
+                          rising + "\" text-color=\"FFFFFFFF\" ghost-color=\"FFFF0000\">" + kFeatureParams +
+                          "</curveslopeslider>";
+    ASSERT_TRUE(BuildComponents(components)) << mModel->GetBuildError();
+    for (const char* name : {"ghost0", "ghost1", "ghostfader0", "ghostfader1"})
+    {
+        SCOPED_TRACE(name);
+        auto& slider = Built<lib::CurveSlopeSlider>(name);
+        dynamic_cast<ModelController&>(slider.Controller(-1)).Change(0.25f);
+        slider.SetStoredValue(-1.0f);
+        const juce::Image without = slider.createComponentSnapshot(slider.getLocalBounds(), true, 1.0f);
+        slider.SetStoredValue(0.75f);
+        const juce::Image with = slider.createComponentSnapshot(slider.getLocalBounds(), true, 1.0f);
+        int differing = 0;
+        int curve = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+            {
+                differing += without.getPixelAt(x, y) != with.getPixelAt(x, y) ? 1 : 0;
+                curve += without.getPixelAt(x, y).getAlpha() > 0 ? 1 : 0;
+            }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(curve, 20) << "the curve is painted";
+    }
+}
 } // namespace
