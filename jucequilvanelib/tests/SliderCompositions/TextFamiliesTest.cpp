@@ -9,6 +9,7 @@
 #include "BareXServer.h"
 
 #include "KnobAndStripFixture.h"
+#include "RepaintCounter.h"
 
 #include "widgets/sliders/Sliders.h"
 #include "DeclarativeUI/ISmartComponentListener.h"
@@ -246,5 +247,40 @@ TEST_F(TextFamiliesTest, ASliderWhoseSetUpFailsIsLeftRegisteredNowhere)
     auto built = lib::CreateSliderFromXML(document.first_node(), "S", nullptr, shared);
     EXPECT_EQ(tooltips.GetComponents().count(built.get()), 1u);
     tooltips.GetComponents().clear();
+}
+TEST_F(TextFamiliesTest, AnImageTextSliderRepaintsForItsPaintedParameterAndAGhostForEveryStoredValue)
+{
+    std::string components;
+    for (const char* type : {"", "ghost", "fader"})
+        components += std::string("<imagetextslider title=\"D") + type + "\" param=\"Volume\" image=\"digits.qstr\"" +
+                      " fader-size=\"8\"" + (*type != 0 ? std::string(" type=\"") + type + "\"" : std::string()) + ">" +
+                      kFeatureParams + "</imagetextslider>";
+    ASSERT_TRUE(BuildComponents(components)) << mModel->GetBuildError();
+    struct Case
+    {
+        const char* mName;
+        bool mGhost;
+    };
+    for (const Case c : {Case{"D", false}, Case{"Dghost", true}, Case{"Dfader", false}})
+    {
+        SCOPED_TRACE(c.mName);
+        auto& digits = Built<lib::ImageTextSlider>(c.mName);
+        auto* counter = new compositionstest::RepaintCounter;
+        digits.setCachedComponentImage(counter);
+        digits.UpdateViewFromModel(0);
+        counter->mRepaints = 0;
+        digits.UpdateViewFromModel(0);
+        EXPECT_EQ(counter->mRepaints, 1) << "the painted parameter repaints, changed or not";
+        counter->mRepaints = 0;
+        digits.UpdateViewFromModel(1);
+        EXPECT_EQ(counter->mRepaints, 0);
+        for (const float stored : {0.8f, -1.0f})
+        {
+            counter->mRepaints = 0;
+            digits.SetStoredValue(stored);
+            EXPECT_EQ(counter->mRepaints, c.mGhost ? 1 : 0) << stored;
+        }
+        digits.setCachedComponentImage(nullptr);
+    }
 }
 } // namespace

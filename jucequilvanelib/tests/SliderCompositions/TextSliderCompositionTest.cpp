@@ -8,6 +8,7 @@
 #include "BareXServer.h"
 
 #include "KnobAndStripFixture.h"
+#include "RepaintCounter.h"
 
 #include "widgets/sliders/Sliders.h"
 #include "widgets/sliders/views/TextSlider.h"
@@ -211,25 +212,7 @@ TEST_F(TextSliderCompositionTest, TheGhostIsABarFromTheCentreTowardTheStoredValu
             EXPECT_FALSE(redAt(x)) << c.mStored << " at " << x;
     }
 }
-/** Stands in the component's image cache to count the repaints asked for. */
-class RepaintCounter : public juce::CachedComponentImage
-{
-public:
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        ++mRepaints;
-        return true;
-    }
-    bool invalidate(const juce::Rectangle<int>&) override
-    {
-        ++mRepaints;
-        return true;
-    }
-    void releaseResources() override {}
-
-    int mRepaints = 0;
-};
+using compositionstest::RepaintCounter;
 
 TEST_F(TextSliderCompositionTest, ANewValueRewritesTheTextAndAnUnchangedOneRepaintsNothing)
 {
