@@ -6,6 +6,7 @@
 #include "BareXServer.h"
 
 #include "KnobAndStripFixture.h"
+#include "RepaintCounter.h"
 
 #include "widgets/sliders/views/ImageSlider.h"
 
@@ -17,25 +18,7 @@ namespace
 using namespace knobstest;
 using ImageSliderCompositionTest = KnobAndStripFixture;
 
-/** Stands in the component's image cache to count the repaints asked for. */
-class RepaintCounter : public juce::CachedComponentImage
-{
-public:
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        ++mRepaints;
-        return true;
-    }
-    bool invalidate(const juce::Rectangle<int>&) override
-    {
-        ++mRepaints;
-        return true;
-    }
-    void releaseResources() override {}
-
-    int mRepaints = 0;
-};
+using compositionstest::RepaintCounter;
 
 /** The values in frame order, with a second value inside each frame. */
 struct Step
