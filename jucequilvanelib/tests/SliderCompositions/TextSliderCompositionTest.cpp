@@ -239,4 +239,26 @@ TEST_F(TextSliderCompositionTest, ANewValueRewritesTheTextAndAnUnchangedOneRepai
         slider.setCachedComponentImage(nullptr);
     }
 }
+TEST_F(TextSliderCompositionTest, EveryTypesMapHoldsTheTextSlidersEntriesAndItsType)
+{
+    ASSERT_TRUE(BuildComponents(TextElement("magneticmodfader", "M", "") + TextElement("magnetic", "G", "")))
+        << mModel->GetBuildError();
+    const auto& modFader = Built<lib::TextSlider>("M").GetAttributesMap();
+    const auto& magnetic = Built<lib::TextSlider>("G").GetAttributesMap();
+    EXPECT_NE(&modFader, &magnetic);
+    const auto has = [](const lib::DeclarativeUI::AttributesMap& map, const char* name) {
+        bool found = false;
+        map.ForEachEntry([&](const std::string& entry, const auto&) { found = found || entry == name; });
+        return found;
+    };
+    for (const auto* map : {&modFader, &magnetic})
+    {
+        EXPECT_EQ(map->GetTypeName(), "textslider");
+        for (const char* name : {"display-mapping", "display-unit", "unit", "precision-displayed", "adapt-precision",
+                                 "span-height", "rounded-span", "value-marker", "type"})
+            EXPECT_TRUE(has(*map, name)) << name;
+    }
+    EXPECT_TRUE(has(modFader, "fader-size"));
+    EXPECT_FALSE(has(magnetic, "fader-size"));
+}
 } // namespace
