@@ -188,4 +188,33 @@ TEST_F(TextFamiliesTest, AnImageTextSliderRepaintsForItsPaintedParameterAndAGhos
         digits.setCachedComponentImage(nullptr);
     }
 }
+TEST_F(TextFamiliesTest, WhileAFeatureHidesTheValueTheViewPaintsNothingAndOtherwiseItPaints)
+{
+    std::string components;
+    for (const std::string& view : kTextViews)
+        components += "<" + view + " title=\"" + view +
+                      "\" param=\"Volume\" w=\"60\" h=\"24\" text-color=\"FFFFFFFF\"" + TextViewAttributes(view) + "/>";
+    ASSERT_TRUE(BuildComponents(components)) << mModel->GetBuildError();
+    const auto lit = [](lib::ISlider& slider) {
+        const juce::Image snapshot = slider.createComponentSnapshot(slider.getLocalBounds(), true, 1.0f);
+        int count = 0;
+        for (int y = 0; y < snapshot.getHeight(); ++y)
+            for (int x = 0; x < snapshot.getWidth(); ++x)
+                count += snapshot.getPixelAt(x, y).getAlpha() > 0 ? 1 : 0;
+        return count;
+    };
+    for (const std::string& view : kTextViews)
+    {
+        SCOPED_TRACE(view);
+        auto& slider = Built<lib::ISlider>(view);
+        dynamic_cast<ModelController&>(slider.Controller(-1)).Change(0.5f);
+        for (const int state : {0, 2})
+        {
+            slider.SetMainValueDisplayState(state);
+            EXPECT_GT(lit(slider), 10) << state;
+        }
+        slider.SetMainValueDisplayState(1);
+        EXPECT_EQ(lit(slider), 0);
+    }
+}
 } // namespace
