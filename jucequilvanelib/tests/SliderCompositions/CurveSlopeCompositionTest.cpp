@@ -113,4 +113,18 @@ TEST_F(CurveSlopeCompositionTest, AGhostLeavesTheCurveAsItIsWhateverTheStoredVal
         EXPECT_GT(curve, 20) << "the curve is painted";
     }
 }
+TEST_F(CurveSlopeCompositionTest, WithoutAFineSensitivityTheFineDragIsASixteenthOfTheSensitivity)
+{
+    ASSERT_TRUE(BuildComponents(R"(<curveslopeslider title="C" param="Volume" type="fader" sensitivity="0.008"
+                                                     fine-tune="1" fader-size="8"/>
+                                   <curveslopeslider title="D" param="Volume" type="fader" fader-size="8"/>)"))
+        << mModel->GetBuildError();
+    const juce::ModifierKeys ctrl(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier);
+    auto& slider = Built<lib::CurveSlopeSlider>("C");
+    EXPECT_FLOAT_EQ(slider.ComputeDragSensitivity(EventOn(slider, ctrl), static_cast<int>(kVolume)), 0.0005f);
+    auto& plain = Built<lib::CurveSlopeSlider>("D");
+    EXPECT_FLOAT_EQ(
+        plain.ComputeDragSensitivity(EventOn(plain, juce::ModifierKeys::leftButtonModifier), static_cast<int>(kVolume)),
+        0.004f);
+}
 } // namespace
