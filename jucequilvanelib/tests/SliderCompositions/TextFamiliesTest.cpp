@@ -13,6 +13,7 @@
 #include "RepaintCounter.h"
 
 #include "widgets/sliders/Sliders.h"
+#include "widgets/sliders/features/WithFader.h"
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "Utils/SShared.h"
 
@@ -215,6 +216,24 @@ TEST_F(TextFamiliesTest, WhileAFeatureHidesTheValueTheViewPaintsNothingAndOtherw
         }
         slider.SetMainValueDisplayState(1);
         EXPECT_EQ(lit(slider), 0);
+    }
+}
+TEST_F(TextFamiliesTest, AFadersTooltipFollowsItsHandleOnlyWithTracking)
+{
+    std::string components;
+    for (const std::string& view : kTextViews)
+        for (const char* tracking : {"0", "1"})
+            components += TextElement(view, "magneticmodfader", view + tracking,
+                                      std::string(" fader-tooltip-tracking=\"") + tracking + "\"");
+    ASSERT_TRUE(BuildComponents(components)) << mModel->GetBuildError();
+    const juce::Point<int> none{2147483647, 2147483647};
+    for (const std::string& view : kTextViews)
+    {
+        SCOPED_TRACE(view);
+        EXPECT_EQ(Built<lib::ISlider>(view + "0").GetFeaturesTooltipPosition(), none);
+        EXPECT_NE(Built<lib::ISlider>(view + "1").GetFeaturesTooltipPosition(), none);
+        EXPECT_EQ(Built<lib::ISlider>(view + "1").GetFeaturesTooltipPosition(),
+                  dynamic_cast<const lib::WithFader&>(Built<lib::ISlider>(view + "1")).GetTooltipPosition());
     }
 }
 } // namespace
