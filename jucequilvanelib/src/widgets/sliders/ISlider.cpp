@@ -324,7 +324,8 @@ void ISlider::UpdateViewFromModel(int index)
     if (mMoveInParent)
         MoveInParent(value);
     mLastPaintedValue = value;
-    repaint();
+    if (RepaintsEveryNewValue())
+        repaint();
     mParameterValueChanged(value);
 }
 

@@ -108,6 +108,9 @@ public:
     virtual void DrawValueMarker(juce::Graphics&, juce::Colour, juce::Colour, int, float) {}
     virtual void RepaintValueChange(float oldPosition, float newPosition);
     virtual void RepaintValueArea(float from, float to);
+    /** Whether a new value of the painted parameter repaints the whole
+        slider; a view that repaints only when its picture changes says no. */
+    virtual bool RepaintsEveryNewValue() const { return true; }
     virtual void DrawMarkerAt(juce::Graphics& g, const SliderMarkerRecord& record, juce::Colour first,
                               juce::Colour second, int paramId);
     /** Draws a highlighted region between two positions; `extremities` asks
@@ -143,6 +146,8 @@ public:
     /** Where the slider's features want its tooltip; (INT_MAX, INT_MAX) for
         none. */
     virtual juce::Point<int> GetFeaturesTooltipPosition() const { return {2147483647, 2147483647}; }
+    /** True when some feature of a composed slider draws over the view. */
+    virtual bool HasPaintingFeatures() const { return false; }
 
     // ---------------------------------------------------------------- helpers for views and features
     void StartDrag(const juce::MouseEvent& event, int paramId, float position);

@@ -82,6 +82,8 @@ public:
         (PaintOf<Features>(g), ...);
     }
 
+    bool HasPaintingFeatures() const override { return (SliderFeatureHooks::HasPaint<Features>::value || ...); }
+
     /** The last feature answer that is a position; else none. */
     juce::Point<int> GetFeaturesTooltipPosition() const override
     {

@@ -23,7 +23,8 @@ void WithGhost::Paint(juce::Graphics& g)
 {
     ISlider& slider = GetSlider();
     const float stored = slider.GetStoredValue();
-    if (stored < 0.0f)
+    // Without a bound main parameter there is no current value to start from.
+    if (stored < 0.0f || slider.GetParamController(0) == nullptr)
         return;
     const float value = ViewValueOf(-1);
     // Outside MIDI learn the base colour is transparent.

@@ -71,6 +71,9 @@ void CurveSlopeSlider::PaintBackground(juce::Graphics& g)
         g.setColour(background);
         g.fillRect(getLocalBounds());
     }
+    // Without a bound parameter there is no value to bend the curve to.
+    if (GetParamController(mParamIdxToPaint) == nullptr)
+        return;
     const juce::Rectangle<float> square = GetSquare();
     juce::Path curve;
     if (mRising)

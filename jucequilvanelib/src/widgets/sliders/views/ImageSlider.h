@@ -32,6 +32,8 @@ public:
     void SetParamIdxToPaint(std::size_t index) override;
     void PaintBackground(juce::Graphics& g) override;
     bool hitTest(int x, int y) override;
+    /** Only a change of frame repaints, unless features draw over the frame. */
+    bool RepaintsEveryNewValue() const override { return HasPaintingFeatures(); }
     /** One frame of "marker-image" for the value, at the marker's rectangle. */
     void DrawValueMarker(juce::Graphics& g, juce::Colour colour, juce::Colour tint, int paramId,
                          float position) override;

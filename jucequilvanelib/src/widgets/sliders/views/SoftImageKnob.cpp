@@ -1,5 +1,8 @@
 #include "widgets/sliders/views/SoftImageKnob.h"
 
+#include "widgets/sliders/SliderAttributeMaps.h"
+#include "widgets/sliders/features/FeatureMaps.h"
+
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/AColour.h"
 #include "Utils/XMLUtils.h"
@@ -126,6 +129,24 @@ void SoftImageKnob::UpdateAfterChildrenLoading()
         mCenterImageW = static_cast<float>(image.getWidth());
     if (mCenterImageH < 0.0f)
         mCenterImageH = static_cast<float>(image.getHeight());
+}
+
+const DeclarativeUI::AttributesMap& SoftImageKnob::GetAttributesMap() const
+{
+    static const DeclarativeUI::AttributesMap map = [this] {
+        using namespace SliderMaps;
+        AttributesMap built = CopyOf(SoftKnob::GetAttributesMap(), "softimageknob");
+        for (const char* key : {"center-image", "center-hover-image", "span-hover-image"})
+            FeatureMaps::Image(built, key);
+        Field(built, "bg-image-color", &SoftImageKnob::mBgImageColour, juce::Colour(kUnsetColour), true);
+        Field(built, "span-hover-image-color", &SoftImageKnob::mSpanHoverImageColour, juce::Colour(kUnsetColour), true);
+        Field(built, "center-image-x", &SoftImageKnob::mCenterImageX, 0.0f, true);
+        Field(built, "center-image-y", &SoftImageKnob::mCenterImageY, 0.0f, true);
+        Field(built, "center-image-w", &SoftImageKnob::mCenterImageW, -1.0f, true);
+        Field(built, "center-image-h", &SoftImageKnob::mCenterImageH, -1.0f, true);
+        return built;
+    }();
+    return map;
 }
 
 void SoftImageKnob::mouseEnter(const juce::MouseEvent& event)

@@ -20,6 +20,9 @@ public:
     Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
 
     void SetSpecificAttributes(const rapidxml::xml_node<>* node, DeclarativeUI::SShared& shared) override;
+    /** The map "softimageknob": the soft knob's entries, the three images,
+        the two washes and the centre rectangle. */
+    const DeclarativeUI::AttributesMap& GetAttributesMap() const override;
     void UpdateAfterChildrenLoading() override;
     void mouseEnter(const juce::MouseEvent& event) override;
     void mouseExit(const juce::MouseEvent& event) override;

@@ -299,18 +299,26 @@ bool SoftKnob::hitTest(int x, int y)
         for (int index = getNumChildComponents(); --index >= 0;)
         {
             juce::Component* child = getChildComponent(index);
-            if (child->isVisible() && child->hitTest(x - child->getX(), y - child->getY()))
-                return true;
+            if (!child->isVisible())
+                continue;
+            const juce::Point<int> inChild = child->getLocalPoint(this, juce::Point<int>(x, y));
+            if (child->getLocalBounds().contains(inChild) && child->hitTest(inChild.x, inChild.y))
+                return HitsWithinRadius(x, y);
         }
         return false;
     }
+    return HitsWithinRadius(x, y);
+}
+
+bool SoftKnob::HitsWithinRadius(int x, int y) const
+{
     if (mHitTestRadius <= 0.0f)
         return true;
+    // Whole pixels of distance count: a point 30.02 away is inside a limit of 30.
     const float w = static_cast<float>(getWidth());
     const float h = static_cast<float>(getHeight());
-    const juce::Point<float> centre(w * 0.5f, h * 0.5f);
-    return centre.getDistanceFrom({static_cast<float>(x), static_cast<float>(y)}) <=
-           std::min(w * 0.5f, h * 0.5f) * mHitTestRadius;
+    const float distance = std::floor(std::hypot(static_cast<float>(x) - w * 0.5f, static_cast<float>(y) - h * 0.5f));
+    return distance <= std::min(w * 0.5f, h * 0.5f) * mHitTestRadius;
 }
 
 // ------------------------------------------------------------------ mouse zones

@@ -83,6 +83,9 @@ public:
     float EffectiveRadius() const;
     float EffectiveRingThickness() const;
     float EffectiveCenterSize() const;
+    /** The "hittest-radius" rule alone: everywhere when the radius is not
+        positive, else within that fraction of half the smaller side. */
+    bool HitsWithinRadius(int x, int y) const;
     int GetHoverZone() const { return mHoverZone; }
 
 protected:

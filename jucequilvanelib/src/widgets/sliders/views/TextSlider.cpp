@@ -590,6 +590,7 @@ const DeclarativeUI::AttributesMap& TextSlider::GetAttributesMap() const
         Field(built, "display-unit", &TextSlider::mDisplayUnit, false, true);
         Field(built, "unit", &TextSlider::mUnit, std::string(), true);
         Field(built, "precision-displayed", &TextSlider::mPrecisionDisplayed, 3u, true);
+        Field(built, "adapt-precision", &TextSlider::mAdaptPrecision, false, true);
         Field(built, "span-height", &TextSlider::mSpanHeight, 0.2f, true);
         Field(built, "rounded-span", &TextSlider::mRoundedSpan, false, true);
         Field(built, "value-marker", &TextSlider::mValueMarker, false, true);

@@ -82,6 +82,8 @@ private:
     bool mShowTextEditorOnClick = false;
     std::vector<TooltipEntry> mTooltipEntries;
     unsigned mPrecisionDisplayed = 3;
+    /** Kept for the attribute map; the displayed precision does not follow it. */
+    bool mAdaptPrecision = false;
     std::unique_ptr<juce::TextEditor> mTextEditor;
     bool mIsEditing = false;
     bool mHasFocus = false;
