@@ -127,7 +127,15 @@ NOT_PLAYED = re.compile(
 # grouped as before.
 VOICE_DRIVEN = re.compile(r"(_GateIn|_(VA3Osc|WTOsc|SampleGranularOsc|HarmonicOsc)_Freq|_SFZVoicePlayer_(Freq|MidiNote)|"
                           r"_SampleGranularOsc_(MidiNote|Velocity|RoundRobinCounter))$|"
-                          r"^(Synth|MultiSample)\d_Velocity$")
+                          r"^(Synth|MultiSample)\d_Velocity$|"
+                          # The layer sets its pan mixers' part stereo switches from
+                          # whether each part plays in stereo, only when that answer
+                          # changes: a stored value would make every later voice mono.
+                          r"^Layer[AB]_Filter_Part[12]Stereo$|"
+                          # The sequencer's actions run whenever their value changes
+                          # (a lane's new random deviations, clearing, applying): a
+                          # stored value would run them again over the stored steps.
+                          r"^ArpSeq_(Generate\d|Randomize|Apply|ClearPitch|ClearRandomize|StepOnOffRandom)$")
 VOICE_DRIVEN_FLAGS = [("ignoreonload", 1)]
 
 # The host's bypass switch (the contents format's "bypass" flag).

@@ -232,3 +232,144 @@ TEST_F(OrvellaRestore, RestoresOfOtherAndBrokenStatesWhileNotesPlayLeaveTheInstr
     ExpectRingsLikeTheReference(levels, reference, 2.3, 2.9);
 }
 } // namespace
+
+namespace
+{
+/** What is heard of a stretch of a render: the RMS of each channel and of their difference
+    (the stereo part of the sound, zero when both channels are the same). */
+struct HeardLevels
+{
+    double mLeft = 0.0;
+    double mRight = 0.0;
+    double mSide = 0.0;
+};
+
+HeardLevels LevelsBetween(const std::string& wavFile, double from, double to)
+{
+    const testsupport::HostWav wav = testsupport::ReadHostWav(wavFile);
+    const auto begin = static_cast<std::size_t>(from * wav.rate);
+    const std::size_t end = std::min(static_cast<std::size_t>(to * wav.rate), wav.left.size());
+    HeardLevels levels;
+    if (end <= begin)
+        return levels;
+    for (std::size_t i = begin; i < end; ++i)
+    {
+        const double left = wav.left[i];
+        const double right = wav.right[i];
+        levels.mLeft += left * left;
+        levels.mRight += right * right;
+        levels.mSide += (left - right) * (left - right);
+    }
+    const auto count = static_cast<double>(end - begin);
+    levels.mLeft = std::sqrt(levels.mLeft / count);
+    levels.mRight = std::sqrt(levels.mRight / count);
+    levels.mSide = std::sqrt(levels.mSide / count);
+    return levels;
+}
+
+/** Each level within 2 % (0.2 dB) of the reference's, which must be heard. */
+void ExpectHeardAsTheReference(const HeardLevels& levels, const HeardLevels& reference)
+{
+    const std::pair<const char*, std::pair<double, double>> rows[] = {
+        {"left", {levels.mLeft, reference.mLeft}},
+        {"right", {levels.mRight, reference.mRight}},
+        {"left minus right", {levels.mSide, reference.mSide}},
+    };
+    for (const auto& [name, pair] : rows)
+    {
+        ASSERT_GT(pair.second, 1e-3) << "the reference is silent: " << name;
+        EXPECT_NEAR(pair.first, pair.second, 0.02 * pair.second) << name;
+    }
+}
+
+/** The values of every host parameter of a fresh instance that loaded a chunk. */
+std::map<std::string, std::string> ValuesAfterChunk(const std::string& chunk)
+{
+    const ToolRun listed = RunTool(kVst2Host, "params " + ShellQuote(kModule) + " --chunk-in " + ShellQuote(chunk));
+    EXPECT_EQ(listed.mStatus, 0) << listed.mOut.substr(0, 2000);
+    std::map<std::string, std::string> values;
+    for (testsupport::HostFields& fields : testsupport::HostRecords(listed.mOut, "param"))
+        values[fields["name"]] = fields["value"];
+    return values;
+}
+} // namespace
+
+class OrvellaRestoreSound : public OrvellaRestore
+{
+protected:
+    /** Renders 5 s through the VST2 entry; the level of what is heard from 4.1 to 4.7 s. */
+    HeardLevels Heard(const std::string& name, const std::string& extra)
+    {
+        const std::string wav = mFolder + "/" + name + ".wav";
+        const ToolRun run =
+            RunTool(kVst2Host, "render " + ShellQuote(kModule) + " --rate 48000 --block 512 --seconds 5" + extra +
+                                   " --out " + ShellQuote(wav));
+        EXPECT_EQ(run.mStatus, 0) << run.mOut;
+        return LevelsBetween(wav, 4.1, 4.7);
+    }
+};
+
+TEST_F(OrvellaRestoreSound, ANoteAfterARestoreSoundsAsInAFreshInstanceWhateverPlayedBefore)
+{
+    const std::string plain = mFolder + "/plain.chunk";
+    ASSERT_EQ(RunTool(kVst2Host, "chunk-save " + ShellQuote(kModule) + " " + ShellQuote(plain)).mStatus, 0);
+    const std::string note = " --note 4:60:100:0.9";
+    const HeardLevels reference = Heard("fresh", note);
+    const std::string restore = " --chunk-at 2.5:" + ShellQuote(plain);
+    const struct
+    {
+        const char* mName;
+        std::string mBefore;
+    } cases[] = {
+        {"nothing played before", ""},
+        {"one note before", " --note 0:60:100:1"},
+        {"a chord before", " --note 0:60:100:1 --note 0:64:100:1 --note 0:67:100:1"},
+        {"a note held through the restore", " --note 0:48:100:2.6"},
+    };
+    for (const auto& item : cases)
+    {
+        SCOPED_TRACE(item.mName);
+        ExpectHeardAsTheReference(Heard(item.mName, item.mBefore + restore + note), reference);
+    }
+    // Through the VST3 host, with its component state.
+    const std::string raw = mFolder + "/raw.chunk";
+    ASSERT_EQ(RunTool(kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(raw) + " --raw").mStatus, 0);
+    const auto vst3Heard = [&](const std::string& name, const std::string& extra) {
+        const std::string wav = mFolder + "/" + name + ".wav";
+        EXPECT_EQ(RunTool(kVst3Host, "render " + ShellQuote(kBundle) +
+                                         " --rate 48000 --block 512 --preroll 0 --seconds 5" + extra + note +
+                                         " --out " + ShellQuote(wav))
+                      .mStatus,
+                  0);
+        return LevelsBetween(wav, 4.1, 4.7);
+    };
+    ExpectHeardAsTheReference(vst3Heard("vst3-restored", " --note 0:60:100:1 --state-at-raw 2.5:" + ShellQuote(raw)),
+                              vst3Heard("vst3-fresh", ""));
+}
+
+TEST_F(OrvellaRestoreSound, ARestoreAfterRandomAutomationBringsBackEveryStoredValue)
+{
+    const std::string plain = mFolder + "/plain.chunk";
+    ASSERT_EQ(RunTool(kVst2Host, "chunk-save " + ShellQuote(kModule) + " " + ShellQuote(plain)).mStatus, 0);
+    const std::map<std::string, std::string> stored = ValuesAfterChunk(plain);
+    ASSERT_FALSE(stored.empty());
+    for (const char* seed : {"4", "12"})
+    {
+        SCOPED_TRACE(std::string("seed ") + seed);
+        // Random values for every parameter, among them the sequencer's actions; the state
+        // restored well after them, read back at the end.
+        const std::string after = mFolder + "/after-" + seed + ".chunk";
+        const ToolRun run =
+            RunTool(kVst2Host, "render " + ShellQuote(kModule) + " --rate 48000 --block 512 --seconds 3.2 --automate " +
+                                   seed + ":200:2 --chunk-at 3:" + ShellQuote(plain) + " --chunk-out " +
+                                   ShellQuote(after) + " --out " + ShellQuote(mFolder + "/auto.wav"));
+        ASSERT_EQ(run.mStatus, 0) << run.mOut;
+        const std::map<std::string, std::string> values = ValuesAfterChunk(after);
+        ASSERT_EQ(values.size(), stored.size());
+        std::string differing;
+        for (const auto& [name, value] : stored)
+            if (values.at(name) != value)
+                differing += name + " (" + values.at(name) + " instead of " + value + "); ";
+        EXPECT_TRUE(differing.empty()) << differing;
+    }
+}
