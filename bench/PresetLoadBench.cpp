@@ -1,8 +1,10 @@
 // A factory preset on its way in: the whole load of a request (file read,
 // version check, conversions, values written through the parameter wrapper)
 // and, apart, the archive read alone. The preset is one of the factory bank's
-// sources, written as the bank tool writes it.
+// sources, completed over the contents and written as the bank tool writes it.
 
+#include "Content/ContentsDescriptors.h"
+#include "Params/ParameterDescriptors.h"
 #include "Preset/FactoryBankSource.h"
 #include "Preset/IPresetManager.h"
 #include "Preset/IPresetParamWrapper.h"
@@ -29,7 +31,11 @@ const std::string& FactoryPresetFile()
         std::string pattern = (std::filesystem::temp_directory_path() / "orvella-presetload-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             std::abort();
-        PresetData preset = Quilvane::WrapperLib::ReadFactoryPresetSource(ORVELLA_BANK_SOURCE);
+        namespace Bank = Quilvane::WrapperLib;
+        PresetData preset = Bank::ReadFactoryPresetSource(ORVELLA_BANK_SOURCE);
+        const Quilvane::WrapperLib::ParameterDescriptors& set =
+            Bank::LoadContentsDescriptors(ORVELLA_CONTENTS_FILE, Bank::kFactoryBankInstrument);
+        Bank::CompleteFactoryPreset(preset, Bank::FactoryBankBase(ORVELLA_BANK_FOLDER, set), set);
         const std::string file = pattern + "/" + preset.id.name;
         if (!WritePresetFile(file, preset))
             std::abort();

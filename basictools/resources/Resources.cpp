@@ -322,4 +322,21 @@ bool Resources::IsWrapperLibTestModule()
     const std::string stem = ModuleStem();
     return stem == "wrapperlibtests" || stem == "libwrapperlibtests";
 }
+std::string Resources::GetUserTemporaryFolder(const std::string& folder)
+{
+    std::string dataFolder;
+    stlutils::GetKnownFolder(0, dataFolder);
+    while (dataFolder.size() > 1 && dataFolder.back() == '/')
+        dataFolder.pop_back();
+    const std::string parent = stlutils::GetParentPath(folder);
+    const bool inside = !dataFolder.empty() && parent.compare(0, dataFolder.size(), dataFolder) == 0 &&
+                        (parent.size() == dataFolder.size() || parent[dataFolder.size()] == '/');
+    if (inside)
+        return parent + "/tmp";
+    std::string install = stlutils::GetFileName(parent);
+    if (install == "Contents")
+        install = stlutils::RemoveExtension(stlutils::GetFileName(stlutils::GetParentPath(parent)));
+    return dataFolder + "/Quilvane" + (install.empty() ? std::string() : "/" + install) + "/tmp";
+}
+
 } // namespace Quilvane

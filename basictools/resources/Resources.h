@@ -59,6 +59,11 @@ public:
     const std::string& GetProgramDataFolder() const { return mProgramDataFolder; }
     /** The folder of the packs' images inside the Shared folder. */
     std::string GetPackImagesFolder();
+    /** The "tmp" folder that belongs to a folder (normally the resources folder), without a
+        trailing "/": beside it when it lies in the user's data folder, else (an installed
+        bundle, which may be read-only) in $XDG_DATA_HOME/Quilvane/<install name>/, the
+        install name being the bundle's name for ".../<Name>.vst3/Contents/Resources". */
+    static std::string GetUserTemporaryFolder(const std::string& folder);
 
     /** True when the file lies in a folder named "data"; `outFolder` receives that
         folder's parent, otherwise the file's own folder. */

@@ -1,13 +1,17 @@
 // The factory bank the bundle carries: every preset file's header, identity
-// and signature, a render of each through the command-line host with a held
-// chord (each sounds, and no two share a band-energy profile), and the
-// placement in the user's presets folder that keeps a user's own file.
+// and signature, its completeness (every preset parameter of the contents,
+// so that one preset loaded over another leaves nothing of the other), a
+// render of each through the command-line host with a held chord (each
+// sounds, and no two share a band-energy profile), and the placement in the
+// user's presets folder that keeps a user's own file.
 
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/ScratchFolder.h"
 #include "../../tools/vst3host/tests/HostOutput.h"
 
+#include "Content/ContentsDescriptors.h"
 #include "InstrumentCatalog/SoundTaxonomy.h"
+#include "Params/ParameterDescriptors.h"
 #include "Preset/FactoryBankSource.h"
 #include "Preset/PresetData.h"
 #include "Preset/PresetManager.h"
@@ -19,7 +23,10 @@
 #include <cmath>
 #include <complex>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -40,6 +47,35 @@ std::vector<stdfs::path> BankFiles()
                 files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     return files;
+}
+
+/** The bank's sources in the source tree (the fixture folder is <root>/orvella/tests/data). */
+const std::string kBankSources =
+    (stdfs::path(ORVELLA_TEST_DATA_DIR).parent_path().parent_path().parent_path() / "tools/presetbank/bank").string();
+
+const WrapperLib::ParameterDescriptors& ContentsDescriptors()
+{
+    static const WrapperLib::ParameterDescriptors& set = WrapperLib::LoadContentsDescriptors(
+        std::string(ORVELLA_BUNDLE) + "/Contents/Resources/Orvella.xml", WrapperLib::kFactoryBankInstrument);
+    return set;
+}
+
+template <class Map>
+std::set<std::string> Names(const Map& map)
+{
+    std::set<std::string> names;
+    for (const auto& entry : map)
+        names.insert(entry.first);
+    return names;
+}
+
+/** A preset or a state the host saved, read as archive text. */
+JuceQuilvaneLib::PresetData ReadArchive(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    JuceQuilvaneLib::PresetData record;
+    JuceQuilvaneLib::PresetData::ReadFromArchiveStream(record, in);
+    return record;
 }
 
 /** The energy in eight octave bands from 55 Hz, as shares of their sum. */
@@ -106,6 +142,147 @@ TEST(OrvellaFactoryBank, EveryFileIsASignedPresetOfTheTaxonomy)
     EXPECT_EQ(packs.count("Factory"), 1u);
     EXPECT_EQ(packs.count("Tidal Glass"), 1u);
     EXPECT_GE(types.size(), 8u);
+}
+
+TEST(OrvellaFactoryBank, EveryFileHoldsEveryPresetParameterOfTheContents)
+{
+    const JuceQuilvaneLib::PresetData every = WrapperLib::DefaultPresetValues(ContentsDescriptors());
+    ASSERT_GT(every.values.size(), 1000u);
+    // All of them but the few the engine sets itself from others.
+    const JuceQuilvaneLib::PresetData base = WrapperLib::FactoryBankBase(kBankSources, ContentsDescriptors());
+    EXPECT_GT(base.values.size() + 20, every.values.size());
+    for (const stdfs::path& file : BankFiles())
+    {
+        SCOPED_TRACE(file.string());
+        JuceQuilvaneLib::PresetData preset;
+        ASSERT_TRUE(JuceQuilvaneLib::ReadPresetFile(preset, file.string(), 0));
+        const std::set<std::string> values = Names(preset.values);
+        const std::set<std::string> all = Names(every.values);
+        const std::set<std::string> needed = Names(base.values);
+        EXPECT_TRUE(std::includes(values.begin(), values.end(), needed.begin(), needed.end()));
+        EXPECT_TRUE(std::includes(all.begin(), all.end(), values.begin(), values.end()));
+        EXPECT_EQ(Names(preset.textValues), Names(every.textValues));
+    }
+}
+
+TEST(OrvellaFactoryBank, OnePresetLoadedOverAnotherLeavesNothingOfTheOther)
+{
+    const std::vector<stdfs::path> files = BankFiles();
+    ASSERT_GE(files.size(), 2u);
+    const std::string folder = testsupport::FreshScratchFolder("factory-pairs");
+    // Each preset over the one before it (and the first over the last): every preset is
+    // loaded once over another and once as the one below.
+    for (std::size_t b = 0; b < files.size(); ++b)
+    {
+        const stdfs::path& first = files[(b + files.size() - 1) % files.size()];
+        const stdfs::path& second = files[b];
+        SCOPED_TRACE(first.filename().string() + " then " + second.filename().string());
+        const std::string state = folder + "/" + std::to_string(b) + ".state";
+        const std::string arguments =
+            "render " + ShellQuote(ORVELLA_BUNDLE) + " --rate 48000 --block 512 --seconds 0.05 --state-in-raw " +
+            ShellQuote(first.string()) + " --state-in-raw " + ShellQuote(second.string()) + " --state-out-raw " +
+            ShellQuote(state) + " --out " + ShellQuote(folder + "/" + std::to_string(b) + ".wav");
+        const testsupport::HostRun run =
+            testsupport::RunHostInFreshHome(ORVELLA_VST3HOST, arguments, "factory-pair-home");
+        ASSERT_EQ(run.result.status, 0) << run.replay << "\n" << run.errors;
+        JuceQuilvaneLib::PresetData expected;
+        ASSERT_TRUE(JuceQuilvaneLib::ReadPresetFile(expected, second.string(), 0));
+        const JuceQuilvaneLib::PresetData reached = ReadArchive(state);
+        EXPECT_EQ(reached.id.name, expected.id.name);
+        std::size_t differing = 0;
+        for (const auto& [name, value] : expected.values)
+        {
+            const auto found = reached.values.find(name);
+            if (found == reached.values.end() || found->second != value)
+            {
+                if (++differing <= 5)
+                    ADD_FAILURE() << name << ": " << (found == reached.values.end() ? -1.0f : found->second)
+                                  << " != " << value;
+            }
+        }
+        for (const auto& [name, text] : expected.textValues)
+        {
+            const auto found = reached.textValues.find(name);
+            EXPECT_TRUE(found != reached.textValues.end() && found->second == text) << name;
+        }
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
+TEST(OrvellaFactoryBank, ASourceIsCompletedWithTheDefaultsOfWhatTheEngineDoesNotSetItself)
+{
+    using WrapperLib::ParameterDescriptor;
+    WrapperLib::ParameterDescriptors set;
+    std::uint32_t next = 0;
+    const auto add = [&](const std::string& name, float value, std::uint64_t flags) {
+        ParameterDescriptor descriptor;
+        descriptor.mName = name;
+        descriptor.mFlags = flags;
+        descriptor.mDefaultValue.SetFloat(value);
+        set.AddDescriptor(WrapperLib::ParameterDescriptors::TargetList::kVst, descriptor, next++);
+    };
+    add("Cutoff", 1.0f, ParameterDescriptor::kDefaultFlags);
+    add("Resonance", 0.0f, ParameterDescriptor::kDefaultFlags);
+    add("ModelResonance", 0.0f, ParameterDescriptor::kDefaultFlags);
+    add("Meter", 0.0f, ParameterDescriptor::kSavedInState);
+    add("Panic", 0.0f, ParameterDescriptor::kDefaultFlags | ParameterDescriptor::kIgnoreOnLoad);
+    ParameterDescriptor path;
+    path.mName = "SamplePath";
+    const std::string none(4, '\0');
+    path.mDefaultValue.SetData(none.data(), none.size());
+    set.AddDescriptor(WrapperLib::ParameterDescriptors::TargetList::kVst, path, next++);
+
+    const std::string bank = testsupport::FreshScratchFolder("factory-base");
+    const auto base = [&](const std::string& driven) {
+        testsupport::WriteFileBytes(bank + "/engine-driven.names", driven);
+        return WrapperLib::FactoryBankBase(bank, set);
+    };
+    const JuceQuilvaneLib::PresetData rest = base("# set by the engine\n\nModelResonance\n");
+    EXPECT_EQ(rest.values, (std::map<std::string, float>{{"Cutoff", 1.0f}, {"Resonance", 0.0f}}));
+    EXPECT_EQ(rest.textValues, (std::map<std::string, std::string>{{"SamplePath", none}}));
+
+    const struct
+    {
+        std::map<std::string, float> given;
+        std::map<std::string, float> written;
+    } completions[] = {
+        {{{"Resonance", 0.5f}}, {{"Cutoff", 1.0f}, {"Resonance", 0.5f}}},
+        // A source may still give a value the engine otherwise sets.
+        {{{"ModelResonance", 0.25f}}, {{"Cutoff", 1.0f}, {"ModelResonance", 0.25f}, {"Resonance", 0.0f}}},
+    };
+    for (const auto& each : completions)
+    {
+        JuceQuilvaneLib::PresetData preset;
+        preset.id.name = "Glass Keys";
+        preset.values = each.given;
+        WrapperLib::CompleteFactoryPreset(preset, rest, set);
+        EXPECT_EQ(preset.values, each.written);
+        EXPECT_EQ(preset.textValues.at("SamplePath"), none);
+    }
+
+    // Names that are no preset parameter of the contents are refused, with the place of the fault.
+    for (const char* driven : {"ModelResonance\nModelResonanse\n", "Meter\n", "Panic\n"})
+    {
+        SCOPED_TRACE(driven);
+        EXPECT_THROW(base(driven), std::runtime_error);
+    }
+    try
+    {
+        base("ModelResonance\nModelResonanse\n");
+    }
+    catch (const std::runtime_error& error)
+    {
+        EXPECT_NE(std::string(error.what()).find("engine-driven.names:2: \"ModelResonanse\" is no preset parameter"),
+                  std::string::npos)
+            << error.what();
+    }
+    for (const char* unknown : {"Atack", "Meter"})
+    {
+        JuceQuilvaneLib::PresetData typo;
+        typo.id.name = "Typo";
+        typo.values = {{unknown, 0.5f}};
+        EXPECT_THROW(WrapperLib::CompleteFactoryPreset(typo, rest, set), std::runtime_error) << unknown;
+    }
 }
 
 TEST(OrvellaFactoryBank, EveryPresetSoundsAndNoTwoSoundAlike)

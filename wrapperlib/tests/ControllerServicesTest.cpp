@@ -606,8 +606,11 @@ TEST(DefaultPreset, UserFileThenFeaturedListThenFactoryFolder)
         EXPECT_FALSE(capture.LinesWith("Read preset failed : ").empty());
     }
 
-    // The user's own default file wins over everything, whatever the bank.
-    writePreset(root + "/app/tmp/defaultpreset.pref", "User Default");
+    // The user's own default file, in the user's data, wins over everything, whatever the
+    // bank; nothing beside the bundle's resources is read.
+    writePreset(root + "/app/tmp/defaultpreset.pref", "Beside The Resources");
+    EXPECT_EQ(loads("Pads"), "<false>");
+    writePreset(root + "/data/Quilvane/app/tmp/defaultpreset.pref", "User Default");
     EXPECT_EQ(loads("Pads"), "User Default");
     EXPECT_EQ(controller->GetDefaultPresetData().values.at("Gain"), 0.25f);
     Quilvane::Resources::GetInstance()->SetResourcesFolder(previousResources);

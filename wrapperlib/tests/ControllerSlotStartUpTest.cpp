@@ -372,7 +372,8 @@ TEST_F(SlotStartUp, APartsActionsReplaceItsOldOnesAndResolveItsOwnNames)
 TEST_F(SlotStartUp, TheUsersDefaultPresetIsAppliedAtInitialize)
 {
     testsupport::LogLinesCapture capture({"init"});
-    const std::string userDefault = Quilvane::stlutils::GetParentPath(sResources) + "/tmp/defaultpreset.pref";
+    // The user's default preset lies in the "tmp" folder the resources have in the user's data.
+    const std::string userDefault = Quilvane::Resources::GetUserTemporaryFolder(sResources) + "/defaultpreset.pref";
     const auto preset = [](const std::string& bank, float gain) {
         Quilvane::JuceQuilvaneLib::PresetData record;
         record.id.name = "Quiet";

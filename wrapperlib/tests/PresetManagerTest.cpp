@@ -1,18 +1,20 @@
 // The wrapper's preset manager with its asynchronous loader, on a controller:
 // statuses of missing, too-new and unreadable presets, bursts of requests for
-// one slot, a stop in the middle of a load, and the signature check of
-// factory presets.
+// one slot, a stop in the middle of a load, the signature check of factory
+// presets, and the preset of an identity read through the preset database.
 
 #include "ControllerTestSupport.h"
 
 #include "Preset/AsyncPresetLoader.h"
 #include "Preset/PresetManager.h"
+#include "Preset/PresetManagerHelpers.h"
 #include "Processing/MessageThreadCall.h"
 #include "Undo/UndoSystem.h"
 #include "VST3/BaseController.h"
 #include "VST3/HostParameterContainer.h"
 
 #include "CryptoHelpers.h"
+#include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/LogLinesCapture.h"
 #include "../../basictools/tests/ScratchFolder.h"
 #include "stlutils.h"
@@ -20,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -311,4 +315,50 @@ TEST_F(PresetManagerCase, TheWidgetsReachTheControllersEditHistory)
     const int heard = listener.mChanges;
     Quilvane::WrapperLib::CallOnMessageThread([&] { getter->GetUndoSystem()->Clear(); });
     EXPECT_EQ(listener.mChanges, heard);
+}
+
+TEST_F(PresetManagerCase, ThePresetOfAnIdentityIsReadFromTheFileTheDatabaseRecords)
+{
+    namespace jql = Quilvane::JuceQuilvaneLib;
+    using Quilvane::WrapperLib::PresetManagerHelpers::ReadPresetForSlot;
+    const PresetDataId known("Factory", "Known", "Keys", "Mira Solberg", 0);
+    // Without a browser controller there is no database to ask.
+    EXPECT_FALSE(ReadPresetForSlot(jql::BasicPresetManager::Default(), known).has_value());
+
+    /** The database's answers: a recorded file per preset name. */
+    class RecordedFiles : public jql::PresetBrowserController
+    {
+    public:
+        explicit RecordedFiles(jql::IPresetManager* manager)
+            : jql::PresetBrowserController("", manager, std::vector<std::string>{})
+        {
+        }
+        std::string GetPresetPathByIdentity(const PresetDataId& id, bool matchFactory) override
+        {
+            mMatchedFactory = matchFactory;
+            const auto found = mFiles.find(id.name);
+            return found != mFiles.end() ? found->second : std::string();
+        }
+        std::map<std::string, std::string> mFiles;
+        bool mMatchedFactory = false;
+    };
+    auto browser = std::make_unique<RecordedFiles>(mManager);
+    RecordedFiles& files = *browser;
+    files.mFiles["Known"] = Write(Preset("Known", 0.375f));
+    files.mFiles["Broken"] = mFolder + "/Factory/Broken";
+    testsupport::WriteFileBytes(files.mFiles["Broken"], "22 serialization::archive 10 broken");
+    files.mFiles["Gone"] = mFolder + "/Factory/Gone";
+    mManager->SetBrowserController(std::move(browser));
+
+    const std::optional<PresetData> read = ReadPresetForSlot(*mManager, known);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_TRUE(files.mMatchedFactory);
+    EXPECT_EQ(read->id.name, "Known");
+    EXPECT_EQ(read->values.at("Cutoff"), 0.375f);
+    for (const char* name : {"Unrecorded", "Broken", "Gone"})
+    {
+        PresetDataId other = known;
+        other.name = name;
+        EXPECT_FALSE(ReadPresetForSlot(*mManager, other).has_value()) << name;
+    }
 }

@@ -102,7 +102,7 @@ ExportResult IPresetManager::Export(const std::string& zipPath, std::vector<Pres
                 preset = std::move(replacement);
             }
     }
-    return PresetData::Export(zipPath, presets, MakeExportFilesCallback(*this));
+    return PresetData::Export(zipPath, presets, MakeExportFilesCallback(*this), this);
 }
 
 void IPresetManager::SetPresetModified(std::int32_t slot, std::int32_t part)

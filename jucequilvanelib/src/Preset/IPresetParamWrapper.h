@@ -69,6 +69,9 @@ public:
     void MarkPresetLoad() override { mOrigin = Origin::kPresetLoad; }
     /** Slot 0 replaces every value; a part slot replaces the values it names. */
     bool ApplyPresetValues(PresetData& preset, std::int32_t slot, bool async) override;
+    /** Applies the part's parameters (part 0 for a preset-player single) with
+        PresetData::ApplyPartParameters, then each from the preset; always true. */
+    bool ApplyPart(PresetData& preset, std::int32_t part, std::int32_t selector) override;
     std::string GetInstrumentVersion(std::uint32_t index) override;
     /** Makes `version` the installed version of a catalog index (empty: unknown). */
     void SetInstrumentVersion(std::uint32_t index, const std::string& version);

@@ -24,7 +24,7 @@ PresetCheckResult& PresetCheckResultContainer::AddEntry(const std::int32_t& code
     const std::string folder =
         mRootFolder + "/" +
         InstrumentCatalog::GetDisplayName(static_cast<std::uint32_t>(preset.id.instrumentIndex), true);
-    const std::string path = PresetFilePathIn(preset.id, folder, preset.id.isFactory);
+    const std::string path = PresetData::GetPresetFilePath(folder, preset.id, preset.id.isFactory).generic_string();
     entry.currentPath = path;
     entry.reportedPath = path;
     entry.preset = preset;

@@ -10,6 +10,8 @@
 #include <boost/serialization/split_member.hpp>
 #include <boost/serialization/version.hpp>
 
+#include "stlutils.h"
+
 #include <cstdint>
 #include <functional>
 #include <istream>
@@ -36,6 +38,7 @@ private:                                                                        
 namespace Quilvane::JuceQuilvaneLib
 {
 class IPresetManager;
+class IPresetParamWrapper;
 class PresetTextIArchive;
 class PresetCheckResultContainer;
 struct ExportResult;
@@ -190,6 +193,26 @@ struct PresetData
         `record`; errors pass to the caller, what was read before them stays in the record. */
     static PresetData& ReadFromArchiveStream(PresetData& record, std::istream& in);
 
+    // ---- Slots (PresetSlots.cpp): slot 0 is the preset itself, slot n entry n - 1 of `parts`.
+    /** The catalog index of the slot; 0 (logged) when the slot does not exist. */
+    static std::int32_t GetInstrumentIndexOnSlot(const PresetData& record, unsigned slot);
+    /** The `instrumentVersion` of the slot; empty (logged) when the slot does not exist. */
+    static std::string GetVersionTextOnSlot(const PresetData& record, unsigned slot);
+    /** The slot's version, at most three numbers; 0.0.0 for an empty text. */
+    static stlutils::Version GetVersionOnSlot(const PresetData& record, unsigned slot);
+    /** Writes "FX1_SELECTOR" and "FX2_SELECTOR" from the first part's instrument (its effect
+        types / 12) into a preset-player multi that has parts; false, unchanged, otherwise. */
+    static bool SetFxSelectorsFromSlots(PresetData& record);
+    /** The wrapper's parameter ids of (part, selector) whose group is `group`, in order. */
+    static std::vector<std::uint32_t> GetParamIndexesForPart(IPresetParamWrapper& wrapper, std::int32_t group,
+                                                             std::int32_t part, std::int32_t selector);
+    /** Applies the listed parameters of a part through the wrapper, then the part index, then
+        refreshes the preset's display names through `manager` (the library's default manager
+        when null). Nothing happens for an existing part n >= 1 without name or pack. */
+    static void ApplyPartParameters(IPresetParamWrapper& wrapper, const std::vector<std::uint32_t>& ids,
+                                    PresetData& record, std::int32_t part, std::int32_t selector,
+                                    IPresetManager* manager = nullptr);
+
     // ---- Edits of whole records (PresetDataEdits.cpp).
     /** The catalog indexes a preset uses: its own, then one per entry of `parts`, in order. */
     static std::vector<std::int32_t> GetInstrumentIndexes(const PresetData& record);
@@ -209,8 +232,9 @@ struct PresetData
         the preset and of each part, and the nested part lists an instrument does not keep.
         Always true; an error of the migration passes to the caller. */
     static bool ApplyLegacyConversions(PresetData& record);
-    /** The user's default preset file: "tmp/defaultpreset" in the folder above the resources
-        folder, the suffix (only for effect products, catalog category 9) and ".pref". */
+    /** The user's default preset file: "defaultpreset", the suffix (only for effect products,
+        catalog category 9) and ".pref" in the "tmp" folder the resources folder has in the
+        user's data (Resources::GetUserTemporaryFolder). */
     static std::string GetDefaultPresetPath(const std::string& suffix);
 
     // ---- Identity utilities, version migration and comparison (PresetIdentity.cpp,
@@ -256,9 +280,12 @@ struct PresetData
     // ---- Export archives (PresetExport.cpp) and the archive version probe (PresetArchiveProbe.cpp).
     /** Writes the presets, their additional files (asked of `collectFiles` when set) and the
         first preset's pack picture into a zip at `zipPath`, replacing a file there only once
-        the new one is complete. The presets keep the changes made for the export. */
+        the new one is complete. A preset-player single becomes the single of its first slot
+        through `manager` (the library's default manager when null). The presets keep the
+        changes made for the export. */
     static ExportResult Export(const std::string& zipPath, std::vector<PresetData>& presets,
-                               const std::function<void(PresetData&, std::vector<FileToExport>&)>& collectFiles);
+                               const std::function<void(PresetData&, std::vector<FileToExport>&)>& collectFiles,
+                               IPresetManager* manager = nullptr);
     /** Reads the list of attached files that follows a preset's archive in the stream; false
         (reported) when there is none or it cannot be read. */
     static bool ReadFilesToImport(std::istream& in, std::vector<FileToImport>& files);
@@ -301,6 +328,15 @@ struct FileToImport
 
 /** The one-line summary of an identity that preset log lines carry. */
 std::string GetIdentitySummary(const PresetDataId& id);
+/** Puts the single preset `single` into slot 1 or 2 of the preset-player multi `multi`: the
+    slot's identity, parts and prefixed values become those of the single. False (logged, the
+    multi unchanged) for slot 0 or beyond 2, a multi that is no preset-player multi preset or
+    a single that is one. */
+bool ReplacePatchwellSlotWithPluginSingle(PresetData& multi, const PresetData& single, unsigned slot);
+/** The description of a preset, its entries in order: "path" (GetPresetRelativePath), for a
+    user preset "preset_name", "type_name" and "instrument_name" (the catalog name, empty
+    beyond the catalog), and "preset_modified" = "1" when `modified`. */
+std::vector<std::pair<std::string, std::string>> GetPresetInfoMap(const PresetDataId& id, bool modified);
 /** The text without a final "_" followed by digits. */
 std::string StripNumericSuffix(const std::string& text);
 /** Reads a preset file into `record` (options: 1 reconcile the name and pack with the file's

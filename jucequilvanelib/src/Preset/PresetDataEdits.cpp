@@ -80,7 +80,7 @@ bool PresetData::ApplyLegacyConversions(PresetData& record)
 std::string PresetData::GetDefaultPresetPath(const std::string& suffix)
 {
     const bool effect = InstrumentCatalog::GetCategoryCode(InstrumentCatalog::kProductIndex) == kEffectCategory;
-    return stlutils::GetParentPath(Resources::GetInstance()->GetResourcesFolder()) + "/tmp/defaultpreset" +
+    return Resources::GetUserTemporaryFolder(Resources::GetInstance()->GetResourcesFolder()) + "/defaultpreset" +
            (effect ? suffix : std::string()) + ".pref";
 }
 } // namespace Quilvane::JuceQuilvaneLib

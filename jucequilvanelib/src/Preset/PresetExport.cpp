@@ -3,6 +3,7 @@
 // category "preset" in the located form ("file:line [tag] ...").
 
 #include "Preset/PresetExport.h"
+#include "Preset/IPresetManager.h"
 #include "Preset/PresetLayerTables.h"
 #include "Preset/PresetTextArchive.h"
 
@@ -76,7 +77,7 @@ std::string EntryNameOf(const PresetDataId& id)
     const std::string root = id.instrumentIndex < 0
                                  ? std::string()
                                  : InstrumentCatalog::GetName(static_cast<std::uint32_t>(id.instrumentIndex));
-    return PresetFilePathIn(id, root, id.isFactory);
+    return PresetData::GetPresetFilePath(root, id, id.isFactory).generic_string();
 }
 
 /** Adds the bank picture of `packName` when the pack pictures folder holds one. */
@@ -135,37 +136,6 @@ ExportResult WriteArchiveReplacing(const fs::path& target, const ZipFile& zip)
 }
 } // namespace
 
-std::string PresetFilePathIn(const PresetDataId& id, const std::string& folder, bool isFactory)
-{
-    std::string path = folder.empty() ? std::string() : folder + "/";
-    path += isFactory ? FactoryFolderName : UserFolderName;
-    return path + "/" + id.packName + "/" + id.name;
-}
-
-bool ConvertFirstPlayerSlotToSingle(PresetData& record)
-{
-    if (record.parts.empty())
-        return false;
-    const std::string prefix = "_Slot1_";
-    const auto slotEntriesOnly = [&prefix](auto& map) {
-        std::remove_reference_t<decltype(map)> single;
-        for (auto& [name, value] : map)
-        {
-            if (name.compare(0, prefix.size(), prefix) == 0)
-                single[name.substr(prefix.size())] = value;
-            else if (name.compare(0, 5, "_Slot") != 0 && single.count(name) == 0)
-                single.emplace(name, value);
-        }
-        map.swap(single);
-    };
-    slotEntriesOnly(record.values);
-    slotEntriesOnly(record.textValues);
-    record.id = record.parts.front();
-    record.parts = record.subParts.empty() ? std::vector<PresetDataId>{} : record.subParts.front();
-    record.subParts.clear();
-    return true;
-}
-
 void AddFilesToStream(std::ostream& out, const std::vector<FileToExport>& files)
 {
     std::vector<FileToImport> read;
@@ -216,8 +186,10 @@ bool PresetData::ReadFilesToImport(std::istream& in, std::vector<FileToImport>& 
 }
 
 ExportResult PresetData::Export(const std::string& zipPath, std::vector<PresetData>& presets,
-                                const std::function<void(PresetData&, std::vector<FileToExport>&)>& collectFiles)
+                                const std::function<void(PresetData&, std::vector<FileToExport>&)>& collectFiles,
+                                IPresetManager* manager)
 {
+    IPresetManager& converter = manager != nullptr ? *manager : BasicPresetManager::Default();
     const fs::path target(zipPath);
     boost::system::error_code statusError;
     const fs::file_status existing = fs::symlink_status(target, statusError);
@@ -241,7 +213,7 @@ ExportResult PresetData::Export(const std::string& zipPath, std::vector<PresetDa
         for (PresetData& preset : presets)
         {
             if (preset.id.instrumentIndex == kPlayerInstrument && preset.id.mode == 0)
-                ConvertFirstPlayerSlotToSingle(preset);
+                converter.ConvertPatchwellSlotToPluginSingle(preset, 1, false);
             MakeUserPreset(preset.id);
             const std::string entryName = EntryNameOf(preset.id);
 

@@ -45,15 +45,6 @@ using ImportFilesCallback = std::function<void(PresetData&, std::vector<FileToIm
     or unreadable file is reported and left out; nothing is written when no file is left. */
 void AddFilesToStream(std::ostream& out, const std::vector<FileToExport>& files);
 
-/** The path of a preset's file below `folder`: the folder (when not empty), "Factory" or
-    "User", the pack and the preset name, joined by "/". */
-std::string PresetFilePathIn(const PresetDataId& id, const std::string& folder, bool isFactory);
-
-/** Turns a preset-player preset into the single preset its first slot holds: the slot's
-    identity, the slot's own parts and the slot's values without their prefix. A preset
-    without a first slot is left as it is; false then. */
-bool ConvertFirstPlayerSlotToSingle(PresetData& record);
-
 /** The export callback of a preset manager: asks the manager for the additional files of
     each exported preset. Keeps the manager's address only; must not outlive it. */
 template <class Manager>

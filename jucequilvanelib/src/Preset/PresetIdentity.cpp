@@ -142,6 +142,24 @@ std::string GetIdentitySummary(const PresetDataId& id)
     return text;
 }
 
+std::vector<std::pair<std::string, std::string>> GetPresetInfoMap(const PresetDataId& id, bool modified)
+{
+    std::vector<std::pair<std::string, std::string>> info{
+        {"path", PresetData::GetPresetRelativePath(id).generic_string()}};
+    if (!id.isFactory)
+    {
+        info.emplace_back("preset_name", id.name);
+        info.emplace_back("type_name", id.type);
+        info.emplace_back("instrument_name",
+                          id.instrumentIndex >= 0 && id.instrumentIndex < 105
+                              ? InstrumentCatalog::GetName(static_cast<std::uint32_t>(id.instrumentIndex))
+                              : std::string());
+    }
+    if (modified)
+        info.emplace_back("preset_modified", "1");
+    return info;
+}
+
 std::string PresetData::GetSummaryText(const PresetData& record)
 {
     std::string text = GetIdentitySummary(record.id);

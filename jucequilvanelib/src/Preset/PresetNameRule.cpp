@@ -1,5 +1,7 @@
 #include "Preset/PresetNameRule.h"
 
+#include "Preset/PresetData.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -9,7 +11,7 @@ namespace Quilvane::JuceQuilvaneLib::PresetNameRule
 {
 namespace
 {
-/** Device names that cannot name a file on some systems, with or without an extension. */
+/** Device names that cannot name a file on some systems. */
 constexpr std::array<std::string_view, 22> kReservedNames{
     "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
     "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9",
@@ -17,10 +19,10 @@ constexpr std::array<std::string_view, 22> kReservedNames{
 
 bool IsReserved(const std::string& name)
 {
-    std::string stem = name.substr(0, name.find('.'));
-    std::transform(stem.begin(), stem.end(), stem.begin(),
+    std::string upper = name;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return std::find(kReservedNames.begin(), kReservedNames.end(), stem) != kReservedNames.end();
+    return std::find(kReservedNames.begin(), kReservedNames.end(), upper) != kReservedNames.end();
 }
 } // namespace
 
@@ -31,7 +33,7 @@ int ValidateName(const std::string& name)
     if (IsReserved(name))
         return kNameReserved;
     if (name.front() == ' ' || name.back() == ' ')
-        return kNameBlankAtEnd;
+        return kNameSpaceAtEnd;
     if (name.front() == '.' || name.back() == '.')
         return kNameDotAtEnd;
     return kNameValid;
@@ -39,21 +41,28 @@ int ValidateName(const std::string& name)
 
 std::string GetNameErrorMessage(const std::string& kind, int code)
 {
-    const std::string subject = kind.empty() ? "The name" : "The " + kind + " name";
+    const std::string subject = "This " + kind;
     switch (code)
     {
     case kNameValid:
         return {};
     case kNameEmpty:
-        return subject + " cannot be empty";
-    case kNameReserved:
-        return subject + " is reserved by the system";
-    case kNameBlankAtEnd:
-        return subject + " cannot begin or end with a blank";
+        return subject + " name cannot be empty.";
+    case kNameSpaceAtEnd:
+        return subject + " name cannot start or end with a " + "space.";
     case kNameDotAtEnd:
-        return subject + " cannot begin or end with a dot";
+        return subject + " name cannot start or end with a " + "dot.";
+    case kNameReserved:
+        return subject + " name cannot be used because it's reserved by the system.";
+    case kNameExists:
+        return subject + " already exists.";
     default:
-        return subject + " is not valid";
+        return subject + " name is not allowed.";
     }
+}
+
+std::string GetPresetSummary(const PresetDataId& id)
+{
+    return GetIdentitySummary(id);
 }
 } // namespace Quilvane::JuceQuilvaneLib::PresetNameRule

@@ -238,7 +238,7 @@ void CheckMacroMappings(PresetCheckResultContainer& errors, const PresetData& pr
 std::string FileLabel(const PresetDataId& id)
 {
     return InstrumentCatalog::GetDisplayName(static_cast<std::uint32_t>(id.instrumentIndex), true) + "/" +
-           PresetFilePathIn(id, "", id.isFactory);
+           PresetData::GetPresetFilePath("", id, id.isFactory).generic_string();
 }
 
 bool IsVariationIndexValid(std::int32_t instrument, std::int32_t variation)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace Quilvane::JuceQuilvaneLib;
 
 namespace
@@ -116,13 +118,37 @@ TEST(PresetDataEdits, LegacyConversionsRenameTheIdentityAndEachPartAndLeaveTheRe
     EXPECT_EQ(record.subParts[0][0].type, "");
 }
 
-TEST(PresetDataEdits, TheDefaultPresetFileSitsBesideTheResourcesFolder)
+TEST(PresetDataEdits, TheDefaultPresetFileLiesInTheUsersData)
 {
     Quilvane::Resources& resources = *Quilvane::Resources::GetInstance();
     const std::string before = resources.GetResourcesFolder();
-    resources.SetResourcesFolder("/opt/maker/Orvella/resources//");
-    // This product is an instrument (catalog category 7): the suffix is never used.
-    EXPECT_EQ(PresetData::GetDefaultPresetPath(""), "/opt/maker/Orvella/tmp/defaultpreset.pref");
-    EXPECT_EQ(PresetData::GetDefaultPresetPath("Stereo"), "/opt/maker/Orvella/tmp/defaultpreset.pref");
+    const char* dataBefore = std::getenv("XDG_DATA_HOME");
+    const std::string keptData = dataBefore != nullptr ? dataBefore : "";
+    ::setenv("XDG_DATA_HOME", "/home/mira/.local/share", 1);
+    const struct
+    {
+        const char* resources;
+        const char* file;
+    } cases[] = {
+        // An installed bundle (which may be read-only): the user's data, under the bundle's name.
+        {"/usr/lib/vst3/Orvella.vst3/Contents/Resources/",
+         "/home/mira/.local/share/Quilvane/Orvella/tmp/defaultpreset.pref"},
+        {"/opt/maker/Orvella/resources//", "/home/mira/.local/share/Quilvane/Orvella/tmp/defaultpreset.pref"},
+        // Resources already in the user's data: "tmp" beside them.
+        {"/home/mira/.local/share/Quilvane/Vornak/resources/",
+         "/home/mira/.local/share/Quilvane/Vornak/tmp/defaultpreset.pref"},
+    };
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE(each.resources);
+        resources.SetResourcesFolder(each.resources);
+        // This product is an instrument (catalog category 7): the suffix is never used.
+        EXPECT_EQ(PresetData::GetDefaultPresetPath(""), each.file);
+        EXPECT_EQ(PresetData::GetDefaultPresetPath("Stereo"), each.file);
+    }
+    if (dataBefore != nullptr)
+        ::setenv("XDG_DATA_HOME", keptData.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
     resources.SetResourcesFolder(before);
 }

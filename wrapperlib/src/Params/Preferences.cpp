@@ -4,6 +4,7 @@
 #include "Params/ParamLog.h"
 
 #include "CryptoHelpers.h"
+#include "Resources.h"
 #include "XMLUtils.h"
 #include "stlutils.h"
 #include "xml_tools.h"
@@ -29,32 +30,6 @@ constexpr int kDecimals = 6; // "%f"
 std::string_view ValueOf(const Attribute& attribute)
 {
     return {attribute.value(), attribute.value_size()};
-}
-
-/** The user's data folder, without a trailing "/". */
-std::string UserDataFolder()
-{
-    std::string folder;
-    stlutils::GetKnownFolder(0, folder);
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    return folder;
-}
-
-bool IsInside(const std::string& path, const std::string& folder)
-{
-    return !folder.empty() && path.compare(0, folder.size(), folder) == 0 &&
-           (path.size() == folder.size() || path[folder.size()] == '/');
-}
-
-/** The name of the install a folder belongs to: the bundle's name for
-    ".../<Name>.vst3/Contents", else the folder's own name. */
-std::string InstallName(const std::string& folder)
-{
-    std::string name = stlutils::GetFileName(folder);
-    if (name == "Contents")
-        name = stlutils::RemoveExtension(stlutils::GetFileName(stlutils::GetParentPath(folder)));
-    return name;
 }
 
 std::string EncodeBase64(const std::vector<std::uint8_t>& bytes)
@@ -121,17 +96,7 @@ bool RunLogged(const char* message, const std::string& path, Step&& step)
 
 void Preferences::SetFolder(const std::string& folder)
 {
-    const std::string parent = stlutils::GetParentPath(folder);
-    const std::string dataFolder = UserDataFolder();
-    std::string base;
-    if (IsInside(parent, dataFolder))
-        base = parent;
-    else
-    {
-        const std::string install = InstallName(parent);
-        base = dataFolder + "/Quilvane" + (install.empty() ? std::string() : "/" + install);
-    }
-    mFilePath = base + "/tmp/" + kFileName;
+    mFilePath = Resources::GetUserTemporaryFolder(folder) + "/" + kFileName;
 }
 
 void Preferences::SetFloat(const std::string& name, float value)

@@ -2,6 +2,8 @@
 
 #include "Preset/PresetManager.h"
 
+#include "Params/ParameterDescriptors.h"
+
 #include "InstrumentCatalog/SoundTaxonomy.h"
 
 #include "CLog.h"
@@ -54,7 +56,81 @@ bool Contains(const std::vector<std::string>& words, const std::string& word)
 {
     return std::find(words.begin(), words.end(), word) != words.end();
 }
+
+/** Reads a "name = value" line (a normalised number) into the values; the name. */
+std::string ReadValueLine(const std::string& path, std::size_t line, const std::string& text,
+                          std::map<std::string, float>& values)
+{
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos)
+        Fault(path, line, "a value line needs \"name = value\"");
+    const std::string name = Trimmed(text.substr(0, equals));
+    const std::string value = Trimmed(text.substr(equals + 1));
+    char* end = nullptr;
+    const float number = std::strtof(value.c_str(), &end);
+    if (name.empty() || value.empty() || end == nullptr || *end != '\0' || number < 0.0f || number > 1.0f)
+        Fault(path, line, "\"" + value + "\" is no normalised value");
+    values[name] = number;
+    return name;
+}
 } // namespace
+
+PresetData DefaultPresetValues(const ParameterDescriptors& set)
+{
+    PresetData defaults;
+    const auto add = [&defaults](const ParameterDescriptor& descriptor) {
+        // What an instance saves of itself and a load applies.
+        if (!descriptor.HasFlag(ParameterDescriptor::kSavedInPreset) ||
+            !descriptor.HasFlag(ParameterDescriptor::kSavedInState) ||
+            descriptor.HasFlag(ParameterDescriptor::kIgnoreOnLoad) || descriptor.mIsMidiCCHelper ||
+            descriptor.mName.empty())
+            return;
+        const ParamValue& value = descriptor.mDefaultValue;
+        if (value.IsFloat())
+            defaults.values[descriptor.mName] = value.GetFloat();
+        else
+            defaults.textValues[descriptor.mName] =
+                std::string(reinterpret_cast<const char*>(value.GetData()), value.GetSize());
+    };
+    for (const ParameterDescriptor& descriptor : set.mVstParamDescriptors)
+        add(descriptor);
+    for (const ParameterDescriptor& descriptor : set.mInternalParamDescriptors)
+        add(descriptor);
+    return defaults;
+}
+
+PresetData FactoryBankBase(const std::string& bankFolder, const ParameterDescriptors& set)
+{
+    PresetData base = DefaultPresetValues(set);
+    const std::string path = (stdfs::path(bankFolder) / kBankEngineDrivenFile).string();
+    std::ifstream in(path);
+    if (!in.is_open())
+        throw std::runtime_error(path + ": cannot be opened");
+    std::string line;
+    for (std::size_t number = 1; std::getline(in, line); ++number)
+    {
+        const std::string name = Trimmed(line);
+        if (name.empty() || name[0] == '#')
+            continue;
+        if (base.values.erase(name) == 0 && base.textValues.erase(name) == 0)
+            Fault(path, number, "\"" + name + "\" is no preset parameter of the contents");
+    }
+    return base;
+}
+
+void CompleteFactoryPreset(PresetData& preset, const PresetData& base, const ParameterDescriptors& set)
+{
+    const PresetData every = DefaultPresetValues(set);
+    for (const auto& [name, value] : preset.values)
+        if (every.values.count(name) == 0)
+            throw std::runtime_error(preset.id.name + ": \"" + name + "\" is no preset parameter of the contents");
+    for (const auto& [name, text] : preset.textValues)
+        if (every.textValues.count(name) == 0)
+            throw std::runtime_error(preset.id.name + ": \"" + name + "\" is no preset parameter of the contents");
+    // insert keeps what the preset gives.
+    preset.values.insert(base.values.begin(), base.values.end());
+    preset.textValues.insert(base.textValues.begin(), base.textValues.end());
+}
 
 PresetData ReadFactoryPresetSource(const std::string& path)
 {
@@ -63,7 +139,7 @@ PresetData ReadFactoryPresetSource(const std::string& path)
         throw std::runtime_error(path + ": cannot be opened");
     PresetData preset;
     preset.id.isFactory = true;
-    preset.id.instrumentIndex = 101;
+    preset.id.instrumentIndex = static_cast<std::int32_t>(kFactoryBankInstrument);
     preset.id.instrumentVersion = "2.0";
     preset.id.legacyType = "";
     const auto& family = JuceQuilvaneLib::SoundTaxonomy::InstrumentDescriptors();
@@ -78,17 +154,7 @@ PresetData ReadFactoryPresetSource(const std::string& path)
             continue;
         if (inValues)
         {
-            const std::size_t equals = text.find('=');
-            if (equals == std::string::npos)
-                Fault(path, number, "a value line needs \"name = value\"");
-            const std::string name = Trimmed(text.substr(0, equals));
-            const std::string value = Trimmed(text.substr(equals + 1));
-            char* end = nullptr;
-            const float number_value = std::strtof(value.c_str(), &end);
-            if (name.empty() || value.empty() || end == nullptr || *end != '\0' || number_value < 0.0f ||
-                number_value > 1.0f)
-                Fault(path, number, "\"" + value + "\" is no normalised value");
-            preset.values[name] = number_value;
+            ReadValueLine(path, number, text, preset.values);
             continue;
         }
         const std::size_t colon = text.find(':');
@@ -132,11 +198,12 @@ PresetData ReadFactoryPresetSource(const std::string& path)
 }
 
 std::size_t WriteFactoryBank(const std::string& bankFolder, const std::string& privateKeyPath,
-                             const std::string& outFolder)
+                             const ParameterDescriptors& set, const std::string& outFolder)
 {
     const std::string privateKey = stlutils::ReadFile(privateKeyPath);
     if (privateKey.empty())
         throw std::runtime_error(privateKeyPath + ": no private key");
+    const PresetData base = FactoryBankBase(bankFolder, set);
     std::vector<stdfs::path> sources;
     for (const stdfs::directory_entry& entry : stdfs::recursive_directory_iterator(bankFolder))
         if (entry.is_regular_file() && entry.path().extension() == ".txt")
@@ -145,6 +212,7 @@ std::size_t WriteFactoryBank(const std::string& bankFolder, const std::string& p
     for (const stdfs::path& source : sources)
     {
         PresetData preset = ReadFactoryPresetSource(source.string());
+        CompleteFactoryPreset(preset, base, set);
         const std::vector<unsigned char> signature = CryptoHelpers::SignRsaSha1(privateKey, PresetSignedText(preset));
         if (signature.empty())
             throw std::runtime_error(source.string() + ": could not be signed");

@@ -243,11 +243,11 @@ tresult ControllerLifecycle::RunInitialize(FUnknown* context)
 
 void ControllerLifecycle::InitPresetServices()
 {
-    // The temporary folder sits beside the preferences of slot 0, which are
-    // kept in the user's data when the installed bundle is not there.
+    // The temporary folder sits beside the preferences of slot 0, in the user's data.
     mController.mTemporaryFolder = stlutils::GetParentPath(mController.mSlot[0].mPreferences.GetFilePath());
     if (mController.mTemporaryFolder.empty())
-        mController.mTemporaryFolder = stlutils::GetParentPath(Resources::GetInstance()->GetResourcesFolder()) + "/tmp";
+        mController.mTemporaryFolder =
+            Resources::GetUserTemporaryFolder(Resources::GetInstance()->GetResourcesFolder());
     std::error_code error;
     const fs::file_status status = fs::status(mController.mTemporaryFolder, error);
     if (error && error != std::errc::no_such_file_or_directory)

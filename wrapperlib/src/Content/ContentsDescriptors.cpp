@@ -1,0 +1,50 @@
+#include "Content/ContentsDescriptors.h"
+
+#include "Content/ContentLoader.h"
+#include "Content/ProcessorDescriptors.h"
+#include "Params/InstrumentParamDescArray.h"
+#include "Params/ParameterDescriptors.h"
+
+#include "Resources.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace Quilvane::WrapperLib
+{
+namespace stdfs = std::filesystem;
+
+const ParameterDescriptors& LoadContentsDescriptors(const std::string& contentsPath, std::uint32_t instrumentIndex)
+{
+    // The contents name their engine's library relative to the bundle's resources; the
+    // process-wide stores the reading touches are put back afterwards (only the descriptor
+    // set is wanted).
+    Resources& resources = *Resources::GetInstance();
+    const std::string previousResources = resources.GetResourcesFolder();
+    const std::size_t processors = ProcessorDescriptors::GetInstance()->Size();
+    const auto restore = [&] {
+        ProcessorDescriptors::GetInstance()->TruncateTo(processors);
+        resources.SetResourcesFolder(previousResources);
+    };
+    std::string folder = stdfs::path(contentsPath).parent_path().string();
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    resources.SetResourcesFolder(folder);
+    InstrumentParamDescArray::GetInstance()->EnsureDescriptorSet(instrumentIndex);
+    ContentLoader loader(instrumentIndex, 1, {});
+    std::int32_t state = MultiThreadLoader::kFailed;
+    try
+    {
+        state = loader.Load(contentsPath, "");
+    }
+    catch (...)
+    {
+        restore();
+        throw;
+    }
+    restore();
+    if (state != MultiThreadLoader::kLoaded)
+        throw std::runtime_error(contentsPath + ": the contents could not be read");
+    return InstrumentParamDescArray::GetInstance()->GetSlotDescriptors(instrumentIndex);
+}
+} // namespace Quilvane::WrapperLib
