@@ -13,6 +13,7 @@
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
 #include "Preset/PresetData.h"
+#include "Preset/PresetLibrary.h"
 #include "Preset/PresetMenuSource.h"
 
 #include <juce_events/juce_events.h>
@@ -76,7 +77,7 @@ struct PresetScanRecord
     bool hidden = false;
 };
 
-class PresetBrowserController : public juce::MultiTimer, public IPresetMenuSource
+class PresetBrowserController : public juce::MultiTimer, public IPresetMenuSource, public IPresetLibrary
 {
 public:
     /** The product's catalog index and the key meaning every instrument. */
@@ -359,6 +360,11 @@ public:
     std::vector<std::string> GetPackNamesForInstrument(std::int32_t factorySelection, std::int32_t mode,
                                                        std::int32_t instrumentKey) override;
     bool PackExists(const std::string& name);
+    bool HasUserPack(const std::string& name) override { return PackExists(name); }
+    std::int32_t AddImportedPreset(const PresetDataId& id, const std::string& path) override
+    {
+        return AddPresetData(id, path, 0, true);
+    }
     std::vector<std::string> GetTypesForInstrument(std::int32_t mode, const std::string& pack,
                                                    std::int32_t factorySelection, std::int32_t instrumentKey) override;
     std::vector<PresetDataId> GetPresets(std::int32_t mode, std::int32_t instrumentKey) override;
