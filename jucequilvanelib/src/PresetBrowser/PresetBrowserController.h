@@ -360,6 +360,22 @@ public:
     std::vector<std::string> GetPackNamesForInstrument(std::int32_t factorySelection, std::int32_t mode,
                                                        std::int32_t instrumentKey) override;
     bool PackExists(const std::string& name);
+
+    // ---- Bank commands (their names come from outside: each must be one safe folder name)
+    /** Copies the preset files into the user bank as user presets, skipping unreadable files
+        and presets the bank holds already; then refreshes. The refusal message of a bank name
+        that is not one safe folder name (nothing copied), else empty. */
+    std::string CopyPresetsToBank(const std::string& bank, const std::vector<std::string>& paths);
+    /** "+ New Bank": creates the user bank's folder and row and copies the presets into it.
+        Empty on success, else the refusal message (never throws). */
+    std::string CreateBankAndCopy(const std::string& bank, const std::vector<std::string>& paths);
+    /** Deletes the pack's presets of this product, its description, picture and shared
+        folder, and its folders when empty (a folder still holding files is kept, logged).
+        False for "Factory" or a pack that is not listed. */
+    bool DeletePack(const std::string& pack);
+    /** Renames a user pack: its presets, folders and picture move. False (with the reason in
+        `message`) for a reserved or unknown pack, a taken or unsafe new name. */
+    bool RenamePack(const std::string& oldName, const std::string& newName, std::string* message = nullptr);
     bool HasUserPack(const std::string& name) override { return PackExists(name); }
     std::int32_t AddImportedPreset(const PresetDataId& id, const std::string& path) override
     {
