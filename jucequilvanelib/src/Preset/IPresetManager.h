@@ -180,7 +180,10 @@ public:
     }
 
     virtual void ImportAdditionalFiles(PresetData& /*preset*/, std::vector<FileToImport>& /*files*/, bool /*flag*/) {}
-    virtual BankNameCheck CheckBankName(const PresetDataId& /*id*/) { return {}; }
+    /** The save check of a preset's name, author, bank and type: empty fields, the reserved
+        bank "factory" (any case, outside sound-design mode) and names that are not one safe
+        folder name are refused with a title and a message for the user. */
+    virtual BankNameCheck CheckBankName(const PresetDataId& id);
     virtual bool SaveToFileFromFullPath(PresetData& /*preset*/, std::int32_t /*kind*/, bool /*flag*/,
                                         std::int32_t /*mode*/)
     {
