@@ -16,19 +16,11 @@
 #include <memory>
 
 using namespace browsertest;
-using Quilvane::JuceQuilvaneLib::BasicPresetManager;
 using testsupport::ReadFileBytes;
 using testsupport::WriteFileBytes;
 
 namespace
 {
-class BankManager : public BasicPresetManager
-{
-public:
-    PresetBrowserController* GetBrowserController() const override { return mBrowser; }
-    PresetBrowserController* mBrowser = nullptr;
-};
-
 /** Every file below the folder but the database's, relative path to bytes. */
 std::map<std::string, std::string> Snapshot(const fs::path& folder)
 {
@@ -50,7 +42,7 @@ struct BankFixture
     fs::path presets;
     fs::path factory;
     fs::path user;
-    BankManager manager;
+    ManagerWithBrowser manager;
     std::unique_ptr<PresetBrowserController> controller;
 
     explicit BankFixture(const std::string& name) : folder(testsupport::FreshScratchFolder(name))
@@ -75,12 +67,7 @@ struct BankFixture
         return QueryNumber(Database(), "SELECT COUNT(*) FROM Packs WHERE name = '" + pack +
                                            "' AND factory = " + std::to_string(factoryFlag) + ";");
     }
-    long PresetRows(const std::string& pack) const
-    {
-        return QueryNumber(Database(), "SELECT COUNT(*) FROM Preset_Id pi JOIN Packs p ON p.key_id = pi.pack "
-                                       "WHERE p.name = '" +
-                                           pack + "';");
-    }
+    long PresetRows(const std::string& pack) const { return PresetRowsOfPack(Database(), pack); }
 };
 } // namespace
 

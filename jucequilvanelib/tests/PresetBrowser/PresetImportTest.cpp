@@ -23,7 +23,6 @@
 
 using namespace browsertest;
 using Quilvane::ZipFile;
-using Quilvane::JuceQuilvaneLib::BasicPresetManager;
 using Quilvane::JuceQuilvaneLib::FileToExport;
 using Quilvane::JuceQuilvaneLib::PresetDataId;
 using testsupport::ReadFileBytes;
@@ -34,16 +33,14 @@ using testsupport::WriteFileBytes;
 namespace
 {
 /** The library's manager with its browser; attaches one sample file to each export. */
-class ImportManager : public BasicPresetManager
+class ImportManager : public ManagerWithBrowser
 {
 public:
-    PresetBrowserController* GetBrowserController() const override { return mBrowser; }
     void GetAdditionalFilesToExport(PresetData& preset, std::vector<FileToExport>& files, bool) override
     {
         if (!mSample.empty())
             files.push_back({mSample, "Samples/" + preset.id.name + ".wav", {}});
     }
-    PresetBrowserController* mBrowser = nullptr;
     std::string mSample;
 };
 
@@ -122,12 +119,7 @@ struct ImportFixture
         controller->Initialize(true, false, false);
     }
     std::string Database() const { return presets + "/db.db3"; }
-    long Rows(const std::string& pack) const
-    {
-        return QueryNumber(Database(), "SELECT COUNT(*) FROM Preset_Id pi JOIN Packs p ON p.key_id = pi.pack "
-                                       "WHERE p.name = '" +
-                                           pack + "';");
-    }
+    long Rows(const std::string& pack) const { return PresetRowsOfPack(Database(), pack); }
 };
 } // namespace
 
