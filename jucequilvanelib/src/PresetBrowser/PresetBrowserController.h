@@ -376,6 +376,20 @@ public:
     /** Renames a user pack: its presets, folders and picture move. False (with the reason in
         `message`) for a reserved or unknown pack, a taken or unsafe new name. */
     bool RenamePack(const std::string& oldName, const std::string& newName, std::string* message = nullptr);
+    /** What the information panel changed of one preset; an empty name, pack, designer or
+        type keeps the preset's own. */
+    struct PresetInfoEdit
+    {
+        std::string name;
+        std::string packName;
+        std::string soundDesigner;
+        std::string type;
+        std::string comment;
+    };
+    /** Rewrites the preset file of the row `key` with the edit (moved when its name or pack
+        changed) and its row after it. Empty on success, else the refusal: a name that is not
+        one safe folder name, a target that is another file (left as it is), an unreadable file. */
+    std::string EditPresetInfo(const PresetInfoEdit& edit, const std::string& key);
     bool HasUserPack(const std::string& name) override { return PackExists(name); }
     std::int32_t AddImportedPreset(const PresetDataId& id, const std::string& path) override
     {

@@ -218,3 +218,54 @@ bool PresetBrowserController::RenamePack(const std::string& oldName, const std::
     return true;
 }
 } // namespace Quilvane::JuceQuilvaneLib
+
+namespace Quilvane::JuceQuilvaneLib
+{
+std::string PresetBrowserController::EditPresetInfo(const PresetInfoEdit& edit, const std::string& key)
+{
+    const std::string oldPath = GetPresetFilePath(key);
+    PresetData preset;
+    if (oldPath.empty() || !ReadPresetFile(preset, oldPath, 0))
+    {
+        CLog::LogParts(kPresetCategory, CLog::kError, "Error Can't read preset File ", oldPath);
+        return "The preset file cannot be read.";
+    }
+    for (const auto& [value, kind] : {std::pair(edit.name, "preset"), std::pair(edit.packName, "bank")})
+    {
+        const std::string refusal = value.empty() ? std::string() : CheckPathComponent(value, kind);
+        if (!refusal.empty())
+            return refusal;
+    }
+    if (!edit.name.empty())
+        preset.id.name = edit.name;
+    if (!edit.packName.empty())
+        preset.id.packName = edit.packName;
+    if (!edit.soundDesigner.empty())
+        preset.id.soundDesigner = edit.soundDesigner;
+    if (!edit.type.empty())
+        preset.id.type = edit.type;
+    preset.id.comment = edit.comment;
+    preset.id.lastSaveTime = static_cast<std::uint64_t>(NowSeconds());
+    const bool moved = preset.id.name != fs::path(oldPath).filename().string() || !edit.packName.empty();
+    const fs::path target = moved ? fs::path(GetPresetPathForId(preset.id)) : fs::path(oldPath);
+    std::error_code error;
+    const bool samePlace = fs::exists(target, error) && fs::equivalent(target, oldPath, error);
+    // Another preset's file is never written over.
+    if (!samePlace && fs::exists(fs::symlink_status(target, error)))
+        return PresetNameRule::GetNameErrorMessage("preset", PresetNameRule::kNameExists);
+    fs::create_directories(target.parent_path(), error);
+    if (!WritePresetFile(target.string(), preset))
+        return "The preset file cannot be written.";
+    if (!samePlace)
+    {
+        fs::remove(oldPath, error);
+        if (error)
+            CLog::LogParts(kPresetCategory, CLog::kError, "Failed to remove:`\"", oldPath, "\"` with error:`",
+                           error.message(), "`");
+        mModel.UpdatePresetNameAndPath(oldPath, preset.id.name, target.string());
+    }
+    AddPresetData(preset.id, target.string(), 0, true);
+    RemoveOrphanRows(true);
+    return std::string();
+}
+} // namespace Quilvane::JuceQuilvaneLib

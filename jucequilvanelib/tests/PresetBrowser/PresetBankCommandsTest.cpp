@@ -16,6 +16,7 @@
 #include <memory>
 
 using namespace browsertest;
+using Quilvane::JuceQuilvaneLib::PresetBrowserModel;
 using testsupport::ReadFileBytes;
 using testsupport::WriteFileBytes;
 
@@ -174,4 +175,52 @@ TEST(PresetBankCommands, DeleteRemovesOnlyTheBanksOwnFoldersAndKeepsForeignFiles
     EXPECT_TRUE(fs::is_regular_file(fixture.factory));
     EXPECT_EQ(ReadFileBytes(fixture.folder + "/x"), "outside");
     EXPECT_EQ(ReadFileBytes(fixture.folder + "/elsewhere/keep"), "keep");
+}
+
+TEST(PresetBankCommands, EditingAPresetRefusesAnotherFileAndMovesWithItsBank)
+{
+    BankFixture fixture("bank-edit");
+    const fs::path user = fixture.presets / "Orvella/User";
+    const fs::path other =
+        WritePreset(fixture.presets, "Orvella/User", "My Bank", "Other", {"Someone", "Pad", "Evolving Pad", false, {}});
+    fixture.controller->populateDatabase();
+    const auto keyOf = [&](const fs::path& path) {
+        return fixture.controller->GetModel().GetPresetKeyFromPath(
+            PresetBrowserModel::NormalizePath(path.string(), false));
+    };
+    const std::string key = keyOf(fixture.user);
+    ASSERT_FALSE(key.empty());
+    const std::string otherBytes = ReadFileBytes(other.string());
+    const auto before = Snapshot(fixture.folder);
+    using Edit = PresetBrowserController::PresetInfoEdit;
+    const std::vector<std::pair<Edit, std::string>> refused = {
+        {{"Other", "", "", "", ""}, "This preset already exists."},
+        {{"a/../../x", "", "", "", ""}, "This preset name is not allowed."},
+        {{"", "a/../../x", "", "", ""}, "This bank name is not allowed."},
+        {{"..", "", "", "", ""}, "This preset name is not allowed."},
+    };
+    for (const auto& [edit, message] : refused)
+    {
+        SCOPED_TRACE(edit.name + " / " + edit.packName);
+        EXPECT_EQ(fixture.controller->EditPresetInfo(edit, key), message);
+    }
+    EXPECT_EQ(Snapshot(fixture.folder), before);
+    EXPECT_EQ(ReadFileBytes(other.string()), otherBytes);
+
+    // A new name in the same bank, then a bank change: the file moves, the row follows.
+    EXPECT_EQ(fixture.controller->EditPresetInfo({"Renamed", "", "", "Lead", "new words"}, key), "");
+    EXPECT_FALSE(fs::exists(fixture.user));
+    PresetData renamed;
+    ASSERT_TRUE(Quilvane::JuceQuilvaneLib::ReadPresetFile(renamed, (user / "My Bank/Renamed").string(), 0));
+    EXPECT_EQ(renamed.id.type, "Lead");
+    EXPECT_EQ(renamed.id.comment, "new words");
+    EXPECT_EQ(QueryNumber(fixture.Database(), "SELECT COUNT(*) FROM Preset_Id WHERE name = 'Renamed' AND "
+                                              "file_path LIKE '%/My Bank/Renamed';"),
+              1);
+    EXPECT_EQ(fixture.controller->EditPresetInfo({"", "Moved", "", "", ""}, key), "");
+    EXPECT_FALSE(fs::exists(user / "My Bank/Renamed"));
+    EXPECT_TRUE(fs::is_regular_file(user / "Moved/Renamed"));
+    EXPECT_EQ(fixture.PresetRows("Moved"), 1);
+    EXPECT_EQ(fixture.PresetRows("My Bank"), 1);
+    EXPECT_EQ(ReadFileBytes(other.string()), otherBytes);
 }
