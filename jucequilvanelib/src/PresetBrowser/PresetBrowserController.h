@@ -374,7 +374,8 @@ public:
         False for "Factory" or a pack that is not listed. */
     bool DeletePack(const std::string& pack);
     /** Renames a user pack: its presets, folders and picture move. False (with the reason in
-        `message`) for a reserved or unknown pack, a taken or unsafe new name. */
+        `message`) for a reserved or unknown pack, a taken or unsafe new name, or a folder that
+        cannot be moved (logged; never throws). */
     bool RenamePack(const std::string& oldName, const std::string& newName, std::string* message = nullptr);
     /** What the information panel changed of one preset; an empty name, pack, designer or
         type keeps the preset's own. */

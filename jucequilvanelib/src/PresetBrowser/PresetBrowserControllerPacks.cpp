@@ -172,46 +172,58 @@ bool PresetBrowserController::RenamePack(const std::string& oldName, const std::
         return refuse("This bank does not exist.");
     if (std::find(packs.begin(), packs.end(), newName) != packs.end())
         return refuse(PresetNameRule::GetNameErrorMessage("bank", PresetNameRule::kNameExists));
-    const fs::path root(mPresetsFolder);
-    std::set<fs::path> moved;
-    if (!mPresetsFolder.empty())
+    // A folder that cannot be moved stops the rename (what moved stays moved); the caller
+    // is a popup's confirm callback, so the error comes back as its message.
+    try
     {
-        const std::string pictures = mPresetManager != nullptr ? mPresetManager->GetPackImagesFolder() : std::string();
-        for (const PresetDataId& id :
-             GetPresetsByTypesAndPacks(kAnyMode, oldName, 1, "", kAllInstruments, "", {}, true))
+        const fs::path root(mPresetsFolder);
+        std::set<fs::path> moved;
+        if (!mPresetsFolder.empty())
         {
-            const fs::path user = root / InstrumentFolder(id.instrumentIndex) / "User";
-            const fs::path oldFolder = user / oldName;
-            const fs::path newFolder = user / newName;
-            std::error_code error;
-            if (!pictures.empty() && fs::exists(fs::path(pictures) / (oldName + ".png"), error))
+            const std::string pictures =
+                mPresetManager != nullptr ? mPresetManager->GetPackImagesFolder() : std::string();
+            for (const PresetDataId& id :
+                 GetPresetsByTypesAndPacks(kAnyMode, oldName, 1, "", kAllInstruments, "", {}, true))
             {
-                fs::rename(fs::path(pictures) / (oldName + ".png"), fs::path(pictures) / (newName + ".png"), error);
-                if (error)
-                    CLog::LogParts(kPresetCategory, CLog::kDebug,
-                                   "No image found for this preset bank. error : ", error.message());
+                const fs::path user = root / InstrumentFolder(id.instrumentIndex) / "User";
+                const fs::path oldFolder = user / oldName;
+                const fs::path newFolder = user / newName;
+                std::error_code error;
+                if (!pictures.empty() && fs::exists(fs::path(pictures) / (oldName + ".png"), error))
+                {
+                    fs::rename(fs::path(pictures) / (oldName + ".png"), fs::path(pictures) / (newName + ".png"), error);
+                    if (error)
+                        CLog::LogParts(kPresetCategory, CLog::kDebug,
+                                       "No image found for this preset bank. error : ", error.message());
+                }
+                if (fs::exists(newFolder, error) && moved.count(newFolder) == 0)
+                    return refuse(PresetNameRule::GetNameErrorMessage("bank", PresetNameRule::kNameExists));
+                if (fs::is_directory(fs::symlink_status(oldFolder, error)))
+                {
+                    fs::rename(oldFolder, newFolder);
+                    moved.insert(newFolder);
+                }
+                const std::string oldPath = PresetBrowserModel::NormalizePath((oldFolder / id.name).string(), false);
+                const std::string newPath = PresetBrowserModel::NormalizePath((newFolder / id.name).string(), true);
+                PresetData preset;
+                if (ReadPresetFile(preset, newPath, 0))
+                {
+                    preset.id.packName = newName;
+                    WritePresetFile(newPath, preset);
+                }
+                mModel.UpdatePresetPath(oldPath, newPath);
             }
-            if (fs::exists(newFolder, error) && moved.count(newFolder) == 0)
-                return refuse(PresetNameRule::GetNameErrorMessage("bank", PresetNameRule::kNameExists));
-            if (fs::is_directory(fs::symlink_status(oldFolder, error)))
-            {
-                fs::rename(oldFolder, newFolder);
-                moved.insert(newFolder);
-            }
-            const std::string oldPath = PresetBrowserModel::NormalizePath((oldFolder / id.name).string(), false);
-            const std::string newPath = PresetBrowserModel::NormalizePath((newFolder / id.name).string(), true);
-            PresetData preset;
-            if (ReadPresetFile(preset, newPath, 0))
-            {
-                preset.id.packName = newName;
-                WritePresetFile(newPath, preset);
-            }
-            mModel.UpdatePresetPath(oldPath, newPath);
         }
+        GetDatabase().ExecuteBound("UPDATE Packs SET name = ? WHERE name = ?", {newName, oldName});
+        if (!mPresetsFolder.empty())
+            RemoveFolderUnlessItHoldsFiles(root / "Orvella" / "User" / oldName);
     }
-    GetDatabase().ExecuteBound("UPDATE Packs SET name = ? WHERE name = ?", {newName, oldName});
-    if (!mPresetsFolder.empty())
-        RemoveFolderUnlessItHoldsFiles(root / "Orvella" / "User" / oldName);
+    catch (const std::exception& exception)
+    {
+        CLog::LogParts(kPresetCategory, CLog::kError, "Failed to rename pack:`", oldName, "` with error:`",
+                       exception.what(), "`");
+        return refuse(exception.what());
+    }
     UpdateSmartFilledControllers(true);
     mActiveFilters.Update();
     RunFilterQuery(true, true);
