@@ -191,6 +191,8 @@ TEST(PresetBankCommands, EditingAPresetRefusesAnotherFileAndMovesWithItsBank)
     const std::string key = keyOf(fixture.user);
     ASSERT_FALSE(key.empty());
     const std::string otherBytes = ReadFileBytes(other.string());
+    const std::string otherCopy = fixture.folder + "/other.before";
+    fs::copy_file(other, otherCopy);
     const auto before = Snapshot(fixture.folder);
     using Edit = PresetBrowserController::PresetInfoEdit;
     const std::vector<std::pair<Edit, std::string>> refused = {
@@ -205,7 +207,9 @@ TEST(PresetBankCommands, EditingAPresetRefusesAnotherFileAndMovesWithItsBank)
         EXPECT_EQ(fixture.controller->EditPresetInfo(edit, key), message);
     }
     EXPECT_EQ(Snapshot(fixture.folder), before);
-    EXPECT_EQ(ReadFileBytes(other.string()), otherBytes);
+    EXPECT_EQ(testsupport::RunCommand("cmp -s " + testsupport::ShellQuote(otherCopy) + " " +
+                                      testsupport::ShellQuote(other.string())),
+              0);
 
     // A new name in the same bank, then a bank change: the file moves, the row follows.
     EXPECT_EQ(fixture.controller->EditPresetInfo({"Renamed", "", "", "Lead", "new words"}, key), "");
