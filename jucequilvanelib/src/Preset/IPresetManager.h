@@ -155,13 +155,24 @@ public:
     // ---- Files, import and the database (built with the browser commands)
     /** The presets root folder. */
     virtual std::string GetPresetFolder() const { return mPresetsFolder; }
-    virtual bool Import(const std::string& /*zipPath*/, std::vector<PresetData>& /*presets*/,
-                        std::vector<PresetDataId>& /*imported*/)
-    {
-        return false;
-    }
-    /** Writes the presets into one zip archive with their additional files and the bank
-        picture. The entry of the current preset carries the current state. */
+    /** The folders attached files of an import may be written to; a relative path goes below
+        the first. Here the presets folder and the pack pictures folder. */
+    virtual std::vector<std::string> GetImportFolders() const;
+    /** The pack pictures folder (mPackImagesFolder when set); empty when there is none. */
+    virtual std::string GetPackImagesFolder() const;
+    /** Reads an exported archive: its presets go to the user library and the database (the
+        pack renamed "_1", "_2"... when taken), the bank picture to "<pack>.png", attached
+        files only into GetImportFolders(). A preset whose pack or name is not one safe
+        folder name, or whose files would land elsewhere, is refused: its identity goes to
+        `refused`, logged with its name, and nothing of it is written. True when every
+        preset was imported. */
+    virtual bool Import(const std::string& zipPath, std::vector<PresetData>& presets,
+                        std::vector<PresetDataId>& refused);
+    /** Writes presets read elsewhere into the user library and the database. */
+    virtual void ImportFile(std::vector<PresetData>& presets, bool flag);
+    /** Writes the imported presets as user presets, each pack under its first free name, adds
+        them to the database and renames the bank picture "__Bank_Image" to the first pack + ".png". */
+    virtual void AddPresetsToDataBase(std::vector<PresetData>& presets, std::int32_t value);
     ExportResult Export(const std::string& zipPath, std::vector<PresetData> presets);
     /** Adds the files that travel with the preset in an export (none here). */
     virtual void GetAdditionalFilesToExport(PresetData& /*preset*/, std::vector<FileToExport>& /*files*/, bool /*flag*/)
@@ -169,9 +180,10 @@ public:
     }
 
     virtual void ImportAdditionalFiles(PresetData& /*preset*/, std::vector<FileToImport>& /*files*/, bool /*flag*/) {}
-    virtual void ImportFile(std::vector<PresetData>& /*presets*/, bool /*flag*/) {}
-    virtual void AddPresetsToDataBase(std::vector<PresetData>& /*presets*/, std::int32_t /*value*/) {}
-    virtual BankNameCheck CheckBankName(const PresetDataId& /*id*/) { return {}; }
+    /** The save check of a preset's name, author, bank and type: empty fields, the reserved
+        bank "factory" (any case, outside sound-design mode) and names that are not one safe
+        folder name are refused with a title and a message for the user. */
+    virtual BankNameCheck CheckBankName(const PresetDataId& id);
     virtual bool SaveToFileFromFullPath(PresetData& /*preset*/, std::int32_t /*kind*/, bool /*flag*/,
                                         std::int32_t /*mode*/)
     {
@@ -226,6 +238,8 @@ public:
     std::int32_t mNoticeSlot = -1;
     std::int32_t mNoticeVoice = -1;
     std::string mPresetsFolder;
+    /** The pack pictures folder; empty: the Shared folder's. */
+    std::string mPackImagesFolder;
 
 protected:
     /** Replaces the owned loader (the manager's constructor picks its kind). */

@@ -10,7 +10,6 @@
 #include "InstrumentCatalog/InstrumentCatalog.h"
 
 #include "LogLocation.h"
-#include "Resources.h"
 #include "ZipFile.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -81,13 +80,13 @@ std::string EntryNameOf(const PresetDataId& id)
 }
 
 /** Adds the bank picture of `packName` when the pack pictures folder holds one. */
-void AddBankPicture(ZipFile& zip, const std::string& packName)
+void AddBankPicture(ZipFile& zip, const std::string& folder, const std::string& packName)
 {
     const std::string name = packName + ".png";
     try
     {
-        const std::string picture = Resources::GetInstance()->GetPackImagesFolder() + "/" + name;
-        if (!fs::is_regular_file(picture))
+        const std::string picture = folder + "/" + name;
+        if (folder.empty() || !fs::is_regular_file(picture))
             return;
         std::stringstream stream;
         AddFilesToStream(stream, {FileToExport{picture, name, {}}});
@@ -238,7 +237,7 @@ ExportResult PresetData::Export(const std::string& zipPath, std::vector<PresetDa
                             " could not be exported in the zip");
             return Failed("Cannot export preset " + preset.id.name);
         }
-        AddBankPicture(zip, presets.front().id.packName);
+        AddBankPicture(zip, converter.GetPackImagesFolder(), presets.front().id.packName);
         return WriteArchiveReplacing(target, zip);
     }
     catch (const std::exception& error)

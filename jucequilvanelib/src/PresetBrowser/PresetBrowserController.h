@@ -13,6 +13,7 @@
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
 #include "Preset/PresetData.h"
+#include "Preset/PresetLibrary.h"
 #include "Preset/PresetMenuSource.h"
 
 #include <juce_events/juce_events.h>
@@ -76,7 +77,7 @@ struct PresetScanRecord
     bool hidden = false;
 };
 
-class PresetBrowserController : public juce::MultiTimer, public IPresetMenuSource
+class PresetBrowserController : public juce::MultiTimer, public IPresetMenuSource, public IPresetLibrary
 {
 public:
     /** The product's catalog index and the key meaning every instrument. */
@@ -359,6 +360,42 @@ public:
     std::vector<std::string> GetPackNamesForInstrument(std::int32_t factorySelection, std::int32_t mode,
                                                        std::int32_t instrumentKey) override;
     bool PackExists(const std::string& name);
+
+    // ---- Bank commands (their names come from outside: each must be one safe folder name)
+    /** Copies the preset files into the user bank as user presets, skipping unreadable files
+        and presets the bank holds already; then refreshes. The refusal message of a bank name
+        that is not one safe folder name (nothing copied), else empty. */
+    std::string CopyPresetsToBank(const std::string& bank, const std::vector<std::string>& paths);
+    /** "+ New Bank": creates the user bank's folder and row and copies the presets into it.
+        Empty on success, else the refusal message (never throws). */
+    std::string CreateBankAndCopy(const std::string& bank, const std::vector<std::string>& paths);
+    /** Deletes the pack's presets of this product, its description, picture and shared
+        folder, and its folders when empty (a folder still holding files is kept, logged).
+        False for "Factory" or a pack that is not listed. */
+    bool DeletePack(const std::string& pack);
+    /** Renames a user pack: its presets, folders and picture move. False (with the reason in
+        `message`) for a reserved or unknown pack, a taken or unsafe new name, or a folder that
+        cannot be moved (logged; never throws). */
+    bool RenamePack(const std::string& oldName, const std::string& newName, std::string* message = nullptr);
+    /** What the information panel changed of one preset; an empty name, pack, designer or
+        type keeps the preset's own. */
+    struct PresetInfoEdit
+    {
+        std::string name;
+        std::string packName;
+        std::string soundDesigner;
+        std::string type;
+        std::string comment;
+    };
+    /** Rewrites the preset file of the row `key` with the edit (moved when its name or pack
+        changed) and its row after it. Empty on success, else the refusal: a name that is not
+        one safe folder name, a target that is another file (left as it is), an unreadable file. */
+    std::string EditPresetInfo(const PresetInfoEdit& edit, const std::string& key);
+    bool HasUserPack(const std::string& name) override { return PackExists(name); }
+    std::int32_t AddImportedPreset(const PresetDataId& id, const std::string& path) override
+    {
+        return AddPresetData(id, path, 0, true);
+    }
     std::vector<std::string> GetTypesForInstrument(std::int32_t mode, const std::string& pack,
                                                    std::int32_t factorySelection, std::int32_t instrumentKey) override;
     std::vector<PresetDataId> GetPresets(std::int32_t mode, std::int32_t instrumentKey) override;

@@ -1,6 +1,7 @@
 // The check of a name the user types, its messages, the preset description
 // and the summary line of a preset.
 
+#include "Preset/IPresetManager.h"
 #include "Preset/PresetData.h"
 #include "Preset/PresetNameRule.h"
 
@@ -76,4 +77,38 @@ TEST(PresetNameRule, TheSummaryAndTheDescriptionOfAPreset)
     EXPECT_EQ(user[4], (std::pair<std::string, std::string>{"preset_modified", "1"}));
     id.instrumentIndex = 105;
     EXPECT_EQ(GetPresetInfoMap(id, false)[3].second, "");
+}
+
+TEST(PresetSaveCheck, RefusesMissingFieldsTheReservedBankAndUnsafeNames)
+{
+    struct Case
+    {
+        const char* name;
+        const char* designer;
+        const char* bank;
+        const char* type;
+        const char* title;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"", "Me", "B", "Pad", "Missing information", "Preset's name is mandatory"},
+        {"N", "", "B", "Pad", "Missing information", "Author's name is mandatory"},
+        {"N", "Me", "", "Pad", "Missing information", "Bank's name is mandatory"},
+        {"N", "Me", "B", "", "Missing information", "Type's name is mandatory"},
+        {"N", "Me", "FaCtOrY", "Pad", "Reserved bank name", "FaCtOrY is a reserved bank name"},
+        {"N", "Me", "a/../../x", "Pad", "Action canceled", "This bank name is not allowed."},
+        {"N", "Me", "B.", "Pad", "Action canceled", "This bank name cannot start or end with a dot."},
+        {"../x", "Me", "B", "Pad", "Action canceled", "This preset name is not allowed."},
+        {"N", "Me", "B", "Pad", "", ""},
+    };
+    Quilvane::JuceQuilvaneLib::BasicPresetManager manager;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.bank) + " / " + c.name);
+        Quilvane::JuceQuilvaneLib::PresetDataId id(c.bank, c.name, c.type, c.designer, 0);
+        const auto check = manager.CheckBankName(id);
+        EXPECT_EQ(check.accepted, std::string(c.title).empty());
+        EXPECT_EQ(check.title, c.title);
+        EXPECT_EQ(check.message, c.message);
+    }
 }

@@ -5,6 +5,7 @@
 
 #include "PresetDbTestSupport.h"
 
+#include "Preset/IPresetManager.h"
 #include "Preset/PresetData.h"
 #include "Preset/PresetTextArchive.h"
 #include "PresetBrowser/PresetBrowserController.h"
@@ -102,4 +103,20 @@ inline std::unique_ptr<PresetBrowserController> FillNow(const std::string& datab
     controller->Initialize(true, false, false);
     return controller;
 }
+
+/** The number of preset rows of the pack, whatever its factory flag. */
+inline long PresetRowsOfPack(const std::string& database, const std::string& pack)
+{
+    return QueryNumber(database, "SELECT COUNT(*) FROM Preset_Id pi JOIN Packs p ON p.key_id = pi.pack "
+                                 "WHERE p.name = '" +
+                                     pack + "';");
+}
+
+/** The library's own manager, answering with the browser controller a test gives it. */
+class ManagerWithBrowser : public Quilvane::JuceQuilvaneLib::BasicPresetManager
+{
+public:
+    PresetBrowserController* GetBrowserController() const override { return mBrowser; }
+    PresetBrowserController* mBrowser = nullptr;
+};
 } // namespace browsertest

@@ -1,0 +1,283 @@
+// The bank commands: copying presets into a bank or a new one, deleting and
+// renaming banks. Every bank name becomes a folder name, so each is taken only
+// as one safe folder name, and removals stay inside the bank's own folders.
+
+#include "PresetBrowser/PresetBrowserController.h"
+#include "Preset/IPresetManager.h"
+#include "Preset/PresetLibrary.h"
+#include "Preset/PresetNameRule.h"
+
+#include "CLog.h"
+#include "InstrumentCatalog/InstrumentCatalog.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+namespace
+{
+namespace fs = std::filesystem;
+constexpr const char* kPresetCategory = "preset";
+// Presets of every mode.
+constexpr std::int32_t kAnyMode = 2;
+
+std::string InstrumentFolder(std::int32_t instrumentIndex)
+{
+    return InstrumentCatalog::GetDisplayName(static_cast<std::uint32_t>(std::max(instrumentIndex, 0)), true);
+}
+
+/** Removes the empty folders below and at `folder`; a folder that still holds files is
+    kept and logged. Never follows a link. */
+void RemoveFolderUnlessItHoldsFiles(const fs::path& folder)
+{
+    std::error_code error;
+    if (!fs::is_directory(fs::symlink_status(folder, error)))
+        return;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        if (entry.is_directory(error) && !entry.is_symlink(error))
+            RemoveFolderUnlessItHoldsFiles(entry.path());
+    if (fs::is_empty(folder, error))
+        fs::remove(folder, error);
+    else
+        CLog::LogParts(kPresetCategory, CLog::kError, "The bank folder \"", folder.string(),
+                       "\" still holds files and is kept");
+}
+} // namespace
+
+std::string PresetBrowserController::CopyPresetsToBank(const std::string& bank, const std::vector<std::string>& paths)
+{
+    const std::string refusal = CheckPathComponent(bank, "bank");
+    if (!refusal.empty())
+        return refusal;
+    for (const std::string& path : paths)
+    {
+        PresetData preset;
+        if (!ReadPresetFile(preset, path, 0))
+            continue;
+        // A copy is the user's own preset, whether or not the bank had presets before.
+        preset.id.packName = bank;
+        preset.id.isFactory = false;
+        if (PresetExists(preset.id, true))
+            continue;
+        const fs::path target = GetPresetPathForId(preset.id);
+        fs::create_directories(target.parent_path());
+        if (!WritePresetFile(target.string(), preset))
+            continue;
+        mModel.AddOrUpdatePreset(preset.id, target.string(), static_cast<std::uint64_t>(NowSeconds()));
+    }
+    UpdateSmartFilledControllers(true);
+    mActiveFilters.Update();
+    RunFilterQuery(true, true);
+    return std::string();
+}
+
+std::string PresetBrowserController::CreateBankAndCopy(const std::string& bank, const std::vector<std::string>& paths)
+{
+    try
+    {
+        const std::string refusal = CheckPathComponent(bank, "bank");
+        if (!refusal.empty())
+            return refusal;
+        PresetDataId id;
+        id.packName = bank;
+        id.name = "x";
+        id.instrumentIndex = mInstrumentKey;
+        const fs::path folder = fs::path(GetPresetPathForId(id)).parent_path();
+        std::error_code error;
+        if (fs::exists(fs::symlink_status(folder, error)) && !fs::is_directory(fs::symlink_status(folder, error)))
+            return "Cannot create pack: Path already exists and is not a directory";
+        fs::create_directories(folder);
+        mModel.GetOrInsertPack(bank, false);
+        UpdateSmartFilledControllers(true);
+        RunFilterQuery(true, true);
+        return CopyPresetsToBank(bank, paths);
+    }
+    catch (const std::exception& exception)
+    {
+        return exception.what();
+    }
+}
+
+bool PresetBrowserController::DeletePack(const std::string& pack)
+{
+    if (pack == "Factory" || !CheckPathComponent(pack, "bank").empty())
+        return false;
+    const std::vector<std::string> packs = GetPackNames(2);
+    if (std::find(packs.begin(), packs.end(), pack) == packs.end())
+        return false;
+    try
+    {
+        std::set<std::string> instrumentFolders;
+        for (const PresetDataId& id : GetPresetsByTypesAndPacks(kAnyMode, pack, 2, "", kAllInstruments, "", {}, true))
+        {
+            if (id.instrumentIndex != mInstrumentKey)
+                continue;
+            instrumentFolders.insert(InstrumentFolder(id.instrumentIndex));
+            const std::string path = GetPresetPathByIdentity(id, true);
+            DeletePreset(mModel.GetPresetKeyFromPath(path), path);
+        }
+        const fs::path root(mPresetsFolder);
+        RemovePathIfPresent((root / (pack + ".json")).string());
+        const std::string pictures = mPresetManager != nullptr ? mPresetManager->GetPackImagesFolder() : std::string();
+        if (!pictures.empty())
+            RemovePathIfPresent((fs::path(pictures) / (pack + ".png")).string());
+        const fs::path shared = root.parent_path() / "Shared" / pack;
+        std::error_code error;
+        const fs::file_status sharedStatus = fs::symlink_status(shared, error);
+        if (fs::is_symlink(sharedStatus))
+            RemovePathIfPresent(shared.string());
+        else if (fs::is_directory(sharedStatus))
+        {
+            fs::remove_all(shared, error);
+            if (error)
+                CLog::LogParts(kPresetCategory, CLog::kError, "Failed to remove:`\"", shared.string(),
+                               "\"` with error:`", error.message(), "`");
+        }
+        for (const std::string& folder : instrumentFolders)
+        {
+            RemoveFolderUnlessItHoldsFiles(root / folder / "Factory" / pack);
+            RemoveFolderUnlessItHoldsFiles(root / folder / "User" / pack);
+        }
+        GetDatabase().ExecuteBound("DELETE FROM Packs WHERE name = ? AND key_id NOT IN (SELECT pack FROM Preset_Id)",
+                                   {pack});
+    }
+    catch (const std::exception& exception)
+    {
+        CLog::LogParts(kPresetCategory, CLog::kError, "Failed to delete pack:`", pack, "` with error:`",
+                       exception.what(), "`");
+    }
+    RemoveOrphanRows(true);
+    UpdateSmartFilledControllers(true);
+    mActiveFilters.Update();
+    RunFilterQuery(true, true);
+    return true;
+}
+
+bool PresetBrowserController::RenamePack(const std::string& oldName, const std::string& newName, std::string* message)
+{
+    const auto refuse = [message](const std::string& text) {
+        if (message != nullptr)
+            *message = text;
+        return false;
+    };
+    if (oldName == "Factory" || oldName == "Patchwell Factory")
+        return refuse("This bank cannot be renamed.");
+    const std::string refusal = CheckPathComponent(newName, "bank");
+    if (!refusal.empty() || !CheckPathComponent(oldName, "bank").empty())
+        return refuse(refusal.empty() ? PresetNameRule::GetNameErrorMessage("bank", -1) : refusal);
+    const std::vector<std::string> packs = GetPackNames(1);
+    if (std::find(packs.begin(), packs.end(), oldName) == packs.end())
+        return refuse("This bank does not exist.");
+    if (std::find(packs.begin(), packs.end(), newName) != packs.end())
+        return refuse(PresetNameRule::GetNameErrorMessage("bank", PresetNameRule::kNameExists));
+    // A folder that cannot be moved stops the rename (what moved stays moved); the caller
+    // is a popup's confirm callback, so the error comes back as its message.
+    try
+    {
+        const fs::path root(mPresetsFolder);
+        std::set<fs::path> moved;
+        if (!mPresetsFolder.empty())
+        {
+            const std::string pictures =
+                mPresetManager != nullptr ? mPresetManager->GetPackImagesFolder() : std::string();
+            for (const PresetDataId& id :
+                 GetPresetsByTypesAndPacks(kAnyMode, oldName, 1, "", kAllInstruments, "", {}, true))
+            {
+                const fs::path user = root / InstrumentFolder(id.instrumentIndex) / "User";
+                const fs::path oldFolder = user / oldName;
+                const fs::path newFolder = user / newName;
+                std::error_code error;
+                if (!pictures.empty() && fs::exists(fs::path(pictures) / (oldName + ".png"), error))
+                {
+                    fs::rename(fs::path(pictures) / (oldName + ".png"), fs::path(pictures) / (newName + ".png"), error);
+                    if (error)
+                        CLog::LogParts(kPresetCategory, CLog::kDebug,
+                                       "No image found for this preset bank. error : ", error.message());
+                }
+                if (fs::exists(newFolder, error) && moved.count(newFolder) == 0)
+                    return refuse(PresetNameRule::GetNameErrorMessage("bank", PresetNameRule::kNameExists));
+                if (fs::is_directory(fs::symlink_status(oldFolder, error)))
+                {
+                    fs::rename(oldFolder, newFolder);
+                    moved.insert(newFolder);
+                }
+                const std::string oldPath = PresetBrowserModel::NormalizePath((oldFolder / id.name).string(), false);
+                const std::string newPath = PresetBrowserModel::NormalizePath((newFolder / id.name).string(), true);
+                PresetData preset;
+                if (ReadPresetFile(preset, newPath, 0))
+                {
+                    preset.id.packName = newName;
+                    WritePresetFile(newPath, preset);
+                }
+                mModel.UpdatePresetPath(oldPath, newPath);
+            }
+        }
+        GetDatabase().ExecuteBound("UPDATE Packs SET name = ? WHERE name = ?", {newName, oldName});
+        if (!mPresetsFolder.empty())
+            RemoveFolderUnlessItHoldsFiles(root / "Orvella" / "User" / oldName);
+    }
+    catch (const std::exception& exception)
+    {
+        CLog::LogParts(kPresetCategory, CLog::kError, "Failed to rename pack:`", oldName, "` with error:`",
+                       exception.what(), "`");
+        return refuse(exception.what());
+    }
+    UpdateSmartFilledControllers(true);
+    mActiveFilters.Update();
+    RunFilterQuery(true, true);
+    return true;
+}
+} // namespace Quilvane::JuceQuilvaneLib
+
+namespace Quilvane::JuceQuilvaneLib
+{
+std::string PresetBrowserController::EditPresetInfo(const PresetInfoEdit& edit, const std::string& key)
+{
+    const std::string oldPath = GetPresetFilePath(key);
+    PresetData preset;
+    if (oldPath.empty() || !ReadPresetFile(preset, oldPath, 0))
+    {
+        CLog::LogParts(kPresetCategory, CLog::kError, "Error Can't read preset File ", oldPath);
+        return "The preset file cannot be read.";
+    }
+    for (const auto& [value, kind] : {std::pair(edit.name, "preset"), std::pair(edit.packName, "bank")})
+    {
+        const std::string refusal = value.empty() ? std::string() : CheckPathComponent(value, kind);
+        if (!refusal.empty())
+            return refusal;
+    }
+    if (!edit.name.empty())
+        preset.id.name = edit.name;
+    if (!edit.packName.empty())
+        preset.id.packName = edit.packName;
+    if (!edit.soundDesigner.empty())
+        preset.id.soundDesigner = edit.soundDesigner;
+    if (!edit.type.empty())
+        preset.id.type = edit.type;
+    preset.id.comment = edit.comment;
+    preset.id.lastSaveTime = static_cast<std::uint64_t>(NowSeconds());
+    const bool moved = preset.id.name != fs::path(oldPath).filename().string() || !edit.packName.empty();
+    const fs::path target = moved ? fs::path(GetPresetPathForId(preset.id)) : fs::path(oldPath);
+    std::error_code error;
+    const bool samePlace = fs::exists(target, error) && fs::equivalent(target, oldPath, error);
+    // Another preset's file is never written over.
+    if (!samePlace && fs::exists(fs::symlink_status(target, error)))
+        return PresetNameRule::GetNameErrorMessage("preset", PresetNameRule::kNameExists);
+    fs::create_directories(target.parent_path(), error);
+    if (!WritePresetFile(target.string(), preset))
+        return "The preset file cannot be written.";
+    if (!samePlace)
+    {
+        fs::remove(oldPath, error);
+        if (error)
+            CLog::LogParts(kPresetCategory, CLog::kError, "Failed to remove:`\"", oldPath, "\"` with error:`",
+                           error.message(), "`");
+        mModel.UpdatePresetNameAndPath(oldPath, preset.id.name, target.string());
+    }
+    AddPresetData(preset.id, target.string(), 0, true);
+    RemoveOrphanRows(true);
+    return std::string();
+}
+} // namespace Quilvane::JuceQuilvaneLib

@@ -1,0 +1,230 @@
+// The bank commands on real folders and a real database: a new bank, copies,
+// renaming and deleting a bank, and names that would leave the presets folder.
+
+#include "BrowserControllerTestSupport.h"
+
+#include "Preset/IPresetManager.h"
+
+#include "ExternalTool.h"
+#include "LogLinesCapture.h"
+#include "ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+
+using namespace browsertest;
+using Quilvane::JuceQuilvaneLib::PresetBrowserModel;
+using testsupport::ReadFileBytes;
+using testsupport::WriteFileBytes;
+
+namespace
+{
+/** Every file below the folder but the database's, relative path to bytes. */
+std::map<std::string, std::string> Snapshot(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+    {
+        const std::string name = fs::relative(entry.path(), folder).generic_string();
+        if (entry.is_regular_file() && name.find("db.db3") == std::string::npos)
+            files[name] = ReadFileBytes(entry.path().string());
+    }
+    return files;
+}
+
+/** Two factory presets, a user bank with one preset, all below <scratch>/presets; a
+    sibling folder that no command may touch. */
+struct BankFixture
+{
+    std::string folder;
+    fs::path presets;
+    fs::path factory;
+    fs::path user;
+    ManagerWithBrowser manager;
+    std::unique_ptr<PresetBrowserController> controller;
+
+    explicit BankFixture(const std::string& name) : folder(testsupport::FreshScratchFolder(name))
+    {
+        presets = fs::path(folder) / "presets";
+        factory = WritePreset(presets, "Orvella/Factory", "Factory", "Alpha");
+        WritePreset(presets, "Orvella/Factory", "Factory", "Beta");
+        user = WritePreset(presets, "Orvella/User", "My Bank", "Omega", {"Someone", "Pad", "Evolving Pad", false, {}});
+        WriteFileBytes(folder + "/x", "outside");
+        fs::create_directories(fs::path(folder) / "elsewhere");
+        WriteFileBytes(folder + "/elsewhere/keep", "keep");
+        manager.mPresetsFolder = presets.string();
+        manager.mPackImagesFolder = folder + "/pictures";
+        controller = std::make_unique<PresetBrowserController>((presets / "db.db3").string(), &manager,
+                                                               std::vector<std::string>{"Orvella"});
+        manager.mBrowser = controller.get();
+        controller->Initialize(true, false, false);
+    }
+    std::string Database() const { return (presets / "db.db3").string(); }
+    long PackRows(const std::string& pack, int factoryFlag) const
+    {
+        return QueryNumber(Database(), "SELECT COUNT(*) FROM Packs WHERE name = '" + pack +
+                                           "' AND factory = " + std::to_string(factoryFlag) + ";");
+    }
+    long PresetRows(const std::string& pack) const { return PresetRowsOfPack(Database(), pack); }
+};
+} // namespace
+
+TEST(PresetBankCommands, ANewBankHoldsUserCopiesOnDiskAndInTheDatabase)
+{
+    BankFixture fixture("bank-new");
+    EXPECT_EQ(fixture.controller->CreateBankAndCopy("X", {fixture.factory.string(), fixture.user.string()}), "");
+    const fs::path bank = fixture.presets / "Orvella/User/X";
+    EXPECT_TRUE(fs::is_regular_file(bank / "Alpha"));
+    EXPECT_TRUE(fs::is_regular_file(bank / "Omega"));
+    EXPECT_EQ(fixture.PackRows("X", 0), 1);
+    EXPECT_EQ(fixture.PresetRows("X"), 2);
+    PresetData copy;
+    ASSERT_TRUE(Quilvane::JuceQuilvaneLib::ReadPresetFile(copy, (bank / "Alpha").string(), 0));
+    EXPECT_EQ(copy.id.packName, "X");
+    EXPECT_FALSE(copy.id.isFactory);
+    // Copying again into the same bank skips what it holds.
+    EXPECT_EQ(fixture.controller->CopyPresetsToBank("X", {fixture.factory.string()}), "");
+    EXPECT_EQ(fixture.PresetRows("X"), 2);
+    // An empty new bank has its folder and its row.
+    EXPECT_EQ(fixture.controller->CreateBankAndCopy("Empty", {}), "");
+    EXPECT_TRUE(fs::is_directory(fixture.presets / "Orvella/User/Empty"));
+    EXPECT_EQ(fixture.PackRows("Empty", 0), 1);
+}
+
+TEST(PresetBankCommands, UnsafeBankNamesAreRefusedAndChangeNothing)
+{
+    BankFixture fixture("bank-unsafe");
+    const auto before = Snapshot(fixture.folder);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a/../../x", "This bank name is not allowed."}, {"..", "This bank name is not allowed."},
+        {"a/b", "This bank name is not allowed."},       {"a\\b", "This bank name is not allowed."},
+        {"", "This bank name cannot be empty."},         {" X", "This bank name cannot start or end with a space."},
+    };
+    for (const auto& [name, message] : cases)
+    {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(fixture.controller->CreateBankAndCopy(name, {fixture.factory.string()}), message);
+        EXPECT_EQ(fixture.controller->CopyPresetsToBank(name, {fixture.factory.string()}), message);
+        std::string why;
+        EXPECT_FALSE(fixture.controller->RenamePack("My Bank", name, &why));
+        EXPECT_EQ(why, message);
+        EXPECT_FALSE(fixture.controller->DeletePack(name));
+    }
+    EXPECT_EQ(Snapshot(fixture.folder), before);
+    EXPECT_EQ(fixture.PresetRows("My Bank"), 1);
+}
+
+TEST(PresetBankCommands, RenameMovesTheBankAndRefusesATakenName)
+{
+    BankFixture fixture("bank-rename");
+    WritePreset(fixture.presets, "Orvella/User", "Other", "Sigma", {"Someone", "Pad", "Evolving Pad", false, {}});
+    fixture.controller->populateDatabase();
+    fs::create_directories(fixture.folder + "/pictures");
+    WriteFileBytes(fixture.folder + "/pictures/My Bank.png", "picture");
+    const auto before = Snapshot(fixture.folder);
+    std::string why;
+    EXPECT_FALSE(fixture.controller->RenamePack("My Bank", "Other", &why));
+    EXPECT_EQ(why, "This bank already exists.");
+    EXPECT_FALSE(fixture.controller->RenamePack("Factory", "Mine", &why));
+    EXPECT_EQ(Snapshot(fixture.folder), before);
+
+    ASSERT_TRUE(fixture.controller->RenamePack("My Bank", "Renamed", &why));
+    const fs::path user = fixture.presets / "Orvella/User";
+    EXPECT_FALSE(fs::exists(user / "My Bank"));
+    EXPECT_TRUE(fs::is_regular_file(user / "Renamed/Omega"));
+    EXPECT_EQ(ReadFileBytes(fixture.folder + "/pictures/Renamed.png"), "picture");
+    EXPECT_EQ(fixture.PackRows("My Bank", 0), 0);
+    EXPECT_EQ(fixture.PresetRows("Renamed"), 1);
+    EXPECT_EQ(QueryNumber(fixture.Database(), "SELECT COUNT(*) FROM Preset_Id WHERE file_path LIKE '%/Renamed/Omega';"),
+              1);
+    PresetData moved;
+    ASSERT_TRUE(Quilvane::JuceQuilvaneLib::ReadPresetFile(moved, (user / "Renamed/Omega").string(), 0));
+    EXPECT_EQ(moved.id.packName, "Renamed");
+    EXPECT_EQ(ReadFileBytes(fixture.folder + "/x"), "outside");
+    EXPECT_EQ(ReadFileBytes(fixture.folder + "/elsewhere/keep"), "keep");
+}
+
+TEST(PresetBankCommands, DeleteRemovesOnlyTheBanksOwnFoldersAndKeepsForeignFiles)
+{
+    BankFixture fixture("bank-delete");
+    WritePreset(fixture.presets, "Orvella/User", "Gone", "Tau", {"Someone", "Pad", "Evolving Pad", false, {}});
+    fixture.controller->populateDatabase();
+    WriteFileBytes((fixture.presets / "Orvella/User/My Bank/notes.txt").string(), "mine");
+    fs::create_directories(fixture.presets.parent_path() / "Shared/Gone/sub");
+    WriteFileBytes((fixture.presets.parent_path() / "Shared/Gone/sub/f").string(), "shared");
+
+    testsupport::LogLinesCapture log({"preset"});
+    ASSERT_TRUE(fixture.controller->DeletePack("My Bank"));
+    EXPECT_FALSE(fs::exists(fixture.presets / "Orvella/User/My Bank/Omega"));
+    EXPECT_EQ(ReadFileBytes((fixture.presets / "Orvella/User/My Bank/notes.txt").string()), "mine");
+    if (log.Active())
+    {
+        EXPECT_FALSE(log.LinesWith("still holds files and is kept").empty());
+    }
+    EXPECT_EQ(fixture.PackRows("My Bank", 0), 0);
+
+    ASSERT_TRUE(fixture.controller->DeletePack("Gone"));
+    EXPECT_FALSE(fs::exists(fixture.presets / "Orvella/User/Gone"));
+    EXPECT_FALSE(fs::exists(fixture.presets.parent_path() / "Shared/Gone"));
+    EXPECT_EQ(fixture.PresetRows("Gone"), 0);
+    EXPECT_FALSE(fixture.controller->DeletePack("Factory"));
+    EXPECT_FALSE(fixture.controller->DeletePack("Nope"));
+    EXPECT_TRUE(fs::is_regular_file(fixture.factory));
+    EXPECT_EQ(ReadFileBytes(fixture.folder + "/x"), "outside");
+    EXPECT_EQ(ReadFileBytes(fixture.folder + "/elsewhere/keep"), "keep");
+}
+
+TEST(PresetBankCommands, EditingAPresetRefusesAnotherFileAndMovesWithItsBank)
+{
+    BankFixture fixture("bank-edit");
+    const fs::path user = fixture.presets / "Orvella/User";
+    const fs::path other =
+        WritePreset(fixture.presets, "Orvella/User", "My Bank", "Other", {"Someone", "Pad", "Evolving Pad", false, {}});
+    fixture.controller->populateDatabase();
+    const auto keyOf = [&](const fs::path& path) {
+        return fixture.controller->GetModel().GetPresetKeyFromPath(
+            PresetBrowserModel::NormalizePath(path.string(), false));
+    };
+    const std::string key = keyOf(fixture.user);
+    ASSERT_FALSE(key.empty());
+    const std::string otherBytes = ReadFileBytes(other.string());
+    const std::string otherCopy = fixture.folder + "/other.before";
+    fs::copy_file(other, otherCopy);
+    const auto before = Snapshot(fixture.folder);
+    using Edit = PresetBrowserController::PresetInfoEdit;
+    const std::vector<std::pair<Edit, std::string>> refused = {
+        {{"Other", "", "", "", ""}, "This preset already exists."},
+        {{"a/../../x", "", "", "", ""}, "This preset name is not allowed."},
+        {{"", "a/../../x", "", "", ""}, "This bank name is not allowed."},
+        {{"..", "", "", "", ""}, "This preset name is not allowed."},
+    };
+    for (const auto& [edit, message] : refused)
+    {
+        SCOPED_TRACE(edit.name + " / " + edit.packName);
+        EXPECT_EQ(fixture.controller->EditPresetInfo(edit, key), message);
+    }
+    EXPECT_EQ(Snapshot(fixture.folder), before);
+    EXPECT_EQ(testsupport::RunCommand("cmp -s " + testsupport::ShellQuote(otherCopy) + " " +
+                                      testsupport::ShellQuote(other.string())),
+              0);
+
+    // A new name in the same bank, then a bank change: the file moves, the row follows.
+    EXPECT_EQ(fixture.controller->EditPresetInfo({"Renamed", "", "", "Lead", "new words"}, key), "");
+    EXPECT_FALSE(fs::exists(fixture.user));
+    PresetData renamed;
+    ASSERT_TRUE(Quilvane::JuceQuilvaneLib::ReadPresetFile(renamed, (user / "My Bank/Renamed").string(), 0));
+    EXPECT_EQ(renamed.id.type, "Lead");
+    EXPECT_EQ(renamed.id.comment, "new words");
+    EXPECT_EQ(QueryNumber(fixture.Database(), "SELECT COUNT(*) FROM Preset_Id WHERE name = 'Renamed' AND "
+                                              "file_path LIKE '%/My Bank/Renamed';"),
+              1);
+    EXPECT_EQ(fixture.controller->EditPresetInfo({"", "Moved", "", "", ""}, key), "");
+    EXPECT_FALSE(fs::exists(user / "My Bank/Renamed"));
+    EXPECT_TRUE(fs::is_regular_file(user / "Moved/Renamed"));
+    EXPECT_EQ(fixture.PresetRows("Moved"), 1);
+    EXPECT_EQ(fixture.PresetRows("My Bank"), 1);
+    EXPECT_EQ(ReadFileBytes(other.string()), otherBytes);
+}

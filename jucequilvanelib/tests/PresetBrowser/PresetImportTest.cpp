@@ -1,0 +1,273 @@
+// Importing exported archives into the user library and the database: our own
+// archives, the same entries rebuilt with the zip tool, and hostile archives
+// whose files or names would leave the preset, picture and sample folders.
+
+#include "BrowserControllerTestSupport.h"
+
+#include "Preset/IPresetManager.h"
+#include "Preset/PresetExport.h"
+#include "Preset/PresetTextArchive.h"
+#include "ZipFile.h"
+
+#include "ExternalTool.h"
+#include "LogLinesCapture.h"
+#include "ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+using namespace browsertest;
+using Quilvane::ZipFile;
+using Quilvane::JuceQuilvaneLib::FileToExport;
+using Quilvane::JuceQuilvaneLib::PresetDataId;
+using testsupport::ReadFileBytes;
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
+using testsupport::WriteFileBytes;
+
+namespace
+{
+/** The library's manager with its browser; attaches one sample file to each export. */
+class ImportManager : public ManagerWithBrowser
+{
+public:
+    void GetAdditionalFilesToExport(PresetData& preset, std::vector<FileToExport>& files, bool) override
+    {
+        if (!mSample.empty())
+            files.push_back({mSample, "Samples/" + preset.id.name + ".wav", {}});
+    }
+    std::string mSample;
+};
+
+PresetData Preset(const std::string& pack, const std::string& name)
+{
+    PresetData preset;
+    preset.id = PresetDataId(pack, name, "Keys", "Mira Solberg", 0);
+    preset.id.instrumentIndex = PresetBrowserController::kProductKey;
+    preset.id.instrumentVersion = "1.0";
+    preset.values["Master Volume"] = 0.25f;
+    return preset;
+}
+
+/** An archive entry: a preset and the files (archive name, bytes) that travel with it. */
+std::string PresetEntry(PresetData preset, const std::vector<std::pair<std::string, std::string>>& files,
+                        const std::string& scratch)
+{
+    std::stringstream stream;
+    {
+        Quilvane::JuceQuilvaneLib::PresetTextOArchive ar(stream);
+        PresetData::SaveToArchive(ar, preset);
+    }
+    std::vector<FileToExport> list;
+    for (std::size_t i = 0; i < files.size(); ++i)
+    {
+        const std::string source = scratch + "/attached" + std::to_string(i);
+        WriteFileBytes(source, files[i].second);
+        list.push_back({source, files[i].first, {}});
+    }
+    Quilvane::JuceQuilvaneLib::AddFilesToStream(stream, list);
+    return stream.str();
+}
+
+void WriteZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    ZipFile zip;
+    for (const auto& [name, bytes] : entries)
+    {
+        std::istringstream in(bytes);
+        ASSERT_TRUE(zip.AddFile(name, in)) << name;
+    }
+    std::ofstream out(path, std::ios::binary);
+    zip.Write(out);
+}
+
+/** Every file below the folder, as paths relative to it. */
+std::vector<std::string> FilesBelow(const fs::path& folder)
+{
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files.push_back(fs::relative(entry.path(), folder).generic_string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+struct ImportFixture
+{
+    std::string folder;
+    std::string presets;
+    std::string pictures;
+    ImportManager manager;
+    std::unique_ptr<PresetBrowserController> controller;
+
+    explicit ImportFixture(const std::string& name) : folder(testsupport::FreshScratchFolder(name))
+    {
+        presets = folder + "/presets";
+        pictures = folder + "/shared/images/qz8_images/packs";
+        fs::create_directories(presets);
+        fs::create_directories(pictures);
+        manager.mPresetsFolder = presets;
+        manager.mPackImagesFolder = pictures;
+        controller = std::make_unique<PresetBrowserController>(presets + "/db.db3", &manager,
+                                                               std::vector<std::string>{"Orvella"});
+        manager.mBrowser = controller.get();
+        controller->Initialize(true, false, false);
+    }
+    std::string Database() const { return presets + "/db.db3"; }
+    long Rows(const std::string& pack) const { return PresetRowsOfPack(Database(), pack); }
+};
+} // namespace
+
+TEST(PresetImport, AnExportedBankImportsAndAgainUnderTheNextFreeName)
+{
+    ImportFixture fixture("import-own");
+    WriteFileBytes(fixture.pictures + "/P.png", "picture of P");
+    WriteFileBytes(fixture.folder + "/sample.wav", "RIFF sample");
+    fixture.manager.mSample = fixture.folder + "/sample.wav";
+    const std::string zip = fixture.folder + "/P.zip";
+    ASSERT_TRUE(fixture.manager.Export(zip, {Preset("P", "Alpha"), Preset("P", "Beta")}).succeeded);
+    fs::remove(fixture.pictures + "/P.png");
+
+    for (const std::string pack : {"P", "P_1", "P_2"})
+    {
+        std::vector<PresetData> imported;
+        std::vector<PresetDataId> refused;
+        ASSERT_TRUE(fixture.manager.Import(zip, imported, refused)) << pack;
+        EXPECT_TRUE(refused.empty());
+        ASSERT_EQ(imported.size(), 2u);
+        EXPECT_EQ(imported.front().id.packName, pack);
+        const fs::path bank = fs::path(fixture.presets) / "Orvella/User" / pack;
+        EXPECT_TRUE(fs::is_regular_file(bank / "Alpha")) << bank;
+        EXPECT_TRUE(fs::is_regular_file(bank / "Beta")) << bank;
+        EXPECT_EQ(fixture.Rows(pack), 2) << pack;
+        EXPECT_EQ(ReadFileBytes(fixture.pictures + "/" + pack + ".png"), "picture of P");
+        EXPECT_FALSE(fs::exists(fixture.pictures + "/__Bank_Image"));
+        PresetData back;
+        ASSERT_TRUE(Quilvane::JuceQuilvaneLib::ReadPresetFile(back, (bank / "Alpha").string(), 0));
+        EXPECT_EQ(back.id.packName, pack);
+        EXPECT_FALSE(back.id.isFactory);
+        EXPECT_FLOAT_EQ(back.values["Master Volume"], 0.25f);
+    }
+    EXPECT_EQ(ReadFileBytes(fixture.presets + "/Samples/Alpha.wav"), "RIFF sample");
+}
+
+TEST(PresetImport, TheSameEntriesRebuiltWithZipImport)
+{
+    if (!testsupport::HaveTool("zip") || !testsupport::HaveTool("unzip"))
+        GTEST_SKIP() << "zip or unzip missing";
+    ImportFixture fixture("import-zip");
+    WriteFileBytes(fixture.pictures + "/P.png", "picture of P");
+    const std::string ours = fixture.folder + "/ours.zip";
+    ASSERT_TRUE(fixture.manager.Export(ours, {Preset("P", "Alpha"), Preset("P", "Beta")}).succeeded);
+    fs::remove(fixture.pictures + "/P.png");
+    const std::string unpacked = fixture.folder + "/unpacked";
+    const std::string rebuilt = fixture.folder + "/rebuilt.zip";
+    ASSERT_EQ(RunCommand("unzip -q " + ShellQuote(ours) + " -d " + ShellQuote(unpacked)), 0);
+    ASSERT_EQ(RunCommand("cd " + ShellQuote(unpacked) + " && zip -q -9 -r " + ShellQuote(rebuilt) + " ."), 0);
+
+    std::vector<PresetData> imported;
+    std::vector<PresetDataId> refused;
+    ASSERT_TRUE(fixture.manager.Import(rebuilt, imported, refused));
+    EXPECT_EQ(imported.size(), 2u);
+    EXPECT_TRUE(fs::is_regular_file(fs::path(fixture.presets) / "Orvella/User/P/Beta"));
+    EXPECT_EQ(fixture.Rows("P"), 2);
+    EXPECT_EQ(ReadFileBytes(fixture.pictures + "/P.png"), "picture of P");
+}
+
+TEST(PresetImport, HostileArchivesAreRefusedAndWriteNothingElsewhere)
+{
+    struct Case
+    {
+        const char* what;
+        std::string pack;
+        std::string name;
+        std::string attached;
+    };
+    ImportFixture fixture("import-hostile");
+    const std::string outside = fixture.folder + "/outside";
+    const std::vector<Case> cases = {
+        {"relative path leaving the folder", "H1", "Up", "../../outside/x"},
+        {"hidden climb", "H2", "Climb", "Samples/../../../outside/y"},
+        {"absolute path elsewhere", "H3", "Abs", outside + "/abs"},
+        {"pack of two components", "a/b", "Slash", ""},
+        {"pack that climbs", "..", "Dots", ""},
+        {"pack with a backslash", "a\\b", "Back", ""},
+        {"preset name that climbs", "H4", "../../outside/p", ""},
+        {"pack the name check refuses", "H5 ", "Space", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string zip = fixture.folder + "/hostile.zip";
+        std::vector<std::pair<std::string, std::string>> files;
+        if (!c.attached.empty())
+            files.emplace_back(c.attached, "payload");
+        fs::remove(zip);
+        WriteZip(zip, {{"Orvella/User/Good/Fine", PresetEntry(Preset("Good", "Fine"), {}, fixture.folder)},
+                       {"Orvella/User/x/entry", PresetEntry(Preset(c.pack, c.name), files, fixture.folder)}});
+        testsupport::LogLinesCapture log({"preset"});
+        std::vector<PresetData> imported;
+        std::vector<PresetDataId> refused;
+        EXPECT_FALSE(fixture.manager.Import(zip, imported, refused));
+        ASSERT_EQ(refused.size(), 1u);
+        EXPECT_EQ(refused.front().name, c.name);
+        ASSERT_EQ(imported.size(), 1u);
+        EXPECT_EQ(imported.front().id.name, "Fine");
+        if (log.Active())
+        {
+            EXPECT_FALSE(log.LinesWith("preset \"" + c.name + "\"").empty());
+        }
+        EXPECT_FALSE(fs::exists(outside));
+    }
+    // Only the good presets (one bank per run, the next free name each time), the database
+    // and nothing else below the presets folder; nothing beside it.
+    std::vector<std::string> expected = {"Orvella/User/Good/Fine"};
+    for (std::size_t n = 1; n < cases.size(); ++n)
+        expected.push_back("Orvella/User/Good_" + std::to_string(n) + "/Fine");
+    expected.push_back("db.db3");
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> found = FilesBelow(fixture.presets);
+    found.erase(std::remove_if(found.begin(), found.end(),
+                               [](const std::string& f) { return f.rfind("db.db3", 0) == 0 && f != "db.db3"; }),
+                found.end());
+    EXPECT_EQ(found, expected);
+    EXPECT_TRUE(FilesBelow(fixture.pictures).empty());
+    std::vector<std::string> beside;
+    for (const std::string& file : FilesBelow(fixture.folder))
+        if (file.rfind("presets/", 0) != 0)
+            beside.push_back(file);
+    EXPECT_EQ(beside, (std::vector<std::string>{"attached0", "hostile.zip"}));
+}
+
+TEST(PresetImport, AnAbsolutePathInsideAnAcceptedFolderIsWrittenThere)
+{
+    ImportFixture fixture("import-inside");
+    const std::string zip = fixture.folder + "/inside.zip";
+    WriteZip(zip,
+             {{"e", PresetEntry(Preset("In", "Side"), {{fixture.presets + "/Samples/in.wav", "in"}}, fixture.folder)}});
+    std::vector<PresetData> imported;
+    std::vector<PresetDataId> refused;
+    EXPECT_TRUE(fixture.manager.Import(zip, imported, refused));
+    EXPECT_EQ(ReadFileBytes(fixture.presets + "/Samples/in.wav"), "in");
+}
+
+TEST(PresetImport, WhatIsNoArchiveImportsNothing)
+{
+    ImportFixture fixture("import-none");
+    testsupport::LogLinesCapture log({"preset"});
+    std::vector<PresetData> imported;
+    std::vector<PresetDataId> refused;
+    EXPECT_FALSE(fixture.manager.Import(fixture.folder, imported, refused));
+    if (log.Active())
+    {
+        EXPECT_FALSE(log.LinesWith("can only import regular files :").empty());
+    }
+    WriteFileBytes(fixture.folder + "/junk.zip", std::string("PK\x03\x04", 4) + "garbage");
+    EXPECT_FALSE(fixture.manager.Import(fixture.folder + "/junk.zip", imported, refused));
+    EXPECT_TRUE(imported.empty());
+}
