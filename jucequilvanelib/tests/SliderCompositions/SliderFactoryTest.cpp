@@ -7,6 +7,7 @@
 #include "BareXServer.h"
 
 #include "../Images/ImagesTestSupport.h"
+#include "KnobAndStripFixture.h"
 #include "SliderFixture.h"
 
 #include "widgets/sliders/SliderCreation.h"
@@ -37,6 +38,8 @@
 namespace
 {
 using namespace slidertest;
+using knobstest::DataModelBuilder;
+using knobstest::kFeatureParams;
 
 /** The type names that have compositions (the plain one excluded). */
 std::vector<std::string> BuiltTypeNames()
@@ -53,56 +56,6 @@ std::vector<std::string> ViewNames()
     return {lib::GetSliderViewNames(), lib::GetSliderViewNames() + lib::kSliderViewCount};
 }
 
-/** The parameter declarations every feature finds what it needs in. */
-constexpr const char* kParamChildren = R"(<multiple_params param="Volume" title=""/>
-    <multiple_params param="Pan" title="secondary"/>
-    <multiple_params param="Gain" title="mod-amount"/>
-    <multiple_params param="Five" title="feedback"/>
-    <multiple_params param="Steps" title="constrain-upper"/>
-    <multiple_params param="One" title="constrain-lower"/>
-    <multiple_params param="Region" title="highlighted-region"/>
-    <multiple_params param="One" title="mouse-down-param"/>
-    <multiple_params param="Pan" title="sum-base"/>
-    <multiple_params param="Gain" title="sum-offset"/>
-    <multiple_params param="Steps" title="sum-result"/>
-    <multiple_params param="One" title="Switch"/>
-    <zone val="0.5" size="0.2"/>)";
-
-constexpr unsigned kRegion = 70;
-
-/** A data parameter of 8 bytes (a highlighted region). */
-class RegionController : public FakeController
-{
-public:
-    using FakeController::FakeController;
-    bool IsData() const override { return true; }
-    int GetDataSize() const override { return 8; }
-    std::string GetDataAsString() const override { return std::string(8, '\0'); }
-};
-
-/** The sliders' model with the data parameter "Region" besides. */
-class RegionBuilder : public ModelBuilder
-{
-public:
-    using ModelBuilder::ModelBuilder;
-    std::unique_ptr<ui::IParameterController> CreateParameterController(unsigned paramId, int flags,
-                                                                        void* context) override
-    {
-        if (paramId == kRegion)
-            return std::make_unique<RegionController>(paramId, mCalls);
-        return ModelBuilder::CreateParameterController(paramId, flags, context);
-    }
-    unsigned GetParamIdFromName(const std::string& context, const std::string& name, bool& found) override
-    {
-        if (name == "Region")
-        {
-            found = true;
-            return kRegion;
-        }
-        return ModelBuilder::GetParamIdFromName(context, name, found);
-    }
-};
-
 class SliderFactoryTest : public SliderFixture
 {
 protected:
@@ -113,7 +66,7 @@ protected:
         const std::string path = folder + "/gui.xml";
         std::ofstream(path) << "<rootnode><components w=\"400\" h=\"300\">" << components << "</components></rootnode>";
         mModel.reset();
-        mModel = std::make_unique<RegionBuilder>(&mPresets, &mMidi, mRoot.get(), mCalls);
+        mModel = std::make_unique<DataModelBuilder>(&mPresets, &mMidi, mRoot.get(), mCalls);
         return BuildFile(path);
     }
 
@@ -152,7 +105,7 @@ protected:
             text += " view=\"" + view + "\"";
         if (!type.empty())
             text += " type=\"" + type + "\"";
-        return text + ViewAttributes(view) + ">" + kParamChildren + "</" + element + ">";
+        return text + ViewAttributes(view) + ">" + kFeatureParams + "</" + element + ">";
     }
 };
 
@@ -351,7 +304,7 @@ TEST_F(SliderFactoryTest, ASoftBarWithBothAnInnerAndAMarginWidthIsRefused)
     {
         const std::string element =
             std::string(R"(<softbar title="B" param="Volume" inner-width="3" margin-width="2" fader-size="8")") +
-            " type=\"" + type + "\">" + kParamChildren + "</softbar>";
+            " type=\"" + type + "\">" + kFeatureParams + "</softbar>";
         EXPECT_FALSE(BuildText(element)) << type;
         EXPECT_NE(mModel->GetBuildError().find("Can't have both inner-width and margin-width for slider B"),
                   std::string::npos)
