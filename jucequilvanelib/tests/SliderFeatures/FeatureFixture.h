@@ -226,6 +226,28 @@ public:
     std::vector<DataController*> mData;
 };
 
+/** A mouse event at (x, y) of the slider that remembers where the press was. */
+inline juce::MouseEvent DragEvent(juce::Component& slider, juce::Point<float> at, juce::Point<float> down,
+                                  juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+{
+    const juce::Time now = juce::Time::getCurrentTime();
+    return {juce::Desktop::getInstance().getMainMouseSource(),
+            at,
+            mods,
+            juce::MouseInputSource::defaultPressure,
+            juce::MouseInputSource::defaultOrientation,
+            juce::MouseInputSource::defaultRotation,
+            juce::MouseInputSource::defaultTiltX,
+            juce::MouseInputSource::defaultTiltY,
+            &slider,
+            &slider,
+            now,
+            down,
+            now,
+            1,
+            at != down};
+}
+
 class FeatureFixture : public SliderFixture
 {
 protected:
@@ -294,22 +316,7 @@ protected:
     static juce::MouseEvent EventAt(juce::Component& slider, juce::Point<float> at,
                                     juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
     {
-        const juce::Time now = juce::Time::getCurrentTime();
-        return {juce::Desktop::getInstance().getMainMouseSource(),
-                at,
-                mods,
-                juce::MouseInputSource::defaultPressure,
-                juce::MouseInputSource::defaultOrientation,
-                juce::MouseInputSource::defaultRotation,
-                juce::MouseInputSource::defaultTiltX,
-                juce::MouseInputSource::defaultTiltY,
-                &slider,
-                &slider,
-                now,
-                at,
-                now,
-                1,
-                false};
+        return DragEvent(slider, at, at, mods);
     }
 
     /** The pointer at a point of the window with modifier keys (buttons included). */

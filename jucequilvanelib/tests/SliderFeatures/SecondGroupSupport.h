@@ -41,28 +41,6 @@ inline void ExpectRefused(const std::function<void()>& make, const std::string& 
     }
 }
 
-/** A mouse event at (x, y) of the slider that remembers where the press was. */
-inline juce::MouseEvent DragEvent(juce::Component& slider, juce::Point<float> at, juce::Point<float> down,
-                                  juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
-{
-    const juce::Time now = juce::Time::getCurrentTime();
-    return {juce::Desktop::getInstance().getMainMouseSource(),
-            at,
-            mods,
-            juce::MouseInputSource::defaultPressure,
-            juce::MouseInputSource::defaultOrientation,
-            juce::MouseInputSource::defaultRotation,
-            juce::MouseInputSource::defaultTiltX,
-            juce::MouseInputSource::defaultTiltY,
-            &slider,
-            &slider,
-            now,
-            down,
-            now,
-            1,
-            at != down};
-}
-
 /** Two floats as the 8 bytes of a region. */
 inline std::string RegionBytes(float start, float end)
 {
