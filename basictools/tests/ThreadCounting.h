@@ -92,6 +92,21 @@ inline std::size_t CountNamed(const std::string& name)
     return count;
 }
 
+/** How many threads carry this name once that count is `expected`, or after
+    about 5 s. A joined thread can stay listed for a moment after its join
+    returns (the kernel wakes the joiner before it unlists the thread), so a
+    count taken right after stopping threads waits for them to leave. */
+inline std::size_t CountNamedWhenAt(const std::string& name, std::size_t expected)
+{
+    std::size_t count = CountNamed(name);
+    for (int attempt = 0; attempt < 500 && count != expected; ++attempt)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        count = CountNamed(name);
+    }
+    return count;
+}
+
 /** The scheduler state letter of a thread ('R' running, 'S' sleeping, ...). */
 inline char State(pid_t tid)
 {

@@ -605,6 +605,6 @@ TEST(ConvolutionReverbEngine, StoppingTheWorkersEndsEveryThreadOfTheModule)
                threads::CountNamed("ConvoEngine") == engineWorkers + 1;
     }));
     reverb.Terminate();
-    EXPECT_EQ(resourceWorkers, threads::CountNamed("Resource worker"));
-    EXPECT_EQ(engineWorkers, threads::CountNamed("ConvoEngine"));
+    EXPECT_EQ(resourceWorkers, threads::CountNamedWhenAt("Resource worker", resourceWorkers));
+    EXPECT_EQ(engineWorkers, threads::CountNamedWhenAt("ConvoEngine", engineWorkers));
 }
