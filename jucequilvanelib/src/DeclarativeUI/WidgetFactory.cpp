@@ -91,6 +91,12 @@ void RegisterAllWidgets(WidgetRegistry& registry)
     RegisterBasicControlWidgets(registry);
     RegisterFrameAndLayoutWidgets(registry);
     RegisterPresetWidgets(registry);
+    RegisterBrowserListWidgets(registry);
+    RegisterBrowserInfoWidgets(registry);
+    RegisterFilterGridWidgets(registry);
+    RegisterSearchBarWidgets(registry);
+    RegisterPresetToolbarWidgets(registry);
+    RegisterMultiLoaderWidgets(registry);
     // Each widget library adds its registration function here.
 }
 

@@ -149,4 +149,19 @@ void RegisterBasicControlWidgets(DeclarativeUI::WidgetRegistry& registry);
 void RegisterFrameAndLayoutWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** The preset loader of the preset folder ("presetloader"); defined there. */
 void RegisterPresetWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** The preset browser's result list and its header, the browser panel
+    ("presetbrowser", "presetbrowserresultlist", ...); PresetBrowser/gui. */
+void RegisterBrowserListWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** The preset info viewer, the save popup and the browser's comboboxes
+    ("preset-viewer", "preset-save-popup", ...); PresetBrowser/gui. */
+void RegisterBrowserInfoWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** The browser's filter grids, their variants and the active-filter strip;
+    PresetBrowser/gui. */
+void RegisterFilterGridWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** The search bars and the search-result dialog; PresetBrowser/gui. */
+void RegisterSearchBarWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** The preset toolbars ("browser_toolbar_preset", ...); PresetBrowser/gui. */
+void RegisterPresetToolbarWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** The multi-preset loader and the preset drop target; PresetBrowser/gui. */
+void RegisterMultiLoaderWidgets(DeclarativeUI::WidgetRegistry& registry);
 } // namespace Quilvane::JuceQuilvaneLib

@@ -1,0 +1,8 @@
+#include "DeclarativeUI/WidgetFactory.h"
+
+namespace Quilvane::JuceQuilvaneLib
+{
+void RegisterPresetToolbarWidgets(DeclarativeUI::WidgetRegistry& /*registry*/)
+{
+}
+} // namespace Quilvane::JuceQuilvaneLib
