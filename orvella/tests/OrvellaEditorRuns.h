@@ -1,0 +1,277 @@
+// The product's editor as a host opens it from the installed bundle: the
+// installed GUI's elements by title and parameter, editor runs on a virtual X
+// server of their own, and renders of a held note with parameters set.
+#pragma once
+
+#include "../../tools/vst3host/tests/EditorRuns.h"
+#include "../../basictools/tests/ScratchFolder.h"
+
+#include <rapidxml/rapidxml.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace editorpages
+{
+
+using testsupport::HostFields;
+using testsupport::HostRecords;
+using testsupport::Png;
+using testsupport::ReadPng;
+using testsupport::ShellQuote;
+using testsupport::Succeeded;
+
+const std::string kHost = ORVELLA_VST3HOST;
+const std::string kBundle = ORVELLA_BUNDLE;
+const std::string kResources = kBundle + "/Contents/Resources";
+
+/** The page tabs, in order. */
+const std::vector<std::string> kPages = {"Mix",       "Parts",        "Layer A",   "Layer B", "Modulation",
+                                         "Functions", "Arp / Chords", "Master FX", "Global"};
+/** A chosen tab's colour. */
+const uint32_t kTabOn = 0x5C7FA3u;
+
+struct Rect
+{
+    int x = 0, y = 0, w = 0, h = 0;
+    int CentreX() const { return x + w / 2; }
+    int CentreY() const { return y + h / 2; }
+};
+
+/** The installed GUI: each element's place in the editor, by title and by
+    the parameter it is bound to. */
+class InstalledGui
+{
+public:
+    InstalledGui()
+    {
+        mText = testsupport::ReadFileBytes(kResources + "/gui_xml/Orvella_main.xml");
+        mDocument.parse<0>(mText.data());
+        rapidxml::xml_node<>* components = mDocument.first_node("rootnode")->first_node("components");
+        Walk(components, 0, 0, nullptr);
+    }
+
+    struct Element
+    {
+        std::string tag;
+        std::string title;
+        Rect rect;
+        const Element* parent = nullptr;
+    };
+
+    const Element* ByTitle(const std::string& title) const
+    {
+        const auto found = mByTitle.find(title);
+        return found == mByTitle.end() ? nullptr : &mElements[found->second];
+    }
+    const Element* ByParam(const std::string& param) const
+    {
+        const auto found = mByParam.find(param);
+        return found == mByParam.end() ? nullptr : &mElements[found->second];
+    }
+    /** The first control element below the titled one (in document order). */
+    const Element* FirstUnder(const std::string& title, const std::string& tag, std::string& param) const
+    {
+        const Element* top = ByTitle(title);
+        for (std::size_t i = 0; i < mElements.size(); ++i)
+        {
+            if (mElements[i].tag != tag)
+                continue;
+            for (const Element* up = mElements[i].parent; up != nullptr; up = up->parent)
+                if (up == top)
+                {
+                    param = mParams.at(i);
+                    return &mElements[i];
+                }
+        }
+        return nullptr;
+    }
+    /** Every parameter named by an element ("param" or a parameter declaration). */
+    const std::set<std::string>& BoundParams() const { return mBound; }
+
+private:
+    void Walk(rapidxml::xml_node<>* node, int x, int y, const Element* parent)
+    {
+        for (rapidxml::xml_node<>* child = node->first_node(); child != nullptr; child = child->next_sibling())
+        {
+            const std::string tag = child->name();
+            const auto number = [&](const char* name) {
+                const auto* attribute = child->first_attribute(name);
+                return attribute != nullptr ? std::atoi(attribute->value()) : 0;
+            };
+            const auto* title = child->first_attribute("title");
+            if (const auto* param = child->first_attribute("param"))
+                mBound.insert(param->value());
+            if (tag == "multiple_params")
+                continue;
+            Element element{tag,
+                            title != nullptr ? title->value() : "",
+                            {x + number("x"), y + number("y"), number("w"), number("h")},
+                            parent};
+            // The organiser shows each part's panel in its place (the part
+            // order starts as the identity: A1, A2, B1, B2).
+            if (parent != nullptr && parent->tag == "layer-parts-organizer" && tag == "smartcomponent")
+            {
+                static const std::pair<const char*, const char*> places[] = {
+                    {" MultiSample 1", " A1"}, {" MultiSample 2", " A2"}, {" Synth 1", " B1"}, {" Synth 2", " B2"}};
+                for (const auto& [part, place] : places)
+                    if (element.title == parent->title + part)
+                        if (const Element* holder = ByTitle(parent->title + place + " Placeholder"))
+                            element.rect = {holder->rect.x, holder->rect.y, holder->rect.w, holder->rect.h};
+            }
+            mElements.push_back(element);
+            const std::size_t index = mElements.size() - 1;
+            if (!element.title.empty())
+                mByTitle.emplace(element.title, index);
+            const auto* param = child->first_attribute("param");
+            mParams[index] = param != nullptr ? param->value() : "";
+            if (param != nullptr)
+                mByParam.emplace(param->value(), index);
+            // The vector has room for every element: parents stay in place.
+            Walk(child, element.rect.x, element.rect.y, &mElements[index]);
+        }
+    }
+
+    std::string mText;
+    rapidxml::xml_document<> mDocument;
+    std::vector<Element> mElements = [] {
+        std::vector<Element> elements;
+        elements.reserve(40000);
+        return elements;
+    }();
+    std::map<std::string, std::size_t> mByTitle;
+    std::map<std::string, std::size_t> mByParam;
+    std::map<std::size_t, std::string> mParams;
+    std::set<std::string> mBound;
+};
+
+inline const InstalledGui& Gui()
+{
+    static const InstalledGui gui;
+    return gui;
+}
+
+/** The host parameters of the installed contents, by name. */
+inline std::vector<std::string> HostParameterNames()
+{
+    std::string text = testsupport::ReadFileBytes(kResources + "/Orvella.xml");
+    rapidxml::xml_document<> document;
+    document.parse<0>(text.data());
+    std::vector<std::string> names;
+    for (auto* param = document.first_node("rootnode")->first_node("vst")->first_node("param"); param != nullptr;
+         param = param->next_sibling("param"))
+        names.push_back(param->first_attribute("name")->value());
+    return names;
+}
+
+inline std::string Click(const Rect& rect)
+{
+    return " --drag " + std::to_string(rect.CentreX()) + "," + std::to_string(rect.CentreY()) + "," +
+           std::to_string(rect.CentreX()) + "," + std::to_string(rect.CentreY());
+}
+
+/** A drag along a bar (left to right) or up a fader. */
+inline std::string Move(const InstalledGui::Element& control)
+{
+    const Rect& r = control.rect;
+    if (control.tag == "fader" || r.h > r.w)
+        return " --drag " + std::to_string(r.CentreX()) + "," + std::to_string(r.y + r.h - 5) + "," +
+               std::to_string(r.CentreX()) + "," + std::to_string(r.y + r.h / 4);
+    // A bar: to its top, then three quarters of the way back (a bar at its
+    // top already moves on the way back).
+    if (control.tag == "knob")
+        return " --drag " + std::to_string(r.x + 2) + "," + std::to_string(r.CentreY()) + "," +
+               std::to_string(r.x + r.w - 3) + "," + std::to_string(r.CentreY()) + " --drag " +
+               std::to_string(r.x + r.w - 3) + "," + std::to_string(r.CentreY()) + "," + std::to_string(r.x + r.w / 4) +
+               "," + std::to_string(r.CentreY());
+    return Click(r);
+}
+
+/** The clicks that show the control: its page's tab, then the sub-page
+    buttons of the groups around it. */
+inline std::string Reach(const InstalledGui::Element& control, int page)
+{
+    // A click on the empty corner after the tab's: a page that has just
+    // been shown takes its first click a moment later.
+    std::string clicks = Click(Gui().ByTitle("Main Tab " + std::to_string(page + 1))->rect) + " --drag 5,630,5,630";
+    std::vector<std::string> inner;
+    static const std::regex numbered("(.*) Page ([0-9]+)");
+    for (const InstalledGui::Element* up = control.parent; up != nullptr; up = up->parent)
+    {
+        std::smatch match;
+        // The first sub-page shows by itself (and a click on its chosen tab
+        // would turn the tab off).
+        if (std::regex_match(up->title, match, numbered) && match[2].str() != "1")
+            if (const InstalledGui::Element* tab = Gui().ByTitle(match[1].str() + " Pages Tab " + match[2].str()))
+                inner.insert(inner.begin(), Click(tab->rect));
+    }
+    for (const std::string& click : inner)
+        clicks += click;
+    return clicks;
+}
+
+class OrvellaEditorPages : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("LP_NUM_THREADS", "0", 1);
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+        const char* options = std::getenv("ASAN_OPTIONS");
+        std::string asan = options != nullptr ? options : "";
+        setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "leak_check_at_exit=0").c_str(), 1);
+    }
+
+    struct Run
+    {
+        testsupport::HostRun run;
+        Png png;
+        std::string pngFile;
+    };
+
+    static Run Editor(const std::string& name, const std::string& options)
+    {
+        Run r;
+        r.pngFile = testsupport::FreshScratchFolder(name) + "/page.png";
+        // A first click on an empty corner lets the editor finish the turns
+        // of the message loop that follow its first frame: a click on a tab
+        // that comes before them may be lost.
+        r.run = testsupport::RunEditor(kHost, kBundle,
+                                       "--wait 0.5 --png " + ShellQuote(r.pngFile) + " --drag 5,630,5,630" + options,
+                                       name + "-home");
+        r.png = ReadPng(r.pngFile);
+        return r;
+    }
+
+    /** The last value of each parameter the editor edited, as id=value. */
+    static std::map<std::string, std::string> Edited(const std::string& out)
+    {
+        std::map<std::string, std::string> values;
+        for (const HostFields& gesture : HostRecords(out, "gesture"))
+            if (gesture.at("kind") == "perform")
+                values[gesture.at("param")] = gesture.at("value");
+        return values;
+    }
+
+    /** The bytes of a render of a held note with the parameters set. */
+    static std::string Render(const std::string& name, const std::map<std::string, std::string>& params)
+    {
+        const std::string wav = testsupport::FreshScratchFolder(name) + "/out.wav";
+        std::string arguments =
+            "render " + ShellQuote(kBundle) + " --rate 48000 --seconds 1 --note 0:60:100:0.8 --out " + ShellQuote(wav);
+        for (const auto& [id, value] : params)
+            arguments += " --param " + id + "=" + value;
+        const testsupport::HostRun run = testsupport::RunHostInFreshHome(kHost, arguments, name + "-home");
+        EXPECT_TRUE(Succeeded(run)) << run.errors;
+        return testsupport::ReadFileBytes(wav);
+    }
+};
+
+} // namespace editorpages
