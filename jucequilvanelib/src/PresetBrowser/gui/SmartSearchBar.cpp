@@ -19,6 +19,8 @@ SmartSearchBar::SmartSearchBar(const std::string& name, const STextBoxAttribute&
     RegisterSignal("SearchChanged", e_void_void, mSearchChanged.get());
     RegisterSignal("SearchChangedString", e_void_string, mSearchChangedString.get());
     RegisterSignal("IsEmpty", e_void_int, mIsEmpty.get());
+    // A search is plain text: the data type of the box does not apply.
+    mDataType = String;
     mEditor.addKeyListener(this);
     // Whatever the box's own data type or maximum length said, a search takes names only.
     SetInputRestriction(kNameMaxLength, kNameCharacters);
