@@ -292,6 +292,8 @@ void SearchResultDialog::PlaceChip(std::unique_ptr<SearchResultComponent> chip, 
     }
     else if (zone->getWidth() <= 0)
         return;
+    chip->setBounds(0, 0, w, kChipHeight);
+    // The flex zone takes the chip's size as it is when its values are first asked for.
     if (auto* flex = dynamic_cast<DeclarativeUI::Flex*>(zone))
     {
         DeclarativeUI::FlexChildValues& values = flex->GetChildValues(*chip);
@@ -300,7 +302,6 @@ void SearchResultDialog::PlaceChip(std::unique_ptr<SearchResultComponent> chip, 
         values.mMaxHeight = kChipHeight;
         values.mMinWidth = w;
     }
-    chip->setBounds(0, 0, w, kChipHeight);
     chip->setVisible(true);
     zone->addChildComponent(chip.get());
     zone->AddChildEntry(chip.get());
