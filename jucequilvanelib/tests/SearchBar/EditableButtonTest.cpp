@@ -84,6 +84,18 @@ TEST_F(EditableButtonTest, TheEditorTakesNameCharactersOnly)
     EXPECT_EQ(button.GetText().size(), 32u);
 }
 
+TEST_F(EditableButtonTest, WithTheTextDisplayKeptOffAnEndedEditLeavesTheLabelEmpty)
+{
+    EditableButton& button = BuildButton("editable=\"1\" respect-text-display=\"1\" text-display=\"0\"");
+    ShowInWindow();
+    ASSERT_FALSE(button.GetDrawable().IsTextDisplayed());
+    OpenAndType(button, "Typed");
+    EXPECT_FALSE(button.GetDrawable().IsTextDisplayed()) << "the style's setting is kept while editing";
+    Key(juce::KeyPress::escapeKey);
+    ASSERT_TRUE(PumpUntil([&button] { return !button.IsEditing(); }));
+    EXPECT_EQ(button.GetText(), "");
+}
+
 TEST_F(EditableButtonTest, AButtonThatIsNotEditableOnlyToggles)
 {
     EditableButton& button = BuildButton("");

@@ -184,6 +184,32 @@ TEST_F(SearchSuggestionsTest, TypingShowsAtMostTheLimitsOfMatchingNamesAfterTheP
     EXPECT_EQ(mDialog->getHeight(), 50);
 }
 
+TEST_F(SearchSuggestionsTest, ChipsThatDoNotFitTheirZoneAreLeftOut)
+{
+    Build();
+    // At 100 pixels each zone keeps its first chip, however wide, and no other.
+    mDialog->ShowResults("pad", 0, 50, 100);
+    ASSERT_TRUE(mDialog->IsShown());
+    EXPECT_EQ(mDialog->getWidth(), 100);
+    std::map<Category, std::size_t> counts;
+    for (const SearchResultComponent* chip : mDialog->GetChips())
+        ++counts[chip->GetFilter().category];
+    EXPECT_EQ(counts, (std::map<Category, std::size_t>{
+                          {Category::Type, 1}, {Category::Subtype, 1}, {Category::Style, 1}, {Category::Bank, 1}}));
+    for (std::size_t i = 0; i < mDialog->GetChips().size(); ++i)
+        EXPECT_EQ(mDialog->GetChips()[i]->GetIndex(), i);
+    // A new layout (a resize) hides the dialog until the next search.
+    mDialog->setSize(300, mDialog->getHeight());
+    EXPECT_FALSE(mDialog->IsShown());
+    EXPECT_FALSE(mDialog->isVisible());
+    // A press in the bar with text in it shows the suggestions again.
+    mBar->SetTextBoxText("bells");
+    const juce::Point<int> inBar = mRoot->getLocalPoint(mBar, mBar->getLocalBounds().getCentre());
+    Click(inBar.toFloat());
+    EXPECT_TRUE(mDialog->IsShown());
+    EXPECT_EQ(Chips(), (std::map<Category, std::vector<std::string>>{{Category::Subtype, {"Bells"}}}));
+}
+
 TEST_F(SearchSuggestionsTest, HostileTextsFindOnlyLiteralMatches)
 {
     Build();

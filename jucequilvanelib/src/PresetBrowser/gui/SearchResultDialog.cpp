@@ -175,6 +175,7 @@ void SearchResultDialog::UpdateAfterChildrenLoading()
         throw std::runtime_error("SearchResultDialog not all mandatory Zones component have been found.");
     for (DeclarativeUI::SmartComponent* zone : mZones)
         zone->setWantsKeyboardFocus(false);
+    mRowHeight = mRows[0]->getHeight();
     setAlwaysOnTop(true);
 }
 
@@ -221,7 +222,9 @@ void SearchResultDialog::ShowResults(const std::string& text, int x, int y, int 
     RemoveChips();
     if (mRows[0] == nullptr)
         return;
-    mRowHeight = mRows[0]->getHeight();
+    // A layout at a smaller height may have squeezed the rows: the last real height stays.
+    if (mRows[0]->getHeight() > 0)
+        mRowHeight = mRows[0]->getHeight();
     const float scale = GetRenderScale();
     const int shownWidth = mResultWidth != 0 ? static_cast<int>(static_cast<float>(mResultWidth) * scale) : width;
     setBounds(x, y, shownWidth, mRowHeight * mVisibleSections);
@@ -365,6 +368,17 @@ void SearchResultDialog::LayoutChildren()
 {
     HideAndForget();
     DrawnSmartComponent::LayoutChildren();
+    // The rows and zones follow the dialog's width before chips are placed in them.
+    for (std::size_t i = 0; i < kSectionCount; ++i)
+        for (DeclarativeUI::SmartComponent* part : {mRows[i], mZones[i]})
+            if (part != nullptr)
+                part->LayoutChildren();
+}
+
+void SearchResultDialog::resized()
+{
+    DrawnSmartComponent::resized();
+    LayoutChildren();
 }
 
 void SearchResultDialog::focusGained(FocusChangeType /*cause*/)

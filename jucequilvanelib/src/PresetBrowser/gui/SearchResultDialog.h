@@ -128,6 +128,8 @@ public:
     void focusLost(FocusChangeType cause) override;
     /** A new layout hides the dialog until the next search. */
     void LayoutChildren() override;
+    /** A new size lays the dialog out again (and so hides it). */
+    void resized() override;
     void setVisible(bool visible) override;
 
 private:
