@@ -36,6 +36,11 @@ public:
         a.mEditable = true;
         return a;
     }
+    bool HandleKeyPress(const juce::KeyPress& key) override
+    {
+        mEvents.push_back({"key:" + std::to_string(key.getKeyCode()), NowMs()});
+        return SmartSearchBar::HandleKeyPress(key);
+    }
     void OnSearchRefreshed() override { mEvents.push_back({"refreshed", NowMs()}); }
     void OnSearchValidated() override { mEvents.push_back({"validated", NowMs()}); }
     std::vector<Event>& mEvents;
@@ -167,6 +172,16 @@ TEST_F(SmartSearchBarTest, ReturnValidatesOnceThePendingSearchIsAnnounced)
     EXPECT_LT(at("string:keys"), at("validated")) << "the search goes out before its validation";
     EXPECT_GE(Find("validated")->at - returnAt, 405 - kTimerJitterMs);
     EXPECT_EQ(std::count(whats.begin(), whats.end(), "validated"), 1);
+    // The editor passes Return on to the bar, which was offered it already: one press, one handling.
+    EXPECT_EQ(std::count(whats.begin(), whats.end(), "key:" + std::to_string(juce::KeyPress::returnKey)), 1);
+
+    // Escape in the editor announces the text again, changed or not.
+    bar.StartEditing();
+    mEvents.clear();
+    Key(juce::KeyPress::escapeKey);
+    ASSERT_TRUE(PumpUntil([this] { return Find("string:keys") != nullptr; }));
+    EXPECT_EQ(Whats(), (std::vector<std::string>{"key:" + std::to_string(juce::KeyPress::escapeKey), "empty:0",
+                                                 "refreshed", "changed", "string:keys"}));
     mRoot->removeChildComponent(&bar);
 }
 

@@ -88,10 +88,20 @@ void SmartSearchBar::EncodeText()
 
 bool SmartSearchBar::keyPressed(const juce::KeyPress& key, juce::Component* /*origin*/)
 {
-    return keyPressed(key);
+    const bool handled = HandleKeyPress(key);
+    mOfferedKey = handled ? std::nullopt : std::optional<juce::KeyPress>(key);
+    return handled;
 }
 
 bool SmartSearchBar::keyPressed(const juce::KeyPress& key)
+{
+    // The editor passes Return and Escape on to its parent, this bar, which has seen them.
+    const bool offered = mOfferedKey.has_value() && *mOfferedKey == key && mEditor.hasKeyboardFocus(true);
+    mOfferedKey.reset();
+    return offered ? false : HandleKeyPress(key);
+}
+
+bool SmartSearchBar::HandleKeyPress(const juce::KeyPress& key)
 {
     return TextBox::keyPressed(key);
 }

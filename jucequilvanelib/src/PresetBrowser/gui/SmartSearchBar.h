@@ -10,6 +10,7 @@
 #include "widgets/TextBox.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -39,9 +40,11 @@ public:
     /** Empties the box and announces the empty search after the delay (slot "ClearSearchBar"). */
     void ClearSearchBar();
 
-    /** Keys reaching the inner editor come here first and go to the bar's own keyPressed. */
+    /** Keys reaching the inner editor come here first, before the editor sees them. */
     bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
-    bool keyPressed(const juce::KeyPress& key) override;
+    /** A key the bar handles (HandleKeyPress); a key that the editor passed on after the bar
+        was offered it already is not handled twice. */
+    bool keyPressed(const juce::KeyPress& key) final;
     /** Timer 0: the refresh announcement; timer 1: the validation hook. */
     void timerCallback(int timerId) override;
     void LayoutChildren() override;
@@ -54,6 +57,8 @@ public:
     virtual void OnSearchValidated() {}
 
 protected:
+    /** What the bar does with a key: the smart component's handling. */
+    virtual bool HandleKeyPress(const juce::KeyPress& key);
     /** The committed text changed (or Escape put it back): restart the refresh timer and
         report whether the box is empty. Replaces the text box's listener notice. */
     void EncodeText() override;
@@ -63,6 +68,8 @@ protected:
     void RestartTimer(int timerId, int interval);
 
     int mRefreshDelay = kDefaultRefreshDelay;
+    /** The key the editor's listener offered the bar last, while the editor may pass it on. */
+    std::optional<juce::KeyPress> mOfferedKey;
     std::unique_ptr<DeclarativeUI::SignalOf<void()>> mSearchChanged;
     std::unique_ptr<DeclarativeUI::SignalOf<void(const std::string&)>> mSearchChangedString;
     std::unique_ptr<DeclarativeUI::SignalOf<void(int)>> mIsEmpty;

@@ -265,7 +265,7 @@ bool SmartSearchBarPresetBrowser::FocusChip(bool first)
     return true;
 }
 
-bool SmartSearchBarPresetBrowser::keyPressed(const juce::KeyPress& key)
+bool SmartSearchBarPresetBrowser::HandleKeyPress(const juce::KeyPress& key)
 {
     return GuardedKey("SmartSearchBarPresetBrowser::keyPressed", [&] { return HandleKey(key); });
 }
@@ -336,6 +336,6 @@ bool SmartSearchBarPresetBrowser::HandleCommonKey(const juce::KeyPress& key)
             return true;
         }
     }
-    return SmartSearchBar::keyPressed(key);
+    return SmartSearchBar::HandleKeyPress(key);
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -53,8 +53,6 @@ public:
     /** The spoken description of the box for its current text. */
     std::string GetAccessibleText() const;
 
-    using SmartSearchBar::keyPressed;
-    bool keyPressed(const juce::KeyPress& key) override;
     void mouseDown(const juce::MouseEvent& event) override;
     void focusGained(FocusChangeType cause) override;
     void focusLost(FocusChangeType cause) override;
@@ -65,6 +63,8 @@ public:
     void OnSearchValidated() override;
 
 protected:
+    /** The arrow keys between the text, the suggestions and the active-filter chips. */
+    bool HandleKeyPress(const juce::KeyPress& key) override;
     void EncodeText() override;
 
 private:
