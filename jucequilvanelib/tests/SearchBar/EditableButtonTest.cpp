@@ -53,6 +53,10 @@ TEST_F(EditableButtonTest, ReturnCommitsTheTypedName)
     Click({120.0f, 40.0f});
     ASSERT_TRUE(button.IsEditing());
     EXPECT_EQ(button.GetEditor()->GetEditor().getText(), "");
+    // Return in the empty editor commits the empty name.
+    Key(juce::KeyPress::returnKey);
+    ASSERT_TRUE(PumpUntil([&button] { return !button.IsEditing(); }));
+    EXPECT_EQ(button.GetText(), "");
 }
 
 TEST_F(EditableButtonTest, EscapeKeepsTheLabelAndFocusLossCommits)

@@ -61,6 +61,34 @@ public:
     qj::SmartFilledController& mModel;
 };
 
+/** The active-filter strip as the bar sees it: a component whose children are the chips. */
+class ChipStrip : public juce::Component, public qj::FilterView
+{
+public:
+    explicit ChipStrip(const std::vector<std::string>& names)
+    {
+        for (const std::string& name : names)
+        {
+            auto chip = std::make_unique<juce::Component>(juce::String(name));
+            chip->setWantsKeyboardFocus(true);
+            addAndMakeVisible(*chip);
+            mChips.push_back(std::move(chip));
+        }
+    }
+    void SetItems(const std::vector<std::string>&, bool, bool) override {}
+    std::vector<std::string> GetValues() const override
+    {
+        std::vector<std::string> names;
+        for (const auto& chip : mChips)
+            names.push_back(chip->getName().toStdString());
+        return names;
+    }
+    std::vector<std::string> GetSelectedValues() const override { return {}; }
+    bool IsValueSelected(const std::string&) const override { return false; }
+    bool IsValueDisabled(const std::string&) const override { return false; }
+    std::vector<std::unique_ptr<juce::Component>> mChips;
+};
+
 class SearchSuggestionsTest : public SearchBarFixture
 {
 protected:
@@ -357,6 +385,32 @@ TEST_F(SearchSuggestionsTest, ChipsOfActiveFiltersShowTheActiveColour)
     }
     EXPECT_TRUE(sawActive);
     mBrowser->mTypesFilter.RemoveView(&types);
+}
+
+TEST_F(SearchSuggestionsTest, ArrowsAtTheEdgesOfTheTextGoToTheActiveFilterChips)
+{
+    ChipStrip strip({"Pad", "Factory", "Pad"});
+    mBrowser->GetActiveFilters().mView = &strip;
+    Build();
+    strip.setBounds(0, 300, 300, 40);
+    mRoot->addAndMakeVisible(strip);
+    EXPECT_EQ(mBar->GetActiveFiltersText(), "Currently 2 Active filters : Factory, Pad, ");
+    mBar->StartEditing();
+    Type(mBar->GetEditor(), "abc");
+    // Before the last character Right leaves the text already.
+    mBar->GetEditor().setCaretPosition(2);
+    Key(juce::KeyPress::rightKey);
+    EXPECT_TRUE(strip.mChips.front()->hasKeyboardFocus(false));
+    mBar->StartEditing();
+    mBar->GetEditor().setCaretPosition(1);
+    Key(juce::KeyPress::rightKey);
+    EXPECT_TRUE(mBar->GetEditor().hasKeyboardFocus(true)) << "inside the text the caret moves";
+    EXPECT_EQ(mBar->GetEditor().getCaretPosition(), 2);
+    mBar->GetEditor().setCaretPosition(0);
+    Key(juce::KeyPress::leftKey);
+    EXPECT_TRUE(strip.mChips.back()->hasKeyboardFocus(false));
+    mRoot->removeChildComponent(&strip);
+    mBrowser->GetActiveFilters().mView = nullptr;
 }
 
 TEST_F(SearchSuggestionsTest, CreationNeedsTheControllerAndTheDialog)
