@@ -10,6 +10,7 @@
 
 #include "PresetBrowser/gui/SearchResultDialog.h"
 #include "PresetBrowser/gui/SmartSearchBarPresetBrowser.h"
+#include "widgets/TextBox.h"
 
 #include <boost/any.hpp>
 
@@ -411,6 +412,29 @@ TEST_F(SearchSuggestionsTest, ArrowsAtTheEdgesOfTheTextGoToTheActiveFilterChips)
     EXPECT_TRUE(strip.mChips.back()->hasKeyboardFocus(false));
     mRoot->removeChildComponent(&strip);
     mBrowser->GetActiveFilters().mView = nullptr;
+}
+
+TEST_F(SearchSuggestionsTest, TheDialogOutlivesASecondBarThatTookItOver)
+{
+    Build();
+    {
+        qj::TextBox::STextBoxAttribute attributes;
+        attributes.mEditable = true;
+        SmartSearchBarPresetBrowser second("Second", attributes, mRoot.get(), mBrowser.get());
+        second.setBounds(10, 500, 300, 40);
+        mRoot->addAndMakeVisible(second);
+        second.InitAfterAllGUILoaded(mBuilder->GetShared());
+        EXPECT_EQ(mDialog->GetSearchBar(), &second);
+        mDialog->ShowResults("pad", 0, 50, 600);
+        ASSERT_TRUE(mDialog->IsShown());
+    }
+    // The bar is gone: the dialog's keys and chips no longer reach it.
+    EXPECT_EQ(mDialog->GetSearchBar(), nullptr);
+    EXPECT_FALSE(mDialog->keyPressed(juce::KeyPress('a')));
+    SearchResultComponent* chip = mDialog->GetChips().front();
+    const juce::Point<int> centre = mRoot->getLocalPoint(chip, chip->getLocalBounds().getCentre());
+    Click(centre.toFloat());
+    EXPECT_TRUE(mBrowser->mTypesFilter.mSelection.empty());
 }
 
 TEST_F(SearchSuggestionsTest, CreationNeedsTheControllerAndTheDialog)

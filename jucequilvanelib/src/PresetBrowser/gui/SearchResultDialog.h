@@ -52,7 +52,8 @@ private:
 
     SearchFilters::Filter mFilter;
     std::size_t mIndex = 0;
-    SmartSearchBarPresetBrowser* mSearchBar = nullptr;
+    /** The bar and the dialog go with the component tree in either order. */
+    juce::Component::SafePointer<SmartSearchBarPresetBrowser> mSearchBar;
     std::optional<juce::Colour> mHoverColour;
 };
 
@@ -109,7 +110,7 @@ public:
     DeclarativeUI::SmartComponent* GetRow(std::size_t section) const { return mRows[section]; }
     DeclarativeUI::SmartComponent* GetZone(std::size_t section) const { return mZones[section]; }
     void SetSearchBar(SmartSearchBarPresetBrowser* bar) { mSearchBar = bar; }
-    SmartSearchBarPresetBrowser* GetSearchBar() const { return mSearchBar; }
+    SmartSearchBarPresetBrowser* GetSearchBar() const { return mSearchBar.getComponent(); }
     PresetBrowserController* GetController() const { return mController; }
     void SetQueryBuilder(QueryBuilder builder) { mQueryBuilder = std::move(builder); }
     juce::Colour GetItemBackgroundColour() const { return mItemBackgroundColour; }
@@ -147,7 +148,7 @@ private:
 
     bool mShown = false;
     PresetBrowserController* mController;
-    SmartSearchBarPresetBrowser* mSearchBar = nullptr;
+    juce::Component::SafePointer<SmartSearchBarPresetBrowser> mSearchBar;
     std::array<DeclarativeUI::SmartComponent*, kSectionCount> mRows{};
     std::array<DeclarativeUI::SmartComponent*, kSectionCount> mZones{};
     std::vector<SearchResultComponent*> mChips;

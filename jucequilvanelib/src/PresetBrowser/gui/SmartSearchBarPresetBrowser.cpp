@@ -80,7 +80,12 @@ void SmartSearchBarPresetBrowser::InitAfterAllGUILoaded(DeclarativeUI::SShared& 
     if (mController != nullptr)
         mActiveFilters = mController->GetActiveFilters().mView;
     if (mReference != nullptr)
-        mReference->addChildComponent(mDialog);
+    {
+        // The bar places the dialog from now on: its first parent's layout no longer does.
+        if (auto* parent = dynamic_cast<DeclarativeUI::SmartComponent*>(dialog->getParentComponent()))
+            parent->ForgetChildEntry(dialog);
+        mReference->addChildComponent(dialog);
+    }
     mDialog->SetSearchBar(this);
     LayoutChildren();
 }

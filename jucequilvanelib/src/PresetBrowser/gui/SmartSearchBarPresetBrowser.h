@@ -7,6 +7,7 @@
 // the chips of the active-filter strip. Works only with a browser controller.
 // Message thread only.
 
+#include "PresetBrowser/gui/SearchResultDialog.h"
 #include "PresetBrowser/gui/SmartSearchBar.h"
 
 #include <memory>
@@ -45,7 +46,7 @@ public:
     /** The first row of the browser's preset result list takes the focus, when there is one. */
     void FocusFirstResultRow();
 
-    SearchResultDialog* GetDialog() const { return mDialog; }
+    SearchResultDialog* GetDialog() const { return mDialog.getComponent(); }
     FilterView* GetActiveFilterList() const { return mActiveFilters; }
     PresetBrowserController* GetController() const { return mController; }
     /** "Currently ..." : what the active-filter strip holds, for screen readers. */
@@ -80,7 +81,7 @@ private:
     std::unique_ptr<DeclarativeUI::SignalOf<void(int)>> mFilterValidated;
     std::unique_ptr<DeclarativeUI::SignalOf<void()>> mDeleteKeyPressed;
     juce::Component* mReference;
-    SearchResultDialog* mDialog = nullptr;
+    juce::Component::SafePointer<SearchResultDialog> mDialog;
     FilterView* mActiveFilters = nullptr;
     PresetBrowserController* mController;
 };
