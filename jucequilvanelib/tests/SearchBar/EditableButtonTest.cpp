@@ -136,6 +136,31 @@ TEST_F(EditableButtonTest, ALongLabelIsShownShortenedAndKeptWhole)
     }
 }
 
+TEST_F(EditableButtonTest, TheButtonAndItsDeleteButtonHoverAsOne)
+{
+    EditableButton& button = BuildButton("");
+    auto remove = std::make_unique<qj::Button>("Delete", false);
+    remove->SetBackgroundColour(juce::Colour(0xFF800000u));
+    button.SetDeleteButton(std::move(remove));
+    ShowInWindow();
+    const auto move = [this](juce::Point<float> position) {
+        mTime += 20;
+        mRoot->getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, position, {},
+                                           juce::MouseInputSource::defaultPressure,
+                                           juce::MouseInputSource::defaultOrientation, mTime);
+        Pump(30);
+    };
+    // (The look itself follows the system pointer, which injected events do not move.)
+    move({60.0f, 40.0f});
+    EXPECT_TRUE(button.IsOverGroup());
+    const juce::Point<int> onDelete =
+        mRoot->getLocalPoint(button.GetDeleteButton(), button.GetDeleteButton()->getLocalBounds().getCentre());
+    move(onDelete.toFloat());
+    EXPECT_TRUE(button.IsOverGroup()) << "onto the delete button is no exit";
+    move({600.0f, 500.0f});
+    EXPECT_FALSE(button.IsOverGroup());
+}
+
 TEST_F(EditableButtonTest, TheDeleteButtonSitsAtTheRightEdge)
 {
     EditableButton button("Item", false);
