@@ -197,7 +197,8 @@ void EditableButton::textEditorEscapeKeyPressed(juce::TextEditor& editor)
 void EditableButton::mouseUp(const juce::MouseEvent& event)
 {
     Button::mouseUp(event);
-    if (!mEditable || !isEnabled())
+    // A press dragged off the button is no click.
+    if (!mEditable || !isEnabled() || !getLocalBounds().contains(event.getPosition()))
         return;
     OpenEditor();
 }
