@@ -267,6 +267,9 @@ TEST_F(SearchSuggestionsTest, HostileTextsFindOnlyLiteralMatches)
 TEST_F(SearchSuggestionsTest, ReturnOnAChipMakesItAFilterAndEmptiesTheBox)
 {
     Build();
+    BoundView types(mBrowser->mTypesFilter);
+    mBrowser->mTypesFilter.AddView(&types);
+    mBrowser->GetActiveFilters().mOwner = mBrowser.get();
     TypeAndWait("pad");
     mEvents.clear();
     Key(juce::KeyPress::downKey);
@@ -278,6 +281,9 @@ TEST_F(SearchSuggestionsTest, ReturnOnAChipMakesItAFilterAndEmptiesTheBox)
     const std::string type = chip->GetText();
     Key(juce::KeyPress::returnKey);
     EXPECT_EQ(mBrowser->mTypesFilter.mSelection, std::set<std::string>{type});
+    ASSERT_EQ(mBrowser->GetActiveFilters().mFilters.size(), 1u);
+    EXPECT_EQ(mBrowser->GetActiveFilters().mFilters.front().category, Category::Type);
+    EXPECT_EQ(mBrowser->GetActiveFilters().mFilters.front().value, type) << "an active filter now";
     EXPECT_EQ(mBar->GetText(), "");
     EXPECT_FALSE(mDialog->IsShown());
     // The emptied box reports it, and the bar says so once more.
@@ -300,7 +306,9 @@ TEST_F(SearchSuggestionsTest, ReturnOnAChipMakesItAFilterAndEmptiesTheBox)
     const juce::Point<int> centre = mRoot->getLocalPoint(again, again->getLocalBounds().getCentre());
     Click(centre.toFloat());
     EXPECT_TRUE(mBrowser->mTypesFilter.mSelection.empty());
+    EXPECT_TRUE(mBrowser->GetActiveFilters().mFilters.empty());
     EXPECT_EQ(mBrowser->GetModel().mRows.size(), 8u);
+    mBrowser->mTypesFilter.RemoveView(&types);
 }
 
 TEST_F(SearchSuggestionsTest, ReturnWithoutAChipLoadsTheFirstListedPreset)
