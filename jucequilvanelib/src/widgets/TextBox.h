@@ -127,7 +127,8 @@ public:
     void SetEditable(bool editable);
     bool IsEditable() const { return mEditable; }
     void SetFocusedLook(bool focused);
-    void SetValidateOnFocusLost(bool validate) { mValidateOnFocusLost = validate; }
+    /** The next loss of focus reports the value once (a subclass may add to it). */
+    virtual void SetValidateOnFocusLost(bool validate) { mValidateOnFocusLost = validate; }
     void SetFocusEditorOnEditingState(bool focus) { mFocusEditorOnEditingState = focus; }
     void SetEditOnFocusGained(bool edit) { mEditOnFocusGained = edit; }
 

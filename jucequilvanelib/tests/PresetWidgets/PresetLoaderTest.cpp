@@ -7,6 +7,7 @@
 #include "BareXServer.h"
 
 #include "BrowserControllerTestSupport.h"
+#include "EditorManagerTestSupport.h"
 
 #include "DeclarativeUI/BuilderServices.h"
 #include "DeclarativeUI/UIBuilder.h"
@@ -27,24 +28,6 @@ namespace
 using namespace browsertest;
 namespace qj = Quilvane::JuceQuilvaneLib;
 namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
-
-/** The shared preset manager as the editor's builder sees it. */
-class EditorPresetManager : public qj::BasicPresetManager, public ui::IUIPresetManager
-{
-public:
-    bool GetSlotPreference(int, const std::string&, std::string&) override { return false; }
-    void SetSlotPreference(int, const std::string&, const std::string&, bool) override {}
-    const std::vector<std::string>* GetInstrumentVariations() override { return nullptr; }
-    bool IsSoundDesignerMode() override { return false; }
-    PresetBrowserController* GetBrowserController() const override { return mBrowser; }
-    PresetBrowserController* mBrowser = nullptr;
-};
-
-class NoMidi : public ui::IMidiAssignmentLayout
-{
-public:
-    bool CheckMidiAssignmentConfig(int, int) override { return true; }
-};
 
 /** One menu level as "title" lines: ">" marks a submenu, "*" a tick, the number the item's. */
 std::vector<std::string> Lines(const juce::PopupMenu& menu)

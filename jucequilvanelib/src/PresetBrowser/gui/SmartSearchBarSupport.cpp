@@ -1,0 +1,37 @@
+#include "PresetBrowser/gui/SmartSearchBarSupport.h"
+
+#include "DeclarativeUI/BuilderServices.h"
+#include "Preset/IPresetManager.h"
+#include "PresetBrowser/PresetBrowserController.h"
+#include "widgets/ResultList.h"
+
+#include <stdexcept>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+PresetBrowserController& RequireBrowserController(DeclarativeUI::IUIPresetManager* presets)
+{
+    auto* manager = dynamic_cast<IPresetManager*>(presets);
+    if (manager == nullptr)
+        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    return manager->GetPresetBrowserController();
+}
+
+ResultList* FindPresetResultList(const PresetBrowserController* controller)
+{
+    if (controller == nullptr)
+        return nullptr;
+    auto* view = dynamic_cast<DeclarativeUI::SmartComponent*>(controller->mBrowserView);
+    if (view == nullptr)
+        return nullptr;
+    return dynamic_cast<ResultList*>(view->FindChild("PRL Body", true));
+}
+
+void FocusFirstRow(PresetBrowserController& controller, ResultList& list)
+{
+    if (controller.GetModel().mRows.empty())
+        return;
+    list.grabKeyboardFocus();
+    list.SetSelection({0}, true);
+}
+} // namespace Quilvane::JuceQuilvaneLib

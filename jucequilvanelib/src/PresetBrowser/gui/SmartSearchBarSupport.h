@@ -1,0 +1,37 @@
+#pragma once
+// What the search bar, its suggestion dialog and the chips share: the browser
+// controller from the editor's preset manager, the browser panel's preset
+// result list, and key handlers that never let an exception out.
+
+#include "DeclarativeUI/GuardedCall.h"
+
+#include <utility>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+namespace DeclarativeUI
+{
+class IUIPresetManager;
+}
+class PresetBrowserController;
+class ResultList;
+
+/** The browser controller of the editor's preset manager; throws std::runtime_error
+    "The preset Browser Controller hasn't been created yet" when there is none. */
+PresetBrowserController& RequireBrowserController(DeclarativeUI::IUIPresetManager* presets);
+
+/** The preset result list ("PRL Body") of the controller's browser view; null without one. */
+ResultList* FindPresetResultList(const PresetBrowserController* controller);
+
+/** Gives the list the keyboard focus and selects its first row, when the controller has rows. */
+void FocusFirstRow(PresetBrowserController& controller, ResultList& list);
+
+/** Runs a key handler; an exception is logged and the key counts as not handled. */
+template <class Work>
+bool GuardedKey(const char* what, Work&& work) noexcept
+{
+    bool handled = false;
+    DeclarativeUI::RunGuarded(what, [&] { handled = std::forward<Work>(work)(); });
+    return handled;
+}
+} // namespace Quilvane::JuceQuilvaneLib
