@@ -355,6 +355,26 @@ TEST_F(PresetMultiLoaderTest, RenamingAGroupRenamesEachOfItsSinglesWithAnUndoSte
     EXPECT_EQ(PartNames(), (std::vector<std::string>{"A", "B", "A"}));
 }
 
+TEST_F(PresetMultiLoaderTest, AModifiedVoiceMarksItsGroupAndAnnouncesTheActiveGroupOnce)
+{
+    Multi& multi = BuildMulti();
+    ClearSignals();
+    const auto modified = SlotOf<void(int)>(multi, "presetmodified");
+    modified(2);
+    EXPECT_TRUE(mManager.mModified.load());
+    EXPECT_EQ(mManager.mNoticeSlot, 2);
+    EXPECT_EQ(mManager.mNoticeVoice, -1);
+    EXPECT_EQ(Shown(multi), (std::vector<std::string>{"A*", "B", "A*"}));
+    EXPECT_EQ(mNames, std::vector<std::string>{"A*"});
+    modified(2);
+    EXPECT_EQ(mNames, std::vector<std::string>{"A*"}) << "an already marked name is not announced again";
+    modified(1);
+    EXPECT_EQ(Shown(multi), (std::vector<std::string>{"A*", "B*", "A*"}));
+    EXPECT_EQ(mNames, std::vector<std::string>{"A*"}) << "group 2 is not the active one";
+    modified(7);
+    EXPECT_EQ(mNames.size(), 1u);
+}
+
 TEST_F(PresetMultiLoaderTest, ResetAsksAndLoadsTheFactorySingleOrTheDefaultValues)
 {
     Multi& multi = BuildMulti();
@@ -376,8 +396,11 @@ TEST_F(PresetMultiLoaderTest, ResetAsksAndLoadsTheFactorySingleOrTheDefaultValue
     EXPECT_EQ(Shown(multi)[1], "Gamma");
     EXPECT_FLOAT_EQ(Level(1), 0.7f);
     EXPECT_EQ(mResets, std::vector<int>{1});
+    EXPECT_EQ(mManager.mUndo.Names(), std::vector<std::string>{"Single 2 Reset : Gamma"});
     ASSERT_TRUE(mManager.mUndo.Undo());
     EXPECT_FLOAT_EQ(Level(1), 0.2f);
+    EXPECT_EQ(PartNames(), (std::vector<std::string>{"A", "B", "A"}));
+    EXPECT_EQ(Shown(multi)[1], "B");
 
     // Without "reset-preset-name" the voice's parameters take their defaults.
     Multi& defaults = BuildMulti("multiloader-defaults.xml");

@@ -174,8 +174,12 @@ private:
     void DoResetVoice(std::int32_t voice);
     void DoChangeActiveGroup(std::int32_t delta);
     void DoCurrentPresetChanged();
-    /** Shows the singles in the voices (used by the load's undo step). */
-    void SetVoiceSingles(const std::vector<std::pair<std::int32_t, PresetDataId>>& singles);
+    /** Voice indexes with a single each. */
+    using VoiceSingles = std::vector<std::pair<std::int32_t, PresetDataId>>;
+    /** Shows the singles in the voices and stores them in the preset. */
+    void SetVoiceSingles(const VoiceSingles& singles);
+    /** Records the change of the voices' singles from `before` to `after` as an undo step. */
+    void RecordSinglesStep(const std::string& name, const VoiceSingles& before, const VoiceSingles& after);
     /** Puts a voice back into a group with a single (the undo of a move into a group). */
     void RestoreVoice(std::int32_t index, std::int32_t group, const PresetDataId& single, bool hasSuffix);
     void StoreVoicesInPreset();

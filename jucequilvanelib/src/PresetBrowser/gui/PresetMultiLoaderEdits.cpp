@@ -25,6 +25,17 @@ namespace
 /** The product's own row of the instrument catalog. */
 constexpr std::int32_t kProductCatalogIndex = 101;
 
+/** Ends the transaction an edit opened, also when the edit throws. */
+struct ScopedTransactionEnd
+{
+    IUndoSystem* undo;
+    ~ScopedTransactionEnd()
+    {
+        if (undo != nullptr)
+            undo->EndTransaction(false);
+    }
+};
+
 /** The last part index of a multi preset of that instrument in a loader's list. */
 std::int32_t LastPartIndex(std::int32_t instrumentIndex)
 {
@@ -92,7 +103,7 @@ void PresetMultiLoaderComponent::StoreVoicesInPreset()
     mPresetManager.PostPartModified(current.id, part, -1);
 }
 
-void PresetMultiLoaderComponent::SetVoiceSingles(const std::vector<std::pair<std::int32_t, PresetDataId>>& singles)
+void PresetMultiLoaderComponent::SetVoiceSingles(const VoiceSingles& singles)
 {
     for (const auto& [index, id] : singles)
     {
@@ -138,18 +149,10 @@ void PresetMultiLoaderComponent::DoLoadPresetIntoGroup(const std::string& loader
     const bool opened = undo != nullptr && !undo->IsTransactionOpen();
     if (opened)
         undo->BeginTransaction("Group " + std::to_string(group + 1) + " Load : " + single.name, true);
-    struct TransactionEnd
-    {
-        IUndoSystem* undo;
-        ~TransactionEnd()
-        {
-            if (undo != nullptr)
-                undo->EndTransaction(false);
-        }
-    } end{opened ? undo : nullptr};
+    const ScopedTransactionEnd end{opened ? undo : nullptr};
 
-    std::vector<std::pair<std::int32_t, PresetDataId>> before;
-    std::vector<std::pair<std::int32_t, PresetDataId>> after;
+    VoiceSingles before;
+    VoiceSingles after;
     for (VoiceEntry& voice : mVoices)
     {
         if (voice.group != group)
@@ -165,22 +168,28 @@ void PresetMultiLoaderComponent::DoLoadPresetIntoGroup(const std::string& loader
     StoreVoicesInPreset();
     SendSingleStateChanged();
     // The voices' singles go back and forth with the loaded parameters.
-    if (undo != nullptr && !undo->IsBusy() && !before.empty())
-    {
-        juce::Component::SafePointer<PresetMultiLoaderComponent> self(this);
-        undo->AddChange(
-            [self, after] {
-                if (self != nullptr)
-                    self->RunEdit("Redoing the load", [&] { self->SetVoiceSingles(after); });
-                return true;
-            },
-            [self, before] {
-                if (self != nullptr)
-                    self->RunEdit("Undoing the load", [&] { self->SetVoiceSingles(before); });
-                return true;
-            },
-            "Group " + std::to_string(group + 1) + " Load : " + single.name);
-    }
+    RecordSinglesStep("Group " + std::to_string(group + 1) + " Load : " + single.name, before, after);
+}
+
+void PresetMultiLoaderComponent::RecordSinglesStep(const std::string& name, const VoiceSingles& before,
+                                                   const VoiceSingles& after)
+{
+    IUndoSystem* undo = GetUndoSystem();
+    if (undo == nullptr || undo->IsBusy() || before.empty())
+        return;
+    juce::Component::SafePointer<PresetMultiLoaderComponent> self(this);
+    undo->AddChange(
+        [self, after] {
+            if (self != nullptr)
+                self->RunEdit("Redoing the change of the singles", [&] { self->SetVoiceSingles(after); });
+            return true;
+        },
+        [self, before] {
+            if (self != nullptr)
+                self->RunEdit("Undoing the change of the singles", [&] { self->SetVoiceSingles(before); });
+            return true;
+        },
+        name);
 }
 
 void PresetMultiLoaderComponent::StepVoicePreset(std::int32_t voice, std::int32_t direction)
@@ -484,6 +493,12 @@ void PresetMultiLoaderComponent::DoResetVoice(std::int32_t i)
     voice.loader->SetPresetDataId(PresetDataId(), false);
     if (!mResetPresetName.empty())
     {
+        IUndoSystem* undo = GetUndoSystem();
+        const bool opened = undo != nullptr && !undo->IsTransactionOpen() && !undo->IsBusy();
+        if (opened)
+            undo->BeginTransaction("Single " + std::to_string(i + 1) + " Reset : " + mResetPresetName, true);
+        const ScopedTransactionEnd end{opened ? undo : nullptr};
+        const PresetDataId before = voice.singleId;
         PresetDataId single(std::string(FactoryFolderName), mResetPresetName, "", "", 0);
         single.instrumentIndex = voice.singleId.instrumentIndex;
         if (!mPresetManager.LoadSingleIntoSlot(single, 0, i))
@@ -495,6 +510,8 @@ void PresetMultiLoaderComponent::DoResetVoice(std::int32_t i)
             voice.loader->SetPresetDataId(edited.singles[static_cast<std::size_t>(i)], false);
             voice.singleId = edited.singles[static_cast<std::size_t>(i)];
         }
+        RecordSinglesStep("Single " + std::to_string(i + 1) + " Reset : " + mResetPresetName, {{i, before}},
+                          {{i, voice.singleId}});
     }
     else
     {
