@@ -24,6 +24,16 @@ IPresetDragSource* DragSourceOf(const juce::DragAndDropTarget::SourceDetails& de
 {
     return dynamic_cast<IPresetDragSource*>(details.sourceComponent.get());
 }
+
+/** Calls `visit` for every drop hover group among the component's ancestors, nearest first. */
+template <class Visit>
+void ForEachDropGroup(juce::Component& component, Visit&& visit)
+{
+    for (juce::Component* parent = component.getParentComponent(); parent != nullptr;
+         parent = parent->getParentComponent())
+        if (auto* group = dynamic_cast<DeclarativeUI::DropComponentMouseGroup*>(parent))
+            visit(*group);
+}
 } // namespace
 
 DropPresetComponent::DropPresetComponent(const std::string& name) : DrawnSmartComponent(name)
@@ -108,10 +118,10 @@ void DropPresetComponent::itemDragEnter(const SourceDetails& details)
         mDragEnteredOnDragOnly(1);
     else
         SetHighlightColour(mDragColour);
-    for (juce::Component* parent = getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
-        if (auto* group = dynamic_cast<DeclarativeUI::DropComponentMouseGroup*>(parent);
-            group != nullptr && !group->IsDragEntered())
-            group->SetDragEntered(true);
+    ForEachDropGroup(*this, [](DeclarativeUI::DropComponentMouseGroup& group) {
+        if (!group.IsDragEntered())
+            group.SetDragEntered(true);
+    });
 }
 
 void DropPresetComponent::itemDragExit(const SourceDetails& details)
@@ -123,10 +133,11 @@ void DropPresetComponent::itemDragExit(const SourceDetails& details)
     mDragIsOver(0);
     if (!mDragOnly)
         SetHighlightColour(mRestColour);
-    for (juce::Component* parent = getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
-        if (auto* group = dynamic_cast<DeclarativeUI::DropComponentMouseGroup*>(parent);
-            group != nullptr && group->IsDragEntered() && details.localPosition == juce::Point<int>())
-            group->SetDragEntered(false);
+    // Only an exit reported at (0, 0) leaves the hover groups around; any other keeps them entered.
+    ForEachDropGroup(*this, [&details](DeclarativeUI::DropComponentMouseGroup& group) {
+        if (group.IsDragEntered() && details.localPosition == juce::Point<int>())
+            group.SetDragEntered(false);
+    });
 }
 
 void DropPresetComponent::itemDropped(const SourceDetails& details)

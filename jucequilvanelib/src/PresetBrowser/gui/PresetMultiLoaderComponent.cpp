@@ -17,6 +17,7 @@
 #include <boost/any.hpp>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -29,6 +30,13 @@ constexpr const char* kTag = "PresetMultiLoaderComponent : ";
 Button* FindButton(DeclarativeUI::SmartComponent& owner, const std::string& name)
 {
     return dynamic_cast<Button*>(owner.FindChild(name, true));
+}
+
+/** The children of a voice row whose clicks the widget hears (null where absent). */
+std::array<DeclarativeUI::SmartComponent*, 6> ListenedChildren(const PresetMultiLoaderComponent::VoiceEntry& voice)
+{
+    return {voice.singleButton, voice.previousButton, voice.nextButton,
+            voice.saveButton,   voice.resetButton,    voice.groupIndicator};
 }
 } // namespace
 
@@ -79,12 +87,7 @@ PresetMultiLoaderComponent::~PresetMultiLoaderComponent()
 {
     for (VoiceEntry& voice : mVoices)
     {
-        for (DeclarativeUI::SmartComponent* child :
-             {static_cast<DeclarativeUI::SmartComponent*>(voice.previousButton),
-              static_cast<DeclarativeUI::SmartComponent*>(voice.nextButton),
-              static_cast<DeclarativeUI::SmartComponent*>(voice.saveButton),
-              static_cast<DeclarativeUI::SmartComponent*>(voice.resetButton),
-              static_cast<DeclarativeUI::SmartComponent*>(voice.singleButton), voice.groupIndicator})
+        for (DeclarativeUI::SmartComponent* child : ListenedChildren(voice))
             if (child != nullptr && mComponents.count(child) != 0)
                 child->RemoveListener(this);
     }
@@ -119,12 +122,7 @@ void PresetMultiLoaderComponent::UpdateAfterChildrenLoading()
         voice.resetButton = FindButton(*this, "PresetMultiLoader_Button_reset" + suffix);
         voice.groupIndicator =
             dynamic_cast<DeclarativeUI::SmartComponent*>(FindChild("PresetMultiLoader_SC_Group" + suffix, true));
-        for (DeclarativeUI::SmartComponent* child :
-             {static_cast<DeclarativeUI::SmartComponent*>(voice.singleButton),
-              static_cast<DeclarativeUI::SmartComponent*>(voice.previousButton),
-              static_cast<DeclarativeUI::SmartComponent*>(voice.nextButton),
-              static_cast<DeclarativeUI::SmartComponent*>(voice.saveButton),
-              static_cast<DeclarativeUI::SmartComponent*>(voice.resetButton), voice.groupIndicator})
+        for (DeclarativeUI::SmartComponent* child : ListenedChildren(voice))
             if (child != nullptr)
             {
                 child->AddListener(this);
