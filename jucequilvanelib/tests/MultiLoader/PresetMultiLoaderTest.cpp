@@ -164,6 +164,24 @@ TEST_F(PresetMultiLoaderTest, VoicesHoldingTheSameSingleFormOneGroup)
     EXPECT_EQ(multi.GetCurrentGroup(), 0) << "switching the active group off moves on to the next one on";
 }
 
+TEST_F(PresetMultiLoaderTest, TheActiveGroupStepsOverGroupsSwitchedOffAndWraps)
+{
+    Multi& multi = BuildMulti("multiloader-no-indicators.xml");
+    ASSERT_EQ(Groups(multi), (std::vector<std::int32_t>{0, 1, 2}));
+    multi.GetVoices()[0].singleButton->SetToggleState(true);
+    multi.GetVoices()[1].singleButton->SetToggleState(true);
+    const auto next = SlotOf<void(const std::string&)>(multi, "EditNextGroup");
+    const auto previous = SlotOf<void(const std::string&)>(multi, "EditPreviousGroup");
+    std::vector<std::int32_t> visited;
+    for (const int delta : {1, 1, -1, -1, -1})
+    {
+        (delta > 0 ? next : previous)("");
+        visited.push_back(multi.GetCurrentGroup());
+    }
+    EXPECT_EQ(visited, (std::vector<std::int32_t>{1, 0, 1, 0, 1})) << "group 3's only voice is switched off";
+    EXPECT_EQ(mIds.back(), "2");
+}
+
 TEST_F(PresetMultiLoaderTest, TheGroupsFollowTheEditedPreset)
 {
     struct Case
