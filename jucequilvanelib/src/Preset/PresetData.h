@@ -328,6 +328,10 @@ struct FileToImport
 
 /** The one-line summary of an identity that preset log lines carry. */
 std::string GetIdentitySummary(const PresetDataId& id);
+/** Whether two identities name the same preset: name, designer, pack, artist, type, subtype,
+    instrument, favourite flag, characteristics, comment, factory flag, save time, version,
+    the three flags and the mode are equal. */
+bool SameIdentity(const PresetDataId& a, const PresetDataId& b);
 /** Puts the single preset `single` into slot 1 or 2 of the preset-player multi `multi`: the
     slot's identity, parts and prefixed values become those of the single. False (logged, the
     multi unchanged) for slot 0 or beyond 2, a multi that is no preset-player multi preset or

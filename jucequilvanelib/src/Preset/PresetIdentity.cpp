@@ -44,17 +44,6 @@ std::int32_t LeadingInteger(const std::string& text)
     return static_cast<std::int32_t>(negative ? -value : value);
 }
 
-/** The members two identities must share to be the same preset. */
-bool SameIdentity(const PresetDataId& a, const PresetDataId& b)
-{
-    return a.name == b.name && a.soundDesigner == b.soundDesigner && a.packName == b.packName && a.artist == b.artist &&
-           a.type == b.type && a.subtype == b.subtype && a.instrumentIndex == b.instrumentIndex &&
-           a.isFavorite == b.isFavorite && a.characteristics == b.characteristics && a.comment == b.comment &&
-           a.isFactory == b.isFactory && a.lastSaveTime == b.lastSaveTime &&
-           a.instrumentVersion == b.instrumentVersion && a.flagA == b.flagA && a.flagB == b.flagB &&
-           a.flagC == b.flagC && a.mode == b.mode;
-}
-
 bool SameIdentities(const std::vector<PresetDataId>& a, const std::vector<PresetDataId>& b)
 {
     if (a.size() != b.size())
@@ -65,6 +54,16 @@ bool SameIdentities(const std::vector<PresetDataId>& a, const std::vector<Preset
     return true;
 }
 } // namespace
+
+bool SameIdentity(const PresetDataId& a, const PresetDataId& b)
+{
+    return a.name == b.name && a.soundDesigner == b.soundDesigner && a.packName == b.packName && a.artist == b.artist &&
+           a.type == b.type && a.subtype == b.subtype && a.instrumentIndex == b.instrumentIndex &&
+           a.isFavorite == b.isFavorite && a.characteristics == b.characteristics && a.comment == b.comment &&
+           a.isFactory == b.isFactory && a.lastSaveTime == b.lastSaveTime &&
+           a.instrumentVersion == b.instrumentVersion && a.flagA == b.flagA && a.flagB == b.flagB &&
+           a.flagC == b.flagC && a.mode == b.mode;
+}
 
 std::pair<std::int32_t, std::int32_t> PresetData::ParseVersionString(const std::string& text)
 {
