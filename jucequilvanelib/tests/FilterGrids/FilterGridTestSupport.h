@@ -75,7 +75,9 @@ protected:
         return *grid;
     }
 
-    /** Records the grid's signals of every kind into the log. */
+    /** Records the grid's signals of every kind into the fixture's log. */
+    void Listen(ui::SmartComponent& grid) { Listen(grid, mSignalLog); }
+    /** The same into a log that outlives the grid. */
     static void Listen(ui::SmartComponent& grid, SignalLog& log)
     {
         ui::SignalInfo info;
@@ -174,6 +176,8 @@ protected:
     }
 
     testsupport::LogLinesCapture mLog;
+    /** Outlives the grids, which may still emit while they go. */
+    SignalLog mSignalLog;
     FakePresetManager mPresets;
     FakeMidiLayout mMidi;
     std::unique_ptr<ui::SmartComponent> mRoot;

@@ -70,8 +70,8 @@ TEST_F(GridLayoutTest, TheGridTakesTheHeightOfItsRowsWithTheirMargins)
     qj::SimpleFilledComponent& bottom = Grid("Bottom");
     bottom.SetItems(Names(4), false, true);
     EXPECT_EQ(bottom.getHeight(), 76);
-    SignalLog log;
-    Listen(rows, log);
+    SignalLog& log = mSignalLog;
+    Listen(rows);
     rows.SetItems({}, false, true);
     EXPECT_EQ(rows.GetRowCount(), 0);
     EXPECT_EQ(rows.getHeight(), 1) << "an empty grid keeps one scaled pixel";
@@ -114,8 +114,9 @@ TEST_F(GridLayoutTest, PagesOverlapByOneItemAndStopAtTheLastFullPage)
     for (const Case& c : cases)
     {
         qj::SimpleFilledComponent& grid = Grid(c.grid);
-        SignalLog log;
-        Listen(grid, log);
+        SignalLog& log = mSignalLog;
+        log.mLines.clear();
+        Listen(grid);
         grid.SetItems(Names(c.names), false, true);
         const int n = grid.GetData().mElemByRow;
         for (const Step& step : c.steps)
@@ -145,8 +146,8 @@ TEST_F(GridLayoutTest, ShowAllSuspendsPagingOnlyForTheValueOne)
     EXPECT_EQ(grid.GetRowCount(), 3);
     EXPECT_EQ(Shown(grid).size(), 10u);
     // Paging slots while everything shows only lay the items out again.
-    SignalLog log;
-    Listen(grid, log);
+    SignalLog& log = mSignalLog;
+    Listen(grid);
     Slot(grid, "ScrollNext");
     EXPECT_EQ(grid.GetFirstShownIndex(), 0);
     EXPECT_TRUE(log.With("DisableNext").empty());

@@ -47,6 +47,11 @@ void EditableButton::SetDeleteButton(std::unique_ptr<Button> button)
     LayoutChildren();
 }
 
+bool EditableButton::hitTest(int x, int y)
+{
+    return juce::Component::hitTest(x, y);
+}
+
 void EditableButton::LayoutChildren()
 {
     Button::LayoutChildren();

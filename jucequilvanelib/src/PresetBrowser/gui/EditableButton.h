@@ -45,6 +45,8 @@ public:
     /** Whether the cross shows only while the pointer is over the button. */
     bool ShowsCrossOnHoverOnly() const { return mCrossOnHoverOnly; }
 
+    /** The whole item takes the pointer, whether its look is drawn or transparent. */
+    bool hitTest(int x, int y) override;
     void LayoutChildren() override;
     void resized() override;
 

@@ -211,6 +211,11 @@ SimpleFilledComponent::~SimpleFilledComponent()
 
 // ---------------------------------------------------------------- the list
 
+SimpleFilledComponent::ItemRange SimpleFilledComponent::ShownItems() const
+{
+    return {mItems.begin(), mItems.begin() + static_cast<std::ptrdiff_t>(std::min(mShownCount, mItems.size()))};
+}
+
 EditableButton* SimpleFilledComponent::GetItem(std::size_t index) const
 {
     return index < mItems.size() ? mItems[index].get() : nullptr;
@@ -234,7 +239,7 @@ EditableButton* SimpleFilledComponent::LastElement() const
 std::vector<std::string> SimpleFilledComponent::GetSelectedItems() const
 {
     std::set<std::string> selected;
-    for (const auto& item : mItems)
+    for (const auto& item : ShownItems())
     {
         const std::string text = item->GetFullText();
         if (item->GetToggleState() && text != GetAddItemName() && text != mData.mLastElementName)
@@ -246,7 +251,7 @@ std::vector<std::string> SimpleFilledComponent::GetSelectedItems() const
 std::vector<std::string> SimpleFilledComponent::GetItems() const
 {
     std::vector<std::string> texts;
-    for (const auto& item : mItems)
+    for (const auto& item : ShownItems())
         texts.push_back(item->GetFullText());
     return texts;
 }
@@ -264,7 +269,7 @@ bool SimpleFilledComponent::IsItemSelected(const std::string& name) const
 
 bool SimpleFilledComponent::IsItemDisabled(const std::string& name) const
 {
-    for (const auto& item : mItems)
+    for (const auto& item : ShownItems())
         if (item->GetFullText() == name && !item->isEnabled())
             return true;
     return false;
@@ -273,7 +278,7 @@ bool SimpleFilledComponent::IsItemDisabled(const std::string& name) const
 std::set<std::string> SimpleFilledComponent::GetVisibleItemNames() const
 {
     std::set<std::string> names;
-    for (const auto& item : mItems)
+    for (const auto& item : ShownItems())
     {
         const std::string text = item->GetFullText();
         if (item->isVisible() && text != GetAddItemName() && text != mData.mLastElementName)
@@ -655,7 +660,7 @@ void SimpleFilledComponent::ClearItemSelection(bool /*refilter*/)
 void SimpleFilledComponent::AddItem(const std::string& name)
 {
     std::vector<std::string> names;
-    for (const auto& item : mItems)
+    for (const auto& item : ShownItems())
     {
         names.push_back(item->GetFullText());
         if (names.back() == name)

@@ -205,6 +205,14 @@ protected:
     bool RegisterSignalImpl(const std::string& name) override;
     bool RegisterSlotImpl(const std::string& name) override;
 
+    /** The items in use (the first shown-count items); the others keep stale texts. */
+    struct ItemRange
+    {
+        std::vector<std::unique_ptr<EditableButton>>::const_iterator mBegin, mEnd;
+        auto begin() const { return mBegin; }
+        auto end() const { return mEnd; }
+    };
+    ItemRange ShownItems() const;
     /** The index of an item, or -1. */
     std::int32_t IndexOfItem(const juce::Component* component) const;
     /** The last shown item when "last-element" is on; null otherwise. */
