@@ -156,15 +156,20 @@ protected:
                               mTime);
     }
 
-    /** A key press delivered to the focused component, as the window would. */
+    /** Runs the message loop a little: focus changes reach their listeners asynchronously. */
+    static void Pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil(30); }
+
+    /** A key press delivered to the focused component and up its parents, as
+        the window would; the loop then runs so that focus changes arrive. */
     static bool Key(int code, juce::ModifierKeys mods = {})
     {
         juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
         const juce::KeyPress key(code, mods, 0);
-        for (juce::Component* c = focused; c != nullptr; c = c->getParentComponent())
-            if (c->keyPressed(key))
-                return true;
-        return false;
+        bool taken = false;
+        for (juce::Component* c = focused; c != nullptr && !taken; c = c->getParentComponent())
+            taken = c->keyPressed(key);
+        Pump();
+        return taken;
     }
 
     static std::vector<std::string> Texts(const qj::SimpleFilledComponent& grid)

@@ -196,10 +196,12 @@ SimpleFilledComponent::SimpleFilledComponent(const std::string& name, const SFil
     }
     setSize(getWidth(), static_cast<int>(mData.mItemHeight));
     setWantsKeyboardFocus(true);
+    juce::Desktop::getInstance().addFocusChangeListener(this);
 }
 
 SimpleFilledComponent::~SimpleFilledComponent()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener(this);
     for (auto& [item, companions] : mCompanions)
         for (auto& companion : companions)
             if (auto* smart = dynamic_cast<DeclarativeUI::SmartComponent*>(companion.get()))

@@ -26,7 +26,8 @@ class IMessagePopup;
 
 class SimpleFilledComponent : public DrawnSmartComponent,
                               public DeclarativeUI::ISmartComponentListener,
-                              public FilterView
+                              public FilterView,
+                              private juce::FocusChangeListener
 {
 public:
     /** How an item whose name no longer matches the other filters shows. */
@@ -109,6 +110,8 @@ public:
     void InitAfterAllGUILoaded(DeclarativeUI::SShared& shared) override;
     void LayoutChildren() override;
     void focusOfChildComponentChanged(FocusChangeType cause) override;
+    /** Tells the focus handlers which item gained or lost the keyboard focus. */
+    void globalFocusChanged(juce::Component* focused) override;
     /** A new width lays the items out again once the grid is built. */
     void resized() override;
 

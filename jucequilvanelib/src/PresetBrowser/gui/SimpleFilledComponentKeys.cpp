@@ -171,16 +171,21 @@ void SimpleFilledComponent::FocusGrid()
 
 void SimpleFilledComponent::focusOfChildComponentChanged(FocusChangeType /*cause*/)
 {
+    globalFocusChanged(juce::Component::getCurrentlyFocusedComponent());
+}
+
+void SimpleFilledComponent::globalFocusChanged(juce::Component* focused)
+{
     DeclarativeUI::RunGuarded("SimpleFilledComponent focus", [&] {
-        juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
         juce::Component* previous = mLastFocusedItem.getComponent();
-        const bool focusedIsItem = IndexOfItem(focused) >= 0;
-        if (previous != nullptr && previous != focused)
+        if (previous == focused)
+            return;
+        if (previous != nullptr)
         {
             mLastFocusedItem = nullptr;
             OnItemFocusLost(previous);
         }
-        if (focusedIsItem && focused != previous)
+        if (IndexOfItem(focused) >= 0)
         {
             mLastFocusedItem = focused;
             OnItemFocusGained(focused);

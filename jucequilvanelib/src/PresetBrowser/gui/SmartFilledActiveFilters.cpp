@@ -63,6 +63,13 @@ void ActiveFiltersComponent::SetupItem(EditableButton& chip, const std::string& 
     chip.repaint();
 }
 
+void ActiveFiltersComponent::Reorganize()
+{
+    SimpleFilledComponent::Reorganize();
+    if (mShownCount == 1 && LastElement() != nullptr)
+        LastElement()->setVisible(false);
+}
+
 void ActiveFiltersComponent::onSmartComponentClicked(DeclarativeUI::SmartComponent* component)
 {
     if (component == nullptr)

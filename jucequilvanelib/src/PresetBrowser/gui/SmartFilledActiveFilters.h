@@ -39,6 +39,8 @@ public:
     void OnItemFocusGained(juce::Component* component) override;
     void OnItemFocusLost(juce::Component* component) override;
     void SetupItem(EditableButton& item, const std::string& name, bool selected, bool available) override;
+    /** The layout, keeping a lone last element hidden (no filter is active). */
+    void Reorganize() override;
 
 private:
     IPresetBrowserView* BrowserView() const;
