@@ -9,6 +9,7 @@
 #include "Preset/PresetNameRule.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "Utils/AColour.h"
+#include "Utils/QuilvaneImageManager.h"
 #include "Utils/XMLUtils.h"
 
 #include "CLog.h"
@@ -155,7 +156,7 @@ void SmartFilledComponent::onSmartComponentClicked(DeclarativeUI::SmartComponent
     {
         // A preview shows the value; it selects nothing.
         if (auto* button = dynamic_cast<Button*>(component); button != nullptr && IndexOfItem(component) >= 0)
-            button->SetToggleState(IsItemSelected(button->GetText()));
+            button->SetToggleState(mController != nullptr && IsItemSelected(button->GetText()));
         return;
     }
     SimpleFilledComponent::onSmartComponentClicked(component);
@@ -268,11 +269,15 @@ SmartFilledIcon::CreateSmartFilledIcon(const Node* element, const std::string& n
 
 void SmartFilledIcon::SetupItem(EditableButton& item, const std::string& name, bool /*selected*/, bool /*available*/)
 {
-    if (item.HasImage("bg-image") && item.GetImagePath("bg-image") == name)
+    std::string path;
+    const bool exists = !name.empty() && QuilvaneImageManager::GetInstance()->LoadImage(name, path, false, false);
+    if (exists && item.HasImage("bg-image") && item.GetImagePath("bg-image") == path)
         return;
-    if (!juce::File::isAbsolutePath(name) || !juce::File(name).existsAsFile())
+    if (!exists)
     {
-        item.SetImageAttribute("bg-image", std::string());
+        if (item.HasImage("bg-image"))
+            for (const char* key : {"bg-image", "img-on", "img-off", "img-on-hover", "img-off-hover"})
+                item.SetImageAttribute(key, std::string());
         return;
     }
     for (const char* key : {"bg-image", "img-on", "img-off", "img-on-hover", "img-off-hover"})
