@@ -166,6 +166,46 @@ TEST_F(GridSelectionTest, TheSnapshotShowsSelectedAndUnselectedFills)
     EXPECT_EQ(pixel(1), juce::Colour(0xFF808000u));
 }
 
+TEST_F(GridSelectionTest, TheTitleColourFollowsWhetherSomethingIsSelected)
+{
+    struct Case
+    {
+        const char* grid;
+        const char* none;
+        const char* some;
+    };
+    // Unset title colours fall back to the grid's text colour and to the selected text colour.
+    for (const Case& c : {Case{"Titled", "FF112233", "FF445566"}, Case{"Drawn", "FFFFFFFF", "FF000000"}})
+    {
+        qj::SimpleFilledComponent& grid = Grid(c.grid);
+        SignalLog& log = mSignalLog;
+        Listen(grid);
+        log.mLines.clear();
+        grid.SetItems({"x", "y"}, false, true);
+        EXPECT_EQ(log.Last("UpdateListenersColor"), std::string("UpdateListenersColor(") + c.none + ")") << c.grid;
+        Slot(grid, "SelectedNames", std::string("y"));
+        grid.SetItems({"x", "y"}, false, true);
+        EXPECT_EQ(log.Last("UpdateListenersColor"), std::string("UpdateListenersColor(") + c.some + ")") << c.grid;
+        EXPECT_EQ(log.Last("ComponentChanged"), "ComponentChanged(y)") << c.grid;
+    }
+}
+
+TEST_F(GridSelectionTest, TheSelectionHistoryRecordsTheLastStateOfEachNameUntilCleared)
+{
+    qj::SimpleFilledComponent& grid = Grid("Three");
+    grid.SetItems({"a", "b", "c"}, true, true);
+    grid.NotifyItemSelected(true, "b", false, false);
+    grid.NotifyItemSelected(true, "c", false, false);
+    grid.NotifyItemSelected(false, "b", false, false);
+    grid.NotifyItemSelected(true, " + ", false, false);
+    EXPECT_EQ(grid.GetSelectionHistory(), (std::vector<std::pair<std::string, bool>>{{"b", false}, {"c", true}}));
+    grid.SetItems({"a", "b", "c"}, false, false);
+    grid.NotifyItemSelected(true, "a", false, false);
+    EXPECT_EQ(grid.GetSelectionHistory().size(), 2u) << "without keep-history nothing is recorded";
+    grid.SetItems({"a"}, false, true);
+    EXPECT_TRUE(grid.GetSelectionHistory().empty());
+}
+
 /** A model whose selection reset fails, as a database fault would. */
 class FailingModel : public qj::SmartFilledController
 {

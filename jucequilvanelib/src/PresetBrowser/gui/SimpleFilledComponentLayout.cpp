@@ -19,6 +19,20 @@ int At(const std::vector<int>& values, std::size_t index)
 {
     return index < values.size() ? values[index] : 0;
 }
+
+/** The line between two rows, in the separator colour. */
+class RowSeparator : public DeclarativeUI::SmartComponent
+{
+public:
+    RowSeparator(const std::string& name, juce::Colour colour) : SmartComponent(name), mColour(colour)
+    {
+        setInterceptsMouseClicks(false, false);
+    }
+    void paint(juce::Graphics& g) override { g.fillAll(mColour); }
+
+private:
+    juce::Colour mColour;
+};
 } // namespace
 
 int SimpleFilledComponent::TextWidth(EditableButton& item) const
@@ -277,9 +291,9 @@ void SimpleFilledComponent::CreateSeparators(std::size_t formerCount, std::size_
         if (r < mSeparators.size())
             continue;
         auto separator =
-            std::make_unique<DeclarativeUI::SmartComponent>(GetName() + " filters button " + std::to_string(r));
+            std::make_unique<RowSeparator>(GetName() + " filters button " + std::to_string(r),
+                                           IsSet(mData.mSeparatorColour) ? mData.mSeparatorColour : juce::Colour(0u));
         separator->setSize(getWidth(), std::max(1, static_cast<int>(2.0f * mScale)));
-        separator->setInterceptsMouseClicks(false, false);
         addChildComponent(*separator);
         mSeparators.push_back(std::move(separator));
     }
