@@ -44,6 +44,29 @@ struct SignalLog
 
 class GridFixture : public ::testing::Test
 {
+public:
+    /** A build outside a fixture, for fixtures that must fail. */
+    struct BuildErrorProbe
+    {
+        BuildErrorProbe() : mRoot("root")
+        {
+            Quilvane::Resources::GetInstance()->SetResourcesFolder(DataFolder());
+            mRoot.setSize(600, 400);
+        }
+        bool Build(const std::string& file)
+        {
+            mBuilder = std::make_unique<ui::UIBuilder>(&mPresets, &mMidi, &mRoot, 0);
+            return mBuilder->BuildUI(DataFolder() + file, "", "", true, nullptr);
+        }
+        std::string Error() const { return mBuilder->GetBuildError(); }
+
+        testsupport::LogLinesCapture mLog{{"gui", "init", "description"}};
+        FakePresetManager mPresets;
+        FakeMidiLayout mMidi;
+        ui::SmartComponent mRoot;
+        std::unique_ptr<ui::UIBuilder> mBuilder;
+    };
+
 protected:
     GridFixture() : mLog({"gui", "init", "description"})
     {

@@ -206,6 +206,26 @@ TEST_F(GridSelectionTest, TheSelectionHistoryRecordsTheLastStateOfEachNameUntilC
     EXPECT_TRUE(grid.GetSelectionHistory().empty());
 }
 
+TEST(GridFixtures, AFaultyGridElementFailsTheBuildWithAMessageThatNamesIt)
+{
+    struct Case
+    {
+        const char* file;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{"grid-without-item-h.xml", "Attribute (item-h) required not defined"},
+          Case{"grid-bad-title-bounds.xml", "Attribute title-bounds is not a list of integers: 0,0,wide,20"},
+          Case{"grid-without-popup.xml", "Mandatory component MessagePopup not found"}})
+    {
+        GridFixture::BuildErrorProbe probe;
+        EXPECT_FALSE(probe.Build(c.file)) << c.file;
+        EXPECT_NE(probe.Error().find(std::string("[XML] Error on parse file ") + c.file), std::string::npos)
+            << probe.Error();
+        EXPECT_NE(probe.Error().find(c.text), std::string::npos) << probe.Error();
+    }
+}
+
 /** A model whose selection reset fails, as a database fault would. */
 class FailingModel : public qj::SmartFilledController
 {

@@ -67,8 +67,8 @@ std::string Join(const std::vector<std::string>& names)
     return joined;
 }
 
-/** Comma-separated integers (base 10); a part that is not one throws. */
-std::vector<int> SplitIntegers(const std::string& text)
+/** Comma-separated integers (base 10); a part that is not one throws, naming the attribute. */
+std::vector<int> SplitIntegers(const std::string& text, const char* attribute)
 {
     std::vector<int> values;
     if (text.empty())
@@ -77,7 +77,15 @@ std::vector<int> SplitIntegers(const std::string& text)
     while (true)
     {
         const std::string::size_type comma = text.find(',', start);
-        values.push_back(std::stoi(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+        const std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        try
+        {
+            values.push_back(std::stoi(part));
+        }
+        catch (const std::logic_error&)
+        {
+            throw std::invalid_argument(std::string("Attribute ") + attribute + " is not a list of integers: " + text);
+        }
         if (comma == std::string::npos)
             break;
         start = comma + 1;
@@ -187,7 +195,8 @@ SimpleFilledComponent::CreateSimpleFilledComponent(const Node* element, const st
 
 SimpleFilledComponent::SimpleFilledComponent(const std::string& name, const SFilledComponentData& data)
     : DrawnSmartComponent(name), ISmartComponentListener(name + "_Listener"), mData(data),
-      mTitleBounds(SplitIntegers(data.mTitleBounds)), mElementBounds(SplitIntegers(data.mElementBounds))
+      mTitleBounds(SplitIntegers(data.mTitleBounds, "title-bounds")),
+      mElementBounds(SplitIntegers(data.mElementBounds, "element-bounds"))
 {
     if (mData.mMaxRows != 0)
     {

@@ -183,6 +183,9 @@ public:
 
     // ---------------------------------------------------------------- state
     const SFilledComponentData& GetData() const { return mData; }
+    /** The fixed extra item at the end (the info viewer switches it with its edit mode); takes
+        effect with the next SetItems. */
+    void SetLastElement(bool on) { mData.mLastElement = on; }
     std::size_t GetShownCount() const { return mShownCount; }
     std::size_t GetItemCount() const { return mItems.size(); }
     /** The item at an index; null past the created items. */
