@@ -189,6 +189,41 @@ TEST_F(BrowserGridsTest, ATypeNarrowsTheResultsShowsItsSubtypesAndAChipWhoseCros
     EXPECT_EQ(Texts(chips), (std::vector<std::string>{"Clear all"}));
 }
 
+TEST_F(BrowserGridsTest, ARefillFindsEachTypesNestedGridAgainAndRegistersItOnce)
+{
+    auto& types = Grid<qj::SmartFilledTypes>("List Types Filter");
+    std::vector<qj::SmartFilledComponent*> grids;
+    for (std::size_t i = 0; i < 3; ++i)
+        grids.push_back(types.FindSubtypesGrid(i));
+    mBrowser->mTypesFilter.UpdateViews();
+    mBrowser->mTypesFilter.UpdateViews();
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(types.FindSubtypesGrid(i), grids[i]) << i;
+        EXPECT_EQ(grids[i]->getParentComponent() != nullptr, true) << "a grid set up again stays in its container";
+    }
+    const auto& table = mBrowser->mSubtypesFilter.mTypeViews;
+    ASSERT_EQ(table.size(), 3u);
+    for (const auto& [type, view] : table)
+        EXPECT_EQ(std::count_if(table.begin(), table.end(), [&](const auto& entry) { return entry.first == type; }), 1)
+            << type;
+    EXPECT_EQ(table.back().first, "Pad") << "the newest set-up is last";
+}
+
+TEST_F(BrowserGridsTest, ClearingTheSelectionFiltersAgainOnlyWhenAsked)
+{
+    auto& types = Grid<qj::SmartFilledTypes>("List Types Filter");
+    mBrowser->mTypesFilter.ToggleValue("Keys", false, true, true);
+    ASSERT_EQ(mBrowser->GetModel().mRows.size(), 2u);
+    Slot(types, "ClearSelection");
+    EXPECT_TRUE(mBrowser->mTypesFilter.mSelection.empty());
+    EXPECT_EQ(mBrowser->GetModel().mRows.size(), 2u) << "the results stay until the query runs";
+    mBrowser->mTypesFilter.ToggleValue("Keys", false, false, true);
+    Slot(types, "ClearSelectionAndRefilter");
+    EXPECT_TRUE(mBrowser->mTypesFilter.mSelection.empty());
+    EXPECT_EQ(static_cast<long>(mBrowser->GetModel().mRows.size()), Count(""));
+}
+
 TEST_F(BrowserGridsTest, TheArrowsEnterTheCurrentTypesSubtypesAndTabMovesBetweenTypes)
 {
     auto& types = Grid<qj::SmartFilledTypes>("List Types Filter");
