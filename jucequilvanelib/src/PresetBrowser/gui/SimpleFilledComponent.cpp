@@ -93,6 +93,16 @@ std::vector<int> SplitIntegers(const std::string& text, const char* attribute)
     return values;
 }
 
+/** Sets a flag for its lifetime. */
+struct ScopedFlag
+{
+    explicit ScopedFlag(bool& flag) : mFlag(flag) { mFlag = true; }
+    ~ScopedFlag() { mFlag = false; }
+    ScopedFlag(const ScopedFlag&) = delete;
+    ScopedFlag& operator=(const ScopedFlag&) = delete;
+    bool& mFlag;
+};
+
 juce::uint8 AlphaOf(float alpha)
 {
     if (alpha <= 0.0f)
@@ -513,12 +523,7 @@ juce::Colour SimpleFilledComponent::GetItemColour(std::size_t /*index*/, bool se
 
 void SimpleFilledComponent::RefreshItem(std::size_t index)
 {
-    mRefreshing = true;
-    struct Clear
-    {
-        bool& flag;
-        ~Clear() { flag = false; }
-    } clear{mRefreshing};
+    const ScopedFlag refreshing(mRefreshing);
     if (index >= mItems.size())
         throw std::out_of_range(kIndexError);
     EditableButton& item = *mItems[index];
@@ -710,6 +715,8 @@ void SimpleFilledComponent::SetTextColorActive(const std::string& text)
     const juce::Colour colour = Button::ParseSlotColour(text);
     mData.mTextColourActive = colour;
     mData.mTitleTextSelectedColour = colour;
+    // Re-applying the state colours flips the items twice: not a user's toggle.
+    const ScopedFlag refreshing(mRefreshing);
     for (const auto& item : mItems)
     {
         const ButtonToggleAttributes toggle = ItemToggleAttributes(colour);
