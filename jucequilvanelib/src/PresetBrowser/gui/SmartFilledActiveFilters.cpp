@@ -5,6 +5,7 @@
 #include "DeclarativeUI/GuardedCall.h"
 #include "PresetBrowser/ActiveFiltersModel.h"
 #include "PresetBrowser/PresetBrowserController.h"
+#include "Utils/AFont.h"
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -56,6 +57,7 @@ void ActiveFiltersComponent::SetupItem(EditableButton& chip, const std::string& 
         return;
     auto cross = std::make_unique<Button>(chip.GetName() + " delete", false);
     cross->setInterceptsMouseClicks(false, false);
+    cross->SetFont(AFont::GetInstance()->LoadTypeface("Quilvane.ttf"));
     cross->SetTextColour(mData.mTextColourActive);
     cross->SetText(kCrossGlyph);
     chip.SetDeleteButton(std::move(cross));
