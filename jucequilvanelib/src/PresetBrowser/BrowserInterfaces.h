@@ -88,6 +88,15 @@ public:
     virtual void NotifyBrowsingIndicator() {}
     /** Restores the result list's columns and sort from the stored preferences. */
     virtual void RestoreResultListPreferences() {}
+    /** Closes the open filter panels. */
+    virtual void CloseFilterPanels() {}
+    /** After a click on a filter value: 1 when the filter panel stays open, else 0. */
+    virtual void ShowHideResultButton(std::int32_t staysOpen) { (void)staysOpen; }
+    /** The result list takes the keyboard focus. */
+    virtual void FocusResultList() {}
+    /** The search bar takes the keyboard focus, starting to edit when asked; false
+        when the view has no search bar on screen. */
+    virtual bool FocusSearchBar(bool startEditing) { return (void)startEditing, false; }
 };
 
 /** The preset toolbar the controller keeps informed. */

@@ -309,6 +309,7 @@ void SmartFilledController::AddView(FilterView* view)
     if (view == nullptr || std::find(mViews.begin(), mViews.end(), view) != mViews.end())
         return;
     mViews.push_back(view);
+    view->AttachModel(this);
     view->SetItems(mValues, false, true);
 }
 
@@ -667,6 +668,7 @@ void FilterCharacteristicsController::AddTypeView(const std::string& typeName, F
     if (same != mTypeViews.end())
         mTypeViews.erase(same);
     mTypeViews.emplace_back(typeName, view);
+    view->AttachModel(this);
     view->SetItems(NamesForView(typeName), false, true);
 }
 

@@ -16,6 +16,8 @@
 namespace Quilvane::JuceQuilvaneLib
 {
 class PresetBrowserController;
+class ActiveFiltersModel;
+class SmartFilledController;
 
 /** What a filter list model needs of a view that shows it. */
 class FilterView
@@ -35,6 +37,10 @@ public:
     virtual std::string GetItemImage(const std::string& name) const { return (void)name, std::string(); }
     /** The view's component name. */
     virtual std::string GetViewName() const { return std::string(); }
+    /** The model that the view shows from now on (null: none); told before the first SetItems. */
+    virtual void AttachModel(SmartFilledController* model) { (void)model; }
+    /** The active-filter model, for the view that shows the active filters. */
+    virtual void AttachActiveFilters(ActiveFiltersModel* model) { (void)model; }
 };
 
 /** The settings that make a filter list model the list of one category. */

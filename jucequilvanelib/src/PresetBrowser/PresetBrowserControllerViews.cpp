@@ -41,6 +41,7 @@ void PresetBrowserController::setBrowserComponent(IPresetBrowserView* view)
     {
         mActiveFilters.mOwner = this;
         mActiveFilters.mView = chips;
+        chips->AttachActiveFilters(&mActiveFilters);
     }
     if (view->FindFilterView("List Packs Filter") == nullptr && view->FindFilterView("Grid Packs Filter") == nullptr)
         throw CException("SmartFilledComponent named \"List Packs Filter\" or \"Grid Packs Filter\" not found",
@@ -70,6 +71,7 @@ void PresetBrowserController::setBrowserComponent(IPresetBrowserView* view)
         if (FilterView* found = view->FindFilterView(name))
         {
             list->mHomeView = found;
+            found->AttachModel(list);
             found->SetItems(list->mValues, false, true);
         }
     BuildBrowseTree();

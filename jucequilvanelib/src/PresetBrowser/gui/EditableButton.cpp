@@ -87,6 +87,17 @@ bool EditableButton::IsEditing() const
     return mEditor != nullptr && mEditor->isVisible();
 }
 
+void EditableButton::StopEditing()
+{
+    if (IsEditing())
+        EndEdit();
+}
+
+bool EditableButton::hitTest(int x, int y)
+{
+    return juce::Component::hitTest(x, y);
+}
+
 int EditableButton::TextLeft()
 {
     return static_cast<int>(std::floor(GetDrawable().GetTextPart().GetPartRect().getX()));

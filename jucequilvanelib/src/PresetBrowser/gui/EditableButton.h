@@ -73,6 +73,11 @@ public:
     /** The in-place editor; null until the first edit. */
     TextBox* GetEditor() const { return mEditor.get(); }
     bool IsEditing() const;
+    /** Ends an edit in progress without taking its text. */
+    void StopEditing();
+
+    /** The whole button takes the pointer, whether its look is drawn or transparent. */
+    bool hitTest(int x, int y) override;
 
 protected:
     void OnGroupEnter(const juce::MouseEvent& event) override { OnMouseEnterGroup(event); }

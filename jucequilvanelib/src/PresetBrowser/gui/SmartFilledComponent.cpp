@@ -1,0 +1,414 @@
+// The model-backed filter grids and their variants.
+
+#include "PresetBrowser/gui/SmartFilledComponent.h"
+
+#include "PresetBrowser/gui/EditableButton.h"
+
+#include "DeclarativeUI/IMessagePopup.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
+#include "Preset/PresetNameRule.h"
+#include "PresetBrowser/PresetBrowserController.h"
+#include "Utils/AColour.h"
+#include "Utils/QuilvaneImageManager.h"
+#include "Utils/XMLUtils.h"
+
+#include "CLog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+using Node = rapidxml::xml_node<>;
+
+// ---------------------------------------------------------------- SmartFilledComponent
+
+std::unique_ptr<DeclarativeUI::SmartComponent>
+SmartFilledComponent::CreateSmartFilledComponent(const Node* element, const std::string& name,
+                                                 DeclarativeUI::SShared& shared)
+{
+    return std::make_unique<SmartFilledComponent>(name, ReadFilledComponentData(element, shared));
+}
+
+SmartFilledComponent::SmartFilledComponent(const std::string& name, const SFilledComponentData& data)
+    : SimpleFilledComponent(name, data)
+{
+}
+
+SmartFilledComponent::~SmartFilledComponent()
+{
+    // A model outlives its grids: it must not keep a pointer to this one.
+    if (mController == nullptr)
+        return;
+    mController->RemoveView(this);
+    auto& views = mController->mViews;
+    views.erase(std::remove(views.begin(), views.end(), this), views.end());
+    if (mController->mHomeView == this)
+        mController->mHomeView = nullptr;
+}
+
+std::vector<std::string> SmartFilledComponent::GetSelectedItems() const
+{
+    if (mController == nullptr)
+        return SimpleFilledComponent::GetSelectedItems();
+    return {mController->mSelection.begin(), mController->mSelection.end()};
+}
+
+std::vector<std::string> SmartFilledComponent::GetItems() const
+{
+    if (mController == nullptr)
+        return SimpleFilledComponent::GetItems();
+    return mController->mValues;
+}
+
+bool SmartFilledComponent::IsItemAvailable(const std::string& name) const
+{
+    if (mController == nullptr)
+        return SimpleFilledComponent::IsItemAvailable(name);
+    return mController->mMatching.count(name) != 0;
+}
+
+bool SmartFilledComponent::IsItemSelected(const std::string& name) const
+{
+    if (mController == nullptr)
+        return SimpleFilledComponent::IsItemSelected(name);
+    return mController->mSelection.count(name) != 0;
+}
+
+void SmartFilledComponent::AddItem(const std::string& name)
+{
+    if (mController == nullptr)
+    {
+        SimpleFilledComponent::AddItem(name);
+        return;
+    }
+    mController->mMatching.insert(name);
+    mController->mSelection.insert(name);
+    mController->mValues.push_back(name);
+    mController->ResetMatchingValues(mController->mValues);
+    mController->UpdateViews();
+}
+
+void SmartFilledComponent::NotifyItemSelected(bool selected, const std::string& name, bool extending, bool notify)
+{
+    if (mController == nullptr)
+    {
+        SimpleFilledComponent::NotifyItemSelected(selected, name, extending, notify);
+        return;
+    }
+    if (name.empty() || name == GetAddItemName())
+        return;
+    mController->ToggleValue(name, extending, true, true);
+    SimpleFilledComponent::NotifyItemSelected(selected, name, false, notify);
+}
+
+void SmartFilledComponent::NotifyItemsSelected(const std::vector<std::string>& names, bool extending, bool notify)
+{
+    if (mController != nullptr)
+        mController->ToggleValue(std::string(), extending, false, true);
+    for (const std::string& name : names)
+        NotifyItemSelected(true, name, extending, notify);
+}
+
+void SmartFilledComponent::ClearItemSelection(bool refilter)
+{
+    if (mController == nullptr)
+    {
+        SimpleFilledComponent::ClearItemSelection(refilter);
+        return;
+    }
+    mController->ClearSelection(refilter);
+}
+
+juce::Colour SmartFilledComponent::GetItemColour(std::size_t index, bool selected) const
+{
+    if (mController != nullptr && mController->mFocusedIndex >= 0 &&
+        index == static_cast<std::size_t>(mController->mFocusedIndex))
+        return IsSet(mData.mItemHoverColour) ? mData.mItemHoverColour : juce::Colour(0x66FFFFFFu);
+    return SimpleFilledComponent::GetItemColour(index, selected);
+}
+
+IPresetBrowserView* SmartFilledComponent::BrowserView() const
+{
+    if (mController == nullptr || mController->GetBrowserController() == nullptr)
+        return nullptr;
+    return mController->GetBrowserController()->mBrowserView;
+}
+
+void SmartFilledComponent::OnValueClicked(bool mayClosePanel)
+{
+    IPresetBrowserView* view = BrowserView();
+    if (view == nullptr)
+        return;
+    const bool staysOpen =
+        mController->GetSettings().mMultipleSelection || juce::ModifierKeys::getCurrentModifiers().isCommandDown();
+    if (!staysOpen && mayClosePanel)
+        view->CloseFilterPanels();
+    view->ShowHideResultButton(staysOpen ? 1 : 0);
+}
+
+void SmartFilledComponent::onSmartComponentClicked(DeclarativeUI::SmartComponent* component)
+{
+    if (mController != nullptr && !mData.mPreviewPanel)
+        OnValueClicked(mData.mCloseOnClick);
+    if (mData.mPreviewPanel)
+    {
+        // A preview shows the value; it selects nothing.
+        if (auto* button = dynamic_cast<Button*>(component); button != nullptr && IndexOfItem(component) >= 0)
+            button->SetToggleState(mController != nullptr && IsItemSelected(button->GetText()));
+        return;
+    }
+    SimpleFilledComponent::onSmartComponentClicked(component);
+    if (mFocusResultListOnClick)
+        if (IPresetBrowserView* view = BrowserView())
+            view->FocusResultList();
+}
+
+void SmartFilledComponent::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
+{
+    SimpleFilledComponent::InitAfterAllGUILoaded(shared);
+    if (!mData.mDefaultSelected.empty())
+    {
+        if (mController != nullptr)
+            mController->SetSelection({mData.mDefaultSelected}, true);
+        EmitSelectedNames();
+    }
+    LayoutChildren();
+    EmitInt("IsEmpty", GetItems().empty() ? 1 : 0);
+}
+
+// ---------------------------------------------------------------- EditableSmartFilledComponent
+
+std::unique_ptr<DeclarativeUI::SmartComponent>
+EditableSmartFilledComponent::CreateEditableSmartFilledComponent(const Node* element, const std::string& name,
+                                                                 DeclarativeUI::SShared& shared)
+{
+    int editWidth = 100;
+    if (const auto* width = element->first_attribute("edit-width"))
+        editWidth = std::atoi(width->value());
+    juce::Colour colour(0xFFFFFFFFu);
+    const Node* style =
+        DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
+    if (const auto* attribute = XMLUtils::FindAttributeWithFallback("edit-text-color", element, style))
+        colour = AColour::GetColourFromAttribute(attribute, shared);
+    return std::make_unique<EditableSmartFilledComponent>(name, ReadFilledComponentData(element, shared), editWidth,
+                                                          colour);
+}
+
+EditableSmartFilledComponent::EditableSmartFilledComponent(const std::string& name, const SFilledComponentData& data,
+                                                           int editWidth, juce::Colour editTextColour)
+    : SmartFilledComponent(name, data)
+{
+    mAllowExtendingClick = false;
+    mLastItemSelectedWidth = editWidth;
+    mEditTextColour = editTextColour;
+}
+
+std::string EditableSmartFilledComponent::CheckNewName(const std::string& name)
+{
+    // The preset archive separates characteristics with these characters.
+    if (name.find_first_of(";,|") != std::string::npos)
+        return PresetNameRule::GetNameErrorMessage("characteristic", PresetNameRule::kNameExists + 1);
+    const int code = PresetNameRule::ValidateName(name);
+    return code == PresetNameRule::kNameValid ? std::string()
+                                              : PresetNameRule::GetNameErrorMessage("characteristic", code);
+}
+
+void EditableSmartFilledComponent::OnItemToggled(DeclarativeUI::SmartComponent* component)
+{
+    auto* item = dynamic_cast<EditableButton*>(component);
+    if (item == nullptr || mRefreshing || mShownCount < 1 || mShownCount > mItems.size() ||
+        item != mItems[mShownCount - 1].get())
+        return;
+    if (item->GetToggleState())
+    {
+        item->setSize(mLastItemSelectedWidth, item->getHeight());
+        item->SetTextColour(mEditTextColour);
+        Reorganize();
+        return;
+    }
+    const std::string text = item->GetFullText();
+    const auto restore = [&] {
+        item->SetText(GetAddItemName());
+        item->setSize(item->getHeight(), item->getHeight());
+        item->SetTextColour(GetGridTextColour());
+    };
+    if (text == GetAddItemName())
+        item->setSize(item->getHeight(), item->getHeight());
+    else if (text.empty())
+        restore();
+    else if (const std::string refusal = CheckNewName(text); !refusal.empty())
+    {
+        CLog::LogParts("gui", CLog::kWarning, GetName(), ": name \"", text, "\" refused: ", refusal);
+        restore();
+        if (mMessagePopup != nullptr)
+        {
+            mMessagePopup->Reset(IMessagePopup::kError);
+            mMessagePopup->SetMessage(refusal);
+            mMessagePopup->Show();
+        }
+    }
+    else
+    {
+        item->SetTextColour(GetGridTextColour());
+        AddItem(text);
+        if (mKeepHistory)
+            mSelectionHistory.emplace_back(text, true);
+    }
+    Reorganize();
+}
+
+// ---------------------------------------------------------------- SmartFilledIcon
+
+std::unique_ptr<DeclarativeUI::SmartComponent>
+SmartFilledIcon::CreateSmartFilledIcon(const Node* element, const std::string& name, DeclarativeUI::SShared& shared)
+{
+    return std::make_unique<SmartFilledIcon>(name, ReadFilledComponentData(element, shared));
+}
+
+void SmartFilledIcon::SetupItem(EditableButton& item, const std::string& name, bool /*selected*/, bool /*available*/)
+{
+    std::string path;
+    const bool exists = !name.empty() && QuilvaneImageManager::GetInstance()->LoadImage(name, path, false, false);
+    if (exists && item.HasImage("bg-image") && item.GetImagePath("bg-image") == path)
+        return;
+    if (!exists)
+    {
+        if (item.HasImage("bg-image"))
+            for (const char* key : {"bg-image", "img-on", "img-off", "img-on-hover", "img-off-hover"})
+                item.SetImageAttribute(key, std::string());
+        return;
+    }
+    for (const char* key : {"bg-image", "img-on", "img-off", "img-on-hover", "img-off-hover"})
+        item.SetImageAttribute(key, name);
+    ResizeToIcon(item);
+}
+
+void SmartFilledIcon::ResizeToIcon(EditableButton& item)
+{
+    int width = 0;
+    int height = 0;
+    if (!item.GetImageSize("bg-image", width, height) || height <= 0)
+        return;
+    const int h = item.getHeight();
+    item.setSize(std::max(0, static_cast<int>(std::lround(static_cast<double>(width) * h / height))), h);
+}
+
+void SmartFilledIcon::LayoutItem(std::size_t index)
+{
+    EditableButton* item = GetItem(index);
+    if (item == nullptr || !item->HasImage("bg-image"))
+        return;
+    ResizeToIcon(*item);
+}
+
+// ---------------------------------------------------------------- SmartFilledWithImage
+
+namespace
+{
+/** The picture over an item: its "bg-image", with rounded corners when asked. */
+class ItemImage : public DeclarativeUI::SmartComponent
+{
+public:
+    ItemImage(const std::string& name, float corner) : SmartComponent(name), mCorner(corner)
+    {
+        setInterceptsMouseClicks(false, false);
+    }
+    void paint(juce::Graphics& g) override
+    {
+        const juce::Image image = GetKeyImage("bg-image");
+        if (!image.isValid())
+            return;
+        const juce::Rectangle<float> area = getLocalBounds().toFloat();
+        juce::Graphics::ScopedSaveState state(g);
+        if (mCorner > 0.0f)
+        {
+            juce::Path clip;
+            clip.addRoundedRectangle(area, mCorner);
+            g.reduceClipRegion(clip);
+        }
+        g.setOpacity(isEnabled() ? 1.0f : 0.4f);
+        g.drawImage(image, area, juce::RectanglePlacement::stretchToFit);
+    }
+    float mCorner;
+};
+} // namespace
+
+std::unique_ptr<DeclarativeUI::SmartComponent>
+SmartFilledWithImage::CreateSmartFilledWithImage(const Node* element, const std::string& name,
+                                                 DeclarativeUI::SShared& shared)
+{
+    const Node* style =
+        DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
+    const auto number = [&](const char* attribute, int fallback) {
+        return static_cast<int>(
+            XMLUtils::GetDoubleAttributeMax(attribute, element, style, shared, fallback, 3.40282e+38));
+    };
+    return std::make_unique<SmartFilledWithImage>(name, ReadFilledComponentData(element, shared),
+                                                  number("image-horizontal-padding", 15),
+                                                  number("image-top-padding", 15), number("image-corner", 0));
+}
+
+SmartFilledWithImage::SmartFilledWithImage(const std::string& name, const SFilledComponentData& data,
+                                           int horizontalPadding, int topPadding, int corner)
+    : SmartFilledComponent(name, data), mImageHorizontalPadding(horizontalPadding), mImageTopPadding(topPadding),
+      mImageCorner(corner)
+{
+    mFocusResultListOnClick = true;
+    mGridNavigation = false;
+    mHelpSuffix = mTabHelp;
+}
+
+juce::Rectangle<int> SmartFilledWithImage::ImageRect(const juce::Rectangle<int>& item) const
+{
+    const float s = mScale;
+    const int side =
+        static_cast<int>(static_cast<float>(item.getWidth()) - 2.0f * static_cast<float>(mImageHorizontalPadding) * s);
+    return {item.getX() + static_cast<int>(static_cast<float>(mImageHorizontalPadding) * s),
+            item.getY() + static_cast<int>(static_cast<float>(mImageTopPadding) * s), side, side};
+}
+
+DeclarativeUI::SmartComponent* SmartFilledWithImage::FindImageChild(std::size_t index) const
+{
+    EditableButton* item = GetItem(index);
+    if (item == nullptr)
+        return nullptr;
+    return dynamic_cast<DeclarativeUI::SmartComponent*>(
+        FindCompanion(*item, GetName() + " image " + item->GetFullText()));
+}
+
+void SmartFilledWithImage::SetupItem(EditableButton& item, const std::string& name, bool /*selected*/, bool available)
+{
+    item.GetDrawable().SetTextY(0.375f * static_cast<float>(item.getHeight()));
+    const std::string imageName = GetName() + " image " + name;
+    for (juce::Component* companion : GetCompanions(item))
+        if (companion->getName().toStdString() != imageName)
+            RemoveCompanion(item, companion);
+    const std::string image = mController != nullptr ? mController->GetValueImage(name) : std::string();
+    if (image.empty())
+        return;
+    auto* child = dynamic_cast<DeclarativeUI::SmartComponent*>(FindCompanion(item, imageName));
+    if (child == nullptr)
+    {
+        auto made = std::make_unique<ItemImage>(imageName, static_cast<float>(mImageCorner) * GetRenderScale());
+        made->setBounds(ImageRect(item.getBounds()));
+        made->setEnabled(item.isEnabled());
+        child = made.get();
+        AddCompanion(item, std::move(made));
+    }
+    child->SetImageAttribute("bg-image", image);
+    child->setEnabled(item.isEnabled());
+    child->setVisible(available && item.isVisible());
+    child->toFront(false);
+}
+
+void SmartFilledWithImage::LayoutItem(std::size_t index)
+{
+    EditableButton* item = GetItem(index);
+    if (item == nullptr)
+        return;
+    if (DeclarativeUI::SmartComponent* child = FindImageChild(index))
+        child->setBounds(ImageRect(item->getBounds()));
+}
+} // namespace Quilvane::JuceQuilvaneLib

@@ -1,0 +1,254 @@
+#include "PresetBrowser/gui/SmartFilledTypes.h"
+
+#include "PresetBrowser/gui/EditableButton.h"
+
+#include "DeclarativeUI/GuardedCall.h"
+#include "PresetBrowser/PresetBrowserController.h"
+
+#include <algorithm>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+// ---------------------------------------------------------------- container
+
+SubtypesContainer::SubtypesContainer(const std::string& name) : SmartComponent(name)
+{
+    mViewport.setScrollBarsShown(true, false);
+    addAndMakeVisible(mViewport);
+}
+
+SubtypesContainer::~SubtypesContainer()
+{
+    mViewport.setViewedComponent(nullptr, false);
+}
+
+void SubtypesContainer::SetGrid(std::unique_ptr<SmartFilledComponent> grid)
+{
+    mViewport.setViewedComponent(nullptr, false);
+    mGrid = std::move(grid);
+    if (mGrid != nullptr)
+        mViewport.setViewedComponent(mGrid.get(), false);
+}
+
+void SubtypesContainer::resized()
+{
+    SmartComponent::resized();
+    mViewport.setBounds(getLocalBounds());
+}
+
+// ---------------------------------------------------------------- types grid
+
+std::unique_ptr<DeclarativeUI::SmartComponent>
+SmartFilledTypes::CreateSmartFilledTypes(const rapidxml::xml_node<>* element, const std::string& name,
+                                         DeclarativeUI::SShared& shared)
+{
+    return std::make_unique<SmartFilledTypes>(name, ReadFilledComponentData(element, shared));
+}
+
+SmartFilledTypes::SmartFilledTypes(const std::string& name, const SFilledComponentData& data)
+    : SmartFilledComponent(name, data), mSubtypesData(data)
+{
+    mSubtypesData.mElemByRow = 0;
+    mSubtypesData.mPadding = 6.0f;
+    mSubtypesData.mBottomPadding = false;
+    mSubtypesData.mItemHeight = 40.0f;
+    mSubtypesData.mElementResize = false;
+    mSubtypesData.mDisplayTitleOutOfElement = false;
+    mFocusResultListOnClick = true;
+    mGridNavigation = false;
+    mHelpSuffix = kTypeHelp;
+}
+
+juce::Component* SmartFilledTypes::FindTitle(const EditableButton& item) const
+{
+    return FindCompanion(item, GetName() + " title " + item.GetFullText());
+}
+
+SubtypesContainer* SmartFilledTypes::FindContainer(std::size_t index) const
+{
+    EditableButton* item = GetItem(index);
+    if (item == nullptr)
+        return nullptr;
+    return dynamic_cast<SubtypesContainer*>(
+        FindCompanion(*item, GetName() + " subtypes filter zoomable " + item->GetFullText()));
+}
+
+SmartFilledComponent* SmartFilledTypes::FindSubtypesGrid(std::size_t index) const
+{
+    SubtypesContainer* container = FindContainer(index);
+    return container != nullptr ? container->GetGrid() : nullptr;
+}
+
+FilterSubtypesController* SmartFilledTypes::SubtypesModel() const
+{
+    if (mController == nullptr || mController->GetBrowserController() == nullptr)
+        return nullptr;
+    return &mController->GetBrowserController()->mSubtypesFilter;
+}
+
+std::unique_ptr<SmartFilledComponent> SmartFilledTypes::MakeSubtypesGrid(const std::string& type)
+{
+    auto grid = std::make_unique<SmartFilledComponent>(GetName() + " subtypes filter " + type, mSubtypesData);
+    grid->setLookAndFeel(&getLookAndFeel());
+    TextDrawable& text = grid->GetDrawable().GetTextPart();
+    text.SetColour(GetGridTextColour());
+    text.SetStoredFont(mDrawable.GetTextPart().GetFont());
+    text.SetFontSize(29.0f);
+    text.SetJustification(36);
+    grid->GetDrawable().SetRoundedCorners(ADrawable::kAllSides);
+    grid->GetDrawable().GetBorder().SetThickness(
+        std::max(mDrawable.GetBorder().GetThickness() > 0.0f ? 0.1f : 0.0f, mDrawable.GetBorder().GetThickness()));
+    grid->setBounds(0, 0, 200, 100);
+    grid->MarkInitialised(200);
+    grid->SetTabResult(false);
+    grid->SetHelpSuffix(kSubtypeHelp);
+    grid->SetFocusResultListOnClick(true);
+    return grid;
+}
+
+void SmartFilledTypes::SetupItem(EditableButton& item, const std::string& type, bool /*selected*/, bool available)
+{
+    juce::Component* title = FindTitle(item);
+    if (title == nullptr)
+        return;
+    const std::size_t index = static_cast<std::size_t>(std::max(0, IndexOfItem(&item)));
+    SubtypesContainer* container = FindContainer(index);
+    if (container == nullptr)
+    {
+        auto made = std::make_unique<SubtypesContainer>(GetName() + " subtypes filter zoomable " + type);
+        made->setBounds(title->getX(), item.getY() + item.getHeight() / 2, item.getWidth() - 65,
+                        static_cast<int>(GetRenderScale() * mData.mItemHeight) - 2 * title->getHeight());
+        container = made.get();
+        AddCompanion(item, std::move(made));
+    }
+    if (container->GetGrid() == nullptr)
+    {
+        container->SetGrid(MakeSubtypesGrid(type));
+        container->GetGrid()->UpdateAfterChildrenLoading();
+    }
+    SmartFilledComponent* grid = container->GetGrid();
+    if (FilterSubtypesController* subtypes = SubtypesModel())
+    {
+        grid->AttachModel(subtypes);
+        auto& table = subtypes->mTypeViews;
+        const auto former =
+            std::find_if(table.begin(), table.end(), [&](const auto& entry) { return entry.first == type; });
+        if (former != table.end())
+        {
+            // A grid that another one replaces leaves the screen; a grid set up
+            // again keeps its place in its container.
+            if (auto* old = dynamic_cast<juce::Component*>(former->second);
+                old != nullptr && old != grid && old->getParentComponent() != nullptr)
+                old->getParentComponent()->removeChildComponent(old);
+            table.erase(former);
+        }
+        table.emplace_back(type, grid);
+        grid->SetItems(subtypes->GetSubtypesOf(type), false, true);
+    }
+    grid->setVisible(available);
+    container->setVisible(available && item.isVisible());
+}
+
+void SmartFilledTypes::LayoutItem(std::size_t index)
+{
+    SmartFilledComponent::LayoutItem(index);
+    EditableButton* item = GetItem(index);
+    if (item == nullptr)
+        return;
+    juce::Component* title = FindTitle(*item);
+    SubtypesContainer* container = FindContainer(index);
+    if (title == nullptr || container == nullptr)
+        return;
+    SmartFilledComponent* grid = container->GetGrid();
+    if (grid == nullptr)
+    {
+        container->setBounds(title->getX(), item->getY() + item->getHeight() / 2, item->getWidth() - 80,
+                             item->getHeight() * 4);
+        return;
+    }
+    container->setBounds(title->getX(), item->getY() + item->getHeight() / 2,
+                         static_cast<int>(static_cast<float>(mSubtypesWidth) * mScale),
+                         static_cast<int>(GetRenderScale() * mData.mItemHeight) - 2 * title->getHeight());
+    grid->setBounds(0, 0, container->getWidth() - 15, grid->getHeight());
+    grid->GetDrawable().GetBorder().SetThickness(2.0f * GetRenderScale());
+    grid->GetDrawable().SetCornerRadius(10.0f * GetRenderScale());
+    grid->LayoutChildren();
+}
+
+void SmartFilledTypes::SetFocusedItem(std::int32_t index, float scale)
+{
+    const bool hadMark = mHasKeyboardHover;
+    const std::size_t former = mKeyboardHoverIndex;
+    SmartFilledComponent::SetFocusedItem(index, scale);
+    if (index >= 0 && static_cast<std::size_t>(index) < mItems.size())
+    {
+        if (auto* title = dynamic_cast<Button*>(FindTitle(*mItems[static_cast<std::size_t>(index)])))
+        {
+            title->SetHighlighted(true);
+            title->repaint();
+            if (SmartFilledComponent* grid = FindSubtypesGrid(static_cast<std::size_t>(index)))
+                grid->ClearFocusedItem();
+        }
+    }
+    if (hadMark && former != static_cast<std::size_t>(index) && former < mItems.size())
+    {
+        if (auto* title = dynamic_cast<Button*>(FindTitle(*mItems[former])))
+        {
+            title->SetHighlighted(false);
+            title->repaint();
+        }
+        if (SmartFilledComponent* grid = FindSubtypesGrid(former))
+            grid->ClearFocusedItem();
+    }
+}
+
+bool SmartFilledTypes::keyPressed(const juce::KeyPress& key)
+{
+    bool handled = false;
+    DeclarativeUI::RunGuarded("SmartFilledTypes key", [&] {
+        const int code = key.getKeyCode();
+        const juce::ModifierKeys mods = key.getModifiers();
+        if (code == juce::KeyPress::tabKey)
+        {
+            const std::int32_t candidate = mCurrentType + (mods.isShiftDown() ? -1 : 1);
+            if (candidate >= 0 && static_cast<std::size_t>(candidate) < mShownCount &&
+                static_cast<std::size_t>(candidate) < mItems.size() &&
+                mItems[static_cast<std::size_t>(candidate)].get() == juce::Component::getCurrentlyFocusedComponent())
+                mCurrentType = candidate;
+            if (static_cast<std::size_t>(mCurrentType) < mItems.size())
+                mItems[static_cast<std::size_t>(mCurrentType)]->grabKeyboardFocus();
+            handled = true;
+            return;
+        }
+        const bool backwards = code == juce::KeyPress::upKey || code == juce::KeyPress::leftKey;
+        const bool forwards = code == juce::KeyPress::downKey || code == juce::KeyPress::rightKey;
+        if (!backwards && !forwards)
+        {
+            handled = SmartFilledComponent::keyPressed(key);
+            return;
+        }
+        if (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown())
+        {
+            handled = SmartFilledComponent::keyPressed(key);
+            return;
+        }
+        handled = true;
+        FilterSubtypesController* subtypes = SubtypesModel();
+        if (subtypes == nullptr || mCurrentType < 0 ||
+            static_cast<std::size_t>(mCurrentType) >= subtypes->mTypeViews.size())
+            return;
+        if (auto* grid = dynamic_cast<SimpleFilledComponent*>(
+                subtypes->mTypeViews[static_cast<std::size_t>(mCurrentType)].second))
+            grid->FocusFirstOrLastItem(forwards);
+    });
+    return handled;
+}
+
+void SmartFilledTypes::OnItemFocusGained(juce::Component* component)
+{
+    const std::int32_t index = IndexOfItem(component);
+    if (index >= 0 && static_cast<std::size_t>(index) < mShownCount)
+        mCurrentType = index;
+    SmartFilledComponent::OnItemFocusGained(component);
+}
+} // namespace Quilvane::JuceQuilvaneLib
