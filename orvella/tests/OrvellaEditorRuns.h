@@ -220,14 +220,7 @@ inline std::string Reach(const InstalledGui::Element& control, int page)
 class OrvellaEditorPages : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("LP_NUM_THREADS", "0", 1);
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-        const char* options = std::getenv("ASAN_OPTIONS");
-        std::string asan = options != nullptr ? options : "";
-        setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "leak_check_at_exit=0").c_str(), 1);
-    }
+    static void SetUpTestSuite() { testsupport::UseOneThreadSoftwareRendering(); }
 
     struct Run
     {

@@ -55,19 +55,7 @@ int FillTop(double value)
 class OrvellaEditor : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        // Mesa's software renderer keeps worker threads (named after the
-        // thread that made them) and a shader cache thread until the driver
-        // unloads: without them, the threads left after a closing are ours.
-        setenv("LP_NUM_THREADS", "0", 1);
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-        // The leak check runs after the last closing, while the display and
-        // the driver are still there; at exit the driver's state is gone.
-        const char* options = std::getenv("ASAN_OPTIONS");
-        std::string asan = options != nullptr ? options : "";
-        setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "leak_check_at_exit=0").c_str(), 1);
-    }
+    static void SetUpTestSuite() { testsupport::UseOneThreadSoftwareRendering(); }
 
     struct Run
     {

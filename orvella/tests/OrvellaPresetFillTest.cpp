@@ -79,10 +79,7 @@ TEST(OrvellaPresetFill, AHostRunFillsTheDatabaseFromTheInstalledPresets)
     if (!testsupport::HaveTool("sqlite3"))
         GTEST_SKIP() << "sqlite3 is not installed";
     // The editor's software renderer keeps threads of its own; the leak check is the editor tests' matter.
-    setenv("LP_NUM_THREADS", "0", 1);
-    const char* options = std::getenv("ASAN_OPTIONS");
-    const std::string asan = options != nullptr ? options : "";
-    setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "leak_check_at_exit=0").c_str(), 1);
+    testsupport::UseOneThreadSoftwareRendering();
 
     const std::string home = testsupport::FreshScratchFolder("orvella-preset-fill") + "/home";
     const fs::path presets = home + "/data/Quilvane/preset";

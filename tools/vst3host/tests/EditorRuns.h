@@ -31,6 +31,21 @@ inline bool HaveXvfb ()
     return testsupport::HaveTool ("xvfb-run");
 }
 
+// Mesa's software renderer keeps worker threads (named after the thread that
+// made them) and a shader cache thread until the driver unloads: without
+// them, the threads left after an editor closes are the plug-in's. The leak
+// check runs after the last closing, while the display and the driver are
+// still there; at exit the driver's state is gone. Called before the first
+// editor run of a test program.
+inline void UseOneThreadSoftwareRendering ()
+{
+    setenv ("LP_NUM_THREADS", "0", 1);
+    setenv ("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    const char* options = std::getenv ("ASAN_OPTIONS");
+    const std::string asan = options != nullptr ? options : "";
+    setenv ("ASAN_OPTIONS", (asan + (asan.empty () ? "" : ":") + "leak_check_at_exit=0").c_str (), 1);
+}
+
 // Runs the host's editor command on an X server of its own (xvfb-run), so
 // that no window or pointer of another test run on a shared display gets in
 // the way; on the display of the run when there is no xvfb-run.
