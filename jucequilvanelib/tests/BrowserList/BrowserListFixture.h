@@ -13,6 +13,7 @@
 #include "DeclarativeUI/IMessagePopup.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "Preset/IPresetManager.h"
+#include "Preset/PresetLoader.h"
 #include "PresetBrowser/gui/PresetBrowserResultList.h"
 #include "Utils/SShared.h"
 
@@ -56,8 +57,11 @@ public:
     bool IsSoundDesignMode() const override { return mSoundDesign; }
     bool TracksCurrentPresetInList() const override { return mTracks; }
     PresetBrowserController* GetBrowserController() const override { return mBrowser; }
+    /** Loads are recorded (the host's side is not part of these tests). */
+    void RequestPresetLoad(const qj::PresetToLoadInfo& request) override { mLoads.push_back(request.mPath); }
 
     PresetBrowserController* mBrowser = nullptr;
+    std::vector<std::string> mLoads;
     std::map<std::pair<int, std::string>, std::string> mPreferences;
     bool mSoundDesign = false;
     bool mTracks = false;

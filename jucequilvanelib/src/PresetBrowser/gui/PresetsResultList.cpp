@@ -1,6 +1,5 @@
 #include "PresetBrowser/gui/PresetsResultList.h"
 
-#include "DeclarativeUI/GuardedCall.h"
 #include "DeclarativeUI/IMessagePopup.h"
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/ITextInputPopup.h"
@@ -124,6 +123,14 @@ void PresetsResultList::SetRowLiked(const std::string& name, const std::string& 
         repaint();
         return;
     }
+}
+
+void PresetsResultList::MarkRowLiked(int row, bool liked)
+{
+    if (row < 0 || row >= GetNumRows())
+        return;
+    mRows[static_cast<std::size_t>(row)].mLiked = liked;
+    repaint();
 }
 
 std::vector<PresetsResultList::IListener*> PresetsResultList::LikeListeners() const
@@ -277,7 +284,7 @@ void PresetsResultList::mouseUp(const juce::MouseEvent& event)
     // command key; elsewhere Ctrl+click toggles a row of the selection).
     if (event.mods.isPopupMenu() && !IsEffectProduct())
     {
-        DeclarativeUI::RunGuarded("result list menu", [&] { HandleRightClick(event); });
+        RunReported(mMessagePopup, "result list menu", [&] { HandleRightClick(event); });
         return;
     }
     if (IsInOpenZone(event.x))

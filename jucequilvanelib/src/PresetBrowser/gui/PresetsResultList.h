@@ -11,6 +11,7 @@
 #include "widgets/ResultList.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -102,6 +103,8 @@ public:
     void UpdatePresetCountText();
     /** A like changed elsewhere: the first row with that name and type (or subtype) follows. */
     void SetRowLiked(const std::string& name, const std::string& type, const std::string& subtype, bool liked);
+    /** Marks one row's like as stored elsewhere (no listener is told). */
+    void MarkRowLiked(int row, bool liked);
     /** Sets the likes of these rows and tells the listeners the copies. */
     virtual void SetRowsLiked(const std::vector<int>& rows, bool liked);
 
@@ -133,6 +136,9 @@ public:
     void TakeContextMenuResult(int result, const std::vector<int>& rows);
     /** The rows a right click at y acts on, after making an unselected row the selection. */
     std::vector<int> PrepareContextRows(const juce::MouseEvent& event);
+    /** Runs a slot, menu or popup action; what it throws is logged and shown in the popup (when
+        there is one), never passed on to the toolkit. */
+    static void RunReported(IMessagePopup* popup, const char* what, const std::function<void()>& work);
     /** The delete confirmation for these rows in the shared message popup. */
     void ConfirmDelete(const std::vector<int>& rows, std::vector<std::string> paths);
 

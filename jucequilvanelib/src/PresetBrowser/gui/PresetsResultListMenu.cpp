@@ -37,8 +37,19 @@ std::unique_ptr<juce::Drawable> TagColourIcon(const std::string& colour, bool ti
     return drawable;
 }
 
-/** Runs a menu or popup action; what it throws is logged and shown in the message popup. */
-void RunReported(IMessagePopup* popup, const char* what, const std::function<void()>& work)
+/** Shows a refusal (or a failure) in the message popup's information form. */
+void ShowRefusal(IMessagePopup* popup, const std::string& title, const std::string& message)
+{
+    if (popup == nullptr || message.empty())
+        return;
+    popup->Reset(IMessagePopup::kInfo);
+    popup->SetTitle(title);
+    popup->SetMessage(message);
+    popup->Show();
+}
+} // namespace
+
+void PresetsResultList::RunReported(IMessagePopup* popup, const char* what, const std::function<void()>& work)
 {
     try
     {
@@ -55,18 +66,6 @@ void RunReported(IMessagePopup* popup, const char* what, const std::function<voi
         }
     }
 }
-
-/** Shows a refusal (or a failure) in the message popup's information form. */
-void ShowRefusal(IMessagePopup* popup, const std::string& title, const std::string& message)
-{
-    if (popup == nullptr || message.empty())
-        return;
-    popup->Reset(IMessagePopup::kInfo);
-    popup->SetTitle(title);
-    popup->SetMessage(message);
-    popup->Show();
-}
-} // namespace
 
 SelectedPresetsInfo PresetsResultList::GetSelectedPresetsInfo(const std::vector<int>& rows) const
 {
