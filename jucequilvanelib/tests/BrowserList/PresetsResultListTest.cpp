@@ -220,6 +220,7 @@ TEST_F(PresetsResultListTest, TheAccessibilityTitleNamesTheCountOrTheSelectedRow
     list.UpdateAccessibilityTitle("Favourites", false);
     EXPECT_EQ(list.getTitle().toStdString(), "Favourites presets, 6 presets found");
     Click(list, 2);
+    EXPECT_EQ(list.getTitle().toStdString(), list.GetRows()[2].mText1) << "the selection names its row";
     list.SetRowsLiked({2}, true);
     list.UpdateAccessibilityTitle("", false);
     EXPECT_EQ(list.getTitle().toStdString(), list.GetRows()[2].mText1 + ", liked");

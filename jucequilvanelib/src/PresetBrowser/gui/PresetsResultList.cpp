@@ -403,6 +403,12 @@ void PresetsResultList::UpdateAccessibilityTitle(const std::string& context, boo
     setHelpText({});
 }
 
+void PresetsResultList::NotifySelectionChanged(const std::vector<int>& selection)
+{
+    ResultList::NotifySelectionChanged(selection);
+    UpdateAccessibilityTitle(std::string(), false);
+}
+
 void PresetsResultList::focusGained(FocusChangeType /*cause*/)
 {
     std::string context;

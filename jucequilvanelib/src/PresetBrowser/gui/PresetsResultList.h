@@ -183,6 +183,8 @@ public:
     void focusGained(FocusChangeType cause) override;
     void paint(juce::Graphics& g) override;
 
+    /** The listeners hear the selection, then the accessibility title follows it. */
+    void NotifySelectionChanged(const std::vector<int>& selection) override;
     /** The accessibility title: the row count without a selection, else the last selected row. */
     virtual void UpdateAccessibilityTitle(const std::string& context, bool force);
     /** "OpenRecommendation": the signal, then the first selected row scrolled to the top. */
