@@ -40,6 +40,18 @@ TEST_F(PresetBrowserPanelTest, ThePanelNeedsItsResultList)
     EXPECT_EQ(mBrowser->mBrowserView, nullptr);
 }
 
+TEST_F(PresetBrowserPanelTest, AReopenedEditorShowsTheRowsAtOnce)
+{
+    ASSERT_TRUE(Build(Panel())) << mBuilder->GetBuildError();
+    mBuilder.reset();
+    mRoot.reset();
+    const std::int32_t queries = mBrowser->mFilterQueries;
+    ASSERT_TRUE(Build(Panel())) << mBuilder->GetBuildError();
+    EXPECT_EQ(List().GetRows().size(), 6u);
+    EXPECT_EQ(Header().GetCountText(), "6 presets");
+    EXPECT_EQ(mBrowser->mFilterQueries, queries) << "no query needed for that";
+}
+
 TEST_F(PresetBrowserPanelTest, TheListShowsTheResultsAndASingleClickLoads)
 {
     ASSERT_TRUE(Build(Panel())) << mBuilder->GetBuildError();

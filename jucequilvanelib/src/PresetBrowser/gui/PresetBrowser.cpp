@@ -178,6 +178,8 @@ void PresetBrowser::UpdateAfterChildrenLoading()
     mRegistered = true;
     mBrowserController->RestoreResultListPreferences();
     mBrowserController->SetBrowserShown(true);
+    // The controller's rows stand from its last query, which may have run before this editor.
+    RefreshResultList(false);
     SelectCurrentPreset();
     if (mResultHeader != nullptr)
     {
