@@ -173,4 +173,17 @@ TEST_F(ResultListMenuTest, ARightClickSelectsAnUnselectedRowAndKeepsASelection)
     juce::PopupMenu menu;
     EXPECT_FALSE(list.BuildContextMenu(below, menu));
 }
+
+TEST_F(ResultListMenuTest, CopyToBankCopiesTheActedOnPresets)
+{
+    auto& list = Filled();
+    juce::PopupMenu menu;
+    ASSERT_TRUE(list.BuildContextMenu({RowOf("Glass Keys"), RowOf("Deep Sub")}, menu));
+    const juce::PopupMenu::Item* bank = Find(*Find(menu, "Copy To Bank")->subMenu, "My Bank");
+    ASSERT_NE(bank, nullptr);
+    ASSERT_EQ(PresetRowsOfPack(Database(), "My Bank"), 3);
+    bank->action();
+    EXPECT_EQ(PresetRowsOfPack(Database(), "My Bank"), 5);
+    EXPECT_FALSE(Popup().IsShowing()) << "no refusal";
+}
 } // namespace
