@@ -368,8 +368,11 @@ void PresetBrowser::SelectPack(const std::string& pack, bool fromBrowser)
         mSetBankName(pack);
         mSetBankImage(banks.GetValueImage(pack));
     }
-    mResultList->UpdateAccessibilityTitle(pack, false);
-    mResultList->ShowAndFocus();
+    if (mResultList != nullptr)
+    {
+        mResultList->UpdateAccessibilityTitle(pack, false);
+        mResultList->ShowAndFocus();
+    }
 }
 
 void PresetBrowser::SetFilterPanelVisible(SmartFilledController& list, Button* focusOnClose, bool open)
