@@ -114,6 +114,33 @@ TEST_F(PresetBrowserPanelTest, SortingByNameTypeAndDesignerOrdersTheRows)
         << "types Bass (twice, name descending), Keys, Lead, Pad; subtypes Choir before Evolving Pad";
 }
 
+TEST_F(PresetBrowserPanelTest, FeaturedLeadsByNameUntilAColumnIsSorted)
+{
+    ASSERT_TRUE(Build(Panel())) << mBuilder->GetBuildError();
+    auto& browser = Browser();
+    auto& model = mBrowser->GetModel();
+    Header().ResetColumns(1);
+    browser.OnSortChanged(2, 1, false);
+    ASSERT_EQ(model.mSortColumn, qj::PresetBrowserModel::kSortPack);
+    Header().GetFeaturedButton()->SetToggleState(true);
+    browser.OnFeaturedToggled(true, true);
+    EXPECT_EQ(model.mSortColumn, qj::PresetBrowserModel::kSortName);
+    EXPECT_FALSE(model.mSortDescending);
+    EXPECT_EQ(model.mSecondSortColumn, qj::PresetBrowserModel::kSortPack);
+    EXPECT_TRUE(model.mSecondSortDescending);
+    EXPECT_TRUE(model.mFeaturedFirst);
+
+    // A column sort turns Featured (and random order) off.
+    Header().GetRandomButton()->SetToggleState(true);
+    mBrowser->mShuffle = true;
+    browser.OnSortChanged(1, 0, true);
+    EXPECT_FALSE(model.mFeaturedFirst);
+    EXPECT_FALSE(Header().GetFeaturedButton()->GetToggleState());
+    EXPECT_FALSE(Header().GetRandomButton()->GetToggleState());
+    EXPECT_FALSE(mBrowser->mShuffle);
+    EXPECT_EQ(mManager.mPreferences.at({0, qj::PresetBrowser::kFeaturedPreference}), std::to_string(0.0f));
+}
+
 TEST_F(PresetBrowserPanelTest, TheLikeZoneWritesTheFileAndTheRow)
 {
     ASSERT_TRUE(Build(Panel())) << mBuilder->GetBuildError();
