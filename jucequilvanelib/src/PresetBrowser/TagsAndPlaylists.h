@@ -66,6 +66,11 @@ public:
     }
     /** Leaves the playlists (posted to the message thread in the plug-in). */
     virtual void ExitPlaylists() {}
+    /** Appends the preset files to the named playlist. */
+    virtual void AddPresetsToPlaylist(const std::vector<std::string>& paths, const std::string& playlist)
+    {
+        (void)paths, (void)playlist;
+    }
 };
 
 /** The playlist controller the browser controller owns; playlists live in memory. */
@@ -99,6 +104,8 @@ public:
     std::string GetCurrentSongName() const override;
     std::string GetItemDisplayName(std::int32_t entry, bool allowModifiedMark) const override;
     void ExitPlaylists() override;
+    /** The presets go into the playlist's last song (a first song without a name when it has none). */
+    void AddPresetsToPlaylist(const std::vector<std::string>& paths, const std::string& playlist) override;
 
     /** Adds a playlist's song, or extends it (songs of (folder name, preset file) pairs). */
     void AddSong(const std::string& playlist, const std::string& song,
@@ -159,6 +166,11 @@ public:
     void RefreshVisibleTags() { ++mRefreshCount; }
     /** Re-reads the tag files and rebuilds the tags menu. */
     void PostReload() { ++mReloadCount; }
+    /** Links the presets of these files to the tag in the database (the tag's row must exist);
+        re-runs the browser's query when it shows tags. The number of links added. */
+    std::int32_t AddPresetsToTag(const std::vector<std::string>& paths, const std::string& tag);
+    /** Unlinks them; the number of links removed. */
+    std::int32_t RemovePresetsFromTag(const std::vector<std::string>& paths, const std::string& tag);
 
     std::int32_t mRefreshCount = 0;
     std::int32_t mReloadCount = 0;

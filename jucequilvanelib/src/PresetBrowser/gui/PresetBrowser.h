@@ -1,0 +1,156 @@
+#pragma once
+// The editor's preset browser panel ("presetbrowser"): it finds its children
+// (the mandatory result list "PRL Body", the optional header, search bar,
+// mode and filter buttons and panels), registers with the browser controller
+// as its view, turns the controller's result rows into the list's rows, keeps
+// the list's selection and the controller's current preset in step, turns the
+// list's and the header's events into query changes (sorting, likes, the
+// third column, Favorites and Featured, stored as slot preferences) and
+// offers the named slots the GUI XML connects. It owns no data. Message
+// thread only; no slot lets an exception out (it is logged and shown in the
+// message popup).
+
+#include "DeclarativeUI/ISmartComponentListener.h"
+#include "DeclarativeUI/SmartComponent.h"
+#include "PresetBrowser/BrowserInterfaces.h"
+#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/gui/PresetBrowserResultList.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+class Button;
+class IMessagePopup;
+class IPresetManager;
+
+class PresetBrowser : public DeclarativeUI::SmartComponent,
+                      public DeclarativeUI::ISmartComponentListener,
+                      public PresetsResultListHeader::IListener,
+                      public PresetsResultList::IListener,
+                      public IPresetBrowserView,
+                      public IPresetBrowserPanel
+{
+public:
+    static constexpr const char* kColumnPreference = "Pref_presetbrowserresultlist_column2_type";
+    static constexpr const char* kFavoritesPreference = "Pref_presetbrowserresultlist_favorites";
+    static constexpr const char* kFeaturedPreference = "Pref_presetbrowserresultlist_featured";
+
+    /** Throws std::runtime_error when the manager has no browser controller. */
+    PresetBrowser(const std::string& name, IPresetManager& presetManager);
+    ~PresetBrowser() override;
+
+    static std::unique_ptr<DeclarativeUI::SmartComponent> Create(const std::string& name,
+                                                                 DeclarativeUI::IUIPresetManager* presets);
+
+    void UpdateAfterChildrenLoading() override;
+    void InitAfterAllGUILoaded(DeclarativeUI::SShared& shared) override;
+
+    // ---- The result coupling
+    std::vector<SBrowserRow> BuildRows() const;
+    void RefreshResultList(bool selectCurrent);
+    void SelectCurrentPreset();
+    void SelectResultRow(int index, bool reveal);
+    /** The list's selection changed (also called by the controller). */
+    void OnSelectionChanged() override;
+
+    // ---- The controller's view
+    void RefreshResults(bool revealCurrent) override { RefreshResultList(revealCurrent); }
+    void SelectRow(std::int32_t row, bool keepVisible) override { SelectResultRow(row, keepVisible); }
+    std::vector<std::int32_t> GetSelectedRows() const override;
+    void UpdateLikeMark(std::int32_t row, bool liked) override;
+    void ClearSearchAndActiveFilters() override;
+    void RefreshHeaderCount(std::size_t selected, std::size_t total) override;
+    void ScrollResultsToTop() override;
+    FilterView* FindFilterView(const std::string& name) const override;
+    void RestoreResultListPreferences() override;
+    void DisplayMissingFilePopup(const std::string& text) override;
+
+    // ---- The list's and the header's listener faces
+    void OnListRowClicked(int row, int kind) override;
+    void OnListSelectionChanged(const std::vector<int>& selection) override;
+    void OnRowsLikedChanged(const std::map<int, SBrowserRow>& changed) override;
+    void OnColumnOptionSelected(std::size_t column, std::size_t option, bool selectCurrent) override;
+    void OnSortChanged(std::size_t column, std::size_t option, bool ascending) override;
+    void OnFavoritesToggled(bool on, bool selectCurrent) override;
+    void OnFeaturedToggled(bool on, bool selectCurrent) override;
+    void OnClick(DeclarativeUI::SmartComponent* component) override;
+    bool OnEscapeKeyPressed(DeclarativeUI::SmartComponent* component) override;
+
+    // ---- Panels and modes
+    virtual void CloseFilterPanels();
+    virtual void ShowBanksPanel(bool on);
+    bool IsHomePageShown() const;
+    void OpenExplorePage();
+    void SelectPack(const std::string& pack, bool fromBrowser);
+    /** Opens (or closes) one filter panel: only the opened list tracks its matching values. */
+    void SetFilterPanelVisible(SmartFilledController& list, Button* focusOnClose, bool open);
+
+    PresetBrowserResultList* GetResultList() const { return mResultList; }
+    PresetBrowserResultListHeader* GetResultHeader() const { return mResultHeader; }
+    PresetBrowserController& GetBrowserController() const { return *mBrowserController; }
+
+private:
+    /** Runs a slot's work; what it throws is logged and shown in the message popup. */
+    void Guarded(const char* what, const std::function<void()>& work);
+    void StorePreference(const char* key, float value);
+    /** Leaves a live playlist: the browser shows its filtered results again. */
+    void SwitchToFilterMode();
+    void RegisterSlots();
+    static bool IsOn(const Button* button);
+
+    IPresetManager& mPresetManager;
+    PresetBrowserController* mBrowserController;
+    IMessagePopup* mMessagePopup = nullptr;
+    Button* mMessageButton = nullptr;
+    bool mResetFiltersOnInit = true;
+    PresetBrowserResultList* mResultList = nullptr;
+    PresetBrowserResultListHeader* mResultHeader = nullptr;
+    Button* mClearSearchButton = nullptr;
+    /** The search bar of its own family when the GUI has one (held by its base here). */
+    DeclarativeUI::SmartComponent* mSearchBar = nullptr;
+    DeclarativeUI::SmartComponent* mTagsList = nullptr;
+    DeclarativeUI::SmartComponent* mCurrentTagTitle = nullptr;
+    DeclarativeUI::SmartComponent* mGridFilterPanel = nullptr;
+    DeclarativeUI::SmartComponent* mAnimatedFilterPanel = nullptr;
+    Button* mVariationsButton = nullptr;
+    Button* mTypesButton = nullptr;
+    Button* mCharacteristicsButton = nullptr;
+    Button* mPacksButton = nullptr;
+    Button* mArtistsButton = nullptr;
+    Button* mLikedButton = nullptr;
+    Button* mAllSoundsButton = nullptr;
+    Button* mSoundBanksButton = nullptr;
+    Button* mHomePageButton = nullptr;
+    Button* mUserFilterButton = nullptr;
+    std::unordered_set<Button*> mFilterButtons;
+    DeclarativeUI::SmartComponent* mHomePanel = nullptr;
+    bool mInSelectionNotification = false;
+    bool mExploreOpenedFromHome = false;
+    bool mRegistered = false;
+
+    DeclarativeUI::SignalOf<void(const std::string&, int)> mNewPresetToDisplay;
+    DeclarativeUI::SignalOf<void()> mResultListSelectionChanged;
+    DeclarativeUI::SignalOf<void(int)> mShowHideBanksPanel;
+    DeclarativeUI::SignalOf<void(int)> mShowHideSearchAndFiltersPanel;
+    DeclarativeUI::SignalOf<void(const std::string&)> mSetBankName;
+    DeclarativeUI::SignalOf<void(const std::string&)> mSetBankImage;
+    DeclarativeUI::SignalOf<void()> mCloseFilterPanels;
+    DeclarativeUI::SignalOf<void()> mOpenGuiPageLibrary;
+    DeclarativeUI::SignalOf<void()> mOpenGuiPageExplore;
+    DeclarativeUI::SignalOf<void()> mOpenGuiPageInstrument;
+    DeclarativeUI::SignalOf<void()> mOpenGuiPageLiked;
+    DeclarativeUI::SignalOf<void(int)> mShowHideResultButton;
+    DeclarativeUI::SignalOf<void()> mOpenSidePanelSettings;
+    DeclarativeUI::SignalOf<void()> mCloseSidePanelSettings;
+    DeclarativeUI::SignalOf<void(int)> mHideShowMidiAssignPanel;
+    DeclarativeUI::SignalOf<void(int)> mChangeMidiFocusBtnState;
+    DeclarativeUI::SignalOf<void(const std::string&)> mChangeMidiController;
+    DeclarativeUI::SignalOf<void(int)> mShowLinkMidiControllerBtn;
+    DeclarativeUI::SignalOf<void()> mFlashMidiLed;
+};
+} // namespace Quilvane::JuceQuilvaneLib
