@@ -42,6 +42,71 @@ juce::Point<float> PointAt(juce::Point<float> centre, float radius, float angle)
 {
     return {centre.x + radius * std::sin(angle), centre.y - radius * std::cos(angle)};
 }
+
+/** The stops a gradient paints with: its own, or the base colour's defaults
+    when it has fewer than two. */
+std::vector<Gradient::Stop> PaintedStops(const Gradient& gradient, juce::Colour base)
+{
+    if (gradient.mStops.empty())
+        return {{0.0f, base.withMultipliedBrightness(0.9f)}, {1.0f, base.withMultipliedBrightness(1.1f)}};
+    if (gradient.mStops.size() == 1)
+        return {{0.0f, base}, {1.0f, gradient.mStops.front().colour}};
+    return gradient.mStops;
+}
+
+/** The gradient laid along an arc from angle t0 to t1 at a radius: a sweep
+    starts at t0 and its colours take the arc's share of the turn (the last
+    colour holds past it); a linear or radial gradient runs from the point at
+    t0 to the point at t1. A backwards arc runs the colours the other way. */
+Gradient FitToArc(const Gradient& source, juce::Colour base, juce::Rectangle<float> bounds, juce::Point<float> centre,
+                  float radius, float t0, float t1, bool backwards)
+{
+    const auto proportion = [&bounds](juce::Point<float> p) {
+        return juce::Point<float>(bounds.getWidth() > 0.0f ? (p.x - bounds.getX()) / bounds.getWidth() : 0.0f,
+                                  bounds.getHeight() > 0.0f ? (p.y - bounds.getY()) / bounds.getHeight() : 0.0f);
+    };
+    Gradient fitted = source;
+    if (source.mType != Gradient::Type::Angular)
+    {
+        juce::Point<float> from = PointAt(centre, radius, t0);
+        juce::Point<float> to = PointAt(centre, radius, t1);
+        if (backwards)
+            std::swap(from, to);
+        fitted.mStart = proportion(from);
+        fitted.mEnd = proportion(to);
+        return fitted;
+    }
+    fitted.mStart = proportion(centre);
+    fitted.mEnd = proportion(PointAt(centre, radius, t0));
+    std::vector<Gradient::Stop> stops = PaintedStops(source, base);
+    if (backwards)
+    {
+        for (Gradient::Stop& stop : stops)
+            stop.position = 1.0f - stop.position;
+        std::reverse(stops.begin(), stops.end());
+    }
+    const float share = std::fabs(t1 - t0) / juce::MathConstants<float>::twoPi;
+    std::vector<Gradient::Stop> scaled;
+    for (const Gradient::Stop& stop : stops)
+    {
+        const float position = stop.position * share;
+        if (position <= 1.0f)
+        {
+            scaled.push_back({position, stop.colour});
+            continue;
+        }
+        // Cut at the end of the turn with the colour there.
+        if (!scaled.empty() && scaled.back().position < 1.0f)
+        {
+            const float span = position - scaled.back().position;
+            const float k = span > 0.0f ? (1.0f - scaled.back().position) / span : 0.0f;
+            scaled.push_back({1.0f, scaled.back().colour.interpolatedWith(stop.colour, k)});
+        }
+        break;
+    }
+    fitted.mStops = scaled;
+    return fitted;
+}
 } // namespace
 
 SoftKnob::SoftKnob(const std::string& name, const ISliderAttribute& settings,
@@ -77,6 +142,8 @@ void SoftKnob::SetSpecificAttributes(const Node* node, DeclarativeUI::SShared& s
     mRadius = readFloat("radius", mRadius);
     mHoverRadius = readFloat("hover-radius", mRadius);
     mRingThickness = readFloat("ring-thickness", mRingThickness);
+    Gradient::LoadFromXML(mRingGradient, node, style, shared, GetName(), "ring-");
+    mRingGradientFit = readBool("ring-gradient-fit", mRingGradientFit);
     mRingRoundedCorners = readBool("ring-rounded-corners", mRingRoundedCorners);
     mRingDiscrete = readBool("ring-discrete", mRingDiscrete);
     mRingDiscreteNbValues =
@@ -405,7 +472,8 @@ bool SoftKnob::IsValueAreaHovered() const
 // ------------------------------------------------------------------ painting
 
 void SoftKnob::PaintArc(juce::Graphics& g, juce::Colour colour, bool fill, bool clamp, float start, float length,
-                        float radiusFactor, float thickness, float strokeWidth, float glow, const Gradient* gradient)
+                        float radiusFactor, float thickness, float strokeWidth, float glow, const Gradient* gradient,
+                        bool gradientFit)
 {
     if (radiusFactor <= 0.0f || colour.getAlpha() == 0)
         return;
@@ -426,6 +494,17 @@ void SoftKnob::PaintArc(juce::Graphics& g, juce::Colour colour, bool fill, bool 
     const float glowRadius = initial > 0.0f ? h * glow / initial : 0.0f;
     const juce::Point<float> centre(static_cast<float>(getWidth()) * 0.5f, h * 0.5f);
     g.setColour(colour);
+    const auto setFill = [&] {
+        g.setColour(colour);
+        if (gradient == nullptr)
+            return;
+        const juce::Rectangle<float> bounds = getLocalBounds().toFloat();
+        if (gradientFit)
+            g.setFillType(Gradient::ToFillType(
+                FitToArc(*gradient, colour, bounds, centre, radius, t0, t1, length < 0.0f), bounds, colour));
+        else
+            g.setFillType(Gradient::ToFillType(*gradient, bounds, colour));
+    };
     juce::Path path;
     if (mRingDiscrete)
     {
@@ -448,7 +527,7 @@ void SoftKnob::PaintArc(juce::Graphics& g, juce::Colour colour, bool fill, bool 
         path.addCentredArc(centre.x, centre.y, r, r, 0.0f, t0, t1, true);
         if (glowRadius > 0.0f)
             ALookAndFeel::GetInstance()->StrokePathWithGlow(g, path, colour, width, glowRadius + width);
-        g.setColour(colour);
+        setFill();
         g.strokePath(path, juce::PathStrokeType(width, juce::PathStrokeType::mitered, juce::PathStrokeType::rounded));
         return;
     }
@@ -466,9 +545,7 @@ void SoftKnob::PaintArc(juce::Graphics& g, juce::Colour colour, bool fill, bool 
     };
     // A drop shadow lies under its arc (drawn after, it would darken it); an inner one over it.
     shadowOf(mRingDropShadow, mRingDropShadowPosition);
-    g.setColour(colour);
-    if (gradient != nullptr)
-        g.setFillType(Gradient::ToFillType(*gradient, getLocalBounds().toFloat(), colour));
+    setFill();
     if (fill)
         g.fillPath(path);
     else
@@ -748,12 +825,16 @@ void SoftKnob::PaintBackground(juce::Graphics& g)
                                       ? mRingHoverColour
                                       : GetCurrentStateDrawable().GetForeground().GetColour();
         const float v = std::clamp(mLastPaintedValue, 0.0f, 1.0f);
+        const Gradient* gradient = mDrawable.GetForeground().IsGradientEnabled() ? &mRingGradient : nullptr;
+        const auto spanArc = [&](float start, float length) {
+            PaintArc(g, span, true, true, start, length, 1.0f, t, 1.0f, mSpanGlow, gradient, mRingGradientFit);
+        };
         if (mBipolar)
-            PaintArc(g, span, true, true, 0.5f, v - 0.5f, 1.0f, t, 1.0f, mSpanGlow);
+            spanArc(0.5f, v - 0.5f);
         else if (mReverseRingDrawing)
-            PaintArc(g, span, true, true, 1.0f, v - 1.0f, 1.0f, t, 1.0f, mSpanGlow);
+            spanArc(1.0f, v - 1.0f);
         else
-            PaintArc(g, span, true, true, 0.0f, v, 1.0f, t, 1.0f, mSpanGlow);
+            spanArc(0.0f, v);
     }
     if (IsDisabledInTree())
         PaintArc(g, juce::Colour(kDisabledTint), true, true, 0.0f, 1.0f, 1.0f, t, 1.0f);
@@ -771,11 +852,33 @@ void SoftKnob::DrawValueSpan(juce::Graphics& g, juce::Colour first, juce::Colour
         PaintArc(g, colour, true, true, start, -length, 1.0f, mInnerRingThickness, 1.0f);
 }
 
-void SoftKnob::DrawValueRange(juce::Graphics& g, juce::Colour first, juce::Colour second, int /*flags*/, float from,
+void SoftKnob::DrawValueRange(juce::Graphics& g, juce::Colour first, juce::Colour second, int rangeFlags, float from,
                               float to)
 {
-    const juce::Colour colour = second.getAlpha() != 0 ? first.overlaidWith(second) : first;
-    PaintArc(g, colour, true, true, from, to - from, 1.0f, EffectiveRingThickness(), 1.0f);
+    if (to < from)
+        return;
+    const juce::Colour colour = Tinted(first.overlaidWith(second));
+    const float ring = EffectiveRingThickness();
+    const float radiusFactor = EffectiveRadius();
+    if ((rangeFlags & kRangeHovered) != 0 && radiusFactor > 0.0f)
+    {
+        // A band of no width whose glow reaches from inside the ring to the
+        // knob's edge: the halo of a hovered region.
+        const float outer = std::min(2.0f * ring + 1.0f, 1.0f / radiusFactor);
+        const float inner = 1.0f - 2.0f * ring;
+        const float h = static_cast<float>(getHeight());
+        const float initial = mInitialHeight > 0 ? static_cast<float>(mInitialHeight) : h;
+        const float glowPixels = (outer - inner) * radiusFactor * HalfSize();
+        const float glow = h > 0.0f ? glowPixels * initial / h : 0.0f;
+        PaintArc(g, colour.withAlpha(static_cast<juce::uint8>(colour.getAlpha() / 2)), true, true, from, to - from,
+                 (inner + outer) * 0.5f, 0.0f, 0.0f, glow);
+    }
+    // The region lies just inside the ring, down to the centre disc.
+    const float t = mHasVisibleCenter ? 0.5f - (ring + EffectiveCenterSize()) * 0.5f : ring * 0.5f;
+    PaintArc(g, colour, true, true, from, to - from, 0.98f - ring, t, 1.0f);
+    if ((rangeFlags & kRangeExtremities) != 0 && mRadius < 1.0f)
+        for (const float edge : {from, to})
+            PaintArc(g, colour, true, false, edge - 0.01f, 0.02f, 1.1f + 1.5f * t, 1.5f * t, 1.0f);
 }
 
 void SoftKnob::DrawValueMarker(juce::Graphics& g, juce::Colour first, juce::Colour second, int /*paramId*/,
@@ -853,6 +956,8 @@ const DeclarativeUI::AttributesMap& SoftKnob::GetAttributesMap() const
         Field(built, "shadow-offset-x-factor", &SoftKnob::mShadowOffsetXFactor, 4.0f, true);
         Field(built, "shadow-offset-y-factor", &SoftKnob::mShadowOffsetYFactor, 4.0f, true);
         Field(built, "shadow-hover-color", &SoftKnob::mShadowHoverColour, juce::Colour(0x90000000u), true);
+        Gradient::AddAttributesToMap<SoftKnob>(built, &SoftKnob::GetRingGradientForWrite, &SoftKnob::GetRingGradient,
+                                               "ring-");
         return built;
     }();
     return map;

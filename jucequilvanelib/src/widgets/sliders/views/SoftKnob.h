@@ -70,6 +70,12 @@ public:
                        float length) override;
     void DrawValueRange(juce::Graphics& g, juce::Colour first, juce::Colour second, int flags, float from,
                         float to) override;
+    /** A highlighted region drawn as the view's value range. */
+    void PaintHighlightedRegion(juce::Graphics& g, juce::Colour colour, juce::Colour base, bool extremities,
+                                bool hovered, float start, float end) override
+    {
+        DrawValueRange(g, colour, base, RangeFlags(extremities, hovered), start, end);
+    }
     void DrawValueMarker(juce::Graphics& g, juce::Colour first, juce::Colour second, int paramId,
                          float position) override;
     bool HandleMouseEvent(int kind, const juce::MouseEvent& event, int& paramId) override;
@@ -87,6 +93,10 @@ public:
         positive, else within that fraction of half the smaller side. */
     bool HitsWithinRadius(int x, int y) const;
     int GetHoverZone() const { return mHoverZone; }
+    /** The value span's gradient ("ring-" gradient attributes), used while
+        the foreground's "gradient" is on. */
+    const Gradient& GetRingGradient() const { return mRingGradient; }
+    Gradient& GetRingGradientForWrite() { return mRingGradient; }
 
 protected:
     bool RegisterSlotImpl(const std::string& name) override;
@@ -94,7 +104,7 @@ protected:
         over `length` (normalised values) at radius factor g and thickness t. */
     void PaintArc(juce::Graphics& g, juce::Colour colour, bool fill, bool clamp, float start, float length,
                   float radiusFactor, float thickness, float strokeWidth, float glow = 0.0f,
-                  const Gradient* gradient = nullptr);
+                  const Gradient* gradient = nullptr, bool gradientFit = false);
     void PaintRing(juce::Graphics& g);
     /** The background image ("bg-image") stretched over the knob. */
     virtual void PaintBackgroundImage(juce::Graphics& g);
@@ -135,6 +145,9 @@ protected:
     bool mRingOutline3D = false;
     juce::Colour mRingOutlineColour{0xFF808080u};
     juce::Colour mRingHoverColour{kUnsetColour};
+    Gradient mRingGradient;
+    /** "ring-gradient-fit": the span's gradient follows the span's ends. */
+    bool mRingGradientFit = true;
     bool mBipolar = false;
     bool mReverseRingDrawing = false;
     float mValueMarkerWidth = 0.03f;
