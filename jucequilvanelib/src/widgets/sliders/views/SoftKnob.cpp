@@ -150,6 +150,11 @@ void SoftKnob::SetSpecificAttributes(const Node* node, DeclarativeUI::SShared& s
         XMLUtils::GetIntAttributeMax("ring-discrete-nb-values", node, style, shared, mRingDiscreteNbValues, INT_MAX);
     mRingDiscreteValuesRadius = readFloat("ring-discrete-values-radius", mRingDiscreteValuesRadius);
     mSpanGlow = readFloat("span-glow", mSpanGlow);
+    mShowSpanOutline = readBool("show-span-outline", mShowSpanOutline);
+    mSpanHoverGlow = readFloat("span-hover-glow", mSpanGlow);
+    mValueMarkerRounded = readBool("value-marker-rounded", mValueMarkerRounded);
+    mHoverColourOnRing = readBool("hover-color-on-ring", mHoverColourOnRing);
+    mBipolarSideOpacity = readFloat("bipolar-side-opacity", mBipolarSideOpacity);
     mRingOutlineThickness = readFloat("ring-outline-thickness", mRingOutlineThickness);
     mRingOutlineColour = readColour("ring-outline-color", mRingOutlineColour);
     mRingHoverColour = readColour("ring-hover-color", mRingHoverColour);
@@ -176,6 +181,8 @@ void SoftKnob::SetSpecificAttributes(const Node* node, DeclarativeUI::SShared& s
     mRoundedCenterValue = readBool("rounded-center-value", mRoundedCenterValue);
     mCenterTextDisplay = readBool("center-text-display", mCenterTextDisplay);
     mCenterTextDisplayValue = readBool("center-text-display-value", mCenterTextDisplayValue);
+    mCenterTextValueUnitDisplay = readBool("center-text-value-unit-display", mCenterTextValueUnitDisplay);
+    mCenterTextValueDisplayMapping = readBool("center-text-value-display-mapping", mCenterTextValueDisplayMapping);
     mCenterText = XMLUtils::GetExpandedAttribute(node, "center-text", shared, mCenterText, style);
     mCenterTextColour = readColour("center-text-color", mCenterTextColour);
     mCenterTextSize = readFloat("center-text-size", mCenterTextSize);
@@ -299,7 +306,10 @@ bool SoftKnob::RegisterSlotImpl(const std::string& name)
     }
     if (name == "ShowSpanOutline")
     {
-        RegisterSlot(name, e_void_int, SlotFunction<void(int)>([this](int) { repaint(); }));
+        RegisterSlot(name, e_void_int, SlotFunction<void(int)>([this](int show) {
+                         mShowSpanOutline = show != 0;
+                         repaint();
+                     }));
         return true;
     }
     if (name == "SetRingHoverColor")
@@ -846,10 +856,56 @@ void SoftKnob::PaintBackground(juce::Graphics& g)
 void SoftKnob::DrawValueSpan(juce::Graphics& g, juce::Colour first, juce::Colour second, bool mirrored, float start,
                              float length)
 {
-    const juce::Colour colour = second.getAlpha() != 0 ? first.overlaidWith(second) : first;
-    PaintArc(g, colour, true, true, start, length, 1.0f, mInnerRingThickness, 1.0f);
-    if (mirrored)
-        PaintArc(g, colour, true, true, start, -length, 1.0f, mInnerRingThickness, 1.0f);
+    const juce::Colour colour = Tinted(first.overlaidWith(second));
+    const float glow = PassesDisabledGate() && mHoverZone == 1 ? mSpanHoverGlow : mSpanGlow;
+    // A band of the inner ring thickness in the middle of the ring.
+    const float ring = EffectiveRingThickness();
+    const float radiusFactor = 1.0f - (ring - mInnerRingThickness) * 0.5f;
+    constexpr float kGap = 0.0125f;
+    if (length != 0.0f)
+    {
+        if (!mirrored)
+        {
+            PaintArc(g, colour, true, true, start, length, radiusFactor, mInnerRingThickness, 1.0f, glow);
+        }
+        else
+        {
+            const float direction = length > 0.0f ? 1.0f : -1.0f;
+            const float shortened = direction * std::max(std::fabs(length) - kGap, 0.01f);
+            PaintArc(g, colour, true, true, start + direction * kGap, shortened, radiusFactor, mInnerRingThickness,
+                     1.0f, glow);
+            const auto side = static_cast<juce::uint8>(
+                std::min(255, juce::roundToInt(static_cast<float>(colour.getAlpha()) * mBipolarSideOpacity)));
+            PaintArc(g, colour.withAlpha(side), true, true, start - direction * kGap, -shortened, radiusFactor,
+                     mInnerRingThickness, 1.0f, glow);
+        }
+    }
+    if (!mShowSpanOutline)
+        return;
+    if (start > kGap)
+        PaintSpanOutline(g, colour, 0.0f, start - kGap, glow);
+    if (start < 1.0f - kGap)
+        PaintSpanOutline(g, colour, start + kGap, 1.0f, glow);
+}
+
+void SoftKnob::PaintSpanOutline(juce::Graphics& g, juce::Colour colour, float from, float to, float glow)
+{
+    const float t0 = std::clamp(AngleOf(from), -mLeftAngle, mAngle);
+    const float t1 = std::clamp(AngleOf(to), -mLeftAngle, mAngle);
+    if (t0 == t1)
+        return;
+    const float h = static_cast<float>(getHeight());
+    const float radius = (1.0f - EffectiveRingThickness() * 0.5f) * EffectiveRadius() * HalfSize();
+    juce::Path arc;
+    arc.addCentredArc(static_cast<float>(getWidth()) * 0.5f, h * 0.5f, radius, radius, 0.0f, t0, t1, true);
+    const float initial = mInitialHeight > 0 ? static_cast<float>(mInitialHeight) : h;
+    if (glow > 0.0f && initial > 0.0f)
+    {
+        ALookAndFeel::GetInstance()->StrokePathWithGlow(g, arc, colour, 1.0f, h * glow / initial);
+        return;
+    }
+    g.setColour(colour);
+    g.strokePath(arc, juce::PathStrokeType(1.0f));
 }
 
 void SoftKnob::DrawValueRange(juce::Graphics& g, juce::Colour first, juce::Colour second, int rangeFlags, float from,
@@ -884,10 +940,22 @@ void SoftKnob::DrawValueRange(juce::Graphics& g, juce::Colour first, juce::Colou
 void SoftKnob::DrawValueMarker(juce::Graphics& g, juce::Colour first, juce::Colour second, int /*paramId*/,
                                float position)
 {
-    const juce::Colour colour = second.getAlpha() != 0 ? first.overlaidWith(second) : first;
-    PaintArc(g, colour, true, true, position - mValueMarkerWidth * 0.5f, mValueMarkerWidth, 1.0f,
-             EffectiveRingThickness(), 1.0f);
+    const float half = mValueMarkerWidth * 0.5f;
+    const float t0 = std::clamp(AngleOf(position - half), -mLeftAngle, mAngle);
+    const float t1 = std::clamp(AngleOf(position + half), -mLeftAngle, mAngle);
+    const float ring = EffectiveRingThickness();
+    const float outer = EffectiveRadius() * HalfSize();
+    const float radius = (1.0f - ring * 0.5f) * outer;
+    juce::Path marker;
+    marker.addCentredArc(static_cast<float>(getWidth()) * 0.5f, static_cast<float>(getHeight()) * 0.5f, radius, radius,
+                         0.0f, t0, t1, true);
+    g.setColour(Tinted(first.overlaidWith(second)));
+    g.strokePath(marker,
+                 mValueMarkerRounded
+                     ? juce::PathStrokeType(outer * ring, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+                     : juce::PathStrokeType(outer * ring, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
+
 const DeclarativeUI::AttributesMap& SoftKnob::GetAttributesMap() const
 {
     static const DeclarativeUI::AttributesMap map = [this] {
@@ -920,6 +988,13 @@ const DeclarativeUI::AttributesMap& SoftKnob::GetAttributesMap() const
         Field(built, "ring-discrete-values-radius", &SoftKnob::mRingDiscreteValuesRadius, 10.0f, true);
         Field(built, "ring-outline-3D", &SoftKnob::mRingOutline3D, false, true);
         Field(built, "span-glow", &SoftKnob::mSpanGlow, 0.0f, true);
+        Field(built, "show-span-outline", &SoftKnob::mShowSpanOutline, false, true);
+        Field(built, "span-hover-glow", &SoftKnob::mSpanHoverGlow, 0.0f, true);
+        Field(built, "value-marker-rounded", &SoftKnob::mValueMarkerRounded, false, true);
+        Field(built, "hover-color-on-ring", &SoftKnob::mHoverColourOnRing, true, true);
+        Field(built, "bipolar-side-opacity", &SoftKnob::mBipolarSideOpacity, 1.0f, true);
+        Field(built, "center-text-value-unit-display", &SoftKnob::mCenterTextValueUnitDisplay, false, true);
+        Field(built, "center-text-value-display-mapping", &SoftKnob::mCenterTextValueDisplayMapping, true, true);
         Field(built, "center-color", &SoftKnob::mCenterColour, unset, true);
         Field(built, "center-hover-color", &SoftKnob::mCenterHoverColour, unset, true);
         Field(built, "center-value-color", &SoftKnob::mCenterValueColour, unset, true);

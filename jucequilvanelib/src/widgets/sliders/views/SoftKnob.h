@@ -106,6 +106,8 @@ protected:
                   float radiusFactor, float thickness, float strokeWidth, float glow = 0.0f,
                   const Gradient* gradient = nullptr, bool gradientFit = false);
     void PaintRing(juce::Graphics& g);
+    /** A line of one pixel along the middle of the ring between two values. */
+    void PaintSpanOutline(juce::Graphics& g, juce::Colour colour, float from, float to, float glow);
     /** The background image ("bg-image") stretched over the knob. */
     virtual void PaintBackgroundImage(juce::Graphics& g);
     /** The centre disc, then its text and value marker. */
@@ -141,6 +143,16 @@ protected:
     int mRingDiscreteNbValues = 0;
     float mRingDiscreteValuesRadius = 10.0f;
     float mSpanGlow = 0.0f;
+    /** The span hook's glow while the ring zone is hovered. */
+    float mSpanHoverGlow = 0.0f;
+    /** The span hook's thin guide along the ring, open at the span's start. */
+    bool mShowSpanOutline = false;
+    /** The opacity of the mirrored side of a span. */
+    float mBipolarSideOpacity = 1.0f;
+    bool mValueMarkerRounded = false;
+    bool mHoverColourOnRing = true;
+    bool mCenterTextValueUnitDisplay = false;
+    bool mCenterTextValueDisplayMapping = true;
     float mRingOutlineThickness = 0.0f;
     bool mRingOutline3D = false;
     juce::Colour mRingOutlineColour{0xFF808080u};
