@@ -1,7 +1,8 @@
 // What features draw into a soft knob: a span is a band of the inner ring
 // thickness in the middle of the ring, its mirrored side takes the side
 // opacity, a guide line runs along the rest of the ring when the span
-// outline is shown (also through its slot), and the settings are in the map.
+// outline is shown (also through its slot), a marker span fades around its
+// marker, and the settings are in the map.
 
 // The window-manager atoms go in before the toolkit connects to the server.
 #include "BareXServer.h"
@@ -104,5 +105,38 @@ TEST_F(SoftKnobHooksTest, TheHookSettingsAreInTheMap)
     EXPECT_FLOAT_EQ(get("bipolar-side-opacity").ToFloat(), 0.25f);
     EXPECT_FALSE(get("center-text-value-unit-display").ToBool());
     EXPECT_TRUE(get("center-text-value-display-mapping").ToBool());
+}
+
+TEST_F(SoftKnobHooksTest, AMarkerSpanFadesInTowardsTheMarkerAndOutTowardsItsEnd)
+{
+    ASSERT_TRUE(BuildText(R"(<softknob title="K" param="Volume" w="100" h="100"/>)")) << mModel->GetBuildError();
+    auto& knob = Built<lib::SoftKnob>("K");
+    // From 0.1 (clear) through the marker at 0.5 (opaque) to 0.9 (half).
+    lib::SliderMarkerRecord record;
+    record.mLow = 0.1f;
+    record.mHigh = 0.9f;
+    record.mPosition = 0.5f;
+    record.mAlphaLow = 0.0f;
+    record.mAlphaHigh = 0.5f;
+    const juce::Image image = Drawn([&](juce::Graphics& g) {
+        knob.DrawMarkerAt(g, record, juce::Colour(0xFFFF0000u), juce::Colour(0x00FFFFFFu), -1);
+    });
+    const auto alphaAt = [&image](float value) {
+        return static_cast<int>(At(image, 40.0f, (value * 2.0f - 1.0f) * 153.0f).getAlpha());
+    };
+    EXPECT_EQ(alphaAt(0.5f), 255); // the marker
+    EXPECT_LT(alphaAt(0.15f), 60); // nearly clear at the low end
+    EXPECT_GT(alphaAt(0.3f), alphaAt(0.15f));
+    EXPECT_NEAR(alphaAt(0.85f), 140, 30); // towards half at the high end
+    EXPECT_EQ(alphaAt(0.05f), 0);         // outside the span
+    EXPECT_EQ(alphaAt(0.95f), 0);
+
+    // High below low: only the marker.
+    std::swap(record.mLow, record.mHigh);
+    const juce::Image markerOnly = Drawn([&](juce::Graphics& g) {
+        knob.DrawMarkerAt(g, record, juce::Colour(0xFFFF0000u), juce::Colour(0x00FFFFFFu), -1);
+    });
+    EXPECT_EQ(At(markerOnly, 40.0f, 0.0f).getAlpha(), 255);
+    EXPECT_EQ(At(markerOnly, 40.0f, 60.0f).getAlpha(), 0);
 }
 } // namespace

@@ -956,6 +956,48 @@ void SoftKnob::DrawValueMarker(juce::Graphics& g, juce::Colour first, juce::Colo
                      : juce::PathStrokeType(outer * ring, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
 
+void SoftKnob::DrawMarkerAt(juce::Graphics& g, const SliderMarkerRecord& record, juce::Colour first,
+                            juce::Colour second, int paramId)
+{
+    DrawValueMarker(g, first, second, paramId, record.mPosition);
+    if (record.mHigh < record.mLow)
+        return;
+    const auto clamped = [this](float value) { return std::clamp(AngleOf(value), -mLeftAngle, mAngle); };
+    const float from = clamped(record.mLow);
+    const float marker = clamped(record.mPosition);
+    const float to = clamped(record.mHigh);
+    if (from == to)
+        return;
+    const auto faded = [&first](float alpha) {
+        return first.withAlpha(
+            static_cast<juce::uint8>(std::min(255, juce::roundToInt(static_cast<float>(first.getAlpha()) * alpha))));
+    };
+    const auto share = [from](float angle) {
+        return std::clamp((angle - from) / juce::MathConstants<float>::twoPi, 0.0f, 1.0f);
+    };
+    const float w = static_cast<float>(getWidth());
+    const float h = static_cast<float>(getHeight());
+    const juce::Point<float> centre(w * 0.5f, h * 0.5f);
+    const float outer = EffectiveRadius() * HalfSize();
+    Gradient sweep;
+    sweep.mType = Gradient::Type::Angular;
+    const juce::Point<float> start = PointAt(centre, outer, from);
+    sweep.mStart = {w > 0.0f ? centre.x / w : 0.0f, h > 0.0f ? centre.y / h : 0.0f};
+    sweep.mEnd = {w > 0.0f ? start.x / w : 0.0f, h > 0.0f ? start.y / h : 0.0f};
+    sweep.mStops = {{0.0f, faded(record.mAlphaLow)},
+                    {share(marker), first},
+                    {share(to), faded(record.mAlphaHigh)},
+                    {1.0f, faded(record.mAlphaHigh)}};
+    std::stable_sort(sweep.mStops.begin(), sweep.mStops.end(),
+                     [](const Gradient::Stop& a, const Gradient::Stop& b) { return a.position < b.position; });
+    const float ring = EffectiveRingThickness();
+    const float radius = (1.0f - ring * 0.5f) * outer;
+    juce::Path arc;
+    arc.addCentredArc(centre.x, centre.y, radius, radius, 0.0f, from, to, true);
+    g.setFillType(Gradient::ToFillType(sweep, getLocalBounds().toFloat(), first));
+    g.strokePath(arc, juce::PathStrokeType(outer * ring, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+}
+
 const DeclarativeUI::AttributesMap& SoftKnob::GetAttributesMap() const
 {
     static const DeclarativeUI::AttributesMap map = [this] {

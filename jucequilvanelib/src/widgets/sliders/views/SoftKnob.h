@@ -78,6 +78,10 @@ public:
     }
     void DrawValueMarker(juce::Graphics& g, juce::Colour first, juce::Colour second, int paramId,
                          float position) override;
+    /** The marker, then the arc from the record's low to its high end, fading
+        in towards the marker and out towards the high end. */
+    void DrawMarkerAt(juce::Graphics& g, const SliderMarkerRecord& record, juce::Colour first, juce::Colour second,
+                      int paramId) override;
     bool HandleMouseEvent(int kind, const juce::MouseEvent& event, int& paramId) override;
     bool FeaturesHandleMouse() const override;
     bool IsValueAreaHovered() const override;
