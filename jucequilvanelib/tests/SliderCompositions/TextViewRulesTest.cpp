@@ -3,7 +3,8 @@
 // place of its own XML mapping) and shows it at once, even at an unchanged
 // value; another rebound entry changes nothing shown. A text slider showing
 // its tooltip line shows a magnet zone's text when its zones have texts, else
-// the standard line, and a switch's line takes the zone line's place.
+// the standard line, and a switch's line takes the zone line's place. A
+// fuzzy marker span is a bar under the text that fades along its range.
 
 // The window-manager atoms go in before the toolkit connects to the server.
 #include "BareXServer.h"
@@ -123,4 +124,40 @@ TEST_F(TextViewRulesTest, ASwitchLineTakesThePlaceOfTheZoneLine)
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].mText, "Bypassed");
 }
+TEST_F(TextViewRulesTest, AFuzzyMarkerSpanIsABarThatFadesFromItsLowToItsHighEnd)
+{
+    // 100 x 20 with a span height of 0.2: the bar lies on rows 15 to 18.
+    ASSERT_TRUE(BuildComponents(R"(<textslider title="F" param="Volume" w="100" h="20" fuzzy-marker-span="1"/>
+                                   <textslider title="P" param="Volume" w="100" h="20"/>)"))
+        << mModel->GetBuildError();
+    lib::SliderMarkerRecord record;
+    record.mLow = 0.2f;
+    record.mHigh = 0.6f;
+    record.mPosition = 0.4f;
+    record.mAlphaLow = 0.0f;
+    record.mAlphaHigh = 1.0f;
+    const auto drawn = [&record](lib::TextSlider& slider) {
+        juce::Image image(juce::Image::ARGB, 100, 20, true);
+        juce::Graphics g(image);
+        slider.DrawMarkerAt(g, record, juce::Colour(0xFFFF0000u), juce::Colour(0x00FFFFFFu), -1);
+        return image;
+    };
+    auto& fuzzy = Built<lib::TextSlider>("F");
+    juce::Image image = drawn(fuzzy);
+    EXPECT_LT(image.getPixelAt(21, 16).getAlpha(), 20);
+    EXPECT_NEAR(image.getPixelAt(40, 16).getAlpha(), 128, 12);
+    EXPECT_GT(image.getPixelAt(59, 16).getAlpha(), 235);
+    EXPECT_EQ(image.getPixelAt(70, 16).getAlpha(), 0); // past the high end
+    EXPECT_EQ(image.getPixelAt(40, 12).getAlpha(), 0); // above the bar
+    std::swap(record.mLow, record.mHigh);              // high below low: nothing
+    image = drawn(fuzzy);
+    EXPECT_EQ(image.getPixelAt(40, 16).getAlpha(), 0);
+
+    // Without the fuzzy span the record is the marker text, which a slider
+    // without "value-marker" does not draw.
+    std::swap(record.mLow, record.mHigh);
+    image = drawn(Built<lib::TextSlider>("P"));
+    EXPECT_EQ(image.getPixelAt(40, 16).getAlpha(), 0);
+}
+
 } // namespace
