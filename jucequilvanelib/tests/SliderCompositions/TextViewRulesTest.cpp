@@ -130,12 +130,7 @@ TEST_F(TextViewRulesTest, AFuzzyMarkerSpanIsABarThatFadesFromItsLowToItsHighEnd)
     ASSERT_TRUE(BuildComponents(R"(<textslider title="F" param="Volume" w="100" h="20" fuzzy-marker-span="1"/>
                                    <textslider title="P" param="Volume" w="100" h="20"/>)"))
         << mModel->GetBuildError();
-    lib::SliderMarkerRecord record;
-    record.mLow = 0.2f;
-    record.mHigh = 0.6f;
-    record.mPosition = 0.4f;
-    record.mAlphaLow = 0.0f;
-    record.mAlphaHigh = 1.0f;
+    lib::SliderMarkerRecord record{0.2f, 0.6f, 0.4f, 0.0f, 1.0f}; // low, high, marker, alphas at low and high
     const auto drawn = [&record](lib::TextSlider& slider) {
         juce::Image image(juce::Image::ARGB, 100, 20, true);
         juce::Graphics g(image);

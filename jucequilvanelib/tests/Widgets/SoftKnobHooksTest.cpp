@@ -112,12 +112,7 @@ TEST_F(SoftKnobHooksTest, AMarkerSpanFadesInTowardsTheMarkerAndOutTowardsItsEnd)
     ASSERT_TRUE(BuildText(R"(<softknob title="K" param="Volume" w="100" h="100"/>)")) << mModel->GetBuildError();
     auto& knob = Built<lib::SoftKnob>("K");
     // From 0.1 (clear) through the marker at 0.5 (opaque) to 0.9 (half).
-    lib::SliderMarkerRecord record;
-    record.mLow = 0.1f;
-    record.mHigh = 0.9f;
-    record.mPosition = 0.5f;
-    record.mAlphaLow = 0.0f;
-    record.mAlphaHigh = 0.5f;
+    lib::SliderMarkerRecord record{0.1f, 0.9f, 0.5f, 0.0f, 0.5f}; // low, high, marker, alphas at low and high
     const juce::Image image = Drawn([&](juce::Graphics& g) {
         knob.DrawMarkerAt(g, record, juce::Colour(0xFFFF0000u), juce::Colour(0x00FFFFFFu), -1);
     });
