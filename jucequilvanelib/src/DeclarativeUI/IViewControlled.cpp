@@ -72,7 +72,10 @@ bool IViewControlled::SetParamId(std::size_t index, unsigned paramId, bool notif
             entry.mController->SetChangeCallback([this, index] { UpdateViewFromModel(static_cast<int>(index)); });
     }
     if (notify)
+    {
+        UpdateMapping(index, static_cast<int>(paramId));
         UpdateViewFromModel(static_cast<int>(index));
+    }
     return true;
 }
 

@@ -32,6 +32,9 @@ public:
 
     /** A bound parameter changed (message thread); `index` is its entry. */
     virtual void UpdateViewFromModel(int index) = 0;
+    /** An entry was bound to another parameter (SetParamId with `notify`),
+        before the view hears of its value. */
+    virtual void UpdateMapping(std::size_t /*index*/, int /*paramId*/) {}
 
     std::size_t GetParamCount() const { return mEntries.size(); }
     /** The entry's parameter id; the invalid id (all bits set) past the end. */

@@ -1,5 +1,8 @@
 #include "widgets/ButtonControlled.h"
 
+#include "widgets/BoundButtonStart.h"
+#include "widgets/CircularButton.h"
+
 #include "widgets/PressHook.h"
 #include "DeclarativeUI/GuardedCall.h"
 #include "DeclarativeUI/ParameterNodes.h"
@@ -111,17 +114,25 @@ bool ButtonControlled::RegisterSignalImpl(const std::string& name)
     return true;
 }
 
+BoundButtonStart ReadBoundButtonStart(const Node* element, const std::string& name, DeclarativeUI::SShared& shared)
+{
+    BoundButtonStart start;
+    start.mParamId = DeclarativeUI::RequireMainParamId(element, name, shared);
+    start.mStyle = DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
+    start.mToggle = Button::GetToggleAttribute(element, start.mStyle, shared);
+    return start;
+}
+
 std::unique_ptr<DeclarativeUI::SmartComponent> ButtonControlled::CreateFromXML(const Node* element,
                                                                                const std::string& name,
                                                                                DeclarativeUI::IMidiAssignmentLayout*,
                                                                                DeclarativeUI::SShared& shared)
 {
-    const unsigned paramId = DeclarativeUI::RequireMainParamId(element, name, shared);
-    const Node* style =
-        DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
-    const ButtonToggleAttributes attributes = GetToggleAttribute(element, style, shared);
-    auto button = std::make_unique<ButtonControlled>(name, attributes.mIsToggle, shared.mParamGenerator, paramId);
-    button->SetToggleAttributes(attributes);
+    const BoundButtonStart start = ReadBoundButtonStart(element, name, shared);
+    const Node* style = start.mStyle;
+    auto button =
+        std::make_unique<ButtonControlled>(name, start.mToggle.mIsToggle, shared.mParamGenerator, start.mParamId);
+    button->SetToggleAttributes(start.mToggle);
     button->ReadIconAttributes(element, style, shared, "icon-buttoncontrolled");
     button->ReadSwitchAttributes(element, style, shared);
     button->SetButtonControlledAttributes(element, style, shared);
@@ -301,5 +312,6 @@ void RegisterButtonWidgets(DeclarativeUI::WidgetRegistry& registry)
     const auto controlled = DeclarativeUI::WidgetRegistry::Adapt(&ButtonControlled::CreateFromXML);
     for (const char* tag : {"buttoncontrolled", "icon-buttoncontrolled"})
         registry.Register(tag, {controlled});
+    registry.Register("circularbutton", {DeclarativeUI::WidgetRegistry::Adapt(&CircularButton::CreateFromXML)});
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -343,10 +343,19 @@ void ISlider::SetParamIdxToPaint(std::size_t index)
     UpdateViewFromModel(static_cast<int>(index));
 }
 
-void ISlider::UpdateMapping(std::size_t entry, int paramId)
+void ISlider::UpdateMapping(std::size_t entry, int /*paramId*/)
 {
-    if (entry == mParamIdxToPaint)
-        mMapping = Controller(paramId).GetMapping();
+    if (entry != mParamIdxToPaint)
+        return;
+    // The new parameter is shown anew, even at the value the old one had:
+    // its texts may differ.
+    mLastPaintedValue = -1.0f;
+    // An entry left without a controller keeps the mapping it had.
+    if (const DeclarativeUI::IParameterController* controller = GetParamController(entry))
+        mMapping = controller->GetMapping();
+    else
+        CLog::LogParts("gui", CLog::kError, "ISlider ", GetName(), ": no parameter at entry ", entry,
+                       ", the mapping stays");
 }
 
 void ISlider::WriteParam(int paramId, float value)
@@ -458,6 +467,13 @@ std::string ISlider::FormatValueText(int paramId, bool useParamText, bool append
         return text;
     }
     return PrintFixed(GetPosition(paramId), decimals);
+}
+
+juce::Point<int> ISlider::GetTooltipPosition() const
+{
+    const juce::Point<int> none{2147483647, 2147483647};
+    const juce::Point<int> wanted = GetFeaturesTooltipPosition();
+    return wanted != none ? wanted : SmartComponent::GetTooltipPosition();
 }
 
 void ISlider::FillTooltipEntries(std::vector<TooltipEntry>& entries)

@@ -96,7 +96,9 @@ public:
     virtual void SetValueHint(float value) { mValueHint = value; }
     /** The value text of a parameter (-1: the current one). */
     virtual std::string GetValueText(int paramId);
-    virtual void UpdateMapping(std::size_t entry, int paramId);
+    /** The painted entry was bound to another parameter: the slider takes
+        over its mapping, also in place of the XML's own. */
+    void UpdateMapping(std::size_t entry, int paramId) override;
     void FillTooltipEntries(std::vector<TooltipEntry>& entries) override;
     virtual void SetParamIdxToPaint(std::size_t index);
     virtual bool IsBipolar() const { return false; }
@@ -104,6 +106,14 @@ public:
 
     // ---------------------------------------------------------------- feature drawing hooks
     virtual void DrawValueSpan(juce::Graphics&, juce::Colour, juce::Colour, bool, float, float) {}
+    /** Flags of DrawValueRange: the edge marks of an editable region in the
+        first byte, the hovered form in the second. */
+    static constexpr int kRangeExtremities = 0x01;
+    static constexpr int kRangeHovered = 0x100;
+    static constexpr int RangeFlags(bool extremities, bool hovered)
+    {
+        return (extremities ? kRangeExtremities : 0) | (hovered ? kRangeHovered : 0);
+    }
     virtual void DrawValueRange(juce::Graphics&, juce::Colour, juce::Colour, int, float, float) {}
     virtual void DrawValueMarker(juce::Graphics&, juce::Colour, juce::Colour, int, float) {}
     virtual void RepaintValueChange(float oldPosition, float newPosition);
@@ -146,6 +156,9 @@ public:
     /** Where the slider's features want its tooltip; (INT_MAX, INT_MAX) for
         none. */
     virtual juce::Point<int> GetFeaturesTooltipPosition() const { return {2147483647, 2147483647}; }
+    /** The features' tooltip position, else the component's own (none unless
+        the XML set one). */
+    juce::Point<int> GetTooltipPosition() const override;
     /** True when some feature of a composed slider draws over the view. */
     virtual bool HasPaintingFeatures() const { return false; }
 

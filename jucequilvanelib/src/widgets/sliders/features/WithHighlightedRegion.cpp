@@ -45,6 +45,9 @@ void WithHighlightedRegion::SetAttributes(const rapidxml::xml_node<>* node, cons
         QUILVANE_THROW("WithHighlightedRegion: highlighted-region parameter must be a data of size 8. (min value & max "
                        "value)" +
                        name);
+    // The copy starts as the parameter holds it: a region that came with the
+    // preset shows as soon as the editor opens.
+    mRegion = ReadRegion();
     mOnParamIdx = FindOptionalTitledParam(params, "highlight-on", name, "WithHighlightedRegion", "showing on demand");
     mEditParamIdx = FindOptionalTitledParam(params, "highlight-edit", name, "WithHighlightedRegion", "editing");
     mHoverParamIdx = FindOptionalTitledParam(params, "highlight-hover", name, "WithHighlightedRegion", "hover display");

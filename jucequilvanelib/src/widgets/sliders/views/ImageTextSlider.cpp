@@ -25,6 +25,9 @@ void ImageTextSlider::SetSpecificAttributes(const Node* node, DeclarativeUI::SSh
     const Node* style = DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, node->first_attribute("predefined-style"));
     DefineStrip(node, style, shared);
     mImageNb = 1;
+    // The hit test reads the alpha of the shown frame: here the glyph of "0"
+    // stretched over the slider.
+    mCurrentFrame = 1;
     mImageHorizontalSpacing = static_cast<float>(XMLUtils::GetDoubleAttributeMax(
         "image-horizontal-spacing", node, style, shared, mImageHorizontalSpacing, FLT_MAX));
     mNbDigits = static_cast<std::size_t>(std::max(

@@ -48,6 +48,12 @@ public:
                          float position) override;
     void DrawValueRange(juce::Graphics& g, juce::Colour first, juce::Colour second, int area, float low,
                         float high) override;
+    /** A highlighted region drawn as the view's value range. */
+    void PaintHighlightedRegion(juce::Graphics& g, juce::Colour colour, juce::Colour base, bool extremities,
+                                bool hovered, float start, float end) override
+    {
+        DrawValueRange(g, colour, base, RangeFlags(extremities, hovered), start, end);
+    }
     void RepaintValueChange(float oldPosition, float newPosition) override;
     void DrawMarkerAt(juce::Graphics& g, const SliderMarkerRecord& region, juce::Colour colour, juce::Colour second,
                       int paramId) override;

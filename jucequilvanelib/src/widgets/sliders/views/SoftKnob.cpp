@@ -42,6 +42,71 @@ juce::Point<float> PointAt(juce::Point<float> centre, float radius, float angle)
 {
     return {centre.x + radius * std::sin(angle), centre.y - radius * std::cos(angle)};
 }
+
+/** The stops a gradient paints with: its own, or the base colour's defaults
+    when it has fewer than two. */
+std::vector<Gradient::Stop> PaintedStops(const Gradient& gradient, juce::Colour base)
+{
+    if (gradient.mStops.empty())
+        return {{0.0f, base.withMultipliedBrightness(0.9f)}, {1.0f, base.withMultipliedBrightness(1.1f)}};
+    if (gradient.mStops.size() == 1)
+        return {{0.0f, base}, {1.0f, gradient.mStops.front().colour}};
+    return gradient.mStops;
+}
+
+/** The gradient laid along an arc from angle t0 to t1 at a radius: a sweep
+    starts at t0 and its colours take the arc's share of the turn (the last
+    colour holds past it); a linear or radial gradient runs from the point at
+    t0 to the point at t1. A backwards arc runs the colours the other way. */
+Gradient FitToArc(const Gradient& source, juce::Colour base, juce::Rectangle<float> bounds, juce::Point<float> centre,
+                  float radius, float t0, float t1, bool backwards)
+{
+    const auto proportion = [&bounds](juce::Point<float> p) {
+        return juce::Point<float>(bounds.getWidth() > 0.0f ? (p.x - bounds.getX()) / bounds.getWidth() : 0.0f,
+                                  bounds.getHeight() > 0.0f ? (p.y - bounds.getY()) / bounds.getHeight() : 0.0f);
+    };
+    Gradient fitted = source;
+    if (source.mType != Gradient::Type::Angular)
+    {
+        juce::Point<float> from = PointAt(centre, radius, t0);
+        juce::Point<float> to = PointAt(centre, radius, t1);
+        if (backwards)
+            std::swap(from, to);
+        fitted.mStart = proportion(from);
+        fitted.mEnd = proportion(to);
+        return fitted;
+    }
+    fitted.mStart = proportion(centre);
+    fitted.mEnd = proportion(PointAt(centre, radius, t0));
+    std::vector<Gradient::Stop> stops = PaintedStops(source, base);
+    if (backwards)
+    {
+        for (Gradient::Stop& stop : stops)
+            stop.position = 1.0f - stop.position;
+        std::reverse(stops.begin(), stops.end());
+    }
+    const float share = std::fabs(t1 - t0) / juce::MathConstants<float>::twoPi;
+    std::vector<Gradient::Stop> scaled;
+    for (const Gradient::Stop& stop : stops)
+    {
+        const float position = stop.position * share;
+        if (position <= 1.0f)
+        {
+            scaled.push_back({position, stop.colour});
+            continue;
+        }
+        // Cut at the end of the turn with the colour there.
+        if (!scaled.empty() && scaled.back().position < 1.0f)
+        {
+            const float span = position - scaled.back().position;
+            const float k = span > 0.0f ? (1.0f - scaled.back().position) / span : 0.0f;
+            scaled.push_back({1.0f, scaled.back().colour.interpolatedWith(stop.colour, k)});
+        }
+        break;
+    }
+    fitted.mStops = scaled;
+    return fitted;
+}
 } // namespace
 
 SoftKnob::SoftKnob(const std::string& name, const ISliderAttribute& settings,
@@ -77,12 +142,19 @@ void SoftKnob::SetSpecificAttributes(const Node* node, DeclarativeUI::SShared& s
     mRadius = readFloat("radius", mRadius);
     mHoverRadius = readFloat("hover-radius", mRadius);
     mRingThickness = readFloat("ring-thickness", mRingThickness);
+    Gradient::LoadFromXML(mRingGradient, node, style, shared, GetName(), "ring-");
+    mRingGradientFit = readBool("ring-gradient-fit", mRingGradientFit);
     mRingRoundedCorners = readBool("ring-rounded-corners", mRingRoundedCorners);
     mRingDiscrete = readBool("ring-discrete", mRingDiscrete);
     mRingDiscreteNbValues =
         XMLUtils::GetIntAttributeMax("ring-discrete-nb-values", node, style, shared, mRingDiscreteNbValues, INT_MAX);
     mRingDiscreteValuesRadius = readFloat("ring-discrete-values-radius", mRingDiscreteValuesRadius);
     mSpanGlow = readFloat("span-glow", mSpanGlow);
+    mShowSpanOutline = readBool("show-span-outline", mShowSpanOutline);
+    mSpanHoverGlow = readFloat("span-hover-glow", mSpanGlow);
+    mValueMarkerRounded = readBool("value-marker-rounded", mValueMarkerRounded);
+    mHoverColourOnRing = readBool("hover-color-on-ring", mHoverColourOnRing);
+    mBipolarSideOpacity = readFloat("bipolar-side-opacity", mBipolarSideOpacity);
     mRingOutlineThickness = readFloat("ring-outline-thickness", mRingOutlineThickness);
     mRingOutlineColour = readColour("ring-outline-color", mRingOutlineColour);
     mRingHoverColour = readColour("ring-hover-color", mRingHoverColour);
@@ -109,6 +181,8 @@ void SoftKnob::SetSpecificAttributes(const Node* node, DeclarativeUI::SShared& s
     mRoundedCenterValue = readBool("rounded-center-value", mRoundedCenterValue);
     mCenterTextDisplay = readBool("center-text-display", mCenterTextDisplay);
     mCenterTextDisplayValue = readBool("center-text-display-value", mCenterTextDisplayValue);
+    mCenterTextValueUnitDisplay = readBool("center-text-value-unit-display", mCenterTextValueUnitDisplay);
+    mCenterTextValueDisplayMapping = readBool("center-text-value-display-mapping", mCenterTextValueDisplayMapping);
     mCenterText = XMLUtils::GetExpandedAttribute(node, "center-text", shared, mCenterText, style);
     mCenterTextColour = readColour("center-text-color", mCenterTextColour);
     mCenterTextSize = readFloat("center-text-size", mCenterTextSize);
@@ -232,7 +306,10 @@ bool SoftKnob::RegisterSlotImpl(const std::string& name)
     }
     if (name == "ShowSpanOutline")
     {
-        RegisterSlot(name, e_void_int, SlotFunction<void(int)>([this](int) { repaint(); }));
+        RegisterSlot(name, e_void_int, SlotFunction<void(int)>([this](int show) {
+                         mShowSpanOutline = show != 0;
+                         repaint();
+                     }));
         return true;
     }
     if (name == "SetRingHoverColor")
@@ -405,7 +482,8 @@ bool SoftKnob::IsValueAreaHovered() const
 // ------------------------------------------------------------------ painting
 
 void SoftKnob::PaintArc(juce::Graphics& g, juce::Colour colour, bool fill, bool clamp, float start, float length,
-                        float radiusFactor, float thickness, float strokeWidth, float glow, const Gradient* gradient)
+                        float radiusFactor, float thickness, float strokeWidth, float glow, const Gradient* gradient,
+                        bool gradientFit)
 {
     if (radiusFactor <= 0.0f || colour.getAlpha() == 0)
         return;
@@ -426,6 +504,17 @@ void SoftKnob::PaintArc(juce::Graphics& g, juce::Colour colour, bool fill, bool 
     const float glowRadius = initial > 0.0f ? h * glow / initial : 0.0f;
     const juce::Point<float> centre(static_cast<float>(getWidth()) * 0.5f, h * 0.5f);
     g.setColour(colour);
+    const auto setFill = [&] {
+        g.setColour(colour);
+        if (gradient == nullptr)
+            return;
+        const juce::Rectangle<float> bounds = getLocalBounds().toFloat();
+        if (gradientFit)
+            g.setFillType(Gradient::ToFillType(
+                FitToArc(*gradient, colour, bounds, centre, radius, t0, t1, length < 0.0f), bounds, colour));
+        else
+            g.setFillType(Gradient::ToFillType(*gradient, bounds, colour));
+    };
     juce::Path path;
     if (mRingDiscrete)
     {
@@ -448,7 +537,7 @@ void SoftKnob::PaintArc(juce::Graphics& g, juce::Colour colour, bool fill, bool 
         path.addCentredArc(centre.x, centre.y, r, r, 0.0f, t0, t1, true);
         if (glowRadius > 0.0f)
             ALookAndFeel::GetInstance()->StrokePathWithGlow(g, path, colour, width, glowRadius + width);
-        g.setColour(colour);
+        setFill();
         g.strokePath(path, juce::PathStrokeType(width, juce::PathStrokeType::mitered, juce::PathStrokeType::rounded));
         return;
     }
@@ -466,9 +555,7 @@ void SoftKnob::PaintArc(juce::Graphics& g, juce::Colour colour, bool fill, bool 
     };
     // A drop shadow lies under its arc (drawn after, it would darken it); an inner one over it.
     shadowOf(mRingDropShadow, mRingDropShadowPosition);
-    g.setColour(colour);
-    if (gradient != nullptr)
-        g.setFillType(Gradient::ToFillType(*gradient, getLocalBounds().toFloat(), colour));
+    setFill();
     if (fill)
         g.fillPath(path);
     else
@@ -748,12 +835,16 @@ void SoftKnob::PaintBackground(juce::Graphics& g)
                                       ? mRingHoverColour
                                       : GetCurrentStateDrawable().GetForeground().GetColour();
         const float v = std::clamp(mLastPaintedValue, 0.0f, 1.0f);
+        const Gradient* gradient = mDrawable.GetForeground().IsGradientEnabled() ? &mRingGradient : nullptr;
+        const auto spanArc = [&](float start, float length) {
+            PaintArc(g, span, true, true, start, length, 1.0f, t, 1.0f, mSpanGlow, gradient, mRingGradientFit);
+        };
         if (mBipolar)
-            PaintArc(g, span, true, true, 0.5f, v - 0.5f, 1.0f, t, 1.0f, mSpanGlow);
+            spanArc(0.5f, v - 0.5f);
         else if (mReverseRingDrawing)
-            PaintArc(g, span, true, true, 1.0f, v - 1.0f, 1.0f, t, 1.0f, mSpanGlow);
+            spanArc(1.0f, v - 1.0f);
         else
-            PaintArc(g, span, true, true, 0.0f, v, 1.0f, t, 1.0f, mSpanGlow);
+            spanArc(0.0f, v);
     }
     if (IsDisabledInTree())
         PaintArc(g, juce::Colour(kDisabledTint), true, true, 0.0f, 1.0f, 1.0f, t, 1.0f);
@@ -765,26 +856,148 @@ void SoftKnob::PaintBackground(juce::Graphics& g)
 void SoftKnob::DrawValueSpan(juce::Graphics& g, juce::Colour first, juce::Colour second, bool mirrored, float start,
                              float length)
 {
-    const juce::Colour colour = second.getAlpha() != 0 ? first.overlaidWith(second) : first;
-    PaintArc(g, colour, true, true, start, length, 1.0f, mInnerRingThickness, 1.0f);
-    if (mirrored)
-        PaintArc(g, colour, true, true, start, -length, 1.0f, mInnerRingThickness, 1.0f);
+    const juce::Colour colour = Tinted(first.overlaidWith(second));
+    const float glow = PassesDisabledGate() && mHoverZone == 1 ? mSpanHoverGlow : mSpanGlow;
+    // A band of the inner ring thickness in the middle of the ring.
+    const float ring = EffectiveRingThickness();
+    const float radiusFactor = 1.0f - (ring - mInnerRingThickness) * 0.5f;
+    constexpr float kGap = 0.0125f;
+    if (length != 0.0f)
+    {
+        if (!mirrored)
+        {
+            PaintArc(g, colour, true, true, start, length, radiusFactor, mInnerRingThickness, 1.0f, glow);
+        }
+        else
+        {
+            const float direction = length > 0.0f ? 1.0f : -1.0f;
+            const float shortened = direction * std::max(std::fabs(length) - kGap, 0.01f);
+            PaintArc(g, colour, true, true, start + direction * kGap, shortened, radiusFactor, mInnerRingThickness,
+                     1.0f, glow);
+            const auto side = static_cast<juce::uint8>(
+                std::min(255, juce::roundToInt(static_cast<float>(colour.getAlpha()) * mBipolarSideOpacity)));
+            PaintArc(g, colour.withAlpha(side), true, true, start - direction * kGap, -shortened, radiusFactor,
+                     mInnerRingThickness, 1.0f, glow);
+        }
+    }
+    if (!mShowSpanOutline)
+        return;
+    if (start > kGap)
+        PaintSpanOutline(g, colour, 0.0f, start - kGap, glow);
+    if (start < 1.0f - kGap)
+        PaintSpanOutline(g, colour, start + kGap, 1.0f, glow);
 }
 
-void SoftKnob::DrawValueRange(juce::Graphics& g, juce::Colour first, juce::Colour second, int /*flags*/, float from,
+void SoftKnob::PaintSpanOutline(juce::Graphics& g, juce::Colour colour, float from, float to, float glow)
+{
+    const float t0 = std::clamp(AngleOf(from), -mLeftAngle, mAngle);
+    const float t1 = std::clamp(AngleOf(to), -mLeftAngle, mAngle);
+    if (t0 == t1)
+        return;
+    const float h = static_cast<float>(getHeight());
+    const float radius = (1.0f - EffectiveRingThickness() * 0.5f) * EffectiveRadius() * HalfSize();
+    juce::Path arc;
+    arc.addCentredArc(static_cast<float>(getWidth()) * 0.5f, h * 0.5f, radius, radius, 0.0f, t0, t1, true);
+    const float initial = mInitialHeight > 0 ? static_cast<float>(mInitialHeight) : h;
+    if (glow > 0.0f && initial > 0.0f)
+    {
+        ALookAndFeel::GetInstance()->StrokePathWithGlow(g, arc, colour, 1.0f, h * glow / initial);
+        return;
+    }
+    g.setColour(colour);
+    g.strokePath(arc, juce::PathStrokeType(1.0f));
+}
+
+void SoftKnob::DrawValueRange(juce::Graphics& g, juce::Colour first, juce::Colour second, int rangeFlags, float from,
                               float to)
 {
-    const juce::Colour colour = second.getAlpha() != 0 ? first.overlaidWith(second) : first;
-    PaintArc(g, colour, true, true, from, to - from, 1.0f, EffectiveRingThickness(), 1.0f);
+    if (to < from)
+        return;
+    const juce::Colour colour = Tinted(first.overlaidWith(second));
+    const float ring = EffectiveRingThickness();
+    const float radiusFactor = EffectiveRadius();
+    if ((rangeFlags & kRangeHovered) != 0 && radiusFactor > 0.0f)
+    {
+        // A band of no width whose glow reaches from inside the ring to the
+        // knob's edge: the halo of a hovered region.
+        const float outer = std::min(2.0f * ring + 1.0f, 1.0f / radiusFactor);
+        const float inner = 1.0f - 2.0f * ring;
+        const float h = static_cast<float>(getHeight());
+        const float initial = mInitialHeight > 0 ? static_cast<float>(mInitialHeight) : h;
+        const float glowPixels = (outer - inner) * radiusFactor * HalfSize();
+        const float glow = h > 0.0f ? glowPixels * initial / h : 0.0f;
+        PaintArc(g, colour.withAlpha(static_cast<juce::uint8>(colour.getAlpha() / 2)), true, true, from, to - from,
+                 (inner + outer) * 0.5f, 0.0f, 0.0f, glow);
+    }
+    // The region lies just inside the ring, down to the centre disc.
+    const float t = mHasVisibleCenter ? 0.5f - (ring + EffectiveCenterSize()) * 0.5f : ring * 0.5f;
+    PaintArc(g, colour, true, true, from, to - from, 0.98f - ring, t, 1.0f);
+    if ((rangeFlags & kRangeExtremities) != 0 && mRadius < 1.0f)
+        for (const float edge : {from, to})
+            PaintArc(g, colour, true, false, edge - 0.01f, 0.02f, 1.1f + 1.5f * t, 1.5f * t, 1.0f);
 }
 
 void SoftKnob::DrawValueMarker(juce::Graphics& g, juce::Colour first, juce::Colour second, int /*paramId*/,
                                float position)
 {
-    const juce::Colour colour = second.getAlpha() != 0 ? first.overlaidWith(second) : first;
-    PaintArc(g, colour, true, true, position - mValueMarkerWidth * 0.5f, mValueMarkerWidth, 1.0f,
-             EffectiveRingThickness(), 1.0f);
+    const float half = mValueMarkerWidth * 0.5f;
+    const float t0 = std::clamp(AngleOf(position - half), -mLeftAngle, mAngle);
+    const float t1 = std::clamp(AngleOf(position + half), -mLeftAngle, mAngle);
+    const float ring = EffectiveRingThickness();
+    const float outer = EffectiveRadius() * HalfSize();
+    const float radius = (1.0f - ring * 0.5f) * outer;
+    juce::Path marker;
+    marker.addCentredArc(static_cast<float>(getWidth()) * 0.5f, static_cast<float>(getHeight()) * 0.5f, radius, radius,
+                         0.0f, t0, t1, true);
+    g.setColour(Tinted(first.overlaidWith(second)));
+    g.strokePath(marker,
+                 mValueMarkerRounded
+                     ? juce::PathStrokeType(outer * ring, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+                     : juce::PathStrokeType(outer * ring, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
+
+void SoftKnob::DrawMarkerAt(juce::Graphics& g, const SliderMarkerRecord& record, juce::Colour first,
+                            juce::Colour second, int paramId)
+{
+    DrawValueMarker(g, first, second, paramId, record.mPosition);
+    if (record.mHigh < record.mLow)
+        return;
+    const auto clamped = [this](float value) { return std::clamp(AngleOf(value), -mLeftAngle, mAngle); };
+    const float from = clamped(record.mLow);
+    const float marker = clamped(record.mPosition);
+    const float to = clamped(record.mHigh);
+    if (from == to)
+        return;
+    const auto faded = [&first](float alpha) {
+        return first.withAlpha(
+            static_cast<juce::uint8>(std::min(255, juce::roundToInt(static_cast<float>(first.getAlpha()) * alpha))));
+    };
+    const auto share = [from](float angle) {
+        return std::clamp((angle - from) / juce::MathConstants<float>::twoPi, 0.0f, 1.0f);
+    };
+    const float w = static_cast<float>(getWidth());
+    const float h = static_cast<float>(getHeight());
+    const juce::Point<float> centre(w * 0.5f, h * 0.5f);
+    const float outer = EffectiveRadius() * HalfSize();
+    Gradient sweep;
+    sweep.mType = Gradient::Type::Angular;
+    const juce::Point<float> start = PointAt(centre, outer, from);
+    sweep.mStart = {w > 0.0f ? centre.x / w : 0.0f, h > 0.0f ? centre.y / h : 0.0f};
+    sweep.mEnd = {w > 0.0f ? start.x / w : 0.0f, h > 0.0f ? start.y / h : 0.0f};
+    sweep.mStops = {{0.0f, faded(record.mAlphaLow)},
+                    {share(marker), first},
+                    {share(to), faded(record.mAlphaHigh)},
+                    {1.0f, faded(record.mAlphaHigh)}};
+    std::stable_sort(sweep.mStops.begin(), sweep.mStops.end(),
+                     [](const Gradient::Stop& a, const Gradient::Stop& b) { return a.position < b.position; });
+    const float ring = EffectiveRingThickness();
+    const float radius = (1.0f - ring * 0.5f) * outer;
+    juce::Path arc;
+    arc.addCentredArc(centre.x, centre.y, radius, radius, 0.0f, from, to, true);
+    g.setFillType(Gradient::ToFillType(sweep, getLocalBounds().toFloat(), first));
+    g.strokePath(arc, juce::PathStrokeType(outer * ring, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+}
+
 const DeclarativeUI::AttributesMap& SoftKnob::GetAttributesMap() const
 {
     static const DeclarativeUI::AttributesMap map = [this] {
@@ -817,6 +1030,13 @@ const DeclarativeUI::AttributesMap& SoftKnob::GetAttributesMap() const
         Field(built, "ring-discrete-values-radius", &SoftKnob::mRingDiscreteValuesRadius, 10.0f, true);
         Field(built, "ring-outline-3D", &SoftKnob::mRingOutline3D, false, true);
         Field(built, "span-glow", &SoftKnob::mSpanGlow, 0.0f, true);
+        Field(built, "show-span-outline", &SoftKnob::mShowSpanOutline, false, true);
+        Field(built, "span-hover-glow", &SoftKnob::mSpanHoverGlow, 0.0f, true);
+        Field(built, "value-marker-rounded", &SoftKnob::mValueMarkerRounded, false, true);
+        Field(built, "hover-color-on-ring", &SoftKnob::mHoverColourOnRing, true, true);
+        Field(built, "bipolar-side-opacity", &SoftKnob::mBipolarSideOpacity, 1.0f, true);
+        Field(built, "center-text-value-unit-display", &SoftKnob::mCenterTextValueUnitDisplay, false, true);
+        Field(built, "center-text-value-display-mapping", &SoftKnob::mCenterTextValueDisplayMapping, true, true);
         Field(built, "center-color", &SoftKnob::mCenterColour, unset, true);
         Field(built, "center-hover-color", &SoftKnob::mCenterHoverColour, unset, true);
         Field(built, "center-value-color", &SoftKnob::mCenterValueColour, unset, true);
@@ -853,6 +1073,8 @@ const DeclarativeUI::AttributesMap& SoftKnob::GetAttributesMap() const
         Field(built, "shadow-offset-x-factor", &SoftKnob::mShadowOffsetXFactor, 4.0f, true);
         Field(built, "shadow-offset-y-factor", &SoftKnob::mShadowOffsetYFactor, 4.0f, true);
         Field(built, "shadow-hover-color", &SoftKnob::mShadowHoverColour, juce::Colour(0x90000000u), true);
+        Gradient::AddAttributesToMap<SoftKnob>(built, &SoftKnob::GetRingGradientForWrite, &SoftKnob::GetRingGradient,
+                                               "ring-");
         return built;
     }();
     return map;

@@ -70,8 +70,18 @@ public:
                        float length) override;
     void DrawValueRange(juce::Graphics& g, juce::Colour first, juce::Colour second, int flags, float from,
                         float to) override;
+    /** A highlighted region drawn as the view's value range. */
+    void PaintHighlightedRegion(juce::Graphics& g, juce::Colour colour, juce::Colour base, bool extremities,
+                                bool hovered, float start, float end) override
+    {
+        DrawValueRange(g, colour, base, RangeFlags(extremities, hovered), start, end);
+    }
     void DrawValueMarker(juce::Graphics& g, juce::Colour first, juce::Colour second, int paramId,
                          float position) override;
+    /** The marker, then the arc from the record's low to its high end, fading
+        in towards the marker and out towards the high end. */
+    void DrawMarkerAt(juce::Graphics& g, const SliderMarkerRecord& record, juce::Colour first, juce::Colour second,
+                      int paramId) override;
     bool HandleMouseEvent(int kind, const juce::MouseEvent& event, int& paramId) override;
     bool FeaturesHandleMouse() const override;
     bool IsValueAreaHovered() const override;
@@ -87,6 +97,10 @@ public:
         positive, else within that fraction of half the smaller side. */
     bool HitsWithinRadius(int x, int y) const;
     int GetHoverZone() const { return mHoverZone; }
+    /** The value span's gradient ("ring-" gradient attributes), used while
+        the foreground's "gradient" is on. */
+    const Gradient& GetRingGradient() const { return mRingGradient; }
+    Gradient& GetRingGradientForWrite() { return mRingGradient; }
 
 protected:
     bool RegisterSlotImpl(const std::string& name) override;
@@ -94,8 +108,10 @@ protected:
         over `length` (normalised values) at radius factor g and thickness t. */
     void PaintArc(juce::Graphics& g, juce::Colour colour, bool fill, bool clamp, float start, float length,
                   float radiusFactor, float thickness, float strokeWidth, float glow = 0.0f,
-                  const Gradient* gradient = nullptr);
+                  const Gradient* gradient = nullptr, bool gradientFit = false);
     void PaintRing(juce::Graphics& g);
+    /** A line of one pixel along the middle of the ring between two values. */
+    void PaintSpanOutline(juce::Graphics& g, juce::Colour colour, float from, float to, float glow);
     /** The background image ("bg-image") stretched over the knob. */
     virtual void PaintBackgroundImage(juce::Graphics& g);
     /** The centre disc, then its text and value marker. */
@@ -131,10 +147,23 @@ protected:
     int mRingDiscreteNbValues = 0;
     float mRingDiscreteValuesRadius = 10.0f;
     float mSpanGlow = 0.0f;
+    /** The span hook's glow while the ring zone is hovered. */
+    float mSpanHoverGlow = 0.0f;
+    /** The span hook's thin guide along the ring, open at the span's start. */
+    bool mShowSpanOutline = false;
+    /** The opacity of the mirrored side of a span. */
+    float mBipolarSideOpacity = 1.0f;
+    bool mValueMarkerRounded = false;
+    bool mHoverColourOnRing = true;
+    bool mCenterTextValueUnitDisplay = false;
+    bool mCenterTextValueDisplayMapping = true;
     float mRingOutlineThickness = 0.0f;
     bool mRingOutline3D = false;
     juce::Colour mRingOutlineColour{0xFF808080u};
     juce::Colour mRingHoverColour{kUnsetColour};
+    Gradient mRingGradient;
+    /** "ring-gradient-fit": the span's gradient follows the span's ends. */
+    bool mRingGradientFit = true;
     bool mBipolar = false;
     bool mReverseRingDrawing = false;
     float mValueMarkerWidth = 0.03f;

@@ -119,6 +119,7 @@ void TextSlider::SetSpecificAttributes(const Node* node, DeclarativeUI::SShared&
     mRoundedSpan = readBool("rounded-span", false);
     mBipolarSpanEqualThickness = readBool("bipolar-span-equal-thickness", false);
     mValueMarker = readBool("value-marker", false);
+    mFuzzyMarkerSpan = readBool("fuzzy-marker-span", mFuzzyMarkerSpan);
     mKbdEditable = readBool("kbd-editable", mKbdEditable);
     if (readBool("display-arrows", false))
     {
@@ -335,6 +336,36 @@ void TextSlider::DrawValueSpan(juce::Graphics& g, juce::Colour first, juce::Colo
     span(mSpanHeight * h, length);
     if (mirrored)
         span(mBipolarSpanEqualThickness ? mSpanHeight * h : mSpanHeight * 0.5f * h, -length);
+}
+
+void TextSlider::DrawMarkerAt(juce::Graphics& g, const SliderMarkerRecord& record, juce::Colour first,
+                              juce::Colour /*second*/, int paramId)
+{
+    if (!mFuzzyMarkerSpan)
+    {
+        DrawValueMarker(g, first, first, paramId, record.mPosition);
+        return;
+    }
+    if (record.mHigh < record.mLow)
+        return;
+    const auto faded = [&first](float factor) {
+        return first.withAlpha(
+            static_cast<juce::uint8>(std::min(255, juce::roundToInt(static_cast<float>(first.getAlpha()) * factor))));
+    };
+    const float w = static_cast<float>(getWidth());
+    const float h = static_cast<float>(getHeight());
+    const float s = mSpanHeight * h;
+    const float r = mRoundedSpan ? s * 0.5f : 0.0f;
+    const float usable = w - 2.0f * r;
+    const float left = std::min(record.mLow * usable, usable);
+    const float right = std::min((1.0f - record.mHigh) * usable, usable - left);
+    const juce::Rectangle<float> bar(left + r, h - s - 1.0f, usable - left - right, s);
+    g.setGradientFill(juce::ColourGradient(faded(record.mAlphaLow), bar.getX(), bar.getY(), faded(record.mAlphaHigh),
+                                           bar.getRight(), bar.getY(), false));
+    if (mRoundedSpan)
+        g.fillRoundedRectangle(bar, r);
+    else
+        g.fillRect(bar);
 }
 
 void TextSlider::DrawValueMarker(juce::Graphics& g, juce::Colour first, juce::Colour second, int paramId,

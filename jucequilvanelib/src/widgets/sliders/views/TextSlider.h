@@ -35,6 +35,10 @@ public:
                        float length) override;
     void DrawValueMarker(juce::Graphics& g, juce::Colour first, juce::Colour second, int paramId,
                          float position) override;
+    /** The marker text, or with "fuzzy-marker-span" the record's range as a
+        bar under the text that fades from its low to its high end. */
+    void DrawMarkerAt(juce::Graphics& g, const SliderMarkerRecord& record, juce::Colour first, juce::Colour second,
+                      int paramId) override;
     bool HandleMouseEvent(int kind, const juce::MouseEvent& event, int& paramId) override;
     bool FeaturesHandleMouse() const override { return !mMouseDownOnText; }
 
@@ -95,6 +99,7 @@ private:
     bool mRoundedSpan = false;
     bool mBipolarSpanEqualThickness = false;
     bool mValueMarker = false;
+    bool mFuzzyMarkerSpan = false;
     bool mDisplayArrows = false;
     juce::Colour mArrowsColour{0x00000000u};
     juce::Colour mArrowsHoverColour{0x00FFFFFFu};
