@@ -35,6 +35,13 @@ public:
     virtual std::string GetItemImage(const std::string& name) const { return (void)name, std::string(); }
     /** The view's component name. */
     virtual std::string GetViewName() const { return std::string(); }
+    /** Selects the items whose text is one of the names (the others are deselected),
+        without telling the view's listeners. */
+    virtual void SelectValues(const std::vector<std::string>& names) { (void)names; }
+    /** Selects or deselects the item of that text, without telling the view's listeners. */
+    virtual void SetValueSelected(const std::string& name, bool selected) { (void)name, (void)selected; }
+    /** The text of the item through which a new name is typed. */
+    virtual std::string GetAddItemName() const { return " + "; }
 };
 
 /** The settings that make a filter list model the list of one category. */

@@ -256,7 +256,15 @@ std::string PresetBrowserController::EditPresetInfo(const PresetInfoEdit& edit, 
         preset.id.soundDesigner = edit.soundDesigner;
     if (!edit.type.empty())
         preset.id.type = edit.type;
-    preset.id.comment = edit.comment;
+    // A new type brings its subtype, which may be none.
+    if (!edit.type.empty())
+        preset.id.subtype = edit.subtype;
+    if (!edit.artist.empty() || edit.clearArtist)
+        preset.id.artist = edit.artist;
+    if (!edit.keepComment)
+        preset.id.comment = edit.comment;
+    if (edit.writeCharacteristics)
+        preset.id.characteristics = edit.characteristics;
     preset.id.lastSaveTime = static_cast<std::uint64_t>(NowSeconds());
     const bool moved = preset.id.name != fs::path(oldPath).filename().string() || !edit.packName.empty();
     const fs::path target = moved ? fs::path(GetPresetPathForId(preset.id)) : fs::path(oldPath);
