@@ -221,3 +221,17 @@ TEST_F(InfoViewerTest, WithoutTheCharacteristicsSummaryTheBuildFails)
         << mBuilder->GetBuildError();
 }
 } // namespace browserinfotest
+
+namespace browserinfotest
+{
+TEST_F(InfoViewerTest, ASlotWhoseControllerIsGoneShowsTheErrorInsteadOfThrowing)
+{
+    ui::SignalInfo slot;
+    ASSERT_TRUE(mViewer->GetSlot("UpdateInfo", slot));
+    mManager.mBrowser = nullptr;
+    EXPECT_NO_THROW(boost::any_cast<ui::SlotFunction<void()>>(slot.mObject)());
+    mManager.mBrowser = mBrowser.get();
+    EXPECT_TRUE(mMessage->IsShowing());
+    EXPECT_EQ(mMessage->GetMessageText(), "The preset Browser Controller hasn't been created yet");
+}
+} // namespace browserinfotest

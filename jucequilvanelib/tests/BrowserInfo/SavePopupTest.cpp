@@ -8,6 +8,7 @@
 #include "BrowserInfoTestSupport.h"
 
 #include "DeclarativeUI/IMessagePopup.h"
+#include "InstrumentCatalog/SoundTaxonomy.h"
 #include "PresetBrowser/gui/PresetSaveAsHelper.h"
 #include "PresetBrowser/gui/PresetSavePopup.h"
 #include "widgets/Button.h"
@@ -26,6 +27,8 @@ public:
     explicit SavingListener(qj::IPresetManager& manager) : mManager(manager) {}
     void OnSavePreset(const qj::PresetDataId& id, bool save) override
     {
+        if (mThrow)
+            throw std::runtime_error("the disk is full");
         mSaved.push_back(id);
         if (!save)
             return;
@@ -37,6 +40,7 @@ public:
     qj::IPresetManager& mManager;
     std::vector<qj::PresetDataId> mSaved;
     bool mWritten = false;
+    bool mThrow = false;
     int mClosed = 0;
 };
 
@@ -217,6 +221,34 @@ TEST_F(SavePopupTest, TheSaveRulesRefuseWithTheirMessages)
         EXPECT_EQ(mMessage->GetMessageText(), c.mMessage) << c.mName << "/" << c.mBank;
     }
     EXPECT_FALSE(std::filesystem::exists(mFolder + "/Orvella/User/My Bank/New One"));
+}
+
+TEST_F(SavePopupTest, CommittedNamesAreTrimmedAndAPresetWithoutSubtypeGetsTheTypeOfDefault)
+{
+    qj::PresetDataId id = mManager.GetCurrentPresetData().id;
+    id.subtype.clear();
+    Open(id);
+    Type(mPopup->GetNameBox(), "  Calm Pad ");
+    mPopup->OnTextEditingEnded(mPopup->GetNameBox(), true);
+    EXPECT_EQ(mPopup->GetNameBox()->GetText(), "Calm Pad");
+    Type(mPopup->GetCommentBox(), " kept ");
+    mPopup->OnTextEditingEnded(mPopup->GetCommentBox(), true);
+    EXPECT_EQ(mPopup->GetCommentBox()->GetText(), " kept ");
+    mPopup->TrySave();
+    ASSERT_EQ(mListener.mSaved.size(), 1u);
+    const auto type = qj::SoundTaxonomy::FindTypeOfSubtype(101, "Default");
+    EXPECT_EQ(mListener.mSaved[0].subtype, "Default");
+    EXPECT_EQ(mListener.mSaved[0].type, type ? *type : std::string("Custom"));
+}
+
+TEST_F(SavePopupTest, AListenerThatThrowsLeavesTheErrorInTheMessagePopup)
+{
+    Open(mManager.GetCurrentPresetData().id);
+    Type(mPopup->GetNameBox(), "Another");
+    mListener.mThrow = true;
+    EXPECT_NO_THROW(Click(Find<qj::Button>("PresetSavePopup Save Buttons Ok")));
+    EXPECT_TRUE(mMessage->IsShowing());
+    EXPECT_EQ(mMessage->GetMessageText(), "the disk is full");
 }
 
 TEST_F(SavePopupTest, CancelHidesAndTellsTheListener)

@@ -60,8 +60,10 @@ PresetInfoViewer::PresetInfoViewer(const std::string& name, IPresetManager& mana
     RegisterSignal("Save", DeclarativeUI::e_void_void, &mSave);
     RegisterSignal("SaveAs", DeclarativeUI::e_void_void, &mSaveAs);
     RegisterSignal("DisableEdit", DeclarativeUI::e_void_void, &mDisableEdit);
-    const auto guarded = [](const char* what, auto work) {
-        return [what, work](auto... arguments) { DeclarativeUI::RunGuarded(what, [&] { work(arguments...); }); };
+    const auto guarded = [this](const char* what, auto work) {
+        return [this, what, work](auto... arguments) {
+            PresetFields::RunShowingErrors(what, mMessagePopup, [&] { work(arguments...); });
+        };
     };
     RegisterSlot("AddOrRemoveCharacteristicsView", DeclarativeUI::e_void_string_int,
                  SlotFunction<void(const std::string&, int)>(
@@ -220,7 +222,7 @@ void PresetInfoViewer::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
 
 void PresetInfoViewer::InitAsynchronouslyAtTheEnd()
 {
-    DeclarativeUI::RunGuarded("PresetInfoViewer first display", [this] {
+    PresetFields::RunShowingErrors("PresetInfoViewer first display", mMessagePopup, [this] {
         UpdateInfo();
         SetEditable(CanEditSelection());
         if (IsPlaylistPreset() && mPackSelector != nullptr)
@@ -746,7 +748,8 @@ void PresetInfoViewer::DeletePreset()
     ShowMessage(IMessagePopup::kDelete,
                 "Are you sure you want to delete " + std::to_string(count) + " preset" + (count >= 2 ? "s" : "") + "?",
                 true, [this] {
-                    DeclarativeUI::RunGuarded("delete-preset", [this] {
+                    // A failure stays on screen in the popup.
+                    return PresetFields::RunShowingErrors("delete-preset", mMessagePopup, [this] {
                         PresetBrowserController& browser = Controller();
                         std::vector<std::int32_t> rows = SelectedRows();
                         if (rows.empty() && browser.mModel.mCurrentRow >= 0)
@@ -754,7 +757,6 @@ void PresetInfoViewer::DeletePreset()
                         browser.mSelectedRows = rows;
                         browser.DeleteSelectedPresets();
                     });
-                    return true;
                 });
 }
 
@@ -781,7 +783,7 @@ void PresetInfoViewer::OnTextEditingEnded(DeclarativeUI::SmartComponent* compone
 {
     if (!validated)
         return;
-    DeclarativeUI::RunGuarded("PresetInfoViewer edit", [this, component] {
+    PresetFields::RunShowingErrors("PresetInfoViewer edit", mMessagePopup, [this, component] {
         mArtistCleared = component != nullptr && component == mArtistBox && mArtistBox->GetText().empty();
         SaveChanges();
     });
@@ -793,7 +795,7 @@ bool PresetInfoViewer::keyPressed(const juce::KeyPress& key)
         return SmartComponent::keyPressed(key);
     const juce::juce_wchar character = key.getTextCharacter();
     bool handled = true;
-    DeclarativeUI::RunGuarded("PresetInfoViewer key", [this, character, &handled] {
+    PresetFields::RunShowingErrors("PresetInfoViewer key", mMessagePopup, [this, character, &handled] {
         if (character == 'd')
             Controller().BrowseAndLoad(1);
         else if (character == 'z')

@@ -1,11 +1,14 @@
 #include "PresetBrowser/gui/PresetInfoViewerFields.h"
 
 #include "DeclarativeUI/BuilderServices.h"
+#include "DeclarativeUI/GuardedCall.h"
+#include "DeclarativeUI/IMessagePopup.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Preset/IPresetManager.h"
 #include "Utils/XMLUtils.h"
 
 #include "CException.h"
+#include "CLog.h"
 
 namespace Quilvane::JuceQuilvaneLib::PresetFields
 {
@@ -34,6 +37,34 @@ bool ReadEditableCharacteristics(const rapidxml::xml_node<>* element, Declarativ
             ? DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"))
             : nullptr;
     return XMLUtils::GetBoolAttribute("editable-characteristics", element, style, shared, true);
+}
+
+bool RunShowingErrors(const char* what, IMessagePopup* popup, const std::function<void()>& work) noexcept
+{
+    std::string failure;
+    try
+    {
+        work();
+        return true;
+    }
+    catch (const std::exception& error)
+    {
+        failure = error.what();
+    }
+    catch (...)
+    {
+        failure = "unknown exception";
+    }
+    CLog::LogParts("gui", CLog::kError, what, ": ", failure);
+    if (popup == nullptr)
+        return false;
+    DeclarativeUI::RunGuarded(what, [popup, &failure] {
+        popup->Reset(IMessagePopup::kError);
+        popup->SetMessage(failure);
+        popup->SetButton(0, "Ok", nullptr, true);
+        popup->Show();
+    });
+    return false;
 }
 
 void StopListening(DeclarativeUI::ISmartComponentListener& listener,

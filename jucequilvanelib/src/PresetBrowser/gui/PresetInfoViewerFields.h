@@ -10,6 +10,7 @@
 
 #include <rapidxml/rapidxml.hpp>
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -19,6 +20,7 @@ namespace DeclarativeUI
 {
 class IUIPresetManager;
 } // namespace DeclarativeUI
+class IMessagePopup;
 class IPresetManager;
 
 namespace PresetFields
@@ -40,6 +42,11 @@ T* FindNamed(const DeclarativeUI::SShared& shared, const std::string& name)
     const auto found = shared.mComponents.find(name);
     return found != shared.mComponents.end() ? dynamic_cast<T*>(found->second) : nullptr;
 }
+
+/** Runs the work of a slot or popup callback: what it throws goes no further; it is logged
+    (category "gui") and shown in the message popup when there is one. True when the work
+    ended without throwing. */
+bool RunShowingErrors(const char* what, IMessagePopup* popup, const std::function<void()>& work) noexcept;
 
 /** The listener leaves the components it listens to (they may outlive it). */
 void StopListening(DeclarativeUI::ISmartComponentListener& listener,

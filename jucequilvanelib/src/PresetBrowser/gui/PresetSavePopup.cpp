@@ -207,7 +207,7 @@ void PresetSavePopup::timerCallback()
 
 void PresetSavePopup::OnClick(DeclarativeUI::SmartComponent* component)
 {
-    DeclarativeUI::RunGuarded("PresetSavePopup click", [this, component] {
+    PresetFields::RunShowingErrors("PresetSavePopup click", mMessagePopup, [this, component] {
         if (component != nullptr && component == mCancelButton)
             Hide();
         else if (component != nullptr && component == mOkButton)
@@ -219,7 +219,7 @@ void PresetSavePopup::OnClick(DeclarativeUI::SmartComponent* component)
 
 void PresetSavePopup::OnReturnKeyPressed(DeclarativeUI::SmartComponent* component)
 {
-    DeclarativeUI::RunGuarded("PresetSavePopup return", [this, component] {
+    PresetFields::RunShowingErrors("PresetSavePopup return", mMessagePopup, [this, component] {
         TrySave();
         if (component != nullptr && component == mTypeSelector)
             mTypeSelector->EndTextEntry();
@@ -409,7 +409,7 @@ bool PresetSavePopup::ConfirmOverwrite(const PresetDataId& id)
 
 bool PresetSavePopup::OnOverwriteConfirmed()
 {
-    DeclarativeUI::RunGuarded("PresetSavePopup overwrite", [this] {
+    return PresetFields::RunShowingErrors("PresetSavePopup overwrite", mMessagePopup, [this] {
         const PresetDataId id = CreatePresetDataId();
         if (mListener != nullptr)
         {
@@ -417,19 +417,17 @@ bool PresetSavePopup::OnOverwriteConfirmed()
             mListener->OnSavePopupClosed();
         }
     });
-    return true;
 }
 
 bool PresetSavePopup::OnOverwriteCanceled()
 {
-    DeclarativeUI::RunGuarded("PresetSavePopup overwrite canceled", [this] {
+    return PresetFields::RunShowingErrors("PresetSavePopup overwrite canceled", mMessagePopup, [this] {
         Show();
         const PresetDataId id = CreatePresetDataId();
         if (CLog::GetInstance()->IsEnabled("preset", CLog::kInfo))
             CLog::LogParts("preset", CLog::kInfo, "save action canceled by the user to not overwrite another preset ",
                            GetIdentitySummary(id));
     });
-    return true;
 }
 
 std::string PresetSavePopup::CheckCharacteristicName(const std::string& name)
