@@ -7,6 +7,7 @@
 #include "BrowserInfoTestSupport.h"
 
 #include "DeclarativeUI/IMessagePopup.h"
+#include "InstrumentCatalog/SoundTaxonomy.h"
 #include "PresetBrowser/gui/PresetInfoViewer.h"
 #include "widgets/PopupControls.h"
 
@@ -233,5 +234,33 @@ TEST_F(InfoViewerTest, ASlotWhoseControllerIsGoneShowsTheErrorInsteadOfThrowing)
     mManager.mBrowser = mBrowser.get();
     EXPECT_TRUE(mMessage->IsShowing());
     EXPECT_EQ(mMessage->GetMessageText(), "The preset Browser Controller hasn't been created yet");
+}
+} // namespace browserinfotest
+
+namespace browserinfotest
+{
+TEST_F(InfoViewerTest, ASubtypeTypedWithoutTypeTakesItsTypeFromTheTaxonomy)
+{
+    const auto lead = qj::SoundTaxonomy::FindTypeOfSubtype(101, "Soft Lead");
+    ASSERT_TRUE(lead.has_value());
+    mViewer->GetTypeSelector()->SetCurrentType("");
+    mViewer->GetTypeSelector()->SetText("Soft Lead");
+    TypeAndLeave(mViewer->GetCommentBox(), "a comment");
+    const PresetData back = ReadBack("Orvella/User/My Bank/Night Pad");
+    EXPECT_EQ(back.id.type, *lead);
+    EXPECT_EQ(back.id.subtype, "Soft Lead");
+    EXPECT_EQ(mViewer->GetTypeSelector()->GetCurrentType(), *lead);
+}
+
+TEST_F(InfoViewerTest, WithFixedCharacteristicsTheSetsOfferNoAddItem)
+{
+    ASSERT_TRUE(Build("viewer-fixed-characteristics.xml")) << mBuilder->GetBuildError();
+    mViewer = &Find<qj::PresetInfoViewer>("Preset Viewer");
+    mViewer->UpdateInfo();
+    EXPECT_FALSE(mViewer->HasEditableCharacteristics());
+    const std::vector<std::string>& items = Set("Styles").mItems;
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(std::find(items.begin(), items.end(), " + "), items.end());
+    EXPECT_EQ(Set("Styles").GetSelectedValues(), std::vector<std::string>{"Dark"});
 }
 } // namespace browserinfotest
