@@ -302,13 +302,14 @@ void BrowserCombobox::focusLost(FocusChangeType cause)
     {
         juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
         juce::TextEditor& editor = mTextBox->GetEditor();
+        // Focus still in the editor: typing goes on; elsewhere the typed text is kept.
         if (focused != nullptr && (focused == &editor || editor.isParentOf(focused)))
+            editor.moveCaretToEnd(false);
+        else
         {
             mTextBox->CommitEditorText();
             mTextBox->SetEditingState(false);
         }
-        else
-            editor.moveCaretToEnd(false);
     }
 }
 
