@@ -393,7 +393,8 @@ public:
         bool clearArtist = false;
         /** Each preset keeps its own comment. */
         bool keepComment = false;
-        /** The characteristics replace the preset's own when set. */
+        /** When set, each set named in `characteristics` replaces the preset's own (an
+            empty list removes it); the other sets stay. */
         bool writeCharacteristics = false;
         std::map<std::string, std::vector<std::string>> characteristics{};
     };

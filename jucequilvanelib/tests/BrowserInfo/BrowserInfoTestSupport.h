@@ -129,7 +129,8 @@ protected:
         WritePreset(mFolder, "Orvella/Factory", "Tidal Glass", "Glass Keys",
                     {"Teo Vantini", "Keys", "Bells", true, {}});
         WritePreset(mFolder, "Orvella/User", "My Bank", "Night Pad",
-                    {"Someone", "Pad", "Evolving Pad", false, {{"Styles", {"Dark"}}}}, "a comment");
+                    {"Someone", "Pad", "Evolving Pad", false, {{"Styles", {"Dark"}}, {"Moods", {"Calm"}}}},
+                    "a comment");
         WritePreset(mFolder, "Orvella/User", "My Bank", "Warm Lead", {"Someone", "Lead", "Soft Lead", false, {}});
         mManager.mPresetsFolder = mFolder;
         mBrowser = std::make_unique<PresetBrowserController>(mFolder + "/db.db3", &mManager,

@@ -74,7 +74,7 @@ TEST_F(InfoViewerTest, TheCurrentPresetIsShownAndEditable)
     EXPECT_EQ(Set("Styles").mItems.back(), " + ");
     auto* summary = dynamic_cast<PlainFilterView*>(mViewer->GetCharacteristicsView());
     ASSERT_NE(summary, nullptr);
-    EXPECT_EQ(summary->mItems, std::vector<std::string>{"Dark"});
+    EXPECT_EQ(summary->mItems, (std::vector<std::string>{"Calm", "Dark"}));
 }
 
 TEST_F(InfoViewerTest, EditingNameAndCommentRewritesTheFileAndTheRow)
@@ -178,8 +178,17 @@ TEST_F(InfoViewerTest, ACharacteristicNameTheArchiveCannotCarryIsRefused)
     }
     Set("Styles").TypeNewItem("Wet");
     mViewer->AddOrRemoveCharacteristicsView("Wet", 1);
-    EXPECT_EQ(ReadBack("Orvella/User/My Bank/Night Pad").id.characteristics.at("Styles"),
-              (std::vector<std::string>{"Dark", "Wet"}));
+    PresetData back = ReadBack("Orvella/User/My Bank/Night Pad");
+    EXPECT_EQ(back.id.characteristics.at("Styles"), (std::vector<std::string>{"Dark", "Wet"}));
+    // A set the panel does not show stays as it was.
+    EXPECT_EQ(back.id.characteristics.at("Moods"), std::vector<std::string>{"Calm"});
+
+    Set("Styles").SetValueSelected("Dark", false);
+    Set("Styles").SetValueSelected("Wet", false);
+    mViewer->AddOrRemoveCharacteristicsView("Wet", 0);
+    back = ReadBack("Orvella/User/My Bank/Night Pad");
+    EXPECT_EQ(back.id.characteristics.count("Styles"), 0u);
+    EXPECT_EQ(back.id.characteristics.at("Moods"), std::vector<std::string>{"Calm"});
 }
 
 TEST_F(InfoViewerTest, DeletingAUserPresetAsksThenRemovesFileAndRow)

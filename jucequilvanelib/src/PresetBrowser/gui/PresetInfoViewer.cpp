@@ -597,12 +597,7 @@ bool PresetInfoViewer::SaveChanges()
 
     edit.writeCharacteristics = !several || mCharacteristicsTouched;
     if (edit.writeCharacteristics)
-    {
         edit.characteristics = SelectedCharacteristics();
-        // The presets keep the sets this product does not show.
-        for (auto it = edit.characteristics.begin(); it != edit.characteristics.end();)
-            it = it->second.empty() ? edit.characteristics.erase(it) : std::next(it);
-    }
     const std::string currentPath = controller.GetPresetPathByIdentity(mPresetManager.GetCurrentPresetData().id, true);
     std::string currentKey =
         currentPath.empty() ? std::string() : controller.GetModel().GetPresetKeyFromPath(currentPath);
@@ -617,18 +612,13 @@ bool PresetInfoViewer::SaveChanges()
         if (key == currentKey)
         {
             // The loaded preset's identity follows its rewritten file.
-            PresetData current = mPresetManager.GetCurrentPresetData();
-            const PresetDataId written = controller.GetPresetInfoByKey(static_cast<std::uint32_t>(std::stoul(key)));
-            current.id.name = written.name;
-            current.id.packName = written.packName;
-            current.id.soundDesigner = written.soundDesigner;
-            current.id.type = written.type;
-            current.id.subtype = written.subtype;
-            current.id.comment = written.comment;
-            current.id.artist = written.artist;
-            if (edit.writeCharacteristics)
-                current.id.characteristics = edit.characteristics;
-            mPresetManager.SetCurrentPresetData(current);
+            PresetData written;
+            if (ReadPresetFile(written, controller.GetPresetFilePath(key), 0))
+            {
+                PresetData current = mPresetManager.GetCurrentPresetData();
+                current.id = written.id;
+                mPresetManager.SetCurrentPresetData(current);
+            }
         }
     }
     if (edit.writeCharacteristics)
