@@ -125,6 +125,28 @@ TEST_F(SavePopupTest, OpeningFillsTheFieldsTitleAndCharacteristics)
     EXPECT_EQ(mPopup->GetTypeSelector()->GetPreviousType(), "Template");
 }
 
+TEST_F(SavePopupTest, TheTitleNamesThePartOrThePlayersMultiPreset)
+{
+    struct Case
+    {
+        std::int32_t mInstrument;
+        std::int32_t mMode;
+        int mSlot;
+        const char* mTitle;
+    };
+    const Case cases[] = {{101, 0, 0, "Save As"},         {60, 1, 0, "Save As Patchwell Preset"},
+                          {7, 0, 1, "Save As (Upper)"},   {7, 0, 2, "Save As (Lower)"},
+                          {4, 0, 1, "Save As (Patch 1)"}, {60, 1, 1, "Save As"}};
+    for (const Case& c : cases)
+    {
+        qj::PresetDataId id = mManager.GetCurrentPresetData().id;
+        id.instrumentIndex = c.mInstrument;
+        id.mode = c.mMode;
+        Open(id, c.mSlot);
+        EXPECT_EQ(mPopup->GetTitle()->GetText(), c.mTitle) << c.mInstrument << " " << c.mSlot;
+    }
+}
+
 TEST_F(SavePopupTest, SaveAsWritesTheUserPresetFileAndItsRow)
 {
     Open(mManager.GetCurrentPresetData().id);

@@ -136,13 +136,15 @@ void PresetSavePopup::SetPresetToSave(const PresetDataId& id, SavePopupListener*
         mPackSelector->SetText("User");
 
     std::string title = "Save As";
-    if (slot != 0)
-        title = "Save As (" +
-                InstrumentCatalog::GetSlotParamPrefix(static_cast<std::uint32_t>(slot - 1),
-                                                      static_cast<std::uint32_t>(std::max(0, id.instrumentIndex)))
-                    .second +
-                ")";
-    else if (id.instrumentIndex == 60 && id.mode == 1)
+    const std::string slotLabel =
+        slot > 0 ? InstrumentCatalog::GetSlotParamPrefix(static_cast<std::uint32_t>(slot - 1),
+                                                         static_cast<std::uint32_t>(std::max(0, id.instrumentIndex)))
+                       .second
+                 : std::string();
+    // A slot the catalog gives no label keeps the plain title.
+    if (!slotLabel.empty())
+        title = "Save As (" + slotLabel + ")";
+    else if (slot == 0 && id.instrumentIndex == 60 && id.mode == 1)
         title = "Save As Patchwell Preset";
     mTitle->SetText(title);
 
