@@ -184,11 +184,14 @@ public:
         bank "factory" (any case, outside sound-design mode) and names that are not one safe
         folder name are refused with a title and a message for the user. */
     virtual BankNameCheck CheckBankName(const PresetDataId& id);
-    virtual bool SaveToFileFromFullPath(PresetData& /*preset*/, std::int32_t /*kind*/, bool /*flag*/,
-                                        std::int32_t /*mode*/)
-    {
-        return false;
-    }
+    /** Saves a copy of the record where its identity places it (presets folder / instrument
+        / "Factory" or "User" / pack / name; part > 0 saves that part of a multi preset as a
+        single) and adds it to the browser's database; then, unless a load is under way or
+        the skip-refresh flag is set (it is cleared), the browser runs its query again with
+        `refresh`. With keepNames false the display names are first refreshed through the
+        wrapper. False, logged, for a record without pack or name, a pack or name that is not
+        one safe folder name, no presets folder, or a file that cannot be written. */
+    virtual bool SaveToFileFromFullPath(PresetData& preset, std::int32_t part, bool keepNames, std::int32_t refresh);
     virtual void RecordUsageEvent(const std::string& /*category*/, const std::string& /*action*/,
                                   const std::string& /*json*/, bool /*flag*/)
     {
@@ -238,6 +241,12 @@ public:
     std::int32_t mNoticeSlot = -1;
     std::int32_t mNoticeVoice = -1;
     std::string mPresetsFolder;
+    /** Set around a save whose caller refreshes the browser itself. */
+    bool mSkipBrowserRefresh = false;
+    /** Set while the information panel's save re-runs the browser's query. */
+    bool mInfoUpdateGuard = false;
+    /** The current preset's information was rewritten (a playlist preset). */
+    bool mCurrentPresetChanged = false;
     /** The pack pictures folder; empty: the Shared folder's. */
     std::string mPackImagesFolder;
 

@@ -20,6 +20,9 @@ public:
     virtual bool HasUserPack(const std::string& name) = 0;
     /** Adds or updates the row of a preset file just written; its key, -1 on failure. */
     virtual std::int32_t AddImportedPreset(const PresetDataId& id, const std::string& path) = 0;
+    /** A preset was saved: the browser runs its query again (the argument is the query's
+        second flag). */
+    virtual void RefreshAfterSave(bool revealCurrent) { (void)revealCurrent; }
 };
 
 /** The manager's preset library (its browser controller), or null when there is none. */

@@ -40,6 +40,15 @@ public:
     virtual std::int32_t GetListMode() const = 0;
     /** The identities of the browser's current result rows, in order. */
     virtual std::vector<PresetDataId> GetResultRowIds() const = 0;
+    /** Bank names: 1 the user banks, 2 all banks (none by default). */
+    virtual std::vector<std::string> GetBankNames(std::int32_t kind) { return (void)kind, std::vector<std::string>(); }
+    /** The product's sound type names (none by default). */
+    virtual std::vector<std::string> GetSoundTypeNames() { return {}; }
+    /** The subtypes of a sound type for an instrument (none by default). */
+    virtual std::vector<std::string> GetSubtypeNames(const std::string& type, std::int32_t instrumentKey)
+    {
+        return (void)type, (void)instrumentKey, std::vector<std::string>();
+    }
 };
 
 using PresetMenuSourceLookup = IPresetMenuSource* (*)(IPresetManager& manager);

@@ -41,6 +41,13 @@ public:
     virtual void AttachModel(SmartFilledController* model) { (void)model; }
     /** The active-filter model, for the view that shows the active filters. */
     virtual void AttachActiveFilters(ActiveFiltersModel* model) { (void)model; }
+    /** Selects the items whose text is one of the names (the others are deselected),
+        without telling the view's listeners. */
+    virtual void SelectValues(const std::vector<std::string>& names) { (void)names; }
+    /** Selects or deselects the item of that text, without telling the view's listeners. */
+    virtual void SetValueSelected(const std::string& name, bool selected) { (void)name, (void)selected; }
+    /** The text of the item through which a new name is typed. */
+    virtual std::string GetAddItemName() const { return " + "; }
 };
 
 /** The settings that make a filter list model the list of one category. */

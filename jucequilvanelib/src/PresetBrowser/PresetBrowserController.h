@@ -386,16 +386,38 @@ public:
         std::string soundDesigner;
         std::string type;
         std::string comment;
+        /** Written when not empty, like the name (the subtype also with its type). */
+        std::string subtype{};
+        std::string artist{};
+        /** The artist was emptied on purpose: written empty. */
+        bool clearArtist = false;
+        /** Each preset keeps its own comment. */
+        bool keepComment = false;
+        /** When set, each set named in `characteristics` replaces the preset's own (an
+            empty list removes it); the other sets stay. */
+        bool writeCharacteristics = false;
+        std::map<std::string, std::vector<std::string>> characteristics{};
     };
     /** Rewrites the preset file of the row `key` with the edit (moved when its name or pack
         changed) and its row after it. Empty on success, else the refusal: a name that is not
         one safe folder name, a target that is another file (left as it is), an unreadable file. */
     std::string EditPresetInfo(const PresetInfoEdit& edit, const std::string& key);
+    /** The refusal of an edit of the presets of these keys before anything is written: a
+        name that is not one safe folder name, the bank "Factory" outside the sound-design
+        mode, a target that is another preset's file; empty when the edit may go on. */
+    std::string CheckPresetInfoEdit(const PresetInfoEdit& edit, const std::vector<std::string>& keys);
     bool HasUserPack(const std::string& name) override { return PackExists(name); }
+    std::vector<std::string> GetBankNames(std::int32_t kind) override { return GetPackNames(kind); }
+    std::vector<std::string> GetSoundTypeNames() override;
+    std::vector<std::string> GetSubtypeNames(const std::string& type, std::int32_t instrumentKey) override
+    {
+        return mModel.GetSubtypesOfType(type, instrumentKey);
+    }
     std::int32_t AddImportedPreset(const PresetDataId& id, const std::string& path) override
     {
         return AddPresetData(id, path, 0, true);
     }
+    void RefreshAfterSave(bool revealCurrent) override { RunFilterQuery(true, revealCurrent); }
     std::vector<std::string> GetTypesForInstrument(std::int32_t mode, const std::string& pack,
                                                    std::int32_t factorySelection, std::int32_t instrumentKey) override;
     std::vector<PresetDataId> GetPresets(std::int32_t mode, std::int32_t instrumentKey) override;

@@ -256,7 +256,22 @@ std::string PresetBrowserController::EditPresetInfo(const PresetInfoEdit& edit, 
         preset.id.soundDesigner = edit.soundDesigner;
     if (!edit.type.empty())
         preset.id.type = edit.type;
-    preset.id.comment = edit.comment;
+    // A new type brings its subtype, which may be none.
+    if (!edit.type.empty())
+        preset.id.subtype = edit.subtype;
+    if (!edit.artist.empty() || edit.clearArtist)
+        preset.id.artist = edit.artist;
+    if (!edit.keepComment)
+        preset.id.comment = edit.comment;
+    // Only the sets the edit names change; an empty list removes its set.
+    if (edit.writeCharacteristics)
+        for (const auto& [set, names] : edit.characteristics)
+        {
+            if (names.empty())
+                preset.id.characteristics.erase(set);
+            else
+                preset.id.characteristics[set] = names;
+        }
     preset.id.lastSaveTime = static_cast<std::uint64_t>(NowSeconds());
     const bool moved = preset.id.name != fs::path(oldPath).filename().string() || !edit.packName.empty();
     const fs::path target = moved ? fs::path(GetPresetPathForId(preset.id)) : fs::path(oldPath);

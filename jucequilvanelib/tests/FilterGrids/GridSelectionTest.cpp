@@ -57,6 +57,27 @@ TEST_F(GridSelectionTest, TheSlotsFillAndSelectByCommaSeparatedNamesWithoutRepor
     EXPECT_FALSE(grid.GetSlot("NoSuchGridSlot", info));
 }
 
+TEST_F(GridSelectionTest, TheInfoViewsSelectThroughTheViewInterfaceWithoutReportingIt)
+{
+    // The preset info viewer and the save popup show a preset's values in
+    // grids they know only as filter views.
+    qj::SimpleFilledComponent& grid = Grid("Three");
+    SignalLog& log = mSignalLog;
+    Listen(grid);
+    grid.SetItems({"alpha", "beta", "gamma"}, false, true);
+    qj::FilterView& view = grid;
+    view.SelectValues({"gamma", "alpha", "missing"});
+    EXPECT_EQ(States(grid), (std::vector<bool>{true, false, true}));
+    view.SetValueSelected("beta", true);
+    view.SetValueSelected("alpha", false);
+    view.SetValueSelected("missing", true);
+    EXPECT_EQ(States(grid), (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(view.GetSelectedValues(), (std::vector<std::string>{"beta", "gamma"}));
+    EXPECT_EQ(view.GetAddItemName(), grid.GetAddItemName());
+    EXPECT_TRUE(log.With("SelectedNames").empty());
+    EXPECT_TRUE(log.With("AddOrRemoveNames").empty());
+}
+
 TEST_F(GridSelectionTest, TheSelectionIsSortedByByteValueWithoutDuplicatesOrTheFixedItems)
 {
     qj::SimpleFilledComponent& grid = Grid("Last");

@@ -17,7 +17,7 @@
 #include "Preset/IPresetManager.h"
 #include "Preset/IPresetParamWrapper.h"
 #include "Preset/PresetData.h"
-#include "PresetBrowser/gui/standins/PresetSavePopup.h"
+#include "PresetBrowser/gui/PresetSavePopup.h"
 
 #include "LogLinesCapture.h"
 #include "Resources.h"
@@ -29,6 +29,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -238,10 +239,23 @@ public:
     bool CheckMidiAssignmentConfig(int, int) override { return true; }
 };
 
-/** The save popup the GUI XML places under the tag "test-save-popup". */
-inline std::unique_ptr<ui::SmartComponent> MakeSavePopup(const std::string& name)
+/** The save popup without its form: the loader's tests only see what it is
+    asked to save and whether it shows. */
+class BareSavePopup : public qj::PresetSavePopup
 {
-    return std::make_unique<qj::PresetSavePopup>(name);
+public:
+    using PresetSavePopup::PresetSavePopup;
+    void InitAfterAllGUILoaded(ui::SShared& /*shared*/) override {}
+};
+
+/** The save popup the GUI XML places under the tag "test-save-popup", over
+    the builder's preset manager. */
+inline std::unique_ptr<ui::SmartComponent> MakeSavePopup(const std::string& name, ui::IUIPresetManager* presets)
+{
+    auto* manager = dynamic_cast<qj::IPresetManager*>(presets);
+    if (manager == nullptr)
+        throw std::runtime_error("the save popup needs the builder's preset manager");
+    return std::make_unique<BareSavePopup>(name, *manager);
 }
 
 /** What the save popup was prepared with: the identity, the listener and the slot. */
@@ -253,7 +267,7 @@ struct SaveRequest
 };
 inline SaveRequest SaveRequestOf(const qj::PresetSavePopup& popup)
 {
-    return {popup.mPresetToSave, popup.mListener, popup.mSlot};
+    return {popup.GetSourceIdentity(), popup.GetListener(), popup.GetSlot()};
 }
 
 /** A preset file of the product with one value that tells it apart. */

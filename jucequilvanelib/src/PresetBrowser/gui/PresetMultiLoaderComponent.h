@@ -16,7 +16,7 @@
 #include "DeclarativeUI/SmartComponent.h"
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetData.h"
-#include "PresetBrowser/gui/standins/PresetSavePopup.h"
+#include "PresetBrowser/gui/PresetSavePopup.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <rapidxml/rapidxml.hpp>

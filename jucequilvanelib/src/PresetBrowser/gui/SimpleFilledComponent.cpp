@@ -666,6 +666,21 @@ void SimpleFilledComponent::ForEachItemWithText(const std::vector<std::string>& 
     }
 }
 
+void SimpleFilledComponent::SelectValues(const std::vector<std::string>& names)
+{
+    ForEachItemWithText(names, false);
+}
+
+void SimpleFilledComponent::SetValueSelected(const std::string& name, bool selected)
+{
+    for (const auto& item : mItems)
+        if (item->GetFullText() == name && item->GetToggleState() != selected)
+        {
+            item->SetToggleState(selected);
+            item->repaint();
+        }
+}
+
 void SimpleFilledComponent::ClearItemSelection(bool /*refilter*/)
 {
     ForEachItemWithText({}, false);

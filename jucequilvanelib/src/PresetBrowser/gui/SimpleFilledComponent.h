@@ -172,6 +172,8 @@ public:
     std::vector<std::string> GetValues() const override { return GetItems(); }
     std::vector<std::string> GetSelectedValues() const override { return GetSelectedItems(); }
     bool IsValueSelected(const std::string& value) const override { return IsItemSelected(value); }
+    void SelectValues(const std::vector<std::string>& names) override;
+    void SetValueSelected(const std::string& name, bool selected) override;
     bool IsValueDisabled(const std::string& value) const override { return IsItemDisabled(value); }
     std::string GetItemImage(const std::string& name) const override;
     std::string GetViewName() const override { return GetName(); }

@@ -1,0 +1,807 @@
+#include "PresetBrowser/gui/PresetInfoViewer.h"
+
+#include "DeclarativeUI/BuilderServices.h"
+#include "DeclarativeUI/GuardedCall.h"
+#include "DeclarativeUI/IMessagePopup.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
+#include "InstrumentCatalog/SoundTaxonomy.h"
+#include "Preset/PresetNameRule.h"
+#include "PresetBrowser/FilterControllers.h"
+#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/gui/PresetInfoViewerFields.h"
+#include "PresetBrowser/gui/PresetSavePopup.h"
+#include "Utils/SShared.h"
+#include "Utils/XMLUtils.h"
+#include "widgets/PopupControls.h"
+#include "widgets/TextBox.h"
+
+#include "CException.h"
+#include "CLog.h"
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+namespace
+{
+constexpr const char* kNoController = "The preset Browser Controller hasn't been created yet";
+constexpr std::int32_t kProductInstrument = 101;
+
+/** Stable, case-insensitive (upper-cased) order; a proper prefix first. */
+void SortNoCase(std::vector<std::string>& names)
+{
+    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return std::toupper(static_cast<unsigned char>(x)) < std::toupper(static_cast<unsigned char>(y));
+        });
+    });
+}
+
+std::vector<std::string> AllValues(const PresetInfoViewer::CharacteristicsMap& map)
+{
+    std::vector<std::string> all;
+    for (const auto& [set, values] : map)
+        all.insert(all.end(), values.begin(), values.end());
+    return all;
+}
+
+using PresetFields::Trimmed;
+} // namespace
+
+PresetInfoViewer::PresetInfoViewer(const std::string& name, IPresetManager& manager)
+    : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mPresetManager(manager)
+{
+    if (manager.GetBrowserController() == nullptr)
+        throw std::runtime_error(kNoController);
+    mPresetManager.mListeners.insert(this);
+    using DeclarativeUI::SlotFunction;
+    RegisterSignal("Save", DeclarativeUI::e_void_void, &mSave);
+    RegisterSignal("SaveAs", DeclarativeUI::e_void_void, &mSaveAs);
+    RegisterSignal("DisableEdit", DeclarativeUI::e_void_void, &mDisableEdit);
+    const auto guarded = [this](const char* what, auto work) {
+        return [this, what, work](auto... arguments) {
+            PresetFields::RunShowingErrors(what, mMessagePopup, [&] { work(arguments...); });
+        };
+    };
+    RegisterSlot("AddOrRemoveCharacteristicsView", DeclarativeUI::e_void_string_int,
+                 SlotFunction<void(const std::string&, int)>(
+                     guarded("AddOrRemoveCharacteristicsView",
+                             [this](const std::string& item, int on) { AddOrRemoveCharacteristicsView(item, on); })));
+    RegisterSlot("AddOrRemoveCharacteristicsSet", DeclarativeUI::e_void_string_int,
+                 SlotFunction<void(const std::string&, int)>(
+                     guarded("AddOrRemoveCharacteristicsSet",
+                             [this](const std::string& item, int on) { AddOrRemoveCharacteristicsSet(item, on); })));
+    RegisterSlot("UpdateInfo", DeclarativeUI::e_void_void,
+                 SlotFunction<void()>(guarded("UpdateInfo", [this] { UpdateInfo(); })));
+    RegisterSlot("component-event", DeclarativeUI::e_void_string_int,
+                 SlotFunction<void(const std::string&, int)>(
+                     guarded("component-event", [this](const std::string&, int) { UpdateInfo(); })));
+    RegisterSlot("SaveChanges", DeclarativeUI::e_void_void,
+                 SlotFunction<void()>(guarded("SaveChanges", [this] { SaveChanges(); })));
+    RegisterSlot("SavePreset", DeclarativeUI::e_void_int,
+                 SlotFunction<void(int)>(guarded("SavePreset", [this](int value) { SavePreset(value); })));
+    RegisterSlot("delete-preset", DeclarativeUI::e_void_void,
+                 SlotFunction<void()>(guarded("delete-preset", [this] { DeletePreset(); })));
+    RegisterSlot("SaveAndLoadNextPreset", DeclarativeUI::e_void_void,
+                 SlotFunction<void()>(guarded("SaveAndLoadNextPreset", [this] { SaveAndLoadNextPreset(); })));
+    RegisterSlot("ToggleEdit", DeclarativeUI::e_void_int,
+                 SlotFunction<void(int)>(guarded("ToggleEdit", [this](int value) { SetEditable(value != 0); })));
+}
+
+PresetInfoViewer::~PresetInfoViewer()
+{
+    mPresetManager.mListeners.erase(this);
+    // The children go after this listener: they must not tell it.
+    PresetFields::StopListening(*this,
+                                {mNameBox, mSoundDesignerBox, mArtistBox, mCommentBox, mTypeSelector, mPackSelector});
+}
+
+void PresetInfoViewer::OnComponentDeleted(DeclarativeUI::SmartComponent* component)
+{
+    ISmartComponentListener::OnComponentDeleted(component);
+    PresetFields::ForgetDeleted(component, &mNameBox, &mSoundDesignerBox, &mArtistBox, &mCommentBox, &mTypeSelector,
+                                &mPackSelector);
+}
+
+std::unique_ptr<DeclarativeUI::SmartComponent> PresetInfoViewer::Create(const rapidxml::xml_node<>* element,
+                                                                        const std::string& name,
+                                                                        DeclarativeUI::SShared& shared,
+                                                                        DeclarativeUI::IUIPresetManager* presets)
+{
+    auto viewer =
+        std::make_unique<PresetInfoViewer>(name, PresetFields::SharedPresetManager(presets, "preset-viewer", name));
+    viewer->mEditableCharacteristics = PresetFields::ReadEditableCharacteristics(element, shared);
+    return viewer;
+}
+
+PresetBrowserController& PresetInfoViewer::Controller() const
+{
+    PresetBrowserController* controller = mPresetManager.GetBrowserController();
+    if (controller == nullptr)
+        throw std::runtime_error(kNoController);
+    return *controller;
+}
+
+std::vector<std::int32_t> PresetInfoViewer::SelectedRows() const
+{
+    const PresetBrowserController* controller = mPresetManager.GetBrowserController();
+    if (controller == nullptr || controller->mBrowserView == nullptr)
+        return {};
+    return controller->mBrowserView->GetSelectedRows();
+}
+
+bool PresetInfoViewer::IsPlaylistPreset() const
+{
+    return mPresetManager.GetCurrentPresetData().id.playlistPreset != 0;
+}
+
+bool PresetInfoViewer::IsEditAllowed() const
+{
+    const PresetDataId current = mPresetManager.GetCurrentPresetData().id;
+    return mPresetManager.IsSoundDesignMode() || !current.isFactory || current.playlistPreset != 0;
+}
+
+bool PresetInfoViewer::SelectionAllowsEdit() const
+{
+    if (mInfo.keys.size() >= 2 && mInfo.factory && !mPresetManager.IsSoundDesignMode())
+        return false;
+    return IsEditAllowed();
+}
+
+// ---------------------------------------------------------------- children
+
+TextBox* PresetInfoViewer::SetUpTextBox(const std::string& name, int maximum, bool editable, bool extra, bool required)
+{
+    auto* box = dynamic_cast<TextBox*>(FindChildQuietly(name, true));
+    if (box == nullptr)
+    {
+        if (required)
+            throw std::runtime_error("Mandatory component " + name + " not found");
+        return nullptr;
+    }
+    box->SetInputRestriction(maximum, std::string(kPresetTextCharacters) + (extra ? kPresetTextExtraCharacters : ""));
+    if (!editable)
+    {
+        box->CommitEditorText();
+        box->SetEditingState(false);
+    }
+    box->GetEditor().setEnabled(editable);
+    box->SetEditable(editable);
+    box->repaint();
+    box->AddListener(this);
+    return box;
+}
+
+BrowserCombobox* PresetInfoViewer::SetUpCombobox(const std::string& name, int maximum, const std::string& allowed)
+{
+    auto* combobox = dynamic_cast<BrowserCombobox*>(FindChildQuietly(name, true));
+    if (combobox == nullptr)
+        throw std::runtime_error("Mandatory component " + name + " not found");
+    combobox->AddListener(this);
+    combobox->setEnabled(false);
+    if (TextBox* box = combobox->GetTextBox())
+        box->SetInputRestriction(maximum, allowed);
+    return combobox;
+}
+
+void PresetInfoViewer::UpdateAfterChildrenLoading()
+{
+    mCharacteristicsView = dynamic_cast<FilterView*>(FindChildQuietly("preset_viewer_characteristics", true));
+    if (mCharacteristicsView == nullptr)
+        throw std::runtime_error("Mandatory component preset_viewer_characteristics for the characteristics not found");
+    mCommentBox = SetUpTextBox("Preset Comments Editor", 250, true, true, true);
+    mNameBox = SetUpTextBox("Preset Name Editor", 32, true, false, true);
+    mSoundDesignerBox = SetUpTextBox("Preset Sound Designer Editor", 21, true, false, true);
+    mArtistBox = SetUpTextBox("Preset Artist Editor", 21, mPresetManager.IsSoundDesignMode(), false, false);
+    const std::string base = kPresetTextCharacters;
+    mTypeSelector = SetUpCombobox("Preset Type Selector", 20, base + kPresetTextExtraCharacters);
+    mPackSelector = SetUpCombobox("Preset Pack Selector", 24, base);
+    mPlaylistTitle = dynamic_cast<DeclarativeUI::SmartComponent*>(FindChildQuietly("Preset Playlist Title", true));
+}
+
+void PresetInfoViewer::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
+{
+    mMessagePopup = dynamic_cast<IMessagePopup*>(
+        DeclarativeUI::GetRequiredComponent(shared, "MessagePopup", "preset-viewer", std::string()));
+    mSets.clear();
+    for (const char* set : {"Styles", "Genres", "Characteristics"})
+    {
+        const std::string name = std::string("Characteristics Set ") + set;
+        auto* view = dynamic_cast<FilterView*>(
+            DeclarativeUI::GetRequiredComponent(shared, name, "preset-viewer", std::string()));
+        if (view == nullptr)
+            throw CException("[preset-viewer] Mandatory component " + name + " has wrong type.",
+                             "GetRequiredComponentAs", 167);
+        mSets.emplace_back(set, view);
+    }
+    mOffered.clear();
+    Controller().GetCharacteristicsByType(mOffered);
+}
+
+void PresetInfoViewer::InitAsynchronouslyAtTheEnd()
+{
+    PresetFields::RunShowingErrors("PresetInfoViewer first display", mMessagePopup, [this] {
+        UpdateInfo();
+        SetEditable(CanEditSelection());
+        if (IsPlaylistPreset() && mPackSelector != nullptr)
+            mPackSelector->setEnabled(false);
+    });
+}
+
+// ---------------------------------------------------------------- the record
+
+PresetInfo PresetInfoViewer::FromIdentity(const PresetDataId& id)
+{
+    PresetBrowserModel& model = Controller().GetModel();
+    PresetInfo info;
+    info.name = id.name;
+    info.comment = id.comment;
+    info.typeName = id.type;
+    info.subtypeName = id.subtype;
+    info.packName = id.packName;
+    info.soundDesigner = id.soundDesigner;
+    info.artist = id.artist;
+    info.characteristics = id.characteristics;
+    info.instrumentKey = std::to_string(id.instrumentIndex);
+    info.favorite = id.isFavorite ? "1" : "0";
+    info.factory = id.isFactory;
+    info.playlistPreset = id.playlistPreset != 0;
+    info.typeKey = model.GetTypeKey(id.type);
+    info.subtypeKey = model.GetSubtypeKey(id.subtype, id.type);
+    info.packKey = model.GetPackKey(id.packName, id.isFactory || mPresetManager.IsSoundDesignMode());
+    return info;
+}
+
+PresetInfo PresetInfoViewer::FillFromRows(const std::vector<std::int32_t>& rows)
+{
+    PresetBrowserController& controller = Controller();
+    PresetInfo info;
+    info.mixedMask = mInfo.mixedMask & ~PresetInfo::kRefilledBits;
+    bool first = true;
+    for (const std::string& path : controller.GetPresetPathsFromRows(rows))
+    {
+        const std::string key = controller.GetModel().GetPresetKeyFromPath(path);
+        if (key.empty())
+            continue;
+        PresetInfo row = FromIdentity(controller.GetPresetInfoByPath(path));
+        row.filePath = path;
+        info.keys.push_back(key);
+        info.factory = info.factory || row.factory;
+        const std::pair<std::string PresetInfo::*, PresetInfo::Field> fields[] = {
+            {&PresetInfo::name, PresetInfo::kName},
+            {&PresetInfo::typeKey, PresetInfo::kTypeKey},
+            {&PresetInfo::typeName, PresetInfo::kTypeName},
+            {&PresetInfo::subtypeKey, PresetInfo::kSubtypeKey},
+            {&PresetInfo::subtypeName, PresetInfo::kSubtypeName},
+            {&PresetInfo::packKey, PresetInfo::kPackKey},
+            {&PresetInfo::packName, PresetInfo::kPackName},
+            {&PresetInfo::soundDesigner, PresetInfo::kSoundDesigner},
+            {&PresetInfo::artist, PresetInfo::kArtist},
+            {&PresetInfo::instrumentKey, PresetInfo::kInstrumentKey},
+            {&PresetInfo::favorite, PresetInfo::kFavorite},
+            {&PresetInfo::filePath, PresetInfo::kFilePath},
+            {&PresetInfo::comment, PresetInfo::kComment}};
+        for (const auto& [member, bit] : fields)
+        {
+            if (first)
+                info.*member = row.*member;
+            else if (!info.IsMixed(bit) && info.*member != row.*member)
+            {
+                info.mixedMask |= bit;
+                (info.*member).clear();
+            }
+        }
+        first = false;
+    }
+    return info;
+}
+
+PresetInfoViewer::CharacteristicsMap PresetInfoViewer::CharacteristicsOfSelection()
+{
+    // The characteristics every selected preset carries, set by set.
+    PresetBrowserController& controller = Controller();
+    CharacteristicsMap common;
+    bool first = true;
+    for (const std::string& path : controller.GetPresetPathsFromRows(SelectedRows()))
+    {
+        const CharacteristicsMap own = controller.GetPresetInfoByPath(path).characteristics;
+        if (first)
+        {
+            common = own;
+            first = false;
+            continue;
+        }
+        for (auto& [set, values] : common)
+        {
+            const auto found = own.find(set);
+            std::vector<std::string> kept;
+            for (const std::string& value : values)
+                if (found != own.end() &&
+                    std::find(found->second.begin(), found->second.end(), value) != found->second.end())
+                    kept.push_back(value);
+            values = kept;
+        }
+    }
+    return common;
+}
+
+void PresetInfoViewer::UpdateInfo()
+{
+    PresetBrowserController& controller = Controller();
+    if (controller.mBrowserView == nullptr)
+        return;
+    const std::vector<std::int32_t> rows = SelectedRows();
+    if (rows.size() > 1)
+        mInfo = FillFromRows(rows);
+    else
+    {
+        const PresetData current = mPresetManager.GetCurrentPresetData();
+        PresetInfo info = FromIdentity(current.id);
+        std::int32_t instrument = current.id.instrumentIndex;
+        if ((instrument == 1 || instrument == 50 || instrument == 60) && current.id.mode != 1)
+            instrument = current.parts.size() >= 2 ? current.parts.front().instrumentIndex : 0;
+        info.instrumentKey = std::to_string(instrument);
+        const std::string path = controller.GetPresetPathByIdentity(current.id, true);
+        const std::string key = path.empty() ? std::string() : controller.GetModel().GetPresetKeyFromPath(path);
+        if (!key.empty())
+            info.keys.push_back(key);
+        mInfo = info;
+    }
+    DisplayInfo(mInfo);
+    SetEditMode(1);
+    SetEditable(CanEditSelection());
+    if (IsPlaylistPreset() && mPackSelector != nullptr)
+        mPackSelector->setEnabled(false);
+}
+
+void PresetInfoViewer::DisplayInfo(const PresetInfo& info)
+{
+    const std::size_t count = info.keys.size();
+    const std::string several = count >= 2 ? "Multiple Selection" : "";
+    if (mNameBox != nullptr)
+        mNameBox->SetEmptyText(count >= 2 ? several + " (" + std::to_string(count) + ")" : "");
+    for (TextBox* box : {mSoundDesignerBox, mArtistBox, mCommentBox})
+        if (box != nullptr)
+            box->SetEmptyText(several);
+    for (BrowserCombobox* selector : {mTypeSelector, mPackSelector})
+        if (selector != nullptr && selector->GetTextBox() != nullptr)
+            selector->GetTextBox()->SetEmptyText(several);
+    const CharacteristicsMap shown = count >= 2 ? CharacteristicsOfSelection() : info.characteristics;
+    ShowCharacteristics(shown);
+    ShowCharacteristicSets(shown);
+    if (mNameBox != nullptr)
+        mNameBox->SetText(info.name);
+    if (mSoundDesignerBox != nullptr)
+        mSoundDesignerBox->SetText(info.soundDesigner);
+    if (mArtistBox != nullptr)
+        mArtistBox->SetText(info.artist);
+    if (mCommentBox != nullptr)
+        mCommentBox->SetText(info.comment);
+    if (mTypeSelector != nullptr)
+    {
+        const bool mixed = info.IsMixed(PresetInfo::kTypeKey) || info.IsMixed(PresetInfo::kSubtypeKey);
+        const std::string type = mixed ? std::string() : info.typeName;
+        mTypeSelector->SetText(mixed ? std::string() : info.subtypeName.empty() ? info.typeName : info.subtypeName);
+        mTypeSelector->SetCurrentType(type);
+        mTypeSelector->SetPreviousType(type);
+    }
+    if (mPackSelector != nullptr)
+        mPackSelector->SetText(info.IsMixed(PresetInfo::kPackKey) ? std::string() : info.packName);
+}
+
+void PresetInfoViewer::ShowCharacteristics(const CharacteristicsMap& characteristics)
+{
+    std::vector<std::string> all = AllValues(characteristics);
+    SortNoCase(all);
+    if (mCharacteristicsView == nullptr)
+        return;
+    mCharacteristicsView->SetItems(all, SeveralRowsSelected(), true);
+    mCharacteristicsView->SelectValues(all);
+    mCharacteristicsTouched = false;
+}
+
+void PresetInfoViewer::ShowCharacteristicSets(const CharacteristicsMap& characteristics)
+{
+    const std::vector<std::string> all = AllValues(characteristics);
+    for (const auto& [set, view] : mSets)
+    {
+        const auto offered = mOffered.find(set);
+        if (offered == mOffered.end())
+            continue;
+        std::vector<std::string>& values = offered->second;
+        const std::string add = view->GetAddItemName();
+        if (mEditableCharacteristics && (values.empty() || values.back() != add))
+            values.push_back(add);
+        view->SetItems(values, SeveralRowsSelected(), true);
+        view->SelectValues(all);
+    }
+    mCharacteristicsTouched = false;
+}
+
+// ---------------------------------------------------------------- the edit rule
+
+bool PresetInfoViewer::CanEditSelection() const
+{
+    if (!SelectionAllowsEdit())
+        return false;
+    return !mPresetManager.GetCurrentPresetData().id.isConvertedToMulti;
+}
+
+void PresetInfoViewer::SetEditable(bool editable)
+{
+    const bool playlist = IsPlaylistPreset();
+    if (mNameBox != nullptr)
+        mNameBox->setEnabled(editable && mInfo.keys.size() == 1 && !playlist);
+    if (mPackSelector != nullptr)
+        mPackSelector->setEnabled(editable && !playlist);
+    for (TextBox* box : {mCommentBox, mSoundDesignerBox, mArtistBox})
+        if (box != nullptr)
+            box->setEnabled(editable);
+    if (mTypeSelector != nullptr)
+        mTypeSelector->setEnabled(editable);
+    if (auto* view = dynamic_cast<juce::Component*>(mCharacteristicsView))
+        view->setEnabled(editable);
+    if (!editable)
+    {
+        mDisableEdit();
+        return;
+    }
+    const bool shortName = mInfo.instrumentKey == "66";
+    if (mNameBox != nullptr)
+        mNameBox->SetInputRestriction(shortName ? 13 : 32, kPresetTextCharacters);
+    if (mPackSelector != nullptr && mPackSelector->GetTextBox() != nullptr)
+        mPackSelector->GetTextBox()->SetInputRestriction(24, kPresetTextCharacters);
+}
+
+void PresetInfoViewer::SetEditMode(int start)
+{
+    const bool allowed = SelectionAllowsEdit();
+    bool apply = false;
+    if (start != 0 && allowed)
+    {
+        if (mEditMode)
+            return;
+        mEditMode = start > 0;
+        apply = true;
+    }
+    else if (mEditMode)
+    {
+        mEditMode = false;
+        apply = true;
+    }
+    else if (allowed)
+        apply = true;
+    if (!apply)
+        return;
+    SetEditable(CanEditSelection());
+    if (IsPlaylistPreset() && mPackSelector != nullptr)
+        mPackSelector->setEnabled(false);
+}
+
+// ---------------------------------------------------------------- saving
+
+void PresetInfoViewer::CommitEditors()
+{
+    std::vector<TextBox*> boxes{mNameBox};
+    for (BrowserCombobox* selector : {mTypeSelector, mPackSelector})
+        if (selector != nullptr)
+            boxes.push_back(selector->GetTextBox());
+    boxes.insert(boxes.end(), {mSoundDesignerBox, mArtistBox, mCommentBox});
+    for (TextBox* box : boxes)
+        if (box != nullptr && (box->GetEditor().hasKeyboardFocus(true) || box->IsEditing()))
+        {
+            box->CommitEditorText();
+            box->SetEditingState(false);
+        }
+}
+
+PresetInfoViewer::CharacteristicsMap PresetInfoViewer::SelectedCharacteristics() const
+{
+    CharacteristicsMap selected;
+    for (const auto& [set, view] : mSets)
+    {
+        std::vector<std::string> names = view->GetSelectedValues();
+        names.erase(std::remove(names.begin(), names.end(), view->GetAddItemName()), names.end());
+        selected[set] = names;
+    }
+    return selected;
+}
+
+void PresetInfoViewer::ShowMessage(int kind, const std::string& message, bool withCancel, std::function<bool()> ok)
+{
+    if (mMessagePopup == nullptr)
+    {
+        CLog::LogParts("preset", CLog::kError, message);
+        return;
+    }
+    mMessagePopup->Reset(kind);
+    if (kind == 6)
+        mMessagePopup->SetTitle("Operation canceled");
+    mMessagePopup->SetMessage(message);
+    mMessagePopup->SetButton(0, "Ok", std::move(ok), true);
+    if (withCancel)
+        mMessagePopup->SetButton(1, "Cancel", nullptr, true);
+    mMessagePopup->Show();
+}
+
+void PresetInfoViewer::ShowRefusal(const std::string& message)
+{
+    ShowMessage(6, message, false, nullptr);
+}
+
+bool PresetInfoViewer::SaveChanges()
+{
+    PresetBrowserController& controller = Controller();
+    if (!controller.IsBrowserShown() || mInfo.keys.empty())
+        return false;
+    CommitEditors();
+    const bool several = SeveralRowsSelected();
+
+    std::string name = mNameBox != nullptr ? mNameBox->GetText() : std::string();
+    if (!name.empty() && name.back() == '*')
+        name.pop_back();
+    name = Trimmed(name);
+    const std::string pack = Trimmed(mPackSelector != nullptr ? mPackSelector->GetText() : std::string());
+
+    std::string type = mTypeSelector != nullptr ? mTypeSelector->GetCurrentType() : std::string();
+    const std::string shown = Trimmed(mTypeSelector != nullptr ? mTypeSelector->GetText() : std::string());
+    if (type.empty() && !shown.empty())
+        if (const auto found = SoundTaxonomy::FindTypeOfSubtype(kProductInstrument, shown))
+        {
+            type = *found;
+            mTypeSelector->SetCurrentType(type);
+            mTypeSelector->SetPreviousType(type);
+        }
+    const std::string subtype = type.empty() || shown == type ? std::string() : shown;
+    if (mTypeSelector != nullptr)
+    {
+        if (mTypeSelector->GetTextBox() != nullptr)
+            mTypeSelector->EndTextEntry();
+        mTypeSelector->SetText(subtype.empty() ? type : subtype);
+    }
+
+    const std::uint64_t mixed = mInfo.mixedMask;
+    const auto keep = [mixed](PresetInfo::Field bit, const std::string& value) {
+        return (mixed & bit) != 0 && value.empty();
+    };
+    PresetBrowserController::PresetInfoEdit edit;
+    edit.name = name;
+    edit.comment = mCommentBox != nullptr ? mCommentBox->GetText() : std::string();
+    edit.keepComment = keep(PresetInfo::kComment, edit.comment);
+    edit.type = type;
+    edit.subtype = subtype;
+    edit.packName = pack;
+    edit.soundDesigner = mSoundDesignerBox != nullptr ? mSoundDesignerBox->GetText() : std::string();
+    if (mArtistBox != nullptr)
+        edit.artist = mArtistBox->GetText();
+    edit.clearArtist = mArtistCleared;
+    mArtistCleared = false;
+    if (mNameBox != nullptr)
+        mNameBox->SetText(name);
+    if (mPackSelector != nullptr)
+        mPackSelector->SetText(pack);
+
+    std::string refusal;
+    if (name.empty() && !keep(PresetInfo::kName, name))
+        refusal = PresetNameRule::GetNameErrorMessage("preset", PresetNameRule::kNameEmpty);
+    if (refusal.empty())
+        refusal = controller.CheckPresetInfoEdit(edit, mInfo.keys);
+    if (!refusal.empty())
+    {
+        ShowRefusal(refusal);
+        DisplayInfo(mInfo);
+        return false;
+    }
+
+    edit.writeCharacteristics = !several || mCharacteristicsTouched;
+    if (edit.writeCharacteristics)
+        edit.characteristics = SelectedCharacteristics();
+    const std::string currentPath = controller.GetPresetPathByIdentity(mPresetManager.GetCurrentPresetData().id, true);
+    std::string currentKey =
+        currentPath.empty() ? std::string() : controller.GetModel().GetPresetKeyFromPath(currentPath);
+    for (const std::string& key : mInfo.keys)
+    {
+        const std::string failure = controller.EditPresetInfo(edit, key);
+        if (!failure.empty())
+        {
+            ShowRefusal(failure);
+            break;
+        }
+        if (key == currentKey)
+        {
+            // The loaded preset's identity follows its rewritten file.
+            PresetData written;
+            if (ReadPresetFile(written, controller.GetPresetFilePath(key), 0))
+            {
+                PresetData current = mPresetManager.GetCurrentPresetData();
+                current.id = written.id;
+                mPresetManager.SetCurrentPresetData(current);
+            }
+        }
+    }
+    if (edit.writeCharacteristics)
+    {
+        mOffered.clear();
+        controller.GetCharacteristicsByType(mOffered);
+        ShowCharacteristics(edit.characteristics);
+        ShowCharacteristicSets(edit.characteristics);
+    }
+    controller.UpdateSmartFilledControllers(false);
+    mPresetManager.mInfoUpdateGuard = true;
+    controller.RunFilterQuery(true, !several);
+    mPresetManager.mInfoUpdateGuard = false;
+    if (!several)
+    {
+        mNotifyingListeners = true;
+        for (IPresetManager::IListener* listener : std::set<IPresetManager::IListener*>(mPresetManager.mListeners))
+            if (listener != this)
+                listener->OnCurrentPresetChanged();
+        mNotifyingListeners = false;
+    }
+    if (IsPlaylistPreset())
+        mPresetManager.mCurrentPresetChanged = true;
+    if (hasKeyboardFocus(true))
+        giveAwayKeyboardFocus();
+    UpdateInfo();
+    return true;
+}
+
+void PresetInfoViewer::AddOrRemoveCharacteristicsView(const std::string& name, int on)
+{
+    if (on > 0)
+        if (const std::string reason = PresetSavePopup::CheckCharacteristicName(name); !reason.empty())
+        {
+            // A name the preset archive cannot carry is not kept.
+            ShowMessage(IMessagePopup::kError, reason, false, nullptr);
+            for (const auto& [set, view] : mSets)
+                view->SetValueSelected(name, false);
+            DisplayInfo(mInfo);
+            return;
+        }
+    mCharacteristicsTouched = true;
+    if (mCharacteristicsView != nullptr)
+    {
+        mCharacteristicsView->SetValueSelected(name, on > 0);
+        if (!mSets.empty())
+        {
+            std::vector<std::string> all = AllValues(SelectedCharacteristics());
+            SortNoCase(all);
+            mCharacteristicsView->SetItems(all, SeveralRowsSelected(), false);
+            mCharacteristicsView->SelectValues(all);
+        }
+    }
+    SaveChanges();
+}
+
+void PresetInfoViewer::AddOrRemoveCharacteristicsSet(const std::string& name, int on)
+{
+    mCharacteristicsTouched = true;
+    if (!mSets.empty())
+    {
+        std::vector<std::string> summary =
+            mCharacteristicsView != nullptr ? mCharacteristicsView->GetSelectedValues() : std::vector<std::string>();
+        if (on <= 0)
+            summary.erase(std::remove(summary.begin(), summary.end(), name), summary.end());
+        for (const auto& [set, view] : mSets)
+        {
+            const std::vector<std::string> items = view->GetValues();
+            if (std::find(items.begin(), items.end(), name) != items.end())
+                view->SetValueSelected(name, on > 0);
+        }
+    }
+    SaveChanges();
+}
+
+void PresetInfoViewer::SavePreset(int value)
+{
+    if (value == 0)
+        return;
+    if (mEditMode)
+    {
+        if (!SaveChanges())
+            return;
+        mPresetManager.mSkipBrowserRefresh = true;
+        mSave();
+        mPresetManager.mSkipBrowserRefresh = false;
+        return;
+    }
+    mPresetManager.mSkipBrowserRefresh = false;
+    mSave();
+}
+
+void PresetInfoViewer::SaveAndLoadNextPreset()
+{
+    SaveChanges();
+    Controller().BrowseAndLoad(1);
+}
+
+void PresetInfoViewer::DeletePreset()
+{
+    PresetBrowserController& controller = Controller();
+    if (!controller.IsBrowserShown())
+        return;
+    if (mEditMode)
+    {
+        DisplayInfo(mInfo);
+        SetEditMode(0);
+    }
+    const std::size_t count = mInfo.keys.size();
+    if (!SelectionAllowsEdit())
+    {
+        ShowMessage(IMessagePopup::kDelete, "You are not allowed to delete the selected presets", false, nullptr);
+        return;
+    }
+    if (count == 0)
+        return;
+    ShowMessage(IMessagePopup::kDelete,
+                "Are you sure you want to delete " + std::to_string(count) + " preset" + (count >= 2 ? "s" : "") + "?",
+                true, [this] {
+                    // A failure stays on screen in the popup.
+                    return PresetFields::RunShowingErrors("delete-preset", mMessagePopup, [this] {
+                        PresetBrowserController& browser = Controller();
+                        std::vector<std::int32_t> rows = SelectedRows();
+                        if (rows.empty() && browser.mModel.mCurrentRow >= 0)
+                            rows.push_back(browser.mModel.mCurrentRow);
+                        browser.mSelectedRows = rows;
+                        browser.DeleteSelectedPresets();
+                    });
+                });
+}
+
+// ---------------------------------------------------------------- notices
+
+void PresetInfoViewer::OnCurrentPresetChanged()
+{
+    if (mNotifyingListeners || SeveralRowsSelected() || mNameBox == nullptr)
+        return;
+    const PresetData current = mPresetManager.GetCurrentPresetData();
+    mNameBox->SetInputRestriction(current.id.instrumentIndex == 66 ? 14 : 33, std::string(kPresetTextCharacters) + "*");
+    mNameBox->SetText(current.id.name);
+    mNameBox->repaint();
+}
+
+void PresetInfoViewer::OnFocusGained(DeclarativeUI::SmartComponent* component)
+{
+    // Leaving the box ends the edit like Return does.
+    if (auto* box = dynamic_cast<TextBox*>(component))
+        box->SetValidateOnFocusLost(true);
+}
+
+void PresetInfoViewer::OnTextEditingEnded(DeclarativeUI::SmartComponent* component, bool validated)
+{
+    if (!validated)
+        return;
+    PresetFields::RunShowingErrors("PresetInfoViewer edit", mMessagePopup, [this, component] {
+        mArtistCleared = component != nullptr && component == mArtistBox && mArtistBox->GetText().empty();
+        SaveChanges();
+    });
+}
+
+bool PresetInfoViewer::keyPressed(const juce::KeyPress& key)
+{
+    if (!mPresetManager.IsSoundDesignMode() || !isShowing())
+        return SmartComponent::keyPressed(key);
+    const juce::juce_wchar character = key.getTextCharacter();
+    bool handled = true;
+    PresetFields::RunShowingErrors("PresetInfoViewer key", mMessagePopup, [this, character, &handled] {
+        if (character == 'd')
+            Controller().BrowseAndLoad(1);
+        else if (character == 'z')
+        {
+            SaveChanges();
+            SetEditMode(0);
+        }
+        else if (character == 'q')
+        {
+            SetEditMode(1);
+            if (mPackSelector != nullptr && mPackSelector->GetTextBox() != nullptr)
+                mPackSelector->GetTextBox()->SetEditingState(false);
+        }
+        else
+            handled = false;
+    });
+    return handled || SmartComponent::keyPressed(key);
+}
+} // namespace Quilvane::JuceQuilvaneLib
