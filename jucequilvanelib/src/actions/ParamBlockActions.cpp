@@ -1,0 +1,295 @@
+#include "actions/ParamBlockActions.h"
+
+#include "DeclarativeUI/ActionFactory.h"
+#include "DeclarativeUI/SmartComponent.h"
+#include "Utils/SShared.h"
+#include "widgets/ButtonBase.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+namespace ui = DeclarativeUI;
+
+// ---------------------------------------------------------------- A/B comparison
+
+ABComparison::ABComparison(const std::string& name, ui::SShared& shared, const std::vector<unsigned>& ids,
+                           ui::SmartComponent* buttonA, ui::SmartComponent* buttonB)
+    : ParamBlockAction(name, shared, ids), mButtons{buttonA, buttonB}
+{
+    mSettings[0] = ReadBlock();
+    mSettings[1] = mSettings[0];
+    RegisterSignal("Selected", ui::e_void_int, &mSelected);
+    RegisterSlot("SelectA", ui::e_void_void,
+                 ui::SlotFunction<void()>(mAlive.Guard([](ABComparison& self) { self.Select(0); })));
+    RegisterSlot("SelectB", ui::e_void_void,
+                 ui::SlotFunction<void()>(mAlive.Guard([](ABComparison& self) { self.Select(1); })));
+    RegisterSlot("Toggle", ui::e_void_void,
+                 ui::SlotFunction<void()>(mAlive.Guard([](ABComparison& self) { self.Select(1 - self.mCurrent); })));
+    RegisterSlot("Select", ui::e_void_int,
+                 ui::SlotFunction<void(int)>(mAlive.Guard([](ABComparison& self, int which) { self.Select(which); })));
+    RegisterSlot("CopyToOther", ui::e_void_void,
+                 ui::SlotFunction<void()>(mAlive.Guard([](ABComparison& self) { self.CopyToOther(); })));
+    for (ui::SmartComponent* button : mButtons)
+        if (button != nullptr)
+            button->AddListener(this);
+    ShowButtons();
+}
+
+ABComparison::~ABComparison()
+{
+    for (ui::SmartComponent* button : mButtons)
+        if (button != nullptr)
+            button->RemoveListener(this);
+}
+
+ui::ISmartComponentListener* ABComparison::Create(const Node* element, const std::string& name, ui::SShared& shared)
+{
+    const auto ids = ActionSupport::RequiredParams(element, name, shared);
+    return new ABComparison(name, shared, ids, ActionSupport::OptionalComponent(element, "button-a", name, shared),
+                            ActionSupport::OptionalComponent(element, "button-b", name, shared));
+}
+
+void ABComparison::Select(int which)
+{
+    if ((which != 0 && which != 1) || which == mCurrent)
+    {
+        ShowButtons(); // a click on the chosen button leaves it chosen
+        return;
+    }
+    mSettings[mCurrent] = ReadBlock();
+    mCurrent = which;
+    WriteBlock(mSettings[mCurrent], mName + (mCurrent == 0 ? " A" : " B"));
+    ShowButtons();
+    mSelected(mCurrent);
+}
+
+void ABComparison::CopyToOther()
+{
+    mSettings[1 - mCurrent] = ReadBlock();
+}
+
+void ABComparison::ShowButtons()
+{
+    for (int i = 0; i < 2; ++i)
+        if (auto* button = dynamic_cast<ButtonBase*>(mButtons[i]))
+            button->SetToggleState(i == mCurrent);
+}
+
+void ABComparison::OnClick(ui::SmartComponent* component)
+{
+    for (int i = 0; i < 2; ++i)
+        if (component != nullptr && component == mButtons[i])
+            Select(i);
+}
+
+void ABComparison::OnComponentDeleted(ui::SmartComponent* component)
+{
+    for (ui::SmartComponent*& button : mButtons)
+        if (button == component)
+            button = nullptr;
+    ISmartComponentListener::OnComponentDeleted(component);
+}
+
+// ---------------------------------------------------------------- mini presets
+
+MiniPresetManager::MiniPresetManager(const std::string& name, ui::SShared& shared, const std::vector<unsigned>& ids,
+                                     int count)
+    : ParamBlockAction(name, shared, ids), mPresets(static_cast<std::size_t>(std::clamp(count, 1, 128)))
+{
+    RegisterSignal("Stored", ui::e_void_int, &mStored);
+    RegisterSignal("Recalled", ui::e_void_int, &mRecalled);
+    RegisterSignal("Cleared", ui::e_void_int, &mCleared);
+    RegisterSlot(
+        "Store", ui::e_void_int,
+        ui::SlotFunction<void(int)>(mAlive.Guard([](MiniPresetManager& self, int slot) { self.Store(slot); })));
+    RegisterSlot(
+        "Recall", ui::e_void_int,
+        ui::SlotFunction<void(int)>(mAlive.Guard([](MiniPresetManager& self, int slot) { self.Recall(slot); })));
+    RegisterSlot(
+        "Clear", ui::e_void_int,
+        ui::SlotFunction<void(int)>(mAlive.Guard([](MiniPresetManager& self, int slot) { self.Clear(slot); })));
+}
+
+ui::ISmartComponentListener* MiniPresetManager::Create(const Node* element, const std::string& name,
+                                                       ui::SShared& shared)
+{
+    const auto ids = ActionSupport::RequiredParams(element, name, shared);
+    return new MiniPresetManager(name, shared, ids, ActionSupport::Int(element, "count", shared, 8));
+}
+
+bool MiniPresetManager::Store(int slot)
+{
+    if (!Valid(slot))
+        return false;
+    mPresets[static_cast<std::size_t>(slot)] = ReadBlock();
+    mStored(slot);
+    return true;
+}
+
+bool MiniPresetManager::Recall(int slot)
+{
+    if (!HasPreset(slot))
+        return false;
+    WriteBlock(*mPresets[static_cast<std::size_t>(slot)], mName + " " + std::to_string(slot + 1));
+    mRecalled(slot);
+    return true;
+}
+
+bool MiniPresetManager::Clear(int slot)
+{
+    if (!HasPreset(slot))
+        return false;
+    mPresets[static_cast<std::size_t>(slot)].reset();
+    mCleared(slot);
+    return true;
+}
+
+bool MiniPresetManager::HasPreset(int slot) const
+{
+    return Valid(slot) && mPresets[static_cast<std::size_t>(slot)].has_value();
+}
+
+// ---------------------------------------------------------------- block modifier
+
+ParamBlockModifier::ParamBlockModifier(const std::string& name, ui::SShared& shared, const std::vector<unsigned>& ids,
+                                       std::string transaction, double randomDepth)
+    : ParamBlockAction(name, shared, ids), mTransaction(transaction.empty() ? name : std::move(transaction)),
+      mRandomDepth(std::clamp(randomDepth, 0.0, 1.0)), mSeed(0)
+{
+    RegisterSlot("Reset", ui::e_void_void,
+                 ui::SlotFunction<void()>(mAlive.Guard([](ParamBlockModifier& self) { self.Reset(); })));
+    RegisterSlot("Randomize", ui::e_void_void,
+                 ui::SlotFunction<void()>(mAlive.Guard([](ParamBlockModifier& self) { self.Randomize(); })));
+    RegisterSlot("Offset", ui::e_void_double,
+                 ui::SlotFunction<void(double)>(
+                     mAlive.Guard([](ParamBlockModifier& self, double delta) { self.Offset(delta); })));
+}
+
+ui::ISmartComponentListener* ParamBlockModifier::Create(const Node* element, const std::string& name,
+                                                        ui::SShared& shared)
+{
+    const auto ids = ActionSupport::RequiredParams(element, name, shared);
+    const auto* transaction = element->first_attribute("transaction_name");
+    return new ParamBlockModifier(name, shared, ids, transaction != nullptr ? transaction->value() : "",
+                                  ActionSupport::Double(element, "random-depth", shared, 1.0));
+}
+
+void ParamBlockModifier::Reset()
+{
+    std::vector<float> values = ReadBlock();
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (const ui::IParameterController* controller = GetParamController(i))
+            if (controller->IsResetAllowed() && controller->HasDefaultValue())
+                values[i] = controller->GetDefaultNormalizedValue();
+    WriteBlock(values, mTransaction);
+}
+
+void ParamBlockModifier::Randomize()
+{
+    juce::Random random;
+    if (mSeeded)
+        random.setSeed(mSeed++);
+    std::vector<float> values = ReadBlock();
+    for (float& value : values)
+    {
+        const double low = std::max(0.0, value - mRandomDepth);
+        const double high = std::min(1.0, value + mRandomDepth);
+        value = static_cast<float>(low + (high - low) * random.nextDouble());
+    }
+    WriteBlock(values, mTransaction);
+}
+
+void ParamBlockModifier::Offset(double delta)
+{
+    std::vector<float> values = ReadBlock();
+    for (float& value : values)
+        value = static_cast<float>(std::clamp(value + delta, 0.0, 1.0));
+    WriteBlock(values, mTransaction);
+}
+
+void ParamBlockModifier::SetRandomSeed(std::int64_t seed)
+{
+    mSeed = seed;
+    mSeeded = true;
+}
+
+// ---------------------------------------------------------------- function generator
+
+FunctionGenerator::FunctionGenerator(const std::string& name, ui::SShared& shared, const std::vector<unsigned>& ids)
+    : ParamBlockAction(name, shared, ids)
+{
+    RegisterSignal("Generated", ui::e_void_int, &mGenerated);
+    RegisterSlot(
+        "Generate", ui::e_void_int,
+        ui::SlotFunction<void(int)>(mAlive.Guard([](FunctionGenerator& self, int shape) { self.Generate(shape); })));
+    RegisterSlot("Invert", ui::e_void_void,
+                 ui::SlotFunction<void()>(mAlive.Guard([](FunctionGenerator& self) { self.Invert(); })));
+    RegisterSlot("Reverse", ui::e_void_void,
+                 ui::SlotFunction<void()>(mAlive.Guard([](FunctionGenerator& self) { self.Reverse(); })));
+}
+
+ui::ISmartComponentListener* FunctionGenerator::Create(const Node* element, const std::string& name,
+                                                       ui::SShared& shared)
+{
+    return new FunctionGenerator(name, shared, ActionSupport::RequiredParams(element, name, shared));
+}
+
+float FunctionGenerator::ShapeAt(int shape, double phase)
+{
+    phase -= std::floor(phase);
+    switch (shape)
+    {
+    case kSine:
+        return static_cast<float>(0.5 + 0.5 * std::sin(2.0 * juce::MathConstants<double>::pi * phase));
+    case kTriangle:
+        return static_cast<float>(phase < 0.5 ? 2.0 * phase : 2.0 - 2.0 * phase);
+    case kRampUp:
+        return static_cast<float>(phase);
+    case kRampDown:
+        return static_cast<float>(1.0 - phase);
+    case kSquare:
+        return phase < 0.5 ? 1.0f : 0.0f;
+    default:
+        return 0.5f;
+    }
+}
+
+bool FunctionGenerator::Generate(int shape)
+{
+    if (shape < 0 || shape >= kShapeCount)
+        return false;
+    std::vector<float> values(GetParamCount());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = ShapeAt(shape, static_cast<double>(i) / static_cast<double>(values.size()));
+    WriteBlock(values, mName);
+    mGenerated(shape);
+    return true;
+}
+
+void FunctionGenerator::Invert()
+{
+    std::vector<float> values = ReadBlock();
+    for (float& value : values)
+        value = 1.0f - value;
+    WriteBlock(values, mName);
+}
+
+void FunctionGenerator::Reverse()
+{
+    std::vector<float> values = ReadBlock();
+    std::reverse(values.begin(), values.end());
+    WriteBlock(values, mName);
+}
+
+void RegisterParamBlockActions(ui::ActionFactory& factory)
+{
+    factory.RegisterShared("abcomparison", &ABComparison::Create);
+    factory.RegisterShared("mini_preset_manager", &MiniPresetManager::Create);
+    factory.RegisterShared("param_block_modifier", &ParamBlockModifier::Create);
+    factory.RegisterShared("function-generator", &FunctionGenerator::Create);
+}
+} // namespace Quilvane::JuceQuilvaneLib
