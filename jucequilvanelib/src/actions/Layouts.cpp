@@ -121,8 +121,7 @@ void AnimatedLayout::Place(juce::Component& component, const juce::Rectangle<int
     auto& animator = juce::Desktop::getInstance().getAnimator();
     if (bounds == component.getBounds() && !animator.isAnimating(&component))
         return;
-    // Only components that can be seen glide; others move at once.
-    const int duration = component.isShowing() ? DurationMs() : 0;
+    const int duration = DurationMs();
     if (duration == 0)
     {
         animator.cancelAnimation(&component, false);
