@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <stdexcept>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -77,6 +78,27 @@ std::vector<unsigned> RequiredParams(const Node* element, const std::string& act
     if (ids.empty())
         QUILVANE_THROW(TagOf(element) + " " + action + ": no parameter");
     return ids;
+}
+
+unsigned NamedParam(const Node* element, const char* attribute, const std::string& action, ui::SShared& shared)
+{
+    const auto* named = element->first_attribute(attribute);
+    bool found = false;
+    unsigned id = 0;
+    if (named != nullptr && shared.mParamIdResolver)
+    {
+        try
+        {
+            id = shared.mParamIdResolver(TagOf(element), shared.Substitute(named->value()), found);
+        }
+        catch (const std::logic_error&)
+        {
+            found = false; // a resolver that reads names as numbers refuses other texts
+        }
+    }
+    if (!found)
+        QUILVANE_THROW(TagOf(element) + " " + action + ": parameter " + attribute + " not found");
+    return id;
 }
 
 IUndoSystem* UndoSystemOf(ui::SShared& shared)

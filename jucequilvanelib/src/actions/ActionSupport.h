@@ -42,6 +42,10 @@ bool Bool(const Node* element, const char* attribute, DeclarativeUI::SShared& sh
 /** The parameter ids the element declares: "param" first, then every
     "multiple_params" child; none throws CException "<tag> <action>: no parameter". */
 std::vector<unsigned> RequiredParams(const Node* element, const std::string& action, DeclarativeUI::SShared& shared);
+/** The id of the one parameter an attribute names; a missing attribute or
+    an unknown name throws CException "<tag> <action>: parameter <attribute> not found". */
+unsigned NamedParam(const Node* element, const char* attribute, const std::string& action,
+                    DeclarativeUI::SShared& shared);
 /** The undo system of the builder's preset manager, or null. */
 IUndoSystem* UndoSystemOf(DeclarativeUI::SShared& shared);
 /** The element's tag. */

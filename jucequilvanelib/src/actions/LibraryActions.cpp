@@ -13,6 +13,7 @@
 #include "actions/ExclusiveComboboxValue.h"
 #include "actions/Expression.h"
 #include "actions/FilePathFormatter.h"
+#include "actions/GroupActions.h"
 #include "actions/GroupVoiceManager.h"
 #include "actions/Layouts.h"
 #include "actions/LinkedComponentParamDispatcher.h"
@@ -59,5 +60,6 @@ void RegisterLibraryActions(ActionFactory& factory)
     RegisterPanelActions(factory);
     RegisterAnimationActions(factory);
     RegisterLayoutActions(factory);
+    RegisterGroupActions(factory);
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

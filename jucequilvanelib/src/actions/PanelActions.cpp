@@ -148,14 +148,8 @@ UnisonPolyConstrainer::UnisonPolyConstrainer(const std::string& name, ui::SShare
 ui::ISmartComponentListener* UnisonPolyConstrainer::Create(const Node* element, const std::string& name,
                                                            ui::SShared& shared)
 {
-    const auto id = [&](const char* attribute) {
-        const auto ids = ui::AddMultipleParameterNodes(element, attribute, shared);
-        if (ids.empty())
-            QUILVANE_THROW("unisonpolyconstrainer " + name + ": " + attribute + " not found");
-        return ids.front();
-    };
-    const unsigned unison = id("unison-param");
-    const unsigned poly = id("poly-param");
+    const unsigned unison = ActionSupport::NamedParam(element, "unison-param", name, shared);
+    const unsigned poly = ActionSupport::NamedParam(element, "poly-param", name, shared);
     return new UnisonPolyConstrainer(name, shared, unison, poly, ActionSupport::Int(element, "max-voices", shared, 64));
 }
 

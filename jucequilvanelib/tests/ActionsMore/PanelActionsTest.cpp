@@ -129,6 +129,6 @@ TEST_F(UnisonPoly, ItNeedsBothParameters)
 {
     EXPECT_THAT(
         BuildActions(ParseActions(R"(<actions><unisonpolyconstrainer title="D" unison-param="Unison"/></actions>)")),
-        HasSubstr("unisonpolyconstrainer D: poly-param not found"));
+        HasSubstr("unisonpolyconstrainer D: parameter poly-param not found"));
 }
 } // namespace
