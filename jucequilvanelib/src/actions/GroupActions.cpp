@@ -6,6 +6,8 @@
 
 #include "CException.h"
 
+#include <algorithm>
+
 namespace Quilvane::JuceQuilvaneLib
 {
 namespace ui = DeclarativeUI;
@@ -17,13 +19,13 @@ GroupedParams::GroupedParams(const std::string& name, ui::SShared& shared, const
 }
 
 std::vector<std::vector<unsigned>> GroupedParams::ReadGroups(const Node* element, const std::string& name,
-                                                             ui::SShared& shared, std::size_t minimum)
+                                                             ui::SShared& shared, std::size_t minimum, bool anySize)
 {
     std::vector<std::vector<unsigned>> groups;
     for (const Node* group = element->first_node("group"); group != nullptr; group = group->next_sibling("group"))
     {
         groups.push_back(ui::AddMultipleParameterNodes(group, "param", shared));
-        if (groups.back().empty() || groups.back().size() != groups.front().size())
+        if (groups.back().empty() || (!anySize && groups.back().size() != groups.front().size()))
             QUILVANE_THROW(ActionSupport::TagOf(element) + " " + name + ": group " + std::to_string(groups.size()) +
                            " has " + std::to_string(groups.back().size()) + " parameters instead of " +
                            std::to_string(groups.front().size()));
@@ -152,8 +154,64 @@ void ViewLinkedGroup::SetActive(bool active)
         }
 }
 
+// ---------------------------------------------------------------- auto zoom
+
+MultiEnvAutoZoom::MultiEnvAutoZoom(const std::string& name, ui::SShared& shared, const std::vector<unsigned>& ids,
+                                   std::vector<std::size_t> sizes)
+    : GroupedParams(name, shared, ids, 0), mSizes(std::move(sizes))
+{
+    RegisterSignal("AutoZoom", ui::e_void_double, &mAutoZoom);
+    RegisterSlot("Update", ui::e_void_void, ui::SlotFunction<void()>(mAlive.Guard([](MultiEnvAutoZoom& self) {
+                     self.mLastSent = -1.0;
+                     self.Update();
+                 })));
+}
+
+ui::ISmartComponentListener* MultiEnvAutoZoom::Create(const Node* element, const std::string& name, ui::SShared& shared)
+{
+    const auto groups = ReadGroups(element, name, shared, 1, true);
+    std::vector<unsigned> ids;
+    std::vector<std::size_t> sizes;
+    for (const auto& block : groups)
+    {
+        ids.insert(ids.end(), block.begin(), block.end());
+        sizes.push_back(block.size());
+    }
+    return new MultiEnvAutoZoom(name, shared, ids, std::move(sizes));
+}
+
+double MultiEnvAutoZoom::GetExtent() const
+{
+    double extent = 0.0;
+    std::size_t entry = 0;
+    for (const std::size_t size : mSizes)
+    {
+        double sum = 0.0;
+        for (std::size_t i = 0; i < size; ++i, ++entry)
+            if (const ui::IParameterController* controller = GetParamController(entry))
+                sum += controller->GetNormalizedValue();
+        extent = std::max(extent, sum / static_cast<double>(size));
+    }
+    return std::clamp(extent, 0.0, 1.0);
+}
+
+void MultiEnvAutoZoom::Update()
+{
+    const double extent = GetExtent();
+    if (extent == mLastSent)
+        return;
+    mLastSent = extent;
+    mAutoZoom(extent);
+}
+
+void MultiEnvAutoZoom::UpdateViewFromModel(int /*index*/)
+{
+    Update();
+}
+
 void RegisterGroupActions(ui::ActionFactory& factory)
 {
+    factory.RegisterShared("multienvautozoom", &MultiEnvAutoZoom::Create);
     factory.RegisterShared("group_dispatcher", &GroupDispatcher::Create);
     factory.RegisterShared("view_linked_group", &ViewLinkedGroup::Create);
 }

@@ -29,10 +29,11 @@ public:
     std::size_t GetBlockSize() const { return mBlockSize; }
 
 protected:
-    /** The "group" children's blocks; every block must be as long as the
-        first (CException otherwise); at least `minimum` groups. */
+    /** The "group" children's blocks; unless `anySize`, every block must be
+        as long as the first (CException otherwise); at least `minimum` groups. */
     static std::vector<std::vector<unsigned>> ReadGroups(const Node* element, const std::string& name,
-                                                         DeclarativeUI::SShared& shared, std::size_t minimum);
+                                                         DeclarativeUI::SShared& shared, std::size_t minimum,
+                                                         bool anySize = false);
     /** Writes a value into entry `index` unless it holds it already. */
     void Write(std::size_t index, float value);
 
@@ -81,6 +82,31 @@ private:
     ActionSupport::AliveToken<ViewLinkedGroup> mAlive{this};
 };
 
-/** Registers "group_dispatcher" and "view_linked_group". */
+/** "multienvautozoom": each "group" child is one envelope's time
+    parameters. On every change it sends "AutoZoom" (double) with the share
+    of the time scale the longest envelope uses: the largest, over the
+    envelopes, of their summed normalised times over their parameter count
+    (0 .. 1). Connected to a time ruler's "AutoZoom" slot, the view zooms
+    to fit the envelopes. Slot "Update" sends it again. */
+class MultiEnvAutoZoom : public GroupedParams
+{
+public:
+    MultiEnvAutoZoom(const std::string& name, DeclarativeUI::SShared& shared, const std::vector<unsigned>& ids,
+                     std::vector<std::size_t> sizes);
+    static DeclarativeUI::ISmartComponentListener* Create(const Node* element, const std::string& name,
+                                                          DeclarativeUI::SShared& shared);
+    void UpdateViewFromModel(int index) override;
+    /** The share the longest envelope uses now. */
+    double GetExtent() const;
+    void Update();
+
+private:
+    std::vector<std::size_t> mSizes;
+    double mLastSent = -1.0;
+    DeclarativeUI::SignalOf<void(double)> mAutoZoom;
+    ActionSupport::AliveToken<MultiEnvAutoZoom> mAlive{this};
+};
+
+/** Registers "group_dispatcher", "view_linked_group" and "multienvautozoom". */
 void RegisterGroupActions(DeclarativeUI::ActionFactory& factory);
 } // namespace Quilvane::JuceQuilvaneLib

@@ -95,3 +95,24 @@ TEST_F(GroupActions, GroupsMustMatchInSize)
                 HasSubstr("group E: parameter selector not found"));
 }
 } // namespace
+
+namespace
+{
+TEST_F(GroupActions, AutoZoomSendsTheShareTheLongestEnvelopeUses)
+{
+    ASSERT_EQ(BuildActions(ParseActions(R"(<actions><multienvautozoom title="Z">)" + Group(0, false) +
+                                        R"(<group param="G1_0"/></multienvautozoom></actions>)")),
+              "");
+    auto& zoom = dynamic_cast<MultiEnvAutoZoom&>(*Action("Z"));
+    std::vector<double> sent;
+    ui::SignalInfo info;
+    ASSERT_TRUE(zoom.GetSignal("AutoZoom", info));
+    boost::any_cast<ui::SignalOf<void(double)>*>(info.mObject)->connect([&sent](double f) { sent.push_back(f); });
+    mGroups[0][0]->Set(0.5f); // envelope 0: (0.5 + 0) / 2
+    mGroups[0][1]->Set(0.5f); // envelope 0: 0.5
+    mGroups[1][0]->Set(0.8f); // envelope 1 is longer now
+    mGroups[0][0]->Set(0.6f); // still envelope 1: nothing new to send
+    CallSlot<void()>(zoom, "Update");
+    EXPECT_THAT(sent, ElementsAre(0.25, 0.5, ::testing::DoubleNear(0.8, 1e-6), ::testing::DoubleNear(0.8, 1e-6)));
+}
+} // namespace
