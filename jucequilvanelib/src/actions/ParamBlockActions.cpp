@@ -20,8 +20,6 @@ ABComparison::ABComparison(const std::string& name, ui::SShared& shared, const s
                            ui::SmartComponent* buttonA, ui::SmartComponent* buttonB)
     : ParamBlockAction(name, shared, ids), mButtons{buttonA, buttonB}
 {
-    mSettings[0] = ReadBlock();
-    mSettings[1] = mSettings[0];
     RegisterSignal("Selected", ui::e_void_int, &mSelected);
     RegisterSlot("SelectA", ui::e_void_void,
                  ui::SlotFunction<void()>(mAlive.Guard([](ABComparison& self) { self.Select(0); })));
@@ -62,7 +60,11 @@ void ABComparison::Select(int which)
     }
     mSettings[mCurrent] = ReadBlock();
     mCurrent = which;
-    WriteBlock(mSettings[mCurrent], mName + (mCurrent == 0 ? " A" : " B"));
+    // A setting never chosen before starts as a copy of the other: nothing changes yet.
+    if (mSettings[mCurrent].empty())
+        mSettings[mCurrent] = mSettings[1 - mCurrent];
+    else
+        WriteBlock(mSettings[mCurrent], mName + (mCurrent == 0 ? " A" : " B"));
     ShowButtons();
     mSelected(mCurrent);
 }

@@ -21,7 +21,8 @@ class ActionFactory;
 
 /** "abcomparison": two settings A and B of the block. Selecting the other
     one keeps the current values in the current setting and applies the
-    other's; both start as the values at creation. Optional "button-a" and
+    other's; the first time B (or A) is chosen it starts as a copy of
+    the other, so that nothing changes then. Optional "button-a" and
     "button-b" select by click and show the choice as their toggle state.
     Slots "SelectA", "SelectB", "Toggle", "Select" (int), "CopyToOther";
     signal "Selected" (int: 0 A, 1 B). */

@@ -34,13 +34,14 @@ TEST_F(ParamBlockActions, ABComparisonKeepsEachSettingAndSwitchesInOneUndoStep)
 {
     auto& buttonA = AddWidget("BtnA");
     auto& buttonB = AddWidget("BtnB");
-    SetValues({0.1f, 0.2f, 0.3f, 0.4f});
+    SetValues({0.5f, 0.5f, 0.5f, 0.5f});
     auto& ab = Build<ABComparison>("abcomparison", R"(button-a="BtnA" button-b="BtnB")");
     Listen(ab, "Selected");
     EXPECT_TRUE(buttonA.GetToggleState());
     EXPECT_FALSE(buttonB.GetToggleState());
 
-    // B starts as the values at creation; edits made on B stay B's.
+    // B starts as a copy of A when first chosen; edits made on B stay B's.
+    SetValues({0.1f, 0.2f, 0.3f, 0.4f});
     buttonB.Click();
     EXPECT_EQ(ab.GetCurrent(), 1);
     EXPECT_THAT(Values(), FloatsNear(std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f}));
@@ -58,15 +59,18 @@ TEST_F(ParamBlockActions, ABComparisonKeepsEachSettingAndSwitchesInOneUndoStep)
     EXPECT_EQ(mBlock[0]->mWrites.size(), writes);
 
     EXPECT_THAT(mSignals, ElementsAre("Selected(1)", "Selected(0)", "Selected(1)"));
-    EXPECT_THAT(mUndo.mJournal, ElementsAre("begin A B", "end", "begin A A", "end", "begin A B", "end"));
+    EXPECT_THAT(mUndo.mJournal, ElementsAre("begin A A", "end", "begin A B", "end"));
 }
 
 TEST_F(ParamBlockActions, ABComparisonCopiesTheCurrentSettingToTheOther)
 {
     SetValues({0.5f, 0.5f, 0.5f, 0.5f});
     auto& ab = Build<ABComparison>("abcomparison");
+    CallSlot<void()>(ab, "SelectB");
+    SetValues({0.9f, 0.9f, 0.9f, 0.9f}); // B's own edit
+    CallSlot<void()>(ab, "SelectA");
     SetValues({0.25f, 0.0f, 1.0f, 0.75f});
-    CallSlot<void()>(ab, "CopyToOther");
+    CallSlot<void()>(ab, "CopyToOther"); // B's edit is replaced by A's values
     CallSlot<void()>(ab, "SelectB");
     EXPECT_THAT(Values(), FloatsNear(std::vector<float>{0.25f, 0.0f, 1.0f, 0.75f}));
 }
