@@ -122,15 +122,17 @@ ScopedTransaction::~ScopedTransaction()
 }
 } // namespace ActionSupport
 
-ParamBlockAction::ParamBlockAction(const std::string& name, ui::SShared& shared, const std::vector<unsigned>& ids)
+ParamBlockAction::ParamBlockAction(const std::string& name, ui::SShared& shared, const std::vector<unsigned>& ids,
+                                   std::size_t blockSize)
     : IViewControlled(shared.mParamGenerator, ids, nullptr, 0), ISmartComponentListener(name),
-      mUndo(ActionSupport::UndoSystemOf(shared))
+      mUndo(ActionSupport::UndoSystemOf(shared)),
+      mBlockSize(blockSize == 0 ? ids.size() : std::min(blockSize, ids.size()))
 {
 }
 
 std::vector<float> ParamBlockAction::ReadBlock() const
 {
-    std::vector<float> values(GetParamCount(), 0.0f);
+    std::vector<float> values(mBlockSize, 0.0f);
     for (std::size_t i = 0; i < values.size(); ++i)
         if (const ui::IParameterController* controller = GetParamController(i))
             values[i] = controller->GetNormalizedValue();
@@ -140,7 +142,7 @@ std::vector<float> ParamBlockAction::ReadBlock() const
 void ParamBlockAction::WriteBlock(const std::vector<float>& values, const std::string& transaction)
 {
     const ActionSupport::ScopedTransaction step(mUndo, transaction);
-    const std::size_t count = std::min(values.size(), GetParamCount());
+    const std::size_t count = std::min(values.size(), mBlockSize);
     for (std::size_t i = 0; i < count; ++i)
         if (ui::IParameterController* controller = GetParamController(i))
             controller->SetNormalizedValue(std::clamp(values[i], 0.0f, 1.0f));

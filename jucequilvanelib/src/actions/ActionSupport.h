@@ -99,7 +99,11 @@ class ParamBlockAction : public DeclarativeUI::IViewControlled,
 {
 public:
     using Node = rapidxml::xml_node<>;
-    ParamBlockAction(const std::string& name, DeclarativeUI::SShared& shared, const std::vector<unsigned>& ids);
+    /** The first `blockSize` ids are the block (all of them when 0); later
+        ids are the action's own parameters. */
+    ParamBlockAction(const std::string& name, DeclarativeUI::SShared& shared, const std::vector<unsigned>& ids,
+                     std::size_t blockSize = 0);
+    std::size_t GetBlockSize() const { return mBlockSize; }
 
     void UpdateViewFromModel(int /*index*/) override {}
     /** The normalised values of the block (0 for entries without a controller). */
@@ -110,5 +114,6 @@ public:
 
 protected:
     IUndoSystem* mUndo = nullptr;
+    std::size_t mBlockSize;
 };
 } // namespace Quilvane::JuceQuilvaneLib

@@ -5,10 +5,13 @@
 #include "Utils/SShared.h"
 #include "widgets/ButtonBase.h"
 
+#include "CLog.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -99,8 +102,9 @@ void ABComparison::OnComponentDeleted(ui::SmartComponent* component)
 // ---------------------------------------------------------------- mini presets
 
 MiniPresetManager::MiniPresetManager(const std::string& name, ui::SShared& shared, const std::vector<unsigned>& ids,
-                                     int count)
-    : ParamBlockAction(name, shared, ids), mPresets(static_cast<std::size_t>(std::clamp(count, 1, 128)))
+                                     int count, bool hasData)
+    : ParamBlockAction(name, shared, ids, hasData && ids.size() > 1 ? ids.size() - 1 : ids.size()),
+      mHasData(hasData && ids.size() > 1), mPresets(static_cast<std::size_t>(std::clamp(count, 1, 128)))
 {
     RegisterSignal("Stored", ui::e_void_int, &mStored);
     RegisterSignal("Recalled", ui::e_void_int, &mRecalled);
@@ -114,13 +118,18 @@ MiniPresetManager::MiniPresetManager(const std::string& name, ui::SShared& share
     RegisterSlot(
         "Clear", ui::e_void_int,
         ui::SlotFunction<void(int)>(mAlive.Guard([](MiniPresetManager& self, int slot) { self.Clear(slot); })));
+    if (mHasData)
+        UpdateViewFromModel(static_cast<int>(mBlockSize));
 }
 
 ui::ISmartComponentListener* MiniPresetManager::Create(const Node* element, const std::string& name,
                                                        ui::SShared& shared)
 {
-    const auto ids = ActionSupport::RequiredParams(element, name, shared);
-    return new MiniPresetManager(name, shared, ids, ActionSupport::Int(element, "count", shared, 8));
+    auto ids = ActionSupport::RequiredParams(element, name, shared);
+    const bool hasData = element->first_attribute("data-param") != nullptr;
+    if (hasData)
+        ids.push_back(ActionSupport::NamedParam(element, "data-param", name, shared));
+    return new MiniPresetManager(name, shared, ids, ActionSupport::Int(element, "count", shared, 8), hasData);
 }
 
 bool MiniPresetManager::Store(int slot)
@@ -128,6 +137,7 @@ bool MiniPresetManager::Store(int slot)
     if (!Valid(slot))
         return false;
     mPresets[static_cast<std::size_t>(slot)] = ReadBlock();
+    Save();
     mStored(slot);
     return true;
 }
@@ -146,6 +156,7 @@ bool MiniPresetManager::Clear(int slot)
     if (!HasPreset(slot))
         return false;
     mPresets[static_cast<std::size_t>(slot)].reset();
+    Save();
     mCleared(slot);
     return true;
 }
@@ -153,6 +164,82 @@ bool MiniPresetManager::Clear(int slot)
 bool MiniPresetManager::HasPreset(int slot) const
 {
     return Valid(slot) && mPresets[static_cast<std::size_t>(slot)].has_value();
+}
+
+std::string MiniPresetManager::Serialize() const
+{
+    std::string bytes;
+    bytes.reserve(mPresets.size() * (1 + 4 * mBlockSize));
+    for (const auto& preset : mPresets)
+    {
+        bytes.push_back(preset ? '\1' : '\0');
+        for (std::size_t i = 0; i < mBlockSize; ++i)
+        {
+            const float value = preset && i < preset->size() ? (*preset)[i] : 0.0f;
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, &value, sizeof bits);
+            for (int shift = 0; shift < 32; shift += 8)
+                bytes.push_back(static_cast<char>((bits >> shift) & 0xFFu));
+        }
+    }
+    return bytes;
+}
+
+bool MiniPresetManager::Deserialize(const std::string& bytes)
+{
+    const std::size_t record = 1 + 4 * mBlockSize;
+    if (bytes.size() != mPresets.size() * record)
+        return false;
+    for (std::size_t slot = 0; slot < mPresets.size(); ++slot)
+    {
+        const auto* at = reinterpret_cast<const unsigned char*>(bytes.data()) + slot * record;
+        if (at[0] == 0)
+        {
+            mPresets[slot].reset();
+            continue;
+        }
+        std::vector<float> values(mBlockSize);
+        for (std::size_t i = 0; i < mBlockSize; ++i)
+        {
+            std::uint32_t bits = 0;
+            for (std::size_t b = 0; b < 4; ++b)
+                bits |= static_cast<std::uint32_t>(at[1 + 4 * i + b]) << (8 * b);
+            float value = 0.0f;
+            std::memcpy(&value, &bits, sizeof value);
+            values[i] = std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f;
+        }
+        mPresets[slot] = std::move(values);
+    }
+    return true;
+}
+
+void MiniPresetManager::Save()
+{
+    ui::IParameterController* data = mHasData ? GetParamController(mBlockSize) : nullptr;
+    if (data == nullptr)
+        return;
+    mSaving = true;
+    data->SetData(Serialize(), true);
+    mSaving = false;
+}
+
+void MiniPresetManager::UpdateViewFromModel(int index)
+{
+    if (!mHasData || mSaving || index != static_cast<int>(mBlockSize))
+        return;
+    const ui::IParameterController* data = GetParamController(mBlockSize);
+    if (data == nullptr)
+        return;
+    const std::string bytes = data->GetDataAsString();
+    if (bytes.empty())
+    {
+        for (auto& preset : mPresets)
+            preset.reset(); // a preset without mini presets
+        return;
+    }
+    if (!Deserialize(bytes))
+        CLog::LogParts("gui", CLog::kError, "[MiniPresetManager] ", mName, ": stored data of ", bytes.size(),
+                       " bytes does not fit ", mPresets.size(), " slots of ", mBlockSize, " values; ignored");
 }
 
 // ---------------------------------------------------------------- block modifier
@@ -264,7 +351,7 @@ bool FunctionGenerator::Generate(int shape)
 {
     if (shape < 0 || shape >= kShapeCount)
         return false;
-    std::vector<float> values(GetParamCount());
+    std::vector<float> values(mBlockSize);
     for (std::size_t i = 0; i < values.size(); ++i)
         values[i] = ShapeAt(shape, static_cast<double>(i) / static_cast<double>(values.size()));
     WriteBlock(values, mName);

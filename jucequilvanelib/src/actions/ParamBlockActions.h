@@ -52,14 +52,18 @@ private:
 };
 
 /** "mini_preset_manager": "count" stored settings of the block (8 when
-    absent), kept while the editor lives. Slots "Store" (int), "Recall"
-    (int), "Clear" (int); signals "Stored" (int), "Recalled" (int) and
-    "Cleared" (int). A recall of an empty or unknown slot changes nothing. */
+    absent). With "data-param" (a data parameter) they are kept in it, so
+    that they are saved with the preset and come back with it: per slot one
+    byte (1 used, 0 empty) and the block's values as 32-bit little-endian
+    floats; without it they last while the editor lives. Slots "Store" (int),
+    "Recall" (int), "Clear" (int); signals "Stored" (int), "Recalled" (int)
+    and "Cleared" (int). A recall of an empty or unknown slot changes nothing. */
 class MiniPresetManager : public ParamBlockAction
 {
 public:
+    /** With `hasData`, the last id is the data parameter. */
     MiniPresetManager(const std::string& name, DeclarativeUI::SShared& shared, const std::vector<unsigned>& ids,
-                      int count);
+                      int count, bool hasData);
     static DeclarativeUI::ISmartComponentListener* Create(const Node* element, const std::string& name,
                                                           DeclarativeUI::SShared& shared);
 
@@ -68,8 +72,16 @@ public:
     bool Clear(int slot);
     bool HasPreset(int slot) const;
     int GetCount() const { return static_cast<int>(mPresets.size()); }
+    /** The bytes that keep the slots (see the class). */
+    std::string Serialize() const;
+    /** False (nothing changed) for bytes of another length. */
+    bool Deserialize(const std::string& bytes);
+    void UpdateViewFromModel(int index) override;
 
 private:
+    void Save();
+    bool mHasData;
+    bool mSaving = false;
     bool Valid(int slot) const { return slot >= 0 && slot < GetCount(); }
     std::vector<std::optional<std::vector<float>>> mPresets;
     DeclarativeUI::SignalOf<void(int)> mStored;

@@ -97,6 +97,39 @@ TEST_F(ParamBlockActions, MiniPresetsStoreRecallAndClearTheirSlots)
     EXPECT_THAT(mUndo.mJournal, ElementsAre("begin A 2", "end"));
 }
 
+TEST_F(ParamBlockActions, MiniPresetsKeptInADataParameterComeBackWithIt)
+{
+    FakeParameter& data = Builder().AddParameter("Minis", 900, {});
+    data.mHoldsData = true;
+    auto* presets = &Build<MiniPresetManager>("mini_preset_manager", R"(count="2" data-param="Minis")");
+    SetValues({0.1f, 0.2f, 0.3f, 1.0f});
+    presets->Store(1);
+    // Slot 0 empty, slot 1 used with four little-endian floats.
+    ASSERT_EQ(data.mData.size(), 2u * (1u + 4u * 4u));
+    EXPECT_EQ(data.mData[0], 0u);
+    EXPECT_EQ(data.mData[17], 1u);
+    const std::vector<std::uint8_t> one = {0x00, 0x00, 0x80, 0x3F}; // 1.0f
+    EXPECT_TRUE(std::equal(one.begin(), one.end(), data.mData.begin() + 17 + 1 + 12));
+
+    // A new editor (or the same preset loaded again) finds them in the parameter.
+    RemoveAction("A");
+    SetValues({0.0f, 0.0f, 0.0f, 0.0f});
+    presets = &Build<MiniPresetManager>("mini_preset_manager", R"(count="2" data-param="Minis")");
+    EXPECT_FALSE(presets->HasPreset(0));
+    ASSERT_TRUE(presets->Recall(1));
+    EXPECT_THAT(Values(), FloatsNear(std::vector<float>{0.1f, 0.2f, 0.3f, 1.0f}));
+
+    // Another preset's data of the wrong length is ignored with a log line; an empty one empties the slots.
+    data.mData.assign(5, 1);
+    data.Set(0.0f);
+    EXPECT_TRUE(presets->HasPreset(1));
+    EXPECT_FALSE(
+        mLog.LinesWith("[MiniPresetManager] A: stored data of 5 bytes does not fit 2 slots of 4 values").empty());
+    data.mData.clear();
+    data.Set(0.0f);
+    EXPECT_FALSE(presets->HasPreset(1));
+}
+
 TEST_F(ParamBlockActions, BlockModifierResetsOffsetsAndRandomizesWithinItsDepth)
 {
     auto& modifier = Build<ParamBlockModifier>("param_block_modifier", R"(transaction_name="Edit" random-depth="0.1")");
