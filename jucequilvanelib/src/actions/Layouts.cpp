@@ -116,6 +116,12 @@ ui::ISmartComponentListener* AnimatedLayout::Create(const Node* element, const s
     return layout.release();
 }
 
+void AnimatedLayout::OnComponentDeleted(ui::SmartComponent* component)
+{
+    mAnimated.erase(std::remove(mAnimated.begin(), mAnimated.end(), component), mAnimated.end());
+    Layout::OnComponentDeleted(component);
+}
+
 void AnimatedLayout::Place(juce::Component& component, const juce::Rectangle<int>& bounds)
 {
     auto& animator = juce::Desktop::getInstance().getAnimator();

@@ -69,6 +69,8 @@ public:
     static DeclarativeUI::ISmartComponentListener* Create(const Node* element, const std::string& name,
                                                           DeclarativeUI::SShared& shared);
 
+    void OnComponentDeleted(DeclarativeUI::SmartComponent* component) override;
+
 protected:
     void Place(juce::Component& component, const juce::Rectangle<int>& bounds) override;
 
