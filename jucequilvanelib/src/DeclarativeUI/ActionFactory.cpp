@@ -4,6 +4,8 @@
 
 #include "CException.h"
 
+#include <algorithm>
+
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
 ActionFactory& ActionFactory::GetInstance()
@@ -49,6 +51,18 @@ void ActionFactory::RegisterWithTarget(std::string_view tag, TargetCreator creat
             builder.GetComponentFromAttribute(element->first_attribute("component"), "component", context, true);
         return creator(element, name, target, builder.GetShared());
     });
+}
+
+void ActionFactory::AddBuildFinisher(BuildFinisher finisher)
+{
+    if (std::find(mBuildFinishers.begin(), mBuildFinishers.end(), finisher) == mBuildFinishers.end())
+        mBuildFinishers.push_back(finisher);
+}
+
+void ActionFactory::RunBuildFinishers(SShared& shared) const
+{
+    for (const BuildFinisher finisher : mBuildFinishers)
+        finisher(shared);
 }
 
 bool ActionFactory::Unregister(std::string_view tag)

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
@@ -55,6 +56,12 @@ public:
     /** The creation function registered for a tag's hash, or null. */
     const Creator* Find(std::int64_t tagHash) const;
 
+    /** Work that an action library does once a GUI document is built (after
+        every action heard OnGUIBuilt), in the order added. */
+    using BuildFinisher = void (*)(SShared& shared);
+    void AddBuildFinisher(BuildFinisher finisher);
+    void RunBuildFinishers(SShared& shared) const;
+
 private:
     ActionFactory();
 
@@ -64,6 +71,7 @@ private:
         Creator mCreator;
     };
     std::unordered_map<std::int64_t, Entry> mEntries;
+    std::vector<BuildFinisher> mBuildFinishers;
 };
 
 /** Registers the actions of the GUI library (defined with the actions). */

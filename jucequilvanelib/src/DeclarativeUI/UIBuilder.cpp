@@ -2,6 +2,7 @@
 
 #include "DeclarativeUI/IWindowResizer.h"
 
+#include "DeclarativeUI/ActionFactory.h"
 #include "DeclarativeUI/BaseView.h"
 #include "DeclarativeUI/GuardedCall.h"
 #include "DeclarativeUI/ViewComp.h"
@@ -298,6 +299,7 @@ bool UIBuilder::BuildDocument(Node* root, Node* componentsElement)
         for (auto& [name, action] : mShared.mActions)
             if (action != nullptr)
                 action->OnGUIBuilt();
+        ActionFactory::GetInstance().RunBuildFinishers(mShared);
         if (!Resources::GetInstance()->IsJuceLibTestModule())
             CacheBrowserComponents();
     }

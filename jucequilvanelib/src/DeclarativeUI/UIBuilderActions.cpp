@@ -167,7 +167,13 @@ void BuildAction(UIBuilder& builder, Node* element)
 
     const std::int64_t hash = HashTag(tag);
     if (hash == kAccessibilityLayerTag)
-        return; // The accessibility layers are read by their own manager; the element is not an action.
+    {
+        // The accessibility layers are read by their own manager (the tag's
+        // creation function); the element is not an action.
+        if (const ActionFactory::Creator* creator = ActionFactory::GetInstance().Find(hash))
+            (*creator)(element, name, builder);
+        return;
+    }
     std::unique_ptr<ISmartComponentListener> action;
     if (const ActionFactory::Creator* creator = ActionFactory::GetInstance().Find(hash))
         action.reset((*creator)(element, name, builder));

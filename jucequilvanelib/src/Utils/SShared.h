@@ -14,6 +14,11 @@
 #include <unordered_map>
 #include <vector>
 
+namespace Quilvane::JuceQuilvaneLib
+{
+struct AccessibilityLayerList;
+}
+
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
 class SmartComponent;
@@ -105,6 +110,9 @@ public:
 
     /** (context, name, out found) → parameter id. */
     std::function<unsigned(const std::string&, const std::string&, bool&)> mParamIdResolver;
+
+    /** The accessibility layers of the build ("accessibilitylayer"), made on first use. */
+    std::shared_ptr<AccessibilityLayerList> mAccessibilityLayers;
 
     // ---------------------------------------------------------------- lookups
     /** The signals of the component, action or sample memory of that name

@@ -3,17 +3,25 @@
 
 #include "DeclarativeUI/ActionFactory.h"
 #include "DeclarativeUI/ParamChangedNotifier.h"
+#include "actions/AccessibilityLayers.h"
+#include "actions/Animations.h"
 #include "actions/ClickAndDragSelector.h"
+#include "actions/ComponentFlasher.h"
+#include "actions/CopySelector.h"
 #include "actions/DataDispatcher.h"
 #include "actions/DiscreteConverters.h"
 #include "actions/ExclusiveComboboxValue.h"
 #include "actions/Expression.h"
 #include "actions/FilePathFormatter.h"
+#include "actions/GroupActions.h"
 #include "actions/GroupVoiceManager.h"
+#include "actions/Layouts.h"
 #include "actions/LinkedComponentParamDispatcher.h"
 #include "actions/LocalPresetManager.h"
 #include "actions/ModulationManager.h"
 #include "actions/MouseDispatcher.h"
+#include "actions/PanelActions.h"
+#include "actions/ParamBlockActions.h"
 #include "actions/ParamBlockSelector.h"
 #include "actions/ParamCopier.h"
 #include "actions/Positionner.h"
@@ -45,5 +53,13 @@ void RegisterLibraryActions(ActionFactory& factory)
     RegisterGroupVoiceManagerActions(factory);
     RegisterClickAndDragSelectorActions(factory);
     factory.RegisterShared("param_changed_notifier", &CreateParamChangedNotifier);
+    RegisterAccessibilityLayerActions(factory);
+    RegisterComponentFlasherActions(factory);
+    RegisterCopySelectorActions(factory);
+    RegisterParamBlockActions(factory);
+    RegisterPanelActions(factory);
+    RegisterAnimationActions(factory);
+    RegisterLayoutActions(factory);
+    RegisterGroupActions(factory);
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

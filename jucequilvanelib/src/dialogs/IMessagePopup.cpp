@@ -20,7 +20,7 @@ namespace
 struct KindLook
 {
     const char* mTitle;
-    const char* mIcon; // a glyph of the icon font (Font Awesome code points)
+    const char* mIcon; // a private-use glyph of the title icon's font, as UTF-8
 };
 
 KindLook LookOfKind(int kind)
@@ -28,15 +28,15 @@ KindLook LookOfKind(int kind)
     switch (kind)
     {
     case IMessagePopup::kSave:
-        return {"Save", "\xEF\x83\x87"};
+        return {"Save", "\xEE\xA8\x9C"}; // U+EA1C
     case IMessagePopup::kDelete:
-        return {"Delete", "\xEF\x87\xB8"};
+        return {"Delete", "\xEE\xA8\x8A"}; // U+EA0A
     case IMessagePopup::kError:
-        return {"Error", "\xEF\x81\xAA"};
+        return {"Error", "\xEE\xA4\x8E"};
     case IMessagePopup::kWarning:
-        return {"Warning", "\xEF\x81\xB1"};
+        return {"Warning", "\xEE\xA4\x8E"};
     default:
-        return {"Info", "\xEF\x81\x9A"};
+        return {"Info", "\xEE\xA4\x8E"}; // U+E90E, also for errors and warnings
     }
 }
 

@@ -37,7 +37,7 @@ TEST_F(MessagePopupFamilyTest, TheDeclaredPartsShowTheTitleIconMessageAndButtons
 {
     EXPECT_FALSE(mPopup->HasOwnParts());
     EXPECT_EQ(Part("Title").GetText(), "Info");
-    EXPECT_EQ(Part("Title Icon").GetText(), "\xEF\x81\x9A");
+    EXPECT_EQ(Part("Title Icon").GetText(), "\xEE\xA4\x8E"); // U+E90E
     EXPECT_EQ(Part("Message").GetText(), "");
     EXPECT_EQ(Part("Buttons 1").GetText(), "Ok");
     EXPECT_TRUE(Part("Buttons 1").isVisible());
@@ -48,7 +48,7 @@ TEST_F(MessagePopupFamilyTest, TheDeclaredPartsShowTheTitleIconMessageAndButtons
     mPopup->SetType(IMessagePopup::kError);
     mPopup->SetMessage("Disk full.");
     EXPECT_EQ(Part("Title").GetText(), "Error");
-    EXPECT_EQ(Part("Title Icon").GetText(), "\xEF\x81\xAA");
+    EXPECT_EQ(Part("Title Icon").GetText(), "\xEE\xA4\x8E");
     EXPECT_EQ(Part("Message").GetText(), "Disk full.");
 
     int calls = 0;
@@ -69,6 +69,27 @@ TEST_F(MessagePopupFamilyTest, TheDeclaredPartsShowTheTitleIconMessageAndButtons
     Click(Part("Buttons 2"));
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(mPopup->IsShowing());
+}
+
+TEST_F(MessagePopupFamilyTest, EachTypeShowsItsTitleAndTheIconFontsGlyph)
+{
+    struct Case
+    {
+        int mType;
+        const char* mTitle;
+        const char* mGlyph;
+    };
+    const Case cases[] = {
+        {IMessagePopup::kSave, "Save", "\xEE\xA8\x9C"},   {IMessagePopup::kDelete, "Delete", "\xEE\xA8\x8A"},
+        {IMessagePopup::kError, "Error", "\xEE\xA4\x8E"}, {IMessagePopup::kWarning, "Warning", "\xEE\xA4\x8E"},
+        {IMessagePopup::kInfo, "Info", "\xEE\xA4\x8E"},   {3, "Info", "\xEE\xA4\x8E"},
+    };
+    for (const Case& type : cases)
+    {
+        mPopup->SetType(type.mType);
+        EXPECT_EQ(Part("Title").GetText(), type.mTitle) << type.mType;
+        EXPECT_EQ(Part("Title Icon").GetText(), type.mGlyph) << type.mType;
+    }
 }
 
 TEST_F(MessagePopupFamilyTest, TheCheckboxActionRunsBeforeTheCallbackOfItsButtonsWhenTicked)
