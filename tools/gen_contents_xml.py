@@ -142,7 +142,16 @@ VOICE_DRIVEN_FLAGS = [("ignoreonload", 1)]
 # contents_fx_rules.fx_not_played) get the same flag: a state or a preset
 # applies its values in name order, so a stored value would undo, after it,
 # what the driving value just made the engine set (an effect type chosen later
-# would then play at the mix of 0 its own stored mix holds).
+# would then play at the mix of 0 its own stored mix holds). The layer
+# filter's own controls drive its models' the same way: its cutoff, resonance
+# and stereo (which the layer sets from its parts) the models' frequency,
+# resonance and stereo, its internal comb, formant and width values those of
+# the comb, formant and surgeon models, and the multimode model its inner
+# filter.
+FILTER_DRIVEN = re.compile(r"^Layer[AB]_Filter_(Stereo|SemMultiModeFilter_(Cutoff|Resonance|Stereo)|"
+                           r"MultiModeBiquad_(Freq|Q|Stereo)|MultiModeBiquad_MultiModeFilter_(Stereo|Mode|Freq|Q|Gain|"
+                           r"FMAmount)|SurgeonFilter_(Freq|Width|WidthBP|Stereo)|CombFilter_(Freq|Stereo)|"
+                           r"PhaserFilter_(Freq|Stereo)|FormantFilter_(FreqShift|Stereo))$")
 
 # The host's bypass switch (the contents format's "bypass" flag).
 BYPASS = "Bypass"
@@ -816,7 +825,7 @@ def param_element(name, description, position, indent="    "):
     the engine's own position."""
     pairs = [("name", name), ("display_name", description["display"]),
              ("processor_paramname", description.get("processor"))]
-    if VOICE_DRIVEN.search(name) or contents_fx_rules.fx_not_played(name):
+    if VOICE_DRIVEN.search(name) or FILTER_DRIVEN.match(name) or contents_fx_rules.fx_not_played(name):
         pairs += VOICE_DRIVEN_FLAGS
     if description.get("items"):
         items = description["items"]
