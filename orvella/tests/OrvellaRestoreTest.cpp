@@ -267,18 +267,30 @@ HeardLevels LevelsBetween(const std::string& wavFile, double from, double to)
     return levels;
 }
 
-/** Each level within 2 % (0.2 dB) of the reference's, which must be heard. */
+/** Each level within 2 % (0.2 dB) of the reference's. Both channels of the reference must
+    be heard; a centred sound has no left minus right, and then neither may the other. */
 void ExpectHeardAsTheReference(const HeardLevels& levels, const HeardLevels& reference)
 {
-    const std::pair<const char*, std::pair<double, double>> rows[] = {
-        {"left", {levels.mLeft, reference.mLeft}},
-        {"right", {levels.mRight, reference.mRight}},
-        {"left minus right", {levels.mSide, reference.mSide}},
-    };
-    for (const auto& [name, pair] : rows)
+    const struct
     {
-        ASSERT_GT(pair.second, 1e-3) << "the reference is silent: " << name;
-        EXPECT_NEAR(pair.first, pair.second, 0.02 * pair.second) << name;
+        const char* mName;
+        double mLevel;
+        double mReference;
+        bool mMayBeSilent;
+    } rows[] = {
+        {"left", levels.mLeft, reference.mLeft, false},
+        {"right", levels.mRight, reference.mRight, false},
+        {"left minus right", levels.mSide, reference.mSide, true},
+    };
+    for (const auto& row : rows)
+    {
+        if (row.mMayBeSilent && row.mReference <= 1e-3)
+        {
+            EXPECT_LE(row.mLevel, 1e-3) << row.mName << " where the reference has none";
+            continue;
+        }
+        ASSERT_GT(row.mReference, 1e-3) << "the reference is silent: " << row.mName;
+        EXPECT_NEAR(row.mLevel, row.mReference, 0.02 * row.mReference) << row.mName;
     }
 }
 
