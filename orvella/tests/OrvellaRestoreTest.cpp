@@ -365,10 +365,10 @@ TEST_F(OrvellaRestoreSound, ARestoreAfterRandomAutomationBringsBackEveryStoredVa
     ASSERT_EQ(RunTool(kVst2Host, "chunk-save " + ShellQuote(kModule) + " " + ShellQuote(plain)).mStatus, 0);
     const std::map<std::string, std::string> stored = ValuesAfterChunk(plain);
     ASSERT_FALSE(stored.empty());
-    // Seed 4 sets the sequencer's lane generators among its values. (A restore that comes while
-    // the engine still sends values it made before playing the state can still lose some of
-    // them to those values: seed 12 shows it on a loaded machine.)
-    for (const char* seed : {"4"})
+    // Seed 4 sets the sequencer's lane generators among its values. Seed 12's restore comes while
+    // the engine still sends values it made before playing the state: none of them may win over
+    // the restored ones.
+    for (const char* seed : {"4", "12"})
     {
         SCOPED_TRACE(std::string("seed ") + seed);
         // Random values for every parameter, among them the sequencer's actions; the state
