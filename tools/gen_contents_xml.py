@@ -137,6 +137,21 @@ VOICE_DRIVEN = re.compile(r"(_GateIn|_(VA3Osc|WTOsc|SampleGranularOsc|HarmonicOs
                           # stored value would run them again over the stored steps.
                           r"^ArpSeq_(Generate\d|Randomize|Apply|ClearPitch|ClearRandomize|StepOnOffRandom)$")
 VOICE_DRIVEN_FLAGS = [("ignoreonload", 1)]
+# The effect parameters the engine drives from another one (each effect's mix
+# from its slot's mix, the effects switches from "FX_Enable", ...,
+# contents_fx_rules.fx_not_played) get the same flag: a state or a preset
+# applies its values in name order, so a stored value would undo, after it,
+# what the driving value just made the engine set (an effect type chosen later
+# would then play at the mix of 0 its own stored mix holds). The layer
+# filter's own controls drive its models' the same way: its cutoff, resonance
+# and stereo (which the layer sets from its parts) the models' frequency,
+# resonance and stereo, its internal comb, formant and width values those of
+# the comb, formant and surgeon models, and the multimode model its inner
+# filter.
+FILTER_DRIVEN = re.compile(r"^Layer[AB]_Filter_(Stereo|SemMultiModeFilter_(Cutoff|Resonance|Stereo)|"
+                           r"MultiModeBiquad_(Freq|Q|Stereo)|MultiModeBiquad_MultiModeFilter_(Stereo|Mode|Freq|Q|Gain|"
+                           r"FMAmount)|SurgeonFilter_(Freq|Width|WidthBP|Stereo)|CombFilter_(Freq|Stereo)|"
+                           r"PhaserFilter_(Freq|Stereo)|FormantFilter_(FreqShift|Stereo))$")
 
 # The host's bypass switch (the contents format's "bypass" flag).
 BYPASS = "Bypass"
@@ -207,6 +222,10 @@ def build_overrides():
         put(layer + "_Filter_EnvelopeAmount", "Layer %s Filter Envelope Amount" % letter,
             **linear(-100, 100, 0, unit="%"))
         put(layer + "_Filter_Volume", "Layer %s Filter Volume" % letter, **volume_db(0))
+        # An insert slot's mix drives the mix of every effect type; at the
+        # engine's 0 a type the user chooses is not heard at all.
+        for slot in ("1", "2"):
+            put("%s_InsertFx%s_Dry_Wet" % (layer, slot), "Layer %s Insert %s Mix" % (letter, slot), **percent(100))
 
     for part in PARTS:
         # Two parts of a layer play the same note in phase: -12 dB each
@@ -241,6 +260,11 @@ def build_overrides():
         # 0 dB, as the virtual-analog oscillator's.
         for volume in ("WTOsc_MainVolume", "SampleGranularOsc_MainVolume", "HarmonicOsc_Volume"):
             put(engine + volume, None, unit="dB", mapping="Exp(-1.5)", min=-70, max=0, mapped=0)
+        # The harmonic engine pans its odd and even partials from -100 % to
+        # +100 %; at the engine's position 0 both sit hard on one side: they
+        # start in the centre.
+        for stereo in ("StereoOdd", "StereoEven"):
+            put(engine + "HarmonicOsc_" + stereo, None, **linear(-100, 100, 0, unit="%"))
         # The virtual-analog oscillators' octave: seven steps from -3 to +3.
         for osc in ("1", "2", "3"):
             put("%sVA3Osc_Osc%sRange" % (engine, osc), "%s VA Osc %s Octave" % (display_name(synth), osc),
@@ -801,7 +825,7 @@ def param_element(name, description, position, indent="    "):
     the engine's own position."""
     pairs = [("name", name), ("display_name", description["display"]),
              ("processor_paramname", description.get("processor"))]
-    if VOICE_DRIVEN.search(name):
+    if VOICE_DRIVEN.search(name) or FILTER_DRIVEN.match(name) or contents_fx_rules.fx_not_played(name):
         pairs += VOICE_DRIVEN_FLAGS
     if description.get("items"):
         items = description["items"]

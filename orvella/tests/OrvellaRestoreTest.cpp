@@ -267,18 +267,30 @@ HeardLevels LevelsBetween(const std::string& wavFile, double from, double to)
     return levels;
 }
 
-/** Each level within 2 % (0.2 dB) of the reference's, which must be heard. */
+/** Each level within 2 % (0.2 dB) of the reference's. Both channels of the reference must
+    be heard; a centred sound has no left minus right, and then neither may the other. */
 void ExpectHeardAsTheReference(const HeardLevels& levels, const HeardLevels& reference)
 {
-    const std::pair<const char*, std::pair<double, double>> rows[] = {
-        {"left", {levels.mLeft, reference.mLeft}},
-        {"right", {levels.mRight, reference.mRight}},
-        {"left minus right", {levels.mSide, reference.mSide}},
-    };
-    for (const auto& [name, pair] : rows)
+    const struct
     {
-        ASSERT_GT(pair.second, 1e-3) << "the reference is silent: " << name;
-        EXPECT_NEAR(pair.first, pair.second, 0.02 * pair.second) << name;
+        const char* mName;
+        double mLevel;
+        double mReference;
+        bool mMayBeSilent;
+    } rows[] = {
+        {"left", levels.mLeft, reference.mLeft, false},
+        {"right", levels.mRight, reference.mRight, false},
+        {"left minus right", levels.mSide, reference.mSide, true},
+    };
+    for (const auto& row : rows)
+    {
+        if (row.mMayBeSilent && row.mReference <= 1e-3)
+        {
+            EXPECT_LE(row.mLevel, 1e-3) << row.mName << " where the reference has none";
+            continue;
+        }
+        ASSERT_GT(row.mReference, 1e-3) << "the reference is silent: " << row.mName;
+        EXPECT_NEAR(row.mLevel, row.mReference, 0.02 * row.mReference) << row.mName;
     }
 }
 
@@ -353,10 +365,10 @@ TEST_F(OrvellaRestoreSound, ARestoreAfterRandomAutomationBringsBackEveryStoredVa
     ASSERT_EQ(RunTool(kVst2Host, "chunk-save " + ShellQuote(kModule) + " " + ShellQuote(plain)).mStatus, 0);
     const std::map<std::string, std::string> stored = ValuesAfterChunk(plain);
     ASSERT_FALSE(stored.empty());
-    // Seed 4 sets the sequencer's lane generators among its values. (A restore that comes while
-    // the engine still sends values it made before playing the state can still lose some of
-    // them to those values: seed 12 shows it on a loaded machine.)
-    for (const char* seed : {"4"})
+    // Seed 4 sets the sequencer's lane generators among its values. Seed 12's restore comes while
+    // the engine still sends values it made before playing the state: none of them may win over
+    // the restored ones.
+    for (const char* seed : {"4", "12"})
     {
         SCOPED_TRACE(std::string("seed ") + seed);
         // Random values for every parameter, among them the sequencer's actions; the state

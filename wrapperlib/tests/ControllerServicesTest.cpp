@@ -597,6 +597,22 @@ TEST(DefaultPreset, UserFileThenFeaturedListThenFactoryFolder)
         EXPECT_NE(lines.back().find("path = " + presets + "/Orvella/Factory/Strings/Gone"), std::string::npos);
     }
 
+    // The installed list writes its paths from the presets folder with a leading "/".
+    WriteFile(presets + "Orvella/presets.featured.xml",
+              "<rootnode><item path=\"/Other/Factory/Keys/Grand\"/><item path=\"/Orvella/Factory/Pads/Warm\"/>"
+              "<item path=\"/Orvella/Factory/Keys/Grand\"/></rootnode>");
+    const struct
+    {
+        const char* mBank;
+        const char* mName;
+    } rooted[] = {{"", "Featured Pads"}, {"Pads", "Featured Pads"}, {"Keys", "Featured Keys"}};
+    for (const auto& c : rooted)
+        EXPECT_EQ(loads(c.mBank), c.mName) << c.mBank;
+    if (capture.Active())
+    {
+        EXPECT_FALSE(capture.LinesWith("[InitDefaultPreset] Bank:Keys Preset:/Orvella/Factory/Keys/Grand").empty());
+    }
+
     // A broken preset: false, logged, and the record is left alone.
     WriteFile(presets + "Orvella/Factory/Pads/Warm", "22 serialization::archive 19 broken");
     EXPECT_EQ(loads("Pads"), "<false>");

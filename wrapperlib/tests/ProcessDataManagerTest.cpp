@@ -100,9 +100,18 @@ public:
         return paramId == mMidiChannelId ? mMidiChannel : 0.0f;
     }
 
+    /** The engine's values as the drain hands them over: (parameter id, value). */
+    bool SetParamData(std::int32_t origin, std::uint32_t paramId, ParamValue&& value) override
+    {
+        if (origin == 3 && value.IsFloat())
+            mEngineValues.emplace_back(paramId, value.GetFloat());
+        return true;
+    }
+
     std::int32_t mInstruments[4] = {static_cast<std::int32_t>(kInstrument), 0, 0, 0};
     std::uint32_t mMidiChannelId = 0x80000000u | 42u;
     float mMidiChannel = 0.0f;
+    std::vector<std::pair<std::uint32_t, float>> mEngineValues;
 };
 
 class ManagerTest : public ::testing::Test
@@ -660,6 +669,86 @@ TEST_F(ManagerTest, ARestoredStatesSnapshotPlaysInQueueOrderAndALaterOneReplaces
     mManager.timerCallback();
     EXPECT_TRUE(queues.mPlayedSnapshots.IsEmpty());
     EXPECT_EQ(queues.mPendingSnapshot.load(), nullptr);
+}
+
+TEST_F(ManagerTest, EngineValuesFromBeforeARestoredStatePlayedNeverReachTheController)
+{
+    using Values = std::vector<std::pair<std::uint32_t, float>>;
+    const std::uint32_t p2 = ParamIdInSlot(2, 0);
+    const auto restore = [&](float value, std::size_t count = 1) {
+        std::vector<ParameterInputEntry> values(count, {static_cast<std::int32_t>(kInstrument), 2, value});
+        mManager.PublishParameterSnapshot(0, static_cast<std::int32_t>(kInstrument), std::move(values));
+    };
+    // One block: its parameter input (snapshots play there), then the engine reports P2.
+    const auto block = [&](float reported) {
+        mRecord.parametersIn.count = 0;
+        mManager.SetUpParams(nullptr, mRecord, 0, *mHandler);
+        mRecord.ParameterOutputStorage()[0] = {2, 0, reported};
+        mRecord.parametersOut.count = 1;
+        ASSERT_TRUE(mManager.TearDownQuilvaneProcessData(mRecord, mHost, 0, *mHandler, true));
+    };
+    const auto drained = [&] {
+        mController.mEngineValues.clear();
+        mManager.timerCallback();
+        return mController.mEngineValues;
+    };
+
+    // No restore: what the engine reports reaches the controller.
+    block(0.25f);
+    EXPECT_EQ(drained(), (Values{{p2, 0.25f}}));
+
+    // The engine reported before it played the restored state: that value is dropped,
+    // whether the drain comes before or after the block that plays the state.
+    block(0.125f);
+    restore(0.75f);
+    EXPECT_TRUE(drained().empty());
+    block(0.625f);
+    block(0.5f);
+    EXPECT_EQ(drained(), (Values{{p2, 0.625f}, {p2, 0.5f}}));
+
+    // A state larger than one block's input: the block that played only a part reports stale values.
+    restore(0.875f, ProcessDataCapacity::kParameterInput + 10);
+    block(0.375f);
+    block(0.875f);
+    EXPECT_EQ(drained(), (Values{{p2, 0.875f}}));
+
+    // Two states in a row: what the engine reported between them is older than the later one;
+    // a state replaced before it played is waited for no longer.
+    restore(0.25f);
+    block(0.1f);
+    restore(0.5f);
+    block(0.2f);
+    EXPECT_EQ(drained(), (Values{{p2, 0.2f}}));
+    restore(0.25f);
+    restore(0.5f);
+    block(0.3f);
+    EXPECT_EQ(drained(), (Values{{p2, 0.3f}}));
+
+    // The mark waits for room in a full output queue, and goes before the next value.
+    SlotQueues& queues = mManager.GetSlotQueues(0);
+    block(0.3f);
+    for (std::size_t index = queues.mParameterOutputQueue.Size(); index < 4096; ++index)
+        ASSERT_TRUE(queues.mParameterOutputQueue.Push({static_cast<std::int32_t>(p2), 0, 0.0f}));
+    restore(0.9f);
+    block(0.4f); // neither the mark nor the value has room
+    const auto drainedAll = [&] {
+        Values all;
+        while (!queues.mParameterOutputQueue.IsEmpty())
+        {
+            const Values tick = drained();
+            all.insert(all.end(), tick.begin(), tick.end());
+        }
+        return all;
+    };
+    EXPECT_TRUE(drainedAll().empty());
+    block(0.45f);
+    EXPECT_EQ(drainedAll(), (Values{{p2, 0.45f}}));
+
+    // A flush drops the state before it plays: the engine's values flow again afterwards.
+    restore(0.6f);
+    mManager.FlushSlot(0, false);
+    block(0.7f);
+    EXPECT_EQ(drained(), (Values{{p2, 0.7f}}));
 }
 
 TEST_F(ManagerTest, StatesRestoredOnAHostThreadPlayWhileTheTimerAndTheProcessingRun)

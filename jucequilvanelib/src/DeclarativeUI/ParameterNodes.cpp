@@ -171,10 +171,11 @@ std::vector<unsigned> AddMultipleParameterNodes(const rapidxml::xml_node<>* elem
         return ids;
     const std::string context(element->name(), element->name_size());
     const ParametersAttributes attributes = AddMultipleParameterNodes(element, context, shared, attributeName);
-    if (!attributes.mParamName.empty() && attributes.mMainParamId >= 0)
+    // Only -1 means "no such parameter": internal ids have bit 31 set and read as negative.
+    if (!attributes.mParamName.empty() && attributes.mMainParamId != -1)
         ids.push_back(static_cast<unsigned>(attributes.mMainParamId));
     for (const int id : attributes.mParamIds)
-        if (id >= 0)
+        if (id != -1)
             ids.push_back(static_cast<unsigned>(id));
     return ids;
 }
@@ -182,7 +183,7 @@ unsigned RequireMainParamId(const rapidxml::xml_node<>* element, const std::stri
 {
     XMLUtils::RequireAttribute(element->first_attribute("param"), __FILE__, __LINE__, "param", componentName);
     const ParametersAttributes parameter = AddMultipleParameterNodes(element, componentName, shared, "param");
-    if (parameter.mMainParamId < 0)
+    if (parameter.mMainParamId == -1)
         QUILVANE_THROW(componentName + ": parameter " + parameter.mParamName + " not found");
     return static_cast<unsigned>(parameter.mMainParamId);
 }

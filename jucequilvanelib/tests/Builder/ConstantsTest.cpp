@@ -402,6 +402,29 @@ TEST_F(ConstantTables, ParameterDeclarations)
     EXPECT_EQ(ui::AddMultipleParameterNodes(document.FirstNode(), "param", mShared), (std::vector<unsigned>{3, 4, 12}));
 }
 
+TEST_F(ConstantTables, InternalParameterIdsSurviveEveryDeclarationForm)
+{
+    // Internal parameters have bit 31 set; only an unresolved name gives no id.
+    constexpr unsigned kInternal = 0x80000000u;
+    Quilvane::ParsedXmlDocument document("<w param=\"Mix\"><multiple_params param=\"Env\"/>"
+                                         "<multiple_params param=\"Gone\"/><multiple_params param=\"Cut\"/></w>",
+                                         false, "inline");
+    mShared.mParamIdResolver = [](const std::string&, const std::string& name, bool& found) {
+        found = name != "Gone";
+        return name == "Mix" ? kInternal | 7u : name == "Env" ? kInternal : 5u;
+    };
+    const auto attributes = ui::AddMultipleParameterNodes(document.FirstNode(), "w", mShared, "param");
+    EXPECT_EQ(static_cast<unsigned>(attributes.mMainParamId), kInternal | 7u);
+    EXPECT_EQ(ui::AddMultipleParameterNodes(document.FirstNode(), "param", mShared),
+              (std::vector<unsigned>{kInternal | 7u, kInternal, 5u}));
+    EXPECT_EQ(ui::RequireMainParamId(document.FirstNode(), "w", mShared), kInternal | 7u);
+
+    Quilvane::ParsedXmlDocument unknown("<w param=\"Gone\"/>", false, "inline");
+    EXPECT_TRUE(ui::AddMultipleParameterNodes(unknown.FirstNode(), "param", mShared).empty());
+    EXPECT_THAT(ErrorText([&] { ui::RequireMainParamId(unknown.FirstNode(), "w", mShared); }),
+                StartsWith("w: parameter Gone not found"));
+}
+
 TEST_F(ConstantTables, ParameterIndexRange)
 {
     Quilvane::ParsedXmlDocument document("<w multi-param=\"Osc PARAM_IDX\" param-idx-min=\"1\" param-idx-max=\"3\"/>",

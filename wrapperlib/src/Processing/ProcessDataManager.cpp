@@ -356,7 +356,17 @@ void ProcessDataManager::DrainSlot(std::uint32_t slot)
     ParameterOutputEntry output{};
     for (std::uint32_t count = 0; IsSetUp() && count < kMaxValuesPerTick && queues.mParameterOutputQueue.Pop(output);
          ++count)
+    {
+        if (output.mParamId == ParameterSnapshot::kMarkerParamId)
+        {
+            queues.NoteOutputMarker(static_cast<std::uint32_t>(output.mSampleOffset));
+            continue;
+        }
+        // Produced before the last restored state played: the restored value stands.
+        if (queues.AwaitsOutputMarker())
+            continue;
         mController->SetParamData(3, static_cast<std::uint32_t>(output.mParamId), ParamValue(output.mValue));
+    }
     mOutputOverflow[slot].store(0, std::memory_order_release);
 }
 
@@ -382,6 +392,7 @@ void ProcessDataManager::PublishParameterSnapshot(std::uint32_t slot, std::int32
     {
         const std::lock_guard<std::mutex> lock(queues.mProducerLock);
         snapshot->mGeneration = ++queues.mSnapshotGeneration;
+        queues.mOutputMarkerAwaited.store(snapshot->mGeneration, std::memory_order_release);
         // An earlier snapshot still pending never started playing: this one replaces it.
         delete queues.mPendingSnapshot.exchange(snapshot.release(), std::memory_order_acq_rel);
         queues.mSnapshotMarkerOwed = true;
@@ -460,6 +471,8 @@ void ProcessDataManager::FlushSlot(std::uint32_t slot, bool all)
         delete queues.mPendingSnapshot.exchange(nullptr, std::memory_order_acq_rel);
         queues.mSnapshotMarkerOwed = false;
         TendSnapshotsLocked(queues);
+        // The engine's values queued from now on are not waited on any more.
+        queues.NoteOutputMarker(queues.mOutputMarkerAwaited.load(std::memory_order_acquire));
     }
     ForwardedParameterEntry forwarded{};
     while (queues.mForwardQueue.Pop(forwarded))

@@ -205,6 +205,8 @@ private:
     void SendMidiToHost(ProcessDataWithBuffers& record, Steinberg::Vst::ProcessData& host, std::uint32_t slot);
     void UpdateNoteDisplay(ProcessDataWithBuffers& record, std::uint32_t slot, std::uint32_t instrument);
     bool PushParameterOutput(std::uint32_t slot, const ParameterOutputEntry& entry);
+    /** Processing: queues the mark of a played snapshot that waits for room; false when still full. */
+    static bool PushOwedOutputMarker(SlotQueues& queues);
     void PushMidiManagerParameter(const OutputMidiManager::ParameterEntry& entry);
     /** The slot-prefixed parameter id of an engine id, or false. */
     bool ParamIdOfEngineId(std::uint32_t instrument, std::uint32_t slot, std::int32_t engineId, std::uint32_t& paramId);

@@ -130,6 +130,10 @@ bool ProcessDataManager::PlaySnapshot(ProcessDataWithBuffers& record, std::uint3
             const ParameterInputEntry& entry = playing->mValues[queues.mSnapshotCursor++];
             AppendQueuedValue(record, slot, handler, static_cast<std::uint32_t>(entry.mParamId), entry.mValue, 0);
         }
+    // What the engine reports from this block on follows the restored values.
+    queues.mOutputMarkerGeneration = playing->mGeneration;
+    queues.mOutputMarkerOwed = true;
+    PushOwedOutputMarker(queues);
     queues.mSnapshotCursor = playing->mValues.size();
     // Played: back to the message thread, which frees it (tried again next block when full).
     if (queues.mPlayedSnapshots.Push(playing))
@@ -160,6 +164,7 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
     // was queued after it waits.
     const std::int32_t currentInstrument = mController != nullptr ? mController->GetSlotInstrumentId(slot) : 0;
     const std::uint32_t slotCount = mController != nullptr ? mController->GetSlotCount() : 0;
+    PushOwedOutputMarker(queues);
     bool snapshotPlayed = PlaySnapshot(record, slot, handler, queues, currentInstrument);
     while (snapshotPlayed && Capacity::kParameterInput - record.parametersIn.count > 1)
     {

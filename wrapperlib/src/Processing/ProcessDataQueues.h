@@ -172,6 +172,36 @@ struct SlotQueues
     /** Processing thread: the snapshot being played and its next value. */
     ParameterSnapshot* mPlayingSnapshot = nullptr;
     std::size_t mSnapshotCursor = 0;
+
+    // The engine's values produced before a restored state played are older
+    // than the restored values: the processing marks in the output queue
+    // where a snapshot has played (kMarkerParamId, the offset field carrying
+    // its generation), and the drain drops what comes before that mark.
+    /** Processing thread: the generation of a played snapshot whose mark still
+        waits for room in the output queue. */
+    std::uint32_t mOutputMarkerGeneration = 0;
+    bool mOutputMarkerOwed = false;
+    /** The generation of the last snapshot handed over (set with
+        mProducerLock held) and the latest mark the drain has met (or a flush
+        has given up waiting for): while they differ the engine's values are
+        stale. */
+    std::atomic<std::uint32_t> mOutputMarkerAwaited{0};
+    std::atomic<std::uint32_t> mOutputMarkerSeen{0};
+    /** Raises the mark seen to a generation (never lowers it). */
+    void NoteOutputMarker(std::uint32_t generation)
+    {
+        std::uint32_t seen = mOutputMarkerSeen.load(std::memory_order_acquire);
+        while (static_cast<std::int32_t>(generation - seen) > 0 &&
+               !mOutputMarkerSeen.compare_exchange_weak(seen, generation, std::memory_order_acq_rel))
+        {
+        }
+    }
+    /** True while the engine's values still predate the last restored state. */
+    bool AwaitsOutputMarker() const
+    {
+        return static_cast<std::int32_t>(mOutputMarkerAwaited.load(std::memory_order_acquire) -
+                                         mOutputMarkerSeen.load(std::memory_order_acquire)) > 0;
+    }
 };
 
 inline SlotQueues::~SlotQueues()

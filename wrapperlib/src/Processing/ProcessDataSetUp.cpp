@@ -421,9 +421,23 @@ const ParameterDescriptor* ProcessDataManager::DescriptorOf(std::uint32_t instru
     return index < set->mVstParamDescriptors.size() ? &set->mVstParamDescriptors[index] : nullptr;
 }
 
+bool ProcessDataManager::PushOwedOutputMarker(SlotQueues& queues)
+{
+    if (!queues.mOutputMarkerOwed)
+        return true;
+    const ParameterOutputEntry marker{ParameterSnapshot::kMarkerParamId,
+                                      static_cast<std::int32_t>(queues.mOutputMarkerGeneration), 0.0f};
+    if (!queues.mParameterOutputQueue.Push(marker))
+        return false;
+    queues.mOutputMarkerOwed = false;
+    return true;
+}
+
 bool ProcessDataManager::PushParameterOutput(std::uint32_t slot, const ParameterOutputEntry& entry)
 {
-    if ((*mQueues)[slot].mParameterOutputQueue.Push(entry))
+    SlotQueues& queues = (*mQueues)[slot];
+    // A restored state's mark goes first: this value follows the restored ones.
+    if (PushOwedOutputMarker(queues) && queues.mParameterOutputQueue.Push(entry))
         return true;
     mDiagnostics.Note(ProcessingDiagnostics::kParameterOutputQueueFull);
     return false;

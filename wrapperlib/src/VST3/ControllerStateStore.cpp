@@ -339,7 +339,9 @@ std::string FeaturedPreset(const std::string& file, const std::string& product, 
         if (attribute == nullptr)
             continue;
         const std::string path(attribute->value(), attribute->value_size());
-        const std::vector<std::string> parts = SplitPath(path);
+        // The installed list writes paths from the presets folder with a leading "/"; that slash
+        // opens no component of its own.
+        const std::vector<std::string> parts = SplitPath(path.empty() || path[0] != '/' ? path : path.substr(1));
         if (everyItem ||
             (parts.size() >= 2 && parts[0] == product && (bank.empty() || (parts.size() >= 3 && parts[2] == bank))))
             return path;
