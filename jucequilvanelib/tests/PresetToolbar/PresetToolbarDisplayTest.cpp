@@ -230,3 +230,42 @@ TEST_F(PresetToolbarDisplay, FailedLoadsShowTheirMessageOnlyOnAVisibleToolbar)
     toolbar.OnPresetLoadStatus(1);
     EXPECT_FALSE(Popup().IsShowing()) << "a hidden toolbar shows nothing";
 }
+
+namespace
+{
+/** A toolbar whose settings sections add entries: two sections, one that says it added
+    something but added nothing, and one with a separator of its own at its end. */
+class SectionedToolbar : public qj::BrowserToolbarPreset
+{
+public:
+    using BrowserToolbarPreset::BrowserToolbarPreset;
+    bool BuildSettingsMenuSave(juce::PopupMenu& menu) override
+    {
+        menu.addItem(1, "Save Preset");
+        return true;
+    }
+    bool BuildSettingsMenuDeletePreset(juce::PopupMenu& /*menu*/) override { return true; }
+    bool BuildSettingsMenuImportExport(juce::PopupMenu& menu) override
+    {
+        menu.addItem(2, "Import...");
+        menu.addItem(3, "Export...");
+        return true;
+    }
+    bool BuildSettingsMenuHelp(juce::PopupMenu& menu) override
+    {
+        menu.addItem(4, "Help");
+        menu.addSeparator();
+        return true;
+    }
+};
+} // namespace
+
+TEST_F(PresetToolbarDisplay, TheSettingsMenuPutsOneSeparatorBetweenItsSections)
+{
+    SectionedToolbar toolbar("Toolbar", mManager, "", false, 0, 0);
+    std::vector<std::string> lines;
+    const juce::PopupMenu menu = toolbar.BuildSettingsMenu();
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+        lines.push_back(it.getItem().isSeparator ? "---" : it.getItem().text.toStdString());
+    EXPECT_EQ(lines, (std::vector<std::string>{"Save Preset", "---", "Import...", "Export...", "---", "Help"}));
+}

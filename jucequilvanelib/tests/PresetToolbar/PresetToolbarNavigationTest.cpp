@@ -6,6 +6,8 @@
 
 #include "PresetToolbarTestSupport.h"
 
+#include "widgets/ATopLevelComponent.h"
+
 #include "LogLinesCapture.h"
 
 using namespace toolbartest;
@@ -134,6 +136,47 @@ TEST_F(PresetToolbarNavigation, CtrlLTogglesTheLikeInTheFileAndTheRow)
     EXPECT_EQ(FavoriteOf("Omega"), 1);
 }
 
+TEST_F(PresetToolbarNavigation, APresetChosenInTheListNarrowsTheBrowserToItsTypeAndLoadsAfterTheDelay)
+{
+    qj::BrowserToolbarPreset& toolbar = Toolbar();
+    qj::PresetPopupMenu& menu = toolbar.mPresetPopupMenu;
+    SignalLog<void()> chosen(toolbar, "PresetSelectedInToolbar");
+    menu.ShowPopupMenu(1, false);
+    // The item numbers of "Omega": one in the all-presets section, one in its type's.
+    const int typeSection = menu.mAllPresetsEntryEnd + menu.mFilterEntryCount;
+    int inAll = 0;
+    int inType = 0;
+    for (int i = 0; i < static_cast<int>(menu.mEntries.size()); ++i)
+    {
+        if (menu.mEntries[static_cast<std::size_t>(i)].id.name != "Omega")
+            continue;
+        if (i < menu.mAllPresetsEntryEnd)
+            inAll = i + 1;
+        else if (i >= typeSection)
+            inType = i + 1;
+    }
+    ASSERT_GT(inAll, 0);
+    ASSERT_GT(inType, typeSection);
+
+    mBrowser->mTypesFilter.SetSelection({"Bass"}, false);
+    mBrowser->RunFilterQuery(true, true);
+    ASSERT_GT(menu.TakeResult(inAll), 0);
+    toolbar.TakePresetListChoice(inAll);
+    EXPECT_EQ(chosen.mCount, 1);
+    EXPECT_TRUE(mBrowser->mTypesFilter.mSelection.empty()) << "the filters were reset";
+    EXPECT_EQ(mBrowser->GetModel().mRows.size(), 4u);
+    EXPECT_EQ(NameShown(), "Omega");
+
+    ASSERT_GT(menu.TakeResult(inType), 0);
+    toolbar.TakePresetListChoice(inType);
+    EXPECT_EQ(mBrowser->mTypesFilter.mSelection, (std::set<std::string>{"Pad"}));
+    ASSERT_EQ(mBrowser->GetModel().mRows.size(), 1u);
+    EXPECT_EQ(mBrowser->GetModel().mRows.front().mId.name, "Omega");
+    EXPECT_TRUE(mManager.mRequests.empty());
+    ASSERT_TRUE(PumpUntilRequested());
+    EXPECT_EQ(mManager.mRequests.front().mPath, mUser.string());
+}
+
 TEST_F(PresetToolbarNavigation, APartToolbarTakesAPresetForItsPart)
 {
     qj::BrowserToolbarPreset part("Part", mManager, "", false, 0, 2);
@@ -185,4 +228,21 @@ TEST_F(PresetToolbarNavigation, SavingAUserPresetRewritesItAndAFactoryPresetOpen
     {
         EXPECT_FALSE(log.LinesWith("could not save preset ... ").empty());
     }
+}
+
+TEST_F(PresetToolbarNavigation, APopupContainerTakesThePlaceOfThePresetList)
+{
+    ASSERT_TRUE(Build("toolbar-container.xml")) << mBuilder->GetBuildError();
+    qj::BrowserToolbarPreset& toolbar = Toolbar();
+    ASSERT_NE(toolbar.mPopupContainer, nullptr);
+    ASSERT_FALSE(toolbar.mPopupContainer->isVisible());
+    Click(*toolbar.mPresetNameButton);
+    EXPECT_TRUE(toolbar.mPopupContainer->isVisible());
+    toolbar.HidePopupContainer();
+    EXPECT_FALSE(toolbar.mPopupContainer->isVisible());
+    // A click that turns the settings button off opens nothing (and a click that turns it on
+    // opens nothing while the menu has no entry).
+    Click(*toolbar.mSettingsButton);
+    EXPECT_FALSE(toolbar.mSettingsButton->GetToggleState());
+    EXPECT_EQ(toolbar.BuildSettingsMenu().getNumItems(), 0);
 }

@@ -382,17 +382,34 @@ juce::PopupMenu BrowserToolbarPreset::BuildSettingsMenu()
                                  &BrowserToolbarPreset::BuildSettingsMenuModes,
                                  &BrowserToolbarPreset::BuildSettingsMenuExtra,
                                  &BrowserToolbarPreset::BuildSettingsMenuRecommendation};
+    // The sections' entries, one separator between sections and none first, last or doubled.
+    std::vector<juce::PopupMenu::Item> items;
+    const auto addSeparator = [&items] {
+        if (!items.empty() && !items.back().isSeparator)
+        {
+            juce::PopupMenu::Item separator;
+            separator.isSeparator = true;
+            items.push_back(separator);
+        }
+    };
     for (const Section section : kSections)
     {
         juce::PopupMenu part;
-        if (!(this->*section)(part) || part.getNumItems() == 0)
+        if (!(this->*section)(part))
             continue;
-        // One separator between sections: never first, never two in a row.
-        if (menu.getNumItems() > 0)
-            menu.addSeparator();
+        addSeparator();
         for (juce::PopupMenu::MenuItemIterator it(part); it.next();)
-            menu.addItem(it.getItem());
+        {
+            if (it.getItem().isSeparator)
+                addSeparator();
+            else
+                items.push_back(it.getItem());
+        }
     }
+    while (!items.empty() && items.back().isSeparator)
+        items.pop_back();
+    for (juce::PopupMenu::Item& item : items)
+        menu.addItem(std::move(item));
     return menu;
 }
 

@@ -156,7 +156,7 @@ void BrowserToolbarPreset::TakePresetListChoice(std::int32_t result)
     {
         browser.ResetFilters(true);
         mPresetSelectedInToolbar();
-        if (result > mPresetPopupMenu.mFilterEntryCount)
+        if (result > mPresetPopupMenu.mAllPresetsEntryEnd + mPresetPopupMenu.mFilterEntryCount)
         {
             browser.mTypesFilter.SetSelection({chosen.type}, false);
             if (mPresetPopupMenu.mShowAllSubtypes)
