@@ -29,6 +29,7 @@
 
 #include <sys/wait.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -427,7 +428,21 @@ TEST_F(OrvellaProduct, EditorBuilderAndToolbar)
         EXPECT_TRUE(toolbar->mUsesPlaylists);
         EXPECT_TRUE(toolbar->mPresetPopupMenu.mPreserveTypeOrder);
         EXPECT_FALSE(toolbar->mPresetPopupMenu.mShowAllSubtypes);
+        // The preset manager's load statuses reach the product toolbar on the message thread.
+        std::atomic<int> started{0};
+        JuceQuilvaneLib::DeclarativeUI::SignalInfo info;
+        ASSERT_TRUE(toolbar->GetSignal("StartLoadPreset", info));
+        boost::any_cast<JuceQuilvaneLib::DeclarativeUI::SignalOf<void()>*>(info.mObject)->connect([&started] {
+            ++started;
+        });
+        controller->GetPresetManager()->PostLoadStatus(0);
+        EXPECT_TRUE(WaitFor([&started] { return started.load() == 1; }));
     });
+    // Once that toolbar is gone, a status reaches nothing of it.
+    std::size_t statuses = 0;
+    CallOnMessageThread([&] { statuses = controller->GetPresetManager()->mLoadStatuses.size(); });
+    controller->GetPresetManager()->PostLoadStatus(1);
+    EXPECT_TRUE(WaitFor([&] { return controller->GetPresetManager()->mLoadStatuses.size() == statuses + 1; }));
     WithNode("<Browser_Toolbar_Preset title=\"Presets\"/>", [&](const rapidxml::xml_node<>& node) {
         EXPECT_EQ(ProductWidget(*builder, node), nullptr); // the hash is case-sensitive
     });
