@@ -7,6 +7,7 @@
 #include "VST3/HostParameterContainer.h"
 #include "controller/OrvellaController.h"
 #include "controller/OrvellaUIBuilder.h"
+#include "controller/browser/OrvlToolbar.h"
 #include "controller/OrvlPresetBrowserController.h"
 #include "controller/VornakPresetConverter.h"
 
@@ -28,6 +29,7 @@
 
 #include <sys/wait.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -417,8 +419,30 @@ TEST_F(OrvellaProduct, EditorBuilderAndToolbar)
         auto* toolbar = dynamic_cast<JuceQuilvaneLib::Vornak::OrvlToolbar*>(made.get());
         ASSERT_NE(toolbar, nullptr);
         EXPECT_EQ(toolbar->mBuilder, builder);
-        EXPECT_EQ(toolbar->GetSlot(), 0);
+        EXPECT_EQ(toolbar->mPartIndex, 0u);
+        // A node without attributes has the generic toolbar's defaults.
+        EXPECT_TRUE(toolbar->mEnableSave);
+        EXPECT_TRUE(toolbar->mUpdateFiltersAfterImport);
+        EXPECT_FALSE(toolbar->mInlineDelete);
+        EXPECT_EQ(toolbar->mLoadDelayMs, 10);
+        EXPECT_TRUE(toolbar->mUsesPlaylists);
+        EXPECT_TRUE(toolbar->mPresetPopupMenu.mPreserveTypeOrder);
+        EXPECT_FALSE(toolbar->mPresetPopupMenu.mShowAllSubtypes);
+        // The preset manager's load statuses reach the product toolbar on the message thread.
+        std::atomic<int> started{0};
+        JuceQuilvaneLib::DeclarativeUI::SignalInfo info;
+        ASSERT_TRUE(toolbar->GetSignal("StartLoadPreset", info));
+        boost::any_cast<JuceQuilvaneLib::DeclarativeUI::SignalOf<void()>*>(info.mObject)->connect([&started] {
+            ++started;
+        });
+        controller->GetPresetManager()->PostLoadStatus(0);
+        EXPECT_TRUE(WaitFor([&started] { return started.load() == 1; }));
     });
+    // Once that toolbar is gone, a status reaches nothing of it.
+    std::size_t statuses = 0;
+    CallOnMessageThread([&] { statuses = controller->GetPresetManager()->mLoadStatuses.size(); });
+    controller->GetPresetManager()->PostLoadStatus(1);
+    EXPECT_TRUE(WaitFor([&] { return controller->GetPresetManager()->mLoadStatuses.size() == statuses + 1; }));
     WithNode("<Browser_Toolbar_Preset title=\"Presets\"/>", [&](const rapidxml::xml_node<>& node) {
         EXPECT_EQ(ProductWidget(*builder, node), nullptr); // the hash is case-sensitive
     });
@@ -427,6 +451,14 @@ TEST_F(OrvellaProduct, EditorBuilderAndToolbar)
     });
     WithNode("<anything/>", [&](const rapidxml::xml_node<>& node) {
         EXPECT_THROW(ProductWidget(*builder, node), CException); // "title" is required on every node
+    });
+    // The widget factory hands the whole preset's toolbar to the product's builder.
+    WithNode("<browser_toolbar_preset title=\"Presets\"/>", [&](const rapidxml::xml_node<>& node) {
+        bool buildChildren = false;
+        std::unique_ptr<JuceQuilvaneLib::DeclarativeUI::SmartComponent> made(
+            builder->WidgetFactory(&node, "browser_toolbar_preset", "top", buildChildren));
+        EXPECT_NE(dynamic_cast<JuceQuilvaneLib::Vornak::OrvlToolbar*>(made.get()), nullptr);
+        EXPECT_TRUE(buildChildren) << "the toolbar's buttons are its children";
     });
 
     // A part's builder is the part's own: the first slot's builder stays; the part's
@@ -438,11 +470,13 @@ TEST_F(OrvellaProduct, EditorBuilderAndToolbar)
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->GetSlot(), 1);
     WithNode("<browser_toolbar_preset title=\"Presets\"/>", [&](const rapidxml::xml_node<>& node) {
-        std::unique_ptr<JuceQuilvaneLib::BrowserToolbarPreset> generic(JuceQuilvaneLib::CreateBrowserToolbarPreset(
-            &node, "top", second->GetPresetManager(), second->GetShared(), *second));
+        bool buildChildren = false;
+        std::unique_ptr<JuceQuilvaneLib::DeclarativeUI::SmartComponent> made(
+            second->WidgetFactory(&node, "browser_toolbar_preset", "top", buildChildren));
+        auto* generic = dynamic_cast<JuceQuilvaneLib::BrowserToolbarPreset*>(made.get());
         ASSERT_NE(generic, nullptr);
-        EXPECT_EQ(dynamic_cast<JuceQuilvaneLib::Vornak::OrvlToolbar*>(generic.get()), nullptr);
-        EXPECT_EQ(generic->GetSlot(), 1);
+        EXPECT_EQ(dynamic_cast<JuceQuilvaneLib::Vornak::OrvlToolbar*>(generic), nullptr);
+        EXPECT_EQ(generic->mPartIndex, 1u);
     });
 
     // The toolbar needs the product's browser controller.
@@ -451,6 +485,7 @@ TEST_F(OrvellaProduct, EditorBuilderAndToolbar)
     controller->CreateUIBuilder(0, "", nullptr);
     auto* third =
         dynamic_cast<JuceQuilvaneLib::Vornak::OrvellaUIBuilder*>(controller->GetSlotRecord(0).mInstrumentUI.get());
+    const std::size_t listening = controller->GetPresetManager()->mListeners.size();
     WithNode("<browser_toolbar_preset title=\"Presets\"/>", [&](const rapidxml::xml_node<>& node) {
         try
         {
@@ -462,6 +497,21 @@ TEST_F(OrvellaProduct, EditorBuilderAndToolbar)
             EXPECT_NE(std::string(error.what()).find("Invalid OrvlPresetBrowserController"), std::string::npos);
         }
     });
+    EXPECT_EQ(controller->GetPresetManager()->mListeners.size(), listening) << "no toolbar is left behind";
+    // Without any browser controller the creation fails before a toolbar exists.
+    controller->GetPresetManager()->SetBrowserController(nullptr);
+    WithNode("<browser_toolbar_preset title=\"Presets\"/>", [&](const rapidxml::xml_node<>& node) {
+        try
+        {
+            ProductWidget(*third, node);
+            FAIL() << "no browser controller, no toolbar";
+        }
+        catch (const std::runtime_error& error)
+        {
+            EXPECT_STREQ(error.what(), "The preset Browser Controller hasn't been created yet");
+        }
+    });
+    EXPECT_EQ(controller->GetPresetManager()->mListeners.size(), listening);
     EXPECT_EQ(controller->terminate(), Steinberg::kResultOk);
 }
 

@@ -573,6 +573,22 @@ public:
     std::int32_t mFilterRecounts = 0;
     std::int32_t mFilterQueries = 0;
 
+    // ---- The preset files the toolbar offers (set from its GUI XML)
+    /** The preset file extension and the second (backup) extension, without their dots. */
+    std::string mPresetExtension;
+    std::string mSecondPresetExtension;
+    /** The file chooser's wildcard, rebuilt by GetPresetFileWildcards. */
+    std::string mPresetFileWildcards;
+    /** Rebuilds and answers the wildcard: "*.<extension>", then ";*.<second>" when both are
+        set; "*.<second>" alone without the first; empty without either. */
+    std::string GetPresetFileWildcards();
+    /** True unless the browser's rules refuse loading that preset file (none refuse here). */
+    virtual bool IsPathLoadable(const std::string& path) const { return !path.empty(); }
+    /** At most one filter narrows the results. */
+    bool HasAtMostOneActiveFilter() const { return !HasMoreThanOneActiveFilter(); }
+    /** Asks the hardware controller, when there is one, to show its display again. */
+    void RefreshHardwareDisplay(bool full);
+
 private:
     /** A transaction of the operation's own unless it is not wanted or a fill runs. */
     std::unique_ptr<ScopedTransaction> OwnTransaction(bool wanted);

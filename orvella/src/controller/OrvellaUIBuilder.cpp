@@ -1,9 +1,8 @@
 #include "controller/OrvellaUIBuilder.h"
 
-#include "controller/OrvlPresetBrowserController.h"
+#include "controller/browser/OrvlToolbar.h"
 
-#include "Preset/PresetManager.h"
-#include "PresetBrowser/PresetBrowserController.h"
+#include "Preset/IPresetManager.h"
 
 #include "CException.h"
 #include "XMLUtils.h"
@@ -12,18 +11,6 @@
 
 namespace Quilvane::JuceQuilvaneLib::Vornak
 {
-OrvlToolbar* CreateOrvlToolbar(const rapidxml::xml_node<>* /*element*/, const std::string& name,
-                               WrapperLib::PresetManager* presetManager, DeclarativeUI::SShared& /*shared*/,
-                               OrvellaUIBuilder& builder)
-{
-    if (presetManager == nullptr)
-        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-    PresetBrowserController& browser = presetManager->RequireBrowserController();
-    if (dynamic_cast<OrvlPresetBrowserController*>(&browser) == nullptr)
-        throw CException("Invalid OrvlPresetBrowserController", "OrvlToolbar", 28);
-    return new OrvlToolbar(name, builder.GetSlot(), &builder);
-}
-
 OrvellaUIBuilder::~OrvellaUIBuilder() = default;
 
 DeclarativeUI::SmartComponent* OrvellaUIBuilder::CreateFrameworkComponent(const Node* element, const std::string& name)
@@ -33,8 +20,12 @@ DeclarativeUI::SmartComponent* OrvellaUIBuilder::CreateFrameworkComponent(const 
     mShared.Substitute(std::string(title->value(), title->value_size()));
     const std::string_view tag(element->name(), element->name_size());
     if (!tag.empty() && DeclarativeUI::HashTag(tag) == DeclarativeUI::HashTag("browser_toolbar_preset"))
-        return CreateOrvlToolbar(element, name, dynamic_cast<WrapperLib::PresetManager*>(GetPresetManager()), mShared,
-                                 *this);
+    {
+        auto* presetManager = dynamic_cast<IPresetManager*>(GetPresetManager());
+        if (presetManager == nullptr)
+            throw std::runtime_error(BrowserToolbarPreset::kNoBrowserController);
+        return OrvlToolbar::Create(element, name, *presetManager, mShared, *this).release();
+    }
     return VornakUIBuilder::CreateFrameworkComponent(element, name);
 }
 } // namespace Quilvane::JuceQuilvaneLib::Vornak
