@@ -4,6 +4,7 @@
 #include "DeclarativeUI/WidgetFactory.h"
 #include "widgets/ATopLevelComponent.h"
 #include "widgets/AWindow.h"
+#include "widgets/DraggableSlotContainer.h"
 #include "widgets/DynaList.h"
 #include "widgets/CornerResizers.h"
 #include "widgets/FileDropTarget.h"
@@ -55,6 +56,7 @@ void RegisterFrameAndLayoutWidgets(DeclarativeUI::WidgetRegistry& registry)
     RegisterSCList(registry);
     RegisterPartialSelector(registry);
     RegisterDynaList(registry);
+    RegisterDraggableSlotWidgets(registry);
     TooltipComponent::RegisterAsTooltipPanel();
 }
 } // namespace Quilvane::JuceQuilvaneLib
