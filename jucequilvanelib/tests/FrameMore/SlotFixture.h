@@ -46,10 +46,12 @@ class SlotFixture : public WidgetFixture
 protected:
     SlotFixture() { UseSlotBuilder(); }
 
-    void UseSlotBuilder()
+    /** A builder of those parameters, with another preset manager when one is given. */
+    void UseSlotBuilder(ui::IUIPresetManager* presets = nullptr)
     {
         mBuilder.reset();
-        auto builder = std::make_unique<SlotBuilder>(&mPresets, &mMidi, mRoot.get(), mCalls);
+        auto builder =
+            std::make_unique<SlotBuilder>(presets != nullptr ? presets : &mPresets, &mMidi, mRoot.get(), mCalls);
         mSlotBuilder = builder.get();
         mBuilder = std::move(builder);
     }
