@@ -5,19 +5,16 @@
 // a failed load shows the manager's error, and a browser that does not fit its
 // manager stops the build.
 
-#include "SlotFixture.h"
+#include "LocalPresetFixture.h"
 
 #include "BareXServer.h"
 #include "DeclarativeUI/IUndoSystem.h"
-#include "ScratchFolder.h"
 #include "localpresets/MsegPresetBrowser.h"
 
 #include <boost/any.hpp>
 
 #include <algorithm>
-#include <filesystem>
 
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -84,31 +81,21 @@ public:
 
 constexpr unsigned kSlotParam = kFirstNumbered + 7;
 
-class MsegPresetBrowserTest : public SlotFixture
+class MsegPresetBrowserTest : public LocalPresetFixture
 {
 protected:
-    MsegPresetBrowserTest() : mFolder(testsupport::FreshScratchFolder("mseg-presets"))
+    MsegPresetBrowserTest() : LocalPresetFixture("mseg-presets")
     {
         UseSlotBuilder(&mUndoPresets);
-        std::filesystem::create_directories(mFolder + "/Factory");
         for (int i = 0; i < 10; ++i)
-            std::ofstream(mFolder + "/Factory/P0" + std::to_string(i) + ".mseg")
-                << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode><protection flag=\"Factory\"/>"
-                   "<size nb-params=\"1\"/><param id=\"0\" value=\"0."
-                << i << "\"/></rootnode>\n";
-    }
-    ~MsegPresetBrowserTest() override
-    {
-        mBuilder.reset();
-        std::filesystem::remove_all(mFolder);
+            WritePreset("Factory", "P0" + std::to_string(i), "0." + std::to_string(i));
     }
 
     /** Builds the browser with `buttons` preset buttons, 4 places and the attributes. */
     bool BuildBrowser(int buttons, const std::string& attributes, bool withScrollButtons = true, bool linked = true)
     {
-        std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode><components w=\"400\" h=\"300\">"
-                          "<msegpresetbrowser title=\"Mseg\" x=\"0\" y=\"0\" w=\"400\" h=\"40\" param=\"Param7\" " +
-                          attributes + ">";
+        std::string xml =
+            "<msegpresetbrowser title=\"Mseg\" x=\"0\" y=\"0\" w=\"400\" h=\"40\" param=\"Param7\" " + attributes + ">";
         if (withScrollButtons)
             xml += "<button title=\"Mseg_ScrollLeft\" bg-color=\"FF204080\" x=\"0\" y=\"0\" w=\"20\" h=\"20\"/>"
                    "<button title=\"Mseg_ScrollRight\" bg-color=\"FF204080\" x=\"380\" y=\"0\" w=\"20\" h=\"20\"/>";
@@ -118,23 +105,8 @@ protected:
         for (int n = 1; n <= buttons; ++n)
             xml += "<button title=\"Mseg_Preset" + std::to_string(n) +
                    "\" bg-color=\"FF204080\" x=\"0\" y=\"20\" w=\"10\" h=\"10\"/>";
-        xml += "</msegpresetbrowser>"
-               "<message-popup title=\"MessagePopup\" x=\"0\" y=\"100\" w=\"300\" h=\"160\">"
-               "<label title=\"MessagePopup Title\" w=\"260\" h=\"30\"/>"
-               "<label title=\"MessagePopup Title Icon\" x=\"270\" w=\"30\" h=\"30\"/>"
-               "<label title=\"MessagePopup Message\" y=\"30\" w=\"300\" h=\"40\"/>"
-               "<button title=\"MessagePopup Buttons 1\" y=\"120\" w=\"90\" h=\"30\"/>"
-               "<button title=\"MessagePopup Buttons 2\" x=\"100\" y=\"120\" w=\"90\" h=\"30\"/>"
-               "<button title=\"MessagePopup Buttons 3\" x=\"200\" y=\"120\" w=\"90\" h=\"30\"/>"
-               "</message-popup></components><actions>"
-               "<localpresetmanager title=\"Manager\" extension=\"mseg\" path=\"" +
-               mFolder + "\"" + (linked ? " handler=\"Mseg\"" : "") +
-               "><controlled-block><controlled param=\"Volume\"/></controlled-block>"
-               "<controlled-block><controlled param=\"Pan\"/></controlled-block></localpresetmanager>"
-               "</actions></rootnode>\n";
-        const std::string file = mFolder + "/gui.xml";
-        std::ofstream(file) << xml;
-        const bool built = mBuilder->BuildUI(file, "", "", true, nullptr);
+        xml += "</msegpresetbrowser>";
+        const bool built = BuildWithManager(xml, linked ? "Mseg" : "");
         if (built)
         {
             ui::SignalInfo info;
@@ -167,7 +139,6 @@ protected:
         return shown;
     }
 
-    std::string mFolder;
     UndoPresets mUndoPresets;
     int mLoaded = 0;
     boost::signals2::scoped_connection mConnection;
