@@ -22,6 +22,7 @@
 #include "widgets/TooltipComponent.h"
 #include "widgets/UndoDisplay.h"
 #include "widgets/WindowResizerButtons.h"
+#include "widgets/ZoomableComponent.h"
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -57,6 +58,7 @@ void RegisterFrameAndLayoutWidgets(DeclarativeUI::WidgetRegistry& registry)
     RegisterPartialSelector(registry);
     RegisterDynaList(registry);
     RegisterDraggableSlotWidgets(registry);
+    RegisterZoomableWidgets(registry);
     TooltipComponent::RegisterAsTooltipPanel();
 }
 } // namespace Quilvane::JuceQuilvaneLib
