@@ -36,10 +36,12 @@ protected:
         ASSERT_TRUE(Zoom().GetSlot("ScrollToProportion", info));
         boost::any_cast<ui::SlotFunction<void(double, double)>>(info.mObject)(x, y);
     }
-    juce::MouseEvent Event(juce::Component& on, juce::ModifierKeys mods)
+    /** An event on the component at `at`, pressed at `down`. */
+    juce::MouseEvent Event(juce::Component& on, juce::ModifierKeys mods, juce::Point<float> at = {5.0f, 5.0f},
+                           juce::Point<float> down = {5.0f, 5.0f})
     {
-        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {5.0f, 5.0f}, mods, 0.0f, 0.0f, 0.0f,
-                                0.0f, 0.0f, &on, &on, juce::Time(), {5.0f, 5.0f}, juce::Time(), 2, false);
+        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f,
+                                0.0f, &on, &on, juce::Time(), down, juce::Time(), 2, false);
     }
 };
 
@@ -100,6 +102,27 @@ TEST_F(ZoomableComponentTest, TheZoomButtonsWidenAndNarrowTheContentDownToTheCon
     EXPECT_EQ(content.getWidth(), 500);
     Zoom().mouseDoubleClick(Event(Zoom(), juce::ModifierKeys(juce::ModifierKeys::commandModifier)));
     EXPECT_EQ(content.getBounds(), juce::Rectangle<int>(0, 0, 200, 100));
+}
+
+TEST_F(ZoomableComponentTest, ACommandDragZoomsAroundThePressAndAPlainDragScrolls)
+{
+    ASSERT_TRUE(Build("zoomable.xml")) << mBuilder->GetBuildError();
+    auto& content = BuiltAs<ui::SmartComponent>("Content");
+    const juce::ModifierKeys command(juce::ModifierKeys::commandModifier | juce::ModifierKeys::leftButtonModifier);
+    // 10 pixels down on a container 100 high: 10 % wider, the point at x 100 stays.
+    Zoom().mouseDown(Event(Zoom(), command, {100.0f, 50.0f}, {100.0f, 50.0f}));
+    Zoom().mouseDrag(Event(Zoom(), command, {100.0f, 60.0f}, {100.0f, 50.0f}));
+    Zoom().mouseUp(Event(Zoom(), command, {100.0f, 60.0f}, {100.0f, 50.0f}));
+    EXPECT_EQ(content.getBounds(), juce::Rectangle<int>(-10, 0, 440, 300));
+
+    // Without Command the same kind of drag scrolls the view sideways.
+    Call("ScrollToTopLeft");
+    const juce::ModifierKeys plain(juce::ModifierKeys::leftButtonModifier);
+    Zoom().mouseDown(Event(Zoom(), plain, {100.0f, 50.0f}, {100.0f, 50.0f}));
+    Zoom().mouseDrag(Event(Zoom(), plain, {70.0f, 50.0f}, {100.0f, 50.0f}));
+    Zoom().mouseUp(Event(Zoom(), plain, {70.0f, 50.0f}, {100.0f, 50.0f}));
+    EXPECT_EQ(View(), juce::Point<int>(30, 0));
+    EXPECT_EQ(content.getWidth(), 440);
 }
 
 TEST_F(ZoomableComponentTest, AChildRestingAtTheTopEdgeScrollsTheViewUpUntilTheNextReport)
