@@ -443,6 +443,58 @@ void ZoomableComponent::mouseDoubleClick(const juce::MouseEvent& event)
         attached->setBounds(0, 0, getWidth(), getHeight());
 }
 
+const DeclarativeUI::AttributesMap& ZoomableComponent::GetAttributesMap() const
+{
+    static const DeclarativeUI::AttributesMap map = [this] {
+        using DeclarativeUI::AttributesMap;
+        using Kind = AttributesMap::Kind;
+        using Value = DeclarativeUI::AttributeValue;
+        using Colour = Value::Colour;
+        using Z = ZoomableComponent;
+        AttributesMap built("zoomablecomponent");
+        SmartComponent::GetAttributesMap().ForEachEntry(
+            [&built](const std::string& name, const AttributesMap::Entry& entry) {
+                built.GetOrAddEntry(name) = entry;
+            });
+        built.Define<Z>(
+            "scrollbar-width", Kind::kInt, Value(5),
+            [](const Z& z) { return static_cast<int>(z.mUnscaledScrollbarWidth * z.GetRenderScale()); },
+            [](Z& z, const Value& v) {
+                z.mViewport.setScrollBarThickness(v.ToInt());
+                z.mUnscaledScrollbarWidth = v.ToInt() / std::max(1.0e-6, static_cast<double>(z.GetRenderScale()));
+            });
+        const auto colour = [&built](const char* name, int id, juce::uint32 initial) {
+            built.Define<Z>(
+                name, Kind::kColour, Value(Colour{initial}),
+                [id](const Z& z) {
+                    // The toolkit hands its scrollbars out through non-const accessors only.
+                    auto& viewport = const_cast<QuilvaneViewport&>(z.mViewport);
+                    return Colour{viewport.getVerticalScrollBar().findColour(id).getARGB()};
+                },
+                [id](Z& z, const Value& v) {
+                    z.mViewport.getVerticalScrollBar().setColour(id, juce::Colour(v.ToColour()));
+                    z.mViewport.getHorizontalScrollBar().setColour(id, juce::Colour(v.ToColour()));
+                });
+        };
+        colour("scrollbar-color", juce::ScrollBar::thumbColourId, kDefaultThumb);
+        colour("scrollbar-bg-color", juce::ScrollBar::backgroundColourId, kTransparentWhite);
+        const std::pair<const char*, bool Z::*> switches[] = {{"zooming", &Z::mZooming},
+                                                              {"stretch-width", &Z::mStretchWidth},
+                                                              {"adapt-to-children-height", &Z::mAdaptHeight},
+                                                              {"adapt-to-children-width", &Z::mAdaptWidth},
+                                                              {"scroll-x-on-drag", &Z::mScrollXOnDrag}};
+        for (const auto& [name, member] : switches)
+        {
+            const bool initial = member == &Z::mZooming || member == &Z::mScrollXOnDrag;
+            built.Define<Z>(
+                name, Kind::kBool, Value(initial), [member = member](const Z& z) { return z.*member; },
+                [member = member](Z& z, const Value& v) { z.*member = v.ToBool(); });
+        }
+        return built;
+    }();
+    return map;
+}
+
 // ---------------------------------------------------------------- headers
 
 ZoomableHeader::~ZoomableHeader()

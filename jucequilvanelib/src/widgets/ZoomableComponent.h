@@ -50,6 +50,9 @@ public:
     void InitAfterAllGUILoaded(DeclarativeUI::SShared& shared) override;
     void LayoutChildren() override;
     void resized() override;
+    /** "zoomablecomponent": the scrollbar thickness and colours, zooming,
+        stretch width, the adapt flags and horizontal drag scrolling. */
+    const DeclarativeUI::AttributesMap& GetAttributesMap() const override;
 
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseDrag(const juce::MouseEvent& event) override;

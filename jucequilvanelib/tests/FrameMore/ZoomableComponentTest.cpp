@@ -164,6 +164,28 @@ TEST_F(ZoomableComponentTest, ATopHeaderStaysOnTopAndFollowsTheHorizontalScroll)
     EXPECT_EQ(header.getBounds(), juce::Rectangle<int>(-100, 0, 400, 20));
 }
 
+TEST_F(ZoomableComponentTest, TheAttributesMapReadsAndWritesTheScrollbarsAndFlags)
+{
+    ASSERT_TRUE(Build("zoomable.xml")) << mBuilder->GetBuildError();
+    const auto& map = Zoom().GetAttributesMap();
+    EXPECT_EQ(map.GetTypeName(), "zoomablecomponent");
+    map.FindAttribute("scrollbar-color").mSetter(Zoom(), ui::AttributeValue(ui::AttributeValue::Colour{0xFF112233u}));
+    for (juce::ScrollBar* bar :
+         {&Zoom().GetViewport().getVerticalScrollBar(), &Zoom().GetViewport().getHorizontalScrollBar()})
+        EXPECT_EQ(bar->findColour(juce::ScrollBar::thumbColourId), juce::Colour(0xFF112233u));
+    EXPECT_EQ(map.FindAttribute("scrollbar-color").mGetter(Zoom()).ToColour(), 0xFF112233u);
+    map.FindAttribute("scrollbar-width").mSetter(Zoom(), ui::AttributeValue(9));
+    EXPECT_EQ(Zoom().GetViewport().getScrollBarThickness(), 9);
+    EXPECT_EQ(map.FindAttribute("scrollbar-width").mGetter(Zoom()).ToInt(), 9);
+    EXPECT_TRUE(map.FindAttribute("zooming").mGetter(Zoom()).ToBool());
+    map.FindAttribute("zooming").mSetter(Zoom(), ui::AttributeValue(false));
+    // A Command-double-click does nothing once zooming is off.
+    auto& content = BuiltAs<ui::SmartComponent>("Content");
+    content.setBounds(-50, -20, 500, 400);
+    Zoom().mouseDoubleClick(Event(Zoom(), juce::ModifierKeys(juce::ModifierKeys::commandModifier)));
+    EXPECT_EQ(content.getWidth(), 500);
+}
+
 TEST_F(ZoomableComponentTest, BadDeclarationsStopTheBuild)
 {
     for (const auto& [file, text] :
