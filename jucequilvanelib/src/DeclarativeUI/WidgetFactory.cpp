@@ -97,6 +97,7 @@ void RegisterAllWidgets(WidgetRegistry& registry)
     RegisterSearchBarWidgets(registry);
     RegisterPresetToolbarWidgets(registry);
     RegisterMultiLoaderWidgets(registry);
+    RegisterLocalPresetBrowserWidgets(registry);
     // Each widget library adds its registration function here.
 }
 

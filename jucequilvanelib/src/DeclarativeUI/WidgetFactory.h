@@ -164,4 +164,7 @@ void RegisterSearchBarWidgets(DeclarativeUI::WidgetRegistry& registry);
 void RegisterPresetToolbarWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** The multi-preset loader and the preset drop target; PresetBrowser/gui. */
 void RegisterMultiLoaderWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** The local preset manager's browsers of the localpresets folder ("localpresetcombobrowser",
+    "localpresetcombobrowser_controlled", "msegpresetbrowser"); defined there. */
+void RegisterLocalPresetBrowserWidgets(DeclarativeUI::WidgetRegistry& registry);
 } // namespace Quilvane::JuceQuilvaneLib

@@ -6,6 +6,9 @@
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 #include "widgets/Button.h"
+#include "widgets/Shadower.h"
+#include "widgets/Spinner.h"
+#include "widgets/StatusBars.h"
 
 #include "CException.h"
 
@@ -165,6 +168,22 @@ std::unique_ptr<SmartComponent> DynaList::CloneComponent(SmartComponent& source,
         clone = std::make_unique<DeclarativeUI::SmartComponentMouseGroup>(name);
     else if (dynamic_cast<Flex*>(&source) != nullptr)
         clone = std::make_unique<Flex>(name);
+    else if (auto* shadower = dynamic_cast<Shadower*>(&source))
+    {
+        // The sizes go back to pixels, so that the clone's own loading makes
+        // them relative again as the source's did.
+        auto copy = std::make_unique<Shadower>(name);
+        const auto height = static_cast<float>(source.getHeight());
+        copy->mRadius = shadower->mRadius * height;
+        copy->mOffset = shadower->mOffset * height;
+        copy->mOpacity = shadower->mOpacity;
+        clone = std::move(copy);
+    }
+    else if (dynamic_cast<ProgressBar*>(&source) != nullptr)
+        clone = std::make_unique<ProgressBar>(name);
+    else if (auto* spinner = dynamic_cast<Spinner*>(&source))
+        clone = std::make_unique<Spinner>(
+            name, static_cast<float>(125.66370614359172 / (static_cast<double>(spinner->GetAngleStep()) * 1000.0)));
     else
         clone = CreateCustomClone(source, name);
     if (clone == nullptr)

@@ -97,6 +97,8 @@ public:
     bool AdaptsHeight() const { return mAdaptsHeight; }
     /** One tick of the resize animation. */
     void AdvanceAnimation();
+    /** Ends a running resize animation where it stands. */
+    void StopResizeAnimation() { StopAnimation(); }
 
 protected:
     /** "HeightChanged" and "WidthChanged" (int), emitted after every layout once asked for. */

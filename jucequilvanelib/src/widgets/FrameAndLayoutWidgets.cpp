@@ -4,6 +4,7 @@
 #include "DeclarativeUI/WidgetFactory.h"
 #include "widgets/ATopLevelComponent.h"
 #include "widgets/AWindow.h"
+#include "widgets/DraggableSlotContainer.h"
 #include "widgets/DynaList.h"
 #include "widgets/CornerResizers.h"
 #include "widgets/FileDropTarget.h"
@@ -21,6 +22,7 @@
 #include "widgets/TooltipComponent.h"
 #include "widgets/UndoDisplay.h"
 #include "widgets/WindowResizerButtons.h"
+#include "widgets/ZoomableComponent.h"
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -55,6 +57,8 @@ void RegisterFrameAndLayoutWidgets(DeclarativeUI::WidgetRegistry& registry)
     RegisterSCList(registry);
     RegisterPartialSelector(registry);
     RegisterDynaList(registry);
+    RegisterDraggableSlotWidgets(registry);
+    RegisterZoomableWidgets(registry);
     TooltipComponent::RegisterAsTooltipPanel();
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -141,14 +141,29 @@ void HighlightMenu::OnClick(DeclarativeUI::SmartComponent* component)
 
 void HighlightMenu::OnMouseEnter(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& /*event*/)
 {
-    if (component == mWatched && mWatched != nullptr)
-        SetParamValue(kHover, 1.0f);
+    if (component != mWatched || mWatched == nullptr)
+        return;
+    SetParamValue(kHover, 1.0f);
+    if (mDiscreteChanged != nullptr)
+        (*mDiscreteChanged)(1);
 }
 
 void HighlightMenu::OnMouseExit(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& /*event*/)
 {
-    if (component == mWatched && mWatched != nullptr)
-        SetParamValue(kHover, 0.0f);
+    if (component != mWatched || mWatched == nullptr)
+        return;
+    SetParamValue(kHover, 0.0f);
+    if (mDiscreteChanged != nullptr)
+        (*mDiscreteChanged)(0);
+}
+
+bool HighlightMenu::RegisterSignalImpl(const std::string& name)
+{
+    if (name != "DiscreteParameterValueChanged")
+        return Button::RegisterSignalImpl(name);
+    mDiscreteChanged = std::make_unique<DeclarativeUI::SignalOf<void(int)>>();
+    RegisterSignal(name, DeclarativeUI::e_void_int, mDiscreteChanged.get());
+    return true;
 }
 
 void HighlightMenu::OnComponentDeleted(DeclarativeUI::SmartComponent* component)

@@ -71,6 +71,11 @@ public:
 
     DeclarativeUI::SmartComponent* GetWatchedButton() const { return mWatched; }
 
+protected:
+    /** "DiscreteParameterValueChanged" (int): 1 when the pointer enters the
+        watched button, 0 when it leaves; made when first asked for. */
+    bool RegisterSignalImpl(const std::string& name) override;
+
 private:
     bool IsOn(Role role) const { return GetRoleValue(role) > 0.5f; }
 
@@ -78,6 +83,7 @@ private:
     DeclarativeUI::SmartComponent* mWatched = nullptr;
     DeclarativeUI::SignalOf<void()> mRemoveAll;
     IMessagePopup* mPopup = nullptr;
+    std::unique_ptr<DeclarativeUI::SignalOf<void(int)>> mDiscreteChanged;
 };
 
 /** "highlightmenu". */

@@ -130,10 +130,17 @@ TEST_F(HighlightMenuTest, ThePointerOverTheWatchedButtonPreviewsTheTips)
     ASSERT_EQ(menu.GetWatchedButton(), mBuilder->FindComponent("Watched"));
     ASSERT_EQ(mRoot->getComponentAt(30, 210), mBuilder->FindComponent("Watched"))
         << mRoot->getComponentAt(30, 210)->getName();
+    // The menu also tells of the pointer entering and leaving, once asked.
+    std::vector<int> told;
+    ui::SignalInfo discrete;
+    ASSERT_TRUE(menu.GetSignal("DiscreteParameterValueChanged", discrete));
+    boost::signals2::scoped_connection connection =
+        boost::any_cast<ui::SignalOf<void(int)>*>(discrete.mObject)->connect([&told](int on) { told.push_back(on); });
     Move(peer, {30.0f, 210.0f}, false);
     EXPECT_FLOAT_EQ(Value(kHoverId), 1.0f);
     Move(peer, {30.0f, 100.0f}, false);
     EXPECT_FLOAT_EQ(Value(kHoverId), 0.0f);
+    EXPECT_EQ(told, (std::vector<int>{1, 0}));
 
     // A click copies the show state into the hover parameter.
     mBuilder->Controller(kShowId)->mValue = 0.8f;
