@@ -4,6 +4,8 @@
 // memory: the current tag, the playlists with their songs, and the playlists
 // that the folder scan finds under "Playlists".
 
+#include "PresetBrowser/PlaylistLegacyImporter.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -66,6 +68,8 @@ public:
     }
     /** Leaves the playlists (posted to the message thread in the plug-in). */
     virtual void ExitPlaylists() {}
+    /** Keeps the playlists of imported legacy projects. */
+    virtual void SaveImportedPlaylists(const LegacyProjects& projects) { (void)projects; }
 };
 
 /** The playlist controller the browser controller owns; playlists live in memory. */
@@ -99,6 +103,9 @@ public:
     std::string GetCurrentSongName() const override;
     std::string GetItemDisplayName(std::int32_t entry, bool allowModifiedMark) const override;
     void ExitPlaylists() override;
+    /** Each project becomes a playlist, each of its playlists a song of it, each
+        preset a (preset id, file) pair. */
+    void SaveImportedPlaylists(const LegacyProjects& projects) override;
 
     /** Adds a playlist's song, or extends it (songs of (folder name, preset file) pairs). */
     void AddSong(const std::string& playlist, const std::string& song,
