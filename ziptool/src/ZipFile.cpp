@@ -39,6 +39,10 @@ constexpr uint64_t kExpansionFloor = uint64_t(1) << 20;
 // Deflate options and the data-descriptor bit: meaningless for the stored
 // entries we write, so they are cleared there.
 constexpr uint16_t kFlagsNotWritten = 0x000E;
+// "Version needed to extract" of a deflated entry, and the MS-DOS attribute
+// that marks a folder entry.
+constexpr uint16_t kVersionDeflate = 20;
+constexpr uint32_t kFolderAttribute = 0x10;
 
 /** Logs an error (category "common") and throws it with the same text. */
 [[noreturn]] void Fail(const std::string& text)
@@ -128,6 +132,49 @@ ZipFile::DirectoryEntry AsWritten(const ZipFile::DirectoryEntry& entry, const st
     written.mUncompressedSize = uint32_t(bytes.size());
     written.mLocalHeaderOffset = offset;
     return written;
+}
+
+/** The record of an entry added deflated, as it is written. */
+ZipFile::DirectoryEntry AsWrittenDeflated(const ZipFile::DirectoryEntry& entry, const std::string& bytes,
+                                          const std::string& deflated, uint32_t offset)
+{
+    ZipFile::DirectoryEntry written = AsWritten(entry, bytes, offset);
+    written.mVersionNeeded = kVersionDeflate;
+    written.mCompressionMethod = kMethodDeflated;
+    written.mCompressedSize = uint32_t(deflated.size());
+    return written;
+}
+
+/** Releases the deflater however deflation ends. */
+struct DeflateStream
+{
+    z_stream mStream{};
+    bool mOpen = false;
+    ~DeflateStream()
+    {
+        if (mOpen)
+            deflateEnd(&mStream);
+    }
+};
+
+/** The bytes as a raw deflate stream at the highest compression level; false
+    when zlib fails. */
+bool Deflate(const std::string& bytes, std::string& deflated)
+{
+    DeflateStream deflater;
+    if (deflateInit2(&deflater.mStream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
+    deflater.mOpen = true;
+    z_stream& stream = deflater.mStream;
+    deflated.assign(size_t(deflateBound(&stream, uLong(bytes.size()))), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = uInt(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(deflated.data());
+    stream.avail_out = uInt(deflated.size());
+    if (deflate(&stream, Z_FINISH) != Z_STREAM_END)
+        return false;
+    deflated.resize(size_t(stream.total_out));
+    return true;
 }
 
 // ---- reading -----------------------------------------------------------------
@@ -416,6 +463,11 @@ void Warn(const std::string& text)
 
 bool ZipFile::AddFile(const std::string& name, std::istream& input)
 {
+    return AddFile(name, input, false);
+}
+
+bool ZipFile::AddFile(const std::string& name, std::istream& input, bool deflate)
+{
     if (mDatas.count(name) != 0)
     {
         Warn("This file " + name + " is already in the ZipFile");
@@ -437,7 +489,9 @@ bool ZipFile::AddFile(const std::string& name, std::istream& input)
             Warn("This file " + entry.mFileName + " is in the directories entry but not in the data map");
             return false;
         }
-        offset += kLocalHeaderSize + entry.mFileName.size() + data->second.size();
+        const auto deflated = mDeflated.find(entry.mFileName);
+        offset += kLocalHeaderSize + entry.mFileName.size() +
+                  (deflated != mDeflated.end() ? deflated->second.size() : data->second.size());
     }
 
     std::string bytes;
@@ -446,7 +500,20 @@ bool ZipFile::AddFile(const std::string& name, std::istream& input)
         Warn("This file " + name + " could not be read whole (or exceeds 4 GiB)");
         return false;
     }
-    const uint64_t end = offset + kLocalHeaderSize + name.size() + bytes.size();
+    const bool folder = !name.empty() && name.back() == '/';
+    if (folder && !bytes.empty())
+    {
+        Warn("This folder entry " + name + " cannot hold data");
+        return false;
+    }
+    std::string deflated;
+    const bool deflating = deflate && !folder;
+    if (deflating && !Deflate(bytes, deflated))
+    {
+        Warn("This file " + name + " could not be deflated");
+        return false;
+    }
+    const uint64_t end = offset + kLocalHeaderSize + name.size() + (deflating ? deflated.size() : bytes.size());
     if (mDirectoryEntries.size() >= kMaxRecords || name.size() > kMaxNameLength || end > kMaxFieldValue32)
     {
         Warn("This file " + name +
@@ -461,6 +528,15 @@ bool ZipFile::AddFile(const std::string& name, std::istream& input)
     entry.mUncompressedSize = uint32_t(bytes.size());
     entry.mLocalHeaderOffset = uint32_t(offset);
     entry.mFileName = name;
+    if (folder)
+        entry.mExternalAttributes = kFolderAttribute;
+    if (deflating)
+    {
+        entry.mVersionNeeded = kVersionDeflate;
+        entry.mCompressionMethod = kMethodDeflated;
+        entry.mCompressedSize = uint32_t(deflated.size());
+        mDeflated.emplace(name, std::move(deflated));
+    }
     mDatas.emplace(name, std::move(bytes));
     mDirectoryEntries.push_back(std::move(entry));
     return true;
@@ -475,13 +551,17 @@ void ZipFile::Write(std::ostream& output) const
         const auto data = mDatas.find(entry.mFileName);
         if (data == mDatas.end())
             Fail("ZipFile is corrupted, a directory entry does not exist in datas");
-        const DirectoryEntry header = AsWritten(entry, data->second, uint32_t(output.tellp()));
+        const auto deflated = mDeflated.find(entry.mFileName);
+        const uint32_t offset = uint32_t(output.tellp());
+        const DirectoryEntry header = deflated != mDeflated.end()
+                                          ? AsWrittenDeflated(entry, data->second, deflated->second, offset)
+                                          : AsWritten(entry, data->second, offset);
         Put32(output, kLocalHeaderSignature);
         PutCommonFields(output, header);
         Put16(output, uint16_t(header.mFileName.size()));
         Put16(output, 0); // local headers carry no extra field
         PutBytes(output, header.mFileName);
-        PutBytes(output, data->second);
+        PutBytes(output, deflated != mDeflated.end() ? deflated->second : data->second);
         written.push_back(header);
     }
 

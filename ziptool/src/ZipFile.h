@@ -10,10 +10,10 @@
 
 namespace Quilvane
 {
-/** An in-memory zip archive. It writes stored (uncompressed) entries on a
-    single disk, without data descriptors, ZIP64 or encryption, and reads
-    stored or deflated entries, keeping every entry's plain bytes. A plain
-    value: no locking, one owner. */
+/** An in-memory zip archive. It writes stored (uncompressed) or deflated
+    entries on a single disk, without data descriptors, ZIP64 or encryption,
+    and reads stored or deflated entries, keeping every entry's plain bytes.
+    A plain value: no locking, one owner. */
 class ZipFile
 {
 public:
@@ -46,6 +46,10 @@ public:
         warning) for a name already present, an unsafe name, an unreadable
         stream or an archive that would outgrow the format's limits. */
     bool AddFile(const std::string& name, std::istream& input);
+    /** AddFile, the entry deflated at the highest compression level when
+        `deflate` is set. A name ending with "/" is a folder entry (it holds no
+        bytes, and is stored). */
+    bool AddFile(const std::string& name, std::istream& input, bool deflate);
 
     /** Writes the whole archive at the stream's current position. Throws
         CException when a directory record has no data. */
@@ -67,6 +71,8 @@ public:
 private:
     DataMap mDatas;
     std::vector<DirectoryEntry> mDirectoryEntries;
+    /** The deflated bytes of the entries added deflated, by name. */
+    DataMap mDeflated;
 };
 
 /** Writes the archive (ZipFile::Write) and returns the stream. */

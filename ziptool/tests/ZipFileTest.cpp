@@ -659,3 +659,50 @@ TEST_F(ZipFileTest, DeclaredSizesPastTheLimitsAreRefusedBeforeInflating)
         ExpectReadFailure(declaring(c.sizes), c.textStart);
     }
 }
+
+TEST_F(ZipFileTest, DeflatedEntriesPassUnzipAndReadBackWhole)
+{
+    SKIP_WITHOUT_TOOL("unzip");
+    const std::string text = CompressibleText(400);
+    const std::string noise = RandomBytes(20000, 7);
+    ZipFile zip;
+    const auto add = [&zip](const std::string& name, const std::string& bytes, bool deflate) {
+        std::istringstream in(bytes, std::ios::binary);
+        return zip.AddFile(name, in, deflate);
+    };
+    ASSERT_TRUE(add("projects/", "", true));
+    ASSERT_TRUE(add("projects/song.txt", text, true));
+    ASSERT_TRUE(add("projects/noise.bin", noise, true));
+    ASSERT_TRUE(add("projects/empty", "", true));
+    ASSERT_TRUE(add("projects/stored", "kept as is", false));
+    EXPECT_FALSE(add("projects/sub/", "bytes in a folder", true));
+
+    const auto& records = zip.GetDirectoryEntries();
+    ASSERT_EQ(5u, records.size());
+    EXPECT_EQ(0, records[0].mCompressionMethod); // a folder holds nothing to deflate
+    EXPECT_EQ(0x10u, records[0].mExternalAttributes);
+    EXPECT_EQ(8, records[1].mCompressionMethod);
+    EXPECT_LT(records[1].mCompressedSize * 10, records[1].mUncompressedSize);
+    EXPECT_EQ(ZlibCrc(text), records[1].mCrc32);
+    EXPECT_EQ(0, records[4].mCompressionMethod);
+    // Offsets follow what is really written: the deflated sizes, not the plain ones.
+    EXPECT_EQ(30u + 9u + 30u + 17u + records[1].mCompressedSize, records[2].mLocalHeaderOffset);
+
+    WriteFile(zip, Path("deflated.zip"));
+    ASSERT_EQ(0, RunCommand("unzip -tq " + ShellQuote(Path("deflated.zip"))));
+    ASSERT_EQ(0, RunCommand("cd " + ShellQuote(mDir) + " && unzip -q deflated.zip -d out"));
+    EXPECT_TRUE(std::filesystem::is_directory(Path("out/projects")));
+    EXPECT_EQ(text, ReadFileBytes(Path("out/projects/song.txt")));
+    EXPECT_EQ(noise, ReadFileBytes(Path("out/projects/noise.bin")));
+    EXPECT_EQ("", ReadFileBytes(Path("out/projects/empty")));
+
+    // Our own reader inflates the archive back to the same entries, and the
+    // maximum level gives what zlib's own level 9 gives.
+    const ZipFile back = FromBytes(ReadFileBytes(Path("deflated.zip")));
+    EXPECT_EQ(zip.GetDatas(), back.GetDatas());
+    uLongf bound = compressBound(uLong(text.size()));
+    std::string zlibBytes(bound, '\0');
+    ASSERT_EQ(Z_OK, compress2(reinterpret_cast<Bytef*>(zlibBytes.data()), &bound,
+                              reinterpret_cast<const Bytef*>(text.data()), uLong(text.size()), 9));
+    EXPECT_EQ(bound - 6, records[1].mCompressedSize); // the zlib form adds a 2-byte header and a 4-byte sum
+}

@@ -35,6 +35,9 @@
 namespace Quilvane::JuceQuilvaneLib
 {
 class IPresetManager;
+class MessagePopup;
+class TextInputPopup;
+struct SubMenuDescription;
 
 /** The browser panel of the preset browser (built with the editor). */
 class IPresetBrowserPanel
@@ -369,6 +372,18 @@ public:
     /** "+ New Bank": creates the user bank's folder and row and copies the presets into it.
         Empty on success, else the refusal message (never throws). */
     std::string CreateBankAndCopy(const std::string& bank, const std::vector<std::string>& paths);
+    /** The "Copy To Bank" sub-menu of the presets' context menus: one item per user bank,
+        then "+ New Bank", which asks for the name in the text-input popup and shows a
+        refusal in the message popup. Built with the GUI (PresetBrowser/gui/BankSubMenu.cpp);
+        the popups belong to the GUI tree and must outlive the menu. */
+    SubMenuDescription GetBanksSubMenu(const std::vector<std::string>& paths, MessagePopup* messagePopup,
+                                       TextInputPopup* textInput);
+    /** A sub-menu description with nothing in it. */
+    SubMenuDescription GetEmptySubMenu();
+    /** "+ New Bank" confirmed with `name`: creates the bank and copies the presets into it
+        (true), or shows "Cannot create bank" with the reason in the popup (false: the
+        name stays to be corrected). Never throws. */
+    bool ConfirmNewBank(const std::string& name, const std::vector<std::string>& paths, MessagePopup* messagePopup);
     /** Deletes the pack's presets of this product, its description, picture and shared
         folder, and its folders when empty (a folder still holding files is kept, logged).
         False for "Factory" or a pack that is not listed. */

@@ -11,6 +11,7 @@
 #include "InstrumentCatalog/FactoryPacks.h"
 #include "InstrumentCatalog/InstrumentCatalog.h"
 #include "LogLocation.h"
+#include "PresetBrowser/PlaylistLegacyImporter.h"
 #include "Resources.h"
 #include "XMLReader.h"
 #include "xml_tools.h"
@@ -98,6 +99,30 @@ bool ReadPresetForScan(ScanNameSets& names, const std::string& path, PresetDataI
     return true;
 }
 
+/** The playlists of legacy projects, imported once into the presets folder. A
+    failure is logged and the fill goes on: the projects then stay for the next
+    fill. Without a presets folder nothing is imported. */
+void ImportLegacyProjects(const std::string& presetsFolder, IPlaylistController* playlists)
+{
+    if (presetsFolder.empty())
+        return;
+    try
+    {
+        LegacyProjects projects;
+        ImportLegacyPwv importer(ImportLegacyPwv::UserDataFolder(), presetsFolder);
+        if (!importer.ImportProjects(projects))
+            QUILVANE_LOG_AT("init", CLog::kError, "populateDatabase",
+                            "[PresetBrowserController::populateDatabase] Couldn't parse legacy playlists");
+        else if (!projects.empty() && playlists != nullptr)
+            playlists->SaveImportedPlaylists(projects);
+    }
+    catch (const std::exception& error)
+    {
+        QUILVANE_LOG_AT("init", CLog::kError, "populateDatabase",
+                        "[PresetBrowserController::populateDatabase] Couldn't parse legacy playlists: ", error.what());
+    }
+}
+
 template <typename Map, typename Key>
 std::int32_t KeyOf(Map& map, const Key& key)
 {
@@ -174,6 +199,7 @@ void PresetBrowserController::populateDatabase()
     {
         if (!mAbortFill)
         {
+            ImportLegacyProjects(mPresetsFolder, mPlaylistController);
             if (mPlaylistController != nullptr)
                 mPlaylistController->RemoveMissingPlaylists();
             RemoveMissingPresets();

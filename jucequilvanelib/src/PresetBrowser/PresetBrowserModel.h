@@ -6,6 +6,7 @@
 // written into statement text in decimal. Headless.
 
 #include "PresetBrowser/Database.h"
+#include "PresetBrowser/PresetInfoRecord.h"
 #include "Preset/PresetData.h"
 
 #include <cstdint>
@@ -245,6 +246,31 @@ public:
 
     using Characteristics = std::map<std::string, std::vector<std::string>>;
     void InsertPresetCharacteristics(const Characteristics& characteristics);
+
+    // ---- Preset information (the information panel and its edits)
+    /** Loads the record for the presets of the controller's result rows at the indexes
+        (indexes out of range skipped); nothing at all without rows or indexes. */
+    static void LoadInfoForRows(PresetInfoSelection& selection, const std::vector<std::int32_t>& indexes);
+    /** Clears the record (all but the variation key, the artist-cleared flag, the spare
+        text and mixed bits past 12) and merges the rows of the presets. */
+    static void LoadInfoForKeys(PresetInfoRecord& record, const std::vector<std::int32_t>& keys,
+                                PresetBrowserController& controller);
+    /** A fresh record of one preset. */
+    static void LoadInfoForKey(PresetInfoRecord& record, std::int32_t key, PresetBrowserController& controller);
+    /** Merges one value: kept when equal or the field is empty, else the field is emptied
+        and marked mixed; a mixed field stays so. Numbers past 12 go to the spare text. */
+    static void MergeInfoField(PresetInfoRecord& record, std::int32_t field, const std::string& value);
+    /** Copies the record into the selection and appends the key of the preset it
+        describes, when there is one (by file path and name, else by identity). True. */
+    static bool FindInfoPresetKey(PresetInfoSelection& destination, const PresetInfoRecord& source);
+    /** The characteristics of the selection's presets, or of its index-th preset only. */
+    static void GetCharacteristicsList(PresetInfoSelection& selection, Characteristics& characteristics,
+                                       std::int32_t index);
+    /** Writes a characteristics edit: one preset gets the edited map; several keep what
+        the choices do not list, lose the unchecked and gain the checked ones. True. */
+    static bool
+    ApplyCharacteristicsToSelection(PresetInfoSelection& selection, const Characteristics& edited,
+                                    const std::map<std::string, std::vector<std::pair<std::string, bool>>>& choices);
     void InsertCharacteristics(const std::map<std::string, std::set<std::string>>& characteristics);
     void LinkPresetToCharacteristics(const Characteristics& characteristics, const std::string& key,
                                      NamePairKeys& lookup);

@@ -1,5 +1,6 @@
 #include "PresetBrowser/TagsAndPlaylists.h"
 
+#include "CLog.h"
 #include "PresetBrowser/PresetBrowserController.h"
 
 #include <algorithm>
@@ -147,6 +148,21 @@ void PlaylistController::AddSong(const std::string& playlist, const std::string&
         songs.emplace_back(song, presets);
     else
         existing->second.insert(existing->second.end(), presets.begin(), presets.end());
+}
+
+void PlaylistController::SaveImportedPlaylists(const LegacyProjects& projects)
+{
+    for (const auto& [project, playlists] : projects)
+    {
+        CLog::LogParts("init", CLog::kInfo, "Saving playlist ", project);
+        for (const LegacyPlaylistInfo& playlist : playlists)
+        {
+            std::vector<std::pair<std::string, std::string>> presets;
+            for (const LegacyPresetInfo& preset : playlist.presets)
+                presets.emplace_back(preset.id, preset.path);
+            AddSong(project, playlist.name, presets);
+        }
+    }
 }
 
 void TagsController::MovePresetInTag(const std::string& oldPath, const std::string& newPath, const std::string& tag)

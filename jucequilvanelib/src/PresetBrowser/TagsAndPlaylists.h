@@ -4,6 +4,8 @@
 // memory: the current tag, the playlists with their songs, and the playlists
 // that the folder scan finds under "Playlists".
 
+#include "PresetBrowser/PlaylistLegacyImporter.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -71,6 +73,8 @@ public:
     {
         (void)paths, (void)playlist;
     }
+    /** Keeps the playlists of imported legacy projects. */
+    virtual void SaveImportedPlaylists(const LegacyProjects& projects) { (void)projects; }
 };
 
 /** The playlist controller the browser controller owns; playlists live in memory. */
@@ -106,6 +110,9 @@ public:
     void ExitPlaylists() override;
     /** The presets go into the playlist's last song (a first song without a name when it has none). */
     void AddPresetsToPlaylist(const std::vector<std::string>& paths, const std::string& playlist) override;
+    /** Each project becomes a playlist, each of its playlists a song of it, each
+        preset a (preset id, file) pair. */
+    void SaveImportedPlaylists(const LegacyProjects& projects) override;
 
     /** Adds a playlist's song, or extends it (songs of (folder name, preset file) pairs). */
     void AddSong(const std::string& playlist, const std::string& song,

@@ -1,0 +1,95 @@
+#pragma once
+// The one-time import of the playlists that the older preset player left in
+// projects: ".qplst" zip archives in the "projects" folder of the user's data
+// folder. Each project is unpacked, its concert file read, its presets copied
+// into the user presets folder below "Orvella/Playlists/<project>"; then the
+// whole projects folder is archived into "ProjectsBackup.zip" beside it and
+// removed, so the import does not run again. Runs on the database fill's
+// thread; everything it meets goes to the log (category "init").
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+/** One preset of a legacy playlist. */
+struct LegacyPresetInfo
+{
+    std::int32_t index = 0;
+    /** As the concert file gives it (relative to the playlist's folder in the
+        package), or the absolute path of the copy once it was found readable. */
+    std::string path;
+    /** The preset's name, and the file name of its copy. */
+    std::string name;
+    /** "xxxx-xxxx-xxxx-xxxx" in random lowercase hexadecimal digits. */
+    std::string id;
+};
+
+/** One playlist of a legacy project. */
+struct LegacyPlaylistInfo
+{
+    std::int32_t index = 0;
+    std::string name;
+    std::string notes;
+    std::vector<LegacyPresetInfo> presets;
+};
+
+/** Project name (after it was made unique) to its playlists, in file order. */
+using LegacyProjects = std::map<std::string, std::vector<LegacyPlaylistInfo>>;
+
+class ImportLegacyPwv
+{
+public:
+    /** `dataFolder` holds "projects" and gets "ProjectsBackup.zip"; presets are
+        copied below `presetsFolder`, which must not be empty. */
+    ImportLegacyPwv(std::string dataFolder, std::string presetsFolder);
+
+    /** The user's data folder of the maker's products: $XDG_DATA_HOME/Quilvane/
+        (by default ~/.local/share/Quilvane/), ending with "/". */
+    static std::string UserDataFolder();
+
+    /** Runs the whole import. True at once when the marker "project_info.xml"
+        is absent; after a run that reached the backup, whether the projects
+        folder is gone. False when no project file was found, when the backup
+        could not be written or read back whole (the folder is then kept), and
+        when the folder could not be removed. `projects` gets an entry per
+        project whose copies were all made. */
+    bool ImportProjects(LegacyProjects& projects);
+
+    /** Removes the path and all below it; true when nothing is there afterwards.
+        Removal failures are logged and give false; a status that cannot be read
+        (other than a missing path) throws. */
+    static bool ClearPath(const std::string& path);
+
+    /** Whether anything exists at <presets folder>/<name>. */
+    bool ExistsInPresetsFolder(const std::string& name) const;
+
+    /** The folder that holds the projects. */
+    std::string GetProjectsFolder() const;
+    /** The backup archive's path. */
+    std::string GetBackupPath() const;
+
+private:
+    struct PresetToMove
+    {
+        std::string source;
+        std::string folder;
+        std::string file;
+    };
+
+    std::vector<std::string> GetAvailableProjectsPwv() const;
+    bool UnzipAndRenameProject(const std::string& name) const;
+    bool ParseFromFile(const std::string& path, std::vector<LegacyPlaylistInfo>& playlists) const;
+    std::string MakeUniqueName(const std::string& name) const;
+    bool UpdatePathPresetToMove(const std::string& project, const std::string& playlistFolder,
+                                std::vector<LegacyPlaylistInfo>& playlists, std::vector<PresetToMove>& moves) const;
+    bool CopyPlaylists(const std::vector<PresetToMove>& moves) const;
+    bool BackupFolder() const;
+    void ImportProject(const std::string& name, LegacyProjects& projects) const;
+
+    std::string mDataFolder;
+    std::string mPresetsFolder;
+};
+} // namespace Quilvane::JuceQuilvaneLib

@@ -1,0 +1,356 @@
+// The import of legacy projects on real folders: project archives made with
+// zip, presets copied into the presets folder, the backup archive checked with
+// unzip, and names or paths that would leave their folders.
+
+#include "BrowserControllerTestSupport.h"
+
+#include "InstrumentCatalog/InstrumentCatalog.h"
+#include "PresetBrowser/PlaylistLegacyImporter.h"
+#include "PresetBrowser/TagsAndPlaylists.h"
+
+#include "ExternalTool.h"
+#include "LogLinesCapture.h"
+#include "ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <set>
+
+using namespace browsertest;
+using Quilvane::JuceQuilvaneLib::ImportLegacyPwv;
+using Quilvane::JuceQuilvaneLib::LegacyProjects;
+using Quilvane::JuceQuilvaneLib::PlaylistController;
+using testsupport::HaveTool;
+using testsupport::ReadFileBytes;
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
+using testsupport::WriteFileBytes;
+
+namespace
+{
+/** Every file and folder below the folder, as relative paths ("/" after folders). */
+std::set<std::string> Listing(const fs::path& folder)
+{
+    std::set<std::string> found;
+    if (!fs::exists(folder))
+        return found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        found.insert(fs::relative(entry.path(), folder).generic_string() + (entry.is_directory() ? "/" : ""));
+    return found;
+}
+
+/** A scratch folder with <data>/projects (marker included), <presets> and a
+    sibling "outside" folder; projects are zipped from staged packages. */
+struct LegacyFixture
+{
+    std::string folder;
+    fs::path data;
+    fs::path projects;
+    fs::path presets;
+
+    explicit LegacyFixture(const std::string& name) : folder(testsupport::FreshScratchFolder(name))
+    {
+        data = fs::path(folder) / "data";
+        projects = data / "projects";
+        presets = fs::path(folder) / "presets";
+        fs::create_directories(projects);
+        fs::create_directories(presets);
+        fs::create_directories(fs::path(folder) / "outside");
+        WriteFileBytes((projects / "project_info.xml").string(), "");
+    }
+
+    /** The package folder of a staged project, to fill before Zip. */
+    fs::path Stage(const std::string& project, const std::string& package) const
+    {
+        const fs::path stage = fs::path(folder) / "stage" / project / package;
+        fs::create_directories(stage / "Playlist");
+        return stage;
+    }
+
+    static void Concert(const fs::path& package, const std::string& xml)
+    {
+        WriteFileBytes((package / "Playlist" / "plugin.concert.xml").string(), xml);
+    }
+
+    /** Zips the staged project into projects/<project>.qplst with the zip tool. */
+    void Zip(const std::string& project) const
+    {
+        const fs::path stage = fs::path(folder) / "stage" / project;
+        const fs::path target = projects / (project + ".qplst");
+        ASSERT_EQ(
+            RunCommand("cd " + ShellQuote(stage.string()) + " && zip -q -9 -r " + ShellQuote(target.string()) + " ."),
+            0);
+    }
+
+    ImportLegacyPwv Importer() const { return ImportLegacyPwv(data.string(), presets.string()); }
+};
+
+#define SKIP_WITHOUT_ZIP()                                                                                             \
+    if (!HaveTool("zip") || !HaveTool("unzip"))                                                                        \
+    GTEST_SKIP() << "zip or unzip missing"
+
+const std::string kSongConcert = R"(<?xml version="1.0"?>
+<rootnode>
+  <playlist name="Live" notes="first set">
+    <preset path="Keys/Soft Pad"/>
+    <preset path="Keys/Soft Pad" name="Soft Pad"/>
+    <preset path="Keys/Missing" name="Missing"/>
+    <preset path="../../../../../../outside/secret" name="secret"/>
+    <preset path="Keys/Soft Pad" name="a/b"/>
+  </playlist>
+  <playlist name="Empty"/>
+  <playlist name=".."><preset path="Keys/Soft Pad"/></playlist>
+</rootnode>
+)";
+} // namespace
+
+TEST(LegacyProjectImport, AProjectMadeWithZipImportsItsReadablePresetsAndIsBackedUp)
+{
+    SKIP_WITHOUT_ZIP();
+    LegacyFixture fixture("legacy-import");
+    const fs::path package = fixture.Stage("Song", "Old Name.pwconcert");
+    const fs::path preset = WritePreset(package / "Playlist", "Live", "Keys", "Soft Pad");
+    LegacyFixture::Concert(package, kSongConcert);
+    fixture.Zip("Song");
+    // A file the concert's ".." path would reach, were it followed.
+    WriteFileBytes(fixture.folder + "/outside/secret", ReadFileBytes(preset.string()));
+    WriteFileBytes((fixture.projects / "Demo Playlist.qplst").string(), "not even a zip");
+    const std::set<std::string> outsideBefore = Listing(fs::path(fixture.folder) / "outside");
+
+    testsupport::LogLinesCapture log({"init"});
+    LegacyProjects projects;
+    ASSERT_TRUE(fixture.Importer().ImportProjects(projects));
+
+    ASSERT_EQ(projects.size(), 1u);
+    const auto& playlists = projects.at("Song");
+    ASSERT_EQ(playlists.size(), 3u);
+    EXPECT_EQ(playlists[0].name, "Live");
+    EXPECT_EQ(playlists[0].notes, "first set");
+    EXPECT_TRUE(playlists[1].presets.empty()); // kept, empty
+    const auto& live = playlists[0].presets;
+    ASSERT_EQ(live.size(), 5u);
+    // The two readable presets share their name but not their folder; both copies survive.
+    const std::string base = fixture.presets.string() + "/Orvella/Playlists/Song/Live/";
+    EXPECT_EQ(live[0].path, base + live[0].id + "/Soft Pad");
+    EXPECT_EQ(live[1].path, base + live[1].id + "/Soft Pad");
+    EXPECT_NE(live[0].id, live[1].id);
+    EXPECT_EQ(live[0].id.size(), 19u);
+    EXPECT_EQ(ReadFileBytes(live[0].path), ReadFileBytes(preset.string()));
+    EXPECT_EQ(ReadFileBytes(live[1].path), ReadFileBytes(preset.string()));
+    // The unreadable one, the one leaving the package and the one whose name is a path stay as given.
+    EXPECT_EQ(live[2].path, "Keys/Missing");
+    EXPECT_EQ(live[3].path, "../../../../../../outside/secret");
+    EXPECT_EQ(live[4].path, "Keys/Soft Pad");
+    EXPECT_EQ(playlists[2].presets[0].path, "Keys/Soft Pad");
+    EXPECT_EQ(log.LinesWith("could not be read").size(), 4u);
+
+    // Only the two copies were written below the presets folder; nothing outside changed.
+    EXPECT_EQ(Listing(fixture.presets),
+              (std::set<std::string>{"Orvella/", "Orvella/Playlists/", "Orvella/Playlists/Song/",
+                                     "Orvella/Playlists/Song/Live/", "Orvella/Playlists/Song/Live/" + live[0].id + "/",
+                                     "Orvella/Playlists/Song/Live/" + live[0].id + "/Soft Pad",
+                                     "Orvella/Playlists/Song/Live/" + live[1].id + "/",
+                                     "Orvella/Playlists/Song/Live/" + live[1].id + "/Soft Pad"}));
+    EXPECT_EQ(Listing(fs::path(fixture.folder) / "outside"), outsideBefore);
+
+    // The backup holds the whole projects folder and passes unzip's test; the folder is gone.
+    const std::string backup = (fixture.data / "ProjectsBackup.zip").string();
+    EXPECT_FALSE(fs::exists(fixture.projects));
+    ASSERT_EQ(RunCommand("unzip -tq " + ShellQuote(backup) + " > /dev/null"), 0);
+    const std::string unpacked = fixture.folder + "/unpacked";
+    ASSERT_EQ(RunCommand("unzip -q " + ShellQuote(backup) + " -d " + ShellQuote(unpacked)), 0);
+    EXPECT_EQ(Listing(unpacked), (std::set<std::string>{"projects/", "projects/project_info.xml", "projects/Song.qplst",
+                                                        "projects/Demo Playlist.qplst"}));
+    EXPECT_EQ(ReadFileBytes(unpacked + "/projects/Demo Playlist.qplst"), "not even a zip");
+}
+
+TEST(LegacyProjectImport, WithoutAMarkerOrAProjectNothingIsWritten)
+{
+    LegacyFixture fixture("legacy-nothing");
+    fs::remove(fixture.projects / "project_info.xml");
+    WriteFileBytes((fixture.projects / "Song.qplst").string(), "x");
+    LegacyProjects projects;
+    EXPECT_TRUE(fixture.Importer().ImportProjects(projects));
+    EXPECT_TRUE(fs::exists(fixture.projects / "Song.qplst"));
+
+    fs::remove(fixture.projects / "Song.qplst");
+    WriteFileBytes((fixture.projects / "project_info.xml").string(), "");
+    testsupport::LogLinesCapture log({"init"});
+    EXPECT_FALSE(fixture.Importer().ImportProjects(projects));
+    EXPECT_EQ(log.LinesWith("No project detected").size(), 1u);
+    EXPECT_TRUE(projects.empty());
+    EXPECT_TRUE(fs::exists(fixture.projects / "project_info.xml"));
+    EXPECT_FALSE(fs::exists(fixture.data / "ProjectsBackup.zip"));
+    EXPECT_TRUE(Listing(fixture.presets).empty());
+}
+
+TEST(LegacyProjectImport, FaultyProjectsAreDroppedWithTheirReasonAndStillBackedUp)
+{
+    SKIP_WITHOUT_ZIP();
+    LegacyFixture fixture("legacy-faulty");
+    const struct
+    {
+        std::string project;
+        std::string concert; // empty: none in the package
+        std::string logged;
+    } cases[] = {
+        {"WrongRoot", "<other><playlist name=\"A\"/></other>", "Error on opening playlist XML file"},
+        {"EmptyRoot", "<rootnode></rootnode>", "outInfo is empty"},
+        {"NoPath", "<rootnode><playlist name=\"A\"><preset name=\"x\"/></playlist></rootnode>",
+         "Error on parse playlist file"},
+        {"AllUnreadable", "<rootnode><playlist name=\"A\"><preset path=\"nothing\"/></playlist></rootnode>",
+         "No preset to move from playlists"},
+        {"NoConcert", "", "Can't find plugin.concert.xml For project: "},
+    };
+    for (const auto& test : cases)
+    {
+        const fs::path package = fixture.Stage(test.project, test.project + ".qplst");
+        WriteFileBytes((package / "Playlist" / "readme").string(), "filler");
+        if (!test.concert.empty())
+            LegacyFixture::Concert(package, test.concert);
+        fixture.Zip(test.project);
+    }
+    // An archive whose entry climbs out of the extraction folder, and one that is no archive.
+    ASSERT_EQ(RunCommand("python3 -c " +
+                         ShellQuote("import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'w'); "
+                                    "z.writestr('../../../escaped', 'x'); z.close()") +
+                         " " + ShellQuote((fixture.projects / "Hostile.qplst").string())),
+              0);
+    WriteFileBytes((fixture.projects / "Garbage.qplst").string(), "PK\x03\x04 truncated");
+
+    testsupport::LogLinesCapture log({"init"});
+    LegacyProjects projects;
+    EXPECT_TRUE(fixture.Importer().ImportProjects(projects));
+    EXPECT_TRUE(projects.empty());
+    for (const auto& test : cases)
+        EXPECT_EQ(log.LinesWith(test.logged).size(), 1u) << test.project;
+    EXPECT_EQ(log.LinesWith("Failed to unzip").size(), 2u);
+    EXPECT_FALSE(fs::exists(fs::path(fixture.folder) / "escaped"));
+    EXPECT_FALSE(fs::exists(fixture.data / "escaped"));
+    EXPECT_TRUE(Listing(fixture.presets).empty());
+    EXPECT_FALSE(fs::exists(fixture.projects));
+    EXPECT_EQ(RunCommand("unzip -tq " + ShellQuote((fixture.data / "ProjectsBackup.zip").string()) + " > /dev/null"),
+              0);
+}
+
+TEST(LegacyProjectImport, ABackupThatCannotBeWrittenKeepsTheProjects)
+{
+    SKIP_WITHOUT_ZIP();
+    LegacyFixture fixture("legacy-nobackup");
+    const fs::path package = fixture.Stage("Song", "Song.qplst");
+    WritePreset(package / "Playlist", "Live", "Keys", "Soft Pad");
+    LegacyFixture::Concert(package, kSongConcert);
+    fixture.Zip("Song");
+    // A folder where the archive should go: the archive cannot be written there.
+    fs::create_directories(fixture.data / "ProjectsBackup.zip");
+
+    testsupport::LogLinesCapture log({"init"});
+    LegacyProjects projects;
+    EXPECT_FALSE(fixture.Importer().ImportProjects(projects));
+    EXPECT_EQ(log.LinesWith("Couldn't archive").size(), 1u);
+    EXPECT_TRUE(fs::is_regular_file(fixture.projects / "Song.qplst"));
+    EXPECT_TRUE(fs::exists(fixture.projects / "project_info.xml"));
+}
+
+TEST(LegacyProjectImport, AProjectNameTakenUnderAnyInstrumentGetsACounter)
+{
+    SKIP_WITHOUT_ZIP();
+    namespace catalog = Quilvane::JuceQuilvaneLib::InstrumentCatalog;
+    LegacyFixture fixture("legacy-unique");
+    const fs::path package = fixture.Stage("Song", "Song.qplst");
+    WritePreset(package / "Playlist", "Live", "Keys", "Soft Pad");
+    LegacyFixture::Concert(package, kSongConcert);
+    fixture.Zip("Song");
+    const std::string product = catalog::GetDisplayName(PresetBrowserController::kProductKey, true);
+    const std::string other = catalog::GetDisplayName(1, true);
+    ASSERT_FALSE(product.empty());
+    ASSERT_FALSE(other.empty());
+    // Song is taken under one instrument (Song (1) too), then Song (2) under another one
+    // that comes earlier in the catalog.
+    fs::create_directories(fixture.presets / product / "Playlists" / "Song");
+    fs::create_directories(fixture.presets / product / "Playlists" / "Song (1)");
+    fs::create_directories(fixture.presets / other / "Playlists" / "Song (2)");
+
+    LegacyProjects projects;
+    ASSERT_TRUE(fixture.Importer().ImportProjects(projects));
+    ASSERT_EQ(projects.size(), 1u);
+    EXPECT_EQ(projects.begin()->first, "Song (2) (3)");
+    EXPECT_TRUE(fs::is_directory(fixture.presets / "Orvella" / "Playlists" / "Song (2) (3)" / "Live"));
+}
+
+TEST(LegacyProjectImport, TheDatabaseFillImportsIntoThePlaylistsAndTheDatabase)
+{
+    SKIP_WITHOUT_ZIP();
+    LegacyFixture fixture("legacy-fill");
+    const char* previous = std::getenv("XDG_DATA_HOME");
+    const std::string kept = previous != nullptr ? previous : "";
+    const fs::path data = fs::path(fixture.folder) / "xdg";
+    fs::create_directories(data);
+    fs::rename(fixture.data, data / "Quilvane");
+    fixture.projects = data / "Quilvane" / "projects";
+    const fs::path package = fixture.Stage("Song", "Song.qplst");
+    WritePreset(package / "Playlist", "Live", "Keys", "Soft Pad");
+    LegacyFixture::Concert(package, kSongConcert);
+    fixture.Zip("Song");
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+
+    {
+        const std::string database = (fixture.presets / "db.db3").string();
+        const auto controller = FillNow(database);
+        auto* playlists = dynamic_cast<PlaylistController*>(controller->GetPlaylistController());
+        ASSERT_NE(playlists, nullptr);
+        ASSERT_EQ(playlists->mPlaylists.count("Song"), 1u);
+        const auto& songs = playlists->mPlaylists.at("Song");
+        ASSERT_EQ(songs.size(), 3u);
+        EXPECT_EQ(songs[0].first, "Live");
+        ASSERT_EQ(songs[0].second.size(), 5u);
+        EXPECT_TRUE(fs::is_regular_file(songs[0].second[0].second));
+        // The copies are presets of the database like any other.
+        EXPECT_EQ(
+            QueryNumber(database, "SELECT COUNT(*) FROM Preset_Id WHERE file_path LIKE '%/Playlists/Song/Live/%';"), 2);
+        EXPECT_TRUE(fs::is_regular_file(data / "Quilvane" / "ProjectsBackup.zip"));
+        EXPECT_FALSE(fs::exists(fixture.projects));
+    }
+    if (previous != nullptr)
+        ::setenv("XDG_DATA_HOME", kept.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
+}
+
+TEST(LegacyProjectImport, ClearPathRemovesWhatIsThereAndReportsWhatStays)
+{
+    LegacyFixture fixture("legacy-clear");
+    const fs::path nested = fs::path(fixture.folder) / "nested";
+    fs::create_directories(nested / "a" / "b");
+    WriteFileBytes((nested / "a" / "b" / "file").string(), "x");
+    WriteFileBytes((nested / "top").string(), "y");
+    const fs::path file = fs::path(fixture.folder) / "plain";
+    WriteFileBytes(file.string(), "z");
+
+    testsupport::LogLinesCapture log({"init"});
+    EXPECT_TRUE(ImportLegacyPwv::ClearPath((fs::path(fixture.folder) / "missing").string()));
+    EXPECT_EQ(log.LinesWith("The directory doesn't exist : ").size(), 1u);
+    EXPECT_TRUE(ImportLegacyPwv::ClearPath(nested.string()));
+    EXPECT_FALSE(fs::exists(nested));
+    EXPECT_TRUE(ImportLegacyPwv::ClearPath(file.string()));
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(log.LinesWith("Failed to delete").empty());
+
+    WriteFileBytes((fixture.presets / "loose").string(), "file, not folder");
+    EXPECT_TRUE(fixture.Importer().ExistsInPresetsFolder("loose"));
+    EXPECT_FALSE(fixture.Importer().ExistsInPresetsFolder("absent"));
+
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind root";
+    const fs::path locked = fs::path(fixture.folder) / "locked";
+    fs::create_directories(locked / "inner");
+    WriteFileBytes((locked / "inner" / "file").string(), "x");
+    ::chmod((locked / "inner").c_str(), 0500);
+    EXPECT_FALSE(ImportLegacyPwv::ClearPath(locked.string()));
+    EXPECT_EQ(log.LinesWith("Failed to delete old playlist directory : " + locked.string() + ": ").size(), 1u);
+    ::chmod((locked / "inner").c_str(), 0700);
+}
