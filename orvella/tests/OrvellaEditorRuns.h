@@ -34,7 +34,7 @@ const std::string kResources = kBundle + "/Contents/Resources";
 
 /** The page tabs, in order. */
 const std::vector<std::string> kPages = {"Mix",       "Parts",        "Layer A",   "Layer B", "Modulation",
-                                         "Functions", "Arp / Chords", "Master FX", "Global"};
+                                         "Functions", "Arp / Chords", "Master FX", "Global",  "Browser"};
 /** A chosen tab's colour. */
 const uint32_t kTabOn = 0x5C7FA3u;
 
