@@ -207,6 +207,10 @@ void PresetBrowser::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
             list->mTrackMatching = false;
         mBrowserController->UpdateSmartFilledMatchingNames();
     }
+    // The count went out while the children were built, before the GUI's
+    // connections: those that show it hear it again.
+    if (mRegistered && mResultHeader != nullptr)
+        mResultHeader->SetCounts(GetSelectedRows().size(), mBrowserController->GetModel().mRows.size());
     mChangeMidiController(mBrowserController->mControllerName);
     mShowLinkMidiControllerBtn(0);
     mChangeMidiFocusBtnState(0);
