@@ -9,7 +9,9 @@ Run from anywhere:  /usr/bin/python3 tools/gen_gui_xml.py
   instruments and the name of the real GUI file);
 * gui_xml/Orvella_main.xml: the editor itself;
 * bitmap/background_bmp/<set>/Placeholders/*.png: the nine pictures behind
-  the four part places, one per layer kind pair, in each image set.
+  the four part places, one per layer kind pair, in each image set;
+* bitmap/background_bmp/<set>/Browser/*.png and Banks/<pack>.png: the preset
+  browser's icons and the factory packs' pictures.
 
 The editor is one window of 1000 x 640 with a row of page tabs; every host
 parameter of the contents has a control on one page. A page is one section
@@ -327,7 +329,8 @@ def generate(params):
     host = automatable(params)
     by_name = {p["name"]: p for p in host}
     used = set()
-    tabs = ["Mix", "Parts", "Layer A", "Layer B", "Modulation", "Functions", "Arp / Chords", "Master FX", "Global"]
+    tabs = ["Mix", "Parts", "Layer A", "Layer B", "Modulation", "Functions", "Arp / Chords", "Master FX", "Global",
+            "Browser"]
     w.add(2, "<smartcomponent%s>" % attrs([("title", "Background"), ("x", 0), ("y", 0), ("w", WIDTH),
                                            ("h", HEIGHT)]))
     w.names.add("Background")
@@ -486,6 +489,10 @@ def generate(params):
     section(w, 4, "Global", rest, 16, 8, 968, 444, "Voices, tuning, layers and effects routing")
     end_page()
 
+    page("Browser")
+    browser_page(w, 4)
+    end_page()
+
     w.add(2, "</smartcomponent>")
     w.tabbed_group("Main Pages", tab_names, pages)
 
@@ -503,7 +510,7 @@ def generate(params):
     out += ["  </constants>", "  <resolutions>"]
     out += ['    <resolution%s/>' % attrs([("name", n), ("path", p), ("w", rw), ("h", rh)])
             for n, p, rw, rh in RESOLUTIONS]
-    out += ["  </resolutions>", "  <sharedcomponents>",
+    out += ["  </resolutions>"] + BROWSER_STYLES + ["  <sharedcomponents>",
             '    <vornak_multi_sample_memory title="Synth Samples" memory-index="0" max-duration="60000">']
     for part in (1, 2):
         for slot in range(1, 7):
@@ -522,6 +529,155 @@ def generate(params):
         out.append("    </unison_detune_enabler>")
     out += ["  </actions>", "</rootnode>", ""]
     return "\n".join(out), w.bound
+
+
+# The browser's pictures: its icons, and one picture per factory pack (the
+# pack pictures of tools/gen_pack_images.py) for the banks grid.
+ICON_FOLDER = "bitmap/background_bmp/__SIZE__/Browser/"
+BANK_IMAGES = "bitmap/background_bmp/__SIZE__/Banks/"
+# The browser's result list and header share one look.
+BROWSER_STYLES = [
+    "  <predefined-styles>",
+    '    <predefined-style%s/>' % attrs([
+        ("title", "Browser Rows"), ("font", FONT), ("fontsize-title", 12), ("fontsize", 12),
+        ("scrollbar-width", 8), ("row-height", 20), ("padding-x", 0.02), ("title-color", COLOURS["text"]),
+        ("header-color", COLOURS["text_dim"]), ("bar-color", COLOURS["tab"]), ("bg-hover-color", COLOURS["tab"]),
+        ("bg-active-color", COLOURS["tab_on"]), ("text-hover-color", COLOURS["text"]),
+        ("text-active-color", "FFFFFFFF"), ("text-color-grey", COLOURS["text_dim"]), ("text-color", COLOURS["text"]),
+        ("bg-color", COLOURS["panel_dark"])]),
+    "  </predefined-styles>"]
+# A grid of filter values: its items' look.
+GRID_LOOK = [("padding", 3), ("item-rounded-corners-size", 3), ("item-bg-color", COLOURS["track"]),
+             ("item-active-color", COLOURS["tab_on"]), ("item-hover-color", COLOURS["tab"]),
+             ("text-color", COLOURS["text_dim"]), ("text-color-active", COLOURS["text"]),
+             ("text-color-hover", COLOURS["text"]), ("text-font", FONT), ("text-fontsize", 10)]
+# The search suggestions' sections, in the dialog's order.
+SUGGESTION_SECTIONS = ["Instrument", "Type", "Subtype", "Style", "Banks", "Designer", "Artist"]
+
+
+def browser_page(w, depth):
+    """The preset browser: the filter grids on the left (types with their
+    subtypes, banks, designers), the search bar with its suggestions and the
+    strip of active filters above the result list and its header, the mode
+    buttons, and the empty places the preset information, the save popup and
+    the preset toolbar take."""
+    panel = "Browser"
+    w.names.add(panel)
+    w.add(depth, "<presetbrowser%s>" % attrs([("title", panel), ("x", 0), ("y", 0), ("w", WIDTH), ("h", PAGE_H)]))
+    d = depth + 1
+    w.panel(d, "Browser Filters", 6, 2, 310, 454, "panel_dark")
+    w.label(d, "Browser Types Title", 12, 6, 200, 16, "Types", 11, "text")
+    # Types with their subtypes, the banks as pictures and as names (both
+    # bound to the banks list), the styles.
+    grids = [("smartfilledtypes", "List Types Filter", 24, 156, 2, 22, None,
+              [("display-title-out-of-element", 0)]),
+             ("smartfilledwithimage", "Grid Packs Filter", 204, 60, 4, 56, "Packs",
+              [("image-horizontal-padding", 3), ("image-top-padding", 3), ("image-corner", 3),
+               ("image-path", BANK_IMAGES)]),
+             ("smartfilledcomponent", "List Packs Filter", 266, 28, 2, 22, None, []),
+             ("smartfilledcomponent", "List Characteristics Styles Filter", 318, 134, 3, 20, "Styles", [])]
+    for tag, title, y, h, columns, item_h, heading, extra in grids:
+        if heading is not None:
+            w.label(d, "Browser " + heading + " Title", 12, y - 18, 200, 16, heading, 11, "text")
+        w.names.add(title)
+        w.add(d, "<%s%s/>" % (tag, attrs([("title", title), ("x", 12), ("y", y), ("w", 298), ("h", h),
+                                          ("elem-by-row", columns), ("item-h", item_h)] + GRID_LOOK + extra)))
+    # The modes: all presets or the liked ones, and the user's presets only.
+    modes = w.tab_buttons(d, "Browser Modes", ["All", "Liked"], 326, 4, 120, 22)
+    w.names.update(["All Sounds Button", "Liked Sounds Button"])
+    w.lines[-2] = w.lines[-2].replace('"%s"' % modes[0], '"All Sounds Button"')
+    w.lines[-1] = w.lines[-1].replace('"%s"' % modes[1], '"Liked Sounds Button"')
+    w.add(d, "<button%s/>" % attrs([
+        ("title", "User Filter Button"), ("x", 450), ("y", 4), ("w", 56), ("h", 22), ("text", "User"),
+        ("toggle", "true"), ("text-font", FONT), ("text-fontsize", 10), ("text-color", COLOURS["text_dim"]),
+        ("text-color-active", COLOURS["text"]), ("bg-color", COLOURS["tab"]), ("bg-active-color", COLOURS["tab_on"]),
+        ("rounded-corners-size", 3)]))
+    w.names.add("User Filter Button")
+    for name in ("Browser All Mode", "Browser Liked Mode"):
+        w.names.add(name)
+        w.add(d, "<smartcomponent%s/>" % attrs([("title", name), ("x", 0), ("y", 0), ("w", 0), ("h", 0)]))
+    w.tabbed_group("Browser Modes", ["All Sounds Button", "Liked Sounds Button"],
+                   ["Browser All Mode", "Browser Liked Mode"])
+    w.add(d, "<smartsearchbarpresetbrowser%s/>" % attrs([
+        ("title", "searchbar"), ("x", 514), ("y", 4), ("w", 256), ("h", 22), ("text-font", FONT),
+        ("text-fontsize", 12), ("text-color", COLOURS["text"]), ("bg-color", COLOURS["track"]),
+        ("border-color", COLOURS["tab"]), ("border-thickness", 1), ("rounded-corners-size", 3),
+        ("placeholder", "Search")]))
+    w.names.add("searchbar")
+    w.add(d, "<button%s/>" % attrs([
+        ("title", "clear_searchbar_button"), ("x", 774), ("y", 4), ("w", 22), ("h", 22),
+        ("img-off", ICON_FOLDER + "delete.png"), ("img-on", ICON_FOLDER + "delete.png"),
+        ("tooltip", "Clear the search")]))
+    w.names.add("clear_searchbar_button")
+    # The preset toolbar's place.
+    w.add(d, "<smartcomponent%s/>" % attrs([("title", "Browser Toolbar Place"), ("x", 802), ("y", 4), ("w", 190),
+                                            ("h", 22)]))
+    w.names.add("Browser Toolbar Place")
+    w.add(d, "<activefilterscomponent%s/>" % attrs([
+        ("title", "Active Filters"), ("x", 326), ("y", 30), ("w", 470), ("h", 24), ("item-h", 20), ("cross", 1),
+        ("last-element", 1), ("last-element-name", "Clear all")] + GRID_LOOK))
+    w.names.add("Active Filters")
+    # The number of presets found (and selected), from the header.
+    w.add(d, "<textbox%s/>" % attrs([
+        ("title", "Browser Count"), ("x", 802), ("y", 30), ("w", 190), ("h", 24), ("editable", "false"),
+        ("text-font", FONT), ("text-fontsize", 12), ("text-color", COLOURS["text"]), ("bg-color", COLOURS["panel"]),
+        ("border-thickness", 0)]))
+    w.names.add("Browser Count")
+    header = "PRL Header"
+    w.add(d, "<presetbrowserresultlistheader%s>" % attrs([
+        ("title", header), ("x", 326), ("y", 58), ("w", 470), ("h", 24), ("predefined-style", "Browser Rows")]))
+    # Liked first and Featured first take their places over the first column's
+    # icon zones; Shuffle sits at the right end.
+    for suffix, icon, tooltip in ((" Favorites Button", "like", "Liked presets first"),
+                                  (" Featured Button", "featured", "Featured presets first")):
+        w.add(d + 1, "<button%s/>" % attrs([
+            ("title", header + suffix), ("x", 0), ("y", 3), ("w", 18), ("h", 18), ("toggle", "true"),
+            ("img-off", ICON_FOLDER + icon + ".png"), ("img-on", ICON_FOLDER + icon + "_on.png"),
+            ("tooltip", tooltip)]))
+        w.names.add(header + suffix)
+    w.add(d + 1, "<button%s/>" % attrs([
+        ("title", header + " Random"), ("x", 410), ("y", 2), ("w", 56), ("h", 20), ("text", "Shuffle"),
+        ("toggle", "true"), ("text-font", FONT), ("text-fontsize", 10), ("text-color", COLOURS["text_dim"]),
+        ("text-color-active", COLOURS["text"]), ("bg-color", COLOURS["tab"]), ("bg-active-color", COLOURS["tab_on"]),
+        ("rounded-corners-size", 3)]))
+    w.names.add(header + " Random")
+    w.add(d, "</presetbrowserresultlistheader>")
+    w.names.add(header)
+    w.add(d, "<presetbrowserresultlist%s/>" % attrs([
+        ("title", "PRL Body"), ("x", 326), ("y", 84), ("w", 470), ("h", 370), ("predefined-style", "Browser Rows")]))
+    w.names.add("PRL Body")
+    # The preset information's place, beside the list.
+    w.add(d, "<smartcomponent%s/>" % attrs([("title", "Browser Info Place"), ("x", 802), ("y", 58), ("w", 190),
+                                            ("h", 396)]))
+    w.names.add("Browser Info Place")
+    # The suggestions open under the search bar, over the list.
+    w.add(d, "<search-result-dialog%s>" % attrs([
+        ("title", "SearchResultDialog"), ("x", 514), ("y", 28), ("w", 420), ("h", 300),
+        ("item-bg-color", COLOURS["track"]), ("item-text-color", COLOURS["text_dim"]),
+        ("item-text-color-active", COLOURS["text"]), ("hover-color", COLOURS["tab"]),
+        ("bg-color", COLOURS["panel"])]))
+    w.add(d + 1, "<flex-vertical%s>" % attrs([("title", "SearchResultDialog Sections"), ("x", 0), ("y", 0),
+                                               ("w", 420), ("h", 300)]))
+    for section in SUGGESTION_SECTIONS:
+        w.add(d + 2, "<smartcomponent%s>" % attrs([("title", section + " Filter Result"), ("w", 420), ("h", 40)]))
+        w.add(d + 3, "<flex-horizontal%s/>" % attrs([("title", section + " Filter Zone"), ("x", 0), ("y", 0),
+                                                      ("w", 420), ("h", 40)]))
+        w.add(d + 2, "</smartcomponent>")
+    w.add(d + 1, "</flex-vertical>")
+    w.add(d, "</search-result-dialog>")
+    w.names.add("SearchResultDialog")
+    # The save popup's place, over the whole browser when it opens.
+    w.add(d, "<smartcomponent%s/>" % attrs([("title", "Browser Save Popup Place"), ("x", 0), ("y", 0), ("w", WIDTH),
+                                            ("h", PAGE_H), ("visible", "false")]))
+    w.names.add("Browser Save Popup Place")
+    w.add(depth, "</presetbrowser>")
+    # The search runs on the text the bar settled on; the mode buttons switch the list.
+    w.actions += [
+        '<connect signal="SearchChanged" src="searchbar" slot="UpdateSearchBar" dest="Browser"/>',
+        '<connect signal="NumSelectedText" src="PRL Header" slot="SetTextBoxText" dest="Browser Count"/>',
+        '<connect signal="ToggleOn" src="All Sounds Button" slot="SetExploreMode" dest="Browser"/>',
+        '<connect signal="ToggleOn" src="Liked Sounds Button" slot="SetLikedMode" dest="Browser"/>',
+        '<connect signal="ToggleStateChanged" src="User Filter Button" slot="ToggleUserMode" dest="Browser"/>']
 
 
 VORNAK_BG_PARAMS = ["LayerPartsRouting", "Engine0Bypass", "Engine1Bypass", "Engine2Bypass", "Engine3Bypass"]
@@ -579,6 +735,57 @@ def background(scale, layer_a, layer_b):
     return png(width, height, pixel)
 
 
+def icon(kind, on, scale):
+    """A browser icon of 18 x 18 (times the scale), antialiased by 4 x 4
+    samples a pixel: a heart (like), a star (featured), a cross (delete); lit
+    when on."""
+    size = 18 * scale
+    colour = (0xE4, 0x5A, 0x6E) if kind == "like" else (0xE8, 0xC0, 0x4A)
+    if not on:
+        colour = (0x9A, 0xA3, 0xAD)
+
+    def inside(u, v):
+        # u, v in -1..1 over the icon, v downwards.
+        if kind == "like":
+            x, y = u * 1.25, -v * 1.25 + 0.25
+            return (x * x + y * y - 1) ** 3 - x * x * y ** 3 <= 0
+        if kind == "featured":
+            import math
+            angle = math.atan2(v, u) + math.pi / 2
+            radius = math.hypot(u, v)
+            sector = (angle % (2 * math.pi / 5)) / (2 * math.pi / 5)
+            edge = 0.42 + 0.5 * abs(sector - 0.5) * 2
+            return radius <= 0.95 * edge if abs(sector - 0.5) < 0.5 else radius <= 0.4
+        return abs(abs(u) - abs(v)) < 0.22 and abs(u) < 0.7
+
+    def pixel(x, y):
+        hits = 0
+        for i in range(4):
+            for j in range(4):
+                u = ((x + (i + 0.5) / 4) / size) * 2 - 1
+                v = ((y + (j + 0.5) / 4) / size) * 2 - 1
+                hits += 1 if inside(u * 1.1, v * 1.1) else 0
+        return colour + (int(255 * hits / 16),)
+    return png(size, size, pixel)
+
+
+def write_browser_pictures(folder, scale):
+    import gen_pack_images
+    icons = os.path.join(folder, "Browser")
+    os.makedirs(icons, exist_ok=True)
+    for kind in ("like", "featured"):
+        for on in (False, True):
+            with open(os.path.join(icons, kind + ("_on" if on else "") + ".png"), "wb") as f:
+                f.write(icon(kind, on, scale))
+    with open(os.path.join(icons, "delete.png"), "wb") as f:
+        f.write(icon("delete", False, scale))
+    banks = os.path.join(folder, "Banks")
+    os.makedirs(banks, exist_ok=True)
+    for name, (top, bottom, colour, mark) in gen_pack_images.PACKS.items():
+        with open(os.path.join(banks, name + ".png"), "wb") as f:
+            f.write(gen_pack_images.png(gen_pack_images.pixels(top, bottom, colour, mark)))
+
+
 def main():
     params = read_params()
     text, _ = generate(params)
@@ -593,6 +800,7 @@ def main():
         for file, a, b in PICTURES:
             with open(os.path.join(out, file), "wb") as f:
                 f.write(background(scale, a, b))
+        write_browser_pictures(os.path.dirname(out), scale)
     return 0
 
 

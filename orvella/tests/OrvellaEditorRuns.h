@@ -34,7 +34,7 @@ const std::string kResources = kBundle + "/Contents/Resources";
 
 /** The page tabs, in order. */
 const std::vector<std::string> kPages = {"Mix",       "Parts",        "Layer A",   "Layer B", "Modulation",
-                                         "Functions", "Arp / Chords", "Master FX", "Global"};
+                                         "Functions", "Arp / Chords", "Master FX", "Global",  "Browser"};
 /** A chosen tab's colour. */
 const uint32_t kTabOn = 0x5C7FA3u;
 
@@ -233,11 +233,13 @@ protected:
     {
         Run r;
         r.pngFile = testsupport::FreshScratchFolder(name) + "/page.png";
-        // A first click on an empty corner lets the editor finish the turns
-        // of the message loop that follow its first frame: a click on a tab
-        // that comes before them may be lost.
+        // Two first clicks on an empty corner let the editor finish the turns
+        // of the message loop that follow its first frame (the browser page
+        // fills its lists and grids then): a click on a tab that comes before
+        // them may be lost.
         r.run = testsupport::RunEditor(kHost, kBundle,
-                                       "--wait 0.5 --png " + ShellQuote(r.pngFile) + " --drag 5,630,5,630" + options,
+                                       "--wait 0.5 --png " + ShellQuote(r.pngFile) +
+                                           " --drag 5,630,5,630 --drag 5,630,5,630" + options,
                                        name + "-home");
         r.png = ReadPng(r.pngFile);
         return r;

@@ -7,6 +7,7 @@
 #include "DeclarativeUI/SignalType.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Preset/IPresetManager.h"
+#include "PresetBrowser/gui/SmartSearchBarPresetBrowser.h"
 #include "Utils/SShared.h"
 #include "widgets/Button.h"
 
@@ -137,7 +138,7 @@ void PresetBrowser::UpdateAfterChildrenLoading()
         mResultHeader->AddListener(static_cast<ResultListHeader::IListener*>(this));
     mMessageButton = findButton("PRL Message");
     watch(mMessageButton);
-    mSearchBar = findSmart("searchbar");
+    mSearchBar = dynamic_cast<SmartSearchBarPresetBrowser*>(find("searchbar"));
     mLikedButton = findButton("Liked Sounds Button");
     if (mLikedButton != nullptr)
     {
@@ -206,6 +207,10 @@ void PresetBrowser::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
             list->mTrackMatching = false;
         mBrowserController->UpdateSmartFilledMatchingNames();
     }
+    // The count went out while the children were built, before the GUI's
+    // connections: those that show it hear it again.
+    if (mRegistered && mResultHeader != nullptr)
+        mResultHeader->SetCounts(GetSelectedRows().size(), mBrowserController->GetModel().mRows.size());
     mChangeMidiController(mBrowserController->mControllerName);
     mShowLinkMidiControllerBtn(0);
     mChangeMidiFocusBtnState(0);
@@ -327,6 +332,27 @@ void PresetBrowser::CloseFilterPanels()
     mShowHideResultButton(0);
 }
 
+void PresetBrowser::ShowHideResultButton(std::int32_t staysOpen)
+{
+    mShowHideResultButton(staysOpen != 0 ? 1 : 0);
+}
+
+void PresetBrowser::FocusResultList()
+{
+    if (mResultList != nullptr)
+        mResultList->ShowAndFocus();
+}
+
+bool PresetBrowser::FocusSearchBar(bool startEditing)
+{
+    if (mSearchBar == nullptr || !mSearchBar->isShowing())
+        return false;
+    mSearchBar->grabKeyboardFocus();
+    if (startEditing)
+        mSearchBar->StartEditing();
+    return true;
+}
+
 void PresetBrowser::ShowBanksPanel(bool on)
 {
     mShowHideBanksPanel(on ? 1 : 0);
@@ -401,8 +427,13 @@ void PresetBrowser::OnClick(DeclarativeUI::SmartComponent* component)
             mBrowserController->RunFilterQuery(true, true);
             return;
         }
-        if (component == mClearSearchButton && mResultList != nullptr)
-            mResultList->grabKeyboardFocus();
+        if (component == mClearSearchButton)
+        {
+            if (mSearchBar != nullptr)
+                mSearchBar->ClearSearchBar();
+            if (mResultList != nullptr)
+                mResultList->grabKeyboardFocus();
+        }
     });
 }
 

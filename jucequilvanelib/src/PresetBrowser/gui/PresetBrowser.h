@@ -26,6 +26,7 @@ namespace Quilvane::JuceQuilvaneLib
 {
 class Button;
 class IMessagePopup;
+class SmartSearchBarPresetBrowser;
 class IPresetManager;
 
 class PresetBrowser : public DeclarativeUI::SmartComponent,
@@ -69,6 +70,10 @@ public:
     FilterView* FindFilterView(const std::string& name) const override;
     void RestoreResultListPreferences() override;
     void DisplayMissingFilePopup(const std::string& text) override;
+    void CloseFilterPanels() override;
+    void ShowHideResultButton(std::int32_t staysOpen) override;
+    void FocusResultList() override;
+    bool FocusSearchBar(bool startEditing) override;
 
     // ---- The list's and the header's listener faces
     void OnListRowClicked(int row, int kind) override;
@@ -82,7 +87,6 @@ public:
     bool OnEscapeKeyPressed(DeclarativeUI::SmartComponent* component) override;
 
     // ---- Panels and modes
-    virtual void CloseFilterPanels();
     virtual void ShowBanksPanel(bool on);
     bool IsHomePageShown() const;
     void OpenExplorePage();
@@ -92,6 +96,7 @@ public:
 
     PresetBrowserResultList* GetResultList() const { return mResultList; }
     PresetBrowserResultListHeader* GetResultHeader() const { return mResultHeader; }
+    SmartSearchBarPresetBrowser* GetSearchBar() const { return mSearchBar; }
     PresetBrowserController& GetBrowserController() const { return *mBrowserController; }
 
 private:
@@ -111,8 +116,7 @@ private:
     PresetBrowserResultList* mResultList = nullptr;
     PresetBrowserResultListHeader* mResultHeader = nullptr;
     Button* mClearSearchButton = nullptr;
-    /** The search bar of its own family when the GUI has one (held by its base here). */
-    DeclarativeUI::SmartComponent* mSearchBar = nullptr;
+    SmartSearchBarPresetBrowser* mSearchBar = nullptr;
     DeclarativeUI::SmartComponent* mTagsList = nullptr;
     DeclarativeUI::SmartComponent* mCurrentTagTitle = nullptr;
     DeclarativeUI::SmartComponent* mGridFilterPanel = nullptr;

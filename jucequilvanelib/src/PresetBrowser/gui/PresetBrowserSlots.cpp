@@ -4,6 +4,7 @@
 #include "PresetBrowser/gui/PresetBrowser.h"
 
 #include "DeclarativeUI/SignalType.h"
+#include "PresetBrowser/gui/SmartSearchBarPresetBrowser.h"
 #include "widgets/Button.h"
 
 namespace Quilvane::JuceQuilvaneLib
@@ -108,11 +109,7 @@ void PresetBrowser::RegisterSlots()
         if (IsOn(mHomePageButton))
             return;
         CloseFilterPanels();
-        if (mSearchBar != nullptr && mSearchBar->isShowing())
-        {
-            (void)edit; // the search bar of its own family starts editing when it takes the focus
-            mSearchBar->grabKeyboardFocus();
-        }
+        FocusSearchBar(edit != 0);
     });
     intSlot("HandleTabSwitch", [this](int tab) {
         const bool home = mHomePageButton != nullptr;

@@ -3,6 +3,7 @@
 #include "DeclarativeUI/BuilderServices.h"
 #include "Preset/IPresetManager.h"
 #include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/gui/PresetBrowser.h"
 #include "widgets/ResultList.h"
 
 #include <stdexcept>
@@ -21,6 +22,8 @@ ResultList* FindPresetResultList(const PresetBrowserController* controller)
 {
     if (controller == nullptr)
         return nullptr;
+    if (auto* panel = dynamic_cast<PresetBrowser*>(controller->mBrowserView))
+        return panel->GetResultList();
     auto* view = dynamic_cast<DeclarativeUI::SmartComponent*>(controller->mBrowserView);
     if (view == nullptr)
         return nullptr;

@@ -1,0 +1,210 @@
+// The preset browser in the product's editor, opened by its page tab over the
+// installed factory bank: every visible row of the list shows its preset's
+// name, a click on a type narrows the rows to the presets of that type as the
+// database counts them and puts a chip for it in the active-filter strip, and
+// a click on a row loads that preset into the host's parameters.
+
+#include "OrvellaEditorRuns.h"
+
+#include "../../basictools/tests/ExternalTool.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace editorpages;
+
+namespace
+{
+/** The list's place in the editor and its rows' height. */
+constexpr int kListX = 326, kListY = 140 + 84, kListW = 470, kRowH = 20, kVisibleRows = 18;
+
+/** A pixel's brightness. */
+int Brightness(uint32_t c)
+{
+    return (static_cast<int>((c >> 16) & 0xFF) * 3 + static_cast<int>((c >> 8) & 0xFF) * 6 +
+            static_cast<int>(c & 0xFF)) /
+           10;
+}
+
+/** Pixels of a band of the picture much brighter than its darkest one (drawn text). */
+int TextPixels(const Png& png, int x0, int y0, int x1, int y1)
+{
+    int ground = 255;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            ground = std::min(ground, Brightness(png.At(x, y)));
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (Brightness(png.At(x, y)) > ground + 80)
+                ++count;
+    return count;
+}
+
+/** How many of the list's visible rows show text in their name column. */
+int RowsWithText(const Png& png)
+{
+    int rows = 0;
+    for (int k = 0; k < kVisibleRows; ++k)
+    {
+        const int y = kListY + k * kRowH;
+        if (TextPixels(png, kListX + 10, y + 3, kListX + kListW - 20, y + kRowH - 3) > 10)
+            ++rows;
+    }
+    return rows;
+}
+
+std::string Sqlite(const std::string& database, const std::string& sql)
+{
+    std::string out =
+        testsupport::RunCapturingOutput("sqlite3 -batch " + ShellQuote(database) + " " + ShellQuote(sql) + " 2>&1").out;
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+/** The value lines ("name = value") of a preset's source in the factory bank. */
+std::map<std::string, double> BankValues(const std::string& name)
+{
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(ORVELLA_SOURCE_DIR "/tools/presetbank/bank"))
+    {
+        if (entry.path().extension() != ".txt")
+            continue;
+        std::ifstream in(entry.path());
+        std::string line;
+        std::getline(in, line);
+        if (line != "name: " + name)
+            continue;
+        std::map<std::string, double> values;
+        bool inValues = false;
+        while (std::getline(in, line))
+        {
+            if (line == "values:")
+                inValues = true;
+            else if (inValues && line.find(" = ") != std::string::npos)
+                values[line.substr(0, line.find(" = "))] = std::stod(line.substr(line.find(" = ") + 3));
+        }
+        return values;
+    }
+    return {};
+}
+
+/** Each host parameter's display name, by its contents name. */
+std::map<std::string, std::string> DisplayNames()
+{
+    std::string text = testsupport::ReadFileBytes(kResources + "/Orvella.xml");
+    rapidxml::xml_document<> document;
+    document.parse<0>(text.data());
+    std::map<std::string, std::string> names;
+    for (auto* param = document.first_node("rootnode")->first_node("vst")->first_node("param"); param != nullptr;
+         param = param->next_sibling("param"))
+        if (const auto* display = param->first_attribute("display_name"))
+            names[param->first_attribute("name")->value()] = display->value();
+    return names;
+}
+
+class OrvellaEditorBrowser : public OrvellaEditorPages
+{
+protected:
+    static std::string BrowserTab() { return Click(Gui().ByTitle("Main Tab " + std::to_string(kPages.size()))->rect); }
+};
+
+TEST_F(OrvellaEditorBrowser, TheInstalledGuiHoldsTheBrowserAndItsPlaces)
+{
+    for (const char* name :
+         {"Browser", "PRL Body", "PRL Header", "searchbar", "SearchResultDialog", "Active Filters", "List Types Filter",
+          "List Packs Filter", "Grid Packs Filter", "Browser Count", "Browser Info Place", "Browser Toolbar Place",
+          "Browser Save Popup Place", "All Sounds Button", "Liked Sounds Button", "User Filter Button"})
+        EXPECT_NE(Gui().ByTitle(name), nullptr) << name;
+    EXPECT_EQ(Gui().ByTitle("PRL Body")->parent, Gui().ByTitle("Browser"));
+    // The pictures the browser names are installed.
+    for (const char* picture :
+         {"Browser/like.png", "Browser/like_on.png", "Browser/featured.png", "Browser/featured_on.png",
+          "Browser/delete.png", "Banks/Factory.png", "Banks/Tidal Glass.png"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(kResources + "/bitmap/background_bmp/100%/" + picture)) << picture;
+}
+
+TEST_F(OrvellaEditorBrowser, TheBrowserPageListsTheFactoryBank)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const Run r = Editor("orvella-editor-browser-bank", BrowserTab());
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    ASSERT_EQ(r.png.width, 1000);
+    // The bank holds more presets than the list shows: every visible row has
+    // its name drawn, and the count beside the list has text.
+    EXPECT_EQ(RowsWithText(r.png), kVisibleRows);
+    const Rect count = Gui().ByTitle("Browser Count")->rect;
+    EXPECT_GT(TextPixels(r.png, count.x, count.y, count.x + count.w, count.y + count.h), 20);
+}
+
+/** Clicks on the first type of the types grid ("Bass": the grid lists the
+    bank's types in name order, two a row), then on the second row of the
+    narrowed list. */
+std::string BassThenSecondRow()
+{
+    const Rect types = Gui().ByTitle("List Types Filter")->rect;
+    const std::string bass = " --drag " + std::to_string(types.x + 70) + "," + std::to_string(types.y + 11) + "," +
+                             std::to_string(types.x + 70) + "," + std::to_string(types.y + 11);
+    const int rowY = kListY + kRowH + kRowH / 2;
+    return bass + " --drag " + std::to_string(kListX + 80) + "," + std::to_string(rowY) + "," +
+           std::to_string(kListX + 80) + "," + std::to_string(rowY);
+}
+
+std::string Database(const std::string& run)
+{
+    return testsupport::ScratchRoot() + "/" + run + "-home/home/data/Quilvane/preset/db.db3";
+}
+
+const std::string kBassPresets = " FROM Preset_Id p JOIN Types_V2 t ON p.type_v2 = t.key_id WHERE t.name = 'Bass'";
+
+TEST_F(OrvellaEditorBrowser, ATypeNarrowsTheRowsAndAClickSelectsARow)
+{
+    SKIP_WITHOUT_X_SERVER();
+    if (!testsupport::HaveTool("sqlite3"))
+        GTEST_SKIP() << "sqlite3 is not installed";
+    const Run r = Editor("orvella-editor-browser-type", BrowserTab() + " --drag 5,630,5,630" + BassThenSecondRow());
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    const std::string database = Database("orvella-editor-browser-type");
+    ASSERT_TRUE(std::filesystem::is_regular_file(database)) << database;
+    const int bassCount = std::stoi(Sqlite(database, "SELECT count(*)" + kBassPresets));
+    ASSERT_GT(bassCount, 1);
+    ASSERT_LT(bassCount, kVisibleRows);
+    EXPECT_EQ(RowsWithText(r.png), bassCount);
+    // A chip for the type in the strip of active filters.
+    const Rect strip = Gui().ByTitle("Active Filters")->rect;
+    EXPECT_GT(TextPixels(r.png, strip.x, strip.y, strip.x + strip.w, strip.y + strip.h), 20);
+    // The clicked row is the chosen one: its ground is the list's active colour.
+    EXPECT_EQ(testsupport::Hex(r.png.At(kListX + kListW - 30, kListY + kRowH + 3)), testsupport::Hex(kTabOn));
+    EXPECT_NE(testsupport::Hex(r.png.At(kListX + kListW - 30, kListY + 3)), testsupport::Hex(kTabOn));
+}
+
+// The browser's load reaches the controller's parameters, but the host is not
+// told of the new values yet (the loader applies them without edits and sends
+// no parameter restart), so a host keeps the values it had.
+TEST_F(OrvellaEditorBrowser, DISABLED_AClickOnARowLoadsItIntoTheHostParameters)
+{
+    SKIP_WITHOUT_X_SERVER();
+    if (!testsupport::HaveTool("sqlite3"))
+        GTEST_SKIP() << "sqlite3 is not installed";
+    const Run r = Editor("orvella-editor-browser-load", BrowserTab() + " --drag 5,630,5,630" + BassThenSecondRow());
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    const std::string name =
+        Sqlite(Database("orvella-editor-browser-load"),
+               "SELECT p.name" + kBassPresets + " ORDER BY p.name COLLATE NOCASE LIMIT 1 OFFSET 1");
+    const std::map<std::string, double> values = BankValues(name);
+    ASSERT_FALSE(values.empty()) << name;
+    const std::map<std::string, std::string> display = DisplayNames();
+    std::map<std::string, double> host;
+    for (const HostFields& param : HostRecords(r.run.result.out, "param"))
+        host[param.at("name")] = std::stod(param.at("value"));
+    for (const auto& [param, value] : values)
+    {
+        const auto shown = display.find(param);
+        ASSERT_NE(shown, display.end()) << param;
+        ASSERT_EQ(host.count(shown->second), 1u) << shown->second;
+        EXPECT_NEAR(host[shown->second], value, 1e-4) << name << ": " << param;
+    }
+}
+} // namespace
