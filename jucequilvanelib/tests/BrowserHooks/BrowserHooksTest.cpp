@@ -20,23 +20,11 @@ namespace
 using namespace gridtest;
 using browsertest::PresetBrowserController;
 
-/** The browser panel over the built GUI; it records what the models asked of it. */
-class HooksBrowserView : public qj::IPresetBrowserView
+/** The browser panel over the built GUI; it also records the hovered values and offers a tag panel. */
+class HooksBrowserView : public GridsBrowserView
 {
 public:
-    explicit HooksBrowserView(ui::UIBuilder& builder) : mBuilder(builder) {}
-    void RefreshResults(bool) override { ++mRefreshes; }
-    void SelectRow(std::int32_t, bool) override {}
-    std::vector<std::int32_t> GetSelectedRows() const override { return {}; }
-    qj::FilterView* FindFilterView(const std::string& name) const override
-    {
-        return dynamic_cast<qj::FilterView*>(mBuilder.FindComponent(name));
-    }
-    void CloseFilterPanels() override { mCalls.push_back("CloseFilterPanels"); }
-    void ShowHideResultButton(std::int32_t open) override
-    {
-        mCalls.push_back("ShowHideResultButton(" + std::to_string(open) + ")");
-    }
+    using GridsBrowserView::GridsBrowserView;
     void ShowFilterValueInfo(qj::SmartFilledController* list, std::int32_t x, std::int32_t y, const std::string& text,
                              juce::Component* label, float scale, const std::string& description,
                              const std::string& image, bool first, bool second) override
@@ -51,9 +39,6 @@ public:
     qj::TagsController* GetTagPanelTags() const override { return mTags; }
     void SetTagPanelRow(std::int32_t row) override { mTagRow = row; }
 
-    ui::UIBuilder& mBuilder;
-    int mRefreshes = 0;
-    std::vector<std::string> mCalls;
     qj::SmartFilledController* mInfoList = nullptr;
     juce::Component* mInfoLabel = nullptr;
     juce::Component* mTagButton = nullptr;
