@@ -9,9 +9,15 @@
 #include <string>
 #include <vector>
 
+namespace juce
+{
+class Component;
+}
+
 namespace Quilvane::JuceQuilvaneLib
 {
 class FilterView;
+class TagsController;
 class SmartFilledController;
 struct PresetData;
 
@@ -97,6 +103,21 @@ public:
     /** The search bar takes the keyboard focus, starting to edit when asked; false
         when the view has no search bar on screen. */
     virtual bool FocusSearchBar(bool startEditing) { return (void)startEditing, false; }
+    /** A filter value is hovered: its list, the item's centre in top-level coordinates, its
+        text and label, the scale, its description and image, and the list's two flags. */
+    virtual void ShowFilterValueInfo(SmartFilledController* list, std::int32_t x, std::int32_t y,
+                                     const std::string& text, juce::Component* label, float scale,
+                                     const std::string& description, const std::string& image, bool first, bool second)
+    {
+        (void)list, (void)x, (void)y, (void)text, (void)label, (void)scale, (void)description, (void)image, (void)first,
+            (void)second;
+    }
+    /** The tag panel's button; null when the view has no tag panel. */
+    virtual juce::Component* GetTagPanelButton() const { return nullptr; }
+    /** The tag panel's tags controller; null without one. */
+    virtual TagsController* GetTagPanelTags() const { return nullptr; }
+    /** Selects a row of the tag panel (-1 none). */
+    virtual void SetTagPanelRow(std::int32_t row) { (void)row; }
 };
 
 /** The preset toolbar the controller keeps informed. */
@@ -109,6 +130,8 @@ public:
     virtual void OnBrowse() {}
     /** True when one of the toolbar's two browser components is on screen. */
     virtual bool IsShowingBrowser() const { return false; }
+    /** The button that lists the liked presets; null when the toolbar has none. */
+    virtual juce::Component* GetLikedPresetsButton() const { return nullptr; }
 };
 
 /** The kinds of the browse tree's nodes. */

@@ -405,6 +405,7 @@ void PacksController::UpdateViews()
             view->SetItems(mValues, false, true);
     if (mHomeView != nullptr)
     {
+        mHomeView->ShowSelection(GetHomeSelection());
         const bool onlyFactory = mValues.size() == 1 && mValues.front() == kFactoryBank;
         mHomeView->SetItems(onlyFactory ? std::vector<std::string>() : mValues, false, true);
     }

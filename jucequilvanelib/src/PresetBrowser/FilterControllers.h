@@ -13,6 +13,11 @@
 #include <utility>
 #include <vector>
 
+namespace juce
+{
+class Component;
+}
+
 namespace Quilvane::JuceQuilvaneLib
 {
 class PresetBrowserController;
@@ -48,6 +53,27 @@ public:
     virtual void SetValueSelected(const std::string& name, bool selected) { (void)name, (void)selected; }
     /** The text of the item through which a new name is typed. */
     virtual std::string GetAddItemName() const { return " + "; }
+    /** Marks the item of that index as the keyboard focus (-1 none), at the layout scale. */
+    virtual void ShowFocusedValue(std::int32_t index, float scale) { (void)index, (void)scale; }
+    /** Scrolls the item of that index into sight. */
+    virtual void RevealValue(std::int32_t index) { (void)index; }
+    /** Redraws the item of that index from the model's state. */
+    virtual void RefreshValue(std::int32_t index) { (void)index; }
+    /** True when the view takes input: it and its parents are enabled, or it reacts to the
+        mouse while disabled. */
+    virtual bool ReactsToInput() const { return true; }
+    /** Shows or hides the view as its list is enabled or not; with `selectedOnly` only the
+        selected items stay; every item is redrawn and the view laid out again. */
+    virtual void ShowListState(bool shown, bool visible, bool selectedOnly)
+    {
+        (void)shown, (void)visible, (void)selectedOnly;
+    }
+    /** Shows its items as a list of banks; the view is laid out again at the size it reports. */
+    virtual void ShowAsBankList() {}
+    /** The text of one of the view's items; empty when the component is none of them. */
+    virtual std::string GetItemText(const juce::Component* item) const { return (void)item, std::string(); }
+    /** The selection the view shows instead of its model's (the home bank grid). */
+    virtual void ShowSelection(const std::vector<std::string>& names) { (void)names; }
 };
 
 /** The settings that make a filter list model the list of one category. */
@@ -122,6 +148,14 @@ public:
     virtual std::string GetValueAt(std::int32_t index);
     /** Called when a single-selection click replaces the selection. */
     virtual void OnSelectionReplaced() {}
+    /** After a click on a value: closes the browser's filter panel unless the list keeps it open. */
+    virtual void OnValueClicked(bool mayClosePanel);
+    /** Hands the hovered item's name, description and image to the browser panel. */
+    virtual void ShowValueInfo(juce::Component* item, bool first, bool second, float scale);
+    /** Stores the keyboard focus and shows it in every view. */
+    virtual void SetFocusedIndex(std::int32_t index, float scale);
+    /** Toggles the focused name; the preset query is left to the caller. */
+    virtual void ToggleFocusedValue();
     virtual std::int32_t IndexOf(const std::string& name);
     /** The SQL clause of the selected names ("(key=1 OR key=2)"), empty without selection. */
     virtual void GetFilterClause(const std::string& separator, std::string& clause);
@@ -132,7 +166,8 @@ public:
     void SetSelection(const std::vector<std::string>& names, bool notify);
     bool IsValueActive(const std::string& name, bool allowEmpty) const;
     void SetAllEntry(bool hasAll, bool hide);
-    void SetEnabled(bool enabled) { mEnabled = enabled; }
+    /** Stores the flag and shows, hides or narrows the views that take input accordingly. */
+    void SetEnabled(bool enabled);
     void SetMatchingValues(const std::set<std::string>& names);
     void ResetMatchingValues(const std::vector<std::string>& names);
     const FilterListSettings& GetSettings() const { return mSettings; }
@@ -171,6 +206,8 @@ public:
     std::string BuildListQuery(const std::string& joins, const std::string& where, const std::string& alias,
                                const std::string& extraColumns, const std::string& prefix) override;
     void UpdateViews() override;
+    /** The selection the home view shows: none when it is the lone bank "Factory". */
+    std::vector<std::string> GetHomeSelection() const;
 };
 
 class FilterSubtypesController;
@@ -196,6 +233,7 @@ public:
     void ClearViews() override;
     void Refresh(const std::string& query, bool prune) override;
     void UpdateViews() override;
+    void SetFocusedIndex(std::int32_t index, float scale) override;
     std::vector<std::int32_t> GetActiveIndices() override;
     std::int32_t GetNextActiveIndex(std::int32_t from, std::int32_t step, bool unitStep) override;
     std::string GetValueAt(std::int32_t index) override;

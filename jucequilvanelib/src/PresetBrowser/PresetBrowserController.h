@@ -333,6 +333,9 @@ public:
     void RevealBrowseNode(BrowseNode* node);
     /** The liked presets (the editor's command). */
     void ShowLikedPresets();
+    /** A press and release of the main mouse at its current place, sent to the component; none
+        for no component or a disabled one. */
+    static void ClickComponent(juce::Component* component);
     /** Hooks of a product: a category was entered (reason), the encoder stepped. */
     virtual void OnCategoryEntered(std::int32_t reason) { (void)reason; }
     virtual void OnCategoryStep() {}

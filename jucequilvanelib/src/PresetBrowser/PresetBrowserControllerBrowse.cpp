@@ -456,10 +456,4 @@ void PresetBrowserController::RevealBrowseNode(BrowseNode* node)
     node->mComponent->RevealAndRefresh();
     node->mComponent->SetHighlighted(false);
 }
-
-void PresetBrowserController::ShowLikedPresets()
-{
-    SetListMode(PresetBrowserModel::kListLiked, true);
-    RunFilterQuery(true, true);
-}
 } // namespace Quilvane::JuceQuilvaneLib

@@ -53,11 +53,15 @@ void PresetBrowserController::setBrowserComponent(IPresetBrowserView* view)
         {"List Packs Filter", &mPacksFilter},         {"Grid Packs Filter", &mPacksFilter},
         {"List Types Filter", &mTypesFilter},         {"Grid Types Filter", &mTypesFilter},
         {"List Subtypes Filter", &mSubtypesFilter},   {"List Designers Filter", &mDesignersFilter},
-        {"Grid Designers Filter", &mDesignersFilter}, {"List Artists Filter", &mArtistsFilter},
-        {"Browser Sound Banks Filter", &mBanksFilter}};
+        {"Grid Designers Filter", &mDesignersFilter}, {"List Artists Filter", &mArtistsFilter}};
     for (const auto& [name, list] : views)
         if (FilterView* found = view->FindFilterView(name))
             list->AddView(found);
+    if (FilterView* banks = view->FindFilterView("Browser Sound Banks Filter"))
+    {
+        banks->ShowAsBankList();
+        mBanksFilter.AddView(banks);
+    }
     for (const char* category : {"Styles", "Genres", "Characteristics"})
         for (const char* kind : {"List", "Grid"})
             if (FilterView* found =
@@ -70,9 +74,14 @@ void PresetBrowserController::setBrowserComponent(IPresetBrowserView* view)
     for (const auto& [name, list] : homes)
         if (FilterView* found = view->FindFilterView(name))
         {
+            const bool banks = list == &mPacksFilter;
+            if (banks)
+                found->ShowAsBankList();
             list->mHomeView = found;
             found->AttachModel(list);
-            found->SetItems(list->mValues, false, true);
+            if (banks)
+                found->ShowSelection(mPacksFilter.GetHomeSelection());
+            list->UpdateViews();
         }
     BuildBrowseTree();
     mActiveFilters.Update();
@@ -183,7 +192,7 @@ void PresetBrowserController::ReapplyFilterDisplayFlags()
     for (SmartFilledController* list : std::initializer_list<SmartFilledController*>{
              &mCharacteristicsFilter, &mTypesFilter, &mSubtypesFilter, &mVariationsFilter, &mDesignersFilter,
              &mPacksFilter, &mArtistsFilter, &mBanksFilter})
-        list->UpdateViews();
+        list->SetEnabled(list->mEnabled);
 }
 
 void PresetBrowserController::RefreshFiltersInAllSoundsMode()

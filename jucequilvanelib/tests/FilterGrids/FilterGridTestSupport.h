@@ -6,6 +6,7 @@
 
 #include "../Builder/BuilderTestSupport.h"
 
+#include "PresetBrowser/BrowserInterfaces.h"
 #include "PresetBrowser/gui/EditableButton.h"
 #include "PresetBrowser/gui/SimpleFilledComponent.h"
 
@@ -211,5 +212,34 @@ protected:
     std::unique_ptr<ui::SmartComponent> mRoot;
     std::unique_ptr<ui::UIBuilder> mBuilder;
     juce::int64 mTime = juce::Time::currentTimeMillis();
+};
+
+/** The browser view over the built GUI: the named grids, and what the grids asked of it. */
+class GridsBrowserView : public qj::IPresetBrowserView
+{
+public:
+    explicit GridsBrowserView(ui::UIBuilder& builder) : mBuilder(builder) {}
+    void RefreshResults(bool) override { ++mRefreshes; }
+    void SelectRow(std::int32_t, bool) override {}
+    std::vector<std::int32_t> GetSelectedRows() const override { return {}; }
+    qj::FilterView* FindFilterView(const std::string& name) const override
+    {
+        return dynamic_cast<qj::FilterView*>(mBuilder.FindComponent(name));
+    }
+    void CloseFilterPanels() override { mCalls.push_back("CloseFilterPanels"); }
+    void ShowHideResultButton(std::int32_t open) override
+    {
+        mCalls.push_back("ShowHideResultButton(" + std::to_string(open) + ")");
+    }
+    void FocusResultList() override { mCalls.push_back("FocusResultList"); }
+    bool FocusSearchBar(bool editing) override
+    {
+        mCalls.push_back(std::string("FocusSearchBar(") + (editing ? "edit" : "focus") + ")");
+        return true;
+    }
+
+    ui::UIBuilder& mBuilder;
+    int mRefreshes = 0;
+    std::vector<std::string> mCalls;
 };
 } // namespace gridtest

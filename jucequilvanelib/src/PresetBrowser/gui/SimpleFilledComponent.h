@@ -177,6 +177,13 @@ public:
     bool IsValueDisabled(const std::string& value) const override { return IsItemDisabled(value); }
     std::string GetItemImage(const std::string& name) const override;
     std::string GetViewName() const override { return GetName(); }
+    void ShowFocusedValue(std::int32_t index, float scale) override { SetFocusedItem(index, scale); }
+    void RevealValue(std::int32_t index) override { RevealItem(index); }
+    void RefreshValue(std::int32_t index) override;
+    bool ReactsToInput() const override { return IsMouseEnabled(); }
+    void ShowListState(bool shown, bool visible, bool selectedOnly) override;
+    void ShowAsBankList() override { Reorganize(); }
+    std::string GetItemText(const juce::Component* item) const override;
 
     // ---------------------------------------------------------------- listener
     void OnClick(DeclarativeUI::SmartComponent* component) override;

@@ -52,6 +52,8 @@ std::vector<std::string> SmartFilledComponent::GetSelectedItems() const
 {
     if (mController == nullptr)
         return SimpleFilledComponent::GetSelectedItems();
+    if (mShownSelection)
+        return {mShownSelection->begin(), mShownSelection->end()};
     return {mController->mSelection.begin(), mController->mSelection.end()};
 }
 
@@ -73,6 +75,8 @@ bool SmartFilledComponent::IsItemSelected(const std::string& name) const
 {
     if (mController == nullptr)
         return SimpleFilledComponent::IsItemSelected(name);
+    if (mShownSelection)
+        return mShownSelection->count(name) != 0;
     return mController->mSelection.count(name) != 0;
 }
 
@@ -138,14 +142,8 @@ IPresetBrowserView* SmartFilledComponent::BrowserView() const
 
 void SmartFilledComponent::OnValueClicked(bool mayClosePanel)
 {
-    IPresetBrowserView* view = BrowserView();
-    if (view == nullptr)
-        return;
-    const bool staysOpen =
-        mController->GetSettings().mMultipleSelection || juce::ModifierKeys::getCurrentModifiers().isCommandDown();
-    if (!staysOpen && mayClosePanel)
-        view->CloseFilterPanels();
-    view->ShowHideResultButton(staysOpen ? 1 : 0);
+    if (mController != nullptr)
+        mController->OnValueClicked(mayClosePanel);
 }
 
 void SmartFilledComponent::onSmartComponentClicked(DeclarativeUI::SmartComponent* component)

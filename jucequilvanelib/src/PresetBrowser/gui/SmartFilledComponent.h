@@ -7,6 +7,8 @@
 #include "PresetBrowser/gui/SimpleFilledComponent.h"
 
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,7 @@ public:
     juce::Colour GetItemColour(std::size_t index, bool selected) const override;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component) override;
     void InitAfterAllGUILoaded(DeclarativeUI::SShared& shared) override;
+    void ShowSelection(const std::vector<std::string>& names) override;
 
 protected:
     /** The browser view of the model's browser controller; null without one. */
@@ -52,6 +55,8 @@ protected:
 
     SmartFilledController* mController = nullptr;
     bool mFocusResultListOnClick = false;
+    /** The selection shown instead of the model's, once one was given. */
+    std::optional<std::set<std::string>> mShownSelection;
 };
 
 /** A grid whose last item (" + ") is edited in place to add a name. */
