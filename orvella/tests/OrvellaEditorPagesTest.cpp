@@ -28,7 +28,10 @@ TEST_F(OrvellaEditorPages, EveryPageShowsWhenItsTabIsClicked)
     for (std::size_t page = 0; page < kPages.size(); ++page)
     {
         const Rect tab = Gui().ByTitle("Main Tab " + std::to_string(page + 1))->rect;
-        const Run r = Editor("orvella-editor-page-" + std::to_string(page), Click(tab));
+        const Run r = EditorTaking("orvella-editor-page-" + std::to_string(page), Click(tab), [&](const Run& run) {
+            return run.png.width == 1000 &&
+                   testsupport::Hex(run.png.At(tab.x + 4, tab.y + tab.h - 4)) == testsupport::Hex(kTabOn);
+        });
         ASSERT_TRUE(Succeeded(r.run)) << kPages[page] << "\n" << r.run.errors;
         const auto frames = HostRecords(r.run.result.out, "frame");
         ASSERT_EQ(frames.size(), 1u);

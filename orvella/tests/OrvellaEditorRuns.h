@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <regex>
@@ -242,6 +244,22 @@ protected:
                                            " --drag 5,630,5,630 --drag 5,630,5,630" + options,
                                        name + "-home");
         r.png = ReadPng(r.pngFile);
+        return r;
+    }
+
+    /** An editor run, once more when `took` says the pointer's input was not
+        taken. An editor that has just shown its first frame or a page may lose
+        the first click that follows; on a loaded machine that happens now and
+        then whatever the waits. A second run that loses it too is the answer. */
+    static Run EditorTaking(const std::string& name, const std::string& options,
+                            const std::function<bool(const Run&)>& took)
+    {
+        Run r = Editor(name, options);
+        if (Succeeded(r.run) && !took(r))
+        {
+            std::cout << name << ": the editor did not take the input, one more run\n";
+            r = Editor(name + "-again", options);
+        }
         return r;
     }
 

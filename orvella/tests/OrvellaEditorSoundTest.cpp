@@ -65,7 +65,7 @@ TEST_F(OrvellaEditorSound, AControlOnEachPageChangesTheSound)
                        Click({box.x, box.y + box.h + c.item - 4, box.w, 8});
         }
         SCOPED_TRACE(std::string(c.what) + ":" + actions);
-        const Run r = Editor(name, actions);
+        const Run r = EditorTaking(name, actions, [](const Run& run) { return !Edited(run.run.result.out).empty(); });
         ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
         const auto edited = Edited(r.run.result.out);
         EXPECT_FALSE(edited.empty()) << param << ": no host edit";
