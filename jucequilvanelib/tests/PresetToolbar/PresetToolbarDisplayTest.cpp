@@ -269,5 +269,5 @@ TEST_F(PresetToolbarDisplay, TheSettingsMenuPutsOneSeparatorBetweenItsSections)
         lines.push_back(it.getItem().isSeparator ? "---" : it.getItem().text.toStdString());
     // Save, opening preset and import/export form one group; help starts the next one.
     EXPECT_EQ(lines, (std::vector<std::string>{"Save Preset", "Save as Opening Preset", "Import...", "Export...", "---",
-                                               "Help"}));
+                                               "Tutorials", "Help", "---", "About"}));
 }

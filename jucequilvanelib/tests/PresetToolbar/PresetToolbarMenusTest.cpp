@@ -64,7 +64,8 @@ TEST_F(PresetToolbarMenus, AFactoryPresetCannotBeOverwrittenNorDeletedAUserPrese
     std::vector<std::string> settings = Lines(toolbar.BuildSettingsMenu());
     EXPECT_EQ(settings,
               (std::vector<std::string>{"Save Preset (disabled)", "Save Preset As...", "Save as Opening Preset",
-                                        "Import...", "Export", "  Export Preset...", "  Export Bank", "    My Bank"}));
+                                        "Import...", "Export", "  Export Preset...", "  Export Bank", "    My Bank",
+                                        "---", "Tutorials", "Help", "  User Manual", "  FAQ", "About"}));
     EXPECT_FALSE(Has(Lines(toolbar.BuildPresetInfoMenu()), "Delete Preset"));
 
     LoadRow(3);
@@ -120,6 +121,29 @@ TEST_F(PresetToolbarMenus, TheOpeningPresetEntryIsAbsentInTheStandaloneAppAndInL
         EXPECT_EQ(Has(Lines(toolbar.BuildSettingsMenu()), "Save as Opening Preset"), c.offered)
             << c.standalone << " " << c.host;
     }
+}
+
+TEST_F(PresetToolbarMenus, TheSettingsEntriesAnnounceWhatTheEditorOpens)
+{
+    qj::BrowserToolbarPreset& toolbar = Toolbar();
+    LoadRow(3);
+    EXPECT_FALSE(Has(Lines(toolbar.BuildSettingsMenu()), "Audio Midi Settings"));
+    toolbar.mAudioSettingsEnabled = true;
+    const juce::PopupMenu menu = toolbar.BuildSettingsMenu();
+    const std::vector<std::string> lines = Lines(menu);
+    const auto midi = std::find(lines.begin(), lines.end(), "Audio Midi Settings");
+    ASSERT_NE(midi, lines.end());
+    EXPECT_EQ(*(midi + 1), "---") << "the settings group ends before the tutorials";
+    for (const auto& [entry, signal] : {std::pair("Audio Midi Settings", "OpenAudioSettings"),
+                                        std::pair("Tutorials", "TutoClicked"), std::pair("About", "OpenAbout")})
+    {
+        SignalLog<void()> log(toolbar, signal);
+        ASSERT_TRUE(Choose(menu, entry)) << entry;
+        EXPECT_EQ(log.mCount, 1) << entry;
+    }
+    // Without product information the help links have no address and open nothing.
+    EXPECT_EQ(toolbar.GetProductInfoUrl("ResourcesUrl"), "");
+    EXPECT_TRUE(Choose(menu, "FAQ"));
 }
 
 TEST_F(PresetToolbarMenus, TheSaveEntriesSaveAndOpenTheSavePopup)

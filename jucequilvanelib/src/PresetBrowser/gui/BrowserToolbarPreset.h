@@ -210,6 +210,9 @@ public:
     bool CanSaveAs() const;
     /** The factory "Default" preset of the instrument; the new preset entry loads it. */
     std::string GetDefaultPresetTemplatePath() const;
+    /** The text of the product information's key (for this product); empty when the
+        information has no such key or its value is no text. */
+    std::string GetProductInfoUrl(const std::string& key) const;
     virtual bool BuildSettingsMenuNewPreset(juce::PopupMenu& menu);
     virtual bool BuildSettingsMenuSave(juce::PopupMenu& menu);
     virtual bool BuildSettingsMenuDeletePreset(juce::PopupMenu& menu);
@@ -217,10 +220,10 @@ public:
     virtual bool BuildSettingsMenuImportExport(juce::PopupMenu& menu);
     virtual bool BuildSettingsMenuResolution(juce::PopupMenu& /*menu*/) { return false; }
     virtual bool BuildSettingsMenuSkins(juce::PopupMenu& /*menu*/) { return false; }
-    virtual bool BuildSettingsMenuMIDI(juce::PopupMenu& /*menu*/) { return false; }
-    virtual bool BuildSettingsMenuTutos(juce::PopupMenu& /*menu*/) { return false; }
-    virtual bool BuildSettingsMenuHelp(juce::PopupMenu& /*menu*/) { return false; }
-    virtual bool BuildSettingsMenuAbout(juce::PopupMenu& /*menu*/) { return false; }
+    virtual bool BuildSettingsMenuMIDI(juce::PopupMenu& menu);
+    virtual bool BuildSettingsMenuTutos(juce::PopupMenu& menu);
+    virtual bool BuildSettingsMenuHelp(juce::PopupMenu& menu);
+    virtual bool BuildSettingsMenuAbout(juce::PopupMenu& menu);
     virtual bool BuildSettingsMenuModes(juce::PopupMenu& /*menu*/) { return false; }
     virtual bool BuildSettingsMenuExtra(juce::PopupMenu& /*menu*/) { return false; }
     virtual bool BuildSettingsMenuRecommendation(juce::PopupMenu& menu);

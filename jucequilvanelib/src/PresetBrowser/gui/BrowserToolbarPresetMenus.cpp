@@ -7,6 +7,7 @@
 #include "PresetBrowser/gui/BrowserToolbarPreset.h"
 
 #include "DeclarativeUI/IMessagePopup.h"
+#include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Preset/PresetData.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "widgets/Button.h"
@@ -257,6 +258,54 @@ bool BrowserToolbarPreset::BuildSettingsMenuImportExport(juce::PopupMenu& menu)
                     [this] { Guarded("Export Preset", [this] { onExportPreset(); }); });
     exports.addSubMenu("Export Bank", banks, true);
     menu.addSubMenu("Export", exports, true);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Settings, help and about
+
+std::string BrowserToolbarPreset::GetProductInfoUrl(const std::string& key) const
+{
+    std::string json;
+    if (!mPresetManager->GetProductInfo(json, static_cast<std::int32_t>(InstrumentCatalog::kProductIndex)))
+        return {};
+    const juce::var info = juce::JSON::parse(juce::String(json));
+    const juce::var value = info.getProperty(juce::Identifier(juce::String(key)), juce::var());
+    return value.isString() ? value.toString().toStdString() : std::string();
+}
+
+bool BrowserToolbarPreset::BuildSettingsMenuMIDI(juce::PopupMenu& menu)
+{
+    if (!mAudioSettingsEnabled)
+        return false;
+    menu.addItem("Audio Midi Settings", true, false, [this] { mOpenAudioSettings(); });
+    return true;
+}
+
+bool BrowserToolbarPreset::BuildSettingsMenuTutos(juce::PopupMenu& menu)
+{
+    menu.addItem("Tutorials", true, false, [this] { mTutoClicked(); });
+    return true;
+}
+
+bool BrowserToolbarPreset::BuildSettingsMenuHelp(juce::PopupMenu& menu)
+{
+    juce::PopupMenu help;
+    for (const auto& [text, key] : {std::pair("User Manual", "ResourcesUrl"), std::pair("FAQ", "FAQUrl")})
+        help.addItem(text, true, false, [this, urlKey = std::string(key)] {
+            Guarded("Help", [this, &urlKey] {
+                const std::string url = GetProductInfoUrl(urlKey);
+                if (!url.empty())
+                    juce::URL(juce::String(url)).launchInDefaultBrowser();
+            });
+        });
+    menu.addSubMenu("Help", help, true);
+    return true;
+}
+
+bool BrowserToolbarPreset::BuildSettingsMenuAbout(juce::PopupMenu& menu)
+{
+    menu.addItem("About", true, false, [this] { mOpenAbout(); });
     return true;
 }
 
