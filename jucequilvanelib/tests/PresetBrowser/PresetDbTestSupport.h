@@ -18,16 +18,7 @@ inline std::string Sqlite3(const std::string& file, const std::string& statement
 {
     const std::string command = "printf '%s' " + testsupport::ShellQuote(statements) + " | sqlite3 -batch " +
                                 testsupport::ShellQuote(file) + " 2>/dev/null";
-    std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r"))
-    {
-        char buffer[4096];
-        std::size_t read = 0;
-        while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            output.append(buffer, read);
-        ::pclose(pipe);
-    }
-    return output;
+    return testsupport::CommandOutput(command);
 }
 
 /** A fresh folder's path for a database file named "db.db3". */

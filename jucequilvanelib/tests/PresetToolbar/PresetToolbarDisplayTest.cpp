@@ -267,5 +267,7 @@ TEST_F(PresetToolbarDisplay, TheSettingsMenuPutsOneSeparatorBetweenItsSections)
     const juce::PopupMenu menu = toolbar.BuildSettingsMenu();
     for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
         lines.push_back(it.getItem().isSeparator ? "---" : it.getItem().text.toStdString());
-    EXPECT_EQ(lines, (std::vector<std::string>{"Save Preset", "---", "Import...", "Export...", "---", "Help"}));
+    // Save, opening preset and import/export form one group; help starts the next one.
+    EXPECT_EQ(lines, (std::vector<std::string>{"Save Preset", "Save as Opening Preset", "Import...", "Export...", "---",
+                                               "Tutorials", "Help", "---", "About"}));
 }

@@ -240,9 +240,9 @@ TEST_F(PresetToolbarNavigation, APopupContainerTakesThePlaceOfThePresetList)
     EXPECT_TRUE(toolbar.mPopupContainer->isVisible());
     toolbar.HidePopupContainer();
     EXPECT_FALSE(toolbar.mPopupContainer->isVisible());
-    // A click that turns the settings button off opens nothing (and a click that turns it on
-    // opens nothing while the menu has no entry).
+    // The settings button is on exactly while its menu is open.
     Click(*toolbar.mSettingsButton);
-    EXPECT_FALSE(toolbar.mSettingsButton->GetToggleState());
-    EXPECT_EQ(toolbar.BuildSettingsMenu().getNumItems(), 0);
+    EXPECT_TRUE(toolbar.mSettingsButton->GetToggleState());
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_TRUE(PumpUntil([&toolbar] { return !toolbar.mSettingsButton->GetToggleState(); }, 1000));
 }

@@ -15,6 +15,7 @@
 #include "Preset/PresetData.h"
 #include "Preset/PresetPopupMenu.h"
 #include "PresetBrowser/BrowserInterfaces.h"
+#include "PresetBrowser/gui/PresetSavePopup.h"
 #include "dialogs/PopupsHelper.h"
 
 #include "CException.h"
@@ -23,6 +24,7 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -52,7 +54,8 @@ class BrowserToolbarPreset : public DeclarativeUI::SmartComponent,
                              public IPresetManager::IListener,
                              public PopupsHelper,
                              public juce::MultiTimer,
-                             public IBrowserToolbar
+                             public IBrowserToolbar,
+                             public SavePopupListener
 {
 public:
     /** The host kinds the toolbar is told at construction (0: any other host). */
@@ -149,6 +152,10 @@ public:
     /** The save popup's confirmation; also the end of a plain save. */
     virtual void PopupSaveOk(PresetDataId& id);
     virtual void PopupSaveClosed();
+    /** The save popup's answers: its confirmation saves the identity, its closing ends the
+        save as (both logged, never thrown). */
+    void OnSavePreset(const PresetDataId& id, bool save) override;
+    void OnSavePopupClosed() override;
     virtual void ShowBankInBrowser(const std::string& bank, bool flag);
     virtual void FocusLibraryButton();
 
@@ -162,6 +169,29 @@ public:
     virtual std::pair<bool, int> StepToNextPreset() { return {false, 0}; }
     virtual std::pair<bool, int> StepToPreviousPreset() { return {false, 0}; }
 
+    // ---------------------------------------------------------------- export and import
+    /** Asks for the file (save dialog in `mExportFolder`) and exports the current preset. */
+    void onExportPreset();
+    /** Asks for the file and exports every preset of the bank. */
+    void onExportPack(const std::string& bank);
+    /** Asks for the files to import (the patterns offered besides the playlists') and
+        imports each. */
+    void Import(const std::string& patterns);
+    /** Imports one file; true when it succeeded. */
+    bool Import(const juce::File& file);
+    /** The file the preset export proposes: "<instrument>_Preset_<name>_<time stamp>" in
+        `mExportFolder`, one safe file name whatever the preset's name holds. */
+    juce::File GetPresetExportFile(const juce::Time& when) const;
+    juce::File GetPackExportFile(const std::string& bank, const juce::Time& when) const;
+    /** The export once the file is chosen: true when the archive was written (else the
+        error popup shows). */
+    bool ExportPresetTo(const juce::File& file);
+    bool ExportPackTo(const std::string& bank, const juce::File& file);
+    /** The import once the files are chosen; true when every file succeeded. */
+    bool ImportFiles(const juce::Array<juce::File>& files);
+    /** The export dialog's title for the current preset. */
+    std::string GetExportPresetTitle() const;
+
     // ---------------------------------------------------------------- menus
     /** The settings menu from its section builders; nothing opens while no section adds an
         entry. */
@@ -170,20 +200,33 @@ public:
     void ShowPresetInfoMenu();
     /** The settings menu as it would open now (rebuilt at every call). */
     juce::PopupMenu BuildSettingsMenu();
-    virtual bool BuildSettingsMenuNewPreset(juce::PopupMenu& /*menu*/) { return false; }
-    virtual bool BuildSettingsMenuSave(juce::PopupMenu& /*menu*/) { return false; }
-    virtual bool BuildSettingsMenuDeletePreset(juce::PopupMenu& /*menu*/) { return false; }
-    virtual bool BuildSettingsMenuSaveAsOpeningPreset(juce::PopupMenu& /*menu*/) { return false; }
-    virtual bool BuildSettingsMenuImportExport(juce::PopupMenu& /*menu*/) { return false; }
+    /** The preset information menu as it would open now: save entries, delete, tags and
+        playlists. */
+    juce::PopupMenu BuildPresetInfoMenu();
+    /** Whether the current preset may be overwritten: in the sound-design mode, a user
+        preset or a playlist's copy. */
+    bool CanSaveCurrentPreset() const;
+    /** Save as needs one preset: not while two or more result rows are selected. */
+    bool CanSaveAs() const;
+    /** The factory "Default" preset of the instrument; the new preset entry loads it. */
+    std::string GetDefaultPresetTemplatePath() const;
+    /** The text of the product information's key (for this product); empty when the
+        information has no such key or its value is no text. */
+    std::string GetProductInfoUrl(const std::string& key) const;
+    virtual bool BuildSettingsMenuNewPreset(juce::PopupMenu& menu);
+    virtual bool BuildSettingsMenuSave(juce::PopupMenu& menu);
+    virtual bool BuildSettingsMenuDeletePreset(juce::PopupMenu& menu);
+    virtual bool BuildSettingsMenuSaveAsOpeningPreset(juce::PopupMenu& menu);
+    virtual bool BuildSettingsMenuImportExport(juce::PopupMenu& menu);
     virtual bool BuildSettingsMenuResolution(juce::PopupMenu& /*menu*/) { return false; }
     virtual bool BuildSettingsMenuSkins(juce::PopupMenu& /*menu*/) { return false; }
-    virtual bool BuildSettingsMenuMIDI(juce::PopupMenu& /*menu*/) { return false; }
-    virtual bool BuildSettingsMenuTutos(juce::PopupMenu& /*menu*/) { return false; }
-    virtual bool BuildSettingsMenuHelp(juce::PopupMenu& /*menu*/) { return false; }
-    virtual bool BuildSettingsMenuAbout(juce::PopupMenu& /*menu*/) { return false; }
+    virtual bool BuildSettingsMenuMIDI(juce::PopupMenu& menu);
+    virtual bool BuildSettingsMenuTutos(juce::PopupMenu& menu);
+    virtual bool BuildSettingsMenuHelp(juce::PopupMenu& menu);
+    virtual bool BuildSettingsMenuAbout(juce::PopupMenu& menu);
     virtual bool BuildSettingsMenuModes(juce::PopupMenu& /*menu*/) { return false; }
     virtual bool BuildSettingsMenuExtra(juce::PopupMenu& /*menu*/) { return false; }
-    virtual bool BuildSettingsMenuRecommendation(juce::PopupMenu& /*menu*/) { return false; }
+    virtual bool BuildSettingsMenuRecommendation(juce::PopupMenu& menu);
     virtual bool BuildSettingsMenuTags(juce::PopupMenu& /*menu*/) { return false; }
     virtual bool BuildSettingsMenuPlaylists(juce::PopupMenu& /*menu*/) { return false; }
 
@@ -230,6 +273,8 @@ public:
     Host mHost;
     /** The editor's message popup ("MessagePopup"); null on a part toolbar or without one. */
     IMessagePopup* mMessagePopup = nullptr;
+    /** The file dialog while one is open. */
+    std::unique_ptr<juce::FileChooser> mFileChooser;
 
 protected:
     /** Opens the save popup for a save as (shows it; the popup's own content is its own). */
@@ -266,6 +311,22 @@ private:
         }
     }
     static void LogFailure(const char* what, const char* message);
+    /** The progress popup of an export (kind 6, the title) or an import (kind 3, no title). */
+    void ShowProgressPopup(int kind, const std::string& title, const std::string& message);
+    void HideMessagePopup();
+    void ShowErrorPopup(int kind, const std::string& title, const std::string& message);
+    /** The end of both exports: the folder follows the file, the usage event, the archive
+        and its popup. */
+    bool FinishExport(const juce::File& file, const std::string& action, const std::string& content,
+                      std::vector<PresetData> presets, const std::string& failure);
+    /** The save dialog of an export; a cancel hides the progress popup. */
+    void LaunchExportDialog(const std::string& title, const juce::File& initial,
+                            std::function<void(const juce::File&)> onChosen);
+    /** The import's result popup with its "Ok" (which announces the import), then the
+        browser's query runs again. */
+    void ShowImportResult(int kind, const std::string& message);
+    /** Chosen in a dialog: the export folder follows the file. */
+    void RememberExportFolder(const juce::File& file);
 
     DeclarativeUI::SignalOf<void(int)> mCustomItemClicked;
     DeclarativeUI::SignalOf<void()> mLoadAnyPreset;

@@ -266,27 +266,40 @@ void BrowserToolbarPreset::Save(SaveRequest& request)
     PopupSaveOk(id);
 }
 
-void BrowserToolbarPreset::OpenSavePopup(const PresetDataId& /*id*/, int /*partIndex*/)
+void BrowserToolbarPreset::OpenSavePopup(const PresetDataId& id, int partIndex)
 {
-    if (auto* popup = dynamic_cast<ATopLevelComponent*>(mSavePopup))
+    if (auto* popup = dynamic_cast<PresetSavePopup*>(mSavePopup))
+    {
+        popup->SetPresetToSave(id, this, partIndex);
         popup->Show();
+    }
+    else if (auto* container = dynamic_cast<ATopLevelComponent*>(mSavePopup))
+        container->Show();
     else if (mSavePopup != nullptr)
         mSavePopup->setVisible(true);
 }
 
-bool BrowserToolbarPreset::SaveCurrentPreset(const PresetDataId& id, int /*partIndex*/)
+bool BrowserToolbarPreset::SaveCurrentPreset(const PresetDataId& id, int partIndex)
 {
-    if (id.name.empty() || id.packName.empty())
-        return false;
-    PresetBrowserController& browser = RequireBrowserController();
+    (void)RequireBrowserController();
     PresetData preset = mPresetManager->GetCurrentPresetData();
-    preset.id = id;
-    const std::string path = browser.GetPresetPathForId(id);
-    if (!WritePresetFile(path, preset))
+    if (partIndex > 0)
+    {
+        if (static_cast<std::size_t>(partIndex) > preset.parts.size())
+            return false;
+        preset.parts[static_cast<std::size_t>(partIndex - 1)] = id;
+    }
+    else
+        preset.id = id;
+    if (!mPresetManager->SaveToFileFromFullPath(preset, partIndex, true, 1))
         return false;
-    browser.AddPresetData(preset.id, path, static_cast<std::int64_t>(id.lastSaveTime), true);
-    mPresetManager->SetCurrentPresetData(preset);
-    mPresetManager->MarkModified(false);
+    if (partIndex == 0)
+    {
+        PresetData current = mPresetManager->GetCurrentPresetData();
+        current.id = id;
+        mPresetManager->SetCurrentPresetData(current);
+        mPresetManager->MarkModified(false);
+    }
     return true;
 }
 
@@ -307,6 +320,19 @@ void BrowserToolbarPreset::PopupSaveClosed()
     for (Button* button : {mNextButton, mPreviousButton})
         if (button != nullptr)
             button->SetToggleState(false);
+}
+
+void BrowserToolbarPreset::OnSavePreset(const PresetDataId& id, bool /*save*/)
+{
+    Guarded("OnSavePreset", [this, &id] {
+        PresetDataId saved = id;
+        PopupSaveOk(saved);
+    });
+}
+
+void BrowserToolbarPreset::OnSavePopupClosed()
+{
+    Guarded("OnSavePopupClosed", [this] { PopupSaveClosed(); });
 }
 
 void BrowserToolbarPreset::RequestSave()

@@ -1,0 +1,344 @@
+// The preset toolbar's export and import: the current preset or a whole bank
+// go into an archive file, and preset files and archives come into the user's
+// library. The file dialogs only choose the files; the work itself runs in
+// ExportPresetTo, ExportPackTo and ImportFiles once the files are known.
+
+#include "PresetBrowser/gui/BrowserToolbarPreset.h"
+
+#include "DeclarativeUI/IMessagePopup.h"
+#include "InstrumentCatalog/InstrumentCatalog.h"
+#include "Preset/PresetData.h"
+#include "Preset/PresetLoader.h"
+#include "PresetBrowser/PresetBrowserController.h"
+
+#include "CLog.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <set>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+namespace
+{
+constexpr int kImportInstrumentOfAnyPreset = 60;
+constexpr const char* kImportError = "An error occured while importing ";
+
+/** The catalog entry whose name the export of a preset carries. */
+std::uint32_t ExportInstrumentIndex(const PresetData& preset)
+{
+    const PresetDataId& id = preset.id;
+    const std::int32_t own = id.instrumentIndex;
+    if (own != 1 && own != 50 && own != 60)
+        return static_cast<std::uint32_t>(own);
+    const std::uint32_t first = id.instrumentPart1;
+    const std::uint32_t second = id.instrumentPart2;
+    if (id.playlistPreset == 1 && (own == 1 || own == 60) && first != 0 && second != 0)
+        return static_cast<std::uint32_t>(own);
+    if (first != 0)
+        return static_cast<std::uint32_t>(first);
+    if (second != 0)
+        return static_cast<std::uint32_t>(second);
+    if (preset.parts.size() >= 2)
+        return static_cast<std::uint32_t>(preset.parts[0].instrumentIndex != 0 ? preset.parts[0].instrumentIndex
+                                                                               : preset.parts[1].instrumentIndex);
+    return 0;
+}
+
+std::string TimeStamp(const juce::Time& when)
+{
+    return when.formatted("%Y%m%d_%Hh%M").toStdString();
+}
+
+/** One file name in the folder: no separator or other character a file name cannot carry
+    survives, so the name never points into another folder. */
+juce::File SafeChild(const juce::File& folder, const std::string& name)
+{
+    juce::String legal = juce::File::createLegalFileName(juce::String(name));
+    legal = legal.removeCharacters("/\\");
+    if (legal.isEmpty() || legal == "." || legal == "..")
+        legal = "Export";
+    return folder.getChildFile(legal);
+}
+
+std::string InfoMapJson(const PresetDataId& id)
+{
+    auto* object = new juce::DynamicObject();
+    for (const auto& [key, value] : GetPresetInfoMap(id, false))
+        object->setProperty(juce::Identifier(juce::String(key)), juce::String(value));
+    return juce::JSON::toString(juce::var(object), true).toStdString();
+}
+
+bool HasExtension(const juce::File& file, const std::string& extension)
+{
+    if (extension.empty())
+        return false;
+    const std::string dotted = extension.front() == '.' ? extension : "." + extension;
+    return file.getFileExtension().equalsIgnoreCase(juce::String(dotted));
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Popups
+
+void BrowserToolbarPreset::ShowProgressPopup(int kind, const std::string& title, const std::string& message)
+{
+    ShowErrorPopup(kind, title, message);
+    if (mMessagePopup != nullptr)
+        mMessagePopup->SetButton(0, "Please wait", {}, false);
+}
+
+void BrowserToolbarPreset::HideMessagePopup()
+{
+    if (mMessagePopup != nullptr)
+        mMessagePopup->Hide();
+}
+
+void BrowserToolbarPreset::ShowErrorPopup(int kind, const std::string& title, const std::string& message)
+{
+    if (mMessagePopup == nullptr)
+        return;
+    mMessagePopup->Reset(kind);
+    if (!title.empty())
+        mMessagePopup->SetTitle(title);
+    mMessagePopup->SetMessage(message);
+    mMessagePopup->Show();
+}
+
+void BrowserToolbarPreset::ShowImportResult(int kind, const std::string& message)
+{
+    ShowErrorPopup(kind, "", message);
+    if (mMessagePopup != nullptr)
+        mMessagePopup->SetButton(
+            0, "Ok",
+            [this] {
+                mImportSuccessful();
+                return true;
+            },
+            true);
+    RequireBrowserController().RunFilterQuery(true, true);
+}
+
+void BrowserToolbarPreset::RememberExportFolder(const juce::File& file)
+{
+    mExportFolder = file.getParentDirectory();
+}
+
+// ---------------------------------------------------------------------------
+// Export
+
+juce::File BrowserToolbarPreset::GetPresetExportFile(const juce::Time& when) const
+{
+    const PresetData preset = mPresetManager->GetCurrentPresetData();
+    const std::string instrument = InstrumentCatalog::GetDisplayName(ExportInstrumentIndex(preset), false);
+    return SafeChild(mExportFolder, instrument + "_Preset_" + preset.id.name + "_" + TimeStamp(when));
+}
+
+juce::File BrowserToolbarPreset::GetPackExportFile(const std::string& bank, const juce::Time& when) const
+{
+    return SafeChild(mExportFolder, InstrumentCatalog::GetDisplayName(InstrumentCatalog::kProductIndex, true) +
+                                        "_Bank_" + bank + "_" + TimeStamp(when));
+}
+
+std::string BrowserToolbarPreset::GetExportPresetTitle() const
+{
+    const PresetDataId id = mPresetManager->GetCurrentPresetData().id;
+    return std::string("Export Preset ") + (id.isFactory ? "Factory" : "User") + "/" + id.packName + "/" + id.name;
+}
+
+bool BrowserToolbarPreset::FinishExport(const juce::File& file, const std::string& action, const std::string& content,
+                                        std::vector<PresetData> presets, const std::string& failure)
+{
+    PresetBrowserController& browser = RequireBrowserController();
+    RememberExportFolder(file);
+    browser.RecordUsageEvent("Preset", action, content);
+    const ExportResult result = mPresetManager->Export(file.getFullPathName().toStdString(), std::move(presets));
+    if (result.succeeded)
+    {
+        HideMessagePopup();
+        return true;
+    }
+    ShowErrorPopup(IMessagePopup::kError, "", result.message.empty() ? failure : result.message);
+    return false;
+}
+
+bool BrowserToolbarPreset::ExportPresetTo(const juce::File& file)
+{
+    const PresetData preset = mPresetManager->GetCurrentPresetData();
+    return FinishExport(file, "Export", InfoMapJson(preset.id), {preset},
+                        "An error occured while exporting the preset(s).");
+}
+
+bool BrowserToolbarPreset::ExportPackTo(const std::string& bank, const juce::File& file)
+{
+    PresetBrowserController& browser = RequireBrowserController();
+    const std::int32_t factorySelection = mPresetManager->IsSoundDesignMode() ? 2 : 1;
+    std::vector<PresetData> presets;
+    for (const PresetDataId& id : browser.GetPresetsByTypesAndPacks(
+             2, bank, factorySelection, "", static_cast<std::int32_t>(InstrumentCatalog::kProductIndex), "", {}, true))
+    {
+        PresetData record;
+        record.id = id;
+        if (ReadPresetFile(record, browser.GetPresetPathForId(id), 0))
+            presets.push_back(std::move(record));
+    }
+    return FinishExport(file, "Export Bank", bank, std::move(presets), "An error occured while exporting the bank.");
+}
+
+void BrowserToolbarPreset::LaunchExportDialog(const std::string& title, const juce::File& initial,
+                                              std::function<void(const juce::File&)> onChosen)
+{
+    mFileChooser = std::make_unique<juce::FileChooser>(
+        juce::String(title), initial, juce::String(RequireBrowserController().GetPresetFileWildcards()));
+    mFileChooser->launchAsync(juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+                                  juce::FileBrowserComponent::warnAboutOverwriting,
+                              [this, onChosen = std::move(onChosen)](const juce::FileChooser& chooser) {
+                                  Guarded("Export", [this, &chooser, &onChosen] {
+                                      const juce::File chosen = chooser.getResult();
+                                      if (chosen == juce::File())
+                                          HideMessagePopup();
+                                      else
+                                          onChosen(chosen);
+                                  });
+                              });
+}
+
+void BrowserToolbarPreset::onExportPreset()
+{
+    (void)RequireBrowserController();
+    const juce::File initial = GetPresetExportFile(juce::Time::getCurrentTime());
+    ShowProgressPopup(6, "Export Preset", "Exporting , please wait . . .");
+    LaunchExportDialog(GetExportPresetTitle(), initial, [this](const juce::File& chosen) { ExportPresetTo(chosen); });
+}
+
+void BrowserToolbarPreset::onExportPack(const std::string& bank)
+{
+    (void)RequireBrowserController();
+    const juce::File initial = GetPackExportFile(bank, juce::Time::getCurrentTime());
+    ShowProgressPopup(6, "Export Bank", "Exporting, please wait . . .");
+    const bool factory = mPresetManager->GetCurrentPresetData().id.isFactory;
+    LaunchExportDialog(std::string("Export Bank ") + (factory ? "Factory" : "User") + "/" + bank, initial,
+                       [this, bank](const juce::File& chosen) { ExportPackTo(bank, chosen); });
+}
+
+// ---------------------------------------------------------------------------
+// Import
+
+void BrowserToolbarPreset::Import(const std::string& patterns)
+{
+    (void)RequireBrowserController();
+    ShowProgressPopup(3, "", "Importing, please wait . . .");
+    int chooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    if (mPresetManager->IsSoundDesignMode())
+        chooserFlags |= juce::FileBrowserComponent::canSelectMultipleItems;
+    mFileChooser = std::make_unique<juce::FileChooser>("Import", mExportFolder, juce::String(patterns));
+    mFileChooser->launchAsync(chooserFlags, [this](const juce::FileChooser& chooser) {
+        Guarded("Import", [this, &chooser] {
+            const juce::Array<juce::File> chosen = chooser.getResults();
+            if (chosen.isEmpty())
+                HideMessagePopup();
+            else
+                ImportFiles(chosen);
+        });
+    });
+}
+
+bool BrowserToolbarPreset::ImportFiles(const juce::Array<juce::File>& files)
+{
+    (void)RequireBrowserController();
+    bool all = true;
+    for (const juce::File& file : files)
+    {
+        RememberExportFolder(file);
+        all = Import(file) && all;
+    }
+    if (!all)
+        return false;
+    ShowImportResult(3, "Presets imported successfully.");
+    return true;
+}
+
+bool BrowserToolbarPreset::Import(const juce::File& file)
+{
+    PresetBrowserController& browser = RequireBrowserController();
+    const std::string path = file.getFullPathName().toStdString();
+    if (HasExtension(file, "syx"))
+    {
+        std::vector<PresetData> converted;
+        if (file.existsAsFile())
+        {
+            browser.RecordUsageEvent("Preset", "Import Sysex", "");
+            converted = mPresetManager->ConvertSysexFile(path);
+        }
+        if (converted.empty())
+        {
+            ShowErrorPopup(6, "Error", "The Sysex file could not be converted.");
+            return false;
+        }
+        return true;
+    }
+    if (HasExtension(file, browser.mSecondPresetExtension))
+    {
+        ToolbarHook(path);
+        return false;
+    }
+    browser.RecordUsageEvent("Preset", "Import Files", "");
+    std::vector<PresetData> imported;
+    std::vector<PresetDataId> refused;
+    bool stored = false;
+    try
+    {
+        // The manager's import is confined to its own folders and stores the presets
+        // (user library and database) itself.
+        stored = mPresetManager->Import(path, imported, refused);
+    }
+    catch (const std::exception& error)
+    {
+        CLog::LogParts("preset", CLog::kError, kImportError, path, " : ", error.what());
+        ShowErrorPopup(6, "Error", kImportError + path);
+        return false;
+    }
+    bool succeeded = stored;
+    if (!imported.empty() && mUpdateFiltersAfterImport)
+    {
+        std::vector<std::string> banks;
+        for (const PresetData& preset : imported)
+            banks.push_back(preset.id.packName);
+        browser.mPacksFilter.SetSelection(banks, true);
+    }
+    if (imported.size() == 1)
+    {
+        const PresetData current = mPresetManager->GetCurrentPresetData();
+        const PresetDataId& id = imported.front().id;
+        if (current.id.instrumentIndex == kImportInstrumentOfAnyPreset ||
+            current.id.instrumentIndex == id.instrumentIndex)
+        {
+            PresetToLoadInfo request;
+            request.mPath =
+                (boost::filesystem::path(mPresetManager->GetPresetFolder()) / PresetData::GetPresetRelativePath(id))
+                    .string();
+            request.mSlot = 0;
+            request.mInstrumentIndex = static_cast<std::uint32_t>(current.id.instrumentIndex);
+            request.mReadOptions = PresetToLoadInfo::kReconcileWithFile;
+            request.mNotifyListeners = false;
+            request.mAsync = 0;
+            mPresetManager->RequestPresetLoad(request);
+        }
+        else
+        {
+            ShowErrorPopup(6, "Error", kImportError + path);
+            succeeded = false;
+        }
+    }
+    if (!refused.empty())
+    {
+        std::string names;
+        for (const PresetDataId& id : refused)
+            names += (names.empty() ? "" : "\n") + id.name;
+        ShowImportResult(IMessagePopup::kError, kImportError + path + ". List of preset in error :\n" + names);
+        succeeded = false;
+    }
+    return succeeded;
+}
+} // namespace Quilvane::JuceQuilvaneLib

@@ -1,0 +1,317 @@
+// The preset toolbar's two menus, rebuilt at every opening from their section
+// builders: the settings menu (new preset, save, opening preset, import and
+// export, then the window, help and mode groups) and the preset information
+// menu (save, delete, tags, playlists). Every entry carries its own action,
+// with copies of what it needs taken when the menu is built.
+
+#include "PresetBrowser/gui/BrowserToolbarPreset.h"
+
+#include "DeclarativeUI/IMessagePopup.h"
+#include "InstrumentCatalog/InstrumentCatalog.h"
+#include "Preset/PresetData.h"
+#include "PresetBrowser/PresetBrowserController.h"
+#include "widgets/Button.h"
+
+#include "CLog.h"
+
+#include <boost/filesystem.hpp>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+namespace
+{
+/** Logic's host kind: no opening preset there. */
+constexpr int kLogicHost = 7;
+
+/** Appends the entries of `part` after one separator (none first, none doubled). */
+void AppendSection(std::vector<juce::PopupMenu::Item>& items, const juce::PopupMenu& part, bool separatorFirst)
+{
+    const auto addSeparator = [&items] {
+        if (!items.empty() && !items.back().isSeparator)
+        {
+            juce::PopupMenu::Item separator;
+            separator.isSeparator = true;
+            items.push_back(separator);
+        }
+    };
+    if (separatorFirst)
+        addSeparator();
+    for (juce::PopupMenu::MenuItemIterator it(part); it.next();)
+    {
+        if (it.getItem().isSeparator)
+            addSeparator();
+        else
+            items.push_back(it.getItem());
+    }
+}
+
+juce::PopupMenu MenuOf(std::vector<juce::PopupMenu::Item> items)
+{
+    while (!items.empty() && items.back().isSeparator)
+        items.pop_back();
+    juce::PopupMenu menu;
+    for (juce::PopupMenu::Item& item : items)
+        menu.addItem(std::move(item));
+    return menu;
+}
+} // namespace
+
+bool BrowserToolbarPreset::CanSaveCurrentPreset() const
+{
+    const PresetDataId id = mPresetManager->GetCurrentPresetData().id;
+    return mPresetManager->IsSoundDesignMode() || !id.isFactory || id.playlistPreset != 0;
+}
+
+bool BrowserToolbarPreset::CanSaveAs() const
+{
+    PresetBrowserController& browser = RequireBrowserController();
+    return browser.mBrowserView == nullptr || browser.mBrowserView->GetSelectedRows().size() < 2;
+}
+
+std::string BrowserToolbarPreset::GetDefaultPresetTemplatePath() const
+{
+    PresetBrowserController& browser = RequireBrowserController();
+    PresetDataId id = mPresetManager->GetCurrentPresetData().id;
+    id.name = "Default";
+    id.packName = browser.GetDefaultBankName();
+    id.isFactory = true;
+    if (mPresetManager->GetPresetFolder().empty())
+        return {};
+    return (boost::filesystem::path(mPresetManager->GetPresetFolder()) / PresetData::GetPresetRelativePath(id))
+        .string();
+}
+
+juce::PopupMenu BrowserToolbarPreset::BuildSettingsMenu()
+{
+    using Section = bool (BrowserToolbarPreset::*)(juce::PopupMenu&);
+    std::vector<std::vector<Section>> groups;
+    groups.push_back({&BrowserToolbarPreset::BuildSettingsMenuNewPreset});
+    if (mEnableSave)
+        groups.push_back({&BrowserToolbarPreset::BuildSettingsMenuSave,
+                          &BrowserToolbarPreset::BuildSettingsMenuSaveAsOpeningPreset,
+                          &BrowserToolbarPreset::BuildSettingsMenuImportExport});
+    groups.push_back({&BrowserToolbarPreset::BuildSettingsMenuResolution, &BrowserToolbarPreset::BuildSettingsMenuSkins,
+                      &BrowserToolbarPreset::BuildSettingsMenuMIDI});
+    groups.push_back({&BrowserToolbarPreset::BuildSettingsMenuTutos, &BrowserToolbarPreset::BuildSettingsMenuHelp,
+                      &BrowserToolbarPreset::BuildSettingsMenuAbout});
+    groups.push_back({&BrowserToolbarPreset::BuildSettingsMenuModes, &BrowserToolbarPreset::BuildSettingsMenuExtra});
+    // One separator between groups; none first, last or doubled, whichever sections are empty.
+    std::vector<juce::PopupMenu::Item> items;
+    for (const std::vector<Section>& group : groups)
+    {
+        bool first = true;
+        for (const Section section : group)
+        {
+            juce::PopupMenu part;
+            if (!(this->*section)(part))
+                continue;
+            AppendSection(items, part, first);
+            first = false;
+        }
+    }
+    return MenuOf(std::move(items));
+}
+
+juce::PopupMenu BrowserToolbarPreset::BuildPresetInfoMenu()
+{
+    (void)RequireBrowserController();
+    const PresetDataId id = mPresetManager->GetCurrentPresetData().id;
+    (void)id;
+    std::vector<juce::PopupMenu::Item> items;
+    using Section = bool (BrowserToolbarPreset::*)(juce::PopupMenu&);
+    // The recommendation entry waits for a manager that asks for it (this product never does).
+    for (const Section section :
+         {&BrowserToolbarPreset::BuildSettingsMenuSave, &BrowserToolbarPreset::BuildSettingsMenuDeletePreset,
+          &BrowserToolbarPreset::BuildSettingsMenuTags, &BrowserToolbarPreset::BuildSettingsMenuPlaylists})
+    {
+        juce::PopupMenu part;
+        if ((this->*section)(part))
+            AppendSection(items, part, false);
+    }
+    return MenuOf(std::move(items));
+}
+
+void BrowserToolbarPreset::ShowSettingsMenu()
+{
+    juce::PopupMenu menu = BuildSettingsMenu();
+    if (menu.getNumItems() == 0)
+    {
+        if (mSettingsButton != nullptr)
+            mSettingsButton->SetToggleState(false);
+        return;
+    }
+    juce::PopupMenu::Options options;
+    if (mSettingsButton != nullptr)
+    {
+        mSettingsButton->SetToggleState(true);
+        options = options.withTargetComponent(mSettingsButton).withMinimumWidth(mSettingsButton->getWidth());
+    }
+    juce::Component::SafePointer<Button> button(mSettingsButton);
+    menu.showMenuAsync(options, [button](int) {
+        if (button != nullptr)
+            button->SetToggleState(false);
+    });
+}
+
+void BrowserToolbarPreset::ShowPresetInfoMenu()
+{
+    juce::PopupMenu menu = BuildPresetInfoMenu();
+    if (menu.getNumItems() > 0)
+        menu.showMenuAsync(juce::PopupMenu::Options());
+}
+
+// ---------------------------------------------------------------------------
+// The preset sections
+
+bool BrowserToolbarPreset::BuildSettingsMenuNewPreset(juce::PopupMenu& menu)
+{
+    const std::string path = GetDefaultPresetTemplatePath();
+    if (path.empty())
+        return false;
+    boost::system::error_code error;
+    if (!boost::filesystem::exists(path, error) || error)
+        return false;
+    menu.addItem("New Preset", true, false, [this, path] {
+        Guarded("New Preset", [this, &path] {
+            BeforeNewPreset();
+            RequireBrowserController().LoadPresetFromPath(0, 0, path, 3);
+            RequireBrowserController().SetCurrentPresetFavorite(false);
+        });
+    });
+    return true;
+}
+
+bool BrowserToolbarPreset::BuildSettingsMenuSave(juce::PopupMenu& menu)
+{
+    (void)RequireBrowserController();
+    menu.addItem(mPresetManager->IsSoundDesignMode() ? "Save (SD)" : "Save Preset", CanSaveCurrentPreset(), false,
+                 [this] { Guarded("Save Preset", [this] { RequestSave(); }); });
+    menu.addItem("Save Preset As...", CanSaveAs(), false, [this] {
+        Guarded("Save Preset As", [this] {
+            SaveRequest request{true, 0};
+            Save(request);
+        });
+    });
+    return true;
+}
+
+bool BrowserToolbarPreset::BuildSettingsMenuDeletePreset(juce::PopupMenu& menu)
+{
+    (void)RequireBrowserController();
+    const PresetDataId id = mPresetManager->GetCurrentPresetData().id;
+    if (!CanSaveCurrentPreset() || id.isConvertedToMulti)
+        return false;
+    const bool playlist = id.playlistPreset != 0;
+    menu.addItem("Delete Preset", true, false, [this, playlist] {
+        if (playlist)
+            mDeletePlaylistPreset();
+        else
+            mDeletePreset();
+    });
+    return true;
+}
+
+bool BrowserToolbarPreset::BuildSettingsMenuSaveAsOpeningPreset(juce::PopupMenu& menu)
+{
+    if (mIsStandalone || mHost == kLogicHost)
+        return false;
+    (void)RequireBrowserController();
+    menu.addItem("Save as Opening Preset", CanSaveAs(), false, [this] {
+        Guarded("Save as Opening Preset", [this] {
+            if (mMessagePopup == nullptr)
+                return;
+            const std::string message = "Are you sure you want to change the opening preset?";
+            mMessagePopup->Reset(IMessagePopup::kSave);
+            mMessagePopup->SetTitle("Default Preset");
+            mMessagePopup->SetMessage(message);
+            mMessagePopup->SetButton(
+                0, "Overwrite",
+                [this] {
+                    PresetData current = mPresetManager->GetCurrentPresetData();
+                    return WritePresetFile(PresetData::GetDefaultPresetPath(""), current);
+                },
+                true);
+            mMessagePopup->SetButton(
+                1, "Cancel", [] { return true; }, true);
+            mMessagePopup->Show();
+        });
+    });
+    return true;
+}
+
+bool BrowserToolbarPreset::BuildSettingsMenuImportExport(juce::PopupMenu& menu)
+{
+    menu.addItem("Import...", true, false, [this] {
+        Guarded("Import", [this] {
+            PresetBrowserController& browser = RequireBrowserController();
+            Import(browser.GetPresetFileWildcards());
+            browser.GetActiveFilters().Update();
+        });
+    });
+    PresetBrowserController& browser = RequireBrowserController();
+    juce::PopupMenu banks;
+    for (const std::string& bank : browser.GetPackNames(mPresetManager->IsSoundDesignMode() ? 2 : 1))
+        banks.addItem(bank, true, false,
+                      [this, bank] { Guarded("Export Bank", [this, &bank] { onExportPack(bank); }); });
+    juce::PopupMenu exports;
+    exports.addItem("Export Preset...", true, false,
+                    [this] { Guarded("Export Preset", [this] { onExportPreset(); }); });
+    exports.addSubMenu("Export Bank", banks, true);
+    menu.addSubMenu("Export", exports, true);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Settings, help and about
+
+std::string BrowserToolbarPreset::GetProductInfoUrl(const std::string& key) const
+{
+    std::string json;
+    if (!mPresetManager->GetProductInfo(json, static_cast<std::int32_t>(InstrumentCatalog::kProductIndex)))
+        return {};
+    const juce::var info = juce::JSON::parse(juce::String(json));
+    const juce::var value = info.getProperty(juce::Identifier(juce::String(key)), juce::var());
+    return value.isString() ? value.toString().toStdString() : std::string();
+}
+
+bool BrowserToolbarPreset::BuildSettingsMenuMIDI(juce::PopupMenu& menu)
+{
+    if (!mAudioSettingsEnabled)
+        return false;
+    menu.addItem("Audio Midi Settings", true, false, [this] { mOpenAudioSettings(); });
+    return true;
+}
+
+bool BrowserToolbarPreset::BuildSettingsMenuTutos(juce::PopupMenu& menu)
+{
+    menu.addItem("Tutorials", true, false, [this] { mTutoClicked(); });
+    return true;
+}
+
+bool BrowserToolbarPreset::BuildSettingsMenuHelp(juce::PopupMenu& menu)
+{
+    juce::PopupMenu help;
+    for (const auto& [text, key] : {std::pair("User Manual", "ResourcesUrl"), std::pair("FAQ", "FAQUrl")})
+        help.addItem(text, true, false, [this, urlKey = std::string(key)] {
+            Guarded("Help", [this, &urlKey] {
+                const std::string url = GetProductInfoUrl(urlKey);
+                if (!url.empty())
+                    juce::URL(juce::String(url)).launchInDefaultBrowser();
+            });
+        });
+    menu.addSubMenu("Help", help, true);
+    return true;
+}
+
+bool BrowserToolbarPreset::BuildSettingsMenuAbout(juce::PopupMenu& menu)
+{
+    menu.addItem("About", true, false, [this] { mOpenAbout(); });
+    return true;
+}
+
+bool BrowserToolbarPreset::BuildSettingsMenuRecommendation(juce::PopupMenu& menu)
+{
+    menu.addItem("Discover Similar Presets", true, false, [this] { mDiscoverSimilarPresets(); });
+    return true;
+}
+} // namespace Quilvane::JuceQuilvaneLib
