@@ -109,6 +109,13 @@ class OrvellaEditorBrowser : public OrvellaEditorPages
 {
 protected:
     static std::string BrowserTab() { return Click(Gui().ByTitle("Main Tab " + std::to_string(kPages.size()))->rect); }
+    /** Whether the run's picture shows the browser's tab chosen. */
+    static bool ShowsBrowser(const Run& run)
+    {
+        const Rect tab = Gui().ByTitle("Main Tab " + std::to_string(kPages.size()))->rect;
+        return run.png.width == 1000 &&
+               testsupport::Hex(run.png.At(tab.x + 4, tab.y + tab.h - 4)) == testsupport::Hex(kTabOn);
+    }
 };
 
 TEST_F(OrvellaEditorBrowser, TheInstalledGuiHoldsTheBrowserAndItsPlaces)
@@ -129,7 +136,7 @@ TEST_F(OrvellaEditorBrowser, TheInstalledGuiHoldsTheBrowserAndItsPlaces)
 TEST_F(OrvellaEditorBrowser, TheBrowserPageListsTheFactoryBank)
 {
     SKIP_WITHOUT_X_SERVER();
-    const Run r = Editor("orvella-editor-browser-bank", BrowserTab());
+    const Run r = EditorTaking("orvella-editor-browser-bank", BrowserTab(), ShowsBrowser);
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
     ASSERT_EQ(r.png.width, 1000);
     // The bank holds more presets than the list shows: every visible row has
@@ -164,9 +171,17 @@ TEST_F(OrvellaEditorBrowser, ATypeNarrowsTheRowsAndAClickSelectsARow)
     SKIP_WITHOUT_X_SERVER();
     if (!testsupport::HaveTool("sqlite3"))
         GTEST_SKIP() << "sqlite3 is not installed";
-    const Run r = Editor("orvella-editor-browser-type", BrowserTab() + " --drag 5,630,5,630" + BassThenSecondRow());
+    // The type's click narrows the rows to the type's presets (a click that
+    // came before the editor had settled leaves other rows).
+    const auto bassRows = [](const Run& run) {
+        const std::string database = Database(run.name);
+        return std::filesystem::is_regular_file(database) &&
+               RowsWithText(run.png) == std::stoi("0" + Sqlite(database, "SELECT count(*)" + kBassPresets));
+    };
+    const Run r = EditorTaking("orvella-editor-browser-type",
+                               BrowserTab() + " --drag 5,630,5,630" + BassThenSecondRow(), bassRows);
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
-    const std::string database = Database("orvella-editor-browser-type");
+    const std::string database = Database(r.name);
     ASSERT_TRUE(std::filesystem::is_regular_file(database)) << database;
     const int bassCount = std::stoi(Sqlite(database, "SELECT count(*)" + kBassPresets));
     ASSERT_GT(bassCount, 1);

@@ -229,11 +229,14 @@ protected:
         testsupport::HostRun run;
         Png png;
         std::string pngFile;
+        /** The run's name (its scratch folders are named after it). */
+        std::string name;
     };
 
     static Run Editor(const std::string& name, const std::string& options)
     {
         Run r;
+        r.name = name;
         r.pngFile = testsupport::FreshScratchFolder(name) + "/page.png";
         // Two first clicks on an empty corner let the editor finish the turns
         // of the message loop that follow its first frame (the browser page
