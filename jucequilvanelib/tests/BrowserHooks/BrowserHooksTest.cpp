@@ -10,7 +10,7 @@
 #include "BareXServer.h"
 
 #include "BrowserControllerTestSupport.h"
-#include "FilterGridTestSupport.h"
+#include "BrowserGridFixture.h"
 
 #include "PresetBrowser/TagsAndPlaylists.h"
 #include "PresetBrowser/gui/SmartFilledComponent.h"
@@ -53,33 +53,11 @@ public:
     juce::Component* mButton = nullptr;
 };
 
-class BrowserHooksTest : public GridFixture
+class BrowserHooksTest : public BrowserGridFixture<HooksBrowserView>
 {
 protected:
-    BrowserHooksTest() : mFolder(testsupport::FreshScratchFolder("browser-hooks"))
-    {
-        using browsertest::WritePreset;
-        WritePreset(mFolder, "Orvella/Factory", "Factory", "Deep Sub");
-        WritePreset(mFolder, "Orvella/Factory", "Factory", "Soft Keys", {"Teo Vantini", "Keys", "Bells", true, {}});
-        WritePreset(mFolder, "Orvella/Factory", "Tidal Glass", "Glass Keys",
-                    {"Teo Vantini", "Keys", "Mallets", true, {}});
-        WritePreset(mFolder, "Orvella/User", "My Bank", "Night Pad", {"Someone", "Pad", "Evolving Pad", false, {}});
-        mBrowser = browsertest::FillNow(mFolder + "/db.db3");
-        mBrowser->EnsureFilterListsEnabled();
-        EXPECT_TRUE(Build("hooks.xml")) << mBuilder->GetBuildError();
-        mView = std::make_unique<HooksBrowserView>(*mBuilder);
-        mBrowser->setBrowserComponent(mView.get());
-    }
-    ~BrowserHooksTest() override
-    {
-        mBrowser->ClearBrowserComponent();
-        if (mRoot != nullptr && mRoot->isOnDesktop())
-            mRoot->removeFromDesktop();
-        mBuilder.reset();
-        mRoot.reset();
-        mView.reset();
-        mBrowser.reset();
-    }
+    BrowserHooksTest() : BrowserGridFixture("browser-hooks", "hooks.xml") {}
+    ~BrowserHooksTest() override { ReleaseBrowser(); }
 
     /** The grid's item of that text; fails the test without one. */
     static qj::EditableButton& Item(qj::SimpleFilledComponent& grid, const std::string& text)
@@ -107,10 +85,7 @@ protected:
         return shown;
     }
 
-    std::string mFolder;
     LikedToolbar mToolbar;
-    std::unique_ptr<PresetBrowserController> mBrowser;
-    std::unique_ptr<HooksBrowserView> mView;
 };
 
 TEST_F(BrowserHooksTest, AClickOnAValueClosesTheFilterPanelUnlessTheCommandKeyKeepsItOpen)

@@ -10,7 +10,7 @@
 #include "BareXServer.h"
 
 #include "BrowserControllerTestSupport.h"
-#include "FilterGridTestSupport.h"
+#include "BrowserGridFixture.h"
 
 #include "DeclarativeUI/IMessagePopup.h"
 #include "PresetBrowser/gui/SmartFilledActiveFilters.h"
@@ -42,34 +42,10 @@ std::map<std::string, std::string> PresetFiles(const std::string& folder)
     return files;
 }
 
-class BrowserGridsTest : public GridFixture
+class BrowserGridsTest : public BrowserGridFixture<GridsBrowserView>
 {
 protected:
-    BrowserGridsTest() : mFolder(testsupport::FreshScratchFolder("filter-grids-browser"))
-    {
-        using browsertest::WritePreset;
-        WritePreset(mFolder, "Orvella/Factory", "Factory", "Deep Sub");
-        WritePreset(mFolder, "Orvella/Factory", "Factory", "Soft Keys", {"Teo Vantini", "Keys", "Bells", true, {}});
-        WritePreset(mFolder, "Orvella/Factory", "Tidal Glass", "Glass Keys",
-                    {"Teo Vantini", "Keys", "Mallets", true, {}});
-        WritePreset(mFolder, "Orvella/User", "My Bank", "Night Pad", {"Someone", "Pad", "Evolving Pad", false, {}});
-        mDatabase = mFolder + "/db.db3";
-        mBrowser = browsertest::FillNow(mDatabase);
-        mBrowser->EnsureFilterListsEnabled();
-        EXPECT_TRUE(Build("browser.xml")) << mBuilder->GetBuildError();
-        mView = std::make_unique<GridsBrowserView>(*mBuilder);
-        mBrowser->setBrowserComponent(mView.get());
-    }
-    ~BrowserGridsTest() override
-    {
-        mBrowser->ClearBrowserComponent();
-        if (mRoot != nullptr && mRoot->isOnDesktop())
-            mRoot->removeFromDesktop();
-        mBuilder.reset();
-        mRoot.reset();
-        mView.reset();
-        mBrowser.reset();
-    }
+    BrowserGridsTest() : BrowserGridFixture("filter-grids-browser", "browser.xml") {}
 
     long Count(const std::string& where) const
     {
@@ -93,11 +69,6 @@ protected:
         }
         mTime += 400;
     }
-
-    std::string mFolder;
-    std::string mDatabase;
-    std::unique_ptr<PresetBrowserController> mBrowser;
-    std::unique_ptr<GridsBrowserView> mView;
 };
 
 TEST_F(BrowserGridsTest, ATypeNarrowsTheResultsShowsItsSubtypesAndAChipWhoseCrossRemovesIt)

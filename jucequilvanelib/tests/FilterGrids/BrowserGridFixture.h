@@ -1,0 +1,58 @@
+// A grid fixture over a browser controller: a scan fills a database in a
+// scratch folder from four presets in three banks (two factory, one user),
+// the GUI is built and the test's browser view of it becomes the
+// controller's view.
+#pragma once
+
+#include "BrowserControllerTestSupport.h"
+#include "FilterGridTestSupport.h"
+
+#include "ScratchFolder.h"
+
+#include <memory>
+#include <string>
+
+namespace gridtest
+{
+template <class View>
+class BrowserGridFixture : public GridFixture
+{
+protected:
+    BrowserGridFixture(const std::string& scratchName, const std::string& guiFile)
+        : mFolder(testsupport::FreshScratchFolder(scratchName)), mDatabase(mFolder + "/db.db3")
+    {
+        using browsertest::WritePreset;
+        WritePreset(mFolder, "Orvella/Factory", "Factory", "Deep Sub");
+        WritePreset(mFolder, "Orvella/Factory", "Factory", "Soft Keys", {"Teo Vantini", "Keys", "Bells", true, {}});
+        WritePreset(mFolder, "Orvella/Factory", "Tidal Glass", "Glass Keys",
+                    {"Teo Vantini", "Keys", "Mallets", true, {}});
+        WritePreset(mFolder, "Orvella/User", "My Bank", "Night Pad", {"Someone", "Pad", "Evolving Pad", false, {}});
+        mBrowser = browsertest::FillNow(mDatabase);
+        mBrowser->EnsureFilterListsEnabled();
+        EXPECT_TRUE(Build(guiFile)) << mBuilder->GetBuildError();
+        mView = std::make_unique<View>(*mBuilder);
+        mBrowser->setBrowserComponent(mView.get());
+    }
+    ~BrowserGridFixture() override { ReleaseBrowser(); }
+
+    /** Detaches the view and destroys the GUI, the view and the controller
+        (again: nothing). A fixture whose own members the controller uses
+        calls it first. */
+    void ReleaseBrowser()
+    {
+        if (mBrowser != nullptr)
+            mBrowser->ClearBrowserComponent();
+        if (mRoot != nullptr && mRoot->isOnDesktop())
+            mRoot->removeFromDesktop();
+        mBuilder.reset();
+        mRoot.reset();
+        mView.reset();
+        mBrowser.reset();
+    }
+
+    std::string mFolder;
+    std::string mDatabase;
+    std::unique_ptr<Quilvane::JuceQuilvaneLib::PresetBrowserController> mBrowser;
+    std::unique_ptr<View> mView;
+};
+} // namespace gridtest
