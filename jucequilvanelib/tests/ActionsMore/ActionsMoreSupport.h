@@ -5,7 +5,7 @@
 
 #include "ActionsTestSupport.h"
 
-#include "DeclarativeUI/IUndoSystem.h"
+#include "JournalingUndo.h"
 
 #include <gmock/gmock.h>
 
@@ -15,43 +15,7 @@ using namespace buildertest;
 
 /** Records "begin <name>" and "end" and, between them, the writes of the
     parameters that report to it. */
-class RecordingUndo : public Quilvane::JuceQuilvaneLib::IUndoSystem
-{
-public:
-    void AddChange(std::function<bool()>, std::function<bool()>, const std::string&) override {}
-    bool IsEnabled() const override { return true; }
-    void SetEnabled(bool) override {}
-    std::int32_t GetCurrentTransactionNumber() const override { return 0; }
-    std::size_t GetTransactionCount() const override { return 0; }
-    std::string GetTransactionName(std::int32_t) const override { return {}; }
-    bool Undo() override { return false; }
-    bool CanUndo() const override { return false; }
-    bool Redo() override { return false; }
-    bool CanRedo() const override { return false; }
-    bool IsBusy() const override { return false; }
-    void Clear() override {}
-    void SetCurrentTransactionNumber(std::int32_t) override {}
-    void BeginTransaction(const std::string& name, bool) override
-    {
-        mJournal.push_back("begin " + name);
-        ++mOpen;
-    }
-    void EndTransaction(bool) override
-    {
-        mJournal.push_back("end");
-        --mOpen;
-    }
-    void SetNextTransactionName(const std::string&) override {}
-    void OpenTransaction() override {}
-    void RestartGroupingTime() override {}
-    bool IsTransactionOpen() const override { return mOpen > 0; }
-    bool HasFreshTransactionName() const override { return false; }
-    bool WouldStartNewTransaction() const override { return true; }
-    void SetTransactionUndoOrder(bool) override {}
-
-    std::vector<std::string> mJournal;
-    int mOpen = 0;
-};
+using RecordingUndo = buildertest::JournalingUndo;
 
 /** A fixture with parameters P0 .. P<n-1> (ids 100 ..) whose writes are
     journaled inside the undo system's transactions. */

@@ -9,7 +9,7 @@
 
 #include "ControlsFixture.h"
 
-#include "DeclarativeUI/IUndoSystem.h"
+#include "../Builder/JournalingUndo.h"
 #include "DeclarativeUI/SignalType.h"
 #include "widgets/CopyBlockComponent.h"
 #include "widgets/CopyIcon.h"
@@ -203,43 +203,7 @@ TEST_F(ControlsTest, TheCopyIconFollowsItsStatusByIndex)
 }
 
 /** The edit history's face, recording the transactions opened on it. */
-class RecordingUndo : public IUndoSystem
-{
-public:
-    void AddChange(std::function<bool()>, std::function<bool()>, const std::string&) override {}
-    bool IsEnabled() const override { return true; }
-    void SetEnabled(bool) override {}
-    std::int32_t GetCurrentTransactionNumber() const override { return 0; }
-    std::size_t GetTransactionCount() const override { return 0; }
-    std::string GetTransactionName(std::int32_t) const override { return {}; }
-    bool Undo() override { return false; }
-    bool CanUndo() const override { return false; }
-    bool Redo() override { return false; }
-    bool CanRedo() const override { return false; }
-    bool IsBusy() const override { return false; }
-    void Clear() override {}
-    void SetCurrentTransactionNumber(std::int32_t) override {}
-    void BeginTransaction(const std::string& name, bool) override
-    {
-        mOpen = true;
-        mEvents.push_back("begin " + name);
-    }
-    void EndTransaction(bool) override
-    {
-        mOpen = false;
-        mEvents.push_back("end");
-    }
-    void SetNextTransactionName(const std::string&) override {}
-    void OpenTransaction() override {}
-    void RestartGroupingTime() override {}
-    bool IsTransactionOpen() const override { return mOpen; }
-    bool HasFreshTransactionName() const override { return false; }
-    bool WouldStartNewTransaction() const override { return true; }
-    void SetTransactionUndoOrder(bool) override {}
-
-    bool mOpen = false;
-    std::vector<std::string> mEvents;
-};
+using RecordingUndo = buildertest::JournalingUndo;
 
 class UndoPresets : public FakePresetManager
 {
@@ -261,20 +225,20 @@ TEST_F(ControlsTest, TheCopyBlockMenuListsTheOtherBlocksAndCopiesInOneTransactio
     ui::SignalInfo info;
     ASSERT_TRUE(menu.GetSignal("PerformCopyPaste", info));
     boost::any_cast<ui::SignalOf<void(int, int)>*>(info.mObject)->connect([&presets](int source, int target) {
-        presets.mUndo.mEvents.push_back("copy " + std::to_string(source) + " " + std::to_string(target) +
-                                        (presets.mUndo.mOpen ? " inside" : " outside"));
+        presets.mUndo.mJournal.push_back("copy " + std::to_string(source) + " " + std::to_string(target) +
+                                         (presets.mUndo.mOpen ? " inside" : " outside"));
     });
     menu.PerformItem(3);
     menu.PerformItem(0);
     menu.PerformItem(5);
-    EXPECT_EQ(presets.mUndo.mEvents,
+    EXPECT_EQ(presets.mUndo.mJournal,
               (std::vector<std::string>{"begin Copy Layer B into Layer C", "copy 1 2 inside", "end"}));
 
     // A transaction the caller opened is neither nested nor closed.
-    presets.mUndo.mEvents.clear();
-    presets.mUndo.mOpen = true;
+    presets.mUndo.mJournal.clear();
+    presets.mUndo.mOpen = 1;
     menu.PerformItem(1);
-    EXPECT_EQ(presets.mUndo.mEvents, (std::vector<std::string>{"copy 1 0 inside"}));
+    EXPECT_EQ(presets.mUndo.mJournal, (std::vector<std::string>{"copy 1 0 inside"}));
     EXPECT_TRUE(presets.mUndo.mOpen);
 
     CopyBlockComponent many("Many", nullptr, {}, CopyBlockComponent::Settings{"Part", 1, 27, true, {}}, &presets);
