@@ -683,7 +683,9 @@ TEST(ArpSeqClock, EveryArpModeWalksTheHeldChord)
     // Random: only held notes, every one of them in time.
     ArpRig rig;
     ArpeggiateChord(rig, 6.0f, {64, 60, 67});
-    rig.RunTicks(99.5);
+    // Enough draws that the middle note's lead over either end (expected
+    // 200 of 800, spread about 23) cannot vanish by chance.
+    rig.RunTicks(799.5);
     std::map<int, int> counts;
     for (const int n : rig.OnNotes())
         ++counts[n];
