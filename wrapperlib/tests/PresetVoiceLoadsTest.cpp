@@ -1,11 +1,16 @@
 // The wrapper's preset manager loading singles into the voices of the current
 // part on a real controller: the parameters after a load, its undo step and
-// transaction, a value the single lacks, the refusals that write nothing, and
-// the copy of one voice onto another.
+// transaction, a value the single lacks, the refusals that write nothing, the
+// copy of one voice onto another, and the multi loader of the GUI XML loading
+// through it.
 
 #include "ControllerTestSupport.h"
 
+#include "DeclarativeUI/BuilderServices.h"
+#include "DeclarativeUI/UIBuilder.h"
+#include "Preset/PresetLoaderComponent.h"
 #include "Preset/PresetManager.h"
+#include "PresetBrowser/gui/PresetMultiLoaderComponent.h"
 #include "Processing/MessageThreadCall.h"
 #include "Undo/UndoSystem.h"
 #include "VST3/BaseController.h"
@@ -240,4 +245,62 @@ TEST_F(PresetVoiceLoads, AVoiceIsReadAndCopiedThroughTheWrapper)
     EXPECT_FALSE(log.LinesWith("Do not convert when src and dest are identical").empty());
     EXPECT_EQ(Value(kCutoff), 0.375f);
     EXPECT_EQ(Value(kLevel), 0.125f);
+}
+
+namespace
+{
+class NoMidi : public jql::DeclarativeUI::IMidiAssignmentLayout
+{
+public:
+    bool CheckMidiAssignmentConfig(int, int) override { return true; }
+};
+} // namespace
+
+TEST_F(PresetVoiceLoads, TheMultiLoaderLoadsItsVoiceThroughTheManagerAndUndoPutsBothBack)
+{
+    AddSingle("Bright", {{"Cutoff", 0.875f}, {"Level", 0.625f}});
+    NoMidi midi;
+    std::unique_ptr<jql::DeclarativeUI::SmartComponent> root;
+    std::unique_ptr<jql::DeclarativeUI::UIBuilder> builder;
+    jql::PresetMultiLoaderComponent* multi = nullptr;
+    CallOnMessageThread([&] {
+        root = std::make_unique<jql::DeclarativeUI::SmartComponent>("root");
+        root->setSize(600, 400);
+        builder = std::make_unique<jql::DeclarativeUI::UIBuilder>(mManager, &midi, root.get(), 0);
+        ASSERT_TRUE(
+            builder->BuildUI(std::string(ORVELLA_TEST_DATA_DIR) + "/multiloader/one-voice.xml", "", "", true, nullptr))
+            << builder->GetBuildError();
+        multi = dynamic_cast<jql::PresetMultiLoaderComponent*>(builder->FindComponent("Multi"));
+    });
+    ASSERT_NE(multi, nullptr);
+
+    CallOnMessageThread([&] {
+        auto* loader =
+            dynamic_cast<jql::PresetLoaderComponent*>(builder->FindComponent("PresetMultiLoader_Preset_Single1"));
+        ASSERT_NE(loader, nullptr);
+        // The loader's choice, as its menu leaves it.
+        loader->mMenu.mCurrentPreset = Single("Bright");
+        loader->mMenu.mCurrentPartIndex = 0;
+        multi->LoadPresetIntoGroup(loader->GetName());
+    });
+    EXPECT_EQ(Value(kCutoff), 0.875f);
+    EXPECT_EQ(Value(kLevel), 0.625f);
+    ASSERT_EQ(mManager->mCurrentParts.size(), 1u);
+    EXPECT_EQ(mManager->mCurrentParts[0].name, "Bright");
+    EXPECT_EQ(mManager->mCurrentPreset.name, "My Multi");
+    EXPECT_TRUE(mManager->mModified.load());
+    ASSERT_EQ(History().GetTransactionCount(), 1u);
+    EXPECT_EQ(History().GetTransactionName(1), "Group 1 Load : Bright");
+
+    UndoOnMessageThread();
+    EXPECT_EQ(Value(kCutoff), 0.5f);
+    EXPECT_EQ(Value(kLevel), 0.25f);
+    ASSERT_EQ(mManager->mCurrentParts.size(), 1u);
+    EXPECT_EQ(mManager->mCurrentParts[0].name, "Plain");
+    EXPECT_EQ(mManager->mCurrentPreset.name, "My Multi");
+
+    CallOnMessageThread([&] {
+        builder.reset();
+        root.reset();
+    });
 }
