@@ -4,7 +4,7 @@
 // copy of one voice onto another, and the multi loader of the GUI XML loading
 // through it.
 
-#include "ControllerTestSupport.h"
+#include "PresetManagerTestSupport.h"
 
 #include "DeclarativeUI/BuilderServices.h"
 #include "DeclarativeUI/UIBuilder.h"
@@ -38,28 +38,13 @@ namespace
 constexpr Vst::ParamID kCutoff = 2;
 constexpr Vst::ParamID kLevel = 3;
 
-using controllertest::ControllerPtr;
 using controllertest::WaitFor;
 
-/** The database's answers: the file recorded for each preset name. */
-class RecordedSingles : public jql::PresetBrowserController
+class PresetVoiceLoads : public presetmanagertest::ManagerOnAController
 {
 public:
-    explicit RecordedSingles(jql::IPresetManager* manager)
-        : jql::PresetBrowserController("", manager, std::vector<std::string>{})
-    {
-    }
-    std::string GetPresetPathByIdentity(const PresetDataId& id, bool /*matchFactory*/) override
-    {
-        const auto found = mFiles.find(id.name);
-        return found != mFiles.end() ? found->second : std::string();
-    }
-    std::map<std::string, std::string> mFiles;
-};
+    PresetVoiceLoads() : ManagerOnAController("voice-loads") {}
 
-class PresetVoiceLoads : public ::testing::Test
-{
-public:
     static void SetUpTestSuite()
     {
         controllertest::InstallProduct(
@@ -72,13 +57,10 @@ public:
 protected:
     void SetUp() override
     {
-        mController.reset(new BaseController());
-        ASSERT_EQ(mController->initialize(nullptr), kResultOk);
-        mManager = mController->GetPresetManager();
-        ASSERT_NE(mManager, nullptr);
-        mFolder = testsupport::FreshScratchFolder(
-            "voice-loads-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        auto browser = std::make_unique<RecordedSingles>(mManager);
+        ManagerOnAController::SetUp();
+        if (HasFatalFailure())
+            return;
+        auto browser = std::make_unique<presetmanagertest::RecordedPresetFiles>(mManager);
         mSingles = browser.get();
         mManager->SetBrowserController(std::move(browser));
         // The edited multi preset: its first voice holds the single "Plain".
@@ -116,11 +98,6 @@ protected:
         return loaded;
     }
 
-    float Value(Vst::ParamID id) const
-    {
-        return mController->GetHostParameters().getParameter(id)->GetValue().GetFloat();
-    }
-
     UndoSystem& History() const { return *mController->GetUndoSystem(); }
 
     void UndoOnMessageThread()
@@ -129,10 +106,7 @@ protected:
         EXPECT_TRUE(WaitFor([&] { return !History().IsBusy(); }));
     }
 
-    ControllerPtr mController;
-    PresetManager* mManager = nullptr;
-    RecordedSingles* mSingles = nullptr;
-    std::string mFolder;
+    presetmanagertest::RecordedPresetFiles* mSingles = nullptr;
 };
 } // namespace
 
