@@ -48,7 +48,7 @@ std::unique_ptr<ui::SmartComponent> SimpleBrowserToolbarPreset::Create(const rap
 juce::PopupMenu SimpleBrowserToolbarPreset::BuildPresetListMenu()
 {
     PresetBrowserController& browser = RequireBrowserController();
-    mListedBanks = browser.GetPackNames(kFactoryAndUser);
+    mListedBanks = browser.GetPackNamesForInstrument(kFactoryAndUser, kAnyMode, kInstrumentKey);
     mListedTypes = browser.GetTypesForInstrument(kAnyMode, "", kFactoryAndUser, kInstrumentKey);
     const std::string bank = FirstSelected(browser.mPacksFilter);
     const std::string type = FirstSelected(browser.mTypesFilter);
