@@ -1,5 +1,7 @@
 #include "DeclarativeUI/SmartComponent.h"
 
+#include "DeclarativeUI/HoverColour.h"
+
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/PositionConstants.h"
 #include "DeclarativeUI/QuilvaneContext.h"
@@ -7,6 +9,7 @@
 #include "Utils/SShared.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/XMLUtils.h"
+#include "Utils/AColour.h"
 #include "DeclarativeUI/ComponentFXStack.h"
 
 #include "ALookAndFeel.h"
@@ -110,9 +113,40 @@ void SmartComponent::LoadAttributesFromXML(const rapidxml::xml_node<>* element, 
         mOwnLookAndFeel = std::move(own);
     }
 
+    if (const auto* hover = XMLUtils::FindAttributeWithFallback("hover-color", element, style))
+        SetHoverColour(*this, AColour::GetColourFromAttribute(hover, shared));
+
     LoadSpecificAttributes(element, style, shared);
     if (auto* smartParent = dynamic_cast<SmartComponent*>(getParentComponent()))
         smartParent->LoadChildLayoutAttributes(*this, element, style, shared);
+}
+
+namespace
+{
+const juce::Identifier& HoverColourProperty()
+{
+    static const juce::Identifier name("hover-color");
+    return name;
+}
+} // namespace
+
+juce::Colour GetHoverColour(const juce::Component& component)
+{
+    const juce::var* stored = component.getProperties().getVarPointer(HoverColourProperty());
+    return stored != nullptr ? juce::Colour(static_cast<juce::uint32>(static_cast<juce::int64>(*stored)))
+                             : juce::Colour(kNoHoverColour);
+}
+
+bool HasHoverColour(const juce::Component& component)
+{
+    return GetHoverColour(component).getARGB() != kNoHoverColour;
+}
+
+void SetHoverColour(juce::Component& component, juce::Colour colour)
+{
+    component.getProperties().set(HoverColourProperty(), static_cast<juce::int64>(colour.getARGB()));
+    if (colour.getARGB() != kNoHoverColour)
+        component.setRepaintsOnMouseActivity(true);
 }
 
 const AttributesMap& SmartComponent::GetAttributesMap() const

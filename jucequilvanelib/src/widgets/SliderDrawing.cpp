@@ -4,6 +4,7 @@
 #include "widgets/Slider.h"
 
 #include "DeclarativeUI/GuardedCall.h"
+#include "DeclarativeUI/HoverColour.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,16 @@ void Tint(juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area
 {
     g.setColour(colour);
     DrawInto(g, image, area, true);
+}
+
+/** The component's hover colour over the image's opaque pixels while the
+    pointer is over the enabled component. */
+void PaintHoverTint(const juce::Component& component, juce::Graphics& g, const juce::Image& image,
+                    juce::Rectangle<int> area)
+{
+    const juce::Colour hover = DeclarativeUI::GetHoverColour(component);
+    if (component.isEnabled() && component.isMouseOver(false) && hover.getAlpha() != 0)
+        Tint(g, image, area, hover);
 }
 } // namespace
 
@@ -188,6 +199,7 @@ void Slider::PaintFrame(juce::Graphics& g, const std::string& key)
                     g.setOpacity(1.0f);
                 }
             }
+            PaintHoverTint(*this, g, frame, bounds);
             Tint(g, frame, bounds, ForegroundColour());
             return;
         }
@@ -229,6 +241,7 @@ void Slider::PaintFader(juce::Graphics& g, float value)
         DrawInto(g, image, ghost, false);
         g.setOpacity(1.0f);
     }
+    PaintHoverTint(*this, g, image, area);
 }
 
 juce::Rectangle<int> Slider::GetFaderCursorBounds(const juce::Image& image, float x) const
