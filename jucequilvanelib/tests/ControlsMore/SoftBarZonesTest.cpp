@@ -13,6 +13,7 @@
 
 #include "DeclarativeUI/Signals.h"
 #include "widgets/sliders/Sliders.h"
+#include "widgets/sliders/features/WithModulationDisplay.h"
 #include "widgets/sliders/views/SoftBar.h"
 
 #include <boost/any.hpp>
@@ -83,6 +84,66 @@ TEST_F(SoftBarZonesTest, TheMainParametersZoneShowsTheHoverColours)
                                               << look(*c.mBar).mBar << " " << look(*c.mBar).mBorder;
         EXPECT_FALSE(c.mBar->IsValueAreaHovered()) << c.mWhat;
     }
+}
+
+TEST_F(SoftBarZonesTest, AFeaturesParameterUnderThePointerIsTheOtherParametersZone)
+{
+    // While the modulation shows, the pointer over the bar acts on the amount,
+    // except over the main parameter's handle when the bar has one.
+    ASSERT_TRUE(BuildText(R"(<softbar title="Free" param="Volume" type="modulation" horizontal="1" w="200" h="20"
+                                      hover-color="FF0000FF" hover-behavior="1">
+                               <multiple_params param="Gain" title="mod-amount"/></softbar>
+                             <softbar title="Handle" param="Volume" type="modulation" horizontal="1" y="50" w="200"
+                                      h="20" main-param-handle-size="10">
+                               <multiple_params param="Gain" title="mod-amount"/></softbar>)"))
+        << mModel->GetBuildError();
+    auto& free = Built<lib::SoftBar>("Free");
+    auto& handle = Built<lib::SoftBar>("Handle");
+    for (lib::SoftBar* bar : {&free, &handle})
+        dynamic_cast<lib::WithModulationDisplay&>(*bar).SetModulationShown(true);
+    juce::ComponentPeer& peer = ShowInWindow();
+    const auto moveTo = [&](juce::Point<float> at) {
+        ASSERT_TRUE(controlsmoretest::MovePointerTo(*mRoot, at));
+        Pointer(peer, at, false);
+    };
+    // The value 0.25 puts the handle at x 47.5 to 57.5 of the bar.
+    struct Case
+    {
+        const char* mWhat;
+        lib::SoftBar* mBar;
+        juce::Point<float> mPointer;
+        int mZone;
+        juce::MouseCursor::StandardCursorType mCursor;
+    };
+    for (const Case& c : {
+             Case{"over the bar",
+                  &free,
+                  {150.0f, 10.0f},
+                  lib::SoftBar::kOtherParameterZone,
+                  juce::MouseCursor::LeftRightResizeCursor},
+             Case{"over the handle",
+                  &handle,
+                  {52.0f, 60.0f},
+                  lib::SoftBar::kMainParameterZone,
+                  juce::MouseCursor::NormalCursor},
+             Case{"beside the handle",
+                  &handle,
+                  {150.0f, 60.0f},
+                  lib::SoftBar::kOtherParameterZone,
+                  juce::MouseCursor::LeftRightResizeCursor},
+         })
+    {
+        moveTo(c.mPointer);
+        EXPECT_EQ(c.mBar->GetMouseZone(), c.mZone) << c.mWhat;
+        EXPECT_EQ(c.mBar->IsValueAreaHovered(), c.mZone == lib::SoftBar::kOtherParameterZone) << c.mWhat;
+        EXPECT_TRUE(c.mBar->getMouseCursor() == juce::MouseCursor(c.mCursor)) << c.mWhat;
+    }
+    // "hover-behavior" 1 shows the hover colour in the other parameter's zone.
+    moveTo({150.0f, 10.0f});
+    EXPECT_EQ(PixelOf(free, {190.0f, 10.0f}).getARGB(), 0xFF0000FFu);
+    moveTo({390.0f, 290.0f});
+    EXPECT_EQ(free.GetMouseZone(), lib::SoftBar::kNoZone);
+    EXPECT_TRUE(free.getMouseCursor() == juce::MouseCursor(juce::MouseCursor::NormalCursor));
 }
 
 TEST_F(SoftBarZonesTest, TheCentreLineCrossesTheBarOrItsInnerRectangle)
