@@ -186,6 +186,31 @@ TEST_F(SoftBarZonesTest, HandlesSpanTheWholeBarUnlessAskedForTheInnerRectangle)
               juce::Rectangle<float>(10.0f, 45.0f, 20.0f, 10.0f));
 }
 
+TEST_F(SoftBarZonesTest, TheShadowOffsetsAreMapRowsOfText)
+{
+    ASSERT_TRUE(BuildText(R"(<softbar title="B" param="Volume" w="40" h="100" bar-drop-shadow="1"
+                                      bar-drop-shadow-offset="2,3"/>)"))
+        << mModel->GetBuildError();
+    auto& bar = Built<lib::SoftBar>("B");
+    const ui::AttributesMap& map = bar.GetAttributesMap();
+    for (const char* row : {"bar-drop-shadow-offset", "bar-inner-shadow-offset"})
+        EXPECT_EQ(map.FindAttribute(row).mDefault.ToString(), "") << row;
+    const ui::AttributesMap::Entry& drop = map.FindAttribute("bar-drop-shadow-offset");
+    EXPECT_EQ(drop.mGetter(bar).ToString(), "2,3");
+    struct Case
+    {
+        const char* mText;
+        const char* mRead;
+    };
+    for (const Case& c : {Case{"4,-5", "4,-5"}, Case{"2 * 3, 1.9", "6,1"}, Case{"", "0,0"}, Case{"7", "7,0"}})
+    {
+        drop.mSetter(bar, ui::AttributeValue(std::string(c.mText)));
+        EXPECT_EQ(drop.mGetter(bar).ToString(), c.mRead) << c.mText;
+    }
+    // The inner shadow's row is its own.
+    EXPECT_EQ(map.FindAttribute("bar-inner-shadow-offset").mGetter(bar).ToString(), "0,0");
+}
+
 TEST_F(SoftBarZonesTest, ASoftBarFromCodeStartsFromItsDefaults)
 {
     lib::ISliderAttribute settings;

@@ -9,6 +9,7 @@
 #include "Utils/XMLUtils.h"
 #include "graphics/Gradient.h"
 
+#include "ArithmeticExpression.h"
 #include "CException.h"
 #include "CLog.h"
 
@@ -16,6 +17,8 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <map>
+#include <string_view>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -397,6 +400,26 @@ bool SoftBar::RegisterSlotImpl(const std::string& name)
 
 namespace
 {
+/** A shadow offset from its "x,y" text, each part an expression cut to a
+    whole number; (0, 0) for an empty text. */
+juce::Point<int> ParseShadowOffset(const std::string& text)
+{
+    if (text.empty())
+        return {};
+    const std::map<std::string, double> noConstants;
+    const auto part = [&](std::string_view piece) {
+        ArithmeticExpression::View view{piece, 0};
+        return static_cast<int>(ArithmeticExpression::Evaluate(view, noConstants));
+    };
+    const std::size_t comma = text.find(',');
+    const std::string_view all(text);
+    if (comma == std::string::npos)
+        return {part(all), 0};
+    const std::size_t next = text.find(',', comma + 1);
+    return {part(all.substr(0, comma)),
+            part(all.substr(comma + 1, next == std::string::npos ? next : next - comma - 1))};
+}
+
 juce::Colour Over(juce::Colour a, juce::Colour b)
 {
     return a.overlaidWith(b);
@@ -590,6 +613,17 @@ const DeclarativeUI::AttributesMap& SoftBar::GetAttributesMap() const
             RecordField(built, prefix + "shadow", which, &ShadowEffect::mEnabled, false);
             RecordField(built, prefix + "shadow-color", which, &ShadowEffect::mColour, juce::Colour(0xFF000000u));
             RecordField(built, prefix + "shadow-radius", which, &ShadowEffect::mRadius, 0.0f);
+            // The offset as "x,y" text; stored without a repaint, as the other shadow rows.
+            AttributesMap::Entry& offset = built.GetOrAddEntry(prefix + "shadow-offset");
+            offset.mKind = AttributesMap::Kind::kText;
+            offset.mDefault = AttributeValue(std::string());
+            offset.mGetter = [which](const AttributesHolder& holder) {
+                const juce::Point<int> at = (dynamic_cast<const SoftBar&>(holder).*which).mOffset;
+                return AttributeValue(std::to_string(at.x) + "," + std::to_string(at.y));
+            };
+            offset.mSetter = [which](AttributesHolder& holder, const AttributeValue& value) {
+                (dynamic_cast<SoftBar&>(holder).*which).mOffset = ParseShadowOffset(value.ToString());
+            };
         };
         shadow("bar-drop-", &SoftBar::mDropShadow);
         shadow("bar-inner-", &SoftBar::mInnerShadow);
