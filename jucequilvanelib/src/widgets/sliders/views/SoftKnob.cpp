@@ -1137,6 +1137,20 @@ const DeclarativeUI::AttributesMap& SoftKnob::GetAttributesMap() const
         Field(built, "shadow-offset-x-factor", &SoftKnob::mShadowOffsetXFactor, 4.0f, true);
         Field(built, "shadow-offset-y-factor", &SoftKnob::mShadowOffsetYFactor, 4.0f, true);
         Field(built, "shadow-hover-color", &SoftKnob::mShadowHoverColour, juce::Colour(0x90000000u), true);
+        // Which arcs get the ring's shadows, given as their names.
+        for (const auto& [row, member] : {std::pair{"ring-inner-shadow-position", &SoftKnob::mRingInnerShadowPosition},
+                                          std::pair{"ring-drop-shadow-position", &SoftKnob::mRingDropShadowPosition}})
+        {
+            Field(built, row, member, 0, true);
+            built.GetOrAddEntry(row).mParser = [row = std::string(row)](const std::string& text) {
+                static const std::array<const char*, 3> kNames = {"all", "foreground", "background"};
+                for (std::size_t i = 0; i < kNames.size(); ++i)
+                    if (text == kNames[i])
+                        return DeclarativeUI::AttributeValue(static_cast<int>(i));
+                throw CException("softknob: unknown ring shadow position : '" + text + "'",
+                                 "jucequilvanelib/src/widgets/sliders/views/SoftKnob", __LINE__);
+            };
+        }
         Gradient::AddAttributesToMap<SoftKnob>(built, &SoftKnob::GetRingGradientForWrite, &SoftKnob::GetRingGradient,
                                                "ring-");
         return built;
