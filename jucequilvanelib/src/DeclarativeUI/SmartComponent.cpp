@@ -1,6 +1,6 @@
 #include "DeclarativeUI/SmartComponent.h"
 
-#include "DeclarativeUI/HoverColour.h"
+#include "DeclarativeUI/ComponentColours.h"
 
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/PositionConstants.h"
@@ -115,6 +115,8 @@ void SmartComponent::LoadAttributesFromXML(const rapidxml::xml_node<>* element, 
 
     if (const auto* hover = XMLUtils::FindAttributeWithFallback("hover-color", element, style))
         SetHoverColour(*this, AColour::GetColourFromAttribute(hover, shared));
+    if (const auto* tint = XMLUtils::FindAttributeWithFallback("disable-color", element, style))
+        SetDisabledTint(*this, AColour::GetColourFromAttribute(tint, shared));
 
     LoadSpecificAttributes(element, style, shared);
     if (auto* smartParent = dynamic_cast<SmartComponent*>(getParentComponent()))
@@ -128,13 +130,23 @@ const juce::Identifier& HoverColourProperty()
     static const juce::Identifier name("hover-color");
     return name;
 }
+
+const juce::Identifier& DisabledTintProperty()
+{
+    static const juce::Identifier name("disable-color");
+    return name;
+}
+
+juce::Colour StoredColour(const juce::Component& component, const juce::Identifier& property, juce::uint32 fallback)
+{
+    const juce::var* stored = component.getProperties().getVarPointer(property);
+    return juce::Colour(stored != nullptr ? static_cast<juce::uint32>(static_cast<juce::int64>(*stored)) : fallback);
+}
 } // namespace
 
 juce::Colour GetHoverColour(const juce::Component& component)
 {
-    const juce::var* stored = component.getProperties().getVarPointer(HoverColourProperty());
-    return stored != nullptr ? juce::Colour(static_cast<juce::uint32>(static_cast<juce::int64>(*stored)))
-                             : juce::Colour(kNoHoverColour);
+    return StoredColour(component, HoverColourProperty(), kNoHoverColour);
 }
 
 bool HasHoverColour(const juce::Component& component)
@@ -147,6 +159,16 @@ void SetHoverColour(juce::Component& component, juce::Colour colour)
     component.getProperties().set(HoverColourProperty(), static_cast<juce::int64>(colour.getARGB()));
     if (colour.getARGB() != kNoHoverColour)
         component.setRepaintsOnMouseActivity(true);
+}
+
+juce::Colour GetDisabledTint(const juce::Component& component)
+{
+    return StoredColour(component, DisabledTintProperty(), kDefaultDisabledTint);
+}
+
+void SetDisabledTint(juce::Component& component, juce::Colour colour)
+{
+    component.getProperties().set(DisabledTintProperty(), static_cast<juce::int64>(colour.getARGB()));
 }
 
 const AttributesMap& SmartComponent::GetAttributesMap() const

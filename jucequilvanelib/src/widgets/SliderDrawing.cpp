@@ -4,7 +4,7 @@
 #include "widgets/Slider.h"
 
 #include "DeclarativeUI/GuardedCall.h"
-#include "DeclarativeUI/HoverColour.h"
+#include "DeclarativeUI/ComponentColours.h"
 
 #include <algorithm>
 #include <cmath>
@@ -141,6 +141,9 @@ void Slider::PaintBackground(juce::Graphics& g)
         g.setFont(text.GetFont());
         const std::string shown = mNbSteps >= 1 ? mDrawable.GetText() : GetValueText(-1);
         g.drawFittedText(shown, getLocalBounds(), juce::Justification(text.GetJustification()), 1, 0.0f);
+        const juce::Colour tint = DeclarativeUI::GetDisabledTint(*this);
+        if (!isEnabled() && tint.getARGB() != DeclarativeUI::kNoHoverColour)
+            g.fillAll(tint);
         return;
     }
     case kDraggableIcon:
@@ -201,6 +204,9 @@ void Slider::PaintFrame(juce::Graphics& g, const std::string& key)
             }
             PaintHoverTint(*this, g, frame, bounds);
             Tint(g, frame, bounds, ForegroundColour());
+            const juce::Colour tint = DeclarativeUI::GetDisabledTint(*this);
+            if (!isEnabled() && tint.getARGB() != DeclarativeUI::kNoHoverColour)
+                Tint(g, frame, bounds, tint);
             return;
         }
     }

@@ -9,7 +9,7 @@
 #include "HoverPointer.h"
 #include "SliderFixture.h"
 
-#include "DeclarativeUI/HoverColour.h"
+#include "DeclarativeUI/ComponentColours.h"
 #include "widgets/sliders/views/SoftKnob.h"
 
 #include <cmath>

@@ -6,13 +6,10 @@
 // The window-manager atoms go in before the toolkit connects to the server.
 #include "BareXServer.h"
 
-#include "../Images/ImagesTestSupport.h"
 #include "HoverPointer.h"
-#include "SliderFixture.h"
+#include "StripFixture.h"
 
 #include "widgets/Slider.h"
-
-#include "ScratchFolder.h"
 
 #include <string>
 #include <vector>
@@ -20,27 +17,23 @@
 namespace
 {
 using namespace slidertest;
-using StripHoverTest = SliderFixture;
+using StripHoverTest = controlsmoretest::StripFixture;
 
 TEST_F(StripHoverTest, TheHoverColourTintsTheFrameWhileThePointerIsOver)
 {
-    const std::string folder = testsupport::FreshScratchFolder("strip-hover");
-    const std::vector<imagestest::Frame> frames = imagestest::FiveRedFrames();
-    ASSERT_TRUE(imagestest::MakeStrip(folder, "frame", frames, folder + "/dial_5.qstr"));
-    Quilvane::Resources::GetInstance()->SetResourcesFolder(folder + "/");
     ASSERT_TRUE(BuildText(R"(<knob title="Old" param="Volume" image="dial_5.qstr" hover-color="FF00FF00"/>
                              <imageslider title="Strip" param="Volume" image="dial_5.qstr" x="100" w="20" h="20"
                                           hover-color="FF0000FF"/>
                              <imageslider title="Plain" param="Volume" image="dial_5.qstr" x="200" w="20" h="20"/>
                              <imageslider title="Off" param="Volume" image="dial_5.qstr" x="300" w="20" h="20"
                                           hover-color="FF0000FF"/>)",
-                          "", folder))
+                          "", mFolder))
         << mModel->GetBuildError();
     juce::Component& off = Built<lib::ISlider>("Off");
     off.setEnabled(false);
     juce::ComponentPeer& peer = ShowInWindow();
     // The value 0.25 shows the second frame.
-    const juce::uint32 frame = frames[1].mArgb;
+    const juce::uint32 frame = mFrames[1].mArgb;
     struct Case
     {
         const char* mName;

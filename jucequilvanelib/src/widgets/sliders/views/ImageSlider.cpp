@@ -1,6 +1,6 @@
 #include "widgets/sliders/views/ImageSlider.h"
 
-#include "DeclarativeUI/HoverColour.h"
+#include "DeclarativeUI/ComponentColours.h"
 
 #include "widgets/sliders/SliderAttributeMaps.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
@@ -172,7 +172,7 @@ void ImageSlider::DrawImageWithOverlays(juce::Graphics& g, const juce::Image& im
     const juce::Colour hover =
         !disabled && isMouseOver(false) ? DeclarativeUI::GetHoverColour(*this) : juce::Colour(0x00000000u);
     for (const juce::Colour wash : {tint, hover, mDrawable.GetForeground().GetColour(),
-                                    disabled ? juce::Colour(0xD4555555u) : juce::Colour(0x00000000u)})
+                                    disabled ? DeclarativeUI::GetDisabledTint(*this) : juce::Colour(0x00000000u)})
     {
         if (wash.getAlpha() == 0)
             continue;

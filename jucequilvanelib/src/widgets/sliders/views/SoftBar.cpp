@@ -2,7 +2,7 @@
 
 #include "widgets/sliders/SliderAttributeMaps.h"
 #include "DeclarativeUI/GuardedCall.h"
-#include "DeclarativeUI/HoverColour.h"
+#include "DeclarativeUI/ComponentColours.h"
 #include "widgets/sliders/views/SlotColour.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/AColour.h"
@@ -358,9 +358,10 @@ void SoftBar::PaintBackground(juce::Graphics& g)
                                    std::max(mDrawable.GetBorder().GetThickness() * GetRenderScale(), 0.1f));
         }
     }
-    if (IsDisabledInTree())
+    const juce::Colour tint = DeclarativeUI::GetDisabledTint(*this);
+    if (IsDisabledInTree() && tint.getARGB() != kUnsetColour)
     {
-        g.setColour(juce::Colour(0xD4555555u));
+        g.setColour(tint);
         g.fillRoundedRectangle(inner, corner);
     }
 }

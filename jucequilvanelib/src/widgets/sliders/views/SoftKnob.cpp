@@ -1,6 +1,6 @@
 #include "widgets/sliders/views/SoftKnob.h"
 
-#include "DeclarativeUI/HoverColour.h"
+#include "DeclarativeUI/ComponentColours.h"
 #include "widgets/sliders/views/SlotColour.h"
 
 #include "widgets/sliders/SliderAttributeMaps.h"
@@ -24,7 +24,6 @@ namespace Quilvane::JuceQuilvaneLib
 namespace
 {
 using Node = rapidxml::xml_node<>;
-constexpr juce::uint32 kDisabledTint = 0xD4555555u;
 
 bool IsSetColour(juce::Colour colour)
 {
@@ -626,7 +625,7 @@ float SoftKnob::ShownValue() const
 
 juce::Colour SoftKnob::Tinted(juce::Colour colour) const
 {
-    const juce::Colour tint(kDisabledTint);
+    const juce::Colour tint = DeclarativeUI::GetDisabledTint(*this);
     return IsDisabledInTree() && tint.getAlpha() != 0 ? colour.overlaidWith(tint) : colour;
 }
 
