@@ -408,8 +408,8 @@ juce::Point<int> ParseShadowOffset(const std::string& text)
     if (text.empty())
         return {};
     const std::map<std::string, double> noConstants;
-    const auto part = [&](std::string_view piece) {
-        ArithmeticExpression::View view{piece, 0};
+    const auto part = [&](std::string_view term) {
+        ArithmeticExpression::View view{term, 0};
         return static_cast<int>(ArithmeticExpression::Evaluate(view, noConstants));
     };
     const std::size_t comma = text.find(',');
