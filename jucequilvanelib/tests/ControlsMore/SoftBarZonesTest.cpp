@@ -186,6 +186,18 @@ TEST_F(SoftBarZonesTest, HandlesSpanTheWholeBarUnlessAskedForTheInnerRectangle)
               juce::Rectangle<float>(10.0f, 45.0f, 20.0f, 10.0f));
 }
 
+TEST_F(SoftBarZonesTest, TheBackgroundCastsItsShadowEvenWhenClear)
+{
+    ASSERT_TRUE(BuildText(R"(<softbar title="Shadowed" param="Volume" w="40" h="100" inner-width="20"
+                                      bar-drop-shadow="1" bar-drop-shadow-radius="4" bar-drop-shadow-color="FF000000"
+                                      bar-drop-shadow-position="background"/>
+                             <softbar title="Plain" param="Volume" x="100" w="40" h="100" inner-width="20"/>)"))
+        << mModel->GetBuildError();
+    // Just left of the inner rectangle (x 10 to 30), above the bar.
+    EXPECT_GT(PixelOf(Built<lib::SoftBar>("Shadowed"), {8.0f, 30.0f}).getAlpha(), 0);
+    EXPECT_EQ(PixelOf(Built<lib::SoftBar>("Plain"), {8.0f, 30.0f}).getAlpha(), 0);
+}
+
 TEST_F(SoftBarZonesTest, TheShadowOffsetsAreMapRowsOfText)
 {
     ASSERT_TRUE(BuildText(R"(<softbar title="B" param="Volume" w="40" h="100" bar-drop-shadow="1"

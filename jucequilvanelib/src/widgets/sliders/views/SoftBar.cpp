@@ -297,15 +297,14 @@ void SoftBar::PaintBackground(juce::Graphics& g)
     const juce::Colour hoverColour = DeclarativeUI::GetHoverColour(*this);
     const bool hasHoverColour = DeclarativeUI::HasHoverColour(*this);
     const bool hoverShown = IsHoverShown();
-    // Two background layers: the hover colour where the pointer asks for it.
-    for (const bool shown : {hoverShown, mMouseZone == kOtherParameterZone})
+    // Two background layers, the hover colour where the pointer asks for it;
+    // their shadows build up, and show under a clear background too.
+    g.setColour(hoverShown && hasHoverColour ? hoverColour : background);
+    FillBarShape(g, inner, corner, false);
+    if (!inner.isEmpty())
     {
-        const juce::Colour layer = shown && hasHoverColour ? hoverColour : background;
-        if (layer.getAlpha() != 0 && !inner.isEmpty())
-        {
-            g.setColour(layer);
-            FillBarShape(g, inner, corner, false);
-        }
+        g.setColour(mMouseZone == kOtherParameterZone && hasHoverColour ? hoverColour : background);
+        FillBarShape(g, inner, corner, false);
     }
     if (mMainValueDisplayState != 2)
     {
