@@ -66,6 +66,10 @@ public:
     /** 0: no shortening; otherwise at least 4. */
     void SetMaxDisplayLength(std::int32_t length) { mMaxDisplayLength = length; }
     std::int32_t GetMaxDisplayLength() const { return mMaxDisplayLength; }
+    /** The text-size setting, a fraction of the width (0: none); kept for the
+        chip's cross, whose glyph size is given relative to it. */
+    void SetTextSize(float size) { mTextSize = size; }
+    float GetTextSize() const { return mTextSize; }
     /** Makes the button a child at the right edge, owned by this button. */
     void SetDeleteButton(std::unique_ptr<Button> button);
     Button* GetDeleteButton() const { return mDeleteButton.get(); }
@@ -94,6 +98,7 @@ private:
 
     std::unique_ptr<TextBox> mEditor;
     std::unique_ptr<Button> mDeleteButton;
+    float mTextSize = 0.0f;
     std::string mFullText;
     bool mInSetText = false;
     std::int32_t mMaxEditLength = 32;

@@ -23,6 +23,7 @@ namespace Quilvane::JuceQuilvaneLib
 class Button;
 class EditableButton;
 class IMessagePopup;
+class ZoomableComponent;
 
 class SimpleFilledComponent : public DrawnSmartComponent,
                               public DeclarativeUI::ISmartComponentListener,
@@ -215,6 +216,9 @@ public:
     const std::vector<std::unique_ptr<DeclarativeUI::SmartComponent>>& GetSeparators() const { return mSeparators; }
     /** Marks the grid as built, with the width its layout refers to. */
     void MarkInitialised(int referenceWidth);
+    /** The zoomable container that RevealItem scrolls; none when the grid has none. */
+    ZoomableComponent* GetEnclosingZoomable() const { return mEnclosingZoomable; }
+    void SetEnclosingZoomable(ZoomableComponent* zoomable) { mEnclosingZoomable = zoomable; }
 
 protected:
     bool RegisterSignalImpl(const std::string& name) override;
@@ -291,8 +295,8 @@ protected:
     std::map<std::string, std::string> mImageCache;
     IMessagePopup* mMessagePopup = nullptr;
     juce::Component* mTextInputPopup = nullptr;
-    /** The nearest scrolling container around the grid; none when it has none. */
-    juce::Viewport* mEnclosingZoomable = nullptr;
+    /** The nearest zoomable container around the grid; none when it has none. */
+    ZoomableComponent* mEnclosingZoomable = nullptr;
     /** The item that had the keyboard focus last (focus-lost notifications). */
     juce::Component::SafePointer<juce::Component> mLastFocusedItem;
     std::map<const EditableButton*, std::vector<std::unique_ptr<juce::Component>>> mCompanions;
