@@ -8,6 +8,7 @@
 // thread only.
 
 #include "DeclarativeUI/MouseEnterGroup.h"
+#include "PresetBrowser/gui/ItemDrawables.h"
 #include "widgets/Button.h"
 
 #include <cstdint>
@@ -52,6 +53,12 @@ public:
     void mouseUp(const juce::MouseEvent& event) override;
     void LayoutChildren() override;
     void resized() override;
+    /** The button's look, then its own drawables over it. */
+    void paint(juce::Graphics& g) override;
+
+    /** A drawable the button draws over its look, laid out over its rectangle. */
+    void AddItemDrawable(std::unique_ptr<IDrawable> drawable);
+    const DrawableList& GetItemDrawables() const { return mItemDrawables; }
 
     // ---- Settings (the creator sets them)
     void SetEditable(bool editable) { mEditable = editable; }
@@ -99,6 +106,7 @@ private:
     std::unique_ptr<TextBox> mEditor;
     std::unique_ptr<Button> mDeleteButton;
     float mTextSize = 0.0f;
+    DrawableList mItemDrawables;
     std::string mFullText;
     bool mInSetText = false;
     std::int32_t mMaxEditLength = 32;

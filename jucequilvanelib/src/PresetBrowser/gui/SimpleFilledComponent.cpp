@@ -380,6 +380,9 @@ void SimpleFilledComponent::SetItemCount(std::size_t count)
         item->GetDrawable().SetBorderOffset(mDrawable.GetBorderOffset());
         ApplyItemColours(*item);
         item->setWantsKeyboardFocus(!mGridNavigation);
+        for (const auto& drawable : mTemplateDrawables)
+            item->AddItemDrawable(CopyDrawable(*drawable));
+        item->LayoutChildren();
         item->setVisible(true);
         addChildComponent(*item);
         mItems.push_back(std::move(item));

@@ -9,6 +9,7 @@
 #include "widgets/Button.h"
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "widgets/DrawnSmartComponent.h"
+#include "PresetBrowser/gui/ItemDrawables.h"
 
 #include <cstdint>
 #include <map>
@@ -107,6 +108,11 @@ public:
     // ---------------------------------------------------------------- toolkit
     bool keyPressed(const juce::KeyPress& key) override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+    /** Reads the grid's "graphics" drawables, resolved against one cell of
+        the fixed columns (with "elem-by-row" of at least 1) or the grid. */
+    void SetSpecificAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
+                               DeclarativeUI::SShared& shared) override;
+    /** The grid's "graphics" drawables become the items' templates. */
     void UpdateAfterChildrenLoading() override;
     void InitAfterAllGUILoaded(DeclarativeUI::SShared& shared) override;
     void LayoutChildren() override;
@@ -219,6 +225,7 @@ public:
     /** The zoomable container that RevealItem scrolls; none when the grid has none. */
     ZoomableComponent* GetEnclosingZoomable() const { return mEnclosingZoomable; }
     void SetEnclosingZoomable(ZoomableComponent* zoomable) { mEnclosingZoomable = zoomable; }
+    const DrawableList& GetTemplateDrawables() const { return mTemplateDrawables; }
 
 protected:
     bool RegisterSignalImpl(const std::string& name) override;
@@ -293,6 +300,10 @@ protected:
     bool mAllowExtendingClick = true;
     std::vector<std::unique_ptr<DeclarativeUI::SmartComponent>> mSeparators;
     std::map<std::string, std::string> mImageCache;
+    /** The "graphics" drawables, until the children are loaded. */
+    DrawableList mOwnDrawables;
+    /** Copied into every new item. */
+    DrawableList mTemplateDrawables;
     IMessagePopup* mMessagePopup = nullptr;
     juce::Component* mTextInputPopup = nullptr;
     /** The nearest zoomable container around the grid; none when it has none. */
