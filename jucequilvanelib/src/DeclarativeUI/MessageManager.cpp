@@ -31,6 +31,8 @@ MessageManager::MessageManager(const std::string& name) : SmartComponent(name)
     if (!ITooltipPanel::GetFactory())
         QUILVANE_THROW("MessageManager " + name + ": no tooltip panel maker is registered");
     mPanel = ITooltipPanel::GetFactory()(name + "_Popup");
+    if (IDrawableLook::GetMaker())
+        mLook = IDrawableLook::GetMaker()(name);
     RegisterSlot("show-msg-window", e_void_string, SlotFunction<void(const std::string&)>([](const std::string&) {}));
     RegisterSlot("show-msg-notif", e_void_string,
                  SlotFunction<void(const std::string&)>([this](const std::string& text) { ShowDescription(text); }));
@@ -77,15 +79,19 @@ void MessageManager::LoadSpecificAttributes(const rapidxml::xml_node<>* element,
     mTextPopupActive = XMLUtils::GetBoolAttribute("text-popup-active", element, nullptr, shared, false);
     if (auto colour = AColour::FindColourAttribute("popup-bg-color", element, style, shared))
         mPopupBgColour = *colour;
-    // The manager's own text colour is the panel's default text colour.
-    if (auto own = AColour::FindColourAttribute("text-color", element, style, shared))
-        mPopupTextColour = *own;
+    // The manager's own drawable gives the panel its default text colour
+    // (white when the drawable sets none), its font and its justification.
+    if (mLook != nullptr)
+    {
+        mLook->LoadFromXml(element, style, shared);
+        if (auto own = mLook->GetTextColour())
+            mPopupTextColour = *own;
+        mFont = mLook->GetFont();
+        mJustification = mLook->GetJustification();
+    }
     if (auto colour = AColour::FindColourAttribute("popup-text-color", element, style, shared))
         mPopupTextColour = *colour;
     mTooltipRootName = XMLUtils::GetExpandedAttribute(element, "tooltip-root", shared, {}, style);
-    const double fontSize = XMLUtils::GetDoubleAttributeMax("font-size", element, style, shared, 14.0, 1e6);
-    if (fontSize > 0.0)
-        mFont = juce::Font(static_cast<float>(fontSize));
 }
 
 bool MessageManager::RegisterSignalImpl(const std::string& name)
@@ -106,6 +112,12 @@ void MessageManager::UpdateAfterChildrenLoading()
         QUILVANE_THROW("The parent component of toplevel " + GetName() + " should be a smartcomponent");
     GetPopupComponent().setInterceptsMouseClicks(false, true);
     GetPopupComponent().SetRenderingContext(GetRenderingContext());
+    if (mLook != nullptr)
+    {
+        mLook->SetContext(GetRenderingContext());
+        mFont = mLook->GetFont();
+        mJustification = mLook->GetJustification();
+    }
     mPanel->SetBackgroundColour(mPopupBgColour);
     mPanel->SetTextColour(mPopupTextColour);
     mPanel->SetJustification(mJustification);

@@ -9,7 +9,9 @@
 #include "CException.h"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -84,12 +86,26 @@ void ComponentFlasher::AddComponent(ui::SmartComponent* component, const std::st
     if (entry == nullptr || entry->mKind != ui::AttributesMap::Kind::kColour || !entry->mSetter || !entry->mGetter)
         QUILVANE_THROW("[ComponentFlasher] " + mName + ": " + component->GetName() + " has no writable colour " +
                        attribute);
+    AddColour(
+        component, [entry, component] { return entry->mGetter(*component).ToColour(); },
+        [entry, component](std::uint32_t argb) {
+            entry->mSetter(*component, ui::AttributeValue(ui::AttributeValue::Colour{argb}));
+        },
+        colour);
+}
+
+void ComponentFlasher::AddColour(ui::SmartComponent* component, ColourGetter get, ColourSetter set,
+                                 std::uint32_t colour)
+{
+    if (component == nullptr || !get || !set)
+        QUILVANE_THROW("[ComponentFlasher] " + mName + ": no component");
     Target target;
     target.mComponent = component;
-    target.mAttribute = attribute;
+    target.mGet = std::move(get);
+    target.mSet = std::move(set);
     target.mColour = colour;
-    target.mRestColour = entry->mGetter(*component).ToColour();
-    mTargets.push_back(target);
+    target.mRestColour = target.mGet();
+    mTargets.push_back(std::move(target));
     component->AddListener(this);
 }
 
@@ -111,10 +127,7 @@ void ComponentFlasher::Start(Target& target)
     if (target.mComponent == nullptr)
         return;
     if (target.mTick < 0) // a flash that restarts keeps the colour it rests at
-        target.mRestColour = target.mComponent->GetAttributesMap()
-                                 .FindAttribute(target.mAttribute)
-                                 .mGetter(*target.mComponent)
-                                 .ToColour();
+        target.mRestColour = target.mGet();
     target.mTick = 0;
     if (!isTimerRunning())
         startTimerHz(mOptions.mTicksPerSecond);
@@ -154,8 +167,9 @@ void ComponentFlasher::Tick()
             target.mTick = -1;
             continue;
         }
-        const juce::Colour own(target.mColour == kOwnColour ? mOptions.mColour : target.mColour);
-        const float factor = (target.mColour == kOwnColour ? 1.0f : own.getFloatAlpha()) * mOptions.mAlpha;
+        const bool ownColour = IsOwnColour(target.mColour);
+        const juce::Colour own(ownColour ? mOptions.mColour : target.mColour);
+        const float factor = (ownColour ? 1.0f : own.getFloatAlpha()) * mOptions.mAlpha;
         const juce::Colour rest(target.mRestColour);
         Write(target, rest.interpolatedWith(own.withAlpha(1.0f), factor * MixAt(target.mTick)).getARGB());
         ++target.mTick;
@@ -185,9 +199,7 @@ void ComponentFlasher::Write(Target& target, std::uint32_t colour)
 {
     if (target.mComponent == nullptr)
         return;
-    target.mComponent->GetAttributesMap()
-        .FindAttribute(target.mAttribute)
-        .mSetter(*target.mComponent, ui::AttributeValue(ui::AttributeValue::Colour{colour}));
+    target.mSet(colour);
     target.mComponent->repaint();
 }
 
@@ -202,5 +214,8 @@ void ComponentFlasher::OnComponentDeleted(ui::SmartComponent* component)
 void RegisterComponentFlasherActions(ui::ActionFactory& factory)
 {
     factory.RegisterShared("component-flasher", &ComponentFlasher::Create);
+    ui::IComponentFlasher::GetMaker() = [](const std::string& name, const ComponentFlasher::Options& options) {
+        return std::unique_ptr<ui::IComponentFlasher>(std::make_unique<ComponentFlasher>(name, options));
+    };
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -5,6 +5,7 @@
 // ticks. The attribute gets its own colour back when a flash ends or the
 // flasher goes.
 
+#include "DeclarativeUI/IComponentFlasher.h"
 #include "actions/ActionSupport.h"
 
 #include <juce_events/juce_events.h>
@@ -20,25 +21,13 @@ namespace DeclarativeUI
 class ActionFactory;
 }
 
-class ComponentFlasher : public DeclarativeUI::ISmartComponentListener, public DeclarativeUI::Slots, private juce::Timer
+class ComponentFlasher : public DeclarativeUI::ISmartComponentListener,
+                         public DeclarativeUI::IComponentFlasher,
+                         public DeclarativeUI::Slots,
+                         private juce::Timer
 {
 public:
     using Node = rapidxml::xml_node<>;
-    /** The colour of AddComponent that stands for the flasher's own colour. */
-    static constexpr std::uint32_t kOwnColour = 0x00000000u;
-
-    struct Options
-    {
-        std::uint32_t mColour = 0xFFFFFFFFu;
-        float mAlpha = 1.0f;
-        int mFadeInTicks = 3;
-        int mHoldTicks = 3;
-        int mFadeOutTicks = 6;
-        int mTicksPerSecond = 30;
-        int mRepeats = 0;
-        /** On: the colour switches at once (no fades). */
-        bool mBlink = false;
-    };
 
     ComponentFlasher(const std::string& name, const Options& options);
     ~ComponentFlasher() override;
@@ -47,12 +36,11 @@ public:
     static DeclarativeUI::ISmartComponentListener* Create(const Node* element, const std::string& name,
                                                           DeclarativeUI::SShared& shared);
 
-    /** Registers a component and the colour attribute to animate, with its
-        flash colour (its alpha scales the flash; kOwnColour: the flasher's
-        colour). Throws CException when the attribute is not a writable colour. */
-    void AddComponent(DeclarativeUI::SmartComponent* component, const std::string& attribute, std::uint32_t colour);
-    /** Restarts the flash of a registered component (others are left alone). */
-    void Flash(DeclarativeUI::SmartComponent* component);
+    void AddComponent(DeclarativeUI::SmartComponent* component, const std::string& attribute,
+                      std::uint32_t colour) override;
+    void AddColour(DeclarativeUI::SmartComponent* component, ColourGetter get, ColourSetter set,
+                   std::uint32_t colour) override;
+    void Flash(DeclarativeUI::SmartComponent* component) override;
     void FlashAll();
     /** Ends every flash; the attributes get their own colours back. */
     void Stop();
@@ -65,7 +53,8 @@ private:
     struct Target
     {
         DeclarativeUI::SmartComponent* mComponent = nullptr;
-        std::string mAttribute;
+        ColourGetter mGet;
+        ColourSetter mSet;
         std::uint32_t mColour = 0;
         std::uint32_t mRestColour = 0;
         int mTick = -1; // -1: not flashing
@@ -81,6 +70,6 @@ private:
     ActionSupport::AliveToken<ComponentFlasher> mAlive{this};
 };
 
-/** Registers "component-flasher". */
+/** Registers "component-flasher" and the maker of the widgets' flashers. */
 void RegisterComponentFlasherActions(DeclarativeUI::ActionFactory& factory);
 } // namespace Quilvane::JuceQuilvaneLib

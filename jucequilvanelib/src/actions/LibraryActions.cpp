@@ -19,6 +19,7 @@
 #include "actions/LinkedComponentParamDispatcher.h"
 #include "actions/LocalPresetManager.h"
 #include "actions/ModulationManager.h"
+#include "actions/MouseBoundsScroll.h"
 #include "actions/MouseDispatcher.h"
 #include "actions/PanelActions.h"
 #include "actions/ParamBlockActions.h"
@@ -61,5 +62,6 @@ void RegisterLibraryActions(ActionFactory& factory)
     RegisterAnimationActions(factory);
     RegisterLayoutActions(factory);
     RegisterGroupActions(factory);
+    RegisterMouseBoundsScrollActions(factory);
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

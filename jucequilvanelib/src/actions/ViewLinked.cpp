@@ -1,7 +1,9 @@
 #include "actions/ViewLinked.h"
 
 #include "DeclarativeUI/ActionFactory.h"
+#include "DeclarativeUI/BuilderServices.h"
 #include "DeclarativeUI/ParameterNodes.h"
+#include "Preset/IPresetManager.h"
 #include "Utils/SShared.h"
 
 #include "CException.h"
@@ -131,17 +133,19 @@ void ViewLinked::ReadSettings(ViewLinked& link, const Node* element, const std::
     }
 }
 
-ui::ISmartComponentListener* ViewLinked::CreateVL(const Node* element, const std::string& name, ui::SShared& shared)
+ui::ISmartComponentListener* ViewLinked::CreateVL(const Node* element, const std::string& name,
+                                                  ui::IUIPresetManager* presets, ui::SShared& shared)
 {
     const ui::ParametersAttributes declared = ui::AddMultipleParameterNodes(element, name, shared, "param");
     const std::vector<unsigned> ids = ListedIds(declared);
     auto link = std::make_unique<ViewLinked>(name, shared.mParamGenerator, ids, GetSynchronousModeFromXml(element));
     ReadSettings(*link, element, name, ids.size());
+    link->SetPresetManager(dynamic_cast<const IPresetManager*>(presets));
     return link.release();
 }
 
 ui::ISmartComponentListener* ViewLinked::CreateControlled(const Node* element, const std::string& name,
-                                                          ui::SShared& shared)
+                                                          ui::IUIPresetManager* presets, ui::SShared& shared)
 {
     const ui::ParametersAttributes declared = ui::AddMultipleParameterNodes(element, name, shared, "param");
     std::vector<unsigned> ids = ListedIds(declared);
@@ -157,6 +161,7 @@ ui::ISmartComponentListener* ViewLinked::CreateControlled(const Node* element, c
     link->mNotified.pop_back();
     ReadSettings(*link, element, name, linked);
     link->mControllingParamId = controlling;
+    link->SetPresetManager(dynamic_cast<const IPresetManager*>(presets));
     return link.release();
 }
 
@@ -167,7 +172,9 @@ void ViewLinked::UpdateViewFromModel(int index)
 
 void ViewLinked::Propagate(unsigned paramId)
 {
-    if (!mIsActive || (mHasIgnoreCondition && mIgnoreUpdates) || mIsUpdating)
+    // Values that a preset load applies are the preset's own: never propagated.
+    if (!mIsActive || (mHasIgnoreCondition && mIgnoreUpdates) || mIsUpdating ||
+        (mPresetManager != nullptr && mPresetManager->IsLoading()))
         return;
     mIsUpdating = true;
     const int source = GetParamIdxFromId(paramId);
@@ -277,7 +284,7 @@ void ViewLinkedControlled::UpdateViewFromModel(int index)
 
 void RegisterViewLinkedActions(ui::ActionFactory& factory)
 {
-    factory.RegisterShared("view_linked", &ViewLinked::CreateVL);
-    factory.RegisterShared("view_linked_controlled", &ViewLinked::CreateControlled);
+    factory.RegisterWithPresetManager("view_linked", &ViewLinked::CreateVL);
+    factory.RegisterWithPresetManager("view_linked_controlled", &ViewLinked::CreateControlled);
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -19,9 +19,11 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
+class IPresetManager;
 namespace DeclarativeUI
 {
 class ActionFactory;
+class IUIPresetManager;
 class SShared;
 } // namespace DeclarativeUI
 
@@ -52,9 +54,11 @@ public:
 
     /** Creation function of "view_linked"; throws CException. */
     static DeclarativeUI::ISmartComponentListener* CreateVL(const Node* element, const std::string& name,
+                                                            DeclarativeUI::IUIPresetManager* presets,
                                                             DeclarativeUI::SShared& shared);
     /** Creation function of "view_linked_controlled". */
     static DeclarativeUI::ISmartComponentListener* CreateControlled(const Node* element, const std::string& name,
+                                                                    DeclarativeUI::IUIPresetManager* presets,
                                                                     DeclarativeUI::SShared& shared);
     static SynchronousMode GetSynchronousModeFromXml(const Node* element);
 
@@ -65,6 +69,8 @@ public:
     void SetActive(int active);
     bool IsActive() const { return mIsActive; }
     void SetParamNotified(std::size_t index, bool notified);
+    /** Values a load of this preset manager applies are not propagated (null: none). */
+    void SetPresetManager(const IPresetManager* presets) { mPresetManager = presets; }
 
 protected:
     static void ReadSettings(ViewLinked& link, const Node* element, const std::string& name, std::size_t linkedCount);
@@ -81,6 +87,7 @@ protected:
     int mConditionIdx = 0;
     DeclarativeUI::SignalOf<void(int)> mIsLinkedAlready;
     std::shared_ptr<ViewLinked*> mAlive;
+    const IPresetManager* mPresetManager = nullptr;
 };
 
 class ViewLinkedControlled : public ViewLinked

@@ -5,6 +5,7 @@
 #include "widgets/ATopLevelComponent.h"
 #include "widgets/AWindow.h"
 #include "widgets/DraggableSlotContainer.h"
+#include "widgets/DrawableLook.h"
 #include "widgets/DynaList.h"
 #include "widgets/CornerResizers.h"
 #include "widgets/FileDropTarget.h"
@@ -19,8 +20,11 @@
 #include "widgets/PartialSelector.h"
 #include "widgets/SCList.h"
 #include "widgets/StatusBars.h"
+#include "widgets/TimeRuler.h"
 #include "widgets/TooltipComponent.h"
 #include "widgets/UndoDisplay.h"
+#include "widgets/VelocityViewer.h"
+#include "widgets/VuMeterClip.h"
 #include "widgets/WindowResizerButtons.h"
 #include "widgets/ZoomableComponent.h"
 
@@ -59,6 +63,10 @@ void RegisterFrameAndLayoutWidgets(DeclarativeUI::WidgetRegistry& registry)
     RegisterDynaList(registry);
     RegisterDraggableSlotWidgets(registry);
     RegisterZoomableWidgets(registry);
+    RegisterTimeRuler(registry);
+    RegisterVelocityViewer(registry);
+    RegisterVuMeterClip(registry);
     TooltipComponent::RegisterAsTooltipPanel();
+    DrawableLook::RegisterAsDrawableLook();
 }
 } // namespace Quilvane::JuceQuilvaneLib

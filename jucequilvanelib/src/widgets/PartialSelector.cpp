@@ -1,5 +1,6 @@
 #include "widgets/PartialSelector.h"
 
+#include "DeclarativeUI/AttributesMap.h"
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "DeclarativeUI/WidgetFactory.h"
@@ -15,12 +16,26 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace Quilvane::JuceQuilvaneLib
 {
 namespace
 {
 using Node = rapidxml::xml_node<>;
+
+bool NamesAttribute(const DeclarativeUI::AttributesMap& map, const char* name)
+{
+    try
+    {
+        map.FindAttribute(name);
+        return true;
+    }
+    catch (const std::out_of_range&)
+    {
+        return false;
+    }
+}
 } // namespace
 
 PartialSelector::PartialSelector(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
@@ -49,6 +64,7 @@ PartialSelector::PartialSelector(const std::string& name, DeclarativeUI::IParame
 
 PartialSelector::~PartialSelector()
 {
+    mFlasher.reset();
     stopTimer();
 }
 
@@ -122,15 +138,39 @@ int PartialSelector::CurrentStep() const
 void PartialSelector::UpdateAfterChildrenLoading()
 {
     SCList::UpdateAfterChildrenLoading();
-    if (!mUsesAlphas)
+    if (mUsesAlphas)
+        for (const Item& item : mItems)
+        {
+            ADrawable* drawable = DrawableOf(item.mComponent);
+            mShapeColours.push_back(drawable != nullptr ? drawable->GetForeground().GetColour() : juce::Colour(0u));
+            mBackgroundColours.push_back(drawable != nullptr ? drawable->GetBackground().GetColour()
+                                                             : juce::Colour(0u));
+            if (drawable != nullptr)
+                drawable->GetForeground().SetColour(juce::Colour(0x00FFFFFFu));
+        }
+    if (!mFlashPartial)
         return;
+    DeclarativeUI::IComponentFlasher::Options options;
+    options.mFadeInTicks = 2;
+    options.mHoldTicks = 0;
+    options.mFadeOutTicks = 4;
+    options.mTicksPerSecond = 20;
+    options.mBlink = true;
+    mFlasher = DeclarativeUI::IComponentFlasher::Make("flash-box-opt-" + SmartComponent::GetName(), options);
+    // The item's "bg-color": by its attribute map when the map names it,
+    // else the background of its drawable.
     for (const Item& item : mItems)
     {
+        if (item.mComponent == nullptr)
+            continue;
         ADrawable* drawable = DrawableOf(item.mComponent);
-        mShapeColours.push_back(drawable != nullptr ? drawable->GetForeground().GetColour() : juce::Colour(0u));
-        mBackgroundColours.push_back(drawable != nullptr ? drawable->GetBackground().GetColour() : juce::Colour(0u));
-        if (drawable != nullptr)
-            drawable->GetForeground().SetColour(juce::Colour(0x00FFFFFFu));
+        if (NamesAttribute(item.mComponent->GetAttributesMap(), "bg-color") || drawable == nullptr)
+            mFlasher->AddComponent(item.mComponent, "bg-color", DeclarativeUI::IComponentFlasher::kUnsetColour);
+        else
+            mFlasher->AddColour(
+                item.mComponent, [drawable] { return drawable->GetBackground().GetColour().getARGB(); },
+                [drawable](std::uint32_t argb) { drawable->SetBackgroundColour(juce::Colour(argb)); },
+                DeclarativeUI::IComponentFlasher::kUnsetColour);
     }
 }
 
@@ -282,6 +322,8 @@ void PartialSelector::timerCallback()
             continue;
         }
         blinking = true;
+        if (mFlasher != nullptr && i < mItems.size() && mItems[i].mComponent != nullptr)
+            mFlasher->Flash(mItems[i].mComponent);
         if (mImageMode && i < mItems.size() && mItems[i].mComponent != nullptr)
         {
             SetItemImage(item, mBlink[i] % (2 * period) != 0 ? mActiveSuffix : mDisabledSuffix);

@@ -6,6 +6,7 @@
 // normal) by a colour or an image, reports it through a signal, and blinks
 // when asked.
 
+#include "DeclarativeUI/IComponentFlasher.h"
 #include "DeclarativeUI/IViewControlled.h"
 #include "widgets/SCList.h"
 
@@ -53,6 +54,8 @@ public:
     /** The step of the current-partial parameter (0: none). */
     int CurrentStep() const;
     void Tick() { timerCallback(); }
+    /** The flasher of "flash-partial" (null without it). */
+    DeclarativeUI::IComponentFlasher* GetFlasher() const { return mFlasher.get(); }
 
 private:
     float ValueAt(std::size_t index) const;
@@ -66,6 +69,7 @@ private:
     DeclarativeUI::SignalOf<void(int, int)> mItemStatus;
     DeclarativeUI::SignalOf<void(int)> mLastActiveSignal;
     bool mFlashPartial = false;
+    std::unique_ptr<DeclarativeUI::IComponentFlasher> mFlasher;
     bool mImageMode;
     bool mUsesAlphas;
     bool mAnySolo = false;

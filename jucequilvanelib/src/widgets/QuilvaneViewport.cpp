@@ -4,6 +4,55 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
+QuilvaneViewport::QuilvaneViewport(const juce::String& name) : juce::Viewport(name)
+{
+    // The viewport lays its scrollbars out whenever its area changes; a bar
+    // with a span is moved back onto it each time.
+    getVerticalScrollBar().addComponentListener(&mBarWatcher);
+    getHorizontalScrollBar().addComponentListener(&mBarWatcher);
+}
+
+QuilvaneViewport::~QuilvaneViewport()
+{
+    getVerticalScrollBar().removeComponentListener(&mBarWatcher);
+    getHorizontalScrollBar().removeComponentListener(&mBarWatcher);
+}
+
+void QuilvaneViewport::SetScrollBarSpan(bool vertical, std::optional<Span> span)
+{
+    std::optional<Span>& stored = vertical ? mVerticalSpan : mHorizontalSpan;
+    if (stored == span)
+        return;
+    const bool hadSpan = stored.has_value();
+    stored = span;
+    if (span)
+        ApplySpan(vertical ? getVerticalScrollBar() : getHorizontalScrollBar());
+    else if (hadSpan)
+        resized(); // the viewport places the bar along the whole side again
+}
+
+void QuilvaneViewport::BarWatcher::componentMovedOrResized(juce::Component& component, bool /*moved*/, bool /*resized*/)
+{
+    if (!mOwner.mApplyingSpan)
+        mOwner.ApplySpan(static_cast<juce::ScrollBar&>(component));
+}
+
+void QuilvaneViewport::ApplySpan(juce::ScrollBar& bar)
+{
+    const bool vertical = &bar == &getVerticalScrollBar();
+    const std::optional<Span>& span = vertical ? mVerticalSpan : mHorizontalSpan;
+    if (!span)
+        return;
+    const juce::Rectangle<int> placed = bar.getBounds();
+    const juce::Rectangle<int> wanted = vertical ? placed.withY(span->mStart).withHeight(std::max(0, span->mLength))
+                                                 : placed.withX(span->mStart).withWidth(std::max(0, span->mLength));
+    if (wanted == placed)
+        return;
+    mApplyingSpan = true;
+    bar.setBounds(wanted);
+    mApplyingSpan = false;
+}
+
 void QuilvaneViewport::visibleAreaChanged(const juce::Rectangle<int>& area)
 {
     for (IListener* listener : mListeners)

@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
 #include <set>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -22,7 +23,16 @@ public:
         ~IListener() = default;
     };
 
-    explicit QuilvaneViewport(const juce::String& name = {}) : juce::Viewport(name) {}
+    /** Where a scrollbar lies along its side: from `mStart`, `mLength` long. */
+    struct Span
+    {
+        int mStart = 0;
+        int mLength = 0;
+        bool operator==(const Span& other) const { return mStart == other.mStart && mLength == other.mLength; }
+    };
+
+    explicit QuilvaneViewport(const juce::String& name = {});
+    ~QuilvaneViewport() override;
 
     void AddListener(IListener* listener) { mListeners.insert(listener); }
     void RemoveListener(IListener* listener) { mListeners.erase(listener); }
@@ -34,7 +44,29 @@ public:
         delta * 14 * step, at least 1 pixel either way, truncated. */
     static int WheelPixels(float delta, int singleStep);
 
+    /** Lays the vertical (or horizontal) scrollbar out along that span of its
+        side instead of the whole side; none: the whole side again. */
+    void SetScrollBarSpan(bool vertical, std::optional<Span> span);
+    std::optional<Span> GetScrollBarSpan(bool vertical) const { return vertical ? mVerticalSpan : mHorizontalSpan; }
+
 private:
+    /** Puts a scrollbar back on its span whenever the viewport lays it out. */
+    class BarWatcher : public juce::ComponentListener
+    {
+    public:
+        explicit BarWatcher(QuilvaneViewport& owner) : mOwner(owner) {}
+        void componentMovedOrResized(juce::Component& component, bool moved, bool resized) override;
+
+    private:
+        QuilvaneViewport& mOwner;
+    };
+    /** Places the scrollbar by its span (nothing without one). */
+    void ApplySpan(juce::ScrollBar& bar);
+
     std::set<IListener*> mListeners;
+    std::optional<Span> mVerticalSpan;
+    std::optional<Span> mHorizontalSpan;
+    bool mApplyingSpan = false;
+    BarWatcher mBarWatcher{*this};
 };
 } // namespace Quilvane::JuceQuilvaneLib

@@ -56,6 +56,7 @@ public:
     void SetFont(const juce::Font& font) override { mFont = font; }
     const juce::Font& GetFont() const override { return mFont; }
     void SetJustification(juce::Justification justification) override { mJustification = justification; }
+    juce::Justification GetJustification() const { return mJustification; }
 
     /** The bubble's current fill and text colours and its corner size. */
     juce::Colour GetFillColour() const { return mFillColour; }

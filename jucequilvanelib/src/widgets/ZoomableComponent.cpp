@@ -203,6 +203,7 @@ void ZoomableComponent::LayoutChildren()
     mLastRenderScale = scale;
     mViewport.setBounds(getLocalBounds());
     mViewport.setScrollBarThickness(std::max(1, static_cast<int>(mUnscaledScrollbarWidth * scale)));
+    PlaceScrollBarsBesideHeaders();
     juce::Component* attached = mViewport.getViewedComponent();
     if (attached != nullptr)
     {
@@ -238,6 +239,31 @@ void ZoomableComponent::LayoutChildren()
             mLastAspectRatio = static_cast<double>(attached->getWidth()) / attached->getHeight();
     }
     FitToAttachedComponent();
+}
+
+void ZoomableComponent::PlaceScrollBarsBesideHeaders()
+{
+    // A header fixed on an edge takes that end of the scrollbar that runs along it.
+    for (const ZoomableHeader* header : mHeaders)
+        switch (header->GetEdge())
+        {
+        case ZoomableHeader::kTop:
+            mViewport.SetScrollBarSpan(
+                true, QuilvaneViewport::Span{header->getHeight(), mViewport.getHeight() - header->getHeight()});
+            break;
+        case ZoomableHeader::kBottom:
+            mViewport.SetScrollBarSpan(true, QuilvaneViewport::Span{0, mViewport.getHeight() - header->getHeight()});
+            break;
+        case ZoomableHeader::kLeft:
+            mViewport.SetScrollBarSpan(
+                false, QuilvaneViewport::Span{header->getWidth(), mViewport.getWidth() - header->getWidth()});
+            break;
+        case ZoomableHeader::kRight:
+            mViewport.SetScrollBarSpan(false, QuilvaneViewport::Span{0, mViewport.getWidth() - header->getWidth()});
+            break;
+        default:
+            break;
+        }
 }
 
 void ZoomableComponent::FitToAttachedComponent()
@@ -537,6 +563,7 @@ void ZoomableHeader::InitAfterAllGUILoaded(DeclarativeUI::SShared& /*shared*/)
     owner->AddHeader(*this);
     mDesign = GetXmlBounds();
     VisibleAreaChanged({});
+    owner->PlaceScrollBarsBesideHeaders();
 }
 
 void ZoomableHeader::VisibleAreaChanged(const juce::Rectangle<int>& /*area*/)

@@ -71,6 +71,8 @@ public:
     /** Edge auto-scroll while a child is dragged (y in this component's coordinates). */
     void ChildDraggedY(int y);
     void ScrollToProportion(double x, double y);
+    /** The scrollbar along a header's edge starts after (or ends before) the header. */
+    void PlaceScrollBarsBesideHeaders();
 
     QuilvaneViewport& GetViewport() { return mViewport; }
     juce::Component* GetAttachedComponent() const;
