@@ -116,6 +116,8 @@ protected:
         return run.png.width == 1000 &&
                testsupport::Hex(run.png.At(tab.x + 4, tab.y + tab.h - 4)) == testsupport::Hex(kTabOn);
     }
+    /** Whether the run's list shows the bass presets only (the type's click was taken). */
+    static bool ShowsBassRows(const Run& run);
 };
 
 TEST_F(OrvellaEditorBrowser, TheInstalledGuiHoldsTheBrowserAndItsPlaces)
@@ -166,6 +168,13 @@ std::string Database(const std::string& run)
 
 const std::string kBassPresets = " FROM Preset_Id p JOIN Types_V2 t ON p.type_v2 = t.key_id WHERE t.name = 'Bass'";
 
+bool OrvellaEditorBrowser::ShowsBassRows(const Run& run)
+{
+    const std::string database = Database(run.name);
+    return std::filesystem::is_regular_file(database) &&
+           RowsWithText(run.png) == std::stoi("0" + Sqlite(database, "SELECT count(*)" + kBassPresets));
+}
+
 TEST_F(OrvellaEditorBrowser, ATypeNarrowsTheRowsAndAClickSelectsARow)
 {
     SKIP_WITHOUT_X_SERVER();
@@ -173,13 +182,8 @@ TEST_F(OrvellaEditorBrowser, ATypeNarrowsTheRowsAndAClickSelectsARow)
         GTEST_SKIP() << "sqlite3 is not installed";
     // The type's click narrows the rows to the type's presets (a click that
     // came before the editor had settled leaves other rows).
-    const auto bassRows = [](const Run& run) {
-        const std::string database = Database(run.name);
-        return std::filesystem::is_regular_file(database) &&
-               RowsWithText(run.png) == std::stoi("0" + Sqlite(database, "SELECT count(*)" + kBassPresets));
-    };
     const Run r = EditorTaking("orvella-editor-browser-type",
-                               BrowserTab() + " --drag 5,630,5,630" + BassThenSecondRow(), bassRows);
+                               BrowserTab() + " --drag 5,630,5,630" + BassThenSecondRow(), ShowsBassRows);
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
     const std::string database = Database(r.name);
     ASSERT_TRUE(std::filesystem::is_regular_file(database)) << database;
@@ -195,19 +199,19 @@ TEST_F(OrvellaEditorBrowser, ATypeNarrowsTheRowsAndAClickSelectsARow)
     EXPECT_NE(testsupport::Hex(r.png.At(kListX + kListW - 30, kListY + 3)), testsupport::Hex(kTabOn));
 }
 
-// The browser's load reaches the controller's parameters, but the host is not
-// told of the new values yet (the loader applies them without edits and sends
-// no parameter restart), so a host keeps the values it had.
-TEST_F(OrvellaEditorBrowser, DISABLED_AClickOnARowLoadsItIntoTheHostParameters)
+// The browser's load reaches the host: after the click the host's parameters
+// hold the preset's values, and the editor still shows the browser.
+TEST_F(OrvellaEditorBrowser, AClickOnARowLoadsItIntoTheHostParameters)
 {
     SKIP_WITHOUT_X_SERVER();
     if (!testsupport::HaveTool("sqlite3"))
         GTEST_SKIP() << "sqlite3 is not installed";
-    const Run r = Editor("orvella-editor-browser-load", BrowserTab() + " --drag 5,630,5,630" + BassThenSecondRow());
+    const Run r = EditorTaking("orvella-editor-browser-load",
+                               BrowserTab() + " --drag 5,630,5,630" + BassThenSecondRow(), ShowsBassRows);
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    EXPECT_TRUE(ShowsBrowser(r));
     const std::string name =
-        Sqlite(Database("orvella-editor-browser-load"),
-               "SELECT p.name" + kBassPresets + " ORDER BY p.name COLLATE NOCASE LIMIT 1 OFFSET 1");
+        Sqlite(Database(r.name), "SELECT p.name" + kBassPresets + " ORDER BY p.name COLLATE NOCASE LIMIT 1 OFFSET 1");
     const std::map<std::string, double> values = BankValues(name);
     ASSERT_FALSE(values.empty()) << name;
     const std::map<std::string, std::string> display = DisplayNames();
