@@ -559,8 +559,8 @@ def browser_page(w, depth):
     """The preset browser: the filter grids on the left (types with their
     subtypes, banks, designers), the search bar with its suggestions and the
     strip of active filters above the result list and its header, the mode
-    buttons, and the empty places the preset information, the save popup and
-    the preset toolbar take."""
+    buttons, the preset toolbar, the preset information with the save button,
+    and the save popup."""
     panel = "Browser"
     w.names.add(panel)
     w.add(depth, "<presetbrowser%s>" % attrs([("title", panel), ("x", 0), ("y", 0), ("w", WIDTH), ("h", PAGE_H)]))
@@ -609,10 +609,13 @@ def browser_page(w, depth):
         ("img-off", ICON_FOLDER + "delete.png"), ("img-on", ICON_FOLDER + "delete.png"),
         ("tooltip", "Clear the search")]))
     w.names.add("clear_searchbar_button")
-    # The preset toolbar's place.
-    w.add(d, "<smartcomponent%s/>" % attrs([("title", "Browser Toolbar Place"), ("x", 802), ("y", 4), ("w", 190),
-                                            ("h", 22)]))
+    # The preset toolbar: the current preset's name between previous and next,
+    # its like and the settings menu.
+    w.add(d, "<smartcomponent%s>" % attrs([("title", "Browser Toolbar Place"), ("x", 802), ("y", 4), ("w", 190),
+                                           ("h", 22)]))
     w.names.add("Browser Toolbar Place")
+    browser_toolbar(w, d + 1)
+    w.add(d, "</smartcomponent>")
     w.add(d, "<activefilterscomponent%s/>" % attrs([
         ("title", "Active Filters"), ("x", 326), ("y", 30), ("w", 470), ("h", 24), ("item-h", 20), ("cross", 1),
         ("last-element", 1), ("last-element-name", "Clear all")] + GRID_LOOK))
@@ -646,10 +649,19 @@ def browser_page(w, depth):
     w.add(d, "<presetbrowserresultlist%s/>" % attrs([
         ("title", "PRL Body"), ("x", 326), ("y", 84), ("w", 470), ("h", 370), ("predefined-style", "Browser Rows")]))
     w.names.add("PRL Body")
-    # The preset information's place, beside the list.
-    w.add(d, "<smartcomponent%s/>" % attrs([("title", "Browser Info Place"), ("x", 802), ("y", 58), ("w", 190),
-                                            ("h", 396)]))
+    # The preset information beside the list, and the button that saves the
+    # current sound under a new name.
+    w.add(d, "<smartcomponent%s>" % attrs([("title", "Browser Info Place"), ("x", 802), ("y", 58), ("w", 190),
+                                           ("h", 366)]))
     w.names.add("Browser Info Place")
+    info_viewer(w, d + 1, 190, 366)
+    w.add(d, "</smartcomponent>")
+    w.add(d, "<button%s/>" % attrs([
+        ("title", "Browser Save As Button"), ("x", 802), ("y", 430), ("w", 190), ("h", 24), ("text", "Save As"),
+        ("toggle", "true"), ("text-font", FONT), ("text-fontsize", 11), ("text-color", COLOURS["text"]),
+        ("text-color-active", COLOURS["text"]), ("bg-color", COLOURS["tab"]), ("bg-active-color", COLOURS["tab"]),
+        ("rounded-corners-size", 3)]))
+    w.names.add("Browser Save As Button")
     # The suggestions open under the search bar, over the list.
     w.add(d, "<search-result-dialog%s>" % attrs([
         ("title", "SearchResultDialog"), ("x", 514), ("y", 28), ("w", 420), ("h", 300),
@@ -666,10 +678,8 @@ def browser_page(w, depth):
     w.add(d + 1, "</flex-vertical>")
     w.add(d, "</search-result-dialog>")
     w.names.add("SearchResultDialog")
-    # The save popup's place, over the whole browser when it opens.
-    w.add(d, "<smartcomponent%s/>" % attrs([("title", "Browser Save Popup Place"), ("x", 0), ("y", 0), ("w", WIDTH),
-                                            ("h", PAGE_H), ("visible", "false")]))
-    w.names.add("Browser Save Popup Place")
+    # The save popup, over the list when it opens.
+    save_popup(w, d, 300, 20, 400, 420)
     w.add(depth, "</presetbrowser>")
     # The search runs on the text the bar settled on; the mode buttons switch the list.
     w.actions += [
@@ -677,7 +687,123 @@ def browser_page(w, depth):
         '<connect signal="NumSelectedText" src="PRL Header" slot="SetTextBoxText" dest="Browser Count"/>',
         '<connect signal="ToggleOn" src="All Sounds Button" slot="SetExploreMode" dest="Browser"/>',
         '<connect signal="ToggleOn" src="Liked Sounds Button" slot="SetLikedMode" dest="Browser"/>',
-        '<connect signal="ToggleStateChanged" src="User Filter Button" slot="ToggleUserMode" dest="Browser"/>']
+        '<connect signal="ToggleStateChanged" src="User Filter Button" slot="ToggleUserMode" dest="Browser"/>',
+        # The information panel follows the rows chosen in the list.
+        '<connect signal="ResultListSelectionChanged" src="Browser" slot="UpdateInfo" dest="Browser Info Viewer"/>',
+        # Every click of the save button (it flips its state each time) opens the popup.
+        '<connect signal="ToggleOn" src="Browser Save As Button" slot="SaveAs" dest="%s"/>' % TOOLBAR,
+        '<connect signal="ToggleOff" src="Browser Save As Button" slot="SaveAs" dest="%s"/>' % TOOLBAR]
+
+
+TOOLBAR = "Browser Toolbar"
+# The browser's text boxes and comboboxes share one look.
+FIELD_LOOK = [("text-font", FONT), ("text-fontsize", 11), ("text-color", COLOURS["text"]),
+              ("bg-color", COLOURS["track"]), ("border-color", COLOURS["tab"]), ("border-thickness", 1),
+              ("rounded-corners-size", 3)]
+
+
+def browser_field(w, depth, title, x, y, width, h, item_type=None):
+    """A text box of the browser's look, or a combobox of banks or types (its
+    text box and its menu button)."""
+    w.names.add(title)
+    if item_type is None:
+        w.add(depth, "<textbox%s/>" % attrs([("title", title), ("x", x), ("y", y), ("w", width), ("h", h),
+                                             ("editable", "true")] + FIELD_LOOK))
+        return
+    w.add(depth, "<browsercombobox%s>" % attrs([("title", title), ("x", x), ("y", y), ("w", width), ("h", h),
+                                                ("item-type", item_type)]))
+    w.add(depth + 1, "<textbox%s/>" % attrs([("title", w.unique(title + " text")), ("x", 0), ("y", 0),
+                                             ("w", width - h), ("h", h), ("editable", "true")] + FIELD_LOOK))
+    w.add(depth + 1, "<button%s/>" % attrs([
+        ("title", w.unique(title + " button")), ("x", width - h), ("y", 0), ("w", h), ("h", h), ("text", "v"),
+        ("text-font", FONT), ("text-fontsize", 10), ("text-color", COLOURS["text_dim"]),
+        ("bg-color", COLOURS["tab"]), ("rounded-corners-size", 3)]))
+    w.add(depth, "</browsercombobox>")
+
+
+def characteristics_grid(w, depth, title, y, width, h):
+    """A grid of characteristic names (the info viewer's and the save popup's)."""
+    w.names.add(title)
+    w.add(depth, "<simplefilledcomponent%s/>" % attrs([("title", title), ("x", 0), ("y", y), ("w", width),
+                                                      ("h", h), ("elem-by-row", 3), ("item-h", 16)] + GRID_LOOK))
+
+
+def browser_toolbar(w, depth):
+    """The product's preset toolbar: previous, the preset's name (its menu),
+    next, like and the settings menu."""
+    w.names.add(TOOLBAR)
+    w.add(depth, "<browser_toolbar_preset%s>" % attrs([("title", TOOLBAR), ("x", 0), ("y", 0), ("w", 190),
+                                                       ("h", 22)]))
+    buttons = [("Toolbar_Preset_Previous", 0, 22, "<", None), ("Toolbar_Preset_Preset", 24, 94, "", None),
+               ("Toolbar_Preset_Next", 120, 22, ">", None), ("Toolbar_Preset_Favorite", 144, 22, None, "like"),
+               ("Toolbar_Settings_Button", 168, 22, "...", None)]
+    for title, x, width, text, picture in buttons:
+        w.names.add(title)
+        look = [("img-off", ICON_FOLDER + picture + ".png"), ("img-on", ICON_FOLDER + picture + "_on.png"),
+                ("toggle", "true")] if picture else [
+            ("text", text), ("text-font", FONT), ("text-fontsize", 11), ("text-color", COLOURS["text"]),
+            ("bg-color", COLOURS["tab"]), ("rounded-corners-size", 3)]
+        w.add(depth + 1, "<button%s/>" % attrs([("title", title), ("x", x), ("y", 0), ("w", width), ("h", 22)] + look))
+    w.add(depth, "</browser_toolbar_preset>")
+
+
+def info_viewer(w, depth, width, height):
+    """The selected presets' information: name, type, bank, sound designer,
+    artist, comment, and their characteristics with the three sets to pick
+    from."""
+    w.names.add("Browser Info Viewer")
+    w.add(depth, "<preset-viewer%s>" % attrs([("title", "Browser Info Viewer"), ("x", 0), ("y", 0), ("w", width),
+                                              ("h", height)]))
+    d = depth + 1
+    w.label(d, "Browser Info Title", 0, 0, width, 14, "Preset", 10, "text_dim")
+    y = 16
+    for title, item_type, h in (("Preset Name Editor", None, 22), ("Preset Type Selector", "Types", 22),
+                                ("Preset Pack Selector", "Packs", 22), ("Preset Sound Designer Editor", None, 22),
+                                ("Preset Artist Editor", None, 22), ("Preset Comments Editor", None, 56)):
+        browser_field(w, d, title, 0, y, width, h, item_type)
+        y += h + 4
+    characteristics_grid(w, d, "preset_viewer_characteristics", y, width, 40)
+    y += 44
+    for group in ("Styles", "Genres", "Characteristics"):
+        characteristics_grid(w, d, "Characteristics Set " + group, y, width, 36)
+        y += 38
+    w.add(depth, "</preset-viewer>")
+
+
+def save_popup(w, depth, x, y, width, height):
+    """The save popup ("PresetSavePopup", its fields named after it): title,
+    name, author, artist, bank, type, comment, the styles, and its Cancel and
+    Ok buttons."""
+    popup = "PresetSavePopup"
+    w.names.add(popup)
+    w.add(depth, "<preset-save-popup%s>" % attrs([("title", popup), ("x", x), ("y", y), ("w", width),
+                                                  ("h", height), ("visible", "false")]))
+    d = depth + 1
+    w.add(d, "<textbox%s/>" % attrs([
+        ("title", w.unique(popup + " Frame")), ("x", 0), ("y", 0), ("w", width), ("h", height), ("editable", "false"),
+        ("bg-color", COLOURS["panel"]), ("border-color", COLOURS["tab_on"]), ("border-thickness", 1),
+        ("rounded-corners-size", 4)]))
+    w.label(d, popup + " Toolbar_Save Title", 12, 8, width - 24, 20, "Save As", 13, "text")
+    fy = 36
+    for suffix, item_type, h in ((" Save Preset Name Editor", None, 24), (" Save Author Name Editor", None, 24),
+                                 (" Save Artist Name Editor", None, 24), (" Save Pack Selector", "Packs", 24),
+                                 (" Save Type Selector", "Types", 24), (" Save Comment Name Editor", None, 60)):
+        browser_field(w, d, popup + suffix, 12, fy, width - 24, h, item_type)
+        fy += h + 6
+    # The styles to give the preset (the other sets are the information
+    # panel's).
+    w.names.add(popup + " Save Viewer Characteristics Styles")
+    w.add(d, "<simplefilledcomponent%s/>" % attrs([
+        ("title", popup + " Save Viewer Characteristics Styles"), ("x", 12), ("y", fy), ("w", width - 24),
+        ("h", height - 48 - fy), ("elem-by-row", 4), ("item-h", 16)] + GRID_LOOK))
+    for suffix, bx, text, colour in ((" Save Buttons Cancel", 12, "Cancel", "tab"),
+                                     (" Save Buttons Ok", width - 112, "Ok", "tab_on")):
+        w.names.add(popup + suffix)
+        w.add(d, "<button%s/>" % attrs([
+            ("title", popup + suffix), ("x", bx), ("y", height - 36), ("w", 100), ("h", 26), ("text", text),
+            ("text-font", FONT), ("text-fontsize", 12), ("text-color", COLOURS["text"]),
+            ("bg-color", COLOURS[colour]), ("rounded-corners-size", 3)]))
+    w.add(depth, "</preset-save-popup>")
 
 
 VORNAK_BG_PARAMS = ["LayerPartsRouting", "Engine0Bypass", "Engine1Bypass", "Engine2Bypass", "Engine3Bypass"]

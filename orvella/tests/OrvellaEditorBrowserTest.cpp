@@ -108,7 +108,14 @@ std::map<std::string, std::string> DisplayNames()
 class OrvellaEditorBrowser : public OrvellaEditorPages
 {
 protected:
-    static std::string BrowserTab() { return Click(Gui().ByTitle("Main Tab " + std::to_string(kPages.size()))->rect); }
+    /** The browser's tab, after more clicks on the empty corner: the browser
+        page's widgets keep the editor busy for a while after its first frame,
+        and a click that comes before that may be lost. */
+    static std::string BrowserTab()
+    {
+        return " --drag 5,630,5,630 --drag 5,630,5,630 --drag 5,630,5,630" +
+               Click(Gui().ByTitle("Main Tab " + std::to_string(kPages.size()))->rect);
+    }
     /** Whether the run's picture shows the browser's tab chosen. */
     static bool ShowsBrowser(const Run& run)
     {
@@ -116,6 +123,11 @@ protected:
         return run.png.width == 1000 &&
                testsupport::Hex(run.png.At(tab.x + 4, tab.y + tab.h - 4)) == testsupport::Hex(kTabOn);
     }
+    /** Whether the run's list shows the bass presets only (the type's click was taken). */
+    static bool ShowsBassRows(const Run& run);
+    /** Whether both clicks of BassThenSecondRow were taken: the bass presets
+        listed and the second row chosen. */
+    static bool ChoseTheSecondBassRow(const Run& run);
 };
 
 TEST_F(OrvellaEditorBrowser, TheInstalledGuiHoldsTheBrowserAndItsPlaces)
@@ -123,9 +135,26 @@ TEST_F(OrvellaEditorBrowser, TheInstalledGuiHoldsTheBrowserAndItsPlaces)
     for (const char* name :
          {"Browser", "PRL Body", "PRL Header", "searchbar", "SearchResultDialog", "Active Filters", "List Types Filter",
           "List Packs Filter", "Grid Packs Filter", "Browser Count", "Browser Info Place", "Browser Toolbar Place",
-          "Browser Save Popup Place", "All Sounds Button", "Liked Sounds Button", "User Filter Button"})
+          "All Sounds Button", "Liked Sounds Button", "User Filter Button", "Browser Save As Button"})
         EXPECT_NE(Gui().ByTitle(name), nullptr) << name;
     EXPECT_EQ(Gui().ByTitle("PRL Body")->parent, Gui().ByTitle("Browser"));
+    // The preset toolbar, the information panel and the save popup, each the
+    // browser's own widget in its place.
+    const struct
+    {
+        const char* mTitle;
+        const char* mTag;
+        const char* mPlace;
+    } widgets[] = {{"Browser Toolbar", "browser_toolbar_preset", "Browser Toolbar Place"},
+                   {"Browser Info Viewer", "preset-viewer", "Browser Info Place"},
+                   {"PresetSavePopup", "preset-save-popup", "Browser"}};
+    for (const auto& widget : widgets)
+    {
+        const auto* element = Gui().ByTitle(widget.mTitle);
+        ASSERT_NE(element, nullptr) << widget.mTitle;
+        EXPECT_EQ(element->tag, widget.mTag);
+        EXPECT_EQ(element->parent, Gui().ByTitle(widget.mPlace)) << widget.mTitle;
+    }
     // The pictures the browser names are installed.
     for (const char* picture :
          {"Browser/like.png", "Browser/like_on.png", "Browser/featured.png", "Browser/featured_on.png",
@@ -166,6 +195,19 @@ std::string Database(const std::string& run)
 
 const std::string kBassPresets = " FROM Preset_Id p JOIN Types_V2 t ON p.type_v2 = t.key_id WHERE t.name = 'Bass'";
 
+bool OrvellaEditorBrowser::ShowsBassRows(const Run& run)
+{
+    const std::string database = Database(run.name);
+    return std::filesystem::is_regular_file(database) &&
+           RowsWithText(run.png) == std::stoi("0" + Sqlite(database, "SELECT count(*)" + kBassPresets));
+}
+
+bool OrvellaEditorBrowser::ChoseTheSecondBassRow(const Run& run)
+{
+    return ShowsBassRows(run) &&
+           testsupport::Hex(run.png.At(kListX + kListW - 30, kListY + kRowH + 3)) == testsupport::Hex(kTabOn);
+}
+
 TEST_F(OrvellaEditorBrowser, ATypeNarrowsTheRowsAndAClickSelectsARow)
 {
     SKIP_WITHOUT_X_SERVER();
@@ -173,13 +215,8 @@ TEST_F(OrvellaEditorBrowser, ATypeNarrowsTheRowsAndAClickSelectsARow)
         GTEST_SKIP() << "sqlite3 is not installed";
     // The type's click narrows the rows to the type's presets (a click that
     // came before the editor had settled leaves other rows).
-    const auto bassRows = [](const Run& run) {
-        const std::string database = Database(run.name);
-        return std::filesystem::is_regular_file(database) &&
-               RowsWithText(run.png) == std::stoi("0" + Sqlite(database, "SELECT count(*)" + kBassPresets));
-    };
     const Run r = EditorTaking("orvella-editor-browser-type",
-                               BrowserTab() + " --drag 5,630,5,630" + BassThenSecondRow(), bassRows);
+                               BrowserTab() + " --drag 5,630,5,630" + BassThenSecondRow(), ShowsBassRows);
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
     const std::string database = Database(r.name);
     ASSERT_TRUE(std::filesystem::is_regular_file(database)) << database;
@@ -195,19 +232,31 @@ TEST_F(OrvellaEditorBrowser, ATypeNarrowsTheRowsAndAClickSelectsARow)
     EXPECT_NE(testsupport::Hex(r.png.At(kListX + kListW - 30, kListY + 3)), testsupport::Hex(kTabOn));
 }
 
-// The browser's load reaches the controller's parameters, but the host is not
-// told of the new values yet (the loader applies them without edits and sends
-// no parameter restart), so a host keeps the values it had.
-TEST_F(OrvellaEditorBrowser, DISABLED_AClickOnARowLoadsItIntoTheHostParameters)
+/** The user presets folder of a run's home. */
+std::string UserPresets(const std::string& run)
+{
+    return testsupport::ScratchRoot() + "/" + run + "-home/home/data/Quilvane/preset/Orvella/User";
+}
+
+/** The name of the bass preset the second row of the narrowed list shows. */
+std::string SecondBassPreset(const std::string& run)
+{
+    return Sqlite(Database(run), "SELECT p.name" + kBassPresets + " ORDER BY p.name COLLATE NOCASE LIMIT 1 OFFSET 1");
+}
+
+// The browser's load reaches the host: after the click the host's parameters
+// hold the preset's values, and the editor still shows the browser.
+TEST_F(OrvellaEditorBrowser, AClickOnARowLoadsItIntoTheHostParameters)
 {
     SKIP_WITHOUT_X_SERVER();
     if (!testsupport::HaveTool("sqlite3"))
         GTEST_SKIP() << "sqlite3 is not installed";
-    const Run r = Editor("orvella-editor-browser-load", BrowserTab() + " --drag 5,630,5,630" + BassThenSecondRow());
+    const Run r = EditorTaking("orvella-editor-browser-load",
+                               BrowserTab() + " --drag 5,630,5,630" + BassThenSecondRow(), ChoseTheSecondBassRow);
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    EXPECT_TRUE(ShowsBrowser(r));
     const std::string name =
-        Sqlite(Database("orvella-editor-browser-load"),
-               "SELECT p.name" + kBassPresets + " ORDER BY p.name COLLATE NOCASE LIMIT 1 OFFSET 1");
+        Sqlite(Database(r.name), "SELECT p.name" + kBassPresets + " ORDER BY p.name COLLATE NOCASE LIMIT 1 OFFSET 1");
     const std::map<std::string, double> values = BankValues(name);
     ASSERT_FALSE(values.empty()) << name;
     const std::map<std::string, std::string> display = DisplayNames();
@@ -221,5 +270,85 @@ TEST_F(OrvellaEditorBrowser, DISABLED_AClickOnARowLoadsItIntoTheHostParameters)
         ASSERT_EQ(host.count(shown->second), 1u) << shown->second;
         EXPECT_NEAR(host[shown->second], value, 1e-4) << name << ": " << param;
     }
+}
+
+TEST_F(OrvellaEditorBrowser, TheInformationPanelAndTheToolbarFollowTheChosenPreset)
+{
+    SKIP_WITHOUT_X_SERVER();
+    if (!testsupport::HaveTool("sqlite3"))
+        GTEST_SKIP() << "sqlite3 is not installed";
+    const Run before = EditorTaking("orvella-editor-browser-info-before", BrowserTab(), ShowsBrowser);
+    ASSERT_TRUE(Succeeded(before.run)) << before.run.errors;
+    ASSERT_TRUE(ShowsBrowser(before));
+    // The chosen row's preset loads on the loader's thread: the picture is
+    // taken once the toolbar shows another name than before.
+    const Rect toolbarName = Gui().ByTitle("Toolbar_Preset_Preset")->rect;
+    const auto differs = [](const Png& one, const Png& other, const Rect& box) {
+        int count = 0;
+        for (int y = box.y; y < box.y + box.h; ++y)
+            for (int x = box.x; x < box.x + box.w; ++x)
+                count += one.At(x, y) != other.At(x, y) ? 1 : 0;
+        return count;
+    };
+    const Run after = EditorTaking(
+        "orvella-editor-browser-info-after", BrowserTab() + " --drag 5,630,5,630" + BassThenSecondRow() + " --wait 1.5",
+        [&](const Run& run) { return ChoseTheSecondBassRow(run) && differs(before.png, run.png, toolbarName) > 20; });
+    ASSERT_TRUE(Succeeded(after.run)) << after.run.errors;
+    ASSERT_TRUE(ChoseTheSecondBassRow(after));
+    // Once the row is chosen, the information panel's name, type, bank and
+    // sound designer and the toolbar's preset button show text that differs
+    // from what they showed before (the preset the editor opened with).
+    for (const char* title : {"Preset Name Editor", "Preset Type Selector", "Preset Sound Designer Editor",
+                              "Preset Comments Editor", "Toolbar_Preset_Preset"})
+    {
+        const Rect box = Gui().ByTitle(title)->rect;
+        EXPECT_GT(TextPixels(after.png, box.x + 2, box.y + 2, box.x + box.w - 2, box.y + box.h - 2), 10) << title;
+        EXPECT_GT(differs(before.png, after.png, box), 20) << title;
+    }
+}
+
+TEST_F(OrvellaEditorBrowser, SaveAsOpensThePopupAndItsOkWritesTheUserPreset)
+{
+    SKIP_WITHOUT_X_SERVER();
+    if (!testsupport::HaveTool("sqlite3"))
+        GTEST_SKIP() << "sqlite3 is not installed";
+    // The corner's clicks after the row's give the chosen preset's load (on
+    // the loader's thread) the time to end before the popup takes its name.
+    const std::string choose = BrowserTab() + " --drag 5,630,5,630" + BassThenSecondRow() +
+                               " --drag 5,630,5,630 --drag 5,630,5,630 --drag 5,630,5,630";
+    const std::string saveAs = Click(Gui().ByTitle("Browser Save As Button")->rect);
+    // The popup open over the list: its frame, its title and the name it offers.
+    // Shown, the popup's Ok button has the chosen colour where the list's
+    // rows are otherwise (only the list's second row is chosen).
+    const Rect okButton = Gui().ByTitle("PresetSavePopup Save Buttons Ok")->rect;
+    const auto shown = [okButton](const Run& run) {
+        return run.png.width == 1000 &&
+               testsupport::Hex(run.png.At(okButton.x + 4, okButton.y + 4)) == testsupport::Hex(kTabOn);
+    };
+    const Run open = EditorTaking("orvella-editor-browser-save-open", choose + saveAs, shown);
+    ASSERT_TRUE(Succeeded(open.run)) << open.run.errors;
+    ASSERT_TRUE(shown(open));
+    const Rect nameBox = Gui().ByTitle("PresetSavePopup Save Preset Name Editor")->rect;
+    const Rect title = Gui().ByTitle("PresetSavePopup Toolbar_Save Title")->rect;
+    EXPECT_GT(TextPixels(open.png, title.x, title.y, title.x + title.w, title.y + title.h), 20);
+    EXPECT_GT(TextPixels(open.png, nameBox.x + 2, nameBox.y + 2, nameBox.x + nameBox.w - 2, nameBox.y + nameBox.h - 2),
+              10);
+
+    // Its Ok saves the chosen preset under its name in the user bank ("User":
+    // a factory bank is no user's outside the sound-design mode).
+    const std::string ok = Click(okButton);
+    const Run saved = EditorTaking("orvella-editor-browser-save-ok", choose + saveAs + ok, [](const Run& run) {
+        return std::filesystem::is_regular_file(UserPresets(run.name) + "/User/" + SecondBassPreset(run.name));
+    });
+    ASSERT_TRUE(Succeeded(saved.run)) << saved.run.errors;
+    const std::string name = SecondBassPreset(saved.name);
+    ASSERT_FALSE(name.empty());
+    const std::string file = UserPresets(saved.name) + "/User/" + name;
+    ASSERT_TRUE(std::filesystem::is_regular_file(file)) << file;
+    const std::string bytes = testsupport::ReadFileBytes(file);
+    EXPECT_EQ(bytes.rfind("22 serialization::archive", 0), 0u) << bytes.substr(0, 36);
+    EXPECT_NE(bytes.find(name), std::string::npos);
+    // The browser's database holds the new user preset.
+    EXPECT_EQ(Sqlite(Database(saved.name), "SELECT count(*) FROM Preset_Id WHERE name = '" + name + "'"), "2");
 }
 } // namespace

@@ -1,7 +1,8 @@
 // The wrapper's preset manager with its asynchronous loader, on a controller:
 // statuses of missing, too-new and unreadable presets, bursts of requests for
 // one slot, a stop in the middle of a load, the signature check of factory
-// presets, and the preset of an identity read through the preset database.
+// presets, the preset of an identity read through the preset database, and
+// what the host hears of a load.
 
 #include "PresetManagerTestSupport.h"
 
@@ -19,10 +20,14 @@
 #include "../../basictools/tests/ScratchFolder.h"
 #include "stlutils.h"
 
+#include "public.sdk/source/common/memorystream.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <fstream>
 #include <sstream>
@@ -327,4 +332,114 @@ TEST_F(PresetManagerCase, ThePresetOfAnIdentityIsReadFromTheFileTheDatabaseRecor
         other.name = name;
         EXPECT_FALSE(ReadPresetForSlot(*mManager, other).has_value()) << name;
     }
+}
+
+// ---------------------------------------------------------------------------
+// What the host hears of a load. The loaded values are no edits (no gestures,
+// no automation), so the host is told once, on the message thread, to read
+// every value again; a host state is announced by setState alone, once.
+
+namespace
+{
+/** Records each restart the host is asked for, with the thread that asked. */
+class RestartRecorder : public controllertest::RecordingHandler
+{
+public:
+    tresult PLUGIN_API restartComponent(int32 flags) override
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        mRestarts.emplace_back(flags, std::this_thread::get_id());
+        return kResultOk;
+    }
+    /** The restarts once every message posted so far has been handled. */
+    std::vector<std::pair<int32, std::thread::id>> Settled()
+    {
+        CallOnMessageThread([] {});
+        const std::lock_guard<std::mutex> lock(mMutex);
+        return mRestarts;
+    }
+
+private:
+    std::mutex mMutex;
+    std::vector<std::pair<int32, std::thread::id>> mRestarts;
+};
+
+/** The component handler set on the controller while it lives. */
+struct HandlerScope
+{
+    BaseController& mController;
+    HandlerScope(BaseController& controller, Vst::IComponentHandler& handler) : mController(controller)
+    {
+        mController.setComponentHandler(&handler);
+    }
+    ~HandlerScope() { mController.setComponentHandler(nullptr); }
+};
+} // namespace
+
+TEST_F(PresetManagerCase, EachLoadTellsTheHostOnceOnTheMessageThread)
+{
+    RestartRecorder host;
+    const HandlerScope scope(*mController, host);
+    std::thread::id messageThread;
+    CallOnMessageThread([&] { messageThread = std::this_thread::get_id(); });
+    const struct
+    {
+        const char* mWhat;
+        std::function<void(PresetData&)> mLoad;
+    } cases[] = {
+        {"the browser's load of a file (the asynchronous loader)",
+         [this](PresetData& preset) {
+             const std::size_t statuses = mManager->mLoadStatuses.size();
+             mManager->RequestPresetLoad(Async(Write(preset)));
+             ASSERT_TRUE(WaitFor([&] { return mManager->mLoadStatuses.size() > statuses; }));
+             ASSERT_EQ(mManager->mLoadStatuses.back(), 0);
+         }},
+        {"a load asked on another thread",
+         [this](PresetData& preset) {
+             std::thread([&] { EXPECT_TRUE(mManager->Load(preset, PresetToLoadInfo{preset.id.name, 0})); }).join();
+         }},
+        {"a load asked on the message thread",
+         [this](PresetData& preset) {
+             CallOnMessageThread([&] { EXPECT_TRUE(mManager->Load(preset, PresetToLoadInfo{preset.id.name, 0})); });
+         }},
+    };
+    std::size_t heard = 0;
+    for (const auto& each : cases)
+    {
+        const float cutoff = 0.125f + 0.25f * static_cast<float>(heard + 1);
+        PresetData preset = Preset("Load " + std::to_string(heard), cutoff);
+        preset.values["Level"] = 1.0f - cutoff;
+        each.mLoad(preset);
+        // The controller's values are the preset's...
+        EXPECT_FLOAT_EQ(static_cast<float>(mController->getParamNormalized(kCutoff)), cutoff) << each.mWhat;
+        EXPECT_FLOAT_EQ(static_cast<float>(mController->getParamNormalized(kLevel)), 1.0f - cutoff) << each.mWhat;
+        // ...and the host is asked once to read them, on the message thread.
+        EXPECT_TRUE(WaitFor([&] { return host.Settled().size() > heard; })) << each.mWhat;
+        const auto restarts = host.Settled();
+        ASSERT_EQ(restarts.size(), heard + 1) << each.mWhat;
+        EXPECT_EQ(restarts.back().first, Vst::kParamValuesChanged) << each.mWhat;
+        EXPECT_EQ(restarts.back().second, messageThread) << each.mWhat;
+        heard = restarts.size();
+    }
+    EXPECT_TRUE(host.mPerformed.empty());
+}
+
+TEST_F(PresetManagerCase, AHostStateIsAnnouncedOnceBySetState)
+{
+    ControllerPtr source(new BaseController());
+    ASSERT_EQ(source->initialize(nullptr), kResultOk);
+    source->setParamNormalized(kCutoff, 0.875);
+    ASSERT_TRUE(WaitFor([&] { return source->getParamNormalized(kCutoff) == 0.875; }));
+    auto stream = owned(new MemoryStream());
+    ASSERT_EQ(source->getState(stream), kResultOk);
+    stream->seek(0, IBStream::kIBSeekSet, nullptr);
+
+    RestartRecorder host;
+    const HandlerScope scope(*mController, host);
+    ASSERT_EQ(mController->setState(stream), kResultOk);
+    EXPECT_FLOAT_EQ(static_cast<float>(mController->getParamNormalized(kCutoff)), 0.875f);
+    const auto restarts = host.Settled();
+    ASSERT_EQ(restarts.size(), 1u);
+    EXPECT_EQ(restarts.front().first, Vst::kParamValuesChanged);
+    EXPECT_EQ(restarts.front().second, std::this_thread::get_id());
 }

@@ -587,6 +587,12 @@ void BaseController::HandleLoadMonoStereoDefaultPreset(const ParamValue& value)
         componentHandler->restartComponent(Vst::kParamValuesChanged);
 }
 
+void BaseController::NotifyHostOfParamValues()
+{
+    if (componentHandler != nullptr)
+        componentHandler->restartComponent(Vst::kParamValuesChanged);
+}
+
 void BaseController::SetSlotActive(std::int32_t slotNumber, std::int32_t instrumentIndex)
 {
     std::uint32_t first = 0;

@@ -165,7 +165,8 @@ public:
         eRestoreMidiConfig = 2,
         eResetSlots = 3,
         eNotifySamplerateUnsupported = 4,
-        eLoadMonoStereoDefaultPreset = 5
+        eLoadMonoStereoDefaultPreset = 5,
+        eNotifyParamValuesChanged = 6
     };
 
     /** Table C kinds the controller reads. */
@@ -877,6 +878,8 @@ public:
     // ---- Message-thread operations of the message listener
     void HandleRestoreMidiConfig();
     void HandleLoadMonoStereoDefaultPreset(const ParamValue& value);
+    /** Tells the host to read every parameter's value again (on the message thread). */
+    void NotifyHostOfParamValues();
     /** Timer 0: completes the slot swaps whose state reached 3; true while swaps are pending. */
     bool CompleteSlotSwaps();
 

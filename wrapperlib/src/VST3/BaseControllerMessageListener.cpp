@@ -87,7 +87,7 @@ std::size_t BaseControllerMessageListener::DrainPendingValues()
 void BaseControllerMessageListener::Handle(const PostMessageToMessageQueue& message)
 {
     if (mController == nullptr || message.mKind < BaseController::eSetParamData ||
-        message.mKind > BaseController::eLoadMonoStereoDefaultPreset)
+        message.mKind > BaseController::eNotifyParamValuesChanged)
         return;
     ++mHandled;
     switch (message.mKind)
@@ -110,6 +110,9 @@ void BaseControllerMessageListener::Handle(const PostMessageToMessageQueue& mess
         break;
     case BaseController::eLoadMonoStereoDefaultPreset:
         mController->HandleLoadMonoStereoDefaultPreset(message.mValue);
+        break;
+    case BaseController::eNotifyParamValuesChanged:
+        mController->NotifyHostOfParamValues();
         break;
     default:
         break;

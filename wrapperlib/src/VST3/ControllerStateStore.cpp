@@ -860,6 +860,11 @@ std::int32_t ControllerStateStore::ApplyValues(const JuceQuilvaneLib::PresetData
     if (toEngine)
         mController.mProcessDataManager->PublishParameterSnapshot(0, static_cast<std::int32_t>(instrument),
                                                                   std::move(engineValues));
+    // The loaded values are no edits, so the host hears of them once, as a whole, on the
+    // message thread. A state being applied is announced by whoever applies it (setState
+    // on the host's thread, the default preset's message).
+    if (!mController.IsApplyingPresetData())
+        mController.PostControllerMessage(BaseController::eNotifyParamValuesChanged, 0, 0.0f);
     return 0;
 }
 
