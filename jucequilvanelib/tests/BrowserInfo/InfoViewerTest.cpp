@@ -107,8 +107,8 @@ TEST_F(InfoViewerTest, TwoSelectedPresetsShowMultipleSelectionWithTheNameBoxDisa
     EXPECT_EQ(mViewer->GetSoundDesignerBox()->GetText(), "Someone");
     EXPECT_EQ(mViewer->GetPackSelector()->GetText(), "My Bank");
     EXPECT_EQ(mViewer->GetTypeSelector()->GetText(), "");
-    EXPECT_TRUE(mViewer->GetInfo().IsMixed(qj::PresetInfo::kName));
-    EXPECT_TRUE(mViewer->GetInfo().IsMixed(qj::PresetInfo::kComment));
+    EXPECT_TRUE(mViewer->GetInfo().IsMixed(qj::kInfoName));
+    EXPECT_TRUE(mViewer->GetInfo().IsMixed(qj::kInfoComment));
 }
 
 TEST_F(InfoViewerTest, AMultipleEditKeepsEachPresetsOwnNameCommentAndCharacteristics)
