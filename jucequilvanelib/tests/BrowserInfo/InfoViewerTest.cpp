@@ -191,6 +191,29 @@ TEST_F(InfoViewerTest, ACharacteristicNameTheArchiveCannotCarryIsRefused)
     EXPECT_EQ(back.id.characteristics.at("Moods"), std::vector<std::string>{"Calm"});
 }
 
+TEST_F(InfoViewerTest, ACharacteristicToggledOnSeveralPresetsChangesOnlyThatOneOnEach)
+{
+    Select({"Night Pad", "Warm Lead"});
+    Set("Styles").TypeNewItem("Wet");
+    mViewer->AddOrRemoveCharacteristicsView("Wet", 1);
+    PresetData night = ReadBack("Orvella/User/My Bank/Night Pad");
+    PresetData warm = ReadBack("Orvella/User/My Bank/Warm Lead");
+    // Night Pad keeps the style the other preset does not share.
+    EXPECT_EQ(night.id.characteristics.at("Styles"), (std::vector<std::string>{"Dark", "Wet"}));
+    EXPECT_EQ(night.id.characteristics.at("Moods"), std::vector<std::string>{"Calm"});
+    EXPECT_EQ(warm.id.characteristics.at("Styles"), std::vector<std::string>{"Wet"});
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM Preset_Characteristics pc JOIN Characteristics c ON c.key_id = "
+                  "pc.characteristic_key WHERE c.name = 'Wet';"),
+              "2");
+
+    Set("Styles").SetValueSelected("Wet", false);
+    mViewer->AddOrRemoveCharacteristicsView("Wet", 0);
+    night = ReadBack("Orvella/User/My Bank/Night Pad");
+    warm = ReadBack("Orvella/User/My Bank/Warm Lead");
+    EXPECT_EQ(night.id.characteristics.at("Styles"), std::vector<std::string>{"Dark"});
+    EXPECT_EQ(warm.id.characteristics.count("Styles"), 0u);
+}
+
 TEST_F(InfoViewerTest, DeletingAUserPresetAsksThenRemovesFileAndRow)
 {
     mViewer->DeletePreset();
