@@ -169,7 +169,12 @@ bool PresetBrowserController::EditPresetInfo(const PresetInfoRecord& edits, cons
 
     fs::path target;
     if (id.playlistPreset == 0 && packChanged)
+    {
+        // The file's own name places it in the new bank: it must be one safe name as well.
+        if (const std::string reason = CheckPathComponent(id.name, "preset"); !reason.empty())
+            return refuse(reason);
         target = fs::path(GetPresetPathForId(id));
+    }
     else
         target = fs::weakly_canonical(renamedPath, error);
     // Another preset's file is never written over; the edited file itself may be.

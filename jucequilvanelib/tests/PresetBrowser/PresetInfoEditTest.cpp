@@ -6,6 +6,7 @@
 
 #include "BrowserControllerTestSupport.h"
 
+#include "ExternalTool.h"
 #include "LogLinesCapture.h"
 #include "ScratchFolder.h"
 
@@ -235,4 +236,25 @@ TEST(PresetInfoEdit, AKeyIsReadUpToItsFirstNonDigitAndNoNumberIsRefused)
         EXPECT_EQ(log.LinesWith("Failed to convert 'abc' to an int. ").size(), 1u);
     }
     EXPECT_EQ(fixture.Read("Mine", "Cedar").id.comment, before);
+}
+
+TEST(PresetInfoEdit, APresetFileWhoseOwnNameLeavesItsFolderIsNotMovedAnywhere)
+{
+    EditFixture fixture("info-edit-hostile-name");
+    // A file that says of itself that it is called "../../escape".
+    const fs::path path = fixture.PathOf("Mine", "Cedar");
+    PresetData record = fixture.Read("Mine", "Cedar");
+    record.id.name = "../../escape";
+    ASSERT_TRUE(Quilvane::JuceQuilvaneLib::WritePresetFile(path.string(), record));
+    const std::string before = testsupport::ReadFileBytes(path.string());
+
+    PresetInfoRecord edit = fixture.Selection({"Cedar"});
+    edit.packName = "Elsewhere";
+    std::string refusal;
+    EXPECT_FALSE(fixture.controller->EditPresetInfo(edit, edit.keys.front(), false, &refusal));
+    EXPECT_EQ(refusal, "This preset name is not allowed.");
+    EXPECT_EQ(testsupport::ReadFileBytes(path.string()), before);
+    EXPECT_FALSE(fs::exists(fixture.presets / "Orvella/escape"));
+    EXPECT_FALSE(fs::exists(fixture.presets / "Orvella/User/escape"));
+    EXPECT_FALSE(fs::exists(fixture.presets / "Orvella/User/Elsewhere"));
 }
