@@ -56,12 +56,23 @@ std::string PresetBrowserController::CopyPresetsToBank(const std::string& bank, 
         PresetData preset;
         if (!ReadPresetFile(preset, path, 0))
             continue;
+        // The file's own name becomes the copy's file name.
+        if (const std::string reason = CheckPathComponent(preset.id.name, "preset"); !reason.empty())
+        {
+            CLog::LogParts(kPresetCategory, CLog::kError, "Cannot copy \"", path, "\" to bank \"", bank,
+                           "\": ", reason);
+            continue;
+        }
         // A copy is the user's own preset, whether or not the bank had presets before.
         preset.id.packName = bank;
         preset.id.isFactory = false;
         if (PresetExists(preset.id, true))
             continue;
         const fs::path target = GetPresetPathForId(preset.id);
+        // A file the database does not know yet is still the user's: never written over.
+        std::error_code error;
+        if (fs::exists(fs::symlink_status(target, error)))
+            continue;
         fs::create_directories(target.parent_path());
         if (!WritePresetFile(target.string(), preset))
             continue;
