@@ -214,6 +214,13 @@ bool PresetBrowserController::RenamePack(const std::string& oldName, const std::
                     fs::rename(oldFolder, newFolder);
                     moved.insert(newFolder);
                 }
+                // A listed name that is no file name of the folder is left alone (its row too).
+                if (const std::string reason = CheckPathComponent(id.name, "preset"); !reason.empty())
+                {
+                    CLog::LogParts(kPresetCategory, CLog::kError, "Not moved with bank \"", oldName, "\": \"", id.name,
+                                   "\": ", reason);
+                    continue;
+                }
                 const std::string oldPath = PresetBrowserModel::NormalizePath((oldFolder / id.name).string(), false);
                 const std::string newPath = PresetBrowserModel::NormalizePath((newFolder / id.name).string(), true);
                 PresetData preset;

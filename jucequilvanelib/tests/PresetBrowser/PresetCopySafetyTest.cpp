@@ -1,6 +1,8 @@
 // Copying presets into a bank never writes over a file the database does not
 // know yet, and a preset file that names itself with a path leaving its folder
-// is not copied anywhere; the other presets of the copy still arrive.
+// is not copied anywhere; the other presets of the copy still arrive. Renaming a
+// bank whose database row names a preset with such a path touches no file
+// outside the bank.
 
 #include "BrowserControllerTestSupport.h"
 
@@ -46,4 +48,31 @@ TEST(PresetCopySafety, ACopyKeepsAnUnlistedFileAndSkipsAFileWhoseNameLeavesItsFo
     EXPECT_FALSE(fs::exists(presets / "Orvella/escape"));
     EXPECT_FALSE(fs::exists(presets / "Orvella/User/escape"));
     EXPECT_EQ(PresetRowsOfPack((presets / "db.db3").string(), "Mine"), 1);
+}
+
+TEST(PresetCopySafety, RenamingABankLeavesAFileOutsideItAloneWhateverARowSays)
+{
+    const std::string folder = testsupport::FreshScratchFolder("rename-safety");
+    const fs::path presets = fs::path(folder) / "presets";
+    const PresetTraits user{"Someone", "Pad", "Evolving Pad", false, {}};
+    WritePreset(presets, "Orvella/User", "Mine", "Omega", user);
+    WritePreset(presets, "Orvella/User", "Mine", "Psi", user);
+    // A valid preset file outside the bank that a doctored row points at.
+    const fs::path victim = WritePreset(presets, "Orvella", "Elsewhere", "victim", user);
+    ManagerWithBrowser manager;
+    manager.mPresetsFolder = presets.string();
+    auto controller = std::make_unique<PresetBrowserController>((presets / "db.db3").string(), &manager,
+                                                                std::vector<std::string>{"Orvella"});
+    manager.mBrowser = controller.get();
+    controller->Initialize(true, false, false);
+    presetdbtest::Sqlite3((presets / "db.db3").string(),
+                          "UPDATE Preset_Id SET name = '../../Elsewhere/victim' WHERE name = 'Omega';");
+    const std::string before = testsupport::ReadFileBytes(victim.string());
+
+    std::string message;
+    EXPECT_TRUE(controller->RenamePack("Mine", "Yours", &message)) << message;
+    EXPECT_EQ(testsupport::ReadFileBytes(victim.string()), before);
+    PresetData moved;
+    ASSERT_TRUE(Quilvane::JuceQuilvaneLib::ReadPresetFile(moved, (presets / "Orvella/User/Yours/Psi").string(), 0));
+    EXPECT_EQ(moved.id.packName, "Yours");
 }
