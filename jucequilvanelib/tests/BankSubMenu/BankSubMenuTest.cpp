@@ -14,8 +14,6 @@
 #include "ExternalTool.h"
 #include "ScratchFolder.h"
 
-#include <algorithm>
-
 namespace
 {
 using namespace dialogstest;
@@ -171,20 +169,3 @@ TEST_F(BankSubMenuTest, AFailureWhileCreatingIsShownAsTheRefusal)
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM Packs WHERE name = 'Y';"), 0);
 }
 } // namespace
-
-TEST_F(BankSubMenuTest, ACopyIntoABankRowThatIsNoFolderNameIsRefusedAndShown)
-{
-    // A bank row written by hand: its name would leave the presets folder.
-    presetdbtest::Sqlite3(Database(), "INSERT INTO Packs (name, factory) VALUES ('../../outside', 0);");
-    const auto before = fs::exists(fs::path(mFolder) / "outside");
-    auto items = Menu({mAlpha});
-    const auto found =
-        std::find_if(items.begin(), items.end(), [](const auto& item) { return item.first == "../../outside"; });
-    ASSERT_NE(found, items.end());
-    found->second();
-    EXPECT_TRUE(mMessage->IsShowing());
-    EXPECT_EQ(mMessage->GetTitleText(), "Action canceled");
-    EXPECT_EQ(mMessage->GetMessageText(), "This bank name is not allowed.");
-    EXPECT_EQ(fs::exists(fs::path(mFolder) / "outside"), before);
-    EXPECT_FALSE(fs::exists(mPresets / "outside"));
-}

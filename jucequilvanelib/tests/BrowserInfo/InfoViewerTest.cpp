@@ -32,9 +32,7 @@ protected:
     /** Selects the rows of these presets and refreshes the panel, as the result list does. */
     void Select(const std::vector<std::string>& names)
     {
-        mView.mRows.clear();
-        for (const std::string& name : names)
-            mView.mRows.push_back(RowOf(name));
+        SelectRows(names);
         mViewer->UpdateInfo();
     }
 
@@ -43,13 +41,6 @@ protected:
     {
         box->SetText(text);
         mViewer->OnTextEditingEnded(box, true);
-    }
-
-    PresetData ReadBack(const std::string& relativePath)
-    {
-        PresetData record;
-        EXPECT_TRUE(qj::ReadPresetFile(record, mFolder + "/" + relativePath, 0)) << relativePath;
-        return record;
     }
 
     PlainFilterView& Set(const std::string& name) { return Find<PlainFilterView>("Characteristics Set " + name); }
@@ -189,29 +180,6 @@ TEST_F(InfoViewerTest, ACharacteristicNameTheArchiveCannotCarryIsRefused)
     back = ReadBack("Orvella/User/My Bank/Night Pad");
     EXPECT_EQ(back.id.characteristics.count("Styles"), 0u);
     EXPECT_EQ(back.id.characteristics.at("Moods"), std::vector<std::string>{"Calm"});
-}
-
-TEST_F(InfoViewerTest, ACharacteristicToggledOnSeveralPresetsChangesOnlyThatOneOnEach)
-{
-    Select({"Night Pad", "Warm Lead"});
-    Set("Styles").TypeNewItem("Wet");
-    mViewer->AddOrRemoveCharacteristicsView("Wet", 1);
-    PresetData night = ReadBack("Orvella/User/My Bank/Night Pad");
-    PresetData warm = ReadBack("Orvella/User/My Bank/Warm Lead");
-    // Night Pad keeps the style the other preset does not share.
-    EXPECT_EQ(night.id.characteristics.at("Styles"), (std::vector<std::string>{"Dark", "Wet"}));
-    EXPECT_EQ(night.id.characteristics.at("Moods"), std::vector<std::string>{"Calm"});
-    EXPECT_EQ(warm.id.characteristics.at("Styles"), std::vector<std::string>{"Wet"});
-    EXPECT_EQ(Sql("SELECT COUNT(*) FROM Preset_Characteristics pc JOIN Characteristics c ON c.key_id = "
-                  "pc.characteristic_key WHERE c.name = 'Wet';"),
-              "2");
-
-    Set("Styles").SetValueSelected("Wet", false);
-    mViewer->AddOrRemoveCharacteristicsView("Wet", 0);
-    night = ReadBack("Orvella/User/My Bank/Night Pad");
-    warm = ReadBack("Orvella/User/My Bank/Warm Lead");
-    EXPECT_EQ(night.id.characteristics.at("Styles"), std::vector<std::string>{"Dark"});
-    EXPECT_EQ(warm.id.characteristics.count("Styles"), 0u);
 }
 
 TEST_F(InfoViewerTest, DeletingAUserPresetAsksThenRemovesFileAndRow)

@@ -16,6 +16,20 @@
 
 using namespace browsertest;
 
+namespace
+{
+/** A browser over the presets folder, filled, working with `manager`. */
+std::unique_ptr<PresetBrowserController> FilledBrowser(const fs::path& presets, ManagerWithBrowser& manager)
+{
+    manager.mPresetsFolder = presets.string();
+    auto controller = std::make_unique<PresetBrowserController>((presets / "db.db3").string(), &manager,
+                                                                std::vector<std::string>{"Orvella"});
+    manager.mBrowser = controller.get();
+    controller->Initialize(true, false, false);
+    return controller;
+}
+} // namespace
+
 TEST(PresetCopySafety, ACopyKeepsAnUnlistedFileAndSkipsAFileWhoseNameLeavesItsFolder)
 {
     const std::string folder = testsupport::FreshScratchFolder("copy-safety");
@@ -25,11 +39,7 @@ TEST(PresetCopySafety, ACopyKeepsAnUnlistedFileAndSkipsAFileWhoseNameLeavesItsFo
     const fs::path hostile = WritePreset(presets, "Orvella/Factory", "Factory", "Gamma");
 
     ManagerWithBrowser manager;
-    manager.mPresetsFolder = presets.string();
-    auto controller = std::make_unique<PresetBrowserController>((presets / "db.db3").string(), &manager,
-                                                                std::vector<std::string>{"Orvella"});
-    manager.mBrowser = controller.get();
-    controller->Initialize(true, false, false);
+    const auto controller = FilledBrowser(presets, manager);
     // After the fill (which repairs a name that does not match the file's place): the file
     // says of itself that it is called "../../escape".
     PresetData record;
@@ -60,11 +70,7 @@ TEST(PresetCopySafety, RenamingABankLeavesAFileOutsideItAloneWhateverARowSays)
     // A valid preset file outside the bank that a doctored row points at.
     const fs::path victim = WritePreset(presets, "Orvella", "Elsewhere", "victim", user);
     ManagerWithBrowser manager;
-    manager.mPresetsFolder = presets.string();
-    auto controller = std::make_unique<PresetBrowserController>((presets / "db.db3").string(), &manager,
-                                                                std::vector<std::string>{"Orvella"});
-    manager.mBrowser = controller.get();
-    controller->Initialize(true, false, false);
+    const auto controller = FilledBrowser(presets, manager);
     presetdbtest::Sqlite3((presets / "db.db3").string(),
                           "UPDATE Preset_Id SET name = '../../Elsewhere/victim' WHERE name = 'Omega';");
     const std::string before = testsupport::ReadFileBytes(victim.string());
