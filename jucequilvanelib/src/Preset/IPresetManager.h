@@ -9,6 +9,7 @@
 #include "Preset/PresetData.h"
 #include "Preset/PresetExport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -220,6 +221,19 @@ public:
     PresetBrowserController& GetPresetBrowserController() const;
     virtual void SetPresetLastOpenTime(const PresetToLoadInfo& /*request*/) {}
     virtual void NotifyBrowserPresetLoaded(bool /*slot*/) {}
+    /** The browsing feedback of the plug-in parameter registered for browsing: 1 while the
+        presets are browsed, 0 while the filter categories are (kept in mBrowseFeedback). */
+    virtual void SetBrowseFeedback(float value) { mBrowseFeedback = value; }
+    /** The type button the browser chose (0 none, 1 to kCategoryButtons - 1) as the value of
+        the parameter registered for the category: button / (kCategoryButtons - 1). */
+    virtual void SetCategoryFeedback(std::int32_t button)
+    {
+        const std::int32_t last = kCategoryButtons - 1;
+        mCategoryFeedback = static_cast<float>(std::clamp(button, 0, last)) / static_cast<float>(last);
+    }
+    static constexpr std::int32_t kCategoryButtons = 10;
+    float mBrowseFeedback = 1.0f;
+    float mCategoryFeedback = 0.0f;
 
     // ---- Notices
     void SetMessageListener(IPresetManagerMessageListener* listener) { mMessageListener = listener; }

@@ -121,10 +121,20 @@ public:
 };
 
 /** The preset toolbar the controller keeps informed. */
+/** What a save starts from: the part to save (0 the whole preset) and whether the save
+    must go through "Save As" (set by the save rules). */
+struct PresetSaveOptions
+{
+    std::int32_t part = 0;
+    bool mustUseSaveAs = false;
+};
+
 class IBrowserToolbar
 {
 public:
     virtual ~IBrowserToolbar() = default;
+    /** The toolbar's save action ("Save", or "Save As" with options.mustUseSaveAs). */
+    virtual void RunSaveAction(PresetSaveOptions& options) { (void)options; }
     virtual void SetLikeButton(bool liked) { (void)liked; }
     virtual void OnPresetChanged() {}
     virtual void OnBrowse() {}

@@ -395,35 +395,43 @@ public:
         `message`) for a reserved or unknown pack, a taken or unsafe new name, or a folder that
         cannot be moved (logged; never throws). */
     bool RenamePack(const std::string& oldName, const std::string& newName, std::string* message = nullptr);
-    /** What the information panel changed of one preset; an empty name, pack, designer or
-        type keeps the preset's own. */
-    struct PresetInfoEdit
-    {
-        std::string name;
-        std::string packName;
-        std::string soundDesigner;
-        std::string type;
-        std::string comment;
-        /** Written when not empty, like the name (the subtype also with its type). */
-        std::string subtype{};
-        std::string artist{};
-        /** The artist was emptied on purpose: written empty. */
-        bool clearArtist = false;
-        /** Each preset keeps its own comment. */
-        bool keepComment = false;
-        /** When set, each set named in `characteristics` replaces the preset's own (an
-            empty list removes it); the other sets stay. */
-        bool writeCharacteristics = false;
-        std::map<std::string, std::vector<std::string>> characteristics{};
-    };
-    /** Rewrites the preset file of the row `key` with the edit (moved when its name or pack
-        changed) and its row after it. Empty on success, else the refusal: a name that is not
-        one safe folder name, a target that is another file (left as it is), an unreadable file. */
-    std::string EditPresetInfo(const PresetInfoEdit& edit, const std::string& key);
+    /** Saves what the information panel changed of the preset of `key` (decimal text, read
+        up to its first non-digit): the file is rewritten, moved when its name or bank changed,
+        and its row follows. With two or more keys in `edits` (the panel's selection) an empty
+        comment keeps each preset's own, the like is left, and an empty artist keeps each
+        preset's artist; with one, an empty comment or artist is written empty and the like
+        is the record's favourite ("1" liked; empty leaves it). With
+        `takeCharacteristics` the preset's characteristics become those the database links to
+        it (the panel writes the links first). False when the key is no number, the file
+        cannot be read, or the edit is refused (`refusal`: a name that is not one safe folder
+        name, a target that is another preset's file, left as it is, a file that cannot be
+        written); nothing is then written. Never throws. */
+    virtual bool EditPresetInfo(const PresetInfoRecord& edits, const std::string& key, bool takeCharacteristics,
+                                std::string* refusal = nullptr);
     /** The refusal of an edit of the presets of these keys before anything is written: a
         name that is not one safe folder name, the bank "Factory" outside the sound-design
         mode, a target that is another preset's file; empty when the edit may go on. */
-    std::string CheckPresetInfoEdit(const PresetInfoEdit& edit, const std::vector<std::string>& keys);
+    std::string CheckPresetInfoEdit(const PresetInfoRecord& edits, const std::vector<std::string>& keys);
+
+    // ---- Save and move rules (asked before the GUI saves or moves anything)
+    /** Whether the loaded preset may be saved as `name` in `bank`, or the presets the panel
+        describes (`edited`) moved to `bank` when several result rows are selected; when not,
+        false with the message to show in `message`. Nothing is written. */
+    bool SaveCurrentPresetTo(const std::string& name, const std::string& bank, const PresetInfoRecord& edited,
+                             std::string& message);
+    /** The identity "Save", "Save As" and "Save As Part" start from: the loaded preset's, or
+        that of its part `options.part` of a multi preset; sets `options.mustUseSaveAs` for a
+        factory preset outside the sound-design mode and for one without name or bank. */
+    void GetPresetToSave(PresetDataId& id, PresetSaveOptions& options);
+    /** Saves the loaded preset with its part `part` (1-based) replaced by `id`, through the
+        preset manager; its result, or 0 when the preset has no name or bank. */
+    virtual std::int32_t SavePresetPart(const PresetDataId& id, std::int32_t part);
+    /** The loaded preset may be written over: always in the sound-design mode, a user preset,
+        or a factory preset's copy kept in a playlist. */
+    virtual bool CanWriteCurrentPreset();
+    virtual bool CanSaveCurrentPreset() { return CanWriteCurrentPreset(); }
+    /** The editor's and the hardware's save command: the toolbar's save action. */
+    void RequestSaveFromToolbar(bool saveAs);
     bool HasUserPack(const std::string& name) override { return PackExists(name); }
     std::vector<std::string> GetBankNames(std::int32_t kind) override { return GetPackNames(kind); }
     std::vector<std::string> GetSoundTypeNames() override;

@@ -346,8 +346,12 @@ void PresetBrowserController::ExitCategoryBrowsing(bool refreshView)
         mCurrentBrowseNode = nullptr;
     }
     BrowseStep(0, 0.0f);
-    if (mPresetManager != nullptr && !IsPlaylistLive())
-        SendPresetToHardware(GetBrowsedPresetId());
+    if (mPresetManager != nullptr)
+    {
+        mPresetManager->SetBrowseFeedback(1.0f);
+        if (!IsPlaylistLive())
+            SendPresetToHardware(GetBrowsedPresetId());
+    }
     if (refreshView && mBrowserView != nullptr)
     {
         mBrowserView->OnCategoryBrowsingEnded();
@@ -375,6 +379,8 @@ void PresetBrowserController::ToggleBrowseMode()
     const HardwareDisplayInfo info = GetHardwareDisplayInfo();
     Announce("Browsing " + info.contextText + ", " + info.mainText);
     ShowOnHardwareDisplay(info);
+    if (mPresetManager != nullptr)
+        mPresetManager->SetBrowseFeedback(0.0f);
 }
 
 void PresetBrowserController::BrowseBack()

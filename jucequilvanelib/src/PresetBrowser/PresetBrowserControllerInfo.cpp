@@ -17,7 +17,7 @@ std::vector<std::string> PresetBrowserController::GetSoundTypeNames()
     return SoundTaxonomy::GetTypeNames(SoundTaxonomy::ProductFamily());
 }
 
-std::string PresetBrowserController::CheckPresetInfoEdit(const PresetInfoEdit& edit,
+std::string PresetBrowserController::CheckPresetInfoEdit(const PresetInfoRecord& edit,
                                                          const std::vector<std::string>& keys)
 {
     for (const auto& [value, kind] : {std::pair(edit.packName, "bank"), std::pair(edit.name, "preset")})

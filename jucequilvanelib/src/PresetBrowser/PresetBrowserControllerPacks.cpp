@@ -56,12 +56,23 @@ std::string PresetBrowserController::CopyPresetsToBank(const std::string& bank, 
         PresetData preset;
         if (!ReadPresetFile(preset, path, 0))
             continue;
+        // The file's own name becomes the copy's file name.
+        if (const std::string reason = CheckPathComponent(preset.id.name, "preset"); !reason.empty())
+        {
+            CLog::LogParts(kPresetCategory, CLog::kError, "Cannot copy \"", path, "\" to bank \"", bank,
+                           "\": ", reason);
+            continue;
+        }
         // A copy is the user's own preset, whether or not the bank had presets before.
         preset.id.packName = bank;
         preset.id.isFactory = false;
         if (PresetExists(preset.id, true))
             continue;
         const fs::path target = GetPresetPathForId(preset.id);
+        // A file the database does not know yet is still the user's: never written over.
+        std::error_code error;
+        if (fs::exists(fs::symlink_status(target, error)))
+            continue;
         fs::create_directories(target.parent_path());
         if (!WritePresetFile(target.string(), preset))
             continue;
@@ -203,6 +214,13 @@ bool PresetBrowserController::RenamePack(const std::string& oldName, const std::
                     fs::rename(oldFolder, newFolder);
                     moved.insert(newFolder);
                 }
+                // A listed name that is no file name of the folder is left alone (its row too).
+                if (const std::string reason = CheckPathComponent(id.name, "preset"); !reason.empty())
+                {
+                    CLog::LogParts(kPresetCategory, CLog::kError, "Not moved with bank \"", oldName, "\": \"", id.name,
+                                   "\": ", reason);
+                    continue;
+                }
                 const std::string oldPath = PresetBrowserModel::NormalizePath((oldFolder / id.name).string(), false);
                 const std::string newPath = PresetBrowserModel::NormalizePath((newFolder / id.name).string(), true);
                 PresetData preset;
@@ -228,71 +246,5 @@ bool PresetBrowserController::RenamePack(const std::string& oldName, const std::
     mActiveFilters.Update();
     RunFilterQuery(true, true);
     return true;
-}
-} // namespace Quilvane::JuceQuilvaneLib
-
-namespace Quilvane::JuceQuilvaneLib
-{
-std::string PresetBrowserController::EditPresetInfo(const PresetInfoEdit& edit, const std::string& key)
-{
-    const std::string oldPath = GetPresetFilePath(key);
-    PresetData preset;
-    if (oldPath.empty() || !ReadPresetFile(preset, oldPath, 0))
-    {
-        CLog::LogParts(kPresetCategory, CLog::kError, "Error Can't read preset File ", oldPath);
-        return "The preset file cannot be read.";
-    }
-    for (const auto& [value, kind] : {std::pair(edit.name, "preset"), std::pair(edit.packName, "bank")})
-    {
-        const std::string refusal = value.empty() ? std::string() : CheckPathComponent(value, kind);
-        if (!refusal.empty())
-            return refusal;
-    }
-    if (!edit.name.empty())
-        preset.id.name = edit.name;
-    if (!edit.packName.empty())
-        preset.id.packName = edit.packName;
-    if (!edit.soundDesigner.empty())
-        preset.id.soundDesigner = edit.soundDesigner;
-    if (!edit.type.empty())
-        preset.id.type = edit.type;
-    // A new type brings its subtype, which may be none.
-    if (!edit.type.empty())
-        preset.id.subtype = edit.subtype;
-    if (!edit.artist.empty() || edit.clearArtist)
-        preset.id.artist = edit.artist;
-    if (!edit.keepComment)
-        preset.id.comment = edit.comment;
-    // Only the sets the edit names change; an empty list removes its set.
-    if (edit.writeCharacteristics)
-        for (const auto& [set, names] : edit.characteristics)
-        {
-            if (names.empty())
-                preset.id.characteristics.erase(set);
-            else
-                preset.id.characteristics[set] = names;
-        }
-    preset.id.lastSaveTime = static_cast<std::uint64_t>(NowSeconds());
-    const bool moved = preset.id.name != fs::path(oldPath).filename().string() || !edit.packName.empty();
-    const fs::path target = moved ? fs::path(GetPresetPathForId(preset.id)) : fs::path(oldPath);
-    std::error_code error;
-    const bool samePlace = fs::exists(target, error) && fs::equivalent(target, oldPath, error);
-    // Another preset's file is never written over.
-    if (!samePlace && fs::exists(fs::symlink_status(target, error)))
-        return PresetNameRule::GetNameErrorMessage("preset", PresetNameRule::kNameExists);
-    fs::create_directories(target.parent_path(), error);
-    if (!WritePresetFile(target.string(), preset))
-        return "The preset file cannot be written.";
-    if (!samePlace)
-    {
-        fs::remove(oldPath, error);
-        if (error)
-            CLog::LogParts(kPresetCategory, CLog::kError, "Failed to remove:`\"", oldPath, "\"` with error:`",
-                           error.message(), "`");
-        mModel.UpdatePresetNameAndPath(oldPath, preset.id.name, target.string());
-    }
-    AddPresetData(preset.id, target.string(), 0, true);
-    RemoveOrphanRows(true);
-    return std::string();
 }
 } // namespace Quilvane::JuceQuilvaneLib

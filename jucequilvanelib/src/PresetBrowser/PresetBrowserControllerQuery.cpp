@@ -493,6 +493,8 @@ PresetDataId PresetBrowserController::BrowseStep(std::int32_t steps, float fract
     {
         mBrowserView->UpdateFocusState();
         mBrowserView->HighlightRow(mModel.mPendingRow, mEncoderRemainder);
+        if (mPresetManager != nullptr)
+            mPresetManager->SetBrowseFeedback(1.0f);
         if (mToolbar != nullptr)
             mToolbar->OnBrowse();
     }

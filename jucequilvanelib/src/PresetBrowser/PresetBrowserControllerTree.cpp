@@ -300,6 +300,8 @@ bool PresetBrowserController::SelectTypeCategory(std::int32_t previousButton, st
         Announce("Select " + *mVariationsFilter.mSelection.begin());
     ReloadResults();
     mActiveFilters.Update();
+    if (mPresetManager != nullptr)
+        mPresetManager->SetCategoryFeedback(button);
     mEncoderRemainder = 0.0f;
     // The first preset of the new list, not the row the current preset happens to have there.
     if (!mModel.mRows.empty())

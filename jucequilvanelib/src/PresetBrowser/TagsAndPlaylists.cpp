@@ -3,6 +3,8 @@
 #include "CLog.h"
 #include "PresetBrowser/PresetBrowserController.h"
 
+#include <juce_events/juce_events.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -163,6 +165,23 @@ void PlaylistController::SaveImportedPlaylists(const LegacyProjects& projects)
             AddSong(project, playlist.name, presets);
         }
     }
+}
+
+TagsController::~TagsController()
+{
+    *mListener = nullptr;
+}
+
+void TagsController::SetCurrentTag(const std::string& name)
+{
+    mCurrentTag = name;
+    if (*mListener == nullptr)
+        return;
+    // The job reads the listener when it runs: one that left meanwhile is not told.
+    juce::MessageManager::callAsync([slot = mListener, name] {
+        if (ITagsListener* listener = *slot)
+            listener->OnCurrentTagChanged(name);
+    });
 }
 
 void TagsController::MovePresetInTag(const std::string& oldPath, const std::string& newPath, const std::string& tag)

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -155,14 +156,30 @@ private:
     std::string mRootName;
 };
 
+/** Told on the message thread when the current tag changed (the tag panel). */
+class ITagsListener
+{
+public:
+    virtual ~ITagsListener() = default;
+    virtual void OnCurrentTagChanged(const std::string& tag) = 0;
+};
+
 /** The user's tags; the built-in tags and tag files come later. */
 class TagsController
 {
 public:
     explicit TagsController(PresetBrowserController* browser) : mBrowser(browser) {}
+    ~TagsController();
+    TagsController(const TagsController&) = delete;
+    TagsController& operator=(const TagsController&) = delete;
 
     const std::string& GetCurrentTag() const { return mCurrentTag; }
-    void SetCurrentTag(const std::string& name) { mCurrentTag = name; }
+    /** Stores the current tag; with a listener, its tag-change job is posted to the message
+        thread (a job still queued when the listener or this controller goes does nothing). */
+    void SetCurrentTag(const std::string& name);
+    /** The one listener (null: none); it must call SetListener(nullptr) before it goes. */
+    void SetListener(ITagsListener* listener) { *mListener = listener; }
+    ITagsListener* GetListener() const { return *mListener; }
     /** Highlights a tag of the tags list by name. */
     void HighlightTag(const std::string& name) { mHighlightedTag = name; }
     const std::string& GetHighlightedTag() const { return mHighlightedTag; }
@@ -186,5 +203,7 @@ private:
     PresetBrowserController* mBrowser;
     std::string mCurrentTag;
     std::string mHighlightedTag;
+    /** Shared with the posted jobs, which read the listener when they run. */
+    std::shared_ptr<ITagsListener*> mListener = std::make_shared<ITagsListener*>(nullptr);
 };
 } // namespace Quilvane::JuceQuilvaneLib

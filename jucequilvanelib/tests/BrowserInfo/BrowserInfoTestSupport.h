@@ -186,6 +186,22 @@ protected:
         return -1;
     }
 
+    /** Selects the result rows of these presets, as the result list does. */
+    void SelectRows(const std::vector<std::string>& names)
+    {
+        mView.mRows.clear();
+        for (const std::string& name : names)
+            mView.mRows.push_back(RowOf(name));
+    }
+
+    /** The preset file below the scratch folder, read back. */
+    PresetData ReadBack(const std::string& relativePath)
+    {
+        PresetData record;
+        EXPECT_TRUE(qj::ReadPresetFile(record, mFolder + "/" + relativePath, 0)) << relativePath;
+        return record;
+    }
+
     std::string Database() const { return mFolder + "/db.db3"; }
     std::string Sql(const std::string& statement) const
     {

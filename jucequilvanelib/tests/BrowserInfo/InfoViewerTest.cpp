@@ -32,9 +32,7 @@ protected:
     /** Selects the rows of these presets and refreshes the panel, as the result list does. */
     void Select(const std::vector<std::string>& names)
     {
-        mView.mRows.clear();
-        for (const std::string& name : names)
-            mView.mRows.push_back(RowOf(name));
+        SelectRows(names);
         mViewer->UpdateInfo();
     }
 
@@ -43,13 +41,6 @@ protected:
     {
         box->SetText(text);
         mViewer->OnTextEditingEnded(box, true);
-    }
-
-    PresetData ReadBack(const std::string& relativePath)
-    {
-        PresetData record;
-        EXPECT_TRUE(qj::ReadPresetFile(record, mFolder + "/" + relativePath, 0)) << relativePath;
-        return record;
     }
 
     PlainFilterView& Set(const std::string& name) { return Find<PlainFilterView>("Characteristics Set " + name); }
@@ -107,8 +98,8 @@ TEST_F(InfoViewerTest, TwoSelectedPresetsShowMultipleSelectionWithTheNameBoxDisa
     EXPECT_EQ(mViewer->GetSoundDesignerBox()->GetText(), "Someone");
     EXPECT_EQ(mViewer->GetPackSelector()->GetText(), "My Bank");
     EXPECT_EQ(mViewer->GetTypeSelector()->GetText(), "");
-    EXPECT_TRUE(mViewer->GetInfo().IsMixed(qj::PresetInfo::kName));
-    EXPECT_TRUE(mViewer->GetInfo().IsMixed(qj::PresetInfo::kComment));
+    EXPECT_TRUE(mViewer->GetInfo().IsMixed(qj::kInfoName));
+    EXPECT_TRUE(mViewer->GetInfo().IsMixed(qj::kInfoComment));
 }
 
 TEST_F(InfoViewerTest, AMultipleEditKeepsEachPresetsOwnNameCommentAndCharacteristics)

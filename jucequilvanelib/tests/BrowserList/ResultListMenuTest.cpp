@@ -74,7 +74,7 @@ TEST_F(ResultListMenuTest, AUserPresetsMenuOffersDeleteTagsPlaylistsAndBanks)
     const juce::PopupMenu::Item* playlists = Find(menu, "Add To Playlist");
     ASSERT_NE(playlists, nullptr);
     EXPECT_EQ(Lines(*playlists->subMenu), std::vector<std::string>{"+ New Playlist"});
-    EXPECT_EQ(Lines(*Find(menu, "Copy To Bank")->subMenu), std::vector<std::string>{"My Bank"});
+    EXPECT_EQ(Lines(*Find(menu, "Copy To Bank")->subMenu), (std::vector<std::string>{"My Bank", "+ New Bank"}));
 
     list.SetPlaylistUse(false);
     juce::PopupMenu without;

@@ -194,17 +194,28 @@ TEST(PresetBankCommands, EditingAPresetRefusesAnotherFileAndMovesWithItsBank)
     const std::string otherCopy = fixture.folder + "/other.before";
     fs::copy_file(other, otherCopy);
     const auto before = Snapshot(fixture.folder);
-    using Edit = PresetBrowserController::PresetInfoEdit;
-    const std::vector<std::pair<Edit, std::string>> refused = {
-        {{"Other", "", "", "", ""}, "This preset already exists."},
-        {{"a/../../x", "", "", "", ""}, "This preset name is not allowed."},
-        {{"", "a/../../x", "", "", ""}, "This bank name is not allowed."},
-        {{"..", "", "", "", ""}, "This preset name is not allowed."},
+    // What the panel hands over: name, bank, type and comment; empty is unchanged.
+    const auto edit = [](const std::string& name, const std::string& pack, const std::string& type,
+                         const std::string& comment) {
+        Quilvane::JuceQuilvaneLib::PresetInfoRecord record;
+        record.name = name;
+        record.packName = pack;
+        record.typeName = type;
+        record.comment = comment;
+        return record;
     };
-    for (const auto& [edit, message] : refused)
+    const std::vector<std::pair<Quilvane::JuceQuilvaneLib::PresetInfoRecord, std::string>> refused = {
+        {edit("Other", "", "", ""), "This preset already exists."},
+        {edit("a/../../x", "", "", ""), "This preset name is not allowed."},
+        {edit("", "a/../../x", "", ""), "This bank name is not allowed."},
+        {edit("..", "", "", ""), "This preset name is not allowed."},
+    };
+    for (const auto& [record, message] : refused)
     {
-        SCOPED_TRACE(edit.name + " / " + edit.packName);
-        EXPECT_EQ(fixture.controller->EditPresetInfo(edit, key), message);
+        SCOPED_TRACE(record.name + " / " + record.packName);
+        std::string refusal;
+        EXPECT_FALSE(fixture.controller->EditPresetInfo(record, key, false, &refusal));
+        EXPECT_EQ(refusal, message);
     }
     EXPECT_EQ(Snapshot(fixture.folder), before);
     EXPECT_EQ(testsupport::RunCommand("cmp -s " + testsupport::ShellQuote(otherCopy) + " " +
@@ -212,7 +223,7 @@ TEST(PresetBankCommands, EditingAPresetRefusesAnotherFileAndMovesWithItsBank)
               0);
 
     // A new name in the same bank, then a bank change: the file moves, the row follows.
-    EXPECT_EQ(fixture.controller->EditPresetInfo({"Renamed", "", "", "Lead", "new words"}, key), "");
+    EXPECT_TRUE(fixture.controller->EditPresetInfo(edit("Renamed", "", "Lead", "new words"), key, false));
     EXPECT_FALSE(fs::exists(fixture.user));
     PresetData renamed;
     ASSERT_TRUE(Quilvane::JuceQuilvaneLib::ReadPresetFile(renamed, (user / "My Bank/Renamed").string(), 0));
@@ -221,7 +232,7 @@ TEST(PresetBankCommands, EditingAPresetRefusesAnotherFileAndMovesWithItsBank)
     EXPECT_EQ(QueryNumber(fixture.Database(), "SELECT COUNT(*) FROM Preset_Id WHERE name = 'Renamed' AND "
                                               "file_path LIKE '%/My Bank/Renamed';"),
               1);
-    EXPECT_EQ(fixture.controller->EditPresetInfo({"", "Moved", "", "", ""}, key), "");
+    EXPECT_TRUE(fixture.controller->EditPresetInfo(edit("", "Moved", "", ""), key, false));
     EXPECT_FALSE(fs::exists(user / "My Bank/Renamed"));
     EXPECT_TRUE(fs::is_regular_file(user / "Moved/Renamed"));
     EXPECT_EQ(fixture.PresetRows("Moved"), 1);

@@ -20,12 +20,12 @@ constexpr const char* kNewBankText = "New bank";
 constexpr const char* kNewBankIcon = "\xEE\xA8\x92";
 constexpr int kMaxBankNameLength = 256;
 
-void ShowRefusal(MessagePopup* popup, const std::string& message)
+void ShowRefusal(MessagePopup* popup, const std::string& title, const std::string& message)
 {
     if (popup == nullptr)
         return;
     popup->Reset(IMessagePopup::kError);
-    popup->SetTitle("Cannot create bank");
+    popup->SetTitle(title);
     popup->SetMessage(message);
     popup->Show();
 }
@@ -57,7 +57,7 @@ bool PresetBrowserController::ConfirmNewBank(const std::string& name, const std:
     CLog::LogParts(kCategory, CLog::kError, "Cannot create bank \"", name, "\": ", refusal);
     try
     {
-        ShowRefusal(messagePopup, refusal);
+        ShowRefusal(messagePopup, "Cannot create bank", refusal);
     }
     catch (const std::exception& error)
     {
@@ -74,16 +74,28 @@ SubMenuDescription PresetBrowserController::GetBanksSubMenu(const std::vector<st
 
     juce::PopupMenu menu;
     for (const std::string& bank : banks)
-        menu.addItem(juce::String::fromUTF8(bank.c_str()), [this, bank, paths] {
+        menu.addItem(juce::String::fromUTF8(bank.c_str()), [this, bank, paths, messagePopup] {
+            // A refused copy is shown, not only logged: nothing was copied.
+            std::string refusal;
             try
             {
-                const std::string refusal = CopyPresetsToBank(bank, paths);
-                if (!refusal.empty())
-                    CLog::LogParts(kCategory, CLog::kError, "Cannot copy to bank \"", bank, "\": ", refusal);
+                refusal = CopyPresetsToBank(bank, paths);
             }
             catch (const std::exception& error)
             {
-                CLog::LogParts(kCategory, CLog::kError, "Cannot copy to bank \"", bank, "\": ", error.what());
+                refusal = error.what();
+            }
+            if (refusal.empty())
+                return;
+            CLog::LogParts(kCategory, CLog::kError, "Cannot copy to bank \"", bank, "\": ", refusal);
+            try
+            {
+                ShowRefusal(messagePopup, "Action canceled", refusal);
+            }
+            catch (const std::exception& error)
+            {
+                CLog::LogParts(kCategory, CLog::kError, "Cannot show the refusal of bank \"", bank,
+                               "\": ", error.what());
             }
         });
     menu.addItem("+ New Bank", [this, paths, messagePopup, textInput] {

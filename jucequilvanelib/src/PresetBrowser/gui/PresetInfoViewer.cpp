@@ -232,10 +232,10 @@ void PresetInfoViewer::InitAsynchronouslyAtTheEnd()
 
 // ---------------------------------------------------------------- the record
 
-PresetInfo PresetInfoViewer::FromIdentity(const PresetDataId& id)
+PresetInfoRecord PresetInfoViewer::FromIdentity(const PresetDataId& id)
 {
     PresetBrowserModel& model = Controller().GetModel();
-    PresetInfo info;
+    PresetInfoRecord info;
     info.name = id.name;
     info.comment = id.comment;
     info.typeName = id.type;
@@ -245,51 +245,52 @@ PresetInfo PresetInfoViewer::FromIdentity(const PresetDataId& id)
     info.artist = id.artist;
     info.characteristics = id.characteristics;
     info.instrumentKey = std::to_string(id.instrumentIndex);
-    info.favorite = id.isFavorite ? "1" : "0";
+    info.favourite = id.isFavorite ? "1" : "0";
     info.factory = id.isFactory;
-    info.playlistPreset = id.playlistPreset != 0;
+    info.hidden = id.playlistPreset != 0;
     info.typeKey = model.GetTypeKey(id.type);
     info.subtypeKey = model.GetSubtypeKey(id.subtype, id.type);
     info.packKey = model.GetPackKey(id.packName, id.isFactory || mPresetManager.IsSoundDesignMode());
     return info;
 }
 
-PresetInfo PresetInfoViewer::FillFromRows(const std::vector<std::int32_t>& rows)
+PresetInfoRecord PresetInfoViewer::FillFromRows(const std::vector<std::int32_t>& rows)
 {
     PresetBrowserController& controller = Controller();
-    PresetInfo info;
-    info.mixedMask = mInfo.mixedMask & ~PresetInfo::kRefilledBits;
+    PresetInfoRecord info;
+    // Bits beyond the known fields are the panel's own and outlive a refill.
+    info.mixed = mInfo.mixed & ~((std::uint64_t(1) << (kInfoComment + 1)) - 1);
     bool first = true;
     for (const std::string& path : controller.GetPresetPathsFromRows(rows))
     {
         const std::string key = controller.GetModel().GetPresetKeyFromPath(path);
         if (key.empty())
             continue;
-        PresetInfo row = FromIdentity(controller.GetPresetInfoByPath(path));
+        PresetInfoRecord row = FromIdentity(controller.GetPresetInfoByPath(path));
         row.filePath = path;
         info.keys.push_back(key);
         info.factory = info.factory || row.factory;
-        const std::pair<std::string PresetInfo::*, PresetInfo::Field> fields[] = {
-            {&PresetInfo::name, PresetInfo::kName},
-            {&PresetInfo::typeKey, PresetInfo::kTypeKey},
-            {&PresetInfo::typeName, PresetInfo::kTypeName},
-            {&PresetInfo::subtypeKey, PresetInfo::kSubtypeKey},
-            {&PresetInfo::subtypeName, PresetInfo::kSubtypeName},
-            {&PresetInfo::packKey, PresetInfo::kPackKey},
-            {&PresetInfo::packName, PresetInfo::kPackName},
-            {&PresetInfo::soundDesigner, PresetInfo::kSoundDesigner},
-            {&PresetInfo::artist, PresetInfo::kArtist},
-            {&PresetInfo::instrumentKey, PresetInfo::kInstrumentKey},
-            {&PresetInfo::favorite, PresetInfo::kFavorite},
-            {&PresetInfo::filePath, PresetInfo::kFilePath},
-            {&PresetInfo::comment, PresetInfo::kComment}};
+        const std::pair<std::string PresetInfoRecord::*, PresetInfoField> fields[] = {
+            {&PresetInfoRecord::name, kInfoName},
+            {&PresetInfoRecord::typeKey, kInfoTypeKey},
+            {&PresetInfoRecord::typeName, kInfoTypeName},
+            {&PresetInfoRecord::subtypeKey, kInfoSubtypeKey},
+            {&PresetInfoRecord::subtypeName, kInfoSubtypeName},
+            {&PresetInfoRecord::packKey, kInfoPackKey},
+            {&PresetInfoRecord::packName, kInfoPackName},
+            {&PresetInfoRecord::soundDesigner, kInfoSoundDesigner},
+            {&PresetInfoRecord::artist, kInfoArtist},
+            {&PresetInfoRecord::instrumentKey, kInfoInstrumentKey},
+            {&PresetInfoRecord::favourite, kInfoFavourite},
+            {&PresetInfoRecord::filePath, kInfoFilePath},
+            {&PresetInfoRecord::comment, kInfoComment}};
         for (const auto& [member, bit] : fields)
         {
             if (first)
                 info.*member = row.*member;
             else if (!info.IsMixed(bit) && info.*member != row.*member)
             {
-                info.mixedMask |= bit;
+                info.mixed |= std::uint64_t(1) << bit;
                 (info.*member).clear();
             }
         }
@@ -338,7 +339,7 @@ void PresetInfoViewer::UpdateInfo()
     else
     {
         const PresetData current = mPresetManager.GetCurrentPresetData();
-        PresetInfo info = FromIdentity(current.id);
+        PresetInfoRecord info = FromIdentity(current.id);
         std::int32_t instrument = current.id.instrumentIndex;
         if ((instrument == 1 || instrument == 50 || instrument == 60) && current.id.mode != 1)
             instrument = current.parts.size() >= 2 ? current.parts.front().instrumentIndex : 0;
@@ -356,7 +357,7 @@ void PresetInfoViewer::UpdateInfo()
         mPackSelector->setEnabled(false);
 }
 
-void PresetInfoViewer::DisplayInfo(const PresetInfo& info)
+void PresetInfoViewer::DisplayInfo(const PresetInfoRecord& info)
 {
     const std::size_t count = info.keys.size();
     const std::string several = count >= 2 ? "Multiple Selection" : "";
@@ -381,14 +382,14 @@ void PresetInfoViewer::DisplayInfo(const PresetInfo& info)
         mCommentBox->SetText(info.comment);
     if (mTypeSelector != nullptr)
     {
-        const bool mixed = info.IsMixed(PresetInfo::kTypeKey) || info.IsMixed(PresetInfo::kSubtypeKey);
+        const bool mixed = info.IsMixed(kInfoTypeKey) || info.IsMixed(kInfoSubtypeKey);
         const std::string type = mixed ? std::string() : info.typeName;
         mTypeSelector->SetText(mixed ? std::string() : info.subtypeName.empty() ? info.typeName : info.subtypeName);
         mTypeSelector->SetCurrentType(type);
         mTypeSelector->SetPreviousType(type);
     }
     if (mPackSelector != nullptr)
-        mPackSelector->SetText(info.IsMixed(PresetInfo::kPackKey) ? std::string() : info.packName);
+        mPackSelector->SetText(info.IsMixed(kInfoPackKey) ? std::string() : info.packName);
 }
 
 void PresetInfoViewer::ShowCharacteristics(const CharacteristicsMap& characteristics)
@@ -400,6 +401,7 @@ void PresetInfoViewer::ShowCharacteristics(const CharacteristicsMap& characteris
     mCharacteristicsView->SetItems(all, SeveralRowsSelected(), true);
     mCharacteristicsView->SelectValues(all);
     mCharacteristicsTouched = false;
+    mCharacteristicChoices.clear();
 }
 
 void PresetInfoViewer::ShowCharacteristicSets(const CharacteristicsMap& characteristics)
@@ -418,6 +420,7 @@ void PresetInfoViewer::ShowCharacteristicSets(const CharacteristicsMap& characte
         view->SelectValues(all);
     }
     mCharacteristicsTouched = false;
+    mCharacteristicChoices.clear();
 }
 
 // ---------------------------------------------------------------- the edit rule
@@ -562,21 +565,24 @@ bool PresetInfoViewer::SaveChanges()
         mTypeSelector->SetText(subtype.empty() ? type : subtype);
     }
 
-    const std::uint64_t mixed = mInfo.mixedMask;
-    const auto keep = [mixed](PresetInfo::Field bit, const std::string& value) {
-        return (mixed & bit) != 0 && value.empty();
+    const std::uint64_t mixed = mInfo.mixed;
+    const auto keep = [mixed](PresetInfoField field, const std::string& value) {
+        return ((mixed >> field) & 1u) != 0 && value.empty();
     };
-    PresetBrowserController::PresetInfoEdit edit;
+    // The edit record: the selection's keys, and what the boxes hold (empty: unchanged).
+    PresetInfoRecord edit;
+    edit.keys = mInfo.keys;
     edit.name = name;
     edit.comment = mCommentBox != nullptr ? mCommentBox->GetText() : std::string();
-    edit.keepComment = keep(PresetInfo::kComment, edit.comment);
-    edit.type = type;
-    edit.subtype = subtype;
+    edit.typeName = type;
+    edit.subtypeName = subtype;
     edit.packName = pack;
     edit.soundDesigner = mSoundDesignerBox != nullptr ? mSoundDesignerBox->GetText() : std::string();
     if (mArtistBox != nullptr)
         edit.artist = mArtistBox->GetText();
-    edit.clearArtist = mArtistCleared;
+    else if (!several)
+        edit.artist = mInfo.artist;
+    edit.artistCleared = mArtistCleared;
     mArtistCleared = false;
     if (mNameBox != nullptr)
         mNameBox->SetText(name);
@@ -584,7 +590,7 @@ bool PresetInfoViewer::SaveChanges()
         mPackSelector->SetText(pack);
 
     std::string refusal;
-    if (name.empty() && !keep(PresetInfo::kName, name))
+    if (name.empty() && !keep(kInfoName, name))
         refusal = PresetNameRule::GetNameErrorMessage("preset", PresetNameRule::kNameEmpty);
     if (refusal.empty())
         refusal = controller.CheckPresetInfoEdit(edit, mInfo.keys);
@@ -595,16 +601,18 @@ bool PresetInfoViewer::SaveChanges()
         return false;
     }
 
-    edit.writeCharacteristics = !several || mCharacteristicsTouched;
-    if (edit.writeCharacteristics)
-        edit.characteristics = SelectedCharacteristics();
+    // The characteristic links are written first; each preset's file then takes its links.
+    const bool writeCharacteristics = !several || mCharacteristicsTouched;
+    const CharacteristicsMap selected = SelectedCharacteristics();
+    if (writeCharacteristics)
+        WriteCharacteristicLinks(selected);
     const std::string currentPath = controller.GetPresetPathByIdentity(mPresetManager.GetCurrentPresetData().id, true);
     std::string currentKey =
         currentPath.empty() ? std::string() : controller.GetModel().GetPresetKeyFromPath(currentPath);
     for (const std::string& key : mInfo.keys)
     {
-        const std::string failure = controller.EditPresetInfo(edit, key);
-        if (!failure.empty())
+        std::string failure;
+        if (!controller.EditPresetInfo(edit, key, writeCharacteristics, &failure))
         {
             ShowRefusal(failure);
             break;
@@ -621,12 +629,12 @@ bool PresetInfoViewer::SaveChanges()
             }
         }
     }
-    if (edit.writeCharacteristics)
+    if (writeCharacteristics)
     {
         mOffered.clear();
         controller.GetCharacteristicsByType(mOffered);
-        ShowCharacteristics(edit.characteristics);
-        ShowCharacteristicSets(edit.characteristics);
+        ShowCharacteristics(selected);
+        ShowCharacteristicSets(selected);
     }
     controller.UpdateSmartFilledControllers(false);
     mPresetManager.mInfoUpdateGuard = true;
@@ -648,6 +656,50 @@ bool PresetInfoViewer::SaveChanges()
     return true;
 }
 
+void PresetInfoViewer::WriteCharacteristicLinks(const CharacteristicsMap& selected)
+{
+    PresetInfoSelection selection{&Controller(), mInfo};
+    if (selection.record.keys.size() == 1)
+    {
+        // One preset: the panel's sets replace the preset's own; sets the panel does not
+        // show stay as they are.
+        CharacteristicsMap edited;
+        PresetBrowserModel::GetCharacteristicsList(selection, edited, 0);
+        for (const auto& [set, names] : selected)
+        {
+            if (names.empty())
+                edited.erase(set);
+            else
+                edited[set] = names;
+        }
+        PresetBrowserModel::ApplyCharacteristicsToSelection(selection, edited, {});
+        return;
+    }
+    // Several presets: only what the user toggled is added to or removed from each of them.
+    CharacteristicsMap checked;
+    for (const auto& [set, choices] : mCharacteristicChoices)
+        for (const auto& [name, on] : choices)
+            if (on)
+                checked[set].push_back(name);
+    PresetBrowserModel::ApplyCharacteristicsToSelection(selection, checked, mCharacteristicChoices);
+}
+
+void PresetInfoViewer::NoteCharacteristicChoice(const std::string& name, bool on)
+{
+    for (const auto& [set, view] : mSets)
+    {
+        const std::vector<std::string> items = view->GetValues();
+        if (std::find(items.begin(), items.end(), name) == items.end())
+            continue;
+        auto& choices = mCharacteristicChoices[set];
+        choices.erase(std::remove_if(choices.begin(), choices.end(),
+                                     [&name](const auto& choice) { return choice.first == name; }),
+                      choices.end());
+        choices.emplace_back(name, on);
+        return;
+    }
+}
+
 void PresetInfoViewer::AddOrRemoveCharacteristicsView(const std::string& name, int on)
 {
     if (on > 0)
@@ -661,6 +713,7 @@ void PresetInfoViewer::AddOrRemoveCharacteristicsView(const std::string& name, i
             return;
         }
     mCharacteristicsTouched = true;
+    NoteCharacteristicChoice(name, on > 0);
     if (mCharacteristicsView != nullptr)
     {
         mCharacteristicsView->SetValueSelected(name, on > 0);
@@ -678,6 +731,7 @@ void PresetInfoViewer::AddOrRemoveCharacteristicsView(const std::string& name, i
 void PresetInfoViewer::AddOrRemoveCharacteristicsSet(const std::string& name, int on)
 {
     mCharacteristicsTouched = true;
+    NoteCharacteristicChoice(name, on > 0);
     if (!mSets.empty())
     {
         std::vector<std::string> summary =

@@ -10,6 +10,7 @@
 #include "DeclarativeUI/Signals.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "Preset/IPresetManager.h"
+#include "PresetBrowser/PresetInfoRecord.h"
 
 #include <cstdint>
 #include <map>
@@ -30,55 +31,6 @@ class FilterView;
 class IMessagePopup;
 class PresetBrowserController;
 class TextBox;
-
-/** The descriptive record of one preset or of a multiple selection. */
-struct PresetInfo
-{
-    /** The fields the mixed mask speaks of. */
-    enum Field : std::uint64_t
-    {
-        kName = 1u << 0,
-        kTypeKey = 1u << 1,
-        kTypeName = 1u << 2,
-        kSubtypeKey = 1u << 3,
-        kSubtypeName = 1u << 4,
-        kPackKey = 1u << 5,
-        kPackName = 1u << 6,
-        kSoundDesigner = 1u << 7,
-        kArtist = 1u << 8,
-        kInstrumentKey = 1u << 9,
-        kFavorite = 1u << 10,
-        kFilePath = 1u << 11,
-        kComment = 1u << 12
-    };
-    static constexpr std::uint64_t kRefilledBits = (1u << 13) - 1;
-
-    std::string name;
-    /** The Preset_Id key of every selected preset, as decimal text. */
-    std::vector<std::string> keys;
-    std::map<std::string, std::vector<std::string>> characteristics;
-    std::string comment;
-    std::string packName;
-    std::string packKey;
-    std::string spare;
-    std::string instrumentKey;
-    std::string soundDesigner;
-    std::string artist;
-    std::string typeKey;
-    std::string typeName;
-    std::string subtypeKey;
-    std::string subtypeName;
-    std::string favorite;
-    std::string filePath;
-    bool factory = false;
-    bool playlistPreset = false;
-    bool artistCleared = false;
-    /** Bit i: the selected presets differ in field i (the field then holds the empty text). */
-    std::uint64_t mixedMask = 0;
-    std::string spare2;
-
-    bool IsMixed(Field field) const { return (mixedMask & field) != 0; }
-};
 
 class PresetInfoViewer : public DeclarativeUI::SmartComponent,
                          public DeclarativeUI::ISmartComponentListener,
@@ -106,7 +58,7 @@ public:
     // ---- Showing
     /** Refreshes from the browser's selection (several rows) or the current preset. */
     void UpdateInfo();
-    void DisplayInfo(const PresetInfo& info);
+    void DisplayInfo(const PresetInfoRecord& info);
     void SetEditMode(int start);
     void SetEditable(bool editable);
     bool CanEditSelection() const;
@@ -132,7 +84,7 @@ public:
     void OnTextEditingEnded(DeclarativeUI::SmartComponent* component, bool validated) override;
     void OnComponentDeleted(DeclarativeUI::SmartComponent* component) override;
 
-    const PresetInfo& GetInfo() const { return mInfo; }
+    const PresetInfoRecord& GetInfo() const { return mInfo; }
     bool IsEditMode() const { return mEditMode; }
     bool HasEditableCharacteristics() const { return mEditableCharacteristics; }
     TextBox* GetNameBox() const { return mNameBox; }
@@ -154,10 +106,14 @@ private:
     bool IsPlaylistPreset() const;
     TextBox* SetUpTextBox(const std::string& name, int maximum, bool editable, bool extra, bool required);
     BrowserCombobox* SetUpCombobox(const std::string& name, int maximum, const std::string& allowed);
-    PresetInfo FillFromRows(const std::vector<std::int32_t>& rows);
-    PresetInfo FromIdentity(const PresetDataId& id);
+    PresetInfoRecord FillFromRows(const std::vector<std::int32_t>& rows);
+    PresetInfoRecord FromIdentity(const PresetDataId& id);
     CharacteristicsMap SelectedCharacteristics() const;
     CharacteristicsMap CharacteristicsOfSelection();
+    /** Links the selected presets to their edited characteristics in the database. */
+    void WriteCharacteristicLinks(const CharacteristicsMap& selected);
+    /** Remembers a toggled characteristic under the set that offers it. */
+    void NoteCharacteristicChoice(const std::string& name, bool on);
     void ShowRefusal(const std::string& message);
     void ShowMessage(int kind, const std::string& message, bool withCancel, std::function<bool()> ok);
     void CommitEditors();
@@ -166,12 +122,14 @@ private:
     FilterView* mCharacteristicsView = nullptr;
     std::vector<std::pair<std::string, FilterView*>> mSets;
     IMessagePopup* mMessagePopup = nullptr;
-    PresetInfo mInfo;
+    PresetInfoRecord mInfo;
     bool mEditMode = false;
     bool mEditableCharacteristics = true;
     bool mArtistCleared = false;
     /** A characteristic was toggled since the characteristics were last shown. */
     bool mCharacteristicsTouched = false;
+    /** What was toggled since then, by set: (name, now checked). */
+    std::map<std::string, std::vector<std::pair<std::string, bool>>> mCharacteristicChoices;
     bool mNotifyingListeners = false;
     DeclarativeUI::SmartComponent* mPlaylistTitle = nullptr;
     TextBox* mNameBox = nullptr;

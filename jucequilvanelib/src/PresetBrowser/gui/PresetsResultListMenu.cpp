@@ -9,6 +9,9 @@
 #include "DeclarativeUI/ITextInputPopup.h"
 #include "Preset/IPresetManager.h"
 #include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/gui/SubMenuDescription.h"
+#include "dialogs/MessagePopup.h"
+#include "dialogs/TextInputPopup.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -37,16 +40,6 @@ std::unique_ptr<juce::Drawable> TagColourIcon(const std::string& colour, bool ti
     return drawable;
 }
 
-/** Shows a refusal (or a failure) in the message popup's information form. */
-void ShowRefusal(IMessagePopup* popup, const std::string& title, const std::string& message)
-{
-    if (popup == nullptr || message.empty())
-        return;
-    popup->Reset(IMessagePopup::kInfo);
-    popup->SetTitle(title);
-    popup->SetMessage(message);
-    popup->Show();
-}
 } // namespace
 
 void PresetsResultList::RunReported(IMessagePopup* popup, const char* what, const std::function<void()>& work)
@@ -221,52 +214,14 @@ bool PresetsResultList::BuildContextMenu(const std::vector<int>& rows, juce::Pop
         menu.addSubMenu("Add To Playlist", playlists, true);
     }
 
-    // Copies into a user bank, or into a new one named through the text-input popup.
-    juce::PopupMenu banks;
-    for (const std::string& bank : browser->GetPackNames(1))
-    {
-        juce::PopupMenu::Item item{juce::String(bank)};
-        item.action = [self, bank, paths = info.mPaths] {
-            if (self == nullptr)
-                return;
-            RunReported(self->mMessagePopup, "Copy To Bank", [&] {
-                if (PresetBrowserController* owner = self->GetBrowser())
-                    ShowRefusal(self->mMessagePopup, "Action canceled", owner->CopyPresetsToBank(bank, paths));
-            });
-        };
-        banks.addItem(std::move(item));
-    }
-    if (mTextInputPopup != nullptr)
-    {
-        juce::PopupMenu::Item item("+ New Bank");
-        item.action = [self, paths = info.mPaths] {
-            if (self == nullptr || self->mTextInputPopup == nullptr)
-                return;
-            self->mTextInputPopup->Open(
-                [self, paths](const std::string& bank) {
-                    bool accepted = false;
-                    if (self == nullptr)
-                        return true;
-                    RunReported(self->mMessagePopup, "+ New Bank", [&] {
-                        PresetBrowserController* owner = self->GetBrowser();
-                        const std::string refusal =
-                            owner != nullptr ? owner->CreateBankAndCopy(bank, paths) : std::string();
-                        accepted = refusal.empty();
-                        ShowRefusal(self->mMessagePopup, "Action canceled", refusal);
-                    });
-                    return accepted;
-                },
-                "", "New Bank", "", 64);
-            if (auto* shown = dynamic_cast<IMessagePopup*>(self->mTextInputPopup))
-                shown->Show();
-        };
-        banks.addItem(std::move(item));
-    }
-    if (banks.containsAnyActiveItems())
-    {
+    // The controller's bank sub-menus ("Copy To Bank"), with the list's shared popups.
+    const SubMenuDescription banks = browser->GetBanksSubMenu(info.mPaths, dynamic_cast<MessagePopup*>(mMessagePopup),
+                                                              dynamic_cast<TextInputPopup*>(mTextInputPopup));
+    if (!banks.subMenus.empty())
         menu.addSeparator();
-        menu.addSubMenu("Copy To Bank", banks, true);
-    }
+    for (const auto& [title, subMenu] : banks.subMenus)
+        if (subMenu.containsAnyActiveItems())
+            menu.addSubMenu(title, subMenu, true);
     return true;
 }
 

@@ -1,0 +1,254 @@
+// The information panel's edit of one preset: the preset file is the reference,
+// so it is read, changed and written back (under its new name, or into its new
+// bank's folder) before its database row follows. The typed name and bank
+// become path components, so each must be one safe folder name, and the edit
+// never writes over another preset's file.
+
+#include "PresetBrowser/PresetBrowserController.h"
+
+#include "CLog.h"
+#include "Preset/IPresetManager.h"
+#include "Preset/PresetLibrary.h"
+#include "Preset/PresetNameRule.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+namespace
+{
+namespace fs = std::filesystem;
+constexpr const char* kPresetCategory = "preset";
+
+/** The key text as a 32-bit number: leading white space skipped, reading stops at the first
+    non-digit ("12abc" is 12). Empty with the reason in `error` when no number can be read. */
+std::optional<std::int32_t> ReadKey(const std::string& text, std::string& error)
+{
+    try
+    {
+        return std::stoi(text);
+    }
+    catch (const std::exception& failure)
+    {
+        error = failure.what();
+        return std::nullopt;
+    }
+}
+
+bool SameFile(const fs::path& a, const fs::path& b)
+{
+    std::error_code error;
+    return fs::exists(a, error) && fs::exists(b, error) && fs::equivalent(a, b, error);
+}
+} // namespace
+
+bool PresetBrowserController::EditPresetInfo(const PresetInfoRecord& edits, const std::string& key,
+                                             bool takeCharacteristics, std::string* refusal)
+{
+    const auto refuse = [refusal](const std::string& message) {
+        if (refusal != nullptr)
+            *refusal = message;
+        return false;
+    };
+    std::string conversionError;
+    const std::optional<std::int32_t> number = ReadKey(key, conversionError);
+    if (!number)
+    {
+        CLog::LogParts("Preset", CLog::kError, "Failed to convert '", key, "' to an int. ", conversionError);
+        return refuse("The preset cannot be found.");
+    }
+    const std::string keyText = std::to_string(*number);
+    PresetInfoRecord current;
+    PresetBrowserModel::LoadInfoForKey(current, *number, *this);
+    std::error_code error;
+    const fs::path path =
+        current.filePath.empty() ? fs::path() : fs::weakly_canonical(fs::path(current.filePath), error);
+
+    // The typed names become path components: refused before anything is registered or written.
+    const bool several = edits.keys.size() >= 2;
+    const bool renamed = !edits.name.empty() && edits.name != current.name;
+    for (const auto& [value, kind] :
+         {std::pair(renamed ? edits.name : std::string(), "preset"), std::pair(edits.packName, "bank")})
+        if (!value.empty())
+            if (const std::string reason = CheckPathComponent(value, kind); !reason.empty())
+                return refuse(reason);
+
+    const std::string designerKey = std::to_string(
+        mModel.GetOrInsertSoundDesigner(edits.soundDesigner.empty() ? current.soundDesigner : edits.soundDesigner));
+    PresetBrowserModel::Characteristics linked;
+    {
+        PresetInfoSelection selection{this, PresetInfoRecord()};
+        selection.record.keys = {keyText};
+        PresetBrowserModel::GetCharacteristicsList(selection, linked, 0);
+    }
+
+    PresetData preset;
+    if (path.empty() || !ReadPresetFile(preset, path.string(), 0))
+    {
+        CLog::LogParts(kPresetCategory, CLog::kError, "Error Can't read preset File ", path.string());
+        return refuse("The preset file cannot be read.");
+    }
+    PresetDataId& id = preset.id;
+    if (mPresetManager != nullptr && mPresetManager->IsSoundDesignMode())
+        id.isFactory = true;
+
+    bool isCurrent = false;
+    if (id.playlistPreset == 0)
+        isCurrent = !mModel.mCurrentPath.empty() && SameFile(mModel.mCurrentPath, path);
+    else if (IsPlaylistLive())
+    {
+        const auto entries = mPlaylistController->GetEntries();
+        const std::int32_t position = mPlaylistController->GetCurrentPosition();
+        if (position >= 0 && static_cast<std::size_t>(position) < entries.size())
+        {
+            const IPlaylistController::Entry& entry = entries[static_cast<std::size_t>(position)];
+            isCurrent = !entry.song && SameFile(entry.path, path);
+        }
+    }
+
+    fs::path renamedPath = path;
+    if (renamed)
+    {
+        renamedPath = path.parent_path() / edits.name;
+        id.name = edits.name;
+    }
+    if (!edits.soundDesigner.empty())
+        id.soundDesigner = edits.soundDesigner;
+
+    std::string artistKey;
+    if (edits.artistCleared)
+    {
+        id.artist.clear();
+        artistKey = "0";
+    }
+    else if (!edits.artist.empty())
+    {
+        id.artist = edits.artist;
+        artistKey = std::to_string(mModel.GetOrInsertArtist(edits.artist));
+    }
+    else if (several)
+        artistKey = std::to_string(mModel.GetOrInsertArtist(current.artist));
+    else
+    {
+        id.artist.clear();
+        artistKey = "0";
+    }
+
+    if (!edits.typeName.empty())
+    {
+        // A subtype belongs to its type: a new type without a subtype has none.
+        if (edits.typeName != id.type && edits.subtypeName.empty())
+            id.subtype.clear();
+        id.type = edits.typeName;
+    }
+    if (!edits.subtypeName.empty())
+        id.subtype = edits.subtypeName;
+    if (takeCharacteristics)
+        id.characteristics = linked;
+    const auto now = static_cast<std::uint64_t>(NowSeconds());
+    id.lastSaveTime = now;
+
+    bool writeComment = true;
+    if (!several)
+        id.comment = edits.comment;
+    else if (!edits.comment.empty())
+        id.comment = edits.comment;
+    else
+        writeComment = false;
+
+    bool packChanged = false;
+    if (!edits.packName.empty())
+    {
+        packChanged = edits.packName != id.packName;
+        id.packName = edits.packName;
+    }
+
+    fs::path target;
+    if (id.playlistPreset == 0 && packChanged)
+    {
+        // The file's own name places it in the new bank: it must be one safe name as well.
+        if (const std::string reason = CheckPathComponent(id.name, "preset"); !reason.empty())
+            return refuse(reason);
+        target = fs::path(GetPresetPathForId(id));
+    }
+    else
+        target = fs::weakly_canonical(renamedPath, error);
+    // Another preset's file is never written over; the edited file itself may be.
+    if (!SameFile(target, path) && fs::exists(fs::symlink_status(target, error)))
+        return refuse(PresetNameRule::GetNameErrorMessage("preset", PresetNameRule::kNameExists));
+    if (target.parent_path() != path.parent_path())
+    {
+        fs::create_directories(target.parent_path(), error);
+        if (error)
+            CLog::LogParts(kPresetCategory, CLog::kError, error.message());
+    }
+    // Written through a temporary file that replaces the target only once it reads back.
+    if (!WritePresetFile(target.string(), preset))
+        return refuse("The preset file cannot be written.");
+    if (!SameFile(target, path))
+    {
+        fs::remove(path, error);
+        if (error)
+            CLog::LogParts(kPresetCategory, CLog::kError, error.message());
+    }
+
+    if (isCurrent)
+    {
+        SetCurrentPreset(id, target.string(), -1);
+        if (mPresetManager != nullptr && mBrowserView != nullptr)
+        {
+            PresetData loaded = mPresetManager->GetCurrentPresetData();
+            loaded.id = id;
+            mPresetManager->SetCurrentPresetData(loaded);
+        }
+    }
+
+    std::int64_t lastWrite = static_cast<std::int64_t>(now);
+    struct stat status
+    {
+    };
+    if (::stat(target.c_str(), &status) == 0)
+        lastWrite = static_cast<std::int64_t>(status.st_mtime);
+
+    // The row follows the file: moved onto the new path, then its columns from the written
+    // identity (which registers a new bank, type or artist); the like and the comment as the
+    // panel's rules say.
+    const std::string oldRowPath = PresetBrowserModel::NormalizePath(current.filePath, false);
+    const std::string newRowPath = PresetBrowserModel::NormalizePath(target.string(), false);
+    if (oldRowPath != newRowPath)
+        mModel.UpdatePresetNameAndPath(current.filePath, id.name, newRowPath);
+    AddPresetData(id, newRowPath, lastWrite, true);
+    PresetBrowserModel::PresetUpdate update;
+    update.key = keyText;
+    update.soundDesignerKey = designerKey;
+    update.artistKey = artistKey;
+    update.variationKey = edits.variationKey;
+    update.timeLastSave = static_cast<std::uint64_t>(lastWrite);
+    // An untouched like (empty) stays as it is, as do the likes of several presets.
+    update.favorite = several || edits.favourite.empty() ? current.favourite == "1" : edits.favourite == "1";
+    update.writeFavorite = true;
+    update.comment = id.comment;
+    update.writeComment = writeComment;
+    update.mode = std::to_string(id.mode);
+    update.hidden = id.playlistPreset != 0;
+    update.instrumentIndex = id.instrumentIndex;
+    update.version = id.instrumentVersion;
+    update.part1Index = static_cast<std::int32_t>(id.instrumentPart1);
+    update.part2Index = static_cast<std::int32_t>(id.instrumentPart2);
+    update.part1VariationKey = mModel.InsertOrUpdateVariation(id.instrumentPart1VariationIdx, update.part1Index, false);
+    update.part2VariationKey = mModel.InsertOrUpdateVariation(id.instrumentPart2VariationIdx, update.part2Index, false);
+    update.part1Version = id.instVersionPart1;
+    update.part2Version = id.instVersionPart2;
+    mModel.UpdatePresetRow(update);
+    RemoveOrphanRows(true);
+
+    if (packChanged && mTagsController != nullptr)
+        for (const std::string& tag : mModel.GetPresetTags(newRowPath))
+            mTagsController->MovePresetInTag(path.string(), target.string(), tag);
+    return true;
+}
+} // namespace Quilvane::JuceQuilvaneLib
