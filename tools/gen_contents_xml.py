@@ -137,6 +137,12 @@ VOICE_DRIVEN = re.compile(r"(_GateIn|_(VA3Osc|WTOsc|SampleGranularOsc|HarmonicOs
                           # stored value would run them again over the stored steps.
                           r"^ArpSeq_(Generate\d|Randomize|Apply|ClearPitch|ClearRandomize|StepOnOffRandom)$")
 VOICE_DRIVEN_FLAGS = [("ignoreonload", 1)]
+# The effects switches that "FX_Enable" sets in the same call (both layers'
+# and the master bus's) are the engine's: a host that automated them would
+# turn one part's effects off under a switch that says on, and a restore would
+# leave them so. Their host parameters keep their place (and so every host
+# parameter its id) but are not sent to the engine.
+ENGINE_SET = re.compile(r"^(Layer[AB]|MasterFX)_FX_Enable$")
 # The effect parameters the engine drives from another one (each effect's mix
 # from its slot's mix, the effects switches from "FX_Enable", ...,
 # contents_fx_rules.fx_not_played) get the same flag: a state or a preset
@@ -825,6 +831,8 @@ def param_element(name, description, position, indent="    "):
     the engine's own position."""
     pairs = [("name", name), ("display_name", description["display"]),
              ("processor_paramname", description.get("processor"))]
+    if ENGINE_SET.match(name):
+        pairs.append(("transmittedtoprocessor", 0))
     if VOICE_DRIVEN.search(name) or FILTER_DRIVEN.match(name) or contents_fx_rules.fx_not_played(name):
         pairs += VOICE_DRIVEN_FLAGS
     if description.get("items"):

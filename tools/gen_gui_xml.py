@@ -98,12 +98,20 @@ def attrs(pairs):
     return "".join(" %s=%s" % (k, quoteattr(str(v))) for k, v in pairs if v is not None)
 
 
+# The synth parts' unison detune controls, which their part's unison detune
+# enabler shows only while the chosen engine's unison is in (a note in their
+# place says so otherwise).
+UNISON_DETUNE = re.compile(r"^Synth([12])_Engine_(VA3Osc|WTOsc|SampleGranularOsc)_Unison_Detune$")
+
+
 class Writer:
     def __init__(self):
         self.lines = []
         self.actions = []
         self.names = set()
         self.bound = set()
+        # (synth part, detune control, the note shown instead)
+        self.unison_detune = []
 
     def unique(self, name):
         base, n = name, 2
@@ -145,6 +153,10 @@ class Writer:
                 ("title", title), ("x", x), ("y", cy + 3), ("w", w - 10), ("h", CONTROL_H - 6),
                 ("param", param["name"]), ("style", "kHorizontalBar"), ("bg-color", COLOURS["track"]),
                 ("fg-color", COLOURS["accent"])]))
+            detune = UNISON_DETUNE.match(param["name"])
+            if detune:
+                off = self.label(depth, title + " Off", x, cy, w - 10, CONTROL_H, "Unison off", size=9)
+                self.unison_detune.append((int(detune.group(1)), title, off))
         self.bound.add(param["name"])
         return title
 
@@ -527,6 +539,17 @@ def generate(params):
             out.append('      <multiple_params%s/>' % attrs([("param", "Synth%d_Engine_%s" % (part, suffix)),
                                                              ("title", title)]))
         out.append("    </unison_detune_enabler>")
+    # Each detune control and its note: one page that the enabler's answer
+    # shows (1) or hides for the note (0).
+    for part, control, off in w.unison_detune:
+        group = w.unique(control + " Group")
+        out += ['    <tabbed_group title=%s>' % quoteattr(group),
+                '      <controller%s/>' % attrs([("component", control), ("component_off", off)]),
+                '      <default%s/>' % attrs([("component", control)]),
+                "    </tabbed_group>",
+                '    <connect%s/>' % attrs([("signal", "EnableUnisonDetune"),
+                                             ("src", "Synth %d Unison Detune Enabler" % part),
+                                             ("slot", "SetActivePage"), ("dest", group)])]
     out += ["  </actions>", "</rootnode>", ""]
     return "\n".join(out), w.bound
 

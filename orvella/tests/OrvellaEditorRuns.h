@@ -279,6 +279,13 @@ protected:
     /** The bytes of a render of a held note with the parameters set. */
     static std::string Render(const std::string& name, const std::map<std::string, std::string>& params)
     {
+        return testsupport::ReadFileBytes(RenderFile(name, params));
+    }
+
+    /** The file of a render of a held note (0.8 s of one second) with the
+        parameters set. */
+    static std::string RenderFile(const std::string& name, const std::map<std::string, std::string>& params)
+    {
         const std::string wav = testsupport::FreshScratchFolder(name) + "/out.wav";
         std::string arguments =
             "render " + ShellQuote(kBundle) + " --rate 48000 --seconds 1 --note 0:60:100:0.8 --out " + ShellQuote(wav);
@@ -286,7 +293,7 @@ protected:
             arguments += " --param " + id + "=" + value;
         const testsupport::HostRun run = testsupport::RunHostInFreshHome(kHost, arguments, name + "-home");
         EXPECT_TRUE(Succeeded(run)) << run.errors;
-        return testsupport::ReadFileBytes(wav);
+        return wav;
     }
 };
 

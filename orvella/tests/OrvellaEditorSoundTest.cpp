@@ -33,10 +33,9 @@ TEST_F(OrvellaEditorSound, AControlOnEachPageChangesTheSound)
         // Layer A holds the two sample parts, which play nothing until an
         // instrument is chosen: its controls are host edits.
         {"layer A voice filter control", 2, "LayerA_Filter_Cutoff", "", false, 0},
-        // The chosen insert effect is a host edit; the engine's render of a
-        // held note does not change with it yet (with the effects switched on
-        // either), so the sound is not compared.
-        {"insert effect", 3, "LayerB_InsertFx1_ModuleType", "", false, 65, "700,600", "FX Enable"},
+        // The slot's reverb (its entries are 40 pixels high; the click that
+        // closes the first menu goes beside it).
+        {"insert effect", 3, "LayerB_InsertFx1_ModuleType", "", true, 550, "5,630", "FX Enable"},
         {"voice filter switch", 3, "LayerB_FilterOn1", "", true, 0},
         // Modulation sources and functions reach the sound through the
         // modulation matrix only: their controls are host edits.

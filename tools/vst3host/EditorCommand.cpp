@@ -153,7 +153,7 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
             {
                 for (const DragSpec& drag : options.drags)
                 {
-                    session.Drag (drag.x0, drag.y0, drag.x1, drag.y1);
+                    session.Drag (drag.x0, drag.y0, drag.x1, drag.y1, drag.holdSeconds);
                     gestures.Print ();
                 }
                 // Host automation: the value goes to the plug-in, as a

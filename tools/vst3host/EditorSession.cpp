@@ -159,7 +159,7 @@ double EditorSession::WaitForFirstFrame (double timeoutSeconds)
     }
 }
 
-void EditorSession::Drag (int x0, int y0, int x1, int y1, int steps)
+void EditorSession::Drag (int x0, int y0, int x1, int y1, double holdSeconds, int steps)
 {
     if (mEditor == nullptr)
         throw std::runtime_error ("no editor to drag in");
@@ -173,7 +173,7 @@ void EditorSession::Drag (int x0, int y0, int x1, int y1, int steps)
     steps = std::max (1, steps);
     moveTo (x0, y0);
     mDesktop.PressButton (true);
-    RunMessageLoop (0.03);
+    RunMessageLoop (0.03 + holdSeconds);
     for (int i = 1; i <= steps; ++i)
         moveTo (x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
     mDesktop.PressButton (false);

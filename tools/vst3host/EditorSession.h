@@ -73,8 +73,9 @@ public:
 
     // Drags with the real pointer's first button from (x0, y0) to (x1, y1),
     // editor coordinates, in `steps` moves, running the message loop after
-    // each event as a user's hand would leave time between them.
-    void Drag (int x0, int y0, int x1, int y1, int steps = 12);
+    // each event as a user's hand would leave time between them; the button
+    // stays pressed at (x0, y0) for `holdSeconds` more before the moves.
+    void Drag (int x0, int y0, int x1, int y1, double holdSeconds = 0.0, int steps = 12);
 
     // Deletes the editor and then the host's window.
     void Close ();

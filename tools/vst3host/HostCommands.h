@@ -145,6 +145,7 @@ int Cycle (const std::string& bundle, int count);
 struct DragSpec
 {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0; // editor coordinates
+    double holdSeconds = 0.0;           // pressed at (x0, y0) before moving
 };
 
 struct EditorOptions

@@ -39,7 +39,7 @@ void PrintUsage ()
                   "  state-save <bundle> <file> [--param id=value ...] [--raw]\n"
                   "  state-load <bundle> <file> [--raw]\n"
                   "  cycle <bundle> N\n"
-                  "  editor <bundle> [--png file.png] [--wait S] [--reopen N] [--drag x0,y0,x1,y1 ...]\n"
+                  "  editor <bundle> [--png file.png] [--wait S] [--reopen N] [--drag x0,y0,x1,y1[,hold] ...]\n"
                   "         [--set id=value ...] [--size]\n"
                   "         (exit code 4: the plug-in has no editor; 3: an opening showed no frame)\n");
 }
@@ -146,12 +146,13 @@ AutomateSegment ParseSegment (const std::string& value)
     return segment;
 }
 
-// "x0,y0,x1,y1", editor coordinates of a drag.
+// "x0,y0,x1,y1", editor coordinates of a drag, and optionally ",hold": the
+// seconds the button stays pressed at (x0, y0) before the pointer moves.
 DragSpec ParseDrag (const std::string& text)
 {
     const auto parts = Split (text, ',');
-    if (parts.size () != 4)
-        throw std::invalid_argument ("bad --drag (expected x0,y0,x1,y1): '" + text + "'");
+    if (parts.size () != 4 && parts.size () != 5)
+        throw std::invalid_argument ("bad --drag (expected x0,y0,x1,y1[,hold]): '" + text + "'");
     int values[4] = {};
     for (size_t i = 0; i < 4; ++i)
     {
@@ -160,7 +161,14 @@ DragSpec ParseDrag (const std::string& text)
             throw std::invalid_argument ("drag coordinates are whole numbers from 0 to 16384: '" + text + "'");
         values[i] = static_cast<int> (value);
     }
-    return {values[0], values[1], values[2], values[3]};
+    DragSpec drag{values[0], values[1], values[2], values[3]};
+    if (parts.size () == 5)
+    {
+        drag.holdSeconds = ParseNumber (parts[4], "drag hold");
+        if (drag.holdSeconds < 0.0 || drag.holdSeconds > 60.0)
+            throw std::invalid_argument ("a drag's hold is from 0 to 60 seconds: '" + text + "'");
+    }
+    return drag;
 }
 
 uint32_t ParseSeed (const std::string& value)

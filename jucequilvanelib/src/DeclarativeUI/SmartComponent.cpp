@@ -442,9 +442,26 @@ void SmartComponent::OnScaleChanged()
             smart->OnScaleChanged();
 }
 
-void SmartComponent::mouseUp(const juce::MouseEvent& event)
+namespace
+{
+// True for a release that ends a click: the pointer did not move away from
+// its press, however long the press was held (the toolkit's own test also
+// refuses presses held longer than 300 ms).
+bool IsClickRelease(const juce::MouseEvent& event)
 {
     if (!event.mouseWasClicked())
+        return event.source.isLongPressOrDrag() && !event.source.hasMovedSignificantlySincePressed();
+    return true;
+}
+} // namespace
+
+void SmartComponent::mouseUp(const juce::MouseEvent& event)
+{
+    // A click is a release where the pointer has not moved away from its
+    // press, however long the press was held: a release that comes late (a
+    // slow hand, or a message loop busy painting a page that was just shown)
+    // is still the click the buttons' own toggling has already taken.
+    if (!IsClickRelease(event))
         return;
     const auto listeners = mListeners;
     for (ISmartComponentListener* listener : listeners)

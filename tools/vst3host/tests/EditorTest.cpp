@@ -219,7 +219,7 @@ TEST (Vst3HostEditor, SizeIsReportedAlone)
 TEST (Vst3HostEditor, BadEditorCommandLinesAreRefused)
 {
     // Refused before the display is opened: these run without one.
-    for (const std::string options : {"--drag 1,2,3", "--drag 1,2,3,x", "--drag -1,0,5,5", "--reopen -1", "--set 0=2",
+    for (const std::string options : {"--drag 1,2,3", "--drag 1,2,3,x", "--drag -1,0,5,5", "--drag 1,2,3,4,-1", "--drag 1,2,3,4,5,6", "--reopen -1", "--set 0=2",
                                       "--set 0=0.5@1", "--wait -1", "--png", "--frobnicate 1"})
     {
         const testsupport::CommandResult r = testsupport::RunCapturingOutput ("env -u DISPLAY " + ShellQuote (kHost) + " editor " + ShellQuote (kBundle) + " " + options + " 2>&1");

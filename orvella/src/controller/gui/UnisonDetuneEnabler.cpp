@@ -80,4 +80,9 @@ void UnisonDetuneEnabler::UpdateViewFromModel(int /*index*/)
 {
     mEnable(IsEnabled() ? 1 : 0);
 }
+
+void UnisonDetuneEnabler::OnGUIBuilt()
+{
+    UpdateViewFromModel(-1);
+}
 } // namespace Quilvane::JuceQuilvaneLib::Vornak

@@ -40,6 +40,9 @@ public:
     /** Emits "EnableUnisonDetune" on every change of a bound parameter. */
     void UpdateViewFromModel(int index) override;
     void OnClick(DeclarativeUI::SmartComponent* /*component*/) override {}
+    /** Emits the answer once the GUI and its connections are built, so that
+        the widgets it drives start in the state of the parameters. */
+    void OnGUIBuilt() override;
 
     DeclarativeUI::SignalOf<void(int)>& GetEnableSignal() { return mEnable; }
 

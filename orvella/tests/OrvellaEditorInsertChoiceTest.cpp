@@ -1,0 +1,71 @@
+// An insert effect chosen in the product's editor (one opening of the slot's
+// list, one click on an entry) is heard: the steady level of a held note
+// through the chosen reverb falls well below the dry note's, as the reverb
+// takes most of it into its tail.
+
+#include "OrvellaEditorRuns.h"
+
+#include "HeldNoteLevel.h"
+
+using namespace editorpages;
+
+namespace
+{
+class OrvellaEditorInsertChoice : public OrvellaEditorPages
+{
+protected:
+    /** The steady level (dB) of a held note rendered with the parameters set. */
+    static double SteadyLevel(const std::string& name, const std::map<std::string, std::string>& params)
+    {
+        // From a quarter of a second on, while the note is held (48 kHz).
+        return testsupport::LevelDb(testsupport::ReadHostWav(RenderFile(name, params)), 12000, 36000);
+    }
+};
+
+/** The slot's entries are 40 pixels high below the list's box ("None" first);
+    the reverb is the twelfth of 17. */
+constexpr int kReverbBelowBox = 550;
+constexpr const char* kReverbValue = "0.6875";
+} // namespace
+
+TEST_F(OrvellaEditorInsertChoice, AReverbChosenInTheEditorTakesTheSteadyLevelIntoItsTail)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const InstalledGui::Element* box = Gui().ByParam("LayerB_InsertFx1_ModuleType");
+    ASSERT_NE(box, nullptr);
+    const Rect& r = box->rect;
+    // The Layer B page's tab, then at once the slot's list and its entry.
+    const std::string clicks =
+        Click(Gui().ByTitle("Main Tab 4")->rect) + Click(r) + Click({r.x, r.y + r.h + kReverbBelowBox - 4, r.w, 8});
+    SCOPED_TRACE(clicks);
+    const Run run = Editor("orvella-editor-insert-choice", clicks);
+    ASSERT_TRUE(Succeeded(run.run)) << run.run.errors;
+    std::string slot;
+    std::map<std::string, std::string> switches;
+    for (const HostFields& described : HostRecords(run.run.result.out, "param"))
+    {
+        const std::string& name = described.at("name");
+        if (name == "Layer B Insert 1 Type")
+            slot = described.at("id");
+        // The effect switches on, as a musician who hears nothing would set them.
+        if (name == "FX Enable" || name == "Layer B FX Enable" || name == "FXB")
+            switches[described.at("id")] = "1";
+    }
+    ASSERT_FALSE(slot.empty());
+    const auto edited = Edited(run.run.result.out);
+    const auto chosen = edited.find(slot);
+    ASSERT_TRUE(chosen != edited.end()) << "no host edit of the slot\n" << run.run.result.out;
+    ASSERT_EQ(chosen->second, kReverbValue);
+
+    for (const bool withSwitches : {false, true})
+    {
+        SCOPED_TRACE(withSwitches ? "with the effect switches on" : "as the instance starts");
+        std::map<std::string, std::string> base = withSwitches ? switches : std::map<std::string, std::string>{};
+        const std::string tag = withSwitches ? "-switches" : "";
+        const double dry = SteadyLevel("orvella-editor-insert-dry" + tag, base);
+        base[slot] = chosen->second;
+        const double wet = SteadyLevel("orvella-editor-insert-wet" + tag, base);
+        ASSERT_GT(dry, -40.0) << "the dry note is not heard";
+        EXPECT_LT(wet, dry - 6.0) << "reverb " << wet << " dB against " << dry << " dB dry";
+    }
+}
