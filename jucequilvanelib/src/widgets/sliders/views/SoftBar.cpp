@@ -259,6 +259,8 @@ void SoftBar::PaintBackground(juce::Graphics& g)
                                    std::max(mDrawable.GetBorder().GetThickness() * GetRenderScale(), 0.1f));
         }
     }
+    if (PassesDisabledGate() && PaintLearnOverlay(g))
+        g.fillRoundedRectangle(inner, corner);
     if (IsDisabledInTree())
     {
         g.setColour(juce::Colour(0xD4555555u));

@@ -704,7 +704,7 @@ void SoftKnob::PaintCenterOuterOutlines(juce::Graphics& g, bool hovered, juce::C
 void SoftKnob::PaintCenter(juce::Graphics& g, bool centreHovered)
 {
     const bool interactive = PassesDisabledGate();
-    const juce::Colour learn = interactive ? juce::Colour(0x00000000u) : juce::Colour(kUnsetColour);
+    const juce::Colour learn = interactive ? GetPaintedLearnColour() : juce::Colour(kUnsetColour);
     const juce::Colour own = centreHovered ? mCenterHoverColour : mCenterColour;
     bool drawn = true;
     juce::Colour colour = own;
@@ -846,6 +846,11 @@ void SoftKnob::PaintBackground(juce::Graphics& g)
         else
             spanArc(0.0f, v);
     }
+    // The learn tint over the whole ring, when the knob draws a ring.
+    const juce::Colour learn = PassesDisabledGate() ? GetPaintedLearnColour() : juce::Colour(kUnsetColour);
+    if (learn.getAlpha() != 0 && (mDrawable.GetForeground().GetColour().getAlpha() != 0 ||
+                                  mDrawable.GetBackground().GetColour().getAlpha() != 0))
+        PaintArc(g, Tinted(learn), true, true, 0.0f, 1.0f, 1.0f, t, 1.0f);
     if (IsDisabledInTree())
         PaintArc(g, juce::Colour(kDisabledTint), true, true, 0.0f, 1.0f, 1.0f, t, 1.0f);
     layer(kOverOutlinesRing);
