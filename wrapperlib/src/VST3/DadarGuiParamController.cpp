@@ -30,6 +30,19 @@ BaseParameter* DadarGuiParamController::FindParameter() const
     return mController.FindParameter(mParamId);
 }
 
+bool DadarGuiParamController::IsMidiAssignable() const
+{
+    return mController.IsParamMidiAssignable(static_cast<std::int32_t>(mParamId));
+}
+
+bool DadarGuiParamController::HandlePress(bool popupMenuClick)
+{
+    if (!mController.IsMidiLearnOn() || !IsMidiAssignable())
+        return false;
+    mController.SetLastSelectedParameterId(static_cast<std::int32_t>(mParamId), popupMenuClick, false);
+    return true;
+}
+
 int DadarGuiParamController::GetNbDiscreteValues() const
 {
     const BaseParameter* parameter = FindParameter();

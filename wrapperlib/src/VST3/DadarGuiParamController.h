@@ -59,6 +59,13 @@ public:
     /** Straight to the processor: no undo step, no host edit, the model's value unchanged. */
     void SendToEngine(float value) override;
 
+    /** Whether MIDI learn may assign the parameter. */
+    bool IsMidiAssignable() const override;
+    /** While MIDI learn is on, a press on a control of an assignable parameter
+        selects it for assignment (a popup-menu click removes its assignment)
+        and is taken; otherwise the press is the widget's. */
+    bool HandlePress(bool popupMenuClick) override;
+
     void SetChangeCallback(std::function<void()> callback) override { mCallback = std::move(callback); }
     /** True while a change that the controller made itself (host automation,
         a preset, slot or state being applied) is handed to a widget. */
