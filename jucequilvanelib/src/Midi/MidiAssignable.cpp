@@ -201,4 +201,18 @@ bool MidiAssignable::PaintLearnOverlay(juce::Graphics& g) const
     g.setColour(GetLearnOverlayColour());
     return true;
 }
+
+bool MidiAssignable::TintImage(juce::Graphics& g, const juce::Image& image, int width, int height)
+{
+    if (!image.isValid())
+        return false;
+    bool opaque = false;
+    for (int x = 0; x < image.getWidth() && !opaque; ++x)
+        for (int y = 0; y < image.getHeight() && !opaque; ++y)
+            opaque = image.getPixelAt(x, y).getAlpha() != 0;
+    if (!opaque)
+        return false;
+    g.drawImage(image, 0, 0, width, height, 0, 0, image.getWidth(), image.getHeight(), true);
+    return true;
+}
 } // namespace Quilvane::JuceQuilvaneLib

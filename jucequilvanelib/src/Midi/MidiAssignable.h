@@ -104,6 +104,10 @@ public:
         fill its shape with it. False, drawing nothing, without a manager or a
         control, when the control does not count as enabled or no mode is on. */
     bool PaintLearnOverlay(juce::Graphics& g) const;
+    /** Draws the image over (0, 0, width, height) with its alpha channel filled
+        by the current colour of g (the overlay in the shape of the image);
+        false, drawing nothing, when the image has no pixel with alpha. */
+    static bool TintImage(juce::Graphics& g, const juce::Image& image, int width, int height);
 
 private:
     void RepaintOwner() const;

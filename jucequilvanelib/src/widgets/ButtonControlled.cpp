@@ -278,16 +278,7 @@ void ButtonControlled::PaintLearnOverlay(juce::Graphics& g)
     if (!mMidiLearn.PaintLearnOverlay(g, -1))
         return;
     const juce::Image image = GetStateImage(GetToggleState());
-    const auto hasOpaquePixel = [&image] {
-        for (int x = 0; x < image.getWidth(); ++x)
-            for (int y = 0; y < image.getHeight(); ++y)
-                if (image.getPixelAt(x, y).getAlpha() != 0)
-                    return true;
-        return false;
-    };
-    if (image.isValid() && hasOpaquePixel())
-        g.drawImage(image, 0, 0, getWidth(), getHeight(), 0, 0, image.getWidth(), image.getHeight(), true);
-    else
+    if (!MidiAssignable::TintImage(g, image, getWidth(), getHeight()))
         g.fillRect(getLocalBounds());
 }
 

@@ -1,5 +1,5 @@
 // The learn overlay of the controls while MIDI learn is on, read from their
-// snapshots: a bound button is tinted blue-violet without an assignment and
+// snapshots: a bound button (controlled or parameter-bound) is tinted blue-violet without an assignment and
 // red with one, the selected one is outlined in black along its edges, 2
 // pixels deep, under the tint; nothing shows once learn is off, on a
 // parameter MIDI learn may not assign, or on a disabled control. The soft
@@ -13,6 +13,7 @@
 
 #include "widgets/ButtonControlled.h"
 #include "widgets/OpenGLSlider.h"
+#include "widgets/buttons/IButton.h"
 #include "widgets/sliders/ISlider.h"
 
 #include <string>
@@ -36,11 +37,13 @@ TEST_F(LearnOverlayTest, ABoundButtonShowsTheTintOfItsAssignmentAndTheSelectedOn
     ASSERT_TRUE(BuildText(R"(<buttoncontrolled title="Btn" param="Volume" x="10" y="10" w="40" h="20"
                                  bg-color="FF202020"/>
                              <buttoncontrolled title="Fixed" param="Pan" x="60" y="10" w="40" h="20"
-                                 bg-color="FF202020"/>)"))
+                                 bg-color="FF202020"/>
+                             <ibutton title="IB" param="Volume" x="110" y="10" w="40" h="20" bg-color="FF202020"/>)"))
         << mBuilder->GetBuildError();
     auto& button = BuiltAs<lib::ButtonControlled>("Btn");
     auto& fixed = BuiltAs<lib::ButtonControlled>("Fixed");
-    EXPECT_EQ(mManager.mRecords.GetCount(), 2u);
+    auto& ibutton = BuiltAs<lib::IButton>("IB");
+    EXPECT_EQ(mManager.mRecords.GetCount(), 3u);
 
     struct Case
     {
@@ -65,16 +68,20 @@ TEST_F(LearnOverlayTest, ABoundButtonShowsTheTintOfItsAssignmentAndTheSelectedOn
         mManager.mRecords.SetMidiLearnModeOn(c.mLearn);
         mManager.mRecords.SetSelectedParam(c.mSelected);
         mManager.mRecords.ApplyAssignment({static_cast<std::int32_t>(kVolume), c.mController, c.mController});
-        const juce::Image image = Snapshot(button);
         const juce::Colour inside = kBackground.overlaidWith(c.mTint);
-        EXPECT_TRUE(Near(image.getPixelAt(20, 10), inside)) << c.mWhat << ": " << Text(image.getPixelAt(20, 10));
-        // The outline covers the two outermost pixels of each edge; the third is tinted only.
-        const bool outline = c.mOutlined && c.mLearn;
-        for (const juce::Point<int> edge :
-             {juce::Point<int>(1, 10), juce::Point<int>(38, 10), juce::Point<int>(20, 0), juce::Point<int>(20, 18)})
-            EXPECT_TRUE(Near(image.getPixelAt(edge.x, edge.y), outline ? kBlack.overlaidWith(c.mTint) : inside, 8))
-                << c.mWhat << " at " << edge.x << "," << edge.y << ": " << Text(image.getPixelAt(edge.x, edge.y));
-        EXPECT_TRUE(Near(image.getPixelAt(3, 10), inside)) << c.mWhat << ": " << Text(image.getPixelAt(3, 10));
+        for (juce::Component* shown : {static_cast<juce::Component*>(&button), static_cast<juce::Component*>(&ibutton)})
+        {
+            const juce::Image image = Snapshot(*shown);
+            EXPECT_TRUE(Near(image.getPixelAt(20, 10), inside))
+                << shown->getName() << ", " << c.mWhat << ": " << Text(image.getPixelAt(20, 10));
+            // The outline covers the two outermost pixels of each edge; the third is tinted only.
+            const bool outline = c.mOutlined && c.mLearn;
+            for (const juce::Point<int> edge :
+                 {juce::Point<int>(1, 10), juce::Point<int>(38, 10), juce::Point<int>(20, 0), juce::Point<int>(20, 18)})
+                EXPECT_TRUE(Near(image.getPixelAt(edge.x, edge.y), outline ? kBlack.overlaidWith(c.mTint) : inside, 8))
+                    << c.mWhat << " at " << edge.x << "," << edge.y << ": " << Text(image.getPixelAt(edge.x, edge.y));
+            EXPECT_TRUE(Near(image.getPixelAt(3, 10), inside)) << c.mWhat << ": " << Text(image.getPixelAt(3, 10));
+        }
         // A parameter MIDI learn may not assign shows nothing, and the mouse still edits it.
         EXPECT_TRUE(Near(Snapshot(fixed).getPixelAt(20, 10), kBackground)) << c.mWhat;
         EXPECT_EQ(button.GetMidiLearn().IsLearnActive(-1), c.mLearn) << c.mWhat;
@@ -91,6 +98,8 @@ TEST_F(LearnOverlayTest, ABoundButtonShowsTheTintOfItsAssignmentAndTheSelectedOn
     mRoot->setEnabled(true);
     EXPECT_NE(Snapshot(button).getPixelAt(20, 10), disabled);
 
+    // Learn holds the parameter of the bound button: its presses go to the controller.
+    EXPECT_TRUE(ibutton.GetMidiLearn().IsLearnActive(-1));
     mRoot.reset();
     EXPECT_EQ(mManager.mRecords.GetCount(), 0u);
 }
