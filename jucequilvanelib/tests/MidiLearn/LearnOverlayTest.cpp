@@ -1,10 +1,11 @@
 // The learn overlay of the controls while MIDI learn is on, read from their
-// snapshots: a bound button (controlled or parameter-bound) is tinted blue-violet without an assignment and
-// red with one, the selected one is outlined in black along its edges, 2
-// pixels deep, under the tint; nothing shows once learn is off, on a
-// parameter MIDI learn may not assign, or on a disabled control. The soft
-// bar and soft knob tint their shapes the same way, and the OpenGL knob hands
-// the render thread the tint and the outline.
+// snapshots: a bound button (controlled or parameter-bound) is tinted
+// blue-violet without an assignment and red with one, the selected one is
+// outlined in black along its edges, 2 pixels deep, under the tint; nothing
+// shows once learn is off, on a parameter MIDI learn may not assign, or on a
+// disabled control. The soft bar and soft knob tint their shapes the same
+// way, the first-generation knob its bounds, and the OpenGL knob hands the
+// render thread the tint and the outline. Drags edit nothing during learn.
 
 // The window-manager atoms go in before the toolkit connects to the server.
 #include "BareXServer.h"
@@ -13,6 +14,7 @@
 
 #include "widgets/ButtonControlled.h"
 #include "widgets/OpenGLSlider.h"
+#include "widgets/Slider.h"
 #include "widgets/buttons/IButton.h"
 #include "widgets/sliders/ISlider.h"
 
@@ -177,6 +179,42 @@ TEST_F(LearnOverlayTest, WhileLearnHoldsASliderAPressIsTheControllersAndADragEdi
     mManager.mRecords.SetMidiLearnModeOn(false);
     drag(20.0f);
     EXPECT_LT(mBuilder->Controller(kVolume)->mValue, 0.5f);
+    mRoot->removeFromDesktop();
+}
+
+TEST_F(LearnOverlayTest, TheFirstGenerationKnobIsTintedOverItsBoundsAndDragsEditNothingDuringLearn)
+{
+    ASSERT_TRUE(BuildText(R"(<knob title="K" param="Volume" x="10" y="10" w="40" h="40"/>)"))
+        << mBuilder->GetBuildError();
+    auto& knob = BuiltAs<lib::Slider>("K");
+    mBuilder->Controller(kVolume)->Change(0.5f);
+    const juce::Image off = Snapshot(knob);
+    mManager.mRecords.SetMidiLearnModeOn(true);
+    const juce::Image on = Snapshot(knob);
+    for (const juce::Point<int> point : {juce::Point<int>(2, 2), juce::Point<int>(20, 20), juce::Point<int>(37, 37)})
+        EXPECT_TRUE(Near(on.getPixelAt(point.x, point.y), off.getPixelAt(point.x, point.y).overlaidWith(kViolet)))
+            << point.x << "," << point.y << ": " << Text(on.getPixelAt(point.x, point.y));
+
+    mRoot->setTopLeftPosition(0, 0);
+    mRoot->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    mRoot->setVisible(true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    juce::ComponentPeer& peer = *mRoot->getPeer();
+    juce::int64 time = juce::Time::currentTimeMillis();
+    const auto drag = [&] {
+        for (const auto& [y, down] :
+             {std::pair<float, bool>{30.0f, true}, {20.0f, true}, {10.0f, true}, {10.0f, false}})
+            peer.handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, {30.0f, y},
+                                  down ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys(),
+                                  juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                  time += 20);
+    };
+    drag();
+    EXPECT_FLOAT_EQ(mBuilder->Controller(kVolume)->mValue, 0.5f);
+    EXPECT_EQ(mBuilder->Controller(kVolume)->mPresses.size(), 1u);
+    mManager.mRecords.SetMidiLearnModeOn(false);
+    drag();
+    EXPECT_GT(mBuilder->Controller(kVolume)->mValue, 0.5f);
     mRoot->removeFromDesktop();
 }
 
