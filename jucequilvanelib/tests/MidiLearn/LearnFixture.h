@@ -90,6 +90,26 @@ protected:
         return *widget;
     }
 
+    /** Puts the root in a window of its own, where pointer events reach it. */
+    void ShowInWindow()
+    {
+        mRoot->setTopLeftPosition(0, 0);
+        mRoot->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+        mRoot->setVisible(true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    }
+
+    /** A real pointer pressed at `from`, moved in two steps to `to` and released there. */
+    void Drag(juce::Point<float> from, juce::Point<float> to)
+    {
+        juce::ComponentPeer& peer = *mRoot->getPeer();
+        for (const auto& [step, down] : {std::pair<float, bool>{0.0f, true}, {0.5f, true}, {1.0f, true}, {1.0f, false}})
+            peer.handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, from + (to - from) * step,
+                                  down ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys(),
+                                  juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                  mTime += 20);
+    }
+
     static juce::Image Snapshot(juce::Component& component)
     {
         return component.createComponentSnapshot(component.getLocalBounds(), false, 1.0f);
@@ -102,6 +122,7 @@ protected:
     std::unique_ptr<ui::SmartComponent> mRoot;
     std::unique_ptr<LearnBuilder> mBuilder;
     int mBuilds = 0;
+    juce::int64 mTime = juce::Time::currentTimeMillis();
 };
 
 /** Whether two colours agree within `tolerance` on every channel. */

@@ -152,20 +152,9 @@ TEST_F(LearnOverlayTest, WhileLearnHoldsASliderAPressIsTheControllersAndADragEdi
     ASSERT_TRUE(BuildText(R"(<softbar title="Bar" param="Volume" x="10" y="10" w="100" h="20"/>
                              <softbar title="Fixed" param="Pan" x="10" y="40" w="100" h="20"/>)"))
         << mBuilder->GetBuildError();
-    mRoot->setTopLeftPosition(0, 0);
-    mRoot->addToDesktop(juce::ComponentPeer::windowIsTemporary);
-    mRoot->setVisible(true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-    juce::ComponentPeer& peer = *mRoot->getPeer();
-    juce::int64 time = juce::Time::currentTimeMillis();
+    ShowInWindow();
     // Left and down: a lower value whichever way the bar lies.
-    const auto drag = [&](float y) {
-        for (const auto& [step, down] : {std::pair<float, bool>{0.0f, true}, {1.0f, true}, {2.0f, true}, {2.0f, false}})
-            peer.handleMouseEvent(
-                juce::MouseInputSource::InputSourceType::mouse, {60.0f - 20.0f * step, y + 15.0f * step},
-                down ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys(),
-                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time += 20);
-    };
+    const auto drag = [this](float y) { Drag({60.0f, y}, {20.0f, y + 30.0f}); };
     mManager.mRecords.SetMidiLearnModeOn(true);
     mBuilder->Controller(kVolume)->Change(0.5f);
     mBuilder->Controller(kPan)->Change(0.5f);
@@ -195,20 +184,8 @@ TEST_F(LearnOverlayTest, TheFirstGenerationKnobIsTintedOverItsBoundsAndDragsEdit
         EXPECT_TRUE(Near(on.getPixelAt(point.x, point.y), off.getPixelAt(point.x, point.y).overlaidWith(kViolet)))
             << point.x << "," << point.y << ": " << Text(on.getPixelAt(point.x, point.y));
 
-    mRoot->setTopLeftPosition(0, 0);
-    mRoot->addToDesktop(juce::ComponentPeer::windowIsTemporary);
-    mRoot->setVisible(true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-    juce::ComponentPeer& peer = *mRoot->getPeer();
-    juce::int64 time = juce::Time::currentTimeMillis();
-    const auto drag = [&] {
-        for (const auto& [y, down] :
-             {std::pair<float, bool>{30.0f, true}, {20.0f, true}, {10.0f, true}, {10.0f, false}})
-            peer.handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, {30.0f, y},
-                                  down ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys(),
-                                  juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                  time += 20);
-    };
+    ShowInWindow();
+    const auto drag = [this] { Drag({30.0f, 30.0f}, {30.0f, 10.0f}); };
     drag();
     EXPECT_FLOAT_EQ(mBuilder->Controller(kVolume)->mValue, 0.5f);
     EXPECT_EQ(mBuilder->Controller(kVolume)->mPresses.size(), 1u);
