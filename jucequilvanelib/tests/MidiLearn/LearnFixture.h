@@ -64,10 +64,11 @@ protected:
         mRoot.reset();
     }
 
-    /** Builds `components` on a new root and builder; false with the builder's error when it fails. */
-    bool BuildText(const std::string& components)
+    /** Builds `components` on a new root and builder, from a file in `folder` (where the
+        images it names lie); false with the builder's error when it fails. */
+    bool BuildText(const std::string& components, const std::string& folder = testing::TempDir())
     {
-        const std::string file = testing::TempDir() + "midilearn-" + std::to_string(++mBuilds) + ".xml";
+        const std::string file = folder + "midilearn-" + std::to_string(++mBuilds) + ".xml";
         {
             std::ofstream out(file);
             out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n  <components w=\"400\" h=\"300\">\n"

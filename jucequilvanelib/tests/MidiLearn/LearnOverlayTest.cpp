@@ -4,13 +4,15 @@
 // outlined in black along its edges, 2 pixels deep, under the tint; nothing
 // shows once learn is off, on a parameter MIDI learn may not assign, or on a
 // disabled control. The soft bar and soft knob tint their shapes the same
-// way, the first-generation knob its bounds, and the OpenGL knob hands the
-// render thread the tint and the outline. Drags edit nothing during learn.
+// way, the image slider its frame, the first-generation knob its bounds, and
+// the OpenGL knob hands the render thread the tint and the outline. Drags
+// edit nothing during learn.
 
 // The window-manager atoms go in before the toolkit connects to the server.
 #include "BareXServer.h"
 
 #include "LearnFixture.h"
+#include "../Images/ImagesTestSupport.h"
 
 #include "widgets/ButtonControlled.h"
 #include "widgets/OpenGLSlider.h"
@@ -193,6 +195,26 @@ TEST_F(LearnOverlayTest, TheFirstGenerationKnobIsTintedOverItsBoundsAndDragsEdit
     drag();
     EXPECT_GT(mBuilder->Controller(kVolume)->mValue, 0.5f);
     mRoot->removeFromDesktop();
+}
+
+TEST_F(LearnOverlayTest, TheImageSliderWashesItsFrameWithTheTint)
+{
+    const std::string folder = testsupport::FreshScratchFolder("midilearn-strip");
+    const std::vector<imagestest::Frame> frames = imagestest::FiveRedFrames();
+    ASSERT_TRUE(imagestest::MakeStrip(folder, "frame", frames, folder + "/dial_5.qstr"));
+    Quilvane::Resources::GetInstance()->SetResourcesFolder(folder + "/");
+    ASSERT_TRUE(BuildText(
+        R"(<imageslider title="Strip" param="Volume" image="dial_5.qstr" x="0" y="0" w="20" h="20"/>)", folder + "/"))
+        << mBuilder->GetBuildError();
+    auto& strip = BuiltAs<lib::ISlider>("Strip");
+    mBuilder->Controller(kVolume)->Change(0.5f);
+    const juce::Colour plain = Snapshot(strip).getPixelAt(10, 10);
+    EXPECT_EQ(plain.getARGB(), frames[2].mArgb);
+    mManager.mRecords.SetMidiLearnModeOn(true);
+    EXPECT_TRUE(Near(Snapshot(strip).getPixelAt(10, 10), plain.overlaidWith(kViolet)))
+        << Text(Snapshot(strip).getPixelAt(10, 10));
+    mManager.mRecords.SetMidiLearnModeOn(false);
+    EXPECT_EQ(Snapshot(strip).getPixelAt(10, 10), plain);
 }
 
 TEST_F(LearnOverlayTest, TheOpenGLKnobHandsTheRenderThreadItsTintAndOutline)
