@@ -4,12 +4,14 @@
 // GUI library does not depend on the wrapper.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Quilvane::JuceQuilvaneLib
 {
 class IUndoSystem;
 class IUndoSystemGetter;
+class MidiAssignable;
 } // namespace Quilvane::JuceQuilvaneLib
 
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
@@ -44,5 +46,20 @@ public:
     /** True when the assignment tables have that many channels and
         controllers per channel. */
     virtual bool CheckMidiAssignmentConfig(int channels, int controllersPerChannel) = 0;
+
+    // MIDI learn on the controls (a manager without it keeps the defaults: no
+    // assignment is ever shown and no record hears of the learn mode).
+    /** The (controller 0-129, channel 0-15) pairs of the parameter's controller
+        assignments in the current configuration, in the configuration's order;
+        with `onlyNonExclusive` only those whose cell does not take the parameter
+        away from other controllers. */
+    virtual std::vector<std::pair<int, int>> ControllersOfParam(int /*paramId*/, bool /*onlyNonExclusive*/)
+    {
+        return {};
+    }
+    /** A control's learn record starts (and stops) hearing of the learn mode,
+        the selected parameter and assignment changes. */
+    virtual void AddLearnRecord(MidiAssignable& /*record*/) {}
+    virtual void RemoveLearnRecord(MidiAssignable& /*record*/) {}
 };
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

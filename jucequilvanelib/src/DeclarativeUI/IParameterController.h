@@ -93,6 +93,12 @@ public:
     virtual bool HandlePress(bool /*popupMenuClick*/) { return false; }
     /** Whether MIDI learn can assign the parameter to a controller. */
     virtual bool IsMidiAssignable() const { return false; }
+    /** Whether the parameter is a source, or can be a destination, of the
+        parameter mapping's map assignment, and whether it can take part in a
+        parameter transfer (a model without those assignments says no). */
+    virtual bool IsMappingSource() const { return false; }
+    virtual bool IsMappingDestination() const { return false; }
+    virtual bool IsTransferAssignable() const { return false; }
 
     /** Called on the message thread after the parameter's value changed (from
         the host, automation or another widget); replaces any earlier one. */

@@ -123,10 +123,9 @@ BoundButtonStart ReadBoundButtonStart(const Node* element, const std::string& na
     return start;
 }
 
-std::unique_ptr<DeclarativeUI::SmartComponent> ButtonControlled::CreateFromXML(const Node* element,
-                                                                               const std::string& name,
-                                                                               DeclarativeUI::IMidiAssignmentLayout*,
-                                                                               DeclarativeUI::SShared& shared)
+std::unique_ptr<DeclarativeUI::SmartComponent>
+ButtonControlled::CreateFromXML(const Node* element, const std::string& name,
+                                DeclarativeUI::IMidiAssignmentLayout* midi, DeclarativeUI::SShared& shared)
 {
     const BoundButtonStart start = ReadBoundButtonStart(element, name, shared);
     const Node* style = start.mStyle;
@@ -136,6 +135,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> ButtonControlled::CreateFromXML(c
     button->ReadIconAttributes(element, style, shared, "icon-buttoncontrolled");
     button->ReadSwitchAttributes(element, style, shared);
     button->SetButtonControlledAttributes(element, style, shared);
+    button->InitMidiLearn(midi);
     DeclarativeUI::IViewControlled::RegisterWithParamListener(
         button.get(), button.get(), shared.mParamTooltipManager,
         DeclarativeUI::AddMultipleParameterNodes(element, name, shared, "param", style));
@@ -257,8 +257,29 @@ void ButtonControlled::UpdateAfterChildrenLoading()
 
 bool ButtonControlled::OfferPressToParameter(const juce::MouseEvent& event)
 {
-    mPressTakenByParameter = OfferPress(GetParamController(0), event);
+    const bool taken = OfferPress(GetParamController(0), event);
+    mPressTakenByParameter = taken || mMidiLearn.IsLearnActive(-1);
     return mPressTakenByParameter;
+}
+
+void ButtonControlled::InitMidiLearn(DeclarativeUI::IMidiAssignmentLayout* manager)
+{
+    mMidiLearn.Init(manager, this, *this);
+}
+
+void ButtonControlled::paint(juce::Graphics& g)
+{
+    Button::paint(g);
+    PaintLearnOverlay(g);
+}
+
+void ButtonControlled::PaintLearnOverlay(juce::Graphics& g)
+{
+    if (!mMidiLearn.PaintLearnOverlay(g, -1))
+        return;
+    const juce::Image image = GetStateImage(GetToggleState());
+    if (!MidiAssignable::TintImage(g, image, getWidth(), getHeight()))
+        g.fillRect(getLocalBounds());
 }
 
 void ButtonControlled::mouseDown(const juce::MouseEvent& event)

@@ -5,6 +5,7 @@
 // edit (begin, perform, end).
 
 #include "DeclarativeUI/IViewControlled.h"
+#include "Midi/MidiLearnBinding.h"
 #include "widgets/Button.h"
 
 #include <array>
@@ -45,6 +46,13 @@ public:
     void UpdateAfterChildrenLoading() override;
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
+    /** The button, then the MIDI-learn overlay in the shape of its image. */
+    void paint(juce::Graphics& g) override;
+
+    /** One learn record per bound parameter, registered with the builder's
+        assignment manager (nothing without one). */
+    void InitMidiLearn(DeclarativeUI::IMidiAssignmentLayout* manager);
+    MidiLearnBinding& GetMidiLearn() { return mMidiLearn; }
 
     bool IsInverted() const { return mInvert; }
     /** "automatic-reset-ms": how long a turn-off of the parameter fades the
@@ -56,8 +64,12 @@ public:
     void SetStateValue(bool on, float value) { mStateValues[on ? 0 : 1] = value; }
 
 protected:
+    /** The learn overlay of the current parameter: the state image's opaque
+        pixels tinted, or the whole bounds when the image has none. */
+    void PaintLearnOverlay(juce::Graphics& g);
     /** Offers the press to the parameter's controller; remembers and answers
-        whether it took the press (its release is then ignored too). */
+        whether it took the press (its release is then ignored too). While
+        MIDI learn holds the parameter every press counts as taken. */
     bool OfferPressToParameter(const juce::MouseEvent& event);
     bool IsPressTakenByParameter() const { return mPressTakenByParameter; }
 
@@ -81,6 +93,7 @@ private:
     bool mMidiOnly = false;
     bool mPressTakenByParameter = false;
     std::unique_ptr<ValueSignals> mValueSignals;
+    MidiLearnBinding mMidiLearn;
 
     // The fade after a turn-off of the parameter ("automatic-reset-ms", read
     // with the attributes above).

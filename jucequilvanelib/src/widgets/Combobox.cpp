@@ -92,7 +92,7 @@ float Combobox::IndexValue(int index) const
 // ---------------------------------------------------------------- creation
 
 std::unique_ptr<DeclarativeUI::SmartComponent> Combobox::CreateFromXML(const Node* element, const std::string& name,
-                                                                       DeclarativeUI::IMidiAssignmentLayout* /*midi*/,
+                                                                       DeclarativeUI::IMidiAssignmentLayout* midi,
                                                                        DeclarativeUI::SShared& shared)
 {
     const Node* style =
@@ -118,6 +118,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> Combobox::CreateFromXML(const Nod
         ids.push_back(DeclarativeUI::RequireMainParamId(element, name, shared));
     auto combobox = std::make_unique<Combobox>(name, shared.mParamGenerator, ids);
     combobox->SetComboboxAttributes(element, shared);
+    combobox->InitMidiLearn(midi);
     if (main >= 0 && additional >= 0)
     {
         const DeclarativeUI::IParameterController* extra = combobox->GetParamController(1);
@@ -623,8 +624,20 @@ std::unique_ptr<juce::AccessibilityHandler> Combobox::createAccessibilityHandler
     return std::make_unique<ComboboxAH>(*this);
 }
 
-void Combobox::PaintOverlay(juce::Graphics& /*g*/)
+void Combobox::InitMidiLearn(DeclarativeUI::IMidiAssignmentLayout* manager)
 {
+    mMidiLearn.Init(manager, this, *this, &mReactWhenDisabled);
+}
+
+void Combobox::PaintOverlay(juce::Graphics& g)
+{
+    if (!mMidiLearn.PaintLearnOverlay(g, -1))
+        return;
+    const juce::Image image = GetKeyImage("bg-image");
+    if (image.isValid())
+        g.drawImage(image, 0, 0, getWidth(), getHeight(), 0, 0, image.getWidth(), image.getHeight(), true);
+    else
+        g.fillRect(getLocalBounds());
 }
 
 bool Combobox::RegisterSignalImpl(const std::string& name)

@@ -8,6 +8,7 @@
 
 #include "DeclarativeUI/IHidesTooltipOnClick.h"
 #include "DeclarativeUI/IViewControlled.h"
+#include "Midi/MidiLearnBinding.h"
 #include "widgets/ComboboxView.h"
 
 #include <functional>
@@ -92,13 +93,20 @@ public:
     void mouseUp(const juce::MouseEvent& event) override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
+    /** One learn record per bound parameter, registered with the builder's
+        assignment manager (nothing without one). */
+    void InitMidiLearn(DeclarativeUI::IMidiAssignmentLayout* manager);
+    MidiLearnBinding& GetMidiLearn() { return mMidiLearn; }
+
 protected:
     /** "SwitchIdx", "ClickOnItem", "ClickOnItemString", "DiscreteParameterValueChanged"
         and "ParameterValueChangedWithParamId". */
     bool RegisterSignalImpl(const std::string& name) override;
     bool RegisterSlotImpl(const std::string& name) override;
-    /** The parameter's learn overlay; nothing without MIDI learn. */
+    /** The parameter's learn overlay, in the shape of the background image
+        when there is one; nothing outside MIDI learn. */
     void PaintOverlay(juce::Graphics& g) override;
+    MidiLearnBinding mMidiLearn;
 
     DeclarativeUI::IParameterController* Controller() const { return GetParamController(0); }
     /** The main parameter's value texts. */

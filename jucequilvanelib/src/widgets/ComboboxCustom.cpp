@@ -58,7 +58,7 @@ void ComboboxCustom::StopListening()
 
 std::unique_ptr<DeclarativeUI::SmartComponent> ComboboxCustom::CreateFromXML(const Node* element,
                                                                              const std::string& name,
-                                                                             DeclarativeUI::IMidiAssignmentLayout*,
+                                                                             DeclarativeUI::IMidiAssignmentLayout* midi,
                                                                              DeclarativeUI::SShared& shared)
 {
     const Node* style =
@@ -80,6 +80,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> ComboboxCustom::CreateFromXML(con
                                                         : DeclarativeUI::RequireMainParamId(element, name, shared);
     auto combobox = std::make_unique<ComboboxCustom>(name, shared.mParamGenerator, paramId, found->second);
     combobox->SetComboboxAttributes(element, shared);
+    combobox->InitMidiLearn(midi);
     const std::vector<std::string> containers =
         DeclarativeUI::UIBuilderUtils::GetAttributeList(shared, "rf-container-ref", element, style, ";");
     DeclarativeUI::ReferencePosition& rule = combobox->mReferencePosition;

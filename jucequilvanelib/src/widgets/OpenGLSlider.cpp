@@ -42,7 +42,7 @@ OpenGLSlider::OpenGLSlider(const std::string& name, const SSliderAttribute& sett
 
 std::unique_ptr<jql::DeclarativeUI::SmartComponent>
 OpenGLSlider::Create(const rapidxml::xml_node<>* element, const std::string& name,
-                     jql::DeclarativeUI::IMidiAssignmentLayout* /*midi*/, jql::DeclarativeUI::SShared& shared)
+                     jql::DeclarativeUI::IMidiAssignmentLayout* midi, jql::DeclarativeUI::SShared& shared)
 {
     const std::vector<unsigned> ids = jql::ISlider::ReadParamIds(element, name, shared);
     const SSliderAttribute settings = ReadAttributes(element, shared);
@@ -56,7 +56,27 @@ OpenGLSlider::Create(const rapidxml::xml_node<>* element, const std::string& nam
         const double value = ::XMLUtils::GetDoubleConstant(bipolar->value(), shared);
         look.mBipolar = value < 0.0 || value > 0.0; // NaN is unipolar
     }
-    return std::make_unique<OpenGLSlider>(name, settings, shared.mParamGenerator, ids, look);
+    auto knob = std::make_unique<OpenGLSlider>(name, settings, shared.mParamGenerator, ids, look);
+    knob->InitMidiLearn(midi);
+    OpenGLSlider* raw = knob.get();
+    knob->GetMidiLearn().SetOnChange([raw] { raw->PublishLearnState(); });
+    knob->PublishLearnState();
+    return knob;
+}
+
+void OpenGLSlider::PublishLearnState()
+{
+    const jql::MidiAssignable* record = GetMidiLearn().Find(-1);
+    const bool shown = record != nullptr && record->OwnerCountsAsEnabled();
+    mLearnColour.store(shown ? record->GetLearnOverlayColour().getARGB() : 0u, std::memory_order_relaxed);
+    mLearnOutline.store(shown && record->IsLearnHighlighted() && record->HasLearnState(), std::memory_order_relaxed);
+}
+
+void OpenGLSlider::enablementChanged()
+{
+    Slider::enablementChanged();
+    PublishLearnState();
+    repaint();
 }
 
 void OpenGLSlider::UpdateViewFromModel(int index)
@@ -92,9 +112,15 @@ void OpenGLSlider::RenderOpenGLWithinParentContext()
     const float value = GetRenderedValue();
     glOrtho(0, width, 0, height, -10, 10);
 
-    const juce::Colour ring(kRingColour);
-    const juce::Colour gap(kGapColour);
-    const juce::Colour disc = mDiscColour;
+    // Under MIDI learn every colour goes half way to the opaque learn tint.
+    const juce::Colour learn(GetRenderedLearnColour());
+    const auto learnt = [&learn](juce::Colour colour) {
+        return learn.getAlpha() != 0 ? colour.interpolatedWith(learn.withAlpha(static_cast<juce::uint8>(0xFF)), 0.5f)
+                                     : colour;
+    };
+    const juce::Colour ring = learnt(juce::Colour(kRingColour));
+    const juce::Colour gap = learnt(juce::Colour(kGapColour));
+    const juce::Colour disc = learnt(mDiscColour);
     const juce::Colour shade = disc.interpolatedWith(ring, 0.7f);
     const juce::Point<float> centre(0.5f * width, Of(width, 137.0f));
     const float inner = Of(width, 50.0f);
@@ -112,5 +138,17 @@ void OpenGLSlider::RenderOpenGLWithinParentContext()
         gl::FillArcBand(15, disc, disc, {0.5f * width, Of(width, 10.0f)}, dot, 0.0f, 0.0f, 2.0f * kPi);
     const auto [from, to] = Pointer(value);
     gl::FillArcBand(2, disc, disc, centre, Of(width, 65.0f), outer, from, to);
+    if (GetRenderedLearnOutline())
+    {
+        // The selected knob's outline along its edges.
+        glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+        glLineWidth(4.0f);
+        glBegin(GL_LINE_LOOP);
+        glVertex2f(0.0f, 0.0f);
+        glVertex2f(0.0f, height);
+        glVertex2f(width, height);
+        glVertex2f(width, 0.0f);
+        glEnd();
+    }
 }
 } // namespace Quilvane

@@ -47,9 +47,17 @@ public:
     static std::pair<float, float> ValueArc(float value, bool bipolar);
     /** The pointer's start and end angles for a displayed value. */
     static std::pair<float, float> Pointer(float value);
+    /** The learn tint and outline the render thread draws (ARGB; alpha 0: none). */
+    juce::uint32 GetRenderedLearnColour() const { return mLearnColour.load(std::memory_order_relaxed); }
+    bool GetRenderedLearnOutline() const { return mLearnOutline.load(std::memory_order_relaxed); }
+    void enablementChanged() override;
 
 private:
     /** The displayed value, written on the message thread, read on the render thread. */
     std::atomic<float> mRenderedValue{0.0f};
+    /** Takes the learn state of the first parameter for the render thread (message thread). */
+    void PublishLearnState();
+    std::atomic<juce::uint32> mLearnColour{0};
+    std::atomic<bool> mLearnOutline{false};
 };
 } // namespace Quilvane

@@ -246,10 +246,11 @@ std::unique_ptr<T> Slider::Build(const Node* element, const std::string& name, D
 }
 
 std::unique_ptr<DeclarativeUI::SmartComponent> Slider::Create(const Node* element, const std::string& name,
-                                                              DeclarativeUI::IMidiAssignmentLayout* /*midi*/,
+                                                              DeclarativeUI::IMidiAssignmentLayout* midi,
                                                               DeclarativeUI::SShared& shared)
 {
     auto slider = Build<Slider>(element, name, shared, "slider");
+    slider->InitMidiLearn(midi);
     const Node* style =
         DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
     const auto* background = XMLUtils::FindAttributeWithFallback("focused-bg-color", element, style);
@@ -280,6 +281,11 @@ void Slider::resized()
 {
     SmartComponent::resized();
     mDrawable.SetArea(getLocalBounds().toFloat());
+}
+
+void Slider::InitMidiLearn(DeclarativeUI::IMidiAssignmentLayout* manager)
+{
+    mMidiLearn.Init(manager, this, *this, &mReactToMouseWhenDisabled);
 }
 
 bool Slider::RegisterSlotImpl(const std::string& name)

@@ -12,6 +12,7 @@
 #include "DeclarativeUI/SignalType.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "graphics/ADrawable.h"
+#include "Midi/MidiLearnBinding.h"
 
 #include "PotardMapping.h"
 
@@ -127,6 +128,16 @@ public:
     void PaintFader(juce::Graphics& g, float value);
     juce::Rectangle<int> GetFaderCursorBounds(const juce::Image& image, float value) const;
     void paint(juce::Graphics& g) override;
+    /** The learn overlay of the active parameter over the drawing: the
+        current strip frame tinted, or the bounds filled. */
+    void PaintLearnTint(juce::Graphics& g);
+
+    // ---------------------------------------------------------------- MIDI learn
+    /** One learn record per bound parameter, registered with the builder's
+        assignment manager (nothing without one). */
+    void InitMidiLearn(DeclarativeUI::IMidiAssignmentLayout* manager);
+    MidiLearnBinding& GetMidiLearn() { return mMidiLearn; }
+    const MidiLearnBinding& GetMidiLearn() const { return mMidiLearn; }
     bool hitTest(int x, int y) override;
     /** Gives a component without a width or height the size of the key's
         image (one strip frame when it is a strip). */
@@ -243,6 +254,7 @@ protected:
     bool mUnboundedActive = false;
 
     ADrawable mDrawable;
+    MidiLearnBinding mMidiLearn;
     DeclarativeUI::SignalOf<void(double, double)> mValueScaledChanged;
     DeclarativeUI::SignalOf<void(double)> mParameterValueChanged;
     DeclarativeUI::SignalOf<void(int, float)> mParameterValueChangedWithParamId;

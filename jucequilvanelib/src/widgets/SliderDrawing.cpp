@@ -44,8 +44,23 @@ void Slider::paint(juce::Graphics& g)
     DeclarativeUI::RunGuarded("Slider paint", [this, &g] {
         PaintFXLayer(g, 0);
         PaintBackground(g);
+        PaintLearnTint(g);
         PaintFXLayer(g, 1);
     });
+}
+
+void Slider::PaintLearnTint(juce::Graphics& g)
+{
+    if (!mMidiLearn.PaintLearnOverlay(g, -1))
+        return;
+    const juce::Rectangle<int> bounds = getLocalBounds();
+    if (mImageNb > 0 && HasImage("image"))
+        if (const juce::Image& frame = GetImage("image", static_cast<std::uint32_t>(mImageFrame)); frame.isValid())
+        {
+            DrawInto(g, frame, bounds, true);
+            return;
+        }
+    g.fillRect(bounds);
 }
 
 void Slider::PaintBackground(juce::Graphics& g)

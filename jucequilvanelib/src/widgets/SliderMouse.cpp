@@ -65,8 +65,11 @@ void Slider::mouseDown(const juce::MouseEvent& event)
         mFineActive = false;
         mHasDragged = false;
         mFineResidual = GetFineResidual(mMapping.GetValue(std::clamp(GetDisplayedValue(), 0.0f, 1.0f)));
-        // The controller hears of the press; the drag goes on whatever it answers.
+        // The controller hears of the press; the drag goes on whatever it
+        // answers, unless MIDI learn holds the parameter.
         OfferPress(controller, event);
+        if (mMidiLearn.IsLearnActive(-1))
+            return;
         const juce::Point<float> position = localPointToGlobal(event.getEventRelativeTo(this).position);
         mMouseX = position.x;
         mMouseY = position.y;
@@ -102,7 +105,7 @@ void Slider::mouseDrag(const juce::MouseEvent& event)
     if (!PassesDisabledGate() || mIgnoreOwnDrags)
         return;
     RunGuarded("Slider mouse drag", [this, &event] {
-        if (!mGestureOpen)
+        if (!mGestureOpen || mMidiLearn.IsLearnActive(-1))
             return;
         const float s = GetDragSensitivity(event);
         const juce::Point<float> position = localPointToGlobal(event.getEventRelativeTo(this).position);
@@ -149,7 +152,7 @@ void Slider::mouseUp(const juce::MouseEvent& event)
     RunGuarded("Slider mouse up", [this, &event] {
         const bool moved = mHasDragged;
         EndGesture();
-        if (mDragSteps == 2 && !moved)
+        if (mDragSteps == 2 && !moved && !mMidiLearn.IsLearnActive(-1))
             SetGuiValue(GetDisplayedValue() > 0.0f ? 0.0f : 1.0f);
         if (mUnboundedActive)
         {
@@ -207,7 +210,7 @@ void Slider::mouseDoubleClick(const juce::MouseEvent& event)
 {
     RunGuarded("Slider double-click", [this, &event] {
         IParameterController* controller = ActiveController();
-        if (controller == nullptr)
+        if (controller == nullptr || mMidiLearn.IsLearnActive(-1))
             return;
         const bool editor =
             mStyle == kDraggableText && mTextEditor != nullptr && (mTypeValue || !controller->IsResetAllowed());

@@ -11,6 +11,7 @@
 #include "VST3/BaseControllerMessageListener.h"
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerLifecycle.h"
+#include "VST3/ControllerLearnFeed.h"
 #include "VST3/ControllerLifetime.h"
 #include "VST3/ControllerMidiControl.h"
 #include "VST3/ControllerSlotEngines.h"

@@ -84,6 +84,7 @@ struct EditorState;
 class ControllerHostParams;
 class ControllerLifecycle;
 class ControllerMidiControl;
+class ControllerLearnFeed;
 class ControllerSlotEngines;
 struct ControllerMidiState;
 class ControllerStateStore;
@@ -807,6 +808,8 @@ public:
     std::string GetParamName(std::int32_t paramId);
     /** A widget selected (or asked to unassign) a parameter: MIDI learn and macro assignment. */
     void SetLastSelectedParameterId(std::int32_t paramId, bool remove, bool toggleLearn);
+    /** Whether MIDI learn may assign the parameter (its descriptor's flag; never an internal one). */
+    bool IsParamMidiAssignable(std::int32_t paramId) const;
     void AddMidiLearnListener(IMidiLearnListener* listener);
     /** What the MIDI control keeps (ControllerMidiControl.h). */
     ControllerMidiState& GetMidiState();
@@ -1029,6 +1032,12 @@ protected:
         them: a widget's edits are its own and reach the host like any edit. */
     static constexpr std::int32_t kFirstDrawnChangeSource = 13;
     std::int32_t mChangeSourceCounter = kFirstDrawnChangeSource;
+    /** Follows the learn parameters for the controls' learn records once the
+        first record registered (declared last: it goes first). */
+    std::unique_ptr<ControllerLearnFeed> mLearnFeed;
+
+    /** Makes the learn parameters reach the controls' learn records. */
+    void StartLearnFeed() override;
 
 private:
     /** The descriptor of an id in its slot's instrument; the default descriptor (logged when

@@ -10,6 +10,7 @@
 #include "VST3/BaseController.h"
 #include "Processing/OutputMidiManager.h"
 #include "VST3/ControllerMidiState.h"
+#include "VST3/ControllerLearnFeed.h"
 
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
@@ -561,6 +562,23 @@ std::string BaseController::GetParamName(std::int32_t paramId)
     return mDescriptorProxy.GetDescriptor(instrument, SlotFreeParamId(id)).mName;
 }
 
+const ParameterDescriptor& ControllerMidiControl::DescriptorOf(std::uint32_t id) const
+{
+    const std::uint32_t slot = SlotOfParamId(id);
+    return slot < static_cast<std::uint32_t>(BaseController::kSlotCount)
+               ? mController.mDescriptorProxy.GetDescriptor(
+                     static_cast<std::uint32_t>(mController.GetSlotInstrumentId(slot)), SlotFreeParamId(id))
+               : mController.mDescriptorProxy.mDefaultDescriptor;
+}
+
+bool ControllerMidiControl::IsParamMidiAssignable(std::int32_t paramId) const
+{
+    if (paramId < 0)
+        return false;
+    const auto id = static_cast<std::uint32_t>(paramId);
+    return !IsInternalParamId(id) && (DescriptorOf(id).mFlags & ParameterDescriptor::kMidiAssignable) != 0;
+}
+
 void ControllerMidiControl::SetLastSelectedParameterId(std::int32_t paramId, bool remove, bool toggleLearn)
 {
     if (paramId == GetMidiLearnParamId() && paramId != -1 && IsMidiLearnOn())
@@ -576,12 +594,7 @@ void ControllerMidiControl::SetLastSelectedParameterId(std::int32_t paramId, boo
     const bool hasAssignMode = mController.GetInternalParamId(kGeneralMapAssignMode, 0, assignMode);
     if (hasAssignMode && assignMode == id)
         return;
-    const std::uint32_t slot = SlotOfParamId(id);
-    const ParameterDescriptor& descriptor =
-        slot < static_cast<std::uint32_t>(BaseController::kSlotCount)
-            ? mController.mDescriptorProxy.GetDescriptor(
-                  static_cast<std::uint32_t>(mController.GetSlotInstrumentId(slot)), SlotFreeParamId(id))
-            : mController.mDescriptorProxy.mDefaultDescriptor;
+    const ParameterDescriptor& descriptor = DescriptorOf(id);
     if (paramId >= 0 && hasAssignMode && mController.mParamMappingMgr != nullptr &&
         (descriptor.mMappingFlags & ParameterDescriptor::kMappable) != 0)
     {
@@ -805,6 +818,17 @@ std::int32_t BaseController::GetAssignmentRecordParamId() const
 void BaseController::SetLastSelectedParameterId(std::int32_t paramId, bool remove, bool toggleLearn)
 {
     mMidiControl->SetLastSelectedParameterId(paramId, remove, toggleLearn);
+}
+
+bool BaseController::IsParamMidiAssignable(std::int32_t paramId) const
+{
+    return mMidiControl->IsParamMidiAssignable(paramId);
+}
+
+void BaseController::StartLearnFeed()
+{
+    if (mLearnFeed == nullptr)
+        mLearnFeed = std::make_unique<ControllerLearnFeed>(*this, GetLearnRecords());
 }
 
 bool BaseController::LookupMidiAssignment(std::int32_t controller, std::int32_t channel, MidiAssignment& out) const

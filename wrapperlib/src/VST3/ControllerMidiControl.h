@@ -12,6 +12,7 @@ namespace Quilvane::WrapperLib
 class BaseController;
 struct ControllerMidiState;
 struct MidiAssignment;
+struct ParameterDescriptor;
 
 class ControllerMidiControl
 {
@@ -58,6 +59,8 @@ public:
     std::int32_t GetMidiLearnParamId() const;
     std::int32_t GetAssignmentRecordParamId() const;
     void SetLastSelectedParameterId(std::int32_t paramId, bool remove, bool toggleLearn);
+    /** Whether MIDI learn may assign the parameter: its descriptor says so and it is no internal parameter. */
+    bool IsParamMidiAssignable(std::int32_t paramId) const;
 
     // The processing thread's questions (no allocation, lock or log)
     bool LookupMidiAssignment(std::int32_t controller, std::int32_t channel, MidiAssignment& out) const;
@@ -69,6 +72,9 @@ public:
     void SetTransportRunning(bool running);
 
 private:
+    /** The descriptor of a parameter id of any slot (the default descriptor past the slots). */
+    const ParameterDescriptor& DescriptorOf(std::uint32_t id) const;
+
     BaseController& mController;
     /** Owned. A plain pointer keeps this header free of the standard library's large headers. */
     ControllerMidiState* mState;

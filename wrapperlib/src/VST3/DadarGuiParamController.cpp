@@ -170,6 +170,13 @@ void DadarGuiParamController::EndEdit()
 
 bool DadarGuiParamController::HandlePress(bool popupMenuClick)
 {
+    // MIDI learn takes the press first: it selects (or, with a popup click,
+    // unassigns) the parameter.
+    if (mController.IsMidiLearnOn() && IsMidiAssignable())
+    {
+        mController.SetLastSelectedParameterId(static_cast<std::int32_t>(mParamId), popupMenuClick, false);
+        return true;
+    }
     if (!popupMenuClick || !juce::ModifierKeys::currentModifiers.isRightButtonDown())
         return false;
     return OpenHostParamMenu(mController, mParamId);

@@ -59,9 +59,12 @@ public:
     /** Straight to the processor: no undo step, no host edit, the model's value unchanged. */
     void SendToEngine(float value) override;
 
-    /** A right-button press opens the host's context menu of a host parameter and is
-        taken; any other press is left to the widget (Ctrl with the left button is the
-        sliders' fine drag, so it asks for no menu). */
+    /** While MIDI learn is on, a press on a control of an assignable parameter
+        selects it for assignment (a popup-menu click removes its assignment)
+        and is taken. Otherwise a right-button press opens the host's context
+        menu of a host parameter and is taken; any other press is left to the
+        widget (Ctrl with the left button is the sliders' fine drag, so it asks
+        for no menu). */
     bool HandlePress(bool popupMenuClick) override;
     /** The parameter description's MIDI-learn flag. */
     bool IsMidiAssignable() const override;

@@ -62,10 +62,13 @@ std::unique_ptr<IButton> CreateIButtonOfType(const Node* element, const std::str
 } // namespace
 
 std::unique_ptr<DeclarativeUI::SmartComponent> IButton::CreateIButton(const Node* element, const std::string& name,
-                                                                      DeclarativeUI::IMidiAssignmentLayout* /*midi*/,
+                                                                      DeclarativeUI::IMidiAssignmentLayout* midi,
                                                                       DeclarativeUI::SShared& shared)
 {
-    return CreateIButtonOfType(element, name, shared);
+    std::unique_ptr<IButton> button = CreateIButtonOfType(element, name, shared);
+    if (button->IsBound())
+        button->InitMidiLearn(midi);
+    return button;
 }
 
 void RegisterBasicControlWidgets(DeclarativeUI::WidgetRegistry& registry)

@@ -381,6 +381,23 @@ void IButton::PaintBackground(juce::Graphics& g)
             g.drawImage(image, 0, 0, getWidth(), getHeight(), 0, 0, image.getWidth(), image.getHeight());
     }
     GetCurrentStateDrawable().Paint(g);
+    PaintLearnOverlay(g);
+}
+
+void IButton::InitMidiLearn(DeclarativeUI::IMidiAssignmentLayout* manager)
+{
+    mMidiLearn.Init(manager, this, *this, &mReactWhenDisabled);
+}
+
+void IButton::PaintLearnOverlay(juce::Graphics& g)
+{
+    if (!IsBound() || !mMidiLearn.PaintLearnOverlay(g, -1))
+        return;
+    // The overlay takes the shape of the button: its image's opaque pixels, else its outline.
+    const std::string key = GetCurrentImageName();
+    const juce::Image image = key.empty() ? juce::Image() : GetKeyImage(key);
+    if (!MidiAssignable::TintImage(g, image, getWidth(), getHeight()))
+        GetCurrentStateDrawable().FillShapeWithColour(g, mMidiLearn.GetLearnColour(-1));
 }
 
 void IButton::paint(juce::Graphics& g)
@@ -480,8 +497,9 @@ void IButton::Press(const juce::MouseEvent& event)
     if (IgnoresMouse())
         return;
     // Without a parameter no press is taken.
+    // While MIDI learn holds the parameter the press is the controller's alone.
     if (IsBound())
-        mPressTaken = OfferPress(GetParamController(0), event);
+        mPressTaken = OfferPress(GetParamController(0), event) || mMidiLearn.IsLearnActive(-1);
     if (mPressTaken)
         return;
     if (mMonostable)

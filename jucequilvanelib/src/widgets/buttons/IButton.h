@@ -12,6 +12,7 @@
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/Signals.h"
 #include "graphics/ADrawable.h"
+#include "Midi/MidiLearnBinding.h"
 #include "widgets/ButtonBase.h"
 
 #include <memory>
@@ -70,6 +71,8 @@ public:
     virtual void UpdateBeforePaint();
     /** The background image of the state, then its drawable. */
     virtual void PaintBackground(juce::Graphics& g);
+    /** The learn overlay of a bound button, in the shape of its image or outline. */
+    void PaintLearnOverlay(juce::Graphics& g);
     void LayoutChildren() override;
     /** On: disabled, hovered or plain active drawable; off: the normal ones. */
     virtual ADrawable& GetCurrentStateDrawable();
@@ -92,6 +95,10 @@ public:
     float GetInactiveValue() const { return mInactiveValue; }
     bool IsInverted() const { return mInvert; }
     bool IsBound() const { return GetParamCount() > 0; }
+    /** One learn record per bound parameter, registered with the builder's
+        assignment manager (nothing without one). */
+    void InitMidiLearn(DeclarativeUI::IMidiAssignmentLayout* manager);
+    MidiLearnBinding& GetMidiLearn() { return mMidiLearn; }
     /** The normalised value of the bound parameter (0 without a controller). */
     float GetBoundValue() const;
 
@@ -136,6 +143,7 @@ private:
     bool mTriggerOnMouseDown = false;
     bool mForcedHover = false;
     bool mReactWhenDisabled = false;
+    MidiLearnBinding mMidiLearn;
     bool mAlphaHitTest = false;
     float mAlphaThreshold = 0.5f;
     float mActiveValue = 1.0f;

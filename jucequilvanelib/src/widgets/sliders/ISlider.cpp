@@ -345,6 +345,7 @@ void ISlider::SetParamIdxToPaint(std::size_t index)
 
 void ISlider::UpdateMapping(std::size_t entry, int /*paramId*/)
 {
+    mMidiLearn.Reattach(*this, entry);
     if (entry != mParamIdxToPaint)
         return;
     // The new parameter is shown anew, even at the value the old one had:
@@ -569,10 +570,34 @@ bool ISlider::PassesDisabledGate() const
     return mReactToMouseWhenDisabled || !IsDisabledInTree();
 }
 
-bool ISlider::IsLearnActive(int /*paramId*/) const
+void ISlider::InitMidiLearn(DeclarativeUI::IMidiAssignmentLayout* manager)
 {
-    // MIDI learn has no assignment state in this editor yet: the mouse always edits.
-    return false;
+    mMidiLearn.Init(manager, this, *this, &mReactToMouseWhenDisabled);
+}
+
+bool ISlider::IsLearnActive(int paramId) const
+{
+    return mMidiLearn.IsLearnActive(paramId);
+}
+
+namespace
+{
+/** The parameter id of the painted entry; -1 (the first record) past the end. */
+int PaintedParamId(const ISlider& slider)
+{
+    const std::size_t index = slider.GetParamIdxToPaint();
+    return index < slider.GetParamCount() ? static_cast<int>(slider.GetParamIdFromIdx(index)) : -1;
+}
+} // namespace
+
+juce::Colour ISlider::GetPaintedLearnColour() const
+{
+    return mMidiLearn.GetLearnColour(PaintedParamId(*this));
+}
+
+bool ISlider::PaintLearnOverlay(juce::Graphics& g) const
+{
+    return mMidiLearn.PaintLearnOverlay(g, PaintedParamId(*this));
 }
 
 void ISlider::EndGesture()

@@ -11,6 +11,7 @@
 #include "DeclarativeUI/SignalType.h"
 #include "DeclarativeUI/TooltipEntry.h"
 #include "graphics/ADrawable.h"
+#include "Midi/MidiLearnBinding.h"
 #include "widgets/sliders/ISliderAttribute.h"
 
 #include <cstdint>
@@ -212,6 +213,20 @@ public:
     /** Hovered, or hovered with the fade in progress. */
     bool IsHoveredOrDragged() const { return isMouseOver(false) || mHasDragged; }
 
+    // ---------------------------------------------------------------- MIDI learn
+    /** One learn record per bound parameter, registered with the builder's
+        assignment manager (nothing without one). */
+    void InitMidiLearn(DeclarativeUI::IMidiAssignmentLayout* manager);
+    MidiLearnBinding& GetMidiLearn() { return mMidiLearn; }
+    const MidiLearnBinding& GetMidiLearn() const { return mMidiLearn; }
+    /** Whether MIDI learn holds the parameter (-1: the current one): mouse edits suspended. */
+    bool IsLearnActive(int paramId) const;
+    /** The learn tint of the painted parameter; transparent outside learn. */
+    juce::Colour GetPaintedLearnColour() const;
+    /** The painted parameter's learn overlay (outline of the selected
+        slider); true when the view must fill its shape with the colour left set. */
+    bool PaintLearnOverlay(juce::Graphics& g) const;
+
     ADrawable& GetDrawable() { return mDrawable; }
     ADrawable& GetHoverDrawable() { return mHoverDrawable; }
     ADrawable& GetDisableDrawable() { return mDisableDrawable; }
@@ -264,8 +279,6 @@ protected:
     /** The mouse handlers' common start: false when the slider must ignore
         the event (disabled without "react-to-mouse-when-disabled"). */
     bool PassesDisabledGate() const;
-    /** Whether MIDI learn holds the parameter (mouse edits suspended). */
-    bool IsLearnActive(int paramId) const;
     /** The entry of a parameter id (-1: the current one); -1 when unbound. */
     int EntryOf(int paramId) const;
     /** Writes a normalised value in the parameter's direction: inside an open
@@ -313,6 +326,7 @@ protected:
     ADrawable mDrawable;
     ADrawable mHoverDrawable;
     ADrawable mDisableDrawable;
+    MidiLearnBinding mMidiLearn;
 
 private:
     friend class ISliderTimerReset;

@@ -2,6 +2,7 @@
 // release, double-click reset, wheel, hover fade and the reset glide.
 
 #include "widgets/sliders/ISlider.h"
+#include "widgets/PressHook.h"
 
 #include "DeclarativeUI/GuardedCall.h"
 
@@ -77,7 +78,12 @@ void ISlider::StartDrag(const juce::MouseEvent& event, int paramId, float positi
         mFineRemainder = std::strtof(FormatValue(fine, mapped).c_str(), nullptr) -
                          std::strtof(FormatValue(precision, mapped).c_str(), nullptr);
     if (IsLearnActive(paramId))
+    {
+        // The press selects the parameter for assignment (or, as a popup-menu
+        // click, removes its assignment): the controller decides.
+        OfferPress(&controller, event);
         return;
+    }
     mGuiOldValueNormalized = position;
     mDragParamId = static_cast<int>(controller.GetParamId());
     mDragSensitivity = ComputeDragSensitivity(event, paramId);

@@ -70,10 +70,13 @@ const SliderViewTable* FindView(std::string_view viewName)
 class BuildRegistrations
 {
 public:
-    explicit BuildRegistrations(SmartComponent& slider) : mSlider(slider) {}
+    explicit BuildRegistrations(ISlider& slider) : mSlider(slider) {}
     ~BuildRegistrations()
     {
-        if (mKept || mTooltipManager == nullptr)
+        if (mKept)
+            return;
+        mSlider.GetMidiLearn().Release();
+        if (mTooltipManager == nullptr)
             return;
         mSlider.RemoveListener(mTooltipManager);
         mTooltipManager->GetComponents().erase(&mSlider);
@@ -92,7 +95,7 @@ public:
     void Keep() { mKept = true; }
 
 private:
-    SmartComponent& mSlider;
+    ISlider& mSlider;
     DeclarativeUI::ISmartComponentListener* mTooltipManager = nullptr;
     bool mKept = false;
 };
@@ -119,11 +122,11 @@ void ReadViewControlAttributes(const Node* element, const Node* style, SShared& 
 }
 
 /** Builds one composition from its element, in the fixed order: parameters,
-    settings, construction, the binding's attributes, tooltip registration,
-    the view's attributes, the features' attributes in list order, and a first
-    model update. */
+    settings, construction, the binding's attributes, MIDI learn records,
+    tooltip registration, the view's attributes, the features' attributes in
+    list order, and a first model update. */
 std::unique_ptr<SmartComponent> Build(const SliderCreator& creator, const Node* element, const std::string& name,
-                                      SShared& shared)
+                                      DeclarativeUI::IMidiAssignmentLayout* midi, SShared& shared)
 {
     const Node* style =
         DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
@@ -143,6 +146,7 @@ std::unique_ptr<SmartComponent> Build(const SliderCreator& creator, const Node* 
     ReadViewControlAttributes(element, style, shared, *slider);
     {
         BuildRegistrations registrations(*slider);
+        slider->InitMidiLearn(midi);
         if (params.mTooltip)
             registrations.RegisterTooltips(shared.mParamTooltipManager);
         slider->SetSpecificAttributes(element, shared);
@@ -167,21 +171,21 @@ void RecordUse(SShared& shared, std::string_view viewName, std::string_view type
 
 std::unique_ptr<SmartComponent> CreateTypedSlider(std::string_view viewName, std::string_view typeName,
                                                   const Node* element, const std::string& name,
-                                                  DeclarativeUI::IMidiAssignmentLayout* /*midi*/, SShared& shared)
+                                                  DeclarativeUI::IMidiAssignmentLayout* midi, SShared& shared)
 {
     const SliderViewTable* view = FindView(viewName);
     const SliderCreator* creator = view != nullptr && !typeName.empty() ? view->Find(typeName) : nullptr;
-    return creator != nullptr ? Build(*creator, element, name, shared) : nullptr;
+    return creator != nullptr ? Build(*creator, element, name, midi, shared) : nullptr;
 }
 
 std::unique_ptr<SmartComponent> CreateNoFeatureSlider(std::string_view viewName, std::string_view typeName,
                                                       const Node* element, const std::string& name,
-                                                      DeclarativeUI::IMidiAssignmentLayout* /*midi*/, SShared& shared)
+                                                      DeclarativeUI::IMidiAssignmentLayout* midi, SShared& shared)
 {
     const SliderViewTable* view = FindView(viewName);
     if (view == nullptr || !typeName.empty())
         return nullptr;
-    return Build(view->mCreators[0], element, name, shared);
+    return Build(view->mCreators[0], element, name, midi, shared);
 }
 
 std::unique_ptr<SmartComponent> CreateSliderFromXML(const Node* element, const std::string& name,

@@ -6,6 +6,7 @@
 
 #include "DeclarativeUI/BuilderServices.h"
 #include "Midi/MidiAssignments.h"
+#include "Midi/MidiLearnRecords.h"
 #include "Midi/MidiConfigXml.h"
 #include "Preset/PresetData.h"
 #include "DeclarativeUI/IUndoSystem.h"
@@ -93,6 +94,31 @@ public:
         return channels == Quilvane::WrapperLib::MidiAssignments::kChannels &&
                controllersPerChannel == Quilvane::WrapperLib::MidiAssignments::kControllersPerChannel;
     }
+
+    /** The parameter's controller assignments in the current configuration. Its
+        cells are never non-exclusive (every assignment takes its parameter away
+        from other controllers), so that list is always empty. */
+    std::vector<std::pair<int, int>> ControllersOfParam(int paramId, bool onlyNonExclusive) override
+    {
+        if (paramId < 0 || onlyNonExclusive)
+            return {};
+        return GetConfig(0).PairsOf(static_cast<std::uint32_t>(paramId));
+    }
+    /** The first record starts the controller's feed of its learn parameters. */
+    void AddLearnRecord(MidiAssignable& record) override
+    {
+        StartLearnFeed();
+        mLearnRecords.Add(record);
+    }
+    void RemoveLearnRecord(MidiAssignable& record) override { mLearnRecords.Remove(record); }
+    MidiLearnRecords& GetLearnRecords() { return mLearnRecords; }
+
+protected:
+    /** Makes the learn parameters reach the records from now on (once). */
+    virtual void StartLearnFeed() {}
+
+private:
+    MidiLearnRecords mLearnRecords;
 };
 } // namespace Quilvane::JuceQuilvaneLib
 

@@ -161,7 +161,9 @@ void ImageSlider::PaintBackground(juce::Graphics& g)
     if (!frame.isValid())
         return;
     g.setColour(juce::Colours::white);
-    DrawImageWithOverlays(g, frame, getLocalBounds().toFloat(), juce::Colour(0x00FFFFFFu));
+    // The learn tint of the painted parameter, none on a slider that ignores input while disabled.
+    const juce::Colour learn = PassesDisabledGate() ? GetPaintedLearnColour() : juce::Colour(0x00FFFFFFu);
+    DrawImageWithOverlays(g, frame, getLocalBounds().toFloat(), learn);
 }
 
 void ImageSlider::DrawImageWithOverlays(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area,

@@ -357,6 +357,8 @@ void SoftBar::PaintBackground(juce::Graphics& g)
                                    std::max(mDrawable.GetBorder().GetThickness() * GetRenderScale(), 0.1f));
         }
     }
+    if (PassesDisabledGate() && PaintLearnOverlay(g))
+        g.fillRoundedRectangle(inner, corner);
     const juce::Colour tint = DeclarativeUI::GetDisabledTint(*this);
     if (IsDisabledInTree() && tint.getARGB() != kUnsetColour)
     {

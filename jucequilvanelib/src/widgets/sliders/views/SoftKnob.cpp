@@ -702,7 +702,7 @@ void SoftKnob::PaintCenterOuterOutlines(juce::Graphics& g, bool hovered, juce::C
 void SoftKnob::PaintCenter(juce::Graphics& g, bool centreHovered)
 {
     const bool interactive = PassesDisabledGate();
-    const juce::Colour learn = interactive ? juce::Colour(0x00000000u) : juce::Colour(kUnsetColour);
+    const juce::Colour learn = interactive ? GetPaintedLearnColour() : juce::Colour(kUnsetColour);
     const juce::Colour own = centreHovered ? mCenterHoverColour : mCenterColour;
     bool drawn = true;
     juce::Colour colour = own;
@@ -851,9 +851,9 @@ void SoftKnob::PaintBackground(juce::Graphics& g)
 void SoftKnob::PaintOverlayRing(juce::Graphics& g, float thickness, bool hovered)
 {
     const bool enabled = !IsDisabledInTree();
-    // No learn state reaches the ring here: its own colour is clear, and white
-    // (no colour at all) on a knob that takes no input while disabled.
-    juce::Colour overlay = PassesDisabledGate() ? juce::Colour(0x00000000u) : juce::Colour(kUnsetColour);
+    // The ring's own colour is the learn tint (clear when learn is off), and
+    // white (no colour at all) on a knob that takes no input while disabled.
+    juce::Colour overlay = PassesDisabledGate() ? GetPaintedLearnColour() : juce::Colour(kUnsetColour);
     const bool ringHovered = mHoverZone == 2 || (mHoverZone == 1 && mHoverColourOnRing);
     if (enabled && hovered && ringHovered && DeclarativeUI::GetHoverColour(*this).getAlpha() != 0)
         overlay = DeclarativeUI::GetHoverColour(*this).overlaidWith(overlay);

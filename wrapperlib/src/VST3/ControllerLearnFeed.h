@@ -1,0 +1,43 @@
+#pragma once
+// How the controller's three learn parameters reach the learn records of the
+// editor's controls: "MIDI Assign" (learn mode, also mirrored into the
+// controller's learn flag when a control switched it), the parameter selected
+// for assignment and the record of each assignment change. Each is followed
+// by a GUI parameter controller, so every change arrives on the message
+// thread, whichever thread made it.
+
+#include <memory>
+#include <vector>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+class MidiLearnRecords;
+} // namespace Quilvane::JuceQuilvaneLib
+
+namespace Quilvane::WrapperLib
+{
+class BaseController;
+class DadarGuiParamController;
+
+class ControllerLearnFeed
+{
+public:
+    /** Follows the learn parameters the controller has and hands the records
+        the current learn mode and selection at once. */
+    ControllerLearnFeed(BaseController& controller, JuceQuilvaneLib::MidiLearnRecords& records);
+    ~ControllerLearnFeed();
+    ControllerLearnFeed(const ControllerLearnFeed&) = delete;
+    ControllerLearnFeed& operator=(const ControllerLearnFeed&) = delete;
+
+private:
+    void OnLearnModeChanged();
+    void OnSelectionChanged();
+    void OnAssignmentRecordChanged();
+
+    BaseController& mController;
+    JuceQuilvaneLib::MidiLearnRecords& mRecords;
+    std::unique_ptr<DadarGuiParamController> mLearnMode;
+    std::unique_ptr<DadarGuiParamController> mSelection;
+    std::unique_ptr<DadarGuiParamController> mAssignmentRecord;
+};
+} // namespace Quilvane::WrapperLib
