@@ -11,20 +11,27 @@ box, so an icon sits where a letter of the same font height would.
         --output Quilvane.ttf
 
 The output depends on the two input files only (no time stamp is written), so
-a rebuild from the same packages gives the same bytes.
+a rebuild from the same packages gives the same bytes. The file keeps DejaVu
+Sans's names and notices; it is made of both fonts, so DejaVu's licence
+(Bitstream Vera terms) and Font Awesome's (SIL Open Font License 1.1) apply to
+it as they apply to their glyphs.
 
 ICONS is the table of the icons: code point, what the editor shows with it,
 and the Font Awesome glyph drawn there (its code point and its name in
-Debian's file). tests/IconFont/icon_font_test.py checks that every icon code
-point the editor's sources use is in the table and has an outline.
+Debian's file). jucequilvanelib/tests/IconFont/icon_font_test.py checks that
+every icon code point the editor's sources use is in the table and has an
+outline.
 """
 
 import argparse
 import sys
 
-from fontTools.pens.transformPen import TransformPen
-from fontTools.pens.ttGlyphPen import TTGlyphPen
-from fontTools.ttLib import TTFont
+try:
+    from fontTools.pens.transformPen import TransformPen
+    from fontTools.pens.ttGlyphPen import TTGlyphPen
+    from fontTools.ttLib import TTFont
+except ImportError:
+    sys.exit("gen_icon_font: fontTools is missing; install python3-fonttools (tools/setup.sh)")
 
 # code point -> (meaning, Font Awesome code point, Font Awesome glyph name)
 ICONS = {
