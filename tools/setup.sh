@@ -25,15 +25,16 @@ PACKAGES=(
   # libraries loaded at run time by name
   libsndfile1 libsqlite3-0
   # real tools the tests check our output against
-  openssl sox zip unzip libxml2-utils sqlite3 xvfb xauth
+  openssl sox zip unzip libxml2-utils sqlite3 xvfb xauth fontconfig
   # fuzzing of the SFZ parser (clang with its libFuzzer runtime)
   clang libclang-rt-14-dev
   # the style and static checks (tools/format.sh, tools/tidy.sh)
   clang-format-14 clang-tidy-14
   # filter-design generators under tools/ (tools/gen_*.py)
   python3-numpy python3-scipy
-  # the editor's fonts, installed into the bundle's resources by the build
-  fonts-font-awesome fonts-inter fonts-dejavu-core
+  # the editor's fonts, installed into the bundle's resources by the build;
+  # the icon font is written from two of them (tools/gen_icon_font.py)
+  fonts-font-awesome fonts-inter fonts-dejavu-core python3-fonttools
   # the NKS metadata test decodes the plug-in's MessagePack with a second reader
   python3-msgpack
 )
