@@ -8,6 +8,7 @@
 #include "Processing/ProcessorLibrary.h"
 
 #include "../../basictools/tests/AllocationCounting.h"
+#include "RealProcessorHandlerFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,40 +20,9 @@ using namespace Quilvane::WrapperLib;
 
 namespace
 {
-#ifdef ORVELLA_PROCESSOR_LIBRARY
-constexpr const char* kLibrary = ORVELLA_PROCESSOR_LIBRARY;
-#else
-constexpr const char* kLibrary = nullptr;
-#endif
-
 constexpr std::uint32_t kParameterCount = 20178;
 
-class EngineTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (kLibrary == nullptr)
-            GTEST_SKIP() << "the processor library is not part of this build";
-        mFactories = LoadProcessorLibrary(mLibrary, kLibrary);
-        ASSERT_NE(nullptr, mFactories.second);
-        CreatePlugInHandler(mHandler, GetFactoryName(*mFactories.second), 101, mFactories, mSharedPre, nullptr);
-        ASSERT_NE(nullptr, mHandler);
-        ASSERT_NE(nullptr, mHandler->GetProcessor());
-    }
-
-    void TearDown() override
-    {
-        mHandler.reset();
-        delete mFactories.first;
-        delete mFactories.second;
-    }
-
-    Quilvane::DynamicLibrary mLibrary; // closed after everything made from it
-    ProcessorFactories mFactories{};
-    std::unique_ptr<PrePlugInHandler> mSharedPre;
-    std::unique_ptr<PlugInHandler> mHandler;
-};
+using EngineTest = RealProcessorHandlerFixture;
 
 /** A stereo host block over the handler's feedback buffers. */
 struct StereoBlock
@@ -104,7 +74,7 @@ TEST_F(EngineTest, InitialisationEnumeratesEveryParameter)
     EXPECT_EQ(kParameterCount, mHandler->GetNameIndex().size());
     EXPECT_EQ(20176, mHandler->GetNameIndex().at("ToolTipUpdate"));
     EXPECT_EQ(20177, mHandler->GetNameIndex().at("ToolTipText"));
-    const Quilvane::Processor::ParameterInfoRecord& text = mHandler->GetParameterInfos(0).at(20177);
+    const ParameterFacts& text = mHandler->GetParameterInfos(0).at(20177);
     EXPECT_EQ(Quilvane::Processor::ParameterInfoRecord::kDataParameter, text.kind);
     EXPECT_EQ(256, text.dataSize);
     for (const auto& [id, record] : mHandler->GetParameterInfos(0))

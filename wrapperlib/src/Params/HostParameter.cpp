@@ -5,6 +5,7 @@
 #include <utf8cpp/utf8.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 
 namespace Quilvane::WrapperLib
@@ -16,6 +17,20 @@ constexpr std::size_t kString128Units = 128;
 
 HostParameter::HostParameter() = default;
 HostParameter::~HostParameter() = default;
+
+HostParameterInfo HostParameter::getInfo() const
+{
+    HostParameterInfo record;
+    record.id = info.id;
+    CopyToString128(info.title, record.title);
+    std::copy(std::begin(record.title), std::end(record.title), record.shortTitle);
+    CopyToString128(info.units, record.units);
+    record.stepCount = info.stepCount;
+    record.defaultNormalizedValue = info.defaultNormalizedValue;
+    record.unitId = info.unitId;
+    record.flags = info.flags;
+    return record;
+}
 
 bool HostParameter::setNormalized(double value)
 {
@@ -58,6 +73,15 @@ void HostParameter::changed(std::int32_t /*message*/)
 
 void CopyToString128(std::string_view utf8, String128 out)
 {
+    // Plain ASCII (every parameter name and unit of the contents) is one unit
+    // per byte: copied directly, as the general path below would.
+    const std::size_t asciiCount = std::min(utf8.size(), kString128Units - 1);
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    {
+        std::copy(utf8.begin(), utf8.begin() + static_cast<std::ptrdiff_t>(asciiCount), out);
+        out[asciiCount] = 0;
+        return;
+    }
     std::string valid;
     utf8::replace_invalid(utf8.begin(), utf8.end(), std::back_inserter(valid));
     std::u16string wide;

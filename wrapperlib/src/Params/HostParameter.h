@@ -54,8 +54,12 @@ public:
     HostParameter(const HostParameter&) = delete;
     HostParameter& operator=(const HostParameter&) = delete;
 
-    const HostParameterInfo& getInfo() const { return info; }
-    HostParameterInfo& getInfo() { return info; }
+    /** The host's record, made on each call from the kept numbers and UTF-8
+        texts: a parameter does not keep the record's 768 bytes of UTF-16
+        texts (20,000 parameters per instance). */
+    HostParameterInfo getInfo() const;
+    std::uint32_t getId() const { return info.id; }
+    std::int32_t getFlags() const { return info.flags; }
     void setUnitID(std::int32_t id) { info.unitId = id; }
     std::int32_t getUnitID() const { return info.unitId; }
     std::int32_t getPrecision() const { return precision; }
@@ -75,7 +79,19 @@ public:
     virtual void changed(std::int32_t message = kChanged);
 
 protected:
-    HostParameterInfo info;
+    /** The record's numbers and its texts in UTF-8; the short title is the
+        title. */
+    struct KeptInfo
+    {
+        std::uint32_t id = 0;
+        std::string title;
+        std::string units;
+        std::int32_t stepCount = 0;
+        double defaultNormalizedValue = 0.0;
+        std::int32_t unitId = 0;
+        std::int32_t flags = 0;
+    };
+    KeptInfo info;
     double valueNormalized = 0.0;
     std::int32_t precision = 4;
 };

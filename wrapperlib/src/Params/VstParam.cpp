@@ -61,9 +61,8 @@ VstParam::VstParam(std::uint32_t id, bool isList, const std::string& name, const
     : BaseParameter(id, name, isList, items, unit, defaultNormalized, registry), mMapping(mapping)
 {
     info.id = id;
-    CopyToString128(name, info.title);
-    CopyToString128(name, info.shortTitle);
-    CopyToString128(HostUnits(unit), info.units);
+    info.title = name;
+    info.units = HostUnits(unit);
     const std::size_t itemCount = ItemCount();
     info.stepCount = itemCount >= 2 ? static_cast<std::int32_t>(itemCount - 1) : 0;
     info.defaultNormalizedValue = Clamp01(defaultNormalized);
@@ -162,14 +161,13 @@ bool VstParam::fromString(const TChar* text, double& normalized) const
 void VstParam::SetName(const std::string& name)
 {
     mName = name.empty() ? std::string("Undefined") : name;
-    CopyToString128(mName, info.title);
-    CopyToString128(mName, info.shortTitle);
+    info.title = mName;
 }
 
 void VstParam::SetUnit(const std::string& unit)
 {
     BaseParameter::SetUnit(unit);
-    CopyToString128(std::string(HostUnits(unit)), info.units);
+    info.units = HostUnits(unit);
 }
 
 void VstParam::SetValue(const ParamValue& value, std::int32_t changeSource)

@@ -145,7 +145,7 @@ bool CreateParameterPacket(PlugInHandler& handler, const ParameterDescriptor& de
                              handler.GetName(), "'");
         return false;
     }
-    const Processor::ParameterInfoRecord& record = found->second;
+    const ParameterFacts& record = found->second;
     if (record.name[0] == '\0')
     {
         QUILVANE_LOG_LOCATED("process", CLog::kError, "CreateParameterPacket", "error paramid unknown");

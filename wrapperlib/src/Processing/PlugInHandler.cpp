@@ -188,16 +188,20 @@ bool PlugInHandler::InitializeWithOffset(std::uint32_t engineIdOffset, bool basi
         const std::int32_t engineId = static_cast<std::int32_t>(reportedId + engineIdOffset);
         const std::string name(record.name, strnlen(record.name, Processor::ParameterInfoRecord::kNameSize));
 
-        if (auto [entry, inserted] = names.try_emplace(name, engineId); !inserted)
+        auto [named, inserted] = names.try_emplace(name, engineId);
+        if (!inserted)
         {
-            entry->second = engineId;
+            named->second = engineId;
             CLog::LogParts(kCategory, CLog::kError, "Duplicate param name: ", name, ", idx: ", index,
                            ", paramId:", engineId);
             duplicateName = true;
         }
-        if (auto [entry, inserted] = infos.try_emplace(engineId, record); !inserted)
+        // The index's nodes never move, so its key can stand for the name.
+        const ParameterFacts facts{named->first.c_str(), record.minimum, record.maximum,
+                                   record.valueCount,    record.kind,    record.dataSize};
+        if (auto [entry, fresh] = infos.try_emplace(engineId, facts); !fresh)
         {
-            entry->second = record;
+            entry->second = facts;
             CLog::LogParts(kCategory, CLog::kError, "Duplicate param id: ", engineId, " for param: ", name,
                            ", idx: ", index);
         }

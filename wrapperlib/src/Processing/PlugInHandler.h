@@ -35,10 +35,26 @@ struct HostBlockSize
     bool mFixed = false;
 };
 
+/** What the handler keeps of a processor parameter's information record. The
+    record's 256-byte name field is not copied: `name` points at the same name
+    held as a key of the handler's name index, which lives as long as the entry
+    (both are filled and emptied together). About 20,000 parameters per
+    instance make this 5 MB less per instance. */
+struct ParameterFacts
+{
+    /** NUL-terminated; "" for an unnamed parameter. */
+    const char* name = "";
+    float minimum = 0.0f;
+    float maximum = 1.0f;
+    std::int32_t valueCount = 0;
+    std::int32_t kind = Processor::ParameterInfoRecord::kValueParameter;
+    std::int64_t dataSize = 0;
+};
+
 class PlugInHandler : public Processor::IProcessorHandler
 {
 public:
-    using ParameterInfos = std::unordered_map<std::int32_t, Processor::ParameterInfoRecord>;
+    using ParameterInfos = std::unordered_map<std::int32_t, ParameterFacts>;
     using NameIndex = std::unordered_map<std::string, std::int32_t>;
     using SharedParameterLinks = std::unordered_map<std::int32_t, std::int32_t>;
 

@@ -17,9 +17,9 @@ void BaseController::BindHostBypass()
     for (std::int32_t index = 0; index < GetHostParameters().getParameterCount(); ++index)
     {
         const VstParam* parameter = GetHostParameters().getParameterByIndex(index);
-        if (parameter != nullptr && (parameter->getInfo().flags & HostParameterInfo::kIsBypass) != 0)
+        if (parameter != nullptr && (parameter->getFlags() & HostParameterInfo::kIsBypass) != 0)
         {
-            id = parameter->getInfo().id;
+            id = parameter->getId();
             on = parameter->getNormalized() > 0.5;
             break;
         }

@@ -6,7 +6,7 @@ namespace Quilvane::WrapperLib
 {
 VstParam* HostParameterContainer::addParameter(std::unique_ptr<VstParam> parameter)
 {
-    const std::uint32_t id = parameter->getInfo().id;
+    const std::uint32_t id = parameter->getId();
     if (!mIndexById.emplace(id, mParameters.size()).second)
         QUILVANE_THROW("Duplicate host parameter id " + std::to_string(id));
     mParameters.push_back(std::move(parameter));
