@@ -4,7 +4,7 @@
 // presets, the preset of an identity read through the preset database, and
 // what the host hears of a load.
 
-#include "ControllerTestSupport.h"
+#include "PresetManagerTestSupport.h"
 
 #include "Preset/AsyncPresetLoader.h"
 #include "Preset/PresetManager.h"
@@ -47,9 +47,11 @@ constexpr Vst::ParamID kLevel = 3;
 using controllertest::ControllerPtr;
 using controllertest::WaitFor;
 
-class PresetManagerCase : public ::testing::Test
+class PresetManagerCase : public presetmanagertest::ManagerOnAController
 {
 public:
+    PresetManagerCase() : ManagerOnAController("presets") {}
+
     static void SetUpTestSuite()
     {
         controllertest::InstallProduct(
@@ -60,16 +62,6 @@ public:
     }
 
 protected:
-    void SetUp() override
-    {
-        mController.reset(new BaseController());
-        ASSERT_EQ(mController->initialize(nullptr), kResultOk);
-        mManager = mController->GetPresetManager();
-        ASSERT_NE(mManager, nullptr);
-        mFolder = testsupport::FreshScratchFolder(
-            "presets-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    }
-
     static PresetData Preset(const std::string& name, float cutoff, const std::string& version = "2.0")
     {
         PresetData preset;
@@ -99,11 +91,6 @@ protected:
         return request;
     }
 
-    float Value(Vst::ParamID id) const
-    {
-        return mController->GetHostParameters().getParameter(id)->GetValue().GetFloat();
-    }
-
     /** Waits until `count` statuses were reported; their list. */
     std::vector<std::int32_t> Statuses(std::size_t count)
     {
@@ -114,10 +101,6 @@ protected:
         }));
         return statuses;
     }
-
-    ControllerPtr mController;
-    PresetManager* mManager = nullptr;
-    std::string mFolder;
 };
 } // namespace
 
@@ -330,25 +313,8 @@ TEST_F(PresetManagerCase, ThePresetOfAnIdentityIsReadFromTheFileTheDatabaseRecor
     // Without a browser controller there is no database to ask.
     EXPECT_FALSE(ReadPresetForSlot(jql::BasicPresetManager::Default(), known).has_value());
 
-    /** The database's answers: a recorded file per preset name. */
-    class RecordedFiles : public jql::PresetBrowserController
-    {
-    public:
-        explicit RecordedFiles(jql::IPresetManager* manager)
-            : jql::PresetBrowserController("", manager, std::vector<std::string>{})
-        {
-        }
-        std::string GetPresetPathByIdentity(const PresetDataId& id, bool matchFactory) override
-        {
-            mMatchedFactory = matchFactory;
-            const auto found = mFiles.find(id.name);
-            return found != mFiles.end() ? found->second : std::string();
-        }
-        std::map<std::string, std::string> mFiles;
-        bool mMatchedFactory = false;
-    };
-    auto browser = std::make_unique<RecordedFiles>(mManager);
-    RecordedFiles& files = *browser;
+    auto browser = std::make_unique<presetmanagertest::RecordedPresetFiles>(mManager);
+    presetmanagertest::RecordedPresetFiles& files = *browser;
     files.mFiles["Known"] = Write(Preset("Known", 0.375f));
     files.mFiles["Broken"] = mFolder + "/Factory/Broken";
     testsupport::WriteFileBytes(files.mFiles["Broken"], "22 serialization::archive 10 broken");

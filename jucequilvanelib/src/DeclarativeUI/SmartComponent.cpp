@@ -1,5 +1,7 @@
 #include "DeclarativeUI/SmartComponent.h"
 
+#include "DeclarativeUI/ComponentColours.h"
+
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/PositionConstants.h"
 #include "DeclarativeUI/QuilvaneContext.h"
@@ -7,6 +9,7 @@
 #include "Utils/SShared.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/XMLUtils.h"
+#include "Utils/AColour.h"
 #include "DeclarativeUI/ComponentFXStack.h"
 
 #include "ALookAndFeel.h"
@@ -110,9 +113,62 @@ void SmartComponent::LoadAttributesFromXML(const rapidxml::xml_node<>* element, 
         mOwnLookAndFeel = std::move(own);
     }
 
+    if (const auto* hover = XMLUtils::FindAttributeWithFallback("hover-color", element, style))
+        SetHoverColour(*this, AColour::GetColourFromAttribute(hover, shared));
+    if (const auto* tint = XMLUtils::FindAttributeWithFallback("disable-color", element, style))
+        SetDisabledTint(*this, AColour::GetColourFromAttribute(tint, shared));
+
     LoadSpecificAttributes(element, style, shared);
     if (auto* smartParent = dynamic_cast<SmartComponent*>(getParentComponent()))
         smartParent->LoadChildLayoutAttributes(*this, element, style, shared);
+}
+
+namespace
+{
+const juce::Identifier& HoverColourProperty()
+{
+    static const juce::Identifier name("hover-color");
+    return name;
+}
+
+const juce::Identifier& DisabledTintProperty()
+{
+    static const juce::Identifier name("disable-color");
+    return name;
+}
+
+juce::Colour StoredColour(const juce::Component& component, const juce::Identifier& property, juce::uint32 fallback)
+{
+    const juce::var* stored = component.getProperties().getVarPointer(property);
+    return juce::Colour(stored != nullptr ? static_cast<juce::uint32>(static_cast<juce::int64>(*stored)) : fallback);
+}
+} // namespace
+
+juce::Colour GetHoverColour(const juce::Component& component)
+{
+    return StoredColour(component, HoverColourProperty(), kNoHoverColour);
+}
+
+bool HasHoverColour(const juce::Component& component)
+{
+    return GetHoverColour(component).getARGB() != kNoHoverColour;
+}
+
+void SetHoverColour(juce::Component& component, juce::Colour colour)
+{
+    component.getProperties().set(HoverColourProperty(), static_cast<juce::int64>(colour.getARGB()));
+    if (colour.getARGB() != kNoHoverColour)
+        component.setRepaintsOnMouseActivity(true);
+}
+
+juce::Colour GetDisabledTint(const juce::Component& component)
+{
+    return StoredColour(component, DisabledTintProperty(), kDefaultDisabledTint);
+}
+
+void SetDisabledTint(juce::Component& component, juce::Colour colour)
+{
+    component.getProperties().set(DisabledTintProperty(), static_cast<juce::int64>(colour.getARGB()));
 }
 
 const AttributesMap& SmartComponent::GetAttributesMap() const

@@ -33,6 +33,16 @@ public:
     virtual void ApplyParameter(PresetData& /*preset*/, std::uint32_t /*id*/, std::int32_t /*selector*/) {}
     virtual void ApplyPartIndex(PresetData& /*preset*/, std::int32_t /*part*/, std::int32_t /*selector*/) {}
     virtual void ApplyParameterFromPreset(PresetData& /*preset*/, std::uint32_t /*id*/, std::int32_t /*selector*/) {}
+    /** ApplyParameterFromPreset for each id, in order; a wrapper may write them at once. */
+    virtual void ApplyParametersFromPreset(PresetData& preset, const std::vector<std::uint32_t>& ids,
+                                           std::int32_t selector)
+    {
+        for (const std::uint32_t id : ids)
+            ApplyParameterFromPreset(preset, id, selector);
+    }
+    /** The current values of the parameters, under their names, in a record with a blank
+        identity (empty where the wrapper keeps no parameters). */
+    virtual PresetData ReadParameters(const std::vector<std::uint32_t>& /*ids*/) { return {}; }
     virtual std::string GetParameterDisplayName(std::uint32_t /*id*/) { return {}; }
     virtual std::string GetParameterName(std::uint32_t /*id*/) { return {}; }
     virtual std::int32_t GetParameterGroup(std::uint32_t /*id*/) { return 0; }

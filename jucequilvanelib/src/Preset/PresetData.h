@@ -213,6 +213,11 @@ struct PresetData
                                     PresetData& record, std::int32_t part, std::int32_t selector,
                                     IPresetManager* manager = nullptr);
 
+    /** Renames the values and text values of voice `from` to those of voice `to` (by the
+        voice prefixes of the record's instrument); logs and changes nothing when both are
+        equal. */
+    static void RenumberPart(PresetData& record, std::int32_t from, std::int32_t to);
+
     // ---- Edits of whole records (PresetDataEdits.cpp).
     /** The catalog indexes a preset uses: its own, then one per entry of `parts`, in order. */
     static std::vector<std::int32_t> GetInstrumentIndexes(const PresetData& record);

@@ -14,6 +14,7 @@
 #include "LogLocation.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -127,6 +128,35 @@ std::vector<std::uint32_t> PresetData::GetParamIndexesForPart(IPresetParamWrappe
         if (wrapper.GetParameterGroup(id) == group)
             ids.push_back(id);
     return ids;
+}
+
+void PresetData::RenumberPart(PresetData& record, std::int32_t from, std::int32_t to)
+{
+    if (from == to)
+    {
+        CLog::LogParts(kLogCategory, CLog::kInfo, "Do not convert when src and dest are identical");
+        return;
+    }
+    const auto index = static_cast<std::uint32_t>(std::max(0, record.id.instrumentIndex));
+    const std::string source = InstrumentCatalog::GetSlotParamPrefix(static_cast<std::uint32_t>(from), index).first;
+    const std::string target = InstrumentCatalog::GetSlotParamPrefix(static_cast<std::uint32_t>(to), index).first;
+    if (source == target)
+        return;
+    const auto rename = [&](auto& map) {
+        std::decay_t<decltype(map)> renamed;
+        for (auto& [name, value] : map)
+        {
+            if (!source.empty() && name.compare(0, source.size(), source) == 0)
+                renamed[target + name.substr(source.size())] = value;
+            else if (source.empty())
+                renamed[target + name] = value;
+            else
+                renamed[name] = value;
+        }
+        map.swap(renamed);
+    };
+    rename(record.values);
+    rename(record.textValues);
 }
 
 void PresetData::ApplyPartParameters(IPresetParamWrapper& wrapper, const std::vector<std::uint32_t>& ids,

@@ -4,6 +4,7 @@
 #include "widgets/Slider.h"
 
 #include "DeclarativeUI/GuardedCall.h"
+#include "DeclarativeUI/ComponentColours.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,16 @@ void Tint(juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area
 {
     g.setColour(colour);
     DrawInto(g, image, area, true);
+}
+
+/** The component's hover colour over the image's opaque pixels while the
+    pointer is over the enabled component. */
+void PaintHoverTint(const juce::Component& component, juce::Graphics& g, const juce::Image& image,
+                    juce::Rectangle<int> area)
+{
+    const juce::Colour hover = DeclarativeUI::GetHoverColour(component);
+    if (component.isEnabled() && component.isMouseOver(false) && hover.getAlpha() != 0)
+        Tint(g, image, area, hover);
 }
 } // namespace
 
@@ -130,6 +141,9 @@ void Slider::PaintBackground(juce::Graphics& g)
         g.setFont(text.GetFont());
         const std::string shown = mNbSteps >= 1 ? mDrawable.GetText() : GetValueText(-1);
         g.drawFittedText(shown, getLocalBounds(), juce::Justification(text.GetJustification()), 1, 0.0f);
+        const juce::Colour tint = DeclarativeUI::GetDisabledTint(*this);
+        if (!isEnabled() && tint.getARGB() != DeclarativeUI::kNoHoverColour)
+            g.fillAll(tint);
         return;
     }
     case kDraggableIcon:
@@ -188,7 +202,11 @@ void Slider::PaintFrame(juce::Graphics& g, const std::string& key)
                     g.setOpacity(1.0f);
                 }
             }
+            PaintHoverTint(*this, g, frame, bounds);
             Tint(g, frame, bounds, ForegroundColour());
+            const juce::Colour tint = DeclarativeUI::GetDisabledTint(*this);
+            if (!isEnabled() && tint.getARGB() != DeclarativeUI::kNoHoverColour)
+                Tint(g, frame, bounds, tint);
             return;
         }
     }
@@ -229,6 +247,7 @@ void Slider::PaintFader(juce::Graphics& g, float value)
         DrawInto(g, image, ghost, false);
         g.setOpacity(1.0f);
     }
+    PaintHoverTint(*this, g, image, area);
 }
 
 juce::Rectangle<int> Slider::GetFaderCursorBounds(const juce::Image& image, float x) const

@@ -9,6 +9,7 @@
 
 #include "ScratchFolder.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,7 +19,9 @@ template <class View>
 class BrowserGridFixture : public GridFixture
 {
 protected:
-    BrowserGridFixture(const std::string& scratchName, const std::string& guiFile)
+    /** extraPresets writes further presets into the folder before the scan. */
+    BrowserGridFixture(const std::string& scratchName, const std::string& guiFile,
+                       const std::function<void(const std::string&)>& extraPresets = {})
         : mFolder(testsupport::FreshScratchFolder(scratchName)), mDatabase(mFolder + "/db.db3")
     {
         using browsertest::WritePreset;
@@ -27,6 +30,8 @@ protected:
         WritePreset(mFolder, "Orvella/Factory", "Tidal Glass", "Glass Keys",
                     {"Teo Vantini", "Keys", "Mallets", true, {}});
         WritePreset(mFolder, "Orvella/User", "My Bank", "Night Pad", {"Someone", "Pad", "Evolving Pad", false, {}});
+        if (extraPresets)
+            extraPresets(mFolder);
         mBrowser = browsertest::FillNow(mDatabase);
         mBrowser->EnsureFilterListsEnabled();
         EXPECT_TRUE(Build(guiFile)) << mBuilder->GetBuildError();

@@ -267,7 +267,8 @@ TEST_F(PresetToolbarDisplay, TheSettingsMenuPutsOneSeparatorBetweenItsSections)
     const juce::PopupMenu menu = toolbar.BuildSettingsMenu();
     for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
         lines.push_back(it.getItem().isSeparator ? "---" : it.getItem().text.toStdString());
-    // Save, opening preset and import/export form one group; help starts the next one.
+    // Save, opening preset and import/export form one group, the window size the next; help
+    // starts the one after.
     EXPECT_EQ(lines, (std::vector<std::string>{"Save Preset", "Save as Opening Preset", "Import...", "Export...", "---",
-                                               "Tutorials", "Help", "---", "About"}));
+                                               "Resize Window", "---", "Tutorials", "Help", "---", "About"}));
 }

@@ -3,6 +3,7 @@
 // allow, and what the chosen entries do.
 
 #include "PresetToolbarTestSupport.h"
+#include "ToolbarMenuLines.h"
 
 using namespace toolbartest;
 
@@ -13,43 +14,6 @@ struct Entry
     std::string text;
     bool enabled;
 };
-
-/** The menu's lines ("---" for a separator), sub-menus after their entry, indented. */
-std::vector<std::string> Lines(const juce::PopupMenu& menu, const std::string& indent = "")
-{
-    std::vector<std::string> lines;
-    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
-    {
-        const juce::PopupMenu::Item& item = it.getItem();
-        if (item.isSeparator)
-        {
-            lines.push_back(indent + "---");
-            continue;
-        }
-        lines.push_back(indent + item.text.toStdString() + (item.isEnabled ? "" : " (disabled)"));
-        if (item.subMenu != nullptr)
-            for (const std::string& line : Lines(*item.subMenu, indent + "  "))
-                lines.push_back(line);
-    }
-    return lines;
-}
-
-bool Has(const std::vector<std::string>& lines, const std::string& line)
-{
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-/** Runs the action of the entry of that text (searched in sub-menus too). */
-bool Choose(const juce::PopupMenu& menu, const std::string& text)
-{
-    for (juce::PopupMenu::MenuItemIterator it(menu, true); it.next();)
-        if (it.getItem().text.toStdString() == text && it.getItem().action)
-        {
-            it.getItem().action();
-            return true;
-        }
-    return false;
-}
 
 class PresetToolbarMenus : public ToolbarFixture
 {
@@ -62,15 +26,16 @@ TEST_F(PresetToolbarMenus, AFactoryPresetCannotBeOverwrittenNorDeletedAUserPrese
     qj::BrowserToolbarPreset& toolbar = Toolbar();
     LoadRow(0);
     std::vector<std::string> settings = Lines(toolbar.BuildSettingsMenu());
-    EXPECT_EQ(settings,
-              (std::vector<std::string>{"Save Preset (disabled)", "Save Preset As...", "Save as Opening Preset",
-                                        "Import...", "Export", "  Export Preset...", "  Export Bank", "    My Bank",
-                                        "---", "Tutorials", "Help", "  User Manual", "  FAQ", "About"}));
+    EXPECT_EQ(settings, (std::vector<std::string>{
+                            "Save Preset (disabled)", "Save Preset As...", "Save as Opening Preset", "Import...",
+                            "Export", "  Export Preset...", "  Export Bank", "    My Bank", "---", "Resize Window",
+                            "  Zoom Out", "  Zoom In", "---", "Tutorials", "Help", "  User Manual", "  FAQ", "About"}));
     EXPECT_FALSE(Has(Lines(toolbar.BuildPresetInfoMenu()), "Delete Preset"));
 
     LoadRow(3);
     std::vector<std::string> info = Lines(toolbar.BuildPresetInfoMenu());
-    EXPECT_EQ(info, (std::vector<std::string>{"Save Preset", "Save Preset As...", "Delete Preset"}));
+    EXPECT_EQ(info, (std::vector<std::string>{"Save Preset", "Save Preset As...", "Delete Preset", "---",
+                                              "Add To Playlist", "  + New Playlist"}));
     SignalLog<void()> deleted(toolbar, "DeletePreset");
     SignalLog<void()> deletedFromPlaylist(toolbar, "DeletePlaylistPreset");
     const juce::PopupMenu menu = toolbar.BuildPresetInfoMenu();

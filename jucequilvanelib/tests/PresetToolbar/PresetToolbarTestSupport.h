@@ -41,7 +41,10 @@ public:
     bool GetSlotPreference(int, const std::string&, std::string&) override { return false; }
     void SetSlotPreference(int, const std::string&, const std::string&, bool) override {}
     const std::vector<std::string>* GetInstrumentVariations() override { return nullptr; }
-    bool IsSoundDesignerMode() override { return false; }
+    bool IsSoundDesignerMode() override { return mSoundDesignMode; }
+    bool IsSoundDesignMode() const override { return mSoundDesignMode; }
+    bool IsSoundDesignFilePresent() const override { return mSoundDesignFilePresent; }
+    void SetSoundDesignerMode(bool on) override { mSoundDesignMode = on; }
     PresetBrowserController* GetBrowserController() const override { return mBrowser; }
     void RequestPresetLoad(const qj::PresetToLoadInfo& request) override
     {
@@ -62,6 +65,9 @@ public:
 
     PresetBrowserController* mBrowser = nullptr;
     std::vector<qj::PresetToLoadInfo> mRequests;
+    /** The sound-design marker file and mode, as the test sets them. */
+    bool mSoundDesignFilePresent = false;
+    bool mSoundDesignMode = false;
 };
 
 /** A loader whose in-progress mark the test sets. */

@@ -2,7 +2,9 @@
 
 #include "Preset/PresetManager.h"
 
+#include "InstrumentCatalog/CatalogVariations.h"
 #include "Preset/AsyncPresetLoader.h"
+#include "Preset/PresetManagerHelpers.h"
 #include "Preset/PresetTextArchive.h"
 
 #include "CLog.h"
@@ -13,11 +15,14 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace Quilvane::WrapperLib
 {
@@ -49,9 +54,118 @@ public:
         return mController != nullptr && mController->ApplyPresetRecord(preset) == 0;
     }
 
+    /** The parameters a preset holds; the product's presets fill part 0 only. */
+    std::vector<std::uint32_t> GetPartParameterIds(std::int32_t part, std::int32_t /*selector*/) override
+    {
+        std::vector<std::uint32_t> ids;
+        if (part != 0)
+            return ids;
+        for (const auto& [id, name] : Parameters())
+            ids.push_back(id);
+        return ids;
+    }
+
+    std::string GetParameterName(std::uint32_t id) override
+    {
+        const std::string* name = NameOf(id);
+        return name != nullptr ? *name : std::string();
+    }
+
+    /** The voice whose prefix the name carries; an instrument without voice prefixes is one
+        voice, 0. -1 for a parameter of no voice. */
+    std::int32_t GetParameterGroup(std::uint32_t id) override
+    {
+        const std::string* name = NameOf(id);
+        if (name == nullptr)
+            return -1;
+        if (mVoicePrefixes.empty())
+            return 0;
+        for (std::size_t voice = 0; voice < mVoicePrefixes.size(); ++voice)
+        {
+            const std::string& prefix = mVoicePrefixes[voice];
+            if (!prefix.empty() && name->compare(0, prefix.size(), prefix) == 0)
+                return static_cast<std::int32_t>(voice);
+        }
+        return -1;
+    }
+
+    void ApplyParameterFromPreset(JuceQuilvaneLib::PresetData& preset, std::uint32_t id, std::int32_t selector) override
+    {
+        ApplyParametersFromPreset(preset, {id}, selector);
+    }
+
+    /** Writes them as one load: the preset's values, the defaults where it has none. */
+    void ApplyParametersFromPreset(JuceQuilvaneLib::PresetData& preset, const std::vector<std::uint32_t>& ids,
+                                   std::int32_t /*selector*/) override
+    {
+        if (mController != nullptr && !ids.empty())
+            mController->ApplyPresetParameters(preset, Names(ids));
+    }
+
+    JuceQuilvaneLib::PresetData ReadParameters(const std::vector<std::uint32_t>& ids) override
+    {
+        JuceQuilvaneLib::PresetData read;
+        if (mController == nullptr || ids.empty())
+            return read;
+        const JuceQuilvaneLib::PresetData current = mController->BuildPresetDataFromParameters();
+        for (const std::string& name : Names(ids))
+        {
+            if (const auto value = current.values.find(name); value != current.values.end())
+                read.values.insert(*value);
+            else if (const auto text = current.textValues.find(name); text != current.textValues.end())
+                read.textValues.insert(*text);
+        }
+        return read;
+    }
+
 private:
+    /** More voices than any instrument of the catalog has. */
+    static constexpr std::uint32_t kMaxVoices = 32;
+
+    /** The controller's preset parameters and the voice prefixes of its instrument, asked
+        for once (the contents do not change). */
+    const std::vector<std::pair<std::uint32_t, std::string>>& Parameters()
+    {
+        if (mParametersRead || mController == nullptr)
+            return mParameters;
+        mParameters = mController->GetPresetParameters();
+        mParametersRead = !mParameters.empty();
+        mIndexById.clear();
+        for (std::size_t i = 0; i < mParameters.size(); ++i)
+            mIndexById.emplace(mParameters[i].first, i);
+        const auto instrument = static_cast<std::uint32_t>(std::max(0, mController->GetPresetInstrumentIndex()));
+        std::vector<std::string> prefixes;
+        for (std::uint32_t voice = 0; voice < kMaxVoices; ++voice)
+            prefixes.push_back(JuceQuilvaneLib::InstrumentCatalog::GetSlotParamPrefix(voice, instrument).first);
+        const bool anyPrefix =
+            std::any_of(prefixes.begin(), prefixes.end(), [](const std::string& prefix) { return !prefix.empty(); });
+        mVoicePrefixes = anyPrefix ? prefixes : std::vector<std::string>();
+        return mParameters;
+    }
+
+    const std::string* NameOf(std::uint32_t id)
+    {
+        Parameters();
+        const auto found = mIndexById.find(id);
+        return found != mIndexById.end() ? &mParameters[found->second].second : nullptr;
+    }
+
+    std::vector<std::string> Names(const std::vector<std::uint32_t>& ids)
+    {
+        std::vector<std::string> names;
+        for (const std::uint32_t id : ids)
+            if (const std::string* name = NameOf(id))
+                names.push_back(*name);
+        return names;
+    }
+
     IPresetManagerHost* mController;
     bool mStateRestore = false;
+    std::vector<std::pair<std::uint32_t, std::string>> mParameters;
+    std::unordered_map<std::uint32_t, std::size_t> mIndexById;
+    /** Voice n's name prefix; empty for an instrument whose parameters carry none. */
+    std::vector<std::string> mVoicePrefixes;
+    bool mParametersRead = false;
 };
 
 /** The manager's notices, delivered on the message thread. */
@@ -287,6 +401,80 @@ void PresetManager::SetPresetLoading(bool loading, std::int32_t /*part*/)
 {
     mLoadingPart = loading;
     CLog::LogParts("audio_engine", CLog::kInfo, "[Controller] set param PresetLoading to ", loading ? 1 : 0);
+}
+
+bool PresetManager::ApplyToVoice(JuceQuilvaneLib::IPresetParamWrapper& wrapper, JuceQuilvaneLib::PresetData& record,
+                                 std::int32_t voice, std::int32_t part)
+{
+    wrapper.SelectPartParameters();
+    const std::vector<std::uint32_t> ids = JuceQuilvaneLib::PresetData::GetParamIndexesForPart(wrapper, voice, part, 0);
+    if (ids.empty())
+    {
+        QUILVANE_LOG_AT(kLogCategory, CLog::kError, "ApplyToVoice", "No parameter of voice ", voice, " in part ", part);
+        return false;
+    }
+    SetPresetLoading(true, part);
+    struct LoadingEnd
+    {
+        PresetManager& mManager;
+        std::int32_t mPart;
+        ~LoadingEnd()
+        {
+            if (mManager.mController != nullptr)
+                mManager.mController->EndPresetLoadUndo();
+            mManager.SetPresetLoading(false, mPart);
+        }
+    };
+    if (mController != nullptr)
+        mController->BeginPresetLoadUndo(0);
+    const LoadingEnd end{*this, part};
+    wrapper.ApplyParametersFromPreset(record, ids, 0);
+    return true;
+}
+
+bool PresetManager::LoadSingleIntoSlot(const JuceQuilvaneLib::PresetDataId& single, std::int32_t part,
+                                       std::int32_t voice)
+{
+    JuceQuilvaneLib::IUndoSystem* undo = GetUndoSystem();
+    const bool opened = undo != nullptr && !undo->IsTransactionOpen() && !undo->IsBusy();
+    if (opened)
+        undo->BeginTransaction("Single " + std::to_string(voice + 1) + " Load : " + single.name, true);
+    struct TransactionEnd
+    {
+        JuceQuilvaneLib::IUndoSystem* mUndo;
+        ~TransactionEnd()
+        {
+            if (mUndo != nullptr)
+                mUndo->EndTransaction(false);
+        }
+    } const end{opened ? undo : nullptr};
+
+    std::optional<JuceQuilvaneLib::PresetData> read = PresetManagerHelpers::ReadPresetForSlot(*this, single);
+    if (!read)
+    {
+        QUILVANE_LOG_AT(kLogCategory, CLog::kError, "LoadSingleIntoSlot", "Cannot read the preset to load into voice ",
+                        voice, " : ", JuceQuilvaneLib::GetIdentitySummary(single));
+        return false;
+    }
+    JuceQuilvaneLib::PresetData::RenumberPart(*read, part < 0 ? 0 : part, voice);
+    return ApplyToVoice(GetPresetParamWrapper(), *read, voice, mCurrentPartNumber);
+}
+
+bool PresetManager::LoadPresetIntoSlot(JuceQuilvaneLib::IPresetParamWrapper& wrapper, std::int32_t source,
+                                       std::int32_t target, std::int32_t part)
+{
+    JuceQuilvaneLib::PresetData record = ReadPartPresetData(wrapper, source, part);
+    record.id.instrumentIndex = mController != nullptr ? mController->GetPresetInstrumentIndex() : 0;
+    JuceQuilvaneLib::PresetData::RenumberPart(record, source, target);
+    ApplyToVoice(wrapper, record, target, part);
+    return true;
+}
+
+JuceQuilvaneLib::PresetData PresetManager::ReadPartPresetData(JuceQuilvaneLib::IPresetParamWrapper& wrapper,
+                                                              std::int32_t voice, std::int32_t part)
+{
+    wrapper.SelectPartParameters();
+    return wrapper.ReadParameters(JuceQuilvaneLib::PresetData::GetParamIndexesForPart(wrapper, voice, part, 0));
 }
 
 void PresetManager::BeginPresetChange(std::int32_t /*slot*/)

@@ -111,6 +111,22 @@ public:
     bool IsSignatureInvalid() const override { return mSignatureInvalid.load(); }
     bool IsRestoringState() const override;
     void SetPresetLoading(bool loading, std::int32_t part) override;
+
+    // ---- Loads into the voices of the current part (message thread)
+    /** Reads the single's preset through the browser's database and writes its values,
+        moved from the chosen part (part 0 for -1) to `voice`, into that voice's parameters:
+        one undo step, in a transaction "Single <voice + 1> Load : <name>" unless one is
+        open. The current preset's identity stays. False, logged, with nothing written, when
+        the preset cannot be read or the voice has no parameters. */
+    bool LoadSingleIntoSlot(const JuceQuilvaneLib::PresetDataId& single, std::int32_t part,
+                            std::int32_t voice) override;
+    /** Copies the parameters of voice `source` onto voice `target` (one undo step). */
+    bool LoadPresetIntoSlot(JuceQuilvaneLib::IPresetParamWrapper& wrapper, std::int32_t source, std::int32_t target,
+                            std::int32_t part) override;
+    /** The current values of the voice's parameters, identity blank. */
+    JuceQuilvaneLib::PresetData ReadPartPresetData(JuceQuilvaneLib::IPresetParamWrapper& wrapper, std::int32_t voice,
+                                                   std::int32_t part) override;
+
     AsyncPresetLoader& GetAsyncLoader() const;
     /** Loader statuses (0, 1, 2) reach this on the message thread. */
     void SetLoadStatusListener(std::function<void(std::int32_t)> listener);
@@ -178,6 +194,10 @@ private:
     class ControllerParamWrapper;
     struct ApplyJob;
 
+    /** Writes the record's values into the voice's parameters of the part, as one load
+        with its undo step; false when the voice has no parameters. */
+    bool ApplyToVoice(JuceQuilvaneLib::IPresetParamWrapper& wrapper, JuceQuilvaneLib::PresetData& record,
+                      std::int32_t voice, std::int32_t part);
     /** Applies the preset now, on the calling thread; the ExecuteLoad code. */
     std::int32_t ApplyNow(JuceQuilvaneLib::PresetData& record, const PresetToLoadInfo& request);
     /** From the worker: has the message thread run ApplyNow; 2 when the request was abandoned. */

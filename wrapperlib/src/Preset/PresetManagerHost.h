@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Quilvane::WrapperLib
 {
@@ -21,6 +23,17 @@ public:
     virtual void EndPresetLoadUndo() = 0;
     /** The current parameter values as a preset (identity blank). */
     virtual JuceQuilvaneLib::PresetData BuildPresetDataFromParameters() = 0;
+    /** The catalog index of the instrument whose parameters presets hold; 0 when none. */
+    virtual std::int32_t GetPresetInstrumentIndex() const { return 0; }
+    /** The ids and names of the parameters a preset holds, in the instrument's order. */
+    virtual std::vector<std::pair<std::uint32_t, std::string>> GetPresetParameters() { return {}; }
+    /** Writes the named parameters: the record's value, the parameter's default where the
+        record has none (a loaded value, as ApplyPresetRecord writes it); 0 on success. */
+    virtual std::int32_t ApplyPresetParameters(const JuceQuilvaneLib::PresetData& /*record*/,
+                                               const std::vector<std::string>& /*names*/)
+    {
+        return 1;
+    }
     /** True while a host state is applied. */
     virtual bool IsApplyingPresetData() const = 0;
     /** The text a slot's preference file holds under the key; false when none. */

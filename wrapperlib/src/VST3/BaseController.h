@@ -722,6 +722,11 @@ public:
     JuceQuilvaneLib::PresetData BuildPresetDataFromParameters() override;
     /** Sets slot 0's parameters from a record's values and text values; 0 on success. */
     std::int32_t ApplyPresetRecord(const JuceQuilvaneLib::PresetData& record) override;
+    std::int32_t GetPresetInstrumentIndex() const override;
+    /** Slot 0's parameters saved in presets. */
+    std::vector<std::pair<std::uint32_t, std::string>> GetPresetParameters() override;
+    std::int32_t ApplyPresetParameters(const JuceQuilvaneLib::PresetData& record,
+                                       const std::vector<std::string>& names) override;
     JuceQuilvaneLib::PresetData& GetComponentStatePresetData();
     std::uint32_t GetSetStateCount() const;
 

@@ -56,6 +56,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <optional>
 #include <vector>
 
 using namespace Steinberg;
@@ -791,6 +792,18 @@ JuceQuilvaneLib::PresetData ControllerStateStore::BuildPresetDataFromParameters(
 
 std::int32_t ControllerStateStore::ApplyPresetRecord(const JuceQuilvaneLib::PresetData& record)
 {
+    return ApplyValues(record, nullptr);
+}
+
+std::int32_t ControllerStateStore::ApplyPresetParameters(const JuceQuilvaneLib::PresetData& record,
+                                                         const std::vector<std::string>& names)
+{
+    return ApplyValues(record, &names);
+}
+
+std::int32_t ControllerStateStore::ApplyValues(const JuceQuilvaneLib::PresetData& record,
+                                               const std::vector<std::string>* names)
+{
     const auto instrument = static_cast<std::uint32_t>(mController.SlotOf(0).mInstrumentIndex);
     const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(instrument);
     if (set == nullptr)
@@ -799,13 +812,15 @@ std::int32_t ControllerStateStore::ApplyPresetRecord(const JuceQuilvaneLib::Pres
     // than the engine's value queue, which is not drained while a state is applied.
     const bool toEngine = mController.mProcessDataManager != nullptr && mController.mProcessDataManager->IsSetUp();
     std::vector<ParameterInputEntry> engineValues;
-    const auto apply = [&](const std::string& name, ParamValue value) {
+    const auto apply = [&](const std::string& name, std::optional<ParamValue> stored) {
         const std::optional<std::uint32_t> found = set->FindParamId(name);
         if (!found)
             return;
         const ParameterDescriptor& descriptor = set->GetDescriptor(*found);
         if (descriptor.HasFlag(ParameterDescriptor::kIgnoreOnLoad) || descriptor.mIsMidiCCHelper)
             return;
+        // A named parameter the record lacks goes back to its default.
+        ParamValue value = stored ? std::move(*stored) : descriptor.mDefaultValue;
         // A stored value of the other kind (data for a float parameter) is not applied.
         if (descriptor.mDefaultValue.IsData() != value.IsData())
             return;
@@ -825,10 +840,23 @@ std::int32_t ControllerStateStore::ApplyPresetRecord(const JuceQuilvaneLib::Pres
         else
             mController.SendParamToEngine(id, forEngine);
     };
-    for (const auto& [name, value] : record.values)
-        apply(name, ParamValue(value));
-    for (const auto& [name, bytes] : record.textValues)
-        apply(name, ParamValue(bytes.data(), bytes.size()));
+    if (names == nullptr)
+    {
+        for (const auto& [name, value] : record.values)
+            apply(name, ParamValue(value));
+        for (const auto& [name, bytes] : record.textValues)
+            apply(name, ParamValue(bytes.data(), bytes.size()));
+    }
+    else
+        for (const std::string& name : *names)
+        {
+            if (const auto value = record.values.find(name); value != record.values.end())
+                apply(name, ParamValue(value->second));
+            else if (const auto bytes = record.textValues.find(name); bytes != record.textValues.end())
+                apply(name, ParamValue(bytes->second.data(), bytes->second.size()));
+            else
+                apply(name, std::nullopt);
+        }
     if (toEngine)
         mController.mProcessDataManager->PublishParameterSnapshot(0, static_cast<std::int32_t>(instrument),
                                                                   std::move(engineValues));
@@ -838,6 +866,25 @@ std::int32_t ControllerStateStore::ApplyPresetRecord(const JuceQuilvaneLib::Pres
     if (!mController.IsApplyingPresetData())
         mController.PostControllerMessage(BaseController::eNotifyParamValuesChanged, 0, 0.0f);
     return 0;
+}
+
+std::vector<std::pair<std::uint32_t, std::string>> ControllerStateStore::GetPresetParameters()
+{
+    std::vector<std::pair<std::uint32_t, std::string>> parameters;
+    const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
+        static_cast<std::uint32_t>(mController.SlotOf(0).mInstrumentIndex));
+    if (set == nullptr)
+        return parameters;
+    const auto add = [&](const ParameterDescriptor& descriptor, std::uint32_t id) {
+        if (descriptor.HasFlag(ParameterDescriptor::kSavedInPreset) && !descriptor.mIsMidiCCHelper &&
+            !descriptor.mName.empty())
+            parameters.emplace_back(id, descriptor.mName);
+    };
+    for (std::size_t i = 0; i < set->mVstParamDescriptors.size(); ++i)
+        add(set->mVstParamDescriptors[i], MakeVstParamId(0, static_cast<std::uint32_t>(i)));
+    for (std::size_t i = 0; i < set->mInternalParamDescriptors.size(); ++i)
+        add(set->mInternalParamDescriptors[i], MakeInternalParamId(0, static_cast<std::uint32_t>(i)));
+    return parameters;
 }
 
 // ---------------------------------------------------------------------------
@@ -1313,6 +1360,22 @@ JuceQuilvaneLib::PresetData BaseController::BuildPresetDataFromParameters()
 std::int32_t BaseController::ApplyPresetRecord(const JuceQuilvaneLib::PresetData& record)
 {
     return mStateStore->ApplyPresetRecord(record);
+}
+
+std::int32_t BaseController::GetPresetInstrumentIndex() const
+{
+    return mSlot[0].mInstrumentIndex;
+}
+
+std::vector<std::pair<std::uint32_t, std::string>> BaseController::GetPresetParameters()
+{
+    return mStateStore->GetPresetParameters();
+}
+
+std::int32_t BaseController::ApplyPresetParameters(const JuceQuilvaneLib::PresetData& record,
+                                                   const std::vector<std::string>& names)
+{
+    return mStateStore->ApplyPresetParameters(record, names);
 }
 
 std::int32_t BaseController::setStateFromPresetData(JuceQuilvaneLib::PresetData& data, bool restoreModified)

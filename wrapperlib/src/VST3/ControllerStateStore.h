@@ -7,8 +7,9 @@
 // BaseController keeps its undo, stream and state faces and forwards here.
 
 #include <cstdint>
-// std::string's declaration without the string header itself.
-#include <iosfwd>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace Steinberg
 {
@@ -65,6 +66,11 @@ public:
     JuceQuilvaneLib::PresetData BuildPresetDataFromParameters();
     /** Sets slot 0's parameters from a record's values and text values; 0 on success. */
     std::int32_t ApplyPresetRecord(const JuceQuilvaneLib::PresetData& record);
+    /** Slot 0's parameters saved in presets: ids and names, in the instrument's order. */
+    std::vector<std::pair<std::uint32_t, std::string>> GetPresetParameters();
+    /** Sets the named parameters of slot 0 from the record, the default where it has none. */
+    std::int32_t ApplyPresetParameters(const JuceQuilvaneLib::PresetData& record,
+                                       const std::vector<std::string>& names);
     /** Applies a preset record through the preset manager's synchronous load. */
     std::int32_t SetStateFromPresetData(JuceQuilvaneLib::PresetData& data, bool restoreModified);
     /** Reads the default ("init") preset of a bank into the default-preset record. */
@@ -81,6 +87,9 @@ public:
     void SetInitialStateResult(bool applied);
 
 private:
+    /** Sets slot 0's parameters from the record: all it holds, or only the named ones. */
+    std::int32_t ApplyValues(const JuceQuilvaneLib::PresetData& record, const std::vector<std::string>* names);
+
     struct Records;
 
     BaseController& mController;

@@ -3,8 +3,11 @@
 #include "Params/BaseParameter.h"
 #include "Params/VstParam.h"
 #include "VST3/BaseController.h"
+#include "VST3/HostParamMenu.h"
 
 #include "CLog.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
 #include <cmath>
@@ -163,6 +166,18 @@ void DadarGuiParamController::SendToEngine(float value)
 void DadarGuiParamController::EndEdit()
 {
     mController.EndEdit(mOwnChangeSource, static_cast<std::int32_t>(mParamId));
+}
+
+bool DadarGuiParamController::HandlePress(bool popupMenuClick)
+{
+    if (!popupMenuClick || !juce::ModifierKeys::currentModifiers.isRightButtonDown())
+        return false;
+    return OpenHostParamMenu(mController, mParamId);
+}
+
+bool DadarGuiParamController::IsMidiAssignable() const
+{
+    return IsParamMidiAssignable(mController, mParamId);
 }
 
 void DadarGuiParamController::Rebind(std::uint32_t paramId)

@@ -59,6 +59,13 @@ public:
     /** Straight to the processor: no undo step, no host edit, the model's value unchanged. */
     void SendToEngine(float value) override;
 
+    /** A right-button press opens the host's context menu of a host parameter and is
+        taken; any other press is left to the widget (Ctrl with the left button is the
+        sliders' fine drag, so it asks for no menu). */
+    bool HandlePress(bool popupMenuClick) override;
+    /** The parameter description's MIDI-learn flag. */
+    bool IsMidiAssignable() const override;
+
     void SetChangeCallback(std::function<void()> callback) override { mCallback = std::move(callback); }
     /** True while a change that the controller made itself (host automation,
         a preset, slot or state being applied) is handed to a widget. */

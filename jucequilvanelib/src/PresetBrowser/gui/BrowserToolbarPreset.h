@@ -29,6 +29,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -218,17 +219,29 @@ public:
     virtual bool BuildSettingsMenuDeletePreset(juce::PopupMenu& menu);
     virtual bool BuildSettingsMenuSaveAsOpeningPreset(juce::PopupMenu& menu);
     virtual bool BuildSettingsMenuImportExport(juce::PopupMenu& menu);
-    virtual bool BuildSettingsMenuResolution(juce::PopupMenu& /*menu*/) { return false; }
-    virtual bool BuildSettingsMenuSkins(juce::PopupMenu& /*menu*/) { return false; }
+    /** "Resize Window": zoom out and in, then the builder's resolutions (current ticked). */
+    virtual bool BuildSettingsMenuResolution(juce::PopupMenu& menu);
+    /** "Theme" with the builder's skins, when it has two or more. */
+    virtual bool BuildSettingsMenuSkins(juce::PopupMenu& menu);
     virtual bool BuildSettingsMenuMIDI(juce::PopupMenu& menu);
     virtual bool BuildSettingsMenuTutos(juce::PopupMenu& menu);
     virtual bool BuildSettingsMenuHelp(juce::PopupMenu& menu);
     virtual bool BuildSettingsMenuAbout(juce::PopupMenu& menu);
-    virtual bool BuildSettingsMenuModes(juce::PopupMenu& /*menu*/) { return false; }
+    /** The authoring entries: the sound-designer mode switch (when its marker file is
+        present) and the debug window (with its mode file). */
+    virtual bool BuildSettingsMenuModes(juce::PopupMenu& menu);
     virtual bool BuildSettingsMenuExtra(juce::PopupMenu& /*menu*/) { return false; }
     virtual bool BuildSettingsMenuRecommendation(juce::PopupMenu& menu);
-    virtual bool BuildSettingsMenuTags(juce::PopupMenu& /*menu*/) { return false; }
-    virtual bool BuildSettingsMenuPlaylists(juce::PopupMenu& /*menu*/) { return false; }
+    /** One entry per tag (hidden ones too), ticked with a filled colour square when the
+        target presets carry it; its action toggles the tag on every target. Nothing for a
+        playlist's copy or an effect product. */
+    virtual bool BuildSettingsMenuTags(juce::PopupMenu& menu, const PresetDataId& preset);
+    /** "Add To Playlist" with this product's playlists and "+ New Playlist". Nothing
+        without playlists ("IS_USING_PLAYLISTS") or for a playlist's copy. */
+    virtual bool BuildSettingsMenuPlaylists(juce::PopupMenu& menu, const PresetDataId& preset);
+    /** The files an entry acts on: every selected result row when two or more are
+        selected, else the identity's file. std::runtime_error without a browser. */
+    static std::vector<std::string> GetTargetPresetPaths(PresetBrowserController* browser, const PresetDataId& preset);
 
     // ---------------------------------------------------------------- the browser controller's face
     void SetLikeButton(bool liked) override;

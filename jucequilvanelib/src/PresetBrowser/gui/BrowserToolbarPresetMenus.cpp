@@ -7,6 +7,7 @@
 #include "PresetBrowser/gui/BrowserToolbarPreset.h"
 
 #include "DeclarativeUI/IMessagePopup.h"
+#include "DeclarativeUI/UIBuilder.h"
 #include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Preset/PresetData.h"
 #include "PresetBrowser/PresetBrowserController.h"
@@ -16,12 +17,19 @@
 
 #include <boost/filesystem.hpp>
 
+#include <set>
+#include <stdexcept>
+
 namespace Quilvane::JuceQuilvaneLib
 {
+namespace ui = DeclarativeUI;
+
 namespace
 {
 /** Logic's host kind: no opening preset there. */
 constexpr int kLogicHost = 7;
+/** The mode whose marker file offers the debug window. */
+constexpr const char* kDebugModeName = "debug";
 
 /** Appends the entries of `part` after one separator (none first, none doubled). */
 void AppendSection(std::vector<juce::PopupMenu::Item>& items, const juce::PopupMenu& part, bool separatorFirst)
@@ -116,17 +124,24 @@ juce::PopupMenu BrowserToolbarPreset::BuildPresetInfoMenu()
 {
     (void)RequireBrowserController();
     const PresetDataId id = mPresetManager->GetCurrentPresetData().id;
-    (void)id;
     std::vector<juce::PopupMenu::Item> items;
     using Section = bool (BrowserToolbarPreset::*)(juce::PopupMenu&);
     // The recommendation entry waits for a manager that asks for it (this product never does).
     for (const Section section :
-         {&BrowserToolbarPreset::BuildSettingsMenuSave, &BrowserToolbarPreset::BuildSettingsMenuDeletePreset,
-          &BrowserToolbarPreset::BuildSettingsMenuTags, &BrowserToolbarPreset::BuildSettingsMenuPlaylists})
+         {&BrowserToolbarPreset::BuildSettingsMenuSave, &BrowserToolbarPreset::BuildSettingsMenuDeletePreset})
     {
         juce::PopupMenu part;
         if ((this->*section)(part))
             AppendSection(items, part, false);
+    }
+    using PresetSection = bool (BrowserToolbarPreset::*)(juce::PopupMenu&, const PresetDataId&);
+    for (const PresetSection section :
+         {&BrowserToolbarPreset::BuildSettingsMenuTags, &BrowserToolbarPreset::BuildSettingsMenuPlaylists})
+    {
+        juce::PopupMenu part;
+        // Each of them is a section of its own, after a separator.
+        if ((this->*section)(part, id))
+            AppendSection(items, part, true);
     }
     return MenuOf(std::move(items));
 }
@@ -313,5 +328,167 @@ bool BrowserToolbarPreset::BuildSettingsMenuRecommendation(juce::PopupMenu& menu
 {
     menu.addItem("Discover Similar Presets", true, false, [this] { mDiscoverSimilarPresets(); });
     return true;
+}
+// ---------------------------------------------------------------------------
+// Tags and playlists
+
+namespace
+{
+/** A tag's colour square: filled while the presets carry the tag, else its outline. */
+std::unique_ptr<juce::Drawable> TagSquare(const std::string& colour, bool assigned)
+{
+    constexpr int kSide = 100;
+    juce::Image image(juce::Image::ARGB, kSide, kSide, true);
+    juce::Graphics g(image);
+    g.setColour(juce::Colour::fromString("FF" + juce::String(colour).getLastCharacters(6)));
+    if (assigned)
+        g.fillRect(0, 0, kSide, kSide);
+    else
+        g.drawRect(0, 0, kSide, kSide, kSide / 10);
+    auto drawable = std::make_unique<juce::DrawableImage>();
+    drawable->setImage(image);
+    return drawable;
+}
+} // namespace
+
+std::vector<std::string> BrowserToolbarPreset::GetTargetPresetPaths(PresetBrowserController* browser,
+                                                                    const PresetDataId& preset)
+{
+    if (browser == nullptr)
+        throw std::runtime_error(kNoBrowserController);
+    if (browser->mBrowserView != nullptr)
+    {
+        const std::vector<std::int32_t> rows = browser->mBrowserView->GetSelectedRows();
+        if (rows.size() > 1)
+            return browser->GetPresetPathsFromRows(rows);
+    }
+    return {browser->GetPresetPathByIdentity(preset, true)};
+}
+
+bool BrowserToolbarPreset::BuildSettingsMenuTags(juce::PopupMenu& menu, const PresetDataId& preset)
+{
+    if (InstrumentCatalog::GetCategoryCode(InstrumentCatalog::kProductIndex) == InstrumentCatalog::kEffectCategory ||
+        preset.playlistPreset != 0)
+        return false;
+    PresetBrowserController& browser = RequireBrowserController();
+    menu.addSeparator();
+    const std::set<std::string> carried = browser.GetModel().GetTagsOfPresets(GetTargetPresetPaths(&browser, preset));
+    for (const PresetBrowserModel::TagRow& tag : browser.GetModel().GetTags(false))
+    {
+        const bool assigned = carried.count(tag.name) != 0;
+        juce::PopupMenu::Item item(juce::String(tag.display_name));
+        item.isTicked = assigned;
+        item.image = TagSquare(tag.color, assigned);
+        item.action = [this, preset, name = tag.name, assigned] {
+            Guarded("Tag", [&] {
+                PresetBrowserController& owner = RequireBrowserController();
+                const std::vector<std::string> paths = GetTargetPresetPaths(&owner, preset);
+                if (owner.mTagsController == nullptr)
+                    return;
+                if (assigned)
+                    owner.mTagsController->RemovePresetsFromTag(paths, name);
+                else
+                    owner.mTagsController->AddPresetsToTag(paths, name);
+            });
+        };
+        menu.addItem(std::move(item));
+    }
+    return true;
+}
+
+bool BrowserToolbarPreset::BuildSettingsMenuPlaylists(juce::PopupMenu& menu, const PresetDataId& preset)
+{
+    PresetBrowserController& browser = RequireBrowserController();
+    if (!mUsesPlaylists || preset.playlistPreset != 0)
+        return false;
+    const std::vector<std::string> names =
+        browser.GetModel().GetPlaylistNames(std::to_string(InstrumentCatalog::kProductIndex));
+    menu.addSeparator();
+    juce::PopupMenu playlists;
+    for (const std::string& name : names)
+        playlists.addItem(name, true, false, [this, name, preset] {
+            Guarded("Add To Playlist", [&] {
+                PresetBrowserController& owner = RequireBrowserController();
+                const std::vector<std::string> paths = GetTargetPresetPaths(&owner, preset);
+                if (IPlaylistController* playlistController = owner.GetPlaylistController())
+                    playlistController->AddPresetsToPlaylist(paths, name);
+            });
+        });
+    if (!names.empty())
+        playlists.addSeparator();
+    playlists.addItem("+ New Playlist", true, false, [this] { mCreateNewPlaylist(); });
+    menu.addSubMenu("Add To Playlist", playlists, true);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The window and authoring sections
+
+bool BrowserToolbarPreset::BuildSettingsMenuResolution(juce::PopupMenu& menu)
+{
+    // The standalone application and host kind 1 take the zoom shortcuts.
+    const bool shortcuts = mIsStandalone || mHost == 1;
+    juce::PopupMenu sizes;
+    sizes.addItem(shortcuts ? "Zoom Out (Cmd -)" : "Zoom Out", true, false, [this] { mZoomOut(); });
+    sizes.addItem(shortcuts ? "Zoom In (Cmd +)" : "Zoom In", true, false, [this] { mZoomIn(); });
+    if (mBuilder != nullptr)
+        for (const ui::UIBuilder::Resolution& resolution : mBuilder->GetResolutions())
+        {
+            const std::string name = resolution.mName;
+            sizes.addItem(name, true, name == mBuilder->GetCurrentResolutionName(), [this, name] {
+                Guarded("Resize Window", [this, &name] {
+                    if (mBuilder != nullptr)
+                        mBuilder->SetResolution(name);
+                });
+            });
+        }
+    menu.addSubMenu("Resize Window", sizes, true);
+    return true;
+}
+
+bool BrowserToolbarPreset::BuildSettingsMenuSkins(juce::PopupMenu& menu)
+{
+    if (mBuilder == nullptr || mBuilder->GetShared().mSkins.size() < 2)
+        return false;
+    const ui::SShared& shared = mBuilder->GetShared();
+    juce::PopupMenu themes;
+    for (const ui::SkinRecord& skin : shared.mSkins)
+        themes.addItem(skin.mDisplayName, true, skin.mName == shared.mCurrentSkin, [this, skin] {
+            Guarded("Theme", [this, &skin] {
+                if (mBuilder != nullptr)
+                    mBuilder->SetSkin(skin.mName, true);
+            });
+        });
+    menu.addSubMenu("Theme", themes, true);
+    return true;
+}
+
+bool BrowserToolbarPreset::BuildSettingsMenuModes(juce::PopupMenu& menu)
+{
+    bool added = false;
+    if (mPresetManager->IsSoundDesignerModeAvailable())
+    {
+        menu.addSeparator();
+        menu.addItem("Sound Designer Mode ", true, mPresetManager->IsSoundDesignMode(), [this] {
+            Guarded("Sound Designer Mode", [this] {
+                mPresetManager->SetSoundDesignerMode(!mPresetManager->IsSoundDesignMode());
+                // The whole GUI is built again in the new mode.
+                if (mBuilder != nullptr && mBuilder->GetBaseView() != nullptr)
+                    ui::UIBuilder::RequestRebuild(mBuilder->GetBaseView());
+            });
+        });
+        added = true;
+    }
+    if (mBuilder != nullptr && ui::UIBuilder::HasModeFile(kDebugModeName))
+    {
+        menu.addItem("Open Debug Window ", true, false, [this] {
+            Guarded("Open Debug Window", [this] {
+                if (mBuilder != nullptr)
+                    mBuilder->OpenDebugWindow(false);
+            });
+        });
+        added = true;
+    }
+    return added;
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -253,9 +253,32 @@ void EditableButton::resized()
     LayoutChildren();
 }
 
+void EditableButton::AddItemDrawable(std::unique_ptr<IDrawable> drawable)
+{
+    if (drawable == nullptr)
+        return;
+    drawable->SetRepaintHandler(nullptr);
+    drawable->SetContext(GetDrawable().GetContext());
+    drawable->SetArea(getLocalBounds().toFloat());
+    mItemDrawables.push_back(std::move(drawable));
+    repaint();
+}
+
+void EditableButton::paint(juce::Graphics& g)
+{
+    Button::paint(g);
+    for (const auto& drawable : mItemDrawables)
+        drawable->Paint(g);
+}
+
 void EditableButton::LayoutChildren()
 {
     Button::LayoutChildren();
+    for (const auto& drawable : mItemDrawables)
+    {
+        drawable->SetContext(GetDrawable().GetContext());
+        drawable->SetArea(getLocalBounds().toFloat());
+    }
     FitTextFont();
     const int height = getHeight();
     const int icon = mIconSize == -1 ? height * 3 / 4 : mIconSize;

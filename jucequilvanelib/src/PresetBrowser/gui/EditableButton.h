@@ -8,6 +8,7 @@
 // thread only.
 
 #include "DeclarativeUI/MouseEnterGroup.h"
+#include "PresetBrowser/gui/ItemDrawables.h"
 #include "widgets/Button.h"
 
 #include <cstdint>
@@ -52,6 +53,12 @@ public:
     void mouseUp(const juce::MouseEvent& event) override;
     void LayoutChildren() override;
     void resized() override;
+    /** The button's look, then its own drawables over it. */
+    void paint(juce::Graphics& g) override;
+
+    /** A drawable the button draws over its look, laid out over its rectangle. */
+    void AddItemDrawable(std::unique_ptr<IDrawable> drawable);
+    const DrawableList& GetItemDrawables() const { return mItemDrawables; }
 
     // ---- Settings (the creator sets them)
     void SetEditable(bool editable) { mEditable = editable; }
@@ -66,6 +73,10 @@ public:
     /** 0: no shortening; otherwise at least 4. */
     void SetMaxDisplayLength(std::int32_t length) { mMaxDisplayLength = length; }
     std::int32_t GetMaxDisplayLength() const { return mMaxDisplayLength; }
+    /** The text-size setting, a fraction of the width (0: none); kept for the
+        chip's cross, whose glyph size is given relative to it. */
+    void SetTextSize(float size) { mTextSize = size; }
+    float GetTextSize() const { return mTextSize; }
     /** Makes the button a child at the right edge, owned by this button. */
     void SetDeleteButton(std::unique_ptr<Button> button);
     Button* GetDeleteButton() const { return mDeleteButton.get(); }
@@ -94,6 +105,8 @@ private:
 
     std::unique_ptr<TextBox> mEditor;
     std::unique_ptr<Button> mDeleteButton;
+    float mTextSize = 0.0f;
+    DrawableList mItemDrawables;
     std::string mFullText;
     bool mInSetText = false;
     std::int32_t mMaxEditLength = 32;

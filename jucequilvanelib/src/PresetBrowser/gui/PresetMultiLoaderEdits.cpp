@@ -6,7 +6,6 @@
 
 #include "DeclarativeUI/IMessagePopup.h"
 #include "DeclarativeUI/IUndoSystem.h"
-#include "InstrumentCatalog/CatalogVariations.h"
 #include "Preset/IPresetParamWrapper.h"
 #include "Preset/PresetLayerTables.h"
 #include "Preset/PresetLoaderComponent.h"
@@ -55,36 +54,6 @@ std::int32_t LastPartIndex(std::int32_t instrumentIndex)
     }
 }
 
-/** Renames the parameters of voice `from` to those of voice `to` (by the instrument's
-    voice prefix). */
-void RenumberPart(PresetData& record, std::int32_t from, std::int32_t to)
-{
-    if (from == to)
-    {
-        CLog::LogParts("preset", CLog::kInfo, "Do not convert when src and dest are identical");
-        return;
-    }
-    const auto index = static_cast<std::uint32_t>(std::max(0, record.id.instrumentIndex));
-    const std::string source = InstrumentCatalog::GetSlotParamPrefix(static_cast<std::uint32_t>(from), index).first;
-    const std::string target = InstrumentCatalog::GetSlotParamPrefix(static_cast<std::uint32_t>(to), index).first;
-    if (source == target)
-        return;
-    const auto rename = [&](auto& map) {
-        std::decay_t<decltype(map)> renamed;
-        for (auto& [name, value] : map)
-        {
-            if (!source.empty() && name.compare(0, source.size(), source) == 0)
-                renamed[target + name.substr(source.size())] = value;
-            else if (source.empty())
-                renamed[target + name] = value;
-            else
-                renamed[name] = value;
-        }
-        map.swap(renamed);
-    };
-    rename(record.values);
-    rename(record.textValues);
-}
 } // namespace
 
 void PresetMultiLoaderComponent::StoreVoicesInPreset()
@@ -430,7 +399,7 @@ void PresetMultiLoaderComponent::DoSavePreset(const PresetDataId& saved)
         mPresetManager.ConvertPatchwellSlotToPluginSingle(record, part, false);
     }
     record.id = old;
-    RenumberPart(record, v, 0);
+    PresetData::RenumberPart(record, v, 0);
     record.id.mode = 0;
     record.parts.clear();
     record.subParts.clear();
@@ -519,8 +488,7 @@ void PresetMultiLoaderComponent::DoResetVoice(std::int32_t i)
         mPresetManager.SetPresetLoading(true, part);
         wrapper->SelectPartParameters();
         PresetData empty;
-        for (const std::uint32_t id : PresetData::GetParamIndexesForPart(*wrapper, i, part, 0))
-            wrapper->ApplyParameterFromPreset(empty, id, 0);
+        wrapper->ApplyParametersFromPreset(empty, PresetData::GetParamIndexesForPart(*wrapper, i, part, 0), 0);
         mPresetManager.SetPresetLoading(false, part);
     }
     mSingleWasReset(i);

@@ -11,6 +11,7 @@
 #include "Utils/AColour.h"
 #include "Utils/XMLUtils.h"
 #include "graphics/TextDrawable.h"
+#include "widgets/ZoomableComponent.h"
 
 #include "CException.h"
 #include "CLog.h"
@@ -359,6 +360,10 @@ void SimpleFilledComponent::SetItems(const std::vector<std::string>& names, bool
         both.erase(std::unique(both.begin(), both.end()), both.end());
         EmitText("ComponentChanged", Join(both));
     }
+    // A zoomable that follows its content's size takes the new height.
+    if (auto* zoomable = dynamic_cast<ZoomableComponent*>(findParentComponentOfClass<DeclarativeUI::SmartComponent>());
+        zoomable != nullptr && zoomable->isShowing())
+        zoomable->FitToAttachedComponent();
 }
 
 void SimpleFilledComponent::SetItemCount(std::size_t count)
@@ -375,6 +380,9 @@ void SimpleFilledComponent::SetItemCount(std::size_t count)
         item->GetDrawable().SetBorderOffset(mDrawable.GetBorderOffset());
         ApplyItemColours(*item);
         item->setWantsKeyboardFocus(!mGridNavigation);
+        for (const auto& drawable : mTemplateDrawables)
+            item->AddItemDrawable(CopyDrawable(*drawable));
+        item->LayoutChildren();
         item->setVisible(true);
         addChildComponent(*item);
         mItems.push_back(std::move(item));
@@ -858,7 +866,7 @@ void SimpleFilledComponent::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared
     if (mFirstShownIndex != -1 && !mShowAll)
         ScrollPrevious(false);
     MarkInitialised(getWidth());
-    mEnclosingZoomable = findParentComponentOfClass<juce::Viewport>();
+    mEnclosingZoomable = findParentComponentOfClass<ZoomableComponent>();
 }
 
 void SimpleFilledComponent::MarkInitialised(int referenceWidth)

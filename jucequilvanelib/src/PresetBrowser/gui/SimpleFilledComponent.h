@@ -9,6 +9,7 @@
 #include "widgets/Button.h"
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "widgets/DrawnSmartComponent.h"
+#include "PresetBrowser/gui/ItemDrawables.h"
 
 #include <cstdint>
 #include <map>
@@ -23,6 +24,7 @@ namespace Quilvane::JuceQuilvaneLib
 class Button;
 class EditableButton;
 class IMessagePopup;
+class ZoomableComponent;
 
 class SimpleFilledComponent : public DrawnSmartComponent,
                               public DeclarativeUI::ISmartComponentListener,
@@ -106,6 +108,11 @@ public:
     // ---------------------------------------------------------------- toolkit
     bool keyPressed(const juce::KeyPress& key) override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+    /** Reads the grid's "graphics" drawables, resolved against one cell of
+        the fixed columns (with "elem-by-row" of at least 1) or the grid. */
+    void SetSpecificAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
+                               DeclarativeUI::SShared& shared) override;
+    /** The grid's "graphics" drawables become the items' templates. */
     void UpdateAfterChildrenLoading() override;
     void InitAfterAllGUILoaded(DeclarativeUI::SShared& shared) override;
     void LayoutChildren() override;
@@ -215,6 +222,10 @@ public:
     const std::vector<std::unique_ptr<DeclarativeUI::SmartComponent>>& GetSeparators() const { return mSeparators; }
     /** Marks the grid as built, with the width its layout refers to. */
     void MarkInitialised(int referenceWidth);
+    /** The zoomable container that RevealItem scrolls; none when the grid has none. */
+    ZoomableComponent* GetEnclosingZoomable() const { return mEnclosingZoomable; }
+    void SetEnclosingZoomable(ZoomableComponent* zoomable) { mEnclosingZoomable = zoomable; }
+    const DrawableList& GetTemplateDrawables() const { return mTemplateDrawables; }
 
 protected:
     bool RegisterSignalImpl(const std::string& name) override;
@@ -289,10 +300,14 @@ protected:
     bool mAllowExtendingClick = true;
     std::vector<std::unique_ptr<DeclarativeUI::SmartComponent>> mSeparators;
     std::map<std::string, std::string> mImageCache;
+    /** The "graphics" drawables, until the children are loaded. */
+    DrawableList mOwnDrawables;
+    /** Copied into every new item. */
+    DrawableList mTemplateDrawables;
     IMessagePopup* mMessagePopup = nullptr;
     juce::Component* mTextInputPopup = nullptr;
-    /** The nearest scrolling container around the grid; none when it has none. */
-    juce::Viewport* mEnclosingZoomable = nullptr;
+    /** The nearest zoomable container around the grid; none when it has none. */
+    ZoomableComponent* mEnclosingZoomable = nullptr;
     /** The item that had the keyboard focus last (focus-lost notifications). */
     juce::Component::SafePointer<juce::Component> mLastFocusedItem;
     std::map<const EditableButton*, std::vector<std::unique_ptr<juce::Component>>> mCompanions;

@@ -7,6 +7,7 @@
 #include "PresetBrowser/gui/EditableButton.h"
 
 #include "DeclarativeUI/GuardedCall.h"
+#include "widgets/ZoomableComponent.h"
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -246,7 +247,8 @@ void SimpleFilledComponent::RevealItem(std::int32_t index)
     if (mEnclosingZoomable == nullptr || index < 0 || static_cast<std::size_t>(index) >= mItems.size())
         return;
     const EditableButton& item = *mItems[static_cast<std::size_t>(index)];
-    const auto inViewport = mEnclosingZoomable->getLocalPoint(this, juce::Point<int>(0, item.getY()));
-    mEnclosingZoomable->autoScroll(inViewport.x, inViewport.y, std::max(1, item.getHeight()), 10000);
+    juce::Viewport& viewport = mEnclosingZoomable->GetViewport();
+    const auto inViewport = viewport.getLocalPoint(this, juce::Point<int>(0, item.getY()));
+    viewport.autoScroll(inViewport.x, inViewport.y, std::max(1, item.getHeight()), 10000);
 }
 } // namespace Quilvane::JuceQuilvaneLib

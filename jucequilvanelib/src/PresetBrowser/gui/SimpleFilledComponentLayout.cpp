@@ -342,10 +342,24 @@ void SimpleFilledComponent::resized()
         LayoutChildren();
 }
 
+void SimpleFilledComponent::SetSpecificAttributes(const rapidxml::xml_node<>* element,
+                                                  const rapidxml::xml_node<>* /*style*/, DeclarativeUI::SShared& shared)
+{
+    juce::Rectangle<float> area = getLocalBounds().toFloat();
+    if (const int n = mData.mElemByRow; n >= 1)
+        area = {0.0f, 0.0f,
+                (static_cast<float>(getWidth()) - static_cast<float>(n - 1) * mData.mPadding * mScale) /
+                    static_cast<float>(n),
+                mData.mItemHeight};
+    mOwnDrawables = ReadGraphicsDrawables(element, shared, area, GetName());
+}
+
 void SimpleFilledComponent::UpdateAfterChildrenLoading()
 {
     // The grid's look serves its items; the grid itself draws nothing of it.
     mDrawable.GetBackground().SetColour(juce::Colour(0u));
+    mTemplateDrawables = std::move(mOwnDrawables);
+    mOwnDrawables.clear();
 }
 
 void SimpleFilledComponent::ScrollPrevious(bool layout)

@@ -7,8 +7,38 @@
 #include "PresetBrowser/PresetBrowserController.h"
 #include "Utils/AFont.h"
 
+#include <algorithm>
+
 namespace Quilvane::JuceQuilvaneLib
 {
+ChipCross::ChipCross(const std::string& name) : Button(name, false)
+{
+    setInterceptsMouseClicks(false, false);
+}
+
+void ChipCross::SetTextSize(float size)
+{
+    mTextSize = size;
+    FitGlyph();
+}
+
+void ChipCross::resized()
+{
+    Button::resized();
+    FitGlyph();
+}
+
+void ChipCross::FitGlyph()
+{
+    if (mTextSize <= 0.0f || getWidth() <= 0 || getHeight() <= 0)
+        return;
+    const float height =
+        std::clamp(mTextSize * static_cast<float>(getWidth()) / 2.0f * static_cast<float>(getHeight()), 0.1f, 10000.0f);
+    juce::Font font = GetFont();
+    if (font.getHeight() < height || font.getHeight() > height)
+        SetFont(font.withHeight(height));
+}
+
 std::unique_ptr<DeclarativeUI::SmartComponent>
 ActiveFiltersComponent::CreateActiveFiltersComponent(const rapidxml::xml_node<>* element, const std::string& name,
                                                      DeclarativeUI::SShared& shared)
@@ -55,12 +85,18 @@ void ActiveFiltersComponent::SetupItem(EditableButton& chip, const std::string& 
     chip.SetTextColour(IsSet(mData.mTitleTextColour) ? mData.mTitleTextColour : GetGridTextColour());
     if (!mData.mCross || chip.GetDeleteButton() != nullptr)
         return;
-    auto cross = std::make_unique<Button>(chip.GetName() + " delete", false);
-    cross->setInterceptsMouseClicks(false, false);
+    auto cross = std::make_unique<ChipCross>(chip.GetName() + " delete");
     cross->SetFont(AFont::GetInstance()->LoadTypeface("Quilvane.ttf"));
     cross->SetTextColour(mData.mTextColourActive);
     cross->SetText(kCrossGlyph);
+    ChipCross& placed = *cross;
     chip.SetDeleteButton(std::move(cross));
+    // The chip's setting fills its height; the cross's glyph takes 0.6 of that
+    // scale, measured on the cross's own width.
+    const auto positive = [](int width) { return width > 0 ? static_cast<float>(width) : 1.0f; };
+    chip.SetTextSize(chip.getWidth() > 0 ? 2.0f / static_cast<float>(chip.getWidth()) : 2.0f);
+    chip.FitTextFont();
+    placed.SetTextSize(0.6f * chip.GetTextSize() * positive(chip.getWidth()) / positive(placed.getWidth()));
     chip.repaint();
 }
 

@@ -14,6 +14,24 @@ namespace Quilvane::JuceQuilvaneLib
 class ActiveFiltersModel;
 class IPresetBrowserView;
 
+/** A chip's delete cross: one icon glyph that takes no clicks (a click on it
+    is a click on the chip). Its text-size setting s sizes the glyph to
+    s x width / 2 of the cross's height, the scale on which a chip's own
+    setting 2 / width fills the chip's height; it refits on every change of
+    the setting or of its size. */
+class ChipCross : public Button
+{
+public:
+    explicit ChipCross(const std::string& name);
+    void SetTextSize(float size);
+    float GetTextSize() const { return mTextSize; }
+    void resized() override;
+
+private:
+    void FitGlyph();
+    float mTextSize = 0.0f;
+};
+
 class ActiveFiltersComponent : public SimpleFilledComponent
 {
 public:

@@ -146,10 +146,48 @@ void SmartFilledComponent::OnValueClicked(bool mayClosePanel)
         mController->OnValueClicked(mayClosePanel);
 }
 
+void SmartFilledComponent::ShowItemValueInfo(juce::Component* item)
+{
+    if (item == nullptr || mController == nullptr)
+        return;
+    const float scale = mData.mElementResize ? 100.0f : 10.0f * mScale;
+    const auto* button = dynamic_cast<const EditableButton*>(item);
+    const std::string shown = button != nullptr ? button->GetDisplayedText() : std::string();
+    std::int32_t t = -1;
+    for (std::size_t i = 0; i < mItems.size(); ++i)
+        if (mItems[i]->GetFullText() == shown)
+        {
+            t = static_cast<std::int32_t>(i);
+            break;
+        }
+    const std::int32_t n = mData.mElemByRow;
+    bool first = false;
+    bool last = false;
+    if (n != 0)
+    {
+        if (mFirstShownIndex == -1 || mShowAll)
+        {
+            first = t == 0 || t % n == 0;
+            last = (t + 1) % n == 0;
+        }
+        else
+        {
+            first = t == mFirstShownIndex;
+            last = t + 1 == mFirstShownIndex + n;
+        }
+    }
+    mController->ShowValueInfo(item, first, last, scale);
+}
+
 void SmartFilledComponent::onSmartComponentClicked(DeclarativeUI::SmartComponent* component)
 {
-    if (mController != nullptr && !mData.mPreviewPanel)
-        OnValueClicked(mData.mCloseOnClick);
+    if (mController != nullptr)
+    {
+        if (mData.mPreviewPanel)
+            ShowItemValueInfo(component);
+        else
+            OnValueClicked(mData.mCloseOnClick);
+    }
     if (mData.mPreviewPanel)
     {
         // A preview shows the value; it selects nothing.

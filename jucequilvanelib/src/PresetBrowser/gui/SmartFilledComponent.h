@@ -50,6 +50,9 @@ public:
 protected:
     /** The browser view of the model's browser controller; null without one. */
     IPresetBrowserView* BrowserView() const;
+    /** Hands a previewed item to the model with its place in its row: first and
+        last in row, and the scale (100 for element items, else 10 x the layout scale). */
+    void ShowItemValueInfo(juce::Component* item);
     /** Keeps or closes the filter panel after a click on a value. */
     void OnValueClicked(bool mayClosePanel);
 

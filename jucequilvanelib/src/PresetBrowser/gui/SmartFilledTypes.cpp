@@ -4,38 +4,12 @@
 
 #include "DeclarativeUI/GuardedCall.h"
 #include "PresetBrowser/PresetBrowserController.h"
+#include "widgets/ZoomableComponent.h"
 
 #include <algorithm>
 
 namespace Quilvane::JuceQuilvaneLib
 {
-// ---------------------------------------------------------------- container
-
-SubtypesContainer::SubtypesContainer(const std::string& name) : SmartComponent(name)
-{
-    mViewport.setScrollBarsShown(true, false);
-    addAndMakeVisible(mViewport);
-}
-
-SubtypesContainer::~SubtypesContainer()
-{
-    mViewport.setViewedComponent(nullptr, false);
-}
-
-void SubtypesContainer::SetGrid(std::unique_ptr<SmartFilledComponent> grid)
-{
-    mViewport.setViewedComponent(nullptr, false);
-    mGrid = std::move(grid);
-    if (mGrid != nullptr)
-        mViewport.setViewedComponent(mGrid.get(), false);
-}
-
-void SubtypesContainer::resized()
-{
-    SmartComponent::resized();
-    mViewport.setBounds(getLocalBounds());
-}
-
 // ---------------------------------------------------------------- types grid
 
 std::unique_ptr<DeclarativeUI::SmartComponent>
@@ -64,19 +38,19 @@ juce::Component* SmartFilledTypes::FindTitle(const EditableButton& item) const
     return FindCompanion(item, GetName() + " title " + item.GetFullText());
 }
 
-SubtypesContainer* SmartFilledTypes::FindContainer(std::size_t index) const
+ZoomableComponent* SmartFilledTypes::FindContainer(std::size_t index) const
 {
     EditableButton* item = GetItem(index);
     if (item == nullptr)
         return nullptr;
-    return dynamic_cast<SubtypesContainer*>(
+    return dynamic_cast<ZoomableComponent*>(
         FindCompanion(*item, GetName() + " subtypes filter zoomable " + item->GetFullText()));
 }
 
 SmartFilledComponent* SmartFilledTypes::FindSubtypesGrid(std::size_t index) const
 {
-    SubtypesContainer* container = FindContainer(index);
-    return container != nullptr ? container->GetGrid() : nullptr;
+    ZoomableComponent* container = FindContainer(index);
+    return container != nullptr ? dynamic_cast<SmartFilledComponent*>(container->GetAttachedComponent()) : nullptr;
 }
 
 FilterSubtypesController* SmartFilledTypes::SubtypesModel() const
@@ -106,27 +80,42 @@ std::unique_ptr<SmartFilledComponent> SmartFilledTypes::MakeSubtypesGrid(const s
     return grid;
 }
 
+std::unique_ptr<ZoomableComponent>
+SmartFilledTypes::MakeContainer(const EditableButton& item, const juce::Component& title, const std::string& type)
+{
+    std::unique_ptr<SmartFilledComponent> grid = MakeSubtypesGrid(type);
+    // A vertical scroller without zooming; the grid's items take the keys.
+    auto container = std::make_unique<ZoomableComponent>(GetName() + " subtypes filter zoomable " + type,
+                                                         grid->GetName(), false, false, true, false);
+    container->GetViewport().setScrollBarsShown(true, false);
+    container->setBounds(title.getX(), item.getY() + item.getHeight() / 2, item.getWidth() - 65,
+                         static_cast<int>(GetRenderScale() * mData.mItemHeight) - 2 * title.getHeight());
+    grid->UpdateAfterChildrenLoading();
+    grid->SetEnclosingZoomable(container.get());
+    container->addChildComponent(*grid);
+    container->AddChildEntry(grid.get());
+    container->AdoptChild(std::move(grid));
+    container->UpdateAfterChildrenLoading();
+    return container;
+}
+
 void SmartFilledTypes::SetupItem(EditableButton& item, const std::string& type, bool /*selected*/, bool available)
 {
     juce::Component* title = FindTitle(item);
     if (title == nullptr)
         return;
     const std::size_t index = static_cast<std::size_t>(std::max(0, IndexOfItem(&item)));
-    SubtypesContainer* container = FindContainer(index);
+    ZoomableComponent* container = FindContainer(index);
     if (container == nullptr)
     {
-        auto made = std::make_unique<SubtypesContainer>(GetName() + " subtypes filter zoomable " + type);
-        made->setBounds(title->getX(), item.getY() + item.getHeight() / 2, item.getWidth() - 65,
-                        static_cast<int>(GetRenderScale() * mData.mItemHeight) - 2 * title->getHeight());
+        auto made = MakeContainer(item, *title, type);
         container = made.get();
         AddCompanion(item, std::move(made));
+        container->setVisible(true);
     }
-    if (container->GetGrid() == nullptr)
-    {
-        container->SetGrid(MakeSubtypesGrid(type));
-        container->GetGrid()->UpdateAfterChildrenLoading();
-    }
-    SmartFilledComponent* grid = container->GetGrid();
+    auto* grid = dynamic_cast<SmartFilledComponent*>(container->GetAttachedComponent());
+    if (grid == nullptr)
+        return;
     if (FilterSubtypesController* subtypes = SubtypesModel())
     {
         grid->AttachModel(subtypes);
@@ -156,10 +145,10 @@ void SmartFilledTypes::LayoutItem(std::size_t index)
     if (item == nullptr)
         return;
     juce::Component* title = FindTitle(*item);
-    SubtypesContainer* container = FindContainer(index);
+    ZoomableComponent* container = FindContainer(index);
     if (title == nullptr || container == nullptr)
         return;
-    SmartFilledComponent* grid = container->GetGrid();
+    auto* grid = dynamic_cast<SmartFilledComponent*>(container->GetAttachedComponent());
     if (grid == nullptr)
     {
         container->setBounds(title->getX(), item->getY() + item->getHeight() / 2, item->getWidth() - 80,
@@ -169,10 +158,15 @@ void SmartFilledTypes::LayoutItem(std::size_t index)
     container->setBounds(title->getX(), item->getY() + item->getHeight() / 2,
                          static_cast<int>(static_cast<float>(mSubtypesWidth) * mScale),
                          static_cast<int>(GetRenderScale() * mData.mItemHeight) - 2 * title->getHeight());
-    grid->setBounds(0, 0, container->getWidth() - 15, grid->getHeight());
+    grid->setBounds(0, 0, container->getWidth() - 15, container->getHeight());
+    grid->LayoutChildren();
     grid->GetDrawable().GetBorder().SetThickness(2.0f * GetRenderScale());
     grid->GetDrawable().SetCornerRadius(10.0f * GetRenderScale());
-    grid->LayoutChildren();
+    // The container's table takes the grid at the height its rows gave it,
+    // so that the container's own layout keeps that height.
+    container->ForgetChildEntry(grid);
+    container->AddChildEntry(grid);
+    container->LayoutChildren();
 }
 
 void SmartFilledTypes::SetFocusedItem(std::int32_t index, float scale)

@@ -5,30 +5,13 @@
 // Message thread only.
 
 #include "PresetBrowser/gui/SmartFilledComponent.h"
+#include "widgets/ZoomableComponent.h"
 
 #include <memory>
 #include <string>
 
 namespace Quilvane::JuceQuilvaneLib
 {
-/** The scrolling container of one type's subtypes grid; it owns the grid. */
-class SubtypesContainer : public DeclarativeUI::SmartComponent
-{
-public:
-    explicit SubtypesContainer(const std::string& name);
-    ~SubtypesContainer() override;
-
-    /** Takes the grid as the viewed component. */
-    void SetGrid(std::unique_ptr<SmartFilledComponent> grid);
-    SmartFilledComponent* GetGrid() const { return mGrid.get(); }
-    juce::Viewport& GetViewport() { return mViewport; }
-    void resized() override;
-
-private:
-    juce::Viewport mViewport;
-    std::unique_ptr<SmartFilledComponent> mGrid;
-};
-
 class SmartFilledTypes : public SmartFilledComponent
 {
 public:
@@ -52,8 +35,8 @@ public:
     bool keyPressed(const juce::KeyPress& key) override;
     void OnItemFocusGained(juce::Component* component) override;
 
-    /** The container and the subtypes grid of a type item; null when absent. */
-    SubtypesContainer* FindContainer(std::size_t index) const;
+    /** The zoomable container and the subtypes grid of a type item; null when absent. */
+    ZoomableComponent* FindContainer(std::size_t index) const;
     SmartFilledComponent* FindSubtypesGrid(std::size_t index) const;
     std::int32_t GetCurrentType() const { return mCurrentType; }
     const SFilledComponentData& GetSubtypesData() const { return mSubtypesData; }
@@ -62,6 +45,9 @@ private:
     /** The title companion of an item (its button or label). */
     juce::Component* FindTitle(const EditableButton& item) const;
     std::unique_ptr<SmartFilledComponent> MakeSubtypesGrid(const std::string& type);
+    /** A new container viewing a new subtypes grid, below the item's title. */
+    std::unique_ptr<ZoomableComponent> MakeContainer(const EditableButton& item, const juce::Component& title,
+                                                     const std::string& type);
     FilterSubtypesController* SubtypesModel() const;
 
     int mSubtypesWidth = 750;

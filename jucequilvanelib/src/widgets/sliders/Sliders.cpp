@@ -7,6 +7,7 @@
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "Utils/AColour.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 
@@ -96,9 +97,31 @@ private:
     bool mKept = false;
 };
 
+/** The element's attribute (style fallback) with the constants applied;
+    false when neither has it. */
+bool ReadResolved(const Node* element, const Node* style, const char* attribute, SShared& shared, std::string& text)
+{
+    if (XMLUtils::FindAttributeWithFallback(attribute, element, style) == nullptr)
+        return false;
+    text = XMLUtils::GetExpandedAttribute(element, attribute, shared, std::string(), style);
+    return true;
+}
+
+/** The binding's own attributes: the title and colour of the slider's
+    tooltip line ("param-tooltip-name", "param-tooltip-color"). */
+void ReadViewControlAttributes(const Node* element, const Node* style, SShared& shared, ISlider& slider)
+{
+    std::string title;
+    if (ReadResolved(element, style, "param-tooltip-name", shared, title))
+        slider.SetTooltipName(title);
+    if (const auto* colour = XMLUtils::FindAttributeWithFallback("param-tooltip-color", element, style))
+        slider.SetTooltipColour(AColour::GetColourFromAttribute(colour, shared).getARGB());
+}
+
 /** Builds one composition from its element, in the fixed order: parameters,
-    settings, construction, tooltip registration, the view's attributes, the
-    features' attributes in list order, and a first model update. */
+    settings, construction, the binding's attributes, tooltip registration,
+    the view's attributes, the features' attributes in list order, and a first
+    model update. */
 std::unique_ptr<SmartComponent> Build(const SliderCreator& creator, const Node* element, const std::string& name,
                                       SShared& shared)
 {
@@ -117,6 +140,7 @@ std::unique_ptr<SmartComponent> Build(const SliderCreator& creator, const Node* 
     ISliderAttribute::SetAttributes(element, shared, settings);
 
     std::unique_ptr<ISlider> slider = creator.mConstruct(name, settings, shared.mParamGenerator, ids);
+    ReadViewControlAttributes(element, style, shared, *slider);
     {
         BuildRegistrations registrations(*slider);
         if (params.mTooltip)
@@ -127,16 +151,6 @@ std::unique_ptr<SmartComponent> Build(const SliderCreator& creator, const Node* 
         registrations.Keep();
     }
     return slider;
-}
-
-/** The element's attribute (style fallback) with the constants applied;
-    false when neither has it. */
-bool ReadResolved(const Node* element, const Node* style, const char* attribute, SShared& shared, std::string& text)
-{
-    if (XMLUtils::FindAttributeWithFallback(attribute, element, style) == nullptr)
-        return false;
-    text = XMLUtils::GetExpandedAttribute(element, attribute, shared, std::string(), style);
-    return true;
 }
 
 void RecordUse(SShared& shared, std::string_view viewName, std::string_view typeName)

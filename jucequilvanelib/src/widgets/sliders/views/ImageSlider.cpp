@@ -1,5 +1,7 @@
 #include "widgets/sliders/views/ImageSlider.h"
 
+#include "DeclarativeUI/ComponentColours.h"
+
 #include "widgets/sliders/SliderAttributeMaps.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/XMLUtils.h"
@@ -167,8 +169,10 @@ void ImageSlider::DrawImageWithOverlays(juce::Graphics& g, const juce::Image& im
 {
     g.drawImage(image, area);
     const bool disabled = IsDisabledInTree();
-    for (const juce::Colour wash : {tint, mDrawable.GetForeground().GetColour(),
-                                    disabled ? juce::Colour(0xD4555555u) : juce::Colour(0x00000000u)})
+    const juce::Colour hover =
+        !disabled && isMouseOver(false) ? DeclarativeUI::GetHoverColour(*this) : juce::Colour(0x00000000u);
+    for (const juce::Colour wash : {tint, hover, mDrawable.GetForeground().GetColour(),
+                                    disabled ? DeclarativeUI::GetDisabledTint(*this) : juce::Colour(0x00000000u)})
     {
         if (wash.getAlpha() == 0)
             continue;

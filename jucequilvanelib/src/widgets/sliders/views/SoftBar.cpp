@@ -1,11 +1,15 @@
 #include "widgets/sliders/views/SoftBar.h"
 
 #include "widgets/sliders/SliderAttributeMaps.h"
+#include "DeclarativeUI/GuardedCall.h"
+#include "DeclarativeUI/ComponentColours.h"
+#include "widgets/sliders/views/SlotColour.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/AColour.h"
 #include "Utils/XMLUtils.h"
 #include "graphics/Gradient.h"
 
+#include "ArithmeticExpression.h"
 #include "CException.h"
 #include "CLog.h"
 
@@ -13,6 +17,8 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <map>
+#include <string_view>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -22,6 +28,9 @@ SoftBar::SoftBar(const std::string& name, const ISliderAttribute& settings,
                  DeclarativeUI::IParameterControllerGenerator* generator, const std::vector<unsigned>& paramIds)
     : ISlider(name, settings, generator, paramIds)
 {
+    // Shown but of no radius until attributes say otherwise.
+    mInnerShadow.mEnabled = true;
+    mDropShadow.mEnabled = true;
 }
 
 std::unique_ptr<DeclarativeUI::SmartComponent> SoftBar::Create(const Node* element, const std::string& name,
@@ -55,13 +64,18 @@ void SoftBar::SetSpecificAttributes(const Node* node, DeclarativeUI::SShared& sh
     readSize("inner-width", "margin-width", mInnerWidth);
     readSize("inner-height", "margin-height", mInnerHeight);
     mMarkerSize = readFloat("marker-size", mMarkerSize);
+    mMainParamHandleSize = readFloat("main-param-handle-size", mMainParamHandleSize);
     mSpanThickness = readFloat("span-thickness", mSpanThickness);
     mSpanGap = readFloat("span-gap", mSpanGap);
     mBipolarEqualThickness = XMLUtils::GetBoolAttribute("bipolar-equal-thickness", node, style, shared, false);
     mBipolar = XMLUtils::GetBoolAttribute("bipolar", node, style, shared, false);
+    mFullPosition = XMLUtils::GetBoolAttribute("full-position", node, style, shared, true);
+    mInnerCenter = XMLUtils::GetBoolAttribute("inner-center", node, style, shared, false);
     mCenterThickness = readFloat("center-thickness", mCenterThickness);
     mBarHoverColour = readColour("bar-hover-color", mBarHoverColour);
     mCenterColour = readColour("center-color", mCenterColour);
+    mBorderHoverColour = readColour("border-hover-color", mBorderHoverColour);
+    mHoverBehavior = XMLUtils::GetIntAttributeMax("hover-behavior", node, style, shared, 0, INT_MAX);
     mReverseBarDrawing = XMLUtils::GetBoolAttribute("reverse-bar-drawing", node, style, shared, false);
     const std::string context(node->name(), node->name_size());
     mInnerShadowPosition = ParseShadowPosition(
@@ -197,25 +211,104 @@ juce::Rectangle<float> SoftBar::GetSpanRect(float from, float to, float thicknes
 
 juce::Rectangle<float> SoftBar::GetPositionForValue(float position, float size, float /*reference*/)
 {
-    const juce::Rectangle<float> inner = GetInnerRect();
+    const juce::Rectangle<float> inner = mFullPosition ? getLocalBounds().toFloat() : GetInnerRect();
     if (IsHorizontal())
         return {inner.getX() + (inner.getWidth() - size) * position, inner.getY(), size, inner.getHeight()};
     return {inner.getX(), inner.getY() + (inner.getHeight() - size) * (1.0f - position), inner.getWidth(), size};
 }
+
+// ------------------------------------------------------------------ mouse zone
+
+void SoftBar::mouseMove(const juce::MouseEvent& event)
+{
+    ISlider::mouseMove(event);
+    DeclarativeUI::RunGuarded("Soft bar mouse move", [this, &event] {
+        const int own = GetCurrentParamId();
+        // Features may name the parameter under the pointer; the view's own
+        // zone must not answer for them meanwhile.
+        const int saved = mMouseZone;
+        mMouseZone = kNoZone;
+        int candidate = own;
+        HandleMouseEvent(kMouseMove, event, candidate);
+        mMouseZone = saved;
+        int zone = kNoZone;
+        int hovered = own;
+        const juce::Point<int> at = event.getPosition();
+        if (candidate == own)
+        {
+            zone = GetInnerRect().getSmallestIntegerContainer().contains(at) ? kMainParameterZone : kNoZone;
+        }
+        else if (mMainParamHandleSize <= 0.0f)
+        {
+            zone = kOtherParameterZone;
+            hovered = candidate;
+        }
+        else
+        {
+            const juce::Rectangle<float> handle =
+                GetPositionForValue(GetPosition(own), mMainParamHandleSize * GetRenderScale(), 0.0f);
+            const bool onHandle = handle.contains(at.toFloat());
+            zone = onHandle ? kMainParameterZone : kOtherParameterZone;
+            hovered = onHandle ? own : candidate;
+        }
+        mMouseParamId = hovered;
+        if (zone == mMouseZone)
+            return;
+        mMouseZone = zone;
+        const bool resize = zone == kOtherParameterZone && PassesDisabledGate();
+        setMouseCursor(!resize          ? juce::MouseCursor::NormalCursor
+                       : IsHorizontal() ? juce::MouseCursor::LeftRightResizeCursor
+                                        : juce::MouseCursor::UpDownResizeCursor);
+        repaint();
+    });
+}
+
+void SoftBar::mouseExit(const juce::MouseEvent& event)
+{
+    ISlider::mouseExit(event);
+    mMouseZone = kNoZone;
+    setMouseCursor(juce::MouseCursor::NormalCursor);
+    repaint();
+}
+
+bool SoftBar::HandleMouseEvent(int /*kind*/, const juce::MouseEvent& /*event*/, int& paramId)
+{
+    if (mMouseZone == kMainParameterZone)
+        paramId = GetCurrentParamId();
+    return false;
+}
+
+bool SoftBar::IsHoverShown() const
+{
+    if (mHoverBehavior == 0)
+        return mMouseZone == kMainParameterZone;
+    if (mHoverBehavior == 1)
+        return mMouseZone == kOtherParameterZone;
+    return IsHoveredOrDragged();
+}
+
+// ------------------------------------------------------------------ painting
 
 void SoftBar::PaintBackground(juce::Graphics& g)
 {
     const juce::Rectangle<float> inner = GetInnerRect();
     const float corner = mDrawable.GetCornerRadius();
     const juce::Colour background = GetCurrentStateDrawable().GetBackground().GetColour();
-    if (background.getAlpha() != 0)
+    const juce::Colour hoverColour = DeclarativeUI::GetHoverColour(*this);
+    const bool hasHoverColour = DeclarativeUI::HasHoverColour(*this);
+    const bool hoverShown = IsHoverShown();
+    // Two background layers, the hover colour where the pointer asks for it;
+    // their shadows build up, and show under a clear background too.
+    g.setColour(hoverShown && hasHoverColour ? hoverColour : background);
+    FillBarShape(g, inner, corner, false);
+    if (!inner.isEmpty())
     {
-        g.setColour(background);
+        g.setColour(mMouseZone == kOtherParameterZone && hasHoverColour ? hoverColour : background);
         FillBarShape(g, inner, corner, false);
     }
     if (mMainValueDisplayState != 2)
     {
-        const bool hovered = IsHoveredOrDragged();
+        const bool hovered = hoverShown;
         const juce::Colour bar = hovered && mBarHoverColour.getARGB() != kUnsetColour
                                      ? mBarHoverColour
                                      : GetCurrentStateDrawable().GetForeground().GetColour();
@@ -244,14 +337,19 @@ void SoftBar::PaintBackground(juce::Graphics& g)
     {
         g.setColour(mCenterColour);
         const float thickness = mCenterThickness * GetRenderScale();
+        const juce::Rectangle<float> across = mInnerCenter ? inner : getLocalBounds().toFloat();
         if (IsHorizontal())
-            g.fillRect(inner.getCentreX() - thickness * 0.5f, inner.getY(), thickness, inner.getHeight());
+            g.fillRoundedRectangle(across.getCentreX() - thickness * 0.5f, across.getY(), thickness, across.getHeight(),
+                                   corner);
         else
-            g.fillRect(inner.getX(), inner.getCentreY() - thickness * 0.5f, inner.getWidth(), thickness);
+            g.fillRoundedRectangle(across.getX(), across.getCentreY() - thickness * 0.5f, across.getWidth(), thickness,
+                                   corner);
     }
     if (mDrawable.IsBorderVisible())
     {
-        const juce::Colour border = mDrawable.GetBorder().GetColour();
+        juce::Colour border = mDrawable.GetBorder().GetColour();
+        if (mMouseZone == kMainParameterZone && mBorderHoverColour.getARGB() != kUnsetColour)
+            border = mBorderHoverColour;
         if (border.getAlpha() != 0)
         {
             g.setColour(border);
@@ -259,9 +357,10 @@ void SoftBar::PaintBackground(juce::Graphics& g)
                                    std::max(mDrawable.GetBorder().GetThickness() * GetRenderScale(), 0.1f));
         }
     }
-    if (IsDisabledInTree())
+    const juce::Colour tint = DeclarativeUI::GetDisabledTint(*this);
+    if (IsDisabledInTree() && tint.getARGB() != kUnsetColour)
     {
-        g.setColour(juce::Colour(0xD4555555u));
+        g.setColour(tint);
         g.fillRoundedRectangle(inner, corner);
     }
 }
@@ -276,6 +375,18 @@ bool SoftBar::RegisterSlotImpl(const std::string& name)
                      }));
         return true;
     }
+    const auto colourSlot = [this, &name](juce::Colour SoftBar::*field) {
+        RegisterSlot(name, e_void_string,
+                     SlotFunction<void(const std::string&)>([this, field](const std::string& text) {
+                         this->*field = SlotColourFromText(text);
+                         repaint();
+                     }));
+        return true;
+    };
+    if (name == "SetCenterColor")
+        return colourSlot(&SoftBar::mCenterColour);
+    if (name == "SetBorderHoverColor")
+        return colourSlot(&SoftBar::mBorderHoverColour);
     if (name == "ShowSpanOutline")
     {
         RegisterSlot(name, e_void_int, SlotFunction<void(int)>([this](int show) {
@@ -289,6 +400,26 @@ bool SoftBar::RegisterSlotImpl(const std::string& name)
 
 namespace
 {
+/** A shadow offset from its "x,y" text, each part an expression cut to a
+    whole number; (0, 0) for an empty text. */
+juce::Point<int> ParseShadowOffset(const std::string& text)
+{
+    if (text.empty())
+        return {};
+    const std::map<std::string, double> noConstants;
+    const auto part = [&](std::string_view term) {
+        ArithmeticExpression::View view{term, 0};
+        return static_cast<int>(ArithmeticExpression::Evaluate(view, noConstants));
+    };
+    const std::size_t comma = text.find(',');
+    const std::string_view all(text);
+    if (comma == std::string::npos)
+        return {part(all), 0};
+    const std::size_t next = text.find(',', comma + 1);
+    return {part(all.substr(0, comma)),
+            part(all.substr(comma + 1, next == std::string::npos ? next : next - comma - 1))};
+}
+
 juce::Colour Over(juce::Colour a, juce::Colour b)
 {
     return a.overlaidWith(b);
@@ -468,8 +599,12 @@ const DeclarativeUI::AttributesMap& SoftBar::GetAttributesMap() const
         Field(built, "bipolar", &SoftBar::mBipolar, false, true);
         Field(built, "bar-hover-color", &SoftBar::mBarHoverColour, juce::Colour(kUnsetColour), true);
         Field(built, "center-color", &SoftBar::mCenterColour, juce::Colour(kUnsetColour), true);
+        Field(built, "inner-center", &SoftBar::mInnerCenter, false, true);
         Field(built, "center-thickness", &SoftBar::mCenterThickness, 1.0f, true);
+        Field(built, "full-position", &SoftBar::mFullPosition, true, true);
         Field(built, "span-thickness", &SoftBar::mSpanThickness, 1.0f, true);
+        Field(built, "border-hover-color", &SoftBar::mBorderHoverColour, juce::Colour(kUnsetColour), true);
+        Field(built, "hover-behavior", &SoftBar::mHoverBehavior, 0, true);
         Field(built, "reverse-bar-drawing", &SoftBar::mReverseBarDrawing, false, true);
         Field(built, "bipolar-equal-thickness", &SoftBar::mBipolarEqualThickness, false, true);
         Field(built, "bar-inner-shadow-position", &SoftBar::mInnerShadowPosition, 0, false);
@@ -478,6 +613,17 @@ const DeclarativeUI::AttributesMap& SoftBar::GetAttributesMap() const
             RecordField(built, prefix + "shadow", which, &ShadowEffect::mEnabled, false);
             RecordField(built, prefix + "shadow-color", which, &ShadowEffect::mColour, juce::Colour(0xFF000000u));
             RecordField(built, prefix + "shadow-radius", which, &ShadowEffect::mRadius, 0.0f);
+            // The offset as "x,y" text; stored without a repaint, as the other shadow rows.
+            AttributesMap::Entry& offset = built.GetOrAddEntry(prefix + "shadow-offset");
+            offset.mKind = AttributesMap::Kind::kText;
+            offset.mDefault = AttributeValue(std::string());
+            offset.mGetter = [which](const AttributesHolder& holder) {
+                const juce::Point<int> at = (dynamic_cast<const SoftBar&>(holder).*which).mOffset;
+                return AttributeValue(std::to_string(at.x) + "," + std::to_string(at.y));
+            };
+            offset.mSetter = [which](AttributesHolder& holder, const AttributeValue& value) {
+                (dynamic_cast<SoftBar&>(holder).*which).mOffset = ParseShadowOffset(value.ToString());
+            };
         };
         shadow("bar-drop-", &SoftBar::mDropShadow);
         shadow("bar-inner-", &SoftBar::mInnerShadow);

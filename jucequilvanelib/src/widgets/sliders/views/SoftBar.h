@@ -23,6 +23,15 @@ public:
         kForegroundShapes = 1,
         kBackgroundShapes = 2
     };
+    /** Where the pointer is: over no part of the bar, over the main
+        parameter's area, or over an area a feature gives another parameter. */
+    enum MouseZone
+    {
+        kNoZone = 0,
+        kMainParameterZone = 1,
+        kOtherParameterZone = 2
+    };
+
     /** "all", "foreground" or "background"; CException for another text. */
     static int ParseShadowPosition(const std::string& text, const std::string& context);
     /** Replaces the colour stops of the foreground's gradient (taking the
@@ -39,6 +48,15 @@ public:
     const DeclarativeUI::AttributesMap& GetAttributesMap() const override;
     void UpdateAfterChildrenLoading() override;
     void PaintBackground(juce::Graphics& g) override;
+    /** Follows the mouse zone: a change sets the cursor and repaints. */
+    void mouseMove(const juce::MouseEvent& event) override;
+    /** Leaves every zone. */
+    void mouseExit(const juce::MouseEvent& event) override;
+    /** In the main parameter's zone, the press or drag goes to the main parameter. */
+    bool HandleMouseEvent(int kind, const juce::MouseEvent& event, int& paramId) override;
+    /** True while the pointer is over another parameter's area. */
+    bool IsValueAreaHovered() const override { return mMouseZone == kOtherParameterZone; }
+    int GetMouseZone() const { return mMouseZone; }
 
     bool IsBipolar() const override { return mBipolar; }
     juce::Rectangle<float> GetPositionForValue(float position, float size, float reference) override;
@@ -74,18 +92,32 @@ protected:
     juce::ColourGradient DefaultBarGradient(juce::Rectangle<float> area, juce::Colour bar);
     /** Fills a bar shape with the current fill, then its shadows for the layer. */
     void FillBarShape(juce::Graphics& g, juce::Rectangle<float> area, float corner, bool foreground);
+    /** Whether the background and the bar show their hover colours ("hover-behavior"). */
+    bool IsHoverShown() const;
 
+    int mMouseZone = kNoZone;
     float mInnerWidth = 1.0f;
     float mInnerHeight = 1.0f;
     float mSpanThickness = 1.0f;
     float mSpanGap = 0.0f;
     float mMarkerSize = 1.0f;
+    /** The main parameter's handle along the bar, in pixels; 0 or less: none. */
+    float mMainParamHandleSize = 0.0f;
     bool mBipolarEqualThickness = false;
     bool mShowSpanOutline = false;
     bool mBipolar = false;
+    /** Handles span the whole component instead of the inner rectangle. */
+    bool mFullPosition = true;
     juce::Colour mBarHoverColour{kUnsetColour};
     juce::Colour mCenterColour{kUnsetColour};
+    /** The centre line crosses the inner rectangle only. */
+    bool mInnerCenter = false;
     float mCenterThickness = 1.0f;
+    /** The border's colour while the pointer is over the main parameter's area. */
+    juce::Colour mBorderHoverColour{kUnsetColour};
+    /** What shows the hover colours: 0 the main parameter's zone, 1 another
+        parameter's zone, anything else the pointer over the bar or a drag. */
+    int mHoverBehavior = 0;
     bool mReverseBarDrawing = false;
     InnerShadowEffect mInnerShadow;
     DropShadowEffect mDropShadow;

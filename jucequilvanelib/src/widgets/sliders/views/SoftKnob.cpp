@@ -1,5 +1,8 @@
 #include "widgets/sliders/views/SoftKnob.h"
 
+#include "DeclarativeUI/ComponentColours.h"
+#include "widgets/sliders/views/SlotColour.h"
+
 #include "widgets/sliders/SliderAttributeMaps.h"
 #include "ALookAndFeel.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
@@ -21,7 +24,6 @@ namespace Quilvane::JuceQuilvaneLib
 namespace
 {
 using Node = rapidxml::xml_node<>;
-constexpr juce::uint32 kDisabledTint = 0xD4555555u;
 
 bool IsSetColour(juce::Colour colour)
 {
@@ -29,15 +31,6 @@ bool IsSetColour(juce::Colour colour)
 }
 
 /** A hexadecimal ARGB text of a runtime slot; the unset colour when it is none. */
-juce::Colour HexColour(const std::string& text)
-{
-    char* end = nullptr;
-    const unsigned long long value = std::strtoull(text.c_str(), &end, 16);
-    if (text.empty() || end == text.c_str())
-        return juce::Colour(SoftKnob::kUnsetColour);
-    return juce::Colour(static_cast<juce::uint32>(value & 0xFFFFFFFFull));
-}
-
 juce::Point<float> PointAt(juce::Point<float> centre, float radius, float angle)
 {
     return {centre.x + radius * std::sin(angle), centre.y - radius * std::cos(angle)};
@@ -113,6 +106,11 @@ SoftKnob::SoftKnob(const std::string& name, const ISliderAttribute& settings,
                    DeclarativeUI::IParameterControllerGenerator* generator, const std::vector<unsigned>& paramIds)
     : ISlider(name, settings, generator, paramIds)
 {
+    // Shown but of no radius until attributes say otherwise (reading XML turns
+    // a shadow off unless its attribute asks for it).
+    mRingInnerShadow.mEnabled = true;
+    mRingDropShadow.mEnabled = true;
+    mCenterValueDropShadow.mEnabled = true;
 }
 
 std::unique_ptr<DeclarativeUI::SmartComponent> SoftKnob::Create(const Node* element, const std::string& name,
@@ -291,7 +289,7 @@ bool SoftKnob::RegisterSlotImpl(const std::string& name)
     using namespace DeclarativeUI;
     const auto colourSlot = [&](auto apply) {
         RegisterSlot(name, e_void_string, SlotFunction<void(const std::string&)>([this, apply](const std::string& t) {
-                         apply(HexColour(t));
+                         apply(SlotColourFromText(t));
                          repaint();
                      }));
         return true;
@@ -627,7 +625,7 @@ float SoftKnob::ShownValue() const
 
 juce::Colour SoftKnob::Tinted(juce::Colour colour) const
 {
-    const juce::Colour tint(kDisabledTint);
+    const juce::Colour tint = DeclarativeUI::GetDisabledTint(*this);
     return IsDisabledInTree() && tint.getAlpha() != 0 ? colour.overlaidWith(tint) : colour;
 }
 
@@ -846,9 +844,24 @@ void SoftKnob::PaintBackground(juce::Graphics& g)
         else
             spanArc(0.0f, v);
     }
-    if (IsDisabledInTree())
-        PaintArc(g, juce::Colour(kDisabledTint), true, true, 0.0f, 1.0f, 1.0f, t, 1.0f);
+    PaintOverlayRing(g, t, hovered);
     layer(kOverOutlinesRing);
+}
+
+void SoftKnob::PaintOverlayRing(juce::Graphics& g, float thickness, bool hovered)
+{
+    const bool enabled = !IsDisabledInTree();
+    // No learn state reaches the ring here: its own colour is clear, and white
+    // (no colour at all) on a knob that takes no input while disabled.
+    juce::Colour overlay = PassesDisabledGate() ? juce::Colour(0x00000000u) : juce::Colour(kUnsetColour);
+    const bool ringHovered = mHoverZone == 2 || (mHoverZone == 1 && mHoverColourOnRing);
+    if (enabled && hovered && ringHovered && DeclarativeUI::GetHoverColour(*this).getAlpha() != 0)
+        overlay = DeclarativeUI::GetHoverColour(*this).overlaidWith(overlay);
+    overlay = Tinted(overlay);
+    const bool hasRing =
+        mDrawable.GetForeground().GetColour().getAlpha() != 0 || mDrawable.GetBackground().GetColour().getAlpha() != 0;
+    if (overlay.getAlpha() != 0 && hasRing)
+        PaintArc(g, overlay, true, true, 0.0f, 1.0f, 1.0f, thickness, 1.0f);
 }
 
 // ------------------------------------------------------------------ feature hooks
@@ -940,20 +953,70 @@ void SoftKnob::DrawValueRange(juce::Graphics& g, juce::Colour first, juce::Colou
 void SoftKnob::DrawValueMarker(juce::Graphics& g, juce::Colour first, juce::Colour second, int /*paramId*/,
                                float position)
 {
-    const float half = mValueMarkerWidth * 0.5f;
-    const float t0 = std::clamp(AngleOf(position - half), -mLeftAngle, mAngle);
-    const float t1 = std::clamp(AngleOf(position + half), -mLeftAngle, mAngle);
     const float ring = EffectiveRingThickness();
     const float outer = EffectiveRadius() * HalfSize();
-    const float radius = (1.0f - ring * 0.5f) * outer;
-    juce::Path marker;
-    marker.addCentredArc(static_cast<float>(getWidth()) * 0.5f, static_cast<float>(getHeight()) * 0.5f, radius, radius,
-                         0.0f, t0, t1, true);
+    const juce::Path marker = BuildValueMarkerPath(position);
     g.setColour(Tinted(first.overlaidWith(second)));
     g.strokePath(marker,
                  mValueMarkerRounded
                      ? juce::PathStrokeType(outer * ring, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
                      : juce::PathStrokeType(outer * ring, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+}
+
+juce::Path SoftKnob::BuildValueMarkerPath(float position) const
+{
+    const float half = mValueMarkerWidth * 0.5f;
+    const float t0 = std::clamp(AngleOf(position - half), -mLeftAngle, mAngle);
+    const float t1 = std::clamp(AngleOf(position + half), -mLeftAngle, mAngle);
+    const float radius = (1.0f - EffectiveRingThickness() * 0.5f) * EffectiveRadius() * HalfSize();
+    juce::Path marker;
+    marker.addCentredArc(static_cast<float>(getWidth()) * 0.5f, static_cast<float>(getHeight()) * 0.5f, radius, radius,
+                         0.0f, t0, t1, true);
+    return marker;
+}
+
+void SoftKnob::RepaintValueChange(float oldPosition, float newPosition)
+{
+    // The marker's stroke reaches half the ring's width around its path; a
+    // whole ring's width keeps its caps and joints inside.
+    const float margin = EffectiveRadius() * HalfSize() * EffectiveRingThickness();
+    for (const float position : {oldPosition, newPosition})
+    {
+        const juce::Rectangle<int> area =
+            BuildValueMarkerPath(position).getBounds().expanded(margin).getSmallestIntegerContainer().getIntersection(
+                getLocalBounds());
+        if (!area.isEmpty())
+            repaint(area);
+    }
+}
+
+juce::Rectangle<int> SoftKnob::GetRingSegmentBounds(float from, float to) const
+{
+    const float ring = EffectiveRingThickness();
+    const float outer = EffectiveRadius() * HalfSize();
+    const float radius = (1.0f - ring * 0.5f) * outer;
+    const float lo = std::clamp(std::min(from, to), 0.0f, 1.0f);
+    const float hi = std::clamp(std::max(from, to), 0.0f, 1.0f);
+    const juce::Point<float> centre(static_cast<float>(getWidth()) * 0.5f, static_cast<float>(getHeight()) * 0.5f);
+    const auto pointAt = [&](float value) { return PointAt(centre, radius, AngleOf(value)); };
+    juce::Rectangle<float> box = juce::Rectangle<float>(pointAt(lo), pointAt(hi));
+    // The arc's leftmost, topmost and rightmost points, where it passes them.
+    const float span = mAngle + mLeftAngle;
+    if (span > 0.0f)
+        for (const float angle : {-juce::MathConstants<float>::halfPi, 0.0f, juce::MathConstants<float>::halfPi})
+        {
+            const float value = (angle + mLeftAngle) / span;
+            if (value > lo && value < hi)
+                box = box.getUnion(juce::Rectangle<float>(1.0f, 1.0f).withPosition(pointAt(value)));
+        }
+    return box.expanded(outer * ring * 0.5f + 3.0f).getSmallestIntegerContainer();
+}
+
+void SoftKnob::RepaintValueArea(float from, float to)
+{
+    const juce::Rectangle<int> area = GetRingSegmentBounds(from, to).getIntersection(getLocalBounds());
+    if (!area.isEmpty())
+        repaint(area);
 }
 
 void SoftKnob::DrawMarkerAt(juce::Graphics& g, const SliderMarkerRecord& record, juce::Colour first,
@@ -1073,6 +1136,20 @@ const DeclarativeUI::AttributesMap& SoftKnob::GetAttributesMap() const
         Field(built, "shadow-offset-x-factor", &SoftKnob::mShadowOffsetXFactor, 4.0f, true);
         Field(built, "shadow-offset-y-factor", &SoftKnob::mShadowOffsetYFactor, 4.0f, true);
         Field(built, "shadow-hover-color", &SoftKnob::mShadowHoverColour, juce::Colour(0x90000000u), true);
+        // Which arcs get the ring's shadows, given as their names.
+        for (const auto& [row, member] : {std::pair{"ring-inner-shadow-position", &SoftKnob::mRingInnerShadowPosition},
+                                          std::pair{"ring-drop-shadow-position", &SoftKnob::mRingDropShadowPosition}})
+        {
+            Field(built, row, member, 0, true);
+            built.GetOrAddEntry(row).mParser = [row = std::string(row)](const std::string& text) {
+                static const std::array<const char*, 3> kNames = {"all", "foreground", "background"};
+                for (std::size_t i = 0; i < kNames.size(); ++i)
+                    if (text == kNames[i])
+                        return DeclarativeUI::AttributeValue(static_cast<int>(i));
+                throw CException("softknob: unknown ring shadow position : '" + text + "'",
+                                 "jucequilvanelib/src/widgets/sliders/views/SoftKnob", __LINE__);
+            };
+        }
         Gradient::AddAttributesToMap<SoftKnob>(built, &SoftKnob::GetRingGradientForWrite, &SoftKnob::GetRingGradient,
                                                "ring-");
         return built;

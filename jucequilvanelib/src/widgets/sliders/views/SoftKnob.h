@@ -82,6 +82,15 @@ public:
         in towards the marker and out towards the high end. */
     void DrawMarkerAt(juce::Graphics& g, const SliderMarkerRecord& record, juce::Colour first, juce::Colour second,
                       int paramId) override;
+    /** Repaints the marker areas of the old and the new value only. */
+    void RepaintValueChange(float oldPosition, float newPosition) override;
+    /** Repaints the ring's box between two values only. */
+    void RepaintValueArea(float from, float to) override;
+    /** The value marker's arc at a value (the middle of the ring, the marker's width). */
+    juce::Path BuildValueMarkerPath(float position) const;
+    /** The box of the ring between two values, in whole pixels, grown by half
+        the ring's width and three pixels. */
+    juce::Rectangle<int> GetRingSegmentBounds(float from, float to) const;
     bool HandleMouseEvent(int kind, const juce::MouseEvent& event, int& paramId) override;
     bool FeaturesHandleMouse() const override;
     bool IsValueAreaHovered() const override;
@@ -110,6 +119,9 @@ protected:
                   float radiusFactor, float thickness, float strokeWidth, float glow = 0.0f,
                   const Gradient* gradient = nullptr, bool gradientFit = false);
     void PaintRing(juce::Graphics& g);
+    /** The ring's overlay: the hover highlight while the ring is hovered, the
+        disabled tint while disabled. */
+    void PaintOverlayRing(juce::Graphics& g, float thickness, bool hovered);
     /** A line of one pixel along the middle of the ring between two values. */
     void PaintSpanOutline(juce::Graphics& g, juce::Colour colour, float from, float to, float glow);
     /** The background image ("bg-image") stretched over the knob. */

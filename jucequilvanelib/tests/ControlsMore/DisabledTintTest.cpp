@@ -1,0 +1,77 @@
+// A component's disabled tint ("disable-color", a translucent grey unless
+// given; transparent white for none) lies over the sliders while they or an
+// ancestor are disabled: over the first-generation knob's frame, the image
+// slider's frame, the soft bar's inner rectangle and the soft knob's ring.
+
+// The window-manager atoms go in before the toolkit connects to the server.
+#include "BareXServer.h"
+
+#include "StripFixture.h"
+
+#include "DeclarativeUI/ComponentColours.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace slidertest;
+using DisabledTintTest = controlsmoretest::StripFixture;
+
+TEST_F(DisabledTintTest, TheTintLiesOverEveryDisabledSlider)
+{
+    // Each slider three times: the default tint, a tint of its own, and none.
+    std::string components;
+    const std::vector<std::string> tints = {"", R"( disable-color="FF00FF00")", R"( disable-color="00FFFFFF")"};
+    for (std::size_t i = 0; i < tints.size(); ++i)
+    {
+        const std::string y = std::to_string(100 * i);
+        const std::string index = std::to_string(i);
+        components +=
+            R"(<knob title="Old)" + index + R"(" param="Volume" image="dial_5.qstr" y=")" + y + "\"" + tints[i] + "/>";
+        components += R"(<imageslider title="Strip)" + index + R"(" param="Volume" image="dial_5.qstr" x="100" y=")" +
+                      y + R"(" w="20" h="20")" + tints[i] + "/>";
+        components += R"(<softbar title="Bar)" + index + R"(" param="Volume" x="200" y=")" + y +
+                      R"(" w="20" h="60" bg-color="FF000000")" + tints[i] + "/>";
+        components += R"(<softknob title="Knob)" + index + R"(" param="Volume" x="300" y=")" + y +
+                      R"(" w="60" h="60" bg-color="FF000000")" + tints[i] + "/>";
+    }
+    ASSERT_TRUE(BuildText(components, "", mFolder)) << mModel->GetBuildError();
+    // The points read: a frame's middle, the bar's empty top, the knob's ring at its right.
+    struct Read
+    {
+        const char* mSlider;
+        juce::Point<float> mAt;
+        juce::uint32 mEnabled;
+    };
+    const juce::uint32 frame = mFrames[1].mArgb; // the value 0.25
+    for (const Read& r : {Read{"Old", {10.0f, 10.0f}, frame}, Read{"Strip", {10.0f, 10.0f}, frame},
+                          Read{"Bar", {10.0f, 5.0f}, 0xFF000000u}, Read{"Knob", {54.0f, 30.0f}, 0xFF000000u}})
+    {
+        for (std::size_t i = 0; i < tints.size(); ++i)
+        {
+            juce::Component& slider = *mModel->FindComponent(r.mSlider + std::to_string(i));
+            EXPECT_EQ(PixelOf(slider, r.mAt).getARGB(), r.mEnabled) << r.mSlider << i;
+            slider.setEnabled(false);
+            const juce::Colour shown = PixelOf(slider, r.mAt);
+            slider.setEnabled(true);
+            const std::string what = r.mSlider + std::to_string(i);
+            if (i == 0) // the default grey darkens and greys the colour
+            {
+                EXPECT_EQ(lib::DeclarativeUI::GetDisabledTint(slider).getARGB(), 0xD4555555u);
+                EXPECT_NE(shown.getARGB(), r.mEnabled) << what;
+                EXPECT_LE(std::abs(shown.getRed() - shown.getGreen()), 16) << what;
+            }
+            else if (i == 1) // an opaque green tint covers it
+            {
+                EXPECT_EQ(shown.getARGB(), 0xFF00FF00u) << what;
+            }
+            else // no tint: unchanged
+            {
+                EXPECT_EQ(shown.getARGB(), r.mEnabled) << what;
+            }
+        }
+    }
+}
+} // namespace

@@ -1,0 +1,50 @@
+#include "VST3/HostParamMenu.h"
+
+#include "Params/InstrumentParamDescArray.h"
+#include "Params/ParamIds.h"
+#include "Params/ParameterDescriptor.h"
+#include "Params/ParameterDescriptors.h"
+#include "VST3/BaseController.h"
+#include "VST3/HostParameterContainer.h"
+
+#include "CLog.h"
+
+#include "pluginterfaces/vst/ivstcontextmenu.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace Quilvane::WrapperLib
+{
+bool OpenHostParamMenu(BaseController& controller, std::uint32_t paramId)
+{
+    // The editor view is both the host's plug-in view and the toolkit's component.
+    Steinberg::Vst::EditorView* view = controller.GetPlugView();
+    const auto* component = dynamic_cast<const juce::Component*>(view);
+    Steinberg::Vst::IComponentHandler* host = controller.getComponentHandler();
+    if (component == nullptr || host == nullptr || controller.GetHostParameters().getParameter(paramId) == nullptr)
+        return false;
+    Steinberg::FUnknownPtr<Steinberg::Vst::IComponentHandler3> handler(host);
+    if (!handler)
+        return false;
+    const Steinberg::Vst::ParamID id = paramId;
+    Steinberg::Vst::IContextMenu* menu = handler->createContextMenu(view, &id);
+    if (menu == nullptr)
+        return false;
+    // The host places the menu in the view's own coordinates.
+    const juce::Point<int> at = component->getMouseXYRelative();
+    CLog::LogParts("gui", CLog::kInfo, "Host context menu for parameter id:", paramId, " at ", at.x, ",", at.y);
+    menu->popup(at.x, at.y);
+    menu->release();
+    return true;
+}
+
+bool IsParamMidiAssignable(BaseController& controller, std::uint32_t paramId)
+{
+    const std::uint32_t slot = SlotOfParamId(paramId);
+    if (slot >= static_cast<std::uint32_t>(BaseController::kSlotCount) || controller.FindParameter(paramId) == nullptr)
+        return false;
+    const auto instrument = static_cast<std::uint32_t>(controller.GetSlotInstrumentId(slot));
+    const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(instrument);
+    return set != nullptr && set->GetDescriptor(SlotFreeParamId(paramId)).HasFlag(ParameterDescriptor::kMidiAssignable);
+}
+} // namespace Quilvane::WrapperLib
