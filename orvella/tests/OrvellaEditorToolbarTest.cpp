@@ -1,7 +1,8 @@
 // The preset toolbar on the editor's browser page, over the installed factory
 // bank: it names the chosen preset, marks it "*" once a control is edited,
-// its next arrow loads the browser's next row into the host's parameters, and
-// the information panel shows the picture of the preset's type behind it. The product's
+// its next arrow loads the browser's next row into the host's parameters, its
+// like button likes the preset in its row and file, and the information panel
+// shows the picture of the preset's type behind it. The product's
 // information record with its help addresses is installed beside them.
 
 #include "OrvellaBrowserData.h"
@@ -198,5 +199,35 @@ TEST_F(OrvellaEditorToolbar, TheToolbarNamesStepsAndMarksTheChosenPreset)
     // The same name with one more sign: more drawn pixels, the picture otherwise alike.
     EXPECT_GT(TextPixels(edited.png, NameBox()), TextPixels(chosen.png, NameBox()));
     EXPECT_GT(Differs(chosen.png, edited.png, NameBox()), 0);
+}
+
+TEST_F(OrvellaEditorToolbar, TheLikeButtonLikesTheChosenPresetInItsRowAndItsFile)
+{
+    SKIP_WITHOUT_X_SERVER();
+    if (!testsupport::HaveTool("sqlite3"))
+        GTEST_SKIP() << "sqlite3 is not installed";
+    const auto liked = [](const Run& run) {
+        return Sqlite(Database(run.name),
+                      "SELECT p.favorite" + kBassPresets + " AND p.name = '" + BassPreset(run.name, 1) + "'");
+    };
+    const std::string like = Click(Gui().ByTitle("Toolbar_Preset_Favorite")->rect) + " --wait 1";
+    const Run r = EditorTaking("orvella-editor-toolbar-like", SecondBassRow() + " --wait 1.5" + like,
+                               [&](const Run& run) { return liked(run) == "1"; });
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    EXPECT_EQ(liked(r), "1");
+    // Only that preset is liked.
+    EXPECT_EQ(Sqlite(Database(r.name), "SELECT count(*) FROM Preset_Id WHERE favorite = 1"), "1");
+    // The like of a factory preset goes to its side file in the user's data,
+    // never into the installed bundle.
+    const std::string side = BassPreset(r.name, 1) + ".info";
+    std::vector<std::string> found;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(testsupport::ScratchRoot() + "/" + r.name + "-home"))
+        if (entry.is_regular_file() && entry.path().filename() == side)
+            found.push_back(entry.path().string());
+    ASSERT_EQ(found.size(), 1u) << side;
+    EXPECT_NE(testsupport::ReadFileBytes(found[0]).find("serialization::archive"), std::string::npos) << found[0];
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(kResources))
+        EXPECT_NE(entry.path().filename(), side) << entry.path();
 }
 } // namespace
