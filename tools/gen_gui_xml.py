@@ -677,6 +677,11 @@ def browser_page(w, depth):
     w.add(d, "<smartcomponent%s>" % attrs([("title", "Browser Info Place"), ("x", 802), ("y", 58), ("w", 190),
                                            ("h", 366)]))
     w.names.add("Browser Info Place")
+    # Behind the information: the picture of the current preset's type, which
+    # the preset toolbar sets.
+    w.add(d + 1, "<preset-info-background%s/>" % attrs([
+        ("title", "preset info viewer image background"), ("x", 0), ("y", 0), ("w", 190), ("h", 366)]))
+    w.names.add("preset info viewer image background")
     info_viewer(w, d + 1, 190, 366)
     w.add(d, "</smartcomponent>")
     w.add(d, "<button%s/>" % attrs([

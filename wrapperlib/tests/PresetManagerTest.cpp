@@ -15,6 +15,7 @@
 #include "VST3/HostParameterContainer.h"
 
 #include "CryptoHelpers.h"
+#include "Resources.h"
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/LogLinesCapture.h"
 #include "../../basictools/tests/ScratchFolder.h"
@@ -442,4 +443,35 @@ TEST_F(PresetManagerCase, AHostStateIsAnnouncedOnceBySetState)
     ASSERT_EQ(restarts.size(), 1u);
     EXPECT_EQ(restarts.front().first, Vst::kParamValuesChanged);
     EXPECT_EQ(restarts.front().second, std::this_thread::get_id());
+}
+
+TEST_F(PresetManagerCase, TheProductInformationIsTheRecordOfItsResourceFile)
+{
+    Quilvane::Resources& resources = *Quilvane::Resources::GetInstance();
+    const std::string before = resources.GetResourcesFolder();
+    const std::string folder = testsupport::FreshScratchFolder("preset-manager-product-info");
+    resources.SetResourcesFolder(folder);
+    std::string json = "untouched";
+    // No record: nothing for this product either.
+    EXPECT_FALSE(mManager->GetProductInfo(json, 101));
+    EXPECT_EQ(json, "untouched");
+
+    const std::string record =
+        R"({"ResourcesUrl": "https://example.test/manual", "FAQUrl": "https://example.test/faq"})";
+    std::ofstream(folder + "/" + kProductInfoFile, std::ios::binary) << record;
+    EXPECT_TRUE(mManager->GetProductInfo(json, 101));
+    EXPECT_EQ(json, record);
+    // Another catalog index is not this product's.
+    json = "untouched";
+    EXPECT_FALSE(mManager->GetProductInfo(json, 100));
+    EXPECT_EQ(json, "untouched");
+
+    // A file that holds no JSON object is no record.
+    for (const char* broken : {"[1, 2]", "{\"ResourcesUrl\": ", "\"https://example.test\""})
+    {
+        std::ofstream(folder + "/" + kProductInfoFile, std::ios::binary | std::ios::trunc) << broken;
+        EXPECT_FALSE(mManager->GetProductInfo(json, 101)) << broken;
+        EXPECT_EQ(json, "untouched") << broken;
+    }
+    resources.SetResourcesFolder(before);
 }

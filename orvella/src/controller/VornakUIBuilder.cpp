@@ -4,6 +4,7 @@
 #include "controller/gui/MultiSampleIconView.h"
 #include "controller/gui/MultiSampleKbdRange.h"
 #include "controller/gui/NamedParams.h"
+#include "controller/gui/PresetInfoBackground.h"
 #include "controller/gui/UnisonDetuneEnabler.h"
 #include "controller/gui/VornakBg.h"
 #include "controller/gui/VornakMultiSampleMemory.h"
@@ -64,6 +65,8 @@ DeclarativeUI::SmartComponent* VornakUIBuilder::CreateProductWidget(const Node* 
         return new LayerPartPlaceholder(name);
     case DeclarativeUI::HashTag("multisample-icon-view"):
         return MultiSampleIconView::CreateFromXml(element, title, mShared).release();
+    case DeclarativeUI::HashTag("preset-info-background"):
+        return new PresetInfoBackground(title);
     case DeclarativeUI::HashTag("multisample-kbd-range"):
         buildChildren = false;
         return MultiSampleKbdRange::CreateFromXml(element, title, mShared).release();

@@ -3,6 +3,7 @@
 #include "Preset/PresetManager.h"
 
 #include "InstrumentCatalog/CatalogVariations.h"
+#include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Preset/AsyncPresetLoader.h"
 #include "Preset/PresetManagerHelpers.h"
 #include "Preset/PresetTextArchive.h"
@@ -353,6 +354,24 @@ void PresetManager::SetSoundDesignerMode(bool on)
 std::string PresetManager::GetProductName() const
 {
     return IPresetManager::GetProductName();
+}
+
+bool PresetManager::GetProductInfo(std::string& json, std::int32_t catalogIndex)
+{
+    if (catalogIndex != static_cast<std::int32_t>(JuceQuilvaneLib::InstrumentCatalog::kProductIndex))
+        return false;
+    std::string path;
+    if (!Resources::GetInstance()->FindFile(kProductInfoFile, path, false, true))
+        return false;
+    const std::string text = stlutils::ReadFile(path);
+    // A record is an object with members (an array also counts as an object to the toolkit).
+    if (juce::JSON::parse(juce::String::fromUTF8(text.c_str())).getDynamicObject() == nullptr)
+    {
+        QUILVANE_LOG_AT(kLogCategory, CLog::kError, "GetProductInfo", "no JSON object in ", path);
+        return false;
+    }
+    json = text;
+    return true;
 }
 
 void PresetManager::SetCurrentPreset(const JuceQuilvaneLib::PresetDataId& id, std::int32_t key)

@@ -44,6 +44,8 @@ using PresetToLoadInfo = JuceQuilvaneLib::PresetToLoadInfo;
 inline constexpr const char* kPresetSignatureKey = "Signature";
 /** The installed public key that checks it. */
 inline constexpr const char* kPresetPublicKeyFile = "preset_signing_public.pem";
+/** The product information record (help addresses), in the resource folders. */
+inline constexpr const char* kProductInfoFile = "product_info.json";
 
 /** The text a preset's signature covers: its archive without the signature entry and with
     the liked mark (kept in a side file) cleared. */
@@ -76,6 +78,9 @@ public:
     bool IsValidatorMode() const override { return mModeFlags.validatorModeOn; }
     void SetSoundDesignerMode(bool on) override;
     std::string GetProductName() const override;
+    /** The record of `kProductInfoFile` for this product's catalog index; false for
+        another index, or when the file is missing or holds no JSON object. */
+    bool GetProductInfo(std::string& json, std::int32_t catalogIndex) override;
 
     void SetCurrentPreset(const JuceQuilvaneLib::PresetDataId& id, std::int32_t key) override;
     JuceQuilvaneLib::PresetData GetCurrentPresetData() const override;

@@ -1,0 +1,20 @@
+#include "controller/gui/PresetInfoBackground.h"
+
+namespace Quilvane::JuceQuilvaneLib::Vornak
+{
+PresetInfoBackground::PresetInfoBackground(const std::string& name) : SmartComponent(name)
+{
+    setInterceptsMouseClicks(false, false);
+}
+
+void PresetInfoBackground::paint(juce::Graphics& g)
+{
+    if (HasImage("bg-image"))
+    {
+        const juce::Image image = GetKeyImage("bg-image");
+        if (image.isValid())
+            g.drawImage(image, getLocalBounds().toFloat());
+    }
+    SmartComponent::paint(g);
+}
+} // namespace Quilvane::JuceQuilvaneLib::Vornak

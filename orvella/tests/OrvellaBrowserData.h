@@ -1,0 +1,75 @@
+#pragma once
+// What the browser's editor tests read beside the editor's picture: the
+// browser's database of a run (through the sqlite3 tool), the factory bank's
+// sources and the parameters' display names of the installed contents.
+
+#include "OrvellaEditorRuns.h"
+
+#include "../../basictools/tests/ExternalTool.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace editorpages
+{
+inline std::string Sqlite(const std::string& database, const std::string& sql)
+{
+    std::string out =
+        testsupport::RunCapturingOutput("sqlite3 -batch " + ShellQuote(database) + " " + ShellQuote(sql) + " 2>&1").out;
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+/** The browser's database of a run's home. */
+inline std::string Database(const std::string& run)
+{
+    return testsupport::ScratchRoot() + "/" + run + "-home/home/data/Quilvane/preset/db.db3";
+}
+
+/** The presets of the type "Bass" (the query's tail). */
+inline const std::string kBassPresets =
+    " FROM Preset_Id p JOIN Types_V2 t ON p.type_v2 = t.key_id WHERE t.name = 'Bass'";
+
+/** The value lines ("name = value") of a preset's source in the factory bank. */
+inline std::map<std::string, double> BankValues(const std::string& name)
+{
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(ORVELLA_SOURCE_DIR "/tools/presetbank/bank"))
+    {
+        if (entry.path().extension() != ".txt")
+            continue;
+        std::ifstream in(entry.path());
+        std::string line;
+        std::getline(in, line);
+        if (line != "name: " + name)
+            continue;
+        std::map<std::string, double> values;
+        bool inValues = false;
+        while (std::getline(in, line))
+        {
+            if (line == "values:")
+                inValues = true;
+            else if (inValues && line.find(" = ") != std::string::npos)
+                values[line.substr(0, line.find(" = "))] = std::stod(line.substr(line.find(" = ") + 3));
+        }
+        return values;
+    }
+    return {};
+}
+
+/** Each host parameter's display name, by its contents name. */
+inline std::map<std::string, std::string> DisplayNames()
+{
+    std::string text = testsupport::ReadFileBytes(kResources + "/Orvella.xml");
+    rapidxml::xml_document<> document;
+    document.parse<0>(text.data());
+    std::map<std::string, std::string> names;
+    for (auto* param = document.first_node("rootnode")->first_node("vst")->first_node("param"); param != nullptr;
+         param = param->next_sibling("param"))
+        if (const auto* display = param->first_attribute("display_name"))
+            names[param->first_attribute("name")->value()] = display->value();
+    return names;
+}
+} // namespace editorpages

@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""Writes the backgrounds of the preset information panel
+(orvella/resources/images/qz8_images/bmp/100%/preset_bg/).
+
+The panel shows the picture of the current preset's type: "<type>/<n>/PRESET-INFO.png",
+one variant folder "1" for each type the factory bank uses (read from the bank's
+sources), and "Default/PRESET-INFO.png" for a preset of any other type. Each picture
+is a flat, dark RGB PNG of the panel's size in a colour of its own, so text stays
+readable over it and the picture shown can be told apart.
+  tools/gen_preset_backgrounds.py [output folder]
+"""
+import hashlib
+import os
+import struct
+import sys
+import zlib
+
+WIDTH, HEIGHT = 190, 366
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def bank_types():
+    types = set()
+    for folder, _, files in os.walk(os.path.join(HERE, "presetbank", "bank")):
+        for name in files:
+            if not name.endswith(".txt"):
+                continue
+            with open(os.path.join(folder, name), encoding="utf-8") as source:
+                for line in source:
+                    if line.startswith("type: "):
+                        types.add(line[len("type: "):].strip())
+    return sorted(types)
+
+
+def colour(name):
+    """A dark colour of the name's own (24..79 in each channel)."""
+    digest = hashlib.sha256(name.encode("utf-8")).digest()
+    return tuple(24 + digest[k] % 56 for k in range(3))
+
+
+def chunk(kind, data):
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+
+def png(rgb):
+    row = b"\x00" + bytes(rgb) * WIDTH  # filter type None
+    header = struct.pack(">IIBBBBB", WIDTH, HEIGHT, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(row * HEIGHT, 9)) +
+            chunk(b"IEND", b""))
+
+
+def write(folder, name):
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "PRESET-INFO.png"), "wb") as out:
+        out.write(png(colour(name)))
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "orvella", "resources", "images",
+                                                              "qz8_images", "bmp", "100%", "preset_bg")
+    write(os.path.join(root, "Default"), "Default")
+    for name in bank_types():
+        write(os.path.join(root, name, "1"), name)
+
+
+if __name__ == "__main__":
+    main()
