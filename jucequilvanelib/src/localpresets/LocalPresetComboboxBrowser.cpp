@@ -131,14 +131,14 @@ LocalPresetComboboxBrowser::LocalPresetComboboxBrowser(const std::string& name)
                                               static_cast<std::size_t>(mTargetSlot));
                  }));
     RegisterSlot("SaveGlobal", DeclarativeUI::e_void_void, Action([this] {
-                     std::size_t position = 0;
                      if (mUseGlobal && mManager != nullptr)
-                         SaveWithName(kGlobal, !HasUserPreset(kGlobal, position));
+                         SaveWithName(kGlobal, !FindUserPreset(kGlobal).has_value());
                  }));
     RegisterSlot("LoadGlobal", DeclarativeUI::e_void_void, Action([this] {
-                     std::size_t position = 0;
-                     if (mUseGlobal && mManager != nullptr && HasUserPreset(kGlobal, position))
-                         mManager->LoadPreset(FactoryCount() + position, static_cast<std::size_t>(mTargetSlot));
+                     if (!mUseGlobal || mManager == nullptr)
+                         return;
+                     if (const std::optional<std::size_t> position = FindUserPreset(kGlobal))
+                         mManager->LoadPreset(FactoryCount() + *position, static_cast<std::size_t>(mTargetSlot));
                  }));
     RegisterSlot("SetNextItem", DeclarativeUI::e_void_void, Action([this] { Step(1); }));
     RegisterSlot("SetPreviousItem", DeclarativeUI::e_void_void, Action([this] { Step(-1); }));
@@ -221,14 +221,15 @@ std::size_t LocalPresetComboboxBrowser::FactoryCount() const
     return mManager != nullptr ? mManager->GetFactoryPresets().size() : 0;
 }
 
-bool LocalPresetComboboxBrowser::HasUserPreset(const std::string& name, std::size_t& position) const
+std::optional<std::size_t> LocalPresetComboboxBrowser::FindUserPreset(const std::string& name) const
 {
     if (mManager == nullptr)
-        return false;
+        return std::nullopt;
     const auto& user = mManager->GetUserPresets();
     const auto found = std::find(user.begin(), user.end(), name);
-    position = static_cast<std::size_t>(found - user.begin());
-    return found != user.end();
+    if (found == user.end())
+        return std::nullopt;
+    return static_cast<std::size_t>(found - user.begin());
 }
 
 void LocalPresetComboboxBrowser::UpdateDisplayedName(bool slotChanged)
@@ -399,9 +400,8 @@ void LocalPresetComboboxBrowser::SaveWithName(const std::string& name, bool must
         ShowManagerError();
         return;
     }
-    std::size_t position = 0;
-    if (HasUserPreset(name, position))
-        mCurrentIndex = static_cast<int>(FactoryCount() + position);
+    if (const std::optional<std::size_t> position = FindUserPreset(name))
+        mCurrentIndex = static_cast<int>(FactoryCount() + *position);
     UpdateDisplayedName(false);
 }
 
@@ -444,11 +444,11 @@ void LocalPresetComboboxBrowser::OnPresetNameChanged(std::size_t slot, const std
     mDisplayedName = name;
     const auto& factory = mManager->GetFactoryPresets();
     const auto inFactory = std::find(factory.begin(), factory.end(), name);
-    std::size_t position = 0;
+    const std::optional<std::size_t> position = FindUserPreset(name);
     if (inFactory != factory.end())
         mCurrentIndex = static_cast<int>(inFactory - factory.begin());
-    else if (HasUserPreset(name, position))
-        mCurrentIndex = static_cast<int>(factory.size() + position);
+    else if (position.has_value())
+        mCurrentIndex = static_cast<int>(factory.size() + *position);
     else
         mCurrentIndex = -1;
     DisplayName(name);

@@ -112,7 +112,8 @@ private:
     void ShowManagerError();
     void Step(int delta);
     std::size_t FactoryCount() const;
-    bool HasUserPreset(const std::string& name, std::size_t& position) const;
+    /** The place of a user preset of that name in the manager's user list. */
+    std::optional<std::size_t> FindUserPreset(const std::string& name) const;
 
     std::string mDisplayedName;
     int mCurrentIndex = -1;

@@ -10,6 +10,7 @@
 #include "SliderFixture.h"
 
 #include "DeclarativeUI/ComponentColours.h"
+#include "Midi/MidiAssignable.h"
 #include "widgets/sliders/views/SoftKnob.h"
 
 #include <cmath>
@@ -90,8 +91,10 @@ TEST_F(KnobHoverTest, TheHoverColourCoversTheRingWhileThePointerIsOverTheKnob)
         lib::SoftKnob* mKnob;
         std::pair<juce::uint32, juce::uint32> mLook;
     };
-    // The hover colour laid over the (clear) learn colour, as the toolkit mixes them.
-    const juce::uint32 green = juce::Colour(0xFF00FF00u).overlaidWith(juce::Colour(0x00000000u)).getARGB();
+    // The hover colour laid over the learn colour (no tint while learn is
+    // off), as the toolkit mixes them.
+    const juce::uint32 green =
+        juce::Colour(0xFF00FF00u).overlaidWith(juce::Colour(lib::MidiAssignable::kNoTint)).getARGB();
     for (const Case& c : {
              Case{"hovered", {30.0f, 30.0f}, &lit, {green, green}},
              Case{"left again", {380.0f, 280.0f}, &lit, {0xFFFF0000u, 0xFF000000u}},
