@@ -187,6 +187,16 @@ bool DadarGuiParamController::IsMidiAssignable() const
     return IsParamMidiAssignable(mController, mParamId);
 }
 
+bool DadarGuiParamController::IsStored() const
+{
+    return IsParamStored(mController, mParamId);
+}
+
+bool DadarGuiParamController::IsAudioSamplePath() const
+{
+    return IsParamAudioSamplePath(mController, mParamId);
+}
+
 void DadarGuiParamController::Rebind(std::uint32_t paramId)
 {
     if (paramId == mParamId)

@@ -68,6 +68,11 @@ public:
     bool HandlePress(bool popupMenuClick) override;
     /** The parameter description's MIDI-learn flag. */
     bool IsMidiAssignable() const override;
+    /** The parameter description's persistence flags: false for a parameter whose changes
+        leave the preset unmodified and that neither the state nor presets save. */
+    bool IsStored() const override;
+    /** The parameter description's sample-path flag. */
+    bool IsAudioSamplePath() const override;
 
     void SetChangeCallback(std::function<void()> callback) override { mCallback = std::move(callback); }
     /** True while a change that the controller made itself (host automation,

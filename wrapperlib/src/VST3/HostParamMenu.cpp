@@ -38,13 +38,44 @@ bool OpenHostParamMenu(BaseController& controller, std::uint32_t paramId)
     return true;
 }
 
-bool IsParamMidiAssignable(BaseController& controller, std::uint32_t paramId)
+namespace
+{
+/** The description of the parameter an id names in its slot's instrument; null
+    when the id names no parameter or the instrument has no descriptions. */
+const ParameterDescriptor* FindParamDescriptor(BaseController& controller, std::uint32_t paramId)
 {
     const std::uint32_t slot = SlotOfParamId(paramId);
     if (slot >= static_cast<std::uint32_t>(BaseController::kSlotCount) || controller.FindParameter(paramId) == nullptr)
-        return false;
+        return nullptr;
     const auto instrument = static_cast<std::uint32_t>(controller.GetSlotInstrumentId(slot));
     const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(instrument);
-    return set != nullptr && set->GetDescriptor(SlotFreeParamId(paramId)).HasFlag(ParameterDescriptor::kMidiAssignable);
+    return set != nullptr ? &set->GetDescriptor(SlotFreeParamId(paramId)) : nullptr;
+}
+} // namespace
+
+bool IsParamMidiAssignable(BaseController& controller, std::uint32_t paramId)
+{
+    const ParameterDescriptor* descriptor = FindParamDescriptor(controller, paramId);
+    return descriptor != nullptr && descriptor->HasFlag(ParameterDescriptor::kMidiAssignable);
+}
+
+bool IsParamStored(BaseController& controller, std::uint32_t paramId)
+{
+    const ParameterDescriptor* descriptor = FindParamDescriptor(controller, paramId);
+    if (descriptor == nullptr)
+        return true;
+    // A parameter whose changes leave the preset unmodified (preference-file values and
+    // meters included) is stored only where its description says so explicitly.
+    const bool leavesPresetUnmodified = descriptor->HasFlag(ParameterDescriptor::kNotSetModified) ||
+                                        descriptor->HasFlag(ParameterDescriptor::kSavedInPrefFile) ||
+                                        descriptor->mVstFlags == ParameterDescriptor::kVstMeterValue;
+    return !leavesPresetUnmodified || descriptor->HasFlag(ParameterDescriptor::kSavedInState) ||
+           descriptor->HasFlag(ParameterDescriptor::kSavedInPreset);
+}
+
+bool IsParamAudioSamplePath(BaseController& controller, std::uint32_t paramId)
+{
+    const ParameterDescriptor* descriptor = FindParamDescriptor(controller, paramId);
+    return descriptor != nullptr && descriptor->HasFlag(ParameterDescriptor::kAudioSamplePath);
 }
 } // namespace Quilvane::WrapperLib

@@ -1,6 +1,8 @@
 #pragma once
-// What the controller answers a widget's press on a parameter: the host's own
-// context menu of that parameter, and whether MIDI learn may assign it.
+// What the controller answers a widget's press on a parameter (the host's own
+// context menu of that parameter), and what a parameter's description tells the
+// editor: whether MIDI learn may assign it, whether presets store it, whether it
+// holds a sample path.
 
 #include <cstdint>
 
@@ -17,4 +19,14 @@ bool OpenHostParamMenu(BaseController& controller, std::uint32_t paramId);
 /** Whether the parameter's description lets MIDI learn assign it to a controller
     (false for an id that names no parameter). */
 bool IsParamMidiAssignable(BaseController& controller, std::uint32_t paramId);
+
+/** Whether presets and the state store the parameter: false exactly when its changes
+    leave the preset unmodified ("notsetmodified", a preference-file value or a meter)
+    and it is saved neither in the state nor in presets. True for an id whose
+    description is unknown (the editor's default). */
+bool IsParamStored(BaseController& controller, std::uint32_t paramId);
+
+/** Whether the parameter's description makes it an audio sample's path (false for an
+    id that names no parameter). */
+bool IsParamAudioSamplePath(BaseController& controller, std::uint32_t paramId);
 } // namespace Quilvane::WrapperLib
