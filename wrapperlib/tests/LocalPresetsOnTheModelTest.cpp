@@ -4,7 +4,7 @@
 // history, names cannot leave the User folder, and factory presets are
 // never deleted.
 
-#include "ControllerTestSupport.h"
+#include "LocalPresetModelFixture.h"
 
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
@@ -36,7 +36,7 @@ const std::string kBlob("\x01\x02"
                         "ABC\x00\x7f\xff",
                         8);
 
-class LocalPresetsOnTheModel : public ::testing::Test
+class LocalPresetsOnTheModel : public localpresetmodel::Fixture
 {
 public:
     static void SetUpTestSuite()
@@ -54,47 +54,14 @@ public:
 protected:
     void SetUp() override
     {
-        mController = controllertest::InitialisedInHost("Local Presets Host");
-        CallOnMessageThread([&] {
-            mController->CreateUIBuilder(0, "", nullptr);
-            mBuilder = dynamic_cast<DadarUIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get());
-            ASSERT_NE(mBuilder, nullptr);
-            mDocument = std::make_unique<Quilvane::ParsedXmlDocument>(
-                R"(<actions><localpresetmanager title="Shapes" extension="lpreset" path="LocalPresetsTest">
-                     <controlled-block><controlled param="Gain"/><controlled param="Mode"/>
-                       <controlled param="Shape"/><controlled param="Cutoff"/></controlled-block>
-                   </localpresetmanager></actions>)",
-                false, "inline");
-            ASSERT_NO_THROW(mBuilder->BuildActionsNode(mDocument->FirstNode()));
-            mManager = dynamic_cast<LocalPresetManager*>(mBuilder->GetShared().mActions.at("Shapes"));
-            ASSERT_NE(mManager, nullptr);
-        });
-        mRoot = mManager->GetRootFolder();
-        // Every test starts from empty folders.
-        for (const char* folder : {"/Factory", "/User"})
-        {
-            std::filesystem::remove_all(mRoot + folder);
-            std::filesystem::create_directories(mRoot + folder);
-        }
-        CallOnMessageThread([&] { mManager->RefreshPresetList(); });
-    }
-    void TearDown() override
-    {
-        CallOnMessageThread([&] { mController->GetSlotRecord(0).mInstrumentUI.reset(); });
-        mController.reset();
+        StartController("Local Presets Host");
+        BuildManager(R"(<actions><localpresetmanager title="Shapes" extension="lpreset" path="LocalPresetsTest">
+                          <controlled-block><controlled param="Gain"/><controlled param="Mode"/>
+                            <controlled param="Shape"/><controlled param="Cutoff"/></controlled-block>
+                        </localpresetmanager></actions>)",
+                     "Shapes");
     }
 
-    unsigned Id(const std::string& name)
-    {
-        bool found = false;
-        const unsigned id = mBuilder->GetParamIdFromName("test", name, found);
-        EXPECT_TRUE(found) << name;
-        return id;
-    }
-    std::unique_ptr<ui::IParameterController> Controller(const std::string& name)
-    {
-        return mBuilder->CreateParameterController(Id(name), 0, nullptr);
-    }
     void SetValues(float gain, float mode, const std::string& shape, float cutoff)
     {
         CallOnMessageThread([&] {
@@ -116,28 +83,11 @@ protected:
         CallOnMessageThread([&] { data = Controller(name)->GetDataAsString(); });
         return data;
     }
-    /** The index of a listed preset (factory entries first). */
-    std::size_t IndexOf(const std::string& name)
-    {
-        const auto& factory = mManager->GetFactoryPresets();
-        const auto& user = mManager->GetUserPresets();
-        if (const auto found = std::find(factory.begin(), factory.end(), name); found != factory.end())
-            return static_cast<std::size_t>(found - factory.begin());
-        const auto found = std::find(user.begin(), user.end(), name);
-        EXPECT_NE(found, user.end()) << name;
-        return factory.size() + static_cast<std::size_t>(found - user.begin());
-    }
     void WritePreset(const std::string& folder, const std::string& name, const std::string& body)
     {
         testsupport::WriteFileBytes(mRoot + "/" + folder + "/" + name + ".lpreset",
                                     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>" + body + "</rootnode>\n");
     }
-
-    controllertest::ControllerPtr mController;
-    DadarUIBuilder* mBuilder = nullptr;
-    std::unique_ptr<Quilvane::ParsedXmlDocument> mDocument;
-    LocalPresetManager* mManager = nullptr;
-    std::string mRoot;
 };
 } // namespace
 

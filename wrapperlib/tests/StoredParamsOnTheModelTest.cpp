@@ -4,7 +4,7 @@
 // stored, keeps sample paths relative to the samples folder, and never loads a
 // stored path that leads out of it.
 
-#include "ControllerTestSupport.h"
+#include "LocalPresetModelFixture.h"
 
 #include "Preset/ISamplesManager.h"
 #include "Processing/MessageThreadCall.h"
@@ -45,7 +45,7 @@ private:
     std::string mFolder;
 };
 
-class StoredParamsOnTheModel : public ::testing::Test
+class StoredParamsOnTheModel : public localpresetmodel::Fixture
 {
 public:
     static void SetUpTestSuite()
@@ -70,20 +70,7 @@ public:
     }
 
 protected:
-    void SetUp() override
-    {
-        mController = controllertest::InitialisedInHost("Stored Params Host");
-        CallOnMessageThread([&] {
-            mController->CreateUIBuilder(0, "", nullptr);
-            mBuilder = dynamic_cast<DadarUIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get());
-        });
-        ASSERT_NE(mBuilder, nullptr);
-    }
-    void TearDown() override
-    {
-        CallOnMessageThread([&] { mController->GetSlotRecord(0).mInstrumentUI.reset(); });
-        mController.reset();
-    }
+    void SetUp() override { StartController("Stored Params Host"); }
 
     /** A local preset manager over Gain, Meter, Quiet, Sample and QuietSample, with
         the samples folder of a samples manager, and empty preset folders. */
@@ -92,39 +79,15 @@ protected:
         mSamplesFolder = testsupport::FreshScratchFolder("stored-params-samples") + "/samples/";
         std::filesystem::create_directories(mSamplesFolder + "kit");
         mSamples = std::make_unique<SamplesFolder>(mSamplesFolder);
-        CallOnMessageThread([&] {
-            mBuilder->GetShared().mSamplesManager = mSamples.get();
-            mDocument = std::make_unique<Quilvane::ParsedXmlDocument>(
-                R"(<actions><localpresetmanager title="Kits" extension="kit" path="StoredParamsTest">
-                     <controlled-block><controlled param="Gain"/><controlled param="Meter"/>
-                       <controlled param="Quiet"/><controlled param="Sample"/>
-                       <controlled param="QuietSample"/></controlled-block>
-                   </localpresetmanager></actions>)",
-                false, "inline");
-            ASSERT_NO_THROW(mBuilder->BuildActionsNode(mDocument->FirstNode()));
-            mManager = dynamic_cast<LocalPresetManager*>(mBuilder->GetShared().mActions.at("Kits"));
-        });
-        ASSERT_NE(mManager, nullptr);
-        mRoot = mManager->GetRootFolder();
-        for (const char* folder : {"/Factory", "/User"})
-        {
-            std::filesystem::remove_all(mRoot + folder);
-            std::filesystem::create_directories(mRoot + folder);
-        }
-        CallOnMessageThread([&] { mManager->RefreshPresetList(); });
+        CallOnMessageThread([&] { mBuilder->GetShared().mSamplesManager = mSamples.get(); });
+        Fixture::BuildManager(R"(<actions><localpresetmanager title="Kits" extension="kit" path="StoredParamsTest">
+                                   <controlled-block><controlled param="Gain"/><controlled param="Meter"/>
+                                     <controlled param="Quiet"/><controlled param="Sample"/>
+                                     <controlled param="QuietSample"/></controlled-block>
+                                 </localpresetmanager></actions>)",
+                              "Kits");
     }
 
-    unsigned Id(const std::string& name)
-    {
-        bool found = false;
-        const unsigned id = mBuilder->GetParamIdFromName("test", name, found);
-        EXPECT_TRUE(found) << name;
-        return id;
-    }
-    std::unique_ptr<ui::IParameterController> Controller(const std::string& name)
-    {
-        return mBuilder->CreateParameterController(Id(name), 0, nullptr);
-    }
     void SetPath(const std::string& name, const std::string& path)
     {
         CallOnMessageThread([&] { Controller(name)->SetData(path, true); });
@@ -135,13 +98,6 @@ protected:
         std::string data;
         CallOnMessageThread([&] { data = Controller(name)->GetDataAsString(); });
         return data.substr(0, data.find('\0'));
-    }
-    std::size_t IndexOf(const std::string& name)
-    {
-        const auto& user = mManager->GetUserPresets();
-        const auto found = std::find(user.begin(), user.end(), name);
-        EXPECT_NE(found, user.end()) << name;
-        return mManager->GetFactoryPresets().size() + static_cast<std::size_t>(found - user.begin());
     }
     /** The id/value entries of a saved preset file. */
     static std::vector<std::pair<std::string, std::string>> Entries(const std::string& path)
@@ -156,13 +112,8 @@ protected:
         return entries;
     }
 
-    controllertest::ControllerPtr mController;
-    DadarUIBuilder* mBuilder = nullptr;
     std::unique_ptr<SamplesFolder> mSamples;
     std::string mSamplesFolder;
-    std::unique_ptr<Quilvane::ParsedXmlDocument> mDocument;
-    LocalPresetManager* mManager = nullptr;
-    std::string mRoot;
 };
 } // namespace
 
