@@ -36,6 +36,55 @@ function(orvella_add_library name)
   orvella_warnings(${name})
 endfunction()
 
+# orvella_unity_build(TARGET [SKIP files...])
+# Compiles TARGET's .cpp files in batches of eight, each batch one translation
+# unit: the headers, and the templates every file instantiates, are compiled
+# once per batch instead of once per file, which halves the library's build.
+# A batch joins its files' file-local names (unnamed namespaces, static
+# functions, macros): two variables or types of one name fail to compile, but
+# file-local functions of one name overload each other silently. The files
+# named in SKIP (relative to the calling folder) are compiled alone; the test
+# unity_FileLocalFunctionsAreDistinct (tools/check_unity.py) names the batched
+# files that share a file-local function or macro.
+function(orvella_unity_build target)
+  cmake_parse_arguments(ARG "" "" "SKIP" ${ARGN})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  set(_skip "")
+  foreach(_file IN LISTS ARG_SKIP)
+    get_filename_component(_file ${_file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT EXISTS ${_file})
+      message(FATAL_ERROR "orvella_unity_build(${target}): no file ${_file}")
+    endif()
+    list(APPEND _skip ${_file})
+  endforeach()
+  if(_skip)
+    set_source_files_properties(${_skip} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+  get_target_property(_sources ${target} SOURCES)
+  get_target_property(_source_dir ${target} SOURCE_DIR)
+  foreach(_src IN LISTS _sources)
+    get_filename_component(_src ${_src} ABSOLUTE BASE_DIR ${_source_dir})
+    if(_src MATCHES "\\.cpp$" AND NOT _src IN_LIST _skip)
+      set_property(GLOBAL APPEND PROPERTY ORVELLA_UNITY_SOURCES "${target}\t${_src}")
+    endif()
+  endforeach()
+endfunction()
+
+# The list of batched files for tools/check_unity.py, and its test; called in
+# the top folder once every library is read.
+function(orvella_unity_check)
+  if(NOT ORVELLA_BUILD_TESTS)
+    return()
+  endif()
+  get_property(_entries GLOBAL PROPERTY ORVELLA_UNITY_SOURCES)
+  list(JOIN _entries "\n" _text)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/unity_sources.txt CONTENT "${_text}\n")
+  add_test(NAME unity_FileLocalFunctionsAreDistinct
+    COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/check_unity.py ${CMAKE_BINARY_DIR}/unity_sources.txt)
+  add_test(NAME unity_CheckerFindsSharedFileLocalFunctions
+    COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/check_unity_test.py)
+endfunction()
+
 # orvella_add_tests(PREFIX DIR dir LIBS libs...)
 # The GoogleTest programs of the tests in DIR: one program, PREFIX_tests, of
 # every .cpp in DIR, except the files that replace the allocation functions or
@@ -45,7 +94,7 @@ endfunction()
 # suites that file defines. Tests get ORVELLA_TEST_TMP, a scratch folder of
 # their own, and ORVELLA_TEST_DATA_DIR, the folder of checked-in fixtures.
 # The files named in DISPLAY_TESTS (names without .cpp) put windows on the
-# desktop: their tests run on a virtual X server of their own (xvfb-run).
+# desktop: their tests run on a virtual X server of their own (tools/on_display.sh).
 function(orvella_add_tests prefix)
   if(NOT ORVELLA_BUILD_TESTS)
     return()
@@ -243,8 +292,14 @@ function(_orvella_test_compile_settings target)
     # test compiles much lighter.
     # The undefined-behaviour checks stay on the libraries under test; on
     # the test programs' own code they doubled the compile time and checked
-    # nothing of the product.
-    target_compile_options(${target} PRIVATE -O1 -fno-sanitize=undefined)
+    # nothing of the product. A folder whose tests' own code does no heavy
+    # work sets ORVELLA_TEST_OPTIMISATION to -O0, which compiles faster still.
+    if(NOT ORVELLA_TEST_OPTIMISATION)
+      set(ORVELLA_TEST_OPTIMISATION -O1)
+    endif()
+    target_compile_options(${target} PRIVATE ${ORVELLA_TEST_OPTIMISATION} -fno-sanitize=undefined)
+    # A precompiled header is used only at the level it was compiled at.
+    set_target_properties(${target} PROPERTIES ORVELLA_TEST_OPTIMISATION ${ORVELLA_TEST_OPTIMISATION})
   endif()
 endfunction()
 
@@ -252,8 +307,13 @@ endfunction()
 # it is compiled as the test programs are (position-independent executable
 # code), with their settings. Made in the top folder, whose settings every
 # folder inherits.
-function(_orvella_test_pch_program out)
+function(_orvella_test_pch_program out optimisation)
   set(_target orvella_test_pch)
+  if(optimisation AND NOT optimisation STREQUAL "-O1")
+    string(REPLACE "-" "_" _suffix "${optimisation}")
+    string(APPEND _target ${_suffix})
+  endif()
+  set(ORVELLA_TEST_OPTIMISATION ${optimisation})
   if(NOT TARGET ${_target})
     set(_source ${CMAKE_BINARY_DIR}/orvella_test_pch.cpp)
     file(CONFIGURE OUTPUT ${_source} CONTENT "int main() { return 0; }\n")
@@ -270,8 +330,13 @@ endfunction()
 # orvella_add_tests) reuses the shared one.
 function(_orvella_share_test_pch name)
   get_target_property(_own ${name} PRECOMPILE_HEADERS)
-  if(NOT _own)
-    _orvella_test_pch_program(_pch_program)
+  get_target_property(_reused ${name} PRECOMPILE_HEADERS_REUSE_FROM)
+  if(NOT _own AND NOT _reused)
+    get_target_property(_optimisation ${name} ORVELLA_TEST_OPTIMISATION)
+    if(NOT _optimisation)
+      set(_optimisation "")
+    endif()
+    _orvella_test_pch_program(_pch_program "${_optimisation}")
     target_precompile_headers(${name} REUSE_FROM ${_pch_program})
   endif()
 endfunction()
@@ -300,14 +365,15 @@ function(_orvella_add_test name program arguments)
     TIMEOUT 1500)
 endfunction()
 
-# A test of a file that needs a display runs its program under xvfb-run, on a
-# 24-bit screen (what Mesa's software OpenGL needs); other tests run as they are.
+# A test of a file that needs a display runs its program on a virtual X server
+# of its own (tools/on_display.sh), on a 24-bit screen (what Mesa's software
+# OpenGL needs); other tests run as they are.
 function(_orvella_add_test_on_display name program arguments stem display_stems)
   if(NOT stem IN_LIST display_stems)
     _orvella_add_test(${name} ${program} "${arguments}")
     return()
   endif()
-  find_program(ORVELLA_XVFB_RUN xvfb-run REQUIRED)
-  _orvella_add_test(${name} ${ORVELLA_XVFB_RUN}
-    "-a;-s;-screen 0 1920x1080x24;$<TARGET_FILE:${program}>;${arguments}")
+  find_program(ORVELLA_XVFB Xvfb REQUIRED)
+  _orvella_add_test(${name} bash
+    "${PROJECT_SOURCE_DIR}/tools/on_display.sh;$<TARGET_FILE:${program}>;${arguments}")
 endfunction()
