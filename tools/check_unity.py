@@ -98,6 +98,16 @@ def file_local_names(path):
     # Walk the braces: collect statements at the top of each unnamed namespace
     # and `static` ones at the top of named namespaces or the file.
     stack = []  # kinds of the open braces: "anon", "ns", "other"
+
+    def note(open_braces, head):
+        # A function declared or defined at namespace level that the file keeps to itself.
+        if not head or not is_function(head) or not all(k in ("anon", "ns") for k in open_braces):
+            return
+        if "anon" in open_braces or re.match(r"static\b", head):
+            name = declared_name(head)
+            if name:
+                names.add(name)
+
     statement = []
     i, n = 0, len(text)
     while i < n:
@@ -109,12 +119,7 @@ def file_local_names(path):
             elif re.fullmatch(r"(inline\s+)?namespace\s+[\w:]+", head) or head.startswith('extern ""'):
                 stack.append("ns")
             else:
-                if all(k in ("anon", "ns") for k in stack) and head and is_function(head):
-                    local = "anon" in stack or re.match(r"static\b", head)
-                    if local:
-                        name = declared_name(head)
-                        if name:
-                            names.add(name)
+                note(stack, head)
                 stack.append("other")
             statement = []
         elif c == "}":
@@ -122,13 +127,7 @@ def file_local_names(path):
                 stack.pop()
             statement = []
         elif c == ";":
-            head = "".join(statement).strip()
-            if all(k in ("anon", "ns") for k in stack) and head and is_function(head):
-                local = "anon" in stack or re.match(r"static\b", head)
-                if local:
-                    name = declared_name(head)
-                    if name:
-                        names.add(name)
+            note(stack, head="".join(statement).strip())
             statement = []
         else:
             if all(k in ("anon", "ns") for k in stack):
