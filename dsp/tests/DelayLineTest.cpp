@@ -2,6 +2,7 @@
 // wrap of any delay into the ring, and the fractional read's polynomial
 // (exact at the taps, smooth between them, safe at and beyond its ends).
 
+#include "ResidentPages.h"
 #include "primitives/DelayLine.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +10,6 @@
 #include <cmath>
 #include <cstdint>
 #include <vector>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 using Quilvane::dsp::DelayLine;
 
@@ -39,19 +37,10 @@ double Reference(double ym1, double y0, double y1, double y2, double f)
         r = r * f + c[k];
     return r;
 }
-/** How many of the pages under [data, data + count) are in memory. */
+/** How many of the pages under the first `count` floats are in memory. */
 std::size_t ResidentPages(const float* data, std::size_t count)
 {
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto begin = reinterpret_cast<std::uintptr_t>(data) & ~(page - 1);
-    const auto end = reinterpret_cast<std::uintptr_t>(data + count);
-    std::vector<unsigned char> resident((end - begin + page - 1) / page);
-    if (mincore(reinterpret_cast<void*>(begin), end - begin, resident.data()) != 0)
-        return ~std::size_t(0);
-    std::size_t n = 0;
-    for (unsigned char r : resident)
-        n += r & 1u;
-    return n;
+    return residentpages::ResidentPages(data, count * sizeof(float));
 }
 } // namespace
 

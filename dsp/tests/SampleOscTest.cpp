@@ -7,9 +7,11 @@
 
 #include "LibSndFile.h"
 #include "ModuleHarness.h"
+#include "ResidentPages.h"
 #include "SampleFilesSupport.h"
 #include "SndFileReader.h"
 #include "modsources/FastMath.h"
+#include "framework/ZeroPageAllocator.h"
 #include "oscillators/GrainWindows.h"
 #include "oscillators/SampleGranularOsc.h"
 
@@ -1086,5 +1088,60 @@ TEST(SampleGranularOsc, GrainResonatorRingsOnlyItsOwnVoicesBanks)
     for (std::uint32_t v = 0; v < Osc::kMaxVoices; ++v)
         for (std::uint32_t b = 0; b < 5; ++b)
             EXPECT_EQ(energy(v, b), 0.0) << "after reset: voice " << v << " bank " << b;
+}
+
+TEST(GrainPool, RecordsAreMadeWhenTakenAndUntouchedStorageStaysOutOfMemory)
+{
+    using Quilvane::dsp::GrainPool;
+    using Quilvane::dsp::GrainRecordSlot;
+    // The oscillator's layout: every voice's slots in one block of zero pages.
+    constexpr std::uint32_t kPools = Osc::kMaxVoices;
+    std::vector<GrainRecordSlot, Quilvane::dsp::ZeroPageAllocator<GrainRecordSlot>> slots(std::size_t(kPools) *
+                                                                                          GrainPool::kCapacity);
+    std::vector<std::unique_ptr<GrainPool>> pools;
+    for (std::uint32_t v = 0; v < kPools; ++v)
+        pools.push_back(std::make_unique<GrainPool>(slots.data() + std::size_t(v) * GrainPool::kCapacity));
+    const std::size_t bytes = slots.size() * sizeof(GrainRecordSlot);
+    ASSERT_GE(bytes, Quilvane::dsp::ZeroPageAllocator<GrainRecordSlot>::kPageBlockBytes) << "mapped pages, not heap";
+    EXPECT_EQ(0u, residentpages::ResidentPages(slots.data(), bytes)) << "pools that never sounded";
+
+    // Three grains of one voice: fresh records, linked oldest first.
+    GrainPool& pool = *pools[3];
+    const std::uint16_t a = pool.Take();
+    const std::uint16_t b = pool.Take();
+    const std::uint16_t c = pool.Take();
+    EXPECT_EQ(3u, pool.Count());
+    EXPECT_LE(residentpages::ResidentPages(slots.data(), bytes), 2u);
+    for (const std::uint16_t g : {a, b, c})
+    {
+        EXPECT_EQ(-1, pool[g].slot);
+        EXPECT_FALSE(pool[g].killed);
+        EXPECT_EQ(0.0, pool[g].read);
+    }
+    EXPECT_EQ(a, pool.Oldest());
+    EXPECT_EQ(b, pool[a].next);
+    EXPECT_EQ(c, pool[b].next);
+    EXPECT_EQ(GrainPool::kNone, pool[c].next);
+
+    // A released record that is taken again starts afresh.
+    pool[b].slot = 4;
+    pool[b].killed = true;
+    pool.Release(b);
+    EXPECT_EQ(c, pool[a].next);
+    const std::uint16_t d = pool.Take();
+    EXPECT_EQ(b, d);
+    EXPECT_EQ(-1, pool[d].slot);
+    EXPECT_FALSE(pool[d].killed);
+    EXPECT_EQ(d, pool[c].next);
+
+    // The pool holds kCapacity grains and refuses one more; the other
+    // voices' records stay as they were.
+    while (pool.Count() < GrainPool::kCapacity)
+        ASSERT_NE(GrainPool::kNone, pool.Take());
+    EXPECT_EQ(GrainPool::kNone, pool.Take());
+    EXPECT_EQ(0u, pools[0]->Count());
+    pool.Reset();
+    EXPECT_EQ(0u, pool.Count());
+    EXPECT_EQ(GrainPool::kNone, pool.Oldest());
 }
 } // namespace

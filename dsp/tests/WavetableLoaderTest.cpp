@@ -153,6 +153,44 @@ TEST(WavetableLoader, EmptyPathGivesTheFourBuiltInFrames)
     EXPECT_LT(peak, 1.35f);
 }
 
+TEST(WavetableLoader, EveryLoaderGetsItsOwnCopyOfTheBandLimitedBuiltInTable)
+{
+    // What each loader must hold: the built-in frames band-limited directly.
+    const std::vector<float>& frames = WavetableLoader::BuiltInTable();
+    std::vector<MipMapFrame> expected(WavetableLoader::kBuiltInFrameCount);
+    Quilvane::dsp::BandLimitFFTs ffts;
+    Quilvane::dsp::PrepareBandLimitFFTs(ffts);
+    for (std::uint32_t f = 0; f < expected.size(); ++f)
+        Quilvane::dsp::BandLimitFrame(expected[f], frames.data() + std::size_t(f) * kN, ffts);
+
+    WavetableLoader first;
+    WavetableLoader second;
+    ASSERT_TRUE(first.Load());
+    ASSERT_TRUE(second.Load());
+    for (WavetableLoader* loader : {&first, &second})
+    {
+        ASSERT_EQ(expected.size(), loader->mMipMaps.size());
+        for (std::uint32_t f = 0; f < expected.size(); ++f)
+        {
+            ASSERT_NE(nullptr, loader->mMipMaps[f].mScratch);
+            for (std::uint32_t i = 0; i < expected[f].mLevels.size(); ++i)
+                ASSERT_EQ(expected[f].mLevels[i], loader->mMipMaps[f].mLevels[i]) << "frame " << f << " float " << i;
+        }
+    }
+    // The records are each loader's own: writing one changes no other
+    // loader's table, nor what a later load hands out.
+    ASSERT_NE(first.mMipMaps.data(), second.mMipMaps.data());
+    ASSERT_NE(first.mMipMaps[0].mScratch, second.mMipMaps[0].mScratch);
+    first.mMipMaps[2].Level(5)[100] = 7.0f;
+    EXPECT_EQ(expected[2].Level(5)[100], second.mMipMaps[2].Level(5)[100]);
+    WavetableLoader third;
+    ASSERT_TRUE(third.Load());
+    EXPECT_EQ(expected[2].Level(5)[100], third.mMipMaps[2].Level(5)[100]);
+    // Loading the built-in table again restores what was written over.
+    ASSERT_TRUE(first.Load());
+    EXPECT_EQ(expected[2].Level(5)[100], first.mMipMaps[2].Level(5)[100]);
+}
+
 TEST(WavetableLoader, FilesGiveTheirWholeFramesOfTheFirstChannel)
 {
     struct Case

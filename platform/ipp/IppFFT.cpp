@@ -6,9 +6,12 @@
 // lives in caller memory and is released by a plain ippsFree) only points at
 // them. Execution uses FFTW's new-array functions: no lock, no allocation.
 // Each length has plans for aligned arrays (the fast path for buffers from
-// ippsMalloc) and plans that accept any alignment.
+// ippsMalloc) and plans that accept any alignment. The planner starts from
+// the wisdom made at build time (IppPlannerWisdom.h), so that a set-up
+// looks its plans up rather than searching for them.
 
 #include "IppAlign.h"
+#include "IppPlannerWisdom.h"
 #include "ipps.h"
 
 #include <fftw3.h>
@@ -79,8 +82,26 @@ public:
                 Destroy(*set);
     }
 
+    /** True when every plan of 2^order can be made from wisdom alone. */
+    bool HasWisdomFor(int order)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        PlanSet probe;
+        const bool known = MakeInto(probe, 1 << order, FFTW_WISDOM_ONLY);
+        Destroy(probe);
+        return known;
+    }
+
 private:
-    PlanRegistry() { KeepFftwLoaded(); }
+    PlanRegistry()
+    {
+        KeepFftwLoaded();
+        // Wisdom of another FFTW build is refused here as a whole; wisdom
+        // that names code the CPU cannot run is dropped by the planner when
+        // it meets it. Either way planning simply searches as before.
+        if (Quilvane::ipp::kPlannerWisdom[0] != '\0')
+            (void)fftwf_import_wisdom_from_string(Quilvane::ipp::kPlannerWisdom);
+    }
 
     /** FFTW's planner and its solver tables hang from FFTW's own static data,
         and fftwf_cleanup would also invalidate plans of any other user of the
@@ -104,22 +125,32 @@ private:
         set.inverseInPlace.Destroy();
     }
 
-    /** Plans for length n on scratch arrays from fftwf_malloc (FFTW_ESTIMATE
-        neither reads nor writes them). */
+    /** Plans for length n, or null when FFTW makes none. */
     static std::unique_ptr<PlanSet> Make(int n)
+    {
+        auto set = std::make_unique<PlanSet>();
+        if (MakeInto(*set, n, 0))
+            return set;
+        Destroy(*set);
+        return nullptr;
+    }
+
+    /** Fills `set` with the plans for length n, planned with FFTW_ESTIMATE
+        and `extraFlags`, on scratch arrays from fftwf_malloc (FFTW_ESTIMATE
+        neither reads nor writes them); false when any is missing. */
+    static bool MakeInto(PlanSet& set, int n, unsigned extraFlags)
     {
         const std::size_t floats = static_cast<std::size_t>(n) + 2;
         float* a = static_cast<float*>(fftwf_malloc(floats * sizeof(float)));
         float* b = static_cast<float*>(fftwf_malloc(floats * sizeof(float)));
-        auto set = std::make_unique<PlanSet>();
         if (a != nullptr && b != nullptr)
         {
             const auto spectrumA = reinterpret_cast<fftwf_complex*>(a);
             const auto spectrumB = reinterpret_cast<fftwf_complex*>(b);
             for (const unsigned alignment : {0u, static_cast<unsigned>(FFTW_UNALIGNED)})
             {
-                const unsigned flags = FFTW_ESTIMATE | alignment;
-                PlanPair* pairs[] = {&set->forward, &set->forwardInPlace, &set->inverseInPlace};
+                const unsigned flags = FFTW_ESTIMATE | extraFlags | alignment;
+                PlanPair* pairs[] = {&set.forward, &set.forwardInPlace, &set.inverseInPlace};
                 fftwf_plan plans[] = {
                     fftwf_plan_dft_r2c_1d(n, a, spectrumB, flags | FFTW_PRESERVE_INPUT),
                     fftwf_plan_dft_r2c_1d(n, a, spectrumA, flags),
@@ -131,10 +162,7 @@ private:
         }
         fftwf_free(a);
         fftwf_free(b);
-        if (set->forward.Valid() && set->forwardInPlace.Valid() && set->inverseInPlace.Valid())
-            return set;
-        Destroy(*set);
-        return nullptr;
+        return set.forward.Valid() && set.forwardInPlace.Valid() && set.inverseInPlace.Valid();
     }
 
     std::mutex mMutex;
@@ -180,6 +208,11 @@ const IppsFFTSpec_R_32f* Checked(const IppsFFTSpec_R_32f* spec)
     return spec != nullptr && spec->magic == kSpecMagic ? spec : nullptr;
 }
 } // namespace
+
+bool Quilvane::ipp::PlannerHasWisdomFor(int order)
+{
+    return order >= 0 && order <= kMaxOrder && PlanRegistry::Instance().HasWisdomFor(order);
+}
 
 extern "C" {
 

@@ -50,6 +50,12 @@ std::uint32_t ModuleContainerBase::AddOwnParameter(ModuleParam&& parameter)
 
 void ModuleContainerBase::AddOwnParameters(const std::vector<std::string>& names)
 {
+    // One allocation of the exact size instead of a doubling per overflow
+    // (an engine holds thousands of these tables).
+    const std::size_t count = mOwnParams.size() + names.size();
+    mOwnParams.reserve(count);
+    mConnections.reserve(count);
+    mOwnChanged.reserve(count);
     for (const std::string& parameterName : names)
         AddOwnParameter(ModuleParam::InitContinuous(parameterName));
 }

@@ -18,12 +18,11 @@ std::uint16_t GrainPool::Take()
     if (mFreeCount == 0)
         return kNone;
     const std::uint16_t index = mFree[--mFreeCount];
-    GrainRecord& g = mRecords[index];
-    g = GrainRecord{};
+    GrainRecord& g = *new (static_cast<void*>(mSlots + index)) GrainRecord{};
     g.prev = mTail;
     g.next = kNone;
     if (mTail != kNone)
-        mRecords[mTail].next = index;
+        (*this)[mTail].next = index;
     else
         mHead = index;
     mTail = index;
@@ -33,13 +32,13 @@ std::uint16_t GrainPool::Take()
 
 void GrainPool::Release(std::uint16_t index)
 {
-    GrainRecord& g = mRecords[index];
+    GrainRecord& g = (*this)[index];
     if (g.prev != kNone)
-        mRecords[g.prev].next = g.next;
+        (*this)[g.prev].next = g.next;
     else
         mHead = g.next;
     if (g.next != kNone)
-        mRecords[g.next].prev = g.prev;
+        (*this)[g.next].prev = g.prev;
     else
         mTail = g.prev;
     g.prev = kNone;

@@ -6,7 +6,10 @@
 #include "oscillators/SampleGranularFx.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <new>
+#include <type_traits>
 
 namespace Quilvane::dsp
 {
@@ -47,15 +50,29 @@ struct GrainRecord
     std::uint16_t prev = 0xFFFF;
     std::uint16_t next = 0xFFFF;
 };
+// Records are made in place when taken and never destroyed one by one.
+static_assert(std::is_trivially_destructible_v<GrainRecord>, "grain records are dropped without destruction");
 
-/** The grains of one voice. Indices are 16 bits; 0xFFFF is none. */
+/** Room for one grain record, left unwritten until the record is made. */
+struct alignas(GrainRecord) GrainRecordSlot
+{
+    std::byte bytes[sizeof(GrainRecord)];
+};
+
+/** The grains of one voice. Indices are 16 bits; 0xFFFF is none. The
+    records live in storage of kCapacity slots that the owner provides
+    (the sample/granular oscillator keeps its voices' slots in one block of
+    zero pages); a record is made in its slot when it is taken, so the
+    memory of grains that never sound is never written and its pages never
+    become resident. */
 class GrainPool
 {
 public:
     static constexpr std::uint16_t kNone = 0xFFFF;
     static constexpr std::uint32_t kCapacity = 258;
 
-    GrainPool() { Reset(); }
+    /** `slots`: kCapacity slots that outlive the pool. */
+    explicit GrainPool(GrainRecordSlot* slots) : mSlots(slots) { Reset(); }
 
     /** Every grain dropped, every index free. */
     void Reset();
@@ -67,11 +84,18 @@ public:
 
     std::uint32_t Count() const { return mCount; }
     std::uint16_t Oldest() const { return mHead; }
-    GrainRecord& operator[](std::uint16_t index) { return mRecords[index]; }
-    const GrainRecord& operator[](std::uint16_t index) const { return mRecords[index]; }
+    /** A taken record (only those are ever read). */
+    GrainRecord& operator[](std::uint16_t index)
+    {
+        return *std::launder(reinterpret_cast<GrainRecord*>(mSlots + index));
+    }
+    const GrainRecord& operator[](std::uint16_t index) const
+    {
+        return *std::launder(reinterpret_cast<const GrainRecord*>(mSlots + index));
+    }
 
 private:
-    std::array<GrainRecord, kCapacity> mRecords{};
+    GrainRecordSlot* mSlots;
     std::array<std::uint16_t, kCapacity> mFree{};
     std::uint32_t mFreeCount = 0;
     std::uint32_t mCount = 0;

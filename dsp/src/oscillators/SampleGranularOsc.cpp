@@ -136,8 +136,9 @@ SampleGranularOsc::SampleGranularOsc()
 {
     AddOwnParameters(OwnNames());
     mUnitRatios.fill(1.0f);
-    for (auto& pool : mPools)
-        pool = std::make_unique<GrainPool>();
+    mGrainSlots.resize(std::size_t(kMaxVoices) * GrainPool::kCapacity);
+    for (std::uint32_t v = 0; v < kMaxVoices; ++v)
+        mPools[v] = std::make_unique<GrainPool>(mGrainSlots.data() + std::size_t(v) * GrainPool::kCapacity);
     for (auto& osc : mModOscs)
     {
         osc = std::make_unique<ModOsc>("ModOsc");

@@ -8,6 +8,7 @@
 
 #include "framework/AlignedAllocator.h"
 #include "framework/ModuleContainer.h"
+#include "framework/ZeroPageAllocator.h"
 #include "framework/Smoothers.h"
 #include "modsources/GranularPhaseHelper.h"
 #include "modsources/XorShift32.h"
@@ -356,6 +357,8 @@ private:
     XorShift32 mRandom;
     std::uint32_t mMinStd = 1;
     std::array<float, kMaxVoices> mUnitRatios{};
+    /** The grain records of every voice's pool in one block of zero pages. */
+    std::vector<GrainRecordSlot, ZeroPageAllocator<GrainRecordSlot>> mGrainSlots;
     std::array<std::unique_ptr<GrainPool>, kMaxVoices> mPools;
     std::uint64_t mGrainsStarted = 0;
     bool mForceFirst = true;

@@ -55,6 +55,47 @@ void ComputeRange(std::vector<dsp::MipMapFrame>& records, const float* frames, s
     for (std::uint32_t i = begin; i < end; ++i)
         dsp::BandLimitFrame(records[i], frames + std::size_t(i) * kFrameSize, workspace);
 }
+
+/** Rebuilds `records` from `count` consecutive frames, in four chunks on up
+    to three extra threads. */
+void ComputeRecords(std::vector<dsp::MipMapFrame>& records, const float* frames, std::uint32_t count)
+{
+    const bool shrinking = count < records.size();
+    records.resize(count);
+    if (shrinking)
+        records.shrink_to_fit();
+
+    const auto chunk = static_cast<std::uint32_t>(std::ceil(float(count) * 0.25f));
+    const auto task = [&records, frames](std::uint32_t begin, std::uint32_t end) {
+        return std::async(std::launch::async,
+                          [&records, frames, begin, end] { ComputeRange(records, frames, begin, end); });
+    };
+    std::future<void> a = task(0, std::min(chunk, count));
+    std::future<void> b;
+    std::future<void> c;
+    std::uint32_t rest = count;
+    if (count > chunk)
+    {
+        const std::uint32_t endB = std::min(2 * chunk, count);
+        b = task(chunk, endB);
+        rest = endB;
+        if (endB != count)
+        {
+            const std::uint32_t endC = std::min(3 * chunk, count);
+            c = task(2 * chunk, endC);
+            rest = endC;
+        }
+    }
+    // The calling thread takes what is left; every task has ended (a
+    // future from std::async waits when destroyed) before this returns,
+    // also when one of them throws.
+    ComputeRange(records, frames, rest, count);
+    a.get();
+    if (b.valid())
+        b.get();
+    if (c.valid())
+        c.get();
+}
 } // namespace
 
 const std::vector<float>& WavetableLoader::BuiltInTable()
@@ -62,6 +103,22 @@ const std::vector<float>& WavetableLoader::BuiltInTable()
     static const std::vector<float> table = MakeBuiltInTable();
     return table;
 }
+
+namespace
+{
+/** The built-in table's records, band-limited once per process (the first
+    caller computes them; the initialisation of a function static is
+    thread-safe) and copied by every loader that takes the built-in table. */
+const std::vector<dsp::MipMapFrame>& BuiltInRecords()
+{
+    static const std::vector<dsp::MipMapFrame> records = [] {
+        std::vector<dsp::MipMapFrame> built;
+        ComputeRecords(built, WavetableLoader::BuiltInTable().data(), WavetableLoader::kBuiltInFrameCount);
+        return built;
+    }();
+    return records;
+}
+} // namespace
 
 WavetableLoader::WavetableLoader()
 {
@@ -122,7 +179,15 @@ bool WavetableLoader::Load()
 {
     if (mPath.empty())
     {
-        ComputeMipMaps(BuiltInTable().data(), kBuiltInFrameCount);
+        // Each loader holds records of its own (the owner swaps and frees
+        // them); only their levels come from the shared computation.
+        const std::vector<dsp::MipMapFrame>& builtIn = BuiltInRecords();
+        const bool shrinking = builtIn.size() < mMipMaps.size();
+        mMipMaps.resize(builtIn.size());
+        if (shrinking)
+            mMipMaps.shrink_to_fit();
+        for (std::size_t i = 0; i < builtIn.size(); ++i)
+            mMipMaps[i].mLevels = builtIn[i].mLevels;
         return true;
     }
     std::vector<float> samples;
@@ -193,40 +258,6 @@ bool WavetableLoader::ReadWavetableFile(std::vector<float>& samples, std::uint32
 
 void WavetableLoader::ComputeMipMaps(const float* frames, std::uint32_t count)
 {
-    const bool shrinking = count < mMipMaps.size();
-    mMipMaps.resize(count);
-    if (shrinking)
-        mMipMaps.shrink_to_fit();
-
-    const auto chunk = static_cast<std::uint32_t>(std::ceil(float(count) * 0.25f));
-    const auto task = [this, frames](std::uint32_t begin, std::uint32_t end) {
-        return std::async(std::launch::async,
-                          [this, frames, begin, end] { ComputeRange(mMipMaps, frames, begin, end); });
-    };
-    std::future<void> a = task(0, std::min(chunk, count));
-    std::future<void> b;
-    std::future<void> c;
-    std::uint32_t rest = count;
-    if (count > chunk)
-    {
-        const std::uint32_t endB = std::min(2 * chunk, count);
-        b = task(chunk, endB);
-        rest = endB;
-        if (endB != count)
-        {
-            const std::uint32_t endC = std::min(3 * chunk, count);
-            c = task(2 * chunk, endC);
-            rest = endC;
-        }
-    }
-    // The calling thread takes what is left; every task has ended (a
-    // future from std::async waits when destroyed) before this returns,
-    // also when one of them throws.
-    ComputeRange(mMipMaps, frames, rest, count);
-    a.get();
-    if (b.valid())
-        b.get();
-    if (c.valid())
-        c.get();
+    ComputeRecords(mMipMaps, frames, count);
 }
 } // namespace Quilvane::ChromalyShared

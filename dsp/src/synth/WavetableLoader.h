@@ -43,7 +43,8 @@ public:
     WavetableLoader& operator=(const WavetableLoader&) = delete;
 
     /** One complete load on the calling thread: the built-in table for an
-        empty path, else the file. True when mMipMaps holds the new table;
+        empty path (band-limited once per process; every loader gets a copy
+        of its levels), else the file. True when mMipMaps holds the new table;
         false (mMipMaps then holds nothing the owner may use) when the file
         could not be read. Exceptions of the band-limiting pass through. */
     bool Load();

@@ -16,9 +16,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
+#include <stdexcept>
+#include <string_view>
 #include <utility>
 
 namespace Quilvane::WrapperLib
@@ -113,14 +115,68 @@ constexpr std::array<const char*, 81> kParamAttributes = {"name",
 /** The largest data block a parameter may declare (16 MiB). */
 constexpr long long kMaxDataSize = 16LL * 1024 * 1024;
 
-const std::unordered_map<std::string_view, std::size_t>& AttributeSlots()
+/** The slot of each attribute name. Tens of thousands of parameters are
+    read at start-up, each asking for dozens of names, so the names sit in
+    an open-addressed table under a hash of their length and three of their
+    characters: a lookup costs a few instructions and one comparison. */
+class AttributeSlotTable
 {
-    static const std::unordered_map<std::string_view, std::size_t> slots = [] {
-        std::unordered_map<std::string_view, std::size_t> map;
+public:
+    static constexpr std::size_t kNone = ~std::size_t(0);
+
+    AttributeSlotTable()
+    {
+        static_assert(kParamAttributes.size() < kEmpty, "slot numbers fit a byte");
+        mEntries.fill(kEmpty);
         for (std::size_t i = 0; i < kParamAttributes.size(); ++i)
-            map.emplace(kParamAttributes[i], i);
-        return map;
-    }();
+        {
+            mLengths[i] = std::strlen(kParamAttributes[i]);
+            // A repeated name keeps its first slot.
+            if (Find(kParamAttributes[i]) != kNone)
+                continue;
+            std::size_t at = Hash(kParamAttributes[i]);
+            while (mEntries[at] != kEmpty)
+                at = (at + 1) & kMask;
+            mEntries[at] = static_cast<std::uint8_t>(i);
+        }
+    }
+
+    /** The slot of `name`, or kNone for a name that is not an attribute. */
+    std::size_t Find(std::string_view name) const
+    {
+        for (std::size_t at = Hash(name);; at = (at + 1) & kMask)
+        {
+            const std::uint8_t slot = mEntries[at];
+            if (slot == kEmpty)
+                return kNone;
+            if (mLengths[slot] == name.size() && std::memcmp(kParamAttributes[slot], name.data(), name.size()) == 0)
+                return slot;
+        }
+    }
+
+private:
+    static constexpr std::size_t kTableSize = 256;
+    static constexpr std::size_t kMask = kTableSize - 1;
+    static constexpr std::uint8_t kEmpty = 0xFF;
+
+    static std::size_t Hash(std::string_view name)
+    {
+        const std::size_t n = name.size();
+        if (n == 0)
+            return 0;
+        const auto at = [&name](std::size_t i) {
+            return static_cast<std::size_t>(static_cast<unsigned char>(name[i]));
+        };
+        return (n * 131 + at(0) * 31 + at(n / 2) * 7 + at(n - 1)) & kMask;
+    }
+
+    std::array<std::uint8_t, kTableSize> mEntries{};
+    std::array<std::size_t, kParamAttributes.size()> mLengths{};
+};
+
+const AttributeSlotTable& AttributeSlots()
+{
+    static const AttributeSlotTable slots;
     return slots;
 }
 
@@ -135,12 +191,19 @@ public:
         for (const Attribute* attribute = element.first_attribute(); attribute != nullptr;
              attribute = attribute->next_attribute())
         {
-            const auto found = slots.find(std::string_view(attribute->name(), attribute->name_size()));
-            if (found != slots.end())
-                mSlots[found->second] = attribute;
+            const std::size_t slot = slots.Find(std::string_view(attribute->name(), attribute->name_size()));
+            if (slot != AttributeSlotTable::kNone)
+                mSlots[slot] = attribute;
         }
     }
-    const Attribute* Get(std::string_view name) const { return mSlots[AttributeSlots().at(name)]; }
+    /** The attribute of a known name (std::out_of_range for any other). */
+    const Attribute* Get(std::string_view name) const
+    {
+        const std::size_t slot = AttributeSlots().Find(name);
+        if (slot == AttributeSlotTable::kNone)
+            throw std::out_of_range("not a parameter attribute: " + std::string(name));
+        return mSlots[slot];
+    }
     bool Has(std::string_view name) const { return Get(name) != nullptr; }
     std::string TextOf(std::string_view name) const { return Text(Get(name)); }
 
