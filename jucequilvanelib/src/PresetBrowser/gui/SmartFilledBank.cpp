@@ -109,7 +109,9 @@ void ISmartFilledBank<Base>::onSmartComponentClicked(DeclarativeUI::SmartCompone
         Base::onSmartComponentClicked(component);
         return;
     }
+    // A press counts once: a later click without a press (Enter) is a plain click again.
     const juce::ModifierKeys mods = mPressWatcher.mMods;
+    mPressWatcher.mComponent = nullptr;
     juce::MouseEvent event(juce::Desktop::getInstance().getMainMouseSource(), {}, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                            component, component, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1,
                            false);
