@@ -9,6 +9,8 @@
 #include "Preset/AsyncPresetLoader.h"
 #include "Preset/PresetManager.h"
 #include "Preset/PresetManagerHelpers.h"
+#include "Preset/PresetExport.h"
+#include "Preset/PresetTextArchive.h"
 #include "Processing/MessageThreadCall.h"
 #include "Undo/UndoSystem.h"
 #include "VST3/BaseController.h"
@@ -16,6 +18,7 @@
 
 #include "CryptoHelpers.h"
 #include "Resources.h"
+#include "ZipFile.h"
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/LogLinesCapture.h"
 #include "../../basictools/tests/ScratchFolder.h"
@@ -26,7 +29,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -474,4 +479,39 @@ TEST_F(PresetManagerCase, TheProductInformationIsTheRecordOfItsResourceFile)
         EXPECT_EQ(json, "untouched") << broken;
     }
     resources.SetResourcesFolder(before);
+}
+
+TEST_F(PresetManagerCase, AnImportedPresetsSamplesLandInTheUsersSamplesFolder)
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    ASSERT_NE(data, nullptr);
+    const std::string samples = std::string(data) + "/Quilvane/Samples/";
+    EXPECT_EQ(mManager->GetSamplesFolder(), samples);
+
+    // An archive entry: the preset, then its attached sample named relative to the samples folder.
+    PresetData preset = Preset("Imported", 0.5f);
+    preset.id.packName = "Shared Kit";
+    const std::string source = mFolder + "/hit.wav";
+    std::ofstream(source, std::ios::binary) << "RIFF hit";
+    std::stringstream entry;
+    {
+        Quilvane::JuceQuilvaneLib::PresetTextOArchive ar(entry);
+        PresetData::SaveToArchive(ar, preset);
+    }
+    Quilvane::JuceQuilvaneLib::AddFilesToStream(entry, {{source, "drums/hit.wav", {}}});
+    Quilvane::ZipFile zip;
+    std::istringstream in(entry.str());
+    ASSERT_TRUE(zip.AddFile("Orvella/User/Shared Kit/Imported", in));
+    const std::string archive = mFolder + "/kit.zip";
+    {
+        std::ofstream out(archive, std::ios::binary);
+        zip.Write(out);
+    }
+    std::vector<PresetData> imported;
+    std::vector<PresetDataId> refused;
+    ASSERT_TRUE(mManager->Import(archive, imported, refused));
+    EXPECT_TRUE(refused.empty());
+    std::ifstream sample(samples + "drums/hit.wav", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(sample), {}), "RIFF hit");
+    EXPECT_FALSE(stdfs::exists(stdfs::path(mManager->GetPresetFolder()) / "drums"));
 }

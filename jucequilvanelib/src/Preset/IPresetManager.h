@@ -7,6 +7,7 @@
 // own manager.
 
 #include "Preset/PresetData.h"
+#include "Preset/ISamplesManager.h"
 #include "Preset/PresetExport.h"
 
 #include <algorithm>
@@ -156,14 +157,18 @@ public:
     // ---- Files, import and the database (built with the browser commands)
     /** The presets root folder. */
     virtual std::string GetPresetFolder() const { return mPresetsFolder; }
-    /** The folders attached files of an import may be written to; a relative path goes below
-        the first. Here the presets folder and the pack pictures folder. */
-    virtual std::vector<std::string> GetImportFolders() const;
+    /** The folders the attached files of an imported preset may be written to: the samples
+        folder first (a relative path goes below it; empty when there is none, and a relative
+        path is then refused), the user presets folder of the preset's instrument and the pack
+        pictures folder. */
+    virtual std::vector<std::string> GetImportFolders(const PresetDataId& id) const;
+    /** The samples folder of the samples manager; empty without one. */
+    virtual std::string GetSamplesFolder() const;
     /** The pack pictures folder (mPackImagesFolder when set); empty when there is none. */
     virtual std::string GetPackImagesFolder() const;
     /** Reads an exported archive: its presets go to the user library and the database (the
         pack renamed "_1", "_2"... when taken), the bank picture to "<pack>.png", attached
-        files only into GetImportFolders(). A preset whose pack or name is not one safe
+        files (samples) only into GetImportFolders(). A preset whose pack or name is not one safe
         folder name, or whose files would land elsewhere, is refused: its identity goes to
         `refused`, logged with its name, and nothing of it is written. True when every
         preset was imported. */
@@ -263,6 +268,8 @@ public:
     bool mCurrentPresetChanged = false;
     /** The pack pictures folder; empty: the Shared folder's. */
     std::string mPackImagesFolder;
+    /** Where the user's samples live (not owned; none: imported samples have no place). */
+    ISamplesManager* mSamplesManager = nullptr;
 
 protected:
     /** Replaces the owned loader (the manager's constructor picks its kind). */

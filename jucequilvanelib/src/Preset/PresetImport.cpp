@@ -49,12 +49,13 @@ bool IsBelow(const fs::path& path, const fs::path& folder)
     return p != path.end();
 }
 
-/** The place of an attached file: a relative path below the first accepted folder, an
-    absolute one only inside an accepted folder; no ".." anywhere. Throws the reason. */
+/** The place of an attached file: a relative path below the first accepted folder (the
+    samples folder), an absolute one only inside an accepted folder; no ".." anywhere. Throws
+    the reason. */
 fs::path ResolveAttachedFile(const std::string& name, const std::vector<std::string>& folders)
 {
     const fs::path path(name);
-    if (name.empty() || folders.empty())
+    if (name.empty() || folders.empty() || (!path.is_absolute() && folders.front().empty()))
         throw std::runtime_error("an attached file has no place to go: \"" + name + "\"");
     for (const fs::path& part : path)
         if (part == "..")
@@ -113,13 +114,20 @@ std::string FreePackName(const IPresetManager& manager, IPresetLibrary* library,
 }
 } // namespace
 
-std::vector<std::string> IPresetManager::GetImportFolders() const
+std::vector<std::string> IPresetManager::GetImportFolders(const PresetDataId& id) const
 {
-    std::vector<std::string> folders{GetPresetFolder()};
+    std::vector<std::string> folders{GetSamplesFolder()};
+    if (!GetPresetFolder().empty())
+        folders.push_back(UserPackFolder(*this, id, "pack").parent_path().string());
     const std::string pictures = GetPackImagesFolder();
     if (!pictures.empty())
         folders.push_back(pictures);
     return folders;
+}
+
+std::string IPresetManager::GetSamplesFolder() const
+{
+    return mSamplesManager != nullptr ? mSamplesManager->GetSamplesFolder() : std::string();
 }
 
 std::string IPresetManager::GetPackImagesFolder() const
@@ -159,7 +167,6 @@ bool IPresetManager::Import(const std::string& zipPath, std::vector<PresetData>&
     }
 
     const ImportFilesCallback callback = MakeImportFilesCallback(*this);
-    const std::vector<std::string> folders = GetImportFolders();
     std::optional<std::string> picture;
     bool allImported = true;
     const std::size_t first = presets.size();
@@ -194,6 +201,7 @@ bool IPresetManager::Import(const std::string& zipPath, std::vector<PresetData>&
             callback(preset, files);
             // Every place is checked before anything of this preset is written.
             std::vector<std::pair<fs::path, const std::string*>> targets;
+            const std::vector<std::string> folders = GetImportFolders(preset.id);
             for (const FileToImport& file : files)
                 targets.emplace_back(ResolveAttachedFile(file.path.string(), folders), &file.content);
             for (const auto& [target, content] : targets)

@@ -366,6 +366,9 @@ public:
     std::vector<std::string> GetPackNamesForInstrument(std::int32_t factorySelection, std::int32_t mode,
                                                        std::int32_t instrumentKey) override;
     bool PackExists(const std::string& name);
+    /** The factory banks that are never renamed and get no bank menu: "Factory", the product's
+        second factory bank and the preset player's ("<its display name> Factory"). */
+    static bool IsProtectedPack(const std::string& name);
 
     // ---- Bank commands (their names come from outside: each must be one safe folder name)
     /** Copies the preset files into the user bank as user presets, skipping unreadable files

@@ -166,6 +166,14 @@ bool PresetBrowserController::DeletePack(const std::string& pack)
     return true;
 }
 
+bool PresetBrowserController::IsProtectedPack(const std::string& name)
+{
+    // The preset player's catalog row.
+    constexpr std::uint32_t kPresetPlayerIndex = 60;
+    return name == "Factory" || name == "Patchwell Factory" ||
+           name == InstrumentCatalog::GetDisplayName(kPresetPlayerIndex, false) + " Factory";
+}
+
 bool PresetBrowserController::RenamePack(const std::string& oldName, const std::string& newName, std::string* message)
 {
     const auto refuse = [message](const std::string& text) {
@@ -173,7 +181,7 @@ bool PresetBrowserController::RenamePack(const std::string& oldName, const std::
             *message = text;
         return false;
     };
-    if (oldName == "Factory" || oldName == "Patchwell Factory")
+    if (IsProtectedPack(oldName))
         return refuse("This bank cannot be renamed.");
     const std::string refusal = CheckPathComponent(newName, "bank");
     if (!refusal.empty() || !CheckPathComponent(oldName, "bank").empty())
@@ -181,7 +189,11 @@ bool PresetBrowserController::RenamePack(const std::string& oldName, const std::
     const std::vector<std::string> packs = GetPackNames(1);
     if (std::find(packs.begin(), packs.end(), oldName) == packs.end())
         return refuse("This bank does not exist.");
-    if (std::find(packs.begin(), packs.end(), newName) != packs.end())
+    // A factory pack's name is taken too: the rename would carry the picture over the factory
+    // pack's and mix the two banks in the bank filter.
+    const std::vector<std::string> all = GetPackNames(2);
+    if (std::find(packs.begin(), packs.end(), newName) != packs.end() ||
+        std::find(all.begin(), all.end(), newName) != all.end())
         return refuse(PresetNameRule::GetNameErrorMessage("bank", PresetNameRule::kNameExists));
     // A folder that cannot be moved stops the rename (what moved stays moved); the caller
     // is a popup's confirm callback, so the error comes back as its message.

@@ -84,9 +84,20 @@ constexpr InfoColumn kInfoColumns[] = {
     {"comment", kInfoComment},
 };
 
+/** The record being loaded and how many rows it has merged. */
+struct InfoRows
+{
+    PresetInfoRecord& record;
+    std::size_t merged = 0;
+};
+
+/** Merges one row of the information query. After the first row an empty field that is not
+    mixed means every earlier row had it empty, so a value arriving there is a difference too
+    (MergeInfoField alone would take it as the first value and show it as shared). */
 int ReadInfoRow(void* data, int columnCount, char** values, char** names)
 {
-    auto& record = *static_cast<PresetInfoRecord*>(data);
+    auto& rows = *static_cast<InfoRows*>(data);
+    PresetInfoRecord& record = rows.record;
     for (int i = 0; i < columnCount; ++i)
     {
         const std::string value = values[i] != nullptr ? values[i] : "";
@@ -97,8 +108,15 @@ int ReadInfoRow(void* data, int columnCount, char** values, char** names)
         else
             for (const InfoColumn& column : kInfoColumns)
                 if (std::strcmp(names[i], column.column) == 0)
-                    PresetBrowserModel::MergeInfoField(record, column.field, value);
+                {
+                    if (rows.merged > 0 && !value.empty() && !record.IsMixed(column.field) &&
+                        InfoField(record, column.field)->empty())
+                        record.mixed |= std::uint64_t(1) << column.field;
+                    else
+                        PresetBrowserModel::MergeInfoField(record, column.field, value);
+                }
     }
+    ++rows.merged;
     return 0;
 }
 
@@ -164,7 +182,8 @@ void PresetBrowserModel::LoadInfoForKeys(PresetInfoRecord& record, const std::ve
     for (std::size_t i = 0; i < keys.size(); ++i)
         sql += (i == 0 ? "" : ",") + std::to_string(keys[i]);
     sql += ")";
-    controller.GetDatabase().Execute(sql, ReadInfoRow, &record);
+    InfoRows rows{record};
+    controller.GetDatabase().Execute(sql, ReadInfoRow, &rows);
 }
 
 void PresetBrowserModel::LoadInfoForKey(PresetInfoRecord& record, std::int32_t key, PresetBrowserController& controller)

@@ -1,11 +1,15 @@
 // The "Copy To Bank" sub-menu over a real presets folder and database, with the
 // popups built from GUI XML: the banks listed, "+ New Bank" asking for the
 // name, refusals shown as "Cannot create bank", and copies on disk and in the
-// database.
+// database. Also the bank filter grids' bank menu: which banks have one, and
+// deleting, renaming and the bank pictures on disk and in the database.
 
 #include "../Dialogs/DialogsTestSupport.h"
 #include "../PresetBrowser/BrowserControllerTestSupport.h"
 
+#include "InstrumentCatalog/InstrumentCatalog.h"
+#include "PresetBrowser/gui/EditableButton.h"
+#include "PresetBrowser/gui/SmartFilledBank.h"
 #include "PresetBrowser/gui/SubMenuDescription.h"
 #include "dialogs/MessagePopup.h"
 #include "dialogs/TextInputPopup.h"
@@ -167,5 +171,193 @@ TEST_F(BankSubMenuTest, AFailureWhileCreatingIsShownAsTheRefusal)
     EXPECT_EQ(mMessage->GetTitleText(), "Cannot create bank");
     EXPECT_FALSE(mMessage->GetMessageText().empty());
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM Packs WHERE name = 'Y';"), 0);
+}
+
+/** The bank list bound to the browser's packs list, asking through the fixture's popups. */
+class BankList : public jql::SmartFilledBankList
+{
+public:
+    BankList() : SmartFilledBankList("List Packs Filter", SFilledComponentData()) {}
+    void UsePopups(jql::IMessagePopup* message, juce::Component* input)
+    {
+        mMessagePopup = message;
+        mTextInputPopup = input;
+    }
+    /** The menu's entries as "text" or "text (disabled)". */
+    std::vector<std::string> Entries(const std::string& bank)
+    {
+        juce::PopupMenu menu;
+        std::vector<std::string> entries;
+        if (!BuildBankMenu(bank, menu))
+            return entries;
+        for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+        {
+            const juce::PopupMenu::Item& item = it.getItem();
+            EXPECT_NE(item.image, nullptr) << item.text;
+            entries.push_back(item.text.toStdString() + (item.isEnabled ? "" : " (disabled)") + " = " +
+                              std::to_string(item.itemID));
+        }
+        return entries;
+    }
+};
+
+class BankMenuTest : public BankSubMenuTest
+{
+protected:
+    void SetUp() override
+    {
+        BankSubMenuTest::SetUp();
+        WritePreset(mPresets, "Orvella/Factory", "Keys Factory", "Ivory");
+        mPictures = mFolder + "/packs";
+        fs::create_directories(mPictures);
+        mManager.mPackImagesFolder = mPictures;
+        mController->Initialize(true, false, false);
+        mController->UpdateSmartFilledControllers(false);
+        mList = std::make_unique<BankList>();
+        mList->UsePopups(mMessage, mInput);
+        mController->mPacksFilter.AddView(mList.get());
+    }
+    void TearDown() override
+    {
+        mController->mPacksFilter.RemoveView(mList.get());
+        mList.reset();
+        BankSubMenuTest::TearDown();
+    }
+
+    static void WritePng(const std::string& path, int width, int height)
+    {
+        juce::Image image(juce::Image::ARGB, width, height, true);
+        for (int x = 0; x < width; ++x)
+            for (int y = 0; y < height; ++y)
+                image.setPixelAt(x, y, juce::Colour(static_cast<juce::uint8>(x), static_cast<juce::uint8>(y), 7));
+        juce::File file(path);
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        juce::PNGImageFormat().writeImageToStream(image, out);
+    }
+
+    std::string mPictures;
+    std::unique_ptr<BankList> mList;
+};
+
+TEST_F(BankMenuTest, FactoryBanksHaveNoMenuOrOnlyDeleteAndUserBanksOfferTheirPictureEntries)
+{
+    using Entries = std::vector<std::string>;
+    EXPECT_EQ(mList->Entries("Factory"), Entries{});
+    EXPECT_EQ(mList->Entries("Patchwell Factory"), Entries{});
+    EXPECT_EQ(mList->Entries(jql::InstrumentCatalog::GetDisplayName(60, false) + " Factory"), Entries{});
+    EXPECT_EQ(mList->Entries("Keys Factory"), Entries{"Delete bank Keys Factory = 1"});
+    const Entries user = {"Delete bank Mine = 1", "Rename bank Mine = 2", "Export bank Mine = 3", "Import image = 4"};
+    EXPECT_EQ(mList->Entries("Mine"), user);
+    WriteFileBytes(mPictures + "/Mine.png", "any file counts");
+    Entries withPicture = user;
+    withPicture.push_back("Delete image = 5");
+    EXPECT_EQ(mList->Entries("Mine"), withPicture);
+
+    // Without a bound packs list a right-click does nothing.
+    BankList unbound;
+    EXPECT_EQ(unbound.Entries("Mine"), Entries{});
+}
+
+TEST_F(BankMenuTest, ARightClickOnAProtectedBankNeitherOpensAMenuNorSelectsIt)
+{
+    // The items the packs list would give the grid.
+    mList->SetItems({"Factory", "Keys Factory", "Mine"}, false, true);
+    jql::EditableButton* factory = nullptr;
+    for (std::size_t i = 0; i < mList->GetShownCount(); ++i)
+        if (jql::EditableButton* item = mList->GetItem(i); item != nullptr && item->GetFullText() == "Factory")
+            factory = item;
+    ASSERT_NE(factory, nullptr);
+    const auto selected = mController->mPacksFilter.mSelection;
+    for (const juce::ModifierKeys mods : {juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier),
+                                          juce::ModifierKeys(juce::ModifierKeys::ctrlModifier)})
+    {
+        const juce::MouseEvent event(juce::Desktop::getInstance().getMainMouseSource(), {}, mods, 0.0f, 0.0f, 0.0f,
+                                     0.0f, 0.0f, factory, factory, juce::Time::getCurrentTime(), {},
+                                     juce::Time::getCurrentTime(), 1, false);
+        mList->onSmartComponentClicked(factory, event);
+        EXPECT_EQ(mController->mPacksFilter.mSelection, selected);
+        EXPECT_FALSE(mMessage->IsShowing());
+    }
+}
+
+TEST_F(BankMenuTest, DeletingABankAsksFirstThenRemovesItsFilesAndRows)
+{
+    mList->TakeBankMenuResult(jql::SmartFilledBankList::kDeleteBank, "Mine", nullptr);
+    ASSERT_TRUE(mMessage->IsShowing());
+    EXPECT_EQ(mMessage->GetTitleText(), "Delete");
+    EXPECT_EQ(mMessage->GetMessageText(), "Are you sure you want to delete bank Mine ? This will delete any presets it "
+                                          "contains. This process cannot be undone.");
+    EXPECT_EQ(mList->GetPendingBank(), "Mine");
+    EXPECT_TRUE(fs::exists(mPresets / "Orvella/User/Mine/Omega")) << "nothing before the confirmation";
+    mMessage->OnButtonClicked(0);
+    EXPECT_FALSE(mMessage->IsShowing());
+    EXPECT_FALSE(fs::exists(mPresets / "Orvella/User/Mine"));
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM Packs WHERE name = 'Mine';"), 0);
+    EXPECT_EQ(browsertest::PresetRowsOfPack(Database(), "Mine"), 0);
+    EXPECT_TRUE(fs::exists(mAlpha)) << "other banks stay";
+}
+
+TEST_F(BankMenuTest, RenamingABankMovesItOrShowsWhyNot)
+{
+    mList->TakeBankMenuResult(jql::SmartFilledBankList::kRenameBank, "Mine", nullptr);
+    ASSERT_TRUE(mInput->IsShowing());
+    jql::TextBox* box = mInput->GetTextBox();
+    EXPECT_EQ(box->GetText(), "Mine");
+    box->SetText("Renamed");
+    mInput->OnReturnKeyPressed(box);
+    EXPECT_FALSE(mInput->IsShowing());
+    EXPECT_FALSE(mMessage->IsShowing());
+    EXPECT_TRUE(fs::is_regular_file(mPresets / "Orvella/User/Renamed/Omega"));
+    EXPECT_FALSE(fs::exists(mPresets / "Orvella/User/Mine"));
+    EXPECT_EQ(browsertest::PresetRowsOfPack(Database(), "Renamed"), 1);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM Packs WHERE name = 'Mine';"), 0);
+
+    // Refused names keep the bank and say why in the "Operation canceled" popup; a factory
+    // bank's name is taken too (its picture stays its own).
+    WriteFileBytes(mPictures + "/Keys Factory.png", "factory picture");
+    WriteFileBytes(mPictures + "/Renamed.png", "user picture");
+    for (const char* refused : {"a/../../x", "..", "Factory", "Keys Factory"})
+    {
+        SCOPED_TRACE(refused);
+        mMessage->Hide();
+        EXPECT_TRUE(mList->RenameBank("Renamed", refused));
+        ASSERT_TRUE(mMessage->IsShowing());
+        EXPECT_EQ(mMessage->GetTitleText(), "Operation canceled");
+        EXPECT_FALSE(mMessage->GetMessageText().empty());
+        EXPECT_TRUE(fs::is_regular_file(mPresets / "Orvella/User/Renamed/Omega"));
+    }
+    EXPECT_FALSE(fs::exists(fs::path(mFolder) / "x"));
+    EXPECT_FALSE(fs::exists(mPresets / "Orvella" / "x"));
+    EXPECT_EQ(testsupport::ReadFileBytes(mPictures + "/Keys Factory.png"), "factory picture");
+    EXPECT_EQ(browsertest::PresetRowsOfPack(Database(), "Keys Factory"), 1);
+}
+
+TEST_F(BankMenuTest, AnImportedPictureIsItsCentredSquareAndDeletingItRemovesTheFile)
+{
+    const std::string source = mFolder + "/chosen.png";
+    const std::string picture = mPictures + "/Mine.png";
+    for (const int width : {300, 301})
+    {
+        SCOPED_TRACE(width);
+        WritePng(source, width, 200);
+        ASSERT_TRUE(mList->ImportBankImageFile("Mine", juce::File(source)));
+        const juce::Image stored = juce::ImageFileFormat::loadFrom(juce::File(picture));
+        ASSERT_TRUE(stored.isValid());
+        EXPECT_EQ(stored.getWidth(), 200);
+        EXPECT_EQ(stored.getHeight(), 200);
+        // Column 0 of the square is column 50 of the chosen picture (red holds the column).
+        EXPECT_EQ(stored.getPixelAt(0, 10).getRed(), 50);
+        EXPECT_EQ(stored.getPixelAt(199, 10).getRed(), 249);
+    }
+    // What is no picture changes nothing.
+    WriteFileBytes(source, "not a picture");
+    const std::string before = testsupport::ReadFileBytes(picture);
+    EXPECT_FALSE(mList->ImportBankImageFile("Mine", juce::File(source)));
+    EXPECT_EQ(testsupport::ReadFileBytes(picture), before);
+
+    mList->TakeBankMenuResult(jql::SmartFilledBankList::kDeleteImage, "Mine", nullptr);
+    EXPECT_FALSE(fs::exists(picture));
+    EXPECT_FALSE(mMessage->IsShowing()) << "no confirmation";
 }
 } // namespace

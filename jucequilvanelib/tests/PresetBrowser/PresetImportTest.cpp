@@ -1,6 +1,7 @@
 // Importing exported archives into the user library and the database: our own
-// archives, the same entries rebuilt with the zip tool, and hostile archives
-// whose files or names would leave the preset, picture and sample folders.
+// archives with their samples, the same entries rebuilt with the zip tool, and
+// hostile archives whose files or names would leave the user preset, picture
+// and sample folders.
 
 #include "BrowserControllerTestSupport.h"
 
@@ -32,16 +33,28 @@ using testsupport::WriteFileBytes;
 
 namespace
 {
-/** The library's manager with its browser; attaches one sample file to each export. */
+/** The library's manager with its browser; attaches one sample file to each export, named
+    relative to the samples folder as presets store sample paths. */
 class ImportManager : public ManagerWithBrowser
 {
 public:
     void GetAdditionalFilesToExport(PresetData& preset, std::vector<FileToExport>& files, bool) override
     {
         if (!mSample.empty())
-            files.push_back({mSample, "Samples/" + preset.id.name + ".wav", {}});
+            files.push_back({mSample, "kit/" + preset.id.name + ".wav", {}});
     }
     std::string mSample;
+};
+
+/** A samples manager that only knows its folder. */
+class SamplesFolder : public Quilvane::JuceQuilvaneLib::ISamplesManager
+{
+public:
+    std::vector<std::int32_t> GetSampleIds() const override { return {}; }
+    std::vector<std::string> GetFileExtensions() const override { return {".wav"}; }
+    std::string GetSamplesFolder() const override { return mFolder; }
+    std::int32_t SetSamplePath(const std::string&, std::int32_t, bool) override { return kUnknownId; }
+    std::string mFolder;
 };
 
 PresetData Preset(const std::string& pack, const std::string& name)
@@ -102,6 +115,8 @@ struct ImportFixture
     std::string folder;
     std::string presets;
     std::string pictures;
+    std::string samples;
+    SamplesFolder samplesManager;
     ImportManager manager;
     std::unique_ptr<PresetBrowserController> controller;
 
@@ -111,6 +126,10 @@ struct ImportFixture
         pictures = folder + "/shared/images/qz8_images/packs";
         fs::create_directories(presets);
         fs::create_directories(pictures);
+        samples = folder + "/samples/";
+        fs::create_directories(samples);
+        samplesManager.mFolder = samples;
+        manager.mSamplesManager = &samplesManager;
         manager.mPresetsFolder = presets;
         manager.mPackImagesFolder = pictures;
         controller = std::make_unique<PresetBrowserController>(presets + "/db.db3", &manager,
@@ -153,7 +172,10 @@ TEST(PresetImport, AnExportedBankImportsAndAgainUnderTheNextFreeName)
         EXPECT_FALSE(back.id.isFactory);
         EXPECT_FLOAT_EQ(back.values["Master Volume"], 0.25f);
     }
-    EXPECT_EQ(ReadFileBytes(fixture.presets + "/Samples/Alpha.wav"), "RIFF sample");
+    // The samples land in the samples folder, never among the presets.
+    EXPECT_EQ(ReadFileBytes(fixture.samples + "kit/Alpha.wav"), "RIFF sample");
+    EXPECT_EQ(ReadFileBytes(fixture.samples + "kit/Beta.wav"), "RIFF sample");
+    EXPECT_FALSE(fs::exists(fs::path(fixture.presets) / "kit"));
 }
 
 TEST(PresetImport, TheSameEntriesRebuiltWithZipImport)
@@ -194,6 +216,8 @@ TEST(PresetImport, HostileArchivesAreRefusedAndWriteNothingElsewhere)
         {"relative path leaving the folder", "H1", "Up", "../../outside/x"},
         {"hidden climb", "H2", "Climb", "Samples/../../../outside/y"},
         {"absolute path elsewhere", "H3", "Abs", outside + "/abs"},
+        {"over the database", "H6", "Db", fixture.presets + "/db.db3"},
+        {"into the factory bank", "H7", "Fac", fixture.presets + "/Orvella/Factory/Keys/Planted"},
         {"pack of two components", "a/b", "Slash", ""},
         {"pack that climbs", "..", "Dots", ""},
         {"pack with a backslash", "a\\b", "Back", ""},
@@ -237,6 +261,7 @@ TEST(PresetImport, HostileArchivesAreRefusedAndWriteNothingElsewhere)
                 found.end());
     EXPECT_EQ(found, expected);
     EXPECT_TRUE(FilesBelow(fixture.pictures).empty());
+    EXPECT_TRUE(FilesBelow(fixture.samples).empty());
     std::vector<std::string> beside;
     for (const std::string& file : FilesBelow(fixture.folder))
         if (file.rfind("presets/", 0) != 0)
@@ -248,12 +273,38 @@ TEST(PresetImport, AnAbsolutePathInsideAnAcceptedFolderIsWrittenThere)
 {
     ImportFixture fixture("import-inside");
     const std::string zip = fixture.folder + "/inside.zip";
-    WriteZip(zip,
-             {{"e", PresetEntry(Preset("In", "Side"), {{fixture.presets + "/Samples/in.wav", "in"}}, fixture.folder)}});
+    const std::string inUser = fixture.presets + "/Orvella/User/Notes/read me";
+    WriteZip(zip, {{"e", PresetEntry(Preset("In", "Side"), {{fixture.samples + "drums/in.wav", "in"}, {inUser, "user"}},
+                                     fixture.folder)}});
     std::vector<PresetData> imported;
     std::vector<PresetDataId> refused;
     EXPECT_TRUE(fixture.manager.Import(zip, imported, refused));
-    EXPECT_EQ(ReadFileBytes(fixture.presets + "/Samples/in.wav"), "in");
+    EXPECT_EQ(ReadFileBytes(fixture.samples + "drums/in.wav"), "in");
+    EXPECT_EQ(ReadFileBytes(inUser), "user");
+}
+
+TEST(PresetImport, WithoutASamplesFolderAPresetWithSamplesIsRefusedAndTheOthersImport)
+{
+    ImportFixture fixture("import-no-samples");
+    fixture.manager.mSamplesManager = nullptr;
+    const std::string zip = fixture.folder + "/nosamples.zip";
+    WriteZip(zip, {{"a", PresetEntry(Preset("N", "Plain"), {}, fixture.folder)},
+                   {"b", PresetEntry(Preset("N", "Sampled"), {{"kit/s.wav", "s"}}, fixture.folder)}});
+    testsupport::LogLinesCapture log({"preset"});
+    std::vector<PresetData> imported;
+    std::vector<PresetDataId> refused;
+    EXPECT_FALSE(fixture.manager.Import(zip, imported, refused));
+    ASSERT_EQ(imported.size(), 1u);
+    EXPECT_EQ(imported.front().id.name, "Plain");
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused.front().name, "Sampled");
+    if (log.Active())
+    {
+        EXPECT_FALSE(log.LinesWith("no place to go").empty());
+    }
+    EXPECT_FALSE(fs::exists(fs::path(fixture.presets) / "kit"));
+    EXPECT_FALSE(fs::exists(fs::path(fixture.presets) / "Orvella/User/N/Sampled"));
+    EXPECT_TRUE(fs::is_regular_file(fs::path(fixture.presets) / "Orvella/User/N/Plain"));
 }
 
 TEST(PresetImport, WhatIsNoArchiveImportsNothing)

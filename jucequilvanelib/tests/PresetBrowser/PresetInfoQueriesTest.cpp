@@ -120,6 +120,32 @@ TEST(PresetInfoQueries, LoadingSeveralPresetsShowsWhatTheyShareAndMarksTheRest)
     EXPECT_EQ(record.filePath.substr(record.filePath.size() - 16), "/User/Pads/Gamma");
 }
 
+TEST(PresetInfoQueries, AFieldOnlyOnePresetFillsIsMixedWhicheverRowComesFirst)
+{
+    InfoFixture fixture("info-one-sided");
+    const std::string database = (fixture.presets / "db.db3").string();
+    // The rows come in key order: the comment is on the first row, then on the second.
+    for (const char* holder : {"Alpha", "Beta"})
+    {
+        SCOPED_TRACE(holder);
+        presetdbtest::Sqlite3(
+            database, "UPDATE Preset_Id SET comment = ''; UPDATE Preset_Id SET comment = 'warm' WHERE name = '" +
+                          std::string(holder) + "';");
+        PresetInfoRecord record;
+        PresetBrowserModel::LoadInfoForKeys(record, {fixture.Key("Alpha"), fixture.Key("Beta")}, *fixture.controller);
+        ASSERT_EQ(record.keys.size(), 2u);
+        EXPECT_EQ(record.comment, "");
+        EXPECT_TRUE(record.IsMixed(jql::kInfoComment));
+        EXPECT_EQ(record.packName, "Keys"); // shared values stay
+        EXPECT_FALSE(record.IsMixed(jql::kInfoPackName));
+    }
+    // Both empty is shared, not mixed.
+    presetdbtest::Sqlite3(database, "UPDATE Preset_Id SET comment = '';");
+    PresetInfoRecord record;
+    PresetBrowserModel::LoadInfoForKeys(record, {fixture.Key("Alpha"), fixture.Key("Beta")}, *fixture.controller);
+    EXPECT_FALSE(record.IsMixed(jql::kInfoComment));
+}
+
 TEST(PresetInfoQueries, ASelectionLoadsTheRowsItNamesInRange)
 {
     InfoFixture fixture("info-rows");

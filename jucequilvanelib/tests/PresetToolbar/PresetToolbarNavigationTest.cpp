@@ -230,6 +230,37 @@ TEST_F(PresetToolbarNavigation, SavingAUserPresetRewritesItAndAFactoryPresetOpen
     }
 }
 
+TEST_F(PresetToolbarNavigation, APlainSaveFollowsTheControllersSaveRules)
+{
+    qj::BrowserToolbarPreset& toolbar = Toolbar();
+    SignalLog<void()> saved(toolbar, "SaveDone");
+    ui::SignalInfo slot;
+    ASSERT_TRUE(toolbar.GetSlot("Save", slot));
+    const auto save = boost::any_cast<ui::SlotFunction<void()>>(slot.mObject);
+    // A user preset that lost its name cannot be written in place: the controller asks
+    // for a save as, so the popup opens and nothing is written.
+    LoadRow(3);
+    qj::PresetData current = mManager.GetCurrentPresetData();
+    current.id.name.clear();
+    mManager.SetCurrentPresetData(current);
+    qj::PresetSaveOptions options;
+    qj::PresetDataId id;
+    mBrowser->GetPresetToSave(id, options);
+    ASSERT_TRUE(options.mustUseSaveAs);
+    save();
+    EXPECT_TRUE(toolbar.mSavePopup->isVisible());
+    EXPECT_EQ(saved.mCount, 0);
+    toolbar.mSavePopup->setVisible(false);
+
+    // A factory preset in the sound-design mode may be overwritten: the menu and the save agree.
+    LoadRow(0);
+    mManager.mSoundDesignMode = true;
+    EXPECT_EQ(mBrowser->CanSaveCurrentPreset(), toolbar.CanSaveCurrentPreset());
+    EXPECT_TRUE(toolbar.CanSaveCurrentPreset());
+    mManager.mSoundDesignMode = false;
+    EXPECT_FALSE(toolbar.CanSaveCurrentPreset());
+}
+
 TEST_F(PresetToolbarNavigation, APopupContainerTakesThePlaceOfThePresetList)
 {
     ASSERT_TRUE(Build("toolbar-container.xml")) << mBuilder->GetBuildError();

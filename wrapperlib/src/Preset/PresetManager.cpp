@@ -290,6 +290,7 @@ PresetManager::PresetManager(IPresetManagerHost* controller)
 {
     SetPresetLoader(std::make_unique<AsyncPresetLoader>(this));
     SetPresetParamWrapper(mParamWrapper.get());
+    mSamplesManager = &mUserSamples;
     mMessagePoster = std::make_unique<MessagePoster>(mAlive);
     SetMessageListener(mMessagePoster.get());
 }

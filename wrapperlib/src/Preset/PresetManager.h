@@ -11,6 +11,7 @@
 #include "Preset/PresetData.h"
 #include "Preset/PresetLoader.h"
 #include "Preset/PresetManagerHost.h"
+#include "Preset/UserSamplesManager.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -229,6 +230,8 @@ private:
     std::unique_ptr<JuceQuilvaneLib::PresetBrowserController, void (*)(JuceQuilvaneLib::PresetBrowserController*)>
         mBrowserController{nullptr, nullptr};
     JuceQuilvaneLib::ModeFlags mModeFlags;
+    /** The user's samples folder, where imported presets' samples go. */
+    UserSamplesManager mUserSamples;
     std::atomic<bool> mSignatureInvalid{false};
     std::string mPublicKey;
     bool mPublicKeyRead = false;

@@ -204,8 +204,7 @@ public:
     /** The preset information menu as it would open now: save entries, delete, tags and
         playlists. */
     juce::PopupMenu BuildPresetInfoMenu();
-    /** Whether the current preset may be overwritten: in the sound-design mode, a user
-        preset or a playlist's copy. */
+    /** Whether the current preset may be overwritten (the browser controller's save rule). */
     bool CanSaveCurrentPreset() const;
     /** Save as needs one preset: not while two or more result rows are selected. */
     bool CanSaveAs() const;

@@ -66,8 +66,7 @@ juce::PopupMenu MenuOf(std::vector<juce::PopupMenu::Item> items)
 
 bool BrowserToolbarPreset::CanSaveCurrentPreset() const
 {
-    const PresetDataId id = mPresetManager->GetCurrentPresetData().id;
-    return mPresetManager->IsSoundDesignMode() || !id.isFactory || id.playlistPreset != 0;
+    return RequireBrowserController().CanSaveCurrentPreset();
 }
 
 bool BrowserToolbarPreset::CanSaveAs() const

@@ -248,14 +248,13 @@ void BrowserToolbarPreset::Save(SaveRequest& request)
 {
     PresetBrowserController& browser = RequireBrowserController();
     const int requestedPart = request.partIndex;
-    PresetDataId id = mPresetManager->GetCurrentPresetData().id;
-    browser.RecordUsageEvent("Preset", request.partIndex != 0 ? "Save As Part" : "Save As", id.name);
-    const bool writable = mPresetManager->IsSoundDesignMode() || !id.isFactory || id.playlistPreset != 0;
-    if (!request.saveAs && !writable)
-    {
-        CLog::LogParts("preset", CLog::kNotice, "can t save factory preset, use save as instead");
-        request.saveAs = true;
-    }
+    // The controller's save rules pick the identity and turn a plain save it refuses into a save as.
+    PresetDataId id;
+    PresetSaveOptions options;
+    options.part = request.partIndex;
+    browser.GetPresetToSave(id, options);
+    request.saveAs = request.saveAs || options.mustUseSaveAs;
+    request.partIndex = options.part;
     mSavePartIndex = request.partIndex;
     if (request.saveAs)
     {

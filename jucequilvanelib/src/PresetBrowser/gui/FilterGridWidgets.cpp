@@ -1,6 +1,7 @@
 #include "DeclarativeUI/WidgetFactory.h"
 
 #include "PresetBrowser/gui/SmartFilledActiveFilters.h"
+#include "PresetBrowser/gui/SmartFilledBank.h"
 #include "PresetBrowser/gui/SmartFilledComponent.h"
 #include "PresetBrowser/gui/SmartFilledTypes.h"
 
@@ -18,6 +19,9 @@ void RegisterFilterGridWidgets(DeclarativeUI::WidgetRegistry& registry)
     registry.Register("smartfilledicon", {WidgetRegistry::Adapt(&SmartFilledIcon::CreateSmartFilledIcon)});
     registry.Register("smartfilledwithimage",
                       {WidgetRegistry::Adapt(&SmartFilledWithImage::CreateSmartFilledWithImage)});
+    registry.Register("smartfilledbanklist", {WidgetRegistry::Adapt(&SmartFilledBankList::CreateSmartFilledBankList)});
+    registry.Register("smartfilledbankimage",
+                      {WidgetRegistry::Adapt(&SmartFilledBankImage::CreateSmartFilledBankImage)});
     registry.Register("smartfilledtypes", {WidgetRegistry::Adapt(&SmartFilledTypes::CreateSmartFilledTypes)});
     registry.Register("activefilterscomponent",
                       {WidgetRegistry::Adapt(&ActiveFiltersComponent::CreateActiveFiltersComponent)});

@@ -375,15 +375,21 @@ std::unique_ptr<DeclarativeUI::SmartComponent>
 SmartFilledWithImage::CreateSmartFilledWithImage(const Node* element, const std::string& name,
                                                  DeclarativeUI::SShared& shared)
 {
+    const ImageGridAttributes image = ReadImageGridAttributes(element, shared);
+    return std::make_unique<SmartFilledWithImage>(name, ReadFilledComponentData(element, shared),
+                                                  image.mHorizontalPadding, image.mTopPadding, image.mCorner);
+}
+
+SmartFilledWithImage::ImageGridAttributes SmartFilledWithImage::ReadImageGridAttributes(const Node* element,
+                                                                                        DeclarativeUI::SShared& shared)
+{
     const Node* style =
         DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
     const auto number = [&](const char* attribute, int fallback) {
         return static_cast<int>(
             XMLUtils::GetDoubleAttributeMax(attribute, element, style, shared, fallback, 3.40282e+38));
     };
-    return std::make_unique<SmartFilledWithImage>(name, ReadFilledComponentData(element, shared),
-                                                  number("image-horizontal-padding", 15),
-                                                  number("image-top-padding", 15), number("image-corner", 0));
+    return {number("image-horizontal-padding", 15), number("image-top-padding", 15), number("image-corner", 0)};
 }
 
 SmartFilledWithImage::SmartFilledWithImage(const std::string& name, const SFilledComponentData& data,

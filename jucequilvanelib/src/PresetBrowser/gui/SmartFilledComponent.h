@@ -111,6 +111,16 @@ public:
     SmartFilledWithImage(const std::string& name, const SFilledComponentData& data, int horizontalPadding,
                          int topPadding, int corner);
 
+    /** The picture grid's own attributes. */
+    struct ImageGridAttributes
+    {
+        int mHorizontalPadding = 15;
+        int mTopPadding = 15;
+        int mCorner = 0;
+    };
+    static ImageGridAttributes ReadImageGridAttributes(const rapidxml::xml_node<>* element,
+                                                       DeclarativeUI::SShared& shared);
+
     void SetupItem(EditableButton& item, const std::string& name, bool selected, bool available) override;
     void LayoutItem(std::size_t index) override;
 
