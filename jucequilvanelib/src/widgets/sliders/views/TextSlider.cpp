@@ -2,6 +2,7 @@
 
 #include "widgets/sliders/SliderAttributeMaps.h"
 #include "DeclarativeUI/ClickRelease.h"
+#include "DeclarativeUI/ComponentColours.h"
 #include "DeclarativeUI/GuardedCall.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/AColour.h"
@@ -312,8 +313,13 @@ void TextSlider::PaintDecorations(juce::Graphics& g)
     }
     if (IsDisabledInTree() && !mReactToMouseWhenDisabled)
     {
-        g.setColour(juce::Colour(0xD4555555u));
-        g.fillRect(getLocalBounds());
+        // The component's disabled tint; transparent white is none.
+        const juce::Colour tint = DeclarativeUI::GetDisabledTint(*this);
+        if (tint != juce::Colour(0x00FFFFFFu))
+        {
+            g.setColour(tint);
+            g.fillRect(getLocalBounds());
+        }
         return;
     }
     // The overlay covers the part the decorations use (the upper part with a value marker).
