@@ -79,6 +79,12 @@ bool IViewControlled::SetParamId(std::size_t index, unsigned paramId, bool notif
     return true;
 }
 
+bool IViewControlled::SetMacroParamId(unsigned paramId)
+{
+    mMacroController = mGenerator != nullptr ? mGenerator->CreateParameterController(paramId, mFlags, this) : nullptr;
+    return mMacroController != nullptr;
+}
+
 bool IViewControlled::SetParamValue(std::size_t index, float normalizedValue)
 {
     IParameterController* controller = GetParamController(index);

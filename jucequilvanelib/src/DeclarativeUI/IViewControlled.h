@@ -55,6 +55,13 @@ public:
     SmartComponent* GetOwner() const { return mOwner; }
     int GetFlags() const { return mFlags; }
 
+    /** Binds the widget's macro parameter ("macro-param-id"): a controller
+        the generator makes for the id replaces the one before. False, with
+        no macro parameter left, when the generator has none for the id. */
+    bool SetMacroParamId(unsigned paramId);
+    /** The macro parameter's controller; null when none is bound. */
+    IParameterController* GetMacroController() const { return mMacroController.get(); }
+
     // ---------------------------------------------------------------- tooltips
     /** The entry whose parameter the widget currently shows (-1: none, which
         makes the first entry the current one for tooltips). */
@@ -108,6 +115,7 @@ private:
     };
 
     std::vector<Entry> mEntries;
+    std::unique_ptr<IParameterController> mMacroController;
     IParameterControllerGenerator* mGenerator;
     SmartComponent* mOwner;
     int mFlags;

@@ -139,6 +139,11 @@ void ReadTooltipOptions(const Node* element, const Node* style, SShared& shared,
 }
 } // namespace
 
+int ResolveParamName(SShared& shared, const std::string& componentName, const std::string& name)
+{
+    return ResolveParamId(shared, componentName, name);
+}
+
 ParametersAttributes AddMultipleParameterNodes(const rapidxml::xml_node<>* element, const std::string& componentName,
                                                SShared& shared, const std::string& attributeName,
                                                const rapidxml::xml_node<>* style)

@@ -41,6 +41,10 @@ ParametersAttributes AddMultipleParameterNodes(const rapidxml::xml_node<>* eleme
                                                SShared& shared, const std::string& attributeName,
                                                const rapidxml::xml_node<>* style = nullptr);
 
+/** The id of a parameter name as the declarations resolve it: the builder's
+    answer when it knows the name, else the name read as a decimal id, else -1. */
+int ResolveParamName(SShared& shared, const std::string& componentName, const std::string& name);
+
 /** The id of the one parameter a widget binds: the element's "param"
     declaration, which must be there and name a known parameter (else
     CException "<component>: parameter <name> not found"). */

@@ -1,5 +1,6 @@
 #include "DeclarativeUI/SmartComponent.h"
 
+#include "DeclarativeUI/ClickRelease.h"
 #include "DeclarativeUI/ComponentColours.h"
 
 #include "DeclarativeUI/ISmartComponentListener.h"
@@ -441,19 +442,6 @@ void SmartComponent::OnScaleChanged()
         if (auto* smart = dynamic_cast<SmartComponent*>(entry.mComponent))
             smart->OnScaleChanged();
 }
-
-namespace
-{
-// True for a release that ends a click: the pointer did not move away from
-// its press, however long the press was held (the toolkit's own test also
-// refuses presses held longer than 300 ms).
-bool IsClickRelease(const juce::MouseEvent& event)
-{
-    if (!event.mouseWasClicked())
-        return event.source.isLongPressOrDrag() && !event.source.hasMovedSignificantlySincePressed();
-    return true;
-}
-} // namespace
 
 void SmartComponent::mouseUp(const juce::MouseEvent& event)
 {

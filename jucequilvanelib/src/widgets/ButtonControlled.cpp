@@ -9,6 +9,7 @@
 #include "DeclarativeUI/SignalType.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "DeclarativeUI/WidgetFactory.h"
+#include "Midi/LearnTint.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 
@@ -275,11 +276,7 @@ void ButtonControlled::paint(juce::Graphics& g)
 
 void ButtonControlled::PaintLearnOverlay(juce::Graphics& g)
 {
-    if (!mMidiLearn.PaintLearnOverlay(g, -1))
-        return;
-    const juce::Image image = GetStateImage(GetToggleState());
-    if (!MidiAssignable::TintImage(g, image, getWidth(), getHeight()))
-        g.fillRect(getLocalBounds());
+    PaintLearnOverlayInShape(g, mMidiLearn, -1, GetStateImage(GetToggleState()), getLocalBounds());
 }
 
 void ButtonControlled::mouseDown(const juce::MouseEvent& event)

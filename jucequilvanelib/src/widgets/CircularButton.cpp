@@ -4,6 +4,7 @@
 #include "widgets/PressHook.h"
 #include "DeclarativeUI/GuardedCall.h"
 #include "DeclarativeUI/ParameterNodes.h"
+#include "Midi/LearnTint.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 
@@ -54,7 +55,7 @@ CircularButton::CircularButton(const std::string& name, DeclarativeUI::IParamete
 
 std::unique_ptr<DeclarativeUI::SmartComponent> CircularButton::CreateFromXML(const Node* element,
                                                                              const std::string& name,
-                                                                             DeclarativeUI::IMidiAssignmentLayout*,
+                                                                             DeclarativeUI::IMidiAssignmentLayout* midi,
                                                                              DeclarativeUI::SShared& shared)
 {
     const BoundButtonStart start = ReadBoundButtonStart(element, name, shared);
@@ -72,6 +73,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> CircularButton::CreateFromXML(con
                          "the parameter controlled",
                          "CircularButton", __LINE__);
     button->SetToggleAttributes(start.mToggle);
+    button->InitMidiLearn(midi);
     DeclarativeUI::IViewControlled::RegisterWithParamListener(
         button.get(), button.get(), shared.mParamTooltipManager,
         DeclarativeUI::AddMultipleParameterNodes(element, name, shared, "param", style));
@@ -130,7 +132,7 @@ void CircularButton::mouseDown(const juce::MouseEvent& event)
 {
     if (!isEnabled())
         return;
-    mPressTakenByParameter = OfferPress(GetParamController(0), event);
+    mPressTakenByParameter = OfferPress(GetParamController(0), event) || mMidiLearn.IsLearnActive(-1);
     if (mPressTakenByParameter)
         return;
     Button::SetToggleState(true);
@@ -147,6 +149,17 @@ void CircularButton::mouseUp(const juce::MouseEvent& event)
     if (!SendsClickOnMouseDown() && !(IsInspected() && event.mods.isAltDown()))
         StepValue();
     SmartComponent::mouseUp(event);
+}
+
+void CircularButton::InitMidiLearn(DeclarativeUI::IMidiAssignmentLayout* manager)
+{
+    mMidiLearn.Init(manager, this, *this);
+}
+
+void CircularButton::paint(juce::Graphics& g)
+{
+    Button::paint(g);
+    PaintLearnOverlayInShape(g, mMidiLearn, -1, GetStateImage(GetToggleState()), getLocalBounds());
 }
 
 bool CircularButton::RegisterSlotImpl(const std::string& name)

@@ -6,6 +6,7 @@
 
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SignalType.h"
+#include "Midi/MidiLearnBinding.h"
 #include "widgets/Button.h"
 
 #include <memory>
@@ -40,8 +41,17 @@ public:
     /** The look never follows the parameter. */
     void UpdateViewFromModel(int /*index*/) override {}
 
+    /** While MIDI learn holds the parameter every press is the controller's
+        (it selects the parameter for assignment) and no click steps it. */
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
+    /** The button, then the MIDI-learn overlay in the shape of its image. */
+    void paint(juce::Graphics& g) override;
+
+    /** One learn record for the parameter, registered with the builder's
+        assignment manager (nothing without one). */
+    void InitMidiLearn(DeclarativeUI::IMidiAssignmentLayout* manager);
+    MidiLearnBinding& GetMidiLearn() { return mMidiLearn; }
 
     int GetStep() const { return mStep; }
     bool Wraps() const { return mWrap; }
@@ -59,5 +69,6 @@ private:
     bool mPressTakenByParameter = false;
     std::unordered_set<int> mSkippedValues;
     std::unique_ptr<DeclarativeUI::SignalOf<void(int, float)>> mValueChanged;
+    MidiLearnBinding mMidiLearn;
 };
 } // namespace Quilvane::JuceQuilvaneLib

@@ -8,12 +8,13 @@ namespace Quilvane::JuceQuilvaneLib
 {
 std::unique_ptr<DeclarativeUI::SmartComponent> DoubleSlider::Create(const rapidxml::xml_node<>* element,
                                                                     const std::string& name,
-                                                                    DeclarativeUI::IMidiAssignmentLayout* /*midi*/,
+                                                                    DeclarativeUI::IMidiAssignmentLayout* midi,
                                                                     DeclarativeUI::SShared& shared)
 {
     auto slider = Build<DoubleSlider>(element, name, shared, "double slider");
     if (slider->GetParamCount() < 2)
         QUILVANE_THROW("Double slider " + name + " needs two parameters");
+    slider->InitMidiLearn(midi);
     slider->SizeFromImage("image");
     return slider;
 }

@@ -18,7 +18,7 @@ const char* const kHoverKey = "hover-image";
 
 std::unique_ptr<DeclarativeUI::SmartComponent> HoverableSlider::Create(const rapidxml::xml_node<>* element,
                                                                        const std::string& name,
-                                                                       DeclarativeUI::IMidiAssignmentLayout* /*midi*/,
+                                                                       DeclarativeUI::IMidiAssignmentLayout* midi,
                                                                        DeclarativeUI::SShared& shared)
 {
     SSliderAttribute settings = ReadAttributes(element, shared);
@@ -26,6 +26,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> HoverableSlider::Create(const rap
                                                     ISlider::ReadParamIds(element, name, shared));
     if (settings.mImagePath.empty() || !slider->DefineImage("image", settings.mImagePath))
         QUILVANE_THROW("Can't find image strip " + settings.mImagePath + " for slider " + name);
+    slider->InitMidiLearn(midi);
     const rapidxml::xml_node<>* style =
         DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
     const auto* hover = XMLUtils::FindAttributeWithFallback(kHoverKey, element, style);
@@ -85,6 +86,9 @@ void HoverableSlider::PaintBackground(juce::Graphics& g)
     const juce::Rectangle<int> area = GetFrameArea();
     g.drawImage(frame, area.getX(), area.getY(), area.getWidth(), area.getHeight(), 0, 0, frame.getWidth(),
                 frame.getHeight(), false);
+    if (mMidiLearn.PaintLearnOverlay(g, ActiveLearnId()))
+        g.drawImage(frame, area.getX(), area.getY(), area.getWidth(), area.getHeight(), 0, 0, frame.getWidth(),
+                    frame.getHeight(), true);
     g.setColour(ForegroundColour());
     g.drawImage(frame, area.getX(), area.getY(), area.getWidth(), area.getHeight(), 0, 0, frame.getWidth(),
                 frame.getHeight(), true);

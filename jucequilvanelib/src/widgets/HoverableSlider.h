@@ -23,7 +23,11 @@ public:
     void mouseEnter(const juce::MouseEvent& event) override;
     void mouseExit(const juce::MouseEvent& event) override;
     bool hitTest(int x, int y) override;
+    /** The frame, its learn overlay, then the foreground tint, all in the
+        frame's rectangle. */
     void PaintBackground(juce::Graphics& g) override;
+    /** Nothing: the learn overlay is part of the frame's drawing. */
+    void PaintLearnTint(juce::Graphics& /*g*/) override {}
 
     const std::string& GetCurrentImageKey() const { return mCurrentImageKey; }
     /** Where the current strip's frame is drawn. */

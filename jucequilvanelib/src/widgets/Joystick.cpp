@@ -1,6 +1,7 @@
 #include "widgets/Joystick.h"
 
 #include "widgets/PressHook.h"
+#include "DeclarativeUI/ComponentColours.h"
 #include "DeclarativeUI/GuardedCall.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/SShared.h"
@@ -49,7 +50,7 @@ Joystick::~Joystick()
 }
 
 std::unique_ptr<DeclarativeUI::SmartComponent> Joystick::Create(const Node* element, const std::string& name,
-                                                                DeclarativeUI::IMidiAssignmentLayout* /*midi*/,
+                                                                DeclarativeUI::IMidiAssignmentLayout* midi,
                                                                 DeclarativeUI::SShared& shared)
 {
     const std::vector<unsigned> ids = ISlider::ReadParamIds(element, name, shared);
@@ -91,6 +92,8 @@ std::unique_ptr<DeclarativeUI::SmartComponent> Joystick::Create(const Node* elem
     auto joystick = std::make_unique<Joystick>(name, shared.mParamGenerator, ids);
     joystick->mImageNb = frames;
     joystick->mRotate = rotate;
+    joystick->mReactToMouseWhenDisabled =
+        XMLUtils::GetBoolAttribute("react-to-mouse-when-disabled", element, style, shared, false);
     if (mapping)
         joystick->mMappingX = joystick->mMappingY = *mapping;
     if (precision != -1)
@@ -100,6 +103,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> Joystick::Create(const Node* elem
     }
     if (!image.empty() && !joystick->DefineImage("image", image))
         QUILVANE_THROW("Can't find image " + image + " for joystick " + name);
+    joystick->InitMidiLearn(midi);
     joystick->UpdateViewFromModel(0);
     return joystick;
 }
@@ -150,9 +154,24 @@ void Joystick::paint(juce::Graphics& g)
         if (mImageNb <= 0)
             return;
         const juce::Image& frame = GetImage("image", static_cast<std::uint32_t>(mImageFrame));
-        if (frame.isValid())
-            g.drawImage(frame, getLocalBounds().toFloat());
+        if (!frame.isValid())
+            return;
+        const juce::Rectangle<float> bounds = getLocalBounds().toFloat();
+        g.drawImage(frame, bounds);
+        if (mMidiLearn.PaintLearnOverlay(g, -1))
+            g.drawImage(frame, bounds, juce::RectanglePlacement::stretchToFit, true);
+        const juce::Colour hover = DeclarativeUI::GetHoverColour(*this);
+        if (isEnabled() && isMouseOver(false) && hover.getAlpha() != 0)
+        {
+            g.setColour(hover);
+            g.drawImage(frame, bounds, juce::RectanglePlacement::stretchToFit, true);
+        }
     });
+}
+
+void Joystick::InitMidiLearn(DeclarativeUI::IMidiAssignmentLayout* manager)
+{
+    mMidiLearn.Init(manager, this, *this, &mReactToMouseWhenDisabled);
 }
 
 void Joystick::Write(std::size_t entry, float value)
@@ -180,7 +199,10 @@ void Joystick::EndGestures()
 
 void Joystick::mouseDown(const juce::MouseEvent& event)
 {
-    RunGuarded("Joystick mouse down", [this, &event] {
+    if (!PassesDisabledGate())
+        return;
+    bool learning = false;
+    RunGuarded("Joystick mouse down", [this, &event, &learning] {
         IParameterController* x = GetParamController(0);
         IParameterController* y = GetParamController(1);
         if (x == nullptr || y == nullptr)
@@ -190,14 +212,20 @@ void Joystick::mouseDown(const juce::MouseEvent& event)
         y->BeginEdit();
         mGestureOpen = true;
         OfferPress(event.mods.isShiftDown() ? y : x, event);
+        learning = mMidiLearn.IsLearnActive(-1);
+        if (learning)
+            return;
         mStartValueX = x->GetNormalizedValue();
         mStartValueY = y->GetNormalizedValue();
     });
-    SmartComponent::mouseDown(event);
+    if (!learning)
+        SmartComponent::mouseDown(event);
 }
 
 void Joystick::mouseDrag(const juce::MouseEvent& event)
 {
+    if (!PassesDisabledGate() || mMidiLearn.IsLearnActive(-1))
+        return;
     RunGuarded("Joystick mouse drag", [this, &event] {
         const float s = event.mods.isCtrlDown() || event.mods.isRightButtonDown() ? 4000.0f : 250.0f;
         const juce::Point<int> offset = event.getOffsetFromDragStart();
@@ -219,12 +247,17 @@ void Joystick::mouseDrag(const juce::MouseEvent& event)
 
 void Joystick::mouseUp(const juce::MouseEvent& event)
 {
+    // A joystick disabled during its press still closes the host's edits.
     EndGestures();
+    if (!PassesDisabledGate())
+        return;
     SmartComponent::mouseUp(event);
 }
 
 void Joystick::mouseDoubleClick(const juce::MouseEvent& event)
 {
+    if (mMidiLearn.IsLearnActive(-1))
+        return;
     RunGuarded("Joystick double-click", [this, &event] {
         const IParameterController* x = GetParamController(0);
         const IParameterController* y = GetParamController(1);

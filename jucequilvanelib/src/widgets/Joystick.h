@@ -6,6 +6,7 @@
 
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "Midi/MidiLearnBinding.h"
 
 #include "PotardMapping.h"
 
@@ -39,7 +40,12 @@ public:
                                                                  DeclarativeUI::SShared& shared);
 
     void UpdateViewFromModel(int index) override;
+    /** The grid frame, then, in its shape, the MIDI-learn overlay and the
+        hover colour (under the pointer, when enabled). */
     void paint(juce::Graphics& g) override;
+    /** A press on a disabled joystick (without "react-to-mouse-when-disabled")
+        is dropped. While MIDI learn holds X the press only reaches the
+        controller, and drags and double-clicks edit nothing. */
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseDrag(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
@@ -55,10 +61,16 @@ public:
 
     int GetImageFrame() const { return mImageFrame; }
 
+    /** One learn record per parameter, registered with the builder's
+        assignment manager (nothing without one). */
+    void InitMidiLearn(DeclarativeUI::IMidiAssignmentLayout* manager);
+    MidiLearnBinding& GetMidiLearn() { return mMidiLearn; }
+
 private:
     /** Writes a value of an entry: a step of the open gesture, else one edit. */
     void Write(std::size_t entry, float value);
     void EndGestures();
+    bool PassesDisabledGate() const { return mReactToMouseWhenDisabled || isEnabled(); }
 
     int mImageNb = 0;
     float mStartValueX = 0.5f;
@@ -68,5 +80,7 @@ private:
     MappingTools::PotardMapping mMappingY;
     bool mRotate = false;
     bool mGestureOpen = false;
+    bool mReactToMouseWhenDisabled = false;
+    MidiLearnBinding mMidiLearn;
 };
 } // namespace Quilvane::JuceQuilvaneLib

@@ -4,6 +4,7 @@
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/SignalType.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "Midi/LearnTint.h"
 #include "Utils/AColour.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
@@ -34,10 +35,9 @@ ModulableButton::ModulableButton(const std::string& name, bool isToggle,
 
 ModulableButton::~ModulableButton() = default;
 
-std::unique_ptr<DeclarativeUI::SmartComponent> ModulableButton::CreateFromXML(const rapidxml::xml_node<>* element,
-                                                                              const std::string& name,
-                                                                              DeclarativeUI::IMidiAssignmentLayout*,
-                                                                              DeclarativeUI::SShared& shared)
+std::unique_ptr<DeclarativeUI::SmartComponent>
+ModulableButton::CreateFromXML(const rapidxml::xml_node<>* element, const std::string& name,
+                               DeclarativeUI::IMidiAssignmentLayout* midi, DeclarativeUI::SShared& shared)
 {
     const rapidxml::xml_node<>* style =
         DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
@@ -58,6 +58,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> ModulableButton::CreateFromXML(co
                              kSource, __LINE__);
     }
     button->SetToggleAttributes(attributes);
+    button->InitMidiLearn(midi);
     button->SetButtonControlledAttributes(element, style, shared);
     if (const auto colour = AColour::FindColourAttribute("mod-color", element, style, shared))
         button->mModColour = *colour;
@@ -212,6 +213,7 @@ void ModulableButton::paint(juce::Graphics& g)
             GetDrawable().FillShapeWithColour(g, mModColour);
             GetDrawable().PaintStroke(g);
         }
+        PaintLearnOverlayInShape(g, GetMidiLearn(), -1, image, getLocalBounds());
         PaintFXLayer(g, 1);
     });
 }

@@ -303,6 +303,12 @@ IParameterController* Slider::ActiveController() const
     return controller;
 }
 
+int Slider::ActiveLearnId() const
+{
+    const IParameterController* controller = GetParamController(mActiveEntry);
+    return controller != nullptr ? static_cast<int>(controller->GetParamId()) : -1;
+}
+
 void Slider::SelectEntry(std::size_t entry)
 {
     if (entry >= GetParamCount())

@@ -130,7 +130,7 @@ public:
     void paint(juce::Graphics& g) override;
     /** The learn overlay of the active parameter over the drawing: the
         current strip frame tinted, or the bounds filled. */
-    void PaintLearnTint(juce::Graphics& g);
+    virtual void PaintLearnTint(juce::Graphics& g);
 
     // ---------------------------------------------------------------- MIDI learn
     /** One learn record per bound parameter, registered with the builder's
@@ -202,6 +202,11 @@ protected:
     void WriteEntry(std::size_t entry, float value);
     void EndGesture();
     bool PassesDisabledGate() const;
+    /** The parameter id of the active entry (-1 when it has no controller):
+        the learn record that counts is that entry's. */
+    int ActiveLearnId() const;
+    /** MIDI learn holds the active parameter: the mouse edits nothing. */
+    bool IsLearnHeld() const { return mMidiLearn.IsLearnActive(ActiveLearnId()); }
     /** The displayed form of the active parameter's default. */
     float GetDisplayedDefault() const;
     bool IsHorizontal() const;

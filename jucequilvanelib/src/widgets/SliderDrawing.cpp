@@ -51,7 +51,7 @@ void Slider::paint(juce::Graphics& g)
 
 void Slider::PaintLearnTint(juce::Graphics& g)
 {
-    if (!mMidiLearn.PaintLearnOverlay(g, -1))
+    if (!mMidiLearn.PaintLearnOverlay(g, ActiveLearnId()))
         return;
     const juce::Rectangle<int> bounds = getLocalBounds();
     if (mImageNb > 0 && HasImage("image"))

@@ -68,7 +68,7 @@ void Slider::mouseDown(const juce::MouseEvent& event)
         // The controller hears of the press; the drag goes on whatever it
         // answers, unless MIDI learn holds the parameter.
         OfferPress(controller, event);
-        if (mMidiLearn.IsLearnActive(-1))
+        if (IsLearnHeld())
             return;
         const juce::Point<float> position = localPointToGlobal(event.getEventRelativeTo(this).position);
         mMouseX = position.x;
@@ -105,7 +105,7 @@ void Slider::mouseDrag(const juce::MouseEvent& event)
     if (!PassesDisabledGate() || mIgnoreOwnDrags)
         return;
     RunGuarded("Slider mouse drag", [this, &event] {
-        if (!mGestureOpen || mMidiLearn.IsLearnActive(-1))
+        if (!mGestureOpen || IsLearnHeld())
             return;
         const float s = GetDragSensitivity(event);
         const juce::Point<float> position = localPointToGlobal(event.getEventRelativeTo(this).position);
@@ -152,7 +152,7 @@ void Slider::mouseUp(const juce::MouseEvent& event)
     RunGuarded("Slider mouse up", [this, &event] {
         const bool moved = mHasDragged;
         EndGesture();
-        if (mDragSteps == 2 && !moved && !mMidiLearn.IsLearnActive(-1))
+        if (mDragSteps == 2 && !moved && !IsLearnHeld())
             SetGuiValue(GetDisplayedValue() > 0.0f ? 0.0f : 1.0f);
         if (mUnboundedActive)
         {
@@ -210,7 +210,7 @@ void Slider::mouseDoubleClick(const juce::MouseEvent& event)
 {
     RunGuarded("Slider double-click", [this, &event] {
         IParameterController* controller = ActiveController();
-        if (controller == nullptr || mMidiLearn.IsLearnActive(-1))
+        if (controller == nullptr || IsLearnHeld())
             return;
         const bool editor =
             mStyle == kDraggableText && mTextEditor != nullptr && (mTypeValue || !controller->IsResetAllowed());

@@ -1,7 +1,8 @@
 // A component's disabled tint ("disable-color", a translucent grey unless
 // given; transparent white for none) lies over the sliders while they or an
 // ancestor are disabled: over the first-generation knob's frame, the image
-// slider's frame, the soft bar's inner rectangle and the soft knob's ring.
+// slider's frame, the soft bar's inner rectangle, the soft knob's ring, the
+// text slider and a fader's handle.
 
 // The window-manager atoms go in before the toolkit connects to the server.
 #include "BareXServer.h"
@@ -36,6 +37,13 @@ TEST_F(DisabledTintTest, TheTintLiesOverEveryDisabledSlider)
                       R"(" w="20" h="60" bg-color="FF000000")" + tints[i] + "/>";
         components += R"(<softknob title="Knob)" + index + R"(" param="Volume" x="300" y=")" + y +
                       R"(" w="60" h="60" bg-color="FF000000")" + tints[i] + "/>";
+        components += R"(<textslider title="Text)" + index + R"(" param="Volume" x="0" y=")" +
+                      std::to_string(50 + 100 * i) + R"(" w="60" h="20" bg-color="FF000000")" + tints[i] + "/>";
+        // The handle is drawn after the bar's own tint: black on black unless tinted itself.
+        components += R"(<softbar title="Fader)" + index +
+                      R"(" param="Volume" type="fader" horizontal="1" fader-size="10"
+                              fader-color="FF000000" x="100" y=")" +
+                      std::to_string(50 + 100 * i) + R"(" w="100" h="20" bg-color="FF000000")" + tints[i] + "/>";
     }
     ASSERT_TRUE(BuildText(components, "", mFolder)) << mModel->GetBuildError();
     // The points read: a frame's middle, the bar's empty top, the knob's ring at its right.
@@ -47,7 +55,8 @@ TEST_F(DisabledTintTest, TheTintLiesOverEveryDisabledSlider)
     };
     const juce::uint32 frame = mFrames[1].mArgb; // the value 0.25
     for (const Read& r : {Read{"Old", {10.0f, 10.0f}, frame}, Read{"Strip", {10.0f, 10.0f}, frame},
-                          Read{"Bar", {10.0f, 5.0f}, 0xFF000000u}, Read{"Knob", {54.0f, 30.0f}, 0xFF000000u}})
+                          Read{"Bar", {10.0f, 5.0f}, 0xFF000000u}, Read{"Knob", {54.0f, 30.0f}, 0xFF000000u},
+                          Read{"Text", {5.0f, 5.0f}, 0xFF000000u}, Read{"Fader", {25.0f, 10.0f}, 0xFF000000u}})
     {
         for (std::size_t i = 0; i < tints.size(); ++i)
         {

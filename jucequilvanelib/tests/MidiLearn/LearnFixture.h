@@ -39,7 +39,8 @@ public:
     lib::MidiLearnRecords mRecords;
 };
 
-/** "Volume" and the numbered parameters may be assigned; "Pan" may not. */
+/** "Volume" and the numbered parameters may be assigned; "Pan" may not.
+    "Param10" to "Param12" are discrete. */
 class LearnBuilder : public ParamBuilder
 {
 public:
@@ -48,8 +49,15 @@ public:
                                                                         void* context) override
     {
         auto controller = ParamBuilder::CreateParameterController(paramId, flags, context);
-        if (controller != nullptr)
-            static_cast<FakeController&>(*controller).mMidiAssignable = paramId != kPan;
+        if (controller == nullptr)
+            return controller;
+        auto& made = static_cast<FakeController&>(*controller);
+        made.mMidiAssignable = paramId != kPan;
+        // "Param10" and "Param12" have four values, "Param11" two.
+        for (const auto& [id, steps] :
+             {std::pair<unsigned, int>{kFirstNumbered + 10, 4}, {kFirstNumbered + 11, 2}, {kFirstNumbered + 12, 4}})
+            if (paramId == id)
+                made.mSteps = steps;
         return controller;
     }
 };

@@ -114,6 +114,31 @@ TEST_F(SwitchFeatureTest, AClickWritesTheEndOfTheSwitch)
     }
 }
 
+TEST_F(SwitchFeatureTest, APressHeldInPlaceIsAClickHoweverLongAndOneThatMovedAwayIsNot)
+{
+    Make<SwitchSlider>(kSwitchAtMinimum);
+    juce::ComponentPeer& peer = ShowInWindow();
+    const juce::Point<float> at{20.0f, 100.0f};
+    const struct
+    {
+        const char* mWhat;
+        int mHoldMs;
+        float mAway;
+        bool mClick;
+    } cases[] = {{"quick", 0, 0.0f, true},
+                 {"held 600 ms", 600, 0.0f, true},
+                 {"held 2 s, 2 px off", 2000, 2.0f, true},
+                 {"quick, 10 px away and back", 0, 10.0f, false},
+                 {"held 600 ms, 10 px away and back", 600, 10.0f, false}};
+    for (const auto& c : cases)
+    {
+        Param(kPan).mValue = 0.5f;
+        HeldPress(peer, at, c.mHoldMs, c.mAway);
+        // A click writes the end's position into the switch parameter.
+        EXPECT_FLOAT_EQ(Param(kPan).mValue, c.mClick ? 0.0f : 0.5f) << c.mWhat;
+    }
+}
+
 TEST_F(SwitchFeatureTest, AnOnStateFromTheHostPinsTheValueAtTheEnd)
 {
     SwitchSlider& slider = Make<SwitchSlider>(kSwitchAtMinimum);

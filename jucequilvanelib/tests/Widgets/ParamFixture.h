@@ -212,6 +212,22 @@ protected:
                               mTime);
     }
 
+    /** A press at `at` that goes `away` pixels to the right and back (when
+        not 0) and is released at `at` after `holdMs` more milliseconds; far
+        enough in time from an earlier press not to count with it. */
+    void HeldPress(juce::ComponentPeer& peer, juce::Point<float> at, int holdMs, float away)
+    {
+        mTime += 1000;
+        Pointer(peer, at, true);
+        if (away != 0.0f)
+        {
+            Pointer(peer, at.translated(away, 0.0f), true);
+            Pointer(peer, at, true);
+        }
+        mTime += holdMs;
+        Pointer(peer, at, false);
+    }
+
     /** The calls made on one parameter, as "what" texts. */
     std::vector<std::string> Kinds(unsigned id) const
     {

@@ -239,6 +239,32 @@ TEST_F(SliderViewsTest, ATypedValueIsWrittenThroughTheMappingAndTextThatIsNoNumb
     EXPECT_TRUE(mLog.LinesWith("Exception").empty());
 }
 
+TEST_F(SliderViewsTest, TheInPlaceEditorOpensAfterAPressHeldStillHoweverLong)
+{
+    const struct
+    {
+        const char* mWhat;
+        int mHoldMs;
+        float mAway;
+        bool mOpens;
+    } cases[] = {{"100 ms", 100, 0.0f, false},
+                 {"200 ms", 200, 0.0f, true},
+                 {"600 ms", 600, 0.0f, true},
+                 {"3 s, 2 px off and back", 3000, 2.0f, true},
+                 {"600 ms, 10 px away and back", 600, 10.0f, false}};
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(BuildText(R"(<textslider title="T" param="Gain" x="20" y="20" w="120" h="30"
+                                     kbd-editable="1" show-text-editor-on-click="1"/>)"))
+            << mModel->GetBuildError();
+        juce::ComponentPeer& peer = ShowInWindow();
+        lib::TextSlider& slider = Built<lib::TextSlider>("T");
+        const juce::Point<float> at = slider.getBounds().getCentre().toFloat();
+        HeldPress(peer, at, c.mHoldMs, c.mAway);
+        EXPECT_EQ(slider.IsEditing(), c.mOpens) << c.mWhat;
+    }
+}
+
 /** A knob whose mouse hook hands the slider a parameter it does not hold. */
 class StrayKnob : public lib::SoftKnob
 {

@@ -12,6 +12,7 @@
 #include "Utils/XMLUtils.h"
 
 #include "CException.h"
+#include "CLog.h"
 
 #include <array>
 
@@ -110,10 +111,20 @@ bool ReadResolved(const Node* element, const Node* style, const char* attribute,
     return true;
 }
 
-/** The binding's own attributes: the title and colour of the slider's
-    tooltip line ("param-tooltip-name", "param-tooltip-color"). */
+/** The binding's own attributes: its macro parameter ("macro-param-id") and
+    the title and colour of the slider's tooltip line ("param-tooltip-name",
+    "param-tooltip-color"). A macro parameter that is not found is logged and
+    none is bound. */
 void ReadViewControlAttributes(const Node* element, const Node* style, SShared& shared, ISlider& slider)
 {
+    std::string macro;
+    if (ReadResolved(element, style, "macro-param-id", shared, macro))
+    {
+        const int id = DeclarativeUI::ResolveParamName(shared, slider.GetName(), macro);
+        if (id < 0 || !slider.SetMacroParamId(static_cast<unsigned>(id)))
+            CLog::LogParts("gui", CLog::kError, slider.GetName(), ": macro parameter '", macro,
+                           "' not found, no macro parameter is bound");
+    }
     std::string title;
     if (ReadResolved(element, style, "param-tooltip-name", shared, title))
         slider.SetTooltipName(title);

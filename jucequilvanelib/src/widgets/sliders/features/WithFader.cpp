@@ -4,6 +4,7 @@
 #include "widgets/sliders/ISlider.h"
 #include "widgets/sliders/features/FeatureMaps.h"
 
+#include "DeclarativeUI/ComponentColours.h"
 #include "DeclarativeUI/ParameterNodes.h"
 #include "Utils/AColour.h"
 #include "Utils/AFont.h"
@@ -26,6 +27,17 @@ const char* const kImageHover = "fader-image-hover";
 const char* const kImageDisabled = "fader-image-disabled";
 const char* const kNextIcon = "\xEF\x81\xB7";
 const char* const kPrevIcon = "\xEF\x81\xB8";
+
+/** The slider's disabled tint over an area, while it or a parent is disabled
+    (transparent white: no tint). */
+void FillDisabledTint(juce::Graphics& g, const ISlider& slider, juce::Rectangle<float> area)
+{
+    const juce::Colour disabled = DeclarativeUI::GetDisabledTint(slider);
+    if (!slider.IsDisabledInTree() || disabled == juce::Colour(0x00FFFFFFu))
+        return;
+    g.setColour(disabled);
+    g.fillRect(area);
+}
 
 bool Inside(juce::Rectangle<float> r, float x, float y)
 {
@@ -333,15 +345,22 @@ void WithFader::Paint(juce::Graphics& g)
     }
 }
 
-void WithFader::DrawHandleImage(juce::Graphics& g, juce::Rectangle<float> handle, const juce::Image& image,
-                                bool /*tint*/)
+void WithFader::DrawHandleImage(juce::Graphics& g, juce::Rectangle<float> handle, const juce::Image& image, bool tint)
 {
+    const ISlider& slider = GetSlider();
     const juce::Rectangle<int> box = juce::Rectangle<int>::leftTopRightBottom(
         static_cast<int>(std::floor(handle.getX())), static_cast<int>(std::floor(handle.getY())),
         static_cast<int>(std::ceil(handle.getRight())), static_cast<int>(std::ceil(handle.getBottom())));
+    const auto draw = [&](bool fillAlpha) {
+        g.drawImage(image, box.getX(), box.getY(), box.getWidth(), box.getHeight(), 0, 0, image.getWidth(),
+                    image.getHeight(), fillAlpha);
+    };
     g.setColour(juce::Colours::white);
-    g.drawImage(image, box.getX(), box.getY(), box.getWidth(), box.getHeight(), 0, 0, image.getWidth(),
-                image.getHeight(), false);
+    draw(false);
+    if (slider.PaintLearnOverlay(g))
+        draw(true);
+    if (tint)
+        FillDisabledTint(g, slider, box.toFloat());
 }
 
 void WithFader::DrawHandleShape(juce::Graphics& g, juce::Rectangle<float> handle, juce::Colour colour)
@@ -397,7 +416,7 @@ void WithFader::DrawHandleShape(juce::Graphics& g, juce::Rectangle<float> handle
     }
     if (mGlow)
         Glower::DrawPathGlow(g, path, colour, 1.0f, mGlowSize * k);
-    g.setColour(colour);
+    g.setColour(colour.overlaidWith(slider.GetPaintedLearnColour()));
     g.fillPath(path);
 
     if (border > 0.0f)
@@ -418,6 +437,7 @@ void WithFader::DrawHandleShape(juce::Graphics& g, juce::Rectangle<float> handle
             g.drawEllipse(juce::Rectangle<float>(diameter - w, diameter - w).withCentre(handle.getCentre()), w);
         }
     }
+    FillDisabledTint(g, slider, mGlow ? inner.expanded(mGlowSize * k) : inner);
 
     std::string text;
     if (mWithText)
@@ -457,7 +477,8 @@ bool WithFader::HandleMouseEvent(int kind, const juce::MouseEvent& event, int& p
         slider.mDragReleasePos = slider.mAutomaticResetMs == -1 ? ISliderAttribute::DragReleasePos::Value
                                                                 : ISliderAttribute::DragReleasePos::Middle;
     }
-    if (!mJumpToMouse || paramId != PaintedParamId())
+    // MIDI learn holds the parameter: the press selects it and moves nothing.
+    if (!mJumpToMouse || slider.IsLearnActive(paramId) || paramId != PaintedParamId())
         return false;
     if (Inside(HitBox(ViewValueOf(-1)), event.position.x, event.position.y))
         return false;

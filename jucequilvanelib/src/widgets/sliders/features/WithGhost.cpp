@@ -27,7 +27,7 @@ void WithGhost::Paint(juce::Graphics& g)
     if (stored < 0.0f || slider.GetParamController(0) == nullptr)
         return;
     const float value = ViewValueOf(-1);
-    // Outside MIDI learn the base colour is transparent.
-    slider.DrawValueSpan(g, mGhostColour, juce::Colour(0x00000000u), false, value, stored - value);
+    // Outside MIDI learn the learn colour is transparent.
+    slider.DrawValueSpan(g, mGhostColour, slider.GetMidiLearn().GetLearnColour(-1), false, value, stored - value);
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -213,8 +213,9 @@ void WithModulationDisplay::Paint(juce::Graphics& g)
         colour = mModHoverColour;
     else if (amount != 0.0f)
         colour = mModColour;
-    // Outside MIDI learn the learn colour is transparent.
-    slider.DrawValueSpan(g, colour, juce::Colour(0x00000000u), mBipolarAmount, GetBaseValue(),
+    // Outside MIDI learn of the amount the learn colour is transparent.
+    const juce::Colour learn = slider.GetMidiLearn().GetLearnColour(ParamIdOfEntry(mAmountParamIdx));
+    slider.DrawValueSpan(g, colour, learn, mBipolarAmount, GetBaseValue(),
                          GetDisplayedAmount(amount * mRangeMultiplier));
     if (mOverModulation)
         WithFeedback::Paint(g);

@@ -95,6 +95,7 @@ void WithSecondaryParam::Paint(juce::Graphics& g)
     if (!mShowBothParams)
         return;
     const int id = ParamIdOfEntry(mSecondaryParamIdx);
-    GetSlider().DrawValueMarker(g, mSecondaryColour, juce::Colour(0x00000000u), id, ViewValueOf(id));
+    ISlider& slider = GetSlider();
+    slider.DrawValueMarker(g, mSecondaryColour, slider.GetMidiLearn().GetLearnColour(id), id, ViewValueOf(id));
 }
 } // namespace Quilvane::JuceQuilvaneLib

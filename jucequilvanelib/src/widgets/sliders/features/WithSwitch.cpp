@@ -3,6 +3,7 @@
 #include "widgets/sliders/ISlider.h"
 #include "widgets/sliders/features/FeatureMaps.h"
 
+#include "DeclarativeUI/ClickRelease.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
@@ -199,7 +200,7 @@ bool WithSwitch::HandleMouseEvent(int kind, const juce::MouseEvent& event, int& 
         }
         return false;
     case ISlider::kMouseUp:
-        if (!event.mouseWasDraggedSinceMouseDown())
+        if (DeclarativeUI::IsClickRelease(event))
         {
             mSwitchOn = false;
             WriteSwitch(EndPosition());

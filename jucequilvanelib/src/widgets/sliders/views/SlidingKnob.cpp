@@ -69,6 +69,9 @@ void SlidingKnob::PaintBackground(juce::Graphics& g)
     PaintArc(g, mDrawable.GetBackground().GetColour(), true, true, 0.0f, 1.0f, 1.0f, t, 1.0f);
     const auto [start, length] = ThumbSpan(mLastPaintedValue);
     PaintArc(g, mDrawable.GetForeground().GetColour(), true, true, start, length, 1.0f, t, 1.0f);
+    // The learn tint covers the whole ring (PaintArc draws nothing without alpha).
+    if (PassesDisabledGate())
+        PaintArc(g, GetPaintedLearnColour(), true, true, 0.0f, 1.0f, 1.0f, t, 1.0f);
 }
 const DeclarativeUI::AttributesMap& SlidingKnob::GetAttributesMap() const
 {

@@ -200,11 +200,18 @@ void SoftImageKnob::PaintBackgroundImage(juce::Graphics& g)
 
 void SoftImageKnob::PaintCenter(juce::Graphics& g, bool centreHovered)
 {
+    const juce::Colour tint = PassesDisabledGate() ? GetPaintedLearnColour() : juce::Colour(kUnsetColour);
     const juce::Image image = GetKeyImage(centreHovered ? "center-hover-image" : "center-image");
     if (image.isValid())
     {
+        const juce::Rectangle<float> area = GetCenterImageRect();
         g.setColour(juce::Colours::white);
-        g.drawImage(image, GetCenterImageRect());
+        g.drawImage(image, area);
+        if (tint.getAlpha() != 0)
+        {
+            g.setColour(tint);
+            g.drawImage(image, area, juce::RectanglePlacement::stretchToFit, true);
+        }
     }
     PaintCenterText(g);
     PaintCenterValue(g);

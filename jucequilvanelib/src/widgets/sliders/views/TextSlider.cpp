@@ -1,6 +1,8 @@
 #include "widgets/sliders/views/TextSlider.h"
 
 #include "widgets/sliders/SliderAttributeMaps.h"
+#include "DeclarativeUI/ClickRelease.h"
+#include "DeclarativeUI/ComponentColours.h"
 #include "DeclarativeUI/GuardedCall.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/AColour.h"
@@ -311,9 +313,18 @@ void TextSlider::PaintDecorations(juce::Graphics& g)
     }
     if (IsDisabledInTree() && !mReactToMouseWhenDisabled)
     {
-        g.setColour(juce::Colour(0xD4555555u));
-        g.fillRect(getLocalBounds());
+        // The component's disabled tint; transparent white is none.
+        const juce::Colour tint = DeclarativeUI::GetDisabledTint(*this);
+        if (tint != juce::Colour(0x00FFFFFFu))
+        {
+            g.setColour(tint);
+            g.fillRect(getLocalBounds());
+        }
+        return;
     }
+    // The overlay covers the part the decorations use (the upper part with a value marker).
+    if (PaintLearnOverlay(g))
+        g.fillRect(0.0f, 0.0f, w, a);
 }
 
 void TextSlider::DrawValueSpan(juce::Graphics& g, juce::Colour first, juce::Colour second, bool mirrored,
@@ -479,7 +490,7 @@ void TextSlider::mouseUp(const juce::MouseEvent& event)
 {
     if (event.eventComponent != this)
         return;
-    if (mShowTextEditorOnClick && mKbdEditable && !event.mouseWasDraggedSinceMouseDown() &&
+    if (mShowTextEditorOnClick && mKbdEditable && DeclarativeUI::IsClickRelease(event) &&
         event.getLengthOfMousePress() >= 134)
         textEditorTextChanged(*mTextEditor);
     ISlider::mouseUp(event);
