@@ -123,7 +123,7 @@ TEST_F(ViewLinkedFixture, SwitchingTheLinkSetsTheEditsUndoOrder)
     // The switch joins the transaction of the edit that moved the
     // controlling parameter, which is then undone in recorded order.
     JournalingUndo undo;
-    mPresets.mUndo = &undo;
+    mPresets.mUndoSystem = &undo;
     ASSERT_EQ(Build("view_linked_controlled", R"(param="Link" start-as-unlinked="1")", Three()), "");
     mLink->Set(1.0f);
     EXPECT_EQ(undo.mUndoOrders, (std::vector<bool>{false}));
@@ -132,7 +132,7 @@ TEST_F(ViewLinkedFixture, SwitchingTheLinkSetsTheEditsUndoOrder)
     mLink->Set(0.0f);
     EXPECT_EQ(undo.mUndoOrders, (std::vector<bool>{false, false}));
     RemoveAction("L");
-    mPresets.mUndo = nullptr;
+    mPresets.mUndoSystem = nullptr;
 }
 
 TEST_F(ViewLinkedFixture, DeclarationErrors)
