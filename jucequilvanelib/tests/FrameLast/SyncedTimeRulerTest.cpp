@@ -197,34 +197,13 @@ TEST_F(SyncedTimeRulerTest, TheFirstParameterSwitchesBetweenGridAndTimeScale)
     EXPECT_FALSE(below());
 }
 
-struct BadRuler
-{
-    std::string mAttributes;
-    std::string mMessage;
-};
-
 TEST(SyncedTimeRulerCreation, MissingAttributesStopTheBuild)
 {
-    const std::vector<BadRuler> rows{
-        {R"(length="16" resolution="4")", "Time Ruler - undefined ruler height"},
-        {R"(ruler_height="20" resolution="4")", "Synced Time Ruler - undefined length"},
-        {R"(ruler_height="20" length="16")", "Synced Time Ruler - undefined resolution"},
-    };
-    for (const BadRuler& row : rows)
-    {
-        std::string xml = "<syncedtimeruler title=\"R\" " + row.mAttributes + "/>";
-        rapidxml::xml_document<> document;
-        document.parse<0>(xml.data());
-        ui::SShared shared;
-        try
-        {
-            SyncedTimeRuler::Create(document.first_node(), "R", shared);
-            ADD_FAILURE() << row.mAttributes;
-        }
-        catch (const Quilvane::CException& error)
-        {
-            EXPECT_THAT(error.what(), ::testing::HasSubstr(row.mMessage));
-        }
-    }
+    ExpectCreationErrors("syncedtimeruler", &SyncedTimeRuler::Create,
+                         {
+                             {R"(length="16" resolution="4")", "Time Ruler - undefined ruler height"},
+                             {R"(ruler_height="20" resolution="4")", "Synced Time Ruler - undefined length"},
+                             {R"(ruler_height="20" length="16")", "Synced Time Ruler - undefined resolution"},
+                         });
 }
 } // namespace
