@@ -38,7 +38,8 @@ SyncedTimeRuler::SyncedTimeRuler(const std::string& name, int rulerHeight, float
                                  int resolution)
     : TimeRuler(name, static_cast<float>(length), rulerHeight, defaultZoom), mResolution(resolution), mLength(length)
 {
-    mMaxZoom = length;
+    // A zoom limit below 1 would leave the content no width.
+    mMaxZoom = std::max(1, length);
 }
 
 std::unique_ptr<DeclarativeUI::SmartComponent>
@@ -100,7 +101,7 @@ SyncedTimeRuler::Create(const rapidxml::xml_node<>* element, const std::string& 
         ruler->mAutoZoomReset = flag("auto_zoom_reset");
     }
     if (const auto* zoom = XMLUtils::FindAttributeWithFallback("max-synced-zoom", element, style))
-        ruler->mMaxZoom = std::atoi(zoom->value());
+        ruler->mMaxZoom = std::max(1, std::atoi(zoom->value()));
     ruler->mTrackpadScroll = flag("trackpad-scroll");
     ruler->mTrackpadZoom = flag("trackpad-zoom");
     return ruler;

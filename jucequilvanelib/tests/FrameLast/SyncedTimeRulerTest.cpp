@@ -197,6 +197,24 @@ TEST_F(SyncedTimeRulerTest, TheFirstParameterSwitchesBetweenGridAndTimeScale)
     EXPECT_FALSE(below());
 }
 
+TEST(SyncedTimeRulerCreation, AZoomLimitBelowOneKeepsTheContentsWidth)
+{
+    for (const char* attributes : {R"(length="0" resolution="4")", R"(length="16" resolution="4" max-synced-zoom="0")",
+                                   R"(length="-8" resolution="4" max-synced-zoom="-3")"})
+    {
+        std::string xml = std::string(R"(<syncedtimeruler title="R" ruler_height="20" )") + attributes + "/>";
+        rapidxml::xml_document<> document;
+        document.parse<0>(xml.data());
+        ui::SShared shared;
+        auto made = SyncedTimeRuler::Create(document.first_node(), "R", shared);
+        auto& ruler = dynamic_cast<SyncedTimeRuler&>(*made);
+        EXPECT_EQ(ruler.GetMaxZoom(), 1) << attributes;
+        ruler.setSize(200, 40);
+        ruler.ZoomAboutAnchor(4.0f);
+        EXPECT_EQ(ruler.getWidth(), 200) << attributes;
+    }
+}
+
 TEST(SyncedTimeRulerCreation, MissingAttributesStopTheBuild)
 {
     ExpectCreationErrors("syncedtimeruler", &SyncedTimeRuler::Create,
