@@ -2,6 +2,7 @@
 // the components' geometry.
 
 #include "DeclarativeUI/ISmartComponentListener.h"
+#include "DeclarativeUI/OpenGLPass.h"
 #include "DeclarativeUI/QuilvaneContext.h"
 #include "DeclarativeUI/SmartComponent.h"
 
@@ -47,39 +48,49 @@ void SmartComponent::MarkOpenGLDrawing()
         mRenderingContext->mHasOpenGLDrawing = true;
 }
 
-int SmartComponent::RenderOpenGLChildren(int accumulator)
+bool BeginOpenGLPass(SmartComponent& component, int& accumulator)
 {
     // The pass reads the component tree, which the message thread changes:
     // it runs only inside the toolkit's locked part of a frame.
-    if (mRenderingContext == nullptr || !juce::MessageManager::existsAndIsLockedByCurrentThread() ||
-        ShowsSnapshotUpwards(this))
-        return accumulator;
-    QuilvaneContext& context = *mRenderingContext;
-    if (RendersWithOpenGL())
+    if (component.GetRenderingContext() == nullptr || !juce::MessageManager::existsAndIsLockedByCurrentThread() ||
+        ShowsSnapshotUpwards(&component))
+        return false;
+    if (component.RendersWithOpenGL())
     {
-        RenderOpenGLWithinParentContext();
+        component.RenderOpenGLWithinParentContext();
         ++accumulator;
     }
+    return true;
+}
+
+int RenderOpenGLChild(SmartComponent& parent, SmartComponent& child, int accumulator)
+{
+    QuilvaneContext& context = *parent.GetRenderingContext();
     const juce::Component* target = RenderTarget(context);
+    // Subtrees without OpenGL drawing are skipped; a component that draws
+    // itself is visited whatever its children say.
+    if (!child.isVisible() || target == nullptr || !(child.RendersWithOpenGL() || child.HasOpenGLContent()))
+        return accumulator;
+    const juce::Rectangle<int> box = target->getLocalArea(&child, child.getLocalBounds());
+    context.SetClipRegion(box.getX(), box.getY(), box.getWidth(), box.getHeight());
+    const bool draws = child.RendersWithOpenGL();
+    if (draws && !context.mScissors.back().isEmpty())
+        PrepareChildState(context);
+    if (!draws || !context.mScissors.back().isEmpty())
+        accumulator = child.RenderOpenGLChildren(accumulator);
+    context.PopClipRegion();
+    if (draws)
+        context.ApplyCurrentViewport();
+    return accumulator;
+}
+
+int SmartComponent::RenderOpenGLChildren(int accumulator)
+{
+    if (!BeginOpenGLPass(*this, accumulator))
+        return accumulator;
     for (const ChildEntry& entry : mChildEntries)
-    {
-        auto* child = dynamic_cast<SmartComponent*>(entry.mComponent);
-        // Subtrees without OpenGL drawing are skipped; a component that draws
-        // itself is visited whatever its children say.
-        if (child == nullptr || !child->isVisible() || target == nullptr ||
-            !(child->RendersWithOpenGL() || child->HasOpenGLContent()))
-            continue;
-        const juce::Rectangle<int> box = target->getLocalArea(child, child->getLocalBounds());
-        context.SetClipRegion(box.getX(), box.getY(), box.getWidth(), box.getHeight());
-        const bool draws = child->RendersWithOpenGL();
-        if (draws && !context.mScissors.back().isEmpty())
-            PrepareChildState(context);
-        if (!draws || !context.mScissors.back().isEmpty())
-            accumulator = child->RenderOpenGLChildren(accumulator);
-        context.PopClipRegion();
-        if (draws)
-            context.ApplyCurrentViewport();
-    }
+        if (auto* child = dynamic_cast<SmartComponent*>(entry.mComponent))
+            accumulator = RenderOpenGLChild(*this, *child, accumulator);
     return accumulator;
 }
 

@@ -1,8 +1,11 @@
 #include "actions/GroupVoiceManager.h"
 
 #include "DeclarativeUI/ActionFactory.h"
+#include "DeclarativeUI/BuilderServices.h"
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "Preset/IPresetManager.h"
+#include "Preset/IPresetParamWrapper.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 #include "widgets/ButtonBase.h"
@@ -203,6 +206,7 @@ void GroupVoiceManager::ApplyAssignChoice(int voice, int itemId)
         while (used.count(chosen) != 0 && chosen < mVoiceCount - 1)
             ++chosen;
         CLog::LogParts("gui", CLog::kNotice, "Assign Voice ", voice, " to NEW group ", chosen);
+        CopyEditedGroupInto(chosen);
     }
     else
     {
@@ -217,6 +221,30 @@ void GroupVoiceManager::ApplyAssignChoice(int voice, int itemId)
         controller->SetNormalizedValue(n > 1 ? static_cast<float>(chosen) / static_cast<float>(n - 1) : 0.0f);
     }
     SetEditedGroup(chosen);
+}
+
+void GroupVoiceManager::CopyEditedGroupInto(int group)
+{
+    // The whole preset's slot: the editor shows one instrument.
+    constexpr std::int32_t kSlot = 0;
+    auto* presets = dynamic_cast<IPresetManager*>(mPresetManager);
+    IPresetParamWrapper* wrapper = presets != nullptr ? presets->FindPresetParamWrapper() : nullptr;
+    if (wrapper == nullptr || mEditedGroup < 0 || group == mEditedGroup)
+        return;
+    presets->SetPresetLoading(true, kSlot);
+    try
+    {
+        wrapper->MarkPresetLoad();
+        if (!presets->LoadPresetIntoSlot(*wrapper, mEditedGroup, group, kSlot))
+            CLog::LogParts("gui", CLog::kError, "Could not copy group ", mEditedGroup, " into group ", group);
+    }
+    catch (const std::exception& error)
+    {
+        // A menu choice runs in the host's message loop: the failure is reported, not thrown.
+        CLog::LogParts("gui", CLog::kError, "Copying group ", mEditedGroup, " into group ", group,
+                       " failed: ", error.what());
+    }
+    presets->SetPresetLoading(false, kSlot);
 }
 
 void RegisterGroupVoiceManagerActions(ui::ActionFactory& factory)

@@ -65,6 +65,11 @@ public:
 
 private:
     void ShowAssignMenu(int voice);
+    /** A new group starts as a copy of the settings of the group being
+        edited: the preset manager copies that part into the new one, as a
+        preset load. Nothing without a preset manager, its parameter
+        wrapper or an edited group. */
+    void CopyEditedGroupInto(int group);
 
     DeclarativeUI::IUIPresetManager* mPresetManager;
     int mVoiceCount;

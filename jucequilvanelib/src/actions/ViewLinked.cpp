@@ -1,6 +1,9 @@
 #include "actions/ViewLinked.h"
 
+#include "actions/ActionSupport.h"
+
 #include "DeclarativeUI/ActionFactory.h"
+#include "DeclarativeUI/IUndoSystem.h"
 #include "DeclarativeUI/BuilderServices.h"
 #include "DeclarativeUI/ParameterNodes.h"
 #include "Preset/IPresetManager.h"
@@ -161,6 +164,7 @@ ui::ISmartComponentListener* ViewLinked::CreateControlled(const Node* element, c
     link->mNotified.pop_back();
     ReadSettings(*link, element, name, linked);
     link->mControllingParamId = controlling;
+    link->mUndo = ActionSupport::UndoSystemOf(shared);
     link->SetPresetManager(dynamic_cast<const IPresetManager*>(presets));
     return link.release();
 }
@@ -278,6 +282,10 @@ void ViewLinkedControlled::UpdateViewFromModel(int index)
         Propagate(id);
         return;
     }
+    // Switching the link is part of the edit that moved the controlling
+    // parameter: that transaction is undone in recorded order.
+    if (mUndo != nullptr)
+        mUndo->SetTransactionUndoOrder(false);
     const ui::IParameterController* controlling = GetParamController(static_cast<std::size_t>(index));
     SetActive(controlling != nullptr && controlling->GetNormalizedValue() > 0.0f ? 1 : 0);
 }

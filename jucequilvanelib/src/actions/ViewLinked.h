@@ -20,6 +20,7 @@
 namespace Quilvane::JuceQuilvaneLib
 {
 class IPresetManager;
+class IUndoSystem;
 namespace DeclarativeUI
 {
 class ActionFactory;
@@ -100,6 +101,8 @@ public:
 private:
     friend class ViewLinked;
     unsigned mControllingParamId = kInvalidParamId;
+    /** The editor's edit history (none without a preset manager). */
+    IUndoSystem* mUndo = nullptr;
 };
 
 /** Registers "view_linked" and "view_linked_controlled". */

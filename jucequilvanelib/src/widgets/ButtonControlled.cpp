@@ -268,6 +268,11 @@ void ButtonControlled::InitMidiLearn(DeclarativeUI::IMidiAssignmentLayout* manag
     mMidiLearn.Init(manager, this, *this);
 }
 
+void ButtonControlled::UpdateMapping(std::size_t index, int /*paramId*/)
+{
+    mMidiLearn.Reattach(*this, index);
+}
+
 void ButtonControlled::paint(juce::Graphics& g)
 {
     Button::paint(g);

@@ -629,6 +629,11 @@ void Combobox::InitMidiLearn(DeclarativeUI::IMidiAssignmentLayout* manager)
     mMidiLearn.Init(manager, this, *this, &mReactWhenDisabled);
 }
 
+void Combobox::UpdateMapping(std::size_t index, int /*paramId*/)
+{
+    mMidiLearn.Reattach(*this, index);
+}
+
 void Combobox::PaintOverlay(juce::Graphics& g)
 {
     if (!mMidiLearn.PaintLearnOverlay(g, -1))

@@ -20,6 +20,7 @@
 #include "widgets/PartialSelector.h"
 #include "widgets/SCList.h"
 #include "widgets/StatusBars.h"
+#include "widgets/SyncedTimeRuler.h"
 #include "widgets/TimeRuler.h"
 #include "widgets/TooltipComponent.h"
 #include "widgets/UndoDisplay.h"
@@ -64,6 +65,7 @@ void RegisterFrameAndLayoutWidgets(DeclarativeUI::WidgetRegistry& registry)
     RegisterDraggableSlotWidgets(registry);
     RegisterZoomableWidgets(registry);
     RegisterTimeRuler(registry);
+    RegisterSyncedTimeRuler(registry);
     RegisterVelocityViewer(registry);
     RegisterVuMeterClip(registry);
     TooltipComponent::RegisterAsTooltipPanel();

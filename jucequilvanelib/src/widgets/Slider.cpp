@@ -288,6 +288,11 @@ void Slider::InitMidiLearn(DeclarativeUI::IMidiAssignmentLayout* manager)
     mMidiLearn.Init(manager, this, *this, &mReactToMouseWhenDisabled);
 }
 
+void Slider::UpdateMapping(std::size_t index, int /*paramId*/)
+{
+    mMidiLearn.Reattach(*this, index);
+}
+
 bool Slider::RegisterSlotImpl(const std::string& name)
 {
     return SmartComponent::RegisterSlotImpl(name);

@@ -136,6 +136,8 @@ public:
     /** One learn record per bound parameter, registered with the builder's
         assignment manager (nothing without one). */
     void InitMidiLearn(DeclarativeUI::IMidiAssignmentLayout* manager);
+    /** An entry bound to another parameter (a block switch, a link) takes its learn record along. */
+    void UpdateMapping(std::size_t index, int paramId) override;
     MidiLearnBinding& GetMidiLearn() { return mMidiLearn; }
     const MidiLearnBinding& GetMidiLearn() const { return mMidiLearn; }
     bool hitTest(int x, int y) override;

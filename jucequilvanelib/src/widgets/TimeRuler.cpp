@@ -136,6 +136,16 @@ void TimeRuler::ApplyMinTimeInterval()
     mMaxZoom = quotient < 2 ? 1 : quotient;
 }
 
+juce::Colour TimeRuler::MarkerTextColour() const
+{
+    return mMarkerTextColourSet ? mMarkerTextColour : mDrawable.GetTextPart().GetColour();
+}
+
+juce::Colour TimeRuler::MarkerLineColour() const
+{
+    return mMarkerLineColourSet ? mMarkerLineColour : mDrawable.GetTextPart().GetColour();
+}
+
 int TimeRuler::BandHeight() const
 {
     return static_cast<int>(static_cast<float>(getHeight()) * mRulerHeightRatio);
@@ -293,8 +303,8 @@ void TimeRuler::paint(juce::Graphics& g)
     const auto minorTick = static_cast<int>(static_cast<float>(quarter) * 0.6f);
     const int boxHeight = std::min(band - quarter, static_cast<int>(font.getHeight() * 1.5f));
     const float spacing = tickStep * p;
-    const juce::Colour textColour = mMarkerTextColourSet ? mMarkerTextColour : mDrawable.GetTextPart().GetColour();
-    const juce::Colour lineColour = mMarkerLineColourSet ? mMarkerLineColour : mDrawable.GetTextPart().GetColour();
+    const juce::Colour textColour = MarkerTextColour();
+    const juce::Colour lineColour = MarkerLineColour();
     for (float t = start; t <= end; t += tickStep)
     {
         const auto x = static_cast<int>(t * p);

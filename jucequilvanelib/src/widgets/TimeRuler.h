@@ -81,6 +81,11 @@ public:
     bool mTrackpadScroll = false;
     bool mTrackpadZoom = false;
 
+protected:
+    /** The colours of the labels and lines: the XML's, else the text colour. */
+    juce::Colour MarkerTextColour() const;
+    juce::Colour MarkerLineColour() const;
+
 private:
     void PlaceAt(int x);
     /** The x that keeps the content filling the window. */

@@ -1,5 +1,6 @@
 #include "widgets/ZoomableComponent.h"
 
+#include "DeclarativeUI/OpenGLPass.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "DeclarativeUI/WidgetFactory.h"
 #include "Utils/AColour.h"
@@ -143,6 +144,19 @@ void ZoomableComponent::ReadAttributes(const Node* element, const Node* style, D
     mDefaultScroll = {number("default-scroll-x", 0), number("default-scroll-y", 0)};
     mForceScrollToEnd = flag("force-scroll-to-end", mForceScrollToEnd);
     mResizeOnlyOnScaleChange = flag("resize-comp-only-on-scale-factor-changed", mResizeOnlyOnScaleChange);
+}
+
+int ZoomableComponent::RenderOpenGLChildren(int accumulator)
+{
+    if (!DeclarativeUI::BeginOpenGLPass(*this, accumulator))
+        return accumulator;
+    auto* attached = dynamic_cast<SmartComponent*>(GetAttachedComponent());
+    if (attached != nullptr)
+        accumulator = DeclarativeUI::RenderOpenGLChild(*this, *attached, accumulator);
+    for (juce::Component* child : getChildren())
+        if (auto* smart = dynamic_cast<SmartComponent*>(child); smart != nullptr && smart != attached)
+            accumulator = DeclarativeUI::RenderOpenGLChild(*this, *smart, accumulator);
+    return accumulator;
 }
 
 juce::Component* ZoomableComponent::GetAttachedComponent() const

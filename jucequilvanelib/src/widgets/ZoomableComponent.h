@@ -50,6 +50,9 @@ public:
     void InitAfterAllGUILoaded(DeclarativeUI::SShared& shared) override;
     void LayoutChildren() override;
     void resized() override;
+    /** The attached component first, then the other children (headers, zoom
+        buttons) in their stacking order, so that headers lie over the content. */
+    int RenderOpenGLChildren(int accumulator) override;
     /** "zoomablecomponent": the scrollbar thickness and colours, zooming,
         stretch width, the adapt flags and horizontal drag scrolling. */
     const DeclarativeUI::AttributesMap& GetAttributesMap() const override;

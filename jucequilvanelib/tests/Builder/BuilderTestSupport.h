@@ -53,8 +53,11 @@ public:
         return mHasVariations ? &mVariations : nullptr;
     }
     bool IsSoundDesignerMode() override { return mSoundDesigner; }
+    Quilvane::JuceQuilvaneLib::IUndoSystem* GetUndoSystem() override { return mUndoSystem; }
 
     std::map<std::pair<int, std::string>, std::string> mPreferences;
+    /** The edit history the actions reach (none unless a test sets one). */
+    Quilvane::JuceQuilvaneLib::IUndoSystem* mUndoSystem = nullptr;
     int mSaves = 0;
     bool mHasVariations = false;
     std::vector<std::string> mVariations;

@@ -5,6 +5,8 @@
 #include "ActionsTestSupport.h"
 
 #include "actions/GroupVoiceManager.h"
+#include "Preset/IPresetManager.h"
+#include "Preset/IPresetParamWrapper.h"
 #include "widgets/Combobox.h"
 
 #include <gmock/gmock.h>
@@ -87,6 +89,51 @@ TEST_F(GroupVoiceManagerFixture, TheMenuOffersTheGroupsInUseAndANewOne)
     EXPECT_EQ(Manager().GetEditedGroup(), 1);
     Manager().ApplyAssignChoice(0, 0); // dismissed
     EXPECT_TRUE(mGroups[0]->mWrites.empty());
+}
+
+/** The plug-in's preset manager as the action sees it, telling what it was
+    asked to load and copy. */
+class CopyingPresets : public FakePresetManager, public Quilvane::JuceQuilvaneLib::IPresetManager
+{
+public:
+    using Wrapper = Quilvane::JuceQuilvaneLib::BasicPresetParamWrapper;
+    CopyingPresets() { SetPresetParamWrapper(&mWrapper); }
+    void SetPresetLoading(bool loading, std::int32_t part) override
+    {
+        mTold.push_back((loading ? "loading " : "loaded ") + std::to_string(part));
+    }
+    bool LoadPresetIntoSlot(Quilvane::JuceQuilvaneLib::IPresetParamWrapper& wrapper, std::int32_t source,
+                            std::int32_t target, std::int32_t part) override
+    {
+        const bool asLoad = &wrapper == &mWrapper && mWrapper.GetOrigin() == Wrapper::Origin::kPresetLoad;
+        mTold.push_back("copy " + std::to_string(source) + " into " + std::to_string(target) + " of part " +
+                        std::to_string(part) + (asLoad ? " as a load" : ""));
+        return true;
+    }
+    Wrapper mWrapper;
+    std::vector<std::string> mTold;
+};
+
+TEST_F(GroupVoiceManagerFixture, ANewGroupStartsAsACopyOfTheEditedOne)
+{
+    CopyingPresets presets;
+    std::string xml = R"(<groupvoicemanager title="C" param="Edited" nb-voices="4">)";
+    for (int v = 0; v < 4; ++v)
+        xml += R"(<children group_component="Box)" + std::to_string(v) + R"(" edit_component="Edit)" +
+               std::to_string(v) + R"("/>)";
+    std::unique_ptr<ui::ISmartComponentListener> made(GroupVoiceManager::Create(
+        ParseActions(xml + "</groupvoicemanager>"), "C", static_cast<FakePresetManager*>(&presets), Shared()));
+    auto& manager = dynamic_cast<GroupVoiceManager&>(*made);
+    manager.OnGUIBuilt();
+    Button("Edit3").Click(); // edit group 2 (voices 2 and 3)
+    ASSERT_EQ(manager.GetEditedGroup(), 2);
+    manager.ApplyAssignChoice(3, 5); // a new group: the smallest unused, 1
+    EXPECT_THAT(presets.mTold, ElementsAre("loading 0", "copy 2 into 1 of part 0 as a load", "loaded 0"));
+    EXPECT_THAT(mGroups[3]->mWrites, ElementsAre(FloatEq(1.0f / 3.0f)));
+    EXPECT_EQ(manager.GetEditedGroup(), 1);
+    presets.mTold.clear();
+    manager.ApplyAssignChoice(2, 1); // an existing group copies nothing
+    EXPECT_TRUE(presets.mTold.empty());
 }
 
 TEST_F(GroupVoiceManagerFixture, CreationErrors)

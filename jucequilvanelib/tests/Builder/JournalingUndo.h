@@ -1,6 +1,6 @@
 // An edit history that keeps no history: it journals "begin <name>" and
-// "end" as transactions open and close, so a test reads what an action or
-// widget opened, and in what order.
+// "end" as transactions open and close, and the undo orders set, so a test
+// reads what an action or widget opened, and in what order.
 #pragma once
 
 #include "DeclarativeUI/IUndoSystem.h"
@@ -44,9 +44,11 @@ public:
     bool IsTransactionOpen() const override { return mOpen > 0; }
     bool HasFreshTransactionName() const override { return false; }
     bool WouldStartNewTransaction() const override { return true; }
-    void SetTransactionUndoOrder(bool) override {}
+    void SetTransactionUndoOrder(bool undoInReverse) override { mUndoOrders.push_back(undoInReverse); }
 
     std::vector<std::string> mJournal;
+    /** The undo orders set, in turn (true: in reverse). */
+    std::vector<bool> mUndoOrders;
     /** How many transactions are open. */
     int mOpen = 0;
 };

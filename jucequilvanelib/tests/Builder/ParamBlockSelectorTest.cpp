@@ -6,6 +6,7 @@
 #include "ActionsTestSupport.h"
 
 #include "actions/ParamBlockSelector.h"
+#include "widgets/ButtonControlled.h"
 
 #include <gmock/gmock.h>
 
@@ -124,6 +125,47 @@ TEST_F(ParamBlockSelectorFixture, TargetsFollowTheChosenBlock)
     mSelector->Set(0.0f);
     EXPECT_EQ(Widget("Knob").GetParamIdFromIdx(0), 101u);
     EXPECT_THAT(signals, ElementsAre("updating 1", "updating 0", "updating 1", "updating 0"));
+}
+
+TEST_F(ParamBlockSelectorFixture, ControlsTakeTheirLearnRecordsToTheChosenBlock)
+{
+    // Real controls with MIDI learn records: after a switch, learning a
+    // controller must reach the new block's parameters, not the old ones.
+    using Quilvane::JuceQuilvaneLib::ButtonControlled;
+    auto single = std::make_unique<ButtonControlled>("Single", true, &Builder(), 101u);
+    auto pair = std::make_unique<ButtonControlled>("Pair", false, &Builder(), std::vector<unsigned>{102u, 100u});
+    const auto learnedId = [](ButtonControlled& control, int paramId) {
+        return control.GetMidiLearn().Get(paramId).GetParamId();
+    };
+    ButtonControlled& singleRef = *single;
+    ButtonControlled& pairRef = *pair;
+    for (auto* control : {&singleRef, &pairRef})
+    {
+        control->InitMidiLearn(&mMidi);
+        Shared().mComponents[control->GetName()] = control;
+    }
+    mWidgets.push_back(std::move(single));
+    mWidgets.push_back(std::move(pair));
+    ASSERT_EQ(learnedId(singleRef, -1), 101);
+    ASSERT_EQ(learnedId(pairRef, 100), 100);
+    ASSERT_EQ(Build(R"(block-start-param="OscBLOCK_IDX_A")",
+                    R"(<smartcomponent title="Single"/><smartcomponent title="Pair"/>)"),
+              "");
+    struct Row
+    {
+        float mSelector;
+        int mSingle;
+        int mPairFirst;
+        int mPairSecond;
+    };
+    for (const Row& row : {Row{0.5f, 107, 108, 106}, Row{0.25f, 104, 105, 103}, Row{0.0f, 101, 102, 100}})
+    {
+        mSelector->Set(row.mSelector);
+        EXPECT_EQ(singleRef.GetParamIdFromIdx(0), static_cast<unsigned>(row.mSingle));
+        EXPECT_EQ(learnedId(singleRef, row.mSingle), row.mSingle) << row.mSelector;
+        EXPECT_EQ(learnedId(pairRef, row.mPairFirst), row.mPairFirst) << row.mSelector;
+        EXPECT_EQ(learnedId(pairRef, row.mPairSecond), row.mPairSecond) << row.mSelector;
+    }
 }
 
 TEST_F(ParamBlockSelectorFixture, FirstItemNoneAndTheBlockLimit)

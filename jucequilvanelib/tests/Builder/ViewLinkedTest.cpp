@@ -3,6 +3,7 @@
 // affinity's resynchronisation, and the declaration checks.
 
 #include "ActionsTestSupport.h"
+#include "JournalingUndo.h"
 
 #include "actions/ViewLinked.h"
 
@@ -115,6 +116,23 @@ TEST_F(ViewLinkedFixture, TheControlledFormFollowsItsParameter)
     EXPECT_FLOAT_EQ(mParams[2]->mValue, 0.5f);
     mLink->Set(0.0f);
     EXPECT_FALSE(Link().IsActive());
+}
+
+TEST_F(ViewLinkedFixture, SwitchingTheLinkSetsTheEditsUndoOrder)
+{
+    // The switch joins the transaction of the edit that moved the
+    // controlling parameter, which is then undone in recorded order.
+    JournalingUndo undo;
+    mPresets.mUndoSystem = &undo;
+    ASSERT_EQ(Build("view_linked_controlled", R"(param="Link" start-as-unlinked="1")", Three()), "");
+    mLink->Set(1.0f);
+    EXPECT_EQ(undo.mUndoOrders, (std::vector<bool>{false}));
+    mParams[0]->Set(0.3f);
+    EXPECT_EQ(undo.mUndoOrders, (std::vector<bool>{false})) << "a linked parameter leaves the order alone";
+    mLink->Set(0.0f);
+    EXPECT_EQ(undo.mUndoOrders, (std::vector<bool>{false, false}));
+    RemoveAction("L");
+    mPresets.mUndoSystem = nullptr;
 }
 
 TEST_F(ViewLinkedFixture, DeclarationErrors)

@@ -8,8 +8,14 @@
 
 #include "Utils/SShared.h"
 
+#include "CException.h"
+
 #include <gmock/gmock.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <rapidxml/rapidxml.hpp>
+
+#include <string>
+#include <vector>
 
 namespace framelasttest
 {
@@ -43,4 +49,33 @@ protected:
         return image.getPixelAt(x, y);
     }
 };
+/** A widget node that its creation function must refuse, and a text the error holds. */
+struct BadNode
+{
+    std::string mAttributes;
+    std::string mMessage;
+};
+
+/** Each row's node `<tag title="R" attributes/>`, given to the creation
+    function with a bare shared context, throws CException with its text. */
+template <class Create>
+void ExpectCreationErrors(const std::string& tag, Create create, const std::vector<BadNode>& rows)
+{
+    for (const BadNode& row : rows)
+    {
+        std::string xml = "<" + tag + " title=\"R\" " + row.mAttributes + "/>";
+        rapidxml::xml_document<> document;
+        document.parse<0>(xml.data());
+        ui::SShared shared;
+        try
+        {
+            create(document.first_node(), "R", shared);
+            ADD_FAILURE() << row.mAttributes;
+        }
+        catch (const Quilvane::CException& error)
+        {
+            EXPECT_THAT(error.what(), ::testing::HasSubstr(row.mMessage));
+        }
+    }
+}
 } // namespace framelasttest

@@ -180,35 +180,14 @@ TEST_F(TimeRulerTest, TheBandTicksAndLabelsArePaintedInTheirColours)
     EXPECT_TRUE(red) << "the label 4 in the marker text colour";
 }
 
-struct BadRuler
-{
-    std::string mAttributes;
-    std::string mMessage;
-};
-
 TEST(TimeRulerCreation, MissingOrConflictingAttributesStopTheBuild)
 {
-    const std::vector<BadRuler> rows{
-        {R"(ruler_height="20")", "Time Ruler - undefined max time value"},
-        {R"(max_time="10")", "Time Ruler - undefined ruler height"},
-        {R"(max_time="10" ruler_height="20" max-zoom-factor="8" min-time-interval="1")",
-         "TimeRuler 'R': max-zoom-factor and min-time-interval are mutually exclusive."},
-    };
-    for (const BadRuler& row : rows)
-    {
-        std::string xml = "<timeruler title=\"R\" " + row.mAttributes + "/>";
-        rapidxml::xml_document<> document;
-        document.parse<0>(xml.data());
-        ui::SShared shared;
-        try
-        {
-            TimeRuler::Create(document.first_node(), "R", shared);
-            ADD_FAILURE() << row.mAttributes;
-        }
-        catch (const Quilvane::CException& error)
-        {
-            EXPECT_THAT(error.what(), ::testing::HasSubstr(row.mMessage));
-        }
-    }
+    ExpectCreationErrors("timeruler", &TimeRuler::Create,
+                         {
+                             {R"(ruler_height="20")", "Time Ruler - undefined max time value"},
+                             {R"(max_time="10")", "Time Ruler - undefined ruler height"},
+                             {R"(max_time="10" ruler_height="20" max-zoom-factor="8" min-time-interval="1")",
+                              "TimeRuler 'R': max-zoom-factor and min-time-interval are mutually exclusive."},
+                         });
 }
 } // namespace

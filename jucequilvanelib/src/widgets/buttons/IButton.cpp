@@ -389,6 +389,11 @@ void IButton::InitMidiLearn(DeclarativeUI::IMidiAssignmentLayout* manager)
     mMidiLearn.Init(manager, this, *this, &mReactWhenDisabled);
 }
 
+void IButton::UpdateMapping(std::size_t index, int /*paramId*/)
+{
+    mMidiLearn.Reattach(*this, index);
+}
+
 void IButton::PaintLearnOverlay(juce::Graphics& g)
 {
     if (!IsBound() || !mMidiLearn.PaintLearnOverlay(g, -1))

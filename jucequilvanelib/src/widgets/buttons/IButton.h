@@ -98,6 +98,8 @@ public:
     /** One learn record per bound parameter, registered with the builder's
         assignment manager (nothing without one). */
     void InitMidiLearn(DeclarativeUI::IMidiAssignmentLayout* manager);
+    /** An entry bound to another parameter (a block switch, a link) takes its learn record along. */
+    void UpdateMapping(std::size_t index, int paramId) override;
     MidiLearnBinding& GetMidiLearn() { return mMidiLearn; }
     /** The normalised value of the bound parameter (0 without a controller). */
     float GetBoundValue() const;

@@ -1,0 +1,21 @@
+#pragma once
+// The steps of a component's OpenGL pass, for containers whose pass visits
+// their children in an order of their own (the generic pass follows the
+// child table). Render thread, inside the toolkit's locked part of a frame.
+
+namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
+{
+class SmartComponent;
+
+/** False when no pass may run now (no rendering context, the message
+    manager not locked by this thread, or the component or an ancestor shows
+    its snapshot); else the component's own OpenGL drawing is done and
+    counted in the accumulator. */
+bool BeginOpenGLPass(SmartComponent& component, int& accumulator);
+
+/** The pass of one child subtree of `parent` inside the child's viewport and
+    scissor box; nothing for a hidden child or one without OpenGL content.
+    Answers the accumulator plus the number of components that drew. Only
+    after BeginOpenGLPass allowed the parent's pass. */
+int RenderOpenGLChild(SmartComponent& parent, SmartComponent& child, int accumulator);
+} // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
