@@ -25,7 +25,8 @@ constexpr std::array<float, SyncedTimeRuler::kLevels> kLineAlpha{0.5f, 0.4f, 0.3
 /** Lines of one level are drawn when they would lie this far apart over 70 % of the width. */
 constexpr int kLineSpacing = 30;
 
-std::string Join(std::initializer_list<int> parts)
+/** "bar.beat.step" of the parts given. */
+std::string PositionLabel(std::initializer_list<int> parts)
 {
     std::string text;
     for (const int part : parts)
@@ -131,15 +132,15 @@ std::string SyncedTimeRuler::LabelText(int step) const
     switch (c)
     {
     case 4:
-        return step % 4 == 0 ? Join({bar(0.25f)}) : Join({bar(0.25f), step % 4 + 1});
+        return step % 4 == 0 ? PositionLabel({bar(0.25f)}) : PositionLabel({bar(0.25f), step % 4 + 1});
     case 6:
-        return step % 6 == 0 ? Join({bar(0.16666667f)}) : std::string();
+        return step % 6 == 0 ? PositionLabel({bar(0.16666667f)}) : std::string();
     case 8:
     {
         const int r = step % 8;
         if (r == 0)
-            return Join({bar(0.125f)});
-        return r % 2 != 0 ? std::string() : Join({bar(0.125f), r / 2 + 1});
+            return PositionLabel({bar(0.125f)});
+        return r % 2 != 0 ? std::string() : PositionLabel({bar(0.125f), r / 2 + 1});
     }
     case 12:
     case 16:
@@ -149,17 +150,17 @@ std::string SyncedTimeRuler::LabelText(int step) const
         const int whole = static_cast<int>(std::floor(static_cast<float>(step) / static_cast<float>(c))) + 1;
         const int r = step % c;
         if (r == 0)
-            return Join({whole});
+            return PositionLabel({whole});
         const int beat = static_cast<int>(std::floor(static_cast<float>(r) / (static_cast<float>(c) * 0.25f))) + 1;
         if (c == 12 || c == 16)
         {
             const int g = r % (c == 12 ? 3 : 4);
-            return g == 0 ? Join({whole, beat}) : Join({whole, beat, g + 1});
+            return g == 0 ? PositionLabel({whole, beat}) : PositionLabel({whole, beat, g + 1});
         }
         const int g = r % (c / 4);
         if (g == 0)
-            return Join({whole, beat});
-        return g % 2 != 0 ? std::string() : Join({whole, beat, g / 2 + 1});
+            return PositionLabel({whole, beat});
+        return g % 2 != 0 ? std::string() : PositionLabel({whole, beat, g / 2 + 1});
     }
     default:
         return {};
