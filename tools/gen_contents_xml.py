@@ -131,18 +131,24 @@ VOICE_DRIVEN = re.compile(r"(_GateIn|_(VA3Osc|WTOsc|SampleGranularOsc|HarmonicOs
                           # The layer sets its pan mixers' part stereo switches from
                           # whether each part plays in stereo, only when that answer
                           # changes: a stored value would make every later voice mono.
-                          r"^Layer[AB]_Filter_Part[12]Stereo$|"
-                          # The sequencer's actions run whenever their value changes
-                          # (a lane's new random deviations, clearing, applying): a
-                          # stored value would run them again over the stored steps.
-                          r"^ArpSeq_(Generate\d|Randomize|Apply|ClearPitch|ClearRandomize|StepOnOffRandom)$")
+                          r"^Layer[AB]_Filter_Part[12]Stereo$")
+# The sequencer's actions run whenever their value changes (a lane's new
+# random deviations, clearing, applying): a stored value would run them again
+# over the stored steps. They are the user's: a host or the editor still sends
+# them.
+SEQUENCER_ACTIONS = re.compile(r"^ArpSeq_(Generate\d|Randomize|Apply|ClearPitch|ClearRandomize|StepOnOffRandom)$")
 VOICE_DRIVEN_FLAGS = [("ignoreonload", 1)]
-# The effects switches that "FX_Enable" sets in the same call (both layers'
-# and the master bus's) are the engine's: a host that automated them would
-# turn one part's effects off under a switch that says on, and a restore would
-# leave them so. Their host parameters keep their place (and so every host
-# parameter its id) but are not sent to the engine.
-ENGINE_SET = re.compile(r"^(Layer[AB]|MasterFX)_FX_Enable$")
+# Values the engine sets itself: the effects switches that "FX_Enable" sets in
+# the same call (both layers' and the master bus's), the sequencer's lane
+# positions and the current step's trigger, which its clock writes at every
+# step; and, with every parameter whose stored value is never applied because
+# the engine drives it (the voices' inputs above, the filter models and effect
+# parameters below), what a host would write there. A host that automated
+# them would turn one part's effects off under a switch that says on, close
+# the gate of every sounding voice, retune it, or undo what the driving
+# parameter just made the engine set. Their host parameters keep their place
+# (and so every host parameter its id) but are not sent to the engine.
+ENGINE_SET = re.compile(r"^(Layer[AB]|MasterFX)_FX_Enable$|^ArpSeq_(CurrentStep\d|CurrentStepIsOn)$")
 # The effect parameters the engine drives from another one (each effect's mix
 # from its slot's mix, the effects switches from "FX_Enable", ...,
 # contents_fx_rules.fx_not_played) get the same flag: a state or a preset
@@ -159,6 +165,25 @@ FILTER_DRIVEN = re.compile(r"^Layer[AB]_Filter_(Stereo|SemMultiModeFilter_(Cutof
                            r"FMAmount)|SurgeonFilter_(Freq|Width|WidthBP|Stereo)|CombFilter_(Freq|Stereo)|"
                            r"PhaserFilter_(Freq|Stereo)|FormantFilter_(FreqShift|Stereo))$")
 
+
+
+# A fixed setting among the effects' values a user does not play with: the
+# compressors' "compute the gain only" switch is not applied from a state or a
+# preset but still reaches the engine as a host writes it. (Held at the
+# engine's own setting, random host automation of every other parameter has
+# been seen to drive the output to non-finite values; sent, the same
+# automation stays finite.)
+SENT_SETTINGS = re.compile(r"_Compressor_ConfOnlyComputeGain$")
+
+
+def engine_driven(name):
+    """True for a host parameter whose value the engine sets or derives
+    itself: it is neither sent to the engine nor applied from a state or a
+    preset."""
+    return bool(ENGINE_SET.match(name) or VOICE_DRIVEN.search(name) or FILTER_DRIVEN.match(name) or
+                (contents_fx_rules.fx_not_played(name) and not SENT_SETTINGS.search(name)))
+
+
 # The host's bypass switch (the contents format's "bypass" flag).
 BYPASS = "Bypass"
 
@@ -173,6 +198,13 @@ FILE_PATHS = re.compile(r"^(MultiSample\d_Mic\d_FilePath|Synth\d_Engine_Wavetabl
                         r"Synth\d_Engine_SampleFilePath\d|MasterFX_Reverb_ConvoReverb_ImpulseResponseFilePath)$")
 # The longest path the engine takes, in bytes: a longer one is refused.
 FILE_PATH_SIZE = 256
+
+# What the engine sends the editor as data: each sample part's playable notes
+# (one byte per MIDI note, non-zero where a loaded instrument has a region),
+# whenever the editor opens and after an instrument has loaded. The editor's
+# keyboard ranges read them. They live in the internal list, neither saved in
+# the state nor in presets, and leave a preset unmodified.
+ENGINE_DATA = {"MultiSample1_PlayableNotes": 128, "MultiSample2_PlayableNotes": 128}
 
 # Processor values that nothing in the engine derives, kept in the internal
 # list at a playable position: a sample part's coarse tuning spans -24..+24
@@ -831,9 +863,9 @@ def param_element(name, description, position, indent="    "):
     the engine's own position."""
     pairs = [("name", name), ("display_name", description["display"]),
              ("processor_paramname", description.get("processor"))]
-    if ENGINE_SET.match(name):
+    if engine_driven(name):
         pairs.append(("transmittedtoprocessor", 0))
-    if VOICE_DRIVEN.search(name) or FILTER_DRIVEN.match(name) or contents_fx_rules.fx_not_played(name):
+    if engine_driven(name) or SEQUENCER_ACTIONS.match(name) or contents_fx_rules.fx_not_played(name):
         pairs += VOICE_DRIVEN_FLAGS
     if description.get("items"):
         items = description["items"]
@@ -878,7 +910,7 @@ def generate(parameters, positions):
     position_of = {}
     for row_id, name, position in positions:
         position_of[name] = position
-    missing = [name for name in list(OVERRIDES) + list(INTERNAL_SETTINGS) if name not in set(names)]
+    missing = [name for name in list(OVERRIDES) + list(INTERNAL_SETTINGS) + list(ENGINE_DATA) if name not in set(names)]
     if missing:
         raise SystemExit("settings for parameters the engine does not have: " + ", ".join(sorted(missing)))
 
@@ -886,7 +918,13 @@ def generate(parameters, positions):
     effects = fx_overrides(list(names))
     host, internal, settings, paths = [], [], [], []
     controllers = set(HOST_CONTROLLERS)
+    engine_data = []
     for row_id, name, kind in parameters:
+        if name in ENGINE_DATA:
+            engine_data.append('    <param%s/>' % attributes([
+                ("name", name), ("display_name", display_name(name)), ("datasize", ENGINE_DATA[name]),
+                ("savedinstate", 0), ("savedinpreset", 0), ("notsetmodified", 1), ("ignoreonload", 1)]))
+            continue
         if name in INTERNAL_SETTINGS:
             settings.append('    <param%s/>' % attributes([
                 ("name", name), ("defaultvalnorm", number(INTERNAL_SETTINGS[name]))]))
@@ -937,6 +975,8 @@ def generate(parameters, positions):
     out += settings
     out += paths
     out += layer_part_places()
+    # Last, so that the internal parameters before them keep their ids.
+    out += engine_data
     out += ["  </internal>", "</rootnode>", ""]
     return "\n".join(out)
 

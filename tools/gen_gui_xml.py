@@ -72,7 +72,7 @@ INSERT_TYPES = {"None": None, "Filter": "MultiModeFilter", "EQ": "ParamEq", "Com
 
 # The pages, in tab order: title, and the parameter name patterns of the
 # sections shown on it (the first page is the mixer).
-MIX = ["LayerA_Volume", "LayerB_Volume", "MasterFX_Delay_Delay_Wet", "MasterFX_Reverb_Wet"]
+MIX = ["LayerA_Volume", "LayerB_Volume", "MasterFX_Delay_Wet", "MasterFX_Reverb_Wet"]
 
 
 def read_params():
@@ -84,14 +84,17 @@ def read_params():
         items = re.findall(r'<item text="([^"]*)"', match.group(3) or "")
         params.append({"name": unescape(attributes["name"]),
                        "display": unescape(attributes.get("display_name", attributes["name"])),
-                       "items": [unescape(item) for item in items]})
+                       "items": [unescape(item) for item in items],
+                       "sent": attributes.get("transmittedtoprocessor", "1") != "0"})
     return params
 
 
 def automatable(params):
     """The host parameters a musician plays with (the MIDI controller stand-ins
-    and the host's own bypass are the host's)."""
-    return [p for p in params if not p["name"].startswith("VST3_") and p["name"] != "Bypass"]
+    and the host's own bypass are the host's; the values the engine sets
+    itself, which the contents do not send to it, would be controls that do
+    nothing)."""
+    return [p for p in params if not p["name"].startswith("VST3_") and p["name"] != "Bypass" and p["sent"]]
 
 
 def attrs(pairs):
@@ -332,8 +335,28 @@ def part_panel(w, depth, name, part, params, used, width, height):
             ("title", w.unique(name + " Icons")), ("x", width - 80), ("y", 3), ("w", 74), ("h", 20),
             ("param", part["path"]), ("icon-max-size", 18), ("icon-min-padding", 2), ("text-color", COLOURS["text"]),
             ("border-color", COLOURS["text_dim"]), ("border-thickness", 1)]))
-        w.grid(depth + 1, name + " Controls", rest, 4, body_y, width - 8, body_h)
+        kbd_y = height - KBD_H - 3
+        w.grid(depth + 1, name + " Controls", rest, 4, body_y, width - 8, kbd_y - body_y - 2)
+        keyboard_range(w, depth + 1, name + " Keyboard Range", part["prefix"], 4, kbd_y, width - 8, KBD_H)
     w.add(depth, "</smartcomponent>")
+
+
+# A sample part's keyboard: the notes its instrument plays (which the engine
+# sends), shifted by the part's keyboard offset in that tuning mode.
+KBD_H = 32
+KBD_PARAMS = [("playable-notes", "_PlayableNotes"), ("kbd-offset", "_KeyboardOffset"), ("tuning-mode", "_TuningMode")]
+
+
+def keyboard_range(w, depth, title, prefix, x, y, width, h):
+    title = w.unique(title)
+    w.add(depth, "<multisample-kbd-range%s>" % attrs([
+        ("title", title), ("x", x), ("y", y), ("w", width), ("h", h), ("range-box-size", 11),
+        ("white-key-color", COLOURS["text"]), ("black-key-color", COLOURS["panel_dark"]),
+        ("bg-color", COLOURS["track"]), ("fg-color", COLOURS["tab_on"]), ("border-color", COLOURS["tab_on"]),
+        ("border-thickness", 1), ("text-font", FONT), ("text-fontsize", 9)]))
+    for declared, suffix in KBD_PARAMS:
+        w.add(depth + 1, "<multiple_params%s/>" % attrs([("param", prefix + suffix), ("title", declared)]))
+    w.add(depth, "</multisample-kbd-range>")
 
 
 def generate(params):
@@ -367,14 +390,16 @@ def generate(params):
     w.names.add("Mixer")
     for x, (pname, title) in zip((40, 240, 440, 640), (
             ("LayerA_Volume", "Layer A Volume Fader"), ("LayerB_Volume", "Layer B Volume Fader"),
-            ("MasterFX_Delay_Delay_Wet", "Delay Mix Knob"), ("MasterFX_Reverb_Wet", "Reverb Mix Knob"))):
+            ("MasterFX_Delay_Wet", "Delay Mix Knob"), ("MasterFX_Reverb_Wet", "Reverb Mix Knob"))):
         tag = "fader" if "Volume" in pname else "knob"
         w.add(5, "<%s%s/>" % (tag, attrs([
             ("title", title), ("x", x), ("y", 40), ("w", 60), ("h", 280), ("param", pname),
             ("style", "kVerticalBar"), ("bg-color", "FF202428"), ("fg-color", "FFD8DCE0")])))
         w.names.add(title)
         w.bound.add(pname)
-        used.add(pname)
+        # The master effects' mixes stay on their own page as well.
+        if not pname.startswith("MasterFX_"):
+            used.add(pname)
         w.label(5, title + " Name", x - 10, 12, 80, 16, by_name[pname]["display"].replace(" Dry/Wet", " Mix"), 10,
                 "text", 36)
     mix = take(host, r"^(LayerA|LayerB)_(Pan|Part1Volume|Part2Volume|Morph|Tuning)$|^MasterVolume$|"

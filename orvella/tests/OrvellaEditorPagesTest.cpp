@@ -9,16 +9,28 @@ using namespace editorpages;
 TEST_F(OrvellaEditorPages, EveryAutomatableHostParameterHasAControl)
 {
     const std::set<std::string>& bound = Gui().BoundParams();
+    const std::vector<std::string> sentNames = HostParameterNames(true);
+    const std::set<std::string> sent(sentNames.begin(), sentNames.end());
     std::size_t checked = 0;
+    std::size_t engineSet = 0;
     for (const std::string& name : HostParameterNames())
     {
         // The MIDI controllers' stand-ins and the host's bypass are the host's.
         if (name.rfind("VST3_", 0) == 0 || name == "Bypass")
             continue;
+        if (sent.count(name) == 0)
+        {
+            // A value the engine sets itself never reaches it: a control of it
+            // would do nothing.
+            ++engineSet;
+            EXPECT_EQ(bound.count(name), 0u) << name << " is not sent to the engine but has a control";
+            continue;
+        }
         ++checked;
         EXPECT_EQ(bound.count(name), 1u) << name << " has no control";
     }
-    EXPECT_GT(checked, 4000u);
+    EXPECT_GT(checked, 3000u);
+    EXPECT_GT(engineSet, 900u);
 }
 
 TEST_F(OrvellaEditorPages, EveryPageShowsWhenItsTabIsClicked)

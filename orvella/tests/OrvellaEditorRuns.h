@@ -78,6 +78,21 @@ public:
         const auto found = mByParam.find(param);
         return found == mByParam.end() ? nullptr : &mElements[found->second];
     }
+    /** The element bound to the parameter below the titled one (a parameter
+        may have a control on more than one page). */
+    const Element* ByParamUnder(const std::string& param, const std::string& title) const
+    {
+        const Element* top = ByTitle(title);
+        for (std::size_t i = 0; i < mElements.size(); ++i)
+        {
+            if (mParams.at(i) != param)
+                continue;
+            for (const Element* up = mElements[i].parent; up != nullptr; up = up->parent)
+                if (up == top)
+                    return &mElements[i];
+        }
+        return nullptr;
+    }
     /** The first control element below the titled one (in document order). */
     const Element* FirstUnder(const std::string& title, const std::string& tag, std::string& param) const
     {
@@ -160,8 +175,9 @@ inline const InstalledGui& Gui()
     return gui;
 }
 
-/** The host parameters of the installed contents, by name. */
-inline std::vector<std::string> HostParameterNames()
+/** The host parameters of the installed contents, by name; `sentOnly` keeps
+    those the contents send to the engine. */
+inline std::vector<std::string> HostParameterNames(bool sentOnly = false)
 {
     std::string text = testsupport::ReadFileBytes(kResources + "/Orvella.xml");
     rapidxml::xml_document<> document;
@@ -169,7 +185,11 @@ inline std::vector<std::string> HostParameterNames()
     std::vector<std::string> names;
     for (auto* param = document.first_node("rootnode")->first_node("vst")->first_node("param"); param != nullptr;
          param = param->next_sibling("param"))
-        names.push_back(param->first_attribute("name")->value());
+    {
+        const auto* sent = param->first_attribute("transmittedtoprocessor");
+        if (!sentOnly || sent == nullptr || std::string(sent->value()) != "0")
+            names.push_back(param->first_attribute("name")->value());
+    }
     return names;
 }
 
@@ -233,7 +253,7 @@ protected:
         std::string name;
     };
 
-    static Run Editor(const std::string& name, const std::string& options)
+    static Run Editor(const std::string& name, const std::string& options, const std::string& environment = "")
     {
         Run r;
         r.name = name;
@@ -245,7 +265,7 @@ protected:
         r.run = testsupport::RunEditor(kHost, kBundle,
                                        "--wait 0.5 --png " + ShellQuote(r.pngFile) +
                                            " --drag 5,630,5,630 --drag 5,630,5,630" + options,
-                                       name + "-home");
+                                       name + "-home", environment);
         r.png = ReadPng(r.pngFile);
         return r;
     }
@@ -255,13 +275,13 @@ protected:
         the first click that follows; on a loaded machine that happens now and
         then whatever the waits. A second run that loses it too is the answer. */
     static Run EditorTaking(const std::string& name, const std::string& options,
-                            const std::function<bool(const Run&)>& took)
+                            const std::function<bool(const Run&)>& took, const std::string& environment = "")
     {
-        Run r = Editor(name, options);
+        Run r = Editor(name, options, environment);
         if (Succeeded(r.run) && !took(r))
         {
             std::cout << name << ": the editor did not take the input, one more run\n";
-            r = Editor(name + "-again", options);
+            r = Editor(name + "-again", options, environment);
         }
         return r;
     }

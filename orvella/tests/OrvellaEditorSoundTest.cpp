@@ -51,7 +51,8 @@ TEST_F(OrvellaEditorSound, AControlOnEachPageChangesTheSound)
     {
         std::string param = c.param;
         const InstalledGui::Element* control =
-            param.empty() ? Gui().FirstUnder(c.under, "knob", param) : Gui().ByParam(param);
+            param.empty() ? Gui().FirstUnder(c.under, "knob", param)
+                          : Gui().ByParamUnder(param, kPages[static_cast<std::size_t>(c.page)] + " Page");
         ASSERT_NE(control, nullptr) << c.what;
         const std::string name = std::string("orvella-editor-sound-") + std::to_string(&c - cases.data());
         std::string actions = Reach(*control, c.page) + Move(*control);

@@ -1,8 +1,10 @@
 // The effects switches that "FX Enable" sets in the engine (both layers' and
 // the master bus's) are the engine's: a host that writes their own host
 // parameters, at the start or while a note plays, changes nothing of what is
-// heard. Measured on a held note through a reverb in both layers' first slot,
-// whose steady level lies far below the dry note's.
+// heard; so do writes of the other values the engine drives itself (an
+// effect's own mix, the voices' envelope gates). Measured on a held note
+// through a reverb in both layers' first slot, whose steady level lies far
+// below the dry note's.
 
 #include "../../basictools/tests/ScratchFolder.h"
 #include "HeldNoteLevel.h"
@@ -94,5 +96,37 @@ TEST_F(OrvellaInsertSwitches, HostWritesOfTheEngineSetSwitchesChangeNothingHeard
             changes.emplace_back(name, c.value);
         const double written = SteadyLevel(std::string("written-") + c.value, changes);
         EXPECT_NEAR(written, wet, 0.5) << written << " dB with the switches written, " << wet << " dB without";
+    }
+}
+
+TEST_F(OrvellaInsertSwitches, HostWritesOfValuesTheEngineDrivesChangeNothingHeard)
+{
+    // The reverb's own mix follows its slot's; the amplitude envelopes' gates
+    // follow each voice's note. A host that writes them would make the
+    // reverb dry, or close the gate of the held note.
+    const std::vector<std::pair<std::string, std::string>> effects = {
+        {"FX Enable", "1@0"}, {"Layer A Insert 1 Type", kReverb + "@0"}, {"Layer B Insert 1 Type", kReverb + "@0"}};
+    const double wet = SteadyLevel("driven-wet", effects);
+    ASSERT_GT(wet, -60.0) << "the held note is not heard";
+    const struct
+    {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> writes;
+    } cases[] = {
+        {"the reverb's own mix at 0", {{"Layer B Insert 1 Reverb Mix", "0@0"}}},
+        {"the synth parts' envelope gates closed while the note plays",
+         {{"Synth 1 Amp Env Gate In", "0@0.3"}, {"Synth 2 Amp Env Gate In", "0@0.3"}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto changes = effects;
+        for (const auto& write : c.writes)
+        {
+            ASSERT_EQ(sIds.count(write.first), 1u) << write.first;
+            changes.push_back(write);
+        }
+        const double written = SteadyLevel(std::string("driven-") + std::to_string(&c - &cases[0]), changes);
+        EXPECT_NEAR(written, wet, 0.5) << written << " dB with the values written, " << wet << " dB without";
     }
 }

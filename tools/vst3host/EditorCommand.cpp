@@ -6,9 +6,13 @@
 #include "ProcessCounts.h"
 #include "X11Desktop.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The GUI toolkit's OpenGL context (JUCE 7.0.5, in the plug-ins this host
@@ -102,6 +106,56 @@ private:
     std::vector<std::string> mLines;
 };
 
+// Silent blocks processed on a thread of its own at the pace of real time,
+// as a host's audio thread runs while its transport stands: the plug-in's
+// engine answers the editor (its values and data) as it does in a host.
+class SilentPlayer
+{
+public:
+    SilentPlayer (juce::AudioPluginInstance& instance, double sampleRate, int blockSize)
+        : mInstance (instance), mSampleRate (sampleRate), mBlockSize (blockSize)
+    {
+        mInstance.prepareToPlay (mSampleRate, mBlockSize);
+        mThread = std::thread ([this] { Run (); });
+    }
+
+    ~SilentPlayer ()
+    {
+        mStop.store (true);
+        mThread.join ();
+        mInstance.releaseResources ();
+        std::printf ("audio\tblocks=%ld\n", mBlocks.load ());
+        std::fflush (stdout);
+    }
+
+private:
+    void Run ()
+    {
+        const int channels = std::max (1, std::max (mInstance.getTotalNumInputChannels (), mInstance.getTotalNumOutputChannels ()));
+        juce::AudioBuffer<float> buffer (channels, mBlockSize);
+        juce::MidiBuffer midi;
+        const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration> (
+            std::chrono::duration<double> (mBlockSize / mSampleRate));
+        auto next = std::chrono::steady_clock::now ();
+        while (!mStop.load ())
+        {
+            buffer.clear ();
+            midi.clear ();
+            mInstance.processBlock (buffer, midi);
+            mBlocks.fetch_add (1);
+            next += period;
+            std::this_thread::sleep_until (next);
+        }
+    }
+
+    juce::AudioPluginInstance& mInstance;
+    const double mSampleRate;
+    const int mBlockSize;
+    std::atomic<bool> mStop{false};
+    std::atomic<long> mBlocks{0};
+    std::thread mThread;
+};
+
 void PrintThreads (const char* stage, const ProcessCounts& counts)
 {
     std::string names;
@@ -126,8 +180,13 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
         for (const ParamSpec& item : options.sets)
             sets.push_back (host.FindParameter (item.id));
         GestureLog gestures (*host.instance);
+        if (!options.stateIn.empty ())
+            LoadStateFrom (*host.instance, options.stateIn, options.stateRaw);
         RunMessageLoop (0.05);
         PrintThreads ("before", SettledCounts ());
+        std::unique_ptr<SilentPlayer> player;
+        if (options.play)
+            player = std::make_unique<SilentPlayer> (*host.instance, 44100.0, 512);
 
         const int openings = options.sizeOnly ? 1 : 1 + options.reopen;
         for (int opening = 0; opening < openings; ++opening)
@@ -182,6 +241,7 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
             session.Close ();
             gestures.Print ();
         }
+        player.reset ();
         RunMessageLoop (0.05);
         gestures.Print ();
         PrintThreads ("closed", SettledCounts ());

@@ -107,24 +107,6 @@ void SaveStateTo (juce::AudioPluginInstance& instance, const std::string& file, 
     std::printf ("state\tsaved=%zu\tfile=%s\n", state.getSize (), Clean (file).c_str ());
 }
 
-void LoadStateFrom (juce::AudioPluginInstance& instance, const std::string& file, bool raw = false)
-{
-    const std::vector<char> data = ReadFile (file);
-    if (raw)
-    {
-        juce::XmlElement state ("VST3PluginState");
-        const juce::String chunk = juce::MemoryBlock (data.data (), data.size ()).toBase64Encoding ();
-        state.createNewChildElement ("IComponent")->addTextElement (chunk);
-        state.createNewChildElement ("IEditController")->addTextElement (chunk);
-        juce::MemoryBlock wrapped;
-        juce::AudioProcessor::copyXmlToBinary (state, wrapped);
-        instance.setStateInformation (wrapped.getData (), static_cast<int> (wrapped.getSize ()));
-    }
-    else
-        instance.setStateInformation (data.data (), static_cast<int> (data.size ()));
-    std::printf ("state\tloaded=%zu\tfile=%s\n", data.size (), Clean (file).c_str ());
-}
-
 // Little-endian stereo WAV, 32-bit float or 24-bit PCM.
 void WriteWav (const std::string& file, const std::vector<float>& left, const std::vector<float>& right,
                double sampleRate, bool float32)
@@ -1040,6 +1022,24 @@ int Cycle (const std::string& bundle, int count)
     PrintCounts ("after", after);
     std::printf ("cycles\tcount=%d\n", count);
     return 0;
+}
+
+void LoadStateFrom (juce::AudioPluginInstance& instance, const std::string& file, bool raw)
+{
+    const std::vector<char> data = ReadFile (file);
+    if (raw)
+    {
+        juce::XmlElement state ("VST3PluginState");
+        const juce::String chunk = juce::MemoryBlock (data.data (), data.size ()).toBase64Encoding ();
+        state.createNewChildElement ("IComponent")->addTextElement (chunk);
+        state.createNewChildElement ("IEditController")->addTextElement (chunk);
+        juce::MemoryBlock wrapped;
+        juce::AudioProcessor::copyXmlToBinary (state, wrapped);
+        instance.setStateInformation (wrapped.getData (), static_cast<int> (wrapped.getSize ()));
+    }
+    else
+        instance.setStateInformation (data.data (), static_cast<int> (data.size ()));
+    std::printf ("state\tloaded=%zu\tfile=%s\n", data.size (), Clean (file).c_str ());
 }
 
 } // namespace Vst3Host

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace juce {
+class AudioPluginInstance;
+}
+
 namespace Quilvane {
 namespace Vst3Host {
 
@@ -156,7 +160,14 @@ struct EditorOptions
     std::vector<DragSpec> drags; // with the real pointer, in the first opening
     std::vector<ParamSpec> sets; // host automation in the first opening, after the drags
     bool sizeOnly = false;       // prints the editor's size and closes it at once
+    std::string stateIn;         // a state the plug-in restores before the first opening
+    bool stateRaw = false;       // that state is the plug-in's own chunk
+    bool play = false;           // the plug-in processes silent blocks, at their own pace, while the host runs
 };
+
+// Restores the plug-in's state from a file (the host's saved form, or the
+// plug-in's own chunk when `raw`) and prints a "state" line.
+void LoadStateFrom (juce::AudioPluginInstance& instance, const std::string& file, bool raw = false);
 
 // Opens the plug-in's editor in a window of the host's on the X display,
 // waits for its first frame, drags and automates in the first opening,

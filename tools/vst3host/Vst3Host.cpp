@@ -40,7 +40,7 @@ void PrintUsage ()
                   "  state-load <bundle> <file> [--raw]\n"
                   "  cycle <bundle> N\n"
                   "  editor <bundle> [--png file.png] [--wait S] [--reopen N] [--drag x0,y0,x1,y1[,hold] ...]\n"
-                  "         [--set id=value ...] [--size]\n"
+                  "         [--set id=value ...] [--size] [--state-in f | --state-in-raw f] [--play]\n"
                   "         (exit code 4: the plug-in has no editor; 3: an opening showed no frame)\n");
 }
 
@@ -274,9 +274,12 @@ int Run (const std::vector<std::string>& args)
     {
         EditorOptions options;
         const auto flag = [&options] (const std::string& opt) {
-            if (opt != "--size")
+            if (opt == "--size")
+                options.sizeOnly = true;
+            else if (opt == "--play")
+                options.play = true;
+            else
                 return false;
-            options.sizeOnly = true;
             return true;
         };
         ReadOptions (args, 2, flag, [&options] (const std::string& opt, const std::string& value) {
@@ -288,6 +291,11 @@ int Run (const std::vector<std::string>& args)
                 options.reopen = ParseCount (value, "--reopen", 0, 10000);
             else if (opt == "--drag")
                 options.drags.push_back (ParseDrag (value));
+            else if (opt == "--state-in" || opt == "--state-in-raw")
+            {
+                options.stateIn = value;
+                options.stateRaw = opt == "--state-in-raw";
+            }
             else if (opt == "--set")
             {
                 options.sets.push_back (ParseParam (value));

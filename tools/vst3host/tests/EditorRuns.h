@@ -49,12 +49,16 @@ inline void UseOneThreadSoftwareRendering ()
 // Runs the host's editor command on an X server of its own (xvfb-run), so
 // that no window or pointer of another test run on a shared display gets in
 // the way; on the display of the run when there is no xvfb-run.
+// `environment` ("NAME=value ...", quoted as needed) is set for the host over
+// its fresh home's variables.
 inline testsupport::HostRun RunEditor (const std::string& host, const std::string& bundle, const std::string& options,
-                                       const std::string& name)
+                                       const std::string& name, const std::string& environment = "")
 {
     const std::string arguments = "editor " + ShellQuote (bundle) + " " + options;
+    const std::string hostCommand = environment.empty () ? ShellQuote (host) : "env " + environment + " " + ShellQuote (host);
     if (!HaveXvfb ())
-        return testsupport::RunHostInFreshHome (host, arguments, name);
+        return environment.empty () ? testsupport::RunHostInFreshHome (host, arguments, name)
+                                    : testsupport::RunHostInFreshHome ("env", environment + " " + ShellQuote (host) + " " + arguments, name);
     // Two xvfb-run started at once may pick the same server number; the
     // loser's server does not start, and the run is tried again. So is a run
     // whose leak check could not stop the process's threads: the leak
@@ -64,7 +68,7 @@ inline testsupport::HostRun RunEditor (const std::string& host, const std::strin
     const std::string xvfb = "-a -s '-screen 0 1280x1024x24' ";
     for (int attempt = 0; attempt < 3; ++attempt)
     {
-        run = testsupport::RunHostInFreshHome ("xvfb-run", xvfb + ShellQuote (host) + " " + arguments, name);
+        run = testsupport::RunHostInFreshHome ("xvfb-run", xvfb + hostCommand + " " + arguments, name);
         if (run.errors.find ("Xvfb failed to start") == std::string::npos &&
             run.errors.find ("Tracer caught signal") == std::string::npos)
             return run;
@@ -76,7 +80,7 @@ inline testsupport::HostRun RunEditor (const std::string& host, const std::strin
     {
         const char* sanitizerOptions = std::getenv ("ASAN_OPTIONS");
         const std::string asan = std::string (sanitizerOptions != nullptr ? sanitizerOptions : "") + ":detect_leaks=0";
-        run = testsupport::RunHostInFreshHome ("env", "ASAN_OPTIONS=" + ShellQuote (asan) + " xvfb-run " + xvfb + ShellQuote (host) + " " + arguments, name);
+        run = testsupport::RunHostInFreshHome ("env", "ASAN_OPTIONS=" + ShellQuote (asan) + " xvfb-run " + xvfb + hostCommand + " " + arguments, name);
         run.errors += "\n(leak check skipped: the leak checker's tracer faulted on every try)\n";
     }
     return run;

@@ -1,0 +1,216 @@
+// The sample part's keyboard range in the product's editor, from the installed
+// bundle: the host restores a state naming an instrument that plays keys 36 to
+// 96, its engine runs, and the Parts page shows that range on the part's keys
+// (the band, the bar above it, the label box at its low end), shifted an
+// octave down when the host sets the part's tuning mode and keyboard offset.
+// Without an instrument no key but the last is in the range.
+
+#include "OrvellaEditorRuns.h"
+
+#include "../../basictools/tests/ExternalTool.h"
+
+#include "Preset/PresetData.h"
+#include "VST3/StateStream.h"
+
+#include <cmath>
+#include <filesystem>
+
+using namespace editorpages;
+using namespace Quilvane;
+
+namespace
+{
+/** The Parts page's tab. */
+constexpr int kPartsPage = 1;
+const char* const kRangeTitle = "Parts MultiSample 1 Keyboard Range";
+// The range's look in the installed GUI.
+constexpr uint32_t kWhiteKey = 0xE4E7EBu;
+constexpr uint32_t kForeground = 0x5C7FA3u;
+constexpr float kBoxSize = 11.0f;
+constexpr float kBorder = 1.0f;
+
+int Channel(uint32_t rgb, int shift)
+{
+    return static_cast<int>((rgb >> shift) & 0xFFu);
+}
+
+/** Each channel within `tolerance` of the expected colour's. */
+bool Near(uint32_t rgb, uint32_t expected, int tolerance)
+{
+    for (const int shift : {16, 8, 0})
+        if (std::abs(Channel(rgb, shift) - Channel(expected, shift)) > tolerance)
+            return false;
+    return true;
+}
+
+/** The white key colour under the range band (the foreground at 15 %). */
+uint32_t Banded()
+{
+    const int alpha = static_cast<int>(std::lround(255 * 0.15));
+    uint32_t out = 0;
+    for (const int shift : {16, 8, 0})
+    {
+        const int mixed = (Channel(kWhiteKey, shift) * (255 - alpha) + Channel(kForeground, shift) * alpha) / 255;
+        out |= static_cast<uint32_t>(mixed) << shift;
+    }
+    return out;
+}
+
+bool IsWhite(int note)
+{
+    const int step = note % 12;
+    return step != 1 && step != 3 && step != 6 && step != 8 && step != 10;
+}
+
+/** The left edge of a white key in the range's own pixels: 75 white keys with
+    1-pixel gaps between the border and the label boxes' margins. */
+float WhiteKeyX(const Rect& range, int note)
+{
+    const float edge = kBorder + kBoxSize;
+    const float pitch = (static_cast<float>(range.w) - 2.0f * edge + 1.0f) / 75.0f;
+    int whites = 0;
+    for (int n = 0; n < note; ++n)
+        whites += IsWhite(n) ? 1 : 0;
+    return edge + static_cast<float>(whites) * pitch;
+}
+
+class OrvellaEditorKeyboardRange : public OrvellaEditorPages
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        OrvellaEditorPages::SetUpTestSuite();
+        sData = testsupport::FreshScratchFolder("orvella-kbd-range-data");
+        const std::string samples = sData + "/Quilvane/Samples";
+        std::filesystem::create_directories(samples);
+        if (!testsupport::HaveTool("sox") ||
+            testsupport::RunCommand("sox -q -n -r 48000 -c 1 -b 16 " + ShellQuote(samples + "/sine220.wav") +
+                                    " synth 0.5 sine 220 gain -6") != 0)
+            return;
+        testsupport::WriteFileBytes(samples + "/Keys.sfz",
+                                    "<region> sample=sine220.wav pitch_keycenter=57 lokey=36 hikey=96\n");
+        JuceQuilvaneLib::PresetData state;
+        state.id.name = "Keys";
+        state.id.packName = "Tests";
+        state.textValues = {{"MultiSample1_Mic1_FilePath", samples + "/Keys.sfz"}};
+        sState = sData + "/keys.state";
+        testsupport::WriteFileBytes(sState, WrapperLib::StateStream::ToArchiveText(state));
+
+        const testsupport::HostRun listed =
+            testsupport::RunHostInFreshHome(kHost, "params " + ShellQuote(kBundle), "orvella-kbd-range-params");
+        for (HostFields& fields : HostRecords(listed.result.out, "param"))
+            sIds[fields["name"]] = fields["id"];
+    }
+
+    void SetUp() override
+    {
+        SKIP_WITHOUT_X_SERVER();
+        if (sState.empty())
+            GTEST_SKIP() << "sox did not make the instrument's sample";
+        const InstalledGui::Element* range = Gui().ByTitle(kRangeTitle);
+        ASSERT_NE(range, nullptr);
+        mRange = range->rect;
+        for (const char* name : {"Sample 1 Tuning Mode", "Sample 1 Keyboard Offset"})
+            ASSERT_EQ(sIds.count(name), 1u) << name;
+    }
+
+    /** The Parts page with the engine running: with the instrument's state
+        restored when `withState`, and the host's settings after the tab's
+        click. */
+    Run Parts(const std::string& name, bool withState, const std::string& settings = "")
+    {
+        const Rect tab = Gui().ByTitle("Main Tab " + std::to_string(kPartsPage + 1))->rect;
+        const std::string options = std::string(" --play --wait 2") +
+                                    (withState ? " --state-in-raw " + ShellQuote(sState) : std::string()) + Click(tab) +
+                                    " --drag 5,630,5,630" + settings;
+        return EditorTaking(
+            name, options,
+            [&](const Run& run) {
+                return run.png.width == 1000 &&
+                       testsupport::Hex(run.png.At(tab.x + 4, tab.y + tab.h - 4)) == testsupport::Hex(kTabOn);
+            },
+            "XDG_DATA_HOME=" + ShellQuote(sData));
+    }
+
+    /** The picture's colour in the middle of a white key, below the black
+        keys, and on the range bar's row above it. */
+    uint32_t KeyColour(const Run& r, int note) const
+    {
+        const float x = WhiteKeyX(mRange, note) + 2.5f;
+        return r.png.At(mRange.x + static_cast<int>(x), mRange.y + mRange.h - 4);
+    }
+    uint32_t BarColour(const Run& r, int note) const
+    {
+        const float x = WhiteKeyX(mRange, note) + 2.5f;
+        const float barY = kBoxSize * 0.5f - 2.5f * kBorder + 0.7f;
+        return r.png.At(mRange.x + static_cast<int>(x), mRange.y + static_cast<int>(barY));
+    }
+
+    void ExpectRange(const Run& r, int low, int high) const
+    {
+        ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+        ASSERT_EQ(r.png.width, 1000);
+        EXPECT_FALSE(HostRecords(r.run.result.out, "audio").empty()) << "the engine did not run";
+        // Keys inside and outside (C and G keys are white); the bar's row is
+        // checked away from the ends, where the labels lie over it.
+        const struct
+        {
+            int note;
+            bool inside;
+            bool bar;
+        } keys[] = {{low - 12, false, true}, {low - 1, false, false}, {low, true, false},      {low + 7, true, true},
+                    {high - 5, true, true},  {high, true, false},     {high + 12, false, true}};
+        for (const auto& key : keys)
+        {
+            ASSERT_TRUE(IsWhite(key.note)) << key.note;
+            SCOPED_TRACE("key " + std::to_string(key.note));
+            const uint32_t colour = KeyColour(r, key.note);
+            const uint32_t expected = key.inside ? Banded() : kWhiteKey;
+            EXPECT_TRUE(Near(colour, expected, key.inside ? 6 : 2))
+                << testsupport::Hex(colour) << " instead of " << testsupport::Hex(expected);
+            if (key.bar)
+            {
+                EXPECT_EQ(Near(BarColour(r, key.note), kForeground, 8), key.inside)
+                    << testsupport::Hex(BarColour(r, key.note));
+            }
+        }
+        // The low end's label box, in the foreground colour, centred on its edge.
+        const int boxLeft = mRange.x + static_cast<int>(WhiteKeyX(mRange, low) - kBoxSize / 2.0f);
+        EXPECT_TRUE(Near(r.png.At(boxLeft + 1, mRange.y + 1), kForeground, 8))
+            << testsupport::Hex(r.png.At(boxLeft + 1, mRange.y + 1));
+    }
+
+    Rect mRange;
+    static inline std::string sData;
+    static inline std::string sState;
+    static inline std::map<std::string, std::string> sIds;
+};
+} // namespace
+
+TEST_F(OrvellaEditorKeyboardRange, ThePartShowsTheKeysItsInstrumentPlays)
+{
+    const Run r = Parts("orvella-kbd-range", true);
+    ExpectRange(r, 36, 96);
+}
+
+TEST_F(OrvellaEditorKeyboardRange, AKeyboardOffsetInItsTuningModeShiftsTheShownRange)
+{
+    // Tuning mode 1 and the offset +12 (index 9 of 13): keys 24 to 84.
+    const std::string settings = " --set " + sIds.at("Sample 1 Tuning Mode") + "=1 --set " +
+                                 sIds.at("Sample 1 Keyboard Offset") + "=" + std::to_string(9.0 / 12.0);
+    const Run r = Parts("orvella-kbd-range-offset", true, settings);
+    ExpectRange(r, 24, 84);
+}
+
+TEST_F(OrvellaEditorKeyboardRange, WithoutAnInstrumentNoKeyIsInTheRange)
+{
+    const Run r = Parts("orvella-kbd-range-empty", false);
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    for (const int note : {0, 24, 36, 60, 96})
+    {
+        const uint32_t colour = KeyColour(r, note);
+        EXPECT_TRUE(Near(colour, kWhiteKey, 2)) << note << ": " << testsupport::Hex(colour);
+    }
+    // No playable note: both ends rest on the last key.
+    EXPECT_TRUE(Near(KeyColour(r, 127), Banded(), 6)) << testsupport::Hex(KeyColour(r, 127));
+}
