@@ -372,6 +372,30 @@ TEST_F(MidiConfigState, AControllerNameSelectsItsEntryWhateverItsKeyCountAndCase
     }
 }
 
+// The browser's choices reach the controller through its preset manager: a
+// MIDI controller chosen by name selects its entry and shows in the browser,
+// and the browser's filter mode sets the reserved filter-mode parameter.
+TEST_F(MidiConfigState, TheBrowsersChoicesReachTheReservedParametersThroughThePresetManager)
+{
+    ControllerPtr controller = Initialised();
+    std::uint32_t controllerId = 0;
+    std::uint32_t filterModeId = 0;
+    ASSERT_TRUE(controller->GetReservedInternalParamId(BaseController::kTableCMidiController, 0, controllerId));
+    ASSERT_TRUE(controller->GetReservedInternalParamId(BaseController::kTableCHardwareFilterMode, 0, filterModeId));
+    BaseParameter* chosen = Quilvane::WrapperLib::FindParamInterface(controllerId, controller->GetSlotContext(0));
+    BaseParameter* filterMode = Quilvane::WrapperLib::FindParamInterface(filterModeId, controller->GetSlotContext(0));
+    ASSERT_NE(chosen, nullptr);
+    ASSERT_NE(filterMode, nullptr);
+    EXPECT_EQ(filterMode->GetValue().GetFloat(), 0.0f);
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        controller->GetPresetManager()->SelectMidiController("Keys Z");
+        controller->GetPresetManager()->SetFilterModeParameter(1.0f);
+    });
+    EXPECT_FLOAT_EQ(chosen->GetValue().GetFloat(), 1.0f);
+    EXPECT_EQ(controller->GetPresetManager()->RequireBrowserController().mControllerName, "Keys Z");
+    EXPECT_FLOAT_EQ(filterMode->GetValue().GetFloat(), 1.0f);
+}
+
 TEST_F(MidiConfigState, TheStandaloneHostSavesOnlyAChangedConfiguration)
 {
     ControllerPtr controller = Initialised("Standalone Quilvane");

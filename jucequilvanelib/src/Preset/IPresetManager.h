@@ -237,6 +237,13 @@ public:
         mCategoryFeedback = static_cast<float>(std::clamp(button, 0, last)) / static_cast<float>(last);
     }
     static constexpr std::int32_t kCategoryButtons = 10;
+    /** The reserved filter-mode parameter of the first slot: 1 while the browser shows its
+        filtered results (kept in mFilterModeParameter; the plug-in sets its parameter). */
+    virtual void SetFilterModeParameter(float value) { mFilterModeParameter = value; }
+    /** The MIDI controller the user chose by name: the plug-in sets its MIDI controller
+        parameter from it and hands it to the browser controller. */
+    virtual void SelectMidiController(const std::string& /*name*/) {}
+    float mFilterModeParameter = 0.0f;
     float mBrowseFeedback = 1.0f;
     float mCategoryFeedback = 0.0f;
 

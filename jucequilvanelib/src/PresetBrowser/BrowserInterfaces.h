@@ -96,6 +96,16 @@ public:
     virtual void RestoreResultListPreferences() {}
     /** Closes the open filter panels. */
     virtual void CloseFilterPanels() {}
+    /** Whether the banks or the liked presets are what the view shows (their buttons on screen and on). */
+    virtual bool ShowsBanksOrLikedPresets() const { return false; }
+    /** The view turns to its explore page. */
+    virtual void OpenExplorePage() {}
+    /** The controller's MIDI controller name or link-button flag changed. */
+    virtual void OnMidiControllerChanged() {}
+    /** The controller's MIDI focus state changed. */
+    virtual void OnMidiFocusChanged() {}
+    /** MIDI input arrived from the chosen controller. */
+    virtual void FlashMidiLed() {}
     /** After a click on a filter value: 1 when the filter panel stays open, else 0. */
     virtual void ShowHideResultButton(std::int32_t staysOpen) { (void)staysOpen; }
     /** The result list takes the keyboard focus. */

@@ -543,8 +543,17 @@ public:
     void SetStageView(bool shown) { (void)shown; }
     /** The playlists: the controller's own after Initialize. */
     IPlaylistController* GetPlaylistController() const { return mPlaylistController; }
-    /** Shows the connected hardware controller's name. */
-    void SetControllerName(const std::string& name) { mControllerName = name; }
+    /** The chosen MIDI controller's name; the view shows it (message thread). */
+    void SetControllerName(const std::string& name);
+    /** Whether the view offers the button that links the MIDI controller. */
+    void SetMidiLinkButton(bool shown);
+    /** The MIDI focus state the view's button shows. */
+    void SetMidiFocusState(std::int32_t state);
+    /** Leaves playlist playback and returns to the filtered results: the identity of the
+        preset to show next; the reserved filter-mode parameter is set to 1. With
+        `refreshPanel`, the view closes its filter panels and, unless it shows the banks or
+        the liked presets, turns to its explore page. */
+    PresetDataId SwitchToFilterMode(bool refreshPanel);
     /** MIDI bank and program selections in the current playlist. */
     void SelectPlaylistByIndex(std::int32_t index) { mSelections.emplace_back("playlist", index); }
     void SelectSongByIndex(std::int32_t index) { mSelections.emplace_back("song", index); }
@@ -560,6 +569,8 @@ public:
     /** The browser view was restored from a host state. */
     bool mRestoredFromState = false;
     std::string mControllerName;
+    bool mMidiLinkButton = false;
+    std::int32_t mMidiFocusState = 0;
     IPlaylistController* mPlaylistController = nullptr;
     std::vector<std::pair<std::string, std::int32_t>> mSelections;
     std::int32_t mViewMode = 0;

@@ -1,5 +1,6 @@
 #include "widgets/Button.h"
 
+#include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/SignalType.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "DeclarativeUI/WidgetFactory.h"
@@ -868,7 +869,8 @@ bool Button::hitTest(int x, int y)
 bool Button::AcceptsClick(const juce::ModifierKeys& modifiers) const
 {
     const bool popup = modifiers.isPopupMenu();
-    return (popup || !mRightClickOnly) && !(mLeftClickOnly && popup);
+    // Left-click-only: neither the right button nor a press with control.
+    return (popup || !mRightClickOnly) && !(mLeftClickOnly && (popup || modifiers.isCtrlDown()));
 }
 
 void Button::mouseEnter(const juce::MouseEvent& event)
@@ -890,6 +892,14 @@ void Button::mouseDown(const juce::MouseEvent& event)
     if (mTriggerOnMouseDown && AcceptsClick(event.mods))
         SetToggleState(!mToggleState);
     SmartComponent::mouseDown(event);
+    if (!mClickOnPress)
+        return;
+    // Every press is a click, whichever button made it; a listener may hide
+    // or move the button meanwhile, never delete it.
+    const auto listeners = GetListeners();
+    for (DeclarativeUI::ISmartComponentListener* listener : listeners)
+        if (GetListeners().count(listener) != 0)
+            listener->OnClick(this);
 }
 
 void Button::mouseUp(const juce::MouseEvent& event)
@@ -903,6 +913,8 @@ void Button::mouseUp(const juce::MouseEvent& event)
         return;
     if (!mTriggerOnMouseDown && mIsToggle && AcceptsClick(event.mods))
         SetToggleState(!mToggleState);
+    if (mClickOnPress)
+        return;
     SmartComponent::mouseUp(event);
 }
 

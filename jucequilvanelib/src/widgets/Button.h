@@ -92,6 +92,11 @@ public:
     /** Changes the state and its look, tells the listeners when it changed. */
     void SetToggleState(bool on) override;
     bool IsToggle() const { return mIsToggle; }
+    /** Whether the button keeps its new state after a click (false: the release switches it off). */
+    void SetToggle(bool toggle) { mIsToggle = toggle; }
+    /** A press tells the listeners of the click at once and the release tells them nothing. */
+    void SetClickOnPress(bool on) { mClickOnPress = on; }
+    bool IsClickOnPress() const { return mClickOnPress; }
     /** Whether a press reports the click at once ("istrigonmousedown"). */
     bool SendsClickOnMouseDown() const { return IsTriggeredOnMouseDown(); }
 
@@ -213,6 +218,7 @@ private:
     bool mIsToggle;
     bool mToggleState = false;
     bool mTriggerOnMouseDown = false;
+    bool mClickOnPress = false;
     bool mRightClickOnly = false;
     bool mLeftClickOnly = false;
     bool mForcedHover = false;

@@ -59,9 +59,12 @@ public:
     PresetBrowserController* GetBrowserController() const override { return mBrowser; }
     /** Loads are recorded (the host's side is not part of these tests). */
     void RequestPresetLoad(const qj::PresetToLoadInfo& request) override { mLoads.push_back(request.mPath); }
+    /** MIDI controller choices are recorded (the plug-in's side is not part of these tests). */
+    void SelectMidiController(const std::string& name) override { mMidiChoices.push_back(name); }
 
     PresetBrowserController* mBrowser = nullptr;
     std::vector<std::string> mLoads;
+    std::vector<std::string> mMidiChoices;
     std::map<std::pair<int, std::string>, std::string> mPreferences;
     bool mSoundDesign = false;
     bool mTracks = false;

@@ -357,6 +357,19 @@ std::string PresetManager::GetProductName() const
     return IPresetManager::GetProductName();
 }
 
+void PresetManager::SetFilterModeParameter(float value)
+{
+    IPresetManager::SetFilterModeParameter(value);
+    if (mController != nullptr)
+        mController->SetFilterModeValue(value);
+}
+
+void PresetManager::SelectMidiController(const std::string& name)
+{
+    if (mController != nullptr)
+        mController->SelectMidiControllerByName(name);
+}
+
 bool PresetManager::GetProductInfo(std::string& json, std::int32_t catalogIndex)
 {
     if (catalogIndex != static_cast<std::int32_t>(JuceQuilvaneLib::InstrumentCatalog::kProductIndex))

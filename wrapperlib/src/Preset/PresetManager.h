@@ -82,6 +82,8 @@ public:
     /** The record of `kProductInfoFile` for this product's catalog index; false for
         another index, or when the file is missing or holds no JSON object. */
     bool GetProductInfo(std::string& json, std::int32_t catalogIndex) override;
+    void SetFilterModeParameter(float value) override;
+    void SelectMidiController(const std::string& name) override;
 
     void SetCurrentPreset(const JuceQuilvaneLib::PresetDataId& id, std::int32_t key) override;
     JuceQuilvaneLib::PresetData GetCurrentPresetData() const override;

@@ -40,5 +40,9 @@ public:
     virtual bool GetSlotPreferenceValue(std::int32_t slot, const std::string& key, std::string& value) = 0;
     /** The controller's edit history; null when it keeps none. */
     virtual JuceQuilvaneLib::IUndoSystem* GetEditHistory() = 0;
+    /** Sets the first slot's reserved filter-mode parameter (kind 11 of the internal table). */
+    virtual void SetFilterModeValue(float /*value*/) {}
+    /** Selects the MIDI controller of that name and hands the name to the browser. */
+    virtual void SelectMidiControllerByName(const std::string& /*name*/) {}
 };
 } // namespace Quilvane::WrapperLib

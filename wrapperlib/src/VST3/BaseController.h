@@ -174,6 +174,7 @@ public:
     enum TableCKind : std::int32_t
     {
         kTableCMidiController = 7,
+        kTableCHardwareFilterMode = 11,
         kTableCHardwareFilterDisplay = 12,
         kTableCGuiVisible = 14,
         kTableCEnableAccessibility = 20,
@@ -674,6 +675,8 @@ public:
     bool IsInitialized() const;
     bool IsInitialising() const;
     bool IsApplyingPresetData() const override { return mApplyingPresetData; }
+    void SetFilterModeValue(float value) override { SetReservedInternalFloat(kTableCHardwareFilterMode, value); }
+    void SelectMidiControllerByName(const std::string& name) override { ForwardBrowserText(name); }
     bool IsSampleRateSupported() const { return mSampleRateSupported; }
     float GetMinSampleRate() const { return mMinSampleRate; }
     float GetMaxSampleRate() const { return mMaxSampleRate; }

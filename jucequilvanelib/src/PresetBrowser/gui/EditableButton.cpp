@@ -225,12 +225,18 @@ void EditableButton::mouseExit(const juce::MouseEvent& event)
 void EditableButton::OnMouseEnterGroup(const juce::MouseEvent& event)
 {
     if (mDeleteButton != nullptr)
+    {
+        if (mDeleteButtonOnHoverOnly)
+            mDeleteButton->setVisible(true);
         repaint();
+    }
     Button::mouseEnter(event);
 }
 
 void EditableButton::OnMouseExitGroup(const juce::MouseEvent& event)
 {
+    if (mDeleteButton != nullptr && mDeleteButtonOnHoverOnly)
+        mDeleteButton->setVisible(false);
     repaint();
     Button::mouseExit(event);
 }
@@ -243,8 +249,18 @@ void EditableButton::SetDeleteButton(std::unique_ptr<Button> button)
         removeChildComponent(mDeleteButton.get());
     mDeleteButton = std::move(button);
     if (mDeleteButton != nullptr)
-        addAndMakeVisible(mDeleteButton.get());
+    {
+        mDeleteButton->setVisible(!mDeleteButtonOnHoverOnly || isMouseOver(true));
+        addChildComponent(mDeleteButton.get());
+    }
     LayoutChildren();
+}
+
+void EditableButton::SetDeleteButtonOnHoverOnly(bool on)
+{
+    mDeleteButtonOnHoverOnly = on;
+    if (mDeleteButton != nullptr)
+        mDeleteButton->setVisible(!on || isMouseOver(true));
 }
 
 void EditableButton::resized()

@@ -80,6 +80,9 @@ public:
     /** Makes the button a child at the right edge, owned by this button. */
     void SetDeleteButton(std::unique_ptr<Button> button);
     Button* GetDeleteButton() const { return mDeleteButton.get(); }
+    /** The delete button shows only while the pointer is over the button or its children. */
+    void SetDeleteButtonOnHoverOnly(bool on);
+    bool IsDeleteButtonOnHoverOnly() const { return mDeleteButtonOnHoverOnly; }
 
     /** The in-place editor; null until the first edit. */
     TextBox* GetEditor() const { return mEditor.get(); }
@@ -115,5 +118,6 @@ private:
     bool mRespectTextDisplay = false;
     std::int32_t mIconSize = -1;
     std::int32_t mMaxDisplayLength = 0;
+    bool mDeleteButtonOnHoverOnly = false;
 };
 } // namespace Quilvane::JuceQuilvaneLib

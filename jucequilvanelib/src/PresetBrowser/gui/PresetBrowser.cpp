@@ -6,6 +6,7 @@
 #include "DeclarativeUI/IMessagePopup.h"
 #include "DeclarativeUI/SignalType.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Preset/IPresetManager.h"
 #include "PresetBrowser/gui/SmartSearchBarPresetBrowser.h"
 #include "Utils/SShared.h"
@@ -200,6 +201,13 @@ void PresetBrowser::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
     mMessagePopup = dynamic_cast<IMessagePopup*>(DeclarativeUI::GetRequiredComponent(shared, "MessagePopup", "", ""));
     if (mMessagePopup == nullptr)
         throw CException("[] Mandatory component MessagePopup has wrong type.", "InitAfterAllGUILoaded", __LINE__);
+    // The product's picture behind the information panel, when the GUI has its place.
+    if (const auto found = shared.mComponents.find("Info Beauty Shot");
+        found != shared.mComponents.end() && found->second != nullptr)
+        found->second->SetImageAttribute(
+            "bg-image", "__SHARED__/images/qz8_images/bmp/__SIZE__/instruments/" +
+                            InstrumentCatalog::GetDisplayName(InstrumentCatalog::kProductIndex, false) + ".png");
+    mPresetManager.SetFilterModeParameter(1.0f);
     mBrowserController->UpdateSmartFilledControllers(false);
     if (mResetFiltersOnInit)
     {
@@ -212,8 +220,8 @@ void PresetBrowser::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
     if (mRegistered && mResultHeader != nullptr)
         mResultHeader->SetCounts(GetSelectedRows().size(), mBrowserController->GetModel().mRows.size());
     mChangeMidiController(mBrowserController->mControllerName);
-    mShowLinkMidiControllerBtn(0);
-    mChangeMidiFocusBtnState(0);
+    mShowLinkMidiControllerBtn(mBrowserController->mMidiLinkButton ? 1 : 0);
+    mChangeMidiFocusBtnState(mBrowserController->mMidiFocusState);
 }
 
 // ---------------------------------------------------------------- the controller's view
@@ -370,16 +378,54 @@ void PresetBrowser::OpenExplorePage()
     mOpenGuiPageExplore();
 }
 
-void PresetBrowser::SwitchToFilterMode()
+void PresetBrowser::SwitchToFilterMode(bool refreshPanel)
 {
-    if (IPlaylistController* playlists = mBrowserController->GetPlaylistController();
-        playlists != nullptr && playlists->IsLive())
-        playlists->ExitPlaylists();
+    mBrowserController->SwitchToFilterMode(refreshPanel);
+}
+
+bool PresetBrowser::ShowsBanksOrLikedPresets() const
+{
+    const auto shownAndOn = [](const Button* button) {
+        return button != nullptr && button->isShowing() && IsOn(button);
+    };
+    return shownAndOn(mSoundBanksButton) || shownAndOn(mLikedButton);
+}
+
+void PresetBrowser::OnMessageThread(std::function<void()> work)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        work();
+        return;
+    }
+    juce::Component::SafePointer<PresetBrowser> self(this);
+    juce::MessageManager::callAsync([self, work = std::move(work)] {
+        if (self != nullptr)
+            self->Guarded("MIDI controller", work);
+    });
+}
+
+void PresetBrowser::OnMidiControllerChanged()
+{
+    OnMessageThread([this] {
+        mChangeMidiController(mBrowserController->mControllerName);
+        mShowLinkMidiControllerBtn(mBrowserController->mMidiLinkButton ? 1 : 0);
+    });
+}
+
+void PresetBrowser::OnMidiFocusChanged()
+{
+    OnMessageThread([this] { mChangeMidiFocusBtnState(mBrowserController->mMidiFocusState); });
+}
+
+void PresetBrowser::FlashMidiLed()
+{
+    OnMessageThread([this] { mFlashMidiLed(); });
 }
 
 void PresetBrowser::SelectPack(const std::string& pack, bool fromBrowser)
 {
-    SwitchToFilterMode();
+    SwitchToFilterMode(true);
     SmartFilledController& banks = mBrowserController->mPacksFilter;
     if (banks.mViews.empty())
         return;

@@ -89,7 +89,11 @@ public:
     // ---- Panels and modes
     virtual void ShowBanksPanel(bool on);
     bool IsHomePageShown() const;
-    void OpenExplorePage();
+    void OpenExplorePage() override;
+    bool ShowsBanksOrLikedPresets() const override;
+    void OnMidiControllerChanged() override;
+    void OnMidiFocusChanged() override;
+    void FlashMidiLed() override;
     void SelectPack(const std::string& pack, bool fromBrowser);
     /** Opens (or closes) one filter panel: only the opened list tracks its matching values. */
     void SetFilterPanelVisible(SmartFilledController& list, Button* focusOnClose, bool open);
@@ -103,8 +107,10 @@ private:
     /** Runs a slot's work; what it throws is logged and shown in the message popup. */
     void Guarded(const char* what, const std::function<void()>& work);
     void StorePreference(const char* key, float value);
-    /** Leaves a live playlist: the browser shows its filtered results again. */
-    void SwitchToFilterMode();
+    /** Back to the filtered results (the controller's filter mode). */
+    void SwitchToFilterMode(bool refreshPanel);
+    /** Runs the work now on the message thread, else posts it there while the panel lives. */
+    void OnMessageThread(std::function<void()> work);
     void RegisterSlots();
     static bool IsOn(const Button* button);
 

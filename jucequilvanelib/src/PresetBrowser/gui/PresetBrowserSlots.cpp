@@ -4,6 +4,7 @@
 #include "PresetBrowser/gui/PresetBrowser.h"
 
 #include "DeclarativeUI/SignalType.h"
+#include "Preset/IPresetManager.h"
 #include "PresetBrowser/gui/SmartSearchBarPresetBrowser.h"
 #include "widgets/Button.h"
 
@@ -31,12 +32,12 @@ void PresetBrowser::RegisterSlots()
 
     RegisterSlot("SetSelectedPreset", e_void_string_int, TextInt([this](const std::string&, int row) {
                      Guarded("SetSelectedPreset", [&] {
-                         SwitchToFilterMode();
+                         SwitchToFilterMode(true);
                          mBrowserController->LoadPresetAtIndex(row);
                      });
                  }));
     voidSlot("ClearAllFilters", [this, &browser] {
-        SwitchToFilterMode();
+        SwitchToFilterMode(false);
         browser.ResetFilters(true);
         ScrollResultsToTop();
         browser.Announce("Clear all filters");
@@ -60,7 +61,7 @@ void PresetBrowser::RegisterSlots()
         browser.mShuffle = on > 0;
         browser.RunFilterQuery(true, true);
     });
-    voidSlot("SwitchToFilterModePreset", [this] { SwitchToFilterMode(); });
+    voidSlot("SwitchToFilterModePreset", [this] { SwitchToFilterMode(true); });
     voidSlot("SetHomeMode", [this, &browser] {
         CloseFilterPanels();
         browser.SetListMode(PresetBrowserModel::kListAll, true);
@@ -92,7 +93,7 @@ void PresetBrowser::RegisterSlots()
         }
     });
     voidSlot("SelectFirstPreset", [this, &browser] {
-        SwitchToFilterMode();
+        SwitchToFilterMode(true);
         browser.LoadPresetAtIndex(0);
     });
     voidSlot("FocusResultList", [this, &browser] {
@@ -149,6 +150,6 @@ void PresetBrowser::RegisterSlots()
         if (browser.mTagsController != nullptr)
             browser.mTagsController->RefreshVisibleTags();
     });
-    textSlot("SelectMidiController", [&browser](const std::string& name) { browser.SetControllerName(name); });
+    textSlot("SelectMidiController", [this](const std::string& name) { mPresetManager.SelectMidiController(name); });
 }
 } // namespace Quilvane::JuceQuilvaneLib

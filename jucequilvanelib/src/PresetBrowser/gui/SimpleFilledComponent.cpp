@@ -377,6 +377,8 @@ void SimpleFilledComponent::SetItemCount(std::size_t count)
         item->SetFont(mDrawable.GetTextPart().GetFont());
         item->GetDrawable().GetTextPart().SetJustification(mDrawable.GetTextPart().GetJustification());
         item->SetMaxDisplayLength(mData.mCharsBeforeEllipsize);
+        // A preview item does not stay on: its release switches it off again.
+        item->SetToggle(!mData.mPreviewPanel);
         item->GetDrawable().SetBorderOffset(mDrawable.GetBorderOffset());
         ApplyItemColours(*item);
         item->setWantsKeyboardFocus(!mGridNavigation);
@@ -471,6 +473,8 @@ ButtonToggleAttributes SimpleFilledComponent::ItemToggleAttributes(juce::Colour 
     toggle.mImageHoverOn = d.mImageOnHover.empty() ? d.mImageOn : d.mImageOnHover;
     toggle.mImageHoverOff = d.mImageOffHover.empty() ? d.mImageOff : d.mImageOffHover;
     toggle.mImageDisable = d.mImageDisable;
+    // Items react on the press, and only the left button without control toggles them.
+    toggle.mTriggerOnMouseDown = true;
     toggle.mLeftClickOnly = true;
     toggle.mTextColourActive = textActive;
     toggle.mTextColourHover = d.mTextColourHover;
@@ -495,6 +499,7 @@ void SimpleFilledComponent::ApplyItemColours(Button& item)
     const SFilledComponentData& d = mData;
     const ButtonToggleAttributes toggle = ItemToggleAttributes(d.mTextColourActive);
     item.SetToggleAttributes(toggle);
+    item.SetClickOnPress(true);
     item.SetTextColour(GetGridTextColour());
     item.SetBackgroundColour(IsSet(d.mItemBgColour) ? d.mItemBgColour : juce::Colour(0u));
     if (IsSet(d.mItemHoverColour))
@@ -625,8 +630,6 @@ void SimpleFilledComponent::onSmartComponentClicked(DeclarativeUI::SmartComponen
     else
         return;
     NotifyItemSelected(button->GetToggleState(), name, extending, true);
-    if (mData.mPreviewPanel && IndexOfItem(component) >= 0)
-        button->SetToggleState(false);
     EmitVoid("ElementClicked");
     EmitText("ElementClickedString", name);
 }

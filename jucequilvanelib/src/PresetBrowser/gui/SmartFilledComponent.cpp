@@ -179,6 +179,15 @@ void SmartFilledComponent::ShowItemValueInfo(juce::Component* item)
     mController->ShowValueInfo(item, first, last, scale);
 }
 
+void SmartFilledComponent::OnItemToggled(DeclarativeUI::SmartComponent* component)
+{
+    if (!mData.mPreviewPanel || mController == nullptr || mRefreshing)
+        return;
+    auto* item = dynamic_cast<EditableButton*>(component);
+    if (item != nullptr && IndexOfItem(item) >= 0 && !item->GetToggleState() && IsItemSelected(item->GetFullText()))
+        item->SetToggleState(true);
+}
+
 void SmartFilledComponent::onSmartComponentClicked(DeclarativeUI::SmartComponent* component)
 {
     if (mController != nullptr)

@@ -29,6 +29,8 @@ public:
 
     void AttachModel(SmartFilledController* model) override { mController = model; }
     SmartFilledController* GetController() const { return mController; }
+    /** A preview item's release switches it off: a value the model has selected is drawn on again. */
+    void OnItemToggled(DeclarativeUI::SmartComponent* component) override;
     void SetFocusResultListOnClick(bool on) { mFocusResultListOnClick = on; }
     bool FocusesResultListOnClick() const { return mFocusResultListOnClick; }
     /** The Tab answer of the grid's key handler (nested grids pass Tab on). */
