@@ -27,12 +27,11 @@ set(_failures "")
 # the list named `out`.
 function(_orvella_functions text types out)
   string(REGEX MATCHALL "\n[0-9a-f]+ [${types}] [^\n]+" _lines "\n${text}")
-  set(_names "")
-  foreach(_line IN LISTS _lines)
-    string(REGEX REPLACE "^\n[0-9a-f]+ [${types}] " "" _name "${_line}")
-    list(APPEND _names "${_name}")
-  endforeach()
-  set(${out} "${_names}" PARENT_SCOPE)
+  # One pass over the whole list: appending name by name copies the list each
+  # time, which takes minutes over the hundreds of thousands of functions of an
+  # unoptimised library.
+  list(TRANSFORM _lines REPLACE "^\n[0-9a-f]+ [${types}] " "")
+  set(${out} "${_lines}" PARENT_SCOPE)
 endfunction()
 
 function(_orvella_check_library library archives)
