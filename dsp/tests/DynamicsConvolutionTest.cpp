@@ -207,6 +207,131 @@ TEST(Compressor, LinkedStereoSharesOneGainAndIndependentChannelsDoNot)
     }
 }
 
+/** The gain the plain ratio-4 compressor at -20 dB settles to for a constant
+    level above the threshold. */
+double SettledGain(double level = 0.5)
+{
+    return std::pow(10.0, -0.75 * (Db(level) + 20.0) / 20.0);
+}
+
+TEST(Compressor, OneChannelBlocksWriteTheRightOutputUnderTheLeftGain)
+{
+    // Processed as one channel (the stereo switch off, or no right input) the
+    // right output is the right input under the left channel's gain, or the
+    // left channel's result when there is no right input. The right input sits
+    // at the threshold: its own detector would leave it uncut.
+    struct Case
+    {
+        const char* name;
+        float stereoSwitch;
+        float linked;
+        bool rightInput;
+        float lookaheadMs;
+        float wet;
+    };
+    const Case cases[] = {
+        {"stereo off", 0.0f, 0.0f, true, 0.0f, 1.0f},
+        {"stereo off, linked", 0.0f, 1.0f, true, 0.0f, 1.0f},
+        {"stereo off, lookahead", 0.0f, 0.0f, true, 2.0f, 1.0f},
+        {"stereo off, dry", 0.0f, 0.0f, true, 0.0f, 0.0f},
+        {"no right input", 1.0f, 0.0f, false, 0.0f, 1.0f},
+        {"no right input, linked, lookahead", 1.0f, 1.0f, false, 2.0f, 1.0f},
+    };
+    const std::vector<float> left = Constant(9600, 0.5f);
+    const std::vector<float> right = Constant(9600, -0.1f);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Compressor comp;
+        auto params = Plain(-20.0f, 4.0f, 0.0f);
+        params[0] = Value(Compressor::kWet, c.wet);
+        params.push_back(Value(Compressor::kConfStereo, c.stereoSwitch));
+        params.push_back(Value(Compressor::kStereoMode, c.linked));
+        if (c.lookaheadMs > 0.0f)
+        {
+            params.push_back(Value(Compressor::kLookaheadEnable, 1.0f));
+            params.push_back(Value(Compressor::kLookaheadTimeMs, c.lookaheadMs));
+        }
+        const auto out = c.rightInput ? Compress(comp, params, left, right) : Compress(comp, params, left);
+        ASSERT_EQ(out.channels.size(), 2u);
+        const double gain = c.wet == 1.0f ? SettledGain() : 1.0;
+        const double rightIn = c.rightInput ? -0.1 : 0.5;
+        EXPECT_NEAR(out[0].back() / (0.5 * gain), 1.0, 0.003);
+        EXPECT_NEAR(out[1].back() / (rightIn * gain), 1.0, 0.003);
+        // Both outputs are delayed alike by the lookahead.
+        const std::size_t n = comp.GetLookahead();
+        EXPECT_EQ(harness::Peak(out[1], 0, n), 0.0);
+        EXPECT_NE(out[1][n], 0.0f);
+        EXPECT_NEAR(out[1][n] / out[0][n], rightIn / 0.5, 1e-5);
+    }
+}
+
+TEST(Compressor, EveryOutputFrameIsWrittenWhateverTheBuffersHeld)
+{
+    // The output buffers hold NaN before every block, as a buffer that still
+    // carries what another module left in it; nothing of it may come through.
+    struct Case
+    {
+        const char* name;
+        bool leftInput;
+        float stereoSwitch;
+        float gainOnly;
+        std::uint32_t frames;
+        /** Expected settled output of each channel. */
+        double expected[2];
+    };
+    const double g = SettledGain();
+    const Case cases[] = {
+        {"one channel", true, 0.0f, 1.0f, 64, {0.5 * g, 0.25 * g}},
+        {"one channel, the base multiplies by the input", true, 0.0f, 0.0f, 64, {0.25 * g, 0.0625 * g}},
+        {"stereo", true, 1.0f, 1.0f, 64, {0.5 * g, 0.25 * SettledGain(0.25)}},
+        {"no left input", false, 1.0f, 1.0f, 64, {0.0, 0.0}},
+        {"blocks longer than prepared", true, 0.0f, 1.0f, 128, {0.5 * g, 0.25 * g}},
+    };
+    constexpr std::uint32_t kPrepared = 64;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Compressor comp;
+        for (const harness::Param& p : Plain(-20.0f, 4.0f, 0.0f))
+            effecttest::ApplyPlain(comp, p);
+        effecttest::ApplyPlain(comp, Value(Compressor::kConfStereo, c.stereoSwitch));
+        effecttest::ApplyPlain(comp, Position(Compressor::kConfOnlyComputeGain, c.gainOnly));
+        comp.Prepare(kPrepared, kRate);
+
+        std::vector<float> in0(c.frames, 0.5f), in1(c.frames, 0.25f), out0(c.frames), out1(c.frames);
+        float* inputs[8] = {c.leftInput ? in0.data() : nullptr, in1.data()};
+        float* outputs[2] = {out0.data(), out1.data()};
+        ProcessContext context = ProcessContext().WithChannels(inputs, 8, outputs, 2);
+        context.frameCount = c.frames;
+        std::size_t nonFinite = 0;
+        for (int block = 0; block < 150; ++block)
+        {
+            std::fill(out0.begin(), out0.end(), std::nanf(""));
+            std::fill(out1.begin(), out1.end(), std::nanf(""));
+            ASSERT_TRUE(RunModule(comp, context));
+            for (const std::vector<float>* out : {&out0, &out1})
+                for (const float y : *out)
+                    nonFinite += std::isfinite(y) ? 0 : 1;
+        }
+        EXPECT_EQ(nonFinite, 0u);
+        const std::vector<float>* outs[2] = {&out0, &out1};
+        for (std::size_t ch = 0; ch < 2; ++ch)
+        {
+            const std::vector<float>& out = *outs[ch];
+            if (c.expected[ch] == 0.0)
+                EXPECT_EQ(harness::Peak(out, 0, out.size()), 0.0) << ch;
+            else
+                EXPECT_NEAR(out[kPrepared - 1] / c.expected[ch], 1.0, 0.003) << ch;
+            // Frames beyond the prepared block size are silent.
+            if (c.frames > kPrepared)
+            {
+                EXPECT_EQ(harness::Peak(out, kPrepared, c.frames - kPrepared), 0.0) << ch;
+            }
+        }
+    }
+}
+
 TEST(Compressor, SideChainDrivesTheDetectorAndAMissingKeyIsSilence)
 {
     const std::vector<float> quiet = Constant(9600, 0.05f);

@@ -195,6 +195,11 @@ void Compressor::ProcessDynamics(const ProcessContext& context)
     float* out0 = context.Output(0);
     float* out1 = context.Output(1);
     const bool stereo = in1 != nullptr && mStereo;
+    // A one-channel block still writes output 1: the right input under the
+    // left channel's gain, or the left channel's result without a right input.
+    // An output left as it was would replay whatever its buffer last held.
+    float* monoOut1 = stereo ? nullptr : out1;
+    const float* monoIn1 = in1 != nullptr ? in1 : in0;
 
     // With the side chain on, a missing side-chain input is silence (nothing
     // to detect, no reduction); a missing input 7 gives the single detector.
@@ -282,19 +287,35 @@ void Compressor::ProcessDynamics(const ProcessContext& context)
                     if (out1 != nullptr)
                         out1[j] = s1 * F;
                 }
-                else if (ownOut != nullptr)
+                else
                 {
                     float s = own[j];
+                    // Read before any write: output 1 may share its buffer with an input.
+                    float s1 = monoOut1 != nullptr ? monoIn1[j] : 0.0f;
                     if (mLookahead > 0)
                     {
                         mAudioLine[i].Write(s);
                         s = mAudioLine[i].Read(delay);
+                        if (monoOut1 != nullptr)
+                        {
+                            mAudioLine[1].Write(s1);
+                            s1 = mAudioLine[1].Read(delay);
+                        }
                     }
-                    ownOut[j] = s * F;
+                    if (ownOut != nullptr)
+                        ownOut[j] = s * F;
+                    if (monoOut1 != nullptr)
+                        monoOut1[j] = s1 * F;
                 }
             }
             D = std::max(D, mGainSmoother.state[i]);
         }
+    // Without the left channel's buffers nothing is processed: silence. Frames
+    // beyond the prepared block size are silent too.
+    const std::uint32_t written = (in0 != nullptr && out0 != nullptr) ? N : 0;
+    for (float* out : {out0, out1})
+        if (out != nullptr && written < context.frameCount)
+            std::fill(out + written, out + context.frameCount, 0.0f);
     SetParameterValue(kOutGainReduction, MeterPosition(D));
 }
 } // namespace Quilvane::dsp
