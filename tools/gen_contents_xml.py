@@ -166,22 +166,12 @@ FILTER_DRIVEN = re.compile(r"^Layer[AB]_Filter_(Stereo|SemMultiModeFilter_(Cutof
                            r"PhaserFilter_(Freq|Stereo)|FormantFilter_(FreqShift|Stereo))$")
 
 
-
-# A fixed setting among the effects' values a user does not play with: the
-# compressors' "compute the gain only" switch is not applied from a state or a
-# preset but still reaches the engine as a host writes it. (Held at the
-# engine's own setting, random host automation of every other parameter has
-# been seen to drive the output to non-finite values; sent, the same
-# automation stays finite.)
-SENT_SETTINGS = re.compile(r"_Compressor_ConfOnlyComputeGain$")
-
-
 def engine_driven(name):
     """True for a host parameter whose value the engine sets or derives
     itself: it is neither sent to the engine nor applied from a state or a
     preset."""
     return bool(ENGINE_SET.match(name) or VOICE_DRIVEN.search(name) or FILTER_DRIVEN.match(name) or
-                (contents_fx_rules.fx_not_played(name) and not SENT_SETTINGS.search(name)))
+                contents_fx_rules.fx_not_played(name))
 
 
 # The host's bypass switch (the contents format's "bypass" flag).
