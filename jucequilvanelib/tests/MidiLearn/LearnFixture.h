@@ -5,6 +5,7 @@
 // GUI XML is built from text on a fresh root and builder per build.
 
 #include "ParamFixture.h"
+#include "ScratchFolder.h"
 
 #include "Midi/MidiAssignable.h"
 #include "Midi/MidiLearnRecords.h"
@@ -74,7 +75,7 @@ protected:
 
     /** Builds `components` on a new root and builder, from a file in `folder` (where the
         images it names lie); false with the builder's error when it fails. */
-    bool BuildText(const std::string& components, const std::string& folder = testing::TempDir())
+    bool BuildText(const std::string& components, const std::string& folder = testsupport::ScratchRoot() + "/")
     {
         const std::string file = folder + "midilearn-" + std::to_string(++mBuilds) + ".xml";
         {

@@ -5,6 +5,7 @@
 // fresh root and builder per build.
 
 #include "ParamFixture.h"
+#include "ScratchFolder.h"
 
 #include <cstdio>
 #include <fstream>
@@ -141,7 +142,8 @@ protected:
         root and builder; false with the builder's error when it fails. */
     bool BuildText(const std::string& components, const std::string& styles = {})
     {
-        const std::string file = testing::TempDir() + "controls-" + std::to_string(++mBuilds) + ".xml";
+        // The process's own scratch folder: test programs run side by side.
+        const std::string file = testsupport::ScratchRoot() + "/controls-" + std::to_string(++mBuilds) + ".xml";
         {
             std::ofstream out(file);
             out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n"
