@@ -24,17 +24,17 @@ namespace
 {
 bool SetUp(int order)
 {
-    int specSize = 0;
+    int setupSize = 0;
     int initSize = 0;
     int workSize = 0;
-    if (ippsFFTGetSize_R_32f(order, IPP_FFT_DIV_INV_BY_N, ippAlgHintFast, &specSize, &initSize, &workSize) !=
+    if (ippsFFTGetSize_R_32f(order, IPP_FFT_DIV_INV_BY_N, ippAlgHintFast, &setupSize, &initSize, &workSize) !=
         ippStsNoErr)
         return false;
-    Ipp8u* spec = ippsMalloc_8u(specSize);
+    Ipp8u* setup = ippsMalloc_8u(setupSize);
     IppsFFTSpec_R_32f* record = nullptr;
-    const bool made = spec != nullptr && ippsFFTInit_R_32f(&record, order, IPP_FFT_DIV_INV_BY_N, ippAlgHintFast, spec,
-                                                           nullptr) == ippStsNoErr;
-    ippsFree(spec);
+    const bool made = setup != nullptr && ippsFFTInit_R_32f(&record, order, IPP_FFT_DIV_INV_BY_N, ippAlgHintFast, setup,
+                                                            nullptr) == ippStsNoErr;
+    ippsFree(setup);
     return made;
 }
 } // namespace
