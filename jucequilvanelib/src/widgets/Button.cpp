@@ -370,6 +370,8 @@ void Button::LoadSpecificAttributes(const Node* element, const Node* style, Decl
     mDrawable.InitFromXML(element, style, shared, "", false);
     mHoverDrawable.InitFromXML(element, style, shared, "hover-", false);
     mDisableDrawable.InitFromXML(element, style, shared, "disable-", false);
+    // The hover look's own background is the one the element gave.
+    mHoverBgSaved = false;
     CaptureNormalColours();
     ApplyStateColours(mToggleState);
     // The effects start as the current state has them.
