@@ -103,6 +103,8 @@ def file_local_names(path):
         # A function declared or defined at namespace level that the file keeps to itself.
         if not head or not is_function(head) or not all(k in ("anon", "ns") for k in open_braces):
             return
+        if re.match(r"static_assert\b", head):  # an assertion, not a function
+            return
         if "anon" in open_braces or re.match(r"static\b", head):
             name = declared_name(head)
             if name:

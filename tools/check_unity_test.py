@@ -37,6 +37,10 @@ class SharedFileLocalNames(unittest.TestCase):
          {"a.cpp": "namespace {\nvoid Outer() {\n  auto Inner = [] {};\n  struct L { static void Inner() {} };\n}\n}\n",
           "b.cpp": "namespace {\nvoid Other() {\n  struct L { static void Inner() {} };\n}\n}\n"},
          []),
+        ("static assertions at namespace level are not functions",
+         {"a.cpp": "namespace {\nstatic_assert(sizeof(int) == 4, \"int\");\n}\n",
+          "b.cpp": "namespace n {\nnamespace {\nstatic_assert(sizeof(float) == 4);\n}\n}\n"},
+         []),
     ]
 
     def test_cases(self):

@@ -1,5 +1,7 @@
 #include "convolution/ConvolutionEngine.h"
 
+#include "convolution/CopyFloats.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -10,12 +12,6 @@ namespace Quilvane::dsp
 {
 namespace
 {
-void CopyFloats(const float* from, float* to, std::uint64_t n)
-{
-    if (n > 0)
-        std::memcpy(to, from, n * sizeof(float));
-}
-
 void AddFloats(const float* from, float* to, std::uint64_t n)
 {
     for (std::uint64_t i = 0; i < n; ++i)

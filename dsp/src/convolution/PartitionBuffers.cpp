@@ -1,5 +1,7 @@
 #include "convolution/PartitionBuffers.h"
 
+#include "convolution/CopyFloats.h"
+
 #include "ipps.h"
 
 #include <algorithm>
@@ -20,12 +22,6 @@ void ResizeSpectra(std::vector<IppBuffer>& list, std::uint64_t count, std::uint6
             b = IppBuffer(length);
     while (list.size() < count)
         list.emplace_back(length);
-}
-
-void CopyFloats(const float* from, float* to, std::uint64_t n)
-{
-    if (n > 0)
-        std::memcpy(to, from, n * sizeof(float));
 }
 
 /** Never cancels. */

@@ -10,7 +10,7 @@ namespace Quilvane::dsp
 {
 namespace
 {
-constexpr double kSmoothingTime = 0.25;
+constexpr double kScreamerSmoothingTime = 0.25;
 } // namespace
 
 TubeScreamer808::TubeScreamer808()
@@ -20,7 +20,7 @@ TubeScreamer808::TubeScreamer808()
     SetParamMapping(kInGainCompensated, fx::kLinearMapping, false, -40.0f, 40.0f, 1.0f, 0.5f);
     SetParameterValue(kInGainCompensated, 0.0f);
     for (SmootherLPF& s : mSmoothers)
-        s.mTime = kSmoothingTime;
+        s.mTime = kScreamerSmoothingTime;
 }
 
 float TubeScreamer808::WrightOmega(float w)
@@ -97,7 +97,7 @@ void TubeScreamer808::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
 
     mEnvCoefficient = 1.0f - std::exp(-5.0f / fs);
     for (SmootherLPF& s : mSmoothers)
-        fx::SetUpSmoother(s, kSmoothingTime, sampleRate, std::max<std::uint32_t>(maxFrames, 1));
+        fx::SetUpSmoother(s, kScreamerSmoothingTime, sampleRate, std::max<std::uint32_t>(maxFrames, 1));
 }
 
 void TubeScreamer808::ResetImpl(bool)

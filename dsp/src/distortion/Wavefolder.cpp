@@ -12,7 +12,7 @@ namespace Quilvane::dsp
 namespace
 {
 constexpr float kTolerance = 1e-4f;
-constexpr double kSmoothingTime = 0.005;
+constexpr double kFolderSmoothingTime = 0.005;
 constexpr double kFoldLimit = 998.0;
 
 const float kSineCompensation[distortion::kCompensationTableSize] = {
@@ -115,9 +115,9 @@ void Wavefolder::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     distortion::CarveRows(mWork, maxFrames,
                           {&mDriveRow, &mWetRow, &mDrivePowRow, &mDriveInvPowRow, &mOutGainRow, &mCompRow, &mFoldRow});
 
-    fx::SetUpSmoother(mDriveSmoother, kSmoothingTime, sampleRate, maxFrames);
-    fx::SetUpSmoother(mWetSmoother, kSmoothingTime, sampleRate, maxFrames);
-    fx::SetUpSmoother(mOutSmoother, kSmoothingTime, sampleRate, 1);
+    fx::SetUpSmoother(mDriveSmoother, kFolderSmoothingTime, sampleRate, maxFrames);
+    fx::SetUpSmoother(mWetSmoother, kFolderSmoothingTime, sampleRate, maxFrames);
+    fx::SetUpSmoother(mOutSmoother, kFolderSmoothingTime, sampleRate, 1);
 
     // The overload indicator holds for about 50 ms, counted in blocks.
     mHoldBlocks = static_cast<std::uint32_t>(sampleRate * 0.05f) / mBlockSize;

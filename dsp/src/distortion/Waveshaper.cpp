@@ -11,7 +11,7 @@ namespace Quilvane::dsp
 namespace
 {
 constexpr float kAntiderivativeTolerance = 1e-4f;
-constexpr double kSmoothingTime = 0.002;
+constexpr double kShaperSmoothingTime = 0.002;
 } // namespace
 
 Waveshaper::Waveshaper() : UnitModule("Waveshaper", 4, 2, {"Drive", "OutGain", "Wet", "Overload", "Stereo", "AutoComp"})
@@ -62,7 +62,7 @@ void Waveshaper::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     distortion::CarveRows(mWork, maxFrames, {&mOutGainRow, &mDriveRow, &mWetRow, &mCompRow});
 
     for (SmootherInterpLPF* s : {&mDriveSmoother, &mOutSmoother, &mWetSmoother})
-        fx::SetUpSmoother(*s, kSmoothingTime, sampleRate, maxFrames);
+        fx::SetUpSmoother(*s, kShaperSmoothingTime, sampleRate, maxFrames);
 
     // One-pole follower of the driven level, unity DC gain, corner 50/fs rad.
     const float K = std::tan(50.0f / sampleRate);

@@ -12,7 +12,7 @@ namespace Quilvane::dsp
 namespace
 {
 constexpr double kBlockSmoothingTime = 0.05;
-constexpr double kWetSmoothingTime = 0.01;
+constexpr double kCompressorWetSmoothingTime = 0.01;
 /** The single-precision value just above 0.01 s of lookahead room. */
 constexpr float kLineSeconds = 0.0100000007f;
 
@@ -89,7 +89,7 @@ void Compressor::PrepareDynamics(std::uint32_t maxFrames, float sampleRate)
     mFs = sampleRate;
     mBlockSize = maxFrames;
     ResizeZeroed(mWet, RoundUpToFour(maxFrames));
-    fx::SetUpSmoother(mWetSmoother, kWetSmoothingTime, sampleRate, maxFrames);
+    fx::SetUpSmoother(mWetSmoother, kCompressorWetSmoothingTime, sampleRate, maxFrames);
     for (SmootherLPF* s : {&mInputGainSmoother, &mOutputGainSmoother, &mRatioSmoother, &mThresholdSmoother})
         fx::SetUpSmoother(*s, kBlockSmoothingTime, sampleRate, std::max<std::uint32_t>(maxFrames, 1));
     const auto lineLength = static_cast<std::int32_t>(std::trunc(sampleRate * kLineSeconds)) + 5;

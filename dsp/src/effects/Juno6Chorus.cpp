@@ -12,19 +12,19 @@ namespace
 {
 constexpr float kCellBias = 6.960326f;
 
-enum Row : std::uint32_t
+enum ChorusRow : std::uint32_t
 {
-    kLFOLeft = 0,
-    kLFORight,
-    kWetLeft,
-    kWetRight,
-    kWetGain,
-    kDryGain,
+    kChorusLFOLeft = 0,
+    kChorusLFORight,
+    kChorusWetLeft,
+    kChorusWetRight,
+    kChorusWetGain,
+    kChorusDryGain,
     kClockLeft,
     kClockRight,
     kInLeft,
     kInRight,
-    kRowCount
+    kChorusRowCount
 };
 
 void OnePoleHighPass(Tdf2Filter<1>& f, double c, double fs)
@@ -151,7 +151,7 @@ void Juno6Chorus::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     mSampleRate = sampleRate;
     mBlock = maxFrames;
     mRowSize = static_cast<std::uint32_t>(RoundUpToFour(maxFrames));
-    ResizeZeroed(mWork, std::size_t(kRowCount) * mRowSize);
+    ResizeZeroed(mWork, std::size_t(kChorusRowCount) * mRowSize);
     UpdateFilters();
     mNoiseNorm = std::sqrt(sampleRate) * 3.8095238e-6f;
     fx::SetUpSmoother(mWetSmoother, 0.01, sampleRate, maxFrames);
@@ -247,13 +247,13 @@ bool Juno6Chorus::AudioPass(const ProcessContext& context)
     const fx::ScopedFlushDenormals flushDenormals;
     const std::uint32_t n = context.frameCount;
     const auto row = [&](std::uint32_t r) { return mWork.data() + std::size_t(r) * mRowSize; };
-    float* lfoRows[2] = {row(kLFOLeft), row(kLFORight)};
+    float* lfoRows[2] = {row(kChorusLFOLeft), row(kChorusLFORight)};
     float* noInputs[3] = {nullptr, nullptr, nullptr};
     RunLFO(context, noInputs, 3, lfoRows, 2);
 
     const bool knob = Own(kWetMixKnobOn).GetNormalized() >= 0.5f;
-    float* wetGain = row(kWetGain);
-    float* dryGain = row(kDryGain);
+    float* wetGain = row(kChorusWetGain);
+    float* dryGain = row(kChorusDryGain);
     const float mix = Own(kWetMix).GetModulatedValue(context, 2);
     if (resetPending)
         mWetSmoother.Reset(mix);
@@ -272,7 +272,7 @@ bool Juno6Chorus::AudioPass(const ProcessContext& context)
     const float* inputs[2] = {context.Input(0), context.Input(1) != nullptr ? context.Input(1) : context.Input(0)};
     if (inputs[0] == nullptr)
         return true;
-    float* wetRows[2] = {row(kWetLeft), row(kWetRight)};
+    float* wetRows[2] = {row(kChorusWetLeft), row(kChorusWetRight)};
     float* clockRows[2] = {row(kClockLeft), row(kClockRight)};
     float* inRows[2] = {row(kInLeft), row(kInRight)};
     const float noise = mNoiseGain * mNoiseNorm;

@@ -14,16 +14,16 @@ namespace
 constexpr std::uint32_t kSecond = PitchShiftDelay::kParamCount;
 
 /** Rows of the work buffer. */
-enum Row : std::uint32_t
+enum OctaverRow : std::uint32_t
 {
-    kWetRow = 0,
+    kOctaverWetRow = 0,
     kDryRow,
     kCrossRow,
     kFirstIn,
     kFirstOut = kFirstIn + 2,
     kSecondIn = kFirstOut + 2,
     kSecondOut = kSecondIn + 2,
-    kRowCount = kSecondOut + 2
+    kOctaverRowCount = kSecondOut + 2
 };
 } // namespace
 
@@ -82,7 +82,7 @@ void OctaverDelay::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     fx::SetUpSmoother(mWetSmoother, 0.01, sampleRate, maxFrames);
     fx::SetUpSmoother(mCrossSmoother, 0.05, sampleRate, maxFrames);
     mRowSize = static_cast<std::uint32_t>(RoundUpToFour(maxFrames));
-    ResizeZeroed(mWork, std::size_t(kRowCount) * mRowSize);
+    ResizeZeroed(mWork, std::size_t(kOctaverRowCount) * mRowSize);
 }
 
 void OctaverDelay::ResetImpl(bool)
@@ -124,7 +124,7 @@ bool OctaverDelay::ControlPass(const ProcessContext& context)
     }
 
     const std::uint32_t n = context.frameCount;
-    float* wetRow = mWork.data() + std::size_t(kWetRow) * mRowSize;
+    float* wetRow = mWork.data() + std::size_t(kOctaverWetRow) * mRowSize;
     float* dryRow = mWork.data() + std::size_t(kDryRow) * mRowSize;
     float* crossRow = mWork.data() + std::size_t(kCrossRow) * mRowSize;
     const float feedback = Modulated(kFeedback, context, 4);
@@ -187,7 +187,7 @@ bool OctaverDelay::AudioPass(const ProcessContext& context)
         std::fill(secondOuts[1], secondOuts[1] + n, 0.0f);
     }
 
-    const float* wet = row(kWetRow);
+    const float* wet = row(kOctaverWetRow);
     const float* dry = row(kDryRow);
     for (std::uint32_t c = 0; c < 2; ++c)
     {

@@ -21,7 +21,7 @@ const float kCompensation[101] = {
     0.6166f,  0.59452f, 0.57324f, 0.54639f, 0.52079f, 0.49166f, 0.45709f, 0.41687f, 0.36308f, 0.2873f,  //
     0.2873f};
 
-constexpr float kTwoPi = 6.2831855f;
+constexpr float kPhaserTwoPi = 6.2831855f;
 } // namespace
 
 float PhaserCompensation(float feedback)
@@ -55,7 +55,7 @@ Phaser::Phaser(std::string moduleName)
 
 float Phaser::CoefficientFor(float hz) const
 {
-    const float w = kTwoPi * hz;
+    const float w = kPhaserTwoPi * hz;
     return (mTwoFs - w) / (w + mTwoFs);
 }
 

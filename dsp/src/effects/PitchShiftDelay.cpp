@@ -10,7 +10,7 @@ namespace Quilvane::dsp
 {
 namespace
 {
-constexpr double kFilterAlpha = 0.70710355;
+constexpr double kPitchShiftFilterAlpha = 0.70710355;
 constexpr float kRestPhase = 0.4999f;
 constexpr float kRestRamp = 0.00019997358f;
 
@@ -279,12 +279,12 @@ bool PitchShiftDelay::ControlPass(const ProcessContext& context)
     if (mHighSlew.Next() != mHighCutoff || first)
     {
         mHighCutoff = mHighSlew.mCurrent;
-        mHighPass.SetHighPass(mHighCutoff, mSampleRate, kFilterAlpha);
+        mHighPass.SetHighPass(mHighCutoff, mSampleRate, kPitchShiftFilterAlpha);
     }
     if (mLowSlew.Next() != mLowCutoff || first)
     {
         mLowCutoff = mLowSlew.mCurrent;
-        mLowPass.SetLowPass(mLowCutoff, mSampleRate, kFilterAlpha);
+        mLowPass.SetLowPass(mLowCutoff, mSampleRate, kPitchShiftFilterAlpha);
     }
     mFeedback = GetParameterValue(kFeedback);
     return true;

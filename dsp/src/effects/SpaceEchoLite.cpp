@@ -37,7 +37,7 @@ const Point kQ2[] = {{60, 0.49f},       {61, 0.4893458f}, {71, 0.48f},  {83, 0.4
 
 /** A head table at a tape speed in milliseconds (linear between its points). */
 template <std::size_t N>
-float Lookup(const Point (&points)[N], float ms)
+float Interpolate(const Point (&points)[N], float ms)
 {
     for (std::size_t i = 1; i < N; ++i)
         if (ms <= points[i].ms)
@@ -359,8 +359,8 @@ bool SpaceEchoLite::AudioPass(const ProcessContext& context)
     for (std::uint32_t c = 0; c < 2; ++c)
     {
         const float ms = std::clamp(mDelay[c] * toMs, 60.0f, 162.0f);
-        mHeadLow[c].SetLowPass(Lookup(kFc1, ms), mSampleRate, 1.0 / (2.0 * Lookup(kQ1, ms)));
-        mGapLow[c].SetLowPass(Lookup(kFc2, ms), mSampleRate, 1.0 / (2.0 * Lookup(kQ2, ms)));
+        mHeadLow[c].SetLowPass(Interpolate(kFc1, ms), mSampleRate, 1.0 / (2.0 * Interpolate(kQ1, ms)));
+        mGapLow[c].SetLowPass(Interpolate(kFc2, ms), mSampleRate, 1.0 / (2.0 * Interpolate(kQ2, ms)));
     }
     float slope;
     float intercept;

@@ -16,15 +16,15 @@ namespace
 constexpr float kQuarterPi = 0.7853982f;
 
 /** Rows of the work buffer. */
-enum Row : std::uint32_t
+enum PanRow : std::uint32_t
 {
-    kLFOLeft = 0,
-    kLFORight,
+    kPanLFOLeft = 0,
+    kPanLFORight,
     kSpare,
     kAmountRow,
     kPanRow,
     kBands,
-    kRowCount = kBands + 6
+    kPanRowCount = kBands + 6
 };
 } // namespace
 
@@ -73,7 +73,7 @@ float StereoPan::Gain(std::int32_t law, bool invert, float amount, float lfo, fl
 void StereoPan::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
 {
     mRowSize = static_cast<std::uint32_t>(RoundUpToFour(maxFrames));
-    ResizeZeroed(mWork, std::size_t(kRowCount) * mRowSize);
+    ResizeZeroed(mWork, std::size_t(kPanRowCount) * mRowSize);
     for (SmootherInterpLPF* s : {&mLFOSmoother[0], &mLFOSmoother[1], &mAmountSmoother, &mPanSmoother})
         fx::SetUpSmoother(*s, 0.05, sampleRate, maxFrames);
     fx::SetUpSmoother(mCutoffSmoother, 0.05, sampleRate, maxFrames);
@@ -116,7 +116,7 @@ bool StereoPan::AudioPass(const ProcessContext& context)
     mAmountSmoother.Process(amountRow, n);
 
     float* lfoIn[2] = {context.Input(2), nullptr};
-    float* lfoOut[2] = {row(kLFOLeft), row(kLFORight)};
+    float* lfoOut[2] = {row(kPanLFOLeft), row(kPanLFORight)};
     RunModule(GetLFO(), context.WithChannels(lfoIn, 2, lfoOut, 2));
     for (std::uint32_t c = 0; c < 2; ++c)
     {

@@ -20,14 +20,14 @@ const float kVoiceGain[8] = {1.0f,         0.771105409f, 0.66233778f, 0.59460353
 constexpr float kRightRate = 1.0404041f;
 constexpr double kQ = 0.70710677;
 
-enum Row : std::uint32_t
+enum UnisonRow : std::uint32_t
 {
     kDetuneRow = 16,
-    kWetRow,
+    kUnisonWetRow,
     kSumLeft,
     kSumRight,
     kFadeRow,
-    kRowCount
+    kUnisonRowCount
 };
 } // namespace
 
@@ -59,7 +59,7 @@ void SuperUnison::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     mBlock = maxFrames;
     mBlockSeconds = float(maxFrames) / sampleRate;
     mRowSize = static_cast<std::uint32_t>(RoundUpToFour(maxFrames));
-    ResizeZeroed(mWork, std::size_t(kRowCount) * mRowSize);
+    ResizeZeroed(mWork, std::size_t(kUnisonRowCount) * mRowSize);
     for (auto& channel : mOscSmoother)
         for (SmootherInterpLPF& s : channel)
             fx::SetUpSmoother(s, 0.01, sampleRate, maxFrames);
@@ -160,7 +160,7 @@ bool SuperUnison::ControlPass(const ProcessContext& context)
         fx::Retarget(mWetSmoother, wet);
     }
     const std::uint32_t n = context.frameCount;
-    mWetSmoother.Process(mWork.data() + std::size_t(kWetRow) * mRowSize, n);
+    mWetSmoother.Process(mWork.data() + std::size_t(kUnisonWetRow) * mRowSize, n);
     fx::FillSmoothed(mDetuneSmoother, mWork.data() + std::size_t(kDetuneRow) * mRowSize, n);
     return true;
 }
@@ -221,7 +221,7 @@ bool SuperUnison::AudioPass(const ProcessContext& context)
     float* outs[2] = {context.Output(0), context.Output(1)};
     float* enhancerIn[3] = {sums[0], sums[1], context.Input(4)};
     RunModule(Child<0>(), context.WithChannels(enhancerIn, 3, outs, 2));
-    const float* wet = row(kWetRow);
+    const float* wet = row(kUnisonWetRow);
     for (std::uint32_t c = 0; c < 2; ++c)
     {
         if (outs[c] == nullptr)

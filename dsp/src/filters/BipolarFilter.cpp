@@ -11,15 +11,15 @@ using namespace filtermath;
 
 namespace
 {
-constexpr std::uint32_t kLinearMapping = 1;
+constexpr std::uint32_t kBipolarLinearMapping = 1;
 /** 1 / (e^6 − 1): scales the exponential sweep to 0..1. */
 constexpr float kSweepScale = 0.0024849116f;
 
 std::vector<ModuleParam> BuildParameters()
 {
     std::vector<ModuleParam> params;
-    params.push_back(ModuleParam::InitMapped("Position", kLinearMapping, false, -1.0f, 1.0f, 1.0f, 0.5f));
-    params.push_back(ModuleParam::InitMapped("Q", kLinearMapping, false, 0.1f, 2.0f, 1.0f, 0.5f));
+    params.push_back(ModuleParam::InitMapped("Position", kBipolarLinearMapping, false, -1.0f, 1.0f, 1.0f, 0.5f));
+    params.push_back(ModuleParam::InitMapped("Q", kBipolarLinearMapping, false, 0.1f, 2.0f, 1.0f, 0.5f));
     params.push_back(ModuleParam::InitStepped("Stereo", 2, 0.0f, 1.0f));
     return params;
 }

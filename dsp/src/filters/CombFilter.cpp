@@ -11,9 +11,9 @@ using namespace filtermath;
 
 namespace
 {
-constexpr std::uint32_t kLinearMapping = 1;
-constexpr std::uint32_t kExponentialMapping = 4;
-constexpr float kHalfPi = 1.5707964f;
+constexpr std::uint32_t kCombLinearMapping = 1;
+constexpr std::uint32_t kCombExponentialMapping = 4;
+constexpr float kCombHalfPi = 1.5707964f;
 
 } // namespace
 
@@ -23,12 +23,12 @@ CombFilter::CombFilter(std::string moduleName)
           std::vector<std::string>{"FilterType", "Freq", "Gain", "Stereo", "KbdAmount", "DampingFreq", "AllPassFreq"})
 {
     SetParamStepped(kFilterType, 5, 0.0f, 1.0f);
-    SetParamMapping(kFreq, kExponentialMapping, false, 20.0f, 2000.0f, 6.0f, 0.5f);
-    SetParamMapping(kGain, kLinearMapping, false, 0.0f, 0.99f, 1.0f, 0.5f);
+    SetParamMapping(kFreq, kCombExponentialMapping, false, 20.0f, 2000.0f, 6.0f, 0.5f);
+    SetParamMapping(kGain, kCombLinearMapping, false, 0.0f, 0.99f, 1.0f, 0.5f);
     SetParamStepped(kStereo, 2, 0.0f, 1.0f);
-    SetParamMapping(kKbdAmount, kLinearMapping, false, 0.0f, 1.0f, 1.0f, 0.5f);
-    SetParamMapping(kDampingFreq, kExponentialMapping, false, 10.0f, 22000.0f, 6.0f, 0.5f);
-    SetParamMapping(kAllPassFreq, kLinearMapping, false, 0.0f, 1.0f, 1.0f, 0.5f);
+    SetParamMapping(kKbdAmount, kCombLinearMapping, false, 0.0f, 1.0f, 1.0f, 0.5f);
+    SetParamMapping(kDampingFreq, kCombExponentialMapping, false, 10.0f, 22000.0f, 6.0f, 0.5f);
+    SetParamMapping(kAllPassFreq, kCombLinearMapping, false, 0.0f, 1.0f, 1.0f, 0.5f);
 }
 
 float CombFilter::LevelForGain(float m)
@@ -51,8 +51,8 @@ float CombFilter::Atan(float x)
         return x + x * x * (0.1438055f - 0.07079637f * x);
     const float e = 1.0f / x;
     if (x > 1.0f)
-        return kHalfPi - e + e * e * (0.07079637f * e + 0.1438055f);
-    return -kHalfPi - e + e * e * (0.07079637f * e - 0.1438055f);
+        return kCombHalfPi - e + e * e * (0.07079637f * e + 0.1438055f);
+    return -kCombHalfPi - e + e * e * (0.07079637f * e - 0.1438055f);
 }
 
 void CombFilter::PrepareImpl(std::uint32_t maxFrames, float sampleRate)

@@ -51,14 +51,14 @@ const FormantRow kFormantTable[7][5] = {
 
 namespace
 {
-constexpr std::uint32_t kLinearMapping = 1;
+constexpr std::uint32_t kFormantLinearMapping = 1;
 } // namespace
 
 FormantFilter::FormantFilter(std::string moduleName)
     : UnitModule(std::move(moduleName), 6, 2,
                  std::vector<std::string>{"FreqShift", "Vowel", "Q", "Blend", "Stereo", "Singer"})
 {
-    SetParamMapping(kVowel, kLinearMapping, false, 0.0f, 4.0f, 1.0f, 0.5f);
+    SetParamMapping(kVowel, kFormantLinearMapping, false, 0.0f, 4.0f, 1.0f, 0.5f);
     SetParamStepped(kSinger, 7, 0.0f, 1.0f);
     SetParameterValue(kSinger, 5.0f);
 }

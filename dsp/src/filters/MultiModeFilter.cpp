@@ -12,8 +12,8 @@ using namespace filtermath;
 
 namespace
 {
-constexpr std::uint32_t kLinearMapping = 1;
-constexpr std::uint32_t kExponentialMapping = 4;
+constexpr std::uint32_t kMmfLinearMapping = 1;
+constexpr std::uint32_t kMmfExponentialMapping = 4;
 
 enum Topology : std::uint32_t
 {
@@ -78,21 +78,21 @@ constexpr float kBassCompensation[31] = {
     -6.0f,     -6.0f,      -6.0f,      -6.0f,      -6.0f,      -6.0f,      -6.0f,
 };
 
-bool Switch(ModuleParam& param)
+bool SwitchedOn(ModuleParam& param)
 {
     return param.GetNormalized() > 0.5f;
 }
 
-std::vector<ModuleParam> BuildParameters()
+std::vector<ModuleParam> BuildFilterParameters()
 {
     std::vector<ModuleParam> params;
     params.reserve(MultiModeFilter::kParamCount);
     params.push_back(ModuleParam::InitContinuous("Stereo"));
     params.push_back(ModuleParam::InitStepped("Mode", MultiModeFilter::kModeCount, 0.0f, 1.0f));
-    params.push_back(ModuleParam::InitMapped("Freq", kExponentialMapping, false, 20.0f, 20000.0f, 6.0f, 0.5f));
-    params.push_back(ModuleParam::InitMapped("CombFreq", kExponentialMapping, false, 20.0f, 2000.0f, 6.0f, 0.5f));
-    params.push_back(ModuleParam::InitMapped("Q", kExponentialMapping, false, 0.5f, 15.0f, 5.0f, 0.5f));
-    params.push_back(ModuleParam::InitMapped("Gain", kLinearMapping, false, -15.0f, 15.0f, 1.0f, 0.5f));
+    params.push_back(ModuleParam::InitMapped("Freq", kMmfExponentialMapping, false, 20.0f, 20000.0f, 6.0f, 0.5f));
+    params.push_back(ModuleParam::InitMapped("CombFreq", kMmfExponentialMapping, false, 20.0f, 2000.0f, 6.0f, 0.5f));
+    params.push_back(ModuleParam::InitMapped("Q", kMmfExponentialMapping, false, 0.5f, 15.0f, 5.0f, 0.5f));
+    params.push_back(ModuleParam::InitMapped("Gain", kMmfLinearMapping, false, -15.0f, 15.0f, 1.0f, 0.5f));
     params.push_back(ModuleParam::InitContinuous("FMAmount"));
     params.push_back(ModuleParam::InitContinuous("ConfBypassOnOpen"));
     params.push_back(ModuleParam::InitContinuous("ConfFadeOnModeChange"));
@@ -118,7 +118,8 @@ inline void StorePair(__m128 y, float* out0, float* out1, std::uint32_t i)
 }
 } // namespace
 
-MultiModeFilter::MultiModeFilter(std::string moduleName) : UnitModule(std::move(moduleName), 7, 2, BuildParameters())
+MultiModeFilter::MultiModeFilter(std::string moduleName)
+    : UnitModule(std::move(moduleName), 7, 2, BuildFilterParameters())
 {
     SetParameterValue(kMode, 1.0f);
     SetParameterValue(kFreq, 20000.0f);
@@ -181,7 +182,7 @@ void MultiModeFilter::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
 
 void MultiModeFilter::ResetImpl(bool /*hard*/)
 {
-    mGainCompOption = Switch(params[kConfGainCompensationOn]);
+    mGainCompOption = SwitchedOn(params[kConfGainCompensationOn]);
     mFadeState = 0;
     mFadeCounter = 0;
     mRecheckAfterFade = false;
@@ -228,7 +229,7 @@ void MultiModeFilter::ApplyMode(const ProcessContext& context)
 {
     mModeId = SelectedModeId();
     const ModeInfo& info = kModes[mModeId];
-    mBassFlag = Switch(params[kBassComp]);
+    mBassFlag = SwitchedOn(params[kBassComp]);
     mBassActive = mBassFlag && (mModeId > 18 || info.bassComp);
     mDrive = info.drive;
     mTopology = info.topology;
@@ -273,7 +274,7 @@ void MultiModeFilter::DecideModeChange(const ProcessContext& context)
     {
         mRecheckAfterFade = false;
         modeChanged = modeChanged || SelectedModeId() != mModeId;
-        bassChanged = bassChanged || Switch(params[kBassComp]) != mBassFlag;
+        bassChanged = bassChanged || SwitchedOn(params[kBassComp]) != mBassFlag;
     }
 
     if ((modeChanged && !mFadeOption) || (mFadeState == 2 && mFadeCounter == 0))
@@ -285,7 +286,7 @@ void MultiModeFilter::DecideModeChange(const ProcessContext& context)
     {
         const bool start = (mFadeOption && modeChanged) ||
                            (mFadeOption && mFadeCounter == 0 && SelectedModeId() != mModeId) || bassChanged ||
-                           (mFadeCounter == 0 && Switch(params[kBassComp]) != mBassFlag);
+                           (mFadeCounter == 0 && SwitchedOn(params[kBassComp]) != mBassFlag);
         if (start)
             StartFade();
         return;
@@ -421,13 +422,13 @@ bool MultiModeFilter::ControlPass(const ProcessContext& context)
 {
     const std::uint32_t n = std::min(context.frameCount, mRowLength);
     if (changed[kConfBypassOnOpen])
-        mBypassOption = Switch(params[kConfBypassOnOpen]);
+        mBypassOption = SwitchedOn(params[kConfBypassOnOpen]);
     if (changed[kConfGainCompensationOn])
-        mGainCompOption = Switch(params[kConfGainCompensationOn]);
+        mGainCompOption = SwitchedOn(params[kConfGainCompensationOn]);
     if (changed[kConfFadeOnModeChange])
-        mFadeOption = Switch(params[kConfFadeOnModeChange]);
+        mFadeOption = SwitchedOn(params[kConfFadeOnModeChange]);
     if (changed[kStereo])
-        mStereo = Switch(params[kStereo]);
+        mStereo = SwitchedOn(params[kStereo]);
 
     if (resetPending)
         ApplyMode(context);

@@ -11,17 +11,17 @@ template class ModuleContainer<MultiModeFilter>;
 
 namespace
 {
-constexpr std::uint32_t kLinearMapping = 1;
-constexpr std::uint32_t kExponentialMapping = 4;
+constexpr std::uint32_t kPresetLinearMapping = 1;
+constexpr std::uint32_t kPresetExponentialMapping = 4;
 
 ModuleParam Frequency(const char* name, float maximum)
 {
-    return ModuleParam::InitMapped(name, kExponentialMapping, false, 20.0f, maximum, 6.0f, 0.5f);
+    return ModuleParam::InitMapped(name, kPresetExponentialMapping, false, 20.0f, maximum, 6.0f, 0.5f);
 }
 
 ModuleParam Resonance()
 {
-    return ModuleParam::InitMapped("Q", kExponentialMapping, false, 0.5f, 15.0f, 5.0f, 0.5f);
+    return ModuleParam::InitMapped("Q", kPresetExponentialMapping, false, 0.5f, 15.0f, 5.0f, 0.5f);
 }
 
 /** Sets the inner `Mode` to the list position of a mode id. */
@@ -44,7 +44,7 @@ void RunInner(MultiModeFilter& filter, const ProcessContext& context, float** in
 MultiModeFilterPresetChromalyFX::MultiModeFilterPresetChromalyFX(std::string moduleName)
     : ModuleContainer<MultiModeFilter>(std::move(moduleName), 5, 2, std::forward_as_tuple("MultiModeFilter"))
 {
-    AddOwnParameter(ModuleParam::InitMapped("Wet", kLinearMapping, false, 0.0f, 1.0f, 1.0f, 0.5f));
+    AddOwnParameter(ModuleParam::InitMapped("Wet", kPresetLinearMapping, false, 0.0f, 1.0f, 1.0f, 0.5f));
     AddOwnParameter(ModuleParam::InitStepped("Mode", 5, 0.0f, 1.0f));
     AddOwnParameter(Frequency("Freq", 20000.0f));
     AddOwnParameter(Resonance());
@@ -132,9 +132,9 @@ MultiModeFilterPresetChromalyFilter::MultiModeFilterPresetChromalyFilter(std::st
     AddOwnParameter(ModuleParam::InitStepped("Mode", 16, 0.0f, 1.0f));
     AddOwnParameter(Frequency("Freq", 20000.0f));
     AddOwnParameter(Resonance());
-    AddOwnParameter(ModuleParam::InitMapped("GaindB", kLinearMapping, false, -15.0f, 15.0f, 1.0f, 0.5f));
-    AddOwnParameter(ModuleParam::InitMapped("Stereo", kLinearMapping, false, 0.0f, 1.0f, 1.0f, 0.5f));
-    AddOwnParameter(ModuleParam::InitMapped("FMAmount", kLinearMapping, false, 0.0f, 1.0f, 1.0f, 0.5f));
+    AddOwnParameter(ModuleParam::InitMapped("GaindB", kPresetLinearMapping, false, -15.0f, 15.0f, 1.0f, 0.5f));
+    AddOwnParameter(ModuleParam::InitMapped("Stereo", kPresetLinearMapping, false, 0.0f, 1.0f, 1.0f, 0.5f));
+    AddOwnParameter(ModuleParam::InitMapped("FMAmount", kPresetLinearMapping, false, 0.0f, 1.0f, 1.0f, 0.5f));
     AddConnection(kFreq, MultiModeFilter::kFreq);
     AddConnection(kQ, MultiModeFilter::kQ);
     AddConnection(kGaindB, MultiModeFilter::kGain);

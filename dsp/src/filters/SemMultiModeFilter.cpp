@@ -11,7 +11,7 @@ using namespace filtermath;
 
 namespace
 {
-constexpr float kHalfPi = 1.5707964f;
+constexpr float kSemHalfPi = 1.5707964f;
 constexpr float kMinDamping = 0.036358833f;
 constexpr float kGTimeSteady = 0.00020392f;
 constexpr float kGTimeFM = 0.0015f;
@@ -35,7 +35,7 @@ float SemMultiModeFilter::Damping(float resonance)
 float SemMultiModeFilter::Tangent(float cutoff) const
 {
     // Kept below the doubled rate's Nyquist so the tangent stays finite.
-    const float x = std::min(cutoff * kHalfPi * mInvSampleRate, 1.5f);
+    const float x = std::min(cutoff * kSemHalfPi * mInvSampleRate, 1.5f);
     return std::tan(x);
 }
 

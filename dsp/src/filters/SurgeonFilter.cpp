@@ -12,17 +12,17 @@ using namespace filtermath;
 namespace
 {
 constexpr float kSqrt2 = 1.4142135f;
-constexpr std::uint32_t kLinearMapping = 1;
-constexpr std::uint32_t kExponentialMapping = 4;
+constexpr std::uint32_t kSurgeonLinearMapping = 1;
+constexpr std::uint32_t kSurgeonExponentialMapping = 4;
 } // namespace
 
 SurgeonFilter::SurgeonFilter(std::string moduleName)
     : UnitModule(std::move(moduleName), 4, 2, std::vector<std::string>{"Freq", "Mode", "Width", "WidthBP", "Stereo"})
 {
-    SetParamMapping(kFreq, kExponentialMapping, false, 20.0f, 20000.0f, 7.1f, 0.5f);
+    SetParamMapping(kFreq, kSurgeonExponentialMapping, false, 20.0f, 20000.0f, 7.1f, 0.5f);
     SetParamStepped(kMode, 4, 0.0f, 1.0f);
-    SetParamMapping(kWidth, kLinearMapping, false, 5.0f, 50.0f, 1.0f, 0.5f);
-    SetParamMapping(kWidthBP, kLinearMapping, false, 70.0f, 200.0f, 1.0f, 0.5f);
+    SetParamMapping(kWidth, kSurgeonLinearMapping, false, 5.0f, 50.0f, 1.0f, 0.5f);
+    SetParamMapping(kWidthBP, kSurgeonLinearMapping, false, 70.0f, 200.0f, 1.0f, 0.5f);
     SetParamStepped(kStereo, 2, 0.0f, 1.0f);
 }
 

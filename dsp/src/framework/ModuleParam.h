@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace Quilvane::dsp
 {
@@ -93,6 +94,12 @@ private:
     /** Sets the step data: kind stepped, bounds in order whatever the step's sign. */
     void SetSteps(std::uint32_t count, float first, float step);
 };
+
+/** A parameter of the linear potard mapping (type 1) over minimum..maximum. */
+inline ModuleParam MappedLinear(std::string name, float minimum, float maximum)
+{
+    return ModuleParam::InitMapped(std::move(name), 1, false, minimum, maximum, 1.0f, 0.5f);
+}
 
 /** Stores a position into a parameter and keeps its changed byte: a set
     byte stays set, a clear one becomes set when the position differs from

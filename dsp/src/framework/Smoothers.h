@@ -69,6 +69,12 @@ public:
     float mRate = 0.0f;
 };
 
+/** Whether the limiter is still on its way to its target. */
+inline bool IsMoving(const SmootherSRL& smoother)
+{
+    return smoother.mCurrent != smoother.mTarget;
+}
+
 /** One-pole low-pass: approaches the target exponentially, leaving e⁻⁵ of a
     jump after `mTime`, and snaps onto the target once the step is tiny. */
 class SmootherLPF : public Smoother<double>

@@ -18,7 +18,7 @@ using dsp::ModuleParam;
 
 constexpr float kSilentDb = -70.0f;
 /** π/2 as the sine law of the part volumes uses it. */
-constexpr float kHalfPi = 1.5707964f;
+constexpr float kLayerHalfPi = 1.5707964f;
 /** Layer ids where each child's parameters begin. */
 constexpr std::uint32_t kVoiceFilterFirstId = 5;
 
@@ -213,7 +213,7 @@ void Layer::WireInserts()
 float Layer::PartGain(float value) const
 {
     if (mMorphLaw < 2)
-        return std::sin(value * kHalfPi);
+        return std::sin(value * kLayerHalfPi);
     if (mMorphLaw == 2)
         return DecibelGain(value);
     return 0.0f;

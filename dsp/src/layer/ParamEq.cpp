@@ -12,7 +12,7 @@ namespace
 {
 /** log2(10) / 40: a gain in decibels to the power of two of its square root. */
 constexpr float kHalfDecibelsToLog2 = 0.0830482f;
-constexpr float kPi = 3.14159265f;
+constexpr float kEqPi = 3.14159265f;
 
 std::vector<ModuleParam> EqParameters(std::uint32_t bands)
 {
@@ -161,7 +161,7 @@ void ParamEq<Bands>::Update(Band& band, std::int32_t mode, float a, float f, flo
     band.q = q;
     band.valid = true;
     if (fChanged)
-        band.tanPiF = std::tan(kPi * f);
+        band.tanPiF = std::tan(kEqPi * f);
 
     float m = 1.0f;
     float low = 0.0f, mid = 0.0f, high = 0.0f;

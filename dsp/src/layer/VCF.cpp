@@ -25,7 +25,7 @@ using dsp::fx::kLinearMapping;
 constexpr float kCutoffCurve = 7.1f;
 
 /** The voice's volume at the bottom of its range means silence. */
-constexpr float kSilentDb = -70.0f;
+constexpr float kVcfSilentDb = -70.0f;
 
 /** What "FilterMode" selects in each type: (SEM multi-mode position, SEM
     band-pass switch position, biquad mode, surgeon mode). */
@@ -42,7 +42,7 @@ constexpr ModeSettings kModeTable[4] = {
 /** A voice volume in dB as a gain; the bottom of the range is silence. */
 float VolumeGain(float decibels)
 {
-    return decibels == kSilentDb ? 0.0f : DecibelsToGain(decibels);
+    return decibels == kVcfSilentDb ? 0.0f : DecibelsToGain(decibels);
 }
 
 /** The first value of a live control input, or nothing. */
@@ -149,7 +149,7 @@ bool FilterVariant::AudioPass(const dsp::ProcessContext& context)
 
 VCF::VCF() : ModuleContainer("Filter", kInputCount, 2)
 {
-    AddOwnParameter(ModuleParam::InitMapped("Volume", kExponentialMapping, false, kSilentDb, 12.0f, -2.0f, 0.5f));
+    AddOwnParameter(ModuleParam::InitMapped("Volume", kExponentialMapping, false, kVcfSilentDb, 12.0f, -2.0f, 0.5f));
     AddOwnParameter(ModuleParam::InitMapped("EnvelopeAmount", kLinearMapping, false, -1.0f, 1.0f, 1.0f, 0.5f));
     AddOwnParameter(ModuleParam::InitStepped("IsStereo", 2, 0.0f, 1.0f));
     AddConnection(kIsStereoId - GetChildParameterCount(), FilterVariant::kStereoId);

@@ -14,7 +14,7 @@ namespace Quilvane::engine
 {
 namespace
 {
-constexpr double kHalfPi = 1.5707964;
+constexpr double kWrapperHalfPi = 1.5707964;
 /** Flat indices of the filters' parameters the wrapper sets. */
 constexpr std::uint32_t kLowPassFirst = 10;
 constexpr std::uint32_t kHighPassFirst = 28;
@@ -121,7 +121,7 @@ double ConvoReverbWrapper<Unused>::MixAngle(const dsp::ProcessContext* context)
         return 0.0;
     const float mix =
         context != nullptr ? GetOwnParam(kDryWetInternal).GetModulatedValue(*context, 2) : OwnValue(kDryWetInternal);
-    return mix * kHalfPi;
+    return mix * kWrapperHalfPi;
 }
 
 template <bool Unused>

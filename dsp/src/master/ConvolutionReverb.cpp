@@ -19,10 +19,10 @@ namespace Quilvane::dsp
 {
 namespace
 {
-constexpr float kHalfPi = 1.5707964f;
+constexpr float kConvolutionHalfPi = 1.5707964f;
 /** The resampler's factor bounds. */
 constexpr double kMinFactor = 1.0 / 256.0;
-constexpr double kMaxFactor = 256.0;
+constexpr double kConvolutionMaxFactor = 256.0;
 /** How often the "Resource worker" looks for work, in milliseconds. */
 constexpr std::int64_t kResourcePeriodMs = 10;
 /** Planes of the work buffer. */
@@ -164,7 +164,7 @@ void ConvolutionReverb::ResampleChannel(Channel& channel, double ratio)
     }
     Channel output(length, 0.0f);
     // A fresh high-quality resampler per channel: its state starts clear.
-    void* handle = resample_open(1, kMinFactor, kMaxFactor);
+    void* handle = resample_open(1, kMinFactor, kConvolutionMaxFactor);
     if (handle != nullptr)
     {
         int used = 0;
@@ -221,7 +221,7 @@ void ConvolutionReverb::ShapeImpulse(Channel& left, Channel& right, float fileSa
         fileSampleRate > 0.0f ? double(params.stretch) * double(sampleRate) / (double(fileSampleRate) * factor) : 1.0;
     if (ratio != 1.0)
     {
-        const double clamped = std::clamp(ratio, kMinFactor, kMaxFactor);
+        const double clamped = std::clamp(ratio, kMinFactor, kConvolutionMaxFactor);
         ResampleChannel(left, clamped);
         if (!right.empty())
             ResampleChannel(right, clamped);
@@ -515,7 +515,7 @@ void ConvolutionReverb::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
 
 void ConvolutionReverb::AimMix(bool jump)
 {
-    const float angle = params[kWet].GetNormalized() * kHalfPi;
+    const float angle = params[kWet].GetNormalized() * kConvolutionHalfPi;
     const float dry = std::cos(angle);
     const float wet = std::sin(angle);
     if (jump)

@@ -13,15 +13,15 @@ namespace Quilvane::Processor
 {
 namespace
 {
-constexpr std::uint32_t kNone = ~0u;
+constexpr std::uint32_t kNoBusSlot = ~0u;
 /** The bus input feeding each delay-slot input from 2 on (inputs 0 and 1
     are the layer sum). */
 constexpr std::array<std::uint32_t, MasterDelaySlot::kInputCount> kDelaySlotSources = {
-    kNone, kNone, 4,  6,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
-    19,    20,    21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
+    kNoBusSlot, kNoBusSlot, 4,  6,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
+    19,         20,         21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
 /** The same for the reverb slot (inputs 0 and 1 are the delay's output). */
 constexpr std::array<std::uint32_t, MasterReverbSlot::kInputCount> kReverbSlotSources = {
-    kNone, kNone, 5, 7, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45};
+    kNoBusSlot, kNoBusSlot, 5, 7, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45};
 
 void Sum(float* out, const float* a, const float* b, std::uint32_t frames)
 {
@@ -135,13 +135,13 @@ float MasterFXBus::GetDelayModDestPosition(std::uint32_t k)
         return 0.0f;
     constexpr std::uint32_t o = MasterDelay::kOctaverFirst;
     constexpr std::uint32_t t = MasterDelay::kTapeEchoFirst;
-    std::uint32_t index = kNone;
+    std::uint32_t index = kNoBusSlot;
     switch (AlternativeInEffect(delay))
     {
     case 0:
     {
-        constexpr std::array<std::uint32_t, 5> kDelay = {kNone, kNone, dsp::Delay::kFeedback, dsp::Delay::kHPFreq,
-                                                         dsp::Delay::kLPFreq};
+        constexpr std::array<std::uint32_t, 5> kDelay = {kNoBusSlot, kNoBusSlot, dsp::Delay::kFeedback,
+                                                         dsp::Delay::kHPFreq, dsp::Delay::kLPFreq};
         if (k == 1)
             index = delay.GetParameter(dsp::Delay::kMidiSync) != 0.0f ? dsp::Delay::kDelayTimeSynced
                                                                       : dsp::Delay::kDelayTimeMs;
@@ -152,7 +152,7 @@ float MasterFXBus::GetDelayModDestPosition(std::uint32_t k)
     case 1:
     {
         using O = dsp::OctaverDelay;
-        constexpr std::array<std::uint32_t, 8> kOctaver = {kNone,          kNone,          o + O::kFeedback,
+        constexpr std::array<std::uint32_t, 8> kOctaver = {kNoBusSlot,     kNoBusSlot,     o + O::kFeedback,
                                                            o + O::kHPFreq, o + O::kLPFreq, o + O::kPitchShift,
                                                            o + O::kSpray,  o + O::kDetune};
         if (k == 1)
@@ -164,7 +164,7 @@ float MasterFXBus::GetDelayModDestPosition(std::uint32_t k)
     case 2:
     {
         using T = dsp::SpaceEchoLite;
-        constexpr std::array<std::uint32_t, 5> kTape = {kNone, kNone, t + T::kIntensity, t + T::kInputVolume,
+        constexpr std::array<std::uint32_t, 5> kTape = {kNoBusSlot, kNoBusSlot, t + T::kIntensity, t + T::kInputVolume,
                                                         t + T::kDelayTimeFine};
         // The tape echo runs tempo-synced whenever its time type is not free.
         if (k == 1)
@@ -178,7 +178,7 @@ float MasterFXBus::GetDelayModDestPosition(std::uint32_t k)
     default:
         break;
     }
-    return index == kNone ? 0.0f : delay.GetParameter(index);
+    return index == kNoBusSlot ? 0.0f : delay.GetParameter(index);
 }
 
 float MasterFXBus::GetReverbModDestPosition(std::uint32_t k)
@@ -193,11 +193,11 @@ float MasterFXBus::GetReverbModDestPosition(std::uint32_t k)
         return 0.0f;
     using Convo = engine::ConvoReverbWrapper<false>;
     constexpr std::uint32_t c = MasterReverb::kConvoFirst + Convo::kFirstOwn;
-    constexpr std::array<std::uint32_t, 4> kPlate = {kNone, dsp::Reverb::kLPBandWith, dsp::Reverb::kHPBandWith,
+    constexpr std::array<std::uint32_t, 4> kPlate = {kNoBusSlot, dsp::Reverb::kLPBandWith, dsp::Reverb::kHPBandWith,
                                                      dsp::DattorroCore::kDecay};
-    constexpr std::array<std::uint32_t, 4> kConvo = {kNone, c + Convo::kLPFFreq, c + Convo::kHPFFreq, kNone};
+    constexpr std::array<std::uint32_t, 4> kConvo = {kNoBusSlot, c + Convo::kLPFFreq, c + Convo::kHPFFreq, kNoBusSlot};
     const std::uint64_t inEffect = AlternativeInEffect(reverb);
-    const std::uint32_t index = inEffect == 0 ? kPlate[k] : inEffect == 1 ? kConvo[k] : kNone;
-    return index == kNone ? 0.0f : reverb.GetParameter(index);
+    const std::uint32_t index = inEffect == 0 ? kPlate[k] : inEffect == 1 ? kConvo[k] : kNoBusSlot;
+    return index == kNoBusSlot ? 0.0f : reverb.GetParameter(index);
 }
 } // namespace Quilvane::Processor

@@ -9,10 +9,6 @@ namespace Quilvane::dsp
 {
 namespace
 {
-ModuleParam MappedLinear(const char* name, float minimum, float maximum)
-{
-    return ModuleParam::InitMapped(name, 1, false, minimum, maximum, 1.0f, 0.5f);
-}
 } // namespace
 
 DADSR::DADSR(std::string moduleName) : ADSR(std::move(moduleName))

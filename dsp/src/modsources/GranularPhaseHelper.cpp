@@ -5,7 +5,7 @@ namespace Quilvane::dsp
 namespace
 {
 /** MappingTools' exponential mapping, y = (e^(k x) - 1) / (e^k - 1). */
-constexpr std::uint32_t kExponentialMapping = 4;
+constexpr std::uint32_t kPhaseHelperExponentialMapping = 4;
 } // namespace
 
 GranularPhaseHelper::GranularPhaseHelper() : IGenerator("GranularPhaseHelper", 1, 0, std::vector<std::string>{})
@@ -14,7 +14,7 @@ GranularPhaseHelper::GranularPhaseHelper() : IGenerator("GranularPhaseHelper", 1
     SetParameterValue(kMode, 1.0f);
     rateModulationMode = kPerBlock;
     rateModulationInput = 0;
-    SetParamMapping(kRateUnSynced, kExponentialMapping, false, 0.05f, 250.0f, 6.0f, 0.5f);
+    SetParamMapping(kRateUnSynced, kPhaseHelperExponentialMapping, false, 0.05f, 250.0f, 6.0f, 0.5f);
     SetParameterValue(kRateUnSynced, 25.0f);
     // Between steps: truncated to index 0 (2 whole notes) until set again.
     SetParameterValue(kRateSynced, 0.125f);

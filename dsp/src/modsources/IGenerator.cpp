@@ -52,10 +52,6 @@ inline double CyclesPerBeat(float duration, double scale)
     return duration > 0.0f ? scale / (4.0 * static_cast<double>(duration)) : 0.0;
 }
 
-ModuleParam MappedLinear(const char* name, float minimum, float maximum)
-{
-    return ModuleParam::InitMapped(name, 1, false, minimum, maximum, 1.0f, 0.5f);
-}
 } // namespace
 
 IGenerator::IGenerator(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,

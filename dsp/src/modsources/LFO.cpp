@@ -15,14 +15,14 @@ namespace
 constexpr float kDegreesToCycles = 0.0027777778f;
 /** 10 / ln 2: the fade curve is (e^(10 g) - 1) / (e^10 - 1). */
 constexpr float kFadeExponent = 14.42695f;
-constexpr float kTwoPi = 6.2831855f;
+constexpr float kLfoTwoPi = 6.2831855f;
 
 float Waveshape(std::int32_t waveform, float x)
 {
     switch (waveform)
     {
     case LFO::kSine:
-        return std::sin(x * kTwoPi);
+        return std::sin(x * kLfoTwoPi);
     case LFO::kTriangle:
         if (x < 0.25f)
             return 4.0f * x;

@@ -12,17 +12,11 @@ namespace Quilvane::dsp
 {
 namespace
 {
-constexpr std::uint32_t kLinearType = 1;
-constexpr float kPi = 3.14159265f;
+constexpr float kFunctionPi = 3.14159265f;
 /** 1 / (e^1.5 - 1): the S-curve's warp exponent runs from 1 to 1001. */
 constexpr float kWarp = 0.28721693f;
 /** Tensions closer to 0 than this draw a straight segment. */
 constexpr float kLinearTension = 0.0001f;
-
-ModuleParam Linear(std::string name, float minimum, float maximum)
-{
-    return ModuleParam::InitMapped(std::move(name), kLinearType, false, minimum, maximum, 1.0f, 0.5f);
-}
 
 /** The [6/6] Pade approximant of cos about 0, in y = (pi f^q)^2, turned
     into the rising half-cosine (1 - cos) / 2 or its mirror. */
@@ -41,7 +35,7 @@ void AddFunctionParameters(UnitModule& owner, std::uint32_t points, std::uint32_
     owner.AddParameter(ModuleParam::InitStepped("LastActivePointIndex", points, 0.0f, 1.0f));
     owner.AddParameter(ModuleParam::InitContinuous("RandomAmount"));
     owner.AddParameter(ModuleParam::InitStepped("Bipolar", 2, 0.0f, 1.0f));
-    owner.AddParameter(Linear("Scale", -1.0f, 1.0f));
+    owner.AddParameter(MappedLinear("Scale", -1.0f, 1.0f));
     owner.AddParameter(ModuleParam::InitStepped("FeedbackNextPoint", points, 0.0f, 1.0f));
     owner.AddParameter(ModuleParam::InitContinuous("FeedbackPositionInSegment"));
     owner.AddParameter(ModuleParam::InitStepped("TensionMode", 2, 0.0f, 1.0f));
@@ -50,7 +44,7 @@ void AddFunctionParameters(UnitModule& owner, std::uint32_t points, std::uint32_
     for (std::uint32_t i = 1; i <= points; ++i)
         owner.AddParameter(ModuleParam::InitContinuous(numbered("PointY", i)));
     for (std::uint32_t i = 1; i < points; ++i)
-        owner.AddParameter(Linear(numbered("Tension", i), -1000.0f, 1000.0f));
+        owner.AddParameter(MappedLinear(numbered("Tension", i), -1000.0f, 1000.0f));
     for (std::uint32_t i = 1; i <= points; ++i)
         owner.AddParameter(ModuleParam::InitContinuous(numbered("RandomX", i)));
     for (std::uint32_t i = 1; i <= points; ++i)
@@ -154,7 +148,7 @@ float FunctionHelper<N, Owner, First, Unused>::Evaluate(float position, float st
         {
             const float f = (u - a) / (b - a);
             const float q = 1.0f + kWarp * (1000.0f * std::exp(0.0015f * std::fabs(t)) - 1000.0f);
-            const float phase = kPi * std::pow(t >= 0.0f ? f : 1.0f - f, q);
+            const float phase = kFunctionPi * std::pow(t >= 0.0f ? f : 1.0f - f, q);
             level = c + (e - c) * PadeHalfCosine(phase * phase, t >= 0.0f);
         }
         else if (std::fabs(t) < kLinearTension)

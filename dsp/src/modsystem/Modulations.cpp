@@ -17,9 +17,9 @@ namespace
 {
 using dsp::ModDestinationSet;
 
-constexpr std::uint32_t kExponentialType = 4;
-constexpr std::uint32_t kLinearType = 1;
-constexpr std::uint32_t kPolynomialType = 2;
+constexpr std::uint32_t kModExponentialType = 4;
+constexpr std::uint32_t kModLinearType = 1;
+constexpr std::uint32_t kModPolynomialType = 2;
 constexpr std::uint32_t kBipolarExpType = 5;
 
 // Positions inside a generator (LFO, Turing, sample-and-hold, function).
@@ -151,7 +151,7 @@ auto EnvelopeArgs(const char* name)
 template <class Cloner>
 void RerangeRate(Cloner& cloner)
 {
-    cloner.SetParamMapping(kRateUnSynced, kExponentialType, false, 0.01f, 200.0f, 8.0f, 0.5f);
+    cloner.SetParamMapping(kRateUnSynced, kModExponentialType, false, 0.01f, 200.0f, 8.0f, 0.5f);
 }
 
 template <class Cloner>
@@ -161,18 +161,18 @@ void ConfigureVibratoLike(Cloner& cloner)
     cloner.SetParameterValue(kControlRate, 1.0f);
     cloner.SetParameterValue(kMode, 1.0f);
     RerangeRate(cloner);
-    cloner.SetParamMapping(kAmp, kLinearType, false, 0.0f, 0.4f, 1.0f, 0.5f);
-    cloner.SetParamMapping(kFade, kPolynomialType, false, 0.0f, 10.0f, 4.0f, 0.5f);
+    cloner.SetParamMapping(kAmp, kModLinearType, false, 0.0f, 0.4f, 1.0f, 0.5f);
+    cloner.SetParamMapping(kFade, kModPolynomialType, false, 0.0f, 10.0f, 4.0f, 0.5f);
 }
 
 template <class Cloner>
 void ConfigureLfo(Cloner& cloner)
 {
     RerangeRate(cloner);
-    cloner.SetParamMapping(kFade, kPolynomialType, false, 0.0f, 10.0f, 4.0f, 0.5f);
+    cloner.SetParamMapping(kFade, kModPolynomialType, false, 0.0f, 10.0f, 4.0f, 0.5f);
     cloner.SetParameter(kControlRate, 1.0f);
     cloner.SetParameterValue(kSmoothRateLinked, 1.0f);
-    cloner.SetParamMapping(kSmooth, kLinearType, false, 0.0f, 5.0f, 1.0f, 0.5f);
+    cloner.SetParamMapping(kSmooth, kModLinearType, false, 0.0f, 5.0f, 1.0f, 0.5f);
     cloner.SetParameter(kAmp, 1.0f);
 }
 
@@ -730,7 +730,7 @@ void Modulations::SetExponentialRateMapping(std::uint32_t id)
         return;
     // The container re-forms a child's parameter in place, or its own one
     // and then, recursively, every parameter connected to it.
-    SetParamMapping(id, kExponentialType, false, 0.01f, 200.0f, 8.0f, 0.5f);
+    SetParamMapping(id, kModExponentialType, false, 0.01f, 200.0f, 8.0f, 0.5f);
 }
 
 void Modulations::AssignVoiceBuffers(float** table, VoiceBufferPool& pool)

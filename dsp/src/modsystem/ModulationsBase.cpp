@@ -9,7 +9,7 @@ namespace Quilvane::dsp
 {
 namespace
 {
-constexpr float kLog2E = 1.442695f;
+constexpr float kModulationsLog2E = 1.442695f;
 /** Curves closer to straight than this count as straight. */
 constexpr float kStraightCurve = 0.001f;
 
@@ -154,7 +154,7 @@ void ModulationsBase<Sources, Destinations>::StoreCurve(std::uint32_t route, flo
     mCurves[route] = k;
     // A straight curve keeps its old normaliser, which nothing reads.
     if (k != 0.0f)
-        mCurveNormalisers[route] = 1.0f / (FastPow2(k * kLog2E) - 1.0f);
+        mCurveNormalisers[route] = 1.0f / (FastPow2(k * kModulationsLog2E) - 1.0f);
     mChangedDestinations.set(route / Sources);
 }
 

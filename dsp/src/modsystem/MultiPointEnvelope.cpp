@@ -7,14 +7,8 @@ namespace Quilvane::dsp
 {
 namespace
 {
-constexpr std::uint32_t kLinearType = 1;
 /** The envelope's end gap: its last point at x = 1 plays at 0.95. */
 constexpr float kEnvelopeEndGap = 0.05f;
-
-ModuleParam Linear(const char* name, float minimum, float maximum)
-{
-    return ModuleParam::InitMapped(name, kLinearType, false, minimum, maximum, 1.0f, 0.5f);
-}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -28,10 +22,10 @@ FunctionGenerator<N, Unused>::FunctionGenerator(std::string moduleName, std::uin
     rateModulationInput = kRateInput;
     AddFunctionParameters(*this, N, kFunctionFirst);
     AddParameter(ModuleParam::InitContinuous("CntrlSrc"));
-    AddParameter(Linear("OutputValue", -1.0f, 1.0f));
-    AddParameter(Linear("Smooth", 0.00001f, 1.0f));
+    AddParameter(MappedLinear("OutputValue", -1.0f, 1.0f));
+    AddParameter(MappedLinear("Smooth", 0.00001f, 1.0f));
     AddParameter(ModuleParam::InitContinuous("Destination"));
-    AddParameter(Linear("Amount", -1.0f, 1.0f));
+    AddParameter(MappedLinear("Amount", -1.0f, 1.0f));
     AddParameter(ModuleParam::InitContinuous("GateOut"));
     AddParameter(ModuleParam::InitContinuous("ConfResetToLastAfterOneIsFinished"));
     SetParameterValue(kConfResetToLastAfterOneIsFinished, 1.0f);

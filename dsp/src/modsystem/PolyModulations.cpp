@@ -9,7 +9,7 @@ namespace Quilvane::dsp
 {
 namespace
 {
-constexpr float kLog2E = 1.44269502f;
+constexpr float kPolyLog2E = 1.44269502f;
 constexpr std::uint64_t kSourceBit = 1;
 
 /** Sources that run as modules and change every block: the LFOs, random
@@ -299,7 +299,7 @@ void PolyModulations::SumRoutes(float* const* row, const ModDestinationSet& dest
             float u = row[s][0];
             const float k = mLiveCurves[first + s].load(std::memory_order_relaxed);
             if (k != 0.0f)
-                u = (FastPow2(k * u * kLog2E) - 1.0f) * mLiveNormalisers[first + s].load(std::memory_order_relaxed);
+                u = (FastPow2(k * u * kPolyLog2E) - 1.0f) * mLiveNormalisers[first + s].load(std::memory_order_relaxed);
             sum += amount * u;
         }
         *place(d) = sum;

@@ -8,7 +8,7 @@ namespace Quilvane::Processor
 {
 namespace
 {
-constexpr std::uint32_t kExponentialType = 4;
+constexpr std::uint32_t kHoldExponentialType = 4;
 constexpr float kLongestRise = 4.0f;
 constexpr float kRiseCurve = 3.0f;
 /** The LFO's random-step waveform: a new value in -1..1 each cycle. */
@@ -19,9 +19,9 @@ SampleAndHold::SampleAndHold(std::string moduleName)
     : Container(std::move(moduleName), 4, 2, std::make_tuple(std::string(), std::uint32_t(0)))
 {
     AddOwnParameter(
-        dsp::ModuleParam::InitMapped("RiseTime", kExponentialType, false, 0.0f, kLongestRise, kRiseCurve, 0.5f));
+        dsp::ModuleParam::InitMapped("RiseTime", kHoldExponentialType, false, 0.0f, kLongestRise, kRiseCurve, 0.5f));
     dsp::LFO& lfo = Lfo();
-    lfo.SetParamMapping(dsp::LFO::kSmooth, kExponentialType, false, 0.0f, kLongestRise, kRiseCurve, 0.5f);
+    lfo.SetParamMapping(dsp::LFO::kSmooth, kHoldExponentialType, false, 0.0f, kLongestRise, kRiseCurve, 0.5f);
     lfo.SetParameterValue(dsp::LFO::kWaveform, kRandomStep);
     lfo.SetParameter(dsp::IGenerator::kControlRate, 1.0f);
     lfo.SetParameter(dsp::LFO::kAmp, 1.0f);

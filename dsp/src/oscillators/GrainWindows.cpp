@@ -9,10 +9,10 @@ namespace Quilvane::dsp
 {
 namespace
 {
-constexpr float kPi = 3.14159265f;
-constexpr float kHalfPi = 1.5707963f;
-constexpr float kTwoPi = 6.2831853f;
-constexpr float kLog2E = 1.4426950f;
+constexpr float kWindowPi = 3.14159265f;
+constexpr float kWindowHalfPi = 1.5707963f;
+constexpr float kWindowTwoPi = 6.2831853f;
+constexpr float kWindowLog2E = 1.4426950f;
 
 using simd::Floor4;
 using simd::Select4;
@@ -35,8 +35,8 @@ inline __m128 Pow2(__m128 p)
 /** The cheap parabolic sine, x reduced to (-pi, pi] first, four lanes. */
 inline __m128 Sin(__m128 x)
 {
-    const __m128 q = _mm_div_ps(_mm_add_ps(x, Splat(kPi)), Splat(kTwoPi));
-    x = _mm_sub_ps(x, _mm_mul_ps(Splat(kTwoPi), Floor4(q)));
+    const __m128 q = _mm_div_ps(_mm_add_ps(x, Splat(kWindowPi)), Splat(kWindowTwoPi));
+    x = _mm_sub_ps(x, _mm_mul_ps(Splat(kWindowTwoPi), Floor4(q)));
     const __m128 signMask = Splat(-0.0f);
     const __m128 absX = _mm_andnot_ps(signMask, x);
     const __m128 s = _mm_sub_ps(_mm_mul_ps(Splat(1.2732395f), x), _mm_mul_ps(_mm_mul_ps(Splat(0.40528473f), x), absX));
@@ -62,7 +62,8 @@ inline __m128 Window(const GrainWindowShape& shape, __m128 t)
     {
         const __m128 x = Select4(_mm_cmplt_ps(t, a), t, rest);
         const __m128 edge = _mm_sub_ps(
-            half, _mm_mul_ps(half, Sin(_mm_add_ps(_mm_div_ps(_mm_mul_ps(Splat(kTwoPi), x), b), Splat(kHalfPi)))));
+            half,
+            _mm_mul_ps(half, Sin(_mm_add_ps(_mm_div_ps(_mm_mul_ps(Splat(kWindowTwoPi), x), b), Splat(kWindowHalfPi)))));
         return Select4(_mm_cmplt_ps(x, a), edge, one);
     }
     case 3: // Gaussian
@@ -73,30 +74,31 @@ inline __m128 Window(const GrainWindowShape& shape, __m128 t)
     case 4: // sinc with tapered ends
     {
         const __m128 x = _mm_min_ps(t, rest);
-        const __m128 taperEdge =
-            _mm_sub_ps(half, _mm_mul_ps(half, Sin(_mm_add_ps(_mm_mul_ps(Splat(10.0f * kPi), x), Splat(kHalfPi)))));
+        const __m128 taperEdge = _mm_sub_ps(
+            half, _mm_mul_ps(half, Sin(_mm_add_ps(_mm_mul_ps(Splat(10.0f * kWindowPi), x), Splat(kWindowHalfPi)))));
         const __m128 taper = Select4(_mm_cmplt_ps(x, Splat(0.1f)), taperEdge, one);
-        const __m128 arg = _mm_mul_ps(_mm_mul_ps(Splat(10.0f * kPi), a), _mm_sub_ps(t, half));
+        const __m128 arg = _mm_mul_ps(_mm_mul_ps(Splat(10.0f * kWindowPi), a), _mm_sub_ps(t, half));
         const __m128 tiny = _mm_cmplt_ps(_mm_andnot_ps(Splat(-0.0f), arg), Splat(1e-6f));
         // The tiny lanes divide by 1 instead of by (almost) 0.
         const __m128 sinc = _mm_div_ps(_mm_mul_ps(taper, Sin(arg)), Select4(tiny, one, arg));
         return Select4(tiny, taper, sinc);
     }
     case 5: // exponential rise
-        return _mm_mul_ps(_mm_sub_ps(Pow2(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(Splat(10.0f), a), t), Splat(kLog2E))), one),
-                          b);
+        return _mm_mul_ps(
+            _mm_sub_ps(Pow2(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(Splat(10.0f), a), t), Splat(kWindowLog2E))), one), b);
     case 6: // exponential fall
         return _mm_mul_ps(
-            _mm_sub_ps(Pow2(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(Splat(10.0f), a), rest), Splat(kLog2E))), one), b);
+            _mm_sub_ps(Pow2(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(Splat(10.0f), a), rest), Splat(kWindowLog2E))), one), b);
     default: // linear attack, then an exponential approach to 1 + b
     {
         const float attack = shape.attackFrames / shape.length;
         const __m128 rise = _mm_div_ps(_mm_mul_ps(t, Splat(shape.length)), Splat(shape.attackFrames));
         const __m128 x = _mm_div_ps(_mm_mul_ps(_mm_sub_ps(t, Splat(attack)), Splat(shape.length)),
                                     Splat(std::max(shape.length - shape.attackFrames, 1e-6f)));
-        const __m128 decay = _mm_add_ps(
-            one, _mm_mul_ps(
-                     _mm_sub_ps(one, Pow2(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(Splat(-10.0f), a), x), Splat(kLog2E)))), b));
+        const __m128 decay =
+            _mm_add_ps(one, _mm_mul_ps(_mm_sub_ps(one, Pow2(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(Splat(-10.0f), a), x),
+                                                                       Splat(kWindowLog2E)))),
+                                       b));
         const __m128 w = Select4(_mm_cmplt_ps(t, Splat(attack)), rise, decay);
         return _mm_andnot_ps(_mm_cmpge_ps(t, one), w);
     }

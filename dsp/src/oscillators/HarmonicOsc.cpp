@@ -15,8 +15,8 @@ namespace Quilvane::dsp
 {
 namespace
 {
-constexpr std::uint32_t kLinearMapping = 1;
-constexpr std::uint32_t kExponentialMapping = 4;
+constexpr std::uint32_t kHarmonicLinearMapping = 1;
+constexpr std::uint32_t kHarmonicExponentialMapping = 4;
 constexpr std::uint32_t kBipolarExpMapping = 5;
 constexpr float kUntrackedFrequency = 261.62558f;
 constexpr float kOneTwelfth = 0.083333336f;
@@ -162,10 +162,10 @@ HarmonicOsc::HarmonicOsc()
       mPartials(std::size_t(kRowCount) * kPartials, 0.0f), mPhases(kPartials, 0u)
 {
     const auto linear = [this](std::uint32_t p, float lo, float hi) {
-        SetParamMapping(p, kLinearMapping, false, lo, hi, 1.0f, 0.5f);
+        SetParamMapping(p, kHarmonicLinearMapping, false, lo, hi, 1.0f, 0.5f);
     };
     const auto exponential = [this](std::uint32_t p, float lo, float hi, float curve) {
-        SetParamMapping(p, kExponentialMapping, false, lo, hi, curve, 0.5f);
+        SetParamMapping(p, kHarmonicExponentialMapping, false, lo, hi, curve, 0.5f);
     };
     const auto stepped = [this](std::uint32_t p, std::uint32_t n, float first = 0.0f) {
         SetParamStepped(p, n, first, 1.0f);
@@ -224,7 +224,7 @@ HarmonicOsc::HarmonicOsc()
     SetParameterValue(kMasterTuneFactor, 1.0f);
 
     mModOsc.SetParamStepped(ModOsc::kSemitone, 73, -36.0f, 1.0f);
-    mModOsc.SetParamMapping(ModOsc::kFinetune, kLinearMapping, false, -1.0f, 1.0f, 1.0f, 0.5f);
+    mModOsc.SetParamMapping(ModOsc::kFinetune, kHarmonicLinearMapping, false, -1.0f, 1.0f, 1.0f, 0.5f);
 
     mLevelSmoother.mTime = 0.01;
     // The shared sine table is built here, never first on the audio thread.

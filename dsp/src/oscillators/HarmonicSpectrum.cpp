@@ -13,8 +13,8 @@ namespace Quilvane::dsp
 {
 namespace
 {
-constexpr float kTwoPi = 6.2831853f;
-constexpr float kHalfPi = 1.5707963f;
+constexpr float kSpectrumTwoPi = 6.2831853f;
+constexpr float kSpectrumHalfPi = 1.5707963f;
 /** 1024 / log10(512): indices of the formant axis per decade. */
 constexpr float kFormantAxisScale = 377.96158f;
 
@@ -269,7 +269,8 @@ bool HarmonicOsc::ApplyEffectWindow()
         {
             const float width = std::max(hi - lo, 1e-6f);
             for (std::uint32_t i = first; i < end; ++i)
-                v[i] = 0.5f + 0.5f * std::sin(kTwoPi * FastLog2(1.0f + (float(i) - lo) / width) - kHalfPi);
+                v[i] =
+                    0.5f + 0.5f * std::sin(kSpectrumTwoPi * FastLog2(1.0f + (float(i) - lo) / width) - kSpectrumHalfPi);
         }
         if (wasDirty || gainDirty || mGainsChanged)
         {

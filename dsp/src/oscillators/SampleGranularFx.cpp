@@ -7,7 +7,7 @@ namespace Quilvane::dsp
 {
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kGranularFxPi = 3.14159265358979323846;
 constexpr float kModeRatios[ResonatorBank::kLanes] = {1.0f, 2.0f, 3.0f, 4.0f, 6.0f, 8.0f, 8.0f, 8.0f};
 /** Only the first six lanes reach the output. */
 constexpr float kModeGains[ResonatorBank::kLanes] = {1.0f, 0.5f, 1.0f / 3.0f, 0.25f, 1.0f / 6.0f, 0.125f, 0.0f, 0.0f};
@@ -37,7 +37,7 @@ void SvfCoefficients::Set(double cutoff, double sampleRate, float k, bool isHigh
 {
     // Keep the cutoff below Nyquist so that tan stays finite at low rates.
     const double fc = std::min(cutoff, 0.49 * sampleRate);
-    SetFromG(static_cast<float>(std::tan(kPi * fc / sampleRate)), k, isHighPass);
+    SetFromG(static_cast<float>(std::tan(kGranularFxPi * fc / sampleRate)), k, isHighPass);
 }
 
 void TiltFilter::Cutoffs(float x, double& lowPassHz, double& highPassHz)
@@ -181,7 +181,7 @@ void ResonatorBank::Tune(float fundamental, float inharmonicity, float q, float 
         const float exponent = std::clamp(inharmonicity * std::log(kModeRatios[lane]), -88.37626f, 88.37626f);
         const float f = std::clamp(fundamental * std::exp(exponent), 0.0f, kMaxModeFrequency);
         // The rational tangent holds below pi/2; keep the mode under Nyquist.
-        const float theta = std::min(static_cast<float>(kPi) * f / sampleRate, 1.55f);
+        const float theta = std::min(static_cast<float>(kGranularFxPi) * f / sampleRate, 1.55f);
         lanes[lane].SetFromG(RationalTan(theta), k, false);
         gains[lane] = kModeGains[lane];
     }

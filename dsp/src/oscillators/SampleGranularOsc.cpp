@@ -16,10 +16,10 @@ template class ModuleContainer<Unison, GranularPhaseHelper>;
 
 namespace
 {
-constexpr std::uint32_t kLinearMapping = 1;
+constexpr std::uint32_t kGranularLinearMapping = 1;
 constexpr std::uint32_t kPolynomialMapping = 2;
-constexpr std::uint32_t kExponentialMapping = 4;
-constexpr std::uint32_t kReverseMapping = 13;
+constexpr std::uint32_t kGranularExponentialMapping = 4;
+constexpr std::uint32_t kGranularReverseMapping = 13;
 
 constexpr float kMinVolumeDb = -70.0f;
 
@@ -142,7 +142,7 @@ SampleGranularOsc::SampleGranularOsc()
     for (auto& osc : mModOscs)
     {
         osc = std::make_unique<ModOsc>("ModOsc");
-        osc->SetParamMapping(ModOsc::kFinetune, kLinearMapping, false, -1.0f, 1.0f, 1.0f, 0.5f);
+        osc->SetParamMapping(ModOsc::kFinetune, kGranularLinearMapping, false, -1.0f, 1.0f, 1.0f, 0.5f);
         osc->SetParameterValue(ModOsc::kFinetune, 0.0f);
         osc->SetParamStepped(ModOsc::kSemitone, 73, -36.0f, 1.0f);
         osc->SetParameterValue(ModOsc::kSemitone, 0.0f);
@@ -154,10 +154,10 @@ SampleGranularOsc::SampleGranularOsc()
     mDryWetSmoother.mTime = 0.2;
 
     const auto linear = [this](std::uint32_t own, float lo, float hi) {
-        SetParamMapping(Position(own), kLinearMapping, false, lo, hi, 1.0f, 0.5f);
+        SetParamMapping(Position(own), kGranularLinearMapping, false, lo, hi, 1.0f, 0.5f);
     };
     const auto exponential = [this](std::uint32_t own, float lo, float hi, float curve) {
-        SetParamMapping(Position(own), kExponentialMapping, false, lo, hi, curve, 0.5f);
+        SetParamMapping(Position(own), kGranularExponentialMapping, false, lo, hi, curve, 0.5f);
     };
     const auto polynomial = [this](std::uint32_t own, float lo, float hi, float order) {
         SetParamMapping(Position(own), kPolynomialMapping, false, lo, hi, order, 0.5f);
@@ -255,7 +255,7 @@ SampleGranularOsc::SampleGranularOsc()
     exponential(kBitCrushDecimate, 1.0f, 80.0f, 3.0f);
     value(kBitCrushDecimate, 1.0f);
     stepped(kBitCrushMode, 2);
-    SetParamMapping(Position(kBitCrushBitDepth), kReverseMapping, false, 1.5f, 16.0f, 1.0f, 0.5f);
+    SetParamMapping(Position(kBitCrushBitDepth), kGranularReverseMapping, false, 1.5f, 16.0f, 1.0f, 0.5f);
     value(kBitCrushBitDepth, 16.0f);
     exponential(kFMAmount, 0.0f, 1.0f, 4.0f);
     stepped(kGateOut, 2);

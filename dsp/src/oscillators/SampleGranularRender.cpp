@@ -4,6 +4,7 @@
 
 #include "DspMath.h"
 #include "oscillators/GrainWindows.h"
+#include "oscillators/OscillatorSupport.h"
 #include "oscillators/SampleGranularOsc.h"
 
 #include <algorithm>
@@ -15,8 +16,8 @@ namespace Quilvane::dsp
 {
 namespace
 {
-constexpr float kUntrackedFrequency = 261.62558f;
-constexpr float kHalfPi = 1.5707963f;
+constexpr float kRenderUntrackedFrequency = 261.62558f;
+constexpr float kRenderHalfPi = 1.5707963f;
 /** Frames by which the grains of unison voices 0 to 7 start apart. */
 constexpr float kVoiceGrainOffsets[8] = {0.0f, 791.0f, 636.0f, 580.0f, 452.0f, 306.0f, 202.0f, 105.0f};
 
@@ -85,14 +86,8 @@ void MixGrain(float grainLeft, float grainRight, const float* gainL, const float
 /** The crossfade curve: a cubic quarter sine. */
 inline float CubicSine(float x)
 {
-    x = std::clamp(x, -kHalfPi, kHalfPi);
+    x = std::clamp(x, -kRenderHalfPi, kRenderHalfPi);
     return 0.9549296f * x - 0.12900613f * x * x * x;
-}
-
-/** The number of channels a context offers from channel `first`, at most `most`. */
-std::uint32_t ChannelsFrom(const ProcessContext& context, std::uint32_t first, std::uint32_t most)
-{
-    return context.inputs != nullptr && context.inputCount > first ? std::min(most, context.inputCount - first) : 0;
 }
 } // namespace
 
@@ -536,8 +531,8 @@ void SampleGranularOsc::RenderSamples(const ProcessContext& c, std::uint32_t voi
                         else
                             p2 = state == 0 ? loopStart - dist : loopEnd + 1.0 + dist;
                         const float s2 = ReadInterp(data, frames, p2);
-                        const float theta1 = float((double(x) - dist) / double(x)) * kHalfPi;
-                        const float theta2 = float(dist / double(x)) * kHalfPi;
+                        const float theta1 = float((double(x) - dist) / double(x)) * kRenderHalfPi;
+                        const float theta2 = float(dist / double(x)) * kRenderHalfPi;
                         s = s2 * CubicSine(theta1) + s * CubicSine(theta2);
                     }
                     if (monoSample)

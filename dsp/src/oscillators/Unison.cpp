@@ -13,7 +13,7 @@ namespace
 {
 constexpr float kSmootherTime = 0.2f;
 /** Type id of the linear potard mapping that keeps its range. */
-constexpr std::uint32_t kLinearMapping = 1;
+constexpr std::uint32_t kUnisonLinearMapping = 1;
 /** Half the classic detune span, in semitones, per unit of "Detune". */
 constexpr float kDetuneSpan = 0.06f;
 
@@ -101,11 +101,11 @@ void Unison::Setup(std::uint32_t maxVoiceCount)
     params.clear();
     changed.clear();
     AddParameter(ModuleParam::InitStepped("Mode", 3, 0.0f, 1.0f));
-    AddParameter(ModuleParam::InitMapped("Voices", kLinearMapping, false, 1.0f, m, 1.0f, 0.5f));
-    AddParameter(ModuleParam::InitMapped("Detune", kLinearMapping, false, 0.0f, 1.0f, 1.0f, 0.5f));
-    AddParameter(ModuleParam::InitMapped("Stereo", kLinearMapping, false, 0.0f, 1.0f, 1.0f, 0.5f));
+    AddParameter(ModuleParam::InitMapped("Voices", kUnisonLinearMapping, false, 1.0f, m, 1.0f, 0.5f));
+    AddParameter(ModuleParam::InitMapped("Detune", kUnisonLinearMapping, false, 0.0f, 1.0f, 1.0f, 0.5f));
+    AddParameter(ModuleParam::InitMapped("Stereo", kUnisonLinearMapping, false, 0.0f, 1.0f, 1.0f, 0.5f));
     AddParameter(ModuleParam::InitStepped("Chord", kUnisonChordCount, 0.0f, 1.0f));
-    AddParameter(ModuleParam::InitMapped("Mix", kLinearMapping, false, 0.0f, 1.0f, 1.0f, 0.5f));
+    AddParameter(ModuleParam::InitMapped("Mix", kUnisonLinearMapping, false, 0.0f, 1.0f, 1.0f, 0.5f));
     AddParameter(ModuleParam::InitContinuous("On"));
     AddParameter(ModuleParam::InitContinuous("PhaseControl"));
 

@@ -1,6 +1,7 @@
 #include "oscillators/VA3Osc.h"
 
 #include "DspMath.h"
+#include "oscillators/OscillatorSupport.h"
 #include "tables/OscillatorUnitTables.h"
 
 #include <algorithm>
@@ -20,22 +21,15 @@ const std::vector<std::string>& OwnParameterNames()
     return names;
 }
 
-constexpr std::uint32_t kLinearMapping = 1;
-constexpr float kOneTwelfth = 0.083333336f;
-constexpr float kMinFrequency = 0.01f;
-constexpr float kMaxFrequency = 40000.0f;
+constexpr std::uint32_t kVa3LinearMapping = 1;
+constexpr float kVa3OneTwelfth = 0.083333336f;
+constexpr float kVa3MinFrequency = 0.01f;
+constexpr float kVa3MaxFrequency = 40000.0f;
 
 /** Pulse width: 0.5 .. 0.975 crossed in 25 ms. */
 constexpr float kPulseWidthTime = 0.025f;
 constexpr float kPulseWidthSpan = 0.475f;
 constexpr float kLevelTime = 0.005f;
-
-/** A fixed array of modules that all carry the same name. */
-template <class T, std::size_t... I>
-std::array<T, sizeof...(I)> NamedModules(const char* moduleName, std::index_sequence<I...>)
-{
-    return {{((void)I, T(moduleName))...}};
-}
 
 /** out += a x b x c, four samples at a time. */
 void AddProduct(float* out, const float* a, const float* b, const float* c, std::uint32_t groups)
@@ -61,23 +55,11 @@ void AddScaledProduct(float* out, const float* a, float s, const float* c, std::
 }
 
 /** out = a x s, four samples at a time. */
-void Scale(float* out, const float* a, float s, std::uint32_t groups)
+void ScaleGroups(float* out, const float* a, float s, std::uint32_t groups)
 {
     const __m128 scale = _mm_set1_ps(s);
     for (std::uint32_t g = 0; g < groups; ++g)
         _mm_storeu_ps(out + 4 * g, _mm_mul_ps(_mm_loadu_ps(a + 4 * g), scale));
-}
-
-/** The number of input channels of a context from channel `first` on, at most `most`. */
-std::uint32_t ChannelsFrom(const ProcessContext& context, std::uint32_t first, std::uint32_t most)
-{
-    return context.inputs != nullptr && context.inputCount > first ? std::min(most, context.inputCount - first) : 0;
-}
-
-std::uint32_t ClockSeed()
-{
-    const auto count = std::chrono::system_clock::now().time_since_epoch().count();
-    return static_cast<std::uint32_t>(count);
 }
 } // namespace
 
@@ -113,8 +95,8 @@ VA3Osc::VA3Osc(std::string moduleName, std::uint32_t seed)
         s->SetInterpolationLength(1);
     }
 
-    SetParamMapping(OwnPosition(kFreq), kLinearMapping, false, kMinFrequency, kMaxFrequency, 1.0f, 0.5f);
-    SetParamMapping(OwnPosition(kMasterTuneFactor), kLinearMapping, false, 0.0f, 2.0f, 1.0f, 0.5f);
+    SetParamMapping(OwnPosition(kFreq), kVa3LinearMapping, false, kVa3MinFrequency, kVa3MaxFrequency, 1.0f, 0.5f);
+    SetParamMapping(OwnPosition(kMasterTuneFactor), kVa3LinearMapping, false, 0.0f, 2.0f, 1.0f, 0.5f);
     SetParameterValue(OwnPosition(kMasterTuneFactor), 1.0f);
     SetParamStepped(OwnPosition(kScale), 4096, 0.0f, 1.0f);
     SetParameterValue(OwnPosition(kScale), 4095.0f);
@@ -126,7 +108,7 @@ VA3Osc::VA3Osc(std::string moduleName, std::uint32_t seed)
         SetParamStepped(OwnPosition(kOsc1Range + i), 7, -3.0f, 1.0f);
     }
     for (std::uint32_t p : {kOsc2FreqOffset, kOsc3FreqOffset})
-        SetParamMapping(OwnPosition(p), kLinearMapping, false, -15.0f, 15.0f, 1.0f, 0.5f);
+        SetParamMapping(OwnPosition(p), kVa3LinearMapping, false, -15.0f, 15.0f, 1.0f, 0.5f);
 
     mGenOnSent.fill(-1);
     mPwmSent.fill(-1);
@@ -249,7 +231,7 @@ void VA3Osc::ComputeFrequency(std::uint32_t i)
     o.base = mMasterTune * note;
     const bool offsetMode = i != 0 && o.offsetMode;
     const float semitones = mCoarse + mFine + (offsetMode ? 0.0f : o.detune) + o.range + o.drift;
-    o.frequency = std::exp2(semitones * kOneTwelfth) * o.base + (offsetMode ? o.offset : 0.0f);
+    o.frequency = std::exp2(semitones * kVa3OneTwelfth) * o.base + (offsetMode ? o.offset : 0.0f);
 }
 
 bool VA3Osc::ControlPass(const ProcessContext& context)
@@ -415,7 +397,7 @@ void VA3Osc::RenderOscillator(const ProcessContext& context, std::uint32_t k, st
     mWaveIn[5] = pwm ? Buf(14 + i) : nullptr;
 
     float f = (o.pitchModulated ? o.blockFrequency : o.frequency) * UnisonRatio(k);
-    f = f <= kMinFrequency ? kMinFrequency : (f >= kMaxFrequency ? kMaxFrequency : f);
+    f = f <= kVa3MinFrequency ? kVa3MinFrequency : (f >= kVa3MaxFrequency ? kVa3MaxFrequency : f);
     PhaseGen& gen = PhaseGenerator(k, i);
     gen.SetParameterValue(PhaseGen::kFrequency, f);
     RunModule(gen, context.WithChannels(mGenIn.data(), 4, mGenOut.data(), 5));
@@ -432,7 +414,7 @@ void VA3Osc::RenderOscillator(const ProcessContext& context, std::uint32_t k, st
         break;
     case kSawFalling:
         RunModule(SawModule(k, i), wave);
-        Scale(out, out, -1.0f, groups);
+        ScaleGroups(out, out, -1.0f, groups);
         break;
     case kSawRising:
         RunModule(SawModule(k, i), wave);
@@ -622,7 +604,7 @@ bool VA3Osc::AudioPass(const ProcessContext& context)
         {
             o.pitchModulated = rangeModulated || fineModulated || coarseModulated;
             if (o.pitchModulated)
-                o.blockFrequency = std::exp2((mCoarseBlock + mFineBlock + range + o.drift) * kOneTwelfth) * o.base;
+                o.blockFrequency = std::exp2((mCoarseBlock + mFineBlock + range + o.drift) * kVa3OneTwelfth) * o.base;
             continue;
         }
         const std::uint32_t detuneInput = kInOsc2Detune + i - 1;
@@ -634,8 +616,8 @@ bool VA3Osc::AudioPass(const ProcessContext& context)
         const float detune = Own(kOsc1Detune + i).GetModulatedValue(context, detuneInput);
         const float offset = Own(kOsc2FreqOffset + i - 1).GetModulatedValue(context, offsetInput);
         o.blockFrequency =
-            o.offsetMode ? std::exp2((mCoarseBlock + mFineBlock + range + o.drift) * kOneTwelfth) * o.base + offset
-                         : std::exp2((mCoarseBlock + mFineBlock + detune + range + o.drift) * kOneTwelfth) * o.base;
+            o.offsetMode ? std::exp2((mCoarseBlock + mFineBlock + range + o.drift) * kVa3OneTwelfth) * o.base + offset
+                         : std::exp2((mCoarseBlock + mFineBlock + detune + range + o.drift) * kVa3OneTwelfth) * o.base;
     }
 
     // An external modulator is the same for every voice: filled once, before
@@ -647,7 +629,7 @@ bool VA3Osc::AudioPass(const ProcessContext& context)
         float* out2 = context.Output(2);
         if (external != nullptr)
         {
-            Scale(fm, external, mFMBlock, groups);
+            ScaleGroups(fm, external, mFMBlock, groups);
             if (out2 != nullptr)
                 std::copy(external, external + frames, out2);
         }

@@ -1,6 +1,7 @@
 #include "oscillators/WavetableOsc.h"
 
 #include "DspMath.h"
+#include "oscillators/OscillatorSupport.h"
 
 #include <algorithm>
 #include <chrono>
@@ -12,7 +13,7 @@ namespace Quilvane::dsp
 {
 namespace
 {
-const std::vector<std::string>& OwnParameterNames()
+const std::vector<std::string>& WavetableParameterNames()
 {
     static const std::vector<std::string> names = {"Freq",
                                                    "Coarse",
@@ -50,10 +51,10 @@ const std::vector<std::string>& OwnParameterNames()
     return names;
 }
 
-constexpr std::uint32_t kLinearMapping = 1;
-constexpr std::uint32_t kExponentialMapping = 4;
-constexpr float kMinFrequency = 0.01f;
-constexpr float kMaxFrequency = 40000.0f;
+constexpr std::uint32_t kWtLinearMapping = 1;
+constexpr std::uint32_t kWtExponentialMapping = 4;
+constexpr float kWtMinFrequency = 0.01f;
+constexpr float kWtMaxFrequency = 40000.0f;
 constexpr float kTableSize = 2048.0f;
 constexpr std::uint32_t kTableMask = kWavetableFrameSize - 1;
 /** 10^(3/20) - 1: ring modulation at full depth gains 3 dB. */
@@ -72,24 +73,6 @@ inline float WrapPhase(float x)
 {
     const float wrapped = FractionTrunc(x / kTableSize) * kTableSize;
     return wrapped < 0.0f ? wrapped + kTableSize : wrapped;
-}
-
-template <class T, std::size_t... I>
-std::array<T, sizeof...(I)> NamedModules(const char* moduleName, std::index_sequence<I...>)
-{
-    return {{((void)I, T(moduleName))...}};
-}
-
-std::uint32_t ClockSeed()
-{
-    const auto count = std::chrono::system_clock::now().time_since_epoch().count();
-    return static_cast<std::uint32_t>(count);
-}
-
-/** The number of input channels of a context from channel `first` on, at most `most`. */
-std::uint32_t ChannelsFrom(const ProcessContext& context, std::uint32_t first, std::uint32_t most)
-{
-    return context.inputs != nullptr && context.inputCount > first ? std::min(most, context.inputCount - first) : 0;
 }
 
 /** Source shape t (1..6) of the phase transforms at table index k (0..2047). */
@@ -219,7 +202,7 @@ const float* WTOsc::FoldTable(std::uint32_t g)
 }
 
 WTOsc::WTOsc(std::uint32_t seed)
-    : OscUnisonContainer("WTOsc", kNumInputs, 3, OwnParameterNames(), kMaxVoices),
+    : OscUnisonContainer("WTOsc", kNumInputs, 3, WavetableParameterNames(), kMaxVoices),
       mModOscs(NamedModules<ModOsc>("ModOsc", std::make_index_sequence<kMaxVoices>{})), mDistortion(0.005f),
       mDistortionMod(0.05f)
 {
@@ -245,28 +228,28 @@ WTOsc::WTOsc(std::uint32_t seed)
         s->mStepCount = 1;
     }
 
-    SetParamMapping(OwnPosition(kFine), kLinearMapping, false, -1.0f, 1.0f, 1.0f, 0.5f);
+    SetParamMapping(OwnPosition(kFine), kWtLinearMapping, false, -1.0f, 1.0f, 1.0f, 0.5f);
     SetParamStepped(OwnPosition(kMorph), 2, 0.0f, 1.0f);
     SetParamStepped(OwnPosition(kModOscTuningMode), 4, 0.0f, 1.0f);
     SetParamStepped(OwnPosition(kFoldSourceIndex), 3, 0.0f, 1.0f);
     SetParamStepped(OwnPosition(kModType), 3, 0.0f, 1.0f);
-    SetParamMapping(OwnPosition(kFreq), kLinearMapping, false, kMinFrequency, kMaxFrequency, 1.0f, 0.5f);
-    SetParamMapping(OwnPosition(kPhase), kLinearMapping, false, 0.0f, 2048.0f, 1.0f, 0.5f);
+    SetParamMapping(OwnPosition(kFreq), kWtLinearMapping, false, kWtMinFrequency, kWtMaxFrequency, 1.0f, 0.5f);
+    SetParamMapping(OwnPosition(kPhase), kWtLinearMapping, false, 0.0f, 2048.0f, 1.0f, 0.5f);
     SetParamStepped(OwnPosition(kSync), 4, 0.0f, 1.0f);
     SetParamStepped(OwnPosition(kScale), 4096, 0.0f, 1.0f);
     SetParamStepped(OwnPosition(kPhaseTransform), 7, 0.0f, 1.0f);
-    SetParamMapping(OwnPosition(kMasterTuneFactor), kLinearMapping, false, 0.0f, 2.0f, 1.0f, 0.5f);
+    SetParamMapping(OwnPosition(kMasterTuneFactor), kWtLinearMapping, false, 0.0f, 2.0f, 1.0f, 0.5f);
     SetParameterValue(OwnPosition(kMasterTuneFactor), 1.0f);
     SetParamStepped(OwnPosition(kModOscWf), 10, 0.0f, 1.0f);
-    SetParamMapping(OwnPosition(kModOscFreq), kExponentialMapping, false, 20.0f, 20000.0f, 4.85547f, 0.5f);
-    SetParamMapping(OwnPosition(kModOscFine), kLinearMapping, false, -1.0f, 1.0f, 1.0f, 0.5f);
+    SetParamMapping(OwnPosition(kModOscFreq), kWtExponentialMapping, false, 20.0f, 20000.0f, 4.85547f, 0.5f);
+    SetParamMapping(OwnPosition(kModOscFine), kWtLinearMapping, false, -1.0f, 1.0f, 1.0f, 0.5f);
     SetParamStepped(OwnPosition(kModOscRatio), std::uint32_t(ModOsc::kRatioCount), 0.0f, 1.0f);
     for (ModOsc& part : mModOscs)
     {
-        part.SetParamMapping(ModOsc::kFinetune, kLinearMapping, false, -1.0f, 1.0f, 1.0f, 0.5f);
+        part.SetParamMapping(ModOsc::kFinetune, kWtLinearMapping, false, -1.0f, 1.0f, 1.0f, 0.5f);
         part.SetParamStepped(ModOsc::kSemitone, 73, -36.0f, 1.0f);
     }
-    SetParamMapping(OwnPosition(kRMAmount), kExponentialMapping, false, 0.0f, 1.0f, 1.0f, 0.5f);
+    SetParamMapping(OwnPosition(kRMAmount), kWtExponentialMapping, false, 0.0f, 1.0f, 1.0f, 0.5f);
     BuildScaleTable(0);
 }
 
@@ -536,7 +519,7 @@ void WTOsc::RenderModulators(const ProcessContext& context, std::uint32_t voices
     for (std::uint32_t v = 0; v < voices; ++v)
     {
         ModOsc& part = mModOscs[v];
-        part.SetParameterValue(ModOsc::kFreq, std::clamp(UnisonRatio(v) * s, kMinFrequency, kMaxFrequency));
+        part.SetParameterValue(ModOsc::kFreq, std::clamp(UnisonRatio(v) * s, kWtMinFrequency, kWtMaxFrequency));
         mModOscOutputs = {Buf(kBufModulator + v), Buf(kBufSyncFlag + v), Buf(kBufSyncOffset + v)};
         RunModule(part, context.WithChannels(mModOscInputs.data(), 2, mModOscOutputs.data(), 3));
     }

@@ -9,23 +9,16 @@ namespace Quilvane::dsp
 {
 namespace
 {
-constexpr std::uint32_t kLinearMapping = 1;
-
-ModuleParam Linear(const char* name, float minimum, float maximum)
-{
-    return ModuleParam::InitMapped(name, kLinearMapping, false, minimum, maximum, 1.0f, 0.5f);
-}
-
-std::vector<ModuleParam> BuildParameters()
+std::vector<ModuleParam> BuildFollowerParameters()
 {
     std::vector<ModuleParam> params;
-    params.push_back(Linear("Attack", 0.001f, 5.0f));
-    params.push_back(Linear("Release", 0.001f, 5.0f));
-    params.push_back(Linear("RMSWindowDurationMs", 0.0f, 100.0f));
-    params.push_back(Linear("FixedLinearGain", 0.0f, 100.0f));
-    params.push_back(Linear("Gain", -24.0f, 24.0f));
+    params.push_back(MappedLinear("Attack", 0.001f, 5.0f));
+    params.push_back(MappedLinear("Release", 0.001f, 5.0f));
+    params.push_back(MappedLinear("RMSWindowDurationMs", 0.0f, 100.0f));
+    params.push_back(MappedLinear("FixedLinearGain", 0.0f, 100.0f));
+    params.push_back(MappedLinear("Gain", -24.0f, 24.0f));
     params.push_back(ModuleParam::InitContinuous("StereoInput"));
-    params.push_back(Linear("Threshold", -120.0f, 0.0f));
+    params.push_back(MappedLinear("Threshold", -120.0f, 0.0f));
     params.push_back(ModuleParam::InitContinuous("ThresholdActive"));
     params.push_back(ModuleParam::InitContinuous("Source"));
     params.push_back(ModuleParam::InitContinuous("ConfClipOutput"));
@@ -36,7 +29,7 @@ std::vector<ModuleParam> BuildParameters()
 } // namespace
 
 EnvFollower::EnvFollower(std::string moduleName, std::uint32_t auxIndex)
-    : UnitModule(std::move(moduleName), 3, 1, BuildParameters()), mAuxIndex(auxIndex)
+    : UnitModule(std::move(moduleName), 3, 1, BuildFollowerParameters()), mAuxIndex(auxIndex)
 {
     SetParameterValue(kAttack, 0.005f);
     SetParameterValue(kRelease, 0.01f);

@@ -7,13 +7,15 @@ namespace Quilvane::dsp
 {
 namespace
 {
-constexpr std::uint32_t kLinearMapping = 1;
+constexpr std::uint32_t kSplitterLinearMapping = 1;
 
-std::vector<ModuleParam> BuildParameters()
+std::vector<ModuleParam> BuildSplitterParameters()
 {
     std::vector<ModuleParam> params;
-    params.push_back(ModuleParam::InitMapped("LowMidCrossover", kLinearMapping, false, 30.0f, 3000.0f, 1.0f, 0.5f));
-    params.push_back(ModuleParam::InitMapped("MidHighCrossover", kLinearMapping, false, 300.0f, 15000.0f, 1.0f, 0.5f));
+    params.push_back(
+        ModuleParam::InitMapped("LowMidCrossover", kSplitterLinearMapping, false, 30.0f, 3000.0f, 1.0f, 0.5f));
+    params.push_back(
+        ModuleParam::InitMapped("MidHighCrossover", kSplitterLinearMapping, false, 300.0f, 15000.0f, 1.0f, 0.5f));
     params.push_back(ModuleParam::InitStepped("LowOnOff", 2, 0.0f, 1.0f));
     params.push_back(ModuleParam::InitStepped("HighOnOff", 2, 0.0f, 1.0f));
     params.push_back(ModuleParam::InitStepped("Stereo", 2, 0.0f, 1.0f));
@@ -22,7 +24,7 @@ std::vector<ModuleParam> BuildParameters()
 } // namespace
 
 MultibandSplitter::MultibandSplitter(std::string moduleName)
-    : UnitModule(std::move(moduleName), 2, 6, BuildParameters())
+    : UnitModule(std::move(moduleName), 2, 6, BuildSplitterParameters())
 {
     SetParameter(kStereo, 1.0f);
 }

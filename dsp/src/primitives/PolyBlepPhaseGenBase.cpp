@@ -22,7 +22,7 @@ std::vector<ModuleParam> PhaseGenParams()
     return params;
 }
 
-void Fill(float* out, std::uint32_t frames, float value)
+void FillIfAny(float* out, std::uint32_t frames, float value)
 {
     if (out != nullptr)
         std::fill(out, out + frames, value);
@@ -98,9 +98,9 @@ bool PolyBlepPhaseGenBase<FourLanes>::AudioPass(const ProcessContext& context)
     if (!mRunning)
     {
         for (std::uint32_t c = 0; c < 3; ++c)
-            Fill(context.Output(c), frames, 0.0f);
-        Fill(context.Output(3), frames, kNoDiscontinuity);
-        Fill(context.Output(4), frames, kNoDiscontinuity);
+            FillIfAny(context.Output(c), frames, 0.0f);
+        FillIfAny(context.Output(3), frames, kNoDiscontinuity);
+        FillIfAny(context.Output(4), frames, kNoDiscontinuity);
         return true;
     }
 
@@ -112,10 +112,10 @@ bool PolyBlepPhaseGenBase<FourLanes>::AudioPass(const ProcessContext& context)
     if (!mMaster && !slave && !fm && mIncrement != 0.0f && phaseOut != nullptr)
     {
         RenderFreeRunning(phaseOut, frames);
-        Fill(context.Output(1), frames, mIncrement);
-        Fill(context.Output(2), frames, 0.0f);
-        Fill(context.Output(3), frames, kNoDiscontinuity);
-        Fill(context.Output(4), frames, kNoDiscontinuity);
+        FillIfAny(context.Output(1), frames, mIncrement);
+        FillIfAny(context.Output(2), frames, 0.0f);
+        FillIfAny(context.Output(3), frames, kNoDiscontinuity);
+        FillIfAny(context.Output(4), frames, kNoDiscontinuity);
         return true;
     }
     RenderScalar(context, frames, slave, fm);

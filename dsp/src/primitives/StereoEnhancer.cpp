@@ -8,7 +8,7 @@ namespace Quilvane::dsp
 {
 namespace
 {
-std::vector<ModuleParam> BuildParameters()
+std::vector<ModuleParam> BuildEnhancerParameters()
 {
     std::vector<ModuleParam> params;
     params.push_back(ModuleParam::InitMapped("MidSideMix", 1, false, 0.0f, 1.0f, 1.0f, 0.5f));
@@ -26,7 +26,8 @@ inline __m128 InverseSqrt(__m128 x)
 }
 } // namespace
 
-StereoEnhancer::StereoEnhancer(std::string moduleName) : UnitModule(std::move(moduleName), 3, 2, BuildParameters())
+StereoEnhancer::StereoEnhancer(std::string moduleName)
+    : UnitModule(std::move(moduleName), 3, 2, BuildEnhancerParameters())
 {
     SetParameterValue(kMidSideMix, 0.5f);
     SetParameterValue(kConfGainComp, 1.0f);

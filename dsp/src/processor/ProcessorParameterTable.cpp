@@ -24,23 +24,23 @@ OwnParameterSpec Ranged(std::string name, OwnParameterKind kind, float low, floa
 }
 
 /** The position is the value. */
-OwnParameterSpec Continuous(std::string name)
+OwnParameterSpec SpecContinuous(std::string name)
 {
     return Ranged(std::move(name), OwnParameterKind::kContinuous, 0.0f, 1.0f);
 }
 
-OwnParameterSpec Stepped(std::string name, float first, float last)
+OwnParameterSpec SpecStepped(std::string name, float first, float last)
 {
     return Ranged(std::move(name), OwnParameterKind::kStepped, first, last);
 }
 
 /** A two-valued switch: 0 or 1. */
-OwnParameterSpec Switch(std::string name)
+OwnParameterSpec SpecSwitch(std::string name)
 {
-    return Stepped(std::move(name), 0.0f, 1.0f);
+    return SpecStepped(std::move(name), 0.0f, 1.0f);
 }
 
-OwnParameterSpec Linear(std::string name, float minimum, float maximum)
+OwnParameterSpec SpecLinear(std::string name, float minimum, float maximum)
 {
     return Ranged(std::move(name), OwnParameterKind::kLinear, minimum, maximum);
 }
@@ -73,31 +73,31 @@ void AppendEach(std::vector<OwnParameterSpec>& specs, SpecMaker make, const std:
 void AppendNumberedContinuous(std::vector<OwnParameterSpec>& specs, const std::string& prefix, int count)
 {
     for (int i = 1; i <= count; ++i)
-        specs.push_back(Continuous(prefix + std::to_string(i)));
+        specs.push_back(SpecContinuous(prefix + std::to_string(i)));
 }
 } // namespace
 
 std::vector<OwnParameterSpec> OwnHostControlSpecs()
 {
     return {
-        Linear("VST3_PitchBend", -1.0f, 1.0f),
-        Continuous("VST3_CtrlModWheel"),
-        Continuous("VST3_CtrlSustainOnOff"),
-        Continuous("VST3_CtrlAllNotesOff"),
-        Continuous("VST3_AfterTouch"),
-        Switch("Panic"),
-        Switch("PresetLoading"),
-        Continuous("GUI Visible"),
+        SpecLinear("VST3_PitchBend", -1.0f, 1.0f),
+        SpecContinuous("VST3_CtrlModWheel"),
+        SpecContinuous("VST3_CtrlSustainOnOff"),
+        SpecContinuous("VST3_CtrlAllNotesOff"),
+        SpecContinuous("VST3_AfterTouch"),
+        SpecSwitch("Panic"),
+        SpecSwitch("PresetLoading"),
+        SpecContinuous("GUI Visible"),
         // 0 dB until the host sets it.
         WithInitialValue(Exponential("Synth_Master_Volume", -60.0f, 0.0f, -3.0f), 0.0f),
-        Switch("MPE_Enabled"),
-        Linear("MPE_PitchRange", 2.0f, 96.0f),
-        Stepped("MPE_SlideMode", 0.0f, 2.0f),
-        Continuous("MPE_GlobalBrightness"),
-        Switch("MTS_HasMaster"),
-        Switch("MTS_Retuning_Mode"),
-        Continuous("VU_LevelLeft"),
-        Continuous("VU_LevelRight"),
+        SpecSwitch("MPE_Enabled"),
+        SpecLinear("MPE_PitchRange", 2.0f, 96.0f),
+        SpecStepped("MPE_SlideMode", 0.0f, 2.0f),
+        SpecContinuous("MPE_GlobalBrightness"),
+        SpecSwitch("MTS_HasMaster"),
+        SpecSwitch("MTS_Retuning_Mode"),
+        SpecContinuous("VU_LevelLeft"),
+        SpecContinuous("VU_LevelRight"),
     };
 }
 
@@ -107,11 +107,11 @@ std::vector<OwnParameterSpec> OwnMpeSpecs()
     specs.reserve(kOwnMpeCount);
     // Pitch bends start centred.
     for (int channel = 0; channel < 16; ++channel)
-        specs.push_back(WithInitialValue(Linear("MPE_PitchBend_" + std::to_string(channel), -1.0f, 1.0f), 0.0f));
+        specs.push_back(WithInitialValue(SpecLinear("MPE_PitchBend_" + std::to_string(channel), -1.0f, 1.0f), 0.0f));
     for (int channel = 0; channel < 16; ++channel)
-        specs.push_back(Continuous("MPE_Aftertouch_" + std::to_string(channel)));
+        specs.push_back(SpecContinuous("MPE_Aftertouch_" + std::to_string(channel)));
     for (int channel = 0; channel < 16; ++channel)
-        specs.push_back(Continuous("MPE_Brightness_" + std::to_string(channel)));
+        specs.push_back(SpecContinuous("MPE_Brightness_" + std::to_string(channel)));
     return specs;
 }
 
@@ -122,49 +122,49 @@ std::vector<OwnParameterSpec> OwnProductSpecs()
     // Data parameters: their content arrives as bytes.
     const std::initializer_list<const char*> microphones = {"MultiSample1_Mic1", "MultiSample1_Mic2",
                                                             "MultiSample2_Mic1", "MultiSample2_Mic2"};
-    AppendEach(specs, &Continuous, "", microphones, "_FilePath");
-    AppendEach(specs, &Continuous, "", {"Synth1", "Synth2"}, "_Engine_WavetableFilePath");
+    AppendEach(specs, &SpecContinuous, "", microphones, "_FilePath");
+    AppendEach(specs, &SpecContinuous, "", {"Synth1", "Synth2"}, "_Engine_WavetableFilePath");
     AppendNumberedContinuous(specs, "Synth1_Engine_SampleFilePath", 6);
     AppendNumberedContinuous(specs, "Synth2_Engine_SampleFilePath", 6);
-    specs.push_back(Continuous("MasterFX_Reverb_ConvoReverb_ImpulseResponseFilePath"));
-    specs.push_back(Continuous("LayerPartsRouting"));
+    specs.push_back(SpecContinuous("MasterFX_Reverb_ConvoReverb_ImpulseResponseFilePath"));
+    specs.push_back(SpecContinuous("LayerPartsRouting"));
 
-    AppendEach(specs, &Switch, "", {"MultiSample1", "MultiSample2"}, "_ReleaseMode");
-    AppendEach(specs, &Switch, "Vibrato_On", {"A1", "A2", "B1", "B2"}, "");
-    AppendEach(specs, &Switch, "Tremolo_On", {"A1", "A2", "B1", "B2"}, "");
-    specs.push_back(Stepped("Polyphony", 0.0f, 10.0f));
-    specs.push_back(Switch("PolyMode"));
-    specs.push_back(Stepped("PitchBendRange", 1.0f, 36.0f));
-    specs.push_back(Switch("Glider_Mode"));
+    AppendEach(specs, &SpecSwitch, "", {"MultiSample1", "MultiSample2"}, "_ReleaseMode");
+    AppendEach(specs, &SpecSwitch, "Vibrato_On", {"A1", "A2", "B1", "B2"}, "");
+    AppendEach(specs, &SpecSwitch, "Tremolo_On", {"A1", "A2", "B1", "B2"}, "");
+    specs.push_back(SpecStepped("Polyphony", 0.0f, 10.0f));
+    specs.push_back(SpecSwitch("PolyMode"));
+    specs.push_back(SpecStepped("PitchBendRange", 1.0f, 36.0f));
+    specs.push_back(SpecSwitch("Glider_Mode"));
     // A frequency ratio: 400/440 to 480/440.
-    specs.push_back(Linear("Master Tune", 10.0f / 11.0f, 12.0f / 11.0f));
-    specs.push_back(Continuous("VeloAmpAmount"));
-    specs.push_back(Switch("VeloAmpCurveOn"));
+    specs.push_back(SpecLinear("Master Tune", 10.0f / 11.0f, 12.0f / 11.0f));
+    specs.push_back(SpecContinuous("VeloAmpAmount"));
+    specs.push_back(SpecSwitch("VeloAmpCurveOn"));
     specs.push_back(Exponential("MasterVolume", -70.0f, 12.0f, -2.0f));
-    AppendEach(specs, &Continuous, "", {"Synth1", "Synth2"}, "_Engine_SampleGranularOsc_GrainsFeedback");
-    AppendEach(specs, &Continuous, "", {"Synth1", "Synth2"}, "_Engine_HarmonicOsc_HarmonicsFeedback");
-    specs.push_back(Continuous("Feedback_BigChunk"));
-    specs.push_back(Continuous("Visualizers_Feedbacks"));
-    AppendEach(specs, &Switch, "", {"MultiSample1", "MultiSample2"}, "_RandStartDefined");
-    AppendEach(specs, &Switch, "", {"MultiSample1", "MultiSample2"}, "_HasReleaseSamples");
-    AppendEach(specs, &Switch, "", microphones, "_IsStereo");
-    AppendEach(specs, &Switch, "", {"MultiSample1", "MultiSample2"}, "_IsLoading");
-    AppendEach(specs, &Continuous, "", {"MultiSample1", "MultiSample2"}, "_PlayableNotes");
-    specs.push_back(Switch("ArpSeq_On"));
-    specs.push_back(Stepped("ArpSeq_ArpModeInternal", 0.0f, 5.0f));
-    specs.push_back(Linear("PolyMaxAllowedCPU", 0.0f, 100.0f));
-    specs.push_back(Stepped("LimitedPolyphonyDisplay", 1.0f, 32.0f));
-    specs.push_back(Switch("OutRangeVoices_Mode"));
-    specs.push_back(Switch("FX_Enable"));
-    AppendEach(specs, &Continuous, "", {"LayerA", "LayerB"}, "_Filter_Env_Poly");
-    AppendEach(specs, &Switch, "", {"MultiSample1", "MultiSample2"}, "_TremoloRateDefined");
-    AppendEach(specs, &Switch, "", {"MultiSample1", "MultiSample2"}, "_TremoloDepthDefined");
-    specs.push_back(Switch("Multicore"));
-    specs.push_back(Stepped("Morph_Mode", 0.0f, 2.0f));
-    AppendEach(specs, &Continuous, "", {"MultiSample1", "MultiSample2", "Synth1", "Synth2"}, "_Bypass");
-    AppendEach(specs, &Continuous, "", {"MultiSample1", "MultiSample2", "Synth1", "Synth2"}, "_Solo");
-    specs.push_back(Continuous("AssignedSources"));
-    specs.push_back(Continuous("AssignedDestinations"));
+    AppendEach(specs, &SpecContinuous, "", {"Synth1", "Synth2"}, "_Engine_SampleGranularOsc_GrainsFeedback");
+    AppendEach(specs, &SpecContinuous, "", {"Synth1", "Synth2"}, "_Engine_HarmonicOsc_HarmonicsFeedback");
+    specs.push_back(SpecContinuous("Feedback_BigChunk"));
+    specs.push_back(SpecContinuous("Visualizers_Feedbacks"));
+    AppendEach(specs, &SpecSwitch, "", {"MultiSample1", "MultiSample2"}, "_RandStartDefined");
+    AppendEach(specs, &SpecSwitch, "", {"MultiSample1", "MultiSample2"}, "_HasReleaseSamples");
+    AppendEach(specs, &SpecSwitch, "", microphones, "_IsStereo");
+    AppendEach(specs, &SpecSwitch, "", {"MultiSample1", "MultiSample2"}, "_IsLoading");
+    AppendEach(specs, &SpecContinuous, "", {"MultiSample1", "MultiSample2"}, "_PlayableNotes");
+    specs.push_back(SpecSwitch("ArpSeq_On"));
+    specs.push_back(SpecStepped("ArpSeq_ArpModeInternal", 0.0f, 5.0f));
+    specs.push_back(SpecLinear("PolyMaxAllowedCPU", 0.0f, 100.0f));
+    specs.push_back(SpecStepped("LimitedPolyphonyDisplay", 1.0f, 32.0f));
+    specs.push_back(SpecSwitch("OutRangeVoices_Mode"));
+    specs.push_back(SpecSwitch("FX_Enable"));
+    AppendEach(specs, &SpecContinuous, "", {"LayerA", "LayerB"}, "_Filter_Env_Poly");
+    AppendEach(specs, &SpecSwitch, "", {"MultiSample1", "MultiSample2"}, "_TremoloRateDefined");
+    AppendEach(specs, &SpecSwitch, "", {"MultiSample1", "MultiSample2"}, "_TremoloDepthDefined");
+    specs.push_back(SpecSwitch("Multicore"));
+    specs.push_back(SpecStepped("Morph_Mode", 0.0f, 2.0f));
+    AppendEach(specs, &SpecContinuous, "", {"MultiSample1", "MultiSample2", "Synth1", "Synth2"}, "_Bypass");
+    AppendEach(specs, &SpecContinuous, "", {"MultiSample1", "MultiSample2", "Synth1", "Synth2"}, "_Solo");
+    specs.push_back(SpecContinuous("AssignedSources"));
+    specs.push_back(SpecContinuous("AssignedDestinations"));
     return specs;
 }
 

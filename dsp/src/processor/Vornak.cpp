@@ -58,7 +58,7 @@ constexpr std::array<std::uint32_t, 4> kVoiceDestinations = {13, 21, 29, 37};
 constexpr std::array<std::uint32_t, 4> kTremoloDestinations = {16, 24, 36, 44};
 
 /** Constructor arguments of a module that takes its name from the id table. */
-auto Named(TopLevelModule module)
+auto NamedModule(TopLevelModule module)
 {
     return std::make_tuple(std::string(kTopLevelModuleRanges[module].name));
 }
@@ -125,10 +125,10 @@ void PrepareGain(dsp::SmootherLPF& gain, float sampleRate)
 
 Vornak::Vornak()
     : VornakBase(std::make_tuple(), std::make_tuple(), LayerArgs(kLayerAModule, 0), LayerArgs(kLayerBModule, 1),
-                 Named(kMultiSample1Module), Named(kMultiSample2Module), Named(kSynth1Module), Named(kSynth2Module),
-                 std::make_tuple(), std::make_tuple(),
-                 std::make_tuple(static_cast<engine::ArpSeq::INoteHelper*>(&mArpNoteHelper)), Named(kMasterVuLModule),
-                 Named(kMasterVuRModule))
+                 NamedModule(kMultiSample1Module), NamedModule(kMultiSample2Module), NamedModule(kSynth1Module),
+                 NamedModule(kSynth2Module), std::make_tuple(), std::make_tuple(),
+                 std::make_tuple(static_cast<engine::ArpSeq::INoteHelper*>(&mArpNoteHelper)),
+                 NamedModule(kMasterVuLModule), NamedModule(kMasterVuRModule))
 {
     mLayerPartRouting.fill(kNoPart);
     GetLayerA().SetModulations(&GetModulations().GetMatrix());

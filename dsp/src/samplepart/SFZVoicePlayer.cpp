@@ -18,9 +18,9 @@ namespace Processor
 {
 namespace
 {
-constexpr std::uint32_t kLinear = 1;
+constexpr std::uint32_t kSfzLinear = 1;
 constexpr std::uint32_t kPolynomial = 2;
-constexpr std::uint32_t kExponential = 4;
+constexpr std::uint32_t kSfzExponential = 4;
 
 /** The controllers through which parameters reach the players (forwarded on change). */
 struct ForwardedParameter
@@ -73,13 +73,13 @@ std::vector<dsp::ModuleParam> OwnParameters()
     using dsp::ModuleParam;
     auto plain = [](const char* name) { return ModuleParam::InitContinuous(name); };
     auto linear = [](const char* name, float low, float high) {
-        return ModuleParam::InitMapped(name, kLinear, false, low, high, 1.0f, 0.0f);
+        return ModuleParam::InitMapped(name, kSfzLinear, false, low, high, 1.0f, 0.0f);
     };
     auto poly4 = [](const char* name) {
         return ModuleParam::InitMapped(name, kPolynomial, false, 0.00005f, 1.0f, 4.0f, 0.0f);
     };
     auto exp = [](const char* name, float low, float high, float order) {
-        return ModuleParam::InitMapped(name, kExponential, false, low, high, order, 0.0f);
+        return ModuleParam::InitMapped(name, kSfzExponential, false, low, high, order, 0.0f);
     };
     return {
         linear("Freq", 0.01f, 40000.0f),
@@ -134,11 +134,6 @@ const std::array<float, 128>& NoteFrequencies()
         return t;
     }();
     return table;
-}
-
-bool IsMoving(const dsp::SmootherSRL& s)
-{
-    return s.mCurrent != s.mTarget;
 }
 
 bool IsMoving(const dsp::SmootherLPF& s)

@@ -9,15 +9,16 @@ namespace Quilvane::dsp
 {
 namespace
 {
-constexpr std::uint32_t kLinearMapping = 1;
-constexpr double kPi = 3.14159265358979323846;
+constexpr std::uint32_t kBlockerLinearMapping = 1;
+constexpr double kBlockerPi = 3.14159265358979323846;
 } // namespace
 
 template <std::uint32_t N>
 DCBlockerN<N>::DCBlockerN(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount)
     : UnitModule(std::move(moduleName), inputCount, outputCount, [] {
           std::vector<ModuleParam> defaults;
-          defaults.push_back(ModuleParam::InitMapped("ConfCutoff", kLinearMapping, false, 1.0f, 20.0f, 1.0f, 0.5f));
+          defaults.push_back(
+              ModuleParam::InitMapped("ConfCutoff", kBlockerLinearMapping, false, 1.0f, 20.0f, 1.0f, 0.5f));
           return defaults;
       }())
 {
@@ -29,7 +30,7 @@ void DCBlockerN<N>::UpdateCoefficients()
     mCutoff = GetParameterValue(0);
     const double fs = mSampleRate;
     const double fc = mCutoff;
-    const double k = 2.0 * fs / (2.0 * kPi * fc);
+    const double k = 2.0 * fs / (2.0 * kBlockerPi * fc);
     const double g = 1.0 / (k + 1.0);
     const auto b0 = static_cast<float>(k * g);
     const auto a1 = static_cast<float>((1.0 - k) * g);

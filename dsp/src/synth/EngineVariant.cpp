@@ -20,27 +20,27 @@ namespace Quilvane::Processor
 {
 namespace
 {
-constexpr std::uint32_t kLinear = 1;
-constexpr std::uint32_t kExponential = 4;
+constexpr std::uint32_t kVariantLinear = 1;
+constexpr std::uint32_t kVariantExponential = 4;
 constexpr std::uint32_t kHarmonicMapping = 12;
-constexpr float kBypassFadeSeconds = 0.05f;
-constexpr float kTypeFadeSeconds = 0.025f;
+constexpr float kVariantBypassFadeSeconds = 0.05f;
+constexpr float kVariantTypeFadeSeconds = 0.025f;
 
 // Engine positions, as variant positions.
-constexpr std::uint32_t kVa = EngineVariant::kVirtualAnalogFirst;
-constexpr std::uint32_t kWt = EngineVariant::kWavetableFirst;
-constexpr std::uint32_t kSg = EngineVariant::kSampleGranularFirst;
-constexpr std::uint32_t kHa = EngineVariant::kHarmonicFirst;
+constexpr std::uint32_t kVariantVa = EngineVariant::kVirtualAnalogFirst;
+constexpr std::uint32_t kVariantWt = EngineVariant::kWavetableFirst;
+constexpr std::uint32_t kVariantSg = EngineVariant::kSampleGranularFirst;
+constexpr std::uint32_t kVariantHa = EngineVariant::kHarmonicFirst;
 constexpr std::uint32_t kUnisonDetune = 2;
-constexpr std::uint32_t kSgGranularOn = kSg + 116;
-constexpr std::uint32_t kSgSizeMode = kSg + 125;
-constexpr std::uint32_t kSgRootNoteBefore = kSg + 41; // + slot 1..6
-constexpr std::uint32_t kHaClusterSelect = kHa + 16;
-constexpr std::uint32_t kHaClusterWindow = kHa + 17;
+constexpr std::uint32_t kSgGranularOn = kVariantSg + 116;
+constexpr std::uint32_t kVariantSgSizeMode = kVariantSg + 125;
+constexpr std::uint32_t kSgRootNoteBefore = kVariantSg + 41; // + slot 1..6
+constexpr std::uint32_t kHaClusterSelect = kVariantHa + 16;
+constexpr std::uint32_t kHaClusterWindow = kVariantHa + 17;
 
 /** The variant position of each engine's "IsStereo" (the harmonic engine
     is always stereo and has none). */
-constexpr std::uint32_t kIsStereo[3] = {kVa + 47, kWt + 38, kSg + 141};
+constexpr std::uint32_t kIsStereo[3] = {kVariantVa + 47, kVariantWt + 38, kVariantSg + 141};
 
 /** A parameter linked to the same parameter of all four engines. */
 struct Link
@@ -49,11 +49,11 @@ struct Link
     std::uint32_t targets[4];
 };
 constexpr Link kLinks[] = {
-    {EngineVariant::kMasterTuneFactor, {kVa + 45, kWt + 36, kSg + 137, kHa + 49}},
-    {EngineVariant::kCoarseInternal, {kVa + 9, kWt + 9, kSg + 25, kHa + 44}},
-    {EngineVariant::kFine, {kVa + 12, kWt + 12, kSg + 28, kHa + 45}},
-    {EngineVariant::kKeyTrack, {kVa + 46, kWt + 37, kSg + 164, kHa + 48}},
-    {EngineVariant::kScale, {kVa + 11, kWt + 11, kSg + 27, kHa + 47}},
+    {EngineVariant::kMasterTuneFactor, {kVariantVa + 45, kVariantWt + 36, kVariantSg + 137, kVariantHa + 49}},
+    {EngineVariant::kCoarseInternal, {kVariantVa + 9, kVariantWt + 9, kVariantSg + 25, kVariantHa + 44}},
+    {EngineVariant::kFine, {kVariantVa + 12, kVariantWt + 12, kVariantSg + 28, kVariantHa + 45}},
+    {EngineVariant::kKeyTrack, {kVariantVa + 46, kVariantWt + 37, kVariantSg + 164, kVariantHa + 48}},
+    {EngineVariant::kScale, {kVariantVa + 11, kVariantWt + 11, kVariantSg + 27, kVariantHa + 47}},
 };
 
 /** One engine parameter's mapping as the variant configures it. */
@@ -67,41 +67,41 @@ struct EngineMapping
 };
 constexpr EngineMapping kEngineMappings[] = {
     // Virtual-analog.
-    {kVa + 9, kLinear, -24.0f, 24.0f, 1.0f},
-    {kVa + 29, kLinear, -1.0f, 1.0f, 1.0f},
-    {kVa + 30, kLinear, -1.0f, 1.0f, 1.0f},
-    {kVa + 22, kLinear, 0.5f, 0.975f, 1.0f},
-    {kVa + 23, kLinear, 0.5f, 0.975f, 1.0f},
-    {kVa + 24, kLinear, 0.5f, 0.975f, 1.0f},
-    {kVa + 25, kExponential, -70.0f, 0.0f, -1.5f},
-    {kVa + 26, kExponential, -70.0f, 0.0f, -1.5f},
-    {kVa + 27, kExponential, -70.0f, 0.0f, -1.5f},
-    {kVa + 16, kLinear, -36.0f, 36.0f, 1.0f},
-    {kVa + 17, kLinear, -36.0f, 36.0f, 1.0f},
-    {kVa + 18, kLinear, -36.0f, 36.0f, 1.0f},
-    {kVa + 31, kLinear, -3.5f, 3.5f, 1.0f},
-    {kVa + 32, kLinear, -3.5f, 3.5f, 1.0f},
-    {kVa + 41, kExponential, -70.0f, 0.0f, -1.5f},
-    {kVa + 14, kExponential, 0.0f, 1.0f, 4.0f},
-    {kVa + 13, kExponential, 0.0f, 1.0f, 4.0f},
-    {kVa + 44, kExponential, 0.0f, 1.0f, 3.0f},
-    {kVa + kUnisonDetune, kExponential, 0.0f, 100.0f, 4.39f},
+    {kVariantVa + 9, kVariantLinear, -24.0f, 24.0f, 1.0f},
+    {kVariantVa + 29, kVariantLinear, -1.0f, 1.0f, 1.0f},
+    {kVariantVa + 30, kVariantLinear, -1.0f, 1.0f, 1.0f},
+    {kVariantVa + 22, kVariantLinear, 0.5f, 0.975f, 1.0f},
+    {kVariantVa + 23, kVariantLinear, 0.5f, 0.975f, 1.0f},
+    {kVariantVa + 24, kVariantLinear, 0.5f, 0.975f, 1.0f},
+    {kVariantVa + 25, kVariantExponential, -70.0f, 0.0f, -1.5f},
+    {kVariantVa + 26, kVariantExponential, -70.0f, 0.0f, -1.5f},
+    {kVariantVa + 27, kVariantExponential, -70.0f, 0.0f, -1.5f},
+    {kVariantVa + 16, kVariantLinear, -36.0f, 36.0f, 1.0f},
+    {kVariantVa + 17, kVariantLinear, -36.0f, 36.0f, 1.0f},
+    {kVariantVa + 18, kVariantLinear, -36.0f, 36.0f, 1.0f},
+    {kVariantVa + 31, kVariantLinear, -3.5f, 3.5f, 1.0f},
+    {kVariantVa + 32, kVariantLinear, -3.5f, 3.5f, 1.0f},
+    {kVariantVa + 41, kVariantExponential, -70.0f, 0.0f, -1.5f},
+    {kVariantVa + 14, kVariantExponential, 0.0f, 1.0f, 4.0f},
+    {kVariantVa + 13, kVariantExponential, 0.0f, 1.0f, 4.0f},
+    {kVariantVa + 44, kVariantExponential, 0.0f, 1.0f, 3.0f},
+    {kVariantVa + kUnisonDetune, kVariantExponential, 0.0f, 100.0f, 4.39f},
     // Wavetable.
-    {kWt + 9, kLinear, -24.0f, 24.0f, 1.0f},
-    {kWt + 34, kExponential, -70.0f, 0.0f, -1.5f},
-    {kWt + 35, kExponential, -70.0f, 0.0f, -1.5f},
-    {kWt + 21, kHarmonicMapping, 1.0f / 64.0f, 64.0f, 64.0f},
-    {kWt + 30, kLinear, 0.0f, 6.0f, 1.0f},
-    {kWt + 22, kExponential, 0.0f, 1.0f, 4.0f},
-    {kWt + kUnisonDetune, kExponential, 0.0f, 100.0f, 4.39f},
+    {kVariantWt + 9, kVariantLinear, -24.0f, 24.0f, 1.0f},
+    {kVariantWt + 34, kVariantExponential, -70.0f, 0.0f, -1.5f},
+    {kVariantWt + 35, kVariantExponential, -70.0f, 0.0f, -1.5f},
+    {kVariantWt + 21, kHarmonicMapping, 1.0f / 64.0f, 64.0f, 64.0f},
+    {kVariantWt + 30, kVariantLinear, 0.0f, 6.0f, 1.0f},
+    {kVariantWt + 22, kVariantExponential, 0.0f, 1.0f, 4.0f},
+    {kVariantWt + kUnisonDetune, kVariantExponential, 0.0f, 100.0f, 4.39f},
     // Sample/granular.
-    {kSg + 25, kLinear, -24.0f, 24.0f, 1.0f},
-    {kSg + 8 + 2, kExponential, 0.05f, 250.0f, 6.0f},
-    {kSg + kUnisonDetune, kExponential, 0.0f, 100.0f, 4.39f},
-    {kSg + 142, kExponential, -70.0f, 0.0f, -1.5f},
-    {kSg + 143, kExponential, -70.0f, 0.0f, -1.5f},
+    {kVariantSg + 25, kVariantLinear, -24.0f, 24.0f, 1.0f},
+    {kVariantSg + 8 + 2, kVariantExponential, 0.05f, 250.0f, 6.0f},
+    {kVariantSg + kUnisonDetune, kVariantExponential, 0.0f, 100.0f, 4.39f},
+    {kVariantSg + 142, kVariantExponential, -70.0f, 0.0f, -1.5f},
+    {kVariantSg + 143, kVariantExponential, -70.0f, 0.0f, -1.5f},
     // Harmonic.
-    {kHa + 44, kLinear, -24.0f, 24.0f, 1.0f},
+    {kVariantHa + 44, kVariantLinear, -24.0f, 24.0f, 1.0f},
 };
 
 /** The equal-tempered frequency of a MIDI note (69 = 440 Hz), in single precision. */
@@ -112,7 +112,8 @@ float NoteFrequency(std::int32_t note)
 } // namespace
 
 EngineVariant::EngineVariant()
-    : Variant("Engine"), mBypassGain(kBypassFadeSeconds), mFadeGain(kTypeFadeSeconds), mDCBlocker("DCBlocker", 2, 2)
+    : Variant("Engine"), mBypassGain(kVariantBypassFadeSeconds), mFadeGain(kVariantTypeFadeSeconds),
+      mDCBlocker("DCBlocker", 2, 2)
 {
     BuildOwnRecords();
     mFadeGain.Jump(1.0f);
@@ -125,7 +126,7 @@ void EngineVariant::BuildOwnRecords()
 {
     using dsp::ModuleParam;
     const auto linear = [](const char* paramName, float minimum, float maximum) {
-        return ModuleParam::InitMapped(paramName, kLinear, false, minimum, maximum, 1.0f, 0.5f);
+        return ModuleParam::InitMapped(paramName, kVariantLinear, false, minimum, maximum, 1.0f, 0.5f);
     };
     AddOwnParameter(ModuleParam::InitStepped("ModuleType_Internal", 5, 0.0f, 1.0f));
     AddOwnParameter(linear("Master Tune Factor", 0.0f, 2.0f));
@@ -137,7 +138,7 @@ void EngineVariant::BuildOwnRecords()
     AddOwnParameter(linear("Quantize", 0.0f, 1.0f));
     AddOwnParameter(linear("Scale", 0.0f, 1.0f));
     for (const char* paramName : {"HarmonicOsc_ClusterWindow_Internal", "HarmonicOsc_ClusterSelect_Internal"})
-        AddOwnParameter(ModuleParam::InitMapped(paramName, kExponential, false, 1.0f, 512.0f, 8.0f, 0.5f));
+        AddOwnParameter(ModuleParam::InitMapped(paramName, kVariantExponential, false, 1.0f, 512.0f, 8.0f, 0.5f));
     for (int slot = 1; slot <= 6; ++slot)
         AddOwnParameter(ModuleParam::InitStepped("SampleGranularOsc_Slot" + std::to_string(slot) + "_RootNote_Internal",
                                                  128, 0.0f, 1.0f));
@@ -159,17 +160,17 @@ void EngineVariant::ConfigureEngines()
 {
     for (const EngineMapping& m : kEngineMappings)
         SetParamMapping(m.position, m.type, false, m.minimum, m.maximum, m.order, 0.5f);
-    SetParameterValue(kVa + 25, 0.0f);  // "Osc1Volume": 0 dB
-    SetParameterValue(kWt + 21, 1.0f);  // "FreqCoeff"
-    SetParameterValue(kWt + 25, 0.0f);  // "Phase"
-    SetParameter(kSg + 150, 1.0f);      // "FXOn"
-    SetParameterValue(kSg + 165, 1.0f); // "BehaviorOnNewSample"
-    SetParameter(kHa + 53, 1.0f);       // "EnableEffect"
+    SetParameterValue(kVariantVa + 25, 0.0f);  // "Osc1Volume": 0 dB
+    SetParameterValue(kVariantWt + 21, 1.0f);  // "FreqCoeff"
+    SetParameterValue(kVariantWt + 25, 0.0f);  // "Phase"
+    SetParameter(kVariantSg + 150, 1.0f);      // "FXOn"
+    SetParameterValue(kVariantSg + 165, 1.0f); // "BehaviorOnNewSample"
+    SetParameter(kVariantHa + 53, 1.0f);       // "EnableEffect"
 }
 
 void EngineVariant::SetParamRange(std::uint32_t position, float minimum, float maximum)
 {
-    SetParamMapping(position, kLinear, false, minimum, maximum, 1.0f, 0.5f);
+    SetParamMapping(position, kVariantLinear, false, minimum, maximum, 1.0f, 0.5f);
 }
 
 std::uint64_t EngineVariant::SelectedType()
@@ -258,7 +259,7 @@ bool EngineVariant::ControlPass(const dsp::ProcessContext&)
         SetParameterValue(kSgRootNoteBefore + slot, std::clamp(NoteFrequency(note), 0.01f, 40000.0f));
     }
     if (IsOwnChanged(kSizeModeInternal))
-        SetParameterValue(kSgSizeMode, OwnValue(kSizeModeInternal));
+        SetParameterValue(kVariantSgSizeMode, OwnValue(kSizeModeInternal));
     return true;
 }
 

@@ -13,7 +13,7 @@ namespace Quilvane::Processor
 {
 namespace
 {
-constexpr std::uint32_t kLinear = 1;
+constexpr std::uint32_t kSynthLinear = 1;
 constexpr std::uint32_t kVa = EngineVariant::kVirtualAnalogFirst;
 constexpr std::uint32_t kWt = EngineVariant::kWavetableFirst;
 constexpr std::uint32_t kSg = EngineVariant::kSampleGranularFirst;
@@ -55,7 +55,7 @@ SynthEngine::SynthEngine(std::string moduleName)
                                                 std::make_tuple(std::string()))
 {
     AddOwnParameter(dsp::ModuleParam::InitStepped("EnginePresetLoading", 2, 0.0f, 1.0f));
-    AddOwnParameter(dsp::ModuleParam::InitMapped("LayerTuning", kLinear, false, -24.0f, 24.0f, 1.0f, 0.5f));
+    AddOwnParameter(dsp::ModuleParam::InitMapped("LayerTuning", kSynthLinear, false, -24.0f, 24.0f, 1.0f, 0.5f));
     mStartedVoices.reserve(kVoiceCount);
     mRenderList.reserve(kVoiceCount);
 }

@@ -12,12 +12,12 @@ namespace Quilvane::Processor
 namespace
 {
 constexpr std::uint32_t kExponential = 4;
-constexpr float kSilentDb = -70.0f;
+constexpr float kVcaSilentDb = -70.0f;
 
 std::vector<dsp::ModuleParam> VCAParameters()
 {
     std::vector<dsp::ModuleParam> params;
-    params.push_back(dsp::ModuleParam::InitMapped("Volume", kExponential, false, kSilentDb, 12.0f, -2.0f, 0.5f));
+    params.push_back(dsp::ModuleParam::InitMapped("Volume", kExponential, false, kVcaSilentDb, 12.0f, -2.0f, 0.5f));
     params.push_back(dsp::ModuleParam::InitContinuous("VeloModAmount"));
     params.push_back(dsp::ModuleParam::InitContinuous("Velocity"));
     return params;
@@ -37,7 +37,7 @@ VCA::VCA() : dsp::UnitModule("", 4, 2, VCAParameters())
 
 float VCA::GainOfDecibels(float decibels)
 {
-    if (decibels == kSilentDb)
+    if (decibels == kVcaSilentDb)
         return 0.0f;
     return std::exp2(decibels * 0.1660964f);
 }

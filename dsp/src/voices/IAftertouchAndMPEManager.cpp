@@ -17,11 +17,6 @@ void Retarget(dsp::SmootherSRL& smoother, float target)
     smoother.UpdateCoefficients();
 }
 
-bool IsMoving(const dsp::SmootherSRL& smoother)
-{
-    return smoother.mCurrent != smoother.mTarget;
-}
-
 void Prepare(dsp::SmootherSRL& smoother, std::uint32_t blockSize, float sampleRate)
 {
     smoother.mSampleRate = sampleRate;
@@ -29,7 +24,7 @@ void Prepare(dsp::SmootherSRL& smoother, std::uint32_t blockSize, float sampleRa
     smoother.UpdateCoefficients();
 }
 
-float Unit(float value)
+float ClampUnit(float value)
 {
     return std::clamp(value, 0.0f, 1.0f);
 }
@@ -165,7 +160,7 @@ bool IAftertouchAndMPEManager<N>::SetMpeEnabled(bool on)
 template <std::size_t N>
 void IAftertouchAndMPEManager<N>::SendChannelPressure(std::uint32_t channel)
 {
-    const float value = Unit(mPressure[channel].mCurrent + mChannelPressure.mCurrent);
+    const float value = ClampUnit(mPressure[channel].mCurrent + mChannelPressure.mCurrent);
     for (std::uint8_t voice : mChannelVoices[channel])
         SetVoicePressure(voice, value);
 }
@@ -173,7 +168,7 @@ void IAftertouchAndMPEManager<N>::SendChannelPressure(std::uint32_t channel)
 template <std::size_t N>
 void IAftertouchAndMPEManager<N>::SendChannelBrightness(std::uint32_t channel)
 {
-    const float value = Unit(mBrightness[channel].mCurrent + mGlobalBrightness);
+    const float value = ClampUnit(mBrightness[channel].mCurrent + mGlobalBrightness);
     for (std::uint8_t voice : mChannelVoices[channel])
         SetVoiceBrightness(voice, value);
 }

@@ -14,7 +14,7 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace
 {
-constexpr const char* kSource = "jucequilvanelib/src/graphics/ComponentFXStack";
+constexpr const char* kFXStackSource = "jucequilvanelib/src/graphics/ComponentFXStack";
 
 template <class T>
 T* CopyInto(const T& source, IComponentFX& other, const char* typeName)
@@ -22,7 +22,7 @@ T* CopyInto(const T& source, IComponentFX& other, const char* typeName)
     auto* target = dynamic_cast<T*>(&other);
     if (target == nullptr)
     {
-        CLog::LogParts("gui", CLog::kError, kSource, " [", "CopyToImpl", "] ", "Trying to copy an ", typeName,
+        CLog::LogParts("gui", CLog::kError, kFXStackSource, " [", "CopyToImpl", "] ", "Trying to copy an ", typeName,
                        " into a component FX that is not a ", typeName, ".");
         return nullptr;
     }
@@ -217,7 +217,7 @@ std::unique_ptr<ComponentFXStack> ComponentFXStack::CreateFromXML(DeclarativeUI:
         };
         std::unique_ptr<IComponentFX> effect = MakeEffect(type, component);
         if (effect == nullptr)
-            throw CException("[ComponentFXStack] Unknown fx type : " + type, kSource, __LINE__);
+            throw CException("[ComponentFXStack] Unknown fx type : " + type, kFXStackSource, __LINE__);
         if (auto* drop = dynamic_cast<ComponentDropShadow*>(effect.get()))
         {
             ShadowEffect::ParseFromXML(drop->mShadow, element, style, shared, fx + "-drop-");
@@ -266,7 +266,8 @@ void ComponentFXStack::CopyTo(const ComponentFXStack& source, DeclarativeUI::Sma
         std::unique_ptr<IComponentFX> copy = MakeEffect(type, target);
         if (copy == nullptr)
         {
-            CLog::LogParts("gui", CLog::kError, kSource, " [", "CopyTo", "] ", "Trying to copy unknown FX type :", type,
+            CLog::LogParts("gui", CLog::kError, kFXStackSource, " [", "CopyTo", "] ",
+                           "Trying to copy unknown FX type :", type,
                            ". Maybe you forgot to add it to the ComponentFXStack::CopyTo() method.");
             continue;
         }

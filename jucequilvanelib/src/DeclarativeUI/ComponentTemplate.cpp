@@ -21,7 +21,7 @@ std::string NameOf(const Node* node)
     return std::string(node->name(), node->name_size());
 }
 
-std::string RequiredText(const Node* node, const char* name, std::string_view context)
+std::string RequiredTemplateText(const Node* node, const char* name, std::string_view context)
 {
     const auto* attribute = node->first_attribute(name);
     XMLUtils::RequireAttribute(attribute, __FILE__, __LINE__, name, context);
@@ -31,15 +31,15 @@ std::string RequiredText(const Node* node, const char* name, std::string_view co
 std::unique_ptr<ComponentTemplate> ReadTemplate(Node* element, const Node* templates)
 {
     auto declared = std::make_unique<ComponentTemplate>();
-    declared->mId = RequiredText(element, "id", "template");
+    declared->mId = RequiredTemplateText(element, "id", "template");
     declared->mElement = element;
     declared->mTemplatesNode = templates;
     for (const Node* child = element->first_node("attribute"); child != nullptr;
          child = child->next_sibling("attribute"))
     {
         ComponentTemplate::DeclaredAttribute attribute;
-        attribute.mName = RequiredText(child, "name", "attribute");
-        attribute.mType = RequiredText(child, "type", "attribute");
+        attribute.mName = RequiredTemplateText(child, "name", "attribute");
+        attribute.mType = RequiredTemplateText(child, "type", "attribute");
         if (attribute.mType != "double" && attribute.mType != "string" && attribute.mType != "color")
             QUILVANE_THROW("template:" + declared->mId + ": attribute " + attribute.mName + " has the unknown type '" +
                            attribute.mType + "' (double, string or color)");

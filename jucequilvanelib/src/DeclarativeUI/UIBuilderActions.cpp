@@ -8,6 +8,7 @@
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/XMLUtils.h"
+#include "Utils/XMLText.h"
 #include "Utils/XMLUtilsSignals.h"
 
 #include "CException.h"
@@ -30,13 +31,10 @@ constexpr std::int64_t kResizableTabbedGroupTag = HashTag("resizable_tabbed_grou
 constexpr std::int64_t kSlidingTabbedGroupTag = HashTag("sliding_tabbed_group");
 constexpr std::int64_t kAccessibilityLayerTag = HashTag("accessibilitylayer");
 
-std::string TagOf(const Node* element)
-{
-    return std::string(element->name(), element->name_size());
-}
+using XMLUtils::TagOf;
 
 /** A required attribute's value with the constants applied. */
-std::string RequiredText(const SShared& shared, const Node* element, const char* name)
+std::string RequiredSubstitutedText(const SShared& shared, const Node* element, const char* name)
 {
     const auto* attribute = element->first_attribute(name);
     XMLUtils::RequireAttribute(attribute, __FILE__, __LINE__, name);
@@ -91,8 +89,8 @@ void BuildConnection(UIBuilder& builder, const Node* element)
     std::string signal;
     std::string source;
     Signals* sender = XMLUtils::GetSignalSource(shared, element, signal, source);
-    const std::string slot = RequiredText(shared, element, "slot");
-    const std::string destination = RequiredText(shared, element, "dest");
+    const std::string slot = RequiredSubstitutedText(shared, element, "slot");
+    const std::string destination = RequiredSubstitutedText(shared, element, "dest");
     const bool subname = OptionalBool(shared, element, "subname", false);
     if (sender == nullptr)
         QUILVANE_THROW(TagOf(element) + ": Connector to slot " + slot + " of (" + destination +
@@ -119,8 +117,8 @@ void BuildConnection(UIBuilder& builder, const Node* element)
 void BuildMultiConnection(UIBuilder& builder, const Node* element)
 {
     SShared& shared = builder.GetShared();
-    const std::string signal = RequiredText(shared, element, "signal");
-    const std::string slot = RequiredText(shared, element, "slot");
+    const std::string signal = RequiredSubstitutedText(shared, element, "signal");
+    const std::string slot = RequiredSubstitutedText(shared, element, "slot");
     const bool selfConnection = OptionalBool(shared, element, "self_connection", true);
 
     std::vector<std::string> sources;
@@ -162,7 +160,7 @@ void BuildAction(UIBuilder& builder, Node* element)
 {
     SShared& shared = builder.GetShared();
     const std::string tag = TagOf(element);
-    const std::string name = RequiredText(shared, element, "title");
+    const std::string name = RequiredSubstitutedText(shared, element, "title");
     CLog::LogParts("gui", CLog::kNotice, "[XML] Add actions ", tag, " (", name, ")");
 
     const std::int64_t hash = HashTag(tag);

@@ -6,6 +6,7 @@
 #include "DeclarativeUI/Tooltip.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/XMLUtils.h"
+#include "Utils/XMLText.h"
 
 #include "CException.h"
 #include "CLog.h"
@@ -41,10 +42,7 @@ std::int64_t NowMicroseconds()
         .count();
 }
 
-std::string TagOf(const rapidxml::xml_node<>* element)
-{
-    return element->name() != nullptr ? std::string(element->name(), element->name_size()) : std::string();
-}
+using XMLUtils::TagOf;
 
 std::string ValueOf(const rapidxml::xml_attribute<>* attribute)
 {

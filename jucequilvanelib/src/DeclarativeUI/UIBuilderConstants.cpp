@@ -5,6 +5,7 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/AColour.h"
 #include "Utils/XMLUtils.h"
+#include "Utils/XMLText.h"
 
 #include "ALookAndFeel.h"
 #include "ArithmeticExpression.h"
@@ -23,13 +24,10 @@ namespace
 {
 const std::string kBlockIndexName = "BLOCK_IDX";
 
-std::string TextOf(const rapidxml::xml_attribute<>* attribute)
-{
-    return std::string(attribute->value(), attribute->value_size());
-}
+using XMLUtils::TextOf;
 
 /** The required attribute's raw text. */
-std::string RequiredText(const rapidxml::xml_node<>* element, const char* name)
+std::string RequiredRawText(const rapidxml::xml_node<>* element, const char* name)
 {
     const auto* attribute = element->first_attribute(name);
     XMLUtils::RequireAttribute(attribute, __FILE__, __LINE__, name);
@@ -108,7 +106,7 @@ bool UIBuilder::ReadConstantElement(Node* element)
         ReadConstantsFile(element);
         return true;
     }
-    const std::string name = RequiredText(element, "name");
+    const std::string name = RequiredRawText(element, "name");
     if (name.empty() || name.front() == '-' || (name.front() >= '0' && name.front() <= '9'))
         QUILVANE_THROW("Constants can't begin with a '-' or a number: " + name);
     const auto* ignoreAttribute = element->first_attribute("ignore-if-exists");
@@ -141,7 +139,7 @@ bool UIBuilder::ReadConstantElement(Node* element)
     {
         double value = 0.0;
         if (!hasParam)
-            value = Evaluate(RequiredText(element, "value"), mShared);
+            value = Evaluate(RequiredRawText(element, "value"), mShared);
         else if (const auto selected = selectedValue())
             value = Evaluate(*selected, mShared);
         XMLUtils::AddDoubleConstant(mShared, name, value, ignoreIfExists);
@@ -149,7 +147,7 @@ bool UIBuilder::ReadConstantElement(Node* element)
     }
     if (tag == "color")
     {
-        const juce::Colour colour = AColour::ParseColour(mShared, RequiredText(element, "value"));
+        const juce::Colour colour = AColour::ParseColour(mShared, RequiredRawText(element, "value"));
         XMLUtils::AddColourConstant(mShared, name, colour.getARGB(), ignoreIfExists);
         return true;
     }
@@ -176,7 +174,7 @@ bool UIBuilder::ReadConstantElement(Node* element)
         }
         if (!mShared.mCurrentSkin.empty())
             return true;
-        const std::string skin = mShared.Substitute(RequiredText(element, "value"));
+        const std::string skin = mShared.Substitute(RequiredRawText(element, "value"));
         mShared.mCurrentSkin = skin;
         XMLUtils::AddStringConstant(mShared, "__SKIN__", skin, true);
         const auto& skins = mShared.mSkins;
@@ -205,7 +203,7 @@ bool UIBuilder::ReadConstantElement(Node* element)
 
     std::string text;
     if (!hasParam)
-        text = mShared.ExpandText(RequiredText(element, "value"));
+        text = mShared.ExpandText(RequiredRawText(element, "value"));
     else if (const auto selected = selectedValue())
         text = mShared.Substitute(*selected);
     XMLUtils::AddStringConstant(mShared, name, text, ignoreIfExists);

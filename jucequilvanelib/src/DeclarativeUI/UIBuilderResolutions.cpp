@@ -5,6 +5,7 @@
 #include "Utils/DefaultFontScale.h"
 #include "Utils/QuilvaneImageManager.h"
 #include "Utils/XMLUtils.h"
+#include "Utils/XMLText.h"
 
 #include "ALookAndFeel.h"
 #include "CException.h"
@@ -59,10 +60,7 @@ int TruncatedAttribute(const rapidxml::xml_node<>* element, const char* name, co
     return static_cast<int>(value);
 }
 
-std::string TextOf(const rapidxml::xml_attribute<>* attribute)
-{
-    return std::string(attribute->value(), attribute->value_size());
-}
+using XMLUtils::TextOf;
 
 /** The first resolution of that name (end when none). */
 std::vector<UIBuilder::Resolution>::const_iterator FindResolution(const std::vector<UIBuilder::Resolution>& list,

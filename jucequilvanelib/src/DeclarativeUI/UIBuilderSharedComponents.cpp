@@ -1,6 +1,7 @@
 #include "DeclarativeUI/SharedComponents.h"
 
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "Utils/XMLText.h"
 
 #include "CException.h"
 
@@ -8,10 +9,7 @@ namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
 namespace
 {
-std::string TagOf(const rapidxml::xml_node<>* element)
-{
-    return element->name() != nullptr ? std::string(element->name(), element->name_size()) : std::string();
-}
+using XMLUtils::TagOf;
 } // namespace
 
 void UIBuilder::SharedComponentsDeleter::operator()(SharedComponents* shared) const

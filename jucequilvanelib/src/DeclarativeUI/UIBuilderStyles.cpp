@@ -2,6 +2,7 @@
 
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/XMLUtils.h"
+#include "Utils/XMLText.h"
 #include "Utils/XMLUtilsLoops.h"
 
 #include "CException.h"
@@ -19,15 +20,8 @@ using Attribute = rapidxml::xml_attribute<>;
 
 const std::string kNodeNotExisting = "predefined-styles    - Node not existing    ";
 
-std::string_view TagOf(const Node* node)
-{
-    return {node->name(), node->name_size()};
-}
-
-std::string TextOf(const Attribute* attribute)
-{
-    return std::string(attribute->value(), attribute->value_size());
-}
+using XMLUtils::TagView;
+using XMLUtils::TextOf;
 
 /** A style's title split at its first ':' into the style name and the base
     name; no base without ':'. */
@@ -85,7 +79,7 @@ void UIBuilder::BuildPredefinedStylesNode(Node* styles)
     {
         if (child->type() != rapidxml::node_element)
             continue;
-        const std::string_view tag = TagOf(child);
+        const std::string_view tag = TagView(child);
         if (tag == "predef-xml-file")
             ReadPredefinedStyleFile(child);
         else if (tag == "predefined-style")
@@ -133,7 +127,7 @@ void UIBuilder::AddPredefinedStyle(Node* style)
                            " can't inherits from");
         auto& document = *mStyleDocuments.emplace_back(NewCopyDocument());
         rapidxml::xml_document<>& target = document.Document();
-        Node* merged = xml_tools::CopyNodeTree(target, TagOf(base->second), nullptr, base->second);
+        Node* merged = xml_tools::CopyNodeTree(target, TagView(base->second), nullptr, base->second);
         // The declaring element's attributes override the base's and come
         // last. They are copied, not moved: the declaring element keeps its
         // title, by which its styles are removed again.
@@ -147,7 +141,7 @@ void UIBuilder::AddPredefinedStyle(Node* style)
         }
         for (const Node* child = style->first_node(); child != nullptr; child = child->next_sibling())
             if (child->type() == rapidxml::node_element)
-                xml_tools::CopyNodeTree(target, TagOf(child), merged, child);
+                xml_tools::CopyNodeTree(target, TagView(child), merged, child);
         if (Attribute* ownTitle = merged->first_attribute("title"))
             merged->remove_attribute(ownTitle);
         element = merged;
@@ -162,7 +156,7 @@ void UIBuilder::CleanPredefinedStylesFromNode(Node* styles)
     UIBuilderUtils::ExpandArrayNodes(
         styles, mShared, "",
         [this](Node* element) {
-            const std::string_view tag = TagOf(element);
+            const std::string_view tag = TagView(element);
             if (tag == "predef-xml-file")
                 return; // the styles of style files stay
             if (tag == "predefined-style")
@@ -203,7 +197,7 @@ UIBuilder::Node* UIBuilder::CopyNodeWithSubstitution(rapidxml::xml_document<>& t
     }
     for (const Node* child = source->first_node(); child != nullptr; child = child->next_sibling())
         if (child->type() == rapidxml::node_element)
-            CopyNodeWithSubstitution(target, std::string(TagOf(child)), copy, child, stringConstants, macroSyntax);
+            CopyNodeWithSubstitution(target, std::string(TagView(child)), copy, child, stringConstants, macroSyntax);
     return copy;
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

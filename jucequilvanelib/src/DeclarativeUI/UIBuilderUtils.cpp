@@ -4,6 +4,7 @@
 #include "Utils/AColour.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
+#include "Utils/XMLText.h"
 #include "Utils/XMLUtilsLoops.h"
 
 #include "ArithmeticExpression.h"
@@ -26,15 +27,8 @@ constexpr std::string_view kTemplatePrefix = "template:";
 const char* const kArraysNotSupported =
     "<array> and <replace> nodes are not supported in this context. Use <for> instead.";
 
-std::string_view TagOf(const Node* node)
-{
-    return {node->name(), node->name_size()};
-}
-
-std::string TextOf(const Attribute* attribute)
-{
-    return std::string(attribute->value(), attribute->value_size());
-}
+using XMLUtils::TagView;
+using XMLUtils::TextOf;
 
 bool HasChild(const Node* node, const char* name)
 {
@@ -64,9 +58,9 @@ void ExpandLegacyArray(Node* array, SShared& shared, const std::string& tagFilte
         XMLUtils::ApplyArrayItem(item, shared, (flags & UIBuilderUtils::kNumericLoopVariables) != 0);
         for (Node* child = item.mElement->first_node(); child != nullptr; child = child->next_sibling())
         {
-            if (child->type() != rapidxml::node_element || TagOf(child) == "replace")
+            if (child->type() != rapidxml::node_element || TagView(child) == "replace")
                 continue;
-            if (tagFilter.empty() || tagFilter == TagOf(child))
+            if (tagFilter.empty() || tagFilter == TagView(child))
                 consumer(child);
         }
     }
@@ -133,7 +127,7 @@ private:
 void ExpandTemplateInstance(Node* instance, SShared& shared, const std::string& tagFilter,
                             const UIBuilderUtils::Consumer& consumer, int flags)
 {
-    const std::string id(TagOf(instance).substr(kTemplatePrefix.size()));
+    const std::string id(TagView(instance).substr(kTemplatePrefix.size()));
     const auto found = shared.mComponentTemplates.find(id);
     if (found == shared.mComponentTemplates.end())
         QUILVANE_THROW(std::string(kTemplatePrefix) + " invalid id: '" + id +
@@ -190,7 +184,7 @@ void ExpandArrayNodes(rapidxml::xml_node<>* element, SShared& shared, const std:
     {
         if (child->type() != rapidxml::node_element)
             continue;
-        const std::string_view tag = TagOf(child);
+        const std::string_view tag = TagView(child);
         if (tag == "for")
             ExpandFor(child, element, shared, tagFilter, consumer, flags);
         else if (tag.size() > kTemplatePrefix.size() && tag.substr(0, kTemplatePrefix.size()) == kTemplatePrefix)

@@ -19,7 +19,7 @@ namespace
 const juce::Colour kBackgroundColour(0xEE2A2A2A);
 constexpr std::size_t kImageCacheBytes = 67108864;
 /** The catalog index of the product itself. */
-constexpr int kProductCatalogIndex = 101;
+constexpr int kViewProductCatalogIndex = 101;
 
 /** The image manager's accumulated image loading time (microseconds): the
     GUI library loads no images yet, so nothing has been spent. */
@@ -138,7 +138,7 @@ std::string ViewComp::GetReinstallAddress() const
         return {};
     IUIPresetManager* presets = mBaseView->GetBuilder()->GetPresetManager();
     std::string text;
-    if (presets == nullptr || !presets->GetProductInfo(text, kProductCatalogIndex))
+    if (presets == nullptr || !presets->GetProductInfo(text, kViewProductCatalogIndex))
         return {};
     const juce::var record = juce::JSON::parse(juce::String::fromUTF8(text.c_str()));
     const juce::DynamicObject* object = record.getDynamicObject();

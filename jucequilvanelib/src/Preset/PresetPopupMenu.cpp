@@ -21,13 +21,13 @@ constexpr const char* kGuiCategory = "gui";
 constexpr const char* kTimingCategory = "timing";
 constexpr std::int32_t kAllInstruments = 105;
 
-juce::String Text(const std::string& utf8)
+juce::String Utf8Text(const std::string& utf8)
 {
     return juce::String::fromUTF8(utf8.c_str());
 }
 
 /** The fields of the text between the separator; empty fields are dropped. */
-std::vector<std::string> Split(const std::string& text, char separator)
+std::vector<std::string> SplitNonEmpty(const std::string& text, char separator)
 {
     std::vector<std::string> fields;
     std::string field;
@@ -63,7 +63,7 @@ void AddSubMenu(juce::PopupMenu& menu, const std::string& title, const juce::Pop
 {
     const bool enabled = HasEnabledItem(sub);
     if (enabled || evenEmpty)
-        menu.addSubMenu(Text(title), sub, enabled, nullptr, ticked, 0);
+        menu.addSubMenu(Utf8Text(title), sub, enabled, nullptr, ticked, 0);
 }
 
 /** The parts a multi preset of the instrument lists. */
@@ -199,7 +199,8 @@ void PresetPopupMenu::BuildPackMenu(const std::string& pack, std::int32_t packKi
         {
             mEntries.push_back({row, -1});
             if (!row.name.empty())
-                filter.addItem(static_cast<int>(mEntries.size()), Text(row.name), true, SameItem(row, mCurrentPreset));
+                filter.addItem(static_cast<int>(mEntries.size()), Utf8Text(row.name), true,
+                               SameItem(row, mCurrentPreset));
         }
         AddSubMenu(menu, std::string(PresetPopupMenuLabels.filter), filter, narrowed);
     }
@@ -210,7 +211,7 @@ void PresetPopupMenu::BuildPackMenu(const std::string& pack, std::int32_t packKi
     {
         for (const CharacteristicGroup& group : mCharacteristicGroups)
         {
-            const std::vector<std::string> characteristics = Split(group.text, '+');
+            const std::vector<std::string> characteristics = SplitNonEmpty(group.text, '+');
             if (group.refinements.empty())
             {
                 juce::PopupMenu sub;
@@ -224,7 +225,7 @@ void PresetPopupMenu::BuildPackMenu(const std::string& pack, std::int32_t packKi
             AddSubMenu(groupMenu, std::string(PresetPopupMenuLabels.allPresets), allOfGroup, noType);
             for (const std::string& refinement : group.refinements)
             {
-                std::vector<std::string> refined = Split(refinement, '+');
+                std::vector<std::string> refined = SplitNonEmpty(refinement, '+');
                 refined.insert(refined.end(), characteristics.begin(), characteristics.end());
                 juce::PopupMenu sub;
                 AddPresetItems(pack, packKind, std::string(), std::string(), refined, sub);
@@ -323,14 +324,15 @@ void PresetPopupMenu::AddPresetItems(const std::string& pack, std::int32_t packK
                     InstrumentCatalog::GetSlotParamPrefix(static_cast<std::uint32_t>(part),
                                                           static_cast<std::uint32_t>(mInstrumentIndex))
                         .second;
-                parts.addItem(static_cast<int>(mEntries.size()), Text(label), true,
+                parts.addItem(static_cast<int>(mEntries.size()), Utf8Text(label), true,
                               preset.name == mCurrentPreset.name && part == mCurrentPartIndex);
             }
             AddSubMenu(output, preset.name, parts, preset.name == mCurrentPreset.name, true);
             continue;
         }
         mEntries.push_back({preset, 0});
-        output.addItem(static_cast<int>(mEntries.size()), Text(preset.name), true, SameItem(preset, mCurrentPreset));
+        output.addItem(static_cast<int>(mEntries.size()), Utf8Text(preset.name), true,
+                       SameItem(preset, mCurrentPreset));
     }
 }
 
@@ -339,15 +341,15 @@ void PresetPopupMenu::SetDisplayOptions(bool showAllSubtypes, const std::string&
     mShowAllSubtypes = showAllSubtypes;
     mPreserveTypeOrder = preserveTypeOrder;
     mCharacteristicGroups.clear();
-    const std::vector<std::string> sections = Split(options, '|');
+    const std::vector<std::string> sections = SplitNonEmpty(options, '|');
     if (sections.empty())
         return;
     std::vector<std::string> defaults;
     if (sections.size() >= 2)
-        defaults = Split(sections[1], ';');
-    for (const std::string& field : Split(sections[0], ';'))
+        defaults = SplitNonEmpty(sections[1], ';');
+    for (const std::string& field : SplitNonEmpty(sections[0], ';'))
     {
-        std::vector<std::string> tokens = Split(field, '[');
+        std::vector<std::string> tokens = SplitNonEmpty(field, '[');
         if (tokens.empty())
             continue;
         CharacteristicGroup group;

@@ -1,6 +1,8 @@
 #include "Utils/XMLUtilsLoops.h"
 
 #include "Utils/SShared.h"
+#include "Utils/TextPieces.h"
+#include "Utils/XMLText.h"
 #include "Utils/XMLUtils.h"
 
 #include "CException.h"
@@ -22,18 +24,13 @@ std::string SetSuffix(int set)
     return set == 1 ? std::string() : std::to_string(set);
 }
 
-std::string TextOf(const rapidxml::xml_attribute<>* attribute)
-{
-    return std::string(attribute->value(), attribute->value_size());
-}
-
 bool IsLetter(const std::string& text)
 {
     return text.size() == 1 && std::isalpha(static_cast<unsigned char>(text[0])) != 0;
 }
 
 /** The pieces of a text split at every separator; an empty text has none. */
-std::vector<std::string> SplitAt(const std::string& text, char separator)
+std::vector<std::string> SplitUnlessEmpty(const std::string& text, char separator)
 {
     std::vector<std::string> pieces;
     if (text.empty())
@@ -74,12 +71,7 @@ double NumberOf(const std::string& text)
     return std::strtod(text.c_str(), nullptr);
 }
 
-std::string SixDecimals(double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.6f", value);
-    return text;
-}
+using TextPieces::SixDecimals;
 
 /** A loop bound evaluated over the numeric constants and truncated; values
     outside the integer range are refused (they cannot be counted). */
@@ -190,7 +182,7 @@ void ReadReplaceColumns(const Node* replace, std::vector<ArrayColumn>& columns)
         ArrayColumn column;
         column.mName = TextOf(src);
         if (dest != nullptr)
-            column.mValues = SplitAt(TextOf(dest), ',');
+            column.mValues = SplitUnlessEmpty(TextOf(dest), ',');
         else if (from != nullptr && to != nullptr && IsLetter(TextOf(from)) && IsLetter(TextOf(to)))
         {
             const char first = TextOf(from)[0];
@@ -267,7 +259,7 @@ std::vector<ForVariable> ReadForValues(const rapidxml::xml_node<>* forNode, SSha
         if (in != nullptr)
         {
             variable.mIsList = true;
-            variable.mValues = SplitAt(shared.ExpandText(TextOf(in)), ',');
+            variable.mValues = SplitUnlessEmpty(shared.ExpandText(TextOf(in)), ',');
             variable.mNumeric = AllNumeric(variable.mValues);
             variable.mCount = static_cast<long long>(variable.mValues.size());
             variable.mInclusive = true;

@@ -74,7 +74,7 @@ double RequiredDouble(const rapidxml::xml_node<>* child, const char* name, const
     return XMLUtils::GetDoubleAttributeMax(name, child, nullptr, shared, 0.0, DBL_MAX);
 }
 
-std::string RequiredText(const rapidxml::xml_node<>* child, const char* name, const ui::SShared& shared)
+std::string RequiredConverterText(const rapidxml::xml_node<>* child, const char* name, const ui::SShared& shared)
 {
     XMLUtils::RequireAttribute(child->first_attribute(name), __FILE__, __LINE__, name);
     return shared.Substitute(child->first_attribute(name)->value());
@@ -270,7 +270,7 @@ void DiscreteSignalConverter::GetTypeAndChildrenInfo(const Node* element, const 
             switch (type)
             {
             case eString:
-                info.mString = RequiredText(child, "string", shared);
+                info.mString = RequiredConverterText(child, "string", shared);
                 break;
             case eColor:
             {
@@ -288,7 +288,7 @@ void DiscreteSignalConverter::GetTypeAndChildrenInfo(const Node* element, const 
                 info.mDouble1 = RequiredDouble(child, "double", shared);
                 break;
             case eStringInt:
-                info.mString = RequiredText(child, "string", shared);
+                info.mString = RequiredConverterText(child, "string", shared);
                 info.mInt1 = RequiredInt(child, "int", shared);
                 break;
             case eIntInt:
@@ -305,8 +305,8 @@ void DiscreteSignalConverter::GetTypeAndChildrenInfo(const Node* element, const 
                 info.mDouble2 = RequiredDouble(child, "double2", shared);
                 break;
             case eGradient:
-                info.mColor =
-                    Gradient::ToString(Gradient::ParseGradientColor(RequiredText(child, "gradient", shared), &shared));
+                info.mColor = Gradient::ToString(
+                    Gradient::ParseGradientColor(RequiredConverterText(child, "gradient", shared), &shared));
                 break;
             }
             children.push_back(info);

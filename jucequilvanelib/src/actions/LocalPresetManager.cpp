@@ -7,6 +7,7 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Preset/ISamplesManager.h"
 #include "Utils/SShared.h"
+#include "Utils/TextPieces.h"
 #include "Utils/XMLUtils.h"
 
 #include "CException.h"
@@ -43,20 +44,15 @@ const char* const LocalPresetManager::ErrorMessages[kErrorCount] = {
 
 namespace
 {
-const char* const kCategory = "Local Preset Manager";
+const char* const kManagerCategory = "Local Preset Manager";
 constexpr std::size_t kMaxSamplePathBytes = 256;
 
 void LogError(const char* function, const std::string& message)
 {
-    CLog::LogParts(kCategory, CLog::kError, __FILE__, ":", __LINE__, " [", function, "] ", message);
+    CLog::LogParts(kManagerCategory, CLog::kError, __FILE__, ":", __LINE__, " [", function, "] ", message);
 }
 
-std::string SixDecimals(double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof(text), "%.6f", value);
-    return text;
-}
+using TextPieces::SixDecimals;
 
 /** True when `path`, made absolute and normalised, lies inside `folder`. */
 bool IsInside(const fs::path& path, const fs::path& folder)
@@ -90,7 +86,7 @@ bool IsPlainFileName(const std::string& name)
            name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
 }
 
-std::string Attribute(const rapidxml::xml_node<>* node, const char* name)
+std::string AttributeOrEmpty(const rapidxml::xml_node<>* node, const char* name)
 {
     const auto* attribute = node->first_attribute(name);
     return attribute != nullptr ? std::string(attribute->value(), attribute->value_size()) : std::string();
@@ -271,10 +267,10 @@ ui::ISmartComponentListener* LocalPresetManager::Create(const Node* element, con
         }
         for (const std::string& token : tokens)
         {
-            ui::SmartComponent* component = ui::GetRequiredComponent(shared, token, kCategory, "");
+            ui::SmartComponent* component = ui::GetRequiredComponent(shared, token, kManagerCategory, "");
             auto* gui = dynamic_cast<GuiHandler*>(component);
             if (gui == nullptr)
-                QUILVANE_THROW(std::string("[") + kCategory + "] " + "Mandatory component " + token +
+                QUILVANE_THROW(std::string("[") + kManagerCategory + "] " + "Mandatory component " + token +
                                " has wrong type." + " " + "Must be a GuiHandler.");
             manager->mHandlers.push_back(gui);
             gui->mManager = manager.get();
@@ -565,7 +561,7 @@ bool LocalPresetManager::IsFactory(const Node* root) const
     const Node* protection = root->first_node("protection");
     if (protection == nullptr || protection->first_attribute("flag") == nullptr)
         return false;
-    const std::string flag = Attribute(protection, "flag");
+    const std::string flag = AttributeOrEmpty(protection, "flag");
     if (flag == "Factory")
         return true;
     if (flag != "User")

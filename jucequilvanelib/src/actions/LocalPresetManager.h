@@ -71,6 +71,8 @@ public:
         kErrorCount
     };
     static const char* const ErrorMessages[kErrorCount];
+    /** The message of an error code; empty for a code outside the table. */
+    static std::string ErrorText(int code) { return code >= 0 && code < kErrorCount ? ErrorMessages[code] : ""; }
 
     LocalPresetManager(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
                        const std::vector<unsigned>& paramIds, DeclarativeUI::IUIPresetManager* presetManager);

@@ -6,6 +6,7 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/AColour.h"
 #include "Utils/SShared.h"
+#include "Utils/TextPieces.h"
 #include "Utils/XMLUtils.h"
 #include "actions/SignalDispatcher.h"
 #include "widgets/ButtonControlled.h"
@@ -32,24 +33,12 @@ const char* const ModulationManager::kParamNames[kEntryCount] = {
 
 namespace
 {
-constexpr juce::uint32 kTransparentWhite = 0x00FFFFFFu;
+constexpr juce::uint32 kModulationTransparentWhite = 0x00FFFFFFu;
 
-std::vector<std::string> Split(const std::string& text, char separator)
-{
-    std::vector<std::string> tokens;
-    std::size_t begin = 0;
-    for (;;)
-    {
-        const std::size_t found = text.find(separator, begin);
-        tokens.push_back(text.substr(begin, found == std::string::npos ? std::string::npos : found - begin));
-        if (found == std::string::npos)
-            return tokens;
-        begin = found + 1;
-    }
-}
+using TextPieces::SplitAt;
 
 /** Every value of the attribute on the element (an attribute may repeat), expanded. */
-std::vector<std::string> AllValues(const rapidxml::xml_node<>* element, const char* name, ui::SShared& shared)
+std::vector<std::string> ExpandedValues(const rapidxml::xml_node<>* element, const char* name, ui::SShared& shared)
 {
     std::vector<std::string> values;
     for (const auto* attribute = element->first_attribute(name); attribute != nullptr;
@@ -62,7 +51,7 @@ std::vector<std::string> AllValues(const rapidxml::xml_node<>* element, const ch
 std::vector<std::string> Names(const std::string& text, char separator = ',')
 {
     std::vector<std::string> names;
-    for (const std::string& token : Split(text, separator))
+    for (const std::string& token : SplitAt(text, separator))
         if (!token.empty())
             names.push_back(token);
     return names;
@@ -84,7 +73,7 @@ int IntAttribute(const rapidxml::xml_node<>* element, const char* name, ui::SSha
 std::vector<std::int32_t> PlainIntegers(const std::string& text)
 {
     std::vector<std::int32_t> numbers;
-    for (const std::string& token : Split(text, ','))
+    for (const std::string& token : SplitAt(text, ','))
         numbers.push_back(static_cast<std::int32_t>(std::atoi(token.c_str())));
     return numbers;
 }
@@ -160,10 +149,10 @@ void AddDest(const rapidxml::xml_node<>* element, std::int64_t index, Attributes
     }
     const bool onlyOneSrc = XMLUtils::GetBoolAttribute("only-one-src", element, nullptr, shared, false);
     const std::string groupText = XMLUtils::GetExpandedAttribute(element, "group", shared, "", nullptr);
-    for (const std::string& text : AllValues(element, "title", shared))
+    for (const std::string& text : ExpandedValues(element, "title", shared))
         for (const std::string& token : Names(text, text.find(';') != std::string::npos ? ';' : ','))
             AddDestTitle(token, index, onlyOneSrc, groupText, attributes, name, shared);
-    for (const std::string& text : AllValues(element, "select", shared))
+    for (const std::string& text : ExpandedValues(element, "select", shared))
         for (const std::string& token : Names(text))
         {
             ui::SmartComponent* widget = ui::GetRequiredComponent(shared, token, "", "");
@@ -178,12 +167,12 @@ void AddSrc(const rapidxml::xml_node<>* element, Attributes& attributes, const s
     const auto src = static_cast<std::int64_t>(attributes.mSrcCount);
     const int scEntry = IntAttribute(element, "sc-amount-param-index", shared, 0);
     const int group = IntAttribute(element, "group", shared, 0);
-    for (const std::string& text : AllValues(element, "title", shared))
+    for (const std::string& text : ExpandedValues(element, "title", shared))
         for (const std::string& token : Names(text))
             attributes.mSrcTitles.push_back(
                 {src, GetRequiredComponentAs<ButtonControlled>(shared, token, name, "Must be a ButtonControlled."),
                  group});
-    for (const std::string& text : AllValues(element, "amount", shared))
+    for (const std::string& text : ExpandedValues(element, "amount", shared))
         for (const std::string& token : Names(text))
         {
             ui::SmartComponent* widget = ui::GetRequiredComponent(shared, token, name, "");
@@ -192,13 +181,13 @@ void AddSrc(const rapidxml::xml_node<>* element, Attributes& attributes, const s
                 QUILVANE_THROW(name + ": Amount Component " + token + " doesn't control a parameter.");
             attributes.mSrcAmounts.push_back({src, widget, view});
         }
-    for (const std::string& text : AllValues(element, "sc-amount", shared))
+    for (const std::string& text : ExpandedValues(element, "sc-amount", shared))
         for (const std::string& token : Names(text))
             attributes.mSrcScAmounts.push_back(
                 {src, GetRequiredComponentAs<ui::IViewControlled>(shared, token, name, "Must be a IViewControlled."),
                  scEntry});
     const auto controls = [&](const char* attribute, std::vector<Attributes::SrcControlEntry>& list) {
-        for (const std::string& text : AllValues(element, attribute, shared))
+        for (const std::string& text : ExpandedValues(element, attribute, shared))
             for (const std::string& token : Names(text))
                 list.push_back({src, GetRequiredComponentAs<ui::IViewControlled>(shared, token, name,
                                                                                  "Must be a IViewControlled.")});
@@ -225,14 +214,14 @@ void AddMisc(const rapidxml::xml_node<>* element, Attributes& attributes, ui::SS
 }
 
 /** A colour attribute that may not name the default colour. */
-juce::Colour ReadColour(const char* attribute, const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
-                        ui::SShared& shared)
+juce::Colour ReadModulationColour(const char* attribute, const rapidxml::xml_node<>* element,
+                                  const rapidxml::xml_node<>* style, ui::SShared& shared)
 {
     const auto* found = XMLUtils::FindAttributeWithFallback(attribute, element, style);
     if (found == nullptr)
-        return juce::Colour(kTransparentWhite);
+        return juce::Colour(kModulationTransparentWhite);
     const juce::Colour colour = AColour::GetColourFromAttribute(found, shared);
-    if (colour.getARGB() == kTransparentWhite)
+    if (colour.getARGB() == kModulationTransparentWhite)
         throw CException("Cannot use transparentwhite colour for attribute " + std::string(attribute) +
                              " on component " + std::string(element->name(), element->name_size()) +
                              "as it is the default value",
@@ -296,10 +285,10 @@ ui::ISmartComponentListener* ModulationManager::Create(const Node* element, cons
     Attributes attributes;
     rapidxml::xml_node<>* style =
         ui::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
-    attributes.mAssignedColour = ReadColour("src-color-assigned", element, style, shared);
-    attributes.mDefaultColour = ReadColour("src-color-default", element, style, shared);
-    attributes.mHasColours = attributes.mAssignedColour.getARGB() != kTransparentWhite ||
-                             attributes.mDefaultColour.getARGB() != kTransparentWhite;
+    attributes.mAssignedColour = ReadModulationColour("src-color-assigned", element, style, shared);
+    attributes.mDefaultColour = ReadModulationColour("src-color-default", element, style, shared);
+    attributes.mHasColours = attributes.mAssignedColour.getARGB() != kModulationTransparentWhite ||
+                             attributes.mDefaultColour.getARGB() != kModulationTransparentWhite;
     if (count < 2)
         QUILVANE_THROW(name +
                        ": ModulationManager requires at least 2 parameters: first mod amount and current mod src");
@@ -330,7 +319,7 @@ ui::ISmartComponentListener* ModulationManager::Create(const Node* element, cons
     };
     const auto groups = [&](const std::string& text) {
         std::vector<int> list;
-        for (const std::string& token : Split(text, ','))
+        for (const std::string& token : SplitAt(text, ','))
             list.push_back(EvaluateInt(token, shared));
         return list;
     };

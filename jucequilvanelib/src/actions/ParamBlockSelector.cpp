@@ -5,6 +5,7 @@
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/SShared.h"
+#include "Utils/TextPieces.h"
 #include "Utils/XMLUtils.h"
 
 #include "CException.h"
@@ -26,19 +27,7 @@ const std::string kMacro = "BLOCK_IDX";
 const std::string kStartAttribute = "block-start-param";
 const std::string kEditorSlot = "UpdatingParamBlock";
 
-std::vector<std::string> SplitAt(const std::string& text, char separator)
-{
-    std::vector<std::string> items;
-    std::size_t begin = 0;
-    for (;;)
-    {
-        const std::size_t found = text.find(separator, begin);
-        items.push_back(text.substr(begin, found == std::string::npos ? std::string::npos : found - begin));
-        if (found == std::string::npos)
-            return items;
-        begin = found + 1;
-    }
-}
+using TextPieces::SplitAt;
 
 /** Reads one block description: the first parameter's name with the macro for the block number. */
 ParamBlockSelector::Block ReadBlock(const std::string& text, int start, const std::string& name, ui::SShared& shared,

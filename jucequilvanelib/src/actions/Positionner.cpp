@@ -20,15 +20,15 @@ namespace ui = DeclarativeUI;
 
 namespace
 {
-std::string RequiredText(const rapidxml::xml_node<>* node, const char* attribute, const std::string& context,
-                         ui::SShared& shared)
+std::string RequiredPositionText(const rapidxml::xml_node<>* node, const char* attribute, const std::string& context,
+                                 ui::SShared& shared)
 {
     const auto* found = node->first_attribute(attribute);
     XMLUtils::RequireAttribute(found, __FILE__, __LINE__, attribute, context);
     return shared.Substitute(std::string(found->value(), found->value_size()));
 }
 
-double Evaluate(const rapidxml::xml_attribute<>* attribute, ui::SShared& shared)
+double EvaluateAttribute(const rapidxml::xml_attribute<>* attribute, ui::SShared& shared)
 {
     const std::string text = shared.Substitute(attribute->value());
     ArithmeticExpression::View view{text};
@@ -62,7 +62,7 @@ Positionner::~Positionner()
 
 ui::ISmartComponentListener* Positionner::Create(const Node* element, const std::string& name, ui::SShared& shared)
 {
-    const std::string parentName = RequiredText(element, "parent", name, shared);
+    const std::string parentName = RequiredPositionText(element, "parent", name, shared);
     const auto found = shared.mComponents.find(parentName);
     if (found == shared.mComponents.end() || found->second == nullptr)
         QUILVANE_THROW(name + ": Component " + parentName + " not found.");
@@ -75,7 +75,7 @@ ui::ISmartComponentListener* Positionner::Create(const Node* element, const std:
          layoutNode = layoutNode->next_sibling("layout"))
     {
         SPositionnerLayout layout;
-        layout.mName = RequiredText(layoutNode, "name", name, shared);
+        layout.mName = RequiredPositionText(layoutNode, "name", name, shared);
         if (std::any_of(layouts.begin(), layouts.end(),
                         [&layout](const SPositionnerLayout& other) { return other.mName == layout.mName; }))
             QUILVANE_THROW("[Positionner] " + name + " - layout " + layout.mName + " already found");
@@ -83,7 +83,7 @@ ui::ISmartComponentListener* Positionner::Create(const Node* element, const std:
              componentNode = componentNode->next_sibling("component"))
         {
             SPositionnerItem item;
-            item.mComponentName = RequiredText(componentNode, "name", name, shared);
+            item.mComponentName = RequiredPositionText(componentNode, "name", name, shared);
             if (std::any_of(layout.mItems.begin(), layout.mItems.end(), [&item](const SPositionnerItem& other) {
                     return other.mComponentName == item.mComponentName;
                 }))
@@ -95,15 +95,15 @@ ui::ISmartComponentListener* Positionner::Create(const Node* element, const std:
             item.mComponent = component->second;
             float left = static_cast<float>(item.mComponent->getX());
             if (const auto* x = componentNode->first_attribute("x"))
-                left = static_cast<float>(Evaluate(x, shared));
+                left = static_cast<float>(EvaluateAttribute(x, shared));
             else if (const auto* centre = componentNode->first_attribute("center-x"))
-                left = static_cast<float>(Evaluate(centre, shared)) -
+                left = static_cast<float>(EvaluateAttribute(centre, shared)) -
                        0.5f * static_cast<float>(item.mComponent->getWidth());
             float top = static_cast<float>(item.mComponent->getY());
             if (const auto* y = componentNode->first_attribute("y"))
-                top = static_cast<float>(Evaluate(y, shared));
+                top = static_cast<float>(EvaluateAttribute(y, shared));
             else if (const auto* centre = componentNode->first_attribute("center-y"))
-                top = static_cast<float>(Evaluate(centre, shared)) -
+                top = static_cast<float>(EvaluateAttribute(centre, shared)) -
                       0.5f * static_cast<float>(item.mComponent->getHeight());
             item.mXRatio = Ratio(left, parent->getWidth());
             item.mYRatio = Ratio(top, parent->getHeight());
@@ -118,7 +118,7 @@ ui::ISmartComponentListener* Positionner::Create(const Node* element, const std:
     xml_tools::RequireNode(list, __FILE__, __LINE__, "layouts");
     std::vector<std::string> names;
     for (const auto* item = list->first_node("item"); item != nullptr; item = item->next_sibling("item"))
-        names.push_back(RequiredText(item, "name", name, shared));
+        names.push_back(RequiredPositionText(item, "name", name, shared));
 
     if (element->first_attribute("param") != nullptr)
     {

@@ -25,7 +25,7 @@ ui::SmartComponent* Lookup(const std::string& component, const std::string& name
     return found->second;
 }
 
-int Round(float value)
+int RoundHalfUp(float value)
 {
     return static_cast<int>(std::floor(value + 0.5f));
 }
@@ -149,7 +149,7 @@ bool RelativePositionner::ApplyInfo(const SRelativePositionnerInfo& rule)
     {
         const int x = rule.mAdaptSize ? reference.getX() : mComponent->getX();
         const int width = rule.mAdaptSize ? reference.getWidth() : w;
-        const int shift = Round(static_cast<float>(h) * rule.mOffset);
+        const int shift = RoundHalfUp(static_cast<float>(h) * rule.mOffset);
         const int y = rule.mDirection == SRelativePositionnerInfo::kTop ? reference.getY() - h + shift
                                                                         : reference.getBottom() + shift;
         bounds = {x, y, width, h};
@@ -159,7 +159,7 @@ bool RelativePositionner::ApplyInfo(const SRelativePositionnerInfo& rule)
     {
         const int y = rule.mAdaptSize ? reference.getY() : mComponent->getY();
         const int height = rule.mAdaptSize ? reference.getHeight() : h;
-        const int shift = Round(static_cast<float>(w) * rule.mOffset);
+        const int shift = RoundHalfUp(static_cast<float>(w) * rule.mOffset);
         const int x = rule.mDirection == SRelativePositionnerInfo::kLeft ? reference.getX() - w + shift
                                                                          : reference.getRight() + shift;
         bounds = {x, y, w, height};

@@ -25,14 +25,14 @@ namespace
 {
 /** The number of a signature among the connectable kinds. */
 template <class Signature, std::size_t Kind = 0>
-constexpr int KindOf()
+constexpr int SignatureKindOf()
 {
     if constexpr (Kind >= std::tuple_size_v<ui::KindSignatures>)
         return -1;
     else if constexpr (std::is_same_v<typename std::tuple_element_t<Kind, ui::KindSignatures>::type, Signature>)
         return static_cast<int>(Kind);
     else
-        return KindOf<Signature, Kind + 1>();
+        return SignatureKindOf<Signature, Kind + 1>();
 }
 
 using VoidSig = void();
@@ -235,7 +235,7 @@ void SignalDispatcher::CheckReindexArguments() const
 template <class Signature>
 void SignalDispatcher::ConnectChildren()
 {
-    mChildKind = KindOf<Signature>();
+    mChildKind = SignatureKindOf<Signature>();
     int number = 1;
     bool failed = false;
     for (Child& child : mChildren)
@@ -245,7 +245,7 @@ void SignalDispatcher::ConnectChildren()
         auto signal = std::make_shared<ui::SignalOf<Signature>>();
         child.mSignal = signal;
         const std::string signalName = "__" + std::to_string(number);
-        RegisterSignal(signalName, KindOf<Signature>(), signal.get());
+        RegisterSignal(signalName, SignatureKindOf<Signature>(), signal.get());
         ui::SignalConnector connector(*this, *child.mTarget);
         if (!connector.Connect(signalName, child.mSlotText))
         {
@@ -265,7 +265,7 @@ template <class Signature, class... Args>
 void SignalDispatcher::EmitOn(std::size_t index, Args&&... args)
 {
     if (!mEnabled || index >= mChildren.size() || mChildren[index].mSignal == nullptr ||
-        mChildKind != KindOf<Signature>())
+        mChildKind != SignatureKindOf<Signature>())
         return;
     (*static_cast<ui::SignalOf<Signature>*>(mChildren[index].mSignal.get()))(std::forward<Args>(args)...);
 }
@@ -281,7 +281,7 @@ template <class Signature, class Function>
 void SignalDispatcher::AddSlot(const std::string& name, Function function)
 {
     std::weak_ptr<SignalDispatcher*> alive = mAlive;
-    RegisterSlot(name, KindOf<Signature>(), ui::SlotFunction<Signature>([alive, function](auto... args) {
+    RegisterSlot(name, SignatureKindOf<Signature>(), ui::SlotFunction<Signature>([alive, function](auto... args) {
                      if (const auto dispatcher = alive.lock())
                          function(args...);
                  }));
@@ -385,7 +385,7 @@ void SignalDispatcher::RegisterIndexAdded(int variant)
 
 void SignalDispatcher::SendToAllChildren(const std::string& text)
 {
-    if (mChildKind != KindOf<StringSig>())
+    if (mChildKind != SignatureKindOf<StringSig>())
         CLog::LogParts("gui", CLog::kError, "SignalDispatcher ", mName, ": slot ", mSlotKind,
                        " does not send a text to its children");
     EmitOnAll<StringSig>(text);
@@ -393,7 +393,7 @@ void SignalDispatcher::SendToAllChildren(const std::string& text)
 
 void SignalDispatcher::SendToAllChildren(const std::string& text, int value)
 {
-    if (mChildKind != KindOf<StringIntSig>())
+    if (mChildKind != SignatureKindOf<StringIntSig>())
         CLog::LogParts("gui", CLog::kError, "SignalDispatcher ", mName, ": slot ", mSlotKind,
                        " does not send a text and a number to its children");
     EmitOnAll<StringIntSig>(text, value);

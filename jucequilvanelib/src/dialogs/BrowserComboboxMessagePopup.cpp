@@ -1,5 +1,6 @@
 #include "dialogs/BrowserComboboxMessagePopup.h"
 
+#include "Utils/KeyModifiers.h"
 #include "widgets/Button.h"
 #include "widgets/PopupControls.h"
 
@@ -9,12 +10,7 @@ namespace
 {
 constexpr int kPackNameLength = 32;
 
-bool WithoutModifiers(const juce::KeyPress& key)
-{
-    const auto modifiers = juce::ModifierKeys::shiftModifier | juce::ModifierKeys::ctrlModifier |
-                           juce::ModifierKeys::altModifier | juce::ModifierKeys::commandModifier;
-    return !key.getModifiers().testFlags(modifiers);
-}
+using KeyModifiers::NoModifier;
 } // namespace
 
 BrowserComboboxMessagePopup::BrowserComboboxMessagePopup(const std::string& name)
@@ -83,7 +79,7 @@ void BrowserComboboxMessagePopup::OnReturnKeyPressed(DeclarativeUI::SmartCompone
 
 bool BrowserComboboxMessagePopup::keyPressed(const juce::KeyPress& key)
 {
-    if (key.getKeyCode() == juce::KeyPress::returnKey && WithoutModifiers(key))
+    if (key.getKeyCode() == juce::KeyPress::returnKey && NoModifier(key))
     {
         OnReturnKeyPressed(this);
         return true;

@@ -32,8 +32,8 @@ bool NeedsNoLocating(std::int32_t status)
     return status == 0 || status == 7 || status == 9;
 }
 
-juce::Colour ReadColour(const char* name, const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
-                        const DeclarativeUI::SShared& shared)
+juce::Colour ReadPopupColour(const char* name, const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
+                             const DeclarativeUI::SShared& shared)
 {
     const auto* attribute = XMLUtils::FindAttributeWithFallback(name, element, style);
     return attribute != nullptr ? AColour::GetColourFromAttribute(attribute, shared) : juce::Colour(0);
@@ -71,7 +71,7 @@ fs::path ResolvedPath(const std::string& text)
 }
 
 /** Whether `inner` is `folder` or lies below it (both resolved). */
-bool IsInside(const fs::path& inner, const fs::path& folder)
+bool IsInsideFolder(const fs::path& inner, const fs::path& folder)
 {
     if (inner.empty() || folder.empty())
         return false;
@@ -120,7 +120,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> SampleMissingPopup::Create(const 
     const rapidxml::xml_node<>* style =
         DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
     Appearance appearance;
-    appearance.mBackgroundColour = ReadColour("sample-bg-color", element, style, shared);
+    appearance.mBackgroundColour = ReadPopupColour("sample-bg-color", element, style, shared);
     const std::string font = XMLUtils::GetExpandedAttribute(element, "sample-font", shared, "", style);
     if (XMLUtils::FindAttributeWithFallback("sample-font", element, style) != nullptr)
     {
@@ -131,8 +131,8 @@ std::unique_ptr<DeclarativeUI::SmartComponent> SampleMissingPopup::Create(const 
         appearance.mTextBoxFont = typeface.withPointHeight(size("sample-textbox-fontsize"));
         appearance.mButtonFont = typeface.withPointHeight(size("sample-button-fontsize"));
     }
-    appearance.mTextColour = ReadColour("sample-text-color", element, style, shared);
-    appearance.mHoverColour = ReadColour("sample-button-hover", element, style, shared);
+    appearance.mTextColour = ReadPopupColour("sample-text-color", element, style, shared);
+    appearance.mHoverColour = ReadPopupColour("sample-button-hover", element, style, shared);
     const bool copyNoRelocate = XMLUtils::GetBoolAttribute("copy-no-relocate", element, nullptr, shared, false);
     auto popup = std::make_unique<SampleMissingPopup>(name, appearance, copyNoRelocate);
     builder.SetSampleMissingPopup(popup.get());
@@ -386,7 +386,7 @@ std::optional<std::string> SampleMissingPopup::Reimport(const ISamplesManager& m
     // folder before anything is created or copied there.
     const fs::path folder = ResolvedPath(manager.GetSamplesFolder());
     const fs::path target = ResolvedPath(fs::path(missingPath).parent_path().string());
-    if (!IsInside(target, folder))
+    if (!IsInsideFolder(target, folder))
     {
         ReportRefusal("Reimport refused: the folder of the missing sample \"" + missingPath +
                       "\" is outside the samples folder \"" + manager.GetSamplesFolder() +

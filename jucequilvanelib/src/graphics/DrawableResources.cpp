@@ -7,7 +7,7 @@ namespace Quilvane::JuceQuilvaneLib::DrawableResources
 {
 namespace
 {
-QuilvaneImageManager& Images()
+QuilvaneImageManager& ImageManager()
 {
     return *QuilvaneImageManager::GetInstance();
 }
@@ -36,10 +36,10 @@ std::string GetRegisteredFontName(const std::string& typefaceName)
 bool LoadImage(const std::string& name, std::string& key)
 {
     std::string path;
-    if (!Images().LoadImage(name, path, false, true))
+    if (!ImageManager().LoadImage(name, path, false, true))
         return false;
     if (!FindCachedImage(path).isValid())
-        Images().ReloadImage(path);
+        ImageManager().ReloadImage(path);
     if (!FindCachedImage(path).isValid())
         return false;
     key = path;
@@ -48,7 +48,7 @@ bool LoadImage(const std::string& name, std::string& key)
 
 juce::Image FindCachedImage(const std::string& key)
 {
-    const auto& cache = Images().mImageCache;
+    const auto& cache = ImageManager().mImageCache;
     const auto found = cache.find(key);
     return found != cache.end() ? found->second.mImage : juce::Image();
 }
@@ -56,6 +56,6 @@ juce::Image FindCachedImage(const std::string& key)
 void ReloadImage(const std::string& key)
 {
     if (!key.empty())
-        Images().ReloadImage(key);
+        ImageManager().ReloadImage(key);
 }
 } // namespace Quilvane::JuceQuilvaneLib::DrawableResources

@@ -15,7 +15,7 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace
 {
-constexpr const char* kSource = "jucequilvanelib/src/graphics/Gradient";
+constexpr const char* kGradientSource = "jucequilvanelib/src/graphics/Gradient";
 
 const char* const kAttributeNames[] = {"gradient-color", "gradient-direction", "gradient-size",
                                        "gradient-type",  "mirror-gradient",    "radial-gradient"};
@@ -92,7 +92,8 @@ void Gradient::LoadFromXML(Gradient& gradient, const Node* node, const Node* sty
                              ? Type::Radial
                              : Type::Linear;
     else
-        throw CException("Unknown gradient-type value. Authorized values are: linear, radial & angular.", kSource, 230);
+        throw CException("Unknown gradient-type value. Authorized values are: linear, radial & angular.",
+                         kGradientSource, 230);
 }
 
 std::vector<Gradient::Stop> Gradient::ParseGradientColor(const std::string& text, const DeclarativeUI::SShared* shared)
@@ -113,14 +114,14 @@ std::vector<Gradient::Stop> Gradient::ParseGradientColor(const std::string& text
         const auto comma = piece.find(',');
         if (piece.empty() || comma == std::string::npos)
             throw CException("Bad syntax for gradient-color attribute. Expected \"rel_pos,color;rel_pos,color;...\"",
-                             kSource, 191);
+                             kGradientSource, 191);
         const double position = DrawableXml::Evaluate(piece.substr(0, comma), withConstants ? shared : nullptr);
         stops.push_back({static_cast<float>(position), ParseStopColour(piece.substr(comma + 1), shared)});
     }
     if (stops.size() < 2 || stops.front().position != 0.0f || stops.back().position != 1.0f)
         throw CException("gradient-color attribute malformed. You must define at least 2 positions & colors. First "
                          "position must be 0.0 and last one must be 1.0.",
-                         kSource, 200);
+                         kGradientSource, 200);
     return stops;
 }
 
@@ -156,7 +157,7 @@ std::pair<juce::Point<float>, juce::Point<float>> Gradient::ParseGradientDirecti
     if (pieces.size() != 4)
         throw CException("[Gradient] GradientDirection must explicit x0, y0, x1 & y1 coordinates for component " +
                              componentName,
-                         kSource, 168);
+                         kGradientSource, 168);
     float values[4];
     for (std::size_t i = 0; i < 4; ++i)
         values[i] = static_cast<float>(DrawableXml::Evaluate(pieces[i], nullptr));

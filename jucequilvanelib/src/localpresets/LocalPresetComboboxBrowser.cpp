@@ -25,11 +25,6 @@ using DeclarativeUI::SmartComponent;
 
 constexpr const char* kGlobal = "Global";
 
-std::string ManagerErrorText(int code)
-{
-    return code >= 0 && code < LocalPresetManager::kErrorCount ? LocalPresetManager::ErrorMessages[code] : "";
-}
-
 juce::Colour Lightened(juce::Colour colour)
 {
     const auto lighten = [](juce::uint8 c) {
@@ -420,7 +415,7 @@ void LocalPresetComboboxBrowser::ShowManagerError()
     if (mMessagePopup == nullptr || mManager == nullptr)
         return;
     mMessagePopup->SetType(IMessagePopup::kError);
-    mMessagePopup->SetMessage(ManagerErrorText(mManager->GetLastError()));
+    mMessagePopup->SetMessage(LocalPresetManager::ErrorText(mManager->GetLastError()));
     mMessagePopup->SetButton(0, "Ok", {}, true);
     mMessagePopup->Show();
 }

@@ -21,10 +21,6 @@ namespace
 using Node = rapidxml::xml_node<>;
 using DeclarativeUI::SmartComponent;
 
-std::string ManagerErrorText(int code)
-{
-    return code >= 0 && code < LocalPresetManager::kErrorCount ? LocalPresetManager::ErrorMessages[code] : "";
-}
 } // namespace
 
 MsegPresetBrowser::MsegPresetBrowser(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
@@ -206,7 +202,7 @@ void MsegPresetBrowser::LoadPresetOfButton(std::size_t index)
     if (mMessagePopup == nullptr)
         return;
     mMessagePopup->SetType(IMessagePopup::kError);
-    mMessagePopup->SetMessage(ManagerErrorText(mManager->GetLastError()));
+    mMessagePopup->SetMessage(LocalPresetManager::ErrorText(mManager->GetLastError()));
     mMessagePopup->SetButton(0, "Ok", {}, true);
     mMessagePopup->Show();
 }

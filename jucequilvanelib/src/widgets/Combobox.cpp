@@ -7,6 +7,7 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/AColour.h"
 #include "Utils/SShared.h"
+#include "Utils/TextPieces.h"
 #include "Utils/XMLUtils.h"
 #include "widgets/Button.h"
 
@@ -22,21 +23,9 @@ namespace Quilvane::JuceQuilvaneLib
 namespace
 {
 using Node = rapidxml::xml_node<>;
-constexpr const char* kSource = "jucequilvanelib/src/widgets/Combobox";
+constexpr const char* kComboboxSource = "jucequilvanelib/src/widgets/Combobox";
 
-std::vector<std::string> Split(const std::string& text, char delimiter)
-{
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    while (true)
-    {
-        const std::size_t end = text.find(delimiter, start);
-        pieces.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
-            return pieces;
-        start = end + 1;
-    }
-}
+using TextPieces::SplitAt;
 
 class ComboboxAH : public juce::AccessibilityHandler
 {
@@ -156,7 +145,7 @@ std::vector<int> Combobox::ReadPositions(const std::string& text, const char* or
             throw CException(malformed, origin, __LINE__);
         }
     };
-    for (const std::string& token : Split(text, '_'))
+    for (const std::string& token : SplitAt(text, '_'))
     {
         const std::size_t dash = token.find('-', 1);
         if (dash == std::string::npos || dash + 1 >= token.size())
@@ -207,8 +196,8 @@ void Combobox::SetComboboxAttributes(const Node* element, DeclarativeUI::SShared
     const auto indexOf = [&](const std::string& text, const char* attribute) {
         const auto found = std::find(texts.begin(), texts.end(), text);
         if (found == texts.end())
-            throw CException(GetName() + ": " + attribute + ": '" + text + "' not found in text array.", kSource,
-                             __LINE__);
+            throw CException(GetName() + ": " + attribute + ": '" + text + "' not found in text array.",
+                             kComboboxSource, __LINE__);
         return static_cast<int>(found - texts.begin());
     };
     if (present("display-order"))
@@ -216,7 +205,7 @@ void Combobox::SetComboboxAttributes(const Node* element, DeclarativeUI::SShared
     if (present("exclude-elements"))
     {
         std::set<int> excluded;
-        for (const std::string& name : Split(expanded("exclude-elements"), ','))
+        for (const std::string& name : SplitAt(expanded("exclude-elements"), ','))
             excluded.insert(indexOf(name, "exclude-elements"));
         std::vector<int> order;
         for (int i = 0; i < static_cast<int>(texts.size()); ++i)
@@ -225,7 +214,7 @@ void Combobox::SetComboboxAttributes(const Node* element, DeclarativeUI::SShared
         SetDisplayOrder(order);
     }
     if (const std::string disabled = expanded("disable-elements"); !disabled.empty())
-        for (const std::string& name : Split(disabled, ','))
+        for (const std::string& name : SplitAt(disabled, ','))
         {
             const auto index = static_cast<std::size_t>(indexOf(name, "disable-elements"));
             if (index < mDisabledItems.size())
@@ -234,9 +223,9 @@ void Combobox::SetComboboxAttributes(const Node* element, DeclarativeUI::SShared
     if (const std::string renamed = expanded("renamed-elements"); !renamed.empty())
     {
         std::unordered_map<std::string, std::string> pairs;
-        for (const std::string& piece : Split(renamed, ';'))
+        for (const std::string& piece : SplitAt(renamed, ';'))
         {
-            const std::vector<std::string> parts = Split(piece, ',');
+            const std::vector<std::string> parts = SplitAt(piece, ',');
             if (parts.size() != 2)
                 throw CException(GetName() + ": renamed-elements badly formatted", "SetComboboxAttributes", __LINE__);
             indexOf(parts[0], "renamed-elements");
@@ -435,9 +424,9 @@ void Combobox::AddMainViewReplacementText(const std::string& text)
         return;
     std::unordered_map<std::string, std::string> pairs;
     std::vector<std::string> order;
-    for (const std::string& piece : Split(text, ';'))
+    for (const std::string& piece : SplitAt(text, ';'))
     {
-        const std::vector<std::string> parts = Split(piece, ',');
+        const std::vector<std::string> parts = SplitAt(piece, ',');
         if (parts.size() != 2)
         {
             QUILVANE_LOG_AT("gui", CLog::kError, "operator()", "Combobox ", "\n[LOG] ## ", "getName()", " = ",

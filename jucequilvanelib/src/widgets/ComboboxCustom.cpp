@@ -19,7 +19,7 @@ namespace Quilvane::JuceQuilvaneLib
 namespace
 {
 using Node = rapidxml::xml_node<>;
-constexpr const char* kSource = "jucequilvanelib/src/widgets/ComboboxCustom";
+constexpr const char* kComboboxCustomSource = "jucequilvanelib/src/widgets/ComboboxCustom";
 
 void ShowPopup(DeclarativeUI::SmartComponent& popup, bool show)
 {
@@ -66,16 +66,16 @@ std::unique_ptr<DeclarativeUI::SmartComponent> ComboboxCustom::CreateFromXML(con
     const DeclarativeUI::ParametersAttributes declared =
         DeclarativeUI::AddMultipleParameterNodes(element, name, shared, "param", style);
     if (XMLUtils::FindAttributeWithFallback("custom-comp", element, style) == nullptr)
-        throw CException("Attribute (custom-comp) required not defined", kSource, __LINE__);
+        throw CException("Attribute (custom-comp) required not defined", kComboboxCustomSource, __LINE__);
     const std::string popupName = XMLUtils::GetExpandedAttribute(element, "custom-comp", shared, "", style);
     if (shared.mRootComponent == nullptr || shared.mRootComponent->GetChildEntries().empty())
         throw CException("The RootComponent has not yet loaded its children so the custom component " + popupName +
                              " cannot be found. \nPlease move the custom component definition outside of this "
                              "component",
-                         kSource, __LINE__);
+                         kComboboxCustomSource, __LINE__);
     const auto found = shared.mComponents.find(popupName);
     if (found == shared.mComponents.end())
-        throw CException("The custom component " + popupName + " has not been found.", kSource, __LINE__);
+        throw CException("The custom component " + popupName + " has not been found.", kComboboxCustomSource, __LINE__);
     const unsigned paramId = declared.mMainParamId >= 0 ? static_cast<unsigned>(declared.mMainParamId)
                                                         : DeclarativeUI::RequireMainParamId(element, name, shared);
     auto combobox = std::make_unique<ComboboxCustom>(name, shared.mParamGenerator, paramId, found->second);
@@ -118,12 +118,12 @@ void ComboboxCustom::Init()
     if (mCustomComp == nullptr)
         throw CException("The window associated to ComboboxCustom " + GetName() +
                              " has not been found. It needs to be defined in the root XML",
-                         kSource, __LINE__);
+                         kComboboxCustomSource, __LINE__);
     mCustomCompHandler = dynamic_cast<ReferencePositionHandler*>(mCustomComp);
     if (mCustomCompHandler == nullptr)
         throw CException("The window associated to ComboboxCustom " + GetName() +
                              " needs to be a ReferencePositionHandler.",
-                         kSource, __LINE__);
+                         kComboboxCustomSource, __LINE__);
     mCustomComp->AddListener(this);
     mReferencePosition.mReferences[GetName()] = this;
     mReferencePosition.mReferenceName = GetName();

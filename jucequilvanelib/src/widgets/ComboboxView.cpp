@@ -17,7 +17,7 @@ namespace Quilvane::JuceQuilvaneLib
 namespace
 {
 using Node = rapidxml::xml_node<>;
-constexpr int kIntMax = std::numeric_limits<int>::max();
+constexpr int kComboboxViewIntMax = std::numeric_limits<int>::max();
 } // namespace
 
 struct ComboboxView::TextSignal
@@ -44,7 +44,7 @@ void ComboboxView::SetUpDropDown(const Node* element, DeclarativeUI::SShared& sh
 {
     const Node* style =
         DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
-    mNbCharMax = XMLUtils::GetIntAttributeMax("nb-char-max", element, style, shared, -1, kIntMax);
+    mNbCharMax = XMLUtils::GetIntAttributeMax("nb-char-max", element, style, shared, -1, kComboboxViewIntMax);
     mDefaultText = XMLUtils::GetExpandedAttribute(element, "default-text", shared, "", style);
     mTextDisplayed = XMLUtils::GetBoolAttribute("text-displayed", element, style, shared, true);
     if (XMLUtils::FindAttributeWithFallback("display-drop-down", element, style) == nullptr)
@@ -52,8 +52,10 @@ void ComboboxView::SetUpDropDown(const Node* element, DeclarativeUI::SShared& sh
     const bool display = XMLUtils::GetBoolAttribute("display-drop-down", element, style, shared, false);
     const std::string icon =
         XMLUtils::GetExpandedAttribute(element, "custom-dropdown-icon", shared, "\xEE\xA4\x88", style);
-    const int offsetX = XMLUtils::GetIntAttributeMax("dropdown-icon-offset-x", element, style, shared, 0, kIntMax);
-    const int offsetY = XMLUtils::GetIntAttributeMax("dropdown-icon-offset-y", element, style, shared, 0, kIntMax);
+    const int offsetX =
+        XMLUtils::GetIntAttributeMax("dropdown-icon-offset-x", element, style, shared, 0, kComboboxViewIntMax);
+    const int offsetY =
+        XMLUtils::GetIntAttributeMax("dropdown-icon-offset-y", element, style, shared, 0, kComboboxViewIntMax);
     const double size = XMLUtils::GetDoubleAttributeMax("drop-down-size", element, style, shared, -1.0,
                                                         std::numeric_limits<float>::max());
     const std::string fontName =

@@ -6,6 +6,7 @@
 #include "DeclarativeUI/SignalType.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/SShared.h"
+#include "Utils/TextPieces.h"
 #include "Utils/XMLUtils.h"
 #include "widgets/DrawnControl.h"
 
@@ -19,20 +20,9 @@ namespace Quilvane::JuceQuilvaneLib
 namespace
 {
 using Node = rapidxml::xml_node<>;
-constexpr const char* kSource = "jucequilvanelib/src/widgets/CopyBlockComponent";
+constexpr const char* kCopyBlockSource = "jucequilvanelib/src/widgets/CopyBlockComponent";
 
-std::vector<std::string> SplitAt(const std::string& text, char separator)
-{
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    while (start <= text.size())
-    {
-        const std::size_t end = std::min(text.find(separator, start), text.size());
-        pieces.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return pieces;
-}
+using TextPieces::SplitAt;
 } // namespace
 
 CopyBlockComponent::CopyBlockComponent(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
@@ -70,7 +60,7 @@ CopyBlockComponent::CreateFromXML(const Node* element, const std::string& name,
         settings.mIndexNames = SplitAt(indexNames, ',');
     if (!settings.mIndexNames.empty() && static_cast<int>(settings.mIndexNames.size()) != settings.mBlockCount)
         throw CException("CopyBlockComponent: index names must contain as many indexes as the number of blocks",
-                         kSource, __LINE__);
+                         kCopyBlockSource, __LINE__);
     const ButtonToggleAttributes toggle = GetToggleAttribute(element, style, shared);
     const int blockCount = settings.mBlockCount;
     auto made = std::make_unique<CopyBlockComponent>(name, ids.empty() ? nullptr : shared.mParamGenerator, ids,
@@ -80,11 +70,11 @@ CopyBlockComponent::CreateFromXML(const Node* element, const std::string& name,
     {
         const DeclarativeUI::IParameterController* order = made->GetParamController(0);
         if (order == nullptr || !order->IsData())
-            throw CException("CopyBlockComponent: parameter should be a data.", kSource, __LINE__);
+            throw CException("CopyBlockComponent: parameter should be a data.", kCopyBlockSource, __LINE__);
         if (order->GetDataSize() > blockCount)
             throw CException("CopyBlockComponent: parameter data size > number of slot. Should be " +
                                  std::to_string(blockCount) + " bytes.",
-                             kSource, __LINE__);
+                             kCopyBlockSource, __LINE__);
     }
     const std::vector<std::string> items =
         DeclarativeUI::UIBuilderUtils::GetAttributeList(shared, "menu-item-names", element, style, ";");

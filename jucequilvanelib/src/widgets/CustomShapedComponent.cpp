@@ -14,7 +14,7 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace
 {
-constexpr const char* kSource = "jucequilvanelib/src/widgets/CustomShapedComponent";
+constexpr const char* kShapedSource = "jucequilvanelib/src/widgets/CustomShapedComponent";
 using Point = juce::Point<float>;
 
 /** The axis direction of an edge taken as horizontal or vertical. */
@@ -29,7 +29,7 @@ Point AxisDirection(Point from, Point to)
 double RequiredNumber(const rapidxml::xml_node<>* point, const char* name, DeclarativeUI::SShared& shared)
 {
     if (XMLUtils::FindAttributeWithFallback(name, point, nullptr) == nullptr)
-        throw CException(std::string("Attribute (") + name + ") required not defined", kSource, __LINE__);
+        throw CException(std::string("Attribute (") + name + ") required not defined", kShapedSource, __LINE__);
     return XMLUtils::GetDoubleAttributeMax(name, point, nullptr, shared, 0.0, DBL_MAX);
 }
 
@@ -66,7 +66,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> CustomShapedComponent::Create(con
         0);
     if (points.size() < 2 || (closed && points.size() < 3))
         throw CException("CustomShapedComponent " + name + " needs at least 2 points to be drawn, 3 points if closed",
-                         kSource, __LINE__);
+                         kShapedSource, __LINE__);
     auto component = std::make_unique<CustomShapedComponent>(name, std::move(points), closed);
     if (!closed)
     {
@@ -78,7 +78,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> CustomShapedComponent::Create(con
         else if (cap.empty() || cap == "butt")
             component->mEndCapStyle = juce::PathStrokeType::butt;
         else
-            throw CException("CustomShapedComponent " + name + " has invalid end-cap-style : " + cap, kSource,
+            throw CException("CustomShapedComponent " + name + " has invalid end-cap-style : " + cap, kShapedSource,
                              __LINE__);
     }
     component->mCubicRoundedCorners =

@@ -16,7 +16,8 @@ namespace
 {
 using Node = rapidxml::xml_node<>;
 
-std::string Attribute(const Node* element, const char* name, DeclarativeUI::SShared& shared, std::string fallback)
+std::string SubstitutedAttribute(const Node* element, const char* name, DeclarativeUI::SShared& shared,
+                                 std::string fallback)
 {
     const auto* attribute = element->first_attribute(name);
     if (attribute == nullptr)
@@ -80,10 +81,11 @@ std::unique_ptr<DeclarativeUI::SmartComponent> FileNavigator::Create(const Node*
             break;
         }
     }
-    navigator->mFileTitle = Attribute(element, "file-navigator-title", shared, navigator->mFileTitle);
-    navigator->mMultiFileTitle = Attribute(element, "multifile-navigator-title", shared, navigator->mMultiFileTitle);
-    navigator->mFolderTitle = Attribute(element, "folder-navigator-title", shared, navigator->mFolderTitle);
-    navigator->mSelectorName = Attribute(element, "selector-name", shared, {});
+    navigator->mFileTitle = SubstitutedAttribute(element, "file-navigator-title", shared, navigator->mFileTitle);
+    navigator->mMultiFileTitle =
+        SubstitutedAttribute(element, "multifile-navigator-title", shared, navigator->mMultiFileTitle);
+    navigator->mFolderTitle = SubstitutedAttribute(element, "folder-navigator-title", shared, navigator->mFolderTitle);
+    navigator->mSelectorName = SubstitutedAttribute(element, "selector-name", shared, {});
     return navigator;
 }
 

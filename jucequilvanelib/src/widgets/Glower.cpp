@@ -13,14 +13,14 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace
 {
-constexpr const char* kSource = "jucequilvanelib/src/widgets/Glower";
+constexpr const char* kGlowerSource = "jucequilvanelib/src/widgets/Glower";
 
-const rapidxml::xml_attribute<>* Required(const char* attribute, const rapidxml::xml_node<>* element,
-                                          const rapidxml::xml_node<>* style, const std::string& name)
+const rapidxml::xml_attribute<>* RequiredGlowAttribute(const char* attribute, const rapidxml::xml_node<>* element,
+                                                       const rapidxml::xml_node<>* style, const std::string& name)
 {
     const rapidxml::xml_attribute<>* found = XMLUtils::FindAttributeWithFallback(attribute, element, style);
     if (found == nullptr)
-        throw CException(name + ": Attribute (" + attribute + ") required not defined", kSource, __LINE__);
+        throw CException(name + ": Attribute (" + attribute + ") required not defined", kGlowerSource, __LINE__);
     return found;
 }
 } // namespace
@@ -30,8 +30,8 @@ std::unique_ptr<DeclarativeUI::SmartComponent> Glower::Create(const rapidxml::xm
 {
     const rapidxml::xml_node<>* style =
         DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
-    Required("glow-thickness", element, style, name);
-    Required("glow-color", element, style, name);
+    RequiredGlowAttribute("glow-thickness", element, style, name);
+    RequiredGlowAttribute("glow-color", element, style, name);
     auto glower = std::make_unique<Glower>(name);
     glower->mThickness =
         static_cast<float>(XMLUtils::GetDoubleAttributeMax("glow-thickness", element, style, shared, 0.0, FLT_MAX));
@@ -45,7 +45,7 @@ void Glower::UpdateAfterChildrenLoading()
     if (const auto height = static_cast<float>(getHeight()); height > 0.0f)
         mThickness /= height;
     if (mChildEntries.size() != 1)
-        throw CException("Glower component " + GetName() + " must have only one child.", kSource, __LINE__);
+        throw CException("Glower component " + GetName() + " must have only one child.", kGlowerSource, __LINE__);
 }
 
 void Glower::DrawPathGlow(juce::Graphics& g, const juce::Path& path, juce::Colour colour, float lineWidth,

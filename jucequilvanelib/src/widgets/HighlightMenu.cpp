@@ -13,13 +13,13 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace
 {
-const std::vector<std::string> kRoles = {"highlight-on", "highlight-edit", "highlight-hover"};
+const std::vector<std::string> kMenuRoles = {"highlight-on", "highlight-edit", "highlight-hover"};
 }
 
 HighlightMenu::HighlightMenu(const std::string& name, bool isToggle,
                              DeclarativeUI::IParameterControllerGenerator* generator,
                              const DeclarativeUI::ParametersAttributes& declared, std::string watchedName)
-    : Button(name, isToggle), IViewControlledWithParamList(generator, declared, kRoles, this),
+    : Button(name, isToggle), IViewControlledWithParamList(generator, declared, kMenuRoles, this),
       ISmartComponentListener(name), mWatchedName(std::move(watchedName))
 {
 }

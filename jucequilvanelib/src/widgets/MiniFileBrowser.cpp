@@ -36,7 +36,7 @@ std::string LowerExtension(const std::string& item)
     return extension;
 }
 
-std::string Join(const std::string& folder, const std::string& name)
+std::string JoinPath(const std::string& folder, const std::string& name)
 {
     if (folder.empty() || folder.back() == '/' || (!name.empty() && name.front() == '/'))
         return folder + name;
@@ -101,7 +101,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> MiniFileBrowser::Create(const Nod
             // The samples folder has no source here: sample paths start from the top.
             const std::string base = ChildBool(child, "is-sample-path", shared) ? std::string() : resources;
             entry.mKind = MenuEntry::kFolder;
-            entry.mText = Join(base, ChildText(child, "path", "", shared));
+            entry.mText = JoinPath(base, ChildText(child, "path", "", shared));
             entry.mFlags = (ChildBool(child, "is-read-only", shared) ? 1 : 0) |
                            (ChildBool(child, "create-if-doesnt-exist", shared) ? 2 : 0) |
                            (ChildBool(child, "dont-show-in-list", shared) ? 4 : 0);
@@ -425,7 +425,7 @@ bool MiniFileBrowser::AcceptSaveAsName(const std::string& name, const std::strin
     const std::string folder = TargetFolder();
     if (folder.empty())
         return false;
-    const std::string path = Join(folder, name + extension);
+    const std::string path = JoinPath(folder, name + extension);
     boost::system::error_code error;
     if (fs::exists(path, error) && mMessagePopup != nullptr)
     {

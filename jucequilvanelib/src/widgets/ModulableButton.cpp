@@ -15,7 +15,7 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace
 {
-constexpr const char* kSource = "jucequilvanelib/src/widgets/ModulableButton";
+constexpr const char* kModulableSource = "jucequilvanelib/src/widgets/ModulableButton";
 const char* const kAssignedOn = "img-assigned-on";
 const char* const kAssignedOff = "img-assigned-off";
 
@@ -45,17 +45,17 @@ ModulableButton::CreateFromXML(const rapidxml::xml_node<>* element, const std::s
     const ButtonToggleAttributes attributes = GetToggleAttribute(element, style, shared);
     auto button = std::make_unique<ModulableButton>(name, attributes.mIsToggle, shared.mParamGenerator, ids);
     if (ids.size() < 2)
-        throw CException("ModulableButton need a param for the on/off value and a param for the modulation.", kSource,
-                         __LINE__);
+        throw CException("ModulableButton need a param for the on/off value and a param for the modulation.",
+                         kModulableSource, __LINE__);
     if (CountOf(button->GetParamController(1)) != 2)
-        throw CException("ModulableButton: Mod Amount must be a On/Off parameter.", kSource, __LINE__);
+        throw CException("ModulableButton: Mod Amount must be a On/Off parameter.", kModulableSource, __LINE__);
     if (ids.size() > 2)
     {
         button->mHasFeedbackParam = true;
         if (CountOf(button->GetParamController(2)) != 4)
             throw CException("ModulableButton: Feedback param must have 4 discrete values: Off, Not Assigned Off, "
                              "Note Assigned On, and On.",
-                             kSource, __LINE__);
+                             kModulableSource, __LINE__);
     }
     button->SetToggleAttributes(attributes);
     button->InitMidiLearn(midi);
@@ -66,7 +66,7 @@ ModulableButton::CreateFromXML(const rapidxml::xml_node<>* element, const std::s
     {
         const std::string image = XMLUtils::GetExpandedAttribute(element, key, shared, "", style);
         if (!image.empty() && !button->SetImageAttribute(key, image))
-            throw CException("Can't find image " + image + " for component " + name, kSource, __LINE__);
+            throw CException("Can't find image " + image + " for component " + name, kModulableSource, __LINE__);
     }
     return button;
 }

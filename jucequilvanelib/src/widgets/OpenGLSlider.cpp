@@ -18,11 +18,11 @@ using namespace juce::gl;
 
 namespace
 {
-constexpr float kPi = juce::MathConstants<float>::pi;
-constexpr float kStartAngle = 2.0f * kPi / 3.0f;
-constexpr float kSweep = 5.0f * kPi / 3.0f;
-constexpr float kMiddleAngle = 3.0f * kPi / 2.0f;
-constexpr float kPointerWidth = 2.0f * kPi / 50.0f;
+constexpr float kSliderPi = juce::MathConstants<float>::pi;
+constexpr float kStartAngle = 2.0f * kSliderPi / 3.0f;
+constexpr float kSweep = 5.0f * kSliderPi / 3.0f;
+constexpr float kMiddleAngle = 3.0f * kSliderPi / 2.0f;
+constexpr float kPointerWidth = 2.0f * kSliderPi / 50.0f;
 
 /** A length in 256ths of the knob's width. */
 float Of(float width, float parts)
@@ -127,15 +127,15 @@ void OpenGLSlider::RenderOpenGLWithinParentContext()
     const float outer = Of(width, 94.0f);
     const float dot = Of(width, 8.0f);
 
-    gl::FillArcBand(40, ring, ring, centre, inner, outer, 0.0f, 2.0f * kPi);
-    gl::FillArcBand(40, gap, gap, centre, inner, outer, kPi / 3.0f, kStartAngle);
-    gl::FillArcBand(15, disc, disc, {Of(width, 63.0f), Of(width, 235.0f)}, dot, 0.0f, 0.0f, 2.0f * kPi);
-    gl::FillArcBand(15, disc, disc, {Of(width, 193.0f), Of(width, 235.0f)}, dot, 0.0f, 0.0f, 2.0f * kPi);
+    gl::FillArcBand(40, ring, ring, centre, inner, outer, 0.0f, 2.0f * kSliderPi);
+    gl::FillArcBand(40, gap, gap, centre, inner, outer, kSliderPi / 3.0f, kStartAngle);
+    gl::FillArcBand(15, disc, disc, {Of(width, 63.0f), Of(width, 235.0f)}, dot, 0.0f, 0.0f, 2.0f * kSliderPi);
+    gl::FillArcBand(15, disc, disc, {Of(width, 193.0f), Of(width, 235.0f)}, dot, 0.0f, 0.0f, 2.0f * kSliderPi);
     const auto [start, end] = ValueArc(value, mBipolar);
     gl::FillArcBand(40, ring, shade, centre, Of(width, 75.0f), Of(width, 82.0f), start, end);
     gl::FillArcBand(40, disc, disc, centre, Of(width, 82.0f), outer, start, end);
     if (mBipolar)
-        gl::FillArcBand(15, disc, disc, {0.5f * width, Of(width, 10.0f)}, dot, 0.0f, 0.0f, 2.0f * kPi);
+        gl::FillArcBand(15, disc, disc, {0.5f * width, Of(width, 10.0f)}, dot, 0.0f, 0.0f, 2.0f * kSliderPi);
     const auto [from, to] = Pointer(value);
     gl::FillArcBand(2, disc, disc, centre, Of(width, 65.0f), outer, from, to);
     if (GetRenderedLearnOutline())

@@ -21,7 +21,7 @@ namespace
 {
 using Node = rapidxml::xml_node<>;
 
-bool ReadBool(const Node* element, const char* name, bool fallback)
+bool ReadStrictBool(const Node* element, const char* name, bool fallback)
 {
     const auto* attribute = element->first_attribute(name);
     if (attribute == nullptr)
@@ -66,10 +66,10 @@ std::unique_ptr<DeclarativeUI::SmartComponent> SCList::Create(const Node* elemen
                                                               DeclarativeUI::SShared& shared)
 {
     auto list = std::make_unique<SCList>(name, true);
-    list->mFitOnChildResize = ReadBool(element, "fit-on-child-resize", false);
-    list->mAllowEmptySelection = ReadBool(element, "allow-empty-selection", true);
-    list->mAllowMultipleSelection = ReadBool(element, "allow-multiple-selection", true);
-    list->mMultiSelectOrder = ReadBool(element, "multi-select-order", false);
+    list->mFitOnChildResize = ReadStrictBool(element, "fit-on-child-resize", false);
+    list->mAllowEmptySelection = ReadStrictBool(element, "allow-empty-selection", true);
+    list->mAllowMultipleSelection = ReadStrictBool(element, "allow-multiple-selection", true);
+    list->mMultiSelectOrder = ReadStrictBool(element, "multi-select-order", false);
     if (const auto* active = element->first_attribute("active-color"))
     {
         list->mActiveColour = AColour::GetColourFromAttribute(active, shared);

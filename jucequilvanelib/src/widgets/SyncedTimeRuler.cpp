@@ -17,7 +17,7 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace
 {
-constexpr double kNoLimit = std::numeric_limits<double>::max();
+constexpr double kSyncedRulerNoLimit = std::numeric_limits<double>::max();
 /** The resolutions of the controlled ruler's parameter steps. */
 constexpr std::array<int, 7> kControlledResolutions{32, 24, 16, 12, 8, 6, 4};
 /** The opacity of the grid lines below the band, per level. */
@@ -52,7 +52,7 @@ SyncedTimeRuler::Create(const rapidxml::xml_node<>* element, const std::string& 
         return XMLUtils::FindAttributeWithFallback(attribute, element, style) != nullptr;
     };
     auto number = [&](const char* attribute, double absent) {
-        return XMLUtils::GetDoubleAttributeMax(attribute, element, style, shared, absent, kNoLimit);
+        return XMLUtils::GetDoubleAttributeMax(attribute, element, style, shared, absent, kSyncedRulerNoLimit);
     };
     auto flag = [&](const char* attribute) {
         return XMLUtils::GetBoolAttribute(attribute, element, style, shared, false);

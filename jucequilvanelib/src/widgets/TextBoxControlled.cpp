@@ -14,7 +14,7 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace
 {
-constexpr const char* kOrigin = "jucequilvanelib/src/widgets/TextBox";
+constexpr const char* kTextBoxOrigin = "jucequilvanelib/src/widgets/TextBox";
 
 /** A signed 32-bit number in the base (blanks, a sign, in base 16 a "0x"
     prefix, then digits); false without a digit or beyond 32 bits. */
@@ -74,10 +74,10 @@ std::unique_ptr<DeclarativeUI::SmartComponent> TextBoxControlled::Create(const r
                          "jucequilvanelib/src/DeclarativeUI/IViewControlled", __LINE__);
     const bool discrete = controller->GetNbDiscreteValues() > 0;
     if (!controller->IsData() && !discrete)
-        throw CException(name + ": TextBox parameter must be data or discrete.", kOrigin, 673);
+        throw CException(name + ": TextBox parameter must be data or discrete.", kTextBoxOrigin, 673);
     if (!controller->IsData() && attributes.mDataType != Decimal && attributes.mDataType != Hexadecimal)
         throw CException(name + ": TextBox with discrete param must have data-type=\"dec\" or data-type=\"hex\".",
-                         kOrigin, 675);
+                         kTextBoxOrigin, 675);
     box->UpdateViewFromModel(-1);
     return box;
 }

@@ -21,7 +21,7 @@ namespace
 {
 using DeclarativeUI::SlotFunction;
 
-constexpr double kNoLimit = std::numeric_limits<double>::max();
+constexpr double kRulerNoLimit = std::numeric_limits<double>::max();
 
 } // namespace
 
@@ -63,9 +63,9 @@ TimeRuler::Create(const rapidxml::xml_node<>* element, const std::string& name, 
         QUILVANE_THROW("Time Ruler - undefined ruler height");
     const float maxTime = std::stof(XMLUtils::GetStringAttributeRaw(element, "max_time", {}, style));
     const auto rulerHeight =
-        static_cast<int>(XMLUtils::GetDoubleAttributeMax("ruler_height", element, style, shared, 0.0, kNoLimit));
+        static_cast<int>(XMLUtils::GetDoubleAttributeMax("ruler_height", element, style, shared, 0.0, kRulerNoLimit));
     const auto defaultZoom =
-        static_cast<float>(XMLUtils::GetDoubleAttributeMax("default_zoom", element, style, shared, 1.0, kNoLimit));
+        static_cast<float>(XMLUtils::GetDoubleAttributeMax("default_zoom", element, style, shared, 1.0, kRulerNoLimit));
     auto ruler = std::make_unique<TimeRuler>(name, maxTime, rulerHeight, defaultZoom);
     if (has("zoom_reset"))
     {
@@ -76,14 +76,14 @@ TimeRuler::Create(const rapidxml::xml_node<>* element, const std::string& name, 
         QUILVANE_THROW("TimeRuler '" + name + "': max-zoom-factor and min-time-interval are mutually exclusive.");
     if (has("max-zoom-factor"))
     {
-        ruler->mMaxZoom =
-            static_cast<int>(XMLUtils::GetDoubleAttributeMax("max-zoom-factor", element, style, shared, 256, kNoLimit));
+        ruler->mMaxZoom = static_cast<int>(
+            XMLUtils::GetDoubleAttributeMax("max-zoom-factor", element, style, shared, 256, kRulerNoLimit));
         ruler->mMinTimeInterval = -1.0f;
     }
     if (has("min-time-interval"))
     {
         ruler->mMinTimeInterval = static_cast<float>(
-            XMLUtils::GetDoubleAttributeMax("min-time-interval", element, style, shared, -1.0, kNoLimit));
+            XMLUtils::GetDoubleAttributeMax("min-time-interval", element, style, shared, -1.0, kRulerNoLimit));
         ruler->ApplyMinTimeInterval();
     }
     ruler->mDisplayMouse = flag("display-mouse", true);

@@ -10,6 +10,7 @@
 #include "Utils/QuilvaneImageManager.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
+#include "Utils/XMLText.h"
 #include "widgets/ATopLevelComponent.h"
 #include "widgets/Button.h"
 
@@ -46,10 +47,7 @@ const rapidxml::xml_attribute<>* OwnAttribute(const rapidxml::xml_node<>* elemen
     return element != nullptr ? element->first_attribute(name.data(), name.size()) : nullptr;
 }
 
-std::string TextOf(const rapidxml::xml_attribute<>* attribute)
-{
-    return std::string(attribute->value(), attribute->value_size());
-}
+using XMLUtils::TextOf;
 
 /** A boolean attribute that may name a numeric constant ("${NAME}"); the default when absent. */
 bool BoolWithConstants(const rapidxml::xml_node<>* element, std::string_view name, const ui::SShared& shared,

@@ -7,6 +7,7 @@
 
 #include "Preset/PresetData.h"
 #include "PresetBrowser/PresetBrowserController.h"
+#include "Utils/KeyModifiers.h"
 #include "widgets/ATopLevelComponent.h"
 #include "widgets/Button.h"
 
@@ -20,10 +21,7 @@ namespace
 {
 namespace ui = DeclarativeUI;
 
-bool CtrlOrCmdWithoutAlt(const juce::ModifierKeys& mods)
-{
-    return (mods.isCtrlDown() || mods.isCommandDown()) && !mods.isAltDown();
-}
+using KeyModifiers::CtrlOrCmdWithoutAlt;
 
 /** A press and a release in the middle of the component, from the main mouse source. */
 void SimulateClick(juce::Component& component)

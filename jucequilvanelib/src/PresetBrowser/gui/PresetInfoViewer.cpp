@@ -26,8 +26,8 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace
 {
-constexpr const char* kNoController = "The preset Browser Controller hasn't been created yet";
-constexpr std::int32_t kProductInstrument = 101;
+constexpr const char* kInfoNoController = "The preset Browser Controller hasn't been created yet";
+constexpr std::int32_t kInfoProductInstrument = 101;
 
 /** Stable, case-insensitive (upper-cased) order; a proper prefix first. */
 void SortNoCase(std::vector<std::string>& names)
@@ -54,7 +54,7 @@ PresetInfoViewer::PresetInfoViewer(const std::string& name, IPresetManager& mana
     : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mPresetManager(manager)
 {
     if (manager.GetBrowserController() == nullptr)
-        throw std::runtime_error(kNoController);
+        throw std::runtime_error(kInfoNoController);
     mPresetManager.mListeners.insert(this);
     using DeclarativeUI::SlotFunction;
     RegisterSignal("Save", DeclarativeUI::e_void_void, &mSave);
@@ -120,7 +120,7 @@ PresetBrowserController& PresetInfoViewer::Controller() const
 {
     PresetBrowserController* controller = mPresetManager.GetBrowserController();
     if (controller == nullptr)
-        throw std::runtime_error(kNoController);
+        throw std::runtime_error(kInfoNoController);
     return *controller;
 }
 
@@ -551,7 +551,7 @@ bool PresetInfoViewer::SaveChanges()
     std::string type = mTypeSelector != nullptr ? mTypeSelector->GetCurrentType() : std::string();
     const std::string shown = Trimmed(mTypeSelector != nullptr ? mTypeSelector->GetText() : std::string());
     if (type.empty() && !shown.empty())
-        if (const auto found = SoundTaxonomy::FindTypeOfSubtype(kProductInstrument, shown))
+        if (const auto found = SoundTaxonomy::FindTypeOfSubtype(kInfoProductInstrument, shown))
         {
             type = *found;
             mTypeSelector->SetCurrentType(type);

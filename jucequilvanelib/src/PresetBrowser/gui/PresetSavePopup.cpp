@@ -30,7 +30,7 @@ namespace Quilvane::JuceQuilvaneLib
 namespace
 {
 constexpr std::uint8_t kSavePopupOptions = 27;
-constexpr const char* kNoController = "The preset Browser Controller hasn't been created yet";
+constexpr const char* kSavePopupNoController = "The preset Browser Controller hasn't been created yet";
 
 using PresetFields::FindNamed;
 using PresetFields::Trimmed;
@@ -295,7 +295,7 @@ std::vector<std::string> PresetSavePopup::GetBankNames()
 {
     PresetBrowserController* controller = mPresetManager->GetBrowserController();
     if (controller == nullptr)
-        throw std::runtime_error(kNoController);
+        throw std::runtime_error(kSavePopupNoController);
     return controller->GetBankNames(mPresetManager->IsSoundDesignMode() ? 2 : 1);
 }
 
@@ -303,7 +303,7 @@ PresetSavePopup::CharacteristicsMap PresetSavePopup::GetCharacteristicsByCategor
 {
     PresetBrowserController* controller = mPresetManager->GetBrowserController();
     if (controller == nullptr)
-        throw std::runtime_error(kNoController);
+        throw std::runtime_error(kSavePopupNoController);
     CharacteristicsMap byCategory;
     controller->GetCharacteristicsByType(byCategory);
     return byCategory;

@@ -7,6 +7,7 @@
 #include "Preset/IPresetManager.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "Utils/AFont.h"
+#include "Utils/KeyModifiers.h"
 #include "Utils/SShared.h"
 
 #include <algorithm>
@@ -38,10 +39,7 @@ juce::Colour HalfAlpha(juce::Colour colour)
     return colour.withAlpha(static_cast<juce::uint8>(std::min(255, alpha)));
 }
 
-bool CtrlOrCmdWithoutAlt(const juce::ModifierKeys& mods)
-{
-    return (mods.isCtrlDown() || mods.isCommandDown()) && !mods.isAltDown();
-}
+using KeyModifiers::CtrlOrCmdWithoutAlt;
 } // namespace
 
 PresetsResultList::PresetsResultList(const std::string& name, std::unique_ptr<PresetsResultListController> controller,

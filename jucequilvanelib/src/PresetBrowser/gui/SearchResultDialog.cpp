@@ -4,6 +4,7 @@
 #include "PresetBrowser/gui/SmartSearchBarSupport.h"
 #include "PresetBrowser/gui/SmartSearchBarPresetBrowser.h"
 #include "Utils/AColour.h"
+#include "Utils/KeyModifiers.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 #include "widgets/Flex.h"
@@ -51,11 +52,7 @@ int ReadNonNullNames(void* data, int columnCount, char** values, char** /*names*
     return 0;
 }
 
-bool NoModifier(const juce::KeyPress& key)
-{
-    const juce::ModifierKeys mods = key.getModifiers();
-    return !mods.isShiftDown() && !mods.isCtrlDown() && !mods.isAltDown() && !mods.isCommandDown();
-}
+using KeyModifiers::NoModifier;
 
 class SearchResultComponentAH : public juce::AccessibilityHandler
 {

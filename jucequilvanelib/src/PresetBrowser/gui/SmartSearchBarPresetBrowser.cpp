@@ -4,6 +4,7 @@
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/gui/SmartSearchBarSupport.h"
 #include "PresetBrowser/gui/SearchResultDialog.h"
+#include "Utils/KeyModifiers.h"
 #include "Utils/SShared.h"
 #include "widgets/ResultList.h"
 
@@ -16,11 +17,7 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace
 {
-bool NoModifier(const juce::KeyPress& key)
-{
-    const juce::ModifierKeys mods = key.getModifiers();
-    return !mods.isShiftDown() && !mods.isCtrlDown() && !mods.isAltDown() && !mods.isCommandDown();
-}
+using KeyModifiers::NoModifier;
 
 /** The visible children of the strip that can take the focus, in child order. */
 std::vector<juce::Component*> VisibleChips(FilterView* strip)

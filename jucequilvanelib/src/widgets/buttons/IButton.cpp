@@ -19,7 +19,7 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace
 {
-constexpr const char* kSource = "jucequilvanelib/src/widgets/buttons/IButton";
+constexpr const char* kIButtonSource = "jucequilvanelib/src/widgets/buttons/IButton";
 const char* const kActiveImage = "active-bg-image";
 const char* const kDisableActiveImage = "disable-active-bg-image";
 const char* const kHoverActiveImage = "hover-active-bg-image";
@@ -192,7 +192,7 @@ void IButton::LoadSpecificAttributes(const Node* element, const Node* style, Dec
     {
         const std::string image = XMLUtils::GetExpandedAttribute(element, key, shared, "", style);
         if (!image.empty() && !SetImageAttribute(key, image))
-            throw CException("Can't find image " + image + " for component " + GetName(), kSource, __LINE__);
+            throw CException("Can't find image " + image + " for component " + GetName(), kIButtonSource, __LINE__);
     }
     if (mFXStack == nullptr)
         SetFXStack(ComponentFXStack::CreateFromXML(*this, element, style, shared));
@@ -240,7 +240,7 @@ void IButton::SetWidgetAttributes(const Node* element, const Node* style, Declar
         }
         if (!(mActiveValue < mInactiveValue || mActiveValue > mInactiveValue))
             throw CException("[IButton] " + GetName() + ": active-value and inactive-value cannot be the same.",
-                             kSource, __LINE__);
+                             kIButtonSource, __LINE__);
     }
     for (const auto& [prefix, drawable] : {std::pair{"active-", &mActiveDrawable},
                                            {"hover-active-", &mHoverActiveDrawable},
@@ -251,7 +251,7 @@ void IButton::SetWidgetAttributes(const Node* element, const Node* style, Declar
     {
         const std::string image = XMLUtils::GetExpandedAttribute(element, key, shared, "", style);
         if (!image.empty() && !SetImageAttribute(key, image))
-            throw CException("Can't find image " + image + " for component " + GetName(), kSource, __LINE__);
+            throw CException("Can't find image " + image + " for component " + GetName(), kIButtonSource, __LINE__);
     }
     // The alpha test is used only with both a background and an active background image.
     if (mAlphaHitTest && !HasImage(kActiveImage))

@@ -46,7 +46,7 @@ std::string PrintFixed(float value, int decimals)
 
 /** The value printed with a precision and read back (the value itself
     without a precision). */
-float Rounded(float value, int precision)
+float RoundedToPrecision(float value, int precision)
 {
     if (precision < 0)
         return value;
@@ -59,7 +59,7 @@ float FineRemainder(const MappingTools::PotardMapping& mapping, float mapped)
     const int fine = mapping.GetSecondUserValue();
     if (precision < 0 || fine < 0)
         return 0.0f;
-    return Rounded(mapped, fine) - Rounded(mapped, precision);
+    return RoundedToPrecision(mapped, fine) - RoundedToPrecision(mapped, precision);
 }
 } // namespace
 
@@ -396,9 +396,9 @@ float ISlider::SetParamValue(int paramId, const MappingTools::PotardMapping& map
         {
             float m = mapping.GetValue(v);
             if (useFinePrecision)
-                m = Rounded(m, mapping.GetSecondUserValue());
+                m = RoundedToPrecision(m, mapping.GetSecondUserValue());
             else
-                m = Rounded(m, mapping.GetFirstUserValue()) + mFineRemainder;
+                m = RoundedToPrecision(m, mapping.GetFirstUserValue()) + mFineRemainder;
             v = std::clamp(mapping.GetPosition(m), 0.0f, 1.0f);
         }
     }

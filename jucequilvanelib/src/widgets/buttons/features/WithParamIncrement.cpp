@@ -13,7 +13,7 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace
 {
-constexpr const char* kSource = "jucequilvanelib/src/widgets/buttons/features/WithParamIncrement";
+constexpr const char* kParamIncrementSource = "jucequilvanelib/src/widgets/buttons/features/WithParamIncrement";
 }
 
 void WithParamIncrement::SetAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
@@ -23,10 +23,10 @@ void WithParamIncrement::SetAttributes(const rapidxml::xml_node<>* element, cons
     const std::string prefix = "[WithParamIncrement] " + button.GetName();
     const DeclarativeUI::IParameterController* controller = button.GetParamController(0);
     if (controller == nullptr)
-        throw CException(prefix + " doesn't control any parameter.", kSource, __LINE__);
+        throw CException(prefix + " doesn't control any parameter.", kParamIncrementSource, __LINE__);
     const int n = controller->GetNbDiscreteValues();
     if (n <= 0)
-        throw CException(prefix + " doesn't control a discrete parameter.", kSource, __LINE__);
+        throw CException(prefix + " doesn't control a discrete parameter.", kParamIncrementSource, __LINE__);
     button.SetMonostable(true);
     mIncrement = XMLUtils::GetIntAttributeMax("increment", element, style, shared, mIncrement, INT_MAX) % n;
     mWrap = XMLUtils::GetBoolAttribute("wrap", element, style, shared, mWrap);
@@ -42,11 +42,11 @@ void WithParamIncrement::SetAttributes(const rapidxml::xml_node<>* element, cons
         if (index >= n || index < 0)
             throw CException(prefix + ": invalid skipped value " + std::to_string(index) + ". Parameter only has " +
                                  std::to_string(n) + " discrete values.",
-                             kSource, __LINE__);
+                             kParamIncrementSource, __LINE__);
         mAllowedValues[static_cast<std::size_t>(index)] = false;
     }
     if (std::none_of(mAllowedValues.begin(), mAllowedValues.end(), [](bool allowed) { return allowed; }))
-        throw CException(prefix + ": all its values are skipped, wtf bro ?", kSource, __LINE__);
+        throw CException(prefix + ": all its values are skipped, wtf bro ?", kParamIncrementSource, __LINE__);
 }
 
 float WithParamIncrement::ComputeNextValue(bool state)

@@ -10,7 +10,7 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace
 {
-const char* const kPrefixes[WithToggleSwitch::kThumbCount] = {
+const char* const kSwitchPrefixes[WithToggleSwitch::kThumbCount] = {
     "switch-", "switch-hover-", "switch-disable-", "switch-active-", "switch-hover-active-", "switch-disable-active-"};
 }
 
@@ -28,7 +28,7 @@ void WithToggleSwitch::SetAttributes(const rapidxml::xml_node<>* element, const 
         thumb.SetRepaintHandler(&button);
     off.SetArea(button.getLocalBounds().toFloat());
     for (int i = 0; i < kThumbCount; ++i)
-        mSwitchDrawables[static_cast<std::size_t>(i)].InitFromXML(element, style, shared, kPrefixes[i], true);
+        mSwitchDrawables[static_cast<std::size_t>(i)].InitFromXML(element, style, shared, kSwitchPrefixes[i], true);
     mSwitchShadow.mEnabled = false;
     mSwitchShadow.mColour = juce::Colour(0xFF000000u);
     ShadowEffect::ParseFromXML(mSwitchShadow, element, style, shared, "switch-drop-");
@@ -108,7 +108,7 @@ void WithToggleSwitch::AddAttributesToMap(DeclarativeUI::AttributesMap& map)
     using Value = DeclarativeUI::AttributeValue;
     static const ADrawable probe;
     for (int i = 0; i < kThumbCount; ++i)
-        AddPrefixedEntries(map, kPrefixes[i], probe.GetAttributesMap(),
+        AddPrefixedEntries(map, kSwitchPrefixes[i], probe.GetAttributesMap(),
                            [i](DeclarativeUI::AttributesHolder& b) -> DeclarativeUI::AttributesHolder& {
                                return static_cast<ToggleSwitchIButton&>(b).GetThumb(static_cast<Thumb>(i));
                            });

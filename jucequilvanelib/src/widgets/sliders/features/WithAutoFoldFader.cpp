@@ -12,12 +12,13 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace
 {
-constexpr double kLargestFloat = std::numeric_limits<float>::max();
+constexpr double kFoldLargestFloat = std::numeric_limits<float>::max();
 
-float ReadFloat(const char* attribute, const rapidxml::xml_node<>* node, const rapidxml::xml_node<>* style,
-                DeclarativeUI::SShared& shared, float current)
+float ReadFoldFloat(const char* attribute, const rapidxml::xml_node<>* node, const rapidxml::xml_node<>* style,
+                    DeclarativeUI::SShared& shared, float current)
 {
-    return static_cast<float>(XMLUtils::GetDoubleAttributeMax(attribute, node, style, shared, current, kLargestFloat));
+    return static_cast<float>(
+        XMLUtils::GetDoubleAttributeMax(attribute, node, style, shared, current, kFoldLargestFloat));
 }
 
 /** Quadratic ease-in-out of t in [0, 1]. */
@@ -41,11 +42,11 @@ void WithAutoFoldFader::SetAttributes(const rapidxml::xml_node<>* node, const st
     mUnfoldedPaddingHeight = static_cast<float>(mPaddingHeight);
     mUnfoldedPaddingWidth = static_cast<float>(mPaddingWidth);
     const rapidxml::xml_node<>* style = StyleOf(node, shared);
-    mFoldPaddingHeight = ReadFloat("fader-padding-fold-height", node, style, shared, mFoldPaddingHeight);
-    mFoldPaddingWidth = ReadFloat("fader-padding-fold-width", node, style, shared, mFoldPaddingWidth);
+    mFoldPaddingHeight = ReadFoldFloat("fader-padding-fold-height", node, style, shared, mFoldPaddingHeight);
+    mFoldPaddingWidth = ReadFoldFloat("fader-padding-fold-width", node, style, shared, mFoldPaddingWidth);
     const double duration =
         XMLUtils::GetDoubleAttributeMax("fold-animation-duration-ms", node, style, shared,
-                                        static_cast<double>(mFoldAnimationDurationMs), kLargestFloat);
+                                        static_cast<double>(mFoldAnimationDurationMs), kFoldLargestFloat);
     mFoldAnimationDurationMs = duration > 0.0 ? static_cast<std::uint64_t>(duration) : 0u;
     SetPadding(mFoldPaddingHeight, mFoldPaddingWidth);
 

@@ -22,7 +22,7 @@ namespace Quilvane::JuceQuilvaneLib
 namespace
 {
 constexpr double kFloatMax = 3.4028235e38;
-const char* const kImage = "fader-image";
+const char* const kFaderImage = "fader-image";
 const char* const kImageHover = "fader-image-hover";
 const char* const kImageDisabled = "fader-image-disabled";
 const char* const kNextIcon = "\xEF\x81\xB7";
@@ -70,7 +70,7 @@ WithFader::SShape WithFader::ParseShape(const std::string& text, const std::stri
 void WithFader::AddAttributesToMap(DeclarativeUI::AttributesMap& map)
 {
     using namespace FeatureMaps;
-    Image(map, kImage);
+    Image(map, kFaderImage);
     Image(map, kImageHover);
     Image(map, kImageDisabled);
     Field(map, "fader-size", &WithFader::mSize, 0.0f, false);
@@ -104,12 +104,12 @@ void WithFader::SetFaderImage(const std::string& componentName, const std::strin
 {
     if (!image.empty())
     {
-        if (!GetSlider().SetImageAttribute(kImage, image))
+        if (!GetSlider().SetImageAttribute(kFaderImage, image))
             QUILVANE_THROW("Fader image " + image + " doesn't exist.");
         return;
     }
     if (mSize == 0.0f)
-        QUILVANE_THROW("Fader " + componentName + " needs a " + kImage + " or a " + "fader-size");
+        QUILVANE_THROW("Fader " + componentName + " needs a " + kFaderImage + " or a " + "fader-size");
 }
 
 void WithFader::SetFaderStateImage(const std::string& componentName, const std::string& image,
@@ -134,7 +134,7 @@ void WithFader::CheckImageSize(const std::string& image, const std::string& stat
     if (!slider.GetImageSize(stateKey, w, h))
         QUILVANE_THROW("Can't get size of image: " + image);
     if (w != width || h != height)
-        QUILVANE_THROW(std::string("The sizes of images ") + kImage + " and " + stateKey + " do not match");
+        QUILVANE_THROW(std::string("The sizes of images ") + kFaderImage + " and " + stateKey + " do not match");
 }
 
 void WithFader::SetAttributes(const rapidxml::xml_node<>* node, const std::string& name, DeclarativeUI::SShared& shared,
@@ -143,7 +143,7 @@ void WithFader::SetAttributes(const rapidxml::xml_node<>* node, const std::strin
     using namespace XMLUtils;
     const Node* style = StyleOf(node, shared);
     ISlider& slider = GetSlider();
-    const std::string image = GetExpandedAttribute(node, kImage, shared, "", style);
+    const std::string image = GetExpandedAttribute(node, kFaderImage, shared, "", style);
     const std::string hover = GetExpandedAttribute(node, kImageHover, shared, "", style);
     const std::string disabled = GetExpandedAttribute(node, kImageDisabled, shared, "", style);
     const auto readFloat = [&](const char* attribute, float current) {
@@ -160,13 +160,13 @@ void WithFader::SetAttributes(const rapidxml::xml_node<>* node, const std::strin
     mMoustacheBoxExternalSize = readFloat("fader-moustache-box-external-size", 0.0f);
     mShape = ParseShape(GetExpandedAttribute(node, "fader-shape", shared, "rectangle", style), name);
     SetFaderImage(name, image);
-    SetFaderStateImage(name, hover, kImageHover, image, kImage);
-    SetFaderStateImage(name, disabled, kImageDisabled, image, kImage);
+    SetFaderStateImage(name, hover, kImageHover, image, kFaderImage);
+    SetFaderStateImage(name, disabled, kImageDisabled, image, kFaderImage);
     if (mSize == 0.0f)
     {
         int width = 0;
         int height = 0;
-        if (!slider.GetImageSize(kImage, width, height))
+        if (!slider.GetImageSize(kFaderImage, width, height))
             QUILVANE_THROW("Can't get size of image: " + image);
         CheckImageSize(hover, kImageHover, width, height);
         CheckImageSize(disabled, kImageDisabled, width, height);
@@ -233,7 +233,7 @@ void WithFader::SetAttributes(const rapidxml::xml_node<>* node, const std::strin
         const std::string slot = key == kImageHover ? "SetFaderImageHover" : "SetFaderImageDisabled";
         slider.RegisterSlot(slot, e_void_string,
                             SlotFunction<void(const std::string&)>([this, name, image, key](const std::string& text) {
-                                SetFaderStateImage(name, text, key, image, kImage);
+                                SetFaderStateImage(name, text, key, image, kFaderImage);
                                 GetSlider().repaint();
                             }));
     }
@@ -291,7 +291,7 @@ bool WithFader::HitTest(int x, int y)
     if (!mEnableHitTest)
         return true;
     const juce::Rectangle<float> box = HitBox(FaderValue());
-    if (!GetSlider().HasImage(kImage) && mColour == juce::Colour(0x00000000u))
+    if (!GetSlider().HasImage(kFaderImage) && mColour == juce::Colour(0x00000000u))
         return false;
     return Inside(box, static_cast<float>(x), static_cast<float>(y));
 }
@@ -310,9 +310,9 @@ void WithFader::Paint(juce::Graphics& g)
 
     if (slider.IsDisabledInTree() && slider.HasImage(kImageDisabled))
         DrawHandleImage(g, handle, slider.GetKeyImage(kImageDisabled), false);
-    else if (slider.HasImage(kImage))
-        DrawHandleImage(g, handle, slider.GetKeyImage(hovered && slider.HasImage(kImageHover) ? kImageHover : kImage),
-                        true);
+    else if (slider.HasImage(kFaderImage))
+        DrawHandleImage(g, handle,
+                        slider.GetKeyImage(hovered && slider.HasImage(kImageHover) ? kImageHover : kFaderImage), true);
     else if (colour != juce::Colour(0x00000000u))
         DrawHandleShape(g, handle, colour);
 

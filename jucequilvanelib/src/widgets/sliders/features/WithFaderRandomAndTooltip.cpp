@@ -15,8 +15,8 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace
 {
-constexpr juce::uint32 kTransparentBlack = 0x00000000u;
-constexpr juce::uint32 kTransparentWhite = 0x00FFFFFFu;
+constexpr juce::uint32 kTooltipTransparentBlack = 0x00000000u;
+constexpr juce::uint32 kTooltipTransparentWhite = 0x00FFFFFFu;
 constexpr juce::uint8 kHandleAlpha = 0x4C;
 constexpr juce::uint8 kShadowAlpha = 0x33;
 
@@ -43,7 +43,7 @@ void WithFaderRandomAndTooltip::SetAttributes(const rapidxml::xml_node<>* node, 
     if (mDeviationParamIdx != -1)
         slider.RegisterSlot("ResetDeviation", DeclarativeUI::e_void_void,
                             DeclarativeUI::SlotFunction<void()>([this] { ResetDeviation(); }));
-    if (mOffColor != juce::Colour(kTransparentWhite))
+    if (mOffColor != juce::Colour(kTooltipTransparentWhite))
         slider.RegisterSlot("SetOff", DeclarativeUI::e_void_int,
                             DeclarativeUI::SlotFunction<void(int)>([this](int off) { mOff = off == 1; }));
 }
@@ -117,7 +117,7 @@ juce::Colour WithFaderRandomAndTooltip::ColourAt(float position) const
             return mDiscreteColors[index];
     }
     const ISlider& slider = GetSlider();
-    if (FaderHovered() && !slider.isMouseButtonDown() && mHoverColour != juce::Colour(kTransparentBlack))
+    if (FaderHovered() && !slider.isMouseButtonDown() && mHoverColour != juce::Colour(kTooltipTransparentBlack))
         return mHoverColour;
     return mColour;
 }

@@ -20,10 +20,10 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace
 {
-constexpr double kFloatMax = 3.4028235e38;
+constexpr double kMagnetismFloatMax = 3.4028235e38;
 using Node = rapidxml::xml_node<>;
 
-bool HasChild(const Node* node, const char* name)
+bool HasChildNamed(const Node* node, const char* name)
 {
     return node != nullptr && node->first_node(name) != nullptr;
 }
@@ -41,15 +41,15 @@ double PlainAttribute(const char* name, const Node* node, const Node* style, dou
     if (attribute == nullptr)
         return fallback;
     const double value = EvaluatePlain(std::string(attribute->value(), attribute->value_size()));
-    if (value > kFloatMax)
+    if (value > kMagnetismFloatMax)
         QUILVANE_THROW(std::string("attribute ") + name + " too big: " + std::to_string(value) + " (max " +
-                       std::to_string(kFloatMax) + ")");
+                       std::to_string(kMagnetismFloatMax) + ")");
     return value;
 }
 
 float FloatOf(const char* name, const Node* zone, DeclarativeUI::SShared& shared)
 {
-    return static_cast<float>(XMLUtils::GetDoubleAttributeMax(name, zone, nullptr, shared, 0.0, kFloatMax));
+    return static_cast<float>(XMLUtils::GetDoubleAttributeMax(name, zone, nullptr, shared, 0.0, kMagnetismFloatMax));
 }
 } // namespace
 
@@ -195,15 +195,15 @@ void WithMagnetism::SetAttributes(const rapidxml::xml_node<>* node, const std::s
     // The builder's expansion walks the elements without changing them.
     auto* element = const_cast<Node*>(node);
     auto* style = const_cast<Node*>(StyleOf(node, shared));
-    if (HasChild(element, "magnet-values"))
+    if (HasChildNamed(element, "magnet-values"))
     {
-        if (HasChild(element, "zone"))
+        if (HasChildNamed(element, "zone"))
             QUILVANE_THROW(prefix + "<zone> and <magnet-values> are exclusive.");
         GenerateMagnetValues(name, element, shared);
     }
-    else if (style != nullptr && HasChild(style, "magnet-values") && !HasChild(element, "zone"))
+    else if (style != nullptr && HasChildNamed(style, "magnet-values") && !HasChildNamed(element, "zone"))
     {
-        if (HasChild(style, "zone"))
+        if (HasChildNamed(style, "zone"))
             QUILVANE_THROW(prefix + "<zone> and <magnet-values> are exclusive.");
         GenerateMagnetValues(name, style, shared);
     }

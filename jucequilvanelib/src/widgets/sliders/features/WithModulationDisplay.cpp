@@ -18,7 +18,7 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace
 {
-constexpr double kFloatMax = 3.4028235e38;
+constexpr double kModulationFloatMax = 3.4028235e38;
 constexpr float kAmountSensitivity = 0.0026666669f;
 
 int Bits(int flags)
@@ -96,8 +96,9 @@ void WithModulationDisplay::SetAttributes(const rapidxml::xml_node<>* node, cons
                                                  "the modulation's on/off switch");
     mModReverse = readBool("mod-reverse", mModReverse);
     mRangeMultiplier = static_cast<float>(
-        GetDoubleAttributeMax("mod-range-multiplier", node, style, shared, mRangeMultiplier, kFloatMax));
-    mDeadZone = static_cast<float>(GetDoubleAttributeMax("mod-dead-zone", node, style, shared, mDeadZone, kFloatMax));
+        GetDoubleAttributeMax("mod-range-multiplier", node, style, shared, mRangeMultiplier, kModulationFloatMax));
+    mDeadZone =
+        static_cast<float>(GetDoubleAttributeMax("mod-dead-zone", node, style, shared, mDeadZone, kModulationFloatMax));
     mShowEmptyAmount = readBool("show-empty-amount", mShowEmptyAmount);
     mDestIndexAsFeedbackOffset = readBool("use-dest-index-as-feedback-offset", mDestIndexAsFeedbackOffset);
     mAlwaysOn = readBool("mod-assign-always-on", mAlwaysOn);

@@ -17,7 +17,7 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace
 {
-constexpr double kLargestFloat = std::numeric_limits<float>::max();
+constexpr double kConstrainerLargestFloat = std::numeric_limits<float>::max();
 } // namespace
 
 void WithParamConstrainer::SetAttributes(const rapidxml::xml_node<>* node, const std::string& name,
@@ -36,9 +36,9 @@ void WithParamConstrainer::SetAttributes(const rapidxml::xml_node<>* node, const
         FindOptionalTitledParam(params, "constrain-lower", name, "WithParamConstrainer", "the lower limit");
     const rapidxml::xml_node<>* style = StyleOf(node, shared);
     mConstrainUpperMargin = static_cast<float>(
-        XMLUtils::GetDoubleAttributeMax("constrain-upper-margin", node, style, shared, 0.0, kLargestFloat));
+        XMLUtils::GetDoubleAttributeMax("constrain-upper-margin", node, style, shared, 0.0, kConstrainerLargestFloat));
     mConstrainLowerMargin = static_cast<float>(
-        XMLUtils::GetDoubleAttributeMax("constrain-lower-margin", node, style, shared, 0.0, kLargestFloat));
+        XMLUtils::GetDoubleAttributeMax("constrain-lower-margin", node, style, shared, 0.0, kConstrainerLargestFloat));
 }
 
 void WithParamConstrainer::AddAttributesToMap(DeclarativeUI::AttributesMap& map)

@@ -18,7 +18,7 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace
 {
-constexpr double kLargestFloat = std::numeric_limits<float>::max();
+constexpr double kSwitchLargestFloat = std::numeric_limits<float>::max();
 const char* const kSwitchImage = "switch-img";
 } // namespace
 
@@ -47,10 +47,10 @@ void WithSwitch::SetAttributes(const rapidxml::xml_node<>* node, const std::stri
     else if (hasMax)
         mSwitchOnMin = !XMLUtils::GetBoolAttribute("switch-on-max", node, style, shared, !mSwitchOnMin);
     mSwitchOnState = static_cast<float>(
-        XMLUtils::GetDoubleAttributeMax("switch-on-state", node, style, shared, mSwitchOnState, kLargestFloat));
+        XMLUtils::GetDoubleAttributeMax("switch-on-state", node, style, shared, mSwitchOnState, kSwitchLargestFloat));
     mSwitchOffState = mSwitchOnState == 1.0f ? 0.0f : 1.0f;
     mSwitchSensitivity = static_cast<float>(
-        XMLUtils::GetDoubleAttributeMax("switch-sensitivity", node, style, shared, 0.15, kLargestFloat));
+        XMLUtils::GetDoubleAttributeMax("switch-sensitivity", node, style, shared, 0.15, kSwitchLargestFloat));
     mSwitchParamIdx = FindTitledParam(params, "Switch");
     if (mSwitchParamIdx == -1)
         QUILVANE_THROW("Can't find switch parameter for component " + name);

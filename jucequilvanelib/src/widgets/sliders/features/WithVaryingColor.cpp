@@ -15,7 +15,7 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace
 {
-constexpr double kFloatMax = 3.4028235e38;
+constexpr double kVaryingFloatMax = 3.4028235e38;
 
 juce::uint8 Mix(juce::uint8 neutral, juce::uint8 chosen, double e)
 {
@@ -41,13 +41,14 @@ void WithVaryingColor::SetAttributes(const rapidxml::xml_node<>* node, const std
     using namespace XMLUtils;
     const Node* style = StyleOf(node, shared);
     const std::string prefix = "(" + name + ") WithVaryingColor: ";
-    mMinAlpha = static_cast<float>(GetDoubleAttributeMax("min-alpha", node, style, shared, 0.5, kFloatMax));
+    mMinAlpha = static_cast<float>(GetDoubleAttributeMax("min-alpha", node, style, shared, 0.5, kVaryingFloatMax));
     if (!(mMinAlpha >= 0.0f && mMinAlpha <= 1.0f))
         QUILVANE_THROW(prefix + "Invalid min alpha");
-    mMaxAlpha = static_cast<float>(GetDoubleAttributeMax("max-alpha", node, style, shared, 1.0, kFloatMax));
+    mMaxAlpha = static_cast<float>(GetDoubleAttributeMax("max-alpha", node, style, shared, 1.0, kVaryingFloatMax));
     if (!(mMaxAlpha <= 1.0f && mMaxAlpha >= mMinAlpha))
         QUILVANE_THROW(prefix + "Invalid max alpha");
-    mAlphaOrigin = static_cast<float>(GetDoubleAttributeMax("alpha-origin", node, style, shared, 0.5, kFloatMax));
+    mAlphaOrigin =
+        static_cast<float>(GetDoubleAttributeMax("alpha-origin", node, style, shared, 0.5, kVaryingFloatMax));
     if (!(mAlphaOrigin >= 0.0f && mAlphaOrigin <= 1.0f))
         QUILVANE_THROW(prefix + "Invalid alpha origin");
     mPositiveColour = AColour::FindColourAttribute("positive-color", node, style, shared).value_or(mPositiveColour);

@@ -53,7 +53,7 @@ bool ReadNumber(const std::string& text, double& value)
     return end != begin;
 }
 
-float NumberOf(const std::string& text)
+float NumberOrZero(const std::string& text)
 {
     double value = 0.0;
     return ReadNumber(text, value) ? static_cast<float>(value) : 0.0f;
@@ -254,10 +254,10 @@ void TextSlider::AnalyseValueNames()
         return;
     }
     const bool ascending = std::is_sorted(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return NumberOf(a) < NumberOf(b);
+        return NumberOrZero(a) < NumberOrZero(b);
     });
     const bool descending = std::is_sorted(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return NumberOf(a) > NumberOf(b);
+        return NumberOrZero(a) > NumberOrZero(b);
     });
     mValueNamesOrder = ascending ? 1 : (descending ? 2 : 0);
 }
@@ -563,7 +563,7 @@ bool TextSlider::PositionOfTyped(const std::string& typed, float& position)
             std::size_t chosen = names.size();
             for (std::size_t index = 0; index < names.size() && chosen == names.size(); ++index)
             {
-                const float value = NumberOf(names[index]);
+                const float value = NumberOrZero(names[index]);
                 if ((mValueNamesOrder == 1 && !(value < x)) || (mValueNamesOrder == 2 && !(value > x)) ||
                     (mValueNamesOrder == 0 && value == x))
                     chosen = index;
