@@ -75,8 +75,10 @@ protected:
 
 TEST_F(SearchBarTypingTest, TypedKeysShowMatchingSuggestionsAfterThePauseAndReturnMakesOneAFilter)
 {
-    TypeKeys("PaD");
+    // The clock is read before the last key, whose handling restarts the delay.
+    TypeKeys("Pa");
     const std::int64_t lastKey = NowMs();
+    TypeKeys("D");
     EXPECT_EQ(mBar->GetEditor().getText().toStdString(), "PaD");
     EXPECT_FALSE(mDialog->IsShown()) << "nothing before the pause";
     ASSERT_TRUE(PumpUntil([this] { return mDialog->IsShown(); }));

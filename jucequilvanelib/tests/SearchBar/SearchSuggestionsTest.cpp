@@ -135,8 +135,10 @@ protected:
     std::int64_t TypeAndWait(const std::string& text)
     {
         mBar->StartEditing();
-        Type(mBar->GetEditor(), text);
+        // The clock is read before the last key, whose handling restarts the delay.
+        Type(mBar->GetEditor(), text.substr(0, text.size() - 1));
         const std::int64_t lastKey = NowMs();
+        Type(mBar->GetEditor(), text.substr(text.size() - 1));
         EXPECT_TRUE(PumpUntil([this] { return mDialog->IsShown(); })) << text;
         return lastKey;
     }

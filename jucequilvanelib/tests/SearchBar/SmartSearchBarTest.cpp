@@ -104,8 +104,11 @@ TEST_F(SmartSearchBarTest, ABurstOfTypingIsAnnouncedOnceAfterTheDelay)
     ShowInWindow();
     EXPECT_EQ(bar.GetRefreshDelay(), 400);
     bar.StartEditing();
-    Type(bar.GetEditor(), "pad");
+    // The clock is read before the last key, whose handling restarts the delay:
+    // on a loaded machine the key's handling can end well after the restart.
+    Type(bar.GetEditor(), "pa");
     const std::int64_t lastKey = NowMs();
+    Type(bar.GetEditor(), "d");
     EXPECT_EQ(Whats(), (std::vector<std::string>{"empty:0", "empty:0", "empty:0"})) << "nothing announced yet";
     ASSERT_TRUE(PumpUntil([this] { return Announced(); }));
     Pump(450);
