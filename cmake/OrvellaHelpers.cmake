@@ -358,10 +358,14 @@ endfunction()
 # One test per file: its cases run in one process, as a developer runs them.
 # Starting an instrumented program costs up to a second, which per case added
 # up to minutes of the suite.
+# The command-line VST3 host keeps what its scan of a bundle found in the
+# test's own folder (ORVELLA_VST3HOST_SCAN_CACHE, as a host keeps its list of
+# plug-ins): a test scans a built bundle once, and its later host runs make
+# the plug-in once instead of twice (the scan initialises an instance too).
 function(_orvella_add_test name program arguments)
   add_test(NAME ${name} COMMAND ${program} ${arguments})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "ORVELLA_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp/${name}"
+    ENVIRONMENT "ORVELLA_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp/${name};ORVELLA_VST3HOST_SCAN_CACHE=${CMAKE_CURRENT_BINARY_DIR}/tmp/${name}/vst3host-scans"
     TIMEOUT 1500)
 endfunction()
 
