@@ -215,6 +215,8 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
                     for (; capture != options.captures.end () && capture->first == made; ++capture)
                     {
                         RunMessageLoop (options.waitSeconds);
+                        // What the drags before the capture edited comes before its line.
+                        gestures.Print ();
                         const Pixels shown = session.Capture ();
                         WritePng (shown, capture->second);
                         std::printf ("png\tfile=%s\twidth=%d\theight=%d\tnonblank=%d\tafter=%zu\n",
